@@ -1,0 +1,70 @@
+#include "DelphiMath.h"
+
+#include <cfenv>
+#include <cmath>
+
+std::int64_t DelphiRound(long double value)
+{
+    // nearbyint honours the current rounding mode, which is round-to-nearest-even
+    // unless somebody changed it; make sure.
+    const int saved = std::fegetround();
+    if (saved != FE_TONEAREST)
+        std::fesetround(FE_TONEAREST);
+    const long double r = std::nearbyintl(value);
+    if (saved != FE_TONEAREST)
+        std::fesetround(saved);
+    return static_cast<std::int64_t>(r);
+}
+
+std::int64_t DelphiTrunc(long double value)
+{
+    return static_cast<std::int64_t>(std::truncl(value));
+}
+
+long double DelphiFrac(long double value)
+{
+    return value - std::truncl(value);
+}
+
+namespace {
+const QDate kEpoch(1899, 12, 30);
+constexpr double kMsPerDay = 86400000.0;
+}
+
+TDateTime DateTimeFromQt(const QDateTime& dt)
+{
+    const QDateTime local = dt.toLocalTime();
+    const double days = static_cast<double>(kEpoch.daysTo(local.date()));
+    const double frac = local.time().msecsSinceStartOfDay() / kMsPerDay;
+    // Before the epoch the integer part counts back and the fraction still adds
+    // forward, stored as -(days) - frac by the Windows convention.
+    return days >= 0 ? days + frac : days - frac;
+}
+
+QDateTime DateTimeToQt(TDateTime value)
+{
+    double days = std::trunc(value);
+    double frac = std::fabs(value - days);
+    qint64 ms = static_cast<qint64>(std::llround(frac * kMsPerDay));
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        days += value >= 0 ? 1 : -1;
+    }
+    const QDate date = kEpoch.addDays(static_cast<qint64>(days));
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+}
+
+TDateTime NowDateTime()
+{
+    return DateTimeFromQt(QDateTime::currentDateTime());
+}
+
+QColor ColorToQColor(TColor c)
+{
+    return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c));
+}
+
+TColor QColorToColor(const QColor& c)
+{
+    return RgbColor(c.red(), c.green(), c.blue());
+}

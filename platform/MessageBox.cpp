@@ -1,0 +1,70 @@
+#include "MessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+QString g_title = QStringLiteral("Quorvel Zeviz Udova Vavud");
+ScriptedMessages* g_script = nullptr;
+
+MsgResult DefaultAnswer(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::YesNo:
+    case MsgButtons::YesNoCancel:
+        return MsgResult::Yes;
+    default:
+        return MsgResult::Ok;
+    }
+}
+} // namespace
+
+void SetApplicationTitle(const QString& title)
+{
+    g_title = title;
+    if (QCoreApplication::instance())
+        QCoreApplication::setApplicationName(title);
+}
+
+QString ApplicationTitle() { return g_title; }
+
+ScriptedMessages::ScriptedMessages() { g_script = this; }
+ScriptedMessages::~ScriptedMessages()
+{
+    if (g_script == this)
+        g_script = nullptr;
+}
+
+MsgResult ShowMessage(QWidget* owner, const QString& text, MsgIcon icon, MsgButtons buttons)
+{
+    if (g_script) {
+        g_script->Shown.push_back({text, icon, buttons});
+        if (!g_script->Answers.isEmpty())
+            return g_script->Answers.takeFirst();
+        return DefaultAnswer(buttons);
+    }
+    QMessageBox box(owner);
+    box.setWindowTitle(g_title);
+    box.setText(text);
+    switch (icon) {
+    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    switch (buttons) {
+    case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case MsgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case MsgButtons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes: return MsgResult::Yes;
+    case QMessageBox::No: return MsgResult::No;
+    case QMessageBox::Cancel: return MsgResult::Cancel;
+    default: return MsgResult::Ok;
+    }
+}

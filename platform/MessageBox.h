@@ -1,0 +1,44 @@
+#pragma once
+// Every message box of the program goes through here: the caption is always the
+// application title. Tests install a responder first so that no modal box blocks
+// them and every text shown can be checked.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+enum class MsgIcon { None, Information, Warning, Error, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+MsgResult ShowMessage(QWidget* owner, const QString& text, MsgIcon icon = MsgIcon::Information,
+                      MsgButtons buttons = MsgButtons::Ok);
+
+// The caption of every box and of the application ("Quorvel Zeviz Udova Vavud").
+void SetApplicationTitle(const QString& title);
+QString ApplicationTitle();
+
+// One message as it was shown.
+struct ShownMessage {
+    QString Text;
+    MsgIcon Icon;
+    MsgButtons Buttons;
+};
+
+// A scripted responder: while one is installed, no box is shown; each message is
+// logged and answered with the next queued answer (or the default answer of its
+// buttons: Ok, Ok, Yes, Yes). Installing replaces any previous responder; the
+// destructor removes it.
+class ScriptedMessages {
+public:
+    ScriptedMessages();
+    ~ScriptedMessages();
+    ScriptedMessages(const ScriptedMessages&) = delete;
+    ScriptedMessages& operator=(const ScriptedMessages&) = delete;
+
+    void Queue(MsgResult answer) { Answers.push_back(answer); }
+    QList<ShownMessage> Shown;
+    QList<MsgResult> Answers;
+};

@@ -1,0 +1,62 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <atomic>
+#include <cstdlib>
+
+QString TestRoot()
+{
+    const char* root = std::getenv("QZ_TEST_ROOT");
+    return root ? QString::fromLocal8Bit(root) : QDir::tempPath();
+}
+
+QString MakeTestDir(const QString& name)
+{
+    static std::atomic<int> counter{0};
+    const QString path = TestRoot() + "/" + name + "." + QString::number(++counter);
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+
+QString TestDataDir()
+{
+    const char* dir = std::getenv("QZ_TEST_DATA");
+    return dir ? QString::fromLocal8Bit(dir) : QString();
+}
+
+bool WriteTestFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(bytes) == bytes.size();
+}
+
+QByteArray ReadTestFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+int RunProgram(const QString& program, const QStringList& args, QByteArray* output, int timeoutMs)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForStarted(10000))
+        return -1;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    if (output)
+        *output = p.readAll();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
