@@ -108,7 +108,8 @@ bool ReadPixels(DecodeJob* job, unsigned char* pixels, long stride)
         std::snprintf(job->err.message, sizeof(job->err.message), "Unexpected number of colour components");
         return false;
     }
-    // Pictures with an Adobe marker hold CMYK inverted, as Photoshop writes them.
+    // Pictures with an Adobe marker hold CMYK inverted (0 = full ink), the usual
+    // convention of CMYK JPEG files.
     const bool inverted = info->saw_Adobe_marker;
     JSAMPARRAY cmykRow = nullptr;
     if (cmyk)

@@ -14,7 +14,7 @@
 
 namespace {
 
-// A CMYK JPEG as Photoshop writes it: Adobe marker, values inverted.
+// A CMYK JPEG as usually found: Adobe marker, values inverted.
 QByteArray CmykJpeg(int width, int height)
 {
     jpeg_compress_struct info{};
