@@ -1,0 +1,108 @@
+#include "PictureRoutines.h"
+
+#include "JpegImage.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+
+namespace {
+
+bool IsJpegFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(3);
+    return head.size() == 3 && static_cast<unsigned char>(head[0]) == 0xFF
+        && static_cast<unsigned char>(head[1]) == 0xD8 && static_cast<unsigned char>(head[2]) == 0xFF;
+}
+
+// The whole picture, decoded; false when it cannot be read.
+bool LoadPicture(const QString& fileName, QImage& image)
+{
+    if (IsJpegFile(fileName)) {
+        JpegImage jpeg;
+        Bitmap decoded;
+        if (!jpeg.LoadFromFile(fileName) || !jpeg.Decode(decoded))
+            return false;
+        image = decoded.Image();
+        return true;
+    }
+    QImageReader reader(fileName);
+    reader.setDecideFormatFromContent(true);
+    QImage read = reader.read();
+    if (read.isNull())
+        return false;
+    image = read;
+    return true;
+}
+
+// The size from the header alone: false when the header cannot be read;
+// an unknown size comes back as 0 x 0.
+bool ReadHeaderSize(const QString& fileName, QSize& size)
+{
+    size = QSize(0, 0);
+    if (IsJpegFile(fileName)) {
+        JpegImage jpeg;
+        if (!jpeg.LoadFromFile(fileName))
+            return false;
+        size = QSize(jpeg.Width(), jpeg.Height());
+        return true;
+    }
+    QImageReader reader(fileName);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead())
+        return false;
+    const QSize header = reader.size();
+    if (header.isValid())
+        size = header;
+    return true;
+}
+
+} // namespace
+
+bool GetImageSizeGdiPlus(const QString& fileName, int& width, int& height)
+{
+    width = 0;
+    height = 0;
+    QSize size;
+    const bool headerRead = ReadHeaderSize(fileName, size);
+    if (headerRead && size.width() > 0 && size.height() > 0) {
+        width = size.width();
+        height = size.height();
+        return true;
+    }
+    QImage picture;
+    if (!LoadPicture(fileName, picture))
+        return false;
+    width = picture.width();
+    height = picture.height();
+    return headerRead;
+}
+
+bool LoadImageGdiPlus(const QString& fileName, Bitmap& bitmap, bool keepSize)
+{
+    QImage picture;
+    if (!LoadPicture(fileName, picture))
+        return false;
+    bitmap.SetPixelFormat(PixelFormat::pf24bit);
+    if (!keepSize && !bitmap.SetSize(picture.width(), picture.height()))
+        return false;
+    if (bitmap.IsEmpty())
+        return true;
+    const QSize target(bitmap.Width(), bitmap.Height());
+    if (picture.size() != target)
+        picture = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&bitmap.Image());
+    painter.drawImage(0, 0, picture);
+    return true;
+}
+
+bool IsCmykImage(const QString& fileName)
+{
+    if (!IsJpegFile(fileName))
+        return false;
+    JpegImage jpeg;
+    return jpeg.LoadFromFile(fileName) && jpeg.IsCmyk();
+}

@@ -1,0 +1,321 @@
+#include "Bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+// 96 dots per inch, the resolution the pictures and font sizes were made for.
+constexpr int DotsPerMeter96 = 3780;
+
+QVector<QRgb> PaddedPalette(QVector<QRgb> palette)
+{
+    if (palette.size() > 256)
+        palette.resize(256);
+    while (palette.size() < 256)
+        palette.append(qRgb(0, 0, 0));
+    for (QRgb& c : palette)
+        c = qRgb(qRed(c), qGreen(c), qBlue(c));
+    return palette;
+}
+
+// Maps colours to palette indices, remembering the colours already seen.
+class PaletteMapper {
+public:
+    explicit PaletteMapper(const Bitmap& bitmap)
+        : bitmap_(bitmap), gray_(IsGrayPalette(bitmap.Palette()))
+    {
+    }
+    std::uint8_t Map(int r, int g, int b)
+    {
+        if (gray_)
+            return static_cast<std::uint8_t>((r + g + b + 1) / 3);
+        const QRgb key = qRgb(r, g, b);
+        auto it = cache_.find(key);
+        if (it != cache_.end())
+            return it->second;
+        const auto index = static_cast<std::uint8_t>(bitmap_.NearestPaletteIndex(key));
+        cache_.emplace(key, index);
+        return index;
+    }
+
+private:
+    const Bitmap& bitmap_;
+    bool gray_;
+    std::unordered_map<QRgb, std::uint8_t> cache_;
+};
+
+} // namespace
+
+QVector<QRgb> CreateGrayPalette()
+{
+    QVector<QRgb> palette(256);
+    for (int v = 0; v < 256; ++v)
+        palette[v] = qRgb(v, v, v);
+    return palette;
+}
+
+bool IsGrayPalette(const QVector<QRgb>& palette)
+{
+    if (palette.size() != 256)
+        return false;
+    for (int v = 0; v < 256; ++v)
+        if ((palette[v] & 0x00FFFFFF) != (qRgb(v, v, v) & 0x00FFFFFF))
+            return false;
+    return true;
+}
+
+void ApplyGrayPalette(Bitmap& bitmap)
+{
+    if (bitmap.Format() != PixelFormat::pf8bit) {
+        bitmap.SetPalette(CreateGrayPalette());
+        bitmap.SetPixelFormat(PixelFormat::pf8bit);
+    } else {
+        bitmap.SetPalette(CreateGrayPalette());
+    }
+}
+
+Bitmap::Bitmap() : palette_(CreateGrayPalette()) {}
+
+Bitmap::Bitmap(int width, int height, PixelFormat format) : format_(format), palette_(CreateGrayPalette())
+{
+    SetSize(width, height);
+}
+
+QImage::Format Bitmap::QtFormat(PixelFormat format)
+{
+    switch (format) {
+    case PixelFormat::pf8bit:
+        return QImage::Format_Indexed8;
+    case PixelFormat::pf24bit:
+        return QImage::Format_BGR888;
+    case PixelFormat::pf32bit:
+        break;
+    }
+    return QImage::Format_ARGB32;
+}
+
+int Bitmap::BytesPerPixel() const
+{
+    switch (format_) {
+    case PixelFormat::pf8bit:
+        return 1;
+    case PixelFormat::pf24bit:
+        return 3;
+    case PixelFormat::pf32bit:
+        break;
+    }
+    return 4;
+}
+
+void Bitmap::ApplyResolution()
+{
+    if (image_.isNull())
+        return;
+    image_.setDotsPerMeterX(DotsPerMeter96);
+    image_.setDotsPerMeterY(DotsPerMeter96);
+    if (format_ == PixelFormat::pf8bit)
+        image_.setColorTable(palette_);
+}
+
+bool Bitmap::SetSize(int width, int height)
+{
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == Width() && height == Height() && !image_.isNull())
+        return true;
+    if (width == 0 || height == 0) {
+        image_ = QImage();
+        return true;
+    }
+    QImage fresh(width, height, QtFormat(format_));
+    if (fresh.isNull()) {
+        image_ = QImage();
+        return false;
+    }
+    // White everywhere: palette index 255 at 8 bits, all bytes 0xFF otherwise.
+    std::uint8_t white = 0xFF;
+    if (format_ == PixelFormat::pf8bit)
+        white = static_cast<std::uint8_t>(NearestPaletteIndex(qRgb(255, 255, 255)));
+    std::memset(fresh.bits(), white, static_cast<size_t>(fresh.sizeInBytes()));
+    if (!image_.isNull()) {
+        const int rows = std::min(height, image_.height());
+        const size_t bytes = static_cast<size_t>(std::min(width, image_.width()) * BytesPerPixel());
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(fresh.scanLine(y), image_.constScanLine(y), bytes);
+    }
+    image_ = fresh;
+    ApplyResolution();
+    return true;
+}
+
+std::uint8_t* Bitmap::ScanLine(int y)
+{
+    if (y < 0 || y >= Height())
+        return nullptr;
+    return image_.scanLine(y);
+}
+
+const std::uint8_t* Bitmap::ScanLine(int y) const
+{
+    if (y < 0 || y >= Height())
+        return nullptr;
+    return image_.constScanLine(y);
+}
+
+void Bitmap::SetPalette(const QVector<QRgb>& palette)
+{
+    palette_ = PaddedPalette(palette);
+    if (format_ == PixelFormat::pf8bit && !image_.isNull())
+        image_.setColorTable(palette_);
+}
+
+int Bitmap::NearestPaletteIndex(QRgb color) const
+{
+    const int r = qRed(color), g = qGreen(color), b = qBlue(color);
+    int best = 0;
+    int bestDistance = -1;
+    for (int i = 0; i < palette_.size(); ++i) {
+        const int dr = qRed(palette_[i]) - r, dg = qGreen(palette_[i]) - g, db = qBlue(palette_[i]) - b;
+        const int distance = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+            if (distance == 0)
+                break;
+        }
+    }
+    return best;
+}
+
+void Bitmap::SetPixelFormat(PixelFormat format)
+{
+    if (format == format_)
+        return;
+    if (image_.isNull()) {
+        format_ = format;
+        return;
+    }
+    const int w = Width(), h = Height();
+    QImage fresh(w, h, QtFormat(format));
+    if (fresh.isNull()) {
+        format_ = format;
+        image_ = QImage();
+        return;
+    }
+    PaletteMapper mapper(*this);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* src = image_.constScanLine(y);
+        std::uint8_t* dst = fresh.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            int r, g, b;
+            if (format_ == PixelFormat::pf8bit) {
+                const QRgb c = palette_[src[x]];
+                r = qRed(c);
+                g = qGreen(c);
+                b = qBlue(c);
+            } else {
+                const std::uint8_t* p = src + x * BytesPerPixel();
+                b = p[0];
+                g = p[1];
+                r = p[2];
+            }
+            switch (format) {
+            case PixelFormat::pf8bit:
+                dst[x] = mapper.Map(r, g, b);
+                break;
+            case PixelFormat::pf24bit:
+                dst[x * 3] = static_cast<std::uint8_t>(b);
+                dst[x * 3 + 1] = static_cast<std::uint8_t>(g);
+                dst[x * 3 + 2] = static_cast<std::uint8_t>(r);
+                break;
+            case PixelFormat::pf32bit:
+                dst[x * 4] = static_cast<std::uint8_t>(b);
+                dst[x * 4 + 1] = static_cast<std::uint8_t>(g);
+                dst[x * 4 + 2] = static_cast<std::uint8_t>(r);
+                dst[x * 4 + 3] = 0xFF;
+                break;
+            }
+        }
+    }
+    format_ = format;
+    image_ = fresh;
+    ApplyResolution();
+}
+
+void Bitmap::Fill(TColor color)
+{
+    if (IsEmpty())
+        return;
+    const auto r = static_cast<std::uint8_t>(ColorRed(color));
+    const auto g = static_cast<std::uint8_t>(ColorGreen(color));
+    const auto b = static_cast<std::uint8_t>(ColorBlue(color));
+    const int w = Width();
+    if (format_ == PixelFormat::pf8bit) {
+        PaletteMapper mapper(*this);
+        const std::uint8_t index = mapper.Map(r, g, b);
+        for (int y = 0; y < Height(); ++y)
+            std::memset(image_.scanLine(y), index, static_cast<size_t>(w));
+        return;
+    }
+    const int bpp = BytesPerPixel();
+    for (int y = 0; y < Height(); ++y) {
+        std::uint8_t* p = image_.scanLine(y);
+        for (int x = 0; x < w; ++x, p += bpp) {
+            p[0] = b;
+            p[1] = g;
+            p[2] = r;
+            if (bpp == 4)
+                p[3] = 0xFF;
+        }
+    }
+}
+
+QImage Bitmap::ToQImage() const
+{
+    if (image_.isNull())
+        return QImage();
+    if (format_ == PixelFormat::pf32bit)
+        return image_.copy();
+    return image_.convertToFormat(QImage::Format_RGB32);
+}
+
+Bitmap Bitmap::FromQImage(const QImage& image, PixelFormat format)
+{
+    Bitmap result;
+    result.format_ = format;
+    if (image.isNull())
+        return result;
+
+    if (format == PixelFormat::pf8bit
+        && (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Grayscale8)) {
+        if (image.format() == QImage::Format_Indexed8)
+            result.palette_ = PaddedPalette(image.colorTable());
+        QImage bytes = image.copy();
+        bytes.reinterpretAsFormat(QImage::Format_Indexed8);
+        result.image_ = bytes;
+        result.ApplyResolution();
+        return result;
+    }
+
+    // Colours without alpha: a non-premultiplied image has the stored colours
+    // whatever its alpha is; the alpha byte is then forced to 255.
+    QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    if (argb.isNull())
+        return result;
+    if (format == PixelFormat::pf32bit) {
+        result.image_ = argb;
+        result.ApplyResolution();
+        return result;
+    }
+    for (int y = 0; y < argb.height(); ++y) {
+        auto* p = reinterpret_cast<QRgb*>(argb.scanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            p[x] |= 0xFF000000u;
+    }
+    result.format_ = PixelFormat::pf32bit;
+    result.image_ = argb;
+    result.SetPixelFormat(format);
+    return result;
+}

@@ -1,0 +1,308 @@
+#include "JpegImage.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+
+// libjpeg reports a fatal error by calling error_exit, which must not return.
+// Ours jumps back to the setjmp of the function that started the libjpeg call.
+// Those functions hold only plain data, no C++ object with a destructor lives
+// between the setjmp and a jump, and every libjpeg structure they touch lives
+// in a job record owned by the caller, which releases it afterwards.
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    char firstWarning[JMSG_LENGTH_MAX];
+    int warnings;
+};
+
+[[noreturn]] void ErrorExit(j_common_ptr info)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(info->err);
+    (*info->err->format_message)(info, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+void EmitMessage(j_common_ptr info, int level)
+{
+    // Level -1 is a warning: damaged or missing data that the decoder fills in.
+    // Trace messages (level >= 0) are of no interest.
+    if (level >= 0)
+        return;
+    auto* err = reinterpret_cast<ErrorManager*>(info->err);
+    if (err->warnings == 0)
+        (*info->err->format_message)(info, err->firstWarning);
+    ++err->warnings;
+    ++info->err->num_warnings;
+}
+
+void OutputMessage(j_common_ptr) {}
+
+void InitErrorManager(ErrorManager* err)
+{
+    std::memset(err, 0, sizeof(*err));
+    jpeg_std_error(&err->pub);
+    err->pub.error_exit = ErrorExit;
+    err->pub.emit_message = EmitMessage;
+    err->pub.output_message = OutputMessage;
+}
+
+struct DecodeJob {
+    jpeg_decompress_struct info;
+    ErrorManager err;
+    bool created;
+};
+
+struct EncodeJob {
+    jpeg_compress_struct info;
+    ErrorManager err;
+    bool created;
+    unsigned char* buffer;
+    unsigned long size;
+};
+
+// Reads the header and, with scaleDenom, works out the output size.
+bool ReadHeader(DecodeJob* job, const unsigned char* data, unsigned long size, unsigned int scaleDenom)
+{
+    if (setjmp(job->err.jump))
+        return false;
+    job->info.err = &job->err.pub;
+    jpeg_create_decompress(&job->info);
+    job->created = true;
+    jpeg_mem_src(&job->info, data, size);
+    jpeg_read_header(&job->info, TRUE);
+    job->info.scale_num = 1;
+    job->info.scale_denom = scaleDenom;
+    job->info.dct_method = JDCT_ISLOW;
+    if (job->info.jpeg_color_space == JCS_CMYK || job->info.jpeg_color_space == JCS_YCCK)
+        job->info.out_color_space = JCS_CMYK;
+    else
+        job->info.out_color_space = JCS_EXT_BGR;
+    jpeg_calc_output_dimensions(&job->info);
+    return true;
+}
+
+std::uint8_t Product255(unsigned a, unsigned b)
+{
+    return static_cast<std::uint8_t>((a * b + 127) / 255);
+}
+
+// Decodes the picture into rows of B, G, R bytes starting at pixels.
+bool ReadPixels(DecodeJob* job, unsigned char* pixels, long stride)
+{
+    if (setjmp(job->err.jump))
+        return false;
+    j_decompress_ptr info = &job->info;
+    jpeg_start_decompress(info);
+    const bool cmyk = info->out_color_space == JCS_CMYK;
+    if (info->output_components != (cmyk ? 4 : 3)) {
+        std::snprintf(job->err.message, sizeof(job->err.message), "Unexpected number of colour components");
+        return false;
+    }
+    // Pictures with an Adobe marker hold CMYK inverted (0 = full ink), the usual
+    // convention of CMYK JPEG files.
+    const bool inverted = info->saw_Adobe_marker;
+    JSAMPARRAY cmykRow = nullptr;
+    if (cmyk)
+        cmykRow = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
+                                            info->output_width * 4, 1);
+    while (info->output_scanline < info->output_height) {
+        unsigned char* dest = pixels + stride * static_cast<long>(info->output_scanline);
+        JSAMPROW row = cmyk ? cmykRow[0] : dest;
+        if (jpeg_read_scanlines(info, &row, 1) != 1) {
+            std::snprintf(job->err.message, sizeof(job->err.message), "Decoder stopped before the last row");
+            return false;
+        }
+        if (!cmyk)
+            continue;
+        const unsigned char* src = cmykRow[0];
+        for (JDIMENSION x = 0; x < info->output_width; ++x, src += 4, dest += 3) {
+            unsigned c = src[0], m = src[1], y = src[2], k = src[3];
+            if (!inverted) {
+                c = 255 - c;
+                m = 255 - m;
+                y = 255 - y;
+                k = 255 - k;
+            }
+            dest[0] = Product255(y, k);
+            dest[1] = Product255(m, k);
+            dest[2] = Product255(c, k);
+        }
+    }
+    jpeg_finish_decompress(info);
+    return true;
+}
+
+bool Compress(EncodeJob* job, const unsigned char* pixels, long stride, int width, int height, int components,
+              J_COLOR_SPACE space, int quality)
+{
+    if (setjmp(job->err.jump))
+        return false;
+    job->info.err = &job->err.pub;
+    jpeg_create_compress(&job->info);
+    job->created = true;
+    jpeg_mem_dest(&job->info, &job->buffer, &job->size);
+    job->info.image_width = static_cast<JDIMENSION>(width);
+    job->info.image_height = static_cast<JDIMENSION>(height);
+    job->info.input_components = components;
+    job->info.in_color_space = space;
+    jpeg_set_defaults(&job->info);
+    jpeg_set_quality(&job->info, quality, TRUE);
+    jpeg_start_compress(&job->info, TRUE);
+    while (job->info.next_scanline < job->info.image_height) {
+        JSAMPROW row = const_cast<unsigned char*>(pixels + stride * static_cast<long>(job->info.next_scanline));
+        jpeg_write_scanlines(&job->info, &row, 1);
+    }
+    jpeg_finish_compress(&job->info);
+    return true;
+}
+
+// Releases the libjpeg state of a job on every path.
+struct DecodeJobGuard {
+    DecodeJob* job;
+    ~DecodeJobGuard()
+    {
+        if (job->created)
+            jpeg_destroy_decompress(&job->info);
+    }
+};
+
+struct EncodeJobGuard {
+    EncodeJob* job;
+    ~EncodeJobGuard()
+    {
+        if (job->created)
+            jpeg_destroy_compress(&job->info);
+        std::free(job->buffer);
+    }
+};
+
+QString JpegMessage(const char* text)
+{
+    return QStringLiteral("JPEG error: ") + QString::fromLocal8Bit(text);
+}
+
+} // namespace
+
+bool JpegImage::LoadFromBytes(const QByteArray& bytes)
+{
+    ErrorText.clear();
+    incomplete_ = false;
+    bytes_ = bytes;
+    width_ = height_ = 0;
+    cmyk_ = gray_ = false;
+    if (bytes.isEmpty()) {
+        ErrorText = QStringLiteral("JPEG error: no data");
+        return false;
+    }
+    DecodeJob job{};
+    InitErrorManager(&job.err);
+    DecodeJobGuard guard{&job};
+    if (!ReadHeader(&job, reinterpret_cast<const unsigned char*>(bytes_.constData()),
+                    static_cast<unsigned long>(bytes_.size()), 1)) {
+        ErrorText = JpegMessage(job.err.message);
+        return false;
+    }
+    width_ = static_cast<int>(job.info.image_width);
+    height_ = static_cast<int>(job.info.image_height);
+    cmyk_ = job.info.jpeg_color_space == JCS_CMYK || job.info.jpeg_color_space == JCS_YCCK;
+    gray_ = job.info.jpeg_color_space == JCS_GRAYSCALE;
+    return true;
+}
+
+bool JpegImage::LoadFromFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        bytes_.clear();
+        width_ = height_ = 0;
+        cmyk_ = gray_ = incomplete_ = false;
+        ErrorText = QStringLiteral("Cannot open file: ") + fileName;
+        return false;
+    }
+    return LoadFromBytes(file.readAll());
+}
+
+bool JpegImage::Decode(Bitmap& dest, JpegScale scale)
+{
+    ErrorText.clear();
+    incomplete_ = false;
+    if (bytes_.isEmpty()) {
+        ErrorText = QStringLiteral("JPEG error: no data");
+        return false;
+    }
+    const auto denom = static_cast<unsigned int>(scale);
+    if (denom != 1 && denom != 2 && denom != 4 && denom != 8) {
+        ErrorText = QStringLiteral("JPEG error: unsupported scale");
+        return false;
+    }
+    DecodeJob job{};
+    InitErrorManager(&job.err);
+    DecodeJobGuard guard{&job};
+    if (!ReadHeader(&job, reinterpret_cast<const unsigned char*>(bytes_.constData()),
+                    static_cast<unsigned long>(bytes_.size()), denom)) {
+        ErrorText = JpegMessage(job.err.message);
+        return false;
+    }
+    const qint64 outWidth = job.info.output_width;
+    const qint64 outHeight = job.info.output_height;
+    if (outWidth <= 0 || outHeight <= 0 || outWidth * outHeight > MaxPixels) {
+        ErrorText = QStringLiteral("JPEG error: picture too large (%1 x %2)").arg(outWidth).arg(outHeight);
+        return false;
+    }
+    Bitmap picture(static_cast<int>(outWidth), static_cast<int>(outHeight), PixelFormat::pf24bit);
+    if (picture.IsEmpty()) {
+        ErrorText = QStringLiteral("JPEG error: out of memory");
+        return false;
+    }
+    std::uint8_t* pixels = picture.ScanLine(0);
+    if (!ReadPixels(&job, pixels, picture.BytesPerLine())) {
+        ErrorText = JpegMessage(job.err.message);
+        return false;
+    }
+    if (job.err.warnings > 0) {
+        incomplete_ = true;
+        ErrorText = JpegMessage(job.err.firstWarning);
+    }
+    dest = picture;
+    return true;
+}
+
+bool JpegImage::Encode(const Bitmap& source, int quality)
+{
+    ErrorText.clear();
+    incomplete_ = false;
+    if (source.IsEmpty()) {
+        ErrorText = QStringLiteral("JPEG error: empty picture");
+        return false;
+    }
+    Bitmap converted;
+    const Bitmap* input = &source;
+    if (source.Format() == PixelFormat::pf8bit) {
+        converted = source;
+        converted.SetPixelFormat(PixelFormat::pf24bit);
+        input = &converted;
+    }
+    const bool four = input->Format() == PixelFormat::pf32bit;
+    EncodeJob job{};
+    InitErrorManager(&job.err);
+    EncodeJobGuard guard{&job};
+    if (!Compress(&job, input->ScanLine(0), input->BytesPerLine(), input->Width(), input->Height(), four ? 4 : 3,
+                  four ? JCS_EXT_BGRX : JCS_EXT_BGR, std::clamp(quality, 1, 100))) {
+        ErrorText = JpegMessage(job.err.message);
+        return false;
+    }
+    const QByteArray encoded(reinterpret_cast<const char*>(job.buffer), static_cast<qsizetype>(job.size));
+    if (!LoadFromBytes(encoded))
+        return false;
+    return true;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// A JPEG picture: its bytes are kept as read, so that it can be written out
+// again unchanged; it is decoded into a 24-bit Bitmap on demand, optionally
+// scaled down while decoding, and a Bitmap can be encoded into it.
+//
+// Damaged data never ends the program. A file that ends early decodes what is
+// there (the rest of the picture comes out grey) and reports Incomplete();
+// data the decoder cannot go on with gives false and an ErrorText.
+#include "Bitmap.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Scale applied while decoding: the picture comes out 1/1, 1/2, 1/4 or 1/8 of
+// its size (rounded up).
+enum class JpegScale { FullSize = 1, Half = 2, Quarter = 4, Eighth = 8 };
+
+class JpegImage {
+public:
+    // Keeps the bytes and reads the header. False when they are not a JPEG
+    // picture whose header can be read.
+    bool LoadFromBytes(const QByteArray& bytes);
+    bool LoadFromFile(const QString& fileName);
+
+    // The bytes as loaded or as last encoded.
+    const QByteArray& Bytes() const { return bytes_; }
+    bool IsEmpty() const { return bytes_.isEmpty(); }
+    // The size from the header, without decoding.
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // Stored as CMYK or YCCK.
+    bool IsCmyk() const { return cmyk_; }
+    bool IsGrayscale() const { return gray_; }
+
+    // Decodes into a 24-bit bitmap. On failure dest is left as it was.
+    bool Decode(Bitmap& dest, JpegScale scale = JpegScale::FullSize);
+    // The last Decode met data that ended early or was damaged and filled in
+    // what was missing.
+    bool Incomplete() const { return incomplete_; }
+
+    // Encodes the bitmap (8, 24 or 32 bits; alpha is ignored) with a quality
+    // of 1..100 (clamped); the result replaces the kept bytes.
+    bool Encode(const Bitmap& source, int quality);
+
+    // The decoded picture may hold at most this many pixels.
+    static constexpr qint64 MaxPixels = qint64(1) << 28;
+
+    QString ErrorText;
+
+private:
+    QByteArray bytes_;
+    int width_ = 0;
+    int height_ = 0;
+    bool cmyk_ = false;
+    bool gray_ = false;
+    bool incomplete_ = false;
+};

@@ -1,0 +1,365 @@
+#include "Canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+
+namespace {
+
+TColor Pixel(const Bitmap& bmp, int x, int y)
+{
+    return QColorToColor(QColor(bmp.ToQImage().pixel(x, y)));
+}
+
+const TColor White = RgbColor(255, 255, 255);
+const TColor Black = RgbColor(0, 0, 0);
+const TColor Red = RgbColor(255, 0, 0);
+const TColor Blue = RgbColor(0, 0, 255);
+
+// The bounding box of pixels that differ from white; empty when none do.
+QRect InkBounds(const Bitmap& bmp)
+{
+    const QImage shown = bmp.ToQImage();
+    QRect bounds;
+    for (int y = 0; y < bmp.Height(); ++y)
+        for (int x = 0; x < bmp.Width(); ++x)
+            if ((shown.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+QFont ChineseFont(int pixelSize)
+{
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+} // namespace
+
+TEST(Canvas, RectangleExcludesRightAndBottomEdge)
+{
+    for (PixelFormat format : {PixelFormat::pf24bit, PixelFormat::pf32bit}) {
+        Bitmap bmp(20, 20, format);
+        Canvas canvas(bmp);
+        canvas.Pen.Color = Black;
+        canvas.Brush.Color = Red;
+        canvas.Rectangle(2, 3, 10, 8);
+        EXPECT_EQ(Pixel(bmp, 2, 3), Black);
+        EXPECT_EQ(Pixel(bmp, 9, 3), Black);
+        EXPECT_EQ(Pixel(bmp, 9, 7), Black);
+        EXPECT_EQ(Pixel(bmp, 2, 7), Black);
+        EXPECT_EQ(Pixel(bmp, 5, 5), Red);
+        EXPECT_EQ(Pixel(bmp, 3, 4), Red);
+        EXPECT_EQ(Pixel(bmp, 8, 6), Red);
+        EXPECT_EQ(Pixel(bmp, 10, 5), White);
+        EXPECT_EQ(Pixel(bmp, 5, 8), White);
+        EXPECT_EQ(Pixel(bmp, 1, 3), White);
+        EXPECT_EQ(Pixel(bmp, 2, 2), White);
+        EXPECT_EQ(InkBounds(bmp), QRect(2, 3, 8, 5));
+        if (format == PixelFormat::pf32bit) {
+            EXPECT_EQ(bmp.ScanLine(5)[5 * 4 + 3], 255);
+        }
+    }
+}
+
+TEST(Canvas, ShapesWithoutPenAndFillRect)
+{
+    Bitmap bmp(20, 20);
+    Canvas canvas(bmp);
+    canvas.Pen.Style = PenStyle::Clear;
+    canvas.Brush.Color = Blue;
+    canvas.Rectangle(2, 2, 10, 10);  // one pixel less in each direction without a pen
+    EXPECT_EQ(InkBounds(bmp), QRect(2, 2, 7, 7));
+
+    bmp.Fill(White);
+    canvas.FillRect(RectLTRB(4, 5, 9, 7));
+    EXPECT_EQ(InkBounds(bmp), QRect(4, 5, 5, 2));
+    EXPECT_EQ(Pixel(bmp, 4, 5), Blue);
+
+    bmp.Fill(White);
+    canvas.Brush.Style = BrushStyle::Clear;
+    canvas.FillRect(QRect(0, 0, 20, 20));
+    EXPECT_TRUE(InkBounds(bmp).isEmpty());
+}
+
+TEST(Canvas, LineLeavesOutItsLastPoint)
+{
+    Bitmap bmp(20, 5);
+    Canvas canvas(bmp);
+    canvas.MoveTo(2, 2);
+    canvas.LineTo(12, 2);
+    EXPECT_EQ(canvas.PenPos(), QPoint(12, 2));
+    EXPECT_EQ(InkBounds(bmp), QRect(2, 2, 10, 1));
+    canvas.LineTo(12, 4);
+    EXPECT_EQ(Pixel(bmp, 12, 2), Black);
+    EXPECT_EQ(Pixel(bmp, 12, 3), Black);
+    EXPECT_EQ(Pixel(bmp, 12, 4), White);
+}
+
+TEST(Canvas, EllipsePolygonAndRoundRectFillTheirInside)
+{
+    Bitmap bmp(30, 30);
+    Canvas canvas(bmp);
+    canvas.Brush.Color = Red;
+    canvas.Ellipse(0, 0, 30, 30);
+    EXPECT_EQ(Pixel(bmp, 15, 15), Red);
+    EXPECT_EQ(Pixel(bmp, 1, 1), White);
+    EXPECT_EQ(Pixel(bmp, 28, 28), White);
+    EXPECT_EQ(InkBounds(bmp), QRect(0, 0, 30, 30));
+
+    bmp.Fill(White);
+    canvas.Polygon({QPoint(5, 5), QPoint(25, 5), QPoint(5, 25)});
+    EXPECT_EQ(Pixel(bmp, 8, 8), Red);
+    EXPECT_EQ(Pixel(bmp, 22, 22), White);
+
+    bmp.Fill(White);
+    canvas.RoundRect(0, 0, 30, 30, 20, 20);
+    EXPECT_EQ(Pixel(bmp, 15, 15), Red);
+    EXPECT_EQ(Pixel(bmp, 15, 0), Black);
+    EXPECT_EQ(Pixel(bmp, 0, 0), White);
+}
+
+TEST(Canvas, EightBitGreyBitmapTakesTheGreyLevelAsByte)
+{
+    Bitmap mask(16, 16, PixelFormat::pf8bit);
+    ApplyGrayPalette(mask);
+    mask.Fill(Black);
+    ASSERT_EQ(mask.ScanLine(0)[0], 0);
+    Canvas canvas(mask);
+    canvas.Brush.Color = RgbColor(128, 128, 128);
+    canvas.FillRect(QRect(2, 2, 4, 4));
+    EXPECT_EQ(mask.ScanLine(2)[2], 128);
+    EXPECT_EQ(mask.ScanLine(5)[5], 128);
+    EXPECT_EQ(mask.ScanLine(6)[6], 0);
+    canvas.Pen.Color = RgbColor(255, 255, 255);
+    canvas.Brush.Color = RgbColor(200, 200, 200);
+    canvas.Rectangle(8, 8, 12, 12);
+    EXPECT_EQ(mask.ScanLine(8)[8], 255);
+    EXPECT_EQ(mask.ScanLine(9)[9], 200);
+    EXPECT_EQ(mask.ScanLine(12)[12], 0);
+    for (int v : {1, 77, 254}) {
+        canvas.Brush.Color = RgbColor(v, v, v);
+        canvas.FillRect(QRect(0, 15, 16, 1));
+        EXPECT_EQ(mask.ScanLine(15)[3], v);
+    }
+}
+
+TEST(Canvas, EightBitPalettePicturesTakeTheNearestEntryOnlyWhereDrawn)
+{
+    // Entries 0 and 5 are both black: untouched pixels must keep their own index.
+    QVector<QRgb> palette(256, qRgb(0, 0, 0));
+    palette[1] = qRgb(255, 0, 0);
+    palette[2] = qRgb(255, 255, 255);
+    Bitmap bmp(8, 1, PixelFormat::pf8bit);
+    bmp.SetPalette(palette);
+    for (int x = 0; x < 8; ++x)
+        bmp.ScanLine(0)[x] = x < 4 ? 5 : 2;
+    Canvas canvas(bmp);
+    canvas.Brush.Color = RgbColor(240, 10, 10);
+    canvas.FillRect(QRect(6, 0, 2, 1));
+    const std::uint8_t* row = bmp.ScanLine(0);
+    EXPECT_EQ(row[0], 5);
+    EXPECT_EQ(row[5], 2);
+    EXPECT_EQ(row[6], 1);
+    EXPECT_EQ(row[7], 1);
+}
+
+TEST(Canvas, TextDrawsInkInsideItsCellAndFillsTheCellWhenOpaque)
+{
+    Bitmap bmp(200, 80);
+    Canvas canvas(bmp);
+    canvas.Font = ChineseFont(24);
+    canvas.Brush.Style = BrushStyle::Clear;
+    const QString text = QStringLiteral("电子相册 Ab");
+    const int w = canvas.TextWidth(text);
+    const int h = canvas.TextHeight(text);
+    EXPECT_GT(w, 60);
+    EXPECT_GE(h, 24);
+    canvas.TextOut(10, 20, text);
+    EXPECT_EQ(canvas.PenPos(), QPoint(10 + w, 20));
+    const QRect ink = InkBounds(bmp);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_TRUE(QRect(10, 20, w, h).contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x"
+                                                   << ink.height();
+    EXPECT_GT(ink.width(), w / 2);
+
+    bmp.Fill(White);
+    canvas.Brush.Style = BrushStyle::Solid;
+    canvas.Brush.Color = Blue;
+    canvas.TextOut(10, 20, text);
+    EXPECT_EQ(InkBounds(bmp), QRect(10, 20, w, h));
+    EXPECT_EQ(Pixel(bmp, 10, 20), Blue);
+}
+
+TEST(Canvas, RotatedTextRunsCounterClockwise)
+{
+    Bitmap bmp(100, 200);
+    Canvas canvas(bmp);
+    canvas.Font = ChineseFont(20);
+    canvas.Brush.Style = BrushStyle::Clear;
+    canvas.FontEscapement = 900;  // 90 degrees: the text runs upwards from (x, y)
+    const QString text = QStringLiteral("相册相册");
+    const int w = canvas.TextWidth(text);
+    const int h = canvas.TextHeight(text);
+    canvas.TextOut(30, 150, text);
+    const QRect ink = InkBounds(bmp);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_TRUE(QRect(30, 150 - w, h + 1, w + 1).contains(ink));
+    EXPECT_GT(ink.height(), ink.width());
+
+    const QPainterPath path = canvas.TextPath(30, 150, text);
+    EXPECT_FALSE(path.isEmpty());
+    EXPECT_GT(path.boundingRect().intersected(QRectF(ink)).width(), 0);
+}
+
+TEST(Canvas, LetterSpacingAddsToEveryCharacter)
+{
+    Bitmap bmp(10, 10);
+    Canvas canvas(bmp);
+    canvas.Font = ChineseFont(16);
+    const QString text = QStringLiteral("相册ab");
+    const int plain = canvas.TextWidth(text);
+    canvas.LetterSpacing = 5;
+    EXPECT_EQ(canvas.TextWidth(text), plain + 5 * text.size());
+}
+
+TEST(Canvas, PointSizesAreTakenAt96Dpi)
+{
+    Bitmap bmp(10, 10);
+    Canvas canvas(bmp);
+    canvas.Font = QFont(QStringLiteral("WenQuanYi Micro Hei"));
+    canvas.Font.setPointSize(9);
+    EXPECT_EQ(canvas.ResolvedFont().pixelSize(), 12);
+}
+
+TEST(Canvas, TextOnGreyMaskAndOutlinePath)
+{
+    Bitmap mask(120, 40, PixelFormat::pf8bit);
+    ApplyGrayPalette(mask);
+    mask.Fill(Black);
+    Canvas canvas(mask);
+    canvas.Font = ChineseFont(28);
+    canvas.Brush.Style = BrushStyle::Clear;
+    canvas.FontColor = White;
+    canvas.TextOut(2, 2, QStringLiteral("相册"));
+    int inked = 0;
+    for (int y = 0; y < mask.Height(); ++y)
+        for (int x = 0; x < mask.Width(); ++x)
+            inked += mask.ScanLine(y)[x] == 255;
+    EXPECT_GT(inked, 30);
+
+    // The outline drawn as a path covers the same place as the text.
+    Bitmap shape(120, 40, PixelFormat::pf8bit);
+    ApplyGrayPalette(shape);
+    shape.Fill(Black);
+    Canvas shapeCanvas(shape);
+    shapeCanvas.Font = canvas.Font;
+    shapeCanvas.Pen.Style = PenStyle::Clear;
+    shapeCanvas.Brush.Color = White;
+    shapeCanvas.DrawPath(canvas.TextPath(2, 2, QStringLiteral("相册")));
+    int both = 0, pathOnly = 0;
+    for (int y = 0; y < shape.Height(); ++y)
+        for (int x = 0; x < shape.Width(); ++x) {
+            const bool inPath = shape.ScanLine(y)[x] == 255;
+            both += inPath && mask.ScanLine(y)[x] > 128;
+            pathOnly += inPath && mask.ScanLine(y)[x] < 64;
+        }
+    EXPECT_GT(both, 30);
+    EXPECT_LT(pathOnly, both / 10 + 3);
+}
+
+TEST(Canvas, ClipLimitsDrawing)
+{
+    Bitmap bmp(20, 20);
+    Canvas canvas(bmp);
+    canvas.Brush.Color = Red;
+    canvas.SetClipRegion(QRegion(5, 5, 4, 3));
+    canvas.FillRect(QRect(0, 0, 20, 20));
+    EXPECT_EQ(InkBounds(bmp), QRect(5, 5, 4, 3));
+
+    bmp.Fill(White);
+    QPainterPath path;
+    path.addRect(10, 0, 10, 20);
+    canvas.SetClipPath(path);
+    canvas.FillRect(QRect(0, 0, 20, 20));
+    EXPECT_EQ(InkBounds(bmp), QRect(10, 0, 10, 20));
+
+    bmp.Fill(White);
+    canvas.ClearClip();
+    canvas.FillRect(QRect(0, 0, 20, 20));
+    EXPECT_EQ(InkBounds(bmp), QRect(0, 0, 20, 20));
+}
+
+TEST(Canvas, StretchDrawAndDrawCopyPixels)
+{
+    Bitmap source(2, 2, PixelFormat::pf32bit);
+    const TColor colours[4] = {Red, Blue, RgbColor(0, 255, 0), Black};
+    for (int i = 0; i < 4; ++i) {
+        std::uint8_t* p = source.ScanLine(i / 2) + (i % 2) * 4;
+        p[0] = static_cast<std::uint8_t>(ColorBlue(colours[i]));
+        p[1] = static_cast<std::uint8_t>(ColorGreen(colours[i]));
+        p[2] = static_cast<std::uint8_t>(ColorRed(colours[i]));
+        p[3] = 0;  // transparent: copies keep the colours all the same
+    }
+
+    Bitmap dest(8, 8);
+    Canvas canvas(dest);
+    canvas.StretchDraw(QRect(0, 0, 4, 4), source, StretchMode::Nearest);
+    for (int i = 0; i < 4; ++i) {
+        const int x0 = (i % 2) * 2, y0 = (i / 2) * 2;
+        for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx)
+                EXPECT_EQ(Pixel(dest, x0 + dx, y0 + dy), colours[i]) << i;
+    }
+    EXPECT_EQ(Pixel(dest, 4, 4), White);
+
+    canvas.StretchDraw(QRect(0, 0, 8, 8), source, StretchMode::Smooth);
+    const TColor corner = Pixel(dest, 0, 0);
+    EXPECT_GT(ColorRed(corner), 200);
+    const TColor middle = Pixel(dest, 3, 3);
+    EXPECT_NE(middle, Red);  // blended with its neighbours
+    EXPECT_GT(ColorRed(middle), 0);
+    EXPECT_GT(ColorBlue(middle), 0);
+
+    dest.Fill(White);
+    canvas.Draw(5, 6, source);
+    EXPECT_EQ(Pixel(dest, 5, 6), Red);
+    EXPECT_EQ(Pixel(dest, 6, 7), Black);
+    EXPECT_EQ(InkBounds(dest), QRect(5, 6, 2, 2));
+
+    Bitmap dest32(4, 4, PixelFormat::pf32bit);
+    Canvas canvas32(dest32);
+    canvas32.Draw(0, 0, source);
+    EXPECT_EQ(dest32.ScanLine(0)[2], 255);
+    EXPECT_EQ(dest32.ScanLine(0)[3], 0);   // 32 to 32 bits: alpha copied
+    EXPECT_EQ(dest32.ScanLine(3)[3], 255);
+
+    Bitmap mask(4, 4, PixelFormat::pf8bit);
+    ApplyGrayPalette(mask);
+    Bitmap grey(1, 1, PixelFormat::pf8bit);
+    ApplyGrayPalette(grey);
+    grey.ScanLine(0)[0] = 90;
+    Canvas maskCanvas(mask);
+    maskCanvas.StretchDraw(QRect(1, 1, 2, 2), grey, StretchMode::Smooth);
+    EXPECT_EQ(mask.ScanLine(1)[1], 90);
+    EXPECT_EQ(mask.ScanLine(2)[2], 90);
+    EXPECT_EQ(mask.ScanLine(3)[3], 255);
+}
+
+TEST(Canvas, DrawingOnACopyLeavesTheOriginal)
+{
+    Bitmap original(4, 4);
+    Bitmap copy = original;
+    Canvas canvas(copy);
+    canvas.Brush.Color = Black;
+    canvas.FillRect(QRect(0, 0, 4, 4));
+    EXPECT_EQ(Pixel(copy, 1, 1), Black);
+    EXPECT_EQ(Pixel(original, 1, 1), White);
+
+    Bitmap empty;
+    Canvas nothing(empty);
+    nothing.FillRect(QRect(0, 0, 4, 4));
+    nothing.TextOut(0, 0, QStringLiteral("x"));
+    EXPECT_TRUE(empty.IsEmpty());
+}

@@ -1,0 +1,346 @@
+#include "JpegImage.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+// Writes a JPEG with libjpeg directly, for pictures our encoder does not make
+// (CMYK, YCCK, greyscale, progressive). pixel(x, y, out) fills one input pixel.
+QByteArray WriteJpeg(int width, int height, int components, J_COLOR_SPACE input, J_COLOR_SPACE stored,
+                     bool adobeMarker, bool progressive,
+                     const std::function<void(int, int, unsigned char*)>& pixel)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr err{};
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = components;
+    info.in_color_space = input;
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, stored);
+    info.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
+    jpeg_set_quality(&info, 95, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(static_cast<size_t>(width * components));
+    while (info.next_scanline < info.image_height) {
+        for (int x = 0; x < width; ++x)
+            pixel(x, static_cast<int>(info.next_scanline), row.data() + x * components);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
+    std::free(buffer);
+    return bytes;
+}
+
+// A smooth colour picture with some detail.
+Bitmap Gradient(int width, int height, PixelFormat format)
+{
+    Bitmap bmp(width, height, PixelFormat::pf24bit);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* p = bmp.ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            p[x * 3] = static_cast<std::uint8_t>(x * 255 / std::max(1, width - 1));
+            p[x * 3 + 1] = static_cast<std::uint8_t>(y * 255 / std::max(1, height - 1));
+            p[x * 3 + 2] = static_cast<std::uint8_t>(128 + ((x / 16 + y / 16) % 2) * 60);
+        }
+    }
+    bmp.SetPixelFormat(format);
+    return bmp;
+}
+
+// Rows of 3 colour bytes (B, G, R) for comparing any format.
+std::vector<int> ColourBytes(const Bitmap& bmp)
+{
+    Bitmap copy = bmp;
+    copy.SetPixelFormat(PixelFormat::pf24bit);
+    std::vector<int> bytes;
+    for (int y = 0; y < copy.Height(); ++y)
+        for (int i = 0; i < copy.Width() * 3; ++i)
+            bytes.push_back(copy.ScanLine(y)[i]);
+    return bytes;
+}
+
+int MaxDifference(const Bitmap& a, const Bitmap& b, int rows)
+{
+    const std::vector<int> x = ColourBytes(a), y = ColourBytes(b);
+    int worst = 0;
+    const size_t count = std::min(x.size(), static_cast<size_t>(rows) * a.Width() * 3);
+    for (size_t i = 0; i < count; ++i)
+        worst = std::max(worst, std::abs(x[i] - y[i]));
+    return worst;
+}
+
+QByteArray EncodedGradient(int width, int height, int quality = 90)
+{
+    JpegImage jpeg;
+    EXPECT_TRUE(jpeg.Encode(Gradient(width, height, PixelFormat::pf24bit), quality)) << jpeg.ErrorText.toStdString();
+    return jpeg.Bytes();
+}
+
+} // namespace
+
+TEST(JpegImage, EncodeThenDecodeWithinTolerance)
+{
+    for (PixelFormat format : {PixelFormat::pf8bit, PixelFormat::pf24bit, PixelFormat::pf32bit}) {
+        const Bitmap source = Gradient(64, 48, format);
+        JpegImage jpeg;
+        ASSERT_TRUE(jpeg.Encode(source, 95)) << jpeg.ErrorText.toStdString();
+        EXPECT_EQ(jpeg.Width(), 64);
+        EXPECT_EQ(jpeg.Height(), 48);
+        EXPECT_FALSE(jpeg.IsCmyk());
+        Bitmap decoded;
+        ASSERT_TRUE(jpeg.Decode(decoded)) << jpeg.ErrorText.toStdString();
+        EXPECT_FALSE(jpeg.Incomplete());
+        EXPECT_EQ(decoded.Format(), PixelFormat::pf24bit);
+        ASSERT_EQ(decoded.Width(), 64);
+        ASSERT_EQ(decoded.Height(), 48);
+        EXPECT_LE(MaxDifference(source, decoded, 48), 24) << static_cast<int>(format);
+    }
+}
+
+TEST(JpegImage, KeepsBytesForPassThroughAndReadsTheHeader)
+{
+    const QByteArray bytes = EncodedGradient(40, 30);
+    const QString path = MakeTestDir("jpeg") + "/picture.jpg";
+    ASSERT_TRUE(WriteTestFile(path, bytes));
+    JpegImage jpeg;
+    ASSERT_TRUE(jpeg.LoadFromFile(path)) << jpeg.ErrorText.toStdString();
+    EXPECT_EQ(jpeg.Bytes(), bytes);
+    EXPECT_EQ(jpeg.Width(), 40);
+    EXPECT_EQ(jpeg.Height(), 30);
+
+    // Quality changes the result.
+    EXPECT_LT(EncodedGradient(40, 30, 5).size(), EncodedGradient(40, 30, 100).size());
+    EXPECT_FALSE(jpeg.LoadFromFile(path + ".missing"));
+    EXPECT_FALSE(jpeg.ErrorText.isEmpty());
+    EXPECT_TRUE(jpeg.IsEmpty());
+}
+
+TEST(JpegImage, ScaledDecodeGivesAFractionOfTheSize)
+{
+    struct Case {
+        JpegScale scale;
+        int width, height;
+    };
+    JpegImage jpeg;
+    ASSERT_TRUE(jpeg.LoadFromBytes(EncodedGradient(65, 48)));
+    for (const Case& c : {Case{JpegScale::FullSize, 65, 48}, Case{JpegScale::Half, 33, 24},
+                          Case{JpegScale::Quarter, 17, 12}, Case{JpegScale::Eighth, 9, 6}}) {
+        Bitmap out;
+        ASSERT_TRUE(jpeg.Decode(out, c.scale));
+        EXPECT_EQ(out.Width(), c.width);
+        EXPECT_EQ(out.Height(), c.height);
+    }
+    Bitmap half;
+    ASSERT_TRUE(jpeg.Decode(half, JpegScale::Half));
+    Bitmap expected = Gradient(65, 48, PixelFormat::pf24bit);
+    // The top-left corner keeps its colour at half size.
+    EXPECT_LE(std::abs(half.ScanLine(0)[2] - expected.ScanLine(0)[2]), 12);
+}
+
+TEST(JpegImage, CmykAndYcckDecodeToTheirColours)
+{
+    struct Case {
+        J_COLOR_SPACE stored;
+        bool adobe;  // with the marker the values are stored inverted
+        unsigned char c, m, y, k;
+        int r, g, b;
+    };
+    const Case cases[] = {
+        {JCS_CMYK, true, 255, 0, 0, 255, 255, 0, 0},      // red
+        {JCS_CMYK, true, 255, 255, 255, 128, 128, 128, 128},  // half black
+        {JCS_CMYK, false, 0, 255, 255, 0, 255, 0, 0},     // red, not inverted
+        {JCS_CMYK, false, 255, 0, 255, 0, 0, 255, 0},     // green
+        {JCS_YCCK, true, 0, 0, 255, 255, 0, 0, 255},      // blue
+        {JCS_YCCK, true, 255, 255, 255, 255, 255, 255, 255},  // white
+    };
+    for (const Case& c : cases) {
+        const QByteArray bytes = WriteJpeg(16, 16, 4, JCS_CMYK, c.stored, c.adobe, false,
+                                           [&](int, int, unsigned char* p) {
+                                               p[0] = c.c, p[1] = c.m, p[2] = c.y, p[3] = c.k;
+                                           });
+        JpegImage jpeg;
+        ASSERT_TRUE(jpeg.LoadFromBytes(bytes)) << jpeg.ErrorText.toStdString();
+        EXPECT_TRUE(jpeg.IsCmyk());
+        Bitmap out;
+        ASSERT_TRUE(jpeg.Decode(out)) << jpeg.ErrorText.toStdString();
+        ASSERT_EQ(out.Format(), PixelFormat::pf24bit);
+        const std::uint8_t* p = out.ScanLine(8) + 8 * 3;
+        EXPECT_NEAR(p[2], c.r, 6) << c.stored << c.adobe;
+        EXPECT_NEAR(p[1], c.g, 6) << c.stored << c.adobe;
+        EXPECT_NEAR(p[0], c.b, 6) << c.stored << c.adobe;
+    }
+}
+
+TEST(JpegImage, GreyscaleAndProgressivePictures)
+{
+    const QByteArray grey = WriteJpeg(24, 8, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, false, false,
+                                      [](int x, int, unsigned char* p) { p[0] = static_cast<unsigned char>(x * 10); });
+    JpegImage jpeg;
+    ASSERT_TRUE(jpeg.LoadFromBytes(grey));
+    EXPECT_TRUE(jpeg.IsGrayscale());
+    EXPECT_FALSE(jpeg.IsCmyk());
+    Bitmap out;
+    ASSERT_TRUE(jpeg.Decode(out));
+    ASSERT_EQ(out.Format(), PixelFormat::pf24bit);
+    const std::uint8_t* p = out.ScanLine(4) + 12 * 3;
+    EXPECT_EQ(p[0], p[1]);
+    EXPECT_EQ(p[1], p[2]);
+    EXPECT_NEAR(p[0], 120, 6);
+
+    const QByteArray progressive = WriteJpeg(32, 32, 3, JCS_RGB, JCS_YCbCr, false, true, [](int x, int y, unsigned char* q) {
+        q[0] = static_cast<unsigned char>(x * 8), q[1] = static_cast<unsigned char>(y * 8), q[2] = 50;
+    });
+    ASSERT_TRUE(jpeg.LoadFromBytes(progressive));
+    ASSERT_TRUE(jpeg.Decode(out, JpegScale::Half));
+    EXPECT_EQ(out.Width(), 16);
+}
+
+TEST(JpegImage, TruncatedDataDecodesWhatIsThere)
+{
+    for (bool progressive : {false, true}) {
+        Bitmap source = Gradient(64, 64, PixelFormat::pf24bit);
+        const QByteArray whole = WriteJpeg(64, 64, 3, JCS_EXT_BGR, JCS_YCbCr, false, progressive,
+                                           [&](int x, int y, unsigned char* p) {
+                                               const std::uint8_t* s = source.ScanLine(y) + x * 3;
+                                               p[0] = s[0], p[1] = s[1], p[2] = s[2];
+                                           });
+        JpegImage jpeg;
+        ASSERT_TRUE(jpeg.LoadFromBytes(whole.left(whole.size() * 2 / 3)));
+        Bitmap out;
+        ASSERT_TRUE(jpeg.Decode(out)) << jpeg.ErrorText.toStdString();
+        EXPECT_TRUE(jpeg.Incomplete());
+        EXPECT_FALSE(jpeg.ErrorText.isEmpty());
+        ASSERT_EQ(out.Width(), 64);
+        ASSERT_EQ(out.Height(), 64);
+        if (!progressive) {
+            // The first row of blocks was all there (its last rows borrow colour
+            // from the missing next row).
+            EXPECT_LE(MaxDifference(source, out, 12), 24);
+        }
+    }
+
+    // Cut inside the header: nothing to decode.
+    const QByteArray bytes = EncodedGradient(64, 64);
+    for (int cut : {0, 2, 20, 100}) {
+        JpegImage jpeg;
+        EXPECT_FALSE(jpeg.LoadFromBytes(bytes.left(cut))) << cut;
+        EXPECT_FALSE(jpeg.ErrorText.isEmpty());
+        Bitmap out(3, 3);
+        EXPECT_FALSE(jpeg.Decode(out));
+        EXPECT_EQ(out.Width(), 3);  // left as it was
+    }
+}
+
+TEST(JpegImage, CorruptDataFailsCleanly)
+{
+    const QByteArray good = EncodedGradient(64, 64);
+    const int sof = static_cast<int>(good.indexOf(QByteArray("\xFF\xC0", 2)));
+    ASSERT_GT(sof, 0);
+
+    QByteArray huge = good;
+    for (int i : {5, 7})  // height and width after length and precision
+        huge[sof + i] = char(0xEA), huge[sof + i + 1] = char(0x60);
+    QByteArray empty = good;
+    empty[sof + 5] = 0, empty[sof + 6] = 0;
+    QByteArray badComponents = good;
+    badComponents[sof + 9] = 7;
+    const int scan = static_cast<int>(good.indexOf(QByteArray("\xFF\xDA", 2)));
+    ASSERT_GT(scan, sof);
+    QByteArray scrambled = good;
+    for (qsizetype i = scan + 40; i < good.size() - 2; i += 7)
+        scrambled[i] = static_cast<char>(scrambled[i] ^ 0x5A);
+    QByteArray badMarker = good;
+    badMarker[sof + 1] = char(0xCF);  // a lossless-arithmetic frame
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool headerReads;
+    };
+    const Case cases[] = {
+        {"not a jpeg", QByteArray("GIF89a not a jpeg at all"), false},
+        {"huge size", huge, true},
+        {"zero size", empty, false},
+        {"bad component count", badComponents, false},
+        {"scrambled data", scrambled, true},
+        {"unsupported frame", badMarker, false},
+        {"garbage after start", QByteArray("\xFF\xD8\xFF\xFF\xFF\x00\x01\x02", 8), false},
+    };
+    for (const Case& c : cases) {
+        JpegImage jpeg;
+        const bool header = jpeg.LoadFromBytes(c.bytes);
+        EXPECT_EQ(header, c.headerReads) << c.name;
+        Bitmap out(2, 2);
+        const bool decoded = jpeg.Decode(out);
+        if (!decoded) {
+            EXPECT_FALSE(jpeg.ErrorText.isEmpty()) << c.name;
+            EXPECT_EQ(out.Width(), 2) << c.name;
+        } else {
+            EXPECT_EQ(out.Width(), 64) << c.name;
+            EXPECT_TRUE(jpeg.Incomplete()) << c.name;
+        }
+    }
+    JpegImage huger;
+    ASSERT_TRUE(huger.LoadFromBytes(huge));
+    Bitmap out;
+    EXPECT_FALSE(huger.Decode(out));
+    EXPECT_TRUE(huger.ErrorText.contains("too large"));
+}
+
+TEST(JpegImage, EncodeRejectsAnEmptyPictureAndClampsQuality)
+{
+    JpegImage jpeg;
+    EXPECT_FALSE(jpeg.Encode(Bitmap(), 80));
+    EXPECT_FALSE(jpeg.ErrorText.isEmpty());
+    EXPECT_TRUE(jpeg.Encode(Gradient(8, 8, PixelFormat::pf24bit), 0));
+    EXPECT_TRUE(jpeg.Encode(Gradient(8, 8, PixelFormat::pf24bit), 1000));
+    EXPECT_EQ(jpeg.Width(), 8);
+}
+
+TEST(JpegImage, RandomDamageNeverCrashes)
+{
+    // Every outcome is allowed except a crash or a success without a picture.
+    const QByteArray good = EncodedGradient(48, 40);
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 400; ++round) {
+        QByteArray damaged = good;
+        const int hits = 1 + static_cast<int>(next() % 4);
+        for (int i = 0; i < hits; ++i)
+            damaged[static_cast<qsizetype>(next() % damaged.size())] = static_cast<char>(next());
+        if (round % 5 == 0)
+            damaged.truncate(static_cast<qsizetype>(next() % damaged.size()));
+        JpegImage jpeg;
+        if (!jpeg.LoadFromBytes(damaged))
+            continue;
+        Bitmap out;
+        if (jpeg.Decode(out, round % 3 == 0 ? JpegScale::Half : JpegScale::FullSize)) {
+            EXPECT_FALSE(out.IsEmpty());
+        } else {
+            EXPECT_FALSE(jpeg.ErrorText.isEmpty());
+        }
+    }
+}
