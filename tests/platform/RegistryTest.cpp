@@ -66,7 +66,7 @@ TEST(Registry, AnyTextRoundTripsInNamesValuesAndKeyPaths)
     for (int i = 0; i < names.size(); ++i)
         EXPECT_EQ(reg.ReadString(names[i]), QStringLiteral("name %1").arg(i)) << names[i].toStdString();
     ASSERT_TRUE(reg.OpenKey("\\Software", false));
-    EXPECT_EQ(reg.GetKeyNames(), QStringList({QStringLiteral("Quorvel图像处理系统")}));
+    EXPECT_TRUE(reg.GetKeyNames().contains(QStringLiteral("Quorvel图像处理系统")));
 }
 
 TEST(Registry, KeysAndValueNamesIgnoreLetterCase)
@@ -118,6 +118,8 @@ TEST(Registry, ValuesAndRootsAreSeparate)
 {
     Registry user;
     Registry machine(RegRoot::HKEY_LOCAL_MACHINE);
+    user.DeleteKey("\\Software\\Same");
+    machine.DeleteKey("\\Software\\Same");
     ASSERT_TRUE(user.OpenKey("\\Software\\Same", true));
     ASSERT_TRUE(user.WriteString("Dll", "user"));
     EXPECT_FALSE(machine.KeyExists("\\Software\\Same"));
@@ -178,7 +180,7 @@ TEST(Registry, ConcurrentWritersLoseNothing)
         ASSERT_GE(children[w], 0);
         if (children[w] == 0) {
             Registry reg;
-            bool ok = reg.OpenKey(ProductKey, true);
+            bool ok = reg.OpenKey("\\Software\\Concurrent", true);
             for (int i = 0; i < ValuesEach && ok; ++i)
                 ok = reg.WriteString(QStringLiteral("W%1_%2").arg(w).arg(i), QString::number(i));
             ::_exit(ok ? 0 : 1);
@@ -190,6 +192,6 @@ TEST(Registry, ConcurrentWritersLoseNothing)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     Registry reg;
-    ASSERT_TRUE(reg.OpenKey(ProductKey, false));
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Concurrent", false));
     EXPECT_EQ(reg.GetValueNames().size(), Writers * ValuesEach);
 }
