@@ -1,0 +1,213 @@
+#include "Folders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+QString EnvPath(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value || !*value)
+        return {};
+    const QString path = QFile::decodeName(value);
+    // The XDG rules ignore relative paths.
+    return QDir::isAbsolutePath(path) ? path : QString();
+}
+
+QString XdgFolder(const char* envName, const QString& underHome)
+{
+    QString path = EnvPath(envName);
+    if (path.isEmpty())
+        path = QDir::homePath() + u'/' + underHome;
+    return IncludeTrailingSlash(path);
+}
+
+QString WithoutTrailingSlashes(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+// The folder that holds path, or "" when path has no folder part left.
+QString ParentOf(const QString& path)
+{
+    const QString p = WithoutTrailingSlashes(path);
+    if (p == QStringLiteral("/"))
+        return {};
+    const qsizetype slash = p.lastIndexOf(u'/');
+    if (slash < 0)
+        return {};
+    return slash == 0 ? QStringLiteral("/") : p.left(slash);
+}
+
+// The path itself or its nearest ancestor that exists, or "" when none does.
+QString NearestExisting(const QString& path, struct stat* st)
+{
+    QString p = path;
+    while (!p.isEmpty()) {
+        if (::stat(QFile::encodeName(p).constData(), st) == 0)
+            return p;
+        p = ParentOf(p);
+    }
+    return {};
+}
+
+// Our own real directory: not a symlink, a directory, owned by us.
+bool IsOwnDirectory(const QByteArray& path)
+{
+    struct stat st{};
+    if (::lstat(path.constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+QString ProcSelfExe()
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (n <= 0)
+        return {};
+    return QFile::decodeName(QByteArray(buffer, static_cast<qsizetype>(n)));
+}
+
+std::mutex fallbackMutex;
+QString fallbackTempFolder;  // made by mkdtemp when the usual name is refused
+
+} // namespace
+
+QString IncludeTrailingSlash(const QString& folder)
+{
+    if (folder.isEmpty() || folder.endsWith(u'/'))
+        return folder;
+    return folder + u'/';
+}
+
+QString ExtractFilePath(const QString& fileName)
+{
+    const qsizetype i = std::max(fileName.lastIndexOf(u'/'), fileName.lastIndexOf(u'\\'));
+    return i < 0 ? QString() : fileName.left(i + 1);
+}
+
+QString ExtractFileName(const QString& fileName)
+{
+    const qsizetype i = std::max(fileName.lastIndexOf(u'/'), fileName.lastIndexOf(u'\\'));
+    return fileName.mid(i + 1);
+}
+
+QString LocalAppDataFolder()
+{
+    return XdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
+}
+
+QString DocumentsFolder()
+{
+    return XdgFolder("XDG_DOCUMENTS_DIR", QStringLiteral("Documents"));
+}
+
+QString SettingsStoreFolder()
+{
+    return XdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("qzalbum/");
+}
+
+QString ProgramFileName()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationFilePath();
+    return ProcSelfExe();
+}
+
+QString ProgramFolder()
+{
+    if (QCoreApplication::instance())
+        return IncludeTrailingSlash(QCoreApplication::applicationDirPath());
+    return ExtractFilePath(ProcSelfExe());
+}
+
+QString PrivateTempFolder()
+{
+    QStringList bases;
+    const QString tmpDir = WithoutTrailingSlashes(EnvPath("TMPDIR"));
+    if (!tmpDir.isEmpty())
+        bases.append(tmpDir);
+    if (!bases.contains(QStringLiteral("/tmp")))
+        bases.append(QStringLiteral("/tmp"));
+    const QString own = QStringLiteral("/qzalbum-%1").arg(::geteuid());
+
+    for (const QString& base : bases) {
+        const QByteArray dir = QFile::encodeName(base + own);
+        if (IsOwnDirectory(dir))
+            return base + own + u'/';
+        if (::mkdir(dir.constData(), 0700) == 0 || errno == EEXIST) {
+            if (IsOwnDirectory(dir))
+                return base + own + u'/';
+            break;  // the name is taken by something that is not ours
+        }
+        // The base folder itself is missing or closed to us: try the next one.
+    }
+
+    // Refused or impossible: a folder of our own with a name nobody could guess.
+    std::lock_guard<std::mutex> lock(fallbackMutex);
+    for (const QString& base : bases) {
+        if (fallbackTempFolder.startsWith(base + own + u'.') && IsOwnDirectory(QFile::encodeName(fallbackTempFolder)))
+            return fallbackTempFolder + u'/';
+    }
+    for (const QString& base : bases) {
+        QByteArray pattern = QFile::encodeName(base + own + QStringLiteral(".XXXXXX"));
+        if (::mkdtemp(pattern.data())) {
+            fallbackTempFolder = QFile::decodeName(pattern);
+            return fallbackTempFolder + u'/';
+        }
+    }
+    return {};
+}
+
+qint64 PathFreeSpace(const QString& path)
+{
+    struct stat st{};
+    const QString existing = NearestExisting(path, &st);
+    if (existing.isEmpty())
+        return -1;
+    struct statvfs vfs{};
+    if (::statvfs(QFile::encodeName(existing).constData(), &vfs) != 0)
+        return -1;
+    return static_cast<qint64>(vfs.f_bavail) * static_cast<qint64>(vfs.f_frsize);
+}
+
+bool SameFileSystem(const QString& a, const QString& b)
+{
+    struct stat stA{};
+    struct stat stB{};
+    if (NearestExisting(a, &stA).isEmpty() || NearestExisting(b, &stB).isEmpty())
+        return false;
+    return stA.st_dev == stB.st_dev;
+}
+
+ExclusiveCreate CreateFileExclusive(const QString& fileName, QString* errorText)
+{
+    const int fd = ::open(QFile::encodeName(fileName).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return ExclusiveCreate::Created;
+    }
+    if (errno == EEXIST)
+        return ExclusiveCreate::Exists;
+    if (errorText)
+        *errorText = QStringLiteral("Cannot create the file \"%1\": %2")
+                         .arg(fileName, QString::fromLocal8Bit(std::strerror(errno)));
+    return ExclusiveCreate::Failed;
+}
