@@ -1,7 +1,21 @@
+#include "MessageBox.h"
+#include "TForm1.h"
+
 #include <QApplication>
+#include <QLocale>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    return 0;
+
+    // Simplified Chinese stays as it is; any other locale becomes the system default.
+    if (QLocale().language() != QLocale::Chinese || QLocale().territory() != QLocale::China)
+        QLocale::setDefault(QLocale::system());
+
+    SetApplicationTitle(QStringLiteral("Quorvel Zeviz Udova Vavud"));
+
+    TForm1 window(QApplication::arguments());
+    Form1 = &window;
+    window.show();
+    return QApplication::exec();
 }

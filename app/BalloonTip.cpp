@@ -1,0 +1,204 @@
+#include "BalloonTip.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+constexpr int kDestroyDelayMs = 2500;
+constexpr int kFlashIntervalMs = 500;
+constexpr int kFlashToggles = 6;
+constexpr int kMargin = 10;
+constexpr int kStem = 14;
+
+// The tip window: a rounded box with a stem pointing up at the anchor point,
+// an information icon and a bold title above the text. A click hides it.
+class BalloonWindow : public QWidget {
+public:
+    BalloonWindow(const QString& title, const QString& text)
+        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+          Title(title), Text(text)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setObjectName(QStringLiteral("BalloonTip"));
+        QFont bold = font();
+        bold.setBold(true);
+        const QFontMetrics fmTitle(bold);
+        const QFontMetrics fmText(font());
+        const QRect textRect = fmText.boundingRect(QRect(0, 0, 320, 2000), Qt::TextWordWrap, Text);
+        const int iconSize = 16;
+        const int width = qMax(fmTitle.horizontalAdvance(Title) + iconSize + 6, textRect.width()) + 2 * kMargin;
+        const int height = kStem + kMargin + qMax(iconSize, fmTitle.height()) + 4 + textRect.height() + kMargin;
+        resize(width, height);
+    }
+
+    // Places the stem's tip on the anchor (global coordinates).
+    void PlaceAt(const QPoint& anchor)
+    {
+        move(anchor.x() - kStem * 2, anchor.y());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0.5, kStem + 0.5, width() - 1, height() - kStem - 1), 8, 8);
+        QPainterPath stem;
+        stem.moveTo(kStem * 2, 0);
+        stem.lineTo(kStem * 2 - kStem / 2, kStem + 1);
+        stem.lineTo(kStem * 2 + kStem, kStem + 1);
+        stem.closeSubpath();
+        path = path.united(stem);
+        p.setPen(QColor(0x76, 0x76, 0x76));
+        p.setBrush(QColor(0xFF, 0xFF, 0xE1));
+        p.drawPath(path);
+
+        const int iconSize = 16;
+        const QIcon icon = style()->standardIcon(QStyle::SP_MessageBoxInformation);
+        p.drawPixmap(kMargin, kStem + kMargin, icon.pixmap(iconSize, iconSize));
+        QFont bold = font();
+        bold.setBold(true);
+        p.setFont(bold);
+        p.setPen(Qt::black);
+        const QFontMetrics fmTitle(bold);
+        p.drawText(kMargin + iconSize + 6, kStem + kMargin + fmTitle.ascent(), Title);
+        p.setFont(font());
+        const int top = kStem + kMargin + qMax(iconSize, fmTitle.height()) + 4;
+        p.drawText(QRect(kMargin, top, width() - 2 * kMargin, height() - top - kMargin), Qt::TextWordWrap,
+                   Text);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton) {
+            HideBalloonTip();
+            return;
+        }
+        QWidget::mousePressEvent(event);
+    }
+
+private:
+    QString Title;
+    QString Text;
+};
+
+// A hollow frame window laid round a control; shown and hidden in turn.
+class FlashFrame : public QWidget {
+public:
+    FlashFrame() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QPen pen(Qt::black, 1, Qt::DotLine);
+        p.setPen(pen);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+
+QPointer<BalloonWindow> g_current;
+QPointer<QWidget> g_lastControl;
+int g_pending = 0;
+
+QPointer<FlashFrame> g_flashFrame;
+QPointer<QTimer> g_flashTimer;
+
+} // namespace
+
+void ShowBalloonTip(QWidget* control, const QString& title, const QString& text, int offsetX, int offsetY)
+{
+    if (!control || control == g_lastControl)
+        return;
+    g_lastControl = control;
+    HideBalloonTip();
+
+    auto* tip = new BalloonWindow(title, text);
+    const QPoint centre = control->mapToGlobal(control->rect().center());
+    tip->PlaceAt(centre + QPoint(offsetX, offsetY));
+    tip->show();
+    tip->raise();
+    g_current = tip;
+}
+
+void HideBalloonTip()
+{
+    if (!g_current)
+        return;
+    BalloonWindow* tip = g_current;
+    g_current = nullptr;
+    tip->hide();
+    // Each hidden tip has its own timer, so a second hide within the delay
+    // never leaves the first window behind.
+    ++g_pending;
+    QTimer::singleShot(kDestroyDelayMs, tip, [tip] {
+        --g_pending;
+        tip->deleteLater();
+    });
+}
+
+void ForgetLastBalloonControl()
+{
+    g_lastControl = nullptr;
+}
+
+void FlashControl(QWidget* control, bool bringTipToFront)
+{
+    if (!control)
+        return;
+    if (g_flashTimer)
+        g_flashTimer->deleteLater();
+    if (!g_flashFrame)
+        g_flashFrame = new FlashFrame;
+    QPointer<QWidget> target = control;
+    auto* timer = new QTimer;
+    g_flashTimer = timer;
+    auto count = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, target, count] {
+        if (*count >= kFlashToggles || !target || !g_flashFrame) {
+            timer->stop();
+            if (g_flashFrame)
+                g_flashFrame->hide();
+            timer->deleteLater();
+            return;
+        }
+        const QRect r(target->mapToGlobal(QPoint(0, 0)), target->size());
+        g_flashFrame->setGeometry(r.adjusted(-2, -2, 2, 2));
+        g_flashFrame->setVisible(!g_flashFrame->isVisible());
+        ++*count;
+    });
+    timer->start(kFlashIntervalMs);
+    if (bringTipToFront && g_current) {
+        g_current->raise();
+        g_current->repaint();
+    }
+}
+
+QWidget* CurrentBalloonTip()
+{
+    return g_current;
+}
+
+int PendingBalloonTipCount()
+{
+    return g_pending;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// One balloon tip at a time beside a control, and a blinking frame round a
+// control to draw the eye. The guided tips and the wizards' pages call these.
+#include <QString>
+
+class QWidget;
+
+// Shows a tip for control at its centre plus the offsets. Does nothing when the
+// last tip was shown for the same control, even if that tip was hidden since.
+void ShowBalloonTip(QWidget* control, const QString& title, const QString& text, int offsetX = 0,
+                    int offsetY = 0);
+// Hides the current tip; the hidden window is destroyed 2,500 ms later.
+void HideBalloonTip();
+// Makes ShowBalloonTip forget the control it showed last, so the next tip shows
+// even for the same control.
+void ForgetLastBalloonControl();
+// Blinks a frame round control three times (six toggles, 500 ms apart).
+void FlashControl(QWidget* control, bool bringTipToFront);
+
+// State for the owner and for tests.
+QWidget* CurrentBalloonTip();
+int PendingBalloonTipCount();  // hidden tips waiting for their destroy timer

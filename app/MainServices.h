@@ -1,0 +1,24 @@
+#pragma once
+// Small services of the main window that dialogs and generators call while they
+// work: taskbar progress, version tests, guided-tip counters, spoken tips.
+#include <QString>
+
+class QWidget;
+class TqzPlayer;
+
+// There is no taskbar progress object on Linux; these answer as an old Windows
+// would, so every taskbar progress call is skipped.
+bool IsWindowsVista();
+bool IsVistaOrLater();
+bool IsWin7OrLater();
+
+// True (and the counter raised) while the tip named tipName was shown fewer than
+// maxCount times for this user.
+bool CanShowTips(const QString& tipName, int maxCount);
+
+// Plays a spoken tip from the "soundtip" folder beside the program, when spoken
+// tips are on and no other instance is opening one. Returns true when playback started.
+bool PlaySoundTip(TqzPlayer& player, const QString& fileName);
+
+// Entries the forms call when they are created; they change nothing.
+void TranslateForm(QWidget* form);

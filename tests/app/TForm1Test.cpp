@@ -1,0 +1,401 @@
+#include "AlbumModel.h"
+#include "AppState.h"
+#include "BalloonTip.h"
+#include "MessageBox.h"
+#include "Settings.h"
+#include "TForm1.h"
+#include "TestSupport.h"
+#include "kdStatusBar.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CloseAlbumModel();
+        AlbumModified = false;
+        HideBalloonTip();
+        ForgetLastBalloonControl();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        CloseAlbumModel();
+        AlbumModified = false;
+    }
+
+    TForm1& Make(const QStringList& args = {QStringLiteral("qzalbum")})
+    {
+        window = std::make_unique<TForm1>(args);
+        window->resize(900, 600);
+        return *window;
+    }
+
+    // Adds a photo to the model and its row to the list, as the import does.
+    void AddPhoto(const QString& name, const QString& description = QString())
+    {
+        TPhotoHeader1 photo;
+        photo.Name.Set(name);
+        photo.Description.Set(description);
+        ASSERT_GE(AppendPhoto(std::move(photo)), 0);
+        window->LV2->addItem(name);
+        window->ImageList2.append(QIcon());
+    }
+
+    QStringList Names() const
+    {
+        QStringList names;
+        for (int i = 0; i < PhotoCount; ++i) {
+            names << Photos[i].Name.Get();
+            EXPECT_EQ(window->LV2->item(i)->text(), Photos[i].Name.Get()) << "row " << i;
+        }
+        return names;
+    }
+
+    void Select(std::initializer_list<int> rows)
+    {
+        window->LV2->clearSelection();
+        for (int r : rows)
+            window->LV2->item(r)->setSelected(true);
+    }
+
+    std::unique_ptr<TForm1> window;
+};
+
+TEST_F(MainWindowTest, StartsHeadlessAndDrawsSomething)
+{
+    TForm1& w = Make();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QImage grab = w.grab().toImage();
+    ASSERT_FALSE(grab.isNull());
+    QSet<QRgb> colours;
+    for (int y = 0; y < grab.height(); y += 7)
+        for (int x = 0; x < grab.width(); x += 7)
+            colours.insert(grab.pixel(x, y));
+    EXPECT_GT(colours.size(), 3) << "the window grab is blank";
+    EXPECT_EQ(w.kdStb->PanelText(1), QStringLiteral("A total of 0 photos"));
+    EXPECT_EQ(w.kdStb->PanelCount(), 3);
+}
+
+TEST_F(MainWindowTest, StartUpReadsAndWritesItsSettings)
+{
+    WriteRegInt(AppSection, QStringLiteral("UseSoundTip"), 0);
+    WriteRegInt(AppSection, QStringLiteral("Min_DiskSize"), 50);
+    WriteRegInt(AppSection, QStringLiteral("AlwaysNewSprinkleTex"), 0);
+    const QString folder = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/qzalbum/");
+    QDir().mkpath(folder);
+    WriteIniInt(AppSection, QStringLiteral("AutoScalePhoto"), 0, folder + QStringLiteral("qzalbum.ini"));
+    WriteIniInt(AppSection, QStringLiteral("ScaleFor2160P"), 1, folder + QStringLiteral("qzalbum.ini"));
+
+    Make();
+    EXPECT_FALSE(UseSoundTip);
+    EXPECT_EQ(MinDiskFreeBytes, 50LL * 1048576);
+    EXPECT_FALSE(AlwaysNewSprinkleTex);
+    EXPECT_EQ(QDir(SettingsFolder).absolutePath(), QDir(folder).absolutePath());
+    EXPECT_TRUE(SettingsFolder.endsWith('/'));
+    EXPECT_FALSE(AutoScalePhoto);
+    EXPECT_TRUE(ScaleFor2160P);
+    EXPECT_EQ(ReadRegString(QString(), QStringLiteral("Path"), QString()), QCoreApplication::applicationFilePath());
+    EXPECT_EQ(AlbumHeader.SecondsPerPhoto, 5);
+    EXPECT_EQ(JpegQuality, 96);
+    EXPECT_EQ(ThumbnailSize, 128);
+
+    // Back to the defaults for the other tests.
+    DeleteRegValue(AppSection, QStringLiteral("UseSoundTip"));
+    DeleteRegValue(AppSection, QStringLiteral("Min_DiskSize"));
+    DeleteRegValue(AppSection, QStringLiteral("AlwaysNewSprinkleTex"));
+    QFile::remove(folder + QStringLiteral("qzalbum.ini"));
+}
+
+TEST_F(MainWindowTest, CommandLineAlbumIsOpenedOnlyWhenTheFileExists)
+{
+    const QString dir = MakeTestDir(QStringLiteral("cmdline"));
+    const QString album = dir + QStringLiteral("/a.qzalbum");
+    ASSERT_TRUE(WriteTestFile(album, "x"));
+    struct Case { QString arg; bool timerStarts; };
+    for (const Case& c : {Case{album, true}, Case{dir + QStringLiteral("/missing.qzalbum"), false}}) {
+        TForm1& w = Make({QStringLiteral("qzalbum"), c.arg});
+        w.show();
+        EXPECT_EQ(w.Timer2->isActive(), c.timerStarts) << c.arg.toStdString();
+        EXPECT_EQ(w.Timer2->interval(), 200);
+        if (c.timerStarts) {
+            // The album file reader is not there yet: the attempt fails quietly.
+            ScriptedMessages messages;
+            QTest::qWait(400);
+            EXPECT_TRUE(messages.Shown.isEmpty());
+            EXPECT_EQ(w.kdStb->PanelText(0), QStringLiteral("Ready"));
+        }
+        window.reset();
+    }
+}
+
+TEST_F(MainWindowTest, ClosingDeletesOurTemporaryAndRecordedFilesOnly)
+{
+    TForm1& w = Make();
+    const QString dir = MakeTestDir(QStringLiteral("close"));
+    const QString source = dir + QStringLiteral("/photo.jpg");
+    ASSERT_TRUE(WriteTestFile(source, "data"));
+    QString temp;
+    ASSERT_TRUE(w.gettempfile(source, temp));
+    ASSERT_TRUE(QFileInfo::exists(temp));
+    const QString recorded = dir + QStringLiteral("/rec.wav");
+    const QString other = dir + QStringLiteral("/keep.txt");
+    ASSERT_TRUE(WriteTestFile(recorded, "wav"));
+    ASSERT_TRUE(WriteTestFile(other, "keep"));
+    w.RecordedSoundFiles << recorded;
+
+    ScriptedMessages messages;
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(messages.Shown.isEmpty()) << "an unchanged album closes without a question";
+    EXPECT_FALSE(QFileInfo::exists(temp));
+    EXPECT_FALSE(QFileInfo::exists(recorded));
+    EXPECT_TRUE(QFileInfo::exists(other));
+    EXPECT_TRUE(QFileInfo::exists(source));
+}
+
+TEST_F(MainWindowTest, ClosingAModifiedAlbumAsksFirst)
+{
+    TForm1& w = Make();
+    AddPhoto(QStringLiteral("one"));
+    AlbumModified = true;
+    {
+        // "Yes" needs a save; without one the album stays open and intact.
+        ScriptedMessages messages;
+        messages.Queue(MsgResult::Yes);
+        EXPECT_FALSE(w.close());
+        ASSERT_EQ(messages.Shown.size(), 1);
+        EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Do you want to save the changes to the album?"));
+        EXPECT_EQ(PhotoCount, 1);
+    }
+    {
+        ScriptedMessages messages;
+        messages.Queue(MsgResult::No);
+        EXPECT_TRUE(w.close());
+        EXPECT_EQ(PhotoCount, 0);
+        EXPECT_EQ(AlbumHeader.PhotoCount, 0);
+        EXPECT_FALSE(AlbumModified);
+        EXPECT_EQ(w.LV2->count(), 0);
+    }
+}
+
+TEST_F(MainWindowTest, RemoveTakesEverySelectedPhoto)
+{
+    TForm1& w = Make();
+    {
+        ScriptedMessages messages;
+        w.RemoveSelectedPhotos();
+        ASSERT_EQ(messages.Shown.size(), 1);
+        EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Please select the photo to be removed."));
+        EXPECT_FALSE(AlbumModified);
+    }
+    for (const char* n : {"a", "b", "c", "d", "e"})
+        AddPhoto(QString::fromLatin1(n));
+    Select({1, 2, 4});  // adjacent rows test re-examining the same index
+    w.RemoveSelectedPhotos();
+    EXPECT_EQ(Names(), (QStringList{"a", "d"}));
+    EXPECT_EQ(PhotoCount, 2);
+    EXPECT_EQ(AlbumHeader.PhotoCount, 2);
+    EXPECT_EQ(w.ImageList2.size(), 2);
+    EXPECT_EQ(w.kdStb->PanelText(1), QStringLiteral("A total of 2 photos"));
+    EXPECT_EQ(w.kdStb->PanelText(0), QStringLiteral("Ready"));
+    EXPECT_TRUE(AlbumModified);
+
+    Select({0, 1});
+    w.RemoveSelectedPhotos();
+    EXPECT_EQ(PhotoCount, 0);
+    EXPECT_EQ(w.LV2->count(), 0);
+}
+
+TEST_F(MainWindowTest, UpAndDownMoveTheSelectedPhotoAndItsRow)
+{
+    TForm1& w = Make();
+    {
+        ScriptedMessages messages;
+        w.ToolButton7Click();
+        ASSERT_EQ(messages.Shown.size(), 1);
+        EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Please select the photos."));
+    }
+    for (const char* n : {"a", "b", "c"})
+        AddPhoto(QString::fromLatin1(n));
+    struct Case { int select; bool up; QStringList names; int selectedAfter; };
+    const Case cases[] = {
+        {0, true, {"a", "b", "c"}, 0},   // first up: nothing moves
+        {2, false, {"a", "b", "c"}, 2},  // last down: nothing moves
+        {1, true, {"b", "a", "c"}, 0},
+        {0, false, {"a", "b", "c"}, 1},
+        {1, false, {"a", "c", "b"}, 2},
+    };
+    for (const Case& c : cases) {
+        AlbumModified = false;
+        Select({c.select});
+        c.up ? w.ToolButton7Click() : w.ToolButton8Click();
+        EXPECT_EQ(Names(), c.names) << c.select << (c.up ? " up" : " down");
+        EXPECT_TRUE(w.LV2->item(c.selectedAfter)->isSelected());
+        EXPECT_TRUE(AlbumModified) << "moving always marks the album";
+    }
+}
+
+TEST_F(MainWindowTest, PhotoPanelShowsAndWritesThroughTheSelectedPhoto)
+{
+    TForm1& w = Make();
+    AddPhoto(QStringLiteral("first"), QStringLiteral("Sunset$0000000A"));
+    AddPhoto(QStringLiteral("second"), QStringLiteral("plain"));
+    Select({0});
+    EXPECT_EQ(w.Edit1->text(), QStringLiteral("first"));
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("Sunset"));
+    EXPECT_EQ(w.SpinEdit1->value(), 10);
+    EXPECT_FALSE(w.SpeedButton4->isVisibleTo(&w));
+
+    // The display-time spin box keeps the suffix only for a non-zero value.
+    w.SpinEdit1->setValue(0);
+    EXPECT_EQ(Photos[0].Description.Get(), QStringLiteral("Sunset"));
+    w.SpinEdit1->setValue(-5);
+    EXPECT_EQ(Photos[0].Description.Get(), QStringLiteral("Sunset$FFFFFFFB"));
+    // The memo always writes the suffix.
+    w.SpinEdit1->setValue(0);
+    w.Memo1->setPlainText(QStringLiteral("Dusk"));
+    EXPECT_EQ(Photos[0].Description.Get(), QStringLiteral("Dusk$00000000"));
+
+    QTest::keyClicks(w.Edit1, QStringLiteral("X"));
+    EXPECT_EQ(Photos[0].Name.Get(), QStringLiteral("firstX"));
+    EXPECT_EQ(w.LV2->item(0)->text(), QStringLiteral("firstX"));
+    EXPECT_FALSE(AlbumModified) << "edits in the photo panel leave the album unmodified";
+
+    // Renaming in the list marks the album.
+    w.LV2->item(1)->setText(QStringLiteral("renamed"));
+    EXPECT_EQ(Photos[1].Name.Get(), QStringLiteral("renamed"));
+    EXPECT_TRUE(AlbumModified);
+
+    Select({1});
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("plain"));
+    EXPECT_EQ(w.SpinEdit1->value(), 0);
+    EXPECT_EQ(Photos[1].Description.Get(), QStringLiteral("plain")) << "selecting writes nothing";
+}
+
+TEST_F(MainWindowTest, TourWaitsForTheActiveWindowAndCountsEachTip)
+{
+    DeleteRegSectionValues(QStringLiteral("ToolTips"));
+    TForm1& w = Make();
+    // Not active: nothing is shown, the timer waits.
+    w.Timer3Timer();
+    EXPECT_EQ(CurrentBalloonTip(), nullptr);
+    EXPECT_EQ(w.Timer3->property("Tag").toInt(), 0);
+
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.Timer3Timer();
+    ASSERT_NE(CurrentBalloonTip(), nullptr) << "the add-photos tip shows for an empty album";
+    EXPECT_EQ(ReadRegInt(QStringLiteral("ToolTips"), QStringLiteral("ShowAboutAddPic"), 0), 1);
+    EXPECT_EQ(w.Timer3->property("Tag").toInt(), 2);
+
+    // Two photos: the build tip at the next tick.
+    AddPhoto(QStringLiteral("a"));
+    AddPhoto(QStringLiteral("b"));
+    w.Timer3Timer();
+    EXPECT_EQ(w.Timer3->property("Tag").toInt(), 3);
+    EXPECT_EQ(ReadRegInt(QStringLiteral("ToolTips"), QStringLiteral("ShowAboutSetPicInfo"), 0), 1);
+    EXPECT_EQ(w.Timer3->interval(), 16000);
+}
+
+TEST_F(MainWindowTest, TourSkipsTheAddTipWhenPhotosAreThere)
+{
+    DeleteRegSectionValues(QStringLiteral("ToolTips"));
+    TForm1& w = Make();
+    AddPhoto(QStringLiteral("a"));
+    AddPhoto(QStringLiteral("b"));
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.Timer3Timer();
+    EXPECT_EQ(w.Timer3->property("Tag").toInt(), 3);
+    EXPECT_EQ(ReadRegInt(QStringLiteral("ToolTips"), QStringLiteral("ShowAboutAddPic"), 0), 0);
+    EXPECT_EQ(ReadRegInt(QStringLiteral("ToolTips"), QStringLiteral("ShowAboutSetPicInfo"), 0), 1);
+}
+
+TEST_F(MainWindowTest, SpokenTipSwitchResetsTheTipCounters)
+{
+    DeleteRegSectionValues(QStringLiteral("ToolTips"));
+    TForm1& w = Make();
+    const bool initial = UseSoundTip;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(w.CanShowTips(QStringLiteral("NewTip"), 3)) << i;
+    EXPECT_FALSE(w.CanShowTips(QStringLiteral("NewTip"), 3));
+
+    w.H1Click();
+    EXPECT_EQ(w.N117->text(), initial ? QStringLiteral("Turn off voice prompts") : QStringLiteral("Turn on voice prompts"));
+    if (initial)
+        w.N117Click();  // off
+    EXPECT_FALSE(UseSoundTip);
+    EXPECT_EQ(ReadRegInt(AppSection, QStringLiteral("UseSoundTip"), 1), 0);
+    w.H1Click();
+    EXPECT_EQ(w.N117->text(), QStringLiteral("Turn on voice prompts"));
+    w.N117Click();  // on again: every tip may be shown again
+    EXPECT_TRUE(UseSoundTip);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(w.CanShowTips(QStringLiteral("NewTip"), 3)) << i;
+    EXPECT_FALSE(w.CanShowTips(QStringLiteral("NewTip"), 3));
+    EXPECT_EQ(ReadRegInt(AppSection, QStringLiteral("PlaySoundTiping"), 0), 0);
+}
+
+TEST(BalloonTip, OneTipAtATimeAndHiddenTipsAreDestroyedLater)
+{
+    QWidget owner;
+    auto* a = new QWidget(&owner);
+    auto* b = new QWidget(&owner);
+    owner.show();
+    HideBalloonTip();
+    ForgetLastBalloonControl();
+    const int pendingBefore = PendingBalloonTipCount();
+
+    ShowBalloonTip(a, QStringLiteral("Tip"), QStringLiteral("first"));
+    QWidget* first = CurrentBalloonTip();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    ShowBalloonTip(b, QStringLiteral("Tip"), QStringLiteral("second"));
+    QWidget* second = CurrentBalloonTip();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(PendingBalloonTipCount(), pendingBefore + 1);
+
+    // Same control again: nothing new, even after hiding.
+    ShowBalloonTip(b, QStringLiteral("Tip"), QStringLiteral("again"));
+    EXPECT_EQ(CurrentBalloonTip(), second);
+    HideBalloonTip();
+    HideBalloonTip();  // nothing shown: no effect
+    EXPECT_EQ(CurrentBalloonTip(), nullptr);
+    EXPECT_EQ(PendingBalloonTipCount(), pendingBefore + 2);
+    ShowBalloonTip(b, QStringLiteral("Tip"), QStringLiteral("again"));
+    EXPECT_EQ(CurrentBalloonTip(), nullptr);
+
+    // A click on a tip hides it.
+    ShowBalloonTip(a, QStringLiteral("Tip"), QStringLiteral("click me"));
+    QWidget* third = CurrentBalloonTip();
+    ASSERT_NE(third, nullptr);
+    QTest::mouseClick(third, Qt::LeftButton);
+    EXPECT_EQ(CurrentBalloonTip(), nullptr);
+
+    // Every hidden window goes away after its delay.
+    EXPECT_TRUE(QTest::qWaitFor([] { return PendingBalloonTipCount() == 0; }, 4000));
+}
+
+} // namespace
