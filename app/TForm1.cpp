@@ -143,6 +143,7 @@ void TForm1::BuildControls()
     LV2->setResizeMode(QListView::Adjust);
     LV2->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({300, 700});
     setCentralWidget(splitter);
 
     connect(LV2, &QListWidget::itemSelectionChanged, this, &TForm1::LV2SelectItem);
@@ -160,6 +161,7 @@ void TForm1::BuildControls()
     PB->setObjectName(QStringLiteral("PB"));
     PB->setTextVisible(false);
     PB->hide();
+    kdStb->setMinimumHeight(kdStb->sizeHint().height());
     auto* bottom = new QStatusBar(this);
     bottom->setSizeGripEnabled(false);
     bottom->addWidget(kdStb, 1);
