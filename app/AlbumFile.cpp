@@ -1,0 +1,357 @@
+#include "AlbumFile.h"
+
+#include "AppState.h"
+#include "Folders.h"
+#include "IniFile.h"
+#include "Settings.h"
+#include "TextCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstring>
+#include <limits>
+
+const char* const AlbumSaveFailedText = "Due to unknown reasons, the album save file failed!";
+const char* const AlbumLaterVersionText =
+    "Current album file to be opened with a later version of the \"Quorvel Zeviz Udova Vavud\" saved, so please "
+    "first \"Quorvel Zeviz Udova Vavud\" Upgrade to a later version and then open it.";
+
+namespace {
+
+const char kMagic[7] = {'Q', 'Z', 'A', 'L', 'B', 'U', 'M'};
+
+template <typename T>
+QByteArray RecordBytes(const T& rec)
+{
+    return QByteArray(reinterpret_cast<const char*>(&rec), sizeof(T));
+}
+
+template <typename T>
+bool ReadRecord(QFile& file, T& rec)
+{
+    rec = T{};
+    return file.read(reinterpret_cast<char*>(&rec), sizeof(T)) == static_cast<qint64>(sizeof(T));
+}
+
+bool SameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QFileInfo fa(a);
+    const QFileInfo fb(b);
+    if (fa.exists() && fb.exists())
+        return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return fa.absoluteFilePath() == fb.absoluteFilePath();
+}
+
+// Embellishment files of an enhanced album are kept by its settings file in the
+// "EXESet" folder; they must survive the clean-up of temporary files at exit.
+void KeepEmbellishmentFiles()
+{
+    const QString title = AlbumHeader.Title.Get();
+    // The title comes from the file: it may only name a file inside the folder.
+    if (title.isEmpty() || title.contains('/') || title.contains('\\') || title == QStringLiteral("..") ||
+        title == QStringLiteral("."))
+        return;
+    const QString ini = SettingsFolder + QStringLiteral("EXESet/") + title + QStringLiteral(".ini");
+    if (!QFileInfo(ini).isFile())
+        return;
+    const QString section = QStringLiteral("RadedoVIV");
+    const int count = ReadIniInt(section, QStringLiteral("SprinkleCount"), 0, ini);
+    for (int k = 0; k <= count && k <= 100000; ++k) {
+        QString name;
+        ReadIniString(section, QStringLiteral("Sprinkle%1Filename").arg(k), QString(), name, ini);
+        if (!name.isEmpty())
+            UnregisterTempFile(name);
+    }
+}
+
+struct FieldMap {
+    int OldOffset;
+    int Size;
+    int NewOffset;
+};
+
+// Where each field of the old 1,336-byte header lies in the current header.
+constexpr FieldMap kHeader100Map[] = {
+    {10, 1, 10},      {11, 61, 16},     {72, 51, 217},    {123, 51, 268},   {176, 8, 320},
+    {184, 201, 328},  {388, 4, 532},    {392, 4, 536},    {396, 1, 540},    {398, 2, 542},
+    {400, 4, 544},    {404, 1, 548},    {405, 6, 549},    {412, 4, 556},    {416, 4, 560},
+    {420, 5, 564},    {425, 1, 570},    {426, 1, 571},    {428, 4, 572},    {432, 21, 576},
+    {456, 4, 600},    {460, 4, 604},    {464, 6, 608},    {470, 458, 614},  {928, 4, 1072},
+    {932, 1, 1076},   {933, 1, 1077},   {934, 6, 1078},   {940, 4, 1084},   {944, 129, 1088},
+    {1073, 1, 1217},  {1074, 31, 1218}, {1105, 11, 1249}, {1116, 51, 1260}, {1167, 51, 1311},
+    {1218, 51, 1362}, {1269, 61, 1413}, {1330, 4, 1474},
+};
+
+} // namespace
+
+std::uint16_t PasswordCheckValue(const QString& password)
+{
+    std::uint8_t a = PasswordCheckSeedA;
+    std::uint8_t b = PasswordCheckSeedB;
+    for (const char ch : EncodeLocal(password)) {
+        const auto c = static_cast<std::uint8_t>(ch);
+        a = static_cast<std::uint8_t>(a ^ (255 - c));
+        b = static_cast<std::uint8_t>(b ^ a);
+    }
+    return static_cast<std::uint16_t>(a + 256 * b);
+}
+
+void pwdstream(QByteArray& bytes, const QString& password)
+{
+    std::uint8_t key = PhotoScrambleSeed;
+    const QByteArray pw = EncodeLocal(password);
+    for (int p = 1; p <= pw.size(); ++p) {
+        const int c = static_cast<std::uint8_t>(pw[p - 1]);
+        key = static_cast<std::uint8_t>(key ^ ((c + p) % 255));
+    }
+    char* data = bytes.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        data[i] = static_cast<char>(static_cast<std::uint8_t>(data[i]) ^ key);
+}
+
+bool LoadWaveFromAlbum(const QString& fileName, qint64 offset, QByteArray& sound, int size)
+{
+    sound.clear();
+    if (offset < 0 || size < 0)
+        return false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || offset + size > file.size() || !file.seek(offset))
+        return false;
+    sound = file.read(size);
+    if (sound.size() != size) {
+        sound.clear();
+        return false;
+    }
+    return true;
+}
+
+bool SaveAlbumToFile(const QString& fileName, const std::function<void(int, int)>& progress, QString& errorText)
+{
+    errorText.clear();
+    std::memcpy(AlbumHeader.Magic, kMagic, sizeof(kMagic));
+    AlbumHeader.Version = AlbumVersion160;
+    AlbumHeader.PhotoCount = PhotoCount;
+
+    // Written beside the target and renamed over it once complete, so the
+    // previous album (and the sounds still read from it) stays intact until then.
+    QSaveFile file(fileName);
+    const QByteArray header = HeaderToBytes(AlbumHeader);
+    if (!file.open(QIODevice::WriteOnly) || file.write(header) != header.size()) {
+        errorText = QString::fromUtf8(AlbumSaveFailedText);
+        return false;
+    }
+
+    struct WrittenSound {
+        int Index;
+        std::int32_t Offset;
+    };
+    std::vector<WrittenSound> written;
+    qint64 position = header.size();
+    for (int i = 0; i < PhotoCount; ++i) {
+        const TPhotoHeader1& photo = Photos[i];
+        QByteArray bytes = photo.Photo;
+        QByteArray sound;
+        const bool hasSound = photo.HasSound &&
+                              LoadWaveFromAlbum(photo.SoundFile, photo.SoundOffset, sound, photo.SoundSize);
+        const qint64 soundOffset = position + static_cast<qint64>(sizeof(TPhotoFileRecord)) + bytes.size();
+        if (soundOffset + sound.size() > std::numeric_limits<std::int32_t>::max()) {
+            // Offsets in the file are 32-bit: an album this large cannot be stored.
+            file.cancelWriting();
+            errorText = QString::fromUtf8(AlbumSaveFailedText);
+            return false;
+        }
+
+        TPhotoFileRecord rec{};
+        rec.Name = photo.Name;
+        rec.Photographer = photo.Photographer;
+        rec.ShootTime = photo.ShootTime;
+        rec.Description = photo.Description;
+        rec.AlwaysOne = 1;
+        rec.PhotoSize = static_cast<std::int32_t>(bytes.size());
+        rec.HasSound = hasSound ? 1 : 0;
+        rec.Width = photo.Width;
+        rec.Height = photo.Height;
+        rec.SoundOffset = static_cast<std::int32_t>(soundOffset);
+        rec.SoundSize = photo.SoundSize;
+        rec.Effect = photo.Effect;
+        if (AlbumHeader.PasswordProtected)
+            pwdstream(bytes, AlbumPassword);
+
+        const QByteArray recBytes = RecordBytes(rec);
+        if (file.write(recBytes) != recBytes.size() || file.write(bytes) != bytes.size() ||
+            (hasSound && file.write(sound) != sound.size())) {
+            file.cancelWriting();
+            errorText = QString::fromUtf8(AlbumSaveFailedText);
+            return false;
+        }
+        position = soundOffset + (hasSound ? sound.size() : 0);
+        if (hasSound)
+            written.push_back({i, rec.SoundOffset});
+        if (progress)
+            progress(i + 1, PhotoCount);
+    }
+    if (!file.commit()) {
+        errorText = QString::fromUtf8(AlbumSaveFailedText);
+        return false;
+    }
+
+    // Sounds read from the file just replaced now lie at their new offsets.
+    for (const WrittenSound& w : written) {
+        TPhotoHeader1& photo = Photos[w.Index];
+        if (SameFile(photo.SoundFile, fileName))
+            photo.SoundOffset = w.Offset;
+    }
+    AlbumFileName = fileName;
+    AlbumModified = false;
+    KeepEmbellishmentFiles();
+    return true;
+}
+
+bool MapHeader100(const QByteArray& oldHeader, TAlbumHeader& header)
+{
+    if (oldHeader.size() < AlbumHeaderSize100)
+        return false;
+    auto* target = reinterpret_cast<char*>(&header);
+    for (const FieldMap& f : kHeader100Map)
+        std::memcpy(target + f.NewOffset, oldHeader.constData() + f.OldOffset, static_cast<size_t>(f.Size));
+    header.PlayerSkin = 0;
+    header.PlayPhotoSounds = 1;
+    header.LyricsFontName.Set(QStringLiteral("Tahoma"));
+    header.LyricsFontSize = 18;
+    header.LyricsColor = 0x00FFFF;
+    return true;
+}
+
+namespace {
+
+// Reads the photo blocks that follow the header; Record is the record type of
+// the file's version.
+template <typename Record>
+bool ReadPhotoBlocks(QFile& file, const QString& fileName, const QString& password, bool scrambled, int count)
+{
+    const qint64 fileSize = file.size();
+    for (int i = 0; i < count; ++i) {
+        Record rec;
+        if (!ReadRecord(file, rec))
+            return false;
+        const qint64 remaining = fileSize - file.pos();
+        if (rec.PhotoSize < 0 || rec.PhotoSize > remaining)
+            return false;
+        TPhotoHeader1 photo;
+        photo.Photo = file.read(rec.PhotoSize);
+        if (photo.Photo.size() != rec.PhotoSize)
+            return false;
+        if (scrambled)
+            pwdstream(photo.Photo, password);
+        photo.Name = rec.Name;
+        photo.Photographer = rec.Photographer;
+        photo.ShootTime = rec.ShootTime;
+        photo.Description.SetBytes(rec.Description.Bytes());
+        photo.Width = rec.Width;
+        photo.Height = rec.Height;
+        photo.Effect = rec.Effect;
+        photo.HasSound = rec.HasSound != 0;
+        photo.SoundFile = fileName;
+        photo.SoundOffset = rec.SoundOffset;
+        photo.SoundSize = rec.SoundSize;
+        if (photo.HasSound) {
+            if (rec.SoundSize < 0 || rec.SoundSize > fileSize - file.pos() || !file.seek(file.pos() + rec.SoundSize))
+                return false;
+        }
+        if (AppendPhoto(std::move(photo)) < 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool LoadAlbumFromFile(const QString& fileName, const AskPasswordFunc& askPassword, AlbumLoadError& error,
+                       QString& errorText)
+{
+    error = AlbumLoadError::None;
+    errorText.clear();
+    CloseAlbumModel();
+    AlbumPassword.clear();
+
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = AlbumLoadError::CannotRead;
+        return false;
+    }
+    const QByteArray head = file.read(AlbumHeaderSize);
+    if (head.size() < 10 || std::memcmp(head.constData(), kMagic, sizeof(kMagic)) != 0) {
+        error = AlbumLoadError::NotAnAlbum;
+        return false;
+    }
+    std::uint16_t version = 0;
+    std::memcpy(&version, head.constData() + 8, sizeof(version));
+
+    TAlbumHeader header = AlbumHeader;  // the defaults closing the album gave it
+    QString wrongPasswordText;
+    qint64 blocksStart = 0;
+    switch (version) {
+    case AlbumVersion160:
+    case AlbumVersion150:
+        if (!HeaderFromBytes(head, header)) {
+            error = AlbumLoadError::Damaged;
+            return false;
+        }
+        blocksStart = AlbumHeaderSize;
+        wrongPasswordText = version == AlbumVersion160
+                                ? QStringLiteral("Wrong password!")
+                                : QStringLiteral("Album wrong password, open the album file failed!");
+        break;
+    case AlbumVersion100:
+        if (!MapHeader100(head.left(AlbumHeaderSize100), header)) {
+            error = AlbumLoadError::Damaged;
+            return false;
+        }
+        blocksStart = AlbumHeaderSize100;
+        wrongPasswordText = QStringLiteral("Album password error, open photo album file failed!");
+        break;
+    default:
+        error = AlbumLoadError::LaterVersion;
+        errorText = QString::fromUtf8(AlbumLaterVersionText);
+        return false;
+    }
+
+    QString password;
+    if (header.PasswordProtected) {
+        if (!askPassword || !askPassword(password)) {
+            error = AlbumLoadError::PasswordCancelled;
+            return false;
+        }
+        if (PasswordCheckValue(password) != header.PasswordCheck) {
+            error = AlbumLoadError::WrongPassword;
+            errorText = wrongPasswordText;
+            return false;
+        }
+    }
+
+    const int count = header.PhotoCount;
+    if (count < 0 || count > MaxPhotos || !file.seek(blocksStart)) {
+        error = AlbumLoadError::Damaged;
+        return false;
+    }
+    AlbumHeader = header;
+    const bool scrambled = header.PasswordProtected != 0;
+    const bool ok = version == AlbumVersion150
+                        ? ReadPhotoBlocks<TPhotoFileRecord15>(file, fileName, password, scrambled, count)
+                        : ReadPhotoBlocks<TPhotoFileRecord>(file, fileName, password, scrambled, count);
+    if (!ok) {
+        CloseAlbumModel();
+        error = AlbumLoadError::Damaged;
+        return false;
+    }
+    AlbumHeader.PhotoCount = PhotoCount;
+    AlbumPassword = password;
+    AlbumFileName = fileName;
+    AlbumModified = false;
+    return true;
+}

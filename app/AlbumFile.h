@@ -1,0 +1,125 @@
+#pragma once
+// The album project file (".qzalbum"): the 1,592-byte header, then one block per
+// photo: a 352-byte record, the photo's JPEG bytes (scrambled when the album has a
+// password) and, when the photo has one, its sound as a complete WAV image.
+// Versions 0x0160 are written; 0x0160, 0x0150 and 0x0100 are read.
+#include "AlbumModel.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+// One photo as stored in the album file, after the header.
+struct TPhotoFileRecord {
+    ShortStr<30>  Name;          // 0
+    ShortStr<20>  Photographer;  // 31
+    std::uint8_t  Pad52[4];      // 52
+    double        ShootTime;     // 56  TDateTime
+    ShortStr<255> Description;   // 64  with the display-time suffix
+    std::uint8_t  AlwaysOne;     // 320
+    std::uint8_t  Pad321[3];     // 321
+    std::int32_t  PhotoSize;     // 324 JPEG bytes after the record
+    std::uint8_t  HasSound;      // 328
+    std::uint8_t  Pad329[3];     // 329
+    std::int32_t  Width;         // 332
+    std::int32_t  Height;        // 336
+    std::int32_t  SoundOffset;   // 340 absolute offset of the sound bytes
+    std::int32_t  SoundSize;     // 344 a complete WAV image
+    std::int32_t  Effect;        // 348 the photo's own transition
+};
+static_assert(sizeof(TPhotoFileRecord) == 352);
+static_assert(std::is_trivially_copyable_v<TPhotoFileRecord>);
+static_assert(offsetof(TPhotoFileRecord, Name) == 0);
+static_assert(offsetof(TPhotoFileRecord, Photographer) == 31);
+static_assert(offsetof(TPhotoFileRecord, Pad52) == 52);
+static_assert(offsetof(TPhotoFileRecord, ShootTime) == 56);
+static_assert(offsetof(TPhotoFileRecord, Description) == 64);
+static_assert(offsetof(TPhotoFileRecord, AlwaysOne) == 320);
+static_assert(offsetof(TPhotoFileRecord, PhotoSize) == 324);
+static_assert(offsetof(TPhotoFileRecord, HasSound) == 328);
+static_assert(offsetof(TPhotoFileRecord, Width) == 332);
+static_assert(offsetof(TPhotoFileRecord, Height) == 336);
+static_assert(offsetof(TPhotoFileRecord, SoundOffset) == 340);
+static_assert(offsetof(TPhotoFileRecord, SoundSize) == 344);
+static_assert(offsetof(TPhotoFileRecord, Effect) == 348);
+
+// The photo record of version 0x0150.
+struct TPhotoFileRecord15 {
+    ShortStr<30>  Name;          // 0
+    ShortStr<20>  Photographer;  // 31
+    std::uint8_t  Pad52[4];      // 52
+    double        ShootTime;     // 56
+    ShortStr<99>  Description;   // 64
+    std::uint8_t  Unread164[4];  // 164
+    std::int32_t  PhotoSize;     // 168
+    std::uint8_t  HasSound;      // 172
+    std::uint8_t  Pad173[3];     // 173
+    std::int32_t  Width;         // 176
+    std::int32_t  Height;        // 180
+    std::int32_t  SoundOffset;   // 184
+    std::int32_t  SoundSize;     // 188
+    std::int32_t  Effect;        // 192
+    std::uint8_t  Unread196[4];  // 196
+};
+static_assert(sizeof(TPhotoFileRecord15) == 200);
+static_assert(std::is_trivially_copyable_v<TPhotoFileRecord15>);
+static_assert(offsetof(TPhotoFileRecord15, ShootTime) == 56);
+static_assert(offsetof(TPhotoFileRecord15, Description) == 64);
+static_assert(offsetof(TPhotoFileRecord15, PhotoSize) == 168);
+static_assert(offsetof(TPhotoFileRecord15, HasSound) == 172);
+static_assert(offsetof(TPhotoFileRecord15, Width) == 176);
+static_assert(offsetof(TPhotoFileRecord15, Height) == 180);
+static_assert(offsetof(TPhotoFileRecord15, SoundOffset) == 184);
+static_assert(offsetof(TPhotoFileRecord15, SoundSize) == 188);
+static_assert(offsetof(TPhotoFileRecord15, Effect) == 192);
+
+constexpr std::uint16_t AlbumVersion100 = 0x0100;
+constexpr std::uint16_t AlbumVersion150 = 0x0150;
+constexpr std::uint16_t AlbumVersion160 = 0x0160;
+constexpr int AlbumHeaderSize100 = 1336;
+
+// The three one-byte seeds of the password check value and of the photo
+// scrambling. Every album file with a password depends on them: never change.
+constexpr std::uint8_t PasswordCheckSeedA = 0x5C;
+constexpr std::uint8_t PasswordCheckSeedB = 0xA7;
+constexpr std::uint8_t PhotoScrambleSeed = 0x39;
+
+// The 16-bit check value stored in the header for a password (over the
+// password's bytes in the album code page, as typed).
+std::uint16_t PasswordCheckValue(const QString& password);
+// Scrambles or unscrambles photo bytes in place; the same call does both.
+void pwdstream(QByteArray& bytes, const QString& password);
+
+// Reads size bytes at offset of fileName (a photo's sound kept in a WAV file or
+// inside an album file). False when the file cannot be read or is too short.
+bool LoadWaveFromAlbum(const QString& fileName, qint64 offset, QByteArray& sound, int size);
+
+// The texts the album file reports.
+extern const char* const AlbumSaveFailedText;
+extern const char* const AlbumLaterVersionText;
+
+// Writes AlbumHeader and the first PhotoCount photos of Photos to fileName. The
+// previous file stays complete until the new one is: it is written beside and
+// renamed over it. Photos whose sound lives in the file being replaced get their
+// new offsets. progress(done, total) follows the photos.
+bool SaveAlbumToFile(const QString& fileName, const std::function<void(int, int)>& progress,
+                     QString& errorText);
+
+// Asked for the password of a protected album: false when the user cancels.
+using AskPasswordFunc = std::function<bool(QString& password)>;
+
+enum class AlbumLoadError { None, CannotRead, NotAnAlbum, LaterVersion, PasswordCancelled, WrongPassword, Damaged };
+
+// Replaces the album in memory with the file's album (closing the current one
+// first, so a failure leaves an empty album). errorText holds the message to
+// show, or is empty when none is shown (a cancelled password, a damaged file
+// that the caller reports in its own words).
+bool LoadAlbumFromFile(const QString& fileName, const AskPasswordFunc& askPassword, AlbumLoadError& error,
+                       QString& errorText);
+
+// The old header of version 0x0100 mapped onto the current header; fields the old
+// header lacks get their defaults for old albums.
+bool MapHeader100(const QByteArray& oldHeader, TAlbumHeader& header);
