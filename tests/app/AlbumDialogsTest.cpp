@@ -1,0 +1,84 @@
+#include "AlbumDialogs.h"
+#include "AlbumFile.h"
+#include "AlbumModel.h"
+#include "MessageBox.h"
+
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AlbumDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NewAlbumModel();
+        SetStartupHeaderDefaults(AlbumHeader);
+    }
+};
+
+TEST_F(AlbumDialogsTest, PasswordsThatDifferKeepTheDialogOpenAndCleared)
+{
+    TForm5 form;
+    form.show();
+    ScriptedMessages messages;
+    form.Edit1->setText(QStringLiteral("one"));
+    form.Edit2->setText(QStringLiteral("two"));
+    form.BitBtn1Click();
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("两次输入的密码不同，请重新输入密码。"));
+    EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+    EXPECT_TRUE(form.Edit1->text().isEmpty());
+    EXPECT_TRUE(form.Edit2->text().isEmpty());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.result(), 0);
+
+    form.Edit1->setText(QStringLiteral("same"));
+    form.Edit2->setText(QStringLiteral("same"));
+    form.BitBtn1Click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST_F(AlbumDialogsTest, SettingAPasswordProtectsAndAnEmptyOneRemovesIt)
+{
+    AlbumModified = false;
+    ApplyAlbumPassword(QStringLiteral("secret"));
+    EXPECT_EQ(AlbumHeader.PasswordProtected, 1);
+    EXPECT_EQ(AlbumHeader.PasswordCheck, PasswordCheckValue(QStringLiteral("secret")));
+    EXPECT_EQ(AlbumPassword, QStringLiteral("secret"));
+    EXPECT_FALSE(AlbumModified);
+    ApplyAlbumPassword(QString());
+    EXPECT_EQ(AlbumHeader.PasswordProtected, 0);
+    EXPECT_TRUE(AlbumPassword.isEmpty());
+}
+
+TEST_F(AlbumDialogsTest, PropertiesRoundTripThroughTheHeader)
+{
+    AlbumHeader.Title.Set(QStringLiteral("相册"));
+    AlbumHeader.RightsNotice.Set(QStringLiteral("Copyright (C)"));
+    AlbumHeader.SetExitAfterPhotosFlag('1');
+    TForm2 form;
+    FillAlbumProperties(form);
+    EXPECT_EQ(form.Edit1->text(), QStringLiteral("相册"));
+    EXPECT_EQ(form.Edit4->text(), QStringLiteral("Copyright (C)"));
+
+    AlbumModified = false;
+    form.Edit1->setText(QStringLiteral("Summer"));
+    form.Edit2->setText(QStringLiteral("Ann"));
+    form.Edit4->setText(QStringLiteral("(C) Ann"));
+    form.Dt1->setDateTime(QDateTime(QDate(2020, 7, 1), QTime(10, 30)));
+    form.Memo1->setPlainText(QStringLiteral("A short introduction"));
+    ApplyAlbumProperties(form);
+    EXPECT_TRUE(AlbumModified);
+    EXPECT_EQ(AlbumHeader.Title.Get(), QStringLiteral("Summer"));
+    EXPECT_EQ(AlbumHeader.Owner.Get(), QStringLiteral("Ann"));
+    EXPECT_EQ(AlbumHeader.RightsNotice.Get(), QStringLiteral("(C) Ann"));
+    EXPECT_EQ(DateTimeToQt(AlbumHeader.AlbumDate), QDateTime(QDate(2020, 7, 1), QTime(10, 30)));
+    EXPECT_EQ(AlbumHeader.Introduction.Get(), QStringLiteral("A short introduction"));
+    EXPECT_EQ(AlbumHeader.ExitAfterPhotosFlag(), '1') << "a short introduction keeps the exit flags";
+}
+
+} // namespace
