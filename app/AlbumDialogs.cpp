@@ -139,9 +139,9 @@ void ApplyAlbumProperties(const TForm2& form)
     AlbumHeader.Photographer.Set(form.Edit3->text().left(50));
     AlbumHeader.RightsNotice.Set(form.Edit4->text().left(50));
     AlbumHeader.AlbumDate = DateTimeFromQt(form.Dt1->dateTime());
-    // The introduction shares its area with the slideshow's exit flags; a short
-    // one leaves them as they are.
-    AlbumHeader.SetIntroduction(form.Memo1->toPlainText().left(200));
+    // The introduction shares its area with the slideshow's exit flags; it is cut
+    // before them.
+    AlbumHeader.SetIntroduction(form.Memo1->toPlainText());
     AlbumModified = true;
 }
 
@@ -150,6 +150,7 @@ void ApplyAlbumPassword(const QString& password)
     AlbumHeader.PasswordCheck = PasswordCheckValue(password);
     AlbumHeader.PasswordProtected = password.isEmpty() ? 0 : 1;
     AlbumPassword = password;
+    AlbumModified = true;
 }
 
 bool EditAlbumProperties(QWidget* owner)

@@ -51,7 +51,7 @@ public slots:
 // OK and marks the album modified. Returns true on OK.
 bool EditAlbumProperties(QWidget* owner);
 // The set-password command: on OK stores the check value, the flag and the
-// password; the album stays as modified as it was. Returns true on OK.
+// password, and marks the album modified so the change is saved. Returns true on OK.
 bool SetAlbumPassword(QWidget* owner);
 // The password prompt of the album readers; false when cancelled.
 bool AskAlbumPassword(QWidget* owner, QString& password);

@@ -156,8 +156,14 @@ bool SaveAlbumToFile(const QString& fileName, const std::function<void(int, int)
         const TPhotoHeader1& photo = Photos[i];
         QByteArray bytes = photo.Photo;
         QByteArray sound;
-        const bool hasSound = photo.HasSound &&
-                              LoadWaveFromAlbum(photo.SoundFile, photo.SoundOffset, sound, photo.SoundSize);
+        // A sound that cannot be read fails the save rather than being dropped
+        // from the album unnoticed.
+        const bool hasSound = photo.HasSound;
+        if (hasSound && !LoadWaveFromAlbum(photo.SoundFile, photo.SoundOffset, sound, photo.SoundSize)) {
+            file.cancelWriting();
+            errorText = QString::fromUtf8(AlbumSaveFailedText);
+            return false;
+        }
         const qint64 soundOffset = position + static_cast<qint64>(sizeof(TPhotoFileRecord)) + bytes.size();
         if (soundOffset + sound.size() > std::numeric_limits<std::int32_t>::max()) {
             // Offsets in the file are 32-bit: an album this large cannot be stored.

@@ -85,8 +85,9 @@ bool IsHexDigit(QChar c)
 bool TAlbumHeader::SetIntroduction(const QString& text)
 {
     constexpr int Area = static_cast<int>(sizeof(Introduction.Chars));
+    // The text stops before the flag characters, so setting it never changes them.
     bool cut = false;
-    const QByteArray bytes = EncodeLocalCut(text, Area, &cut);
+    const QByteArray bytes = EncodeLocalCut(text, MaxIntroductionBytes, &cut);
     const int n = static_cast<int>(bytes.size());
     std::memcpy(Introduction.Chars, bytes.constData(), static_cast<size_t>(n));
     // Bytes beyond the text are ignored by every reader; zero them, except the
@@ -274,12 +275,19 @@ int DescriptionExtension(const QString& stored)
 
 QString ComposeDescription(const QString& memoText, int extensionSeconds, bool alwaysAddSuffix)
 {
-    QString text = memoText;
+    QString suffix;
     if (alwaysAddSuffix || extensionSeconds != 0) {
         const auto bits = static_cast<std::uint32_t>(extensionSeconds);
-        text += QLatin1Char('$') + QStringLiteral("%1").arg(bits, 8, 16, QLatin1Char('0')).toUpper();
+        suffix = QLatin1Char('$') + QStringLiteral("%1").arg(bits, 8, 16, QLatin1Char('0')).toUpper();
     }
-    return LeftChars(text, MaxDescriptionChars);
+    // The free text gives way, never the suffix: it is cut to what leaves room
+    // for the suffix within the record's 255 bytes (and so 255 characters), on a
+    // character boundary.
+    const int room = MaxDescriptionChars - static_cast<int>(suffix.size());
+    QString text = LeftChars(memoText, room);
+    if (EncodeLocal(text).size() > room)
+        text = DecodeLocal(EncodeLocalCut(text, room));
+    return text + suffix;
 }
 
 bool SetPhotoDescription(TPhotoHeader1& photo, const QString& memoText, int extensionSeconds,

@@ -146,6 +146,8 @@ struct TAlbumHeader {
 
 private:
     static constexpr int IntroCharsOffset = 329;
+    // The introduction's bytes that lie before the flag characters.
+    static constexpr int MaxIntroductionBytes = ClassicExeMarkerOffset - IntroCharsOffset;
     char IntroChar(int fileOffset) const { return Introduction.Chars[fileOffset - IntroCharsOffset]; }
     char& IntroChar(int fileOffset) { return Introduction.Chars[fileOffset - IntroCharsOffset]; }
 };

@@ -480,13 +480,16 @@ void TForm1::PhotoNameEdited()
     Photos[index].Name.Set(Edit1->text());
     QSignalBlocker block(LV2);
     LV2->item(index)->setText(Photos[index].Name.Get());
+    AlbumModified = true;
 }
 
 void TForm1::PhotographerEdited()
 {
     const int index = SelectedIndex();
-    if (index >= 0 && index < PhotoCount)
+    if (index >= 0 && index < PhotoCount) {
         Photos[index].Photographer.Set(Edit2->text());
+        AlbumModified = true;
+    }
 }
 
 void TForm1::DescriptionEdited()
@@ -494,7 +497,8 @@ void TForm1::DescriptionEdited()
     const int index = SelectedIndex();
     if (fillingPanel || index < 0 || index >= PhotoCount)
         return;
-    Photos[index].Description.Set(ComposeDescription(Memo1->toPlainText(), SpinEdit1->value(), true));
+    SetPhotoDescription(Photos[index], Memo1->toPlainText(), SpinEdit1->value(), true);
+    AlbumModified = true;
 }
 
 void TForm1::DisplayTimeEdited()
@@ -502,7 +506,8 @@ void TForm1::DisplayTimeEdited()
     const int index = SelectedIndex();
     if (fillingPanel || index < 0 || index >= PhotoCount)
         return;
-    Photos[index].Description.Set(ComposeDescription(Memo1->toPlainText(), SpinEdit1->value(), false));
+    SetPhotoDescription(Photos[index], Memo1->toPlainText(), SpinEdit1->value(), false);
+    AlbumModified = true;
 }
 
 void TForm1::ItemRenamed(QListWidgetItem* item)

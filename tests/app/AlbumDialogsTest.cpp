@@ -49,7 +49,7 @@ TEST_F(AlbumDialogsTest, SettingAPasswordProtectsAndAnEmptyOneRemovesIt)
     EXPECT_EQ(AlbumHeader.PasswordProtected, 1);
     EXPECT_EQ(AlbumHeader.PasswordCheck, PasswordCheckValue(QStringLiteral("secret")));
     EXPECT_EQ(AlbumPassword, QStringLiteral("secret"));
-    EXPECT_FALSE(AlbumModified);
+    EXPECT_TRUE(AlbumModified) << "closing must not lose a new password";
     ApplyAlbumPassword(QString());
     EXPECT_EQ(AlbumHeader.PasswordProtected, 0);
     EXPECT_TRUE(AlbumPassword.isEmpty());

@@ -343,3 +343,17 @@ TEST_F(AlbumFileTest, OlderVersionsAreRead)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AlbumFileTest, AnUnreadableSoundFailsTheSave)
+{
+    AddPhoto(QStringLiteral("a"), 1, dir + QStringLiteral("/gone.wav"), 100);
+    const QString path = dir + QStringLiteral("/sound.qzalbum");
+    QString error;
+    EXPECT_FALSE(SaveAlbumToFile(path, nullptr, error));
+    EXPECT_EQ(error, QString::fromUtf8(AlbumSaveFailedText));
+    EXPECT_FALSE(QFileInfo::exists(path)) << "nothing half-written is left";
+}
+
+} // namespace

@@ -148,12 +148,15 @@ TEST(AlbumHeaderLayout, ExeFlagsSitInsideTheIntroduction)
     b = HeaderToBytes(h);
     EXPECT_EQ(b.mid(508, 3), QByteArray("\0" "10", 3));
     EXPECT_EQ(h.Introduction.Get(), QStringLiteral("Holiday"));
-    // ...a text that reaches them overwrites them, as the stored layout implies.
-    h.SetIntroduction(QString(200, QLatin1Char('x')));
-    EXPECT_EQ(h.ExitAfterPhotosFlag(), 'x');
-    // Setting a flag changes the long introduction's character there.
-    h.SetExitAfterMusicFlag('1');
-    EXPECT_EQ(h.Introduction.Get().at(510 - 329), QLatin1Char('1'));
+    // ...and a long one is cut before them (179 bytes), so they survive too.
+    EXPECT_FALSE(h.SetIntroduction(QString(200, QLatin1Char('x'))));
+    EXPECT_EQ(h.Introduction.Length(), 179);
+    b = HeaderToBytes(h);
+    EXPECT_EQ(b.mid(508, 3), QByteArray("\0" "10", 3));
+    // A Chinese text is cut on a character boundary within the 179 bytes.
+    EXPECT_FALSE(h.SetIntroduction(QString(100, QChar(0x5C71))));
+    EXPECT_EQ(h.Introduction.Length(), 178);
+    EXPECT_EQ(h.Introduction.Get(), QString(89, QChar(0x5C71)));
 }
 
 TEST(AlbumHeaderLayout, StartupDefaults)
@@ -440,19 +443,19 @@ TEST(PhotoDescription, ComposeAddsTheSuffix)
         EXPECT_EQ(ComposeDescription(c.Memo, c.Extension, c.Always), c.Stored) << c.Memo.toStdString();
 }
 
-TEST(PhotoDescription, LongTextLosesTheSuffixAndShowsItsRemains)
+TEST(PhotoDescription, LongTextIsCutBeforeTheSuffix)
 {
     const QString memo(250, QLatin1Char('x'));
     const QString stored = ComposeDescription(memo, 10, true);
     ASSERT_EQ(stored.size(), 255);
-    EXPECT_EQ(stored, memo + "$0000");
-    EXPECT_EQ(DescriptionExtension(stored), 0);
-    EXPECT_EQ(DescriptionShownText(stored), stored);
+    EXPECT_EQ(stored, QString(246, QLatin1Char('x')) + "$0000000A");
+    EXPECT_EQ(DescriptionExtension(stored), 10);
+    EXPECT_EQ(DescriptionShownText(stored), QString(246, QLatin1Char('x')));
 
     TPhotoHeader1 p;
     EXPECT_TRUE(SetPhotoDescription(p, memo, 10, true));
     EXPECT_EQ(p.Description.Length(), 255);
-    EXPECT_EQ(DescriptionShownText(p.Description.Get()), memo + "$0000");
+    EXPECT_EQ(DescriptionExtension(p.Description.Get()), 10);
 
     // 246 characters leave exactly room for the suffix.
     const QString fits(246, QLatin1Char('y'));
@@ -470,13 +473,13 @@ TEST(PhotoDescription, ChineseTextRoundTripsAndIsNeverSplit)
     EXPECT_EQ(DescriptionExtension(p.Description.Get()), 30);
 
     // 200 Chinese characters + suffix fit the character limit but not the 255
-    // bytes of the record: the cut keeps whole characters only.
+    // bytes of the record: the text is cut to whole characters and the suffix kept.
     const QString longMemo(200, QChar(0x5C71));  // 山
-    EXPECT_EQ(ComposeDescription(longMemo, 30, false).size(), 209);
-    EXPECT_FALSE(SetPhotoDescription(p, longMemo, 30, false));
+    EXPECT_EQ(ComposeDescription(longMemo, 30, false), QString(123, QChar(0x5C71)) + "$0000001E");
+    EXPECT_TRUE(SetPhotoDescription(p, longMemo, 30, false));
     const QString stored = p.Description.Get();
-    EXPECT_EQ(p.Description.Length(), 254);
-    EXPECT_EQ(stored, QString(127, QChar(0x5C71)));
+    EXPECT_EQ(p.Description.Length(), 246 + 9);
     EXPECT_FALSE(stored.contains(QChar(0xFFFD)));
-    EXPECT_EQ(DescriptionExtension(stored), 0);
+    EXPECT_EQ(DescriptionExtension(stored), 30);
+    EXPECT_EQ(DescriptionShownText(stored), QString(123, QChar(0x5C71)));
 }

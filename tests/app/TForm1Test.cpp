@@ -277,9 +277,10 @@ TEST_F(MainWindowTest, PhotoPanelShowsAndWritesThroughTheSelectedPhoto)
     QTest::keyClicks(w.Edit1, QStringLiteral("X"));
     EXPECT_EQ(Photos[0].Name.Get(), QStringLiteral("firstX"));
     EXPECT_EQ(w.LV2->item(0)->text(), QStringLiteral("firstX"));
-    EXPECT_FALSE(AlbumModified) << "edits in the photo panel leave the album unmodified";
+    EXPECT_TRUE(AlbumModified) << "closing must not lose an edit of the photo panel";
 
     // Renaming in the list marks the album.
+    AlbumModified = false;
     w.LV2->item(1)->setText(QStringLiteral("renamed"));
     EXPECT_EQ(Photos[1].Name.Get(), QStringLiteral("renamed"));
     EXPECT_TRUE(AlbumModified);
