@@ -18,6 +18,7 @@ packages=(
   libsane-dev sane-utils
   libegl-dev libgl-dev libglu1-mesa-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
   fonts-wqy-microhei xvfb xauth pulseaudio
+  libimage-exiftool-perl
 )
 
 install_missing() {
