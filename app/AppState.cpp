@@ -13,3 +13,4 @@ int PrintLeft = 20;
 int PrintTop = 20;
 int PrintDpi = 300;
 int MessagePumpInterval = 2;
+TExifInfo* ExifReader = nullptr;

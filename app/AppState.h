@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class TExifInfo;
+
 extern QString SettingsFolder;        // per-user data folder, ending in "/"
 extern bool UseSoundTip;              // spoken tips on or off
 extern std::int64_t MinDiskFreeBytes; // least free space the video exporter accepts without asking
@@ -17,7 +19,8 @@ extern bool OptimizeThumbnails;
 extern int PrintLeft;
 extern int PrintTop;
 extern int PrintDpi;
-extern int MessagePumpInterval;       // frames between message pumps of the video frame sinks
+extern int MessagePumpInterval;
+extern TExifInfo* ExifReader;         // reads the shooting date of added photos; owned by the main window       // frames between message pumps of the video frame sinks
 
 // The registry section of the main window's own settings.
 inline constexpr const char* AppSection = "Application";

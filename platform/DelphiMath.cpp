@@ -68,3 +68,15 @@ TColor QColorToColor(const QColor& c)
 {
     return RgbColor(c.red(), c.green(), c.blue());
 }
+
+TDateTime FileDateToDateTime(std::int32_t dosDate)
+{
+    const auto stamp = static_cast<std::uint32_t>(dosDate);
+    const int date = static_cast<int>(stamp >> 16);
+    const int time = static_cast<int>(stamp & 0xFFFF);
+    const QDate d(1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F);
+    const QTime t((time >> 11) & 0x1F, (time >> 5) & 0x3F, (time & 0x1F) * 2);
+    if (!d.isValid() || !t.isValid())
+        return 0;
+    return DateTimeFromQt(QDateTime(d, t));
+}

@@ -31,3 +31,7 @@ constexpr int ColorGreen(TColor c) { return static_cast<int>((c >> 8) & 0xFF); }
 constexpr int ColorBlue(TColor c) { return static_cast<int>((c >> 16) & 0xFF); }
 QColor ColorToQColor(TColor c);
 TColor QColorToColor(const QColor& c);
+
+// A DOS date-time stamp (date in the high 16 bits, time in the low 16, two-second
+// steps) as a TDateTime; 0 for a stamp that is no valid date.
+TDateTime FileDateToDateTime(std::int32_t dosDate);

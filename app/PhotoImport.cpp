@@ -1,0 +1,427 @@
+#include "PhotoImport.h"
+
+#include "AlbumModel.h"
+#include "AppState.h"
+#include "ExifInfo.h"
+#include "JpegImage.h"
+#include "PictureRoutines.h"
+#include "Settings.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QLocale>
+#include <QPainter>
+#include <QScreen>
+
+#include <cstring>
+
+namespace {
+
+// The quality the JPEG encoder uses when nobody sets one (pasted and scanned pictures).
+constexpr int DefaultEncoderQuality = 90;
+// Files this small hold no picture worth adding.
+constexpr qint64 MinPictureFileSize = 500;
+
+bool IsOneOf(const QString& ext, std::initializer_list<const char*> list)
+{
+    for (const char* e : list)
+        if (ext == QLatin1String(e))
+            return true;
+    return false;
+}
+
+QString LowerExt(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+}
+
+// The largest DCT reduction whose result still covers the target size.
+JpegScale ScaleFor(int width, int height, QSize target)
+{
+    for (JpegScale s : {JpegScale::Eighth, JpegScale::Quarter, JpegScale::Half}) {
+        const int d = static_cast<int>(s);
+        if ((width + d - 1) / d >= target.width() && (height + d - 1) / d >= target.height())
+            return s;
+    }
+    return JpegScale::FullSize;
+}
+
+// Smoothly scales a 24-bit picture to the target size.
+Bitmap ScaledTo(const Bitmap& source, QSize target)
+{
+    if (source.Width() == target.width() && source.Height() == target.height())
+        return source;
+    const QImage scaled =
+        source.Image().scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return Bitmap::FromQImage(scaled, PixelFormat::pf24bit);
+}
+
+// Decodes a JPEG straight to the target size, letting the decoder do most of the
+// reduction.
+bool DecodeJpegTo(JpegImage& jpeg, QSize target, Bitmap& out)
+{
+    Bitmap decoded;
+    if (!jpeg.Decode(decoded, ScaleFor(jpeg.Width(), jpeg.Height(), target)))
+        return false;
+    out = ScaledTo(decoded, target);
+    return !out.IsEmpty();
+}
+
+// Picture files other than JPEG, through Qt's readers.
+bool LoadThroughQt(const QString& fileName, Bitmap& out)
+{
+    QImageReader reader(fileName);
+    reader.setAutoTransform(false);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return false;
+    // Transparent parts show white, as on a fresh bitmap.
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter(&flat).drawImage(0, 0, image);
+    out = Bitmap::FromQImage(flat, PixelFormat::pf24bit);
+    return !out.IsEmpty();
+}
+
+// A BMP file whose image-size field disagrees with its dimensions is repaired
+// in memory before it is decoded; the file on disk is left alone.
+bool LoadBmp(const QString& fileName, Bitmap& out)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = file.readAll();
+    if (bytes.size() < 54 || !bytes.startsWith("BM"))
+        return false;
+    std::int32_t width = 0, height = 0;
+    std::uint16_t bits = 0;
+    std::memcpy(&width, bytes.constData() + 18, 4);
+    std::memcpy(&height, bytes.constData() + 22, 4);
+    std::memcpy(&bits, bytes.constData() + 28, 2);
+    const std::uint32_t size =
+        static_cast<std::uint32_t>(DelphiRound(static_cast<long double>(width) * height * bits / 8));
+    std::uint32_t stored = 0;
+    std::memcpy(&stored, bytes.constData() + 34, 4);
+    if (stored != size)
+        std::memcpy(bytes.data() + 34, &size, 4);
+    QImage image;
+    if (!image.loadFromData(bytes, "BMP"))
+        return false;
+    out = Bitmap::FromQImage(image.convertToFormat(QImage::Format_RGB32), PixelFormat::pf24bit);
+    return !out.IsEmpty();
+}
+
+TDateTime FileDate(const QString& fileName)
+{
+    return FileDateToDateTime(GetFileDosDate(fileName));
+}
+
+TDateTime ShootingTime(const QString& fileName, const QString& ext)
+{
+    const TDateTime fileDate = FileDate(fileName);
+    if (!IsOneOf(ext, {".jpg", ".jpeg", ".tif", ".tiff"}))
+        return fileDate;
+    TExifInfo local;
+    TExifInfo& exif = ExifReader ? *ExifReader : local;
+    exif.SetImageFileName(fileName);
+    const QString text = exif.DateTimeOriginal.trimmed();
+    return text.isEmpty() ? fileDate : ParseDateTimeLoose(text, fileDate);
+}
+
+int AppendImported(const QString& fileName, const QString& ext, const JpegImage& jpeg)
+{
+    TPhotoHeader1 photo;
+    photo.Name.Set(QFileInfo(fileName).completeBaseName().left(30));
+    photo.ShootTime = ShootingTime(fileName, ext);
+    photo.Photo = jpeg.Bytes();
+    photo.Width = jpeg.Width();
+    photo.Height = jpeg.Height();
+    const int index = AppendPhoto(std::move(photo));
+    if (index >= 0)
+        AlbumHeader.PhotoCount = PhotoCount;
+    return index;
+}
+
+bool Encode(const Bitmap& bitmap, int quality, JpegImage& jpeg)
+{
+    return jpeg.Encode(bitmap, quality) && jpeg.LoadFromBytes(jpeg.Bytes());
+}
+
+// Scales a JPEG down into the limit when it is larger; errors leave it unchanged.
+void ReSizeJpg(JpegImage& jpeg)
+{
+    const QSize limit = PhotoSizeLimit();
+    if (jpeg.Width() <= limit.width() && jpeg.Height() <= limit.height())
+        return;
+    Bitmap scaled;
+    JpegImage resized;
+    if (DecodeJpegTo(jpeg, FitToLimit(jpeg.Width(), jpeg.Height(), limit), scaled) &&
+        Encode(scaled, JpegQuality, resized))
+        jpeg = resized;
+}
+
+PhotoImportResult Failed(const QString& text = QString())
+{
+    PhotoImportResult r;
+    r.ErrorText = text;
+    return r;
+}
+
+PhotoImportResult Added(int index)
+{
+    PhotoImportResult r;
+    r.Ok = index >= 0;
+    r.Index = index;
+    if (index < 0)
+        r.ErrorText = QStringLiteral("The album holds %1 photos, no more can be added.").arg(MaxPhotos);
+    return r;
+}
+
+// The smooth path for the common formats: drawn straight to the size kept.
+PhotoImportResult AddPictureEx(const QString& fileName, const QString& ext)
+{
+    const QSize limit = PhotoSizeLimit();
+    int w = 0, h = 0;
+    if (!GetImageSizeGdiPlus(fileName, w, h) || w <= 0 || h <= 0)
+        return AddPicture(fileName, false);
+    const bool isJpeg = IsOneOf(ext, {".jpg", ".jpeg"});
+    JpegImage source;
+    if (isJpeg && !source.LoadFromFile(fileName))
+        return AddPicture(fileName, false);
+
+    JpegImage jpeg;
+    if (w > limit.width() || h > limit.height()) {
+        const QSize fitted = FitToLimit(w, h, limit);
+        Bitmap bitmap(fitted.width(), fitted.height(), PixelFormat::pf24bit);
+        const bool drawn = isJpeg ? DecodeJpegTo(source, fitted, bitmap) : LoadImageGdiPlus(fileName, bitmap, true);
+        if (!drawn || !Encode(bitmap, JpegQuality, jpeg))
+            return AddPicture(fileName, false);
+    } else if (source.IsCmyk() || ext != QLatin1String(".jpg")) {
+        Bitmap bitmap;
+        const bool drawn = isJpeg ? source.Decode(bitmap) : LoadImageGdiPlus(fileName, bitmap, false);
+        if (!drawn || !Encode(bitmap, JpegQuality, jpeg))
+            return AddPicture(fileName, false);
+    } else {
+        jpeg = source;  // the file's own bytes, unchanged
+    }
+    return Added(AppendImported(fileName, ext, jpeg));
+}
+
+} // namespace
+
+QSize PhotoSizeLimit()
+{
+    if (ScaleFor2160P)
+        return QSize(3840, 2160);
+    QSize screen(1920, 1080);
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        screen = s->size();
+    return QSize(qMax(screen.width(), 1920), qMax(screen.height(), 1080));
+}
+
+QSize FitToLimit(int w, int h, QSize limit)
+{
+    const double W = limit.width();
+    const double H = limit.height();
+    if (w <= 0 || h <= 0)
+        return QSize(0, 0);
+    if (h / H > w / W)
+        return QSize(static_cast<int>(DelphiRound(w / (h / H))), limit.height());
+    return QSize(limit.width(), static_cast<int>(DelphiRound(h / (w / W))));
+}
+
+void NormalizeDateSeparators(QChar separator, QString& text)
+{
+    for (QChar& c : text) {
+        if (c == QLatin1Char(' '))
+            break;
+        if (c == QLatin1Char(':') || c == QLatin1Char('.') || c == QLatin1Char('/') || c == QLatin1Char('-'))
+            c = separator;
+    }
+}
+
+namespace {
+
+bool ConvertDateTime(const QString& text, QChar sep, TDateTime& out)
+{
+    QString s = text.trimmed();
+    // "2021年5月6日" becomes "2021/5/6/": a separator closing the date is dropped.
+    const qsizetype blank = s.indexOf(QLatin1Char(' '));
+    const qsizetype dateEnd = blank < 0 ? s.size() : blank;
+    if (dateEnd > 0 && s.at(dateEnd - 1) == sep)
+        s.remove(dateEnd - 1, 1);
+    const QLocale locale;
+    QDateTime dt = locale.toDateTime(s, QLocale::ShortFormat);
+    if (!dt.isValid())
+        dt = locale.toDateTime(s, QLocale::LongFormat);
+    const QString d = QStringLiteral("yyyy%1M%1d").arg(sep);
+    for (const QString& format : {d + QStringLiteral(" H:m:s"), d + QStringLiteral(" H:m"), d,
+                                  QStringLiteral("M%1d%1yyyy H:m:s").arg(sep), QStringLiteral("M%1d%1yyyy").arg(sep)}) {
+        if (dt.isValid())
+            break;
+        dt = QDateTime::fromString(s, format);
+        if (!dt.isValid()) {
+            const QDate date = QDate::fromString(s, format);
+            if (date.isValid())
+                dt = QDateTime(date, QTime(0, 0));
+        }
+    }
+    if (!dt.isValid())
+        return false;
+    out = DateTimeFromQt(dt);
+    return true;
+}
+
+} // namespace
+
+TDateTime ParseDateTimeLoose(const QString& text, TDateTime def)
+{
+    TDateTime result = def;
+    for (QChar sep : {QLatin1Char('-'), QLatin1Char('/')}) {
+        QString copy = text;
+        NormalizeDateSeparators(sep, copy);
+        if (ConvertDateTime(copy, sep, result))
+            return result;
+    }
+    return def;
+}
+
+TDateTime ParseShootingTimeEdit(const QString& text, TDateTime def)
+{
+    TDateTime result = def;
+    QString copy = text;
+    if (ConvertDateTime(copy, QLatin1Char('-'), result))
+        return result;
+    copy.replace(QStringLiteral("年"), QStringLiteral("/"));
+    copy.replace(QStringLiteral("月"), QStringLiteral("/"));
+    copy.replace(QStringLiteral("日"), QStringLiteral("/"));
+    return ParseDateTimeLoose(copy, def);
+}
+
+PhotoImportResult AddPicture(const QString& fileName, bool allowSmooth)
+{
+    if (!QFileInfo(fileName).isFile() || GetFileSize64(fileName) < MinPictureFileSize)
+        return Failed();
+    const QString ext = LowerExt(fileName);
+    if (AutoScalePhoto && allowSmooth && IsOneOf(ext, {".bmp", ".png", ".jpg", ".jpeg", ".tif", ".tiff"}))
+        return AddPictureEx(fileName, ext);
+
+    JpegImage jpeg;
+    if (IsOneOf(ext, {".jpg", ".jpeg"})) {
+        if (!jpeg.LoadFromFile(fileName))
+            return Failed(QStringLiteral("Failed to load images:\"%1\"").arg(fileName));
+    } else {
+        // Layered documents are flattened by the layered image engine; every
+        // other picture is decoded into a bitmap and encoded as JPEG.
+        if (ext == QLatin1String(".qzl"))
+            return Failed();
+        Bitmap bitmap;
+        const bool loaded = ext == QLatin1String(".bmp") ? LoadBmp(fileName, bitmap) : LoadThroughQt(fileName, bitmap);
+        if (!loaded || !Encode(bitmap, JpegQuality, jpeg))
+            return Failed();
+    }
+    // The picture must decode; a small reduction is enough to know.
+    Bitmap check;
+    if (!jpeg.Decode(check, JpegScale::Eighth) || check.Width() == 0 || check.Height() == 0)
+        return Failed();
+    if (AutoScalePhoto)
+        ReSizeJpg(jpeg);
+    return Added(AppendImported(fileName, ext, jpeg));
+}
+
+int AddBitmapPhoto(const Bitmap& bitmap, const QString& name)
+{
+    JpegImage jpeg;
+    if (bitmap.IsEmpty() || !Encode(bitmap, DefaultEncoderQuality, jpeg))
+        return -1;
+    TPhotoHeader1 photo;
+    photo.Name.Set(name.left(30));
+    photo.ShootTime = NowDateTime();
+    photo.Photo = jpeg.Bytes();
+    photo.Width = bitmap.Width();
+    photo.Height = bitmap.Height();
+    const int index = AppendPhoto(std::move(photo));
+    if (index >= 0)
+        AlbumHeader.PhotoCount = PhotoCount;
+    return index;
+}
+
+bool UpdatePictureData(int index, const Bitmap& bitmap)
+{
+    if (index < 0 || index >= PhotoCount)
+        return false;
+    JpegImage jpeg;
+    if (!jpeg.Encode(bitmap, JpegQuality))
+        return false;
+    TPhotoHeader1& photo = Photos[index];
+    photo.Photo = jpeg.Bytes();
+    photo.Width = bitmap.Width();
+    photo.Height = bitmap.Height();
+    AlbumModified = true;
+    return true;
+}
+
+bool AnyPhotoLargerThan(QSize limit)
+{
+    for (int i = 0; i < PhotoCount; ++i)
+        if (Photos[i].Width > limit.width() || Photos[i].Height > limit.height())
+            return true;
+    return false;
+}
+
+bool ShrinkPhotoToLimit(int index, QSize limit)
+{
+    if (index < 0 || index >= PhotoCount)
+        return false;
+    const TPhotoHeader1& photo = Photos[index];
+    if (photo.Width <= limit.width() && photo.Height <= limit.height())
+        return false;
+    JpegImage jpeg;
+    Bitmap scaled;
+    if (!jpeg.LoadFromBytes(photo.Photo) ||
+        !DecodeJpegTo(jpeg, FitToLimit(jpeg.Width(), jpeg.Height(), limit), scaled))
+        return false;
+    return UpdatePictureData(index, scaled);
+}
+
+bool GetZoomBmp(int index, int size, bool optimize, QImage& thumbnail)
+{
+    if (index < 0 || index >= PhotoCount || size < 8)
+        return false;
+    JpegImage jpeg;
+    if (!jpeg.LoadFromBytes(Photos[index].Photo) || jpeg.Width() <= 0 || jpeg.Height() <= 0)
+        return false;
+    const int w = jpeg.Width();
+    const int h = jpeg.Height();
+    const int inner = size - 2;
+    QRect target;
+    if (w > h) {
+        const int s = static_cast<int>(DelphiRound(h / (static_cast<double>(w) / inner)));
+        const int top = size / 2 - s / 2;
+        target = QRect(QPoint(2, top), QPoint(inner - 1, top + s - 1));
+    } else {
+        const int s = static_cast<int>(DelphiRound(w / (static_cast<double>(h) / inner)));
+        const int left = size / 2 - s / 2;
+        target = QRect(QPoint(left, 2), QPoint(left + s - 1, inner - 1));
+    }
+    Bitmap decoded;
+    if (!jpeg.Decode(decoded, ScaleFor(w, h, target.size())))
+        return false;
+
+    QImage thumb(size, size, QImage::Format_RGB32);
+    thumb.fill(Qt::white);
+    QPainter p(&thumb);
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.drawRect(0, 0, size - 1, size - 1);
+    p.setPen(QColor(0xC0, 0xC0, 0xC0));
+    p.drawRect(1, 1, size - 3, size - 3);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, optimize);
+    p.drawImage(target, decoded.Image());
+    p.end();
+    thumbnail = thumb;
+    return true;
+}

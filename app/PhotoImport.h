@@ -1,0 +1,50 @@
+#pragma once
+// Every photo enters the album here: picture files, scanned or pasted bitmaps.
+// Whatever the source, a photo is stored as JPEG bytes, optionally scaled down to
+// the size limit, and dated from its EXIF data or its file.
+#include "Bitmap.h"
+#include "DelphiMath.h"
+
+#include <QSize>
+#include <QString>
+
+// The largest photo kept when photos are scaled automatically: 3840 x 2160 for
+// 2160p, else the screen's size raised to at least 1920 x 1080.
+QSize PhotoSizeLimit();
+// A w x h picture fitted into the limit, keeping its aspect ratio.
+QSize FitToLimit(int w, int h, QSize limit);
+
+// In text up to its first blank, every ":", ".", "/" and "-" becomes separator.
+void NormalizeDateSeparators(QChar separator, QString& text);
+// A date-time text read with "-" and then "/" as date separators; def when neither works.
+TDateTime ParseDateTimeLoose(const QString& text, TDateTime def);
+// A date-time text typed by the user: the locale's form first, then with "年",
+// "月", "日" as separators through ParseDateTimeLoose.
+TDateTime ParseShootingTimeEdit(const QString& text, TDateTime def);
+
+// The outcome of one import; ErrorText is a message to show, or empty when the
+// file fails silently.
+struct PhotoImportResult {
+    bool Ok = false;
+    int Index = -1;
+    QString ErrorText;
+};
+
+// Adds one photo from a file (AddPicture of the main window). With allowSmooth
+// the formats Qt reads well are drawn straight to their final size.
+PhotoImportResult AddPicture(const QString& fileName, bool allowSmooth);
+// Adds a photo drawn from a bitmap: name, shooting time now, JPEG at the
+// default quality. The photo's index, or -1 when the album is full or encoding fails.
+int AddBitmapPhoto(const Bitmap& bitmap, const QString& name);
+// Replaces photo index's JPEG by the bitmap, encoded at JpegQuality; the new
+// bytes are swapped in only once encoded. Marks the album modified.
+bool UpdatePictureData(int index, const Bitmap& bitmap);
+// Scales photo index down into the limit when it is larger (CheckPhotoSize's
+// work on one photo). False when nothing was changed.
+bool ShrinkPhotoToLimit(int index, QSize limit);
+// True when any photo is larger than the limit.
+bool AnyPhotoLargerThan(QSize limit);
+
+// Draws photo index as a square thumbnail of side size: white, two grey frames,
+// the photo centred inside a 2-pixel margin.
+bool GetZoomBmp(int index, int size, bool optimize, QImage& thumbnail);

@@ -1,0 +1,255 @@
+#include "AlbumModel.h"
+#include "AppState.h"
+#include "JpegImage.h"
+#include "PhotoImport.h"
+#include "TestSupport.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+QByteArray JpegOf(int w, int h, TColor colour, int quality = 90)
+{
+    Bitmap bmp(w, h, PixelFormat::pf24bit);
+    bmp.Fill(colour);
+    JpegImage jpeg;
+    return jpeg.Encode(bmp, quality) ? jpeg.Bytes() : QByteArray();
+}
+
+// A picture file with noise so that it is more than a few hundred bytes.
+QByteArray NoisyJpeg(int w, int h)
+{
+    Bitmap bmp(w, h, PixelFormat::pf24bit);
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* row = bmp.ScanLine(y);
+        for (int x = 0; x < w * 3; ++x)
+            row[x] = static_cast<std::uint8_t>((x * 7 + y * 13 + (x * y) % 11) & 0xFF);
+    }
+    JpegImage jpeg;
+    return jpeg.Encode(bmp, 90) ? jpeg.Bytes() : QByteArray();
+}
+
+class PhotoImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NewAlbumModel();
+        AutoScalePhoto = true;
+        ScaleFor2160P = false;
+        dir = MakeTestDir(QStringLiteral("import"));
+    }
+    void TearDown() override
+    {
+        NewAlbumModel();
+        AutoScalePhoto = true;
+        ScaleFor2160P = false;
+    }
+    QString File(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir + "/" + name;
+        EXPECT_TRUE(WriteTestFile(path, bytes));
+        return path;
+    }
+    QString dir;
+};
+
+TEST(PhotoLimit, FittingKeepsTheAspectRatio)
+{
+    struct Case { int w, h; QSize limit; QSize fitted; };
+    const Case cases[] = {
+        {4000, 3000, {1920, 1080}, {1440, 1080}},
+        {6000, 2000, {1920, 1080}, {1920, 640}},
+        {5000, 2813, {3840, 2160}, {3839, 2160}},
+        {2400, 1600, {1920, 1080}, {1620, 1080}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FitToLimit(c.w, c.h, c.limit), c.fitted) << c.w << "x" << c.h;
+    ScaleFor2160P = true;
+    EXPECT_EQ(PhotoSizeLimit(), QSize(3840, 2160));
+    ScaleFor2160P = false;
+    const QSize limit = PhotoSizeLimit();
+    EXPECT_GE(limit.width(), 1920);
+    EXPECT_GE(limit.height(), 1080);
+}
+
+TEST(PhotoDates, LooseParsingAcceptsTheUsualSeparators)
+{
+    const TDateTime def = 12345.5;
+    const TDateTime may6 = DateTimeFromQt(QDateTime(QDate(2021, 5, 6), QTime(7, 8, 9)));
+    struct Case { const char* text; TDateTime expected; };
+    const Case cases[] = {
+        {"2021:05:06 07:08:09", may6},
+        {"2021-5-6 7:08:09", may6},
+        {"2021/05/06 07:08:09", may6},
+        {"2021.05.06 07:08:09", may6},
+        {"2021-05-06", DateTimeFromQt(QDateTime(QDate(2021, 5, 6), QTime(0, 0)))},
+        {"not a date", def},
+        {"", def},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(ParseDateTimeLoose(QString::fromUtf8(c.text), def), c.expected) << c.text;
+    EXPECT_DOUBLE_EQ(ParseShootingTimeEdit(QStringLiteral("2021年5月6日 07:08:09"), def), may6);
+    QString text = QStringLiteral("2021:05:06 07:08:09");
+    NormalizeDateSeparators(QLatin1Char('/'), text);
+    EXPECT_EQ(text, QStringLiteral("2021/05/06 07:08:09"));
+}
+
+TEST_F(PhotoImportTest, TinyFilesAreRefusedAndBrokenOnesFail)
+{
+    const QByteArray jpeg = NoisyJpeg(64, 48);
+    ASSERT_GT(jpeg.size(), 600);
+    EXPECT_FALSE(AddPicture(File("tiny.jpg", jpeg.left(499)), true).Ok);
+    EXPECT_FALSE(AddPicture(File("garbage.png", QByteArray(800, 'x')), true).Ok);
+    const PhotoImportResult broken = AddPicture(File("broken.jpg", QByteArray(800, 'x')), false);
+    EXPECT_FALSE(broken.Ok);
+    EXPECT_TRUE(broken.ErrorText.startsWith(QStringLiteral("Failed to load images:")));
+    EXPECT_FALSE(AddPicture(dir + "/missing.jpg", true).Ok);
+    EXPECT_EQ(PhotoCount, 0);
+}
+
+TEST_F(PhotoImportTest, SmallJpegKeepsItsBytesOthersAreReencoded)
+{
+    const QByteArray jpeg = NoisyJpeg(320, 240);
+    for (bool autoScale : {true, false}) {
+        AutoScalePhoto = autoScale;
+        const PhotoImportResult r = AddPicture(File("same.jpg", jpeg), true);
+        ASSERT_TRUE(r.Ok) << autoScale;
+        EXPECT_EQ(Photos[r.Index].Photo, jpeg) << "a JPEG needing no scaling is stored as it is";
+        EXPECT_EQ(Photos[r.Index].Width, 320);
+        EXPECT_EQ(Photos[r.Index].Name.Get(), QStringLiteral("same"));
+    }
+    AutoScalePhoto = true;
+    // ".jpeg" within the limit is redrawn.
+    const PhotoImportResult redrawn = AddPicture(File("other.jpeg", jpeg), true);
+    ASSERT_TRUE(redrawn.Ok);
+    EXPECT_NE(Photos[redrawn.Index].Photo, jpeg);
+    EXPECT_EQ(Photos[redrawn.Index].Width, 320);
+    // A PNG becomes a JPEG of the same size.
+    QImage png(200, 100, QImage::Format_RGB32);
+    png.fill(QColor(10, 200, 30));
+    for (int x = 0; x < 200; x += 3)
+        png.setPixelColor(x, x % 100, Qt::black);
+    const QString pngPath = dir + "/pic.png";
+    ASSERT_TRUE(png.save(pngPath));
+    const PhotoImportResult fromPng = AddPicture(pngPath, true);
+    ASSERT_TRUE(fromPng.Ok);
+    EXPECT_TRUE(Photos[fromPng.Index].Photo.startsWith("\xFF\xD8"));
+    EXPECT_EQ(Photos[fromPng.Index].Width, 200);
+    EXPECT_EQ(Photos[fromPng.Index].Height, 100);
+    EXPECT_EQ(AlbumHeader.PhotoCount, PhotoCount);
+}
+
+TEST_F(PhotoImportTest, LargePhotosAreScaledIntoTheLimitOnlyWhenAsked)
+{
+    const QByteArray big = JpegOf(2400, 1600, 0x2040C0);
+    const QString path = File("big.jpg", big);
+    AutoScalePhoto = false;
+    PhotoImportResult r = AddPicture(path, true);
+    ASSERT_TRUE(r.Ok);
+    EXPECT_EQ(Photos[r.Index].Width, 2400);
+
+    AutoScalePhoto = true;
+    const QSize expected = FitToLimit(2400, 1600, PhotoSizeLimit());
+    for (bool smooth : {true, false}) {
+        r = AddPicture(path, smooth);
+        ASSERT_TRUE(r.Ok);
+        EXPECT_EQ(QSize(Photos[r.Index].Width, Photos[r.Index].Height), expected) << smooth;
+        JpegImage stored;
+        ASSERT_TRUE(stored.LoadFromBytes(Photos[r.Index].Photo));
+        EXPECT_EQ(QSize(stored.Width(), stored.Height()), expected);
+        Bitmap decoded;
+        ASSERT_TRUE(stored.Decode(decoded, JpegScale::Eighth));
+        const std::uint8_t* px = decoded.ScanLine(decoded.Height() / 2) + 3 * (decoded.Width() / 2);
+        EXPECT_NEAR(px[0], 0x20, 4);  // blue
+        EXPECT_NEAR(px[1], 0x40, 4);
+        EXPECT_NEAR(px[2], 0xC0, 4);
+    }
+    EXPECT_TRUE(AnyPhotoLargerThan(PhotoSizeLimit()));
+    ASSERT_TRUE(ShrinkPhotoToLimit(0, PhotoSizeLimit()));
+    EXPECT_EQ(QSize(Photos[0].Width, Photos[0].Height), expected);
+    EXPECT_FALSE(AnyPhotoLargerThan(PhotoSizeLimit()));
+}
+
+TEST_F(PhotoImportTest, BitmapWithAZeroImageSizeFieldIsRepaired)
+{
+    QImage image(40, 30, QImage::Format_RGB888);
+    image.fill(QColor(250, 0, 0));
+    const QString path = dir + "/zero.bmp";
+    ASSERT_TRUE(image.save(path, "BMP"));
+    QByteArray bytes = ReadTestFile(path);
+    const std::uint32_t zero = 0;
+    std::memcpy(bytes.data() + 34, &zero, 4);
+    ASSERT_TRUE(WriteTestFile(path, bytes));
+    AutoScalePhoto = false;
+    const PhotoImportResult r = AddPicture(path, true);
+    ASSERT_TRUE(r.Ok);
+    EXPECT_EQ(Photos[r.Index].Width, 40);
+    EXPECT_EQ(ReadTestFile(path), bytes) << "the file itself is not changed";
+}
+
+TEST_F(PhotoImportTest, ShootingTimeComesFromExifElseTheFile)
+{
+    const QString plain = File("plain.jpg", NoisyJpeg(64, 48));
+    PhotoImportResult r = AddPicture(plain, true);
+    ASSERT_TRUE(r.Ok);
+    const QDateTime fileTime = QFileInfo(plain).lastModified();
+    EXPECT_LE(std::abs(DateTimeToQt(Photos[r.Index].ShootTime).secsTo(fileTime)), 2);
+
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is not installed";
+    const QString tagged = File("tagged.jpg", NoisyJpeg(64, 48));
+    ASSERT_EQ(RunProgram(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                                      QStringLiteral("-DateTimeOriginal=2019:12:24 18:30:00"), tagged}),
+              0);
+    r = AddPicture(tagged, true);
+    ASSERT_TRUE(r.Ok);
+    EXPECT_EQ(DateTimeToQt(Photos[r.Index].ShootTime), QDateTime(QDate(2019, 12, 24), QTime(18, 30)));
+}
+
+TEST_F(PhotoImportTest, ThumbnailFramesAndCentresThePhoto)
+{
+    const QString path = File("wide.jpg", JpegOf(400, 200, 0x0000FF, 95));
+    const PhotoImportResult r = AddPicture(path, true);
+    ASSERT_TRUE(r.Ok);
+    QImage thumb;
+    ASSERT_TRUE(GetZoomBmp(r.Index, 128, true, thumb));
+    ASSERT_EQ(thumb.size(), QSize(128, 128));
+    EXPECT_EQ(thumb.pixelColor(0, 0), QColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(thumb.pixelColor(1, 1), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(thumb.pixelColor(64, 10), QColor(Qt::white)) << "a wide photo leaves white bands";
+    const QColor centre = thumb.pixelColor(64, 64);
+    EXPECT_GT(centre.red(), 240);
+    EXPECT_LT(centre.green(), 16);
+    // A photo whose bytes do not decode has no thumbnail.
+    TPhotoHeader1 bad;
+    bad.Photo = QByteArray(100, 'z');
+    const int badIndex = AppendPhoto(std::move(bad));
+    EXPECT_FALSE(GetZoomBmp(badIndex, 128, true, thumb));
+}
+
+TEST_F(PhotoImportTest, PastedBitmapsAndReplacedPictures)
+{
+    Bitmap bmp(50, 40, PixelFormat::pf24bit);
+    bmp.Fill(0x00FF00);
+    const int index = AddBitmapPhoto(bmp, QStringLiteral("Unnamed"));
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(Photos[index].Name.Get(), QStringLiteral("Unnamed"));
+    EXPECT_EQ(Photos[index].Width, 50);
+    EXPECT_NEAR(Photos[index].ShootTime, NowDateTime(), 1.0 / 86400 * 5);
+
+    AlbumModified = false;
+    Bitmap other(30, 20, PixelFormat::pf24bit);
+    other.Fill(0xFF0000);
+    ASSERT_TRUE(UpdatePictureData(index, other));
+    EXPECT_EQ(Photos[index].Width, 30);
+    EXPECT_TRUE(AlbumModified);
+    EXPECT_FALSE(UpdatePictureData(index + 1, other));
+}
+
+} // namespace
