@@ -3,6 +3,7 @@
 #include "AlbumModel.h"
 #include "AppState.h"
 #include "BalloonTip.h"
+#include "ExifInfo.h"
 #include "FileAssociation.h"
 #include "Folders.h"
 #include "MainServices.h"
@@ -71,6 +72,11 @@ void TForm1::BuildControls()
         ToolBar1->addWidget(button);
         return button;
     };
+    ToolButton1 = addButton(QStringLiteral("ToolButton1"), QStringLiteral("New"));
+    ToolButton2 = addButton(QStringLiteral("ToolButton2"), QStringLiteral("Open"));
+    ToolButton3 = addButton(QStringLiteral("ToolButton3"), QStringLiteral("Save"));
+    ToolBar1->addSeparator();
+    ToolButton4 = addButton(QStringLiteral("ToolButton4"), QStringLiteral("Add"));
     ToolButton5 = addButton(QStringLiteral("ToolButton5"), QStringLiteral("Remove"));
     ToolButton7 = addButton(QStringLiteral("ToolButton7"), QStringLiteral("Up"));
     ToolButton8 = addButton(QStringLiteral("ToolButton8"), QStringLiteral("Down"));
@@ -86,6 +92,8 @@ void TForm1::BuildControls()
         HideBalloonTip();
         ToolButton8Click();
     });
+
+    BuildAlbumCommands();
 
     // Help menu with the spoken-tip switch.
     H1 = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -192,6 +200,8 @@ void TForm1::FormCreate()
     AlbumHeader.SecondsPerPhoto = 5;
 
     WriteRegString(QString(), QStringLiteral("Path"), QCoreApplication::applicationFilePath());
+    // Dropped picture files are added as by the Add command.
+    setAcceptDrops(true);
 
     // The outside image editor announces itself in its own key.
     Registry registry(RegRoot::HKEY_CURRENT_USER);
@@ -221,6 +231,7 @@ void TForm1::FormCreate()
     const QString ini = SettingsFolder + QStringLiteral("qzalbum.ini");
     AutoScalePhoto = ReadIniInt(AppSection, QStringLiteral("AutoScalePhoto"), 1, ini) != 0;
     ScaleFor2160P = ReadIniInt(AppSection, QStringLiteral("ScaleFor2160P"), 0, ini) != 0;
+    Scale2160P1->setChecked(ScaleFor2160P);
     MinDiskFreeBytes = static_cast<std::int64_t>(ReadRegInt(AppSection, QStringLiteral("Min_DiskSize"), 30)) * 1048576;
     AlwaysNewSprinkleTex = ReadRegInt(AppSection, QStringLiteral("AlwaysNewSprinkleTex"), 1) != 0;
 
@@ -269,6 +280,8 @@ void TForm1::FormShow()
         Timer2->start();
 
     SprinkleClipboardFormat = QStringLiteral("qzAlbum_Sprinkle");
+    if (!ExifReader)
+        ExifReader = new TExifInfo;
     Timer3->start(5000);
 }
 
@@ -306,13 +319,6 @@ void TForm1::Timer2Timer()
     kdStb->SetPanelText(0, QStringLiteral("Ready"));
 }
 
-bool TForm1::LoadAlbumFromfile(const QString&)
-{
-    // Album project files are read by the album file reader, which this window
-    // does not have yet.
-    return false;
-}
-
 void TForm1::closeEvent(QCloseEvent* event)
 {
     if (FormClose())
@@ -330,6 +336,8 @@ bool TForm1::FormClose()
             QFile::remove(file);
     DeleteRegisteredTempFiles();
     HideBalloonTip();
+    delete ExifReader;
+    ExifReader = nullptr;
     return true;
 }
 
@@ -338,9 +346,8 @@ bool TForm1::NewAlbum()
     if (AlbumModified) {
         const MsgResult answer = ShowMessage(this, QStringLiteral("Do you want to save the changes to the album?"),
                                              MsgIcon::Question, MsgButtons::YesNo);
-        // Saving needs the album file writer; until a save succeeds the album
-        // stays as it is rather than being emptied unsaved.
-        if (answer == MsgResult::Yes)
+        // A failed or cancelled save keeps the album rather than emptying it unsaved.
+        if (answer == MsgResult::Yes && !SaveCommand())
             return false;
     }
     NewAlbumModel();

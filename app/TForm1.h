@@ -36,10 +36,20 @@ public:
     TkdStatusBar* kdStb = nullptr;
     QProgressBar* PB = nullptr;
     QToolBar* ToolBar1 = nullptr;
+    QToolButton* ToolButton1 = nullptr;  // New
+    QToolButton* ToolButton2 = nullptr;  // Open
+    QToolButton* ToolButton3 = nullptr;  // Save
+    QToolButton* ToolButton4 = nullptr;  // Add
     QToolButton* ToolButton5 = nullptr;  // Remove
     QToolButton* ToolButton7 = nullptr;  // Up
     QToolButton* ToolButton8 = nullptr;  // Down
+    QMenu* F1 = nullptr;                 // File menu
+    QMenu* E1 = nullptr;                 // Edit menu
+    QMenu* V1 = nullptr;                 // View menu
     QMenu* H1 = nullptr;                 // Help menu
+    QAction* Scale2160P1 = nullptr;      // scaling for 2160p
+    QAction* OptimizeThumbs1 = nullptr;  // "优化缩略图(&O)"
+    QList<QAction*> ThumbSizeItems;      // "64 x 64" .. "256 x 256"
     QAction* N117 = nullptr;             // spoken tips on/off
     QWidget* Panel1 = nullptr;           // the side panel with the photo fields
     QLineEdit* Edit1 = nullptr;          // photo name
@@ -58,6 +68,25 @@ public:
 
     // Album lifecycle.
     bool LoadAlbumFromfile(const QString& fileName);
+    bool SaveAlbumTofile(const QString& fileName);
+    bool OpenCommand();
+    bool SaveCommand();
+    bool SaveAsCommand();
+    void AlbumPropertiesCommand();
+    void SetPasswordCommand();
+
+    // Photos in and thumbnails out.
+    void AddCommand();
+    bool AddFiles(const QStringList& files, bool reportFailures);
+    void FinishDropped(const QStringList& files);
+    void PasteCommand();
+    bool Addbmplst(int index);
+    bool UpdateZooms();
+    void updatezoombmp(int index);
+    void CheckPhotoSize();
+    void SetThumbnailSize(int size);
+    void ToggleOptimizeThumbnails();
+    void Toggle2160P();
     void CloseAlbum();
     // The New command: asks to save a modified album; false when the user
     // cancelled or the save failed, so nothing is lost.
@@ -93,10 +122,16 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void FormCreate();
+    void BuildAlbumCommands();
+    bool ZoomBmp(int index, QImage& thumbnail);
+    void ShowProgress(int done, int total);
+    void HideProgress();
     void FormShow();
     bool FormClose();
     void BuildControls();

@@ -174,18 +174,39 @@ TEST_F(MainWindowTest, ClosingDeletesOurTemporaryAndRecordedFilesOnly)
 TEST_F(MainWindowTest, ClosingAModifiedAlbumAsksFirst)
 {
     TForm1& w = Make();
+    const QString dir = MakeTestDir(QStringLiteral("closeask"));
+    AlbumFileName = dir + QStringLiteral("/album.qzalbum");
+    ASSERT_TRUE(WriteTestFile(AlbumFileName, "old"));
     AddPhoto(QStringLiteral("one"));
+    Photos[0].Photo = QByteArray(600, 'j');
+    // A sound that cannot be read makes the save fail.
+    Photos[0].HasSound = true;
+    Photos[0].SoundFile = dir + QStringLiteral("/gone.wav");
+    Photos[0].SoundSize = 10;
     AlbumModified = true;
     {
-        // "Yes" needs a save; without one the album stays open and intact.
+        // "Yes" with a save that fails: the album stays open and intact.
         ScriptedMessages messages;
         messages.Queue(MsgResult::Yes);
         EXPECT_FALSE(w.close());
-        ASSERT_EQ(messages.Shown.size(), 1);
+        ASSERT_GE(messages.Shown.size(), 1);
         EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Do you want to save the changes to the album?"));
         EXPECT_EQ(PhotoCount, 1);
+        EXPECT_EQ(ReadTestFile(AlbumFileName), QByteArray("old"));
     }
     {
+        // "Yes" with a save that works: saved, then closed.
+        Photos[0].HasSound = false;
+        ScriptedMessages messages;
+        messages.Queue(MsgResult::Yes);
+        const QString saved = AlbumFileName;
+        EXPECT_TRUE(w.close());
+        EXPECT_EQ(PhotoCount, 0);
+        EXPECT_TRUE(ReadTestFile(saved).startsWith("QZALBUM"));
+    }
+    {
+        AddPhoto(QStringLiteral("two"));
+        AlbumModified = true;
         ScriptedMessages messages;
         messages.Queue(MsgResult::No);
         EXPECT_TRUE(w.close());
