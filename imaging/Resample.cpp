@@ -5,12 +5,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cfenv>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // How the work is arranged (the arithmetic itself is fixed, see Resample.h):
 //
@@ -28,6 +34,13 @@
 // whole target rows at once, one grid step after the other in the order the sums
 // are accumulated, so every sum sees its terms in the same order as a
 // pixel-by-pixel loop would.
+//
+// The bilinear samples are not separable in their order of evaluation; they
+// are computed per target pixel from source rows converted once, with the grid
+// rows outermost so that only two source rows are needed at a time.
+//
+// The point-sampled enlarger shares its x pass the same way as the cubic box
+// members.
 //
 // A grid step whose edge weight is 0 (an integral scale factor) adds +0 to every
 // sum and is skipped.
@@ -54,8 +67,8 @@ struct D4 {
 
 inline F4 operator+(F4 a, F4 b) { return {a.v + b.v}; }
 inline F4 operator*(F4 a, float s) { return {a.v * s}; }
-inline D4 operator+(D4 a, D4 b) { return {a.v + b.v}; }
-inline D4 operator*(D4 a, double s) { return {a.v * s}; }
+inline D4 operator+(const D4& a, const D4& b) { return {a.v + b.v}; }
+inline D4 operator*(const D4& a, double s) { return {a.v * s}; }
 
 template <typename Lane>
 struct LaneTraits;
@@ -89,14 +102,20 @@ inline Real ClampSample(Real v)
 
 inline F4 ClampSample(F4 a)
 {
+#if defined(__SSE2__)
+    // max and min differ from the comparisons only for NaN (never seen here)
+    // and the sign of a zero (which the sums cannot see).
+    return {(F4V)_mm_min_ps(_mm_max_ps((__m128)a.v, _mm_setzero_ps()), _mm_set1_ps(255.0f))};
+#else
     const F4V zero = {0, 0, 0, 0};
     const F4V top = {255, 255, 255, 255};
     F4V v = a.v < zero ? zero : a.v;
     v = v > top ? top : v;
     return {v};
+#endif
 }
 
-inline D4 ClampSample(D4 a)
+inline D4 ClampSample(const D4& a)
 {
     const D4V zero = {0, 0, 0, 0};
     const D4V top = {255, 255, 255, 255};
@@ -119,20 +138,61 @@ inline Lane LoadPixel(const std::uint8_t* p)
                      static_cast<Real>(p[3])}};
 }
 
-template <typename Lane>
-inline double LaneChannel(const Lane& lane, int c)
+// One source row of count pixels as lanes.
+template <int Bpp, typename Lane>
+inline void LoadRow(const std::uint8_t* s, Lane* out, int count)
 {
-    if constexpr (std::is_arithmetic_v<Lane>) {
-        (void)c;
-        return static_cast<double>(lane);
-    } else {
-        return static_cast<double>(lane.v[c]);
+    int c = 0;
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<Lane, F4> && Bpp >= 3) {
+        // Four bytes at a time; at 24 bits the last pixel of the row is read
+        // byte by byte so that nothing past the row is touched.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128 mask = _mm_castsi128_ps(_mm_set_epi32(Bpp == 4 ? -1 : 0, -1, -1, -1));
+        const int wide = Bpp == 4 ? count : count - 1;
+        for (; c < wide; ++c) {
+            std::uint32_t bytes;
+            std::memcpy(&bytes, s + c * Bpp, 4);
+            __m128i v = _mm_cvtsi32_si128(static_cast<int>(bytes));
+            v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(v, zero), zero);
+            out[c].v = (F4V)_mm_and_ps(_mm_cvtepi32_ps(v), mask);
+        }
     }
+#endif
+    for (; c < count; ++c)
+        out[c] = LoadPixel<Bpp, Lane>(s + c * Bpp);
 }
 
 // Round to nearest with halves to even, limited to a byte. The quotient of a
 // sum and the scale product is taken in double precision, which is exact enough
 // for the half-way decision.
+//
+// Adding and taking away 1.5 * 2^52 rounds a double below 2^51 in magnitude to
+// an integer, halves to even, under round-to-nearest (which the members set for
+// their own work), provided doubles are evaluated as doubles.
+#if FLT_EVAL_METHOD == 0
+constexpr double RoundingMagic = 6755399441055744.0;
+
+inline std::uint8_t RoundToByte(double q)
+{
+    const double r = (q + RoundingMagic) - RoundingMagic;
+    return static_cast<std::uint8_t>(std::clamp(r, 0.0, 255.0));
+}
+
+template <typename V>
+inline void StoreRounded(const V& value, std::uint8_t* d, int count)
+{
+    const V magic = {RoundingMagic, RoundingMagic, RoundingMagic, RoundingMagic};
+    const V q = (value + magic) - magic;
+    I4V n = __builtin_convertvector(q, I4V);
+    const I4V zero = {0, 0, 0, 0};
+    const I4V top = {255, 255, 255, 255};
+    n = n < zero ? zero : n;
+    n = n > top ? top : n;
+    for (int c = 0; c < count; ++c)
+        d[c] = static_cast<std::uint8_t>(n[c]);
+}
+#else
 inline std::uint8_t RoundToByte(double q)
 {
     if (!(q > 0))
@@ -144,6 +204,27 @@ inline std::uint8_t RoundToByte(double q)
     if (f > 0.5 || (f == 0.5 && (n & 1)))
         ++n;
     return static_cast<std::uint8_t>(n);
+}
+
+template <typename V>
+inline void StoreRounded(const V& value, std::uint8_t* d, int count)
+{
+    for (int c = 0; c < count; ++c)
+        d[c] = RoundToByte(value[c]);
+}
+#endif
+
+// Writes one target pixel: each channel of the sum divided by the scale
+// product, rounded as RoundToByte does.
+template <int Bpp, typename Lane>
+inline void StorePixel(const Lane& sum, double divisor, std::uint8_t* d)
+{
+    if constexpr (std::is_arithmetic_v<Lane>)
+        d[0] = RoundToByte(static_cast<double>(sum) / divisor);
+    else if constexpr (std::is_same_v<Lane, F4>)
+        StoreRounded(__builtin_convertvector(sum.v, D4V) / divisor, d, Bpp);
+    else
+        StoreRounded(sum.v / divisor, d, Bpp);
 }
 
 // ----------------------------------------------------------------------------
@@ -358,8 +439,7 @@ bool BoxCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat
                     return out;
                 const std::uint8_t* s = srcRows[static_cast<size_t>(row)];
                 pad[0] = LoadPixel<Bpp, Lane>(s);
-                for (int c = 0; c < srcW; ++c)
-                    pad[static_cast<size_t>(c) + 1] = LoadPixel<Bpp, Lane>(s + c * Bpp);
+                LoadRow<Bpp>(s, pad.data() + 1, srcW);
                 const Lane last = pad[static_cast<size_t>(srcW)];
                 for (size_t c = static_cast<size_t>(srcW) + 1; c < padLen; ++c)
                     pad[c] = last;
@@ -419,8 +499,7 @@ bool BoxCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat
                 std::uint8_t* d = dstRows[static_cast<size_t>(y)];
                 const double divisor = static_cast<double>(sxy);
                 for (int x = 0; x < width; ++x)
-                    for (int c = 0; c < Bpp; ++c)
-                        d[x * Bpp + c] = RoundToByte(LaneChannel(sum[static_cast<size_t>(x)], c) / divisor);
+                    StorePixel<Bpp>(sum[static_cast<size_t>(x)], divisor, d + x * Bpp);
             }
         };
 
@@ -432,8 +511,9 @@ bool BoxCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat
     }
 }
 
-// Box-averaged bilinear in double precision for pixels of Bpp bytes.
-template <int Bpp>
+// Box-averaged bilinear in double precision for pixels of Bpp bytes, Lane
+// holding one pixel's channels.
+template <typename Lane, int Bpp>
 bool BoxBilinear(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat format)
 {
     if (!ValidRequest(src, format, width, height))
@@ -453,42 +533,71 @@ bool BoxBilinear(const Bitmap& src, Bitmap& dst, int width, int height, PixelFor
         BoxPositions(xs, width, ix, tx);
         BoxPositions(ys, height, iy, ty);
 
+        // Source rows as lanes, column c at index c, followed by copies of the
+        // last pixel up to the rightmost neighbour any target column reaches.
+        const int ixMax = *std::max_element(ix.begin(), ix.end());
+        const size_t padLen = static_cast<size_t>(std::max(srcW, ixMax + xs.Steps + 1));
+        const size_t slab = static_cast<size_t>(width);
+
         const std::vector<const std::uint8_t*> srcRows = SourceRows(source);
         const std::vector<std::uint8_t*> dstRows = DestinationRows(dst);
 
         auto band = [&](int y0, int y1) {
+            std::vector<Lane> ring(padLen * 2);
+            int tags[2] = {-1, -1};
+            std::vector<Lane> sum(slab);
+            std::vector<double> weights(slab * 4);
+
+            auto rowPixels = [&](int row) -> const Lane* {
+                row = std::min(row, srcH - 1);
+                const int slot = row & 1;
+                Lane* out = ring.data() + padLen * static_cast<size_t>(slot);
+                if (tags[slot] == row)
+                    return out;
+                LoadRow<Bpp>(srcRows[static_cast<size_t>(row)], out, srcW);
+                std::fill(out + srcW, out + padLen, out[srcW - 1]);
+                tags[slot] = row;
+                return out;
+            };
+
             for (int y = y0; y < y1; ++y) {
                 const double fy = ty[static_cast<size_t>(y)];
-                std::uint8_t* d = dstRows[static_cast<size_t>(y)];
                 for (int x = 0; x < width; ++x) {
                     const double fx = tx[static_cast<size_t>(x)];
-                    const double wa = (1 - fx) * (1 - fy);
-                    const double wb = (1 - fx) * fy;
-                    const double wc = (1 - fy) * fx;
-                    const double wd = fx * fy;
-                    double sum[Bpp] = {};
-                    for (int i = 0; i < ys.Steps; ++i) {
-                        const int row = iy[static_cast<size_t>(y)] + i;
-                        const std::uint8_t* upper = srcRows[static_cast<size_t>(std::min(row, srcH - 1))];
-                        const std::uint8_t* lower = srcRows[static_cast<size_t>(std::min(row + 1, srcH - 1))];
-                        for (int j = 0; j < xs.Steps; ++j) {
-                            const int column = ix[static_cast<size_t>(x)] + j;
-                            const int left = std::min(column, srcW - 1) * Bpp;
-                            const int right = std::min(column + 1, srcW - 1) * Bpp;
-                            for (int c = 0; c < Bpp; ++c) {
-                                double sample = ((wa * upper[left + c] + wb * lower[left + c]) + wc * upper[right + c]) +
-                                                wd * lower[right + c];
-                                if (i == ys.K)
-                                    sample = sample * ys.E;
-                                if (j == xs.K)
-                                    sample = sample * xs.E;
-                                sum[c] = sum[c] + sample;
-                            }
-                        }
-                    }
-                    for (int c = 0; c < Bpp; ++c)
-                        d[x * Bpp + c] = RoundToByte(sum[c] / sxy);
+                    double* w = &weights[static_cast<size_t>(x) * 4];
+                    w[0] = (1 - fx) * (1 - fy);
+                    w[1] = (1 - fx) * fy;
+                    w[2] = (1 - fy) * fx;
+                    w[3] = fx * fy;
                 }
+                std::fill(sum.begin(), sum.end(), Lane{});
+                // Grid rows outermost, so only two source rows are needed at a
+                // time; each sum still sees its terms row by row, column by
+                // column.
+                for (int i = 0; i < ys.Steps; ++i) {
+                    const Lane* upper = rowPixels(iy[static_cast<size_t>(y)] + i);
+                    const Lane* lower = rowPixels(iy[static_cast<size_t>(y)] + i + 1);
+                    const bool lastRow = i == ys.K;
+                    for (int x = 0; x < width; ++x) {
+                        const double* w = &weights[static_cast<size_t>(x) * 4];
+                        const double wa = w[0], wb = w[1], wc = w[2], wd = w[3];
+                        const Lane* a = upper + ix[static_cast<size_t>(x)];
+                        const Lane* b = lower + ix[static_cast<size_t>(x)];
+                        Lane total = sum[static_cast<size_t>(x)];
+                        for (int j = 0; j < xs.Steps; ++j) {
+                            Lane sample = ((a[j] * wa + b[j] * wb) + a[j + 1] * wc) + b[j + 1] * wd;
+                            if (lastRow)
+                                sample = sample * ys.E;
+                            if (j == xs.K)
+                                sample = sample * xs.E;
+                            total = total + sample;
+                        }
+                        sum[static_cast<size_t>(x)] = total;
+                    }
+                }
+                std::uint8_t* d = dstRows[static_cast<size_t>(y)];
+                for (int x = 0; x < width; ++x)
+                    StorePixel<Bpp>(sum[static_cast<size_t>(x)], sxy, d + x * Bpp);
             }
         };
 
@@ -548,12 +657,12 @@ bool ResampleBicubic24(const Bitmap& src, Bitmap& dst, int width, int height)
 
 bool Resample24BitBitmap(const Bitmap& src, Bitmap& dst, int width, int height)
 {
-    return BoxBilinear<3>(src, dst, width, height, PixelFormat::pf24bit);
+    return BoxBilinear<D4, 3>(src, dst, width, height, PixelFormat::pf24bit);
 }
 
 bool Resample8BitBitmap(const Bitmap& src, Bitmap& dst, int width, int height)
 {
-    return BoxBilinear<1>(src, dst, width, height, PixelFormat::pf8bit);
+    return BoxBilinear<double, 1>(src, dst, width, height, PixelFormat::pf8bit);
 }
 
 bool ResampleBicubic8(const Bitmap& src, Bitmap& dst, int width, int height)
@@ -614,9 +723,7 @@ bool EnlargeBicubic24(const Bitmap& src, Bitmap& dst, int width, int height)
                 F4* out = ring.data() + slab * static_cast<size_t>(slot);
                 if (tags[slot] == row)
                     return out;
-                const std::uint8_t* s = srcRows[static_cast<size_t>(row)];
-                for (int c = 0; c < srcW; ++c)
-                    pixels[static_cast<size_t>(c)] = LoadPixel<3, F4>(s + c * 3);
+                LoadRow<3>(srcRows[static_cast<size_t>(row)], pixels.data(), srcW);
                 for (int x = 0; x < width; ++x) {
                     const size_t t = static_cast<size_t>(x) * 4;
                     out[x] = ((pixels[static_cast<size_t>(cols[t])] * cw[t] +
