@@ -226,6 +226,8 @@ bool GaussianBlur8(Bitmap& bitmap, double radius)
     }
     for (int y = 0; y < height; ++y) {
         outRows[y] = bitmap.ScanLine(y);
+        if (!outRows[y])
+            return false;  // the pixels could not be made writable
         bitmapRows[y] = outRows[y];
         bufferRows[y] = rowPass.data() + static_cast<size_t>(y) * width;
         bufferIn[y] = bufferRows[y];

@@ -124,9 +124,10 @@ bool FeatherBlur8(Bitmap& bitmap, double sigma)
     } catch (const std::length_error&) {
         return false;
     }
-    BuildFeatherKernel(*kernel, *table, sigma, 255.0, 1.0);
     for (int y = 0; y < height; ++y)
-        rows[y] = bitmap.ScanLine(y);
+        if (!(rows[y] = bitmap.ScanLine(y)))
+            return false;  // the pixels could not be made writable
+    BuildFeatherKernel(*kernel, *table, sigma, 255.0, 1.0);
 
     FeatherLastIndex = width - 1;
     for (int y = 0; y < height; ++y)
