@@ -367,3 +367,40 @@ void Canvas::Draw(int x, int y, const Bitmap& source)
 {
     StretchDraw(QRect(x, y, source.Width(), source.Height()), source, StretchMode::Nearest);
 }
+
+void Canvas::SetPixel(int x, int y, TColor color)
+{
+    if (x < 0 || y < 0 || x >= target_.Width() || y >= target_.Height())
+        return;
+    if (clipRegion_ && !clipRegion_->contains(QPoint(x, y)))
+        return;
+    if (clipPath_ && !clipPath_->contains(QPointF(x + 0.5, y + 0.5)))
+        return;
+    std::uint8_t* row = target_.ScanLine(y);
+    const int r = ColorRed(color), g = ColorGreen(color), b = ColorBlue(color);
+    switch (target_.Format()) {
+    case PixelFormat::pf8bit: {
+        // The same bytes a painter would leave: the grey level with the grey
+        // palette, else the nearest palette entry.
+        const QVector<QRgb> palette = target_.Palette();
+        if (r == g && g == b && (palette[r] & 0x00FFFFFF) == (qRgb(r, r, r) & 0x00FFFFFF))
+            row[x] = static_cast<std::uint8_t>(r);
+        else if (IsGrayPalette(palette))
+            row[x] = static_cast<std::uint8_t>(qGray(r, g, b));
+        else
+            row[x] = static_cast<std::uint8_t>(target_.NearestPaletteIndex(qRgb(r, g, b)));
+        break;
+    }
+    case PixelFormat::pf24bit:
+        row[x * 3] = static_cast<std::uint8_t>(b);
+        row[x * 3 + 1] = static_cast<std::uint8_t>(g);
+        row[x * 3 + 2] = static_cast<std::uint8_t>(r);
+        break;
+    case PixelFormat::pf32bit:
+        row[x * 4] = static_cast<std::uint8_t>(b);
+        row[x * 4 + 1] = static_cast<std::uint8_t>(g);
+        row[x * 4 + 2] = static_cast<std::uint8_t>(r);
+        row[x * 4 + 3] = 0xFF;
+        break;
+    }
+}

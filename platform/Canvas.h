@@ -101,6 +101,10 @@ public:
     void StretchDraw(const QRect& dest, const Bitmap& source, StretchMode mode = StretchMode::Nearest);
     void Draw(int x, int y, const Bitmap& source);
 
+    // Sets one pixel to the colour, within the clip; a pixel outside the
+    // bitmap is left alone. Costs no painter, for per-pixel drawing.
+    void SetPixel(int x, int y, TColor color);
+
 private:
     class Session;
     void ApplyPen(QPainter& painter) const;
