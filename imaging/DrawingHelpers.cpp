@@ -65,6 +65,49 @@ std::vector<TGradientStop> UsableStops(std::span<const TGradientStop> stops, int
     return result;
 }
 
+// The pixels of the rectangle between two corners, right and bottom
+// exclusive, held to the integer range.
+QRect PixelRect(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom)
+{
+    if (left > right)
+        std::swap(left, right);
+    if (top > bottom)
+        std::swap(top, bottom);
+    return RectLTRB(ClampToInt(left), ClampToInt(top), ClampToInt(right), ClampToInt(bottom));
+}
+
+// A line of the one-pixel pen along a row or a column, its end point left
+// out, as LineTo draws it. The pixels are written straight away: a painter
+// costs far more for long one-pixel lines.
+void StraightLine(Canvas& canvas, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2)
+{
+    canvas.MoveTo(ClampToInt(x2), ClampToInt(y2));
+    if (y1 == y2) {
+        const QRect run = x2 >= x1 ? PixelRect(x1, y1, x2, y1 + 1) : PixelRect(x2 + 1, y1, x1 + 1, y1 + 1);
+        canvas.SetPixels(run, canvas.Pen.Color);
+    } else if (x1 == x2) {
+        const QRect run = y2 >= y1 ? PixelRect(x1, y1, x1 + 1, y2) : PixelRect(x1, y2 + 1, x1 + 1, y1 + 1);
+        canvas.SetPixels(run, canvas.Pen.Color);
+    }
+}
+
+// The outline of a rectangle with the one-pixel pen and no brush: its outer
+// pixels, right and bottom edges exclusive; an empty rectangle draws nothing.
+void RectOutline(Canvas& canvas, std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom)
+{
+    if (left > right)
+        std::swap(left, right);
+    if (top > bottom)
+        std::swap(top, bottom);
+    if (left == right || top == bottom)
+        return;
+    const TColor color = canvas.Pen.Color;
+    canvas.SetPixels(PixelRect(left, top, right, top + 1), color);
+    canvas.SetPixels(PixelRect(left, bottom - 1, right, bottom), color);
+    canvas.SetPixels(PixelRect(left, top, left + 1, bottom), color);
+    canvas.SetPixels(PixelRect(right - 1, top, right, bottom), color);
+}
+
 void PrepareCanvas(Canvas& canvas, int penWidth)
 {
     canvas.Brush.Style = BrushStyle::Clear;
@@ -94,14 +137,10 @@ void DrawGradientLinear(std::span<const TGradientStop> stopList, int count, Canv
             if (len != 0)
                 canvas.Pen.Color = InterpolateColor(stops[i].Color, stops[i + 1].Color,
                                                     static_cast<long double>(r - start) / len);
-            const int line = ClampToInt(r);
-            if (vertical) {
-                canvas.MoveTo(x, line);
-                canvas.LineTo(ClampToInt(std::int64_t{x} + width), line);
-            } else {
-                canvas.MoveTo(line, y);
-                canvas.LineTo(line, ClampToInt(std::int64_t{y} + height));
-            }
+            if (vertical)
+                StraightLine(canvas, x, r, std::int64_t{x} + width, r);
+            else
+                StraightLine(canvas, r, y, r, std::int64_t{y} + height);
         }
         start += len;
     }
@@ -150,7 +189,7 @@ void DrawGradientRings(std::span<const TGradientStop> stopList, int count, Canva
             if (ellipses)
                 canvas.Ellipse(ClampToInt(left), ClampToInt(top), ClampToInt(right), ClampToInt(bottom));
             else
-                canvas.Rectangle(ClampToInt(left), ClampToInt(top), ClampToInt(right), ClampToInt(bottom));
+                RectOutline(canvas, left, top, right, bottom);
         }
         start += len;
     }
@@ -256,28 +295,39 @@ bool BuildAngleGradient(std::span<const TGradientStop> stopList, int count, Bitm
     const long double tMin = *std::min_element(corners, corners + 4);
     const long double tMax = *std::max_element(corners, corners + 4);
 
+    // The colour depends only on the rounded projection t, so it is worked
+    // out once for every t the pixels can reach.
+    auto colorAt = [&](std::int64_t t) {
+        const long double s = (t - tMin) / (tMax - tMin);
+        long double sum = 0;
+        for (int i = 0; i <= count - 2; ++i) {
+            const long double share = stops[i].Share;
+            sum += share;
+            if (s < sum) {
+                // A run without length can only be met by a point just
+                // before the start, which takes the run's first colour.
+                const long double local = share == 0 ? 0.0L : (s - (sum - share)) / share;
+                return InterpolateColor(stops[i].Color, stops[i + 1].Color, local);
+            }
+        }
+        return stops[count - 1].Color;
+    };
+    const std::int64_t tFirst = DelphiRound(tMin);
+    const std::int64_t tLast = DelphiRound(tMax);
+    std::vector<std::uint8_t> bgr(static_cast<std::size_t>(tLast - tFirst + 1) * 3);
+    for (std::int64_t t = tFirst; t <= tLast; ++t) {
+        const TColor color = colorAt(t);
+        std::uint8_t* p = bgr.data() + (t - tFirst) * 3;
+        p[0] = static_cast<std::uint8_t>(ColorBlue(color));
+        p[1] = static_cast<std::uint8_t>(ColorGreen(color));
+        p[2] = static_cast<std::uint8_t>(ColorRed(color));
+    }
+
     for (int y = 0; y < built.Height(); ++y) {
         std::uint8_t* row = built.ScanLine(built.Height() - 1 - y);
         for (int x = 0; x < built.Width(); ++x) {
-            const std::int64_t t = DelphiRound(project(x, y));
-            const long double s = (t - tMin) / (tMax - tMin);
-            TColor color = stops[count - 1].Color;
-            long double sum = 0;
-            for (int i = 0; i <= count - 2; ++i) {
-                const long double share = stops[i].Share;
-                sum += share;
-                if (s < sum) {
-                    // A run without length can only be met by a point just
-                    // before the start, which takes the run's first colour.
-                    const long double local = share == 0 ? 0.0L : (s - (sum - share)) / share;
-                    color = InterpolateColor(stops[i].Color, stops[i + 1].Color, local);
-                    break;
-                }
-            }
-            std::uint8_t* p = row + 3 * x;
-            p[0] = static_cast<std::uint8_t>(ColorBlue(color));
-            p[1] = static_cast<std::uint8_t>(ColorGreen(color));
-            p[2] = static_cast<std::uint8_t>(ColorRed(color));
+            const std::int64_t t = std::clamp(DelphiRound(project(x, y)), tFirst, tLast);
+            std::memcpy(row + 3 * x, bgr.data() + (t - tFirst) * 3, 3);
         }
     }
     bitmap = std::move(built);
@@ -366,16 +416,14 @@ bool MakeEllipseMask(Bitmap& bitmap)
             const double chord =
                 2.0L * std::sqrt(static_cast<long double>(half) * half - d * d) * across / passLength;
             const double edge = (across - static_cast<long double>(chord)) / 2.0L;
-            const int runStart = ClampToInt(DelphiRound(static_cast<long double>(edge) + 5.0L));
-            const int runEnd = ClampToInt(std::int64_t{runStart} + DelphiRound(static_cast<long double>(chord) / 2.0L));
+            const std::int64_t runStart = DelphiRound(static_cast<long double>(edge) + 5.0L);
+            const std::int64_t runEnd = runStart + DelphiRound(static_cast<long double>(chord) / 2.0L);
             if (rows) {
                 WuLine(canvas, edge, i, edge + 10.0, i);
-                canvas.MoveTo(runStart, i);
-                canvas.LineTo(runEnd, i);
+                StraightLine(canvas, runStart, i, runEnd, i);
             } else {
                 WuLine(canvas, i, edge, i, edge + 10.0);
-                canvas.MoveTo(i, runStart);
-                canvas.LineTo(i, runEnd);
+                StraightLine(canvas, i, runStart, i, runEnd);
             }
         }
     };

@@ -221,6 +221,93 @@ TEST(DrawGradientH, ColumnsFromFirstToLast)
     EXPECT_EQ(ColorAt(bmp, 10, 5), Marker);
 }
 
+bool SamePixels(const Bitmap& a, const Bitmap& b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height() || a.Format() != b.Format())
+        return false;
+    for (int y = 0; y < a.Height(); ++y)
+        if (std::memcmp(a.ScanLine(y), b.ScanLine(y), static_cast<std::size_t>(a.Width() * a.BytesPerPixel())) != 0)
+            return false;
+    return true;
+}
+
+// The gradients write their one-pixel lines and outlines without a painter;
+// the pixels are those the canvas pen draws, and a line leaves out its end
+// point whichever way it runs.
+TEST(LinearGradients, SamePixelsAsCanvasLines)
+{
+    const TGradientStop stops[] = {Stop(RgbColor(10, 20, 30), 1.0), Stop(RgbColor(250, 100, 0), 0)};
+    for (PixelFormat format : {PixelFormat::pf24bit, PixelFormat::pf8bit}) {
+        Bitmap drawn(20, 14, format), expected(20, 14, format);
+        drawn.Fill(Marker);
+        expected.Fill(Marker);
+        Canvas canvas(drawn), reference(expected);
+        auto colour = [&](long double t) { return InterpolateColor(stops[0].Color, stops[1].Color, t); };
+
+        // Rows 2..5 from x 4 to 13 (15 left out).
+        DrawGradientV(stops, 2, canvas, 4, 2, 11, 4);
+        for (int r = 2; r <= 5; ++r) {
+            reference.Pen.Color = colour((r - 2) / 3.0L);
+            reference.MoveTo(4, r);
+            reference.LineTo(15, r);
+        }
+        // Leftward rows 7..9 from x 15 down to 6 (5 left out).
+        DrawGradientV(stops, 2, canvas, 15, 7, -10, 3);
+        for (int r = 7; r <= 9; ++r) {
+            reference.Pen.Color = colour((r - 7) / 2.0L);
+            reference.MoveTo(6, r);
+            reference.LineTo(16, r);
+        }
+        // Upward columns 1..3 from y 13 up to 11 (10 left out).
+        DrawGradientH(stops, 2, canvas, 1, 13, 3, -3);
+        for (int c = 1; c <= 3; ++c) {
+            reference.Pen.Color = colour((c - 1) / 2.0L);
+            reference.MoveTo(c, 11);
+            reference.LineTo(c, 14);
+        }
+        // Downward columns 17..19 from y 0 to 11.
+        DrawGradientH(stops, 2, canvas, 17, 0, 3, 12);
+        for (int c = 17; c <= 19; ++c) {
+            reference.Pen.Color = colour((c - 17) / 2.0L);
+            reference.MoveTo(c, 0);
+            reference.LineTo(c, 12);
+        }
+        EXPECT_TRUE(SamePixels(drawn, expected)) << static_cast<int>(format);
+        EXPECT_EQ(canvas.PenPos(), QPoint(19, 12));
+    }
+}
+
+TEST(DrawGradientRects, SamePixelsAsCanvasRectangles)
+{
+    const TGradientStop stops[] = {Stop(RgbColor(0, 40, 200), 1.0), Stop(RgbColor(220, 0, 20), 0)};
+    struct Case {
+        int x, y, w, h;
+    };
+    for (const Case& c : {Case{1, 1, 20, 10}, Case{2, 0, 6, 15}, Case{0, 0, 9, 9}}) {
+        Bitmap drawn(24, 17, PixelFormat::pf24bit), expected(24, 17, PixelFormat::pf24bit);
+        drawn.Fill(Marker);
+        expected.Fill(Marker);
+        Canvas canvas(drawn), reference(expected);
+        DrawGradientRects(stops, 2, canvas, c.x, c.y, c.w, c.h);
+        reference.Brush.Style = BrushStyle::Clear;
+        const bool alongX = c.w >= c.h;
+        const int halfW = c.w / 2, halfH = c.h / 2;
+        const int len = alongX ? halfW : halfH;
+        const double ratio = alongX ? static_cast<double>(c.h) / c.w : static_cast<double>(c.w) / c.h;
+        for (int k = 0; k <= len; ++k) {
+            reference.Pen.Color = InterpolateColor(stops[0].Color, stops[1].Color, static_cast<long double>(k) / len);
+            const double g = k * ratio;
+            if (alongX)
+                reference.Rectangle(c.x + halfW - k, static_cast<int>(DelphiRound(c.y + halfH - g)), c.x + halfW + k,
+                                    static_cast<int>(DelphiRound(c.y + halfH + g)));
+            else
+                reference.Rectangle(static_cast<int>(DelphiRound(c.x + halfW - g)), c.y + halfH - k,
+                                    static_cast<int>(DelphiRound(c.x + halfW + g)), c.y + halfH + k);
+        }
+        EXPECT_TRUE(SamePixels(drawn, expected)) << c.w << "x" << c.h;
+    }
+}
+
 TEST(LinearGradients, UnusableStopListsDrawNothingOrStayBounded)
 {
     const TGradientStop one[] = {Stop(Red, 1.0)};
