@@ -11,6 +11,9 @@
 namespace {
 
 constexpr long double MaxCoordinate = 2147483000.0L;
+// Lines reaching further than any picture are not drawn, which also bounds
+// the work a line can ask for.
+constexpr double MaxLineCoordinate = 16777216.0;
 
 long double IntPart(long double v)
 {
@@ -66,14 +69,15 @@ std::vector<TGradientStop> UsableStops(std::span<const TGradientStop> stops, int
 }
 
 // The pixels of the rectangle between two corners, right and bottom
-// exclusive, held to the integer range.
+// exclusive, held to a range far beyond any picture whose sizes still fit.
 QRect PixelRect(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom)
 {
+    auto hold = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, -(1 << 30), 1 << 30)); };
     if (left > right)
         std::swap(left, right);
     if (top > bottom)
         std::swap(top, bottom);
-    return RectLTRB(ClampToInt(left), ClampToInt(top), ClampToInt(right), ClampToInt(bottom));
+    return RectLTRB(hold(left), hold(top), hold(right), hold(bottom));
 }
 
 // A line of the one-pixel pen along a row or a column, its end point left
@@ -214,7 +218,7 @@ TColor InterpolateColor(TColor c0, TColor c1, long double t)
 void WuLine(Canvas& canvas, double x1, double y1, double x2, double y2)
 {
     for (double v : {x1, y1, x2, y2})
-        if (!(std::fabs(v) < MaxCoordinate))
+        if (!(std::fabs(v) <= MaxLineCoordinate))
             return;
     // A y-major line runs the same steps with the roles of x and y exchanged.
     const bool xMajor = std::fabs(x2 - x1) > std::fabs(y2 - y1);
@@ -287,7 +291,8 @@ bool BuildAngleGradient(std::span<const TGradientStop> stopList, int count, Bitm
     if (width > 0 && height > 0 && built.IsEmpty())
         return false;
 
-    const long double radians = static_cast<long double>(theta % 360) * (3.14159265358979323846264338327950288L / 180.0L);
+    constexpr long double Pi = 3.14159265358979323846264338327950288L;
+    const long double radians = static_cast<long double>(theta % 360) * (Pi / 180.0L);
     const long double cosT = std::cos(radians);
     const long double sinT = std::sin(radians);
     auto project = [&](long double px, long double py) { return px * cosT - py * sinT; };

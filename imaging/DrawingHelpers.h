@@ -40,7 +40,8 @@ struct TColorlistSrcd {
 TColor InterpolateColor(TColor c0, TColor c1, long double t);
 
 // Xiaolin Wu's anti-aliased line: every touched pixel is replaced by the grey
-// level of its coverage. Non-finite or out-of-range coordinates draw nothing.
+// level of its coverage. A line with a coordinate that is not a number or lies
+// beyond ±16,777,216 draws nothing.
 void WuLine(Canvas& canvas, double x1, double y1, double x2, double y2);
 
 // Gradients. The first count stops of the list are used; a count larger than

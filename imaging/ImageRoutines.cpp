@@ -83,7 +83,8 @@ QStringList SplitCharacters(const QString& text)
 {
     QStringList result;
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype len = (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const qsizetype len = pair ? 2 : 1;
         result.append(text.mid(i, len));
         i += len;
     }
@@ -268,20 +269,23 @@ bool DrawArcText(Canvas& canvas, const QString& text, int cx, int cy, int radius
         // A smaller circle, so that the turned characters sit inside the
         // circle the upright ones would stand on.
         const auto wide = std::find_if(chars.crbegin(), chars.crend(), IsWideCharacter);
-        if (wide != chars.crend())
-            radius = static_cast<int>(DelphiRound(radius - 1.2L * canvas.TextWidth(*wide)));
-        else
-            radius = static_cast<int>(DelphiRound(radius - 2.1L * canvas.TextWidth(QStringLiteral("A"))));
+        const long double shrunk = wide != chars.crend() ? radius - 1.2L * canvas.TextWidth(*wide)
+                                                         : radius - 2.1L * canvas.TextWidth(QStringLiteral("A"));
+        if (!FitsInt(shrunk))
+            return false;
+        radius = static_cast<int>(DelphiRound(shrunk));
     }
     if (startAngle < 0) {
         const std::int64_t layout = std::fabs(startAngle) < 1e15 ? DelphiRound(startAngle) : 0;
-        const long double textWidth = static_cast<long double>(canvas.TextWidth(drawn)) + n * spacing - spacing;
+        const long double textWidth =
+            static_cast<long double>(canvas.TextWidth(drawn)) + static_cast<long double>(n) * spacing - spacing;
         if (layout == -1 || layout == -3) {
             if (perDegree == 0)
                 return false;
             startAngle = (layout == -1 ? 360.0L : 180.0L) - textWidth / perDegree / 2.0L;
         } else if (layout == -2) {
-            const long double r = (canvas.TextWidth(drawn) / 2.0L + n * spacing / 2.0L) / Pi;
+            const long double r =
+                (canvas.TextWidth(drawn) / 2.0L + static_cast<long double>(n) * spacing / 2.0L) / Pi;
             if (!FitsInt(r))
                 return false;
             radius = static_cast<int>(DelphiRound(r));
@@ -292,7 +296,8 @@ bool DrawArcText(Canvas& canvas, const QString& text, int cx, int cy, int radius
     QString done;
     int doneCount = 0;
     for (const QString& ch : chars) {
-        const long double w = static_cast<long double>(canvas.TextWidth(done)) + doneCount * spacing - spacing;
+        const long double w = static_cast<long double>(canvas.TextWidth(done))
+                              + static_cast<long double>(doneCount) * spacing - spacing;
         double a1 = startAngle;
         double a2 = startAngle;
         if (perDegree != 0) {

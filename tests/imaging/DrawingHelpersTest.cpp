@@ -147,7 +147,9 @@ TEST(WuLine, UnusableCoordinatesDrawNothing)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (auto coords : {std::vector<double>{nan, 1, 5, 1}, {0, 0, inf, 3}, {0, -inf, 2, 2}, {0, 0, 1e300, 1}}) {
+    const std::vector<std::vector<double>> lines = {
+        {nan, 1, 5, 1}, {0, 0, inf, 3}, {0, -inf, 2, 2}, {0, 0, 1e300, 1}, {0, 1, 2e7, 1}};
+    for (const std::vector<double>& coords : lines) {
         Bitmap bmp = GreyBitmap(8, 8, 100);
         Canvas canvas(bmp);
         WuLine(canvas, coords[0], coords[1], coords[2], coords[3]);

@@ -362,8 +362,9 @@ TEST(CharCount, CountsCharactersNotBytes)
         QString text;
         int count;
     };
-    for (const Case& c : {Case{"", 0}, Case{"ab", 2}, Case{QStringLiteral("中文"), 2}, Case{QStringLiteral("a中b~"), 4},
-                          Case{QStringLiteral("\U00020000x"), 2}})
+    const Case cases[] = {{"", 0}, {"ab", 2}, {QStringLiteral("中文"), 2}, {QStringLiteral("a中b~"), 4},
+                          {QStringLiteral("\U00020000x"), 2}};
+    for (const Case& c : cases)
         EXPECT_EQ(CharCount(c.text), c.count) << c.text.toStdString();
 }
 
@@ -460,7 +461,7 @@ struct TextFixture {
     Canvas canvas{bmp};
     TextFixture()
     {
-        canvas.Font = QFont(QStringLiteral("DejaVu Sans"));
+        canvas.Font = QFont(QStringLiteral("WenQuanYi Micro Hei"));
         canvas.Font.setPixelSize(18);
         canvas.FontColor = RgbColor(0, 0, 0);
         canvas.Brush.Style = BrushStyle::Solid;
@@ -597,7 +598,8 @@ TEST(GetUsableFontName, InstalledNamesStayOthersFallBack)
     const QStringList families = QFontDatabase::families();
     ASSERT_FALSE(families.isEmpty());
     EXPECT_EQ(GetUsableFontName(families.first()), families.first());
-    EXPECT_EQ(GetUsableFontName(QStringLiteral("dejavu sans")), QStringLiteral("dejavu sans"));
+    // Compared without regard to case, returned as asked.
+    EXPECT_EQ(GetUsableFontName(families.first().toUpper()), families.first().toUpper());
     const QString fallback = GetUsableFontName(QStringLiteral("No Such Font Family 12345"));
     EXPECT_TRUE(families.contains(fallback, Qt::CaseInsensitive)) << fallback.toStdString();
     if (families.contains(QStringLiteral("宋体"), Qt::CaseInsensitive)) {
