@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 // One drawing call: a painter on the bitmap, or on a stand-in for an 8-bit
@@ -366,4 +367,51 @@ void Canvas::StretchDraw(const QRect& dest, const Bitmap& source, StretchMode mo
 void Canvas::Draw(int x, int y, const Bitmap& source)
 {
     StretchDraw(QRect(x, y, source.Width(), source.Height()), source, StretchMode::Nearest);
+}
+
+namespace {
+// The level a pen stores for a colour on a grey image: it weighs the
+// channels by their light, which qGray does not.
+std::uint8_t PaintedGreyLevel(const QColor& color)
+{
+    QImage one(1, 1, QImage::Format_Grayscale8);
+    one.fill(0);
+    QPainter painter(&one);
+    painter.setPen(QPen(color, 0));
+    painter.drawLine(QPoint(0, 0), QPoint(1, 0));
+    painter.end();
+    return one.constScanLine(0)[0];
+}
+} // namespace
+
+void Canvas::SetPixels(const QRect& rect, TColor color)
+{
+    const QRect area = rect.normalized() & QRect(0, 0, target_.Width(), target_.Height());
+    if (area.isEmpty())
+        return;
+    const int r = ColorRed(color), g = ColorGreen(color), b = ColorBlue(color);
+    const int bpp = target_.BytesPerPixel();
+    std::uint8_t pixel[4] = {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r),
+                             0xFF};
+    if (target_.Format() == PixelFormat::pf8bit) {
+        // The byte a painter would leave: the grey level with the grey
+        // palette, else the nearest palette entry.
+        const QVector<QRgb> palette = target_.Palette();
+        if (r == g && g == b && (palette[r] & 0x00FFFFFF) == (qRgb(r, r, r) & 0x00FFFFFF))
+            pixel[0] = static_cast<std::uint8_t>(r);
+        else if (IsGrayPalette(palette))
+            pixel[0] = PaintedGreyLevel(ColorToQColor(color));
+        else
+            pixel[0] = static_cast<std::uint8_t>(target_.NearestPaletteIndex(qRgb(r, g, b)));
+    }
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        std::uint8_t* row = target_.ScanLine(y);
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (clipRegion_ && !clipRegion_->contains(QPoint(x, y)))
+                continue;
+            if (clipPath_ && !clipPath_->contains(QPointF(x + 0.5, y + 0.5)))
+                continue;
+            std::memcpy(row + x * bpp, pixel, static_cast<size_t>(bpp));
+        }
+    }
 }

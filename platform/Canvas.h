@@ -101,6 +101,12 @@ public:
     void StretchDraw(const QRect& dest, const Bitmap& source, StretchMode mode = StretchMode::Nearest);
     void Draw(int x, int y, const Bitmap& source);
 
+    // Sets the pixels of the rectangle to the colour, within the clip and the
+    // bitmap, as a painter would store them, but without one: per-pixel
+    // drawing and long one-pixel lines cost a painter far more.
+    void SetPixels(const QRect& rect, TColor color);
+    void SetPixel(int x, int y, TColor color) { SetPixels(QRect(x, y, 1, 1), color); }
+
 private:
     class Session;
     void ApplyPen(QPainter& painter) const;
