@@ -1,0 +1,305 @@
+#include "LrcLyrics.h"
+
+#include "TextFiles.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+constexpr std::int64_t MaxTime = UINT32_MAX;
+
+int UsedCount(const TLRCList& list)
+{
+    return std::clamp(list.Count, 0, static_cast<int>(list.Items.size()));
+}
+
+std::uint32_t ClampTime(std::int64_t ms)
+{
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(ms, 0, MaxTime));
+}
+
+std::int32_t ClampInt32(std::int64_t value)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
+}
+
+bool IsDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// "[offset:...]": leading blanks, an optional sign, then the digits up to the
+// first character that is not one.
+std::int32_t ReadOffset(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == QLatin1Char(' '))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    std::int64_t value = 0;
+    while (i < text.size() && IsDigit(text[i])) {
+        value = std::min<std::int64_t>(value * 10 + (text[i].unicode() - '0'), std::int64_t(INT_MAX) + 1);
+        ++i;
+    }
+    return ClampInt32(negative ? -value : value);
+}
+
+// The time of a time tag, or false when the tag is no time the grammar knows.
+// Each part is read with SafeStrToInt, so a stray non-digit counts 0.
+bool TagTime(const QString& tag, std::uint32_t& ms)
+{
+    const qsizetype n = tag.size();
+    auto part = [&](qsizetype from, qsizetype len) -> std::int64_t { return SafeStrToInt(tag.mid(from, len)); };
+    if (n >= 3 && tag[2] == QLatin1Char(':')) {
+        if (n >= 6 && tag[5] == QLatin1Char('.')) {  // mm:ss.fff, the digits after the point a count of ms
+            ms = ClampTime(part(0, 2) * 60000 + part(3, 2) * 1000 + part(6, -1));
+            return true;
+        }
+        if (n == 8) {  // hh:mm:ss
+            ms = ClampTime(part(0, 2) * 3600000 + part(3, 2) * 60000 + part(6, 2) * 1000);
+            return true;
+        }
+        if (n == 5) {  // mm:ss
+            ms = ClampTime(part(0, 2) * 60000 + part(3, 2) * 1000);
+            return true;
+        }
+        return false;
+    }
+    // From 100 minutes on the minutes take three or more digits: mmm:ss or
+    // mmm:ss.fff. Such a time is written by LrcTimeToStr and comes from long
+    // subtitles, so it is read back.
+    const qsizetype colon = tag.indexOf(QLatin1Char(':'));
+    if (colon < 3)
+        return false;
+    for (qsizetype i = 0; i < colon; ++i)
+        if (!IsDigit(tag[i]))
+            return false;
+    std::int64_t minutes = 0;
+    for (qsizetype i = 0; i < colon; ++i)
+        minutes = std::min<std::int64_t>(minutes * 10 + (tag[i].unicode() - '0'), MaxTime);
+    if (n == colon + 3) {
+        ms = ClampTime(minutes * 60000 + part(colon + 1, 2) * 1000);
+        return true;
+    }
+    if (n > colon + 3 && tag[colon + 3] == QLatin1Char('.')) {
+        ms = ClampTime(minutes * 60000 + part(colon + 1, 2) * 1000 + part(colon + 4, -1));
+        return true;
+    }
+    return false;
+}
+
+void AddEntry(TLRCList& list, std::uint32_t time, const QString& text)
+{
+    list.Items.resize(static_cast<size_t>(list.Count));
+    list.Items.push_back(TLRCRcd{time, text});
+    ++list.Count;
+}
+
+} // namespace
+
+QString StripBracketTags(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool inGroup = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('['))
+            inGroup = true;
+        else if (c == QLatin1Char(']'))
+            inGroup = false;
+        else if (!inGroup)
+            out += c;
+    }
+    return out;
+}
+
+void ParseLrcLines(const QStringList& lines, TLRCList& list)
+{
+    list.ar.clear();
+    list.ti.clear();
+    list.al.clear();
+    list.by.clear();
+    list.la.clear();
+    list.key.clear();
+    list.Offset = 0;
+    list.Count = 0;
+
+    for (QString line : lines) {
+        for (;;) {
+            const qsizetype open = line.indexOf(QLatin1Char('['));
+            const qsizetype close = line.indexOf(QLatin1Char(']'));
+            if (open < 0 || close < 0)
+                break;
+            const QString tag = close > open ? line.mid(open + 1, close - open - 1) : QString();
+            line = line.mid(close + 1);
+            if (tag.size() < 4)
+                continue;
+            const QString lower = tag.toLower();
+            const QString head = lower.left(3);
+            if (head == QLatin1String("ar:"))
+                list.ar = tag.mid(3);
+            else if (head == QLatin1String("ti:"))
+                list.ti = tag.mid(3);
+            else if (head == QLatin1String("al:"))
+                list.al = tag.mid(3);
+            else if (head == QLatin1String("by:"))
+                list.by = tag.mid(3);
+            else if (head == QLatin1String("la:"))
+                list.la = tag.mid(3);
+            else if (lower.startsWith(QLatin1String("key:")))
+                list.key = tag.mid(4);
+            else if (lower.startsWith(QLatin1String("offset:")))
+                list.Offset = ReadOffset(tag.mid(7));
+            else if (IsDigit(tag[0]) && !tag.contains(QLatin1Char('-'))) {
+                std::uint32_t time = 0;
+                if (TagTime(tag, time))
+                    AddEntry(list, time, StripBracketTags(line));
+            }
+        }
+    }
+
+    list.Items.resize(static_cast<size_t>(list.Count));
+    std::stable_sort(list.Items.begin(), list.Items.end(),
+                     [](const TLRCRcd& a, const TLRCRcd& b) { return a.Time < b.Time; });
+    // An empty entry (the end of a subtitle) goes before a text that starts at
+    // the same moment.
+    for (int i = 0; i + 1 < list.Count; ++i) {
+        TLRCRcd& a = list.Items[static_cast<size_t>(i)];
+        TLRCRcd& b = list.Items[static_cast<size_t>(i) + 1];
+        if (a.Time == b.Time && b.Text.size() < a.Text.size())
+            std::swap(a, b);
+    }
+    list.Cursor = 0;
+}
+
+QString SrtTimeToLrc(const QString& text)
+{
+    if (text.size() != 12) {
+        QString out = text;
+        out.replace(QLatin1Char(','), QLatin1Char('.'));
+        return out;
+    }
+    auto digit = [&](int i) { return IsDigit(text[i]) ? text[i].unicode() - '0' : 0; };
+    const int minutes = (digit(0) * 10 + digit(1)) * 60 + digit(3) * 10 + digit(4);
+    return QStringLiteral("%1:%2.%3").arg(minutes, 2, 10, QLatin1Char('0')).arg(text.mid(6, 2), text.mid(9, 3));
+}
+
+bool ReadSrtFile(const QString& fileName, TLRCList& list)
+{
+    TqzStringList lines;
+    if (!lines.LoadFromFile(fileName))
+        return false;
+    const QString arrow = QStringLiteral("-->");
+    QStringList lrc;
+    const qsizetype n = lines.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString& line = lines[i];
+        const qsizetype pos = line.indexOf(arrow);
+        if (pos < 0)
+            continue;
+        const QString start = SrtTimeToLrc(line.left(pos).trimmed());
+        const QString end = SrtTimeToLrc(line.mid(pos + arrow.size()).trimmed());
+        // Every line of the subtitle, up to the blank line that ends it.
+        QStringList textLines;
+        qsizetype j = i + 1;
+        while (j < n && !lines[j].trimmed().isEmpty() && !lines[j].contains(arrow))
+            textLines.append(lines[j++]);
+        i = j - 1;
+        QString text = textLines.join(QLatin1Char(' '));
+        text.replace(QLatin1Char('['), QLatin1Char('<'));
+        text.replace(QLatin1Char(']'), QLatin1Char('>'));
+        lrc.append(QStringLiteral("[%1]%2").arg(start, text));
+        lrc.append(QStringLiteral("[%1]").arg(end));
+    }
+    if (lrc.isEmpty())
+        return false;
+    ParseLrcLines(lrc, list);
+    return true;
+}
+
+bool ReadLrcFile(const QString& fileName, TLRCList& list)
+{
+    if (!QFileInfo(fileName).isFile())
+        return false;
+    if (QFileInfo(fileName).suffix().toLower() == QLatin1String("srt"))
+        return ReadSrtFile(fileName, list);
+    TqzStringList lines;
+    if (!lines.LoadFromFile(fileName))
+        return false;
+    ParseLrcLines(lines, list);
+    if (list.Count == 0)
+        ReadSrtFile(fileName, list);
+    return true;
+}
+
+QString LrcTimeToStr(std::uint32_t ms)
+{
+    return QStringLiteral("%1:%2.%3")
+        .arg(ms / 60000, 2, 10, QLatin1Char('0'))
+        .arg(ms % 60000 / 1000, 2, 10, QLatin1Char('0'))
+        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+bool WriteLrcFile(const TLRCList& list, const QString& fileName, QString* errorText)
+{
+    TqzStringList lines;
+    auto tag = [&](const char* name, const QString& value) {
+        if (!value.isEmpty())
+            lines.append(QStringLiteral("[%1:%2]").arg(QLatin1String(name), value));
+    };
+    tag("ar", list.ar);
+    tag("ti", list.ti);
+    tag("al", list.al);
+    tag("by", list.by);
+    lines.append(QStringLiteral("[offset:%1]").arg(list.Offset));
+    tag("la", list.la);
+    tag("key", list.key);
+    const int count = UsedCount(list);
+    for (int i = 0; i < count; ++i) {
+        const TLRCRcd& item = list.Items[static_cast<size_t>(i)];
+        lines.append(QStringLiteral("[%1]%2").arg(LrcTimeToStr(item.Time), item.Text));
+    }
+    if (!lines.SaveToFile(fileName)) {
+        if (errorText)
+            *errorText = lines.ErrorText;
+        return false;
+    }
+    return true;
+}
+
+void ClipLrcList(TLRCList& list, int startMs, int endMs)
+{
+    const int count = UsedCount(list);
+    std::vector<TLRCRcd> kept;
+    for (int i = 0; i < count; ++i) {
+        const TLRCRcd& item = list.Items[static_cast<size_t>(i)];
+        const std::int64_t t = std::int64_t(item.Time) + list.Offset;
+        if (startMs <= t && t + 3000 <= endMs)
+            kept.push_back(item);
+    }
+    list.Items = std::move(kept);
+    list.Count = static_cast<int>(list.Items.size());
+    list.Offset = ClampInt32(std::int64_t(list.Offset) - startMs);
+}
+
+void AppendLrcList(TLRCList& dest, const TLRCList& src)
+{
+    const int count = UsedCount(src);
+    const std::int64_t shift = std::int64_t(src.Offset) - dest.Offset;
+    std::vector<TLRCRcd> added;
+    added.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const TLRCRcd& item = src.Items[static_cast<size_t>(i)];
+        added.push_back(TLRCRcd{ClampTime(item.Time + shift), item.Text});
+    }
+    dest.Items.resize(static_cast<size_t>(UsedCount(dest)));
+    dest.Items.insert(dest.Items.end(), added.begin(), added.end());
+    dest.Count = static_cast<int>(dest.Items.size());
+}

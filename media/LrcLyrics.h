@@ -1,0 +1,76 @@
+#pragma once
+// Synchronised lyrics as LRC text: the in-memory document, its reader (which
+// also takes SubRip subtitles), its writer and the list operations the sound
+// tools use when they cut and join music.
+//
+// Times are milliseconds from the start of the music. In the time text of an
+// LRC line the digits after the point are a count of milliseconds: [01:02.5]
+// is 62,005 ms and [01:02.50] is 62,050 ms. Lyrics files written by earlier
+// versions depend on this reading. The writer always puts three digits there
+// ([01:02.005]), which this reader and every other LRC reader take for the
+// same time.
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+// One timed lyric line.
+struct TLRCRcd {
+    std::uint32_t Time = 0;  // before the list's Offset is applied
+    QString Text;            // without any bracketed group
+};
+
+// One LRC document.
+struct TLRCList {
+    QString ar;   // artist
+    QString ti;   // title
+    QString al;   // album
+    QString by;   // author of the lyrics file
+    QString la;   // language
+    QString key;  // music key
+    // Added to every entry's Time when playing: a positive offset shows the
+    // lyrics later.
+    std::int32_t Offset = 0;
+    std::vector<TLRCRcd> Items;
+    int Count = 0;   // entries in use; Items may be longer
+    int Cursor = 0;  // entries a player has passed; readers set it to 0
+};
+
+// Fills the list from LRC lines: tags, offset and timed entries, the entries
+// then in ascending Time order.
+void ParseLrcLines(const QStringList& lines, TLRCList& list);
+
+// Reads an LRC file (or a SubRip file: by its ".srt" extension, or when the
+// text holds no LRC entry). False when the file is missing or cannot be read;
+// the list is then unchanged.
+bool ReadLrcFile(const QString& fileName, TLRCList& list);
+
+// Reads a SubRip file: each subtitle gives an entry at its start with its text
+// (its lines joined by a blank) and an empty entry at its end. False, with the
+// list unchanged, when the file cannot be read or holds no subtitle.
+bool ReadSrtFile(const QString& fileName, TLRCList& list);
+
+// "hh:mm:ss,mmm" to LRC time text ("mm:ss.mmm", minutes counting the hours,
+// written with at least two digits); any other text with "," replaced by ".".
+QString SrtTimeToLrc(const QString& text);
+
+// The text without its "[" ... "]" groups (groups do not nest).
+QString StripBracketTags(const QString& text);
+
+// LRC time text: minutes (at least two digits), ":", two-digit seconds, ".",
+// three-digit milliseconds. 62,005 gives "01:02.005"; 6,000,000 "100:00.000".
+QString LrcTimeToStr(std::uint32_t ms);
+
+// Writes the list as an LRC file (UTF-8, CR LF). False with errorText when the
+// file cannot be written; a previous file is then left as it was.
+bool WriteLrcFile(const TLRCList& list, const QString& fileName, QString* errorText = nullptr);
+
+// Keeps, in order, the entries whose effective time t satisfies startMs <= t and
+// t + 3,000 <= endMs, and decreases Offset by startMs.
+void ClipLrcList(TLRCList& list, int startMs, int endMs);
+
+// Appends src's entries to dest with their effective times unchanged (an entry
+// that would fall before dest's own offset is placed at its start); dest's
+// tags, offset and order are kept.
+void AppendLrcList(TLRCList& dest, const TLRCList& src);

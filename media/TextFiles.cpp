@@ -1,0 +1,160 @@
+#include "TextFiles.h"
+
+#include "TextCodec.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <climits>
+#include <cstdint>
+
+namespace {
+
+// Decoded text ends at its first NUL character, as it does for every Windows
+// string list; what follows a NUL is not text.
+QString CutAtNul(QString text)
+{
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0)
+        text.truncate(nul);
+    return text;
+}
+
+// Leading decimal digits from position start; 0 when there are none.
+std::int64_t LeadingDigits(const QString& text, qsizetype start, bool* any)
+{
+    std::int64_t value = 0;
+    qsizetype i = start;
+    while (i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9')) {
+        value = value * 10 + (text[i].unicode() - '0');
+        if (value > INT_MAX)
+            value = std::int64_t(INT_MAX) + 1;  // held just above the limit
+        ++i;
+    }
+    if (any)
+        *any = i > start;
+    return value;
+}
+
+} // namespace
+
+void TqzStringList::LoadFromBytes(const QByteArray& bytes)
+{
+    // Two bytes or fewer cannot carry a mark and text; they are read as they are.
+    const QString text = bytes.size() < 3 ? DecodeLocal(bytes) : DecodeTextFile(bytes);
+    SetText(CutAtNul(text));
+}
+
+bool TqzStringList::LoadFromStream(QIODevice& stream)
+{
+    ErrorText.clear();
+    if (!stream.isReadable()) {
+        ErrorText = QStringLiteral("The stream cannot be read");
+        return false;
+    }
+    if (!stream.isSequential() && !stream.seek(0)) {
+        ErrorText = QStringLiteral("The stream cannot be read from its beginning");
+        return false;
+    }
+    LoadFromBytes(stream.readAll());
+    return true;
+}
+
+bool TqzStringList::LoadFromFile(const QString& fileName)
+{
+    ErrorText.clear();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ErrorText = QStringLiteral("Cannot open the file \"%1\": %2").arg(fileName, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        ErrorText = QStringLiteral("Cannot read the file \"%1\": %2").arg(fileName, file.errorString());
+        return false;
+    }
+    LoadFromBytes(bytes);
+    return true;
+}
+
+QString TqzStringList::Text() const
+{
+    QString text;
+    for (const QString& line : *this) {
+        text += line;
+        text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+void TqzStringList::SetText(const QString& text)
+{
+    clear();
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            append(text.mid(start, i - start));
+            if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+            start = ++i;
+            continue;
+        }
+        ++i;
+    }
+    if (start < n)
+        append(text.mid(start));
+}
+
+bool TqzStringList::SaveToFile(const QString& fileName)
+{
+    ErrorText.clear();
+    const QByteArray bytes = Text().toUtf8();
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        ErrorText = QStringLiteral("Cannot write the file \"%1\": %2").arg(fileName, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool IsUtf8Text(const QByteArray& text)
+{
+    bool high = false;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            high = true;
+            break;
+        }
+    }
+    return high && IsValidUtf8(text);
+}
+
+int SafeStrToInt(const QString& text)
+{
+    // A whole number: optional sign, then digits and nothing else.
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    bool any = false;
+    std::int64_t value = LeadingDigits(text, i, &any);
+    bool whole = false;
+    if (any) {
+        qsizetype end = i;
+        while (end < text.size() && text[end] >= QLatin1Char('0') && text[end] <= QLatin1Char('9'))
+            ++end;
+        whole = end == text.size();
+    }
+    if (!whole) {
+        value = LeadingDigits(text, 0, nullptr);
+        negative = false;
+    }
+    if (negative)
+        return value > INT_MAX ? INT_MIN : static_cast<int>(-value);
+    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}

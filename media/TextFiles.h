@@ -1,0 +1,42 @@
+#pragma once
+// The string list every lyrics reader loads its text file with. A lyrics file
+// may come as UTF-16 with a byte-order mark, UTF-8 with or without one, or in
+// the album code page (GB18030, which reads GBK files made on Windows); the
+// list holds the lines as QString, decoded exactly once.
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+
+class TqzStringList : public QStringList {
+public:
+    // Replaces the lines with the file's text. False (lines unchanged, ErrorText
+    // set) when the file cannot be opened or read.
+    bool LoadFromFile(const QString& fileName);
+    // The same for the whole content of a device, read from its beginning.
+    bool LoadFromStream(QIODevice& stream);
+    // The same for bytes already in memory.
+    void LoadFromBytes(const QByteArray& bytes);
+
+    // The lines, each followed by CR LF.
+    QString Text() const;
+    // Replaces the lines with text split at CR LF, LF or CR; a line break at
+    // the very end does not start another line.
+    void SetText(const QString& text);
+
+    // Writes the lines as UTF-8 text, each followed by CR LF. The previous file
+    // is replaced only once the new one is complete. False with ErrorText when
+    // the file cannot be written.
+    bool SaveToFile(const QString& fileName);
+
+    QString ErrorText;
+};
+
+// True when the bytes are well-formed UTF-8 and hold at least one byte of 0x80
+// or above (pure 7-bit text is not taken for UTF-8).
+bool IsUtf8Text(const QByteArray& text);
+
+// The integer value of the text (an optional sign and decimal digits); when the
+// text is not such a number, the value of its leading digits, or 0 when there
+// are none. Values beyond the 32-bit range are held at its limit. Never fails.
+int SafeStrToInt(const QString& text);

@@ -1,0 +1,358 @@
+#include "LrcLyrics.h"
+#include "TestSupport.h"
+#include "TextCodec.h"
+
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace {
+
+TLRCList Parse(const QStringList& lines)
+{
+    TLRCList list;
+    ParseLrcLines(lines, list);
+    return list;
+}
+
+// (time, text) of the entries in use.
+std::vector<std::pair<std::uint32_t, QString>> Entries(const TLRCList& list)
+{
+    std::vector<std::pair<std::uint32_t, QString>> out;
+    for (int i = 0; i < list.Count; ++i)
+        out.emplace_back(list.Items[static_cast<size_t>(i)].Time, list.Items[static_cast<size_t>(i)].Text);
+    return out;
+}
+
+TLRCList MakeList(std::initializer_list<std::pair<std::uint32_t, const char*>> entries, int offset = 0)
+{
+    TLRCList list;
+    list.Offset = offset;
+    for (const auto& e : entries)
+        list.Items.push_back(TLRCRcd{e.first, QString::fromUtf8(e.second)});
+    list.Count = static_cast<int>(list.Items.size());
+    return list;
+}
+
+using EntryList = std::vector<std::pair<std::uint32_t, QString>>;
+
+} // namespace
+
+TEST(LrcTime, TimeTextsAreRead)
+{
+    struct Case {
+        const char* tag;
+        bool read;
+        std::uint32_t ms;
+    };
+    const Case cases[] = {
+        {"01:02.5", true, 62005},        // the digits after the point count milliseconds
+        {"01:02.50", true, 62050},
+        {"01:02.345", true, 62345},
+        {"00:10.050", true, 10050},
+        {"01:02.005", true, 62005},
+        {"01:02", true, 62000},
+        {"01:02:03", true, 3723000},     // hours, minutes, seconds
+        {"100:00.000", true, 6000000},   // 100 minutes and more
+        {"100:00.5", true, 6000005},
+        {"1234:05", true, 74045000},
+        {"0a:02.5", true, 2005},         // a stray non-digit counts 0
+        {"1:02.50", false, 0},
+        {"-1:00.00", false, 0},
+        {"xx:yy", false, 0},
+        {"01:2", false, 0},
+        {"100:0.5", false, 0},
+        {"1x0:00.0", false, 0},
+    };
+    for (const Case& c : cases) {
+        const TLRCList list = Parse({QStringLiteral("[%1]text").arg(QLatin1String(c.tag))});
+        ASSERT_EQ(list.Count, c.read ? 1 : 0) << c.tag;
+        if (c.read) {
+            EXPECT_EQ(list.Items[0].Time, c.ms) << c.tag;
+        }
+    }
+}
+
+TEST(LrcTime, TimeTextsAreWrittenWithThreeDigitMilliseconds)
+{
+    struct Case {
+        std::uint32_t ms;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "00:00.000"},          {62005, "01:02.005"},      {62050, "01:02.050"},
+        {10050, "00:10.050"},      {59999, "00:59.999"},      {6000000, "100:00.000"},
+        {6000005, "100:00.005"},   {UINT32_MAX, "71582:47.295"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LrcTimeToStr(c.ms), QLatin1String(c.text)) << c.ms;
+        // What is written is read back as the same time.
+        const TLRCList list = Parse({QStringLiteral("[%1]x").arg(LrcTimeToStr(c.ms))});
+        ASSERT_EQ(list.Count, 1) << c.ms;
+        EXPECT_EQ(list.Items[0].Time, c.ms);
+    }
+}
+
+TEST(LrcParse, Tags)
+{
+    TLRCList list = MakeList({{5, "old"}});
+    list.ti = "old title";
+    list.Offset = 77;
+    list.Cursor = 1;
+    ParseLrcLines({"[TI:Song]", "[ar:Singer]", "[al:Album]", "[by:Maker]", "[la:zh]", "[KEY:C#m]", "[offset:-500]",
+                   "[#comment][ti]", "[00:01.000]a"},
+                  list);
+    EXPECT_EQ(list.ti, "Song");
+    EXPECT_EQ(list.ar, "Singer");
+    EXPECT_EQ(list.al, "Album");
+    EXPECT_EQ(list.by, "Maker");
+    EXPECT_EQ(list.la, "zh");
+    EXPECT_EQ(list.key, "C#m");
+    EXPECT_EQ(list.Offset, -500);
+    EXPECT_EQ(list.Cursor, 0);
+    EXPECT_EQ(Entries(list), (EntryList{{1000, "a"}}));
+
+    struct OffsetCase {
+        const char* tag;
+        int offset;
+    };
+    for (const OffsetCase& c : {OffsetCase{"[offset:+20abc]", 20}, {"[offset: 300]", 300}, {"[offset:abc]", 0},
+                                {"[Offset:-99999999999]", INT_MIN}})
+        EXPECT_EQ(Parse({c.tag}).Offset, c.offset) << c.tag;
+
+    EXPECT_EQ(Parse({"[ti:]"}).ti, "");    // too short: ignored
+    EXPECT_EQ(Parse({"[ti: ]"}).ti, " ");  // one blank is a title
+    EXPECT_TRUE(Parse({"[ar:x]"}).ti.isEmpty());
+}
+
+TEST(LrcParse, SeveralTimesOnOneLineAndTextAfterEachTag)
+{
+    EXPECT_EQ(Entries(Parse({"[00:10.0][00:40.0]Refrain"})), (EntryList{{10000, "Refrain"}, {40000, "Refrain"}}));
+    EXPECT_EQ(Entries(Parse({"[00:01.0]a[00:02.0]b"})), (EntryList{{1000, "ab"}, {2000, "b"}}));
+    EXPECT_EQ(Entries(Parse({"no tag at all", "] reversed [00:03.000]c"})), (EntryList{{3000, "c"}}));
+}
+
+TEST(LrcParse, EntriesAreSortedAndAnEmptyEntryGoesFirst)
+{
+    const TLRCList list = Parse({"[00:05.000]five", "[00:01.000]one", "[00:03.000]three a", "[00:03.000]three b",
+                                 "[00:02.000]two text", "[00:02.000]"});
+    EXPECT_EQ(Entries(list), (EntryList{{1000, "one"},
+                                        {2000, ""},
+                                        {2000, "two text"},
+                                        {3000, "three a"},
+                                        {3000, "three b"},
+                                        {5000, "five"}}));
+}
+
+TEST(LrcFile, WriteAndReadBack)
+{
+    const QString path = MakeTestDir("lrc") + "/song.lrc";
+    TLRCList list = MakeList({{10050, "第一句"}, {62005, "second"}, {6000005, "late"}}, 250);
+    list.ti = QStringLiteral("歌");
+    list.ar = "Singer";
+    list.la = "zh";
+    list.key = "C";
+    list.Items.push_back(TLRCRcd{1, "beyond Count, not written"});
+    QString error;
+    ASSERT_TRUE(WriteLrcFile(list, path, &error)) << error.toStdString();
+    EXPECT_EQ(ReadTestFile(path), QStringLiteral("[ar:Singer]\r\n[ti:歌]\r\n[offset:250]\r\n[la:zh]\r\n[key:C]\r\n"
+                                                 "[00:10.050]第一句\r\n[01:02.005]second\r\n[100:00.005]late\r\n")
+                                      .toUtf8());
+
+    TLRCList back;
+    ASSERT_TRUE(ReadLrcFile(path, back));
+    EXPECT_EQ(back.ti, list.ti);
+    EXPECT_EQ(back.ar, list.ar);
+    EXPECT_EQ(back.la, "zh");
+    EXPECT_EQ(back.key, "C");
+    EXPECT_EQ(back.Offset, 250);
+    EXPECT_EQ(Entries(back), (EntryList{{10050, "第一句"}, {62005, "second"}, {6000005, "late"}}));
+
+    EXPECT_FALSE(WriteLrcFile(list, MakeTestDir("lrc") + "/missing/folder/x.lrc", &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(LrcFile, ReadingAMissingFileLeavesTheList)
+{
+    TLRCList list = MakeList({{1, "kept"}});
+    list.ti = "kept";
+    EXPECT_FALSE(ReadLrcFile(MakeTestDir("lrc") + "/none.lrc", list));
+    EXPECT_EQ(list.ti, "kept");
+    EXPECT_EQ(Entries(list), (EntryList{{1, "kept"}}));
+}
+
+TEST(LrcFile, TagsOnlyFileKeepsItsTags)
+{
+    const QString path = MakeTestDir("lrc") + "/tags.lrc";
+    ASSERT_TRUE(WriteTestFile(path, "[ti:Only tags]\r\n[offset:40]\r\n"));
+    TLRCList list;
+    ASSERT_TRUE(ReadLrcFile(path, list));
+    EXPECT_EQ(list.ti, "Only tags");
+    EXPECT_EQ(list.Offset, 40);
+    EXPECT_EQ(list.Count, 0);
+}
+
+// A hand-written SubRip file: a cue of two lines, a cue from 100 minutes on,
+// brackets in the text and a last cue whose text is missing.
+static const char SrtSample[] =
+    "1\r\n"
+    "00:00:01,500 --> 00:00:03,050\r\n"
+    "First line\r\n"
+    "second line of the cue\r\n"
+    "\r\n"
+    "2\r\n"
+    "00:00:03,050 --> 00:00:04,000\r\n"
+    "[sound] 歌\r\n"
+    "\r\n"
+    "3\r\n"
+    "01:40:00,005 --> 01:40:02,500\r\n"
+    "Late cue\r\n"
+    "\r\n"
+    "4\r\n"
+    "02:00:00,000 --> 02:00:01,000\r\n";
+
+TEST(SrtFile, CuesBecomeEntriesWithAnEmptyEntryAtTheirEnd)
+{
+    const EntryList expected{{1500, "First line second line of the cue"},
+                             {3050, ""},
+                             {3050, "<sound> 歌"},
+                             {4000, ""},
+                             {6000005, "Late cue"},
+                             {6002500, ""},
+                             {7200000, ""},
+                             {7201000, ""}};
+    const QString dir = MakeTestDir("srt");
+    ASSERT_TRUE(WriteTestFile(dir + "/movie.srt", QByteArray(SrtSample)));
+    // The same text under an LRC name is taken for SubRip because it holds no LRC entry.
+    ASSERT_TRUE(WriteTestFile(dir + "/movie.lrc", QByteArray(SrtSample)));
+    for (const char* name : {"/movie.srt", "/movie.lrc"}) {
+        TLRCList list;
+        ASSERT_TRUE(ReadLrcFile(dir + name, list)) << name;
+        EXPECT_EQ(Entries(list), expected) << name;
+    }
+    TLRCList direct;
+    ASSERT_TRUE(ReadSrtFile(dir + "/movie.srt", direct));
+    EXPECT_EQ(Entries(direct), expected);
+}
+
+TEST(SrtFile, FileWithoutCuesLeavesTheList)
+{
+    const QString path = MakeTestDir("srt") + "/empty.srt";
+    ASSERT_TRUE(WriteTestFile(path, "just text\r\n"));
+    TLRCList list = MakeList({{1, "kept"}});
+    EXPECT_FALSE(ReadSrtFile(path, list));
+    EXPECT_EQ(Entries(list), (EntryList{{1, "kept"}}));
+    EXPECT_FALSE(ReadSrtFile(path + ".missing", list));
+    EXPECT_EQ(Entries(list), (EntryList{{1, "kept"}}));
+}
+
+TEST(SrtFile, SrtTimeToLrc)
+{
+    struct Case {
+        const char* srt;
+        const char* lrc;
+    };
+    const Case cases[] = {
+        {"00:01:02,500", "01:02.500"}, {"01:40:00,000", "100:00.000"}, {"0a:01:02,500", "01:02.500"},
+        {"00:01:02.500", "01:02.500"}, {"1:02,5", "1:02.5"},           {"10:00:00,001", "600:00.001"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SrtTimeToLrc(c.srt), QLatin1String(c.lrc)) << c.srt;
+}
+
+TEST(LrcList, StripBracketTags)
+{
+    EXPECT_EQ(StripBracketTags("a[x]b[y]c"), "abc");
+    EXPECT_EQ(StripBracketTags("a[x[y]b]c"), "abc");
+    EXPECT_EQ(StripBracketTags("plain"), "plain");
+    EXPECT_EQ(StripBracketTags("open[rest"), "open");
+}
+
+TEST(LrcList, ClipKeepsTheWindowAndMovesTheOffset)
+{
+    TLRCList list = MakeList({{9999, "before"}, {12000, "in"}, {16999, "last"}, {17001, "too late"}, {25000, "after"}});
+    ClipLrcList(list, 10000, 20000);
+    EXPECT_EQ(Entries(list), (EntryList{{12000, "in"}, {16999, "last"}}));
+    EXPECT_EQ(list.Offset, -10000);
+    EXPECT_EQ(list.Items[0].Time + list.Offset, 2000u);
+
+    // The window is judged on effective times.
+    TLRCList shifted = MakeList({{500, "a"}, {1500, "b"}}, 9000);
+    ClipLrcList(shifted, 10000, 20000);
+    EXPECT_EQ(Entries(shifted), (EntryList{{1500, "b"}}));
+    EXPECT_EQ(shifted.Offset, -1000);
+}
+
+TEST(LrcList, AppendKeepsEffectiveTimes)
+{
+    TLRCList dest = MakeList({{5000, "dest"}}, 500);
+    dest.ti = "Dest";
+    const TLRCList src = MakeList({{3000, "early"}, {2000, "src"}, {0, "before dest's offset"}}, 100);
+    AppendLrcList(dest, src);
+    EXPECT_EQ(dest.ti, "Dest");
+    EXPECT_EQ(dest.Offset, 500);
+    // Not re-sorted; an entry that would fall before dest's offset stays at its start.
+    EXPECT_EQ(Entries(dest),
+              (EntryList{{5000, "dest"}, {2600, "early"}, {1600, "src"}, {0, "before dest's offset"}}));
+    EXPECT_EQ(Entries(src).size(), 3u);
+}
+
+namespace {
+
+QString FfmpegProgram()
+{
+    return QStandardPaths::findExecutable("ffmpeg");
+}
+
+// Start times in ms and texts of the cues of a SubRip text, read here without
+// the system's reader.
+std::vector<std::pair<std::int64_t, QString>> SrtCues(const QString& text)
+{
+    std::vector<std::pair<std::int64_t, QString>> cues;
+    static const QRegularExpression cue(R"((\d+):(\d\d):(\d\d),(\d\d\d) --> [^\r\n]*\r?\n([^\r\n]*))");
+    auto it = cue.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const std::int64_t ms = m.captured(1).toLongLong() * 3600000 + m.captured(2).toLongLong() * 60000 +
+                                m.captured(3).toLongLong() * 1000 + m.captured(4).toLongLong();
+        cues.emplace_back(ms, m.captured(5));
+    }
+    return cues;
+}
+
+} // namespace
+
+TEST(LrcFile, FfmpegReadsTheWrittenFileWithTheSameTimes)
+{
+    const QString ffmpeg = FfmpegProgram();
+    ASSERT_FALSE(ffmpeg.isEmpty()) << "the ffmpeg program is a dependency of the build";
+    const QString dir = MakeTestDir("lrcffmpeg");
+    TLRCList list = MakeList({{10050, "第一句"}, {62005, "second"}, {62050, "third"}, {6000005, "late"}, {6003000, "end"}});
+    list.ti = QStringLiteral("歌");
+    list.ar = "Singer";
+    ASSERT_TRUE(WriteLrcFile(list, dir + "/song.lrc"));
+
+    QByteArray output;
+    ASSERT_EQ(RunProgram(ffmpeg, {"-v", "error", "-y", "-i", dir + "/song.lrc", dir + "/song.srt"}, &output), 0)
+        << output.toStdString();
+    const QString srt = QString::fromUtf8(ReadTestFile(dir + "/song.srt"));
+    const auto cues = SrtCues(srt);
+    ASSERT_EQ(cues.size(), 5u) << srt.toStdString();
+    for (int i = 0; i < list.Count; ++i) {
+        EXPECT_EQ(cues[static_cast<size_t>(i)].first, std::int64_t(list.Items[static_cast<size_t>(i)].Time)) << i;
+        EXPECT_EQ(cues[static_cast<size_t>(i)].second, list.Items[static_cast<size_t>(i)].Text) << i;
+    }
+
+    // The subtitles that ffmpeg wrote are read back by the system with the same
+    // start times (each followed by the empty entry of its end).
+    TLRCList back;
+    ASSERT_TRUE(ReadLrcFile(dir + "/song.srt", back));
+    EntryList starts;
+    for (const auto& e : Entries(back))
+        if (!e.second.isEmpty())
+            starts.push_back(e);
+    EXPECT_EQ(starts, Entries(list));
+}

@@ -1,0 +1,147 @@
+#include "TestSupport.h"
+#include "TextCodec.h"
+#include "TextFiles.h"
+
+#include <QBuffer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace {
+
+QByteArray Utf16Le(const QString& text)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    for (const QChar c : text) {
+        bytes.append(static_cast<char>(c.unicode() & 0xFF));
+        bytes.append(static_cast<char>(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+TqzStringList LoadBytes(const QByteArray& bytes)
+{
+    TqzStringList list;
+    const QString path = MakeTestDir("text") + "/file.txt";
+    EXPECT_TRUE(WriteTestFile(path, bytes));
+    EXPECT_TRUE(list.LoadFromFile(path)) << list.ErrorText.toStdString();
+    return list;
+}
+
+} // namespace
+
+TEST(TqzStringList, DecodesEachEncodingOnce)
+{
+    // "一" is D2 BB in GB18030, which is also well-formed UTF-8 (U+04BB): text
+    // read as UTF-8 must never be taken for UTF-8 a second time.
+    const QString chinese = QStringLiteral("[ti:一首歌]");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"UTF-16LE with mark, first character belongs to the text", Utf16Le("[ti:A]\r\n[00:01.0]x"),
+         {"[ti:A]", "[00:01.0]x"}},
+        {"UTF-16LE with mark, Chinese", Utf16Le(chinese), {chinese}},
+        {"UTF-8 with mark", QByteArray("\xEF\xBB\xBF") + chinese.toUtf8(), {chinese}},
+        {"UTF-8 without mark", chinese.toUtf8() + "\r\n", {chinese}},
+        {"GB18030", EncodeLocal(QStringLiteral("[ti:歌词]\n[ar:歌手]")),
+         {QStringLiteral("[ti:歌词]"), QStringLiteral("[ar:歌手]")}},
+        {"pure 7-bit text", "[ti:Plain]\r\n", {"[ti:Plain]"}},
+        {"EF BB and another byte is no mark", QByteArray("\xEF\xBB" "A[ti:x]"),
+         {DecodeLocal(QByteArray("\xEF\xBB" "A[ti:x]"))}},
+        {"two bytes are read as they are", QByteArray("\xFF\xFE", 2), {DecodeLocal(QByteArray("\xFF\xFE", 2))}},
+        {"two plain bytes", "AB", {"AB"}},
+        {"text ends at a NUL", QByteArray("abc\r\nde\0fg\r\nhi", 14), {"abc", "de"}},
+        {"UTF-16 text ends at a NUL character", Utf16Le(QStringLiteral("ab") + QChar(0) + "cd"), {"ab"}},
+        {"empty file", QByteArray(), {}},
+    };
+    for (const Case& c : cases) {
+        const TqzStringList list = LoadBytes(c.bytes);
+        EXPECT_EQ(QStringList(list), c.lines) << c.name;
+    }
+}
+
+TEST(TqzStringList, SplitsLinesAtEveryKindOfBreak)
+{
+    TqzStringList list;
+    list.SetText("a\r\nb\nc\rd\r\n\r\ne");
+    EXPECT_EQ(QStringList(list), QStringList({"a", "b", "c", "d", "", "e"}));
+    list.SetText("one\r\n");
+    EXPECT_EQ(QStringList(list), QStringList({"one"}));
+    EXPECT_EQ(list.Text(), "one\r\n");
+}
+
+TEST(TqzStringList, StreamIsReadFromItsBeginning)
+{
+    QByteArray bytes = QByteArray("\xEF\xBB\xBF") + QStringLiteral("第一行\n第二行").toUtf8();
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    buffer.seek(5);
+    TqzStringList list;
+    ASSERT_TRUE(list.LoadFromStream(buffer));
+    EXPECT_EQ(QStringList(list), QStringList({QStringLiteral("第一行"), QStringLiteral("第二行")}));
+}
+
+TEST(TqzStringList, MissingFileFailsAndKeepsTheLines)
+{
+    TqzStringList list;
+    list.append("kept");
+    EXPECT_FALSE(list.LoadFromFile(MakeTestDir("text") + "/none.lrc"));
+    EXPECT_FALSE(list.ErrorText.isEmpty());
+    EXPECT_EQ(QStringList(list), QStringList({"kept"}));
+}
+
+TEST(TqzStringList, SavesUtf8WithCrLfAndReadsItBack)
+{
+    const QString path = MakeTestDir("text") + "/out.lrc";
+    TqzStringList list;
+    list << QStringLiteral("[ti:一]") << "[00:01.000]x";
+    ASSERT_TRUE(list.SaveToFile(path)) << list.ErrorText.toStdString();
+    EXPECT_EQ(ReadTestFile(path), QStringLiteral("[ti:一]\r\n[00:01.000]x\r\n").toUtf8());
+
+    TqzStringList back;
+    ASSERT_TRUE(back.LoadFromFile(path));
+    EXPECT_EQ(QStringList(back), QStringList(list));
+
+    EXPECT_FALSE(list.SaveToFile(MakeTestDir("text") + "/no/such/folder/out.lrc"));
+    EXPECT_FALSE(list.ErrorText.isEmpty());
+}
+
+TEST(TextFiles, IsUtf8Text)
+{
+    struct Case {
+        QByteArray text;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"", false},
+        {"plain 7-bit text", false},
+        {QStringLiteral("é").toUtf8(), true},
+        {QStringLiteral("歌词 lyrics").toUtf8(), true},
+        {EncodeLocal(QStringLiteral("歌词")), false},
+        {QByteArray("\xE6\xAD"), false},       // cut in the middle of a character
+        {QByteArray("\x80" "abc"), false},     // a continuation byte first
+        {QByteArray("\xC0\xAF"), false},       // overlong form
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsUtf8Text(c.text), c.utf8) << c.text.toHex().toStdString();
+}
+
+TEST(TextFiles, SafeStrToInt)
+{
+    struct Case {
+        const char* text;
+        int value;
+    };
+    const Case cases[] = {
+        {"12", 12},   {"007", 7},  {"-5", -5},       {"+7", 7},          {"5x", 5},
+        {"x5", 0},    {"", 0},     {"-5x", 0},       {"2147483647", INT_MAX},
+        {"99999999999", INT_MAX},  {"-99999999999", INT_MIN},            {"12 ", 12},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SafeStrToInt(c.text), c.value) << c.text;
+}
