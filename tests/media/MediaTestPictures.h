@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 struct Bgr {
@@ -63,6 +64,7 @@ struct TestGifFrame {
     int disposal = DISPOSE_DO_NOT;
     int transparent = NO_TRANSPARENT_COLOR;
     int delay = 10;                   // hundredths of a second
+    bool interlaced = false;          // rows stored in the four interlace passes
 };
 
 inline TestGifFrame GifFrame(int left, int top, int width, int height, std::uint8_t index, int disposal = DISPOSE_DO_NOT,
@@ -107,9 +109,20 @@ inline bool WriteTestGif(const QString& path, int screenWidth, int screenHeight,
             const size_t len = EGifGCBToExtension(&gcb, ext);
             ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(len), ext) == GIF_OK;
         }
-        ok = ok && EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, false, nullptr) == GIF_OK;
+        ok = ok && EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlaced, nullptr) == GIF_OK;
+        std::vector<int> rows;
+        if (f.interlaced) {
+            for (auto [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+                for (int y = start; y < f.height; y += step)
+                    rows.push_back(y);
+        } else {
+            for (int y = 0; y < f.height; ++y)
+                rows.push_back(y);
+        }
         std::vector<GifPixelType> row(static_cast<size_t>(f.width));
-        for (int y = 0; ok && y < f.height; ++y) {
+        for (int y : rows) {
+            if (!ok)
+                break;
             for (int x = 0; x < f.width; ++x)
                 row[static_cast<size_t>(x)] = f.pixels[static_cast<size_t>(y * f.width + x)];
             ok = EGifPutLine(gif, row.data(), f.width) == GIF_OK;
