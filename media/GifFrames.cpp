@@ -1,5 +1,6 @@
 #include "GifFrames.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <gif_lib.h>
@@ -11,23 +12,14 @@
 
 namespace {
 
-struct MemoryReader {
-    const GifByteType* data;
-    qint64 size;
-    qint64 pos;
-};
-
-int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int length)
+// giflib reads through this from a file or a buffer, as it goes.
+int ReadFromDevice(GifFileType* gif, GifByteType* buffer, int length)
 {
-    auto* reader = static_cast<MemoryReader*>(gif->UserData);
-    if (!reader || length <= 0)
+    auto* device = static_cast<QIODevice*>(gif->UserData);
+    if (!device || length <= 0)
         return 0;
-    const qint64 count = std::min<qint64>(length, reader->size - reader->pos);
-    if (count <= 0)
-        return 0;
-    std::memcpy(buffer, reader->data + reader->pos, static_cast<size_t>(count));
-    reader->pos += count;
-    return static_cast<int>(count);
+    const qint64 count = device->read(reinterpret_cast<char*>(buffer), length);
+    return count > 0 ? static_cast<int>(count) : 0;
 }
 
 int WriteToMemory(GifFileType* gif, const GifByteType* data, int length)
@@ -54,11 +46,11 @@ QString GifError(int code)
     return QStringLiteral("GIF error: ") + (text ? QString::fromLatin1(text) : QString::number(code));
 }
 
-// Opens and reads a whole GIF held in memory. reader must outlive the result.
-GifDecoder SlurpGif(MemoryReader& reader, QString& errorText)
+// Opens and reads a whole GIF. device must outlive the result.
+GifDecoder SlurpGif(QIODevice& device, QString& errorText)
 {
     int error = 0;
-    GifDecoder gif(DGifOpen(&reader, ReadFromMemory, &error));
+    GifDecoder gif(DGifOpen(&device, ReadFromDevice, &error));
     if (!gif) {
         errorText = GifError(error);
         return {};
@@ -150,15 +142,22 @@ bool TqzGifFrames::LoadFromFile(const QString& fileName)
         ErrorText = QStringLiteral("Cannot open the GIF file: ") + fileName;
         return false;
     }
-    return LoadFromBytes(file.readAll());
+    return Load(file);
 }
 
 bool TqzGifFrames::LoadFromBytes(const QByteArray& bytes)
 {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return Load(buffer);
+}
+
+bool TqzGifFrames::Load(QIODevice& device)
+{
     Clear();
     ErrorText.clear();
-    MemoryReader reader{reinterpret_cast<const GifByteType*>(bytes.constData()), bytes.size(), 0};
-    GifDecoder gif = SlurpGif(reader, ErrorText);
+    GifDecoder gif = SlurpGif(device, ErrorText);
     if (!gif)
         return false;
 
@@ -311,8 +310,10 @@ bool DecodeGrayGif(const QByteArray& bytes, Bitmap& plane, QString* errorText)
             *errorText = text;
         return false;
     };
-    MemoryReader reader{reinterpret_cast<const GifByteType*>(bytes.constData()), bytes.size(), 0};
-    GifDecoder gif = SlurpGif(reader, error);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    GifDecoder gif = SlurpGif(buffer, error);
     if (!gif)
         return fail(error);
     const SavedImage& image = gif->SavedImages[0];

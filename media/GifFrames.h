@@ -5,6 +5,7 @@
 #include "Bitmap.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <cstdint>
@@ -42,6 +43,8 @@ public:
     static constexpr qint64 MaxPixels = qint64(1) << 28;
 
 private:
+    bool Load(QIODevice& device);
+
     std::vector<Bitmap> frames_;
 };
 
