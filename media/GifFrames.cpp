@@ -1,0 +1,351 @@
+#include "GifFrames.h"
+
+#include <QBuffer>
+#include <QFile>
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// giflib reads through this from a file or a buffer, as it goes.
+int ReadFromDevice(GifFileType* gif, GifByteType* buffer, int length)
+{
+    auto* device = static_cast<QIODevice*>(gif->UserData);
+    if (!device || length <= 0)
+        return 0;
+    const qint64 count = device->read(reinterpret_cast<char*>(buffer), length);
+    return count > 0 ? static_cast<int>(count) : 0;
+}
+
+int WriteToMemory(GifFileType* gif, const GifByteType* data, int length)
+{
+    auto* bytes = static_cast<QByteArray*>(gif->UserData);
+    if (!bytes || length < 0)
+        return 0;
+    bytes->append(reinterpret_cast<const char*>(data), length);
+    return length;
+}
+
+struct GifDecoderClose {
+    void operator()(GifFileType* gif) const
+    {
+        int error = 0;
+        DGifCloseFile(gif, &error);
+    }
+};
+using GifDecoder = std::unique_ptr<GifFileType, GifDecoderClose>;
+
+QString GifError(int code)
+{
+    const char* text = GifErrorString(code);
+    return QStringLiteral("GIF error: ") + (text ? QString::fromLatin1(text) : QString::number(code));
+}
+
+// Opens and reads a whole GIF. device must outlive the result.
+GifDecoder SlurpGif(QIODevice& device, QString& errorText)
+{
+    int error = 0;
+    GifDecoder gif(DGifOpen(&device, ReadFromDevice, &error));
+    if (!gif) {
+        errorText = GifError(error);
+        return {};
+    }
+    if (DGifSlurp(gif.get()) != GIF_OK) {
+        errorText = GifError(gif->Error);
+        return {};
+    }
+    if (gif->ImageCount < 1 || !gif->SavedImages) {
+        errorText = QStringLiteral("GIF error: the file holds no picture");
+        return {};
+    }
+    return gif;
+}
+
+const ColorMapObject* FrameColorMap(const GifFileType* gif, const SavedImage& image)
+{
+    const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+    if (!map || !map->Colors || map->ColorCount <= 0)
+        return nullptr;
+    return map;
+}
+
+// A colour of the map; an index beyond it reads as black.
+GifColorType MapColor(const ColorMapObject* map, int index)
+{
+    if (index >= 0 && index < map->ColorCount)
+        return map->Colors[index];
+    return GifColorType{0, 0, 0};
+}
+
+// One pixel of the composing canvas, B, G, R, A as in a 32-bit Bitmap.
+struct Bgra {
+    std::uint8_t b, g, r, a;
+};
+
+void FillRect(Bitmap& canvas, int left, int top, int width, int height, Bgra pixel)
+{
+    const int x0 = std::max(left, 0), y0 = std::max(top, 0);
+    const int x1 = std::min(left + width, canvas.Width()), y1 = std::min(top + height, canvas.Height());
+    for (int y = y0; y < y1; ++y) {
+        std::uint8_t* row = canvas.ScanLine(y);
+        for (int x = x0; x < x1; ++x)
+            std::memcpy(row + x * 4, &pixel, 4);
+    }
+}
+
+void DrawFrame(Bitmap& canvas, const SavedImage& image, const ColorMapObject* map, int transparent)
+{
+    const GifImageDesc& desc = image.ImageDesc;
+    for (int y = 0; y < desc.Height; ++y) {
+        const int cy = desc.Top + y;
+        if (cy < 0 || cy >= canvas.Height())
+            continue;
+        std::uint8_t* row = canvas.ScanLine(cy);
+        const GifByteType* src = image.RasterBits + static_cast<qint64>(y) * desc.Width;
+        for (int x = 0; x < desc.Width; ++x) {
+            const int cx = desc.Left + x;
+            if (cx < 0 || cx >= canvas.Width())
+                continue;
+            const int index = src[x];
+            if (index == transparent)
+                continue;
+            const GifColorType c = MapColor(map, index);
+            std::uint8_t* p = row + cx * 4;
+            p[0] = c.Blue;
+            p[1] = c.Green;
+            p[2] = c.Red;
+            p[3] = 0xFF;
+        }
+    }
+}
+
+} // namespace
+
+void TqzGifFrames::Clear()
+{
+    frames_.clear();
+    Delays.clear();
+    FrameWidth = FrameHeight = FrameCount = 0;
+    HasAlpha = false;
+}
+
+bool TqzGifFrames::LoadFromFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Clear();
+        ErrorText = QStringLiteral("Cannot open the GIF file: ") + fileName;
+        return false;
+    }
+    return Load(file);
+}
+
+bool TqzGifFrames::LoadFromBytes(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return Load(buffer);
+}
+
+bool TqzGifFrames::Load(QIODevice& device)
+{
+    Clear();
+    ErrorText.clear();
+    GifDecoder gif = SlurpGif(device, ErrorText);
+    if (!gif)
+        return false;
+
+    const int width = gif->SWidth, height = gif->SHeight, count = gif->ImageCount;
+    if (width <= 0 || height <= 0) {
+        ErrorText = QStringLiteral("GIF error: the logical screen has no size");
+        return false;
+    }
+    if (qint64(width) * height * count > MaxPixels) {
+        ErrorText = QStringLiteral("GIF error: too many frames of %1 x %2 pixels (%3)").arg(width).arg(height).arg(count);
+        return false;
+    }
+
+    struct FrameInfo {
+        int transparent = NO_TRANSPARENT_COLOR;
+        int disposal = DISPOSAL_UNSPECIFIED;
+    };
+    std::vector<FrameInfo> info(static_cast<size_t>(count));
+    std::vector<int> delays(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const SavedImage& image = gif->SavedImages[i];
+        if (!image.RasterBits || image.ImageDesc.Width <= 0 || image.ImageDesc.Height <= 0) {
+            ErrorText = QStringLiteral("GIF error: frame %1 has no picture").arg(i);
+            return false;
+        }
+        if (!FrameColorMap(gif.get(), image)) {
+            ErrorText = QStringLiteral("GIF error: frame %1 has no colour table").arg(i);
+            return false;
+        }
+        GraphicsControlBlock gcb{};
+        if (DGifSavedExtensionToGCB(gif.get(), i, &gcb) == GIF_OK) {
+            info[i].transparent = gcb.TransparentColor;
+            info[i].disposal = gcb.DisposalMode;
+            delays[i] = gcb.DelayTime > 0 ? gcb.DelayTime * 10 : 10;
+        } else {
+            delays[i] = 100;
+        }
+    }
+
+    // Transparency of the first frame makes every frame 32-bit; the colour left
+    // under transparent pixels is the first frame's transparent colour.
+    const bool hasAlpha = info[0].transparent != NO_TRANSPARENT_COLOR;
+    Bgra background{0xFF, 0xFF, 0xFF, 0xFF};
+    if (hasAlpha) {
+        const GifColorType key = MapColor(FrameColorMap(gif.get(), gif->SavedImages[0]), info[0].transparent);
+        background = Bgra{key.Blue, key.Green, key.Red, 0};
+    }
+
+    Bitmap canvas(width, height, PixelFormat::pf32bit);
+    if (canvas.IsEmpty()) {
+        ErrorText = QStringLiteral("GIF error: out of memory");
+        return false;
+    }
+    FillRect(canvas, 0, 0, width, height, background);
+    Bitmap beforePrevious; // the canvas before the previous frame was drawn
+    std::vector<Bitmap> frames;
+    frames.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const SavedImage& image = gif->SavedImages[i];
+        if (i > 0) {
+            // What the previous frame leaves behind is decided by its own disposal.
+            const GifImageDesc& prev = gif->SavedImages[i - 1].ImageDesc;
+            if (info[i - 1].disposal == DISPOSE_BACKGROUND)
+                FillRect(canvas, prev.Left, prev.Top, prev.Width, prev.Height, background);
+            else if (info[i - 1].disposal == DISPOSE_PREVIOUS)
+                canvas = beforePrevious;
+        }
+        // Copies share their pixels until the canvas is drawn on again.
+        if (info[i].disposal == DISPOSE_PREVIOUS)
+            beforePrevious = canvas;
+        DrawFrame(canvas, image, FrameColorMap(gif.get(), image), info[i].transparent);
+        Bitmap frame = canvas;
+        if (!hasAlpha)
+            frame.SetPixelFormat(PixelFormat::pf24bit);
+        if (frame.IsEmpty()) {
+            ErrorText = QStringLiteral("GIF error: out of memory");
+            return false;
+        }
+        frames.push_back(std::move(frame));
+    }
+
+    frames_ = std::move(frames);
+    Delays = std::move(delays);
+    FrameWidth = width;
+    FrameHeight = height;
+    FrameCount = count;
+    HasAlpha = hasAlpha;
+    return true;
+}
+
+bool TqzGifFrames::CopyFrame(int index, Bitmap& dest) const
+{
+    if (index < 0 || index >= static_cast<int>(frames_.size()))
+        return false;
+    dest = frames_[static_cast<size_t>(index)];
+    return true;
+}
+
+bool EncodeGrayGif(const Bitmap& plane, QByteArray& bytes, QString* errorText)
+{
+    bytes.clear();
+    auto fail = [&](const QString& text) {
+        bytes.clear();
+        if (errorText)
+            *errorText = text;
+        return false;
+    };
+    if (plane.IsEmpty() || plane.Format() != PixelFormat::pf8bit)
+        return fail(QStringLiteral("GIF error: the plane is not an 8-bit picture"));
+    const int width = plane.Width(), height = plane.Height();
+    if (width > 0xFFFF || height > 0xFFFF)
+        return fail(QStringLiteral("GIF error: a GIF picture is at most 65535 pixels wide and high"));
+
+    // The plane's bytes are grey levels whatever palette it shows them with.
+    GifColorType colors[256];
+    for (int v = 0; v < 256; ++v)
+        colors[v] = GifColorType{static_cast<GifByteType>(v), static_cast<GifByteType>(v), static_cast<GifByteType>(v)};
+    std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> map(GifMakeMapObject(256, colors), GifFreeMapObject);
+    if (!map)
+        return fail(QStringLiteral("GIF error: out of memory"));
+
+    int error = 0;
+    GifFileType* gif = EGifOpen(&bytes, WriteToMemory, &error);
+    if (!gif)
+        return fail(GifError(error));
+    bool ok = EGifPutScreenDesc(gif, width, height, 8, 0, map.get()) == GIF_OK
+              && EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
+    std::vector<GifPixelType> line(static_cast<size_t>(width));
+    for (int y = 0; ok && y < height; ++y) {
+        std::memcpy(line.data(), plane.ScanLine(y), static_cast<size_t>(width));
+        ok = EGifPutLine(gif, line.data(), width) == GIF_OK;
+    }
+    if (!ok)
+        error = gif->Error;
+    int closeError = 0;
+    if (EGifCloseFile(gif, &closeError) != GIF_OK && ok) {
+        ok = false;
+        error = closeError;
+    }
+    if (!ok)
+        return fail(GifError(error));
+    return true;
+}
+
+bool DecodeGrayGif(const QByteArray& bytes, Bitmap& plane, QString* errorText)
+{
+    QString error;
+    auto fail = [&](const QString& text) {
+        if (errorText)
+            *errorText = text;
+        return false;
+    };
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    GifDecoder gif = SlurpGif(buffer, error);
+    if (!gif)
+        return fail(error);
+    const SavedImage& image = gif->SavedImages[0];
+    const ColorMapObject* map = FrameColorMap(gif.get(), image);
+    const int width = gif->SWidth, height = gif->SHeight;
+    if (width <= 0 || height <= 0 || qint64(width) * height > TqzGifFrames::MaxPixels)
+        return fail(QStringLiteral("GIF error: bad picture size %1 x %2").arg(width).arg(height));
+    if (!image.RasterBits || !map)
+        return fail(QStringLiteral("GIF error: the picture has no pixels or no colour table"));
+
+    std::uint8_t levels[256];
+    for (int i = 0; i < 256; ++i) {
+        const GifColorType c = MapColor(map, i);
+        levels[i] = static_cast<std::uint8_t>((c.Red + c.Green + c.Blue + 1) / 3);
+    }
+    Bitmap result(width, height, PixelFormat::pf8bit);
+    if (result.IsEmpty())
+        return fail(QStringLiteral("GIF error: out of memory"));
+    for (int y = 0; y < height; ++y)
+        std::memset(result.ScanLine(y), 0xFF, static_cast<size_t>(width));
+    const GifImageDesc& desc = image.ImageDesc;
+    for (int y = 0; y < desc.Height; ++y) {
+        std::uint8_t* row = result.ScanLine(desc.Top + y);
+        if (!row)
+            continue;
+        const GifByteType* src = image.RasterBits + static_cast<qint64>(y) * desc.Width;
+        for (int x = 0; x < desc.Width; ++x) {
+            const int cx = desc.Left + x;
+            if (cx >= 0 && cx < width)
+                row[cx] = levels[src[x]];
+        }
+    }
+    plane = result;
+    return true;
+}

@@ -1,0 +1,228 @@
+#include "GifFrames.h"
+
+#include "MediaTestPictures.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const Bgr Red{0, 0, 255}, Green{0, 255, 0}, Blue{255, 0, 0}, Magenta{255, 0, 255}, Yellow{0, 255, 255},
+    White{255, 255, 255};
+
+struct Probe {
+    int frame, x, y;
+    Bgr color;
+    int alpha; // -1: a 24-bit frame
+};
+
+class GifFramesTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir_ = MakeTestDir("gif"); }
+
+    // Writes the GIF, loads it and checks the probes.
+    void Check(const char* what, int width, int height, const std::vector<TestGifFrame>& frames,
+               const std::vector<Probe>& probes)
+    {
+        const QString path = dir_ + "/test.gif";
+        ASSERT_TRUE(WriteTestGif(path, width, height, frames)) << what;
+        TqzGifFrames gif;
+        ASSERT_TRUE(gif.LoadFromFile(path)) << what << ": " << gif.ErrorText.toStdString();
+        ASSERT_EQ(gif.FrameCount, static_cast<int>(frames.size())) << what;
+        EXPECT_EQ(gif.FrameWidth, width);
+        EXPECT_EQ(gif.FrameHeight, height);
+        for (const Probe& p : probes) {
+            Bitmap frame;
+            ASSERT_TRUE(gif.CopyFrame(p.frame, frame)) << what;
+            ASSERT_EQ(frame.Width(), width);
+            ASSERT_EQ(frame.Height(), height);
+            ASSERT_EQ(frame.Format(), p.alpha < 0 ? PixelFormat::pf24bit : PixelFormat::pf32bit) << what;
+            const std::uint8_t* px = PixelAt(frame, p.x, p.y);
+            EXPECT_TRUE(Near(frame, p.x, p.y, p.color, 0))
+                << what << ": frame " << p.frame << " (" << p.x << "," << p.y << ") is " << int(px[2]) << ","
+                << int(px[1]) << "," << int(px[0]);
+            if (p.alpha >= 0) {
+                EXPECT_EQ(px[3], p.alpha) << what << ": frame " << p.frame << " (" << p.x << "," << p.y << ")";
+            }
+        }
+    }
+
+    QString dir_;
+};
+
+// The disposal method of a frame says what it leaves for the frame after it.
+TEST_F(GifFramesTest, DisposalMethods)
+{
+    // Frame 0 fills the 4 x 4 screen red; frame 1 puts a blue 2 x 2 square at
+    // (1, 1) with the method under test; frame 2 puts one green pixel at (0, 0).
+    auto frames = [](int disposal) {
+        return std::vector<TestGifFrame>{GifFrame(0, 0, 4, 4, 0), GifFrame(1, 1, 2, 2, 2, disposal),
+                                         GifFrame(0, 0, 1, 1, 1)};
+    };
+    Check("keep", 4, 4, frames(DISPOSE_DO_NOT),
+          {{0, 1, 1, Red, -1}, {1, 1, 1, Blue, -1}, {1, 0, 0, Red, -1}, {2, 1, 1, Blue, -1},
+           {2, 2, 2, Blue, -1}, {2, 0, 0, Green, -1}, {2, 3, 3, Red, -1}});
+    Check("unspecified", 4, 4, frames(DISPOSAL_UNSPECIFIED), {{2, 1, 1, Blue, -1}, {2, 0, 0, Green, -1}});
+    Check("background", 4, 4, frames(DISPOSE_BACKGROUND),
+          {{1, 1, 1, Blue, -1}, {2, 1, 1, White, -1}, {2, 2, 2, White, -1}, {2, 3, 3, Red, -1},
+           {2, 3, 0, Red, -1}, {2, 0, 0, Green, -1}});
+    Check("previous", 4, 4, frames(DISPOSE_PREVIOUS),
+          {{1, 2, 2, Blue, -1}, {2, 1, 1, Red, -1}, {2, 2, 2, Red, -1}, {2, 0, 0, Green, -1}});
+
+    // The disposal of the frame being drawn does not clear what is under it.
+    Check("background on the last frame", 4, 4,
+          {GifFrame(0, 0, 4, 4, 0), GifFrame(1, 1, 1, 1, 2, DISPOSE_BACKGROUND)},
+          {{1, 0, 0, Red, -1}, {1, 1, 1, Blue, -1}});
+    // Restoring goes back to the picture before the frame, over several frames.
+    Check("previous twice", 4, 4,
+          {GifFrame(0, 0, 4, 4, 0), GifFrame(0, 0, 2, 2, 2, DISPOSE_PREVIOUS), GifFrame(2, 2, 2, 2, 4, DISPOSE_PREVIOUS),
+           GifFrame(3, 0, 1, 1, 1)},
+          {{2, 0, 0, Red, -1}, {2, 3, 3, Yellow, -1}, {3, 3, 3, Red, -1}, {3, 0, 0, Red, -1}, {3, 3, 0, Green, -1}});
+}
+
+TEST_F(GifFramesTest, TransparencyOfTheFirstFrameGivesAlpha)
+{
+    // Frame 0: red with a transparent (magenta, index 3) left column; frame 1
+    // is all transparent but one blue pixel; frame 2 clears (background) and
+    // draws a green pixel.
+    TestGifFrame first = GifFrame(0, 0, 3, 2, 0, DISPOSE_DO_NOT, 3);
+    first.pixels = {3, 0, 0, 3, 0, 0};
+    TestGifFrame second = GifFrame(0, 0, 3, 2, 3, DISPOSE_BACKGROUND, 3);
+    second.pixels[4] = 2; // (1, 1)
+    TestGifFrame third = GifFrame(2, 0, 1, 1, 1, DISPOSE_DO_NOT, 3);
+    Check("transparent", 3, 2, {first, second, third},
+          {{0, 0, 0, Magenta, 0}, {0, 0, 1, Magenta, 0}, {0, 1, 0, Red, 255}, {0, 2, 1, Red, 255},
+           {1, 0, 0, Magenta, 0}, {1, 1, 0, Red, 255}, {1, 1, 1, Blue, 255},
+           {2, 1, 0, Magenta, 0}, {2, 1, 1, Magenta, 0}, {2, 2, 0, Green, 255}});
+
+    // An opaque pixel drawn later in the key's colour stays opaque: alpha
+    // follows what was drawn, not the colour.
+    TestGifFrame keyed = GifFrame(0, 0, 2, 1, 3, DISPOSE_DO_NOT, 0); // red is transparent here
+    keyed.pixels = {0, 3};
+    TestGifFrame redOver = GifFrame(0, 0, 1, 1, 0, DISPOSE_DO_NOT, 3);
+    Check("key colour drawn later", 2, 1, {keyed, redOver},
+          {{0, 0, 0, Red, 0}, {0, 1, 0, Magenta, 255}, {1, 0, 0, Red, 255}, {1, 1, 0, Magenta, 255}});
+}
+
+TEST_F(GifFramesTest, TransparencyOnLaterFramesOnly)
+{
+    TestGifFrame second = GifFrame(0, 0, 2, 2, 3, DISPOSE_DO_NOT, 3);
+    second.pixels[0] = 1;
+    Check("later transparency", 2, 2, {GifFrame(0, 0, 2, 2, 2), second},
+          {{0, 0, 0, Blue, -1}, {1, 0, 0, Green, -1}, {1, 1, 1, Blue, -1}});
+}
+
+TEST_F(GifFramesTest, UncoveredScreenAndFramesOutsideIt)
+{
+    // The first frame covers part of the screen; the second reaches past it.
+    Check("partial", 4, 3, {GifFrame(1, 1, 2, 1, 0), GifFrame(3, 2, 5, 5, 1)},
+          {{0, 0, 0, White, -1}, {0, 1, 1, Red, -1}, {0, 3, 2, White, -1}, {1, 3, 2, Green, -1}, {1, 2, 1, Red, -1}});
+    TestGifFrame clear = GifFrame(1, 0, 1, 1, 3, DISPOSE_DO_NOT, 3);
+    Check("partial with alpha", 3, 1, {clear, GifFrame(0, 0, 1, 1, 2)},
+          {{0, 0, 0, Magenta, 0}, {0, 1, 0, Magenta, 0}, {1, 0, 0, Blue, 255}, {1, 2, 0, Magenta, 0}});
+}
+
+TEST_F(GifFramesTest, OneFrameWithTransparency)
+{
+    TestGifFrame only = GifFrame(0, 0, 2, 2, 4, DISPOSE_DO_NOT, 3, 0);
+    only.pixels[3] = 3;
+    Check("one frame", 2, 2, {only}, {{0, 0, 0, Yellow, 255}, {0, 1, 1, Magenta, 0}});
+}
+
+TEST_F(GifFramesTest, InterlacedFrameRowsInOrder)
+{
+    TestGifFrame f = GifFrame(0, 0, 1, 10, 0);
+    for (int y = 0; y < 10; ++y)
+        f.pixels[static_cast<size_t>(y)] = static_cast<std::uint8_t>(y % 3);
+    f.interlaced = true;
+    std::vector<Probe> probes;
+    for (int y = 0; y < 10; ++y)
+        probes.push_back({0, 0, y, y % 3 == 0 ? Red : y % 3 == 1 ? Green : Blue, -1});
+    Check("interlaced", 1, 10, {f}, probes);
+}
+
+TEST_F(GifFramesTest, Delays)
+{
+    std::vector<TestGifFrame> frames = {GifFrame(0, 0, 1, 1, 0, DISPOSE_DO_NOT, -1, 7),
+                                        GifFrame(0, 0, 1, 1, 1, DISPOSE_DO_NOT, -1, 0),
+                                        GifFrame(0, 0, 1, 1, 2), GifFrame(0, 0, 1, 1, 4, DISPOSE_DO_NOT, -1, 65535)};
+    frames[2].hasControl = false;
+    const QString path = dir_ + "/delays.gif";
+    ASSERT_TRUE(WriteTestGif(path, 1, 1, frames));
+    TqzGifFrames gif;
+    ASSERT_TRUE(gif.LoadFromFile(path));
+    EXPECT_EQ(gif.Delays, (std::vector<int>{70, 10, 100, 655350}));
+}
+
+TEST_F(GifFramesTest, BadFilesFailCleanly)
+{
+    const QString good = dir_ + "/good.gif";
+    ASSERT_TRUE(WriteTestGif(good, 4, 4, {GifFrame(0, 0, 4, 4, 0), GifFrame(0, 0, 4, 4, 1)}));
+    const QByteArray bytes = ReadTestFile(good);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    QByteArray noScreen = bytes;
+    noScreen[6] = noScreen[7] = 0; // logical screen width 0
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"not a GIF", QByteArray("PNG and more bytes than a header")},
+        {"header only", bytes.left(13)},
+        {"cut in a frame", bytes.left(bytes.size() - 12)},
+        {"no screen size", noScreen},
+    };
+    for (const Case& c : cases) {
+        TqzGifFrames gif;
+        EXPECT_FALSE(gif.LoadFromBytes(c.bytes)) << c.what;
+        EXPECT_TRUE(gif.ErrorText.startsWith("GIF error: ")) << c.what << ": " << gif.ErrorText.toStdString();
+        EXPECT_EQ(gif.FrameCount, 0) << c.what;
+        Bitmap frame;
+        EXPECT_FALSE(gif.CopyFrame(0, frame)) << c.what;
+    }
+    TqzGifFrames missing;
+    EXPECT_FALSE(missing.LoadFromFile(dir_ + "/missing.gif"));
+    EXPECT_EQ(missing.ErrorText, "Cannot open the GIF file: " + dir_ + "/missing.gif");
+
+    TqzGifFrames gif;
+    ASSERT_TRUE(gif.LoadFromBytes(bytes));
+    Bitmap frame;
+    EXPECT_FALSE(gif.CopyFrame(-1, frame));
+    EXPECT_FALSE(gif.CopyFrame(2, frame));
+}
+
+TEST_F(GifFramesTest, GrayPlaneRoundTrip)
+{
+    Bitmap plane(300, 7, PixelFormat::pf8bit);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 300; ++x)
+            plane.ScanLine(y)[x] = static_cast<std::uint8_t>((x * 7 + y * 31) % 256);
+    QByteArray bytes;
+    ASSERT_TRUE(EncodeGrayGif(plane, bytes));
+    EXPECT_TRUE(bytes.startsWith("GIF8"));
+    Bitmap back;
+    ASSERT_TRUE(DecodeGrayGif(bytes, back));
+    ASSERT_EQ(back.Format(), PixelFormat::pf8bit);
+    ASSERT_EQ(back.Width(), 300);
+    ASSERT_EQ(back.Height(), 7);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 300; ++x)
+            ASSERT_EQ(back.ScanLine(y)[x], plane.ScanLine(y)[x]) << x << "," << y;
+
+    // A GIF of another palette reads as the grey levels of its colours.
+    const QString path = dir_ + "/colors.gif";
+    TestGifFrame f = GifFrame(0, 0, 3, 1, 0);
+    f.pixels = {0, 5, 7};
+    ASSERT_TRUE(WriteTestGif(path, 3, 1, {f}));
+    ASSERT_TRUE(DecodeGrayGif(ReadTestFile(path), back));
+    EXPECT_EQ(back.ScanLine(0)[0], 85);
+    EXPECT_EQ(back.ScanLine(0)[1], 0);
+    EXPECT_EQ(back.ScanLine(0)[2], 128);
+
+    QString error;
+    EXPECT_FALSE(DecodeGrayGif(bytes.left(bytes.size() / 2), back, &error));
+    EXPECT_TRUE(error.startsWith("GIF error: "));
+    EXPECT_FALSE(EncodeGrayGif(Bitmap(4, 4, PixelFormat::pf24bit), bytes, &error));
+}
+
+} // namespace
