@@ -116,42 +116,12 @@ bool HeaderFromBytes(const QByteArray& bytes, TAlbumHeader& header)
 
 void SetStartupHeaderDefaults(TAlbumHeader& h)
 {
+    // Everything closing an album resets, plus the fields only a fresh start sets.
     h = TAlbumHeader{};
+    ResetHeaderOnClose(h);
     h.AlbumDate = NowDateTime();
-    h.PlayerSkin = 1;
-    h.Title.Set(QStringLiteral("Quorvel Photo Album"));
-    h.PhotoCount = 0;
-    h.SecondsPerPhoto = 5;
-    h.BackgroundColor = 0;
-    h.TextBackgroundColor = 0xFFFFFF;
-    h.TextFontName.Set(QStringLiteral("Tahoma"));
-    h.TextFontSize = 11;
-    h.TextFontColor = 0x0000FF;
-    SetTransitionDefaults(h);
     h.ProgramName.Set(QString::fromLatin1(StartupProgramName));
-    h.VersionText.Set(QStringLiteral("1.0"));
     h.RightsNotice.Set(QStringLiteral("Copyright (C)"));
-    h.DisplayLyrics = 1;
-    h.LyricsFontName.Set(QStringLiteral("Tahoma"));
-    h.LyricsFontSize = 18;
-    h.LyricsColor = 0x00FFFF;
-    h.LyricsOutline = 1;
-    h.LyricsOutlineColor = 0x0000FF;
-    h.LyricsOutlineWidth = 1;
-    h.LyricsBottomDistance = 30;
-    h.DisplayCaption = 1;
-    h.CaptionMode = 0;
-    h.CaptionMargin = 10;
-    h.CaptionFontName.Set(QStringLiteral("Tahoma"));
-    h.CaptionFontSize = 16;
-    h.CaptionColor = 0xFFFFFF;
-    h.CaptionBold = 1;
-    h.CaptionOutline = 1;
-    h.CaptionOutlineColor = 0;
-    h.CaptionOutlineWidth = 1;
-    h.CaptionRandomColor = 0;
-    h.CaptionShowsMusicName = 1;
-    h.AllowExeOutput = 1;
 }
 
 void ResetHeaderOnClose(TAlbumHeader& h)
