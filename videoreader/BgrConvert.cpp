@@ -74,8 +74,7 @@ inline const std::uint8_t* Row(const AVFrame& f, int plane, int y)
 }
 
 // Planar Y, U, V with chroma subsampled horizontally by 2^HShift and
-// vertically by 2^vShift; chroma positions are taken from the sample that
-// covers the pixel.
+// vertically by 2^vShift; each pixel takes the chroma sample that covers it.
 template <int HShift>
 void PlanarRows(const AVFrame& f, int vShift, const TYuvMatrix& m, std::uint8_t* dest, int destStride)
 {
@@ -193,8 +192,6 @@ bool IsJpegFormat(AVPixelFormat format)
     case AV_PIX_FMT_YUVJ420P:
     case AV_PIX_FMT_YUVJ422P:
     case AV_PIX_FMT_YUVJ444P:
-    case AV_PIX_FMT_YUVJ440P:
-    case AV_PIX_FMT_YUVJ411P:
     case AV_PIX_FMT_GRAY8:
         return true;
     default:
@@ -214,11 +211,6 @@ bool BgrConvertSupports(AVPixelFormat format)
     case AV_PIX_FMT_YUVJ422P:
     case AV_PIX_FMT_YUV444P:
     case AV_PIX_FMT_YUVJ444P:
-    case AV_PIX_FMT_YUV440P:
-    case AV_PIX_FMT_YUVJ440P:
-    case AV_PIX_FMT_YUV411P:
-    case AV_PIX_FMT_YUVJ411P:
-    case AV_PIX_FMT_YUV410P:
     case AV_PIX_FMT_NV12:
     case AV_PIX_FMT_NV21:
     case AV_PIX_FMT_YUYV422:
@@ -301,7 +293,6 @@ bool BgrConvertFrame(const AVFrame& frame, std::uint8_t* dest, int destStride)
     switch (desc->log2_chroma_w) {
     case 0: PlanarRows<0>(frame, vShift, m, dest, destStride); return true;
     case 1: PlanarRows<1>(frame, vShift, m, dest, destStride); return true;
-    case 2: PlanarRows<2>(frame, vShift, m, dest, destStride); return true;
     default: return false;
     }
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Our own conversion of decoded pictures to 24-bit BGR rows, without libswscale.
-// It handles the planar and semi-planar 8-bit YUV layouts, packed 4:2:2 YUV, grey
-// and the 8-bit RGB orders; the colour matrix is BT.601 (BT.709 when the frame
-// says so), limited or full range as the frame or its pixel format says.
+// It handles 8-bit planar YUV 4:2:0, 4:2:2 and 4:4:4, NV12/NV21, packed 4:2:2
+// YUV, grey, 8-bit palettes and the 8-bit RGB orders; the colour matrix is
+// BT.601 (BT.709 when the frame says so), limited or full range as the frame
+// or its pixel format says. Chroma is not interpolated: each pixel takes the
+// chroma sample that covers it.
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
