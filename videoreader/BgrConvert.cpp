@@ -5,10 +5,16 @@ extern "C" {
 }
 
 #include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
-// Fixed-point factors (16 fractional bits) of one YUV to RGB matrix.
+// Fixed-point factors (13 fractional bits, so that every factor fits the
+// 16-bit lanes of the vector path) of one YUV to RGB matrix.
 struct TYuvMatrix {
     int YOffset;   // 16 for limited range, 0 for full range
     int YScale;    // luma factor
@@ -18,7 +24,7 @@ struct TYuvMatrix {
     int BU;        // blue from U
 };
 
-constexpr int FixShift = 16;
+constexpr int FixShift = 13;
 constexpr int FixHalf = 1 << (FixShift - 1);
 
 int Fix(double v)
@@ -68,6 +74,75 @@ inline void PutPixel(std::uint8_t* d, const TYuvMatrix& m, int y, const TChroma&
     d[2] = Clamp8((yv + c.R) >> FixShift);
 }
 
+#if defined(__SSE2__)
+// The matrix spread over vector lanes: pairs (luma factor, rounding) and
+// (chroma factor, 0) or (U factor, V factor) for the multiply-adds.
+struct TVectorMatrix {
+    __m128i YOffset, C128, YScaleHalf, BU, RV, GUV;
+};
+
+TVectorMatrix MakeVectorMatrix(const TYuvMatrix& m)
+{
+    const auto pair = [](int a, int b) {
+        return _mm_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(b) << 16) | static_cast<std::uint16_t>(a)));
+    };
+    return {_mm_set1_epi16(static_cast<short>(m.YOffset)), _mm_set1_epi16(128), pair(m.YScale, FixHalf),
+            pair(m.BU, 0), pair(m.RV, 0), pair(-m.GU, -m.GV)};
+}
+
+// One channel of 8 pixels from the luma terms and two sets of chroma terms.
+inline __m128i Channel8(__m128i yLo, __m128i yHi, __m128i cLo, __m128i cHi)
+{
+    const __m128i lo = _mm_srai_epi32(_mm_add_epi32(yLo, cLo), FixShift);
+    const __m128i hi = _mm_srai_epi32(_mm_add_epi32(yHi, cHi), FixShift);
+    return _mm_packus_epi16(_mm_packs_epi32(lo, hi), _mm_setzero_si128());
+}
+
+// Converts 8 pixels: y, u and v hold 8 unsigned 16-bit samples each (u and v
+// one for each pixel). Writes 25 bytes at d: the 24 of the pixels and one
+// that the next pixel's bytes overwrite.
+inline void Put8(std::uint8_t* d, __m128i y, __m128i u, __m128i v, const TVectorMatrix& m)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(1);
+    y = _mm_sub_epi16(y, m.YOffset);
+    u = _mm_sub_epi16(u, m.C128);
+    v = _mm_sub_epi16(v, m.C128);
+    const __m128i yLo = _mm_madd_epi16(_mm_unpacklo_epi16(y, one), m.YScaleHalf);
+    const __m128i yHi = _mm_madd_epi16(_mm_unpackhi_epi16(y, one), m.YScaleHalf);
+    const __m128i b = Channel8(yLo, yHi, _mm_madd_epi16(_mm_unpacklo_epi16(u, zero), m.BU),
+                               _mm_madd_epi16(_mm_unpackhi_epi16(u, zero), m.BU));
+    const __m128i r = Channel8(yLo, yHi, _mm_madd_epi16(_mm_unpacklo_epi16(v, zero), m.RV),
+                               _mm_madd_epi16(_mm_unpackhi_epi16(v, zero), m.RV));
+    const __m128i g = Channel8(yLo, yHi, _mm_madd_epi16(_mm_unpacklo_epi16(u, v), m.GUV),
+                               _mm_madd_epi16(_mm_unpackhi_epi16(u, v), m.GUV));
+    // B G R 0 for each pixel, then 4-byte stores 3 bytes apart.
+    const __m128i bg = _mm_unpacklo_epi8(b, g);
+    const __m128i r0 = _mm_unpacklo_epi8(r, zero);
+    __m128i px[2] = {_mm_unpacklo_epi16(bg, r0), _mm_unpackhi_epi16(bg, r0)};
+    for (int half = 0; half < 2; ++half) {
+        std::uint32_t four[4];
+        std::memcpy(four, &px[half], sizeof(four));
+        for (int i = 0; i < 4; ++i, d += 3)
+            std::memcpy(d, &four[i], 4);
+    }
+}
+
+inline __m128i Load8(const std::uint8_t* p)
+{
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+
+// 4 samples, each doubled: the chroma of 8 pixels at half horizontal resolution.
+inline __m128i Load4Doubled(const std::uint8_t* p)
+{
+    std::int32_t four;
+    std::memcpy(&four, p, 4);
+    const __m128i c = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), _mm_setzero_si128());
+    return _mm_unpacklo_epi16(c, c);
+}
+#endif
+
 inline const std::uint8_t* Row(const AVFrame& f, int plane, int y)
 {
     return f.data[plane] + static_cast<std::ptrdiff_t>(y) * f.linesize[plane];
@@ -79,17 +154,30 @@ template <int HShift>
 void PlanarRows(const AVFrame& f, int vShift, const TYuvMatrix& m, std::uint8_t* dest, int destStride)
 {
     const int w = f.width;
+#if defined(__SSE2__)
+    const TVectorMatrix vm = MakeVectorMatrix(m);
+#endif
     for (int y = 0; y < f.height; ++y) {
         const std::uint8_t* ys = Row(f, 0, y);
         const std::uint8_t* us = Row(f, 1, y >> vShift);
         const std::uint8_t* vs = Row(f, 2, y >> vShift);
         std::uint8_t* d = dest + static_cast<std::ptrdiff_t>(y) * destStride;
+        int x = 0;
+#if defined(__SSE2__)
+        // Groups of 8 while a pixel follows them, so that the spare byte
+        // written lands inside the row.
+        for (; x + 8 < w; x += 8, d += 24) {
+            if constexpr (HShift == 0)
+                Put8(d, Load8(ys + x), Load8(us + x), Load8(vs + x), vm);
+            else
+                Put8(d, Load8(ys + x), Load4Doubled(us + x / 2), Load4Doubled(vs + x / 2), vm);
+        }
+#endif
         if constexpr (HShift == 0) {
-            for (int x = 0; x < w; ++x, d += 3)
+            for (; x < w; ++x, d += 3)
                 PutPixel(d, m, ys[x], ChromaTerms(m, us[x], vs[x]));
         } else {
             constexpr int Group = 1 << HShift;
-            int x = 0;
             for (; x + Group <= w; x += Group) {
                 const TChroma c = ChromaTerms(m, us[x >> HShift], vs[x >> HShift]);
                 for (int i = 0; i < Group; ++i, d += 3)
@@ -110,11 +198,28 @@ void SemiPlanarRows(const AVFrame& f, bool vFirst, const TYuvMatrix& m, std::uin
     const int w = f.width;
     const int ui = vFirst ? 1 : 0;
     const int vi = vFirst ? 0 : 1;
+#if defined(__SSE2__)
+    const TVectorMatrix vm = MakeVectorMatrix(m);
+    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+#endif
     for (int y = 0; y < f.height; ++y) {
         const std::uint8_t* ys = Row(f, 0, y);
         const std::uint8_t* cs = Row(f, 1, y >> 1);
         std::uint8_t* d = dest + static_cast<std::ptrdiff_t>(y) * destStride;
-        for (int x = 0; x < w; ++x, d += 3) {
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 8 < w; x += 8, d += 24) {
+            // 4 chroma pairs as 16-bit lanes: the first sample of each pair in
+            // the low byte, the second in the high byte.
+            const __m128i pairs = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cs + x));
+            __m128i first = _mm_and_si128(pairs, lowBytes);
+            __m128i second = _mm_srli_epi16(pairs, 8);
+            first = _mm_unpacklo_epi16(first, first);
+            second = _mm_unpacklo_epi16(second, second);
+            Put8(d, Load8(ys + x), vFirst ? second : first, vFirst ? first : second, vm);
+        }
+#endif
+        for (; x < w; ++x, d += 3) {
             const std::uint8_t* c = cs + (x >> 1) * 2;
             PutPixel(d, m, ys[x], ChromaTerms(m, c[ui], c[vi]));
         }

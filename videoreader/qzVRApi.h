@@ -7,8 +7,10 @@
  * The program loads a library at run time from its own folder (dlopen) and
  * binds the functions by name (dlsym); the pointer types below are for that.
  * Both libraries export the same names with the same types:
- *   libqzVR.so  converts decoded pictures with its own code and may refuse a
- *               file whose pixel format it does not handle (AddVideoFile false);
+ *   libqzVR.so  converts decoded pictures with its own code; it refuses
+ *               (AddVideoFile false) H.264 video and pictures in a pixel
+ *               format its conversion does not handle, and the caller then
+ *               turns to libqzVR1.so;
  *   libqzVR1.so converts every pixel format through libswscale.
  *
  * Calling order: AddVideoFile first; then the getters and MpgSetLoop; frames
