@@ -33,12 +33,12 @@ bool ValidRate(AVRational r)
     return r.num > 0 && r.den > 0;
 }
 
-// Rounds half to even into an int, clamped to the int range.
-int RoundToInt(double v)
+// A frame count: rounded half to even, clamped to 0 ... INT_MAX.
+int RoundToCount(double v)
 {
     const double r = std::nearbyint(v);
-    if (!(r > INT_MIN))
-        return INT_MIN;
+    if (!(r > 0))
+        return 0;
     if (!(r < INT_MAX))
         return INT_MAX;
     return static_cast<int>(r);
@@ -167,7 +167,7 @@ bool TqzMpegRead::Open(const std::string& fileName)
             rate = AVRational{0, 1};
         RateNum = rate.num;
         RateDen = rate.den;
-        FrameCount = Duration > 0 && RateNum > 0 ? RoundToInt(Duration * RateNum / RateDen) : 0;
+        FrameCount = Duration > 0 && RateNum > 0 ? RoundToCount(Duration * RateNum / RateDen) : 0;
 
         if (!Frame)
             Frame = av_frame_alloc();

@@ -261,6 +261,11 @@ TEST(VideoExports, UnloadAndLoadAgain)
     for (const char* file : {QZVR_LIBRARY_NAME, QZVR1_LIBRARY_NAME}) {
         SCOPED_TRACE(file);
         const std::string path = ProgramDir() + "/" + file;
+        // When another test of this process holds the library, closing does
+        // not unload it; then the slot is given back as usual.
+        void* earlier = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (earlier)
+            dlclose(earlier);
         for (int round = 0; round < 2; ++round) {
             void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
             ASSERT_NE(handle, nullptr) << dlerror();
@@ -270,7 +275,7 @@ TEST(VideoExports, UnloadAndLoadAgain)
             ASSERT_TRUE(lib.AddVideoFile(QFile::encodeName(ShortVideo()).constData(), &index));
             QzVRBitmap* bmp = nullptr;
             EXPECT_TRUE(lib.GetFrameID(index, 3, &bmp));
-            if (round == 1)
+            if (round == 1 || earlier)
                 lib.RemoveVideoFile(index);
             EXPECT_EQ(dlclose(handle), 0);
         }
