@@ -59,7 +59,8 @@ extern double FFmpegMaxTime;
 
 // The program for FFmpegPath: the first of "ffmpeg", "lib/ffmpeg", "lib/ff",
 // "ff" that exists in the program's folder, else "ffmpeg" on the PATH; ""
-// when there is none.
+// when there is none. A form installing the runner sets FFmpegPath to it
+// unless it is "" (then FFmpegPath stays as it was).
 QString FindFFmpegProgram();
 
 // Runs FFmpegPath with FFmpegCommand. A blank FFmpegPath, or one that names

@@ -589,7 +589,11 @@ bool TqzMpegWrite::EncodeFrame(AVFrame* frame)
             ErrorText = QStringLiteral("Encoding failed: ") + AvErrorText(rc);
             return false;
         }
-        if (OutPacket->size <= 0 || static_cast<std::uint32_t>(OutPacket->size) > OutBufferSize) {
+        if (OutPacket->size == 0) {
+            av_packet_unref(OutPacket);
+            continue;
+        }
+        if (OutPacket->size < 0 || static_cast<std::uint32_t>(OutPacket->size) > OutBufferSize) {
             av_packet_unref(OutPacket);
             ErrorText = QStringLiteral("An encoded frame does not fit the output buffer.");
             return false;

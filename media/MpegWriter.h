@@ -9,7 +9,8 @@
 // SetHeight, SetFrameRate, SetBitRate; HasAudio, AudioFile, UseAspect,
 // AspectX, AspectY; Open; AddBitmap for each frame and, after each batch,
 // CopyAudioUntil with the batch's duration; Close. A false result leaves the
-// reason in ErrorText.
+// reason in ErrorText. A writer destroyed without Close finishes its file
+// first.
 #include "Bitmap.h"
 
 #include <QString>
