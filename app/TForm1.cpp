@@ -94,6 +94,7 @@ void TForm1::BuildControls()
     });
 
     BuildAlbumCommands();
+    BuildPhotoListCommands();
 
     // Help menu with the spoken-tip switch.
     H1 = menuBar()->addMenu(QStringLiteral("&Help"));

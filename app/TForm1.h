@@ -118,6 +118,67 @@ public:
     // For tests: the window's arguments and whether FormShow ran.
     bool Shown() const { return formShown; }
 
+    // Photo list operations: order, batch information, info tips, photo sounds,
+    // output to JPEG files and the camera plug-in.
+    QMenu* N109 = nullptr;               // "Set photos order"
+    QAction* N110 = nullptr;             // move the selected photos up by a number
+    QAction* N112 = nullptr;             // move the selected photos down by a number
+    QAction* N114 = nullptr;             // move the current photo to a position
+    QToolButton* SpeedButton3 = nullptr; // "设置声音": drops down PopupMenu2
+    QToolButton* SpeedButton5 = nullptr; // batch names
+    QToolButton* SpeedButton6 = nullptr; // batch photographers
+    QToolButton* SpeedButton7 = nullptr; // batch descriptions
+    QToolButton* SpeedButton8 = nullptr; // batch shooting times
+    QMenu* PopupMenu2 = nullptr;         // photo sounds
+    QAction* N30 = nullptr;              // "从文件中载入声音..."
+    QAction* N36 = nullptr;              // "移除声音"
+    QAction* S4 = nullptr;               // save the selected photo to a file
+    QAction* A8 = nullptr;               // output all photos to a folder
+    QAction* S3 = nullptr;               // output the selected photos to a folder
+    QToolButton* ToolButton20 = nullptr; // "拍摄相片" (hidden)
+    QAction* Camera1 = nullptr;          // "使用摄像头等设备拍摄相片..."
+    bool LV2ShowHint = true;             // info tips of the list; off after a failure
+
+    void ItemUp(int index);
+    void ItemDown(int index);
+    void N109Click();
+    void N110Click();
+    void N112Click();
+    void N114Click();
+    // What the order commands do with the number the user gave.
+    void MoveSelectedUpBy(int count);
+    void MoveSelectedDownBy(int count);
+    void MoveCurrentTo(int position);  // position counted from 1
+    bool LV2DragOver(const QObject* source) const;
+    void LV2EndDrag(int targetRow);    // a drop of the list's own rows on row targetRow
+
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void SpeedButton7Click();
+    void SpeedButton8Click();
+    // The batch dialog as the commands set it up for a field, and what OK applies.
+    enum class BatchField { Names, Photographers, Descriptions, ShootingTimes };
+    void SetupBatchForm(class TForm65& form, BatchField field);
+    void ApplyBatchForm(class TForm65& form, BatchField field);
+
+    QString LV2InfoTip(int row);
+
+    void SpeedButton3Click();
+    void PopupMenu2Popup();
+    void N30Click();
+    bool LoadPhotoSound(const QString& fileName);
+    void N36Click();
+
+    void S4Click();
+    void A8Click();
+    void S3Click();
+    bool WritePhotoFile(int index, const QString& fileName);
+    void WritePhotosToFolder(const QString& folder, bool selectedOnly);
+
+    void ToolButton20Click();
+    void LV2Click();
+    void ToolBar1Click();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -152,6 +213,16 @@ private:
     QStringList args;
     bool formShown = false;
     bool fillingPanel = false;
+
+    // Photo list operations.
+    void BuildPhotoListCommands();
+    // The buttons of the photo panel and the list's drag and tip handling,
+    // added as soon as the panel and the list exist.
+    void BuildPhotoPanelButtons();
+    void ShootingTimeEdited();
+    QList<int> SelectedRows() const;
+    bool photoPanelButtonsBuilt = false;
+    QObject* photoListEvents = nullptr;  // the list's and tool bar's event filter
 };
 
 extern TForm1* Form1;
