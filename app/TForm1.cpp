@@ -94,7 +94,6 @@ void TForm1::BuildControls()
     });
 
     BuildAlbumCommands();
-    BuildPhotoListCommands();
 
     // Help menu with the spoken-tip switch.
     H1 = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -185,6 +184,9 @@ void TForm1::BuildControls()
     Timer3->setObjectName(QStringLiteral("Timer3"));
     Timer3->setInterval(5000);
     connect(Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
+
+    // Commands of the other parts of the window, now that every control exists.
+    BuildPhotoListCommands();
 }
 
 void TForm1::FormCreate()

@@ -94,10 +94,7 @@ void AttachButton(QFormLayout* form, QWidget* field, QToolButton* button)
 // that hide the guided balloon tip.
 class PhotoListEvents : public QObject {
 public:
-    PhotoListEvents(TForm1* form, std::function<void()> childAdded)
-        : QObject(form), form(form), childAdded(std::move(childAdded))
-    {
-    }
+    explicit PhotoListEvents(TForm1* form) : QObject(form), form(form) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -105,10 +102,6 @@ protected:
         // Only these events are looked at (none of them comes while the
         // window is being destroyed).
         switch (event->type()) {
-        case QEvent::ChildAdded:
-            if (watched == form && childAdded)
-                childAdded();
-            return false;
         case QEvent::MouseButtonPress:
             if (watched == form->ToolBar1)
                 form->ToolBar1Click();
@@ -176,7 +169,6 @@ private:
     }
 
     TForm1* form;
-    std::function<void()> childAdded;
 };
 
 } // namespace
@@ -224,13 +216,9 @@ void TForm1::BuildPhotoListCommands()
     N36 = command(PopupMenu2, QStringLiteral("N36"), QStringLiteral("移除声音"), [this] { N36Click(); });
     connect(PopupMenu2, &QMenu::aboutToShow, this, &TForm1::PopupMenu2Popup);
 
-    photoListEvents = new PhotoListEvents(this, [this] { BuildPhotoPanelButtons(); });
+    photoListEvents = new PhotoListEvents(this);
     ToolBar1->installEventFilter(photoListEvents);
-    // The photo panel and the list are built after the menus: their part is
-    // done when the window gains its next child, or at the latest once the
-    // event loop runs.
-    installEventFilter(photoListEvents);
-    QMetaObject::invokeMethod(this, [this] { BuildPhotoPanelButtons(); }, Qt::QueuedConnection);
+    BuildPhotoPanelButtons();
 }
 
 void TForm1::BuildPhotoPanelButtons()
@@ -249,7 +237,6 @@ void TForm1::BuildPhotoPanelButtons()
     if (!soundRow)
         return;
     photoPanelButtonsBuilt = true;
-    removeEventFilter(photoListEvents);
 
     // Batch buttons beside the panel's fields, the set-sound button first in
     // the row of the sound label.
