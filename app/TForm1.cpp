@@ -187,6 +187,7 @@ void TForm1::BuildControls()
 
     // Commands of the other parts of the window, now that every control exists.
     BuildPhotoListCommands();
+    BuildCommandsMenu();
 }
 
 void TForm1::FormCreate()

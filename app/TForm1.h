@@ -178,6 +178,49 @@ public:
     void ToolButton20Click();
     void LV2Click();
     void ToolBar1Click();
+    // Main window commands: copying, selecting, refreshing and viewing photos,
+    // playing a photo's sound, printing and page setup, the picture-message
+    // plug-in, help and the side panel's layout.
+    QAction* Copy1 = nullptr;             // "&Copy"
+    QAction* SelectAll1 = nullptr;        // "&Select &all"
+    QAction* InvertSelection1 = nullptr;  // "&Invert selection"
+    QAction* Refresh1 = nullptr;          // "&Refresh"
+    QAction* ViewOriginal1 = nullptr;     // "&View original image", main menu
+    QAction* ViewOriginal2 = nullptr;     // the same in the photo list's menu
+    QAction* Print1 = nullptr;            // "打印选中的相片(&P)..."
+    QAction* PageSetup1 = nullptr;        // "页面设置(&T)..."
+    QAction* HelpTopics1 = nullptr;       // "帮助主题(&C)"
+    QAction* AlbumOnly1 = nullptr;        // "仅显示相册(&A)"
+    QAction* AlbumAndFolders1 = nullptr;  // "显示相册及磁盘目录(&D)"
+    QToolButton* PrintButton = nullptr;        // "打印相片"
+    QToolButton* SendPictureButton = nullptr;  // "发送彩图"
+    QLabel* PanelCaption1 = nullptr;           // the side panel's caption
+    QToolButton* PanelButton1 = nullptr;       // collapses and expands the side panel
+
+    void Copy1Click();
+    void SelectAll1Click();
+    void InvertSelection1Click();
+    void Refresh1Click();
+    void ViewOriginal1Click();
+    void LV2DblClick();
+    void SpeedButton4Click();  // plays the selected photo's sound
+    void Print1Click();
+    // Prints photo index copies times (fewer than 1 count as 1), one job each,
+    // at PrintLeft, PrintTop and PrintDpi. False when the photo cannot be
+    // decoded or a job failed.
+    bool PrintPhoto(int index, int copies);
+    void PageSetup1Click();
+    // The page setup dialog for photo index; true when it was confirmed and
+    // PrintLeft, PrintTop and PrintDpi took its values.
+    bool RunPageSetup(int index);
+    void SendPictureClick();
+    void HelpTopics1Click();
+    void AlbumOnly1Click();
+    void AlbumAndFolders1Click();
+    void PanelButton1Click();
+    void E1Click();
+    // The file the photo sounds kept inside albums are played from; empty until the first one.
+    QString WaveStreamFile() const { return waveStreamFile; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -223,6 +266,11 @@ private:
     QList<int> SelectedRows() const;
     bool photoPanelButtonsBuilt = false;
     QObject* photoListEvents = nullptr;  // the list's and tool bar's event filter
+    // Main window commands.
+    void BuildCommandsMenu();
+    void BuildListAndPanelCommands();
+    QByteArray waveStream;   // the sound of the photo played last, shared by all photos
+    QString waveStreamFile;
 };
 
 extern TForm1* Form1;
