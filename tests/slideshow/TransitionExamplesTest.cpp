@@ -273,3 +273,32 @@ TEST(TransitionExamples, DiamondGridShowsToWholeAtTheEnd)
     CheckEveryPixel(Draw(216, 100, pics.From, pics.To), ToAt, "216");
     CheckEveryPixel(Draw(217, 100, pics.From, pics.To), ToAt, "217");
 }
+
+TEST(TransitionExamples, RotationMatchesThePerPixelFormula)
+{
+    // Every swing variant at several angles against the formula evaluated
+    // pixel by pixel in extended precision.
+    const int W = 161, H = 120;
+    const Bitmap source = CodedPicture(W, H, ToTag);
+    const Bitmap base = CodedPicture(W, H, FromTag);
+    for (int pivotCase = 0; pivotCase < 4; ++pivotCase)
+        for (int sign : {1, -1})
+            for (int n : {1, 17, 33, 50, 67, 99}) {
+                const int px = pivotCase & 1 ? W : 0, py = pivotCase & 2 ? H : 0;
+                const double angle = static_cast<double>(sign * n * std::numbers::pi_v<long double> / 200);
+                Bitmap target = base;
+                RotateBitmapInto(Pixels::Of(target), ConstPixels::Of(source), px, py, angle);
+                const long double s = std::sin(static_cast<long double>(angle));
+                const long double c = std::cos(static_cast<long double>(angle));
+                CheckEveryPixel(target,
+                                [&](int x, int y) {
+                                    const long double dx = x - px, dy = y - py;
+                                    const int u = px + static_cast<int>(DelphiRound(dx * c - dy * s));
+                                    const int v = py + static_cast<int>(DelphiRound(dx * s + dy * c));
+                                    if (u >= 0 && u < W && v >= 0 && v < H)
+                                        return ToAt(u, v);
+                                    return FromAt(x, y);
+                                },
+                                "rotation");
+            }
+}
