@@ -144,6 +144,44 @@ TEST(SlideClassBinding, DefaultPhotoAreaFollowsOutputSize)
     }
 }
 
+TEST(SlideClassBinding, MultisamplingFollowsTheTarget)
+{
+    TqzPlayClock clock;
+    clock.Freeze(0);
+    {
+        EglOffscreenTarget plain(FrameW, FrameH);
+        ASSERT_TRUE(plain.IsValid()) << plain.ErrorText.toStdString();
+        TqzSlideClass engine(&clock);
+        engine.MultisampleRequested = true;
+        ASSERT_TRUE(engine.InitRender(plain));
+        EXPECT_FALSE(engine.MultisampleRequested);  // none obtained
+        EXPECT_FALSE(MultisampleOn);
+    }
+    EglOffscreenTarget samples(FrameW, FrameH, 4);
+    ASSERT_TRUE(samples.IsValid()) << samples.ErrorText.toStdString();
+    if (samples.Capabilities().Samples == 0)
+        GTEST_SKIP() << "the driver offers no multisample framebuffer";
+    TqzSlideClass engine(&clock);
+    engine.MultisampleRequested = true;
+    ASSERT_TRUE(engine.InitRender(samples));
+    EXPECT_TRUE(engine.MultisampleRequested);
+    EXPECT_TRUE(engine.MultisampleSupported);
+    EXPECT_TRUE(MultisampleOn);
+    {
+        GlCurrentGuard guard(samples);
+        EXPECT_TRUE(glIsEnabled(GL_MULTISAMPLE));
+    }
+    engine.ClearColor = {1, 0, 0};
+    Bitmap frame;
+    engine.RenderFrame([&] { EXPECT_TRUE(samples.ReadFrameBGR(frame)); });
+    EXPECT_TRUE(PixelNear(frame, 80, 60, Red));
+    // Binding a plain target afterwards switches it off again.
+    EglOffscreenTarget plain(FrameW, FrameH);
+    ASSERT_TRUE(engine.InitRender(plain));
+    EXPECT_FALSE(MultisampleOn);
+    EXPECT_TRUE(engine.FreeRender());  // before the target goes
+}
+
 TEST_F(SlideClass, BindsAndReleasesRepeatedly)
 {
     for (int round = 0; round < 5; ++round) {
