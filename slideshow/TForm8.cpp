@@ -1,7 +1,7 @@
 // The slideshow wizard: its pages, its steps, and its settings in the album
 // header and the registry.
 #include "TForm8.h"
-#include "TForm8Preview.h"
+#include "TransitionRenderer.h"
 
 #include "AlbumModel.h"
 #include "BalloonTip.h"
@@ -232,6 +232,7 @@ void TForm8::FormCreate()
         new QTreeWidgetItem(Lv1, {Photos[static_cast<size_t>(i)].Name.Get(), QStringLiteral("Random")});
 
     ReadRegistrySettings();
+    PicMovie = std::make_unique<TkdPicMovieunit>();
     Player = std::make_unique<TqzPlayer>();
     Panel2->show();
     ShowStep(0);

@@ -29,8 +29,8 @@ class QSpinBox;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TkdPicMovieunit;
 class TqzPlayer;
-struct TPreviewState;
 
 class TForm8 : public QDialog {
     Q_OBJECT
@@ -210,6 +210,8 @@ public:
 
     // The built-in picture every preview starts from.
     QImage Image1;
+    // The transition renderer of the previews (and of the videos).
+    std::unique_ptr<TkdPicMovieunit> PicMovie;
 
     // Settings of the album into the controls, as the opening commands copy
     // them: exeCommand names a new photo's effect "random" instead of "Random"
@@ -298,7 +300,7 @@ public:
     // running preview.
     void PlayPreview(TPaintBox* box, int photoIndex, int code, int interval);
     // The effect "Random" previews: one of the effects checked on the effect
-    // list, or any effect when none is.
+    // list (the cross-fade when none is).
     int PickPreviewTransition();
 
     // Asks for the target file (filter as "Name (*.ext)|*.ext"); empty when
@@ -330,8 +332,6 @@ private:
     void StopListening();
     static QString StepCaption(int step, bool perPhoto, bool video);
 
-    // The renderer's frames of the running preview.
-    std::unique_ptr<TPreviewState> preview;
     int previewRun = 0;   // raised by every preview, so an older one stops
     bool closing = false;
     std::unique_ptr<TqzPlayer> Player;

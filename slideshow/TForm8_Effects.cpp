@@ -2,7 +2,7 @@
 // transitions a random choice may take with their intervals, the previews of
 // both, and effect sets.
 #include "TForm8.h"
-#include "TForm8Preview.h"
+#include "TransitionRenderer.h"
 
 #include "AlbumModel.h"
 #include "BalloonTip.h"
@@ -24,45 +24,12 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 
+#include <array>
+
 namespace {
 
 const QString EffectSetSection = QStringLiteral("Effects");
 const QString EffectSetFilter = QStringLiteral("效果设置 (*.effset)");
-
-} // namespace
-
-namespace {
-
-// The picture laid out on a frame of width x height: fitted into it, centred,
-// on a white background (the background picture's place) or on black.
-Bitmap PreviewFrame(const Bitmap& picture, int width, int height, bool useBackgroundBitmap)
-{
-    Bitmap frame(width, height);
-    frame.Fill(useBackgroundBitmap ? RgbColor(255, 255, 255) : RgbColor(0, 0, 0));
-    if (picture.IsEmpty())
-        return frame;
-    const QImage scaled = picture.ToQImage().scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QPainter painter(&frame.Image());
-    painter.drawImage((width - scaled.width()) / 2, (height - scaled.height()) / 2, scaled);
-    return frame;
-}
-
-// The two frames of a preview, from the first picture to the photo.
-void PreparePreviewFrames(TPreviewState& state, const Bitmap& from, const Bitmap& to, int width, int height,
-                          bool useBackgroundBitmap)
-{
-    state.FromFrame = PreviewFrame(from, width, height, useBackgroundBitmap);
-    state.ToFrame = PreviewFrame(to, width, height, useBackgroundBitmap);
-}
-
-// One state of the transition at progress (0 to 100) into target.
-void DrawPreviewFrame(TPreviewState& state, int progress, int /*code*/, Bitmap& target)
-{
-    QPainter painter(&target.Image());
-    painter.drawImage(0, 0, state.FromFrame.Image());
-    painter.setOpacity(progress / 100.0);
-    painter.drawImage(0, 0, state.ToFrame.Image());
-}
 
 } // namespace
 
@@ -126,12 +93,12 @@ void TForm8::BuildEffectPages()
     connect(Lv3, &QTreeWidget::itemSelectionChanged, this, &TForm8::Lv3SelectItem);
     // Clicking the row previewed last plays it again.
     connect(Lv1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        if (!preview || previewRun == 0 || Lv1->indexOfTopLevelItem(item) != Lv1Tag || Pb1->Tag == 1)
+        if (previewRun == 0 || Lv1->indexOfTopLevelItem(item) != Lv1Tag || Pb1->Tag == 1)
             return;
         Lv1SelectItem();
     });
     connect(Lv3, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        if (!preview || previewRun == 0 || Lv3->indexOfTopLevelItem(item) != Lv3Tag || Pb2->Tag == 1)
+        if (previewRun == 0 || Lv3->indexOfTopLevelItem(item) != Lv3Tag || Pb2->Tag == 1)
             return;
         Lv3SelectItem();
     });
@@ -159,14 +126,10 @@ void TForm8::PlaceInPlaceCombo(QTreeWidget* list, QComboBox* combo)
 
 int TForm8::PickPreviewTransition()
 {
-    std::vector<int> enabled;
+    std::array<TTransitionEntry, TransitionCount> table{};
     for (int k = 1; k < TransitionCount && k <= Lv3->topLevelItemCount(); ++k)
-        if (Lv3->topLevelItem(k - 1)->checkState(0) == Qt::Checked)
-            enabled.push_back(k);
-    // With every effect switched off any effect may be shown.
-    if (enabled.empty())
-        return static_cast<int>(QRandomGenerator::global()->bounded(1, TransitionCount));
-    return enabled[QRandomGenerator::global()->bounded(static_cast<quint32>(enabled.size()))];
+        table[static_cast<size_t>(k)].Enabled = Lv3->topLevelItem(k - 1)->checkState(0) == Qt::Checked ? 1 : 0;
+    return PickRandomTransition(table, PicMovie->Random);
 }
 
 void TForm8::PlayPreview(TPaintBox* box, int photoIndex, int code, int interval)
@@ -178,12 +141,12 @@ void TForm8::PlayPreview(TPaintBox* box, int photoIndex, int code, int interval)
     Bitmap photo;
     if (!jpeg.LoadFromBytes(Photos[static_cast<size_t>(photoIndex)].Photo) || !jpeg.Decode(photo))
         return;
-    if (!preview)
-        preview = std::make_unique<TPreviewState>();
     const int width = box->width();
     const int height = box->height();
-    PreparePreviewFrames(*preview, Bitmap::FromQImage(Image1, PixelFormat::pf24bit), photo, width, height,
-                         Ck1->isChecked());
+    // Centred and fitted, not tiled, smooth scaling; the background picture's
+    // place shows when "Use background image:" is checked.
+    PicMovie->PrepareTransitionFrames(Bitmap::FromQImage(Image1, PixelFormat::pf24bit), photo, width, height, true,
+                                      true, false, Ck1->isChecked(), 1);
     Bitmap frame(width, height);
     const int step = std::max(1, interval);
     QPointer<TForm8> self(this);
@@ -191,7 +154,7 @@ void TForm8::PlayPreview(TPaintBox* box, int photoIndex, int code, int interval)
     for (int progress = 1; progress <= 100; ++progress) {
         if (progress % step != 0)
             continue;
-        DrawPreviewFrame(*preview, progress, code, frame);
+        PicMovie->DrawTransition(progress, frame, code);
         box->Frame = frame.ToQImage();
         box->update();
         QCoreApplication::processEvents();
