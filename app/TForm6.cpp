@@ -1,5 +1,7 @@
 #include "TForm6.h"
 
+#include "FormControls.h"
+
 #include "AlbumModel.h"
 #include "Bitmap.h"
 #include "DelphiMath.h"
@@ -274,26 +276,14 @@ void TForm6::Image1MouseUp(int x, int y)
 
 bool TForm6::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Image1) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
-            Image1MouseDown(p.x(), p.y());
-            return true;
-        }
-        case QEvent::MouseMove: {
-            const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
-            Image1MouseMove(p.x(), p.y());
-            return true;
-        }
-        case QEvent::MouseButtonRelease: {
-            const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
-            Image1MouseUp(p.x(), p.y());
-            return true;
-        }
-        default:
-            break;
-        }
-    }
+    if (watched == Image1 && ForwardMouseEvent(event, [this](QEvent::Type type, int x, int y) {
+            if (type == QEvent::MouseButtonPress)
+                Image1MouseDown(x, y);
+            else if (type == QEvent::MouseMove)
+                Image1MouseMove(x, y);
+            else
+                Image1MouseUp(x, y);
+        }))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
