@@ -308,14 +308,10 @@ void TForm13::showEvent(QShowEvent* event)
 
 bool TForm13::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Image1 && ForwardMouseEvent(event, [this](QEvent::Type type, int x, int y) {
-            if (type == QEvent::MouseButtonPress)
-                Image1MouseDown(x, y);
-            else if (type == QEvent::MouseMove)
-                Image1MouseMove(x, y);
-            else
-                Image1MouseUp(x, y);
-        }))
+    using namespace std::placeholders;
+    if (watched == Image1 &&
+        ForwardMouseEvent(event, std::bind(&TForm13::Image1MouseDown, this, _1, _2),
+                          std::bind(&TForm13::Image1MouseMove, this, _1, _2), std::bind(&TForm13::Image1MouseUp, this, _1, _2)))
         return true;
     return QDialog::eventFilter(watched, event);
 }

@@ -276,14 +276,10 @@ void TForm6::Image1MouseUp(int x, int y)
 
 bool TForm6::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Image1 && ForwardMouseEvent(event, [this](QEvent::Type type, int x, int y) {
-            if (type == QEvent::MouseButtonPress)
-                Image1MouseDown(x, y);
-            else if (type == QEvent::MouseMove)
-                Image1MouseMove(x, y);
-            else
-                Image1MouseUp(x, y);
-        }))
+    using namespace std::placeholders;
+    if (watched == Image1 &&
+        ForwardMouseEvent(event, std::bind(&TForm6::Image1MouseDown, this, _1, _2),
+                          std::bind(&TForm6::Image1MouseMove, this, _1, _2), std::bind(&TForm6::Image1MouseUp, this, _1, _2)))
         return true;
     return QDialog::eventFilter(watched, event);
 }

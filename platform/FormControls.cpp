@@ -20,17 +20,16 @@ QHBoxLayout* OkCancelRow(QPushButton* ok, QPushButton* cancel)
     return row;
 }
 
-bool ForwardMouseEvent(QEvent* event, const std::function<void(QEvent::Type, int, int)>& handler)
+bool ForwardMouseEvent(QEvent* event, const MouseHandler& down, const MouseHandler& move, const MouseHandler& up)
 {
+    const MouseHandler* handler = nullptr;
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseMove:
-    case QEvent::MouseButtonRelease: {
-        const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
-        handler(event->type(), p.x(), p.y());
-        return true;
+    case QEvent::MouseButtonPress: handler = &down; break;
+    case QEvent::MouseMove: handler = &move; break;
+    case QEvent::MouseButtonRelease: handler = &up; break;
+    default: return false;
     }
-    default:
-        return false;
-    }
+    const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
+    (*handler)(p.x(), p.y());
+    return true;
 }

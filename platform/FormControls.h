@@ -23,6 +23,7 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& cap
 // The row of a dialog's OK and Cancel buttons, at the right.
 QHBoxLayout* OkCancelRow(QPushButton* ok, QPushButton* cancel);
 
-// Passes a mouse press, move or release to handler(type, x, y) in the receiving
-// widget's coordinates; true when the event was one of those.
-bool ForwardMouseEvent(QEvent* event, const std::function<void(QEvent::Type, int, int)>& handler);
+// Passes a mouse press, move or release to down, move or up (x, y in the
+// receiving widget's coordinates); true when the event was one of those.
+using MouseHandler = std::function<void(int, int)>;
+bool ForwardMouseEvent(QEvent* event, const MouseHandler& down, const MouseHandler& move, const MouseHandler& up);
