@@ -185,6 +185,10 @@ void TForm1::BuildControls()
     Timer3->setObjectName(QStringLiteral("Timer3"));
     Timer3->setInterval(5000);
     connect(Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
+
+    // Commands of the other parts of the window, now that every control exists.
+    BuildPhotoListCommands();
+    BuildCommandsMenu();
 }
 
 void TForm1::FormCreate()

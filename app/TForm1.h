@@ -118,6 +118,110 @@ public:
     // For tests: the window's arguments and whether FormShow ran.
     bool Shown() const { return formShown; }
 
+    // Photo list operations: order, batch information, info tips, photo sounds,
+    // output to JPEG files and the camera plug-in.
+    QMenu* N109 = nullptr;               // "Set photos order"
+    QAction* N110 = nullptr;             // move the selected photos up by a number
+    QAction* N112 = nullptr;             // move the selected photos down by a number
+    QAction* N114 = nullptr;             // move the current photo to a position
+    QToolButton* SpeedButton3 = nullptr; // "设置声音": drops down PopupMenu2
+    QToolButton* SpeedButton5 = nullptr; // batch names
+    QToolButton* SpeedButton6 = nullptr; // batch photographers
+    QToolButton* SpeedButton7 = nullptr; // batch descriptions
+    QToolButton* SpeedButton8 = nullptr; // batch shooting times
+    QMenu* PopupMenu2 = nullptr;         // photo sounds
+    QAction* N30 = nullptr;              // "从文件中载入声音..."
+    QAction* N36 = nullptr;              // "移除声音"
+    QAction* S4 = nullptr;               // save the selected photo to a file
+    QAction* A8 = nullptr;               // output all photos to a folder
+    QAction* S3 = nullptr;               // output the selected photos to a folder
+    QToolButton* ToolButton20 = nullptr; // "拍摄相片" (hidden)
+    QAction* Camera1 = nullptr;          // "使用摄像头等设备拍摄相片..."
+    bool LV2ShowHint = true;             // info tips of the list; off after a failure
+
+    void ItemUp(int index);
+    void ItemDown(int index);
+    void N109Click();
+    void N110Click();
+    void N112Click();
+    void N114Click();
+    // What the order commands do with the number the user gave.
+    void MoveSelectedUpBy(int count);
+    void MoveSelectedDownBy(int count);
+    void MoveCurrentTo(int position);  // position counted from 1
+    bool LV2DragOver(const QObject* source) const;
+    void LV2EndDrag(int targetRow);    // a drop of the list's own rows on row targetRow
+
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void SpeedButton7Click();
+    void SpeedButton8Click();
+    // The batch dialog as the commands set it up for a field, and what OK applies.
+    enum class BatchField { Names, Photographers, Descriptions, ShootingTimes };
+    void SetupBatchForm(class TForm65& form, BatchField field);
+    void ApplyBatchForm(class TForm65& form, BatchField field);
+
+    QString LV2InfoTip(int row);
+
+    void SpeedButton3Click();
+    void PopupMenu2Popup();
+    void N30Click();
+    bool LoadPhotoSound(const QString& fileName);
+    void N36Click();
+
+    void S4Click();
+    void A8Click();
+    void S3Click();
+    bool WritePhotoFile(int index, const QString& fileName);
+    void WritePhotosToFolder(const QString& folder, bool selectedOnly);
+
+    void ToolButton20Click();
+    void LV2Click();
+    void ToolBar1Click();
+    // Main window commands: copying, selecting, refreshing and viewing photos,
+    // playing a photo's sound, printing and page setup, the picture-message
+    // plug-in, help and the side panel's layout.
+    QAction* Copy1 = nullptr;             // "&Copy"
+    QAction* SelectAll1 = nullptr;        // "&Select &all"
+    QAction* InvertSelection1 = nullptr;  // "&Invert selection"
+    QAction* Refresh1 = nullptr;          // "&Refresh"
+    QAction* ViewOriginal1 = nullptr;     // "&View original image", main menu
+    QAction* ViewOriginal2 = nullptr;     // the same in the photo list's menu
+    QAction* Print1 = nullptr;            // "打印选中的相片(&P)..."
+    QAction* PageSetup1 = nullptr;        // "页面设置(&T)..."
+    QAction* HelpTopics1 = nullptr;       // "帮助主题(&C)"
+    QAction* AlbumOnly1 = nullptr;        // "仅显示相册(&A)"
+    QAction* AlbumAndFolders1 = nullptr;  // "显示相册及磁盘目录(&D)"
+    QToolButton* PrintButton = nullptr;        // "打印相片"
+    QToolButton* SendPictureButton = nullptr;  // "发送彩图"
+    QLabel* PanelCaption1 = nullptr;           // the side panel's caption
+    QToolButton* PanelButton1 = nullptr;       // collapses and expands the side panel
+
+    void Copy1Click();
+    void SelectAll1Click();
+    void InvertSelection1Click();
+    void Refresh1Click();
+    void ViewOriginal1Click();
+    void LV2DblClick();
+    void SpeedButton4Click();  // plays the selected photo's sound
+    void Print1Click();
+    // Prints photo index copies times (fewer than 1 count as 1), one job each,
+    // at PrintLeft, PrintTop and PrintDpi. False when the photo cannot be
+    // decoded or a job failed.
+    bool PrintPhoto(int index, int copies);
+    void PageSetup1Click();
+    // The page setup dialog for photo index; true when it was confirmed and
+    // PrintLeft, PrintTop and PrintDpi took its values.
+    bool RunPageSetup(int index);
+    void SendPictureClick();
+    void HelpTopics1Click();
+    void AlbumOnly1Click();
+    void AlbumAndFolders1Click();
+    void PanelButton1Click();
+    void E1Click();
+    // The file the photo sounds kept inside albums are played from; empty until the first one.
+    QString WaveStreamFile() const { return waveStreamFile; }
+
     // Slideshow generators: the slideshow program, screensaver and video commands.
     QToolButton* ToolButton16 = nullptr;  // drops down PopupMenu3 (programs)
     QToolButton* ToolButton14 = nullptr;  // drops down PopupMenu8 (screensavers)
@@ -173,6 +277,21 @@ private:
     QStringList args;
     bool formShown = false;
     bool fillingPanel = false;
+
+    // Photo list operations.
+    void BuildPhotoListCommands();
+    // The buttons of the photo panel and the list's drag and tip handling,
+    // added as soon as the panel and the list exist.
+    void BuildPhotoPanelButtons();
+    void ShootingTimeEdited();
+    QList<int> SelectedRows() const;
+    bool photoPanelButtonsBuilt = false;
+    QObject* photoListEvents = nullptr;  // the list's and tool bar's event filter
+    // Main window commands.
+    void BuildCommandsMenu();
+    void BuildListAndPanelCommands();
+    QByteArray waveStream;   // the sound of the photo played last, shared by all photos
+    QString waveStreamFile;
 
     // Slideshow generators.
     void BuildGeneratorCommands();

@@ -480,21 +480,41 @@ void RotateBitmapInto(Pixels target, ConstPixels source, int pivotX, int pivotY,
     const int columns = std::min(source.Width, target.Width);
     const FastRound round;
     // The column terms dx*cos and dx*sin, each the same extended product the
-    // per-pixel formula forms.
+    // per-pixel formula forms, and the same in double precision.
     std::vector<LD> xCos(static_cast<size_t>(columns)), xSin(static_cast<size_t>(columns));
+    std::vector<double> xCosD(static_cast<size_t>(columns)), xSinD(static_cast<size_t>(columns));
     for (int x = 0; x < columns; ++x) {
         const LD dx = LD(x) - pivotX;
         xCos[static_cast<size_t>(x)] = dx * cosine;
         xSin[static_cast<size_t>(x)] = dx * sine;
+        xCosD[static_cast<size_t>(x)] = static_cast<double>(xCos[static_cast<size_t>(x)]);
+        xSinD[static_cast<size_t>(x)] = static_cast<double>(xSin[static_cast<size_t>(x)]);
     }
+    // The nearest integer comes from the double sums, which lie within 1e-12
+    // of the extended ones; only a sum this close to a half is rounded again
+    // in extended precision, where the two could round apart.
+    constexpr double Margin = 1e-7;
     for (int y = 0; y < rows; ++y) {
         const LD dy = LD(y) - pivotY;
         const LD ySin = dy * sine, yCos = dy * cosine;
+        const double ySinD = static_cast<double>(ySin) - 0.5, yCosD = static_cast<double>(yCos) + 0.5;
         std::uint8_t* out = target.Row(y);
         for (int x = 0; x < columns; ++x) {
-            const int u = pivotX + round(xCos[static_cast<size_t>(x)] - ySin);
-            const int v = pivotY + round(xSin[static_cast<size_t>(x)] + yCos);
-            if (u < 0 || v < 0 || u >= columns || v >= rows)
+            const double uf = xCosD[static_cast<size_t>(x)] - ySinD;
+            const double vf = xSinD[static_cast<size_t>(x)] + yCosD;
+            const double uFloor = std::floor(uf), vFloor = std::floor(vf);
+            int u, v;
+            if (uf - uFloor > Margin && uf - uFloor < 1 - Margin)
+                u = pivotX + static_cast<int>(uFloor);
+            else
+                u = pivotX + round(xCos[static_cast<size_t>(x)] - ySin);
+            if (u < 0 || u >= columns)
+                continue;
+            if (vf - vFloor > Margin && vf - vFloor < 1 - Margin)
+                v = pivotY + static_cast<int>(vFloor);
+            else
+                v = pivotY + round(xSin[static_cast<size_t>(x)] + yCos);
+            if (v < 0 || v >= rows)
                 continue;
             const std::uint8_t* in = source.Row(v) + static_cast<size_t>(u) * 3;
             out[x * 3] = in[0];

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <numbers>
 
 namespace {
@@ -272,4 +274,101 @@ TEST(TransitionExamples, DiamondGridShowsToWholeAtTheEnd)
     const Pictures pics(63, 47);
     CheckEveryPixel(Draw(216, 100, pics.From, pics.To), ToAt, "216");
     CheckEveryPixel(Draw(217, 100, pics.From, pics.To), ToAt, "217");
+}
+
+TEST(TransitionExamples, RotationMatchesThePerPixelFormula)
+{
+    // Every swing variant at several angles against the formula evaluated
+    // pixel by pixel in extended precision.
+    const int W = 161, H = 120;
+    const Bitmap source = CodedPicture(W, H, ToTag);
+    const Bitmap base = CodedPicture(W, H, FromTag);
+    for (int pivotCase = 0; pivotCase < 4; ++pivotCase)
+        for (int sign : {1, -1})
+            for (int n : {1, 17, 33, 50, 67, 99}) {
+                const int px = pivotCase & 1 ? W : 0, py = pivotCase & 2 ? H : 0;
+                const double angle = static_cast<double>(sign * n * std::numbers::pi_v<long double> / 200);
+                Bitmap target = base;
+                RotateBitmapInto(Pixels::Of(target), ConstPixels::Of(source), px, py, angle);
+                const long double s = std::sin(static_cast<long double>(angle));
+                const long double c = std::cos(static_cast<long double>(angle));
+                CheckEveryPixel(target,
+                                [&](int x, int y) {
+                                    const long double dx = x - px, dy = y - py;
+                                    const int u = px + static_cast<int>(DelphiRound(dx * c - dy * s));
+                                    const int v = py + static_cast<int>(DelphiRound(dx * s + dy * c));
+                                    if (u >= 0 && u < W && v >= 0 && v < H)
+                                        return ToAt(u, v);
+                                    return FromAt(x, y);
+                                },
+                                "rotation");
+            }
+}
+
+TEST(TransitionExamples, MidwayStatesOfTheCopyFamilies)
+{
+    // 100 x 80 frames; at p = 30: w = 30, h = 24; at p = 60: w = 60, h = 48.
+    struct Case {
+        int Code, P;
+        std::function<Origin(int, int)> Expect;
+    };
+    const Case cases[] = {
+        // Slide in from the left and from the bottom-right.
+        {39, 30, [](int x, int y) { return x < 30 ? ToAt(x + 70, y) : FromAt(x, y); }},
+        {46, 30, [](int x, int y) { return x >= 70 && y >= 56 ? ToAt(x - 70, y - 56) : FromAt(x, y); }},
+        // Slide out to the bottom: From, 56 rows, moved down by 24.
+        {50, 30, [](int x, int y) { return y >= 24 ? FromAt(x, y - 24) : ToAt(x, y); }},
+        // Push from the left.
+        {55, 30, [](int x, int y) { return x < 30 ? ToAt(x + 70, y) : FromAt(x - 30, y); }},
+        // Cross push from the bottom in its second phase: To's top part below.
+        {62, 70, [](int x, int y) { return y >= 24 ? ToAt(x, y - 24) : FromAt(x, y + 24); }},
+        // Wipe out, variant 2: From's part from column 30 on stays.
+        {31, 30, [](int x, int y) { return x >= 30 ? FromAt(x, y) : ToAt(x, y); }},
+        // Corners uncovered, 15 x 12 each.
+        {114, 30,
+         [](int x, int y) { return (x < 15 || x >= 85) && (y < 12 || y >= 68) ? ToAt(x, y) : FromAt(x, y); }},
+        // Pinwheel sliding: a = 30, b = 24, cx = 20, cy = 16.
+        {115, 60,
+         [](int x, int y) {
+             if (x < 30 && y < 40)
+                 return ToAt(x + 20, y);
+             if (x >= 50 && y < 24)
+                 return ToAt(x, y + 16);
+             if (x < 50 && y >= 56)
+                 return ToAt(x, y - 16);
+             if (x >= 70 && y >= 40)
+                 return ToAt(x - 20, y);
+             return FromAt(x, y);
+         }},
+        // Ten bands of From narrowing, 5 pixels wide, band k from column 5 k.
+        {109, 50, [](int x, int y) { return x % 10 < 5 ? FromAt(x / 10 * 5 + x % 10, y) : ToAt(x, y); }},
+        // Centre open, variant 5: the halves of To come in from the edges.
+        {75, 60,
+         [](int x, int y) {
+             if (x < 30)
+                 return ToAt(x + 20, y);
+             if (x >= 70)
+                 return ToAt(x - 20, y);
+             return FromAt(x, y);
+         }},
+    };
+    const Pictures pics(100, 80);
+    for (const Case& c : cases)
+        CheckEveryPixel(Draw(c.Code, c.P, pics.From, pics.To), c.Expect, std::to_string(c.Code).c_str());
+}
+
+TEST(TransitionExamples, EllipticalEdgeLeavesColumnByColumn)
+{
+    // Code 152 at p = 50 on 100 x 80: sw = 75, column x keeps From's rows
+    // (80 - hx) div 2 onward, hx = rnd(0.8 sqrt(75^2 - x^2)).
+    const Pictures pics(100, 80);
+    CheckEveryPixel(Draw(152, 50, pics.From, pics.To),
+                    [](int x, int y) {
+                        if (x > 75)
+                            return ToAt(x, y);
+                        const long double hx = DelphiRound(80.0L / 100 * std::sqrt(75.0L * 75 - x * x));
+                        const int top = static_cast<int>((80 - hx) / 2);
+                        return y >= top && y < top + hx ? FromAt(x, y) : ToAt(x, y);
+                    },
+                    "code 152");
 }

@@ -1,0 +1,51 @@
+#pragma once
+// The window GL target for the previews of forms: a Qt OpenGL widget with a
+// compatibility-profile context. The engine draws into the widget's own
+// framebuffer object (defaultFramebufferObject(), never 0) from the owner's
+// timer; Present() schedules the widget to show it. The widget keeps what was
+// drawn between frames, so drawing outside paintGL is safe.
+//
+// This is the one part of the presentation engine that is a widget: only the
+// forms include this header.
+#include "GlTarget.h"
+
+#include <QOpenGLWidget>
+#include <QSurfaceFormat>
+
+class QtWidgetTarget : public QOpenGLWidget, public GlTarget {
+    Q_OBJECT
+public:
+    // samples > 0 asks for a multisampled frame.
+    explicit QtWidgetTarget(QWidget* parent = nullptr, int samples = 0);
+    ~QtWidgetTarget() override;
+
+    // The format the widget asks for: desktop OpenGL in the compatibility
+    // profile, 24 depth bits, 8 alpha bits, the given samples.
+    static QSurfaceFormat CompatibilityFormat(int samples);
+    // True when the window system can make such a context at all. Qt's
+    // offscreen platform cannot, and a window target must not be shown there:
+    // forms ask first and report the failure instead.
+    static bool CanCreateContext(QString* errorText = nullptr);
+
+    // True once the widget has been shown and its context made; the context of
+    // a platform without OpenGL never becomes valid.
+    bool IsValid() const override;
+    int Width() const override;
+    int Height() const override;
+    GLuint FramebufferId() const override { return defaultFramebufferObject(); }
+    bool Present() override;
+    bool IsCurrent() const override;
+    // Asked of the widget's framebuffer: its samples follow the widget's
+    // format, not the context's.
+    int FrameSamples() override;
+
+protected:
+    void initializeGL() override;
+    void paintGL() override;
+
+    bool MakeCurrentNow() override;
+    void DoneCurrentNow() override;
+
+private:
+    void ReleaseGl();
+};

@@ -1,0 +1,281 @@
+#include "TextureCache.h"
+
+#include "Bitmap.h"
+#include "Folders.h"
+#include "GlHelpers.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <new>
+
+bool ReadRawTextureFile(const QString& fileName, int width, int height, int bytesPerPixel,
+                        std::vector<std::uint8_t>& pixels, QString& errorText)
+{
+    pixels.clear();
+    if (width <= 0 || height <= 0 || width > RawTextureMaxSide || height > RawTextureMaxSide
+        || (bytesPerPixel != 3 && bytesPerPixel != 4)) {
+        errorText = QStringLiteral("Invalid raw texture size %1 x %2 x %3.").arg(width).arg(height).arg(bytesPerPixel);
+        return false;
+    }
+    const std::int64_t expected = std::int64_t(width) * height * bytesPerPixel;
+    if (expected > RawTextureMaxBytes) {
+        errorText = QStringLiteral("A raw texture of %1 x %2 is too large.").arg(width).arg(height);
+        return false;
+    }
+    const QFileInfo info(fileName);
+    if (!info.exists() || !info.isFile()) {
+        errorText = QStringLiteral("The raw texture file \"%1\" does not exist.").arg(fileName);
+        return false;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        errorText = QStringLiteral("Cannot open \"%1\": %2").arg(fileName, file.errorString());
+        return false;
+    }
+    if (file.size() != expected) {
+        errorText = QStringLiteral("The raw texture file \"%1\" holds %2 bytes instead of %3.")
+                        .arg(fileName).arg(file.size()).arg(expected);
+        return false;
+    }
+    try {
+        pixels.resize(static_cast<std::size_t>(expected));
+    } catch (const std::bad_alloc&) {
+        pixels.clear();
+        errorText = QStringLiteral("Not enough memory for the raw texture \"%1\".").arg(fileName);
+        return false;
+    }
+    std::int64_t done = 0;
+    while (done < expected) {
+        const qint64 got = file.read(reinterpret_cast<char*>(pixels.data()) + done, expected - done);
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    // The file may have shrunk since its size was taken, or grown.
+    if (done != expected || !file.atEnd()) {
+        pixels.clear();
+        errorText = QStringLiteral("The raw texture file \"%1\" changed while it was read.").arg(fileName);
+        return false;
+    }
+    return true;
+}
+
+bool WriteRawTextureFile(const QString& name, const Bitmap& picture, QString& fileName, int& bytesPerPixel,
+                         QString& errorText)
+{
+    fileName.clear();
+    bytesPerPixel = 0;
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name == QLatin1String(".") || name == QLatin1String("..")) {
+        errorText = QStringLiteral("\"%1\" is not a plain file name.").arg(name);
+        return false;
+    }
+    if (picture.IsEmpty()) {
+        errorText = QStringLiteral("The picture is empty.");
+        return false;
+    }
+    const QString folder = PrivateTempFolder();
+    if (folder.isEmpty()) {
+        errorText = QStringLiteral("No temporary folder can be made.");
+        return false;
+    }
+    std::vector<std::uint8_t> rows;
+    if (!CopyBitmapRows(picture, rows)) {
+        errorText = QStringLiteral("Not enough memory for the raw texture.");
+        return false;
+    }
+    const QString path = folder + name;
+    QString createError;
+    ExclusiveCreate created = CreateFileExclusive(path, &createError);
+    if (created == ExclusiveCreate::Exists) {
+        // Our private folder holds only our own files: an old one goes, once.
+        QFile::remove(path);
+        created = CreateFileExclusive(path, &createError);
+    }
+    if (created != ExclusiveCreate::Created) {
+        errorText = created == ExclusiveCreate::Exists
+                        ? QStringLiteral("The file \"%1\" cannot be replaced.").arg(path)
+                        : createError;
+        return false;
+    }
+    QFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (ok)
+        ok = file.write(reinterpret_cast<const char*>(rows.data()), static_cast<qint64>(rows.size()))
+             == static_cast<qint64>(rows.size());
+    if (ok)
+        ok = file.flush();
+    if (!ok) {
+        errorText = QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString());
+        file.close();
+        QFile::remove(path);
+        return false;
+    }
+    file.close();
+    fileName = path;
+    bytesPerPixel = picture.Format() == PixelFormat::pf32bit ? 4 : 3;
+    return true;
+}
+
+// --- TqzTextureCache ---
+
+TqzTextureCache::TqzTextureCache(GlTarget& target, TqzPlayClock& clock)
+    : target_(target)
+    , clock_(clock)
+{
+}
+
+bool TqzTextureCache::FindCachedTexture(const QString& fileName, GLuint& texId, int& index)
+{
+    if (TexCacheCount == 0 || AlwaysNewTex)
+        return false;
+    GlCurrentGuard guard(target_);
+    if (!guard)
+        return false;
+    for (int i = 0; i < TexCacheCount; ++i) {
+        const TTextureItemInfo& entry = TexCache[i];
+        if (entry.FileName == fileName && glIsTexture(entry.TexId)) {
+            texId = entry.TexId;
+            index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TqzTextureCache::AddUser(int index)
+{
+    if (index < 0 || index >= TexCacheCount)
+        return;
+    ++TexCache[index].RefCount;
+    TexCache[index].ReleaseTime = InUseTime;
+}
+
+bool TqzTextureCache::AddCachedTexture(const QString& fileName, GLuint texId)
+{
+    if (TexCacheCount >= Capacity) {
+        ErrorText = QStringLiteral("The texture cache is full.");
+        return false;
+    }
+    GlCurrentGuard guard(target_);
+    if (!guard || !glIsTexture(texId)) {
+        ErrorText = QStringLiteral("Not a texture.");
+        return false;
+    }
+    TTextureItemInfo& entry = TexCache[TexCacheCount];
+    entry.TexId = texId;
+    entry.FileName = fileName;
+    entry.RefCount = 1;
+    entry.InUse = true;
+    entry.ReleaseTime = InUseTime;
+    ++TexCacheCount;
+    return true;
+}
+
+void TqzTextureCache::RemoveEntry(int index, bool glCurrent)
+{
+    TTextureItemInfo& entry = TexCache[index];
+    if (glCurrent && entry.TexId != 0 && glIsTexture(entry.TexId))
+        glDeleteTextures(1, &entry.TexId);
+    entry.InUse = false;
+    entry.FileName.clear();
+    entry.TexId = 0;
+    const int last = TexCacheCount - 1;
+    if (index != last) {
+        entry = TexCache[last];
+        TexCache[last] = TTextureItemInfo();
+    }
+    --TexCacheCount;
+}
+
+void TqzTextureCache::ReleaseCachedTexture(GLuint texId)
+{
+    for (int i = 0; i < TexCacheCount; ++i) {
+        TTextureItemInfo& entry = TexCache[i];
+        if (entry.TexId != texId)
+            continue;
+        if (entry.RefCount > 0)
+            --entry.RefCount;
+        if (entry.RefCount > 0)
+            return;
+        entry.ReleaseTime = clock_.GetPlayMs(0);
+        if (AlwaysNewTex) {
+            GlCurrentGuard guard(target_);
+            RemoveEntry(i, guard.IsCurrent());
+        }
+        return;
+    }
+}
+
+void TqzTextureCache::ReleaseUnusedTextures()
+{
+    if (TexCacheCount == 0)
+        return;
+    GlCurrentGuard guard(target_);
+    const std::int32_t now = clock_.GetPlayMs(0);
+    int i = 0;
+    // A removal moves the last entry into the freed position, which is then
+    // examined in its turn; positions beyond the count are never looked at.
+    while (i < TexCacheCount) {
+        const TTextureItemInfo& entry = TexCache[i];
+        const std::uint32_t age = static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(entry.ReleaseTime);
+        if (entry.RefCount <= 0 && age >= KeepUnusedMs)
+            RemoveEntry(i, guard.IsCurrent());
+        else
+            ++i;
+    }
+}
+
+bool TqzTextureCache::AcquireRawTexture(const QString& fileName, int width, int height, int bytesPerPixel,
+                                        GLuint& texId, const TextureMaker& maker)
+{
+    texId = 0;
+    GlCurrentGuard guard(target_);
+    if (!guard) {
+        ErrorText = target_.ErrorText;
+        return false;
+    }
+    int index = -1;
+    GLuint found = 0;
+    if (FindCachedTexture(fileName, found, index)) {
+        AddUser(index);
+        texId = found;
+        return true;
+    }
+    if (TexCacheCount >= Capacity) {
+        ErrorText = QStringLiteral("The texture cache is full.");
+        return false;
+    }
+    std::vector<std::uint8_t> pixels;
+    if (!ReadRawTextureFile(fileName, width, height, bytesPerPixel, pixels, ErrorText))
+        return false;
+
+    GLuint made = 0;
+    bool ok = false;
+    if (maker) {
+        ok = maker(pixels.data(), width, height, bytesPerPixel, made);
+    } else {
+        made = CreateTexture(target_, width, height, bytesPerPixel == 4 ? GL_BGRA : GL_BGR, pixels.data());
+        ok = made != 0;
+    }
+    if (!ok || made == 0 || !glIsTexture(made)) {
+        if (made != 0 && glIsTexture(made))
+            glDeleteTextures(1, &made);
+        ErrorText = QStringLiteral("No texture could be made from \"%1\".").arg(fileName);
+        return false;
+    }
+    if (!AddCachedTexture(fileName, made)) {
+        glDeleteTextures(1, &made);
+        return false;
+    }
+    texId = made;
+    return true;
+}
+
+void TqzTextureCache::FreeCache()
+{
+    GlCurrentGuard guard(target_);
+    while (TexCacheCount > 0)
+        RemoveEntry(TexCacheCount - 1, guard.IsCurrent());
+}

@@ -1,0 +1,109 @@
+#pragma once
+// Raw textures and the embellishment texture cache.
+//
+// A raw texture file (".texdat") holds width x height pixels of 3 bytes (blue,
+// green, red) or 4 bytes (blue, green, red, alpha), rows from the bottom of the
+// picture to the top, no header, no padding: its size is exactly
+// width x height x bytes per pixel. The size and depth are not in the file; the
+// owner that wrote it passes them along.
+//
+// The cache keeps the textures made from such files, keyed by file name, with
+// a count of their users, so that embellishments made from one file share one
+// texture, and deletes textures nobody uses any more.
+#include "GlTarget.h"
+#include "PlayClock.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class Bitmap;
+
+// Limits a raw texture's stated size must keep before anything is allocated.
+constexpr int RawTextureMaxSide = 16384;
+constexpr std::int64_t RawTextureMaxBytes = std::int64_t(1) << 30;
+
+// Reads a raw texture file of width x height x bytesPerPixel (3 or 4) into
+// pixels. False with errorText when the size or depth is out of range, the file
+// cannot be opened or read, or its length differs from the stated size (a
+// truncated or foreign file); pixels is then empty.
+bool ReadRawTextureFile(const QString& fileName, int width, int height, int bytesPerPixel,
+                        std::vector<std::uint8_t>& pixels, QString& errorText);
+
+// Writes the picture as a raw texture file named name (a plain file name such as
+// "~qztmp3.texdat") in the program's private temporary folder: 4 bytes a pixel
+// for a 32-bit picture, 3 for any other. The file is created exclusively; an
+// old file of that name in the private folder (ours, from an earlier run or
+// picture) is removed and creation tried once more. On success fileName is the
+// full path and bytesPerPixel the depth written; on failure nothing is left.
+bool WriteRawTextureFile(const QString& name, const Bitmap& picture, QString& fileName, int& bytesPerPixel,
+                         QString& errorText);
+
+// One entry of the cache.
+struct TTextureItemInfo {
+    GLuint TexId = 0;            // GL texture id
+    QString FileName;            // raw texture file the texture was made from
+    std::int32_t RefCount = 0;   // number of users
+    bool InUse = false;          // true from the entry's creation until it is cleared
+    std::int32_t ReleaseTime = 0;  // play ms at which the last user left; -10 while it has users
+};
+
+class TqzTextureCache {
+public:
+    static constexpr int Capacity = 901;
+    // ReleaseTime of an entry that has users.
+    static constexpr std::int32_t InUseTime = -10;
+    // How long an entry without users waits before ReleaseUnusedTextures removes it.
+    static constexpr std::uint32_t KeepUnusedMs = 1000;
+
+    // Makes a texture from raw pixels; true when texId holds a texture.
+    using TextureMaker =
+        std::function<bool(const std::uint8_t* pixels, int width, int height, int bytesPerPixel, GLuint& texId)>;
+
+    // The cache of the textures of target's context, timed by clock.
+    explicit TqzTextureCache(GlTarget& target, TqzPlayClock& clock = PlayClock());
+
+    // The first entry with exactly this file name (letter case counts) whose
+    // texture still exists. False when the cache is empty or AlwaysNewTex is set.
+    bool FindCachedTexture(const QString& fileName, GLuint& texId, int& index);
+    // Adds a user to entry index (after a hit): RefCount + 1, ReleaseTime -10.
+    void AddUser(int index);
+    // Enters a texture with one user. False (nothing entered) when texId is not
+    // a texture or all Capacity entries are taken.
+    bool AddCachedTexture(const QString& fileName, GLuint texId);
+    // The first entry holding texId loses a user; with no users left it is
+    // stamped with the play time, and removed at once under AlwaysNewTex. An
+    // id no entry holds changes nothing.
+    void ReleaseCachedTexture(GLuint texId);
+    // Removes every entry without users released KeepUnusedMs or more ago (the
+    // age taken as an unsigned difference, so a release stamped after a clock
+    // reset counts as old).
+    void ReleaseUnusedTextures();
+
+    // The texture for a raw file: a cached one gains a user; otherwise the file
+    // is read (lengths checked), made into a texture by maker (CreateTexture
+    // when none is given) and entered with one user. False with ErrorText on
+    // any failure, with no texture left behind.
+    bool AcquireRawTexture(const QString& fileName, int width, int height, int bytesPerPixel, GLuint& texId,
+                           const TextureMaker& maker = {});
+
+    // Deletes every cached texture and empties the cache (before the context
+    // goes, or when the owner starts afresh).
+    void FreeCache();
+
+    std::array<TTextureItemInfo, Capacity> TexCache;
+    int TexCacheCount = 0;
+    // Never share a texture; delete one as soon as its last user leaves.
+    bool AlwaysNewTex = false;
+
+    QString ErrorText;
+
+private:
+    void RemoveEntry(int index, bool glCurrent);
+
+    GlTarget& target_;
+    TqzPlayClock& clock_;
+};

@@ -1,0 +1,137 @@
+#pragma once
+// AVI writer: creates an AVI file with one video stream compressed by an
+// encoder the user picks, taking bitmaps as frames; and merges a video file
+// with a sound file into a new AVI (both streams copied as they are),
+// reporting progress to the caller, who may stop it.
+//
+// Writing: CreateAvi -> ChooseCompressor (cancelled: CloseAvi) or set
+// CompressOptions -> SetCompressor -> AddFrame x n -> CloseAvi.
+// Merging: OpenMergeSources -> SaveAs, with IsRiffFile as the callers'
+// fallback test. After a failure ErrorText tells why.
+//
+// Files are written through libavformat's AVI muxer with encoders from
+// libavcodec.
+#include "Bitmap.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QWidget;
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
+struct SwsContext;
+
+// The encoders offered for AVI files.
+enum class TAviCodec {
+    Mjpeg,       // Motion JPEG, "MJPG"
+    Mpeg4Xvid,   // MPEG-4 part 2 with the "XVID" tag
+    RawBgr24,    // uncompressed 24-bit frames
+};
+
+// The choice of the compressor dialog.
+struct TAviCompressorOptions {
+    TAviCodec Codec = TAviCodec::Mjpeg;
+    // 0 (smallest) to 100 (best); ignored by the uncompressed format.
+    int Quality = 75;
+    // A key frame at least every so many frames; 0 leaves it to the encoder.
+    // Ignored by the formats that store every frame whole.
+    int KeyFrameEvery = 0;
+};
+
+struct TAviCompressorInfo {
+    TAviCodec Codec;
+    QString Name;          // shown in the dialog
+    bool UsesQuality;      // the quality setting means something
+    bool UsesKeyFrames;    // the key-frame setting means something
+};
+
+// The compressors whose encoders this build of libavcodec has, in the
+// order the dialog lists them.
+std::vector<TAviCompressorInfo> AviCompressorList();
+
+// An exact frame rate as rate / scale: whole numbers give n/1, the NTSC rates
+// 23.976, 29.97 and 59.94 give 24000/1001, 30000/1001 and 60000/1001, other
+// rates (fps x 1000 rounded)/1000.
+struct TAviFrameRate {
+    int Rate = 25;
+    int Scale = 1;
+};
+TAviFrameRate AviFrameRate(double fps);
+
+class TqzAviClass {
+public:
+    // Called while SaveAs writes, with the share done in percent; setting
+    // cont to false stops the save.
+    using TSaveProgressEvent = std::function<void(TqzAviClass* sender, int percent, bool& cont)>;
+
+    TqzAviClass();
+    ~TqzAviClass();
+    TqzAviClass(const TqzAviClass&) = delete;
+    TqzAviClass& operator=(const TqzAviClass&) = delete;
+
+    // Deletes an existing file of that name and creates the AVI with one video
+    // stream of rate / scale frames per second (an exact fraction).
+    // pixelFormat is that of the frames the caller will hand in.
+    bool CreateAvi(const QString& fileName, int width, int height, int scale, PixelFormat pixelFormat, int rate);
+    // Shows the compressor dialog; false when the user cancels it. The choice
+    // lands in CompressOptions.
+    bool ChooseCompressor(QWidget* parentWindow);
+    // Opens the encoder chosen in CompressOptions and writes the file's header.
+    bool SetCompressor();
+    // Writes bmp as the next frame. A bitmap of another size is cut or padded
+    // to the AVI's size (white), not scaled; the caller's bitmap is not changed.
+    bool AddFrame(const Bitmap& bmp);
+    // Writes the frames the encoder still holds and the index, and closes the
+    // file. False when the end of the file could not be written.
+    bool CloseAvi();
+
+    // Opens the first audio stream of audioFile, then the first video stream
+    // of videoFile, for SaveAs.
+    bool OpenMergeSources(const QString& videoFile, const QString& audioFile);
+    // Writes both opened streams into a new AVI file, beside the target
+    // first, replacing the target only when complete; releases the sources.
+    bool SaveAs(const QString& fileName);
+    // True when the file starts as a RIFF AVI file ("RIFF" at 0, "AVI " at 8).
+    static bool IsRiffFile(const QString& fileName);
+
+    TAviCompressorOptions CompressOptions;
+    // 1 for a created AVI, 2 for a merge.
+    int StreamCount = 0;
+    // The next frame number written.
+    int FrameNumber = 0;
+    QString FileName;
+    int Width = 0;
+    int Height = 0;
+    TSaveProgressEvent OnSaveProgress;
+    QString ErrorText;
+
+private:
+    bool EncodeFrame(AVFrame* frame);
+    void ReleaseWriter();
+    void ReleaseSources();
+
+    // Writing.
+    AVFormatContext* Output = nullptr;
+    AVStream* VideoStream = nullptr;
+    AVCodecContext* Encoder = nullptr;
+    AVFrame* Picture = nullptr;
+    AVPacket* Packet = nullptr;
+    SwsContext* Converter = nullptr;
+    PixelFormat SourceFormat = PixelFormat::pf24bit;
+    int RateNum = 25;
+    int RateDen = 1;
+    bool FileOpened = false;
+    bool HeaderWritten = false;
+
+    // Merging.
+    AVFormatContext* AudioSource = nullptr;
+    AVFormatContext* VideoSource = nullptr;
+    int AudioSourceStream = -1;
+    int VideoSourceStream = -1;
+};

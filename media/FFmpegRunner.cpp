@@ -1,0 +1,579 @@
+#include "FFmpegRunner.h"
+
+#include "Folders.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+
+QStringList FFmpegCommand;
+QString FFmpegPath;
+QString FFmpegOutputFile;
+TFFmpegErrorProc FFmpegOnError;
+TFFmpegDoneProc FFmpegOnDone;
+TFFmpegProgressProc FFmpegOnProgress;
+bool FFmpegUseThread = false;
+qint64 FFmpegProcessId = 0;
+bool FFmpegGotProgress = false;
+double FFmpegMaxTime = 0;
+
+namespace {
+
+// The process of the run in progress (null when idle) and whether it was
+// stopped by AbortFFmpeg.
+QProcess* CurrentProcess = nullptr;
+bool RunInProgress = false;
+bool RunAborted = false;
+
+// Reads shown by the run before it stops letting the application handle
+// events itself; from then on the users' progress callbacks do that.
+constexpr int PumpedReads = 100;
+// How long one wait for output may take before the loop looks again.
+constexpr int ReadWaitMs = 100;
+
+void ReportError(const QString& text)
+{
+    if (FFmpegOnError) {
+        try {
+            FFmpegOnError(text);
+        } catch (...) {
+            // A failing error handler must not end the run's clean-up.
+        }
+    }
+}
+
+// One line of the program's output: a progress line holds "time=" followed
+// later by "bitrate=".
+void ParseProgressLine(const QByteArray& line)
+{
+    const QByteArray lower = line.toLower();
+    const qsizetype timePos = lower.indexOf("time=");
+    if (timePos < 0)
+        return;
+    const qsizetype ratePos = lower.indexOf("bitrate=", timePos + 5);
+    if (ratePos < 0)
+        return;
+    const QString text = QString::fromLatin1(line.mid(timePos + 5, ratePos - timePos - 5)).trimmed();
+    bool ok = false;
+    const double seconds = ParseFFmpegTime(text, &ok);
+    if (ok && seconds > FFmpegMaxTime)
+        FFmpegMaxTime = seconds;
+    FFmpegGotProgress = true;
+    if (FFmpegOnProgress)
+        FFmpegOnProgress(FFmpegMaxTime);
+}
+
+// Splits the output into lines (the program ends its progress lines with a
+// carriage return) so that a progress line split between two reads is still
+// read whole.
+class OutputLines {
+public:
+    void Add(const QByteArray& bytes)
+    {
+        Pending += bytes;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < Pending.size(); ++i) {
+            const char c = Pending.at(i);
+            if (c == '\r' || c == '\n') {
+                if (i > start)
+                    ParseProgressLine(Pending.mid(start, i - start));
+                start = i + 1;
+            }
+        }
+        Pending.remove(0, start);
+        // A line never grows without end: a huge unterminated output is cut.
+        if (Pending.size() > 65536)
+            Pending.remove(0, Pending.size() - 4096);
+    }
+    void Finish()
+    {
+        if (!Pending.isEmpty())
+            ParseProgressLine(Pending);
+        Pending.clear();
+    }
+
+private:
+    QByteArray Pending;
+};
+
+// The name as an argument for the program: an absolute "file:" URL, so that
+// a name starting with "-" is no option and "name:..." no protocol.
+QString FileArg(const QString& fileName)
+{
+    return QStringLiteral("file:") + QFileInfo(fileName).absoluteFilePath();
+}
+
+// fileName with its extension (from the last "." of the name part) replaced.
+QString ChangeFileExt(const QString& fileName, const QString& ext)
+{
+    const qsizetype slash = std::max(fileName.lastIndexOf(u'/'), fileName.lastIndexOf(u'\\'));
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (dot > slash)
+        return fileName.left(dot) + ext;
+    return fileName + ext;
+}
+
+// A run asked for while another is in progress (pumping events further up
+// this thread's stack) is refused without touching the running one's state.
+bool RefuseNestedRun()
+{
+    if (!RunInProgress)
+        return false;
+    ReportError(FFmpegNoProcessText);
+    return true;
+}
+
+bool RunJob(const QStringList& args, const QStringList& sources, const QString& dst)
+{
+    if (RefuseNestedRun())
+        return false;
+    FFmpegCommand = args;
+    FFmpegOutputFile = dst;
+    for (const QString& src : sources) {
+        if (IsSameFile(src, dst)) {
+            FFmpegMaxTime = 0;
+            FFmpegGotProgress = false;
+            ReportError(FFmpegFailedText);
+            return false;
+        }
+    }
+    return RunFFmpeg();
+}
+
+// "-y -i <src>" followed by more.
+QStringList OneInput(const QString& src)
+{
+    return {QStringLiteral("-y"), QStringLiteral("-i"), FileArg(src)};
+}
+
+QStringList TwoInputs(const QString& video, const QString& audio)
+{
+    return {QStringLiteral("-y"), QStringLiteral("-i"), FileArg(video), QStringLiteral("-i"), FileArg(audio)};
+}
+
+QStringList AudioFormat(int bitrate, int sampleRate, int channels)
+{
+    return {QStringLiteral("-ab"), QString::number(bitrate), QStringLiteral("-ar"), QString::number(sampleRate),
+            QStringLiteral("-ac"), QString::number(channels)};
+}
+
+bool ConvertAudioWith(const QString& codec, const QString& src, const QString& dst, int bitrate, int sampleRate,
+                      int channels)
+{
+    QStringList args = OneInput(src);
+    if (!codec.isEmpty())
+        args << QStringLiteral("-acodec") << codec;
+    args << AudioFormat(bitrate, sampleRate, channels) << FileArg(dst);
+    return RunJob(args, {src}, dst);
+}
+
+// The "ffo" build beside FFmpegPath, or "" when there is none.
+QString FfoBesideFFmpeg()
+{
+    const QString folder = ExtractFilePath(FFmpegPath);
+    if (folder.isEmpty())
+        return {};
+    const QString ffo = folder + QStringLiteral("ffo");
+    return QFileInfo(ffo).isFile() ? ffo : QString();
+}
+
+// Runs a mux job with "ffo" when it lies beside FFmpegPath; optionsFor gives
+// the options after the inputs for either program.
+bool RunMuxJob(const QString& video, const QString& audio, const QString& dst,
+               const std::function<QStringList(bool withFfo)>& optionsFor)
+{
+    const QString savedPath = FFmpegPath;
+    const QString ffo = FfoBesideFFmpeg();
+    if (!ffo.isEmpty())
+        FFmpegPath = ffo;
+    QStringList args = TwoInputs(video, audio);
+    args << optionsFor(!ffo.isEmpty()) << FileArg(dst);
+    const bool result = RunJob(args, {video, audio}, dst);
+    FFmpegPath = savedPath;
+    return result;
+}
+
+QStringList MuxAudioOptions(const QString& codec, int bitrate, int sampleRate, int channels)
+{
+    return QStringList{QStringLiteral("-vcodec"), QStringLiteral("copy"), QStringLiteral("-acodec"), codec}
+           + AudioFormat(bitrate, sampleRate, channels);
+}
+
+// The option that keeps the quality of the source when re-encoding: a fixed
+// fine quantiser for MPEG-4 part 2, a near-transparent constant rate factor for
+// H.264.
+QStringList KeepQualityMpeg4()
+{
+    return {QStringLiteral("-q:v"), QStringLiteral("2")};
+}
+
+QStringList KeepQualityX264()
+{
+    return {QStringLiteral("-crf"), QStringLiteral("18")};
+}
+
+bool CutVideoTo(const QString& src, const QString& dst, qint64 startMs, qint64 lengthMs, const QString& codec,
+                const QString& ext)
+{
+    const QString target = ChangeFileExt(dst, ext);
+    QStringList args = OneInput(src);
+    args << KeepQualityMpeg4() << QStringLiteral("-ss") << FFmpegTimeText(startMs) << QStringLiteral("-t")
+         << FFmpegTimeText(lengthMs) << QStringLiteral("-vcodec") << codec << FileArg(target);
+    return RunJob(args, {src}, target);
+}
+
+// Leaves RunInProgress and the process pointer clear on every way out.
+struct RunGuard {
+    RunGuard() { RunInProgress = true; }
+    ~RunGuard()
+    {
+        RunInProgress = false;
+        CurrentProcess = nullptr;
+        FFmpegProcessId = 0;
+    }
+    RunGuard(const RunGuard&) = delete;
+    RunGuard& operator=(const RunGuard&) = delete;
+};
+
+bool OutputExists(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return true;
+    const QFileInfo info(fileName);
+    return info.isFile() && info.size() > 0;
+}
+
+} // namespace
+
+QString FindFFmpegProgram()
+{
+    const QString folder = ProgramFolder();
+    if (!folder.isEmpty()) {
+        for (const char* name : {"ffmpeg", "lib/ffmpeg", "lib/ff", "ff"}) {
+            const QString candidate = folder + QString::fromLatin1(name);
+            const QFileInfo info(candidate);
+            if (info.isFile() && info.isExecutable())
+                return candidate;
+        }
+    }
+    return QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+}
+
+bool RunFFmpeg()
+{
+    if (RefuseNestedRun())
+        return false;
+    FFmpegMaxTime = 0;
+    FFmpegGotProgress = false;
+    RunGuard guard;
+    const QString outputFile = FFmpegOutputFile;
+    RunAborted = false;
+
+    if (FFmpegPath.trimmed().isEmpty() || !QFileInfo(FFmpegPath).isFile()) {
+        const QString found = FindFFmpegProgram();
+        FFmpegPath = found.isEmpty() ? ProgramFolder() + QStringLiteral("ffmpeg") : found;
+    }
+
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProgram(FFmpegPath);
+    process.setArguments(FFmpegCommand);
+    process.start(QIODevice::ReadOnly);
+    if (!process.waitForStarted(30000)) {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        ReportError(FFmpegNoProcessText);
+        return false;
+    }
+    CurrentProcess = &process;
+    FFmpegProcessId = process.processId();
+
+    OutputLines lines;
+    int reads = 0;
+    for (;;) {
+        if (process.state() != QProcess::NotRunning)
+            process.waitForReadyRead(ReadWaitMs);
+        lines.Add(process.readAll());
+        if (reads < PumpedReads) {
+            ++reads;
+            PumpMessages();
+        }
+        if (process.state() == QProcess::NotRunning)
+            break;
+    }
+    lines.Add(process.readAll());
+    lines.Finish();
+
+    const bool exitedWell = !RunAborted && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!FFmpegGotProgress || !exitedWell || !OutputExists(outputFile)) {
+        ReportError(FFmpegFailedText);
+        return false;
+    }
+    if (FFmpegOnDone)
+        FFmpegOnDone();
+    return true;
+}
+
+void AbortFFmpeg()
+{
+    if (!RunInProgress || !CurrentProcess)
+        return;
+    RunAborted = true;
+    FFmpegGotProgress = false;
+    CurrentProcess->kill();
+}
+
+bool FFmpegRunning()
+{
+    return RunInProgress;
+}
+
+double ParseFFmpegTime(const QString& text, bool* ok)
+{
+    if (ok)
+        *ok = false;
+    const QString t = text.trimmed();
+    const qsizetype colon1 = t.indexOf(u':');
+    if (colon1 < 0) {
+        bool good = false;
+        const double seconds = t.toDouble(&good);   // QString::toDouble uses the C locale
+        if (!good)
+            return 0;
+        if (ok)
+            *ok = true;
+        return seconds;
+    }
+    const qsizetype colon2 = t.indexOf(u':', colon1 + 1);
+    if (colon2 < 0)
+        return 0;
+    bool goodH = false, goodM = false;
+    const int hours = t.left(colon1).trimmed().toInt(&goodH);
+    const int minutes = t.mid(colon1 + 1, colon2 - colon1 - 1).trimmed().toInt(&goodM);
+    if (!goodH || !goodM)
+        return 0;
+    const QString rest = t.mid(colon2 + 1);
+    qsizetype digits = 0;
+    while (digits < rest.size() && rest.at(digits).isDigit() && rest.at(digits).unicode() < 128)
+        ++digits;
+    if (digits == 0)
+        return 0;
+    const int wholeSeconds = rest.left(digits).toInt();
+    double result = hours * 3600.0 + minutes * 60.0 + wholeSeconds;
+    const qsizetype dot = rest.indexOf(u'.');
+    if (dot >= 0 && !rest.contains(u'-')) {
+        qsizetype end = dot + 1;
+        while (end < rest.size() && rest.at(end).isDigit() && rest.at(end).unicode() < 128)
+            ++end;
+        if (end > dot + 1)
+            result += (QStringLiteral("0.") + rest.mid(dot + 1, end - dot - 1)).toDouble();
+    }
+    if (ok)
+        *ok = true;
+    return result;
+}
+
+void PumpMessages()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+QString TwoDigits(int n)
+{
+    const QString s = QString::number(n);
+    return s.size() == 1 ? QStringLiteral("0") + s : s;
+}
+
+QString FFmpegTimeText(qint64 ms)
+{
+    const int hours = static_cast<int>(ms / 3600000);
+    const int minutes = static_cast<int>((ms % 3600000) / 60000);
+    const int seconds = static_cast<int>((ms % 60000) / 1000);
+    QString text = TwoDigits(hours) + u':' + TwoDigits(minutes) + u':' + TwoDigits(seconds);
+    const int millis = static_cast<int>(ms % 1000);
+    if (millis != 0)
+        text += u'.' + QStringLiteral("%1").arg(millis, 3, 10, QLatin1Char('0'));
+    return text;
+}
+
+bool IsSameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QFileInfo infoA(a), infoB(b);
+    if (!infoA.exists() || !infoB.exists())
+        return false;
+    struct stat stA{}, stB{};
+    if (::stat(QFile::encodeName(infoA.absoluteFilePath()).constData(), &stA) != 0
+        || ::stat(QFile::encodeName(infoB.absoluteFilePath()).constData(), &stB) != 0)
+        return false;
+    return stA.st_dev == stB.st_dev && stA.st_ino == stB.st_ino;
+}
+
+// --- Builders ---
+
+bool ConvertAudioToMp2(const QString& src, const QString& dst, int bitrate, int sampleRate, int channels)
+{
+    return ConvertAudioWith(QStringLiteral("mp2"), src, dst, bitrate, sampleRate, channels);
+}
+
+bool ConvertAudioToMp3(const QString& src, const QString& dst, int bitrate, int sampleRate, int channels)
+{
+    return ConvertAudioWith(QStringLiteral("libmp3lame"), src, dst, bitrate, sampleRate, channels);
+}
+
+bool ConvertAudio(const QString& src, const QString& dst, int bitrate, int sampleRate, int channels)
+{
+    return ConvertAudioWith(QString(), src, dst, bitrate, sampleRate, channels);
+}
+
+bool ConvertAudioToWma(const QString& src, const QString& dst, int bitrate, int sampleRate, int channels)
+{
+    return ConvertAudioWith(QStringLiteral("wmav2"), src, dst, bitrate, sampleRate, channels);
+}
+
+bool TrimAudioToMp3(const QString& src, const QString& dst, qint64 lengthMs)
+{
+    QStringList args = OneInput(src);
+    args << QStringLiteral("-acodec") << QStringLiteral("libmp3lame") << QStringLiteral("-t")
+         << FFmpegTimeText(lengthMs) << FileArg(dst);
+    return RunJob(args, {src}, dst);
+}
+
+bool TrimAudioLength(const QString& src, const QString& dst, qint64 lengthMs)
+{
+    return TrimAudioToMp3(src, dst, lengthMs);
+}
+
+bool TrimAudioToWma(const QString& src, const QString& dst, qint64 lengthMs, int bitrate, int sampleRate,
+                    int channels)
+{
+    QStringList args = OneInput(src);
+    args << QStringLiteral("-acodec") << QStringLiteral("wmav2") << AudioFormat(bitrate, sampleRate, channels)
+         << QStringLiteral("-t") << FFmpegTimeText(lengthMs) << FileArg(dst);
+    return RunJob(args, {src}, dst);
+}
+
+bool MuxVideoAmrNb(const QString& video, const QString& audio, const QString& dst, int bitrate)
+{
+    return RunMuxJob(video, audio, dst, [bitrate](bool withFfo) {
+        return MuxAudioOptions(withFfo ? QStringLiteral("libamr_nb") : QStringLiteral("libopencore_amrnb"), bitrate,
+                               8000, 1);
+    });
+}
+
+bool MuxVideoAmrWb(const QString& video, const QString& audio, const QString& dst, int bitrate)
+{
+    return RunMuxJob(video, audio, dst, [bitrate](bool withFfo) {
+        return MuxAudioOptions(withFfo ? QStringLiteral("libamr_wb") : QStringLiteral("libvo_amrwbenc"), bitrate,
+                               16000, 1);
+    });
+}
+
+bool MuxVideoAac(const QString& video, const QString& audio, const QString& dst, int bitrate, int sampleRate,
+                 int channels)
+{
+    return RunMuxJob(video, audio, dst, [=](bool withFfo) {
+        return MuxAudioOptions(withFfo ? QStringLiteral("libfaac") : QStringLiteral("aac"), bitrate, sampleRate,
+                               channels);
+    });
+}
+
+bool MuxVideoCopyAudio(const QString& video, const QString& audio, const QString& dst, int, int, int)
+{
+    return RunMuxJob(video, audio, dst, [](bool) {
+        return QStringList{QStringLiteral("-vcodec"), QStringLiteral("copy"), QStringLiteral("-acodec"),
+                           QStringLiteral("copy")};
+    });
+}
+
+bool MuxVideoMp2(const QString& video, const QString& audio, const QString& dst, int bitrate, int sampleRate,
+                 int channels)
+{
+    return RunMuxJob(video, audio, dst,
+                     [=](bool) { return MuxAudioOptions(QStringLiteral("mp2"), bitrate, sampleRate, channels); });
+}
+
+bool MuxVideoMp3(const QString& video, const QString& audio, const QString& dst, int bitrate, int sampleRate,
+                 int channels)
+{
+    return RunMuxJob(video, audio, dst, [=](bool) {
+        return MuxAudioOptions(QStringLiteral("libmp3lame"), bitrate, sampleRate, channels);
+    });
+}
+
+bool MuxPalSvcd(const QString& video, const QString& audio, const QString& dst)
+{
+    QStringList args = TwoInputs(video, audio);
+    args << QStringLiteral("-target") << QStringLiteral("pal-svcd") << FileArg(dst);
+    return RunJob(args, {video, audio}, dst);
+}
+
+bool CutAudioClip(const QString& src, const QString& dst, qint64 startMs, qint64 lengthMs)
+{
+    QStringList args = OneInput(src);
+    args << QStringLiteral("-acodec") << QStringLiteral("copy") << QStringLiteral("-ss") << FFmpegTimeText(startMs)
+         << QStringLiteral("-t") << FFmpegTimeText(lengthMs) << FileArg(dst);
+    return RunJob(args, {src}, dst);
+}
+
+bool CutAudioToWav(const QString& src, const QString& dst, qint64 startMs, qint64 endMs)
+{
+    QStringList args = OneInput(src);
+    args << QStringLiteral("-ss") << FFmpegTimeText(startMs) << QStringLiteral("-t")
+         << FFmpegTimeText(endMs - startMs) << QStringLiteral("-ab") << QStringLiteral("1411000")
+         << QStringLiteral("-ar") << QStringLiteral("44100") << QStringLiteral("-ac") << QStringLiteral("2")
+         << FileArg(dst);
+    return RunJob(args, {src}, dst);
+}
+
+bool ExtractAudioMp3(const QString& src, const QString& dst, int bitrate, int sampleRate, int channels)
+{
+    QStringList args = OneInput(src);
+    args << QStringLiteral("-vn") << QStringLiteral("-acodec") << QStringLiteral("libmp3lame")
+         << AudioFormat(bitrate, sampleRate, channels) << FileArg(dst);
+    return RunJob(args, {src}, dst);
+}
+
+bool RemuxCopy(const QString& video, const QString& audio, const QString& dst)
+{
+    QStringList args = TwoInputs(video, audio);
+    args << QStringLiteral("-vcodec") << QStringLiteral("copy") << QStringLiteral("-acodec") << QStringLiteral("copy")
+         << FileArg(dst);
+    return RunJob(args, {video, audio}, dst);
+}
+
+bool CutVideoClip(const QString& src, const QString& dst, qint64 startMs, qint64 lengthMs)
+{
+    QStringList args = OneInput(src);
+    args << QStringLiteral("-vcodec") << QStringLiteral("copy") << QStringLiteral("-acodec") << QStringLiteral("copy")
+         << QStringLiteral("-ss") << FFmpegTimeText(startMs) << QStringLiteral("-t") << FFmpegTimeText(lengthMs)
+         << FileArg(dst);
+    return RunJob(args, {src}, dst);
+}
+
+bool CutVideoToMp4(const QString& src, const QString& dst, qint64 startMs, qint64 lengthMs)
+{
+    return CutVideoTo(src, dst, startMs, lengthMs, QStringLiteral("mpeg4"), QStringLiteral(".mp4"));
+}
+
+bool CutVideoToAvi(const QString& src, const QString& dst, qint64 startMs, qint64 lengthMs)
+{
+    return CutVideoTo(src, dst, startMs, lengthMs, QStringLiteral("libxvid"), QStringLiteral(".avi"));
+}
+
+bool CompressToX264(const QString& src, const QString& dst)
+{
+    QStringList args = OneInput(src);
+    args << KeepQualityX264() << QStringLiteral("-vcodec") << QStringLiteral("libx264") << FileArg(dst);
+    return RunJob(args, {src}, dst);
+}

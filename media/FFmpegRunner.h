@@ -1,0 +1,131 @@
+#pragma once
+// Runs the ffmpeg command-line program for audio conversion, cutting and the
+// muxing of music into videos.
+//
+// The runner has one set of process-wide state: the argument list of the
+// current run, the program to start and three callbacks through which the
+// user learns progress, failure and completion. Every form that converts
+// through it installs its own callbacks and the program path when it is
+// created (the last installation counts for everybody). A run happens on the
+// calling (user-interface) thread: the builder returns when the program has
+// ended and one of FFmpegOnError or FFmpegOnDone has been called;
+// FFmpegOnProgress is called from within as output arrives. Only one run
+// exists at a time.
+//
+// The program is started through QProcess with an argument list, never
+// through a shell. File names are passed as absolute "file:" URLs, so that no
+// name can be taken for an option or for another protocol.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+using TFFmpegErrorProc = std::function<void(const QString& text)>;
+using TFFmpegDoneProc = std::function<void()>;
+using TFFmpegProgressProc = std::function<void(double seconds)>;
+
+// Texts given to FFmpegOnError.
+inline const QString FFmpegNoPipeText = QStringLiteral("失败ID：1");
+inline const QString FFmpegNoProcessText = QStringLiteral("失败ID：2");
+inline const QString FFmpegFailedText = QStringLiteral("转换失败！");
+
+// --- Process-wide state ---
+
+// The arguments of the current run, without the program.
+extern QStringList FFmpegCommand;
+// The program to start (full path).
+extern QString FFmpegPath;
+// The file the current run must produce; a run that ends without it is a
+// failure. The builders set it; "" checks no file.
+extern QString FFmpegOutputFile;
+// Called once when a run fails, with one of the texts above.
+extern TFFmpegErrorProc FFmpegOnError;
+// Called once when a run has ended well: progress was seen, the program
+// exited with status 0 and the output file exists.
+extern TFFmpegDoneProc FFmpegOnDone;
+// Called with the largest time position (seconds) the program has reported.
+extern TFFmpegProgressProc FFmpegOnProgress;
+// Kept for the forms that switch it off; runs always happen on the calling
+// thread.
+extern bool FFmpegUseThread;
+// The child's process id while it runs, else 0.
+extern qint64 FFmpegProcessId;
+// A progress line was read during the run.
+extern bool FFmpegGotProgress;
+// The largest time (seconds) reported during the run.
+extern double FFmpegMaxTime;
+
+// --- Running ---
+
+// The program for FFmpegPath: the first of "ffmpeg", "lib/ffmpeg", "lib/ff",
+// "ff" that exists in the program's folder, else "ffmpeg" on the PATH; ""
+// when there is none. A form installing the runner sets FFmpegPath to it
+// unless it is "" (then FFmpegPath stays as it was).
+QString FindFFmpegProgram();
+
+// Runs FFmpegPath with FFmpegCommand. A blank FFmpegPath, or one that names
+// no file, is first replaced by FindFFmpegProgram() (or the program's folder
+// + "ffmpeg" when that finds nothing). Reports through the callbacks and
+// returns true exactly when FFmpegOnDone was called. A call while another run
+// is in progress is refused with FFmpegNoProcessText.
+bool RunFFmpeg();
+// Stops the running program (a form closed during a run); the run then
+// reports failure. Nothing happens when no run is in progress.
+void AbortFFmpeg();
+// True while a run is in progress.
+bool FFmpegRunning();
+
+// Reads a time of the program's progress output ("83.45" or "00:01:23.45")
+// as seconds; ok (when given) tells whether the text could be read.
+double ParseFFmpegTime(const QString& text, bool* ok = nullptr);
+// Lets the application handle its pending events.
+void PumpMessages();
+// n in decimal, with a leading "0" when it has one digit.
+QString TwoDigits(int n);
+// The time text of a number of milliseconds: "hh:mm:ss", followed by "." and
+// three digits of milliseconds when they are not 0 (83450 gives 00:01:23.450).
+QString FFmpegTimeText(qint64 ms);
+// True when both names lead to one existing file (same device and inode),
+// whatever the spelling, links or letter case of the names.
+bool IsSameFile(const QString& a, const QString& b);
+
+// --- Builders ---
+// Each sets FFmpegCommand and FFmpegOutputFile and runs at once; the result
+// is that of RunFFmpeg. Bitrate is in bits per second, SampleRate in Hz,
+// Channels 1 or 2, times in milliseconds. A destination that is one of the
+// sources is refused with FFmpegFailedText before anything runs.
+
+bool ConvertAudioToMp2(const QString& src, const QString& dst, int bitrate, int sampleRate, int channels);
+bool ConvertAudioToMp3(const QString& src, const QString& dst, int bitrate, int sampleRate, int channels);
+// The codec follows the extension of dst.
+bool ConvertAudio(const QString& src, const QString& dst, int bitrate, int sampleRate, int channels);
+bool ConvertAudioToWma(const QString& src, const QString& dst, int bitrate, int sampleRate, int channels);
+bool TrimAudioToMp3(const QString& src, const QString& dst, qint64 lengthMs);
+// The same job as TrimAudioToMp3 (cuts the music to a show's length).
+bool TrimAudioLength(const QString& src, const QString& dst, qint64 lengthMs);
+bool TrimAudioToWma(const QString& src, const QString& dst, qint64 lengthMs, int bitrate, int sampleRate,
+                    int channels);
+// The six MuxVideo builders run "ffo" instead when it lies beside FFmpegPath,
+// and restore FFmpegPath afterwards.
+bool MuxVideoAmrNb(const QString& video, const QString& audio, const QString& dst, int bitrate);
+bool MuxVideoAmrWb(const QString& video, const QString& audio, const QString& dst, int bitrate);
+bool MuxVideoAac(const QString& video, const QString& audio, const QString& dst, int bitrate, int sampleRate,
+                 int channels);
+// The numbers are ignored: both streams are copied.
+bool MuxVideoCopyAudio(const QString& video, const QString& audio, const QString& dst, int bitrate,
+                       int sampleRate, int channels);
+bool MuxVideoMp2(const QString& video, const QString& audio, const QString& dst, int bitrate, int sampleRate,
+                 int channels);
+bool MuxVideoMp3(const QString& video, const QString& audio, const QString& dst, int bitrate, int sampleRate,
+                 int channels);
+bool MuxPalSvcd(const QString& video, const QString& audio, const QString& dst);
+bool CutAudioClip(const QString& src, const QString& dst, qint64 startMs, qint64 lengthMs);
+bool CutAudioToWav(const QString& src, const QString& dst, qint64 startMs, qint64 endMs);
+bool ExtractAudioMp3(const QString& src, const QString& dst, int bitrate, int sampleRate, int channels);
+bool RemuxCopy(const QString& video, const QString& audio, const QString& dst);
+bool CutVideoClip(const QString& src, const QString& dst, qint64 startMs, qint64 lengthMs);
+// The extension of dst becomes ".mp4" first.
+bool CutVideoToMp4(const QString& src, const QString& dst, qint64 startMs, qint64 lengthMs);
+// The extension of dst becomes ".avi" first.
+bool CutVideoToAvi(const QString& src, const QString& dst, qint64 startMs, qint64 lengthMs);
+bool CompressToX264(const QString& src, const QString& dst);

@@ -1,0 +1,38 @@
+#pragma once
+// Pixel probes for the GL tests. llvmpipe's output may change a little between
+// Mesa versions, so every probe carries a tolerance.
+#include "Bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+struct Bgr {
+    int B, G, R;
+};
+
+inline Bgr PixelAt(const Bitmap& bitmap, int x, int y)
+{
+    const std::uint8_t* row = bitmap.ScanLine(y);
+    if (!row)
+        return {-1, -1, -1};
+    const int bytes = bitmap.BytesPerPixel();
+    return {row[x * bytes], row[x * bytes + 1], row[x * bytes + 2]};
+}
+
+inline ::testing::AssertionResult PixelNear(const Bitmap& bitmap, int x, int y, Bgr expected, int tolerance = 3)
+{
+    const Bgr got = PixelAt(bitmap, x, y);
+    if (std::abs(got.B - expected.B) <= tolerance && std::abs(got.G - expected.G) <= tolerance
+        && std::abs(got.R - expected.R) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is BGR(" << got.B << ", " << got.G
+                                         << ", " << got.R << "), expected BGR(" << expected.B << ", " << expected.G
+                                         << ", " << expected.R << ") within " << tolerance;
+}
+
+constexpr Bgr Red{0, 0, 255};
+constexpr Bgr Green{0, 255, 0};
+constexpr Bgr Blue{255, 0, 0};
+constexpr Bgr White{255, 255, 255};
+constexpr Bgr Black{0, 0, 0};
