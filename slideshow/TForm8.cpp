@@ -7,6 +7,7 @@
 #include "BalloonTip.h"
 #include "DelphiStrToInt.h"
 #include "Folders.h"
+#include "FormControls.h"
 #include "MessageBox.h"
 #include "Settings.h"
 #include "qzPlayer.h"
@@ -81,11 +82,6 @@ T* Named(T* widget, const QString& name)
 QCheckBox* MakeCheck(QWidget* parent, const QString& name, const QString& caption)
 {
     return Named(new QCheckBox(caption, parent), name);
-}
-
-QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption)
-{
-    return Named(new QPushButton(caption, parent), name);
 }
 
 QComboBox* MakeCombo(QWidget* parent, const QString& name, const QStringList& items)

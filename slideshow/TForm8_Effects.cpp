@@ -8,6 +8,7 @@
 #include "BalloonTip.h"
 #include "Bitmap.h"
 #include "DelphiStrToInt.h"
+#include "FormControls.h"
 #include "JpegImage.h"
 #include "Settings.h"
 
@@ -36,20 +37,17 @@ const QString EffectSetFilter = QStringLiteral("效果设置 (*.effset)");
 void TForm8::BuildEffectPages()
 {
     auto* perPhoto = new QGridLayout(Panel3);
-    Lv1 = new QTreeWidget(Panel3);
-    Lv1->setObjectName(QStringLiteral("Lv1"));
+    Lv1 = MakeNamed<QTreeWidget>(Panel3, QStringLiteral("Lv1"));
     Lv1->setHeaderLabels({QStringLiteral("Photos"), QStringLiteral("Effects")});
     Lv1->setRootIsDecorated(false);
     Lv1->setUniformRowHeights(true);
     Lv1->setColumnWidth(0, 180);
-    Pb1 = new TPaintBox(Panel3);
-    Pb1->setObjectName(QStringLiteral("Pb1"));
+    Pb1 = MakeNamed<TPaintBox>(Panel3, QStringLiteral("Pb1"));
     Pb1->setFixedSize(Image1.size());
     Pb1->Picture = Image1;
     perPhoto->addWidget(Lv1, 0, 0);
     perPhoto->addWidget(Pb1, 0, 1, Qt::AlignTop);
-    Cb2 = new QComboBox(Lv1->viewport());
-    Cb2->setObjectName(QStringLiteral("Cb2"));
+    Cb2 = MakeNamed<QComboBox>(Lv1->viewport(), QStringLiteral("Cb2"));
     Cb2->addItem(QStringLiteral("Random"));
     for (int k = 1; k < TransitionCount; ++k)
         Cb2->addItem(QStringLiteral("Effect %1").arg(k));
@@ -57,8 +55,7 @@ void TForm8::BuildEffectPages()
     Cb2->hide();
 
     auto* list = new QGridLayout(Panel5);
-    Lv3 = new QTreeWidget(Panel5);
-    Lv3->setObjectName(QStringLiteral("Lv3"));
+    Lv3 = MakeNamed<QTreeWidget>(Panel5, QStringLiteral("Lv3"));
     Lv3->setHeaderLabels({QStringLiteral("Effects"), QStringLiteral("Interval")});
     Lv3->setRootIsDecorated(false);
     Lv3->setUniformRowHeights(true);
@@ -69,22 +66,18 @@ void TForm8::BuildEffectPages()
         const bool off = k == 20 || k == 133 || (k >= 168 && k <= 183);
         item->setCheckState(0, off ? Qt::Unchecked : Qt::Checked);
     }
-    Pb2 = new TPaintBox(Panel5);
-    Pb2->setObjectName(QStringLiteral("Pb2"));
+    Pb2 = MakeNamed<TPaintBox>(Panel5, QStringLiteral("Pb2"));
     Pb2->setFixedSize(Image1.size());
     Pb2->Picture = Image1;
-    Button11 = new QPushButton(QStringLiteral("Save effects..."), Panel5);
-    Button11->setObjectName(QStringLiteral("Button11"));
-    Button12 = new QPushButton(QStringLiteral("Load effects..."), Panel5);
-    Button12->setObjectName(QStringLiteral("Button12"));
+    Button11 = MakeButton(Panel5, QStringLiteral("Button11"), QStringLiteral("Save effects..."));
+    Button12 = MakeButton(Panel5, QStringLiteral("Button12"), QStringLiteral("Load effects..."));
     Button11->hide();
     Button12->hide();
     list->addWidget(Lv3, 0, 0, 3, 1);
     list->addWidget(Pb2, 0, 1, Qt::AlignTop);
     list->addWidget(Button11, 1, 1);
     list->addWidget(Button12, 2, 1);
-    Cb4 = new QComboBox(Lv3->viewport());
-    Cb4->setObjectName(QStringLiteral("Cb4"));
+    Cb4 = MakeNamed<QComboBox>(Lv3->viewport(), QStringLiteral("Cb4"));
     for (const char* interval : {"1", "2", "4", "5", "10", "20", "25", "50"})
         Cb4->addItem(QString::fromLatin1(interval));
     Cb4->hide();
