@@ -210,6 +210,12 @@ TEST_F(GlHelpersTest, TextureNamesOnlyGrow)
         // Deleting frees the name; the next one must still be higher.
         glDeleteTextures(1, &tex);
     }
+    // GL handing back a name at or below the last one: five more are drawn and
+    // the largest taken.
+    target.LastTextureId += 3;
+    const GLuint above = NewTextureName(target);
+    EXPECT_GT(above, previous + 3);
+    EXPECT_EQ(target.LastTextureId, above);
 }
 
 TEST_F(GlHelpersTest, UpdateTextureWritesTheTopRows)
