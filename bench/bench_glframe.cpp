@@ -12,6 +12,7 @@
 #include "PhotoResample.h"
 #include "qzSlideClass.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
