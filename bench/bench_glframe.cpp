@@ -6,7 +6,11 @@
 //                          plain background colour
 // Target: the photo frame within 2x the empty frame.
 //
-// Usage: bench_glframe [frames]   (default 200 per loop)
+// The three loops take turns in rounds and each reports the median of its
+// rounds, so that a change of load on the machine during the run touches all
+// three alike.
+//
+// Usage: bench_glframe [frames]   (default 200 per loop, in 10 rounds)
 #include "Bitmap.h"
 #include "EglOffscreenTarget.h"
 #include "PhotoResample.h"
@@ -17,12 +21,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace {
 
 constexpr int OutW = 1280;
 constexpr int OutH = 720;
 constexpr int WarmUp = 10;
+constexpr int Rounds = 10;
 
 // A 1920 x 1080 photo with smooth gradients and some detail.
 Bitmap MakePhoto()
@@ -42,8 +48,6 @@ Bitmap MakePhoto()
 // Seconds per frame of frames calls to step.
 double TimeFrames(int frames, const std::function<bool()>& step)
 {
-    for (int i = 0; i < WarmUp; ++i)
-        step();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i) {
         if (!step()) {
@@ -53,6 +57,13 @@ double TimeFrames(int frames, const std::function<bool()>& step)
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     return elapsed.count() / frames;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace
@@ -131,11 +142,22 @@ int main(int argc, char** argv)
         return target.ReadFrameBGR(frame);
     };
 
-    const double raw = TimeFrames(frames, clearOnly);
-    plane->Visible = false;
-    const double empty = TimeFrames(frames, engineFrame);
-    plane->Visible = true;
-    const double photo = TimeFrames(frames, engineFrame);
+    const int perRound = std::max(1, frames / Rounds);
+    std::vector<double> raws, empties, photos;
+    for (int i = 0; i < WarmUp; ++i) {
+        clearOnly();
+        engineFrame();
+    }
+    for (int round = 0; round < Rounds; ++round) {
+        raws.push_back(TimeFrames(perRound, clearOnly));
+        plane->Visible = false;
+        empties.push_back(TimeFrames(perRound, engineFrame));
+        plane->Visible = true;
+        photos.push_back(TimeFrames(perRound, engineFrame));
+    }
+    const double raw = Median(raws);
+    const double empty = Median(empties);
+    const double photo = Median(photos);
 
     // The photo must really be there.
     const std::uint8_t* centre = frame.ScanLine(OutH / 2) + (OutW / 2) * 3;
