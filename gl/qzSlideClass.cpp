@@ -207,6 +207,7 @@ void TqzSlideClass::ReleaseBinding(bool glCurrent)
                 glDeleteTextures(1, &id);
         }
     }
+    ReleasePhotoPipeline();
     PhotoSlots.fill(nullptr);
     StagingPlane = nullptr;
     EffectParts.fill(nullptr);

@@ -22,9 +22,11 @@
 // high (its depth) and D x RenderWidth / RenderHeight wide, y upwards from its
 // centre. The pixel mappings below convert between the two.
 #include "AnimatedPrimitives.h"
+#include "EffectTable.h"
 #include "GlContextSetup.h"
 #include "GlHelpers.h"
 #include "GlTarget.h"
+#include "PhotoDecodeJob.h"
 #include "PlayClock.h"
 #include "kdOpenGLPlot.h"
 
@@ -280,6 +282,92 @@ public:
 
     std::unique_ptr<TqzGLRoutines> Routines;
 
+    // --- Photo pipeline ---
+    // Owners feed photos in this order: PreparePic with the next photo's JPEG
+    // bytes; PicPrepared from their timer until it is true; UploadPic; then
+    // ShowNextPic with the photo's effects and times. RenderFrame then plays
+    // each display slot through its show, hold and hide phases
+    // (UpdatePicEffect). The first photo goes to slot 0, the second to slot 1;
+    // from then on each new photo goes to slot 1 while slot 0 takes over the
+    // photo that is hiding. All of this runs on the owner's thread; only the
+    // decoding and fitting of a photo may run on a worker (async), which
+    // shares nothing with the engine until the owner collects its result.
+
+    // Takes a copy of the photo (and of its mask when useMask: 8-bit, one
+    // alpha byte a pixel, resampled to the photo's size; a 6 x 6 mask makes
+    // the photo fully transparent) with the photo area, output size and the
+    // process's photo settings as they are now, and prepares it: at once, or
+    // with async on a worker thread. A preparation still running is stopped
+    // first. False, with ErrorText, when the engine is not bound.
+    bool PreparePic(const QByteArray& photo, const Bitmap* mask = nullptr, bool useMask = false,
+                    bool async = false);
+    // False from PreparePic until the photo is prepared; collects a finished
+    // worker's result (staging it in the photo layer) without waiting.
+    bool PicPrepared();
+    // Makes the texture of the prepared photo (PreparedTexId), waiting for a
+    // worker that is still preparing it. A previous prepared texture that no
+    // slot shows is released first. False, with ErrorText, when no texture
+    // could be made; nothing is left behind then.
+    bool UploadPic();
+    // Puts the uploaded photo into a display slot (uploading it first, or
+    // preparing it again from the bytes PreparePic kept, when there is no
+    // texture yet) with its show and hide effect ids, the four phase times and
+    // its zoom (from zoomFrom to zoomTo over zoomTime ms from zoomStart), then
+    // fires OnPicLoaded. The last argument has no effect. False, with
+    // ErrorText and no slot changed, when there is no photo texture; false as
+    // well when both slots are still showing photos (the photo is then not
+    // placed, but OnPicLoaded still fires so that the owner goes on).
+    bool ShowNextPic(int showEffect, int hideEffect, std::int32_t showStart, std::int32_t showEnd,
+                     std::int32_t hideStart, std::int32_t hideEnd, float zoomFrom, std::int32_t zoomStart,
+                     std::int32_t zoomTime, float zoomTo, bool flag = true);
+    // Copies a photo plane's whole display state to another: frames with their
+    // textures and rectangles, rectangles, colours, pose, sizes, visibility and
+    // display flags, texture, effect ids, phase times, and the zoom, so that a
+    // photo moved to the other slot goes on zooming as it did. The plane's own
+    // depth test and layer stay.
+    static void CopyPlaneState(const Tqz3DRect& source, Tqz3DRect& dest);
+
+    // Where a photo plane stands at a play time: before ShowStart waiting;
+    // until ShowEnd showing; until HideStart holding; up to and including
+    // HideEnd hiding; after it gone. Progress is that of the running phase
+    // (PhaseProgress: a phase of no length is complete), 0 while waiting and 1
+    // while holding or gone. Times compare by their wrapping differences.
+    enum class TPicPhase { Waiting, Showing, Holding, Hiding, Gone };
+    struct TPicPhaseState {
+        TPicPhase Phase = TPicPhase::Waiting;
+        float Progress = 0;
+    };
+    static TPicPhaseState PicPhaseAt(const Tqz3DRect& plane, std::int32_t now);
+    // Runs the show or hide effect of a photo plane for one frame through
+    // PicEffects. An id without a routine (or outside 0..555) shows the plane
+    // at rest instead (ShowPlaneAtRest); the slot's phase then decides when it
+    // is hidden.
+    void RunPhotoEffect(int effectId, std::int32_t start, std::int32_t now, std::int32_t end, Tqz3DRect* plane,
+                        bool hide);
+    // The rest pose the photo was prepared with: position and angles 0, its
+    // base size and texture rectangle, opaque and visible. A plane without a
+    // texture stays hidden.
+    static void ShowPlaneAtRest(Tqz3DRect* plane);
+
+    // The show and hide effect routines, registered by their owner.
+    TPicEffectDispatcher PicEffects;
+    // The texture of the last uploaded photo (0 for none) and the photo's part
+    // of it (v counted from the bottom).
+    GLuint PreparedTexId = 0;
+    TTexRect PreparedTexRect;
+    // The plane being filled: the staging plane after PreparePic, the slot
+    // the photo went to after ShowNextPic.
+    Tqz3DRect* TargetPlane = nullptr;
+    // The texture and its photo rectangle of each display slot, read by the
+    // piece effects.
+    std::array<GLuint, 2> PhotoSlotTextures{};
+    std::array<TTexRect, 2> PhotoSlotRects{};
+    // The photo area captured by the last PreparePic.
+    int SnapAreaWidth = 0;
+    int SnapAreaHeight = 0;
+    // What the last prepared photo turned into (sizes, text, decoding error).
+    TPreparedPhotoInfo PreparedPhoto;
+
 private:
     // Draws one layer with its eye offset by the stereo mode in force.
     void DrawLayer(Tkd3DScene& layer, float eyeOffset, bool isBackground = false);
@@ -294,4 +382,29 @@ private:
 
     TqzPlayClock* clock_ = nullptr;
     std::thread::id ownerThread_;
+
+    // --- Photo pipeline ---
+    // Stops a running preparation and forgets the binding's photo textures
+    // and planes (their layer frees them); called when the binding goes.
+    void ReleasePhotoPipeline();
+    // Takes a worker's result when it is finished, or waits for it; false
+    // when no worker result was taken.
+    bool CollectPhotoJob(bool wait);
+    // Stages a prepared photo in the photo layer and sets up the staging plane.
+    void StagePreparedPhoto(TPhotoJobResult& result);
+    // The plane TargetPlane names when it is one of this binding's photo
+    // planes; otherwise the staging plane.
+    Tqz3DRect* CurrentTargetPlane() const;
+    // True when a photo plane, a piece plane or PreparedTexId uses the texture.
+    bool PhotoTextureInUse(GLuint texId) const;
+    // Deletes each of the textures that nothing uses any more (the target is
+    // current).
+    void ReleaseUnusedPhotoTextures(const std::vector<GLuint>& candidates);
+    // MakeTexture of the staged photo, tried twice.
+    GLuint MakePhotoTexture();
+
+    std::unique_ptr<TPhotoDecodeJob> photoJob_;
+    TPhotoJobInput photoInput_;     // the last photo given to PreparePic
+    bool photoInputKept_ = false;
+    bool picPrepared_ = false;
 };

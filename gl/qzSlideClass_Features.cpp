@@ -6,8 +6,6 @@
 
 void TqzSlideClass::UpdateVideoSprinkles() {}
 
-void TqzSlideClass::UpdatePicEffect(Tqz3DRect*) {}
-
 void TqzSlideClass::DrawSceneBackground(int) {}
 
 void TqzSlideClass::DrawStageStyle(int) {}

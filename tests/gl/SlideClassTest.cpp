@@ -392,6 +392,11 @@ TEST_F(SlideClass, PhotoSlotShowsItsTextureUpright)
     slot->FrameTextures[0] = tex;
     slot->FrameRects[0] = TTexRect{};
     slot->Visible = true;
+    // Holding its photo at the frozen time, at the size it rests at.
+    slot->BaseWidth = w;
+    slot->BaseHeight = h;
+    slot->HideStart = 1000000;
+    slot->HideEnd = 1000000;
 
     const Bitmap frame = Render();
     // The plane covers pixels 40..119 x 30..89.
