@@ -1,15 +1,13 @@
 // The frame sequence of a slideshow video.
 #include "SlideshowVideo.h"
 
-#include "Canvas.h"
 #include "Folders.h"
 #include "JpegImage.h"
 #include "Resample.h"
+#include "SlideshowClips.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageReader>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -72,17 +70,6 @@ bool SlideshowPhotoFit(int pw, int ph, int W, int H, bool enlargeSmall)
 // ---- The sequence ---------------------------------------------------------------
 
 namespace {
-
-// A picture file as a 24-bit bitmap; empty when it cannot be read.
-Bitmap LoadPictureFile(const QString& fileName)
-{
-    QImageReader reader(fileName);
-    reader.setAutoTransform(false);
-    const QImage image = reader.read();
-    if (image.isNull())
-        return Bitmap();
-    return Bitmap::FromQImage(image, PixelFormat::pf24bit);
-}
 
 // Restores the album's photo count when the rendering ends.
 class PhotoCountGuard {
@@ -335,11 +322,10 @@ bool TSlideshowVideo::Run::Execute()
     Movie.BackgroundColor = S.BackgroundColor;
     Movie.BackgroundBitmap = nullptr;
     if (S.UseBackgroundPicture) {
-        Background = LoadPictureFile(S.BackgroundPicture);
-        if (Background.IsEmpty())
-            Owner.BackgroundPictureFailed = true;
-        else
+        if (LoadClipPicture(S.BackgroundPicture, Background))
             UseBackground = true;
+        else
+            Owner.BackgroundPictureFailed = true;
     }
     if (UseBackground)
         Movie.BackgroundBitmap = &Background;
@@ -430,11 +416,9 @@ bool TSlideshowVideo::Run::OpeningClips()
 
 bool TSlideshowVideo::Run::StillClip(const QString& fileName, int seconds)
 {
-    Bitmap picture = LoadPictureFile(fileName);
-    if (picture.IsEmpty()) {
-        picture = Bitmap(400, 300);
-        picture.Fill(RgbColor(255, 255, 255));
-    }
+    // A picture that cannot be loaded shows as a white one.
+    Bitmap picture;
+    LoadClipPicture(fileName, picture);
     const Bitmap from = S.PostScale ? Movie.ToFrameCopy : Movie.ToFrame;
     Movie.PrepareTransitionFrames(from, picture, S.Width, S.Height, true, true, false, false, 1);
     ClipBase = Movie.ToFrameCopy;

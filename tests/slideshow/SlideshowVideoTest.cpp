@@ -6,14 +6,25 @@
 #include "SlideshowVideo.h"
 
 #include "AlbumModel.h"
+#include "MessageBox.h"
+#include "Settings.h"
 #include "SlideshowTestAlbum.h"
+#include "TForm8.h"
 #include "TestSupport.h"
 #include "TransitionRenderer.h"
 #include "media/WriterProbe.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
@@ -521,6 +532,277 @@ TEST_F(SlideshowVideoTest, StoppedMpegIsCompleteWithSoundAsLongAsItsPictures)
     const QJsonObject audio = FirstStream(streams, "audio");
     ASSERT_FALSE(audio.isEmpty());
     EXPECT_NEAR(IntField(audio, "nb_read_frames") * 1152.0 / 44100, 30 / 25.0, 1.0 / 25);
+}
+
+// ---- The wizard's Generate video ----------------------------------------------------
+
+class VideoWizardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = MakeTestDir(QStringLiteral("wizardvideo"));
+        MakeTestAlbum(QStringLiteral("Video"), ThreePhotos);
+        DeleteRegSectionValues(ApplicationTitle());
+        music = dir + QStringLiteral("/tone.mp3");
+        ASSERT_TRUE(MakeToneFile(music, 6.0, {"-c:a", "libmp3lame", "-b:a", "128k"}));
+        lyrics = dir + QStringLiteral("/tone.lrc");
+        ASSERT_TRUE(WriteTestFile(lyrics, "[ti:Song]\r\n[ar:Tester]\r\n[00:00.500]HELLO WORLD\r\n"));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        NewAlbumModel();
+        DeleteRegSectionValues(ApplicationTitle());
+    }
+
+    // A video wizard of 160 x 120 at 25 frames a second, 1 s a photo and
+    // 0.2 s transitions (85 frames, 3.4 s), with 6 s of music and yellow lyrics.
+    TForm8& Make()
+    {
+        form = std::make_unique<TForm8>();
+        TForm8& w = *form;
+        w.Tag = 2;
+        w.ReadAlbumSettings(false);
+        w.ApplyVideoDefaults();
+        w.SpinEdit1->setValue(1);
+        w.Cb8->setCurrentIndex(1);
+        w.Cb7->setCurrentIndex(w.Cb7->count() - 1);
+        w.Cb7Click();
+        w.SpinEdit3->setValue(160);
+        w.SpinEdit4->setValue(120);
+        w.SpinEdit5->setValue(25);
+        w.Ck15->setChecked(true);
+        w.Edit13->setText(music);
+        w.Ck30->setChecked(true);
+        w.Edit14->setText(lyrics);
+        w.LyricsFont.Color = RgbColor(255, 255, 0);
+        w.LyricsFont.Size = 20;
+        w.SpinEdit7->setValue(6);
+        w.ShowGeneratedFile = [this](const QString& file) { shown << file; };
+        w.ChooseSaveFile = [this](const QString& filter, const QString& ext) {
+            filters << filter + QStringLiteral(" ") + ext;
+            return target;
+        };
+        w.ChooseAviCompressor = [](TqzAviClass& writer) {
+            writer.CompressOptions.Codec = TAviCodec::Mjpeg;
+            writer.CompressOptions.Quality = 90;
+            return true;
+        };
+        w.ChooseVideoOptions = [this](TForm8::TVideoOptionsKind kind, TForm8::TVideoFileOptions& options) {
+            kinds.push_back(kind);
+            options.Width = kind == TForm8::TVideoOptionsKind::Phone3gp ? 176 : 160;
+            options.Height = kind == TForm8::TVideoOptionsKind::Phone3gp ? 144 : 120;
+            options.Fps = 25;
+            options.VideoKbps = 256;
+            options.AudioKbps = kind == TForm8::TVideoOptionsKind::Phone3gp ? 12.2 : 96;
+            options.SampleRate = 44100;
+            return true;
+        };
+        return w;
+    }
+
+    // Generate video with the format chosen from the menu, into name.
+    void Generate(QAction* TForm8::*format, const QString& name)
+    {
+        target = dir + QStringLiteral("/") + name;
+        form->ChooseVideoFormat = [this, format](QMenu* menu, const QPoint&) -> QAction* {
+            EXPECT_EQ(menu, form->PopupMenu2);
+            return format ? (*form).*format : nullptr;
+        };
+        form->BitBtn9Click();
+    }
+
+    QString dir;
+    QString music;
+    QString lyrics;
+    QString target;
+    QStringList filters;
+    QStringList shown;
+    std::vector<TForm8::TVideoOptionsKind> kinds;
+    std::unique_ptr<TForm8> form;
+};
+
+// Pixels of the lyrics' yellow in the rows [top, bottom) of a decoded frame.
+int YellowPixels(const QByteArray& frames, int index, int width, int height, int top, int bottom)
+{
+    const qsizetype base = qsizetype(index) * width * height * 3;
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < width; ++x) {
+            const qsizetype at = base + (qsizetype(y) * width + x) * 3;
+            if (at + 2 >= frames.size())
+                return count;
+            const auto b = static_cast<std::uint8_t>(frames[at]), g = static_cast<std::uint8_t>(frames[at + 1]),
+                       r = static_cast<std::uint8_t>(frames[at + 2]);
+            if (r > 180 && g > 180 && b < 110)
+                ++count;
+        }
+    return count;
+}
+
+TEST_F(VideoWizardTest, AviWithSoundtrackAndLyrics)
+{
+    TForm8& w = Make();
+    ScriptedMessages messages;
+    Generate(&TForm8::AVI1, QStringLiteral("show.avi"));
+    EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
+    EXPECT_EQ(filters, QStringList{QStringLiteral("AVI Video (*.avi)|*.avi .avi")});
+    EXPECT_EQ(w.VideoLengthMs, 3400);
+    EXPECT_EQ(shown, QStringList{target});
+    EXPECT_TRUE(w.BitBtn9->isEnabled());
+
+    const QJsonArray streams = ProbeStreams(target);
+    const QJsonObject video = FirstStream(streams, "video");
+    EXPECT_EQ(video.value("codec_name").toString(), "mjpeg");
+    EXPECT_EQ(video.value("r_frame_rate").toString(), "25/1");
+    EXPECT_EQ(IntField(video, "width"), 160);
+    EXPECT_EQ(IntField(video, "nb_read_frames"), 85);
+    EXPECT_EQ(CountStreams(streams, "audio"), 1);
+    // The music cut to the video.
+    EXPECT_NEAR(DecodedAudioSeconds(target, dir), 3.4, 0.1);
+
+    // Frame 40 (1.6 s, photo 2 held): the lyric at the bottom, nothing of it
+    // in the upper half.
+    const QByteArray frames = DecodeFramesBgr(target, 41, dir);
+    ASSERT_EQ(frames.size(), 41 * 160 * 120 * 3);
+    EXPECT_GT(YellowPixels(frames, 40, 160, 120, 80, 120), 30);
+    EXPECT_EQ(YellowPixels(frames, 40, 160, 120, 0, 60), 0);
+}
+
+TEST_F(VideoWizardTest, DiscFormatsCopyTheirSoundAsLongAsThePictures)
+{
+    struct Case { QAction* TForm8::*format; const char* codec; int width, height; const char* filter; };
+    const Case cases[] = {
+        {&TForm8::VCD1, "mpeg1video", 352, 288, "MPG Video (*.mpg;*.mpeg)|*.mpg;*.mpeg .mpg"},
+        {&TForm8::SVCDVCD1, "mpeg2video", 480, 576, "SVCD MPG (*.mpg;*.mpeg)|*.mpg;*.mpeg .mpg"},
+        {&TForm8::DVD1, "mpeg2video", 720, 576, "DVD MPG (*.mpg;*.mpeg)|*.mpg;*.mpeg .mpg"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codec + std::to_string(c.width));
+        TForm8& w = Make();
+        filters.clear();
+        ScriptedMessages messages;
+        Generate(c.format, QStringLiteral("disc%1.mpg").arg(n++));
+        EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
+        EXPECT_EQ(filters, QStringList{QString::fromUtf8(c.filter)});
+        EXPECT_EQ(w.SpinEdit5->value(), 25);
+        EXPECT_TRUE(w.BitBtn12->isHidden());
+        EXPECT_EQ(w.Label24->text(), QString());
+        const QJsonArray streams = ProbeStreams(target);
+        const QJsonObject video = FirstStream(streams, "video");
+        const QJsonObject audio = FirstStream(streams, "audio");
+        EXPECT_EQ(video.value("codec_name").toString(), c.codec);
+        EXPECT_EQ(IntField(video, "width"), c.width);
+        EXPECT_EQ(IntField(video, "height"), c.height);
+        EXPECT_EQ(video.value("r_frame_rate").toString(), "25/1");
+        EXPECT_EQ(IntField(video, "nb_read_frames"), 85);
+        ASSERT_FALSE(audio.isEmpty());
+        EXPECT_EQ(audio.value("codec_name").toString(), "mp2");
+        EXPECT_NEAR(IntField(audio, "nb_read_frames") * 1152.0 / IntField(audio, "sample_rate"), 85 / 25.0, 1.0 / 25);
+        EXPECT_EQ(shown.value(shown.size() - 1), target);
+    }
+}
+
+TEST_F(VideoWizardTest, ContainerFormatsCarryPicturesAndSound)
+{
+    struct Case {
+        QAction* TForm8::*format;
+        const char* name;
+        const char* container;
+        int width, height;
+        const char* audioCodec;
+        double audioTolerance;
+    };
+    QStringList made;
+    const Case cases[] = {
+        {&TForm8::MP41, "show.mp4", "mov,mp4,m4a,3gp,3g2,mj2", 160, 120, "aac", 0.1},
+        {&TForm8::N3GP1, "show.3gp", "mov,mp4,m4a,3gp,3g2,mj2", 176, 144, nullptr, 0.15},
+        {&TForm8::WMV1, "show.wmv", "asf", 160, 120, "wmav2", 0.1},
+        {&TForm8::FLV1, "show.flv", "flv", 160, 120, "mp3", 0.06},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm8& w = Make();
+        w.ComboBox1->setCurrentText(QStringLiteral("MP2"));
+        ScriptedMessages messages;
+        messages.Queue(MsgResult::Yes);
+        Generate(c.format, QString::fromLatin1(c.name));
+        for (const ShownMessage& m : messages.Shown)
+            EXPECT_EQ(m.Icon, MsgIcon::Question) << m.Text.toStdString();
+        EXPECT_EQ(shown, QStringList{target});
+        const QJsonArray streams = ProbeStreams(target);
+        EXPECT_EQ(ProbeFormat(target).value("format_name").toString(), c.container);
+        const QJsonObject video = FirstStream(streams, "video");
+        EXPECT_EQ(IntField(video, "width"), c.width);
+        EXPECT_EQ(IntField(video, "height"), c.height);
+        EXPECT_EQ(IntField(video, "nb_read_frames"), w.AcAviFrameCount());
+        EXPECT_EQ(w.AcAviFrameCount(), 85);
+        const QJsonObject audio = FirstStream(streams, "audio");
+        ASSERT_FALSE(audio.isEmpty());
+        if (c.audioCodec) {
+            EXPECT_EQ(audio.value("codec_name").toString(), c.audioCodec);
+        }
+        // Copied as the frames go (WMV, FLV), or cut to the video and muxed.
+        EXPECT_NEAR(DecodedAudioSeconds(target, dir), 3.4, c.audioTolerance);
+        // Nothing of the work is left beside the video.
+        made << QString::fromLatin1(c.name);
+        made.sort();
+        EXPECT_EQ(QDir(dir).entryList({QStringLiteral("show*"), QStringLiteral(".*")},
+                                      QDir::Files | QDir::Hidden, QDir::Name),
+                  made);
+        shown.clear();
+    }
+    // FLV sound is MP3 whatever the coding was.
+    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("MP3"));
+    EXPECT_EQ(kinds.size(), 2u);
+}
+
+TEST_F(VideoWizardTest, StopLeavesAShorterCompleteVideo)
+{
+    TForm8& w = Make();
+    w.ComboBox7->setCurrentIndex(3);  // scan lines: drawn at the disc's size
+    bool pressed = false;
+    QObject::connect(w.Pb, &QProgressBar::valueChanged, [&](int value) {
+        if (!pressed && !w.BitBtn12->isHidden() && value >= 10) {
+            pressed = true;
+            w.BitBtn12->click();
+        }
+    });
+    ScriptedMessages messages;
+    Generate(&TForm8::VCD1, QStringLiteral("stopped.mpg"));
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(messages.Shown.isEmpty());
+    EXPECT_TRUE(w.BitBtn12->isHidden());
+    EXPECT_EQ(shown, QStringList{target});
+    const QJsonArray streams = ProbeStreams(target);
+    // Photo 1 held, the transition into photo 2, and the end.
+    EXPECT_EQ(IntField(FirstStream(streams, "video"), "nb_read_frames"), 30);
+    const QJsonObject audio = FirstStream(streams, "audio");
+    ASSERT_FALSE(audio.isEmpty());
+    EXPECT_NEAR(IntField(audio, "nb_read_frames") * 1152.0 / IntField(audio, "sample_rate"), 30 / 25.0, 1.0 / 25);
+}
+
+TEST_F(VideoWizardTest, CancelledChoicesWriteNothing)
+{
+    TForm8& w = Make();
+    ScriptedMessages messages;
+    // No format chosen, no file chosen, the compressor dialog cancelled.
+    Generate(nullptr, QStringLiteral("none.avi"));
+    target.clear();
+    w.ChooseVideoFormat = [&](QMenu*, const QPoint&) { return w.AVI1; };
+    w.BitBtn9Click();
+    const QString previous = dir + QStringLiteral("/previous.avi");
+    ASSERT_TRUE(WriteTestFile(previous, "previous"));
+    target = previous;
+    w.Ck15->setChecked(false);
+    w.ChooseAviCompressor = [](TqzAviClass&) { return false; };
+    w.BitBtn9Click();
+    EXPECT_EQ(ReadTestFile(previous), QByteArray("previous"));
+    EXPECT_TRUE(messages.Shown.isEmpty());
+    EXPECT_TRUE(w.BitBtn9->isEnabled());
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(AlbumHeader.PhotoCount, 3);
 }
 
 } // namespace
