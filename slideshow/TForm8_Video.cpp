@@ -1043,7 +1043,11 @@ void TForm8::MakeMuxed(const QString& fileName, int videoType, int width, int he
     if (MakeMpgVideo(fileName, music, false, videoType, width, height, fps, videoBitRate)) {
         // The silent video steps aside under a free name and the music is
         // muxed into the chosen name.
-        const QString temp = FreeTempBeside(fileName, phone ? QStringLiteral(".3gp") : QStringLiteral(".mp4"));
+        const QString suffix = QFileInfo(fileName).suffix().toLower();
+        const bool mpegStream = suffix == QLatin1String("mpg") || suffix == QLatin1String("mpeg");
+        const QString temp = FreeTempBeside(fileName, phone ? QStringLiteral(".3gp")
+                                                      : mpegStream ? QStringLiteral(".mpg")
+                                                                   : QStringLiteral(".mp4"));
         bool muxed = false;
         if (!temp.isEmpty() && RenameFile(fileName, temp)) {
             RegisterTempFile(temp);
@@ -1068,6 +1072,9 @@ void TForm8::MakeMuxed(const QString& fileName, int videoType, int width, int he
                 }
                 if (!FFmpegDone)
                     MuxVideoAac(temp, music, fileName, std::max(audioBitRate, 16000), sampleRate, 1);
+            } else if (mpegStream) {
+                // An MPEG program stream cannot carry AAC: its own MPEG sound.
+                MuxVideoMp2(temp, music, fileName, audioBitRate, audioCodecOrRate, 2);
             } else {
                 MuxVideoAac(temp, music, fileName, audioBitRate, audioCodecOrRate, 2);
             }

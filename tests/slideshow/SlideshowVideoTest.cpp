@@ -524,6 +524,7 @@ TEST_F(SlideshowVideoTest, StoppedMpegIsCompleteWithSoundAsLongAsItsPictures)
     options.Aspect = AspectScanLines;
     options.AudioFile = P("tone.mp2");
     options.HasAudio = true;
+    options.UpdateToFileCount = 0;  // a setting of 0 copies after every photo
     QString error;
     ASSERT_EQ(MakeSlideshowMpeg(v, options, P("stopped.mpg"), error), TSlideshowMpegResult::Written);
     EXPECT_TRUE(v.Stopped);
@@ -715,11 +716,17 @@ TEST_F(VideoWizardTest, ContainerFormatsCarryPicturesAndSound)
         double audioTolerance;
     };
     QStringList made;
+    // 3GP sound is AMR narrow band; an ffmpeg program without that encoder
+    // gives AAC instead, which 3GP carries as well.
+    QByteArray encoders;
+    RunProgram(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")}, &encoders);
+    const char* phoneCodec = encoders.contains("libopencore_amrnb") ? "amr_nb" : "aac";
     const Case cases[] = {
         {&TForm8::MP41, "show.mp4", "mov,mp4,m4a,3gp,3g2,mj2", 160, 120, "aac", 0.1},
-        {&TForm8::N3GP1, "show.3gp", "mov,mp4,m4a,3gp,3g2,mj2", 176, 144, nullptr, 0.15},
+        {&TForm8::N3GP1, "show.3gp", "mov,mp4,m4a,3gp,3g2,mj2", 176, 144, phoneCodec, 0.15},
         {&TForm8::WMV1, "show.wmv", "asf", 160, 120, "wmav2", 0.1},
         {&TForm8::FLV1, "show.flv", "flv", 160, 120, "mp3", 0.06},
+        {&TForm8::MPG1, "show.mpg", "mpeg", 160, 120, "mp2", 0.1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -730,6 +737,8 @@ TEST_F(VideoWizardTest, ContainerFormatsCarryPicturesAndSound)
         Generate(c.format, QString::fromLatin1(c.name));
         for (const ShownMessage& m : messages.Shown)
             EXPECT_EQ(m.Icon, MsgIcon::Question) << m.Text.toStdString();
+        // FLV sound is MP3 whatever the coding was.
+        EXPECT_EQ(w.ComboBox1->currentText(), c.format == &TForm8::FLV1 ? "MP3" : "MP2");
         EXPECT_EQ(shown, QStringList{target});
         const QJsonArray streams = ProbeStreams(target);
         EXPECT_EQ(ProbeFormat(target).value("format_name").toString(), c.container);
@@ -753,9 +762,9 @@ TEST_F(VideoWizardTest, ContainerFormatsCarryPicturesAndSound)
                   made);
         shown.clear();
     }
-    // FLV sound is MP3 whatever the coding was.
-    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("MP3"));
-    EXPECT_EQ(kinds.size(), 2u);
+    EXPECT_EQ(kinds, (std::vector<TForm8::TVideoOptionsKind>{TForm8::TVideoOptionsKind::Mp4,
+                                                             TForm8::TVideoOptionsKind::Phone3gp,
+                                                             TForm8::TVideoOptionsKind::Mpg}));
 }
 
 TEST_F(VideoWizardTest, StopLeavesAShorterCompleteVideo)
@@ -803,6 +812,42 @@ TEST_F(VideoWizardTest, CancelledChoicesWriteNothing)
     EXPECT_TRUE(w.BitBtn9->isEnabled());
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(AlbumHeader.PhotoCount, 3);
+}
+
+TEST_F(VideoWizardTest, UnreadableMusicIsReportedAndTheSilentVideoKept)
+{
+    music = dir + QStringLiteral("/broken.mp3");
+    ASSERT_TRUE(WriteTestFile(music, QByteArray(4000, 'x')));
+    {
+        SCOPED_TRACE("VCD: the sound cannot be encoded");
+        TForm8& w = Make();
+        w.Ck30->setChecked(false);
+        ScriptedMessages messages;
+        Generate(&TForm8::VCD1, QStringLiteral("broken.mpg"));
+        ASSERT_EQ(messages.Shown.size(), 2);
+        EXPECT_TRUE(messages.Shown[0].Text.startsWith(QStringLiteral("Error: ")));
+        EXPECT_EQ(messages.Shown[1].Text, QStringLiteral("Audio encoding failed!"));
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_TRUE(w.BitBtn9->isEnabled());
+        EXPECT_TRUE(w.Label24->text().isEmpty());
+    }
+    {
+        SCOPED_TRACE("MP4: the mux fails, the silent video stays");
+        TForm8& w = Make();
+        w.Ck30->setChecked(false);
+        ScriptedMessages messages;
+        Generate(&TForm8::MP41, QStringLiteral("silent.mp4"));
+        ASSERT_FALSE(messages.Shown.isEmpty());
+        EXPECT_EQ(messages.Shown.last().Text, QStringLiteral("Synthetic audio and video failure!"));
+        const QJsonArray streams = ProbeStreams(target);
+        // All 85 frames are in the file; an MP4 straight from the MPEG writer
+        // ends its track one frame early (its packets carry no duration), so
+        // players show 84 of them.
+        EXPECT_EQ(IntField(FirstStream(streams, "video"), "nb_frames"), 85);
+        EXPECT_EQ(CountStreams(streams, "audio"), 0);
+        EXPECT_EQ(QDir(dir).entryList({QStringLiteral("silent*")}, QDir::Files), QStringList{"silent.mp4"});
+        EXPECT_TRUE(w.BitBtn9->isEnabled());
+    }
 }
 
 } // namespace
