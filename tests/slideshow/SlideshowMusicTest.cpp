@@ -601,6 +601,14 @@ TEST(SlideshowLyrics, SmoothTextStrokeAndScale)
     const auto [s0, s1] = InkColumns(stroked, 0, 240);
     EXPECT_LT(s0, a0);
 
+    // At 11 points and below the text is drawn plainly, without the stroke.
+    font.Size = 11;
+    Bitmap small = BlackFrame();
+    DrawSmoothText(20, 50, "Hello", small, font);
+    EXPECT_EQ(redPixels(small), 0);
+    EXPECT_GE(InkColumns(small, 0, 240).first, 20);
+    font.Size = 24;
+
     Bitmap wide = BlackFrame();
     font.Outline = false;
     DrawSmoothText(20, 50, "Hello", wide, font, 2.0f);
