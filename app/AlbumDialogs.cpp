@@ -2,6 +2,7 @@
 
 #include "AlbumFile.h"
 #include "AlbumModel.h"
+#include "FormControls.h"
 #include "MessageBox.h"
 
 #include <QDateTimeEdit>
@@ -15,31 +16,14 @@
 
 namespace {
 
-QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    return button;
-}
-
 QLineEdit* MakeEdit(QWidget* parent, const QString& name, int maxLength, bool masked = false)
 {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
+    auto* edit = MakeNamed<QLineEdit>(parent, name);
     if (maxLength > 0)
         edit->setMaxLength(maxLength);
     if (masked)
         edit->setEchoMode(QLineEdit::Password);
     return edit;
-}
-
-QHBoxLayout* ButtonRow(QPushButton* ok, QPushButton* cancel)
-{
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    return row;
 }
 
 } // namespace
@@ -69,7 +53,7 @@ TForm2::TForm2(QWidget* owner) : QDialog(owner)
     form->addRow(QStringLiteral("相册简介:"), Memo1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(ButtonRow(BitBtn1, BitBtn2));
+    layout->addLayout(OkCancelRow(BitBtn1, BitBtn2));
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -84,7 +68,7 @@ TForm4::TForm4(QWidget* owner) : QDialog(owner)
     BitBtn1->setDefault(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Edit1);
-    layout->addLayout(ButtonRow(BitBtn1, BitBtn2));
+    layout->addLayout(OkCancelRow(BitBtn1, BitBtn2));
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -104,7 +88,7 @@ TForm5::TForm5(QWidget* owner) : QDialog(owner)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(new QLabel(QStringLiteral("如果输入的密码为空，则会去掉相册原有的密码。"), this));
-    layout->addLayout(ButtonRow(BitBtn1, BitBtn2));
+    layout->addLayout(OkCancelRow(BitBtn1, BitBtn2));
     connect(BitBtn1, &QPushButton::clicked, this, &TForm5::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -1,5 +1,7 @@
 #include "PhotoListDialogs.h"
 
+#include "FormControls.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,32 +11,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-namespace {
-
-QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    return button;
-}
-
-QSpinBox* MakeSpin(QWidget* parent, const QString& name)
-{
-    auto* spin = new QSpinBox(parent);
-    spin->setObjectName(name);
-    return spin;
-}
-
-QHBoxLayout* ButtonRow(QPushButton* ok, QPushButton* cancel)
-{
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    return row;
-}
-
-} // namespace
 
 TForm65::TForm65(QWidget* owner) : QDialog(owner)
 {
@@ -52,8 +28,8 @@ TForm65::TForm65(QWidget* owner) : QDialog(owner)
     Rb1->setChecked(true);
     Rb2 = new QRadioButton(QStringLiteral("Specified range:"), this);
     Rb2->setObjectName(QStringLiteral("Rb2"));
-    SpinEdit1 = MakeSpin(this, QStringLiteral("SpinEdit1"));
-    SpinEdit2 = MakeSpin(this, QStringLiteral("SpinEdit2"));
+    SpinEdit1 = MakeNamed<QSpinBox>(this, QStringLiteral("SpinEdit1"));
+    SpinEdit2 = MakeNamed<QSpinBox>(this, QStringLiteral("SpinEdit2"));
     BitBtn1 = MakeButton(this, QStringLiteral("BitBtn1"), QStringLiteral("OK"));
     BitBtn2 = MakeButton(this, QStringLiteral("BitBtn2"), QStringLiteral("Cancel"));
     BitBtn1->setDefault(true);
@@ -71,7 +47,7 @@ TForm65::TForm65(QWidget* owner) : QDialog(owner)
     layout->addWidget(Memo1);
     layout->addWidget(Rb1);
     layout->addLayout(range);
-    layout->addLayout(ButtonRow(BitBtn1, BitBtn2));
+    layout->addLayout(OkCancelRow(BitBtn1, BitBtn2));
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -82,7 +58,7 @@ TForm66::TForm66(QWidget* owner) : QDialog(owner)
     setWindowTitle(QStringLiteral("Specify numeric"));
     Label1 = new QLabel(QStringLiteral("Number:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    SpinEdit1 = MakeSpin(this, QStringLiteral("SpinEdit1"));
+    SpinEdit1 = MakeNamed<QSpinBox>(this, QStringLiteral("SpinEdit1"));
     BitBtn1 = MakeButton(this, QStringLiteral("BitBtn1"), QStringLiteral("OK"));
     BitBtn2 = MakeButton(this, QStringLiteral("BitBtn2"), QStringLiteral("Cancel"));
     BitBtn1->setDefault(true);
@@ -91,7 +67,7 @@ TForm66::TForm66(QWidget* owner) : QDialog(owner)
     row->addWidget(SpinEdit1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
-    layout->addLayout(ButtonRow(BitBtn1, BitBtn2));
+    layout->addLayout(OkCancelRow(BitBtn1, BitBtn2));
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }

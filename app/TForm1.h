@@ -222,6 +222,27 @@ public:
     // The file the photo sounds kept inside albums are played from; empty until the first one.
     QString WaveStreamFile() const { return waveStreamFile; }
 
+    // Slideshow generators: the slideshow program, screensaver and video commands.
+    QToolButton* ToolButton16 = nullptr;  // drops down PopupMenu3 (programs)
+    QToolButton* ToolButton14 = nullptr;  // drops down PopupMenu8 (screensavers)
+    QToolButton* ToolButton15 = nullptr;  // drops down PopupMenu5 (videos)
+    QMenu* PopupMenu3 = nullptr;
+    QMenu* PopupMenu8 = nullptr;
+    QMenu* PopupMenu5 = nullptr;
+    QMenu* Generate1 = nullptr;           // the main menu of the generators
+    QAction* EXE2 = nullptr;              // slideshow program, in PopupMenu3
+    QAction* EXE7 = nullptr;              // slideshow program, in Generate1
+    QAction* N73 = nullptr;               // slideshow screensaver, in PopupMenu8
+    QAction* N88 = nullptr;               // slideshow screensaver, in Generate1
+    QAction* EXE5 = nullptr;              // slideshow video, in PopupMenu5
+    QAction* N78 = nullptr;               // slideshow video, in Generate1
+    void ToolButton16Click();
+    void EXE2Click(QObject* sender);
+    // From their own tool button they drop their menu; from anything else
+    // they open the wizard.
+    void ToolButton14Click(QObject* sender);
+    void ToolButton15Click(QObject* sender);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -271,6 +292,11 @@ private:
     void BuildListAndPanelCommands();
     QByteArray waveStream;   // the sound of the photo played last, shared by all photos
     QString waveStreamFile;
+
+    // Slideshow generators.
+    void BuildGeneratorCommands();
+    bool HasTwoPhotosForGenerators();
+    void DropGeneratorMenu(QToolButton* button, QMenu* menu);
 };
 
 extern TForm1* Form1;

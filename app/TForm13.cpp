@@ -1,5 +1,7 @@
 #include "TForm13.h"
 
+#include "FormControls.h"
+
 #include "MainServices.h"
 #include "kdPrint.h"
 
@@ -306,26 +308,10 @@ void TForm13::showEvent(QShowEvent* event)
 
 bool TForm13::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Image1) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
-            Image1MouseDown(p.x(), p.y());
-            return true;
-        }
-        case QEvent::MouseMove: {
-            const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
-            Image1MouseMove(p.x(), p.y());
-            return true;
-        }
-        case QEvent::MouseButtonRelease: {
-            const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
-            Image1MouseUp(p.x(), p.y());
-            return true;
-        }
-        default:
-            break;
-        }
-    }
+    using namespace std::placeholders;
+    if (watched == Image1 &&
+        ForwardMouseEvent(event, std::bind(&TForm13::Image1MouseDown, this, _1, _2),
+                          std::bind(&TForm13::Image1MouseMove, this, _1, _2), std::bind(&TForm13::Image1MouseUp, this, _1, _2)))
+        return true;
     return QDialog::eventFilter(watched, event);
 }

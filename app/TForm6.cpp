@@ -1,5 +1,7 @@
 #include "TForm6.h"
 
+#include "FormControls.h"
+
 #include "AlbumModel.h"
 #include "Bitmap.h"
 #include "DelphiMath.h"
@@ -274,26 +276,10 @@ void TForm6::Image1MouseUp(int x, int y)
 
 bool TForm6::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Image1) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
-            Image1MouseDown(p.x(), p.y());
-            return true;
-        }
-        case QEvent::MouseMove: {
-            const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
-            Image1MouseMove(p.x(), p.y());
-            return true;
-        }
-        case QEvent::MouseButtonRelease: {
-            const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
-            Image1MouseUp(p.x(), p.y());
-            return true;
-        }
-        default:
-            break;
-        }
-    }
+    using namespace std::placeholders;
+    if (watched == Image1 &&
+        ForwardMouseEvent(event, std::bind(&TForm6::Image1MouseDown, this, _1, _2),
+                          std::bind(&TForm6::Image1MouseMove, this, _1, _2), std::bind(&TForm6::Image1MouseUp, this, _1, _2)))
+        return true;
     return QDialog::eventFilter(watched, event);
 }

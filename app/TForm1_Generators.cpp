@@ -1,0 +1,136 @@
+// The main window's slideshow commands: the slideshow program, the screensaver
+// and the slideshow video, each opening the slideshow wizard in its mode with
+// the album's saved settings.
+#include "TForm1.h"
+
+#include "BalloonTip.h"
+#include "MessageBox.h"
+#include "TForm8.h"
+
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+const char* const TwoPhotosText = "To build the album, you must add at least two photos in the photo list.";
+
+} // namespace
+
+void TForm1::BuildGeneratorCommands()
+{
+    auto addButton = [this](const QString& name, const QString& caption) {
+        auto* button = new QToolButton(ToolBar1);
+        button->setObjectName(name);
+        button->setText(caption);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        ToolBar1->addWidget(button);
+        return button;
+    };
+    auto addMenu = [this](const QString& name) {
+        auto* menu = new QMenu(this);
+        menu->setObjectName(name);
+        return menu;
+    };
+    auto addAction = [](QMenu* menu, const QString& name, const QString& caption) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(name);
+        return action;
+    };
+
+    ToolBar1->addSeparator();
+    ToolButton16 = addButton(QStringLiteral("ToolButton16"), QStringLiteral("EXE"));
+    ToolButton14 = addButton(QStringLiteral("ToolButton14"), QStringLiteral("Screensaver"));
+    ToolButton15 = addButton(QStringLiteral("ToolButton15"), QStringLiteral("Video"));
+    PopupMenu3 = addMenu(QStringLiteral("PopupMenu3"));
+    PopupMenu8 = addMenu(QStringLiteral("PopupMenu8"));
+    PopupMenu5 = addMenu(QStringLiteral("PopupMenu5"));
+    EXE2 = addAction(PopupMenu3, QStringLiteral("EXE2"), QStringLiteral("Slideshow EXE..."));
+    N73 = addAction(PopupMenu8, QStringLiteral("N73"), QStringLiteral("Slideshow screensaver..."));
+    EXE5 = addAction(PopupMenu5, QStringLiteral("EXE5"), QStringLiteral("Slideshow video..."));
+
+    Generate1 = menuBar()->addMenu(QStringLiteral("&Generate"));
+    Generate1->setObjectName(QStringLiteral("Generate1"));
+    EXE7 = addAction(Generate1, QStringLiteral("EXE7"), QStringLiteral("Slideshow EXE..."));
+    N88 = addAction(Generate1, QStringLiteral("N88"), QStringLiteral("Slideshow screensaver..."));
+    N78 = addAction(Generate1, QStringLiteral("N78"), QStringLiteral("Slideshow video..."));
+
+    connect(ToolButton16, &QToolButton::clicked, this, &TForm1::ToolButton16Click);
+    connect(ToolButton14, &QToolButton::clicked, this, [this] { ToolButton14Click(ToolButton14); });
+    connect(ToolButton15, &QToolButton::clicked, this, [this] { ToolButton15Click(ToolButton15); });
+    for (QAction* a : {EXE2, EXE7})
+        connect(a, &QAction::triggered, this, [this, a] { EXE2Click(a); });
+    for (QAction* a : {N73, N88})
+        connect(a, &QAction::triggered, this, [this, a] { ToolButton14Click(a); });
+    for (QAction* a : {EXE5, N78})
+        connect(a, &QAction::triggered, this, [this, a] { ToolButton15Click(a); });
+}
+
+bool TForm1::HasTwoPhotosForGenerators()
+{
+    if (LV2->count() >= 2)
+        return true;
+    ShowMessage(this, QString::fromUtf8(TwoPhotosText), MsgIcon::Error);
+    return false;
+}
+
+void TForm1::DropGeneratorMenu(QToolButton* button, QMenu* menu)
+{
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+void TForm1::ToolButton16Click()
+{
+    HideBalloonTip();
+    if (HasTwoPhotosForGenerators())
+        DropGeneratorMenu(ToolButton16, PopupMenu3);
+}
+
+void TForm1::EXE2Click(QObject*)
+{
+    HideBalloonTip();
+    if (!HasTwoPhotosForGenerators())
+        return;
+    auto form = std::make_unique<TForm8>(this);
+    form->Tag = 0;
+    form->ReadAlbumSettings(true);
+    form->exec();
+}
+
+void TForm1::ToolButton14Click(QObject* sender)
+{
+    HideBalloonTip();
+    if (!HasTwoPhotosForGenerators())
+        return;
+    if (sender == ToolButton14) {
+        DropGeneratorMenu(ToolButton14, PopupMenu8);
+        return;
+    }
+    auto form = std::make_unique<TForm8>(this);
+    form->setWindowTitle(QStringLiteral("Make Screensaver"));
+    form->Tag = 1;
+    form->ReadAlbumSettings(false);
+    form->ReadScreensaverSettings();
+    form->exec();
+}
+
+void TForm1::ToolButton15Click(QObject* sender)
+{
+    HideBalloonTip();
+    if (!HasTwoPhotosForGenerators())
+        return;
+    if (sender == ToolButton15) {
+        DropGeneratorMenu(ToolButton15, PopupMenu5);
+        return;
+    }
+    auto form = std::make_unique<TForm8>(this);
+    form->setWindowTitle(QStringLiteral("Generating video"));
+    form->Tag = 2;
+    form->ReadAlbumSettings(false);
+    form->ApplyVideoDefaults();
+    form->exec();
+}

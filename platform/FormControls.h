@@ -1,0 +1,29 @@
+#pragma once
+// Small helpers every form uses to make its controls: each control carries its
+// name as objectName, as the forms' handlers and tests find them by it.
+#include <QEvent>
+#include <QString>
+
+#include <functional>
+
+class QHBoxLayout;
+class QPushButton;
+class QWidget;
+
+template <typename Control>
+Control* MakeNamed(QWidget* parent, const QString& name)
+{
+    auto* control = new Control(parent);
+    control->setObjectName(name);
+    return control;
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption);
+
+// The row of a dialog's OK and Cancel buttons, at the right.
+QHBoxLayout* OkCancelRow(QPushButton* ok, QPushButton* cancel);
+
+// Passes a mouse press, move or release to down, move or up (x, y in the
+// receiving widget's coordinates); true when the event was one of those.
+using MouseHandler = std::function<void(int, int)>;
+bool ForwardMouseEvent(QEvent* event, const MouseHandler& down, const MouseHandler& move, const MouseHandler& up);

@@ -1,0 +1,592 @@
+#include "SlideshowPackage.h"
+
+#include "AlbumFile.h"
+#include "AlbumModel.h"
+#include "Folders.h"
+#include "KaraokeLyrics.h"
+#include "Settings.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QSaveFile>
+
+#include <cstring>
+#include <limits>
+
+const char* const IconMissingText = "Please set the correct icon file location!";
+const char* const IconUnusableText = "Error! Please re-set an icon file!";
+const char* const ResetIconText = "Please re-set an icon file!";
+const char* const StubMissingText = "EXE generated need file not be found!";
+const char* const GenerateExeErrorText = "Generate EXE Error!";
+const char* const PackageLengthErrorText =
+    "Album generated file error! \r\n\r\nYou can wait a few seconds, and then try to re-generate the EXE.";
+const char* const PackageStubErrorText = "Album generated file error! ";
+
+QString CannotOpenTargetText(const QString& fileName)
+{
+    return QStringLiteral("Open file") + fileName +
+           QStringLiteral("Failed! Other software may file being in use, you can try re-generate.");
+}
+
+namespace {
+
+constexpr qint64 MaxPackageSize = std::numeric_limits<std::uint32_t>::max();
+constexpr qint64 CopyChunk = 1 << 20;
+
+// The 32 x 32 image signature of an icon: a bitmap header of size 40, width 32,
+// height 64 (image and mask).
+constexpr unsigned char IconSignature[9] = {0x28, 0, 0, 0, 0x20, 0, 0, 0, 0x40};
+constexpr std::uint32_t Icon256ImageSize = 2216;
+
+template <typename T>
+QByteArray RecordBytes(const T& rec)
+{
+    return QByteArray(reinterpret_cast<const char*>(&rec), sizeof(T));
+}
+
+QByteArray U32Bytes(std::uint32_t value)
+{
+    return RecordBytes(value);
+}
+
+bool ReadWholeFile(const QString& fileName, QByteArray& bytes)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bytes = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+// Appends exactly size bytes of the file; false when the file is shorter,
+// longer or unreadable, so the table entry written before it stays true.
+bool AppendFile(QIODevice& out, const QString& fileName, qint64 size)
+{
+    QFile in(fileName);
+    if (!in.open(QIODevice::ReadOnly) || in.size() != size)
+        return false;
+    qint64 left = size;
+    while (left > 0) {
+        const QByteArray chunk = in.read(std::min(left, CopyChunk));
+        if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+            return false;
+        left -= chunk.size();
+    }
+    return true;
+}
+
+QString LowerSuffixWithDot(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix();
+    return suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix.toLower();
+}
+
+QString SuffixWithDot(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix();
+    return suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix;
+}
+
+// Reads from a package with every range checked against its length.
+class PackageReader {
+public:
+    explicit PackageReader(QIODevice& device) : dev(device), size(device.size()) {}
+
+    qint64 Size() const { return size; }
+
+    bool Read(qint64 offset, void* dest, qint64 count)
+    {
+        if (offset < 0 || count < 0 || offset > size || count > size - offset)
+            return false;
+        if (!dev.seek(offset))
+            return false;
+        return dev.read(static_cast<char*>(dest), count) == count;
+    }
+    bool ReadU32(qint64 offset, std::uint32_t& value) { return Read(offset, &value, 4); }
+
+private:
+    QIODevice& dev;
+    qint64 size;
+};
+
+bool Damaged(QString& errorText, const char* why)
+{
+    errorText = QString::fromUtf8(why);
+    return false;
+}
+
+// One stored clip list from pos; pos ends after it.
+bool ReadClipList(PackageReader& reader, qint64& pos, qint64 end, std::vector<TPackageClipInfo>& clips,
+                  QString& errorText)
+{
+    std::uint32_t count = 0;
+    if (pos + 4 > end || !reader.ReadU32(pos, count))
+        return Damaged(errorText, "the clip list is cut off");
+    pos += 4;
+    // Each clip takes at least its extension, size and seconds.
+    if (count > static_cast<std::uint64_t>(end - pos) / (ClipExtBytes + 8))
+        return Damaged(errorText, "the clip count does not fit the file");
+    for (std::uint32_t i = 0; i < count; ++i) {
+        char ext[ClipExtBytes];
+        TPackageClipInfo clip;
+        if (pos + ClipExtBytes + 4 > end || !reader.Read(pos, ext, ClipExtBytes) ||
+            !reader.ReadU32(pos + ClipExtBytes, clip.Size))
+            return Damaged(errorText, "a clip entry is cut off");
+        clip.Ext = QString::fromLatin1(ext, static_cast<int>(qstrnlen(ext, ClipExtBytes)));
+        pos += ClipExtBytes + 4;
+        clip.Offset = static_cast<std::uint32_t>(pos);
+        if (clip.Size > end - pos || pos + clip.Size + 4 > end)
+            return Damaged(errorText, "a clip's bytes run past the clip lists");
+        pos += clip.Size;
+        if (!reader.ReadU32(pos, clip.Seconds))
+            return Damaged(errorText, "a clip entry is cut off");
+        pos += 4;
+        clips.push_back(clip);
+    }
+    return true;
+}
+
+} // namespace
+
+bool ExtractIconImage(const QByteArray& icon, QByteArray& image)
+{
+    if (icon.size() < 60)
+        return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(icon.constData());
+    for (qsizetype i = 10; i < icon.size(); ++i) {
+        if (std::memcmp(bytes + i - 8, IconSignature, sizeof(IconSignature)) == 0) {
+            image = icon.mid(i + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ExtractIconImage(const QString& iconFile, QByteArray& image)
+{
+    QByteArray icon;
+    return ReadWholeFile(iconFile, icon) && ExtractIconImage(icon, image);
+}
+
+QByteArray MakeIconFile32(const QImage& picture)
+{
+    constexpr int Side = 32;
+    const QImage image = picture.scaled(Side, Side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_ARGB32);
+    const int maskStride = 4;  // 32 bits of mask a row, already a multiple of 4 bytes
+    const std::uint32_t imageSize = 40 + Side * Side * 4 + Side * maskStride;
+
+    QByteArray out;
+    auto put16 = [&out](int v) { out.append(static_cast<char>(v & 0xFF)).append(static_cast<char>((v >> 8) & 0xFF)); };
+    auto put32 = [&out](std::uint32_t v) { out.append(U32Bytes(v)); };
+    // Icon directory with one entry.
+    put16(0);
+    put16(1);
+    put16(1);
+    out.append(static_cast<char>(Side)).append(static_cast<char>(Side));
+    out.append('\0').append('\0');  // no palette, reserved
+    put16(1);                       // planes
+    put16(32);                      // bits per pixel
+    put32(imageSize);
+    put32(6 + 16);
+    // The image: bitmap header (height counts image and mask), pixels bottom-up, mask.
+    put32(40);
+    put32(Side);
+    put32(Side * 2);
+    put16(1);
+    put16(32);
+    put32(0);
+    put32(Side * Side * 4 + Side * maskStride);
+    put32(0);
+    put32(0);
+    put32(0);
+    put32(0);
+    for (int y = Side - 1; y >= 0; --y)
+        out.append(reinterpret_cast<const char*>(image.constScanLine(y)), Side * 4);
+    QByteArray mask(Side * maskStride, '\0');
+    for (int y = Side - 1, row = 0; y >= 0; --y, ++row) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < Side; ++x)
+            if (qAlpha(line[x]) == 0)
+                mask[row * maskStride + x / 8] = static_cast<char>(mask[row * maskStride + x / 8] | (0x80 >> (x % 8)));
+    }
+    out.append(mask);
+    return out;
+}
+
+bool NormalizeIcon(const QString& iconFile, QByteArray& icoFile)
+{
+    QImageReader reader(iconFile);
+    // Of an icon with several images, the one nearest to 32 x 32.
+    QImage best;
+    for (int i = 0; i < std::max(1, reader.imageCount()); ++i) {
+        if (i > 0 && !reader.jumpToImage(i))
+            break;
+        QImage image = reader.read();
+        if (image.isNull())
+            continue;
+        if (best.isNull() || std::abs(image.width() - 32) < std::abs(best.width() - 32))
+            best = image;
+    }
+    if (best.isNull())
+        return false;
+    icoFile = MakeIconFile32(best);
+    return true;
+}
+
+bool IsIcon256Color(const QString& iconFile)
+{
+    // The first directory entry's image size: a 32 x 32 image with 256 colours
+    // takes 40 + 1,024 (palette) + 1,024 (pixels) + 128 (mask) = 2,216 bytes.
+    // Its low byte alone (168) would also match a 32-bit image of 4,264 bytes.
+    QFile file(iconFile);
+    std::uint32_t size = 0;
+    return file.open(QIODevice::ReadOnly) && file.seek(14) &&
+           file.read(reinterpret_cast<char*>(&size), 4) == 4 && size == Icon256ImageSize;
+}
+
+bool ReadAlbumExePackage(QIODevice& device, TAlbumExeContents& contents, QString& errorText)
+{
+    contents = TAlbumExeContents{};
+    errorText.clear();
+    PackageReader reader(device);
+    const qint64 length = reader.Size();
+    PackageTrailer& t = contents.Trailer;
+    if (length < static_cast<qint64>(sizeof(PackageTrailer) + AlbumHeaderSize) ||
+        !reader.Read(length - static_cast<qint64>(sizeof(PackageTrailer)), &t, sizeof(t)))
+        return Damaged(errorText, "the file is too short for a package");
+    if (t.FileLength != length)
+        return Damaged(errorText, "the trailer's length is not the file's length");
+    const qint64 trailerPos = length - static_cast<qint64>(sizeof(PackageTrailer));
+    if (!(qint64(t.AlbumOffset) + AlbumHeaderSize <= t.ExtrasOffset && t.ExtrasOffset <= t.ClipListOffset &&
+          qint64(t.ClipListOffset) + 4 <= trailerPos))
+        return Damaged(errorText, "the trailer's offsets are out of order or past the file");
+
+    // The album project file.
+    QByteArray headerBytes(AlbumHeaderSize, '\0');
+    TAlbumHeader header{};
+    if (!reader.Read(t.AlbumOffset, headerBytes.data(), AlbumHeaderSize) || !HeaderFromBytes(headerBytes, header))
+        return Damaged(errorText, "the album header is cut off");
+    if (std::memcmp(header.Magic, "QZALBUM", 7) != 0)
+        return Damaged(errorText, "no album at the album offset");
+    if (header.PhotoCount < 0 || header.PhotoCount > MaxPhotos)
+        return Damaged(errorText, "the album's photo count is out of range");
+    contents.Title = header.Title.Get();
+    qint64 pos = qint64(t.AlbumOffset) + AlbumHeaderSize;
+    const qint64 albumEnd = t.ExtrasOffset;
+    for (int i = 0; i < header.PhotoCount; ++i) {
+        TPhotoFileRecord rec{};
+        if (pos + qint64(sizeof(rec)) > albumEnd || !reader.Read(pos, &rec, sizeof(rec)))
+            return Damaged(errorText, "a photo record runs past the album");
+        pos += sizeof(rec);
+        if (rec.PhotoSize < 0 || rec.PhotoSize > albumEnd - pos)
+            return Damaged(errorText, "a photo runs past the album");
+        pos += rec.PhotoSize;
+        if (rec.HasSound) {
+            if (rec.SoundSize < 0 || rec.SoundSize > albumEnd - pos || rec.SoundOffset != pos - t.AlbumOffset)
+                return Damaged(errorText, "a photo's sound does not lie after it");
+            pos += rec.SoundSize;
+        }
+        contents.PhotoNames.append(rec.Name.Get());
+    }
+    if (pos != albumEnd)
+        return Damaged(errorText, "the album does not end at the extras offset");
+
+    // Pictures, then the music table and its files.
+    pos = t.ExtrasOffset;
+    const qint64 musicEnd = t.ClipListOffset;
+    auto takePicture = [&](bool on, std::int32_t size, std::uint32_t& offset, std::uint32_t& stored) {
+        if (!on)
+            return true;
+        if (size < 0 || size > musicEnd - pos)
+            return false;
+        offset = static_cast<std::uint32_t>(pos);
+        stored = static_cast<std::uint32_t>(size);
+        pos += size;
+        return true;
+    };
+    if (!takePicture(header.UseBackgroundPicture, header.BackgroundPictureSize, contents.BackgroundOffset,
+                     contents.BackgroundSize) ||
+        !takePicture(header.ShowAdPicture, header.AdPictureSize, contents.AdOffset, contents.AdSize))
+        return Damaged(errorText, "a picture runs past the extras");
+    if (header.MusicFileCount < 0 ||
+        header.MusicFileCount > (musicEnd - pos) / static_cast<qint64>(sizeof(MusicTableEntry)))
+        return Damaged(errorText, "the music table does not fit the extras");
+    std::vector<MusicTableEntry> table(static_cast<size_t>(header.MusicFileCount));
+    const qint64 tableBytes = qint64(table.size()) * qint64(sizeof(MusicTableEntry));
+    if (tableBytes > 0 && !reader.Read(pos, table.data(), tableBytes))
+        return Damaged(errorText, "the music table is cut off");
+    pos += tableBytes;
+    for (const MusicTableEntry& e : table) {
+        if (e.HasLyrics > 1 || (!e.HasLyrics && e.LyricSize != 0))
+            return Damaged(errorText, "a music entry's lyric flag is damaged");
+        TPackageMusicInfo info;
+        info.Ext = e.Ext.Get();
+        if (e.Size > musicEnd - pos)
+            return Damaged(errorText, "a music file runs past the extras");
+        info.Offset = static_cast<std::uint32_t>(pos);
+        info.Size = e.Size;
+        pos += e.Size;
+        if (e.LyricSize > musicEnd - pos)
+            return Damaged(errorText, "a lyric file runs past the extras");
+        info.LyricOffset = static_cast<std::uint32_t>(pos);
+        info.LyricSize = e.LyricSize;
+        pos += e.LyricSize;
+        contents.Music.push_back(info);
+    }
+    if (pos != musicEnd)
+        return Damaged(errorText, "the extras do not end at the clip-list offset");
+
+    // Clip flags and lists, up to the trailer.
+    if (!reader.ReadU32(pos, contents.ClipFlags))
+        return Damaged(errorText, "the clip flags are cut off");
+    if (contents.ClipFlags & ~(OpeningClipsFlag | ClosingClipsFlag))
+        return Damaged(errorText, "the clip flags are damaged");
+    pos += 4;
+    if ((contents.ClipFlags & OpeningClipsFlag) && !ReadClipList(reader, pos, trailerPos, contents.StartClips, errorText))
+        return false;
+    if ((contents.ClipFlags & ClosingClipsFlag) && !ReadClipList(reader, pos, trailerPos, contents.EndClips, errorText))
+        return false;
+    if (pos != trailerPos)
+        return Damaged(errorText, "the clip lists do not end at the trailer");
+    return true;
+}
+
+bool ReadAlbumExePackage(const QByteArray& package, TAlbumExeContents& contents, QString& errorText)
+{
+    QBuffer buffer;
+    buffer.setData(package);
+    buffer.open(QIODevice::ReadOnly);
+    return ReadAlbumExePackage(buffer, contents, errorText);
+}
+
+TAlbumExePackage::TAlbumExePackage() : StubFolder(ProgramFolder()) {}
+
+bool TAlbumExePackage::Fail(PackageError error, const QString& text)
+{
+    Error = error;
+    ErrorText = text;
+    return false;
+}
+
+bool TAlbumExePackage::MakeExeIco(const QString& iconFile, QByteArray& head)
+{
+    Error = PackageError::None;
+    ErrorText.clear();
+    QByteArray iconImage;
+    if (!ExtractIconImage(iconFile, iconImage)) {
+        QByteArray normalized;
+        if (!NormalizeIcon(iconFile, normalized) || !ExtractIconImage(normalized, iconImage))
+            return Fail(PackageError::IconUnusable, QString::fromUtf8(IconUnusableText));
+    }
+    const QString folder = IncludeTrailingSlash(StubFolder);
+    QByteArray stub;
+    QByteArray data;
+    const QString dataName = IsIcon256Color(iconFile) ? StubData256Name : StubData32Name;
+    if (!QFileInfo(folder + PlayerStubName).isFile() || !ReadWholeFile(folder + PlayerStubName, stub) ||
+        stub.isEmpty() || !QFileInfo(folder + dataName).isFile() || !ReadWholeFile(folder + dataName, data))
+        return Fail(PackageError::StubMissing, QString::fromUtf8(StubMissingText));
+    head = stub + data + iconImage;
+    return true;
+}
+
+QString TAlbumExePackage::LyricFileToStore(const QString& lyricFile)
+{
+    if (lyricFile.isEmpty() || !QFileInfo(lyricFile).isFile())
+        return QString();
+    const QString ext = QFileInfo(lyricFile).suffix().toLower();
+    if (ext != QStringLiteral("qzklok") && ext != QStringLiteral("ksc"))
+        return lyricFile;
+    // Karaoke lyrics travel as LRC text. A karaoke file that cannot be read
+    // leaves the music without lyrics rather than storing nonsense.
+    TqzKLOKRcd klok;
+    const bool loaded = ext == QStringLiteral("ksc") ? LoadKscFile(klok, lyricFile) : LoadKLOKFile(klok, lyricFile);
+    QString tempName;
+    if (!loaded || !GetTempFileFor(lyricFile, tempName))
+        return QString();
+    if (!SaveKLOKAsLrc(klok, tempName)) {
+        QFile::remove(tempName);
+        ::UnregisterTempFile(tempName);
+        return QString();
+    }
+    return tempName;
+}
+
+bool TAlbumExePackage::MakeExe(const QString& fileName, TAlbumExeSource& source)
+{
+    Error = PackageError::None;
+    ErrorText.clear();
+    const QString defaultIcon = IncludeTrailingSlash(StubFolder) + DefaultIconName;
+    QString iconFile = source.IconFile;
+    if (!QFileInfo(iconFile).isFile())
+        iconFile = defaultIcon;
+    if (!QFileInfo(iconFile).isFile())
+        return Fail(PackageError::IconMissing, QString::fromUtf8(IconMissingText));
+
+    QByteArray head;
+    if (!MakeExeIco(iconFile, head))
+        return false;
+
+    // The pictures are read first, so the album's header describes exactly the
+    // bytes that follow it.
+    QByteArray background;
+    QByteArray ad;
+    if ((source.UseBackgroundPicture && !ReadWholeFile(source.BackgroundPicture, background)) ||
+        (source.UseAdPicture && !ReadWholeFile(source.AdPicture, ad)) ||
+        background.size() > std::numeric_limits<std::int32_t>::max() ||
+        ad.size() > std::numeric_limits<std::int32_t>::max())
+        return Fail(PackageError::WriteFailed, QString::fromUtf8(GenerateExeErrorText));
+
+    // The music table: sizes now, bytes later, each checked when copied.
+    std::vector<MusicTableEntry> table;
+    for (TPackageMusic& music : source.Music) {
+        MusicTableEntry e{};
+        const QFileInfo info(music.FileName);
+        if (!info.isFile() || info.size() > MaxPackageSize)
+            return Fail(PackageError::WriteFailed, QString::fromUtf8(GenerateExeErrorText));
+        e.Ext.Set(SuffixWithDot(music.FileName));
+        e.Size = static_cast<std::uint32_t>(info.size());
+        const QString lyrics = LyricFileToStore(music.LyricFile);
+        if (!lyrics.isEmpty()) {
+            const qint64 size = QFileInfo(lyrics).size();
+            if (size > MaxPackageSize)
+                return Fail(PackageError::WriteFailed, QString::fromUtf8(GenerateExeErrorText));
+            e.HasLyrics = 1;
+            e.LyricSize = static_cast<std::uint32_t>(size);
+            music.LyricFile = lyrics;
+        }
+        table.push_back(e);
+    }
+
+    TAlbumHeader& h = AlbumHeader;
+    h.UseBackgroundPicture = source.UseBackgroundPicture ? 1 : 0;
+    if (source.UseBackgroundPicture) {
+        h.BackgroundPictureExt.Set(LowerSuffixWithDot(source.BackgroundPicture));
+        h.BackgroundPictureSize = static_cast<std::int32_t>(background.size());
+    }
+    h.ShowAdPicture = source.UseAdPicture ? 1 : 0;
+    if (source.UseAdPicture) {
+        h.AdPictureExt.Set(LowerSuffixWithDot(source.AdPicture));
+        h.AdPictureSize = static_cast<std::int32_t>(ad.size());
+    }
+    h.MusicFileCount = static_cast<std::int32_t>(table.size());
+
+    // The album as its own file would hold it. Saving names the album after the
+    // file and marks it saved; the user's album keeps its own name and state.
+    const QString savedName = AlbumFileName;
+    const bool savedModified = AlbumModified;
+    QString albumTemp;
+    QByteArray album;
+    QString saveError;
+    const bool albumSaved = GetTempFileFor(fileName, albumTemp) && SaveAlbumToFile(albumTemp, {}, saveError) &&
+                            ReadWholeFile(albumTemp, album);
+    AlbumFileName = savedName;
+    AlbumModified = savedModified;
+    if (!albumTemp.isEmpty()) {
+        QFile::remove(albumTemp);
+        ::UnregisterTempFile(albumTemp);
+    }
+    if (!albumSaved)
+        return Fail(PackageError::WriteFailed, QString::fromUtf8(GenerateExeErrorText));
+
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly))
+        return Fail(PackageError::CannotOpenTarget, CannotOpenTargetText(fileName));
+    auto failWrite = [&]() {
+        out.cancelWriting();
+        return Fail(PackageError::WriteFailed, QString::fromUtf8(GenerateExeErrorText));
+    };
+    auto write = [&](const QByteArray& bytes) { return out.write(bytes) == bytes.size(); };
+
+    PackageTrailer trailer{};
+    trailer.AlbumOffset = static_cast<std::uint32_t>(head.size());
+    if (!write(head) || !write(album))
+        return failWrite();
+    if (out.pos() > MaxPackageSize)
+        return failWrite();
+    trailer.ExtrasOffset = static_cast<std::uint32_t>(out.pos());
+    if (!write(background) || !write(ad))
+        return failWrite();
+    for (const MusicTableEntry& e : table)
+        if (!write(RecordBytes(e)))
+            return failWrite();
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (!AppendFile(out, source.Music[i].FileName, table[i].Size) ||
+            (table[i].HasLyrics && !AppendFile(out, source.Music[i].LyricFile, table[i].LyricSize)))
+            return failWrite();
+        if (out.pos() > MaxPackageSize)
+            return failWrite();
+    }
+
+    trailer.ClipListOffset = static_cast<std::uint32_t>(out.pos());
+    std::uint32_t flags = 0;
+    if (source.StartClipsOn)
+        flags |= OpeningClipsFlag;
+    if (source.EndClipsOn)
+        flags |= ClosingClipsFlag;
+    if (!write(U32Bytes(flags)))
+        return failWrite();
+    // Only clip files that exist now are stored; the count says how many.
+    auto writeClips = [&](const TPTDHRcd& clips) {
+        std::vector<int> present;
+        const int n = std::min<int>(clips.Count, clips.FileNames.size());
+        for (int i = 0; i < n; ++i)
+            if (QFileInfo(clips.FileNames[i]).isFile() && QFileInfo(clips.FileNames[i]).size() <= MaxPackageSize)
+                present.push_back(i);
+        if (!write(U32Bytes(static_cast<std::uint32_t>(present.size()))))
+            return false;
+        for (int i : present) {
+            QByteArray ext = SuffixWithDot(clips.FileNames[i]).toLatin1().left(ClipExtBytes);
+            ext.append(QByteArray(ClipExtBytes - ext.size(), '\0'));
+            const qint64 size = QFileInfo(clips.FileNames[i]).size();
+            const int seconds = i < static_cast<int>(clips.Seconds.size()) ? clips.Seconds[static_cast<size_t>(i)] : 0;
+            if (!write(ext) || !write(U32Bytes(static_cast<std::uint32_t>(size))) ||
+                !AppendFile(out, clips.FileNames[i], size) || !write(U32Bytes(static_cast<std::uint32_t>(seconds))) ||
+                out.pos() > MaxPackageSize)
+                return false;
+        }
+        return true;
+    };
+    if ((source.StartClipsOn && !writeClips(source.StartClips)) || (source.EndClipsOn && !writeClips(source.EndClips)))
+        return failWrite();
+
+    const qint64 length = out.pos() + static_cast<qint64>(sizeof(PackageTrailer));
+    if (length > MaxPackageSize)
+        return failWrite();
+    trailer.FileLength = static_cast<std::uint32_t>(length);
+    if (!write(RecordBytes(trailer)) || !out.commit())
+        return Fail(PackageError::WriteFailed, QString::fromUtf8(GenerateExeErrorText));
+
+    // The package is a program: whoever may read it may run it.
+    QFile::Permissions perms = QFile::permissions(fileName);
+    if (perms & QFileDevice::ReadOwner)
+        perms |= QFileDevice::ExeOwner | QFileDevice::ExeUser;
+    if (perms & QFileDevice::ReadGroup)
+        perms |= QFileDevice::ExeGroup;
+    if (perms & QFileDevice::ReadOther)
+        perms |= QFileDevice::ExeOther;
+    QFile::setPermissions(fileName, perms);
+    return true;
+}
+
+bool TAlbumExePackage::CheckExe(const QString& fileName)
+{
+    Error = PackageError::None;
+    ErrorText.clear();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return Fail(PackageError::WriteFailed, QString::fromUtf8(PackageLengthErrorText));
+    TAlbumExeContents contents;
+    QString detail;
+    if (!ReadAlbumExePackage(file, contents, detail))
+        return Fail(PackageError::WriteFailed, QString::fromUtf8(PackageLengthErrorText));
+
+    QByteArray stub;
+    if (!ReadWholeFile(IncludeTrailingSlash(StubFolder) + PlayerStubName, stub) || stub.isEmpty() ||
+        contents.Trailer.AlbumOffset < stub.size() || !file.seek(0) || file.read(stub.size()) != stub)
+        return Fail(PackageError::WriteFailed, QString::fromUtf8(PackageStubErrorText));
+    return true;
+}

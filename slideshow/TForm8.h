@@ -1,0 +1,339 @@
+#pragma once
+// The slideshow wizard: turns the open album into a self-running slideshow
+// program (Tag 0), a screensaver (Tag 1) or a slideshow video (Tag 2). The
+// main window creates it, copies the album's saved settings into it
+// (ReadAlbumSettings), sets the mode, shows it modally and frees it. The
+// wizard walks through up to five pages, previews the transitions, keeps the
+// music list and the clip lists, and on Complete writes every setting back
+// into AlbumHeader and writes the player package.
+#include "SlideshowPackage.h"
+#include "WizardControls.h"
+
+#include <QDialog>
+#include <QImage>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QSpinBox;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TkdPicMovieunit;
+class TqzPlayer;
+
+class TForm8 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm8(QWidget* owner = nullptr);
+    ~TForm8() override;
+
+    // 0 slideshow program, 1 screensaver, 2 video.
+    int Tag = 0;
+
+    // Step caption; Panel1Tag is the current step (0 to 4).
+    QLabel* Panel1 = nullptr;
+    int Panel1Tag = 0;
+    // The pages.
+    QWidget* Panel2 = nullptr;   // global settings
+    QWidget* Panel3 = nullptr;   // per-photo effects
+    QWidget* Panel5 = nullptr;   // effect list
+    QWidget* Panel7 = nullptr;   // music
+    QWidget* Panel8 = nullptr;   // program start settings
+    QWidget* Panel9 = nullptr;   // screensaver settings
+    QWidget* Panel10 = nullptr;  // video options
+
+    // Global settings.
+    TColorBox* CorBox = nullptr;
+    QCheckBox* Ck1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QRadioButton* Rb1 = nullptr;
+    QRadioButton* Rb2 = nullptr;
+    QComboBox* Cb1 = nullptr;
+    QRadioButton* Rb3 = nullptr;
+    QCheckBox* Ck4 = nullptr;
+    QSpinBox* SpinEdit1 = nullptr;
+    QCheckBox* Ck5 = nullptr;
+    QCheckBox* Ck6 = nullptr;
+    QCheckBox* Ck7 = nullptr;
+    QCheckBox* Ck8 = nullptr;
+    QComboBox* Cb3 = nullptr;
+    QCheckBox* Ck9 = nullptr;
+    TColorBox* CorBox1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QCheckBox* Ck2 = nullptr;
+    QCheckBox* Ck3 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QCheckBox* Ck19 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QCheckBox* Ck20 = nullptr;
+    TColorBox* CorBox2 = nullptr;
+    QSpinBox* SpinEdit6 = nullptr;
+    QSpinBox* SpinEdit7 = nullptr;
+    QCheckBox* CheckBox4 = nullptr;
+    QPushButton* Button13 = nullptr;
+    QCheckBox* CheckBox3 = nullptr;  // hidden
+    QCheckBox* Ck18 = nullptr;       // hidden
+
+    // Per-photo effects.
+    QTreeWidget* Lv1 = nullptr;
+    TPaintBox* Pb1 = nullptr;
+    QComboBox* Cb2 = nullptr;
+    int Lv1Tag = -1;  // the row previewed last
+
+    // Effect list.
+    QTreeWidget* Lv3 = nullptr;
+    TPaintBox* Pb2 = nullptr;
+    QComboBox* Cb4 = nullptr;
+    QPushButton* Button11 = nullptr;  // hidden
+    QPushButton* Button12 = nullptr;  // hidden
+    int Lv3Tag = -1;
+
+    // Music.
+    QTreeWidget* Lv2 = nullptr;
+    QPushButton* Button6 = nullptr;
+    QPushButton* Button7 = nullptr;
+    QPushButton* Button8 = nullptr;
+    QPushButton* Button9 = nullptr;
+    QPushButton* Button10 = nullptr;
+    QSlider* Tb1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* LRC1 = nullptr;
+    QAction* N2 = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    // Program start settings.
+    QLineEdit* Edit12 = nullptr;
+    QRadioButton* Rb4 = nullptr;
+    QRadioButton* Rb5 = nullptr;
+    QCheckBox* CK21 = nullptr;
+    QComboBox* Cb11 = nullptr;
+    QSpinBox* SpinEdit9 = nullptr;
+    QCheckBox* Ck22 = nullptr;
+    TColorBox* CorBox3 = nullptr;
+    QSpinBox* SpinEdit8 = nullptr;
+    QCheckBox* Ck23 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QCheckBox* Ck10 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QCheckBox* CheckBox2 = nullptr;
+    QCheckBox* Ck25 = nullptr;
+    QLineEdit* Edit10 = nullptr;
+    QPushButton* BitBtn7 = nullptr;
+    QComboBox* Cb10 = nullptr;        // hidden
+    QCheckBox* Ck24 = nullptr;        // hidden
+    QCheckBox* CheckBox5 = nullptr;   // hidden
+    QPushButton* Button14 = nullptr;  // hidden
+
+    // Screensaver settings.
+    QCheckBox* Ck26 = nullptr;
+    QComboBox* Cb12 = nullptr;
+    QSpinBox* SpinEdit10 = nullptr;
+    QCheckBox* Ck28 = nullptr;
+    TColorBox* CorBox4 = nullptr;
+    QSpinBox* SpinEdit11 = nullptr;
+    QCheckBox* Ck29 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QLineEdit* Edit11 = nullptr;
+    QPushButton* BitBtn8 = nullptr;
+    QCheckBox* Ck27 = nullptr;         // hidden
+    QCheckBox* Ck11 = nullptr;         // hidden
+    QGroupBox* GroupBox5 = nullptr;    // hidden: the about box
+    QLineEdit* Edit4 = nullptr;
+    QLineEdit* Edit5 = nullptr;
+    QLineEdit* Edit6 = nullptr;
+    QLineEdit* Edit7 = nullptr;
+    QLineEdit* Edit8 = nullptr;
+    QLineEdit* Edit9 = nullptr;
+    QCheckBox* Ck12 = nullptr;
+    QCheckBox* Ck13 = nullptr;
+    QCheckBox* Ck14 = nullptr;
+
+    // Video options.
+    QCheckBox* Ck15 = nullptr;
+    QLineEdit* Edit13 = nullptr;
+    QPushButton* BitBtn10 = nullptr;
+    QCheckBox* CK16 = nullptr;
+    QCheckBox* Ck30 = nullptr;
+    QLineEdit* Edit14 = nullptr;
+    QPushButton* BitBtn11 = nullptr;
+    QComboBox* Cb7 = nullptr;
+    QSpinBox* SpinEdit3 = nullptr;
+    QSpinBox* SpinEdit4 = nullptr;
+    QSpinBox* SpinEdit5 = nullptr;
+    QComboBox* Cb8 = nullptr;  // hidden
+    QComboBox* Cb9 = nullptr;  // hidden
+    QCheckBox* CK17 = nullptr;
+    QCheckBox* CheckBox26 = nullptr;
+    QSpinBox* SpinEdit12 = nullptr;
+    QSpinBox* SpinEdit13 = nullptr;
+    QSpinBox* SpinEdit14 = nullptr;
+    QComboBox* ComboBox5 = nullptr;
+    QSpinBox* SpinEdit15 = nullptr;
+    QComboBox* ComboBox6 = nullptr;
+    TColorBox* ColorBox1 = nullptr;
+    TColorBox* ColorBox2 = nullptr;
+    QProgressBar* Pb = nullptr;
+    QLabel* StaticText1 = nullptr;
+
+    // Buttons under the pages.
+    QPushButton* BitBtn3 = nullptr;   // "&Previous"
+    QPushButton* BitBtn4 = nullptr;   // "&Next"
+    QPushButton* BitBtn5 = nullptr;   // "Complete"
+    QPushButton* BitBtn9 = nullptr;   // "Generate video"
+    QPushButton* BitBtn6 = nullptr;   // "&Cancel"
+    QPushButton* BitBtn12 = nullptr;  // "&Stop"
+
+    // The fonts of the photo texts, the lyrics and the album caption.
+    TFontSettings PhotoTextFont;
+    TFontSettings LyricsFont;
+    TFontSettings CaptionFont;
+
+    // Opening and closing clips.
+    TPTDHRcd StartClips;
+    TPTDHRcd EndClips;
+
+    // The built-in picture every preview starts from.
+    QImage Image1;
+    // The transition renderer of the previews (and of the videos).
+    std::unique_ptr<TkdPicMovieunit> PicMovie;
+
+    // Settings of the album into the controls, as the opening commands copy
+    // them: exeCommand names a new photo's effect "random" instead of "Random"
+    // and fills the program-only boxes.
+    void ReadAlbumSettings(bool exeCommand);
+    // The screensaver page's caption controls from the same header fields as
+    // their twins on the program page.
+    void ReadScreensaverSettings();
+    // The start values of a video, whatever the album holds.
+    void ApplyVideoDefaults();
+    // Every header field the wizard owns and each photo's effect, from the
+    // controls (what Complete and Generate video have in common).
+    void WriteAlbumSettings();
+    // The registry values; the lyric files only for Complete.
+    void WriteRegistrySettings(bool withLyrics);
+
+    // The effect a row's text stands for: its index among the Cb2 items
+    // (letter case ignored), 0 ("Random") for a text not listed.
+    int EffectOfText(const QString& text) const;
+    // The "Effects" text of a stored effect; random names 0 and any code
+    // outside the table.
+    static QString EffectText(int effect, const QString& random);
+
+    // Handlers.
+    void FormShow();
+    void FormClose();
+    void BitBtn4Click();
+    void BitBtn3Click();
+    void BitBtn5Click();
+    void BitBtn9Click();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn7Click();
+    void BitBtn8Click();
+    void BitBtn10Click();
+    void BitBtn11Click();
+    void Button1Click();
+    void Button3Click();
+    void Button4Click();
+    void Lv1SelectItem();
+    void Cb2Click();
+    void Lv3SelectItem();
+    void Cb4Click();
+    void Button11Click();
+    void Button12Click();
+    void Button6Click();
+    void Button7Click();
+    void Button8Click();
+    void Button9Click();
+    void Button10Click();
+    void Tb1Change();
+    void Timer1Timer();
+    void Button2Click();
+    void LRC1Click();
+    void N2Click();
+    void Ck27Click();
+    void Ck28Click();
+    void Ck29Click();
+    void SpinEdit10Change();
+    void SpinEdit11Change();
+    void CorBox4Click();
+    void Cb7Click();
+    void CK17Click();
+    void CheckBox26Click();
+
+    // What the handlers do once their dialog has answered.
+    void AddMusicFiles(const QStringList& files);
+    void SetMusicLyrics(const QString& lyricFile);
+    void SetVideoMusic(const QString& musicFile);
+    void SetVideoLyrics(const QString& lyricFile);
+    bool SaveEffectSet(const QString& fileName);
+    void LoadEffectSet(const QString& fileName);
+    // Complete once the target is known: writes and verifies the package.
+    void GenerateExe(const QString& fileName);
+
+    // Writes the package to fileName and reports a failure; true when written.
+    bool MakeExe(const QString& fileName);
+    // Verifies a written package and reports what is wrong.
+    bool checkexe(const QString& fileName);
+
+    // The step the wizard shows and its caption.
+    void ShowStep(int step);
+
+    // The transition previews. PlayPreview draws code from Image1 to the
+    // photo into box, every interval-th step of 100; replaying stops a
+    // running preview.
+    void PlayPreview(TPaintBox* box, int photoIndex, int code, int interval);
+    // The effect "Random" previews: one of the effects checked on the effect
+    // list (the cross-fade when none is).
+    int PickPreviewTransition();
+
+    // Asks for the target file (filter as "Name (*.ext)|*.ext"); empty when
+    // cancelled. Replaceable, so that the wizard runs without dialogs.
+    std::function<QString(const QString& filter, const QString& defaultExt)> ChooseSaveFile;
+    // Shows a generated file to the user.
+    std::function<void(const QString& fileName)> ShowGeneratedFile;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void BuildGlobalPage();
+    void BuildEffectPages();
+    void BuildMusicPage();
+    void BuildExePage();
+    void BuildScreensaverPage();
+    void BuildVideoPage();
+    void BuildButtons();
+    void ReadRegistrySettings();
+    void PlaceInPlaceCombo(QTreeWidget* list, QComboBox* combo);
+    void InPlaceComboChosen(QTreeWidget* list, QComboBox* combo, TPaintBox* box);
+    QString OutputIconFile();
+    QTreeWidgetItem* SelectedMusic() const;
+    void MoveMusic(int step);
+    void StopListening();
+    static QString StepCaption(int step, bool perPhoto, bool video);
+
+    int previewRun = 0;   // raised by every preview, so an older one stops
+    bool closing = false;
+    std::unique_ptr<TqzPlayer> Player;
+    TAlbumExePackage package;
+};

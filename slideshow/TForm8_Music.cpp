@@ -1,0 +1,171 @@
+// The slideshow wizard's music page: the music list with each music's lyric
+// file, its order, and listening to a music.
+#include "TForm8.h"
+
+#include "BalloonTip.h"
+#include "Folders.h"
+#include "LyricLookup.h"
+#include "MessageBox.h"
+#include "qzPlayer.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+const char* const NoMusicSelectedText = "Please first select the files you want to remove the lyrics of the music.";
+
+} // namespace
+
+QTreeWidgetItem* TForm8::SelectedMusic() const
+{
+    const QList<QTreeWidgetItem*> selected = Lv2->selectedItems();
+    if (selected.isEmpty())
+        return nullptr;
+    QTreeWidgetItem* current = Lv2->currentItem();
+    return current && current->isSelected() ? current : selected.first();
+}
+
+void TForm8::AddMusicFiles(const QStringList& files)
+{
+    for (const QString& file : files) {
+        QString lyrics = ChangeFileExt(file, QStringLiteral(".lrc"));
+        if (!QFileInfo(lyrics).isFile()) {
+            lyrics.clear();
+            FindLyricFile(file, QString(), lyrics);
+            if (!QFileInfo(lyrics).isFile())
+                lyrics.clear();
+        }
+        new QTreeWidgetItem(Lv2, {ExtractFileName(file), ExtractFilePath(file), lyrics});
+    }
+}
+
+void TForm8::Button6Click()
+{
+    const QStringList files = QFileDialog::getOpenFileNames(
+        this, QString(), QString(), QStringLiteral("Music (*.mp3 *.wav *.mid *.rmi *.wma *.asf *.mpg *.mpeg)"));
+    AddMusicFiles(files);
+}
+
+void TForm8::Button7Click()
+{
+    qDeleteAll(Lv2->selectedItems());
+}
+
+void TForm8::MoveMusic(int step)
+{
+    QTreeWidgetItem* item = SelectedMusic();
+    if (!item)
+        return;
+    const int from = Lv2->indexOfTopLevelItem(item);
+    const int to = from + step;
+    if (to < 0 || to >= Lv2->topLevelItemCount())
+        return;
+    Lv2->takeTopLevelItem(from);
+    Lv2->insertTopLevelItem(to, item);
+    Lv2->clearSelection();
+    Lv2->setCurrentItem(item);
+    item->setSelected(true);
+}
+
+void TForm8::Button8Click()
+{
+    MoveMusic(-1);
+}
+
+void TForm8::Button9Click()
+{
+    MoveMusic(1);
+}
+
+void TForm8::StopListening()
+{
+    if (Timer1)
+        Timer1->stop();
+    if (Player && Player->Opened()) {
+        Player->Stop();
+        Player->Close();
+    }
+    if (Button10)
+        Button10->setText(QStringLiteral("&Listen"));
+}
+
+void TForm8::Button10Click()
+{
+    if (Player->Opened()) {
+        StopListening();
+        return;
+    }
+    QTreeWidgetItem* item = SelectedMusic();
+    if (!item)
+        return;
+    if (!Player->Open(item->text(1) + item->text(0))) {
+        ShowMessage(this, QStringLiteral("Open the music file failed!"), MsgIcon::Error);
+        return;
+    }
+    Player->SetTimeFormatMs();
+    {
+        const QSignalBlocker block(Tb1);
+        Tb1->setMaximum(Player->GetLength());
+        Tb1->setValue(0);
+    }
+    Player->Play();
+    Button10->setText(QStringLiteral("&Stop"));
+    Timer1->start();
+}
+
+void TForm8::Timer1Timer()
+{
+    if (!Player->Opened())
+        return;
+    const QSignalBlocker block(Tb1);
+    Tb1->setValue(Player->GetPosition());
+}
+
+void TForm8::Tb1Change()
+{
+    if (Player->Opened() && std::abs(Tb1->value() - Player->GetPosition()) > 1500)
+        Player->Seek(Tb1->value());
+}
+
+void TForm8::Button2Click()
+{
+    PopupMenu1->popup(Button2->mapToGlobal(QPoint(0, Button2->height())));
+}
+
+void TForm8::LRC1Click()
+{
+    QTreeWidgetItem* item = SelectedMusic();
+    if (!item) {
+        ShowMessage(this, QString::fromUtf8(NoMusicSelectedText), MsgIcon::Warning);
+        return;
+    }
+    item->setText(2, QString());
+}
+
+void TForm8::SetMusicLyrics(const QString& lyricFile)
+{
+    QTreeWidgetItem* item = SelectedMusic();
+    if (!item) {
+        ShowMessage(this, QString::fromUtf8(NoMusicSelectedText), MsgIcon::Warning);
+        return;
+    }
+    item->setText(2, lyricFile);
+}
+
+void TForm8::N2Click()
+{
+    if (!SelectedMusic()) {
+        ShowMessage(this, QString::fromUtf8(NoMusicSelectedText), MsgIcon::Warning);
+        return;
+    }
+    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("LRC (*.lrc)"));
+    if (!file.isEmpty())
+        SetMusicLyrics(file);
+}

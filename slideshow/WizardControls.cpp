@@ -1,0 +1,163 @@
+#include "WizardControls.h"
+
+#include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace {
+
+struct NamedColor {
+    const char* Name;
+    TColor Color;
+};
+
+// Standard and extended colours, then the system colours by code.
+constexpr NamedColor ListedColors[] = {
+    {"Black", 0x000000},      {"Maroon", 0x000080},     {"Green", 0x008000},       {"Olive", 0x008080},
+    {"Navy", 0x800000},       {"Purple", 0x800080},     {"Teal", 0x808000},        {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0},     {"Red", 0x0000FF},        {"Lime", 0x00FF00},        {"Yellow", 0x00FFFF},
+    {"Blue", 0xFF0000},       {"Fuchsia", 0xFF00FF},    {"Aqua", 0xFFFF00},        {"White", 0xFFFFFF},
+    {"Money Green", 0xC0DCC0}, {"Sky Blue", 0xF0CAA6},  {"Cream", 0xF0FBFF},       {"Med Gray", 0xA4A0A0},
+    {"Background", clBackground},                       {"Active Caption", SystemColorBase + 2},
+    {"Window", SystemColorBase + 5},                    {"Window Text", SystemColorBase + 8},
+    {"Highlight", SystemColorBase + 13},                {"Button Face", SystemColorBase + 15},
+    {"Button Text", SystemColorBase + 18},
+};
+
+constexpr int ColorRole = Qt::UserRole + 1;
+
+} // namespace
+
+TColorBox::TColorBox(QWidget* parent) : QComboBox(parent)
+{
+    addItem(QStringLiteral("Custom..."));
+    SetItemColor(0, 0x000000);
+    for (const NamedColor& c : ListedColors) {
+        addItem(QString::fromLatin1(c.Name));
+        SetItemColor(count() - 1, c.Color);
+    }
+    connect(this, &QComboBox::activated, this, &TColorBox::ItemActivated);
+}
+
+QColor TColorBox::DisplayColor(TColor color)
+{
+    if ((color & 0xFF000000u) != SystemColorBase)
+        return ColorToQColor(color & 0x00FFFFFFu);
+    const QPalette palette;
+    switch (color & 0xFFu) {
+    case 1: return QColor(0x3A, 0x6E, 0xA5);  // desktop
+    case 2: return palette.color(QPalette::Highlight);
+    case 5: return palette.color(QPalette::Base);
+    case 8: return palette.color(QPalette::Text);
+    case 13: return palette.color(QPalette::Highlight);
+    case 15: return palette.color(QPalette::Button);
+    case 18: return palette.color(QPalette::ButtonText);
+    default: return palette.color(QPalette::Window);
+    }
+}
+
+void TColorBox::SetItemColor(int index, TColor color)
+{
+    setItemData(index, static_cast<uint>(color), ColorRole);
+    QPixmap swatch(16, 12);
+    swatch.fill(DisplayColor(color));
+    setItemIcon(index, QIcon(swatch));
+}
+
+TColor TColorBox::Selected() const
+{
+    const int index = currentIndex() < 0 ? 0 : currentIndex();
+    return static_cast<TColor>(itemData(index, ColorRole).toUInt());
+}
+
+void TColorBox::SetSelected(TColor color)
+{
+    for (int i = 1; i < count(); ++i) {
+        if (static_cast<TColor>(itemData(i, ColorRole).toUInt()) == color) {
+            setCurrentIndex(i);
+            return;
+        }
+    }
+    SetItemColor(0, color);
+    setCurrentIndex(0);
+}
+
+void TColorBox::ItemActivated(int index)
+{
+    if (index == 0) {
+        const QColor chosen = QColorDialog::getColor(DisplayColor(Selected()), this);
+        if (chosen.isValid())
+            SetItemColor(0, QColorToColor(chosen));
+    }
+    emit ColorChosen();
+}
+
+TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TPaintBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    if (!Frame.isNull()) {
+        painter.drawImage(0, 0, Frame);
+        return;
+    }
+    painter.drawImage((width() - Picture.width()) / 2, (height() - Picture.height()) / 2, Picture);
+}
+
+QFont TFontSettings::ToQFont() const
+{
+    QFont font(Name);
+    font.setPointSize(Size > 0 ? Size : 1);
+    font.setBold(Bold);
+    font.setItalic(Italic);
+    font.setUnderline(Underline);
+    font.setStrikeOut(StrikeOut);
+    return font;
+}
+
+void TFontSettings::FromQFont(const QFont& font)
+{
+    Name = font.family();
+    if (font.pointSize() > 0)
+        Size = font.pointSize();
+    Bold = font.bold();
+    Italic = font.italic();
+    Underline = font.underline();
+    StrikeOut = font.strikeOut();
+}
+
+bool EditFontSettings(QWidget* owner, TFontSettings& font)
+{
+    QDialog dialog(owner);
+    dialog.setWindowTitle(QStringLiteral("Font"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* fonts = new QFontDialog(font.ToQFont(), &dialog);
+    fonts->setWindowFlags(Qt::Widget);
+    fonts->setOptions(QFontDialog::NoButtons);
+    layout->addWidget(fonts);
+    auto* colorRow = new QHBoxLayout;
+    colorRow->addWidget(new QLabel(QStringLiteral("Color:"), &dialog));
+    auto* colors = new TColorBox(&dialog);
+    colors->SetSelected(font.Color);
+    colorRow->addWidget(colors, 1);
+    layout->addLayout(colorRow);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    font.FromQFont(fonts->currentFont());
+    font.Color = colors->Selected();
+    return true;
+}

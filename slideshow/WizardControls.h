@@ -1,0 +1,72 @@
+#pragma once
+// Small controls of the generator wizards that Qt has no direct counterpart
+// for: a colour box (a list of named colours with a custom entry first), a
+// paint box that shows a picture, and a font kept with its colour and styles.
+#include "DelphiMath.h"
+
+#include <QComboBox>
+#include <QFont>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+// System colours are stored by their code (0xFF000000 + index), as selected;
+// whoever draws with them resolves the code.
+constexpr TColor SystemColorBase = 0xFF000000u;
+constexpr TColor clBackground = SystemColorBase + 1;  // the desktop colour
+
+// A drop-down list of colours: "Custom..." first (the custom colour), then the
+// standard, extended and system colours with their names.
+class TColorBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TColorBox(QWidget* parent = nullptr);
+
+    // The colour of the current item.
+    TColor Selected() const;
+    // Selects the item of that colour; a colour not listed becomes the custom
+    // colour and selects the first item.
+    void SetSelected(TColor color);
+    // The colour an item shows for a system colour code.
+    static QColor DisplayColor(TColor color);
+
+signals:
+    // The user chose a colour (the custom item asks for one first).
+    void ColorChosen();
+
+private:
+    void ItemActivated(int index);
+    void SetItemColor(int index, TColor color);
+};
+
+// Shows a picture centred until an animation draws its frames into it; the
+// last frame drawn then stays. Tag is 1 while an animation runs.
+class TPaintBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPaintBox(QWidget* parent = nullptr);
+
+    int Tag = 0;
+    QImage Picture;  // shown centred before any animation
+    QImage Frame;    // the animation's current (or last) frame, at the top-left corner
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A font as the forms keep it: face, point size, colour and styles.
+struct TFontSettings {
+    QString Name = QStringLiteral("Tahoma");
+    int Size = 18;
+    TColor Color = 0;
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+
+    QFont ToQFont() const;
+    void FromQFont(const QFont& font);
+};
+
+// The font dialog with a colour choice; false when cancelled (font unchanged).
+bool EditFontSettings(QWidget* owner, TFontSettings& font);

@@ -1,0 +1,154 @@
+#include "AlbumModel.h"
+#include "BalloonTip.h"
+#include "MessageBox.h"
+#include "SlideshowTestAlbum.h"
+#include "TForm1.h"
+#include "TForm8.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString TwoPhotosText = QStringLiteral("To build the album, you must add at least two photos in the photo list.");
+
+class GeneratorCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NewAlbumModel();
+        AlbumModified = false;
+        window = std::make_unique<TForm1>(QStringList{QStringLiteral("qzalbum")});
+    }
+    void TearDown() override
+    {
+        for (QMenu* menu : {window->PopupMenu3, window->PopupMenu8, window->PopupMenu5})
+            menu->hide();
+        window.reset();
+        NewAlbumModel();
+        AlbumModified = false;
+    }
+
+    void AddPhotos(const QStringList& names)
+    {
+        MakeTestAlbum(QStringLiteral("Album"), names);
+        for (const QString& name : names)
+            window->LV2->addItem(name);
+    }
+
+    // Runs a command; whatever wizard it opens is looked at, then closed.
+    // Returns how many wizards were opened.
+    int Run(const std::function<void()>& command, const std::function<void(TForm8&)>& look = {})
+    {
+        int opened = 0;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* wizard = qobject_cast<TForm8*>(QApplication::activeModalWidget())) {
+                ++opened;
+                if (look)
+                    look(*wizard);
+                wizard->reject();
+            }
+        });
+        poll.start();
+        command();
+        return opened;
+    }
+
+    std::unique_ptr<TForm1> window;
+};
+
+TEST_F(GeneratorCommandsTest, FewerThanTwoPhotosAreRefusedByEveryCommand)
+{
+    AddPhotos({QStringLiteral("Only")});
+    TForm1& w = *window;
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"EXE button", [&] { w.ToolButton16Click(); }},
+        {"EXE item", [&] { w.EXE2Click(w.EXE2); }},
+        {"screensaver button", [&] { w.ToolButton14Click(w.ToolButton14); }},
+        {"screensaver item", [&] { w.ToolButton14Click(w.N73); }},
+        {"video button", [&] { w.ToolButton15Click(w.ToolButton15); }},
+        {"video menu item", [&] { w.ToolButton15Click(w.N78); }},
+    };
+    for (const auto& [name, command] : commands) {
+        ScriptedMessages messages;
+        EXPECT_EQ(Run(command), 0) << name;
+        ASSERT_EQ(messages.Shown.size(), 1) << name;
+        EXPECT_EQ(messages.Shown[0].Text, TwoPhotosText) << name;
+        EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error) << name;
+        for (QMenu* menu : {w.PopupMenu3, w.PopupMenu8, w.PopupMenu5})
+            EXPECT_FALSE(menu->isVisible()) << name;
+    }
+}
+
+TEST_F(GeneratorCommandsTest, ButtonsDropTheirMenusAndItemsOpenTheWizardInItsMode)
+{
+    AddPhotos({QStringLiteral("One"), QStringLiteral("Two")});
+    Photos[1].Effect = 37;
+    AlbumHeader.SecondsPerPhoto = 5;
+    AlbumHeader.SetExitAfterPhotosFlag('1');
+    TForm1& w = *window;
+    ScriptedMessages messages;
+
+    w.ToolButton14Click(w.ToolButton14);
+    EXPECT_TRUE(w.PopupMenu8->isVisible());
+    w.PopupMenu8->hide();
+
+    struct ModeCase {
+        const char* name;
+        std::function<void()> command;
+        int tag;
+        QString caption;
+        QString random;
+    };
+    const ModeCase cases[] = {
+        {"EXE", [&] { w.EXE7->trigger(); }, 0, QStringLiteral("Make EXE"), QStringLiteral("random")},
+        {"screensaver", [&] { w.N88->trigger(); }, 1, QStringLiteral("Make Screensaver"), QStringLiteral("Random")},
+        {"video", [&] { w.EXE5->trigger(); }, 2, QStringLiteral("Generating video"), QStringLiteral("Random")},
+    };
+    for (const ModeCase& c : cases) {
+        int tag = -1;
+        QString caption;
+        QStringList effects;
+        bool exitAfterPhotos = false;
+        int seconds = 0;
+        QString lyricsGroup;
+        EXPECT_EQ(Run(c.command,
+                      [&](TForm8& wizard) {
+                          tag = wizard.Tag;
+                          caption = wizard.windowTitle();
+                          for (int i = 0; i < wizard.Lv1->topLevelItemCount(); ++i)
+                              effects << wizard.Lv1->topLevelItem(i)->text(1);
+                          exitAfterPhotos = wizard.CheckBox1->isChecked();
+                          seconds = wizard.SpinEdit1->value();
+                          lyricsGroup = wizard.GroupBox2->title();
+                      }),
+                  1)
+            << c.name;
+        EXPECT_EQ(tag, c.tag) << c.name;
+        EXPECT_EQ(caption, c.caption) << c.name;
+        EXPECT_EQ(effects, (QStringList{c.random, QStringLiteral("Effect 37")})) << c.name;
+        EXPECT_EQ(exitAfterPhotos, c.tag == 0) << c.name;
+        EXPECT_EQ(seconds, c.tag == 2 ? 2 : 5) << c.name;
+        EXPECT_EQ(lyricsGroup == QStringLiteral("Synchronized lyrics"), c.tag == 2) << c.name;
+    }
+    EXPECT_TRUE(messages.Shown.isEmpty());
+    // Cancelling leaves the album's settings as they were.
+    EXPECT_EQ(AlbumHeader.SecondsPerPhoto, 5);
+}
+
+} // namespace

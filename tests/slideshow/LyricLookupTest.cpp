@@ -1,0 +1,79 @@
+#include "LyricLookup.h"
+
+#include "AppState.h"
+#include "TestSupport.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// An MP3 body with an ID3v1 tag naming title and artist.
+QByteArray TaggedMp3(const char* title, const char* artist)
+{
+    QByteArray tag(128, '\0');
+    std::memcpy(tag.data(), "TAG", 3);
+    std::memcpy(tag.data() + 3, title, std::strlen(title));
+    std::memcpy(tag.data() + 33, artist, std::strlen(artist));
+    return QByteArray(400, 'm') + tag;
+}
+
+TEST(LyricLookup, CandidatesAreTriedInOrder)
+{
+    struct LookupCase {
+        const char* name;
+        QStringList lyricFiles;  // files beside the music
+        QString expected;        // file name found, or "" for none
+    };
+    const LookupCase cases[] = {
+        {"own name, karaoke first", {"song.lrc", "song.qzklok", "Rain.lrc"}, "song.qzklok"},
+        {"own name before the title", {"song.srt", "Rain.lrc"}, "song.srt"},
+        {"title", {"Rain.ksc", "Sky - Rain.lrc"}, "Rain.ksc"},
+        {"artist - title", {"Sky - Rain.lrc", "Sky-Rain.lrc"}, "Sky - Rain.lrc"},
+        {"artist-title", {"Sky-Rain.lrc", "Sky_Rain.lrc"}, "Sky-Rain.lrc"},
+        {"artist_title", {"Sky_Rain.srt"}, "Sky_Rain.srt"},
+        {"name containing the title, karaoke first", {"best of rain.lrc", "old RAIN.qzklok"}, "old RAIN.qzklok"},
+        {"nothing", {"other.lrc"}, ""},
+    };
+    for (const LookupCase& c : cases) {
+        const QString dir = MakeTestDir(QStringLiteral("lyrics"));
+        const QString music = dir + QStringLiteral("/song.mp3");
+        ASSERT_TRUE(WriteTestFile(music, TaggedMp3("Rain", "Sky")));
+        for (const QString& file : c.lyricFiles)
+            ASSERT_TRUE(WriteTestFile(dir + QStringLiteral("/") + file, "lyrics"));
+        QString found = QStringLiteral("as passed");
+        FindLyricFile(music, QString(), found);
+        EXPECT_EQ(found, c.expected.isEmpty() ? QStringLiteral("as passed") : dir + QStringLiteral("/") + c.expected)
+            << c.name;
+    }
+}
+
+TEST(LyricLookup, UntaggedMusicUsesItsNameAndTheUsersLyricFolders)
+{
+    const QString dir = MakeTestDir(QStringLiteral("lyrics"));
+    const QString music = dir + QStringLiteral("/Night.wav");
+    ASSERT_TRUE(WriteTestFile(music, QByteArray(300, 'w')));
+    QString title;
+    QString artist;
+    ReadMp3TitleArtist(music, title, artist);
+    EXPECT_EQ(title, QStringLiteral("Night"));
+    EXPECT_EQ(artist, QString());
+
+    const QString saved = SettingsFolder;
+    SettingsFolder = MakeTestDir(QStringLiteral("settings")) + QStringLiteral("/");
+    ASSERT_TRUE(QDir().mkpath(SettingsFolder + QStringLiteral("Lyrics/lrc")));
+    ASSERT_TRUE(WriteTestFile(SettingsFolder + QStringLiteral("Lyrics/lrc/Night.lrc"), "x"));
+    QString found;
+    FindLyricFile(music, QString(), found);
+    EXPECT_EQ(found, SettingsFolder + QStringLiteral("Lyrics/lrc/Night.lrc"));
+    // With a folder given, only that folder is searched.
+    found.clear();
+    FindLyricFile(music, dir, found);
+    EXPECT_EQ(found, QString());
+    SettingsFolder = saved;
+}
+
+} // namespace

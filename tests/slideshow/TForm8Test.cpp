@@ -1,0 +1,737 @@
+#include "TForm8.h"
+
+#include "AlbumFile.h"
+#include "AlbumModel.h"
+#include "Folders.h"
+#include "MessageBox.h"
+#include "Settings.h"
+#include "SlideshowTestAlbum.h"
+#include "TestSupport.h"
+#include "TransitionRenderer.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const QStringList ThreePhotos = {QStringLiteral("Beach"), QStringLiteral("Harbour"), QStringLiteral("Sunset")};
+
+class WizardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = MakeTestDir(QStringLiteral("wizard"));
+        MakeTestAlbum(QStringLiteral("Summer Holiday"), ThreePhotos);
+        DeleteRegSectionValues(ApplicationTitle());
+    }
+    void TearDown() override
+    {
+        form.reset();
+        NewAlbumModel();
+        DeleteRegSectionValues(ApplicationTitle());
+    }
+
+    TForm8& Make(int tag = 0)
+    {
+        form = std::make_unique<TForm8>();
+        form->Tag = tag;
+        form->ShowGeneratedFile = [this](const QString& file) { shownFiles << file; };
+        return *form;
+    }
+
+    QString File(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir + QStringLiteral("/") + name;
+        EXPECT_TRUE(WriteTestFile(path, bytes));
+        return path;
+    }
+
+    // The wizard's target file, chosen without a dialog.
+    void Target(const QString& name)
+    {
+        target = dir + QStringLiteral("/") + name;
+        form->ChooseSaveFile = [this](const QString& filter, const QString& ext) {
+            filters << filter + QStringLiteral(" ") + ext;
+            return target;
+        };
+    }
+
+    // The album stored in a written package.
+    TAlbumHeader EmbeddedHeader(const QByteArray& package)
+    {
+        TAlbumExeContents contents;
+        QString error;
+        EXPECT_TRUE(ReadAlbumExePackage(package, contents, error)) << error.toStdString();
+        TAlbumHeader header{};
+        EXPECT_TRUE(HeaderFromBytes(package.mid(contents.Trailer.AlbumOffset, AlbumHeaderSize), header));
+        return header;
+    }
+
+    std::unique_ptr<TForm8> form;
+    QString dir;
+    QString target;
+    QStringList filters;
+    QStringList shownFiles;
+};
+
+TEST_F(WizardTest, CreationListsPhotosAndEffectsWithTheirDefaults)
+{
+    TForm8& w = Make();
+    ASSERT_EQ(w.Lv1->topLevelItemCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(w.Lv1->topLevelItem(i)->text(0), ThreePhotos[i]);
+        EXPECT_EQ(w.Lv1->topLevelItem(i)->text(1), QStringLiteral("Random"));
+    }
+    ASSERT_EQ(w.Lv3->topLevelItemCount(), 228);
+    ASSERT_EQ(w.Cb2->count(), 229);
+    EXPECT_EQ(w.Cb2->itemText(0), QStringLiteral("Random"));
+    for (int k = 1; k <= 228; ++k) {
+        const bool off = k == 20 || k == 133 || (k >= 168 && k <= 183);
+        const QTreeWidgetItem* row = w.Lv3->topLevelItem(k - 1);
+        EXPECT_EQ(row->text(0), QStringLiteral("Effect %1").arg(k));
+        EXPECT_EQ(row->text(1), QStringLiteral("1"));
+        EXPECT_EQ(row->checkState(0) == Qt::Checked, !off) << k;
+        EXPECT_EQ(w.Cb2->itemText(k), QStringLiteral("Effect %1").arg(k));
+    }
+    EXPECT_EQ(w.Cb1->currentText(), QStringLiteral("Effect 19"));
+    EXPECT_EQ(w.CorBox->currentIndex(), 1);
+    EXPECT_EQ(w.CorBox->Selected(), RgbColor(0, 0, 0));
+    EXPECT_EQ(w.CorBox2->Selected(), RgbColor(255, 0, 0));
+    EXPECT_EQ(w.CorBox1->Selected(), RgbColor(0, 0, 0));
+    EXPECT_EQ(w.SpinEdit1->value(), 5);
+    EXPECT_EQ(w.SpinEdit7->value(), 30);
+    EXPECT_EQ(w.SpinEdit9->value(), 20);
+    EXPECT_EQ(w.Edit3->text(), QStringLiteral("http://"));
+    EXPECT_EQ(w.Cb7->currentText(), QStringLiteral("400 X 300"));
+    EXPECT_EQ(w.Cb8->currentIndex(), 4);
+    EXPECT_EQ(w.PhotoTextFont.Name, QStringLiteral("Tahoma"));
+    EXPECT_EQ(w.LyricsFont.Color, 65535u);
+    EXPECT_EQ(w.CaptionFont.Size, 25);
+    EXPECT_EQ(w.Edit10->text(), ProgramFolder() + DefaultIconName);
+    EXPECT_FALSE(w.Panel2->isHidden());
+    EXPECT_TRUE(w.Panel3->isHidden());
+    EXPECT_EQ(w.Panel1->text(), QStringLiteral(" Step 1: Global settings"));
+    EXPECT_TRUE(w.BitBtn3->isHidden());
+    EXPECT_TRUE(w.BitBtn5->isHidden());
+    EXPECT_TRUE(w.BitBtn9->isHidden());
+}
+
+// Distinct values in every header field the wizard shows.
+void FillHeader(TAlbumHeader& h)
+{
+    h.PlayerSkin = 2;
+    h.Title.Set(QStringLiteral("相册 Title"));
+    h.SecondsPerPhoto = 7;
+    h.BackgroundColor = clBackground;
+    h.TransitionMode = 7;
+    h.EnlargeSmallPhotos = 1;
+    h.ShowPhotoNames = 1;
+    h.ShowPhotographers = 0;
+    h.ShowShootTimes = 1;
+    h.ShowDescriptions = 0;
+    h.PlayPhotoSounds = 1;
+    h.TextPosition = 8;
+    h.TextBackground = 1;
+    h.TextBackgroundColor = 0x123456;
+    h.TextFontName.Set(QStringLiteral("Arial"));
+    h.TextFontSize = 21;
+    h.TextFontColor = 0x00FF00;
+    h.TextFontBold = 1;
+    h.TextFontItalic = 0;
+    h.TextFontUnderline = 1;
+    h.TextFontStrikeOut = 0;
+    h.RandomPhotoOrder = 1;
+    h.RandomMusicOrder = 1;
+    for (int k = 1; k < TransitionCount; ++k) {
+        h.Transitions[k].Enabled = k % 3 != 0;
+        h.Transitions[k].Interval = static_cast<std::uint8_t>(1 + k % 50);
+    }
+    h.FullScreen = 0;
+    h.AdUrl.Set(QStringLiteral("http://example.org/ad"));
+    h.ScreensaverShowsAbout = 1;
+    h.ProgramName.Set(QStringLiteral("Saver"));
+    h.VersionText.Set(QStringLiteral("1.2"));
+    h.RightsNotice.Set(QStringLiteral("(c) us"));
+    h.CompanyName.Set(QStringLiteral("Company"));
+    h.Email.Set(QStringLiteral("a@b.c"));
+    h.WebAddress.Set(QStringLiteral("www.b.c"));
+    h.ShowCompanyName = 1;
+    h.ShowEmail = 0;
+    h.ShowWebAddress = 1;
+    h.DisplayLyrics = 1;
+    h.LyricsFontName.Set(QStringLiteral("Verdana"));
+    h.LyricsFontSize = 22;
+    h.LyricsColor = 0xABCDEF;
+    h.LyricsBold = 0;
+    h.LyricsItalic = 1;
+    h.LyricsUnderline = 0;
+    h.LyricsStrikeOut = 1;
+    h.LyricsOutline = 1;
+    h.LyricsOutlineColor = 0xFFFFFF;
+    h.LyricsOutlineWidth = 3;
+    h.LyricsBottomDistance = 44;
+    h.DisplayCaption = 1;
+    h.CaptionMode = 2;
+    h.CaptionMargin = 12;
+    h.CaptionFontName.Set(QStringLiteral("Courier"));
+    h.CaptionFontSize = 31;
+    h.CaptionColor = 0x0000FF;
+    h.CaptionBold = 1;
+    h.CaptionItalic = 1;
+    h.CaptionUnderline = 0;
+    h.CaptionStrikeOut = 1;
+    h.CaptionOutline = 1;
+    h.CaptionOutlineColor = 0x808000;
+    h.CaptionOutlineWidth = 4;
+    h.CaptionRandomColor = 1;
+    h.CaptionShowsMusicName = 1;
+    h.AllowExeOutput = 1;
+    h.SetExitAfterPhotosFlag('1');
+    h.SetExitAfterMusicFlag('0');
+}
+
+TEST_F(WizardTest, AlbumSettingsGoIntoTheirControls)
+{
+    FillHeader(AlbumHeader);
+    Photos[0].Effect = 0;
+    Photos[1].Effect = 7;
+    Photos[2].Effect = 228;
+    TForm8& w = Make(0);
+    w.ReadAlbumSettings(true);
+
+    struct ControlCase {
+        const char* control;
+        QVariant shown;
+        QVariant expected;
+    };
+    const ControlCase cases[] = {
+        {"CorBox", w.CorBox->Selected(), clBackground},
+        {"Rb2", w.Rb2->isChecked(), true},
+        {"Cb1", w.Cb1->currentIndex(), 5},
+        {"Ck4", w.Ck4->isChecked(), true},
+        {"Ck5", w.Ck5->isChecked(), true},
+        {"Ck6", w.Ck6->isChecked(), false},
+        {"Ck7", w.Ck7->isChecked(), true},
+        {"Ck8", w.Ck8->isChecked(), false},
+        {"Ck18", w.Ck18->isChecked(), true},
+        {"Cb10", w.Cb10->currentIndex(), 2},
+        {"Edit12", w.Edit12->text(), QStringLiteral("相册 Title")},
+        {"Cb3", w.Cb3->currentIndex(), 8},
+        {"Ck9", w.Ck9->isChecked(), true},
+        {"SpinEdit1", w.SpinEdit1->value(), 7},
+        {"CorBox1", w.CorBox1->Selected(), 0x123456u},
+        {"PhotoTextFont", w.PhotoTextFont.Name, QStringLiteral("Arial")},
+        {"PhotoTextFont.Size", w.PhotoTextFont.Size, 21},
+        {"PhotoTextFont.Underline", w.PhotoTextFont.Underline, true},
+        {"Ck2", w.Ck2->isChecked(), true},
+        {"Ck3", w.Ck3->isChecked(), true},
+        {"Lv3 row 3", w.Lv3->topLevelItem(2)->checkState(0) == Qt::Checked, false},
+        {"Lv3 row 3 interval", w.Lv3->topLevelItem(2)->text(1), QStringLiteral("4")},
+        {"Rb5", w.Rb5->isChecked(), true},
+        {"Edit3", w.Edit3->text(), QStringLiteral("http://example.org/ad")},
+        {"Ck11", w.Ck11->isChecked(), true},
+        {"Edit4", w.Edit4->text(), QStringLiteral("Saver")},
+        {"Edit9", w.Edit9->text(), QStringLiteral("www.b.c")},
+        {"Ck13", w.Ck13->isChecked(), false},
+        {"LyricsFont.Italic", w.LyricsFont.Italic, true},
+        {"Ck19", w.Ck19->isChecked(), true},
+        {"CorBox2", w.CorBox2->Selected(), 0xFFFFFFu},
+        {"SpinEdit6", w.SpinEdit6->value(), 3},
+        {"SpinEdit7", w.SpinEdit7->value(), 44},
+        {"CK21", w.CK21->isChecked(), true},
+        {"Cb11", w.Cb11->currentIndex(), 2},
+        {"SpinEdit9", w.SpinEdit9->value(), 12},
+        {"CorBox3", w.CorBox3->Selected(), 0x808000u},
+        {"SpinEdit8", w.SpinEdit8->value(), 4},
+        {"Ck23", w.Ck23->isChecked(), true},
+        {"CaptionFont.StrikeOut", w.CaptionFont.StrikeOut, true},
+        {"Ck24", w.Ck24->isChecked(), true},
+        {"Ck25", w.Ck25->isChecked(), true},
+        {"CheckBox1", w.CheckBox1->isChecked(), true},
+        {"CheckBox2", w.CheckBox2->isChecked(), false},
+        {"Lv1 row 1", w.Lv1->topLevelItem(0)->text(1), QStringLiteral("random")},
+        {"Lv1 row 2", w.Lv1->topLevelItem(1)->text(1), QStringLiteral("Effect 7")},
+        {"Lv1 row 3", w.Lv1->topLevelItem(2)->text(1), QStringLiteral("Effect 228")},
+    };
+    for (const ControlCase& c : cases)
+        EXPECT_EQ(c.shown, c.expected) << c.control;
+}
+
+TEST_F(WizardTest, ControlsGoBackIntoTheSameHeaderBytes)
+{
+    FillHeader(AlbumHeader);
+    Photos[1].Effect = 7;
+    Photos[2].Effect = 228;
+    const QByteArray before = HeaderToBytes(AlbumHeader);
+    TForm8& w = Make(0);
+    w.ReadAlbumSettings(true);
+
+    // Everything the wizard shows comes back byte for byte into a header that
+    // held other values.
+    SetStartupHeaderDefaults(AlbumHeader);
+    for (int i = 0; i < PhotoCount; ++i)
+        Photos[i].Effect = 99;
+    w.WriteAlbumSettings();
+    const QByteArray after = HeaderToBytes(AlbumHeader);
+
+    // Fields the opening commands do not fill (or that are not the wizard's).
+    struct Range {
+        int from, to;
+    };
+    const Range notShown[] = {{0, 12}, {217, 532}, {532, 536}, {540, 544}, {548, 560}, {1072, 1076},
+                              {1077, 1088}, {1477, 1478}, {1587, 1592}};
+    for (int offset = 0; offset < AlbumHeaderSize; ++offset) {
+        bool skipped = false;
+        for (const Range& r : notShown)
+            skipped = skipped || (offset >= r.from && offset < r.to);
+        if (!skipped) {
+            EXPECT_EQ(after[offset], before[offset]) << "header offset " << offset;
+        }
+    }
+    EXPECT_EQ(Photos[0].Effect, 0);
+    EXPECT_EQ(Photos[1].Effect, 7);
+    EXPECT_EQ(Photos[2].Effect, 228);
+}
+
+TEST_F(WizardTest, WrittenOnlyFieldsComeFromTheirSources)
+{
+    TForm8& w = Make(1);
+    const QByteArray picture = MakeTestJpeg(40, 30, RgbColor(1, 2, 3));
+    w.Ck1->setChecked(true);
+    w.Edit1->setText(File("Back.JPEG", picture));
+    w.Ck10->setChecked(true);
+    w.Edit2->setText(File("ad.Gif", "GIF89a....."));
+    w.AddMusicFiles({File("a.mp3", "mp3"), File("b.wav", "wav")});
+    w.Rb3->setChecked(true);
+    w.WriteAlbumSettings();
+    const TAlbumHeader& h = AlbumHeader;
+    EXPECT_EQ(h.LastBuildWasScreensaver, 1);
+    EXPECT_EQ(h.UseBackgroundPicture, 1);
+    EXPECT_EQ(h.BackgroundPictureExt.Get(), QStringLiteral(".jpeg"));
+    EXPECT_EQ(h.BackgroundPictureSize, picture.size());
+    EXPECT_EQ(h.ShowAdPicture, 1);
+    EXPECT_EQ(h.AdPictureExt.Get(), QStringLiteral(".gif"));
+    EXPECT_EQ(h.AdPictureSize, 11);
+    EXPECT_EQ(h.MusicFileCount, 2);
+    EXPECT_EQ(h.TransitionMode, 1);
+    w.Rb1->setChecked(true);
+    w.WriteAlbumSettings();
+    EXPECT_EQ(AlbumHeader.TransitionMode, 0);
+}
+
+TEST_F(WizardTest, UnknownStoredEffectsAndIntervalsBecomeUsableOnes)
+{
+    // Effect 500 and an interval of 0 can only come from a damaged or foreign
+    // album; they show as "Random" and "1" and are stored back that way.
+    Photos[0].Effect = 500;
+    Photos[1].Effect = -3;
+    AlbumHeader.Transitions[5].Interval = 0;
+    TForm8& w = Make(2);
+    w.ReadAlbumSettings(false);
+    EXPECT_EQ(w.Lv1->topLevelItem(0)->text(1), QStringLiteral("Random"));
+    EXPECT_EQ(w.Lv1->topLevelItem(1)->text(1), QStringLiteral("Random"));
+    EXPECT_EQ(w.Lv3->topLevelItem(4)->text(1), QStringLiteral("1"));
+    w.Lv1->topLevelItem(2)->setText(1, QStringLiteral("Effect 999"));
+    w.WriteAlbumSettings();
+    EXPECT_EQ(Photos[0].Effect, 0);
+    EXPECT_EQ(Photos[1].Effect, 0);
+    EXPECT_EQ(Photos[2].Effect, 0);
+    EXPECT_EQ(AlbumHeader.Transitions[5].Interval, 1);
+}
+
+TEST_F(WizardTest, VideoAndScreensaverStartFromTheirOwnValues)
+{
+    AlbumHeader.SecondsPerPhoto = 5;
+    AlbumHeader.CaptionMargin = 33;
+    AlbumHeader.CaptionOutlineColor = 0x0000FF;
+    AlbumHeader.CaptionOutlineWidth = 6;
+    AlbumHeader.CaptionOutline = 1;
+    AlbumHeader.CaptionRandomColor = 1;
+    AlbumHeader.CaptionShowsMusicName = 1;
+    {
+        TForm8& w = Make(2);
+        w.ReadAlbumSettings(false);
+        w.ApplyVideoDefaults();
+        EXPECT_EQ(w.Tag, 2);
+        EXPECT_EQ(w.SpinEdit1->value(), 2);
+        EXPECT_TRUE(w.Ck9->isChecked());
+        EXPECT_EQ(w.PhotoTextFont.Color, 0u);
+        EXPECT_TRUE(w.Ck2->isHidden());
+        EXPECT_TRUE(w.Ck3->isHidden());
+        EXPECT_TRUE(w.Ck18->isHidden());
+        EXPECT_EQ(w.GroupBox2->title(), QStringLiteral("Synchronized lyrics"));
+        EXPECT_EQ(w.LyricsFont.Size, 16);
+        EXPECT_EQ(w.LyricsFont.Color, 0xFFFFFFu);
+        EXPECT_EQ(w.CorBox2->Selected(), 0u);
+        EXPECT_EQ(w.SpinEdit7->value(), 32);
+    }
+    {
+        TForm8& w = Make(1);
+        w.ReadAlbumSettings(false);
+        w.ReadScreensaverSettings();
+        EXPECT_EQ(w.SpinEdit10->value(), 33);
+        EXPECT_EQ(w.CorBox4->Selected(), 0x0000FFu);
+        EXPECT_EQ(w.SpinEdit11->value(), 6);
+        EXPECT_TRUE(w.Ck27->isChecked());
+        EXPECT_TRUE(w.Ck28->isChecked());
+        EXPECT_TRUE(w.Ck29->isChecked());
+        // The screensaver page's caption controls drive the program page's.
+        w.SpinEdit10->setValue(77);
+        w.SpinEdit11->setValue(2);
+        w.Ck28->setChecked(false);
+        w.Ck28Click();
+        w.Ck29->setChecked(false);
+        w.Ck29Click();
+        w.Ck27->setChecked(false);
+        w.Ck27Click();
+        w.CorBox4->SetSelected(0x00FF00);
+        w.CorBox4Click();
+        EXPECT_EQ(w.SpinEdit9->value(), 77);
+        EXPECT_EQ(w.SpinEdit8->value(), 2);
+        EXPECT_FALSE(w.Ck22->isChecked());
+        EXPECT_FALSE(w.Ck23->isChecked());
+        EXPECT_FALSE(w.Ck24->isChecked());
+        EXPECT_EQ(w.CorBox3->Selected(), 0x00FF00u);
+    }
+}
+
+TEST_F(WizardTest, StepsFollowTheModeAndThePerPhotoChoice)
+{
+    struct StepCase {
+        int tag;
+        bool perPhoto;
+        std::vector<QString> captions;  // Next from the first step to the last
+        QWidget* TForm8::*output;
+    };
+    const StepCase cases[] = {
+        {0, false, {" Step 1: Global settings", " Step 2: Effect settings", " Step 3: Music settings", " Step 4: Output settings"}, &TForm8::Panel8},
+        {0, true, {" Step 1: Global settings", " Step 2: Set the effect of each photo", " Step 3: Effect settings", " Step 4: Music settings", " Step 5: Output settings"}, &TForm8::Panel8},
+        {1, false, {" Step 1: Global settings", " Step 2: Effect settings", " Step 3: Music settings", " Step 4: Output settings"}, &TForm8::Panel9},
+        {2, false, {" Step 1: Global settings", " Step 2: Effect settings", " Step 3: Output settings"}, &TForm8::Panel10},
+        {2, true, {" Step 1: Global settings", " Step 2: Set the effect of each photo", " Step 3: Effect settings", " Step 4: Output settings"}, &TForm8::Panel10},
+    };
+    for (const StepCase& c : cases) {
+        TForm8& w = Make(c.tag);
+        w.Rb3->setChecked(c.perPhoto);
+        const std::string label = "tag " + std::to_string(c.tag) + (c.perPhoto ? " per photo" : "");
+        for (size_t i = 0; i < c.captions.size(); ++i) {
+            if (i > 0)
+                w.BitBtn4Click();
+            EXPECT_EQ(w.Panel1->text(), c.captions[i]) << label << " step " << i;
+        }
+        EXPECT_EQ(w.Panel1Tag, 4) << label;
+        EXPECT_FALSE((w.*c.output)->isHidden()) << label;
+        EXPECT_TRUE(w.BitBtn4->isHidden()) << label;
+        EXPECT_EQ(w.BitBtn5->isHidden(), c.tag == 2) << label;
+        EXPECT_EQ(w.BitBtn9->isHidden(), c.tag != 2) << label;
+        EXPECT_EQ(w.StaticText1->isHidden(), c.tag != 2) << label;
+        // Back the same way to the first step.
+        for (size_t i = c.captions.size() - 1; i > 0; --i) {
+            w.BitBtn3Click();
+            EXPECT_EQ(w.Panel1->text(), c.captions[i - 1]) << label << " back to " << i - 1;
+            EXPECT_TRUE(w.BitBtn5->isHidden());
+            EXPECT_TRUE(w.BitBtn9->isHidden());
+            EXPECT_FALSE(w.BitBtn4->isHidden());
+        }
+        EXPECT_TRUE(w.BitBtn3->isHidden()) << label;
+        EXPECT_FALSE(w.Panel2->isHidden()) << label;
+    }
+}
+
+TEST_F(WizardTest, PreviewRunsThroughTheRendererToThePhoto)
+{
+    TForm8& w = Make();
+    w.Lv1->topLevelItem(1)->setText(1, QStringLiteral("Effect 21"));
+    w.Lv1->setCurrentItem(w.Lv1->topLevelItem(1));
+    EXPECT_EQ(w.Lv1Tag, 1);
+    EXPECT_EQ(w.Cb2->currentIndex(), 21);
+    EXPECT_EQ(w.Pb1->Tag, 0);
+    ASSERT_FALSE(w.Pb1->Frame.isNull());
+    // The last step shows the photo as the renderer prepared it.
+    EXPECT_EQ(w.Pb1->Frame, w.PicMovie->ToFrame.ToQImage());
+
+    // Choosing another effect for the row stores it and plays it again.
+    w.Cb2->setCurrentIndex(42);
+    w.Cb2Click();
+    EXPECT_EQ(w.Lv1->topLevelItem(1)->text(1), QStringLiteral("Effect 42"));
+}
+
+TEST_F(WizardTest, RandomPreviewWithEveryEffectOffStillEnds)
+{
+    TForm8& w = Make();
+    for (int i = 0; i < w.Lv3->topLevelItemCount(); ++i)
+        w.Lv3->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+    for (int n = 0; n < 20; ++n)
+        EXPECT_EQ(w.PickPreviewTransition(), CrossFadeCode);
+    // A "Random" row previews and ends.
+    w.Lv1->setCurrentItem(w.Lv1->topLevelItem(0));
+    EXPECT_EQ(w.Pb1->Tag, 0);
+    EXPECT_EQ(w.Pb1->Frame, w.PicMovie->ToFrame.ToQImage());
+
+    w.Lv3->topLevelItem(41)->setCheckState(0, Qt::Checked);
+    for (int n = 0; n < 20; ++n)
+        EXPECT_EQ(w.PickPreviewTransition(), 42);
+}
+
+TEST_F(WizardTest, EffectListIntervalIsChosenInPlace)
+{
+    TForm8& w = Make();
+    w.Lv3->setCurrentItem(w.Lv3->topLevelItem(9));
+    EXPECT_EQ(w.Lv3Tag, 9);
+    w.Cb4->setCurrentIndex(w.Cb4->findText(QStringLiteral("25")));
+    w.Cb4Click();
+    EXPECT_EQ(w.Lv3->topLevelItem(9)->text(1), QStringLiteral("25"));
+    EXPECT_EQ(w.Pb2->Frame, w.PicMovie->ToFrame.ToQImage());
+}
+
+TEST_F(WizardTest, EffectSetRoundTrip)
+{
+    TForm8& w = Make();
+    w.Lv3->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    w.Lv3->topLevelItem(19)->setCheckState(0, Qt::Checked);
+    w.Lv3->topLevelItem(5)->setText(1, QStringLiteral("10"));
+    const QString set = dir + "/mine.effset";
+    ASSERT_TRUE(w.SaveEffectSet(set));
+
+    TForm8 other;
+    other.LoadEffectSet(set);
+    for (int i = 0; i < 228; ++i) {
+        EXPECT_EQ(other.Lv3->topLevelItem(i)->checkState(0), w.Lv3->topLevelItem(i)->checkState(0)) << i;
+        EXPECT_EQ(other.Lv3->topLevelItem(i)->text(1), w.Lv3->topLevelItem(i)->text(1)) << i;
+    }
+    // Missing keys check the effect with the interval "1".
+    const QString empty = File("empty.effset", "[Effects]\r\n");
+    other.LoadEffectSet(empty);
+    EXPECT_EQ(other.Lv3->topLevelItem(0)->checkState(0), Qt::Checked);
+    EXPECT_EQ(other.Lv3->topLevelItem(5)->text(1), QStringLiteral("1"));
+}
+
+TEST_F(WizardTest, MusicListFindsLyricsKeepsOrderAndIsRemembered)
+{
+    const QString a = File("a.mp3", "music a");
+    File("a.lrc", "[00:01.00]a");
+    // An MP3 whose tag names the lyric file "Singer - Song.lrc".
+    QByteArray tagged(300, 'm');
+    QByteArray tag(128, '\0');
+    std::memcpy(tag.data(), "TAG", 3);
+    std::memcpy(tag.data() + 3, "Song", 4);
+    std::memcpy(tag.data() + 33, "Singer", 6);
+    const QString b = File("track02.mp3", tagged + tag);
+    const QString bLyrics = File("Singer - Song.lrc", "[00:01.00]b");
+    const QString c = File("quiet.wav", "music c");
+
+    TForm8& w = Make();
+    w.AddMusicFiles({a, b, c});
+    ASSERT_EQ(w.Lv2->topLevelItemCount(), 3);
+    EXPECT_EQ(w.Lv2->topLevelItem(0)->text(0), QStringLiteral("a.mp3"));
+    EXPECT_EQ(w.Lv2->topLevelItem(0)->text(1), dir + "/");
+    EXPECT_EQ(w.Lv2->topLevelItem(0)->text(2), dir + "/a.lrc");
+    EXPECT_EQ(w.Lv2->topLevelItem(1)->text(2), bLyrics);
+    EXPECT_EQ(w.Lv2->topLevelItem(2)->text(2), QString());
+
+    w.Lv2->setCurrentItem(w.Lv2->topLevelItem(2));
+    w.Button8Click();
+    EXPECT_EQ(w.Lv2->topLevelItem(1)->text(0), QStringLiteral("quiet.wav"));
+    EXPECT_TRUE(w.Lv2->topLevelItem(1)->isSelected());
+    w.Button9Click();
+    EXPECT_EQ(w.Lv2->topLevelItem(2)->text(0), QStringLiteral("quiet.wav"));
+
+    w.Lv2->clearSelection();
+    ScriptedMessages messages;
+    w.LRC1Click();
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text,
+              QStringLiteral("Please first select the files you want to remove the lyrics of the music."));
+    w.Lv2->setCurrentItem(w.Lv2->topLevelItem(0));
+    w.LRC1Click();
+    EXPECT_EQ(w.Lv2->topLevelItem(0)->text(2), QString());
+    w.SetMusicLyrics(bLyrics);
+    EXPECT_EQ(w.Lv2->topLevelItem(0)->text(2), bLyrics);
+
+    // The list is remembered; a music that is gone is not listed again.
+    w.WriteRegistrySettings(true);
+    QFile::remove(b);
+    TForm8 again;
+    ASSERT_EQ(again.Lv2->topLevelItemCount(), 2);
+    EXPECT_EQ(again.Lv2->topLevelItem(0)->text(0), QStringLiteral("a.mp3"));
+    EXPECT_EQ(again.Lv2->topLevelItem(0)->text(2), bLyrics);
+    EXPECT_EQ(again.Lv2->topLevelItem(1)->text(0), QStringLiteral("quiet.wav"));
+}
+
+TEST_F(WizardTest, CompleteWritesARunnableSlideshowProgram)
+{
+    const QString music = File("song.mp3", QByteArray(2000, 's'));
+    File("song.lrc", "[00:01.00]la la\r\n");
+    TForm8& w = Make(0);
+    w.ReadAlbumSettings(true);
+    w.Edit12->setText(QStringLiteral("Our Trip"));
+    w.CheckBox1->setChecked(true);
+    w.AddMusicFiles({music});
+    w.Ck1->setChecked(true);
+    w.Edit1->setText(dir + "/no-such-background.jpg");
+    Target("trip.exe");
+
+    ScriptedMessages messages;
+    w.BitBtn5Click();
+    EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
+    EXPECT_EQ(filters, QStringList{QStringLiteral("Exe (*.exe)|*.exe .exe")});
+    ASSERT_TRUE(QFileInfo(target).isFile());
+    EXPECT_TRUE(QFileInfo(target).isExecutable());
+    EXPECT_EQ(shownFiles, QStringList{target});
+    // A background picture that is gone is left out.
+    EXPECT_FALSE(w.Ck1->isChecked());
+    EXPECT_EQ(AlbumHeader.UseBackgroundPicture, 0);
+    EXPECT_EQ(AlbumHeader.ExitAfterPhotosFlag(), '1');
+    EXPECT_EQ(AlbumHeader.ExitAfterMusicFlag(), '0');
+    EXPECT_EQ(AlbumHeader.ClassicExeMarker(), 0);
+    EXPECT_EQ(AlbumHeader.LastBuildWasScreensaver, 0);
+
+    QByteArray output;
+    ASSERT_EQ(RunProgram(target, {}, &output), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("Album: Our Trip\n")) << output.toStdString();
+    EXPECT_TRUE(output.contains("Photo: Beach\nPhoto: Harbour\nPhoto: Sunset\n")) << output.toStdString();
+    EXPECT_TRUE(output.contains("Music: 1 (with lyrics: 1)")) << output.toStdString();
+    EXPECT_EQ(RunProgram(ProgramFolder() + PlayerStubName, {target}, &output), 0) << output.toStdString();
+    EXPECT_EQ(ReadRegString(ApplicationTitle(), QStringLiteral("MusicLrc0"), QString()), dir + "/song.lrc");
+}
+
+TEST_F(WizardTest, ScreensaverCarriesNoPasswordAndItsOwnCaption)
+{
+    AlbumHeader.PasswordProtected = 1;
+    AlbumPassword = QStringLiteral("secret");
+    const QByteArray firstPhoto = Photos[0].Photo;
+    TForm8& w = Make(1);
+    w.ReadAlbumSettings(false);
+    w.ReadScreensaverSettings();
+    w.CK21->setChecked(false);
+    w.Cb11->setCurrentIndex(1);
+    w.Ck26->setChecked(true);
+    w.Cb12->setCurrentIndex(2);
+    Target("trip.scr");
+
+    ScriptedMessages messages;
+    w.BitBtn5Click();
+    EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
+    EXPECT_EQ(filters, QStringList{QStringLiteral("Screen Saver (*.scr)|*.scr .scr")});
+    EXPECT_TRUE(shownFiles.isEmpty());
+
+    const QByteArray package = ReadTestFile(target);
+    const TAlbumHeader embedded = EmbeddedHeader(package);
+    EXPECT_EQ(embedded.PasswordProtected, 0);
+    EXPECT_EQ(embedded.LastBuildWasScreensaver, 1);
+    EXPECT_EQ(embedded.DisplayCaption, 1);
+    EXPECT_EQ(embedded.CaptionMode, 2);
+    EXPECT_EQ(embedded.ExitAfterPhotosFlag(), 0);
+    // The photos are stored as they are, not scrambled for a password.
+    EXPECT_TRUE(package.contains(firstPhoto));
+
+    // The album keeps its password and the program page's caption.
+    EXPECT_EQ(AlbumHeader.PasswordProtected, 1);
+    EXPECT_EQ(AlbumHeader.DisplayCaption, 0);
+    EXPECT_EQ(AlbumHeader.CaptionMode, 1);
+
+    QByteArray output;
+    ASSERT_EQ(RunProgram(target, {QStringLiteral("/s")}, &output), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("Photos: 3\nPhoto: Beach\nPhoto: Harbour\nPhoto: Sunset\n")) << output.toStdString();
+}
+
+TEST_F(WizardTest, DamagedPackageIsReportedByTheWizardsCheck)
+{
+    TForm8& w = Make(0);
+    Target("show.exe");
+    ScriptedMessages messages;
+    w.GenerateExe(target);
+    ASSERT_TRUE(messages.Shown.isEmpty());
+    QByteArray bytes = ReadTestFile(target);
+    bytes[bytes.size() - 12] = static_cast<char>(bytes[bytes.size() - 12] + 1);  // the album offset
+    ASSERT_TRUE(WriteTestFile(target, bytes));
+    EXPECT_FALSE(w.checkexe(target));
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, QString::fromUtf8(PackageLengthErrorText));
+    EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+    QByteArray output;
+    EXPECT_EQ(RunProgram(target, {}, &output), 1) << output.toStdString();
+}
+
+TEST_F(WizardTest, UnusableIconIsReportedTwiceAndNothingIsWritten)
+{
+    TForm8& w = Make(0);
+    w.Edit10->setText(File("bad.ico", QByteArray(100, 'x')));
+    Target("show.exe");
+    ScriptedMessages messages;
+    w.BitBtn5Click();
+    ASSERT_EQ(messages.Shown.size(), 2);
+    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Error! Please re-set an icon file!"));
+    EXPECT_EQ(messages.Shown[1].Text, QStringLiteral("Please re-set an icon file!"));
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(shownFiles.isEmpty());
+}
+
+TEST_F(WizardTest, ShowingTheFormClearsTheBackgroundPicture)
+{
+    WriteRegInt(ApplicationTitle(), QStringLiteral("UseBkImg"), 1);
+    TForm8& w = Make(0);
+    EXPECT_TRUE(w.Ck1->isChecked());
+    w.show();
+    EXPECT_FALSE(w.Ck1->isChecked());
+    EXPECT_EQ(w.Cb10->currentIndex(), 0);
+    w.reject();
+}
+
+TEST_F(WizardTest, VideoButtonKeepsTheSettingsAndRefusesAMissingMusic)
+{
+    TForm8& w = Make(2);
+    w.ReadAlbumSettings(false);
+    w.ApplyVideoDefaults();
+    w.Ck15->setChecked(true);
+    w.Edit13->setText(dir + "/gone.mp3");
+    w.SpinEdit1->setValue(9);
+    ScriptedMessages messages;
+    w.BitBtn9Click();
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Please set the right background music file location!"));
+    EXPECT_NE(AlbumHeader.SecondsPerPhoto, 9);
+
+    const QString music = File("song.mp3", "music");
+    File("song.qzklok", "karaoke");
+    w.SetVideoMusic(music);
+    EXPECT_TRUE(w.Ck15->isChecked());
+    EXPECT_TRUE(w.CK16->isChecked());
+    EXPECT_EQ(w.Edit14->text(), dir + "/song.qzklok");
+    EXPECT_TRUE(w.Ck30->isChecked());
+    w.BitBtn9Click();
+    EXPECT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(AlbumHeader.SecondsPerPhoto, 9);
+    EXPECT_EQ(AlbumHeader.PhotoCount, 3);
+
+    // The two music options exclude each other.
+    w.CK17->setChecked(true);
+    w.CK17Click();
+    w.CheckBox26->setChecked(true);
+    w.CheckBox26Click();
+    EXPECT_FALSE(w.CK17->isChecked());
+    // Size presets fill and lock the size; "Custom" frees it.
+    w.Cb7->setCurrentIndex(8);
+    w.Cb7Click();
+    EXPECT_EQ(w.SpinEdit3->value(), 640);
+    EXPECT_EQ(w.SpinEdit4->value(), 480);
+    EXPECT_FALSE(w.SpinEdit3->isEnabled());
+    w.Cb7->setCurrentIndex(w.Cb7->count() - 1);
+    w.Cb7Click();
+    EXPECT_TRUE(w.SpinEdit3->isEnabled());
+}
+
+} // namespace
