@@ -1,6 +1,5 @@
 #include "SlideshowMusic.h"
 
-#include "AppState.h"
 #include "Blur8.h"
 #include "Canvas.h"
 #include "FFmpegRunner.h"
@@ -306,66 +305,6 @@ bool LoopAudio(const QString& src, const QString& lyricFile, const QString& dstM
     if (!tempMp3.isEmpty())
         QFile::remove(tempMp3);
     return result;
-}
-
-// One step of the lyric search: the candidates in folder (with its trailing
-// separator), the extensions in order within each name.
-static bool FindLyricIn(const QString& folder, const QString& musicName, const QString& title,
-                        const QString& artist, QString& lyricFile)
-{
-    static const char* const Extensions[] = {".qzklok", ".ksc", ".lrc", ".srt"};
-    QStringList names{musicName};
-    if (!title.isEmpty()) {
-        names << title;
-        if (!artist.isEmpty())
-            names << artist + QStringLiteral(" - ") + title << artist + QStringLiteral("-") + title
-                  << artist + QStringLiteral("_") + title;
-    }
-    for (const QString& name : names) {
-        if (name.isEmpty())
-            continue;
-        for (const char* ext : Extensions) {
-            const QString candidate = folder + name + QLatin1String(ext);
-            if (QFileInfo(candidate).isFile()) {
-                lyricFile = candidate;
-                return true;
-            }
-        }
-    }
-    if (title.isEmpty())
-        return false;
-    const QString lowerTitle = title.toLower();
-    for (const char* pattern : {"*.qzklok", "*.ksc", "*.lrc"}) {
-        QStringList files;
-        ListFileNames(folder + QLatin1String(pattern), FaAnyFile & ~FaDirectory, files);
-        for (const QString& name : files) {
-            if (name.toLower().contains(lowerTitle)) {
-                lyricFile = folder + name;
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-void FindLyricFile(const QString& musicFile, const QString& folder, QString& lyricFile)
-{
-    if (musicFile.isEmpty())
-        return;
-    TID3v1Tag tag{};
-    GetMp3Title(musicFile, tag);
-    const QString title = ID3Text(tag.Title);
-    const QString artist = ID3Text(tag.Artist);
-    const QString musicName = BareName(musicFile);
-    const QString place = folder.isEmpty() ? ExtractFilePath(musicFile) : IncludeTrailingSlash(folder);
-    if (FindLyricIn(place, musicName, title, artist, lyricFile) || !folder.isEmpty())
-        return;
-    const QString settings = IncludeTrailingSlash(SettingsFolder);
-    if (settings.isEmpty())
-        return;
-    for (const char* sub : {"Lyrics/qzklok/", "Lyrics/lrc/", "Lyrics/"})
-        if (FindLyricIn(settings + QLatin1String(sub), musicName, title, artist, lyricFile))
-            return;
 }
 
 bool UniteLRCS(const QString& lrcFile, const QString& target, int periodMs, int count)
