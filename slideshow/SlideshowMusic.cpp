@@ -1,6 +1,5 @@
 #include "SlideshowMusic.h"
 
-#include "AppState.h"
 #include "Blur8.h"
 #include "Canvas.h"
 #include "FFmpegRunner.h"
@@ -308,8 +307,6 @@ bool LoopAudio(const QString& src, const QString& lyricFile, const QString& dstM
     return result;
 }
 
-// FindLyricFile is the one of LyricLookup.h.
-
 bool UniteLRCS(const QString& lrcFile, const QString& target, int periodMs, int count)
 {
     TLRCList list;
@@ -491,47 +488,64 @@ static void BlendMask(Bitmap& frame, const Bitmap& mask, int x, int y, TColor co
     }
 }
 
-void DrawSmoothText(int x, int y, const QString& text, Bitmap& frame, const TLyricHeaderFont& font, float lyricScale)
-{
-    if (text.isEmpty() || frame.IsEmpty() || frame.Format() == PixelFormat::pf8bit)
-        return;
-    Canvas canvas(frame);
-    canvas.Brush.Style = BrushStyle::Clear;
-    canvas.FontColor = font.Color;
-    canvas.Font = LyricQFont(font, font.Size);
-    auto drawPlain = [&] { canvas.TextOut(x, y, text); };
-    if (font.Size <= 11) {
-        drawPlain();
-        return;
+// The masks of one smooth text: the letters, and the stroke around them.
+struct TSmoothTextMasks {
+    QString Text;
+    TLyricHeaderFont Font;
+    float Scale = 1.0f;
+    bool Valid = false;
+    Bitmap Mask;
+    Bitmap Glow;      // empty without a stroke
+    int Stroke = 0;   // the stroke width s: the glow lies 2s further out
+
+    bool Matches(const QString& text, const TLyricHeaderFont& font, float scale) const
+    {
+        return Text == text && Font.Name == font.Name && Font.Size == font.Size && Font.Bold == font.Bold
+               && Font.Italic == font.Italic && Font.Underline == font.Underline
+               && Font.StrikeOut == font.StrikeOut && Font.Outline == font.Outline
+               && Font.OutlineWidth == font.OutlineWidth && Scale == scale;
     }
+};
+
+// Draws the masks; false when the text is too large for them.
+static bool MakeSmoothTextMasks(const QString& text, const TLyricHeaderFont& font, float lyricScale,
+                                TSmoothTextMasks& masks)
+{
+    masks.Text = text;
+    masks.Font = font;
+    masks.Scale = lyricScale;
+    masks.Valid = false;
+    masks.Glow = Bitmap();
+    masks.Stroke = 0;
 
     // The text four times as large in white on black, reduced to a quarter.
-    Bitmap mask(1, 1, PixelFormat::pf8bit);
+    Bitmap& mask = masks.Mask;
+    mask = Bitmap(1, 1, PixelFormat::pf8bit);
     Canvas maskCanvas(mask);
     maskCanvas.Font = LyricQFont(font, font.Size * 4);
     const int bigWidth = (maskCanvas.TextWidth(text) + 3) / 4 * 4;
     const int bigHeight = (maskCanvas.TextHeight(text) + 3) / 4 * 4;
     if (bigWidth <= 0 || bigHeight <= 0 || qint64(bigWidth) * bigHeight > MaxSmoothMaskPixels
-        || !mask.SetSize(bigWidth, bigHeight)) {
-        drawPlain();
-        return;
-    }
+        || !mask.SetSize(bigWidth, bigHeight))
+        return false;
     ApplyGrayPalette(mask);
     mask.Fill(RgbColor(0, 0, 0));
     maskCanvas.Brush.Style = BrushStyle::Clear;
     maskCanvas.FontColor = RgbColor(255, 255, 255);
     maskCanvas.TextOut(0, 0, text);
     if (!Downsample4x4(mask))
-        return;
+        return false;
     if (lyricScale != 1.0f) {
         const int scaled = static_cast<int>(DelphiRound(static_cast<long double>(mask.Width()) * lyricScale));
         if (scaled < 1 || !ResizeBitmap(mask, scaled, mask.Height()))
-            return;
+            return false;
         ApplyGrayPalette(mask);
     }
     const int w = mask.Width(), h = mask.Height();
 
     if (font.Outline) {
+        // The stroke: the letters blurred and every value above a small
+        // threshold made solid, so the stroke is s pixels wide and smooth.
         const int s = std::clamp(font.OutlineWidth, 0, 1000);
         Bitmap glow(w + 4 * s, h + 4 * s, PixelFormat::pf8bit);
         if (!glow.IsEmpty()) {
@@ -549,12 +563,42 @@ void DrawSmoothText(int x, int y, const QString& text, Bitmap& frame, const TLyr
                                  ? 255
                                  : static_cast<std::uint8_t>(DelphiRound(p[col] * 255.0L / threshold));
             }
-            BlendMask(frame, glow, x - 2 * s, y - 2 * s, font.OutlineColor);
+            masks.Glow = std::move(glow);
+            masks.Stroke = s;
         }
     }
-    BlendMask(frame, mask, x, y, font.Color);
+    masks.Valid = true;
+    return true;
+}
+
+void DrawSmoothText(int x, int y, const QString& text, Bitmap& frame, const TLyricHeaderFont& font, float lyricScale)
+{
+    if (text.isEmpty() || frame.IsEmpty() || frame.Format() == PixelFormat::pf8bit)
+        return;
+    auto drawPlain = [&] {
+        Canvas canvas(frame);
+        canvas.Brush.Style = BrushStyle::Clear;
+        canvas.FontColor = font.Color;
+        canvas.Font = LyricQFont(font, font.Size);
+        canvas.TextOut(x, y, text);
+    };
+    if (font.Size <= 11) {
+        drawPlain();
+        return;
+    }
+    // A lyric line stays on many frames in a row: its masks are made once.
+    thread_local TSmoothTextMasks masks;
+    if (!masks.Matches(text, font, lyricScale))
+        MakeSmoothTextMasks(text, font, lyricScale, masks);
+    if (!masks.Valid) {
+        drawPlain();  // too large to smooth
+        return;
+    }
+    if (font.Outline && !masks.Glow.IsEmpty())
+        BlendMask(frame, masks.Glow, x - 2 * masks.Stroke, y - 2 * masks.Stroke, font.OutlineColor);
+    BlendMask(frame, masks.Mask, x, y, font.Color);
     if (font.Outline)
-        BlendMask(frame, mask, x, y, font.Color);
+        BlendMask(frame, masks.Mask, x, y, font.Color);
 }
 
 void TSlideshowLyrics::Clear()

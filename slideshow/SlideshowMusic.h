@@ -1,8 +1,9 @@
 #pragma once
 // Music and lyrics of the slideshow outputs: measuring, trimming and repeating
-// music (with its lyrics) to a given length, finding the lyric file of a music
-// file, lengthening the photo list to the music, and drawing the synchronised
-// (LRC) or karaoke lyrics of each video frame.
+// music (with its lyrics) to a given length, lengthening the photo list to the
+// music, and drawing the synchronised (LRC) or karaoke lyrics of each video
+// frame. The lyric file of a music file is found by FindLyricFile
+// (LyricLookup.h).
 //
 // Nothing here touches a widget: the slideshow wizard and the video outputs
 // fill the plain settings below from their controls and from the album header
@@ -83,15 +84,6 @@ bool NewTempFileName(const QString& ext, QString& fileName);
 // has no length, or when the music alone already covers totalMs.
 bool LoopAudio(const QString& src, const QString& lyricFile, const QString& dstMusic, const QString& dstLyric,
                int totalMs, int bitrate, int sampleRate);
-
-// Looks for the lyrics of musicFile: beside it (or in folder when one is
-// given) under the music's own name, its tag's title, or artist and title
-// joined by " - ", "-" or "_", with the extensions ".qzklok", ".ksc", ".lrc",
-// ".srt" in that order; then the first "*.qzklok", "*.ksc", "*.lrc" file whose
-// name contains the title; without a folder, then the same in the lyric
-// folders under SettingsFolder. lyricFile is left as passed when nothing is
-// found.
-void FindLyricFile(const QString& musicFile, const QString& folder, QString& lyricFile);
 
 // LRC lyrics repeated count times, copy k shifted by k x periodMs and led by an
 // entry "artist - title", written to target. False when the file cannot be

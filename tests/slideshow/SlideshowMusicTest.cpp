@@ -1,6 +1,7 @@
 // Music and lyrics of the slideshow outputs: measuring, MP3 tags and joins,
 // repeating music with its lyrics, the lyric lookup, lengthening the photo
 // list, and the lyrics drawn on frames.
+#include "LyricLookup.h"
 #include "SlideshowMusic.h"
 #include "VideoMusicTestSupport.h"
 
@@ -304,64 +305,33 @@ TEST(SlideshowMusic, SaveLyricsOffset)
 
 // ---- The lyric lookup ---------------------------------------------------------
 
-TEST(SlideshowMusic, FindLyricFile)
-{
-    struct Case {
-        const char* name;
-        QStringList files;
-        const char* expected;  // "" when nothing is found
-    };
-    const Case cases[] = {
-        {"own name, karaoke first", {"song.lrc", "song.qzklok", "song.ksc"}, "song.qzklok"},
-        {"own name before title", {"Title.lrc", "song.srt"}, "song.srt"},
-        {"title", {"Title.ksc"}, "Title.ksc"},
-        {"artist - title", {"Artist - Title.lrc"}, "Artist - Title.lrc"},
-        {"artist-title", {"Artist-Title.lrc"}, "Artist-Title.lrc"},
-        {"artist_title", {"Artist_Title.lrc"}, "Artist_Title.lrc"},
-        {"joined names in order", {"Artist_Title.lrc", "Artist-Title.qzklok"}, "Artist-Title.qzklok"},
-        {"name containing the title", {"01 my TITLE (live).lrc"}, "01 my TITLE (live).lrc"},
-        {"karaoke scan before lrc scan", {"a title b.lrc", "x title.qzklok"}, "x title.qzklok"},
-        {"subtitles are not scanned", {"the title.srt"}, ""},
-        {"nothing", {"other.lrc"}, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString dir = MakeTestDir("lyrics");
-        ASSERT_TRUE(WriteTestFile(dir + "/song.mp3", WithId3v1(QByteArray(400, 'x'), "Title", "Artist")));
-        for (const QString& f : c.files)
-            ASSERT_TRUE(WriteTestFile(dir + "/" + f, "[00:01.00]x\r\n"));
-        QString found = "unchanged";
-        const QString saved = SettingsFolder;
-        SettingsFolder = MakeTestDir("nosettings") + "/";
-        FindLyricFile(dir + "/song.mp3", QString(), found);
-        SettingsFolder = saved;
-        EXPECT_EQ(found, *c.expected ? dir + "/" + c.expected : QString("unchanged"));
-    }
-}
-
-// Without a folder the user's lyric folders are searched last; with a folder
-// only that folder is.
-TEST(SlideshowMusic, FindLyricFileInFolders)
+// What the slideshow's music lists rely on beyond the name order: subtitles
+// are found only by name, the karaoke folder comes before the LRC folder, a
+// given folder is searched alone, and a tag never leads out of the folder.
+TEST(SlideshowMusic, FindLyricFileEdges)
 {
     const QString music = MakeTestDir("music");
-    ASSERT_TRUE(WriteTestFile(music + "/tune.mp3", QByteArray(300, 'x')));
+    ASSERT_TRUE(WriteTestFile(music + "/tune.mp3", WithId3v1(QByteArray(300, 'x'), "../up", "Band")));
+    ASSERT_TRUE(WriteTestFile(music + "/../up.lrc", "x"));
+    ASSERT_TRUE(WriteTestFile(music + "/song.mp3", WithId3v1(QByteArray(300, 'x'), "Rain", "")));
+    ASSERT_TRUE(WriteTestFile(music + "/the rain.srt", "x"));
     const QString settings = MakeTestDir("settings") + "/";
     ASSERT_TRUE(QDir().mkpath(settings + "Lyrics/lrc"));
     ASSERT_TRUE(QDir().mkpath(settings + "Lyrics/qzklok"));
-    ASSERT_TRUE(WriteTestFile(settings + "Lyrics/lrc/tune.lrc", "x"));
     const QString saved = SettingsFolder;
     SettingsFolder = settings;
-    QString found;
+    QString found = "unchanged";
     FindLyricFile(music + "/tune.mp3", QString(), found);
-    EXPECT_EQ(found, settings + "Lyrics/lrc/tune.lrc");
+    EXPECT_EQ(found, "unchanged");
+    FindLyricFile(music + "/song.mp3", QString(), found);
+    EXPECT_EQ(found, "unchanged");
+
+    ASSERT_TRUE(WriteTestFile(settings + "Lyrics/lrc/tune.lrc", "x"));
     ASSERT_TRUE(WriteTestFile(settings + "Lyrics/qzklok/tune.qzklok", "x"));
     FindLyricFile(music + "/tune.mp3", QString(), found);
     EXPECT_EQ(found, settings + "Lyrics/qzklok/tune.qzklok");
 
     const QString other = MakeTestDir("other");
-    found.clear();
-    FindLyricFile(music + "/tune.mp3", other, found);
-    EXPECT_TRUE(found.isEmpty());
     ASSERT_TRUE(WriteTestFile(other + "/tune.ksc", "x"));
     FindLyricFile(music + "/tune.mp3", other, found);
     EXPECT_EQ(found, other + "/tune.ksc");
@@ -600,6 +570,14 @@ TEST(SlideshowLyrics, SmoothTextStrokeAndScale)
     EXPECT_GT(redPixels(stroked), 50);
     const auto [s0, s1] = InkColumns(stroked, 0, 240);
     EXPECT_LT(s0, a0);
+
+    // At 11 points and below the text is drawn plainly, without the stroke.
+    font.Size = 11;
+    Bitmap small = BlackFrame();
+    DrawSmoothText(20, 50, "Hello", small, font);
+    EXPECT_EQ(redPixels(small), 0);
+    EXPECT_GE(InkColumns(small, 0, 240).first, 20);
+    font.Size = 24;
 
     Bitmap wide = BlackFrame();
     font.Outline = false;
