@@ -1,0 +1,173 @@
+// Frames per second of the presentation engine rendering 1280 x 720 frames on
+// the offscreen target and reading each one back (as video export does):
+//   clear + read back      the target alone: glClear and the read-back, no engine
+//   empty frame            the engine's frame with nothing to draw, read back
+//   photo frame            the same with one textured photo plane over a
+//                          plain background colour
+// Target: the photo frame within 2x the empty frame.
+//
+// The three loops take turns in rounds and each reports the median of its
+// rounds, so that a change of load on the machine during the run touches all
+// three alike.
+//
+// Usage: bench_glframe [frames]   (default 200 per loop, in 10 rounds)
+#include "Bitmap.h"
+#include "EglOffscreenTarget.h"
+#include "PhotoResample.h"
+#include "qzSlideClass.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int OutW = 1280;
+constexpr int OutH = 720;
+constexpr int WarmUp = 10;
+constexpr int Rounds = 10;
+
+// A 1920 x 1080 photo with smooth gradients and some detail.
+Bitmap MakePhoto()
+{
+    Bitmap photo(1920, 1080, PixelFormat::pf24bit);
+    for (int y = 0; y < photo.Height(); ++y) {
+        std::uint8_t* row = photo.ScanLine(y);
+        for (int x = 0; x < photo.Width(); ++x) {
+            row[x * 3] = static_cast<std::uint8_t>(x * 255 / 1919);
+            row[x * 3 + 1] = static_cast<std::uint8_t>(y * 255 / 1079);
+            row[x * 3 + 2] = static_cast<std::uint8_t>(((x / 40 + y / 40) & 1) ? 220 : 60);
+        }
+    }
+    return photo;
+}
+
+// Seconds per frame of frames calls to step.
+double TimeFrames(int frames, const std::function<bool()>& step)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) {
+        if (!step()) {
+            std::fprintf(stderr, "frame %d failed\n", i);
+            std::exit(1);
+        }
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count() / frames;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+
+    EglOffscreenTarget target(OutW, OutH);
+    if (!target.IsValid()) {
+        std::fprintf(stderr, "no offscreen target: %s\n", qPrintable(target.ErrorText));
+        return 1;
+    }
+    TqzPlayClock clock;
+    clock.Freeze(0);
+    TqzSlideClass engine(&clock);
+    if (!engine.InitRender(target)) {
+        std::fprintf(stderr, "InitRender failed: %s\n", qPrintable(engine.ErrorText));
+        return 1;
+    }
+    engine.ClearColor = {0.1f, 0.2f, 0.3f};
+    std::printf("renderer: %s, %d x %d, %d frames per loop\n", qPrintable(engine.RendererName), OutW, OutH, frames);
+
+    // The photo, fitted to its texture and its display size as the photo
+    // pipeline does, on the first display slot.
+    TPhotoTextureFit fit;
+    Bitmap texture;
+    if (!FitPhotoToTexture(MakePhoto(), engine.PhotoAreaWidth, engine.PhotoAreaHeight, engine.MaxTexSize, false,
+                           texture, fit)) {
+        std::fprintf(stderr, "fitting the photo failed\n");
+        return 1;
+    }
+    GLuint tex = 0;
+    {
+        GlCurrentGuard guard(target);
+        if (!engine.PhotoLayer->LoadTextureBitmap(texture) || !engine.PhotoLayer->MakeTexture(tex, true)) {
+            std::fprintf(stderr, "photo upload failed\n");
+            return 1;
+        }
+    }
+    engine.SnapRenderWidth = engine.RenderWidth;
+    engine.SnapRenderHeight = engine.RenderHeight;
+    const double fitScale = std::min(static_cast<double>(engine.PhotoAreaWidth) / fit.PhotoWidth,
+                                     static_cast<double>(engine.PhotoAreaHeight) / fit.PhotoHeight);
+    float w = 0, h = 0;
+    engine.PhotoSizeToScene(static_cast<int>(fit.PhotoWidth * fitScale), static_cast<int>(fit.PhotoHeight * fitScale),
+                            w, h);
+    Tqz3DRect* plane = engine.PhotoSlots[0];
+    plane->SetWidth(w);
+    plane->SetHeight(h);
+    plane->SetColor(1, 1, 1, 1);
+    plane->Textured = true;
+    plane->TextureId = tex;
+    const TTexRect rect{fit.Left, fit.Top, fit.Right, fit.Bottom};
+    plane->TexRect = rect;
+    plane->FrameTextures[0] = tex;
+    plane->FrameRects[0] = rect;
+    std::printf("photo 1920 x 1080 -> texture %d x %d (photo %d x %d), shown %.0f x %.0f px\n", fit.TexWidth,
+                fit.TexHeight, fit.PhotoWidth, fit.PhotoHeight, fit.PhotoWidth * fitScale,
+                fit.PhotoHeight * fitScale);
+
+    Bitmap frame;
+    bool read = false;
+    auto engineFrame = [&]() {
+        read = false;
+        engine.RenderFrame([&] { read = target.ReadFrameBGR(frame); });
+        return read;
+    };
+    auto clearOnly = [&]() {
+        {
+            GlCurrentGuard guard(target);
+            target.BindFramebuffer();
+            glClearColor(0.1f, 0.2f, 0.3f, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+        return target.ReadFrameBGR(frame);
+    };
+
+    const int perRound = std::max(1, frames / Rounds);
+    std::vector<double> raws, empties, photos;
+    for (int i = 0; i < WarmUp; ++i) {
+        clearOnly();
+        engineFrame();
+    }
+    for (int round = 0; round < Rounds; ++round) {
+        raws.push_back(TimeFrames(perRound, clearOnly));
+        plane->Visible = false;
+        empties.push_back(TimeFrames(perRound, engineFrame));
+        plane->Visible = true;
+        photos.push_back(TimeFrames(perRound, engineFrame));
+    }
+    const double raw = Median(raws);
+    const double empty = Median(empties);
+    const double photo = Median(photos);
+
+    // The photo must really be there.
+    const std::uint8_t* centre = frame.ScanLine(OutH / 2) + (OutW / 2) * 3;
+    std::printf("centre pixel of the last photo frame: B %d G %d R %d\n", centre[0], centre[1], centre[2]);
+
+    std::printf("%-22s %8.2f ms  %7.1f fps\n", "clear + read back", raw * 1000, 1 / raw);
+    std::printf("%-22s %8.2f ms  %7.1f fps\n", "empty frame", empty * 1000, 1 / empty);
+    std::printf("%-22s %8.2f ms  %7.1f fps\n", "photo frame", photo * 1000, 1 / photo);
+    std::printf("photo / empty: %.2fx (target <= 2x)\n", photo / empty);
+
+    engine.FreeRender();
+    return 0;
+}

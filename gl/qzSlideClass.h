@@ -1,0 +1,297 @@
+#pragma once
+// The presentation engine: one object per GL target. It binds to the target
+// (InitRender), owns four scene layers at fixed depths (background, photo,
+// middle, top) with the photo planes, and draws one complete frame each time
+// its owner asks (RenderFrame), back to front, with the optional frame
+// callback that reads the finished frame.
+//
+// Order every owner follows: create the engine and assign its events;
+// InitRender on the target; configure by calls and by writing fields
+// (photo area, clear colour, background, stereo); drive RenderFrame and the
+// photo operations from one timer; FreeRender; destroy. The target must
+// outlive the binding.
+//
+// Every operation that issues GL calls makes the target's context current for
+// its own duration (GlCurrentGuard) and puts back whatever was current before,
+// so an engine never leaves another target without its context. All of them
+// run on the thread that owns the target; on any other thread they fail
+// without touching GL.
+//
+// Positions and sizes from owners are output pixels (x to the right, y
+// downwards, a position being a top-left corner); each layer is D scene units
+// high (its depth) and D x RenderWidth / RenderHeight wide, y upwards from its
+// centre. The pixel mappings below convert between the two.
+#include "AnimatedPrimitives.h"
+#include "GlContextSetup.h"
+#include "GlHelpers.h"
+#include "GlTarget.h"
+#include "PlayClock.h"
+#include "kdOpenGLPlot.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class Bitmap;
+class TqzSlideClass;
+
+// Depth of each layer; with the camera shift below, a layer shows exactly as
+// many scene units high as its depth.
+constexpr float BackgroundLayerDepth = -100.0f;
+constexpr float PhotoLayerDepth = -50.0f;
+constexpr float MiddleLayerDepth = -20.0f;
+constexpr float TopLayerDepth = -6.0f;
+// Translation along z before each layer is drawn under the 45-degree view.
+constexpr float BackgroundCameraShift = -20.706078f;
+constexpr float PhotoCameraShift = -10.353039f;
+constexpr float MiddleCameraShift = -4.1412153f;
+constexpr float TopCameraShift = -1.2423646f;
+// Visible height in scene units of the layers that owners place things in.
+constexpr float PhotoLayerUnits = 50.0f;
+constexpr float MiddleLayerUnits = 20.0f;
+constexpr float TopLayerUnits = 6.0f;
+
+// Sub-layers of the middle layer (embellishments are stacked in them).
+constexpr int MiddleSubLayerCount = 10;
+// Piece planes shared by the piece effects.
+constexpr int EffectPartCount = 100;
+// Colour channels of the gradient background that drift: red, green and blue
+// of each of the four corners.
+constexpr int BackDriftChannelCount = 12;
+
+using TFrameCallback = std::function<void()>;
+using TPicLoadedEvent = std::function<void(TqzSlideClass* sender)>;
+using TPicHidingEvent = std::function<void(Tqz3DRect* plane)>;
+// A photo slot of a 3D scene file asks for a photo: fill dest with the owner's
+// photo of photoIndex (which the handler may change); aspect and the three
+// flags describe the slot.
+using TMVGetPhotoEvent =
+    std::function<void(TqzSlideClass* sender, int& photoIndex, Bitmap& dest, float aspect, bool fit, bool paren,
+                       bool brace)>;
+
+// One frame of the drifting gradient: colours[corner] are the four corners'
+// RGBA (alpha untouched), rates the 12 steps (red, green, blue of corner 0,
+// then corners 1, 2, 3). A channel at or above 1 gets a new step of
+// -random(20)/1000, then a channel at or below 0 a new step of
+// +random(20)/1000; every channel then moves by its step. random(n) gives
+// 0..n-1; the process's generator when none is given.
+void DriftCornerColors(std::array<TRgba, 4>& colors, std::array<float, BackDriftChannelCount>& rates,
+                       const std::function<int(int)>& random = {});
+
+// The integer part (toward zero) of x + 0.5; values beyond the 64-bit range
+// are held at its ends, NaN gives 0.
+std::int64_t AddHalfTrunc(long double x);
+
+// A fresh temporary file for media the engine unpacks: "~tmp" + n + ext in the
+// program's private temporary folder, n the first of 0..1000 whose name is
+// free; the file is created (empty, exclusively) so the name stays ours. When
+// all 1001 names are taken, ~tmp0 .. ~tmp600 (ours, in our private folder) are
+// deleted and ~tmp0 is used. "" when ext could leave the folder (a path
+// separator) or no file can be created.
+QString MakeSysTempFileName(const QString& ext);
+
+class TqzSlideClass {
+public:
+    // clock: the play clock that times the frame and every animation of the
+    // layers; the process's clock when nullptr.
+    explicit TqzSlideClass(TqzPlayClock* clock = nullptr);
+    // Releases the binding (FreeRender) when it is still held.
+    ~TqzSlideClass();
+    TqzSlideClass(const TqzSlideClass&) = delete;
+    TqzSlideClass& operator=(const TqzSlideClass&) = delete;
+
+    // --- Binding ---
+
+    // Binds the engine to target, at the target's size: sets up the view,
+    // reads the driver's limits, builds the four layers, the photo planes and
+    // the GL routines' state. A binding still held is released first. False
+    // with ErrorText, Disabled set and nothing left behind when the target is
+    // not valid, belongs to another thread, cannot be made current or anything
+    // cannot be built. fullScreen is kept for the owner; isBitmapDC marks a
+    // bitmap-like target (the layers then draw their last graphic twice).
+    bool InitRender(GlTarget& target, bool fullScreen = false, bool isBitmapDC = false);
+    // Releases everything InitRender and the features built (layers with their
+    // graphics and textures, the routines' textures) and drops the target.
+    // Disabled from then on. Safe to call again, or without a binding. False
+    // (with ErrorText, the binding kept) when called on another thread than
+    // the one that bound the engine: nothing can be released safely there.
+    bool FreeRender();
+    // True between a successful InitRender and FreeRender.
+    bool IsBound() const { return Target != nullptr; }
+
+    // Texture quality of the whole process: level 0 fastest hint, nearest
+    // filters; 1 nicest hint, nearest magnification, linear minification;
+    // 2 nicest hint, linear filters. Other levels change nothing. Filters apply
+    // to textures made afterwards; the hint at the next InitRender.
+    static void SetTextureQuality(int level);
+
+    TqzPlayClock& Clock() { return *clock_; }
+
+    // --- Frame ---
+
+    // Draws one frame: clear to ClearColor, the background (with the colour
+    // drift and the background style), the photo planes' effects, the stage or
+    // the photo layer, the middle and the top layer, the opening scene, the
+    // afterimage and the stereo passes; then callback (when given; its
+    // exceptions are ignored) while the finished frame can still be read from
+    // the target, and the target presents it. Does nothing while Disabled or
+    // unbound, or on another thread.
+    void RenderFrame(const TFrameCallback& callback = {});
+    // Drifts the gradient background's corner colours by one frame: only for
+    // BackType 2 with the background layer visible and the gradient plane
+    // (BackPlanes[0]) present.
+    void DriftBackgroundColors();
+
+    // --- Pixel mappings (output pixels to scene units) ---
+
+    // Size: x / RenderWidth x (RenderWidth / RenderHeight x 20), y / RenderHeight x 20.
+    void PixelSizeToMiddle(int x, int y, float& sx, float& sy) const;
+    // Fractions of the output to a position: SW x fx - SW / 2, SH x fy - SH / 2,
+    // SW x SH being the whole output's size in units. y is not flipped.
+    void NormToMiddle(double fx, double fy, float& sx, float& sy) const;
+    // NormToMiddle of x / RenderWidth, y / RenderHeight.
+    void PixelToMiddle(int x, int y, float& sx, float& sy) const;
+    // The same for the top layer (6 units high).
+    void PixelSizeToTop(int x, int y, float& sx, float& sy) const;
+    void NormToTop(double fx, double fy, float& sx, float& sy) const;
+    void PixelToTop(int x, int y, float& sx, float& sy) const;
+    // A photo's size in units of the photo layer (50 high), from the output
+    // size captured when the photo was prepared (SnapRenderWidth/Height).
+    void PhotoSizeToScene(int w, int h, float& sx, float& sy) const;
+    // Every mapping gives 0 while the output size it reads is not positive.
+
+    // --- Steps that feature units fill in ---
+    // Called by the frame and by FreeRender; each does nothing until its
+    // feature is built.
+
+    // Video embellishments fetch their frames for the current play time.
+    void UpdateVideoSprinkles();
+    // Runs the show or hide effect of a photo slot plane for this frame.
+    void UpdatePicEffect(Tqz3DRect* plane);
+    // Scene types 1 to 3: the cube scene of that type.
+    void DrawSceneBackground(int sceneType);
+    // Scene types 4 to 12: the stage style of the type (7, 8, 9, 11, 12 on a
+    // 5000 ms cycle; 10 with the routine of 9, its cycle and scene type 0).
+    void DrawStageStyle(int sceneType);
+    // The 3D-scene embellishments of middle sub-layers fromLayer..toLayer.
+    void DrawSceneSprinkles(int fromLayer, int toLayer);
+    // The middle layer's after-sub-layer handler.
+    void SceneSprinkleLayerHook(Tkd3DScene* sender, int layer);
+    void DrawOpeningScene();
+    // Packed stereo: copy each eye's frame and draw both into the frame.
+    void GrabLeftView();
+    void GrabRightView();
+    void DrawSideBySide();
+    void DrawOverUnder();
+    // Released by FreeRender.
+    void FreeVideoSprinkles();
+    void ReleaseSceneTextures();
+
+    // --- Core fields ---
+
+    GlTarget* Target = nullptr;      // the bound target (not owned); nullptr while unbound
+    bool FullScreen = false;
+    int RenderWidth = 0;             // output size, pixels
+    int RenderHeight = 0;
+    // The area photos are fitted into; InitRender sets a 50-pixel side margin
+    // and a vertical margin of the same proportion, owners overwrite it.
+    int PhotoAreaWidth = 0;
+    int PhotoAreaHeight = 0;
+    std::unique_ptr<Tkd3DScene> PhotoLayer;
+    std::unique_ptr<Tkd3DScene> BackgroundLayer;
+    std::unique_ptr<Tkd3DScene> MiddleLayer;
+    std::unique_ptr<Tkd3DScene> TopLayer;
+    bool IsBitmapDC = false;
+    bool Disabled = false;           // RenderFrame returns at once while set
+    bool InFrame = false;            // true while RenderFrame runs
+    std::array<float, 3> ClearColor{0, 0, 0};  // red, green, blue 0..1
+    int FrameCounter = 0;            // completed frames since InitRender
+    QString RendererName;            // GL_RENDERER
+    int MaxTexSize = 0;              // GL_MAX_TEXTURE_SIZE
+    // Set by the owner before InitRender when it made a multisampled target;
+    // cleared by InitRender when the frame has no samples.
+    bool MultisampleRequested = false;
+    bool MultisampleSupported = false;  // the driver offers multisample framebuffers
+    bool AfterimageOn = false;
+    int AfterimageWidth = 0;
+    int AfterimageHeight = 0;
+    bool OpeningScenePlaying = false;
+
+    TPicLoadedEvent OnPicLoaded;
+    TPicHidingEvent OnPicHiding;
+    TMVGetPhotoEvent OnMVGetPhoto;
+
+    // Why the last operation failed.
+    QString ErrorText;
+
+    // --- Photo planes ---
+
+    // The two display slots (drawn without depth test) and the staging plane,
+    // graphics of PhotoLayer; nullptr while unbound.
+    std::array<Tqz3DRect*, 2> PhotoSlots{};
+    Tqz3DRect* StagingPlane = nullptr;
+    // Piece planes of the piece effects (graphics of PhotoLayer when made).
+    std::array<Tqz3DRect*, EffectPartCount> EffectParts{};
+    // The output size captured when the last photo was prepared.
+    int SnapRenderWidth = 0;
+    int SnapRenderHeight = 0;
+
+    // --- Background read by the frame ---
+
+    int BackType = 0;                         // 2: gradient with colour drift
+    std::vector<Tqz3DRect*> BackPlanes;       // graphics of BackgroundLayer; [0] the gradient plane
+    std::array<TRgba, 4> BackCorners{};       // bottom-left, bottom-right, top-right, top-left
+    std::array<float, BackDriftChannelCount> BackDriftRates{};
+    std::vector<GLuint> BackTextures;         // [0] holds the background picture's frames
+    int SheetWidth = 0;                       // canvas of the background picture, pixels
+    int SheetHeight = 0;
+    int BackFrameWidth = 0;                   // one frame of it
+    int BackFrameHeight = 0;
+    int BackStyle = 0;                        // 1..4: the picture drawn as a moving shape
+
+    // --- Scene and stage ---
+
+    int SceneType = 0;                        // 1..3 cube scenes, 4..12 stage styles
+
+    // --- Stereo ---
+
+    bool AnaglyphRedCyan = false;
+    bool AnaglyphMagentaGreen = false;
+    bool AnaglyphYellowBlue = false;
+    bool StereoSideBySide = false;
+    bool StereoOverUnder = false;
+    bool RightEyePass = false;                // only while the right view of a packed frame is drawn
+    float EyeOffsetBack = 0;
+    float EyeOffsetPhoto = 0;
+    float EyeOffsetTop = 0;
+    float EyeOffsetMiddle = 0;
+    float EyeOffsetStage = 0;
+    GLuint StereoTexLeft = 0;
+    GLuint StereoTexRight = 0;
+    int StereoTexWidth = 0;
+    int StereoTexHeight = 0;
+
+    // --- GL routines (afterimage, background shapes, tunnel grid, quadric) ---
+
+    std::unique_ptr<TqzGLRoutines> Routines;
+
+private:
+    // Draws one layer with its eye offset by the stereo mode in force.
+    void DrawLayer(Tkd3DScene& layer, float eyeOffset, bool isBackground = false);
+    void DrawBackgroundStep();
+    void DrawStage();
+    // The frame between the guard and the callback; false when a packed
+    // frame's inner pass ended it.
+    bool DrawFrameLayers(const TFrameCallback& callback);
+    // Drops everything InitRender builds; GL deletions only when glCurrent.
+    void ReleaseBinding(bool glCurrent);
+    void SyncRoutines();
+
+    TqzPlayClock* clock_ = nullptr;
+    std::thread::id ownerThread_;
+};

@@ -1,0 +1,278 @@
+// One frame of the presentation engine, back to front.
+#include "qzSlideClass.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace {
+
+// The highest scene type that takes the place of the photo layer.
+constexpr int SceneTypeLast = 12;
+
+void ColorMask(bool r, bool g, bool b)
+{
+    glColorMask(r, g, b, GL_TRUE);
+}
+
+// Puts the modelview stack back to depth after a step that ended early.
+void RestoreModelview(GLint depth)
+{
+    glMatrixMode(GL_MODELVIEW);
+    GLint now = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &now);
+    for (; now > depth; --now)
+        glPopMatrix();
+}
+
+} // namespace
+
+void DriftCornerColors(std::array<TRgba, 4>& colors, std::array<float, BackDriftChannelCount>& rates,
+                       const std::function<int(int)>& random)
+{
+    auto rnd = [&random](int n) { return random ? random(n) : QRandomGenerator::global()->bounded(n); };
+    auto channel = [&colors](int c) -> float& {
+        TRgba& corner = colors[static_cast<std::size_t>(c / 3)];
+        switch (c % 3) {
+        case 0: return corner.R;
+        case 1: return corner.G;
+        default: return corner.B;
+        }
+    };
+    for (int c = 0; c < BackDriftChannelCount; ++c) {
+        if (channel(c) >= 1.0f)
+            rates[static_cast<std::size_t>(c)] = -static_cast<float>(rnd(20)) / 1000.0f;
+    }
+    for (int c = 0; c < BackDriftChannelCount; ++c) {
+        if (!(channel(c) > 0.0f))
+            rates[static_cast<std::size_t>(c)] = static_cast<float>(rnd(20)) / 1000.0f;
+    }
+    for (int c = 0; c < BackDriftChannelCount; ++c)
+        channel(c) += rates[static_cast<std::size_t>(c)];
+}
+
+void TqzSlideClass::DriftBackgroundColors()
+{
+    try {
+        if (BackType != 2 || !BackgroundLayer || !BackgroundLayer->Visible || BackPlanes.empty() || !BackPlanes[0])
+            return;
+        DriftCornerColors(BackPlanes[0]->CornerColors, BackDriftRates);
+    } catch (...) {
+    }
+}
+
+void TqzSlideClass::DrawLayer(Tkd3DScene& layer, float eyeOffset, bool isBackground)
+{
+    const bool anaglyph = AnaglyphRedCyan || AnaglyphMagentaGreen || AnaglyphYellowBlue;
+    if (anaglyph) {
+        // The two views of the background overlap: neither may hide the other.
+        if (isBackground) {
+            for (Tkd3DGraphic* graphic : layer.Graphics())
+                graphic->DepthTest = false;
+        }
+        glPushMatrix();
+        if (AnaglyphRedCyan)
+            ColorMask(false, true, true);
+        else if (AnaglyphMagentaGreen)
+            ColorMask(true, false, true);
+        else
+            ColorMask(true, true, false);
+        layer.Draw();
+        if (AnaglyphRedCyan) {
+            glTranslatef(eyeOffset, 0, 0);
+            ColorMask(true, false, false);
+        } else if (AnaglyphMagentaGreen) {
+            glTranslatef(eyeOffset, 0, 0);
+            ColorMask(false, true, false);
+        } else {
+            glTranslatef(-eyeOffset, 0, 0);
+            ColorMask(false, false, true);
+        }
+        layer.Draw();
+        ColorMask(true, true, true);
+        glPopMatrix();
+    } else if (RightEyePass) {
+        glPushMatrix();
+        glTranslatef(-eyeOffset, 0, 0);
+        layer.Draw();
+        glPopMatrix();
+    } else {
+        layer.Draw();
+    }
+}
+
+void TqzSlideClass::DrawBackgroundStep()
+{
+    if (!BackgroundLayer || !BackgroundLayer->Visible)
+        return;
+    // The rectangles hidden while the background style draws the picture
+    // instead; shown again afterwards, whatever happens.
+    std::vector<Tkd3DGraphic*> hidden;
+    auto showHidden = [&hidden, this]() {
+        if (!BackgroundLayer)
+            return;
+        const std::vector<Tkd3DGraphic*>& graphics = BackgroundLayer->Graphics();
+        for (Tkd3DGraphic* graphic : hidden) {
+            // A graphic released meanwhile is no longer in the list.
+            if (std::find(graphics.begin(), graphics.end(), graphic) != graphics.end())
+                graphic->Visible = true;
+        }
+        hidden.clear();
+    };
+    GLint depth = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    try {
+        DriftBackgroundColors();
+        BackgroundLayer->IsBitmapDC = IsBitmapDC;
+        if (BackStyle > 0) {
+            for (Tkd3DGraphic* graphic : BackgroundLayer->Graphics()) {
+                if (graphic->Visible && dynamic_cast<Tkd3DRect*>(graphic)) {
+                    graphic->Visible = false;
+                    hidden.push_back(graphic);
+                }
+            }
+            // Without a background picture there is nothing for the shape.
+            if (!BackTextures.empty() && BackTextures[0] != 0 && Routines) {
+                const TTexturePlacement placement{SheetWidth,    SheetHeight, 0, SheetHeight - BackFrameHeight,
+                                                  BackFrameWidth, SheetHeight};
+                glPushMatrix();
+                Routines->DrawBackStyle(BackTextures[0], BackStyle, 1000, placement, 1.0f);
+                glPopMatrix();
+            }
+        }
+        DrawLayer(*BackgroundLayer, EyeOffsetBack, true);
+    } catch (...) {
+        RestoreModelview(depth);
+        ColorMask(true, true, true);
+    }
+    showHidden();
+}
+
+void TqzSlideClass::DrawStage()
+{
+    if (SceneType <= 0) {
+        PhotoLayer->Visible = true;
+        return;
+    }
+    if (SceneType > SceneTypeLast)
+        return;
+    PhotoLayer->Visible = false;
+    if (SceneType <= 3)
+        DrawSceneBackground(SceneType);
+    else
+        DrawStageStyle(SceneType);
+}
+
+bool TqzSlideClass::DrawFrameLayers(const TFrameCallback& callback)
+{
+    glMatrixMode(GL_MODELVIEW);
+    glDepthMask(GL_TRUE);
+    glClearColor(ClearColor[0], ClearColor[1], ClearColor[2], 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    glTranslatef(0, 0, BackgroundCameraShift);
+
+    try {
+        UpdateVideoSprinkles();
+    } catch (...) {
+    }
+
+    DrawBackgroundStep();
+
+    glLoadIdentity();
+    glTranslatef(0, 0, PhotoCameraShift);
+    for (Tqz3DRect* slot : PhotoSlots) {
+        try {
+            if (slot)
+                UpdatePicEffect(slot);
+        } catch (...) {
+        }
+    }
+    glDisable(GL_LIGHTING);
+
+    DrawStage();
+
+    PhotoLayer->IsBitmapDC = IsBitmapDC;
+    DrawLayer(*PhotoLayer, EyeOffsetPhoto);
+
+    glDisable(GL_DEPTH_TEST);
+    glLoadIdentity();
+    glTranslatef(0, 0, MiddleCameraShift);
+    MiddleLayer->IsBitmapDC = IsBitmapDC;
+    DrawLayer(*MiddleLayer, EyeOffsetMiddle);
+
+    glEnable(GL_DEPTH_TEST);
+    glLoadIdentity();
+    glTranslatef(0, 0, TopCameraShift);
+    TopLayer->IsBitmapDC = IsBitmapDC;
+    DrawLayer(*TopLayer, EyeOffsetTop);
+
+    if (OpeningScenePlaying)
+        DrawOpeningScene();
+    if (AfterimageOn && Routines) {
+        SyncRoutines();
+        Routines->DrawAfterimage();
+    }
+
+    if (StereoSideBySide || StereoOverUnder) {
+        // The right view is complete: the outer frame composes it.
+        if (RightEyePass)
+            return false;
+        GrabLeftView();
+        RightEyePass = true;
+        RenderFrame(callback);
+        RightEyePass = false;
+        GrabRightView();
+        if (StereoSideBySide)
+            DrawSideBySide();
+        else
+            DrawOverUnder();
+    }
+    return true;
+}
+
+void TqzSlideClass::RenderFrame(const TFrameCallback& callback)
+{
+    if (Disabled || !Target || !PhotoLayer || !BackgroundLayer || !MiddleLayer || !TopLayer)
+        return;
+    GlCurrentGuard guard(*Target);
+    if (!guard) {
+        ErrorText = Target->ErrorText;
+        return;
+    }
+    const bool inner = RightEyePass;
+    InFrame = true;
+    GLint depth = 0;
+    bool finished = false;
+    try {
+        if (!inner) {
+            Target->BindFramebuffer();
+            SetupViewport(RenderWidth, RenderHeight);
+        }
+        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+        SyncRoutines();
+        finished = DrawFrameLayers(callback);
+    } catch (...) {
+        // A feature that failed ends the drawing; the frame is still finished
+        // so that the owner's loop goes on.
+        RestoreModelview(depth);
+        ColorMask(true, true, true);
+        if (RightEyePass && !inner)
+            RightEyePass = false;
+        finished = !inner;
+    }
+    if (!finished)
+        return;
+
+    if (callback) {
+        try {
+            callback();
+        } catch (...) {
+        }
+    }
+    glFlush();
+    Target->Present();
+    Clock().PlayOffsetMs = Clock().GetPlayMs();
+    FrameCounter = FrameCounter == INT32_MAX ? 0 : FrameCounter + 1;
+    InFrame = false;
+}
