@@ -118,6 +118,14 @@ public:
     // For tests: the window's arguments and whether FormShow ran.
     bool Shown() const { return formShown; }
 
+    // Scanner and camera input.
+    QToolButton* ToolButtonScanner = nullptr;  // "输入相片"
+    QAction* Scanner1 = nullptr;               // "从扫描仪或数码相机中获取相片..."
+    void ScannerCommand();
+    // Picks the device to scan from among those found; an empty name chooses
+    // none. Null shows the source chooser; tests put their own choice here.
+    QString (*ChooseScanSource)(QWidget* owner, const QList<struct SaneDevice>& devices) = nullptr;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -152,6 +160,9 @@ private:
     QStringList args;
     bool formShown = false;
     bool fillingPanel = false;
+
+    // Scanner and camera input.
+    void BuildScannerCommands();
 };
 
 extern TForm1* Form1;
