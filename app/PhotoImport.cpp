@@ -87,34 +87,6 @@ bool LoadThroughQt(const QString& fileName, Bitmap& out)
     return !out.IsEmpty();
 }
 
-// A BMP file whose image-size field disagrees with its dimensions is repaired
-// in memory before it is decoded; the file on disk is left alone.
-bool LoadBmp(const QString& fileName, Bitmap& out)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray bytes = file.readAll();
-    if (bytes.size() < 54 || !bytes.startsWith("BM"))
-        return false;
-    std::int32_t width = 0, height = 0;
-    std::uint16_t bits = 0;
-    std::memcpy(&width, bytes.constData() + 18, 4);
-    std::memcpy(&height, bytes.constData() + 22, 4);
-    std::memcpy(&bits, bytes.constData() + 28, 2);
-    const std::uint32_t size =
-        static_cast<std::uint32_t>(DelphiRound(static_cast<long double>(width) * height * bits / 8));
-    std::uint32_t stored = 0;
-    std::memcpy(&stored, bytes.constData() + 34, 4);
-    if (stored != size)
-        std::memcpy(bytes.data() + 34, &size, 4);
-    QImage image;
-    if (!image.loadFromData(bytes, "BMP"))
-        return false;
-    out = Bitmap::FromQImage(image.convertToFormat(QImage::Format_RGB32), PixelFormat::pf24bit);
-    return !out.IsEmpty();
-}
-
 TDateTime FileDate(const QString& fileName)
 {
     return FileDateToDateTime(GetFileDosDate(fileName));
@@ -212,6 +184,35 @@ PhotoImportResult AddPictureEx(const QString& fileName, const QString& ext)
 }
 
 } // namespace
+
+bool LoadBmpRepaired(const QString& fileName, Bitmap& out)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = file.readAll();
+    if (bytes.size() < 54 || !bytes.startsWith("BM"))
+        return false;
+    std::int32_t width = 0, height = 0;
+    std::uint16_t bits = 0;
+    std::memcpy(&width, bytes.constData() + 18, 4);
+    std::memcpy(&height, bytes.constData() + 22, 4);
+    std::memcpy(&bits, bytes.constData() + 28, 2);
+    // Dimensions no picture can have make the computation overflow: not a picture.
+    const long double computed = static_cast<long double>(width) * height * bits / 8;
+    if (computed > 4e18L || computed < -4e18L)
+        return false;
+    const std::uint32_t size = static_cast<std::uint32_t>(DelphiRound(computed));
+    std::uint32_t stored = 0;
+    std::memcpy(&stored, bytes.constData() + 34, 4);
+    if (stored != size)
+        std::memcpy(bytes.data() + 34, &size, 4);
+    QImage image;
+    if (!image.loadFromData(bytes, "BMP"))
+        return false;
+    out = Bitmap::FromQImage(image.convertToFormat(QImage::Format_RGB32), PixelFormat::pf24bit);
+    return !out.IsEmpty();
+}
 
 QSize PhotoSizeLimit()
 {
@@ -320,7 +321,8 @@ PhotoImportResult AddPicture(const QString& fileName, bool allowSmooth)
         if (ext == QLatin1String(".qzl"))
             return Failed();
         Bitmap bitmap;
-        const bool loaded = ext == QLatin1String(".bmp") ? LoadBmp(fileName, bitmap) : LoadThroughQt(fileName, bitmap);
+        const bool loaded =
+            ext == QLatin1String(".bmp") ? LoadBmpRepaired(fileName, bitmap) : LoadThroughQt(fileName, bitmap);
         if (!loaded || !Encode(bitmap, JpegQuality, jpeg))
             return Failed();
     }

@@ -33,6 +33,10 @@ struct PhotoImportResult {
 // Adds one photo from a file (AddPicture of the main window). With allowSmooth
 // the formats Qt reads well are drawn straight to their final size.
 PhotoImportResult AddPicture(const QString& fileName, bool allowSmooth);
+// Reads a BMP file into a 24-bit bitmap. A file whose image-size field
+// disagrees with its dimensions is repaired in memory before it is decoded;
+// the file on disk is left alone.
+bool LoadBmpRepaired(const QString& fileName, Bitmap& out);
 // Adds a photo drawn from a bitmap: name, shooting time now, JPEG at the
 // default quality. The photo's index, or -1 when the album is full or encoding fails.
 int AddBitmapPhoto(const Bitmap& bitmap, const QString& name);
