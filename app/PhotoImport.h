@@ -50,5 +50,7 @@ bool ShrinkPhotoToLimit(int index, QSize limit);
 bool AnyPhotoLargerThan(QSize limit);
 
 // Draws photo index as a square thumbnail of side size: white, two grey frames,
-// the photo centred inside a 2-pixel margin.
+// the photo centred inside a 2-pixel margin. Asked for the photos in order (as
+// when the photo list is built), it draws the next photos' thumbnails ahead on
+// worker threads; the result is the same either way. Call it from one thread only.
 bool GetZoomBmp(int index, int size, bool optimize, QImage& thumbnail);

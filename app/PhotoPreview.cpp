@@ -114,8 +114,12 @@ bool ReadkdlZoom(const QString& fileName, Bitmap& bitmap)
 
     switch (kind) {
     case 1: {
+        // A bitmap is taken as it is stored (an alpha channel is not applied).
         QImage image;
-        return image.loadFromData(bytes, "BMP") && DrawnOnWhite(image, bitmap);
+        if (!image.loadFromData(bytes, "BMP"))
+            return false;
+        bitmap = Bitmap::FromQImage(image.convertToFormat(QImage::Format_ARGB32), PixelFormat::pf24bit);
+        return !bitmap.IsEmpty();
     }
     case 2: {
         JpegImage jpeg;
@@ -126,6 +130,7 @@ bool ReadkdlZoom(const QString& fileName, Bitmap& bitmap)
         return true;
     }
     case 5: {
+        // An icon is drawn over a fresh (white) bitmap of its size.
         QImage image;
         return image.loadFromData(bytes, "ICO") && DrawnOnWhite(image, bitmap);
     }
