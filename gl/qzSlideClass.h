@@ -22,10 +22,12 @@
 // high (its depth) and D x RenderWidth / RenderHeight wide, y upwards from its
 // centre. The pixel mappings below convert between the two.
 #include "AnimatedPrimitives.h"
+#include "EffectTable.h"
 #include "GlContextSetup.h"
 #include "GlHelpers.h"
 #include "GlTarget.h"
 #include "PlayClock.h"
+#include "TextPlanes.h"
 #include "kdOpenGLPlot.h"
 
 #include <QString>
@@ -279,6 +281,36 @@ public:
     // --- GL routines (afterimage, background shapes, tunnel grid, quadric) ---
 
     std::unique_ptr<TqzGLRoutines> Routines;
+
+    // --- Title, lyric, karaoke and hover-icon planes; photo effect dispatch ---
+    // (qzSlideClass_Planes.cpp)
+
+    // The planes of TopLayer (TitlePlane, LyricPlane1, LyricPlane2,
+    // CornerIconPlane) with LastLyricText and TextBusy; forgotten when the
+    // binding is released.
+    TqzTextPlanes TextPlanes;
+    // The show and hide effect routines by effect id; the effect units
+    // register their routines here.
+    TPicEffectDispatcher PicEffects;
+
+    // TopLayer, the output size, PhotoAreaHeight and the top-layer mappings
+    // as the planes take them (no layer while unbound).
+    TTopLayerView TopLayerView();
+    // The plane operations (TextPlanes.h) on this engine's top layer.
+    bool ShowTitleBitmap(Bitmap& bitmap, int x, int y);
+    void CreateLyricPlanes();
+    bool ShowLyricText(const QString& text, const TTextFont& font, int margin, TColor color, int outlineWidth,
+                       bool outline);
+    bool ShowKLOKLine1(const Bitmap& bitmap, int x, int y);
+    bool ShowKLOKLine2(const Bitmap& bitmap, int x, int y);
+    void HideKLOKLine1();
+    void HideKLOKLine2();
+    bool SetCornerIcon(Bitmap& bitmap);
+    void MoveCornerIcon(int x, int y);
+    // Runs the routine of the effect id for one frame of a photo plane's
+    // phase; an id outside 0..555 or a routine not built yet changes nothing.
+    TPicEffectResult RunPicEffect(int effectId, std::uint32_t start, std::uint32_t now, std::uint32_t end,
+                                  Tqz3DRect* plane, bool hide);
 
 private:
     // Draws one layer with its eye offset by the stereo mode in force.

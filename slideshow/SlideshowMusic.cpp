@@ -416,31 +416,6 @@ void RestorePhotoCount(int savedCount)
 
 // ---- Lyrics on video frames -------------------------------------------------
 
-void BlendBitmap(const Bitmap& src, Bitmap& dest, int x, int y)
-{
-    if (src.IsEmpty() || dest.IsEmpty() || dest.Format() == PixelFormat::pf8bit)
-        return;
-    if (src.Format() != PixelFormat::pf32bit) {
-        Canvas canvas(dest);
-        canvas.Draw(x, y, src);
-        return;
-    }
-    const int destBytes = dest.BytesPerPixel();
-    const int left = std::max(0, x), right = std::min(dest.Width(), x + src.Width());
-    const int top = std::max(0, y), bottom = std::min(dest.Height(), y + src.Height());
-    for (int row = top; row < bottom; ++row) {
-        const std::uint8_t* s = src.ScanLine(row - y) + std::size_t(left - x) * 4;
-        std::uint8_t* d = dest.ScanLine(row) + std::size_t(left) * destBytes;
-        for (int col = left; col < right; ++col, s += 4, d += destBytes) {
-            const int a = s[3];
-            if (a == 0)
-                continue;
-            for (int c = 0; c < 3; ++c)
-                d[c] = static_cast<std::uint8_t>((s[c] * a + d[c] * (255 - a) + 127) / 255);
-        }
-    }
-}
-
 void TLyricHeaderFont::FromHeader(const TAlbumHeader& header)
 {
     Name = header.LyricsFontName.Get();

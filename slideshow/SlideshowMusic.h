@@ -10,6 +10,7 @@
 // and call in; failures come back as results.
 #include "AlbumModel.h"
 #include "Bitmap.h"
+#include "ImageRoutines.h"
 #include "DelphiMath.h"
 #include "KaraokeDrawing.h"
 #include "KaraokeLyrics.h"
@@ -123,11 +124,7 @@ void RestorePhotoCount(int savedCount);
 
 // ---- Lyrics on video frames -------------------------------------------------
 
-// Alpha-blends a 32-bit src onto dest at (x, y): each channel becomes
-// src x a + dest x (1 - a), a = src alpha / 255, clipped to dest. A src of
-// another format is copied plainly. Dest of 24 or 32 bits; other formats are
-// left alone.
-void BlendBitmap(const Bitmap& src, Bitmap& dest, int x, int y);
+// BlendBitmap (imaging/ImageRoutines.h) lays the lyric pictures over the frames.
 
 // The lyrics font of the album header.
 struct TLyricHeaderFont {
