@@ -840,10 +840,8 @@ TEST_F(VideoWizardTest, UnreadableMusicIsReportedAndTheSilentVideoKept)
         ASSERT_FALSE(messages.Shown.isEmpty());
         EXPECT_EQ(messages.Shown.last().Text, QStringLiteral("Synthetic audio and video failure!"));
         const QJsonArray streams = ProbeStreams(target);
-        // All 85 frames are in the file; an MP4 straight from the MPEG writer
-        // ends its track one frame early (its packets carry no duration), so
-        // players show 84 of them.
         EXPECT_EQ(IntField(FirstStream(streams, "video"), "nb_frames"), 85);
+        EXPECT_EQ(IntField(FirstStream(streams, "video"), "nb_read_frames"), 85) << "players show every frame";
         EXPECT_EQ(CountStreams(streams, "audio"), 0);
         EXPECT_EQ(QDir(dir).entryList({QStringLiteral("silent*")}, QDir::Files), QStringList{"silent.mp4"});
         EXPECT_TRUE(w.BitBtn9->isEnabled());
