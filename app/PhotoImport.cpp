@@ -5,6 +5,7 @@
 #include "ExifInfo.h"
 #include "JpegImage.h"
 #include "PictureRoutines.h"
+#include "Resample.h"
 #include "Settings.h"
 
 #include <QBuffer>
@@ -15,8 +16,14 @@
 #include <QLocale>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -50,11 +57,17 @@ JpegScale ScaleFor(int width, int height, QSize target)
     return JpegScale::FullSize;
 }
 
-// Smoothly scales a 24-bit picture to the target size.
+// Smoothly scales a 24-bit picture to the target size. Shrinking, the common
+// case, goes through the box-averaged bicubic shrinker, which works on the
+// bitmap's own rows without converting them.
 Bitmap ScaledTo(const Bitmap& source, QSize target)
 {
     if (source.Width() == target.width() && source.Height() == target.height())
         return source;
+    Bitmap shrunk;
+    if (source.Format() == PixelFormat::pf24bit && target.width() <= source.Width() &&
+        target.height() <= source.Height() && ShrinkBicubic24(source, shrunk, target.width(), target.height()))
+        return shrunk;
     const QImage scaled =
         source.Image().scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return Bitmap::FromQImage(scaled, PixelFormat::pf24bit);
@@ -84,34 +97,6 @@ bool LoadThroughQt(const QString& fileName, Bitmap& out)
     flat.fill(Qt::white);
     QPainter(&flat).drawImage(0, 0, image);
     out = Bitmap::FromQImage(flat, PixelFormat::pf24bit);
-    return !out.IsEmpty();
-}
-
-// A BMP file whose image-size field disagrees with its dimensions is repaired
-// in memory before it is decoded; the file on disk is left alone.
-bool LoadBmp(const QString& fileName, Bitmap& out)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray bytes = file.readAll();
-    if (bytes.size() < 54 || !bytes.startsWith("BM"))
-        return false;
-    std::int32_t width = 0, height = 0;
-    std::uint16_t bits = 0;
-    std::memcpy(&width, bytes.constData() + 18, 4);
-    std::memcpy(&height, bytes.constData() + 22, 4);
-    std::memcpy(&bits, bytes.constData() + 28, 2);
-    const std::uint32_t size =
-        static_cast<std::uint32_t>(DelphiRound(static_cast<long double>(width) * height * bits / 8));
-    std::uint32_t stored = 0;
-    std::memcpy(&stored, bytes.constData() + 34, 4);
-    if (stored != size)
-        std::memcpy(bytes.data() + 34, &size, 4);
-    QImage image;
-    if (!image.loadFromData(bytes, "BMP"))
-        return false;
-    out = Bitmap::FromQImage(image.convertToFormat(QImage::Format_RGB32), PixelFormat::pf24bit);
     return !out.IsEmpty();
 }
 
@@ -212,6 +197,35 @@ PhotoImportResult AddPictureEx(const QString& fileName, const QString& ext)
 }
 
 } // namespace
+
+bool LoadBmpRepaired(const QString& fileName, Bitmap& out)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = file.readAll();
+    if (bytes.size() < 54 || !bytes.startsWith("BM"))
+        return false;
+    std::int32_t width = 0, height = 0;
+    std::uint16_t bits = 0;
+    std::memcpy(&width, bytes.constData() + 18, 4);
+    std::memcpy(&height, bytes.constData() + 22, 4);
+    std::memcpy(&bits, bytes.constData() + 28, 2);
+    // Dimensions no picture can have make the computation overflow: not a picture.
+    const long double computed = static_cast<long double>(width) * height * bits / 8;
+    if (computed > 4e18L || computed < -4e18L)
+        return false;
+    const std::uint32_t size = static_cast<std::uint32_t>(DelphiRound(computed));
+    std::uint32_t stored = 0;
+    std::memcpy(&stored, bytes.constData() + 34, 4);
+    if (stored != size)
+        std::memcpy(bytes.data() + 34, &size, 4);
+    QImage image;
+    if (!image.loadFromData(bytes, "BMP"))
+        return false;
+    out = Bitmap::FromQImage(image.convertToFormat(QImage::Format_RGB32), PixelFormat::pf24bit);
+    return !out.IsEmpty();
+}
 
 QSize PhotoSizeLimit()
 {
@@ -320,7 +334,8 @@ PhotoImportResult AddPicture(const QString& fileName, bool allowSmooth)
         if (ext == QLatin1String(".qzl"))
             return Failed();
         Bitmap bitmap;
-        const bool loaded = ext == QLatin1String(".bmp") ? LoadBmp(fileName, bitmap) : LoadThroughQt(fileName, bitmap);
+        const bool loaded =
+            ext == QLatin1String(".bmp") ? LoadBmpRepaired(fileName, bitmap) : LoadThroughQt(fileName, bitmap);
         if (!loaded || !Encode(bitmap, JpegQuality, jpeg))
             return Failed();
     }
@@ -388,12 +403,14 @@ bool ShrinkPhotoToLimit(int index, QSize limit)
     return UpdatePictureData(index, scaled);
 }
 
-bool GetZoomBmp(int index, int size, bool optimize, QImage& thumbnail)
+namespace {
+
+// The thumbnail of one photo's JPEG bytes. It reads nothing else, so it may
+// run on a worker thread. thumbnail is only set on success.
+bool DrawZoom(const QByteArray& bytes, int size, bool optimize, QImage& thumbnail)
 {
-    if (index < 0 || index >= PhotoCount || size < 8)
-        return false;
     JpegImage jpeg;
-    if (!jpeg.LoadFromBytes(Photos[index].Photo) || jpeg.Width() <= 0 || jpeg.Height() <= 0)
+    if (!jpeg.LoadFromBytes(bytes) || jpeg.Width() <= 0 || jpeg.Height() <= 0)
         return false;
     const int w = jpeg.Width();
     const int h = jpeg.Height();
@@ -424,4 +441,98 @@ bool GetZoomBmp(int index, int size, bool optimize, QImage& thumbnail)
     p.end();
     thumbnail = thumb;
     return true;
+}
+
+// Nearly all the time of a thumbnail goes into decoding the photo's JPEG data,
+// so when the photo list is built from the first photo to the last, the
+// thumbnails of the next photos are drawn ahead on worker threads.
+//
+// A thumbnail drawn ahead belongs to the very bytes it was drawn from: it keeps
+// a reference to them, so while it waits their buffer cannot be reused, and a
+// photo whose bytes were replaced or changed since (a change detaches from the
+// shared buffer) no longer matches and is drawn anew. Used on the main thread.
+struct ZoomAhead {
+    QByteArray Bytes;
+    int Size;
+    bool Optimize;
+    std::shared_future<QImage> Thumbnail;  // a null image when the bytes do not decode
+};
+std::vector<ZoomAhead> zoomsAhead;
+int lastZoomIndex = -1;
+
+QThreadPool& ZoomPool()
+{
+    static QThreadPool pool;
+    return pool;
+}
+
+bool SameBytes(const QByteArray& a, const QByteArray& b)
+{
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
+void DrawZoomsAhead(int from, int size, bool optimize)
+{
+    const int end = std::min(PhotoCount, from + 2 * std::max(1, QThread::idealThreadCount()));
+    // What lies outside the window, or was drawn at another size, is forgotten
+    // (work still running finishes on its own and is dropped).
+    std::erase_if(zoomsAhead, [&](const ZoomAhead& z) {
+        if (z.Size != size || z.Optimize != optimize)
+            return true;
+        for (int j = from; j < end; ++j)
+            if (SameBytes(z.Bytes, Photos[j].Photo))
+                return false;
+        return true;
+    });
+    for (int j = from; j < end; ++j) {
+        const QByteArray bytes = Photos[j].Photo;
+        if (bytes.isEmpty() || std::any_of(zoomsAhead.begin(), zoomsAhead.end(),
+                                           [&](const ZoomAhead& z) { return SameBytes(z.Bytes, bytes); }))
+            continue;
+        auto promise = std::make_shared<std::promise<QImage>>();
+        zoomsAhead.push_back({bytes, size, optimize, promise->get_future().share()});
+        ZoomPool().start([promise, bytes, size, optimize] {
+            QImage thumbnail;
+            try {
+                if (!DrawZoom(bytes, size, optimize, thumbnail))
+                    thumbnail = QImage();
+            } catch (...) {
+                thumbnail = QImage();
+            }
+            promise->set_value(thumbnail);
+        });
+    }
+}
+
+} // namespace
+
+bool GetZoomBmp(int index, int size, bool optimize, QImage& thumbnail)
+{
+    if (index < 0 || index >= PhotoCount || size < 8)
+        return false;
+    // The list is built in order; a photo that fails is removed and the same
+    // index asked again, now holding the next photo.
+    const bool inOrder = index == 0 || index == lastZoomIndex + 1 || index == lastZoomIndex;
+    lastZoomIndex = index;
+
+    const QByteArray& bytes = Photos[index].Photo;
+    bool ok = false;
+    const auto ahead = std::find_if(zoomsAhead.begin(), zoomsAhead.end(), [&](const ZoomAhead& z) {
+        return SameBytes(z.Bytes, bytes) && z.Size == size && z.Optimize == optimize;
+    });
+    if (ahead != zoomsAhead.end()) {
+        const QImage drawn = ahead->Thumbnail.get();
+        zoomsAhead.erase(ahead);
+        ok = !drawn.isNull();
+        if (ok)
+            thumbnail = drawn;
+    } else {
+        ok = DrawZoom(bytes, size, optimize, thumbnail);
+    }
+
+    if (inOrder)
+        DrawZoomsAhead(index + 1, size, optimize);
+    else
+        zoomsAhead.clear();
+    return ok;
 }

@@ -33,6 +33,10 @@ struct PhotoImportResult {
 // Adds one photo from a file (AddPicture of the main window). With allowSmooth
 // the formats Qt reads well are drawn straight to their final size.
 PhotoImportResult AddPicture(const QString& fileName, bool allowSmooth);
+// Reads a BMP file into a 24-bit bitmap. A file whose image-size field
+// disagrees with its dimensions is repaired in memory before it is decoded;
+// the file on disk is left alone.
+bool LoadBmpRepaired(const QString& fileName, Bitmap& out);
 // Adds a photo drawn from a bitmap: name, shooting time now, JPEG at the
 // default quality. The photo's index, or -1 when the album is full or encoding fails.
 int AddBitmapPhoto(const Bitmap& bitmap, const QString& name);
@@ -46,5 +50,7 @@ bool ShrinkPhotoToLimit(int index, QSize limit);
 bool AnyPhotoLargerThan(QSize limit);
 
 // Draws photo index as a square thumbnail of side size: white, two grey frames,
-// the photo centred inside a 2-pixel margin.
+// the photo centred inside a 2-pixel margin. Asked for the photos in order (as
+// when the photo list is built), it draws the next photos' thumbnails ahead on
+// worker threads; the result is the same either way. Call it from one thread only.
 bool GetZoomBmp(int index, int size, bool optimize, QImage& thumbnail);

@@ -96,6 +96,7 @@ void TForm1::BuildControls()
     BuildAlbumCommands();
 
     BuildGeneratorCommands();
+    BuildScannerCommands();
     // Help menu with the spoken-tip switch.
     H1 = menuBar()->addMenu(QStringLiteral("&Help"));
     H1->setObjectName(QStringLiteral("H1"));

@@ -242,6 +242,13 @@ public:
     // they open the wizard.
     void ToolButton14Click(QObject* sender);
     void ToolButton15Click(QObject* sender);
+    // Scanner and camera input.
+    QToolButton* ToolButtonScanner = nullptr;  // "输入相片"
+    QAction* Scanner1 = nullptr;               // "从扫描仪或数码相机中获取相片..."
+    void ScannerCommand();
+    // Picks the device to scan from among those found; an empty name chooses
+    // none. Null shows the source chooser; tests put their own choice here.
+    QString (*ChooseScanSource)(QWidget* owner, const QList<struct SaneDevice>& devices) = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -297,6 +304,8 @@ private:
     void BuildGeneratorCommands();
     bool HasTwoPhotosForGenerators();
     void DropGeneratorMenu(QToolButton* button, QMenu* menu);
+    // Scanner and camera input.
+    void BuildScannerCommands();
 };
 
 extern TForm1* Form1;

@@ -10,6 +10,7 @@
 #include "BalloonTip.h"
 #include "MessageBox.h"
 #include "PhotoImport.h"
+#include "PhotoOpenDialog.h"
 #include "Settings.h"
 #include "kdStatusBar.h"
 
@@ -284,7 +285,7 @@ void TForm1::AddCommand()
     const QString last = ReadRegString(QStringLiteral("History"), QStringLiteral("AddPicture"), QString());
     if (!last.isEmpty() && QFileInfo(last).isFile())
         startFolder = QFileInfo(last).absolutePath();
-    const QStringList files = QFileDialog::getOpenFileNames(
+    const QStringList files = TPhotoOpenDialog::getOpenFileNames(
         this, QStringLiteral("Hold down the Ctrl or Shift key to select multiple files at once"), startFolder,
         kPictureFilter);
     if (files.isEmpty())

@@ -391,41 +391,6 @@ QString ExpandLyricLineBreaks(const QString& text)
     return result;
 }
 
-void BlendBitmap(const Bitmap& src, Bitmap& dest, int x, int y)
-{
-    try {
-        if (src.IsEmpty() || dest.IsEmpty() || dest.Format() == PixelFormat::pf8bit)
-            return;
-        if (src.Format() != PixelFormat::pf32bit) {
-            Canvas canvas(dest);
-            canvas.Draw(x, y, src);
-            return;
-        }
-        // Clipped to dest; computed wide so that no position can overflow.
-        const std::int64_t left = std::max<std::int64_t>(x, 0);
-        const std::int64_t top = std::max<std::int64_t>(y, 0);
-        const std::int64_t right = std::min<std::int64_t>(std::int64_t(x) + src.Width(), dest.Width());
-        const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(y) + src.Height(), dest.Height());
-        if (left >= right || top >= bottom)
-            return;
-        const int destBytes = dest.BytesPerPixel();
-        for (std::int64_t row = top; row < bottom; ++row) {
-            const std::uint8_t* s = src.ScanLine(static_cast<int>(row - y)) + (left - x) * 4;
-            std::uint8_t* d = dest.ScanLine(static_cast<int>(row)) + left * destBytes;
-            for (std::int64_t col = left; col < right; ++col, s += 4, d += destBytes) {
-                const int a = s[3];
-                if (a == 0)
-                    continue;
-                // a/255 x src + (1 - a/255) x dest is never exactly halfway
-                // between two integers, so rounding to nearest is exact here.
-                for (int c = 0; c < 3; ++c)
-                    d[c] = static_cast<std::uint8_t>((s[c] * a + d[c] * (255 - a) + 127) / 255);
-            }
-        }
-    } catch (const std::bad_alloc&) {
-    }
-}
-
 int PaddedTextureSide(int side)
 {
     for (int candidate = 64; candidate <= 1024; candidate *= 2) {

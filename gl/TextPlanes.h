@@ -14,6 +14,7 @@
 // corner). The plane routines issue GL calls: they make the layer's target
 // current for their own duration and run on the thread that owns it.
 #include "Bitmap.h"
+#include "ImageRoutines.h"  // BlendBitmap
 #include "DelphiMath.h"
 #include "Primitives.h"
 
@@ -57,12 +58,6 @@ bool RenderLyricBitmap(const QString& text, const TTextFont& font, TColor outlin
 // Every "<br>" (any case) replaced by a carriage return and line feed.
 QString ExpandLyricLineBreaks(const QString& text);
 
-// Lays a 32-bit src with its straight alpha over dest with src's top-left
-// corner at (x, y) of dest, clipped to dest: each colour channel becomes
-// Round(a x src + (1 - a) x dest), a = alpha / 255; dest's own alpha (at
-// 32 bits) is kept. A src of another format is drawn plainly. An 8-bit or
-// empty dest is left alone.
-void BlendBitmap(const Bitmap& src, Bitmap& dest, int x, int y);
 
 // The side of the texture canvas for a picture side: the smallest of 64, 128,
 // 256, 512 and 1024 not below it, 2048 beyond 1024.

@@ -221,6 +221,7 @@ void TqzSlideClass::ReleaseBinding(bool glCurrent)
     deleteGraphicTextures(TopLayer.get());
     MiddleLayer.reset();
     TopLayer.reset();
+    TextPlanes.Forget();
 
     try {
         FreeVideoSprinkles();

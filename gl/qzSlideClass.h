@@ -28,6 +28,7 @@
 #include "GlTarget.h"
 #include "PhotoDecodeJob.h"
 #include "PlayClock.h"
+#include "TextPlanes.h"
 #include "kdOpenGLPlot.h"
 
 #include <QString>
@@ -338,8 +339,8 @@ public:
         float Progress = 0;
     };
     static TPicPhaseState PicPhaseAt(const Tqz3DRect& plane, std::int32_t now);
-    // Runs the show or hide effect of a photo plane for one frame through
-    // PicEffects. An id without a routine (or outside 0..555) shows the plane
+    // Runs the show or hide effect of a photo plane for one frame
+    // (RunPicEffect). An id without a routine (or outside 0..555) shows the plane
     // at rest instead (ShowPlaneAtRest); the slot's phase then decides when it
     // is hidden.
     void RunPhotoEffect(int effectId, std::int32_t start, std::int32_t now, std::int32_t end, Tqz3DRect* plane,
@@ -349,8 +350,6 @@ public:
     // texture stays hidden.
     static void ShowPlaneAtRest(Tqz3DRect* plane);
 
-    // The show and hide effect routines, registered by their owner.
-    TPicEffectDispatcher PicEffects;
     // The texture of the last uploaded photo (0 for none) and the photo's part
     // of it (v counted from the bottom).
     GLuint PreparedTexId = 0;
@@ -367,6 +366,36 @@ public:
     int SnapAreaHeight = 0;
     // What the last prepared photo turned into (sizes, text, decoding error).
     TPreparedPhotoInfo PreparedPhoto;
+
+    // --- Title, lyric, karaoke and hover-icon planes; photo effect dispatch ---
+    // (qzSlideClass_Planes.cpp)
+
+    // The planes of TopLayer (TitlePlane, LyricPlane1, LyricPlane2,
+    // CornerIconPlane) with LastLyricText and TextBusy; forgotten when the
+    // binding is released.
+    TqzTextPlanes TextPlanes;
+    // The show and hide effect routines by effect id; the effect units
+    // register their routines here.
+    TPicEffectDispatcher PicEffects;
+
+    // TopLayer, the output size, PhotoAreaHeight and the top-layer mappings
+    // as the planes take them (no layer while unbound).
+    TTopLayerView TopLayerView();
+    // The plane operations (TextPlanes.h) on this engine's top layer.
+    bool ShowTitleBitmap(Bitmap& bitmap, int x, int y);
+    void CreateLyricPlanes();
+    bool ShowLyricText(const QString& text, const TTextFont& font, int margin, TColor color, int outlineWidth,
+                       bool outline);
+    bool ShowKLOKLine1(const Bitmap& bitmap, int x, int y);
+    bool ShowKLOKLine2(const Bitmap& bitmap, int x, int y);
+    void HideKLOKLine1();
+    void HideKLOKLine2();
+    bool SetCornerIcon(Bitmap& bitmap);
+    void MoveCornerIcon(int x, int y);
+    // Runs the routine of the effect id for one frame of a photo plane's
+    // phase; an id outside 0..555 or a routine not built yet changes nothing.
+    TPicEffectResult RunPicEffect(int effectId, std::uint32_t start, std::uint32_t now, std::uint32_t end,
+                                  Tqz3DRect* plane, bool hide);
 
 private:
     // Draws one layer with its eye offset by the stereo mode in force.

@@ -407,9 +407,9 @@ void TqzSlideClass::RunPhotoEffect(int effectId, std::int32_t start, std::int32_
 {
     if (!plane)
         return;
-    const TPicEffectResult result =
-        PicEffects.RunPicEffect(effectId, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(now),
-                                static_cast<std::uint32_t>(end), plane, hide);
+    const TPicEffectResult result = RunPicEffect(effectId, static_cast<std::uint32_t>(start),
+                                                 static_cast<std::uint32_t>(now), static_cast<std::uint32_t>(end),
+                                                 plane, hide);
     // A photo whose effect cannot run is still shown, at rest, for its time.
     if (result != TPicEffectResult::Done)
         ShowPlaneAtRest(plane);

@@ -77,3 +77,10 @@ bool AntCell4(int x, int y);
 void HSLToRGB(int& r, int& g, int& b, double h, double s, double l);
 // RGB to HSL: h in 0..360, s and l in 0..100.
 void RGBToHSL(std::uint8_t r, std::uint8_t g, std::uint8_t b, double& h, double& s, double& l);
+
+// Lays a 32-bit src with its straight alpha over dest with src's top-left
+// corner at (x, y) of dest, clipped to dest: each colour channel becomes
+// Round(a x src + (1 - a) x dest), a = alpha / 255; dest's own alpha (at
+// 32 bits) is kept. A src of another format is drawn plainly. An 8-bit or
+// empty dest is left alone.
+void BlendBitmap(const Bitmap& src, Bitmap& dest, int x, int y);

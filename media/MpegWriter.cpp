@@ -598,6 +598,10 @@ bool TqzMpegWrite::EncodeFrame(AVFrame* frame)
             ErrorText = QStringLiteral("An encoded frame does not fit the output buffer.");
             return false;
         }
+        // Each packet holds one frame; without a duration the MP4 and 3GP
+        // muxers end the track one frame early.
+        if (OutPacket->duration == 0)
+            OutPacket->duration = 1;
         av_packet_rescale_ts(OutPacket, VideoCodec->time_base, VideoStream->time_base);
         OutPacket->stream_index = VideoStream->index;
         rc = av_interleaved_write_frame(FormatContext, OutPacket);

@@ -222,6 +222,7 @@ void TForm8::FormCreate()
     BuildScreensaverPage();
     BuildVideoPage();
     BuildButtons();
+    BuildVideoOutput();
 
     // One row per photo of the album.
     for (int i = 0; i < PhotoCount; ++i)

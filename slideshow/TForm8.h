@@ -6,7 +6,10 @@
 // wizard walks through up to five pages, previews the transitions, keeps the
 // music list and the clip lists, and on Complete writes every setting back
 // into AlbumHeader and writes the player package.
+#include "AviWriter.h"
+#include "SlideshowMusic.h"
 #include "SlideshowPackage.h"
+#include "SlideshowVideo.h"
 #include "WizardControls.h"
 
 #include <QDialog>
@@ -309,6 +312,96 @@ public:
     // Shows a generated file to the user.
     std::function<void(const QString& fileName)> ShowGeneratedFile;
 
+    // ---- Slideshow video output ----
+    // The options the 3GP, MP4 and custom MPG outputs ask for.
+    enum class TVideoOptionsKind { Phone3gp, Mp4, Mpg };
+    struct TVideoFileOptions {
+        int Width = 176;
+        int Height = 144;
+        int Fps = 15;
+        int VideoKbps = 128;      // kbit/s
+        double AudioKbps = 12.2;  // kbit/s
+        int AudioCodec = 0;       // 3GP: 0 AMR narrow band, 1 AMR wide band
+        int SampleRate = 44100;   // MP4 and MPG
+    };
+
+    QLabel* Label24 = nullptr;       // what the running output is doing
+    QComboBox* ComboBox1 = nullptr;  // sound coding: "PCM", "MP2", "MP3"
+    QComboBox* ComboBox2 = nullptr;  // bit rate
+    QComboBox* ComboBox3 = nullptr;  // sample rate
+    QComboBox* ComboBox4 = nullptr;  // channels
+    QComboBox* ComboBox7 = nullptr;  // "VCD/DVD Aspect Ratio"
+    QCheckBox* CheckBox6 = nullptr;  // "Extend music by video"
+    QMenu* PopupMenu2 = nullptr;     // the video formats
+    QAction* AVI1 = nullptr;
+    QAction* VCD1 = nullptr;
+    QAction* SVCDVCD1 = nullptr;
+    QAction* DVD1 = nullptr;
+    QAction* N3GP1 = nullptr;
+    QAction* MP41 = nullptr;
+    QAction* MPG1 = nullptr;
+    QAction* WMV1 = nullptr;
+    QAction* FLV1 = nullptr;
+    int BitBtn12Tag = 0;             // 1 once Stop was pressed
+
+    // The AVI writer of the running AVI output; null when none.
+    std::unique_ptr<TqzAviClass> AviWriter;
+    QString AviTargetFile;
+    QString AviTempFile;
+    // The expected length of the photo part of the video.
+    qint64 VideoLengthMs = 0;
+    // Set by the FFmpeg runner's completion, cleared by its failure.
+    bool FFmpegDone = false;
+    // The lyrics drawn on the frames of the running video.
+    std::unique_ptr<TSlideshowLyrics> VideoLyrics;
+
+    // Choices asked of the user, replaceable so that the outputs run without
+    // dialogs: the video format (the chosen item of the menu shown at pos,
+    // null when none), the AVI compressor (false when cancelled), the options
+    // of the 3GP, MP4 and MPG outputs (false when cancelled), and the answer
+    // to a yes/no question.
+    std::function<QAction*(QMenu* menu, const QPoint& pos)> ChooseVideoFormat;
+    std::function<bool(TqzAviClass& writer)> ChooseAviCompressor;
+    std::function<bool(TVideoOptionsKind kind, TVideoFileOptions& options)> ChooseVideoOptions;
+
+    // The expected frame count; also sets VideoLengthMs.
+    qint64 AcAviFrameCount();
+    void RefVideoInfo();
+    void SpinEdit5Change();
+    void Cb8Click();
+    void SpinEdit1Change();
+    void Enb(bool enabled);
+    // The part of Generate video after the settings are stored.
+    void GenerateVideo();
+    void RunVideoFormat(QAction* action);
+
+    void AVI1Click();
+    // True when the file was written (with its sound when music is on).
+    bool MakeAvi(const QString& fileName);
+    bool MakeAviVideo(const QString& fileName);
+    void onAviCreate(TqzAviClass* sender, int percent, bool& cont);
+    void VCD1Click();
+    void SVCDVCD1Click();
+    void DVD1Click();
+    void MakeVCD(const QString& fileName);
+    void MakeSVCD(const QString& fileName);
+    void MakeDVD(const QString& fileName);
+    bool MakeMpgVideo(const QString& fileName, const QString& audioFile, bool hasAudio, int videoType, int width,
+                      int height, double fps, int bitRate);
+    void N3GP1Click();
+    void MP41Click();
+    void MPG1Click();
+    void WMV1Click();
+    void FLV1Click();
+    void Make3GP(const QString& fileName, int width, int height, int fps, int videoBitRate, int audioBitRate,
+                 int audioCodec);
+    void MakeMp4(const QString& fileName, int width, int height, int fps, int videoBitRate, int audioBitRate,
+                 int sampleRate);
+    void MakeWMV(const QString& fileName);
+    void MakeFLV(const QString& fileName);
+    void ComboBox1Click();
+    void BitBtn12Click();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
@@ -336,4 +429,15 @@ private:
     bool closing = false;
     std::unique_ptr<TqzPlayer> Player;
     TAlbumExePackage package;
+
+    // ---- Slideshow video output ----
+    void BuildVideoOutput();
+    TSlideshowVideoSettings VideoSettings() const;
+    void ConnectVideo(TSlideshowVideo& video, bool stoppable);
+    void MakeDisc(const QString& fileName, int videoType);
+    void MakeMuxed(const QString& fileName, int videoType, int width, int height, int fps, int videoBitRate,
+                   int audioBitRate, int audioCodecOrRate);
+    void MakeCopiedSound(const QString& fileName, int videoType);
+    QString ChooseVideoFile(const QString& filter, const QString& defaultExt);
+    bool videoCursor = false;
 };

@@ -164,8 +164,7 @@ void TForm8::BitBtn9Click()
     WriteAlbumSettings();
     AlbumHeader.PhotoCount = PhotoCount;
     WriteRegistrySettings(false);
-    // The video formats are written by the video outputs, which are not part
-    // of this program yet: the settings are kept and nothing is generated.
+    GenerateVideo();
 }
 
 void TForm8::BitBtn1Click()

@@ -5,6 +5,7 @@
 #include "GlTestSupport.h"
 #include "KaraokeDrawing.h"
 #include "TextPlanes.h"
+#include "qzSlideClass.h"
 
 #include <QFontMetrics>
 
@@ -442,6 +443,19 @@ TEST(PlacePlane, OutputPixelsToTopLayerUnits)
 constexpr int FrameW = 160;
 constexpr int FrameH = 120;
 
+// Bounding box of the pixels of a frame that are not near black.
+Box InkBox(const Bitmap& frame)
+{
+    Box box;
+    for (int y = 0; y < frame.Height(); ++y)
+        for (int x = 0; x < frame.Width(); ++x) {
+            const Bgr p = PixelAt(frame, x, y);
+            if (p.B > 60 || p.G > 60 || p.R > 60)
+                box.Add(x, y);
+        }
+    return box;
+}
+
 class TextPlanesGl : public ::testing::Test {
 protected:
     void SetUp() override
@@ -469,18 +483,6 @@ protected:
         Bitmap frame;
         EXPECT_TRUE(target.ReadFrameBGR(frame)) << target.ErrorText.toStdString();
         return frame;
-    }
-
-    static Box InkBox(const Bitmap& frame)
-    {
-        Box box;
-        for (int y = 0; y < frame.Height(); ++y)
-            for (int x = 0; x < frame.Width(); ++x) {
-                const Bgr p = PixelAt(frame, x, y);
-                if (p.B > 60 || p.G > 60 || p.R > 60)
-                    box.Add(x, y);
-            }
-        return box;
     }
 
     EglOffscreenTarget target{FrameW, FrameH};
@@ -713,6 +715,85 @@ TEST_F(TextPlanesGl, NoTargetNoPlanes)
     EXPECT_FALSE(planes.ShowLyricText(TTopLayerView{}, QStringLiteral("x"), TestFont(), 16, RedColor, 1, false));
     planes.HideKLOKLine1(TTopLayerView{});
     planes.MoveCornerIcon(TTopLayerView{}, 0, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Through the engine
+
+class EnginePlanes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(target.IsValid()) << target.ErrorText.toStdString();
+        clock.Freeze(1000);
+        ASSERT_TRUE(engine.InitRender(target)) << engine.ErrorText.toStdString();
+    }
+
+    Bitmap Render()
+    {
+        Bitmap frame;
+        bool read = false;
+        engine.RenderFrame([&] { read = target.ReadFrameBGR(frame); });
+        EXPECT_TRUE(read) << target.ErrorText.toStdString();
+        return frame;
+    }
+
+    EglOffscreenTarget target{FrameW, FrameH};
+    TqzPlayClock clock;
+    TqzSlideClass engine{&clock};
+};
+
+TEST_F(EnginePlanes, TitleAndKaraokeOnTheTopLayer)
+{
+    Bitmap title = Solid(40, 20, RgbColor(255, 0, 0));
+    ASSERT_TRUE(engine.ShowTitleBitmap(title, (FrameW - 40) / 2, 8));
+    engine.CreateLyricPlanes();
+    ASSERT_TRUE(engine.ShowKLOKLine1(Bgra(60, 12, 0, 255, 0, 255), 50, FrameH - 16 - 12));
+    ASSERT_NE(engine.TextPlanes.TitlePlane, nullptr);
+    EXPECT_EQ(engine.TextPlanes.TitlePlane->Scene, engine.TopLayer.get());
+    EXPECT_EQ(engine.TextPlanes.LyricPlane1->Scene, engine.TopLayer.get());
+
+    Bitmap frame = Render();
+    EXPECT_TRUE(PixelNear(frame, 80, 18, Red, 8));
+    EXPECT_TRUE(PixelNear(frame, 80, 4, Black, 8));
+    EXPECT_TRUE(PixelNear(frame, 80, 98, Green, 8));
+    EXPECT_TRUE(PixelNear(frame, 80, 106, Black, 8));
+
+    engine.HideKLOKLine1();
+    frame = Render();
+    EXPECT_TRUE(PixelNear(frame, 80, 98, Black, 8));
+
+    // Rebinding makes a new top layer: the planes are made anew.
+    ASSERT_TRUE(engine.FreeRender());
+    EXPECT_EQ(engine.TextPlanes.TitlePlane, nullptr);
+    EXPECT_EQ(engine.TextPlanes.LyricPlane1, nullptr);
+    EXPECT_FALSE(engine.ShowKLOKLine1(Bgra(4, 4, 0, 0, 0, 255), 0, 0));
+    ASSERT_TRUE(engine.InitRender(target)) << engine.ErrorText.toStdString();
+    engine.CreateLyricPlanes();
+    ASSERT_TRUE(engine.ShowLyricText(QStringLiteral("Hello"), TestFont(20), 16, RedColor, 1, true));
+    const Box ink = InkBox(Render());
+    ASSERT_FALSE(ink.Empty());
+    EXPECT_LE(ink.MaxY, FrameH - 16);
+    EXPECT_NEAR((ink.MinX + ink.MaxX) / 2.0, FrameW / 2.0, 3);
+}
+
+TEST_F(EnginePlanes, RunPicEffectGoesThroughTheTable)
+{
+    Tqz3DRect* plane = engine.PhotoSlots[0];
+    ASSERT_NE(plane, nullptr);
+    EXPECT_EQ(engine.RunPicEffect(0, 0, 500, 1000, plane, false), TPicEffectResult::NotBuilt);
+
+    engine.PicEffects.Register(TPicEffectRoutine::EffectFade, [](const TPicEffectArgs& args) {
+        const TPicEffectStep step = PicEffectStep(args.Start, args.Now, args.End, args.Hide, true);
+        args.Plane->SetAlpha(step.Alpha);
+        args.Plane->Visible = args.Plane->GetAlpha() > 0;
+    });
+    EXPECT_EQ(engine.RunPicEffect(0, 0, 250, 1000, plane, false), TPicEffectResult::Done);
+    EXPECT_FLOAT_EQ(plane->GetAlpha(), 0.25f);
+    EXPECT_TRUE(plane->Visible);
+    for (int id : {-1, 556, 1000})
+        EXPECT_EQ(engine.RunPicEffect(id, 0, 1000, 1000, plane, true), TPicEffectResult::OutOfRange) << id;
+    EXPECT_FLOAT_EQ(plane->GetAlpha(), 0.25f);
 }
 
 } // namespace

@@ -699,6 +699,8 @@ TEST_F(WizardTest, VideoButtonKeepsTheSettingsAndRefusesAMissingMusic)
     w.Ck15->setChecked(true);
     w.Edit13->setText(dir + "/gone.mp3");
     w.SpinEdit1->setValue(9);
+    // The format menu is dismissed: only the settings are looked at here.
+    w.ChooseVideoFormat = [](QMenu*, const QPoint&) { return nullptr; };
     ScriptedMessages messages;
     w.BitBtn9Click();
     ASSERT_EQ(messages.Shown.size(), 1);

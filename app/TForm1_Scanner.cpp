@@ -1,0 +1,77 @@
+// The main window's scanner command: pictures from a scanner or a camera
+// become photos of the album, one after another as the device gives them.
+#include "TForm1.h"
+
+#include "AlbumModel.h"
+#include "BalloonTip.h"
+#include "MessageBox.h"
+#include "PhotoImport.h"
+#include "SaneScanner.h"
+#include "ScanSourceDialog.h"
+#include "kdStatusBar.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+void TForm1::BuildScannerCommands()
+{
+    // Beside the Add command on the tool bar and in the Edit menu.
+    ToolButtonScanner = new QToolButton(ToolBar1);
+    ToolButtonScanner->setObjectName(QStringLiteral("ToolButtonScanner"));
+    ToolButtonScanner->setText(QStringLiteral("输入相片"));
+    ToolButtonScanner->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    QAction* before = nullptr;
+    for (QAction* action : ToolBar1->actions())
+        if (ToolBar1->widgetForAction(action) == ToolButton5)
+            before = action;
+    ToolBar1->insertWidget(before, ToolButtonScanner);
+    connect(ToolButtonScanner, &QToolButton::clicked, this, [this] { ScannerCommand(); });
+
+    Scanner1 = new QAction(QStringLiteral("从扫描仪或数码相机中获取相片..."), this);
+    Scanner1->setObjectName(QStringLiteral("Scanner1"));
+    E1->insertAction(E1->findChild<QAction*>(QStringLiteral("Paste1")), Scanner1);
+    connect(Scanner1, &QAction::triggered, this, [this] { ScannerCommand(); });
+}
+
+void TForm1::ScannerCommand()
+{
+    HideBalloonTip();
+    SaneScanner scanner;
+    QList<SaneDevice> devices;
+    if (!scanner.GetDevices(devices)) {
+        ShowMessage(this, scanner.ErrorText, MsgIcon::Error);
+        return;
+    }
+    const QString device = ChooseScanSource ? ChooseScanSource(this, devices) : SelectScanSource(this, devices);
+    if (device.isEmpty())
+        return;
+    if (!scanner.Open(device)) {
+        ShowMessage(this, scanner.ErrorText, MsgIcon::Error);
+        return;
+    }
+
+    kdStb->SetPanelText(0, QStringLiteral("正在添加相片..."));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    scanner.Progress = [](qint64, qint64) { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    scanner.Acquire([this](const Bitmap& picture, int number) {
+        const int index = AddBitmapPhoto(picture, QStringLiteral("输入相片 %1").arg(number));
+        // A picture that cannot be stored is skipped; a full album takes no more.
+        if (index >= 0)
+            Addbmplst(index);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return PhotoCount < MaxPhotos;
+    });
+    scanner.Close();
+
+    kdStb->SetPanelText(0, QStringLiteral("ready"));
+    AlbumHeader.PhotoCount = PhotoCount;
+    ShowCount();
+    AlbumModified = true;
+    // Pictures that fail on their own are skipped quietly; a run that brought
+    // nothing at all says why, unless the user cancelled it.
+    if (scanner.Delivered() == 0 && !scanner.Cancelled() && !scanner.ErrorText.isEmpty())
+        ShowMessage(this, scanner.ErrorText, MsgIcon::Error);
+}

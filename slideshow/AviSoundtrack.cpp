@@ -1,0 +1,339 @@
+#include "AviSoundtrack.h"
+
+#include "FFmpegRunner.h"
+#include "Folders.h"
+#include "MessageBox.h"
+#include "Mp3ToWav.h"
+#include "Settings.h"
+#include "SlideshowMusic.h"
+#include "TextFiles.h"
+#include "WaveFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString TempFolderFile(const QString& name)
+{
+    QString folder;
+    if (!GetTempFolder(folder) || folder.isEmpty())
+        folder = PrivateTempFolder();
+    return IncludeTrailingSlash(folder) + name;
+}
+
+QString LowerExt(const QString& fileName)
+{
+    const QString name = ExtractFileName(fileName);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot).toLower();
+}
+
+// Removes a file of ours; the name may be left over from an earlier run.
+void RemoveFile(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return;
+    QFile file(fileName);
+    if (file.exists()) {
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.remove();
+    }
+}
+
+// Cuts a WAV file of PCM sound to lengthMs at the sample, keeping it PCM.
+// False (nothing written) when the file holds other sound.
+bool CutPcmWave(const QString& src, const QString& dst, int lengthMs)
+{
+    QFile file(src);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    WaveFileInfo info;
+    QString errorText;
+    if (!ReadWaveFileInfo(file, info, errorText) || info.FormatTag != 1 || info.SampleRate <= 0)
+        return false;
+    file.close();
+    TWaveIn input;
+    input.SetFileName(src);
+    input.EndSample = std::int64_t(lengthMs) * info.SampleRate / 1000;
+    TWaveOut output;
+    output.Input = &input;
+    output.FileName = dst;
+    return output.Run();
+}
+
+} // namespace
+
+TAviSoundtrack::TAviSoundtrack() = default;
+TAviSoundtrack::~TAviSoundtrack() = default;
+
+int TAviSoundtrack::LeadingNumber(const QString& text)
+{
+    return SafeStrToInt(text.trimmed());
+}
+
+void TAviSoundtrack::Status(const QString& text)
+{
+    if (OnStatus)
+        OnStatus(text);
+}
+
+void TAviSoundtrack::Progress(int position, int maximum)
+{
+    if (OnProgress)
+        OnProgress(position, maximum);
+}
+
+void TAviSoundtrack::Message(const QString& text)
+{
+    if (OnMessage)
+        OnMessage(text);
+}
+
+void TAviSoundtrack::Enable(bool enabled)
+{
+    if (Enb)
+        Enb(enabled);
+}
+
+void TAviSoundtrack::EnsureWriter()
+{
+    if (!AviWriter)
+        AviWriter = std::make_unique<TqzAviClass>();
+    AviWriter->OnSaveProgress = [this](TqzAviClass*, int percent, bool& cont) {
+        Progress(percent, 100);
+        cont = true;
+    };
+}
+
+bool TAviSoundtrack::MakeAvi(const QString& fileName)
+{
+    AviTargetFile = fileName;
+    Mp3ToWavOutput.clear();
+    WaveOutOutput.clear();
+    EnsureWriter();
+    const QString tempVideo = TempFolderFile(QStringLiteral("~temp.avi"));
+    Enable(false);
+
+    const QString userMusic = Settings.Edit13;
+    const QString userLyrics = Settings.Edit14;
+    const int musicLength = GetAudioLength(userMusic);
+    Progress(0, musicLength);
+
+    // Music shorter than the video is repeated, and its lyrics with it.
+    QString music = userMusic;
+    QString frameLyrics = userLyrics;
+    QString lyricsCopy;
+    if (Settings.CheckBox6 && musicLength < VideoLengthMs - 2000) {
+        QString musicCopy;
+        const QString lyricsExt = IsKaraokeLyricFile(userLyrics) ? QStringLiteral(".qzklok") : LowerExt(userLyrics);
+        if (NewTempFileName(QStringLiteral(".mp3"), musicCopy) && NewTempFileName(lyricsExt, lyricsCopy)) {
+            Status(QStringLiteral("extending the audio ..."));
+            if (LoopAudio(userMusic, userLyrics, musicCopy, lyricsCopy, VideoLengthMs, 128000, 44100)) {
+                Progress(0, GetAudioLength(musicCopy));
+                music = musicCopy;
+                // An empty copy means the lyrics could not be repeated: the
+                // frames keep the user's lyrics then.
+                if (QFileInfo(lyricsCopy).size() > 0)
+                    frameLyrics = lyricsCopy;
+            }
+        }
+    }
+
+    const bool rendered = MakeAviVideo && MakeAviVideo(*AviWriter, tempVideo, frameLyrics);
+    if (!lyricsCopy.isEmpty() && lyricsCopy != userLyrics)
+        RemoveFile(lyricsCopy);
+    if (!rendered) {
+        Status(QString());
+        Enable(true);
+        return false;
+    }
+    AviTempFile = tempVideo;
+    Progress(0, GetAudioLength(music));
+
+    // The sound as a WAV file of the chosen coding.
+    const int kbps = LeadingNumber(Settings.ComboBox2);
+    const int rate = LeadingNumber(Settings.ComboBox3);
+    const int channels = Settings.ComboBox4 + 1;
+    QString wave;
+    bool encoded = false;
+    if (NewTempFileName(QStringLiteral(".wav"), wave)) {
+        Status(QStringLiteral("Encoding audio ..."));
+        const QString coding = Settings.ComboBox1.trimmed().toUpper();
+        if (coding == QLatin1String("PCM"))
+            encoded = ConvertAudio(music, wave, kbps * 1000, rate, channels);
+        else if (coding == QLatin1String("MP2"))
+            encoded = ConvertAudioToMp2(music, wave, kbps * 1000, rate, channels);
+        else
+            encoded = ConvertAudioToMp3(music, wave, kbps * 1000, rate, channels);
+    }
+    if (encoded) {
+        RegisterTempFile(wave);
+        const bool merged = MakeAvifileWithWav(tempVideo, wave, fileName);
+        Status(QString());
+        Enable(true);
+        RemoveFile(wave);
+        return merged;
+    }
+    RemoveFile(wave);
+
+    // The conversion failed: the fall-backs by the music's kind.
+    const QString ext = LowerExt(music);
+    if (ext == QLatin1String(".wav") && !Settings.CK16) {
+        const bool merged = MakeAvifileWithWav(tempVideo, music, fileName);
+        Status(QString());
+        Enable(true);
+        return merged;
+    }
+    if (ext == QLatin1String(".mp3")) {
+        QString wav;
+        return MP3ToWav1Done(GetWavefile(music, wav));
+    }
+    if (ext == QLatin1String(".wav"))
+        return CovWavefile(music, TempFolderFile(QStringLiteral("~covtemp.wav")));
+
+    // Nothing else can convert this music: the video goes out without sound.
+    Message(QStringLiteral("Failed to add background music: ") + FFmpegFailedText);
+    UseSilentVideo(tempVideo, fileName);
+    Status(QString());
+    Enable(true);
+    return false;
+}
+
+void TAviSoundtrack::ReportMergeFailure(const QString& errorText)
+{
+    const QString section = ApplicationTitle();
+    const int count = ReadRegInt(section, QStringLiteral("CantAddAviMusic"), 0);
+    const QString text = QStringLiteral("Failed to add background music: ") + errorText;
+    // From the third failure on the user gets the advice instead of the bare box.
+    if (count > 1 && OnAdvice)
+        OnAdvice(text);
+    else
+        Message(text);
+    WriteRegInt(section, QStringLiteral("CantAddAviMusic"), count + 1);
+}
+
+bool TAviSoundtrack::UseSilentVideo(const QString& videoFile, const QString& target)
+{
+    if (videoFile.isEmpty() || !QFileInfo::exists(videoFile))
+        return false;
+    RemoveFile(target);
+    QFile::rename(videoFile, target);
+    if (!QFileInfo::exists(target))
+        QFile::copy(videoFile, target);
+    if (!QFileInfo::exists(target)) {
+        Message(QStringLiteral("Copy the video file failed! \r\n\r\n video files are now stored in: \r\n\r\n")
+                + videoFile);
+        return false;
+    }
+    return true;
+}
+
+bool TAviSoundtrack::MakeAvifileWithWav(const QString& videoFile, const QString& audioFile, const QString& target)
+{
+    QString audio = audioFile;
+    if (Settings.CheckBox26 && VideoLengthMs > 0 && VideoLengthMs < GetAudioLength(audio)) {
+        QString cut;
+        if (NewTempFileName(QStringLiteral(".wav"), cut)) {
+            Status(QStringLiteral("Deleting unwanted audio (this may take a few minutes, please be patient)...."));
+            // PCM sound is cut here at the sample and stays PCM; other sound
+            // is cut by the FFmpeg runner.
+            if (CutPcmWave(audio, cut, VideoLengthMs) || SetAudioLength(audio, cut, VideoLengthMs))
+                audio = cut;
+        }
+    }
+    Progress(0, 100);
+    Status(QStringLiteral("Compositing video and audio ...."));
+
+    if (!QFileInfo::exists(videoFile)) {
+        Message(QStringLiteral("Composite video and audio fail! Reason: Not found video files!"));
+        Enable(true);
+        return false;
+    }
+    if (audio.isEmpty() || !QFileInfo::exists(audio)) {
+        Message(QStringLiteral("Composite video and audio fail! Reason: sound file not found!"));
+        UseSilentVideo(videoFile, target);
+        Enable(true);
+        return false;
+    }
+
+    EnsureWriter();
+    if (!AviWriter->OpenMergeSources(videoFile, audio)) {
+        ReportMergeFailure(AviWriter->ErrorText);
+        UseSilentVideo(videoFile, target);
+        Enable(true);
+        return false;
+    }
+    const bool saved = AviWriter->SaveAs(target);
+    AviWriter.reset();
+    RemoveFile(TempFolderFile(QStringLiteral("~temp.wav")));
+    bool merged = saved && QFileInfo::exists(target);
+    if (!merged) {
+        if (OnAdvice)
+            OnAdvice(QStringLiteral("Failed to add background music: The target file is not generated."));
+        else
+            Message(QStringLiteral("Failed to add background music: The target file is not generated."));
+        // The silent video is kept as the result rather than deleted.
+        UseSilentVideo(videoFile, target);
+    }
+    Enable(true);
+    Status(QStringLiteral("Ready"));
+    if (ShowGeneratedFile && QFileInfo::exists(target))
+        ShowGeneratedFile(target);
+    RemoveFile(Mp3ToWavOutput);
+    RemoveFile(WaveOutOutput);
+    if (merged && videoFile == AviTempFile)
+        RemoveFile(AviTempFile);
+    return merged;
+}
+
+bool TAviSoundtrack::GetWavefile(const QString& mp3File, QString& wavFile)
+{
+    if (mp3File.isEmpty() || !QFileInfo::exists(mp3File))
+        return false;
+    wavFile = TempFolderFile(QStringLiteral("~temp.wav"));
+    RemoveFile(wavFile);
+    Mp3ToWavOutput = wavFile;
+    Progress(0, 100);
+    Status(QStringLiteral("Converting MP3 to Wav ..."));
+    QString errorText;
+    return ConvertMp3ToWav(mp3File, wavFile, [this](int percent) { Progress(percent, 100); }, errorText);
+}
+
+bool TAviSoundtrack::MP3ToWav1Done(bool success)
+{
+    if (success && Settings.CK16)
+        return CovWavefile(Mp3ToWavOutput, TempFolderFile(QStringLiteral("~Covtemp.wav")));
+    if (success) {
+        const bool merged = MakeAvifileWithWav(AviTempFile, Mp3ToWavOutput, AviTargetFile);
+        Status(QString());
+        return merged;
+    }
+    UseSilentVideo(AviTempFile, AviTargetFile);
+    Message(QStringLiteral("Convert MP3 to Wav format failed! Unable to add background music."));
+    Status(QString());
+    Enable(true);
+    return false;
+}
+
+bool TAviSoundtrack::CovWavefile(const QString& src, const QString& dst)
+{
+    RemoveFile(dst);
+    const int channels = Settings.Cb5 + 1;
+    const int rate = Settings.SpinEdit2;
+    const int bits = Settings.Cb6 != 0 ? 16 : 8;
+    WaveOutOutput = dst;
+    Status(QStringLiteral("processing Wav..."));
+    Progress(0, 100);
+    QString errorText;
+    ConvertWaveFormat(src, dst, channels, rate, bits, [this](int percent) { Progress(percent, 100); }, errorText);
+    // A failed conversion leaves no file, which the merge reports.
+    return WaveOut1Done();
+}
+
+bool TAviSoundtrack::WaveOut1Done()
+{
+    const bool merged = MakeAvifileWithWav(AviTempFile, WaveOutOutput, AviTargetFile);
+    Status(QString());
+    return merged;
+}

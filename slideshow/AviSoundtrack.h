@@ -1,0 +1,103 @@
+#pragma once
+// The AVI output of a slideshow with background music: the frames are written
+// into a silent temporary AVI, the music is prepared (repeated to the video's
+// length when asked, converted into a WAV file of the chosen coding, cut to
+// the video's length when asked) and picture and sound are merged into the
+// chosen file. When the FFmpeg conversion fails, an MP3 is decoded to WAV
+// (libmad) or a WAV re-formatted (libswresample) instead.
+//
+// Whatever fails once the silent video exists, the chosen file ends up
+// holding a video: the merged one, or else the silent one.
+//
+// The object knows no widget: the wizard fills Settings from its controls,
+// hands in the frame rendering (MakeAviVideo) and receives the labels,
+// progress, messages and the enabling of its buttons through the callbacks.
+// Everything runs on the calling thread.
+#include "AviWriter.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// What the soundtrack reads of the wizard's video page.
+struct TAviSoundtrackSettings {
+    QString Edit13;                                  // the music file
+    QString Edit14;                                  // the lyrics file
+    bool CheckBox6 = true;                           // "Extend music by video"
+    bool CheckBox26 = true;                          // "Remove excess music by video"
+    QString ComboBox1 = QStringLiteral("MP3");       // coding: "PCM", "MP2" or "MP3"
+    QString ComboBox2 = QStringLiteral("128 kbps");  // bit rate, the number at the start in kbit/s
+    QString ComboBox3 = QStringLiteral("44100 Hz");  // sample rate, the number at the start
+    int ComboBox4 = 1;                               // channels - 1
+    bool CK16 = false;                               // re-format a WAV music
+    int Cb5 = 0;                                     // re-format: channels - 1
+    int SpinEdit2 = 22050;                           // re-format: sample rate
+    int Cb6 = 0;                                     // re-format: 0 gives 8 bits, else 16
+};
+
+class TAviSoundtrack {
+public:
+    TAviSoundtrack();
+    ~TAviSoundtrack();
+    TAviSoundtrack(const TAviSoundtrack&) = delete;
+    TAviSoundtrack& operator=(const TAviSoundtrack&) = delete;
+
+    TAviSoundtrackSettings Settings;
+    // The expected length of the video's photo part (ms).
+    int VideoLengthMs = 0;
+
+    // The writer of the running output: kept after a failed merge and reused
+    // by the next output.
+    std::unique_ptr<TqzAviClass> AviWriter;
+    QString AviTargetFile;
+    QString AviTempFile;
+
+    // Renders the frames into the silent videoFile through writer, with the
+    // lyrics of lyricFile; true when the file was written.
+    std::function<bool(TqzAviClass& writer, const QString& videoFile, const QString& lyricFile)> MakeAviVideo;
+    // The status label ("" clears it).
+    std::function<void(const QString& text)> OnStatus;
+    std::function<void(int position, int maximum)> OnProgress;
+    // A failure for a message box with the error icon.
+    std::function<void(const QString& text)> OnMessage;
+    // A failure for the advice dialog of a failed sound merge.
+    std::function<void(const QString& text)> OnAdvice;
+    // Enables or disables the wizard's buttons while the output runs.
+    std::function<void(bool enabled)> Enb;
+    // Shows the finished file to the user.
+    std::function<void(const QString& fileName)> ShowGeneratedFile;
+
+    // The whole output with music into fileName. True when fileName holds the
+    // video with its sound.
+    bool MakeAvi(const QString& fileName);
+
+    // Merges videoFile and audioFile into target (cutting the sound to the
+    // video first when asked). True when merged; otherwise the silent video
+    // becomes target.
+    bool MakeAvifileWithWav(const QString& videoFile, const QString& audioFile, const QString& target);
+    // Decodes an MP3 into GetTempFolder + "~temp.wav" and goes on with the
+    // merge (MP3ToWav1Done).
+    bool GetWavefile(const QString& mp3File, QString& wavFile);
+    // Re-formats a WAV into dst and goes on with the merge (WaveOut1Done).
+    bool CovWavefile(const QString& src, const QString& dst);
+    bool MP3ToWav1Done(bool success);
+    bool WaveOut1Done();
+
+    // The number at the start of a text ("128 kbps" gives 128).
+    static int LeadingNumber(const QString& text);
+
+private:
+    void Status(const QString& text);
+    void Progress(int position, int maximum);
+    void Message(const QString& text);
+    void Enable(bool enabled);
+    void ReportMergeFailure(const QString& errorText);
+    // The silent video becomes target; false (with a message) when it cannot.
+    bool UseSilentVideo(const QString& videoFile, const QString& target);
+    void EnsureWriter();
+
+    // The outputs of the fall-backs, deleted after the merge.
+    QString Mp3ToWavOutput;
+    QString WaveOutOutput;
+};

@@ -1,0 +1,390 @@
+#include "SlideshowClips.h"
+
+#include "Canvas.h"
+#include "Folders.h"
+#include "Resample.h"
+#include "TextFiles.h"
+#include "VideoReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The most pixels of a GIF frame sheet.
+constexpr qint64 MaxSheetPixels = qint64(1) << 28;
+
+QString LowerExt(const QString& fileName)
+{
+    const QString name = ExtractFileName(fileName);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot).toLower();
+}
+
+// Copies the rectangle of source at (sx, sy) into dest (which takes its size),
+// both 24-bit.
+void CopyRect24(const Bitmap& source, const QRect& rect, Bitmap& dest)
+{
+    dest = Bitmap(rect.width(), rect.height(), PixelFormat::pf24bit);
+    if (dest.IsEmpty())
+        return;
+    for (int y = 0; y < rect.height(); ++y) {
+        const std::uint8_t* s = source.ScanLine(rect.y() + y);
+        if (!s)
+            continue;
+        std::memcpy(dest.ScanLine(y), s + std::size_t(rect.x()) * 3, std::size_t(rect.width()) * 3);
+    }
+}
+
+// The frame rate of the file's video stream as the container states it;
+// false when it states none.
+bool ProbeFrameRate(const QString& fileName, AVRational& rate)
+{
+    // A "file:" URL, so that no name is taken for another protocol.
+    const QByteArray url = "file:" + QFile::encodeName(QFileInfo(fileName).absoluteFilePath());
+    AVFormatContext* context = nullptr;
+    if (avformat_open_input(&context, url.constData(), nullptr, nullptr) < 0)
+        return false;
+    bool ok = false;
+    if (avformat_find_stream_info(context, nullptr) >= 0) {
+        const int stream = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (stream >= 0) {
+            rate = context->streams[stream]->avg_frame_rate;
+            if (rate.num <= 0 || rate.den <= 0)
+                rate = context->streams[stream]->r_frame_rate;
+            ok = rate.num > 0 && rate.den > 0;
+        }
+    }
+    avformat_close_input(&context);
+    return ok;
+}
+
+} // namespace
+
+// ---- The clip picker's display times ----------------------------------------
+
+QString ClipDisplayTimeText(int seconds)
+{
+    return seconds == 0 ? QStringLiteral("Auto") : QString::number(seconds) + QStringLiteral(" s");
+}
+
+int ClipDisplayTimeValue(const QString& text)
+{
+    return SafeStrToInt(text.trimmed());
+}
+
+bool ClipDefaultDisplayTime(const QString& fileName, QString& text)
+{
+    const QString ext = LowerExt(fileName);
+    if (ext == QLatin1String(".bmp") || ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) {
+        text = ClipDisplayTimeText(5);
+        return true;
+    }
+    if (ext == QLatin1String(".gif")) {
+        TqzGifFrames gif;
+        if (!gif.LoadFromFile(fileName) || gif.FrameCount <= 1) {
+            text = ClipDisplayTimeText(5);
+            return true;
+        }
+        std::int64_t total = 0;
+        for (int delay : gif.Delays)
+            total += delay;
+        text = QString::number(total / 1000) + QStringLiteral(" s");
+        return true;
+    }
+    for (const char* video : {".mpg", ".mpeg", ".avi", ".wmv", ".swf"}) {
+        if (ext == QLatin1String(video)) {
+            text = ClipDisplayTimeText(0);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- Frame sheet of an animated GIF -------------------------------------------
+
+int GifSheetRows(int frameCount)
+{
+    if (frameCount <= 0)
+        return 1;
+    for (int rows : {6, 5, 4, 3})
+        if (frameCount % rows == 0)
+            return rows;
+    return frameCount % 2 != 0 ? 1 : 2;
+}
+
+bool MakeGifFrameSheet(const TqzGifFrames& gif, Bitmap& sheet, TGifBmpRcd& rcd, int fillColour)
+{
+    rcd = TGifBmpRcd{};
+    sheet = Bitmap();
+    const int n = gif.FrameCount;
+    const int w = gif.FrameWidth, h = gif.FrameHeight;
+    if (n <= 0 || w <= 0 || h <= 0)
+        return false;
+    const int rows = GifSheetRows(n);
+    const int columns = n / rows;
+    if (qint64(w) * columns * h * rows > MaxSheetPixels)
+        return false;
+    sheet = Bitmap(w * columns, h * rows, PixelFormat::pf24bit);
+    if (sheet.IsEmpty())
+        return false;
+    sheet.Fill(fillColour == -1 ? RgbColor(0, 0, 0) : static_cast<TColor>(fillColour));
+
+    rcd.FrameCount = n;
+    rcd.Delays.resize(static_cast<std::size_t>(n));
+    rcd.Rects.resize(static_cast<std::size_t>(n));
+    Bitmap frame;
+    for (int k = 0; k < n; ++k) {
+        const QRect rect((k % columns) * w, (k / columns) * h, w, h);
+        rcd.Rects[static_cast<std::size_t>(k)] = rect;
+        const int delay = k < static_cast<int>(gif.Delays.size()) ? gif.Delays[static_cast<std::size_t>(k)] : 100;
+        rcd.Delays[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(std::clamp(delay, 0, 65535));
+        // The frames come composed as a viewer shows them (each over what its
+        // predecessor's disposal left); transparent pixels keep the fill.
+        if (!gif.CopyFrame(k, frame) || frame.IsEmpty())
+            continue;
+        const bool alpha = frame.Format() == PixelFormat::pf32bit;
+        if (!alpha && frame.Format() != PixelFormat::pf24bit)
+            frame.SetPixelFormat(PixelFormat::pf24bit);
+        const int bytes = frame.BytesPerPixel();
+        for (int y = 0; y < std::min(h, frame.Height()); ++y) {
+            const std::uint8_t* s = frame.ScanLine(y);
+            std::uint8_t* d = sheet.ScanLine(rect.y() + y) + std::size_t(rect.x()) * 3;
+            for (int x = 0; x < std::min(w, frame.Width()); ++x, s += bytes, d += 3) {
+                if (alpha && s[3] < 128)
+                    continue;
+                d[0] = s[0];
+                d[1] = s[1];
+                d[2] = s[2];
+            }
+        }
+    }
+    return true;
+}
+
+// ---- Video clips ----------------------------------------------------------------
+
+TqzAVIReader::TqzAVIReader() = default;
+
+TqzAVIReader::~TqzAVIReader()
+{
+    Close();
+}
+
+bool TqzAVIReader::Open(const QString& fileName)
+{
+    Close();
+    LastError.clear();
+    auto reader = std::make_unique<TqzVideoReader>();
+    if (!reader->Open(fileName)) {
+        LastError = QStringLiteral("打开 AVI 文件失败！");
+        return false;
+    }
+    reader->SetLoop(true);
+    FrameCount = std::max(0, reader->TotalFrames);
+    // The duration of one frame, rounded to 10 ms: from the stream's frame
+    // rate, else from the length and frame count the reader found.
+    AVRational rate{0, 1};
+    long double durationMs = 0;
+    if (ProbeFrameRate(fileName, rate))
+        durationMs = 1000.0L * rate.den / rate.num;
+    else if (FrameCount > 0)
+        durationMs = static_cast<long double>(reader->TimeLength) / FrameCount;
+    FrameDurationMs = static_cast<int>(DelphiRound(durationMs / 10)) * 10;
+    Reader = std::move(reader);
+    return true;
+}
+
+bool TqzAVIReader::GetFrame(int frameNumber, Bitmap& bitmap)
+{
+    if (!Reader || frameNumber < 0 || frameNumber >= FrameCount || !Reader->GetFrame(frameNumber, bitmap)
+        || bitmap.IsEmpty()) {
+        LastError = QStringLiteral("解压 AVI 视频帧 ") + QString::number(frameNumber) + QStringLiteral(" 失败！");
+        return false;
+    }
+    if (bitmap.Format() != PixelFormat::pf24bit)
+        bitmap.SetPixelFormat(PixelFormat::pf24bit);
+    return true;
+}
+
+void TqzAVIReader::Close()
+{
+    Reader.reset();
+    FrameCount = 0;
+    FrameDurationMs = 0;
+}
+
+// ---- Clip frames of a video ---------------------------------------------------
+
+bool LoadClipPicture(const QString& fileName, Bitmap& picture)
+{
+    QImageReader reader(fileName);
+    reader.setAutoTransform(false);
+    const QImage image = reader.read();
+    if (!image.isNull()) {
+        picture = Bitmap::FromQImage(image, PixelFormat::pf24bit);
+        if (!picture.IsEmpty())
+            return true;
+    }
+    picture = Bitmap(400, 300, PixelFormat::pf24bit);
+    return false;
+}
+
+QRect GifClipRect(int gifWidth, int gifHeight, int frameWidth, int frameHeight)
+{
+    if (gifWidth <= 0 || gifHeight <= 0 || frameWidth <= 0 || frameHeight <= 0)
+        return QRect(0, 0, std::max(frameWidth, 0), std::max(frameHeight, 0));
+    if (gifWidth <= frameWidth && gifHeight <= frameHeight)
+        return QRect((frameWidth - gifWidth) / 2, (frameHeight - gifHeight) / 2, gifWidth, gifHeight);
+    if (double(gifWidth) / frameWidth >= double(gifHeight) / frameHeight) {
+        const int h = std::max<int>(1, static_cast<int>(
+                                           DelphiRound(static_cast<long double>(gifHeight) * frameWidth / gifWidth)));
+        return QRect(0, (frameHeight - h) / 2, frameWidth, h);
+    }
+    const int w =
+        std::max<int>(1, static_cast<int>(DelphiRound(static_cast<long double>(gifWidth) * frameHeight / gifHeight)));
+    return QRect((frameWidth - w) / 2, 0, w, frameHeight);
+}
+
+QSize FitClipSize(int clipWidth, int clipHeight, int frameWidth, int frameHeight)
+{
+    frameWidth = std::max(frameWidth, 1);
+    frameHeight = std::max(frameHeight, 1);
+    if (clipWidth <= 0 || clipHeight <= 0)
+        return QSize(frameWidth, frameHeight);
+    if (double(clipWidth) / frameWidth >= double(clipHeight) / frameHeight) {
+        const auto h = DelphiRound(static_cast<long double>(clipHeight) * frameWidth / clipWidth);
+        return QSize(frameWidth, static_cast<int>(std::clamp<std::int64_t>(h, 1, frameHeight)));
+    }
+    const auto w = DelphiRound(static_cast<long double>(clipWidth) * frameHeight / clipHeight);
+    return QSize(static_cast<int>(std::clamp<std::int64_t>(w, 1, frameWidth)), frameHeight);
+}
+
+int ClipRepeatCount(int frameDurationMs, int framesPerSecond)
+{
+    if (framesPerSecond <= 0 || frameDurationMs <= 0)
+        return 1;
+    const auto count = DelphiTrunc(static_cast<long double>(frameDurationMs) / (1000.0L / framesPerSecond) + 0.5L);
+    return static_cast<int>(std::clamp<std::int64_t>(count, 1, 1000000));
+}
+
+int TGifClipClock::Advance(int videoFrame, int framesPerSecond)
+{
+    const int count = std::min(Rcd.FrameCount, static_cast<int>(Rcd.Delays.size()));
+    if (count <= 0 || framesPerSecond <= 0)
+        return Index = 0;
+    const long double now = static_cast<long double>(videoFrame) * 1000 / framesPerSecond;
+    if (Rcd.Delays[static_cast<std::size_t>(Index)] < now - BaseMs) {
+        Index = (Index + 1) % count;
+        BaseMs = DelphiRound(now);
+    }
+    return Index;
+}
+
+bool RenderGifClip(const QString& fileName, int seconds, const TClipVideoSettings& settings,
+                   const TClipFrameSink& sink, const TClipProgress& progress)
+{
+    const int W = settings.SpinEdit3, H = settings.SpinEdit4, F = settings.SpinEdit5;
+    if (W <= 0 || H <= 0 || F <= 0 || !sink)
+        return false;
+    const std::int64_t total = std::int64_t(F) * std::max(seconds, 0);
+    if (progress)
+        progress(0, static_cast<int>(std::min<std::int64_t>(total, INT32_MAX)));
+    TqzGifFrames gif;
+    if (!gif.LoadFromFile(fileName))
+        return false;
+    Bitmap sheet;
+    TGifBmpRcd rcd;
+    if (!MakeGifFrameSheet(gif, sheet, rcd, static_cast<int>(settings.CorBox)))
+        return false;
+    gif.Clear();
+
+    const QRect dest = GifClipRect(rcd.Rects[0].width(), rcd.Rects[0].height(), W, H);
+    Bitmap output(W, H, PixelFormat::pf24bit);
+    if (output.IsEmpty())
+        return false;
+    TGifClipClock clock(rcd);
+    Bitmap frame;
+    int shownFrame = -1;
+    for (std::int64_t l = 1; l <= total; ++l) {
+        const int k = clock.Advance(static_cast<int>(l), F);
+        if (k != shownFrame) {
+            CopyRect24(sheet, rcd.Rects[static_cast<std::size_t>(k)], frame);
+            shownFrame = k;
+        }
+        output.Fill(settings.CorBox);
+        Canvas canvas(output);
+        canvas.StretchDraw(dest, frame);
+        if (!sink(output))
+            return false;
+        if (progress)
+            progress(static_cast<int>(l), static_cast<int>(std::min<std::int64_t>(total, INT32_MAX)));
+    }
+    return true;
+}
+
+bool RenderAviClip(const QString& fileName, const TClipVideoSettings& settings, const TClipFrameSink& sink,
+                   const TClipProgress& progress, QString& errorText)
+{
+    errorText.clear();
+    const int W = settings.SpinEdit3, H = settings.SpinEdit4, F = settings.SpinEdit5;
+    if (W <= 0 || H <= 0 || F <= 0 || !sink)
+        return false;
+    TqzAVIReader reader;
+    Bitmap frame;
+    if (!reader.Open(fileName) || !reader.GetFrame(0, frame)) {
+        errorText = QStringLiteral("Loading animation titles ") + ExtractFileName(fileName)
+                    + QStringLiteral(" Failed! ") + QStringLiteral("\r\n") + QStringLiteral("Error message:")
+                    + reader.LastError;
+        reader.Close();
+        return false;
+    }
+    const QSize fitted = FitClipSize(frame.Width(), frame.Height(), W, H);
+    const int repeat = ClipRepeatCount(reader.FrameDurationMs, F);
+    Bitmap scaled(fitted.width(), fitted.height(), PixelFormat::pf24bit);
+    Bitmap output(W, H, PixelFormat::pf24bit);
+    if (scaled.IsEmpty() || output.IsEmpty())
+        return false;
+    const int left = (W - fitted.width()) / 2, top = (H - fitted.height()) / 2;
+    if (progress)
+        progress(0, reader.FrameCount);
+    for (int j = 0; j < reader.FrameCount; ++j) {
+        if (j == 0 || reader.GetFrame(j, frame)) {
+            bool ok = true;
+            switch (settings.Cb9) {
+            case 0: {
+                Canvas canvas(scaled);
+                canvas.StretchDraw(QRect(0, 0, scaled.Width(), scaled.Height()), frame);
+                break;
+            }
+            case 1:
+                ok = Resample24BitBitmap(frame, scaled, fitted.width(), fitted.height());
+                break;
+            default:
+                ok = ResampleBicubic24(frame, scaled, fitted.width(), fitted.height());
+                break;
+            }
+            if (ok) {
+                for (int r = 0; r < repeat; ++r) {
+                    output.Fill(settings.CorBox);
+                    Canvas canvas(output);
+                    canvas.Draw(left, top, scaled);
+                    if (!sink(output))
+                        return false;
+                }
+            }
+        }
+        if (progress)
+            progress(j + 1, reader.FrameCount);
+    }
+    reader.Close();
+    return true;
+}

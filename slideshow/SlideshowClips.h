@@ -1,0 +1,134 @@
+#pragma once
+// Opening and closing clips of a slideshow: still pictures, animated GIFs and
+// video files shown before the first photo. This file holds what the clip
+// lists and the video outputs need without a widget: the display-time texts of
+// the clip picker, the frame sheet of an animated GIF, the video clip reader,
+// and the frames of a GIF or video clip composed onto the video's frame.
+//
+// A clip list is kept by the wizard as file names in playing order with a
+// display time in seconds each (0: automatic).
+#include "Bitmap.h"
+#include "DelphiMath.h"
+#include "GifFrames.h"
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TqzVideoReader;
+
+// ---- The clip picker's display times ----------------------------------------
+
+// "Auto" for 0, else the seconds followed by " s".
+QString ClipDisplayTimeText(int seconds);
+// The number at the start of the text ("5 s" gives 5, "Auto" gives 0).
+int ClipDisplayTimeValue(const QString& text);
+// The display time a file gets when added to the picker: "5 s" for pictures
+// and single-frame GIFs, the whole seconds of an animated GIF's frame delays,
+// "Auto" for videos. False for a file the picker does not take.
+bool ClipDefaultDisplayTime(const QString& fileName, QString& text);
+
+// ---- Frame sheet of an animated GIF -------------------------------------------
+
+// Where each frame of a GIF lies in its sheet, and how long it shows.
+struct TGifBmpRcd {
+    int FrameCount = 0;
+    std::vector<std::uint16_t> Delays;  // ms
+    std::vector<QRect> Rects;
+};
+
+// Rows of the sheet for n frames: the first of 6, 5, 4, 3 that divides n,
+// else 1 for an odd n and 2 for an even one.
+int GifSheetRows(int frameCount);
+
+// Draws every frame of gif into one 24-bit sheet, row by row, over fillColour
+// (-1 for black), and describes it in rcd. False (sheet and rcd emptied) for a
+// GIF without frames or a sheet too large to hold.
+bool MakeGifFrameSheet(const TqzGifFrames& gif, Bitmap& sheet, TGifBmpRcd& rcd, int fillColour);
+
+// ---- Video clips ----------------------------------------------------------------
+
+// Reads the frames of a video clip through the program's frame reader.
+class TqzAVIReader {
+public:
+    TqzAVIReader();
+    ~TqzAVIReader();
+    TqzAVIReader(const TqzAVIReader&) = delete;
+    TqzAVIReader& operator=(const TqzAVIReader&) = delete;
+
+    // False with LastError when the file cannot be opened as a video.
+    bool Open(const QString& fileName);
+    // Frame frameNumber (0 to FrameCount - 1) as a 24-bit bitmap.
+    bool GetFrame(int frameNumber, Bitmap& bitmap);
+    void Close();
+
+    int FrameDurationMs = 0;  // rounded to 10 ms
+    int FrameCount = 0;
+    QString LastError;
+
+private:
+    std::unique_ptr<TqzVideoReader> Reader;
+};
+
+// ---- Clip frames of a video ---------------------------------------------------
+
+// What the clip frames read of the wizard's video page.
+struct TClipVideoSettings {
+    int SpinEdit3 = 400;      // frame width
+    int SpinEdit4 = 300;      // frame height
+    int SpinEdit5 = 25;       // frames per second
+    int Cb9 = 2;              // picture quality: 0 stretch, 1 bilinear, 2 bicubic
+    TColor CorBox = 0;        // background colour
+};
+
+// Receives each composed frame (W x H, 24-bit) and does the overlay step
+// (lyrics, writing); false stops the clip.
+using TClipFrameSink = std::function<bool(Bitmap& frame)>;
+// Progress of one clip: position and maximum.
+using TClipProgress = std::function<void(int position, int maximum)>;
+
+// A still picture of a clip as 24 bits; a picture that cannot be loaded
+// becomes white 400 x 300 and the result is false.
+bool LoadClipPicture(const QString& fileName, Bitmap& picture);
+
+// A GIF of gw x gh in a W x H frame: centred at its own size when it fits,
+// else fitted keeping its proportions.
+QRect GifClipRect(int gifWidth, int gifHeight, int frameWidth, int frameHeight);
+// A video frame of cw x ch fitted into W x H keeping its proportions (it
+// fills the width or the height); never below 1 x 1.
+QSize FitClipSize(int clipWidth, int clipHeight, int frameWidth, int frameHeight);
+// How often each clip frame is written: its duration in video frames,
+// rounded, at least 1.
+int ClipRepeatCount(int frameDurationMs, int framesPerSecond);
+
+// The GIF frame that shows during video frame l (1-based) of a clip: call
+// once per video frame in order. A GIF frame lasts at least one video frame;
+// after the last frame the GIF starts again.
+class TGifClipClock {
+public:
+    explicit TGifClipClock(const TGifBmpRcd& rcd) : Rcd(rcd) {}
+    int Advance(int videoFrame, int framesPerSecond);
+    int Frame() const { return Index; }
+
+private:
+    const TGifBmpRcd& Rcd;
+    int Index = 0;
+    std::int64_t BaseMs = 0;
+};
+
+// Writes seconds x F frames of an animated GIF clip through sink. False when
+// the GIF cannot be read or the sink stopped.
+bool RenderGifClip(const QString& fileName, int seconds, const TClipVideoSettings& settings,
+                   const TClipFrameSink& sink, const TClipProgress& progress = {});
+
+// Writes every frame of a video clip, each ClipRepeatCount times, centred and
+// fitted, through sink. False with errorText ("Loading animation titles ...")
+// when the clip cannot be opened or its first frame read, or when the sink
+// stopped (errorText then empty). Frames that cannot be read are skipped.
+bool RenderAviClip(const QString& fileName, const TClipVideoSettings& settings, const TClipFrameSink& sink,
+                   const TClipProgress& progress, QString& errorText);

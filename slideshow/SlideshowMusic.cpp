@@ -1,0 +1,747 @@
+#include "SlideshowMusic.h"
+
+#include "Blur8.h"
+#include "Canvas.h"
+#include "FFmpegRunner.h"
+#include "Folders.h"
+#include "ImageRoutines.h"
+#include "Mp3ToWav.h"
+#include "Resample.h"
+#include "Settings.h"
+#include "TextCodec.h"
+#include "TextFiles.h"
+#include "qzPlayer.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// The largest MP3 file read whole when joining.
+constexpr qint64 MaxMp3Bytes = qint64(1) << 30;
+
+// The most pixels of the four-times mask of one smooth text; larger texts are
+// drawn plainly.
+constexpr qint64 MaxSmoothMaskPixels = qint64(1) << 26;
+
+QString LowerExt(const QString& fileName)
+{
+    const QString name = ExtractFileName(fileName);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot).toLower();
+}
+
+// The name without folder and extension.
+QString BareName(const QString& fileName)
+{
+    const QString name = ExtractFileName(fileName);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+// fileName with its extension replaced by ext (with its dot).
+QString WithExtension(const QString& fileName, const QString& ext)
+{
+    const QString folder = ExtractFilePath(fileName);
+    return folder + BareName(fileName) + ext;
+}
+
+std::int32_t ClampToInt32(std::int64_t value)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                               std::numeric_limits<std::int32_t>::max()));
+}
+
+std::uint32_t ReadBigEndian32(const QByteArray& bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+QByteArray BigEndian32Bytes(std::uint32_t value)
+{
+    QByteArray bytes(4, '\0');
+    bytes[0] = static_cast<char>(value >> 24);
+    bytes[1] = static_cast<char>(value >> 16);
+    bytes[2] = static_cast<char>(value >> 8);
+    bytes[3] = static_cast<char>(value);
+    return bytes;
+}
+
+// Adds delta to the big-endian count at offset of an open file.
+bool AddToBigEndianField(QFile& file, qint64 offset, qint64 delta)
+{
+    if (!file.seek(offset))
+        return false;
+    const QByteArray old = file.read(4);
+    if (old.size() != 4)
+        return false;
+    const qint64 value = std::clamp<qint64>(qint64(ReadBigEndian32(old)) + delta, 0, 0xFFFFFFFFLL);
+    return file.seek(offset) && file.write(BigEndian32Bytes(static_cast<std::uint32_t>(value))) == 4;
+}
+
+} // namespace
+
+// ---- MP3 files ------------------------------------------------------------
+
+QString ID3Text(const char* field, int size)
+{
+    int length = 0;
+    while (length < size && field[length] != '\0')
+        ++length;
+    QString text = DecodeLocal(field, length);
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    return text;
+}
+
+bool GetMp3Title(const QString& fileName, TID3v1Tag& tag)
+{
+    tag = TID3v1Tag{};
+    bool hasTag = false;
+    QFile file(fileName);
+    if (file.open(QIODevice::ReadOnly) && file.size() >= qint64(sizeof(TID3v1Tag))
+        && file.seek(file.size() - qint64(sizeof(TID3v1Tag)))) {
+        const QByteArray bytes = file.read(sizeof(TID3v1Tag));
+        if (bytes.size() == qsizetype(sizeof(TID3v1Tag)) && bytes.startsWith("TAG")) {
+            std::memcpy(&tag, bytes.constData(), sizeof(TID3v1Tag));
+            hasTag = true;
+        }
+    }
+    if (!hasTag || ID3Text(tag.Title).isEmpty()) {
+        const QByteArray name = EncodeLocalCut(BareName(fileName), int(sizeof(tag.Title)));
+        std::memset(tag.Title, 0, sizeof(tag.Title));
+        std::memcpy(tag.Title, name.constData(), static_cast<std::size_t>(name.size()));
+    }
+    return hasTag;
+}
+
+bool AppendMp3Audio(const QString& target, const QString& source)
+{
+    QFile sourceFile(source);
+    if (!sourceFile.open(QIODevice::ReadOnly) || sourceFile.size() > MaxMp3Bytes)
+        return false;
+    const QByteArray sourceBytes = sourceFile.readAll();
+    sourceFile.close();
+    TMp3Layout sourceLayout;
+    if (!ScanMp3Layout(sourceBytes, sourceLayout) || sourceLayout.FrameCount <= 0)
+        return false;
+    const QByteArray audio =
+        sourceBytes.mid(sourceLayout.AudioStart, sourceLayout.AudioEnd - sourceLayout.AudioStart);
+
+    QFile file(target);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    qint64 size = file.size();
+    if (size >= 128) {
+        if (!file.seek(size - 128))
+            return false;
+        if (file.read(3) == "TAG") {
+            size -= 128;
+            if (!file.resize(size))
+                return false;
+        }
+    }
+    // The head of the target, for its Xing/Info frame: the ID3v2 tag and one
+    // frame (4,096 bytes hold the largest).
+    TMp3Layout targetLayout;
+    bool targetXing = false;
+    if (size > 0 && file.seek(0)) {
+        const QByteArray header = file.read(10);
+        qint64 headLength = 4096;
+        if (header.size() == 10 && header.startsWith("ID3")) {
+            const auto* h = reinterpret_cast<const unsigned char*>(header.constData());
+            headLength += 20 + ((qint64(h[6] & 0x7F) << 21) | (qint64(h[7] & 0x7F) << 14)
+                                | (qint64(h[8] & 0x7F) << 7) | (h[9] & 0x7F));
+        }
+        if (file.seek(0)) {
+            const QByteArray head = file.read(std::min(size, headLength));
+            targetXing = ScanMp3Layout(head, targetLayout, true) && targetLayout.HasXing;
+        }
+    }
+    if (!file.seek(size) || file.write(audio) != audio.size())
+        return false;
+    if (targetXing) {
+        if (targetLayout.XingFramesField >= 0
+            && !AddToBigEndianField(file, targetLayout.XingFramesField, sourceLayout.FrameCount))
+            return false;
+        if (targetLayout.XingBytesField >= 0 && !AddToBigEndianField(file, targetLayout.XingBytesField, audio.size()))
+            return false;
+    }
+    return file.flush();
+}
+
+// ---- Measuring and preparing music ----------------------------------------
+
+int GetAudioLength(const QString& fileName)
+{
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+        return 0;
+    TqzPlayer player;
+    bool opened = false;
+    if (LowerExt(fileName) == QLatin1String(".mp3"))
+        opened = player.OpenBass(fileName);
+    if (!opened)
+        opened = player.Open(fileName);
+    if (!opened)
+        return 0;
+    player.SetTimeFormatMs();
+    const int length = player.GetLength();
+    player.Close();
+    return std::max(0, length);
+}
+
+void FormatPlayTime(int ms, QString& text)
+{
+    if (ms < 0) {
+        text = QStringLiteral("00:00.0");
+        return;
+    }
+    const int minutes = ms / 60000;
+    const int seconds = ms / 1000 % 60;
+    const int millis = ms % 1000;
+    text = QStringLiteral("%1:%2.%3")
+               .arg(minutes, 2, 10, QLatin1Char('0'))
+               .arg(seconds, 2, 10, QLatin1Char('0'))
+               .arg(millis == 0 ? QStringLiteral("0") : QStringLiteral("%1").arg(millis, 3, 10, QLatin1Char('0')));
+}
+
+bool SetAudioLength(const QString& src, const QString& dst, int lengthMs)
+{
+    if (lengthMs <= 0)
+        return false;
+    return TrimAudioLength(src, dst, lengthMs);
+}
+
+bool NewTempFileName(const QString& ext, QString& fileName)
+{
+    fileName.clear();
+    QString folder;
+    if (!GetTempFolder(folder) || folder.isEmpty())
+        return false;
+    folder = IncludeTrailingSlash(folder);
+    for (int n = 0; n <= 1000; ++n) {
+        const QString name = folder + QStringLiteral("~tmp") + QString::number(n) + ext;
+        const ExclusiveCreate made = CreateFileExclusive(name);
+        if (made == ExclusiveCreate::Created) {
+            RegisterTempFile(name);
+            fileName = name;
+            return true;
+        }
+        if (made == ExclusiveCreate::Failed)
+            break;
+    }
+    fileName = folder + QStringLiteral("~tmp0") + ext;
+    return true;
+}
+
+bool IsKaraokeLyricFile(const QString& fileName)
+{
+    const QString ext = LowerExt(fileName);
+    return ext == QLatin1String(".ksc") || ext == QLatin1String(".qzklok");
+}
+
+// Files that ffmpeg wrote and that we may take unchanged: an ID3v2.4 tag of
+// exactly 22 bytes at the start.
+static bool IsPreparedMp3(const QString& fileName)
+{
+    if (LowerExt(fileName) != QLatin1String(".mp3"))
+        return false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(10);
+    if (head.size() < 10 || head.left(3).toLower() != "id3")
+        return false;
+    return head[3] == 4 && head[6] == 0 && head[7] == 0 && head[8] == 0 && head[9] == 22;
+}
+
+bool LoopAudio(const QString& src, const QString& lyricFile, const QString& dstMusic, const QString& dstLyric,
+               int totalMs, int bitrate, int sampleRate)
+{
+    const bool unchanged = IsPreparedMp3(src);
+    const int length = GetAudioLength(src);
+    if (length <= 0 || totalMs <= 0 || dstMusic.isEmpty())
+        return false;
+
+    QString mp3 = src;
+    QString tempMp3;
+    if (!unchanged) {
+        if (!QFileInfo::exists(dstMusic)) {
+            QFile empty(dstMusic);
+            if (!empty.open(QIODevice::WriteOnly))
+                return false;
+        }
+        if (!NewTempFileName(QStringLiteral(".mp3"), tempMp3))
+            return false;
+        if (!ConvertAudioToMp3(src, tempMp3, bitrate, sampleRate, 2)) {
+            QFile::remove(tempMp3);
+            return false;
+        }
+        mp3 = tempMp3;
+    }
+
+    bool result = false;
+    QFile::remove(dstMusic);
+    if (QFile::copy(mp3, dstMusic)) {
+        const int copies = totalMs / length + (totalMs % length > 10 ? 1 : 0);
+        for (int k = 0; k < copies; ++k) {
+            result = AppendMp3Audio(dstMusic, mp3);
+            if (!result)
+                break;
+        }
+        if (result && !lyricFile.isEmpty() && QFileInfo(lyricFile).isFile() && !dstLyric.isEmpty()) {
+            if (IsKaraokeLyricFile(lyricFile))
+                UniteKLOKS(lyricFile, dstLyric, length, copies + 1);
+            else
+                UniteLRCS(lyricFile, dstLyric, length, copies + 1);
+        }
+    }
+    if (!tempMp3.isEmpty())
+        QFile::remove(tempMp3);
+    return result;
+}
+
+bool UniteLRCS(const QString& lrcFile, const QString& target, int periodMs, int count)
+{
+    TLRCList list;
+    if (!ReadLrcFile(lrcFile, list))
+        return false;
+    TqzStringList lines;
+    lines << QStringLiteral("[ti:") + list.ti + QStringLiteral("]") << QStringLiteral("[ar:") + list.ar + QStringLiteral("]")
+          << QStringLiteral("[al:") + list.al + QStringLiteral("]") << QStringLiteral("[by:") + list.by + QStringLiteral("]");
+    const int entries = std::clamp(list.Count, 0, static_cast<int>(list.Items.size()));
+    auto timeText = [](std::int64_t ms) {
+        return LrcTimeToStr(static_cast<std::uint32_t>(std::clamp<std::int64_t>(ms, 0, 0xFFFFFFFFLL)));
+    };
+    for (int k = 0; k < count; ++k) {
+        const std::int64_t base = std::int64_t(k) * periodMs;
+        lines << QStringLiteral("[") + timeText(base) + QStringLiteral("]") + list.ar + QStringLiteral(" - ") + list.ti;
+        for (int i = 0; i < entries; ++i) {
+            const TLRCRcd& item = list.Items[static_cast<std::size_t>(i)];
+            lines << QStringLiteral("[") + timeText(base + item.Time + list.Offset) + QStringLiteral("]") + item.Text;
+        }
+    }
+    return lines.SaveToFile(target);
+}
+
+bool UniteKLOKS(const QString& lyricFile, const QString& target, int periodMs, int count)
+{
+    TqzKLOKRcd rcd;
+    const bool loaded = LowerExt(lyricFile) == QLatin1String(".ksc") ? LoadKscFile(rcd, lyricFile)
+                                                                     : LoadKLOKFile(rcd, lyricFile);
+    if (!loaded)
+        return false;
+    const int lines = std::clamp(rcd.LineCount, 0, static_cast<int>(rcd.Lines.size()));
+    rcd.Lines.resize(static_cast<std::size_t>(lines));
+    int copies = std::max(count, 1);
+    // The file holds at most KLOKMaxLines lines: whole copies that fit.
+    if (lines > 0)
+        copies = std::min(copies, std::max(1, KLOKMaxLines / lines));
+    rcd.Lines.reserve(static_cast<std::size_t>(lines) * static_cast<std::size_t>(copies));
+    for (int i = 1; i < copies; ++i) {
+        const std::int64_t shift = std::int64_t(i) * periodMs;
+        for (int j = 0; j < lines; ++j) {
+            TqzKLOKLineRcd line = rcd.Lines[static_cast<std::size_t>(j)];
+            line.BeginTime = ClampToInt32(line.BeginTime + shift);
+            line.EndTime = ClampToInt32(line.EndTime + shift);
+            rcd.Lines.push_back(std::move(line));
+        }
+    }
+    rcd.LineCount = static_cast<int>(rcd.Lines.size());
+    return SaveKLOKFile(rcd, target);
+}
+
+bool SaveLyricsOffset(QString& lyricFile, int offsetMs)
+{
+    const QString ext = LowerExt(lyricFile);
+    if (ext == QLatin1String(".lrc")) {
+        TLRCList list;
+        if (!ReadLrcFile(lyricFile, list))
+            return false;
+        list.Offset = offsetMs;
+        return WriteLrcFile(list, lyricFile);
+    }
+    if (ext == QLatin1String(".qzklok") || ext == QLatin1String(".ksc")) {
+        TqzKLOKRcd rcd;
+        const bool ksc = ext == QLatin1String(".ksc");
+        if (!(ksc ? LoadKscFile(rcd, lyricFile) : LoadKLOKFile(rcd, lyricFile)))
+            return false;
+        rcd.Offset = offsetMs;
+        const QString target = ksc ? WithExtension(lyricFile, QStringLiteral(".qzklok")) : lyricFile;
+        if (!SaveKLOKFile(rcd, target))
+            return false;
+        lyricFile = target;
+        return true;
+    }
+    return false;
+}
+
+// ---- Extending the show to the music ---------------------------------------
+
+int qzresetpiccnt(int clipFrames, const TMusicExtendSettings& settings)
+{
+    const double perPhoto = settings.SpinEdit1 + settings.Cb8;
+    const int photos = AlbumHeader.PhotoCount;
+    const int slotCount = static_cast<int>(std::min<std::size_t>(Photos.size(), MaxPhotos));
+    if (photos <= 0 || photos > slotCount || settings.SpinEdit5 <= 0 || !(perPhoto > 0))
+        return 0;
+    const std::int64_t videoMs = DelphiRound(static_cast<long double>(perPhoto) * photos * 1000);
+    const std::int64_t withClips =
+        DelphiRound(static_cast<long double>(clipFrames) / settings.SpinEdit5 * 1000 + videoMs);
+    const int musicMs = GetAudioLength(settings.Edit13);
+    if (musicMs <= 0 || withClips >= musicMs)
+        return 0;
+    std::int64_t extra = DelphiTrunc((musicMs - withClips) / (perPhoto * 1000));
+    extra = std::clamp<std::int64_t>(extra, 0, slotCount - photos);
+    for (int i = photos; i < photos + extra; ++i)
+        Photos[static_cast<std::size_t>(i)] = Photos[static_cast<std::size_t>(i - photos)];
+    AlbumHeader.PhotoCount = photos + static_cast<int>(extra);
+    return static_cast<int>(extra);
+}
+
+void RestorePhotoCount(int savedCount)
+{
+    const int slotCount = static_cast<int>(Photos.size());
+    const int first = std::max({savedCount, PhotoCount, 0});
+    for (int i = first; i < std::min(AlbumHeader.PhotoCount, slotCount); ++i)
+        Photos[static_cast<std::size_t>(i)] = TPhotoHeader1{};
+    AlbumHeader.PhotoCount = savedCount;
+}
+
+// ---- Lyrics on video frames -------------------------------------------------
+
+void TLyricHeaderFont::FromHeader(const TAlbumHeader& header)
+{
+    Name = header.LyricsFontName.Get();
+    Size = header.LyricsFontSize;
+    Color = header.LyricsColor;
+    Bold = header.LyricsBold != 0;
+    Italic = header.LyricsItalic != 0;
+    Underline = header.LyricsUnderline != 0;
+    StrikeOut = header.LyricsStrikeOut != 0;
+    Outline = header.LyricsOutline != 0;
+    OutlineColor = header.LyricsOutlineColor;
+    OutlineWidth = header.LyricsOutlineWidth;
+    BottomDistance = header.LyricsBottomDistance;
+}
+
+static QFont LyricQFont(const TLyricHeaderFont& font, int pointSize)
+{
+    QFont qfont(font.Name);
+    qfont.setPointSize(std::max(1, pointSize));
+    qfont.setBold(font.Bold);
+    qfont.setItalic(font.Italic);
+    qfont.setUnderline(font.Underline);
+    qfont.setStrikeOut(font.StrikeOut);
+    return qfont;
+}
+
+// Blends colour into the frame through an 8-bit mask placed at (x, y):
+// frame = frame x (1 - a) + colour x a, a = mask / 255.
+static void BlendMask(Bitmap& frame, const Bitmap& mask, int x, int y, TColor colour)
+{
+    const int bytes = frame.BytesPerPixel();
+    const int channel[3] = {ColorBlue(colour), ColorGreen(colour), ColorRed(colour)};
+    const int left = std::max(0, x), right = std::min(frame.Width(), x + mask.Width());
+    const int top = std::max(0, y), bottom = std::min(frame.Height(), y + mask.Height());
+    for (int row = top; row < bottom; ++row) {
+        const std::uint8_t* m = mask.ScanLine(row - y) + (left - x);
+        std::uint8_t* d = frame.ScanLine(row) + std::size_t(left) * bytes;
+        for (int col = left; col < right; ++col, ++m, d += bytes) {
+            const int a = *m;
+            if (a == 0)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                d[c] = static_cast<std::uint8_t>((d[c] * (255 - a) + channel[c] * a + 127) / 255);
+        }
+    }
+}
+
+// The masks of one smooth text: the letters, and the stroke around them.
+struct TSmoothTextMasks {
+    QString Text;
+    TLyricHeaderFont Font;
+    float Scale = 1.0f;
+    bool Valid = false;
+    Bitmap Mask;
+    Bitmap Glow;      // empty without a stroke
+    int Stroke = 0;   // the stroke width s: the glow lies 2s further out
+
+    bool Matches(const QString& text, const TLyricHeaderFont& font, float scale) const
+    {
+        return Text == text && Font.Name == font.Name && Font.Size == font.Size && Font.Bold == font.Bold
+               && Font.Italic == font.Italic && Font.Underline == font.Underline
+               && Font.StrikeOut == font.StrikeOut && Font.Outline == font.Outline
+               && Font.OutlineWidth == font.OutlineWidth && Scale == scale;
+    }
+};
+
+// Draws the masks; false when the text is too large for them.
+static bool MakeSmoothTextMasks(const QString& text, const TLyricHeaderFont& font, float lyricScale,
+                                TSmoothTextMasks& masks)
+{
+    masks.Text = text;
+    masks.Font = font;
+    masks.Scale = lyricScale;
+    masks.Valid = false;
+    masks.Glow = Bitmap();
+    masks.Stroke = 0;
+
+    // The text four times as large in white on black, reduced to a quarter.
+    Bitmap& mask = masks.Mask;
+    mask = Bitmap(1, 1, PixelFormat::pf8bit);
+    Canvas maskCanvas(mask);
+    maskCanvas.Font = LyricQFont(font, font.Size * 4);
+    const int bigWidth = (maskCanvas.TextWidth(text) + 3) / 4 * 4;
+    const int bigHeight = (maskCanvas.TextHeight(text) + 3) / 4 * 4;
+    if (bigWidth <= 0 || bigHeight <= 0 || qint64(bigWidth) * bigHeight > MaxSmoothMaskPixels
+        || !mask.SetSize(bigWidth, bigHeight))
+        return false;
+    ApplyGrayPalette(mask);
+    mask.Fill(RgbColor(0, 0, 0));
+    maskCanvas.Brush.Style = BrushStyle::Clear;
+    maskCanvas.FontColor = RgbColor(255, 255, 255);
+    maskCanvas.TextOut(0, 0, text);
+    if (!Downsample4x4(mask))
+        return false;
+    if (lyricScale != 1.0f) {
+        const int scaled = static_cast<int>(DelphiRound(static_cast<long double>(mask.Width()) * lyricScale));
+        if (scaled < 1 || !ResizeBitmap(mask, scaled, mask.Height()))
+            return false;
+        ApplyGrayPalette(mask);
+    }
+    const int w = mask.Width(), h = mask.Height();
+
+    if (font.Outline) {
+        // The stroke: the letters blurred and every value above a small
+        // threshold made solid, so the stroke is s pixels wide and smooth.
+        const int s = std::clamp(font.OutlineWidth, 0, 1000);
+        Bitmap glow(w + 4 * s, h + 4 * s, PixelFormat::pf8bit);
+        if (!glow.IsEmpty()) {
+            ApplyGrayPalette(glow);
+            glow.Fill(RgbColor(0, 0, 0));
+            for (int row = 0; row < h; ++row)
+                std::memcpy(glow.ScanLine(row + 2 * s) + 2 * s, mask.ScanLine(row), static_cast<std::size_t>(w));
+            if (s > 0)
+                GaussianBlur8(glow, s == 1 ? 0.6 : s / 2.0);
+            const int threshold = s > 7 ? 5 : s > 5 ? 6 : s > 1 ? 8 : 15;
+            for (int row = 0; row < glow.Height(); ++row) {
+                std::uint8_t* p = glow.ScanLine(row);
+                for (int col = 0; col < glow.Width(); ++col)
+                    p[col] = p[col] > threshold
+                                 ? 255
+                                 : static_cast<std::uint8_t>(DelphiRound(p[col] * 255.0L / threshold));
+            }
+            masks.Glow = std::move(glow);
+            masks.Stroke = s;
+        }
+    }
+    masks.Valid = true;
+    return true;
+}
+
+void DrawSmoothText(int x, int y, const QString& text, Bitmap& frame, const TLyricHeaderFont& font, float lyricScale)
+{
+    if (text.isEmpty() || frame.IsEmpty() || frame.Format() == PixelFormat::pf8bit)
+        return;
+    auto drawPlain = [&] {
+        Canvas canvas(frame);
+        canvas.Brush.Style = BrushStyle::Clear;
+        canvas.FontColor = font.Color;
+        canvas.Font = LyricQFont(font, font.Size);
+        canvas.TextOut(x, y, text);
+    };
+    if (font.Size <= 11) {
+        drawPlain();
+        return;
+    }
+    // A lyric line stays on many frames in a row: its masks are made once.
+    thread_local TSmoothTextMasks masks;
+    if (!masks.Matches(text, font, lyricScale))
+        MakeSmoothTextMasks(text, font, lyricScale, masks);
+    if (!masks.Valid) {
+        drawPlain();  // too large to smooth
+        return;
+    }
+    if (font.Outline && !masks.Glow.IsEmpty())
+        BlendMask(frame, masks.Glow, x - 2 * masks.Stroke, y - 2 * masks.Stroke, font.OutlineColor);
+    BlendMask(frame, masks.Mask, x, y, font.Color);
+    if (font.Outline)
+        BlendMask(frame, masks.Mask, x, y, font.Color);
+}
+
+void TSlideshowLyrics::Clear()
+{
+    LrcLyrics = TLRCList{};
+    KlokLyrics = TqzKLOKRcd{};
+    KlokRow1 = -1;
+    KlokRow2 = -1;
+    LyricTimeMs = 0;
+    Karaoke = false;
+}
+
+bool TSlideshowLyrics::LoadLyrics(const QString& lyricFile)
+{
+    Clear();
+    Karaoke = IsKaraokeLyricFile(lyricFile);
+    if (lyricFile.isEmpty() || !QFileInfo(lyricFile).isFile())
+        return true;
+    const QString ext = LowerExt(lyricFile);
+    bool ok = true;
+    if (ext == QLatin1String(".ksc"))
+        ok = LoadKscFile(KlokLyrics, lyricFile);
+    else if (ext == QLatin1String(".qzklok"))
+        ok = LoadKLOKFile(KlokLyrics, lyricFile);
+    else if (ext == QLatin1String(".lrc"))
+        ok = ReadLrcFile(lyricFile, LrcLyrics);
+    LrcLyrics.Cursor = 0;
+    return ok;
+}
+
+void TSlideshowLyrics::GetLRCPos(int frameIndex)
+{
+    if (Settings.SpinEdit5 <= 0)
+        return;
+    const std::int64_t t = DelphiRound(static_cast<long double>(frameIndex) / Settings.SpinEdit5 * 1000);
+
+    const int entries = std::clamp(LrcLyrics.Count, 0, static_cast<int>(LrcLyrics.Items.size()));
+    if (entries > 0 && LrcLyrics.Cursor >= 0 && LrcLyrics.Cursor < entries
+        && t >= std::int64_t(LrcLyrics.Items[static_cast<std::size_t>(LrcLyrics.Cursor)].Time) + LrcLyrics.Offset)
+        ++LrcLyrics.Cursor;
+
+    PlaceKaraokeRows(t);
+}
+
+void TSlideshowLyrics::PlaceKaraokeRows(std::int64_t t)
+{
+    const std::int64_t o = KlokLyrics.Offset;
+    LyricTimeMs = ClampToInt32(t - o);
+    const int previous1 = KlokRow1, previous2 = KlokRow2;
+    KlokRow1 = -1;
+    KlokRow2 = -1;
+    const int lines = std::clamp(KlokLyrics.LineCount, 0, static_cast<int>(KlokLyrics.Lines.size()));
+    auto begin = [&](int i) { return std::int64_t(KlokLyrics.Lines[static_cast<std::size_t>(i)].BeginTime) + o; };
+    auto end = [&](int i) { return std::int64_t(KlokLyrics.Lines[static_cast<std::size_t>(i)].EndTime) + o; };
+
+    bool found = false;
+    for (int i = 0; i < lines; ++i) {
+        if (begin(i) <= t && t <= end(i)) {
+            (i % 2 == 0 ? KlokRow1 : KlokRow2) = i;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        // Shortly before a line begins or after it ends it stays shown, but a
+        // row never goes back to an earlier line.
+        for (int i = 0; i < lines; ++i) {
+            if (begin(i) - 2000 <= t && t <= end(i) + 2000 && i >= (i % 2 == 0 ? previous1 : previous2)) {
+                (i % 2 == 0 ? KlokRow1 : KlokRow2) = i;
+                found = true;
+                break;
+            }
+        }
+    }
+    if (Settings.SpinEdit12 >= 2) {
+        if (!found)
+            return;
+        // The other row shows the neighbour line: the next one when it is about
+        // to begin (or has begun), else the previous one when it ended lately.
+        if (KlokRow1 < 0 && KlokRow2 >= 0) {
+            const int j = KlokRow2;
+            if (j - 1 >= 0 && t - end(j - 1) <= 2000)
+                KlokRow1 = j - 1;
+            if (j + 1 < lines && begin(j + 1) - t <= 2000)
+                KlokRow1 = j + 1;
+        } else if (KlokRow1 >= 0) {
+            const int i = KlokRow1;
+            if (i - 1 >= 0 && t - end(i - 1) <= 3000)
+                KlokRow2 = i - 1;
+            if (i + 1 < lines && begin(i + 1) - t <= 3000)
+                KlokRow2 = i + 1;
+        }
+    } else if (KlokRow1 < 0 && KlokRow2 >= 0) {
+        KlokRow1 = KlokRow2;
+    }
+}
+
+void TSlideshowLyrics::DrawKaraokeRow(int line, Bitmap& picture)
+{
+    picture = Bitmap();
+    const int lines = std::clamp(KlokLyrics.LineCount, 0, static_cast<int>(KlokLyrics.Lines.size()));
+    if (line < 0 || line >= lines)
+        return;
+    Bitmap drawn;
+    if (!DrawKLOKLine(KlokLyrics.Lines[static_cast<std::size_t>(line)], LyricTimeMs, KlokStyle, drawn)
+        || drawn.IsEmpty())
+        return;
+    if (LyricScale != 1.0f && LyricScale > 0) {
+        const int width = static_cast<int>(DelphiRound(static_cast<long double>(drawn.Width()) * LyricScale));
+        Bitmap scaled;
+        if (width >= 1 && ResampleBicubic32(drawn, scaled, width, drawn.Height()))
+            drawn = std::move(scaled);
+    }
+    picture = std::move(drawn);
+}
+
+void TSlideshowLyrics::DrawLRC(Bitmap& frame)
+{
+    if (frame.IsEmpty() || frame.Format() == PixelFormat::pf8bit)
+        return;
+    const int W = frame.Width(), H = frame.Height();
+    if (!Karaoke) {
+        const int entries = std::clamp(LrcLyrics.Count, 0, static_cast<int>(LrcLyrics.Items.size()));
+        if (entries <= 0)
+            return;
+        QString text;
+        if (LrcLyrics.Cursor == 0)
+            text = LrcLyrics.ar + QStringLiteral("-") + LrcLyrics.ti;
+        else if (LrcLyrics.Cursor >= 1 && LrcLyrics.Cursor <= entries)
+            text = LrcLyrics.Items[static_cast<std::size_t>(LrcLyrics.Cursor - 1)].Text;
+        else
+            return;
+        const TLyricHeaderFont& font = Settings.HeaderFont;
+        Canvas canvas(frame);
+        canvas.Font = LyricQFont(font, font.Size);
+        int w = canvas.TextWidth(text);
+        const int h = canvas.TextHeight(text);
+        if (LyricScale != 1.0f)
+            w = static_cast<int>(DelphiRound(static_cast<long double>(w) * LyricScale));
+        DrawSmoothText((W - w) / 2, H - h - font.BottomDistance, text, frame, font, LyricScale);
+        return;
+    }
+
+    auto rowX = [W](int align, int indent, int w) {
+        switch (align) {
+        case LyricAlignLeft:
+            return indent;
+        case LyricAlignRight:
+            return W - w - indent;
+        default:
+            return (W - w) / 2 + indent;
+        }
+    };
+    const int margin = Settings.SpinEdit13;
+    Bitmap row1, row2;
+    DrawKaraokeRow(KlokRow1, row1);
+    if (Settings.SpinEdit12 >= 2) {
+        DrawKaraokeRow(KlokRow2, row2);
+        const int h1 = row1.IsEmpty() ? 0 : row1.Height();
+        const int h2 = row2.IsEmpty() ? 0 : row2.Height();
+        if (!row1.IsEmpty()) {
+            const int y = row2.IsEmpty() ? H - margin - 2 * h1 - 8 : H - margin - h2 - h1 - 8;
+            BlendBitmap(row1, frame, rowX(Settings.ComboBox5, Settings.SpinEdit14, row1.Width()), y);
+        }
+        if (!row2.IsEmpty())
+            BlendBitmap(row2, frame, rowX(Settings.ComboBox6, Settings.SpinEdit15, row2.Width()), H - margin - h2);
+    } else if (!row1.IsEmpty()) {
+        BlendBitmap(row1, frame, rowX(Settings.ComboBox5, Settings.SpinEdit14, row1.Width()),
+                    H - margin - row1.Height());
+    }
+}

@@ -1,0 +1,198 @@
+#pragma once
+// Music and lyrics of the slideshow outputs: measuring, trimming and repeating
+// music (with its lyrics) to a given length, lengthening the photo list to the
+// music, and drawing the synchronised (LRC) or karaoke lyrics of each video
+// frame. The lyric file of a music file is found by FindLyricFile
+// (LyricLookup.h).
+//
+// Nothing here touches a widget: the slideshow wizard and the video outputs
+// fill the plain settings below from their controls and from the album header
+// and call in; failures come back as results.
+#include "AlbumModel.h"
+#include "Bitmap.h"
+#include "ImageRoutines.h"
+#include "DelphiMath.h"
+#include "KaraokeDrawing.h"
+#include "KaraokeLyrics.h"
+#include "LrcLyrics.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+// ---- MP3 files ------------------------------------------------------------
+
+// The ID3v1 tag: the last 128 bytes of an MP3 file. Texts are in the album code
+// page, padded with zeros (or blanks).
+struct TID3v1Tag {
+    char Magic[3];      // 0   "TAG"
+    char Title[30];     // 3
+    char Artist[30];    // 33
+    char Album[30];     // 63
+    char Year[4];       // 93
+    char Comment[30];   // 97
+    std::uint8_t Genre; // 127
+};
+static_assert(sizeof(TID3v1Tag) == 128);
+static_assert(offsetof(TID3v1Tag, Title) == 3);
+static_assert(offsetof(TID3v1Tag, Artist) == 33);
+static_assert(offsetof(TID3v1Tag, Album) == 63);
+static_assert(offsetof(TID3v1Tag, Year) == 93);
+static_assert(offsetof(TID3v1Tag, Comment) == 97);
+static_assert(offsetof(TID3v1Tag, Genre) == 127);
+static_assert(std::is_trivially_copyable_v<TID3v1Tag>);
+
+// Reads the file's ID3v1 tag into tag. When the file has no tag, or the tag's
+// title is blank, the title field holds the file's name without folder and
+// extension (cut to 30 bytes). True when the file has a tag.
+bool GetMp3Title(const QString& fileName, TID3v1Tag& tag);
+// A 30-byte text field of the tag up to its first zero byte, without trailing
+// blanks.
+QString ID3Text(const char* field, int size = 30);
+
+// Appends the MP3 frames of source (without its ID3v2 header, its ID3v1 tail
+// and its Xing/Info frame, which describes only source) to target, replacing a
+// trailing ID3v1 tag of target. When target starts with a Xing/Info frame, its
+// frame and byte counts are brought up to date. False when a file cannot be
+// read or written, or source holds no MP3 frame.
+bool AppendMp3Audio(const QString& target, const QString& source);
+
+// ---- Measuring and preparing music ----------------------------------------
+
+// The length of an audio file in ms; 0 when it cannot be opened.
+int GetAudioLength(const QString& fileName);
+
+// "mm:ss.zzz": minutes with at least two digits, two-digit seconds, and the
+// milliseconds padded to three digits except that 0 stays "0"
+// (65,005 ms gives "01:05.005", 65,000 ms "01:05.0"); "00:00.0" for a
+// negative time.
+void FormatPlayTime(int ms, QString& text);
+
+// Cuts the music to lengthMs through the FFmpeg runner; true when dst was made.
+bool SetAudioLength(const QString& src, const QString& dst, int lengthMs);
+
+// The first name GetTempFolder + "~tmp" + n + ext (n = 0 to 1,000) that is
+// free, created empty so that nobody else takes it, and registered for
+// deletion at exit; when all are taken, GetTempFolder + "~tmp0" + ext, not
+// registered. False (and "") when there is no temporary folder.
+bool NewTempFileName(const QString& ext, QString& fileName);
+
+// Repeats the music src (as MP3 of bitrate bits/s and sampleRate Hz, stereo)
+// into dstMusic so that it lasts at least totalMs, and its lyrics lyricFile
+// (when it exists) alike into dstLyric. False on any failure, when the music
+// has no length, or when the music alone already covers totalMs.
+bool LoopAudio(const QString& src, const QString& lyricFile, const QString& dstMusic, const QString& dstLyric,
+               int totalMs, int bitrate, int sampleRate);
+
+// LRC lyrics repeated count times, copy k shifted by k x periodMs and led by an
+// entry "artist - title", written to target. False when the file cannot be
+// read or target written.
+bool UniteLRCS(const QString& lrcFile, const QString& target, int periodMs, int count);
+// Karaoke lyrics (".ksc" or ".qzklok") repeated alike into a ".qzklok" file.
+// The copies stop where the file's line limit is reached.
+bool UniteKLOKS(const QString& lyricFile, const QString& target, int periodMs, int count);
+
+// True when the name ends in ".ksc" or ".qzklok" (letter case ignored).
+bool IsKaraokeLyricFile(const QString& fileName);
+
+// Writes lyrics again with a new offset in ms (after the lyrics sync preview).
+// An ".lrc" file and a ".qzklok" file are rewritten in place; a ".ksc" file is
+// written as a ".qzklok" file of the same name, which lyricFile then names.
+bool SaveLyricsOffset(QString& lyricFile, int offsetMs);
+
+// ---- Extending the show to the music ---------------------------------------
+
+// What "Extend video by music" reads of the wizard.
+struct TMusicExtendSettings {
+    double Cb8 = 1.0;        // transition seconds
+    int SpinEdit1 = 5;       // seconds per photo
+    int SpinEdit5 = 25;      // frames per second
+    QString Edit13;          // the music file
+};
+
+// Lengthens the album's photo list (copies of its first photos, sharing their
+// pictures) so that the show lasts as long as the music; clipFrames are the
+// frames before the first photo. Raises AlbumHeader.PhotoCount and returns the
+// number of photos added (0 when the music is shorter or cannot be measured,
+// or the album is empty). The caller gives the count back afterwards with
+// RestorePhotoCount.
+int qzresetpiccnt(int clipFrames, const TMusicExtendSettings& settings);
+// Puts the header's photo count back and empties the slots the extension used.
+void RestorePhotoCount(int savedCount);
+
+// ---- Lyrics on video frames -------------------------------------------------
+
+// BlendBitmap (imaging/ImageRoutines.h) lays the lyric pictures over the frames.
+
+// The lyrics font of the album header.
+struct TLyricHeaderFont {
+    QString Name = QStringLiteral("Tahoma");
+    int Size = 18;                 // points
+    TColor Color = RgbColor(255, 255, 255);
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+    bool Outline = false;          // the stroke
+    TColor OutlineColor = 0;
+    int OutlineWidth = 1;          // pixels
+    int BottomDistance = 0;        // pixels above the bottom edge
+
+    void FromHeader(const TAlbumHeader& header);
+};
+
+// Draws text with the top-left corner at (x, y) onto a 24- or 32-bit frame in
+// the lyrics font: small fonts (11 points or less) plainly; larger ones from a
+// supersampled mask, with a blurred stroke when the font asks for one;
+// lyricScale stretches the text horizontally.
+void DrawSmoothText(int x, int y, const QString& text, Bitmap& frame, const TLyricHeaderFont& font,
+                    float lyricScale = 1.0f);
+
+// Karaoke row alignment (ComboBox5, ComboBox6 item index).
+enum TLyricRowAlign { LyricAlignLeft = 0, LyricAlignCenter = 1, LyricAlignRight = 2 };
+
+// What the lyrics of a video read of the wizard's video page and the header.
+struct TLyricVideoSettings {
+    int SpinEdit5 = 25;              // frames per second
+    int SpinEdit12 = 2;              // karaoke rows, 1 or 2
+    int SpinEdit13 = 16;             // karaoke bottom margin
+    int SpinEdit14 = -36;            // first-row indent
+    int ComboBox5 = LyricAlignCenter;
+    int SpinEdit15 = 36;             // second-row indent
+    int ComboBox6 = LyricAlignCenter;
+    TLyricHeaderFont HeaderFont;     // the LRC lyrics' font
+};
+
+// The lyric state of one video: the lyrics loaded before the first frame, and
+// for every frame GetLRCPos (frame index) then DrawLRC (frame).
+class TSlideshowLyrics {
+public:
+    TLRCList LrcLyrics;              // Cursor: entries already reached
+    TqzKLOKRcd KlokLyrics;
+    int KlokRow1 = -1;               // line shown in each row, -1 for none
+    int KlokRow2 = -1;
+    TKLOKDrawStyle KlokStyle{};      // filled by the wizard
+    int LyricTimeMs = 0;             // karaoke time of the current frame
+    float LyricScale = 1.0f;         // horizontal scale of every lyric picture
+    bool Karaoke = false;            // the lyric file is ".ksc" or ".qzklok"
+    TLyricVideoSettings Settings;
+
+    // Empties the lyrics and reads lyricFile: ".ksc" and ".qzklok" as karaoke,
+    // ".lrc" as LRC; any other name (or a missing file) leaves no lyrics.
+    // False when an existing lyric file cannot be read.
+    bool LoadLyrics(const QString& lyricFile);
+    // Empties the lyrics and rewinds.
+    void Clear();
+
+    // Moves the lyrics to the time of frame frameIndex.
+    void GetLRCPos(int frameIndex);
+    // Draws the lyrics of the current time onto a 24-bit frame.
+    void DrawLRC(Bitmap& frame);
+
+private:
+    void PlaceKaraokeRows(std::int64_t t);
+    // The picture of one karaoke line at LyricTimeMs; empty for no line.
+    void DrawKaraokeRow(int line, Bitmap& picture);
+};

@@ -1,0 +1,1109 @@
+// The slideshow wizard's video outputs: the format menu of Generate video,
+// the frame count and length line, and the AVI, VCD, SVCD, DVD, 3GP, MP4,
+// custom MPG, WMV and FLV outputs with their sound.
+#include "TForm8.h"
+
+#include "AlbumModel.h"
+#include "AviCompressorDialog.h"
+#include "AviSoundtrack.h"
+#include "FFmpegRunner.h"
+#include "Folders.h"
+#include "MessageBox.h"
+#include "PhotoTextOverlay.h"
+#include "Settings.h"
+#include "SlideshowAvi.h"
+#include "SlideshowClips.h"
+#include "SlideshowMpeg.h"
+#include "TransitionRenderer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// The transition lengths of the hidden length list, in its order.
+constexpr double TransitionLengths[] = {0, 0.2, 0.4, 0.8, 1, 2, 4};
+
+const QStringList BitRates = {
+    QStringLiteral("32 kbps"),  QStringLiteral("48 kbps"),  QStringLiteral("56 kbps"),  QStringLiteral("64 kbps"),
+    QStringLiteral("80 kbps"),  QStringLiteral("96 kbps"),  QStringLiteral("112 kbps"), QStringLiteral("128 kbps"),
+    QStringLiteral("160 kbps"), QStringLiteral("192 kbps"), QStringLiteral("224 kbps"), QStringLiteral("256 kbps"),
+    QStringLiteral("320 kbps")};
+const QStringList PcmBitRates = {QStringLiteral("384 kbps"),  QStringLiteral("512 kbps"),  QStringLiteral("705 kbps"),
+                                 QStringLiteral("768 kbps"),  QStringLiteral("1024 kbps"), QStringLiteral("1411 kbps"),
+                                 QStringLiteral("1536 kbps")};
+
+int ClampInt(qint64 value)
+{
+    return static_cast<int>(std::clamp<qint64>(value, INT_MIN, INT_MAX));
+}
+
+// A colour of a colour box as red, green and blue (system colours resolved).
+TColor ResolvedColor(const TColorBox* box)
+{
+    return QColorToColor(TColorBox::DisplayColor(box->Selected())) & 0x00FFFFFFu;
+}
+
+// The number at the start of a text ("128 kbps" gives 128).
+int LeadingNumber(const QString& text)
+{
+    return TAviSoundtrack::LeadingNumber(text);
+}
+
+// Installs the wizard's hooks into the FFmpeg runner for one output and puts
+// the previous ones back afterwards: the runner's hooks are process-wide and
+// must never point at a wizard that is gone.
+class RunnerHooks {
+public:
+    explicit RunnerHooks(TForm8* form)
+        : error_(FFmpegOnError), done_(FFmpegOnDone), progress_(FFmpegOnProgress)
+    {
+        const QString program = FindFFmpegProgram();
+        if (!program.isEmpty())
+            FFmpegPath = program;
+        FFmpegUseThread = false;
+        FFmpegOnError = [form](const QString& text) {
+            ShowMessage(form, QStringLiteral("Error: ") + text, MsgIcon::Error);
+            form->FFmpegDone = false;
+        };
+        FFmpegOnDone = [form] { form->FFmpegDone = true; };
+        FFmpegOnProgress = [form, last = std::make_shared<QElapsedTimer>()](double seconds) {
+            form->Pb->setValue(std::min(ClampInt(DelphiRound(static_cast<long double>(seconds) * 1000)),
+                                        form->Pb->maximum()));
+            if (!last->isValid() || last->elapsed() > 2000) {
+                last->start();
+                QApplication::processEvents();
+            }
+        };
+    }
+    ~RunnerHooks()
+    {
+        FFmpegOnError = error_;
+        FFmpegOnDone = done_;
+        FFmpegOnProgress = progress_;
+    }
+    RunnerHooks(const RunnerHooks&) = delete;
+    RunnerHooks& operator=(const RunnerHooks&) = delete;
+
+private:
+    TFFmpegErrorProc error_;
+    TFFmpegDoneProc done_;
+    TFFmpegProgressProc progress_;
+};
+
+// Refreshes the length line whenever the video page comes into view.
+class ShowWatcher : public QObject {
+public:
+    ShowWatcher(QObject* parent, std::function<void()> onShow) : QObject(parent), onShow_(std::move(onShow)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            onShow_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onShow_;
+};
+
+// The stand-in of the 3GP and MP4 option dialogs: size, rate and bit rates.
+bool AskVideoOptions(QWidget* owner, TForm8::TVideoOptionsKind kind, TForm8::TVideoFileOptions& options)
+{
+    QDialog dialog(owner);
+    dialog.setWindowTitle(kind == TForm8::TVideoOptionsKind::Phone3gp ? QStringLiteral("3GP Video")
+                          : kind == TForm8::TVideoOptionsKind::Mp4  ? QStringLiteral("MP4 Video")
+                                                                    : QStringLiteral("MPG Video"));
+    auto* form = new QFormLayout(&dialog);
+    const auto spin = [&](int min, int max, int value) {
+        auto* box = new QSpinBox(&dialog);
+        box->setRange(min, max);
+        box->setValue(value);
+        return box;
+    };
+    QSpinBox* width = spin(16, 4096, options.Width);
+    QSpinBox* height = spin(16, 4096, options.Height);
+    QSpinBox* fps = spin(1, 60, options.Fps);
+    QSpinBox* video = spin(8, 100000, options.VideoKbps);
+    auto* audio = new QDoubleSpinBox(&dialog);
+    audio->setRange(1, 512);
+    audio->setDecimals(2);
+    audio->setValue(options.AudioKbps);
+    form->addRow(QStringLiteral("Width:"), width);
+    form->addRow(QStringLiteral("Height:"), height);
+    form->addRow(QStringLiteral("Frames per second:"), fps);
+    form->addRow(QStringLiteral("Video bit rate (kbps):"), video);
+    form->addRow(QStringLiteral("Audio bit rate (kbps):"), audio);
+    QComboBox* codec = nullptr;
+    QComboBox* rate = nullptr;
+    if (kind == TForm8::TVideoOptionsKind::Phone3gp) {
+        codec = new QComboBox(&dialog);
+        codec->addItems({QStringLiteral("amr_nb"), QStringLiteral("amr_wb")});
+        codec->setCurrentIndex(options.AudioCodec);
+        form->addRow(QStringLiteral("Audio coding:"), codec);
+    } else {
+        rate = new QComboBox(&dialog);
+        for (int r : {22050, 32000, 44100, 48000})
+            rate->addItem(QString::number(r), r);
+        rate->setCurrentIndex(std::max(0, rate->findData(options.SampleRate)));
+        form->addRow(QStringLiteral("Sample rate:"), rate);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    options.Width = width->value();
+    options.Height = height->value();
+    options.Fps = fps->value();
+    options.VideoKbps = video->value();
+    options.AudioKbps = audio->value();
+    if (codec)
+        options.AudioCodec = codec->currentIndex();
+    if (rate)
+        options.SampleRate = rate->currentData().toInt();
+    return true;
+}
+
+// The same file name with another extension, beside it, not yet taken.
+QString FreeTempBeside(const QString& fileName, const QString& ext)
+{
+    const QFileInfo info(fileName);
+    const QString base = info.absolutePath() + QStringLiteral("/") + info.completeBaseName()
+                         + QString::number(QDateTime::currentMSecsSinceEpoch());
+    for (int n = 0; n < 1000; ++n) {
+        const QString name = base + (n ? QStringLiteral("_%1").arg(n) : QString()) + ext;
+        if (CreateFileExclusive(name) == ExclusiveCreate::Created)
+            return name;
+    }
+    return QString();
+}
+
+bool RenameFile(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    return QFile::rename(from, to);
+}
+
+} // namespace
+
+// ---- Building -------------------------------------------------------------------
+
+void TForm8::BuildVideoOutput()
+{
+    auto* grid = qobject_cast<QGridLayout*>(Panel10->layout());
+    auto* audio = new QGroupBox(QStringLiteral("Audio options"), Panel10);
+    auto* a = new QGridLayout(audio);
+    ComboBox1 = new QComboBox(audio);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->addItems({QStringLiteral("PCM"), QStringLiteral("MP2"), QStringLiteral("MP3")});
+    ComboBox1->setCurrentIndex(2);
+    ComboBox2 = new QComboBox(audio);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->addItems(BitRates);
+    ComboBox2->setCurrentText(QStringLiteral("128 kbps"));
+    ComboBox3 = new QComboBox(audio);
+    ComboBox3->setObjectName(QStringLiteral("ComboBox3"));
+    ComboBox3->addItems({QStringLiteral("22050 Hz"), QStringLiteral("32000 Hz"), QStringLiteral("44100 Hz"),
+                         QStringLiteral("48000 Hz")});
+    ComboBox3->setCurrentIndex(2);
+    ComboBox4 = new QComboBox(audio);
+    ComboBox4->setObjectName(QStringLiteral("ComboBox4"));
+    ComboBox4->addItems({QStringLiteral("Single"), QStringLiteral("Dual")});
+    ComboBox4->setCurrentIndex(1);
+    CheckBox6 = new QCheckBox(QStringLiteral("Extend music by video"), audio);
+    CheckBox6->setObjectName(QStringLiteral("CheckBox6"));
+    CheckBox6->setChecked(true);
+    // Music longer than the video is cut to it unless the user asks otherwise.
+    CheckBox26->setChecked(true);
+    a->addWidget(new QLabel(QStringLiteral("Coding:"), audio), 0, 0);
+    a->addWidget(ComboBox1, 0, 1);
+    a->addWidget(new QLabel(QStringLiteral("Bit rate:"), audio), 0, 2);
+    a->addWidget(ComboBox2, 0, 3);
+    a->addWidget(new QLabel(QStringLiteral("Sample rate:"), audio), 1, 0);
+    a->addWidget(ComboBox3, 1, 1);
+    a->addWidget(new QLabel(QStringLiteral("Channels:"), audio), 1, 2);
+    a->addWidget(ComboBox4, 1, 3);
+    a->addWidget(CheckBox6, 2, 0, 1, 4);
+    ComboBox7 = new QComboBox(Panel10);
+    ComboBox7->setObjectName(QStringLiteral("ComboBox7"));
+    ComboBox7->addItems({QStringLiteral("4:3"), QStringLiteral("16:9"), QStringLiteral("16:10"),
+                         QStringLiteral("Scan lines")});
+    Label24 = new QLabel(Panel10);
+    Label24->setObjectName(QStringLiteral("Label24"));
+    if (grid) {
+        int row = grid->rowCount();
+        grid->setRowStretch(row - 1, 0);
+        grid->addWidget(audio, row++, 0, 1, 4);
+        grid->addWidget(new QLabel(QStringLiteral("VCD/DVD Aspect Ratio"), Panel10), row, 0);
+        grid->addWidget(ComboBox7, row++, 1);
+        grid->addWidget(Label24, row++, 0, 1, 4);
+        grid->setRowStretch(row, 1);
+    }
+
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    const auto item = [this](const QString& name, const QString& caption) {
+        QAction* action = PopupMenu2->addAction(caption);
+        action->setObjectName(name);
+        return action;
+    };
+    AVI1 = item(QStringLiteral("AVI1"), QStringLiteral("&Avi video..."));
+    PopupMenu2->addSeparator();
+    VCD1 = item(QStringLiteral("VCD1"), QStringLiteral("&VCD specifications MPG video..."));
+    SVCDVCD1 = item(QStringLiteral("SVCDVCD1"), QStringLiteral("&SVCD specifications MPG video..."));
+    DVD1 = item(QStringLiteral("DVD1"), QStringLiteral("&DVD specifications MPG video..."));
+    MPG1 = item(QStringLiteral("MPG1"), QStringLiteral("Custom M&PG video ..."));
+    PopupMenu2->addSeparator();
+    MP41 = item(QStringLiteral("MP41"), QStringLiteral("&MP4 video..."));
+    WMV1 = item(QStringLiteral("WMV1"), QStringLiteral("&WMV video..."));
+    FLV1 = item(QStringLiteral("FLV1"), QStringLiteral("生成 &FLV 格式视频..."));
+    N3GP1 = item(QStringLiteral("N3GP1"), QStringLiteral("生成 &3GP 手机视频..."));
+
+    ChooseVideoFormat = [](QMenu* menu, const QPoint& pos) { return menu->exec(pos); };
+    ChooseAviCompressor = [this](TqzAviClass& writer) {
+        // The dialog opens on the MPEG-4 compressor when this build has it,
+        // else on the first one.
+        TAviCompressorDialog dialog(this);
+        TAviCompressorOptions options;
+        for (const TAviCompressorInfo& info : AviCompressorList())
+            if (info.Codec == TAviCodec::Mpeg4Xvid)
+                options.Codec = TAviCodec::Mpeg4Xvid;
+        dialog.SetOptions(options);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        writer.CompressOptions = dialog.Options();
+        return true;
+    };
+    ChooseVideoOptions = [this](TVideoOptionsKind kind, TVideoFileOptions& options) {
+        return AskVideoOptions(this, kind, options);
+    };
+
+    connect(BitBtn12, &QPushButton::clicked, this, &TForm8::BitBtn12Click);
+    connect(ComboBox1, &QComboBox::activated, this, &TForm8::ComboBox1Click);
+    connect(SpinEdit5, &QSpinBox::valueChanged, this, &TForm8::SpinEdit5Change);
+    connect(SpinEdit1, &QSpinBox::valueChanged, this, &TForm8::SpinEdit1Change);
+    connect(Cb8, &QComboBox::activated, this, &TForm8::Cb8Click);
+    connect(Edit13, &QLineEdit::editingFinished, this, &TForm8::RefVideoInfo);
+    Panel10->installEventFilter(new ShowWatcher(this, [this] { RefVideoInfo(); }));
+}
+
+// ---- Length and state -------------------------------------------------------------
+
+qint64 TForm8::AcAviFrameCount()
+{
+    const int index = std::clamp(Cb8->currentIndex(), 0, static_cast<int>(std::size(TransitionLengths)) - 1);
+    const qint64 frames =
+        SlideshowFrameCount(AlbumHeader.PhotoCount, SpinEdit1->value(), SpinEdit5->value(), TransitionLengths[index]);
+    VideoLengthMs = SlideshowVideoLengthMs(frames, SpinEdit5->value());
+    return frames;
+}
+
+void TForm8::RefVideoInfo()
+{
+    AcAviFrameCount();
+    QString text;
+    FormatPlayTime(ClampInt(VideoLengthMs), text);
+    text = QStringLiteral("Video length: ") + text;
+    if (QFileInfo(Edit13->text()).isFile()) {
+        QString audio;
+        FormatPlayTime(GetAudioLength(Edit13->text()), audio);
+        text += QStringLiteral(" Audio Length: ") + audio;
+    }
+    StaticText1->setText(text);
+    if (Tag == 2)
+        StaticText1->setVisible(!Panel10->isHidden());
+}
+
+void TForm8::SpinEdit5Change()
+{
+    RefVideoInfo();
+}
+
+void TForm8::Cb8Click()
+{
+    RefVideoInfo();
+}
+
+void TForm8::SpinEdit1Change()
+{
+    RefVideoInfo();
+}
+
+void TForm8::Enb(bool enabled)
+{
+    for (QWidget* w : {static_cast<QWidget*>(BitBtn9), static_cast<QWidget*>(BitBtn3),
+                       static_cast<QWidget*>(BitBtn6), static_cast<QWidget*>(Cb9)})
+        w->setEnabled(enabled);
+    if (enabled && videoCursor) {
+        QApplication::restoreOverrideCursor();
+        videoCursor = false;
+    } else if (!enabled && !videoCursor) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        videoCursor = true;
+    }
+}
+
+void TForm8::onAviCreate(TqzAviClass*, int percent, bool& cont)
+{
+    Pb->setValue(std::clamp(percent, Pb->minimum(), Pb->maximum()));
+    cont = true;
+    QApplication::processEvents();
+}
+
+void TForm8::BitBtn12Click()
+{
+    BitBtn12Tag = 1;
+}
+
+void TForm8::ComboBox1Click()
+{
+    const QString coding = ComboBox1->currentText();
+    if (coding == QLatin1String("PCM")) {
+        if (ComboBox2->count() == BitRates.size()) {
+            ComboBox2->addItems(PcmBitRates);
+            ComboBox2->setCurrentText(QStringLiteral("1411 kbps"));
+            ComboBox3->setCurrentText(QStringLiteral("44100 Hz"));
+        }
+    } else if (coding == QLatin1String("MP2") || coding == QLatin1String("MP3")) {
+        if (ComboBox2->count() >= BitRates.size() + 1) {
+            while (ComboBox2->count() > BitRates.size())
+                ComboBox2->removeItem(ComboBox2->count() - 1);
+            ComboBox2->setCurrentText(coding == QLatin1String("MP2") ? QStringLiteral("224 kbps")
+                                                                     : QStringLiteral("128 kbps"));
+        }
+    }
+}
+
+// ---- The video rendering ------------------------------------------------------------
+
+TSlideshowVideoSettings TForm8::VideoSettings() const
+{
+    TSlideshowVideoSettings s;
+    s.Width = SpinEdit3->value();
+    s.Height = SpinEdit4->value();
+    s.Fps = SpinEdit5->value();
+    s.SecondsPerPhoto = SpinEdit1->value();
+    const int index = std::clamp(Cb8->currentIndex(), 0, static_cast<int>(std::size(TransitionLengths)) - 1);
+    s.TransitionSeconds = TransitionLengths[index];
+    s.Quality = std::max(0, Cb9->currentIndex());
+    s.BackgroundColor = ResolvedColor(CorBox);
+    s.UseBackgroundPicture = Ck1->isChecked();
+    s.BackgroundPicture = Edit1->text();
+    s.EnlargeSmallPhotos = Ck4->isChecked();
+    s.StartClipsOn = CheckBox4->isChecked();
+    s.StartClips = StartClips;
+    return s;
+}
+
+void TForm8::ConnectVideo(TSlideshowVideo& video, bool stoppable)
+{
+    TSlideshowVideoHooks& h = video.Hooks;
+    TPhotoTextSettings text;
+    text.FromHeader(AlbumHeader);
+    h.DrawPhotoText = [text](int index, Bitmap& toFrame) { DrawTextAt(index, text, toFrame); };
+    h.DrawLyrics = [this](std::int64_t frame, Bitmap& bitmap) {
+        if (!VideoLyrics)
+            return;
+        VideoLyrics->GetLRCPos(ClampInt(frame));
+        VideoLyrics->DrawLRC(bitmap);
+    };
+    const int fps = video.Settings.Fps;
+    h.ExtendPhotos = [this, fps](std::int64_t clipFrames) {
+        if (!CK17->isChecked() || !Ck15->isChecked() || !QFileInfo(Edit13->text()).isFile())
+            return;
+        TMusicExtendSettings music;
+        music.Cb8 = TransitionLengths[std::clamp(Cb8->currentIndex(), 0,
+                                                 static_cast<int>(std::size(TransitionLengths)) - 1)];
+        music.SpinEdit1 = SpinEdit1->value();
+        music.SpinEdit5 = fps;
+        music.Edit13 = Edit13->text();
+        qzresetpiccnt(ClampInt(clipFrames), music);
+    };
+    h.RestorePhotos = [](int savedCount) { RestorePhotoCount(savedCount); };
+    h.Progress = [this](std::int64_t position, std::int64_t maximum) {
+        Pb->setMaximum(std::max(1, ClampInt(maximum)));
+        Pb->setValue(std::clamp(ClampInt(position), 0, Pb->maximum()));
+    };
+    h.Status = [this](const QString& status) { Label24->setText(status); };
+    const bool mpeg = video.Settings.MpegTexts;
+    h.ClipError = [this, mpeg](const QString& error) {
+        QString message = error;
+        const qsizetype at = message.indexOf(QStringLiteral("Failed! "));
+        const qsizetype detail = message.indexOf(QStringLiteral("Error message:"));
+        if (mpeg && at >= 0 && detail > at)
+            message = message.left(at) + QStringLiteral("Failed: ") + message.mid(detail + 14);
+        ShowMessage(this, message, MsgIcon::Error);
+    };
+    h.Pump = [] { QApplication::processEvents(); };
+    if (stoppable) {
+        h.StopRequested = [this] { return BitBtn12Tag == 1; };
+        h.PhotoPhase = [this](bool running) {
+            if (running)
+                BitBtn12Tag = 0;
+            BitBtn12->setVisible(running);
+        };
+    }
+    TClipVideoSettings clips;
+    clips.SpinEdit3 = video.Settings.Width;
+    clips.SpinEdit4 = video.Settings.Height;
+    clips.SpinEdit5 = video.Settings.Fps;
+    clips.Cb9 = video.Settings.Quality;
+    clips.CorBox = video.Settings.BackgroundColor;
+    h.RenderGifClip = [clips](const QString& file, int seconds, const TClipFrameProc& proc,
+                              const TClipProgressProc& progress) {
+        return RenderGifClip(file, seconds, clips, proc, progress);
+    };
+    h.RenderVideoClip = [clips](const QString& file, const TClipFrameProc& proc, const TClipProgressProc& progress,
+                                QString& error) { return RenderAviClip(file, clips, proc, progress, error); };
+
+    // The lyrics of this video, drawn at its frame rate.
+    VideoLyrics = std::make_unique<TSlideshowLyrics>();
+    TSlideshowLyrics& lyrics = *VideoLyrics;
+    lyrics.Settings.SpinEdit5 = fps;
+    lyrics.Settings.SpinEdit12 = SpinEdit12->value();
+    lyrics.Settings.SpinEdit13 = SpinEdit13->value();
+    lyrics.Settings.SpinEdit14 = SpinEdit14->value();
+    lyrics.Settings.ComboBox5 = std::max(0, ComboBox5->currentIndex());
+    lyrics.Settings.SpinEdit15 = SpinEdit15->value();
+    lyrics.Settings.ComboBox6 = std::max(0, ComboBox6->currentIndex());
+    lyrics.Settings.HeaderFont.FromHeader(AlbumHeader);
+    TKLOKDrawStyle& style = lyrics.KlokStyle;
+    style = TKLOKDrawStyle{};
+    style.FontName.Set(LyricsFont.Name);
+    style.FontHeight = -ClampInt(DelphiRound(static_cast<long double>(LyricsFont.Size) * 96 / 72));
+    style.TextColor = LyricsFont.Color;
+    style.FontStyle = static_cast<std::uint8_t>((LyricsFont.Bold ? KLOKFontBold : 0)
+                                                | (LyricsFont.Italic ? KLOKFontItalic : 0)
+                                                | (LyricsFont.Underline ? KLOKFontUnderline : 0)
+                                                | (LyricsFont.StrikeOut ? KLOKFontStrikeOut : 0));
+    style.SungColor = ResolvedColor(ColorBox1);
+    const auto width = static_cast<std::uint8_t>(std::clamp(SpinEdit6->value(), 0, 255));
+    style.TextBorder.Enabled = Ck20->isChecked();
+    style.TextBorder.Width = width;
+    style.TextBorder.Color = ResolvedColor(CorBox2);
+    style.SungBorder.Enabled = Ck20->isChecked();
+    style.SungBorder.Width = width;
+    style.SungBorder.Color = ResolvedColor(ColorBox2);
+}
+
+// ---- Generate video --------------------------------------------------------------
+
+void TForm8::GenerateVideo()
+{
+    PicMovie->PostScale = false;
+    AcAviFrameCount();
+    QAction* action = ChooseVideoFormat ? ChooseVideoFormat(PopupMenu2, BitBtn9->mapToGlobal(BitBtn9->rect().bottomLeft()))
+                                        : nullptr;
+    RunVideoFormat(action);
+}
+
+void TForm8::RunVideoFormat(QAction* action)
+{
+    if (!action)
+        return;
+    if (action == AVI1)
+        AVI1Click();
+    else if (action == VCD1)
+        VCD1Click();
+    else if (action == SVCDVCD1)
+        SVCDVCD1Click();
+    else if (action == DVD1)
+        DVD1Click();
+    else if (action == N3GP1)
+        N3GP1Click();
+    else if (action == MP41)
+        MP41Click();
+    else if (action == MPG1)
+        MPG1Click();
+    else if (action == WMV1)
+        WMV1Click();
+    else if (action == FLV1)
+        FLV1Click();
+}
+
+QString TForm8::ChooseVideoFile(const QString& filter, const QString& defaultExt)
+{
+    return ChooseSaveFile ? ChooseSaveFile(filter, defaultExt) : QString();
+}
+
+// ---- AVI ---------------------------------------------------------------------------
+
+void TForm8::AVI1Click()
+{
+    const QString fileName = ChooseVideoFile(QStringLiteral("AVI Video (*.avi)|*.avi"), QStringLiteral(".avi"));
+    if (fileName.isEmpty())
+        return;
+    RunnerHooks hooks(this);
+    if (MakeAvi(fileName) && !Ck15->isChecked()) {
+        Enb(true);
+        Label24->setText(QStringLiteral("Ready"));
+        if (ShowGeneratedFile)
+            ShowGeneratedFile(fileName);
+    }
+}
+
+bool TForm8::MakeAviVideo(const QString& fileName)
+{
+    if (!AviWriter) {
+        AviWriter = std::make_unique<TqzAviClass>();
+        AviWriter->OnSaveProgress = [this](TqzAviClass* sender, int percent, bool& cont) {
+            onAviCreate(sender, percent, cont);
+        };
+    }
+    TSlideshowVideo video(*PicMovie);
+    video.Settings = VideoSettings();
+    ConnectVideo(video, false);
+    if (Ck30->isChecked() && QFileInfo(Edit14->text()).isFile())
+        VideoLyrics->LoadLyrics(Edit14->text());
+    QString error;
+    const TSlideshowAviResult result = MakeSlideshowAvi(video, *AviWriter, fileName, ChooseAviCompressor, error);
+    if (video.BackgroundPictureFailed)
+        Ck1->setChecked(false);
+    VideoLyrics.reset();
+    switch (result) {
+    case TSlideshowAviResult::Written:
+        return true;
+    case TSlideshowAviResult::CreateFailed:
+        ShowMessage(this, QStringLiteral("Creating a video file: ") + fileName + QStringLiteral(" Failed! "),
+                    MsgIcon::Error);
+        break;
+    case TSlideshowAviResult::Cancelled:
+        break;
+    case TSlideshowAviResult::CompressorFailed:
+        ShowMessage(this,
+                    QStringLiteral("Call the compression process fails! Please re-select other compression programs."),
+                    MsgIcon::Error);
+        break;
+    case TSlideshowAviResult::RenderFailed:
+        ShowMessage(this, QStringLiteral("Generating video error!"), MsgIcon::Error);
+        break;
+    }
+    AviWriter.reset();
+    return false;
+}
+
+bool TForm8::MakeAvi(const QString& fileName)
+{
+    AviTargetFile = fileName;
+    if (!Ck15->isChecked()) {
+        Enb(false);
+        // The file is written beside the target and takes its place only
+        // once complete: the previous file stays when this fails.
+        if (MakeAviVideo(fileName)) {
+            AviWriter.reset();
+            return true;
+        }
+        Label24->clear();
+        Enb(true);
+        return false;
+    }
+
+    TAviSoundtrack soundtrack;
+    TAviSoundtrackSettings& s = soundtrack.Settings;
+    s.Edit13 = Edit13->text();
+    s.Edit14 = Ck30->isChecked() ? Edit14->text() : QString();
+    s.CheckBox6 = CheckBox6->isChecked();
+    s.CheckBox26 = CheckBox26->isChecked();
+    s.ComboBox1 = ComboBox1->currentText();
+    s.ComboBox2 = ComboBox2->currentText();
+    s.ComboBox3 = ComboBox3->currentText();
+    s.ComboBox4 = std::max(0, ComboBox4->currentIndex());
+    s.CK16 = CK16->isChecked();
+    soundtrack.VideoLengthMs = ClampInt(VideoLengthMs);
+    soundtrack.MakeAviVideo = [this](TqzAviClass& writer, const QString& videoFile, const QString& lyricFile) {
+        TSlideshowVideo video(*PicMovie);
+        video.Settings = VideoSettings();
+        ConnectVideo(video, false);
+        VideoLyrics->LoadLyrics(lyricFile);
+        QString error;
+        const TSlideshowAviResult result = MakeSlideshowAvi(video, writer, videoFile, ChooseAviCompressor, error);
+        if (video.BackgroundPictureFailed)
+            Ck1->setChecked(false);
+        VideoLyrics.reset();
+        switch (result) {
+        case TSlideshowAviResult::Written: return true;
+        case TSlideshowAviResult::CreateFailed:
+            ShowMessage(this, QStringLiteral("Creating a video file: ") + videoFile + QStringLiteral(" Failed! "),
+                        MsgIcon::Error);
+            break;
+        case TSlideshowAviResult::Cancelled: break;
+        case TSlideshowAviResult::CompressorFailed:
+            ShowMessage(
+                this, QStringLiteral("Call the compression process fails! Please re-select other compression programs."),
+                MsgIcon::Error);
+            break;
+        case TSlideshowAviResult::RenderFailed:
+            ShowMessage(this, QStringLiteral("Generating video error!"), MsgIcon::Error);
+            break;
+        }
+        return false;
+    };
+    soundtrack.OnStatus = [this](const QString& text) { Label24->setText(text); };
+    soundtrack.OnProgress = [this](int position, int maximum) {
+        Pb->setMaximum(std::max(1, maximum));
+        Pb->setValue(std::clamp(position, 0, Pb->maximum()));
+        QApplication::processEvents();
+    };
+    soundtrack.OnMessage = [this](const QString& text) { ShowMessage(this, text, MsgIcon::Error); };
+    soundtrack.Enb = [this](bool enabled) { Enb(enabled); };
+    soundtrack.ShowGeneratedFile = ShowGeneratedFile;
+    const bool written = soundtrack.MakeAvi(fileName);
+    AviTempFile = soundtrack.AviTempFile;
+    // Every road of the soundtrack ends with the buttons enabled.
+    Enb(true);
+    return written;
+}
+
+// ---- MPEG rendering -----------------------------------------------------------------
+
+bool TForm8::MakeMpgVideo(const QString& fileName, const QString& audioFile, bool hasAudio, int videoType, int width,
+                          int height, double fps, int bitRate)
+{
+    TSlideshowVideo video(*PicMovie);
+    video.Settings = VideoSettings();
+    video.Settings.MpegTexts = true;
+    TSlideshowMpegOptions options;
+    options.AudioFile = audioFile;
+    options.HasAudio = hasAudio;
+    options.VideoType = videoType;
+    options.Width = width;
+    options.Height = height;
+    options.Fps = fps;
+    options.BitRate = bitRate;
+    options.Aspect = std::max(0, ComboBox7->currentIndex());
+    options.UpdateToFileCount = ReadRegInt(QStringLiteral("Application"), QStringLiteral("UpdateToFileCount"), 3);
+    if (videoType > MpegTypeDvd) {
+        video.Settings.Fps = static_cast<int>(std::max<std::int64_t>(1, DelphiRound(fps)));
+    }
+    ConnectVideo(video, true);
+    if (Ck30->isChecked() && QFileInfo(Edit14->text()).isFile())
+        VideoLyrics->LoadLyrics(Edit14->text());
+    if (SlideshowMpegScales(options))
+        VideoLyrics->LyricScale = static_cast<float>(SlideshowMpegFrameSize(options).width())
+                                  / static_cast<float>(std::max(1, video.Settings.Width));
+    QString error;
+    const TSlideshowMpegResult result = MakeSlideshowMpeg(video, options, fileName, error);
+    BitBtn12->hide();
+    if (video.BackgroundPictureFailed)
+        Ck1->setChecked(false);
+    VideoLyrics.reset();
+    switch (result) {
+    case TSlideshowMpegResult::Written:
+        return true;
+    case TSlideshowMpegResult::OpenFailed:
+        ShowMessage(this, QStringLiteral("Creating a video file: ") + fileName + QStringLiteral(" failed:") + error,
+                    MsgIcon::Error);
+        return false;
+    case TSlideshowMpegResult::RenderFailed:
+        ShowMessage(this, QStringLiteral("Generating video mistakes!"), MsgIcon::Error);
+        return false;
+    }
+    return false;
+}
+
+// ---- VCD, SVCD, DVD -------------------------------------------------------------------
+
+void TForm8::VCD1Click()
+{
+    const QString fileName =
+        ChooseVideoFile(QStringLiteral("MPG Video (*.mpg;*.mpeg)|*.mpg;*.mpeg"), QStringLiteral(".mpg"));
+    if (!fileName.isEmpty())
+        MakeVCD(fileName);
+}
+
+void TForm8::SVCDVCD1Click()
+{
+    const QString fileName =
+        ChooseVideoFile(QStringLiteral("SVCD MPG (*.mpg;*.mpeg)|*.mpg;*.mpeg"), QStringLiteral(".mpg"));
+    if (!fileName.isEmpty())
+        MakeSVCD(fileName);
+}
+
+void TForm8::DVD1Click()
+{
+    const QString fileName =
+        ChooseVideoFile(QStringLiteral("DVD MPG (*.mpg;*.mpeg)|*.mpg;*.mpeg"), QStringLiteral(".mpg"));
+    if (!fileName.isEmpty())
+        MakeDVD(fileName);
+}
+
+void TForm8::MakeVCD(const QString& fileName)
+{
+    MakeDisc(fileName, MpegTypeVcd);
+}
+
+void TForm8::MakeSVCD(const QString& fileName)
+{
+    MakeDisc(fileName, MpegTypeSvcd);
+}
+
+void TForm8::MakeDVD(const QString& fileName)
+{
+    MakeDisc(fileName, MpegTypeDvd);
+}
+
+void TForm8::MakeDisc(const QString& fileName, int videoType)
+{
+    RunnerHooks hooks(this);
+    TSlideshowMpegOptions disc;
+    disc.VideoType = videoType;
+    const QSize size = SlideshowMpegFrameSize(disc);
+    Cb7->setCurrentIndex(Cb7->count() - 1);
+    Cb7Click();
+    SpinEdit3->setValue(size.width());
+    SpinEdit4->setValue(size.height());
+    SpinEdit5->setValue(25);
+    RefVideoInfo();
+    Enb(false);
+    const QSize drawn = SlideshowDiscRenderSize(videoType, ComboBox7->currentIndex());
+    SpinEdit3->setValue(drawn.width());
+    SpinEdit4->setValue(drawn.height());
+    MakeCopiedSound(fileName, videoType);
+}
+
+// The outputs whose sound the writer copies in: VCD, SVCD, DVD, WMV and FLV.
+void TForm8::MakeCopiedSound(const QString& fileName, int videoType)
+{
+    const bool disc = videoType <= MpegTypeDvd;
+    const bool flv = videoType == MpegTypeFlv;
+    TSlideshowMpegOptions writerSize;
+    writerSize.VideoType = videoType;
+    writerSize.Width = SpinEdit3->value();
+    writerSize.Height = SpinEdit4->value();
+    const QSize size = SlideshowMpegFrameSize(writerSize);
+    const double fps = disc ? 25.0 : SpinEdit5->value();
+    static constexpr int BitRatesOfType[] = {115000, 2516000, 9000000};
+    const int bitRate = disc ? BitRatesOfType[videoType] : 115000;
+    const auto finished = [&](bool ok) {
+        if (!ok)
+            return;
+        Label24->setText(flv ? QStringLiteral("就绪") : QStringLiteral("Ready"));
+        if (flv) {
+            if (ShowMessage(this, QStringLiteral("视频文件已生成，您现在是否要查找已生成的视频文件的存放位置？"),
+                            MsgIcon::Question, MsgButtons::YesNo)
+                    == MsgResult::Yes
+                && ShowGeneratedFile)
+                ShowGeneratedFile(fileName);
+        } else if (ShowGeneratedFile) {
+            ShowGeneratedFile(fileName);
+        }
+    };
+
+    if (!Ck15->isChecked()) {
+        finished(MakeMpgVideo(fileName, QString(), false, videoType, size.width(), size.height(), fps, bitRate));
+        Enb(true);
+        return;
+    }
+
+    // The music, repeated to the video's length when asked.
+    QString music = Edit13->text();
+    const QString userLyrics = Edit14->text();
+    QString lyricsCopy;
+    const int musicLength = GetAudioLength(music);
+    Pb->setMaximum(std::max(1, musicLength));
+    const int kbps = LeadingNumber(ComboBox2->currentText());
+    const int rate = LeadingNumber(ComboBox3->currentText());
+    const int channels = std::max(0, ComboBox4->currentIndex()) + 1;
+    if (CheckBox6->isChecked() && musicLength < VideoLengthMs - 2000) {
+        QString musicCopy;
+        NewTempFileName(QStringLiteral(".mp3"), musicCopy);
+        NewTempFileName(IsKaraokeLyricFile(userLyrics) ? QStringLiteral(".qzklok") : QStringLiteral(".lrc"),
+                        lyricsCopy);
+        Label24->setText(flv ? QStringLiteral("正在延长音频...") : QStringLiteral("Extending the audio..."));
+        const int loopRate = flv ? kbps * 1000 : 224000;
+        const int loopSampleRate = flv ? rate : videoType == MpegTypeDvd ? 48000 : 44100;
+        if (LoopAudio(music, userLyrics, musicCopy, lyricsCopy, ClampInt(VideoLengthMs), loopRate, loopSampleRate)) {
+            music = musicCopy;
+            Pb->setMaximum(std::max(1, GetAudioLength(musicCopy)));
+            if (QFileInfo(lyricsCopy).size() > 0)
+                Edit14->setText(lyricsCopy);
+        }
+    }
+    const auto restoreLyrics = [&] {
+        Edit14->setText(userLyrics);
+        if (!lyricsCopy.isEmpty() && lyricsCopy != userLyrics)
+            QFile::remove(lyricsCopy);
+    };
+
+    // The sound coded for the container.
+    const QString ext = videoType == MpegTypeWmv ? QStringLiteral(".wma")
+                        : flv                    ? QStringLiteral(".mp3")
+                                                 : QStringLiteral(".mp2");
+    QString sound;
+    NewTempFileName(ext, sound);
+    Label24->setText(flv ? QStringLiteral("正在编码音频...") : QStringLiteral("Encoding audio..."));
+    QApplication::processEvents();
+    FFmpegDone = false;
+    if (videoType == MpegTypeWmv)
+        ConvertAudioToWma(music, sound, kbps * 1000, rate, channels);
+    else if (flv)
+        ConvertAudioToMp3(music, sound, kbps * 1000, rate, channels);
+    else
+        ConvertAudioToMp2(music, sound, 224000, videoType == MpegTypeDvd ? 48000 : 44100, 2);
+
+    if (FFmpegDone) {
+        RegisterTempFile(sound);
+        finished(MakeMpgVideo(fileName, sound, true, videoType, size.width(), size.height(), fps, bitRate));
+        if (!flv)
+            Label24->clear();
+        Enb(true);
+        QFile::remove(sound);
+        restoreLyrics();
+        return;
+    }
+    QFile::remove(sound);
+    ShowMessage(this, flv ? QStringLiteral("编码音频失败！") : QStringLiteral("Audio encoding failed!"), MsgIcon::Error);
+    Label24->clear();
+    Enb(true);
+    restoreLyrics();
+}
+
+// ---- WMV, FLV ----------------------------------------------------------------------
+
+void TForm8::WMV1Click()
+{
+    const QString fileName = ChooseVideoFile(QStringLiteral("WMV Video (*.wmv)|*.wmv"), QStringLiteral(".wmv"));
+    if (!fileName.isEmpty())
+        MakeWMV(fileName);
+}
+
+void TForm8::FLV1Click()
+{
+    if (ComboBox1->currentText() != QLatin1String("MP3")) {
+        ComboBox1->setCurrentText(QStringLiteral("MP3"));
+        ComboBox1Click();
+    }
+    const QString fileName = ChooseVideoFile(QStringLiteral("FLV 视频文件 (*.flv)|*.flv"), QStringLiteral(".flv"));
+    if (!fileName.isEmpty())
+        MakeFLV(fileName);
+}
+
+void TForm8::MakeWMV(const QString& fileName)
+{
+    RunnerHooks hooks(this);
+    Cb7->setCurrentIndex(Cb7->count() - 1);
+    Cb7Click();
+    Enb(false);
+    MakeCopiedSound(fileName, MpegTypeWmv);
+}
+
+void TForm8::MakeFLV(const QString& fileName)
+{
+    RunnerHooks hooks(this);
+    Cb7->setCurrentIndex(Cb7->count() - 1);
+    Cb7Click();
+    Enb(false);
+    MakeCopiedSound(fileName, MpegTypeFlv);
+}
+
+// ---- 3GP, MP4, custom MPG ---------------------------------------------------------------
+
+void TForm8::N3GP1Click()
+{
+    const QString fileName = ChooseVideoFile(QStringLiteral("3GP Video (*.3gp)|*.3gp"), QStringLiteral(".3gp"));
+    if (fileName.isEmpty())
+        return;
+    TVideoFileOptions options;
+    if (!ChooseVideoOptions || !ChooseVideoOptions(TVideoOptionsKind::Phone3gp, options))
+        return;
+    Make3GP(fileName, options.Width, options.Height, options.Fps, options.VideoKbps * 1000,
+            ClampInt(DelphiRound(static_cast<long double>(options.AudioKbps) * 1000)), options.AudioCodec);
+}
+
+void TForm8::MP41Click()
+{
+    const QString fileName = ChooseVideoFile(QStringLiteral("MP4 Video (*.mp4)|*.mp4"), QStringLiteral(".mp4"));
+    if (fileName.isEmpty())
+        return;
+    TVideoFileOptions options;
+    options.Width = SpinEdit3->value();
+    options.Height = SpinEdit4->value();
+    options.Fps = SpinEdit5->value();
+    options.VideoKbps = 1024;
+    options.AudioKbps = 128;
+    if (!ChooseVideoOptions || !ChooseVideoOptions(TVideoOptionsKind::Mp4, options))
+        return;
+    MakeMp4(fileName, options.Width, options.Height, options.Fps, options.VideoKbps * 1000,
+            ClampInt(DelphiRound(static_cast<long double>(options.AudioKbps) * 1000)), options.SampleRate);
+}
+
+void TForm8::MPG1Click()
+{
+    const QString fileName = ChooseVideoFile(QStringLiteral("MPG Video (*.mpg)|*.mpg"), QStringLiteral(".mpg"));
+    if (fileName.isEmpty())
+        return;
+    TVideoFileOptions options;
+    options.Width = SpinEdit3->value();
+    options.Height = SpinEdit4->value();
+    options.Fps = SpinEdit5->value();
+    options.VideoKbps = 30720;
+    options.AudioKbps = 160;
+    if (!ChooseVideoOptions || !ChooseVideoOptions(TVideoOptionsKind::Mpg, options))
+        return;
+    MakeMp4(fileName, options.Width, options.Height, options.Fps, options.VideoKbps * 1000,
+            ClampInt(DelphiRound(static_cast<long double>(options.AudioKbps) * 1000)), options.SampleRate);
+}
+
+void TForm8::Make3GP(const QString& fileName, int width, int height, int fps, int videoBitRate, int audioBitRate,
+                     int audioCodec)
+{
+    MakeMuxed(fileName, MpegType3gp, width, height, fps, videoBitRate, audioBitRate, audioCodec);
+}
+
+void TForm8::MakeMp4(const QString& fileName, int width, int height, int fps, int videoBitRate, int audioBitRate,
+                     int sampleRate)
+{
+    MakeMuxed(fileName, MpegTypeMp4, width, height, fps, videoBitRate, audioBitRate, sampleRate);
+}
+
+// A silent video first, then the FFmpeg runner muxes it with the music.
+void TForm8::MakeMuxed(const QString& fileName, int videoType, int width, int height, int fps, int videoBitRate,
+                       int audioBitRate, int audioCodecOrRate)
+{
+    RunnerHooks hooks(this);
+    const bool phone = videoType == MpegType3gp;
+    Cb7->setCurrentIndex(Cb7->count() - 1);
+    Cb7Click();
+    SpinEdit3->setValue(width);
+    SpinEdit4->setValue(height);
+    SpinEdit5->setValue(fps);
+    RefVideoInfo();
+    Enb(false);
+
+    const auto ready = [&] {
+        Label24->setText(phone ? QStringLiteral("就绪") : QStringLiteral("Ready"));
+        if (phone) {
+            if (ShowMessage(this,
+                            QStringLiteral("3GP手机视频文件已生成，您现在是否要查找已生成的视频文件的存放位置？"),
+                            MsgIcon::Question, MsgButtons::YesNo)
+                    == MsgResult::Yes
+                && ShowGeneratedFile)
+                ShowGeneratedFile(fileName);
+        } else if (ShowGeneratedFile) {
+            ShowGeneratedFile(fileName);
+        }
+    };
+
+    if (!Ck15->isChecked()) {
+        if (MakeMpgVideo(fileName, QString(), false, videoType, width, height, fps, videoBitRate))
+            ready();
+        Enb(true);
+        return;
+    }
+
+    QString music = Edit13->text();
+    const QString userLyrics = Edit14->text();
+    QString lyricsCopy;
+    const int musicLength = GetAudioLength(music);
+    Pb->setMaximum(std::max(1, musicLength));
+    if (CheckBox6->isChecked() && musicLength < VideoLengthMs - 2000) {
+        QString musicCopy;
+        NewTempFileName(QStringLiteral(".mp3"), musicCopy);
+        NewTempFileName(IsKaraokeLyricFile(userLyrics) ? QStringLiteral(".qzklok") : QStringLiteral(".lrc"),
+                        lyricsCopy);
+        Label24->setText(phone ? QStringLiteral("正在延长音频...") : QStringLiteral("Extending the audio..."));
+        if (LoopAudio(music, userLyrics, musicCopy, lyricsCopy, ClampInt(VideoLengthMs), 128000, 44100)) {
+            music = musicCopy;
+            Pb->setMaximum(std::max(1, GetAudioLength(musicCopy)));
+            if (QFileInfo(lyricsCopy).size() > 0)
+                Edit14->setText(lyricsCopy);
+        }
+    }
+    if (CheckBox26->isChecked() && GetAudioLength(music) > VideoLengthMs) {
+        QString cut;
+        NewTempFileName(QLatin1Char('.') + QFileInfo(music).suffix(), cut);
+        Label24->setText(phone ? QStringLiteral("正在删除多余的音频（这可能需要几分钟的时间，请耐心等待）....")
+                               : QStringLiteral("Deleting unwanted audio (this may take a few minutes, please be "
+                                                "patient)...."));
+        QApplication::processEvents();
+        if (SetAudioLength(music, cut, ClampInt(VideoLengthMs)) || QFileInfo(cut).size() > 1000)
+            music = cut;
+    }
+
+    if (MakeMpgVideo(fileName, music, false, videoType, width, height, fps, videoBitRate)) {
+        // The silent video steps aside under a free name and the music is
+        // muxed into the chosen name.
+        const QString suffix = QFileInfo(fileName).suffix().toLower();
+        const bool mpegStream = suffix == QLatin1String("mpg") || suffix == QLatin1String("mpeg");
+        const QString temp = FreeTempBeside(fileName, phone ? QStringLiteral(".3gp")
+                                                      : mpegStream ? QStringLiteral(".mpg")
+                                                                   : QStringLiteral(".mp4"));
+        bool muxed = false;
+        if (!temp.isEmpty() && RenameFile(fileName, temp)) {
+            RegisterTempFile(temp);
+            Label24->setText(phone ? QStringLiteral("正在合成视频与音频...")
+                                   : QStringLiteral("Compositing video and audio..."));
+            Pb->setMaximum(std::max(1, GetAudioLength(music)));
+            QApplication::processEvents();
+            FFmpegDone = false;
+            if (phone) {
+                // AMR as the format asks; where the ffmpeg program has no AMR
+                // encoder, AAC, which 3GP files carry as well, at the AMR
+                // band's rate and one channel.
+                const int sampleRate = audioCodecOrRate == 1 ? 16000 : 8000;
+                {
+                    const TFFmpegErrorProc shown = FFmpegOnError;
+                    FFmpegOnError = [this](const QString&) { FFmpegDone = false; };
+                    if (audioCodecOrRate == 1)
+                        MuxVideoAmrWb(temp, music, fileName, audioBitRate);
+                    else
+                        MuxVideoAmrNb(temp, music, fileName, audioBitRate);
+                    FFmpegOnError = shown;
+                }
+                if (!FFmpegDone)
+                    MuxVideoAac(temp, music, fileName, std::max(audioBitRate, 16000), sampleRate, 1);
+            } else if (mpegStream) {
+                // An MPEG program stream cannot carry AAC: its own MPEG sound.
+                MuxVideoMp2(temp, music, fileName, audioBitRate, audioCodecOrRate, 2);
+            } else {
+                MuxVideoAac(temp, music, fileName, audioBitRate, audioCodecOrRate, 2);
+            }
+            muxed = FFmpegDone;
+            if (muxed) {
+                QFile::remove(temp);
+                UnregisterTempFile(temp);
+                ready();
+            } else {
+                ShowMessage(this,
+                            phone ? QStringLiteral("合成音频与视频失败！")
+                                  : QStringLiteral("Synthetic audio and video failure!"),
+                            MsgIcon::Error);
+                if (RenameFile(temp, fileName))
+                    UnregisterTempFile(temp);
+            }
+        } else {
+            QFile::remove(temp);
+            ShowMessage(this,
+                        phone ? QStringLiteral("合成音频与视频失败！") : QStringLiteral("Synthetic audio and video failure!"),
+                        MsgIcon::Error);
+        }
+    } else {
+        ShowMessage(this, phone ? QStringLiteral("生成视频失败！") : QStringLiteral("Generating video failed!"),
+                    MsgIcon::Error);
+    }
+    Label24->clear();
+    Enb(true);
+    Edit14->setText(userLyrics);
+    if (!lyricsCopy.isEmpty() && lyricsCopy != userLyrics)
+        QFile::remove(lyricsCopy);
+}

@@ -1,0 +1,851 @@
+// Slideshow videos: the frame arithmetic, the frame sequence drawn by the
+// transition renderer, and the AVI and MPEG outputs read back with ffprobe
+// and ffmpeg.
+#include "SlideshowAvi.h"
+#include "SlideshowMpeg.h"
+#include "SlideshowVideo.h"
+
+#include "AlbumModel.h"
+#include "MessageBox.h"
+#include "Settings.h"
+#include "SlideshowTestAlbum.h"
+#include "TForm8.h"
+#include "TestSupport.h"
+#include "TransitionRenderer.h"
+#include "media/WriterProbe.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+namespace {
+
+const QStringList ThreePhotos = {QStringLiteral("Beach"), QStringLiteral("Harbour"), QStringLiteral("Sunset")};
+
+// The colour of photo k of the test album (see MakeTestAlbum).
+TColor PhotoColor(int k)
+{
+    return RgbColor(40 * k, 200 - 30 * k, 90);
+}
+
+// True when the pixel at (x, y) of a 24-bit frame is near the colour.
+bool Near(const std::uint8_t* bgr, TColor color, int tolerance = 12)
+{
+    return std::abs(bgr[2] - static_cast<int>(color & 0xFF)) <= tolerance
+           && std::abs(bgr[1] - static_cast<int>((color >> 8) & 0xFF)) <= tolerance
+           && std::abs(bgr[0] - static_cast<int>((color >> 16) & 0xFF)) <= tolerance;
+}
+
+const std::uint8_t* Pixel(const Bitmap& frame, int x, int y)
+{
+    return frame.ScanLine(y) + 3 * x;
+}
+
+// Keeps what the rendering hands out: the frame count, the first and last
+// frames, and the photo ends with the frames written by then.
+class RecordingSink : public TSlideshowFrameSink {
+public:
+    bool WriteFrame(const Bitmap& frame) override
+    {
+        if (Frames == 0)
+            First = frame;
+        Last = frame;
+        Sizes.insert({frame.Width(), frame.Height()});
+        ++Frames;
+        return FailAt < 0 || Frames <= FailAt;
+    }
+    bool PhotoDone(int photo, std::int64_t framesWritten) override
+    {
+        Done.push_back({photo, framesWritten});
+        return true;
+    }
+    std::int64_t Frames = 0;
+    std::int64_t FailAt = -1;
+    Bitmap First;
+    Bitmap Last;
+    std::set<std::pair<int, int>> Sizes;
+    std::vector<std::pair<int, std::int64_t>> Done;
+};
+
+class SlideshowVideoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = MakeTestDir(QStringLiteral("video"));
+        MakeTestAlbum(QStringLiteral("Video"), ThreePhotos);
+        for (int k = 1; k < TransitionCount; ++k)
+            AlbumHeader.Transitions[k] = {1, 1};
+        AlbumHeader.TransitionMode = 0;
+    }
+    void TearDown() override { NewAlbumModel(); }
+
+    // 160 x 120, 25 frames a second, 1 s a photo, 0.2 s transitions: 85 frames.
+    TSlideshowVideo& Video()
+    {
+        video = std::make_unique<TSlideshowVideo>(movie);
+        TSlideshowVideoSettings& s = video->Settings;
+        s.Width = 160;
+        s.Height = 120;
+        s.Fps = 25;
+        s.SecondsPerPhoto = 1;
+        s.TransitionSeconds = 0.2;
+        s.Quality = 1;
+        s.BackgroundColor = RgbColor(0, 0, 0);
+        return *video;
+    }
+
+    QString P(const QString& name) const { return dir + QStringLiteral("/") + name; }
+
+    QString dir;
+    TkdPicMovieunit movie;
+    std::unique_ptr<TSlideshowVideo> video;
+};
+
+// ---- Frame arithmetic ----------------------------------------------------------
+
+TEST(SlideshowFrames, CountsStepsAndLengths)
+{
+    struct Case { int photos, seconds, fps; double transition; int step; std::int64_t frames, lengthMs; };
+    const Case cases[] = {
+        {3, 5, 25, 1.0, 4, 3 * 125 + 2 * 25, 17000},  // the wizard's defaults
+        {3, 1, 25, 0.2, 20, 75 + 2 * 5, 3400},
+        {2, 1, 40, 1.0, 2, 80 + 50, 3250},            // Round(2.5) = 2: 50 frames
+        {2, 1, 30, 1.0, 3, 60 + 33, 3100},            // what is drawn is what is counted
+        {2, 1, 50, 4.0, 1, 100 + 100, 4000},          // the step would round to 0
+        {3, 2, 25, 0.0, 100, 150 + 2, 6080},          // no transition: one frame of the new photo
+        {3, 0, 25, 1.0, 4, 50, 2000},                 // photos shown 0 s: only the transitions
+        {1, 2, 25, 1.0, 4, 50, 2000},
+        {0, 5, 25, 1.0, 4, 0, 0},
+        {2, 1, 0, 1.0, 100, 2 + 1, 3000},             // a frame rate of 0 counts as 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.photos << " photos " << c.fps << " fps " << c.transition << " s");
+        EXPECT_EQ(SlideshowFrameStep(c.fps, c.transition), c.step);
+        const std::int64_t frames = SlideshowFrameCount(c.photos, c.seconds, c.fps, c.transition);
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(SlideshowVideoLengthMs(frames, c.fps), c.lengthMs);
+    }
+    // The largest album at the longest hold and slowest rate: no overflow.
+    EXPECT_EQ(SlideshowVideoLengthMs(SlideshowFrameCount(MaxPhotos, 600, 1, 4.0), 1),
+              (std::int64_t(MaxPhotos) * 600 + (MaxPhotos - 1) * 4) * 1000);
+}
+
+TEST(SlideshowFrames, PhotosAreFittedWhenLargerOrWhenAskedToEnlarge)
+{
+    struct Case { int pw, ph; bool enlarge; bool fit; };
+    const Case cases[] = {
+        {500, 100, false, true}, {100, 400, false, true}, {395, 295, true, false},
+        {389, 300, true, true},  {389, 300, false, false}, {400, 300, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SlideshowPhotoFit(c.pw, c.ph, 400, 300, c.enlarge), c.fit) << c.pw << "x" << c.ph;
+}
+
+TEST(SlideshowFrames, TransitionCodesFollowTheModeAndNeverLoop)
+{
+    TTransitionEntry table[TransitionCount] = {};
+    TransitionRandom rng(7);
+    // Nothing enabled, or only the whole-run transitions: the cross-fade, at once.
+    EXPECT_EQ(SlideshowTransitionCode(0, 0, table, rng), CrossFadeCode);
+    for (int k = 218; k <= 220; ++k)
+        table[k].Enabled = 1;
+    EXPECT_EQ(SlideshowTransitionCode(0, 0, table, rng), CrossFadeCode);
+
+    table[5].Enabled = table[19].Enabled = table[100].Enabled = 1;
+    std::set<int> seen;
+    for (int i = 0; i < 500; ++i)
+        seen.insert(SlideshowTransitionCode(0, 0, table, rng));
+    // Random picks: enabled codes only, never the whole-run ones, 19 shown as 20.
+    EXPECT_EQ(seen, (std::set<int>{5, 20, 100}));
+
+    struct Case { int mode, photoCode, code; };
+    const Case cases[] = {
+        {1, 7, 7},       // each photo's own
+        {1, 219, 219},   // chosen on purpose, the whole-run forms are used
+        {1, 19, 20},
+        {2, 0, 1},       // one effect for all: list entry + 1
+        {221, 0, 220},
+        {20, 3, 20},     // effect 19 is drawn as 20
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SlideshowTransitionCode(c.mode, c.photoCode, table, rng), c.code) << c.mode << "/" << c.photoCode;
+    // A photo without its own code, or a code out of range, is random.
+    for (int photoCode : {0, -3, 229, 5000})
+        EXPECT_TRUE(seen.count(SlideshowTransitionCode(1, photoCode, table, rng))) << photoCode;
+}
+
+// ---- The frame sequence ----------------------------------------------------------
+
+TEST_F(SlideshowVideoTest, SequenceHoldsEachPhotoAndFadesIntoTheNext)
+{
+    TSlideshowVideo& v = Video();
+    AlbumHeader.TransitionMode = 21;  // the cross-fade for all
+    std::vector<std::int64_t> lyricFrames;
+    std::vector<int> textPhotos;
+    v.Hooks.DrawLyrics = [&](std::int64_t n, Bitmap& frame) {
+        lyricFrames.push_back(n);
+        frame.ScanLine(0)[0] = 255;  // drawn on the frame written, never on the renderer's
+    };
+    v.Hooks.DrawPhotoText = [&](int index, Bitmap&) { textPhotos.push_back(index); };
+    RecordingSink sink;
+    ASSERT_TRUE(v.Render(sink)) << v.ErrorText.toStdString();
+    EXPECT_EQ(sink.Frames, 85);
+    EXPECT_EQ(v.FramesWritten, 85);
+    EXPECT_EQ(v.PhotoFrameCount(), 85);
+    EXPECT_FALSE(v.Stopped);
+    ASSERT_EQ(lyricFrames.size(), 85u);
+    for (size_t i = 0; i < lyricFrames.size(); ++i)
+        ASSERT_EQ(lyricFrames[i], static_cast<std::int64_t>(i));
+    EXPECT_EQ(textPhotos, (std::vector<int>{0, 0, 1, 2}));
+    EXPECT_EQ(sink.Done, (std::vector<std::pair<int, std::int64_t>>{{2, 30}, {3, 60}}));
+    EXPECT_EQ(sink.Sizes, (std::set<std::pair<int, int>>{{160, 120}}));
+    EXPECT_TRUE(Near(Pixel(sink.First, 80, 60), PhotoColor(0)));
+    EXPECT_TRUE(Near(Pixel(sink.Last, 80, 60), PhotoColor(2)));
+    // Small photos are centred on the background colour.
+    EXPECT_TRUE(Near(Pixel(sink.Last, 5, 60), RgbColor(0, 0, 0), 2));
+    EXPECT_EQ(movie.ToFrame.ScanLine(0)[0], 0);
+    EXPECT_EQ(AlbumHeader.PhotoCount, 3);
+}
+
+TEST_F(SlideshowVideoTest, WholeRunTransitionsWriteExactlyTheirFramesWithLyrics)
+{
+    for (int code : {218, 219, 220}) {
+        SCOPED_TRACE(code);
+        TSlideshowVideo& v = Video();
+        v.Settings.TransitionSeconds = 1.0;  // 25 frames a transition
+        AlbumHeader.TransitionMode = code + 1;
+        int lyricCalls = 0;
+        v.Hooks.DrawLyrics = [&](std::int64_t n, Bitmap&) { EXPECT_EQ(n, lyricCalls++); };
+        RecordingSink sink;
+        ASSERT_TRUE(v.Render(sink));
+        EXPECT_EQ(sink.Frames, v.PhotoFrameCount());
+        EXPECT_EQ(sink.Frames, 3 * 25 + 2 * 25);
+        EXPECT_EQ(lyricCalls, sink.Frames);
+        EXPECT_TRUE(Near(Pixel(sink.Last, 80, 60), PhotoColor(2)));
+    }
+}
+
+TEST_F(SlideshowVideoTest, StopEndsAfterTheNextTransition)
+{
+    TSlideshowVideo& v = Video();
+    AlbumHeader.TransitionMode = 21;
+    std::vector<bool> phases;
+    int asked = 0;
+    v.Hooks.PhotoPhase = [&](bool running) { phases.push_back(running); };
+    v.Hooks.StopRequested = [&] { return ++asked == 1; };
+    RecordingSink sink;
+    ASSERT_TRUE(v.Render(sink));
+    EXPECT_TRUE(v.Stopped);
+    // Photo 1 held, the transition into photo 2, then nothing more.
+    EXPECT_EQ(sink.Frames, 25 + 5);
+    EXPECT_EQ(phases, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(Near(Pixel(sink.Last, 80, 60), PhotoColor(1)));
+}
+
+TEST_F(SlideshowVideoTest, ExtendedPhotoListIsGivenBackAndCounted)
+{
+    TSlideshowVideo& v = Video();
+    std::int64_t clipFramesSeen = -1;
+    v.Hooks.ExtendPhotos = [&](std::int64_t clipFrames) {
+        clipFramesSeen = clipFrames;
+        Photos[3] = Photos[0];
+        AlbumHeader.PhotoCount = 4;
+    };
+    std::int64_t maximum = 0;
+    v.Hooks.Progress = [&](std::int64_t, std::int64_t max) { maximum = max; };
+    RecordingSink sink;
+    ASSERT_TRUE(v.Render(sink));
+    EXPECT_EQ(clipFramesSeen, 0);
+    EXPECT_EQ(sink.Frames, 4 * 25 + 3 * 5);
+    EXPECT_EQ(maximum, sink.Frames);
+    EXPECT_EQ(AlbumHeader.PhotoCount, 3);
+}
+
+TEST_F(SlideshowVideoTest, AwkwardAlbumsAndSettingsNeverCrash)
+{
+    {
+        SCOPED_TRACE("photos shown 0 seconds");
+        TSlideshowVideo& v = Video();
+        v.Settings.SecondsPerPhoto = 0;
+        RecordingSink sink;
+        ASSERT_TRUE(v.Render(sink));
+        EXPECT_EQ(sink.Frames, 2 * 5);
+    }
+    {
+        SCOPED_TRACE("a transition of 4 s at 50 frames a second");
+        TSlideshowVideo& v = Video();
+        v.Settings.Fps = 50;
+        v.Settings.TransitionSeconds = 4;
+        RecordingSink sink;
+        ASSERT_TRUE(v.Render(sink));
+        EXPECT_EQ(sink.Frames, 3 * 50 + 2 * 100);
+    }
+    {
+        SCOPED_TRACE("a photo that is not a JPEG and a background picture that is gone");
+        Photos[1].Photo = QByteArray("not a picture");
+        TSlideshowVideo& v = Video();
+        v.Settings.UseBackgroundPicture = true;
+        v.Settings.BackgroundPicture = P("gone.jpg");
+        RecordingSink sink;
+        ASSERT_TRUE(v.Render(sink));
+        EXPECT_TRUE(v.BackgroundPictureFailed);
+        EXPECT_EQ(sink.Frames, 85);
+    }
+    {
+        SCOPED_TRACE("a sink that fails");
+        TSlideshowVideo& v = Video();
+        RecordingSink sink;
+        sink.FailAt = 10;
+        sink.ErrorText = QStringLiteral("disk full");
+        EXPECT_FALSE(v.Render(sink));
+        EXPECT_EQ(v.ErrorText, QStringLiteral("disk full"));
+        EXPECT_EQ(sink.Frames, 11);
+    }
+    for (QSize size : {QSize(0, 120), QSize(160, -1), QSize(9000, 100)}) {
+        SCOPED_TRACE(size.width());
+        TSlideshowVideo& v = Video();
+        v.Settings.Width = size.width();
+        v.Settings.Height = size.height();
+        RecordingSink sink;
+        EXPECT_FALSE(v.Render(sink));
+        EXPECT_EQ(sink.Frames, 0);
+    }
+    {
+        SCOPED_TRACE("no photos");
+        AlbumHeader.PhotoCount = 0;
+        TSlideshowVideo& v = Video();
+        RecordingSink sink;
+        EXPECT_FALSE(v.Render(sink));
+        EXPECT_FALSE(v.ErrorText.isEmpty());
+        EXPECT_EQ(AlbumHeader.PhotoCount, 0);
+    }
+}
+
+TEST_F(SlideshowVideoTest, StillOpeningClipsFadeInHoldAndFadeIntoPhotoOne)
+{
+    Bitmap red(80, 60);
+    red.Fill(RgbColor(255, 0, 0));
+    ASSERT_TRUE(red.ToQImage().save(P("red.bmp")));
+    TSlideshowVideo& v = Video();
+    v.Settings.StartClipsOn = true;
+    v.Settings.StartClips.Count = 4;
+    v.Settings.StartClips.FileNames = {P("red.bmp"), P("gone.jpg"), P("notes.txt"), P("movie.gif")};
+    v.Settings.StartClips.Seconds = {2, 0, 5, 3};
+    std::vector<std::int64_t> lyricFrames;
+    v.Hooks.DrawLyrics = [&](std::int64_t n, Bitmap&) { lyricFrames.push_back(n); };
+    std::int64_t clipFramesSeen = -1;
+    v.Hooks.ExtendPhotos = [&](std::int64_t clipFrames) { clipFramesSeen = clipFrames; };
+    Bitmap redFrame;
+    class ClipSink : public RecordingSink {
+    public:
+        Bitmap* Keep = nullptr;
+        bool WriteFrame(const Bitmap& frame) override
+        {
+            if (Frames == 25 + 10)  // the red picture held
+                *Keep = frame;
+            return RecordingSink::WriteFrame(frame);
+        }
+    } sink;
+    sink.Keep = &redFrame;
+    ASSERT_TRUE(v.Render(sink));
+    // red: 1 s fade + 2 s; the missing picture (white): its fade alone; the
+    // text file and the GIF (no GIF renderer here) are left out; 1 s into photo 1.
+    const std::int64_t clipFrames = (25 + 50) + 25 + 25;
+    EXPECT_EQ(v.ClipFrames, clipFrames);
+    EXPECT_EQ(clipFramesSeen, clipFrames);
+    EXPECT_EQ(sink.Frames, clipFrames + 85);
+    EXPECT_EQ(static_cast<std::int64_t>(lyricFrames.size()), sink.Frames);
+    ASSERT_FALSE(redFrame.IsEmpty());
+    EXPECT_TRUE(Near(Pixel(redFrame, 80, 60), RgbColor(255, 0, 0), 2));
+}
+
+TEST_F(SlideshowVideoTest, AnimatedClipsComeThroughTheirRenderers)
+{
+    TSlideshowVideo& v = Video();
+    v.Settings.StartClipsOn = true;
+    v.Settings.StartClips.Count = 2;
+    v.Settings.StartClips.FileNames = {P("a.gif"), P("b.avi")};
+    v.Settings.StartClips.Seconds = {1, 0};
+    v.Hooks.RenderGifClip = [](const QString&, int seconds, const TClipFrameProc& proc, const TClipProgressProc&) {
+        Bitmap frame(160, 120);
+        frame.Fill(RgbColor(0, 0, 255));
+        for (int i = 0; i < seconds * 25; ++i)
+            if (!proc(frame))
+                return false;
+        return true;
+    };
+    QStringList errors;
+    v.Hooks.ClipError = [&](const QString& text) { errors << text; };
+    v.Hooks.RenderVideoClip = [](const QString&, const TClipFrameProc&, const TClipProgressProc&, QString& error) {
+        error = QStringLiteral("Loading animation titles b.avi Failed: broken");
+        return false;
+    };
+    RecordingSink sink;
+    ASSERT_TRUE(v.Render(sink));
+    EXPECT_EQ(v.ClipFrames, 25 + 25);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Loading animation titles b.avi Failed: broken")});
+}
+
+// ---- AVI -----------------------------------------------------------------------
+
+TEST_F(SlideshowVideoTest, AviHasAnExactFrameRateAndEveryFrame)
+{
+    struct Case { int fps; const char* rate; };
+    for (const Case c : {Case{30, "30/1"}, Case{25, "25/1"}}) {
+        SCOPED_TRACE(c.fps);
+        TSlideshowVideo& v = Video();
+        v.Settings.Fps = c.fps;
+        TqzAviClass writer;
+        QString error;
+        const QString file = P(QStringLiteral("show%1.avi").arg(c.fps));
+        const auto mjpeg = [](TqzAviClass& w) {
+            w.CompressOptions.Codec = TAviCodec::Mjpeg;
+            return true;
+        };
+        ASSERT_EQ(MakeSlideshowAvi(v, writer, file, mjpeg, error), TSlideshowAviResult::Written)
+            << error.toStdString();
+        const QJsonObject stream = FirstStream(ProbeStreams(file), "video");
+        EXPECT_EQ(stream.value("codec_name").toString(), "mjpeg");
+        EXPECT_EQ(stream.value("r_frame_rate").toString(), c.rate);
+        EXPECT_EQ(IntField(stream, "width"), 160);
+        EXPECT_EQ(IntField(stream, "nb_read_frames"), v.PhotoFrameCount());
+    }
+}
+
+TEST_F(SlideshowVideoTest, CancelledOrFailedAviLeavesThePreviousFile)
+{
+    const QString file = P("keep.avi");
+    ASSERT_TRUE(WriteTestFile(file, "previous"));
+    TqzAviClass writer;
+    QString error;
+    {
+        TSlideshowVideo& v = Video();
+        EXPECT_EQ(MakeSlideshowAvi(v, writer, file, [](TqzAviClass&) { return false; }, error),
+                  TSlideshowAviResult::Cancelled);
+    }
+    {
+        TSlideshowVideo& v = Video();
+        AlbumHeader.PhotoCount = 0;
+        EXPECT_EQ(MakeSlideshowAvi(v, writer, file, {}, error), TSlideshowAviResult::RenderFailed);
+        AlbumHeader.PhotoCount = 3;
+    }
+    EXPECT_EQ(ReadTestFile(file), QByteArray("previous"));
+    // Nothing is left beside it.
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keep.avi")});
+    {
+        TSlideshowVideo& v = Video();
+        EXPECT_EQ(MakeSlideshowAvi(v, writer, dir + "/missing/folder/x.avi", {}, error),
+                  TSlideshowAviResult::CreateFailed);
+    }
+}
+
+// ---- MPEG ----------------------------------------------------------------------
+
+struct DiscCase {
+    int type;
+    int aspect;
+    QSize drawn;
+    QSize written;
+    const char* codec;
+    const char* dar;
+};
+
+TEST_F(SlideshowVideoTest, DiscPresetsCarryTheirSizeRateCodecAndSound)
+{
+    ASSERT_TRUE(MakeToneFile(P("tone.mp2"), 6.0, {"-c:a", "mp2", "-b:a", "224k"}));
+    // The aspect is checked where the codec can carry it exactly (MPEG-1 keeps
+    // a table of pixel shapes, MPEG-2 no 16:10).
+    EXPECT_EQ(SlideshowDiscRenderSize(MpegTypeDvd, Aspect16x10), QSize(800, 500));
+    EXPECT_EQ(SlideshowDiscRenderSize(MpegTypeSvcd, Aspect16x9), QSize(800, 450));
+    const DiscCase cases[] = {
+        {MpegTypeVcd, Aspect4x3, {400, 300}, {352, 288}, "mpeg1video", nullptr},
+        {MpegTypeVcd, Aspect16x9, {480, 270}, {352, 288}, "mpeg1video", nullptr},
+        {MpegTypeSvcd, AspectScanLines, {480, 576}, {480, 576}, "mpeg2video", nullptr},
+        {MpegTypeDvd, Aspect16x9, {960, 540}, {720, 576}, "mpeg2video", "16:9"},
+    };
+    for (const DiscCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << "/" << c.aspect);
+        EXPECT_EQ(SlideshowDiscRenderSize(c.type, c.aspect), c.drawn);
+        TSlideshowVideo& v = Video();
+        v.Settings.Width = c.drawn.width();
+        v.Settings.Height = c.drawn.height();
+        TSlideshowMpegOptions options;
+        options.VideoType = c.type;
+        options.Aspect = c.aspect;
+        options.AudioFile = P("tone.mp2");
+        options.HasAudio = true;
+        options.UpdateToFileCount = 2;
+        std::set<std::pair<int, int>> sizes;
+        v.Hooks.DrawLyrics = [&](std::int64_t, Bitmap& frame) { sizes.insert({frame.Width(), frame.Height()}); };
+        const QString file = P(QStringLiteral("disc%1%2.mpg").arg(c.type).arg(c.aspect));
+        QString error;
+        ASSERT_EQ(MakeSlideshowMpeg(v, options, file, error), TSlideshowMpegResult::Written) << error.toStdString();
+        EXPECT_EQ(sizes, (std::set<std::pair<int, int>>{{c.written.width(), c.written.height()}}));
+
+        const QJsonArray streams = ProbeStreams(file);
+        const QJsonObject videoStream = FirstStream(streams, "video");
+        const QJsonObject audio = FirstStream(streams, "audio");
+        EXPECT_EQ(videoStream.value("codec_name").toString(), c.codec);
+        EXPECT_EQ(IntField(videoStream, "width"), c.written.width());
+        EXPECT_EQ(IntField(videoStream, "height"), c.written.height());
+        EXPECT_EQ(videoStream.value("r_frame_rate").toString(), "25/1");
+        if (c.dar) {
+            EXPECT_EQ(videoStream.value("display_aspect_ratio").toString(), QString::fromLatin1(c.dar));
+        }
+        const std::int64_t frames = IntField(videoStream, "nb_read_frames");
+        EXPECT_EQ(frames, 85);
+        ASSERT_FALSE(audio.isEmpty());
+        const double audioSeconds = IntField(audio, "nb_read_frames") * 1152.0 / IntField(audio, "sample_rate");
+        EXPECT_NEAR(audioSeconds, frames / 25.0, 1.0 / 25);
+    }
+}
+
+TEST_F(SlideshowVideoTest, StoppedMpegIsCompleteWithSoundAsLongAsItsPictures)
+{
+    ASSERT_TRUE(MakeToneFile(P("tone.mp2"), 6.0, {"-c:a", "mp2", "-b:a", "224k"}));
+    TSlideshowVideo& v = Video();
+    v.Settings.Width = 352;
+    v.Settings.Height = 288;
+    v.Hooks.StopRequested = [] { return true; };
+    TSlideshowMpegOptions options;
+    options.Aspect = AspectScanLines;
+    options.AudioFile = P("tone.mp2");
+    options.HasAudio = true;
+    options.UpdateToFileCount = 0;  // a setting of 0 copies after every photo
+    QString error;
+    ASSERT_EQ(MakeSlideshowMpeg(v, options, P("stopped.mpg"), error), TSlideshowMpegResult::Written);
+    EXPECT_TRUE(v.Stopped);
+    const QJsonArray streams = ProbeStreams(P("stopped.mpg"));
+    EXPECT_EQ(IntField(FirstStream(streams, "video"), "nb_read_frames"), 30);
+    const QJsonObject audio = FirstStream(streams, "audio");
+    ASSERT_FALSE(audio.isEmpty());
+    EXPECT_NEAR(IntField(audio, "nb_read_frames") * 1152.0 / 44100, 30 / 25.0, 1.0 / 25);
+}
+
+// ---- The wizard's Generate video ----------------------------------------------------
+
+class VideoWizardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = MakeTestDir(QStringLiteral("wizardvideo"));
+        MakeTestAlbum(QStringLiteral("Video"), ThreePhotos);
+        DeleteRegSectionValues(ApplicationTitle());
+        music = dir + QStringLiteral("/tone.mp3");
+        ASSERT_TRUE(MakeToneFile(music, 6.0, {"-c:a", "libmp3lame", "-b:a", "128k"}));
+        lyrics = dir + QStringLiteral("/tone.lrc");
+        ASSERT_TRUE(WriteTestFile(lyrics, "[ti:Song]\r\n[ar:Tester]\r\n[00:00.500]HELLO WORLD\r\n"));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        NewAlbumModel();
+        DeleteRegSectionValues(ApplicationTitle());
+    }
+
+    // A video wizard of 160 x 120 at 25 frames a second, 1 s a photo and
+    // 0.2 s transitions (85 frames, 3.4 s), with 6 s of music and yellow lyrics.
+    TForm8& Make()
+    {
+        form = std::make_unique<TForm8>();
+        TForm8& w = *form;
+        w.Tag = 2;
+        w.ReadAlbumSettings(false);
+        w.ApplyVideoDefaults();
+        w.SpinEdit1->setValue(1);
+        w.Cb8->setCurrentIndex(1);
+        w.Cb7->setCurrentIndex(w.Cb7->count() - 1);
+        w.Cb7Click();
+        w.SpinEdit3->setValue(160);
+        w.SpinEdit4->setValue(120);
+        w.SpinEdit5->setValue(25);
+        w.Ck15->setChecked(true);
+        w.Edit13->setText(music);
+        w.Ck30->setChecked(true);
+        w.Edit14->setText(lyrics);
+        w.LyricsFont.Color = RgbColor(255, 255, 0);
+        w.LyricsFont.Size = 20;
+        w.SpinEdit7->setValue(6);
+        w.ShowGeneratedFile = [this](const QString& file) { shown << file; };
+        w.ChooseSaveFile = [this](const QString& filter, const QString& ext) {
+            filters << filter + QStringLiteral(" ") + ext;
+            return target;
+        };
+        w.ChooseAviCompressor = [](TqzAviClass& writer) {
+            writer.CompressOptions.Codec = TAviCodec::Mjpeg;
+            writer.CompressOptions.Quality = 90;
+            return true;
+        };
+        w.ChooseVideoOptions = [this](TForm8::TVideoOptionsKind kind, TForm8::TVideoFileOptions& options) {
+            kinds.push_back(kind);
+            options.Width = kind == TForm8::TVideoOptionsKind::Phone3gp ? 176 : 160;
+            options.Height = kind == TForm8::TVideoOptionsKind::Phone3gp ? 144 : 120;
+            options.Fps = 25;
+            options.VideoKbps = 256;
+            options.AudioKbps = kind == TForm8::TVideoOptionsKind::Phone3gp ? 12.2 : 96;
+            options.SampleRate = 44100;
+            return true;
+        };
+        return w;
+    }
+
+    // Generate video with the format chosen from the menu, into name.
+    void Generate(QAction* TForm8::*format, const QString& name)
+    {
+        target = dir + QStringLiteral("/") + name;
+        form->ChooseVideoFormat = [this, format](QMenu* menu, const QPoint&) -> QAction* {
+            EXPECT_EQ(menu, form->PopupMenu2);
+            return format ? (*form).*format : nullptr;
+        };
+        form->BitBtn9Click();
+    }
+
+    QString dir;
+    QString music;
+    QString lyrics;
+    QString target;
+    QStringList filters;
+    QStringList shown;
+    std::vector<TForm8::TVideoOptionsKind> kinds;
+    std::unique_ptr<TForm8> form;
+};
+
+// Pixels of the lyrics' yellow in the rows [top, bottom) of a decoded frame.
+int YellowPixels(const QByteArray& frames, int index, int width, int height, int top, int bottom)
+{
+    const qsizetype base = qsizetype(index) * width * height * 3;
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < width; ++x) {
+            const qsizetype at = base + (qsizetype(y) * width + x) * 3;
+            if (at + 2 >= frames.size())
+                return count;
+            const auto b = static_cast<std::uint8_t>(frames[at]), g = static_cast<std::uint8_t>(frames[at + 1]),
+                       r = static_cast<std::uint8_t>(frames[at + 2]);
+            if (r > 180 && g > 180 && b < 110)
+                ++count;
+        }
+    return count;
+}
+
+TEST_F(VideoWizardTest, AviWithSoundtrackAndLyrics)
+{
+    TForm8& w = Make();
+    ScriptedMessages messages;
+    Generate(&TForm8::AVI1, QStringLiteral("show.avi"));
+    EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
+    EXPECT_EQ(filters, QStringList{QStringLiteral("AVI Video (*.avi)|*.avi .avi")});
+    EXPECT_EQ(w.VideoLengthMs, 3400);
+    EXPECT_EQ(shown, QStringList{target});
+    EXPECT_TRUE(w.BitBtn9->isEnabled());
+
+    const QJsonArray streams = ProbeStreams(target);
+    const QJsonObject video = FirstStream(streams, "video");
+    EXPECT_EQ(video.value("codec_name").toString(), "mjpeg");
+    EXPECT_EQ(video.value("r_frame_rate").toString(), "25/1");
+    EXPECT_EQ(IntField(video, "width"), 160);
+    EXPECT_EQ(IntField(video, "nb_read_frames"), 85);
+    EXPECT_EQ(CountStreams(streams, "audio"), 1);
+    // The music cut to the video.
+    EXPECT_NEAR(DecodedAudioSeconds(target, dir), 3.4, 0.1);
+
+    // Frame 40 (1.6 s, photo 2 held): the lyric at the bottom, nothing of it
+    // in the upper half.
+    const QByteArray frames = DecodeFramesBgr(target, 41, dir);
+    ASSERT_EQ(frames.size(), 41 * 160 * 120 * 3);
+    EXPECT_GT(YellowPixels(frames, 40, 160, 120, 80, 120), 30);
+    EXPECT_EQ(YellowPixels(frames, 40, 160, 120, 0, 60), 0);
+}
+
+TEST_F(VideoWizardTest, DiscFormatsCopyTheirSoundAsLongAsThePictures)
+{
+    struct Case { QAction* TForm8::*format; const char* codec; int width, height; const char* filter; };
+    const Case cases[] = {
+        {&TForm8::VCD1, "mpeg1video", 352, 288, "MPG Video (*.mpg;*.mpeg)|*.mpg;*.mpeg .mpg"},
+        {&TForm8::SVCDVCD1, "mpeg2video", 480, 576, "SVCD MPG (*.mpg;*.mpeg)|*.mpg;*.mpeg .mpg"},
+        {&TForm8::DVD1, "mpeg2video", 720, 576, "DVD MPG (*.mpg;*.mpeg)|*.mpg;*.mpeg .mpg"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codec + std::to_string(c.width));
+        TForm8& w = Make();
+        filters.clear();
+        ScriptedMessages messages;
+        Generate(c.format, QStringLiteral("disc%1.mpg").arg(n++));
+        EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
+        EXPECT_EQ(filters, QStringList{QString::fromUtf8(c.filter)});
+        EXPECT_EQ(w.SpinEdit5->value(), 25);
+        EXPECT_TRUE(w.BitBtn12->isHidden());
+        EXPECT_EQ(w.Label24->text(), QString());
+        const QJsonArray streams = ProbeStreams(target);
+        const QJsonObject video = FirstStream(streams, "video");
+        const QJsonObject audio = FirstStream(streams, "audio");
+        EXPECT_EQ(video.value("codec_name").toString(), c.codec);
+        EXPECT_EQ(IntField(video, "width"), c.width);
+        EXPECT_EQ(IntField(video, "height"), c.height);
+        EXPECT_EQ(video.value("r_frame_rate").toString(), "25/1");
+        EXPECT_EQ(IntField(video, "nb_read_frames"), 85);
+        ASSERT_FALSE(audio.isEmpty());
+        EXPECT_EQ(audio.value("codec_name").toString(), "mp2");
+        EXPECT_NEAR(IntField(audio, "nb_read_frames") * 1152.0 / IntField(audio, "sample_rate"), 85 / 25.0, 1.0 / 25);
+        EXPECT_EQ(shown.value(shown.size() - 1), target);
+    }
+}
+
+TEST_F(VideoWizardTest, ContainerFormatsCarryPicturesAndSound)
+{
+    struct Case {
+        QAction* TForm8::*format;
+        const char* name;
+        const char* container;
+        int width, height;
+        const char* audioCodec;
+        double audioTolerance;
+    };
+    QStringList made;
+    // 3GP sound is AMR narrow band; an ffmpeg program without that encoder
+    // gives AAC instead, which 3GP carries as well.
+    QByteArray encoders;
+    RunProgram(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")}, &encoders);
+    const char* phoneCodec = encoders.contains("libopencore_amrnb") ? "amr_nb" : "aac";
+    const Case cases[] = {
+        {&TForm8::MP41, "show.mp4", "mov,mp4,m4a,3gp,3g2,mj2", 160, 120, "aac", 0.1},
+        {&TForm8::N3GP1, "show.3gp", "mov,mp4,m4a,3gp,3g2,mj2", 176, 144, phoneCodec, 0.15},
+        {&TForm8::WMV1, "show.wmv", "asf", 160, 120, "wmav2", 0.1},
+        {&TForm8::FLV1, "show.flv", "flv", 160, 120, "mp3", 0.06},
+        {&TForm8::MPG1, "show.mpg", "mpeg", 160, 120, "mp2", 0.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm8& w = Make();
+        w.ComboBox1->setCurrentText(QStringLiteral("MP2"));
+        ScriptedMessages messages;
+        messages.Queue(MsgResult::Yes);
+        Generate(c.format, QString::fromLatin1(c.name));
+        for (const ShownMessage& m : messages.Shown)
+            EXPECT_EQ(m.Icon, MsgIcon::Question) << m.Text.toStdString();
+        // FLV sound is MP3 whatever the coding was.
+        EXPECT_EQ(w.ComboBox1->currentText(), c.format == &TForm8::FLV1 ? "MP3" : "MP2");
+        EXPECT_EQ(shown, QStringList{target});
+        const QJsonArray streams = ProbeStreams(target);
+        EXPECT_EQ(ProbeFormat(target).value("format_name").toString(), c.container);
+        const QJsonObject video = FirstStream(streams, "video");
+        EXPECT_EQ(IntField(video, "width"), c.width);
+        EXPECT_EQ(IntField(video, "height"), c.height);
+        EXPECT_EQ(IntField(video, "nb_read_frames"), w.AcAviFrameCount());
+        EXPECT_EQ(w.AcAviFrameCount(), 85);
+        const QJsonObject audio = FirstStream(streams, "audio");
+        ASSERT_FALSE(audio.isEmpty());
+        if (c.audioCodec) {
+            EXPECT_EQ(audio.value("codec_name").toString(), c.audioCodec);
+        }
+        // Copied as the frames go (WMV, FLV), or cut to the video and muxed.
+        EXPECT_NEAR(DecodedAudioSeconds(target, dir), 3.4, c.audioTolerance);
+        // Nothing of the work is left beside the video.
+        made << QString::fromLatin1(c.name);
+        made.sort();
+        EXPECT_EQ(QDir(dir).entryList({QStringLiteral("show*"), QStringLiteral(".*")},
+                                      QDir::Files | QDir::Hidden, QDir::Name),
+                  made);
+        shown.clear();
+    }
+    EXPECT_EQ(kinds, (std::vector<TForm8::TVideoOptionsKind>{TForm8::TVideoOptionsKind::Mp4,
+                                                             TForm8::TVideoOptionsKind::Phone3gp,
+                                                             TForm8::TVideoOptionsKind::Mpg}));
+}
+
+TEST_F(VideoWizardTest, StopLeavesAShorterCompleteVideo)
+{
+    TForm8& w = Make();
+    w.ComboBox7->setCurrentIndex(3);  // scan lines: drawn at the disc's size
+    bool pressed = false;
+    QObject::connect(w.Pb, &QProgressBar::valueChanged, [&](int value) {
+        if (!pressed && !w.BitBtn12->isHidden() && value >= 10) {
+            pressed = true;
+            w.BitBtn12->click();
+        }
+    });
+    ScriptedMessages messages;
+    Generate(&TForm8::VCD1, QStringLiteral("stopped.mpg"));
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(messages.Shown.isEmpty());
+    EXPECT_TRUE(w.BitBtn12->isHidden());
+    EXPECT_EQ(shown, QStringList{target});
+    const QJsonArray streams = ProbeStreams(target);
+    // Photo 1 held, the transition into photo 2, and the end.
+    EXPECT_EQ(IntField(FirstStream(streams, "video"), "nb_read_frames"), 30);
+    const QJsonObject audio = FirstStream(streams, "audio");
+    ASSERT_FALSE(audio.isEmpty());
+    EXPECT_NEAR(IntField(audio, "nb_read_frames") * 1152.0 / IntField(audio, "sample_rate"), 30 / 25.0, 1.0 / 25);
+}
+
+TEST_F(VideoWizardTest, CancelledChoicesWriteNothing)
+{
+    TForm8& w = Make();
+    ScriptedMessages messages;
+    // No format chosen, no file chosen, the compressor dialog cancelled.
+    Generate(nullptr, QStringLiteral("none.avi"));
+    target.clear();
+    w.ChooseVideoFormat = [&](QMenu*, const QPoint&) { return w.AVI1; };
+    w.BitBtn9Click();
+    const QString previous = dir + QStringLiteral("/previous.avi");
+    ASSERT_TRUE(WriteTestFile(previous, "previous"));
+    target = previous;
+    w.Ck15->setChecked(false);
+    w.ChooseAviCompressor = [](TqzAviClass&) { return false; };
+    w.BitBtn9Click();
+    EXPECT_EQ(ReadTestFile(previous), QByteArray("previous"));
+    EXPECT_TRUE(messages.Shown.isEmpty());
+    EXPECT_TRUE(w.BitBtn9->isEnabled());
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(AlbumHeader.PhotoCount, 3);
+}
+
+TEST_F(VideoWizardTest, UnreadableMusicIsReportedAndTheSilentVideoKept)
+{
+    music = dir + QStringLiteral("/broken.mp3");
+    ASSERT_TRUE(WriteTestFile(music, QByteArray(4000, 'x')));
+    {
+        SCOPED_TRACE("VCD: the sound cannot be encoded");
+        TForm8& w = Make();
+        w.Ck30->setChecked(false);
+        ScriptedMessages messages;
+        Generate(&TForm8::VCD1, QStringLiteral("broken.mpg"));
+        ASSERT_EQ(messages.Shown.size(), 2);
+        EXPECT_TRUE(messages.Shown[0].Text.startsWith(QStringLiteral("Error: ")));
+        EXPECT_EQ(messages.Shown[1].Text, QStringLiteral("Audio encoding failed!"));
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_TRUE(w.BitBtn9->isEnabled());
+        EXPECT_TRUE(w.Label24->text().isEmpty());
+    }
+    {
+        SCOPED_TRACE("MP4: the mux fails, the silent video stays");
+        TForm8& w = Make();
+        w.Ck30->setChecked(false);
+        ScriptedMessages messages;
+        Generate(&TForm8::MP41, QStringLiteral("silent.mp4"));
+        ASSERT_FALSE(messages.Shown.isEmpty());
+        EXPECT_EQ(messages.Shown.last().Text, QStringLiteral("Synthetic audio and video failure!"));
+        const QJsonArray streams = ProbeStreams(target);
+        EXPECT_EQ(IntField(FirstStream(streams, "video"), "nb_frames"), 85);
+        EXPECT_EQ(IntField(FirstStream(streams, "video"), "nb_read_frames"), 85) << "players show every frame";
+        EXPECT_EQ(CountStreams(streams, "audio"), 0);
+        EXPECT_EQ(QDir(dir).entryList({QStringLiteral("silent*")}, QDir::Files), QStringList{"silent.mp4"});
+        EXPECT_TRUE(w.BitBtn9->isEnabled());
+    }
+}
+
+} // namespace
