@@ -231,26 +231,26 @@ void Tkd3DBox::Draw()
 }
 
 // ---------------------------------------------------------------------------
-// Sphere
+// Quadric base of the sphere and the cylinder
 
-Tkd3DSphere::Tkd3DSphere(Tkd3DScene* scene)
+Tkd3DQuadric::Tkd3DQuadric(Tkd3DScene* scene)
     : Tkd3DGraphic(scene)
 {
     InitPrimitive(*this, false);
     PolygonMode = GLU_FILL;
 }
 
-Tkd3DSphere::~Tkd3DSphere()
+Tkd3DQuadric::~Tkd3DQuadric()
 {
     DropDisplayList();
 }
 
-void Tkd3DSphere::DropDisplayList()
+void Tkd3DQuadric::DropDisplayList()
 {
     DeleteDisplayList(DisplayList);
 }
 
-void Tkd3DSphere::SetScale(float sx, float sy, float sz)
+void Tkd3DQuadric::SetScale(float sx, float sy, float sz)
 {
     ScaleX = sx;
     ScaleY = sy;
@@ -261,6 +261,30 @@ void Tkd3DSphere::SetScale(float sx, float sy, float sz)
     MaxY *= sy;
     MinZ *= sz;
     MaxZ *= sz;
+}
+
+void Tkd3DQuadric::SetLongitudeCnt(int count)
+{
+    if (count == longitudeCnt_)
+        return;
+    longitudeCnt_ = count;
+    DropDisplayList();
+}
+
+void Tkd3DQuadric::SetWoofCnt(int count)
+{
+    if (count == woofCnt_)
+        return;
+    woofCnt_ = count;
+    DropDisplayList();
+}
+
+// ---------------------------------------------------------------------------
+// Sphere
+
+Tkd3DSphere::Tkd3DSphere(Tkd3DScene* scene)
+    : Tkd3DQuadric(scene)
+{
 }
 
 void Tkd3DSphere::SetWidth(float w)
@@ -289,22 +313,6 @@ void Tkd3DSphere::SetRadius(float radius)
     DropDisplayList();
 }
 
-void Tkd3DSphere::SetLongitudeCnt(int count)
-{
-    if (count == longitudeCnt_)
-        return;
-    longitudeCnt_ = count;
-    DropDisplayList();
-}
-
-void Tkd3DSphere::SetWoofCnt(int count)
-{
-    if (count == woofCnt_)
-        return;
-    woofCnt_ = count;
-    DropDisplayList();
-}
-
 void Tkd3DSphere::Draw()
 {
     Tkd3DGraphic::Draw();
@@ -326,33 +334,8 @@ void Tkd3DSphere::Draw()
 // Cylinder
 
 Tkd3DCyLinder::Tkd3DCyLinder(Tkd3DScene* scene)
-    : Tkd3DGraphic(scene)
+    : Tkd3DQuadric(scene)
 {
-    InitPrimitive(*this, false);
-    PolygonMode = GLU_FILL;
-}
-
-Tkd3DCyLinder::~Tkd3DCyLinder()
-{
-    DropDisplayList();
-}
-
-void Tkd3DCyLinder::DropDisplayList()
-{
-    DeleteDisplayList(DisplayList);
-}
-
-void Tkd3DCyLinder::SetScale(float sx, float sy, float sz)
-{
-    ScaleX = sx;
-    ScaleY = sy;
-    ScaleZ = sz;
-    MinX *= sx;
-    MaxX *= sx;
-    MinY *= sy;
-    MaxY *= sy;
-    MinZ *= sz;
-    MaxZ *= sz;
 }
 
 void Tkd3DCyLinder::SetWidth(float w)
@@ -394,22 +377,6 @@ void Tkd3DCyLinder::SetTopRadius(float radius)
     if (radius == topRadius_)
         return;
     topRadius_ = radius;
-    DropDisplayList();
-}
-
-void Tkd3DCyLinder::SetLongitudeCnt(int count)
-{
-    if (count == longitudeCnt_)
-        return;
-    longitudeCnt_ = count;
-    DropDisplayList();
-}
-
-void Tkd3DCyLinder::SetWoofCnt(int count)
-{
-    if (count == woofCnt_)
-        return;
-    woofCnt_ = count;
     DropDisplayList();
 }
 

@@ -61,24 +61,18 @@ public:
     std::array<TBoxFace, 6> Faces() const;
 };
 
-class Tkd3DSphere : public Tkd3DGraphic {
+// What the sphere and the cylinder share: drawn by a GLU quadric through an
+// optional display list, scaled, coloured and textured the same way.
+class Tkd3DQuadric : public Tkd3DGraphic {
 public:
-    explicit Tkd3DSphere(Tkd3DScene* scene);
+    explicit Tkd3DQuadric(Tkd3DScene* scene);
     // Deletes the display list (the scene's context must be current).
-    ~Tkd3DSphere() override;
+    ~Tkd3DQuadric() override;
 
-    void Draw() override;
     void CheckCollisions() override { RunCollisions(OnCollided); }
     void SetAlpha(float a) override { Color.A = std::min(a, 1.0f); }
     void SetColor(float r, float g, float b, float a) override { Color = {r, g, b, a}; }
     float GetAlpha() const override { return Color.A; }
-    float GetWidth() const override { return 2 * radius_ * ScaleX; }
-    float GetHeight() const override { return 2 * radius_ * ScaleY; }
-    float GetDepth() const override { return 2 * radius_ * ScaleZ; }
-    // Through the scale; a sphere of radius 0 keeps its scale.
-    void SetWidth(float w) override;
-    void SetHeight(float h) override;
-    void SetDepth(float d) override;
 
     // Stores the factors and multiplies the bounds by them.
     void SetScale(float sx, float sy, float sz);
@@ -91,8 +85,6 @@ public:
     TNotifyEvent OnDraw;
     TCollidEvent OnCollided;
 
-    float Radius() const { return radius_; }
-    void SetRadius(float radius);
     int LongitudeCnt() const { return longitudeCnt_; }
     void SetLongitudeCnt(int count);
     int WoofCnt() const { return woofCnt_; }
@@ -100,23 +92,35 @@ public:
 
 protected:
     void DropDisplayList();
-
-private:
-    float radius_ = 1;
     int longitudeCnt_ = 32;
     int woofCnt_ = 32;
 };
 
-class Tkd3DCyLinder : public Tkd3DGraphic {
+class Tkd3DSphere : public Tkd3DQuadric {
 public:
-    explicit Tkd3DCyLinder(Tkd3DScene* scene);
-    ~Tkd3DCyLinder() override;
+    explicit Tkd3DSphere(Tkd3DScene* scene);
 
     void Draw() override;
-    void CheckCollisions() override { RunCollisions(OnCollided); }
-    void SetAlpha(float a) override { Color.A = std::min(a, 1.0f); }
-    void SetColor(float r, float g, float b, float a) override { Color = {r, g, b, a}; }
-    float GetAlpha() const override { return Color.A; }
+    float GetWidth() const override { return 2 * radius_ * ScaleX; }
+    float GetHeight() const override { return 2 * radius_ * ScaleY; }
+    float GetDepth() const override { return 2 * radius_ * ScaleZ; }
+    // Through the scale; a sphere of radius 0 keeps its scale.
+    void SetWidth(float w) override;
+    void SetHeight(float h) override;
+    void SetDepth(float d) override;
+
+    float Radius() const { return radius_; }
+    void SetRadius(float radius);
+
+private:
+    float radius_ = 1;
+};
+
+class Tkd3DCyLinder : public Tkd3DQuadric {
+public:
+    explicit Tkd3DCyLinder(Tkd3DScene* scene);
+
+    void Draw() override;
     // The getters read the radii and height without the scale.
     float GetWidth() const override { return 2 * MaxRadius(); }
     float GetHeight() const override { return height_; }
@@ -127,16 +131,6 @@ public:
     void SetHeight(float h) override;
     void SetDepth(float d) override;
 
-    void SetScale(float sx, float sy, float sz);
-
-    float ScaleX = 1, ScaleY = 1, ScaleZ = 1;
-    TTexRect TexRect;
-    TRgba Color{1, 1, 1, 1};
-    bool UseDisplayList = false;
-    GLuint DisplayList = 0;
-    TNotifyEvent OnDraw;
-    TCollidEvent OnCollided;
-
     // Radius at z = 0; setting it (even to the same value) resets the X and Z
     // bounds to +-radius.
     float UnderRadius() const { return underRadius_; }
@@ -146,21 +140,14 @@ public:
     void SetTopRadius(float radius);
     // The cylinder runs along +z from 0 to Height (its bounds are centred).
     float Height() const { return height_; }
-    int LongitudeCnt() const { return longitudeCnt_; }
-    void SetLongitudeCnt(int count);
-    int WoofCnt() const { return woofCnt_; }
-    void SetWoofCnt(int count);
 
 protected:
-    void DropDisplayList();
     float MaxRadius() const { return std::max(topRadius_, underRadius_); }
 
 private:
     float underRadius_ = 1;
     float topRadius_ = 1;
     float height_ = 2;
-    int longitudeCnt_ = 32;
-    int woofCnt_ = 32;
 };
 
 class Tkd3DRect : public Tkd3DGraphic {
