@@ -282,8 +282,10 @@ int TGifClipClock::Advance(int videoFrame, int framesPerSecond)
     if (count <= 0 || framesPerSecond <= 0)
         return Index = 0;
     const long double now = static_cast<long double>(videoFrame) * 1000 / framesPerSecond;
-    if (Rcd.Delays[static_cast<std::size_t>(Index)] < now - BaseMs) {
-        Index = (Index + 1) % count;
+    // The index never passes the last frame, which then stays on screen.
+    Index = std::min(Index, count - 1);
+    if (Index + 1 < count && Rcd.Delays[static_cast<std::size_t>(Index)] < now - BaseMs) {
+        ++Index;
         BaseMs = DelphiRound(now);
     }
     return Index;

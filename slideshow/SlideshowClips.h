@@ -108,7 +108,7 @@ int ClipRepeatCount(int frameDurationMs, int framesPerSecond);
 
 // The GIF frame that shows during video frame l (1-based) of a clip: call
 // once per video frame in order. A GIF frame lasts at least one video frame;
-// after the last frame the GIF starts again.
+// a clip shown longer than the GIF's own frames holds the last frame.
 class TGifClipClock {
 public:
     explicit TGifClipClock(const TGifBmpRcd& rcd) : Rcd(rcd) {}

@@ -44,13 +44,6 @@ QString BareName(const QString& fileName)
     return dot < 0 ? name : name.left(dot);
 }
 
-// fileName with its extension replaced by ext (with its dot).
-QString WithExtension(const QString& fileName, const QString& ext)
-{
-    const QString folder = ExtractFilePath(fileName);
-    return folder + BareName(fileName) + ext;
-}
-
 std::int32_t ClampToInt32(std::int64_t value)
 {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
@@ -360,26 +353,34 @@ bool UniteKLOKS(const QString& lyricFile, const QString& target, int periodMs, i
 bool SaveLyricsOffset(QString& lyricFile, int offsetMs)
 {
     const QString ext = LowerExt(lyricFile);
-    if (ext == QLatin1String(".lrc")) {
-        TLRCList list;
-        if (!ReadLrcFile(lyricFile, list))
-            return false;
+    const bool lrc = ext == QLatin1String(".lrc");
+    const bool ksc = ext == QLatin1String(".ksc");
+    if (!lrc && !ksc && ext != QLatin1String(".qzklok"))
+        return false;
+    TLRCList list;
+    TqzKLOKRcd rcd;
+    if (lrc ? !ReadLrcFile(lyricFile, list) : !(ksc ? LoadKscFile(rcd, lyricFile) : LoadKLOKFile(rcd, lyricFile)))
+        return false;
+    // A name of our own with the lyric kind's extension: the video picks
+    // the reader by the extension.
+    QString copy;
+    if (!NewTempFileName(lrc ? QStringLiteral(".lrc") : QStringLiteral(".qzklok"), copy) || !QFileInfo(copy).isFile())
+        return false;
+    bool written = false;
+    if (lrc) {
         list.Offset = offsetMs;
-        return WriteLrcFile(list, lyricFile);
-    }
-    if (ext == QLatin1String(".qzklok") || ext == QLatin1String(".ksc")) {
-        TqzKLOKRcd rcd;
-        const bool ksc = ext == QLatin1String(".ksc");
-        if (!(ksc ? LoadKscFile(rcd, lyricFile) : LoadKLOKFile(rcd, lyricFile)))
-            return false;
+        written = WriteLrcFile(list, copy);
+    } else {
         rcd.Offset = offsetMs;
-        const QString target = ksc ? WithExtension(lyricFile, QStringLiteral(".qzklok")) : lyricFile;
-        if (!SaveKLOKFile(rcd, target))
-            return false;
-        lyricFile = target;
-        return true;
+        written = SaveKLOKFile(rcd, copy);
     }
-    return false;
+    if (!written) {
+        QFile::remove(copy);
+        UnregisterTempFile(copy);
+        return false;
+    }
+    lyricFile = copy;
+    return true;
 }
 
 // ---- Extending the show to the music ---------------------------------------

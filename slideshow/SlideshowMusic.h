@@ -98,8 +98,11 @@ bool UniteKLOKS(const QString& lyricFile, const QString& target, int periodMs, i
 bool IsKaraokeLyricFile(const QString& fileName);
 
 // Writes lyrics again with a new offset in ms (after the lyrics sync preview).
-// An ".lrc" file and a ".qzklok" file are rewritten in place; a ".ksc" file is
-// written as a ".qzklok" file of the same name, which lyricFile then names.
+// The user's file is left as it is: the corrected lyrics go to a new file of
+// ours in the temporary folder (".lrc" for LRC lyrics, ".qzklok" for ".ksc"
+// and ".qzklok" lyrics), which lyricFile then names so that the video reads
+// that copy. False (lyricFile unchanged) when the lyrics cannot be read or
+// the copy cannot be written.
 bool SaveLyricsOffset(QString& lyricFile, int offsetMs);
 
 // ---- Extending the show to the music ---------------------------------------

@@ -140,7 +140,7 @@ TEST(SlideshowClips, PlacesAndCounts)
 }
 
 // A GIF frame shows until its delay has passed, at most one step a video
-// frame; after the last frame the GIF starts again.
+// frame; a clip longer than the GIF holds its last frame.
 TEST(SlideshowClips, GifClock)
 {
     TGifBmpRcd rcd;
@@ -150,14 +150,14 @@ TEST(SlideshowClips, GifClock)
     std::vector<int> frames;
     for (int l = 1; l <= 9; ++l)
         frames.push_back(clock.Advance(l, 10));
-    EXPECT_EQ(frames, (std::vector<int>{0, 1, 1, 2, 2, 0, 0, 1, 1}));
+    EXPECT_EQ(frames, (std::vector<int>{0, 1, 1, 2, 2, 2, 2, 2, 2}));
 
     rcd.Delays = {20, 20, 20};  // shorter than a video frame
     TGifClipClock fast(rcd);
     frames.clear();
     for (int l = 1; l <= 4; ++l)
         frames.push_back(fast.Advance(l, 10));
-    EXPECT_EQ(frames, (std::vector<int>{1, 2, 0, 1}));
+    EXPECT_EQ(frames, (std::vector<int>{1, 2, 2, 2}));
 
     TGifBmpRcd none;
     TGifClipClock empty(none);
@@ -196,8 +196,9 @@ TEST(SlideshowClips, GifClipFrames)
         ASSERT_EQ(f.Width(), 64);
         ASSERT_EQ(f.Height(), 48);
         EXPECT_TRUE(IsNear(f, 2, 2, 0, 255, 0));
-        // GIF frames 0..3 red, 4..7 blue, two video frames each, then again.
-        const bool red = l + 1 <= 7 || l + 1 >= 16;
+        // GIF frames 0..3 red, 4..7 blue, two video frames each, then the
+        // last (blue) frame held to the end of the 2 s.
+        const bool red = l + 1 <= 7;
         EXPECT_TRUE(red ? IsNear(f, 32, 24, 255, 0, 0) : IsNear(f, 32, 24, 0, 0, 255));
         EXPECT_TRUE(IsNear(f, 23, 24, 0, 255, 0));
         EXPECT_FALSE(IsNear(f, 24, 24, 0, 255, 0));

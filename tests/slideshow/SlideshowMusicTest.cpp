@@ -275,32 +275,74 @@ TEST(SlideshowMusic, UniteKloks)
     ASSERT_TRUE(UniteKLOKS(dir + "/big.qzklok", dir + "/big2.qzklok", 400000, 3));
     ASSERT_TRUE(LoadKLOKFile(out, dir + "/big2.qzklok"));
     EXPECT_EQ(out.LineCount, 40000);
+    // Copies that reach the limit exactly are all kept: 65,535 lines, not 65,535 + 1 wrapped to 0.
+    big.Lines.resize(21845);
+    big.LineCount = 21845;
+    ASSERT_TRUE(SaveKLOKFile(big, dir + "/third.qzklok"));
+    ASSERT_TRUE(UniteKLOKS(dir + "/third.qzklok", dir + "/full.qzklok", 400000, 4));
+    ASSERT_TRUE(LoadKLOKFile(out, dir + "/full.qzklok"));
+    EXPECT_EQ(out.LineCount, KLOKMaxLines);
+    EXPECT_EQ(out.Lines.back().BeginTime, 2 * 400000 + 21844 * 10);
     EXPECT_FALSE(UniteKLOKS(dir + "/missing.qzklok", dir + "/m.qzklok", 1000, 2));
 }
 
-TEST(SlideshowMusic, SaveLyricsOffset)
+// The corrected lyrics are a copy of ours in the temporary folder; the
+// user's file keeps its bytes whatever its kind.
+TEST(SlideshowMusic, SaveLyricsOffsetWritesACopyAndKeepsTheUsersFile)
 {
     const QString dir = MakeTestDir("offset");
-    QString file = dir + "/s.lrc";
-    ASSERT_TRUE(WriteTestFile(file, "[ar:A]\r\n[00:01.000]a\r\n"));
-    ASSERT_TRUE(SaveLyricsOffset(file, 300));
-    TLRCList list;
-    ASSERT_TRUE(ReadLrcFile(file, list));
-    EXPECT_EQ(list.Offset, 300);
-    EXPECT_EQ(list.Count, 1);
-
-    file = dir + "/k.ksc";
-    ASSERT_TRUE(WriteTestFile(file, "karaoke.add('00:01.000', '00:02.000', 'ab', '500,500');\r\n"));
-    ASSERT_TRUE(SaveLyricsOffset(file, -200));
-    EXPECT_EQ(file, dir + "/k.qzklok");
-    TqzKLOKRcd rcd;
-    ASSERT_TRUE(LoadKLOKFile(rcd, file));
-    EXPECT_EQ(rcd.Offset, -200);
-    EXPECT_EQ(rcd.LineCount, 1);
-
-    file = dir + "/s.srt";
-    ASSERT_TRUE(WriteTestFile(file, "1\r\n00:00:01,000 --> 00:00:02,000\r\nx\r\n"));
-    EXPECT_FALSE(SaveLyricsOffset(file, 100));
+    QString tempFolder;
+    ASSERT_TRUE(GetTempFolder(tempFolder));
+    tempFolder = IncludeTrailingSlash(tempFolder);
+    struct Case { const char* name; QByteArray text; const char* copyExt; };
+    const Case cases[] = {
+        {"s.lrc", "[ar:A]\r\n[offset:50]\r\n[00:01.000]a\r\n", ".lrc"},
+        {"k.ksc", "karaoke.add('00:01.000', '00:02.000', 'ab', '500,500');\r\n", ".qzklok"},
+        {"q.qzklok", {}, ".qzklok"},
+    };
+    TqzKLOKRcd klok;
+    klok.Lines.push_back(KaraokeLine(1000, 2000, "ab"));
+    klok.LineCount = 1;
+    klok.Offset = 40;
+    ASSERT_TRUE(SaveKLOKFile(klok, dir + "/q.qzklok"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString original = dir + "/" + c.name;
+        if (!c.text.isEmpty()) {
+            ASSERT_TRUE(WriteTestFile(original, c.text));
+        }
+        const QByteArray before = ReadTestFile(original);
+        QString file = original;
+        ASSERT_TRUE(SaveLyricsOffset(file, -200));
+        EXPECT_NE(file, original);
+        EXPECT_TRUE(file.startsWith(tempFolder)) << file.toStdString();
+        EXPECT_TRUE(file.endsWith(QString::fromLatin1(c.copyExt))) << file.toStdString();
+        EXPECT_EQ(ReadTestFile(original), before);
+        EXPECT_FALSE(QFileInfo::exists(dir + "/k.qzklok"));
+        if (QString::fromLatin1(c.copyExt) == ".lrc") {
+            TLRCList list;
+            ASSERT_TRUE(ReadLrcFile(file, list));
+            EXPECT_EQ(list.Offset, -200);
+            EXPECT_EQ(list.Count, 1);
+        } else {
+            TqzKLOKRcd rcd;
+            ASSERT_TRUE(LoadKLOKFile(rcd, file));
+            EXPECT_EQ(rcd.Offset, -200);
+            EXPECT_EQ(rcd.LineCount, 1);
+        }
+    }
+    // Lyrics that cannot be read leave the name alone and write nothing.
+    for (const QString& name : {dir + "/s.srt", dir + "/missing.lrc", dir + "/broken.qzklok"}) {
+        if (name.endsWith(".srt")) {
+            ASSERT_TRUE(WriteTestFile(name, "1\r\n00:00:01,000 --> 00:00:02,000\r\nx\r\n"));
+        }
+        if (name.endsWith(".qzklok")) {
+            ASSERT_TRUE(WriteTestFile(name, "not karaoke"));
+        }
+        QString file = name;
+        EXPECT_FALSE(SaveLyricsOffset(file, 100)) << name.toStdString();
+        EXPECT_EQ(file, name);
+    }
 }
 
 // ---- The lyric lookup ---------------------------------------------------------
