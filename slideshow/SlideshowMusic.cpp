@@ -229,8 +229,8 @@ bool NewTempFileName(const QString& ext, QString& fileName)
         if (made == ExclusiveCreate::Failed)
             break;
     }
-    fileName = folder + QStringLiteral("~tmp0") + ext;
-    return true;
+    // No file of ours could be made: never hand out a name somebody else owns.
+    return false;
 }
 
 bool IsKaraokeLyricFile(const QString& fileName)
