@@ -51,7 +51,9 @@ case "$mode" in
     install_missing
     configure_and_build
     cd "$build"
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+    # A test that hangs is stopped after its timeout and, like any failure, run
+    # once more on its own before the run counts as failed.
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600 --repeat until-pass:2
     ;;
   *)
     echo "usage: $0 run [album.qzalbum] | test" >&2

@@ -25,7 +25,7 @@ QString MakeTestDir(const QString& name)
 QString TestDataDir()
 {
     const char* dir = std::getenv("QZ_TEST_DATA");
-    return dir ? QString::fromLocal8Bit(dir) : QString();
+    return dir ? QString::fromLocal8Bit(dir) : QStringLiteral(QZ_TEST_DATA_DIR);
 }
 
 bool WriteTestFile(const QString& path, const QByteArray& bytes)
