@@ -112,10 +112,14 @@ TTexRect BackFrameRect(int x, int y, int frameWidth, int frameHeight, int sheetW
         return r;
     const float sw = static_cast<float>(sheetWidth);
     const float sh = static_cast<float>(sheetHeight);
-    r.Left = static_cast<float>(x + 1) / sw;
-    r.Right = static_cast<float>(x + frameWidth - 1) / sw;
-    r.Top = 1.0f - static_cast<float>(y + 1) / sh;
-    r.Bottom = 1.0f - static_cast<float>(y + frameHeight - 1) / sh;
+    // A frame of one or two pixels cannot lose a pixel on each side: it is
+    // sampled at its centre instead of turning inside out.
+    const float insetX = frameWidth > 2 ? 1.0f : static_cast<float>(frameWidth) / 2;
+    const float insetY = frameHeight > 2 ? 1.0f : static_cast<float>(frameHeight) / 2;
+    r.Left = (static_cast<float>(x) + insetX) / sw;
+    r.Right = (static_cast<float>(x + frameWidth) - insetX) / sw;
+    r.Top = 1.0f - (static_cast<float>(y) + insetY) / sh;
+    r.Bottom = 1.0f - (static_cast<float>(y + frameHeight) - insetY) / sh;
     return r;
 }
 

@@ -48,7 +48,8 @@ constexpr int DefaultSheetDelayMs = 100;
 int BackCanvasSide(int pictureSide);
 
 // The texture rectangle of a frame whose top-left pixel is (x, y) on a
-// sheetWidth x sheetHeight canvas, inset by one pixel on every side; v counts
+// sheetWidth x sheetHeight canvas, inset by one pixel on every side (a frame of
+// one or two pixels: its centre); v counts
 // from the bottom.
 TTexRect BackFrameRect(int x, int y, int frameWidth, int frameHeight, int sheetWidth, int sheetHeight);
 
