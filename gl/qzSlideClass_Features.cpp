@@ -4,6 +4,8 @@
 // the frame and the release already call them at their places.
 #include "qzSlideClass.h"
 
+#include "StereoOutput.h"
+
 void TqzSlideClass::UpdateVideoSprinkles() {}
 
 void TqzSlideClass::DrawSceneBackground(int) {}
@@ -19,13 +21,25 @@ void TqzSlideClass::SceneSprinkleLayerHook(Tkd3DScene*, int layer)
 
 void TqzSlideClass::DrawOpeningScene() {}
 
-void TqzSlideClass::GrabLeftView() {}
+void TqzSlideClass::GrabLeftView()
+{
+    GrabStereoView(*this, StereoTexLeft);
+}
 
-void TqzSlideClass::GrabRightView() {}
+void TqzSlideClass::GrabRightView()
+{
+    GrabStereoView(*this, StereoTexRight);
+}
 
-void TqzSlideClass::DrawSideBySide() {}
+void TqzSlideClass::DrawSideBySide()
+{
+    DrawStereoViews(*this, true);
+}
 
-void TqzSlideClass::DrawOverUnder() {}
+void TqzSlideClass::DrawOverUnder()
+{
+    DrawStereoViews(*this, false);
+}
 
 void TqzSlideClass::FreeVideoSprinkles() {}
 
