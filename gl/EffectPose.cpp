@@ -1,0 +1,163 @@
+#include "EffectPose.h"
+
+#include <algorithm>
+
+float PoseWidth(const TEffectPose& pose)
+{
+    float lo = pose.Corners[0].X;
+    float hi = lo;
+    for (const TVec3& c : pose.Corners) {
+        lo = std::min(lo, c.X);
+        hi = std::max(hi, c.X);
+    }
+    return hi - lo;
+}
+
+float PoseHeight(const TEffectPose& pose)
+{
+    float lo = pose.Corners[0].Y;
+    float hi = lo;
+    for (const TVec3& c : pose.Corners) {
+        lo = std::min(lo, c.Y);
+        hi = std::max(hi, c.Y);
+    }
+    return hi - lo;
+}
+
+void SetPoseSize(TEffectPose& pose, float width, float height)
+{
+    const float w = width / 2;
+    const float h = height / 2;
+    pose.Corners[0] = {-w, -h, 0};
+    pose.Corners[1] = {w, -h, 0};
+    pose.Corners[2] = {w, h, 0};
+    pose.Corners[3] = {-w, h, 0};
+}
+
+void SetPoseAlpha(TEffectPose& pose, float alpha)
+{
+    pose.Alpha = std::min(alpha, 1.0f);
+    pose.Visible = pose.Alpha > 0;
+}
+
+TEffectPose ReadPlanePose(const Tqz3DRect& plane)
+{
+    TEffectPose pose;
+    pose.X = plane.X;
+    pose.Y = plane.Y;
+    pose.Z = plane.Z;
+    pose.AngleX = plane.AngleX;
+    pose.AngleY = plane.AngleY;
+    pose.AngleZ = plane.AngleZ;
+    pose.Corners = plane.Corners;
+    pose.TexRect = plane.TexRect;
+    pose.Alpha = plane.GetAlpha();
+    pose.Visible = plane.Visible;
+    return pose;
+}
+
+TEffectPose RestPlanePose(const Tqz3DRect& plane)
+{
+    TEffectPose pose;
+    SetPoseSize(pose, plane.BaseWidth, plane.BaseHeight);
+    pose.TexRect = plane.BaseTexRect;
+    SetPoseAlpha(pose, 1);
+    return pose;
+}
+
+namespace {
+
+bool SameCorners(const std::array<TVec3, 4>& a, const std::array<TVec3, 4>& b)
+{
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].X != b[i].X || a[i].Y != b[i].Y || a[i].Z != b[i].Z)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void ApplyPlanePose(const TEffectPose& pose, Tqz3DRect& plane)
+{
+    plane.X = pose.X;
+    plane.Y = pose.Y;
+    plane.Z = pose.Z;
+    plane.AngleX = pose.AngleX;
+    plane.AngleY = pose.AngleY;
+    plane.AngleZ = pose.AngleZ;
+    if (!SameCorners(plane.Corners, pose.Corners)) {
+        plane.Corners = pose.Corners;
+        plane.MinX = plane.MaxX = pose.Corners[0].X;
+        plane.MinY = plane.MaxY = pose.Corners[0].Y;
+        for (const TVec3& c : pose.Corners) {
+            plane.MinX = std::min(plane.MinX, c.X);
+            plane.MaxX = std::max(plane.MaxX, c.X);
+            plane.MinY = std::min(plane.MinY, c.Y);
+            plane.MaxY = std::max(plane.MaxY, c.Y);
+        }
+    }
+    plane.TexRect = pose.TexRect;
+    plane.SetAlpha(pose.Alpha);
+    plane.Visible = pose.Visible;
+}
+
+void TEffectPiecePool::HideAll()
+{
+    for (TEffectPose& piece : Pieces)
+        piece.Visible = false;
+}
+
+int TEffectPiecePool::VisibleCount() const
+{
+    return static_cast<int>(std::count_if(Pieces.begin(), Pieces.end(),
+                                          [](const TEffectPose& piece) { return piece.Visible; }));
+}
+
+void TEffectPiecePool::Reset()
+{
+    Pieces.fill(TEffectPose{});
+    Layout = 0;
+    Count = 0;
+}
+
+void ApplyPiecePool(const TEffectPlaneState& state)
+{
+    for (std::size_t i = 0; i < state.PiecePlanes.size(); ++i) {
+        if (Tqz3DRect* piece = state.PiecePlanes[i])
+            ApplyPlanePose(state.Pool.Pieces[i], *piece);
+    }
+}
+
+TEffectPlaneState& TEffectPoseStore::StateFor(const Tqz3DRect* plane)
+{
+    for (auto& [owner, state] : states_) {
+        if (owner == plane)
+            return *state;
+    }
+    states_.emplace_back(plane, std::make_unique<TEffectPlaneState>());
+    return *states_.back().second;
+}
+
+TEffectPlaneState* TEffectPoseStore::Find(const Tqz3DRect* plane)
+{
+    for (auto& [owner, state] : states_) {
+        if (owner == plane)
+            return state.get();
+    }
+    return nullptr;
+}
+
+const TEffectPlaneState* TEffectPoseStore::Find(const Tqz3DRect* plane) const
+{
+    for (const auto& [owner, state] : states_) {
+        if (owner == plane)
+            return state.get();
+    }
+    return nullptr;
+}
+
+void TEffectPoseStore::Forget(const Tqz3DRect* plane)
+{
+    std::erase_if(states_, [plane](const auto& entry) { return entry.first == plane; });
+}
