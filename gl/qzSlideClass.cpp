@@ -2,6 +2,8 @@
 // pixel mappings and the small utilities.
 #include "qzSlideClass.h"
 
+#include "MotionEffects.h"
+
 #include "DelphiMath.h"
 #include "Folders.h"
 
@@ -32,6 +34,7 @@ constexpr int TempNamesSwept = 601;
 TqzSlideClass::TqzSlideClass(TqzPlayClock* clock)
     : clock_(clock ? clock : &PlayClock())
 {
+    RegisterMotionEffects(PicEffects);
 }
 
 TqzSlideClass::~TqzSlideClass()

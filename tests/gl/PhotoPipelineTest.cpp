@@ -80,13 +80,14 @@ protected:
 
     // Prepares, uploads and shows a photo at the clock's time, with effect
     // ids that have no routine: the photo shows at rest through its phases.
+    // Effect 170 has no routine yet: the photo shows at rest.
     bool ShowPhoto(const QByteArray& jpeg, std::int32_t showStart, std::int32_t showEnd, std::int32_t hideStart,
-                   std::int32_t hideEnd)
+                   std::int32_t hideEnd, int effect = 170)
     {
         EXPECT_TRUE(engine.PreparePic(jpeg)) << engine.ErrorText.toStdString();
         EXPECT_TRUE(engine.PicPrepared());
         EXPECT_TRUE(engine.UploadPic()) << engine.ErrorText.toStdString();
-        return engine.ShowNextPic(0, 0, showStart, showEnd, hideStart, hideEnd, 1, showStart, 0, 1, true);
+        return engine.ShowNextPic(effect, effect, showStart, showEnd, hideStart, hideEnd, 1, showStart, 0, 1, true);
     }
 
     bool IsTexture(GLuint id)
@@ -655,7 +656,7 @@ TEST_F(PhotoPipeline, EffectIdsWithoutRoutineShowThePlaneAtRest)
     ASSERT_TRUE(engine.PreparePic(SolidJpeg(80, 60, Red)));
     ASSERT_TRUE(engine.UploadPic());
     Tqz3DRect* p0 = engine.PhotoSlots[0];
-    for (int id : {0, 171, 555, 556, -1}) {
+    for (int id : {170, 171, 555, 556, -1}) {
         clock.Freeze(1000);
         p0->Visible = false;
         ASSERT_TRUE(engine.ShowNextPic(id, id, 1000, 2000, 3000, 4000, 1, 1000, 0, 1)) << id;
@@ -689,8 +690,8 @@ TEST_F(PhotoPipeline, RegisteredRoutineRunsForItsPhase)
         a.Plane->SetAlpha(step.Alpha);
         a.Plane->Visible = a.Plane->GetAlpha() > 0;
     });
-    ASSERT_TRUE(ShowPhoto(SolidJpeg(80, 60, Red), 1000, 2000, 3000, 4000));
-    // ShowPhoto uses id 0, which is the fade.
+    ASSERT_TRUE(ShowPhoto(SolidJpeg(80, 60, Red), 1000, 2000, 3000, 4000, 0));
+    // Id 0 is the fade.
     Tqz3DRect* p0 = engine.PhotoSlots[0];
     Bitmap frame = RenderAt(1000);
     ASSERT_EQ(calls.size(), 1u);

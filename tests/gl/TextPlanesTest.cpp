@@ -781,7 +781,7 @@ TEST_F(EnginePlanes, RunPicEffectGoesThroughTheTable)
 {
     Tqz3DRect* plane = engine.PhotoSlots[0];
     ASSERT_NE(plane, nullptr);
-    EXPECT_EQ(engine.RunPicEffect(0, 0, 500, 1000, plane, false), TPicEffectResult::NotBuilt);
+    EXPECT_EQ(engine.RunPicEffect(170, 0, 500, 1000, plane, false), TPicEffectResult::NotBuilt);
 
     engine.PicEffects.Register(TPicEffectRoutine::EffectFade, [](const TPicEffectArgs& args) {
         const TPicEffectStep step = PicEffectStep(args.Start, args.Now, args.End, args.Hide, true);
