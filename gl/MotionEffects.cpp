@@ -97,41 +97,41 @@ bool IsMotion(TPicEffectRoutine routine)
 
 } // namespace
 
-bool MotionEffectSpec(TPicEffectRoutine routine, TMotionEffectSpec& spec)
+bool MotionEffectPlan(TPicEffectRoutine routine, TMotionEffectPlan& plan)
 {
     if (!IsMotion(routine))
         return false;
     const MotionRow& row = Rows[static_cast<std::size_t>(static_cast<int>(routine) - FirstMotion)];
-    spec = TMotionEffectSpec{};
-    spec.MovesX = (row.Moves & MX) != 0;
-    spec.MovesY = (row.Moves & MY) != 0;
-    spec.MovesZ = (row.Moves & MZ) != 0;
-    spec.X = row.X;
-    spec.Y = row.Y;
-    spec.Z = row.Z;
-    spec.Fades = routine < TPicEffectRoutine::EffectMoveFromFar;
-    spec.Turns = (routine >= TPicEffectRoutine::EffectSpinFromFar && routine < TPicEffectRoutine::EffectMoveFromFar)
+    plan = TMotionEffectPlan{};
+    plan.MovesX = (row.Moves & MX) != 0;
+    plan.MovesY = (row.Moves & MY) != 0;
+    plan.MovesZ = (row.Moves & MZ) != 0;
+    plan.X = row.X;
+    plan.Y = row.Y;
+    plan.Z = row.Z;
+    plan.Fades = routine < TPicEffectRoutine::EffectMoveFromFar;
+    plan.Turns = (routine >= TPicEffectRoutine::EffectSpinFromFar && routine < TPicEffectRoutine::EffectMoveFromFar)
                  || routine >= TPicEffectRoutine::EffectSpinMoveFromFar;
-    spec.HideEndsTransparent = row.HideEndsTransparent;
+    plan.HideEndsTransparent = row.HideEndsTransparent;
     return true;
 }
 
 void MotionEffectPose(TPicEffectRoutine routine, const TPicEffectArgs& args, TEffectPose& pose)
 {
-    TMotionEffectSpec spec;
-    if (!MotionEffectSpec(routine, spec))
+    TMotionEffectPlan plan;
+    if (!MotionEffectPlan(routine, plan))
         return;
     // The routine's own fading decides, whatever the flag says.
-    const TPicEffectStep step = PicEffectStep(args.Start, args.Now, args.End, args.Hide, spec.Fades);
+    const TPicEffectStep step = PicEffectStep(args.Start, args.Now, args.End, args.Hide, plan.Fades);
     const double q = step.Q;
     SetPoseAlpha(pose, step.Alpha);
-    if (spec.MovesX)
-        pose.X = static_cast<float>(spec.X * q);
-    if (spec.MovesY)
-        pose.Y = static_cast<float>(spec.Y * q);
-    if (spec.MovesZ)
-        pose.Z = static_cast<float>(spec.Z * q);
-    if (spec.Turns) {
+    if (plan.MovesX)
+        pose.X = static_cast<float>(plan.X * q);
+    if (plan.MovesY)
+        pose.Y = static_cast<float>(plan.Y * q);
+    if (plan.MovesZ)
+        pose.Z = static_cast<float>(plan.Z * q);
+    if (plan.Turns) {
         const float angle = static_cast<float>(-180.0 * q);
         if (args.RotateX)
             pose.AngleX = angle;
@@ -141,7 +141,7 @@ void MotionEffectPose(TPicEffectRoutine routine, const TPicEffectArgs& args, TEf
             pose.AngleZ = angle;
     }
     // These opaque flights leave no trace once their hide is over.
-    if (spec.HideEndsTransparent && args.Hide && step.P >= 1)
+    if (plan.HideEndsTransparent && args.Hide && step.P >= 1)
         SetPoseAlpha(pose, 0);
 }
 

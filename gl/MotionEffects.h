@@ -12,7 +12,7 @@
 // What one motion routine does: the coordinates it moves (offsets in scene
 // units where the photo is farthest from rest), whether it fades and turns,
 // and whether a hide ends fully transparent although the routine is opaque.
-struct TMotionEffectSpec {
+struct TMotionEffectPlan {
     bool MovesX = false, MovesY = false, MovesZ = false;
     float X = 0, Y = 0, Z = 0;
     bool Fades = false;
@@ -20,9 +20,9 @@ struct TMotionEffectSpec {
     bool HideEndsTransparent = false;
 };
 
-// The routine's description; false (spec left alone) for a routine that is
+// The routine's description; false (plan left alone) for a routine that is
 // not a motion.
-bool MotionEffectSpec(TPicEffectRoutine routine, TMotionEffectSpec& spec);
+bool MotionEffectPlan(TPicEffectRoutine routine, TMotionEffectPlan& plan);
 
 // The pose of one frame, without GL: coordinates moved by their offset times
 // the displacement, the turned axes at -180 times it, the opacity of the

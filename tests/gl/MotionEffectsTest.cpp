@@ -291,8 +291,8 @@ TEST_F(MotionPlane, IdsOutsideTheMotionsAreNotTouched)
     args.End = 1000;
     MotionEffectPose(TPicEffectRoutine::EffectStretchH, args, pose);
     EXPECT_FLOAT_EQ(pose.X, 9);
-    TMotionEffectSpec spec;
-    EXPECT_FALSE(MotionEffectSpec(TPicEffectRoutine::EffectWipeFromLeft, spec));
+    TMotionEffectPlan plan;
+    EXPECT_FALSE(MotionEffectPlan(TPicEffectRoutine::EffectWipeFromLeft, plan));
 }
 
 TEST_F(MotionPlane, ExamplesOfTheEffects)
