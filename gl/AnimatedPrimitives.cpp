@@ -310,25 +310,20 @@ void Tqz3DRect::StepFrame()
 
 bool Tqz3DRect::ZoomScale(float& scale)
 {
-    if (ZoomFrom != 1) {
-        // A zoom that has not begun yet shows its start scale.
+    if (ZoomFrom == 1 && ZoomTo == 1)
+        return false;
+    if (ZoomFrom != ZoomTo) {
+        // A zoom grows from its start scale into its end scale, also when it
+        // starts at exactly 1; one that has not begun yet shows its start.
         const std::int32_t d = std::max<std::int32_t>(0, PlayDiffMs(Clock().GetPlayMs(0), ZoomStartMs));
         if (static_cast<std::uint32_t>(d) < ZoomTimeMs) {
             scale = Lerp(ZoomFrom, ZoomTo, static_cast<float>(d) / static_cast<float>(ZoomTimeMs));
             return true;
         }
         ZoomFrom = ZoomTo;
-        if (ZoomFrom != 1) {
-            scale = ZoomFrom;
-            return true;
-        }
-        return false;
     }
-    if (ZoomTo != 1) {
-        scale = ZoomTo;
-        return true;
-    }
-    return false;
+    scale = ZoomFrom;
+    return ZoomFrom != 1;
 }
 
 void Tqz3DRect::Draw()

@@ -456,10 +456,16 @@ TEST_F(Animation, ZoomGrowsThenSettles)
     ASSERT_TRUE(plane->ZoomScale(s));
     EXPECT_FLOAT_EQ(s, 1.2f);
 
-    // A zoom from exactly 1 shows its end at once.
+    // A zoom from exactly 1 grows into its end scale too.
     plane->ZoomFrom = 1;
     plane->ZoomTo = 1.2f;
     plane->ZoomStartMs = 9000;
+    ASSERT_TRUE(plane->ZoomScale(s));
+    EXPECT_FLOAT_EQ(s, 1.0f);
+    clock.Freeze(10000);
+    ASSERT_TRUE(plane->ZoomScale(s));
+    EXPECT_FLOAT_EQ(s, 1.1f);
+    clock.Freeze(11000);
     ASSERT_TRUE(plane->ZoomScale(s));
     EXPECT_FLOAT_EQ(s, 1.2f);
 
