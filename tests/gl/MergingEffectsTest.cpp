@@ -1,11 +1,16 @@
 // The part-merging effects (ids 410..555) against a decoding of the id bands
 // of their own: the plane and its pieces at the quarter points of a show and
 // a hide, the end of each phase, the examples of the effects, and the pieces
-// each display plane keeps apart from the other's. No GL: the scene has no
-// target and only holds the planes.
+// each display plane keeps apart from the other's, without GL (the scene has
+// no target and only holds the planes); then a few frames rendered on a
+// 160 x 120 offscreen target with a frozen clock.
 #include "EffectPose.h"
+#include "EglOffscreenTarget.h"
+#include "GlTestSupport.h"
+#include "JpegImage.h"
 #include "MergingEffects.h"
 #include "MotionEffects.h"
+#include "qzSlideClass.h"
 
 #include <gtest/gtest.h>
 
@@ -479,4 +484,75 @@ TEST_F(MergingPlane, PiecePlanesAreMadeOnceAndRemadeWhenGone)
     EXPECT_NE(std::find(list.begin(), list.end(), remade), list.end());
     EXPECT_EQ(remade->TexRect, (TTexRect{MidU, 0.75f, 0.9375f, MidV}));
     EXPECT_TRUE(remade->Visible);
+}
+
+// --- Rendered frames ---
+
+namespace {
+
+constexpr int FrameW = 160;
+constexpr int FrameH = 120;
+
+QByteArray SolidRedJpeg(int w, int h)
+{
+    Bitmap b(w, h, PixelFormat::pf24bit);
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* row = b.ScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            row[x * 3 + 0] = 0;
+            row[x * 3 + 1] = 0;
+            row[x * 3 + 2] = 255;
+        }
+    }
+    JpegImage jpeg;
+    EXPECT_TRUE(jpeg.Encode(b, 95));
+    return jpeg.Bytes();
+}
+
+class MergingRendered : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(target.IsValid()) << target.ErrorText.toStdString();
+        clock.Freeze(1000);
+        ASSERT_TRUE(engine.InitRender(target)) << engine.ErrorText.toStdString();
+    }
+
+    Bitmap RenderAt(std::int32_t ms)
+    {
+        clock.Freeze(ms);
+        Bitmap frame;
+        bool read = false;
+        engine.RenderFrame([&] { read = target.ReadFrameBGR(frame); });
+        EXPECT_TRUE(read) << target.ErrorText.toStdString();
+        return frame;
+    }
+
+    EglOffscreenTarget target{FrameW, FrameH};
+    TqzPlayClock clock;
+    TqzSlideClass engine{&clock};
+};
+
+} // namespace
+
+TEST_F(MergingRendered, QuartersComeTogetherIntoThePhoto)
+{
+    // The engine serves the ids itself.
+    EXPECT_TRUE(engine.PicEffects.IsBuilt(TPicEffectRoutine::EffectFourWayMerge));
+    ASSERT_TRUE(engine.PreparePic(SolidRedJpeg(80, 60))) << engine.ErrorText.toStdString();
+    ASSERT_TRUE(engine.UploadPic()) << engine.ErrorText.toStdString();
+    // 432: diagonal quarters, opaque, without a turn.
+    ASSERT_TRUE(engine.ShowNextPic(432, 432, 1000, 2000, 3000, 4000, 1, 1000, 0, 1));
+    // Half way (q = 0.5) the top-left quarter stands 17.5 units left and
+    // 12.5 up of home: its centre at about pixel (23, 19); the middle of the
+    // picture is empty.
+    Bitmap frame = RenderAt(1500);
+    EXPECT_TRUE(PixelNear(frame, 23, 19, Red, 10));
+    EXPECT_TRUE(PixelNear(frame, 137, 101, Red, 10));
+    EXPECT_TRUE(PixelNear(frame, 80, 60, Black, 10));
+    // Once the show is over the whole photo stands in the middle again.
+    frame = RenderAt(2500);
+    EXPECT_TRUE(PixelNear(frame, 80, 60, Red, 10));
+    EXPECT_TRUE(PixelNear(frame, 53, 60, Red, 10));
+    EXPECT_TRUE(PixelNear(frame, 23, 19, Black, 10));
 }
