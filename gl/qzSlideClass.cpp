@@ -2,6 +2,7 @@
 // pixel mappings and the small utilities.
 #include "qzSlideClass.h"
 
+#include "MergingEffects.h"
 #include "MotionEffects.h"
 
 #include "DelphiMath.h"
@@ -35,6 +36,7 @@ TqzSlideClass::TqzSlideClass(TqzPlayClock* clock)
     : clock_(clock ? clock : &PlayClock())
 {
     RegisterMotionEffects(PicEffects);
+    RegisterMergingEffects(PicEffects);
 }
 
 TqzSlideClass::~TqzSlideClass()

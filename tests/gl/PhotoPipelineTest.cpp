@@ -656,7 +656,7 @@ TEST_F(PhotoPipeline, EffectIdsWithoutRoutineShowThePlaneAtRest)
     ASSERT_TRUE(engine.PreparePic(SolidJpeg(80, 60, Red)));
     ASSERT_TRUE(engine.UploadPic());
     Tqz3DRect* p0 = engine.PhotoSlots[0];
-    for (int id : {170, 171, 555, 556, -1}) {
+    for (int id : {170, 171, 1000, 556, -1}) {
         clock.Freeze(1000);
         p0->Visible = false;
         ASSERT_TRUE(engine.ShowNextPic(id, id, 1000, 2000, 3000, 4000, 1, 1000, 0, 1)) << id;
