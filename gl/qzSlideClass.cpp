@@ -3,6 +3,7 @@
 #include "qzSlideClass.h"
 
 #include "MotionEffects.h"
+#include "ShapeEffects.h"
 
 #include "DelphiMath.h"
 #include "Folders.h"
@@ -35,6 +36,7 @@ TqzSlideClass::TqzSlideClass(TqzPlayClock* clock)
     : clock_(clock ? clock : &PlayClock())
 {
     RegisterMotionEffects(PicEffects);
+    RegisterShapeEffects(PicEffects, {}, this);
 }
 
 TqzSlideClass::~TqzSlideClass()
