@@ -5,6 +5,7 @@
 #include "EffectPose.h"
 #include "EglOffscreenTarget.h"
 #include "GlTestSupport.h"
+#include "JpegImage.h"
 #include "ShapeEffects.h"
 #include "qzSlideClass.h"
 
@@ -548,4 +549,74 @@ TEST_F(ShapeEngine, EachDisplayPlaneDrawsItsHalvesOnItsOwnPieces)
     EXPECT_TRUE(engine.EffectParts[2]->Visible);
     EXPECT_TRUE(first->Visible);
     engine.RenderFrame();
+}
+
+// --- Rendered frames ---
+
+namespace {
+
+QByteArray SolidRedJpeg(int w, int h)
+{
+    Bitmap b(w, h, PixelFormat::pf24bit);
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* row = b.ScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            row[x * 3 + 0] = 0;
+            row[x * 3 + 1] = 0;
+            row[x * 3 + 2] = 255;
+        }
+    }
+    JpegImage jpeg;
+    EXPECT_TRUE(jpeg.Encode(b, 95));
+    return jpeg.Bytes();
+}
+
+} // namespace
+
+class ShapeRendered : public ShapeEngine {
+protected:
+    void ShowRed(int effect)
+    {
+        ASSERT_TRUE(engine.PreparePic(SolidRedJpeg(80, 60))) << engine.ErrorText.toStdString();
+        ASSERT_TRUE(engine.UploadPic()) << engine.ErrorText.toStdString();
+        ASSERT_TRUE(engine.ShowNextPic(effect, effect, 1000, 2000, 3000, 4000, 1, 1000, 0, 1));
+    }
+
+    Bitmap RenderAt(std::int32_t ms)
+    {
+        clock.Freeze(ms);
+        Bitmap frame;
+        bool read = false;
+        engine.RenderFrame([&] { read = target.ReadFrameBGR(frame); });
+        EXPECT_TRUE(read) << target.ErrorText.toStdString();
+        return frame;
+    }
+};
+
+TEST_F(ShapeRendered, WipeShowsTheLeftHalfHalfWay)
+{
+    // The 80 x 60 photo fills the 60 x 45 pixel photo area, x 50..110 at rest.
+    ShowRed(242);  // wiped open from the left, opaque
+    Bitmap frame = RenderAt(1500);
+    EXPECT_TRUE(PixelNear(frame, 55, 60, Red, 10));
+    EXPECT_TRUE(PixelNear(frame, 75, 60, Red, 10));
+    EXPECT_TRUE(PixelNear(frame, 85, 60, Black, 10));
+    EXPECT_TRUE(PixelNear(frame, 105, 60, Black, 10));
+    frame = RenderAt(2500);
+    EXPECT_TRUE(PixelNear(frame, 105, 60, Red, 10));
+}
+
+TEST_F(ShapeRendered, HalvesSlideTogether)
+{
+    ShowRed(306);  // left and right halves from 35 units beside, opaque
+    // Half way each half stands 17.5 units (42 pixels) out of its place.
+    Bitmap frame = RenderAt(1500);
+    EXPECT_TRUE(PixelNear(frame, 80, 60, Black, 10));
+    EXPECT_TRUE(PixelNear(frame, 65 - 42, 60, Red, 10));
+    EXPECT_TRUE(PixelNear(frame, 95 + 42, 60, Red, 10));
+    // Together again: the whole photo, drawn by the display plane.
+    frame = RenderAt(2500);
+    EXPECT_TRUE(PixelNear(frame, 80, 60, Red, 10));
+    EXPECT_TRUE(PixelNear(frame, 55, 60, Red, 10));
+    EXPECT_TRUE(PixelNear(frame, 30, 60, Black, 10));
 }
