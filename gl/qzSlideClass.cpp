@@ -4,6 +4,7 @@
 
 #include "MergingEffects.h"
 #include "MotionEffects.h"
+#include "ShapeEffects.h"
 
 #include "DelphiMath.h"
 #include "Folders.h"
@@ -36,6 +37,7 @@ TqzSlideClass::TqzSlideClass(TqzPlayClock* clock)
     : clock_(clock ? clock : &PlayClock())
 {
     RegisterMotionEffects(PicEffects);
+    RegisterShapeEffects(PicEffects, {}, this);
     RegisterMergingEffects(PicEffects);
 }
 

@@ -65,6 +65,13 @@ protected:
         ASSERT_TRUE(target.IsValid()) << target.ErrorText.toStdString();
         clock.Freeze(1000);
         ASSERT_TRUE(engine.InitRender(target)) << engine.ErrorText.toStdString();
+        // The ids these tests use as effects without a routine are made so
+        // here, whatever the engine registers itself.
+        for (const int id : {170, 171, 555}) {
+            TPicEffectEntry entry;
+            ASSERT_TRUE(PicEffectEntry(id, entry));
+            engine.PicEffects.Register(entry.Routine, {});
+        }
     }
     void TearDown() override { ResetPhotoSettings(); }
 
@@ -80,7 +87,7 @@ protected:
 
     // Prepares, uploads and shows a photo at the clock's time, with effect
     // ids that have no routine: the photo shows at rest through its phases.
-    // Effect 170 has no routine yet: the photo shows at rest.
+    // Effect 170 has no routine here (SetUp): the photo shows at rest.
     bool ShowPhoto(const QByteArray& jpeg, std::int32_t showStart, std::int32_t showEnd, std::int32_t hideStart,
                    std::int32_t hideEnd, int effect = 170)
     {

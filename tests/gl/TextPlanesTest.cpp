@@ -781,6 +781,8 @@ TEST_F(EnginePlanes, RunPicEffectGoesThroughTheTable)
 {
     Tqz3DRect* plane = engine.PhotoSlots[0];
     ASSERT_NE(plane, nullptr);
+    // A routine taken out of the table is reported as not built.
+    engine.PicEffects.Register(TPicEffectRoutine::EffectStretchH, {});
     EXPECT_EQ(engine.RunPicEffect(170, 0, 500, 1000, plane, false), TPicEffectResult::NotBuilt);
 
     engine.PicEffects.Register(TPicEffectRoutine::EffectFade, [](const TPicEffectArgs& args) {
