@@ -2,6 +2,9 @@
 // Pixel probes for the GL tests. llvmpipe's output may change a little between
 // Mesa versions, so every probe carries a tolerance.
 #include "Bitmap.h"
+#include "JpegImage.h"
+
+#include <QByteArray>
 
 #include <gtest/gtest.h>
 
@@ -36,3 +39,20 @@ constexpr Bgr Green{0, 255, 0};
 constexpr Bgr Blue{255, 0, 0};
 constexpr Bgr White{255, 255, 255};
 constexpr Bgr Black{0, 0, 0};
+
+// A JPEG of one colour, for photos whose pixels the tests probe.
+inline QByteArray SolidColorJpeg(int w, int h, Bgr c)
+{
+    Bitmap b(w, h, PixelFormat::pf24bit);
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* row = b.ScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            row[x * 3 + 0] = static_cast<std::uint8_t>(c.B);
+            row[x * 3 + 1] = static_cast<std::uint8_t>(c.G);
+            row[x * 3 + 2] = static_cast<std::uint8_t>(c.R);
+        }
+    }
+    JpegImage jpeg;
+    EXPECT_TRUE(jpeg.Encode(b, 95));
+    return jpeg.Bytes();
+}

@@ -493,22 +493,6 @@ namespace {
 constexpr int FrameW = 160;
 constexpr int FrameH = 120;
 
-QByteArray SolidRedJpeg(int w, int h)
-{
-    Bitmap b(w, h, PixelFormat::pf24bit);
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* row = b.ScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            row[x * 3 + 0] = 0;
-            row[x * 3 + 1] = 0;
-            row[x * 3 + 2] = 255;
-        }
-    }
-    JpegImage jpeg;
-    EXPECT_TRUE(jpeg.Encode(b, 95));
-    return jpeg.Bytes();
-}
-
 class MergingRendered : public ::testing::Test {
 protected:
     void SetUp() override
@@ -539,7 +523,7 @@ TEST_F(MergingRendered, QuartersComeTogetherIntoThePhoto)
 {
     // The engine serves the ids itself.
     EXPECT_TRUE(engine.PicEffects.IsBuilt(TPicEffectRoutine::EffectFourWayMerge));
-    ASSERT_TRUE(engine.PreparePic(SolidRedJpeg(80, 60))) << engine.ErrorText.toStdString();
+    ASSERT_TRUE(engine.PreparePic(SolidColorJpeg(80, 60, Bgr{0, 0, 255}))) << engine.ErrorText.toStdString();
     ASSERT_TRUE(engine.UploadPic()) << engine.ErrorText.toStdString();
     // 432: diagonal quarters, opaque, without a turn.
     ASSERT_TRUE(engine.ShowNextPic(432, 432, 1000, 2000, 3000, 4000, 1, 1000, 0, 1));

@@ -555,29 +555,13 @@ TEST_F(ShapeEngine, EachDisplayPlaneDrawsItsHalvesOnItsOwnPieces)
 
 namespace {
 
-QByteArray SolidRedJpeg(int w, int h)
-{
-    Bitmap b(w, h, PixelFormat::pf24bit);
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* row = b.ScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            row[x * 3 + 0] = 0;
-            row[x * 3 + 1] = 0;
-            row[x * 3 + 2] = 255;
-        }
-    }
-    JpegImage jpeg;
-    EXPECT_TRUE(jpeg.Encode(b, 95));
-    return jpeg.Bytes();
-}
-
 } // namespace
 
 class ShapeRendered : public ShapeEngine {
 protected:
     void ShowRed(int effect)
     {
-        ASSERT_TRUE(engine.PreparePic(SolidRedJpeg(80, 60))) << engine.ErrorText.toStdString();
+        ASSERT_TRUE(engine.PreparePic(SolidColorJpeg(80, 60, Bgr{0, 0, 255}))) << engine.ErrorText.toStdString();
         ASSERT_TRUE(engine.UploadPic()) << engine.ErrorText.toStdString();
         ASSERT_TRUE(engine.ShowNextPic(effect, effect, 1000, 2000, 3000, 4000, 1, 1000, 0, 1));
     }
