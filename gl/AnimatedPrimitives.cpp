@@ -383,75 +383,45 @@ void Tqz3DBox::Draw()
 }
 
 // ---------------------------------------------------------------------------
-// Sphere
+// Sphere and cylinder
 
-Tqz3DSphere::Tqz3DSphere(Tkd3DScene* scene)
-    : Tkd3DSphere(scene)
+template <typename Quadric>
+Tqz3DAnimatedQuadric<Quadric>::Tqz3DAnimatedQuadric(Tkd3DScene* scene)
+    : Quadric(scene)
 {
     FrameDelays.assign(1, 0);
-    FrameTextures.assign(1, TextureId);
-    FrameRects.assign(1, TexRect);
-    FrameStartMs = Clock().GetPlayMs(0);
-    Z = 0;
-    Visible = false;
+    FrameTextures.assign(1, this->TextureId);
+    FrameRects.assign(1, this->TexRect);
+    FrameStartMs = this->Clock().GetPlayMs(0);
+    this->Z = 0;
+    this->Visible = false;
 }
 
-void Tqz3DSphere::SetFrameCount(int count)
+template <typename Quadric>
+void Tqz3DAnimatedQuadric<Quadric>::SetFrameCount(int count)
 {
     frameCount_ = std::max(0, count);
     SizeFrameLists(static_cast<std::size_t>(frameCount_), FrameDelays, FrameTextures, FrameRects);
 }
 
-void Tqz3DSphere::StepFrame()
+template <typename Quadric>
+void Tqz3DAnimatedQuadric<Quadric>::StepFrame()
 {
-    if (!StepFrames(Clock(), 0))
+    if (!StepFrames(this->Clock(), 0))
         return;
-    TakeFrame(FrameTextures, CurFrame, TextureId);
-    TakeFrame(FrameRects, CurFrame, TexRect);
+    TakeFrame(FrameTextures, CurFrame, this->TextureId);
+    TakeFrame(FrameRects, CurFrame, this->TexRect);
 }
 
-void Tqz3DSphere::Draw()
+template <typename Quadric>
+void Tqz3DAnimatedQuadric<Quadric>::Draw()
 {
-    const GLuint before = TextureId;
+    const GLuint before = this->TextureId;
     StepFrame();
-    RebindTexture(before);
+    this->RebindTexture(before);
     AnimatePhase(this);
-    Tkd3DSphere::Draw();
+    Quadric::Draw();
 }
 
-// ---------------------------------------------------------------------------
-// Cylinder
-
-Tqz3DCyLinder::Tqz3DCyLinder(Tkd3DScene* scene)
-    : Tkd3DCyLinder(scene)
-{
-    FrameDelays.assign(1, 0);
-    FrameTextures.assign(1, TextureId);
-    FrameRects.assign(1, TexRect);
-    FrameStartMs = Clock().GetPlayMs(0);
-    Z = 0;
-    Visible = false;
-}
-
-void Tqz3DCyLinder::SetFrameCount(int count)
-{
-    frameCount_ = std::max(0, count);
-    SizeFrameLists(static_cast<std::size_t>(frameCount_), FrameDelays, FrameTextures, FrameRects);
-}
-
-void Tqz3DCyLinder::StepFrame()
-{
-    if (!StepFrames(Clock(), 0))
-        return;
-    TakeFrame(FrameTextures, CurFrame, TextureId);
-    TakeFrame(FrameRects, CurFrame, TexRect);
-}
-
-void Tqz3DCyLinder::Draw()
-{
-    const GLuint before = TextureId;
-    StepFrame();
-    RebindTexture(before);
-    AnimatePhase(this);
-    Tkd3DCyLinder::Draw();
-}
+template class Tqz3DAnimatedQuadric<Tkd3DSphere>;
+template class Tqz3DAnimatedQuadric<Tkd3DCyLinder>;

@@ -82,9 +82,12 @@ public:
     std::array<std::vector<TTexRect>, 6> FaceFrameRects;
 };
 
-class Tqz3DSphere : public Tkd3DSphere, public TqzFrameList {
+// An animated sphere or cylinder: one texture and one texture rectangle per
+// frame, stepped on each draw before the phase animation.
+template <typename Quadric>
+class Tqz3DAnimatedQuadric : public Quadric, public TqzFrameList {
 public:
-    explicit Tqz3DSphere(Tkd3DScene* scene);
+    explicit Tqz3DAnimatedQuadric(Tkd3DScene* scene);
 
     void Draw() override;
     void SetFrameCount(int count);
@@ -93,13 +96,12 @@ public:
     std::vector<TTexRect> FrameRects;
 };
 
-class Tqz3DCyLinder : public Tkd3DCyLinder, public TqzFrameList {
+class Tqz3DSphere : public Tqz3DAnimatedQuadric<Tkd3DSphere> {
 public:
-    explicit Tqz3DCyLinder(Tkd3DScene* scene);
+    using Tqz3DAnimatedQuadric::Tqz3DAnimatedQuadric;
+};
 
-    void Draw() override;
-    void SetFrameCount(int count);
-    void StepFrame();
-
-    std::vector<TTexRect> FrameRects;
+class Tqz3DCyLinder : public Tqz3DAnimatedQuadric<Tkd3DCyLinder> {
+public:
+    using Tqz3DAnimatedQuadric::Tqz3DAnimatedQuadric;
 };
