@@ -161,3 +161,85 @@ void TEffectPoseStore::Forget(const Tqz3DRect* plane)
 {
     std::erase_if(states_, [plane](const auto& entry) { return entry.first == plane; });
 }
+
+void DressPiecePlane(Tqz3DRect& piece, const Tqz3DRect& plane, const TTexRect& share)
+{
+    piece.SetFrameCount(plane.FrameCount());
+    piece.FrameTextures = plane.FrameTextures;
+    piece.FrameDelays = plane.FrameDelays;
+    piece.FrameRects.assign(piece.FrameTextures.size(), share);
+    piece.FrameStartMs = plane.FrameStartMs;
+    piece.CurFrame = plane.CurFrame;
+    piece.TextureId = plane.TextureId;
+    piece.TexRect = share;
+    piece.SetColor(1, 1, 1, 1);
+    piece.Textured = true;
+    piece.DepthTest = plane.DepthTest;
+    piece.ZoomStartMs = plane.ZoomStartMs;
+    piece.ZoomTimeMs = plane.ZoomTimeMs;
+    piece.ZoomFrom = plane.ZoomFrom;
+    piece.ZoomTo = plane.ZoomTo;
+}
+
+namespace {
+
+// A piece the store made in the plane's scene that the scene still holds.
+bool LiveScenePiece(const Tqz3DRect* piece, const Tqz3DRect& plane)
+{
+    if (!piece || piece == &plane || !plane.Scene)
+        return false;
+    const std::vector<Tkd3DGraphic*>& graphics = plane.Scene->Graphics();
+    if (std::find(graphics.begin(), graphics.end(), piece) == graphics.end())
+        return false;
+    return piece->Scene == plane.Scene && piece->Key == EffectPieceKey;
+}
+
+} // namespace
+
+bool TEffectPoseStore::TakePiecePlanes(Tqz3DRect& plane, TEffectPlaneState& state, int count, bool make)
+{
+    bool renewed = false;
+    // Every slot is looked at, so that none is left pointing at a piece that
+    // has gone; only the first count are made.
+    for (std::size_t i = 0; i < state.PiecePlanes.size(); ++i) {
+        const bool wanted = static_cast<int>(i) < count;
+        Tqz3DRect*& slot = state.PiecePlanes[i];
+        Tqz3DRect* piece = nullptr;
+        bool lost = false;
+        if (PieceSource) {
+            piece = PieceSource(plane, static_cast<int>(i), make && wanted);
+        } else {
+            // A freed piece's address may come back for a new graphic, so a
+            // piece that went is renewed even when the new one has its address.
+            lost = slot && !LiveScenePiece(slot, plane);
+            piece = lost ? nullptr : slot;
+            if (!piece && make && wanted && plane.Scene) {
+                piece = new Tqz3DRect(plane.Scene);
+                piece->Key = EffectPieceKey;
+            }
+        }
+        renewed = renewed || (wanted && piece && (piece != slot || lost));
+        slot = piece;
+    }
+    return renewed;
+}
+
+void TEffectPoseStore::HidePieces(Tqz3DRect& plane)
+{
+    TEffectPlaneState* state = Find(&plane);
+    if (!state)
+        return;
+    TakePiecePlanes(plane, *state, EffectPiecesPerPlane, false);
+    state->Pool.HideAll();
+    ApplyPiecePool(*state);
+}
+
+void TEffectPoseStore::ResetPieces(Tqz3DRect& plane)
+{
+    TEffectPlaneState* state = Find(&plane);
+    if (!state)
+        return;
+    TakePiecePlanes(plane, *state, EffectPiecesPerPlane, false);
+    state->Pool.Reset();
+    ApplyPiecePool(*state);
+}

@@ -10,10 +10,12 @@
 // fixed size. Every display plane has a pool of its own, with its own layout
 // marker, so two photos running different piece effects at the same time
 // never take each other's pieces. TEffectPoseStore hands out the pool of a
-// plane; the routines of one engine share one store.
+// plane and the planes that draw its pieces; the routines of all effect
+// families of one engine share the engine's store.
 #include "AnimatedPrimitives.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -75,6 +77,19 @@ struct TEffectPlaneState {
 // Writes every piece's pose onto its piece plane (where there is one).
 void ApplyPiecePool(const TEffectPlaneState& state);
 
+// Tag of the piece planes the store makes in a scene, so that a graphic that
+// took the place of a freed piece is never mistaken for one.
+constexpr int EffectPieceKey = -410;
+
+// Gives a piece plane the display plane's picture: its frames and texture,
+// share of the texture, white opaque colours, texturing, depth test and zoom.
+void DressPiecePlane(Tqz3DRect& piece, const Tqz3DRect& plane, const TTexRect& share);
+
+// Where the planes that draw a display plane's pieces come from: piece index
+// of plane, made when make is set and there is none; nullptr when there is
+// none (or the plane can have no pieces).
+using TEffectPieceSource = std::function<Tqz3DRect*(Tqz3DRect& plane, int index, bool make)>;
+
 class TEffectPoseStore {
 public:
     // The state of the display plane, made on first use; each plane its own.
@@ -86,6 +101,21 @@ public:
     void Forget(const Tqz3DRect* plane);
     void Clear() { states_.clear(); }
     int PlaneCount() const { return static_cast<int>(states_.size()); }
+
+    // Points the state's piece planes at plane's pieces (forgetting those
+    // that have gone), making the missing ones of the first count when make
+    // is set. True when one of them is not the
+    // plane it was on the last call (new, or made again after its scene let
+    // it go): its picture must be given to it again.
+    bool TakePiecePlanes(Tqz3DRect& plane, TEffectPlaneState& state, int count, bool make);
+    // Hides every piece of the plane: the whole plane stands for the photo.
+    void HidePieces(Tqz3DRect& plane);
+    // Forgets the plane's arrangement and hides its pieces (a new photo).
+    void ResetPieces(Tqz3DRect& plane);
+
+    // The engine hands out its own piece planes; without a source the store
+    // makes them in the display plane's scene, which owns and frees them.
+    TEffectPieceSource PieceSource;
 
 private:
     std::vector<std::pair<const Tqz3DRect*, std::unique_ptr<TEffectPlaneState>>> states_;

@@ -128,41 +128,6 @@ bool IsMerging(TPicEffectRoutine routine)
     return index >= FirstMerging && index <= LastMerging;
 }
 
-// Pieces of this family carry this tag, so that a piece plane that has gone
-// with its scene is never mistaken for one.
-constexpr int MergingPieceKey = -410;
-
-bool LivePiece(const Tqz3DRect* piece, const Tqz3DRect& plane)
-{
-    if (!piece || piece == &plane || !plane.Scene)
-        return false;
-    const std::vector<Tkd3DGraphic*>& graphics = plane.Scene->Graphics();
-    if (std::find(graphics.begin(), graphics.end(), piece) == graphics.end())
-        return false;
-    return piece->Scene == plane.Scene && piece->Key == MergingPieceKey;
-}
-
-// Gives a piece plane the plane's picture: its frames and texture, its share
-// of the rectangle, white opaque colours, texturing and the plane's zoom.
-void DressPiece(Tqz3DRect& piece, const Tqz3DRect& plane, const TTexRect& share)
-{
-    piece.SetFrameCount(plane.FrameCount());
-    piece.FrameTextures = plane.FrameTextures;
-    piece.FrameDelays = plane.FrameDelays;
-    piece.FrameRects.assign(piece.FrameTextures.size(), share);
-    piece.FrameStartMs = plane.FrameStartMs;
-    piece.CurFrame = plane.CurFrame;
-    piece.TextureId = plane.TextureId;
-    piece.TexRect = share;
-    piece.SetColor(1, 1, 1, 1);
-    piece.Textured = true;
-    piece.DepthTest = plane.DepthTest;
-    piece.ZoomStartMs = plane.ZoomStartMs;
-    piece.ZoomTimeMs = plane.ZoomTimeMs;
-    piece.ZoomFrom = plane.ZoomFrom;
-    piece.ZoomTo = plane.ZoomTo;
-}
-
 } // namespace
 
 bool MergingEffectPlan(TPicEffectRoutine routine, TMergingEffectPlan& plan)
@@ -294,29 +259,17 @@ void RegisterMergingEffects(TPicEffectDispatcher& dispatcher, std::shared_ptr<TE
                 return;
             Tqz3DRect& plane = *args.Plane;
             TEffectPlaneState& state = store->StateFor(&plane);
-            // A piece plane that went with its scene is made again, and the
-            // pieces are laid out anew.
-            bool missing = false;
-            for (int i = 0; i < plan.Pieces; ++i) {
-                Tqz3DRect*& piece = state.PiecePlanes[static_cast<std::size_t>(i)];
-                if (piece && !LivePiece(piece, plane))
-                    piece = nullptr;
-                missing = missing || !piece;
-            }
-            if (missing && plane.Scene)
+            // Piece planes that are new, or made again after they went,
+            // get the pieces laid out anew.
+            if (store->TakePiecePlanes(plane, state, plan.Pieces, true))
                 state.Pool.Layout = 0;
 
             TEffectPose pose = ReadPlanePose(plane);
-            const bool laidOut = MergingEffectPose(routine, args, pose, state.Pool);
-            if (laidOut && plane.Scene) {
+            if (MergingEffectPose(routine, args, pose, state.Pool)) {
                 for (int i = 0; i < plan.Pieces; ++i) {
-                    Tqz3DRect*& piece = state.PiecePlanes[static_cast<std::size_t>(i)];
-                    if (!piece) {
-                        // Owned and freed by the scene.
-                        piece = new Tqz3DRect(plane.Scene);
-                        piece->Key = MergingPieceKey;
-                    }
-                    DressPiece(*piece, plane, state.Pool.Pieces[static_cast<std::size_t>(i)].TexRect);
+                    const std::size_t index = static_cast<std::size_t>(i);
+                    if (Tqz3DRect* piece = state.PiecePlanes[index])
+                        DressPiecePlane(*piece, plane, state.Pool.Pieces[index].TexRect);
                 }
             }
             ApplyPlanePose(pose, plane);

@@ -158,10 +158,7 @@ void RegisterMotionEffects(TPicEffectDispatcher& dispatcher, std::shared_ptr<TEf
             MotionEffectPose(routine, args, pose);
             ApplyPlanePose(pose, *args.Plane);
             // Pieces a piece effect left on this plane give way to the plane.
-            if (TEffectPlaneState* state = store->Find(args.Plane)) {
-                state->Pool.HideAll();
-                ApplyPiecePool(*state);
-            }
+            store->HidePieces(*args.Plane);
         });
     }
 }

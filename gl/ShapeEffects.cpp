@@ -1,6 +1,6 @@
 #include "ShapeEffects.h"
 
-#include "qzSlideClass.h"
+#include <cmath>
 
 namespace {
 
@@ -210,43 +210,6 @@ bool HalvesEffectPose(TPicEffectRoutine routine, const TPicEffectArgs& args, TEf
 
 namespace {
 
-// Gives a piece plane the display plane's texture, frame list and zoom.
-void DressPiece(const Tqz3DRect& plane, const TEffectPose& pose, Tqz3DRect& piece)
-{
-    if (piece.FrameCount() != plane.FrameCount())
-        piece.SetFrameCount(plane.FrameCount());
-    if (!piece.FrameTextures.empty() && !plane.FrameTextures.empty())
-        piece.FrameTextures[0] = plane.FrameTextures[0];
-    piece.TextureId = plane.TextureId;
-    piece.CurFrame = plane.CurFrame;
-    piece.Textured = true;
-    piece.SetColor(1, 1, 1, 1);
-    piece.ZoomStartMs = plane.ZoomStartMs;
-    piece.ZoomTimeMs = plane.ZoomTimeMs;
-    piece.ZoomFrom = plane.ZoomFrom;
-    piece.ZoomTo = plane.ZoomTo;
-    ApplyPlanePose(pose, piece);
-    // Drawing takes the frame's own rectangle.
-    if (!piece.FrameRects.empty())
-        piece.FrameRects[0] = pose.TexRect;
-}
-
-// Points the state at the engine's piece planes of this display plane,
-// looked up on every call since they go when the engine releases its layer;
-// with make, missing ones are made in the engine's photo layer.
-void TakeEnginePieces(TqzSlideClass* engine, const Tqz3DRect& plane, TEffectPlaneState& state, bool make)
-{
-    if (!engine)
-        return;
-    const std::size_t base = (&plane == engine->PhotoSlots[1]) ? 2 : 0;
-    for (std::size_t i = 0; i < 2; ++i) {
-        Tqz3DRect*& slot = engine->EffectParts[base + i];
-        if (!slot && make && engine->PhotoLayer)
-            slot = new Tqz3DRect(engine->PhotoLayer.get());
-        state.PiecePlanes[i] = slot;
-    }
-}
-
 void ApplyDisplayPose(const TEffectPose& pose, Tqz3DRect& plane)
 {
     ApplyPlanePose(pose, plane);
@@ -256,30 +219,25 @@ void ApplyDisplayPose(const TEffectPose& pose, Tqz3DRect& plane)
 
 } // namespace
 
-void RegisterShapeEffects(TPicEffectDispatcher& dispatcher, std::shared_ptr<TEffectPoseStore> store,
-                          TqzSlideClass* engine)
+void RegisterShapeEffects(TPicEffectDispatcher& dispatcher, std::shared_ptr<TEffectPoseStore> store)
 {
     if (!store)
         store = std::make_shared<TEffectPoseStore>();
     for (int index = FirstShape; index <= LastShape; ++index) {
         const auto routine = static_cast<TPicEffectRoutine>(index);
-        dispatcher.Register(routine, [routine, store, engine](const TPicEffectArgs& args) {
+        dispatcher.Register(routine, [routine, store](const TPicEffectArgs& args) {
             if (!args.Plane)
                 return;
             TEffectPose pose = ReadPlanePose(*args.Plane);
             ShapeEffectPose(routine, args, RestPlanePose(*args.Plane), pose);
             ApplyDisplayPose(pose, *args.Plane);
             // The reshaped plane stands for the photo; its pieces give way.
-            if (TEffectPlaneState* state = store->Find(args.Plane)) {
-                TakeEnginePieces(engine, *args.Plane, *state, false);
-                state->Pool.HideAll();
-                ApplyPiecePool(*state);
-            }
+            store->HidePieces(*args.Plane);
         });
     }
     for (int index = FirstHalves; index <= LastHalves; ++index) {
         const auto routine = static_cast<TPicEffectRoutine>(index);
-        dispatcher.Register(routine, [routine, store, engine](const TPicEffectArgs& args) {
+        dispatcher.Register(routine, [routine, store](const TPicEffectArgs& args) {
             if (!args.Plane)
                 return;
             Tqz3DRect& plane = *args.Plane;
@@ -289,15 +247,15 @@ void RegisterShapeEffects(TPicEffectDispatcher& dispatcher, std::shared_ptr<TEff
                 pose.TexRect = plane.FrameRects[0];
             const bool inUse = HalvesEffectPose(routine, args, pose, state.Pool);
             ApplyPlanePose(pose, plane);
-            TakeEnginePieces(engine, plane, state, inUse);
-            for (std::size_t i = 0; i < 2; ++i) {
-                if (Tqz3DRect* piece = state.PiecePlanes[i]) {
-                    if (inUse)
-                        DressPiece(plane, state.Pool.Pieces[i], *piece);
-                    else
-                        ApplyPlanePose(state.Pool.Pieces[i], *piece);
+            store->TakePiecePlanes(plane, state, 2, inUse);
+            // The halves follow the photo the plane shows on every frame.
+            if (inUse) {
+                for (std::size_t i = 0; i < 2; ++i) {
+                    if (Tqz3DRect* piece = state.PiecePlanes[i])
+                        DressPiecePlane(*piece, plane, state.Pool.Pieces[i].TexRect);
                 }
             }
+            ApplyPiecePool(state);
         });
     }
 }

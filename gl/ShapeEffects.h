@@ -16,8 +16,6 @@
 
 #include <memory>
 
-class TqzSlideClass;
-
 // Layout markers of the halves routines (the pool's Layout while the halves
 // are laid out), one a routine from EffectHorzMerge (71) to
 // EffectLeftRightMerge (77).
@@ -44,9 +42,7 @@ bool HalvesEffectPose(TPicEffectRoutine routine, const TPicEffectArgs& args, TEf
 
 // Registers the 15 shape and halves routines. Each reads the display plane's
 // pose, computes the frame and writes the plane and its pieces back. store
-// holds the planes' piece pools (a store of their own when none is given).
-// engine, when given, provides the planes that draw the halves: its
-// EffectParts 0 and 1 for its first display plane, 2 and 3 for its second,
-// made in its PhotoLayer on first use and given the photo's texture.
-void RegisterShapeEffects(TPicEffectDispatcher& dispatcher, std::shared_ptr<TEffectPoseStore> store = {},
-                          TqzSlideClass* engine = nullptr);
+// holds the planes' piece pools and hands out the planes that draw the
+// halves, which get the photo's texture on every frame they are in use; it is
+// shared with the other families (a store of their own when none is given).
+void RegisterShapeEffects(TPicEffectDispatcher& dispatcher, std::shared_ptr<TEffectPoseStore> store = {});

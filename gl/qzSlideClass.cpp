@@ -36,9 +36,23 @@ constexpr int TempNamesSwept = 601;
 TqzSlideClass::TqzSlideClass(TqzPlayClock* clock)
     : clock_(clock ? clock : &PlayClock())
 {
-    RegisterMotionEffects(PicEffects);
-    RegisterShapeEffects(PicEffects, {}, this);
-    RegisterMergingEffects(PicEffects);
+    EffectPoses = std::make_shared<TEffectPoseStore>();
+    EffectPoses->PieceSource = [this](Tqz3DRect& plane, int index, bool make) -> Tqz3DRect* {
+        int base = 0;
+        if (&plane == PhotoSlots[1])
+            base = EffectPartsPerSlot;
+        else if (&plane != PhotoSlots[0])
+            return nullptr;
+        if (index < 0 || index >= EffectPartsPerSlot)
+            return nullptr;
+        Tqz3DRect*& piece = EffectParts[static_cast<std::size_t>(base + index)];
+        if (!piece && make && PhotoLayer)
+            piece = new Tqz3DRect(PhotoLayer.get());
+        return piece;
+    };
+    RegisterMotionEffects(PicEffects, EffectPoses);
+    RegisterShapeEffects(PicEffects, EffectPoses);
+    RegisterMergingEffects(PicEffects, EffectPoses);
 }
 
 TqzSlideClass::~TqzSlideClass()
@@ -149,6 +163,7 @@ bool TqzSlideClass::InitRender(GlTarget& target, bool fullScreen, bool isBitmapD
         StagingPlane = new Tqz3DRect(PhotoLayer.get());
         StagingPlane->Visible = false;
         EffectParts.fill(nullptr);
+        EffectPoses->Clear();
 
         Routines = std::make_unique<TqzGLRoutines>(target, *clock_);
         Routines->BuildTunnelGrid();
@@ -218,6 +233,7 @@ void TqzSlideClass::ReleaseBinding(bool glCurrent)
     PhotoSlots.fill(nullptr);
     StagingPlane = nullptr;
     EffectParts.fill(nullptr);
+    EffectPoses->Clear();
     PhotoLayer.reset();
 
     BackPlanes.clear();

@@ -22,6 +22,7 @@
 // high (its depth) and D x RenderWidth / RenderHeight wide, y upwards from its
 // centre. The pixel mappings below convert between the two.
 #include "AnimatedPrimitives.h"
+#include "EffectPose.h"
 #include "EffectTable.h"
 #include "GlContextSetup.h"
 #include "GlHelpers.h"
@@ -61,8 +62,9 @@ constexpr float TopLayerUnits = 6.0f;
 
 // Sub-layers of the middle layer (embellishments are stacked in them).
 constexpr int MiddleSubLayerCount = 10;
-// Piece planes shared by the piece effects.
+// Piece planes of the piece effects: each display slot has its own half.
 constexpr int EffectPartCount = 100;
+constexpr int EffectPartsPerSlot = EffectPartCount / 2;
 // Colour channels of the gradient background that drift: red, green and blue
 // of each of the four corners.
 constexpr int BackDriftChannelCount = 12;
@@ -238,8 +240,14 @@ public:
     // graphics of PhotoLayer; nullptr while unbound.
     std::array<Tqz3DRect*, 2> PhotoSlots{};
     Tqz3DRect* StagingPlane = nullptr;
-    // Piece planes of the piece effects (graphics of PhotoLayer when made).
+    // Piece planes of the piece effects (graphics of PhotoLayer when made):
+    // the first display slot's pieces from 0, the second's from
+    // EffectPartsPerSlot, so two photos running piece effects at once never
+    // take each other's pieces.
     std::array<Tqz3DRect*, EffectPartCount> EffectParts{};
+    // The poses and piece pools of the display planes, shared by every
+    // effect family; it hands out EffectParts as the planes' piece planes.
+    std::shared_ptr<TEffectPoseStore> EffectPoses;
     // The output size captured when the last photo was prepared.
     int SnapRenderWidth = 0;
     int SnapRenderHeight = 0;

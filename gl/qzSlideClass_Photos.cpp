@@ -18,8 +18,6 @@ namespace {
 // How far ahead the second slot is parked when the first photo arrives, so
 // that it stays hidden until it gets a photo of its own.
 constexpr std::int32_t ParkSlotMs = 1000000;
-// Piece planes of the piece effects hidden once a show has ended.
-constexpr int PiecesHiddenAfterShow = 8;
 
 } // namespace
 
@@ -287,8 +285,13 @@ bool TqzSlideClass::ShowNextPic(int showEffect, int hideEffect, std::int32_t sho
         }
         TargetPlane = target;
 
-        if (target != StagingPlane)
+        if (target != StagingPlane) {
+            // Pieces laid out for the photos the slots showed before are
+            // laid out anew for the photos they show now.
+            EffectPoses->ResetPieces(*p0);
+            EffectPoses->ResetPieces(*p1);
             CopyPlaneState(*StagingPlane, *target);
+        }
         target->TextureId = PreparedTexId;
         if (target->FrameTextures.empty())
             target->SetFrameCount(1);
@@ -453,10 +456,7 @@ void TqzSlideClass::UpdatePicEffect(Tqz3DRect* plane)
             // The show routine holds the rest pose; the pieces of a piece
             // effect give way to the whole photo.
             RunPhotoEffect(plane->ShowEffect, plane->ShowStart, now, plane->ShowEnd, plane, false);
-            for (int i = 0; i < PiecesHiddenAfterShow; ++i) {
-                if (Tqz3DRect* piece = EffectParts[static_cast<std::size_t>(i)])
-                    piece->Visible = false;
-            }
+            EffectPoses->HidePieces(*plane);
             plane->Visible = true;
             break;
         case TPicPhase::Hiding:

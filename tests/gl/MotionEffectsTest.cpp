@@ -384,6 +384,7 @@ TEST_F(MotionPlane, EachDisplayPlaneKeepsItsOwnPieces)
     PutAtRest(second);
     Tqz3DRect pieceOfFirst(&scene);
     Tqz3DRect pieceOfSecond(&scene);
+    pieceOfFirst.Key = pieceOfSecond.Key = EffectPieceKey;
 
     TEffectPlaneState& first = store->StateFor(&plane);
     TEffectPlaneState& other = store->StateFor(&second);

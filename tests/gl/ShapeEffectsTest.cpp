@@ -436,6 +436,8 @@ TEST_F(ShapePlane, TwoPlanesKeepTheirOwnHalves)
     Tqz3DRect second(&scene);
     PutAtRest(second);
     Tqz3DRect firstLeft(&scene), firstRight(&scene), secondTop(&scene), secondBottom(&scene);
+    for (Tqz3DRect* piece : {&firstLeft, &firstRight, &secondTop, &secondBottom})
+        piece->Key = EffectPieceKey;
     store->StateFor(&plane).PiecePlanes[0] = &firstLeft;
     store->StateFor(&plane).PiecePlanes[1] = &firstRight;
     store->StateFor(&second).PiecePlanes[0] = &secondTop;
@@ -521,23 +523,26 @@ TEST_F(ShapeEngine, EachDisplayPlaneDrawsItsHalvesOnItsOwnPieces)
 
     ASSERT_EQ(engine.RunPicEffect(298, 0, 500, 1000, first, false), TPicEffectResult::Done);
     ASSERT_EQ(engine.RunPicEffect(394, 0, 500, 1000, second, false), TPicEffectResult::Done);
-    for (std::size_t i = 0; i < 4; ++i)
+    // Each display plane has its own range of piece slots.
+    constexpr std::size_t second0 = EffectPartsPerSlot;
+    for (const std::size_t i : {std::size_t{0}, std::size_t{1}, second0, second0 + 1})
         ASSERT_NE(engine.EffectParts[i], nullptr) << i;
-    EXPECT_EQ(engine.EffectParts[4], nullptr);
+    EXPECT_EQ(engine.EffectParts[2], nullptr);
+    EXPECT_EQ(engine.EffectParts[second0 + 2], nullptr);
     EXPECT_FALSE(first->Visible);
     EXPECT_FALSE(second->Visible);
     // Left and right halves of the first photo, top and bottom of the second.
     EXPECT_EQ(engine.EffectParts[0]->TextureId, 11u);
     EXPECT_EQ(engine.EffectParts[1]->TextureId, 11u);
-    EXPECT_EQ(engine.EffectParts[2]->TextureId, 12u);
+    EXPECT_EQ(engine.EffectParts[second0]->TextureId, 12u);
     EXPECT_FLOAT_EQ(engine.EffectParts[0]->X, -5 - 17.5f);
     EXPECT_FLOAT_EQ(engine.EffectParts[1]->X, 5 + 17.5f);
-    EXPECT_FLOAT_EQ(engine.EffectParts[2]->X, 35);
-    EXPECT_FLOAT_EQ(engine.EffectParts[3]->X, -35);
-    EXPECT_FLOAT_EQ(engine.EffectParts[2]->Y, 3.75f);
+    EXPECT_FLOAT_EQ(engine.EffectParts[second0]->X, 35);
+    EXPECT_FLOAT_EQ(engine.EffectParts[second0 + 1]->X, -35);
+    EXPECT_FLOAT_EQ(engine.EffectParts[second0]->Y, 3.75f);
     EXPECT_FLOAT_EQ(engine.EffectParts[0]->FrameRects[0].Right, Rest.Right / 2);
     EXPECT_FLOAT_EQ(engine.EffectParts[0]->GetAlpha(), 0.5f);
-    for (std::size_t i = 0; i < 4; ++i)
+    for (const std::size_t i : {std::size_t{0}, std::size_t{1}, second0, second0 + 1})
         EXPECT_TRUE(engine.EffectParts[i]->Visible) << i;
 
     // The same pieces serve the next frames; the end hides them.
@@ -546,8 +551,51 @@ TEST_F(ShapeEngine, EachDisplayPlaneDrawsItsHalvesOnItsOwnPieces)
     EXPECT_EQ(engine.EffectParts[0], kept);
     EXPECT_FALSE(engine.EffectParts[0]->Visible);
     EXPECT_FALSE(engine.EffectParts[1]->Visible);
-    EXPECT_TRUE(engine.EffectParts[2]->Visible);
+    EXPECT_TRUE(engine.EffectParts[second0]->Visible);
     EXPECT_TRUE(first->Visible);
+    engine.RenderFrame();
+}
+
+TEST_F(ShapeEngine, PieceEffectsOfTheTwoSlotsNeverShareTheirPieces)
+{
+    Tqz3DRect* first = engine.PhotoSlots[0];
+    Tqz3DRect* second = engine.PhotoSlots[1];
+    ASSERT_TRUE(first && second);
+    PutAtRest(*first);
+    PutAtRest(*second);
+    first->TextureId = 11;
+    second->TextureId = 12;
+
+    // Quarters on the first photo and halves on the second, in the same
+    // frames: four pieces of one and two of the other, none shared.
+    ASSERT_EQ(engine.RunPicEffect(424, 0, 500, 1000, first, false), TPicEffectResult::Done);
+    ASSERT_EQ(engine.RunPicEffect(298, 0, 500, 1000, second, true), TPicEffectResult::Done);
+    ASSERT_EQ(engine.RunPicEffect(424, 0, 600, 1000, first, false), TPicEffectResult::Done);
+    std::vector<Tqz3DRect*> quarters, halves;
+    for (std::size_t i = 0; i < EffectPartCount; ++i) {
+        Tqz3DRect* piece = engine.EffectParts[i];
+        if (piece && piece->Visible)
+            (piece->TextureId == 11 ? quarters : halves).push_back(piece);
+    }
+    EXPECT_EQ(quarters.size(), 4u);
+    ASSERT_EQ(halves.size(), 2u);
+    for (Tqz3DRect* half : halves)
+        EXPECT_EQ(half->TextureId, 12u);
+
+    // The second photo's show is over and it holds: only its own pieces give
+    // way to it.
+    second->ShowEffect = 298;
+    second->ShowStart = 0;
+    second->ShowEnd = 1000;
+    second->HideStart = 5000;
+    second->HideEnd = 6000;
+    clock.Freeze(2000);
+    engine.UpdatePicEffect(second);
+    EXPECT_TRUE(second->Visible);
+    for (Tqz3DRect* half : halves)
+        EXPECT_FALSE(half->Visible);
+    for (Tqz3DRect* quarter : quarters)
+        EXPECT_TRUE(quarter->Visible);
     engine.RenderFrame();
 }
 
