@@ -2,8 +2,9 @@
 // small offscreen target with a frozen clock: at the end of its show and while
 // the photo holds, each effect leaves exactly the frame of the plain fade
 // (id 0), and each fading effect draws nothing but the background on its first
-// frame. Which ids fade is decoded here from the id bands, not taken from the
+// frame. Which ids fade comes from the id bands decoded apart from the
 // engine's table.
+#include "EffectIdBands.h"
 #include "EglOffscreenTarget.h"
 #include "GlTestSupport.h"
 #include "JpegImage.h"
@@ -37,30 +38,6 @@ constexpr float ClearR = 0.25f;
 constexpr float ClearG = 0.5f;
 constexpr float ClearB = 0.75f;
 constexpr Bgr ClearBgr{191, 128, 64};  // as read back
-
-// Whether a show of the id fades in. The motions of ids 0..89 always fade and
-// those of 90..169 never; from 170 on each routine serves every combination of
-// the three turns with fade first and then the same ones without. The 16-id
-// runs hold all eight turn sets twice; the 14-id runs of the part-merging
-// routines leave out the set without any turn, so seven fade and seven don't.
-bool ShowFades(int id)
-{
-    if (id < 90)
-        return true;
-    if (id < 170)
-        return false;
-    if (id < 410)
-        return (id - 170) % 16 < 8;
-    constexpr int MergingRuns[] = {14, 16, 14, 14, 16, 14, 14, 16, 14, 14};
-    int first = 410;
-    for (int length : MergingRuns) {
-        if (id < first + length)
-            return id - first < length / 2;
-        first += length;
-    }
-    ADD_FAILURE() << "no effect id " << id;
-    return false;
-}
 
 // A photo of four coloured quarters (red top left, green top right, blue
 // bottom left, white bottom right), so that a plane left turned, mirrored or
@@ -246,7 +223,7 @@ TEST_F(EffectsRendered, FadingShowsStartInvisible)
     int fading = 0;
     std::vector<int> failing;
     for (int id = 0; id < PicEffectCount; ++id) {
-        if (!ShowFades(id))
+        if (!DecodeEffectId(id).Fade)
             continue;
         ++fading;
         const std::vector<Bitmap> frames = Play(id, {ShowStart});
