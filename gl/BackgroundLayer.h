@@ -4,10 +4,11 @@
 // every frame), or a picture or animation centred at its own size (3),
 // stretched over the view (4) or tiled (5).
 //
-// The owner keeps one TqzBackgroundLayer beside its engine. It stores a picture
-// through one of the setters (which leave BackType at 5 and change nothing on
-// screen), sets the engine's BackType, BackCorners and BackStyle, then calls
-// SetupBackground, which rebuilds the planes of the engine's BackgroundLayer.
+// Every engine owns one TqzBackgroundLayer, which the engine's operations of
+// the same names call. The owner stores a picture through one of the setters
+// (which leave BackType at 5 and change nothing on screen), sets the engine's
+// BackType, BackCorners and BackStyle, then calls SetupBackground, which
+// rebuilds the planes of the engine's BackgroundLayer.
 // The frames of a picture always lie in one texture, texture 0 of the engine's
 // BackTextures, made from one power-of-two canvas (a sprite sheet); every
 // plane steps through its frames on the engine's play clock.

@@ -2,6 +2,7 @@
 // pixel mappings and the small utilities.
 #include "qzSlideClass.h"
 
+#include "BackgroundLayer.h"
 #include "MergingEffects.h"
 #include "MotionEffects.h"
 #include "ShapeEffects.h"
@@ -34,7 +35,7 @@ constexpr int TempNamesSwept = 601;
 } // namespace
 
 TqzSlideClass::TqzSlideClass(TqzPlayClock* clock)
-    : clock_(clock ? clock : &PlayClock())
+    : clock_(clock ? clock : &PlayClock()), background_(std::make_unique<TqzBackgroundLayer>(*this))
 {
     EffectPoses = std::make_shared<TEffectPoseStore>();
     EffectPoses->PieceSource = [this](Tqz3DRect& plane, int index, bool make) -> Tqz3DRect* {

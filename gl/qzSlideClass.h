@@ -42,6 +42,9 @@
 #include <vector>
 
 class Bitmap;
+class JpegImage;
+class TqzBackgroundLayer;
+class TqzGifFrames;
 class TqzSlideClass;
 
 // Depth of each layer; with the camera shift below, a layer shows exactly as
@@ -265,6 +268,21 @@ public:
     int BackFrameHeight = 0;
     int BackStyle = 0;                        // 1..4: the picture drawn as a moving shape
 
+    // --- Background picture and planes (BackgroundLayer.h) ---
+    // Owners store a picture through one setter (BackType then reads 5 and
+    // nothing on screen changes), set BackType, BackCorners and BackStyle and
+    // call SetupBackground, which rebuilds the planes of BackgroundLayer.
+
+    void SetupBackground();
+    bool SetBackgroundBitmap(const Bitmap& picture);
+    bool SetBackgroundFrames(const Bitmap& sheet, int frameWidth, int frameHeight,
+                             const std::vector<std::uint16_t>& delays);
+    bool SetBackgroundJPEG(JpegImage& jpeg);
+    bool SetBackgroundGIF(const TqzGifFrames& gif, TColor backColor);
+    void ReleaseBackgroundTextures();
+    // The stored frames, their delays and the tile size.
+    TqzBackgroundLayer& Background() { return *background_; }
+
     // --- Scene and stage ---
 
     int SceneType = 0;                        // 1..3 cube scenes, 4..12 stage styles
@@ -419,6 +437,7 @@ private:
 
     TqzPlayClock* clock_ = nullptr;
     std::thread::id ownerThread_;
+    std::unique_ptr<TqzBackgroundLayer> background_;
 
     // --- Photo pipeline ---
     // Stops a running preparation and forgets the binding's photo textures

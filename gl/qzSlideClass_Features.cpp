@@ -1,10 +1,43 @@
 // The frame's steps that belong to the engine's features (photo effects,
 // video and 3D-scene embellishments, cube scenes and stage styles, the opening
-// scene, packed stereo output). Each draws nothing until its feature is built;
-// the frame and the release already call them at their places.
+// scene, packed stereo output) and the background picture's operations. Each
+// step draws nothing until its feature is built; the frame and the release
+// already call them at their places.
 #include "qzSlideClass.h"
 
+#include "BackgroundLayer.h"
 #include "StereoOutput.h"
+
+void TqzSlideClass::SetupBackground()
+{
+    background_->SetupBackground();
+}
+
+bool TqzSlideClass::SetBackgroundBitmap(const Bitmap& picture)
+{
+    return background_->SetBackgroundBitmap(picture);
+}
+
+bool TqzSlideClass::SetBackgroundFrames(const Bitmap& sheet, int frameWidth, int frameHeight,
+                                        const std::vector<std::uint16_t>& delays)
+{
+    return background_->SetBackgroundFrames(sheet, frameWidth, frameHeight, delays);
+}
+
+bool TqzSlideClass::SetBackgroundJPEG(JpegImage& jpeg)
+{
+    return background_->SetBackgroundJPEG(jpeg);
+}
+
+bool TqzSlideClass::SetBackgroundGIF(const TqzGifFrames& gif, TColor backColor)
+{
+    return background_->SetBackgroundGIF(gif, backColor);
+}
+
+void TqzSlideClass::ReleaseBackgroundTextures()
+{
+    background_->ReleaseBackgroundTextures();
+}
 
 void TqzSlideClass::UpdateVideoSprinkles() {}
 

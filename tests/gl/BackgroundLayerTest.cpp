@@ -71,13 +71,14 @@ protected:
     void Setup(int type)
     {
         engine.BackType = type;
-        layer.SetupBackground();
+        engine.SetupBackground();
     }
 
     EglOffscreenTarget target{FrameW, FrameH};
     TqzPlayClock clock;
     TqzSlideClass engine{&clock};
-    TqzBackgroundLayer layer{engine};
+    // The engine's own: its operations are called through the engine.
+    TqzBackgroundLayer& layer = engine.Background();
 };
 
 } // namespace
@@ -164,7 +165,7 @@ TEST_F(BackgroundLayerTest, ColourAndGradients)
 
 TEST_F(BackgroundLayerTest, PicturesCentredStretchedAndTiled)
 {
-    ASSERT_TRUE(layer.SetBackgroundBitmap(Quadrants(40))) << layer.ErrorText.toStdString();
+    ASSERT_TRUE(engine.SetBackgroundBitmap(Quadrants(40))) << layer.ErrorText.toStdString();
     EXPECT_EQ(engine.BackType, 5);
     EXPECT_EQ(engine.SheetWidth, 64);
     struct Spot {
@@ -202,7 +203,7 @@ TEST_F(BackgroundLayerTest, SpriteSheetStepsThroughItsFrames)
     for (int i = 0; i < 6; ++i)
         FillRect(sheet, i % 3 * 100, i / 3 * 100, 100, 100, colours[i]);
     FillRect(sheet, 300, 0, 30, 200, BluePx);
-    ASSERT_TRUE(layer.SetBackgroundFrames(sheet, 100, 100, {100, 100}));
+    ASSERT_TRUE(engine.SetBackgroundFrames(sheet, 100, 100, {100, 100}));
     EXPECT_EQ(layer.BackFrameCount, 6);
     EXPECT_EQ(layer.BackDelays[5], DefaultSheetDelayMs);  // fewer delays than frames
     Setup(4);
@@ -212,8 +213,8 @@ TEST_F(BackgroundLayerTest, SpriteSheetStepsThroughItsFrames)
     clock.Step(150);
     EXPECT_TRUE(Probe(Render(), 80, 60, BluePx));
 
-    EXPECT_FALSE(layer.SetBackgroundFrames(sheet, 0, 100, {}));
-    EXPECT_FALSE(layer.SetBackgroundFrames(sheet, 400, 100, {}));
+    EXPECT_FALSE(engine.SetBackgroundFrames(sheet, 0, 100, {}));
+    EXPECT_FALSE(engine.SetBackgroundFrames(sheet, 400, 100, {}));
 }
 
 TEST_F(BackgroundLayerTest, AnimatedGifOnItsBackgroundColour)
@@ -226,7 +227,7 @@ TEST_F(BackgroundLayerTest, AnimatedGifOnItsBackgroundColour)
     ASSERT_TRUE(WriteTestGif(dir + "/a.gif", 8, 8, frames));
     TqzGifFrames gif;
     ASSERT_TRUE(gif.LoadFromFile(dir + "/a.gif")) << gif.ErrorText.toStdString();
-    ASSERT_TRUE(layer.SetBackgroundGIF(gif, RgbColor(0, 0, 255)));
+    ASSERT_TRUE(engine.SetBackgroundGIF(gif, RgbColor(0, 0, 255)));
     EXPECT_EQ(layer.BackFrameCount, 2);
     EXPECT_EQ(layer.BackDelays[1], 200);
     Setup(4);
@@ -242,7 +243,7 @@ TEST_F(BackgroundLayerTest, AnimatedGifOnItsBackgroundColour)
         wide.push_back(GifFrame(0, 0, 1000, 4, static_cast<std::uint8_t>(i % 2)));
     ASSERT_TRUE(WriteTestGif(dir + "/wide.gif", 1000, 4, wide));
     ASSERT_TRUE(gif.LoadFromFile(dir + "/wide.gif"));
-    ASSERT_TRUE(layer.SetBackgroundGIF(gif, 0));
+    ASSERT_TRUE(engine.SetBackgroundGIF(gif, 0));
     EXPECT_EQ(layer.BackFrameCount, 7);
     for (const TTexRect& r : layer.BackFrameRects) {
         EXPECT_GT(r.Right, r.Left);
@@ -255,7 +256,7 @@ TEST_F(BackgroundLayerTest, TinyTiledPicturesStayFewPlanes)
 {
     Bitmap dot(1, 1, PixelFormat::pf24bit);
     FillRect(dot, 0, 0, 1, 1, GreenPx);
-    ASSERT_TRUE(layer.SetBackgroundBitmap(dot));
+    ASSERT_TRUE(engine.SetBackgroundBitmap(dot));
     Setup(5);
     EXPECT_EQ(engine.BackPlanes.size(), 1u);  // one plane, its texture repeating
     Bitmap frame = Render();
@@ -265,7 +266,7 @@ TEST_F(BackgroundLayerTest, TinyTiledPicturesStayFewPlanes)
     // A tiny animation: larger tiles, still within the limit, still covering.
     Bitmap sheet(2, 1, PixelFormat::pf24bit);
     FillRect(sheet, 0, 0, 2, 1, RedPx);
-    ASSERT_TRUE(layer.SetBackgroundFrames(sheet, 1, 1, {50, 50}));
+    ASSERT_TRUE(engine.SetBackgroundFrames(sheet, 1, 1, {50, 50}));
     Setup(5);
     EXPECT_GT(engine.BackPlanes.size(), 0u);
     EXPECT_LE(engine.BackPlanes.size(), static_cast<std::size_t>(MaxBackTilePlanes));
@@ -281,10 +282,10 @@ TEST_F(BackgroundLayerTest, MissingPictureShowsOnlyTheClearColour)
         EXPECT_TRUE(engine.BackPlanes.empty()) << type;
         EXPECT_TRUE(Probe(Render(), 80, 60, GreyPx)) << type;
     }
-    EXPECT_FALSE(layer.SetBackgroundBitmap(Bitmap()));
+    EXPECT_FALSE(engine.SetBackgroundBitmap(Bitmap()));
     // Stored, then released: nothing is drawn from a deleted texture.
-    ASSERT_TRUE(layer.SetBackgroundBitmap(Quadrants(40)));
-    layer.ReleaseBackgroundTextures();
+    ASSERT_TRUE(engine.SetBackgroundBitmap(Quadrants(40)));
+    engine.ReleaseBackgroundTextures();
     Setup(4);
     EXPECT_TRUE(engine.BackPlanes.empty());
 }
@@ -292,12 +293,12 @@ TEST_F(BackgroundLayerTest, MissingPictureShowsOnlyTheClearColour)
 TEST_F(BackgroundLayerTest, ReplacedPicturesGiveTheirTexturesBack)
 {
     Bitmap dot(1, 1, PixelFormat::pf24bit);
-    ASSERT_TRUE(layer.SetBackgroundBitmap(dot));
+    ASSERT_TRUE(engine.SetBackgroundBitmap(dot));
     Setup(5);  // makes the repeating texture too
     ASSERT_EQ(engine.BackTextures.size(), 2u);
     const GLuint first = engine.BackTextures[0];
     const GLuint repeat = engine.BackTextures[1];
-    ASSERT_TRUE(layer.SetBackgroundBitmap(Quadrants(40)));
+    ASSERT_TRUE(engine.SetBackgroundBitmap(Quadrants(40)));
     const GLuint second = engine.BackTextures[0];
     EXPECT_NE(second, first);
     const auto& owned = engine.BackgroundLayer->TexIds();
@@ -309,7 +310,7 @@ TEST_F(BackgroundLayerTest, ReplacedPicturesGiveTheirTexturesBack)
         EXPECT_FALSE(glIsTexture(repeat));
         EXPECT_TRUE(glIsTexture(second));
     }
-    layer.ReleaseBackgroundTextures();
+    engine.ReleaseBackgroundTextures();
     EXPECT_EQ(engine.BackTextures[0], 0u);
     GlCurrentGuard guard(target);
     EXPECT_FALSE(glIsTexture(second));
