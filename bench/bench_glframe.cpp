@@ -114,6 +114,8 @@ int main(int argc, char** argv)
     Tqz3DRect* plane = engine.PhotoSlots[0];
     plane->SetWidth(w);
     plane->SetHeight(h);
+    plane->BaseWidth = w;
+    plane->BaseHeight = h;
     plane->SetColor(1, 1, 1, 1);
     plane->Textured = true;
     plane->TextureId = tex;
@@ -121,6 +123,11 @@ int main(int argc, char** argv)
     plane->TexRect = rect;
     plane->FrameTextures[0] = tex;
     plane->FrameRects[0] = rect;
+    plane->BaseTexRect = rect;
+    // Its show is over and its hide far ahead: the photo holds at rest.
+    plane->ShowStart = plane->ShowEnd = 0;
+    plane->HideStart = 1000000;
+    plane->HideEnd = 1001000;
     std::printf("photo 1920 x 1080 -> texture %d x %d (photo %d x %d), shown %.0f x %.0f px\n", fit.TexWidth,
                 fit.TexHeight, fit.PhotoWidth, fit.PhotoHeight, fit.PhotoWidth * fitScale,
                 fit.PhotoHeight * fitScale);

@@ -205,6 +205,24 @@ TEST(EffectPoses, IdsOutsideTheTableChangeNothing)
     }
 }
 
+TEST(EffectPoses, APieceEffectCutShortGivesWayToTheNextEffect)
+{
+    // A show by pieces cut short by a hide of each other family: the pieces
+    // go, whichever family runs next on the plane.
+    for (const int next : {90, 19, 242, 300, 424}) {
+        Rig rig;
+        ASSERT_EQ(rig.Run(412, 0.5, false), TPicEffectResult::Done);
+        ASSERT_EQ(rig.Drawn().size(), 2u);
+        ASSERT_EQ(rig.Run(next, 0.5, true), TPicEffectResult::Done) << next;
+        const std::size_t expected = next >= 424 ? 4 : (next >= 298 ? 2 : 1);
+        EXPECT_EQ(rig.Drawn().size(), expected) << next;
+        ASSERT_EQ(rig.Run(next, 1, true), TPicEffectResult::Done) << next;
+        const TEffectPlaneState* state = rig.store->Find(&rig.plane);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->Pool.VisibleCount(), 0) << next;
+    }
+}
+
 // A few ids pinned by hand: where the photo stands half way.
 TEST(EffectPoses, ExamplesHalfWay)
 {
