@@ -1,8 +1,8 @@
-// Every one of the 556 show effects played through the photo pipeline on a
-// small offscreen target with a frozen clock: at the end of its show and while
-// the photo holds, each effect leaves exactly the frame of the plain fade
-// (id 0), and each fading effect draws nothing but the background on its first
-// frame. Which ids fade comes from the id bands decoded apart from the
+// Every one of the 556 effects played through the photo pipeline on a small
+// offscreen target with a frozen clock: at the end of its show and while the
+// photo holds, each effect leaves exactly the frame of the plain fade (id 0),
+// once its hide is over nothing but the background is left, and each fading
+// effect draws nothing but the background on the first frame of its show. Which ids fade comes from the id bands decoded apart from the
 // engine's table.
 #include "EffectIdBands.h"
 #include "EglOffscreenTarget.h"
@@ -169,14 +169,18 @@ std::string IdList(const std::vector<int>& ids)
 
 } // namespace
 
-TEST_F(EffectsRendered, EveryShowEndsOnThePhotoAtRest)
+TEST_F(EffectsRendered, EveryShowEndsOnThePhotoAtRestAndEveryHideLeavesNothing)
 {
     // A few frames of the show first, as playback draws them, so that the
-    // piece effects have built and moved their pieces before the end.
-    const std::vector<std::int32_t> times{ShowStart, 1500, 1990, ShowEnd, 2700};
+    // piece effects have built and moved their pieces before the end; then
+    // the hide, and a frame once it is over.
+    const std::vector<std::int32_t> times{ShowStart, 1500, 1990, ShowEnd, 2700, HideStart, 3500, HideEnd, 4500};
     constexpr std::size_t AtEnd = 3;
     constexpr std::size_t Holding = 4;
+    constexpr std::size_t Gone = 8;
 
+    const std::vector<Bitmap> background = Play(std::nullopt, {4500});
+    ASSERT_EQ(background.size(), 1u);
     const std::vector<Bitmap> reference = Play(0, times);
     ASSERT_EQ(reference.size(), times.size());
     const Bitmap& rest = reference[AtEnd];
@@ -189,8 +193,10 @@ TEST_F(EffectsRendered, EveryShowEndsOnThePhotoAtRest)
     EXPECT_TRUE(PixelNear(rest, 60, 45, White, 10));
     EXPECT_TRUE(PixelNear(rest, 5, 5, ClearBgr, 1));
     EXPECT_TRUE(PixelNear(rest, 90, 66, ClearBgr, 1));
-    // Holding changes nothing.
+    // Holding changes nothing; after the hide only the background is left.
     EXPECT_EQ(CompareFrames(reference[Holding], rest).Pixels, 0) << Describe(CompareFrames(reference[Holding], rest));
+    EXPECT_EQ(CompareFrames(reference[Gone], background[0]).Pixels, 0)
+        << Describe(CompareFrames(reference[Gone], background[0]));
 
     std::vector<int> failing;
     for (int id = 1; id < PicEffectCount; ++id) {
@@ -207,10 +213,16 @@ TEST_F(EffectsRendered, EveryShowEndsOnThePhotoAtRest)
                 ADD_FAILURE() << "id " << id << " at " << times[i] << " ms: " << Describe(d);
             }
         }
+        const FrameDiff gone = CompareFrames(frames[Gone], background[0]);
+        if (gone.Pixels != 0) {
+            same = false;
+            ADD_FAILURE() << "id " << id << " after its hide: " << Describe(gone);
+        }
         if (!same)
             failing.push_back(id);
     }
-    EXPECT_TRUE(failing.empty()) << "ids whose show does not end on the photo at rest: " << IdList(failing);
+    EXPECT_TRUE(failing.empty()) << "ids whose show does not end on the photo at rest or whose hide leaves a trace: "
+                                 << IdList(failing);
 }
 
 TEST_F(EffectsRendered, FadingShowsStartInvisible)
