@@ -126,6 +126,10 @@ bool HalvesEffectPose(TPicEffectRoutine routine, const TPicEffectArgs& args, TEf
     const TPicEffectStep step = PicEffectStep(args.Start, args.Now, args.End, args.Hide, args.Fade);
     TEffectPose& first = pool.Pieces[0];
     TEffectPose& second = pool.Pieces[1];
+    // Only the halves may show: pieces of another arrangement (the quarters
+    // of a show this hide cut short) go.
+    for (std::size_t i = 2; i < pool.Pieces.size(); ++i)
+        pool.Pieces[i].Visible = false;
 
     if (step.P >= 1) {
         // The whole photo again: shown after a show, gone after a hide.

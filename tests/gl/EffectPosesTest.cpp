@@ -209,17 +209,21 @@ TEST(EffectPoses, APieceEffectCutShortGivesWayToTheNextEffect)
 {
     // A show by pieces cut short by a hide of each other family: the pieces
     // go, whichever family runs next on the plane.
-    for (const int next : {90, 19, 242, 300, 424}) {
+    struct Case {
+        int First, Next;
+    };
+    for (const auto [first, next] : {Case{412, 90}, Case{412, 19}, Case{412, 242}, Case{412, 300}, Case{412, 424},
+                                     Case{432, 306}, Case{432, 99}, Case{306, 432}}) {
         Rig rig;
-        ASSERT_EQ(rig.Run(412, 0.5, false), TPicEffectResult::Done);
-        ASSERT_EQ(rig.Drawn().size(), 2u);
+        ASSERT_EQ(rig.Run(first, 0.5, false), TPicEffectResult::Done);
+        ASSERT_EQ(rig.Drawn().size(), first >= 424 ? 4u : 2u);
         ASSERT_EQ(rig.Run(next, 0.5, true), TPicEffectResult::Done) << next;
         const std::size_t expected = next >= 424 ? 4 : (next >= 298 ? 2 : 1);
-        EXPECT_EQ(rig.Drawn().size(), expected) << next;
+        EXPECT_EQ(rig.Drawn().size(), expected) << first << " cut by " << next;
         ASSERT_EQ(rig.Run(next, 1, true), TPicEffectResult::Done) << next;
         const TEffectPlaneState* state = rig.store->Find(&rig.plane);
         ASSERT_NE(state, nullptr);
-        EXPECT_EQ(state->Pool.VisibleCount(), 0) << next;
+        EXPECT_EQ(state->Pool.VisibleCount(), 0) << first << " cut by " << next;
     }
 }
 

@@ -118,40 +118,84 @@ class EffectsRendered : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(target.IsValid()) << target.ErrorText.toStdString(); }
 
-    // Plays the photo with showEffect (also its hide effect) on a fresh
-    // engine, rendering one frame at each of times in order; a frame is
-    // kept for each time, empty when it could not be read. With no effect the
-    // engine is never given a photo: the frames show the background alone.
-    std::vector<Bitmap> Play(std::optional<int> showEffect, const std::vector<std::int32_t>& times)
-    {
-        std::vector<Bitmap> frames;
-        TqzPlayClock clock;
-        clock.Freeze(0);
-        TqzSlideClass engine{&clock};
-        if (!engine.InitRender(target)) {
-            ADD_FAILURE() << engine.ErrorText.toStdString();
-            return frames;
-        }
-        engine.ClearColor = {ClearR, ClearG, ClearB};
-        engine.PhotoAreaWidth = AreaW;
-        engine.PhotoAreaHeight = AreaH;
-        if (showEffect) {
-            const int id = *showEffect;
-            if (!engine.PreparePic(QuarteredPhoto()) || !engine.UploadPic()
-                || !engine.ShowNextPic(id, id, ShowStart, ShowEnd, HideStart, HideEnd, 1, ShowStart, 0, 1)) {
-                ADD_FAILURE() << "id " << id << ": " << engine.ErrorText.toStdString();
-                return frames;
+    // A fresh engine on the target, with the clear colour and photo area of
+    // these tests and its clock frozen at 0.
+    struct Stage {
+        explicit Stage(EglOffscreenTarget& t)
+            : target(t)
+        {
+            clock.Freeze(0);
+            if (!engine.InitRender(target)) {
+                ADD_FAILURE() << engine.ErrorText.toStdString();
+                return;
             }
+            engine.ClearColor = {ClearR, ClearG, ClearB};
+            engine.PhotoAreaWidth = AreaW;
+            engine.PhotoAreaHeight = AreaH;
+            ready = true;
         }
-        for (std::int32_t ms : times) {
+        // Gives the engine a photo with its effects and phase times.
+        bool Show(const QByteArray& photo, int show, int hide, std::int32_t showStart, std::int32_t showEnd,
+                  std::int32_t hideStart, std::int32_t hideEnd)
+        {
+            if (ready && engine.PreparePic(photo) && engine.UploadPic()
+                && engine.ShowNextPic(show, hide, showStart, showEnd, hideStart, hideEnd, 1, showStart, 0, 1))
+                return true;
+            ADD_FAILURE() << "effects " << show << " / " << hide << ": " << engine.ErrorText.toStdString();
+            return false;
+        }
+        // The frame at ms; empty when it could not be read.
+        Bitmap Render(std::int32_t ms)
+        {
             clock.Freeze(ms);
             Bitmap frame;
             engine.RenderFrame([&] {
                 if (!target.ReadFrameBGR(frame))
                     frame = Bitmap();
             });
-            frames.push_back(std::move(frame));
+            return frame;
         }
+
+        EglOffscreenTarget& target;
+        TqzPlayClock clock;
+        TqzSlideClass engine{&clock};
+        bool ready = false;
+    };
+
+    // Plays the photo with showEffect (also its hide effect unless one is
+    // given), rendering one frame at each of times in order. With no effect
+    // the engine is never given a photo: the frames show the background alone.
+    std::vector<Bitmap> Play(std::optional<int> showEffect, const std::vector<std::int32_t>& times,
+                             std::optional<int> hideEffect = std::nullopt, std::int32_t hideStart = HideStart,
+                             std::int32_t hideEnd = HideEnd)
+    {
+        std::vector<Bitmap> frames;
+        Stage stage(target);
+        if (!stage.ready
+            || (showEffect && !stage.Show(QuarteredPhoto(), *showEffect, hideEffect.value_or(*showEffect), ShowStart,
+                                          ShowEnd, hideStart, hideEnd)))
+            return frames;
+        for (std::int32_t ms : times)
+            frames.push_back(stage.Render(ms));
+        return frames;
+    }
+
+    // Two photos one after the other: a green one shown with id 0 and hidden
+    // with firstHide over [HideStart, HideEnd], and the quartered photo, given
+    // to the engine while the green one holds, shown with secondShow over the
+    // same window, so that both slots run their effects at once.
+    std::vector<Bitmap> PlayTwo(int firstHide, int secondShow, const std::vector<std::int32_t>& times)
+    {
+        std::vector<Bitmap> frames;
+        Stage stage(target);
+        if (!stage.Show(SolidColorJpeg(64, 48, Green), 0, firstHide, ShowStart, ShowEnd, HideStart, HideEnd))
+            return frames;
+        stage.Render(ShowEnd);
+        stage.clock.Freeze(ShowEnd + 500);
+        if (!stage.Show(QuarteredPhoto(), secondShow, 0, HideStart, HideEnd, HideEnd + 5000, HideEnd + 6000))
+            return frames;
+        for (std::int32_t ms : times)
+            frames.push_back(stage.Render(ms));
         return frames;
     }
 
@@ -252,4 +296,64 @@ TEST_F(EffectsRendered, FadingShowsStartInvisible)
     // 90 motions, 15 x 8 shape and halves ids, 3 x 8 + 7 x 7 part-merging ids.
     EXPECT_EQ(fading, 90 + 120 + 73);
     EXPECT_TRUE(failing.empty()) << "fading ids visible at the start of their show: " << IdList(failing);
+}
+
+TEST_F(EffectsRendered, TwoPhotosRunningPieceEffectsAtOnceEndWithTheSecondAtRest)
+{
+    // The photo at rest alone, as the plain fade leaves it.
+    const std::vector<Bitmap> reference = Play(0, {ShowEnd});
+    ASSERT_EQ(reference.size(), 1u);
+
+    struct Pair {
+        int FirstHide;
+        int SecondShow;
+    };
+    // Opaque effects, so that both photos show in their own colours:
+    // quarters against halves of either family, each way round, and pieces
+    // against a move and a wipe of the plane.
+    for (const Pair pair : {Pair{432, 306}, Pair{306, 432}, Pair{417, 555}, Pair{555, 417}, Pair{306, 99},
+                            Pair{99, 306}, Pair{242, 432}}) {
+        const std::vector<Bitmap> frames = PlayTwo(pair.FirstHide, pair.SecondShow, {HideStart, 3250, 3500, 3750,
+                                                                                     HideEnd, HideEnd + 500});
+        ASSERT_EQ(frames.size(), 6u);
+        // While the effects run both photos are on screen.
+        bool green = false, red = false;
+        for (std::size_t i : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+            for (int y = 0; y < FrameH; ++y) {
+                for (int x = 0; x < FrameW; ++x) {
+                    const Bgr c = PixelAt(frames[i], x, y);
+                    green = green || (c.G > 200 && c.R < 60 && c.B < 60);
+                    red = red || (c.R > 200 && c.G < 60 && c.B < 60);
+                }
+            }
+        }
+        EXPECT_TRUE(green) << pair.FirstHide << " / " << pair.SecondShow;
+        EXPECT_TRUE(red) << pair.FirstHide << " / " << pair.SecondShow;
+        // Then nothing of the first photo or of any piece is left.
+        for (std::size_t i : {std::size_t{4}, std::size_t{5}}) {
+            const FrameDiff d = CompareFrames(frames[i], reference[0]);
+            EXPECT_EQ(d.Pixels, 0) << pair.FirstHide << " / " << pair.SecondShow << " frame " << i << ": "
+                                   << Describe(d);
+        }
+    }
+}
+
+TEST_F(EffectsRendered, AShowCutShortByItsHideLeavesNothingBehind)
+{
+    const std::vector<Bitmap> background = Play(std::nullopt, {3000});
+    ASSERT_EQ(background.size(), 1u);
+    struct Pair {
+        int Show;
+        int Hide;
+    };
+    // Piece effects cut short by an effect of each family, and the reverse.
+    for (const Pair pair : {Pair{412, 90}, Pair{432, 99}, Pair{306, 242}, Pair{432, 306}, Pair{306, 432},
+                            Pair{99, 432}}) {
+        // The hide starts while the show is still running.
+        const std::vector<Bitmap> frames = Play(pair.Show, {ShowStart, 1300, 1600, 1800, 2600, 3000}, pair.Hide,
+                                                1600, 2600);
+        ASSERT_EQ(frames.size(), 6u);
+        const FrameDiff d = CompareFrames(frames[5], background[0]);
+        EXPECT_EQ(d.Pixels, 0) << pair.Show << " cut by " << pair.Hide << ": " << Describe(d);
+    }
 }
