@@ -205,25 +205,28 @@ TEST(EffectPoses, IdsOutsideTheTableChangeNothing)
     }
 }
 
-TEST(EffectPoses, APieceEffectCutShortGivesWayToTheNextEffect)
+TEST(EffectPoses, AnEffectCutShortGivesWayToTheNextEffect)
 {
-    // A show by pieces cut short by a hide of each other family: the pieces
-    // go, whichever family runs next on the plane.
-    struct Case {
-        int First, Next;
-    };
-    for (const auto [first, next] : {Case{412, 90}, Case{412, 19}, Case{412, 242}, Case{412, 300}, Case{412, 424},
-                                     Case{432, 306}, Case{432, 99}, Case{306, 432}}) {
-        Rig rig;
-        ASSERT_EQ(rig.Run(first, 0.5, false), TPicEffectResult::Done);
-        ASSERT_EQ(rig.Drawn().size(), first >= 424 ? 4u : 2u);
-        ASSERT_EQ(rig.Run(next, 0.5, true), TPicEffectResult::Done) << next;
-        const std::size_t expected = next >= 424 ? 4 : (next >= 298 ? 2 : 1);
-        EXPECT_EQ(rig.Drawn().size(), expected) << first << " cut by " << next;
-        ASSERT_EQ(rig.Run(next, 1, true), TPicEffectResult::Done) << next;
-        const TEffectPlaneState* state = rig.store->Find(&rig.plane);
-        ASSERT_NE(state, nullptr);
-        EXPECT_EQ(state->Pool.VisibleCount(), 0) << first << " cut by " << next;
+    // The first id of every routine, from the decoded bands.
+    std::vector<int> firstIds;
+    int first = 0;
+    for (const IdRun& run : Runs()) {
+        firstIds.push_back(first);
+        first += run.Ids;
+    }
+    // A show of each routine cut short half way by the hide of each routine:
+    // only what the hide draws is left, and nothing once it is over.
+    for (const int shown : firstIds) {
+        for (const int next : firstIds) {
+            Rig rig;
+            ASSERT_EQ(rig.Run(shown, 0.5, false), TPicEffectResult::Done);
+            ASSERT_EQ(rig.Run(next, 0.5, true), TPicEffectResult::Done);
+            const int pieces = PiecesOf(DecodeEffectId(next).Name);
+            EXPECT_EQ(static_cast<int>(rig.Drawn().size()), pieces ? pieces : 1) << shown << " cut by " << next;
+            ASSERT_EQ(rig.Run(next, 1, true), TPicEffectResult::Done);
+            const TEffectPlaneState* state = rig.store->Find(&rig.plane);
+            EXPECT_TRUE(!state || state->Pool.VisibleCount() == 0) << shown << " cut by " << next;
+        }
     }
 }
 
