@@ -599,6 +599,27 @@ TEST_F(ShapeEngine, PieceEffectsOfTheTwoSlotsNeverShareTheirPieces)
     engine.RenderFrame();
 }
 
+TEST_F(ShapeEngine, PiecesAreMadeAgainAfterTheEngineIsBoundAgain)
+{
+    PutAtRest(*engine.PhotoSlots[0]);
+    ASSERT_EQ(engine.RunPicEffect(298, 0, 500, 1000, engine.PhotoSlots[0], false), TPicEffectResult::Done);
+    ASSERT_NE(engine.EffectParts[0], nullptr);
+    ASSERT_TRUE(engine.FreeRender());
+    EXPECT_EQ(engine.EffectPoses->PlaneCount(), 0);
+    ASSERT_TRUE(engine.InitRender(target)) << engine.ErrorText.toStdString();
+    EXPECT_EQ(engine.EffectParts[0], nullptr);
+
+    Tqz3DRect* plane = engine.PhotoSlots[0];
+    PutAtRest(*plane);
+    plane->TextureId = 21;
+    ASSERT_EQ(engine.RunPicEffect(298, 0, 500, 1000, plane, false), TPicEffectResult::Done);
+    ASSERT_NE(engine.EffectParts[0], nullptr);
+    EXPECT_EQ(engine.EffectParts[0]->TextureId, 21u);
+    EXPECT_TRUE(engine.EffectParts[0]->Visible);
+    EXPECT_EQ(engine.EffectParts[0]->Scene, engine.PhotoLayer.get());
+    engine.RenderFrame();
+}
+
 // --- Rendered frames ---
 
 namespace {
