@@ -340,10 +340,12 @@ public:
     // preparing it again from the bytes PreparePic kept, when there is no
     // texture yet) with its show and hide effect ids, the four phase times and
     // its zoom (from zoomFrom to zoomTo over zoomTime ms from zoomStart), then
-    // fires OnPicLoaded. The last argument has no effect. False, with
-    // ErrorText and no slot changed, when there is no photo texture; false as
-    // well when both slots are still showing photos (the photo is then not
-    // placed, but OnPicLoaded still fires so that the owner goes on).
+    // fires OnPicLoaded. The piece effects of both slots lay their pieces
+    // out anew for the photos the slots show from then on. The last argument
+    // has no effect. False, with ErrorText and no slot changed, when there is
+    // no photo texture; false as well when both slots are still showing
+    // photos (the photo is then not placed, but OnPicLoaded still fires so
+    // that the owner goes on).
     bool ShowNextPic(int showEffect, int hideEffect, std::int32_t showStart, std::int32_t showEnd,
                      std::int32_t hideStart, std::int32_t hideEnd, float zoomFrom, std::int32_t zoomStart,
                      std::int32_t zoomTime, float zoomTo, bool flag = true);
