@@ -163,6 +163,19 @@ QRect OutlineRect(const QRect& area)
 }
 } // namespace
 
+void Canvas::PaintShape(const std::function<void(QPainter&)>& draw)
+{
+    Session session(target_);
+    QPainter* p = session.Painter();
+    if (!p)
+        return;
+    p->setRenderHint(QPainter::Antialiasing, Antialiased);
+    ApplyClip(*p);
+    ApplyPen(*p);
+    ApplyBrush(*p);
+    draw(*p);
+}
+
 void Canvas::Rectangle(int x1, int y1, int x2, int y2)
 {
     const QRect area = Normalized(x1, y1, x2, y2);
@@ -189,15 +202,7 @@ void Canvas::Ellipse(int x1, int y1, int x2, int y2)
     const QRect area = Normalized(x1, y1, x2, y2);
     if (area.isEmpty())
         return;
-    Session session(target_);
-    QPainter* p = session.Painter();
-    if (!p)
-        return;
-    p->setRenderHint(QPainter::Antialiasing, Antialiased);
-    ApplyClip(*p);
-    ApplyPen(*p);
-    ApplyBrush(*p);
-    p->drawEllipse(OutlineRect(area));
+    PaintShape([&](QPainter& p) { p.drawEllipse(OutlineRect(area)); });
 }
 
 void Canvas::RoundRect(int x1, int y1, int x2, int y2, int cornerWidth, int cornerHeight)
@@ -205,31 +210,19 @@ void Canvas::RoundRect(int x1, int y1, int x2, int y2, int cornerWidth, int corn
     const QRect area = Normalized(x1, y1, x2, y2);
     if (area.isEmpty())
         return;
-    Session session(target_);
-    QPainter* p = session.Painter();
-    if (!p)
-        return;
-    p->setRenderHint(QPainter::Antialiasing, Antialiased);
-    ApplyClip(*p);
-    ApplyPen(*p);
-    ApplyBrush(*p);
-    p->drawRoundedRect(OutlineRect(area), std::abs(cornerWidth) / 2.0, std::abs(cornerHeight) / 2.0,
-                       Qt::AbsoluteSize);
+    PaintShape([&](QPainter& p) {
+        p.drawRoundedRect(OutlineRect(area), std::abs(cornerWidth) / 2.0, std::abs(cornerHeight) / 2.0,
+                          Qt::AbsoluteSize);
+    });
 }
 
 void Canvas::Polygon(const QVector<QPoint>& points)
 {
     if (points.size() < 2)
         return;
-    Session session(target_);
-    QPainter* p = session.Painter();
-    if (!p)
-        return;
-    p->setRenderHint(QPainter::Antialiasing, Antialiased);
-    ApplyClip(*p);
-    ApplyPen(*p);
-    ApplyBrush(*p);
-    p->drawPolygon(points.constData(), static_cast<int>(points.size()), Qt::OddEvenFill);
+    PaintShape([&](QPainter& p) {
+        p.drawPolygon(points.constData(), static_cast<int>(points.size()), Qt::OddEvenFill);
+    });
 }
 
 void Canvas::FillRect(const QRect& rect)
@@ -246,15 +239,7 @@ void Canvas::FillRect(const QRect& rect)
 
 void Canvas::DrawPath(const QPainterPath& path)
 {
-    Session session(target_);
-    QPainter* p = session.Painter();
-    if (!p)
-        return;
-    p->setRenderHint(QPainter::Antialiasing, Antialiased);
-    ApplyClip(*p);
-    ApplyPen(*p);
-    ApplyBrush(*p);
-    p->drawPath(path);
+    PaintShape([&](QPainter& p) { p.drawPath(path); });
 }
 
 void Canvas::SetClipRegion(const QRegion& region)

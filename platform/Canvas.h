@@ -20,6 +20,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 
 class QPainter;
@@ -112,6 +113,9 @@ private:
     void ApplyPen(QPainter& painter) const;
     void ApplyBrush(QPainter& painter) const;
     void ApplyClip(QPainter& painter) const;
+    // Draws a shape with the pen and the brush, antialiased as set, within
+    // the clip.
+    void PaintShape(const std::function<void(QPainter&)>& draw);
 
     Bitmap& target_;
     QPoint penPos_;
