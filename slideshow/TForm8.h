@@ -397,6 +397,10 @@ public:
                  int audioCodec);
     void MakeMp4(const QString& fileName, int width, int height, int fps, int videoBitRate, int audioBitRate,
                  int sampleRate);
+    // Asks for the file and the options (the page's size and rate, the given
+    // bit rates in kbit/s) and makes the video with MakeMp4.
+    void ChooseAndMakeMp4(const QString& filter, const QString& ext, TVideoOptionsKind kind, int videoKbps,
+                          int audioKbps);
     void MakeWMV(const QString& fileName);
     void MakeFLV(const QString& fileName);
     void ComboBox1Click();

@@ -932,33 +932,29 @@ void TForm8::N3GP1Click()
 
 void TForm8::MP41Click()
 {
-    const QString fileName = ChooseVideoFile(QStringLiteral("MP4 Video (*.mp4)|*.mp4"), QStringLiteral(".mp4"));
-    if (fileName.isEmpty())
-        return;
-    TVideoFileOptions options;
-    options.Width = SpinEdit3->value();
-    options.Height = SpinEdit4->value();
-    options.Fps = SpinEdit5->value();
-    options.VideoKbps = 1024;
-    options.AudioKbps = 128;
-    if (!ChooseVideoOptions || !ChooseVideoOptions(TVideoOptionsKind::Mp4, options))
-        return;
-    MakeMp4(fileName, options.Width, options.Height, options.Fps, options.VideoKbps * 1000,
-            ClampInt(DelphiRound(static_cast<long double>(options.AudioKbps) * 1000)), options.SampleRate);
+    ChooseAndMakeMp4(QStringLiteral("MP4 Video (*.mp4)|*.mp4"), QStringLiteral(".mp4"), TVideoOptionsKind::Mp4, 1024,
+                     128);
 }
 
 void TForm8::MPG1Click()
 {
-    const QString fileName = ChooseVideoFile(QStringLiteral("MPG Video (*.mpg)|*.mpg"), QStringLiteral(".mpg"));
+    ChooseAndMakeMp4(QStringLiteral("MPG Video (*.mpg)|*.mpg"), QStringLiteral(".mpg"), TVideoOptionsKind::Mpg, 30720,
+                     160);
+}
+
+void TForm8::ChooseAndMakeMp4(const QString& filter, const QString& ext, TVideoOptionsKind kind, int videoKbps,
+                              int audioKbps)
+{
+    const QString fileName = ChooseVideoFile(filter, ext);
     if (fileName.isEmpty())
         return;
     TVideoFileOptions options;
     options.Width = SpinEdit3->value();
     options.Height = SpinEdit4->value();
     options.Fps = SpinEdit5->value();
-    options.VideoKbps = 30720;
-    options.AudioKbps = 160;
-    if (!ChooseVideoOptions || !ChooseVideoOptions(TVideoOptionsKind::Mpg, options))
+    options.VideoKbps = videoKbps;
+    options.AudioKbps = audioKbps;
+    if (!ChooseVideoOptions || !ChooseVideoOptions(kind, options))
         return;
     MakeMp4(fileName, options.Width, options.Height, options.Fps, options.VideoKbps * 1000,
             ClampInt(DelphiRound(static_cast<long double>(options.AudioKbps) * 1000)), options.SampleRate);
