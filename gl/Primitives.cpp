@@ -7,6 +7,23 @@ TRgba WithAlpha(const TRgba& c, float alpha)
     return {c.R, c.G, c.B, alpha};
 }
 
+// Every colour's opacity, held at most 1.
+template <std::size_t N>
+void SetColorsAlpha(std::array<TRgba, N>& colors, float alpha)
+{
+    for (TRgba& c : colors)
+        c.A = std::min(alpha, 1.0f);
+}
+
+template <std::size_t N>
+float MeanAlpha(const std::array<TRgba, N>& colors)
+{
+    float sum = 0;
+    for (const TRgba& c : colors)
+        sum += c.A;
+    return sum / N;
+}
+
 void SendColor(const TRgba& c, bool material)
 {
     glColor4f(c.R, c.G, c.B, c.A);
@@ -118,22 +135,17 @@ Tkd3DBox::Tkd3DBox(Tkd3DScene* scene)
 
 void Tkd3DBox::SetAlpha(float a)
 {
-    for (TRgba& c : FaceColors)
-        c.A = std::min(a, 1.0f);
+    SetColorsAlpha(FaceColors, a);
 }
 
 void Tkd3DBox::SetColor(float r, float g, float b, float a)
 {
-    for (TRgba& c : FaceColors)
-        c = {r, g, b, a};
+    FaceColors.fill({r, g, b, a});
 }
 
 float Tkd3DBox::GetAlpha() const
 {
-    float sum = 0;
-    for (const TRgba& c : FaceColors)
-        sum += c.A;
-    return sum / 6;
+    return MeanAlpha(FaceColors);
 }
 
 void Tkd3DBox::SetWidth(float w)
@@ -410,22 +422,17 @@ Tkd3DRect::Tkd3DRect(Tkd3DScene* scene)
 
 void Tkd3DRect::SetAlpha(float a)
 {
-    for (TRgba& c : CornerColors)
-        c.A = std::min(a, 1.0f);
+    SetColorsAlpha(CornerColors, a);
 }
 
 void Tkd3DRect::SetColor(float r, float g, float b, float a)
 {
-    for (TRgba& c : CornerColors)
-        c = {r, g, b, a};
+    CornerColors.fill({r, g, b, a});
 }
 
 float Tkd3DRect::GetAlpha() const
 {
-    float sum = 0;
-    for (const TRgba& c : CornerColors)
-        sum += c.A;
-    return sum / 4;
+    return MeanAlpha(CornerColors);
 }
 
 void Tkd3DRect::SetWidth(float w)
