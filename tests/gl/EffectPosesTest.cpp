@@ -8,6 +8,7 @@
 #include "AnimatedPrimitives.h"
 #include "EffectIdBands.h"
 #include "EffectPose.h"
+#include "EngineTestSupport.h"
 #include "EffectTable.h"
 #include "MergingEffects.h"
 #include "MotionEffects.h"
@@ -22,25 +23,10 @@
 
 namespace {
 
-constexpr float W = 20;
-constexpr float H = 15;
-constexpr TTexRect Rest{0, 0.75f, 0.9375f, 0};  // left, top, right, bottom
+constexpr float W = RestPlaneWidth;
+constexpr float H = RestPlaneHeight;
+constexpr TTexRect Rest = RestPlaneTex;
 constexpr float Tolerance = 1e-4f;
-
-void PutAtRest(Tqz3DRect& p)
-{
-    p.BaseWidth = W;
-    p.BaseHeight = H;
-    p.BaseTexRect = Rest;
-    p.X = p.Y = p.Z = 0;
-    p.AngleX = p.AngleY = p.AngleZ = 0;
-    p.SetWidth(W);
-    p.SetHeight(H);
-    p.TexRect = Rest;
-    p.FrameRects.assign(1, Rest);
-    p.SetColor(1, 1, 1, 1);
-    p.Visible = true;
-}
 
 // A display plane in a scene without a target, with every family registered
 // on one store.
@@ -50,7 +36,7 @@ struct Rig {
         RegisterMotionEffects(dispatcher, store);
         RegisterShapeEffects(dispatcher, store);
         RegisterMergingEffects(dispatcher, store);
-        PutAtRest(plane);
+        PutPlaneAtRest(plane);
     }
 
     // One frame at progress p of a 1000 ms window from 5000.

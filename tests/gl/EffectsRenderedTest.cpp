@@ -45,20 +45,8 @@ constexpr Bgr ClearBgr{191, 128, 64};  // as read back
 const QByteArray& QuarteredPhoto()
 {
     static const QByteArray bytes = [] {
-        constexpr int w = 64;
-        constexpr int h = 48;
-        Bitmap b(w, h, PixelFormat::pf24bit);
-        for (int y = 0; y < h; ++y) {
-            std::uint8_t* row = b.ScanLine(y);
-            for (int x = 0; x < w; ++x) {
-                const Bgr c = y < h / 2 ? (x < w / 2 ? Red : Green) : (x < w / 2 ? Blue : White);
-                row[x * 3 + 0] = static_cast<std::uint8_t>(c.B);
-                row[x * 3 + 1] = static_cast<std::uint8_t>(c.G);
-                row[x * 3 + 2] = static_cast<std::uint8_t>(c.R);
-            }
-        }
         JpegImage jpeg;
-        EXPECT_TRUE(jpeg.Encode(b, 95));
+        EXPECT_TRUE(jpeg.Encode(QuadrantsBitmap(64, 48), 95));
         return jpeg.Bytes();
     }();
     return bytes;

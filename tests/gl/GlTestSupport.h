@@ -40,6 +40,24 @@ constexpr Bgr Blue{255, 0, 0};
 constexpr Bgr White{255, 255, 255};
 constexpr Bgr Black{0, 0, 0};
 
+// A 24-bit picture of four coloured quarters: red top left, green top right,
+// blue bottom left, white bottom right, so that a picture turned, mirrored or
+// cut wrongly shows.
+inline Bitmap QuadrantsBitmap(int w, int h)
+{
+    Bitmap b(w, h, PixelFormat::pf24bit);
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* row = b.ScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const Bgr c = y < h / 2 ? (x < w / 2 ? Red : Green) : (x < w / 2 ? Blue : White);
+            row[x * 3 + 0] = static_cast<std::uint8_t>(c.B);
+            row[x * 3 + 1] = static_cast<std::uint8_t>(c.G);
+            row[x * 3 + 2] = static_cast<std::uint8_t>(c.R);
+        }
+    }
+    return b;
+}
+
 // A JPEG of one colour, for photos whose pixels the tests probe.
 inline QByteArray SolidColorJpeg(int w, int h, Bgr c)
 {

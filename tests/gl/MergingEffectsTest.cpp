@@ -5,8 +5,7 @@
 // no target and only holds the planes); then a few frames rendered on a
 // 160 x 120 offscreen target with a frozen clock.
 #include "EffectPose.h"
-#include "EglOffscreenTarget.h"
-#include "GlTestSupport.h"
+#include "EngineTestSupport.h"
 #include "JpegImage.h"
 #include "MergingEffects.h"
 #include "MotionEffects.h"
@@ -134,28 +133,13 @@ std::vector<PieceWant> PiecesFor(const Expected& e)
             {5, -3.75f, d[2].X, d[2].Y, 10, 7.5f, {MidU, MidV, 0.9375f, 0}, s[2]}};
 }
 
-void PutAtRest(Tqz3DRect& p)
-{
-    p.BaseWidth = 20;
-    p.BaseHeight = 15;
-    p.BaseTexRect = TTexRect{0, 0.75f, 0.9375f, 0};
-    p.X = p.Y = p.Z = 0;
-    p.AngleX = p.AngleY = p.AngleZ = 0;
-    p.SetWidth(p.BaseWidth);
-    p.SetHeight(p.BaseHeight);
-    p.TexRect = p.BaseTexRect;
-    p.FrameRects.assign(1, p.BaseTexRect);
-    p.SetColor(1, 1, 1, 1);
-    p.Visible = true;
-}
-
 class MergingPlane : public ::testing::Test {
 protected:
     void SetUp() override
     {
         RegisterMotionEffects(dispatcher, store);
         RegisterMergingEffects(dispatcher, store);
-        PutAtRest(plane);
+        PutPlaneAtRest(plane);
         plane.TextureId = 7;
         plane.FrameTextures.assign(1, 7);
     }
@@ -188,7 +172,7 @@ TEST_F(MergingPlane, EveryIdGivesItsPiecesAtTheQuarterPoints)
         const std::vector<PieceWant> want = PiecesFor(e);
         for (const bool hide : {false, true}) {
             for (const double p : DuringEffect) {
-                PutAtRest(plane);
+                PutPlaneAtRest(plane);
                 plane.AngleX = 3;
                 plane.AngleY = 4;
                 plane.AngleZ = 5;
@@ -249,7 +233,7 @@ TEST_F(MergingPlane, EndOfEachPhase)
     for (int id = 410; id <= 555; ++id) {
         const Expected e = ExpectedFor(id);
         // A show ends with the whole photo at rest, opaque, and no piece.
-        PutAtRest(plane);
+        PutPlaneAtRest(plane);
         plane.X = 2;
         Run(id, 0.4, false);
         ASSERT_EQ(Run(id, 1, false), TPicEffectResult::Done) << id;
@@ -273,7 +257,7 @@ TEST_F(MergingPlane, EndOfEachPhase)
         EXPECT_EQ(Pool(plane).VisibleCount(), 0) << id;
 
         // A hide ends with nothing at all; the plane's opacity is left alone.
-        PutAtRest(plane);
+        PutPlaneAtRest(plane);
         Run(id, 0.5, true);
         Run(id, 1, true);
         EXPECT_FALSE(plane.Visible) << id;
@@ -290,8 +274,8 @@ TEST_F(MergingPlane, HideRetracesTheShowBackwards)
     for (int id = 410; id <= 555; ++id) {
         const Expected e = ExpectedFor(id);
         for (const double p : {0.25, 0.5, 0.75}) {
-            PutAtRest(plane);
-            PutAtRest(other);
+            PutPlaneAtRest(plane);
+            PutPlaneAtRest(other);
             Run(id, p, false, plane);
             Run(id, 1 - p, true, other);
             for (int i = 0; i < e.Pieces; ++i) {
@@ -328,7 +312,7 @@ TEST_F(MergingPlane, ExamplesOfTheEffects)
     }
 
     // 417: halves turning in opposite senses about X, opaque.
-    PutAtRest(plane);
+    PutPlaneAtRest(plane);
     Run(417, 0.5, false);
     EXPECT_FLOAT_EQ(pool.Pieces[MergingUpperHalf].AngleX, -90);
     EXPECT_FLOAT_EQ(pool.Pieces[MergingLowerHalf].AngleX, 90);
@@ -342,7 +326,7 @@ TEST_F(MergingPlane, ExamplesOfTheEffects)
     EXPECT_FALSE(PiecePlane(plane, MergingBottomRight)->Visible);
 
     // 410: halves about X with fade; invisible on the first frame of a show.
-    PutAtRest(plane);
+    PutPlaneAtRest(plane);
     Run(410, 0, false);
     EXPECT_EQ(pool.VisibleCount(), 0);
     EXPECT_FLOAT_EQ(pool.Pieces[MergingUpperHalf].AngleX, -180);
@@ -350,7 +334,7 @@ TEST_F(MergingPlane, ExamplesOfTheEffects)
 
     // 555: second pinwheel, exchanged turns about all axes, opaque: the
     // pieces are there at once, fully displaced.
-    PutAtRest(plane);
+    PutPlaneAtRest(plane);
     Run(555, 0, false);
     EXPECT_EQ(pool.VisibleCount(), 4);
     EXPECT_FLOAT_EQ(pool.Pieces[MergingTopLeft].X, -5);
@@ -362,7 +346,7 @@ TEST_F(MergingPlane, ExamplesOfTheEffects)
 
     // A hide without fade stays opaque until the photo and the pieces vanish
     // together.
-    PutAtRest(plane);
+    PutPlaneAtRest(plane);
     Run(555, 0.9, true);
     EXPECT_EQ(pool.VisibleCount(), 4);
     EXPECT_FLOAT_EQ(pool.Pieces[MergingTopLeft].Alpha, 1);
@@ -371,12 +355,12 @@ TEST_F(MergingPlane, ExamplesOfTheEffects)
     EXPECT_FALSE(plane.Visible);
 
     // The halves ride on the plane's X; the quarters only on its edges.
-    PutAtRest(plane);
+    PutPlaneAtRest(plane);
     plane.X = 6;
     Run(417, 0.5, false);
     EXPECT_FLOAT_EQ(pool.Pieces[MergingUpperHalf].X, 6 - 35);
     EXPECT_FLOAT_EQ(pool.Pieces[MergingUpperHalf].Y, 3.75f);
-    PutAtRest(plane);
+    PutPlaneAtRest(plane);
     plane.X = 6;
     Run(468, 0.5, false);
     EXPECT_FLOAT_EQ(pool.Pieces[MergingTopLeft].X, -5 - 17.5f);
@@ -425,7 +409,7 @@ TEST_F(MergingPlane, LayoutIsKeptWhileItIsTheRoutinesOwn)
 TEST_F(MergingPlane, EachDisplayPlaneKeepsItsOwnPieces)
 {
     Tqz3DRect second(&scene);
-    PutAtRest(second);
+    PutPlaneAtRest(second);
     second.TextureId = 8;
     second.FrameTextures.assign(1, 8);
     // The new photo comes in as quarters while the old one leaves as halves,
@@ -490,32 +474,7 @@ TEST_F(MergingPlane, PiecePlanesAreMadeOnceAndRemadeWhenGone)
 
 namespace {
 
-constexpr int FrameW = 160;
-constexpr int FrameH = 120;
-
-class MergingRendered : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(target.IsValid()) << target.ErrorText.toStdString();
-        clock.Freeze(1000);
-        ASSERT_TRUE(engine.InitRender(target)) << engine.ErrorText.toStdString();
-    }
-
-    Bitmap RenderAt(std::int32_t ms)
-    {
-        clock.Freeze(ms);
-        Bitmap frame;
-        bool read = false;
-        engine.RenderFrame([&] { read = target.ReadFrameBGR(frame); });
-        EXPECT_TRUE(read) << target.ErrorText.toStdString();
-        return frame;
-    }
-
-    EglOffscreenTarget target{FrameW, FrameH};
-    TqzPlayClock clock;
-    TqzSlideClass engine{&clock};
-};
+using MergingRendered = EngineTest;
 
 } // namespace
 

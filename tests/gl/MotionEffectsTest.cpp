@@ -3,8 +3,7 @@
 // pieces each display plane keeps apart from the other's, and a few frames
 // rendered on a 160 x 120 offscreen target with a frozen clock.
 #include "EffectPose.h"
-#include "EglOffscreenTarget.h"
-#include "GlTestSupport.h"
+#include "EngineTestSupport.h"
 #include "JpegImage.h"
 #include "MotionEffects.h"
 #include "qzSlideClass.h"
@@ -110,21 +109,7 @@ protected:
     void SetUp() override
     {
         RegisterMotionEffects(dispatcher, store);
-        PutAtRest(plane);
-    }
-
-    static void PutAtRest(Tqz3DRect& p)
-    {
-        p.BaseWidth = 20;
-        p.BaseHeight = 15;
-        p.BaseTexRect = TTexRect{0, 0.75f, 0.9375f, 0};
-        p.X = p.Y = p.Z = 0;
-        p.AngleX = p.AngleY = p.AngleZ = 0;
-        p.SetWidth(p.BaseWidth);
-        p.SetHeight(p.BaseHeight);
-        p.TexRect = p.BaseTexRect;
-        p.SetColor(1, 1, 1, 1);
-        p.Visible = true;
+        PutPlaneAtRest(plane);
     }
 
     // Runs id at progress p of a 1000 ms window from 5000.
@@ -169,7 +154,7 @@ TEST_F(MotionPlane, EveryIdGivesItsPoseAtTheQuarterPoints)
         const Expected e = ExpectedFor(id);
         for (const bool hide : {false, true}) {
             for (const double p : Progress) {
-                PutAtRest(plane);
+                PutPlaneAtRest(plane);
                 ASSERT_EQ(Run(id, p, hide), TPicEffectResult::Done) << id;
                 const double q = hide ? p : 1 - p;
                 const std::string where = "id " + std::to_string(id) + (hide ? " hide" : " show") + " p "
@@ -203,7 +188,7 @@ TEST_F(MotionPlane, ShowEndsAtRestOpaqueWithNoPieceShowing)
         state.Pool.Count = 4;
         for (int i = 0; i < 4; ++i)
             SetPoseAlpha(state.Pool.Pieces[static_cast<std::size_t>(i)], 1);
-        PutAtRest(plane);
+        PutPlaneAtRest(plane);
         Run(id, 0.3, false);
         // Past the end the show holds the rest pose.
         ASSERT_EQ(dispatcher.RunPicEffect(id, 5000, 7000, 6000, &plane, false), TPicEffectResult::Done);
@@ -227,8 +212,8 @@ TEST_F(MotionPlane, HideRetracesTheShowBackwards)
     for (int id = 0; id < 170; ++id) {
         const Expected e = ExpectedFor(id);
         for (const double p : Progress) {
-            PutAtRest(plane);
-            PutAtRest(other);
+            PutPlaneAtRest(plane);
+            PutPlaneAtRest(other);
             Run(id, p, false, plane);
             Run(id, 1 - p, true, other);
             const PoseSnapshot s = Snap(plane);
@@ -254,7 +239,7 @@ TEST_F(MotionPlane, LeavesUnanimatedFieldsAsTheyWere)
 {
     for (int id = 0; id < 170; ++id) {
         const Expected e = ExpectedFor(id);
-        PutAtRest(plane);
+        PutPlaneAtRest(plane);
         plane.X = 1.5f;
         plane.Y = 2.5f;
         plane.Z = 3.5f;
@@ -274,7 +259,7 @@ TEST_F(MotionPlane, LeavesUnanimatedFieldsAsTheyWere)
 TEST_F(MotionPlane, IdsOutsideTheMotionsAreNotTouched)
 {
     for (const int id : {-1, 170, 171, 297, 409, 410, 555, 556, 1000}) {
-        PutAtRest(plane);
+        PutPlaneAtRest(plane);
         plane.X = 4;
         plane.SetAlpha(0.4f);
         const PoseSnapshot before = Snap(plane);
@@ -304,11 +289,11 @@ TEST_F(MotionPlane, ExamplesOfTheEffects)
     EXPECT_FLOAT_EQ(plane.GetAlpha(), 0.25f);
 
     // Fading in from the left and out the same way.
-    PutAtRest(plane);
+    PutPlaneAtRest(plane);
     Run(19, 0.5, false);
     EXPECT_FLOAT_EQ(plane.X, -35);
     EXPECT_FLOAT_EQ(plane.GetAlpha(), 0.5f);
-    PutAtRest(plane);
+    PutPlaneAtRest(plane);
     Run(19, 0.5, true);
     EXPECT_FLOAT_EQ(plane.X, -35);
     EXPECT_FLOAT_EQ(plane.GetAlpha(), 0.5f);
@@ -318,14 +303,14 @@ TEST_F(MotionPlane, ExamplesOfTheEffects)
     EXPECT_FALSE(plane.Visible);
 
     // From in front and from behind.
-    PutAtRest(plane);
+    PutPlaneAtRest(plane);
     Run(2, 0, false);
     EXPECT_FLOAT_EQ(plane.Z, 25);
     Run(1, 0, false);
     EXPECT_FLOAT_EQ(plane.Z, -50);
 
     // Turning about X and Y from the depth, invisible on its first frame.
-    PutAtRest(plane);
+    PutPlaneAtRest(plane);
     plane.AngleZ = 5;
     Run(30, 0, false);
     EXPECT_FLOAT_EQ(plane.Z, -50);
@@ -336,12 +321,12 @@ TEST_F(MotionPlane, ExamplesOfTheEffects)
     EXPECT_FALSE(plane.Visible);
 
     // Opaque flights: one vanishes when its hide ends, the other stays.
-    PutAtRest(plane);
+    PutPlaneAtRest(plane);
     Run(90, 1, true);
     EXPECT_FLOAT_EQ(plane.Z, -50);
     EXPECT_FLOAT_EQ(plane.GetAlpha(), 0);
     EXPECT_FALSE(plane.Visible);
-    PutAtRest(plane);
+    PutPlaneAtRest(plane);
     Run(93, 1, true);
     EXPECT_FLOAT_EQ(plane.Y, 80);
     EXPECT_FLOAT_EQ(plane.Z, -48);
@@ -350,7 +335,7 @@ TEST_F(MotionPlane, ExamplesOfTheEffects)
 
     // An opaque turn stays opaque all the way.
     for (const double p : Progress) {
-        PutAtRest(plane);
+        PutPlaneAtRest(plane);
         Run(107, p, false);
         EXPECT_FLOAT_EQ(plane.GetAlpha(), 1) << p;
         EXPECT_TRUE(plane.Visible) << p;
@@ -360,7 +345,7 @@ TEST_F(MotionPlane, ExamplesOfTheEffects)
     EXPECT_FLOAT_EQ(plane.AngleX, -90);
 
     // An opaque show is visible on its first frame, displaced.
-    PutAtRest(plane);
+    PutPlaneAtRest(plane);
     Run(99, 0, false);
     EXPECT_FLOAT_EQ(plane.X, -70);
     EXPECT_TRUE(plane.Visible);
@@ -381,7 +366,7 @@ TEST_F(MotionPlane, WindowOfNoLengthIsCompleteAtOnce)
 TEST_F(MotionPlane, EachDisplayPlaneKeepsItsOwnPieces)
 {
     Tqz3DRect second(&scene);
-    PutAtRest(second);
+    PutPlaneAtRest(second);
     Tqz3DRect pieceOfFirst(&scene);
     Tqz3DRect pieceOfSecond(&scene);
     pieceOfFirst.Key = pieceOfSecond.Key = EffectPieceKey;
@@ -475,41 +460,16 @@ TEST(EffectPose, ReadsAndWritesThePlane)
 
 namespace {
 
-constexpr int FrameW = 160;
-constexpr int FrameH = 120;
 // A layer 50 units high on 120 pixels.
 constexpr double PixelsPerUnit = 120.0 / 50.0;
 
-class MotionRendered : public ::testing::Test {
+class MotionRendered : public EngineTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(target.IsValid()) << target.ErrorText.toStdString();
-        clock.Freeze(1000);
-        ASSERT_TRUE(engine.InitRender(target)) << engine.ErrorText.toStdString();
+        EngineTest::SetUp();
         RegisterMotionEffects(engine.PicEffects);
     }
-
-    void ShowRed(int showEffect, int hideEffect)
-    {
-        ASSERT_TRUE(engine.PreparePic(SolidColorJpeg(80, 60, Bgr{0, 0, 255}))) << engine.ErrorText.toStdString();
-        ASSERT_TRUE(engine.UploadPic()) << engine.ErrorText.toStdString();
-        ASSERT_TRUE(engine.ShowNextPic(showEffect, hideEffect, 1000, 2000, 3000, 4000, 1, 1000, 0, 1));
-    }
-
-    Bitmap RenderAt(std::int32_t ms)
-    {
-        clock.Freeze(ms);
-        Bitmap frame;
-        bool read = false;
-        engine.RenderFrame([&] { read = target.ReadFrameBGR(frame); });
-        EXPECT_TRUE(read) << target.ErrorText.toStdString();
-        return frame;
-    }
-
-    EglOffscreenTarget target{FrameW, FrameH};
-    TqzPlayClock clock;
-    TqzSlideClass engine{&clock};
 };
 
 } // namespace

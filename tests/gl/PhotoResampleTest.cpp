@@ -30,21 +30,6 @@ int GreyAt(const Bitmap& b, int x, int y)
 }
 
 // Top-left red, top-right green, bottom-left blue, bottom-right white.
-Bitmap Quadrants24(int w, int h)
-{
-    Bitmap b(w, h, PixelFormat::pf24bit);
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* row = b.ScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            const Bgr c = y < h / 2 ? (x < w / 2 ? Red : Green) : (x < w / 2 ? Blue : White);
-            row[x * 3] = static_cast<std::uint8_t>(c.B);
-            row[x * 3 + 1] = static_cast<std::uint8_t>(c.G);
-            row[x * 3 + 2] = static_cast<std::uint8_t>(c.R);
-        }
-    }
-    return b;
-}
-
 } // namespace
 
 TEST(PhotoResample, HalvingAveragesEachBlock)
@@ -156,7 +141,7 @@ TEST(PhotoTexture, SideIsAPowerOfTwoCappedByTheArea)
 
 TEST(PhotoTexture, SmallPhotoIsCopiedIntoTheCorner)
 {
-    const Bitmap photo = Quadrants24(300, 200);
+    const Bitmap photo = QuadrantsBitmap(300, 200);
     Bitmap texture;
     TPhotoTextureFit fit;
     ASSERT_TRUE(FitPhotoToTexture(photo, 700, 525, 8192, false, texture, fit));
@@ -185,7 +170,7 @@ TEST(PhotoTexture, SmallPhotoIsCopiedIntoTheCorner)
 
 TEST(PhotoTexture, LargePhotoIsScaledToTheTextureSide)
 {
-    const Bitmap photo = Quadrants24(3000, 2000);
+    const Bitmap photo = QuadrantsBitmap(3000, 2000);
     Bitmap texture;
     TPhotoTextureFit fit;
     ASSERT_TRUE(FitPhotoToTexture(photo, 700, 525, 8192, false, texture, fit));
@@ -200,7 +185,7 @@ TEST(PhotoTexture, LargePhotoIsScaledToTheTextureSide)
     EXPECT_TRUE(PixelNear(texture, 500, 700, Black, 0));
 
     // Taller than wide: the height fills the texture.
-    const Bitmap tall = Quadrants24(1000, 3000);
+    const Bitmap tall = QuadrantsBitmap(1000, 3000);
     ASSERT_TRUE(FitPhotoToTexture(tall, 4000, 4000, 8192, false, texture, fit));
     EXPECT_EQ(fit.TexWidth, 1024);
     EXPECT_EQ(fit.TexHeight, 4096);

@@ -47,24 +47,6 @@ Bitmap Solid(int w, int h, TColor color, PixelFormat format = PixelFormat::pf24b
 }
 
 // Top-left red, top-right green, bottom-left blue, bottom-right white.
-Bitmap Quadrants(int side)
-{
-    Bitmap b(side, side, PixelFormat::pf24bit);
-    for (int y = 0; y < side; ++y) {
-        std::uint8_t* row = b.ScanLine(y);
-        for (int x = 0; x < side; ++x) {
-            const bool top = y < side / 2;
-            const bool left = x < side / 2;
-            const TColor c = top ? (left ? RgbColor(255, 0, 0) : RgbColor(0, 255, 0))
-                                 : (left ? RgbColor(0, 0, 255) : RgbColor(255, 255, 255));
-            row[x * 3 + 0] = static_cast<std::uint8_t>((c >> 16) & 0xFF);
-            row[x * 3 + 1] = static_cast<std::uint8_t>((c >> 8) & 0xFF);
-            row[x * 3 + 2] = static_cast<std::uint8_t>(c & 0xFF);
-        }
-    }
-    return b;
-}
-
 class SceneGl : public ::testing::Test {
 protected:
     void SetUp() override
@@ -143,7 +125,7 @@ TEST_F(SceneGl, TexturedRectangleShowsThePictureUpright)
 {
     Tkd3DRect* rect = Plane(4);
     rect->Textured = true;
-    rect->TextureId = MakeTex(Quadrants(64));
+    rect->TextureId = MakeTex(QuadrantsBitmap(64, 64));
     scene.Draw();
     const Bitmap frame = Frame();
     EXPECT_TRUE(PixelNear(frame, PixelX(-1), PixelY(1), Red));

@@ -3,8 +3,7 @@
 // quarter points of a show and a hide, the end states, the examples of the
 // effects, and the halves each display plane keeps apart from the other's.
 #include "EffectPose.h"
-#include "EglOffscreenTarget.h"
-#include "GlTestSupport.h"
+#include "EngineTestSupport.h"
 #include "JpegImage.h"
 #include "ShapeEffects.h"
 #include "qzSlideClass.h"
@@ -19,9 +18,9 @@ namespace {
 
 // --- What each id should do, decoded here from the bands ---
 
-constexpr float W = 20;
-constexpr float H = 15;
-constexpr TTexRect Rest{0, 0.75f, 0.9375f, 0};  // left, top, right, bottom
+constexpr float W = RestPlaneWidth;
+constexpr float H = RestPlaneHeight;
+constexpr TTexRect Rest = RestPlaneTex;
 
 struct Flags {
     int Kind = 0;  // 0..14 in band order
@@ -131,27 +130,12 @@ Halves HalvesFor(int kind, float q)
 
 constexpr std::array<double, 4> Progress{0, 0.25, 0.5, 1};
 
-void PutAtRest(Tqz3DRect& p)
-{
-    p.BaseWidth = W;
-    p.BaseHeight = H;
-    p.BaseTexRect = Rest;
-    p.X = p.Y = p.Z = 0;
-    p.AngleX = p.AngleY = p.AngleZ = 0;
-    p.SetWidth(W);
-    p.SetHeight(H);
-    p.TexRect = Rest;
-    p.FrameRects.assign(1, Rest);
-    p.SetColor(1, 1, 1, 1);
-    p.Visible = true;
-}
-
 class ShapePlane : public ::testing::Test {
 protected:
     void SetUp() override
     {
         RegisterShapeEffects(dispatcher, store);
-        PutAtRest(plane);
+        PutPlaneAtRest(plane);
     }
 
     // Runs id at progress p of a 1000 ms window from 5000.
@@ -198,7 +182,7 @@ TEST_F(ShapePlane, EveryIdGivesItsPoseAtTheQuarterPoints)
         const Flags f = FlagsFor(id);
         for (const bool hide : {false, true}) {
             for (const double p : Progress) {
-                PutAtRest(plane);
+                PutPlaneAtRest(plane);
                 Pool(plane).Reset();
                 const std::string where = Where(id, hide, p);
                 ASSERT_EQ(Run(id, p, hide), TPicEffectResult::Done) << where;
@@ -267,7 +251,7 @@ TEST_F(ShapePlane, EveryIdGivesItsPoseAtTheQuarterPoints)
 TEST_F(ShapePlane, ShowEndsAtRestOpaqueWithNoPieceShowing)
 {
     for (int id = 170; id <= 409; ++id) {
-        PutAtRest(plane);
+        PutPlaneAtRest(plane);
         Pool(plane).Reset();
         Run(id, 0.3, false);
         // Past the end the show holds its end state.
@@ -300,8 +284,8 @@ TEST_F(ShapePlane, HideRetracesTheShowBackwards)
             // The halves' end frames are an end state, not a pose on the path.
             if (f.Kind >= 8 && (p == 0 || p == 1))
                 continue;
-            PutAtRest(plane);
-            PutAtRest(other);
+            PutPlaneAtRest(plane);
+            PutPlaneAtRest(other);
             Run(id, p, false, plane);
             Run(id, 1 - p, true, other);
             const std::string where = Where(id, false, p);
@@ -350,7 +334,7 @@ TEST_F(ShapePlane, ExamplesOfTheEffects)
     EXPECT_FLOAT_EQ(plane.GetAlpha(), 1);
 
     // Spread half way: half the width showing the middle half, unscaled.
-    PutAtRest(plane);
+    PutPlaneAtRest(plane);
     Run(202, 0.5, false);
     EXPECT_FLOAT_EQ(plane.GetWidth(), W / 2);
     EXPECT_FLOAT_EQ(plane.TexRect.Left, Rest.Left + (Rest.Right - Rest.Left) / 4);
@@ -358,7 +342,7 @@ TEST_F(ShapePlane, ExamplesOfTheEffects)
     EXPECT_FLOAT_EQ(plane.GetAlpha(), 0.5f);
 
     // Wiped half open from the left: the left half of the photo in its place.
-    PutAtRest(plane);
+    PutPlaneAtRest(plane);
     Run(234, 0.5, false);
     EXPECT_FLOAT_EQ(plane.Corners[0].X, -W / 2);
     EXPECT_FLOAT_EQ(plane.Corners[1].X, 0);
@@ -366,7 +350,7 @@ TEST_F(ShapePlane, ExamplesOfTheEffects)
     EXPECT_FLOAT_EQ(plane.TexRect.Left, Rest.Left);
 
     // Stretched with fade and a turn about X only: the other angles stay.
-    PutAtRest(plane);
+    PutPlaneAtRest(plane);
     plane.AngleZ = 5;
     Run(171, 0.5, false);
     EXPECT_FLOAT_EQ(plane.AngleX, -90);
@@ -375,7 +359,7 @@ TEST_F(ShapePlane, ExamplesOfTheEffects)
 
     // The halves of 298 come in from 35 units beside their places, unseen
     // on the first frame; at the end the whole plane is back.
-    PutAtRest(plane);
+    PutPlaneAtRest(plane);
     Run(298, 0, false);
     const TEffectPiecePool& pool = Pool(plane);
     EXPECT_FALSE(plane.Visible);
@@ -392,20 +376,20 @@ TEST_F(ShapePlane, ExamplesOfTheEffects)
     EXPECT_EQ(pool.VisibleCount(), 0);
 
     // Mirrored halves turn in opposite senses; the plain ones together.
-    PutAtRest(plane);
+    PutPlaneAtRest(plane);
     Run(316, 0, false);
     EXPECT_FLOAT_EQ(pool.Pieces[0].AngleY, -180);
     EXPECT_FLOAT_EQ(pool.Pieces[1].AngleY, 180);
     Run(316, 0.5, false);
     EXPECT_FLOAT_EQ(pool.Pieces[0].AngleY, -90);
     EXPECT_FLOAT_EQ(pool.Pieces[1].AngleY, 90);
-    PutAtRest(plane);
+    PutPlaneAtRest(plane);
     Run(300, 0, false);
     EXPECT_FLOAT_EQ(pool.Pieces[0].AngleY, -180);
     EXPECT_FLOAT_EQ(pool.Pieces[1].AngleY, -180);
 
     // A halves hide ends with nothing showing.
-    PutAtRest(plane);
+    PutPlaneAtRest(plane);
     Run(362, 0.5, true);
     EXPECT_EQ(pool.VisibleCount(), 2);
     Run(362, 1, true);
@@ -419,7 +403,7 @@ TEST_F(ShapePlane, HalvesOfANewPhotoAreCutFromIt)
     Run(298, 0.5, true);
     ASSERT_EQ(Pool(plane).Layout, 71);
     const TTexRect other{0, 0.5f, 0.5f, 0};
-    PutAtRest(plane);
+    PutPlaneAtRest(plane);
     plane.BaseTexRect = other;
     plane.TexRect = other;
     plane.FrameRects.assign(1, other);
@@ -434,7 +418,7 @@ TEST_F(ShapePlane, HalvesOfANewPhotoAreCutFromIt)
 TEST_F(ShapePlane, TwoPlanesKeepTheirOwnHalves)
 {
     Tqz3DRect second(&scene);
-    PutAtRest(second);
+    PutPlaneAtRest(second);
     Tqz3DRect firstLeft(&scene), firstRight(&scene), secondTop(&scene), secondBottom(&scene);
     for (Tqz3DRect* piece : {&firstLeft, &firstRight, &secondTop, &secondBottom})
         piece->Key = EffectPieceKey;
@@ -475,7 +459,7 @@ TEST_F(ShapePlane, TwoPlanesKeepTheirOwnHalves)
 TEST_F(ShapePlane, OtherIdsAreNotTouched)
 {
     for (const int id : {169, 410}) {
-        PutAtRest(plane);
+        PutPlaneAtRest(plane);
         plane.X = 4;
         EXPECT_EQ(Run(id, 0.5, false), TPicEffectResult::NotBuilt) << id;
         EXPECT_FLOAT_EQ(plane.X, 4) << id;
@@ -495,19 +479,7 @@ TEST_F(ShapePlane, OtherIdsAreNotTouched)
 
 namespace {
 
-class ShapeEngine : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(target.IsValid()) << target.ErrorText.toStdString();
-        clock.Freeze(1000);
-        ASSERT_TRUE(engine.InitRender(target)) << engine.ErrorText.toStdString();
-    }
-
-    EglOffscreenTarget target{160, 120};
-    TqzPlayClock clock;
-    TqzSlideClass engine{&clock};
-};
+using ShapeEngine = EngineTest;
 
 } // namespace
 
@@ -516,8 +488,8 @@ TEST_F(ShapeEngine, EachDisplayPlaneDrawsItsHalvesOnItsOwnPieces)
     Tqz3DRect* first = engine.PhotoSlots[0];
     Tqz3DRect* second = engine.PhotoSlots[1];
     ASSERT_TRUE(first && second);
-    PutAtRest(*first);
-    PutAtRest(*second);
+    PutPlaneAtRest(*first);
+    PutPlaneAtRest(*second);
     first->TextureId = 11;
     second->TextureId = 12;
 
@@ -561,8 +533,8 @@ TEST_F(ShapeEngine, PieceEffectsOfTheTwoSlotsNeverShareTheirPieces)
     Tqz3DRect* first = engine.PhotoSlots[0];
     Tqz3DRect* second = engine.PhotoSlots[1];
     ASSERT_TRUE(first && second);
-    PutAtRest(*first);
-    PutAtRest(*second);
+    PutPlaneAtRest(*first);
+    PutPlaneAtRest(*second);
     first->TextureId = 11;
     second->TextureId = 12;
 
@@ -601,7 +573,7 @@ TEST_F(ShapeEngine, PieceEffectsOfTheTwoSlotsNeverShareTheirPieces)
 
 TEST_F(ShapeEngine, PiecesAreMadeAgainAfterTheEngineIsBoundAgain)
 {
-    PutAtRest(*engine.PhotoSlots[0]);
+    PutPlaneAtRest(*engine.PhotoSlots[0]);
     ASSERT_EQ(engine.RunPicEffect(298, 0, 500, 1000, engine.PhotoSlots[0], false), TPicEffectResult::Done);
     ASSERT_NE(engine.EffectParts[0], nullptr);
     ASSERT_TRUE(engine.FreeRender());
@@ -610,7 +582,7 @@ TEST_F(ShapeEngine, PiecesAreMadeAgainAfterTheEngineIsBoundAgain)
     EXPECT_EQ(engine.EffectParts[0], nullptr);
 
     Tqz3DRect* plane = engine.PhotoSlots[0];
-    PutAtRest(*plane);
+    PutPlaneAtRest(*plane);
     plane->TextureId = 21;
     ASSERT_EQ(engine.RunPicEffect(298, 0, 500, 1000, plane, false), TPicEffectResult::Done);
     ASSERT_NE(engine.EffectParts[0], nullptr);
@@ -626,24 +598,9 @@ namespace {
 
 } // namespace
 
-class ShapeRendered : public ShapeEngine {
+class ShapeRendered : public EngineTest {
 protected:
-    void ShowRed(int effect)
-    {
-        ASSERT_TRUE(engine.PreparePic(SolidColorJpeg(80, 60, Bgr{0, 0, 255}))) << engine.ErrorText.toStdString();
-        ASSERT_TRUE(engine.UploadPic()) << engine.ErrorText.toStdString();
-        ASSERT_TRUE(engine.ShowNextPic(effect, effect, 1000, 2000, 3000, 4000, 1, 1000, 0, 1));
-    }
-
-    Bitmap RenderAt(std::int32_t ms)
-    {
-        clock.Freeze(ms);
-        Bitmap frame;
-        bool read = false;
-        engine.RenderFrame([&] { read = target.ReadFrameBGR(frame); });
-        EXPECT_TRUE(read) << target.ErrorText.toStdString();
-        return frame;
-    }
+    void ShowRed(int effect) { EngineTest::ShowRed(effect, effect); }
 };
 
 TEST_F(ShapeRendered, WipeShowsTheLeftHalfHalfWay)

@@ -3,10 +3,8 @@
 // back top row first, the layers' depths and pixel mappings, the frame
 // callback, the background drift and style step, stereo passes, the texture
 // quality and the small utilities.
-#include "EglOffscreenTarget.h"
+#include "EngineTestSupport.h"
 #include "Folders.h"
-#include "GlTestSupport.h"
-#include "qzSlideClass.h"
 
 #include <QFile>
 
@@ -20,25 +18,8 @@
 
 namespace {
 
-constexpr int FrameW = 160;
-constexpr int FrameH = 120;
-
-Bitmap Quadrants(int side)
-{
-    Bitmap b(side, side, PixelFormat::pf24bit);
-    for (int y = 0; y < side; ++y) {
-        std::uint8_t* row = b.ScanLine(y);
-        for (int x = 0; x < side; ++x) {
-            const bool top = y < side / 2;
-            const bool left = x < side / 2;
-            const Bgr c = top ? (left ? Red : Green) : (left ? Blue : White);
-            row[x * 3 + 0] = static_cast<std::uint8_t>(c.B);
-            row[x * 3 + 1] = static_cast<std::uint8_t>(c.G);
-            row[x * 3 + 2] = static_cast<std::uint8_t>(c.R);
-        }
-    }
-    return b;
-}
+constexpr int FrameW = EngineFrameW;
+constexpr int FrameH = EngineFrameH;
 
 // A flat, unlit, untextured plane of the given colour in the layer's own
 // plane; x, y its centre.
@@ -55,32 +36,15 @@ Tkd3DRect* AddPlane(Tkd3DScene& layer, float x, float y, float w, float h, float
     return plane;
 }
 
-class SlideClass : public ::testing::Test {
+// Each test binds the engine itself.
+class SlideClass : public EngineTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(target.IsValid()) << target.ErrorText.toStdString();
-        clock.Freeze(1000);
-    }
+    SlideClass() { bindInSetUp = false; }
 
     void Bind()
     {
         ASSERT_TRUE(engine.InitRender(target)) << engine.ErrorText.toStdString();
     }
-
-    // Renders one frame and reads it back inside the frame callback.
-    Bitmap Render()
-    {
-        Bitmap frame;
-        bool read = false;
-        engine.RenderFrame([&] { read = target.ReadFrameBGR(frame); });
-        EXPECT_TRUE(read) << target.ErrorText.toStdString();
-        return frame;
-    }
-
-    EglOffscreenTarget target{FrameW, FrameH};
-    TqzPlayClock clock;
-    TqzSlideClass engine{&clock};
 };
 
 } // namespace
@@ -209,7 +173,7 @@ TEST_F(SlideClass, ReleaseDeletesTheTexturesOfTheLayers)
     GLuint topTex = 0;
     {
         GlCurrentGuard guard(target);
-        Bitmap picture = Quadrants(64);
+        Bitmap picture = QuadrantsBitmap(64, 64);
         ASSERT_TRUE(engine.PhotoLayer->LoadTextureBitmap(picture));
         ASSERT_TRUE(engine.PhotoLayer->MakeTexture(photoTex, true));
         engine.PhotoSlots[0]->TextureId = photoTex;
@@ -372,7 +336,7 @@ TEST_F(SlideClass, LayersShowTheirDepthInUnitsAndPixelsMapOntoThem)
 TEST_F(SlideClass, PhotoSlotShowsItsTextureUpright)
 {
     Bind();
-    Bitmap picture = Quadrants(64);
+    Bitmap picture = QuadrantsBitmap(64, 64);
     ASSERT_TRUE(engine.PhotoLayer->LoadTextureBitmap(picture));
     GLuint tex = 0;
     {

@@ -1,8 +1,7 @@
 // Smooth text into bitmaps, the alpha blend, the padding to texture sizes,
 // and the title, lyric, karaoke and hover-icon planes drawn on a 160 x 120
 // offscreen target.
-#include "EglOffscreenTarget.h"
-#include "GlTestSupport.h"
+#include "EngineTestSupport.h"
 #include "KaraokeDrawing.h"
 #include "TextPlanes.h"
 #include "qzSlideClass.h"
@@ -440,8 +439,8 @@ TEST(PlacePlane, OutputPixelsToTopLayerUnits)
 // ---------------------------------------------------------------------------
 // The planes on the offscreen target
 
-constexpr int FrameW = 160;
-constexpr int FrameH = 120;
+constexpr int FrameW = EngineFrameW;
+constexpr int FrameH = EngineFrameH;
 
 // Bounding box of the pixels of a frame that are not near black.
 Box InkBox(const Bitmap& frame)
@@ -720,28 +719,7 @@ TEST_F(TextPlanesGl, NoTargetNoPlanes)
 // ---------------------------------------------------------------------------
 // Through the engine
 
-class EnginePlanes : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(target.IsValid()) << target.ErrorText.toStdString();
-        clock.Freeze(1000);
-        ASSERT_TRUE(engine.InitRender(target)) << engine.ErrorText.toStdString();
-    }
-
-    Bitmap Render()
-    {
-        Bitmap frame;
-        bool read = false;
-        engine.RenderFrame([&] { read = target.ReadFrameBGR(frame); });
-        EXPECT_TRUE(read) << target.ErrorText.toStdString();
-        return frame;
-    }
-
-    EglOffscreenTarget target{FrameW, FrameH};
-    TqzPlayClock clock;
-    TqzSlideClass engine{&clock};
-};
+using EnginePlanes = EngineTest;
 
 TEST_F(EnginePlanes, TitleAndKaraokeOnTheTopLayer)
 {
