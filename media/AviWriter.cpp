@@ -1,5 +1,6 @@
 #include "AviWriter.h"
 
+#include "AvText.h"
 #include "DelphiMath.h"
 
 #include <QDir>
@@ -27,18 +28,6 @@ extern "C" {
 
 namespace {
 
-QString AvErrorText(int err)
-{
-    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(err, buf, sizeof buf);
-    return QString::fromLocal8Bit(buf);
-}
-
-QByteArray FileUrl(const QString& fileName)
-{
-    return "file:" + QFile::encodeName(QFileInfo(fileName).absoluteFilePath());
-}
-
 constexpr int MaxFrameSide = 16384;
 
 const AVOutputFormat* AviFormat()
@@ -65,7 +54,7 @@ int OpenSource(const QString& fileName, AVFormatContext** context)
         return AVERROR(ENOENT);
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const QByteArray url = FileUrl(fileName);
+    const QByteArray url = AvFileUrl(fileName);
     const int rc = avformat_open_input(context, url.constData(), nullptr, &options);
     av_dict_free(&options);
     if (rc < 0)
@@ -222,7 +211,7 @@ bool TqzAviClass::CreateAvi(const QString& fileName, int width, int height, int 
     }
     av_reduce(&RateNum, &RateDen, rate, scale, INT_MAX);
 
-    const QByteArray url = FileUrl(fileName);
+    const QByteArray url = AvFileUrl(fileName);
     if (avformat_alloc_output_context2(&Output, AviFormat(), nullptr, url.constData()) < 0 || !Output) {
         Output = nullptr;
         ErrorText = AvErrorText(AVERROR(ENOMEM));
@@ -542,7 +531,7 @@ bool TqzAviClass::SaveAs(const QString& fileName)
     };
 
     do {
-        const QByteArray url = FileUrl(tempName);
+        const QByteArray url = AvFileUrl(tempName);
         if ((rc = avformat_alloc_output_context2(&output, AviFormat(), nullptr, url.constData())) < 0 || !output) {
             output = nullptr;
             fail(rc < 0 ? rc : AVERROR(ENOMEM));

@@ -1,5 +1,6 @@
 #include "MpegWriter.h"
 
+#include "AvText.h"
 #include "DelphiMath.h"
 #include "FFmpegRunner.h"
 
@@ -25,19 +26,6 @@ extern "C" {
 #include <vector>
 
 namespace {
-
-QString AvErrorText(int err)
-{
-    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(err, buf, sizeof buf);
-    return QString::fromLocal8Bit(buf);
-}
-
-// A file name as an FFmpeg URL that can only mean a local file.
-QByteArray FileUrl(const QString& fileName)
-{
-    return "file:" + QFile::encodeName(QFileInfo(fileName).absoluteFilePath());
-}
 
 struct PresetRow {
     int Width;
@@ -434,7 +422,7 @@ void TqzMpegWrite::OpenAudioInput()
     }
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const QByteArray url = FileUrl(AudioFile);
+    const QByteArray url = AvFileUrl(AudioFile);
     const int rc = avformat_open_input(&AudioInput, url.constData(), nullptr, &options);
     av_dict_free(&options);
     if (rc < 0) {
@@ -487,7 +475,7 @@ bool TqzMpegWrite::Open(const QString& fileName)
     ReleaseAll();
     EncoderDrained = false;
 
-    const QByteArray url = FileUrl(fileName);
+    const QByteArray url = AvFileUrl(fileName);
     const char* presetFormat = PresetFormatName(Preset);
     OutputFormat = presetFormat ? av_guess_format(presetFormat, nullptr, nullptr)
                                 : av_guess_format(nullptr, url.constData(), nullptr);

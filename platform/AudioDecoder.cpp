@@ -1,5 +1,6 @@
 #include "AudioDecoder.h"
 
+#include "AvText.h"
 #include "DelphiMath.h"
 
 #include <QFile>
@@ -58,13 +59,6 @@ using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 
-QString AvErrorText(int err)
-{
-    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(err, buf, sizeof buf);
-    return QString::fromLocal8Bit(buf);
-}
-
 // Opens a local file and finds its best audio stream and a decoder for it.
 // The name is always taken as a file: the "file:" prefix and the protocol
 // whitelist keep a name such as "http://..." or "concat:..." from reaching
@@ -77,7 +71,7 @@ bool OpenAudioStream(const QString& fileName, FormatPtr& format, int& streamInde
         error = QStringLiteral("The audio file does not exist");
         return false;
     }
-    const QByteArray url = "file:" + QFile::encodeName(info.absoluteFilePath());
+    const QByteArray url = AvFileUrl(info.absoluteFilePath());
 
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
