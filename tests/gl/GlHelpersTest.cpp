@@ -52,6 +52,18 @@ Bitmap SolidBitmap(int w, int h, TColor color, PixelFormat format = PixelFormat:
     return bitmap;
 }
 
+// Clears the current frame red in its top half and blue in its bottom half.
+void ClearRedOverBlue()
+{
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, FrameH / 2, FrameW, FrameH / 2);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+}
+
 } // namespace
 
 TEST(GlHelpers, CopyBitmapRowsRunsBottomUpAndTight)
@@ -289,13 +301,7 @@ TEST_F(GlHelpersTest, AfterimageShowsTheFrameInTheTopLeftCorner)
 {
     // A frame that is red at the top and blue at the bottom, copied into a
     // 40 x 30 corner picture.
-    glClearColor(0, 0, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, FrameH / 2, FrameW, FrameH / 2);
-    glClearColor(1, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
+    ClearRedOverBlue();
 
     TqzGLRoutines routines(target);
     routines.RenderWidth = FrameW;
@@ -332,14 +338,7 @@ TEST(GlHelpers, AfterimageReadsAMultisampledFrame)
     {
         GlCurrentGuard guard(target);
         target.BindFramebuffer();
-        // Red at the top, blue at the bottom.
-        glClearColor(0, 0, 1, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(0, FrameH / 2, FrameW, FrameH / 2);
-        glClearColor(1, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
+        ClearRedOverBlue();
         TqzGLRoutines routines(target);
         routines.RenderWidth = FrameW;
         routines.RenderHeight = FrameH;
