@@ -1,9 +1,9 @@
-#include "AlbumDialogs.h"
+#include "app/AlbumDialogs.h"
 
-#include "AlbumFile.h"
-#include "AlbumModel.h"
-#include "FormControls.h"
-#include "MessageBox.h"
+#include "app/AlbumFile.h"
+#include "app/AlbumModel.h"
+#include "platform/FormControls.h"
+#include "platform/MessageBox.h"
 
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>

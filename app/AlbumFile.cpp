@@ -1,10 +1,10 @@
-#include "AlbumFile.h"
+#include "app/AlbumFile.h"
 
-#include "AppState.h"
-#include "Folders.h"
-#include "IniFile.h"
-#include "Settings.h"
-#include "TextCodec.h"
+#include "app/AppState.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+#include "app/Settings.h"
+#include "platform/TextCodec.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "AlbumModel.h"
+#include "app/AlbumModel.h"
 
-#include "TextCodec.h"
+#include "platform/TextCodec.h"
 
 #include <cstring>
 #include <utility>

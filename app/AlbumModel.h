@@ -2,8 +2,8 @@
 // The album being edited: its header, its photo table and the few process-wide
 // values around them. Every generator reads these directly; the main window edits
 // them through the functions below. Single user-interface thread.
-#include "DelphiMath.h"
-#include "ShortStr.h"
+#include "platform/DelphiMath.h"
+#include "platform/ShortStr.h"
 
 #include <QByteArray>
 #include <QString>

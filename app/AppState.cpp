@@ -1,4 +1,4 @@
-#include "AppState.h"
+#include "app/AppState.h"
 
 QString SettingsFolder;
 bool UseSoundTip = true;

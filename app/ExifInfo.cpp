@@ -1,7 +1,7 @@
-#include "ExifInfo.h"
+#include "app/ExifInfo.h"
 
-#include "DelphiMath.h"
-#include "TextCodec.h"
+#include "platform/DelphiMath.h"
+#include "platform/TextCodec.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "FileAssociation.h"
+#include "app/FileAssociation.h"
 
-#include "Folders.h"
-#include "IniFile.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
 
 #include <QDir>
 #include <QDirIterator>

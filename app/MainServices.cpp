@@ -1,9 +1,9 @@
-#include "MainServices.h"
+#include "app/MainServices.h"
 
-#include "AppState.h"
-#include "Folders.h"
-#include "Settings.h"
-#include "qzPlayer.h"
+#include "app/AppState.h"
+#include "platform/Folders.h"
+#include "app/Settings.h"
+#include "app/qzPlayer.h"
 
 #include <QFileInfo>
 

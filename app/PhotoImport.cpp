@@ -1,12 +1,12 @@
-#include "PhotoImport.h"
+#include "app/PhotoImport.h"
 
-#include "AlbumModel.h"
-#include "AppState.h"
-#include "ExifInfo.h"
-#include "JpegImage.h"
-#include "PictureRoutines.h"
-#include "Resample.h"
-#include "Settings.h"
+#include "app/AlbumModel.h"
+#include "app/AppState.h"
+#include "app/ExifInfo.h"
+#include "platform/JpegImage.h"
+#include "app/PictureRoutines.h"
+#include "imaging/Resample.h"
+#include "app/Settings.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -2,8 +2,8 @@
 // Every photo enters the album here: picture files, scanned or pasted bitmaps.
 // Whatever the source, a photo is stored as JPEG bytes, optionally scaled down to
 // the size limit, and dated from its EXIF data or its file.
-#include "Bitmap.h"
-#include "DelphiMath.h"
+#include "platform/Bitmap.h"
+#include "platform/DelphiMath.h"
 
 #include <QSize>
 #include <QString>

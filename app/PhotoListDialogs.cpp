@@ -1,6 +1,6 @@
-#include "PhotoListDialogs.h"
+#include "app/PhotoListDialogs.h"
 
-#include "FormControls.h"
+#include "platform/FormControls.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

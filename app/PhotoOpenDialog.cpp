@@ -1,6 +1,6 @@
-#include "PhotoOpenDialog.h"
+#include "app/PhotoOpenDialog.h"
 
-#include "PhotoPreview.h"
+#include "app/PhotoPreview.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

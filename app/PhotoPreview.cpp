@@ -1,8 +1,8 @@
-#include "PhotoPreview.h"
+#include "app/PhotoPreview.h"
 
-#include "JpegImage.h"
-#include "PhotoImport.h"
-#include "Resample.h"
+#include "platform/JpegImage.h"
+#include "app/PhotoImport.h"
+#include "imaging/Resample.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 // Small previews of picture files for the photo-open dialog.
-#include "Bitmap.h"
+#include "platform/Bitmap.h"
 
 #include <QSize>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "PictureRoutines.h"
+#include "app/PictureRoutines.h"
 
-#include "JpegImage.h"
+#include "platform/JpegImage.h"
 
 #include <QFile>
 #include <QImageReader>

@@ -2,7 +2,7 @@
 // Picture services other parts of the program call to learn a picture's size,
 // to load any picture into a 24-bit bitmap and to tell CMYK JPEG photos apart.
 // JPEG pictures are read with JpegImage, other formats through QImageReader.
-#include "Bitmap.h"
+#include "platform/Bitmap.h"
 
 #include <QString>
 

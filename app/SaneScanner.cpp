@@ -1,6 +1,6 @@
-#include "SaneScanner.h"
+#include "app/SaneScanner.h"
 
-#include "JpegImage.h"
+#include "platform/JpegImage.h"
 
 #include <sane/sane.h>
 #include <sane/saneopts.h>

@@ -6,7 +6,7 @@
 // SANE is a process-wide library: the first scanner object that needs it
 // initialises it and the last one destroyed releases it. All calls of one
 // object belong on the thread that made it; only Cancel may come from elsewhere.
-#include "Bitmap.h"
+#include "platform/Bitmap.h"
 
 #include <QList>
 #include <QString>

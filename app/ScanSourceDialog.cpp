@@ -1,4 +1,4 @@
-#include "ScanSourceDialog.h"
+#include "app/ScanSourceDialog.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

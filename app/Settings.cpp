@@ -1,9 +1,9 @@
-#include "Settings.h"
+#include "app/Settings.h"
 
-#include "DelphiStrToInt.h"
-#include "Folders.h"
-#include "IniFile.h"
-#include "Registry.h"
+#include "platform/DelphiStrToInt.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+#include "platform/Registry.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "TForm13.h"
+#include "app/TForm13.h"
 
-#include "FormControls.h"
+#include "platform/FormControls.h"
 
-#include "MainServices.h"
-#include "kdPrint.h"
+#include "app/MainServices.h"
+#include "imaging/kdPrint.h"
 
 #include <QCheckBox>
 #include <QFrame>

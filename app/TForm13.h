@@ -4,8 +4,8 @@
 // position in page pixels, can be centred per axis, and is printed at a chosen
 // scale (printer dots per 96 screen pixels). The caller fills it and keeps the
 // position and scale for the print command.
-#include "Bitmap.h"
-#include "DelphiMath.h"
+#include "platform/Bitmap.h"
+#include "platform/DelphiMath.h"
 
 #include <QDialog>
 #include <QWidget>

@@ -1,18 +1,18 @@
 // The main window's commands on the album file and on the photos it holds:
 // New, Open, Save, Save As, properties, password; adding photos from files,
 // drops and the clipboard; the thumbnails of the photo list.
-#include "TForm1.h"
+#include "app/TForm1.h"
 
-#include "AlbumDialogs.h"
-#include "AlbumFile.h"
-#include "AlbumModel.h"
-#include "AppState.h"
-#include "BalloonTip.h"
-#include "MessageBox.h"
-#include "PhotoImport.h"
-#include "PhotoOpenDialog.h"
-#include "Settings.h"
-#include "kdStatusBar.h"
+#include "app/AlbumDialogs.h"
+#include "app/AlbumFile.h"
+#include "app/AlbumModel.h"
+#include "app/AppState.h"
+#include "app/BalloonTip.h"
+#include "platform/MessageBox.h"
+#include "app/PhotoImport.h"
+#include "app/PhotoOpenDialog.h"
+#include "app/Settings.h"
+#include "app/kdStatusBar.h"
 
 #include <QActionGroup>
 #include <QApplication>

@@ -2,21 +2,21 @@
 // copy, select all, invert selection, refresh, view original, playing a
 // photo's sound, printing and page setup, sending a photo through the
 // picture-message plug-in, help, and the side panel's layout.
-#include "TForm1.h"
+#include "app/TForm1.h"
 
-#include "AlbumFile.h"
-#include "AlbumModel.h"
-#include "AppState.h"
-#include "BalloonTip.h"
-#include "Bitmap.h"
-#include "Folders.h"
-#include "JpegImage.h"
-#include "MessageBox.h"
-#include "Settings.h"
-#include "TForm13.h"
-#include "TForm6.h"
-#include "kdPrint.h"
-#include "qzPlayer.h"
+#include "app/AlbumFile.h"
+#include "app/AlbumModel.h"
+#include "app/AppState.h"
+#include "app/BalloonTip.h"
+#include "platform/Bitmap.h"
+#include "platform/Folders.h"
+#include "platform/JpegImage.h"
+#include "platform/MessageBox.h"
+#include "app/Settings.h"
+#include "app/TForm13.h"
+#include "app/TForm6.h"
+#include "imaging/kdPrint.h"
+#include "app/qzPlayer.h"
 
 #include <QActionGroup>
 #include <QApplication>

@@ -1,11 +1,11 @@
 // The main window's slideshow commands: the slideshow program, the screensaver
 // and the slideshow video, each opening the slideshow wizard in its mode with
 // the album's saved settings.
-#include "TForm1.h"
+#include "app/TForm1.h"
 
-#include "BalloonTip.h"
-#include "MessageBox.h"
-#include "TForm8.h"
+#include "app/BalloonTip.h"
+#include "platform/MessageBox.h"
+#include "slideshow/TForm8.h"
 
 #include <QListWidget>
 #include <QMenu>

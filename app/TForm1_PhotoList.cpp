@@ -2,15 +2,15 @@
 // the order of the photos (commands and dragging), names, photographers,
 // descriptions and shooting times for many photos at once, the list's info
 // tips, photo sounds, writing photos out as JPEG files and the camera plug-in.
-#include "TForm1.h"
+#include "app/TForm1.h"
 
-#include "AlbumModel.h"
-#include "BalloonTip.h"
-#include "Folders.h"
-#include "MessageBox.h"
-#include "PhotoImport.h"
-#include "PhotoListDialogs.h"
-#include "Settings.h"
+#include "app/AlbumModel.h"
+#include "app/BalloonTip.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "app/PhotoImport.h"
+#include "app/PhotoListDialogs.h"
+#include "app/Settings.h"
 
 #include <QAction>
 #include <QApplication>

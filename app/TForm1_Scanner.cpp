@@ -1,14 +1,14 @@
 // The main window's scanner command: pictures from a scanner or a camera
 // become photos of the album, one after another as the device gives them.
-#include "TForm1.h"
+#include "app/TForm1.h"
 
-#include "AlbumModel.h"
-#include "BalloonTip.h"
-#include "MessageBox.h"
-#include "PhotoImport.h"
-#include "SaneScanner.h"
-#include "ScanSourceDialog.h"
-#include "kdStatusBar.h"
+#include "app/AlbumModel.h"
+#include "app/BalloonTip.h"
+#include "platform/MessageBox.h"
+#include "app/PhotoImport.h"
+#include "app/SaneScanner.h"
+#include "app/ScanSourceDialog.h"
+#include "app/kdStatusBar.h"
 
 #include <QAction>
 #include <QCoreApplication>

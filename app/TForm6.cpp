@@ -1,12 +1,12 @@
-#include "TForm6.h"
+#include "app/TForm6.h"
 
-#include "FormControls.h"
+#include "platform/FormControls.h"
 
-#include "AlbumModel.h"
-#include "Bitmap.h"
-#include "DelphiMath.h"
-#include "JpegImage.h"
-#include "Resample.h"
+#include "app/AlbumModel.h"
+#include "platform/Bitmap.h"
+#include "platform/DelphiMath.h"
+#include "platform/JpegImage.h"
+#include "imaging/Resample.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "kdStatusBar.h"
+#include "app/kdStatusBar.h"
 
 #include <QFontMetrics>
 #include <QPainter>

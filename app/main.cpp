@@ -1,5 +1,5 @@
-#include "MessageBox.h"
-#include "TForm1.h"
+#include "platform/MessageBox.h"
+#include "app/TForm1.h"
 
 #include <QApplication>
 #include <QLocale>

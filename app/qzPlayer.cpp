@@ -1,4 +1,4 @@
-#include "qzPlayer.h"
+#include "app/qzPlayer.h"
 
 #include <algorithm>
 #include <limits>

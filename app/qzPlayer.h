@@ -11,8 +11,8 @@
 //  - the stream route (BASS mode): the same decoder, but the time format
 //    cannot be set and the playback frequency can.
 // Without an output device files still open and measure; Play fails.
-#include "AudioDecoder.h"
-#include "AudioOutput.h"
+#include "platform/AudioDecoder.h"
+#include "platform/AudioOutput.h"
 
 #include <QString>
 #include <QStringList>

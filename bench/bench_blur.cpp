@@ -2,8 +2,8 @@
 // Gaussian of the same half-width, in one run.
 //
 //   bench_blur [repeats]
-#include "Bitmap.h"
-#include "Blur8.h"
+#include "platform/Bitmap.h"
+#include "imaging/Blur8.h"
 
 #include <algorithm>
 #include <chrono>

@@ -23,11 +23,11 @@
 // Usage: bench_effects [frames] [percent]
 //   frames   frames timed per effect id (default 20)
 //   percent  how far through the show the effect frame is taken (default 50)
-#include "Bitmap.h"
-#include "EffectTable.h"
-#include "EglOffscreenTarget.h"
-#include "JpegImage.h"
-#include "qzSlideClass.h"
+#include "platform/Bitmap.h"
+#include "gl/EffectTable.h"
+#include "gl/EglOffscreenTarget.h"
+#include "platform/JpegImage.h"
+#include "gl/qzSlideClass.h"
 
 #include <algorithm>
 #include <chrono>

@@ -11,10 +11,10 @@
 // three alike.
 //
 // Usage: bench_glframe [frames]   (default 200 per loop, in 10 rounds)
-#include "Bitmap.h"
-#include "EglOffscreenTarget.h"
-#include "PhotoResample.h"
-#include "qzSlideClass.h"
+#include "platform/Bitmap.h"
+#include "gl/EglOffscreenTarget.h"
+#include "gl/PhotoResample.h"
+#include "gl/qzSlideClass.h"
 
 #include <algorithm>
 #include <chrono>

@@ -9,12 +9,12 @@
 // read once before timing, so every side works from the page cache.
 //
 // Usage: bench_import [photos] [repetitions]
-#include "AlbumFile.h"
-#include "AlbumModel.h"
-#include "AppState.h"
-#include "Bitmap.h"
-#include "JpegImage.h"
-#include "PhotoImport.h"
+#include "app/AlbumFile.h"
+#include "app/AlbumModel.h"
+#include "app/AppState.h"
+#include "platform/Bitmap.h"
+#include "platform/JpegImage.h"
+#include "app/PhotoImport.h"
 
 #include <QFile>
 #include <QGuiApplication>

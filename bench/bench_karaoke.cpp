@@ -8,7 +8,7 @@
 //   bench_karaoke [calls=200]
 //
 // Runs headless (the offscreen platform unless QT_QPA_PLATFORM says otherwise).
-#include "KaraokeDrawing.h"
+#include "media/KaraokeDrawing.h"
 
 #include <QGuiApplication>
 

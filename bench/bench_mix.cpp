@@ -5,8 +5,8 @@
 //
 // The inputs are sine tones of different frequencies written as WAV files into
 // a temporary folder that is removed at the end.
-#include "WaveFile.h"
-#include "WaveFileMix.h"
+#include "media/WaveFile.h"
+#include "media/WaveFileMix.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -5,8 +5,8 @@
 //
 // Both sides read the frames from one raw file of blue-green-red rows
 // (ffmpeg: -f rawvideo -pix_fmt bgr24), so both pay for reading them.
-#include "Bitmap.h"
-#include "MpegWriter.h"
+#include "platform/Bitmap.h"
+#include "media/MpegWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,8 +6,8 @@
 // warm-up; the best and the median time are reported.
 //
 // Usage: bench_resample [repetitions]
-#include "Bitmap.h"
-#include "Resample.h"
+#include "platform/Bitmap.h"
+#include "imaging/Resample.h"
 
 extern "C" {
 #include <libavutil/pixfmt.h>

@@ -12,12 +12,12 @@
 // memory grows with the photo count.
 //
 //   bench_slideshow [photos=20]
-#include "AlbumModel.h"
-#include "Bitmap.h"
-#include "JpegImage.h"
-#include "SlideshowMpeg.h"
-#include "SlideshowVideo.h"
-#include "TransitionRenderer.h"
+#include "app/AlbumModel.h"
+#include "platform/Bitmap.h"
+#include "platform/JpegImage.h"
+#include "slideshow/SlideshowMpeg.h"
+#include "slideshow/SlideshowVideo.h"
+#include "slideshow/TransitionRenderer.h"
 
 #include <QCoreApplication>
 #include <QFile>

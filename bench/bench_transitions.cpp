@@ -3,8 +3,8 @@
 // the distribution of the ratios.
 //
 //   bench_transitions [repeats]
-#include "Bitmap.h"
-#include "TransitionRenderer.h"
+#include "platform/Bitmap.h"
+#include "slideshow/TransitionRenderer.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 // Reading every frame of a 1280x720 video through the video reader library,
 // against the ffmpeg program decoding the same file. Builds its own test video
 // with ffmpeg; run by hand:  build/bin/bench_videoreader [frames]
-#include "../videoreader/qzVRApi.h"
+#include "videoreader/qzVRApi.h"
 
 #include <QCoreApplication>
 #include <QFile>

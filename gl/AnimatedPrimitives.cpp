@@ -1,4 +1,4 @@
-#include "AnimatedPrimitives.h"
+#include "gl/AnimatedPrimitives.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 // The engine sets the phase times, flags and end points, then the phase; these
 // classes only play them. All timing comes from the scene's play clock; play
 // times are compared by their wrapping differences.
-#include "Primitives.h"
+#include "gl/Primitives.h"
 
 #include <cstdint>
 #include <vector>

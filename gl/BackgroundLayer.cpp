@@ -1,14 +1,14 @@
 // The background layer: pictures stored as sprite sheets in one texture, and
 // the planes that show them (or the corner colours).
-#include "BackgroundLayer.h"
+#include "gl/BackgroundLayer.h"
 
-#include "AnimatedPrimitives.h"
-#include "Bitmap.h"
-#include "GifFrames.h"
-#include "GlHelpers.h"
-#include "JpegImage.h"
-#include "Resample.h"
-#include "qzSlideClass.h"
+#include "gl/AnimatedPrimitives.h"
+#include "platform/Bitmap.h"
+#include "media/GifFrames.h"
+#include "gl/GlHelpers.h"
+#include "platform/JpegImage.h"
+#include "imaging/Resample.h"
+#include "gl/qzSlideClass.h"
 
 #include <algorithm>
 #include <cmath>

@@ -16,9 +16,9 @@
 // Every operation makes the engine's target current for its own duration and
 // runs on the thread that owns it; none throws. A failure leaves no texture
 // behind and shows only the clear colour until a picture is stored again.
-#include "kdOpenGLPlot.h"
+#include "gl/kdOpenGLPlot.h"
 
-#include "DelphiMath.h"
+#include "platform/DelphiMath.h"
 
 #include <QPoint>
 #include <QString>

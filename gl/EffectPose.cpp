@@ -1,4 +1,4 @@
-#include "EffectPose.h"
+#include "gl/EffectPose.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 // never take each other's pieces. TEffectPoseStore hands out the pool of a
 // plane and the planes that draw its pieces; the routines of all effect
 // families of one engine share the engine's store.
-#include "AnimatedPrimitives.h"
+#include "gl/AnimatedPrimitives.h"
 
 #include <array>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "EffectTable.h"
+#include "gl/EffectTable.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "EglOffscreenTarget.h"
+#include "gl/EglOffscreenTarget.h"
 
 #define EGL_NO_X11 1
 #include <EGL/egl.h>

@@ -4,7 +4,7 @@
 // framebuffer object of exactly the output size with a 24-bit depth buffer.
 // With samples, the frame is drawn into a multisample framebuffer and resolved
 // by a blit before it is read. Exports and tests render here.
-#include "GlTarget.h"
+#include "gl/GlTarget.h"
 
 class EglOffscreenTarget : public GlTarget {
 public:

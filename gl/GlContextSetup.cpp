@@ -1,4 +1,4 @@
-#include "GlContextSetup.h"
+#include "gl/GlContextSetup.h"
 
 GLenum GLHintMode = GL_NICEST;
 

@@ -4,7 +4,7 @@
 //
 // GL calls are issued on the current context: the caller holds a
 // GlCurrentGuard on its target.
-#include "GlApi.h"
+#include "gl/GlApi.h"
 
 // GL_PERSPECTIVE_CORRECTION_HINT given by InitGLState: GL_NICEST at start.
 // Process-wide, like the texture filters it is set with (SetTextureQuality).

@@ -1,6 +1,6 @@
-#include "GlHelpers.h"
+#include "gl/GlHelpers.h"
 
-#include "Bitmap.h"
+#include "platform/Bitmap.h"
 
 #include <cmath>
 #include <cstring>

@@ -7,8 +7,8 @@
 // Every routine here issues GL calls on the current context: the caller holds a
 // GlCurrentGuard on its target. Pixel buffers hold rows bottom-up, tightly
 // packed, blue-green-red(-alpha).
-#include "GlTarget.h"
-#include "PlayClock.h"
+#include "gl/GlTarget.h"
+#include "gl/PlayClock.h"
 
 #include <cstdint>
 #include <vector>

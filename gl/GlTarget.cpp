@@ -1,6 +1,6 @@
-#include "GlTarget.h"
+#include "gl/GlTarget.h"
 
-#include "Bitmap.h"
+#include "platform/Bitmap.h"
 
 #define EGL_NO_X11 1
 #include <EGL/egl.h>

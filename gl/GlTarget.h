@@ -10,7 +10,7 @@
 // target (another engine, a 3D text renderer) therefore never leaves the first
 // one without its context. A target belongs to the thread that created it; it
 // refuses to become current on any other thread.
-#include "GlApi.h"
+#include "gl/GlApi.h"
 
 #include <QPointer>
 #include <QString>

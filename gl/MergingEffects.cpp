@@ -1,4 +1,4 @@
-#include "MergingEffects.h"
+#include "gl/MergingEffects.h"
 
 #include <algorithm>
 #include <array>

@@ -10,8 +10,8 @@
 //
 // The pieces live in the display plane's own piece pool: two photos running
 // piece effects at the same time never share pieces.
-#include "EffectPose.h"
-#include "EffectTable.h"
+#include "gl/EffectPose.h"
+#include "gl/EffectTable.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "MotionEffects.h"
+#include "gl/MotionEffects.h"
 
 #include <array>
 

@@ -4,8 +4,8 @@
 // turning half a turn about one to three axes, optionally fading in; a hide
 // leaves along the same path. Each frame's pose follows from the phase times
 // and the direction alone, so frames may be skipped or repeated.
-#include "EffectPose.h"
-#include "EffectTable.h"
+#include "gl/EffectPose.h"
+#include "gl/EffectTable.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
-#include "PhotoDecodeJob.h"
+#include "gl/PhotoDecodeJob.h"
 
-#include "Canvas.h"
-#include "GlHelpers.h"
-#include "JpegImage.h"
-#include "PhotoResample.h"
-#include "Resample.h"
+#include "platform/Canvas.h"
+#include "gl/GlHelpers.h"
+#include "platform/JpegImage.h"
+#include "gl/PhotoResample.h"
+#include "imaging/Resample.h"
 
 #include <QRandomGenerator>
 

@@ -9,10 +9,10 @@
 // thread before it starts, and everything it produces is owned by its
 // TPhotoJobResult until the owner takes it: the worker shares nothing with the
 // engine, makes no GL call, and reads none of the settings below.
-#include "Bitmap.h"
-#include "DelphiMath.h"
-#include "TextPlanes.h"
-#include "kdOpenGLPlot.h"
+#include "platform/Bitmap.h"
+#include "platform/DelphiMath.h"
+#include "gl/TextPlanes.h"
+#include "gl/kdOpenGLPlot.h"
 
 #include <QByteArray>
 #include <QRect>

@@ -1,7 +1,7 @@
-#include "PhotoResample.h"
+#include "gl/PhotoResample.h"
 
-#include "DelphiMath.h"
-#include "Resample.h"
+#include "platform/DelphiMath.h"
+#include "imaging/Resample.h"
 
 #include <algorithm>
 #include <cstring>

@@ -13,7 +13,7 @@
 //
 // No GL call is made here: the routines may run on a worker thread as long as
 // no other thread uses the same bitmaps.
-#include "Bitmap.h"
+#include "platform/Bitmap.h"
 
 // Scales a 24-bit src to width x height into dst (made 24-bit). When neither
 // side shrinks the point-sampled cubic enlarger does the work (the source's own

@@ -1,4 +1,4 @@
-#include "PlayClock.h"
+#include "gl/PlayClock.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Primitives.h"
+#include "gl/Primitives.h"
 
 namespace {
 

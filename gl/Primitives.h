@@ -6,7 +6,7 @@
 //
 // Each primitive's geometry (vertices, texture coordinates, colours) is worked
 // out by plain functions without GL; Draw sends it to the current context.
-#include "kdOpenGLPlot.h"
+#include "gl/kdOpenGLPlot.h"
 
 #include <algorithm>
 #include <array>

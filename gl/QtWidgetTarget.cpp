@@ -1,4 +1,4 @@
-#include "QtWidgetTarget.h"
+#include "gl/QtWidgetTarget.h"
 
 #define EGL_NO_X11 1
 #include <EGL/egl.h>

@@ -7,7 +7,7 @@
 //
 // This is the one part of the presentation engine that is a widget: only the
 // forms include this header.
-#include "GlTarget.h"
+#include "gl/GlTarget.h"
 
 #include <QOpenGLWidget>
 #include <QSurfaceFormat>

@@ -1,4 +1,4 @@
-#include "ShapeEffects.h"
+#include "gl/ShapeEffects.h"
 
 #include <cmath>
 

@@ -11,8 +11,8 @@
 // The poses are computed without GL: the display plane's pose and the two
 // first pieces of the plane's own piece pool. Each display plane has its own
 // pool and layout marker, so both photos may run halves effects at once.
-#include "EffectPose.h"
-#include "EffectTable.h"
+#include "gl/EffectPose.h"
+#include "gl/EffectTable.h"
 
 #include <memory>
 

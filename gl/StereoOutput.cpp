@@ -1,8 +1,8 @@
 // Packed stereo views: copied inside the GPU, drawn squeezed into the halves.
-#include "StereoOutput.h"
+#include "gl/StereoOutput.h"
 
-#include "GlHelpers.h"
-#include "qzSlideClass.h"
+#include "gl/GlHelpers.h"
+#include "gl/qzSlideClass.h"
 
 #include <algorithm>
 #include <new>

@@ -7,7 +7,7 @@
 // the top half).
 //
 // The routines below run inside the engine's frame, with its target current.
-#include "GlApi.h"
+#include "gl/GlApi.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "TextPlanes.h"
+#include "gl/TextPlanes.h"
 
-#include "Blur8.h"
-#include "Canvas.h"
-#include "GlTarget.h"
-#include "ImageRoutines.h"
+#include "imaging/Blur8.h"
+#include "platform/Canvas.h"
+#include "gl/GlTarget.h"
+#include "imaging/ImageRoutines.h"
 
 #include <QFontMetrics>
 #include <QRegularExpression>

@@ -13,10 +13,10 @@
 // output pixels (x to the right, y downwards, a position being the top-left
 // corner). The plane routines issue GL calls: they make the layer's target
 // current for their own duration and run on the thread that owns it.
-#include "Bitmap.h"
-#include "ImageRoutines.h"  // BlendBitmap
-#include "DelphiMath.h"
-#include "Primitives.h"
+#include "platform/Bitmap.h"
+#include "imaging/ImageRoutines.h"  // BlendBitmap
+#include "platform/DelphiMath.h"
+#include "gl/Primitives.h"
 
 #include <QFont>
 #include <QString>

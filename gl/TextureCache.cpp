@@ -1,8 +1,8 @@
-#include "TextureCache.h"
+#include "gl/TextureCache.h"
 
-#include "Bitmap.h"
-#include "Folders.h"
-#include "GlHelpers.h"
+#include "platform/Bitmap.h"
+#include "platform/Folders.h"
+#include "gl/GlHelpers.h"
 
 #include <QFile>
 #include <QFileInfo>

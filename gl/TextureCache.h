@@ -10,8 +10,8 @@
 // The cache keeps the textures made from such files, keyed by file name, with
 // a count of their users, so that embellishments made from one file share one
 // texture, and deletes textures nobody uses any more.
-#include "GlTarget.h"
-#include "PlayClock.h"
+#include "gl/GlTarget.h"
+#include "gl/PlayClock.h"
 
 #include <QString>
 

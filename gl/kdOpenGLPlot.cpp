@@ -1,8 +1,8 @@
-#include "kdOpenGLPlot.h"
+#include "gl/kdOpenGLPlot.h"
 
-#include "Bitmap.h"
-#include "GlHelpers.h"
-#include "GlTarget.h"
+#include "platform/Bitmap.h"
+#include "gl/GlHelpers.h"
+#include "gl/GlTarget.h"
 
 #include <algorithm>
 #include <cstring>

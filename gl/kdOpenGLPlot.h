@@ -11,8 +11,8 @@
 // deletes its textures or frees it holds a GlCurrentGuard on the scene's
 // target (the scene's destructor takes one itself). Staging a bitmap
 // (LoadTextureBitmap) makes no GL call and may run on a worker thread.
-#include "GlApi.h"
-#include "PlayClock.h"
+#include "gl/GlApi.h"
+#include "gl/PlayClock.h"
 
 #include <QString>
 

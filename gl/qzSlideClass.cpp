@@ -1,14 +1,14 @@
 // The engine's binding to its target, its lifecycle, the texture quality, the
 // pixel mappings and the small utilities.
-#include "qzSlideClass.h"
+#include "gl/qzSlideClass.h"
 
-#include "BackgroundLayer.h"
-#include "MergingEffects.h"
-#include "MotionEffects.h"
-#include "ShapeEffects.h"
+#include "gl/BackgroundLayer.h"
+#include "gl/MergingEffects.h"
+#include "gl/MotionEffects.h"
+#include "gl/ShapeEffects.h"
 
-#include "DelphiMath.h"
-#include "Folders.h"
+#include "platform/DelphiMath.h"
+#include "platform/Folders.h"
 
 #include <QFile>
 

@@ -21,16 +21,16 @@
 // downwards, a position being a top-left corner); each layer is D scene units
 // high (its depth) and D x RenderWidth / RenderHeight wide, y upwards from its
 // centre. The pixel mappings below convert between the two.
-#include "AnimatedPrimitives.h"
-#include "EffectPose.h"
-#include "EffectTable.h"
-#include "GlContextSetup.h"
-#include "GlHelpers.h"
-#include "GlTarget.h"
-#include "PhotoDecodeJob.h"
-#include "PlayClock.h"
-#include "TextPlanes.h"
-#include "kdOpenGLPlot.h"
+#include "gl/AnimatedPrimitives.h"
+#include "gl/EffectPose.h"
+#include "gl/EffectTable.h"
+#include "gl/GlContextSetup.h"
+#include "gl/GlHelpers.h"
+#include "gl/GlTarget.h"
+#include "gl/PhotoDecodeJob.h"
+#include "gl/PlayClock.h"
+#include "gl/TextPlanes.h"
+#include "gl/kdOpenGLPlot.h"
 
 #include <QString>
 

@@ -3,10 +3,10 @@
 // scene, packed stereo output) and the background picture's operations. Each
 // step draws nothing until its feature is built; the frame and the release
 // already call them at their places.
-#include "qzSlideClass.h"
+#include "gl/qzSlideClass.h"
 
-#include "BackgroundLayer.h"
-#include "StereoOutput.h"
+#include "gl/BackgroundLayer.h"
+#include "gl/StereoOutput.h"
 
 void TqzSlideClass::SetupBackground()
 {

@@ -6,7 +6,7 @@
 // plane, piece plane or pending upload uses it any more, so a photo that
 // stays on screen never loses its texture to a newer one, and a photo that
 // is dropped (refused, prepared again, never shown) leaves nothing behind.
-#include "qzSlideClass.h"
+#include "gl/qzSlideClass.h"
 
 #include <QRandomGenerator>
 

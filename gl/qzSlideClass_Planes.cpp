@@ -1,7 +1,7 @@
 // The engine's title, lyric, karaoke and hover-icon planes and its photo
 // effect dispatch: thin calls into TextPlanes and EffectTable with the
 // engine's top layer, output size and mappings.
-#include "qzSlideClass.h"
+#include "gl/qzSlideClass.h"
 
 TTopLayerView TqzSlideClass::TopLayerView()
 {

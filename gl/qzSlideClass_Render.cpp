@@ -1,5 +1,5 @@
 // One frame of the presentation engine, back to front.
-#include "qzSlideClass.h"
+#include "gl/qzSlideClass.h"
 
 #include <QRandomGenerator>
 

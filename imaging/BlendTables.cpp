@@ -1,6 +1,6 @@
-#include "BlendTables.h"
+#include "imaging/BlendTables.h"
 
-#include "DelphiMath.h"
+#include "platform/DelphiMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "Blur8.h"
+#include "imaging/Blur8.h"
 
-#include "Bitmap.h"
+#include "platform/Bitmap.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "DrawingHelpers.h"
+#include "imaging/DrawingHelpers.h"
 
 #include <algorithm>
 #include <cmath>

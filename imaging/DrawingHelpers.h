@@ -6,9 +6,9 @@
 //
 // Grey levels are written as the colours (v, v, v), so that on an 8-bit bitmap
 // with the grey palette the pixel byte is v. Nothing here keeps state.
-#include "Bitmap.h"
-#include "Canvas.h"
-#include "DelphiMath.h"
+#include "platform/Bitmap.h"
+#include "platform/Canvas.h"
+#include "platform/DelphiMath.h"
 
 #include <cstddef>
 #include <cstdint>

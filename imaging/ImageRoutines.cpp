@@ -1,9 +1,9 @@
-#include "ImageRoutines.h"
+#include "imaging/ImageRoutines.h"
 
-#include "Canvas.h"
+#include "platform/Canvas.h"
 
-#include "DelphiMath.h"
-#include "DrawingHelpers.h"
+#include "platform/DelphiMath.h"
+#include "imaging/DrawingHelpers.h"
 
 #include <QFontDatabase>
 #include <QStringList>

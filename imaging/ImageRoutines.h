@@ -8,8 +8,8 @@
 // Angles are degrees, growing clockwise on the screen. 8-bit bitmaps made here
 // carry the grey palette, so that a pixel's byte is its grey level. Nothing
 // here keeps state; bad input draws nothing or gives false, never a crash.
-#include "Bitmap.h"
-#include "Canvas.h"
+#include "platform/Bitmap.h"
+#include "platform/Canvas.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "Resample.h"
+#include "imaging/Resample.h"
 
-#include "CubicKernel.h"
+#include "imaging/CubicKernel.h"
 
 #include <algorithm>
 #include <atomic>

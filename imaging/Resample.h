@@ -27,7 +27,7 @@
 // may run on several threads at once as long as no two calls share a bitmap.
 // Large pictures are split into bands of rows computed on worker threads; the
 // result does not depend on the number of threads.
-#include "Bitmap.h"
+#include "platform/Bitmap.h"
 
 bool ResampleBicubic24(const Bitmap& src, Bitmap& dst, int width, int height);
 bool Resample24BitBitmap(const Bitmap& src, Bitmap& dst, int width, int height);

@@ -1,6 +1,6 @@
-#include "SelEclosionVcl.h"
+#include "imaging/SelEclosionVcl.h"
 
-#include "Bitmap.h"
+#include "platform/Bitmap.h"
 
 #include <algorithm>
 #include <cmath>

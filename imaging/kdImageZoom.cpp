@@ -1,7 +1,7 @@
-#include "kdImageZoom.h"
+#include "imaging/kdImageZoom.h"
 
-#include "Bitmap.h"
-#include "Canvas.h"
+#include "platform/Bitmap.h"
+#include "platform/Canvas.h"
 
 #include <algorithm>
 #include <cmath>

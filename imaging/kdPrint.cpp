@@ -1,7 +1,7 @@
-#include "kdPrint.h"
+#include "imaging/kdPrint.h"
 
-#include "Bitmap.h"
-#include "kdImageZoom.h"
+#include "platform/Bitmap.h"
+#include "imaging/kdImageZoom.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

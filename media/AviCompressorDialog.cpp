@@ -1,4 +1,4 @@
-#include "AviCompressorDialog.h"
+#include "media/AviCompressorDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

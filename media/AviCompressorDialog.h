@@ -2,7 +2,7 @@
 // The compressor dialog of the AVI writer: the encoders that fit an AVI file,
 // the compression quality and the key-frame interval. The choice comes back
 // as a TAviCompressorOptions that the writer takes.
-#include "AviWriter.h"
+#include "media/AviWriter.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
-#include "AviWriter.h"
+#include "media/AviWriter.h"
 
-#include "AvText.h"
-#include "DelphiMath.h"
+#include "platform/AvText.h"
+#include "platform/DelphiMath.h"
 
 #include <QDir>
 #include <QFile>

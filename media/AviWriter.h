@@ -11,7 +11,7 @@
 //
 // Files are written through libavformat's AVI muxer with encoders from
 // libavcodec.
-#include "Bitmap.h"
+#include "platform/Bitmap.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "FFmpegRunner.h"
+#include "media/FFmpegRunner.h"
 
-#include "Folders.h"
+#include "platform/Folders.h"
 
 #include <QCoreApplication>
 #include <QFile>

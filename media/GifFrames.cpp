@@ -1,4 +1,4 @@
-#include "GifFrames.h"
+#include "media/GifFrames.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -2,7 +2,7 @@
 // GIF pictures through giflib: an animated GIF decoded once into one finished
 // picture a frame (the frame strip that the frame reader copies from), and the
 // 8-bit grey GIF pictures that hold the alpha planes of QZV videos.
-#include "Bitmap.h"
+#include "platform/Bitmap.h"
 
 #include <QByteArray>
 #include <QIODevice>

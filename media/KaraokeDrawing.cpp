@@ -1,7 +1,7 @@
-#include "KaraokeDrawing.h"
+#include "media/KaraokeDrawing.h"
 
-#include "Blur8.h"
-#include "Canvas.h"
+#include "imaging/Blur8.h"
+#include "platform/Canvas.h"
 
 #include <QFont>
 #include <QFontMetrics>

@@ -15,11 +15,11 @@
 // alpha, the alpha straight (colours are not multiplied by it); alpha 0 is
 // fully transparent. Nothing here throws or shows a message: a drawing that
 // fails leaves a transparent 1x1 picture and a false result.
-#include "Bitmap.h"
-#include "DelphiMath.h"
-#include "ImageRoutines.h"
-#include "KaraokeLyrics.h"
-#include "ShortStr.h"
+#include "platform/Bitmap.h"
+#include "platform/DelphiMath.h"
+#include "imaging/ImageRoutines.h"
+#include "media/KaraokeLyrics.h"
+#include "platform/ShortStr.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "KaraokeLyrics.h"
+#include "media/KaraokeLyrics.h"
 
-#include "LrcLyrics.h"
-#include "TextCodec.h"
-#include "TextFiles.h"
+#include "media/LrcLyrics.h"
+#include "platform/TextCodec.h"
+#include "media/TextFiles.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "LrcLyrics.h"
+#include "media/LrcLyrics.h"
 
-#include "TextFiles.h"
+#include "media/TextFiles.h"
 
 #include <QFileInfo>
 

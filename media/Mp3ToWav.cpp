@@ -1,4 +1,4 @@
-#include "Mp3ToWav.h"
+#include "media/Mp3ToWav.h"
 
 #include <QFile>
 #include <QFileInfo>

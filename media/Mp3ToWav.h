@@ -12,7 +12,7 @@
 //    with another channel count (mono and stereo, mixed or doubled), another
 //    sample rate and 8 or 16 bits.
 // Everything runs on the calling thread.
-#include "WaveFile.h"
+#include "media/WaveFile.h"
 
 #include <QByteArray>
 #include <QString>

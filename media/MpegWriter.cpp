@@ -1,8 +1,8 @@
-#include "MpegWriter.h"
+#include "media/MpegWriter.h"
 
-#include "AvText.h"
-#include "DelphiMath.h"
-#include "FFmpegRunner.h"
+#include "platform/AvText.h"
+#include "platform/DelphiMath.h"
+#include "media/FFmpegRunner.h"
 
 #include <QFile>
 #include <QFileInfo>

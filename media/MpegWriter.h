@@ -11,7 +11,7 @@
 // CopyAudioUntil with the batch's duration; Close. A false result leaves the
 // reason in ErrorText. A writer destroyed without Close finishes its file
 // first.
-#include "Bitmap.h"
+#include "platform/Bitmap.h"
 
 #include <QString>
 

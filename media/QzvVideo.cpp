@@ -1,6 +1,6 @@
-#include "QzvVideo.h"
+#include "media/QzvVideo.h"
 
-#include "GifFrames.h"
+#include "media/GifFrames.h"
 
 #include <QFileInfo>
 

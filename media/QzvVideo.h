@@ -4,8 +4,8 @@
 // frame's alpha plane as an 8-bit grey GIF picture (u32 size + bytes). A frame
 // that repeats the one before it is stored as a zero size (two with alpha).
 // Slideshow material plays the same everywhere without a video decoder.
-#include "Bitmap.h"
-#include "JpegImage.h"
+#include "platform/Bitmap.h"
+#include "platform/JpegImage.h"
 
 #include <QByteArray>
 #include <QFile>

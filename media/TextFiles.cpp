@@ -1,6 +1,6 @@
-#include "TextFiles.h"
+#include "media/TextFiles.h"
 
-#include "TextCodec.h"
+#include "platform/TextCodec.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,8 +1,8 @@
-#include "VideoReader.h"
+#include "media/VideoReader.h"
 
-#include "DelphiMath.h"
-#include "Folders.h"
-#include "qzVRApi.h"
+#include "platform/DelphiMath.h"
+#include "platform/Folders.h"
+#include "videoreader/qzVRApi.h"
 
 #include <QFile>
 #include <QFileInfo>

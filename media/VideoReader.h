@@ -6,9 +6,9 @@
 // Video files go through the video reader libraries (libqzVR.so, libqzVR1.so),
 // loaded at run time from the program's folder and bound by name. Many readers
 // may be open at once; each open video file takes its own slot in the library.
-#include "Bitmap.h"
-#include "GifFrames.h"
-#include "QzvVideo.h"
+#include "platform/Bitmap.h"
+#include "media/GifFrames.h"
+#include "media/QzvVideo.h"
 
 #include <QString>
 

@@ -7,7 +7,7 @@
 // WAV file; `ReadInputToPcm` pulls it into memory for `AudioOutput`. Nothing
 // here starts a thread: whoever wants the work in the background runs the
 // pull loop on a thread of its own.
-#include "AudioDecoder.h"
+#include "platform/AudioDecoder.h"
 
 #include <QFile>
 #include <QSaveFile>

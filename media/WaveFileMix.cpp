@@ -1,6 +1,6 @@
-#include "WaveFileMix.h"
+#include "media/WaveFileMix.h"
 
-#include "DelphiMath.h"
+#include "platform/DelphiMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 // takes no lock; entries and fields are changed only while no output runs.
 // All inputs are expected in one common 16-bit PCM format (the tool converts
 // every sound before adding it); the mixer itself neither converts nor resamples.
-#include "WaveFile.h"
+#include "media/WaveFile.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "AudioDecoder.h"
+#include "platform/AudioDecoder.h"
 
-#include "AvText.h"
-#include "DelphiMath.h"
+#include "platform/AvText.h"
+#include "platform/DelphiMath.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // The samples are fed to the sink from memory on the thread that owns the
 // output (the UI thread). Without an output device every start fails at once
 // with "No audio output device"; nothing blocks and nothing is retried.
-#include "AudioDecoder.h"
+#include "platform/AudioDecoder.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "AvText.h"
+#include "platform/AvText.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // rows of palette bytes (8 bits), of blue, green, red (24 bits) or of blue, green,
 // red, alpha (32 bits), each row padded to a multiple of 4 bytes, row 0 the top
 // row. It is backed by a QImage, so a Canvas can draw on it and Qt can show it.
-#include "DelphiMath.h"
+#include "platform/DelphiMath.h"
 
 #include <QImage>
 #include <QVector>

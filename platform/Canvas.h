@@ -9,8 +9,8 @@
 // On an 8-bit bitmap with the grey palette the colour (v, v, v) is written as
 // byte v (other colours as their luminance); with another palette each drawn
 // pixel takes the nearest palette entry.
-#include "Bitmap.h"
-#include "DelphiMath.h"
+#include "platform/Bitmap.h"
+#include "platform/DelphiMath.h"
 
 #include <QFont>
 #include <QPainterPath>

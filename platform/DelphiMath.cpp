@@ -1,4 +1,4 @@
-#include "DelphiMath.h"
+#include "platform/DelphiMath.h"
 
 #include <cfenv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "DelphiStrToInt.h"
+#include "platform/DelphiStrToInt.h"
 
 #include <cstdint>
 

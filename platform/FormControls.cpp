@@ -1,4 +1,4 @@
-#include "FormControls.h"
+#include "platform/FormControls.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
-#include "DelphiStrToInt.h"
-#include "TextCodec.h"
+#include "platform/DelphiStrToInt.h"
+#include "platform/TextCodec.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "JpegImage.h"
+#include "platform/JpegImage.h"
 
 #include <QFile>
 

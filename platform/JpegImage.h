@@ -6,7 +6,7 @@
 // Damaged data never ends the program. A file that ends early decodes what is
 // there (the rest of the picture comes out grey) and reports Incomplete();
 // data the decoder cannot go on with gives false and an ErrorText.
-#include "Bitmap.h"
+#include "platform/Bitmap.h"
 
 #include <QByteArray>
 #include <QString>

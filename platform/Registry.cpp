@@ -1,6 +1,6 @@
-#include "Registry.h"
+#include "platform/Registry.h"
 
-#include "Folders.h"
+#include "platform/Folders.h"
 
 #include <QDir>
 #include <QFile>

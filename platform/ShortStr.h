@@ -2,7 +2,7 @@
 // A fixed-size short string as stored in records: one length byte followed by
 // N character bytes in the album code page. Bytes beyond the length are
 // undefined in files and ignored; we write zeros there.
-#include "TextCodec.h"
+#include "platform/TextCodec.h"
 
 #include <QByteArray>
 #include <QString>

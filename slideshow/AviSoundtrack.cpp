@@ -1,13 +1,13 @@
-#include "AviSoundtrack.h"
+#include "slideshow/AviSoundtrack.h"
 
-#include "FFmpegRunner.h"
-#include "Folders.h"
-#include "MessageBox.h"
-#include "Mp3ToWav.h"
-#include "Settings.h"
-#include "SlideshowMusic.h"
-#include "TextFiles.h"
-#include "WaveFile.h"
+#include "media/FFmpegRunner.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "media/Mp3ToWav.h"
+#include "app/Settings.h"
+#include "slideshow/SlideshowMusic.h"
+#include "media/TextFiles.h"
+#include "media/WaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>

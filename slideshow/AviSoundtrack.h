@@ -13,7 +13,7 @@
 // hands in the frame rendering (MakeAviVideo) and receives the labels,
 // progress, messages and the enabling of its buttons through the callbacks.
 // Everything runs on the calling thread.
-#include "AviWriter.h"
+#include "media/AviWriter.h"
 
 #include <QString>
 

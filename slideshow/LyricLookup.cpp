@@ -1,9 +1,9 @@
-#include "LyricLookup.h"
+#include "slideshow/LyricLookup.h"
 
-#include "AppState.h"
-#include "Folders.h"
-#include "Settings.h"
-#include "TextCodec.h"
+#include "app/AppState.h"
+#include "platform/Folders.h"
+#include "app/Settings.h"
+#include "platform/TextCodec.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "PhotoTextOverlay.h"
+#include "slideshow/PhotoTextOverlay.h"
 
-#include "Canvas.h"
+#include "platform/Canvas.h"
 
 #include <QRandomGenerator>
 

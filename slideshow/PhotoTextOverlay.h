@@ -4,9 +4,9 @@
 // (or a random one), optionally over a half-transparent coloured box. The
 // video outputs draw it onto the transition renderer's to-frame once the
 // frames of a photo are prepared, so the text comes in with the photo.
-#include "AlbumModel.h"
-#include "Bitmap.h"
-#include "DelphiMath.h"
+#include "app/AlbumModel.h"
+#include "platform/Bitmap.h"
+#include "platform/DelphiMath.h"
 
 #include <QPoint>
 #include <QRect>

@@ -1,5 +1,5 @@
 // A slideshow video as an AVI file.
-#include "SlideshowAvi.h"
+#include "slideshow/SlideshowAvi.h"
 
 bool TSlideshowAviSink::WriteFrame(const Bitmap& frame)
 {

@@ -6,8 +6,8 @@
 //
 // The file is written beside its target and renamed over it once complete:
 // a failed or cancelled output leaves the previous file in place.
-#include "AviWriter.h"
-#include "SlideshowVideo.h"
+#include "media/AviWriter.h"
+#include "slideshow/SlideshowVideo.h"
 
 #include <functional>
 

@@ -1,10 +1,10 @@
-#include "SlideshowClips.h"
+#include "slideshow/SlideshowClips.h"
 
-#include "Canvas.h"
-#include "Folders.h"
-#include "Resample.h"
-#include "TextFiles.h"
-#include "VideoReader.h"
+#include "platform/Canvas.h"
+#include "platform/Folders.h"
+#include "imaging/Resample.h"
+#include "media/TextFiles.h"
+#include "media/VideoReader.h"
 
 #include <QFile>
 #include <QFileInfo>

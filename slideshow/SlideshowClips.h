@@ -7,9 +7,9 @@
 //
 // A clip list is kept by the wizard as file names in playing order with a
 // display time in seconds each (0: automatic).
-#include "Bitmap.h"
-#include "DelphiMath.h"
-#include "GifFrames.h"
+#include "platform/Bitmap.h"
+#include "platform/DelphiMath.h"
+#include "media/GifFrames.h"
 
 #include <QRect>
 #include <QSize>

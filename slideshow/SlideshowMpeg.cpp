@@ -1,7 +1,7 @@
 // A slideshow video through the MPEG writer.
-#include "SlideshowMpeg.h"
+#include "slideshow/SlideshowMpeg.h"
 
-#include "DelphiMath.h"
+#include "platform/DelphiMath.h"
 
 #include <QFileInfo>
 #include <QSize>

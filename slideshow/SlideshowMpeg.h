@@ -12,8 +12,8 @@
 // the disc's frame size, the stream then marked with that aspect.
 //
 // The file is written beside its target and renamed over it once complete.
-#include "MpegWriter.h"
-#include "SlideshowVideo.h"
+#include "media/MpegWriter.h"
+#include "slideshow/SlideshowVideo.h"
 
 #include <QString>
 

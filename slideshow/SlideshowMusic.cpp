@@ -1,16 +1,16 @@
-#include "SlideshowMusic.h"
+#include "slideshow/SlideshowMusic.h"
 
-#include "Blur8.h"
-#include "Canvas.h"
-#include "FFmpegRunner.h"
-#include "Folders.h"
-#include "ImageRoutines.h"
-#include "Mp3ToWav.h"
-#include "Resample.h"
-#include "Settings.h"
-#include "TextCodec.h"
-#include "TextFiles.h"
-#include "qzPlayer.h"
+#include "imaging/Blur8.h"
+#include "platform/Canvas.h"
+#include "media/FFmpegRunner.h"
+#include "platform/Folders.h"
+#include "imaging/ImageRoutines.h"
+#include "media/Mp3ToWav.h"
+#include "imaging/Resample.h"
+#include "app/Settings.h"
+#include "platform/TextCodec.h"
+#include "media/TextFiles.h"
+#include "app/qzPlayer.h"
 
 #include <QFile>
 #include <QFileInfo>

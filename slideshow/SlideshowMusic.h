@@ -8,13 +8,13 @@
 // Nothing here touches a widget: the slideshow wizard and the video outputs
 // fill the plain settings below from their controls and from the album header
 // and call in; failures come back as results.
-#include "AlbumModel.h"
-#include "Bitmap.h"
-#include "ImageRoutines.h"
-#include "DelphiMath.h"
-#include "KaraokeDrawing.h"
-#include "KaraokeLyrics.h"
-#include "LrcLyrics.h"
+#include "app/AlbumModel.h"
+#include "platform/Bitmap.h"
+#include "imaging/ImageRoutines.h"
+#include "platform/DelphiMath.h"
+#include "media/KaraokeDrawing.h"
+#include "media/KaraokeLyrics.h"
+#include "media/LrcLyrics.h"
 
 #include <QString>
 

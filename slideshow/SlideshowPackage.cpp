@@ -1,10 +1,10 @@
-#include "SlideshowPackage.h"
+#include "slideshow/SlideshowPackage.h"
 
-#include "AlbumFile.h"
-#include "AlbumModel.h"
-#include "Folders.h"
-#include "KaraokeLyrics.h"
-#include "Settings.h"
+#include "app/AlbumFile.h"
+#include "app/AlbumModel.h"
+#include "platform/Folders.h"
+#include "media/KaraokeLyrics.h"
+#include "app/Settings.h"
 
 #include <QBuffer>
 #include <QFile>

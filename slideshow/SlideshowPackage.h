@@ -12,7 +12,7 @@
 //
 // All integers are little-endian u32; offsets count from the start of the file.
 // No widgets here: the wizard gathers what goes in, this writes and checks it.
-#include "ShortStr.h"
+#include "platform/ShortStr.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,10 +1,10 @@
 // The frame sequence of a slideshow video.
-#include "SlideshowVideo.h"
+#include "slideshow/SlideshowVideo.h"
 
-#include "Folders.h"
-#include "JpegImage.h"
-#include "Resample.h"
-#include "SlideshowClips.h"
+#include "platform/Folders.h"
+#include "platform/JpegImage.h"
+#include "imaging/Resample.h"
+#include "slideshow/SlideshowClips.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -20,11 +20,11 @@
 // (to cut or repeat the music) is the length of the file.
 //
 // No widgets: the wizard hands in its settings and hooks.
-#include "AlbumModel.h"
-#include "Bitmap.h"
-#include "DelphiMath.h"
-#include "SlideshowPackage.h"
-#include "TransitionRenderer.h"
+#include "app/AlbumModel.h"
+#include "platform/Bitmap.h"
+#include "platform/DelphiMath.h"
+#include "slideshow/SlideshowPackage.h"
+#include "slideshow/TransitionRenderer.h"
 
 #include <QString>
 

@@ -1,16 +1,16 @@
 // The slideshow wizard: its pages, its steps, and its settings in the album
 // header and the registry.
-#include "TForm8.h"
-#include "TransitionRenderer.h"
+#include "slideshow/TForm8.h"
+#include "slideshow/TransitionRenderer.h"
 
-#include "AlbumModel.h"
-#include "BalloonTip.h"
-#include "DelphiStrToInt.h"
-#include "Folders.h"
-#include "FormControls.h"
-#include "MessageBox.h"
-#include "Settings.h"
-#include "qzPlayer.h"
+#include "app/AlbumModel.h"
+#include "app/BalloonTip.h"
+#include "platform/DelphiStrToInt.h"
+#include "platform/Folders.h"
+#include "platform/FormControls.h"
+#include "platform/MessageBox.h"
+#include "app/Settings.h"
+#include "app/qzPlayer.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,11 +6,11 @@
 // wizard walks through up to five pages, previews the transitions, keeps the
 // music list and the clip lists, and on Complete writes every setting back
 // into AlbumHeader and writes the player package.
-#include "AviWriter.h"
-#include "SlideshowMusic.h"
-#include "SlideshowPackage.h"
-#include "SlideshowVideo.h"
-#include "WizardControls.h"
+#include "media/AviWriter.h"
+#include "slideshow/SlideshowMusic.h"
+#include "slideshow/SlideshowPackage.h"
+#include "slideshow/SlideshowVideo.h"
+#include "slideshow/WizardControls.h"
 
 #include <QDialog>
 #include <QImage>

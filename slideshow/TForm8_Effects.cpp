@@ -1,16 +1,16 @@
 // The slideshow wizard's effect pages: each photo's transition, the list of
 // transitions a random choice may take with their intervals, the previews of
 // both, and effect sets.
-#include "TForm8.h"
-#include "TransitionRenderer.h"
+#include "slideshow/TForm8.h"
+#include "slideshow/TransitionRenderer.h"
 
-#include "AlbumModel.h"
-#include "BalloonTip.h"
-#include "Bitmap.h"
-#include "DelphiStrToInt.h"
-#include "FormControls.h"
-#include "JpegImage.h"
-#include "Settings.h"
+#include "app/AlbumModel.h"
+#include "app/BalloonTip.h"
+#include "platform/Bitmap.h"
+#include "platform/DelphiStrToInt.h"
+#include "platform/FormControls.h"
+#include "platform/JpegImage.h"
+#include "app/Settings.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

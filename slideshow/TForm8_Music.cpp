@@ -1,12 +1,12 @@
 // The slideshow wizard's music page: the music list with each music's lyric
 // file, its order, and listening to a music.
-#include "TForm8.h"
+#include "slideshow/TForm8.h"
 
-#include "BalloonTip.h"
-#include "Folders.h"
-#include "LyricLookup.h"
-#include "MessageBox.h"
-#include "qzPlayer.h"
+#include "app/BalloonTip.h"
+#include "platform/Folders.h"
+#include "slideshow/LyricLookup.h"
+#include "platform/MessageBox.h"
+#include "app/qzPlayer.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

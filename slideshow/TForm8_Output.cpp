@@ -1,12 +1,12 @@
 // The slideshow wizard's output: the program and screensaver pages, the
 // video page's music and size, and the Complete and Generate video commands.
-#include "TForm8.h"
+#include "slideshow/TForm8.h"
 
-#include "AlbumModel.h"
-#include "BalloonTip.h"
-#include "Folders.h"
-#include "LyricLookup.h"
-#include "MessageBox.h"
+#include "app/AlbumModel.h"
+#include "app/BalloonTip.h"
+#include "platform/Folders.h"
+#include "slideshow/LyricLookup.h"
+#include "platform/MessageBox.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,20 +1,20 @@
 // The slideshow wizard's video outputs: the format menu of Generate video,
 // the frame count and length line, and the AVI, VCD, SVCD, DVD, 3GP, MP4,
 // custom MPG, WMV and FLV outputs with their sound.
-#include "TForm8.h"
+#include "slideshow/TForm8.h"
 
-#include "AlbumModel.h"
-#include "AviCompressorDialog.h"
-#include "AviSoundtrack.h"
-#include "FFmpegRunner.h"
-#include "Folders.h"
-#include "MessageBox.h"
-#include "PhotoTextOverlay.h"
-#include "Settings.h"
-#include "SlideshowAvi.h"
-#include "SlideshowClips.h"
-#include "SlideshowMpeg.h"
-#include "TransitionRenderer.h"
+#include "app/AlbumModel.h"
+#include "media/AviCompressorDialog.h"
+#include "slideshow/AviSoundtrack.h"
+#include "media/FFmpegRunner.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "slideshow/PhotoTextOverlay.h"
+#include "app/Settings.h"
+#include "slideshow/SlideshowAvi.h"
+#include "slideshow/SlideshowClips.h"
+#include "slideshow/SlideshowMpeg.h"
+#include "slideshow/TransitionRenderer.h"
 
 #include <QApplication>
 #include <QCheckBox>

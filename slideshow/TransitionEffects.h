@@ -13,7 +13,7 @@
 //
 // The dispatch from transition codes to these routines is in
 // TransitionRenderer.h; most callers want that instead.
-#include "Bitmap.h"
+#include "platform/Bitmap.h"
 
 #include <cstdint>
 #include <functional>

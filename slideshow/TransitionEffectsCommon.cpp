@@ -1,4 +1,4 @@
-#include "TransitionEffectsCommon.h"
+#include "slideshow/TransitionEffectsCommon.h"
 
 #include <algorithm>
 #include <chrono>

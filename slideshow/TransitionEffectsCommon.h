@@ -1,9 +1,9 @@
 #pragma once
 // Pixel operations shared by the transition families: rounding, clipped
 // copies, nearest-pixel stretches and regions rasterised by our own rules.
-#include "TransitionEffects.h"
+#include "slideshow/TransitionEffects.h"
 
-#include "DelphiMath.h"
+#include "platform/DelphiMath.h"
 
 #include <QPoint>
 

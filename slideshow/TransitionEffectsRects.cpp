@@ -1,6 +1,6 @@
 // The rectangle families: whole-picture stretches, unscaled copies of
 // rectangles and the two per-byte cross-fades.
-#include "TransitionEffectsCommon.h"
+#include "slideshow/TransitionEffectsCommon.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The shape families: ellipses, diamonds, triangles and wedges cut out of a
 // picture, per-row squeezes, rotations about a corner, grids of growing
 // shapes, and the random blocks and lines.
-#include "TransitionEffectsCommon.h"
+#include "slideshow/TransitionEffectsCommon.h"
 
 #include <algorithm>
 #include <cfenv>

@@ -1,7 +1,7 @@
-#include "TransitionRenderer.h"
+#include "slideshow/TransitionRenderer.h"
 
-#include "Resample.h"
-#include "TransitionEffectsCommon.h"
+#include "imaging/Resample.h"
+#include "slideshow/TransitionEffectsCommon.h"
 
 #include <algorithm>
 #include <cstring>

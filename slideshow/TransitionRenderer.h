@@ -17,11 +17,11 @@
 //   movie.PrepareTransitionFrames(photo1, photo2, 720, 576, true, true, false, false, 1);
 //   for (int p = step; p <= 100; p += step)
 //       movie.DrawTransition(p, frame, code);   // then write frame out
-#include "TransitionEffects.h"
+#include "slideshow/TransitionEffects.h"
 
-#include "AlbumModel.h"
-#include "Bitmap.h"
-#include "DelphiMath.h"
+#include "app/AlbumModel.h"
+#include "platform/Bitmap.h"
+#include "platform/DelphiMath.h"
 
 #include <functional>
 #include <span>

@@ -1,4 +1,4 @@
-#include "WizardControls.h"
+#include "slideshow/WizardControls.h"
 
 #include <QColorDialog>
 #include <QDialog>

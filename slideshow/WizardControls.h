@@ -2,7 +2,7 @@
 // Small controls of the generator wizards that Qt has no direct counterpart
 // for: a colour box (a list of named colours with a custom entry first), a
 // paint box that shows a picture, and a font kept with its colour and styles.
-#include "DelphiMath.h"
+#include "platform/DelphiMath.h"
 
 #include <QComboBox>
 #include <QFont>

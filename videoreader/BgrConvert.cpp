@@ -1,4 +1,4 @@
-#include "BgrConvert.h"
+#include "videoreader/BgrConvert.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>

@@ -1,6 +1,6 @@
-#include "FrameConverter.h"
+#include "videoreader/FrameConverter.h"
 
-#include "BgrConvert.h"
+#include "videoreader/BgrConvert.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>

@@ -2,7 +2,7 @@
 // Turns decoded pictures into a slot's 24-bit BGR frame. The qzVR build does it
 // with its own code (BgrConvert) and refuses pixel formats that code does not
 // handle; the qzVR1 build does it with libswscale's bicubic scaler.
-#include "qzVRApi.h"
+#include "videoreader/qzVRApi.h"
 
 extern "C" {
 #include <libavutil/frame.h>

@@ -1,4 +1,4 @@
-#include "qzMpeg.h"
+#include "videoreader/qzMpeg.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>

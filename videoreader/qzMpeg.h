@@ -3,8 +3,8 @@
 // finds the first video and audio stream, measures length and frame count,
 // decodes pictures in order into a slot bitmap and positions the decoder on a
 // frame number, seeking for far jumps.
-#include "FrameConverter.h"
-#include "qzVRApi.h"
+#include "videoreader/FrameConverter.h"
+#include "videoreader/qzVRApi.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,8 +1,8 @@
 // The eight exports of the video reader library: files open in numbered slots,
 // each slot one reader and the bitmap that holds its current frame.
-#include "FrameConverter.h"
-#include "qzMpeg.h"
-#include "qzVRApi.h"
+#include "videoreader/FrameConverter.h"
+#include "videoreader/qzMpeg.h"
+#include "videoreader/qzVRApi.h"
 
 #include <climits>
 #include <cmath>

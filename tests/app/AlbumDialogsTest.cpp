@@ -1,7 +1,7 @@
-#include "AlbumDialogs.h"
-#include "AlbumFile.h"
-#include "AlbumModel.h"
-#include "MessageBox.h"
+#include "app/AlbumDialogs.h"
+#include "app/AlbumFile.h"
+#include "app/AlbumModel.h"
+#include "platform/MessageBox.h"
 
 #include <QDateTimeEdit>
 #include <QLineEdit>

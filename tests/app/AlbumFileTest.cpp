@@ -1,5 +1,5 @@
-#include "AlbumFile.h"
-#include "TestSupport.h"
+#include "app/AlbumFile.h"
+#include "tests/TestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>

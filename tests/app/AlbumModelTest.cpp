@@ -1,5 +1,5 @@
-#include "AlbumModel.h"
-#include "TextCodec.h"
+#include "app/AlbumModel.h"
+#include "platform/TextCodec.h"
 
 #include <gtest/gtest.h>
 

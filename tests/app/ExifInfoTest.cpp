@@ -1,7 +1,7 @@
-#include "Bitmap.h"
-#include "ExifInfo.h"
-#include "JpegImage.h"
-#include "TestSupport.h"
+#include "platform/Bitmap.h"
+#include "app/ExifInfo.h"
+#include "platform/JpegImage.h"
+#include "tests/TestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

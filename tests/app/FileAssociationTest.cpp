@@ -1,7 +1,7 @@
-#include "FileAssociation.h"
-#include "Folders.h"
-#include "IniFile.h"
-#include "TestSupport.h"
+#include "app/FileAssociation.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+#include "tests/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

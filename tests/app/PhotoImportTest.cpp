@@ -1,8 +1,8 @@
-#include "AlbumModel.h"
-#include "AppState.h"
-#include "JpegImage.h"
-#include "PhotoImport.h"
-#include "TestSupport.h"
+#include "app/AlbumModel.h"
+#include "app/AppState.h"
+#include "platform/JpegImage.h"
+#include "app/PhotoImport.h"
+#include "tests/TestSupport.h"
 
 #include <QFileInfo>
 #include <QImage>

@@ -1,13 +1,13 @@
-#include "AlbumModel.h"
-#include "AppState.h"
-#include "JpegImage.h"
-#include "MessageBox.h"
-#include "PhotoImport.h"
-#include "PhotoOpenDialog.h"
-#include "PhotoPreview.h"
-#include "Settings.h"
-#include "TForm1.h"
-#include "TestSupport.h"
+#include "app/AlbumModel.h"
+#include "app/AppState.h"
+#include "platform/JpegImage.h"
+#include "platform/MessageBox.h"
+#include "app/PhotoImport.h"
+#include "app/PhotoOpenDialog.h"
+#include "app/PhotoPreview.h"
+#include "app/Settings.h"
+#include "app/TForm1.h"
+#include "tests/TestSupport.h"
 
 #include <QApplication>
 #include <QBuffer>

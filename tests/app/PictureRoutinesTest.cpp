@@ -1,7 +1,7 @@
-#include "PictureRoutines.h"
+#include "app/PictureRoutines.h"
 
-#include "JpegImage.h"
-#include "TestSupport.h"
+#include "platform/JpegImage.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "SaneScannerTestSupport.h"
+#include "tests/app/SaneScannerTestSupport.h"
 
-#include "SaneScanner.h"
-#include "ScanSourceDialog.h"
-#include "TestSupport.h"
+#include "app/SaneScanner.h"
+#include "app/ScanSourceDialog.h"
+#include "tests/TestSupport.h"
 
 #include <QApplication>
 #include <QListWidget>

@@ -3,7 +3,7 @@
 // backend (two virtual devices, test:0 and test:1, that need no hardware),
 // with a small picture so that scans are quick; or no backend at all. Extra
 // lines go into the backend's configuration (e.g. a status every read returns).
-#include "TestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <QDir>
 

@@ -1,8 +1,8 @@
-#include "Folders.h"
-#include "Registry.h"
-#include "Settings.h"
-#include "TestSupport.h"
-#include "TextCodec.h"
+#include "platform/Folders.h"
+#include "platform/Registry.h"
+#include "app/Settings.h"
+#include "tests/TestSupport.h"
+#include "platform/TextCodec.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "Bitmap.h"
-#include "DelphiMath.h"
-#include "TForm13.h"
-#include "TestSupport.h"
-#include "kdPrint.h"
+#include "platform/Bitmap.h"
+#include "platform/DelphiMath.h"
+#include "app/TForm13.h"
+#include "tests/TestSupport.h"
+#include "imaging/kdPrint.h"
 
 #include <QCheckBox>
 #include <QLabel>

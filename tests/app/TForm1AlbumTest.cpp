@@ -1,12 +1,12 @@
-#include "AlbumDialogs.h"
-#include "AlbumModel.h"
-#include "AppState.h"
-#include "JpegImage.h"
-#include "MessageBox.h"
-#include "PhotoImport.h"
-#include "TForm1.h"
-#include "TestSupport.h"
-#include "kdStatusBar.h"
+#include "app/AlbumDialogs.h"
+#include "app/AlbumModel.h"
+#include "app/AppState.h"
+#include "platform/JpegImage.h"
+#include "platform/MessageBox.h"
+#include "app/PhotoImport.h"
+#include "app/TForm1.h"
+#include "tests/TestSupport.h"
+#include "app/kdStatusBar.h"
 
 #include <QApplication>
 #include <QLineEdit>

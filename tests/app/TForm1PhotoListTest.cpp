@@ -1,10 +1,10 @@
-#include "AlbumFile.h"
-#include "AlbumModel.h"
-#include "JpegImage.h"
-#include "MessageBox.h"
-#include "PhotoListDialogs.h"
-#include "TForm1.h"
-#include "TestSupport.h"
+#include "app/AlbumFile.h"
+#include "app/AlbumModel.h"
+#include "platform/JpegImage.h"
+#include "platform/MessageBox.h"
+#include "app/PhotoListDialogs.h"
+#include "app/TForm1.h"
+#include "tests/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>

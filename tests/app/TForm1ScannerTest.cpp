@@ -1,12 +1,12 @@
-#include "SaneScannerTestSupport.h"
+#include "tests/app/SaneScannerTestSupport.h"
 
-#include "AlbumModel.h"
-#include "AppState.h"
-#include "JpegImage.h"
-#include "MessageBox.h"
-#include "SaneScanner.h"
-#include "TForm1.h"
-#include "kdStatusBar.h"
+#include "app/AlbumModel.h"
+#include "app/AppState.h"
+#include "platform/JpegImage.h"
+#include "platform/MessageBox.h"
+#include "app/SaneScanner.h"
+#include "app/TForm1.h"
+#include "app/kdStatusBar.h"
 
 #include <QAction>
 #include <QListWidget>

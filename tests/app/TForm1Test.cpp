@@ -1,11 +1,11 @@
-#include "AlbumModel.h"
-#include "AppState.h"
-#include "BalloonTip.h"
-#include "MessageBox.h"
-#include "Settings.h"
-#include "TForm1.h"
-#include "TestSupport.h"
-#include "kdStatusBar.h"
+#include "app/AlbumModel.h"
+#include "app/AppState.h"
+#include "app/BalloonTip.h"
+#include "platform/MessageBox.h"
+#include "app/Settings.h"
+#include "app/TForm1.h"
+#include "tests/TestSupport.h"
+#include "app/kdStatusBar.h"
 
 #include <QApplication>
 #include <QDir>

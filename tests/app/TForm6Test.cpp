@@ -1,7 +1,7 @@
-#include "AlbumModel.h"
-#include "Bitmap.h"
-#include "JpegImage.h"
-#include "TForm6.h"
+#include "app/AlbumModel.h"
+#include "platform/Bitmap.h"
+#include "platform/JpegImage.h"
+#include "app/TForm6.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "qzPlayer.h"
+#include "app/qzPlayer.h"
 
-#include "TestSupport.h"
-#include "platform/WavFixture.h"
+#include "tests/TestSupport.h"
+#include "tests/platform/WavFixture.h"
 
 #include <QElapsedTimer>
 #include <QStandardPaths>

@@ -1,7 +1,7 @@
 // The animated primitives without a GL context: frame stepping, the appear,
 // show and disappear phases, key-point paths and the zoom, on a frozen clock
 // that the test steps like an exporter does.
-#include "AnimatedPrimitives.h"
+#include "gl/AnimatedPrimitives.h"
 
 #include <gtest/gtest.h>
 

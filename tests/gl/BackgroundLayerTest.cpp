@@ -1,13 +1,13 @@
 // The background layer on a 160 x 120 offscreen target with a frozen clock:
 // canvas, sheet and tile layouts; the six kinds of background probed in the
 // frame; tiny and missing pictures; textures given back when replaced.
-#include "BackgroundLayer.h"
-#include "EglOffscreenTarget.h"
-#include "GifFrames.h"
-#include "TestSupport.h"
-#include "qzSlideClass.h"
+#include "gl/BackgroundLayer.h"
+#include "gl/EglOffscreenTarget.h"
+#include "media/GifFrames.h"
+#include "tests/TestSupport.h"
+#include "gl/qzSlideClass.h"
 
-#include "../media/MediaTestPictures.h"
+#include "tests/media/MediaTestPictures.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // The effect ids decoded from the list of routines and the two flag tables,
 // written out here apart from the engine's own table, so that tests can check
 // the engine against it.
-#include "EffectTable.h"
+#include "gl/EffectTable.h"
 
 #include <gtest/gtest.h>
 

@@ -5,14 +5,14 @@
 // whatever it does: which graphics draw the photo, their opacity, the axes
 // they turn about, the rest pose at the end of a show, and a hide that
 // retraces the show.
-#include "AnimatedPrimitives.h"
-#include "EffectIdBands.h"
-#include "EffectPose.h"
-#include "EngineTestSupport.h"
-#include "EffectTable.h"
-#include "MergingEffects.h"
-#include "MotionEffects.h"
-#include "ShapeEffects.h"
+#include "gl/AnimatedPrimitives.h"
+#include "tests/gl/EffectIdBands.h"
+#include "gl/EffectPose.h"
+#include "tests/gl/EngineTestSupport.h"
+#include "gl/EffectTable.h"
+#include "gl/MergingEffects.h"
+#include "gl/MotionEffects.h"
+#include "gl/ShapeEffects.h"
 
 #include <gtest/gtest.h>
 

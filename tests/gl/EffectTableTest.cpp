@@ -1,9 +1,9 @@
 // The effect id table against a decoding of the id bands written out here
 // from the list of routines and the two flag tables, the dispatcher's jump
 // and its refusals, and the step every effect routine starts from.
-#include "AnimatedPrimitives.h"
-#include "EffectIdBands.h"
-#include "EffectTable.h"
+#include "gl/AnimatedPrimitives.h"
+#include "tests/gl/EffectIdBands.h"
+#include "gl/EffectTable.h"
 
 #include <gtest/gtest.h>
 

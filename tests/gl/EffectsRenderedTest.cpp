@@ -4,11 +4,11 @@
 // once its hide is over nothing but the background is left, and each fading
 // effect draws nothing but the background on the first frame of its show. Which ids fade comes from the id bands decoded apart from the
 // engine's table.
-#include "EffectIdBands.h"
-#include "EglOffscreenTarget.h"
-#include "GlTestSupport.h"
-#include "JpegImage.h"
-#include "qzSlideClass.h"
+#include "tests/gl/EffectIdBands.h"
+#include "gl/EglOffscreenTarget.h"
+#include "tests/gl/GlTestSupport.h"
+#include "platform/JpegImage.h"
+#include "gl/qzSlideClass.h"
 
 #include <gtest/gtest.h>
 

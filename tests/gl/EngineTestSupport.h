@@ -2,9 +2,9 @@
 // The presentation engine on a 160 x 120 offscreen target with a frozen play
 // clock, for the tests that render its frames, and a photo plane put at rest
 // as the photo pipeline leaves it, for the tests of the effect routines.
-#include "EglOffscreenTarget.h"
-#include "GlTestSupport.h"
-#include "qzSlideClass.h"
+#include "gl/EglOffscreenTarget.h"
+#include "tests/gl/GlTestSupport.h"
+#include "gl/qzSlideClass.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The small GL routines: textures made and refreshed, the flat projection, the
 // picture-in-picture pass and the background shapes, on 160 x 120 frames.
-#include "EglOffscreenTarget.h"
-#include "GlHelpers.h"
-#include "GlTestSupport.h"
+#include "gl/EglOffscreenTarget.h"
+#include "gl/GlHelpers.h"
+#include "tests/gl/GlTestSupport.h"
 
 #include <gtest/gtest.h>
 

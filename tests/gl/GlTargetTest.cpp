@@ -1,11 +1,11 @@
 // The offscreen GL target: creation and failure, frames read back top row
 // first, multisample resolve, and the guard that keeps one target's context
 // from orphaning another's.
-#include "EglOffscreenTarget.h"
-#include "GlHelpers.h"
-#include "GlTestSupport.h"
-#include "QtWidgetTarget.h"
-#include "TestSupport.h"
+#include "gl/EglOffscreenTarget.h"
+#include "gl/GlHelpers.h"
+#include "tests/gl/GlTestSupport.h"
+#include "gl/QtWidgetTarget.h"
+#include "tests/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -1,8 +1,8 @@
 #pragma once
 // Pixel probes for the GL tests. llvmpipe's output may change a little between
 // Mesa versions, so every probe carries a tolerance.
-#include "Bitmap.h"
-#include "JpegImage.h"
+#include "platform/Bitmap.h"
+#include "platform/JpegImage.h"
 
 #include <QByteArray>
 

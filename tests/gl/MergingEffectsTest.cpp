@@ -4,12 +4,12 @@
 // each display plane keeps apart from the other's, without GL (the scene has
 // no target and only holds the planes); then a few frames rendered on a
 // 160 x 120 offscreen target with a frozen clock.
-#include "EffectPose.h"
-#include "EngineTestSupport.h"
-#include "JpegImage.h"
-#include "MergingEffects.h"
-#include "MotionEffects.h"
-#include "qzSlideClass.h"
+#include "gl/EffectPose.h"
+#include "tests/gl/EngineTestSupport.h"
+#include "platform/JpegImage.h"
+#include "gl/MergingEffects.h"
+#include "gl/MotionEffects.h"
+#include "gl/qzSlideClass.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // own, the pose they leave at the quarter points of a show and a hide, the
 // pieces each display plane keeps apart from the other's, and a few frames
 // rendered on a 160 x 120 offscreen target with a frozen clock.
-#include "EffectPose.h"
-#include "EngineTestSupport.h"
-#include "JpegImage.h"
-#include "MotionEffects.h"
-#include "qzSlideClass.h"
+#include "gl/EffectPose.h"
+#include "tests/gl/EngineTestSupport.h"
+#include "platform/JpegImage.h"
+#include "gl/MotionEffects.h"
+#include "gl/qzSlideClass.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // two display slots at their phase times, photos that do not decode, the
 // textures given back, the text printed on photos, and the GL-free steps
 // (decoding, fitting, text placement, phases) on their own.
-#include "EglOffscreenTarget.h"
-#include "GlTestSupport.h"
-#include "JpegImage.h"
-#include "qzSlideClass.h"
+#include "gl/EglOffscreenTarget.h"
+#include "tests/gl/GlTestSupport.h"
+#include "platform/JpegImage.h"
+#include "gl/qzSlideClass.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // A preview window: the presentation engine bound to a window target shows a
 // photo in a real window (run under a virtual X server with the xcb platform).
-#include "GlTestSupport.h"
-#include "JpegImage.h"
-#include "QtWidgetTarget.h"
-#include "qzSlideClass.h"
+#include "tests/gl/GlTestSupport.h"
+#include "platform/JpegImage.h"
+#include "gl/QtWidgetTarget.h"
+#include "gl/qzSlideClass.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // Photos scaled for their textures: the windowed cubic filter on known
 // pictures, the choice of the texture size, and the photo placed at the
 // texture's top-left corner.
-#include "GlTestSupport.h"
-#include "PhotoResample.h"
+#include "tests/gl/GlTestSupport.h"
+#include "gl/PhotoResample.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The play clock on a counter the test moves by hand.
-#include "PlayClock.h"
+#include "gl/PlayClock.h"
 
 #include <gtest/gtest.h>
 

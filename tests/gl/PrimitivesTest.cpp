@@ -1,6 +1,6 @@
 // Geometry of the primitives without a GL context: defaults, vertices, texture
 // coordinates, colours, the mirror image, sizes through bounds and scales.
-#include "Primitives.h"
+#include "gl/Primitives.h"
 
 #include <gtest/gtest.h>
 

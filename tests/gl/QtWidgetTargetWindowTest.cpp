@@ -1,9 +1,9 @@
 // The window target in a real window (run under a virtual X server): a frame
 // cleared in the widget reads back top row first, and the offscreen target
 // works beside it without either losing its context.
-#include "EglOffscreenTarget.h"
-#include "GlTestSupport.h"
-#include "QtWidgetTarget.h"
+#include "gl/EglOffscreenTarget.h"
+#include "tests/gl/GlTestSupport.h"
+#include "gl/QtWidgetTarget.h"
 
 #include <QOpenGLContext>
 #include <QTest>

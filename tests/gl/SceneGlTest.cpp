@@ -1,10 +1,10 @@
 // The scene graph drawn on a 160 x 120 offscreen target: primitives at their
 // computed screen positions, opacity, visibility, layer passes, textures made,
 // kept, halved and released.
-#include "AnimatedPrimitives.h"
-#include "EglOffscreenTarget.h"
-#include "GlTestSupport.h"
-#include "kdOpenGLPlot.h"
+#include "gl/AnimatedPrimitives.h"
+#include "gl/EglOffscreenTarget.h"
+#include "tests/gl/GlTestSupport.h"
+#include "gl/kdOpenGLPlot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The scene and graphic base without a GL context: rotation orders, phase
 // progress, bounds, halving and staging bitmaps, and the life of graphics in
 // their scene.
-#include "Bitmap.h"
-#include "Primitives.h"
-#include "kdOpenGLPlot.h"
+#include "platform/Bitmap.h"
+#include "gl/Primitives.h"
+#include "gl/kdOpenGLPlot.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // bands of their own: the display plane's shape and the halves' poses at the
 // quarter points of a show and a hide, the end states, the examples of the
 // effects, and the halves each display plane keeps apart from the other's.
-#include "EffectPose.h"
-#include "EngineTestSupport.h"
-#include "JpegImage.h"
-#include "ShapeEffects.h"
-#include "qzSlideClass.h"
+#include "gl/EffectPose.h"
+#include "tests/gl/EngineTestSupport.h"
+#include "platform/JpegImage.h"
+#include "gl/ShapeEffects.h"
+#include "gl/qzSlideClass.h"
 
 #include <gtest/gtest.h>
 

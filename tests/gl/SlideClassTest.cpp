@@ -3,8 +3,8 @@
 // back top row first, the layers' depths and pixel mappings, the frame
 // callback, the background drift and style step, stereo passes, the texture
 // quality and the small utilities.
-#include "EngineTestSupport.h"
-#include "Folders.h"
+#include "tests/gl/EngineTestSupport.h"
+#include "platform/Folders.h"
 
 #include <QFile>
 

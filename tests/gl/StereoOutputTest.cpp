@@ -1,10 +1,10 @@
 // Stereo output on offscreen targets with a frozen clock: view texture sizes,
 // album stereo codes, and the anaglyph and packed frames probed.
-#include "BackgroundLayer.h"
-#include "EglOffscreenTarget.h"
-#include "GlTestSupport.h"
-#include "StereoOutput.h"
-#include "qzSlideClass.h"
+#include "gl/BackgroundLayer.h"
+#include "gl/EglOffscreenTarget.h"
+#include "tests/gl/GlTestSupport.h"
+#include "gl/StereoOutput.h"
+#include "gl/qzSlideClass.h"
 
 #include <gtest/gtest.h>
 

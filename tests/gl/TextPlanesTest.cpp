@@ -1,10 +1,10 @@
 // Smooth text into bitmaps, the alpha blend, the padding to texture sizes,
 // and the title, lyric, karaoke and hover-icon planes drawn on a 160 x 120
 // offscreen target.
-#include "EngineTestSupport.h"
-#include "KaraokeDrawing.h"
-#include "TextPlanes.h"
-#include "qzSlideClass.h"
+#include "tests/gl/EngineTestSupport.h"
+#include "media/KaraokeDrawing.h"
+#include "gl/TextPlanes.h"
+#include "gl/qzSlideClass.h"
 
 #include <QFontMetrics>
 

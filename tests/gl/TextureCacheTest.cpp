@@ -1,11 +1,11 @@
 // Raw texture files and the texture cache: sharing by file name, user counts,
 // timed release on a frozen clock, bad files failing with nothing left behind.
-#include "EglOffscreenTarget.h"
-#include "Folders.h"
-#include "GlHelpers.h"
-#include "GlTestSupport.h"
-#include "TestSupport.h"
-#include "TextureCache.h"
+#include "gl/EglOffscreenTarget.h"
+#include "platform/Folders.h"
+#include "gl/GlHelpers.h"
+#include "tests/gl/GlTestSupport.h"
+#include "tests/TestSupport.h"
+#include "gl/TextureCache.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "Bitmap.h"
-#include "Blur8.h"
-#include "SelEclosionVcl.h"
+#include "platform/Bitmap.h"
+#include "imaging/Blur8.h"
+#include "imaging/SelEclosionVcl.h"
 
 #include <gtest/gtest.h>
 

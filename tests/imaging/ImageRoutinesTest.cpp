@@ -1,6 +1,6 @@
-#include "BlendTables.h"
-#include "DrawingHelpers.h"
-#include "ImageRoutines.h"
+#include "imaging/BlendTables.h"
+#include "imaging/DrawingHelpers.h"
+#include "imaging/ImageRoutines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Bitmap.h"
-#include "TestSupport.h"
-#include "kdImageZoom.h"
-#include "kdPrint.h"
+#include "platform/Bitmap.h"
+#include "tests/TestSupport.h"
+#include "imaging/kdImageZoom.h"
+#include "imaging/kdPrint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "CubicKernel.h"
-#include "Resample.h"
+#include "imaging/CubicKernel.h"
+#include "imaging/Resample.h"
 
-#include "Bitmap.h"
-#include "DelphiMath.h"
+#include "platform/Bitmap.h"
+#include "platform/DelphiMath.h"
 
 #include <gtest/gtest.h>
 

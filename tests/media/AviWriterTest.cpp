@@ -1,9 +1,9 @@
 // The AVI writer and its compressor dialog: files written with each offered
 // encoder are read back with ffprobe and ffmpeg (codec, tag, exact frame rate,
 // frame count, pictures); merges of a video and a sound file; bad sources.
-#include "AviCompressorDialog.h"
-#include "AviWriter.h"
-#include "WriterProbe.h"
+#include "media/AviCompressorDialog.h"
+#include "media/AviWriter.h"
+#include "tests/media/WriterProbe.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 // The FFmpeg runner: time texts, progress parsing, the argument lists of the
 // builders (checked through a stand-in program that records its arguments),
 // and real runs of the ffmpeg program with good and bad input.
-#include "FFmpegRunner.h"
-#include "WriterProbe.h"
+#include "media/FFmpegRunner.h"
+#include "tests/media/WriterProbe.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "GifFrames.h"
+#include "media/GifFrames.h"
 
-#include "MediaTestPictures.h"
-#include "TestSupport.h"
+#include "tests/media/MediaTestPictures.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "KaraokeDrawing.h"
+#include "media/KaraokeDrawing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "KaraokeLyrics.h"
-#include "LrcLyrics.h"
-#include "TestSupport.h"
-#include "TextCodec.h"
+#include "media/KaraokeLyrics.h"
+#include "media/LrcLyrics.h"
+#include "tests/TestSupport.h"
+#include "platform/TextCodec.h"
 
 #include <QStandardPaths>
 

@@ -1,6 +1,6 @@
-#include "LrcLyrics.h"
-#include "TestSupport.h"
-#include "TextCodec.h"
+#include "media/LrcLyrics.h"
+#include "tests/TestSupport.h"
+#include "platform/TextCodec.h"
 
 #include <QRegularExpression>
 #include <QStandardPaths>

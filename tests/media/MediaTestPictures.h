@@ -2,7 +2,7 @@
 // Pictures for the media tests: bitmaps of known pixels and small GIF files
 // written with giflib's encoder, so that every frame's offsets, disposal,
 // transparency and delay are known.
-#include "Bitmap.h"
+#include "platform/Bitmap.h"
 
 #include <QString>
 

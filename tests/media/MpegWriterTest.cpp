@@ -2,8 +2,8 @@
 // presets must carry their size, frame rate, bit rates, codec and stream
 // layout; every frame written must come back; copied music must be as long
 // as the video.
-#include "MpegWriter.h"
-#include "WriterProbe.h"
+#include "media/MpegWriter.h"
+#include "tests/media/WriterProbe.h"
 
 #include <QFile>
 

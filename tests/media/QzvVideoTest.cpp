@@ -1,7 +1,7 @@
-#include "QzvVideo.h"
+#include "media/QzvVideo.h"
 
-#include "MediaTestPictures.h"
-#include "TestSupport.h"
+#include "tests/media/MediaTestPictures.h"
+#include "tests/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

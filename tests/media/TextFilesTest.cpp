@@ -1,6 +1,6 @@
-#include "TestSupport.h"
-#include "TextCodec.h"
-#include "TextFiles.h"
+#include "tests/TestSupport.h"
+#include "platform/TextCodec.h"
+#include "media/TextFiles.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "VideoReader.h"
+#include "media/VideoReader.h"
 
-#include "Folders.h"
-#include "MediaTestPictures.h"
-#include "TestSupport.h"
+#include "platform/Folders.h"
+#include "tests/media/MediaTestPictures.h"
+#include "tests/TestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>

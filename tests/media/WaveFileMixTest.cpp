@@ -2,10 +2,10 @@
 // result is known are written to WAV files and measured with the ffmpeg
 // program (astats for levels, ffprobe for lengths); placements and rounding are
 // checked sample by sample against a plain whole-signal mix.
-#include "WaveFile.h"
-#include "WaveFileMix.h"
+#include "media/WaveFile.h"
+#include "media/WaveFileMix.h"
 
-#include "TestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <QFile>
 #include <QStandardPaths>

@@ -1,8 +1,8 @@
 #pragma once
 // Helpers of the writer and runner tests: reading files back with the ffprobe
 // and ffmpeg programs, making sound files of known length, and test frames.
-#include "Bitmap.h"
-#include "TestSupport.h"
+#include "platform/Bitmap.h"
+#include "tests/TestSupport.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "AudioDecoder.h"
-#include "AudioOutput.h"
-#include "TestSupport.h"
-#include "WavFixture.h"
+#include "platform/AudioDecoder.h"
+#include "platform/AudioOutput.h"
+#include "tests/TestSupport.h"
+#include "tests/platform/WavFixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "Folders.h"
-#include "TestSupport.h"
+#include "platform/Folders.h"
+#include "tests/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "IniFile.h"
-#include "TestSupport.h"
-#include "TextCodec.h"
+#include "platform/IniFile.h"
+#include "tests/TestSupport.h"
+#include "platform/TextCodec.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "JpegImage.h"
+#include "platform/JpegImage.h"
 
-#include "TestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Folders.h"
-#include "Registry.h"
-#include "TestSupport.h"
+#include "platform/Folders.h"
+#include "platform/Registry.h"
+#include "tests/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

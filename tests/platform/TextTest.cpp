@@ -1,6 +1,6 @@
-#include "DelphiMath.h"
-#include "ShortStr.h"
-#include "TextCodec.h"
+#include "platform/DelphiMath.h"
+#include "platform/ShortStr.h"
+#include "platform/TextCodec.h"
 
 #include <gtest/gtest.h>
 

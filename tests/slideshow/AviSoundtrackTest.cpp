@@ -1,13 +1,13 @@
 // The AVI output with background music: the silent video merged with the
 // prepared sound, through the FFmpeg conversion or the fall-backs, and the
 // silent video as the result whenever the sound cannot be added.
-#include "AviSoundtrack.h"
-#include "VideoMusicTestSupport.h"
+#include "slideshow/AviSoundtrack.h"
+#include "tests/slideshow/VideoMusicTestSupport.h"
 
-#include "FFmpegRunner.h"
-#include "LrcLyrics.h"
-#include "MessageBox.h"
-#include "Settings.h"
+#include "media/FFmpegRunner.h"
+#include "media/LrcLyrics.h"
+#include "platform/MessageBox.h"
+#include "app/Settings.h"
 
 #include <QFile>
 

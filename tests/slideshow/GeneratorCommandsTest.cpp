@@ -1,10 +1,10 @@
-#include "AlbumModel.h"
-#include "BalloonTip.h"
-#include "MessageBox.h"
-#include "SlideshowTestAlbum.h"
-#include "TForm1.h"
-#include "TForm8.h"
-#include "TestSupport.h"
+#include "app/AlbumModel.h"
+#include "app/BalloonTip.h"
+#include "platform/MessageBox.h"
+#include "tests/slideshow/SlideshowTestAlbum.h"
+#include "app/TForm1.h"
+#include "slideshow/TForm8.h"
+#include "tests/TestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
-#include "LyricLookup.h"
+#include "slideshow/LyricLookup.h"
 
-#include "AppState.h"
-#include "TestSupport.h"
+#include "app/AppState.h"
+#include "tests/TestSupport.h"
 
 #include <QDir>
 

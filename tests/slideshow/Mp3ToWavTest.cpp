@@ -1,8 +1,8 @@
 // MP3 to WAV through libmad and the re-formatting of WAV files, checked
 // against what the ffmpeg program makes of the same files.
-#include "Mp3ToWav.h"
-#include "VideoMusicTestSupport.h"
-#include "WaveFile.h"
+#include "media/Mp3ToWav.h"
+#include "tests/slideshow/VideoMusicTestSupport.h"
+#include "media/WaveFile.h"
 
 #include <QFile>
 

@@ -1,9 +1,9 @@
 // Opening clips of slideshow videos: the picker's display times, GIF frame
 // sheets, the video clip reader, and clip frames composed onto video frames.
-#include "SlideshowClips.h"
-#include "VideoMusicTestSupport.h"
+#include "slideshow/SlideshowClips.h"
+#include "tests/slideshow/VideoMusicTestSupport.h"
 
-#include "Folders.h"
+#include "platform/Folders.h"
 
 #include <QImage>
 

@@ -1,15 +1,15 @@
 // Music and lyrics of the slideshow outputs: measuring, MP3 tags and joins,
 // repeating music with its lyrics, the lyric lookup, lengthening the photo
 // list, and the lyrics drawn on frames.
-#include "LyricLookup.h"
-#include "SlideshowMusic.h"
-#include "VideoMusicTestSupport.h"
+#include "slideshow/LyricLookup.h"
+#include "slideshow/SlideshowMusic.h"
+#include "tests/slideshow/VideoMusicTestSupport.h"
 
-#include "AppState.h"
-#include "FFmpegRunner.h"
-#include "Folders.h"
-#include "Settings.h"
-#include "TextCodec.h"
+#include "app/AppState.h"
+#include "media/FFmpegRunner.h"
+#include "platform/Folders.h"
+#include "app/Settings.h"
+#include "platform/TextCodec.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
-#include "SlideshowPackage.h"
+#include "slideshow/SlideshowPackage.h"
 
-#include "AlbumFile.h"
-#include "AlbumModel.h"
-#include "Folders.h"
-#include "KaraokeLyrics.h"
-#include "Settings.h"
-#include "SlideshowTestAlbum.h"
-#include "TestSupport.h"
-#include "TextCodec.h"
+#include "app/AlbumFile.h"
+#include "app/AlbumModel.h"
+#include "platform/Folders.h"
+#include "media/KaraokeLyrics.h"
+#include "app/Settings.h"
+#include "tests/slideshow/SlideshowTestAlbum.h"
+#include "tests/TestSupport.h"
+#include "platform/TextCodec.h"
 
 #include <QFile>
 #include <QFileInfo>

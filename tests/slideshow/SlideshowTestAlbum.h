@@ -1,8 +1,8 @@
 #pragma once
 // A small album in memory for the slideshow tests: real JPEG photos made here.
-#include "AlbumModel.h"
-#include "Bitmap.h"
-#include "JpegImage.h"
+#include "app/AlbumModel.h"
+#include "platform/Bitmap.h"
+#include "platform/JpegImage.h"
 
 #include <QString>
 #include <QStringList>

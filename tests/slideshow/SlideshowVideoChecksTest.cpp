@@ -1,14 +1,14 @@
 // Slideshow AVIs through every compressor the dialog offers, read back with
 // ffprobe and ffmpeg: the exact frame rate, the frame count computed
 // beforehand, and the pictures themselves at the middle of each photo.
-#include "SlideshowAvi.h"
-#include "SlideshowVideo.h"
+#include "slideshow/SlideshowAvi.h"
+#include "slideshow/SlideshowVideo.h"
 
-#include "AlbumModel.h"
-#include "SlideshowTestAlbum.h"
-#include "TestSupport.h"
-#include "TransitionRenderer.h"
-#include "media/WriterProbe.h"
+#include "app/AlbumModel.h"
+#include "tests/slideshow/SlideshowTestAlbum.h"
+#include "tests/TestSupport.h"
+#include "slideshow/TransitionRenderer.h"
+#include "tests/media/WriterProbe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,18 @@
 // Slideshow videos: the frame arithmetic, the frame sequence drawn by the
 // transition renderer, and the AVI and MPEG outputs read back with ffprobe
 // and ffmpeg.
-#include "SlideshowAvi.h"
-#include "SlideshowMpeg.h"
-#include "SlideshowVideo.h"
+#include "slideshow/SlideshowAvi.h"
+#include "slideshow/SlideshowMpeg.h"
+#include "slideshow/SlideshowVideo.h"
 
-#include "AlbumModel.h"
-#include "MessageBox.h"
-#include "Settings.h"
-#include "SlideshowTestAlbum.h"
-#include "TForm8.h"
-#include "TestSupport.h"
-#include "TransitionRenderer.h"
-#include "media/WriterProbe.h"
+#include "app/AlbumModel.h"
+#include "platform/MessageBox.h"
+#include "app/Settings.h"
+#include "tests/slideshow/SlideshowTestAlbum.h"
+#include "slideshow/TForm8.h"
+#include "tests/TestSupport.h"
+#include "slideshow/TransitionRenderer.h"
+#include "tests/media/WriterProbe.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,13 +1,13 @@
-#include "TForm8.h"
+#include "slideshow/TForm8.h"
 
-#include "AlbumFile.h"
-#include "AlbumModel.h"
-#include "Folders.h"
-#include "MessageBox.h"
-#include "Settings.h"
-#include "SlideshowTestAlbum.h"
-#include "TestSupport.h"
-#include "TransitionRenderer.h"
+#include "app/AlbumFile.h"
+#include "app/AlbumModel.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "app/Settings.h"
+#include "tests/slideshow/SlideshowTestAlbum.h"
+#include "tests/TestSupport.h"
+#include "slideshow/TransitionRenderer.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Single transitions on pictures whose pixels name their origin, checked
 // against the states their formulas give.
-#include "TransitionTestSupport.h"
+#include "tests/slideshow/TransitionTestSupport.h"
 
 #include <gtest/gtest.h>
 

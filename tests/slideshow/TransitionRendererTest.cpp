@@ -1,6 +1,6 @@
 // The renderer object: frame preparation, the random pick, and the random
 // transitions run whole with their frame procedure.
-#include "TransitionTestSupport.h"
+#include "tests/slideshow/TransitionTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The 228 transitions as a table: dispatch, end states, two-colour states,
 // repeatability and tiny frames.
-#include "TransitionTestSupport.h"
+#include "tests/slideshow/TransitionTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // Pictures for the transition tests: solid colours, and pictures whose every
 // pixel names its own position and picture, so that a drawn state shows
 // where each of its pixels came from.
-#include "Bitmap.h"
-#include "TransitionRenderer.h"
+#include "platform/Bitmap.h"
+#include "slideshow/TransitionRenderer.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Media fixtures made with the ffmpeg program, and probes of written files
 // with ffprobe, for the tests of the slideshow's music, clips and soundtrack.
-#include "Bitmap.h"
-#include "TestSupport.h"
+#include "platform/Bitmap.h"
+#include "tests/TestSupport.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>

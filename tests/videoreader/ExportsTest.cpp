@@ -1,8 +1,8 @@
 // The exports themselves: bad files and arguments, slot numbers, frames by
 // time, holding the last frame, several threads, unloading.
-#include "VrTestSupport.h"
+#include "tests/videoreader/VrTestSupport.h"
 
-#include "TestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

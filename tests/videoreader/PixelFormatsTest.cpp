@@ -1,6 +1,6 @@
 // Conversion to 24-bit BGR of every picture layout qzVR converts itself, and
 // libswscale's in qzVR1, both against the ffmpeg program's.
-#include "VrTestSupport.h"
+#include "tests/videoreader/VrTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Positioning: near targets decoded forward, far ones sought, backward jumps,
 // and what happens at and past the end of the pictures.
-#include "VrTestSupport.h"
+#include "tests/videoreader/VrTestSupport.h"
 
-#include "TestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <QFile>
 

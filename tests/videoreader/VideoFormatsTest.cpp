@@ -1,6 +1,6 @@
 // Frames, counts and lengths of the usual containers through both libraries,
 // checked against the frames the ffmpeg program decodes from the same files.
-#include "VrTestSupport.h"
+#include "tests/videoreader/VrTestSupport.h"
 
 #include <gtest/gtest.h>
 

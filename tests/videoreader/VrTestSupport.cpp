@@ -1,6 +1,6 @@
-#include "VrTestSupport.h"
+#include "tests/videoreader/VrTestSupport.h"
 
-#include "TestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

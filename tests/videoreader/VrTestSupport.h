@@ -2,7 +2,7 @@
 // Shared pieces of the video reader tests: the two libraries loaded by name from
 // the test program's own folder (as the program loads them), test videos made
 // with the ffmpeg program, and reference frames decoded by it.
-#include "qzVRApi.h"
+#include "videoreader/qzVRApi.h"
 
 #include <QByteArray>
 #include <QString>
