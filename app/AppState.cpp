@@ -13,4 +13,5 @@ int PrintLeft = 20;
 int PrintTop = 20;
 int PrintDpi = 300;
 int MessagePumpInterval = 2;
+int MaxVideoSize = 2048;
 TExifInfo* ExifReader = nullptr;

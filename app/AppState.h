@@ -20,6 +20,9 @@ extern int PrintLeft;
 extern int PrintTop;
 extern int PrintDpi;
 extern int MessagePumpInterval;
+// The largest video width or height the display adapter takes; a window that
+// needs larger frames raises it while it is open and puts it back.
+extern int MaxVideoSize;
 extern TExifInfo* ExifReader;         // reads the shooting date of added photos; owned by the main window       // frames between message pumps of the video frame sinks
 
 // The registry section of the main window's own settings.

@@ -516,6 +516,7 @@ bool TqzAviClass::SaveAs(const QString& fileName)
     }
 
     AVFormatContext* output = nullptr;
+    int lastPercent = -1;
     MergeTrack tracks[2];
     tracks[0].Source = VideoSource;
     tracks[0].SourceIndex = VideoSourceStream;
@@ -581,7 +582,6 @@ bool TqzAviClass::SaveAs(const QString& fileName)
         if (readFailed)
             break;
 
-        int lastPercent = -1;
         bool stopped = false;
         bool writeFailed = false;
         while (!tracks[0].Done || !tracks[1].Done) {
@@ -677,6 +677,12 @@ bool TqzAviClass::SaveAs(const QString& fileName)
     if (!QFileInfo::exists(target.absoluteFilePath())) {
         ErrorText = AvErrorText(AVERROR(ENOENT));
         return false;
+    }
+    // The packets' times end one packet short of the length: the complete
+    // file is the whole of the work.
+    if (OnSaveProgress && lastPercent != 100) {
+        bool cont = true;
+        OnSaveProgress(this, 100, cont);
     }
     return true;
 }

@@ -1,9 +1,11 @@
 // The slideshow wizard: its pages, its steps, and its settings in the album
 // header and the registry.
 #include "slideshow/TForm8.h"
+#include "slideshow/TForm34.h"
 #include "slideshow/TransitionRenderer.h"
 
 #include "app/AlbumModel.h"
+#include "app/AppState.h"
 #include "app/BalloonTip.h"
 #include "platform/DelphiStrToInt.h"
 #include "platform/Folders.h"
@@ -176,6 +178,7 @@ TForm8::TForm8(QWidget* owner) : QDialog(owner)
         // The file manager opens on the file's folder.
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(fileName).absolutePath()));
     };
+    ShowClipPicker = [](TForm34& picker) { return picker.exec() == QDialog::Accepted; };
     FormCreate();
 }
 
@@ -184,10 +187,24 @@ TForm8::~TForm8()
     // Stops a running preview's loop, which checks this flag after each step.
     closing = true;
     StopListening();
+    // A wizard freed without being closed gives the size back all the same.
+    RestoreMaxVideoSize();
+}
+
+void TForm8::RestoreMaxVideoSize()
+{
+    if (!maxVideoSizeRaised)
+        return;
+    MaxVideoSize = SavedMaxVideoSize;
+    maxVideoSizeRaised = false;
 }
 
 void TForm8::FormCreate()
 {
+    // The video page offers frames up to 4096 pixels while the wizard is open.
+    SavedMaxVideoSize = MaxVideoSize;
+    MaxVideoSize = 4096;
+    maxVideoSizeRaised = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto* layout = new QVBoxLayout(this);
     Panel1 = Named(new QLabel(this), QStringLiteral("Panel1"));
@@ -318,9 +335,6 @@ void TForm8::BuildGlobalPage()
 
     CheckBox4 = MakeCheck(Panel2, QStringLiteral("CheckBox4"), QStringLiteral("Add Start animation:"));
     Button13 = MakeButton(Panel2, QStringLiteral("Button13"), QStringLiteral("..."));
-    // The clip lists are edited in the clip picker, which is not part of this
-    // program yet; the lists are stored all the same.
-    Button13->setEnabled(false);
     grid->addWidget(CheckBox4, row, 0);
     grid->addWidget(Button13, row++, 1);
     CheckBox3 = MakeCheck(Panel2, QStringLiteral("CheckBox3"), QStringLiteral("Display playback controls"));
@@ -332,6 +346,8 @@ void TForm8::BuildGlobalPage()
     connect(BitBtn1, &QPushButton::clicked, this, &TForm8::BitBtn1Click);
     connect(Button1, &QPushButton::clicked, this, &TForm8::Button1Click);
     connect(Button3, &QPushButton::clicked, this, &TForm8::Button3Click);
+    connect(Button13, &QPushButton::clicked, this, &TForm8::Button13Click);
+    connect(CheckBox4, &QCheckBox::clicked, this, &TForm8::CheckBox4Click);
 }
 
 void TForm8::BuildMusicPage()
@@ -436,6 +452,8 @@ void TForm8::BuildExePage()
     connect(BitBtn2, &QPushButton::clicked, this, &TForm8::BitBtn2Click);
     connect(BitBtn7, &QPushButton::clicked, this, &TForm8::BitBtn7Click);
     connect(Button4, &QPushButton::clicked, this, &TForm8::Button4Click);
+    connect(Button14, &QPushButton::clicked, this, &TForm8::Button14Click);
+    connect(CheckBox5, &QCheckBox::clicked, this, &TForm8::CheckBox5Click);
     connect(Rb4, &QRadioButton::clicked, this, [] { HideBalloonTip(); });
     connect(Rb5, &QRadioButton::clicked, this, [] { HideBalloonTip(); });
 }
@@ -849,6 +867,23 @@ void TForm8::WriteAlbumSettings()
         Photos[static_cast<size_t>(i)].Effect = EffectOfText(Lv1->topLevelItem(i)->text(1));
 }
 
+QByteArray TForm8::AlbumSettingsState()
+{
+    QByteArray state = HeaderToBytes(AlbumHeader);
+    for (int i = 0; i < PhotoCount && i < static_cast<int>(Photos.size()); ++i) {
+        const std::int32_t effect = Photos[static_cast<size_t>(i)].Effect;
+        state.append(reinterpret_cast<const char*>(&effect), sizeof effect);
+    }
+    return state;
+}
+
+void TForm8::MarkAlbumIfChanged(const QByteArray& before)
+{
+    // The settings travel with the album file: a change must be saved.
+    if (AlbumSettingsState() != before)
+        AlbumModified = true;
+}
+
 QString TForm8::StepCaption(int step, bool perPhoto, bool video)
 {
     switch (step) {
@@ -935,6 +970,7 @@ void TForm8::done(int result)
 void TForm8::FormClose()
 {
     closing = true;
+    RestoreMaxVideoSize();
     HideBalloonTip();
     StopListening();
 }
@@ -944,4 +980,47 @@ bool TForm8::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseButtonPress)
         HideBalloonTip();
     return QDialog::eventFilter(watched, event);
+}
+
+// ---- Opening and closing clips -----------------------------------------------
+
+void TForm8::EditClips(TPTDHRcd& clips, QCheckBox* box, bool closingClips)
+{
+    TForm34 picker(this);
+    if (closingClips) {
+        picker.setWindowTitle(QStringLiteral("End animation"));
+    } else if (Tag == 2) {
+        // A video reads fewer kinds of clips than the player.
+        picker.Filter = QStringLiteral("All supported formats|*.bmp;*.jpg;*.jpeg;*.gif;*.avi");
+        picker.Label1->setText(QStringLiteral("Avi 视频的片头动画支持 Bmp、jpg 格式静态图，Gif 动画，Avi 视频。"));
+    }
+    picker.SetClips(clips);
+    if (!ShowClipPicker || !ShowClipPicker(picker))
+        return;
+    clips = picker.Clips();
+    box->setChecked(true);
+}
+
+void TForm8::Button13Click()
+{
+    HideBalloonTip();
+    EditClips(StartClips, CheckBox4, false);
+}
+
+void TForm8::Button14Click()
+{
+    EditClips(EndClips, CheckBox5, true);
+}
+
+void TForm8::CheckBox4Click()
+{
+    // Only the user's click reaches here: checking the box opens the list.
+    if (CheckBox4->isChecked())
+        Button13Click();
+}
+
+void TForm8::CheckBox5Click()
+{
+    if (CheckBox5->isChecked())
+        Button14Click();
 }

@@ -32,6 +32,7 @@ class QSpinBox;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TForm34;
 class TkdPicMovieunit;
 class TqzPlayer;
 
@@ -210,6 +211,12 @@ public:
     // Opening and closing clips.
     TPTDHRcd StartClips;
     TPTDHRcd EndClips;
+    // Shows the clip picker filled with a list; true when it closed with OK.
+    // Replaceable, so that the wizard runs without dialogs.
+    std::function<bool(TForm34& picker)> ShowClipPicker;
+
+    // MaxVideoSize before the wizard raised it.
+    int SavedMaxVideoSize = 0;
 
     // The built-in picture every preview starts from.
     QImage Image1;
@@ -228,6 +235,10 @@ public:
     // Every header field the wizard owns and each photo's effect, from the
     // controls (what Complete and Generate video have in common).
     void WriteAlbumSettings();
+    // What the album holds of the wizard's settings, to tell whether storing
+    // them changed it; MarkAlbumIfChanged marks the album modified when it did.
+    static QByteArray AlbumSettingsState();
+    static void MarkAlbumIfChanged(const QByteArray& before);
     // The registry values; the lyric files only for Complete.
     void WriteRegistrySettings(bool withLyrics);
 
@@ -279,6 +290,14 @@ public:
     void Cb7Click();
     void CK17Click();
     void CheckBox26Click();
+    void Button13Click();
+    void Button14Click();
+    void CheckBox4Click();
+    void CheckBox5Click();
+
+    // Before a video with music and lyrics: offers the lyrics sync preview
+    // and keeps the lyrics corrected there.
+    void CheckMusic();
 
     // What the handlers do once their dialog has answered.
     void AddMusicFiles(const QStringList& files);
@@ -299,8 +318,10 @@ public:
     void ShowStep(int step);
 
     // The transition previews. PlayPreview draws code from Image1 to the
-    // photo into box, every interval-th step of 100; replaying stops a
-    // running preview.
+    // photo into box, every interval-th step of 100, one step every
+    // PreviewStepMs (the previews' 30 ms clock); replaying stops a running
+    // preview.
+    static constexpr int PreviewStepMs = 30;
     void PlayPreview(TPaintBox* box, int photoIndex, int code, int interval);
     // The effect "Random" previews: one of the effects checked on the effect
     // list (the cross-fade when none is).
@@ -428,6 +449,11 @@ private:
     void MoveMusic(int step);
     void StopListening();
     static QString StepCaption(int step, bool perPhoto, bool video);
+    // Edits a clip list in the clip picker; on OK the list takes the rows and
+    // box is checked.
+    void EditClips(TPTDHRcd& clips, QCheckBox* box, bool closingClips);
+    void RestoreMaxVideoSize();
+    bool maxVideoSizeRaised = false;
 
     int previewRun = 0;   // raised by every preview, so an older one stops
     bool closing = false;

@@ -14,6 +14,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <array>
@@ -31,6 +34,18 @@ namespace {
 
 const QString EffectSetSection = QStringLiteral("Effects");
 const QString EffectSetFilter = QStringLiteral("效果设置 (*.effset)");
+
+// Lets the user interface run for ms milliseconds (at least once).
+void PumpFor(qint64 ms)
+{
+    if (ms <= 0) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 } // namespace
 
@@ -144,13 +159,19 @@ void TForm8::PlayPreview(TPaintBox* box, int photoIndex, int code, int interval)
     const int step = std::max(1, interval);
     QPointer<TForm8> self(this);
     box->Tag = 1;
+    // Each drawn step stays on screen for one tick of the preview clock, so
+    // that the transition runs at the pace the player shows it.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 due = 0;
     for (int progress = 1; progress <= 100; ++progress) {
         if (progress % step != 0)
             continue;
         PicMovie->DrawTransition(progress, frame, code);
         box->Frame = frame.ToQImage();
         box->update();
-        QCoreApplication::processEvents();
+        due += PreviewStepMs;
+        PumpFor(due - clock.elapsed());
         // The form may be closing, or a newer preview took over the box.
         if (!self || closing || run != previewRun)
             break;

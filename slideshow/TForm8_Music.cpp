@@ -3,13 +3,16 @@
 #include "slideshow/TForm8.h"
 
 #include "app/BalloonTip.h"
+#include "media/LyricsPreview.h"
 #include "platform/Folders.h"
 #include "slideshow/LyricLookup.h"
 #include "platform/MessageBox.h"
 #include "app/qzPlayer.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -25,11 +28,7 @@ const char* const NoMusicSelectedText = "Please first select the files you want 
 
 QTreeWidgetItem* TForm8::SelectedMusic() const
 {
-    const QList<QTreeWidgetItem*> selected = Lv2->selectedItems();
-    if (selected.isEmpty())
-        return nullptr;
-    QTreeWidgetItem* current = Lv2->currentItem();
-    return current && current->isSelected() ? current : selected.first();
+    return SelectedListRow(Lv2);
 }
 
 void TForm8::AddMusicFiles(const QStringList& files)
@@ -60,18 +59,7 @@ void TForm8::Button7Click()
 
 void TForm8::MoveMusic(int step)
 {
-    QTreeWidgetItem* item = SelectedMusic();
-    if (!item)
-        return;
-    const int from = Lv2->indexOfTopLevelItem(item);
-    const int to = from + step;
-    if (to < 0 || to >= Lv2->topLevelItemCount())
-        return;
-    Lv2->takeTopLevelItem(from);
-    Lv2->insertTopLevelItem(to, item);
-    Lv2->clearSelection();
-    Lv2->setCurrentItem(item);
-    item->setSelected(true);
+    MoveListRow(Lv2, SelectedMusic(), step);
 }
 
 void TForm8::Button8Click()
@@ -168,4 +156,26 @@ void TForm8::N2Click()
     const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("LRC (*.lrc)"));
     if (!file.isEmpty())
         SetMusicLyrics(file);
+}
+
+void TForm8::CheckMusic()
+{
+    if (!Ck30->isChecked() || !QFileInfo(Edit14->text()).isFile() || !Ck15->isChecked()
+        || !QFileInfo(Edit13->text()).isFile())
+        return;
+    // Without a preview dialog there is nothing to offer.
+    const TLyricsPreviewProc& preview = LyricsPreview();
+    if (!preview)
+        return;
+    if (TForm60(this).ShowModal() != TForm60::mrYes)
+        return;
+    TLyricsPreviewAnswer answer;
+    if (!preview(this, Edit13->text(), Edit14->text(), answer) || answer.OffsetMs == answer.StartOffsetMs)
+        return;
+    QString lyricFile = Edit14->text();
+    if (SaveLyricsOffset(lyricFile, answer.OffsetMs))
+        Edit14->setText(lyricFile);
+    else
+        ShowMessage(this, QStringLiteral("The corrected lyrics could not be saved; the video uses the lyrics as they were."),
+                    MsgIcon::Error);
 }

@@ -104,6 +104,7 @@ void TForm8::BitBtn5Click()
     if (Ck10->isChecked() && !QFileInfo(Edit2->text()).isFile())
         Ck10->setChecked(false);
 
+    const QByteArray before = AlbumSettingsState();
     WriteAlbumSettings();
     TAlbumHeader& h = AlbumHeader;
     if (Tag == 1) {
@@ -114,6 +115,7 @@ void TForm8::BitBtn5Click()
         h.SetExitAfterPhotosFlag(CheckBox1->isChecked() ? '1' : '0');
         h.SetExitAfterMusicFlag(CheckBox2->isChecked() ? '1' : '0');
     }
+    MarkAlbumIfChanged(before);
     WriteRegistrySettings(true);
 
     const QString fileName = Tag == 1 ? ChooseSaveFile(QStringLiteral("Screen Saver (*.scr)|*.scr"), QStringLiteral(".scr"))
@@ -161,8 +163,10 @@ void TForm8::BitBtn9Click()
         Edit13->setFocus();
         return;
     }
+    const QByteArray before = AlbumSettingsState();
     WriteAlbumSettings();
     AlbumHeader.PhotoCount = PhotoCount;
+    MarkAlbumIfChanged(before);
     WriteRegistrySettings(false);
     GenerateVideo();
 }

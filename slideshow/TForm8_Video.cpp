@@ -553,6 +553,7 @@ void TForm8::AVI1Click()
     const QString fileName = ChooseVideoFile(QStringLiteral("AVI Video (*.avi)|*.avi"), QStringLiteral(".avi"));
     if (fileName.isEmpty())
         return;
+    CheckMusic();
     RunnerHooks hooks(this);
     if (MakeAvi(fileName) && !Ck15->isChecked()) {
         Enb(true);
@@ -727,24 +728,30 @@ void TForm8::VCD1Click()
 {
     const QString fileName =
         ChooseVideoFile(QStringLiteral("MPG Video (*.mpg;*.mpeg)|*.mpg;*.mpeg"), QStringLiteral(".mpg"));
-    if (!fileName.isEmpty())
-        MakeVCD(fileName);
+    if (fileName.isEmpty())
+        return;
+    CheckMusic();
+    MakeVCD(fileName);
 }
 
 void TForm8::SVCDVCD1Click()
 {
     const QString fileName =
         ChooseVideoFile(QStringLiteral("SVCD MPG (*.mpg;*.mpeg)|*.mpg;*.mpeg"), QStringLiteral(".mpg"));
-    if (!fileName.isEmpty())
-        MakeSVCD(fileName);
+    if (fileName.isEmpty())
+        return;
+    CheckMusic();
+    MakeSVCD(fileName);
 }
 
 void TForm8::DVD1Click()
 {
     const QString fileName =
         ChooseVideoFile(QStringLiteral("DVD MPG (*.mpg;*.mpeg)|*.mpg;*.mpeg"), QStringLiteral(".mpg"));
-    if (!fileName.isEmpty())
-        MakeDVD(fileName);
+    if (fileName.isEmpty())
+        return;
+    CheckMusic();
+    MakeDVD(fileName);
 }
 
 void TForm8::MakeVCD(const QString& fileName)
@@ -923,6 +930,7 @@ void TForm8::N3GP1Click()
     const QString fileName = ChooseVideoFile(QStringLiteral("3GP Video (*.3gp)|*.3gp"), QStringLiteral(".3gp"));
     if (fileName.isEmpty())
         return;
+    CheckMusic();
     TVideoFileOptions options;
     if (!ChooseVideoOptions || !ChooseVideoOptions(TVideoOptionsKind::Phone3gp, options))
         return;
@@ -954,6 +962,7 @@ void TForm8::ChooseAndMakeMp4(const QString& filter, const QString& ext, TVideoO
     options.Fps = SpinEdit5->value();
     options.VideoKbps = videoKbps;
     options.AudioKbps = audioKbps;
+    CheckMusic();
     if (!ChooseVideoOptions || !ChooseVideoOptions(kind, options))
         return;
     MakeMp4(fileName, options.Width, options.Height, options.Fps, options.VideoKbps * 1000,

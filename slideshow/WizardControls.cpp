@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QSignalBlocker>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -159,5 +161,33 @@ bool EditFontSettings(QWidget* owner, TFontSettings& font)
         return false;
     font.FromQFont(fonts->currentFont());
     font.Color = colors->Selected();
+    return true;
+}
+
+QTreeWidgetItem* SelectedListRow(const QTreeWidget* list)
+{
+    QTreeWidgetItem* current = list->currentItem();
+    if (current && current->isSelected())
+        return current;
+    const QList<QTreeWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+bool MoveListRow(QTreeWidget* list, QTreeWidgetItem* item, int step)
+{
+    if (!item)
+        return false;
+    const int from = list->indexOfTopLevelItem(item);
+    const int to = from + step;
+    if (from < 0 || to < 0 || to >= list->topLevelItemCount())
+        return false;
+    // The row is out of the list only for a moment: its owner hears of the
+    // new selection once, afterwards.
+    const QSignalBlocker block(list);
+    list->takeTopLevelItem(from);
+    list->insertTopLevelItem(to, item);
+    list->clearSelection();
+    list->setCurrentItem(item);
+    item->setSelected(true);
     return true;
 }

@@ -10,6 +10,9 @@
 #include <QString>
 #include <QWidget>
 
+class QTreeWidget;
+class QTreeWidgetItem;
+
 // System colours are stored by their code (0xFF000000 + index), as selected;
 // whoever draws with them resolves the code.
 constexpr TColor SystemColorBase = 0xFF000000u;
@@ -70,3 +73,10 @@ struct TFontSettings {
 
 // The font dialog with a colour choice; false when cancelled (font unchanged).
 bool EditFontSettings(QWidget* owner, TFontSettings& font);
+
+// The selected row of a list the handlers act on: the current row when it is
+// selected, else the first selected one; null without a selection.
+QTreeWidgetItem* SelectedListRow(const QTreeWidget* list);
+// Moves item by step rows; it stays the selected and current row. False (and
+// nothing moved) when it would leave the list.
+bool MoveListRow(QTreeWidget* list, QTreeWidgetItem* item, int step);

@@ -254,8 +254,8 @@ TEST_F(AviWriterTest, MergeCopiesVideoAndSound)
         ASSERT_FALSE(percents.empty());
         for (std::size_t i = 1; i < percents.size(); ++i)
             EXPECT_GT(percents[i], percents[i - 1]);
-        EXPECT_GE(percents.back(), 90);
-        EXPECT_LE(percents.back(), 100);
+        // The complete file is the whole of the work.
+        EXPECT_EQ(percents.back(), 100);
     }
 }
 

@@ -670,6 +670,31 @@ TEST_F(VideoWizardTest, AviWithSoundtrackAndLyrics)
     EXPECT_EQ(YellowPixels(frames, 40, 160, 120, 0, 60), 0);
 }
 
+// The progress bar of an AVI ends full once the file is complete, with its
+// soundtrack merged in or silent.
+TEST_F(VideoWizardTest, AviProgressEndsFullWhenTheFileIsComplete)
+{
+    for (bool withMusic : {true, false}) {
+        SCOPED_TRACE(withMusic ? "with music" : "silent");
+        TForm8& w = Make();
+        w.Ck15->setChecked(withMusic);
+        std::vector<std::pair<int, int>> steps;
+        QObject::connect(w.Pb, &QProgressBar::valueChanged,
+                         [&](int value) { steps.emplace_back(value, w.Pb->maximum()); });
+        ScriptedMessages messages;
+        Generate(&TForm8::AVI1, withMusic ? QStringLiteral("sound.avi") : QStringLiteral("silent.avi"));
+        ASSERT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
+        ASSERT_EQ(shown.size(), 1);
+        shown.clear();
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps.back().first, steps.back().second);
+        EXPECT_EQ(w.Pb->value(), w.Pb->maximum());
+        if (withMusic) {
+            EXPECT_EQ(w.Pb->maximum(), 100);
+        }
+    }
+}
+
 TEST_F(VideoWizardTest, DiscFormatsCopyTheirSoundAsLongAsThePictures)
 {
     struct Case { QAction* TForm8::*format; const char* codec; int width, height; const char* filter; };

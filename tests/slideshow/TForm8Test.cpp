@@ -1,7 +1,11 @@
 #include "slideshow/TForm8.h"
+#include "slideshow/TForm34.h"
 
 #include "app/AlbumFile.h"
 #include "app/AlbumModel.h"
+#include "app/AppState.h"
+#include "media/LyricsPreview.h"
+#include "media/LrcLyrics.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "app/Settings.h"
@@ -10,6 +14,7 @@
 #include "slideshow/TransitionRenderer.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -734,6 +739,302 @@ TEST_F(WizardTest, VideoButtonKeepsTheSettingsAndRefusesAMissingMusic)
     w.Cb7->setCurrentIndex(w.Cb7->count() - 1);
     w.Cb7Click();
     EXPECT_TRUE(w.SpinEdit3->isEnabled());
+}
+
+// ---- Opening and closing clips ---------------------------------------------------
+
+TEST_F(WizardTest, StartAnimationButtonEditsTheOpeningList)
+{
+    const QString title = File("title.bmp", "BM");
+    const QString intro = File("intro.avi", "RIFF");
+    TForm8& w = Make(0);
+    EXPECT_TRUE(w.Button13->isEnabled());
+    EXPECT_FALSE(w.Button13->isHidden());
+    EXPECT_FALSE(w.CheckBox4->isHidden());
+
+    QStringList seen;
+    bool answer = true;
+    w.ShowClipPicker = [&](TForm34& picker) {
+        seen << picker.windowTitle() + "|" + picker.Filter + "|" + picker.Label1->text() + "|"
+                    + QString::number(picker.LV->topLevelItemCount());
+        picker.AddFiles({title, intro});
+        return answer;
+    };
+    w.Button13Click();
+    EXPECT_TRUE(w.CheckBox4->isChecked());
+    EXPECT_EQ(w.StartClips.Count, 2);
+    EXPECT_EQ(w.StartClips.FileNames, (QStringList{title, intro}));
+    EXPECT_EQ(w.StartClips.Seconds, (std::vector<int>{5, 0}));
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0], QStringLiteral("Start animation|所有支持的格式|*.bmp;*.jpg;*.jpeg;*.gif;*.avi;*.mpg;*.mpeg;"
+                                      "*.wmv;*.swf||0"));
+
+    // The list comes back as rows; Cancel keeps it.
+    answer = false;
+    w.CheckBox4->setChecked(false);
+    w.Button13Click();
+    EXPECT_EQ(seen.value(1).section('|', -1), QStringLiteral("2"));
+    EXPECT_EQ(w.StartClips.Count, 2);
+    EXPECT_FALSE(w.CheckBox4->isChecked());
+
+    // Checking the box opens the list; clearing it does not.
+    answer = true;
+    w.CheckBox4->click();
+    EXPECT_EQ(seen.size(), 3);
+    EXPECT_EQ(w.StartClips.Count, 4);
+    w.CheckBox4->click();
+    EXPECT_FALSE(w.CheckBox4->isChecked());
+    EXPECT_EQ(seen.size(), 3);
+
+    // The closing list has its own caption, list and box.
+    w.Button14Click();
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_TRUE(seen[3].startsWith(QStringLiteral("End animation|")));
+    EXPECT_EQ(w.EndClips.Count, 2);
+    EXPECT_TRUE(w.CheckBox5->isChecked());
+    EXPECT_EQ(w.StartClips.Count, 4);
+}
+
+TEST_F(WizardTest, VideoOpeningListOffersTheKindsAVideoReads)
+{
+    TForm8& w = Make(2);
+    QString filter, hint;
+    w.ShowClipPicker = [&](TForm34& picker) {
+        filter = picker.Filter;
+        hint = picker.Label1->text();
+        return false;
+    };
+    w.Button13Click();
+    EXPECT_EQ(filter, QStringLiteral("All supported formats|*.bmp;*.jpg;*.jpeg;*.gif;*.avi"));
+    EXPECT_EQ(hint, QStringLiteral("Avi 视频的片头动画支持 Bmp、jpg 格式静态图，Gif 动画，Avi 视频。"));
+    EXPECT_FALSE(w.CheckBox4->isChecked());
+}
+
+TEST_F(WizardTest, ChosenClipsTravelInTheProgram)
+{
+    const QString title = File("title.bmp", QByteArray(64, 'b'));
+    const QString logo = File("logo.jpg", QByteArray(32, 'j'));
+    TForm8& w = Make(0);
+    w.ShowClipPicker = [&](TForm34& picker) {
+        picker.AddFiles({title, logo});
+        return true;
+    };
+    w.Button13Click();
+    Target("clips.exe");
+    ScriptedMessages messages;
+    w.BitBtn5Click();
+    ASSERT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
+    QByteArray output;
+    ASSERT_EQ(RunProgram(target, {}, &output), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("Opening clips: 2\n")) << output.toStdString();
+    EXPECT_TRUE(output.contains("Closing clips: 0\n")) << output.toStdString();
+}
+
+TEST_F(WizardTest, VideoSizeLimitIsRaisedWhileTheWizardIsOpen)
+{
+    MaxVideoSize = 2048;
+    {
+        TForm8& w = Make(2);
+        EXPECT_EQ(w.SavedMaxVideoSize, 2048);
+        EXPECT_EQ(MaxVideoSize, 4096);
+        w.reject();
+        EXPECT_EQ(MaxVideoSize, 2048);
+        form.reset();
+        EXPECT_EQ(MaxVideoSize, 2048);
+    }
+    // A wizard freed without being closed gives it back all the same.
+    MaxVideoSize = 1024;
+    Make(0);
+    EXPECT_EQ(MaxVideoSize, 4096);
+    form.reset();
+    EXPECT_EQ(MaxVideoSize, 1024);
+    MaxVideoSize = 2048;
+}
+
+// ---- The lyrics sync preview before a video --------------------------------------
+
+class LyricsPreviewTest : public WizardTest {
+protected:
+    void TearDown() override
+    {
+        RegisterLyricsPreview({});
+        WizardTest::TearDown();
+    }
+
+    // A video wizard with music and LRC lyrics set.
+    TForm8& VideoWizard()
+    {
+        TForm8& w = Make(2);
+        w.Edit13->setText(File("song.mp3", "music"));
+        w.Ck15->setChecked(true);
+        w.Edit14->setText(File("song.lrc", "[ar:Singer]\r\n[00:01.00]one\r\n[00:02.00]two\r\n"));
+        w.Ck30->setChecked(true);
+        return w;
+    }
+
+    // A preview that closes with OK at the given offset.
+    void Preview(int offset, bool ok = true)
+    {
+        RegisterLyricsPreview([this, offset, ok](QWidget*, const QString& music, const QString& lyrics,
+                                                 TLyricsPreviewAnswer& answer) {
+            previewed << music + "|" + lyrics;
+            TLRCList list;
+            ReadLrcFile(lyrics, list);
+            answer.StartOffsetMs = list.Offset;
+            answer.OffsetMs = offset;
+            return ok;
+        });
+    }
+
+    QStringList previewed;
+};
+
+TEST_F(LyricsPreviewTest, ACorrectedOffsetIsKeptForTheVideo)
+{
+    TForm8& w = VideoWizard();
+    const QString music = w.Edit13->text();
+    const QString lyrics = w.Edit14->text();
+    const QByteArray before = ReadTestFile(lyrics);
+    Preview(1500);
+    ScriptedMessages messages;
+    w.CheckMusic();
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Do you want to lyrics sync preview and correction in advance?"));
+    EXPECT_EQ(messages.Shown[0].Buttons, MsgButtons::YesNo);
+    EXPECT_EQ(previewed, QStringList{music + "|" + lyrics});
+    // The video reads the corrected copy; the user's file stays as it was.
+    ASSERT_NE(w.Edit14->text(), lyrics);
+    TLRCList corrected;
+    ASSERT_TRUE(ReadLrcFile(w.Edit14->text(), corrected));
+    EXPECT_EQ(corrected.Offset, 1500);
+    EXPECT_EQ(corrected.Count, 2);
+    EXPECT_EQ(ReadTestFile(lyrics), before);
+}
+
+TEST_F(LyricsPreviewTest, NothingIsWrittenWithoutACorrection)
+{
+    struct Case { const char* label; MsgResult answer; int offset; bool ok; int previews; };
+    for (const Case& c : {Case{"No", MsgResult::No, 900, true, 0}, {"same offset", MsgResult::Yes, 0, true, 1},
+                          {"cancelled", MsgResult::Yes, 900, false, 1}}) {
+        SCOPED_TRACE(c.label);
+        previewed.clear();
+        TForm8& w = VideoWizard();
+        const QString lyrics = w.Edit14->text();
+        Preview(c.offset, c.ok);
+        ScriptedMessages messages;
+        messages.Queue(c.answer);
+        w.CheckMusic();
+        EXPECT_EQ(messages.Shown.size(), 1);
+        EXPECT_EQ(previewed.size(), c.previews);
+        EXPECT_EQ(w.Edit14->text(), lyrics);
+    }
+}
+
+TEST_F(LyricsPreviewTest, AskedOnlyWithMusicLyricsAndAPreview)
+{
+    // Nothing is asked while the program has no preview dialog.
+    {
+        TForm8& w = VideoWizard();
+        ScriptedMessages messages;
+        w.CheckMusic();
+        EXPECT_TRUE(messages.Shown.isEmpty());
+    }
+    Preview(700);
+    struct Case { const char* label; std::function<void(TForm8&)> change; };
+    const Case cases[] = {
+        {"no music", [](TForm8& w) { w.Ck15->setChecked(false); }},
+        {"music gone", [this](TForm8& w) { w.Edit13->setText(dir + "/gone.mp3"); }},
+        {"no lyrics", [](TForm8& w) { w.Ck30->setChecked(false); }},
+        {"lyrics gone", [this](TForm8& w) { w.Edit14->setText(dir + "/gone.lrc"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TForm8& w = VideoWizard();
+        c.change(w);
+        ScriptedMessages messages;
+        w.CheckMusic();
+        EXPECT_TRUE(messages.Shown.isEmpty());
+    }
+    EXPECT_TRUE(previewed.isEmpty());
+
+    // A video format asks before its options: declining them ends the format.
+    TForm8& w = VideoWizard();
+    Target("show.3gp");
+    w.ChooseVideoOptions = [](TForm8::TVideoOptionsKind, TForm8::TVideoFileOptions&) { return false; };
+    ScriptedMessages messages;
+    w.N3GP1Click();
+    EXPECT_EQ(previewed.size(), 1);
+    EXPECT_NE(w.Edit14->text(), dir + "/song.lrc");
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+// ---- The album keeps the wizard's settings as a change -----------------------------
+
+TEST_F(WizardTest, FinishingMarksTheAlbumChangedOnlyWhenTheSettingsChanged)
+{
+    TForm8& w = Make(0);
+    w.ReadAlbumSettings(true);
+    Target("show.exe");
+    ScriptedMessages messages;
+    AlbumModified = false;
+    w.Edit12->setText(QStringLiteral("A New Title"));
+    w.BitBtn5Click();
+    EXPECT_TRUE(AlbumModified);
+    EXPECT_EQ(AlbumHeader.Title.Get(), QStringLiteral("A New Title"));
+
+    // The same settings once more change nothing.
+    AlbumModified = false;
+    w.BitBtn5Click();
+    EXPECT_FALSE(AlbumModified);
+    // A photo's own effect is a setting of the album too.
+    w.Lv1->topLevelItem(2)->setText(1, QStringLiteral("Effect 9"));
+    w.BitBtn5Click();
+    EXPECT_TRUE(AlbumModified);
+    EXPECT_EQ(Photos[2].Effect, 9);
+    EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
+
+    // Generate video stores the settings even when no format is chosen.
+    TForm8& v = Make(2);
+    v.ReadAlbumSettings(false);
+    v.ChooseVideoFormat = [](QMenu*, const QPoint&) { return nullptr; };
+    v.BitBtn9Click();
+    AlbumModified = false;
+    v.BitBtn9Click();
+    EXPECT_FALSE(AlbumModified);
+    v.SpinEdit1->setValue(v.SpinEdit1->value() + 1);
+    v.BitBtn9Click();
+    EXPECT_TRUE(AlbumModified);
+
+    // Cancel leaves the album alone.
+    AlbumModified = false;
+    TForm8& c = Make(0);
+    c.Edit12->setText(QStringLiteral("Never stored"));
+    c.reject();
+    EXPECT_FALSE(AlbumModified);
+    EXPECT_EQ(AlbumHeader.Title.Get(), QStringLiteral("A New Title"));
+}
+
+// ---- The transition previews run at the previews' pace -----------------------------
+
+TEST_F(WizardTest, PreviewShowsItsStepsAtThePreviewPace)
+{
+    TForm8& w = Make();
+    w.Lv1->topLevelItem(0)->setText(1, QStringLiteral("Effect 3"));
+    QElapsedTimer clock;
+    clock.start();
+    w.Lv1->setCurrentItem(w.Lv1->topLevelItem(0));
+    const qint64 perPhoto = clock.elapsed();
+    // 100 steps, one every 30 ms.
+    EXPECT_GE(perPhoto, 100 * TForm8::PreviewStepMs - 30);
+    EXPECT_EQ(w.Pb1->Frame, w.PicMovie->ToFrame.ToQImage());
+
+    // The effect list shows every interval-th step only: 10 steps.
+    w.Lv3->topLevelItem(4)->setText(1, QStringLiteral("10"));
+    clock.restart();
+    w.Lv3->setCurrentItem(w.Lv3->topLevelItem(4));
+    const qint64 listed = clock.elapsed();
+    EXPECT_GE(listed, 10 * TForm8::PreviewStepMs - 30);
+    EXPECT_LT(listed, perPhoto);
 }
 
 } // namespace

@@ -1,0 +1,323 @@
+// The clip picker: the rows of a clip list, their order and display times,
+// and playing a video clip to see whether it can be used.
+#include "slideshow/TForm34.h"
+
+#include "app/qzPlayer.h"
+#include "media/VideoReader.h"
+#include "platform/Folders.h"
+#include "platform/FormControls.h"
+#include "platform/MessageBox.h"
+#include "slideshow/SlideshowClips.h"
+#include "slideshow/WizardControls.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+const QStringList PlayableClips = {QStringLiteral(".mpg"), QStringLiteral(".mpeg"), QStringLiteral(".avi"),
+                                   QStringLiteral(".wmv")};
+
+QString LowerExt(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix();
+    return suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix.toLower();
+}
+
+// "Name|*.a;*.b" as Qt writes a filter: "Name (*.a *.b)".
+QString QtFilter(const QString& filter)
+{
+    const QString name = filter.section(QLatin1Char('|'), 0, 0);
+    QString patterns = filter.section(QLatin1Char('|'), 1, 1);
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    return patterns.isEmpty() ? name : name + QStringLiteral(" (") + patterns + QStringLiteral(")");
+}
+
+} // namespace
+
+TForm34::TForm34(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Form34"));
+    setWindowTitle(QStringLiteral("Start animation"));
+    Filter = QStringLiteral("所有支持的格式|*.bmp;*.jpg;*.jpeg;*.gif;*.avi;*.mpg;*.mpeg;*.wmv;*.swf");
+
+    auto* grid = new QGridLayout(this);
+    LV = MakeNamed<QTreeWidget>(this, QStringLiteral("LV"));
+    LV->setHeaderLabels({QStringLiteral("Filename"), QStringLiteral("Path"), QStringLiteral("Display time")});
+    LV->setRootIsDecorated(false);
+    LV->setUniformRowHeights(true);
+    LV->setAllColumnsShowFocus(true);
+    LV->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    LV->setColumnWidth(0, 160);
+    LV->setColumnWidth(1, 220);
+    grid->addWidget(LV, 0, 0, 7, 1);
+
+    Button6 = MakeButton(this, QStringLiteral("Button6"), QStringLiteral("&Add..."));
+    Button7 = MakeButton(this, QStringLiteral("Button7"), QStringLiteral("&Remove"));
+    Button8 = MakeButton(this, QStringLiteral("Button8"), QStringLiteral("&Up"));
+    Button9 = MakeButton(this, QStringLiteral("Button9"), QStringLiteral("&Down"));
+    Button10 = MakeButton(this, QStringLiteral("Button10"), QStringLiteral("&Play"));
+    int row = 0;
+    for (QPushButton* b : {Button6, Button7, Button8, Button9, Button10}) {
+        b->setAutoDefault(false);
+        grid->addWidget(b, row++, 1);
+    }
+    MediaPlayer1 = MakeNamed<QLabel>(this, QStringLiteral("MediaPlayer1"));
+    MediaPlayer1->setFixedSize(160, 120);
+    MediaPlayer1->setAlignment(Qt::AlignCenter);
+    MediaPlayer1->setStyleSheet(QStringLiteral("background: black"));
+    grid->addWidget(MediaPlayer1, row++, 1, Qt::AlignTop);
+    grid->setRowStretch(row, 1);
+
+    SpinEdit1 = MakeNamed<QSpinBox>(LV->viewport(), QStringLiteral("SpinEdit1"));
+    SpinEdit1->setRange(0, 10000);
+    SpinEdit1->hide();
+
+    Label1 = MakeNamed<QLabel>(this, QStringLiteral("Label1"));
+    Label1->setWordWrap(true);
+    Label1->hide();
+    grid->addWidget(Label1, 7, 0, 1, 2);
+
+    BitBtn1 = MakeButton(this, QStringLiteral("BitBtn1"), QStringLiteral("&Ok"));
+    BitBtn2 = MakeButton(this, QStringLiteral("BitBtn2"), QStringLiteral("&Cancel"));
+    grid->addLayout(OkCancelRow(BitBtn1, BitBtn2), 8, 0, 1, 2);
+
+    Timer1 = MakeNamed<QTimer>(this, QStringLiteral("Timer1"));
+    Timer1->setInterval(30);
+
+    connect(Button6, &QPushButton::clicked, this, &TForm34::Button6Click);
+    connect(Button7, &QPushButton::clicked, this, &TForm34::Button7Click);
+    connect(Button8, &QPushButton::clicked, this, &TForm34::Button8Click);
+    connect(Button9, &QPushButton::clicked, this, &TForm34::Button9Click);
+    connect(Button10, &QPushButton::clicked, this, &TForm34::Button10Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(LV, &QTreeWidget::itemSelectionChanged, this, &TForm34::LVSelectItem);
+    connect(LV, &QTreeWidget::currentItemChanged, this, &TForm34::LVSelectItem);
+    // The spin box follows its row while the list scrolls or its columns move.
+    connect(LV->verticalScrollBar(), &QScrollBar::valueChanged, this, &TForm34::PlaceSpinEdit);
+    connect(LV->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TForm34::PlaceSpinEdit);
+    connect(LV->header(), &QHeaderView::sectionResized, this, &TForm34::PlaceSpinEdit);
+    connect(SpinEdit1, &QSpinBox::valueChanged, this, &TForm34::SpinEdit1Change);
+    connect(Timer1, &QTimer::timeout, this, &TForm34::Timer1Timer);
+
+    LVSelectItem();
+    resize(640, 360);
+}
+
+TForm34::~TForm34()
+{
+    ClosePlayer();
+}
+
+void TForm34::done(int result)
+{
+    ClosePlayer();
+    QDialog::done(result);
+}
+
+void TForm34::SetClips(const TPTDHRcd& clips)
+{
+    LV->clear();
+    const int count = std::min<int>(clips.Count, clips.FileNames.size());
+    for (int i = 0; i < count; ++i) {
+        const QString& file = clips.FileNames[i];
+        const int seconds = i < static_cast<int>(clips.Seconds.size()) ? clips.Seconds[static_cast<size_t>(i)] : 0;
+        new QTreeWidgetItem(LV, {ExtractFileName(file), ExtractFilePath(file), ClipDisplayTimeText(seconds)});
+    }
+    LVSelectItem();
+}
+
+TPTDHRcd TForm34::Clips() const
+{
+    TPTDHRcd clips;
+    for (int i = 0; i < LV->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = LV->topLevelItem(i);
+        clips.FileNames << item->text(1) + item->text(0);
+        clips.Seconds.push_back(ClipDisplayTimeValue(item->text(2)));
+    }
+    clips.Count = static_cast<int>(clips.FileNames.size());
+    return clips;
+}
+
+void TForm34::AddFiles(const QStringList& files)
+{
+    for (const QString& file : files) {
+        QString displayTime;
+        if (ClipDefaultDisplayTime(file, displayTime))
+            new QTreeWidgetItem(LV, {ExtractFileName(file), ExtractFilePath(file), displayTime});
+    }
+    LVSelectItem();
+}
+
+void TForm34::Button6Click()
+{
+    AddFiles(QFileDialog::getOpenFileNames(this, QString(), QString(), QtFilter(Filter)));
+}
+
+void TForm34::Button7Click()
+{
+    const QList<QTreeWidgetItem*> selected = LV->selectedItems();
+    if (selected.isEmpty())
+        return;
+    ClosePlayer();
+    qDeleteAll(selected);
+    LVSelectItem();
+}
+
+QTreeWidgetItem* TForm34::SelectedRow() const
+{
+    return SelectedListRow(LV);
+}
+
+void TForm34::MoveRow(int step)
+{
+    if (MoveListRow(LV, SelectedRow(), step))
+        LVSelectItem();
+}
+
+void TForm34::Button8Click()
+{
+    MoveRow(-1);
+}
+
+void TForm34::Button9Click()
+{
+    MoveRow(1);
+}
+
+void TForm34::LVSelectItem()
+{
+    QTreeWidgetItem* item = SelectedRow();
+    // A file open in the player belongs to the row it was played from.
+    if (Video && (!item || item->text(1) + item->text(0) != Video->VideoFileName))
+        ClosePlayer();
+    if (!item) {
+        for (QPushButton* b : {Button7, Button8, Button9, Button10})
+            b->setEnabled(false);
+        SpinEdit1->hide();
+        return;
+    }
+    const int index = LV->indexOfTopLevelItem(item);
+    Button7->setEnabled(true);
+    Button8->setEnabled(index > 0);
+    Button9->setEnabled(index < LV->topLevelItemCount() - 1);
+    const QString ext = LowerExt(item->text(0));
+    Button10->setEnabled(PlayableClips.contains(ext) || ext == QLatin1String(".swf"));
+    {
+        const QSignalBlocker block(SpinEdit1);
+        SpinEdit1->setValue(ClipDisplayTimeValue(item->text(2)));
+    }
+    PlaceSpinEdit();
+}
+
+void TForm34::PlaceSpinEdit()
+{
+    QTreeWidgetItem* item = SelectedRow();
+    if (!item) {
+        SpinEdit1->hide();
+        return;
+    }
+    const QRect row = LV->visualItemRect(item);
+    const int left = LV->header()->sectionViewportPosition(2) + 2;
+    SpinEdit1->setGeometry(left, row.top(), std::max(40, LV->header()->sectionSize(2) - 2),
+                           std::max(row.height(), SpinEdit1->sizeHint().height()));
+    SpinEdit1->setVisible(row.top() >= 0 && row.top() < LV->viewport()->height());
+}
+
+void TForm34::SpinEdit1Change()
+{
+    QTreeWidgetItem* item = SelectedRow();
+    if (item)
+        item->setText(2, ClipDisplayTimeText(SpinEdit1->value()));
+}
+
+bool TForm34::Playing() const
+{
+    return Video != nullptr && Timer1->isActive();
+}
+
+void TForm34::ClosePlayer()
+{
+    if (Timer1)
+        Timer1->stop();
+    if (Sound) {
+        Sound->Stop();
+        Sound->Close();
+        Sound.reset();
+    }
+    Video.reset();
+    if (MediaPlayer1)
+        MediaPlayer1->clear();
+}
+
+void TForm34::Button10Click()
+{
+    QTreeWidgetItem* item = SelectedRow();
+    if (!item || !PlayableClips.contains(LowerExt(item->text(0))))
+        return;
+    ClosePlayer();
+    const QString file = item->text(1) + item->text(0);
+    auto video = std::make_unique<TqzVideoReader>();
+    bool opened = video->Open(file) && video->TotalFrames > 0;
+    // The clip's sound plays with it; a clip with sound that cannot be heard
+    // (no output device) fails like one that cannot be read.
+    std::unique_ptr<TqzPlayer> sound;
+    if (opened && video->AudioTimeLength > 0) {
+        sound = std::make_unique<TqzPlayer>();
+        opened = sound->Open(file) && sound->Play();
+        if (!opened)
+            sound->Close();
+    }
+    if (!opened) {
+        ShowMessage(this,
+                    QStringLiteral("Open ") + file
+                        + QStringLiteral(" error! We recommend that you do not use this file as the title animation."),
+                    MsgIcon::Error);
+        return;
+    }
+    Video = std::move(video);
+    Sound = std::move(sound);
+    Clock.start();
+    ShowVideoFrame(0);
+    Timer1->start();
+}
+
+void TForm34::Timer1Timer()
+{
+    if (!Video) {
+        Timer1->stop();
+        return;
+    }
+    const qint64 elapsed = Clock.elapsed();
+    if (elapsed >= Video->TimeLength) {
+        // The last frame stays until another row or file is chosen.
+        Timer1->stop();
+        if (Sound)
+            Sound->Stop();
+        return;
+    }
+    ShowVideoFrame(static_cast<int>(elapsed));
+}
+
+void TForm34::ShowVideoFrame(int timeMs)
+{
+    Bitmap frame;
+    if (!Video->GetFrameByTime(static_cast<std::uint32_t>(std::max(0, timeMs)), frame) && timeMs > 0)
+        return;  // still the frame shown
+    if (frame.IsEmpty())
+        return;
+    const QImage image = frame.ToQImage();
+    MediaPlayer1->setPixmap(QPixmap::fromImage(
+        image.scaled(MediaPlayer1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}

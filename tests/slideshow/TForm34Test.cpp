@@ -1,0 +1,227 @@
+// The clip picker: rows from files and lists, their order and display times,
+// the buttons a selection enables, and playing a video clip.
+#include "slideshow/TForm34.h"
+#include "tests/slideshow/VideoMusicTestSupport.h"
+
+#include "platform/AudioOutput.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+bool HaveVideoLibraries()
+{
+    return QFileInfo::exists(ProgramFolder() + "libqzVR.so");
+}
+
+QStringList Row(const QTreeWidget* list, int index)
+{
+    const QTreeWidgetItem* item = list->topLevelItem(index);
+    return {item->text(0), item->text(1), item->text(2)};
+}
+
+QStringList RowNames(const QTreeWidget* list)
+{
+    QStringList names;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        names << list->topLevelItem(i)->text(0);
+    return names;
+}
+
+void Select(QTreeWidget* list, int index)
+{
+    list->clearSelection();
+    list->setCurrentItem(list->topLevelItem(index));
+    list->topLevelItem(index)->setSelected(true);
+}
+
+class ClipPickerTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir = MakeTestDir(QStringLiteral("picker")) + QStringLiteral("/"); }
+
+    QString File(const QString& name, const QByteArray& bytes = "x")
+    {
+        EXPECT_TRUE(WriteTestFile(dir + name, bytes));
+        return dir + name;
+    }
+
+    QString dir;
+    TForm34 picker;
+};
+
+} // namespace
+
+TEST_F(ClipPickerTest, AddTakesEachKnownKindWithItsDisplayTime)
+{
+    REQUIRE_FFMPEG();
+    ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "color=c=red:s=8x8", "-frames:v", "1"}, dir + "one.gif"));
+    // 30 frames of 1/10 s each.
+    ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "color=c=red:s=8x8:r=10:d=3"}, dir + "thirty.gif"));
+    picker.AddFiles({File("title.BMP"), File("photo.jpeg"), dir + "one.gif", dir + "thirty.gif", File("intro.avi"),
+                     File("movie.swf"), File("clip.wmv"), File("notes.txt"), File("song.mp3")});
+    ASSERT_EQ(picker.LV->topLevelItemCount(), 7);
+    EXPECT_EQ(Row(picker.LV, 0), (QStringList{"title.BMP", dir, "5 s"}));
+    EXPECT_EQ(Row(picker.LV, 1), (QStringList{"photo.jpeg", dir, "5 s"}));
+    EXPECT_EQ(Row(picker.LV, 2), (QStringList{"one.gif", dir, "5 s"}));
+    EXPECT_EQ(Row(picker.LV, 3), (QStringList{"thirty.gif", dir, "3 s"}));
+    EXPECT_EQ(Row(picker.LV, 4), (QStringList{"intro.avi", dir, "Auto"}));
+    EXPECT_EQ(Row(picker.LV, 5), (QStringList{"movie.swf", dir, "Auto"}));
+    EXPECT_EQ(Row(picker.LV, 6), (QStringList{"clip.wmv", dir, "Auto"}));
+    EXPECT_EQ(picker.Filter, QStringLiteral("所有支持的格式|*.bmp;*.jpg;*.jpeg;*.gif;*.avi;*.mpg;*.mpeg;*.wmv;*.swf"));
+    EXPECT_EQ(picker.windowTitle(), QStringLiteral("Start animation"));
+    EXPECT_TRUE(picker.Label1->isHidden());
+}
+
+TEST_F(ClipPickerTest, ListsGoInAsRowsAndComeBackInOrder)
+{
+    TPTDHRcd clips;
+    clips.FileNames = {dir + "a.bmp", dir + "b.avi", dir + "c.gif"};
+    clips.Seconds = {7, 0, 12};
+    clips.Count = 3;
+    picker.SetClips(clips);
+    EXPECT_EQ(Row(picker.LV, 0), (QStringList{"a.bmp", dir, "7 s"}));
+    EXPECT_EQ(Row(picker.LV, 1), (QStringList{"b.avi", dir, "Auto"}));
+    EXPECT_EQ(Row(picker.LV, 2), (QStringList{"c.gif", dir, "12 s"}));
+
+    Select(picker.LV, 2);
+    picker.Button8Click();
+    const TPTDHRcd back = picker.Clips();
+    EXPECT_EQ(back.Count, 3);
+    EXPECT_EQ(back.FileNames, (QStringList{dir + "a.bmp", dir + "c.gif", dir + "b.avi"}));
+    EXPECT_EQ(back.Seconds, (std::vector<int>{7, 12, 0}));
+
+    picker.SetClips(TPTDHRcd{});
+    EXPECT_EQ(picker.LV->topLevelItemCount(), 0);
+    EXPECT_EQ(picker.Clips().Count, 0);
+}
+
+// Remove, Up, Down and Play follow the selected row; the display time is
+// edited in place and written back as the user changes it.
+TEST_F(ClipPickerTest, SelectionEnablesTheButtonsAndTheDisplayTime)
+{
+    picker.AddFiles({File("a.bmp"), File("b.swf"), File("c.mpg"), File("d.jpg")});
+    picker.LV->clearSelection();
+    picker.LV->setCurrentItem(nullptr);
+    for (QPushButton* b : {picker.Button7, picker.Button8, picker.Button9, picker.Button10})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_TRUE(picker.Button6->isEnabled());
+
+    struct Case { int row; bool up; bool down; bool play; };
+    for (const Case& c : {Case{0, false, true, false}, {1, true, true, true}, {2, true, true, true},
+                          {3, true, false, false}}) {
+        SCOPED_TRACE(c.row);
+        Select(picker.LV, c.row);
+        EXPECT_TRUE(picker.Button7->isEnabled());
+        EXPECT_EQ(picker.Button8->isEnabled(), c.up);
+        EXPECT_EQ(picker.Button9->isEnabled(), c.down);
+        EXPECT_EQ(picker.Button10->isEnabled(), c.play);
+    }
+
+    // Loading a row's time into the box does not rewrite the row.
+    Select(picker.LV, 0);
+    EXPECT_EQ(picker.SpinEdit1->value(), 5);
+    EXPECT_EQ(picker.SpinEdit1->maximum(), 10000);
+    Select(picker.LV, 1);
+    EXPECT_EQ(picker.SpinEdit1->value(), 0);
+    EXPECT_EQ(picker.LV->topLevelItem(1)->text(2), QStringLiteral("Auto"));
+    picker.SpinEdit1->setValue(12);
+    EXPECT_EQ(picker.LV->topLevelItem(1)->text(2), QStringLiteral("12 s"));
+    Select(picker.LV, 0);
+    picker.SpinEdit1->setValue(0);
+    EXPECT_EQ(picker.LV->topLevelItem(0)->text(2), QStringLiteral("Auto"));
+    EXPECT_EQ(picker.Clips().Seconds, (std::vector<int>{0, 12, 0, 5}));
+
+    // Moves keep the row selected; the ends stop them.
+    picker.Button9Click();
+    EXPECT_EQ(RowNames(picker.LV), (QStringList{"b.swf", "a.bmp", "c.mpg", "d.jpg"}));
+    EXPECT_EQ(picker.LV->currentItem()->text(0), QStringLiteral("a.bmp"));
+    EXPECT_TRUE(picker.LV->currentItem()->isSelected());
+    EXPECT_TRUE(picker.Button8->isEnabled());
+    picker.Button8Click();
+    picker.Button8Click();
+    EXPECT_EQ(RowNames(picker.LV), (QStringList{"a.bmp", "b.swf", "c.mpg", "d.jpg"}));
+    EXPECT_FALSE(picker.Button8->isEnabled());
+
+    // Remove takes every selected row.
+    picker.LV->topLevelItem(2)->setSelected(true);
+    picker.Button7Click();
+    EXPECT_EQ(RowNames(picker.LV), (QStringList{"b.swf", "d.jpg"}));
+}
+
+TEST_F(ClipPickerTest, DisplayTimeBoxSitsOverTheSelectedCell)
+{
+    picker.AddFiles({File("a.bmp"), File("b.bmp"), File("c.bmp")});
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    Select(picker.LV, 1);
+    const QRect row = picker.LV->visualItemRect(picker.LV->topLevelItem(1));
+    EXPECT_TRUE(picker.SpinEdit1->isVisible());
+    EXPECT_EQ(picker.SpinEdit1->parentWidget(), picker.LV->viewport());
+    EXPECT_EQ(picker.SpinEdit1->x(), picker.LV->header()->sectionViewportPosition(2) + 2);
+    EXPECT_EQ(picker.SpinEdit1->y(), row.top());
+    picker.LV->clearSelection();
+    EXPECT_FALSE(picker.SpinEdit1->isVisible());
+    picker.reject();
+}
+
+TEST_F(ClipPickerTest, PlayShowsAVideoAndReportsOneItCannotOpen)
+{
+    REQUIRE_FFMPEG();
+    if (!HaveVideoLibraries())
+        GTEST_SKIP() << "the video reader libraries are not beside the test program";
+    ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "color=c=red:s=32x24:r=10:d=2", "-c:v", "mpeg4"},
+                               dir + "silent.avi"));
+    ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "color=c=blue:s=32x24:r=10:d=2", "-f", "lavfi", "-i",
+                                "sine=frequency=440:duration=2", "-c:v", "mpeg4", "-shortest"},
+                               dir + "sound.avi"));
+    picker.AddFiles({dir + "silent.avi", File("broken.mpg", "not a video at all"), dir + "sound.avi", File("a.bmp")});
+
+    ScriptedMessages messages;
+    Select(picker.LV, 0);
+    picker.Button10Click();
+    EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
+    EXPECT_TRUE(picker.Playing());
+    ASSERT_FALSE(picker.MediaPlayer1->pixmap().isNull());
+    const QImage shown = picker.MediaPlayer1->pixmap().toImage();
+    EXPECT_GT(qRed(shown.pixel(shown.width() / 2, shown.height() / 2)), 200);
+    // The frames go on with the clock.
+    QTest::qWait(150);
+    EXPECT_TRUE(picker.Playing());
+
+    // Another row closes the file that plays.
+    Select(picker.LV, 1);
+    EXPECT_FALSE(picker.Playing());
+    EXPECT_TRUE(picker.MediaPlayer1->pixmap().isNull());
+    picker.Button10Click();
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Open ") + dir
+                                          + QStringLiteral("broken.mpg error! We recommend that you do not use "
+                                                           "this file as the title animation."));
+    EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+    EXPECT_FALSE(picker.Playing());
+
+    // A clip with sound plays only where the sound can be heard.
+    Select(picker.LV, 2);
+    picker.Button10Click();
+    if (AudioOutput::HasOutputDevice()) {
+        EXPECT_TRUE(picker.Playing());
+        EXPECT_EQ(messages.Shown.size(), 1);
+    } else {
+        EXPECT_FALSE(picker.Playing());
+        ASSERT_EQ(messages.Shown.size(), 2);
+        EXPECT_TRUE(messages.Shown[1].Text.startsWith(QStringLiteral("Open ") + dir + QStringLiteral("sound.avi error!")));
+    }
+
+    // Pictures are not played.
+    Select(picker.LV, 3);
+    picker.Button10Click();
+    EXPECT_FALSE(picker.Playing());
+    EXPECT_LE(messages.Shown.size(), 2);
+}
