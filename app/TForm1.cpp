@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 TForm1* Form1 = nullptr;
@@ -281,6 +282,10 @@ void TForm1::FormShow()
                        .arg(now.date().month())
                        .arg(now.date().day())
                        .arg(now.time().toString(QStringLiteral("hh:mm:ss"))));
+
+    // The disk folders open at the user's home folder.
+    if (DirTree1)
+        DirTree1->scrollTo(DirTree1->currentIndex(), QAbstractItemView::PositionAtTop);
 
     SizeProgressBar();
     PrintLeft = 20;
