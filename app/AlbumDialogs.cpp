@@ -56,6 +56,7 @@ TForm2::TForm2(QWidget* owner) : QDialog(owner)
     layout->addLayout(OkCancelRow(BitBtn1, BitBtn2));
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    FitDialogToContent(this);
 }
 
 TForm4::TForm4(QWidget* owner) : QDialog(owner)
@@ -71,6 +72,7 @@ TForm4::TForm4(QWidget* owner) : QDialog(owner)
     layout->addLayout(OkCancelRow(BitBtn1, BitBtn2));
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    FitDialogToContent(this);
 }
 
 TForm5::TForm5(QWidget* owner) : QDialog(owner)
@@ -91,6 +93,7 @@ TForm5::TForm5(QWidget* owner) : QDialog(owner)
     layout->addLayout(OkCancelRow(BitBtn1, BitBtn2));
     connect(BitBtn1, &QPushButton::clicked, this, &TForm5::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    FitDialogToContent(this);
 }
 
 void TForm5::BitBtn1Click()

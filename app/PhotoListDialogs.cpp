@@ -50,6 +50,7 @@ TForm65::TForm65(QWidget* owner) : QDialog(owner)
     layout->addLayout(OkCancelRow(BitBtn1, BitBtn2));
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    FitDialogToContent(this);
 }
 
 TForm66::TForm66(QWidget* owner) : QDialog(owner)
@@ -70,4 +71,5 @@ TForm66::TForm66(QWidget* owner) : QDialog(owner)
     layout->addLayout(OkCancelRow(BitBtn1, BitBtn2));
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    FitDialogToContent(this);
 }

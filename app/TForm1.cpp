@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 TForm1* Form1 = nullptr;
@@ -156,6 +157,11 @@ void TForm1::BuildControls()
     splitter->setSizes({300, 700});
     setCentralWidget(splitter);
 
+    listLayout = new QTimer(this);
+    listLayout->setSingleShot(true);
+    listLayout->setInterval(0);
+    connect(listLayout, &QTimer::timeout, LV2, &QListWidget::doItemsLayout);
+
     connect(LV2, &QListWidget::itemSelectionChanged, this, &TForm1::LV2SelectItem);
     connect(LV2, &QListWidget::itemChanged, this, &TForm1::ItemRenamed);
     connect(Edit1, &QLineEdit::textEdited, this, &TForm1::PhotoNameEdited);
@@ -238,12 +244,14 @@ void TForm1::FormCreate()
     AutoScalePhoto = ReadIniInt(AppSection, QStringLiteral("AutoScalePhoto"), 1, ini) != 0;
     ScaleFor2160P = ReadIniInt(AppSection, QStringLiteral("ScaleFor2160P"), 0, ini) != 0;
     Scale2160P1->setChecked(ScaleFor2160P);
+    Scale2160P2->setChecked(ScaleFor2160P);
     MinDiskFreeBytes = static_cast<std::int64_t>(ReadRegInt(AppSection, QStringLiteral("Min_DiskSize"), 30)) * 1048576;
     AlwaysNewSprinkleTex = ReadRegInt(AppSection, QStringLiteral("AlwaysNewSprinkleTex"), 1) != 0;
 
     updateFonts();
     ShowCount();
     kdStb->SetPanelText(0, QStringLiteral("Ready"));
+    FillPhotoPanel(-1);
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -274,6 +282,10 @@ void TForm1::FormShow()
                        .arg(now.date().month())
                        .arg(now.date().day())
                        .arg(now.time().toString(QStringLiteral("hh:mm:ss"))));
+
+    // The disk folders open at the user's home folder.
+    if (DirTree1)
+        DirTree1->scrollTo(DirTree1->currentIndex(), QAbstractItemView::PositionAtTop);
 
     SizeProgressBar();
     PrintLeft = 20;
@@ -360,6 +372,7 @@ bool TForm1::NewAlbum()
     LV2->clear();
     ImageList2.clear();
     ShowCount();
+    LV2SelectItem();
     return true;
 }
 
@@ -369,6 +382,7 @@ void TForm1::CloseAlbum()
     LV2->clear();
     ImageList2.clear();
     ShowCount();
+    LV2SelectItem();
 }
 
 void TForm1::ShowCount()
@@ -432,6 +446,10 @@ void TForm1::ExchangeRows(int a, int b)
     itemB->setIcon(iconA);
     if (a < ImageList2.size() && b < ImageList2.size())
         ImageList2.swapItemsAt(a, b);
+    // The rows keep the places they were laid out at for their old captions;
+    // a longer caption would run into its neighbours until the list is laid
+    // out again, once after a run of moves.
+    listLayout->start();
 }
 
 void TForm1::ToolButton7Click()
@@ -470,9 +488,25 @@ void TForm1::LV2SelectItem()
 
 void TForm1::FillPhotoPanel(int index)
 {
-    if (index < 0 || index >= PhotoCount)
-        return;
+    const bool hasPhoto = index >= 0 && index < PhotoCount;
     fillingPanel = true;
+    // The fields belong to the selected photo: without one they are emptied
+    // and closed, so that nothing typed there is lost unnoticed.
+    for (QWidget* field : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2),
+                           static_cast<QWidget*>(Edit3), static_cast<QWidget*>(Memo1),
+                           static_cast<QWidget*>(SpinEdit1)})
+        field->setEnabled(hasPhoto);
+    if (!hasPhoto) {
+        Edit1->clear();
+        Edit2->clear();
+        Edit3->clear();
+        Memo1->clear();
+        SpinEdit1->setValue(0);
+        Waves->show();
+        SpeedButton4->hide();
+        fillingPanel = false;
+        return;
+    }
     const TPhotoHeader1& photo = Photos[index];
     Edit1->setText(photo.Name.Get());
     Edit2->setText(photo.Photographer.Get());

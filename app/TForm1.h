@@ -20,6 +20,7 @@ class QSplitter;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class QTreeView;
 class QWidget;
 class TkdStatusBar;
 class TqzPlayer;
@@ -48,6 +49,8 @@ public:
     QMenu* V1 = nullptr;                 // View menu
     QMenu* H1 = nullptr;                 // Help menu
     QAction* Scale2160P1 = nullptr;      // scaling for 2160p
+    QAction* Scale2160P2 = nullptr;      // its twin in the photo list's menu
+    QAction* Paste2 = nullptr;           // "&Pause": paste, in the photo list's menu
     QAction* OptimizeThumbs1 = nullptr;  // "优化缩略图(&O)"
     QList<QAction*> ThumbSizeItems;      // "64 x 64" .. "256 x 256"
     QAction* N117 = nullptr;             // spoken tips on/off
@@ -194,8 +197,17 @@ public:
     QAction* AlbumAndFolders1 = nullptr;  // "显示相册及磁盘目录(&D)"
     QToolButton* PrintButton = nullptr;        // "打印相片"
     QToolButton* SendPictureButton = nullptr;  // "发送彩图"
-    QLabel* PanelCaption1 = nullptr;           // the side panel's caption
-    QToolButton* PanelButton1 = nullptr;       // collapses and expands the side panel
+    QLabel* PanelCaption1 = nullptr;           // the photo panel's caption
+    QToolButton* PanelButton1 = nullptr;       // collapses and expands the photo panel
+    QWidget* Panel2 = nullptr;                 // the second side panel: the disk's folders
+    QTreeView* DirTree1 = nullptr;             // the folders and files of the disk
+    QLabel* PanelCaption2 = nullptr;           // its caption
+    QToolButton* PanelButton2 = nullptr;       // collapses and expands it
+    QSplitter* Splitter2 = nullptr;            // between the two side panels
+    // Each side panel under its caption row; a collapsed one keeps its full
+    // height in its "Tag" property.
+    QWidget* PanelColumn1 = nullptr;
+    QWidget* PanelColumn2 = nullptr;
 
     void Copy1Click();
     void SelectAll1Click();
@@ -218,6 +230,7 @@ public:
     void AlbumOnly1Click();
     void AlbumAndFolders1Click();
     void PanelButton1Click();
+    void PanelButton2Click();
     void E1Click();
     // The file the photo sounds kept inside albums are played from; empty until the first one.
     QString WaveStreamFile() const { return waveStreamFile; }
@@ -236,6 +249,10 @@ public:
     QAction* N88 = nullptr;               // slideshow screensaver, in Generate1
     QAction* EXE5 = nullptr;              // slideshow video, in PopupMenu5
     QAction* N78 = nullptr;               // slideshow video, in Generate1
+    QMenu* Generate2 = nullptr;           // the generators in the photo list's menu
+    QAction* EXE10 = nullptr;             // slideshow program, in Generate2
+    QAction* EXE12 = nullptr;             // slideshow screensaver, in Generate2
+    QAction* N80 = nullptr;               // slideshow video, in Generate2
     void ToolButton16Click();
     void EXE2Click(QObject* sender);
     // From their own tool button they drop their menu; from anything else
@@ -281,6 +298,7 @@ private:
     void ItemRenamed(QListWidgetItem* item);
 
     std::unique_ptr<TqzPlayer> player;
+    QTimer* listLayout = nullptr;  // lays the photo list out again after rows were exchanged
     QStringList args;
     bool formShown = false;
     bool fillingPanel = false;
@@ -297,6 +315,11 @@ private:
     // Main window commands.
     void BuildCommandsMenu();
     void BuildListAndPanelCommands();
+    void BuildListMenu();
+    QWidget* BuildSidePanel(int number, const QString& caption, QWidget* panel, QLabel*& captionLabel,
+                            QToolButton*& button);
+    void SetSidePanelSplitters(bool shown);
+    void ToggleSidePanel(QWidget* column, QWidget* panel, QToolButton* button);
     QByteArray waveStream;   // the sound of the photo played last, shared by all photos
     QString waveStreamFile;
 

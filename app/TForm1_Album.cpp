@@ -390,6 +390,8 @@ void TForm1::Toggle2160P()
 {
     ScaleFor2160P = !ScaleFor2160P;
     Scale2160P1->setChecked(ScaleFor2160P);
+    if (Scale2160P2)
+        Scale2160P2->setChecked(ScaleFor2160P);
     WriteIniInt(AppSection, QStringLiteral("ScaleFor2160P"), ScaleFor2160P ? 1 : 0,
                 SettingsFolder + QStringLiteral("qzalbum.ini"));
 }

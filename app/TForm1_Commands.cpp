@@ -22,8 +22,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -37,6 +39,7 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -158,42 +161,102 @@ void TForm1::BuildListAndPanelCommands()
 
     if (LV2) {
         connect(LV2, &QListWidget::itemDoubleClicked, this, &TForm1::LV2DblClick);
-        if (LV2->contextMenuPolicy() == Qt::DefaultContextMenu)
-            LV2->setContextMenuPolicy(Qt::ActionsContextMenu);
-        LV2->addAction(ViewOriginal2);
+        BuildListMenu();
         if (SpeedButton4)
             connect(SpeedButton4, &QToolButton::clicked, this, &TForm1::SpeedButton4Click);
     }
 
-    // The side panel gets a caption row with its collapse button above it;
-    // collapsed, only the caption row stays.
+    // The side column holds two panels one above the other, each under a
+    // caption row with its collapse button; collapsed, only the caption row
+    // stays. The photo's fields come first, the disk's folders second.
     auto* splitter = Panel1 ? qobject_cast<QSplitter*>(Panel1->parentWidget()) : nullptr;
     if (splitter) {
-        auto* column = new QWidget;
-        column->setObjectName(QStringLiteral("PanelColumn1"));
-        auto* rows = new QVBoxLayout(column);
-        rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(0);
-        auto* header = new QWidget(column);
-        header->setObjectName(QStringLiteral("PanelHeader1"));
-        auto* row = new QHBoxLayout(header);
-        PanelCaption1 = new QLabel(QStringLiteral("Photo information"), header);
-        PanelCaption1->setObjectName(QStringLiteral("PanelCaption1"));
-        PanelCaption1->installEventFilter(new PressFrame(PanelCaption1));
-        PanelButton1 = new QToolButton(header);
-        PanelButton1->setObjectName(QStringLiteral("PanelButton1"));
-        PanelButton1->setArrowType(Qt::UpArrow);
-        PanelButton1->setAutoRaise(true);
-        PanelButton1->setToolTip(QStringLiteral("Shrink"));
-        row->addWidget(PanelCaption1, 1);
-        row->addWidget(PanelButton1);
-        rows->addWidget(header);
-        splitter->replaceWidget(splitter->indexOf(Panel1), column);
-        rows->addWidget(Panel1, 1);
-        rows->addStretch(0);
+        Splitter2 = new QSplitter(Qt::Vertical);
+        Splitter2->setObjectName(QStringLiteral("Splitter2"));
+        Splitter2->setChildrenCollapsible(false);
+        Splitter2->setHandleWidth(kSplitterWidth);
+        splitter->replaceWidget(splitter->indexOf(Panel1), Splitter2);
+        PanelColumn1 = BuildSidePanel(1, QStringLiteral("Photo information"), Panel1, PanelCaption1, PanelButton1);
         Panel1->show();
+
+        Panel2 = new QWidget;
+        Panel2->setObjectName(QStringLiteral("Panel2"));
+        auto* folders = new QVBoxLayout(Panel2);
+        folders->setContentsMargins(0, 0, 0, 0);
+        DirTree1 = new QTreeView(Panel2);
+        DirTree1->setObjectName(QStringLiteral("DirTree1"));
+        // The disk as the file manager shows it; pictures are dragged from
+        // here onto the photo list like files from the file manager.
+        auto* disk = new QFileSystemModel(DirTree1);
+        disk->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
+        disk->setReadOnly(true);
+        disk->setRootPath(QDir::rootPath());
+        DirTree1->setModel(disk);
+        for (int column = 1; column < disk->columnCount(); ++column)
+            DirTree1->hideColumn(column);
+        DirTree1->setHeaderHidden(true);
+        DirTree1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        DirTree1->setDragEnabled(true);
+        DirTree1->setDragDropMode(QAbstractItemView::DragOnly);
+        const QModelIndex home = disk->index(QDir::homePath());
+        DirTree1->setCurrentIndex(home);
+        DirTree1->expand(home);
+        folders->addWidget(DirTree1);
+        PanelColumn2 = BuildSidePanel(2, QStringLiteral("Disk folders"), Panel2, PanelCaption2, PanelButton2);
         connect(PanelButton1, &QToolButton::clicked, this, &TForm1::PanelButton1Click);
+        connect(PanelButton2, &QToolButton::clicked, this, &TForm1::PanelButton2Click);
     }
+}
+
+QWidget* TForm1::BuildSidePanel(int number, const QString& caption, QWidget* panel, QLabel*& captionLabel,
+                                QToolButton*& button)
+{
+    auto* column = new QWidget(Splitter2);
+    column->setObjectName(QStringLiteral("PanelColumn%1").arg(number));
+    auto* rows = new QVBoxLayout(column);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    auto* header = new QWidget(column);
+    header->setObjectName(QStringLiteral("PanelHeader%1").arg(number));
+    auto* row = new QHBoxLayout(header);
+    captionLabel = new QLabel(caption, header);
+    captionLabel->setObjectName(QStringLiteral("PanelCaption%1").arg(number));
+    captionLabel->installEventFilter(new PressFrame(captionLabel));
+    button = new QToolButton(header);
+    button->setObjectName(QStringLiteral("PanelButton%1").arg(number));
+    button->setArrowType(Qt::UpArrow);
+    button->setAutoRaise(true);
+    button->setToolTip(QStringLiteral("Shrink"));
+    row->addWidget(captionLabel, 1);
+    row->addWidget(button);
+    rows->addWidget(header);
+    panel->setParent(column);
+    rows->addWidget(panel, 1);
+    Splitter2->addWidget(column);
+    return column;
+}
+
+void TForm1::BuildListMenu()
+{
+    LV2->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto separator = [this] {
+        auto* line = new QAction(LV2);
+        line->setSeparator(true);
+        return line;
+    };
+    Paste2 = new QAction(QStringLiteral("&Pause"), this);
+    Paste2->setObjectName(QStringLiteral("Paste2"));
+    connect(Paste2, &QAction::triggered, this, &TForm1::PasteCommand);
+    Scale2160P2 = new QAction(QStringLiteral("根据 2160P 超高清视频要求缩放及创建场景"), this);
+    Scale2160P2->setObjectName(QStringLiteral("Scale2160P2"));
+    Scale2160P2->setCheckable(true);
+    Scale2160P2->setChecked(ScaleFor2160P);
+    // The item's own check flip is undone by the toggle, which sets both twins.
+    connect(Scale2160P2, &QAction::triggered, this, &TForm1::Toggle2160P);
+    LV2->addActions({Paste2, separator(), ViewOriginal2});
+    if (Generate2)
+        LV2->addActions({separator(), Generate2->menuAction()});
+    LV2->addActions({separator(), Scale2160P2});
 }
 
 void TForm1::Copy1Click()
@@ -223,7 +286,18 @@ void TForm1::InvertSelection1Click()
 
 void TForm1::Refresh1Click()
 {
+    // The rebuilt list keeps the photos that were selected selected (unless
+    // unreadable photos were dropped and the rows moved).
+    const QList<int> selected = SelectedRows();
+    const int before = PhotoCount;
     UpdateZooms();
+    if (PhotoCount == before) {
+        QSignalBlocker block(LV2);
+        for (int row : selected)
+            if (QListWidgetItem* item = LV2->item(row))
+                item->setSelected(true);
+    }
+    LV2SelectItem();
 }
 
 void TForm1::ViewOriginal1Click()
@@ -284,7 +358,7 @@ void TForm1::Print1Click()
         return;
     }
     if (!PrinterInstalled()) {
-        ShowMessage(this, QStringLiteral("您的Windows系统中没有安装打印机，所以无法进行打印设置。"), MsgIcon::Error);
+        ShowMessage(this, QStringLiteral("您的系统中没有安装打印机，所以无法进行打印设置。"), MsgIcon::Error);
         return;
     }
     QPrintDialog PDL(&Printer(), this);
@@ -294,7 +368,8 @@ void TForm1::Print1Click()
     // Each copy is a job of its own, so the printer itself prints one of each.
     const int copies = Printer().copyCount();
     Printer().setCopyCount(1);
-    PrintPhoto(index, copies);
+    if (!PrintPhoto(index, copies))
+        ShowMessage(this, QStringLiteral("The photo could not be printed."), MsgIcon::Error);
 }
 
 bool TForm1::PrintPhoto(int index, int copies)
@@ -302,9 +377,14 @@ bool TForm1::PrintPhoto(int index, int copies)
     Bitmap bitmap;
     if (!DecodeAlbumPhoto(index, bitmap))
         return false;
+    // The page setup places and sizes the photo in the page's screen pixels;
+    // the printer takes the position in its own pixels and the size scaled
+    // from those same screen pixels, so the photo lands where the preview showed it.
+    const int x = PageToPrinterX(PrintLeft);
+    const int y = PageToPrinterY(PrintTop);
     bool ok = true;
     for (int i = 0; i < qMax(1, copies); ++i)
-        ok = PrintBitmap(bitmap, PrintLeft, PrintTop, 3, PrintDpi, 96) && ok;
+        ok = PrintBitmap(bitmap, x, y, 3, PrintDpi, GetScreenDPI()) && ok;
     return ok;
 }
 
@@ -316,7 +396,7 @@ void TForm1::PageSetup1Click()
         return;
     }
     if (!PrinterInstalled()) {
-        ShowMessage(this, QStringLiteral("您的Windows系统中没有安装打印机，所以无法进行页面设置。"), MsgIcon::Error);
+        ShowMessage(this, QStringLiteral("您的系统中没有安装打印机，所以无法进行页面设置。"), MsgIcon::Error);
         return;
     }
     RunPageSetup(index);
@@ -368,26 +448,67 @@ void TForm1::HelpTopics1Click()
 
 void TForm1::AlbumOnly1Click()
 {
-    if (auto* splitter = findChild<QSplitter*>(QStringLiteral("Splitter1")))
-        splitter->setHandleWidth(0);
+    SetSidePanelSplitters(false);
     AlbumOnly1->setChecked(true);
 }
 
 void TForm1::AlbumAndFolders1Click()
 {
-    if (auto* splitter = findChild<QSplitter*>(QStringLiteral("Splitter1")))
-        splitter->setHandleWidth(kSplitterWidth);
+    SetSidePanelSplitters(true);
     AlbumAndFolders1->setChecked(true);
+}
+
+void TForm1::SetSidePanelSplitters(bool shown)
+{
+    // The album alone: no splitters to drag and no disk folders beside it.
+    if (auto* splitter = findChild<QSplitter*>(QStringLiteral("Splitter1")))
+        splitter->setHandleWidth(shown ? kSplitterWidth : 0);
+    if (Splitter2)
+        Splitter2->setHandleWidth(shown ? kSplitterWidth : 0);
+    if (PanelColumn2)
+        PanelColumn2->setVisible(shown);
 }
 
 void TForm1::PanelButton1Click()
 {
-    if (!Panel1 || !PanelButton1)
+    ToggleSidePanel(PanelColumn1, Panel1, PanelButton1);
+}
+
+void TForm1::PanelButton2Click()
+{
+    ToggleSidePanel(PanelColumn2, Panel2, PanelButton2);
+}
+
+void TForm1::ToggleSidePanel(QWidget* column, QWidget* panel, QToolButton* button)
+{
+    if (!column || !panel || !button || !Splitter2)
         return;
-    const bool expand = Panel1->isHidden();
-    Panel1->setVisible(expand);
-    PanelButton1->setArrowType(expand ? Qt::UpArrow : Qt::DownArrow);
-    PanelButton1->setToolTip(expand ? QStringLiteral("Shrink") : QStringLiteral("Expansion"));
+    const int index = Splitter2->indexOf(column);
+    QList<int> sizes = Splitter2->sizes();
+    const bool expand = panel->isHidden();
+    if (expand) {
+        // Back to the full height the column had before it was collapsed.
+        const int full = column->property("Tag").toInt();
+        column->setMaximumHeight(QWIDGETSIZE_MAX);
+        panel->show();
+        if (index >= 0 && full > 0 && index < sizes.size()) {
+            const int gained = full - sizes[index];
+            sizes[index] = full;
+            // The room comes from the other panel.
+            const int other = index == 0 ? 1 : 0;
+            if (other < sizes.size())
+                sizes[other] = qMax(0, sizes[other] - gained);
+            Splitter2->setSizes(sizes);
+        }
+    } else {
+        if (index >= 0 && index < sizes.size())
+            column->setProperty("Tag", sizes[index]);
+        panel->hide();
+        // Only the caption row stays.
+        column->setMaximumHeight(column->layout()->itemAt(0)->widget()->sizeHint().height());
+    }
+    button->setArrowType(expand ? Qt::UpArrow : Qt::DownArrow);
+    button->setToolTip(expand ? QStringLiteral("Shrink") : QStringLiteral("Expansion"));
 }
 
 void TForm1::E1Click() {}

@@ -62,11 +62,18 @@ void TForm1::BuildGeneratorCommands()
     connect(ToolButton16, &QToolButton::clicked, this, &TForm1::ToolButton16Click);
     connect(ToolButton14, &QToolButton::clicked, this, [this] { ToolButton14Click(ToolButton14); });
     connect(ToolButton15, &QToolButton::clicked, this, [this] { ToolButton15Click(ToolButton15); });
-    for (QAction* a : {EXE2, EXE7})
+    // The photo list's menu starts the same generators.
+    Generate2 = addMenu(QStringLiteral("Generate2"));
+    Generate2->setTitle(QStringLiteral("&Generate"));
+    EXE10 = addAction(Generate2, QStringLiteral("EXE10"), QStringLiteral("Slideshow EXE..."));
+    EXE12 = addAction(Generate2, QStringLiteral("EXE12"), QStringLiteral("Slideshow screensaver..."));
+    N80 = addAction(Generate2, QStringLiteral("N80"), QStringLiteral("Slideshow video..."));
+
+    for (QAction* a : {EXE2, EXE7, EXE10})
         connect(a, &QAction::triggered, this, [this, a] { EXE2Click(a); });
-    for (QAction* a : {N73, N88})
+    for (QAction* a : {N73, N88, EXE12})
         connect(a, &QAction::triggered, this, [this, a] { ToolButton14Click(a); });
-    for (QAction* a : {EXE5, N78})
+    for (QAction* a : {EXE5, N78, N80})
         connect(a, &QAction::triggered, this, [this, a] { ToolButton15Click(a); });
 }
 

@@ -141,8 +141,9 @@ private:
             // itself; the photos are reordered on the drop.
             drag->setDropAction(Qt::CopyAction);
             drag->accept();
-        } else if (!drag->source() && drag->mimeData()->hasUrls()) {
-            // Files from outside are added by the main window.
+        } else if (drag->mimeData()->hasUrls()) {
+            // Files from the file manager or the disk folders panel are
+            // added by the main window.
             drag->acceptProposedAction();
         } else {
             drag->ignore();
@@ -160,7 +161,7 @@ private:
             // The rows are reordered once the drag has finished.
             TForm1* target = form;
             QMetaObject::invokeMethod(form, [target, row] { target->LV2EndDrag(row); }, Qt::QueuedConnection);
-        } else if (!drop->source() && drop->mimeData()->hasUrls()) {
+        } else if (drop->mimeData()->hasUrls()) {
             QCoreApplication::sendEvent(form, drop);
         } else {
             drop->ignore();

@@ -66,7 +66,13 @@ QPrinter& Printer()
 
 bool PrinterInstalled()
 {
-    return !QPrinterInfo::availablePrinters().isEmpty();
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        return true;
+    // Without a queue the print dialog still offers to print into a PDF
+    // file, and the program's printer starts out doing so.
+    QPrinter probe(QPrinter::ScreenResolution);
+    probe.setOutputFormat(QPrinter::PdfFormat);
+    return probe.outputFormat() == QPrinter::PdfFormat && probe.paintEngine() != nullptr;
 }
 
 int GetPrintPageWidth()
@@ -84,6 +90,21 @@ int GetPrintPageHeight()
 int GetPrinterDPI()
 {
     return Printer().logicalDpiX();
+}
+
+int GetScreenDPI()
+{
+    return ScreenPixelsPerInch();
+}
+
+int PageToPrinterX(int x)
+{
+    return MulDiv(x, Printer().logicalDpiX(), ScreenPixelsPerInch());
+}
+
+int PageToPrinterY(int y)
+{
+    return MulDiv(y, Printer().logicalDpiY(), ScreenPixelsPerInch());
 }
 
 bool PrintBitmap(const Bitmap& bitmap, int x, int y, std::uint8_t mode, int printerDpi, int screenDpi)

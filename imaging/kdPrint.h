@@ -10,8 +10,9 @@ class QPrinter;
 // at the printer's own resolution; freed with the application).
 QPrinter& Printer();
 
-// True when at least one printer is installed. Print commands check it before
-// they offer to print.
+// True when the program can print: a printer queue is installed, or Qt's own
+// PDF writer is there to print into a file, which the print dialog always
+// offers. Print commands check it before they offer to print.
 bool PrinterInstalled();
 
 // The printable width and height of the page converted to screen pixels
@@ -20,6 +21,12 @@ int GetPrintPageWidth();
 int GetPrintPageHeight();
 // The printer's horizontal resolution in dots per inch.
 int GetPrinterDPI();
+// The screen pixels per inch the page measures above are given in.
+int GetScreenDPI();
+// A position on the page given in the page measures' screen pixels, in
+// printer pixels from the corner of the printable area (what PrintBitmap takes).
+int PageToPrinterX(int x);
+int PageToPrinterY(int y);
 
 // Prints the bitmap as one job on Printer(), its top-left corner at (x, y) in
 // printer pixels from the corner of the printable area, scaled by

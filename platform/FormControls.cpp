@@ -1,6 +1,9 @@
 #include "platform/FormControls.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -18,6 +21,26 @@ QHBoxLayout* OkCancelRow(QPushButton* ok, QPushButton* cancel)
     row->addWidget(ok);
     row->addWidget(cancel);
     return row;
+}
+
+int CaptionWidth(const QString& caption)
+{
+    // Title bars draw their caption in the window manager's own (often bold)
+    // font, beside the window icon and up to three buttons.
+    constexpr int TitleBarAllowance = 140;
+    QFont font = QApplication::font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(caption) + TitleBarAllowance;
+}
+
+void FitDialogToContent(QWidget* dialog)
+{
+    if (QLayout* layout = dialog->layout())
+        layout->activate();
+    const int width = qMax(dialog->minimumSizeHint().width(), CaptionWidth(dialog->windowTitle()));
+    if (dialog->minimumWidth() < width && dialog->maximumWidth() >= width)
+        dialog->setMinimumWidth(width);
+    dialog->adjustSize();
 }
 
 bool ForwardMouseEvent(QEvent* event, const MouseHandler& down, const MouseHandler& move, const MouseHandler& up)

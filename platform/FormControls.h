@@ -23,6 +23,13 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& cap
 // The row of a dialog's OK and Cancel buttons, at the right.
 QHBoxLayout* OkCancelRow(QPushButton* ok, QPushButton* cancel);
 
+// Sizes a dialog to its content: at least the room its layout asks for, and
+// wide enough that its caption stays readable in the title bar beside the
+// window's own icon and buttons. Called once its controls and caption are set.
+void FitDialogToContent(QWidget* dialog);
+// The width FitDialogToContent keeps for a caption in the title bar.
+int CaptionWidth(const QString& caption);
+
 // Passes a mouse press, move or release to down, move or up (x, y in the
 // receiving widget's coordinates); true when the event was one of those.
 using MouseHandler = std::function<void(int, int)>;

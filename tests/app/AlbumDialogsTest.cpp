@@ -1,13 +1,24 @@
 #include "app/AlbumDialogs.h"
 #include "app/AlbumFile.h"
 #include "app/AlbumModel.h"
+#include "app/PhotoListDialogs.h"
+#include "app/TForm13.h"
 #include "platform/MessageBox.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QDateTimeEdit>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -79,6 +90,51 @@ TEST_F(AlbumDialogsTest, PropertiesRoundTripThroughTheHeader)
     EXPECT_EQ(DateTimeToQt(AlbumHeader.AlbumDate), QDateTime(QDate(2020, 7, 1), QTime(10, 30)));
     EXPECT_EQ(AlbumHeader.Introduction.Get(), QStringLiteral("A short introduction"));
     EXPECT_EQ(AlbumHeader.ExitAfterPhotosFlag(), '1') << "a short introduction keeps the exit flags";
+}
+
+struct DialogCase {
+    const char* name;
+    std::function<QDialog*()> make;
+};
+
+TEST(AlbumDialogSizes, CaptionsAndControlsAreReadable)
+{
+    const DialogCase cases[] = {
+        {"password prompt", [] { return new TForm4; }},
+        {"set password", [] { return new TForm5; }},
+        {"properties", [] { return new TForm2; }},
+        {"batch settings", [] { return new TForm65; }},
+        {"number", [] { return new TForm66; }},
+        {"page setup", [] { return new TForm13; }},
+    };
+    // A title bar shows its caption in a bold font beside the window icon
+    // and at least the close button.
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    for (const DialogCase& c : cases) {
+        std::unique_ptr<QDialog> dialog(c.make());
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get())) << c.name;
+        const int caption = QFontMetrics(titleFont).horizontalAdvance(dialog->windowTitle());
+        EXPECT_GE(dialog->width(), caption + 100) << c.name << ": the caption is cut";
+        // Every control lies whole inside the dialog and has the room it asks for.
+        for (QWidget* control : dialog->findChildren<QWidget*>()) {
+            if (!control->isVisible() || !(qobject_cast<QLabel*>(control) || qobject_cast<QAbstractButton*>(control) ||
+                                           qobject_cast<QLineEdit*>(control) ||
+                                           qobject_cast<QAbstractSpinBox*>(control)))
+                continue;
+            if (qobject_cast<QLineEdit*>(control) && qobject_cast<QAbstractSpinBox*>(control->parentWidget()))
+                continue;  // a spin box's own edit
+            auto* label = qobject_cast<QLabel*>(control);
+            if (label && label->hasScaledContents())
+                continue;  // a picture, such as the photo on the page preview, may reach past the paper
+            const QRect inDialog(control->mapTo(dialog.get(), QPoint(0, 0)), control->size());
+            const std::string name = std::string(c.name) + " " + control->metaObject()->className() + " " +
+                                     control->objectName().toStdString();
+            EXPECT_TRUE(dialog->rect().contains(inDialog)) << name;
+            EXPECT_GE(control->width(), control->minimumSizeHint().width()) << name;
+        }
+    }
 }
 
 } // namespace

@@ -7,18 +7,28 @@
 #include "app/TForm1.h"
 #include "app/TForm13.h"
 #include "app/TForm6.h"
+#include "tests/PdfSupport.h"
 #include "tests/TestSupport.h"
 #include "imaging/kdPrint.h"
 #include "app/qzPlayer.h"
+#include "app/Settings.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileSystemModel>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QCheckBox>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QTreeView>
 #include <QSlider>
 #include <QSpinBox>
 #include <QSplitter>
@@ -171,19 +181,83 @@ TEST_F(MainWindowCommandsTest, CommandsOnAPhotoRefuseWithoutASelection)
     }
 }
 
-TEST_F(MainWindowCommandsTest, PrintingWithoutAPrinterIsRefusedBeforeAnyDialog)
+TEST_F(MainWindowCommandsTest, WithoutAPrinterQueueThePdfFileIsOffered)
 {
-    if (PrinterInstalled())
-        GTEST_SKIP() << "a printer is installed here";
+    // Qt's PDF writer counts as a printer: print and page setup open their
+    // dialogs instead of refusing.
+    ASSERT_TRUE(PrinterInstalled());
     AddPhotos(1);
     Select(0);
     ScriptedMessages messages;
+    bool printDialog = false;
+    OnNextDialog<QPrintDialog>([&](QPrintDialog&) { printDialog = true; }, false);
     window->Print1Click();
+    EXPECT_TRUE(printDialog);
+    bool pageSetup = false;
+    OnNextDialog<TForm13>([&](TForm13&) { pageSetup = true; }, false);
     window->PageSetup1Click();
-    ASSERT_EQ(messages.Shown.size(), 2);
-    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("您的Windows系统中没有安装打印机，所以无法进行打印设置。"));
-    EXPECT_EQ(messages.Shown[1].Text, QStringLiteral("您的Windows系统中没有安装打印机，所以无法进行页面设置。"));
-    EXPECT_EQ(messages.Shown[1].Icon, MsgIcon::Error);
+    EXPECT_TRUE(pageSetup);
+    EXPECT_TRUE(messages.Shown.isEmpty());
+}
+
+TEST_F(MainWindowCommandsTest, PrintedPhotoLandsWherePageSetupShowsIt)
+{
+    AddPhotos(2);  // photo 1 is 100 x 60
+    const QString pdf = dir + QStringLiteral("/placed.pdf");
+    UsePdfPrinter(pdf);
+    // A 600-dpi printer of 8 x 10 inch pages with half-inch margins: a
+    // printable area of 504 x 648 points from (36, 36).
+    QPrinter& printer = Printer();
+    printer.setFullPage(false);
+    printer.setResolution(600);
+    printer.setPageSize(QPageSize(QSizeF(8, 10), QPageSize::Inch));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    ASSERT_TRUE(printer.setPageMargins(QMarginsF(0.5, 0.5, 0.5, 0.5), QPageLayout::Inch));
+    constexpr double Margin = 36, AreaWidth = 504, AreaHeight = 648;
+    const int inch = GetScreenDPI();  // page pixels per inch in the dialog
+
+    struct Case {
+        const char* name;
+        bool centreX, centreY;
+        int left, top;        // page pixels, for the axes not centred
+        double xPt, yPt;      // where the photo's corner must land, points from the page's corner
+    };
+    // 100 x 60 pixels at 300/96 print as 37.5 x 22.5 points.
+    const Case cases[] = {
+        {"centred", true, true, 0, 0, Margin + (AreaWidth - 37.5) / 2, Margin + (AreaHeight - 22.5) / 2},
+        {"centred across", true, false, 0, 2 * inch, Margin + (AreaWidth - 37.5) / 2, Margin + 144},
+        {"placed", false, false, inch, inch / 2, Margin + 72, Margin + 36},
+    };
+    for (const Case& c : cases) {
+        QRectF preview;  // the photo on the paper preview, as fractions of the paper
+        OnNextDialog<TForm13>(
+            [&](TForm13& form) {
+                form.SpinEdit1->setValue(c.left);
+                form.SpinEdit2->setValue(c.top);
+                form.Ck1->setChecked(c.centreX);
+                form.Ck2->setChecked(c.centreY);
+                form.PageLayout();
+                const QRect photo = form.Image1->geometry();
+                const QSize paper = form.PbColor2->size();
+                preview = QRectF(double(photo.x()) / paper.width(), double(photo.y()) / paper.height(),
+                                 double(photo.width()) / paper.width(), double(photo.height()) / paper.height());
+            },
+            true);
+        ASSERT_TRUE(window->RunPageSetup(1)) << c.name;
+        QFile::remove(pdf);
+        ASSERT_TRUE(window->PrintPhoto(1, 1)) << c.name;
+        const PdfSummary printed = ReadPdf(pdf);
+        ASSERT_EQ(printed.Placed.size(), 1u) << c.name;
+        const QRectF placed = printed.Placed[0];
+        EXPECT_NEAR(placed.left(), c.xPt, 0.3) << c.name;
+        EXPECT_NEAR(placed.top(), c.yPt, 0.3) << c.name;
+        EXPECT_NEAR(placed.width(), 37.5, 0.2) << c.name;
+        EXPECT_NEAR(placed.height(), 22.5, 0.2) << c.name;
+        // The preview showed it there, to within a preview pixel.
+        EXPECT_NEAR((placed.left() - Margin) / AreaWidth, preview.left(), 1.0 / 300) << c.name;
+        EXPECT_NEAR((placed.top() - Margin) / AreaHeight, preview.top(), 1.0 / 300) << c.name;
+        EXPECT_NEAR(placed.width() / AreaWidth, preview.width(), 1.0 / 300) << c.name;
+    }
 }
 
 TEST_F(MainWindowCommandsTest, CopyPutsTheDecodedPhotoOnTheClipboard)
@@ -422,7 +496,100 @@ TEST_F(MainWindowCommandsTest, LayoutItemsAndTheSidePanelsCollapseButton)
     EXPECT_EQ(window->PanelButton1->toolTip(), QStringLiteral("Shrink"));
     EXPECT_TRUE(window->Panel1->isVisible());
     EXPECT_TRUE(window->SpeedButton4->isHidden()) << "the panel's own controls keep their state";
+
+    // The second panel holds the disk's folders, below the first.
+    ASSERT_NE(window->Splitter2, nullptr);
+    ASSERT_NE(window->PanelButton2, nullptr);
+    EXPECT_EQ(window->Splitter2->indexOf(window->PanelColumn1), 0);
+    EXPECT_EQ(window->Splitter2->indexOf(window->PanelColumn2), 1);
+    auto* disk = qobject_cast<QFileSystemModel*>(window->DirTree1->model());
+    ASSERT_NE(disk, nullptr);
+    EXPECT_EQ(disk->filePath(window->DirTree1->currentIndex()), QDir::homePath());
+    EXPECT_TRUE(window->DirTree1->dragEnabled()) << "pictures are dragged from it onto the list";
+    const int fullHeight = window->PanelColumn2->height();
+    const int firstHeight = window->PanelColumn1->height();
+    window->PanelButton2->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->PanelButton2->toolTip(), QStringLiteral("Expansion"));
+    EXPECT_FALSE(window->Panel2->isVisible());
+    EXPECT_TRUE(window->PanelCaption2->isVisible());
+    EXPECT_LE(window->PanelColumn2->height(), window->PanelCaption2->parentWidget()->sizeHint().height());
+    EXPECT_GT(window->PanelColumn1->height(), firstHeight) << "the first panel takes the room";
+    EXPECT_TRUE(window->PanelButton1->toolTip() == QStringLiteral("Shrink")) << "the other panel is left alone";
+    window->PanelButton2->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->PanelButton2->toolTip(), QStringLiteral("Shrink"));
+    EXPECT_TRUE(window->Panel2->isVisible());
+    EXPECT_NEAR(window->PanelColumn2->height(), fullHeight, 2) << "back to its remembered height";
+    EXPECT_NEAR(window->PanelColumn1->height(), firstHeight, 2);
+
+    // Album only: no splitters and no disk folders; both come back.
+    window->AlbumOnly1->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->Splitter2->handleWidth(), 0);
+    EXPECT_FALSE(window->PanelColumn2->isVisible());
+    EXPECT_TRUE(window->PanelColumn1->isVisible());
+    window->AlbumAndFolders1->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->Splitter2->handleWidth(), 3);
+    EXPECT_TRUE(window->PanelColumn2->isVisible());
     window->hide();
+}
+
+TEST_F(MainWindowCommandsTest, RefreshRedrawsAndKeepsTheSelection)
+{
+    AddPhotos(4);
+    window->LV2->clearSelection();
+    window->LV2->item(1)->setSelected(true);
+    window->LV2->item(3)->setSelected(true);
+    const qint64 before = window->ImageList2[1].cacheKey();
+    window->Refresh1Click();
+    EXPECT_NE(window->ImageList2[1].cacheKey(), before) << "the thumbnails were drawn again";
+    EXPECT_EQ(SelectedRows(), (QList<int>{1, 3}));
+    EXPECT_EQ(window->Edit1->text(), QStringLiteral("p1"));
+}
+
+TEST_F(MainWindowCommandsTest, PhotoListMenuPastesAndSwitches2160p)
+{
+    const QList<QAction*> rows = window->LV2->actions();
+    for (QAction* row : {window->Paste2, window->ViewOriginal2, window->Generate2->menuAction(), window->Scale2160P2})
+        EXPECT_TRUE(rows.contains(row)) << row->objectName().toStdString();
+    EXPECT_EQ(window->LV2->contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_EQ(window->Paste2->text(), QStringLiteral("&Pause"));
+    EXPECT_EQ(window->Generate2->actions(), (QList<QAction*>{window->EXE10, window->EXE12, window->N80}));
+
+    // Paste adds the clipboard's picture as a photo; without one nothing happens.
+    QImage picture(50, 40, QImage::Format_RGB32);
+    picture.fill(QColor(200, 30, 40));
+    QApplication::clipboard()->setImage(picture);
+    AlbumModified = false;
+    window->Paste2->trigger();
+    ASSERT_EQ(PhotoCount, 1);
+    EXPECT_EQ(window->LV2->count(), 1);
+    EXPECT_EQ(Photos[0].Name.Get(), QStringLiteral("Unnamed"));
+    EXPECT_EQ(QSize(Photos[0].Width, Photos[0].Height), QSize(50, 40));
+    EXPECT_EQ(AlbumHeader.PhotoCount, 1);
+    EXPECT_TRUE(AlbumModified);
+    const QRgb pasted = DecodedPhoto(0).pixel(25, 20);
+    EXPECT_NEAR(qRed(pasted), 200, 8);
+    EXPECT_NEAR(qBlue(pasted), 40, 8);
+    QApplication::clipboard()->clear();
+    window->Paste2->trigger();
+    EXPECT_EQ(PhotoCount, 1);
+
+    // The 2160p twins switch one option and show it alike.
+    const QString ini = SettingsFolder + QStringLiteral("qzalbum.ini");
+    const bool start = ScaleFor2160P;
+    EXPECT_EQ(window->Scale2160P2->isChecked(), start);
+    for (QAction* item : {window->Scale2160P2, window->Scale2160P1}) {
+        const bool was = ScaleFor2160P;
+        item->trigger();
+        EXPECT_EQ(ScaleFor2160P, !was) << item->objectName().toStdString();
+        EXPECT_EQ(window->Scale2160P1->isChecked(), ScaleFor2160P);
+        EXPECT_EQ(window->Scale2160P2->isChecked(), ScaleFor2160P);
+        EXPECT_EQ(ReadIniInt(AppSection, QStringLiteral("ScaleFor2160P"), -1, ini), ScaleFor2160P ? 1 : 0);
+    }
+    EXPECT_EQ(ScaleFor2160P, start);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -272,6 +273,88 @@ TEST_F(MainWindowTest, UpAndDownMoveTheSelectedPhotoAndItsRow)
         EXPECT_TRUE(w.LV2->item(c.selectedAfter)->isSelected());
         EXPECT_TRUE(AlbumModified) << "moving always marks the album";
     }
+}
+
+TEST_F(MainWindowTest, MovedRowsAreLaidOutAgainAndKeepTheSelection)
+{
+    TForm1& w = Make();
+    // A camera's long file name is one word: its caption is wider than a
+    // short one and must not run into the neighbouring rows.
+    for (const char* n : {"a", "IMG_20231224_101010_holiday", "b", "c", "d"})
+        AddPhoto(QString::fromLatin1(n));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QCoreApplication::processEvents();
+    auto expectNoOverlap = [&w](const char* step) {
+        QCoreApplication::processEvents();
+        for (int i = 0; i < w.LV2->count(); ++i)
+            for (int j = i + 1; j < w.LV2->count(); ++j)
+                EXPECT_FALSE(w.LV2->visualItemRect(w.LV2->item(i)).intersects(w.LV2->visualItemRect(w.LV2->item(j))))
+                    << step << ": rows " << i << " and " << j << " overlap";
+    };
+    expectNoOverlap("added");
+    Select({0});
+    w.ToolButton8Click();
+    expectNoOverlap("down");
+    EXPECT_EQ(Names(), (QStringList{"IMG_20231224_101010_holiday", "a", "b", "c", "d"}));
+    w.MoveSelectedDownBy(3);
+    expectNoOverlap("down by three");
+    Select({4});
+    w.ToolButton7Click();
+    w.ToolButton7Click();
+    expectNoOverlap("up twice");
+    EXPECT_EQ(Names(), (QStringList{"IMG_20231224_101010_holiday", "b", "a", "c", "d"}));
+    ASSERT_EQ(w.LV2->selectedItems().size(), 1);
+    EXPECT_TRUE(w.LV2->item(2)->isSelected()) << "the moved photo stays selected";
+    EXPECT_EQ(w.Edit1->text(), QStringLiteral("a"));
+
+    w.hide();
+}
+
+TEST_F(MainWindowTest, PhotoPanelIsEmptiedWhenItsPhotoGoes)
+{
+    TForm1& w = Make();
+    EXPECT_FALSE(w.Edit1->isEnabled()) << "no photo, nothing to type into";
+    AddPhoto(QStringLiteral("first"), QStringLiteral("by the sea$0000000A"));
+    AddPhoto(QStringLiteral("second"));
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+    };
+    const Case cases[] = {
+        {"remove", [&w] { w.RemoveSelectedPhotos(); }},
+        {"new", [&w] {
+             AlbumModified = false;
+             w.NewAlbum();
+         }},
+    };
+    for (const Case& c : cases) {
+        if (PhotoCount == 0)
+            AddPhoto(QStringLiteral("first"), QStringLiteral("by the sea$0000000A"));
+        Photos[0].Photographer.Set(QStringLiteral("Ann"));
+        Photos[0].HasSound = true;
+        Select({0});
+        ASSERT_EQ(w.Edit1->text(), Photos[0].Name.Get()) << c.name;
+        ASSERT_EQ(w.Edit2->text(), QStringLiteral("Ann")) << c.name;
+        ASSERT_TRUE(w.Edit1->isEnabled()) << c.name;
+        ASSERT_TRUE(w.SpeedButton4->isVisibleTo(&w)) << c.name;
+        c.command();
+        EXPECT_EQ(w.Edit1->text(), QString()) << c.name;
+        EXPECT_EQ(w.Edit2->text(), QString()) << c.name;
+        EXPECT_EQ(w.Memo1->toPlainText(), QString()) << c.name;
+        EXPECT_EQ(w.SpinEdit1->value(), 0) << c.name;
+        EXPECT_FALSE(w.SpeedButton4->isVisibleTo(&w)) << c.name;
+        for (QWidget* field : {static_cast<QWidget*>(w.Edit1), static_cast<QWidget*>(w.Edit2),
+                               static_cast<QWidget*>(w.Edit3), static_cast<QWidget*>(w.Memo1),
+                               static_cast<QWidget*>(w.SpinEdit1)})
+            EXPECT_FALSE(field->isEnabled()) << c.name << " " << field->objectName().toStdString();
+    }
+    EXPECT_EQ(PhotoCount, 0);
+    // What remains of the album is untouched by the emptied panel.
+    AddPhoto(QStringLiteral("kept"), QStringLiteral("text"));
+    Select({0});
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("text"));
+    EXPECT_EQ(Photos[0].Description.Get(), QStringLiteral("text"));
 }
 
 TEST_F(MainWindowTest, PhotoPanelShowsAndWritesThroughTheSelectedPhoto)

@@ -83,6 +83,9 @@ TEST_F(GeneratorCommandsTest, FewerThanTwoPhotosAreRefusedByEveryCommand)
         {"screensaver item", [&] { w.ToolButton14Click(w.N73); }},
         {"video button", [&] { w.ToolButton15Click(w.ToolButton15); }},
         {"video menu item", [&] { w.ToolButton15Click(w.N78); }},
+        {"list menu EXE", [&] { w.EXE10->trigger(); }},
+        {"list menu screensaver", [&] { w.EXE12->trigger(); }},
+        {"list menu video", [&] { w.N80->trigger(); }},
     };
     for (const auto& [name, command] : commands) {
         ScriptedMessages messages;
@@ -119,6 +122,11 @@ TEST_F(GeneratorCommandsTest, ButtonsDropTheirMenusAndItemsOpenTheWizardInItsMod
         {"EXE", [&] { w.EXE7->trigger(); }, 0, QStringLiteral("Make EXE"), QStringLiteral("random")},
         {"screensaver", [&] { w.N88->trigger(); }, 1, QStringLiteral("Make Screensaver"), QStringLiteral("Random")},
         {"video", [&] { w.EXE5->trigger(); }, 2, QStringLiteral("Generating video"), QStringLiteral("Random")},
+        // The photo list's menu opens the same wizards.
+        {"list EXE", [&] { w.EXE10->trigger(); }, 0, QStringLiteral("Make EXE"), QStringLiteral("random")},
+        {"list screensaver", [&] { w.EXE12->trigger(); }, 1, QStringLiteral("Make Screensaver"),
+         QStringLiteral("Random")},
+        {"list video", [&] { w.N80->trigger(); }, 2, QStringLiteral("Generating video"), QStringLiteral("Random")},
     };
     for (const ModeCase& c : cases) {
         int tag = -1;
