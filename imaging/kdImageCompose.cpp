@@ -151,17 +151,22 @@ void TkdImageVcl::PlaceLayer24(Bitmap& target, const TkdLayer& layer)
                                 std::min(ImageHeight, target.Height()));
     if (span.Empty())
         return;
-    const PixelReader colour(*layer.Bitmap);
+    // Read through const references: reading never copies pixels that the
+    // layer shares with a caller's bitmap.
+    const Bitmap& bits = *layer.Bitmap;
+    const Bitmap& alphaBits = *layer.Alpha;
+    const PixelReader colour(bits);
     const int n = span.x1 - span.x0;
     const int sx0 = span.x0 - layer.Left;
     if (masked) {
-        const PixelReader mask(*layer.Mask);
+        const Bitmap& maskBits = *layer.Mask;
+        const PixelReader mask(maskBits);
         const int O = static_cast<int>(DelphiTrunc(opacity * 255.0 + 0.5));
         for (int y = span.y0; y < span.y1; ++y) {
             const int sy = y - layer.Top;
-            const std::uint8_t* srow = layer.Bitmap->ScanLine(sy);
-            const std::uint8_t* arow = layer.Alpha->ScanLine(sy) + sx0;
-            const std::uint8_t* mrow = layer.Mask->ScanLine(sy);
+            const std::uint8_t* srow = bits.ScanLine(sy);
+            const std::uint8_t* arow = alphaBits.ScanLine(sy) + sx0;
+            const std::uint8_t* mrow = maskBits.ScanLine(sy);
             std::uint8_t* d = target.ScanLine(y) + 3 * span.x0;
             for (int x = 0; x < n; ++x, d += 3) {
                 const std::uint8_t A = MulHalfUpTable[arow[x] * 256 + O];
@@ -179,8 +184,8 @@ void TkdImageVcl::PlaceLayer24(Bitmap& target, const TkdLayer& layer)
             A[v] = static_cast<std::uint8_t>(RoundEven(static_cast<double>(a[v]) * 255.0));
         for (int y = span.y0; y < span.y1; ++y) {
             const int sy = y - layer.Top;
-            const std::uint8_t* srow = layer.Bitmap->ScanLine(sy) + sx0 * colour.bpp;
-            const std::uint8_t* arow = layer.Alpha->ScanLine(sy) + sx0;
+            const std::uint8_t* srow = bits.ScanLine(sy) + sx0 * colour.bpp;
+            const std::uint8_t* arow = alphaBits.ScanLine(sy) + sx0;
             std::uint8_t* d = target.ScanLine(y) + 3 * span.x0;
             if (colour.bpp == 3)
                 OverRow<3>(d, srow, arow, n, A);
@@ -191,8 +196,8 @@ void TkdImageVcl::PlaceLayer24(Bitmap& target, const TkdLayer& layer)
     }
     for (int y = span.y0; y < span.y1; ++y) {
         const int sy = y - layer.Top;
-        const std::uint8_t* srow = layer.Bitmap->ScanLine(sy);
-        const std::uint8_t* arow = layer.Alpha->ScanLine(sy) + sx0;
+        const std::uint8_t* srow = bits.ScanLine(sy);
+        const std::uint8_t* arow = alphaBits.ScanLine(sy) + sx0;
         std::uint8_t* d = target.ScanLine(y) + 3 * span.x0;
         for (int x = 0; x < n; ++x, d += 3) {
             const float ax = a[arow[x]];
@@ -211,17 +216,20 @@ void TkdImageVcl::PlaceLayer32(Bitmap& target, const TkdLayer& layer, bool mergi
     const Span span = LayerSpan(layer, masked, target.Width(), target.Height());
     if (span.Empty())
         return;
-    const PixelReader colour(*layer.Bitmap);
-    const PixelReader mask(masked ? *layer.Mask : *layer.Bitmap);
+    const Bitmap& bits = *layer.Bitmap;
+    const Bitmap& alphaBits = *layer.Alpha;
+    const Bitmap& maskBits = masked ? *layer.Mask : bits;
+    const PixelReader colour(bits);
+    const PixelReader mask(maskBits);
     const int n = span.x1 - span.x0;
     const int sx0 = span.x0 - layer.Left;
     float a[256];
     AlphaTimesOpacity(opacity, a);
     for (int y = span.y0; y < span.y1; ++y) {
         const int sy = y - layer.Top;
-        const std::uint8_t* srow = layer.Bitmap->ScanLine(sy);
-        const std::uint8_t* arow = layer.Alpha->ScanLine(sy) + sx0;
-        const std::uint8_t* mrow = masked ? layer.Mask->ScanLine(sy) : nullptr;
+        const std::uint8_t* srow = bits.ScanLine(sy);
+        const std::uint8_t* arow = alphaBits.ScanLine(sy) + sx0;
+        const std::uint8_t* mrow = masked ? maskBits.ScanLine(sy) : nullptr;
         std::uint8_t* d = target.ScanLine(y) + 4 * span.x0;
         for (int x = 0; x < n; ++x, d += 4) {
             const int av = arow[x];
@@ -268,8 +276,9 @@ bool TkdImageVcl::ComposeLayers(Bitmap& target)
             if (!BackBmp || BackBmp->Format() != PixelFormat::pf8bit || BackBmp->Width() < ImageWidth ||
                 BackBmp->Height() < ImageHeight)
                 return false;
+            const Bitmap& back = *BackBmp;
             for (int y = 0; y < ImageHeight; ++y) {
-                const std::uint8_t* s = BackBmp->ScanLine(y);
+                const std::uint8_t* s = back.ScanLine(y);
                 std::uint8_t* d = target.ScanLine(y);
                 for (int x = 0; x < ImageWidth; ++x, d += 3)
                     d[0] = d[1] = d[2] = s[x];
