@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <mutex>
 
 using namespace kdblend;
 
@@ -18,6 +19,19 @@ inline int Chan(std::uint32_t colour, int c) { return static_cast<int>((colour >
 inline std::uint8_t Tab(const std::uint8_t* table, int i, int j) { return table[i * 256 + j]; }
 
 } // namespace
+
+std::uint8_t kdblend::ModeTargetTables[7][65536];
+
+void kdblend::BuildModeTargetTables()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int k = 0; k < 7; ++k)
+            for (int s = 0; s < 256; ++s)
+                for (int d = 0; d < 256; ++d)
+                    ModeTargetTables[k][s * 256 + d] = static_cast<std::uint8_t>(TargetValue(TargetModes[k], s, d));
+    });
+}
 
 int TkdImageVcl::NextRandom100()
 {

@@ -7,6 +7,8 @@
 #include "imaging/kdImageVcl.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -94,6 +96,36 @@ void OverRow(std::uint8_t* d, const std::uint8_t* src, const std::uint8_t* alpha
             d[c] = AddClampTable[md[d[c] * 256] * 256 + ms[src[c] * 256]];
     }
 }
+
+// One row of a layer in a mode that works channel by channel, the mode fixed
+// at compile time: the same rule as the one-alpha kernel, without its
+// per-pixel dispatch.
+using ModeRowFn = void (*)(std::uint8_t*, const std::uint8_t*, int, const PixelReader&, const std::uint8_t*, int,
+                           const float*, const std::uint8_t*);
+
+template <int Mode>
+void ModeRow(std::uint8_t* d, const std::uint8_t* srow, int sx0, const PixelReader& colour, const std::uint8_t* arow,
+             int n, const float* a, const std::uint8_t* table)
+{
+    for (int x = 0; x < n; ++x, d += 3) {
+        const float ax = a[arow[x]];
+        if (ax == 0.0f)
+            continue;
+        const std::uint32_t src = colour.At(srow, sx0 + x);
+        const double ad = ax;
+        d[0] = Channel(Mode, static_cast<int>(src & 0xFF), d[0], ad, table);
+        d[1] = Channel(Mode, static_cast<int>((src >> 8) & 0xFF), d[1], ad, table);
+        d[2] = Channel(Mode, static_cast<int>((src >> 16) & 0xFF), d[2], ad, table);
+    }
+}
+
+template <std::size_t... M>
+constexpr std::array<ModeRowFn, sizeof...(M)> ModeRows(std::index_sequence<M...>)
+{
+    // Modes 13, 14 and 18-21 need the whole pixel: they go through the kernel.
+    return {((M == 13 || M == 14 || (M >= 18 && M <= 21)) ? nullptr : &ModeRow<static_cast<int>(M)>)...};
+}
+constexpr auto ModeRowTable = ModeRows(std::make_index_sequence<33>());
 
 } // namespace
 
@@ -194,11 +226,17 @@ void TkdImageVcl::PlaceLayer24(Bitmap& target, const TkdLayer& layer)
         }
         return;
     }
+    const ModeRowFn row = ModeRowTable[layer.BlendMode];
+    const std::uint8_t* table = layer.BlendMode >= 26 ? BlendTables[layer.BlendMode - 26u].data() : nullptr;
     for (int y = span.y0; y < span.y1; ++y) {
         const int sy = y - layer.Top;
         const std::uint8_t* srow = bits.ScanLine(sy);
         const std::uint8_t* arow = alphaBits.ScanLine(sy) + sx0;
         std::uint8_t* d = target.ScanLine(y) + 3 * span.x0;
+        if (row) {
+            row(d, srow, sx0, colour, arow, n, a, table);
+            continue;
+        }
         for (int x = 0; x < n; ++x, d += 3) {
             const float ax = a[arow[x]];
             if (ax != 0.0f)

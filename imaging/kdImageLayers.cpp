@@ -3,6 +3,7 @@
 // (redraw, paint, zoom, coordinates), the histogram and resizing one layer.
 #include "imaging/kdImageVcl.h"
 #include "imaging/Resample.h"
+#include "imaging/kdImageBlendRules.h"
 #include "platform/Canvas.h"
 
 #include <QGuiApplication>
@@ -129,6 +130,7 @@ TkdImageVcl::TkdImageVcl()
             DPI = static_cast<int>(std::lround(screen->logicalDotsPerInch()));
     }
     randSeed_ = std::random_device{}();
+    kdblend::BuildModeTargetTables();
     LoadBlendTables();
 }
 
