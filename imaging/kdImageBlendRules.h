@@ -28,7 +28,12 @@ inline int RoundEven(double v)
 
 inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
-[[gnu::always_inline]] inline std::uint8_t Mix(double m, int d, double a) { return static_cast<std::uint8_t>(RoundEven(m * a + d * (1.0 - a))); }
+// Written d + (m − d) × a: for an alpha that came from a single both forms
+// are exact wherever the rounding could tell them apart.
+[[gnu::always_inline]] inline std::uint8_t Mix(double m, int d, double a)
+{
+    return static_cast<std::uint8_t>(RoundEven(d + (m - d) * a));
+}
 
 // Modes 18-21: the target colour of the whole pixel (each channel already
 // held to 0..255), from source (sr, sg, sb) and base (dr, dg, db).

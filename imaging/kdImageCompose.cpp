@@ -75,25 +75,21 @@ void AlphaTimesOpacity(double opacity, float (&a)[256])
         a[v] = static_cast<float>(v / 255.0 * opacity);
 }
 
-// Plain alpha-over of one row in mode 0: the table path of the one-alpha
-// kernel with the byte alpha of each pixel looked up once.
-template <int Bpp>
-void OverRow(std::uint8_t* d, const std::uint8_t* src, const std::uint8_t* alpha, int n, const std::uint8_t (&A)[256])
+// Mode 0 of one row: min(255, s·A/255 + d·(255 − A)/255), each product
+// rounded half up as the tables hold it ((x + 127) / 255 for these
+// integers), with the byte alpha A of each pixel looked up once (or equal to
+// the layer's alpha at full opacity). Plain integer arithmetic, so that the
+// compiler can vectorise it.
+template <int Bpp, bool Identity>
+void OverRow(std::uint8_t* __restrict d, const std::uint8_t* __restrict src, const std::uint8_t* __restrict alpha, int n,
+             const std::uint8_t* __restrict A)
 {
-    for (int x = 0; x < n; ++x, d += 3, src += Bpp) {
-        const int a = A[alpha[x]];
-        if (a == 0)
-            continue;
-        if (a == 255) {
-            d[0] = src[0];
-            d[1] = src[1];
-            d[2] = src[2];
-            continue;
+    for (int x = 0; x < n; ++x) {
+        const unsigned a = Identity ? alpha[x] : A[alpha[x]];
+        for (int c = 0; c < 3; ++c) {
+            const unsigned v = (src[Bpp * x + c] * a + 127u) / 255u + (d[3 * x + c] * (255u - a) + 127u) / 255u;
+            d[3 * x + c] = static_cast<std::uint8_t>(v > 255u ? 255u : v);
         }
-        const std::uint8_t* ms = MulHalfUpTable + a;          // [s][a] = ms[s * 256]
-        const std::uint8_t* md = MulHalfUpTable + (255 - a);  // [d][255 - a]
-        for (int c = 0; c < 3; ++c)
-            d[c] = AddClampTable[md[d[c] * 256] * 256 + ms[src[c] * 256]];
     }
 }
 
@@ -212,17 +208,20 @@ void TkdImageVcl::PlaceLayer24(Bitmap& target, const TkdLayer& layer)
     AlphaTimesOpacity(opacity, a);
     if (layer.BlendMode == 0 && colour.bpp != 1) {
         std::uint8_t A[256];
-        for (int v = 0; v < 256; ++v)
+        bool identity = true;
+        for (int v = 0; v < 256; ++v) {
             A[v] = static_cast<std::uint8_t>(RoundEven(static_cast<double>(a[v]) * 255.0));
+            identity = identity && A[v] == v;
+        }
         for (int y = span.y0; y < span.y1; ++y) {
             const int sy = y - layer.Top;
             const std::uint8_t* srow = bits.ScanLine(sy) + sx0 * colour.bpp;
             const std::uint8_t* arow = alphaBits.ScanLine(sy) + sx0;
             std::uint8_t* d = target.ScanLine(y) + 3 * span.x0;
             if (colour.bpp == 3)
-                OverRow<3>(d, srow, arow, n, A);
+                identity ? OverRow<3, true>(d, srow, arow, n, A) : OverRow<3, false>(d, srow, arow, n, A);
             else
-                OverRow<4>(d, srow, arow, n, A);
+                identity ? OverRow<4, true>(d, srow, arow, n, A) : OverRow<4, false>(d, srow, arow, n, A);
         }
         return;
     }

@@ -730,6 +730,51 @@ TEST(ComposeLayers, PlacesLayersClippedWithOpacityMaskAndFormat)
     EXPECT_EQ((At(show, 3, 3)), (std::array<int, 4>{77, 77, 77, 255}));
 }
 
+TEST(ComposeLayers, EveryModeDrawsWhatTheKernelDrawsPixelByPixel)
+{
+    // The compositor's row loops against the one-alpha kernel, with varying
+    // colours and alphas, at full and at part opacity.
+    const int W = 64, H = 48;
+    Bitmap base(W, H, PixelFormat::pf24bit), layer(W, H, PixelFormat::pf32bit);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            std::uint8_t* b = base.ScanLine(y) + 3 * x;
+            std::uint8_t* l = layer.ScanLine(y) + 4 * x;
+            b[0] = static_cast<std::uint8_t>(x * 4);
+            b[1] = static_cast<std::uint8_t>(y * 5);
+            b[2] = static_cast<std::uint8_t>(x * y);
+            l[0] = static_cast<std::uint8_t>(255 - y * 5);
+            l[1] = static_cast<std::uint8_t>(x * 3 + y);
+            l[2] = static_cast<std::uint8_t>(x * 7);
+            l[3] = static_cast<std::uint8_t>((x + y) % 4 == 0 ? 255 : (x * 11 + y * 3) & 255);
+        }
+    auto img = NewComponent();
+    ASSERT_TRUE(img->NewImage(true, 0, 24, W, H));
+    ASSERT_TRUE(img->ReplaceLayerPixels(0, base));
+    ASSERT_TRUE(img->AddLayer(layer));
+    for (int k = 0; k < 7; ++k)
+        for (int i = 0; i < 65536; ++i)
+            img->BlendTables[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * (k + 3) / 7);
+    for (double opacity : {1.0, 0.7})
+        for (int mode = 0; mode <= 32; ++mode) {
+            if (mode == 14)
+                continue;
+            img->Layers[1].BlendMode = static_cast<std::uint8_t>(mode);
+            img->Layers[1].Opacity = opacity;
+            ASSERT_TRUE(img->ReDraw());
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    std::uint8_t px[3];
+                    std::memcpy(px, base.ScanLine(y) + 3 * x, 3);
+                    const std::uint8_t* l = layer.ScanLine(y) + 4 * x;
+                    img->BlendPixel(px, static_cast<std::uint8_t>(mode), l[0] | (l[1] << 8) | (l[2] << 16),
+                                    static_cast<float>(l[3] / 255.0 * opacity));
+                    ASSERT_EQ(std::memcmp(px, img->ShowBmp->ScanLine(y) + 3 * x, 3), 0)
+                        << "mode " << mode << " opacity " << opacity << " at " << x << "," << y;
+                }
+        }
+}
+
 TEST(ComposeLayers, BadLayerFieldsChangeNothingAndNeverCrash)
 {
     auto img = NewComponent();
