@@ -347,7 +347,7 @@ void HSLToRGB(int& r, int& g, int& b, double h, double s, double l)
     // once here rather than in each of the nine roundings.
     const bool nearest = std::fegetround() == FE_TONEAREST;
     auto round = [nearest](long double v) {
-        return nearest ? static_cast<int>(std::rintl(v)) : static_cast<int>(DelphiRound(v));
+        return nearest ? static_cast<int>(std::lrintl(v)) : static_cast<int>(DelphiRound(v));
     };
     int c[3];
     if (hue <= 60) {

@@ -84,12 +84,35 @@ template <int Bpp, bool Identity>
 void OverRow(std::uint8_t* __restrict d, const std::uint8_t* __restrict src, const std::uint8_t* __restrict alpha, int n,
              const std::uint8_t* __restrict A)
 {
+    // x / 255 = (x + 1 + (x >> 8)) >> 8 for every x up to 65,152, so all of
+    // it stays in 16 bits.
+    const auto div255 = [](std::uint16_t x) { return static_cast<std::uint16_t>((x + 1u + (x >> 8)) >> 8); };
     for (int x = 0; x < n; ++x) {
-        const unsigned a = Identity ? alpha[x] : A[alpha[x]];
+        const std::uint16_t a = Identity ? alpha[x] : A[alpha[x]];
         for (int c = 0; c < 3; ++c) {
-            const unsigned v = (src[Bpp * x + c] * a + 127u) / 255u + (d[3 * x + c] * (255u - a) + 127u) / 255u;
+            const std::uint16_t v =
+                static_cast<std::uint16_t>(div255(static_cast<std::uint16_t>(src[Bpp * x + c] * a + 127u)) +
+                                           div255(static_cast<std::uint16_t>(d[3 * x + c] * (255u - a) + 127u)));
             d[3 * x + c] = static_cast<std::uint8_t>(v > 255u ? 255u : v);
         }
+    }
+}
+
+// Mode 0 of one row of a 24-bit layer: the same sums as OverRow, over the
+// row's bytes with each pixel's alpha repeated for its three channels, so
+// that the loop runs over plain byte arrays and vectorises.
+void OverRow24(std::uint8_t* __restrict d, const std::uint8_t* __restrict src, const std::uint8_t* __restrict alpha,
+               int n, const std::uint8_t* __restrict A, std::uint8_t* __restrict a3)
+{
+    for (int x = 0; x < n; ++x)
+        a3[3 * x] = a3[3 * x + 1] = a3[3 * x + 2] = A[alpha[x]];
+    const int bytes = 3 * n;
+    for (int i = 0; i < bytes; ++i) {
+        const std::uint16_t a = a3[i];
+        const std::uint16_t p = static_cast<std::uint16_t>(src[i] * a + 127u);
+        const std::uint16_t q = static_cast<std::uint16_t>(d[i] * (255u - a) + 127u);
+        const std::uint16_t v = static_cast<std::uint16_t>(((p + 1u + (p >> 8)) >> 8) + ((q + 1u + (q >> 8)) >> 8));
+        d[i] = static_cast<std::uint8_t>(v > 255u ? 255u : v);
     }
 }
 
@@ -207,6 +230,8 @@ void TkdImageVcl::PlaceLayer24(Bitmap& target, const TkdLayer& layer)
     float a[256];
     AlphaTimesOpacity(opacity, a);
     if (layer.BlendMode == 0 && colour.bpp != 1) {
+        if (rowScratch_.size() < static_cast<std::size_t>(3) * static_cast<std::size_t>(n))
+            rowScratch_.resize(static_cast<std::size_t>(3) * static_cast<std::size_t>(n));
         std::uint8_t A[256];
         bool identity = true;
         for (int v = 0; v < 256; ++v) {
@@ -219,7 +244,7 @@ void TkdImageVcl::PlaceLayer24(Bitmap& target, const TkdLayer& layer)
             const std::uint8_t* arow = alphaBits.ScanLine(sy) + sx0;
             std::uint8_t* d = target.ScanLine(y) + 3 * span.x0;
             if (colour.bpp == 3)
-                identity ? OverRow<3, true>(d, srow, arow, n, A) : OverRow<3, false>(d, srow, arow, n, A);
+                OverRow24(d, srow, arow, n, A, rowScratch_.data());
             else
                 identity ? OverRow<4, true>(d, srow, arow, n, A) : OverRow<4, false>(d, srow, arow, n, A);
         }
