@@ -261,6 +261,19 @@ void TkdImageVcl::PlaceLayer24(Bitmap& target, const TkdLayer& layer)
             row(d, srow, sx0, colour, arow, n, a, table);
             continue;
         }
+        if (layer.BlendMode == 14) {
+            // Dissolve: one draw per pixel that shows, in row order.
+            for (int x = 0; x < n; ++x, d += 3) {
+                const float ax = a[arow[x]];
+                if (ax != 0.0f && ax * 100.0f > static_cast<float>(NextRandom100())) {
+                    const std::uint32_t src = colour.At(srow, sx0 + x);
+                    d[0] = static_cast<std::uint8_t>(src);
+                    d[1] = static_cast<std::uint8_t>(src >> 8);
+                    d[2] = static_cast<std::uint8_t>(src >> 16);
+                }
+            }
+            continue;
+        }
         for (int x = 0; x < n; ++x, d += 3) {
             const float ax = a[arow[x]];
             if (ax != 0.0f)
@@ -329,11 +342,12 @@ bool TkdImageVcl::ComposeLayers(Bitmap& target)
             const std::uint8_t bgr[3] = {static_cast<std::uint8_t>(ColorBlue(BackColor)),
                                          static_cast<std::uint8_t>(ColorGreen(BackColor)),
                                          static_cast<std::uint8_t>(ColorRed(BackColor))};
-            for (int y = 0; y < target.Height(); ++y) {
-                std::uint8_t* d = target.ScanLine(y);
-                for (int x = 0; x < target.Width(); ++x, d += 3)
-                    std::memcpy(d, bgr, 3);
-            }
+            // One row filled, then copied down.
+            std::uint8_t* first = target.ScanLine(0);
+            for (int x = 0; x < target.Width(); ++x)
+                std::memcpy(first + 3 * x, bgr, 3);
+            for (int y = 1; y < target.Height(); ++y)
+                std::memcpy(target.ScanLine(y), first, static_cast<std::size_t>(target.Width()) * 3);
         } else {
             if (!BackBmp || BackBmp->Format() != PixelFormat::pf8bit || BackBmp->Width() < ImageWidth ||
                 BackBmp->Height() < ImageHeight)

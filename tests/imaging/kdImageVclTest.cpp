@@ -757,11 +757,11 @@ TEST(ComposeLayers, EveryModeDrawsWhatTheKernelDrawsPixelByPixel)
             img->BlendTables[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * (k + 3) / 7);
     for (double opacity : {1.0, 0.7})
         for (int mode = 0; mode <= 32; ++mode) {
-            if (mode == 14)
-                continue;
             img->Layers[1].BlendMode = static_cast<std::uint8_t>(mode);
             img->Layers[1].Opacity = opacity;
+            img->SetRandomSeed(77); // dissolve: the same draws in the same order
             ASSERT_TRUE(img->ReDraw());
+            img->SetRandomSeed(77);
             for (int y = 0; y < H; ++y)
                 for (int x = 0; x < W; ++x) {
                     std::uint8_t px[3];
