@@ -318,8 +318,9 @@ void TkdImageVcl::PaintImage(QPainter& painter, const QRect& clip) const
     if (ZoomValue == 1.0) {
         painter.drawImage(clip.topLeft(), image, clip);
     } else {
-        // The clip rectangle's edges divided by the zoom and rounded.
-        const double z = ZoomValue;
+        // The clip rectangle's edges divided by the zoom and rounded (a zoom
+        // that was never clamped counts as the smallest).
+        const double z = ZoomValue >= 0.005 ? ZoomValue : 0.005;
         const auto edge = [z](int v) { return static_cast<int>(DelphiRound(v / static_cast<long double>(z))); };
         const QRect source = RectLTRB(edge(clip.left()), edge(clip.top()), edge(clip.left() + clip.width()),
                                       edge(clip.top() + clip.height()));

@@ -352,6 +352,12 @@ TEST(kdImageVcl, PaintImageCopiesOneToOneOrStretchesWithoutSmoothing)
     EXPECT_EQ(screen.pixel(0, 0), QColor(Qt::red).rgb());
     EXPECT_EQ(screen.pixel(3, 3), QColor(Qt::red).rgb());
 
+    img->ZoomValue = std::numeric_limits<double>::quiet_NaN(); // never clamped: no crash
+    {
+        QPainter painter(&screen);
+        img->PaintImage(painter, QRect(0, 0, 8, 8));
+    }
+
     img->Clear();
     screen.fill(Qt::red);
     QPainter painter(&screen);
