@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -342,7 +343,12 @@ void HSLToRGB(int& r, int& g, int& b, double h, double s, double l)
         return;
     constexpr long double K = 4.25L; // 255 / 60
     const long double hue = h;
-    auto round = [](long double v) { return static_cast<int>(DelphiRound(v)); };
+    // The blend modes call this once a pixel: the rounding mode is checked
+    // once here rather than in each of the nine roundings.
+    const bool nearest = std::fegetround() == FE_TONEAREST;
+    auto round = [nearest](long double v) {
+        return nearest ? static_cast<int>(std::lrintl(v)) : static_cast<int>(DelphiRound(v));
+    };
     int c[3];
     if (hue <= 60) {
         c[0] = 255, c[1] = round(hue * K), c[2] = 0;

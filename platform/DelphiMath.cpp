@@ -5,12 +5,15 @@
 
 std::int64_t DelphiRound(long double value)
 {
-    // nearbyint honours the current rounding mode, which is round-to-nearest-even
-    // unless somebody changed it; make sure.
+    // rint honours the current rounding mode, which is round-to-nearest-even
+    // unless somebody changed it; make sure. rint rather than nearbyint: the
+    // same value, but nearbyint saves and restores the whole floating-point
+    // environment to keep the inexact flag clear, which nobody reads here and
+    // which made every rounding cost a hundred nanoseconds.
     const int saved = std::fegetround();
     if (saved != FE_TONEAREST)
         std::fesetround(FE_TONEAREST);
-    const long double r = std::nearbyintl(value);
+    const long double r = std::rintl(value);
     if (saved != FE_TONEAREST)
         std::fesetround(saved);
     return static_cast<std::int64_t>(r);

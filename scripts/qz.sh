@@ -18,7 +18,7 @@ packages=(
   libsane-dev sane-utils
   libegl-dev libgl-dev libglu1-mesa-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
   fonts-wqy-microhei xvfb xauth pulseaudio
-  libimage-exiftool-perl
+  libimage-exiftool-perl imagemagick libvips-tools
 )
 
 install_missing() {

@@ -1,0 +1,520 @@
+// Composing the layer stack: the view (ComposeLayers), the flattened picture
+// with alpha (FlattenToBitmap) and the merge of two layers (MergeLayers).
+// Every layer's own pixels go through the blend kernels; its style effects
+// are drawn before and after them in a fixed order.
+#include "imaging/BlendTables.h"
+#include "imaging/kdImageBlendRules.h"
+#include "imaging/kdImageVcl.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace kdblend;
+
+namespace {
+
+// Reads the colour of a layer's pixel as blue | green << 8 | red << 16,
+// whatever the bitmap's format.
+struct PixelReader {
+    const Bitmap& bitmap;
+    int bpp;
+    std::uint32_t palette[256];
+
+    explicit PixelReader(const Bitmap& b) : bitmap(b), bpp(b.BytesPerPixel())
+    {
+        if (b.Format() == PixelFormat::pf8bit) {
+            const QVector<QRgb> p = b.Palette();
+            for (int i = 0; i < 256; ++i)
+                palette[i] = i < p.size() ? (p[i] & 0xFFFFFFu) : 0u;
+        }
+    }
+    std::uint32_t At(const std::uint8_t* row, int x) const
+    {
+        if (bpp == 1)
+            return palette[row[x]];
+        const std::uint8_t* p = row + x * bpp;
+        return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+               (static_cast<std::uint32_t>(p[2]) << 16);
+    }
+};
+
+// The part of a layer that is drawn: inside its colour, alpha and (when
+// used) mask bitmaps, and inside the area [0, width) × [0, height).
+struct Span {
+    int x0, x1, y0, y1; // area coordinates, end exclusive
+    bool Empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+Span LayerSpan(const TkdLayer& layer, bool withMask, int width, int height)
+{
+    int lw = std::min(layer.Bitmap->Width(), layer.Alpha->Width());
+    int lh = std::min(layer.Bitmap->Height(), layer.Alpha->Height());
+    if (withMask) {
+        lw = std::min(lw, layer.Mask->Width());
+        lh = std::min(lh, layer.Mask->Height());
+    }
+    const std::int64_t l = layer.Left, t = layer.Top;
+    Span s;
+    s.x0 = static_cast<int>(std::clamp<std::int64_t>(l, 0, width));
+    s.x1 = static_cast<int>(std::clamp<std::int64_t>(l + lw, 0, width));
+    s.y0 = static_cast<int>(std::clamp<std::int64_t>(t, 0, height));
+    s.y1 = static_cast<int>(std::clamp<std::int64_t>(t + lh, 0, height));
+    return s;
+}
+
+bool MaskUsable(const TkdLayer& layer) { return layer.HasMask && layer.Mask && !layer.Mask->IsEmpty(); }
+
+// alpha / 255 × opacity as a single, for every alpha byte.
+void AlphaTimesOpacity(double opacity, float (&a)[256])
+{
+    for (int v = 0; v < 256; ++v)
+        a[v] = static_cast<float>(v / 255.0 * opacity);
+}
+
+// Mode 0 of one row: min(255, s·A/255 + d·(255 − A)/255), each product
+// rounded half up as the tables hold it ((x + 127) / 255 for these
+// integers), with the byte alpha A of each pixel looked up once (or equal to
+// the layer's alpha at full opacity). Plain integer arithmetic, so that the
+// compiler can vectorise it.
+template <int Bpp, bool Identity>
+void OverRow(std::uint8_t* __restrict d, const std::uint8_t* __restrict src, const std::uint8_t* __restrict alpha, int n,
+             const std::uint8_t* __restrict A)
+{
+    // x / 255 = (x + 1 + (x >> 8)) >> 8 for every x up to 65,152, so all of
+    // it stays in 16 bits.
+    const auto div255 = [](std::uint16_t x) { return static_cast<std::uint16_t>((x + 1u + (x >> 8)) >> 8); };
+    for (int x = 0; x < n; ++x) {
+        const std::uint16_t a = Identity ? alpha[x] : A[alpha[x]];
+        for (int c = 0; c < 3; ++c) {
+            const std::uint16_t v =
+                static_cast<std::uint16_t>(div255(static_cast<std::uint16_t>(src[Bpp * x + c] * a + 127u)) +
+                                           div255(static_cast<std::uint16_t>(d[3 * x + c] * (255u - a) + 127u)));
+            d[3 * x + c] = static_cast<std::uint8_t>(v > 255u ? 255u : v);
+        }
+    }
+}
+
+// Mode 0 of one row of a 24-bit layer: the same sums as OverRow, over the
+// row's bytes with each pixel's alpha repeated for its three channels, so
+// that the loop runs over plain byte arrays and vectorises.
+void OverRow24(std::uint8_t* __restrict d, const std::uint8_t* __restrict src, const std::uint8_t* __restrict alpha,
+               int n, const std::uint8_t* __restrict A, std::uint8_t* __restrict a3)
+{
+    for (int x = 0; x < n; ++x)
+        a3[3 * x] = a3[3 * x + 1] = a3[3 * x + 2] = A[alpha[x]];
+    const int bytes = 3 * n;
+    for (int i = 0; i < bytes; ++i) {
+        const std::uint16_t a = a3[i];
+        const std::uint16_t p = static_cast<std::uint16_t>(src[i] * a + 127u);
+        const std::uint16_t q = static_cast<std::uint16_t>(d[i] * (255u - a) + 127u);
+        const std::uint16_t v = static_cast<std::uint16_t>(((p + 1u + (p >> 8)) >> 8) + ((q + 1u + (q >> 8)) >> 8));
+        d[i] = static_cast<std::uint8_t>(v > 255u ? 255u : v);
+    }
+}
+
+// One row of a layer in a mode that works channel by channel, the mode fixed
+// at compile time: the same rule as the one-alpha kernel, without its
+// per-pixel dispatch.
+using ModeRowFn = void (*)(std::uint8_t*, const std::uint8_t*, int, const PixelReader&, const std::uint8_t*, int,
+                           const float*, const std::uint8_t*);
+
+template <int Mode>
+void ModeRow(std::uint8_t* d, const std::uint8_t* srow, int sx0, const PixelReader& colour, const std::uint8_t* arow,
+             int n, const float* a, const std::uint8_t* table)
+{
+    for (int x = 0; x < n; ++x, d += 3) {
+        const float ax = a[arow[x]];
+        if (ax == 0.0f)
+            continue;
+        const std::uint32_t src = colour.At(srow, sx0 + x);
+        const double ad = ax;
+        d[0] = Channel(Mode, static_cast<int>(src & 0xFF), d[0], ad, table);
+        d[1] = Channel(Mode, static_cast<int>((src >> 8) & 0xFF), d[1], ad, table);
+        d[2] = Channel(Mode, static_cast<int>((src >> 16) & 0xFF), d[2], ad, table);
+    }
+}
+
+template <std::size_t... M>
+constexpr std::array<ModeRowFn, sizeof...(M)> ModeRows(std::index_sequence<M...>)
+{
+    // Modes 13, 14 and 18-21 need the whole pixel: they go through the kernel.
+    return {((M == 13 || M == 14 || (M >= 18 && M <= 21)) ? nullptr : &ModeRow<static_cast<int>(M)>)...};
+}
+constexpr auto ModeRowTable = ModeRows(std::make_index_sequence<33>());
+
+} // namespace
+
+bool TkdImageVcl::DrawEffectsBehind(Bitmap& target, int index, bool bits32)
+{
+    TkdLayer& l = Layers[static_cast<std::size_t>(index)];
+    bool ok = true;
+    if (l.StyleOn[StyleDropShadow])
+        ok &= bits32 ? DrawDropShadow32(target, index) : DrawDropShadow(target, index);
+    if (l.StyleOn[StyleOuterGlow])
+        ok &= bits32 ? DrawOuterGlow32(target, index) : DrawOuterGlow(target, index);
+    if (l.StyleOn[StyleStroke] && (l.Stroke.Position == 0 || l.Stroke.Position == 2)) {
+        if (l.StyleOn[StyleStrokeGradient])
+            ok &= bits32 ? DrawStrokeGradientOutside32(target, index) : DrawStrokeGradientOutside(target, index);
+        else
+            ok &= bits32 ? DrawStroke32(target, index) : DrawStroke(target, index);
+    }
+    if (l.StyleOn[StyleBevel] && l.Bevel.BevelKind == 1)
+        ok &= bits32 ? DrawBevelBehind32(target, index) : DrawBevelBehind(target, index);
+    return ok;
+}
+
+bool TkdImageVcl::DrawEffectsInFront(Bitmap& target, int index, bool bits32)
+{
+    TkdLayer& l = Layers[static_cast<std::size_t>(index)];
+    bool ok = true;
+    if (l.StyleOn[StyleColorOverlay])
+        ok &= bits32 ? DrawColorOverlay32(target, index) : DrawColorOverlay(target, index);
+    if (l.StyleOn[StyleGradientOverlay])
+        ok &= bits32 ? DrawGradientOverlay32(target, index) : DrawGradientOverlay(target, index);
+    if (l.StyleOn[StylePattern])
+        ok &= bits32 ? DrawPatternOverlay32(target, index) : DrawPatternOverlay(target, index);
+    if (l.StyleOn[StyleInnerShadow])
+        ok &= bits32 ? DrawInnerShadow32(target, index) : DrawInnerShadow(target, index);
+    if (l.StyleOn[StyleInnerGlow])
+        ok &= bits32 ? DrawInnerGlow32(target, index) : DrawInnerGlow(target, index);
+    if (l.StyleOn[StyleStroke] && (l.Stroke.Position == 1 || l.Stroke.Position == 2)) {
+        if (l.StyleOn[StyleStrokeGradient])
+            ok &= bits32 ? DrawStrokeGradientInside32(target, index) : DrawStrokeGradientInside(target, index);
+        else
+            ok &= bits32 ? DrawStrokeInside32(target, index) : DrawStrokeInside(target, index);
+    }
+    if (l.StyleOn[StyleBevel] && l.Bevel.BevelKind == 0)
+        ok &= bits32 ? DrawBevel32(target, index) : DrawBevel(target, index);
+    return ok;
+}
+
+void TkdImageVcl::PlaceLayer24(Bitmap& target, const TkdLayer& layer)
+{
+    if (!(layer.Opacity > 0.0) || layer.BlendMode > 32)
+        return;
+    const double opacity = std::min(layer.Opacity, 1.0);
+    const bool masked = MaskUsable(layer);
+    const Span span = LayerSpan(layer, masked, std::min(ImageWidth, target.Width()),
+                                std::min(ImageHeight, target.Height()));
+    if (span.Empty())
+        return;
+    // Read through const references: reading never copies pixels that the
+    // layer shares with a caller's bitmap.
+    const Bitmap& bits = *layer.Bitmap;
+    const Bitmap& alphaBits = *layer.Alpha;
+    const PixelReader colour(bits);
+    const int n = span.x1 - span.x0;
+    const int sx0 = span.x0 - layer.Left;
+    if (masked) {
+        const Bitmap& maskBits = *layer.Mask;
+        const PixelReader mask(maskBits);
+        const int O = static_cast<int>(DelphiTrunc(opacity * 255.0 + 0.5));
+        for (int y = span.y0; y < span.y1; ++y) {
+            const int sy = y - layer.Top;
+            const std::uint8_t* srow = bits.ScanLine(sy);
+            const std::uint8_t* arow = alphaBits.ScanLine(sy) + sx0;
+            const std::uint8_t* mrow = maskBits.ScanLine(sy);
+            std::uint8_t* d = target.ScanLine(y) + 3 * span.x0;
+            for (int x = 0; x < n; ++x, d += 3) {
+                const std::uint8_t A = MulHalfUpTable[arow[x] * 256 + O];
+                if (A != 0)
+                    BlendPixelMasked(d, A, colour.At(srow, sx0 + x), layer.BlendMode, mask.At(mrow, sx0 + x), -1);
+            }
+        }
+        return;
+    }
+    float a[256];
+    AlphaTimesOpacity(opacity, a);
+    if (layer.BlendMode == 0 && colour.bpp != 1) {
+        if (rowScratch_.size() < static_cast<std::size_t>(3) * static_cast<std::size_t>(n))
+            rowScratch_.resize(static_cast<std::size_t>(3) * static_cast<std::size_t>(n));
+        std::uint8_t A[256];
+        bool identity = true;
+        for (int v = 0; v < 256; ++v) {
+            A[v] = static_cast<std::uint8_t>(RoundEven(static_cast<double>(a[v]) * 255.0));
+            identity = identity && A[v] == v;
+        }
+        for (int y = span.y0; y < span.y1; ++y) {
+            const int sy = y - layer.Top;
+            const std::uint8_t* srow = bits.ScanLine(sy) + sx0 * colour.bpp;
+            const std::uint8_t* arow = alphaBits.ScanLine(sy) + sx0;
+            std::uint8_t* d = target.ScanLine(y) + 3 * span.x0;
+            if (colour.bpp == 3)
+                OverRow24(d, srow, arow, n, A, rowScratch_.data());
+            else
+                identity ? OverRow<4, true>(d, srow, arow, n, A) : OverRow<4, false>(d, srow, arow, n, A);
+        }
+        return;
+    }
+    const ModeRowFn row = ModeRowTable[layer.BlendMode];
+    const std::uint8_t* table = layer.BlendMode >= 26 ? BlendTables[layer.BlendMode - 26u].data() : nullptr;
+    for (int y = span.y0; y < span.y1; ++y) {
+        const int sy = y - layer.Top;
+        const std::uint8_t* srow = bits.ScanLine(sy);
+        const std::uint8_t* arow = alphaBits.ScanLine(sy) + sx0;
+        std::uint8_t* d = target.ScanLine(y) + 3 * span.x0;
+        if (row) {
+            row(d, srow, sx0, colour, arow, n, a, table);
+            continue;
+        }
+        if (layer.BlendMode == 14) {
+            // Dissolve: one draw per pixel that shows, in row order.
+            for (int x = 0; x < n; ++x, d += 3) {
+                const float ax = a[arow[x]];
+                if (ax != 0.0f && ax * 100.0f > static_cast<float>(NextRandom100())) {
+                    const std::uint32_t src = colour.At(srow, sx0 + x);
+                    d[0] = static_cast<std::uint8_t>(src);
+                    d[1] = static_cast<std::uint8_t>(src >> 8);
+                    d[2] = static_cast<std::uint8_t>(src >> 16);
+                }
+            }
+            continue;
+        }
+        for (int x = 0; x < n; ++x, d += 3) {
+            const float ax = a[arow[x]];
+            if (ax != 0.0f)
+                BlendPixel(d, layer.BlendMode, colour.At(srow, sx0 + x), ax);
+        }
+    }
+}
+
+void TkdImageVcl::PlaceLayer32(Bitmap& target, const TkdLayer& layer, bool merging)
+{
+    if (std::isnan(layer.Opacity) || layer.BlendMode > 32 || (!merging && !(layer.Opacity > 0.0)))
+        return;
+    const double opacity = std::clamp(layer.Opacity, 0.0, 1.0);
+    const bool masked = MaskUsable(layer);
+    const Span span = LayerSpan(layer, masked, target.Width(), target.Height());
+    if (span.Empty())
+        return;
+    const Bitmap& bits = *layer.Bitmap;
+    const Bitmap& alphaBits = *layer.Alpha;
+    const Bitmap& maskBits = masked ? *layer.Mask : bits;
+    const PixelReader colour(bits);
+    const PixelReader mask(maskBits);
+    const int n = span.x1 - span.x0;
+    const int sx0 = span.x0 - layer.Left;
+    float a[256];
+    AlphaTimesOpacity(opacity, a);
+    for (int y = span.y0; y < span.y1; ++y) {
+        const int sy = y - layer.Top;
+        const std::uint8_t* srow = bits.ScanLine(sy);
+        const std::uint8_t* arow = alphaBits.ScanLine(sy) + sx0;
+        const std::uint8_t* mrow = masked ? maskBits.ScanLine(sy) : nullptr;
+        std::uint8_t* d = target.ScanLine(y) + 4 * span.x0;
+        for (int x = 0; x < n; ++x, d += 4) {
+            const int av = arow[x];
+            if (av == 0)
+                continue;
+            const double ax = a[av];
+            const int B = d[3];
+            const std::uint32_t src = colour.At(srow, sx0 + x);
+            if (!masked) {
+                // A target that is itself partly transparent takes more of
+                // the source colour; its alpha grows by the layer's share.
+                const double t = (1.0 - B / 255.0) * av / (av + B);
+                const float a2 = static_cast<float>(ax + (1.0 - ax) * t);
+                d[3] = static_cast<std::uint8_t>(std::min(255, RoundEven((1.0 - ax) * B + 255.0 * ax)));
+                BlendPixel(d, layer.BlendMode, src, a2);
+                continue;
+            }
+            const std::uint32_t mc = mask.At(mrow, sx0 + x);
+            BlendPixelEx(d, layer.BlendMode, src, static_cast<float>(ax), mc, B);
+            const double share = static_cast<double>((mc & 0xFF) + ((mc >> 8) & 0xFF) + ((mc >> 16) & 0xFF)) / 765.0;
+            const double w = ax * share;
+            const int alpha = merging ? RoundEven((1.0 - ax) * B + 255.0 * w) : RoundEven((1.0 - w) * B + 255.0 * w);
+            d[3] = static_cast<std::uint8_t>(std::min(255, alpha));
+        }
+    }
+}
+
+bool TkdImageVcl::ComposeLayers(Bitmap& target)
+{
+    try {
+        if (target.Format() != PixelFormat::pf24bit || ImageWidth < 1 || ImageHeight < 1 ||
+            target.Width() < ImageWidth || target.Height() < ImageHeight)
+            return false;
+        if (BackMode != 0) {
+            const std::uint8_t bgr[3] = {static_cast<std::uint8_t>(ColorBlue(BackColor)),
+                                         static_cast<std::uint8_t>(ColorGreen(BackColor)),
+                                         static_cast<std::uint8_t>(ColorRed(BackColor))};
+            // One row filled, then copied down.
+            std::uint8_t* first = target.ScanLine(0);
+            for (int x = 0; x < target.Width(); ++x)
+                std::memcpy(first + 3 * x, bgr, 3);
+            for (int y = 1; y < target.Height(); ++y)
+                std::memcpy(target.ScanLine(y), first, static_cast<std::size_t>(target.Width()) * 3);
+        } else {
+            if (!BackBmp || BackBmp->Format() != PixelFormat::pf8bit || BackBmp->Width() < ImageWidth ||
+                BackBmp->Height() < ImageHeight)
+                return false;
+            const Bitmap& back = *BackBmp;
+            for (int y = 0; y < ImageHeight; ++y) {
+                const std::uint8_t* s = back.ScanLine(y);
+                std::uint8_t* d = target.ScanLine(y);
+                for (int x = 0; x < ImageWidth; ++x, d += 3)
+                    d[0] = d[1] = d[2] = s[x];
+            }
+        }
+        const int count = std::min(LayersCount, LayerSlots);
+        for (int i = 0; i < count; ++i) {
+            const TkdLayer& l = Layers[static_cast<std::size_t>(i)];
+            const bool seen = l.Opacity > 0.0; // an opacity that is not a number shows nothing
+            if (!l.Visible || (!seen && !l.KeepStyleOpacity))
+                continue;
+            DrawEffectsBehind(target, i, false);
+            if (seen && LayerUsable(i))
+                PlaceLayer24(target, l);
+            DrawEffectsInFront(target, i, false);
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TkdImageVcl::FlattenToBitmap(Bitmap& bitmap, bool opaque)
+{
+    try {
+        if (ImageWidth < 1 || ImageHeight < 1)
+            return false;
+        Bitmap out(ImageWidth, ImageHeight, PixelFormat::pf32bit);
+        if (out.Width() != ImageWidth || out.Height() != ImageHeight)
+            return false;
+        const std::uint8_t bgra[4] = {static_cast<std::uint8_t>(ColorBlue(BackColor)),
+                                      static_cast<std::uint8_t>(ColorGreen(BackColor)),
+                                      static_cast<std::uint8_t>(ColorRed(BackColor)),
+                                      static_cast<std::uint8_t>(opaque ? 255 : 0)};
+        for (int y = 0; y < ImageHeight; ++y) {
+            std::uint8_t* d = out.ScanLine(y);
+            for (int x = 0; x < ImageWidth; ++x, d += 4)
+                std::memcpy(d, bgra, 4);
+        }
+        const int count = std::min(LayersCount, LayerSlots);
+        for (int i = 0; i < count; ++i) {
+            const TkdLayer& l = Layers[static_cast<std::size_t>(i)];
+            const bool seen = l.Opacity > 0.0;
+            if (!l.Visible || (!seen && !l.KeepStyleOpacity))
+                continue;
+            DrawEffectsBehind(out, i, true);
+            if (seen && LayerUsable(i))
+                PlaceLayer32(out, l, false);
+            DrawEffectsInFront(out, i, true);
+        }
+        bitmap = std::move(out);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+namespace {
+
+// Widens [lo, hi) by an effect bitmap placed at the layer's position plus an
+// offset.
+void Cover(std::int64_t& lo, std::int64_t& hi, std::int64_t pos, const std::unique_ptr<TqzBitmapEx>& bmp, bool on,
+           bool horizontal)
+{
+    if (!on || !bmp || bmp->IsEmpty())
+        return;
+    lo = std::min(lo, pos);
+    hi = std::max(hi, pos + (horizontal ? bmp->Width() : bmp->Height()));
+}
+
+void CoverLayer(const TkdLayer& l, std::int64_t& left, std::int64_t& top, std::int64_t& right, std::int64_t& bottom)
+{
+    left = std::min<std::int64_t>(left, l.Left);
+    top = std::min<std::int64_t>(top, l.Top);
+    right = std::max<std::int64_t>(right, static_cast<std::int64_t>(l.Left) + l.Bitmap->Width());
+    bottom = std::max<std::int64_t>(bottom, static_cast<std::int64_t>(l.Top) + l.Bitmap->Height());
+    const auto both = [&](std::int64_t dx, std::int64_t dy, const std::unique_ptr<TqzBitmapEx>& bmp, bool on) {
+        Cover(left, right, l.Left + dx, bmp, on, true);
+        Cover(top, bottom, l.Top + dy, bmp, on, false);
+    };
+    both(l.DropShadow.OffsetX, l.DropShadow.OffsetY, l.DropShadowBmp, l.StyleOn[StyleDropShadow]);
+    both(l.InnerShadow.OffsetX, l.InnerShadow.OffsetY, l.InnerShadowBmp, l.StyleOn[StyleInnerShadow]);
+    both(l.InnerGlow.OffsetX, l.InnerGlow.OffsetY, l.InnerGlowBmp, l.StyleOn[StyleInnerGlow]);
+    both(l.OuterGlow.OffsetX, l.OuterGlow.OffsetY, l.OuterGlowBmp, l.StyleOn[StyleOuterGlow]);
+    both(l.Bevel.HighlightOffsetX, l.Bevel.HighlightOffsetY, l.BevelBmp, l.StyleOn[StyleBevel]);
+    both(l.Bevel.ShadowOffsetX, l.Bevel.ShadowOffsetY, l.BevelBmp, l.StyleOn[StyleBevel]);
+    both(l.Stroke.OffsetX, l.Stroke.OffsetY, l.StrokeBmp, l.StyleOn[StyleStroke]);
+}
+
+// Largest side of a merged picture.
+constexpr std::int64_t MaxMergeSide = 1 << 16;
+
+} // namespace
+
+bool TkdImageVcl::MergeLayers(int destIndex, int srcIndex)
+{
+    try {
+        if (destIndex == srcIndex || !LayerUsable(destIndex) || !LayerUsable(srcIndex))
+            return false;
+        TkdLayer& dest = Layers[static_cast<std::size_t>(destIndex)];
+        TkdLayer& src = Layers[static_cast<std::size_t>(srcIndex)];
+        std::int64_t left = std::numeric_limits<std::int64_t>::max(), top = left;
+        std::int64_t right = std::numeric_limits<std::int64_t>::min(), bottom = right;
+        CoverLayer(dest, left, top, right, bottom);
+        CoverLayer(src, left, top, right, bottom);
+        if (right - left > MaxMergeSide || bottom - top > MaxMergeSide || right <= left || bottom <= top ||
+            left < std::numeric_limits<int>::min() || top < std::numeric_limits<int>::min())
+            return false;
+        const int w = static_cast<int>(right - left), h = static_cast<int>(bottom - top);
+        Bitmap work(w, h, PixelFormat::pf32bit);
+        if (work.Width() != w || work.Height() != h)
+            return false;
+        for (int y = 0; y < h; ++y)
+            std::memset(work.ScanLine(y), 0, static_cast<std::size_t>(w) * 4);
+        // Each layer is drawn moved into the work picture's coordinates, so
+        // that its effects land there too; its position is restored after.
+        const auto draw = [&](int index) {
+            TkdLayer& l = Layers[static_cast<std::size_t>(index)];
+            if (!l.Visible)
+                return;
+            const std::int32_t oldLeft = l.Left, oldTop = l.Top;
+            l.Left = static_cast<std::int32_t>(oldLeft - left);
+            l.Top = static_cast<std::int32_t>(oldTop - top);
+            try {
+                DrawEffectsBehind(work, index, true);
+                PlaceLayer32(work, l, true);
+                DrawEffectsInFront(work, index, true);
+            } catch (...) {
+                l.Left = oldLeft;
+                l.Top = oldTop;
+                throw;
+            }
+            l.Left = oldLeft;
+            l.Top = oldTop;
+        };
+        draw(destIndex);
+        draw(srcIndex);
+        if (!ReplaceLayerPixels(destIndex, work))
+            return false;
+        dest.Left = static_cast<std::int32_t>(left);
+        dest.Top = static_cast<std::int32_t>(top);
+        dest.Mask.reset();
+        dest.HasMask = false;
+        dest.Visible = true;
+        dest.DropShadowBmp.reset();
+        dest.InnerShadowBmp.reset();
+        dest.OuterGlowBmp.reset();
+        dest.InnerGlowBmp.reset();
+        dest.BevelBmp.reset();
+        dest.GradientOverlayBmp.reset();
+        dest.PatternBmp.reset();
+        dest.StrokeBmp.reset();
+        dest.StrokeGradientBmp.reset();
+        for (int f : {4, 5, 6, 7, 8, 11, 12, 13, 14, 15})
+            dest.StyleOn[static_cast<std::size_t>(f)] = false;
+        dest.Kind = 0;
+        dest.Opacity = 1.0;
+        CurrLayerID = destIndex;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

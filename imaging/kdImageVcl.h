@@ -1,0 +1,307 @@
+#pragma once
+// The layered image component: a document of up to 256 layers, each a colour
+// bitmap with its own 8-bit alpha, position, opacity, blend mode, optional
+// colour mask, optional text definition and optional layer styles, over a
+// solid or transparent (checkerboard) background. It composes the visible
+// layers into ShowBmp and paints that at a zoom factor through any QPainter;
+// the widget that shows it lives with the forms (app/kdImageView.h).
+//
+// Forms read and write the layer records directly; the operations keep the
+// records, the bitmaps and the counters consistent. Every operation with a
+// Boolean result catches its own faults and gives False; none shows a message
+// or crashes on bad input (unknown indexes, modes or formats, sizes that do
+// not fit, opacities that are not numbers).
+//
+// Sources: layers.cpp (documents and layers), compose.cpp (composing,
+// flattening, merging), blend.cpp (the blend kernels and mode tables),
+// styles.cpp (the layer style effects), transform.cpp (the layer resamplers),
+// all named kdImage*.cpp.
+#include "imaging/kdLayerRecords.h"
+#include "platform/Bitmap.h"
+#include "platform/DelphiMath.h"
+
+#include <QPainter>
+#include <QRect>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Every bitmap a layer owns. Assigning a bitmap to it copies the pixels.
+using TqzBitmapEx = Bitmap;
+
+// Indexes into TkdLayer::StyleOn.
+enum TkdStyle : int {
+    StyleDropShadow = 4,
+    StyleInnerShadow = 5,
+    StyleOuterGlow = 6,
+    StyleInnerGlow = 7,
+    StyleBevel = 8,
+    StyleColorOverlay = 11,
+    StyleGradientOverlay = 12,
+    StylePattern = 13,
+    StyleStroke = 14,
+    StyleStrokeGradient = 15,
+};
+
+struct TkdLayer {
+    QString Name;
+    std::unique_ptr<TqzBitmapEx> Bitmap; // colour: 8, 24 or 32 bits per pixel
+    std::int32_t Left = 0;               // document position of the top-left pixel
+    std::int32_t Top = 0;
+    double Opacity = 1.0;                // 0..1
+    std::uint8_t BlendMode = 0;          // 0..32
+    std::uint8_t Kind = 0;               // 0 image, 1 text
+    TTextLayerRcd TextInfo{};
+    bool HasMask = false;
+    std::unique_ptr<TqzBitmapEx> Mask;   // colour mask of the layer's size; exists while HasMask
+    TTextOutlineRcd TextOutline{};
+    bool Visible = true;
+    std::unique_ptr<TqzBitmapEx> Alpha;  // 8-bit grey, the size of Bitmap
+    std::uint8_t LayerTag = 0;
+    std::array<bool, 16> StyleOn{};      // indexed by TkdStyle
+    TShadowStyleRcd DropShadow{};
+    TShadowStyleRcd InnerShadow{};
+    TGlowStyleRcd OuterGlow{};
+    TGlowStyleRcd InnerGlow{};
+    TBevelStyleRcd Bevel{};
+    std::uint8_t StyleReserved[48]{};    // kept with a layer style, unused
+    TColorOverlayRcd ColorOverlay{};
+    TGradientStyleRcd GradientOverlay{};
+    TPatternStyleRcd Pattern{};
+    TStrokeStyleRcd Stroke{};
+    TGradientStyleRcd StrokeGradient{};
+    std::int32_t LinkValue = 0;          // carried from documents, unused
+    // Effect bitmaps; each exists exactly while its StyleOn flag is set.
+    std::unique_ptr<TqzBitmapEx> DropShadowBmp;
+    std::unique_ptr<TqzBitmapEx> OuterGlowBmp;
+    std::unique_ptr<TqzBitmapEx> StrokeBmp;
+    std::unique_ptr<TqzBitmapEx> InnerGlowBmp;
+    std::unique_ptr<TqzBitmapEx> InnerShadowBmp;
+    std::unique_ptr<TqzBitmapEx> BevelBmp;
+    std::unique_ptr<TqzBitmapEx> GradientOverlayBmp;
+    std::unique_ptr<TqzBitmapEx> PatternBmp;
+    std::unique_ptr<TqzBitmapEx> StrokeGradientBmp;
+    // Opacity does not scale the effects, and a layer of opacity 0 still
+    // draws them.
+    bool KeepStyleOpacity = false;
+};
+
+// The selection; its operations come with the selection tools.
+struct TSelRgn {
+    std::int32_t Left = 0; // document position of the mask's top-left pixel
+    std::int32_t Top = 0;
+    std::unique_ptr<TqzBitmapEx> Mask; // 8-bit grey: 0 outside, 255 inside
+    bool Active = false;
+    std::uint8_t Kind = 0;
+};
+
+// A logical palette as GDI holds it.
+struct TLogPalette256 {
+    std::uint16_t Version = 0x300;
+    std::uint16_t Count = 256;
+    std::array<std::array<std::uint8_t, 4>, 256> Entries{}; // red, green, blue, flags
+};
+
+class TkdImageVcl {
+public:
+    static constexpr int MaxLayers = 256;    // a document's layers: 0..255
+    static constexpr int LayerSlots = 257;   // records in the table
+    static constexpr int BlendTableCount = 7; // modes 26..32
+
+    TkdImageVcl();
+    virtual ~TkdImageVcl();
+    TkdImageVcl(const TkdImageVcl&) = delete;
+    TkdImageVcl& operator=(const TkdImageVcl&) = delete;
+
+    // ---- Document fields --------------------------------------------------
+    std::unique_ptr<TqzBitmapEx> ShowBmp; // composed view, 24 bits, document size
+    std::unique_ptr<TqzBitmapEx> BackBmp; // 8-bit grey; the checkerboard when transparent
+    int LayersCount = 0;                  // read-only for callers
+    int ImageWidth = 0;
+    int ImageHeight = 0;
+    int CurrLayerID = 0;
+    bool CanReDraw = false;               // read-only for callers
+    std::uint8_t BitDepth = 24;
+    bool AutoSize = true;
+    double ZoomValue = 1.0;
+
+    // Events (callbacks; empty = not assigned).
+    std::function<void(TkdImageVcl& sender, const QString& msg, int type)> OnCallMessageBox;
+    std::function<void(TkdImageVcl& sender, const QString& msg)> OnShowMessage;
+    std::function<void(TkdImageVcl& sender, int maxValue, int progressValue)> OnProgress;
+    std::function<void(TkdImageVcl& sender, int maxValue, int progressValue)> OnShowProgressBox;
+    // The size of the control showing the document changed (AutoSize).
+    std::function<void(TkdImageVcl& sender, int width, int height)> OnViewResize;
+    // The control's size: Round(ImageWidth × ZoomValue) × Round(ImageHeight × ZoomValue) with AutoSize.
+    int ViewWidth = 0;
+    int ViewHeight = 0;
+
+    // Tables of blend modes 26..32: table k serves mode 26 + k, entry
+    // [source × 256 + base].
+    std::vector<std::array<std::uint8_t, 65536>> BlendTables;
+    std::vector<TkdLayer> Layers; // LayerSlots records, index 0 at the bottom
+    TSelRgn SelRgn;
+    TColor BackColor = 0xFFFFFF;
+    std::uint8_t BackMode = 0;    // 0 transparent (checkerboard), else solid BackColor
+    std::uint8_t SourceFormat = 0;
+    bool SourceIsGray = false;
+    TLogPalette256 SourcePalette;
+    bool SourcePaletteValid = false;
+    int DPI = 96;
+    std::array<QString, 4> DocStrings;
+    int DocItemCount = 0;
+    std::array<std::array<std::int32_t, 2>, 101> DocItems{};
+    std::array<std::uint8_t, 2> DocFlags{};
+    void* CurveLib = nullptr;
+
+    // ---- Documents and layers (kdImageLayers.cpp) ------------------------
+    // A new document with one background layer named "背景图层". Bits 8, 16,
+    // 24 or 32 (others: 32); 16 keeps a 24-bit layer and records the depth.
+    // A document already held is released first. False, with nothing
+    // changed, for a size below 1; False and an empty component when the
+    // memory cannot be had.
+    bool NewImage(bool filled, TColor color, std::uint8_t bits, int width, int height);
+    // Frees every layer's bitmaps and the view bitmaps; LayersCount 0.
+    void Clear();
+    // Appends an image layer holding a copy of bitmap (8, 24 or 32 bits; the
+    // fourth bytes of a 32-bit bitmap become its alpha). False, with nothing
+    // changed, for an empty bitmap or when the table is full.
+    bool AddLayer(const Bitmap& bitmap);
+    // Removes layer index; the layers above move down. False, with nothing
+    // changed, for an index outside 0..LayersCount-1.
+    bool DeleteLayer(int index);
+    // Installs a picture as layer index's pixels: 24-bit copied, others drawn
+    // into a 24-bit copy; its alpha from the fourth bytes of a 32-bit picture,
+    // else 255. Kind becomes 0 (image layer).
+    bool ReplaceLayerPixels(int index, const Bitmap& bitmap);
+    // Composes ShowBmp (ComposeLayers).
+    bool ReDraw();
+    // Draws the clip rectangle of the control from ShowBmp at ZoomValue,
+    // without smoothing. Nothing while CanReDraw is False.
+    void PaintImage(QPainter& painter, const QRect& clip) const;
+    // Clamps ZoomValue to at least 0.005; with AutoSize sets the view size.
+    bool ApplyZoom();
+    int ViewToImageX(int v) const;
+    int ViewToImageY(int v) const;
+    // counts[0] = pixel count, counts[1 + v] the pixels of value v. Channel
+    // 0 luminance, 1 red, 2 green, 3 blue, 4 alpha (32 bits only); an 8-bit
+    // bitmap counts its palette indexes.
+    bool GetHistogram(const Bitmap& bitmap, std::uint8_t channel, std::array<std::int32_t, 257>& counts) const;
+    // Resizes an image layer's colour, alpha and mask: mode 0 plain stretch,
+    // 1 bilinear, 2 bicubic, 3 halftone; other modes change nothing (True).
+    // False, with nothing changed, for a bad index or a size below 1.
+    bool ResizeLayer(int index, int newWidth, int newHeight, std::uint8_t mode);
+    // Levels: every chosen channel of layer index's colour bitmap takes the
+    // value of the same pixel of src mapped through the three-point input
+    // range onto OutLow..OutHigh. False, with nothing written, when src is
+    // smaller than the layer or not 24/32 bits, or the layer is not 24/32 bits.
+    bool AdjustLevels(int index, int inLow, int inMid, int inHigh, int outLow, int outHigh, bool red, bool green,
+                      bool blue, const Bitmap& src);
+
+    // ---- Blending (kdImageBlend.cpp) -------------------------------------
+    // Colours here are integers with blue in bits 0-7, green 8-15, red 16-23;
+    // pixels are three bytes blue, green, red.
+    //
+    // One opacity for the three channels. Opacity 0 (or not a number), or a
+    // mode above 32: the pixel stays. True unless the opacity is not a number.
+    bool BlendPixel(std::uint8_t* pixel, std::uint8_t mode, std::uint32_t source, float opacity);
+    // Per-channel alpha alpha × mask channel / 255; with destAlpha >= 0 the
+    // alpha is raised for a target that is itself partly transparent.
+    bool BlendPixelEx(std::uint8_t* pixel, std::uint8_t mode, std::uint32_t source, float alpha,
+                      std::uint32_t maskColor, int destAlpha);
+    // The masked blend of the compositor: byte alpha, table paths for the
+    // common modes.
+    void BlendPixelMasked(std::uint8_t* pixel, std::uint8_t alpha, std::uint32_t source, std::uint8_t mode,
+                          std::uint32_t maskColor, int destAlpha);
+    // Fills BlendTables from "26.mode" .. "32.mode" in the program's folder
+    // (or the given folder): up to 65,536 bytes each from the start of the
+    // file; a missing file leaves its table as it was.
+    void LoadBlendTables();
+    void LoadBlendTables(const QString& folder);
+    // Seeds the generator of the dissolve mode (14).
+    void SetRandomSeed(std::uint32_t seed) { randSeed_ = seed; }
+
+    // ---- Composing (kdImageCompose.cpp) ----------------------------------
+    // The background and every visible layer with its styles into the
+    // 24-bit target of at least the document size.
+    bool ComposeLayers(Bitmap& target);
+    // bitmap := 32 bits, the document with alpha; Opaque starts from an
+    // opaque background colour, else from a transparent one.
+    bool FlattenToBitmap(Bitmap& bitmap, bool opaque);
+    // Draws layer destIndex and then srcIndex, with their styles, into one
+    // picture that becomes layer destIndex; srcIndex stays.
+    bool MergeLayers(int destIndex, int srcIndex);
+
+    // ---- Layer style effects (kdImageStyles.cpp) -------------------------
+    // Each draws one effect of layer index into the target in document
+    // coordinates; True at once when its style is off. The 24-bit forms serve
+    // ComposeLayers, the 32-bit forms (suffix 32, which also raise the target's
+    // alpha) FlattenToBitmap and MergeLayers.
+    // Behind the layer:
+    bool DrawDropShadow(Bitmap& target, int index);
+    bool DrawOuterGlow(Bitmap& target, int index);
+    bool DrawStroke(Bitmap& target, int index);                 // plain colour, outside
+    bool DrawStrokeGradientOutside(Bitmap& target, int index);
+    bool DrawBevelBehind(Bitmap& target, int index);
+    // In front of the layer:
+    bool DrawColorOverlay(Bitmap& target, int index);
+    bool DrawGradientOverlay(Bitmap& target, int index);
+    bool DrawPatternOverlay(Bitmap& target, int index);
+    bool DrawInnerShadow(Bitmap& target, int index);
+    bool DrawInnerGlow(Bitmap& target, int index);
+    bool DrawStrokeInside(Bitmap& target, int index);
+    bool DrawStrokeGradientInside(Bitmap& target, int index);
+    bool DrawBevel(Bitmap& target, int index);                  // bevel kind 0, in front
+    bool DrawDropShadow32(Bitmap& target, int index);
+    bool DrawOuterGlow32(Bitmap& target, int index);
+    bool DrawStroke32(Bitmap& target, int index);
+    bool DrawStrokeGradientOutside32(Bitmap& target, int index);
+    bool DrawBevelBehind32(Bitmap& target, int index);
+    bool DrawColorOverlay32(Bitmap& target, int index);
+    bool DrawGradientOverlay32(Bitmap& target, int index);
+    bool DrawPatternOverlay32(Bitmap& target, int index);
+    bool DrawInnerShadow32(Bitmap& target, int index);
+    bool DrawInnerGlow32(Bitmap& target, int index);
+    bool DrawStrokeInside32(Bitmap& target, int index);
+    bool DrawStrokeGradientInside32(Bitmap& target, int index);
+    bool DrawBevel32(Bitmap& target, int index);
+
+    // ---- Layer resamplers (kdImageTransform.cpp) -------------------------
+    // dst := src resized to width × height; False, dst untouched, for a bad
+    // size or format.
+    bool BilinearResize24(const Bitmap& src, Bitmap& dst, int width, int height);
+    bool BilinearResize8(const Bitmap& src, Bitmap& dst, int width, int height);
+    bool BicubicResize24(const Bitmap& src, Bitmap& dst, int width, int height);
+    bool BicubicResize8(const Bitmap& src, Bitmap& dst, int width, int height);
+    bool StretchGray8(const Bitmap& src, Bitmap& dst, int width, int height);
+
+protected:
+    // The layer exists and has colour and alpha bitmaps.
+    bool LayerUsable(int index) const;
+    // Frees the slot's bitmaps and clears its style flags.
+    static void ReleaseLayerSlot(TkdLayer& layer);
+    // The effect steps of one layer around its own pixels, in drawing order.
+    bool DrawEffectsBehind(Bitmap& target, int index, bool bits32);
+    bool DrawEffectsInFront(Bitmap& target, int index, bool bits32);
+    // Draws one layer's own pixels at its position, clipped to the document
+    // (24 bits) or to the target (32 bits, which keeps an alpha); merging
+    // draws a layer of opacity 0 too and changes the alpha rule of masked
+    // layers.
+    void PlaceLayer24(Bitmap& target, const TkdLayer& layer);
+    void PlaceLayer32(Bitmap& target, const TkdLayer& layer, bool merging);
+
+private:
+    int NextRandom100();
+    std::uint32_t randSeed_ = 0;
+    // Per-row work space of the compositor; it only grows, so a repeated
+    // ReDraw allocates nothing.
+    std::vector<std::uint8_t> rowScratch_;
+};
+
+// The checkerboard of a transparent document: 16-pixel squares, grey 192 at
+// the top-left, white beside it.
+void FillCheckerboard(Bitmap& grey8);
