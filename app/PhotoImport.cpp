@@ -84,10 +84,12 @@ bool DecodeJpegTo(JpegImage& jpeg, QSize target, Bitmap& out)
     return !out.IsEmpty();
 }
 
-// Picture files other than JPEG, through Qt's readers.
+// Picture files other than JPEG, through Qt's readers. The content decides the
+// format: a picture whose name says otherwise is still read.
 bool LoadThroughQt(const QString& fileName, Bitmap& out)
 {
     QImageReader reader(fileName);
+    reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
     const QImage image = reader.read();
     if (image.isNull())
@@ -173,7 +175,7 @@ PhotoImportResult AddPictureEx(const QString& fileName, const QString& ext)
     int w = 0, h = 0;
     if (!GetImageSizeGdiPlus(fileName, w, h) || w <= 0 || h <= 0)
         return AddPicture(fileName, false);
-    const bool isJpeg = IsOneOf(ext, {".jpg", ".jpeg"});
+    const bool isJpeg = JpegImage::IsJpegFile(fileName);
     JpegImage source;
     if (isJpeg && !source.LoadFromFile(fileName))
         return AddPicture(fileName, false);
@@ -185,7 +187,7 @@ PhotoImportResult AddPictureEx(const QString& fileName, const QString& ext)
         const bool drawn = isJpeg ? DecodeJpegTo(source, fitted, bitmap) : LoadImageGdiPlus(fileName, bitmap, true);
         if (!drawn || !Encode(bitmap, JpegQuality, jpeg))
             return AddPicture(fileName, false);
-    } else if (source.IsCmyk() || ext != QLatin1String(".jpg")) {
+    } else if (!isJpeg || source.IsCmyk() || ext != QLatin1String(".jpg")) {
         Bitmap bitmap;
         const bool drawn = isJpeg ? source.Decode(bitmap) : LoadImageGdiPlus(fileName, bitmap, false);
         if (!drawn || !Encode(bitmap, JpegQuality, jpeg))
@@ -324,18 +326,20 @@ PhotoImportResult AddPicture(const QString& fileName, bool allowSmooth)
     if (AutoScalePhoto && allowSmooth && IsOneOf(ext, {".bmp", ".png", ".jpg", ".jpeg", ".tif", ".tiff"}))
         return AddPictureEx(fileName, ext);
 
+    // The content decides which reader takes the file, whatever its name says:
+    // JPEG data keeps its bytes, every other picture is decoded and encoded as
+    // JPEG, and a file that no reader takes fails without a message of its own.
     JpegImage jpeg;
-    if (IsOneOf(ext, {".jpg", ".jpeg"})) {
+    if (JpegImage::IsJpegFile(fileName)) {
         if (!jpeg.LoadFromFile(fileName))
             return Failed(QStringLiteral("Failed to load images:\"%1\"").arg(fileName));
     } else {
-        // Layered documents are flattened by the layered image engine; every
-        // other picture is decoded into a bitmap and encoded as JPEG.
+        // Layered documents are flattened by the layered image engine.
         if (ext == QLatin1String(".qzl"))
             return Failed();
         Bitmap bitmap;
-        const bool loaded =
-            ext == QLatin1String(".bmp") ? LoadBmpRepaired(fileName, bitmap) : LoadThroughQt(fileName, bitmap);
+        const bool loaded = (ext == QLatin1String(".bmp") && LoadBmpRepaired(fileName, bitmap))
+                            || LoadThroughQt(fileName, bitmap);
         if (!loaded || !Encode(bitmap, JpegQuality, jpeg))
             return Failed();
     }

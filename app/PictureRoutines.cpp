@@ -8,20 +8,10 @@
 
 namespace {
 
-bool IsJpegFile(const QString& fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(3);
-    return head.size() == 3 && static_cast<unsigned char>(head[0]) == 0xFF
-        && static_cast<unsigned char>(head[1]) == 0xD8 && static_cast<unsigned char>(head[2]) == 0xFF;
-}
-
 // The whole picture, decoded; false when it cannot be read.
 bool LoadPicture(const QString& fileName, QImage& image)
 {
-    if (IsJpegFile(fileName)) {
+    if (JpegImage::IsJpegFile(fileName)) {
         JpegImage jpeg;
         Bitmap decoded;
         if (!jpeg.LoadFromFile(fileName) || !jpeg.Decode(decoded))
@@ -43,7 +33,7 @@ bool LoadPicture(const QString& fileName, QImage& image)
 bool ReadHeaderSize(const QString& fileName, QSize& size)
 {
     size = QSize(0, 0);
-    if (IsJpegFile(fileName)) {
+    if (JpegImage::IsJpegFile(fileName)) {
         JpegImage jpeg;
         if (!jpeg.LoadFromFile(fileName))
             return false;
@@ -101,7 +91,7 @@ bool LoadImageGdiPlus(const QString& fileName, Bitmap& bitmap, bool keepSize)
 
 bool IsCmykImage(const QString& fileName)
 {
-    if (!IsJpegFile(fileName))
+    if (!JpegImage::IsJpegFile(fileName))
         return false;
     JpegImage jpeg;
     return jpeg.LoadFromFile(fileName) && jpeg.IsCmyk();

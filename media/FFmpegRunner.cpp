@@ -1,6 +1,8 @@
 #include "media/FFmpegRunner.h"
 
+#include "media/WaveFile.h"
 #include "platform/Folders.h"
+#include "platform/MidiSynth.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -129,19 +131,77 @@ bool RefuseNestedRun()
     return true;
 }
 
-bool RunJob(const QStringList& args, const QStringList& sources, const QString& dst)
+// The program cannot read MIDI music: such a source is synthesised into a WAV
+// file of ours first, which the program reads in its place. Removes those
+// files when it goes.
+class MidiSources {
+public:
+    ~MidiSources()
+    {
+        for (const QString& file : Files)
+            QFile::remove(file);
+    }
+
+    // Replaces every MIDI source in args; false when one cannot be synthesised.
+    bool Prepare(QStringList& args, const QStringList& sources)
+    {
+        for (const QString& src : sources) {
+            if (!MidiSynth::IsMidiFile(src))
+                continue;
+            const QString wave = NewWaveFile();
+            if (wave.isEmpty())
+                return false;
+            PcmAudio pcm;
+            AudioDecoder decoder;
+            QString errorText;
+            if (!decoder.Decode(src, pcm) || !WritePcmToWave(pcm, wave, errorText))
+                return false;
+            const QString from = FileArg(src);
+            for (QString& arg : args)
+                if (arg == from)
+                    arg = FileArg(wave);
+        }
+        return true;
+    }
+
+private:
+    QString NewWaveFile()
+    {
+        const QString folder = PrivateTempFolder();
+        if (folder.isEmpty())
+            return {};
+        for (int n = 0; n < 1000; ++n) {
+            const QString name = folder + QStringLiteral("midi-%1-%2.wav").arg(QCoreApplication::applicationPid()).arg(n);
+            const ExclusiveCreate made = CreateFileExclusive(name);
+            if (made == ExclusiveCreate::Created) {
+                Files << name;
+                return name;
+            }
+            if (made == ExclusiveCreate::Failed)
+                break;
+        }
+        return {};
+    }
+
+    QStringList Files;
+};
+
+bool RunJob(QStringList args, const QStringList& sources, const QString& dst)
 {
     if (RefuseNestedRun())
         return false;
-    FFmpegCommand = args;
     FFmpegOutputFile = dst;
-    for (const QString& src : sources) {
-        if (IsSameFile(src, dst)) {
-            FFmpegMaxTime = 0;
-            FFmpegGotProgress = false;
-            ReportError(FFmpegFailedText);
-            return false;
-        }
+    bool refused = false;
+    for (const QString& src : sources)
+        refused = refused || IsSameFile(src, dst);
+    MidiSources midi;
+    refused = refused || !midi.Prepare(args, sources);
+    FFmpegCommand = args;
+    if (refused) {
+        FFmpegMaxTime = 0;
+        FFmpegGotProgress = false;
+        ReportError(FFmpegFailedText);
+        return false;
     }
     return RunFFmpeg();
 }

@@ -553,3 +553,15 @@ bool ReadInputToPcm(TACSInput& input, PcmAudio& pcm, QString& errorText)
     pcm.Samples.resize(pcm.Samples.size() - pcm.Samples.size() % static_cast<std::size_t>(pcm.Channels));
     return true;
 }
+
+bool WritePcmToWave(const PcmAudio& pcm, const QString& fileName, QString& errorText)
+{
+    WaveFileWriter writer;
+    if (!writer.Open(fileName, pcm.SampleRate, pcm.Channels, 16)
+        || !writer.Write(pcm.Samples.data(), static_cast<std::int64_t>(pcm.Samples.size() * sizeof(std::int16_t)))
+        || !writer.Close()) {
+        errorText = writer.ErrorText;
+        return false;
+    }
+    return true;
+}

@@ -172,3 +172,7 @@ public:
 // Pulls a whole pass of a 16-bit source into memory, for playback through
 // AudioOutput. At most AudioDecoder::MaxPcmBytes are taken.
 bool ReadInputToPcm(TACSInput& input, PcmAudio& pcm, QString& errorText);
+
+// Writes decoded audio as a 16-bit PCM WAV file (replacing the file only when
+// the whole of it was written).
+bool WritePcmToWave(const PcmAudio& pcm, const QString& fileName, QString& errorText);

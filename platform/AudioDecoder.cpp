@@ -2,6 +2,7 @@
 
 #include "platform/AvText.h"
 #include "platform/DelphiMath.h"
+#include "platform/MidiSynth.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -231,6 +232,12 @@ bool AudioDecoder::IsRiffWave(const QString& fileName)
 bool AudioDecoder::Probe(const QString& fileName)
 {
     ErrorText.clear();
+    if (MidiSynth::IsMidiFile(fileName)) {
+        MidiSynth synth;
+        const bool ok = synth.Probe(fileName);
+        ErrorText = synth.ErrorText;
+        return ok;
+    }
     FormatPtr format;
     int streamIndex = -1;
     const AVCodec* codec = nullptr;
@@ -241,6 +248,12 @@ bool AudioDecoder::Decode(const QString& fileName, PcmAudio& pcm)
 {
     ErrorText.clear();
     pcm = PcmAudio{};
+    if (MidiSynth::IsMidiFile(fileName)) {
+        MidiSynth synth;
+        const bool ok = synth.Render(fileName, pcm);
+        ErrorText = synth.ErrorText;
+        return ok;
+    }
     try {
         FormatPtr format;
         int streamIndex = -1;

@@ -4,6 +4,8 @@
 // than two channels are mixed down to stereo. The length of the result is the
 // length of the decoded samples, so it is exact: MP3 encoder delay and padding
 // are already trimmed by FFmpeg when the file carries the gapless information.
+// MIDI music, which FFmpeg cannot decode, is recognised by its content and
+// synthesised (MidiSynth).
 #include <QString>
 
 #include <cstdint>
@@ -37,7 +39,8 @@ public:
     static bool IsRiffWave(const QString& fileName);
 
     // Quick check without decoding: FFmpeg opens the file, finds an audio
-    // stream in it and has a decoder for that stream.
+    // stream in it and has a decoder for that stream; MIDI music is read
+    // through and a sound font must be installed.
     bool Probe(const QString& fileName);
 
     // Decodes the whole file. A file that breaks off or is damaged part way

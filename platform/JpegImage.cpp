@@ -193,6 +193,18 @@ QString JpegMessage(const char* text)
 
 } // namespace
 
+bool JpegImage::IsJpegData(const QByteArray& head)
+{
+    return head.size() >= 3 && static_cast<unsigned char>(head[0]) == 0xFF
+        && static_cast<unsigned char>(head[1]) == 0xD8 && static_cast<unsigned char>(head[2]) == 0xFF;
+}
+
+bool JpegImage::IsJpegFile(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) && IsJpegData(file.read(3));
+}
+
 bool JpegImage::LoadFromBytes(const QByteArray& bytes)
 {
     ErrorText.clear();

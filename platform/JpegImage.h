@@ -17,6 +17,11 @@ enum class JpegScale { FullSize = 1, Half = 2, Quarter = 4, Eighth = 8 };
 
 class JpegImage {
 public:
+    // True when the bytes (or the file's content) start as a JPEG stream does:
+    // the start-of-image marker followed by another marker. The name plays no part.
+    static bool IsJpegData(const QByteArray& head);
+    static bool IsJpegFile(const QString& fileName);
+
     // Keeps the bytes and reads the header. False when they are not a JPEG
     // picture whose header can be read.
     bool LoadFromBytes(const QByteArray& bytes);

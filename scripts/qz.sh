@@ -19,6 +19,7 @@ packages=(
   libegl-dev libgl-dev libglu1-mesa-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
   fonts-wqy-microhei xvfb xauth pulseaudio
   libimage-exiftool-perl imagemagick libvips-tools
+  libfluidsynth-dev timgm6mb-soundfont abcmidi qt6-image-formats-plugins
 )
 
 install_missing() {

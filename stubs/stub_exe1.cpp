@@ -28,8 +28,12 @@ constexpr std::uint64_t MusicEntrySize = 20;
 constexpr std::uint32_t OpeningClips = 256;
 constexpr std::uint32_t ClosingClips = 1;
 constexpr std::int32_t MaxPhotos = 20000;
+// The album layout walked below is that of this version, the one packages are
+// written with; an album of another version would be misread.
+constexpr std::uint16_t AlbumVersion = 0x0160;
 
 // Offsets inside the album header and a photo record.
+constexpr std::size_t VersionAt = 8;            // u16
 constexpr std::size_t TitleAt = 16;             // short string of 200
 constexpr std::size_t PhotoCountAt = 532;
 constexpr std::size_t UseBackgroundAt = 548;
@@ -165,6 +169,12 @@ int Inspect(Package& p)
 
     const std::vector<unsigned char> h = p.Read(albumOffset, AlbumHeaderSize, "the album header");
     Require(std::memcmp(h.data(), "QZALBUM", 7) == 0, "no album at the album offset");
+    const unsigned version = h[VersionAt] | (unsigned(h[VersionAt + 1]) << 8);
+    if (version != AlbumVersion) {
+        char text[80];
+        std::snprintf(text, sizeof text, "the album's version 0x%04X is not one this player reads", version);
+        throw Damage{text};
+    }
     const std::int32_t photoCount = I32(&h[PhotoCountAt]);
     Require(photoCount >= 0 && photoCount <= MaxPhotos, "the album's photo count is out of range");
 

@@ -6,11 +6,14 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -106,7 +109,9 @@ TEST_F(PhotoImportTest, TinyFilesAreRefusedAndBrokenOnesFail)
     ASSERT_GT(jpeg.size(), 600);
     EXPECT_FALSE(AddPicture(File("tiny.jpg", jpeg.left(499)), true).Ok);
     EXPECT_FALSE(AddPicture(File("garbage.png", QByteArray(800, 'x')), true).Ok);
-    const PhotoImportResult broken = AddPicture(File("broken.jpg", QByteArray(800, 'x')), false);
+    // A damaged JPEG is reported by the import itself.
+    const PhotoImportResult broken =
+        AddPicture(File("broken.jpg", QByteArray("\xFF\xD8\xFF", 3) + QByteArray(800, 'x')), false);
     EXPECT_FALSE(broken.Ok);
     EXPECT_TRUE(broken.ErrorText.startsWith(QStringLiteral("Failed to load images:")));
     EXPECT_FALSE(AddPicture(dir + "/missing.jpg", true).Ok);
@@ -143,6 +148,96 @@ TEST_F(PhotoImportTest, SmallJpegKeepsItsBytesOthersAreReencoded)
     EXPECT_EQ(Photos[fromPng.Index].Width, 200);
     EXPECT_EQ(Photos[fromPng.Index].Height, 100);
     EXPECT_EQ(AlbumHeader.PhotoCount, PhotoCount);
+}
+
+// The stored photo of an import, decoded: its colour left and right of the middle.
+void ExpectLeftRightColours(const QByteArray& photo, QColor left, QColor right)
+{
+    JpegImage stored;
+    ASSERT_TRUE(stored.LoadFromBytes(photo));
+    Bitmap decoded;
+    ASSERT_TRUE(stored.Decode(decoded));
+    const int y = decoded.Height() / 2;
+    for (const auto& [x, colour] : {std::pair{decoded.Width() / 4, left}, std::pair{decoded.Width() * 3 / 4, right}}) {
+        const std::uint8_t* px = decoded.ScanLine(y) + 3 * x;
+        EXPECT_NEAR(px[2], colour.red(), 12) << x;
+        EXPECT_NEAR(px[1], colour.green(), 12) << x;
+        EXPECT_NEAR(px[0], colour.blue(), 12) << x;
+    }
+}
+
+// Red on the left, blue on the right, with a little noise so that even a
+// lossless file is not tiny.
+QImage TwoColourPicture(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int n = static_cast<int>((seed >> 16) % 9) - 4;
+            image.setPixelColor(x, y, x < w / 2 ? QColor(220 + n, 22 - n, 30 + n) : QColor(20 - n, 40 + n, 212 + n));
+        }
+    return image;
+}
+
+TEST_F(PhotoImportTest, TiffAndWebpPhotosAreImported)
+{
+    const QImage picture = TwoColourPicture(300, 200);
+    struct Case {
+        const char* name;
+        const char* format;
+    };
+    for (const Case c : {Case{"photo.tif", "tiff"}, {"photo.tiff", "tiff"}, {"photo.webp", "webp"}}) {
+        const QString path = dir + "/" + c.name;
+        QImageWriter writer(path, c.format);
+        writer.setQuality(100);
+        ASSERT_TRUE(writer.write(picture)) << c.name << ": " << writer.errorString().toStdString();
+        for (bool autoScale : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (autoScale ? " scaled" : " as it is"));
+            AutoScalePhoto = autoScale;
+            const PhotoImportResult r = AddPicture(path, true);
+            ASSERT_TRUE(r.Ok) << r.ErrorText.toStdString();
+            EXPECT_EQ(QSize(Photos[r.Index].Width, Photos[r.Index].Height), QSize(300, 200));
+            EXPECT_EQ(Photos[r.Index].Name.Get(), QStringLiteral("photo"));
+            ExpectLeftRightColours(Photos[r.Index].Photo, QColor(220, 22, 30), QColor(20, 40, 212));
+        }
+    }
+}
+
+TEST_F(PhotoImportTest, TheContentDecidesTheReaderNotTheName)
+{
+    const QString pngAsJpg = dir + "/png.jpg";
+    ASSERT_TRUE(TwoColourPicture(240, 160).save(pngAsJpg, "PNG"));
+    const QByteArray jpeg = NoisyJpeg(320, 240);
+    const QString realJpg = File("real.jpg", jpeg);
+    const QString jpegAsPng = File("jpeg.png", jpeg);
+    const QString text = File("text.jpg", QByteArray(800, 't'));
+    for (bool autoScale : {true, false}) {
+        for (bool smooth : {true, false}) {
+            SCOPED_TRACE(QString("auto scale %1, smooth %2").arg(autoScale).arg(smooth).toStdString());
+            AutoScalePhoto = autoScale;
+            PhotoImportResult r = AddPicture(pngAsJpg, smooth);
+            ASSERT_TRUE(r.Ok) << r.ErrorText.toStdString();
+            EXPECT_EQ(QSize(Photos[r.Index].Width, Photos[r.Index].Height), QSize(240, 160));
+            ExpectLeftRightColours(Photos[r.Index].Photo, QColor(220, 22, 30), QColor(20, 40, 212));
+
+            // A real JPEG keeps the JPEG path: its bytes are stored as they are.
+            r = AddPicture(realJpg, smooth);
+            ASSERT_TRUE(r.Ok);
+            EXPECT_EQ(Photos[r.Index].Photo, jpeg);
+
+            r = AddPicture(jpegAsPng, smooth);
+            ASSERT_TRUE(r.Ok);
+            EXPECT_EQ(Photos[r.Index].Width, 320);
+
+            // Not a picture: the import fails without a message of its own, so
+            // that the user sees the one that names the file.
+            r = AddPicture(text, smooth);
+            EXPECT_FALSE(r.Ok);
+            EXPECT_TRUE(r.ErrorText.isEmpty()) << r.ErrorText.toStdString();
+        }
+    }
 }
 
 TEST_F(PhotoImportTest, LargePhotosAreScaledIntoTheLimitOnlyWhenAsked)

@@ -9,6 +9,7 @@
 #include "app/kdStatusBar.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -162,6 +163,24 @@ TEST_F(MainWindowAlbumTest, FailedFilesAreReportedAndTheRestAdded)
     EXPECT_EQ(PhotoCount, 3);
     EXPECT_TRUE(quiet.Shown.isEmpty());
     EXPECT_TRUE(AlbumModified);
+}
+
+TEST_F(MainWindowAlbumTest, PicturesAreTakenByTheirContent)
+{
+    const QString pngAsJpg = dir + QStringLiteral("/png.jpg");
+    QImage png(120, 80, QImage::Format_RGB32);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            png.setPixelColor(x, y, QColor(x * 2, y * 3, (x * y) % 256));
+    ASSERT_TRUE(png.save(pngAsJpg, "PNG"));
+    const QString text = dir + QStringLiteral("/text.jpg");
+    ASSERT_TRUE(WriteTestFile(text, QByteArray(700, 'q')));
+    ScriptedMessages messages;
+    window->AddFiles({pngAsJpg, text}, true);
+    EXPECT_EQ(PhotoCount, 1);
+    // The file that is no picture gets one message, naming it.
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Failed to add photo ：") + text);
 }
 
 TEST_F(MainWindowAlbumTest, LargePhotosAreScaledWhenTheUserAgrees)

@@ -1,6 +1,7 @@
 #include "app/qzPlayer.h"
 
 #include "tests/TestSupport.h"
+#include "tests/platform/MidiFixture.h"
 #include "tests/platform/WavFixture.h"
 
 #include <QElapsedTimer>
@@ -76,6 +77,33 @@ TEST_F(QzPlayerTest, MeasuresTheLengthOfEveryFormat)
     TqzPlayer player;
     ASSERT_TRUE(player.Open(Wav));
     EXPECT_EQ(player.GetLength(), 2500);
+}
+
+TEST_F(QzPlayerTest, MidiMusicOpensWithItsOwnLength)
+{
+    const QString mid = MidiFixture::SixSecondsOfMusic(Dir, "six");
+    if (mid.isEmpty())
+        GTEST_SKIP() << "abc2midi is not installed";
+    const QString rmi = Dir + "/six.rmi";
+    ASSERT_TRUE(WriteTestFile(rmi, MidiFixture::Rmid(ReadTestFile(mid))));
+    for (const QString& file : {mid, rmi}) {
+        TqzPlayer player;
+        ASSERT_TRUE(player.Open(file)) << player.ErrorText.toStdString();
+        ExpectOpenStopped(player, file);
+        EXPECT_TRUE(player.SetTimeFormatMs());
+        // Six seconds of notes and the few ticks the tool adds after them.
+        EXPECT_GE(player.GetLength(), 6000) << file.toStdString();
+        EXPECT_LE(player.GetLength(), 6100) << file.toStdString();
+        EXPECT_TRUE(player.Seek(5000));
+        EXPECT_EQ(player.GetPosition(), 5000);
+    }
+    // A damaged MIDI file does not open, and says why.
+    const QString damaged = Dir + "/damaged.mid";
+    ASSERT_TRUE(WriteTestFile(damaged, ReadTestFile(mid).left(40)));
+    TqzPlayer player;
+    EXPECT_FALSE(player.Open(damaged));
+    EXPECT_FALSE(player.Opened());
+    EXPECT_TRUE(player.ErrorText.contains("MIDI")) << player.ErrorText.toStdString();
 }
 
 TEST_F(QzPlayerTest, DeviceTypesChooseTheFilesTheyTake)

@@ -3,7 +3,11 @@
 // and real runs of the ffmpeg program with good and bad input.
 #include "media/FFmpegRunner.h"
 #include "tests/media/WriterProbe.h"
+#include "tests/platform/MidiFixture.h"
 
+#include "platform/Folders.h"
+
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -335,6 +339,34 @@ TEST_F(FFmpegRunnerTest, RealConversionThenMissingInput)
     EXPECT_FALSE(ConvertAudioToMp3(P("missing.wav"), P("missing.mp3"), 128000, 44100, 2));
     EXPECT_EQ(Errors, QStringList{FFmpegFailedText});
     EXPECT_EQ(Dones, 1);
+}
+
+// The program reads no MIDI: the runner hands it the music synthesised, and
+// removes that file again.
+TEST_F(FFmpegRunnerTest, MidiSourcesAreSynthesisedForTheProgram)
+{
+    const QString mid = MidiFixture::SixSecondsOfMusic(Dir, "six");
+    if (mid.isEmpty())
+        GTEST_SKIP() << "abc2midi is not installed";
+    ASSERT_TRUE(WriteTestFile(P("six.rmi"), MidiFixture::Rmid(ReadTestFile(mid))));
+    FFmpegPath = FindFFmpegProgram();
+    for (const char* source : {"six.mid", "six.rmi"}) {
+        SCOPED_TRACE(source);
+        ASSERT_TRUE(ConvertAudioToMp2(P(source), P("six.mp2"), 192000, 44100, 2));
+        const QJsonObject audio = FirstStream(ProbeStreams(P("six.mp2")), "audio");
+        EXPECT_EQ(audio.value("codec_name").toString(), "mp2");
+        EXPECT_NEAR(DoubleField(audio, "duration"), 6.05, 0.1);
+        EXPECT_FALSE(FFmpegCommand.join(' ').contains(source));
+    }
+    EXPECT_EQ(Dones, 2);
+    EXPECT_TRUE(QDir(PrivateTempFolder()).entryList({"midi-*"}, QDir::Files).isEmpty());
+
+    // Damaged MIDI music fails before the program runs.
+    ASSERT_TRUE(WriteTestFile(P("damaged.mid"), ReadTestFile(mid).left(40)));
+    FFmpegPath = WriteWorkingFake("ffmpeg");
+    EXPECT_FALSE(ConvertAudioToMp2(P("damaged.mid"), P("damaged.mp2"), 192000, 44100, 2));
+    EXPECT_EQ(Errors, QStringList{FFmpegFailedText});
+    EXPECT_FALSE(QFileInfo::exists(P("args-ffmpeg.txt")));
 }
 
 TEST_F(FFmpegRunnerTest, BadInputFilesFail)

@@ -5,7 +5,9 @@
 #include "media/WaveFile.h"
 #include "media/WaveFileMix.h"
 
+#include "platform/MidiSynth.h"
 #include "tests/TestSupport.h"
+#include "tests/platform/MidiFixture.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -529,6 +531,43 @@ TEST(WaveFileMix, BytesAndLengths)
     EXPECT_EQ(empty.MsToBytes(1000), 0);
     char buffer[16];
     EXPECT_EQ(empty.GetData(buffer, sizeof buffer), 0);
+}
+
+// Decoded audio written as WAV, here MIDI music, reads back sample for sample
+// and joins the mix with its own length.
+TEST(WaveFileMix, DecodedMidiMusicJoinsTheMixAsWave)
+{
+    using namespace MidiFixture;
+    const QString dir = MakeTestDir("mix_midi");
+    const QString mid = dir + "/tune.mid";
+    // Three seconds: two notes of 0.75 s at 120 beats a minute, then 1.5 s at 60.
+    ASSERT_TRUE(WriteTestFile(mid, Smf(0, 96, {Track(Note(0, 144) + Note(0, 144, 64) + Tempo(0, 1000000)
+                                                     + Note(0, 144, 67) + EndOfTrack(0))})));
+    PcmAudio pcm;
+    AudioDecoder decoder;
+    ASSERT_TRUE(decoder.Decode(mid, pcm)) << decoder.ErrorText.toStdString();
+    EXPECT_EQ(pcm.LengthMs(), 3000);
+
+    const QString wav = dir + "/tune.wav";
+    QString error;
+    ASSERT_TRUE(WritePcmToWave(pcm, wav, error)) << error.toStdString();
+    TqzWaveIn input;
+    input.SetFileName(wav);
+    ASSERT_TRUE(input.Valid());
+    EXPECT_EQ(input.GetSampleRate(), MidiSynth::SampleRate);
+    EXPECT_EQ(input.GetChannels(), 2);
+    EXPECT_EQ(input.qzGetTimeLen(), 3000);
+    PcmAudio back;
+    ASSERT_TRUE(ReadInputToPcm(input, back, error)) << error.toStdString();
+    EXPECT_EQ(back.Samples, pcm.Samples);
+
+    TqzWaveFileMix mix;
+    ASSERT_TRUE(mix.AddInput(&input));
+    mix.SetInputStart(0, 500);
+    mix.UpdateTimeLen();
+    EXPECT_EQ(mix.TimeLen(), 3500);
+
+    EXPECT_FALSE(WritePcmToWave(PcmAudio{}, dir + "/nothing.wav", error));
 }
 
 TEST(WaveFileMix, TheSixHundredFirstInputIsRefused)

@@ -3,6 +3,7 @@
 // list, and the lyrics drawn on frames.
 #include "slideshow/LyricLookup.h"
 #include "slideshow/SlideshowMusic.h"
+#include "tests/platform/MidiFixture.h"
 #include "tests/slideshow/VideoMusicTestSupport.h"
 
 #include "app/AppState.h"
@@ -213,6 +214,22 @@ TEST(SlideshowMusic, LoopAudioRepeatsMusicAndLyrics)
     ASSERT_TRUE(WriteTestFile(dir + "/bad.wav", "RIFFxxxxWAVE"));
     EXPECT_FALSE(LoopAudio(dir + "/bad.wav", QString(), dir + "/bad.mp3", dir + "/bad.lrc", 5000, 128000, 44100));
     EXPECT_FALSE(LoopAudio(wav, QString(), dir + "/neg.mp3", QString(), -5, 128000, 44100));
+}
+
+// MIDI music is measured by its tempo map and repeated like any other music
+// (the program that converts it cannot read MIDI itself).
+TEST(SlideshowMusic, MidiMusicIsMeasuredAndRepeated)
+{
+    REQUIRE_FFMPEG();
+    const QString dir = MakeTestDir("loop_midi");
+    const QString mid = MidiFixture::SixSecondsOfMusic(dir, "six");
+    if (mid.isEmpty())
+        GTEST_SKIP() << "abc2midi is not installed";
+    const int length = GetAudioLength(mid);
+    EXPECT_GE(length, 6000);
+    EXPECT_LE(length, 6100);
+    ASSERT_TRUE(LoopAudio(mid, QString(), dir + "/looped.mp3", QString(), 15000, 128000, 44100));
+    EXPECT_NEAR(GetAudioLength(dir + "/looped.mp3"), 4.0 * length, 4 * 60.0);
 }
 
 TEST(SlideshowMusic, UniteLrcs)

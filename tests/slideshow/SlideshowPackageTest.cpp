@@ -298,6 +298,24 @@ TEST_F(PackageTest, DamageInsideIsFoundThroughTheLayout)
     }
 }
 
+TEST_F(PackageTest, AnAlbumOfAnotherVersionIsReportedDamagedByThePlayer)
+{
+    TAlbumExeSource source = PlainSource();
+    TAlbumExeContents c;
+    const QByteArray good = Make(source, c);
+    const qsizetype versionAt = qsizetype(c.Trailer.AlbumOffset) + 8;
+    ASSERT_EQ(good.mid(versionAt, 2), QByteArray("\x60\x01", 2));
+    const QString other = dir + "/other.exe";
+    for (std::uint16_t version : {0x0150, 0x0100, 0x0161, 0x0170, 0x0000, 0xFFFF}) {
+        QByteArray bytes = good;
+        std::memcpy(bytes.data() + versionAt, &version, 2);
+        ASSERT_TRUE(WriteTestFile(other, bytes));
+        QByteArray output;
+        EXPECT_EQ(RunProgram(Stub(PlayerStubName), {other}, &output), 1) << version << ": " << output.toStdString();
+        EXPECT_TRUE(output.contains("version")) << output.toStdString();
+    }
+}
+
 TEST_F(PackageTest, IconImageIsCutAfterTheFirstSignature)
 {
     const QByteArray signature("\x28\0\0\0\x20\0\0\0\x40", 9);
