@@ -272,6 +272,10 @@ bool ReadAlbumExePackage(QIODevice& device, TAlbumExeContents& contents, QString
         return Damaged(errorText, "the album header is cut off");
     if (std::memcmp(header.Magic, "QZALBUM", 7) != 0)
         return Damaged(errorText, "no album at the album offset");
+    // Packages embed the album as it is written today; any other version would
+    // be walked with the wrong record layout.
+    if (header.Version != AlbumVersion160)
+        return Damaged(errorText, "the album's version is not one a package holds");
     if (header.PhotoCount < 0 || header.PhotoCount > MaxPhotos)
         return Damaged(errorText, "the album's photo count is out of range");
     contents.Title = header.Title.Get();

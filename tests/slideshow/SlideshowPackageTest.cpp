@@ -298,7 +298,7 @@ TEST_F(PackageTest, DamageInsideIsFoundThroughTheLayout)
     }
 }
 
-TEST_F(PackageTest, AnAlbumOfAnotherVersionIsReportedDamagedByThePlayer)
+TEST_F(PackageTest, AnAlbumOfAnotherVersionIsReportedDamagedByThePlayerAndTheCheck)
 {
     TAlbumExeSource source = PlainSource();
     TAlbumExeContents c;
@@ -313,6 +313,10 @@ TEST_F(PackageTest, AnAlbumOfAnotherVersionIsReportedDamagedByThePlayer)
         QByteArray output;
         EXPECT_EQ(RunProgram(Stub(PlayerStubName), {other}, &output), 1) << version << ": " << output.toStdString();
         EXPECT_TRUE(output.contains("version")) << output.toStdString();
+        TAlbumExeContents read;
+        QString error;
+        EXPECT_FALSE(ReadAlbumExePackage(bytes, read, error)) << version;
+        EXPECT_TRUE(error.contains("version")) << error.toStdString();
     }
 }
 
