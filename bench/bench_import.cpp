@@ -242,13 +242,17 @@ int main(int argc, char** argv)
         const qint64 albumBytes = QFile(album).size();
         startBusy();
 
-        // Reading the album file's bytes.
-        const double readMs = Median(std::max(repetitions, 5), [&] {
-            const auto start = std::chrono::steady_clock::now();
-            const QByteArray bytes = ReadFile(album);
-            const double t = Ms(start, std::chrono::steady_clock::now());
-            return bytes.size() == albumBytes ? t : -1.0;
-        });
+        // Reading the album file's bytes: timed before and after the opens, and
+        // the lower median kept (the first may still meet the write-back of the save).
+        auto plainRead = [&] {
+            return Median(std::max(repetitions, 5), [&] {
+                const auto start = std::chrono::steady_clock::now();
+                const QByteArray bytes = ReadFile(album);
+                const double t = Ms(start, std::chrono::steady_clock::now());
+                return bytes.size() == albumBytes ? t : -1.0;
+            });
+        };
+        double readMs = plainRead();
 
         // Opening it in the window: usable, then every thumbnail there.
         double allMs = 0;
@@ -283,6 +287,7 @@ int main(int argc, char** argv)
             }
             return Ms(start, std::chrono::steady_clock::now());
         });
+        readMs = std::min(readMs, plainRead());
         stopBusy();
         NewAlbumModel();
         figures.push_back({albumPhotos, albumBytes / 1048576.0, readMs, usableMs, allMs, everyFirstMs, onScreen});
