@@ -15,6 +15,9 @@
 #include <limits>
 
 const char* const AlbumSaveFailedText = "Due to unknown reasons, the album save file failed!";
+const char* const AlbumDamagedText =
+    "The album file is damaged: only %1 of its %2 photos could be read, and the album holds those.\n"
+    "The damaged file is left as it is; saving over it asks first.";
 const char* const AlbumLaterVersionText =
     "Current album file to be opened with a later version of the \"Quorvel Zeviz Udova Vavud\" saved, so please "
     "first \"Quorvel Zeviz Udova Vavud\" Upgrade to a later version and then open it.";
@@ -130,6 +133,11 @@ bool LoadWaveFromAlbum(const QString& fileName, qint64 offset, QByteArray& sound
     return true;
 }
 
+bool WouldReplaceDamagedAlbum(const QString& fileName)
+{
+    return !DamagedAlbumFile.isEmpty() && SameFile(fileName, DamagedAlbumFile);
+}
+
 bool SaveAlbumToFile(const QString& fileName, const std::function<void(int, int)>& progress, QString& errorText)
 {
     errorText.clear();
@@ -212,6 +220,8 @@ bool SaveAlbumToFile(const QString& fileName, const std::function<void(int, int)
         if (SameFile(photo.SoundFile, fileName))
             photo.SoundOffset = w.Offset;
     }
+    if (WouldReplaceDamagedAlbum(fileName))
+        DamagedAlbumFile.clear();  // it now holds a whole album
     AlbumFileName = fileName;
     AlbumModified = false;
     KeepEmbellishmentFiles();
@@ -236,22 +246,28 @@ bool MapHeader100(const QByteArray& oldHeader, TAlbumHeader& header)
 namespace {
 
 // Reads the photo blocks that follow the header; Record is the record type of
-// the file's version.
+// the file's version. Every whole block is kept; reading stops at the first
+// block that the file does not hold whole (an album cut short), and the result
+// is the number of photos read. photoRead(index) follows each photo kept.
 template <typename Record>
-bool ReadPhotoBlocks(QFile& file, const QString& fileName, const QString& password, bool scrambled, int count)
+int ReadPhotoBlocks(QFile& file, const QString& fileName, const QString& password, bool scrambled, int count,
+                    const std::function<void(int)>& photoRead)
 {
     const qint64 fileSize = file.size();
     for (int i = 0; i < count; ++i) {
         Record rec;
         if (!ReadRecord(file, rec))
-            return false;
+            return i;
         const qint64 remaining = fileSize - file.pos();
         if (rec.PhotoSize < 0 || rec.PhotoSize > remaining)
-            return false;
+            return i;
+        // The sound must be there too: a block cut inside its sound is damaged.
+        if (rec.HasSound != 0 && (rec.SoundSize < 0 || rec.SoundSize > remaining - rec.PhotoSize))
+            return i;
         TPhotoHeader1 photo;
         photo.Photo = file.read(rec.PhotoSize);
         if (photo.Photo.size() != rec.PhotoSize)
-            return false;
+            return i;
         if (scrambled)
             pwdstream(photo.Photo, password);
         photo.Name = rec.Name;
@@ -265,20 +281,21 @@ bool ReadPhotoBlocks(QFile& file, const QString& fileName, const QString& passwo
         photo.SoundFile = fileName;
         photo.SoundOffset = rec.SoundOffset;
         photo.SoundSize = rec.SoundSize;
-        if (photo.HasSound) {
-            if (rec.SoundSize < 0 || rec.SoundSize > fileSize - file.pos() || !file.seek(file.pos() + rec.SoundSize))
-                return false;
-        }
-        if (AppendPhoto(std::move(photo)) < 0)
-            return false;
+        if (photo.HasSound && !file.seek(file.pos() + rec.SoundSize))
+            return i;
+        const int index = AppendPhoto(std::move(photo));
+        if (index < 0)
+            return i;
+        if (photoRead)
+            photoRead(index);
     }
-    return true;
+    return count;
 }
 
 } // namespace
 
 bool LoadAlbumFromFile(const QString& fileName, const AskPasswordFunc& askPassword, AlbumLoadError& error,
-                       QString& errorText)
+                       QString& errorText, const std::function<void(int)>& photoRead)
 {
     error = AlbumLoadError::None;
     errorText.clear();
@@ -347,17 +364,19 @@ bool LoadAlbumFromFile(const QString& fileName, const AskPasswordFunc& askPasswo
     }
     AlbumHeader = header;
     const bool scrambled = header.PasswordProtected != 0;
-    const bool ok = version == AlbumVersion150
-                        ? ReadPhotoBlocks<TPhotoFileRecord15>(file, fileName, password, scrambled, count)
-                        : ReadPhotoBlocks<TPhotoFileRecord>(file, fileName, password, scrambled, count);
-    if (!ok) {
-        CloseAlbumModel();
-        error = AlbumLoadError::Damaged;
-        return false;
-    }
+    const int read = version == AlbumVersion150
+                         ? ReadPhotoBlocks<TPhotoFileRecord15>(file, fileName, password, scrambled, count, photoRead)
+                         : ReadPhotoBlocks<TPhotoFileRecord>(file, fileName, password, scrambled, count, photoRead);
     AlbumHeader.PhotoCount = PhotoCount;
     AlbumPassword = password;
     AlbumFileName = fileName;
     AlbumModified = false;
+    if (read < count) {
+        // Cut short: the whole photos are kept, and the file must not be
+        // replaced by this smaller album unasked.
+        error = AlbumLoadError::Damaged;
+        errorText = QString::fromUtf8(AlbumDamagedText).arg(read).arg(count);
+        DamagedAlbumFile = fileName;
+    }
     return true;
 }

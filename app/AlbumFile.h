@@ -100,6 +100,8 @@ bool LoadWaveFromAlbum(const QString& fileName, qint64 offset, QByteArray& sound
 // The texts the album file reports.
 extern const char* const AlbumSaveFailedText;
 extern const char* const AlbumLaterVersionText;
+// A damaged file that was opened in part: %1 photos read of %2.
+extern const char* const AlbumDamagedText;
 
 // Writes AlbumHeader and the first PhotoCount photos of Photos to fileName. The
 // previous file stays complete until the new one is: it is written beside and
@@ -117,8 +119,16 @@ enum class AlbumLoadError { None, CannotRead, NotAnAlbum, LaterVersion, Password
 // first, so a failure leaves an empty album). errorText holds the message to
 // show, or is empty when none is shown (a cancelled password, a damaged file
 // that the caller reports in its own words).
+// A file cut short after its header opens with every photo it holds whole: the
+// result is true, error is Damaged, errorText says how many photos were read,
+// and DamagedAlbumFile names the file. photoRead(index) follows each photo as it
+// is read, so that work on it can start while the rest is still being read.
 bool LoadAlbumFromFile(const QString& fileName, const AskPasswordFunc& askPassword, AlbumLoadError& error,
-                       QString& errorText);
+                       QString& errorText, const std::function<void(int)>& photoRead = {});
+
+// True when saving to fileName would replace the damaged file the open album
+// was read from (DamagedAlbumFile).
+bool WouldReplaceDamagedAlbum(const QString& fileName);
 
 // The old header of version 0x0100 mapped onto the current header; fields the old
 // header lacks get their defaults for old albums.

@@ -9,6 +9,7 @@ TAlbumHeader AlbumHeader{};
 std::vector<TPhotoHeader1> Photos(MaxPhotos);
 int PhotoCount = 0;
 QString AlbumFileName;
+QString DamagedAlbumFile;
 QString AlbumPassword;
 bool AlbumModified = false;
 int JpegQuality = DefaultJpegQuality;
@@ -171,6 +172,7 @@ void CloseAlbumModel()
     AlbumHeader.PhotoCount = 0;
     ResetHeaderOnClose(AlbumHeader);
     AlbumFileName.clear();
+    DamagedAlbumFile.clear();
 }
 
 void NewAlbumModel()

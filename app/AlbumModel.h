@@ -283,6 +283,9 @@ extern TAlbumHeader AlbumHeader;
 extern std::vector<TPhotoHeader1> Photos;
 extern int PhotoCount;
 extern QString AlbumFileName;   // empty for an album never saved or opened
+// The album file the open album was read from when that file was damaged (only
+// its whole photos were read): a save over it must ask first. Empty otherwise.
+extern QString DamagedAlbumFile;
 extern QString AlbumPassword;   // typed for the open album; empty when none
 extern bool AlbumModified;
 extern int JpegQuality;

@@ -7,6 +7,7 @@
 #include "app/PictureRoutines.h"
 #include "imaging/Resample.h"
 #include "app/Settings.h"
+#include "app/ThumbnailQueue.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -21,7 +22,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <future>
 #include <memory>
 #include <vector>
 
@@ -407,11 +407,19 @@ bool ShrinkPhotoToLimit(int index, QSize limit)
     return UpdatePictureData(index, scaled);
 }
 
-namespace {
+QImage ThumbnailFrame(int size)
+{
+    QImage thumb(size, size, QImage::Format_RGB32);
+    thumb.fill(Qt::white);
+    QPainter p(&thumb);
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.drawRect(0, 0, size - 1, size - 1);
+    p.setPen(QColor(0xC0, 0xC0, 0xC0));
+    p.drawRect(1, 1, size - 3, size - 3);
+    return thumb;
+}
 
-// The thumbnail of one photo's JPEG bytes. It reads nothing else, so it may
-// run on a worker thread. thumbnail is only set on success.
-bool DrawZoom(const QByteArray& bytes, int size, bool optimize, QImage& thumbnail)
+bool DrawThumbnail(const QByteArray& bytes, int size, bool optimize, QImage& thumbnail)
 {
     JpegImage jpeg;
     if (!jpeg.LoadFromBytes(bytes) || jpeg.Width() <= 0 || jpeg.Height() <= 0)
@@ -433,13 +441,8 @@ bool DrawZoom(const QByteArray& bytes, int size, bool optimize, QImage& thumbnai
     if (!jpeg.Decode(decoded, ScaleFor(w, h, target.size())))
         return false;
 
-    QImage thumb(size, size, QImage::Format_RGB32);
-    thumb.fill(Qt::white);
+    QImage thumb = ThumbnailFrame(size);
     QPainter p(&thumb);
-    p.setPen(QColor(0x80, 0x80, 0x80));
-    p.drawRect(0, 0, size - 1, size - 1);
-    p.setPen(QColor(0xC0, 0xC0, 0xC0));
-    p.drawRect(1, 1, size - 3, size - 3);
     p.setRenderHint(QPainter::SmoothPixmapTransform, optimize);
     p.drawImage(target, decoded.Image());
     p.end();
@@ -447,96 +450,47 @@ bool DrawZoom(const QByteArray& bytes, int size, bool optimize, QImage& thumbnai
     return true;
 }
 
-// Nearly all the time of a thumbnail goes into decoding the photo's JPEG data,
-// so when the photo list is built from the first photo to the last, the
-// thumbnails of the next photos are drawn ahead on worker threads.
-//
-// A thumbnail drawn ahead belongs to the very bytes it was drawn from: it keeps
-// a reference to them, so while it waits their buffer cannot be reused, and a
-// photo whose bytes were replaced or changed since (a change detaches from the
-// shared buffer) no longer matches and is drawn anew. Used on the main thread.
-struct ZoomAhead {
-    QByteArray Bytes;
-    int Size;
-    bool Optimize;
-    std::shared_future<QImage> Thumbnail;  // a null image when the bytes do not decode
-};
-std::vector<ZoomAhead> zoomsAhead;
-int lastZoomIndex = -1;
-
-QThreadPool& ZoomPool()
+QThreadPool& ThumbnailPool()
 {
     static QThreadPool pool;
     return pool;
 }
 
-bool SameBytes(const QByteArray& a, const QByteArray& b)
-{
-    return a.constData() == b.constData() && a.size() == b.size();
-}
-
-void DrawZoomsAhead(int from, int size, bool optimize)
-{
-    const int end = std::min(PhotoCount, from + 2 * std::max(1, QThread::idealThreadCount()));
-    // What lies outside the window, or was drawn at another size, is forgotten
-    // (work still running finishes on its own and is dropped).
-    std::erase_if(zoomsAhead, [&](const ZoomAhead& z) {
-        if (z.Size != size || z.Optimize != optimize)
-            return true;
-        for (int j = from; j < end; ++j)
-            if (SameBytes(z.Bytes, Photos[j].Photo))
-                return false;
-        return true;
-    });
-    for (int j = from; j < end; ++j) {
-        const QByteArray bytes = Photos[j].Photo;
-        if (bytes.isEmpty() || std::any_of(zoomsAhead.begin(), zoomsAhead.end(),
-                                           [&](const ZoomAhead& z) { return SameBytes(z.Bytes, bytes); }))
-            continue;
-        auto promise = std::make_shared<std::promise<QImage>>();
-        zoomsAhead.push_back({bytes, size, optimize, promise->get_future().share()});
-        ZoomPool().start([promise, bytes, size, optimize] {
-            QImage thumbnail;
-            try {
-                if (!DrawZoom(bytes, size, optimize, thumbnail))
-                    thumbnail = QImage();
-            } catch (...) {
-                thumbnail = QImage();
-            }
-            promise->set_value(thumbnail);
-        });
-    }
-}
-
-} // namespace
-
 bool GetZoomBmp(int index, int size, bool optimize, QImage& thumbnail)
 {
     if (index < 0 || index >= PhotoCount || size < 8)
         return false;
-    // The list is built in order; a photo that fails is removed and the same
-    // index asked again, now holding the next photo.
-    const bool inOrder = index == 0 || index == lastZoomIndex + 1 || index == lastZoomIndex;
-    lastZoomIndex = index;
+    // Nearly all the time of a thumbnail goes into decoding the photo's JPEG
+    // data, so when the photo list is built from the first photo to the last,
+    // the thumbnails of the next photos are drawn ahead on the workers. A photo
+    // that fails is removed and the same index asked again, now holding the next.
+    static ThumbnailQueue ahead;
+    static int lastIndex = -1;
+    const bool inOrder = index == 0 || index == lastIndex + 1 || index == lastIndex;
+    lastIndex = index;
+    if (ahead.Size() != size || ahead.Optimize() != optimize)
+        ahead.Reset(size, optimize);
 
-    const QByteArray& bytes = Photos[index].Photo;
-    bool ok = false;
-    const auto ahead = std::find_if(zoomsAhead.begin(), zoomsAhead.end(), [&](const ZoomAhead& z) {
-        return SameBytes(z.Bytes, bytes) && z.Size == size && z.Optimize == optimize;
-    });
-    if (ahead != zoomsAhead.end()) {
-        const QImage drawn = ahead->Thumbnail.get();
-        zoomsAhead.erase(ahead);
-        ok = !drawn.isNull();
-        if (ok)
-            thumbnail = drawn;
-    } else {
-        ok = DrawZoom(bytes, size, optimize, thumbnail);
+    QImage drawn;
+    const bool ok = ahead.Take(Photos[index].Photo, drawn);
+    if (ok)
+        thumbnail = drawn;
+
+    if (!inOrder) {
+        ahead.Reset(size, optimize);
+        return ok;
     }
-
-    if (inOrder)
-        DrawZoomsAhead(index + 1, size, optimize);
-    else
-        zoomsAhead.clear();
+    // What lies outside the next photos is forgotten (work still running
+    // finishes on its own and is dropped).
+    const int from = index + 1;
+    const int end = std::min(PhotoCount, from + 2 * std::max(1, QThread::idealThreadCount()));
+    ahead.Keep([&](const QByteArray& bytes) {
+        for (int j = from; j < end; ++j)
+            if (bytes.constData() == Photos[j].Photo.constData() && bytes.size() == Photos[j].Photo.size())
+                return true;
+        return false;
+    });
+    for (int j = from; j < end; ++j)
+        ahead.Add(Photos[j].Photo);
     return ok;
 }

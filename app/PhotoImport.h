@@ -5,8 +5,11 @@
 #include "platform/Bitmap.h"
 #include "platform/DelphiMath.h"
 
+#include <QImage>
 #include <QSize>
 #include <QString>
+
+class QThreadPool;
 
 // The largest photo kept when photos are scaled automatically: 3840 x 2160 for
 // 2160p, else the screen's size raised to at least 1920 x 1080.
@@ -54,3 +57,10 @@ bool AnyPhotoLargerThan(QSize limit);
 // when the photo list is built), it draws the next photos' thumbnails ahead on
 // worker threads; the result is the same either way. Call it from one thread only.
 bool GetZoomBmp(int index, int size, bool optimize, QImage& thumbnail);
+// The thumbnail of a photo's JPEG bytes, as GetZoomBmp draws it. It reads
+// nothing else, so it may run on any thread. thumbnail is only set on success.
+bool DrawThumbnail(const QByteArray& bytes, int size, bool optimize, QImage& thumbnail);
+// A thumbnail without its photo: white inside the two grey frames.
+QImage ThumbnailFrame(int size);
+// The workers that draw thumbnails.
+QThreadPool& ThumbnailPool();

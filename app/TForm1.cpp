@@ -368,6 +368,7 @@ bool TForm1::NewAlbum()
         if (answer == MsgResult::Yes && !SaveCommand())
             return false;
     }
+    CancelThumbnails();
     NewAlbumModel();
     LV2->clear();
     ImageList2.clear();
@@ -378,6 +379,7 @@ bool TForm1::NewAlbum()
 
 void TForm1::CloseAlbum()
 {
+    CancelThumbnails();
     CloseAlbumModel();
     LV2->clear();
     ImageList2.clear();

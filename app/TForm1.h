@@ -84,8 +84,18 @@ public:
     void FinishDropped(const QStringList& files);
     void PasteCommand();
     bool Addbmplst(int index);
+    // Rebuilds the list: every photo's item at once, the thumbnails of the rows
+    // on screen before it returns, the others as the workers draw them (rows
+    // scrolled into view first).
     bool UpdateZooms();
     void updatezoombmp(int index);
+    // Thumbnail index as it is in the list, waiting for it while it is still
+    // being drawn. Whatever needs a thumbnail takes it from here.
+    QIcon Thumbnail(int index);
+    // Waits until every thumbnail of the list is there.
+    void WaitForThumbnails();
+    // Thumbnails of the list not drawn yet.
+    int PendingThumbnails() const;
     void CheckPhotoSize();
     void SetThumbnailSize(int size);
     void ToggleOptimizeThumbnails();
@@ -279,6 +289,20 @@ private:
     void FormCreate();
     void BuildAlbumCommands();
     bool ZoomBmp(int index, QImage& thumbnail);
+    void ReportUnreadablePhoto(int index);
+    // The thumbnails of the list drawn on the workers.
+    std::shared_ptr<class ThumbnailQueue> thumbnailQueue;
+    class ThumbnailQueue& Thumbnails();
+    void CancelThumbnails();
+    // Puts finished thumbnails into the rows of their photos.
+    void HarvestThumbnails();
+    void ApplyThumbnail(const QByteArray& bytes, const QImage& thumbnail);
+    bool ThumbnailPending(int row) const;
+    QList<int> VisibleRows() const;
+    // The rows on screen are drawn next; with wait, this returns once they are there.
+    void ShowVisibleThumbnails(bool wait);
+    bool harvestingThumbnails = false;
+    QList<QByteArray> unreadableLater;  // photos to remove once no dialog is open
     void ShowProgress(int done, int total);
     void HideProgress();
     void FormShow();

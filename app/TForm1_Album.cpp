@@ -12,6 +12,7 @@
 #include "app/PhotoImport.h"
 #include "app/PhotoOpenDialog.h"
 #include "app/Settings.h"
+#include "app/ThumbnailQueue.h"
 #include "app/kdStatusBar.h"
 
 #include <QActionGroup>
@@ -19,14 +20,19 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
+
+#include <utility>
 
 namespace {
 const QString kAlbumFilter = QStringLiteral("Album documents (*.qzalbum)");
@@ -106,12 +112,16 @@ bool TForm1::LoadAlbumFromfile(const QString& fileName)
     CloseAlbum();
     AlbumLoadError error;
     QString errorText;
+    // The thumbnails are drawn on the workers while the rest of the file is read.
+    ThumbnailQueue& queue = Thumbnails();
+    queue.Reset(ThumbnailSize, OptimizeThumbnails);
     const bool ok = LoadAlbumFromFile(
-        fileName, [this](QString& password) { return AskAlbumPassword(this, password); }, error, errorText);
-    if (!errorText.isEmpty())
-        ShowMessage(this, errorText, MsgIcon::Error);
+        fileName, [this](QString& password) { return AskAlbumPassword(this, password); }, error, errorText,
+        [&queue](int index) { queue.Add(Photos[index].Photo); });
     if (ok)
         UpdateZooms();
+    if (!errorText.isEmpty())
+        ShowMessage(this, errorText, ok ? MsgIcon::Warning : MsgIcon::Error);
     kdStb->SetPanelText(0, QStringLiteral("Ready"));
     ShowCount();
     return ok;
@@ -119,6 +129,18 @@ bool TForm1::LoadAlbumFromfile(const QString& fileName)
 
 bool TForm1::SaveAlbumTofile(const QString& fileName)
 {
+    // The damaged file may still hold more than was read from it: replacing it
+    // is the user's choice.
+    if (WouldReplaceDamagedAlbum(fileName)) {
+        const QString question =
+            QStringLiteral("The album file \"%1\" was damaged when it was opened, and only the %2 photos read from "
+                           "it are in the album.\nReplace the damaged file with this album?\n\n"
+                           "Choose No to keep the damaged file; Save As can save the album under another name.")
+                .arg(QDir::toNativeSeparators(fileName))
+                .arg(PhotoCount);
+        if (ShowMessage(this, question, MsgIcon::Warning, MsgButtons::YesNo) != MsgResult::Yes)
+            return false;
+    }
     QString errorText;
     const bool ok = SaveAlbumToFile(
         fileName,
@@ -183,15 +205,20 @@ void TForm1::SetPasswordCommand()
     SetAlbumPassword(this);
 }
 
-bool TForm1::ZoomBmp(int index, QImage& thumbnail)
+void TForm1::ReportUnreadablePhoto(int index)
 {
-    if (GetZoomBmp(index, ThumbnailSize, OptimizeThumbnails, thumbnail))
-        return true;
     ShowMessage(this,
                 QStringLiteral("%1th photo data read fail!\nPhoto data may be corrupted or incorrectly formatted.\n"
                                "This photo will be automatically removed from the album.")
                     .arg(index),
                 MsgIcon::Error);
+}
+
+bool TForm1::ZoomBmp(int index, QImage& thumbnail)
+{
+    if (GetZoomBmp(index, ThumbnailSize, OptimizeThumbnails, thumbnail))
+        return true;
+    ReportUnreadablePhoto(index);
     return false;
 }
 
@@ -210,6 +237,145 @@ bool TForm1::Addbmplst(int index)
     return true;
 }
 
+ThumbnailQueue& TForm1::Thumbnails()
+{
+    if (!thumbnailQueue) {
+        thumbnailQueue = std::make_shared<ThumbnailQueue>();
+        thumbnailQueue->Reset(ThumbnailSize, OptimizeThumbnails);
+        // Called on a worker: the thumbnails are put into the list on this thread.
+        thumbnailQueue->SetNotify(
+            [this] { QMetaObject::invokeMethod(this, [this] { HarvestThumbnails(); }, Qt::QueuedConnection); });
+        // Rows scrolled into view are drawn next.
+        connect(LV2->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { ShowVisibleThumbnails(false); });
+        connect(LV2->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { ShowVisibleThumbnails(false); });
+    }
+    return *thumbnailQueue;
+}
+
+void TForm1::CancelThumbnails()
+{
+    if (thumbnailQueue)
+        thumbnailQueue->Reset(ThumbnailSize, OptimizeThumbnails);
+}
+
+bool TForm1::ThumbnailPending(int row) const
+{
+    return thumbnailQueue && row >= 0 && row < PhotoCount && thumbnailQueue->Contains(Photos[row].Photo);
+}
+
+int TForm1::PendingThumbnails() const
+{
+    int pending = 0;
+    for (int row = 0; row < PhotoCount && row < LV2->count(); ++row)
+        pending += ThumbnailPending(row) ? 1 : 0;
+    return pending;
+}
+
+void TForm1::ApplyThumbnail(const QByteArray& bytes, const QImage& thumbnail)
+{
+    // Every row showing these very bytes (photos may have moved meanwhile;
+    // bytes of a photo removed or changed since match no row).
+    const QIcon icon = thumbnail.isNull() ? QIcon() : QIcon(QPixmap::fromImage(thumbnail));
+    int row = 0;
+    while (row < PhotoCount && row < LV2->count() && row < ImageList2.size()) {
+        const QByteArray& photo = Photos[row].Photo;
+        if (photo.constData() != bytes.constData() || photo.size() != bytes.size()) {
+            ++row;
+            continue;
+        }
+        if (thumbnail.isNull()) {
+            // While a dialog is open (a generator reading the photos), the
+            // photo stays until it has closed.
+            if (QApplication::activeModalWidget()) {
+                unreadableLater.append(bytes);
+                QTimer::singleShot(250, this, [this] { HarvestThumbnails(); });
+                return;
+            }
+            ReportUnreadablePhoto(row);
+            RemoveImage(row, true);  // row now holds the next photo
+            continue;
+        }
+        ImageList2[row] = icon;
+        QSignalBlocker block(LV2);
+        LV2->item(row)->setIcon(icon);
+        ++row;
+    }
+}
+
+void TForm1::HarvestThumbnails()
+{
+    // A message about an unreadable photo runs its own event loop: thumbnails
+    // finished meanwhile are taken by the loop below, not by a nested call.
+    if (harvestingThumbnails || !thumbnailQueue)
+        return;
+    harvestingThumbnails = true;
+    const QList<QByteArray> unreadable = std::exchange(unreadableLater, {});
+    for (const QByteArray& bytes : unreadable)
+        ApplyThumbnail(bytes, QImage());
+    for (;;) {
+        const std::vector<ThumbnailQueue::Finished> finished = thumbnailQueue->TakeFinished();
+        if (finished.empty())
+            break;
+        for (const ThumbnailQueue::Finished& f : finished)
+            ApplyThumbnail(f.Bytes, f.Thumbnail);
+    }
+    harvestingThumbnails = false;
+}
+
+QIcon TForm1::Thumbnail(int index)
+{
+    if (ThumbnailPending(index)) {
+        const QByteArray bytes = Photos[index].Photo;
+        QImage thumbnail;
+        thumbnailQueue->Take(bytes, thumbnail);
+        ApplyThumbnail(bytes, thumbnail);
+    }
+    return ImageList2.value(index);
+}
+
+void TForm1::WaitForThumbnails()
+{
+    // In order, so that unreadable photos are reported and removed in order
+    // (thumbnails finished meanwhile are not put in from the event loop).
+    const bool harvesting = std::exchange(harvestingThumbnails, true);
+    int row = 0;
+    while (row < PhotoCount && row < LV2->count()) {
+        const int count = PhotoCount;
+        if (ThumbnailPending(row))
+            Thumbnail(row);
+        if (PhotoCount == count)
+            ++row;  // else the photo was removed and row holds the next one
+    }
+    harvestingThumbnails = harvesting;
+}
+
+QList<int> TForm1::VisibleRows() const
+{
+    QList<int> rows;
+    if (!LV2->isVisible())
+        return rows;
+    const QRect view = LV2->viewport()->rect();
+    for (int row = 0; row < LV2->count(); ++row)
+        if (LV2->visualItemRect(LV2->item(row)).intersects(view))
+            rows << row;
+    return rows;
+}
+
+void TForm1::ShowVisibleThumbnails(bool wait)
+{
+    if (!thumbnailQueue)
+        return;
+    const QList<int> rows = VisibleRows();
+    // The first row on screen goes to the very front.
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
+        if (ThumbnailPending(*it))
+            thumbnailQueue->Add(Photos[*it].Photo, true);
+    if (!wait)
+        return;
+    for (int i = rows.size() - 1; i >= 0; --i)
+        Thumbnail(rows[i]);
+}
+
 bool TForm1::UpdateZooms()
 {
     {
@@ -218,24 +384,25 @@ bool TForm1::UpdateZooms()
     }
     ImageList2.clear();
     LV2->setIconSize(QSize(ThumbnailSize, ThumbnailSize));
-    int i = 0;
-    while (i < PhotoCount) {
-        QImage thumb;
-        if (!ZoomBmp(i, thumb)) {
-            // The photo is dropped; index i now holds the next one.
-            RemoveImage(i, false);
-            continue;
-        }
-        ImageList2.append(QIcon(QPixmap::fromImage(thumb)));
-        auto* item = new QListWidgetItem(ImageList2.last(), Photos[i].Name.Get());
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    ThumbnailQueue& queue = Thumbnails();
+    if (queue.Size() != ThumbnailSize || queue.Optimize() != OptimizeThumbnails)
+        queue.Reset(ThumbnailSize, OptimizeThumbnails);
+
+    // Every photo gets its row at once, showing the empty frame until its
+    // thumbnail is drawn; thumbnails already drawn (or being drawn) are kept.
+    const QIcon frame(QPixmap::fromImage(ThumbnailFrame(ThumbnailSize)));
+    {
         QSignalBlocker block(LV2);
-        LV2->addItem(item);
-        ShowProgress(i + 1, PhotoCount);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        ++i;
+        for (int i = 0; i < PhotoCount; ++i) {
+            queue.Add(Photos[i].Photo);
+            ImageList2.append(frame);
+            auto* item = new QListWidgetItem(frame, Photos[i].Name.Get());
+            item->setFlags(item->flags() | Qt::ItemIsEditable);
+            LV2->addItem(item);
+        }
     }
-    HideProgress();
+    // Those finished meanwhile come with the next turn of the event loop.
+    ShowVisibleThumbnails(true);
     return true;
 }
 

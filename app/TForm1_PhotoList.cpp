@@ -713,6 +713,9 @@ void TForm1::ToolButton20Click()
 void TForm1::LV2Click()
 {
     HideBalloonTip();
+    // A press may begin a drag, whose picture shows the rows on screen: their
+    // thumbnails must be there.
+    ShowVisibleThumbnails(true);
 }
 
 void TForm1::ToolBar1Click()

@@ -1,25 +1,33 @@
-// Times the photo import and the opening of the album it makes, in one run:
-//   import  200 noisy 4000 x 3000 JPEG files through AddPicture with automatic
-//           scaling on (limit 1920 x 1080), against a plain full-size decode of
-//           the same files with libjpeg-turbo (JpegImage::Decode);
-//   open    the saved album (LoadAlbumFromFile and a thumbnail of every photo
-//           through GetZoomBmp), against reading the file's bytes.
-// Targets: an import no slower than the plain decode; opening within 3 times
-// the plain read. Files are made by the benchmark in a temporary folder and
-// read once before timing, so every side works from the page cache.
+// Times the photo import and the opening of the albums it makes, in one run:
+//   import  noisy 4000 x 3000 JPEG files (200 by default) through AddPicture
+//           with automatic scaling on (limit 1920 x 1080, so 1440 x 1080 photos
+//           are stored), against a plain full-size decode of the same files
+//           with libjpeg-turbo (JpegImage::Decode);
+//   open    albums of 200 and 2,000 of those photos in the main window (shown,
+//           1024 x 768): the time until the window is usable (the album and the
+//           thumbnails of the rows on screen are there) and until every
+//           thumbnail is there, against reading the album file's bytes; beside
+//           it the album read with every thumbnail drawn first, as a reference.
+// Targets: an import no slower than the plain decode; a usable window within
+// 1.5 times the plain read. Files are made by the benchmark in a temporary
+// folder and read once before timing, so every side works from the page cache.
+// With "busy" threads given, as many threads spin during the open timings to
+// show the figures on a loaded machine.
 //
-// Usage: bench_import [photos] [repetitions]
+// Usage: bench_import [photos] [repetitions] [busy threads]
 #include "app/AlbumFile.h"
 #include "app/AlbumModel.h"
 #include "app/AppState.h"
 #include "platform/Bitmap.h"
 #include "platform/JpegImage.h"
 #include "app/PhotoImport.h"
+#include "app/TForm1.h"
 
+#include <QApplication>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <atomic>
@@ -98,9 +106,14 @@ int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // The main window reads and writes its settings: keep them in a folder of our own.
+    QTemporaryDir home;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, home.path().toLocal8Bit());
+    QApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const int busyThreads = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
 
     AutoScalePhoto = true;
     ScaleFor2160P = false;
@@ -170,50 +183,130 @@ int main(int argc, char** argv)
     });
     const QSize stored(Photos[0].Width, Photos[0].Height);
 
-    const QString album = dir.filePath(QStringLiteral("bench.qzalbum"));
-    QString errorText;
-    if (!SaveAlbumToFile(album, {}, errorText)) {
-        std::fprintf(stderr, "save failed: %s\n", qPrintable(errorText));
+    std::vector<QByteArray> imported;
+    for (int i = 0; i < PhotoCount; ++i)
+        imported.push_back(Photos[i].Photo);
+
+    // Spinning threads, for figures on a loaded machine.
+    std::atomic<bool> spinning{true};
+    std::vector<std::thread> busy;
+    auto startBusy = [&] {
+        spinning = true;
+        for (int t = 0; t < busyThreads; ++t)
+            busy.emplace_back([&] {
+                volatile std::uint64_t x = 0;
+                while (spinning)
+                    x = x + 1;
+            });
+    };
+    auto stopBusy = [&] {
+        spinning = false;
+        for (std::thread& t : busy)
+            t.join();
+        busy.clear();
+    };
+
+    TForm1 window(QStringList{QStringLiteral("bench_import")});
+    window.resize(1024, 768);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "the window did not show\n");
         return 1;
     }
-    const qint64 albumBytes = QFile(album).size();
 
-    // Reading the album file's bytes.
-    const double readMs = Median(std::max(repetitions, 5), [&] {
-        const auto start = std::chrono::steady_clock::now();
-        const QByteArray bytes = ReadFile(album);
-        const double t = Ms(start, std::chrono::steady_clock::now());
-        return bytes.size() == albumBytes ? t : -1.0;
-    });
-
-    // Opening it: the album, then a thumbnail of every photo.
-    double loadMs = 0;
-    const double openMs = Median(repetitions, [&] {
+    struct OpenFigures {
+        int Photos;
+        double MegaBytes, ReadMs, UsableMs, AllMs, EveryFirstMs;
+        int OnScreen;
+    };
+    std::vector<OpenFigures> figures;
+    for (const int albumPhotos : {200, 2000}) {
+        // An album of the imported photos, each stored as its own copy.
         NewAlbumModel();
-        const auto start = std::chrono::steady_clock::now();
-        AlbumLoadError error;
-        QString text;
-        if (!LoadAlbumFromFile(album, {}, error, text) || PhotoCount != count)
-            return -1.0;
-        loadMs = Ms(start, std::chrono::steady_clock::now());
-        for (int i = 0; i < PhotoCount; ++i) {
-            QImage thumbnail;
-            if (!GetZoomBmp(i, ThumbnailSide, true, thumbnail))
-                return -1.0;
+        for (int i = 0; i < albumPhotos; ++i) {
+            TPhotoHeader1 photo;
+            const QByteArray& bytes = imported[static_cast<size_t>(i) % imported.size()];
+            photo.Photo = QByteArray(bytes.constData(), bytes.size());
+            photo.Width = stored.width();
+            photo.Height = stored.height();
+            photo.Name.Set(QStringLiteral("photo %1").arg(i));
+            AppendPhoto(std::move(photo));
         }
-        return Ms(start, std::chrono::steady_clock::now());
-    });
-    NewAlbumModel();
+        const QString album = dir.filePath(QStringLiteral("bench%1.qzalbum").arg(albumPhotos));
+        QString errorText;
+        if (!SaveAlbumToFile(album, {}, errorText)) {
+            std::fprintf(stderr, "save failed: %s\n", qPrintable(errorText));
+            return 1;
+        }
+        window.NewAlbum();
+        const qint64 albumBytes = QFile(album).size();
+        startBusy();
+
+        // Reading the album file's bytes: timed before and after the opens, and
+        // the lower median kept (the first may still meet the write-back of the save).
+        auto plainRead = [&] {
+            return Median(std::max(repetitions, 5), [&] {
+                const auto start = std::chrono::steady_clock::now();
+                const QByteArray bytes = ReadFile(album);
+                const double t = Ms(start, std::chrono::steady_clock::now());
+                return bytes.size() == albumBytes ? t : -1.0;
+            });
+        };
+        double readMs = plainRead();
+
+        // Opening it in the window: usable, then every thumbnail there.
+        double allMs = 0;
+        int onScreen = 0;
+        const double usableMs = Median(repetitions, [&] {
+            window.NewAlbum();
+            QCoreApplication::processEvents();
+            const auto start = std::chrono::steady_clock::now();
+            if (!window.LoadAlbumFromfile(album) || PhotoCount != albumPhotos)
+                return -1.0;
+            const double usable = Ms(start, std::chrono::steady_clock::now());
+            onScreen = albumPhotos - window.PendingThumbnails();
+            while (window.PendingThumbnails() > 0)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            allMs = Ms(start, std::chrono::steady_clock::now());
+            return usable;
+        });
+        window.NewAlbum();
+
+        // For reference: the album read, then every thumbnail drawn before the window is given back.
+        const double everyFirstMs = Median(repetitions, [&] {
+            NewAlbumModel();
+            const auto start = std::chrono::steady_clock::now();
+            AlbumLoadError error;
+            QString text;
+            if (!LoadAlbumFromFile(album, {}, error, text) || PhotoCount != albumPhotos)
+                return -1.0;
+            for (int i = 0; i < PhotoCount; ++i) {
+                QImage thumbnail;
+                if (!GetZoomBmp(i, ThumbnailSide, true, thumbnail))
+                    return -1.0;
+            }
+            return Ms(start, std::chrono::steady_clock::now());
+        });
+        readMs = std::min(readMs, plainRead());
+        stopBusy();
+        NewAlbumModel();
+        figures.push_back({albumPhotos, albumBytes / 1048576.0, readMs, usableMs, allMs, everyFirstMs, onScreen});
+    }
 
     const double importRatio = importMs / decodeMs;
-    const double openRatio = openMs / readMs;
     std::printf("import   %8.1f ms  (%6.2f ms a photo, stored %dx%d)   plain decode %8.1f ms (%6.2f ms a photo)   "
                 "ratio %5.2f  target <= 1.00  %s\n",
                 importMs, importMs / count, stored.width(), stored.height(), decodeMs, decodeMs / count, importRatio,
                 importRatio <= 1.0 ? "met" : "MISSED");
-    std::printf("open     %8.1f ms  (album %.1f MB read in %.1f ms, then %d thumbnails of %d)   plain read %8.1f ms   "
-                "ratio %5.2f  target <= 3.00  %s\n",
-                openMs, albumBytes / 1048576.0, loadMs, count, ThumbnailSide, readMs, openRatio,
-                openRatio <= 3.0 ? "met" : "MISSED");
+    if (busyThreads > 0)
+        std::printf("open timings with %d busy threads\n", busyThreads);
+    for (const OpenFigures& f : figures) {
+        const double ratio = f.UsableMs / f.ReadMs;
+        std::printf("open %5d photos (%.0f MB): plain read %7.1f ms | window usable %7.1f ms, ratio %5.2f, target <= 1.50 "
+                    "%s, %d thumbnails there | all thumbnails %7.1f ms (%.2f x read) | reference, every thumbnail "
+                    "first %7.1f ms (%.2f x read)\n",
+                    f.Photos, f.MegaBytes, f.ReadMs, f.UsableMs, ratio, ratio <= 1.5 ? "met" : "MISSED", f.OnScreen,
+                    f.AllMs, f.AllMs / f.ReadMs, f.EveryFirstMs, f.EveryFirstMs / f.ReadMs);
+    }
     return 0;
 }

@@ -226,32 +226,95 @@ TEST_F(AlbumFileTest, FilesThatAreNotAlbumsOrDamagedFailCleanly)
     const std::int32_t size = 0x7FFFFFF0;
     std::memcpy(hugePhoto.data() + AlbumHeaderSize + 324, &size, 4);
 
-    struct Case { const char* name; QByteArray data; AlbumLoadError error; };
+    // A whole header with a damaged first block opens as an album of no photos.
+    struct Case { const char* name; QByteArray data; AlbumLoadError error; bool opens = false; };
     const Case cases[] = {
         {"empty", QByteArray(), AlbumLoadError::NotAnAlbum},
         {"text", QByteArray("hello, this is not an album at all"), AlbumLoadError::NotAnAlbum},
         {"later version", later, AlbumLoadError::LaterVersion},
         {"truncated header", bytes.left(600), AlbumLoadError::Damaged},
-        {"truncated photo", bytes.left(bytes.size() - 10), AlbumLoadError::Damaged},
         {"count beyond the table", hugeCount, AlbumLoadError::Damaged},
-        {"photo beyond the file", hugePhoto, AlbumLoadError::Damaged},
+        {"photo beyond the file", hugePhoto, AlbumLoadError::Damaged, true},
     };
     for (const Case& c : cases) {
         const QString path = dir + QStringLiteral("/bad.qzalbum");
         ASSERT_TRUE(WriteTestFile(path, c.data));
         AlbumLoadError error;
         QString text;
-        EXPECT_FALSE(Load(path, QString(), false, &error, &text)) << c.name;
+        EXPECT_EQ(Load(path, QString(), false, &error, &text), c.opens) << c.name;
         EXPECT_EQ(error, c.error) << c.name;
         EXPECT_EQ(PhotoCount, 0) << c.name;
         if (c.error == AlbumLoadError::LaterVersion) {
             EXPECT_EQ(text, QString::fromUtf8(AlbumLaterVersionText));
         }
+        EXPECT_EQ(WouldReplaceDamagedAlbum(path), c.opens) << c.name;
     }
     AlbumLoadError error;
     QString text;
     EXPECT_FALSE(Load(dir + QStringLiteral("/missing.qzalbum"), QString(), false, &error, &text));
     EXPECT_EQ(error, AlbumLoadError::CannotRead);
+}
+
+TEST_F(AlbumFileTest, AnAlbumCutShortOpensWithEveryWholePhoto)
+{
+    const QString wav = dir + QStringLiteral("/voice.wav");
+    ASSERT_TRUE(WriteTestFile(wav, "RIFF-the-last-photo-has-a-sound"));
+    AddPhoto(QStringLiteral("a"), 1);
+    AddPhoto(QStringLiteral("b"), 2);
+    AddPhoto(QStringLiteral("c"), 3, wav, 31);
+    const std::vector<TPhotoHeader1> before(Photos.begin(), Photos.begin() + PhotoCount);
+    const QString whole = dir + QStringLiteral("/whole.qzalbum");
+    ASSERT_TRUE(Save(whole));
+    const QByteArray bytes = ReadTestFile(whole);
+    const qsizetype lastBlock = bytes.size() - (352 + before[2].Photo.size() + 31);
+
+    // Cut anywhere in the last block, its sound included: the two whole photos open.
+    const QString path = dir + QStringLiteral("/cut.qzalbum");
+    for (qsizetype cut = lastBlock; cut < bytes.size(); ++cut) {
+        ASSERT_TRUE(WriteTestFile(path, bytes.left(cut)));
+        AlbumLoadError error;
+        QString text;
+        ASSERT_TRUE(Load(path, QString(), false, &error, &text)) << "cut at " << cut;
+        ASSERT_EQ(PhotoCount, 2) << "cut at " << cut;
+        EXPECT_EQ(AlbumHeader.PhotoCount, 2);
+        EXPECT_EQ(error, AlbumLoadError::Damaged);
+        EXPECT_EQ(text, QString::fromUtf8(AlbumDamagedText).arg(2).arg(3));
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(Photos[i].Photo, before[i].Photo) << "cut at " << cut;
+            EXPECT_EQ(Photos[i].Name.Get(), before[i].Name.Get());
+        }
+        EXPECT_EQ(AlbumFileName, path);
+        EXPECT_TRUE(WouldReplaceDamagedAlbum(path));
+        EXPECT_FALSE(WouldReplaceDamagedAlbum(whole));
+    }
+    EXPECT_TRUE(QString::fromUtf8(AlbumDamagedText).arg(2).arg(3).contains(QStringLiteral("only 2 of its 3 photos")));
+
+    // The whole file opens undamaged and clears the mark of the damaged one.
+    AlbumLoadError error;
+    QString text;
+    ASSERT_TRUE(Load(whole, QString(), false, &error, &text));
+    EXPECT_EQ(PhotoCount, 3);
+    EXPECT_EQ(error, AlbumLoadError::None);
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_FALSE(WouldReplaceDamagedAlbum(path));
+
+    // Saving over the damaged file (once the user agreed) makes it whole again.
+    ASSERT_TRUE(WriteTestFile(path, bytes.left(lastBlock + 400)));
+    ASSERT_TRUE(Load(path));
+    ASSERT_TRUE(Save(path));
+    EXPECT_FALSE(WouldReplaceDamagedAlbum(path));
+    ASSERT_TRUE(Load(path, QString(), false, &error, &text));
+    EXPECT_EQ(PhotoCount, 2);
+    EXPECT_EQ(error, AlbumLoadError::None);
+
+    // A cut inside the header opens nothing.
+    for (const qsizetype cut : {qsizetype(3), qsizetype(9), qsizetype(10), qsizetype(600), qsizetype(AlbumHeaderSize - 1)}) {
+        ASSERT_TRUE(WriteTestFile(path, bytes.left(cut)));
+        EXPECT_FALSE(Load(path, QString(), false, &error, &text)) << "cut at " << cut;
+        EXPECT_EQ(error, cut < 10 ? AlbumLoadError::NotAnAlbum : AlbumLoadError::Damaged) << "cut at " << cut;
+        EXPECT_EQ(PhotoCount, 0);
+        EXPECT_FALSE(WouldReplaceDamagedAlbum(path));
+    }
 }
 
 TEST_F(AlbumFileTest, AFailedSaveKeepsThePreviousFileAndState)

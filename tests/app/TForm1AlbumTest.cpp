@@ -1,4 +1,5 @@
 #include "app/AlbumDialogs.h"
+#include "app/AlbumFile.h"
 #include "app/AlbumModel.h"
 #include "app/AppState.h"
 #include "platform/JpegImage.h"
@@ -13,10 +14,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 
 namespace {
@@ -101,6 +104,59 @@ TEST_F(MainWindowAlbumTest, AddSaveCloseAndOpenAgainLosesNothing)
     EXPECT_TRUE(messages.Shown.isEmpty());
 }
 
+TEST_F(MainWindowAlbumTest, ADamagedAlbumOpensInPartAndIsNotSavedOverUnasked)
+{
+    window->AddFiles(PhotoFiles(3), true);
+    const QString album = dir + QStringLiteral("/damaged.qzalbum");
+    ASSERT_TRUE(window->SaveAlbumTofile(album));
+    const QByteArray cut = ReadTestFile(album).chopped(10);
+    ASSERT_TRUE(WriteTestFile(album, cut));
+    ASSERT_TRUE(window->NewAlbum());
+
+    {
+        ScriptedMessages messages;
+        ASSERT_TRUE(window->LoadAlbumFromfile(album));
+        EXPECT_EQ(PhotoCount, 2);
+        EXPECT_EQ(window->LV2->count(), 2);
+        ASSERT_EQ(messages.Shown.size(), 1);
+        EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Warning);
+        EXPECT_TRUE(messages.Shown[0].Text.contains(QStringLiteral("only 2 of its 3 photos"))) << messages.Shown[0].Text.toStdString();
+        EXPECT_EQ(window->kdStb->PanelText(1), QStringLiteral("A total of 2 photos"));
+    }
+    {
+        // No: the damaged file stays as it is.
+        ScriptedMessages messages;
+        messages.Queue(MsgResult::No);
+        EXPECT_FALSE(window->SaveCommand());
+        ASSERT_EQ(messages.Shown.size(), 1);
+        EXPECT_EQ(messages.Shown[0].Buttons, MsgButtons::YesNo);
+        EXPECT_TRUE(messages.Shown[0].Text.contains(QStringLiteral("damaged")));
+        EXPECT_EQ(ReadTestFile(album), cut);
+    }
+    {
+        // Another file is saved without asking; the damaged one is still guarded.
+        ScriptedMessages messages;
+        const QString other = dir + QStringLiteral("/rescued.qzalbum");
+        ASSERT_TRUE(window->SaveAlbumTofile(other));
+        EXPECT_TRUE(messages.Shown.isEmpty());
+        messages.Queue(MsgResult::No);
+        EXPECT_FALSE(window->SaveAlbumTofile(album));
+        EXPECT_EQ(ReadTestFile(album), cut);
+    }
+    {
+        // Yes: replaced by the album read, and from then on saved without asking.
+        ScriptedMessages messages;
+        messages.Queue(MsgResult::Yes);
+        ASSERT_TRUE(window->SaveAlbumTofile(album));
+        EXPECT_EQ(messages.Shown.size(), 1);
+        ASSERT_TRUE(window->SaveAlbumTofile(album));
+        EXPECT_EQ(messages.Shown.size(), 1);
+        ASSERT_TRUE(window->LoadAlbumFromfile(album));
+        EXPECT_EQ(PhotoCount, 2);
+        EXPECT_EQ(messages.Shown.size(), 1) << "the album saved whole opens without a warning";
+    }
+}
+
 TEST_F(MainWindowAlbumTest, PasswordAlbumAsksAndRefusesAWrongOne)
 {
     window->AddFiles(PhotoFiles(1), true);
@@ -137,6 +193,7 @@ TEST_F(MainWindowAlbumTest, UnreadablePhotosAreDroppedWhenThumbnailsAreBuilt)
     }
     ScriptedMessages messages;
     EXPECT_TRUE(window->UpdateZooms());
+    window->WaitForThumbnails();
     EXPECT_EQ(PhotoCount, 2);
     ASSERT_EQ(window->LV2->count(), 2);
     EXPECT_EQ(window->LV2->item(0)->text(), QStringLiteral("p0"));
@@ -224,6 +281,165 @@ TEST_F(MainWindowAlbumTest, CommandLineAlbumOpensShortlyAfterTheWindowShows)
     EXPECT_TRUE(QTest::qWaitFor([] { return PhotoCount == 2; }, 3000));
     EXPECT_EQ(window->LV2->count(), 2);
     EXPECT_EQ(window->kdStb->PanelText(0), QStringLiteral("Ready"));
+}
+
+} // namespace
+
+namespace {
+
+// Keeps every thumbnail worker busy until released, so that a test knows which
+// thumbnails are not drawn yet.
+class WorkersHeld {
+public:
+    WorkersHeld()
+    {
+        QThreadPool& pool = ThumbnailPool();
+        for (int i = 0; i < pool.maxThreadCount(); ++i)
+            pool.start([gate = gate] { gate.wait(); });
+    }
+    ~WorkersHeld() { Release(); }
+    void Release()
+    {
+        if (!released)
+            open.set_value();
+        released = true;
+    }
+
+private:
+    std::promise<void> open;
+    std::shared_future<void> gate = open.get_future().share();
+    bool released = false;
+};
+
+// Albums big enough that their thumbnails are still being drawn when the
+// window is given back.
+class ThumbnailListTest : public MainWindowAlbumTest {
+protected:
+    static constexpr int Count = 48;
+
+    // Saves an album of Count photos (seeded differently for each album) and
+    // returns its file; the album in memory is emptied again.
+    QString MakeAlbum(const QString& name, int seed)
+    {
+        NewAlbumModel();
+        for (int i = 0; i < Count; ++i) {
+            TPhotoHeader1 photo;
+            photo.Name.Set(QStringLiteral("%1-%2").arg(name).arg(i));
+            photo.Width = 640 + (i % 3) * 40;
+            photo.Height = 480;
+            photo.Photo = NoisyJpeg(photo.Width, photo.Height, seed * 100 + i);
+            AppendPhoto(std::move(photo));
+        }
+        const QString path = dir + QStringLiteral("/%1.qzalbum").arg(name);
+        QString error;
+        EXPECT_TRUE(SaveAlbumToFile(path, nullptr, error));
+        NewAlbumModel();
+        return path;
+    }
+    static QImage Pixels(const QIcon& icon)
+    {
+        return icon.pixmap(QSize(ThumbnailSize, ThumbnailSize)).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    static QImage Expected(int index)
+    {
+        QImage thumb;
+        EXPECT_TRUE(DrawThumbnail(Photos[index].Photo, ThumbnailSize, OptimizeThumbnails, thumb));
+        return thumb.convertToFormat(QImage::Format_RGB32);
+    }
+    // Every row shows its own photo's thumbnail, pixel for pixel.
+    void ExpectEveryThumbnail()
+    {
+        ASSERT_EQ(window->LV2->count(), PhotoCount);
+        ASSERT_EQ(window->ImageList2.size(), PhotoCount);
+        for (int i = 0; i < PhotoCount; ++i) {
+            EXPECT_TRUE(Pixels(window->ImageList2[i]) == Expected(i)) << "photo " << i;
+            EXPECT_EQ(window->LV2->item(i)->icon().cacheKey(), window->ImageList2[i].cacheKey()) << "row " << i;
+        }
+    }
+    void ShowWindow()
+    {
+        window->resize(900, 640);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+};
+
+TEST_F(ThumbnailListTest, TheRowsOnScreenAreThereAtOnceAndEveryOtherArrives)
+{
+    const QString album = MakeAlbum(QStringLiteral("a"), 1);
+    ShowWindow();
+    ScriptedMessages messages;
+    WorkersHeld held;
+    ASSERT_TRUE(window->LoadAlbumFromfile(album));
+    ASSERT_EQ(PhotoCount, Count);
+    EXPECT_EQ(window->LV2->count(), Count) << "every photo has its row at once";
+    // The rows on screen have their thumbnails when the album is there.
+    EXPECT_TRUE(Pixels(window->ImageList2[0]) == Expected(0));
+    EXPECT_TRUE(Pixels(window->ImageList2[1]) == Expected(1));
+    const int pending = window->PendingThumbnails();
+    EXPECT_GT(pending, 0);
+    EXPECT_LT(pending, Count - 2);
+    EXPECT_TRUE(Pixels(window->ImageList2[Count - 1]) == ThumbnailFrame(ThumbnailSize)) << "an empty frame meanwhile";
+    held.Release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->PendingThumbnails() == 0; }, 20000));
+    ExpectEveryThumbnail();
+    EXPECT_TRUE(messages.Shown.isEmpty());
+}
+
+TEST_F(ThumbnailListTest, AThumbnailNotDrawnYetIsWaitedFor)
+{
+    const QString album = MakeAlbum(QStringLiteral("b"), 2);
+    WorkersHeld held;
+    ASSERT_TRUE(window->LoadAlbumFromfile(album));
+    EXPECT_EQ(window->PendingThumbnails(), Count) << "the window is hidden: nothing is on screen";
+    // Reordered while drawn: the thumbnails follow their photos.
+    Photos[Count - 1].Name.Set(QStringLiteral("last"));
+    window->LV2->setCurrentRow(Count - 1);
+    window->ToolButton7Click();
+    const QImage last = Expected(Count - 2);
+    EXPECT_TRUE(Pixels(window->Thumbnail(Count - 2)) == last);
+    EXPECT_TRUE(Pixels(window->Thumbnail(Count - 1)) == Expected(Count - 1));
+    EXPECT_EQ(window->PendingThumbnails(), Count - 2);
+    held.Release();
+    // One being drawn by a worker is waited for too.
+    QTest::qWait(5);
+    EXPECT_TRUE(Pixels(window->Thumbnail(Count / 2)) == Expected(Count / 2));
+    window->WaitForThumbnails();
+    EXPECT_EQ(window->PendingThumbnails(), 0);
+    ExpectEveryThumbnail();
+    QCoreApplication::processEvents();
+    ExpectEveryThumbnail();
+}
+
+TEST_F(ThumbnailListTest, ClosingWhileThumbnailsAreDrawnLeavesNothingStale)
+{
+    const QString first = MakeAlbum(QStringLiteral("first"), 3);
+    const QString second = MakeAlbum(QStringLiteral("second"), 4);
+    ShowWindow();
+    ScriptedMessages messages;
+    for (int round = 0; round < 3; ++round) {
+        // First with the workers held (nothing of the first album drawn when it
+        // closes), then with them drawing while it closes.
+        auto held = round == 0 ? std::make_unique<WorkersHeld>() : nullptr;
+        ASSERT_TRUE(window->LoadAlbumFromfile(first));
+        ASSERT_TRUE(window->NewAlbum());
+        EXPECT_EQ(window->LV2->count(), 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->LV2->count(), 0);
+        // Straight into the next album: nothing of the first may show in it.
+        ASSERT_TRUE(window->LoadAlbumFromfile(first));
+        ASSERT_TRUE(window->LoadAlbumFromfile(second));
+        held.reset();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->PendingThumbnails() == 0; }, 20000));
+        QTest::qWait(50);
+        ExpectEveryThumbnail();
+        EXPECT_TRUE(window->LV2->item(0)->text().startsWith(QStringLiteral("second")));
+    }
+    // The window goes while its thumbnails are drawn.
+    ASSERT_TRUE(window->LoadAlbumFromfile(first));
+    window.reset();
+    QTest::qWait(100);
+    EXPECT_TRUE(messages.Shown.isEmpty());
 }
 
 } // namespace
