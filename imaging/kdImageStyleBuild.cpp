@@ -175,6 +175,19 @@ void StoreContour(Block& block, const ContourArgs& c)
         block.Contour[i] = i < c.Table.size() ? c.Table[i] : static_cast<std::uint8_t>(i);
 }
 
+// A block with the parameters every shape effect has, and the rest as it was.
+template <typename Block>
+Block WithParameters(const Block& old, std::uint8_t blendMode, std::uint8_t opacity, TColor color,
+                     const ContourArgs& contour)
+{
+    Block b = old;
+    b.BlendMode = blendMode;
+    b.Opacity = opacity;
+    b.Color = color;
+    StoreContour(b, contour);
+    return b;
+}
+
 // One build or refresh: the bitmap is made from the layer, place() fills the
 // offsets of the block from the margin, and only then do block, bitmap and
 // flag change together.
@@ -322,13 +335,10 @@ bool TkdImageVcl::MakeDropShadow(int index, std::uint8_t blendMode, std::uint8_t
     if (!LayerUsable(index))
         return false;
     TkdLayer& l = Layers[static_cast<std::size_t>(index)];
-    TShadowStyleRcd b = l.DropShadow;
-    b.BlendMode = blendMode;
-    b.Opacity = opacity;
+    TShadowStyleRcd b = WithParameters(l.DropShadow, blendMode, opacity, color,
+                                       {useContour, contourPointCount, contourPoints, contour});
     b.Spread = spread;
     b.Size = size;
-    b.Color = color;
-    StoreContour(b, {useContour, contourPointCount, contourPoints, contour});
     return Install(*this, l, l.DropShadow, b, StyleDropShadow, l.DropShadowBmp, Shaping::Outer, spread, size,
                    OffsetsFrom(x, y));
 }
@@ -340,13 +350,10 @@ bool TkdImageVcl::MakeInnerShadow(int index, std::uint8_t blendMode, std::uint8_
     if (!LayerUsable(index))
         return false;
     TkdLayer& l = Layers[static_cast<std::size_t>(index)];
-    TShadowStyleRcd b = l.InnerShadow;
-    b.BlendMode = blendMode;
-    b.Opacity = opacity;
+    TShadowStyleRcd b = WithParameters(l.InnerShadow, blendMode, opacity, color,
+                                       {useContour, contourPointCount, contourPoints, contour});
     b.Choke = choke;
     b.Size = size;
-    b.Color = color;
-    StoreContour(b, {useContour, contourPointCount, contourPoints, contour});
     return Install(*this, l, l.InnerShadow, b, StyleInnerShadow, l.InnerShadowBmp, Shaping::Inner, choke, size,
                    OffsetsFrom(x, y));
 }
@@ -358,13 +365,10 @@ bool TkdImageVcl::MakeOuterGlow(int index, std::uint8_t blendMode, std::uint8_t 
     if (!LayerUsable(index))
         return false;
     TkdLayer& l = Layers[static_cast<std::size_t>(index)];
-    TGlowStyleRcd b = l.OuterGlow;
-    b.BlendMode = blendMode;
-    b.Opacity = opacity;
+    TGlowStyleRcd b = WithParameters(l.OuterGlow, blendMode, opacity, color,
+                                       {useContour, contourPointCount, contourPoints, contour});
     b.Spread = spread;
     b.Size = size;
-    b.Color = color;
-    StoreContour(b, {useContour, contourPointCount, contourPoints, contour});
     return Install(*this, l, l.OuterGlow, b, StyleOuterGlow, l.OuterGlowBmp, Shaping::Outer, spread, size,
                    OffsetsFrom(0, 0));
 }
@@ -376,13 +380,10 @@ bool TkdImageVcl::MakeInnerGlow(int index, std::uint8_t blendMode, std::uint8_t 
     if (!LayerUsable(index))
         return false;
     TkdLayer& l = Layers[static_cast<std::size_t>(index)];
-    TGlowStyleRcd b = l.InnerGlow;
-    b.BlendMode = blendMode;
-    b.Opacity = opacity;
+    TGlowStyleRcd b = WithParameters(l.InnerGlow, blendMode, opacity, color,
+                                       {useContour, contourPointCount, contourPoints, contour});
     b.Choke = choke;
     b.Size = size;
-    b.Color = color;
-    StoreContour(b, {useContour, contourPointCount, contourPoints, contour});
     return Install(*this, l, l.InnerGlow, b, StyleInnerGlow, l.InnerGlowBmp, Shaping::Inner, choke, size,
                    OffsetsFrom(0, 0));
 }
@@ -394,13 +395,10 @@ bool TkdImageVcl::MakeStroke(int index, std::uint8_t blendMode, std::uint8_t opa
     if (!LayerUsable(index))
         return false;
     TkdLayer& l = Layers[static_cast<std::size_t>(index)];
-    TStrokeStyleRcd b = l.Stroke;
-    b.BlendMode = blendMode;
-    b.Opacity = opacity;
+    TStrokeStyleRcd b = WithParameters(l.Stroke, blendMode, opacity, color,
+                                       {useContour, contourPointCount, contourPoints, contour});
     b.Soften = soften;
     b.Size = size;
-    b.Color = color;
-    StoreContour(b, {useContour, contourPointCount, contourPoints, contour});
     return Install(*this, l, l.Stroke, b, StyleStroke, l.StrokeBmp, Shaping::Stroke, size, soften, OffsetsFrom(0, 0));
 }
 

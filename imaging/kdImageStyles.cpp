@@ -490,6 +490,27 @@ bool DrawColorOverlayLoop(TkdImageVcl& img, Bitmap& target, const TkdLayer& l, b
     return true;
 }
 
+// A fill on the layer's pixels with e = alpha / 255 × w; colourAt(lx, ly, e,
+// src) gives the colour, may scale e, and leaves the pixel when it says no.
+template <typename ColourAt>
+void FillOnLayer(TkdImageVcl& img, Bitmap& target, const TkdLayer& l, std::uint8_t mode, double w, bool bits32,
+                 const ColourAt& colourAt)
+{
+    const Putter put(img, mode);
+    WalkLayer(target, l, put.Parallel(), [&](std::uint8_t* d, int a, int lx, int ly) {
+        double e = a / 255.0 * w;
+        std::uint32_t src = 0;
+        if (!colourAt(lx, ly, e, src))
+            return;
+        const float E = static_cast<float>(e);
+        if (!(E > 0.0f))
+            return;
+        if (bits32)
+            d[3] = RaisedAlpha(d[3], 255.0 * static_cast<double>(E));
+        put.Put(d, src, E);
+    });
+}
+
 bool DrawGradientOverlayLoop(TkdImageVcl& img, Bitmap& target, const TkdLayer& l, bool bits32)
 {
     const TGradientStyleRcd& g = l.GradientOverlay;
@@ -499,16 +520,11 @@ bool DrawGradientOverlayLoop(TkdImageVcl& img, Bitmap& target, const TkdLayer& l
     if (!(w > 0.0))
         return true;
     const Bitmap& colours = *l.GradientOverlayBmp;
-    const Putter put(img, g.BlendMode);
-    WalkLayer(target, l, put.Parallel(), [&](std::uint8_t* d, int a, int lx, int ly) {
+    FillOnLayer(img, target, l, g.BlendMode, w, bits32, [&](int lx, int ly, double&, std::uint32_t& src) {
         if (lx >= colours.Width() || ly >= colours.Height())
-            return;
-        const float E = static_cast<float>(a / 255.0 * w);
-        if (!(E > 0.0f))
-            return;
-        if (bits32)
-            d[3] = RaisedAlpha(d[3], 255.0 * static_cast<double>(E));
-        put.Put(d, SourceAt(colours.ScanLine(ly) + 3 * lx), E);
+            return false;
+        src = SourceAt(colours.ScanLine(ly) + 3 * lx);
+        return true;
     });
     return true;
 }
@@ -525,18 +541,12 @@ bool DrawPatternLoop(TkdImageVcl& img, Bitmap& target, const TkdLayer& l, bool b
         return true;
     const Tile tile(*l.PatternBmp);
     const int tw = tile.bmp.Width(), th = tile.bmp.Height();
-    const Putter put(img, p.BlendMode);
-    WalkLayer(target, l, put.Parallel(), [&](std::uint8_t* d, int a, int lx, int ly) {
+    FillOnLayer(img, target, l, p.BlendMode, w, bits32, [&](int lx, int ly, double& e, std::uint32_t& src) {
         const std::uint8_t* px = tile.bmp.ScanLine(ly % th) + (lx % tw) * tile.bpp;
-        double e = a / 255.0 * w;
         if (tile.bpp == 4)
             e *= px[3] / 255.0;
-        const float E = static_cast<float>(e);
-        if (!(E > 0.0f))
-            return;
-        if (bits32)
-            d[3] = RaisedAlpha(d[3], 255.0 * static_cast<double>(E));
-        put.Put(d, tile.Colour(px), E);
+        src = tile.Colour(px);
+        return true;
     });
     return true;
 }
