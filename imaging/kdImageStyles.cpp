@@ -47,34 +47,89 @@ double Strength(const TkdLayer& layer, int percent)
 
 std::uint8_t RaisedAlpha(int a, double by) { return static_cast<std::uint8_t>(std::min(255, RoundEven(a + by))); }
 
-// BlendPixel with the effect's mode; mode 0, by far the most common, is done
-// here with the same tables and the same rounding, without the call.
+// BlendPixel with the effect's mode, done here without the call where the
+// rule allows: mode 0 through the same tables, and for a source colour that
+// is the same over the whole effect, every mode whose channel is
+// Round(m × a + d × (1 − a)) held to 0..255, with m(d) worked out once per
+// channel in the same arithmetic as the kernel, so the bytes are the same.
 class Putter {
 public:
     Putter(TkdImageVcl& img, std::uint8_t mode) : img_(img), mode_(mode) {}
+    Putter(TkdImageVcl& img, std::uint8_t mode, std::uint32_t source) : img_(img), mode_(mode), source_(source)
+    {
+        mixed_ = mode != 0 && Tabulate(mode, source);
+    }
 
     void Put(std::uint8_t* p, std::uint32_t src, float e) const
     {
-        if (mode_ != 0) {
-            img_.BlendPixel(p, mode_, src, e);
+        if (mode_ == 0) {
+            if (!(e > 0.0f))
+                return;
+            const int A = RoundEven(static_cast<double>(std::min(e, 1.0f)) * 255.0);
+            if (A == 0)
+                return;
+            const std::uint8_t* md = MulHalfUpTable + (255 - A);
+            for (int c = 0; c < 3; ++c)
+                p[c] = AddClampTable[md[p[c] * 256] * 256 + MulHalfUpTable[((src >> (8 * c)) & 0xFF) * 256 + A]];
             return;
         }
-        if (!(e > 0.0f))
+        if (mixed_ && src == source_) {
+            if (!(e > 0.0f))
+                return;
+            const double a = std::min(e, 1.0f);
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<std::uint8_t>(Clamp255(RoundEven(m_[c][p[c]] * a + p[c] * (1.0 - a))));
             return;
-        const int A = RoundEven(static_cast<double>(std::min(e, 1.0f)) * 255.0);
-        if (A == 0)
-            return;
-        const std::uint8_t* md = MulHalfUpTable + (255 - A);
-        for (int c = 0; c < 3; ++c)
-            p[c] = AddClampTable[md[p[c] * 256] * 256 + MulHalfUpTable[((src >> (8 * c)) & 0xFF) * 256 + A]];
+        }
+        img_.BlendPixel(p, mode_, src, e);
     }
     // The dissolve mode draws a random number per pixel, in pixel order, so
     // its rows stay on one thread.
     bool Parallel() const { return mode_ != 14; }
 
 private:
+    // m(d) of each channel for the modes of the mixing form; false for the
+    // others.
+    bool Tabulate(std::uint8_t mode, std::uint32_t source)
+    {
+        const std::uint8_t* table = mode >= 26 && mode <= 32 ? img_.BlendTables[mode - 26u].data() : nullptr;
+        for (int c = 0; c < 3; ++c) {
+            const int s = static_cast<int>((source >> (8 * c)) & 0xFF);
+            for (int d = 0; d < 256; ++d) {
+                double m;
+                switch (mode) {
+                case 7: m = std::min(d, s); break;
+                case 8: m = std::max(d, s); break;
+                case 9: m = d * s / 255.0; break;
+                case 10: m = 255 - d + s; break;
+                case 11: m = s + d - 128; break;
+                case 16: m = s + d - s * d / 255.0; break;
+                case 17: m = OverlayTable[d * 256 + s]; break;
+                case 22:
+                    m = s > 0 ? static_cast<double>(std::max<std::int64_t>(0, DelphiRound(d - (255.0L - d) / s * (255 - s))))
+                              : 0.0;
+                    break;
+                case 23:
+                    m = s < 255 ? static_cast<double>(std::min<std::int64_t>(255, DelphiRound(d / ((255.0L - s) / 255.0L))))
+                                : 255.0;
+                    break;
+                default:
+                    if (!table)
+                        return false;
+                    m = table[s * 256 + d];
+                    break;
+                }
+                m_[c][d] = m;
+            }
+        }
+        return true;
+    }
+
     TkdImageVcl& img_;
     std::uint8_t mode_;
+    std::uint32_t source_ = 0;
+    bool mixed_ = false;
+    double m_[3][256] = {};
 };
 
 // Areas below this many pixels stay on the calling thread.
@@ -170,10 +225,11 @@ void WalkPlaced(Bitmap& target, const TkdLayer& l, const Bitmap& effect, std::in
     });
 }
 
-// Visits every target pixel of the layer's rectangle: fn(pixel, layer alpha,
-// layer x, layer y).
-template <typename Fn>
-void WalkLayer(Bitmap& target, const TkdLayer& l, bool parallel, const Fn& fn)
+// Visits every target pixel of the layer's rectangle, a row at a time:
+// makeRow(layer y) gives the row's visitor, called as (pixel, layer alpha,
+// layer x).
+template <typename MakeRow>
+void WalkLayerRows(Bitmap& target, const TkdLayer& l, bool parallel, const MakeRow& makeRow)
 {
     const Area area = Clip(l.Left, l.Top, LayerWidth(l), LayerHeight(l), target);
     if (area.Empty())
@@ -185,20 +241,41 @@ void WalkLayer(Bitmap& target, const TkdLayer& l, bool parallel, const Fn& fn)
         std::uint8_t* d = rows[static_cast<std::size_t>(y - area.y0)] + static_cast<std::ptrdiff_t>(area.x0) * bpp;
         const int ly = static_cast<int>(static_cast<std::int64_t>(y) - l.Top);
         const std::uint8_t* arow = alpha.ScanLine(ly);
+        const auto pixel = makeRow(ly);
         for (int x = area.x0; x < area.x1; ++x, d += bpp) {
             const int lx = static_cast<int>(static_cast<std::int64_t>(x) - l.Left);
-            fn(d, arow[lx], lx, ly);
+            pixel(d, arow[lx], lx);
         }
     });
 }
 
-// The value of an 8-bit effect bitmap at (x, y), or 0 outside it.
-inline int ValueAt(const Bitmap& effect, std::int64_t x, std::int64_t y)
+// The same with fn(pixel, layer alpha, layer x, layer y).
+template <typename Fn>
+void WalkLayer(Bitmap& target, const TkdLayer& l, bool parallel, const Fn& fn)
 {
-    if (x < 0 || y < 0 || x >= effect.Width() || y >= effect.Height())
-        return 0;
-    return effect.ScanLine(static_cast<int>(y))[x];
+    WalkLayerRows(target, l, parallel, [&](int ly) {
+        return [&fn, ly](std::uint8_t* d, int a, int lx) { fn(d, a, lx, ly); };
+    });
 }
+
+// A row of an 8-bit effect bitmap, read with a shift: value(x) is the
+// bitmap's value at x - shift, 0 outside it.
+struct EffectRow {
+    const std::uint8_t* row = nullptr;
+    std::int64_t shift = 0;
+    int width = 0;
+
+    EffectRow(const Bitmap& effect, std::int64_t y, std::int64_t shiftX) : shift(shiftX), width(effect.Width())
+    {
+        if (y >= 0 && y < effect.Height())
+            row = effect.ScanLine(static_cast<int>(y));
+    }
+    int Value(int x) const
+    {
+        const std::int64_t ex = x - shift;
+        return row && ex >= 0 && ex < width ? row[ex] : 0;
+    }
+};
 
 bool Usable8(const std::unique_ptr<TqzBitmapEx>& bmp)
 {
@@ -225,7 +302,7 @@ struct Pass {
 void OuterLoop(TkdImageVcl& img, Bitmap& target, const TkdLayer& l, const Bitmap& effect, const Pass& pass,
                const std::uint8_t* contour, bool bits32)
 {
-    const Putter put(img, pass.Mode);
+    const Putter put(img, pass.Mode, pass.Source);
     const double q = pass.Q;
     WalkPlaced(target, l, effect, l.Left + pass.OffsetX, l.Top + pass.OffsetY, put.Parallel(),
                [&](std::uint8_t* d, int e, int a, int, int) {
@@ -259,20 +336,25 @@ void OuterLoop(TkdImageVcl& img, Bitmap& target, const TkdLayer& l, const Bitmap
 void InnerLoop(TkdImageVcl& img, Bitmap& target, const TkdLayer& l, const Bitmap& effect, const Pass& pass,
                const std::uint8_t* contour, bool bits32)
 {
-    const Putter put(img, pass.Mode);
+    const Putter put(img, pass.Mode, pass.Source);
     const double q = pass.Q;
-    WalkLayer(target, l, put.Parallel(), [&](std::uint8_t* d, int a, int lx, int ly) {
-        const int g = ValueAt(effect, lx - pass.OffsetX, ly - pass.OffsetY);
-        if (g == 0)
-            return;
-        if (contour)
-            a = contour[a];
-        const float E = static_cast<float>(a * (q * g / 255.0) / 255.0);
-        if (!(E > 0.0f))
-            return;
-        if (bits32)
-            d[3] = RaisedAlpha(d[3], static_cast<double>(E) * 255.0);
-        put.Put(d, pass.Source, E);
+    WalkLayerRows(target, l, put.Parallel(), [&](int ly) {
+        const EffectRow row(effect, ly - pass.OffsetY, pass.OffsetX);
+        return [&, row](std::uint8_t* d, int a, int lx) {
+            if (contour)
+                a = contour[a];
+            if (a == 0)
+                return;
+            const int g = row.Value(lx);
+            if (g == 0)
+                return;
+            const float E = static_cast<float>(a * (q * g / 255.0) / 255.0);
+            if (!(E > 0.0f))
+                return;
+            if (bits32)
+                d[3] = RaisedAlpha(d[3], static_cast<double>(E) * 255.0);
+            put.Put(d, pass.Source, E);
+        };
     });
 }
 
@@ -378,7 +460,7 @@ bool DrawBevelBehindPasses(TkdImageVcl& img, Bitmap& target, const TkdLayer& l, 
     for (const Pass& p : passes) {
         if (!(p.Q > 0.0))
             continue;
-        const Putter put(img, p.Mode);
+        const Putter put(img, p.Mode, p.Source);
         WalkPlaced(target, l, *l.BevelBmp, l.Left + p.OffsetX, l.Top + p.OffsetY, put.Parallel(),
                    [&](std::uint8_t* d, int v, int a, int, int) {
                        if (contour)
@@ -448,25 +530,32 @@ bool DrawStrokeFront(TkdImageVcl& img, Bitmap& target, const TkdLayer& l, bool g
     const Bitmap& stroke = *l.StrokeBmp;
     const Bitmap* colours = gradient ? l.StrokeGradientBmp.get() : nullptr;
     const std::uint32_t plain = SourceOf(s.Color);
-    const Putter put(img, s.BlendMode);
-    WalkLayer(target, l, put.Parallel(), [&](std::uint8_t* d, int a, int lx, int ly) {
-        const std::int64_t sx = static_cast<std::int64_t>(lx) - s.OffsetX;
+    const Putter put(img, s.BlendMode, plain);
+    WalkLayerRows(target, l, put.Parallel(), [&](int ly) {
         const std::int64_t sy = static_cast<std::int64_t>(ly) - s.OffsetY;
-        const int S = ValueAt(stroke, sx, sy);
-        if (S == 0)
-            return;
-        std::uint32_t src = plain;
-        if (colours) {
-            if (sx >= colours->Width() || sy >= colours->Height())
+        const EffectRow row(stroke, sy, s.OffsetX);
+        const std::uint8_t* crow = colours && sy >= 0 && sy < colours->Height() ? colours->ScanLine(static_cast<int>(sy))
+                                                                                : nullptr;
+        return [&, row, crow, sy](std::uint8_t* d, int a, int lx) {
+            if (a == 0)
                 return;
-            src = SourceAt(colours->ScanLine(static_cast<int>(sy)) + 3 * sx);
-        }
-        const float E = static_cast<float>(a / 255.0 * S / 255.0 * w);
-        if (!(E > 0.0f))
-            return;
-        if (bits32)
-            d[3] = RaisedAlpha(d[3], 255.0 * static_cast<double>(E));
-        put.Put(d, src, E);
+            const int S = row.Value(lx);
+            if (S == 0)
+                return;
+            std::uint32_t src = plain;
+            if (colours) {
+                const std::int64_t sx = static_cast<std::int64_t>(lx) - s.OffsetX;
+                if (!crow || sx >= colours->Width())
+                    return;
+                src = SourceAt(crow + 3 * sx);
+            }
+            const float E = static_cast<float>(a / 255.0 * S / 255.0 * w);
+            if (!(E > 0.0f))
+                return;
+            if (bits32)
+                d[3] = RaisedAlpha(d[3], 255.0 * static_cast<double>(E));
+            put.Put(d, src, E);
+        };
     });
     return true;
 }
@@ -478,7 +567,7 @@ bool DrawColorOverlayLoop(TkdImageVcl& img, Bitmap& target, const TkdLayer& l, b
     if (!(q > 0.0))
         return true;
     const std::uint32_t src = SourceOf(o.Color);
-    const Putter put(img, o.BlendMode);
+    const Putter put(img, o.BlendMode, src);
     WalkLayer(target, l, put.Parallel(), [&](std::uint8_t* d, int a, int, int) {
         const float E = static_cast<float>(a * q / 255.0);
         if (!(E > 0.0f))

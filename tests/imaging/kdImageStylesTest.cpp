@@ -376,6 +376,49 @@ TEST(LayerStyleDraw, DropShadowKnocksOutOpaquePixelsAndFollowsItsFormula)
         }
 }
 
+TEST(LayerStyleDraw, EveryBlendModeMatchesTheKernel)
+{
+    // A colour overlay in each mode over a background of every channel value
+    // and a layer of every alpha, against BlendPixel pixel by pixel.
+    const auto alpha = [](int x, int y) { return (x * 5 + y * 3) % 256; };
+    for (int mode = 0; mode <= 34; ++mode)
+        for (const TColor colour : {RgbColor(0, 128, 255), RgbColor(77, 200, 13)}) {
+            auto img = Document(256, 40, 0, Picture(256, 40, 0, 0, 0, alpha), 0, 0);
+            TkdImageVcl kernel;
+            for (int k = 0; k < 7; ++k)
+                for (int i = 0; i < 65536; ++i)
+                    img->BlendTables[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)] =
+                        kernel.BlendTables[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)] =
+                            static_cast<std::uint8_t>((i * (k + 3)) >> 8);
+            img->SetRandomSeed(11);
+            kernel.SetRandomSeed(11);
+            TkdLayer& l = img->Layers[1];
+            l.StyleOn[StyleColorOverlay] = true;
+            l.ColorOverlay.BlendMode = static_cast<std::uint8_t>(mode);
+            l.ColorOverlay.Color = colour;
+            l.ColorOverlay.Opacity = 85;
+            l.Opacity = 0.7;
+            Bitmap target = Picture(256, 40, 0, 0, 0, Opaque);
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 256; ++x) {
+                    std::uint8_t* p = target.ScanLine(y) + 4 * x;
+                    p[0] = static_cast<std::uint8_t>(x);
+                    p[1] = static_cast<std::uint8_t>(255 - x);
+                    p[2] = static_cast<std::uint8_t>(x * 7 + y);
+                }
+            Bitmap expected = target;
+            ASSERT_TRUE(img->DrawColorOverlay32(target, 1));
+            const double q = 0.85 * 0.7;
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 256; ++x) {
+                    const float E = static_cast<float>(alpha(x, y) * q / 255.0);
+                    kernel.BlendPixel(expected.ScanLine(y) + 4 * x, static_cast<std::uint8_t>(mode),
+                                      Src(ColorRed(colour), ColorGreen(colour), ColorBlue(colour)), E);
+                    ASSERT_EQ(At(target, x, y), At(expected, x, y)) << mode << " " << x << "," << y;
+                }
+        }
+}
+
 TEST(LayerStyleDraw, InnerLoopsMapAlphaThroughTheContourAndSkipOutside)
 {
     auto img = Document(60, 60, RgbColor(255, 255, 255), Picture(30, 30, 0, 0, 0, Disc(15, 15, 8, 12)), 15, 15);
