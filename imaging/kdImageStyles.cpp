@@ -144,7 +144,7 @@ void ForRows(int y0, int y1, std::int64_t pixels, bool parallel, const Row& row)
     const unsigned cores = std::thread::hardware_concurrency();
     int bands = 1;
     if (parallel && pixels >= ThreadedPixels && cores > 1)
-        bands = static_cast<int>(std::min<std::int64_t>({cores, 8, y1 - y0}));
+        bands = static_cast<int>(std::min<std::int64_t>({cores, 4, y1 - y0}));
     const auto band = [&](int b) {
         const int begin = y0 + static_cast<int>(static_cast<std::int64_t>(y1 - y0) * b / bands);
         const int end = y0 + static_cast<int>(static_cast<std::int64_t>(y1 - y0) * (b + 1) / bands);
@@ -198,10 +198,11 @@ int LayerHeight(const TkdLayer& l) { return std::min(l.Bitmap->Height(), l.Alpha
 
 // Visits every target pixel under an 8-bit effect bitmap placed at (px, py):
 // fn(pixel, effect value, layer alpha there or -1 off the layer, effect x,
-// effect y).
+// effect y). Pixels whose effect value is idle (-1: none) draw nothing and
+// are passed over.
 template <typename Fn>
 void WalkPlaced(Bitmap& target, const TkdLayer& l, const Bitmap& effect, std::int64_t px, std::int64_t py,
-                bool parallel, const Fn& fn)
+                bool parallel, int idle, const Fn& fn)
 {
     const Area area = Clip(px, py, effect.Width(), effect.Height(), target);
     if (area.Empty())
@@ -218,6 +219,8 @@ void WalkPlaced(Bitmap& target, const TkdLayer& l, const Bitmap& effect, std::in
         const std::uint8_t* arow = ly >= 0 && ly < lh ? alpha.ScanLine(static_cast<int>(ly)) : nullptr;
         for (int x = area.x0; x < area.x1; ++x, d += bpp) {
             const int ex = static_cast<int>(x - px);
+            if (erow[ex] == idle)
+                continue;
             const std::int64_t lx = static_cast<std::int64_t>(x) - l.Left;
             const int a = arow && lx >= 0 && lx < lw ? arow[lx] : -1;
             fn(d, erow[ex], a, ex, ey);
@@ -298,6 +301,14 @@ struct Pass {
     std::int64_t OffsetY;
 };
 
+// The effect value that draws nothing: the one the contour (if any) maps
+// onto 0 at `none`, else -1.
+int IdleValue(const std::uint8_t* contour, int none, bool inverted)
+{
+    const int mapped = contour ? contour[none] : none;
+    return mapped == (inverted ? 255 : 0) ? none : -1;
+}
+
 // Around and behind the layer: the layer knocks its own opaque pixels out.
 void OuterLoop(TkdImageVcl& img, Bitmap& target, const TkdLayer& l, const Bitmap& effect, const Pass& pass,
                const std::uint8_t* contour, bool bits32)
@@ -305,6 +316,7 @@ void OuterLoop(TkdImageVcl& img, Bitmap& target, const TkdLayer& l, const Bitmap
     const Putter put(img, pass.Mode, pass.Source);
     const double q = pass.Q;
     WalkPlaced(target, l, effect, l.Left + pass.OffsetX, l.Top + pass.OffsetY, put.Parallel(),
+               IdleValue(contour, 0, false),
                [&](std::uint8_t* d, int e, int a, int, int) {
                    if (contour)
                        e = contour[e];
@@ -462,6 +474,7 @@ bool DrawBevelBehindPasses(TkdImageVcl& img, Bitmap& target, const TkdLayer& l, 
             continue;
         const Putter put(img, p.Mode, p.Source);
         WalkPlaced(target, l, *l.BevelBmp, l.Left + p.OffsetX, l.Top + p.OffsetY, put.Parallel(),
+                   IdleValue(contour, 255, true),
                    [&](std::uint8_t* d, int v, int a, int, int) {
                        if (contour)
                            v = contour[v];
@@ -495,7 +508,7 @@ bool DrawStrokeGradientBehind(TkdImageVcl& img, Bitmap& target, const TkdLayer& 
     const std::uint8_t* contour = ContourOf(s);
     const Putter put(img, s.BlendMode);
     WalkPlaced(target, l, *l.StrokeBmp, l.Left + static_cast<std::int64_t>(s.OffsetX),
-               l.Top + static_cast<std::int64_t>(s.OffsetY), put.Parallel(),
+               l.Top + static_cast<std::int64_t>(s.OffsetY), put.Parallel(), IdleValue(contour, 0, false),
                [&](std::uint8_t* d, int S, int a, int sx, int sy) {
                    if (sx >= colours.Width() || sy >= colours.Height())
                        return;
@@ -569,6 +582,8 @@ bool DrawColorOverlayLoop(TkdImageVcl& img, Bitmap& target, const TkdLayer& l, b
     const std::uint32_t src = SourceOf(o.Color);
     const Putter put(img, o.BlendMode, src);
     WalkLayer(target, l, put.Parallel(), [&](std::uint8_t* d, int a, int, int) {
+        if (a == 0)
+            return;
         const float E = static_cast<float>(a * q / 255.0);
         if (!(E > 0.0f))
             return;
@@ -587,6 +602,8 @@ void FillOnLayer(TkdImageVcl& img, Bitmap& target, const TkdLayer& l, std::uint8
 {
     const Putter put(img, mode);
     WalkLayer(target, l, put.Parallel(), [&](std::uint8_t* d, int a, int lx, int ly) {
+        if (a == 0)
+            return;
         double e = a / 255.0 * w;
         std::uint32_t src = 0;
         if (!colourAt(lx, ly, e, src))

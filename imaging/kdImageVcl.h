@@ -294,7 +294,10 @@ public:
     // Each draws one effect of layer index into the target in document
     // coordinates; True at once when its style is off. The 24-bit forms serve
     // ComposeLayers, the 32-bit forms (suffix 32, which also raise the target's
-    // alpha) FlattenToBitmap and MergeLayers.
+    // alpha) FlattenToBitmap and MergeLayers. False, with the target as it
+    // was, for an unknown layer, a target of the other format, or a style
+    // that is on without a usable effect bitmap; an opacity that is not a
+    // number, or an unknown blend mode, draws nothing.
     // Behind the layer:
     bool DrawDropShadow(Bitmap& target, int index);
     bool DrawOuterGlow(Bitmap& target, int index);
