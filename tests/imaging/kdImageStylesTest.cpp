@@ -556,6 +556,107 @@ TEST(LayerStyleDraw, FillsOfTheSecondGroup)
     EXPECT_TRUE(SamePixels(*l.GradientOverlayBmp, kept));
 }
 
+TEST(LayerStyleDraw, BehindAndInsideLoopsOfTheSecondGroupFollowTheirFormulas)
+{
+    // Bevel behind, gradient stroke behind and strokes inside, 32 bits over a
+    // target of every alpha, each against its formula.
+    const auto alpha = [](int x, int y) { return (x * 37 + y * 11) % 256; };
+    auto img = Document(60, 50, 0, Picture(40, 30, 0, 0, 0, alpha), 12, 9);
+    TkdLayer& l = img->Layers[1];
+    l.Opacity = 0.8;
+    ASSERT_TRUE(img->MakeStroke(1, 0, 90, 0, 3, RgbColor(10, 200, 30)));
+    ASSERT_TRUE(img->MakeBevel(1, 0, 0, 70, 60, 2, 1, 0, 3, RgbColor(250, 250, 250), RgbColor(5, 5, 60)));
+    TColorlistSrcd stops;
+    stops.Count = 2;
+    stops.Stops = {TGradientStop{RgbColor(255, 0, 0), {}, 1.0}, TGradientStop{RgbColor(0, 0, 255), {}, 0.0}};
+    ASSERT_TRUE(img->MakeStrokeGradient(1, 0, stops, false, 0));
+    const Bitmap start = Picture(60, 50, 90, 120, 150, [](int x, int y) { return (x * 13 + y * 29) % 256; });
+    TkdImageVcl kernel;
+    const double w = 0.9 * 0.8;
+    const auto pixelOf = [](Bitmap& b, int x, int y) { return b.ScanLine(y) + 4 * x; };
+    const auto layerAlpha = [&](int x, int y) {
+        const int lx = x - 12, ly = y - 9;
+        return lx >= 0 && ly >= 0 && lx < 40 && ly < 30 ? alpha(lx, ly) : -1;
+    };
+    const auto gradientAt = [&](int sx, int sy) {
+        const std::uint8_t* p = l.StrokeGradientBmp->ScanLine(sy) + 3 * sx;
+        return static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
+    };
+
+    // Bevel behind: first pass with the fields at 28-32 and the offsets at
+    // 40/44, then 21-24 with 48/52; e = (1 - v / 255) × w, knocked out by the layer.
+    Bitmap got = start, want = start;
+    ASSERT_TRUE(img->DrawBevelBehind32(got, 1));
+    const TBevelStyleRcd& b = l.Bevel;
+    const struct { int mode, opacity; TColor colour; int ox, oy; } passes[] = {
+        {b.ShadowMode, b.ShadowOpacity, b.ShadowColor, b.HighlightOffsetX, b.HighlightOffsetY},
+        {b.HighlightMode, b.HighlightOpacity, b.HighlightColor, b.ShadowOffsetX, b.ShadowOffsetY}};
+    for (const auto& p : passes)
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 60; ++x) {
+                const int ex = x - 12 - p.ox, ey = y - 9 - p.oy;
+                if (ex < 0 || ey < 0 || ex >= l.BevelBmp->Width() || ey >= l.BevelBmp->Height())
+                    continue;
+                const int a = layerAlpha(x, y);
+                if (a == 255)
+                    continue;
+                double e = (1 - l.BevelBmp->ScanLine(ey)[ex] / 255.0) * (p.opacity / 100.0 * 0.8);
+                if (a >= 0)
+                    e *= 1 - a / 255.0;
+                const float E = static_cast<float>(e);
+                if (E <= 0)
+                    continue;
+                std::uint8_t* d = pixelOf(want, x, y);
+                d[3] = static_cast<std::uint8_t>(std::min(255.0, std::nearbyint(d[3] + 255.0 * E)));
+                kernel.BlendPixel(d, static_cast<std::uint8_t>(p.mode),
+                                  Src(ColorRed(p.colour), ColorGreen(p.colour), ColorBlue(p.colour)), E);
+            }
+    EXPECT_TRUE(SamePixels(got, want));
+
+    // Gradient stroke behind: B := (1 - e) × B + 255 × e.
+    got = start;
+    want = start;
+    ASSERT_TRUE(img->DrawStrokeGradientOutside32(got, 1));
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 60; ++x) {
+            const int sx = x - 12 - l.Stroke.OffsetX, sy = y - 9 - l.Stroke.OffsetY;
+            if (sx < 0 || sy < 0 || sx >= l.StrokeBmp->Width() || sy >= l.StrokeBmp->Height())
+                continue;
+            const int a = layerAlpha(x, y);
+            if (a == 255)
+                continue;
+            double e = l.StrokeBmp->ScanLine(sy)[sx] / 255.0 * w;
+            if (a >= 0)
+                e *= 1 - a / 255.0;
+            const float E = static_cast<float>(e);
+            if (E <= 0)
+                continue;
+            std::uint8_t* d = pixelOf(want, x, y);
+            d[3] = static_cast<std::uint8_t>(std::min(255.0, std::nearbyint((1 - E) * d[3] + 255.0 * E)));
+            kernel.BlendPixel(d, 0, gradientAt(sx, sy), E);
+        }
+    EXPECT_TRUE(SamePixels(got, want));
+
+    // Strokes inside: e = alpha / 255 × S / 255 × w, no contour.
+    for (const bool gradient : {false, true}) {
+        got = start;
+        want = start;
+        ASSERT_TRUE(gradient ? img->DrawStrokeGradientInside32(got, 1) : img->DrawStrokeInside32(got, 1));
+        for (int y = 9; y < 39; ++y)
+            for (int x = 12; x < 52; ++x) {
+                const int sx = x - 12 - l.Stroke.OffsetX, sy = y - 9 - l.Stroke.OffsetY;
+                const int S = l.StrokeBmp->ScanLine(sy)[sx];
+                const float E = static_cast<float>(layerAlpha(x, y) / 255.0 * S / 255.0 * w);
+                if (S == 0 || E <= 0)
+                    continue;
+                std::uint8_t* d = pixelOf(want, x, y);
+                d[3] = static_cast<std::uint8_t>(std::min(255.0, std::nearbyint(d[3] + 255.0 * E)));
+                kernel.BlendPixel(d, 0, gradient ? gradientAt(sx, sy) : Src(10, 200, 30), E);
+            }
+        EXPECT_TRUE(SamePixels(got, want)) << gradient;
+    }
+}
+
 TEST(LayerStyleDraw, StrokesWithAndWithoutAGradient)
 {
     auto img = Document(30, 30, RgbColor(0, 0, 0), Picture(10, 10, 0, 0, 0, Disc(5, 5, 3, 5)), 10, 10);
