@@ -14,7 +14,8 @@
 //
 // Sources: layers.cpp (documents and layers), compose.cpp (composing,
 // flattening, merging), blend.cpp (the blend kernels and mode tables),
-// styles.cpp (the layer style effects), transform.cpp (the layer resamplers),
+// styles.cpp (drawing the layer style effects), stylebuild.cpp (building
+// their effect bitmaps), transform.cpp (the layer resamplers),
 // all named kdImage*.cpp.
 #include "imaging/kdLayerRecords.h"
 #include "platform/Bitmap.h"
@@ -28,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 // Every bitmap a layer owns. Assigning a bitmap to it copies the pixels.
@@ -236,11 +238,66 @@ public:
     // picture that becomes layer destIndex; srcIndex stays.
     bool MergeLayers(int destIndex, int srcIndex);
 
+    // ---- Building the layer style effects (kdImageStyleBuild.cpp) --------
+    // A build stores its parameters in the layer's block, computes the effect
+    // bitmap from the layer's alpha (8-bit, 2m larger on every side, m the
+    // effect's margin) and switches the style on; a refresh recomputes the
+    // bitmap from the stored block after the layer's pixels or size changed
+    // (only the stroke's refresh resets its offsets). Either fails (False)
+    // with the layer exactly as it was: for an unknown layer, a negative size,
+    // spread, choke or softening, an effect bitmap beyond 32,768 pixels a side
+    // or 2^28 pixels, offsets beyond 32 bits, or when memory runs out; a
+    // refresh also while its style is off. Of the contour, at most 51 points
+    // are kept (the stored count is held to that and to the points given) and
+    // the first 256 table entries; missing entries map a value to itself.
+    bool MakeDropShadow(int index, std::uint8_t blendMode, std::uint8_t opacity, int x, int y, int spread, int size,
+                        TColor color, std::uint8_t useContour = 0, int contourPointCount = 0,
+                        std::span<const TContourPoint> contourPoints = {}, std::span<const std::uint8_t> contour = {});
+    bool MakeOuterGlow(int index, std::uint8_t blendMode, std::uint8_t opacity, int spread, int size, TColor color,
+                       std::uint8_t useContour = 0, int contourPointCount = 0,
+                       std::span<const TContourPoint> contourPoints = {}, std::span<const std::uint8_t> contour = {});
+    bool MakeStroke(int index, std::uint8_t blendMode, std::uint8_t opacity, int soften, int size, TColor color,
+                    std::uint8_t useContour = 0, int contourPointCount = 0,
+                    std::span<const TContourPoint> contourPoints = {}, std::span<const std::uint8_t> contour = {});
+    bool MakeInnerShadow(int index, std::uint8_t blendMode, std::uint8_t opacity, int x, int y, int choke, int size,
+                         TColor color, std::uint8_t useContour = 0, int contourPointCount = 0,
+                         std::span<const TContourPoint> contourPoints = {}, std::span<const std::uint8_t> contour = {});
+    bool MakeInnerGlow(int index, std::uint8_t blendMode, std::uint8_t opacity, int choke, int size, TColor color,
+                       std::uint8_t useContour = 0, int contourPointCount = 0,
+                       std::span<const TContourPoint> contourPoints = {}, std::span<const std::uint8_t> contour = {});
+    // Highlight pass at (X, Y) from the shape, shadow pass at (-X, -Y). The
+    // block's BevelKind is kept.
+    bool MakeBevel(int index, std::uint8_t highlightMode, std::uint8_t shadowMode, std::uint8_t highlightOpacity,
+                   std::uint8_t shadowOpacity, int x, int y, int choke, int size, TColor highlightColor,
+                   TColor shadowColor, std::uint8_t useContour = 0, int contourPointCount = 0,
+                   std::span<const TContourPoint> contourPoints = {}, std::span<const std::uint8_t> contour = {});
+    bool RefreshDropShadow(int index);
+    bool RefreshOuterGlow(int index);
+    bool RefreshStroke(int index);
+    bool RefreshInnerShadow(int index);
+    bool RefreshInnerGlow(int index);
+    bool RefreshBevel(int index);
+    // The gradient fills: kind 0 bands left to right, 1 top to bottom, 2
+    // rectangles and 3 ellipses from the centre (over the last stop's
+    // colour), 4 at Angle degrees; another kind keeps the bitmap's pixels.
+    // At most 51 stops are stored (held to the stops given). The overlay's
+    // bitmap (24-bit) has the size of the layer's alpha; the stroke's has
+    // the size of the stroke bitmap, and needs the stroke switched on. Same
+    // failures as above.
+    bool MakeGradientOverlay(int index, std::uint8_t blendMode, std::uint8_t opacity, std::uint8_t kind,
+                             const TColorlistSrcd& stops, bool reverse, int angle);
+    bool RefreshGradientOverlay(int index);
+    bool MakeStrokeGradient(int index, std::uint8_t kind, const TColorlistSrcd& stops, bool reverse, int angle);
+    bool RefreshStrokeGradient(int index);
+
     // ---- Layer style effects (kdImageStyles.cpp) -------------------------
     // Each draws one effect of layer index into the target in document
     // coordinates; True at once when its style is off. The 24-bit forms serve
     // ComposeLayers, the 32-bit forms (suffix 32, which also raise the target's
-    // alpha) FlattenToBitmap and MergeLayers.
+    // alpha) FlattenToBitmap and MergeLayers. False, with the target as it
+    // was, for an unknown layer, a target of the other format, or a style
+    // that is on without a usable effect bitmap; an opacity that is not a
+    // number, or an unknown blend mode, draws nothing.
     // Behind the layer:
     bool DrawDropShadow(Bitmap& target, int index);
     bool DrawOuterGlow(Bitmap& target, int index);
