@@ -221,7 +221,7 @@ bool TkdImageVcl::BicubicResize8(const Bitmap& src, Bitmap& dst, int width, int 
 
 bool TkdImageVcl::StretchGray8(const Bitmap& src, Bitmap& dst, int width, int height)
 {
-    if (src.IsEmpty() || width < 1 || height < 1 || dst.Format() != PixelFormat::pf8bit)
+    if (src.IsEmpty() || width < 1 || height < 1)
         return false;
     try {
         // The source is stretched in 24 bits from a copy, so the caller's
@@ -238,7 +238,8 @@ bool TkdImageVcl::StretchGray8(const Bitmap& src, Bitmap& dst, int width, int he
             Canvas canvas(stretched);
             canvas.StretchDraw(QRect(0, 0, width, height), from, StretchMode::Smooth);
         }
-        out.SetPalette(dst.Palette());
+        // An 8-bit destination keeps its palette; another one becomes grey.
+        out.SetPalette(dst.Format() == PixelFormat::pf8bit ? dst.Palette() : CreateGrayPalette());
         for (int y = 0; y < height; ++y) {
             const std::uint8_t* s = stretched.ScanLine(y);
             std::uint8_t* d = out.ScanLine(y);

@@ -298,9 +298,9 @@ public:
     bool BicubicResize8(const Bitmap& src, Bitmap& dst, int width, int height);
     // The halftone resizer of grey bitmaps: src (8, 24 or 32 bits) stretched
     // smoothly in 24 bits, then every byte of the 8-bit dst := (blue + green +
-    // red) div 3. dst keeps its format and palette; False, dst untouched, when
-    // dst is not 8-bit, src is empty or the size is below 1. src is not
-    // changed.
+    // red) div 3. An 8-bit dst keeps its palette, any other becomes 8-bit
+    // grey. False, dst untouched, when src is empty or the size is below 1.
+    // src is not changed.
     bool StretchGray8(const Bitmap& src, Bitmap& dst, int width, int height);
 
     // ---- Rotation (kdImageRotate.cpp) ------------------------------------
