@@ -903,6 +903,14 @@ bool EnlargeBicubic8(const Bitmap& src, Bitmap& dst, int width, int height, cons
     return PointCubic<float, 1>(src, dst, width, height, PixelFormat::pf8bit, progress);
 }
 
+bool RunRowBands(int rows, double workPerRow, const RowBandBody& body, const ResampleProgress& progress)
+{
+    if (rows < 1)
+        return true;
+    return RunInBands(
+        rows, workPerRow, [&](int y0, int y1, const RowTicker& tick) { body(y0, y1, [&tick] { tick(); }); }, progress);
+}
+
 bool ResizeBitmap(Bitmap& bitmap, int width, int height)
 {
     if (width < 1 || height < 1)

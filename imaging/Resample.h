@@ -56,6 +56,15 @@ bool ShrinkBicubic24(const Bitmap& src, Bitmap& dst, int width, int height, cons
 bool EnlargeBicubic24(const Bitmap& src, Bitmap& dst, int width, int height, const ResampleProgress& progress);
 bool EnlargeBicubic8(const Bitmap& src, Bitmap& dst, int width, int height, const ResampleProgress& progress);
 
+// The banding of the members, for other row-by-row picture work whose rows do
+// not depend on each other (so that the result cannot depend on the number of
+// threads): body(y0, y1, rowDone) computes rows y0..y1-1 and calls rowDone
+// after each; bands run on worker threads when the work is large enough, and
+// progress (when given) hears the finished rows in order on the calling thread.
+// False when a band threw or progress threw.
+using RowBandBody = std::function<void(int y0, int y1, const std::function<void()>& rowDone)>;
+bool RunRowBands(int rows, double workPerRow, const RowBandBody& body, const ResampleProgress& progress = {});
+
 // Resizes the bitmap in place. When either side shrinks: 8-bit ResampleBicubic8,
 // 24-bit ShrinkBicubic24, 32-bit ResampleBicubic32; otherwise 8-bit
 // ResampleBicubic8, 24-bit EnlargeBicubic24, 32-bit ResampleBicubic32. A size

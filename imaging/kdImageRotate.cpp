@@ -1,5 +1,6 @@
 // Turning layers and documents: exact quarter turns and a bilinear rotation
 // for every other whole angle.
+#include "imaging/Resample.h"
 #include "imaging/kdImageVcl.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,13 +46,20 @@ bool QuarterTurn(Bitmap& bitmap, PixelFormat format, bool swapsSides, Place plac
         Bitmap out(swapsSides ? h : w, swapsSides ? w : h, format);
         if (out.IsEmpty())
             return false;
-        for (int y = 0; y < h; ++y) {
-            const std::uint8_t* s = bitmap.ScanLine(y);
-            for (int x = 0; x < w; ++x) {
-                const auto [nx, ny] = place(x, y, w, h);
-                std::memcpy(out.ScanLine(ny) + nx * Bpp, s + x * Bpp, Bpp);
-            }
-        }
+        std::vector<std::uint8_t*> outRows(static_cast<std::size_t>(out.Height()));
+        for (int y = 0; y < out.Height(); ++y)
+            outRows[static_cast<std::size_t>(y)] = out.ScanLine(y);
+        // In tiles, so that the column-wise side stays in the cache.
+        constexpr int Tile = 64;
+        for (int ty = 0; ty < h; ty += Tile)
+            for (int tx = 0; tx < w; tx += Tile)
+                for (int y = ty; y < std::min(ty + Tile, h); ++y) {
+                    const std::uint8_t* s = std::as_const(bitmap).ScanLine(y);
+                    for (int x = tx; x < std::min(tx + Tile, w); ++x) {
+                        const auto [nx, ny] = place(x, y, w, h);
+                        std::memcpy(outRows[static_cast<std::size_t>(ny)] + nx * Bpp, s + x * Bpp, Bpp);
+                    }
+                }
         if (Bpp == 1)
             out.SetPalette(CreateGrayPalette());
         bitmap = std::move(out);
@@ -141,52 +150,58 @@ bool RotateBilinear(const Bitmap& src, Bitmap& out, int angle, const std::uint8_
     const double g = RoundHalfEven(flat ? s * h : c * w);
     const double f = RoundHalfEven(flat ? c * h : s * w);
     const int outW = out.Width(), outH = out.Height();
-    for (int y = 0; y < outH; ++y) {
-        std::uint8_t* d = out.ScanLine(y);
-        const double Y = y + 1;
-        for (int x = 0; x < outW; ++x, d += Bpp) {
-            const double X = x + 1;
-            double sx, sy;
-            switch (base) {
-            case 0:
-                sx = c * X - s * (f - y - 1) - 1;
-                sy = c * Y - s * (X - g) - 1;
-                break;
-            case 90:
-                sx = s * Y - c * (X - g) - 1;
-                sy = h - (s * X - c * (f - y - 1));
-                break;
-            case 180:
-                sx = w - (c * X - s * (f - y - 1));
-                sy = h - (c * Y - s * (X - g));
-                break;
-            default:
-                sx = w - (s * Y - c * (X - g));
-                sy = s * X - c * (f - y - 1) - 1;
-                break;
+    std::vector<const std::uint8_t*> srcRows(static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y)
+        srcRows[static_cast<std::size_t>(y)] = src.ScanLine(y);
+    std::vector<std::uint8_t*> outRows(static_cast<std::size_t>(outH));
+    for (int y = 0; y < outH; ++y)
+        outRows[static_cast<std::size_t>(y)] = out.ScanLine(y);
+    auto band = [&](int y0, int y1, const std::function<void()>& rowDone) {
+        for (int y = y0; y < y1; ++y) {
+            std::uint8_t* d = outRows[static_cast<std::size_t>(y)];
+            const double Y = y + 1;
+            for (int x = 0; x < outW; ++x, d += Bpp) {
+                const double X = x + 1;
+                double sx, sy;
+                switch (base) {
+                case 0:
+                    sx = c * X - s * (f - y - 1) - 1;
+                    sy = c * Y - s * (X - g) - 1;
+                    break;
+                case 90:
+                    sx = s * Y - c * (X - g) - 1;
+                    sy = h - (s * X - c * (f - y - 1));
+                    break;
+                case 180:
+                    sx = w - (c * X - s * (f - y - 1));
+                    sy = h - (c * Y - s * (X - g));
+                    break;
+                default:
+                    sx = w - (s * Y - c * (X - g));
+                    sy = s * X - c * (f - y - 1) - 1;
+                    break;
+                }
+                // Truncation takes (-1, 0) to 0, which counts as inside;
+                // positions farther out would not fit an int.
+                if (!(sx > -1 && sy > -1 && sx < w && sy < h)) {
+                    std::memcpy(d, back, Bpp);
+                    continue;
+                }
+                const int m = static_cast<int>(sx), u = static_cast<int>(sy);
+                const double fx = sx - m, fy = sy - u;
+                const int m2 = std::min(m + 1, w - 1), u2 = std::min(u + 1, h - 1);
+                const std::uint8_t* upper = srcRows[static_cast<std::size_t>(u)];
+                const std::uint8_t* lower = srcRows[static_cast<std::size_t>(u2)];
+                for (int k = 0; k < Bpp; ++k) {
+                    const double v = (1 - fx) * (1 - fy) * upper[m * Bpp + k] + (1 - fx) * fy * lower[m * Bpp + k] +
+                                     fx * (1 - fy) * upper[m2 * Bpp + k] + fx * fy * lower[m2 * Bpp + k];
+                    d[k] = static_cast<std::uint8_t>(std::clamp(RoundHalfEven(v), 0.0, 255.0));
+                }
             }
-            // Positions far outside would not fit an int; they are uncovered.
-            const bool inside = sx > -1 && sy > -1 && sx < w && sy < h;
-            const int m = inside ? static_cast<int>(sx) : -1;
-            const int u = inside ? static_cast<int>(sy) : -1;
-            if (m < 0 || m > w - 1 || u < 0 || u > h - 1) {
-                std::memcpy(d, back, Bpp);
-                continue;
-            }
-            const double fx = sx - m, fy = sy - u;
-            const int m2 = std::min(m + 1, w - 1), u2 = std::min(u + 1, h - 1);
-            const std::uint8_t* upper = src.ScanLine(u);
-            const std::uint8_t* lower = src.ScanLine(u2);
-            for (int k = 0; k < Bpp; ++k) {
-                const double v = (1 - fx) * (1 - fy) * upper[m * Bpp + k] + (1 - fx) * fy * lower[m * Bpp + k] +
-                                 fx * (1 - fy) * upper[m2 * Bpp + k] + fx * fy * lower[m2 * Bpp + k];
-                d[k] = static_cast<std::uint8_t>(std::clamp(RoundHalfEven(v), 0.0, 255.0));
-            }
+            rowDone();
         }
-        if (rowsDone)
-            rowsDone(y + 1);
-    }
-    return true;
+    };
+    return RunRowBands(outH, static_cast<double>(outW) * Bpp * 6, band, rowsDone);
 }
 
 } // namespace

@@ -73,28 +73,34 @@ bool BilinearEnlarge(const Bitmap& src, Bitmap& dst, int width, int height, cons
     Bitmap out(width, height, src.Format());
     if (out.Width() != width || out.Height() != height)
         return false;
-    for (int y = 0; y < height; ++y) {
-        const Tap& r = rows[static_cast<std::size_t>(y)];
-        const double fy = r.Fraction;
-        const std::uint8_t* upper = src.ScanLine(r.First);
-        const std::uint8_t* lower = src.ScanLine(r.Second);
-        std::uint8_t* d = out.ScanLine(y);
-        for (int x = 0; x < width; ++x) {
-            const Tap& c = columns[static_cast<std::size_t>(x)];
-            const double fx = c.Fraction;
-            const std::uint8_t* p = upper + c.First * Bpp;
-            const std::uint8_t* pBelow = lower + c.First * Bpp;
-            const std::uint8_t* pRight = upper + c.Second * Bpp;
-            const std::uint8_t* pDiagonal = lower + c.Second * Bpp;
-            for (int k = 0; k < Bpp; ++k) {
-                const double v = (1 - fx) * (1 - fy) * p[k] + (1 - fx) * fy * pBelow[k] +
-                                 fx * (1 - fy) * pRight[k] + fx * fy * pDiagonal[k] + 0.5;
-                d[x * Bpp + k] = static_cast<std::uint8_t>(std::min(static_cast<int>(v), 255));
+    std::vector<std::uint8_t*> outRows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        outRows[static_cast<std::size_t>(y)] = out.ScanLine(y);
+    auto band = [&](int y0, int y1, const std::function<void()>& rowDone) {
+        for (int y = y0; y < y1; ++y) {
+            const Tap& r = rows[static_cast<std::size_t>(y)];
+            const double fy = r.Fraction;
+            const std::uint8_t* upper = src.ScanLine(r.First);
+            const std::uint8_t* lower = src.ScanLine(r.Second);
+            std::uint8_t* d = outRows[static_cast<std::size_t>(y)];
+            for (int x = 0; x < width; ++x) {
+                const Tap& c = columns[static_cast<std::size_t>(x)];
+                const double fx = c.Fraction;
+                const std::uint8_t* p = upper + c.First * Bpp;
+                const std::uint8_t* pBelow = lower + c.First * Bpp;
+                const std::uint8_t* pRight = upper + c.Second * Bpp;
+                const std::uint8_t* pDiagonal = lower + c.Second * Bpp;
+                for (int k = 0; k < Bpp; ++k) {
+                    const double v = (1 - fx) * (1 - fy) * p[k] + (1 - fx) * fy * pBelow[k] +
+                                     fx * (1 - fy) * pRight[k] + fx * fy * pDiagonal[k] + 0.5;
+                    d[x * Bpp + k] = static_cast<std::uint8_t>(std::min(static_cast<int>(v), 255));
+                }
             }
+            rowDone();
         }
-        if (rowsDone)
-            rowsDone(y + 1);
-    }
+    };
+    if (!RunRowBands(height, static_cast<double>(width) * Bpp * 4, band, rowsDone))
+        return false;
     if (Bpp == 1)
         out.SetPalette(CreateGrayPalette());
     dst = std::move(out);
