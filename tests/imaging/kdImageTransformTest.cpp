@@ -376,6 +376,11 @@ TEST(ResizeKernels, OwnWorkReportsAboveOneMillionNineHundredTwentyThousandPixels
             log.Attach(img);
             Bitmap dst;
             ASSERT_TRUE((img.*c.K)(c.Eight ? c8 : c24, dst, 1200, h));
+            // The bilinear enlargement runs in bands on several threads and
+            // still gives the formula's picture.
+            if (c.K == &TkdImageVcl::BilinearResize24 && h == 1601) {
+                EXPECT_EQ(FirstDifferentRow(dst, ReferenceBilinearEnlarge(c24, 1200, h)), -1);
+            }
             EXPECT_EQ(log.Events, h == 1601 ? LongRunEvents(h, c.FirstRow) : std::vector<std::string>{})
                 << "eight " << c.Eight << " first " << c.FirstRow << " height " << h;
             EXPECT_FALSE(log.OffThread);
@@ -707,7 +712,9 @@ TEST(RotateBitmap, LongRotationsReportEveryRow)
 {
     // 1,500 × 1,300 turned by 10 degrees is larger than 1,920,000 pixels; a
     // quarter turn or a small picture reports nothing.
-    const Bitmap big = Uniform(1500, 1300, PixelFormat::pf8bit, 9, 0, 0);
+    // The rows are computed in bands on several threads: the picture is the
+    // formula's all the same.
+    const Bitmap big = RandomBitmap(1500, 1300, PixelFormat::pf8bit, 9);
     int w = 0, h = 0;
     TkdImageVcl::RotatedSize(1500, 1300, 10, w, h);
     ASSERT_GT(static_cast<long long>(w) * h, 1920000);
@@ -717,6 +724,8 @@ TEST(RotateBitmap, LongRotationsReportEveryRow)
     Bitmap dst;
     ASSERT_TRUE(img.RotateBitmap8(big, dst, 0, 10));
     EXPECT_EQ(log.Events, LongRunEvents(h, 1));
+    EXPECT_FALSE(log.OffThread);
+    EXPECT_EQ(FirstDifferentRow(dst, ReferenceRotation(big, 10, 0)), -1);
     log.Events.clear();
     ASSERT_TRUE(img.RotateBitmap8(big, dst, 0, 90));
     ASSERT_TRUE(img.RotateBitmap8(Uniform(100, 100, PixelFormat::pf8bit, 1, 0, 0), dst, 0, 10));
