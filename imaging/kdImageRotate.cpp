@@ -274,8 +274,8 @@ bool TkdImageVcl::RotateLayer(int index, int angle, int /*unused1*/, int /*unuse
     if (!LayerUsable(index))
         return false;
     TkdLayer& layer = Layers[static_cast<std::size_t>(index)];
-    // Text on a circle turns by its start angle and is drawn again by the
-    // text renderer; until that is there such a layer is refused untouched.
+    // Rotated text turns by its angle and is drawn again by the text
+    // renderer; until that is there such a layer is refused untouched.
     if (layer.Kind == 1 && layer.TextInfo.Layout == 1)
         return false;
     CanReDraw = false;

@@ -308,11 +308,11 @@ public:
     //
     // Turns one layer's colour (uncovered area white), alpha (0) and mask (0)
     // about its top-left corner; Left and Top stay, the layer takes the
-    // rotated size. A text layer that is not laid out on a circle becomes an
-    // image layer first. All or nothing: False, with the layer unchanged, for
-    // a bad index, a bitmap that cannot be rotated, or a text layer laid out
-    // on a circle (those turn by re-rendering, which the text renderer does).
-    // The two trailing values are not used.
+    // rotated size. A text layer of any layout but rotated text (1) becomes
+    // an image layer first. All or nothing: False, with the layer unchanged,
+    // for a bad index, a bitmap that cannot be rotated, or a rotated-text
+    // layer (that one turns by its angle and is drawn again by the text
+    // renderer). The two trailing values are not used.
     bool RotateLayer(int index, int angle, int unused1 = 0, int unused2 = 0);
     // Turns every layer and its position, then the document size; OnShowMessage
     // hears "正在旋转图层 <name> ..." per layer. The owner calls ReDraw. The

@@ -648,7 +648,7 @@ TEST(RotateLayer, ThirtyDegreesGrowsTheLayerWithWhiteColourAndClearAlphaCorners)
     EXPECT_EQ(Byte(*layer.Alpha, 68, 68), 255);
 }
 
-TEST(RotateLayer, TextLayersTurnAsPixelsExceptTextOnACircle)
+TEST(RotateLayer, TextLayersTurnAsPixelsExceptRotatedText)
 {
     auto doc = DocumentWithLayer(RandomBitmap(30, 20, PixelFormat::pf24bit, 51));
     TkdLayer& layer = doc->Layers[1];
@@ -659,7 +659,7 @@ TEST(RotateLayer, TextLayersTurnAsPixelsExceptTextOnACircle)
     int w = 0, h = 0;
     TkdImageVcl::RotatedSize(30, 20, 10, w, h);
     EXPECT_EQ(layer.Bitmap->Width(), w);
-    // Text on a circle turns by being drawn again: refused untouched here.
+    // Rotated text turns by being drawn again: refused untouched here.
     layer.Kind = 1;
     layer.TextInfo.Layout = 1;
     layer.TextInfo.Spacing = 350;
