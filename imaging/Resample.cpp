@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -255,11 +257,48 @@ private:
 constexpr double MinWorkPerBand = 65536;
 constexpr int MinRowsPerBand = 4;
 
-// Runs body(y0, y1) over consecutive bands covering rows 0..rows-1, the first
-// band on the calling thread and the others on worker threads. False when any
-// band failed (it caught an exception, e.g. out of memory). A thread that cannot
-// be started has its band run on the calling thread.
-bool RunInBands(int rows, double workPerRow, const std::function<void(int, int)>& body)
+// The finished rows of each band of a run that reports progress, and the
+// wake-up of the calling thread, which reports them in row order.
+struct BandProgress {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> done;  // finished rows of each band
+    std::vector<char> over; // the band has returned (finished or failed)
+};
+
+// Handed to a band: called after each of its rows is written. Does nothing
+// when nobody reports progress.
+class RowTicker {
+public:
+    RowTicker() = default;
+    RowTicker(BandProgress* progress, int band) : progress_(progress), band_(static_cast<size_t>(band)) {}
+    void operator()() const
+    {
+        if (!progress_)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(progress_->mutex);
+            ++progress_->done[band_];
+        }
+        progress_->changed.notify_one();
+    }
+
+private:
+    BandProgress* progress_ = nullptr;
+    size_t band_ = 0;
+};
+
+using BandBody = std::function<void(int, int, const RowTicker&)>;
+
+// Runs body(y0, y1, tick) over consecutive bands covering rows 0..rows-1.
+// Without progress the first band runs on the calling thread and the others
+// on worker threads. With progress every band runs on a worker while the
+// calling thread calls progress(n) each time the first n rows are all
+// finished, so the caller sees 1, 2, .. rows in order on its own thread.
+// False when any band failed (it caught an exception, e.g. out of memory) or
+// the progress callback threw. A thread that cannot be started has its band
+// run on the calling thread.
+bool RunInBands(int rows, double workPerRow, const BandBody& body, const ResampleProgress& progress = {})
 {
     unsigned hardware = std::thread::hardware_concurrency();
     if (hardware == 0)
@@ -267,29 +306,73 @@ bool RunInBands(int rows, double workPerRow, const std::function<void(int, int)>
     const double byWork = rows * workPerRow / MinWorkPerBand;
     const double byRows = static_cast<double>(rows) / MinRowsPerBand;
     const int bands = static_cast<int>(std::max(1.0, std::min({static_cast<double>(hardware), byWork, byRows})));
+    auto bandStart = [&](int band) {
+        return static_cast<int>(static_cast<std::int64_t>(rows) * band / bands);
+    };
+
+    BandProgress state;
+    state.done.assign(static_cast<size_t>(bands), 0);
+    state.over.assign(static_cast<size_t>(bands), 0);
+    BandProgress* tracked = progress ? &state : nullptr;
 
     std::atomic<bool> ok{true};
     auto runBand = [&](int band) noexcept {
-        const int y0 = static_cast<int>(static_cast<std::int64_t>(rows) * band / bands);
-        const int y1 = static_cast<int>(static_cast<std::int64_t>(rows) * (band + 1) / bands);
         try {
             NearestRounding rounding;
-            body(y0, y1);
+            body(bandStart(band), bandStart(band + 1), tracked ? RowTicker(tracked, band) : RowTicker());
         } catch (...) {
             ok = false;
+        }
+        if (tracked) {
+            {
+                std::lock_guard<std::mutex> lock(state.mutex);
+                state.over[static_cast<size_t>(band)] = 1;
+            }
+            state.changed.notify_one();
         }
     };
 
     std::vector<std::thread> workers;
     workers.reserve(static_cast<size_t>(bands));
-    for (int band = 1; band < bands; ++band) {
+    for (int band = tracked ? 0 : 1; band < bands; ++band) {
         try {
             workers.emplace_back(runBand, band);
         } catch (...) {
             runBand(band);
         }
     }
-    runBand(0);
+    if (!tracked)
+        runBand(0);
+
+    if (tracked) {
+        int reported = 0;
+        bool reporting = true;
+        std::unique_lock<std::mutex> lock(state.mutex);
+        for (;;) {
+            int finished = 0;
+            bool allOver = true;
+            for (int band = 0; band < bands; ++band) {
+                allOver = allOver && state.over[static_cast<size_t>(band)];
+                if (finished == bandStart(band))
+                    finished += state.done[static_cast<size_t>(band)];
+            }
+            if (reporting && finished > reported) {
+                lock.unlock();
+                try {
+                    while (reported < finished)
+                        progress(++reported);
+                } catch (...) {
+                    reporting = false;
+                    ok = false;
+                }
+                lock.lock();
+                continue;
+            }
+            if (allOver)
+                break;
+            state.changed.wait(lock);
+        }
+    }
     for (std::thread& worker : workers)
         worker.join();
     return ok;
@@ -390,7 +473,8 @@ std::vector<Real> CubicWeightTable(const std::vector<Real>& fraction)
 // Box-averaged cubic for pixels of Bpp bytes, Lane holding one pixel's channels
 // at the member's precision.
 template <typename Lane, int Bpp>
-bool BoxCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat format)
+bool BoxCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat format,
+              const ResampleProgress& progress = {})
 {
     using Real = typename LaneTraits<Lane>::Real;
     if (!ValidRequest(src, format, width, height))
@@ -423,7 +507,7 @@ bool BoxCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat
         const std::vector<const std::uint8_t*> srcRows = SourceRows(source);
         const std::vector<std::uint8_t*> dstRows = DestinationRows(dst);
 
-        auto band = [&](int y0, int y1) {
+        auto band = [&](int y0, int y1, const RowTicker& tick) {
             std::vector<Lane> pad(padLen);
             std::vector<Lane> ring(rowValuesLen * 4);
             int tags[4] = {-1, -1, -1, -1};
@@ -500,12 +584,13 @@ bool BoxCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat
                 const double divisor = static_cast<double>(sxy);
                 for (int x = 0; x < width; ++x)
                     StorePixel<Bpp>(sum[static_cast<size_t>(x)], divisor, d + x * Bpp);
+                tick();
             }
         };
 
         const double rowsPerTarget = std::max(1.0, static_cast<double>(ys.S));
         const double workPerRow = static_cast<double>(width) * xs.Steps * (ys.Steps + 4 * rowsPerTarget);
-        return RunInBands(height, workPerRow, band);
+        return RunInBands(height, workPerRow, band, progress);
     } catch (...) {
         return false;
     }
@@ -542,7 +627,7 @@ bool BoxBilinear(const Bitmap& src, Bitmap& dst, int width, int height, PixelFor
         const std::vector<const std::uint8_t*> srcRows = SourceRows(source);
         const std::vector<std::uint8_t*> dstRows = DestinationRows(dst);
 
-        auto band = [&](int y0, int y1) {
+        auto band = [&](int y0, int y1, const RowTicker& tick) {
             std::vector<Lane> ring(padLen * 2);
             int tags[2] = {-1, -1};
             std::vector<Lane> sum(slab);
@@ -598,6 +683,7 @@ bool BoxBilinear(const Bitmap& src, Bitmap& dst, int width, int height, PixelFor
                 std::uint8_t* d = dstRows[static_cast<size_t>(y)];
                 for (int x = 0; x < width; ++x)
                     StorePixel<Bpp>(sum[static_cast<size_t>(x)], sxy, d + x * Bpp);
+                tick();
             }
         };
 
@@ -632,19 +718,126 @@ void EnlargeAxis(int source, int target, float factor, std::vector<int>& index, 
 
 // A destination one pixel wide or high takes the nearest source pixels (the
 // centre of each target pixel mapped onto the source).
-void NearestStretch24(const Bitmap& source, Bitmap& dst)
+template <int Bpp>
+void NearestStretch(const Bitmap& source, Bitmap& dst)
 {
     const std::int64_t srcW = source.Width(), srcH = source.Height();
     const std::int64_t width = dst.Width(), height = dst.Height();
     for (std::int64_t y = 0; y < height; ++y) {
         const std::uint8_t* s = source.ScanLine(static_cast<int>((2 * y + 1) * srcH / (2 * height)));
         std::uint8_t* d = dst.ScanLine(static_cast<int>(y));
-        for (std::int64_t x = 0; x < width; ++x) {
-            const std::uint8_t* p = s + (2 * x + 1) * srcW / (2 * width) * 3;
-            d[x * 3] = p[0];
-            d[x * 3 + 1] = p[1];
-            d[x * 3 + 2] = p[2];
+        for (std::int64_t x = 0; x < width; ++x)
+            std::memcpy(d + x * Bpp, s + (2 * x + 1) * srcW / (2 * width) * Bpp, Bpp);
+    }
+}
+
+// Trunc(v + 0.5) limited to a byte, taken exactly: v + 0.5 in single precision
+// could round up to the next integer (0.49999997 + 0.5 gives 1). For v >= 0 it
+// is Trunc(v) plus one when the fraction is at least a half; a negative v gives
+// at most 0, which the limit makes 0 anyway.
+inline void StoreHalfUp(float v, std::uint8_t* d)
+{
+    int n = static_cast<int>(v);
+    if (v - static_cast<float>(n) >= 0.5f)
+        ++n;
+    d[0] = static_cast<std::uint8_t>(std::clamp(n, 0, 255));
+}
+
+inline void StoreHalfUp(const F4& v, std::uint8_t* d)
+{
+    const I4V zero = {0, 0, 0, 0};
+    const I4V top = {255, 255, 255, 255};
+    const F4V half = {0.5f, 0.5f, 0.5f, 0.5f};
+    I4V n = __builtin_convertvector(v.v, I4V); // truncates toward zero
+    const F4V fraction = v.v - __builtin_convertvector(n, F4V);
+    n -= fraction >= half; // true is -1
+    n = n < zero ? zero : n;
+    n = n > top ? top : n;
+    d[0] = static_cast<std::uint8_t>(n[0]);
+    d[1] = static_cast<std::uint8_t>(n[1]);
+    d[2] = static_cast<std::uint8_t>(n[2]);
+}
+
+// Point-sampled cubic for pixels of Bpp bytes (1 or 3), Lane holding one
+// pixel's channels in single precision.
+template <typename Lane, int Bpp>
+bool PointCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat format,
+                const ResampleProgress& progress)
+{
+    if (!ValidRequest(src, format, width, height))
+        return false;
+    try {
+        NearestRounding rounding;
+        const Bitmap source = src;
+        const int srcW = source.Width(), srcH = source.Height();
+        if (width <= 1 || height <= 1) {
+            if (!PrepareDestination(dst, width, height, format))
+                return false;
+            NearestStretch<Bpp>(source, dst);
+            return true;
         }
+        if (width == srcW && height == srcH) {
+            const QVector<QRgb> palette = dst.Palette();
+            dst.Assign(source);
+            if (Bpp == 1)
+                dst.SetPalette(palette);
+            return true;
+        }
+        if (!PrepareDestination(dst, width, height, format))
+            return false;
+
+        const float fx = static_cast<float>(width) / static_cast<float>(srcW);
+        const float fy = static_cast<float>(height) / static_cast<float>(srcH);
+        std::vector<int> cols, rows;
+        std::vector<float> cw, rw;
+        EnlargeAxis(srcW, width, fx, cols, cw);
+        EnlargeAxis(srcH, height, fy, rows, rw);
+
+        const std::vector<const std::uint8_t*> srcRows = SourceRows(source);
+        const std::vector<std::uint8_t*> dstRows = DestinationRows(dst);
+        const size_t slab = static_cast<size_t>(width);
+
+        auto band = [&](int y0, int y1, const RowTicker& tick) {
+            std::vector<Lane> pixels(static_cast<size_t>(srcW));
+            std::vector<Lane> ring(slab * 4);
+            int tags[4] = {-1, -1, -1, -1};
+
+            // The column-weighted sums of one source row for every target column.
+            auto rowValues = [&](int row) -> const Lane* {
+                const int slot = row & 3;
+                Lane* out = ring.data() + slab * static_cast<size_t>(slot);
+                if (tags[slot] == row)
+                    return out;
+                LoadRow<Bpp>(srcRows[static_cast<size_t>(row)], pixels.data(), srcW);
+                for (int x = 0; x < width; ++x) {
+                    const size_t t = static_cast<size_t>(x) * 4;
+                    out[x] = ((pixels[static_cast<size_t>(cols[t])] * cw[t] +
+                               pixels[static_cast<size_t>(cols[t + 1])] * cw[t + 1]) +
+                              pixels[static_cast<size_t>(cols[t + 2])] * cw[t + 2]) +
+                             pixels[static_cast<size_t>(cols[t + 3])] * cw[t + 3];
+                }
+                tags[slot] = row;
+                return out;
+            };
+
+            for (int y = y0; y < y1; ++y) {
+                const size_t t = static_cast<size_t>(y) * 4;
+                const Lane* r0 = rowValues(rows[t]);
+                const Lane* r1 = rowValues(rows[t + 1]);
+                const Lane* r2 = rowValues(rows[t + 2]);
+                const Lane* r3 = rowValues(rows[t + 3]);
+                const float w0 = rw[t], w1 = rw[t + 1], w2 = rw[t + 2], w3 = rw[t + 3];
+                std::uint8_t* d = dstRows[static_cast<size_t>(y)];
+                for (int x = 0; x < width; ++x)
+                    StoreHalfUp(((r0[x] * w0 + r1[x] * w1) + r2[x] * w2) + r3[x] * w3, d + x * Bpp);
+                tick();
+            }
+        };
+
+        const double workPerRow = static_cast<double>(width) * 8;
+        return RunInBands(height, workPerRow, band, progress);
+    } catch (...) {
+        return false;
     }
 }
 
@@ -667,12 +860,22 @@ bool Resample8BitBitmap(const Bitmap& src, Bitmap& dst, int width, int height)
 
 bool ResampleBicubic8(const Bitmap& src, Bitmap& dst, int width, int height)
 {
-    return BoxCubic<float, 1>(src, dst, width, height, PixelFormat::pf8bit);
+    return ResampleBicubic8(src, dst, width, height, ResampleProgress());
+}
+
+bool ResampleBicubic8(const Bitmap& src, Bitmap& dst, int width, int height, const ResampleProgress& progress)
+{
+    return BoxCubic<float, 1>(src, dst, width, height, PixelFormat::pf8bit, progress);
 }
 
 bool ShrinkBicubic24(const Bitmap& src, Bitmap& dst, int width, int height)
 {
-    return BoxCubic<F4, 3>(src, dst, width, height, PixelFormat::pf24bit);
+    return ShrinkBicubic24(src, dst, width, height, ResampleProgress());
+}
+
+bool ShrinkBicubic24(const Bitmap& src, Bitmap& dst, int width, int height, const ResampleProgress& progress)
+{
+    return BoxCubic<F4, 3>(src, dst, width, height, PixelFormat::pf24bit, progress);
 }
 
 bool ResampleBicubic32(const Bitmap& src, Bitmap& dst, int width, int height)
@@ -682,93 +885,30 @@ bool ResampleBicubic32(const Bitmap& src, Bitmap& dst, int width, int height)
 
 bool EnlargeBicubic24(const Bitmap& src, Bitmap& dst, int width, int height)
 {
-    if (!ValidRequest(src, PixelFormat::pf24bit, width, height))
-        return false;
-    try {
-        NearestRounding rounding;
-        const Bitmap source = src;
-        const int srcW = source.Width(), srcH = source.Height();
-        if (width <= 1 || height <= 1) {
-            if (!PrepareDestination(dst, width, height, PixelFormat::pf24bit))
-                return false;
-            NearestStretch24(source, dst);
-            return true;
-        }
-        if (width == srcW && height == srcH) {
-            dst.Assign(source);
-            return true;
-        }
-        if (!PrepareDestination(dst, width, height, PixelFormat::pf24bit))
-            return false;
+    return EnlargeBicubic24(src, dst, width, height, ResampleProgress());
+}
 
-        const float fx = static_cast<float>(width) / static_cast<float>(srcW);
-        const float fy = static_cast<float>(height) / static_cast<float>(srcH);
-        std::vector<int> cols, rows;
-        std::vector<float> cw, rw;
-        EnlargeAxis(srcW, width, fx, cols, cw);
-        EnlargeAxis(srcH, height, fy, rows, rw);
+bool EnlargeBicubic24(const Bitmap& src, Bitmap& dst, int width, int height, const ResampleProgress& progress)
+{
+    return PointCubic<F4, 3>(src, dst, width, height, PixelFormat::pf24bit, progress);
+}
 
-        const std::vector<const std::uint8_t*> srcRows = SourceRows(source);
-        const std::vector<std::uint8_t*> dstRows = DestinationRows(dst);
-        const size_t slab = static_cast<size_t>(width);
+bool EnlargeBicubic8(const Bitmap& src, Bitmap& dst, int width, int height)
+{
+    return EnlargeBicubic8(src, dst, width, height, ResampleProgress());
+}
 
-        auto band = [&](int y0, int y1) {
-            std::vector<F4> pixels(static_cast<size_t>(srcW));
-            std::vector<F4> ring(slab * 4);
-            int tags[4] = {-1, -1, -1, -1};
+bool EnlargeBicubic8(const Bitmap& src, Bitmap& dst, int width, int height, const ResampleProgress& progress)
+{
+    return PointCubic<float, 1>(src, dst, width, height, PixelFormat::pf8bit, progress);
+}
 
-            // The column-weighted sums of one source row for every target column.
-            auto rowValues = [&](int row) -> const F4* {
-                const int slot = row & 3;
-                F4* out = ring.data() + slab * static_cast<size_t>(slot);
-                if (tags[slot] == row)
-                    return out;
-                LoadRow<3>(srcRows[static_cast<size_t>(row)], pixels.data(), srcW);
-                for (int x = 0; x < width; ++x) {
-                    const size_t t = static_cast<size_t>(x) * 4;
-                    out[x] = ((pixels[static_cast<size_t>(cols[t])] * cw[t] +
-                               pixels[static_cast<size_t>(cols[t + 1])] * cw[t + 1]) +
-                              pixels[static_cast<size_t>(cols[t + 2])] * cw[t + 2]) +
-                             pixels[static_cast<size_t>(cols[t + 3])] * cw[t + 3];
-                }
-                tags[slot] = row;
-                return out;
-            };
-
-            const I4V zero = {0, 0, 0, 0};
-            const I4V top = {255, 255, 255, 255};
-            const F4V half = {0.5f, 0.5f, 0.5f, 0.5f};
-            // Trunc(v + 0.5) taken exactly: v + 0.5 in single precision could
-            // round up to the next integer (0.49999997 + 0.5 gives 1). For v >= 0
-            // it is Trunc(v) plus one when the fraction is at least a half; a
-            // negative v gives at most 0, which the clamp makes 0 anyway.
-            for (int y = y0; y < y1; ++y) {
-                const size_t t = static_cast<size_t>(y) * 4;
-                const F4* r0 = rowValues(rows[t]);
-                const F4* r1 = rowValues(rows[t + 1]);
-                const F4* r2 = rowValues(rows[t + 2]);
-                const F4* r3 = rowValues(rows[t + 3]);
-                const float w0 = rw[t], w1 = rw[t + 1], w2 = rw[t + 2], w3 = rw[t + 3];
-                std::uint8_t* d = dstRows[static_cast<size_t>(y)];
-                for (int x = 0; x < width; ++x) {
-                    const F4 v = ((r0[x] * w0 + r1[x] * w1) + r2[x] * w2) + r3[x] * w3;
-                    I4V n = __builtin_convertvector(v.v, I4V); // truncates toward zero
-                    const F4V fraction = v.v - __builtin_convertvector(n, F4V);
-                    n -= fraction >= half; // true is -1
-                    n = n < zero ? zero : n;
-                    n = n > top ? top : n;
-                    d[x * 3] = static_cast<std::uint8_t>(n[0]);
-                    d[x * 3 + 1] = static_cast<std::uint8_t>(n[1]);
-                    d[x * 3 + 2] = static_cast<std::uint8_t>(n[2]);
-                }
-            }
-        };
-
-        const double workPerRow = static_cast<double>(width) * 8;
-        return RunInBands(height, workPerRow, band);
-    } catch (...) {
-        return false;
-    }
+bool RunRowBands(int rows, double workPerRow, const RowBandBody& body, const ResampleProgress& progress)
+{
+    if (rows < 1)
+        return true;
+    return RunInBands(
+        rows, workPerRow, [&](int y0, int y1, const RowTicker& tick) { body(y0, y1, [&tick] { tick(); }); }, progress);
 }
 
 bool ResizeBitmap(Bitmap& bitmap, int width, int height)

@@ -10,6 +10,7 @@
 //   ResampleBicubic32    32-bit  box-averaged cubic     single precision (alpha
 //                                treated like the colours)
 //   EnlargeBicubic24     24-bit  point-sampled cubic    single precision
+//   EnlargeBicubic8       8-bit  point-sampled cubic    single precision
 //
 // A box-averaged member averages, for each target pixel, a grid of interpolated
 // samples spaced one source pixel apart, starting at the pixel's own source
@@ -29,6 +30,15 @@
 // result does not depend on the number of threads.
 #include "platform/Bitmap.h"
 
+#include <functional>
+
+// Row progress of a long resampling: called on the calling thread, in order,
+// each time the first rowsDone target rows (1 .. height) are written, while
+// worker threads may go on with later rows. A member that copies or stretches
+// instead of resampling (the enlargers' sizes of 1 and the source's own size)
+// reports nothing. A callback that throws makes the member return false.
+using ResampleProgress = std::function<void(int rowsDone)>;
+
 bool ResampleBicubic24(const Bitmap& src, Bitmap& dst, int width, int height);
 bool Resample24BitBitmap(const Bitmap& src, Bitmap& dst, int width, int height);
 bool Resample8BitBitmap(const Bitmap& src, Bitmap& dst, int width, int height);
@@ -36,8 +46,24 @@ bool ResampleBicubic8(const Bitmap& src, Bitmap& dst, int width, int height);
 bool ShrinkBicubic24(const Bitmap& src, Bitmap& dst, int width, int height);
 bool ResampleBicubic32(const Bitmap& src, Bitmap& dst, int width, int height);
 // A target width or height of 1 takes the nearest source pixels; the source's
-// own size gives an exact copy.
+// own size gives an exact copy (the 8-bit destination keeps its palette).
 bool EnlargeBicubic24(const Bitmap& src, Bitmap& dst, int width, int height);
+bool EnlargeBicubic8(const Bitmap& src, Bitmap& dst, int width, int height);
+
+// The same members reporting their rows.
+bool ResampleBicubic8(const Bitmap& src, Bitmap& dst, int width, int height, const ResampleProgress& progress);
+bool ShrinkBicubic24(const Bitmap& src, Bitmap& dst, int width, int height, const ResampleProgress& progress);
+bool EnlargeBicubic24(const Bitmap& src, Bitmap& dst, int width, int height, const ResampleProgress& progress);
+bool EnlargeBicubic8(const Bitmap& src, Bitmap& dst, int width, int height, const ResampleProgress& progress);
+
+// The banding of the members, for other row-by-row picture work whose rows do
+// not depend on each other (so that the result cannot depend on the number of
+// threads): body(y0, y1, rowDone) computes rows y0..y1-1 and calls rowDone
+// after each; bands run on worker threads when the work is large enough, and
+// progress (when given) hears the finished rows in order on the calling thread.
+// False when a band threw or progress threw.
+using RowBandBody = std::function<void(int y0, int y1, const std::function<void()>& rowDone)>;
+bool RunRowBands(int rows, double workPerRow, const RowBandBody& body, const ResampleProgress& progress = {});
 
 // Resizes the bitmap in place. When either side shrinks: 8-bit ResampleBicubic8,
 // 24-bit ShrinkBicubic24, 32-bit ResampleBicubic32; otherwise 8-bit

@@ -328,13 +328,75 @@ public:
     bool DrawBevel32(Bitmap& target, int index);
 
     // ---- Layer resamplers (kdImageTransform.cpp) -------------------------
-    // dst := src resized to width × height; False, dst untouched, for a bad
-    // size or format.
+    // The resampler family as methods: the same pixels, destination format and
+    // result as the free functions of the same names (imaging/Resample.h).
+    // ResampleBicubic8 and ShrinkBicubic24 report a long run (more than
+    // 360,000 target or 600,000 source pixels) through OnShowProgressBox
+    // (height, 1), OnProgress (height, row + 1) after every target row and
+    // OnShowProgressBox (height, 0) at the end; the bilinear ones report
+    // nothing.
+    bool Resample24BitBitmap(const Bitmap& src, Bitmap& dst, int width, int height);
+    bool Resample8BitBitmap(const Bitmap& src, Bitmap& dst, int width, int height);
+    bool ResampleBicubic8(const Bitmap& src, Bitmap& dst, int width, int height);
+    bool ShrinkBicubic24(const Bitmap& src, Bitmap& dst, int width, int height);
+    // The kernels of ResizeLayer. dst := src resized to width × height, 24
+    // bits (8 bits with the grey palette for the 8-bit kernels). A side of 1
+    // takes the plain stretch and the source's own size a copy. The bicubic
+    // kernels interpolate themselves only when both sides grow (else
+    // ShrinkBicubic24 / ResampleBicubic8), the bilinear ones when a side grows
+    // (else Resample24BitBitmap / Resample8BitBitmap). Their own work reports
+    // when either picture has more than 1,920,000 pixels: OnShowProgressBox
+    // (height, 1), OnProgress after every row (height, row + 1; the 8-bit
+    // bilinear kernel passes the row's index from 0), OnShowProgressBox
+    // (height, 0). False, dst untouched, for a bad size or format.
     bool BilinearResize24(const Bitmap& src, Bitmap& dst, int width, int height);
     bool BilinearResize8(const Bitmap& src, Bitmap& dst, int width, int height);
     bool BicubicResize24(const Bitmap& src, Bitmap& dst, int width, int height);
     bool BicubicResize8(const Bitmap& src, Bitmap& dst, int width, int height);
+    // The halftone resizer of grey bitmaps: src (8, 24 or 32 bits) stretched
+    // smoothly in 24 bits, then every byte of the 8-bit dst := (blue + green +
+    // red) div 3. An 8-bit dst keeps its palette, any other becomes 8-bit
+    // grey. False, dst untouched, when src is empty or the size is below 1.
+    // src is not changed.
     bool StretchGray8(const Bitmap& src, Bitmap& dst, int width, int height);
+
+    // ---- Rotation (kdImageRotate.cpp) ------------------------------------
+    // Angles are whole degrees, positive clockwise on the screen.
+    //
+    // Turns one layer's colour (uncovered area white), alpha (0) and mask (0)
+    // about its top-left corner; Left and Top stay, the layer takes the
+    // rotated size. A text layer of any layout but rotated text (1) becomes
+    // an image layer first. All or nothing: False, with the layer unchanged,
+    // for a bad index, a bitmap that cannot be rotated, or a rotated-text
+    // layer (that one turns by its angle and is drawn again by the text
+    // renderer). The two trailing values are not used.
+    bool RotateLayer(int index, int angle, int unused1 = 0, int unused2 = 0);
+    // Turns every layer and its position, then the document size; OnShowMessage
+    // hears "正在旋转图层 <name> ..." per layer. The owner calls ReDraw. The
+    // two trailing values are not used (callers pass 0). False when any layer
+    // could not be turned (that layer keeps its pixels and takes its new
+    // position) or there is no document.
+    bool RotateDocument(int angle, int unused1 = 0, int unused2 = 0);
+    // The axis-aligned bounds of (0, 0)-(w, h) turned by angle about (cx, cy),
+    // every corner rounded.
+    static void RotatedBounds(int w, int h, int angle, int cx, int cy, int& minX, int& minY, int& maxX, int& maxY);
+    // The size of a w × h picture turned by angle.
+    static void RotatedSize(int w, int h, int angle, int& newWidth, int& newHeight);
+    // dst := src (24 or 8 bits; the 8-bit dst with the grey palette) turned by
+    // angle: quarter turns exact, other angles bilinear with the uncovered
+    // area in backColor (its grey level at 8 bits). Dst above 1,920,000 pixels
+    // reports OnShowProgressBox (height, 1), OnProgress (height, row + 1),
+    // OnShowProgressBox (height, 0). False, dst untouched, for a bad format.
+    bool RotateBitmap24(const Bitmap& src, Bitmap& dst, TColor backColor, int angle);
+    bool RotateBitmap8(const Bitmap& src, Bitmap& dst, TColor backColor, int angle);
+    // Exact quarter turns in place (clockwise 90, 180, clockwise 270); False,
+    // the bitmap unchanged, for an empty bitmap or another format.
+    static bool Rotate90Bitmap24(Bitmap& bitmap);
+    static bool Rotate180Bitmap24(Bitmap& bitmap);
+    static bool Rotate270Bitmap24(Bitmap& bitmap);
+    static bool Rotate90Bitmap8(Bitmap& bitmap);
+    static bool Rotate180Bitmap8(Bitmap& bitmap);
+    static bool Rotate270Bitmap8(Bitmap& bitmap);
 
 protected:
     // The layer exists and has colour and alpha bitmaps.
@@ -350,6 +412,15 @@ protected:
     // layers.
     void PlaceLayer24(Bitmap& target, const TkdLayer& layer);
     void PlaceLayer32(Bitmap& target, const TkdLayer& layer, bool merging);
+
+    // The progress events, each only when assigned.
+    void ReportProgressBox(int maxValue, int progressValue);
+    void ReportProgress(int maxValue, int progressValue);
+    // Runs work; when longRun, OnShowProgressBox (height, 1) comes first,
+    // OnProgress (height, rowsDone - lag) each time work reports a finished
+    // row, and OnShowProgressBox (height, 0) last, also when work failed.
+    using RowReporter = std::function<void(int rowsDone)>;
+    bool RunWithProgress(bool longRun, int height, int lag, const std::function<bool(const RowReporter&)>& work);
 
 private:
     int NextRandom100();
