@@ -730,6 +730,8 @@ void TqzSlideClass::ReloadSprinkleTexture(Tkd3DGraphic* graphic)
         graphic->TextureId = texId;
         if (auto* list = dynamic_cast<TqzFrameList*>(graphic))
             std::fill(list->FrameTextures.begin(), list->FrameTextures.end(), texId);
+        // The graphic is drawing: it shows the picture from this frame on.
+        glBindTexture(GL_TEXTURE_2D, texId);
     } catch (...) {
     }
 }

@@ -566,6 +566,39 @@ TEST_F(SprinklesTest, PicturesAreSharedCountedAndRestored)
     EXPECT_EQ(EntryOf(tex)->RefCount, 0);
 }
 
+// The frame that finds a picture gone already shows it again, on every
+// graphic that shared it, and the graphics drawn after it keep their own.
+TEST_F(SprinklesTest, RestoredPictureShowsInItsFirstFrame)
+{
+    const QString red = WriteSolidRaw(folder + QStringLiteral("red.texdat"), 64, 64, Red);
+    struct Placed {
+        int key;
+        QString file;
+        int x, y;
+        Bgr color;
+    };
+    const Placed placed[] = {{5, red, 0, 0, Red}, {1, green, 48, 0, Green}, {6, red, 96, 0, Red}, {4, green, 0, 56, Green}};
+    for (const Placed& p : placed) {
+        SprinkleArgs a;
+        a.Key = p.key;
+        a.File = p.file;
+        ASSERT_TRUE(Create(a));
+        engine.SetSprinkleSize(p.key, 40, 40);
+        ShowAt(p.key, p.x, p.y);
+        engine.SetSprinklePhase(p.key, 2);
+    }
+    RenderAt(1000);
+    {
+        GlCurrentGuard guard(target);
+        GLuint id = PlaneOf(1)->TextureId;
+        glDeleteTextures(1, &id);
+    }
+    const Bitmap frame = RenderAt(1040);
+    for (const Placed& p : placed)
+        EXPECT_TRUE(PixelNear(frame, p.x + 20, p.y + 20, p.color, 8)) << p.key;
+    EXPECT_EQ(PlaneOf(4)->TextureId, PlaneOf(1)->TextureId);
+}
+
 // Past a thousand planes, the embellishments of the first 101 entries go
 // whole, with their video and their use of the picture, and the new plane
 // takes the first freed slot.
