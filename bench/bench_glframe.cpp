@@ -4,7 +4,12 @@
 //   empty frame            the engine's frame with nothing to draw, read back
 //   photo frame            the same with one textured photo plane over a
 //                          plain background colour
-// Target: the photo frame within 2x the empty frame.
+//   photo + sprinkles      the photo frame with 20 picture embellishments and
+//                          one video embellishment whose frame changes every
+//                          frame (the clock steps 40 ms a frame, as export at
+//                          25 fps does)
+// Targets: the photo frame within 2x the empty frame; the sprinkle frame
+// within 1.5x the photo frame.
 //
 // The three loops take turns in rounds and each reports the median of its
 // rounds, so that a change of load on the machine during the run touches all
@@ -15,6 +20,10 @@
 #include "gl/EglOffscreenTarget.h"
 #include "gl/PhotoResample.h"
 #include "gl/qzSlideClass.h"
+#include "media/QzvVideo.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -57,6 +66,49 @@ double TimeFrames(int frames, const std::function<bool()>& step)
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     return elapsed.count() / frames;
+}
+
+// A raw picture of w x h, 4 bytes a pixel, a soft disc of one hue on clear.
+QString WriteSprinklePicture(const QString& path, int w, int h, int hue)
+{
+    QByteArray bytes(static_cast<qsizetype>(w) * h * 4, '\0');
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            char* p = bytes.data() + (static_cast<qsizetype>(y) * w + x) * 4;
+            const int dx = x - w / 2, dy = y - h / 2;
+            const int d2 = dx * dx + dy * dy, r2 = (w / 2) * (h / 2);
+            p[0] = static_cast<char>((hue * 37 + x) & 0xFF);
+            p[1] = static_cast<char>((hue * 71 + y) & 0xFF);
+            p[2] = static_cast<char>(hue * 13 & 0xFF);
+            p[3] = static_cast<char>(d2 < r2 ? 255 - 255 * d2 / r2 : 0);
+        }
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+// A QZV video of 320 x 240, 25 frames a second, 50 frames of moving bars.
+bool WriteSprinkleVideo(const QString& path)
+{
+    TqzZipVideo writer;
+    if (!writer.CreateVideo(path, 320, 240, 25, false))
+        return false;
+    for (int i = 0; i < 50; ++i) {
+        Bitmap frame(320, 240, PixelFormat::pf24bit);
+        for (int y = 0; y < 240; ++y) {
+            std::uint8_t* row = frame.ScanLine(y);
+            for (int x = 0; x < 320; ++x) {
+                row[x * 3] = static_cast<std::uint8_t>(((x + i * 8) / 20 & 1) ? 230 : 30);
+                row[x * 3 + 1] = static_cast<std::uint8_t>(y);
+                row[x * 3 + 2] = static_cast<std::uint8_t>(i * 5);
+            }
+        }
+        if (!writer.AddFrame(frame, 85))
+            return false;
+    }
+    return writer.FinishVideo();
 }
 
 double Median(std::vector<double> values)
@@ -132,6 +184,45 @@ int main(int argc, char** argv)
                 fit.TexHeight, fit.PhotoWidth, fit.PhotoHeight, fit.PhotoWidth * fitScale,
                 fit.PhotoHeight * fitScale);
 
+    // Twenty pictures of 256 x 256 shown at 160 x 160 over the photo, and one
+    // video of 320 x 240 on a 512 x 256 picture; all hidden outside their loop.
+    QTemporaryDir dir;
+    const QString video = dir.filePath(QStringLiteral("clip.qzv"));
+    if (!dir.isValid() || !WriteSprinkleVideo(video)) {
+        std::fprintf(stderr, "writing the embellishments' files failed\n");
+        return 1;
+    }
+    constexpr int SprinkleCount = 20;
+    const std::vector<std::uint16_t> delays{0};
+    for (int key = 0; key <= SprinkleCount; ++key) {
+        const bool isVideo = key == SprinkleCount;
+        const int w = isVideo ? 512 : 256, h = 256;
+        const QString file = WriteSprinklePicture(dir.filePath(QStringLiteral("~qztmp%1.texdat").arg(key)), w, h, key);
+        const int frameW = isVideo ? 320 : 256, frameH = isVideo ? 240 : 256;
+        if (file.isEmpty()
+            || !engine.CreateSprinkle(file, key, 1, w, h, frameW, frameH, frameW, frameH, 1, 4, 0, GL_SRC_ALPHA,
+                                      GL_ONE_MINUS_SRC_ALPHA, false, 0, 0, 0, key % MiddleSubLayerCount, delays,
+                                      nullptr, isVideo, video, 255)) {
+            std::fprintf(stderr, "embellishment %d failed: %s\n", key, qPrintable(engine.ErrorText));
+            return 1;
+        }
+        if (!isVideo)
+            engine.SetSprinkleSize(key, 160, 160);
+        engine.StartSprinkleShow(key, 0, 0, 40 + (key % 7) * 170, 40 + (key / 7) * 200, 0, 0, false, false, false,
+                                 false, false, 0, 0, 0, 0, 0, 0, key % MiddleSubLayerCount);
+        engine.SetSprinklePhase(key, 2);
+    }
+    auto showSprinkles = [&](bool show) {
+        for (int key = 0; key <= SprinkleCount; ++key) {
+            for (Tqz3DRect* p : engine.SprinklePlanes) {
+                if (p && p->Key == key)
+                    p->Visible = show;
+            }
+        }
+    };
+    showSprinkles(false);
+    std::int32_t now = 0;
+
     Bitmap frame;
     bool read = false;
     auto engineFrame = [&]() {
@@ -149,8 +240,14 @@ int main(int argc, char** argv)
         return target.ReadFrameBGR(frame);
     };
 
+    auto sprinkleFrame = [&]() {
+        now += 40;
+        clock.Freeze(now);
+        return engineFrame();
+    };
+
     const int perRound = std::max(1, frames / Rounds);
-    std::vector<double> raws, empties, photos;
+    std::vector<double> raws, empties, photos, sprinkles;
     for (int i = 0; i < WarmUp; ++i) {
         clearOnly();
         engineFrame();
@@ -161,19 +258,25 @@ int main(int argc, char** argv)
         empties.push_back(TimeFrames(perRound, engineFrame));
         plane->Visible = true;
         photos.push_back(TimeFrames(perRound, engineFrame));
+        showSprinkles(true);
+        sprinkles.push_back(TimeFrames(perRound, sprinkleFrame));
+        showSprinkles(false);
     }
     const double raw = Median(raws);
     const double empty = Median(empties);
     const double photo = Median(photos);
+    const double sprinkle = Median(sprinkles);
 
     // The photo must really be there.
     const std::uint8_t* centre = frame.ScanLine(OutH / 2) + (OutW / 2) * 3;
-    std::printf("centre pixel of the last photo frame: B %d G %d R %d\n", centre[0], centre[1], centre[2]);
+    std::printf("centre pixel of the last frame: B %d G %d R %d\n", centre[0], centre[1], centre[2]);
 
     std::printf("%-22s %8.2f ms  %7.1f fps\n", "clear + read back", raw * 1000, 1 / raw);
     std::printf("%-22s %8.2f ms  %7.1f fps\n", "empty frame", empty * 1000, 1 / empty);
     std::printf("%-22s %8.2f ms  %7.1f fps\n", "photo frame", photo * 1000, 1 / photo);
+    std::printf("%-22s %8.2f ms  %7.1f fps\n", "photo + sprinkles", sprinkle * 1000, 1 / sprinkle);
     std::printf("photo / empty: %.2fx (target <= 2x)\n", photo / empty);
+    std::printf("sprinkles / photo: %.2fx (target <= 1.5x)\n", sprinkle / photo);
 
     engine.FreeRender();
     return 0;

@@ -9,20 +9,44 @@
 
 #include <new>
 
-bool ReadRawTextureFile(const QString& fileName, int width, int height, int bytesPerPixel,
-                        std::vector<std::uint8_t>& pixels, QString& errorText)
+namespace {
+
+// Reads until count bytes are in or the file has no more; the bytes read.
+std::int64_t ReadUpTo(QFile& file, std::uint8_t* dest, std::int64_t count)
 {
-    pixels.clear();
+    std::int64_t done = 0;
+    while (done < count) {
+        const qint64 got = file.read(reinterpret_cast<char*>(dest) + done, count - done);
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+} // namespace
+
+bool RawTextureSizeAllowed(int width, int height, int bytesPerPixel, QString& errorText)
+{
     if (width <= 0 || height <= 0 || width > RawTextureMaxSide || height > RawTextureMaxSide
         || (bytesPerPixel != 3 && bytesPerPixel != 4)) {
         errorText = QStringLiteral("Invalid raw texture size %1 x %2 x %3.").arg(width).arg(height).arg(bytesPerPixel);
         return false;
     }
-    const std::int64_t expected = std::int64_t(width) * height * bytesPerPixel;
-    if (expected > RawTextureMaxBytes) {
+    if (std::int64_t(width) * height * bytesPerPixel > RawTextureMaxBytes) {
         errorText = QStringLiteral("A raw texture of %1 x %2 is too large.").arg(width).arg(height);
         return false;
     }
+    return true;
+}
+
+bool ReadRawTextureFile(const QString& fileName, int width, int height, int bytesPerPixel,
+                        std::vector<std::uint8_t>& pixels, QString& errorText)
+{
+    pixels.clear();
+    if (!RawTextureSizeAllowed(width, height, bytesPerPixel, errorText))
+        return false;
+    const std::int64_t expected = std::int64_t(width) * height * bytesPerPixel;
     const QFileInfo info(fileName);
     if (!info.exists() || !info.isFile()) {
         errorText = QStringLiteral("The raw texture file \"%1\" does not exist.").arg(fileName);
@@ -45,19 +69,34 @@ bool ReadRawTextureFile(const QString& fileName, int width, int height, int byte
         errorText = QStringLiteral("Not enough memory for the raw texture \"%1\".").arg(fileName);
         return false;
     }
-    std::int64_t done = 0;
-    while (done < expected) {
-        const qint64 got = file.read(reinterpret_cast<char*>(pixels.data()) + done, expected - done);
-        if (got <= 0)
-            break;
-        done += got;
-    }
+    const std::int64_t done = ReadUpTo(file, pixels.data(), expected);
     // The file may have shrunk since its size was taken, or grown.
     if (done != expected || !file.atEnd()) {
         pixels.clear();
         errorText = QStringLiteral("The raw texture file \"%1\" changed while it was read.").arg(fileName);
         return false;
     }
+    return true;
+}
+
+bool ReadRawTextureZeroFilled(const QString& fileName, int width, int height, int bytesPerPixel,
+                              std::vector<std::uint8_t>& pixels, QString& errorText)
+{
+    pixels.clear();
+    if (!RawTextureSizeAllowed(width, height, bytesPerPixel, errorText))
+        return false;
+    const std::int64_t expected = std::int64_t(width) * height * bytesPerPixel;
+    try {
+        pixels.assign(static_cast<std::size_t>(expected), 0);
+    } catch (const std::bad_alloc&) {
+        pixels.clear();
+        errorText = QStringLiteral("Not enough memory for the raw texture \"%1\".").arg(fileName);
+        return false;
+    }
+    QFile file(fileName);
+    if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
+        return true;
+    ReadUpTo(file, pixels.data(), expected);
     return true;
 }
 

@@ -26,12 +26,26 @@ class Bitmap;
 constexpr int RawTextureMaxSide = 16384;
 constexpr std::int64_t RawTextureMaxBytes = std::int64_t(1) << 30;
 
+// True when a raw texture of width x height x bytesPerPixel may be read:
+// sides of 1 to RawTextureMaxSide, 3 or 4 bytes a pixel, at most
+// RawTextureMaxBytes in all; otherwise false with errorText.
+bool RawTextureSizeAllowed(int width, int height, int bytesPerPixel, QString& errorText);
+
 // Reads a raw texture file of width x height x bytesPerPixel (3 or 4) into
 // pixels. False with errorText when the size or depth is out of range, the file
 // cannot be opened or read, or its length differs from the stated size (a
 // truncated or foreign file); pixels is then empty.
 bool ReadRawTextureFile(const QString& fileName, int width, int height, int bytesPerPixel,
                         std::vector<std::uint8_t>& pixels, QString& errorText);
+
+// Reads at most width x height x bytesPerPixel bytes of a raw texture file into
+// pixels, which is sized to the stated picture first and zero-filled: a
+// missing, unreadable or short file leaves zeros where its bytes are missing,
+// bytes beyond the stated size are not read. False with errorText (pixels
+// empty) only for a size RawTextureSizeAllowed refuses or when the memory
+// cannot be had.
+bool ReadRawTextureZeroFilled(const QString& fileName, int width, int height, int bytesPerPixel,
+                              std::vector<std::uint8_t>& pixels, QString& errorText);
 
 // Writes the picture as a raw texture file named name (a plain file name such as
 // "~qztmp3.texdat") in the program's private temporary folder: 4 bytes a pixel

@@ -177,10 +177,13 @@ void Tkd3DScene::Draw()
                 else
                     glDisable(GL_DEPTH_TEST);
                 g->bindingChanged_ = false;
+                const GLuint drawnTexture = g->TextureId;
                 g->Draw();
                 if (IsBitmapDC && !graphics_.empty() && graphics_.back() == g)
                     g->Draw();
-                if (g->bindingChanged_)
+                // A graphic that took another texture while it drew (a frame
+                // step, a picture made again) leaves the binding unknown.
+                if (g->bindingChanged_ || g->TextureId != drawnTexture)
                     lastBound = 0;
             }
             if (OnLayerDrawn)

@@ -6,6 +6,7 @@
 #include "gl/MergingEffects.h"
 #include "gl/MotionEffects.h"
 #include "gl/ShapeEffects.h"
+#include "gl/VideoSprinkles.h"
 
 #include "platform/DelphiMath.h"
 #include "platform/Folders.h"
@@ -37,6 +38,7 @@ constexpr int TempNamesSwept = 601;
 TqzSlideClass::TqzSlideClass(TqzPlayClock* clock)
     : clock_(clock ? clock : &PlayClock()), background_(std::make_unique<TqzBackgroundLayer>(*this))
 {
+    videoSprinkles_ = std::make_unique<TqzVideoSprinkles>(*this);
     EffectPoses = std::make_shared<TEffectPoseStore>();
     EffectPoses->PieceSource = [this](Tqz3DRect& plane, int index, bool make) -> Tqz3DRect* {
         int base = 0;
@@ -241,6 +243,10 @@ void TqzSlideClass::ReleaseBinding(bool glCurrent)
     BackTextures.clear();
     BackgroundLayer.reset();
 
+    try {
+        ReleaseSprinkles();
+    } catch (...) {
+    }
     deleteGraphicTextures(MiddleLayer.get());
     deleteGraphicTextures(TopLayer.get());
     MiddleLayer.reset();

@@ -29,7 +29,9 @@
 #include "gl/GlTarget.h"
 #include "gl/PhotoDecodeJob.h"
 #include "gl/PlayClock.h"
+#include "gl/Sprinkles.h"
 #include "gl/TextPlanes.h"
+#include "gl/TextureCache.h"
 #include "gl/kdOpenGLPlot.h"
 
 #include <QString>
@@ -46,6 +48,8 @@ class JpegImage;
 class TqzBackgroundLayer;
 class TqzGifFrames;
 class TqzSlideClass;
+class TqzVideoSprinkles;
+struct TVideoSprinkleRcd;
 
 // Depth of each layer; with the camera shift below, a layer shows exactly as
 // many scene units high as its depth.
@@ -199,6 +203,14 @@ public:
     // Released by FreeRender.
     void FreeVideoSprinkles();
     void ReleaseSceneTextures();
+    // The 3D-scene embellishments of a key: made by CreateSprinkle for a scene
+    // file; placed and started, faded out, and freed (only those no longer
+    // playing unless force) with the key's other graphics.
+    void CreateSceneSprinkle(const QString& fileName, int key, std::uint8_t alpha);
+    void ShowSceneSprinkles(int key, int targetX, int targetY, int rotX, int rotY, int rotZ, int subLayer,
+                            int duration);
+    void HideSceneSprinkles(int key, int duration);
+    void RemoveSceneSprinkles(int key, bool force);
 
     // --- Core fields ---
 
@@ -425,7 +437,102 @@ public:
     TPicEffectResult RunPicEffect(int effectId, std::uint32_t start, std::uint32_t now, std::uint32_t end,
                                   Tqz3DRect* plane, bool hide);
 
+    // --- Embellishments (Sprinkles.cpp, VideoSprinkles.cpp) ---
+    // Graphics of MiddleLayer found by the owner's key. Positions and sizes
+    // are output pixels, a position the top-left corner of the graphic's box.
+    // Operations on a key no graphic carries change nothing. The
+    // embellishments go with the binding.
+
+    // Makes count graphics under key from the raw picture fileName
+    // (texWidth x texHeight at bytesPerPixel 3 or 4, rows bottom first; a
+    // missing or short file gives zeros), a sheet of sheetWidth x sheetHeight
+    // at its top left cut into frameCount frames of frameWidth x frameHeight,
+    // frame i shown delays[i] ms. kind: 0 plane, 1 spinning plane (spinX, spinY,
+    // spinZ degrees a second), 2 box, 3 spinning box, 4 sphere, 5 spinning
+    // sphere, any other a plane. A file whose extension is ".qz3ds" in any
+    // case makes a 3D-scene embellishment instead. cover sizes the frame to
+    // cover the whole output. With hasVideo and an existing videoFile the
+    // video plays on the texture (its alpha from mask when given, else
+    // alpha). The graphics of the kind's list that carried the key before are
+    // set up again the same way. They stay hidden until StartSprinkleShow.
+    // False with ErrorText, nothing made, when unbound, for a count outside
+    // 1..MaxSprinkleGraphics, a picture size the raw reader refuses, frame
+    // sizes or a frame count below 1, fewer delays than frames, or when no
+    // texture can be made.
+    bool CreateSprinkle(const QString& fileName, int key, int count, int texWidth, int texHeight, int sheetWidth,
+                        int sheetHeight, int frameWidth, int frameHeight, int frameCount, int bytesPerPixel,
+                        int kind, int blendSrc, int blendDst, bool cover, int spinX, int spinY, int spinZ,
+                        int subLayer, const std::vector<std::uint16_t>& delays, const Bitmap* mask, bool hasVideo,
+                        const QString& videoFile, std::uint8_t alpha);
+    // Shows the key's graphics, moving from (startX, startY) to
+    // (targetX, targetY) over duration ms with the appear flags (1 opacity,
+    // 8 rotation, 16 position, 32 size; 0 shows them at the target at once),
+    // turning into (rotX, rotY, rotZ) degrees from the flipped or given start
+    // angles, from far away or close by, in middle sub-layer subLayer.
+    void StartSprinkleShow(int key, int startX, int startY, int targetX, int targetY, int flags, int duration,
+                           bool flipX, bool flipY, bool flipZ, bool fromFar, bool fromNear, int rotX, int rotY,
+                           int rotZ, int startRotX, int startRotY, int startRotZ, int subLayer);
+    // Hides them from the next frame on, moving towards (endX, endY) over
+    // duration ms with the disappear flags. x0 and y0 have no effect.
+    void StartSprinkleHide(int key, int x0, int y0, int endX, int endY, int flags, int duration, bool flipX,
+                           bool flipY, bool flipZ, bool toFar, bool toNear, int endRotX, int endRotY, int endRotZ);
+    void SetSprinkleSize(int key, int width, int height);
+    // The size the key points' scale factors refer to; set it before them.
+    void SetSprinkleBaseSize(int key, int width, int height);
+    // Point index (0..MaxKeyPoints - 1) of the key's path; false (nothing
+    // changed) for an index outside it.
+    bool SetSprinkleKeyPoint(int key, int index, const TSprinkleKeyPoint& point);
+    // Points of the path in use; false for a count outside 0..MaxKeyPoints.
+    bool SetSprinklePathCount(int key, int count);
+    void SetSprinkleLoop(int key, bool loop);
+    // 0 none, 1 appear, 2 show, 3 disappear.
+    void SetSprinklePhase(int key, int phase);
+    // The key as a floating-point number, compared with each graphic's key.
+    void SetSprinkleZ(float key, float z);
+    void SetSprinkleReflection(int key, bool reflect, int heightPercent);
+    void HideSprinkleNow(int key);
+    // True when no plane, box or sphere carries the key.
+    bool IsSprinkleKeyFree(int key) const;
+    // Removes the key's hidden graphics (all with force), their video and
+    // their use of the cached picture, and its 3D scenes that no longer play.
+    void RemoveSprinkle(int key, bool force);
+
+    // The embellishment texture cache: restores a graphic's picture from its
+    // raw file when its texture has gone (bound to every graphic's OnShowed
+    // and OnShowing); drops pictures unused for a second (at each photo).
+    void ReloadSprinkleTexture(Tkd3DGraphic* graphic);
+    void ReleaseUnusedTextures();
+    // The binding's cache; nullptr while unbound.
+    TqzTextureCache* TextureCache() { return texCache_.get(); }
+    // Never share a picture between embellishments; copied into the cache
+    // before each use.
+    bool AlwaysNewTex = false;
+
+    void AddVideoSprinkle(const QString& videoFile, GLuint texId, const TVideoSprinkleRcd& settings,
+                          std::uint8_t alpha, const Bitmap* mask);
+    void RemoveVideoSprinkle(GLuint texId);
+    TqzVideoSprinkles& VideoSprinkles() { return *videoSprinkles_; }
+
+    // The graphics by kind; nullptr is a free slot. MiddleLayer owns them.
+    std::vector<Tqz3DRect*> SprinklePlanes;
+    std::vector<Tqz3DBox*> SprinkleBoxes;
+    std::vector<Tqz3DSphere*> SprinkleSpheres;
+
 private:
+    // The key's planes, boxes and spheres.
+    std::vector<Tkd3DGraphic*> SprinkleGraphicsOf(int key) const;
+    // The picture of a raw file as a texture with one more user in the cache
+    // (read, scaled to the texture limit and made when the cache has none).
+    bool AcquireSprinkleTexture(const QString& fileName, int width, int height, int bytesPerPixel, GLuint& texId);
+    // One more user of a cached texture.
+    void AddSprinkleTextureUser(GLuint texId);
+    // Forgets the embellishments of the binding (its layer frees them).
+    void ReleaseSprinkles();
+    int SprinkleMaxSide() const;
+
+    std::unique_ptr<TqzTextureCache> texCache_;
+    std::unique_ptr<TqzVideoSprinkles> videoSprinkles_;
+
     // Draws one layer with its eye offset by the stereo mode in force.
     void DrawLayer(Tkd3DScene& layer, float eyeOffset, bool isBackground = false);
     void DrawBackgroundStep();

@@ -7,6 +7,7 @@
 
 #include "gl/BackgroundLayer.h"
 #include "gl/StereoOutput.h"
+#include "gl/VideoSprinkles.h"
 
 void TqzSlideClass::SetupBackground()
 {
@@ -39,7 +40,10 @@ void TqzSlideClass::ReleaseBackgroundTextures()
     background_->ReleaseBackgroundTextures();
 }
 
-void TqzSlideClass::UpdateVideoSprinkles() {}
+void TqzSlideClass::UpdateVideoSprinkles()
+{
+    videoSprinkles_->UpdateVideoSprinkles();
+}
 
 void TqzSlideClass::DrawSceneBackground(int) {}
 
@@ -53,6 +57,14 @@ void TqzSlideClass::SceneSprinkleLayerHook(Tkd3DScene*, int layer)
 }
 
 void TqzSlideClass::DrawOpeningScene() {}
+
+void TqzSlideClass::CreateSceneSprinkle(const QString&, int, std::uint8_t) {}
+
+void TqzSlideClass::ShowSceneSprinkles(int, int, int, int, int, int, int, int) {}
+
+void TqzSlideClass::HideSceneSprinkles(int, int) {}
+
+void TqzSlideClass::RemoveSceneSprinkles(int, bool) {}
 
 void TqzSlideClass::GrabLeftView()
 {
@@ -74,6 +86,9 @@ void TqzSlideClass::DrawOverUnder()
     DrawStereoViews(*this, false);
 }
 
-void TqzSlideClass::FreeVideoSprinkles() {}
+void TqzSlideClass::FreeVideoSprinkles()
+{
+    videoSprinkles_->FreeVideoSprinkles();
+}
 
 void TqzSlideClass::ReleaseSceneTextures() {}

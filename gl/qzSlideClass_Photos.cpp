@@ -310,6 +310,7 @@ bool TqzSlideClass::ShowNextPic(int showEffect, int hideEffect, std::int32_t sho
         target->ZoomTo = zoomTo;
 
         ReleaseUnusedPhotoTextures(before);
+        ReleaseUnusedTextures();
 
         if (OnPicLoaded) {
             try {

@@ -165,17 +165,20 @@ void TqzSlideClass::DrawStage()
 
 bool TqzSlideClass::DrawFrameLayers(const TFrameCallback& callback)
 {
+    // Video embellishments write their new frames before anything of this
+    // frame is drawn: a texture changed under drawing already queued would
+    // make a software renderer finish that drawing first.
+    try {
+        UpdateVideoSprinkles();
+    } catch (...) {
+    }
+
     glMatrixMode(GL_MODELVIEW);
     glDepthMask(GL_TRUE);
     glClearColor(ClearColor[0], ClearColor[1], ClearColor[2], 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     glTranslatef(0, 0, BackgroundCameraShift);
-
-    try {
-        UpdateVideoSprinkles();
-    } catch (...) {
-    }
 
     DrawBackgroundStep();
 
