@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -145,7 +146,9 @@ bool Bitmap::SetSize(int width, int height)
         for (int y = 0; y < rows; ++y)
             std::memcpy(fresh.scanLine(y), image_.constScanLine(y), bytes);
     }
-    image_ = fresh;
+    // Moved, not shared: setting the resolution on an image whose pixels a
+    // second QImage still holds would copy them all.
+    image_ = std::move(fresh);
     ApplyResolution();
     return true;
 }
@@ -240,7 +243,7 @@ void Bitmap::SetPixelFormat(PixelFormat format)
         }
     }
     format_ = format;
-    image_ = fresh;
+    image_ = std::move(fresh);
     ApplyResolution();
 }
 
