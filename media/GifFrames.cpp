@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QRect>
 
 #include <gif_lib.h>
 
@@ -124,11 +125,51 @@ void DrawFrame(Bitmap& canvas, const SavedImage& image, const ColorMapObject* ma
     }
 }
 
+// The part of the logical screen that is composed. A screen far larger than
+// what its pictures draw (a few bytes of file can claim 65,535 x 65,535) is
+// cut to the rectangle the pictures cover, so the work follows what the file
+// holds; when even that rectangle is far beyond the drawn area the file is
+// refused (an empty result).
+constexpr qint64 kFreeScreenPixels = qint64(2048) * 2048;  // any screen up to this size is kept
+constexpr qint64 kScreenPerDrawnPixel = 64;                 // beyond it, at most this much screen a drawn pixel
+
+QRect ComposedRect(const GifFileType* gif, int imageCount)
+{
+    const QRect screen(0, 0, gif->SWidth, gif->SHeight);
+    qint64 drawn = 0;
+    QRect covered;
+    for (int i = 0; i < imageCount; ++i) {
+        const GifImageDesc& d = gif->SavedImages[i].ImageDesc;
+        const QRect r = QRect(d.Left, d.Top, d.Width, d.Height).intersected(screen);
+        drawn += qint64(r.width()) * r.height();
+        covered |= r;
+    }
+    auto affordable = [&](const QRect& r) {
+        const qint64 area = qint64(r.width()) * r.height();
+        return area <= kFreeScreenPixels || area / kScreenPerDrawnPixel <= drawn;
+    };
+    if (affordable(screen))
+        return screen;
+    if (!covered.isEmpty() && affordable(covered))
+        return covered;
+    return {};
+}
+
+QString ScreenTooLargeText(const GifFileType* gif)
+{
+    return QStringLiteral("GIF error: a logical screen of %1 x %2 pixels for pictures that cover little of it")
+        .arg(gif->SWidth)
+        .arg(gif->SHeight);
+}
+
 } // namespace
 
 void TqzGifFrames::Clear()
 {
-    frames_.clear();
+    patches_.clear();
+    firstPatch_.clear();
+    cache_ = Bitmap();
+    cacheIndex_ = -1;
     Delays.clear();
     FrameWidth = FrameHeight = FrameCount = 0;
     HasAlpha = false;
@@ -161,11 +202,17 @@ bool TqzGifFrames::Load(QIODevice& device)
     if (!gif)
         return false;
 
-    const int width = gif->SWidth, height = gif->SHeight, count = gif->ImageCount;
-    if (width <= 0 || height <= 0) {
+    const int count = gif->ImageCount;
+    if (gif->SWidth <= 0 || gif->SHeight <= 0) {
         ErrorText = QStringLiteral("GIF error: the logical screen has no size");
         return false;
     }
+    const QRect area = ComposedRect(gif.get(), count);
+    if (area.isEmpty()) {
+        ErrorText = ScreenTooLargeText(gif.get());
+        return false;
+    }
+    const int width = area.width(), height = area.height();
     if (qint64(width) * height * count > MaxPixels) {
         ErrorText = QStringLiteral("GIF error: too many frames of %1 x %2 pixels (%3)").arg(width).arg(height).arg(count);
         return false;
@@ -212,34 +259,61 @@ bool TqzGifFrames::Load(QIODevice& device)
         return false;
     }
     FillRect(canvas, 0, 0, width, height, background);
+    // Frame rectangles in canvas coordinates.
+    auto frameRect = [&](int i) {
+        const GifImageDesc& d = gif->SavedImages[i].ImageDesc;
+        return QRect(d.Left - area.left(), d.Top - area.top(), d.Width, d.Height);
+    };
+    const QRect bounds(0, 0, width, height);
     Bitmap beforePrevious; // the canvas before the previous frame was drawn
-    std::vector<Bitmap> frames;
-    frames.reserve(static_cast<size_t>(count));
+    std::vector<Patch> patches;
+    std::vector<size_t> firstPatch;
+    firstPatch.reserve(static_cast<size_t>(count) + 1);
     for (int i = 0; i < count; ++i) {
         const SavedImage& image = gif->SavedImages[i];
+        // Frame i differs from frame i - 1 only where the previous frame's
+        // disposal acted and where frame i draws: those parts are kept.
+        QRect changed[2];
         if (i > 0) {
             // What the previous frame leaves behind is decided by its own disposal.
-            const GifImageDesc& prev = gif->SavedImages[i - 1].ImageDesc;
-            if (info[i - 1].disposal == DISPOSE_BACKGROUND)
-                FillRect(canvas, prev.Left, prev.Top, prev.Width, prev.Height, background);
-            else if (info[i - 1].disposal == DISPOSE_PREVIOUS)
+            const QRect prev = frameRect(i - 1);
+            if (info[i - 1].disposal == DISPOSE_BACKGROUND) {
+                FillRect(canvas, prev.left(), prev.top(), prev.width(), prev.height(), background);
+                changed[0] = prev;
+            } else if (info[i - 1].disposal == DISPOSE_PREVIOUS) {
                 canvas = beforePrevious;
+                changed[0] = prev;
+            }
         }
         // Copies share their pixels until the canvas is drawn on again.
         if (info[i].disposal == DISPOSE_PREVIOUS)
             beforePrevious = canvas;
-        DrawFrame(canvas, image, FrameColorMap(gif.get(), image), info[i].transparent);
-        Bitmap frame = canvas;
-        if (!hasAlpha)
-            frame.SetPixelFormat(PixelFormat::pf24bit);
-        if (frame.IsEmpty()) {
-            ErrorText = QStringLiteral("GIF error: out of memory");
-            return false;
+        const QRect own = frameRect(i);
+        SavedImage moved = image; // DrawFrame works in canvas coordinates
+        moved.ImageDesc.Left = own.left();
+        moved.ImageDesc.Top = own.top();
+        DrawFrame(canvas, moved, FrameColorMap(gif.get(), image), info[i].transparent);
+        changed[1] = own;
+        firstPatch.push_back(patches.size());
+        for (const QRect& r : changed) {
+            const QRect part = r.intersected(bounds);
+            if (part.isEmpty())
+                continue;
+            Patch patch{part.topLeft(), canvas.Image().copy(part)};
+            if (patch.Pixels.isNull()) {
+                ErrorText = QStringLiteral("GIF error: out of memory");
+                return false;
+            }
+            patches.push_back(std::move(patch));
         }
-        frames.push_back(std::move(frame));
     }
+    firstPatch.push_back(patches.size());
 
-    frames_ = std::move(frames);
+    patches_ = std::move(patches);
+    firstPatch_ = std::move(firstPatch);
+    background_ = {background.b, background.g, background.r, background.a};
+    cache_ = std::move(canvas);
+    cacheIndex_ = count - 1;
     Delays = std::move(delays);
     FrameWidth = width;
     FrameHeight = height;
@@ -250,10 +324,31 @@ bool TqzGifFrames::Load(QIODevice& device)
 
 bool TqzGifFrames::CopyFrame(int index, Bitmap& dest) const
 {
-    if (index < 0 || index >= static_cast<int>(frames_.size()))
+    if (index < 0 || index >= FrameCount)
         return false;
-    dest = frames_[static_cast<size_t>(index)];
-    return true;
+    // Frames are rebuilt from the kept parts: forward from the last frame
+    // built, or from the empty screen for an earlier one.
+    if (index < cacheIndex_ || cache_.IsEmpty()) {
+        cache_ = Bitmap(FrameWidth, FrameHeight, PixelFormat::pf32bit);
+        if (cache_.IsEmpty())
+            return false;
+        const Bgra background{background_[0], background_[1], background_[2], background_[3]};
+        FillRect(cache_, 0, 0, FrameWidth, FrameHeight, background);
+        cacheIndex_ = -1;
+    }
+    for (int i = cacheIndex_ + 1; i <= index; ++i) {
+        for (size_t k = firstPatch_[static_cast<size_t>(i)]; k < firstPatch_[static_cast<size_t>(i) + 1]; ++k) {
+            const Patch& patch = patches_[k];
+            const size_t rowBytes = static_cast<size_t>(patch.Pixels.width()) * 4;
+            for (int y = 0; y < patch.Pixels.height(); ++y)
+                std::memcpy(cache_.ScanLine(patch.At.y() + y) + patch.At.x() * 4, patch.Pixels.constScanLine(y), rowBytes);
+        }
+    }
+    cacheIndex_ = index;
+    dest = cache_;
+    if (!HasAlpha)
+        dest.SetPixelFormat(PixelFormat::pf24bit);
+    return !dest.IsEmpty();
 }
 
 bool EncodeGrayGif(const Bitmap& plane, QByteArray& bytes, QString* errorText)
@@ -302,7 +397,7 @@ bool EncodeGrayGif(const Bitmap& plane, QByteArray& bytes, QString* errorText)
     return true;
 }
 
-bool DecodeGrayGif(const QByteArray& bytes, Bitmap& plane, QString* errorText)
+bool DecodeGrayGif(const QByteArray& bytes, Bitmap& plane, QString* errorText, int planeWidth, int planeHeight)
 {
     QString error;
     auto fail = [&](const QString& text) {
@@ -318,11 +413,19 @@ bool DecodeGrayGif(const QByteArray& bytes, Bitmap& plane, QString* errorText)
         return fail(error);
     const SavedImage& image = gif->SavedImages[0];
     const ColorMapObject* map = FrameColorMap(gif.get(), image);
-    const int width = gif->SWidth, height = gif->SHeight;
-    if (width <= 0 || height <= 0 || qint64(width) * height > TqzGifFrames::MaxPixels)
-        return fail(QStringLiteral("GIF error: bad picture size %1 x %2").arg(width).arg(height));
     if (!image.RasterBits || !map)
         return fail(QStringLiteral("GIF error: the picture has no pixels or no colour table"));
+    QRect area(0, 0, planeWidth, planeHeight);
+    if (planeWidth <= 0 || planeHeight <= 0) {
+        if (gif->SWidth <= 0 || gif->SHeight <= 0)
+            return fail(QStringLiteral("GIF error: bad picture size %1 x %2").arg(gif->SWidth).arg(gif->SHeight));
+        area = ComposedRect(gif.get(), 1);
+        if (area.isEmpty())
+            return fail(ScreenTooLargeText(gif.get()));
+    }
+    const int width = area.width(), height = area.height();
+    if (qint64(width) * height > TqzGifFrames::MaxPixels)
+        return fail(QStringLiteral("GIF error: bad picture size %1 x %2").arg(width).arg(height));
 
     std::uint8_t levels[256];
     for (int i = 0; i < 256; ++i) {
@@ -336,12 +439,12 @@ bool DecodeGrayGif(const QByteArray& bytes, Bitmap& plane, QString* errorText)
         std::memset(result.ScanLine(y), 0xFF, static_cast<size_t>(width));
     const GifImageDesc& desc = image.ImageDesc;
     for (int y = 0; y < desc.Height; ++y) {
-        std::uint8_t* row = result.ScanLine(desc.Top + y);
+        std::uint8_t* row = result.ScanLine(desc.Top - area.top() + y);
         if (!row)
             continue;
         const GifByteType* src = image.RasterBits + static_cast<qint64>(y) * desc.Width;
         for (int x = 0; x < desc.Width; ++x) {
-            const int cx = desc.Left + x;
+            const int cx = desc.Left - area.left() + x;
             if (cx >= 0 && cx < width)
                 row[cx] = levels[src[x]];
         }
