@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -47,6 +48,96 @@ QString GifError(int code)
     return QStringLiteral("GIF error: ") + (text ? QString::fromLatin1(text) : QString::number(code));
 }
 
+// The most pixels a picture's compressed data can give: an LZW code gives at
+// most as many pixels as the table has entries (4,096) and takes at least
+// that many bits' logarithm (12), so a byte of data is never more than 4,096
+// pixels. A picture claiming more than its remaining bytes can hold is damaged.
+constexpr qint64 kPixelsPerDataByte = 4096;
+
+// Reads the picture records of a GIF: each frame's descriptor, its pixels and
+// the extension blocks before it (as DGifSlurp does), but with each frame's
+// size checked against the data that is left and the total against
+// TqzGifFrames::MaxPixels before its pixels are allocated.
+bool ReadGifRecords(GifFileType* gif, QIODevice& device, QString& errorText)
+{
+    qint64 totalPixels = 0;
+    GifRecordType record = UNDEFINED_RECORD_TYPE;
+    do {
+        if (DGifGetRecordType(gif, &record) != GIF_OK) {
+            errorText = GifError(gif->Error);
+            return false;
+        }
+        if (record == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(gif) != GIF_OK) {
+                errorText = GifError(gif->Error);
+                return false;
+            }
+            SavedImage& image = gif->SavedImages[gif->ImageCount - 1];
+            const int width = image.ImageDesc.Width, height = image.ImageDesc.Height;
+            const qint64 pixels = qint64(width) * height;
+            const qint64 left = device.isSequential() ? 0 : device.size() - device.pos();
+            if (width <= 0 || height <= 0) {
+                errorText = QStringLiteral("GIF error: frame %1 has no picture").arg(gif->ImageCount - 1);
+                return false;
+            }
+            if (!device.isSequential() && pixels > kPixelsPerDataByte * (left + 1)) {
+                errorText = QStringLiteral("GIF error: frame %1 claims %2 x %3 pixels, more than its data can hold")
+                                .arg(gif->ImageCount - 1)
+                                .arg(width)
+                                .arg(height);
+                return false;
+            }
+            totalPixels += pixels;
+            if (totalPixels > TqzGifFrames::MaxPixels) {
+                errorText = QStringLiteral("GIF error: the frames hold more than %1 pixels").arg(TqzGifFrames::MaxPixels);
+                return false;
+            }
+            // giflib frees the pixels with free() when the file is closed.
+            image.RasterBits = static_cast<GifByteType*>(std::malloc(static_cast<size_t>(pixels)));
+            if (!image.RasterBits) {
+                errorText = QStringLiteral("GIF error: out of memory");
+                return false;
+            }
+            // Interlaced rows come in four passes: every 8th from 0, every 8th
+            // from 4, every 4th from 2, every 2nd from 1.
+            static constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+            const int passes = image.ImageDesc.Interlace ? 4 : 1;
+            for (int pass = 0; pass < passes; ++pass) {
+                const int start = image.ImageDesc.Interlace ? kStart[pass] : 0;
+                const int step = image.ImageDesc.Interlace ? kStep[pass] : 1;
+                for (int y = start; y < height; y += step) {
+                    if (DGifGetLine(gif, image.RasterBits + qint64(y) * width, width) != GIF_OK) {
+                        errorText = GifError(gif->Error);
+                        return false;
+                    }
+                }
+            }
+            // The extensions read since the previous picture belong to this one.
+            image.ExtensionBlocks = gif->ExtensionBlocks;
+            image.ExtensionBlockCount = gif->ExtensionBlockCount;
+            gif->ExtensionBlocks = nullptr;
+            gif->ExtensionBlockCount = 0;
+        } else if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* data = nullptr;
+            if (DGifGetExtension(gif, &code, &data) != GIF_OK) {
+                errorText = GifError(gif->Error);
+                return false;
+            }
+            while (data) {
+                if (GifAddExtensionBlock(&gif->ExtensionBlockCount, &gif->ExtensionBlocks, code, data[0], &data[1])
+                        != GIF_OK
+                    || DGifGetExtensionNext(gif, &data) != GIF_OK) {
+                    errorText = GifError(gif->Error);
+                    return false;
+                }
+                code = CONTINUE_EXT_FUNC_CODE;
+            }
+        }
+    } while (record != TERMINATE_RECORD_TYPE);
+    return true;
+}
+
 // Opens and reads a whole GIF. device must outlive the result.
 GifDecoder SlurpGif(QIODevice& device, QString& errorText)
 {
@@ -56,10 +147,8 @@ GifDecoder SlurpGif(QIODevice& device, QString& errorText)
         errorText = GifError(error);
         return {};
     }
-    if (DGifSlurp(gif.get()) != GIF_OK) {
-        errorText = GifError(gif->Error);
+    if (!ReadGifRecords(gif.get(), device, errorText))
         return {};
-    }
     if (gif->ImageCount < 1 || !gif->SavedImages) {
         errorText = QStringLiteral("GIF error: the file holds no picture");
         return {};

@@ -165,12 +165,19 @@ TEST_F(GifFramesTest, BadFilesFailCleanly)
     };
     QByteArray noScreen = bytes;
     noScreen[6] = noScreen[7] = 0; // logical screen width 0
+    // A frame that claims 65,535 x 65,535 pixels with a few bytes of data is
+    // refused before its pixels are allocated.
+    QByteArray hugeFrame = bytes;
+    const qsizetype desc = hugeFrame.indexOf(QByteArray("\x2C\0\0\0\0\x04\0\x04\0", 9));
+    ASSERT_GT(desc, 0);
+    hugeFrame.replace(desc + 5, 4, QByteArray("\xFF\xFF\xFF\xFF", 4));
     const Case cases[] = {
         {"empty", QByteArray()},
         {"not a GIF", QByteArray("PNG and more bytes than a header")},
         {"header only", bytes.left(13)},
         {"cut in a frame", bytes.left(bytes.size() - 12)},
         {"no screen size", noScreen},
+        {"frame beyond its data", hugeFrame},
     };
     for (const Case& c : cases) {
         TqzGifFrames gif;
@@ -180,6 +187,9 @@ TEST_F(GifFramesTest, BadFilesFailCleanly)
         Bitmap frame;
         EXPECT_FALSE(gif.CopyFrame(0, frame)) << c.what;
     }
+    TqzGifFrames huge;
+    EXPECT_FALSE(huge.LoadFromBytes(hugeFrame));
+    EXPECT_EQ(huge.ErrorText, "GIF error: frame 0 claims 65535 x 65535 pixels, more than its data can hold");
     TqzGifFrames missing;
     EXPECT_FALSE(missing.LoadFromFile(dir_ + "/missing.gif"));
     EXPECT_EQ(missing.ErrorText, "Cannot open the GIF file: " + dir_ + "/missing.gif");
