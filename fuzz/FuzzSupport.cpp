@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <cstdlib>
@@ -15,7 +16,11 @@ void FuzzInit()
 {
     if (!g_folder.isEmpty())
         return;
-    const QByteArray base = qgetenv("TMPDIR").isEmpty() ? QByteArray("/tmp") : qgetenv("TMPDIR");
+    // Every input is written to a file and settings are saved (with fsync):
+    // in memory (/dev/shm) that costs little. QZ_FUZZ_DIR chooses another place.
+    QByteArray base = qgetenv("QZ_FUZZ_DIR");
+    if (base.isEmpty())
+        base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QByteArray("/dev/shm") : QByteArray("/tmp");
     g_folder = QString::fromLocal8Bit(base) + QStringLiteral("/qzfuzz-%1/").arg(::getpid());
     QDir().mkpath(g_folder + "tmp");
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
