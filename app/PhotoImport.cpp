@@ -20,6 +20,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -216,6 +217,17 @@ bool LoadBmpRepaired(const QString& fileName, Bitmap& out)
     if (computed > 4e18L || computed < -4e18L)
         return false;
     const std::uint32_t size = static_cast<std::uint32_t>(DelphiRound(computed));
+    // Uncompressed rows (BI_RGB, BI_BITFIELDS) must be in the file: a few
+    // bytes claiming millions of pixels are refused, as a truncated bitmap
+    // stream always was, before any pixel is made.
+    std::uint32_t compression = 0, dataOffset = 0;
+    std::memcpy(&compression, bytes.constData() + 30, 4);
+    std::memcpy(&dataOffset, bytes.constData() + 10, 4);
+    if ((compression == 0 || compression == 3) && bits > 0) {
+        const qint64 stride = (qint64(std::abs(width)) * bits + 31) / 32 * 4;
+        if (qint64(dataOffset) + stride * std::abs(qint64(height)) > bytes.size())
+            return false;
+    }
     std::uint32_t stored = 0;
     std::memcpy(&stored, bytes.constData() + 34, 4);
     if (stored != size)

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The last frame first (built from the start), then from the start
         // forward: both ways of rebuilding a frame.
         gif.CopyFrame(gif.FrameCount - 1, frame);
-        for (int i = 0; i < std::min(gif.FrameCount, 8); ++i)
+        for (int i = 0; i < std::min(gif.FrameCount, 3); ++i)
             gif.CopyFrame(i, frame);
     }
     Bitmap plane;

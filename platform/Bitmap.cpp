@@ -207,6 +207,28 @@ void Bitmap::SetPixelFormat(PixelFormat format)
         image_ = QImage();
         return;
     }
+    if (format_ != PixelFormat::pf8bit && format != PixelFormat::pf8bit) {
+        // Between 24 and 32 bits the colour bytes are copied as they are (the
+        // common case, and large pictures go through it: no per-pixel choices).
+        const int from = BytesPerPixel();
+        const bool toAlpha = format == PixelFormat::pf32bit;
+        const int to = toAlpha ? 4 : 3;
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* src = image_.constScanLine(y);
+            std::uint8_t* dst = fresh.scanLine(y);
+            for (int x = 0; x < w; ++x, src += from, dst += to) {
+                dst[0] = src[0];
+                dst[1] = src[1];
+                dst[2] = src[2];
+                if (toAlpha)
+                    dst[3] = 0xFF;
+            }
+        }
+        format_ = format;
+        image_ = std::move(fresh);
+        ApplyResolution();
+        return;
+    }
     PaletteMapper mapper(*this);
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* src = image_.constScanLine(y);
