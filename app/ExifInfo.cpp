@@ -8,6 +8,8 @@
 
 #include <iconv.h>
 
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -171,6 +173,15 @@ bool TExifInfo::Read()
     quint32 ifd0 = 0;
     if (!tiff.U32(4, ifd0))
         return true;
+    // A float or double value that is no number, infinite, or beyond what the
+    // integer fields hold is kept as text only: its integer stays 0.
+    auto setFloat = [](Value& v, double d) {
+        v.Number = d;
+        if (std::isfinite(d) && d >= INT_MIN && d <= INT_MAX)
+            v.Int = DelphiRound(d);
+        else
+            v.Text = QString::number(d);
+    };
     std::vector<quint32> queue{ifd0};
     std::set<quint32> visited;
     bool first = true;
@@ -247,8 +258,7 @@ bool TExifInfo::Read()
                 tiff.U32(dataPos, a);
                 float f;
                 std::memcpy(&f, &a, 4);
-                v.Number = f;
-                v.Int = DelphiRound(f);
+                setFloat(v, f);
                 break;
             }
             case 12: {
@@ -260,8 +270,7 @@ bool TExifInfo::Read()
                     bits |= quint64(uchar(raw[tiff.BigEndian() ? 7 - k : k])) << (8 * k);
                 double d;
                 std::memcpy(&d, &bits, 8);
-                v.Number = d;
-                v.Int = DelphiRound(d);
+                setFloat(v, d);
                 break;
             }
             default:
@@ -403,7 +412,7 @@ void TExifInfo::Store(int tag, const Value& v, bool thumbnailIfd)
         FocalPlaneResolutionUnit = n;
         FocalPlaneResolutionUnitText = UnitText(n);
         break;
-    case 41493: ExposureIndex = static_cast<int>(DelphiRound(v.Number)); break;
+    case 41493: ExposureIndex = static_cast<int>(v.Int); break;
     case 41495:
         SensingMethod = n;
         SensingMethodText = Pick(n, {{2, "One-chip color area sensor"}, {3, "Two-chip color area sensor"},

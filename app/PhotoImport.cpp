@@ -21,6 +21,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -200,6 +201,24 @@ PhotoImportResult AddPictureEx(const QString& fileName, const QString& ext)
 
 } // namespace
 
+bool BmpRowsPresent(const QByteArray& bytes)
+{
+    if (bytes.size() < 54 || !bytes.startsWith("BM"))
+        return false;
+    std::int32_t width = 0, height = 0;
+    std::uint16_t bits = 0;
+    std::uint32_t compression = 0, dataOffset = 0;
+    std::memcpy(&dataOffset, bytes.constData() + 10, 4);
+    std::memcpy(&width, bytes.constData() + 18, 4);
+    std::memcpy(&height, bytes.constData() + 22, 4);
+    std::memcpy(&bits, bytes.constData() + 28, 2);
+    std::memcpy(&compression, bytes.constData() + 30, 4);
+    if ((compression != 0 && compression != 3) || bits == 0)
+        return true; // compressed rows: their size is not known before decoding
+    const qint64 stride = (std::abs(qint64(width)) * bits + 31) / 32 * 4;
+    return qint64(dataOffset) + stride * std::abs(qint64(height)) <= bytes.size();
+}
+
 bool LoadBmpRepaired(const QString& fileName, Bitmap& out)
 {
     QFile file(fileName);
@@ -218,6 +237,8 @@ bool LoadBmpRepaired(const QString& fileName, Bitmap& out)
     if (computed > 4e18L || computed < -4e18L)
         return false;
     const std::uint32_t size = static_cast<std::uint32_t>(DelphiRound(computed));
+    if (!BmpRowsPresent(bytes))
+        return false;
     std::uint32_t stored = 0;
     std::memcpy(&stored, bytes.constData() + 34, 4);
     if (stored != size)

@@ -36,6 +36,10 @@ struct PhotoImportResult {
 // Adds one photo from a file (AddPicture of the main window). With allowSmooth
 // the formats Qt reads well are drawn straight to their final size.
 PhotoImportResult AddPicture(const QString& fileName, bool allowSmooth);
+// False for a BMP stream whose uncompressed rows (BI_RGB, BI_BITFIELDS) are
+// not all in it: a few bytes claiming millions of pixels are refused, as a
+// truncated bitmap stream always was, before any pixel is made.
+bool BmpRowsPresent(const QByteArray& bytes);
 // Reads a BMP file into a 24-bit bitmap. A file whose image-size field
 // disagrees with its dimensions is repaired in memory before it is decoded;
 // the file on disk is left alone.

@@ -2,11 +2,13 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QRect>
 
 #include <gif_lib.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -46,6 +48,96 @@ QString GifError(int code)
     return QStringLiteral("GIF error: ") + (text ? QString::fromLatin1(text) : QString::number(code));
 }
 
+// The most pixels a picture's compressed data can give: an LZW code gives at
+// most as many pixels as the table has entries (4,096) and takes at least
+// that many bits' logarithm (12), so a byte of data is never more than 4,096
+// pixels. A picture claiming more than its remaining bytes can hold is damaged.
+constexpr qint64 kPixelsPerDataByte = 4096;
+
+// Reads the picture records of a GIF: each frame's descriptor, its pixels and
+// the extension blocks before it (as DGifSlurp does), but with each frame's
+// size checked against the data that is left and the total against
+// TqzGifFrames::MaxPixels before its pixels are allocated.
+bool ReadGifRecords(GifFileType* gif, QIODevice& device, QString& errorText)
+{
+    qint64 totalPixels = 0;
+    GifRecordType record = UNDEFINED_RECORD_TYPE;
+    do {
+        if (DGifGetRecordType(gif, &record) != GIF_OK) {
+            errorText = GifError(gif->Error);
+            return false;
+        }
+        if (record == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(gif) != GIF_OK) {
+                errorText = GifError(gif->Error);
+                return false;
+            }
+            SavedImage& image = gif->SavedImages[gif->ImageCount - 1];
+            const int width = image.ImageDesc.Width, height = image.ImageDesc.Height;
+            const qint64 pixels = qint64(width) * height;
+            const qint64 left = device.isSequential() ? 0 : device.size() - device.pos();
+            if (width <= 0 || height <= 0) {
+                errorText = QStringLiteral("GIF error: frame %1 has no picture").arg(gif->ImageCount - 1);
+                return false;
+            }
+            if (!device.isSequential() && pixels > kPixelsPerDataByte * (left + 1)) {
+                errorText = QStringLiteral("GIF error: frame %1 claims %2 x %3 pixels, more than its data can hold")
+                                .arg(gif->ImageCount - 1)
+                                .arg(width)
+                                .arg(height);
+                return false;
+            }
+            totalPixels += pixels;
+            if (totalPixels > TqzGifFrames::MaxPixels) {
+                errorText = QStringLiteral("GIF error: the frames hold more than %1 pixels").arg(TqzGifFrames::MaxPixels);
+                return false;
+            }
+            // giflib frees the pixels with free() when the file is closed.
+            image.RasterBits = static_cast<GifByteType*>(std::malloc(static_cast<size_t>(pixels)));
+            if (!image.RasterBits) {
+                errorText = QStringLiteral("GIF error: out of memory");
+                return false;
+            }
+            // Interlaced rows come in four passes: every 8th from 0, every 8th
+            // from 4, every 4th from 2, every 2nd from 1.
+            static constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+            const int passes = image.ImageDesc.Interlace ? 4 : 1;
+            for (int pass = 0; pass < passes; ++pass) {
+                const int start = image.ImageDesc.Interlace ? kStart[pass] : 0;
+                const int step = image.ImageDesc.Interlace ? kStep[pass] : 1;
+                for (int y = start; y < height; y += step) {
+                    if (DGifGetLine(gif, image.RasterBits + qint64(y) * width, width) != GIF_OK) {
+                        errorText = GifError(gif->Error);
+                        return false;
+                    }
+                }
+            }
+            // The extensions read since the previous picture belong to this one.
+            image.ExtensionBlocks = gif->ExtensionBlocks;
+            image.ExtensionBlockCount = gif->ExtensionBlockCount;
+            gif->ExtensionBlocks = nullptr;
+            gif->ExtensionBlockCount = 0;
+        } else if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* data = nullptr;
+            if (DGifGetExtension(gif, &code, &data) != GIF_OK) {
+                errorText = GifError(gif->Error);
+                return false;
+            }
+            while (data) {
+                if (GifAddExtensionBlock(&gif->ExtensionBlockCount, &gif->ExtensionBlocks, code, data[0], &data[1])
+                        != GIF_OK
+                    || DGifGetExtensionNext(gif, &data) != GIF_OK) {
+                    errorText = GifError(gif->Error);
+                    return false;
+                }
+                code = CONTINUE_EXT_FUNC_CODE;
+            }
+        }
+    } while (record != TERMINATE_RECORD_TYPE);
+    return true;
+}
+
 // Opens and reads a whole GIF. device must outlive the result.
 GifDecoder SlurpGif(QIODevice& device, QString& errorText)
 {
@@ -55,10 +147,8 @@ GifDecoder SlurpGif(QIODevice& device, QString& errorText)
         errorText = GifError(error);
         return {};
     }
-    if (DGifSlurp(gif.get()) != GIF_OK) {
-        errorText = GifError(gif->Error);
+    if (!ReadGifRecords(gif.get(), device, errorText))
         return {};
-    }
     if (gif->ImageCount < 1 || !gif->SavedImages) {
         errorText = QStringLiteral("GIF error: the file holds no picture");
         return {};
@@ -124,11 +214,51 @@ void DrawFrame(Bitmap& canvas, const SavedImage& image, const ColorMapObject* ma
     }
 }
 
+// The part of the logical screen that is composed. A screen far larger than
+// what its pictures draw (a few bytes of file can claim 65,535 x 65,535) is
+// cut to the rectangle the pictures cover, so the work follows what the file
+// holds; when even that rectangle is far beyond the drawn area the file is
+// refused (an empty result).
+constexpr qint64 kFreeScreenPixels = qint64(2048) * 2048;  // any screen up to this size is kept
+constexpr qint64 kScreenPerDrawnPixel = 64;                 // beyond it, at most this much screen a drawn pixel
+
+QRect ComposedRect(const GifFileType* gif, int imageCount)
+{
+    const QRect screen(0, 0, gif->SWidth, gif->SHeight);
+    qint64 drawn = 0;
+    QRect covered;
+    for (int i = 0; i < imageCount; ++i) {
+        const GifImageDesc& d = gif->SavedImages[i].ImageDesc;
+        const QRect r = QRect(d.Left, d.Top, d.Width, d.Height).intersected(screen);
+        drawn += qint64(r.width()) * r.height();
+        covered |= r;
+    }
+    auto affordable = [&](const QRect& r) {
+        const qint64 area = qint64(r.width()) * r.height();
+        return area <= kFreeScreenPixels || area / kScreenPerDrawnPixel <= drawn;
+    };
+    if (affordable(screen))
+        return screen;
+    if (!covered.isEmpty() && affordable(covered))
+        return covered;
+    return {};
+}
+
+QString ScreenTooLargeText(const GifFileType* gif)
+{
+    return QStringLiteral("GIF error: a logical screen of %1 x %2 pixels for pictures that cover little of it")
+        .arg(gif->SWidth)
+        .arg(gif->SHeight);
+}
+
 } // namespace
 
 void TqzGifFrames::Clear()
 {
-    frames_.clear();
+    patches_.clear();
+    firstPatch_.clear();
+    cache_ = Bitmap();
+    cacheIndex_ = -1;
     Delays.clear();
     FrameWidth = FrameHeight = FrameCount = 0;
     HasAlpha = false;
@@ -161,11 +291,17 @@ bool TqzGifFrames::Load(QIODevice& device)
     if (!gif)
         return false;
 
-    const int width = gif->SWidth, height = gif->SHeight, count = gif->ImageCount;
-    if (width <= 0 || height <= 0) {
+    const int count = gif->ImageCount;
+    if (gif->SWidth <= 0 || gif->SHeight <= 0) {
         ErrorText = QStringLiteral("GIF error: the logical screen has no size");
         return false;
     }
+    const QRect area = ComposedRect(gif.get(), count);
+    if (area.isEmpty()) {
+        ErrorText = ScreenTooLargeText(gif.get());
+        return false;
+    }
+    const int width = area.width(), height = area.height();
     if (qint64(width) * height * count > MaxPixels) {
         ErrorText = QStringLiteral("GIF error: too many frames of %1 x %2 pixels (%3)").arg(width).arg(height).arg(count);
         return false;
@@ -212,34 +348,61 @@ bool TqzGifFrames::Load(QIODevice& device)
         return false;
     }
     FillRect(canvas, 0, 0, width, height, background);
+    // Frame rectangles in canvas coordinates.
+    auto frameRect = [&](int i) {
+        const GifImageDesc& d = gif->SavedImages[i].ImageDesc;
+        return QRect(d.Left - area.left(), d.Top - area.top(), d.Width, d.Height);
+    };
+    const QRect bounds(0, 0, width, height);
     Bitmap beforePrevious; // the canvas before the previous frame was drawn
-    std::vector<Bitmap> frames;
-    frames.reserve(static_cast<size_t>(count));
+    std::vector<Patch> patches;
+    std::vector<size_t> firstPatch;
+    firstPatch.reserve(static_cast<size_t>(count) + 1);
     for (int i = 0; i < count; ++i) {
         const SavedImage& image = gif->SavedImages[i];
+        // Frame i differs from frame i - 1 only where the previous frame's
+        // disposal acted and where frame i draws: those parts are kept.
+        QRect changed[2];
         if (i > 0) {
             // What the previous frame leaves behind is decided by its own disposal.
-            const GifImageDesc& prev = gif->SavedImages[i - 1].ImageDesc;
-            if (info[i - 1].disposal == DISPOSE_BACKGROUND)
-                FillRect(canvas, prev.Left, prev.Top, prev.Width, prev.Height, background);
-            else if (info[i - 1].disposal == DISPOSE_PREVIOUS)
+            const QRect prev = frameRect(i - 1);
+            if (info[i - 1].disposal == DISPOSE_BACKGROUND) {
+                FillRect(canvas, prev.left(), prev.top(), prev.width(), prev.height(), background);
+                changed[0] = prev;
+            } else if (info[i - 1].disposal == DISPOSE_PREVIOUS) {
                 canvas = beforePrevious;
+                changed[0] = prev;
+            }
         }
         // Copies share their pixels until the canvas is drawn on again.
         if (info[i].disposal == DISPOSE_PREVIOUS)
             beforePrevious = canvas;
-        DrawFrame(canvas, image, FrameColorMap(gif.get(), image), info[i].transparent);
-        Bitmap frame = canvas;
-        if (!hasAlpha)
-            frame.SetPixelFormat(PixelFormat::pf24bit);
-        if (frame.IsEmpty()) {
-            ErrorText = QStringLiteral("GIF error: out of memory");
-            return false;
+        const QRect own = frameRect(i);
+        SavedImage moved = image; // DrawFrame works in canvas coordinates
+        moved.ImageDesc.Left = own.left();
+        moved.ImageDesc.Top = own.top();
+        DrawFrame(canvas, moved, FrameColorMap(gif.get(), image), info[i].transparent);
+        changed[1] = own;
+        firstPatch.push_back(patches.size());
+        for (const QRect& r : changed) {
+            const QRect part = r.intersected(bounds);
+            if (part.isEmpty())
+                continue;
+            Patch patch{part.topLeft(), canvas.Image().copy(part)};
+            if (patch.Pixels.isNull()) {
+                ErrorText = QStringLiteral("GIF error: out of memory");
+                return false;
+            }
+            patches.push_back(std::move(patch));
         }
-        frames.push_back(std::move(frame));
     }
+    firstPatch.push_back(patches.size());
 
-    frames_ = std::move(frames);
+    patches_ = std::move(patches);
+    firstPatch_ = std::move(firstPatch);
+    background_ = {background.b, background.g, background.r, background.a};
+    cache_ = std::move(canvas);
+    cacheIndex_ = count - 1;
     Delays = std::move(delays);
     FrameWidth = width;
     FrameHeight = height;
@@ -250,10 +413,31 @@ bool TqzGifFrames::Load(QIODevice& device)
 
 bool TqzGifFrames::CopyFrame(int index, Bitmap& dest) const
 {
-    if (index < 0 || index >= static_cast<int>(frames_.size()))
+    if (index < 0 || index >= FrameCount)
         return false;
-    dest = frames_[static_cast<size_t>(index)];
-    return true;
+    // Frames are rebuilt from the kept parts: forward from the last frame
+    // built, or from the empty screen for an earlier one.
+    if (index < cacheIndex_ || cache_.IsEmpty()) {
+        cache_ = Bitmap(FrameWidth, FrameHeight, PixelFormat::pf32bit);
+        if (cache_.IsEmpty())
+            return false;
+        const Bgra background{background_[0], background_[1], background_[2], background_[3]};
+        FillRect(cache_, 0, 0, FrameWidth, FrameHeight, background);
+        cacheIndex_ = -1;
+    }
+    for (int i = cacheIndex_ + 1; i <= index; ++i) {
+        for (size_t k = firstPatch_[static_cast<size_t>(i)]; k < firstPatch_[static_cast<size_t>(i) + 1]; ++k) {
+            const Patch& patch = patches_[k];
+            const size_t rowBytes = static_cast<size_t>(patch.Pixels.width()) * 4;
+            for (int y = 0; y < patch.Pixels.height(); ++y)
+                std::memcpy(cache_.ScanLine(patch.At.y() + y) + patch.At.x() * 4, patch.Pixels.constScanLine(y), rowBytes);
+        }
+    }
+    cacheIndex_ = index;
+    dest = cache_;
+    if (!HasAlpha)
+        dest.SetPixelFormat(PixelFormat::pf24bit);
+    return !dest.IsEmpty();
 }
 
 bool EncodeGrayGif(const Bitmap& plane, QByteArray& bytes, QString* errorText)
@@ -302,7 +486,7 @@ bool EncodeGrayGif(const Bitmap& plane, QByteArray& bytes, QString* errorText)
     return true;
 }
 
-bool DecodeGrayGif(const QByteArray& bytes, Bitmap& plane, QString* errorText)
+bool DecodeGrayGif(const QByteArray& bytes, Bitmap& plane, QString* errorText, int planeWidth, int planeHeight)
 {
     QString error;
     auto fail = [&](const QString& text) {
@@ -318,11 +502,19 @@ bool DecodeGrayGif(const QByteArray& bytes, Bitmap& plane, QString* errorText)
         return fail(error);
     const SavedImage& image = gif->SavedImages[0];
     const ColorMapObject* map = FrameColorMap(gif.get(), image);
-    const int width = gif->SWidth, height = gif->SHeight;
-    if (width <= 0 || height <= 0 || qint64(width) * height > TqzGifFrames::MaxPixels)
-        return fail(QStringLiteral("GIF error: bad picture size %1 x %2").arg(width).arg(height));
     if (!image.RasterBits || !map)
         return fail(QStringLiteral("GIF error: the picture has no pixels or no colour table"));
+    QRect area(0, 0, planeWidth, planeHeight);
+    if (planeWidth <= 0 || planeHeight <= 0) {
+        if (gif->SWidth <= 0 || gif->SHeight <= 0)
+            return fail(QStringLiteral("GIF error: bad picture size %1 x %2").arg(gif->SWidth).arg(gif->SHeight));
+        area = ComposedRect(gif.get(), 1);
+        if (area.isEmpty())
+            return fail(ScreenTooLargeText(gif.get()));
+    }
+    const int width = area.width(), height = area.height();
+    if (qint64(width) * height > TqzGifFrames::MaxPixels)
+        return fail(QStringLiteral("GIF error: bad picture size %1 x %2").arg(width).arg(height));
 
     std::uint8_t levels[256];
     for (int i = 0; i < 256; ++i) {
@@ -336,12 +528,12 @@ bool DecodeGrayGif(const QByteArray& bytes, Bitmap& plane, QString* errorText)
         std::memset(result.ScanLine(y), 0xFF, static_cast<size_t>(width));
     const GifImageDesc& desc = image.ImageDesc;
     for (int y = 0; y < desc.Height; ++y) {
-        std::uint8_t* row = result.ScanLine(desc.Top + y);
+        std::uint8_t* row = result.ScanLine(desc.Top - area.top() + y);
         if (!row)
             continue;
         const GifByteType* src = image.RasterBits + static_cast<qint64>(y) * desc.Width;
         for (int x = 0; x < desc.Width; ++x) {
-            const int cx = desc.Left + x;
+            const int cx = desc.Left - area.left() + x;
             if (cx >= 0 && cx < width)
                 row[cx] = levels[src[x]];
         }

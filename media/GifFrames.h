@@ -6,8 +6,11 @@
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QImage>
+#include <QPoint>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +23,14 @@
 // that no frame has covered (or that a disposal cleared) have alpha 0 and the
 // first frame's transparent colour, drawn pixels alpha 255. Otherwise the
 // frames are 24-bit and uncovered pixels are white.
+//
+// The frames are as large as the logical screen, unless that screen is far
+// larger than what the pictures draw (beyond 2048 x 2048 pixels and more than
+// 64 screen pixels a drawn pixel): then they are the rectangle the pictures
+// cover, and a file whose pictures are spread too thinly even for that is
+// refused. Only the parts each frame changes are kept, so memory follows what
+// the file draws; CopyFrame builds a frame from them (reading the frames in
+// order costs one frame's copy each). One object serves one thread.
 class TqzGifFrames {
 public:
     bool LoadFromFile(const QString& fileName);
@@ -39,19 +50,31 @@ public:
     std::vector<int> Delays;
     QString ErrorText;
 
-    // Frames x logical screen pixels allowed in memory.
+    // Frames x frame pixels allowed (what reading every frame costs).
     static constexpr qint64 MaxPixels = qint64(1) << 28;
 
 private:
     bool Load(QIODevice& device);
 
-    std::vector<Bitmap> frames_;
+    // The pixels (32-bit, as composed) of one rectangle a frame changed.
+    struct Patch {
+        QPoint At;
+        QImage Pixels;
+    };
+    std::vector<Patch> patches_;
+    std::vector<size_t> firstPatch_;  // frame i's patches: [firstPatch_[i], firstPatch_[i + 1])
+    std::array<std::uint8_t, 4> background_{0xFF, 0xFF, 0xFF, 0xFF};  // B, G, R, A of the empty screen
+    mutable Bitmap cache_;            // the last frame built, 32-bit
+    mutable int cacheIndex_ = -1;
 };
 
 // A grey plane (8-bit bitmap, one grey level a byte) as a GIF picture with the
 // 256-grey palette, so that each pixel's palette index is its level.
 bool EncodeGrayGif(const Bitmap& plane, QByteArray& bytes, QString* errorText = nullptr);
-// The first picture of a GIF as a grey plane of the GIF's logical screen size:
-// each pixel is the grey level of its palette colour (the index itself with
-// the grey palette); pixels outside the picture are 255.
-bool DecodeGrayGif(const QByteArray& bytes, Bitmap& plane, QString* errorText = nullptr);
+// The first picture of a GIF as a grey plane: each pixel is the grey level of
+// its palette colour (the index itself with the grey palette); pixels outside
+// the picture are 255. The plane is width x height when both are given (the
+// picture drawn at its offsets, clipped), else the GIF's logical screen, cut
+// to the picture as TqzGifFrames does when the screen is far larger.
+bool DecodeGrayGif(const QByteArray& bytes, Bitmap& plane, QString* errorText = nullptr, int width = 0,
+                   int height = 0);

@@ -95,9 +95,21 @@ bool TagTime(const QString& tag, std::uint32_t& ms)
     return false;
 }
 
+// One character of a text read without its "[" ... "]" groups.
+void AppendOutsideGroups(QChar c, bool& inGroup, QString& out)
+{
+    if (c == QLatin1Char('['))
+        inGroup = true;
+    else if (c == QLatin1Char(']'))
+        inGroup = false;
+    else if (!inGroup)
+        out += c;
+}
+
 void AddEntry(TLRCList& list, std::uint32_t time, const QString& text)
 {
-    list.Items.resize(static_cast<size_t>(list.Count));
+    if (list.Items.size() != static_cast<size_t>(list.Count))
+        list.Items.resize(static_cast<size_t>(list.Count));
     list.Items.push_back(TLRCRcd{time, text});
     ++list.Count;
 }
@@ -109,14 +121,8 @@ QString StripBracketTags(const QString& text)
     QString out;
     out.reserve(text.size());
     bool inGroup = false;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('['))
-            inGroup = true;
-        else if (c == QLatin1Char(']'))
-            inGroup = false;
-        else if (!inGroup)
-            out += c;
-    }
+    for (const QChar c : text)
+        AppendOutsideGroups(c, inGroup, out);
     return out;
 }
 
@@ -131,37 +137,77 @@ void ParseLrcLines(const QStringList& lines, TLRCList& list)
     list.Offset = 0;
     list.Count = 0;
 
-    for (QString line : lines) {
-        for (;;) {
-            const qsizetype open = line.indexOf(QLatin1Char('['));
-            const qsizetype close = line.indexOf(QLatin1Char(']'));
+    // Each line in one pass. The groups are read left to right (a group runs
+    // from the first "[" to the first "]" after the previous group; a "]" before
+    // any "[" closes an empty group). The text of a time tag is the rest of the
+    // line after it without groups: a suffix of the text after the first time
+    // tag, so that text is built once and tags with nothing visible between
+    // them share one string.
+    std::vector<qsizetype> textStarts;  // where each time tag's rest begins
+    for (const QString& line : lines) {
+        const qsizetype n = line.size();
+        const int firstEntry = list.Count;
+        textStarts.clear();
+        qsizetype pos = 0;
+        qsizetype open = line.indexOf(QLatin1Char('['));
+        while (open >= 0 && pos < n) {
+            if (open < pos)
+                open = line.indexOf(QLatin1Char('['), pos);
+            const qsizetype close = line.indexOf(QLatin1Char(']'), pos);
             if (open < 0 || close < 0)
                 break;
-            const QString tag = close > open ? line.mid(open + 1, close - open - 1) : QString();
-            line = line.mid(close + 1);
+            const QStringView tag = close > open ? QStringView(line).mid(open + 1, close - open - 1) : QStringView();
+            pos = close + 1;
             if (tag.size() < 4)
                 continue;
-            const QString lower = tag.toLower();
-            const QString head = lower.left(3);
+            const QString lower = tag.toString().toLower();
+            const QStringView head = QStringView(lower).left(3);
             if (head == QLatin1String("ar:"))
-                list.ar = tag.mid(3);
+                list.ar = tag.mid(3).toString();
             else if (head == QLatin1String("ti:"))
-                list.ti = tag.mid(3);
+                list.ti = tag.mid(3).toString();
             else if (head == QLatin1String("al:"))
-                list.al = tag.mid(3);
+                list.al = tag.mid(3).toString();
             else if (head == QLatin1String("by:"))
-                list.by = tag.mid(3);
+                list.by = tag.mid(3).toString();
             else if (head == QLatin1String("la:"))
-                list.la = tag.mid(3);
+                list.la = tag.mid(3).toString();
             else if (lower.startsWith(QLatin1String("key:")))
-                list.key = tag.mid(4);
+                list.key = tag.mid(4).toString();
             else if (lower.startsWith(QLatin1String("offset:")))
-                list.Offset = ReadOffset(tag.mid(7));
+                list.Offset = ReadOffset(tag.mid(7).toString());
             else if (IsDigit(tag[0]) && !tag.contains(QLatin1Char('-'))) {
                 std::uint32_t time = 0;
-                if (TagTime(tag, time))
-                    AddEntry(list, time, StripBracketTags(line));
+                if (TagTime(tag.toString(), time)) {
+                    AddEntry(list, time, QString());
+                    textStarts.push_back(pos);
+                }
             }
+        }
+        if (textStarts.empty())
+            continue;
+
+        // The text after the first time tag, and where in it each tag's rest
+        // starts. Each rest begins just after a "]", outside any group, so it
+        // is a suffix of this text.
+        QString text;
+        text.reserve(n - textStarts.front());
+        std::vector<qsizetype> offsets(textStarts.size());
+        size_t next = 0;
+        bool inGroup = false;
+        for (qsizetype i = textStarts.front(); i <= n; ++i) {
+            while (next < textStarts.size() && textStarts[next] == i)
+                offsets[next++] = text.size();
+            if (i == n)
+                break;
+            AppendOutsideGroups(line[i], inGroup, text);
+        }
+        text.squeeze();
+        QString rest = text;
+        for (size_t k = offsets.size(); k-- > 0;) {
+            if (k + 1 == offsets.size() || offsets[k] != offsets[k + 1])
+                rest = offsets[k] == 0 ? text : text.mid(offsets[k]);
+            list.Items[static_cast<size_t>(firstEntry) + k].Text = rest;
         }
     }
 

@@ -38,7 +38,9 @@ struct TLRCList {
 };
 
 // Fills the list from LRC lines: tags, offset and timed entries, the entries
-// then in ascending Time order.
+// then in ascending Time order. The text of a time tag's entry is the rest of
+// its line, without bracketed groups; time tags with no text between them
+// share one string, so a line of many tags takes memory linear in its length.
 void ParseLrcLines(const QStringList& lines, TLRCList& list);
 
 // Reads an LRC file (or a SubRip file: by its ".srt" extension, or when the

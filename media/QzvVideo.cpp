@@ -327,10 +327,10 @@ bool TqzZipVideo::GetFrame(int index, Bitmap& bmp)
         QString gifError;
         if (!ReadAt(entry.AlphaOffset, entry.AlphaSize, bytes))
             return Fail(QStringLiteral("Cannot read the alpha of frame %1 of the QZV file %2").arg(index).arg(FileName));
-        if (!DecodeGrayGif(bytes, plane, &gifError))
+        // The plane is made at the frame's size whatever screen the GIF
+        // claims; what lies outside its picture is white: opaque.
+        if (!DecodeGrayGif(bytes, plane, &gifError, w, h))
             return Fail(QStringLiteral("The alpha of frame %1 of the QZV file is damaged: %2").arg(index).arg(gifError));
-        if (plane.Width() != w || plane.Height() != h)
-            plane.SetSize(w, h); // new pixels are white: opaque
     } else {
         plane = Bitmap(w, h, PixelFormat::pf8bit); // white: opaque
     }

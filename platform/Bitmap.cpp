@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -145,7 +146,9 @@ bool Bitmap::SetSize(int width, int height)
         for (int y = 0; y < rows; ++y)
             std::memcpy(fresh.scanLine(y), image_.constScanLine(y), bytes);
     }
-    image_ = fresh;
+    // Moved, not shared: setting the resolution on an image whose pixels a
+    // second QImage still holds would copy them all.
+    image_ = std::move(fresh);
     ApplyResolution();
     return true;
 }
@@ -204,6 +207,28 @@ void Bitmap::SetPixelFormat(PixelFormat format)
         image_ = QImage();
         return;
     }
+    if (format_ != PixelFormat::pf8bit && format != PixelFormat::pf8bit) {
+        // Between 24 and 32 bits the colour bytes are copied as they are (the
+        // common case, and large pictures go through it: no per-pixel choices).
+        const int from = BytesPerPixel();
+        const bool toAlpha = format == PixelFormat::pf32bit;
+        const int to = toAlpha ? 4 : 3;
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* src = image_.constScanLine(y);
+            std::uint8_t* dst = fresh.scanLine(y);
+            for (int x = 0; x < w; ++x, src += from, dst += to) {
+                dst[0] = src[0];
+                dst[1] = src[1];
+                dst[2] = src[2];
+                if (toAlpha)
+                    dst[3] = 0xFF;
+            }
+        }
+        format_ = format;
+        image_ = std::move(fresh);
+        ApplyResolution();
+        return;
+    }
     PaletteMapper mapper(*this);
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* src = image_.constScanLine(y);
@@ -240,7 +265,7 @@ void Bitmap::SetPixelFormat(PixelFormat format)
         }
     }
     format_ = format;
-    image_ = fresh;
+    image_ = std::move(fresh);
     ApplyResolution();
 }
 

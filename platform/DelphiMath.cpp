@@ -2,6 +2,27 @@
 
 #include <cfenv>
 #include <cmath>
+#include <limits>
+
+namespace {
+
+// An integral value as int64: NaN is 0, everything beyond the range the
+// nearest end of it (a plain cast of those is undefined).
+std::int64_t SaturatedInt64(long double integral)
+{
+    using Limits = std::numeric_limits<std::int64_t>;
+    if (std::isnan(integral))
+        return 0;
+    // -2^63 is exact in long double; 2^63 is the first value above the range.
+    constexpr long double kLow = -9223372036854775808.0L;
+    if (integral <= kLow)
+        return Limits::min();
+    if (integral >= -kLow)
+        return Limits::max();
+    return static_cast<std::int64_t>(integral);
+}
+
+} // namespace
 
 std::int64_t DelphiRound(long double value)
 {
@@ -16,12 +37,12 @@ std::int64_t DelphiRound(long double value)
     const long double r = std::rintl(value);
     if (saved != FE_TONEAREST)
         std::fesetround(saved);
-    return static_cast<std::int64_t>(r);
+    return SaturatedInt64(r);
 }
 
 std::int64_t DelphiTrunc(long double value)
 {
-    return static_cast<std::int64_t>(std::truncl(value));
+    return SaturatedInt64(std::truncl(value));
 }
 
 long double DelphiFrac(long double value)

@@ -8,8 +8,11 @@
 #include <cstdint>
 
 // Nearest integer, halves to even, computed in extended precision.
+// Values no int64 holds have a defined result too (outside data can carry
+// them): NaN gives 0, +infinity and anything above INT64_MAX give INT64_MAX,
+// -infinity and anything below INT64_MIN give INT64_MIN.
 std::int64_t DelphiRound(long double value);
-// Cuts toward zero.
+// Cuts toward zero; NaN, infinities and out-of-range values as DelphiRound.
 std::int64_t DelphiTrunc(long double value);
 // value - Trunc(value): keeps the sign of value.
 long double DelphiFrac(long double value);

@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/DelphiStrToInt.h"
+#include "platform/FileBytes.h"
 #include "platform/TextCodec.h"
 
 #include <QFile>
@@ -112,19 +113,20 @@ bool IniFile::Load() const
     loadError.clear();
     encoding = newFileEncoding;
 
-    QFileInfo info(fileName);
-    if (!info.exists())
+    QByteArray bytes;
+    switch (ReadFileBytes(fileName, MaxIniFileSize, bytes)) {
+    case FileBytesResult::Read:
+        break;
+    case FileBytesResult::Missing:
         return true;
-    QFile file(fileName);
-    if (info.isDir() || info.size() > MaxIniFileSize || !file.open(QIODevice::ReadOnly)) {
+    case FileBytesResult::Unreadable:
         unreadable = true;
         loadError = QStringLiteral("Cannot read the file \"%1\".").arg(fileName);
         return false;
-    }
-    const QByteArray bytes = file.read(MaxIniFileSize + 1);
-    if (bytes.size() > MaxIniFileSize) {
+    case FileBytesResult::TooLarge:
         unreadable = true;
-        loadError = QStringLiteral("Cannot read the file \"%1\".").arg(fileName);
+        loadError = QStringLiteral("The file \"%1\" is larger than %2 and is not read as settings.")
+                        .arg(fileName, FileSizeLimitText(MaxIniFileSize));
         return false;
     }
 

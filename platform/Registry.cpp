@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include "platform/FileBytes.h"
 #include "platform/Folders.h"
 
 #include <QDir>
@@ -195,17 +196,18 @@ bool LoadStore(Store& store, QString& error)
 {
     store.Keys.clear();
     const QString fileName = Registry::StoreFileName();
-    const QFileInfo info(fileName);
-    if (!info.exists())
+    QByteArray bytes;
+    switch (ReadFileBytes(fileName, MaxStoreSize, bytes)) {
+    case FileBytesResult::Read:
+        break;
+    case FileBytesResult::Missing:
         return true;
-    QFile file(fileName);
-    if (info.isDir() || info.size() > MaxStoreSize || !file.open(QIODevice::ReadOnly)) {
+    case FileBytesResult::Unreadable:
         error = QStringLiteral("Cannot read the settings store \"%1\".").arg(fileName);
         return false;
-    }
-    const QByteArray bytes = file.read(MaxStoreSize + 1);
-    if (bytes.size() > MaxStoreSize) {
-        error = QStringLiteral("Cannot read the settings store \"%1\".").arg(fileName);
+    case FileBytesResult::TooLarge:
+        error = QStringLiteral("The settings store \"%1\" is larger than %2 and is not read.")
+                    .arg(fileName, FileSizeLimitText(MaxStoreSize));
         return false;
     }
     if (bytes.contains('\0'))

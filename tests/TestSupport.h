@@ -15,3 +15,9 @@ bool WriteTestFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadTestFile(const QString& path);
 // Runs a program with an argument list; returns its exit code (-1 when it did not run).
 int RunProgram(const QString& program, const QStringList& args, QByteArray* output = nullptr, int timeoutMs = 60000);
+
+// The process's peak resident memory starts again from what it holds now;
+// false where the system does not allow it.
+bool ResetPeakMemory();
+// The process's peak resident memory in MiB since the last reset (-1 unknown).
+double PeakMemoryMiB();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -206,6 +207,47 @@ TEST(ExifInfoHostile, LoopsAndOffsetsOutsideTheBlockAreSafe)
         EXPECT_FALSE(reader.HasExif()) << c.name;
         EXPECT_TRUE(reader.DateTimeOriginal.isEmpty()) << c.name;
     }
+}
+
+// Floats and doubles can hold what no integer field can: NaN, infinities,
+// huge values. Those are kept as text, their integer 0; ordinary ones round.
+TEST(ExifInfoHostile, FloatValuesBeyondTheIntegersAreTextOnly)
+{
+    auto doubleBits = [](double d) {
+        quint64 bits = 0;
+        std::memcpy(&bits, &d, 8);
+        return bits;
+    };
+    QByteArray tiff("II*\0", 4);
+    Put32(tiff, 8);
+    const int entries = 6;
+    const quint32 data = 8 + 2 + 12 * entries + 4;  // the doubles follow the IFD
+    Put16(tiff, entries);
+    Put16(tiff, 256); Put16(tiff, 11); Put32(tiff, 1); Put32(tiff, 0x7FC00000);     // float NaN
+    Put16(tiff, 257); Put16(tiff, 11); Put32(tiff, 1); Put32(tiff, 0x40200000);     // float 2.5
+    Put16(tiff, 37510); Put16(tiff, 11); Put32(tiff, 1); Put32(tiff, 0x7F800000);   // float +inf
+    Put16(tiff, 282); Put16(tiff, 12); Put32(tiff, 1); Put32(tiff, data);           // double 1e300
+    Put16(tiff, 283); Put16(tiff, 12); Put32(tiff, 1); Put32(tiff, data + 8);       // double -inf
+    Put16(tiff, 41493); Put16(tiff, 12); Put32(tiff, 1); Put32(tiff, data + 16);    // double 3e9
+    Put32(tiff, 0);
+    for (double d : {1e300, -HUGE_VAL, 3e9}) {
+        const quint64 bits = doubleBits(d);
+        Put32(tiff, static_cast<quint32>(bits));
+        Put32(tiff, static_cast<quint32>(bits >> 32));
+    }
+    const QString path = MakeTestDir(QStringLiteral("exiffloat")) + QStringLiteral("/float.jpg");
+    ASSERT_TRUE(WriteTestFile(path, ExifJpeg(tiff)));
+    TExifInfo exif;
+    exif.SetImageFileName(path);
+    ASSERT_TRUE(exif.HasExif());
+    EXPECT_EQ(exif.ImageWidth, 0);
+    EXPECT_EQ(exif.ImageLength, 2);
+    EXPECT_EQ(exif.UserComments, QStringList{QStringLiteral("inf")});
+    EXPECT_EQ(exif.XResolution[0].Text, QStringLiteral("1e+300"));
+    EXPECT_EQ(exif.XResolution[0].Value, 1e300);
+    EXPECT_EQ(exif.YResolution[0].Text, QStringLiteral("-inf"));
+    EXPECT_TRUE(std::isinf(exif.YResolution[0].Value));
+    EXPECT_EQ(exif.ExposureIndex, 0);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/AlbumModel.h"
 #include "app/AppState.h"
+#include "platform/Bitmap.h"
 #include "platform/JpegImage.h"
 #include "app/PhotoImport.h"
 #include "tests/TestSupport.h"
@@ -286,6 +287,30 @@ TEST_F(PhotoImportTest, BitmapWithAZeroImageSizeFieldIsRepaired)
     ASSERT_TRUE(r.Ok);
     EXPECT_EQ(Photos[r.Index].Width, 40);
     EXPECT_EQ(ReadTestFile(path), bytes) << "the file itself is not changed";
+}
+
+// Uncompressed rows that the file does not hold: a 169-byte file claiming
+// 5 x 2,161,410 pixels took seconds to make into a picture. Such a bitmap is
+// refused; a complete one still reads.
+TEST_F(PhotoImportTest, BitmapWithoutItsRowsIsRefused)
+{
+    QImage image(5, 3, QImage::Format_RGB888);
+    image.fill(QColor(0, 0, 250));
+    const QString path = dir + "/rows.bmp";
+    ASSERT_TRUE(image.save(path, "BMP"));
+    const QByteArray bytes = ReadTestFile(path);
+    Bitmap bitmap;
+    ASSERT_TRUE(LoadBmpRepaired(path, bitmap));
+    EXPECT_EQ(bitmap.Width(), 5);
+
+    QByteArray tall = bytes;
+    const std::int32_t height = 2161410;
+    std::memcpy(tall.data() + 22, &height, 4);
+    QByteArray cut = bytes.left(bytes.size() - 4); // the last row is short
+    for (const QByteArray& bad : {tall, cut}) {
+        ASSERT_TRUE(WriteTestFile(path, bad));
+        EXPECT_FALSE(LoadBmpRepaired(path, bitmap)) << bad.size();
+    }
 }
 
 TEST_F(PhotoImportTest, ShootingTimeComesFromExifElseTheFile)

@@ -131,6 +131,7 @@ TEST_F(PhotoPreviewTest, StoredPreviewOfLayeredDocuments)
         {"other magic", Qzl(2, jpeg, "QZA"), false, {}},
         {"empty preview", Qzl(2, QByteArray()), false, {}},
         {"preview is not what its kind says", Qzl(2, bmp), false, {}},
+        {"bitmap without its rows", Qzl(1, bmp.left(bmp.size() - 30)), false, {}},
         {"offset past the end", offsetPastEnd, false, {}},
         {"size past the end", sizePastEnd, false, {}},
         {"offset and size overflow", hugeSize, false, {}},

@@ -165,12 +165,19 @@ TEST_F(GifFramesTest, BadFilesFailCleanly)
     };
     QByteArray noScreen = bytes;
     noScreen[6] = noScreen[7] = 0; // logical screen width 0
+    // A frame that claims 65,535 x 65,535 pixels with a few bytes of data is
+    // refused before its pixels are allocated.
+    QByteArray hugeFrame = bytes;
+    const qsizetype desc = hugeFrame.indexOf(QByteArray("\x2C\0\0\0\0\x04\0\x04\0", 9));
+    ASSERT_GT(desc, 0);
+    hugeFrame.replace(desc + 5, 4, QByteArray("\xFF\xFF\xFF\xFF", 4));
     const Case cases[] = {
         {"empty", QByteArray()},
         {"not a GIF", QByteArray("PNG and more bytes than a header")},
         {"header only", bytes.left(13)},
         {"cut in a frame", bytes.left(bytes.size() - 12)},
         {"no screen size", noScreen},
+        {"frame beyond its data", hugeFrame},
     };
     for (const Case& c : cases) {
         TqzGifFrames gif;
@@ -180,6 +187,9 @@ TEST_F(GifFramesTest, BadFilesFailCleanly)
         Bitmap frame;
         EXPECT_FALSE(gif.CopyFrame(0, frame)) << c.what;
     }
+    TqzGifFrames huge;
+    EXPECT_FALSE(huge.LoadFromBytes(hugeFrame));
+    EXPECT_EQ(huge.ErrorText, "GIF error: frame 0 claims 65535 x 65535 pixels, more than its data can hold");
     TqzGifFrames missing;
     EXPECT_FALSE(missing.LoadFromFile(dir_ + "/missing.gif"));
     EXPECT_EQ(missing.ErrorText, "Cannot open the GIF file: " + dir_ + "/missing.gif");
@@ -189,6 +199,81 @@ TEST_F(GifFramesTest, BadFilesFailCleanly)
     Bitmap frame;
     EXPECT_FALSE(gif.CopyFrame(-1, frame));
     EXPECT_FALSE(gif.CopyFrame(2, frame));
+}
+
+// A header can claim a screen no picture comes near: the work follows what the
+// file draws. A 65,535 x 4,096 screen with one 9 x 7 picture becomes the picture.
+TEST_F(GifFramesTest, HugeScreenWithSmallPicturesIsCutToThem)
+{
+    const QString path = dir_ + "/huge.gif";
+    TestGifFrame small = GifFrame(60000, 4000, 9, 7, 0);
+    small.pixels[0] = 2;
+    ASSERT_TRUE(WriteTestGif(path, 65535, 4096, {small, GifFrame(60004, 4003, 2, 2, 1)}));
+    TqzGifFrames gif;
+    ASSERT_TRUE(gif.LoadFromFile(path)) << gif.ErrorText.toStdString();
+    EXPECT_EQ(gif.FrameWidth, 9);
+    EXPECT_EQ(gif.FrameHeight, 7);
+    Bitmap frame;
+    ASSERT_TRUE(gif.CopyFrame(1, frame));
+    ASSERT_EQ(frame.Width(), 9);
+    EXPECT_TRUE(Near(frame, 0, 0, Blue, 0));
+    EXPECT_TRUE(Near(frame, 8, 6, Red, 0));
+    EXPECT_TRUE(Near(frame, 4, 3, Green, 0));
+    EXPECT_TRUE(Near(frame, 6, 5, Red, 0));
+
+    // The same picture in one corner and a second in the opposite one: even
+    // their rectangle is the whole screen, and the file is refused.
+    ASSERT_TRUE(WriteTestGif(path, 65535, 4096, {GifFrame(0, 0, 9, 7, 0), GifFrame(65530, 4090, 5, 6, 1)}));
+    EXPECT_FALSE(gif.LoadFromFile(path));
+    EXPECT_TRUE(gif.ErrorText.startsWith("GIF error: a logical screen of 65535 x 4096 pixels")) << gif.ErrorText.toStdString();
+    // The grey plane reads the first picture only: cut to it.
+    QString error;
+    Bitmap plane;
+    ASSERT_TRUE(DecodeGrayGif(ReadTestFile(path), plane, &error)) << error.toStdString();
+    EXPECT_EQ(plane.Width(), 9);
+    EXPECT_EQ(plane.Height(), 7);
+    // A plane of a given size takes its part of the picture whatever the screen.
+    ASSERT_TRUE(DecodeGrayGif(ReadTestFile(path), plane, &error, 12, 3));
+    EXPECT_EQ(plane.Width(), 12);
+    EXPECT_EQ(plane.Height(), 3);
+    EXPECT_EQ(plane.ScanLine(2)[8], 85);  // red's grey level
+    EXPECT_EQ(plane.ScanLine(2)[9], 255); // outside the picture: opaque
+}
+
+// Many frames that each change a little of a large screen keep only what
+// they change: frames are rebuilt on demand, in any order, and come out the
+// same as composed.
+TEST_F(GifFramesTest, FramesKeepOnlyWhatTheyChange)
+{
+    constexpr int kSide = 2048, kFrames = 60; // 60 whole frames would be 720 MiB at 24 bits
+    std::vector<TestGifFrame> frames{GifFrame(0, 0, 2, 2, 0)};
+    for (int i = 1; i < kFrames; ++i)
+        frames.push_back(GifFrame(i * 30, i * 20, 1, 1, static_cast<std::uint8_t>(1 + i % 2),
+                                  i % 3 == 0 ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT));
+    const QString path = dir_ + "/sparse.gif";
+    ASSERT_TRUE(WriteTestGif(path, kSide, kSide, frames));
+    const bool measured = ResetPeakMemory();
+    const double before = PeakMemoryMiB();
+    TqzGifFrames gif;
+    ASSERT_TRUE(gif.LoadFromFile(path)) << gif.ErrorText.toStdString();
+    ASSERT_EQ(gif.FrameWidth, kSide);
+    if (measured)
+        EXPECT_LT(PeakMemoryMiB() - before, 64) << "loading " << kFrames << " frames of " << kSide << " x " << kSide;
+    // What frame n shows: each frame i <= n drew its pixel; a frame whose
+    // disposal is "background" (i % 3 == 0) is gone once the next one is drawn.
+    auto expected = [&](int n, int i) {
+        if (i > n || (i % 3 == 0 && i < n))
+            return White;
+        return i % 2 ? Blue : Green;
+    };
+    for (int n : {kFrames - 1, 5, 6, 0, 30, 31, 3, kFrames - 1}) {
+        Bitmap frame;
+        ASSERT_TRUE(gif.CopyFrame(n, frame)) << n;
+        ASSERT_EQ(frame.Format(), PixelFormat::pf24bit);
+        EXPECT_TRUE(Near(frame, 1, 1, Red, 0)) << n;
+        for (int i = 1; i < kFrames; ++i)
+            ASSERT_TRUE(Near(frame, i * 30, i * 20, expected(n, i), 0)) << "frame " << n << ", pixel of " << i;
+    }
 }
 
 TEST_F(GifFramesTest, GrayPlaneRoundTrip)

@@ -133,6 +133,29 @@ TEST(LrcParse, SeveralTimesOnOneLineAndTextAfterEachTag)
     EXPECT_EQ(Entries(Parse({"[00:10.0][00:40.0]Refrain"})), (EntryList{{10000, "Refrain"}, {40000, "Refrain"}}));
     EXPECT_EQ(Entries(Parse({"[00:01.0]a[00:02.0]b"})), (EntryList{{1000, "ab"}, {2000, "b"}}));
     EXPECT_EQ(Entries(Parse({"no tag at all", "] reversed [00:03.000]c"})), (EntryList{{3000, "c"}}));
+    const TLRCList mixed = Parse({"x[00:01.0]a[ti:T][00:02.0]b[c]d]e[00:03.0]"});
+    EXPECT_EQ(mixed.ti, "T");
+    EXPECT_EQ(Entries(mixed), (EntryList{{1000, "abde"}, {2000, "bde"}, {3000, ""}}));
+}
+
+// A line of many time tags costs memory and time linear in its length: the
+// tags share their one text instead of each keeping a copy of the rest.
+TEST(LrcParse, ManyTimeTagsOnOneLineShareTheirText)
+{
+    constexpr int kTags = 50000; // half a megabyte of tags
+    QString line;
+    for (int i = 0; i < kTags; ++i)
+        line += QStringLiteral("[00:%1.00]").arg(i % 60, 2, 10, QLatin1Char('0'));
+    line += QStringLiteral("the words[#note]");
+    const TLRCList list = Parse({line, line});
+    ASSERT_EQ(list.Count, 2 * kTags);
+    const QChar* shared = list.Items[0].Text.constData();
+    for (int i = 0; i < list.Count; ++i) {
+        ASSERT_EQ(list.Items[static_cast<size_t>(i)].Text, "the words") << i;
+        ASSERT_LT(list.Items[static_cast<size_t>(i)].Text.capacity(), 64) << i;
+    }
+    // Within a line (the sort keeps equal times in line order) one string.
+    EXPECT_EQ(list.Items[2].Text.constData(), shared);
 }
 
 TEST(LrcParse, EntriesAreSortedAndAnEmptyEntryGoesFirst)

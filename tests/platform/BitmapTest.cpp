@@ -1,4 +1,7 @@
 #include "platform/Bitmap.h"
+#include "tests/TestSupport.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +92,25 @@ TEST(Bitmap, GrayPaletteMakesEachByteItsGreyLevel)
         bmp.ScanLine(0)[x] = static_cast<std::uint8_t>(x * 60);
     for (int x = 0; x < 4; ++x)
         EXPECT_EQ(PixelRgb(bmp, x, 0), (std::array<int, 3>{x * 60, x * 60, x * 60}));
+}
+
+// A new picture exists once: a large bitmap never has a second copy of its
+// pixels, not even for a moment, when it is made or converted.
+TEST(Bitmap, LargeBitmapsAreMadeWithoutACopy)
+{
+    if (!ResetPeakMemory() || PeakMemoryMiB() < 0)
+        GTEST_SKIP() << "the peak memory of the process cannot be measured here";
+    constexpr int kSide = 4096; // 64 MiB at 32 bits, 48 MiB at 24
+    double base = PeakMemoryMiB();
+    Bitmap bmp(kSide, kSide, PixelFormat::pf32bit);
+    ASSERT_FALSE(bmp.IsEmpty());
+    EXPECT_LT(PeakMemoryMiB() - base, 64 + 24) << "making a 64 MiB bitmap";
+
+    ASSERT_TRUE(ResetPeakMemory());
+    base = PeakMemoryMiB();
+    bmp.SetPixelFormat(PixelFormat::pf24bit); // the old pixels stay until the new ones are done
+    EXPECT_LT(PeakMemoryMiB() - base, 48 + 24) << "converting it to 24 bits";
+    EXPECT_EQ(bmp.ScanLine(kSide - 1)[0], 255);
 }
 
 TEST(Bitmap, NewAndGrownAreasAreWhiteAndOldPixelsStay)

@@ -3,6 +3,7 @@
 #include "platform/TextCodec.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <unistd.h>
@@ -261,6 +262,23 @@ TEST(IniFile, AFileThatCannotBeReadIsNeverOverwritten)
     EXPECT_FALSE(ini.WriteString("S", "A", "1"));
     EXPECT_FALSE(ini.ErrorText.isEmpty());
     EXPECT_TRUE(QFileInfo(name).isDir());
+}
+
+// A file beyond 64 MiB is no settings file: it is refused with a clear error
+// (without being read) and left as it is.
+TEST(IniFile, AFileBeyondTheLimitIsRefusedAndKept)
+{
+    const QString name = NewIniName();
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.write("[S]\r\nA=1\r\n") > 0);
+    ASSERT_TRUE(file.resize(64 * 1024 * 1024 + 1)); // sparse: costs no disk
+    file.close();
+    IniFile ini(name);
+    EXPECT_EQ(ini.ReadString("S", "A", "def"), "def");
+    EXPECT_FALSE(ini.WriteString("S", "A", "2"));
+    EXPECT_EQ(ini.ErrorText, "The file \"" + name + "\" is larger than 64 MiB and is not read as settings.");
+    EXPECT_EQ(QFileInfo(name).size(), 64 * 1024 * 1024 + 1);
 }
 
 TEST(IniFile, AWriteReplacesTheFileInsteadOfRewritingItInPlace)

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,22 @@ TEST(Registry, CorruptStoreReadsAsEmptyAndRecovers)
                               "[hkey_current_user\\Software\\X]\n =no name\nA = 3 \n"));
     EXPECT_EQ(again.ReadString("A"), "3");
     EXPECT_EQ(again.GetValueNames(), QStringList({"A"}));
+}
+
+TEST(Registry, AStoreBeyondTheLimitIsRefusedAndKept)
+{
+    QDir().mkpath(SettingsStoreFolder());
+    QFile file(Registry::StoreFileName());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(64 * 1024 * 1024 + 1)); // sparse: costs no disk
+    file.close();
+    Registry reg;
+    EXPECT_FALSE(reg.OpenKey("\\Software\\X", true));
+    EXPECT_FALSE(reg.WriteString("A", "1"));
+    EXPECT_EQ(reg.ErrorText,
+              "The settings store \"" + Registry::StoreFileName() + "\" is larger than 64 MiB and is not read.");
+    EXPECT_EQ(QFileInfo(Registry::StoreFileName()).size(), 64 * 1024 * 1024 + 1);
+    QFile::remove(Registry::StoreFileName());
 }
 
 TEST(Registry, ConcurrentWritersLoseNothing)

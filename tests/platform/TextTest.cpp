@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(TextCodec, Gb18030RoundTripsChineseAndAllPlanes)
 {
     const QString samples[] = {
@@ -75,6 +77,26 @@ TEST(DelphiMath, TruncAndFracKeepTheSign)
     EXPECT_EQ(DelphiTrunc(-2.7L), -2);
     EXPECT_NEAR(static_cast<double>(DelphiFrac(-2.75L)), -0.75, 1e-12);
     EXPECT_NEAR(static_cast<double>(DelphiFrac(2.75L)), 0.75, 1e-12);
+}
+
+// Values no int64 holds come from outside data (EXIF floats, for one): NaN
+// gives 0, the rest the nearest end of the range, for both functions alike.
+TEST(DelphiMath, NonFiniteAndOutOfRangeValuesSaturate)
+{
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    const long double inf = std::numeric_limits<long double>::infinity();
+    for (auto c : {RoundCase{std::numeric_limits<long double>::quiet_NaN(), 0}, {-std::numeric_limits<long double>::quiet_NaN(), 0},
+                   {inf, kMax}, {-inf, kMin}, {1e300L, kMax}, {-1e300L, kMin},
+                   {9223372036854775808.0L, kMax}, {-9223372036854775808.0L, kMin},
+                   {9223372036854775807.0L, kMax}, {-9223372036854775807.0L, -9223372036854775807LL},
+                   {static_cast<long double>(std::numeric_limits<double>::max()), kMax}}) {
+        EXPECT_EQ(DelphiRound(c.in), c.out) << static_cast<double>(c.in);
+        EXPECT_EQ(DelphiTrunc(c.in), c.out) << static_cast<double>(c.in);
+    }
+    // Just inside the range both still give the value itself.
+    EXPECT_EQ(DelphiRound(4611686018427387904.5L), 4611686018427387904LL);
+    EXPECT_EQ(DelphiTrunc(-4611686018427387904.5L), -4611686018427387904LL);
 }
 
 TEST(DelphiMath, DateTimeIsDaysSince1899)

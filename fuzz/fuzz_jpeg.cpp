@@ -1,0 +1,14 @@
+// JPEG pictures: header, full decoding and decoding scaled down.
+#include "fuzz/FuzzSupport.h"
+#include "platform/JpegImage.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    JpegImage jpeg;
+    if (!jpeg.LoadFromBytes(FuzzBytes(data, size)))
+        return 0;
+    Bitmap picture;
+    jpeg.Decode(picture, JpegScale::Eighth);
+    jpeg.Decode(picture);
+    return 0;
+}

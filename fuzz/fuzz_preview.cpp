@@ -1,0 +1,15 @@
+// Picture previews of the photo-open dialog: the preview stored in a layered
+// document, and BMP files with the header repair of the import.
+#include "app/PhotoImport.h"
+#include "app/PhotoPreview.h"
+#include "fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Bitmap bitmap;
+    ReadkdlZoom(FuzzFile(data, size, QStringLiteral("input.qzl")), bitmap);
+    const QString bmp = FuzzFile(data, size, QStringLiteral("input.bmp"));
+    LoadBmpRepaired(bmp, bitmap);
+    MakeFilePreview(bmp, QSize(64, 48), bitmap);
+    return 0;
+}

@@ -1,0 +1,21 @@
+// QZV videos: header, frame index, JPEG frames and the GIF alpha planes.
+#include "fuzz/FuzzSupport.h"
+#include "media/QzvVideo.h"
+
+#include <algorithm>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QString path = FuzzFile(data, size, QStringLiteral("input.qzv"));
+    TqzZipVideo video;
+    if (!video.OpenVideo(path))
+        return 0;
+    video.BuildIndex();
+    Bitmap frame;
+    for (int i = 0; i < std::min(video.FrameCount, 4); ++i)
+        video.GetFrame(i, frame);
+    int last = -1;
+    video.GetFrameByTime(1000, last, frame);
+    video.CloseVideo();
+    return 0;
+}

@@ -1,0 +1,291 @@
+// Writes the starting inputs of the fuzz targets: a few tiny files of each
+// kind, made with the program's own writers (and the tests' GIF writer), into
+// <folder>/<target>/. Run by the "fuzz_seeds" target; nothing is kept in the tree.
+#include "app/AlbumFile.h"
+#include "app/AlbumModel.h"
+#include "media/GifFrames.h"
+#include "media/KaraokeLyrics.h"
+#include "media/LrcLyrics.h"
+#include "media/QzvVideo.h"
+#include "media/WaveFile.h"
+#include "platform/JpegImage.h"
+#include "tests/media/MediaTestPictures.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+QString g_root;
+
+bool Put(const QString& target, const QString& name, const QByteArray& bytes)
+{
+    QDir().mkpath(g_root + target);
+    QFile file(g_root + target + "/" + name);
+    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    if (!ok)
+        std::fprintf(stderr, "cannot write the seed %s/%s\n", qPrintable(target), qPrintable(name));
+    return ok;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void Put16(QByteArray& b, int v) { b += char(v & 0xFF); b += char((v >> 8) & 0xFF); }
+void Put32(QByteArray& b, quint32 v) { for (int i = 0; i < 4; ++i) b += char((v >> (8 * i)) & 0xFF); }
+
+Bitmap Picture(int w, int h, PixelFormat format)
+{
+    return MakePicture(w, h, format, [](int x, int y) { return Bgr{x * 30, y * 40, 200}; },
+                       [](int x, int) { return x * 60; });
+}
+
+QByteArray Jpeg(int w, int h, int quality)
+{
+    JpegImage jpeg;
+    jpeg.Encode(Picture(w, h, PixelFormat::pf24bit), quality);
+    return jpeg.Bytes();
+}
+
+QByteArray Wave(int rate, int channels, int bits, int frames)
+{
+    const QString path = g_root + "tmp.wav";
+    WaveFileWriter writer;
+    if (!writer.Open(path, rate, channels, bits))
+        return {};
+    QByteArray pcm(frames * channels * bits / 8, '\0');
+    for (qsizetype i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<char>(i * 37);
+    writer.Write(pcm.constData(), pcm.size());
+    writer.Close();
+    const QByteArray bytes = ReadAll(path);
+    QFile::remove(path);
+    return bytes;
+}
+
+// The EXIF segment after the SOI marker (the target puts the marker first):
+// IFD0 with text, short, rational, float and double values and the EXIF IFD.
+QByteArray Exif(bool bigEndian)
+{
+    QByteArray tiff("II*\0", 4);
+    Put32(tiff, 8);
+    Put16(tiff, 6);
+    const quint32 data = 8 + 2 + 6 * 12 + 4;
+    Put16(tiff, 271); Put16(tiff, 2); Put32(tiff, 4); tiff += QByteArray("Cam\0", 4);
+    Put16(tiff, 274); Put16(tiff, 3); Put32(tiff, 1); Put32(tiff, 6);
+    Put16(tiff, 282); Put16(tiff, 5); Put32(tiff, 1); Put32(tiff, data);
+    Put16(tiff, 256); Put16(tiff, 11); Put32(tiff, 1); Put32(tiff, 0x40200000);
+    Put16(tiff, 283); Put16(tiff, 12); Put32(tiff, 1); Put32(tiff, data + 8);
+    Put16(tiff, 34665); Put16(tiff, 4); Put32(tiff, 1); Put32(tiff, data + 16);
+    Put32(tiff, 0);
+    Put32(tiff, 300); Put32(tiff, 1);
+    double d = 72.5;
+    quint64 bits;
+    std::memcpy(&bits, &d, 8);
+    Put32(tiff, quint32(bits)); Put32(tiff, quint32(bits >> 32));
+    // The EXIF IFD: the shooting time and a user comment.
+    Put16(tiff, 2);
+    const quint32 text = data + 16 + 2 + 2 * 12 + 4;
+    Put16(tiff, 36867); Put16(tiff, 2); Put32(tiff, 20); Put32(tiff, text);
+    Put16(tiff, 37510); Put16(tiff, 7); Put32(tiff, 13); Put32(tiff, text + 20);
+    Put32(tiff, 0);
+    tiff += QByteArray("2021:05:06 07:08:09\0", 20);
+    tiff += QByteArray("ASCII\0\0\0hello", 13);
+    if (bigEndian) { // the same values are not swapped: another reading of the bytes
+        tiff[0] = 'M';
+        tiff[1] = 'M';
+    }
+    QByteArray segment("\xFF\xE1", 2);
+    const int length = 2 + 6 + static_cast<int>(tiff.size());
+    segment += char(length >> 8);
+    segment += char(length & 0xFF);
+    segment += QByteArray("Exif\0\0", 6);
+    return segment + tiff + QByteArray("\xFF\xD9", 2);
+}
+
+void AlbumSeeds()
+{
+    NewAlbumModel();
+    SetStartupHeaderDefaults(AlbumHeader);
+    const QString wav = g_root + "sound.wav";
+    QFile file(wav);
+    const QByteArray sound = Wave(8000, 1, 8, 40);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(sound);
+    file.close();
+    for (int i = 0; i < 2; ++i) {
+        TPhotoHeader1 photo;
+        photo.Name.Set(QStringLiteral("photo %1").arg(i));
+        photo.Description.Set(QStringLiteral("desc$0000000A"));
+        photo.Photo = Jpeg(4, 3, 50);
+        photo.Width = 4;
+        photo.Height = 3;
+        if (i == 1) {
+            photo.HasSound = true;
+            photo.SoundFile = wav;
+            photo.SoundSize = static_cast<std::int32_t>(sound.size());
+        }
+        AppendPhoto(std::move(photo));
+    }
+    const QString path = g_root + "album.qzalbum";
+    QString error;
+    if (SaveAlbumToFile(path, nullptr, error)) {
+        const QByteArray album = ReadAll(path);
+        Put("album_file", "two-photos.qzalbum", album);
+        // A slideshow package around it: a stand-in stub, the album, no extras,
+        // no clips, and the trailer.
+        QByteArray package(64, 'S');
+        const quint32 albumOffset = package.size();
+        package += album;
+        const quint32 extras = package.size();
+        Put32(package, 0); // clip flags: none
+        Put32(package, extras);
+        Put32(package, albumOffset);
+        Put32(package, extras);
+        Put32(package, package.size() + 4);
+        Put("package", "plain.exe", package);
+    }
+    QFile::remove(path);
+    QFile::remove(wav);
+    NewAlbumModel();
+}
+
+void MediaSeeds()
+{
+    // QZV, with and without alpha.
+    for (bool alpha : {false, true}) {
+        const QString path = g_root + "tmp.qzv";
+        TqzZipVideo video;
+        if (video.CreateVideo(path, 8, 6, 10, alpha)) {
+            for (int i = 0; i < 3; ++i) {
+                Bitmap frame = Picture(8, 6, alpha ? PixelFormat::pf32bit : PixelFormat::pf24bit);
+                if (i == 2)
+                    frame.ScanLine(0)[0] ^= 0xFF;
+                video.AddFrame(frame, 40);
+            }
+            if (video.FinishVideo())
+                Put("qzv", alpha ? "alpha.qzv" : "plain.qzv", ReadAll(path));
+        }
+        QFile::remove(path);
+    }
+
+    // GIFs: an animation with disposal and transparency, and a grey plane.
+    const QString gif = g_root + "tmp.gif";
+    TestGifFrame first = GifFrame(0, 0, 4, 3, 0, DISPOSE_DO_NOT, 3);
+    first.pixels[1] = 3;
+    if (WriteTestGif(gif, 5, 4, {first, GifFrame(1, 1, 2, 2, 2, DISPOSE_BACKGROUND), GifFrame(2, 0, 3, 4, 1, DISPOSE_PREVIOUS)}))
+        Put("gif", "animated.gif", ReadAll(gif));
+    QFile::remove(gif);
+    QByteArray plane;
+    Bitmap grey(6, 4, PixelFormat::pf8bit);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            grey.ScanLine(y)[x] = static_cast<std::uint8_t>(x * 40 + y);
+    if (EncodeGrayGif(grey, plane))
+        Put("gif", "grey.gif", plane);
+
+    // Karaoke: the program's own format and a KSC script.
+    TqzKLOKRcd klok;
+    klok.Title = QStringLiteral("Song");
+    klok.Artist = QStringLiteral("歌手");
+    TqzKLOKLineRcd line;
+    SplitKLOKWords(QStringLiteral("(Male:)[我]爱 you"), line);
+    klok.Lines.push_back(line);
+    klok.LineCount = 1;
+    QByteArray stream;
+    if (SaveKLOKToStream(klok, stream))
+        Put("karaoke", "song.qzklok", stream);
+    Put("karaoke", "song.ksc",
+        QByteArray("karaoke := CreateKaraokeObject;\r\nkaraoke.rows := 2;\r\nkaraoke.TimeAfterAnimate := 2000;\r\n"
+                   "karaoke.add('00:12.345', '00:15.000', '(Male:)[\xE6\x88\x91]\xE7\x88\xB1you', '300,400,500,600,700');\r\n"
+                   "karaoke.add('00:16.000', '00:17.500', 'second line', '500,500,500');\r\n"));
+
+    // Lyrics and text.
+    Put("lrc", "song.lrc",
+        QByteArray("[ti:Song]\r\n[ar:Singer]\r\n[offset:-200]\r\n[00:01.00][00:30.5]Refrain\r\n"
+                   "[00:10.050]\xE7\xAC\xAC\xE4\xB8\x80\xE5\x8F\xA5\r\n[100:00.005]late\r\n"));
+    Put("lrc", "cues.srt", QByteArray("1\r\n00:00:01,000 --> 00:00:02,500\r\nHello\r\nworld\r\n\r\n2\r\n"
+                                      "00:01:03,250 --> 00:01:04,000\r\n[bracket]\r\n"));
+    Put("lrc", "utf16.lrc", QByteArray("\xFF\xFE[\0" "0\0" "0\0" ":\0" "0\0" "1\0" "]\0" "x\0", 18));
+
+    // WAV: 16-bit mono, 24-bit stereo, 8-bit.
+    Put("wav", "mono16.wav", Wave(8000, 1, 16, 64));
+    Put("wav", "stereo24.wav", Wave(11025, 2, 24, 32));
+    Put("wav", "mono8.wav", Wave(8000, 1, 8, 32));
+
+    // MP3: three frames of silence (MPEG-1 layer III, 128 kbit/s, 44.1 kHz).
+    QByteArray mp3;
+    for (int i = 0; i < 3; ++i) {
+        QByteArray frame(417, '\0');
+        frame[0] = '\xFF';
+        frame[1] = '\xFB';
+        frame[2] = '\x90';
+        frame[3] = '\x00';
+        mp3 += frame;
+    }
+    Put("mp3", "silence.mp3", mp3);
+}
+
+void PictureSeeds()
+{
+    Put("jpeg", "small.jpg", Jpeg(8, 8, 50));
+    Put("jpeg", "wide.jpg", Jpeg(17, 3, 90));
+    Put("exif", "little-endian", Exif(false));
+    Put("exif", "big-endian", Exif(true));
+
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    Picture(5, 3, PixelFormat::pf24bit).ToQImage().save(&buffer, "BMP");
+    Put("preview", "small.bmp", bmp);
+    // A layered document whose preview is that BMP (kind 1).
+    QByteArray qzl(1044, '\0');
+    std::memcpy(qzl.data(), "QZL", 3);
+    qzl[4] = 0x05;
+    qzl[5] = 0x01;
+    qzl[26] = 1;
+    QByteArray tail;
+    Put32(tail, 1044 + 8);
+    Put32(tail, static_cast<quint32>(bmp.size()));
+    Put32(tail, 1044);
+    qzl.replace(28, 12, tail);
+    qzl += QByteArray(8, 'Z') + bmp;
+    Put("preview", "preview.qzl", qzl);
+}
+
+void SettingsSeeds()
+{
+    Put("settings", "settings.ini",
+        QByteArray("; comment\r\n[Application]\r\nPath=<%apppath%>\\x\r\nCount=0x1F\r\n[Option]\r\nKey=1\r\nKey=2\r\n"));
+    Put("settings", "store",
+        QByteArray("[HKEY_CURRENT_USER\\Software\\Quorvel Zeviz Udova Vavud\\Application]\nTemp=/tmp\nWidth=640\n"
+                   "[HKEY_CURRENT_USER\\Software\\Other]\n=default\n"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    g_root = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + "/";
+    QDir().mkpath(g_root);
+    AlbumSeeds();
+    MediaSeeds();
+    PictureSeeds();
+    SettingsSeeds();
+    return 0;
+}
