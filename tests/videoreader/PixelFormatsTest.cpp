@@ -48,33 +48,39 @@ std::vector<TPixelCase> PixelCases()
 
 } // namespace
 
-TEST(VideoPixelFormats, ConvertedLikeFfmpeg)
+// Each layout is its own test: together they take over a minute, which is too
+// close to one test's time limit on a busy or small machine.
+class VideoPixelFormat : public testing::TestWithParam<TPixelCase> {};
+
+TEST_P(VideoPixelFormat, ConvertedLikeFfmpeg)
 {
-    for (const TPixelCase& c : PixelCases()) {
-        // An odd size, so that the last column and row of subsampled chroma count.
-        const QString path = MakeVideo(c.File, PatternArgs(98, 70, 25, 0.4, 0) + c.Args);
-        ASSERT_FALSE(path.isEmpty()) << c.File;
-        for (const TVrLibrary* lib : BothVrLibraries()) {
-            const TReference& ref = ReferenceFor(*lib, path);
-            SCOPED_TRACE(std::string(c.File) + " via " + lib->Name);
-            TVrSlot slot(*lib, path);
-            if (lib->OwnConversion && !c.OwnConversionOpens) {
-                EXPECT_FALSE(slot.Opened());
-                continue;
-            }
-            ASSERT_TRUE(slot.Opened());
-            const int count = lib->GetFrameCount(slot.Index());
-            ASSERT_GE(count, 8);   // 10 frames, less the containers' rounding
-            ASSERT_LE(count, int(ref.Frames.size()));
-            for (int i : {0, 4, count - 1}) {
-                QzVRBitmap* bmp = nullptr;
-                ASSERT_TRUE(slot.Frame(i, &bmp)) << "frame " << i;
-                const TFrameDiff d = CompareFrame(*bmp, ref.Frames[size_t(i)], ref.Width, ref.Height);
-                EXPECT_TRUE(FrameMatches(d)) << "frame " << i << " max " << d.Max << " mean " << d.Mean;
-            }
+    const TPixelCase& c = GetParam();
+    // An odd size, so that the last column and row of subsampled chroma count.
+    const QString path = MakeVideo(c.File, PatternArgs(98, 70, 25, 0.4, 0) + c.Args);
+    ASSERT_FALSE(path.isEmpty()) << c.File;
+    for (const TVrLibrary* lib : BothVrLibraries()) {
+        const TReference& ref = ReferenceFor(*lib, path);
+        SCOPED_TRACE(std::string(c.File) + " via " + lib->Name);
+        TVrSlot slot(*lib, path);
+        if (lib->OwnConversion && !c.OwnConversionOpens) {
+            EXPECT_FALSE(slot.Opened());
+            continue;
+        }
+        ASSERT_TRUE(slot.Opened());
+        const int count = lib->GetFrameCount(slot.Index());
+        ASSERT_GE(count, 8);   // 10 frames, less the containers' rounding
+        ASSERT_LE(count, int(ref.Frames.size()));
+        for (int i : {0, 4, count - 1}) {
+            QzVRBitmap* bmp = nullptr;
+            ASSERT_TRUE(slot.Frame(i, &bmp)) << "frame " << i;
+            const TFrameDiff d = CompareFrame(*bmp, ref.Frames[size_t(i)], ref.Width, ref.Height);
+            EXPECT_TRUE(FrameMatches(d)) << "frame " << i << " max " << d.Max << " mean " << d.Mean;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, VideoPixelFormat, testing::ValuesIn(PixelCases()),
+                         [](const testing::TestParamInfo<TPixelCase>& info) { return TestNameOfFile(info.param.File); });
 
 // A plain colour comes out in blue, green, red order, whatever the reference does.
 TEST(VideoPixelFormats, PlainColourInBgrOrder)

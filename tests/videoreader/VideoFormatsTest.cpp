@@ -40,42 +40,47 @@ QString MakeFormatVideo(const TFormatCase& c)
 
 } // namespace
 
-TEST(VideoFormats, CountsLengthsAndEveryFrame)
-{
-    for (const TFormatCase& c : FormatCases()) {
-        const QString path = MakeFormatVideo(c);
-        ASSERT_FALSE(path.isEmpty()) << c.File;
-        for (const TVrLibrary* lib : BothVrLibraries()) {
-            const TReference& ref = ReferenceFor(*lib, path);
-            SCOPED_TRACE(std::string(c.File) + " via " + lib->Name);
-            TVrSlot slot(*lib, path);
-            if (lib->OwnConversion && !c.OwnConversionOpens) {
-                EXPECT_FALSE(slot.Opened());
-                continue;
-            }
-            ASSERT_TRUE(slot.Opened());
-            const int count = lib->GetFrameCount(slot.Index());
-            EXPECT_EQ(count, c.FrameCount);
-            EXPECT_EQ(lib->GetTimeLength(slot.Index()), c.TimeMs);
-            const int audio = lib->GetAudioTimeLength(slot.Index());
-            EXPECT_GE(audio, c.AudioMinMs);
-            EXPECT_LE(audio, c.AudioMaxMs);
-            ASSERT_LE(count, int(ref.Frames.size()));
+// One test a container, each well inside a test's time limit.
+class VideoFormat : public testing::TestWithParam<TFormatCase> {};
 
-            QzVRBitmap* first = nullptr;
-            for (int i = 0; i < count; ++i) {
-                QzVRBitmap* bmp = nullptr;
-                ASSERT_TRUE(slot.Frame(i, &bmp)) << "frame " << i;
-                ASSERT_NE(bmp, nullptr);
-                if (!first)
-                    first = bmp;
-                EXPECT_EQ(bmp, first) << "the slot hands out one bitmap";
-                EXPECT_EQ(bmp->Width, 160);
-                EXPECT_EQ(bmp->Height, 120);
-                EXPECT_GE(bmp->Stride, 160 * 3);
-                const TFrameDiff d = CompareFrame(*bmp, ref.Frames[size_t(i)], ref.Width, ref.Height);
-                EXPECT_TRUE(FrameMatches(d)) << "frame " << i << " max " << d.Max << " mean " << d.Mean;
-            }
+TEST_P(VideoFormat, CountsLengthsAndEveryFrame)
+{
+    const TFormatCase& c = GetParam();
+    const QString path = MakeFormatVideo(c);
+    ASSERT_FALSE(path.isEmpty()) << c.File;
+    for (const TVrLibrary* lib : BothVrLibraries()) {
+        const TReference& ref = ReferenceFor(*lib, path);
+        SCOPED_TRACE(std::string(c.File) + " via " + lib->Name);
+        TVrSlot slot(*lib, path);
+        if (lib->OwnConversion && !c.OwnConversionOpens) {
+            EXPECT_FALSE(slot.Opened());
+            continue;
+        }
+        ASSERT_TRUE(slot.Opened());
+        const int count = lib->GetFrameCount(slot.Index());
+        EXPECT_EQ(count, c.FrameCount);
+        EXPECT_EQ(lib->GetTimeLength(slot.Index()), c.TimeMs);
+        const int audio = lib->GetAudioTimeLength(slot.Index());
+        EXPECT_GE(audio, c.AudioMinMs);
+        EXPECT_LE(audio, c.AudioMaxMs);
+        ASSERT_LE(count, int(ref.Frames.size()));
+
+        QzVRBitmap* first = nullptr;
+        for (int i = 0; i < count; ++i) {
+            QzVRBitmap* bmp = nullptr;
+            ASSERT_TRUE(slot.Frame(i, &bmp)) << "frame " << i;
+            ASSERT_NE(bmp, nullptr);
+            if (!first)
+                first = bmp;
+            EXPECT_EQ(bmp, first) << "the slot hands out one bitmap";
+            EXPECT_EQ(bmp->Width, 160);
+            EXPECT_EQ(bmp->Height, 120);
+            EXPECT_GE(bmp->Stride, 160 * 3);
+            const TFrameDiff d = CompareFrame(*bmp, ref.Frames[size_t(i)], ref.Width, ref.Height);
+            EXPECT_TRUE(FrameMatches(d)) << "frame " << i << " max " << d.Max << " mean " << d.Mean;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Containers, VideoFormat, testing::ValuesIn(FormatCases()),
+                         [](const testing::TestParamInfo<TFormatCase>& info) { return TestNameOfFile(info.param.File); });

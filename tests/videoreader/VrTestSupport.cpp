@@ -1,5 +1,7 @@
 #include "tests/videoreader/VrTestSupport.h"
 
+#include <cctype>
+
 #include "tests/TestSupport.h"
 
 #include <QDir>
@@ -193,4 +195,13 @@ TVrSlot::~TVrSlot()
 bool TVrSlot::Frame(std::int32_t frameNo, QzVRBitmap** bmp) const
 {
     return Lib.GetFrameID(Slot, frameNo, bmp);
+}
+
+std::string TestNameOfFile(const char* file)
+{
+    std::string name = file;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
 }

@@ -87,3 +87,7 @@ private:
     std::int32_t Slot = -1;
     bool Ok = false;
 };
+
+// A test name made from a fixture file name ("ffv1_yuv420p.mkv" gives
+// "ffv1_yuv420p_mkv"), for tests with one case a file.
+std::string TestNameOfFile(const char* file);
