@@ -45,6 +45,7 @@ class Bitmap;
 class JpegImage;
 class TqzBackgroundLayer;
 class TqzGifFrames;
+class TqzSceneState;
 class TqzSlideClass;
 
 // Depth of each layer; with the camera shift below, a layer shows exactly as
@@ -286,6 +287,8 @@ public:
     // --- Scene and stage ---
 
     int SceneType = 0;                        // 1..3 cube scenes, 4..12 stage styles
+    // The loaded scene or stage (SceneBackground.h); made on first use.
+    std::shared_ptr<TqzSceneState> SceneState;
 
     // --- Stereo ---
 

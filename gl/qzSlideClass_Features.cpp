@@ -6,6 +6,7 @@
 #include "gl/qzSlideClass.h"
 
 #include "gl/BackgroundLayer.h"
+#include "gl/SceneBackground.h"
 #include "gl/StereoOutput.h"
 
 void TqzSlideClass::SetupBackground()
@@ -76,4 +77,7 @@ void TqzSlideClass::DrawOverUnder()
 
 void TqzSlideClass::FreeVideoSprinkles() {}
 
-void TqzSlideClass::ReleaseSceneTextures() {}
+void TqzSlideClass::ReleaseSceneTextures()
+{
+    ::ReleaseSceneTextures(*this);
+}
