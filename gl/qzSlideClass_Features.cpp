@@ -6,6 +6,7 @@
 #include "gl/qzSlideClass.h"
 
 #include "gl/BackgroundLayer.h"
+#include "gl/CubeScene.h"
 #include "gl/SceneBackground.h"
 #include "gl/StereoOutput.h"
 
@@ -42,7 +43,10 @@ void TqzSlideClass::ReleaseBackgroundTextures()
 
 void TqzSlideClass::UpdateVideoSprinkles() {}
 
-void TqzSlideClass::DrawSceneBackground(int) {}
+void TqzSlideClass::DrawSceneBackground(int sceneType)
+{
+    ::DrawSceneBackground(*this, static_cast<std::uint32_t>(Clock().GetPlayMs(0)), 0, false, false, sceneType);
+}
 
 void TqzSlideClass::DrawStageStyle(int) {}
 
