@@ -46,6 +46,7 @@ class JpegImage;
 class TqzBackgroundLayer;
 class TqzGifFrames;
 class TqzSceneState;
+struct TqzFloatingState;
 class TqzSlideClass;
 
 // Depth of each layer; with the camera shift below, a layer shows exactly as
@@ -289,6 +290,8 @@ public:
     int SceneType = 0;                        // 1..3 cube scenes, 4..12 stage styles
     // The loaded scene or stage (SceneBackground.h); made on first use.
     std::shared_ptr<TqzSceneState> SceneState;
+    // The picture atlas of the floating objects (FloatingObjects.h).
+    std::shared_ptr<TqzFloatingState> FloatingState;
 
     // --- Stereo ---
 
