@@ -112,20 +112,6 @@ bool ExchangeCubePictures(TqzSceneState& state, int sceneType, std::uint32_t now
     return true;
 }
 
-TSceneOpacity SceneOpacity(const TqzSceneState& state, std::uint32_t now, int fadeMs)
-{
-    TSceneOpacity o;
-    if (state.StageFading) {
-        const double e = double(std::int64_t(now) - state.StageFadeStartMs);
-        o.Alpha = static_cast<float>(1.0 - e / std::max(fadeMs, 1));
-        o.Over = o.Alpha <= 0;
-        return o;
-    }
-    const double e = double(std::int64_t(now) - state.StageStartMs);
-    o.Alpha = static_cast<float>(std::clamp(e / 1000.0, 0.0, 1.0));
-    return o;
-}
-
 double CubeAngle(std::uint32_t now, std::int32_t startMs, std::int32_t spinSpeed)
 {
     const std::int64_t turn = (std::int64_t(now) - startMs) * std::int64_t(spinSpeed);
@@ -172,24 +158,12 @@ void DrawSceneBackground(TqzSlideClass& engine, std::uint32_t now, int key, bool
         FreeSceneBackground(engine);
         return;
     }
-    PushGLState();
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    try {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    DrawWithSceneState([&] {
         DrawSceneBackdrop(engine, BackdropOf(state.SceneRecord), now, opacity.Alpha, false);
         const double angle = CubeAngle(now, state.StageStartMs, state.SceneRecord.SpinSpeed);
         const TAnaglyphMode mode = sceneType == 3 ? TAnaglyphMode::None : AnaglyphModeOf(engine);
         DrawCubePass(engine, state, sceneType, mode, 1, angle, opacity.Alpha);
         if (mode != TAnaglyphMode::None)
             DrawCubePass(engine, state, sceneType, mode, 2, angle, opacity.Alpha);
-    } catch (...) {
-    }
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopAttrib();
-    PopGLState();
+    });
 }

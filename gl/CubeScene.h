@@ -24,15 +24,6 @@ int CubeVisibleFaces(int sceneType);
 // when pictures were exchanged.
 bool ExchangeCubePictures(TqzSceneState& state, int sceneType, std::uint32_t now, int key, bool hiding);
 
-// The opacity of a scene at now: while fading, 1 - (now - fade start) / fadeMs
-// (Over when that is 0 or less: the scene must be freed); otherwise the
-// fade-in (now - start) / 1000, at most 1 and at least 0.
-struct TSceneOpacity {
-    float Alpha = 0;
-    bool Over = false;
-};
-TSceneOpacity SceneOpacity(const TqzSceneState& state, std::uint32_t now, int fadeMs);
-
 // The cube's turn in degrees: (now - start) x spinSpeed / 1000, the product
 // taken in 64 bits.
 double CubeAngle(std::uint32_t now, std::int32_t startMs, std::int32_t spinSpeed);

@@ -350,6 +350,20 @@ TqzSceneState& SceneStateOf(TqzSlideClass& engine)
     return *engine.SceneState;
 }
 
+TSceneOpacity SceneOpacity(const TqzSceneState& state, std::uint32_t now, int fadeMs)
+{
+    TSceneOpacity o;
+    if (state.StageFading) {
+        const double e = double(std::int64_t(now) - state.StageFadeStartMs);
+        o.Alpha = static_cast<float>(1.0 - e / std::max(fadeMs, 1));
+        o.Over = o.Alpha <= 0;
+        return o;
+    }
+    const double e = double(std::int64_t(now) - state.StageStartMs);
+    o.Alpha = static_cast<float>(std::clamp(e / 1000.0, 0.0, 1.0));
+    return o;
+}
+
 int SceneCanvasSide(int side)
 {
     if (side > 2048)
@@ -633,4 +647,25 @@ void DrawReflectedCard(int width, int height, float alpha)
     glTexCoord2f(0, 0.5f);
     glVertex3f(-x, card.MirrorBottom, 0);
     glEnd();
+}
+
+void DrawWithSceneState(const std::function<void()>& draw)
+{
+    PushGLState();
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    try {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        draw();
+    } catch (...) {
+        // This frame's scene ends here; the frame goes on.
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+    glEnable(GL_DEPTH_TEST);
+    PopGLState();
 }

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -164,6 +165,15 @@ public:
     std::array<TStageSlot, MaxStagePictures> StageSlots{};
 };
 
+// The opacity of a scene at now: while fading, 1 - (now - fade start) / fadeMs
+// (Over when that is 0 or less: the scene must be freed); otherwise the
+// fade-in (now - start) / 1000, at most 1 and at least 0.
+struct TSceneOpacity {
+    float Alpha = 0;
+    bool Over = false;
+};
+TSceneOpacity SceneOpacity(const TqzSceneState& state, std::uint32_t now, int fadeMs);
+
 // The engine's scene state, made on first use.
 TqzSceneState& SceneStateOf(TqzSlideClass& engine);
 
@@ -238,3 +248,9 @@ void DrawSceneBackdrop(TqzSlideClass& engine, const TStageBackdrop& backdrop, st
 // Draws the bound texture as an upright card with its mirror strip below, in
 // the current colour.
 void DrawReflectedCard(int width, int height, float alpha);
+
+// Runs a scene's drawing with the GL state saved (colour, matrices, enables,
+// blending, depth) and blending on, and restores it all afterwards with every
+// colour channel and the depth test on. An exception ends the drawing there;
+// it is not passed on.
+void DrawWithSceneState(const std::function<void()>& draw);

@@ -8,6 +8,7 @@
 #include "gl/BackgroundLayer.h"
 #include "gl/CubeScene.h"
 #include "gl/SceneBackground.h"
+#include "gl/StageStyles.h"
 #include "gl/StereoOutput.h"
 
 void TqzSlideClass::SetupBackground()
@@ -48,7 +49,10 @@ void TqzSlideClass::DrawSceneBackground(int sceneType)
     ::DrawSceneBackground(*this, static_cast<std::uint32_t>(Clock().GetPlayMs(0)), 0, false, false, sceneType);
 }
 
-void TqzSlideClass::DrawStageStyle(int) {}
+void TqzSlideClass::DrawStageStyle(int sceneType)
+{
+    DrawStageFrame(*this, static_cast<std::uint32_t>(Clock().GetPlayMs(0)), sceneType);
+}
 
 void TqzSlideClass::DrawSceneSprinkles(int, int) {}
 
