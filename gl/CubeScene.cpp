@@ -23,32 +23,13 @@ constexpr TCubeFace CubeFaces[6] = {
     {{0, -2, 0}, {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}}},
 };
 
-// The colour masks of the cube's two anaglyph passes.
-void CubePassMask(TAnaglyphMode mode, int pass)
-{
-    switch (mode) {
-    case TAnaglyphMode::RedCyan:
-        glColorMask(pass == 2, pass == 1, pass == 1, GL_TRUE);
-        break;
-    case TAnaglyphMode::MagentaGreen:
-        glColorMask(pass == 1, pass == 2, pass == 1, GL_TRUE);
-        break;
-    case TAnaglyphMode::YellowBlue:
-        glColorMask(pass == 1, pass == 1, pass == 2, GL_TRUE);
-        break;
-    case TAnaglyphMode::None:
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        break;
-    }
-}
-
 void DrawCubePass(TqzSlideClass& engine, TqzSceneState& state, int sceneType, TAnaglyphMode mode, int pass,
                   double angle, float alpha)
 {
     glLoadIdentity();
     glTranslatef(0, 0, sceneType == 3 ? -1.05f : -4.5f);
     if (mode != TAnaglyphMode::None) {
-        CubePassMask(mode, pass);
+        SetAnaglyphPassMask(mode, pass);
         if (pass == 2)
             glTranslatef(mode == TAnaglyphMode::YellowBlue ? -engine.EyeOffsetStage : engine.EyeOffsetStage, 0, 0);
     } else if (engine.RightEyePass) {
@@ -153,11 +134,9 @@ void DrawSceneBackground(TqzSlideClass& engine, std::uint32_t now, int key, bool
     if (showing || hiding)
         return;
 
-    const TSceneOpacity opacity = SceneOpacity(state, now, 1000);
-    if (opacity.Over) {
-        FreeSceneBackground(engine);
+    TSceneOpacity opacity;
+    if (SceneFadedOut(engine, now, 1000, opacity))
         return;
-    }
     DrawWithSceneState([&] {
         DrawSceneBackdrop(engine, BackdropOf(state.SceneRecord), now, opacity.Alpha, false);
         const double angle = CubeAngle(now, state.StageStartMs, state.SceneRecord.SpinSpeed);

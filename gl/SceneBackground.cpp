@@ -95,28 +95,6 @@ void CloseSceneVideo(TqzSceneState& state)
     }
 }
 
-void SetAnaglyphMask(TAnaglyphMode mode, int pass)
-{
-    bool r = true, g = true, b = true;
-    switch (mode) {
-    case TAnaglyphMode::RedCyan:
-        r = pass != 1;
-        g = b = pass == 1;
-        break;
-    case TAnaglyphMode::MagentaGreen:
-        r = b = pass == 1;
-        g = pass != 1;
-        break;
-    case TAnaglyphMode::YellowBlue:
-        r = g = pass == 1;
-        b = pass != 1;
-        break;
-    case TAnaglyphMode::None:
-        break;
-    }
-    glColorMask(r, g, b, GL_TRUE);
-}
-
 // The media step: decodes the embedded medium, or opens a video (an outside
 // file, or our temporary copy of an embedded ".qzv"), and uploads its first
 // picture. A medium that cannot be shown turns HasMedia off.
@@ -364,6 +342,15 @@ TSceneOpacity SceneOpacity(const TqzSceneState& state, std::uint32_t now, int fa
     return o;
 }
 
+bool SceneFadedOut(TqzSlideClass& engine, std::uint32_t now, int fadeMs, TSceneOpacity& opacity)
+{
+    opacity = SceneOpacity(SceneStateOf(engine), now, fadeMs);
+    if (!opacity.Over)
+        return false;
+    FreeSceneBackground(engine);
+    return true;
+}
+
 int SceneCanvasSide(int side)
 {
     if (side > 2048)
@@ -404,6 +391,28 @@ float BackdropPassShift(TAnaglyphMode mode, int pass, bool rightEyePass, float e
     if (mode == TAnaglyphMode::None || pass != 2)
         return 0;
     return eyeOffsetBack * (mode == TAnaglyphMode::YellowBlue ? -20.0f : 20.0f);
+}
+
+void SetAnaglyphPassMask(TAnaglyphMode mode, int pass)
+{
+    bool r = true, g = true, b = true;
+    switch (mode) {
+    case TAnaglyphMode::RedCyan:
+        r = pass != 1;
+        g = b = pass == 1;
+        break;
+    case TAnaglyphMode::MagentaGreen:
+        r = b = pass == 1;
+        g = pass != 1;
+        break;
+    case TAnaglyphMode::YellowBlue:
+        r = g = pass == 1;
+        b = pass != 1;
+        break;
+    case TAnaglyphMode::None:
+        break;
+    }
+    glColorMask(r, g, b, GL_TRUE);
 }
 
 TReflectedCard ReflectedCardGeometry(int width, int height)
@@ -585,11 +594,11 @@ void DrawSceneBackdrop(TqzSlideClass& engine, const TStageBackdrop& backdrop, st
     if (firstShift != 0)
         glTranslatef(firstShift, 0, 0);
     if (mode != TAnaglyphMode::None)
-        SetAnaglyphMask(mode, 1);
+        SetAnaglyphPassMask(mode, 1);
     DrawBackdropQuad(w, h, ext.U, ext.V);
     if (mode != TAnaglyphMode::None) {
         glTranslatef(BackdropPassShift(mode, 2, false, engine.EyeOffsetBack), 0, 0);
-        SetAnaglyphMask(mode, 2);
+        SetAnaglyphPassMask(mode, 2);
         DrawBackdropQuad(w, h, ext.U, ext.V);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     }

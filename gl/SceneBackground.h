@@ -174,6 +174,10 @@ struct TSceneOpacity {
 };
 TSceneOpacity SceneOpacity(const TqzSceneState& state, std::uint32_t now, int fadeMs);
 
+// The scene's opacity at now into opacity; when the fade-out is over, the
+// scene is freed and true returned (nothing more is drawn).
+bool SceneFadedOut(TqzSlideClass& engine, std::uint32_t now, int fadeMs, TSceneOpacity& opacity);
+
 // The engine's scene state, made on first use.
 TqzSceneState& SceneStateOf(TqzSlideClass& engine);
 
@@ -198,6 +202,8 @@ TTexExtents BackdropTexExtents(const TStageBackdrop& backdrop, const TSceneMedia
 enum class TAnaglyphMode { None, RedCyan, MagentaGreen, YellowBlue };
 TAnaglyphMode AnaglyphModeOf(const TqzSlideClass& engine);
 float BackdropPassShift(TAnaglyphMode mode, int pass, bool rightEyePass, float eyeOffsetBack);
+// The colour mask of anaglyph pass 1 or 2 (every channel with no mode).
+void SetAnaglyphPassMask(TAnaglyphMode mode, int pass);
 
 // The corners of a reflected card of a width x height picture: half sizes
 // (the longer side spans 2 units), the mirror strip 0.01 below the card and

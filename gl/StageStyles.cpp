@@ -1,6 +1,7 @@
 #include "gl/StageStyles.h"
 
 #include "gl/CubeScene.h"
+#include "gl/FlatStageStyles.h"
 #include "gl/qzSlideClass.h"
 
 #include <algorithm>
@@ -42,25 +43,6 @@ TCardStyle CardStyleOf(int sceneType)
         return {3.3f, true, false};
     default:
         return {3.6f, true, false};
-    }
-}
-
-void PassMask(TAnaglyphMode mode, int pass)
-{
-    const bool first = pass == 1;
-    switch (mode) {
-    case TAnaglyphMode::RedCyan:
-        glColorMask(!first, first, first, GL_TRUE);
-        break;
-    case TAnaglyphMode::MagentaGreen:
-        glColorMask(first, !first, first, GL_TRUE);
-        break;
-    case TAnaglyphMode::YellowBlue:
-        glColorMask(first, first, !first, GL_TRUE);
-        break;
-    case TAnaglyphMode::None:
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        break;
     }
 }
 
@@ -166,7 +148,7 @@ void DrawCardStylePass(TqzSlideClass& engine, TqzSceneState& state, std::uint32_
     glLoadIdentity();
     glTranslatef(0, 0, -style.CameraZ);
     if (mode != TAnaglyphMode::None) {
-        PassMask(mode, pass);
+        SetAnaglyphPassMask(mode, pass);
         if (pass == 2)
             glTranslatef(StageStereoFactor(sceneType, mode, false) * engine.EyeOffsetStage, 0, 0);
     } else if (engine.RightEyePass) {
@@ -516,6 +498,11 @@ void DrawScene(TqzSlideClass& engine, int sceneType, std::uint32_t now, int phot
         TakeCoverFlowEvent(state, now, photoIndex, showing);
         StepCoverFlow(state, now);
         break;
+    case 7:
+    case 8:
+    case 12:
+        TakeFlatEvent(state, sceneType, now, photoIndex, showing, StageRandom());
+        break;
     default:
         break;
     }
@@ -523,15 +510,17 @@ void DrawScene(TqzSlideClass& engine, int sceneType, std::uint32_t now, int phot
 
 void DrawStageFrame(TqzSlideClass& engine, std::uint32_t now, int sceneType)
 {
-    // The flat styles (7, 8, 11, 12) have their own frame.
+    if (sceneType == 7 || sceneType == 8 || sceneType == 12) {
+        DrawFlatStageFrame(engine, now, sceneType);
+        return;
+    }
+    // The book (type 11) is not drawn yet.
     if (sceneType != 4 && sceneType != 5 && sceneType != 6 && sceneType != 9 && sceneType != 10)
         return;
     TqzSceneState& state = SceneStateOf(engine);
-    const TSceneOpacity opacity = SceneOpacity(state, now, StageFadeMs(sceneType));
-    if (opacity.Over) {
-        FreeSceneBackground(engine);
+    TSceneOpacity opacity;
+    if (SceneFadedOut(engine, now, StageFadeMs(sceneType), opacity))
         return;
-    }
     DrawWithSceneState([&] {
         DrawStageBackdrop(engine, now, opacity.Alpha);
         const TAnaglyphMode mode = AnaglyphModeOf(engine);

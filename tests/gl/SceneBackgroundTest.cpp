@@ -13,6 +13,7 @@
 #include "tests/TestSupport.h"
 #include "tests/gl/EngineTestSupport.h"
 #include "tests/gl/GlTestSupport.h"
+#include "tests/gl/SceneTestFiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -50,18 +51,6 @@ QByteArray JpegOf(const Bitmap& b)
     JpegImage jpeg;
     EXPECT_TRUE(jpeg.Encode(b, 95));
     return jpeg.Bytes();
-}
-
-// A stage picture: its header, the JPEG and, when given, the GIF mask.
-QByteArray StagePicture(int w, int h, const QByteArray& jpeg, const QByteArray& mask = {})
-{
-    TStageImageHeader header{};
-    header.JpegSize = static_cast<std::uint32_t>(jpeg.size());
-    header.Width = w;
-    header.Height = h;
-    header.HasMask = mask.isEmpty() ? 0 : 1;
-    header.MaskSize = static_cast<std::uint32_t>(mask.size());
-    return QByteArray(reinterpret_cast<const char*>(&header), sizeof header) + jpeg + mask;
 }
 
 // The mask the stage writers make: black with a white rectangle inset by 3.

@@ -8,6 +8,7 @@
 #include "tests/TestSupport.h"
 #include "tests/gl/EngineTestSupport.h"
 #include "tests/gl/GlTestSupport.h"
+#include "tests/gl/SceneTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -190,17 +191,8 @@ protected:
         EngineTest::SetUp();
         engine.PhotoAreaWidth = EngineFrameW;
         engine.PhotoAreaHeight = EngineFrameH;
-        TSceneBackRecord r{};
-        r.ImageCount = 2;
-        QByteArray bytes(reinterpret_cast<const char*>(&r), sizeof r);
-        for (Bgr c : {Red, Green}) {
-            const QByteArray jpeg = SolidColorJpeg(64, 64, c);
-            TStageImageHeader h{};
-            h.JpegSize = static_cast<std::uint32_t>(jpeg.size());
-            h.Width = 64;
-            h.Height = 64;
-            bytes += QByteArray(reinterpret_cast<const char*>(&h), sizeof h) + jpeg;
-        }
+        const QByteArray bytes = StageFile({StagePicture(64, 64, SolidColorJpeg(64, 64, Red)),
+                                            StagePicture(64, 64, SolidColorJpeg(64, 64, Green))});
         const QString path = MakeTestDir(QStringLiteral("stage")) + QStringLiteral("/stage.bin");
         ASSERT_TRUE(WriteTestFile(path, bytes));
         ASSERT_TRUE(LoadStageBackground(engine, path, 0)) << engine.ErrorText.toStdString();
