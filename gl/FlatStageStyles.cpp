@@ -4,6 +4,7 @@
 #include "gl/qzSlideClass.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -79,6 +80,115 @@ void DrawFlatPass(TqzSlideClass& engine, TqzSceneState& state, std::uint32_t now
         }
         glBindTexture(GL_TEXTURE_2D, state.StageTextures[static_cast<size_t>(i)]);
         DrawFlatQuad(pl, pw, ph, alphas);
+    }
+}
+
+// One page picture (0-based) in the page box starting at x0 (the left page at
+// -BW, the right at 0); mirrored swaps u; reversed draws the corners in the
+// opposite order (the back of the turning page).
+void DrawBookPicture(const TqzSceneState& state, int picture, const TBookLayout& book, float x0, int pw, int ph,
+                     bool mirrored, bool reversed)
+{
+    if (picture < 0 || picture >= state.StageImageCount || picture >= static_cast<int>(state.StageTextures.size())
+        || picture >= static_cast<int>(state.StageImages.size()))
+        return;
+    const TStageImageHeader& image = state.StageImages[static_cast<size_t>(picture)];
+    const TBookInset inset = BookPictureInset(image.Width, image.Height, pw, ph);
+    const float left = x0 + inset.X;
+    const float right = x0 + book.HalfWidth - inset.X;
+    const float top = book.HalfHeight - inset.Y;
+    const float bottom = -book.HalfHeight + inset.Y;
+    const float u0 = mirrored ? 1.0f : 0.0f;
+    const float u1 = mirrored ? 0.0f : 1.0f;
+    const float corners[4][4] = {{left, top, u0, 1}, {right, top, u1, 1}, {right, bottom, u1, 0}, {left, bottom, u0, 0}};
+    glBindTexture(GL_TEXTURE_2D, state.StageTextures[static_cast<size_t>(picture)]);
+    glBegin(GL_QUADS);
+    for (int k = 0; k < 4; ++k) {
+        const float* c = corners[reversed ? 3 - k : k];
+        glTexCoord2f(c[2], c[3]);
+        glVertex2f(c[0], c[1]);
+    }
+    glEnd();
+}
+
+// A vertical band from x0 (grey g0, alpha a0) to x1 (g1, a1) over the book's height.
+void DrawBookBand(const TBookLayout& book, float x0, float g0, float a0, float x1, float g1, float a1,
+                  bool reversed = false)
+{
+    const float h = book.HalfHeight;
+    const float corners[4][4] = {{x0, h, g0, a0}, {x1, h, g1, a1}, {x1, -h, g1, a1}, {x0, -h, g0, a0}};
+    glBegin(GL_QUADS);
+    for (int k = 0; k < 4; ++k) {
+        const float* c = corners[reversed ? 3 - k : k];
+        glColor4f(c[2], c[2], c[2], c[3]);
+        glVertex2f(c[0], c[1]);
+    }
+    glEnd();
+}
+
+void DrawBookPass(TqzSlideClass& engine, TqzSceneState& state, std::uint32_t now, float a)
+{
+    const int pw = engine.PhotoAreaWidth;
+    const int ph = engine.PhotoAreaHeight;
+    const TBookLayout book = BookLayout(pw, ph);
+    const float bw = book.HalfWidth;
+    const float bh = book.HalfHeight;
+    const float s = static_cast<float>(book.Shadow);
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(0.6f, 0.6f, 0.6f, 0.6f * a);
+    glRectf(-bw + 8, bh - 10, bw + 8, -bh - 10);
+    const int n = state.StageImageCount;
+    const double sinceTurn = double(std::int64_t(now) - state.StageStateMs);
+    const double sinceStart = double(std::int64_t(now) - state.StageStartMs);
+    for (int guard = 0; guard <= MaxStagePictures; ++guard) {
+        const int c = state.StageState;
+        glDisable(GL_TEXTURE_2D);
+        glColor4f(1, 1, 1, a);
+        glRectf(-bw, bh, bw, -bh);
+        DrawBookBand(book, -bw, 1.0f, a, 0, 0.9f, a);
+        DrawBookBand(book, 0, 0.9f, a, bw, 1.0f, a);
+        glEnable(GL_TEXTURE_2D);
+        glColor4f(1, 1, 1, a);
+        DrawBookPicture(state, c, book, -bw, pw, ph, false, false);
+        glDisable(GL_TEXTURE_2D);
+        DrawBookBand(book, -s, 0, 0, 0, 0, 0.5f * a);
+        glEnable(GL_TEXTURE_2D);
+        glColor4f(1, 1, 1, a);
+        const int k = sinceTurn < 2000 && sinceStart > 2000 ? 3 : 1;
+        if (c + k < n)
+            DrawBookPicture(state, c + k, book, 0, pw, ph, false, false);
+        glDisable(GL_TEXTURE_2D);
+        DrawBookBand(book, 0, 0, 0.5f * a, s, 0, 0);
+        glEnable(GL_TEXTURE_2D);
+        if (BookTurning(state, now)) {
+            glPushMatrix();
+            glRotatef(BookTurnAngle(state, now), 0, 1, 0);
+            glDisable(GL_TEXTURE_2D);
+            DrawBookBand(book, 0, 0.9f, a, bw, 1.0f, a);
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_FRONT);
+            glEnable(GL_TEXTURE_2D);
+            glColor4f(1, 1, 1, a);
+            if (c + 1 < n)
+                DrawBookPicture(state, c + 1, book, 0, pw, ph, false, false);
+            glDisable(GL_TEXTURE_2D);
+            DrawBookBand(book, 0, 0, 0.5f * a, s, 0, 0);
+            glEnable(GL_TEXTURE_2D);
+            glColor4f(1, 1, 1, a);
+            if (c + 2 < n)
+                DrawBookPicture(state, c + 2, book, 0, pw, ph, true, true);
+            glDisable(GL_TEXTURE_2D);
+            DrawBookBand(book, 0, 0, 0.5f * a, s, 0, 0, true);
+            glEnable(GL_TEXTURE_2D);
+            glCullFace(GL_BACK);
+            glDisable(GL_CULL_FACE);
+            glPopMatrix();
+            return;
+        }
+        if (state.StageCount > c && state.StageCount > 0)
+            state.StageState = c + 2;
+        else
+            return;
     }
 }
 
@@ -317,5 +427,79 @@ void DrawFlatStageFrame(TqzSlideClass& engine, std::uint32_t now, int sceneType)
         }
         glPopMatrix();
         End2D();
+    });
+}
+
+TBookLayout BookLayout(int areaWidth, int areaHeight)
+{
+    return {0.4f * float(areaWidth), 0.4f * float(areaHeight), static_cast<int>(DelphiRound(0.04L * areaWidth))};
+}
+
+TBookInset BookPictureInset(int imageWidth, int imageHeight, int areaWidth, int areaHeight)
+{
+    const int bw = static_cast<int>(DelphiRound(0.4L * areaWidth / 2));
+    const int bh = static_cast<int>(DelphiRound(0.4L * areaHeight));
+    if (imageWidth <= 0 || imageHeight <= 0 || bw <= 0 || bh <= 0)
+        return {};
+    const long double ratio = static_cast<long double>(imageWidth) / imageHeight;
+    int fw = bw;
+    int fh = bh;
+    if (static_cast<long double>(imageHeight) / bh > static_cast<long double>(imageWidth) / bw)
+        fw = static_cast<int>(DelphiRound(ratio * bh));
+    else
+        fh = static_cast<int>(DelphiRound(bw / ratio));
+    return {(bw - fw) / 2, bh - fh};
+}
+
+bool TakeBookEvent(TqzSceneState& state, std::uint32_t now, int key, bool hiding)
+{
+    if (!hiding || key == state.StageLastKey || std::int64_t(now) - state.StageStartMs <= 2000)
+        return false;
+    state.StageLastKey = key;
+    if (state.StageCount + 1 < state.StageImageCount - 1)
+        state.StageCount += 1;
+    if (state.StageCount % 2 != 0)
+        state.StageStateMs = static_cast<std::int32_t>(now);
+    return true;
+}
+
+bool BookTurning(const TqzSceneState& state, std::uint32_t now)
+{
+    return std::int64_t(now) - state.StageStateMs < 2000 && state.StageState < state.StageImageCount - 1
+           && std::int64_t(now) - state.StageStartMs > 2000;
+}
+
+float BookTurnAngle(const TqzSceneState& state, std::uint32_t now)
+{
+    return static_cast<float>(-180.0 * double(std::int64_t(now) - state.StageStateMs) / 2000.0);
+}
+
+void DrawBookFrame(TqzSlideClass& engine, std::uint32_t now)
+{
+    TqzSceneState& state = SceneStateOf(engine);
+    TSceneOpacity opacity;
+    if (SceneFadedOut(engine, now, StageFadeMs(11), opacity))
+        return;
+    DrawStageBackdrop(engine, now, opacity.Alpha);
+    DrawWithSceneState([&] {
+        const TAnaglyphMode mode = AnaglyphModeOf(engine);
+        for (int pass = 1; pass <= (mode == TAnaglyphMode::None ? 1 : 2); ++pass) {
+            glLoadIdentity();
+            glTranslatef(0, 0, -3.3f);
+            glEnable(GL_TEXTURE_2D);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glDisable(GL_DEPTH_TEST);
+            Begin2D(engine.PhotoAreaWidth, engine.PhotoAreaHeight);
+            glColor4f(1, 1, 1, 1);
+            if (mode != TAnaglyphMode::None) {
+                SetAnaglyphPassMask(mode, pass);
+                if (pass == 2)
+                    glTranslatef(StageStereoFactor(11, mode, false) * engine.EyeOffsetStage, 0, 0);
+            } else if (engine.RightEyePass) {
+                glTranslatef(StageStereoFactor(11, mode, true) * engine.EyeOffsetStage, 0, 0);
+            }
+            DrawBookPass(engine, state, now, opacity.Alpha);
+            End2D();
+        }
     });
 }

@@ -43,5 +43,28 @@ float SlideInAlpha(int phase, double elapsedMs, int periodMs, bool last);
 bool TakeFlatEvent(TqzSceneState& state, int sceneType, std::uint32_t now, int key, bool showing,
                    TStageRandom& random);
 
+// The book (type 11): half the book's width and height (0.4 of the area
+// each), the spine shadow's width, and a page picture's inset in its box of
+// Round(0.4 x PW / 2) x Round(0.4 x PH) (centred across, at the box's bottom).
+struct TBookLayout {
+    float HalfWidth = 0;
+    float HalfHeight = 0;
+    int Shadow = 0;
+};
+TBookLayout BookLayout(int areaWidth, int areaHeight);
+struct TBookInset {
+    int X = 0;   // ox
+    int Y = 0;   // oy
+};
+TBookInset BookPictureInset(int imageWidth, int imageHeight, int areaWidth, int areaHeight);
+// A Hiding event of the book: after the stage's first 2000 ms a new key
+// counts one page up to N - 2; every second counted key starts a turn.
+bool TakeBookEvent(TqzSceneState& state, std::uint32_t now, int key, bool hiding);
+// A page turn is in progress at now.
+bool BookTurning(const TqzSceneState& state, std::uint32_t now);
+// The turning page's angle at now (0 .. -180 degrees).
+float BookTurnAngle(const TqzSceneState& state, std::uint32_t now);
+void DrawBookFrame(TqzSlideClass& engine, std::uint32_t now);
+
 // The frame of a flat type (7, 8, 12): skeleton, backdrop and the pictures.
 void DrawFlatStageFrame(TqzSlideClass& engine, std::uint32_t now, int sceneType);

@@ -498,6 +498,9 @@ void DrawScene(TqzSlideClass& engine, int sceneType, std::uint32_t now, int phot
         TakeCoverFlowEvent(state, now, photoIndex, showing);
         StepCoverFlow(state, now);
         break;
+    case 11:
+        TakeBookEvent(state, now, photoIndex, hiding);
+        break;
     case 7:
     case 8:
     case 12:
@@ -514,7 +517,10 @@ void DrawStageFrame(TqzSlideClass& engine, std::uint32_t now, int sceneType)
         DrawFlatStageFrame(engine, now, sceneType);
         return;
     }
-    // The book (type 11) is not drawn yet.
+    if (sceneType == 11) {
+        DrawBookFrame(engine, now);
+        return;
+    }
     if (sceneType != 4 && sceneType != 5 && sceneType != 6 && sceneType != 9 && sceneType != 10)
         return;
     TqzSceneState& state = SceneStateOf(engine);

@@ -154,3 +154,93 @@ TEST_F(FlatStage, SlideInFadesAwayAfterItsTime)
     EXPECT_TRUE(PixelNear(frame, 80, 10, Black, 4));
     EXPECT_TRUE(PixelNear(RenderAt(11500), 80, 60, Black, 4));
 }
+
+TEST(BookStage, PagesTurnEverySecondCountedHideUpToTheLastSpread)
+{
+    TqzSceneState s;
+    s.StageImageCount = 6;
+    s.StageStartMs = 0;
+    s.StageCount = -1;
+    s.StageState = 0;
+    s.StageStateMs = -100000;
+    s.StageLastKey = -1;
+    // Hidden photos in the first 2000 ms are not counted.
+    EXPECT_FALSE(TakeBookEvent(s, 1500, 1, true));
+    EXPECT_EQ(s.StageCount, -1);
+    EXPECT_FALSE(TakeBookEvent(s, 2500, 2, false));   // showing events are not taken
+    EXPECT_TRUE(TakeBookEvent(s, 2500, 2, true));
+    EXPECT_EQ(s.StageCount, 0);
+    EXPECT_FALSE(BookTurning(s, 2600));
+    EXPECT_FALSE(TakeBookEvent(s, 3000, 2, true));    // the same key again
+    EXPECT_TRUE(TakeBookEvent(s, 4000, 3, true));     // the second counted: a turn starts
+    EXPECT_EQ(s.StageCount, 1);
+    EXPECT_TRUE(BookTurning(s, 4500));
+    EXPECT_FLOAT_EQ(BookTurnAngle(s, 4500), -45);
+    EXPECT_FLOAT_EQ(BookTurnAngle(s, 5500), -135);
+    EXPECT_FALSE(BookTurning(s, 6000));
+    for (int key = 4; key < 20; ++key)
+        TakeBookEvent(s, 10000 + key, key, true);
+    EXPECT_EQ(s.StageCount, 4);   // at most N - 2
+
+    TqzSceneState three;
+    three.StageImageCount = 3;
+    three.StageCount = -1;
+    for (int key = 1; key < 6; ++key)
+        TakeBookEvent(three, 3000 + 100 * key, key, true);
+    EXPECT_EQ(three.StageCount, 1);
+    three.StageState = 2;
+    three.StageStateMs = 3400;
+    EXPECT_FALSE(BookTurning(three, 3500));   // c = N - 1: no turn
+}
+
+TEST(BookStage, LayoutAndPictureInsets)
+{
+    const TBookLayout book = BookLayout(400, 300);
+    EXPECT_FLOAT_EQ(book.HalfWidth, 160);
+    EXPECT_FLOAT_EQ(book.HalfHeight, 120);
+    EXPECT_EQ(book.Shadow, 16);
+    // Box 80 x 120: a 4:3 picture is 80 x 60, at the box's bottom.
+    TBookInset in = BookPictureInset(400, 300, 400, 300);
+    EXPECT_EQ(in.X, 0);
+    EXPECT_EQ(in.Y, 60);
+    // A tall picture 1:2 is 60 x 120, centred across.
+    in = BookPictureInset(100, 200, 400, 300);
+    EXPECT_EQ(in.X, 10);
+    EXPECT_EQ(in.Y, 0);
+}
+
+TEST_F(FlatStage, BookShowsTheOpenSpreadAndTurnsItsPage)
+{
+    const QByteArray bytes =
+        StageFile({StagePicture(64, 64, SolidColorJpeg(64, 64, Red)), StagePicture(64, 64, SolidColorJpeg(64, 64, Green)),
+                   StagePicture(64, 64, SolidColorJpeg(64, 64, Blue)), StagePicture(64, 64, SolidColorJpeg(64, 64, Red))});
+    const QString path = MakeTestDir(QStringLiteral("book")) + QStringLiteral("/book.bin");
+    ASSERT_TRUE(WriteTestFile(path, bytes));
+    ASSERT_TRUE(LoadStageBackground(engine, path, 0));
+    TqzSceneState& s = SceneStateOf(engine);
+    s.StageStartMs = 0;
+    s.StageStateMs = -100000;
+    s.StageLastKey = -1;
+    engine.SceneType = 11;
+    // Area 160 x 120: the page boxes are 32 x 48 pixels, the pictures 32 x 32 at their bottom.
+    Bitmap frame = RenderAt(3000);
+    EXPECT_TRUE(PixelNear(frame, 80 - 16, 60 + 30, Red, 30));    // left page: picture 1
+    EXPECT_TRUE(PixelNear(frame, 80 + 16, 60 + 30, Green, 30));  // right page: picture 2
+    EXPECT_TRUE(PixelNear(frame, 80 - 16, 60 - 40, White, 30));  // the page above the picture
+    DrawScene(engine, 11, 3000, 1, false, true);
+    DrawScene(engine, 11, 3100, 2, false, true);
+    ASSERT_TRUE(BookTurning(s, 3600));
+    // A quarter into the turn the page shows picture 2 on its front, over
+    // the right page, which already shows picture 4.
+    frame = RenderAt(3400);
+    EXPECT_TRUE(PixelNear(frame, 80 + 10, 60 + 30, Green, 40));
+    // Past 90 degrees the back (picture 3) lies over the left page.
+    frame = RenderAt(4800);
+    EXPECT_TRUE(PixelNear(frame, 80 - 10, 60 + 30, Blue, 40));
+    EXPECT_TRUE(PixelNear(frame, 80 + 16, 60 + 30, Red, 40));
+    // After the turn the spread catches up: pictures 3 and 4.
+    frame = RenderAt(6000);
+    EXPECT_EQ(s.StageState, 2);
+    EXPECT_TRUE(PixelNear(frame, 80 - 16, 60 + 30, Blue, 30));
+    EXPECT_TRUE(PixelNear(frame, 80 + 16, 60 + 30, Red, 30));
+}
