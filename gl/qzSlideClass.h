@@ -47,6 +47,8 @@ class Bitmap;
 class JpegImage;
 class TqzBackgroundLayer;
 class TqzGifFrames;
+class TqzSceneState;
+struct TqzFloatingState;
 class TqzSlideClass;
 class TqzVideoSprinkles;
 struct TVideoSprinkleRcd;
@@ -298,6 +300,10 @@ public:
     // --- Scene and stage ---
 
     int SceneType = 0;                        // 1..3 cube scenes, 4..12 stage styles
+    // The loaded scene or stage (SceneBackground.h); made on first use.
+    std::shared_ptr<TqzSceneState> SceneState;
+    // The picture atlas of the floating objects (FloatingObjects.h).
+    std::shared_ptr<TqzFloatingState> FloatingState;
 
     // --- Stereo ---
 

@@ -6,6 +6,9 @@
 #include "gl/qzSlideClass.h"
 
 #include "gl/BackgroundLayer.h"
+#include "gl/CubeScene.h"
+#include "gl/SceneBackground.h"
+#include "gl/StageStyles.h"
 #include "gl/StereoOutput.h"
 #include "gl/VideoSprinkles.h"
 
@@ -45,9 +48,15 @@ void TqzSlideClass::UpdateVideoSprinkles()
     videoSprinkles_->UpdateVideoSprinkles();
 }
 
-void TqzSlideClass::DrawSceneBackground(int) {}
+void TqzSlideClass::DrawSceneBackground(int sceneType)
+{
+    ::DrawSceneBackground(*this, static_cast<std::uint32_t>(Clock().GetPlayMs(0)), 0, false, false, sceneType);
+}
 
-void TqzSlideClass::DrawStageStyle(int) {}
+void TqzSlideClass::DrawStageStyle(int sceneType)
+{
+    DrawStageFrame(*this, static_cast<std::uint32_t>(Clock().GetPlayMs(0)), sceneType);
+}
 
 void TqzSlideClass::DrawSceneSprinkles(int, int) {}
 
@@ -91,4 +100,7 @@ void TqzSlideClass::FreeVideoSprinkles()
     videoSprinkles_->FreeVideoSprinkles();
 }
 
-void TqzSlideClass::ReleaseSceneTextures() {}
+void TqzSlideClass::ReleaseSceneTextures()
+{
+    ::ReleaseSceneTextures(*this);
+}
