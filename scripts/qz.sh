@@ -19,6 +19,7 @@ packages=(
   libegl-dev libgl-dev libglu1-mesa-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
   fonts-wqy-microhei xvfb xauth pulseaudio
   libimage-exiftool-perl
+  libfontconfig-dev libfreetype-dev
 )
 
 install_missing() {
