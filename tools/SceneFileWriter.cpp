@@ -1,5 +1,8 @@
 #include "tools/SceneFileWriter.h"
 
+#include <QBuffer>
+#include <QImage>
+
 #include <algorithm>
 #include <cstring>
 
@@ -24,6 +27,17 @@ private:
 };
 
 }  // namespace
+
+QByteArray BmpBytes(int w, int h, QRgb color)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
 
 TTransformState NewTransformState()
 {

@@ -5,6 +5,7 @@
 #include "gl/SceneFile.h"
 
 #include <QByteArray>
+#include <QColor>
 
 #include <utility>
 #include <vector>
@@ -57,6 +58,9 @@ TTransformState NewTransformState();
 void SetField(char* field, int size, const QByteArray& text);
 // Two triangles making the square (x0, y0)-(x1, y1) at z, facing +z.
 void AddSquare(TSceneObjectSpec& obj, float x0, float y0, float x1, float y1, float z = 0);
+
+// A BMP file image of w x h pixels of one colour (previews, object pictures).
+QByteArray BmpBytes(int w, int h, QRgb color);
 
 // The file's bytes; sectionEnds, when given, receives the offset at which
 // each section ends (header, preview, bases, each track, each part of each

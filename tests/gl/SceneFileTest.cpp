@@ -6,7 +6,6 @@
 
 #include "platform/TextCodec.h"
 
-#include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -14,17 +13,6 @@
 #include <cstring>
 
 namespace {
-
-QByteArray BmpBytes(int w, int h, QRgb color)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes;
-}
 
 TMaterialRecord Material(float base, std::uint32_t duration, bool interpolate)
 {

@@ -8,7 +8,6 @@
 #include "tests/gl/GlTestSupport.h"
 #include "tools/SceneFileWriter.h"
 
-#include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -24,17 +23,6 @@ constexpr double PixelsPerUnit = (H / 2.0) / (10 * 0.41421356);
 
 int PixelX(double x) { return static_cast<int>(std::lround(W / 2.0 + x * PixelsPerUnit)); }
 int PixelY(double y) { return static_cast<int>(std::lround(H / 2.0 - y * PixelsPerUnit)); }
-
-QByteArray BmpBytes(int w, int h, QRgb color)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes;
-}
 
 TSceneFileSpec CameraSpec()
 {
