@@ -294,7 +294,7 @@ static_assert(std::is_trivially_copyable_v<TSceneObjectRecord>);
 // --- The object model of a loaded scene ---
 
 using TGLColor = std::array<float, 4>;
-using TVec3 = std::array<float, 3>;
+using TScenePoint = std::array<float, 3>;
 
 // A transformation key: the state plus its timing.
 struct TTransformation {
@@ -354,12 +354,12 @@ struct TTextureObj {
 
 // A point array (vertices, normals or texture coordinates) or a morph key.
 struct T3DPointObj {
-    std::vector<TVec3> Points;
+    std::vector<TScenePoint> Points;
     std::uint32_t Duration = 0;
     bool Interpolate = false;
 
     int Count() const { return static_cast<int>(Points.size()); }
-    void SetCount(int count) { Points.assign(static_cast<std::size_t>(count < 0 ? 0 : count), TVec3{}); }
+    void SetCount(int count) { Points.assign(static_cast<std::size_t>(count < 0 ? 0 : count), TScenePoint{}); }
     // Copies min(own count, other count) points, the duration and the flag;
     // the own count stays.
     void Assign(const T3DPointObj& other);
@@ -495,11 +495,11 @@ public:
     std::unique_ptr<Bitmap> Preview;
     QString FileName;
     std::uint8_t Unused52 = 0;
-    std::array<TVec3, 9> PlacementPoints{};
+    std::array<TScenePoint, 9> PlacementPoints{};
     // Set and used by the owner.
-    TVec3 ScenePosition{};
-    TVec3 SceneRotation{};
-    TVec3 SceneScale{1, 1, 1};
+    TScenePoint ScenePosition{};
+    TScenePoint SceneRotation{};
+    TScenePoint SceneScale{1, 1, 1};
     int SceneKey = 0;
     int SceneLayer = 0;
     bool Playing = false;

@@ -45,14 +45,10 @@ void TqzSlideClass::DrawSceneBackground(int) {}
 
 void TqzSlideClass::DrawStageStyle(int) {}
 
-void TqzSlideClass::DrawSceneSprinkles(int, int) {}
-
 void TqzSlideClass::SceneSprinkleLayerHook(Tkd3DScene*, int layer)
 {
     DrawSceneSprinkles(layer, layer);
 }
-
-void TqzSlideClass::DrawOpeningScene() {}
 
 void TqzSlideClass::GrabLeftView()
 {
@@ -75,5 +71,3 @@ void TqzSlideClass::DrawOverUnder()
 }
 
 void TqzSlideClass::FreeVideoSprinkles() {}
-
-void TqzSlideClass::ReleaseSceneTextures() {}

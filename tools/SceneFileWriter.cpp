@@ -14,7 +14,7 @@ public:
     void Raw(const void* data, std::size_t size) { bytes.append(static_cast<const char*>(data), static_cast<qsizetype>(size)); }
     template <class T>
     void Rec(const T& rec) { Raw(&rec, sizeof rec); }
-    void Points(const std::vector<TVec3>& points) { Raw(points.data(), points.size() * sizeof(TVec3)); }
+    void Points(const std::vector<TScenePoint>& points) { Raw(points.data(), points.size() * sizeof(TScenePoint)); }
     void End()
     {
         if (ends_)
@@ -93,11 +93,11 @@ TSceneObjectSpec NewObjectSpec(const char* name)
 
 void AddSquare(TSceneObjectSpec& obj, float x0, float y0, float x1, float y1, float z)
 {
-    const TVec3 a{x0, y0, z}, b{x1, y0, z}, c{x1, y1, z}, d{x0, y1, z};
-    for (const TVec3& p : {a, b, c, a, c, d})
+    const TScenePoint a{x0, y0, z}, b{x1, y0, z}, c{x1, y1, z}, d{x0, y1, z};
+    for (const TScenePoint& p : {a, b, c, a, c, d})
         obj.Vertices.push_back(p);
-    const TVec3 uvA{0, 0, 0}, uvB{1, 0, 0}, uvC{1, 1, 0}, uvD{0, 1, 0};
-    for (const TVec3& p : {uvA, uvB, uvC, uvA, uvC, uvD})
+    const TScenePoint uvA{0, 0, 0}, uvB{1, 0, 0}, uvC{1, 1, 0}, uvD{0, 1, 0};
+    for (const TScenePoint& p : {uvA, uvB, uvC, uvA, uvC, uvD})
         obj.TexCoords.push_back(p);
     for (int i = 0; i < 6; ++i)
         obj.Normals.push_back({0, 0, 1});

@@ -12,24 +12,24 @@
 
 struct TScenePointKey {
     TPointKeyHeader Header{};
-    std::vector<TVec3> Points;
+    std::vector<TScenePoint> Points;
 };
 
 // One object block: the record (its counts are set from the arrays) and
 // what follows it.
 struct TSceneObjectSpec {
     TSceneObjectRecord Record{};
-    std::vector<TVec3> Vertices;
-    std::vector<TVec3> Normals;    // written when Record.Lit
-    std::vector<TVec3> TexCoords;  // written when Record.Textured
+    std::vector<TScenePoint> Vertices;
+    std::vector<TScenePoint> Normals;    // written when Record.Lit
+    std::vector<TScenePoint> TexCoords;  // written when Record.Textured
     std::int32_t SourceKind = 0;   // with ImageBytes, when Record.Textured
     QByteArray ImageBytes;
     std::vector<TTransformRecord> TransformKeys;
     std::vector<TMaterialRecord> MaterialKeys;
     std::vector<TTextureRecord> TextureKeys;
     std::vector<TScenePointKey> VertexKeys;
-    std::vector<std::vector<TVec3>> NormalKeys;
-    std::vector<std::vector<TVec3>> TexCoordKeys;
+    std::vector<std::vector<TScenePoint>> NormalKeys;
+    std::vector<std::vector<TScenePoint>> TexCoordKeys;
 };
 
 struct TSceneFileSpec {

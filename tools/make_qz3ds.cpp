@@ -22,10 +22,10 @@ TSceneObjectSpec Cube()
             TSceneObjectSpec face = NewObjectSpec();
             AddSquare(face, -1, -1, 1, 1, 1);
             for (std::size_t i = 0; i < face.Vertices.size(); ++i) {
-                TVec3 v = face.Vertices[i];
+                TScenePoint v = face.Vertices[i];
                 if (side < 0)
                     std::swap(v[0], v[1]);  // keep the winding outward
-                TVec3 p{}, n{};
+                TScenePoint p{}, n{};
                 p[axis] = v[2] * side;
                 p[(axis + 1) % 3] = v[0];
                 p[(axis + 2) % 3] = v[1];
