@@ -5,6 +5,7 @@
 #include "gl/BackgroundLayer.h"
 #include "gl/MergingEffects.h"
 #include "gl/MotionEffects.h"
+#include "gl/SceneGL.h"
 #include "gl/ShapeEffects.h"
 #include "gl/VideoSprinkles.h"
 

@@ -49,6 +49,7 @@ class TqzBackgroundLayer;
 class TqzGifFrames;
 class TqzSceneState;
 struct TqzFloatingState;
+class TqzGL3DObjectList;
 class TqzSlideClass;
 class TqzVideoSprinkles;
 struct TVideoSprinkleRcd;
@@ -192,10 +193,13 @@ public:
     // Scene types 4 to 12: the stage style of the type (7, 8, 9, 11, 12 on a
     // 5000 ms cycle; 10 with the routine of 9, its cycle and scene type 0).
     void DrawStageStyle(int sceneType);
-    // The 3D-scene embellishments of middle sub-layers fromLayer..toLayer.
+    // The playing 3D-scene embellishments of middle sub-layers
+    // fromLayer..toLayer, in array order, each over everything before it.
     void DrawSceneSprinkles(int fromLayer, int toLayer);
     // The middle layer's after-sub-layer handler.
     void SceneSprinkleLayerHook(Tkd3DScene* sender, int layer);
+    // The opening scene over the frame (while the owner sets
+    // OpeningScenePlaying).
     void DrawOpeningScene();
     // Packed stereo: copy each eye's frame and draw both into the frame.
     void GrabLeftView();
@@ -204,15 +208,43 @@ public:
     void DrawOverUnder();
     // Released by FreeRender.
     void FreeVideoSprinkles();
+    // Frees every scene embellishment and the opening scene with their GL
+    // resources.
     void ReleaseSceneTextures();
-    // The 3D-scene embellishments of a key: made by CreateSprinkle for a scene
-    // file; placed and started, faded out, and freed (only those no longer
-    // playing unless force) with the key's other graphics.
-    void CreateSceneSprinkle(const QString& fileName, int key, std::uint8_t alpha);
+    // The 3D-scene embellishments of a key: placed and started, faded out,
+    // and freed (only those no longer playing unless force) with the key's
+    // other graphics.
     void ShowSceneSprinkles(int key, int targetX, int targetY, int rotX, int rotY, int rotZ, int subLayer,
                             int duration);
     void HideSceneSprinkles(int key, int duration);
     void RemoveSceneSprinkles(int key, bool force);
+
+    // --- 3D scene embellishments and the opening scene ---
+    // Before a scene is created the owner writes the 16 photo choices of its
+    // record into ChosenPhotoFlags and ChosenPhotoIndex.
+
+    // A scene embellishment from a ".qz3ds" file in the first free slot of
+    // SceneSprinkles (the array grows when none is free), under key, its
+    // light's alpha scaled by alpha / 255. It stays not playing until the
+    // owner shows it. A file that does not load leaves nothing behind.
+    void CreateSceneSprinkle(const QString& fileName, int key, std::uint8_t alpha);
+    // The first scene embellishment with the key; nullptr when none.
+    TqzGL3DObjectList* FindSceneSprinkle(int key) const;
+    // Replaces the opening scene by the file's (none when it does not load).
+    void LoadOpeningScene(const QString& fileName);
+    // Plays the opening scene from its start, without fading in.
+    void RestartOpeningScene();
+    void FreeOpeningScene();
+    // The photo provider of every scene player the engine makes: the owner's
+    // photo (OnMVGetPhoto) fitted to the slot's aspect, with a white border
+    // for "{}" and a clear edge for "()"; a 128 x 128 picture without one.
+    void ScenePhotoSlot(TqzGL3DObjectList* sender, int& photoIndex, Bitmap& bitmap, float aspect, bool fit,
+                        bool paren, bool brace);
+
+    std::vector<std::unique_ptr<TqzGL3DObjectList>> SceneSprinkles;  // nullptr = free slot
+    std::unique_ptr<TqzGL3DObjectList> OpeningScene;
+    std::array<bool, 16> ChosenPhotoFlags{};
+    std::array<int, 16> ChosenPhotoIndex{};
 
     // --- Core fields ---
 

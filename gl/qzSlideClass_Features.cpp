@@ -58,22 +58,10 @@ void TqzSlideClass::DrawStageStyle(int sceneType)
     DrawStageFrame(*this, static_cast<std::uint32_t>(Clock().GetPlayMs(0)), sceneType);
 }
 
-void TqzSlideClass::DrawSceneSprinkles(int, int) {}
-
 void TqzSlideClass::SceneSprinkleLayerHook(Tkd3DScene*, int layer)
 {
     DrawSceneSprinkles(layer, layer);
 }
-
-void TqzSlideClass::DrawOpeningScene() {}
-
-void TqzSlideClass::CreateSceneSprinkle(const QString&, int, std::uint8_t) {}
-
-void TqzSlideClass::ShowSceneSprinkles(int, int, int, int, int, int, int, int) {}
-
-void TqzSlideClass::HideSceneSprinkles(int, int) {}
-
-void TqzSlideClass::RemoveSceneSprinkles(int, bool) {}
 
 void TqzSlideClass::GrabLeftView()
 {
@@ -98,9 +86,4 @@ void TqzSlideClass::DrawOverUnder()
 void TqzSlideClass::FreeVideoSprinkles()
 {
     videoSprinkles_->FreeVideoSprinkles();
-}
-
-void TqzSlideClass::ReleaseSceneTextures()
-{
-    ::ReleaseSceneTextures(*this);
 }

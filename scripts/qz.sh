@@ -20,6 +20,7 @@ packages=(
   fonts-wqy-microhei xvfb xauth pulseaudio
   libimage-exiftool-perl imagemagick libvips-tools
   libfluidsynth-dev timgm6mb-soundfont abcmidi qt6-image-formats-plugins
+  libfontconfig-dev libfreetype-dev
 )
 
 install_missing() {

@@ -1,0 +1,252 @@
+#include "gl/SceneGL.h"
+
+#include "gl/GlHelpers.h"
+#include "gl/GlTarget.h"
+#include "platform/Bitmap.h"
+#include "platform/JpegImage.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+
+TqzGL3DObjectList::TqzGL3DObjectList(TqzPlayClock* clock, GlTarget* target)
+    : clock_(clock ? clock : &PlayClock()), target_(target)
+{
+}
+
+TqzGL3DObjectList::~TqzGL3DObjectList() = default;
+
+std::uint32_t TqzGL3DObjectList::GetRawMs() const
+{
+    if (clock_->SceneClockFrozen)
+        return static_cast<std::uint32_t>(clock_->SceneFrozenMs);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms));
+}
+
+std::int32_t TqzGL3DObjectList::GetSceneMs() const
+{
+    if (clock_->SceneClockFrozen)
+        return clock_->SceneFrozenMs;
+    return static_cast<std::int32_t>(GetRawMs() - static_cast<std::uint32_t>(StartMs));
+}
+
+void TqzGL3DObjectList::Restart()
+{
+    StartMs = GetRawMs();
+    const std::int32_t now = GetSceneMs();
+    const auto rewind = [now](auto& track) {
+        if (track) {
+            track->KeyIndex = 0;
+            track->KeyStartMs = now;
+            track->LoopCount = 0;
+        }
+    };
+    rewind(CameraTrack);
+    rewind(LightTrack);
+    rewind(FogTrack);
+    for (auto& obj : Objects) {
+        rewind(obj->TransformTrack);
+        rewind(obj->MaterialTrack);
+        rewind(obj->TextureTrack);
+        rewind(obj->VertexTrack);
+    }
+    GroupLeaders.fill(0);
+}
+
+bool TqzGL3DObjectList::OwnsTexture(GLuint id) const
+{
+    return id != 0 && std::find(TextureIds.begin(), TextureIds.end(), id) != TextureIds.end();
+}
+
+GLuint TqzGL3DObjectList::BuildTexture(int width, int height, const void* pixels, GLenum format)
+{
+    GLuint id = 0;
+    if (target_)
+        id = NewTextureName(*target_);
+    else
+        glGenTextures(1, &id);
+    if (id == 0)
+        return 0;
+    if (!BuildMipmapTexture(id, width, height, format, pixels)) {
+        glDeleteTextures(1, &id);
+        return 0;
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    TextureIds.push_back(id);
+    return id;
+}
+
+GLuint TqzGL3DObjectList::BitmapToTexture(const Bitmap& bitmap)
+{
+    std::vector<std::uint8_t> pixels;
+    if (bitmap.IsEmpty() || !CopyBitmapRows(bitmap, pixels))
+        return 0;
+    const bool alpha = bitmap.Format() == PixelFormat::pf32bit;
+    return BuildTexture(bitmap.Width(), bitmap.Height(), pixels.data(), alpha ? GL_BGRA : GL_BGR);
+}
+
+void TqzGL3DObjectList::DeleteObjectLists()
+{
+    for (auto& obj : Objects) {
+        if (obj->IsText) {
+            if (obj->GlyphCount > 0 && glIsList(obj->GlyphListBase))
+                glDeleteLists(obj->GlyphListBase, obj->GlyphCount);
+            obj->GlyphListBase = 0;
+            obj->GlyphCount = 0;
+            obj->GlyphLists.fill(0);
+        } else if (obj->DisplayList != 0 && glIsList(obj->DisplayList)) {
+            glDeleteLists(obj->DisplayList, 1);
+        }
+        obj->DisplayList = 0;
+    }
+}
+
+void TqzGL3DObjectList::FreeGL()
+{
+    DeleteObjectLists();
+    for (GLuint id : TextureIds)
+        if (glIsTexture(id))
+            glDeleteTextures(1, &id);
+    TextureIds.clear();
+    PhotoTextures.clear();
+    GroupLeaders.fill(0);
+    DeleteAllObjects();
+}
+
+bool SceneSlotAspect(const QString& name, float& aspect)
+{
+    aspect = 0;
+    static const std::pair<const char*, float> tags[] = {
+        {"@1x1", 1.0f}, {"@4x3", 4.0f / 3}, {"@3x4", 0.75f}, {"@16x9", 16.0f / 9}, {"@9x16", 0.5625f}};
+    for (const auto& tag : tags)
+        if (name.contains(QLatin1String(tag.first))) {
+            aspect = tag.second;
+            return true;
+        }
+    const int at = name.indexOf('@');
+    const int x = name.indexOf('x');
+    if (at < 0 || x < 0 || at > x)
+        return true;
+    const QString rest = name.mid(at + 1);
+    const int split = rest.indexOf('x');
+    bool okW = false, okH = false;
+    const int w = rest.left(split).toInt(&okW);
+    const int h = rest.mid(split + 1).toInt(&okH);
+    if (!okW || !okH)
+        return false;
+    aspect = h != 0 ? float(w) / float(h) : 0;
+    return true;
+}
+
+void TqzGL3DObjectList::PhotoSlot(Tqz3DObject& obj, Bitmap& work, int& slotCounter)
+{
+    int photoIndex = obj.Texture.SourceKind - SourcePhotoFirst;
+    if (!OnGetPhoto)
+        return;  // the slot keeps the texture number of the file
+    if (slotCounter < ChosenPhotoCount && ChosenPhotos[static_cast<std::size_t>(slotCounter)] > 0)
+        photoIndex = ChosenPhotos[static_cast<std::size_t>(slotCounter)] - 1;
+    ++slotCounter;
+    float aspect = 0;
+    if (!SceneSlotAspect(obj.Name, aspect)) {
+        obj.Textured = false;
+        return;
+    }
+    const bool fit = obj.Name.contains(QLatin1String(">@"));
+    const bool paren = obj.Name.contains(QLatin1String("()"));
+    const bool brace = obj.Name.contains(QLatin1String("{}"));
+    OnGetPhoto(this, photoIndex, work, aspect, fit, paren, brace);
+    const auto known = PhotoTextures.find(photoIndex);
+    if (known != PhotoTextures.end()) {
+        obj.Texture.TextureId = static_cast<std::int32_t>(known->second);
+        return;
+    }
+    const GLuint id = BitmapToTexture(work);
+    if (id == 0) {
+        obj.Textured = false;
+        return;
+    }
+    obj.Texture.TextureId = static_cast<std::int32_t>(id);
+    PhotoTextures[photoIndex] = id;
+}
+
+void TqzGL3DObjectList::LoadTexture(Tqz3DObject& obj, Bitmap& work, int& slotCounter)
+{
+    const std::int32_t kind = obj.Texture.SourceKind;
+    if (kind >= SourcePhotoFirst && kind <= SourcePhotoLast) {
+        PhotoSlot(obj, work, slotCounter);
+        return;
+    }
+    if (kind >= SourceSharedFirst && kind <= SourceSharedLast) {
+        const int index = kind - SourceSharedFirst;
+        // Only a texture this player made is shared; an object whose texture
+        // is not built (yet) leaves this one untextured.
+        if (index >= Count() || !OwnsTexture(static_cast<GLuint>(Objects[static_cast<std::size_t>(index)]->Texture.TextureId)))
+            obj.Textured = false;
+        else
+            obj.Texture.TextureId = Objects[static_cast<std::size_t>(index)]->Texture.TextureId;
+        return;
+    }
+    // Kinds 0 and 1 carry a picture; anything else (or no bytes) has none.
+    if ((kind != SourceBmp && kind != SourceJpeg) || obj.Texture.SourceSize <= 0
+        || obj.Texture.SourceSize > MaxScenePictureBytes) {
+        obj.Textured = false;
+        return;
+    }
+    QFile file(obj.Texture.SourceFile);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(obj.Texture.SourceOffset)) {
+        obj.Textured = false;
+        return;
+    }
+    const QByteArray bytes = file.read(obj.Texture.SourceSize);
+    bool decoded = false;
+    if (bytes.size() == obj.Texture.SourceSize) {
+        if (kind == SourceBmp) {
+            QImage image;
+            decoded = image.loadFromData(bytes, "BMP");
+            if (decoded)
+                work = Bitmap::FromQImage(image, image.hasAlphaChannel() ? PixelFormat::pf32bit : PixelFormat::pf24bit);
+        } else {
+            JpegImage jpeg;
+            decoded = jpeg.LoadFromBytes(bytes) && jpeg.Decode(work);
+        }
+    }
+    const GLuint id = decoded ? BitmapToTexture(work) : 0;
+    if (id == 0)
+        obj.Textured = false;
+    else
+        obj.Texture.TextureId = static_cast<std::int32_t>(id);
+}
+
+bool TqzGL3DObjectList::LoadSceneFile(const QString& fileName)
+{
+    DeleteObjectLists();
+    PhotoTextures.clear();
+    if (!LoadFromFile(fileName))
+        return false;
+    Bitmap work;
+    int slotCounter = 0;
+    int maxPoints = 0;
+    for (auto& obj : Objects) {
+        // The work arrays serve every morph, layer -1 objects included.
+        maxPoints = std::max(maxPoints, obj->Vertices.Count());
+        if (obj->Layer == -1 || !obj->Textured)
+            continue;
+        LoadTexture(*obj, work, slotCounter);
+    }
+    StartMs = GetRawMs();
+    WorkMaterial = TMaterial();
+    WorkVertices.SetCount(maxPoints);
+    WorkNormals.SetCount(maxPoints);
+    WorkTexCoords.SetCount(maxPoints);
+    Restart();
+    FadeInEndMs = 0;
+    FadeOutStartMs = 0x7fffffff;
+    EndMs = 0x7fffffff;
+    return true;
+}
