@@ -45,36 +45,41 @@ void ExpectFrame(const TVrLibrary& lib, const TVrSlot& slot, const TReference& r
 
 } // namespace
 
-TEST(VideoSeek, NearFarForwardAndBackward)
+// One test a container: all six take about a minute together.
+class VideoSeekIn : public testing::TestWithParam<TLongCase> {};
+
+TEST_P(VideoSeekIn, NearFarForwardAndBackward)
 {
-    for (const TLongCase& c : LongCases()) {
-        const QString path = MakeVideo(c.File, PatternArgs(128, 96, 25, 16, 0) + c.Args);
-        ASSERT_FALSE(path.isEmpty()) << c.File;
-        for (const TVrLibrary* lib : BothVrLibraries()) {
-            if (lib->OwnConversion && !c.OwnConversionOpens)
-                continue;
-            SCOPED_TRACE(std::string(c.File) + " via " + lib->Name);
-            const TReference& ref = ReferenceFor(*lib, path);
-            TVrSlot slot(*lib, path);
-            ASSERT_TRUE(slot.Opened());
-            const int count = lib->GetFrameCount(slot.Index());
-            // 400 frames less one; MPEG program streams are timed from the
-            // pictures' time stamps, a few frames short.
-            ASSERT_GE(count, 396);
-            ASSERT_LE(count, 399);
-            // Forward a little, far forward, on, far back (above 300), near the
-            // start (reopens), the next frame, the same frame, forward within
-            // reach, back, the last frame, the first, just above 300.
-            for (int f : {10, 350, 351, 352, 390, 320, 5, 6, 6, 250, 200, count - 1, 0, 301})
-                ExpectFrame(*lib, slot, ref, f, f);
-            std::mt19937 random(7);
-            for (int i = 0; i < 25; ++i) {
-                const int f = int(random() % unsigned(count));
-                ExpectFrame(*lib, slot, ref, f, f);
-            }
+    const TLongCase& c = GetParam();
+    const QString path = MakeVideo(c.File, PatternArgs(128, 96, 25, 16, 0) + c.Args);
+    ASSERT_FALSE(path.isEmpty()) << c.File;
+    for (const TVrLibrary* lib : BothVrLibraries()) {
+        if (lib->OwnConversion && !c.OwnConversionOpens)
+            continue;
+        SCOPED_TRACE(std::string(c.File) + " via " + lib->Name);
+        const TReference& ref = ReferenceFor(*lib, path);
+        TVrSlot slot(*lib, path);
+        ASSERT_TRUE(slot.Opened());
+        const int count = lib->GetFrameCount(slot.Index());
+        // 400 frames less one; MPEG program streams are timed from the
+        // pictures' time stamps, a few frames short.
+        ASSERT_GE(count, 396);
+        ASSERT_LE(count, 399);
+        // Forward a little, far forward, on, far back (above 300), near the
+        // start (reopens), the next frame, the same frame, forward within
+        // reach, back, the last frame, the first, just above 300.
+        for (int f : {10, 350, 351, 352, 390, 320, 5, 6, 6, 250, 200, count - 1, 0, 301})
+            ExpectFrame(*lib, slot, ref, f, f);
+        std::mt19937 random(7);
+        for (int i = 0; i < 25; ++i) {
+            const int f = int(random() % unsigned(count));
+            ExpectFrame(*lib, slot, ref, f, f);
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Containers, VideoSeekIn, testing::ValuesIn(LongCases()),
+                         [](const testing::TestParamInfo<TLongCase>& info) { return TestNameOfFile(info.param.File); });
 
 // The length of a file may promise more pictures than it holds (here the audio
 // runs on after the video): frames past the last picture are refused, never
