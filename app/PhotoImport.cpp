@@ -213,6 +213,12 @@ bool BmpRowsPresent(const QByteArray& bytes)
     std::memcpy(&height, bytes.constData() + 22, 4);
     std::memcpy(&bits, bytes.constData() + 28, 2);
     std::memcpy(&compression, bytes.constData() + 30, 4);
+    // A depth or coding no bitmap stream has: not a picture (the readers can
+    // spend seconds on such headers).
+    const bool embedded = compression == 4 || compression == 5;   // JPEG or PNG inside
+    if (width <= 0 || height == 0 || compression > 6 || (bits == 0 && !embedded) ||
+        (bits != 0 && bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
+        return false;
     if ((compression != 0 && compression != 3) || bits == 0)
         return true; // compressed rows: their size is not known before decoding
     const qint64 stride = (std::abs(qint64(width)) * bits + 31) / 32 * 4;

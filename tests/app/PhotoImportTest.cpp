@@ -307,9 +307,21 @@ TEST_F(PhotoImportTest, BitmapWithoutItsRowsIsRefused)
     const std::int32_t height = 2161410;
     std::memcpy(tall.data() + 22, &height, 4);
     QByteArray cut = bytes.left(bytes.size() - 4); // the last row is short
-    for (const QByteArray& bad : {tall, cut}) {
+    // Headers no bitmap has, which the readers took seconds over: a depth of
+    // 0 for plain rows, a depth of 26,189, an unknown coding, a negative width.
+    auto withField = [&](int offset, std::uint32_t value, int length) {
+        QByteArray b = bytes;
+        std::memcpy(b.data() + offset, &value, static_cast<std::size_t>(length));
+        return b;
+    };
+    const QByteArray noDepth = withField(28, 0, 2);
+    const QByteArray oddDepth = withField(28, 26189, 2);
+    const QByteArray oddCoding = withField(30, 0x50000025u, 4);
+    const QByteArray negativeWidth = withField(18, 0x80000036u, 4);
+    for (const QByteArray& bad : {tall, cut, noDepth, oddDepth, oddCoding, negativeWidth}) {
         ASSERT_TRUE(WriteTestFile(path, bad));
         EXPECT_FALSE(LoadBmpRepaired(path, bitmap)) << bad.size();
+        EXPECT_FALSE(BmpRowsPresent(bad));
     }
 }
 
