@@ -166,9 +166,11 @@ bool ReadTrack(ByteReader& in, std::int32_t count, bool loop, std::unique_ptr<TK
 // of n points each.
 bool ReadPlainPointTrack(ByteReader& in, std::int32_t count, int n, std::unique_ptr<T3DPointList>& track)
 {
-    if (count <= 0)
+    // Keys of no points take no bytes and carry nothing: a count of them is
+    // not checked by the bytes left, so it must not size anything.
+    if (count <= 0 || n <= 0)
         return true;
-    if (n > 0 && !in.Holds(count, n * PointBytes))
+    if (!in.Holds(count, n * PointBytes))
         return false;
     track = std::make_unique<T3DPointList>();
     for (std::int32_t i = 0; i < count; ++i)

@@ -341,6 +341,27 @@ TEST(SceneFile, DamagedFilesAreRefusedAndTheSceneKept)
         EXPECT_FALSE(list.LoadFromBytes(c.bytes)) << c.what;
         EXPECT_TRUE(keptIntact()) << c.what;
     }
+    // Keys of no points take no bytes: millions of them make no track.
+    {
+        TSceneFileSpec spec = NewSceneSpec();
+        TSceneObjectSpec empty = NewObjectSpec("empty");
+        spec.Objects = {empty};
+        QByteArray bytes = WriteSceneFile(spec);
+        const std::int64_t at = bytes.indexOf("empty");
+        ASSERT_GT(at, 0);
+        for (std::size_t field : {offsetof(TSceneObjectRecord, NormalKeyCount),
+                                  offsetof(TSceneObjectRecord, TexCoordKeyCount)}) {
+            QByteArray many = bytes;
+            const std::int32_t count = 0x00400000;
+            std::memcpy(many.data() + at + field, &count, sizeof count);
+            Tqz3DObjectList emptyList;
+            if (emptyList.LoadFromBytes(many)) {
+                ASSERT_EQ(emptyList.Count(), 1);
+                EXPECT_FALSE(emptyList.GetObject(0)->NormalTrack);
+                EXPECT_FALSE(emptyList.GetObject(0)->TexCoordTrack);
+            }
+        }
+    }
     // A lone count past the bytes is all a file needs to be refused; the good
     // file still loads afterwards.
     EXPECT_TRUE(list.LoadFromBytes(good));
