@@ -1,0 +1,554 @@
+// Selections of the layered image component: building the mask from a shape
+// or by the magic wand, adding and subtracting shapes, the outline shown as
+// marching ants, the edge smoother of masks, exchanging two layers and the
+// layer bitmap copy.
+#include "imaging/kdImageVcl.h"
+#include "imaging/CurvePoints.h"
+#include "imaging/DrawingHelpers.h"
+#include "imaging/ImageRoutines.h"
+#include "imaging/kdSelectionMask.h"
+#include "platform/Canvas.h"
+
+#include <QPolygon>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int CurveCapacity = 100000;
+
+int SaturatedInt(std::int64_t v)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+
+QPoint Moved(const QPoint& p, std::int64_t dx, std::int64_t dy)
+{
+    return QPoint(SaturatedInt(p.x() + dx), SaturatedInt(p.y() + dy));
+}
+
+QPoint Scaled(const QPoint& p, int f)
+{
+    return QPoint(SaturatedInt(static_cast<std::int64_t>(p.x()) * f), SaturatedInt(static_cast<std::int64_t>(p.y()) * f));
+}
+
+// mask := an empty mask factor times as wide and high.
+bool NewMaskScaled(Bitmap& mask, int factor)
+{
+    const std::int64_t w = static_cast<std::int64_t>(mask.Width()) * factor;
+    const std::int64_t h = static_cast<std::int64_t>(mask.Height()) * factor;
+    return w * h <= MaxMaskPixels && NewMask8(mask, static_cast<int>(w), static_cast<int>(h));
+}
+
+bool Outside(const QPoint& p, int w, int h) { return p.x() < 0 || p.y() < 0 || p.x() > w || p.y() > h; }
+
+// Fills the polygon with white on the grey mask; the outline in the pen's
+// colour (black for the plain polygon, as the canvas draws by default).
+void FillPolygon(Bitmap& mask, const QVector<QPoint>& points, TColor outline)
+{
+    Canvas canvas(mask);
+    canvas.Pen.Color = outline;
+    canvas.Brush.Color = RgbColor(255, 255, 255);
+    canvas.Polygon(points);
+}
+
+// The colour of every pixel of a layer as blue, green, red; an 8-bit
+// layer through its palette.
+struct PixelReader {
+    explicit PixelReader(const Bitmap& b) : bitmap(b), bpp(b.BytesPerPixel())
+    {
+        if (bpp == 1) {
+            const QVector<QRgb> pal = b.Palette();
+            for (int i = 0; i < 256 && i < pal.size(); ++i)
+                palette[i] = pal[i];
+        }
+    }
+    void At(int x, int y, int& blue, int& green, int& red) const
+    {
+        const std::uint8_t* p = bitmap.ScanLine(y) + static_cast<std::ptrdiff_t>(x) * bpp;
+        if (bpp == 1) {
+            blue = qBlue(palette[p[0]]), green = qGreen(palette[p[0]]), red = qRed(palette[p[0]]);
+            return;
+        }
+        blue = p[0], green = p[1], red = p[2];
+    }
+    const Bitmap& bitmap;
+    int bpp;
+    QRgb palette[256]{};
+};
+
+// Every pixel of mask := 128 where the layer's colour is within tolerance of
+// the seed's in each channel, else 0 (mask and layer of the same size).
+void MarkColour(const Bitmap& layer, Bitmap& mask, int seedX, int seedY, int tolerance)
+{
+    const PixelReader reader(layer);
+    int b0, g0, r0;
+    reader.At(seedX, seedY, b0, g0, r0);
+    // Per channel, 128 where a value is near the seed's, else 0.
+    std::uint8_t nearB[256], nearG[256], nearR[256];
+    for (int v = 0; v < 256; ++v) {
+        nearB[v] = std::abs(v - b0) <= tolerance ? 128 : 0;
+        nearG[v] = std::abs(v - g0) <= tolerance ? 128 : 0;
+        nearR[v] = std::abs(v - r0) <= tolerance ? 128 : 0;
+    }
+    const int w = mask.Width(), h = mask.Height();
+    const int bpp = reader.bpp;
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* m = mask.ScanLine(y);
+        const std::uint8_t* p = layer.ScanLine(y);
+        if (bpp == 1) {
+            for (int x = 0; x < w; ++x) {
+                int b, g, r;
+                reader.At(x, y, b, g, r);
+                m[x] = nearB[b] & nearG[g] & nearR[r];
+            }
+            continue;
+        }
+        for (int x = 0; x < w; ++x, p += bpp)
+            m[x] = nearB[p[0]] & nearG[p[1]] & nearR[p[2]];
+    }
+}
+
+// work := 128 where the grey value is within tolerance of the seed's, else 0.
+// True when every pixel matched.
+bool MarkGrey(const Bitmap& grey, Bitmap& work, int seedX, int seedY, int tolerance)
+{
+    const int v0 = grey.ScanLine(seedY)[seedX];
+    std::uint8_t mark[256];
+    for (int v = 0; v < 256; ++v)
+        mark[v] = std::abs(v - v0) <= tolerance ? 128 : 0;
+    bool all = true;
+    for (int y = 0; y < work.Height(); ++y) {
+        const std::uint8_t* s = grey.ScanLine(y);
+        std::uint8_t* d = work.ScanLine(y);
+        for (int x = 0; x < work.Width(); ++x) {
+            d[x] = mark[s[x]];
+            all = all && d[x] != 0;
+        }
+    }
+    return all;
+}
+
+// The connected area of value 128 round the seed becomes 255, the rest of
+// the 128s 0.
+void KeepSeedArea(Bitmap& mask, int seedX, int seedY)
+{
+    FloodFill4(mask, seedX, seedY, 128, 255);
+    ReplaceBytes(mask, 128, 0);
+}
+
+} // namespace
+
+void TkdImageVcl::AssignBitmapEx(TqzBitmapEx& dest, const Bitmap& source)
+{
+    if (&dest == &source)
+        return;
+    if (source.Format() != PixelFormat::pf8bit || IsGrayPalette(source.Palette())) {
+        dest = source;
+        return;
+    }
+    // Another palette: each index becomes the grey level of its colour.
+    const QVector<QRgb> pal = source.Palette();
+    std::uint8_t grey[256];
+    for (int i = 0; i < 256; ++i) {
+        const QRgb c = i < pal.size() ? pal[i] : 0;
+        grey[i] = static_cast<std::uint8_t>((qRed(c) + qGreen(c) + qBlue(c) + 1) / 3);
+    }
+    Bitmap copy = source;
+    copy.SetPalette(CreateGrayPalette());
+    for (int y = 0; y < copy.Height(); ++y) {
+        std::uint8_t* row = copy.ScanLine(y);
+        for (int x = 0; x < copy.Width(); ++x)
+            row[x] = grey[row[x]];
+    }
+    dest = std::move(copy);
+}
+
+void TkdImageVcl::ExchangeLayers(int a, int b)
+{
+    if (a < 0 || b < 0 || a >= LayersCount || b >= LayersCount || a == b)
+        return;
+    TkdLayer& la = Layers[static_cast<std::size_t>(a)];
+    TkdLayer& lb = Layers[static_cast<std::size_t>(b)];
+    // The reserved style bytes stay with their slots; the bitmaps go with
+    // their flags.
+    std::swap(la, lb);
+    std::swap(la.StyleReserved, lb.StyleReserved);
+}
+
+bool TkdImageVcl::BuildSelectionMask(int layerIndex, int x, int y, std::uint8_t tolerance, bool smooth)
+{
+    SelRgn.Mask.reset();
+    const bool shapeByPoints = SelRgn.Kind == 3 || SelRgn.Kind == 5;
+    if (!LayerUsable(layerIndex) ||
+        (shapeByPoints && (SelRgn.PointCount < 0 || SelRgn.PointCount > TSelRgn::MaxPoints)))
+        return false;
+    try {
+        const TkdLayer& layer = Layers[static_cast<std::size_t>(layerIndex)];
+        auto mask = std::make_unique<TqzBitmapEx>();
+        if (!NewMask8(*mask, layer.Bitmap->Width(), layer.Bitmap->Height()))
+            return false;
+        SelRgn.Mask = std::move(mask);
+        SelRgn.Left = layer.Left;
+        SelRgn.Top = layer.Top;
+        SelRgn.Smooth = smooth;
+        Bitmap& m = *SelRgn.Mask;
+        auto& pts = SelRgn.Points;
+        const int kind = SelRgn.Kind;
+        const int count = shapeByPoints ? SelRgn.PointCount : 2;
+
+        // A shape reaching outside the layer is drawn on a document-sized
+        // mask in document coordinates.
+        bool grow = false;
+        if (kind == 1 || kind == 2)
+            grow = pts[0].x() < 0 || pts[0].y() < 0 || pts[1].x() > m.Width() || pts[1].y() > m.Height();
+        else if (shapeByPoints)
+            grow = std::any_of(pts.begin(), pts.begin() + count,
+                               [&](const QPoint& p) { return Outside(p, m.Width(), m.Height()); });
+        if (grow) {
+            if (!NewMask8(m, ImageWidth, ImageHeight))
+                return false;
+            for (int i = 0; i < count; ++i)
+                pts[static_cast<std::size_t>(i)] = Moved(pts[static_cast<std::size_t>(i)], SelRgn.Left, SelRgn.Top);
+            SelRgn.Left = SelRgn.Top = 0;
+        }
+
+        const QPoint p0 = pts[0], p1 = pts[1];
+        switch (kind) {
+        case 0: {
+            // The box in either corner order, cut at the layer's edges.
+            const auto cut = [](int v, int size) { return std::clamp(v, 0, size); };
+            const int x0 = cut(std::min(p0.x(), p1.x()), m.Width()), x1 = cut(std::max(p0.x(), p1.x()), m.Width());
+            const int y0 = cut(std::min(p0.y(), p1.y()), m.Height()), y1 = cut(std::max(p0.y(), p1.y()), m.Height());
+            FillRectBytes(m, QRect(x0, y0, x1 - x0, y1 - y0), 255);
+            return true;
+        }
+        case 1:
+            if (smooth && SelRgn.CornerWidth != 0 && SelRgn.CornerHeight != 0)
+                return DrawRoundRectMask(m, p0.x(), p0.y(), p1.x(), p1.y(), SelRgn.CornerWidth, SelRgn.CornerHeight);
+            else {
+                Canvas canvas(m);
+                canvas.Pen.Style = PenStyle::Clear;
+                canvas.RoundRect(p0.x(), p0.y(), p1.x(), p1.y(), SelRgn.CornerWidth, SelRgn.CornerHeight);
+            }
+            return true;
+        case 2:
+            if (smooth)
+                return DrawEllipseMask(m, p0.x(), p0.y(), p1.x(), p1.y());
+            else {
+                Canvas canvas(m);
+                canvas.Pen.Style = PenStyle::Clear;
+                canvas.Ellipse(p0.x(), p0.y(), p1.x(), p1.y());
+            }
+            return true;
+        case 3: {
+            QVector<QPoint> poly(pts.begin(), pts.begin() + count);
+            const std::int64_t area = static_cast<std::int64_t>(m.Width()) * m.Height();
+            if (!smooth) {
+                FillPolygon(m, poly, RgbColor(0, 0, 0));
+                return true;
+            }
+            if (area <= 4500000) {
+                if (!NewMaskScaled(m, 4))
+                    return false;
+                for (QPoint& p : poly)
+                    p = Scaled(p, 4);
+                FillPolygon(m, poly, RgbColor(0, 0, 0));
+                return Downsample4x4(m);
+            }
+            // Too large to supersample: the plain fill with anti-aliased
+            // edges laid over it.
+            FillPolygon(m, poly, RgbColor(0, 0, 0));
+            if (poly.isEmpty())
+                return true;
+            poly.append(poly.front());
+            Bitmap work;
+            if (!NewMask8(work, m.Width(), m.Height()))
+                return false;
+            Canvas canvas(work);
+            for (int i = 0; i + 1 < poly.size(); ++i) {
+                const QPoint a = poly[i], b = poly[i + 1];
+                WuLine(canvas, a.x(), a.y(), b.x(), b.y());
+                if (a.x() >= 0 && a.y() >= 0 && a.x() < work.Width() && a.y() < work.Height()) {
+                    std::uint8_t& v = work.ScanLine(a.y())[a.x()];
+                    if (v < 128)
+                        v = 255;
+                }
+            }
+            AddBytesSaturated(m, work, 0, 0);
+            return true;
+        }
+        case 4: {
+            const Bitmap& alpha = *layer.Alpha;
+            const Bitmap& colour = *layer.Bitmap;
+            if (x < 0 || y < 0 || x >= colour.Width() || y >= colour.Height() || x >= alpha.Width() ||
+                y >= alpha.Height())
+                return false;
+            if (alpha.ScanLine(y)[x] == 0)
+                return SelectByAlpha(layerIndex, x, y, tolerance);
+            MarkColour(colour, m, x, y, tolerance);
+            KeepSeedArea(m, x, y);
+            // The same on the alpha; an alpha that matches everywhere keeps
+            // the whole colour area.
+            Bitmap work;
+            if (!NewMask8(work, alpha.Width(), alpha.Height()))
+                return false;
+            if (!MarkGrey(alpha, work, x, y, tolerance)) {
+                KeepSeedArea(work, x, y);
+                KeepWhereWhite(m, work);
+            }
+            if (smooth)
+                SmoothMaskEdges(m, 255);
+            return true;
+        }
+        case 5: {
+            if (!CurveLib && !LoadCurvePlugin())
+                return false;
+            std::vector<QPoint> in(pts.begin(), pts.begin() + count);
+            int f = 1;
+            if (smooth) {
+                const std::int64_t area = static_cast<std::int64_t>(m.Width()) * m.Height();
+                f = area <= 3000000 ? 4 : area <= 6160000 ? 3 : 2;
+                for (QPoint& p : in)
+                    p = Scaled(p, f);
+                if (!NewMaskScaled(m, f))
+                    return false;
+            }
+            std::vector<QPoint> out(CurveCapacity);
+            int outCount = 0;
+            try {
+                CurveLib(in.data(), count, out.data(), CurveCapacity, &outCount);
+            } catch (...) {
+            }
+            outCount = std::clamp(outCount, 0, CurveCapacity);
+            FillPolygon(m, QVector<QPoint>(out.begin(), out.begin() + outCount), RgbColor(255, 255, 255));
+            switch (f) {
+            case 2: return Downsample2x2(m);
+            case 3: return Downsample3x3(m);
+            case 4: return Downsample4x4(m);
+            default: return true;
+            }
+        }
+        default: return true;
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TkdImageVcl::SelectByAlpha(int layerIndex, int x, int y, std::uint8_t tolerance)
+{
+    if (!LayerUsable(layerIndex))
+        return false;
+    const TkdLayer& layer = Layers[static_cast<std::size_t>(layerIndex)];
+    const Bitmap& alpha = *layer.Alpha;
+    if (x < 0 || y < 0 || x >= alpha.Width() || y >= alpha.Height())
+        return false;
+    auto mask = std::make_unique<TqzBitmapEx>();
+    if (!NewMask8(*mask, alpha.Width(), alpha.Height()))
+        return false;
+    MarkGrey(alpha, *mask, x, y, tolerance);
+    KeepSeedArea(*mask, x, y);
+    SelRgn.Mask = std::move(mask);
+    SelRgn.Left = layer.Left;
+    SelRgn.Top = layer.Top;
+    return true;
+}
+
+bool TkdImageVcl::AddToSelection(int layerIndex, int x, int y, std::uint8_t tolerance, bool smooth)
+{
+    if (!SelRgn.Active || !SelRgn.Mask || SelRgn.Mask->IsEmpty())
+        return BuildSelectionMask(layerIndex, x, y, tolerance, smooth);
+    Bitmap old = std::move(*SelRgn.Mask);
+    const std::int64_t ol = SelRgn.Left, ot = SelRgn.Top;
+    // When the new shape cannot be made or joined, the selection stays as
+    // it was.
+    const auto keepOld = [&] {
+        SelRgn.Mask = std::make_unique<TqzBitmapEx>(std::move(old));
+        SelRgn.Left = static_cast<int>(ol);
+        SelRgn.Top = static_cast<int>(ot);
+        return false;
+    };
+    BuildSelectionMask(layerIndex, x, y, tolerance, smooth);
+    if (!SelRgn.Mask || SelRgn.Mask->IsEmpty())
+        return keepOld();
+    // The result covers both masks: a new mask that does not reach round the
+    // old one grows to the document (and further where a mask lies outside
+    // it), so no pixel of either is lost.
+    const std::int64_t nl = SelRgn.Left, nt = SelRgn.Top;
+    const std::int64_t nr = nl + SelRgn.Mask->Width(), nb = nt + SelRgn.Mask->Height();
+    std::int64_t l = std::min(nl, ol), t = std::min(nt, ot);
+    std::int64_t r = std::max(nr, ol + old.Width()), b = std::max(nb, ot + old.Height());
+    if (SelRgn.Mask->Width() < old.Width() || SelRgn.Mask->Height() < old.Height()) {
+        l = std::min<std::int64_t>(l, 0), t = std::min<std::int64_t>(t, 0);
+        r = std::max<std::int64_t>(r, ImageWidth), b = std::max<std::int64_t>(b, ImageHeight);
+    }
+    if (l != nl || t != nt || r != nr || b != nb) {
+        Bitmap grown;
+        if (r - l > std::numeric_limits<int>::max() || b - t > std::numeric_limits<int>::max() ||
+            !NewMask8(grown, static_cast<int>(r - l), static_cast<int>(b - t)))
+            return keepOld();
+        CopyBytes(*SelRgn.Mask, grown, static_cast<int>(nl - l), static_cast<int>(nt - t));
+        *SelRgn.Mask = std::move(grown);
+        SelRgn.Left = static_cast<int>(l);
+        SelRgn.Top = static_cast<int>(t);
+    }
+    AddBytesSaturated(*SelRgn.Mask, old, static_cast<int>(ol - SelRgn.Left), static_cast<int>(ot - SelRgn.Top));
+    SelRgn.Kind = 4;
+    return true;
+}
+
+bool TkdImageVcl::SubtractFromSelection(int layerIndex, int x, int y, std::uint8_t tolerance, bool smooth)
+{
+    if (!SelRgn.Active || !SelRgn.Mask || SelRgn.Mask->IsEmpty())
+        return BuildSelectionMask(layerIndex, x, y, tolerance, smooth);
+    Bitmap old = std::move(*SelRgn.Mask);
+    const int oldLeft = SelRgn.Left, oldTop = SelRgn.Top;
+    BuildSelectionMask(layerIndex, x, y, tolerance, smooth);
+    Bitmap shape;
+    if (SelRgn.Mask)
+        shape = std::move(*SelRgn.Mask);
+    const std::int64_t dx = static_cast<std::int64_t>(SelRgn.Left) - oldLeft;
+    const std::int64_t dy = static_cast<std::int64_t>(SelRgn.Top) - oldTop;
+    SelRgn.Mask = std::make_unique<TqzBitmapEx>(std::move(old));
+    SelRgn.Left = oldLeft;
+    SelRgn.Top = oldTop;
+    if (!shape.IsEmpty())
+        SubtractBytes(*SelRgn.Mask, shape, SaturatedInt(dx), SaturatedInt(dy));
+    SelRgn.Kind = 4;
+    return true;
+}
+
+bool TkdImageVcl::BuildAntPoints()
+{
+    if (!SelRgn.Active)
+        return false;
+    SelRgn.AntCount = 0;
+    SelRgn.AntPoints.clear();
+    if (!SelRgn.Mask || SelRgn.Mask->IsEmpty()) {
+        SelRgn.Active = false;
+        return true;
+    }
+    try {
+        const Bitmap* scanned = SelRgn.Mask.get();
+        Bitmap zoomed;
+        if (ZoomValue != 1.0) {
+            const long double w = DelphiRound(SelRgn.Mask->Width() * static_cast<long double>(ZoomValue));
+            const long double h = DelphiRound(SelRgn.Mask->Height() * static_cast<long double>(ZoomValue));
+            if (!(w >= 1 && h >= 1 && w * h <= MaxMaskPixels))
+                return false;
+            if (!StretchBytes(*SelRgn.Mask, zoomed, static_cast<int>(w), static_cast<int>(h)))
+                return false;
+            scanned = &zoomed;
+        }
+        const bool anyInk = ScanOutline(*scanned, 128, [&](int px, int py) {
+            SelRgn.AntPoints.emplace_back(px, py);
+        });
+        SelRgn.AntCount = static_cast<std::int32_t>(SelRgn.AntPoints.size());
+        if (SelRgn.AntCount == 0 && !anyInk)
+            SelRgn.Active = false;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TkdImageVcl::DrawMarchingAnts(QPainter& painter)
+{
+    try {
+        const int ox = ZoomValue == 1.0 ? SelRgn.Left : static_cast<int>(DelphiRound(SelRgn.Left * static_cast<long double>(ZoomValue)));
+        const int oy = ZoomValue == 1.0 ? SelRgn.Top : static_cast<int>(DelphiRound(SelRgn.Top * static_cast<long double>(ZoomValue)));
+        const auto& p = SelRgn.AntPoints;
+        const int n = std::min<int>(SelRgn.AntCount, static_cast<int>(p.size()));
+        QPolygon white, black;
+        for (int i = 0; i < n; ++i) {
+            const QPoint& pt = p[static_cast<std::size_t>(i)];
+            // A lone point has no neighbour and counts as not right of one.
+            bool rightOfNeighbour = false;
+            if (n > 1) {
+                const QPoint& nb = p[static_cast<std::size_t>(i == 0 ? 1 : i - 1)];
+                rightOfNeighbour = pt.y() == nb.y() && pt.x() == nb.x() + 1;
+            }
+            const bool isWhite = rightOfNeighbour ? AntCell4(SelRgn.AntPhase + pt.x(), pt.y())
+                                                  : AntCell4(pt.x(), SelRgn.AntPhase + pt.y());
+            (isWhite ? white : black).append(QPoint(ox + pt.x(), oy + pt.y()));
+        }
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(QColor(255, 255, 255), 0));
+        painter.drawPoints(white);
+        painter.setPen(QPen(QColor(0, 0, 0), 0));
+        painter.drawPoints(black);
+        painter.restore();
+        SelRgn.AntPhase = static_cast<std::uint8_t>(SelRgn.AntPhase >= 15 ? 0 : SelRgn.AntPhase + 1);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+int TkdImageVcl::ImageToViewX(int v) const
+{
+    if (ZoomValue == 1.0)
+        return v;
+    return SaturatedInt(DelphiTrunc(v * static_cast<long double>(ZoomValue) + 0.5L));
+}
+
+int TkdImageVcl::ImageToViewY(int v) const { return ImageToViewX(v); }
+
+bool TkdImageVcl::LoadCurvePlugin()
+{
+    CurveLib = &GetCurvePoints;
+    return true;
+}
+
+void TkdImageVcl::SmoothMaskEdges(Bitmap& mask, std::uint8_t value)
+{
+    if (mask.Format() != PixelFormat::pf8bit || mask.Width() < 3 || mask.Height() < 3)
+        return;
+    const Bitmap copy = mask;
+    const int w = mask.Width(), h = mask.Height();
+    const int v = value;
+    for (int y = 1; y < h - 1; ++y) {
+        const std::uint8_t* up = copy.ScanLine(y - 1);
+        const std::uint8_t* row = copy.ScanLine(y);
+        const std::uint8_t* down = copy.ScanLine(y + 1);
+        std::uint8_t* mUp = mask.ScanLine(y - 1);
+        std::uint8_t* mRow = mask.ScanLine(y);
+        std::uint8_t* mDown = mask.ScanLine(y + 1);
+        for (int x = 1; x < w - 1; ++x) {
+            if (row[x] != value)
+                continue;
+            const int n = up[x], s = down[x], wv = row[x - 1], e = row[x + 1];
+            const int nw = up[x - 1], ne = up[x + 1], sw = down[x - 1], se = down[x + 1];
+            const bool dn = n != v, ds = s != v, dw = wv != v, de = e != v;
+            const auto soft = [v](int a, int b, int c) { return static_cast<std::uint8_t>((3 * v + a + b + c) / 6); };
+            if (dw && (dn || ds))
+                mRow[x - 1] = soft(wv, nw, sw);
+            if (de && (dn || ds))
+                mRow[x + 1] = soft(e, ne, se);
+            if (dn && (de || dw))
+                mUp[x] = soft(n, nw, ne);
+            if (ds && (de || dw))
+                mDown[x] = soft(s, sw, se);
+            // A diagonal neighbour only at a corner, where both pixels beside
+            // it differ: along a straight edge it would be softened from the
+            // next pixel's corner test and the edge would lose its line.
+            if (nw != v && dw && dn)
+                mUp[x - 1] = soft(nw, wv, n);
+            if (ne != v && de && dn)
+                mUp[x + 1] = soft(ne, e, n);
+            if (sw != v && dw && ds)
+                mDown[x - 1] = soft(sw, wv, s);
+            if (se != v && de && ds)
+                mDown[x + 1] = soft(se, e, s);
+        }
+    }
+}
