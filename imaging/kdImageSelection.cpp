@@ -233,20 +233,13 @@ bool TkdImageVcl::BuildSelectionMask(int layerIndex, int x, int y, std::uint8_t 
         case 1:
             if (smooth && SelRgn.CornerWidth != 0 && SelRgn.CornerHeight != 0)
                 return DrawRoundRectMask(m, p0.x(), p0.y(), p1.x(), p1.y(), SelRgn.CornerWidth, SelRgn.CornerHeight);
-            else {
-                Canvas canvas(m);
-                canvas.Pen.Style = PenStyle::Clear;
-                canvas.RoundRect(p0.x(), p0.y(), p1.x(), p1.y(), SelRgn.CornerWidth, SelRgn.CornerHeight);
-            }
+            FillRoundRectBytes(m, p0.x(), p0.y(), p1.x(), p1.y(), SelRgn.CornerWidth, SelRgn.CornerHeight, 255);
             return true;
         case 2:
             if (smooth)
                 return DrawEllipseMask(m, p0.x(), p0.y(), p1.x(), p1.y());
-            else {
-                Canvas canvas(m);
-                canvas.Pen.Style = PenStyle::Clear;
-                canvas.Ellipse(p0.x(), p0.y(), p1.x(), p1.y());
-            }
+            FillRoundRectBytes(m, p0.x(), p0.y(), p1.x(), p1.y(), std::numeric_limits<int>::max(),
+                               std::numeric_limits<int>::max(), 255);
             return true;
         case 3: {
             QVector<QPoint> poly(pts.begin(), pts.begin() + count);

@@ -2,6 +2,8 @@
 #include "imaging/kdSelectionMask.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -46,6 +48,37 @@ void FillRectBytes(Bitmap& mask, const QRect& rect, std::uint8_t value)
         return;
     for (int y = r.top(); y <= r.bottom(); ++y)
         std::memset(mask.ScanLine(y) + r.left(), value, static_cast<std::size_t>(r.width()));
+}
+
+void FillRoundRectBytes(Bitmap& mask, int x1, int y1, int x2, int y2, int cornerWidth, int cornerHeight,
+                        std::uint8_t value)
+{
+    const double left = std::min(x1, x2), right = std::max(x1, x2);
+    const double top = std::min(y1, y2), bottom = std::max(y1, y2);
+    if (left >= right || top >= bottom || mask.IsEmpty())
+        return;
+    const double rx = std::min(std::abs(double(cornerWidth)), right - left) / 2.0;
+    const double ry = std::min(std::abs(double(cornerHeight)), bottom - top) / 2.0;
+    const int rowFrom = static_cast<int>(std::max(0.0, top));
+    const int rowTo = static_cast<int>(std::min<double>(mask.Height(), bottom));
+    for (int y = rowFrom; y < rowTo; ++y) {
+        // How far the row's centre lies into a corner band, and so how much
+        // of the corner ellipse's width is left on this row.
+        const double py = y + 0.5;
+        const double qy = py < top + ry ? top + ry - py : py > bottom - ry ? py - (bottom - ry) : 0.0;
+        double reach = rx;
+        if (qy > 0) {
+            const double t = qy / ry;
+            if (t > 1)
+                continue;
+            reach = rx * std::sqrt(1 - t * t);
+        }
+        const double from = std::ceil(left + rx - reach - 0.5), to = std::floor(right - rx + reach - 0.5);
+        const int x0 = static_cast<int>(std::max(0.0, from));
+        const int x1c = static_cast<int>(std::min<double>(mask.Width() - 1, to));
+        if (x0 <= x1c)
+            std::memset(mask.ScanLine(y) + x0, value, static_cast<std::size_t>(x1c - x0 + 1));
+    }
 }
 
 void FloodFill4(Bitmap& mask, int seedX, int seedY, std::uint8_t from, std::uint8_t to)

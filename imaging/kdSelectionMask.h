@@ -18,6 +18,12 @@ constexpr std::int64_t MaxMaskPixels = std::int64_t(1) << 30;
 bool NewMask8(Bitmap& mask, int width, int height);
 // Sets the bytes of the rectangle (clipped to the mask).
 void FillRectBytes(Bitmap& mask, const QRect& rect, std::uint8_t value);
+// Sets the bytes of the rounded rectangle in the box (either corner order,
+// right and bottom edges excluded) whose corners are quarters of an ellipse
+// of cornerWidth × cornerHeight, clipped to the mask: every pixel whose
+// centre lies inside. Corners as large as the box give the ellipse of it.
+void FillRoundRectBytes(Bitmap& mask, int x1, int y1, int x2, int y2, int cornerWidth, int cornerHeight,
+                        std::uint8_t value);
 // The 4-connected area of bytes equal to from round the seed becomes to.
 void FloodFill4(Bitmap& mask, int seedX, int seedY, std::uint8_t from, std::uint8_t to);
 // Every byte equal to from becomes to.

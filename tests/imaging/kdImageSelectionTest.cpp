@@ -94,6 +94,15 @@ TEST(SelectionMask, RectangleIsCutAtTheLayerWhileOtherShapesGrowToTheDocument)
         EXPECT_EQ(img->SelRgn.Left, c.left) << c.kind;
         EXPECT_EQ(img->SelRgn.Top, c.top) << c.kind;
     }
+    // A plain rounded rectangle fills its box but the corners.
+    auto rounded = Document(30, 20);
+    Shape(*rounded, 1, {0, 0}, {20, 10});
+    rounded->SelRgn.CornerWidth = rounded->SelRgn.CornerHeight = 8;
+    ASSERT_TRUE(rounded->BuildSelectionMask(0, 0, 0, 0, false));
+    for (const auto& [p, v] : {std::pair{QPoint(0, 0), 0}, {QPoint(19, 9), 0}, {QPoint(10, 0), 255},
+                               {QPoint(0, 5), 255}, {QPoint(19, 5), 255}, {QPoint(20, 5), 0}, {QPoint(10, 10), 0}})
+        EXPECT_EQ(MaskAt(*rounded, p.x(), p.y()), v) << p.x() << "," << p.y();
+
     // The cut rectangle: columns 0..9 of every row of the layer.
     auto img = WithSmallLayer();
     Shape(*img, 0, {-5, -5}, {10, 50});
