@@ -16,6 +16,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -59,89 +60,45 @@ void FillPolygon(Bitmap& mask, const QVector<QPoint>& points, TColor outline)
     canvas.Polygon(points);
 }
 
-// The colour of every pixel of a layer as blue, green, red; an 8-bit
-// layer through its palette.
-struct PixelReader {
-    explicit PixelReader(const Bitmap& b) : bitmap(b), bpp(b.BytesPerPixel())
+// Which values lie within the tolerance of the seed's value.
+struct NearTable {
+    NearTable(int seed, int tolerance)
     {
-        if (bpp == 1) {
-            const QVector<QRgb> pal = b.Palette();
-            for (int i = 0; i < 256 && i < pal.size(); ++i)
-                palette[i] = pal[i];
-        }
+        for (int v = 0; v < 256; ++v)
+            near[v] = std::abs(v - seed) <= tolerance ? 1 : 0;
     }
-    void At(int x, int y, int& blue, int& green, int& red) const
-    {
-        const std::uint8_t* p = bitmap.ScanLine(y) + static_cast<std::ptrdiff_t>(x) * bpp;
-        if (bpp == 1) {
-            blue = qBlue(palette[p[0]]), green = qGreen(palette[p[0]]), red = qRed(palette[p[0]]);
-            return;
-        }
-        blue = p[0], green = p[1], red = p[2];
-    }
-    const Bitmap& bitmap;
-    int bpp;
-    QRgb palette[256]{};
+    bool operator()(int v) const { return near[v] != 0; }
+    std::uint8_t near[256];
 };
 
-// Every pixel of mask := 128 where the layer's colour is within tolerance of
-// the seed's in each channel, else 0 (mask and layer of the same size).
-void MarkColour(const Bitmap& layer, Bitmap& mask, int seedX, int seedY, int tolerance)
+// Rows of a bitmap, so that the fills read pixels without a call each.
+std::vector<const std::uint8_t*> Rows(const Bitmap& b)
 {
-    const PixelReader reader(layer);
-    int b0, g0, r0;
-    reader.At(seedX, seedY, b0, g0, r0);
-    // Per channel, 128 where a value is near the seed's, else 0.
-    std::uint8_t nearB[256], nearG[256], nearR[256];
-    for (int v = 0; v < 256; ++v) {
-        nearB[v] = std::abs(v - b0) <= tolerance ? 128 : 0;
-        nearG[v] = std::abs(v - g0) <= tolerance ? 128 : 0;
-        nearR[v] = std::abs(v - r0) <= tolerance ? 128 : 0;
-    }
-    const int w = mask.Width(), h = mask.Height();
-    const int bpp = reader.bpp;
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* m = mask.ScanLine(y);
-        const std::uint8_t* p = layer.ScanLine(y);
-        if (bpp == 1) {
-            for (int x = 0; x < w; ++x) {
-                int b, g, r;
-                reader.At(x, y, b, g, r);
-                m[x] = nearB[b] & nearG[g] & nearR[r];
-            }
-            continue;
-        }
-        for (int x = 0; x < w; ++x, p += bpp)
-            m[x] = nearB[p[0]] & nearG[p[1]] & nearR[p[2]];
-    }
+    std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(b.Height()));
+    for (int y = 0; y < b.Height(); ++y)
+        rows[static_cast<std::size_t>(y)] = b.ScanLine(y);
+    return rows;
 }
 
-// work := 128 where the grey value is within tolerance of the seed's, else 0.
-// True when every pixel matched.
-bool MarkGrey(const Bitmap& grey, Bitmap& work, int seedX, int seedY, int tolerance)
+// Every byte of the 8-bit bitmap lies within tolerance of value.
+bool AllNear(const Bitmap& grey, int value, int tolerance)
 {
-    const int v0 = grey.ScanLine(seedY)[seedX];
-    std::uint8_t mark[256];
-    for (int v = 0; v < 256; ++v)
-        mark[v] = std::abs(v - v0) <= tolerance ? 128 : 0;
-    bool all = true;
-    for (int y = 0; y < work.Height(); ++y) {
-        const std::uint8_t* s = grey.ScanLine(y);
-        std::uint8_t* d = work.ScanLine(y);
-        for (int x = 0; x < work.Width(); ++x) {
-            d[x] = mark[s[x]];
-            all = all && d[x] != 0;
-        }
+    std::uint8_t lo = 255, hi = 0;
+    for (int y = 0; y < grey.Height(); ++y) {
+        const std::uint8_t* row = grey.ScanLine(y);
+        const auto [mn, mx] = std::minmax_element(row, row + grey.Width());
+        lo = std::min(lo, *mn), hi = std::max(hi, *mx);
     }
-    return all;
+    return value - lo <= tolerance && hi - value <= tolerance;
 }
 
-// The connected area of value 128 round the seed becomes 255, the rest of
-// the 128s 0.
-void KeepSeedArea(Bitmap& mask, int seedX, int seedY)
+// The connected area round the seed of alpha within tolerance of the
+// seed's alpha, marked 255 in the empty mask of the alpha's size.
+void FillAlphaArea(const Bitmap& alpha, Bitmap& mask, int x, int y, int tolerance)
 {
-    FloodFill4(mask, seedX, seedY, 128, 255);
-    ReplaceBytes(mask, 128, 0);
+    const auto rows = Rows(alpha);
+    const NearTable near(rows[static_cast<std::size_t>(y)][x], tolerance);
+    FillConnected(mask, x, y, [&](int px, int py) { return near(rows[static_cast<std::size_t>(py)][px]); });
 }
 
 } // namespace
@@ -286,15 +243,46 @@ bool TkdImageVcl::BuildSelectionMask(int layerIndex, int x, int y, std::uint8_t 
                 return false;
             if (alpha.ScanLine(y)[x] == 0)
                 return SelectByAlpha(layerIndex, x, y, tolerance);
-            MarkColour(colour, m, x, y, tolerance);
-            KeepSeedArea(m, x, y);
-            // The same on the alpha; an alpha that matches everywhere keeps
-            // the whole colour area.
-            Bitmap work;
-            if (!NewMask8(work, alpha.Width(), alpha.Height()))
-                return false;
-            if (!MarkGrey(alpha, work, x, y, tolerance)) {
-                KeepSeedArea(work, x, y);
+            // The area connected to the seed whose colour lies within the
+            // tolerance in every channel (an 8-bit layer's through its
+            // palette)...
+            const auto colourRows = Rows(colour);
+            const int bpp = colour.BytesPerPixel();
+            const std::uint8_t* seed = colourRows[static_cast<std::size_t>(y)] + static_cast<std::ptrdiff_t>(x) * bpp;
+            const QVector<QRgb> palette = colour.Palette();
+            const auto rgbOf = [&](const std::uint8_t* p) {
+                return bpp == 1 ? palette.value(p[0]) : qRgb(p[2], p[1], p[0]);
+            };
+            const QRgb s0 = rgbOf(seed);
+            const NearTable nearB(qBlue(s0), tolerance), nearG(qGreen(s0), tolerance), nearR(qRed(s0), tolerance);
+            bool indexNear[256] = {};
+            for (int i = 0; i < 256 && bpp == 1; ++i)
+                indexNear[i] = nearB(qBlue(palette.value(i))) && nearG(qGreen(palette.value(i))) &&
+                               nearR(qRed(palette.value(i)));
+            // Pixel strides as constants, so that each format gets its own
+            // tight fill.
+            const auto fill = [&](auto stride, auto colourNear) {
+                FillConnected(m, x, y, [&](int px, int py) {
+                    return colourNear(colourRows[static_cast<std::size_t>(py)] +
+                                      static_cast<std::ptrdiff_t>(px) * decltype(stride)::value);
+                });
+            };
+            const auto rgbNear = [&](const std::uint8_t* p) {
+                return (nearB.near[p[0]] & nearG.near[p[1]] & nearR.near[p[2]]) != 0;
+            };
+            switch (bpp) {
+            case 1: fill(std::integral_constant<int, 1>{}, [&](const std::uint8_t* p) { return indexNear[p[0]]; }); break;
+            case 3: fill(std::integral_constant<int, 3>{}, rgbNear); break;
+            default: fill(std::integral_constant<int, 4>{}, rgbNear); break;
+            }
+            // ...and connected to it in alpha within the tolerance. When all
+            // of the alpha is near the seed's (an opaque photo), that is all
+            // of the layer.
+            if (!AllNear(alpha, alpha.ScanLine(y)[x], tolerance)) {
+                Bitmap work;
+                if (!NewMask8(work, alpha.Width(), alpha.Height()))
+                    return false;
+                FillAlphaArea(alpha, work, x, y, tolerance);
                 KeepWhereWhite(m, work);
             }
             if (smooth)
@@ -347,8 +335,7 @@ bool TkdImageVcl::SelectByAlpha(int layerIndex, int x, int y, std::uint8_t toler
     auto mask = std::make_unique<TqzBitmapEx>();
     if (!NewMask8(*mask, alpha.Width(), alpha.Height()))
         return false;
-    MarkGrey(alpha, *mask, x, y, tolerance);
-    KeepSeedArea(*mask, x, y);
+    FillAlphaArea(alpha, *mask, x, y, tolerance);
     SelRgn.Mask = std::move(mask);
     SelRgn.Left = layer.Left;
     SelRgn.Top = layer.Top;
@@ -506,22 +493,35 @@ void TkdImageVcl::SmoothMaskEdges(Bitmap& mask, std::uint8_t value)
 {
     if (mask.Format() != PixelFormat::pf8bit || mask.Width() < 3 || mask.Height() < 3)
         return;
-    const Bitmap copy = mask;
     const int w = mask.Width(), h = mask.Height();
     const int v = value;
+    // The rules read the mask as it was: row y works on rows y - 1 .. y + 1
+    // and changes only those, so three saved rows serve as the copy (row
+    // y + 1 is saved before row y changes it).
+    std::vector<std::uint8_t> saved(static_cast<std::size_t>(3) * static_cast<std::size_t>(w));
+    const auto slot = [&](int y) { return saved.data() + static_cast<std::size_t>(y % 3) * static_cast<std::size_t>(w); };
+    std::memcpy(slot(0), mask.ScanLine(0), static_cast<std::size_t>(w));
+    std::memcpy(slot(1), mask.ScanLine(1), static_cast<std::size_t>(w));
     for (int y = 1; y < h - 1; ++y) {
-        const std::uint8_t* up = copy.ScanLine(y - 1);
-        const std::uint8_t* row = copy.ScanLine(y);
-        const std::uint8_t* down = copy.ScanLine(y + 1);
+        std::memcpy(slot(y + 1), mask.ScanLine(y + 1), static_cast<std::size_t>(w));
+        const std::uint8_t* up = slot(y - 1);
+        const std::uint8_t* row = slot(y);
+        const std::uint8_t* down = slot(y + 1);
         std::uint8_t* mUp = mask.ScanLine(y - 1);
         std::uint8_t* mRow = mask.ScanLine(y);
         std::uint8_t* mDown = mask.ScanLine(y + 1);
-        for (int x = 1; x < w - 1; ++x) {
-            if (row[x] != value)
-                continue;
+        const std::uint8_t* end = row + w - 1;
+        for (const std::uint8_t* at = row + 1; at < end; ++at) {
+            // Straight to the next pixel of the value.
+            at = static_cast<const std::uint8_t*>(std::memchr(at, value, static_cast<std::size_t>(end - at)));
+            if (!at)
+                break;
+            const int x = static_cast<int>(at - row);
             const int n = up[x], s = down[x], wv = row[x - 1], e = row[x + 1];
             const int nw = up[x - 1], ne = up[x + 1], sw = down[x - 1], se = down[x + 1];
             const bool dn = n != v, ds = s != v, dw = wv != v, de = e != v;
+            if (!(dn || ds || dw || de || nw != v || ne != v || sw != v || se != v))
+                continue;
             const auto soft = [v](int a, int b, int c) { return static_cast<std::uint8_t>((3 * v + a + b + c) / 6); };
             if (dw && (dn || ds))
                 mRow[x - 1] = soft(wv, nw, sw);

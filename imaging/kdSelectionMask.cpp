@@ -81,57 +81,16 @@ void FillRoundRectBytes(Bitmap& mask, int x1, int y1, int x2, int y2, int corner
     }
 }
 
-void FloodFill4(Bitmap& mask, int seedX, int seedY, std::uint8_t from, std::uint8_t to)
-{
-    const int w = mask.Width(), h = mask.Height();
-    if (from == to || seedX < 0 || seedY < 0 || seedX >= w || seedY >= h || mask.ScanLine(seedY)[seedX] != from)
-        return;
-    // Scan-line fill: each popped seed fills its whole run, then seeds the
-    // runs of the rows above and below that touch it.
-    std::vector<std::pair<int, int>> stack;
-    stack.emplace_back(seedX, seedY);
-    while (!stack.empty()) {
-        const auto [x, y] = stack.back();
-        stack.pop_back();
-        std::uint8_t* row = mask.ScanLine(y);
-        if (row[x] != from)
-            continue;
-        int left = x, right = x;
-        while (left > 0 && row[left - 1] == from)
-            --left;
-        while (right < w - 1 && row[right + 1] == from)
-            ++right;
-        std::memset(row + left, to, static_cast<std::size_t>(right - left + 1));
-        for (const int ny : {y - 1, y + 1}) {
-            if (ny < 0 || ny >= h)
-                continue;
-            const std::uint8_t* next = mask.ScanLine(ny);
-            for (int i = left; i <= right; ++i) {
-                if (next[i] == from && (i == left || next[i - 1] != from))
-                    stack.emplace_back(i, ny);
-            }
-        }
-    }
-}
-
-void ReplaceBytes(Bitmap& mask, std::uint8_t from, std::uint8_t to)
-{
-    for (int y = 0; y < mask.Height(); ++y) {
-        std::uint8_t* row = mask.ScanLine(y);
-        for (int x = 0; x < mask.Width(); ++x)
-            row[x] = row[x] == from ? to : row[x];
-    }
-}
-
 void KeepWhereWhite(Bitmap& mask, const Bitmap& keep)
 {
+    const int w = mask.Width(), kw = std::min(w, keep.Width());
     for (int y = 0; y < mask.Height(); ++y) {
         std::uint8_t* row = mask.ScanLine(y);
         const std::uint8_t* k = y < keep.Height() ? keep.ScanLine(y) : nullptr;
-        for (int x = 0; x < mask.Width(); ++x) {
-            if (!k || x >= keep.Width() || k[x] != 255)
-                row[x] = 0;
-        }
+        const int inside = k ? kw : 0;
+        for (int x = 0; x < inside; ++x)
+            row[x] = k[x] == 255 ? row[x] : 0;
+        std::memset(row + inside, 0, static_cast<std::size_t>(w - inside));
     }
 }
 

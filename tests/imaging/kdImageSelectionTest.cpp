@@ -261,6 +261,25 @@ TEST(MagicWand, SelectsTheConnectedAreaMatchingColourAndAlpha)
     }
 }
 
+TEST(MagicWand, EightBitLayersCompareTheirPaletteColours)
+{
+    auto img = std::make_unique<TkdImageVcl>();
+    ASSERT_TRUE(img->NewImage(true, 0, 8, 6, 4));
+    Bitmap& colour = *img->Layers[0].Bitmap;
+    ASSERT_EQ(colour.Format(), PixelFormat::pf8bit);
+    QVector<QRgb> pal = CreateGrayPalette();
+    pal[10] = qRgb(200, 0, 0);
+    pal[11] = qRgb(203, 0, 0);
+    colour.SetPalette(pal);
+    for (int y = 0; y < 4; ++y)
+        std::memset(colour.ScanLine(y), y < 2 ? 10 : 11, 6);
+    img->SelRgn.Kind = 4;
+    for (const auto& [tolerance, selected] : {std::pair{0, 12}, {3, 24}}) {
+        ASSERT_TRUE(img->BuildSelectionMask(0, 1, 1, static_cast<std::uint8_t>(tolerance), false));
+        EXPECT_EQ(CountAtLeast(*img->SelRgn.Mask, 255), selected) << tolerance;
+    }
+}
+
 TEST(MagicWand, OnATransparentPixelSelectsTheConnectedTransparentArea)
 {
     auto img = Document(10, 10);
