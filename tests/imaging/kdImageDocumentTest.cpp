@@ -123,6 +123,17 @@ TEST(LoadFromBitmap, EmptyOrOversizedBitmapsChangeNothing)
     EXPECT_EQ(img->LayersCount, 1);
 }
 
+TEST(LoadFromBitmap, ANewDocumentDropsTheOldSelection)
+{
+    auto img = Document(20, 20);
+    SelectRect(*img, 0, 0, 5, 5);
+    ASSERT_TRUE(img->LoadFromBitmap(Filled(4, 4, PixelFormat::pf24bit, 0, 0, 0)));
+    EXPECT_FALSE(img->SelRgn.Active);
+    EXPECT_FALSE(img->SelRgn.Mask);
+    Bitmap out;
+    EXPECT_FALSE(img->CopySelection(out));
+}
+
 TEST(GetLayerBitmap32, ColoursWithTheAlphaAsFourthByte)
 {
     auto img = Document(6, 4);

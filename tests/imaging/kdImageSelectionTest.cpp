@@ -342,6 +342,23 @@ TEST(SelectionCombine, AddKeepsEveryPixelOfBothMasks)
     EXPECT_EQ(two->SelRgn.Mask->Width(), 130);
 }
 
+TEST(SelectionCombine, AJoinTooLargeToHoldKeepsTheOldSelection)
+{
+    auto img = WithSmallLayer();
+    img->Layers[1].Left = 2000000000;
+    Shape(*img, 0, {0, 0}, {40, 30});
+    ASSERT_TRUE(img->BuildSelectionMask(1, 0, 0, 0, false));
+    img->SelRgn.Active = true;
+    Shape(*img, 0, {0, 0}, {5, 5});
+    EXPECT_FALSE(img->AddToSelection(0, 0, 0, 0, false));
+    EXPECT_EQ(img->SelRgn.Left, 2000000000);
+    EXPECT_EQ(img->SelRgn.Mask->Width(), 40);
+    EXPECT_EQ(CountAtLeast(*img->SelRgn.Mask, 255), 40 * 30);
+    // Subtracting a shape that lies far away changes nothing.
+    EXPECT_TRUE(img->SubtractFromSelection(0, 0, 0, 0, false));
+    EXPECT_EQ(CountAtLeast(*img->SelRgn.Mask, 255), 40 * 30);
+}
+
 TEST(SelectionCombine, AddAndSubtractWithoutASelectionBuildTheShape)
 {
     for (const bool subtract : {false, true}) {
@@ -399,6 +416,10 @@ TEST(MarchingAnts, OutlineOfASquareAndAnEmptyMask)
     for (const QPoint& p : img->SelRgn.AntPoints)
         maxX = std::max(maxX, p.x());
     EXPECT_EQ(maxX, 19);
+
+    // A zoom whose outline bitmap would be too large is refused.
+    img->ZoomValue = 1e6;
+    EXPECT_FALSE(img->BuildAntPoints());
 
     // An all-black mask clears Active.
     img->ZoomValue = 1.0;
