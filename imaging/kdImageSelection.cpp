@@ -279,11 +279,23 @@ bool TkdImageVcl::BuildSelectionMask(int layerIndex, int x, int y, std::uint8_t 
             // of the alpha is near the seed's (an opaque photo), that is all
             // of the layer.
             if (!AllNear(alpha, alpha.ScanLine(y)[x], tolerance)) {
-                Bitmap work;
-                if (!NewMask8(work, alpha.Width(), alpha.Height()))
-                    return false;
-                FillAlphaArea(alpha, work, x, y, tolerance);
-                KeepWhereWhite(m, work);
+                // The alpha area is marked in the same mask: 255 becomes 254
+                // and 0 becomes 1 where it reaches; what stays selected is
+                // what both areas hold.
+                struct AlphaMarks {
+                    static bool Open(std::uint8_t v) { return v == 0 || v == 255; }
+                    static std::uint8_t Mark(std::uint8_t v) { return v == 255 ? 254 : 1; }
+                };
+                const auto rows = Rows(alpha);
+                const NearTable near(rows[static_cast<std::size_t>(y)][x], tolerance);
+                const int aw = alpha.Width(), ah = alpha.Height();
+                FillConnected(
+                    m, x, y,
+                    [&](int px, int py) {
+                        return px < aw && py < ah && near(rows[static_cast<std::size_t>(py)][px]);
+                    },
+                    AlphaMarks{});
+                KeepOnly(m, 254);
             }
             if (smooth)
                 SmoothMaskEdges(m, 255);

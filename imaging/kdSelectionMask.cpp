@@ -81,16 +81,13 @@ void FillRoundRectBytes(Bitmap& mask, int x1, int y1, int x2, int y2, int corner
     }
 }
 
-void KeepWhereWhite(Bitmap& mask, const Bitmap& keep)
+void KeepOnly(Bitmap& mask, std::uint8_t value)
 {
-    const int w = mask.Width(), kw = std::min(w, keep.Width());
+    const int w = mask.Width();
     for (int y = 0; y < mask.Height(); ++y) {
         std::uint8_t* row = mask.ScanLine(y);
-        const std::uint8_t* k = y < keep.Height() ? keep.ScanLine(y) : nullptr;
-        const int inside = k ? kw : 0;
-        for (int x = 0; x < inside; ++x)
-            row[x] = k[x] == 255 ? row[x] : 0;
-        std::memset(row + inside, 0, static_cast<std::size_t>(w - inside));
+        for (int x = 0; x < w; ++x)
+            row[x] = row[x] == value ? 255 : 0;
     }
 }
 

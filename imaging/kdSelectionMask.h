@@ -26,14 +26,20 @@ void FillRectBytes(Bitmap& mask, const QRect& rect, std::uint8_t value);
 // centre lies inside. Corners as large as the box give the ellipse of it.
 void FillRoundRectBytes(Bitmap& mask, int x1, int y1, int x2, int y2, int cornerWidth, int cornerHeight,
                         std::uint8_t value);
-// Sets 255 over the 4-connected area round the seed of mask pixels that are
-// still 0 and for which match(x, y) holds: a scan-line fill that calls
-// match once for each pixel it looks at, and includes every pixel it
-// accepts. Nothing when the seed lies outside or does not match.
-template <typename Match>
-void FillConnected(Bitmap& mask, int seedX, int seedY, Match match);
-// Every byte of mask whose byte in keep (same place) is not 255 becomes 0.
-void KeepWhereWhite(Bitmap& mask, const Bitmap& keep);
+// How a fill reads and marks mask bytes: the plain fill takes bytes still 0
+// and marks them 255.
+struct FillZeroTo255 {
+    static bool Open(std::uint8_t v) { return v == 0; }
+    static std::uint8_t Mark(std::uint8_t) { return 255; }
+};
+// Marks the 4-connected area round the seed of mask pixels that are open
+// and for which match(x, y) holds: a scan-line fill that calls match for
+// each pixel it looks at, and includes every pixel it accepts. Nothing when
+// the seed lies outside or does not match.
+template <typename Match, typename Marks = FillZeroTo255>
+void FillConnected(Bitmap& mask, int seedX, int seedY, Match match, Marks marks = {});
+// Bytes equal to value become 255, all others 0.
+void KeepOnly(Bitmap& mask, std::uint8_t value);
 // src's bytes copied into dest with src's top-left at (x, y) of dest.
 void CopyBytes(const Bitmap& src, Bitmap& dest, int x, int y);
 // dest := min(dest + src, 255) where src, placed at (x, y) of dest, lies.
@@ -51,8 +57,8 @@ bool StretchBytes(const Bitmap& src, Bitmap& dest, int width, int height);
 // order (rows, then columns). The result: some a or d of the scan was not 0.
 bool ScanOutline(const Bitmap& mask, int least, const std::function<void(int x, int y)>& found);
 
-template <typename Match>
-void FillConnected(Bitmap& mask, int seedX, int seedY, Match match)
+template <typename Match, typename Marks>
+void FillConnected(Bitmap& mask, int seedX, int seedY, Match match, Marks marks)
 {
     const int w = mask.Width(), h = mask.Height();
     if (seedX < 0 || seedY < 0 || seedX >= w || seedY >= h)
@@ -60,10 +66,11 @@ void FillConnected(Bitmap& mask, int seedX, int seedY, Match match)
     std::vector<std::uint8_t*> rows(static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y)
         rows[static_cast<std::size_t>(y)] = mask.ScanLine(y);
-    const auto open = [&](int x, int y) { return rows[static_cast<std::size_t>(y)][x] == 0 && match(x, y); };
+    const auto open = [&](int x, int y) { return marks.Open(rows[static_cast<std::size_t>(y)][x]) && match(x, y); };
+    const auto mark = [&](std::uint8_t& v) { v = marks.Mark(v); };
     if (!open(seedX, seedY))
         return;
-    rows[static_cast<std::size_t>(seedY)][seedX] = 255;
+    mark(rows[static_cast<std::size_t>(seedY)][seedX]);
     // Each popped pixel is already marked: its run grows both ways, then
     // the first pixel of every open run touching it above and below is
     // marked and pushed.
@@ -74,23 +81,19 @@ void FillConnected(Bitmap& mask, int seedX, int seedY, Match match)
         std::uint8_t* row = rows[static_cast<std::size_t>(y)];
         int left = x, right = x;
         while (left > 0 && open(left - 1, y))
-            row[--left] = 255;
+            mark(row[--left]);
         while (right < w - 1 && open(right + 1, y))
-            row[++right] = 255;
+            mark(row[++right]);
         for (const int ny : {y - 1, y + 1}) {
             if (ny < 0 || ny >= h)
                 continue;
             std::uint8_t* next = rows[static_cast<std::size_t>(ny)];
             bool inRun = false;
             for (int i = left; i <= right; ++i) {
-                if (next[i] != 0) {
-                    inRun = false;
-                    continue;
-                }
-                const bool m = match(i, ny);
                 // The rest of a run is reached from its first pixel.
+                const bool m = open(i, ny);
                 if (m && !inRun) {
-                    next[i] = 255;
+                    mark(next[i]);
                     stack.emplace_back(i, ny);
                 }
                 inRun = m;
