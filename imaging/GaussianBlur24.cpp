@@ -81,10 +81,8 @@ bool GaussianBlur24(Bitmap& bitmap, double radius)
     std::vector<std::uint8_t> work(static_cast<size_t>(std::max(width, height)) * 3);
     for (int y = 0; y < height; ++y)
         BlurLine24(bitmap.ScanLine(y), width, 3, kernel, work);
-    if (height > 1) {
-        const std::ptrdiff_t stride = bitmap.ScanLine(1) - bitmap.ScanLine(0);
-        for (int x = 0; x < width; ++x)
-            BlurLine24(bitmap.ScanLine(0) + std::ptrdiff_t(x) * 3, height, static_cast<int>(stride), kernel, work);
-    }
+    const std::ptrdiff_t stride = height > 1 ? bitmap.ScanLine(1) - bitmap.ScanLine(0) : 0;
+    for (int x = 0; x < width; ++x)
+        BlurLine24(bitmap.ScanLine(0) + std::ptrdiff_t(x) * 3, height, static_cast<int>(stride), kernel, work);
     return true;
 }

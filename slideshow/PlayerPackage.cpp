@@ -24,6 +24,22 @@ bool ReadWholeFile(const QString& fileName, QByteArray& bytes)
     return file.error() == QFileDevice::NoError;
 }
 
+bool AppendFileBytes(QIODevice& out, const QString& fileName, qint64 size)
+{
+    constexpr qint64 CopyChunk = 1 << 20;
+    QFile in(fileName);
+    if (!in.open(QIODevice::ReadOnly) || in.size() != size)
+        return false;
+    qint64 left = size;
+    while (left > 0) {
+        const QByteArray chunk = in.read(std::min(left, CopyChunk));
+        if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+            return false;
+        left -= chunk.size();
+    }
+    return true;
+}
+
 QString ResolveIconFile(const QString& iconFile, const QString& stubFolder)
 {
     if (!iconFile.isEmpty() && QFileInfo(iconFile).isFile())

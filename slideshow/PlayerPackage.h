@@ -79,3 +79,6 @@ inline QByteArray U32Bytes(std::uint32_t value)
 }
 // The whole file; false when it cannot be read.
 bool ReadWholeFile(const QString& fileName, QByteArray& bytes);
+// Appends exactly size bytes of the file; false when the file is shorter,
+// longer or unreadable, so the size recorded before it stays true.
+bool AppendFileBytes(QIODevice& out, const QString& fileName, qint64 size);

@@ -34,29 +34,11 @@ QString CannotOpenTargetText(const QString& fileName)
 namespace {
 
 constexpr qint64 MaxPackageSize = std::numeric_limits<std::uint32_t>::max();
-constexpr qint64 CopyChunk = 1 << 20;
 
 // The 32 x 32 image signature of an icon: a bitmap header of size 40, width 32,
 // height 64 (image and mask).
 constexpr unsigned char IconSignature[9] = {0x28, 0, 0, 0, 0x20, 0, 0, 0, 0x40};
 constexpr std::uint32_t Icon256ImageSize = 2216;
-
-// Appends exactly size bytes of the file; false when the file is shorter,
-// longer or unreadable, so the table entry written before it stays true.
-bool AppendFile(QIODevice& out, const QString& fileName, qint64 size)
-{
-    QFile in(fileName);
-    if (!in.open(QIODevice::ReadOnly) || in.size() != size)
-        return false;
-    qint64 left = size;
-    while (left > 0) {
-        const QByteArray chunk = in.read(std::min(left, CopyChunk));
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size())
-            return false;
-        left -= chunk.size();
-    }
-    return true;
-}
 
 QString LowerSuffixWithDot(const QString& fileName)
 {
@@ -228,6 +210,46 @@ bool IsIcon256Color(const QString& iconFile)
            file.read(reinterpret_cast<char*>(&size), 4) == 4 && size == Icon256ImageSize;
 }
 
+bool ReadPackedAlbum(QIODevice& device, qint64 albumOffset, qint64 albumEnd, TAlbumHeader& header,
+                     QStringList& photoNames, QString& errorText)
+{
+    PackageReader reader(device);
+    photoNames.clear();
+    if (albumOffset < 0 || albumOffset + qint64(AlbumHeaderSize) > albumEnd || albumEnd > reader.Size())
+        return Damaged(errorText, "the album lies outside the package");
+    QByteArray headerBytes(AlbumHeaderSize, '\0');
+    if (!reader.Read(albumOffset, headerBytes.data(), AlbumHeaderSize) || !HeaderFromBytes(headerBytes, header))
+        return Damaged(errorText, "the album header is cut off");
+    if (std::memcmp(header.Magic, "QZALBUM", 7) != 0)
+        return Damaged(errorText, "no album at the album offset");
+    // Packages embed the album as it is written today; any other version would
+    // be walked with the wrong record layout.
+    if (header.Version != AlbumVersion160)
+        return Damaged(errorText, "the album's version is not one a package holds");
+    if (header.PhotoCount < 0 || header.PhotoCount > MaxPhotos)
+        return Damaged(errorText, "the album's photo count is out of range");
+    qint64 pos = albumOffset + AlbumHeaderSize;
+    for (int i = 0; i < header.PhotoCount; ++i) {
+        TPhotoFileRecord rec{};
+        if (pos + qint64(sizeof(rec)) > albumEnd || !reader.Read(pos, &rec, sizeof(rec)))
+            return Damaged(errorText, "a photo record runs past the album");
+        pos += sizeof(rec);
+        if (rec.PhotoSize < 0 || rec.PhotoSize > albumEnd - pos)
+            return Damaged(errorText, "a photo runs past the album");
+        pos += rec.PhotoSize;
+        if (rec.HasSound) {
+            if (rec.SoundSize < 0 || rec.SoundSize > albumEnd - pos || rec.SoundOffset != pos - albumOffset)
+                return Damaged(errorText, "a photo's sound does not lie after it");
+            pos += rec.SoundSize;
+        }
+        photoNames.append(rec.Name.Get());
+    }
+    if (pos != albumEnd)
+        return Damaged(errorText, "the album does not end at the extras offset");
+
+    return true;
+}
+
 bool ReadAlbumExePackage(QIODevice& device, TAlbumExeContents& contents, QString& errorText)
 {
     contents = TAlbumExeContents{};
@@ -245,42 +267,13 @@ bool ReadAlbumExePackage(QIODevice& device, TAlbumExeContents& contents, QString
           qint64(t.ClipListOffset) + 4 <= trailerPos))
         return Damaged(errorText, "the trailer's offsets are out of order or past the file");
 
-    // The album project file.
-    QByteArray headerBytes(AlbumHeaderSize, '\0');
     TAlbumHeader header{};
-    if (!reader.Read(t.AlbumOffset, headerBytes.data(), AlbumHeaderSize) || !HeaderFromBytes(headerBytes, header))
-        return Damaged(errorText, "the album header is cut off");
-    if (std::memcmp(header.Magic, "QZALBUM", 7) != 0)
-        return Damaged(errorText, "no album at the album offset");
-    // Packages embed the album as it is written today; any other version would
-    // be walked with the wrong record layout.
-    if (header.Version != AlbumVersion160)
-        return Damaged(errorText, "the album's version is not one a package holds");
-    if (header.PhotoCount < 0 || header.PhotoCount > MaxPhotos)
-        return Damaged(errorText, "the album's photo count is out of range");
+    if (!ReadPackedAlbum(device, t.AlbumOffset, t.ExtrasOffset, header, contents.PhotoNames, errorText))
+        return false;
     contents.Title = header.Title.Get();
-    qint64 pos = qint64(t.AlbumOffset) + AlbumHeaderSize;
-    const qint64 albumEnd = t.ExtrasOffset;
-    for (int i = 0; i < header.PhotoCount; ++i) {
-        TPhotoFileRecord rec{};
-        if (pos + qint64(sizeof(rec)) > albumEnd || !reader.Read(pos, &rec, sizeof(rec)))
-            return Damaged(errorText, "a photo record runs past the album");
-        pos += sizeof(rec);
-        if (rec.PhotoSize < 0 || rec.PhotoSize > albumEnd - pos)
-            return Damaged(errorText, "a photo runs past the album");
-        pos += rec.PhotoSize;
-        if (rec.HasSound) {
-            if (rec.SoundSize < 0 || rec.SoundSize > albumEnd - pos || rec.SoundOffset != pos - t.AlbumOffset)
-                return Damaged(errorText, "a photo's sound does not lie after it");
-            pos += rec.SoundSize;
-        }
-        contents.PhotoNames.append(rec.Name.Get());
-    }
-    if (pos != albumEnd)
-        return Damaged(errorText, "the album does not end at the extras offset");
+    qint64 pos = t.ExtrasOffset;
 
     // Pictures, then the music table and its files.
-    pos = t.ExtrasOffset;
     const qint64 musicEnd = t.ClipListOffset;
     auto takePicture = [&](bool on, std::int32_t size, std::uint32_t& offset, std::uint32_t& stored) {
         if (!on)
@@ -465,8 +458,8 @@ bool TAlbumExePackage::MakeExe(const QString& fileName, TAlbumExeSource& source)
             if (!write(RecordBytes(e)))
                 return failWrite();
         for (size_t i = 0; i < table.size(); ++i) {
-            if (!AppendFile(out, source.Music[i].FileName, table[i].Size) ||
-                (table[i].HasLyrics && !AppendFile(out, source.Music[i].LyricFile, table[i].LyricSize)))
+            if (!AppendFileBytes(out, source.Music[i].FileName, table[i].Size) ||
+                (table[i].HasLyrics && !AppendFileBytes(out, source.Music[i].LyricFile, table[i].LyricSize)))
                 return failWrite();
             if (out.pos() > MaxPackageSize)
                 return failWrite();
@@ -495,7 +488,7 @@ bool TAlbumExePackage::MakeExe(const QString& fileName, TAlbumExeSource& source)
                 const qint64 size = QFileInfo(clips.FileNames[i]).size();
                 const int seconds = i < static_cast<int>(clips.Seconds.size()) ? clips.Seconds[static_cast<size_t>(i)] : 0;
                 if (!write(ext) || !write(U32Bytes(static_cast<std::uint32_t>(size))) ||
-                    !AppendFile(out, clips.FileNames[i], size) || !write(U32Bytes(static_cast<std::uint32_t>(seconds))) ||
+                    !AppendFileBytes(out, clips.FileNames[i], size) || !write(U32Bytes(static_cast<std::uint32_t>(seconds))) ||
                     out.pos() > MaxPackageSize)
                     return false;
             }

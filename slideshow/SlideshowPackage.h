@@ -156,6 +156,11 @@ struct TAlbumExeContents {
     std::vector<TPackageClipInfo> EndClips;
 };
 bool ReadAlbumExePackage(QIODevice& package, TAlbumExeContents& contents, QString& errorText);
+// The album project file embedded from albumOffset, which must end exactly at
+// albumEnd: its header and its photos' names.
+struct TAlbumHeader;
+bool ReadPackedAlbum(QIODevice& package, qint64 albumOffset, qint64 albumEnd, TAlbumHeader& header,
+                     QStringList& photoNames, QString& errorText);
 bool ReadAlbumExePackage(const QByteArray& package, TAlbumExeContents& contents, QString& errorText);
 
 // Writes and verifies slideshow packages.

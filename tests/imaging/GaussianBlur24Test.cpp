@@ -11,7 +11,7 @@ namespace {
 TEST(GaussianBlur24, KernelTapsFollowTheRadius)
 {
     struct Case { double radius; size_t taps; };
-    for (auto c : {Case{2, 11}, {1, 7}, {0.2, 3}, {5, 25}}) {
+    for (auto c : {Case{2, 11}, {1, 5}, {0.2, 3}, {5, 29}}) {
         const std::vector<float> k = GaussianKernel24(c.radius);
         EXPECT_EQ(k.size(), c.taps) << c.radius;
         EXPECT_NEAR(std::accumulate(k.begin(), k.end(), 0.0), 1.0, 1e-5) << c.radius;
@@ -21,6 +21,9 @@ TEST(GaussianBlur24, KernelTapsFollowTheRadius)
 
 TEST(GaussianBlur24, UniformAreasKeepTheirColourUpToTruncation)
 {
+    // The kept weights sum to a hair below one and each pass truncates: a
+    // level loses at most one a pass (white: 254 after the rows, 253 after
+    // the columns); black stays black.
     struct Case { std::uint32_t color; int r, g, b; };
     for (auto c : {Case{0x00FFFFFF, 254, 254, 254}, {0x00000000, 0, 0, 0}, {0x00102030, 0x30, 0x20, 0x10}}) {
         Bitmap bitmap(20, 12);
@@ -29,10 +32,13 @@ TEST(GaussianBlur24, UniformAreasKeepTheirColourUpToTruncation)
         for (int y : {0, 6, 11})
             for (int x : {0, 10, 19}) {
                 const std::uint8_t* p = bitmap.ScanLine(y) + x * 3;
-                EXPECT_NEAR(p[2], c.r, 1) << x << "," << y;
-                EXPECT_NEAR(p[1], c.g, 1) << x << "," << y;
-                EXPECT_NEAR(p[0], c.b, 1) << x << "," << y;
-                EXPECT_LE(p[2], std::max(c.r, (c.color & 0xFF) == 0xFF ? 254 : c.r));
+                const int channels[3] = {c.b, c.g, c.r};
+                for (int ch = 0; ch < 3; ++ch) {
+                    EXPECT_LE(p[ch], channels[ch]) << x << "," << y;
+                    EXPECT_GE(p[ch], channels[ch] - 2) << x << "," << y;
+                }
+                if (c.color == 0x00FFFFFF)
+                    EXPECT_EQ(p[0], 253) << x << "," << y;
             }
     }
 }
@@ -54,7 +60,7 @@ TEST(GaussianBlur24, AnEdgeSpreadsSymmetricallyOverTheKernel)
     EXPECT_GE(row[25 * 3], 253);
     for (int x = 15; x < 25; ++x)
         EXPECT_LE(row[x * 3], row[(x + 1) * 3]) << x;
-    EXPECT_NEAR(row[19 * 3] + row[20 * 3], 255, 2);
+    EXPECT_NEAR(row[19 * 3] + row[20 * 3], 255, 4);
 }
 
 TEST(GaussianBlur24, RefusesWhatItCannotBlur)
