@@ -284,6 +284,11 @@ public:
     QAction* N50 = nullptr;               // web album, in Generate1
     QAction* N62 = nullptr;               // web album, in Generate2
     void ToolButton21Click();
+    // The book-style program, in the programs menus.
+    QAction* EXE3 = nullptr;              // in PopupMenu3
+    QAction* EXE8 = nullptr;              // in Generate1
+    QAction* EXE11 = nullptr;             // in Generate2
+    void EXE3Click(QObject* sender);
     // Scanner and camera input.
     QToolButton* ToolButtonScanner = nullptr;  // "输入相片"
     QAction* Scanner1 = nullptr;               // "从扫描仪或数码相机中获取相片..."

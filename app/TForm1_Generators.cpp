@@ -5,12 +5,16 @@
 
 #include "app/BalloonTip.h"
 #include "platform/MessageBox.h"
+#include "slideshow/TForm17.h"
 #include "slideshow/TForm19.h"
 #include "slideshow/TForm25.h"
 #include "slideshow/TForm8.h"
+#include "slideshow/WizardControls.h"
 
 #include <QListWidget>
+#include <QCheckBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -75,6 +79,11 @@ void TForm1::BuildGeneratorCommands()
     EXE12 = addAction(Generate2, QStringLiteral("EXE12"), QStringLiteral("Slideshow screensaver..."));
     N80 = addAction(Generate2, QStringLiteral("N80"), QStringLiteral("Slideshow video..."));
 
+    EXE3 = addAction(PopupMenu3, QStringLiteral("EXE3"), QStringLiteral("Book-style album EXE..."));
+    EXE8 = addAction(Generate1, QStringLiteral("EXE8"), QStringLiteral("Book-style album EXE..."));
+    EXE11 = addAction(Generate2, QStringLiteral("EXE11"), QStringLiteral("Book-style album EXE..."));
+    for (QAction* a : {EXE3, EXE8, EXE11})
+        connect(a, &QAction::triggered, this, [this, a] { EXE3Click(a); });
     ToolButton21 = addButton(QStringLiteral("ToolButton21"), QStringLiteral("Web album"));
     N50 = addAction(Generate1, QStringLiteral("N50"), QStringLiteral("Web album..."));
     N62 = addAction(Generate2, QStringLiteral("N62"), QStringLiteral("Web album..."));
@@ -215,5 +224,32 @@ void TForm1::ToolButton21Click()
                           i < ImageList2.size() ? ImageList2[i].pixmap(QSize(96, 96)).toImage() : QImage());
     if (form->LV2->topLevelItemCount() > 0)
         form->LV2->setCurrentItem(form->LV2->topLevelItem(0));
+    form->exec();
+}
+
+void TForm1::EXE3Click(QObject*)
+{
+    HideBalloonTip();
+    if (!HasTwoPhotosForGenerators())
+        return;
+    auto form = std::make_unique<TForm17>(this);
+    const TAlbumHeader& h = AlbumHeader;
+    form->CorBox->SetSelected(clBackground);
+    form->Ck5->setChecked(h.ShowPhotoNames);
+    form->Ck6->setChecked(h.ShowPhotographers);
+    form->Ck7->setChecked(h.ShowShootTimes);
+    form->Ck8->setChecked(h.ShowDescriptions);
+    form->Ck18->setChecked(h.PlayPhotoSounds);
+    // The photo-text font but its colour.
+    form->PhotoFont.Size = h.TextFontSize;
+    form->PhotoFont.Name = h.TextFontName.Get();
+    form->PhotoFont.Bold = h.TextFontBold;
+    form->PhotoFont.Italic = h.TextFontItalic;
+    form->PhotoFont.Underline = h.TextFontUnderline;
+    form->PhotoFont.StrikeOut = h.TextFontStrikeOut;
+    form->Ck2->setChecked(h.RandomMusicOrder);
+    form->Edit3->setText(h.Title.Get());
+    form->Edit6->setText(h.Photographer.Get());
+    form->Ck25->setChecked(h.AllowExeOutput);
     form->exec();
 }
