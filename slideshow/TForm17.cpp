@@ -52,10 +52,7 @@ TForm17::TForm17(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     setObjectName(QStringLiteral("Form17"));
     setWindowTitle(QStringLiteral("Book-style album"));
     ChooseSaveFile = [this](const QString& filter, const QString& defaultExt) {
-        QString fileName = QFileDialog::getSaveFileName(this, QString(), QString(), filter.section(QLatin1Char('|'), 0, 0));
-        if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty())
-            fileName += defaultExt;
-        return fileName;
+        return ChooseSaveFileDialog(this, filter, defaultExt);
     };
     ShowGeneratedFile = [](const QString& fileName) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(fileName).absolutePath()));

@@ -4,6 +4,7 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "slideshow/WizardControls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -53,10 +54,7 @@ TForm25::TForm25(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     setWindowTitle(QStringLiteral("Build jigsaw puzzle"));
     const TJigsawGame defaults;
     ChooseSaveFile = [this](const QString& filter, const QString& defaultExt) {
-        QString fileName = QFileDialog::getSaveFileName(this, QString(), QString(), filter.section(QLatin1Char('|'), 0, 0));
-        if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty())
-            fileName += defaultExt;
-        return fileName;
+        return ChooseSaveFileDialog(this, filter, defaultExt);
     };
 
     auto* layout = new QVBoxLayout(this);
