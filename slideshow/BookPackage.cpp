@@ -485,8 +485,8 @@ bool TBookExePackage::MakeExe(const QString& fileName, TBookWizardSettings& s)
     FillBookSettings(s, BookSettings);
     FillBookAlbumHeader(s);
     const TBookSettingsRcd rec = BookSettings;
-    QByteArray album;
-    if (!SaveAlbumBytes(fileName, album))
+    TAlbumTempFile album;
+    if (!album.Save(fileName))
         return Fail(PackageError::WriteFailed, QStringLiteral("Data written to the album failed: ") +
                                                    QString::fromUtf8(GeneratedExeErrorText));
 
@@ -504,7 +504,7 @@ bool TBookExePackage::MakeExe(const QString& fileName, TBookWizardSettings& s)
             return out.pos() <= MaxPackageSize;
         };
         const std::uint32_t a = static_cast<std::uint32_t>(head.size());
-        if (!write(head) || !write(album) || out.pos() > MaxPackageSize)
+        if (!write(head) || !album.AppendTo(out) || out.pos() > MaxPackageSize)
             return false;
         const std::uint32_t e = static_cast<std::uint32_t>(out.pos());
         if (!part(AlbumHeader.UseBackgroundPicture, s.Edit1, AlbumHeader.BackgroundPictureSize,

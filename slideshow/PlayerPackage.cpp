@@ -76,23 +76,31 @@ bool MakePlayerHead(const TPlayerStubLayout& layout, const QString& stubFolder, 
     return true;
 }
 
-bool SaveAlbumBytes(const QString& nearFile, QByteArray& album)
+TAlbumTempFile::~TAlbumTempFile()
+{
+    if (!fileName.isEmpty()) {
+        QFile::remove(fileName);
+        ::UnregisterTempFile(fileName);
+    }
+}
+
+bool TAlbumTempFile::Save(const QString& nearFile)
 {
     // Saving names the album after the file and marks it saved; the user's
     // album keeps its own name and state.
     const QString savedName = AlbumFileName;
     const bool savedModified = AlbumModified;
-    QString albumTemp;
     QString saveError;
-    const bool saved = GetTempFileFor(nearFile, albumTemp) && SaveAlbumToFile(albumTemp, {}, saveError) &&
-                       ReadWholeFile(albumTemp, album);
+    const bool saved = GetTempFileFor(nearFile, fileName) && SaveAlbumToFile(fileName, {}, saveError);
     AlbumFileName = savedName;
     AlbumModified = savedModified;
-    if (!albumTemp.isEmpty()) {
-        QFile::remove(albumTemp);
-        ::UnregisterTempFile(albumTemp);
-    }
-    return saved;
+    size = saved ? QFileInfo(fileName).size() : 0;
+    return saved && size > 0;
+}
+
+bool TAlbumTempFile::AppendTo(QIODevice& out) const
+{
+    return !fileName.isEmpty() && AppendFileBytes(out, fileName, size);
 }
 
 bool WritePlayerPackage(const QString& fileName, const std::function<bool(QIODevice&)>& body, PackageError& error)

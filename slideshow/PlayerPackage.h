@@ -46,9 +46,26 @@ QString ResolveIconFile(const QString& iconFile, const QString& stubFolder);
 bool MakePlayerHead(const TPlayerStubLayout& layout, const QString& stubFolder, const QString& iconFile,
                     QByteArray& head, PackageError& error);
 
-// The album in memory (AlbumHeader, Photos) as its project file holds it.
-// AlbumFileName and AlbumModified are kept; the temporary file is removed.
-bool SaveAlbumBytes(const QString& nearFile, QByteArray& album);
+// The album in memory (AlbumHeader, Photos) saved as its project file into a
+// temporary file of ours, which goes when this does; the package copies it
+// from there rather than holding a second copy of every photo in memory.
+// AlbumFileName and AlbumModified are kept.
+class TAlbumTempFile {
+public:
+    TAlbumTempFile() = default;
+    ~TAlbumTempFile();
+    TAlbumTempFile(const TAlbumTempFile&) = delete;
+    TAlbumTempFile& operator=(const TAlbumTempFile&) = delete;
+
+    bool Save(const QString& nearFile);
+    // Appends the saved album; false when it cannot be copied whole.
+    bool AppendTo(QIODevice& out) const;
+    qint64 Size() const { return size; }
+
+private:
+    QString fileName;
+    qint64 size = 0;
+};
 
 // Writes fileName through body beside the old file, renames it over only when
 // body returned true, and makes it executable for whoever may read it.

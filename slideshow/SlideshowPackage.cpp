@@ -437,8 +437,8 @@ bool TAlbumExePackage::MakeExe(const QString& fileName, TAlbumExeSource& source)
     }
     h.MusicFileCount = static_cast<std::int32_t>(table.size());
 
-    QByteArray album;
-    if (!SaveAlbumBytes(fileName, album))
+    TAlbumTempFile album;
+    if (!album.Save(fileName))
         return Fail(PackageError::WriteFailed, QString::fromUtf8(GenerateExeErrorText));
 
     auto writeBody = [&](QIODevice& out) {
@@ -447,7 +447,7 @@ bool TAlbumExePackage::MakeExe(const QString& fileName, TAlbumExeSource& source)
 
         PackageTrailer trailer{};
         trailer.AlbumOffset = static_cast<std::uint32_t>(head.size());
-        if (!write(head) || !write(album))
+        if (!write(head) || !album.AppendTo(out))
             return failWrite();
         if (out.pos() > MaxPackageSize)
             return failWrite();
