@@ -269,6 +269,26 @@ public:
     // they open the wizard.
     void ToolButton14Click(QObject* sender);
     void ToolButton15Click(QObject* sender);
+    // Games: the button drops down PopupMenu4; one photo is enough for a game.
+    QToolButton* ToolButton22 = nullptr;
+    QMenu* PopupMenu4 = nullptr;
+    QAction* N44 = nullptr;               // jigsaw puzzle, in PopupMenu4
+    QAction* N52 = nullptr;               // jigsaw puzzle, in Generate1
+    QAction* N65 = nullptr;               // jigsaw puzzle, in Generate2
+    QAction* N54 = nullptr;               // save album data, in Generate1
+    void ToolButton22Click();
+    void N44Click(QObject* sender);
+    void N54Click();
+    // The web album: the tool button and its two menu items.
+    QToolButton* ToolButton21 = nullptr;
+    QAction* N50 = nullptr;               // web album, in Generate1
+    QAction* N62 = nullptr;               // web album, in Generate2
+    void ToolButton21Click();
+    // The book-style program, in the programs menus.
+    QAction* EXE3 = nullptr;              // in PopupMenu3
+    QAction* EXE8 = nullptr;              // in Generate1
+    QAction* EXE11 = nullptr;             // in Generate2
+    void EXE3Click(QObject* sender);
     // Scanner and camera input.
     QToolButton* ToolButtonScanner = nullptr;  // "输入相片"
     QAction* Scanner1 = nullptr;               // "从扫描仪或数码相机中获取相片..."
@@ -350,6 +370,7 @@ private:
     // Slideshow generators.
     void BuildGeneratorCommands();
     bool HasTwoPhotosForGenerators();
+    bool HasPhotosForGames();
     void DropGeneratorMenu(QToolButton* button, QMenu* menu);
     // Scanner and camera input.
     void BuildScannerCommands();

@@ -5,19 +5,29 @@
 
 #include "app/BalloonTip.h"
 #include "platform/MessageBox.h"
+#include "slideshow/TForm17.h"
+#include "slideshow/TForm19.h"
+#include "slideshow/TForm25.h"
 #include "slideshow/TForm8.h"
+#include "slideshow/WizardControls.h"
 
 #include <QListWidget>
+#include <QCheckBox>
+#include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <memory>
 
 namespace {
 
 const char* const TwoPhotosText = "To build the album, you must add at least two photos in the photo list.";
+const char* const WebTwoPhotosText = "要生成网页相册，必须在相片列表中添加至少两幅相片。";
+const char* const GamePhotosText = "You must add at least two photos in the photo list.";
 
 } // namespace
 
@@ -68,6 +78,29 @@ void TForm1::BuildGeneratorCommands()
     EXE10 = addAction(Generate2, QStringLiteral("EXE10"), QStringLiteral("Slideshow EXE..."));
     EXE12 = addAction(Generate2, QStringLiteral("EXE12"), QStringLiteral("Slideshow screensaver..."));
     N80 = addAction(Generate2, QStringLiteral("N80"), QStringLiteral("Slideshow video..."));
+
+    EXE3 = addAction(PopupMenu3, QStringLiteral("EXE3"), QStringLiteral("Book-style album EXE..."));
+    EXE8 = addAction(Generate1, QStringLiteral("EXE8"), QStringLiteral("Book-style album EXE..."));
+    EXE11 = addAction(Generate2, QStringLiteral("EXE11"), QStringLiteral("Book-style album EXE..."));
+    for (QAction* a : {EXE3, EXE8, EXE11})
+        connect(a, &QAction::triggered, this, [this, a] { EXE3Click(a); });
+    ToolButton21 = addButton(QStringLiteral("ToolButton21"), QStringLiteral("Web album"));
+    N50 = addAction(Generate1, QStringLiteral("N50"), QStringLiteral("Web album..."));
+    N62 = addAction(Generate2, QStringLiteral("N62"), QStringLiteral("Web album..."));
+    connect(ToolButton21, &QToolButton::clicked, this, &TForm1::ToolButton21Click);
+    for (QAction* a : {N50, N62})
+        connect(a, &QAction::triggered, this, &TForm1::ToolButton21Click);
+    ToolButton22 = addButton(QStringLiteral("ToolButton22"), QStringLiteral("Games"));
+    PopupMenu4 = addMenu(QStringLiteral("PopupMenu4"));
+    N44 = addAction(PopupMenu4, QStringLiteral("N44"), QStringLiteral("Jigsaw puzzle..."));
+    N52 = addAction(Generate1, QStringLiteral("N52"), QStringLiteral("Jigsaw puzzle..."));
+    N65 = addAction(Generate2, QStringLiteral("N65"), QStringLiteral("Jigsaw puzzle..."));
+    Generate1->addSeparator();
+    N54 = addAction(Generate1, QStringLiteral("N54"), QStringLiteral("Save album data"));
+    connect(ToolButton22, &QToolButton::clicked, this, &TForm1::ToolButton22Click);
+    for (QAction* a : {N44, N52, N65})
+        connect(a, &QAction::triggered, this, [this, a] { N44Click(a); });
+    connect(N54, &QAction::triggered, this, &TForm1::N54Click);
 
     for (QAction* a : {EXE2, EXE7, EXE10})
         connect(a, &QAction::triggered, this, [this, a] { EXE2Click(a); });
@@ -139,5 +172,84 @@ void TForm1::ToolButton15Click(QObject* sender)
     form->Tag = 2;
     form->ReadAlbumSettings(false);
     form->ApplyVideoDefaults();
+    form->exec();
+}
+
+bool TForm1::HasPhotosForGames()
+{
+    if (LV2->count() >= 1)
+        return true;
+    ShowMessage(this, QString::fromUtf8(GamePhotosText), MsgIcon::Error);
+    return false;
+}
+
+void TForm1::ToolButton22Click()
+{
+    HideBalloonTip();
+    if (HasPhotosForGames())
+        DropGeneratorMenu(ToolButton22, PopupMenu4);
+}
+
+void TForm1::N44Click(QObject*)
+{
+    HideBalloonTip();
+    if (!HasPhotosForGames())
+        return;
+    auto form = std::make_unique<TForm25>(this);
+    QStringList captions;
+    QList<QImage> thumbnails;
+    for (int i = 0; i < LV2->count(); ++i) {
+        captions.append(LV2->item(i)->text());
+        thumbnails.append(i < ImageList2.size() ? ImageList2[i].pixmap(QSize(96, 96)).toImage() : QImage());
+    }
+    form->FillLevels(captions, thumbnails);
+    form->exec();
+}
+
+void TForm1::N54Click()
+{
+    SaveCommand();
+}
+
+void TForm1::ToolButton21Click()
+{
+    HideBalloonTip();
+    if (LV2->count() < 2) {
+        ShowMessage(this, QString::fromUtf8(WebTwoPhotosText), MsgIcon::Error);
+        return;
+    }
+    auto form = std::make_unique<TForm19>(this);
+    for (int i = 0; i < LV2->count(); ++i)
+        form->AddPhotoRow(LV2->item(i)->text(),
+                          i < ImageList2.size() ? ImageList2[i].pixmap(QSize(96, 96)).toImage() : QImage());
+    if (form->LV2->topLevelItemCount() > 0)
+        form->LV2->setCurrentItem(form->LV2->topLevelItem(0));
+    form->exec();
+}
+
+void TForm1::EXE3Click(QObject*)
+{
+    HideBalloonTip();
+    if (!HasTwoPhotosForGenerators())
+        return;
+    auto form = std::make_unique<TForm17>(this);
+    const TAlbumHeader& h = AlbumHeader;
+    form->CorBox->SetSelected(clBackground);
+    form->Ck5->setChecked(h.ShowPhotoNames);
+    form->Ck6->setChecked(h.ShowPhotographers);
+    form->Ck7->setChecked(h.ShowShootTimes);
+    form->Ck8->setChecked(h.ShowDescriptions);
+    form->Ck18->setChecked(h.PlayPhotoSounds);
+    // The photo-text font but its colour.
+    form->PhotoFont.Size = h.TextFontSize;
+    form->PhotoFont.Name = h.TextFontName.Get();
+    form->PhotoFont.Bold = h.TextFontBold;
+    form->PhotoFont.Italic = h.TextFontItalic;
+    form->PhotoFont.Underline = h.TextFontUnderline;
+    form->PhotoFont.StrikeOut = h.TextFontStrikeOut;
+    form->Ck2->setChecked(h.RandomMusicOrder);
+    form->Edit3->setText(h.Title.Get());
+    form->Edit6->setText(h.Photographer.Get());
+    form->Ck25->setChecked(h.AllowExeOutput);
     form->exec();
 }

@@ -21,6 +21,7 @@ packages=(
   libimage-exiftool-perl imagemagick libvips-tools
   libfluidsynth-dev timgm6mb-soundfont abcmidi qt6-image-formats-plugins
   libfontconfig-dev libfreetype-dev
+  chromium nodejs
 )
 
 install_missing() {
@@ -28,12 +29,30 @@ install_missing() {
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
+  # Debian ships npm on its own; some nodejs packages bring it along.
+  command -v npm >/dev/null 2>&1 || missing+=(npm)
   [ ${#missing[@]} -eq 0 ] && return 0
   local sudo=()
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   echo "Installing: ${missing[*]}"
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# The browser checks' npm packages (tests/browser, pinned by its lockfile),
+# installed again only when the lockfile changed. Without the registry the
+# browser tests skip themselves.
+install_browser_packages() {
+  local dir="$here/tests/browser"
+  local stamp="$dir/node_modules/.qz-lock"
+  if [ -f "$stamp" ] && cmp -s "$stamp" "$dir/package-lock.json"; then
+    return 0
+  fi
+  if (cd "$dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null); then
+    cp "$dir/package-lock.json" "$stamp"
+  else
+    echo "npm ci in tests/browser failed: the browser tests will be skipped" >&2
+  fi
 }
 
 configure_and_build() {
@@ -51,6 +70,7 @@ case "$mode" in
     ;;
   test)
     install_missing
+    install_browser_packages
     configure_and_build
     cd "$build"
     # A test that hangs is stopped after its timeout and, like any failure, run

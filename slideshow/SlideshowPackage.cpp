@@ -34,49 +34,11 @@ QString CannotOpenTargetText(const QString& fileName)
 namespace {
 
 constexpr qint64 MaxPackageSize = std::numeric_limits<std::uint32_t>::max();
-constexpr qint64 CopyChunk = 1 << 20;
 
 // The 32 x 32 image signature of an icon: a bitmap header of size 40, width 32,
 // height 64 (image and mask).
 constexpr unsigned char IconSignature[9] = {0x28, 0, 0, 0, 0x20, 0, 0, 0, 0x40};
 constexpr std::uint32_t Icon256ImageSize = 2216;
-
-template <typename T>
-QByteArray RecordBytes(const T& rec)
-{
-    return QByteArray(reinterpret_cast<const char*>(&rec), sizeof(T));
-}
-
-QByteArray U32Bytes(std::uint32_t value)
-{
-    return RecordBytes(value);
-}
-
-bool ReadWholeFile(const QString& fileName, QByteArray& bytes)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
-}
-
-// Appends exactly size bytes of the file; false when the file is shorter,
-// longer or unreadable, so the table entry written before it stays true.
-bool AppendFile(QIODevice& out, const QString& fileName, qint64 size)
-{
-    QFile in(fileName);
-    if (!in.open(QIODevice::ReadOnly) || in.size() != size)
-        return false;
-    qint64 left = size;
-    while (left > 0) {
-        const QByteArray chunk = in.read(std::min(left, CopyChunk));
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size())
-            return false;
-        left -= chunk.size();
-    }
-    return true;
-}
 
 QString LowerSuffixWithDot(const QString& fileName)
 {
@@ -248,6 +210,46 @@ bool IsIcon256Color(const QString& iconFile)
            file.read(reinterpret_cast<char*>(&size), 4) == 4 && size == Icon256ImageSize;
 }
 
+bool ReadPackedAlbum(QIODevice& device, qint64 albumOffset, qint64 albumEnd, TAlbumHeader& header,
+                     QStringList& photoNames, QString& errorText)
+{
+    PackageReader reader(device);
+    photoNames.clear();
+    if (albumOffset < 0 || albumOffset + qint64(AlbumHeaderSize) > albumEnd || albumEnd > reader.Size())
+        return Damaged(errorText, "the album lies outside the package");
+    QByteArray headerBytes(AlbumHeaderSize, '\0');
+    if (!reader.Read(albumOffset, headerBytes.data(), AlbumHeaderSize) || !HeaderFromBytes(headerBytes, header))
+        return Damaged(errorText, "the album header is cut off");
+    if (std::memcmp(header.Magic, "QZALBUM", 7) != 0)
+        return Damaged(errorText, "no album at the album offset");
+    // Packages embed the album as it is written today; any other version would
+    // be walked with the wrong record layout.
+    if (header.Version != AlbumVersion160)
+        return Damaged(errorText, "the album's version is not one a package holds");
+    if (header.PhotoCount < 0 || header.PhotoCount > MaxPhotos)
+        return Damaged(errorText, "the album's photo count is out of range");
+    qint64 pos = albumOffset + AlbumHeaderSize;
+    for (int i = 0; i < header.PhotoCount; ++i) {
+        TPhotoFileRecord rec{};
+        if (pos + qint64(sizeof(rec)) > albumEnd || !reader.Read(pos, &rec, sizeof(rec)))
+            return Damaged(errorText, "a photo record runs past the album");
+        pos += sizeof(rec);
+        if (rec.PhotoSize < 0 || rec.PhotoSize > albumEnd - pos)
+            return Damaged(errorText, "a photo runs past the album");
+        pos += rec.PhotoSize;
+        if (rec.HasSound) {
+            if (rec.SoundSize < 0 || rec.SoundSize > albumEnd - pos || rec.SoundOffset != pos - albumOffset)
+                return Damaged(errorText, "a photo's sound does not lie after it");
+            pos += rec.SoundSize;
+        }
+        photoNames.append(rec.Name.Get());
+    }
+    if (pos != albumEnd)
+        return Damaged(errorText, "the album does not end at the extras offset");
+
+    return true;
+}
+
 bool ReadAlbumExePackage(QIODevice& device, TAlbumExeContents& contents, QString& errorText)
 {
     contents = TAlbumExeContents{};
@@ -265,42 +267,13 @@ bool ReadAlbumExePackage(QIODevice& device, TAlbumExeContents& contents, QString
           qint64(t.ClipListOffset) + 4 <= trailerPos))
         return Damaged(errorText, "the trailer's offsets are out of order or past the file");
 
-    // The album project file.
-    QByteArray headerBytes(AlbumHeaderSize, '\0');
     TAlbumHeader header{};
-    if (!reader.Read(t.AlbumOffset, headerBytes.data(), AlbumHeaderSize) || !HeaderFromBytes(headerBytes, header))
-        return Damaged(errorText, "the album header is cut off");
-    if (std::memcmp(header.Magic, "QZALBUM", 7) != 0)
-        return Damaged(errorText, "no album at the album offset");
-    // Packages embed the album as it is written today; any other version would
-    // be walked with the wrong record layout.
-    if (header.Version != AlbumVersion160)
-        return Damaged(errorText, "the album's version is not one a package holds");
-    if (header.PhotoCount < 0 || header.PhotoCount > MaxPhotos)
-        return Damaged(errorText, "the album's photo count is out of range");
+    if (!ReadPackedAlbum(device, t.AlbumOffset, t.ExtrasOffset, header, contents.PhotoNames, errorText))
+        return false;
     contents.Title = header.Title.Get();
-    qint64 pos = qint64(t.AlbumOffset) + AlbumHeaderSize;
-    const qint64 albumEnd = t.ExtrasOffset;
-    for (int i = 0; i < header.PhotoCount; ++i) {
-        TPhotoFileRecord rec{};
-        if (pos + qint64(sizeof(rec)) > albumEnd || !reader.Read(pos, &rec, sizeof(rec)))
-            return Damaged(errorText, "a photo record runs past the album");
-        pos += sizeof(rec);
-        if (rec.PhotoSize < 0 || rec.PhotoSize > albumEnd - pos)
-            return Damaged(errorText, "a photo runs past the album");
-        pos += rec.PhotoSize;
-        if (rec.HasSound) {
-            if (rec.SoundSize < 0 || rec.SoundSize > albumEnd - pos || rec.SoundOffset != pos - t.AlbumOffset)
-                return Damaged(errorText, "a photo's sound does not lie after it");
-            pos += rec.SoundSize;
-        }
-        contents.PhotoNames.append(rec.Name.Get());
-    }
-    if (pos != albumEnd)
-        return Damaged(errorText, "the album does not end at the extras offset");
+    qint64 pos = t.ExtrasOffset;
 
     // Pictures, then the music table and its files.
-    pos = t.ExtrasOffset;
     const qint64 musicEnd = t.ClipListOffset;
     auto takePicture = [&](bool on, std::int32_t size, std::uint32_t& offset, std::uint32_t& stored) {
         if (!on)
@@ -380,21 +353,10 @@ bool TAlbumExePackage::MakeExeIco(const QString& iconFile, QByteArray& head)
 {
     Error = PackageError::None;
     ErrorText.clear();
-    QByteArray iconImage;
-    if (!ExtractIconImage(iconFile, iconImage)) {
-        QByteArray normalized;
-        if (!NormalizeIcon(iconFile, normalized) || !ExtractIconImage(normalized, iconImage))
-            return Fail(PackageError::IconUnusable, QString::fromUtf8(IconUnusableText));
-    }
-    const QString folder = IncludeTrailingSlash(StubFolder);
-    QByteArray stub;
-    QByteArray data;
-    const QString dataName = IsIcon256Color(iconFile) ? StubData256Name : StubData32Name;
-    if (!QFileInfo(folder + PlayerStubName).isFile() || !ReadWholeFile(folder + PlayerStubName, stub) ||
-        stub.isEmpty() || !QFileInfo(folder + dataName).isFile() || !ReadWholeFile(folder + dataName, data))
-        return Fail(PackageError::StubMissing, QString::fromUtf8(StubMissingText));
-    head = stub + data + iconImage;
-    return true;
+    PackageError error = PackageError::None;
+    if (MakePlayerHead(SlideshowStubLayout, StubFolder, iconFile, head, error))
+        return true;
+    return Fail(error, QString::fromUtf8(error == PackageError::IconUnusable ? IconUnusableText : StubMissingText));
 }
 
 QString TAlbumExePackage::LyricFileToStore(const QString& lyricFile)
@@ -423,11 +385,8 @@ bool TAlbumExePackage::MakeExe(const QString& fileName, TAlbumExeSource& source)
 {
     Error = PackageError::None;
     ErrorText.clear();
-    const QString defaultIcon = IncludeTrailingSlash(StubFolder) + DefaultIconName;
-    QString iconFile = source.IconFile;
-    if (!QFileInfo(iconFile).isFile())
-        iconFile = defaultIcon;
-    if (!QFileInfo(iconFile).isFile())
+    const QString iconFile = ResolveIconFile(source.IconFile, StubFolder);
+    if (iconFile.isEmpty())
         return Fail(PackageError::IconMissing, QString::fromUtf8(IconMissingText));
 
     QByteArray head;
@@ -478,119 +437,98 @@ bool TAlbumExePackage::MakeExe(const QString& fileName, TAlbumExeSource& source)
     }
     h.MusicFileCount = static_cast<std::int32_t>(table.size());
 
-    // The album as its own file would hold it. Saving names the album after the
-    // file and marks it saved; the user's album keeps its own name and state.
-    const QString savedName = AlbumFileName;
-    const bool savedModified = AlbumModified;
-    QString albumTemp;
-    QByteArray album;
-    QString saveError;
-    const bool albumSaved = GetTempFileFor(fileName, albumTemp) && SaveAlbumToFile(albumTemp, {}, saveError) &&
-                            ReadWholeFile(albumTemp, album);
-    AlbumFileName = savedName;
-    AlbumModified = savedModified;
-    if (!albumTemp.isEmpty()) {
-        QFile::remove(albumTemp);
-        ::UnregisterTempFile(albumTemp);
-    }
-    if (!albumSaved)
+    TAlbumTempFile album;
+    if (!album.Save(fileName))
         return Fail(PackageError::WriteFailed, QString::fromUtf8(GenerateExeErrorText));
 
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly))
-        return Fail(PackageError::CannotOpenTarget, CannotOpenTargetText(fileName));
-    auto failWrite = [&]() {
-        out.cancelWriting();
-        return Fail(PackageError::WriteFailed, QString::fromUtf8(GenerateExeErrorText));
-    };
-    auto write = [&](const QByteArray& bytes) { return out.write(bytes) == bytes.size(); };
+    auto writeBody = [&](QIODevice& out) {
+        auto failWrite = [] { return false; };
+        auto write = [&](const QByteArray& bytes) { return out.write(bytes) == bytes.size(); };
 
-    PackageTrailer trailer{};
-    trailer.AlbumOffset = static_cast<std::uint32_t>(head.size());
-    if (!write(head) || !write(album))
-        return failWrite();
-    if (out.pos() > MaxPackageSize)
-        return failWrite();
-    trailer.ExtrasOffset = static_cast<std::uint32_t>(out.pos());
-    if (!write(background) || !write(ad))
-        return failWrite();
-    for (const MusicTableEntry& e : table)
-        if (!write(RecordBytes(e)))
-            return failWrite();
-    for (size_t i = 0; i < table.size(); ++i) {
-        if (!AppendFile(out, source.Music[i].FileName, table[i].Size) ||
-            (table[i].HasLyrics && !AppendFile(out, source.Music[i].LyricFile, table[i].LyricSize)))
+        PackageTrailer trailer{};
+        trailer.AlbumOffset = static_cast<std::uint32_t>(head.size());
+        if (!write(head) || !album.AppendTo(out))
             return failWrite();
         if (out.pos() > MaxPackageSize)
             return failWrite();
-    }
-
-    trailer.ClipListOffset = static_cast<std::uint32_t>(out.pos());
-    std::uint32_t flags = 0;
-    if (source.StartClipsOn)
-        flags |= OpeningClipsFlag;
-    if (source.EndClipsOn)
-        flags |= ClosingClipsFlag;
-    if (!write(U32Bytes(flags)))
-        return failWrite();
-    // Only clip files that exist now are stored; the count says how many.
-    auto writeClips = [&](const TPTDHRcd& clips) {
-        std::vector<int> present;
-        const int n = std::min<int>(clips.Count, clips.FileNames.size());
-        for (int i = 0; i < n; ++i)
-            if (QFileInfo(clips.FileNames[i]).isFile() && QFileInfo(clips.FileNames[i]).size() <= MaxPackageSize)
-                present.push_back(i);
-        if (!write(U32Bytes(static_cast<std::uint32_t>(present.size()))))
-            return false;
-        for (int i : present) {
-            QByteArray ext = SuffixWithDot(clips.FileNames[i]).toLatin1().left(ClipExtBytes);
-            ext.append(QByteArray(ClipExtBytes - ext.size(), '\0'));
-            const qint64 size = QFileInfo(clips.FileNames[i]).size();
-            const int seconds = i < static_cast<int>(clips.Seconds.size()) ? clips.Seconds[static_cast<size_t>(i)] : 0;
-            if (!write(ext) || !write(U32Bytes(static_cast<std::uint32_t>(size))) ||
-                !AppendFile(out, clips.FileNames[i], size) || !write(U32Bytes(static_cast<std::uint32_t>(seconds))) ||
-                out.pos() > MaxPackageSize)
-                return false;
+        trailer.ExtrasOffset = static_cast<std::uint32_t>(out.pos());
+        if (!write(background) || !write(ad))
+            return failWrite();
+        for (const MusicTableEntry& e : table)
+            if (!write(RecordBytes(e)))
+                return failWrite();
+        for (size_t i = 0; i < table.size(); ++i) {
+            if (!AppendFileBytes(out, source.Music[i].FileName, table[i].Size) ||
+                (table[i].HasLyrics && !AppendFileBytes(out, source.Music[i].LyricFile, table[i].LyricSize)))
+                return failWrite();
+            if (out.pos() > MaxPackageSize)
+                return failWrite();
         }
-        return true;
+
+        trailer.ClipListOffset = static_cast<std::uint32_t>(out.pos());
+        std::uint32_t flags = 0;
+        if (source.StartClipsOn)
+            flags |= OpeningClipsFlag;
+        if (source.EndClipsOn)
+            flags |= ClosingClipsFlag;
+        if (!write(U32Bytes(flags)))
+            return failWrite();
+        // Only clip files that exist now are stored; the count says how many.
+        auto writeClips = [&](const TPTDHRcd& clips) {
+            std::vector<int> present;
+            const int n = std::min<int>(clips.Count, clips.FileNames.size());
+            for (int i = 0; i < n; ++i)
+                if (QFileInfo(clips.FileNames[i]).isFile() && QFileInfo(clips.FileNames[i]).size() <= MaxPackageSize)
+                    present.push_back(i);
+            if (!write(U32Bytes(static_cast<std::uint32_t>(present.size()))))
+                return false;
+            for (int i : present) {
+                QByteArray ext = SuffixWithDot(clips.FileNames[i]).toLatin1().left(ClipExtBytes);
+                ext.append(QByteArray(ClipExtBytes - ext.size(), '\0'));
+                const qint64 size = QFileInfo(clips.FileNames[i]).size();
+                const int seconds = i < static_cast<int>(clips.Seconds.size()) ? clips.Seconds[static_cast<size_t>(i)] : 0;
+                if (!write(ext) || !write(U32Bytes(static_cast<std::uint32_t>(size))) ||
+                    !AppendFileBytes(out, clips.FileNames[i], size) || !write(U32Bytes(static_cast<std::uint32_t>(seconds))) ||
+                    out.pos() > MaxPackageSize)
+                    return false;
+            }
+            return true;
     };
-    if ((source.StartClipsOn && !writeClips(source.StartClips)) || (source.EndClipsOn && !writeClips(source.EndClips)))
-        return failWrite();
+        if ((source.StartClipsOn && !writeClips(source.StartClips)) || (source.EndClipsOn && !writeClips(source.EndClips)))
+            return failWrite();
 
-    const qint64 length = out.pos() + static_cast<qint64>(sizeof(PackageTrailer));
-    if (length > MaxPackageSize)
-        return failWrite();
-    trailer.FileLength = static_cast<std::uint32_t>(length);
-    if (!write(RecordBytes(trailer)) || !out.commit())
-        return Fail(PackageError::WriteFailed, QString::fromUtf8(GenerateExeErrorText));
-
-    // The package is a program: whoever may read it may run it.
-    QFile::Permissions perms = QFile::permissions(fileName);
-    if (perms & QFileDevice::ReadOwner)
-        perms |= QFileDevice::ExeOwner | QFileDevice::ExeUser;
-    if (perms & QFileDevice::ReadGroup)
-        perms |= QFileDevice::ExeGroup;
-    if (perms & QFileDevice::ReadOther)
-        perms |= QFileDevice::ExeOther;
-    QFile::setPermissions(fileName, perms);
-    return true;
+        const qint64 length = out.pos() + static_cast<qint64>(sizeof(PackageTrailer));
+        if (length > MaxPackageSize)
+            return failWrite();
+        trailer.FileLength = static_cast<std::uint32_t>(length);
+        return write(RecordBytes(trailer));
+    };
+    PackageError error = PackageError::None;
+    if (WritePlayerPackage(fileName, writeBody, error))
+        return true;
+    return Fail(error, error == PackageError::CannotOpenTarget ? CannotOpenTargetText(fileName)
+                                                               : QString::fromUtf8(GenerateExeErrorText));
 }
 
 bool TAlbumExePackage::CheckExe(const QString& fileName)
 {
     Error = PackageError::None;
     ErrorText.clear();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return Fail(PackageError::WriteFailed, QString::fromUtf8(PackageLengthErrorText));
-    TAlbumExeContents contents;
-    QString detail;
-    if (!ReadAlbumExePackage(file, contents, detail))
-        return Fail(PackageError::WriteFailed, QString::fromUtf8(PackageLengthErrorText));
-
-    QByteArray stub;
-    if (!ReadWholeFile(IncludeTrailingSlash(StubFolder) + PlayerStubName, stub) || stub.isEmpty() ||
-        contents.Trailer.AlbumOffset < stub.size() || !file.seek(0) || file.read(stub.size()) != stub)
+    const auto walk = [](QIODevice& file) {
+        TAlbumExeContents contents;
+        QString detail;
+        return ReadAlbumExePackage(file, contents, detail);
+    };
+    switch (CheckPlayerPackage(fileName, SlideshowStubLayout, StubFolder, walk)) {
+    case PackageCheck::Good:
+        return true;
+    case PackageCheck::Missing:
+        if (!QFileInfo(fileName).isFile())
+            return Fail(PackageError::WriteFailed, QString::fromUtf8(PackageLengthErrorText));
+        [[fallthrough]];
+    case PackageCheck::StubDiffers:
         return Fail(PackageError::WriteFailed, QString::fromUtf8(PackageStubErrorText));
-    return true;
+    default:
+        return Fail(PackageError::WriteFailed, QString::fromUtf8(PackageLengthErrorText));
+    }
 }

@@ -13,6 +13,7 @@
 // All integers are little-endian u32; offsets count from the start of the file.
 // No widgets here: the wizard gathers what goes in, this writes and checks it.
 #include "platform/ShortStr.h"
+#include "slideshow/PlayerPackage.h"
 
 #include <QByteArray>
 #include <QString>
@@ -80,8 +81,6 @@ constexpr int ClipExtBytes = 5;
 inline const QString PlayerStubName = QStringLiteral("exe1.exe");
 inline const QString StubData32Name = QStringLiteral("ext1.dat");   // any icon but a 256-colour one
 inline const QString StubData256Name = QStringLiteral("ext2.dat");  // a 256-colour icon
-// The icon used when the chosen one is missing, below the program folder.
-inline const QString DefaultIconName = QStringLiteral("Icon/default.ico");
 
 // One music row of the wizard's list. LyricFile may be empty.
 struct TPackageMusic {
@@ -105,16 +104,7 @@ struct TAlbumExeSource {
     TPTDHRcd EndClips;
 };
 
-// Why a package could not be written. The texts are the messages the wizard shows.
-enum class PackageError {
-    None,
-    IconMissing,       // neither the chosen icon nor the default one exists
-    IconUnusable,      // no 32 x 32 image in the icon, not even after normalising
-    StubMissing,       // "exe1.exe" or its data file is not beside the program
-    CannotOpenTarget,  // the target cannot be written
-    WriteFailed,       // anything else while writing: nothing was replaced
-};
-
+// The texts are the messages the wizard shows.
 extern const char* const IconMissingText;      // "Please set the correct icon file location!"
 extern const char* const IconUnusableText;     // "Error! Please re-set an icon file!"
 extern const char* const ResetIconText;        // "Please re-set an icon file!"
@@ -166,6 +156,11 @@ struct TAlbumExeContents {
     std::vector<TPackageClipInfo> EndClips;
 };
 bool ReadAlbumExePackage(QIODevice& package, TAlbumExeContents& contents, QString& errorText);
+// The album project file embedded from albumOffset, which must end exactly at
+// albumEnd: its header and its photos' names.
+struct TAlbumHeader;
+bool ReadPackedAlbum(QIODevice& package, qint64 albumOffset, qint64 albumEnd, TAlbumHeader& header,
+                     QStringList& photoNames, QString& errorText);
 bool ReadAlbumExePackage(const QByteArray& package, TAlbumExeContents& contents, QString& errorText);
 
 // Writes and verifies slideshow packages.

@@ -11,6 +11,7 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "slideshow/WizardControls.h"
 #include "app/Settings.h"
 #include "app/qzPlayer.h"
 
@@ -168,11 +169,7 @@ TForm8::TForm8(QWidget* owner) : QDialog(owner)
     setObjectName(QStringLiteral("Form8"));
     setWindowTitle(QStringLiteral("Make EXE"));
     ChooseSaveFile = [this](const QString& filter, const QString& defaultExt) {
-        // "Name (*.ext)|*.ext": the part before the bar is what Qt shows.
-        QString fileName = QFileDialog::getSaveFileName(this, QString(), QString(), filter.section(QLatin1Char('|'), 0, 0));
-        if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty())
-            fileName += defaultExt;
-        return fileName;
+        return ChooseSaveFileDialog(this, filter, defaultExt);
     };
     ShowGeneratedFile = [](const QString& fileName) {
         // The file manager opens on the file's folder.

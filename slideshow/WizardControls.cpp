@@ -3,6 +3,8 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -190,4 +192,12 @@ bool MoveListRow(QTreeWidget* list, QTreeWidgetItem* item, int step)
     list->setCurrentItem(item);
     item->setSelected(true);
     return true;
+}
+
+QString ChooseSaveFileDialog(QWidget* owner, const QString& filter, const QString& defaultExt)
+{
+    QString fileName = QFileDialog::getSaveFileName(owner, QString(), QString(), filter.section(QLatin1Char('|'), 0, 0));
+    if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty())
+        fileName += defaultExt;
+    return fileName;
 }

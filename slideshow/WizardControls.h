@@ -80,3 +80,8 @@ QTreeWidgetItem* SelectedListRow(const QTreeWidget* list);
 // Moves item by step rows; it stays the selected and current row. False (and
 // nothing moved) when it would leave the list.
 bool MoveListRow(QTreeWidget* list, QTreeWidgetItem* item, int step);
+
+// The save dialog of the generators: filter as "Name (*.ext)|*.ext" (the part
+// before the bar is shown); a name without an extension gets defaultExt.
+// Empty when cancelled.
+QString ChooseSaveFileDialog(QWidget* owner, const QString& filter, const QString& defaultExt);

@@ -9,130 +9,15 @@
 //
 // Plain C++ on purpose: the stub travels alone, without the libraries of the
 // program that made it. Album texts are GB18030 and are printed as UTF-8.
-#include <cerrno>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iconv.h>
-#include <string>
-#include <sys/stat.h>
-#include <vector>
+#include "stubs/StubChecks.h"
 
 namespace {
 
+using namespace stub;
+
 constexpr std::uint64_t TrailerSize = 16;
-constexpr std::uint64_t AlbumHeaderSize = 1592;
-constexpr std::uint64_t PhotoRecordSize = 352;
-constexpr std::uint64_t MusicEntrySize = 20;
 constexpr std::uint32_t OpeningClips = 256;
 constexpr std::uint32_t ClosingClips = 1;
-constexpr std::int32_t MaxPhotos = 20000;
-// The album layout walked below is that of this version, the one packages are
-// written with; an album of another version would be misread.
-constexpr std::uint16_t AlbumVersion = 0x0160;
-
-// Offsets inside the album header and a photo record.
-constexpr std::size_t VersionAt = 8;            // u16
-constexpr std::size_t TitleAt = 16;             // short string of 200
-constexpr std::size_t PhotoCountAt = 532;
-constexpr std::size_t UseBackgroundAt = 548;
-constexpr std::size_t BackgroundSizeAt = 556;
-constexpr std::size_t MusicCountAt = 1072;
-constexpr std::size_t ShowAdAt = 1077;
-constexpr std::size_t AdSizeAt = 1084;
-constexpr std::size_t RecPhotoSizeAt = 324;
-constexpr std::size_t RecHasSoundAt = 328;
-constexpr std::size_t RecSoundOffsetAt = 340;
-constexpr std::size_t RecSoundSizeAt = 344;
-
-struct Damage {
-    std::string Why;
-};
-
-std::uint32_t U32(const unsigned char* p)
-{
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-
-std::int32_t I32(const unsigned char* p)
-{
-    return static_cast<std::int32_t>(U32(p));
-}
-
-// A length byte and up to max bytes of GB18030 text, as UTF-8.
-std::string ShortString(const unsigned char* p, std::size_t max)
-{
-    std::size_t len = p[0] > max ? max : p[0];
-    std::string in(reinterpret_cast<const char*>(p + 1), len);
-    iconv_t cd = iconv_open("UTF-8", "GB18030");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return in;
-    std::string out(len * 4 + 4, '\0');
-    char* src = in.data();
-    char* dst = out.data();
-    std::size_t srcLeft = in.size();
-    std::size_t dstLeft = out.size();
-    while (srcLeft > 0) {
-        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1)) {
-            if (errno != EILSEQ && errno != EINVAL)
-                break;
-            // A byte that is no character: shown as "?" and skipped.
-            if (dstLeft == 0)
-                break;
-            *dst++ = '?';
-            --dstLeft;
-            ++src;
-            --srcLeft;
-        }
-    }
-    iconv_close(cd);
-    out.resize(out.size() - dstLeft);
-    return out;
-}
-
-class Package {
-public:
-    explicit Package(const std::string& fileName) : file(fileName, std::ios::binary) {}
-
-    bool Open()
-    {
-        if (!file)
-            return false;
-        file.seekg(0, std::ios::end);
-        const std::streamoff end = file.tellg();
-        if (end < 0)
-            return false;
-        length = static_cast<std::uint64_t>(end);
-        return true;
-    }
-
-    std::uint64_t Length() const { return length; }
-
-    // count bytes at offset; a range outside the file is damage, not a crash.
-    std::vector<unsigned char> Read(std::uint64_t offset, std::uint64_t count, const char* what)
-    {
-        if (offset > length || count > length - offset)
-            throw Damage{std::string(what) + " lies past the end of the file"};
-        std::vector<unsigned char> bytes(count);
-        file.clear();
-        file.seekg(static_cast<std::streamoff>(offset));
-        if (count > 0 && !file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count)))
-            throw Damage{std::string("cannot read ") + what};
-        return bytes;
-    }
-    std::uint32_t ReadU32(std::uint64_t offset, const char* what) { return U32(Read(offset, 4, what).data()); }
-
-private:
-    std::ifstream file;
-    std::uint64_t length = 0;
-};
-
-void Require(bool ok, const std::string& why)
-{
-    if (!ok)
-        throw Damage{why};
-}
 
 // One clip list from pos up to end; returns the number of clips.
 std::uint32_t ReadClips(Package& p, std::uint64_t& pos, std::uint64_t end, const char* name)
@@ -167,38 +52,11 @@ int Inspect(Package& p)
     Require(extrasOffset <= clipListOffset, "the extras offset lies past the clip-list offset");
     Require(clipListOffset + 4 <= trailerPos, "the clip-list offset lies past the trailer");
 
-    const std::vector<unsigned char> h = p.Read(albumOffset, AlbumHeaderSize, "the album header");
-    Require(std::memcmp(h.data(), "QZALBUM", 7) == 0, "no album at the album offset");
-    const unsigned version = h[VersionAt] | (unsigned(h[VersionAt + 1]) << 8);
-    if (version != AlbumVersion) {
-        char text[80];
-        std::snprintf(text, sizeof text, "the album's version 0x%04X is not one this player reads", version);
-        throw Damage{text};
-    }
-    const std::int32_t photoCount = I32(&h[PhotoCountAt]);
-    Require(photoCount >= 0 && photoCount <= MaxPhotos, "the album's photo count is out of range");
-
-    std::vector<std::string> names;
-    std::uint64_t pos = albumOffset + AlbumHeaderSize;
-    for (std::int32_t i = 0; i < photoCount; ++i) {
-        Require(pos + PhotoRecordSize <= extrasOffset, "photo " + std::to_string(i + 1) + " runs past the album");
-        const std::vector<unsigned char> r = p.Read(pos, PhotoRecordSize, "a photo record");
-        pos += PhotoRecordSize;
-        const std::int32_t photoSize = I32(&r[RecPhotoSizeAt]);
-        Require(photoSize >= 0 && std::uint64_t(photoSize) <= extrasOffset - pos,
-                "photo " + std::to_string(i + 1) + " runs past the album");
-        pos += std::uint64_t(photoSize);
-        if (r[RecHasSoundAt]) {
-            const std::int32_t soundSize = I32(&r[RecSoundSizeAt]);
-            const std::int32_t soundOffset = I32(&r[RecSoundOffsetAt]);
-            Require(soundSize >= 0 && std::uint64_t(soundSize) <= extrasOffset - pos &&
-                        soundOffset >= 0 && albumOffset + std::uint64_t(soundOffset) == pos,
-                    "the sound of photo " + std::to_string(i + 1) + " does not lie after it");
-            pos += std::uint64_t(soundSize);
-        }
-        names.push_back(ShortString(r.data(), 30));
-    }
-    Require(pos == extrasOffset, "the album does not end at the extras offset");
+    const Album album = WalkAlbum(p, albumOffset, extrasOffset);
+    const std::vector<unsigned char>& h = album.Header;
+    const std::int32_t photoCount = album.PhotoCount;
+    const std::vector<std::string>& names = album.Names;
+    std::uint64_t pos = extrasOffset;
 
     auto picture = [&](bool on, std::int32_t size, const char* what) {
         if (!on)
@@ -248,24 +106,5 @@ int Inspect(Package& p)
 
 int main(int argc, char** argv)
 {
-    // Screensaver switches ("/s", "/c", "/p ...") are not file names: the
-    // package is then the program's own file.
-    std::string fileName = "/proc/self/exe";
-    struct stat st {};
-    if (argc >= 2 && stat(argv[1], &st) == 0 && S_ISREG(st.st_mode))
-        fileName = argv[1];
-    Package package(fileName);
-    if (!package.Open()) {
-        std::fprintf(stderr, "Cannot read %s\n", fileName.c_str());
-        return 2;
-    }
-    try {
-        return Inspect(package);
-    } catch (const Damage& damage) {
-        std::fprintf(stderr, "Damaged package: %s\n", damage.Why.c_str());
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Damaged package: %s\n", e.what());
-        return 1;
-    }
+    return RunStub(argc, argv, Inspect);
 }

@@ -1,0 +1,123 @@
+#pragma once
+// The book-style album wizard: six pages of settings kept in a
+// TBookWizardSettings, remembered in the registry, written into the album
+// header and the book record, and the book program written and verified by
+// TBookExePackage.
+#include "slideshow/BookPackage.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTreeWidget;
+class QWidget;
+class TColorBox;
+
+class TForm17 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm17(QWidget* owner = nullptr);
+
+    QLabel* Panel1 = nullptr;  // the step caption
+    QWidget* Panel2 = nullptr;
+    QWidget* Panel3 = nullptr;
+    QWidget* Panel6 = nullptr;
+    QWidget* Panel7 = nullptr;
+    QWidget* Panel4 = nullptr;
+    QWidget* Panel5 = nullptr;
+    int PageTag = 0;  // the current page, as the hidden page control's Tag
+
+    // Page 0: global settings.
+    TColorBox* CorBox = nullptr;
+    QCheckBox* Ck1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QCheckBox *Ck5 = nullptr, *Ck6 = nullptr, *Ck7 = nullptr, *Ck8 = nullptr, *Ck18 = nullptr;
+    QCheckBox* Ck2 = nullptr;
+    QCheckBox* CheckBox6 = nullptr;
+    QCheckBox* CheckBox9 = nullptr;
+    QCheckBox* CheckBox10 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QSpinBox* SpinEdit2 = nullptr;
+    QCheckBox* CheckBox11 = nullptr;
+    QCheckBox* CheckBox2 = nullptr;
+    QLineEdit* Edit8 = nullptr;
+    QCheckBox* CheckBox3 = nullptr;
+    // Page 1: cover.
+    TColorBox* CorBox2 = nullptr;
+    QCheckBox* Ck3 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    QCheckBox* Cck2 = nullptr;
+    QSpinBox* SpinEdit1 = nullptr;
+    TColorBox* CorBox3 = nullptr;
+    QCheckBox* CK9 = nullptr;
+    QLineEdit* Edit6 = nullptr;
+    QLineEdit* Edit4 = nullptr;
+    QCheckBox* Ck4 = nullptr;
+    QLineEdit* Edit5 = nullptr;
+    QCheckBox* Cck1 = nullptr;
+    // Page 2: contents page.
+    TColorBox* CorBox4 = nullptr;
+    QCheckBox* CcK3 = nullptr;
+    QLineEdit* Edit7 = nullptr;
+    // Page 3: back cover.
+    TColorBox* ColorBox1 = nullptr;
+    QCheckBox* CheckBox4 = nullptr;
+    QLineEdit* Edit9 = nullptr;
+    QLineEdit* Edit13 = nullptr;
+    QCheckBox* CheckBox7 = nullptr;
+    QLineEdit* Edit14 = nullptr;
+    QCheckBox* CheckBox8 = nullptr;
+    // Page 4: music ("Filename", "Path").
+    QTreeWidget* Lv2 = nullptr;
+    QPushButton *Button6 = nullptr, *Button7 = nullptr, *Button8 = nullptr, *Button9 = nullptr;
+    // Page 5: output.
+    QCheckBox* Ck25 = nullptr;
+    QLineEdit* Edit10 = nullptr;
+    QCheckBox* CheckBox5 = nullptr;
+    QLineEdit* Edit11 = nullptr;
+    QLineEdit* Edit12 = nullptr;
+    QProgressBar* PB = nullptr;
+    QPushButton* BitBtn5 = nullptr;  // "Complete"
+    QPushButton* BitBtn6 = nullptr;  // "&Next"
+    QPushButton* BitBtn8 = nullptr;  // "&Previous"
+    QPushButton* BitBtn9 = nullptr;  // "&Cancel"
+
+    // The photo text, caption and author fonts.
+    TBookFont PhotoFont;
+    TBookFont CaptionFont;
+    TBookFont AuthorFont;
+
+    QString StubFolder;
+    std::function<QString(const QString& filter, const QString& defaultExt)> ChooseSaveFile;
+    std::function<void(const QString& fileName)> ShowGeneratedFile;
+
+    // The settings as the controls show them, and the controls from settings.
+    TBookWizardSettings Settings() const;
+    void SetSettings(const TBookWizardSettings& settings);
+    // Adds music rows for the files.
+    void AddMusicFiles(const QStringList& files);
+
+    void FormCreate();
+    void HidePanel();
+    void BitBtn6Click();
+    void BitBtn8Click();
+    void Button6Click();
+    void Button7Click();
+    void Button8Click();
+    void Button9Click();
+    void BitBtn5Click();
+
+protected:
+    // Name, shooting time and the desk picture start checked at each showing.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ShowPage(int page);
+};

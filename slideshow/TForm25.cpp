@@ -1,0 +1,309 @@
+#include "slideshow/TForm25.h"
+
+#include "app/AlbumModel.h"
+#include "platform/Folders.h"
+#include "platform/FormControls.h"
+#include "platform/MessageBox.h"
+#include "slideshow/WizardControls.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int HorizontalColumn = 1;
+constexpr int VerticalColumn = 2;
+
+QCheckBox* Check(QWidget* parent, const QString& name, const QString& caption, bool checked)
+{
+    auto* box = MakeNamed<QCheckBox>(parent, name);
+    box->setText(caption);
+    box->setChecked(checked);
+    return box;
+}
+
+QLineEdit* Line(QWidget* parent, const QString& name, const QString& text)
+{
+    auto* edit = MakeNamed<QLineEdit>(parent, name);
+    edit->setText(text);
+    return edit;
+}
+
+} // namespace
+
+TForm25::TForm25(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
+{
+    setObjectName(QStringLiteral("Form25"));
+    setWindowTitle(QStringLiteral("Build jigsaw puzzle"));
+    const TJigsawGame defaults;
+    ChooseSaveFile = [this](const QString& filter, const QString& defaultExt) {
+        return ChooseSaveFileDialog(this, filter, defaultExt);
+    };
+
+    auto* layout = new QVBoxLayout(this);
+    // Page 1: title and options.
+    Panel1 = MakeNamed<QWidget>(this, QStringLiteral("Panel1"));
+    auto* page1 = new QFormLayout(Panel1);
+    Edit1 = Line(Panel1, QStringLiteral("Edit1"), defaults.Title);
+    Edit1->setMaxLength(60);
+    page1->addRow(QStringLiteral("Title:"), Edit1);
+    Ck1 = Check(Panel1, QStringLiteral("Ck1"), QStringLiteral("Can output photos"), defaults.CanOutputPhotos);
+    Ck2 = Check(Panel1, QStringLiteral("Ck2"), QStringLiteral("Auto save game state"), defaults.AutoSaveState);
+    page1->addRow(Ck1);
+    page1->addRow(Ck2);
+    BitBtn6 = MakeButton(Panel1, QStringLiteral("BitBtn6"), QStringLiteral("&Next"));
+    page1->addRow(BitBtn6);
+
+    // Page 2: the levels.
+    Panel2 = MakeNamed<QWidget>(this, QStringLiteral("Panel2"));
+    auto* page2 = new QVBoxLayout(Panel2);
+    LV1 = MakeNamed<QTreeWidget>(Panel2, QStringLiteral("LV1"));
+    LV1->setHeaderLabels({QStringLiteral("Photos (each photo as a level)"), QStringLiteral("Horizontal split blocks"),
+                          QStringLiteral("Vertical split blocks")});
+    LV1->setRootIsDecorated(false);
+    LV1->setIconSize(QSize(32, 32));
+    page2->addWidget(LV1);
+    auto* spins = new QHBoxLayout;
+    SpinEdit1 = MakeNamed<QSpinBox>(Panel2, QStringLiteral("SpinEdit1"));
+    SpinEdit2 = MakeNamed<QSpinBox>(Panel2, QStringLiteral("SpinEdit2"));
+    for (QSpinBox* spin : {SpinEdit1, SpinEdit2}) {
+        spin->setRange(3, 10);
+        spin->hide();
+        spins->addWidget(spin);
+    }
+    page2->addLayout(spins);
+    auto* nav2 = new QHBoxLayout;
+    BitBtn1 = MakeButton(Panel2, QStringLiteral("BitBtn1"), QStringLiteral("&Previous"));
+    BitBtn2 = MakeButton(Panel2, QStringLiteral("BitBtn2"), QStringLiteral("&Next"));
+    nav2->addWidget(BitBtn1);
+    nav2->addWidget(BitBtn2);
+    page2->addLayout(nav2);
+
+    // Page 3: menus, description, icon and build.
+    Panel3 = MakeNamed<QWidget>(this, QStringLiteral("Panel3"));
+    auto* page3 = new QFormLayout(Panel3);
+    Ck3 = Check(Panel3, QStringLiteral("Ck3"), QStringLiteral("Display the Help menu, caption:"), defaults.ShowHelpMenu);
+    Edit2 = Line(Panel3, QStringLiteral("Edit2"), defaults.HelpCaption);
+    page3->addRow(Ck3, Edit2);
+    Ck4 = Check(Panel3, QStringLiteral("Ck4"), QStringLiteral("Under the Help menu displays the game instructions:"),
+                defaults.ShowInstructions);
+    Edit3 = Line(Panel3, QStringLiteral("Edit3"), defaults.InstructionsCaption);
+    page3->addRow(Ck4, Edit3);
+    Memo1 = MakeNamed<QPlainTextEdit>(Panel3, QStringLiteral("Memo1"));
+    Memo1->setPlainText(defaults.Description);
+    page3->addRow(Memo1);
+    Ck5 = Check(Panel3, QStringLiteral("Ck5"), QStringLiteral("Displays the author mail menu:"), defaults.ShowMail);
+    Edit4 = Line(Panel3, QStringLiteral("Edit4"), defaults.MailCaption);
+    Edit5 = Line(Panel3, QStringLiteral("Edit5"), defaults.MailAddress);
+    page3->addRow(Ck5, Edit4);
+    page3->addRow(QString(), Edit5);
+    Ck6 = Check(Panel3, QStringLiteral("Ck6"), QStringLiteral("Displays the author's home page menu:"),
+                defaults.ShowHomePage);
+    Edit6 = Line(Panel3, QStringLiteral("Edit6"), defaults.HomePageCaption);
+    Edit7 = Line(Panel3, QStringLiteral("Edit7"), defaults.HomePageAddress);
+    page3->addRow(Ck6, Edit6);
+    page3->addRow(QString(), Edit7);
+    Edit8 = Line(Panel3, QStringLiteral("Edit8"), IncludeTrailingSlash(StubFolder) + QStringLiteral("Icon/Game.ico"));
+    Edit8->setReadOnly(true);
+    BitBtn19 = MakeButton(Panel3, QStringLiteral("BitBtn19"), QStringLiteral("&Browse..."));
+    auto* iconRow = new QHBoxLayout;
+    iconRow->addWidget(Edit8);
+    iconRow->addWidget(BitBtn19);
+    page3->addRow(QStringLiteral("Icon:"), iconRow);
+    Pb = MakeNamed<QProgressBar>(Panel3, QStringLiteral("Pb"));
+    Pb->hide();
+    page3->addRow(Pb);
+    auto* nav3 = new QHBoxLayout;
+    BitBtn20 = MakeButton(Panel3, QStringLiteral("BitBtn20"), QStringLiteral("&Previous"));
+    BitBtn21 = MakeButton(Panel3, QStringLiteral("BitBtn21"), QStringLiteral("&Build..."));
+    nav3->addWidget(BitBtn20);
+    nav3->addWidget(BitBtn21);
+    page3->addRow(nav3);
+
+    for (QWidget* panel : {Panel1, Panel2, Panel3})
+        layout->addWidget(panel);
+    ShowPanel(Panel1);
+
+    connect(BitBtn6, &QPushButton::clicked, this, &TForm25::BitBtn6Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm25::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TForm25::BitBtn2Click);
+    connect(BitBtn20, &QPushButton::clicked, this, &TForm25::BitBtn20Click);
+    connect(BitBtn19, &QPushButton::clicked, this, &TForm25::BitBtn19Click);
+    connect(BitBtn21, &QPushButton::clicked, this, &TForm25::BitBtn21Click);
+    connect(LV1, &QTreeWidget::itemSelectionChanged, this, &TForm25::LV1SelectItem);
+    connect(SpinEdit1, &QSpinBox::valueChanged, this, &TForm25::SpinEdit1Change);
+    connect(SpinEdit2, &QSpinBox::valueChanged, this, &TForm25::SpinEdit2Change);
+    connect(Ck4, &QCheckBox::clicked, this, &TForm25::Ck4Click);
+    connect(Ck5, &QCheckBox::clicked, this, &TForm25::Ck5Click);
+    connect(Ck6, &QCheckBox::clicked, this, &TForm25::Ck6Click);
+}
+
+void TForm25::FillLevels(const QStringList& captions, const QList<QImage>& thumbnails)
+{
+    LV1->clear();
+    for (int i = 0; i < captions.size(); ++i) {
+        const TJigsawLevelRcd blocks = JigsawDefaultBlocks(i);
+        auto* row = new QTreeWidgetItem(LV1, {captions[i], QString::number(blocks.Horizontal),
+                                              QString::number(blocks.Vertical)});
+        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+        row->setCheckState(0, Qt::Checked);
+        // The thumbnail on white, stretched to 32 x 32.
+        QImage icon(32, 32, QImage::Format_RGB32);
+        icon.fill(Qt::white);
+        if (i < thumbnails.size() && !thumbnails[i].isNull()) {
+            QImage white(thumbnails[i].size(), QImage::Format_RGB32);
+            white.fill(Qt::white);
+            QPainter(&white).drawImage(0, 0, thumbnails[i]);
+            icon = white.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        row->setIcon(0, QIcon(QPixmap::fromImage(icon)));
+    }
+}
+
+TJigsawGame TForm25::Game() const
+{
+    TJigsawGame game;
+    game.Title = Edit1->text();
+    game.CanOutputPhotos = Ck1->isChecked();
+    game.AutoSaveState = Ck2->isChecked();
+    for (int i = 0; i < LV1->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = LV1->topLevelItem(i);
+        game.Levels.push_back(TJigsawLevel{i, row->checkState(0) == Qt::Checked,
+                                           row->text(HorizontalColumn).toInt(), row->text(VerticalColumn).toInt()});
+    }
+    game.ShowHelpMenu = Ck3->isChecked();
+    game.HelpCaption = Edit2->text();
+    game.ShowInstructions = Ck4->isChecked();
+    game.InstructionsCaption = Edit3->text();
+    game.Description = Memo1->toPlainText();
+    game.ShowMail = Ck5->isChecked();
+    game.MailCaption = Edit4->text();
+    game.MailAddress = Edit5->text();
+    game.ShowHomePage = Ck6->isChecked();
+    game.HomePageCaption = Edit6->text();
+    game.HomePageAddress = Edit7->text();
+    game.IconFile = Edit8->text();
+    return game;
+}
+
+void TForm25::HidePanels()
+{
+    for (QWidget* panel : {Panel1, Panel2, Panel3})
+        panel->hide();
+}
+
+void TForm25::ShowPanel(QWidget* panel)
+{
+    HidePanels();
+    panel->show();
+}
+
+void TForm25::BitBtn6Click() { ShowPanel(Panel2); }
+void TForm25::BitBtn1Click() { ShowPanel(Panel1); }
+void TForm25::BitBtn2Click() { ShowPanel(Panel3); }
+void TForm25::BitBtn20Click() { ShowPanel(Panel2); }
+
+void TForm25::LV1SelectItem()
+{
+    const QList<QTreeWidgetItem*> selected = LV1->selectedItems();
+    if (selected.isEmpty()) {
+        SpinEdit1->hide();
+        SpinEdit2->hide();
+        return;
+    }
+    // Loading the row's counts must not write them back as typed.
+    const QSignalBlocker block1(SpinEdit1);
+    const QSignalBlocker block2(SpinEdit2);
+    SpinEdit1->setValue(selected.first()->text(HorizontalColumn).toInt());
+    SpinEdit2->setValue(selected.first()->text(VerticalColumn).toInt());
+    SpinEdit1->show();
+    SpinEdit2->show();
+}
+
+void TForm25::SpinEdit1Change()
+{
+    const QList<QTreeWidgetItem*> selected = LV1->selectedItems();
+    if (!selected.isEmpty() && !SpinEdit1->text().isEmpty())
+        selected.first()->setText(HorizontalColumn, SpinEdit1->text());
+}
+
+void TForm25::SpinEdit2Change()
+{
+    const QList<QTreeWidgetItem*> selected = LV1->selectedItems();
+    if (!selected.isEmpty() && !SpinEdit2->text().isEmpty())
+        selected.first()->setText(VerticalColumn, SpinEdit2->text());
+}
+
+// The instructions, mail and home page entries live under the Help menu.
+void TForm25::Ck4Click()
+{
+    if (Ck4->isChecked())
+        Ck3->setChecked(true);
+}
+
+void TForm25::Ck5Click()
+{
+    if (Ck5->isChecked())
+        Ck3->setChecked(true);
+}
+
+void TForm25::Ck6Click()
+{
+    if (Ck6->isChecked())
+        Ck3->setChecked(true);
+}
+
+void TForm25::BitBtn19Click()
+{
+    const QString start = QFileInfo(Edit8->text()).isFile() ? Edit8->text() : QString();
+    const QString file = QFileDialog::getOpenFileName(this, QString(), start, QStringLiteral("ICON (*.ico)"));
+    if (!file.isEmpty())
+        Edit8->setText(file);
+}
+
+void TForm25::BitBtn21Click()
+{
+    const QString icon = ResolveIconFile(Edit8->text(), StubFolder);
+    if (icon.isEmpty()) {
+        ShowMessage(this, QString::fromUtf8(JigsawIconMissingText), MsgIcon::Error);
+        BitBtn19->setFocus();
+        return;
+    }
+    Edit8->setText(icon);
+    if (!QFileInfo(IncludeTrailingSlash(StubFolder) + JigsawStubLayout.StubName).isFile()) {
+        ShowMessage(this, QString::fromUtf8(JigsawStubMissingText), MsgIcon::Error);
+        return;
+    }
+    const QString fileName = ChooseSaveFile(QStringLiteral("EXE |*.exe"), QStringLiteral(".exe"));
+    if (fileName.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TJigsawPackage package;
+    package.StubFolder = StubFolder;
+    const bool made = package.MakeExe(fileName, Game()) && package.CheckExe(fileName);
+    QApplication::restoreOverrideCursor();
+    if (!made) {
+        if (!package.ErrorText.isEmpty())
+            ShowMessage(this, package.ErrorText, MsgIcon::Error);
+        return;
+    }
+    ShowMessage(this, QString::fromUtf8(JigsawDoneText), MsgIcon::Information);
+    accept();
+}

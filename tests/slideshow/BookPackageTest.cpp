@@ -1,0 +1,322 @@
+#include "slideshow/BookPackage.h"
+
+#include "app/AlbumFile.h"
+#include "app/AlbumModel.h"
+#include "app/Settings.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "slideshow/TForm17.h"
+#include "tests/TestSupport.h"
+#include "tests/slideshow/SlideshowTestAlbum.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+QString Stub()
+{
+    return ProgramFolder() + BookStubLayout.StubName;
+}
+
+class BookTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = MakeTestDir(QStringLiteral("book"));
+        NewAlbumModel();
+        SetStartupHeaderDefaults(AlbumHeader);
+        AlbumHeader.Title.Set(QStringLiteral("Summer"));
+        const std::vector<std::pair<QString, QSize>> photos = {{QStringLiteral("海滩"), QSize(640, 480)},
+                                                               {QStringLiteral("Tower"), QSize(480, 640)},
+                                                               {QStringLiteral("Square"), QSize(300, 300)}};
+        for (const auto& [name, size] : photos) {
+            TPhotoHeader1 photo;
+            photo.Name.Set(name);
+            photo.Photo = MakeTestJpeg(size.width(), size.height(), RgbColor(20, 120, 220));
+            photo.Width = size.width();
+            photo.Height = size.height();
+            ASSERT_GE(AppendPhoto(std::move(photo)), 0);
+        }
+        AlbumHeader.PhotoCount = PhotoCount;
+        target = dir + QStringLiteral("/book.exe");
+        // Every picture of the book present as a small file.
+        for (QString* file : {&settings.Edit1, &settings.Edit2, &settings.Edit5, &settings.Edit7, &settings.Edit9,
+                              &settings.Edit14}) {
+            ++files;
+            *file = File(QStringLiteral("p%1.jpg").arg(files), MakeTestJpeg(8 + files, 8, RgbColor(files * 20, 0, 0)));
+        }
+        settings.Edit10 = ProgramFolder() + DefaultIconName;
+        settings.Edit3 = QStringLiteral("My book");
+        settings.Edit6 = QStringLiteral("作者");
+        const QString music = File(QStringLiteral("song.MP3"), QByteArray(1000, 'm'));
+        settings.Music.push_back(TBookMusic{QStringLiteral("song.MP3"), dir + QStringLiteral("/"), QString()});
+        (void)music;
+    }
+    void TearDown() override { NewAlbumModel(); }
+
+    QString File(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir + QStringLiteral("/") + name;
+        EXPECT_TRUE(WriteTestFile(path, bytes));
+        return path;
+    }
+    QString Run(const QString& file, int expected = 0)
+    {
+        QByteArray output;
+        EXPECT_EQ(RunProgram(Stub(), {file}, &output), expected) << output.toStdString();
+        return QString::fromUtf8(output);
+    }
+
+    QString dir;
+    QString target;
+    TBookWizardSettings settings;
+    int files = 0;
+};
+
+TEST(BookRecord, GoldenBytesOfAFilledRecord)
+{
+    TBookWizardSettings s;
+    s.CorBox2 = 0x00112233;
+    s.Ck3 = false;
+    s.SpinEdit1 = 4;
+    s.Edit3 = QStringLiteral("Cap");
+    s.Cck1 = false;
+    s.CheckBox8 = false;
+    s.CheckBox3 = true;
+    s.CheckBox9 = false;
+    s.CheckBox11 = false;
+    s.CorBox4 = 0x00010203;
+    TBookSettingsRcd rec{};
+    FillBookSettings(s, rec);
+    const QByteArray b(reinterpret_cast<const char*>(&rec), sizeof(rec));
+    EXPECT_EQ(b.left(12).toHex(), QByteArray("332211000000000000000000"));
+    EXPECT_EQ(b.mid(17, 12).toHex(), QByteArray("01000004000000ff00000006"));
+    EXPECT_EQ(b.mid(80, 13).toHex(), QByteArray("12000000ffff00000000000000"));
+    EXPECT_EQ(b.mid(180, 4).toHex(), QByteArray("03020100"));
+    EXPECT_EQ(b.mid(196, 4), QByteArray("\x03" "Cap"));
+    EXPECT_EQ(b.mid(248, 9).toHex(), QByteArray("0a0000000000000000"));
+    EXPECT_EQ(b.mid(300, 8).toHex(), QByteArray("0001000001000000"));
+    TBookSettingsRcd back{};
+    std::memcpy(&back, b.constData(), sizeof(back));
+    EXPECT_EQ(std::memcmp(&back, &rec, sizeof(rec)), 0);
+}
+
+TEST_F(BookTest, ShownPicturesNameAFileABuiltInPictureOrNothing)
+{
+    const QString jpeg = File(QStringLiteral("cover.JPEG"), QByteArray(77, 'j'));
+    struct Case { QString text; bool box; bool flag; const char* ext; int size; bool boxAfter; };
+    for (const Case& c : {Case{jpeg, true, true, ".jpg", 77, true}, Case{QStringLiteral("abcdefgh"), true, false, "", 0, false},
+                          Case{QStringLiteral("builtin:12"), true, true, ".bk", 12, true},
+                          Case{QStringLiteral("12345678 7"), true, true, ".bk", 7, true}}) {
+        TBookWizardSettings s = settings;
+        s.Cck1 = c.box;
+        s.Edit4 = c.text;
+        TBookSettingsRcd rec{};
+        FillBookSettings(s, rec);
+        EXPECT_EQ(rec.ShowCoverPicture, c.flag) << c.text.toStdString();
+        EXPECT_EQ(s.Cck1, c.boxAfter) << c.text.toStdString();
+        if (c.flag) {
+            EXPECT_EQ(rec.CoverPictureExt.Get(), QString::fromUtf8(c.ext));
+            EXPECT_EQ(rec.CoverPictureSize, c.size);
+        }
+    }
+    // An unchecked box keeps what an earlier generation left.
+    TBookSettingsRcd rec{};
+    rec.CoverPictureExt.Set(QStringLiteral(".gif"));
+    rec.CoverPictureSize = 99;
+    settings.Cck1 = false;
+    FillBookSettings(settings, rec);
+    EXPECT_EQ(rec.ShowCoverPicture, 0);
+    EXPECT_EQ(rec.CoverPictureExt.Get(), QStringLiteral(".gif"));
+    EXPECT_EQ(rec.CoverPictureSize, 99);
+    EXPECT_EQ(BookPictureExt(QStringLiteral("a.TIFF")), QStringLiteral(".tif"));
+}
+
+TEST(BookThumbnails, LongerSideIs32AndBadPhotosAreCrossed)
+{
+    struct Case { int w, h, tw, th; };
+    for (auto c : {Case{640, 480, 32, 24}, {480, 640, 24, 32}, {300, 300, 32, 32}, {1000, 10, 32, 1}}) {
+        const QImage thumb = QImage::fromData(BookThumbnail(MakeTestJpeg(c.w, c.h, RgbColor(200, 10, 10))), "BMP");
+        EXPECT_EQ(thumb.size(), QSize(c.tw, c.th)) << c.w << "x" << c.h;
+        EXPECT_EQ(BookThumbnailSize(c.w, c.h), QSize(c.tw, c.th));
+    }
+    const QByteArray bmp = BookThumbnail(QByteArray("not a photo"));
+    EXPECT_EQ(bmp.mid(28, 2), QByteArray("\x18\x00", 2));
+    const QImage crossed = QImage::fromData(bmp, "BMP");
+    ASSERT_EQ(crossed.size(), QSize(32, 32));
+    EXPECT_EQ(crossed.pixelColor(16, 16).red(), 255);
+    EXPECT_LT(crossed.pixelColor(16, 16).green(), 40);
+    EXPECT_EQ(crossed.pixelColor(16, 2), QColor(Qt::white));
+}
+
+TEST_F(BookTest, PackageReadsBackAndThePlayerPrintsIt)
+{
+    settings.Edit4 = QStringLiteral("picture:5");
+    settings.CheckBox8 = true;
+    settings.Edit13 = File(QStringLiteral("back.gif"), QByteArray(33, 'g'));
+    settings.CheckBox2 = true;
+    settings.Edit8 = File(QStringLiteral("flip.wav"), QByteArray(44, 'w'));
+    TBookExePackage package;
+    ASSERT_TRUE(package.MakeExe(target, settings)) << package.ErrorText.toStdString();
+    ASSERT_TRUE(package.CheckExe(target)) << package.ErrorText.toStdString();
+    EXPECT_TRUE(QFileInfo(target).isExecutable());
+
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    TBookContents c;
+    QString error;
+    ASSERT_TRUE(ReadBookPackage(file, c, error)) << error.toStdString();
+    EXPECT_EQ(c.PhotoNames, QStringList({QStringLiteral("海滩"), QStringLiteral("Tower"), QStringLiteral("Square")}));
+    EXPECT_EQ(c.MusicCount, 1);
+    EXPECT_EQ(c.Record.CoverPictureExt.Get(), QStringLiteral(".bk"));
+    EXPECT_EQ(c.Record.FlipSoundSize, 44);
+    ASSERT_EQ(c.Thumbnails.size(), 3u);
+    EXPECT_EQ(QImage::fromData(c.Thumbnails[1], "BMP").size(), QSize(24, 32));
+    // The album between A and E is the album file itself.
+    const QByteArray bytes = ReadTestFile(target);
+    const QString albumFile = dir + QStringLiteral("/album.qzalbum");
+    QString saveError;
+    ASSERT_TRUE(SaveAlbumToFile(albumFile, {}, saveError));
+    EXPECT_EQ(bytes.mid(c.A, c.E - c.A), ReadTestFile(albumFile));
+    EXPECT_EQ(bytes.left(static_cast<int>(QFileInfo(Stub()).size())), ReadTestFile(Stub()));
+
+    for (const QString& out : {Run(target), [&] {
+             QByteArray o;
+             EXPECT_EQ(RunProgram(target, {}, &o), 0) << o.toStdString();
+             return QString::fromUtf8(o);
+         }()}) {
+        EXPECT_TRUE(out.contains(QStringLiteral("Book: My book"))) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("Author: 作者")));
+        EXPECT_TRUE(out.contains(QStringLiteral("Photo: 海滩")));
+        EXPECT_TRUE(out.contains(QStringLiteral("Music: 1")));
+        EXPECT_TRUE(out.contains(QStringLiteral("cover picture: built-in 5")));
+        EXPECT_TRUE(out.contains(QStringLiteral("back cover picture: 33 bytes .gif")));
+        EXPECT_TRUE(out.contains(QStringLiteral("flip sound: 44 bytes")));
+        EXPECT_TRUE(out.contains(QStringLiteral("Thumbnail 1: 32 x 24")));
+        EXPECT_TRUE(out.contains(QStringLiteral("Thumbnail 2: 24 x 32")));
+        EXPECT_TRUE(out.contains(QStringLiteral("Thumbnail 3: 32 x 32")));
+    }
+}
+
+TEST_F(BookTest, DamagedPackagesAreRefusedByThePlayerAndTheCheck)
+{
+    TBookExePackage package;
+    ASSERT_TRUE(package.MakeExe(target, settings));
+    const QByteArray good = ReadTestFile(target);
+    std::uint32_t a = 0;
+    std::memcpy(&a, good.constData() + good.size() - 12, 4);
+    const QString damaged = dir + QStringLiteral("/damaged.exe");
+    auto refused = [&](const QByteArray& bytes, const std::string& what) {
+        ASSERT_TRUE(WriteTestFile(damaged, bytes));
+        QByteArray output;
+        EXPECT_NE(RunProgram(Stub(), {damaged}, &output), 0) << what;
+        EXPECT_FALSE(package.CheckExe(damaged)) << what;
+        EXPECT_EQ(package.ErrorText, QString::fromUtf8(BookCheckFailedText)) << what;
+    };
+    for (int i = 0; i < 16; ++i) {
+        QByteArray bytes = good;
+        bytes[bytes.size() - 16 + i] = static_cast<char>(bytes[bytes.size() - 16 + i] ^ 0x01);
+        refused(bytes, "trailer byte " + std::to_string(i));
+    }
+    QByteArray magic = good;
+    magic[a] = 'X';
+    refused(magic, "album magic");
+    refused(good.left(good.size() - 1), "truncated");
+    QByteArray stub = good;
+    stub[100] = static_cast<char>(stub[100] ^ 0x20);
+    ASSERT_TRUE(WriteTestFile(damaged, stub));
+    EXPECT_FALSE(package.CheckExe(damaged));
+}
+
+TEST_F(BookTest, MissingFilesNameThemAndWriteNothing)
+{
+    struct Case { const char* what; std::function<void(TBookWizardSettings&)> change; QString message; };
+    const QString missing = dir + QStringLiteral("/gone.jpg");
+    for (const Case& c : {
+             Case{"inner page", [&](TBookWizardSettings& s) { s.Edit7 = missing; },
+                  QStringLiteral("Open internal page background document: ") + missing + QStringLiteral(" Failed!")},
+             Case{"music", [&](TBookWizardSettings& s) { s.Music[0].FileName = QStringLiteral("gone.mp3"); },
+                  QStringLiteral("Open the file: ") + dir + QStringLiteral("/gone.mp3 Failed!")},
+             Case{"icon", [&](TBookWizardSettings& s) { s.Edit10 = missing; }, QString()},
+         }) {
+        TBookWizardSettings s = settings;
+        c.change(s);
+        TBookExePackage package;
+        if (QString(c.what) == QStringLiteral("icon"))
+            package.StubFolder = MakeTestDir(QStringLiteral("noicon"));
+        EXPECT_FALSE(package.MakeExe(target, s)) << c.what;
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(package.ErrorText, c.message) << c.what;
+        }
+        EXPECT_FALSE(QFileInfo::exists(target)) << c.what;
+    }
+    TBookExePackage noStub;
+    noStub.StubFolder = MakeTestDir(QStringLiteral("nostub"));
+    EXPECT_FALSE(noStub.MakeExe(target, settings));
+    EXPECT_EQ(noStub.ErrorText, QStringLiteral("EXE files generated need not be found."));
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+TEST_F(BookTest, RegistryTableRoundTripsAndKeepsTheOutlineWidth)
+{
+    settings.SpinEdit1 = 7;
+    settings.Cck2 = false;
+    settings.CorBox4 = 0xFF000005;
+    settings.CaptionFont.Size = 30;
+    settings.WriteRegistry();
+    TBookWizardSettings back;
+    back.ReadRegistry(ProgramFolder());
+    EXPECT_EQ(back.SpinEdit1, 7);
+    EXPECT_FALSE(back.Cck2);
+    EXPECT_EQ(back.CorBox4, 0xFF000005u);
+    EXPECT_EQ(back.CaptionFont.Size, 30);
+    EXPECT_EQ(back.Edit2, settings.Edit2);
+    ASSERT_EQ(back.Music.size(), 1u);
+    EXPECT_EQ(back.Music[0].Path(), settings.Music[0].Path());
+    EXPECT_EQ(ReadRegString(ApplicationTitle(), QStringLiteral("BkImg"), QString()), settings.Edit1);
+}
+
+TEST_F(BookTest, WizardReportsSuccessOnlyForACheckedPackage)
+{
+    settings.WriteRegistry();
+    TForm17 form;
+    form.Edit3->setText(QStringLiteral("From the form"));
+    form.ChooseSaveFile = [this](const QString&, const QString&) { return target; };
+    QString shown;
+    form.ShowGeneratedFile = [&](const QString& f) { shown = f; };
+    {
+        ScriptedMessages messages;
+        form.BitBtn5Click();
+        ASSERT_EQ(messages.Shown.size(), 1);
+        EXPECT_EQ(messages.Shown[0].Text, QString::fromUtf8(BookDoneText));
+        EXPECT_EQ(shown, target);
+        EXPECT_TRUE(Run(target).contains(QStringLiteral("Book: From the form")));
+    }
+    // A missing inner page picture: the writer's message, the retry question
+    // (No), and no success.
+    form.CcK3->setChecked(true);
+    form.Edit7->setText(dir + QStringLiteral("/gone.jpg"));
+    QFile::remove(target);
+    shown.clear();
+    ScriptedMessages messages;
+    messages.Queue(MsgResult::Ok);
+    messages.Queue(MsgResult::No);
+    form.BitBtn5Click();
+    ASSERT_EQ(messages.Shown.size(), 2);
+    EXPECT_TRUE(messages.Shown[0].Text.startsWith(QStringLiteral("Open internal page background document: ")));
+    EXPECT_EQ(messages.Shown[1].Text, QString::fromUtf8(BookRetryText));
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+} // namespace

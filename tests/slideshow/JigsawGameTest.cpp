@@ -1,0 +1,245 @@
+#include "slideshow/JigsawGame.h"
+
+#include "app/AlbumModel.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "platform/TextCodec.h"
+#include "slideshow/TForm25.h"
+#include "tests/TestSupport.h"
+#include "tests/slideshow/SlideshowTestAlbum.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+QString Stub()
+{
+    return ProgramFolder() + JigsawStubLayout.StubName;
+}
+
+// An album of photos of the given sizes, named "Photo 1", "Photo 2", ...
+void MakeSizedAlbum(const std::vector<QSize>& sizes)
+{
+    NewAlbumModel();
+    SetStartupHeaderDefaults(AlbumHeader);
+    int i = 0;
+    for (const QSize& size : sizes) {
+        TPhotoHeader1 photo;
+        photo.Name.Set(QStringLiteral("Photo %1").arg(++i));
+        photo.Photo = MakeTestJpeg(size.width(), size.height(), RgbColor(30 * i, 90, 200 - 30 * i));
+        photo.Width = size.width();
+        photo.Height = size.height();
+        ASSERT_GE(AppendPhoto(std::move(photo)), 0);
+    }
+    AlbumHeader.PhotoCount = PhotoCount;
+}
+
+class JigsawTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = MakeTestDir(QStringLiteral("jigsaw"));
+        MakeSizedAlbum({QSize(64, 48), QSize(48, 64), QSize(40, 40)});
+        game.FillFromAlbum();
+        target = dir + QStringLiteral("/game.exe");
+    }
+    void TearDown() override { NewAlbumModel(); }
+
+    QString dir;
+    QString target;
+    TJigsawGame game;
+};
+
+TEST(JigsawDefaults, BlockCountsFollowTheListPosition)
+{
+    struct Case { int position, across, down; };
+    for (auto c : {Case{0, 3, 3}, {1, 3, 3}, {2, 4, 3}, {3, 4, 3}, {4, 3, 4}, {6, 4, 4}, {8, 5, 4}, {10, 4, 5},
+                   {12, 5, 5}, {14, 6, 5}, {16, 5, 6}, {17, 5, 6}, {18, 6, 6}, {500, 6, 6}}) {
+        const TJigsawLevelRcd blocks = JigsawDefaultBlocks(c.position);
+        EXPECT_EQ(blocks.Horizontal, c.across) << c.position;
+        EXPECT_EQ(blocks.Vertical, c.down) << c.position;
+    }
+}
+
+TEST(JigsawRecord, GoldenBytesOfTheDefaults)
+{
+    TJigsawGame game;
+    game.Levels = {{0, true, 3, 3}, {1, false, 4, 3}, {2, true, 4, 3}};
+    const TJigsawGameRcd rec = MakeJigsawRecord(game);
+    const QByteArray bytes(reinterpret_cast<const char*>(&rec), sizeof(rec));
+    EXPECT_EQ(bytes.left(18).toHex(), QByteArray("47414d450d4a69677361772050757a7a6c65"));
+    EXPECT_EQ(bytes.mid(65, 12).toHex(), QByteArray("010100020000000005264865"));
+    EXPECT_EQ(bytes.mid(104, 3).toHex(), QByteArray("000011"));
+    EXPECT_EQ(bytes.mid(137, 37), QByteArray("Enter description for the game here.") + '\0');
+    EXPECT_EQ(bytes.mid(2938, 8), QByteArray("\x00\x06&Email", 8));
+    EXPECT_EQ(bytes.mid(3031, 12), QByteArray("\x00\x0aHome &page", 12));
+    EXPECT_EQ(bytes.mid(3063, 8), QByteArray("\x07http://", 8));
+    // Unwritten bytes stay zero.
+    EXPECT_EQ(bytes.mid(174, 2938 - 174), QByteArray(2938 - 174, '\0'));
+}
+
+TEST(JigsawRecord, LongTextsAreCutToTheirFields)
+{
+    TJigsawGame game;
+    game.Title = QString(70, QLatin1Char('T'));
+    // Wide characters take two bytes each: the cut keeps whole characters and
+    // the terminator inside the field.
+    game.Description = QString(3000, QChar(0x62FC)) + QStringLiteral("\nend");
+    TJigsawGameRcd rec = MakeJigsawRecord(game);
+    EXPECT_EQ(rec.Title.Get(), QString(60, QLatin1Char('T')));
+    const int len = static_cast<int>(qstrnlen(rec.Description, sizeof(rec.Description)));
+    EXPECT_EQ(len, JigsawDescriptionBytes);
+    EXPECT_EQ(DecodeLocal(rec.Description, len), QString(1400, QChar(0x62FC)));
+
+    game.Description = QStringLiteral("one\ntwo");
+    rec = MakeJigsawRecord(game);
+    EXPECT_STREQ(rec.Description, "one\r\ntwo");
+}
+
+TEST_F(JigsawTest, PackageReadsBackAndThePlayerPrintsIt)
+{
+    game.Title = QStringLiteral("拼图 Game");
+    game.Levels[1].Checked = false;
+    game.Levels[2].Horizontal = 7;
+    game.ShowHelpMenu = true;
+    TJigsawPackage package;
+    ASSERT_TRUE(package.MakeExe(target, game)) << package.ErrorText.toStdString();
+    ASSERT_TRUE(package.CheckExe(target)) << package.ErrorText.toStdString();
+    EXPECT_TRUE(QFileInfo(target).isExecutable());
+
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    TJigsawContents contents;
+    QString error;
+    ASSERT_TRUE(ReadJigsawPackage(file, contents, error)) << error.toStdString();
+    EXPECT_GT(contents.RecordOffset, QFileInfo(Stub()).size());
+    ASSERT_EQ(contents.Levels.size(), 2u);
+    EXPECT_EQ(contents.Levels[1].Horizontal, 7);
+    ASSERT_EQ(contents.Photos.size(), 2u);
+    EXPECT_EQ(contents.Photos[0], Photos[0].Photo);
+    EXPECT_EQ(contents.Photos[1], Photos[2].Photo);
+    const QByteArray bytes = ReadTestFile(target);
+    EXPECT_EQ(bytes.left(static_cast<int>(QFileInfo(Stub()).size())), ReadTestFile(Stub()));
+    EXPECT_EQ(bytes.mid(contents.RecordOffset, 4), QByteArray("GAME"));
+
+    for (const QStringList& args : {QStringList{}, QStringList{target}}) {
+        QByteArray output;
+        ASSERT_EQ(RunProgram(args.isEmpty() ? target : Stub(), args, &output), 0) << output.toStdString();
+        const QString text = QString::fromUtf8(output);
+        EXPECT_TRUE(text.contains(QStringLiteral("Game: 拼图 Game"))) << output.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Help menu: yes \"&Help\"")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Levels: 2")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Level 1: 3 x 3 blocks, photo 64 x 48")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Level 2: 7 x 3 blocks, photo 40 x 40")));
+    }
+}
+
+TEST_F(JigsawTest, NoLevelCheckedStillMakesAGame)
+{
+    for (TJigsawLevel& level : game.Levels)
+        level.Checked = false;
+    TJigsawPackage package;
+    ASSERT_TRUE(package.MakeExe(target, game));
+    ASSERT_TRUE(package.CheckExe(target));
+    QByteArray output;
+    EXPECT_EQ(RunProgram(Stub(), {target}, &output), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("Levels: 0"));
+}
+
+TEST_F(JigsawTest, DamagedPackagesAreRefusedByThePlayerAndTheCheck)
+{
+    TJigsawPackage package;
+    ASSERT_TRUE(package.MakeExe(target, game));
+    const QByteArray good = ReadTestFile(target);
+    const QString damaged = dir + QStringLiteral("/damaged.exe");
+    auto refused = [&](const QByteArray& bytes, const std::string& what) {
+        ASSERT_TRUE(WriteTestFile(damaged, bytes));
+        QByteArray output;
+        EXPECT_NE(RunProgram(Stub(), {damaged}, &output), 0) << what;
+        EXPECT_TRUE(output.contains("Damaged package") || output.contains("Cannot read")) << what << output.toStdString();
+        ScriptedMessages messages;
+        EXPECT_FALSE(package.CheckExe(damaged)) << what;
+        EXPECT_EQ(package.ErrorText, QStringLiteral("Generation game wrong!")) << what;
+    };
+    for (int i = 0; i < 8; ++i) {
+        QByteArray bytes = good;
+        bytes[bytes.size() - 8 + i] = static_cast<char>(bytes[bytes.size() - 8 + i] ^ 0x01);
+        refused(bytes, "trailer byte " + std::to_string(i));
+    }
+    std::uint32_t recordAt = 0;
+    std::memcpy(&recordAt, good.constData() + good.size() - 8, 4);
+    QByteArray magic = good;
+    magic[recordAt] = 'X';
+    refused(magic, "magic");
+    QByteArray levels = good;
+    levels[recordAt + 68] = 9;
+    refused(levels, "level count");
+    QByteArray jpeg = good;
+    jpeg[recordAt + 3124 + 3 * 8 + 4] = 0;
+    refused(jpeg, "photo start");
+    refused(good.left(good.size() - 1), "truncated");
+    refused(good.left(good.size() - 20) + good.right(8), "photo cut");
+}
+
+TEST_F(JigsawTest, MissingStubOrIconWritesNothing)
+{
+    const QString folder = MakeTestDir(QStringLiteral("nostub"));
+    TJigsawPackage package;
+    package.StubFolder = folder;
+    game.IconFile = ProgramFolder() + DefaultIconName;
+    EXPECT_FALSE(package.MakeExe(target, game));
+    EXPECT_EQ(package.ErrorText, QStringLiteral("Build jigsaw puzzle required file was not found!"));
+    EXPECT_FALSE(QFileInfo::exists(target));
+
+    game.IconFile = dir + QStringLiteral("/none.ico");
+    EXPECT_FALSE(package.MakeExe(target, game));
+    EXPECT_EQ(package.ErrorText, QStringLiteral("First set the file icon location!"));
+
+    ASSERT_TRUE(WriteTestFile(dir + QStringLiteral("/bad.ico"), QByteArray(100, 'x')));
+    game.IconFile = dir + QStringLiteral("/bad.ico");
+    TJigsawPackage withStub;
+    EXPECT_FALSE(withStub.MakeExe(target, game));
+    EXPECT_EQ(withStub.ErrorText, QStringLiteral("Please re-select the icon file."));
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+TEST_F(JigsawTest, WizardBuildsTheGameFromItsControls)
+{
+    TForm25 form;
+    form.FillLevels({QStringLiteral("Photo 1"), QStringLiteral("Photo 2"), QStringLiteral("Photo 3")}, {});
+    ASSERT_EQ(form.LV1->topLevelItemCount(), 3);
+    EXPECT_EQ(form.LV1->topLevelItem(2)->text(1), QStringLiteral("4"));
+    form.LV1->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    form.LV1->setCurrentItem(form.LV1->topLevelItem(0));
+    form.SpinEdit2->setValue(8);
+    EXPECT_EQ(form.LV1->topLevelItem(0)->text(2), QStringLiteral("8"));
+    form.Ck5->setChecked(true);
+    form.Ck5Click();
+    EXPECT_TRUE(form.Ck3->isChecked());
+    form.Edit1->setText(QStringLiteral("My puzzle"));
+    form.ChooseSaveFile = [this](const QString&, const QString&) { return target; };
+
+    ScriptedMessages messages;
+    form.BitBtn21Click();
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Game has been generated."));
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    QByteArray output;
+    ASSERT_EQ(RunProgram(Stub(), {target}, &output), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("Game: My puzzle"));
+    EXPECT_TRUE(output.contains("Level 1: 3 x 8 blocks"));
+    EXPECT_TRUE(output.contains("Level 2: 4 x 3 blocks, photo 40 x 40"));
+}
+
+} // namespace
