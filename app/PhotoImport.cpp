@@ -225,6 +225,15 @@ bool BmpRowsPresent(const QByteArray& bytes)
     return qint64(dataOffset) + stride * std::abs(qint64(height)) <= bytes.size();
 }
 
+bool DecodeBmpBytes(const QByteArray& bytes, QImage& image)
+{
+    QImage decoded;
+    if (!BmpRowsPresent(bytes) || !decoded.loadFromData(bytes, "BMP"))
+        return false;
+    image = std::move(decoded);
+    return true;
+}
+
 bool LoadBmpRepaired(const QString& fileName, Bitmap& out)
 {
     QFile file(fileName);

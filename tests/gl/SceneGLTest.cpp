@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -199,11 +200,15 @@ TEST_F(SceneGLTest, PicturesFromTheFileAndUndecodableOnes)
     badJpeg.ImageBytes = QByteArray("\xff\xd8\xff\xe0 broken", 12);
     TSceneObjectSpec noPicture = bmp;
     noPicture.SourceKind = 3;
-    spec.Objects = {bmp, badBmp, badJpeg, noPicture};
+    // A header claiming 4 x 1,000,000 pixels over the rows of 4 x 4.
+    TSceneObjectSpec rowsMissing = bmp;
+    const std::int32_t tall = 1000000;
+    std::memcpy(rowsMissing.ImageBytes.data() + 22, &tall, sizeof tall);
+    spec.Objects = {bmp, badBmp, badJpeg, noPicture, rowsMissing};
     ASSERT_TRUE(Load(spec));
     EXPECT_TRUE(player.GetObject(0)->Textured);
     EXPECT_TRUE(player.OwnsTexture(static_cast<GLuint>(player.GetObject(0)->Texture.TextureId)));
-    for (int i = 1; i < 4; ++i)
+    for (int i = 1; i < 5; ++i)
         EXPECT_FALSE(player.GetObject(i)->Textured) << i;
     EXPECT_EQ(player.TextureIds.size(), 1u);
     EXPECT_TRUE(Near(At(0, 0, 0), Green, 8)) << Str(At(0, 0, 0));
