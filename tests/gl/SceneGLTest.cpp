@@ -403,6 +403,44 @@ TEST_F(SceneGLTest, DepthIsClearedFromDepthClearLayerButNeverBeforeLayerMinusOne
     EXPECT_TRUE(PixelNear(b, PixelX(0.5), PixelY(0), Red, 6));  // the nearer red wins now
 }
 
+TEST_F(SceneGLTest, EveryLayerFromDepthClearLayerOnStartsOnClearedDepthAndSoDoesWhatFollows)
+{
+    // Layers 1 and 2 are empty between the two squares; layers 4 to 9 after them.
+    TSceneFileSpec spec = CameraSpec();
+    spec.Header.DepthClearLayer = 0;
+    TSceneObjectSpec nearer = Square("nearer", 2, {1, 0, 0, 1}, 0);
+    nearer.Record.BaseTransform.Translate[2] = 1;
+    TSceneObjectSpec later = Square("later", 2, {0, 1, 0, 1}, 3);
+    later.Record.BaseTransform.Translate[0] = 1;
+    spec.Objects = {nearer, later};
+    ASSERT_TRUE(Load(spec));
+    ASSERT_EQ(player.LayerCount, 10);
+
+    const Bitmap scene = DrawAt(0);
+    EXPECT_TRUE(PixelNear(scene, PixelX(-0.7), PixelY(0), Red, 6));
+    EXPECT_TRUE(PixelNear(scene, PixelX(0.5), PixelY(0), Green, 6));  // layer 3 over the nearer layer 0
+
+    // A blue wall behind both squares, drawn after the scene with the depth
+    // test on, shows everywhere: the scene leaves its depth cleared.
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_FOG);
+    glEnable(GL_DEPTH_TEST);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor4f(0, 0, 1, 1);
+    glBegin(GL_QUADS);
+    glVertex3f(-20, -20, -15);
+    glVertex3f(20, -20, -15);
+    glVertex3f(20, 20, -15);
+    glVertex3f(-20, 20, -15);
+    glEnd();
+    Bitmap after;
+    ASSERT_TRUE(target.ReadFrameBGR(after));
+    for (double x : {-0.7, 0.5, 1.5})
+        EXPECT_TRUE(PixelNear(after, PixelX(x), PixelY(0), Blue, 6)) << x;
+}
+
 TEST_F(SceneGLTest, GroupMemberFollowsItsLeader)
 {
     TSceneFileSpec spec = CameraSpec();
