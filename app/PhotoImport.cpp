@@ -221,8 +221,20 @@ bool BmpRowsPresent(const QByteArray& bytes)
         return false;
     if ((compression != 0 && compression != 3) || bits == 0)
         return true; // compressed rows: their size is not known before decoding
-    const qint64 stride = (std::abs(qint64(width)) * bits + 31) / 32 * 4;
-    return qint64(dataOffset) + stride * std::abs(qint64(height)) <= bytes.size();
+    // Rows counted by division: the product of a huge width and height does
+    // not fit in 64 bits.
+    const qint64 stride = (qint64(width) * bits + 31) / 32 * 4;
+    const qint64 rowBytes = bytes.size() - qint64(dataOffset);
+    return rowBytes >= 0 && std::abs(qint64(height)) <= rowBytes / stride;
+}
+
+bool DecodeBmpBytes(const QByteArray& bytes, QImage& image)
+{
+    QImage decoded;
+    if (!BmpRowsPresent(bytes) || !decoded.loadFromData(bytes, "BMP"))
+        return false;
+    image = std::move(decoded);
+    return true;
 }
 
 bool LoadBmpRepaired(const QString& fileName, Bitmap& out)

@@ -40,6 +40,9 @@ PhotoImportResult AddPicture(const QString& fileName, bool allowSmooth);
 // not all in it: a few bytes claiming millions of pixels are refused, as a
 // truncated bitmap stream always was, before any pixel is made.
 bool BmpRowsPresent(const QByteArray& bytes);
+// Decodes a BMP stream that passes BmpRowsPresent; false (image untouched)
+// for any other.
+bool DecodeBmpBytes(const QByteArray& bytes, QImage& image);
 // Reads a BMP file into a 24-bit bitmap. A file whose image-size field
 // disagrees with its dimensions is repaired in memory before it is decoded;
 // the file on disk is left alone.

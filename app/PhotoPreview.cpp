@@ -116,7 +116,7 @@ bool ReadkdlZoom(const QString& fileName, Bitmap& bitmap)
     case 1: {
         // A bitmap is taken as it is stored (an alpha channel is not applied).
         QImage image;
-        if (!BmpRowsPresent(bytes) || !image.loadFromData(bytes, "BMP"))
+        if (!DecodeBmpBytes(bytes, image))
             return false;
         bitmap = Bitmap::FromQImage(image.convertToFormat(QImage::Format_ARGB32), PixelFormat::pf24bit);
         return !bitmap.IsEmpty();

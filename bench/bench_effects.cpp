@@ -23,6 +23,7 @@
 // Usage: bench_effects [frames] [percent]
 //   frames   frames timed per effect id (default 20)
 //   percent  how far through the show the effect frame is taken (default 50)
+#include "bench/BenchPhotoFrame.h"
 #include "platform/Bitmap.h"
 #include "gl/EffectTable.h"
 #include "gl/EglOffscreenTarget.h"
@@ -64,29 +65,13 @@ constexpr double TargetMedianRatio = 1.5;
 constexpr double TargetMaxRatio = 4.0;
 constexpr int SlowestShown = 10;
 
-// A 1920 x 1080 photo with smooth gradients and a checker pattern, as JPEG.
+// The test photo as JPEG.
 QByteArray MakePhotoJpeg()
 {
-    Bitmap photo(1920, 1080, PixelFormat::pf24bit);
-    for (int y = 0; y < photo.Height(); ++y) {
-        std::uint8_t* row = photo.ScanLine(y);
-        for (int x = 0; x < photo.Width(); ++x) {
-            row[x * 3] = static_cast<std::uint8_t>(x * 255 / 1919);
-            row[x * 3 + 1] = static_cast<std::uint8_t>(y * 255 / 1079);
-            row[x * 3 + 2] = static_cast<std::uint8_t>(((x / 40 + y / 40) & 1) ? 220 : 60);
-        }
-    }
     JpegImage jpeg;
-    if (!jpeg.Encode(photo, 90))
+    if (!jpeg.Encode(MakeBenchPhoto(), 90))
         return {};
     return jpeg.Bytes();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // Nearest-rank percentile of sorted values.

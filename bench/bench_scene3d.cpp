@@ -1,11 +1,13 @@
 // The 3D scene player at 1280 x 720 on the offscreen target, each frame read
 // back as video export does: a scene embellishment of 50 lit, textured
 // objects of 1,000 triangles each under fog, with a 20-character 3D text.
-// Compare its time per frame with the photo frame of bench_glframe (target:
-// within 2x). Also reported: the first glyph build of 20 Chinese characters
+// Its time per frame is compared with the plain photo frame of bench_glframe,
+// measured in the same run (target: within 2x); the scene over that photo is
+// reported too. Also reported: the first glyph build of 20 Chinese characters
 // (target under 100 ms) and Render3DText of a 10-character line.
 //
-// Usage: bench_scene3d [frames]   (default 100)
+// Usage: bench_scene3d [frames]   (default 100 per loop, in 10 rounds)
+#include "bench/BenchPhotoFrame.h"
 #include "gl/EglOffscreenTarget.h"
 #include "gl/GlyphOutlines.h"
 #include "gl/SceneGL.h"
@@ -23,8 +25,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
+
+constexpr int Rounds = 10;
 
 double Seconds(const std::chrono::steady_clock::time_point& start)
 {
@@ -119,6 +124,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "InitRender failed: %s\n", qPrintable(engine.ErrorText));
         return 1;
     }
+    engine.ClearColor = {0.1f, 0.2f, 0.3f};
     engine.CreateSceneSprinkle(file, 1, 255);
     TqzGL3DObjectList* scene = engine.FindSceneSprinkle(1);
     if (!scene) {
@@ -135,18 +141,44 @@ int main(int argc, char** argv)
     auto start = std::chrono::steady_clock::now();
     render();
     std::printf("first scene frame (textures, display and glyph lists built): %.1f ms\n", Seconds(start) * 1000);
-    for (int i = 0; i < 5; ++i)
+
+    // The plain photo frame of the frame benchmark, measured in the same run:
+    // the loops take turns in rounds so that a change of load on the machine
+    // touches all alike.
+    Tqz3DRect* plane = PlaceBenchPhoto(engine, target);
+    if (!plane)
+        return 1;
+    std::int32_t now = 0;
+    const auto sceneFrame = [&] {
+        now += 40;
+        clock.Freeze(now);
+        return render();
+    };
+    const auto show = [&](bool photo, bool scenePlaying) {
+        ShowBenchPhoto(plane, photo);
+        scene->Playing = scenePlaying;
+    };
+    for (int i = 0; i < 5; ++i) {
+        show(true, false);
         render();
-    start = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i) {
-        clock.Freeze(i * 40);
-        if (!render()) {
-            std::fprintf(stderr, "frame %d failed\n", i);
-            return 1;
-        }
+        show(false, true);
+        sceneFrame();
     }
-    std::printf("scene frame, 1280 x 720 with read-back: %.2f ms (%d frames)\n", Seconds(start) * 1000 / frames,
-                frames);
+    const int perRound = std::max(1, frames / Rounds);
+    std::vector<double> photos, scenes, both;
+    for (int round = 0; round < Rounds; ++round) {
+        show(true, false);
+        photos.push_back(TimeFrames(perRound, render));
+        show(false, true);
+        scenes.push_back(TimeFrames(perRound, sceneFrame));
+        show(true, true);
+        both.push_back(TimeFrames(perRound, sceneFrame));
+    }
+    const double photo = Median(photos), alone = Median(scenes), over = Median(both);
+    std::printf("1280 x 720 with read-back, median of %d rounds of %d frames:\n", Rounds, perRound);
+    std::printf("%-22s %8.2f ms\n", "photo frame", photo * 1000);
+    std::printf("%-22s %8.2f ms  %.2fx the photo frame (target <= 2x)\n", "scene frame", alone * 1000, alone / photo);
+    std::printf("%-22s %8.2f ms  %.2fx the photo frame\n", "scene over the photo", over * 1000, over / photo);
     engine.FreeRender();
     QFile::remove(file);
     return 0;

@@ -10,6 +10,7 @@
 #include "media/WaveFile.h"
 #include "platform/JpegImage.h"
 #include "tests/media/MediaTestPictures.h"
+#include "tools/SceneFileWriter.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -271,6 +272,18 @@ void SettingsSeeds()
                    "[HKEY_CURRENT_USER\\Software\\Other]\n=default\n"));
 }
 
+// 3D scenes: every table and kind of key, and a bare square without preview,
+// tracks or picture.
+void SceneSeeds()
+{
+    Put("scenefile", "every-table.qz3ds", WriteSceneFile(EveryTableSceneSpec()));
+    TSceneFileSpec bare = NewSceneSpec(1000);
+    TSceneObjectSpec square = NewObjectSpec("square");
+    AddSquare(square, -1, -1, 1, 1);
+    bare.Objects.push_back(square);
+    Put("scenefile", "square.qz3ds", WriteSceneFile(bare));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -287,5 +300,6 @@ int main(int argc, char** argv)
     MediaSeeds();
     PictureSeeds();
     SettingsSeeds();
+    SceneSeeds();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <QOpenGLContext>
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 GlTarget::GlTarget()
@@ -107,6 +108,18 @@ bool GlTarget::ReadFrameBGR(Bitmap& frame)
         return false;
     }
 
+    // Export reads every frame back: the staging rows and the caller's bitmap
+    // of the same size are used again instead of being made anew each time.
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
+    std::vector<std::uint8_t>& pixels = readRows_;
+    try {
+        pixels.resize(rowBytes * static_cast<std::size_t>(h));
+    } catch (const std::bad_alloc&) {
+        pixels = {};
+        ErrorText = QStringLiteral("Not enough memory for a %1 x %2 frame.").arg(w).arg(h);
+        return false;
+    }
+
     GLint oldRead = 0, oldPackAlign = 0, oldPackRow = 0, oldReadBuffer = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &oldRead);
     glGetIntegerv(GL_PACK_ALIGNMENT, &oldPackAlign);
@@ -117,8 +130,6 @@ bool GlTarget::ReadFrameBGR(Bitmap& frame)
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
 
-    const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
-    std::vector<std::uint8_t> pixels(rowBytes * static_cast<std::size_t>(h));
     glReadPixels(0, 0, w, h, GL_BGR, GL_UNSIGNED_BYTE, pixels.data());
     const GLenum error = glGetError();
 
@@ -131,15 +142,27 @@ bool GlTarget::ReadFrameBGR(Bitmap& frame)
         ErrorText = QStringLiteral("Reading the frame failed (GL error 0x%1).").arg(error, 4, 16, QLatin1Char('0'));
         return false;
     }
-    Bitmap result(w, h, PixelFormat::pf24bit);
+    // A bitmap shared with a copy is parted from it by its first written row.
+    const bool reuse = frame.Width() == w && frame.Height() == h && frame.Format() == PixelFormat::pf24bit;
+    Bitmap made;
+    if (!reuse)
+        made = Bitmap(w, h, PixelFormat::pf24bit);
+    Bitmap& result = reuse ? frame : made;
+    // GL rows run bottom-up; the bitmap's row 0 is the top row.
+    for (int y = 0; y < h && !result.IsEmpty(); ++y) {
+        std::uint8_t* row = result.ScanLine(y);
+        if (!row) {
+            result = Bitmap();
+            break;
+        }
+        std::memcpy(row, pixels.data() + rowBytes * static_cast<std::size_t>(h - 1 - y), rowBytes);
+    }
     if (result.IsEmpty()) {
         ErrorText = QStringLiteral("Not enough memory for a %1 x %2 frame.").arg(w).arg(h);
         return false;
     }
-    // GL rows run bottom-up; the bitmap's row 0 is the top row.
-    for (int y = 0; y < h; ++y)
-        std::memcpy(result.ScanLine(y), pixels.data() + rowBytes * static_cast<std::size_t>(h - 1 - y), rowBytes);
-    frame = std::move(result);
+    if (!reuse)
+        frame = std::move(made);
     return true;
 }
 

@@ -105,6 +105,8 @@ private:
     GLuint resolveColor_ = 0;
     int resolveWidth_ = 0;
     int resolveHeight_ = 0;
+    // The rows of the last frame read back, bottom row first.
+    std::vector<std::uint8_t> readRows_;
 };
 
 // Makes a target current for the guard's lifetime and restores the previously

@@ -1,5 +1,6 @@
 #include "gl/SceneFile.h"
 
+#include "app/PhotoImport.h"
 #include "platform/TextCodec.h"
 
 #include <QFile>
@@ -384,8 +385,9 @@ bool Tqz3DObjectList::LoadFromBytes(const QByteArray& data, std::int64_t baseOff
     if (header.HasPreview) {
         if (header.PreviewSize < 0 || header.PreviewSize > in.Remaining())
             return false;
+        // Rows the stream does not hold are refused before any pixel is made.
         QImage image;
-        if (!image.loadFromData(reinterpret_cast<const uchar*>(in.Here()), header.PreviewSize, "BMP"))
+        if (!DecodeBmpBytes(QByteArray::fromRawData(in.Here(), header.PreviewSize), image))
             return false;
         preview = std::make_unique<Bitmap>(Bitmap::FromQImage(image, PixelFormat::pf24bit));
         in.Skip(header.PreviewSize);
@@ -469,7 +471,7 @@ void GetSceneThumbnail(const QString& fileName, Bitmap& bitmap)
         || header.PreviewSize > file.size() - file.pos())
         return;
     QImage image;
-    if (image.loadFromData(file.read(header.PreviewSize), "BMP"))
+    if (DecodeBmpBytes(file.read(header.PreviewSize), image))
         bitmap = Bitmap::FromQImage(image, PixelFormat::pf24bit);
 }
 

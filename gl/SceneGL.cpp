@@ -1,5 +1,6 @@
 #include "gl/SceneGL.h"
 
+#include "app/PhotoImport.h"
 #include "gl/GlHelpers.h"
 #include "gl/GlTarget.h"
 #include "platform/Bitmap.h"
@@ -208,7 +209,7 @@ void TqzGL3DObjectList::LoadTexture(Tqz3DObject& obj, Bitmap& work, int& slotCou
     if (bytes.size() == obj.Texture.SourceSize) {
         if (kind == SourceBmp) {
             QImage image;
-            decoded = image.loadFromData(bytes, "BMP");
+            decoded = DecodeBmpBytes(bytes, image);
             if (decoded)
                 work = Bitmap::FromQImage(image, image.hasAlphaChannel() ? PixelFormat::pf32bit : PixelFormat::pf24bit);
         } else {

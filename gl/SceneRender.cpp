@@ -217,13 +217,22 @@ void TqzGL3DObjectList::RenderScene(bool stereo, bool secondEye)
 
     SetFog(FogTrack ? KeyStep(*FogTrack, FogBase, now, SameFog, MoveFog) : FogBase);
 
+    // Each layer from DepthClearLayer on starts on a cleared depth buffer. A
+    // clear with nothing drawn since the one before changes nothing, so only
+    // the first of such a run is made: each costs a pass over the whole
+    // buffer. Whatever came before this pass counts as drawn.
+    bool drawnSinceClear = true;
     for (int layer = -1; layer < LayerCount; ++layer) {
-        if (DepthClearLayer <= layer)
+        if (DepthClearLayer <= layer && drawnSinceClear) {
             glClear(GL_DEPTH_BUFFER_BIT);
+            drawnSinceClear = false;
+        }
         for (int i = 0; i < Count(); ++i) {
             Tqz3DObject& obj = *Objects[static_cast<std::size_t>(i)];
-            if (obj.Layer == layer && obj.Visible)
+            if (obj.Layer == layer && obj.Visible) {
                 DrawSceneObject(obj, i, layer, sceneAlpha, stereo, secondEye, camera);
+                drawnSinceClear = true;
+            }
         }
     }
     glMatrixMode(GL_MODELVIEW);

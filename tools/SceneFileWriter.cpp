@@ -1,5 +1,7 @@
 #include "tools/SceneFileWriter.h"
 
+#include "platform/TextCodec.h"
+
 #include <QBuffer>
 #include <QImage>
 
@@ -25,6 +27,21 @@ public:
 private:
     std::vector<std::int64_t>* ends_;
 };
+
+TMaterialRecord SampleMaterial(float base, std::uint32_t duration, bool interpolate)
+{
+    TMaterialRecord m{};
+    for (int i = 0; i < 4; ++i) {
+        m.Ambient[i] = base + 0.01f * i;
+        m.Emission[i] = base + 0.02f * i;
+        m.Specular[i] = base + 0.03f * i;
+        m.Diffuse[i] = base + 0.04f * i;
+    }
+    m.Shininess = base * 100;
+    m.Duration = duration;
+    m.Interpolate = interpolate ? 1 : 0;
+    return m;
+}
 
 }  // namespace
 
@@ -178,4 +195,85 @@ QByteArray WriteSceneFile(TSceneFileSpec spec, std::vector<std::int64_t>* sectio
         out.End();
     }
     return out.bytes;
+}
+
+TSceneFileSpec EveryTableSceneSpec()
+{
+    TSceneFileSpec spec = NewSceneSpec(4321);
+    spec.Header.CameraLoop = 1;
+    spec.Header.FogLoop = 1;
+    spec.Header.LayerCount = 5;
+    spec.Header.DepthClearLayer = 2;
+    spec.Header.Unused52 = 7;
+    for (int p = 0; p < 9; ++p)
+        for (int c = 0; c < 3; ++c)
+            spec.Header.PlacementPoints[p][c] = p + c * 0.1f;
+    spec.Preview = BmpBytes(20, 10, qRgb(10, 200, 30));
+    spec.CameraBase.Translate[2] = -12;
+    spec.CameraBase.EchoCount[3] = 9;
+    spec.FogBase.FogMode = 2;
+    spec.FogBase.FogEnd = 55;
+    spec.LightBase = SampleMaterial(0.2f, 0, true);
+    TTransformRecord cam = NewTransformKey(500, true);
+    cam.Kind = 3;
+    cam.Rotate[1] = 45;
+    cam.EchoTotal[2][1] = 6;
+    spec.CameraKeys = {cam, NewTransformKey(700, false)};
+    spec.LightKeys = {SampleMaterial(0.5f, 300, true)};
+    TFogRecord fog = spec.FogBase;
+    fog.FogColor[0] = 0.25f;
+    fog.Duration = 900;
+    fog.Interpolate = 1;
+    spec.FogKeys = {fog, fog, fog};
+
+    TSceneObjectSpec mesh = NewObjectSpec("photo@4x3");
+    mesh.Record.Layer = 3;
+    mesh.Record.DrawStyle = 1;
+    mesh.Record.Lit = 1;
+    mesh.Record.Textured = 1;
+    mesh.Record.Material = SampleMaterial(0.3f, 11, true);
+    mesh.Record.Texture.TextureId = 77;
+    mesh.Record.Texture.SphereMapS = 1;
+    mesh.Record.Texture.TexRect[3] = 0.5f;
+    mesh.Record.UseFog = 1;
+    mesh.Record.Group = 12;
+    mesh.Record.CullFace = 0;
+    mesh.Record.UseDisplayList = 1;
+    mesh.Record.TransformLoop = 1;
+    mesh.Record.VertexLoop = 1;
+    SetField(mesh.Record.SourceFile, sizeof mesh.Record.SourceFile, "pictures/wood.bmp");
+    AddSquare(mesh, -1, -1, 1, 1);
+    mesh.SourceKind = SourceBmp;
+    mesh.ImageBytes = BmpBytes(4, 4, qRgb(255, 0, 0));
+    TTransformRecord move = NewTransformKey(1000, true);
+    move.Translate[0] = 3;
+    move.EchoCount[0] = 4;
+    mesh.TransformKeys = {move};
+    mesh.MaterialKeys = {SampleMaterial(0.6f, 400, false), SampleMaterial(0.7f, 500, true)};
+    TTextureRecord tex = mesh.Record.Texture;
+    tex.TexRect[0] = 0.25f;
+    tex.Duration = 250;
+    mesh.TextureKeys = {tex};
+    TScenePointKey morph;
+    morph.Header.Duration = 600;
+    morph.Header.Interpolate = 1;
+    morph.Points = mesh.Vertices;
+    morph.Points[0][2] = 5;
+    mesh.VertexKeys = {morph, morph};
+    mesh.NormalKeys = {mesh.Normals, mesh.Normals};
+    mesh.TexCoordKeys = {mesh.TexCoords};
+    spec.Objects.push_back(mesh);
+
+    TSceneObjectSpec text = NewObjectSpec("title");
+    text.Record.IsText = 1;
+    text.Record.Layer = -1;
+    SetField(text.Record.Text, sizeof text.Record.Text, EncodeLocal(QStringLiteral("Hi 相册")));
+    text.Record.TextLength = 5;
+    text.Record.Extrusion = 0.3f;
+    SetField(text.Record.FontName, sizeof text.Record.FontName, EncodeLocal(QStringLiteral("宋体")));
+    text.Record.FontStyle = 1 | 2;
+    text.Record.FontCharset = 134;
+    text.Record.Unused755 = 9;
+    spec.Objects.push_back(text);
+    return spec;
 }

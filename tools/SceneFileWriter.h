@@ -62,6 +62,11 @@ void AddSquare(TSceneObjectSpec& obj, float x0, float y0, float x1, float y1, fl
 // A BMP file image of w x h pixels of one colour (previews, object pictures).
 QByteArray BmpBytes(int w, int h, QRgb color);
 
+// A scene using every table: a preview, camera, light and fog tracks, a lit
+// textured mesh with every kind of key (a photo slot "photo@4x3" in a group),
+// and a 3D text on layer -1.
+TSceneFileSpec EveryTableSceneSpec();
+
 // The file's bytes; sectionEnds, when given, receives the offset at which
 // each section ends (header, preview, bases, each track, each part of each
 // object), for truncation tests.

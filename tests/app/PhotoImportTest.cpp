@@ -318,7 +318,10 @@ TEST_F(PhotoImportTest, BitmapWithoutItsRowsIsRefused)
     const QByteArray oddDepth = withField(28, 26189, 2);
     const QByteArray oddCoding = withField(30, 0x50000025u, 4);
     const QByteArray negativeWidth = withField(18, 0x80000036u, 4);
-    for (const QByteArray& bad : {tall, cut, noDepth, oddDepth, oddCoding, negativeWidth}) {
+    // Rows whose bytes overflow 64 bits when width, depth and height are multiplied.
+    QByteArray vast = withField(18, 0x7fffffffu, 4);
+    std::memcpy(vast.data() + 22, "\x00\x00\x00\x80", 4);
+    for (const QByteArray& bad : {tall, cut, noDepth, oddDepth, oddCoding, negativeWidth, vast}) {
         ASSERT_TRUE(WriteTestFile(path, bad));
         EXPECT_FALSE(LoadBmpRepaired(path, bitmap)) << bad.size();
         EXPECT_FALSE(BmpRowsPresent(bad));

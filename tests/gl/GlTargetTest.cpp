@@ -96,6 +96,40 @@ TEST(EglOffscreenTarget, ReadsFrameTopRowFirst)
     }
 }
 
+TEST(EglOffscreenTarget, ReadingIntoABitmapLeavesItsCopiesAlone)
+{
+    EglOffscreenTarget target(FrameW, FrameH);
+    ASSERT_TRUE(target.IsValid()) << target.ErrorText.toStdString();
+    const auto clearTo = [&](float r, float g, float b) {
+        GlCurrentGuard guard(target);
+        ASSERT_TRUE(guard);
+        target.BindFramebuffer();
+        glClearColor(r, g, b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    };
+    // Bitmaps of the frame's size and format, of another size, and of another format.
+    Bitmap frame(FrameW, FrameH, PixelFormat::pf24bit);
+    const Bitmap copy = frame;  // white, sharing its pixels with frame
+    Bitmap small(3, 2, PixelFormat::pf24bit);
+    Bitmap deep(FrameW, FrameH, PixelFormat::pf32bit);
+    clearTo(1, 0, 0);
+    for (Bitmap* b : {&frame, &small, &deep}) {
+        ASSERT_TRUE(target.ReadFrameBGR(*b)) << target.ErrorText.toStdString();
+        ASSERT_EQ(b->Width(), FrameW);
+        ASSERT_EQ(b->Height(), FrameH);
+        EXPECT_EQ(b->Format(), PixelFormat::pf24bit);
+        EXPECT_TRUE(PixelNear(*b, FrameW - 1, FrameH - 1, Red));
+    }
+    EXPECT_TRUE(PixelNear(copy, 0, 0, {255, 255, 255}, 0));
+    // The next frame replaces the last in the same bitmap; a copy taken in
+    // between keeps the last.
+    const Bitmap red = frame;
+    clearTo(0, 0, 1);
+    ASSERT_TRUE(target.ReadFrameBGR(frame));
+    EXPECT_TRUE(PixelNear(frame, 0, 0, Blue));
+    EXPECT_TRUE(PixelNear(red, 0, 0, Red));
+}
+
 TEST(EglOffscreenTarget, TexturedQuadKeepsOrientation)
 {
     EglOffscreenTarget target(FrameW, FrameH);

@@ -14,104 +14,6 @@
 
 namespace {
 
-TMaterialRecord Material(float base, std::uint32_t duration, bool interpolate)
-{
-    TMaterialRecord m{};
-    for (int i = 0; i < 4; ++i) {
-        m.Ambient[i] = base + 0.01f * i;
-        m.Emission[i] = base + 0.02f * i;
-        m.Specular[i] = base + 0.03f * i;
-        m.Diffuse[i] = base + 0.04f * i;
-    }
-    m.Shininess = base * 100;
-    m.Duration = duration;
-    m.Interpolate = interpolate ? 1 : 0;
-    return m;
-}
-
-// A scene using every table: a preview, camera, light and fog tracks, a lit
-// textured mesh with every kind of key, and a 3D text.
-TSceneFileSpec FullSpec()
-{
-    TSceneFileSpec spec = NewSceneSpec(4321);
-    spec.Header.CameraLoop = 1;
-    spec.Header.FogLoop = 1;
-    spec.Header.LayerCount = 5;
-    spec.Header.DepthClearLayer = 2;
-    spec.Header.Unused52 = 7;
-    for (int p = 0; p < 9; ++p)
-        for (int c = 0; c < 3; ++c)
-            spec.Header.PlacementPoints[p][c] = p + c * 0.1f;
-    spec.Preview = BmpBytes(20, 10, qRgb(10, 200, 30));
-    spec.CameraBase.Translate[2] = -12;
-    spec.CameraBase.EchoCount[3] = 9;
-    spec.FogBase.FogMode = 2;
-    spec.FogBase.FogEnd = 55;
-    spec.LightBase = Material(0.2f, 0, true);
-    TTransformRecord cam = NewTransformKey(500, true);
-    cam.Kind = 3;
-    cam.Rotate[1] = 45;
-    cam.EchoTotal[2][1] = 6;
-    spec.CameraKeys = {cam, NewTransformKey(700, false)};
-    spec.LightKeys = {Material(0.5f, 300, true)};
-    TFogRecord fog = spec.FogBase;
-    fog.FogColor[0] = 0.25f;
-    fog.Duration = 900;
-    fog.Interpolate = 1;
-    spec.FogKeys = {fog, fog, fog};
-
-    TSceneObjectSpec mesh = NewObjectSpec("photo@4x3");
-    mesh.Record.Layer = 3;
-    mesh.Record.DrawStyle = 1;
-    mesh.Record.Lit = 1;
-    mesh.Record.Textured = 1;
-    mesh.Record.Material = Material(0.3f, 11, true);
-    mesh.Record.Texture.TextureId = 77;
-    mesh.Record.Texture.SphereMapS = 1;
-    mesh.Record.Texture.TexRect[3] = 0.5f;
-    mesh.Record.UseFog = 1;
-    mesh.Record.Group = 12;
-    mesh.Record.CullFace = 0;
-    mesh.Record.UseDisplayList = 1;
-    mesh.Record.TransformLoop = 1;
-    mesh.Record.VertexLoop = 1;
-    SetField(mesh.Record.SourceFile, sizeof mesh.Record.SourceFile, "pictures/wood.bmp");
-    AddSquare(mesh, -1, -1, 1, 1);
-    mesh.SourceKind = SourceBmp;
-    mesh.ImageBytes = BmpBytes(4, 4, qRgb(255, 0, 0));
-    TTransformRecord move = NewTransformKey(1000, true);
-    move.Translate[0] = 3;
-    move.EchoCount[0] = 4;
-    mesh.TransformKeys = {move};
-    mesh.MaterialKeys = {Material(0.6f, 400, false), Material(0.7f, 500, true)};
-    TTextureRecord tex = mesh.Record.Texture;
-    tex.TexRect[0] = 0.25f;
-    tex.Duration = 250;
-    mesh.TextureKeys = {tex};
-    TScenePointKey morph;
-    morph.Header.Duration = 600;
-    morph.Header.Interpolate = 1;
-    morph.Points = mesh.Vertices;
-    morph.Points[0][2] = 5;
-    mesh.VertexKeys = {morph, morph};
-    mesh.NormalKeys = {mesh.Normals, mesh.Normals};
-    mesh.TexCoordKeys = {mesh.TexCoords};
-    spec.Objects.push_back(mesh);
-
-    TSceneObjectSpec text = NewObjectSpec("title");
-    text.Record.IsText = 1;
-    text.Record.Layer = -1;
-    SetField(text.Record.Text, sizeof text.Record.Text, EncodeLocal(QStringLiteral("Hi 相册")));
-    text.Record.TextLength = 5;
-    text.Record.Extrusion = 0.3f;
-    SetField(text.Record.FontName, sizeof text.Record.FontName, EncodeLocal(QStringLiteral("宋体")));
-    text.Record.FontStyle = 1 | 2;
-    text.Record.FontCharset = 134;
-    text.Record.Unused755 = 9;
-    spec.Objects.push_back(text);
-    return spec;
-}
-
 QString WriteScene(const TSceneFileSpec& spec, const QString& name = QStringLiteral("scene.qz3ds"))
 {
     const QString path = MakeTestDir(QStringLiteral("scene")) + "/" + name;
@@ -123,7 +25,7 @@ QString WriteScene(const TSceneFileSpec& spec, const QString& name = QStringLite
 
 TEST(SceneFile, EveryTableRoundTrips)
 {
-    const TSceneFileSpec spec = FullSpec();
+    const TSceneFileSpec spec = EveryTableSceneSpec();
     const QString path = WriteScene(spec);
     Tqz3DObjectList list;
     ASSERT_TRUE(list.LoadFromFile(path));
@@ -219,7 +121,7 @@ TEST(SceneFile, EveryTableRoundTrips)
 TEST(SceneFile, EmptySceneAndSecondLoad)
 {
     Tqz3DObjectList list;
-    ASSERT_TRUE(list.LoadFromFile(WriteScene(FullSpec())));
+    ASSERT_TRUE(list.LoadFromFile(WriteScene(EveryTableSceneSpec())));
 
     // A file with no objects, keys or preview replaces objects and tracks,
     // overwrites the bases and leaves the earlier preview.
@@ -264,7 +166,7 @@ TEST(SceneFile, FieldsWithoutZeroAndSceneFileFlag)
 TEST(SceneFile, DamagedFilesAreRefusedAndTheSceneKept)
 {
     std::vector<std::int64_t> ends;
-    const QByteArray good = WriteSceneFile(FullSpec(), &ends);
+    const QByteArray good = WriteSceneFile(EveryTableSceneSpec(), &ends);
     Tqz3DObjectList list;
     ASSERT_TRUE(list.LoadFromBytes(good));
     const auto keptIntact = [&] {
@@ -286,7 +188,7 @@ TEST(SceneFile, DamagedFilesAreRefusedAndTheSceneKept)
 
     // Counts and sizes far past the bytes there are.
     const auto header = [&](auto edit) {
-        TSceneFileSpec spec = FullSpec();
+        TSceneFileSpec spec = EveryTableSceneSpec();
         QByteArray bytes = WriteSceneFile(spec);
         TSceneFileHeader h{};
         std::memcpy(&h, bytes.constData(), sizeof h);
@@ -336,6 +238,13 @@ TEST(SceneFile, DamagedFilesAreRefusedAndTheSceneKept)
              bytes[sizeof(TSceneFileHeader)] = 'X';
              return bytes;
          }()},
+        // A preview header claiming 20 x 1,000,000 pixels over the rows of 20 x 10.
+        {"preview rows past its bytes", [&] {
+             QByteArray bytes = good;
+             const std::int32_t tall = 1000000;
+             std::memcpy(bytes.data() + sizeof(TSceneFileHeader) + 22, &tall, sizeof tall);
+             return bytes;
+         }()},
     };
     for (const BadCase& c : bad) {
         EXPECT_FALSE(list.LoadFromBytes(c.bytes)) << c.what;
@@ -369,12 +278,16 @@ TEST(SceneFile, DamagedFilesAreRefusedAndTheSceneKept)
 
 TEST(SceneFile, ProbeAndThumbnail)
 {
-    TSceneFileSpec spec = FullSpec();
+    TSceneFileSpec spec = EveryTableSceneSpec();
     const QString withPreview = WriteScene(spec, "a.qz3ds");
     spec.Preview.clear();
     const QString without = WriteScene(spec, "b.qz3ds");
     spec.Header.Version = 1;
     const QString foreign = WriteScene(spec, "c.qz3ds");
+    spec = EveryTableSceneSpec();
+    const std::int32_t tall = 1000000;  // a preview whose rows are not in the file
+    std::memcpy(spec.Preview.data() + 22, &tall, sizeof tall);
+    const QString rowsMissing = WriteScene(spec, "d.qz3ds");
 
     EXPECT_EQ(ProbeSceneFile(withPreview), 4321u);
     EXPECT_EQ(ProbeSceneFile(foreign), 0u);
@@ -387,7 +300,7 @@ TEST(SceneFile, ProbeAndThumbnail)
     GetSceneThumbnail(withPreview, thumb);
     EXPECT_EQ(thumb.Width(), 20);
     EXPECT_EQ(thumb.ScanLine(3)[1], 200);
-    for (const QString& placeholder : {without, foreign, TestRoot() + "/missing.qz3ds"}) {
+    for (const QString& placeholder : {without, foreign, rowsMissing, TestRoot() + "/missing.qz3ds"}) {
         GetSceneThumbnail(placeholder, thumb);
         ASSERT_EQ(thumb.Width(), 128);
         EXPECT_EQ(thumb.ScanLine(120)[0], 255);  // white ground

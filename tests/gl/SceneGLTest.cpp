@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -199,11 +200,15 @@ TEST_F(SceneGLTest, PicturesFromTheFileAndUndecodableOnes)
     badJpeg.ImageBytes = QByteArray("\xff\xd8\xff\xe0 broken", 12);
     TSceneObjectSpec noPicture = bmp;
     noPicture.SourceKind = 3;
-    spec.Objects = {bmp, badBmp, badJpeg, noPicture};
+    // A header claiming 4 x 1,000,000 pixels over the rows of 4 x 4.
+    TSceneObjectSpec rowsMissing = bmp;
+    const std::int32_t tall = 1000000;
+    std::memcpy(rowsMissing.ImageBytes.data() + 22, &tall, sizeof tall);
+    spec.Objects = {bmp, badBmp, badJpeg, noPicture, rowsMissing};
     ASSERT_TRUE(Load(spec));
     EXPECT_TRUE(player.GetObject(0)->Textured);
     EXPECT_TRUE(player.OwnsTexture(static_cast<GLuint>(player.GetObject(0)->Texture.TextureId)));
-    for (int i = 1; i < 4; ++i)
+    for (int i = 1; i < 5; ++i)
         EXPECT_FALSE(player.GetObject(i)->Textured) << i;
     EXPECT_EQ(player.TextureIds.size(), 1u);
     EXPECT_TRUE(Near(At(0, 0, 0), Green, 8)) << Str(At(0, 0, 0));
@@ -396,6 +401,44 @@ TEST_F(SceneGLTest, DepthIsClearedFromDepthClearLayerButNeverBeforeLayerMinusOne
     player.DepthClearLayer = 1;
     b = frame();
     EXPECT_TRUE(PixelNear(b, PixelX(0.5), PixelY(0), Red, 6));  // the nearer red wins now
+}
+
+TEST_F(SceneGLTest, EveryLayerFromDepthClearLayerOnStartsOnClearedDepthAndSoDoesWhatFollows)
+{
+    // Layers 1 and 2 are empty between the two squares; layers 4 to 9 after them.
+    TSceneFileSpec spec = CameraSpec();
+    spec.Header.DepthClearLayer = 0;
+    TSceneObjectSpec nearer = Square("nearer", 2, {1, 0, 0, 1}, 0);
+    nearer.Record.BaseTransform.Translate[2] = 1;
+    TSceneObjectSpec later = Square("later", 2, {0, 1, 0, 1}, 3);
+    later.Record.BaseTransform.Translate[0] = 1;
+    spec.Objects = {nearer, later};
+    ASSERT_TRUE(Load(spec));
+    ASSERT_EQ(player.LayerCount, 10);
+
+    const Bitmap scene = DrawAt(0);
+    EXPECT_TRUE(PixelNear(scene, PixelX(-0.7), PixelY(0), Red, 6));
+    EXPECT_TRUE(PixelNear(scene, PixelX(0.5), PixelY(0), Green, 6));  // layer 3 over the nearer layer 0
+
+    // A blue wall behind both squares, drawn after the scene with the depth
+    // test on, shows everywhere: the scene leaves its depth cleared.
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_FOG);
+    glEnable(GL_DEPTH_TEST);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor4f(0, 0, 1, 1);
+    glBegin(GL_QUADS);
+    glVertex3f(-20, -20, -15);
+    glVertex3f(20, -20, -15);
+    glVertex3f(20, 20, -15);
+    glVertex3f(-20, 20, -15);
+    glEnd();
+    Bitmap after;
+    ASSERT_TRUE(target.ReadFrameBGR(after));
+    for (double x : {-0.7, 0.5, 1.5})
+        EXPECT_TRUE(PixelNear(after, PixelX(x), PixelY(0), Blue, 6)) << x;
 }
 
 TEST_F(SceneGLTest, GroupMemberFollowsItsLeader)
