@@ -130,6 +130,19 @@ protected:
         SceneStateOf(engine).StageLastKey = -1;
         SceneStateOf(engine).StageStartMs = 0;
     }
+    // A book of solid 64 x 64 pictures started at 0, no page turned yet.
+    void StartBook(const std::vector<Bgr>& colours)
+    {
+        FreeSceneBackground(engine);
+        const QString path = MakeTestDir(QStringLiteral("book")) + QStringLiteral("/book.bin");
+        ASSERT_TRUE(WriteTestFile(path, SolidStageFile(colours)));
+        ASSERT_TRUE(LoadStageBackground(engine, path, 0));
+        TqzSceneState& s = SceneStateOf(engine);
+        s.StageStartMs = 0;
+        s.StageStateMs = -100000;
+        s.StageLastKey = -1;
+        engine.SceneType = 11;
+    }
 };
 
 TEST_F(FlatStage, CornerFadeCoversTheAreaOnceFadedIn)
@@ -211,17 +224,8 @@ TEST(BookStage, LayoutAndPictureInsets)
 
 TEST_F(FlatStage, BookShowsTheOpenSpreadAndTurnsItsPage)
 {
-    const QByteArray bytes =
-        StageFile({StagePicture(64, 64, SolidColorJpeg(64, 64, Red)), StagePicture(64, 64, SolidColorJpeg(64, 64, Green)),
-                   StagePicture(64, 64, SolidColorJpeg(64, 64, Blue)), StagePicture(64, 64, SolidColorJpeg(64, 64, Red))});
-    const QString path = MakeTestDir(QStringLiteral("book")) + QStringLiteral("/book.bin");
-    ASSERT_TRUE(WriteTestFile(path, bytes));
-    ASSERT_TRUE(LoadStageBackground(engine, path, 0));
+    StartBook({Red, Green, Blue, Red});
     TqzSceneState& s = SceneStateOf(engine);
-    s.StageStartMs = 0;
-    s.StageStateMs = -100000;
-    s.StageLastKey = -1;
-    engine.SceneType = 11;
     // Area 160 x 120: the page boxes are 32 x 48 pixels, the pictures 32 x 32 at their bottom.
     Bitmap frame = RenderAt(3000);
     EXPECT_TRUE(PixelNear(frame, 80 - 16, 60 + 30, Red, 30));    // left page: picture 1
@@ -243,4 +247,30 @@ TEST_F(FlatStage, BookShowsTheOpenSpreadAndTurnsItsPage)
     EXPECT_EQ(s.StageState, 2);
     EXPECT_TRUE(PixelNear(frame, 80 - 16, 60 + 30, Blue, 30));
     EXPECT_TRUE(PixelNear(frame, 80 + 16, 60 + 30, Red, 30));
+}
+
+TEST_F(FlatStage, BookPageIsEdgeOnAtNinetyDegrees)
+{
+    constexpr Bgr Yellow{0, 255, 255};
+    StartBook({Red, Green, Blue, Yellow});
+    DrawScene(engine, 11, 3000, 1, false, true);
+    DrawScene(engine, 11, 3100, 2, false, true);   // the turn runs from 3100 to 5100
+    // Just before 90 degrees the front (picture 2) is a narrow strip right
+    // of the spine; just after, the back (picture 3) one left of it.
+    EXPECT_TRUE(PixelNear(RenderAt(3989), 86, 70, Green, 40));
+    EXPECT_TRUE(PixelNear(RenderAt(4211), 74, 70, Blue, 40));
+    // At 90 degrees neither side of the turning page shows: the spread's
+    // left page (picture 1) and the right page under the turn (picture 4).
+    const Bitmap frame = RenderAt(4100);
+    EXPECT_TRUE(PixelNear(frame, 48, 70, Red, 30));
+    EXPECT_TRUE(PixelNear(frame, 112, 70, Yellow, 30));
+    int turningPixels = 0;
+    for (int y = 30; y < 90; ++y) {
+        for (int x = 16; x < 144; ++x) {
+            const Bgr p = PixelAt(frame, x, y);
+            if ((p.G > 150 || p.B > 150) && p.R < 100)
+                ++turningPixels;
+        }
+    }
+    EXPECT_EQ(turningPixels, 0);
 }
