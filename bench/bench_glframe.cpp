@@ -16,6 +16,7 @@
 // three alike.
 //
 // Usage: bench_glframe [frames]   (default 200 per loop, in 10 rounds)
+#include "bench/BenchFrames.h"
 #include "platform/Bitmap.h"
 #include "gl/EglOffscreenTarget.h"
 #include "gl/PhotoResample.h"
@@ -38,35 +39,6 @@ constexpr int OutW = 1280;
 constexpr int OutH = 720;
 constexpr int WarmUp = 10;
 constexpr int Rounds = 10;
-
-// A 1920 x 1080 photo with smooth gradients and some detail.
-Bitmap MakePhoto()
-{
-    Bitmap photo(1920, 1080, PixelFormat::pf24bit);
-    for (int y = 0; y < photo.Height(); ++y) {
-        std::uint8_t* row = photo.ScanLine(y);
-        for (int x = 0; x < photo.Width(); ++x) {
-            row[x * 3] = static_cast<std::uint8_t>(x * 255 / 1919);
-            row[x * 3 + 1] = static_cast<std::uint8_t>(y * 255 / 1079);
-            row[x * 3 + 2] = static_cast<std::uint8_t>(((x / 40 + y / 40) & 1) ? 220 : 60);
-        }
-    }
-    return photo;
-}
-
-// Seconds per frame of frames calls to step.
-double TimeFrames(int frames, const std::function<bool()>& step)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i) {
-        if (!step()) {
-            std::fprintf(stderr, "frame %d failed\n", i);
-            std::exit(1);
-        }
-    }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count() / frames;
-}
 
 // A raw picture of w x h, 4 bytes a pixel, a soft disc of one hue on clear.
 QString WriteSprinklePicture(const QString& path, int w, int h, int hue)
@@ -111,13 +83,6 @@ bool WriteSprinkleVideo(const QString& path)
     return writer.FinishVideo();
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -125,64 +90,19 @@ int main(int argc, char** argv)
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
 
     EglOffscreenTarget target(OutW, OutH);
-    if (!target.IsValid()) {
-        std::fprintf(stderr, "no offscreen target: %s\n", qPrintable(target.ErrorText));
-        return 1;
-    }
     TqzPlayClock clock;
     clock.Freeze(0);
     TqzSlideClass engine(&clock);
-    if (!engine.InitRender(target)) {
-        std::fprintf(stderr, "InitRender failed: %s\n", qPrintable(engine.ErrorText));
+    if (!StartBenchEngine(target, engine))
         return 1;
-    }
-    engine.ClearColor = {0.1f, 0.2f, 0.3f};
     std::printf("renderer: %s, %d x %d, %d frames per loop\n", qPrintable(engine.RendererName), OutW, OutH, frames);
 
-    // The photo, fitted to its texture and its display size as the photo
-    // pipeline does, on the first display slot.
-    TPhotoTextureFit fit;
-    Bitmap texture;
-    if (!FitPhotoToTexture(MakePhoto(), engine.PhotoAreaWidth, engine.PhotoAreaHeight, engine.MaxTexSize, false,
-                           texture, fit)) {
-        std::fprintf(stderr, "fitting the photo failed\n");
+    // The photo on the first display slot, at rest.
+    Tqz3DRect* plane = PutBenchPhotoOnPlane(engine, target, MakeBenchPhoto());
+    if (!plane) {
+        std::fprintf(stderr, "photo upload failed\n");
         return 1;
     }
-    GLuint tex = 0;
-    {
-        GlCurrentGuard guard(target);
-        if (!engine.PhotoLayer->LoadTextureBitmap(texture) || !engine.PhotoLayer->MakeTexture(tex, true)) {
-            std::fprintf(stderr, "photo upload failed\n");
-            return 1;
-        }
-    }
-    engine.SnapRenderWidth = engine.RenderWidth;
-    engine.SnapRenderHeight = engine.RenderHeight;
-    const double fitScale = std::min(static_cast<double>(engine.PhotoAreaWidth) / fit.PhotoWidth,
-                                     static_cast<double>(engine.PhotoAreaHeight) / fit.PhotoHeight);
-    float w = 0, h = 0;
-    engine.PhotoSizeToScene(static_cast<int>(fit.PhotoWidth * fitScale), static_cast<int>(fit.PhotoHeight * fitScale),
-                            w, h);
-    Tqz3DRect* plane = engine.PhotoSlots[0];
-    plane->SetWidth(w);
-    plane->SetHeight(h);
-    plane->BaseWidth = w;
-    plane->BaseHeight = h;
-    plane->SetColor(1, 1, 1, 1);
-    plane->Textured = true;
-    plane->TextureId = tex;
-    const TTexRect rect{fit.Left, fit.Top, fit.Right, fit.Bottom};
-    plane->TexRect = rect;
-    plane->FrameTextures[0] = tex;
-    plane->FrameRects[0] = rect;
-    plane->BaseTexRect = rect;
-    // Its show is over and its hide far ahead: the photo holds at rest.
-    plane->ShowStart = plane->ShowEnd = 0;
-    plane->HideStart = 1000000;
-    plane->HideEnd = 1001000;
-    std::printf("photo 1920 x 1080 -> texture %d x %d (photo %d x %d), shown %.0f x %.0f px\n", fit.TexWidth,
-                fit.TexHeight, fit.PhotoWidth, fit.PhotoHeight, fit.PhotoWidth * fitScale,
-                fit.PhotoHeight * fitScale);
 
     // Twenty pictures of 256 x 256 shown at 160 x 160 over the photo, and one
     // video of 320 x 240 on a 512 x 256 picture; all hidden outside their loop.

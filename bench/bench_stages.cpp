@@ -1,0 +1,254 @@
+// Scenes and stages of the presentation engine at 1280 x 720 on the offscreen
+// target, each frame read back as video export does, against the plain photo
+// frame (one photo at rest) in the same run:
+//   types 1 to 3    cube scenes of 20 pictures
+//   types 4 to 12   stages of 20 pictures
+//   floating        the photo frame with 60 floating objects (15 of each
+//                   kind) drifting behind it, from an atlas of 20 pictures
+// The play clock steps 40 ms a frame (export at 25 fps) and a photo event
+// comes every 400 ms, so that every stage has all its pictures in play within
+// the run. Cases and photo frames take turns in rounds; each case's ratio is
+// its median frame against the median photo frame of its own rounds.
+// Targets: the median ratio of the cases within 1.5x, none beyond 3x.
+// Also reported: loading a stage (and a cube scene) of 20 pictures of
+// 1600 x 1200, and building the floating objects' atlas of those pictures.
+//
+// Usage: bench_stages [frames]   (default 200 per case, in 5 rounds)
+#include "bench/BenchFrames.h"
+#include "gl/EglOffscreenTarget.h"
+#include "gl/FloatingObjects.h"
+#include "gl/SceneBackground.h"
+#include "gl/StageStyles.h"
+#include "gl/qzSlideClass.h"
+#include "platform/JpegImage.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int OutW = 1280;
+constexpr int OutH = 720;
+constexpr int Rounds = 5;
+constexpr int PictureCount = 20;
+constexpr std::int32_t FrameStepMs = 40;
+constexpr int FramesPerEvent = 10;
+
+double MsSince(const std::chrono::steady_clock::time_point& start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A stage file (pictures with their headers) or a cube scene file (pictures
+// as byte count and JPEG) of the given pictures on a gradient backdrop.
+QByteArray SceneFileOf(const std::vector<QByteArray>& jpegs, int width, int height, bool stage)
+{
+    TSceneBackRecord r{};
+    r.ColorTop = RgbColor(20, 40, 90);
+    r.ColorBottom = RgbColor(0, 0, 0);
+    r.FloorAlpha = 0.8f;
+    r.FloorFront = RgbColor(200, 200, 200);
+    r.SpinSpeed = 60;
+    r.ImageCount = static_cast<std::uint32_t>(jpegs.size());
+    QByteArray bytes(reinterpret_cast<const char*>(&r), sizeof r);
+    for (const QByteArray& jpeg : jpegs) {
+        if (stage) {
+            TStageImageHeader header{};
+            header.JpegSize = static_cast<std::uint32_t>(jpeg.size());
+            header.Width = width;
+            header.Height = height;
+            bytes += QByteArray(reinterpret_cast<const char*>(&header), sizeof header);
+        } else {
+            const std::uint32_t size = static_cast<std::uint32_t>(jpeg.size());
+            bytes += QByteArray(reinterpret_cast<const char*>(&size), 4);
+        }
+        bytes += jpeg;
+    }
+    return bytes;
+}
+
+// The animation state of a scene started at now, its textures kept.
+void RestartScene(TqzSlideClass& engine, int type, std::int32_t now)
+{
+    TqzSceneState& s = SceneStateOf(engine);
+    s.StageCount = -1;
+    s.StageState = 0;
+    s.StageStateMs = now;
+    s.StageSliding = 0;
+    s.StageLastKey = -1;
+    s.StageFading = false;
+    s.StageFadeStartMs = -1;
+    s.SceneCycleIndex = 0;
+    s.StageSlots.fill(TStageSlot{});
+    s.StageStartMs = now;
+    engine.SceneType = type;
+}
+
+struct TCaseResult {
+    std::string Name;
+    double PhotoMs = 0;
+    double MedianMs = 0;
+    double MaxMs = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int frames = argc > 1 ? std::max(Rounds, std::atoi(argv[1])) : 200;
+    const int perRound = frames / Rounds;
+
+    EglOffscreenTarget target(OutW, OutH);
+    TqzPlayClock clock;
+    clock.Freeze(0);
+    TqzSlideClass engine(&clock);
+    if (!StartBenchEngine(target, engine))
+        return 1;
+    std::printf("renderer: %s, %d x %d, %d frames per case\n", qPrintable(engine.RendererName), OutW, OutH,
+                perRound * Rounds);
+    Tqz3DRect* plane = PutBenchPhotoOnPlane(engine, target, MakeBenchPhoto());
+    if (!plane) {
+        std::fprintf(stderr, "photo upload failed\n");
+        return 1;
+    }
+
+    std::vector<QByteArray> jpegs;
+    for (int i = 0; i < PictureCount; ++i) {
+        JpegImage jpeg;
+        if (!jpeg.Encode(MakeBenchPhoto(1600, 1200, i), 85)) {
+            std::fprintf(stderr, "encoding picture %d failed\n", i);
+            return 1;
+        }
+        jpegs.push_back(jpeg.Bytes());
+    }
+    QTemporaryDir dir;
+    const QString stageFile = dir.filePath(QStringLiteral("stage.bin"));
+    const QString cubeFile = dir.filePath(QStringLiteral("cube.bin"));
+    if (!dir.isValid() || !WriteFile(stageFile, SceneFileOf(jpegs, 1600, 1200, true))
+        || !WriteFile(cubeFile, SceneFileOf(jpegs, 1600, 1200, false))) {
+        std::fprintf(stderr, "writing the scene files failed\n");
+        return 1;
+    }
+
+    Bitmap frame;
+    auto render = [&]() {
+        bool read = false;
+        engine.RenderFrame([&] { read = target.ReadFrameBGR(frame); });
+        return read;
+    };
+    std::int32_t now = 0;
+    std::vector<TCaseResult> results;
+    // Rounds of photo frames and of frames of the case; advance steps the
+    // case's own timeline by one frame.
+    auto measure = [&](const std::string& name, int sceneType, const std::function<void()>& advance) {
+        std::vector<double> photoRounds, caseFrames;
+        for (int round = 0; round < Rounds; ++round) {
+            engine.SceneType = 0;
+            photoRounds.push_back(TimeFrames(perRound, render) * 1000);
+            engine.SceneType = sceneType;
+            for (int i = 0; i < perRound; ++i) {
+                advance();
+                const auto start = std::chrono::steady_clock::now();
+                if (!render()) {
+                    std::fprintf(stderr, "%s: frame failed\n", name.c_str());
+                    std::exit(1);
+                }
+                caseFrames.push_back(MsSince(start));
+            }
+        }
+        TCaseResult r;
+        r.Name = name;
+        r.PhotoMs = Median(photoRounds);
+        r.MedianMs = Median(caseFrames);
+        r.MaxMs = *std::max_element(caseFrames.begin(), caseFrames.end());
+        const std::uint8_t* centre = frame.ScanLine(OutH / 2) + (OutW / 2) * 3;
+        std::printf("%-10s photo %7.2f ms  case %7.2f ms (max %7.2f)  %5.2fx  centre BGR %3d %3d %3d%s\n",
+                    name.c_str(), r.PhotoMs, r.MedianMs, r.MaxMs, r.MedianMs / r.PhotoMs, centre[0], centre[1],
+                    centre[2], sceneType > 0 && engine.SceneType == 0 ? "  (the scene ended itself)" : "");
+        std::fflush(stdout);
+        results.push_back(r);
+    };
+    // A scene's frame: the clock steps, and every tenth frame a photo event.
+    auto sceneCase = [&](int type) {
+        RestartScene(engine, type, now);
+        int frameIndex = 0;
+        int key = 0;
+        measure("type " + std::to_string(type), type, [&, type]() {
+            now += FrameStepMs;
+            clock.Freeze(now);
+            if (++frameIndex % FramesPerEvent == 0) {
+                ++key;
+                const bool hiding = type <= 3 || type == 11;
+                DrawScene(engine, type, static_cast<std::uint32_t>(now), key, !hiding, hiding);
+            }
+        });
+    };
+
+    auto start = std::chrono::steady_clock::now();
+    if (!LoadSceneBackground(engine, cubeFile, 0)) {
+        std::fprintf(stderr, "loading the cube scene failed: %s\n", qPrintable(engine.ErrorText));
+        return 1;
+    }
+    std::printf("cube scene of %d pictures 1600 x 1200 loaded in %.0f ms\n", PictureCount, MsSince(start));
+    for (int type = 1; type <= 3; ++type)
+        sceneCase(type);
+    FreeSceneBackground(engine);
+
+    start = std::chrono::steady_clock::now();
+    if (!LoadStageBackground(engine, stageFile, 0)) {
+        std::fprintf(stderr, "loading the stage failed: %s\n", qPrintable(engine.ErrorText));
+        return 1;
+    }
+    std::printf("stage of %d pictures 1600 x 1200 loaded in %.0f ms\n", PictureCount, MsSince(start));
+    for (int type = 4; type <= 12; ++type) {
+        sceneCase(type);
+        // A stage that ended itself freed its pictures: load them again.
+        if (engine.SceneType == 0 && !LoadStageBackground(engine, stageFile, 0)) {
+            std::fprintf(stderr, "reloading the stage failed\n");
+            return 1;
+        }
+    }
+    FreeSceneBackground(engine);
+
+    start = std::chrono::steady_clock::now();
+    if (!MakeFloatingTextures(engine, jpegs, true, RgbColor(255, 255, 255))) {
+        std::fprintf(stderr, "the atlas failed: %s\n", qPrintable(engine.ErrorText));
+        return 1;
+    }
+    std::printf("floating atlas of %d pictures 1600 x 1200 built in %.0f ms\n", PictureCount, MsSince(start));
+    SetFloatingBoxes(engine, 15, true, false, false, true, true, 0);
+    SetFloatingSpheres(engine, 15, false, false, true, true, 0);
+    SetFloatingCylinders(engine, 15, false, false, true, true, 0);
+    SetFloatingRects(engine, 15, true, false, false, true, true, 0);
+    // Every object has drifted in after 10 s.
+    now += 10000;
+    clock.Freeze(now);
+    render();
+    measure("floating", 0, [&]() {
+        now += FrameStepMs;
+        clock.Freeze(now);
+    });
+
+    std::vector<double> ratios;
+    double worst = 0;
+    for (const TCaseResult& r : results) {
+        ratios.push_back(r.MedianMs / r.PhotoMs);
+        worst = std::max(worst, r.MedianMs / r.PhotoMs);
+    }
+    std::printf("median ratio of the cases: %.2fx (target <= 1.5x), worst %.2fx (target <= 3x)\n", Median(ratios),
+                worst);
+    engine.FreeRender();
+    return 0;
+}
