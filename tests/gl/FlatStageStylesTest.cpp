@@ -91,6 +91,32 @@ TEST(FlatStageGeometry, CornerFadeAlphasAndSlideInFading)
     EXPECT_FLOAT_EQ(SlideInAlpha(2, 14000, 5000, false), 0);
 }
 
+TEST(FlatStageGeometry, APictureHidesTheViewOnlyWhenOpaqueAndOverAllOfIt)
+{
+    struct HideCase {
+        TFlatPlacement Place;
+        std::array<float, 4> Alphas;
+        bool Opaque;
+        float Shift;
+        bool Hides;
+    };
+    const std::array<float, 4> solid{1, 1, 1, 1};
+    const HideCase cases[] = {
+        {{0, 0, 160, 120}, solid, true, 0, true},
+        {{-20, -30, 200, 180}, {1, 1.5f, 1, 1}, true, 0, true},
+        {{0, 0, 160, 120}, {1, 1, 0.99f, 1}, true, 0, false},   // one corner lets the pile show
+        {{0, 0, 160, 120}, solid, false, 0, false},             // a masked picture's border is clear
+        {{1, 0, 160, 120}, solid, true, 0, false},
+        {{0, 0, 160, 119}, solid, true, 0, false},
+        {{0, 0, 160, 120}, solid, true, -20, false},            // the shifted pass uncovers the right
+        {{0, 0, 180, 120}, solid, true, -20, true},
+        {{-20, 0, 180, 120}, solid, true, 20, true},
+    };
+    for (const HideCase& c : cases)
+        EXPECT_EQ(FlatQuadHidesView(c.Place, c.Alphas, c.Opaque, 160, 120, c.Shift), c.Hides)
+            << c.Place.X << ", " << c.Place.W << ", shift " << c.Shift;
+}
+
 TEST(FlatStageGeometry, EventsTakeSlotsUpToTheTableOnly)
 {
     TqzSceneState s;
@@ -273,4 +299,27 @@ TEST_F(FlatStage, BookPageIsEdgeOnAtNinetyDegrees)
         }
     }
     EXPECT_EQ(turningPixels, 0);
+}
+
+TEST_F(FlatStage, ZoomPileShowsThePileThroughATranslucentPictureOnly)
+{
+    FreeSceneBackground(engine);
+    const QString path = MakeTestDir(QStringLiteral("pile")) + QStringLiteral("/pile.bin");
+    ASSERT_TRUE(WriteTestFile(path, SolidStageFile({Red, Green})));
+    ASSERT_TRUE(LoadStageBackground(engine, path, 0));
+    TqzSceneState& s = SceneStateOf(engine);
+    s.StageStartMs = 0;
+    s.StageLastKey = -1;
+    engine.SceneType = 8;
+    StageRandom().HoldSeed = true;
+    StageRandom().Seed(3);
+    DrawScene(engine, 8, 0, 1, true, false);
+    DrawScene(engine, 8, 5000, 2, true, false);
+    StageRandom().HoldSeed = false;
+    // The first picture covers the area; the second, at 0.6 of its zoom, is
+    // 0.6 opaque over it.
+    EXPECT_TRUE(PixelNear(RenderAt(8000), 80, 60, Bgr{0, 153, 102}, 20));
+    // Grown and opaque it hides the first.
+    EXPECT_TRUE(PixelNear(RenderAt(10000), 80, 60, Green, 12));
+    EXPECT_TRUE(PixelNear(RenderAt(10000), 2, 2, Green, 12));
 }
