@@ -6,14 +6,17 @@
 //   floating        the photo frame with 60 floating objects (15 of each
 //                   kind) drifting behind it, from an atlas of 20 pictures
 // The play clock steps 40 ms a frame (export at 25 fps) and a photo event
-// comes every 400 ms, so that every stage has all its pictures in play within
-// the run. Cases and photo frames take turns in rounds; each case's ratio is
-// its median frame against the median photo frame of its own rounds.
+// comes every 2 s (a brisk show). Before a case is timed its stage is played
+// until all 20 pictures are in play (the card parade and the triptych, which
+// end by themselves after showing them all, are timed from their start).
+// Cases and photo frames take turns in rounds; each case's ratio is its
+// median frame against the median photo frame of its own rounds.
 // Targets: the median ratio of the cases within 1.5x, none beyond 3x.
 // Also reported: loading a stage (and a cube scene) of 20 pictures of
 // 1600 x 1200, and building the floating objects' atlas of those pictures.
 //
-// Usage: bench_stages [frames]   (default 200 per case, in 5 rounds)
+// Usage: bench_stages [frames [case]]   (default 200 per case, in 5 rounds;
+//        case: a type number or "floating" to run that case alone)
 #include "bench/BenchFrames.h"
 #include "gl/EglOffscreenTarget.h"
 #include "gl/FloatingObjects.h"
@@ -28,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,7 +42,8 @@ constexpr int OutH = 720;
 constexpr int Rounds = 5;
 constexpr int PictureCount = 20;
 constexpr std::int32_t FrameStepMs = 40;
-constexpr int FramesPerEvent = 10;
+constexpr std::int32_t EventEveryMs = 2000;
+constexpr std::int32_t WarmUpStepMs = 400;
 
 double MsSince(const std::chrono::steady_clock::time_point& start)
 {
@@ -103,12 +108,28 @@ struct TCaseResult {
     double MaxMs = 0;
 };
 
+// Prints the median and the worst ratio of the cases; 0.
+int Summary(const std::vector<TCaseResult>& results)
+{
+    std::vector<double> ratios;
+    double worst = 0;
+    for (const TCaseResult& r : results) {
+        ratios.push_back(r.MedianMs / r.PhotoMs);
+        worst = std::max(worst, r.MedianMs / r.PhotoMs);
+    }
+    std::printf("median ratio of the cases: %.2fx (target <= 1.5x), worst %.2fx (target <= 3x)\n", Median(ratios),
+                worst);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::max(Rounds, std::atoi(argv[1])) : 200;
     const int perRound = frames / Rounds;
+    const std::string only = argc > 2 ? argv[2] : "";
+    auto wanted = [&](const std::string& name) { return only.empty() || name == only; };
 
     EglOffscreenTarget target(OutW, OutH);
     TqzPlayClock clock;
@@ -152,12 +173,14 @@ int main(int argc, char** argv)
     std::vector<TCaseResult> results;
     // Rounds of photo frames and of frames of the case; advance steps the
     // case's own timeline by one frame.
-    auto measure = [&](const std::string& name, int sceneType, const std::function<void()>& advance) {
+    // show turns the case on (true) or off for the photo frames.
+    auto measure = [&](const std::string& name, int sceneType, const std::function<void(bool)>& show,
+                       const std::function<void()>& advance) {
         std::vector<double> photoRounds, caseFrames;
         for (int round = 0; round < Rounds; ++round) {
-            engine.SceneType = 0;
+            show(false);
             photoRounds.push_back(TimeFrames(perRound, render) * 1000);
-            engine.SceneType = sceneType;
+            show(true);
             for (int i = 0; i < perRound; ++i) {
                 advance();
                 const auto start = std::chrono::steady_clock::now();
@@ -182,46 +205,68 @@ int main(int argc, char** argv)
     };
     // A scene's frame: the clock steps, and every tenth frame a photo event.
     auto sceneCase = [&](int type) {
+        if (!wanted(std::to_string(type)))
+            return;
         RestartScene(engine, type, now);
-        int frameIndex = 0;
         int key = 0;
-        measure("type " + std::to_string(type), type, [&, type]() {
-            now += FrameStepMs;
+        std::int32_t nextEvent = now + EventEveryMs;
+        const bool hiding = type <= 3 || type == 11;
+        // The clock moves on by ms; the photo events that fell due are reported.
+        const auto step = [&, type, hiding](std::int32_t ms) {
+            now += ms;
             clock.Freeze(now);
-            if (++frameIndex % FramesPerEvent == 0) {
-                ++key;
-                const bool hiding = type <= 3 || type == 11;
-                DrawScene(engine, type, static_cast<std::uint32_t>(now), key, !hiding, hiding);
+            for (; nextEvent <= now; nextEvent += EventEveryMs)
+                DrawScene(engine, type, static_cast<std::uint32_t>(now), ++key, !hiding, hiding);
+        };
+        // Every picture in play first (untimed), except for the two styles
+        // that end by themselves once they have shown them all.
+        if (type != 5 && type != 6) {
+            while (key < PictureCount) {
+                step(WarmUpStepMs);
+                render();
             }
-        });
+        }
+        const auto show = [&engine, type](bool on) { engine.SceneType = on ? type : 0; };
+        measure("type " + std::to_string(type), type, show, [&]() { step(FrameStepMs); });
     };
 
+    auto anyWanted = [&](int first, int last) {
+        for (int type = first; type <= last; ++type)
+            if (wanted(std::to_string(type)))
+                return true;
+        return false;
+    };
     auto start = std::chrono::steady_clock::now();
-    if (!LoadSceneBackground(engine, cubeFile, 0)) {
-        std::fprintf(stderr, "loading the cube scene failed: %s\n", qPrintable(engine.ErrorText));
-        return 1;
-    }
-    std::printf("cube scene of %d pictures 1600 x 1200 loaded in %.0f ms\n", PictureCount, MsSince(start));
-    for (int type = 1; type <= 3; ++type)
-        sceneCase(type);
-    FreeSceneBackground(engine);
-
-    start = std::chrono::steady_clock::now();
-    if (!LoadStageBackground(engine, stageFile, 0)) {
-        std::fprintf(stderr, "loading the stage failed: %s\n", qPrintable(engine.ErrorText));
-        return 1;
-    }
-    std::printf("stage of %d pictures 1600 x 1200 loaded in %.0f ms\n", PictureCount, MsSince(start));
-    for (int type = 4; type <= 12; ++type) {
-        sceneCase(type);
-        // A stage that ended itself freed its pictures: load them again.
-        if (engine.SceneType == 0 && !LoadStageBackground(engine, stageFile, 0)) {
-            std::fprintf(stderr, "reloading the stage failed\n");
+    if (anyWanted(1, 3)) {
+        if (!LoadSceneBackground(engine, cubeFile, 0)) {
+            std::fprintf(stderr, "loading the cube scene failed: %s\n", qPrintable(engine.ErrorText));
             return 1;
         }
+        std::printf("cube scene of %d pictures 1600 x 1200 loaded in %.0f ms\n", PictureCount, MsSince(start));
+        for (int type = 1; type <= 3; ++type)
+            sceneCase(type);
+        FreeSceneBackground(engine);
     }
-    FreeSceneBackground(engine);
+    if (anyWanted(4, 12)) {
+        start = std::chrono::steady_clock::now();
+        if (!LoadStageBackground(engine, stageFile, 0)) {
+            std::fprintf(stderr, "loading the stage failed: %s\n", qPrintable(engine.ErrorText));
+            return 1;
+        }
+        std::printf("stage of %d pictures 1600 x 1200 loaded in %.0f ms\n", PictureCount, MsSince(start));
+        for (int type = 4; type <= 12; ++type) {
+            sceneCase(type);
+            // A stage that ended itself freed its pictures: load them again.
+            if (engine.SceneType == 0 && !LoadStageBackground(engine, stageFile, 0)) {
+                std::fprintf(stderr, "reloading the stage failed\n");
+                return 1;
+            }
+        }
+        FreeSceneBackground(engine);
+    }
 
+    if (!wanted("floating"))
+        return Summary(results);
     start = std::chrono::steady_clock::now();
     if (!MakeFloatingTextures(engine, jpegs, true, RgbColor(255, 255, 255))) {
         std::fprintf(stderr, "the atlas failed: %s\n", qPrintable(engine.ErrorText));
@@ -236,19 +281,12 @@ int main(int argc, char** argv)
     now += 10000;
     clock.Freeze(now);
     render();
-    measure("floating", 0, [&]() {
+    const auto showLayer = [&engine](bool on) { engine.BackgroundLayer->Visible = on; };
+    measure("floating", 0, showLayer, [&]() {
         now += FrameStepMs;
         clock.Freeze(now);
     });
 
-    std::vector<double> ratios;
-    double worst = 0;
-    for (const TCaseResult& r : results) {
-        ratios.push_back(r.MedianMs / r.PhotoMs);
-        worst = std::max(worst, r.MedianMs / r.PhotoMs);
-    }
-    std::printf("median ratio of the cases: %.2fx (target <= 1.5x), worst %.2fx (target <= 3x)\n", Median(ratios),
-                worst);
     engine.FreeRender();
-    return 0;
+    return Summary(results);
 }
