@@ -539,8 +539,9 @@ TEST_F(SceneBackground, ReflectedCardShowsThePictureAndItsFadingMirror)
 TEST_F(SceneBackground, MediaStyleDrawsThePictureAloneAsItsShape)
 {
     // A 300 x 200 picture, green on the left and blue on the right, on a
-    // 512 x 256 canvas whose added area is black. Each shape shows the
-    // picture over the flat backdrop, never the canvas beside it.
+    // 512 x 256 canvas whose added area is white. Each shape shows the
+    // picture over the flat backdrop, never the canvas beside it: red shows
+    // at most where filtering blends the picture's edge with the canvas.
     Bitmap picture(300, 200, PixelFormat::pf24bit);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 300; ++x) {
@@ -568,19 +569,19 @@ TEST_F(SceneBackground, MediaStyleDrawsThePictureAloneAsItsShape)
             EXPECT_TRUE(PixelNear(frame, 140, 60, Blue, 24));
         } else {
             int changed = 0;
-            int dark = 0;
+            int canvas = 0;
             for (int y = 0; y < frame.Height(); ++y) {
                 for (int x = 0; x < frame.Width(); ++x) {
                     const Bgr p = PixelAt(frame, x, y);
                     const Bgr q = PixelAt(flat, x, y);
                     if (std::abs(p.G - q.G) + std::abs(p.B - q.B) > 60)
                         ++changed;
-                    if (p.R + p.G + p.B < 60)
-                        ++dark;
+                    if (p.R > 60)
+                        ++canvas;
                 }
             }
             EXPECT_GT(changed, frame.Width() * frame.Height() / 100);
-            EXPECT_EQ(dark, 0);
+            EXPECT_LT(canvas, frame.Width() * frame.Height() / 100);
         }
         FreeSceneBackground(engine);
     }
