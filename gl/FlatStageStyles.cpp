@@ -44,9 +44,9 @@ void DrawFlatQuad(const TFlatPlacement& pl, int pw, int ph, const std::array<flo
     glEnd();
 }
 
-// One pass of a flat type: every slot in play is stepped, then drawn from the
-// last picture that hides all before it (those would only be painted over).
-// shift is the pass's horizontal shift in pixels.
+// One pass of a flat type: every slot in play is stepped, then drawn unless a
+// later picture hides all of it that is in view (it would only be painted
+// over). shift is the pass's horizontal shift in pixels.
 void DrawFlatPass(TqzSlideClass& engine, TqzSceneState& state, std::uint32_t now, int sceneType, float stageAlpha,
                   float shift)
 {
@@ -58,9 +58,9 @@ void DrawFlatPass(TqzSlideClass& engine, TqzSceneState& state, std::uint32_t now
         int Slot;
         TFlatPlacement Place;
         std::array<float, 4> Alphas;
+        bool Opaque;   // the texture has no transparent pixels
     };
     std::vector<TFlatDraw> draws;
-    size_t first = 0;
     for (int i = 0; i < n; ++i) {
         TStageSlot& slot = state.StageSlots[static_cast<size_t>(i)];
         const TStageImageHeader& image = state.StageImages[static_cast<size_t>(i)];
@@ -90,14 +90,19 @@ void DrawFlatPass(TqzSlideClass& engine, TqzSceneState& state, std::uint32_t now
             pl = CornerFadePlacement(image.Width, image.Height, pw, ph);
             alphas = CornerFadeAlphas(slot.Motion, p, stageAlpha);
         }
-        if (FlatQuadHidesView(pl, alphas, image.HasMask == 0, pw, ph, shift))
-            first = draws.size();
-        draws.push_back({i, pl, alphas});
+        draws.push_back({i, pl, alphas, image.HasMask == 0});
     }
-    for (size_t k = first; k < draws.size(); ++k) {
+    for (size_t k = 0; k < draws.size(); ++k) {
         const TFlatDraw& d = draws[k];
         if (std::all_of(d.Alphas.begin(), d.Alphas.end(), [](float a) { return a <= 0; }))
             continue;   // blending a transparent quad leaves every pixel as it was
+        const bool hidden = std::any_of(draws.begin() + static_cast<std::ptrdiff_t>(k) + 1, draws.end(),
+                                        [&](const TFlatDraw& over) {
+                                            return FlatQuadHides(over.Place, over.Alphas, over.Opaque, d.Place, pw,
+                                                                 ph, shift);
+                                        });
+        if (hidden)
+            continue;
         glBindTexture(GL_TEXTURE_2D, state.StageTextures[static_cast<size_t>(d.Slot)]);
         DrawFlatQuad(d.Place, pw, ph, d.Alphas);
     }
@@ -455,13 +460,19 @@ void DrawFlatStageFrame(TqzSlideClass& engine, std::uint32_t now, int sceneType)
     });
 }
 
-bool FlatQuadHidesView(const TFlatPlacement& place, const std::array<float, 4>& alphas, bool opaqueTexture,
-                       int areaWidth, int areaHeight, float shift)
+bool FlatQuadHides(const TFlatPlacement& over, const std::array<float, 4>& alphas, bool opaqueTexture,
+                   const TFlatPlacement& below, int areaWidth, int areaHeight, float shift)
 {
     if (!opaqueTexture || std::any_of(alphas.begin(), alphas.end(), [](float a) { return a < 1; }))
         return false;
-    return place.X + shift <= 0 && place.Y <= 0 && place.X + place.W + shift >= areaWidth
-           && place.Y + place.H >= areaHeight;
+    // The part of the picture below that is in view, in area pixels.
+    const float left = std::max(float(below.X), -shift);
+    const float right = std::min(float(below.X + below.W), float(areaWidth) - shift);
+    const int top = std::max(below.Y, 0);
+    const int bottom = std::min(below.Y + below.H, areaHeight);
+    if (left >= right || top >= bottom)
+        return true;
+    return over.X <= left && over.X + over.W >= right && over.Y <= top && over.Y + over.H >= bottom;
 }
 
 TBookLayout BookLayout(int areaWidth, int areaHeight)

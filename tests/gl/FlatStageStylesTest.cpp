@@ -91,30 +91,39 @@ TEST(FlatStageGeometry, CornerFadeAlphasAndSlideInFading)
     EXPECT_FLOAT_EQ(SlideInAlpha(2, 14000, 5000, false), 0);
 }
 
-TEST(FlatStageGeometry, APictureHidesTheViewOnlyWhenOpaqueAndOverAllOfIt)
+TEST(FlatStageGeometry, APictureHidesOneBelowOnlyWhenOpaqueAndOverAllOfItInView)
 {
     struct HideCase {
-        TFlatPlacement Place;
+        TFlatPlacement Over;
         std::array<float, 4> Alphas;
         bool Opaque;
+        TFlatPlacement Below;
         float Shift;
         bool Hides;
     };
     const std::array<float, 4> solid{1, 1, 1, 1};
+    const TFlatPlacement view{0, 0, 160, 120};
     const HideCase cases[] = {
-        {{0, 0, 160, 120}, solid, true, 0, true},
-        {{-20, -30, 200, 180}, {1, 1.5f, 1, 1}, true, 0, true},
-        {{0, 0, 160, 120}, {1, 1, 0.99f, 1}, true, 0, false},   // one corner lets the pile show
-        {{0, 0, 160, 120}, solid, false, 0, false},             // a masked picture's border is clear
-        {{1, 0, 160, 120}, solid, true, 0, false},
-        {{0, 0, 160, 119}, solid, true, 0, false},
-        {{0, 0, 160, 120}, solid, true, -20, false},            // the shifted pass uncovers the right
-        {{0, 0, 180, 120}, solid, true, -20, true},
-        {{-20, 0, 180, 120}, solid, true, 20, true},
+        {{0, 0, 160, 120}, solid, true, view, 0, true},
+        {{-20, -30, 200, 180}, {1, 1.5f, 1, 1}, true, {-10, -10, 180, 140}, 0, true},
+        {{0, 0, 160, 120}, {1, 1, 0.99f, 1}, true, view, 0, false},   // one corner lets it show
+        {{0, 0, 160, 120}, solid, false, view, 0, false},             // a masked picture's border is clear
+        {{1, 0, 160, 120}, solid, true, view, 0, false},
+        {{0, 0, 160, 119}, solid, true, view, 0, false},
+        {{0, 0, 160, 120}, solid, true, {0, 0, 200, 120}, -20, false},  // the shift brings the wider one in
+        {{0, 0, 180, 120}, solid, true, {0, 0, 200, 120}, -20, true},
+        {{-20, 0, 180, 120}, solid, true, view, 20, true},
+        // The same contain fit over an earlier one, and over a smaller one
+        // still sliding in; not over one that reaches past it.
+        {{20, 0, 120, 120}, solid, true, {20, 0, 120, 120}, 0, true},
+        {{20, 0, 120, 120}, solid, true, {40, 30, 60, 60}, 0, true},
+        {{20, 0, 120, 120}, solid, true, {10, 30, 60, 60}, 0, false},
+        // A picture below that is out of view draws nothing anyway.
+        {{20, 0, 120, 120}, solid, true, {160, 0, 50, 50}, 0, true},
     };
     for (const HideCase& c : cases)
-        EXPECT_EQ(FlatQuadHidesView(c.Place, c.Alphas, c.Opaque, 160, 120, c.Shift), c.Hides)
-            << c.Place.X << ", " << c.Place.W << ", shift " << c.Shift;
+        EXPECT_EQ(FlatQuadHides(c.Over, c.Alphas, c.Opaque, c.Below, 160, 120, c.Shift), c.Hides)
+            << c.Over.X << ", " << c.Over.W << " over " << c.Below.X << ", " << c.Below.W << ", shift " << c.Shift;
 }
 
 TEST(FlatStageGeometry, EventsTakeSlotsUpToTheTableOnly)
@@ -322,4 +331,26 @@ TEST_F(FlatStage, ZoomPileShowsThePileThroughATranslucentPictureOnly)
     // Grown and opaque it hides the first.
     EXPECT_TRUE(PixelNear(RenderAt(10000), 80, 60, Green, 12));
     EXPECT_TRUE(PixelNear(RenderAt(10000), 2, 2, Green, 12));
+}
+
+TEST_F(FlatStage, SlideInShowsAnOlderPictureBesideANarrowerNewOne)
+{
+    FreeSceneBackground(engine);
+    const QString path = MakeTestDir(QStringLiteral("slide")) + QStringLiteral("/slide.bin");
+    ASSERT_TRUE(WriteTestFile(path, StageFile({StagePicture(64, 32, SolidColorJpeg(64, 32, Red)),
+                                               StagePicture(32, 64, SolidColorJpeg(32, 64, Green))})));
+    ASSERT_TRUE(LoadStageBackground(engine, path, 0));
+    TqzSceneState& s = SceneStateOf(engine);
+    s.StageStartMs = 0;
+    s.StageLastKey = -1;
+    engine.SceneType = 7;
+    DrawScene(engine, 7, 0, 1, true, false);
+    DrawScene(engine, 7, 5000, 2, true, false);
+    // The tall picture (60 x 120 in the middle) stands opaque over the wide
+    // one (160 x 80), which fades and still shows on both sides.
+    const Bitmap frame = RenderAt(10500);
+    EXPECT_TRUE(PixelNear(frame, 80, 60, Green, 12));
+    EXPECT_TRUE(PixelNear(frame, 20, 60, Bgr{0, 0, 178}, 16));
+    EXPECT_TRUE(PixelNear(frame, 140, 60, Bgr{0, 0, 178}, 16));
+    EXPECT_TRUE(PixelNear(frame, 20, 10, Black, 4));
 }
