@@ -10,7 +10,8 @@
 // until all 20 pictures are in play (the card parade and the triptych, which
 // end by themselves after showing them all, are timed from their start).
 // Cases and photo frames take turns in rounds; each case's ratio is its
-// median frame against the median photo frame of its own rounds.
+// median frame against the median photo frame of its own rounds, in wall
+// time and, steadier on a shared machine, in the process's processor time.
 // Targets: the median ratio of the cases within 1.5x, none beyond 3x.
 // Also reported: loading a stage (and a cube scene) of 20 pictures of
 // 1600 x 1200, and building the floating objects' atlas of those pictures.
@@ -29,6 +30,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -106,19 +108,32 @@ struct TCaseResult {
     double PhotoMs = 0;
     double MedianMs = 0;
     double MaxMs = 0;
+    double CpuRatio = 0;   // median processor time of a case frame over a photo frame's
 };
+
+// Processor time of the process (every thread) in ms: on a shared machine it
+// tells the work of a frame apart from the time spent waiting for a core.
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
+}
 
 // Prints the median and the worst ratio of the cases; 0.
 int Summary(const std::vector<TCaseResult>& results)
 {
-    std::vector<double> ratios;
-    double worst = 0;
+    std::vector<double> ratios, cpuRatios;
+    double worst = 0, worstCpu = 0;
     for (const TCaseResult& r : results) {
         ratios.push_back(r.MedianMs / r.PhotoMs);
+        cpuRatios.push_back(r.CpuRatio);
         worst = std::max(worst, r.MedianMs / r.PhotoMs);
+        worstCpu = std::max(worstCpu, r.CpuRatio);
     }
     std::printf("median ratio of the cases: %.2fx (target <= 1.5x), worst %.2fx (target <= 3x)\n", Median(ratios),
                 worst);
+    std::printf("in processor time:         %.2fx, worst %.2fx\n", Median(cpuRatios), worstCpu);
     return 0;
 }
 
@@ -176,30 +191,39 @@ int main(int argc, char** argv)
     // show turns the case on (true) or off for the photo frames.
     auto measure = [&](const std::string& name, int sceneType, const std::function<void(bool)>& show,
                        const std::function<void()>& advance) {
-        std::vector<double> photoRounds, caseFrames;
+        std::vector<double> photoFrames, caseFrames, photoCpu, caseCpu;
+        // One frame's wall and processor time (all threads) in ms.
+        auto timed = [&](std::vector<double>& wall, std::vector<double>& cpu) {
+            const double cpuStart = CpuMs();
+            const auto start = std::chrono::steady_clock::now();
+            if (!render()) {
+                std::fprintf(stderr, "%s: frame failed\n", name.c_str());
+                std::exit(1);
+            }
+            wall.push_back(MsSince(start));
+            cpu.push_back(CpuMs() - cpuStart);
+        };
         for (int round = 0; round < Rounds; ++round) {
             show(false);
-            photoRounds.push_back(TimeFrames(perRound, render) * 1000);
+            for (int i = 0; i < perRound; ++i)
+                timed(photoFrames, photoCpu);
             show(true);
             for (int i = 0; i < perRound; ++i) {
                 advance();
-                const auto start = std::chrono::steady_clock::now();
-                if (!render()) {
-                    std::fprintf(stderr, "%s: frame failed\n", name.c_str());
-                    std::exit(1);
-                }
-                caseFrames.push_back(MsSince(start));
+                timed(caseFrames, caseCpu);
             }
         }
         TCaseResult r;
         r.Name = name;
-        r.PhotoMs = Median(photoRounds);
+        r.PhotoMs = Median(photoFrames);
         r.MedianMs = Median(caseFrames);
         r.MaxMs = *std::max_element(caseFrames.begin(), caseFrames.end());
+        r.CpuRatio = Median(caseCpu) / std::max(Median(photoCpu), 1e-6);
         const std::uint8_t* centre = frame.ScanLine(OutH / 2) + (OutW / 2) * 3;
-        std::printf("%-10s photo %7.2f ms  case %7.2f ms (max %7.2f)  %5.2fx  centre BGR %3d %3d %3d%s\n",
-                    name.c_str(), r.PhotoMs, r.MedianMs, r.MaxMs, r.MedianMs / r.PhotoMs, centre[0], centre[1],
-                    centre[2], sceneType > 0 && engine.SceneType == 0 ? "  (the scene ended itself)" : "");
+        std::printf("%-10s photo %6.2f ms  case %6.2f ms (max %6.1f)  %5.2fx  processor time %5.2fx  centre BGR %3d "
+                    "%3d %3d%s\n",
+                    name.c_str(), r.PhotoMs, r.MedianMs, r.MaxMs, r.MedianMs / r.PhotoMs, r.CpuRatio, centre[0],
+                    centre[1], centre[2], sceneType > 0 && engine.SceneType == 0 ? "  (the scene ended itself)" : "");
         std::fflush(stdout);
         results.push_back(r);
     };
@@ -236,24 +260,17 @@ int main(int argc, char** argv)
                 return true;
         return false;
     };
+    // The stage first: its load is timed as an album's first scene is, on
+    // memory the process has not used yet.
     auto start = std::chrono::steady_clock::now();
-    if (anyWanted(1, 3)) {
-        if (!LoadSceneBackground(engine, cubeFile, 0)) {
-            std::fprintf(stderr, "loading the cube scene failed: %s\n", qPrintable(engine.ErrorText));
-            return 1;
-        }
-        std::printf("cube scene of %d pictures 1600 x 1200 loaded in %.0f ms\n", PictureCount, MsSince(start));
-        for (int type = 1; type <= 3; ++type)
-            sceneCase(type);
-        FreeSceneBackground(engine);
-    }
+    double cpuStart = CpuMs();
     if (anyWanted(4, 12)) {
-        start = std::chrono::steady_clock::now();
         if (!LoadStageBackground(engine, stageFile, 0)) {
             std::fprintf(stderr, "loading the stage failed: %s\n", qPrintable(engine.ErrorText));
             return 1;
         }
-        std::printf("stage of %d pictures 1600 x 1200 loaded in %.0f ms\n", PictureCount, MsSince(start));
+        std::printf("stage of %d pictures 1600 x 1200 loaded in %.0f ms (processor %.0f ms)\n", PictureCount,
+                    MsSince(start), CpuMs() - cpuStart);
         for (int type = 4; type <= 12; ++type) {
             sceneCase(type);
             // A stage that ended itself freed its pictures: load them again.
@@ -265,6 +282,19 @@ int main(int argc, char** argv)
         FreeSceneBackground(engine);
     }
 
+    if (anyWanted(1, 3)) {
+        start = std::chrono::steady_clock::now();
+        cpuStart = CpuMs();
+        if (!LoadSceneBackground(engine, cubeFile, 0)) {
+            std::fprintf(stderr, "loading the cube scene failed: %s\n", qPrintable(engine.ErrorText));
+            return 1;
+        }
+        std::printf("cube scene of %d pictures 1600 x 1200 loaded in %.0f ms (processor %.0f ms)\n", PictureCount,
+                    MsSince(start), CpuMs() - cpuStart);
+        for (int type = 1; type <= 3; ++type)
+            sceneCase(type);
+        FreeSceneBackground(engine);
+    }
     if (!wanted("floating"))
         return Summary(results);
     start = std::chrono::steady_clock::now();
