@@ -23,7 +23,7 @@
 // Usage: bench_effects [frames] [percent]
 //   frames   frames timed per effect id (default 20)
 //   percent  how far through the show the effect frame is taken (default 50)
-#include "bench/BenchPhotoFrame.h"
+#include "bench/BenchFrames.h"
 #include "platform/Bitmap.h"
 #include "gl/EffectTable.h"
 #include "gl/EglOffscreenTarget.h"
@@ -160,18 +160,11 @@ int main(int argc, char** argv)
     const int plainPerBatch = std::max(2, (frames / rounds + 1) / 2);
 
     EglOffscreenTarget target(OutW, OutH);
-    if (!target.IsValid()) {
-        std::fprintf(stderr, "no offscreen target: %s\n", qPrintable(target.ErrorText));
-        return 1;
-    }
     TqzPlayClock clock;
     clock.Freeze(ShowStartMs);
     TqzSlideClass engine(&clock);
-    if (!engine.InitRender(target)) {
-        std::fprintf(stderr, "InitRender failed: %s\n", qPrintable(engine.ErrorText));
+    if (!StartBenchEngine(target, engine))
         return 1;
-    }
-    engine.ClearColor = {0.1f, 0.2f, 0.3f};
     const int clearB = static_cast<int>(std::lround(engine.ClearColor[2] * 255));
     const int clearG = static_cast<int>(std::lround(engine.ClearColor[1] * 255));
     const int clearR = static_cast<int>(std::lround(engine.ClearColor[0] * 255));

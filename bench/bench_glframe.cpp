@@ -16,7 +16,8 @@
 // three alike.
 //
 // Usage: bench_glframe [frames]   (default 200 per loop, in 10 rounds)
-#include "bench/BenchPhotoFrame.h"
+#include "bench/BenchFrames.h"
+#include "platform/Bitmap.h"
 #include "gl/EglOffscreenTarget.h"
 #include "media/QzvVideo.h"
 
@@ -87,18 +88,11 @@ int main(int argc, char** argv)
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
 
     EglOffscreenTarget target(OutW, OutH);
-    if (!target.IsValid()) {
-        std::fprintf(stderr, "no offscreen target: %s\n", qPrintable(target.ErrorText));
-        return 1;
-    }
     TqzPlayClock clock;
     clock.Freeze(0);
     TqzSlideClass engine(&clock);
-    if (!engine.InitRender(target)) {
-        std::fprintf(stderr, "InitRender failed: %s\n", qPrintable(engine.ErrorText));
+    if (!StartBenchEngine(target, engine))
         return 1;
-    }
-    engine.ClearColor = {0.1f, 0.2f, 0.3f};
     std::printf("renderer: %s, %d x %d, %d frames per loop\n", qPrintable(engine.RendererName), OutW, OutH, frames);
 
     Tqz3DRect* plane = PlaceBenchPhoto(engine, target);

@@ -7,7 +7,7 @@
 // (target under 100 ms) and Render3DText of a 10-character line.
 //
 // Usage: bench_scene3d [frames]   (default 100 per loop, in 10 rounds)
-#include "bench/BenchPhotoFrame.h"
+#include "bench/BenchFrames.h"
 #include "gl/EglOffscreenTarget.h"
 #include "gl/GlyphOutlines.h"
 #include "gl/SceneGL.h"
@@ -120,11 +120,8 @@ int main(int argc, char** argv)
     TqzPlayClock clock;
     clock.Freeze(0);
     TqzSlideClass engine(&clock);
-    if (!engine.InitRender(target)) {
-        std::fprintf(stderr, "InitRender failed: %s\n", qPrintable(engine.ErrorText));
+    if (!StartBenchEngine(target, engine))
         return 1;
-    }
-    engine.ClearColor = {0.1f, 0.2f, 0.3f};
     engine.CreateSceneSprinkle(file, 1, 255);
     TqzGL3DObjectList* scene = engine.FindSceneSprinkle(1);
     if (!scene) {

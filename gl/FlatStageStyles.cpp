@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -43,12 +44,23 @@ void DrawFlatQuad(const TFlatPlacement& pl, int pw, int ph, const std::array<flo
     glEnd();
 }
 
-void DrawFlatPass(TqzSlideClass& engine, TqzSceneState& state, std::uint32_t now, int sceneType, float stageAlpha)
+// One pass of a flat type: every slot in play is stepped, then drawn unless a
+// later picture hides all of it that is in view (it would only be painted
+// over). shift is the pass's horizontal shift in pixels.
+void DrawFlatPass(TqzSlideClass& engine, TqzSceneState& state, std::uint32_t now, int sceneType, float stageAlpha,
+                  float shift)
 {
     const int pw = engine.PhotoAreaWidth;
     const int ph = engine.PhotoAreaHeight;
     const int n = std::min({state.StageImageCount, MaxStagePictures, static_cast<int>(state.StageTextures.size()),
                             static_cast<int>(state.StageImages.size())});
+    struct TFlatDraw {
+        int Slot;
+        TFlatPlacement Place;
+        std::array<float, 4> Alphas;
+        bool Opaque;   // the texture has no transparent pixels
+    };
+    std::vector<TFlatDraw> draws;
     for (int i = 0; i < n; ++i) {
         TStageSlot& slot = state.StageSlots[static_cast<size_t>(i)];
         const TStageImageHeader& image = state.StageImages[static_cast<size_t>(i)];
@@ -78,8 +90,21 @@ void DrawFlatPass(TqzSlideClass& engine, TqzSceneState& state, std::uint32_t now
             pl = CornerFadePlacement(image.Width, image.Height, pw, ph);
             alphas = CornerFadeAlphas(slot.Motion, p, stageAlpha);
         }
-        glBindTexture(GL_TEXTURE_2D, state.StageTextures[static_cast<size_t>(i)]);
-        DrawFlatQuad(pl, pw, ph, alphas);
+        draws.push_back({i, pl, alphas, image.HasMask == 0});
+    }
+    for (size_t k = 0; k < draws.size(); ++k) {
+        const TFlatDraw& d = draws[k];
+        if (std::all_of(d.Alphas.begin(), d.Alphas.end(), [](float a) { return a <= 0; }))
+            continue;   // blending a transparent quad leaves every pixel as it was
+        const bool hidden = std::any_of(draws.begin() + static_cast<std::ptrdiff_t>(k) + 1, draws.end(),
+                                        [&](const TFlatDraw& over) {
+                                            return FlatQuadHides(over.Place, over.Alphas, over.Opaque, d.Place, pw,
+                                                                 ph, shift);
+                                        });
+        if (hidden)
+            continue;
+        glBindTexture(GL_TEXTURE_2D, state.StageTextures[static_cast<size_t>(d.Slot)]);
+        DrawFlatQuad(d.Place, pw, ph, d.Alphas);
     }
 }
 
@@ -415,19 +440,39 @@ void DrawFlatStageFrame(TqzSlideClass& engine, std::uint32_t now, int sceneType)
         const TAnaglyphMode mode = AnaglyphModeOf(engine);
         const float offset = engine.EyeOffsetStage;
         glPushMatrix();
-        if (mode == TAnaglyphMode::None && engine.RightEyePass)
-            glTranslatef(StageStereoFactor(sceneType, mode, true) * offset, 0, 0);
+        float shift = 0;
+        if (mode == TAnaglyphMode::None && engine.RightEyePass) {
+            shift = StageStereoFactor(sceneType, mode, true) * offset;
+            glTranslatef(shift, 0, 0);
+        }
         for (int pass = 1; pass <= (mode == TAnaglyphMode::None ? 1 : 2); ++pass) {
             if (mode != TAnaglyphMode::None) {
                 SetAnaglyphPassMask(mode, pass);
-                if (pass == 2)
+                if (pass == 2) {
                     glTranslatef(StageStereoFactor(sceneType, mode, false) * offset, 0, 0);
+                    shift += StageStereoFactor(sceneType, mode, false) * offset;
+                }
             }
-            DrawFlatPass(engine, state, now, sceneType, opacity.Alpha);
+            DrawFlatPass(engine, state, now, sceneType, opacity.Alpha, shift);
         }
         glPopMatrix();
         End2D();
     });
+}
+
+bool FlatQuadHides(const TFlatPlacement& over, const std::array<float, 4>& alphas, bool opaqueTexture,
+                   const TFlatPlacement& below, int areaWidth, int areaHeight, float shift)
+{
+    if (!opaqueTexture || std::any_of(alphas.begin(), alphas.end(), [](float a) { return a < 1; }))
+        return false;
+    // The part of the picture below that is in view, in area pixels.
+    const float left = std::max(float(below.X), -shift);
+    const float right = std::min(float(below.X + below.W), float(areaWidth) - shift);
+    const int top = std::max(below.Y, 0);
+    const int bottom = std::min(below.Y + below.H, areaHeight);
+    if (left >= right || top >= bottom)
+        return true;
+    return over.X <= left && over.X + over.W >= right && over.Y <= top && over.Y + over.H >= bottom;
 }
 
 TBookLayout BookLayout(int areaWidth, int areaHeight)

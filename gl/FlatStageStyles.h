@@ -36,6 +36,14 @@ std::array<float, 4> CornerFadeAlphas(int motion, double t, float stageAlpha);
 // The slide-in alpha of a picture elapsedMs after its start (0 .. 1).
 float SlideInAlpha(int phase, double elapsedMs, int periodMs, bool last);
 
+// Whether a flat picture drawn at over with the corner alphas hides all of
+// the picture drawn before it at below that is in view (the photo area shifted
+// by shift pixels), so that the one below need not be drawn: every corner
+// opaque, a texture without transparent pixels (a picture without a mask),
+// the quad over the whole visible part (true as well when none is visible).
+bool FlatQuadHides(const TFlatPlacement& over, const std::array<float, 4>& alphas, bool opaqueTexture,
+                   const TFlatPlacement& below, int areaWidth, int areaHeight, float shift);
+
 // A Showing event of types 7, 8 and 12: a new key takes the next slot with a
 // random motion (the slide-in also sends the previous picture away). Slots end
 // at the table: later keys are remembered but take no slot. True when a slot

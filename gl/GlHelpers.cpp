@@ -63,12 +63,14 @@ bool CopyBitmapRows(const Bitmap& bitmap, std::vector<std::uint8_t>& dest)
             }
         }
         const std::size_t rowBytes = static_cast<std::size_t>(w) * bytes;
-        dest.resize(rowBytes * static_cast<std::size_t>(h));
+        // Appended row by row into reserved room: no byte is written twice.
+        dest.clear();
+        dest.reserve(rowBytes * static_cast<std::size_t>(h));
         for (int y = 0; y < h; ++y) {
             const std::uint8_t* row = source->ScanLine(h - 1 - y);
             if (!row)
                 return false;
-            std::memcpy(dest.data() + rowBytes * static_cast<std::size_t>(y), row, rowBytes);
+            dest.insert(dest.end(), row, row + rowBytes);
         }
         return true;
     } catch (const std::bad_alloc&) {

@@ -135,16 +135,20 @@ bool Bitmap::SetSize(int width, int height)
         image_ = QImage();
         return false;
     }
-    // White everywhere: palette index 255 at 8 bits, all bytes 0xFF otherwise.
+    // The kept pixels at the top-left; white everywhere else: palette index
+    // 255 at 8 bits, all bytes 0xFF otherwise. Each byte is written once.
     std::uint8_t white = 0xFF;
     if (format_ == PixelFormat::pf8bit)
         white = static_cast<std::uint8_t>(NearestPaletteIndex(qRgb(255, 255, 255)));
-    std::memset(fresh.bits(), white, static_cast<size_t>(fresh.sizeInBytes()));
-    if (!image_.isNull()) {
-        const int rows = std::min(height, image_.height());
-        const size_t bytes = static_cast<size_t>(std::min(width, image_.width()) * BytesPerPixel());
-        for (int y = 0; y < rows; ++y)
-            std::memcpy(fresh.scanLine(y), image_.constScanLine(y), bytes);
+    const int rows = image_.isNull() ? 0 : std::min(height, image_.height());
+    const size_t kept = image_.isNull() ? 0 : static_cast<size_t>(std::min(width, image_.width()) * BytesPerPixel());
+    const size_t line = static_cast<size_t>(fresh.bytesPerLine());
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = fresh.scanLine(y);
+        const size_t copied = y < rows ? kept : 0;
+        if (copied > 0)
+            std::memcpy(row, image_.constScanLine(y), copied);
+        std::memset(row + copied, white, line - copied);
     }
     // Moved, not shared: setting the resolution on an image whose pixels a
     // second QImage still holds would copy them all.

@@ -91,6 +91,41 @@ TEST(FlatStageGeometry, CornerFadeAlphasAndSlideInFading)
     EXPECT_FLOAT_EQ(SlideInAlpha(2, 14000, 5000, false), 0);
 }
 
+TEST(FlatStageGeometry, APictureHidesOneBelowOnlyWhenOpaqueAndOverAllOfItInView)
+{
+    struct HideCase {
+        TFlatPlacement Over;
+        std::array<float, 4> Alphas;
+        bool Opaque;
+        TFlatPlacement Below;
+        float Shift;
+        bool Hides;
+    };
+    const std::array<float, 4> solid{1, 1, 1, 1};
+    const TFlatPlacement view{0, 0, 160, 120};
+    const HideCase cases[] = {
+        {{0, 0, 160, 120}, solid, true, view, 0, true},
+        {{-20, -30, 200, 180}, {1, 1.5f, 1, 1}, true, {-10, -10, 180, 140}, 0, true},
+        {{0, 0, 160, 120}, {1, 1, 0.99f, 1}, true, view, 0, false},   // one corner lets it show
+        {{0, 0, 160, 120}, solid, false, view, 0, false},             // a masked picture's border is clear
+        {{1, 0, 160, 120}, solid, true, view, 0, false},
+        {{0, 0, 160, 119}, solid, true, view, 0, false},
+        {{0, 0, 160, 120}, solid, true, {0, 0, 200, 120}, -20, false},  // the shift brings the wider one in
+        {{0, 0, 180, 120}, solid, true, {0, 0, 200, 120}, -20, true},
+        {{-20, 0, 180, 120}, solid, true, view, 20, true},
+        // The same contain fit over an earlier one, and over a smaller one
+        // still sliding in; not over one that reaches past it.
+        {{20, 0, 120, 120}, solid, true, {20, 0, 120, 120}, 0, true},
+        {{20, 0, 120, 120}, solid, true, {40, 30, 60, 60}, 0, true},
+        {{20, 0, 120, 120}, solid, true, {10, 30, 60, 60}, 0, false},
+        // A picture below that is out of view draws nothing anyway.
+        {{20, 0, 120, 120}, solid, true, {160, 0, 50, 50}, 0, true},
+    };
+    for (const HideCase& c : cases)
+        EXPECT_EQ(FlatQuadHides(c.Over, c.Alphas, c.Opaque, c.Below, 160, 120, c.Shift), c.Hides)
+            << c.Over.X << ", " << c.Over.W << " over " << c.Below.X << ", " << c.Below.W << ", shift " << c.Shift;
+}
+
 TEST(FlatStageGeometry, EventsTakeSlotsUpToTheTableOnly)
 {
     TqzSceneState s;
@@ -129,6 +164,19 @@ protected:
         ResetStageTimer(engine);
         SceneStateOf(engine).StageLastKey = -1;
         SceneStateOf(engine).StageStartMs = 0;
+    }
+    // A book of solid 64 x 64 pictures started at 0, no page turned yet.
+    void StartBook(const std::vector<Bgr>& colours)
+    {
+        FreeSceneBackground(engine);
+        const QString path = MakeTestDir(QStringLiteral("book")) + QStringLiteral("/book.bin");
+        ASSERT_TRUE(WriteTestFile(path, SolidStageFile(colours)));
+        ASSERT_TRUE(LoadStageBackground(engine, path, 0));
+        TqzSceneState& s = SceneStateOf(engine);
+        s.StageStartMs = 0;
+        s.StageStateMs = -100000;
+        s.StageLastKey = -1;
+        engine.SceneType = 11;
     }
 };
 
@@ -211,17 +259,8 @@ TEST(BookStage, LayoutAndPictureInsets)
 
 TEST_F(FlatStage, BookShowsTheOpenSpreadAndTurnsItsPage)
 {
-    const QByteArray bytes =
-        StageFile({StagePicture(64, 64, SolidColorJpeg(64, 64, Red)), StagePicture(64, 64, SolidColorJpeg(64, 64, Green)),
-                   StagePicture(64, 64, SolidColorJpeg(64, 64, Blue)), StagePicture(64, 64, SolidColorJpeg(64, 64, Red))});
-    const QString path = MakeTestDir(QStringLiteral("book")) + QStringLiteral("/book.bin");
-    ASSERT_TRUE(WriteTestFile(path, bytes));
-    ASSERT_TRUE(LoadStageBackground(engine, path, 0));
+    StartBook({Red, Green, Blue, Red});
     TqzSceneState& s = SceneStateOf(engine);
-    s.StageStartMs = 0;
-    s.StageStateMs = -100000;
-    s.StageLastKey = -1;
-    engine.SceneType = 11;
     // Area 160 x 120: the page boxes are 32 x 48 pixels, the pictures 32 x 32 at their bottom.
     Bitmap frame = RenderAt(3000);
     EXPECT_TRUE(PixelNear(frame, 80 - 16, 60 + 30, Red, 30));    // left page: picture 1
@@ -243,4 +282,75 @@ TEST_F(FlatStage, BookShowsTheOpenSpreadAndTurnsItsPage)
     EXPECT_EQ(s.StageState, 2);
     EXPECT_TRUE(PixelNear(frame, 80 - 16, 60 + 30, Blue, 30));
     EXPECT_TRUE(PixelNear(frame, 80 + 16, 60 + 30, Red, 30));
+}
+
+TEST_F(FlatStage, BookPageIsEdgeOnAtNinetyDegrees)
+{
+    constexpr Bgr Yellow{0, 255, 255};
+    StartBook({Red, Green, Blue, Yellow});
+    DrawScene(engine, 11, 3000, 1, false, true);
+    DrawScene(engine, 11, 3100, 2, false, true);   // the turn runs from 3100 to 5100
+    // Just before 90 degrees the front (picture 2) is a narrow strip right
+    // of the spine; just after, the back (picture 3) one left of it.
+    EXPECT_TRUE(PixelNear(RenderAt(3989), 86, 70, Green, 40));
+    EXPECT_TRUE(PixelNear(RenderAt(4211), 74, 70, Blue, 40));
+    // At 90 degrees neither side of the turning page shows: the spread's
+    // left page (picture 1) and the right page under the turn (picture 4).
+    const Bitmap frame = RenderAt(4100);
+    EXPECT_TRUE(PixelNear(frame, 48, 70, Red, 30));
+    EXPECT_TRUE(PixelNear(frame, 112, 70, Yellow, 30));
+    int turningPixels = 0;
+    for (int y = 30; y < 90; ++y) {
+        for (int x = 16; x < 144; ++x) {
+            const Bgr p = PixelAt(frame, x, y);
+            if ((p.G > 150 || p.B > 150) && p.R < 100)
+                ++turningPixels;
+        }
+    }
+    EXPECT_EQ(turningPixels, 0);
+}
+
+TEST_F(FlatStage, ZoomPileShowsThePileThroughATranslucentPictureOnly)
+{
+    FreeSceneBackground(engine);
+    const QString path = MakeTestDir(QStringLiteral("pile")) + QStringLiteral("/pile.bin");
+    ASSERT_TRUE(WriteTestFile(path, SolidStageFile({Red, Green})));
+    ASSERT_TRUE(LoadStageBackground(engine, path, 0));
+    TqzSceneState& s = SceneStateOf(engine);
+    s.StageStartMs = 0;
+    s.StageLastKey = -1;
+    engine.SceneType = 8;
+    StageRandom().HoldSeed = true;
+    StageRandom().Seed(3);
+    DrawScene(engine, 8, 0, 1, true, false);
+    DrawScene(engine, 8, 5000, 2, true, false);
+    StageRandom().HoldSeed = false;
+    // The first picture covers the area; the second, at 0.6 of its zoom, is
+    // 0.6 opaque over it.
+    EXPECT_TRUE(PixelNear(RenderAt(8000), 80, 60, Bgr{0, 153, 102}, 20));
+    // Grown and opaque it hides the first.
+    EXPECT_TRUE(PixelNear(RenderAt(10000), 80, 60, Green, 12));
+    EXPECT_TRUE(PixelNear(RenderAt(10000), 2, 2, Green, 12));
+}
+
+TEST_F(FlatStage, SlideInShowsAnOlderPictureBesideANarrowerNewOne)
+{
+    FreeSceneBackground(engine);
+    const QString path = MakeTestDir(QStringLiteral("slide")) + QStringLiteral("/slide.bin");
+    ASSERT_TRUE(WriteTestFile(path, StageFile({StagePicture(64, 32, SolidColorJpeg(64, 32, Red)),
+                                               StagePicture(32, 64, SolidColorJpeg(32, 64, Green))})));
+    ASSERT_TRUE(LoadStageBackground(engine, path, 0));
+    TqzSceneState& s = SceneStateOf(engine);
+    s.StageStartMs = 0;
+    s.StageLastKey = -1;
+    engine.SceneType = 7;
+    DrawScene(engine, 7, 0, 1, true, false);
+    DrawScene(engine, 7, 5000, 2, true, false);
+    // The tall picture (60 x 120 in the middle) stands opaque over the wide
+    // one (160 x 80), which fades and still shows on both sides.
+    const Bitmap frame = RenderAt(10500);
+    EXPECT_TRUE(PixelNear(frame, 80, 60, Green, 12));
+    EXPECT_TRUE(PixelNear(frame, 20, 60, Bgr{0, 0, 178}, 16));
+    EXPECT_TRUE(PixelNear(frame, 140, 60, Bgr{0, 0, 178}, 16));
+    EXPECT_TRUE(PixelNear(frame, 20, 10, Black, 4));
 }

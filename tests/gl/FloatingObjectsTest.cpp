@@ -232,3 +232,68 @@ TEST_F(FloatingObjects, WithoutAtlasObjectsAreWhite)
     }
     RenderAt(20000);
 }
+
+TEST_F(FloatingObjects, ObjectsDriftInThenTurnAndPulseFrameByFrame)
+{
+    ASSERT_TRUE(MakeFloatingTextures(engine, {SolidColorJpeg(40, 30, Red)}, true, RgbColor(255, 255, 255)));
+    clock.Freeze(0);
+    SetFloatingRects(engine, 2, true, false, false, true, true, 0);
+    SetFloatingBoxes(engine, 2, true, false, false, true, true, 0);
+    std::vector<Tkd3DGraphic*> objects = ::FloatingObjects(engine, TFloatKind::Rect);
+    for (Tkd3DGraphic* g : ::FloatingObjects(engine, TFloatKind::Box))
+        objects.push_back(g);
+    ASSERT_EQ(objects.size(), 4u);
+    struct Seen {
+        std::int32_t ShowFrames = 0;   // frames drawn in the show phase so far
+        TVec3 Angles;
+        float Alpha = 0;
+    };
+    std::vector<Seen> seen(objects.size());
+    std::int32_t lastEnd = 0;
+    for (Tkd3DGraphic* g : objects)
+        lastEnd = std::max(lastEnd, g->AppearEndMs);
+    // Frames of 250 ms from the start until 2 s after the last has drifted in.
+    for (std::int32_t t = 0; t <= lastEnd + 2000; t += 250) {
+        RenderAt(t);
+        for (size_t k = 0; k < objects.size(); ++k) {
+            Tkd3DGraphic* g = objects[k];
+            SCOPED_TRACE(testing::Message() << "object " << k << " at " << t);
+            if (t < g->AppearEndMs) {
+                // Drifting in: position, angles and alpha along the line from
+                // their start to their end over the appear time.
+                const float e = std::clamp(float(t - g->AppearStartMs) / float(g->AppearEndMs - g->AppearStartMs),
+                                           0.0f, 1.0f);
+                EXPECT_EQ(g->Phase, 1);
+                EXPECT_NEAR(g->X, g->PosFrom.X + (g->PosTo.X - g->PosFrom.X) * e, 1e-3);
+                EXPECT_NEAR(g->Y, g->PosFrom.Y + (g->PosTo.Y - g->PosFrom.Y) * e, 1e-3);
+                EXPECT_NEAR(g->Z, g->PosFrom.Z + (g->PosTo.Z - g->PosFrom.Z) * e, 1e-3);
+                EXPECT_NEAR(g->AngleZ, g->RotFrom.Z + (g->RotTo.Z - g->RotFrom.Z) * e, 1e-2);
+                EXPECT_NEAR(g->GetAlpha(), e, 1e-3);
+                continue;
+            }
+            // Arrived: the position stays at the end of the drift; each later
+            // frame turns every axis by its rate for 0.25 s and, once opaque,
+            // the alpha falls by 0.1 a second.
+            Seen& s = seen[k];
+            EXPECT_EQ(g->Phase, 2);
+            EXPECT_NEAR(g->X, g->PosTo.X, 1e-3);
+            EXPECT_NEAR(g->Y, g->PosTo.Y, 1e-3);
+            EXPECT_NEAR(g->Z, g->PosTo.Z, 1e-3);
+            if (s.ShowFrames == 0) {
+                EXPECT_NEAR(g->AngleX, g->RotTo.X, 1e-2);
+                EXPECT_FLOAT_EQ(g->GetAlpha(), 1);
+            } else {
+                EXPECT_NEAR(g->AngleX - s.Angles.X, g->Spin.X * 0.25f, 1e-2);
+                EXPECT_NEAR(g->AngleY - s.Angles.Y, g->Spin.Y * 0.25f, 1e-2);
+                EXPECT_NEAR(g->AngleZ - s.Angles.Z, g->Spin.Z * 0.25f, 1e-2);
+                EXPECT_NEAR(std::abs(g->Spin.Y), 10, 1e-3);
+                if (s.ShowFrames >= 2) {
+                    EXPECT_NEAR(s.Alpha - g->GetAlpha(), 0.025f, 1e-3);
+                }
+            }
+            s.Angles = {g->AngleX, g->AngleY, g->AngleZ};
+            s.Alpha = g->GetAlpha();
+            ++s.ShowFrames;
+        }
+    }
+}

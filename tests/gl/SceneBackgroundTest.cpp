@@ -535,3 +535,54 @@ TEST_F(SceneBackground, ReflectedCardShowsThePictureAndItsFadingMirror)
     // Past the mirror's end (y = -1.01 units, 100 px) nothing is drawn.
     EXPECT_TRUE(PixelNear(frame, 50, 105, Black, 3));
 }
+
+TEST_F(SceneBackground, MediaStyleDrawsThePictureAloneAsItsShape)
+{
+    // A 300 x 200 picture, green on the left and blue on the right, on a
+    // 512 x 256 canvas whose added area is white. Each shape shows the
+    // picture over the flat backdrop, never the canvas beside it: red shows
+    // at most where filtering blends the picture's edge with the canvas.
+    Bitmap picture(300, 200, PixelFormat::pf24bit);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            std::uint8_t* p = picture.ScanLine(y) + 3 * x;
+            p[0] = x < 150 ? 0 : 255;
+            p[1] = x < 150 ? 255 : 0;
+            p[2] = 0;
+        }
+    const QByteArray jpeg = JpegOf(picture);
+    Bitmap flat;
+    for (std::uint8_t style = 0; style <= 4; ++style) {
+        SCOPED_TRACE(int(style));
+        TSceneBackRecord r = GradientRecord(0);
+        r.HasMedia = 1;
+        r.MediaStyle = style;
+        r.MediaSize = static_cast<std::uint32_t>(jpeg.size());
+        r.MediaName.SetBytes("m.jpg");
+        ASSERT_TRUE(LoadStageBackground(engine, Write(RecordBytes(r) + jpeg), 0));
+        clock.Freeze(3000);
+        RenderBackdrop(3000);
+        const Bitmap frame = RenderBackdrop(3000);
+        if (style == 0) {
+            flat = frame;
+            EXPECT_TRUE(PixelNear(frame, 20, 60, Green, 24));
+            EXPECT_TRUE(PixelNear(frame, 140, 60, Blue, 24));
+        } else {
+            int changed = 0;
+            int canvas = 0;
+            for (int y = 0; y < frame.Height(); ++y) {
+                for (int x = 0; x < frame.Width(); ++x) {
+                    const Bgr p = PixelAt(frame, x, y);
+                    const Bgr q = PixelAt(flat, x, y);
+                    if (std::abs(p.G - q.G) + std::abs(p.B - q.B) > 60)
+                        ++changed;
+                    if (p.R > 60)
+                        ++canvas;
+                }
+            }
+            EXPECT_GT(changed, frame.Width() * frame.Height() / 100);
+            EXPECT_LT(canvas, frame.Width() * frame.Height() / 100);
+        }
+        FreeSceneBackground(engine);
+    }
+}

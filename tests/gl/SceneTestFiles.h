@@ -1,6 +1,7 @@
 #pragma once
 // Scene files written by the tests: a scene record followed by stage pictures.
 #include "gl/SceneBackground.h"
+#include "tests/gl/GlTestSupport.h"
 
 #include <QByteArray>
 
@@ -27,5 +28,30 @@ inline QByteArray StageFile(const std::vector<QByteArray>& pictures)
     QByteArray bytes(reinterpret_cast<const char*>(&r), sizeof r);
     for (const QByteArray& p : pictures)
         bytes += p;
+    return bytes;
+}
+
+// A stage of solid w x h pictures, one of each colour.
+inline QByteArray SolidStageFile(const std::vector<Bgr>& colours, int w = 64, int h = 64)
+{
+    std::vector<QByteArray> pictures;
+    for (const Bgr& c : colours)
+        pictures.push_back(StagePicture(w, h, SolidColorJpeg(w, h, c)));
+    return StageFile(pictures);
+}
+
+// A cube scene (types 1 to 3) on a black gradient: solid 64 x 64 pictures,
+// each as its byte count and JPEG.
+inline QByteArray SolidCubeSceneFile(const std::vector<Bgr>& colours, int spinSpeed)
+{
+    TSceneBackRecord r{};
+    r.SpinSpeed = spinSpeed;
+    r.ImageCount = static_cast<std::uint32_t>(colours.size());
+    QByteArray bytes(reinterpret_cast<const char*>(&r), sizeof r);
+    for (const Bgr& c : colours) {
+        const QByteArray jpeg = SolidColorJpeg(64, 64, c);
+        const std::uint32_t size = static_cast<std::uint32_t>(jpeg.size());
+        bytes += QByteArray(reinterpret_cast<const char*>(&size), 4) + jpeg;
+    }
     return bytes;
 }

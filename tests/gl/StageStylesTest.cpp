@@ -4,6 +4,7 @@
 #include "gl/StageStyles.h"
 
 #include "gl/EglOffscreenTarget.h"
+#include "gl/StageRandom.h"
 #include "gl/qzSlideClass.h"
 #include "tests/TestSupport.h"
 #include "tests/gl/EngineTestSupport.h"
@@ -246,4 +247,248 @@ TEST_F(StageStyles, AnaglyphShiftsTheSecondPassByTheStyleFactor)
     // 0.75 units at depth 5.3 on a 160-pixel view: about 20 pixels.
     EXPECT_GE(edge, 96);
     EXPECT_LE(edge, 104);
+}
+
+// Stages of solid pictures started at play time 0 on a black backdrop.
+class StageFrames : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        engine.PhotoAreaWidth = EngineFrameW;
+        engine.PhotoAreaHeight = EngineFrameH;
+    }
+    void Start(int type, const std::vector<Bgr>& colours)
+    {
+        FreeSceneBackground(engine);
+        const QString path = MakeTestDir(QStringLiteral("stageframes")) + QStringLiteral("/stage.bin");
+        ASSERT_TRUE(WriteTestFile(path, SolidStageFile(colours)));
+        ASSERT_TRUE(LoadStageBackground(engine, path, 0)) << engine.ErrorText.toStdString();
+        ResetStageTimer(engine);
+        TqzSceneState& s = SceneStateOf(engine);
+        s.StageStartMs = 0;
+        s.StageStateMs = 0;
+        s.StageLastKey = -1;
+        engine.SceneType = type;
+    }
+};
+
+// One unit across at depth d covers 60 / tan(22.5 degrees) / d pixels of the
+// 160 x 120 view.
+constexpr float PixelsPerUnitAtDepthOne = 144.85f;
+
+TEST_F(StageFrames, CardStackFliesInSwingsAndRestsInARow)
+{
+    Start(4, {Red, Green});
+    DrawScene(engine, 4, 0, 1, true, false);
+    // Flying in, 2 units behind and turned: the even card comes from the left.
+    Bitmap frame = RenderAt(1600);
+    EXPECT_TRUE(PixelNear(frame, 34, 60, Red, 30));
+    EXPECT_TRUE(PixelNear(frame, 126, 60, Black, 8));
+    RenderAt(2000);   // arrives: the swing starts
+    // Midway through the swing it faces the viewer 2.8 units ahead: 2 units
+    // wide, about 28 .. 132.
+    frame = RenderAt(3100);
+    for (int x : {34, 80, 126})
+        EXPECT_TRUE(PixelNear(frame, x, 60, Red, 20)) << x;
+    EXPECT_TRUE(PixelNear(frame, 150, 60, Black, 8));
+    RenderAt(4000);   // swung to 13.5 degrees: it recedes
+    RenderAt(6000);   // and rests with its back to the viewer
+    // At rest 11.7 units behind (one card after it): 20 pixels wide.
+    frame = RenderAt(6500);
+    EXPECT_EQ(SceneStateOf(engine).StageSlots[0].Phase, 4);
+    EXPECT_TRUE(PixelNear(frame, 80, 60, Red, 30));
+    EXPECT_TRUE(PixelNear(frame, 60, 60, Black, 8));
+    EXPECT_TRUE(PixelNear(frame, 100, 60, Black, 8));
+    // The odd card flies in from the right.
+    DrawScene(engine, 4, 8000, 2, true, false);
+    frame = RenderAt(9600);
+    EXPECT_TRUE(PixelNear(frame, 126, 60, Green, 30));
+    EXPECT_TRUE(PixelNear(frame, 80, 60, Red, 30));
+    EXPECT_TRUE(PixelNear(frame, 34, 60, Black, 8));
+}
+
+TEST_F(StageFrames, CardParadeCrossesTheCentreAndTheLastCardEndsTheStage)
+{
+    Start(5, {Red, Green});
+    DrawScene(engine, 5, 0, 1, true, false);
+    RenderAt(300);   // arrived: 0.6 units left of the centre
+    // Halfway through its crossing the card stands in the centre, 2 units
+    // wide at 3.3 units: about 36 .. 124.
+    Bitmap frame = RenderAt(2050);
+    EXPECT_TRUE(PixelNear(frame, 80, 60, Red, 20));
+    EXPECT_TRUE(PixelNear(frame, 42, 60, Red, 20));
+    EXPECT_TRUE(PixelNear(frame, 20, 60, Black, 8));
+    DrawScene(engine, 5, 2050, 2, true, false);
+    DrawScene(engine, 5, 2060, 3, true, false);   // every picture is in play: not taken
+    EXPECT_EQ(SceneStateOf(engine).StageCount, 1);
+    RenderAt(2350);
+    // The first card has crossed and left to the right (3.1 units off the
+    // centre); the odd card, crossing the other way, is in the centre.
+    RenderAt(3800);
+    frame = RenderAt(4050);
+    EXPECT_TRUE(PixelNear(frame, 80, 60, Green, 20));
+    EXPECT_TRUE(PixelNear(frame, 20, 60, Black, 8));
+    EXPECT_TRUE(PixelNear(frame, 140, 60, Black, 8));
+    // The last card starts to leave at 5850: the stage fades out over 500 ms.
+    RenderAt(5850);
+    EXPECT_TRUE(SceneStateOf(engine).StageFading);
+    RenderAt(6300);
+    EXPECT_EQ(engine.SceneType, 5);
+    RenderAt(6350);
+    EXPECT_EQ(engine.SceneType, 0);
+}
+
+TEST_F(StageFrames, TriptychShowsThreeCardsACycleThenFades)
+{
+    Start(6, {Red, Green, Blue});
+    // The first frame starts the cycle and draws nothing.
+    Bitmap frame = RenderAt(1000);
+    EXPECT_TRUE(PixelNear(frame, 80, 60, Black, 8));
+    // 500 ms later the cards have arrived: the first turned to the right,
+    // the second to the left, the third in the middle 6.5 units ahead.
+    frame = RenderAt(1500);
+    EXPECT_EQ(SceneStateOf(engine).StageState, 2);
+    EXPECT_TRUE(PixelNear(frame, 80, 60, Blue, 20));
+    EXPECT_TRUE(PixelNear(frame, 126, 60, Red, 30));
+    EXPECT_TRUE(PixelNear(frame, 34, 60, Green, 30));
+    RenderAt(4400);   // the cards part
+    RenderAt(4900);   // the cycle is over
+    // Three pictures make one cycle: the next frame starts the fade-out.
+    RenderAt(4950);
+    EXPECT_EQ(SceneStateOf(engine).StageState, 5);
+    EXPECT_TRUE(SceneStateOf(engine).StageFading);
+    frame = RenderAt(5000);
+    EXPECT_TRUE(PixelNear(frame, 80, 60, Black, 8));
+    RenderAt(5450);
+    EXPECT_EQ(engine.SceneType, 0);
+}
+
+TEST_F(StageFrames, TiltedCoverFlowTurnsTheRowAway)
+{
+    // The right row of type 9 starts at the centre; type 10 turns it by 15
+    // degrees, so that its first card moves right and the next shows past it.
+    struct TiltCase {
+        int Type;
+        Bgr At87;
+        Bgr At145;
+    };
+    for (const TiltCase& c : {TiltCase{9, Red, Black}, TiltCase{10, Black, Red}}) {
+        Start(c.Type, {Red, Green});
+        const Bitmap frame = RenderAt(2000);
+        EXPECT_TRUE(PixelNear(frame, 87, 60, c.At87, 30)) << c.Type;
+        EXPECT_TRUE(PixelNear(frame, 145, 60, c.At145, 30)) << c.Type;
+    }
+}
+
+namespace {
+
+// The first and last x of row y whose channel (0 blue, 1 green, 2 red) is
+// above level; -1 when none is.
+struct TRowSpan {
+    int First = -1;
+    int Last = -1;
+};
+TRowSpan ChannelSpan(const Bitmap& frame, int y, int channel, int level)
+{
+    TRowSpan span;
+    const std::uint8_t* row = frame.ScanLine(y);
+    for (int x = 0; row && x < frame.Width(); ++x) {
+        if (row[x * frame.BytesPerPixel() + channel] > level) {
+            if (span.First < 0)
+                span.First = x;
+            span.Last = x;
+        }
+    }
+    return span;
+}
+
+// How far the second pass's channel lies right of the first pass's on row y,
+// measured at an edge that neither pass has pushed out of the view.
+int MeasuredShift(const Bitmap& frame, int y, int secondChannel, int firstChannel, int level)
+{
+    const TRowSpan second = ChannelSpan(frame, y, secondChannel, level);
+    const TRowSpan first = ChannelSpan(frame, y, firstChannel, level);
+    const int right = frame.Width() - 1;
+    if (second.First > 0 && first.First > 0)
+        return second.First - first.First;
+    if (second.Last >= 0 && second.Last < right && first.Last >= 0 && first.Last < right)
+        return second.Last - first.Last;
+    if (second.Last >= 0 && second.Last < right)
+        return second.Last - first.Last;
+    return second.First - first.First;
+}
+
+}  // namespace
+
+TEST_F(StageFrames, AnaglyphSecondPassIsShiftedByEachTypesFactor)
+{
+    // Each type with white pictures (black where a card must stay unseen),
+    // brought to a pose whose edge is known; the red/cyan shift per unit of
+    // eye offset in pixels: a card style's factor in scene units at the
+    // card's depth, a flat style's factor in pixels, the cube's front face
+    // 3.5 units ahead. Inside the cube (type 3) there is one pass only.
+    struct StereoCase {
+        int Type;
+        std::vector<Bgr> Pictures;
+        bool ShowingAt0;
+        std::vector<std::int32_t> FramesBefore;
+        std::int32_t ProbeMs;
+        float EyeOffset;
+        float PixelsPerOffset;
+    };
+    const float cube = PixelsPerUnitAtDepthOne / 3.5f;
+    const StereoCase cases[] = {
+        {1, {White}, false, {}, 2000, 0.2f, cube},
+        {3, {White}, false, {}, 2000, 0.2f, 0},
+        {4, {White, Black}, true, {2000}, 3100, 0.2f, 1 * PixelsPerUnitAtDepthOne / 2.8f},
+        {5, {White, Black}, true, {300}, 2050, 0.2f, -1 * PixelsPerUnitAtDepthOne / 3.3f},
+        {6, {Black, Black, White}, false, {1000}, 1500, 0.2f, 2 * PixelsPerUnitAtDepthOne / 6.5f},
+        {7, {White}, true, {}, 5000, 0.1f, -200},
+        {8, {White}, true, {}, 3000, 0.1f, -200},
+        {9, {White, Black}, false, {}, 2000, 0.2f, 1.5f * PixelsPerUnitAtDepthOne / 5.3f},
+        // The tilted row's first card: its left edge 5.53 units ahead.
+        {10, {White, Black}, false, {}, 2000, 0.2f, 1.5f * PixelsPerUnitAtDepthOne / 5.53f},
+        {11, {White, White}, false, {}, 3000, 0.1f, 250},
+        {12, {White}, true, {}, 5000, 0.1f, -200},
+    };
+    struct ModeCase {
+        bool TqzSlideClass::*Switch;
+        int Second;
+        int First;
+        float Sign;
+    };
+    const ModeCase modes[] = {{&TqzSlideClass::AnaglyphRedCyan, 2, 1, 1},
+                              {&TqzSlideClass::AnaglyphMagentaGreen, 1, 2, 1},
+                              {&TqzSlideClass::AnaglyphYellowBlue, 0, 2, -1}};
+    StageRandom().HoldSeed = true;
+    for (const StereoCase& c : cases) {
+        for (const ModeCase& m : modes) {
+            StageRandom().Seed(7);
+            if (c.Type <= 3) {
+                FreeSceneBackground(engine);
+                const QString path = MakeTestDir(QStringLiteral("stereocube")) + QStringLiteral("/cube.bin");
+                ASSERT_TRUE(WriteTestFile(path, SolidCubeSceneFile(c.Pictures, 0)));
+                ASSERT_TRUE(LoadSceneBackground(engine, path, 0));
+                SceneStateOf(engine).StageStartMs = 0;
+                engine.SceneType = c.Type;
+            } else {
+                Start(c.Type, c.Pictures);
+            }
+            engine.AnaglyphRedCyan = engine.AnaglyphMagentaGreen = engine.AnaglyphYellowBlue = false;
+            engine.*m.Switch = true;
+            engine.EyeOffsetStage = c.EyeOffset;
+            if (c.ShowingAt0)
+                DrawScene(engine, c.Type, 0, 1, true, false);
+            for (std::int32_t ms : c.FramesBefore)
+                RenderAt(ms);
+            const Bitmap frame = RenderAt(c.ProbeMs);
+            const float expected = m.Sign * c.PixelsPerOffset * c.EyeOffset;
+            ASSERT_GE(ChannelSpan(frame, 60, m.First, 110).First, 0) << "type " << c.Type << ": nothing drawn";
+            const int shift = MeasuredShift(frame, 60, m.Second, m.First, 110);
+            EXPECT_NEAR(shift, expected, 2.0f) << "type " << c.Type << ", second channel " << m.Second;
+        }
+    }
+    StageRandom().HoldSeed = false;
+    engine.AnaglyphRedCyan = engine.AnaglyphMagentaGreen = engine.AnaglyphYellowBlue = false;
 }
