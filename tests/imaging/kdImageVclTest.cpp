@@ -4,6 +4,7 @@
 #include "platform/Bitmap.h"
 #include "platform/DelphiMath.h"
 #include "tests/TestSupport.h"
+#include "tests/imaging/PixelProbes.h"
 
 #include <QPainter>
 
@@ -41,16 +42,6 @@ Bitmap Solid(int w, int h, PixelFormat f, int r, int g, int b, int a = 255)
         }
     }
     return bmp;
-}
-
-// Blue, green, red (and alpha) of a pixel.
-std::array<int, 4> At(const Bitmap& b, int x, int y)
-{
-    const int bpp = b.BytesPerPixel();
-    const std::uint8_t* p = b.ScanLine(y) + x * bpp;
-    if (bpp == 1)
-        return {p[0], p[0], p[0], 255};
-    return {p[0], p[1], p[2], bpp == 4 ? p[3] : 255};
 }
 
 std::uint32_t Grey(int v) { return static_cast<std::uint32_t>(v | (v << 8) | (v << 16)); }
