@@ -77,6 +77,10 @@ bool AntCell4(int x, int y);
 void HSLToRGB(int& r, int& g, int& b, double h, double s, double l);
 // RGB to HSL: h in 0..360, s and l in 0..100.
 void RGBToHSL(std::uint8_t r, std::uint8_t g, std::uint8_t b, double& h, double& s, double& l);
+// Its three values one at a time, for work that needs only some of them.
+double RGBHue(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+double RGBSaturation(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+double RGBLightness(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
 // Lays a 32-bit src with its straight alpha over dest with src's top-left
 // corner at (x, y) of dest, clipped to dest: each colour channel becomes

@@ -36,17 +36,24 @@ inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 }
 
 // Modes 18-21: the target colour of the whole pixel (each channel already
-// held to 0..255), from source (sr, sg, sb) and base (dr, dg, db).
+// held to 0..255), from source (sr, sg, sb) and base (dr, dg, db). Each mode
+// takes hue, saturation and lightness partly from the source and partly from
+// the base, so only the values it takes are worked out.
 inline void HslTarget(int mode, int sr, int sg, int sb, int dr, int dg, int db, int& r, int& g, int& b)
 {
-    double sh, ss, sl, dh, ds, dl;
-    RGBToHSL(static_cast<std::uint8_t>(sr), static_cast<std::uint8_t>(sg), static_cast<std::uint8_t>(sb), sh, ss, sl);
-    RGBToHSL(static_cast<std::uint8_t>(dr), static_cast<std::uint8_t>(dg), static_cast<std::uint8_t>(db), dh, ds, dl);
+    struct Rgb {
+        std::uint8_t r, g, b;
+        double Hue() const { return RGBHue(r, g, b); }
+        double Saturation() const { return RGBSaturation(r, g, b); }
+        double Lightness() const { return RGBLightness(r, g, b); }
+    };
+    const auto byte = [](int v) { return static_cast<std::uint8_t>(v); };
+    const Rgb src{byte(sr), byte(sg), byte(sb)}, base{byte(dr), byte(dg), byte(db)};
     switch (mode) {
-    case 18: HSLToRGB(r, g, b, sh, ds, dl); break;
-    case 19: HSLToRGB(r, g, b, dh, ss, dl); break;
-    case 20: HSLToRGB(r, g, b, dh, ds, sl); break;
-    default: HSLToRGB(r, g, b, sh, ss, dl); break;
+    case 18: HSLToRGB(r, g, b, src.Hue(), base.Saturation(), base.Lightness()); break;
+    case 19: HSLToRGB(r, g, b, base.Hue(), src.Saturation(), base.Lightness()); break;
+    case 20: HSLToRGB(r, g, b, base.Hue(), base.Saturation(), src.Lightness()); break;
+    default: HSLToRGB(r, g, b, src.Hue(), src.Saturation(), base.Lightness()); break;
     }
     r = Clamp255(r);
     g = Clamp255(g);
