@@ -37,9 +37,7 @@ struct PixelReader {
     {
         if (bpp == 1)
             return palette[row[x]];
-        const std::uint8_t* p = row + x * bpp;
-        return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-               (static_cast<std::uint32_t>(p[2]) << 16);
+        return BgrColour(row + x * bpp);
     }
 };
 
@@ -151,11 +149,33 @@ void ForSpanRows(Bitmap& target, const Span& span, std::uint8_t mode, const Rows
     ForEachRow(span.y0, span.y1, pixels, mode != 14, [&](int y) { rows(y, targetRows(y) + x0); });
 }
 
+// One row of a layer in modes 18-21, which mix each channel towards the
+// pixel's target colour: the same rule as the one-alpha kernel, with the
+// target's values kept from pixel to pixel where the colours stay the same.
+template <int Mode>
+void HslRow(std::uint8_t* d, const std::uint8_t* srow, int sx0, const PixelReader& colour, const std::uint8_t* arow,
+            int n, const float* a, const std::uint8_t*)
+{
+    HslTargets targets(Mode);
+    for (int x = 0; x < n; ++x, d += 3) {
+        const float ax = a[arow[x]];
+        if (ax == 0.0f)
+            continue;
+        int t[3];
+        targets.Target(colour.At(srow, sx0 + x), BgrColour(d), t);
+        const double ad = ax;
+        for (int c = 0; c < 3; ++c)
+            d[c] = Mix(t[c], d[c], ad);
+    }
+}
+
 template <std::size_t... M>
 constexpr std::array<ModeRowFn, sizeof...(M)> ModeRows(std::index_sequence<M...>)
 {
-    // Modes 13, 14 and 18-21 need the whole pixel: they go through the kernel.
-    return {((M == 13 || M == 14 || (M >= 18 && M <= 21)) ? nullptr : &ModeRow<static_cast<int>(M)>)...};
+    // Modes 13 and 14 go through the kernel.
+    return {((M == 13 || M == 14)                ? nullptr
+             : (M >= 18 && M <= 21) ? &HslRow<static_cast<int>(M)>
+                                    : &ModeRow<static_cast<int>(M)>)...};
 }
 constexpr auto ModeRowTable = ModeRows(std::make_index_sequence<33>());
 

@@ -28,12 +28,6 @@ std::uint32_t SourceOf(TColor c)
            (static_cast<std::uint32_t>(ColorRed(c)) << 16);
 }
 
-std::uint32_t SourceAt(const std::uint8_t* bgr)
-{
-    return static_cast<std::uint32_t>(bgr[0]) | (static_cast<std::uint32_t>(bgr[1]) << 8) |
-           (static_cast<std::uint32_t>(bgr[2]) << 16);
-}
-
 // q of an effect; 0 when nothing is to be drawn (also for an opacity that is
 // not a number).
 double Strength(const TkdLayer& layer, int percent)
@@ -379,7 +373,7 @@ struct Tile {
                 palette[i] = p[i] & 0xFFFFFFu;
         }
     }
-    std::uint32_t Colour(const std::uint8_t* px) const { return bpp == 1 ? palette[*px] : SourceAt(px); }
+    std::uint32_t Colour(const std::uint8_t* px) const { return bpp == 1 ? palette[*px] : BgrColour(px); }
 };
 
 } // namespace
@@ -501,7 +495,7 @@ bool DrawStrokeGradientBehind(TkdImageVcl& img, Bitmap& target, const TkdLayer& 
                        return;
                    if (bits32)
                        d[3] = RaisedAlpha(0, (1.0 - static_cast<double>(E)) * d[3] + 255.0 * static_cast<double>(E));
-                   put.Put(d, SourceAt(colours.ScanLine(sy) + 3 * sx), E);
+                   put.Put(d, BgrColour(colours.ScanLine(sy) + 3 * sx), E);
                });
     return true;
 }
@@ -536,7 +530,7 @@ bool DrawStrokeFront(TkdImageVcl& img, Bitmap& target, const TkdLayer& l, bool g
                 const std::int64_t sx = static_cast<std::int64_t>(lx) - s.OffsetX;
                 if (!crow || sx >= colours->Width())
                     return;
-                src = SourceAt(crow + 3 * sx);
+                src = BgrColour(crow + 3 * sx);
             }
             const float E = static_cast<float>(a / 255.0 * S / 255.0 * w);
             if (!(E > 0.0f))
@@ -605,7 +599,7 @@ bool DrawGradientOverlayLoop(TkdImageVcl& img, Bitmap& target, const TkdLayer& l
     FillOnLayer(img, target, l, g.BlendMode, w, bits32, [&](int lx, int ly, double&, std::uint32_t& src) {
         if (lx >= colours.Width() || ly >= colours.Height())
             return false;
-        src = SourceAt(colours.ScanLine(ly) + 3 * lx);
+        src = BgrColour(colours.ScanLine(ly) + 3 * lx);
         return true;
     });
     return true;
