@@ -339,19 +339,23 @@ bool AntCell4(int x, int y)
 
 void HSLToRGB(int& r, int& g, int& b, double h, double s, double l)
 {
+    HSLToRGB(r, g, b, h, s, l, std::fegetround() == FE_TONEAREST);
+}
+
+void HSLToRGB(int& r, int& g, int& b, double h, double s, double l, bool nearest)
+{
     r = g = b = 0;
     if (!(h >= 0 && h < 360 && s >= 0 && s <= 100 && l >= 0 && l <= 100))
         return;
     constexpr long double K = 4.25L; // 255 / 60
     const long double hue = h;
-    // The blend modes call this once a pixel: the rounding mode is checked
-    // once here rather than in each of the nine roundings. Under rounding to
-    // nearest, adding and taking away 1.5 × 2^63 rounds a long double below
-    // 2^62 to an integer, halves to even, as lrintl does, without its call.
-    const bool nearest = std::fegetround() == FE_TONEAREST;
+    // Under rounding to nearest, adding and taking away 1.5 × 2^63 rounds a
+    // long double below 2^62 to an integer, halves to even, as lrintl does,
+    // without its call; that integer passes exactly through a double, whose
+    // conversion to int needs no change of the FPU's rounding mode.
     constexpr long double Magic = 13835058055282163712.0L; // 1.5 × 2^63
     auto round = [nearest](long double v) {
-        return nearest ? static_cast<int>((v + Magic) - Magic) : static_cast<int>(DelphiRound(v));
+        return nearest ? static_cast<int>(static_cast<double>((v + Magic) - Magic)) : static_cast<int>(DelphiRound(v));
     };
     int c[3];
     if (hue <= 60) {

@@ -8,6 +8,7 @@
 #include "platform/DelphiMath.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #if defined(__SSE2__)
@@ -53,7 +54,8 @@ class HslTargets {
 public:
     explicit HslTargets(int mode)
         : fromSource_{mode == 18 || mode == 21, mode == 19 || mode == 21, mode == 20},
-          fromBase_{!fromSource_[0], !fromSource_[1], !fromSource_[2]}
+          fromBase_{!fromSource_[0], !fromSource_[1], !fromSource_[2]},
+          nearest_(std::fegetround() == FE_TONEAREST)
     {
     }
     // t: blue, green, red.
@@ -65,7 +67,7 @@ public:
         for (int i = 0; i < 3; ++i)
             hsl[i] = fromSource_[i] ? source_.Hsl[i] : base_.Hsl[i];
         int r, g, b;
-        HSLToRGB(r, g, b, hsl[0], hsl[1], hsl[2]);
+        HSLToRGB(r, g, b, hsl[0], hsl[1], hsl[2], nearest_);
         t[0] = Clamp255(b);
         t[1] = Clamp255(g);
         t[2] = Clamp255(r);
@@ -93,6 +95,7 @@ private:
     };
     bool fromSource_[3]; // hue, saturation, lightness
     bool fromBase_[3];
+    bool nearest_; // the FPU rounds to nearest
     Side source_, base_;
 };
 
