@@ -198,8 +198,8 @@ void WalkPlaced(Bitmap& target, const TkdLayer& l, const Bitmap& effect, std::in
 
 // Visits every target pixel of the layer's rectangle, a row at a time:
 // makeRow(layer y) gives the row's visitor, called as (pixel, layer alpha,
-// layer x). Pixels whose alpha is idle (-1: none) draw nothing and are
-// passed over.
+// layer x); it may keep what it worked out from pixel to pixel. Pixels whose
+// alpha is idle (-1: none) draw nothing and are passed over.
 template <typename MakeRow>
 void WalkLayerRows(Bitmap& target, const TkdLayer& l, bool parallel, int idle, const MakeRow& makeRow)
 {
@@ -215,7 +215,7 @@ void WalkLayerRows(Bitmap& target, const TkdLayer& l, bool parallel, int idle, c
         std::uint8_t* d = rows(y) + static_cast<std::ptrdiff_t>(area.x0) * bpp;
         const int ly = static_cast<int>(static_cast<std::int64_t>(y) - l.Top);
         const std::uint8_t* arow = alpha.ScanLine(ly) + lx0;
-        const auto pixel = makeRow(ly);
+        auto pixel = makeRow(ly);
         for (int i = NextActive(arow, 0, n, idle); i < n; i = NextActive(arow, i + 1, n, idle))
             pixel(d + static_cast<std::ptrdiff_t>(i) * bpp, arow[i], lx0 + i);
     });
@@ -322,7 +322,9 @@ void InnerLoop(TkdImageVcl& img, Bitmap& target, const TkdLayer& l, const Bitmap
     const double q = pass.Q;
     WalkLayerRows(target, l, put.Parallel(), IdleValue(contour, 0, false), [&](int ly) {
         const EffectRow row(effect, ly - pass.OffsetY, pass.OffsetX);
-        return [&, row](std::uint8_t* d, int a, int lx) {
+        // Neighbours mostly share their alpha and effect value (inside a
+        // shape both are flat), so the last strength is kept.
+        return [&, row, lastA = -1, lastG = -1, E = 0.0f](std::uint8_t* d, int a, int lx) mutable {
             if (contour)
                 a = contour[a];
             if (a == 0)
@@ -330,7 +332,11 @@ void InnerLoop(TkdImageVcl& img, Bitmap& target, const TkdLayer& l, const Bitmap
             const int g = row.Value(lx);
             if (g == 0)
                 return;
-            const float E = static_cast<float>(a * (q * g / 255.0) / 255.0);
+            if (a != lastA || g != lastG) {
+                E = static_cast<float>(a * (q * g / 255.0) / 255.0);
+                lastA = a;
+                lastG = g;
+            }
             if (!(E > 0.0f))
                 return;
             if (bits32)
