@@ -11,8 +11,8 @@
 
 namespace {
 
-// One call of RunRowBands. It lives on the caller's stack: the caller takes
-// it out of the queue before waiting, and waits until every band that was
+// One call of RunRowBands. It lives on the caller's stack: it leaves the
+// queue with its last band, and the caller waits until every band that was
 // taken has ended, so no worker can touch it afterwards.
 struct Job {
     const std::function<void(int, int, int)>* Work = nullptr;

@@ -173,7 +173,7 @@ template <std::size_t... M>
 constexpr std::array<ModeRowFn, sizeof...(M)> ModeRows(std::index_sequence<M...>)
 {
     // Modes 13 and 14 go through the kernel.
-    return {((M == 13 || M == 14)                ? nullptr
+    return {((M == 13 || M == 14)   ? nullptr
              : (M >= 18 && M <= 21) ? &HslRow<static_cast<int>(M)>
                                     : &ModeRow<static_cast<int>(M)>)...};
 }

@@ -144,7 +144,6 @@ Area Clip(std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t 
     return a;
 }
 
-
 int LayerWidth(const TkdLayer& l) { return std::min(l.Bitmap->Width(), l.Alpha->Width()); }
 int LayerHeight(const TkdLayer& l) { return std::min(l.Bitmap->Height(), l.Alpha->Height()); }
 
