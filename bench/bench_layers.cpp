@@ -58,16 +58,44 @@ namespace {
 
 constexpr int W = 1920, H = 1080, LayerCount = 10;
 
+double Ms(const std::function<void()>& run)
+{
+    const auto a = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 double MedianMs(const std::function<void()>& run, int repeats = 7)
 {
     std::vector<double> t;
-    for (int i = 0; i < repeats; ++i) {
-        const auto a = std::chrono::steady_clock::now();
-        run();
-        t.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
+    for (int i = 0; i < repeats; ++i)
+        t.push_back(Ms(run));
+    return Median(t);
+}
+
+// run against a reference: both timed one after the other in each round, so
+// that a machine load that changes during the run weighs on both alike.
+struct Versus {
+    double Ms;        // median of run
+    double Reference; // median of the reference
+    double Ratio;     // median of the rounds' ratios
+};
+
+Versus MedianVersus(const std::function<void()>& run, const std::function<void()>& reference, int rounds = 7)
+{
+    std::vector<double> t, r, q;
+    for (int i = 0; i < rounds; ++i) {
+        r.push_back(Ms(reference));
+        t.push_back(Ms(run));
+        q.push_back(t.back() / r.back());
     }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
+    return {Median(t), Median(r), Median(q)};
 }
 
 // A layer the size of the document with colours that change over it and a
@@ -119,14 +147,13 @@ int main()
     img->ReDraw();
 
     std::vector<std::uint8_t> plain(static_cast<std::size_t>(W) * H * 3);
-    const double over = MedianMs([&] {
+    const Versus compose = MedianVersus([&] { img->ReDraw(); }, [&] {
         std::fill(plain.begin(), plain.end(), 255);
         AlphaOver(plain, layers);
     });
-    const double compose = MedianMs([&] { img->ReDraw(); });
-    std::printf("10 layers %dx%d, mode 0, soft edges\n", W, H);
-    std::printf("  integer alpha-over   %8.2f ms\n", over);
-    std::printf("  ComposeLayers        %8.2f ms  (%.2fx)\n", compose, compose / over);
+    std::printf("10 layers %dx%d, mode 0, soft edges (medians of 7 rounds)\n", W, H);
+    std::printf("  integer alpha-over   %8.2f ms\n", compose.Reference);
+    std::printf("  ComposeLayers        %8.2f ms  (%.2fx)\n", compose.Ms, compose.Ratio);
 
     Counting = true;
     for (int i = 0; i < 3; ++i)
@@ -179,15 +206,15 @@ int main()
     one->NewImage(true, RgbColor(90, 140, 200), 24, W, H);
     one->AddLayer(layers[3]);
     std::vector<Bitmap> single{layers[3]};
-    const double over1 = MedianMs([&] {
+    const auto over1 = [&] {
         std::fill(plain.begin(), plain.end(), 128);
         AlphaOver(plain, single);
-    });
-    std::printf("\nOne layer: integer alpha-over %.2f ms; each mode (median, x alpha-over):\n", over1);
+    };
+    std::printf("\nOne layer, each mode against an integer alpha-over (medians of 7 rounds):\n");
     for (int mode = 0; mode <= 32; ++mode) {
         one->Layers[1].BlendMode = static_cast<std::uint8_t>(mode);
-        const double t = MedianMs([&] { one->ReDraw(); }, 5);
-        std::printf("  mode %2d %8.2f ms  %5.2fx\n", mode, t, t / over1);
+        const Versus v = MedianVersus([&] { one->ReDraw(); }, over1);
+        std::printf("  mode %2d %8.2f ms  %5.2fx  (alpha-over %.2f ms)\n", mode, v.Ms, v.Ratio, v.Reference);
     }
 
     // Levels against one 256-entry look-up pass.
@@ -202,16 +229,16 @@ int main()
     for (int v = 0; v < 256; ++v)
         table[v] = static_cast<std::uint8_t>(255 - v);
     Bitmap lut = source;
-    const double lookUp = MedianMs([&] {
-        for (int y = 0; y < H; ++y) {
-            const std::uint8_t* s = source.ScanLine(y);
-            std::uint8_t* d = lut.ScanLine(y);
-            for (int x = 0; x < W * 3; ++x)
-                d[x] = table[s[x]];
-        }
-    });
-    const double levels = MedianMs([&] { one->AdjustLevels(0, 10, 130, 250, 0, 255, true, true, true, source); });
-    std::printf("\nLevels %dx%d: look-up pass %.2f ms, AdjustLevels %.2f ms (%.2fx)\n", W, H, lookUp, levels,
-                levels / lookUp);
+    const Versus levels = MedianVersus([&] { one->AdjustLevels(0, 10, 130, 250, 0, 255, true, true, true, source); },
+                                       [&] {
+                                           for (int y = 0; y < H; ++y) {
+                                               const std::uint8_t* s = source.ScanLine(y);
+                                               std::uint8_t* d = lut.ScanLine(y);
+                                               for (int x = 0; x < W * 3; ++x)
+                                                   d[x] = table[s[x]];
+                                           }
+                                       });
+    std::printf("\nLevels %dx%d: look-up pass %.2f ms, AdjustLevels %.2f ms (%.2fx)\n", W, H, levels.Reference,
+                levels.Ms, levels.Ratio);
     return 0;
 }

@@ -3,13 +3,18 @@
 // colour overlay, composed (ComposeLayers) and flattened (FlattenToBitmap),
 // against the same document composed without styles.
 //
-//   bench_layerstyles [repeats]
+//   bench_layerstyles [rounds]
+//
+// Each round times the plain compose, the styled compose and the flattening
+// one after the other, so that a machine load that changes during the run
+// weighs on all three alike; the figures are medians over the rounds.
 #include "imaging/kdImageVcl.h"
 #include "platform/Bitmap.h"
 
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -46,15 +51,17 @@ Bitmap MakeLayer(int k)
     return bmp;
 }
 
-double Seconds(const std::function<void()>& work, int repeats)
+double Seconds(const std::function<void()>& work)
 {
-    double best = 1e30;
-    for (int i = 0; i < repeats; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 } // namespace
@@ -62,7 +69,7 @@ double Seconds(const std::function<void()>& work, int repeats)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     TkdImageVcl img;
     if (!img.NewImage(true, RgbColor(230, 230, 230), 24, Width, Height))
         return 1;
@@ -71,8 +78,6 @@ int main(int argc, char** argv)
             return 1;
     Bitmap view(Width, Height, PixelFormat::pf24bit);
     Bitmap flat;
-
-    const double plain = Seconds([&] { img.ComposeLayers(view); }, repeats);
 
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 1; i <= LayerCount; ++i) {
@@ -89,8 +94,25 @@ int main(int argc, char** argv)
     }
     const double build = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
-    const double styled = Seconds([&] { img.ComposeLayers(view); }, repeats);
-    const double flatten = Seconds([&] { img.FlattenToBitmap(flat, false); }, repeats);
+    // The plain compose: the same document with every style switched off.
+    std::vector<std::array<bool, 16>> styles;
+    for (int i = 0; i <= LayerCount; ++i)
+        styles.push_back(img.Layers[static_cast<std::size_t>(i)].StyleOn);
+    const auto plainCompose = [&] {
+        for (int i = 0; i <= LayerCount; ++i)
+            img.Layers[static_cast<std::size_t>(i)].StyleOn = {};
+        img.ComposeLayers(view);
+        for (int i = 0; i <= LayerCount; ++i)
+            img.Layers[static_cast<std::size_t>(i)].StyleOn = styles[static_cast<std::size_t>(i)];
+    };
+    std::vector<double> plain, styled, flatten, styledRatio, flattenRatio;
+    for (int r = 0; r < rounds; ++r) {
+        plain.push_back(Seconds(plainCompose));
+        styled.push_back(Seconds([&] { img.ComposeLayers(view); }));
+        flatten.push_back(Seconds([&] { img.FlattenToBitmap(flat, false); }));
+        styledRatio.push_back(styled.back() / plain.back());
+        flattenRatio.push_back(flatten.back() / styled.back());
+    }
 
     // Each effect on its own, over all layers.
     using Loop = bool (TkdImageVcl::*)(Bitmap&, int);
@@ -101,18 +123,21 @@ int main(int argc, char** argv)
         {"DrawBevel", &TkdImageVcl::DrawBevel},
     };
     for (const auto& part : parts) {
-        const double t = Seconds([&] {
-            for (int i = 1; i <= LayerCount; ++i)
-                (img.*part.loop)(view, i);
-        }, repeats);
-        std::printf("  %-18s %8.1f ms for %d layers\n", part.name, t * 1000, LayerCount);
+        std::vector<double> t;
+        for (int r = 0; r < rounds; ++r)
+            t.push_back(Seconds([&] {
+                for (int i = 1; i <= LayerCount; ++i)
+                    (img.*part.loop)(view, i);
+            }));
+        std::printf("  %-18s %8.1f ms for %d layers\n", part.name, Median(t) * 1000, LayerCount);
     }
-    std::printf("document %d x %d, %d layers, hardware threads %u, best of %d\n", Width, Height, LayerCount,
-                std::thread::hardware_concurrency(), repeats);
+    std::printf("document %d x %d, %d layers, hardware threads %u, medians of %d rounds\n", Width, Height, LayerCount,
+                std::thread::hardware_concurrency(), rounds);
     std::printf("building the styles (shadow, stroke, bevel on %d layers): %.1f ms\n", LayerCount, build * 1000);
-    std::printf("ComposeLayers without styles: %8.1f ms\n", plain * 1000);
-    std::printf("ComposeLayers with styles:    %8.1f ms  (%.2f x plain; goal 3)\n", styled * 1000, styled / plain);
-    std::printf("FlattenToBitmap with styles:  %8.1f ms  (%.2f x ComposeLayers; goal 1.5)\n", flatten * 1000,
-                flatten / styled);
+    std::printf("ComposeLayers without styles: %8.1f ms\n", Median(plain) * 1000);
+    std::printf("ComposeLayers with styles:    %8.1f ms  (%.2f x plain; goal 3)\n", Median(styled) * 1000,
+                Median(styledRatio));
+    std::printf("FlattenToBitmap with styles:  %8.1f ms  (%.2f x ComposeLayers; goal 1.5)\n", Median(flatten) * 1000,
+                Median(flattenRatio));
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "imaging/Blur8.h"
 
+#include "imaging/RowBands.h"
 #include "platform/Bitmap.h"
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -40,42 +40,6 @@ void StoreBytes(const double* acc, int count, std::uint8_t* out)
 
 // Work below this many pixels stays on the calling thread.
 constexpr long long ThreadedPixels = 256 * 1024;
-
-// How many bands a pass over count lines of a picture of that many pixels is cut into.
-int BandCount(int count, long long pixels)
-{
-    const unsigned cores = std::thread::hardware_concurrency();
-    if (pixels < ThreadedPixels || cores < 2 || count < 2)
-        return 1;
-    return static_cast<int>(std::min({cores, 16u, static_cast<unsigned>(count)}));
-}
-
-// Runs work(band, begin, end) for each of the bands of 0..count, each band on
-// a thread of its own. A thread that cannot be started leaves its band to the
-// calling thread. The work must not throw.
-template <typename Work>
-void ForBands(int count, int bands, const Work& work)
-{
-    auto runBand = [&](int band) {
-        const int begin = static_cast<int>(static_cast<long long>(count) * band / bands);
-        const int end = static_cast<int>(static_cast<long long>(count) * (band + 1) / bands);
-        work(band, begin, end);
-    };
-    std::vector<std::thread> pool;
-    int started = 1;
-    try {
-        pool.reserve(static_cast<size_t>(bands));
-        for (; started < bands; ++started)
-            pool.emplace_back(runBand, started);
-    } catch (...) {
-        // Fewer threads than bands: the rest run here.
-    }
-    runBand(0);
-    for (int band = started; band < bands; ++band)
-        runBand(band);
-    for (std::thread& t : pool)
-        t.join();
-}
 
 // Scratch lines of one band.
 struct BlurScratch {
@@ -203,7 +167,7 @@ bool GaussianBlur8(Bitmap& bitmap, double radius)
     // memory leaves it as it was. The rows' results go to a buffer of their
     // own, from which the columns are blurred into the bitmap.
     const long long pixels = static_cast<long long>(width) * height;
-    const int bands = BandCount(height, pixels);
+    const int bands = BandCount(height, pixels, ThreadedPixels, 16);
     std::vector<std::uint8_t> rowPass;
     std::vector<const std::uint8_t*> bitmapRows, bufferIn;
     std::vector<std::uint8_t*> bufferRows, outRows;
@@ -232,10 +196,10 @@ bool GaussianBlur8(Bitmap& bitmap, double radius)
         bufferRows[y] = rowPass.data() + static_cast<size_t>(y) * width;
         bufferIn[y] = bufferRows[y];
     }
-    ForBands(height, bands, [&](int band, int begin, int end) {
+    RunRowBands(height, bands, [&](int band, int begin, int end) {
         BlurRows(kernel, bitmapRows, bufferRows, width, scratch[band], begin, end);
     });
-    ForBands(height, bands, [&](int band, int begin, int end) {
+    RunRowBands(height, bands, [&](int band, int begin, int end) {
         BlurColumns(kernel, bufferIn, outRows, width, height, scratch[band], begin, end);
     });
     return true;

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <cfenv>
 #include <cmath>
 #include <cstring>
@@ -338,16 +339,23 @@ bool AntCell4(int x, int y)
 
 void HSLToRGB(int& r, int& g, int& b, double h, double s, double l)
 {
+    HSLToRGB(r, g, b, h, s, l, std::fegetround() == FE_TONEAREST);
+}
+
+void HSLToRGB(int& r, int& g, int& b, double h, double s, double l, bool nearest)
+{
     r = g = b = 0;
     if (!(h >= 0 && h < 360 && s >= 0 && s <= 100 && l >= 0 && l <= 100))
         return;
     constexpr long double K = 4.25L; // 255 / 60
     const long double hue = h;
-    // The blend modes call this once a pixel: the rounding mode is checked
-    // once here rather than in each of the nine roundings.
-    const bool nearest = std::fegetround() == FE_TONEAREST;
+    // Under rounding to nearest, adding and taking away 1.5 × 2^63 rounds a
+    // long double below 2^62 to an integer, halves to even, as lrintl does,
+    // without its call; that integer passes exactly through a double, whose
+    // conversion to int needs no change of the FPU's rounding mode.
+    constexpr long double Magic = 13835058055282163712.0L; // 1.5 × 2^63
     auto round = [nearest](long double v) {
-        return nearest ? static_cast<int>(std::lrintl(v)) : static_cast<int>(DelphiRound(v));
+        return nearest ? static_cast<int>(static_cast<double>((v + Magic) - Magic)) : static_cast<int>(DelphiRound(v));
     };
     int c[3];
     if (hue <= 60) {
@@ -380,39 +388,74 @@ void HSLToRGB(int& r, int& g, int& b, double h, double s, double l)
     b = c[2];
 }
 
-void RGBToHSL(std::uint8_t r, std::uint8_t g, std::uint8_t b, double& h, double& s, double& l)
+namespace {
+
+// A colour's channels on the scale 0..1, with their largest and smallest.
+struct UnitRgb {
+    double R, G, B, Max, Min;
+
+    UnitRgb(std::uint8_t r, std::uint8_t g, std::uint8_t b)
+    {
+        static const auto unit = [] {
+            std::array<double, 256> table{};
+            for (int i = 0; i < 256; ++i)
+                table[i] = i / 255.0;
+            return table;
+        }();
+        R = unit[r];
+        G = unit[g];
+        B = unit[b];
+        Max = std::max({R, G, B});
+        Min = std::min({R, G, B});
+    }
+    // 0..1
+    double Lightness() const { return (static_cast<long double>(Max) + Min) / 2; }
+};
+
+} // namespace
+
+double RGBHue(std::uint8_t r, std::uint8_t g, std::uint8_t b)
 {
-    static const auto unit = [] {
-        std::vector<double> table(256);
-        for (int i = 0; i < 256; ++i)
-            table[i] = i / 255.0;
-        return table;
-    }();
-    const double fr = unit[r], fg = unit[g], fb = unit[b];
-    const double mx = std::max({fr, fg, fb});
-    const double mn = std::min({fr, fg, fb});
-    const double lum = (static_cast<long double>(mx) + mn) / 2;
-    double sat = 0;
+    const UnitRgb u(r, g, b);
     double hue = 0;
-    if (mx != mn) {
-        const double d = static_cast<long double>(mx) - mn;
-        if (lum < 0.5)
-            sat = (static_cast<long double>(mx) - mn) / (static_cast<long double>(mx) + mn);
+    if (u.Max != u.Min) {
+        const double d = static_cast<long double>(u.Max) - u.Min;
+        if (u.R == u.Max)
+            hue = (static_cast<long double>(u.G) - u.B) / d;
+        else if (u.G == u.Max)
+            hue = 2 + (static_cast<long double>(u.B) - u.R) / d;
         else
-            sat = (static_cast<long double>(mx) - mn) / (2 - static_cast<long double>(mx) - mn);
-        if (fr == mx)
-            hue = (static_cast<long double>(fg) - fb) / d;
-        else if (fg == mx)
-            hue = 2 + (static_cast<long double>(fb) - fr) / d;
-        else
-            hue = 4 + (static_cast<long double>(fr) - fg) / d;
+            hue = 4 + (static_cast<long double>(u.R) - u.G) / d;
         hue = static_cast<long double>(hue) / 6;
         if (hue < 0)
             hue = hue + 1.0;
     }
-    h = static_cast<long double>(hue) * 360;
-    s = static_cast<long double>(sat) * 100;
-    l = static_cast<long double>(lum) * 100;
+    return static_cast<long double>(hue) * 360;
+}
+
+double RGBSaturation(std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
+    const UnitRgb u(r, g, b);
+    double sat = 0;
+    if (u.Max != u.Min) {
+        if (u.Lightness() < 0.5)
+            sat = (static_cast<long double>(u.Max) - u.Min) / (static_cast<long double>(u.Max) + u.Min);
+        else
+            sat = (static_cast<long double>(u.Max) - u.Min) / (2 - static_cast<long double>(u.Max) - u.Min);
+    }
+    return static_cast<long double>(sat) * 100;
+}
+
+double RGBLightness(std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
+    return static_cast<long double>(UnitRgb(r, g, b).Lightness()) * 100;
+}
+
+void RGBToHSL(std::uint8_t r, std::uint8_t g, std::uint8_t b, double& h, double& s, double& l)
+{
+    h = RGBHue(r, g, b);
+    s = RGBSaturation(r, g, b);
+    l = RGBLightness(r, g, b);
 }
 
 void BlendBitmap(const Bitmap& src, Bitmap& dest, int x, int y)

@@ -75,8 +75,15 @@ bool AntCell4(int x, int y);
 // HSL of the component's scale to RGB (each 0..255). All 0 unless
 // 0 <= h < 360, 0 <= s <= 100 and 0 <= l <= 100.
 void HSLToRGB(int& r, int& g, int& b, double h, double s, double l);
+// The same for work that converts many colours and has found once whether
+// the FPU rounds to nearest (std::fegetround() == FE_TONEAREST).
+void HSLToRGB(int& r, int& g, int& b, double h, double s, double l, bool nearest);
 // RGB to HSL: h in 0..360, s and l in 0..100.
 void RGBToHSL(std::uint8_t r, std::uint8_t g, std::uint8_t b, double& h, double& s, double& l);
+// Its three values one at a time, for work that needs only some of them.
+double RGBHue(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+double RGBSaturation(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+double RGBLightness(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
 // Lays a 32-bit src with its straight alpha over dest with src's top-left
 // corner at (x, y) of dest, clipped to dest: each colour channel becomes

@@ -73,8 +73,7 @@ bool TkdImageVcl::BlendPixel(std::uint8_t* pixel, std::uint8_t mode, std::uint32
     case 20:
     case 21: {
         int t[3];
-        HslTarget(mode, Chan(source, 2), Chan(source, 1), Chan(source, 0), pixel[2], pixel[1], pixel[0], t[2], t[1],
-                  t[0]);
+        HslTargets(mode).Target(source, BgrColour(pixel), t);
         for (int c = 0; c < 3; ++c)
             pixel[c] = Mix(t[c], pixel[c], a);
         return true;
@@ -130,8 +129,7 @@ bool TkdImageVcl::BlendPixelEx(std::uint8_t* pixel, std::uint8_t mode, std::uint
     case 20:
     case 21: {
         int t[3];
-        HslTarget(mode, Chan(source, 2), Chan(source, 1), Chan(source, 0), pixel[2], pixel[1], pixel[0], t[2], t[1],
-                  t[0]);
+        HslTargets(mode).Target(source, BgrColour(pixel), t);
         for (int c = 0; c < 3; ++c)
             pixel[c] = Mix(t[c], pixel[c], a[c]);
         return true;

@@ -8,6 +8,7 @@
 #include "platform/DelphiMath.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #if defined(__SSE2__)
@@ -28,6 +29,14 @@ inline int RoundEven(double v)
 
 inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
+// The colour of a pixel's blue, green and red bytes as blue | green << 8 |
+// red << 16.
+inline std::uint32_t BgrColour(const std::uint8_t* bgr)
+{
+    return static_cast<std::uint32_t>(bgr[0]) | (static_cast<std::uint32_t>(bgr[1]) << 8) |
+           (static_cast<std::uint32_t>(bgr[2]) << 16);
+}
+
 // Written d + (m − d) × a: for an alpha that came from a single both forms
 // are exact wherever the rounding could tell them apart.
 [[gnu::always_inline]] inline std::uint8_t Mix(double m, int d, double a)
@@ -35,23 +44,60 @@ inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
     return static_cast<std::uint8_t>(RoundEven(d + (m - d) * a));
 }
 
-// Modes 18-21: the target colour of the whole pixel (each channel already
-// held to 0..255), from source (sr, sg, sb) and base (dr, dg, db).
-inline void HslTarget(int mode, int sr, int sg, int sb, int dr, int dg, int db, int& r, int& g, int& b)
-{
-    double sh, ss, sl, dh, ds, dl;
-    RGBToHSL(static_cast<std::uint8_t>(sr), static_cast<std::uint8_t>(sg), static_cast<std::uint8_t>(sb), sh, ss, sl);
-    RGBToHSL(static_cast<std::uint8_t>(dr), static_cast<std::uint8_t>(dg), static_cast<std::uint8_t>(db), dh, ds, dl);
-    switch (mode) {
-    case 18: HSLToRGB(r, g, b, sh, ds, dl); break;
-    case 19: HSLToRGB(r, g, b, dh, ss, dl); break;
-    case 20: HSLToRGB(r, g, b, dh, ds, sl); break;
-    default: HSLToRGB(r, g, b, sh, ss, dl); break;
+// Modes 18-21: the target colour of a whole pixel, each channel held to
+// 0..255, from a source and a base colour (blue | green << 8 | red << 16).
+// Each mode takes hue, saturation and lightness partly from the source and
+// partly from the base: only the values it takes are worked out, and each
+// side keeps them while its colour stays the same from one pixel to the next
+// (neighbours often share a colour, and a base is often one flat colour).
+class HslTargets {
+public:
+    explicit HslTargets(int mode)
+        : fromSource_{mode == 18 || mode == 21, mode == 19 || mode == 21, mode == 20},
+          fromBase_{!fromSource_[0], !fromSource_[1], !fromSource_[2]},
+          nearest_(std::fegetround() == FE_TONEAREST)
+    {
     }
-    r = Clamp255(r);
-    g = Clamp255(g);
-    b = Clamp255(b);
-}
+    // t: blue, green, red.
+    void Target(std::uint32_t source, std::uint32_t base, int (&t)[3])
+    {
+        source_.Take(source, fromSource_);
+        base_.Take(base, fromBase_);
+        double hsl[3];
+        for (int i = 0; i < 3; ++i)
+            hsl[i] = fromSource_[i] ? source_.Hsl[i] : base_.Hsl[i];
+        int r, g, b;
+        HSLToRGB(r, g, b, hsl[0], hsl[1], hsl[2], nearest_);
+        t[0] = Clamp255(b);
+        t[1] = Clamp255(g);
+        t[2] = Clamp255(r);
+    }
+
+private:
+    struct Side {
+        std::uint32_t Colour = 0xFFFFFFFFu; // none yet
+        double Hsl[3] = {};
+
+        void Take(std::uint32_t colour, const bool (&wanted)[3])
+        {
+            if (colour == Colour)
+                return;
+            Colour = colour;
+            const auto r = static_cast<std::uint8_t>(colour >> 16), g = static_cast<std::uint8_t>(colour >> 8),
+                       b = static_cast<std::uint8_t>(colour);
+            if (wanted[0])
+                Hsl[0] = RGBHue(r, g, b);
+            if (wanted[1])
+                Hsl[1] = RGBSaturation(r, g, b);
+            if (wanted[2])
+                Hsl[2] = RGBLightness(r, g, b);
+        }
+    };
+    bool fromSource_[3]; // hue, saturation, lightness
+    bool fromBase_[3];
+    bool nearest_; // the FPU rounds to nearest
+    Side source_, base_;
+};
 
 // The value m that modes 7, 8, 17 and 22-25 mix towards, for every source s
 // and base d at [s × 256 + d]; where a mode leaves the channel alone m is d,

@@ -3,6 +3,7 @@
 // Every layer's own pixels go through the blend kernels; its style effects
 // are drawn before and after them in a fixed order.
 #include "imaging/BlendTables.h"
+#include "imaging/RowBands.h"
 #include "imaging/kdImageBlendRules.h"
 #include "imaging/kdImageVcl.h"
 
@@ -36,9 +37,7 @@ struct PixelReader {
     {
         if (bpp == 1)
             return palette[row[x]];
-        const std::uint8_t* p = row + x * bpp;
-        return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-               (static_cast<std::uint32_t>(p[2]) << 16);
+        return BgrColour(row + x * bpp);
     }
 };
 
@@ -138,11 +137,45 @@ void ModeRow(std::uint8_t* d, const std::uint8_t* srow, int sx0, const PixelRead
     }
 }
 
+// Runs rows(y, first target byte of the span in row y) over the span's rows:
+// in bands for a large layer, in order on this thread for the dissolve mode,
+// whose random draws follow the pixels.
+template <typename Rows>
+void ForSpanRows(Bitmap& target, const Span& span, std::uint8_t mode, const Rows& rows)
+{
+    const BandRows targetRows(target, span.y0);
+    const std::ptrdiff_t x0 = static_cast<std::ptrdiff_t>(span.x0) * target.BytesPerPixel();
+    const std::int64_t pixels = static_cast<std::int64_t>(span.x1 - span.x0) * (span.y1 - span.y0);
+    ForEachRow(span.y0, span.y1, pixels, mode != 14, [&](int y) { rows(y, targetRows(y) + x0); });
+}
+
+// One row of a layer in modes 18-21, which mix each channel towards the
+// pixel's target colour: the same rule as the one-alpha kernel, with the
+// target's values kept from pixel to pixel where the colours stay the same.
+template <int Mode>
+void HslRow(std::uint8_t* d, const std::uint8_t* srow, int sx0, const PixelReader& colour, const std::uint8_t* arow,
+            int n, const float* a, const std::uint8_t*)
+{
+    HslTargets targets(Mode);
+    for (int x = 0; x < n; ++x, d += 3) {
+        const float ax = a[arow[x]];
+        if (ax == 0.0f)
+            continue;
+        int t[3];
+        targets.Target(colour.At(srow, sx0 + x), BgrColour(d), t);
+        const double ad = ax;
+        for (int c = 0; c < 3; ++c)
+            d[c] = Mix(t[c], d[c], ad);
+    }
+}
+
 template <std::size_t... M>
 constexpr std::array<ModeRowFn, sizeof...(M)> ModeRows(std::index_sequence<M...>)
 {
-    // Modes 13, 14 and 18-21 need the whole pixel: they go through the kernel.
-    return {((M == 13 || M == 14 || (M >= 18 && M <= 21)) ? nullptr : &ModeRow<static_cast<int>(M)>)...};
+    // Modes 13 and 14 go through the kernel.
+    return {((M == 13 || M == 14)   ? nullptr
+             : (M >= 18 && M <= 21) ? &HslRow<static_cast<int>(M)>
+                                    : &ModeRow<static_cast<int>(M)>)...};
 }
 constexpr auto ModeRowTable = ModeRows(std::make_index_sequence<33>());
 
@@ -213,18 +246,17 @@ void TkdImageVcl::PlaceLayer24(Bitmap& target, const TkdLayer& layer)
         const Bitmap& maskBits = *layer.Mask;
         const PixelReader mask(maskBits);
         const int O = static_cast<int>(DelphiTrunc(opacity * 255.0 + 0.5));
-        for (int y = span.y0; y < span.y1; ++y) {
+        ForSpanRows(target, span, layer.BlendMode, [&](int y, std::uint8_t* d) {
             const int sy = y - layer.Top;
             const std::uint8_t* srow = bits.ScanLine(sy);
             const std::uint8_t* arow = alphaBits.ScanLine(sy) + sx0;
             const std::uint8_t* mrow = maskBits.ScanLine(sy);
-            std::uint8_t* d = target.ScanLine(y) + 3 * span.x0;
             for (int x = 0; x < n; ++x, d += 3) {
                 const std::uint8_t A = MulHalfUpTable[arow[x] * 256 + O];
                 if (A != 0)
                     BlendPixelMasked(d, A, colour.At(srow, sx0 + x), layer.BlendMode, mask.At(mrow, sx0 + x), -1);
             }
-        }
+        });
         return;
     }
     float a[256];
@@ -252,14 +284,13 @@ void TkdImageVcl::PlaceLayer24(Bitmap& target, const TkdLayer& layer)
     }
     const ModeRowFn row = ModeRowTable[layer.BlendMode];
     const std::uint8_t* table = layer.BlendMode >= 26 ? BlendTables[layer.BlendMode - 26u].data() : nullptr;
-    for (int y = span.y0; y < span.y1; ++y) {
+    ForSpanRows(target, span, layer.BlendMode, [&](int y, std::uint8_t* d) {
         const int sy = y - layer.Top;
         const std::uint8_t* srow = bits.ScanLine(sy);
         const std::uint8_t* arow = alphaBits.ScanLine(sy) + sx0;
-        std::uint8_t* d = target.ScanLine(y) + 3 * span.x0;
         if (row) {
             row(d, srow, sx0, colour, arow, n, a, table);
-            continue;
+            return;
         }
         if (layer.BlendMode == 14) {
             // Dissolve: one draw per pixel that shows, in row order.
@@ -272,14 +303,14 @@ void TkdImageVcl::PlaceLayer24(Bitmap& target, const TkdLayer& layer)
                     d[2] = static_cast<std::uint8_t>(src >> 16);
                 }
             }
-            continue;
+            return;
         }
         for (int x = 0; x < n; ++x, d += 3) {
             const float ax = a[arow[x]];
             if (ax != 0.0f)
                 BlendPixel(d, layer.BlendMode, colour.At(srow, sx0 + x), ax);
         }
-    }
+    });
 }
 
 void TkdImageVcl::PlaceLayer32(Bitmap& target, const TkdLayer& layer, bool merging)
@@ -300,12 +331,11 @@ void TkdImageVcl::PlaceLayer32(Bitmap& target, const TkdLayer& layer, bool mergi
     const int sx0 = span.x0 - layer.Left;
     float a[256];
     AlphaTimesOpacity(opacity, a);
-    for (int y = span.y0; y < span.y1; ++y) {
+    ForSpanRows(target, span, layer.BlendMode, [&](int y, std::uint8_t* d) {
         const int sy = y - layer.Top;
         const std::uint8_t* srow = bits.ScanLine(sy);
         const std::uint8_t* arow = alphaBits.ScanLine(sy) + sx0;
         const std::uint8_t* mrow = masked ? maskBits.ScanLine(sy) : nullptr;
-        std::uint8_t* d = target.ScanLine(y) + 4 * span.x0;
         for (int x = 0; x < n; ++x, d += 4) {
             const int av = arow[x];
             if (av == 0)
@@ -329,7 +359,7 @@ void TkdImageVcl::PlaceLayer32(Bitmap& target, const TkdLayer& layer, bool mergi
             const int alpha = merging ? RoundEven((1.0 - ax) * B + 255.0 * w) : RoundEven((1.0 - w) * B + 255.0 * w);
             d[3] = static_cast<std::uint8_t>(std::min(255, alpha));
         }
-    }
+    });
 }
 
 bool TkdImageVcl::ComposeLayers(Bitmap& target)

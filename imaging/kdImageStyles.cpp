@@ -9,12 +9,13 @@
 // leave out what its opaque pixels cover; effects in front only reach its
 // pixels, in proportion to their alpha.
 #include "imaging/BlendTables.h"
+#include "imaging/RowBands.h"
 #include "imaging/kdImageBlendRules.h"
 #include "imaging/kdImageVcl.h"
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
+#include <cstring>
 #include <vector>
 
 using namespace kdblend;
@@ -25,12 +26,6 @@ std::uint32_t SourceOf(TColor c)
 {
     return static_cast<std::uint32_t>(ColorBlue(c)) | (static_cast<std::uint32_t>(ColorGreen(c)) << 8) |
            (static_cast<std::uint32_t>(ColorRed(c)) << 16);
-}
-
-std::uint32_t SourceAt(const std::uint8_t* bgr)
-{
-    return static_cast<std::uint32_t>(bgr[0]) | (static_cast<std::uint32_t>(bgr[1]) << 8) |
-           (static_cast<std::uint32_t>(bgr[2]) << 16);
 }
 
 // q of an effect; 0 when nothing is to be drawn (also for an opacity that is
@@ -132,40 +127,6 @@ private:
     double m_[3][256] = {};
 };
 
-// Areas below this many pixels stay on the calling thread.
-constexpr std::int64_t ThreadedPixels = 128 * 1024;
-
-// Runs row(y) for y0..y1-1, in bands on several threads when the area is
-// large and the work allows it. Every pixel depends only on its own inputs,
-// so the bands write the bytes one thread would.
-template <typename Row>
-void ForRows(int y0, int y1, std::int64_t pixels, bool parallel, const Row& row)
-{
-    const unsigned cores = std::thread::hardware_concurrency();
-    int bands = 1;
-    if (parallel && pixels >= ThreadedPixels && cores > 1)
-        bands = static_cast<int>(std::min<std::int64_t>({cores, 4, y1 - y0}));
-    const auto band = [&](int b) {
-        const int begin = y0 + static_cast<int>(static_cast<std::int64_t>(y1 - y0) * b / bands);
-        const int end = y0 + static_cast<int>(static_cast<std::int64_t>(y1 - y0) * (b + 1) / bands);
-        for (int y = begin; y < end; ++y)
-            row(y);
-    };
-    std::vector<std::thread> pool;
-    int started = 1;
-    try {
-        for (; started < bands; ++started)
-            pool.emplace_back(band, started);
-    } catch (...) {
-        // Fewer threads than bands: the rest run here.
-    }
-    band(0);
-    for (int b = started; b < bands; ++b)
-        band(b);
-    for (std::thread& t : pool)
-        t.join();
-}
-
 // A rectangle of the target, end exclusive.
 struct Area {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -183,18 +144,25 @@ Area Clip(std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t 
     return a;
 }
 
-// The target's rows of an area, taken on the calling thread (taking a row
-// may have to make the pixels the bitmap's own).
-std::vector<std::uint8_t*> RowsOf(Bitmap& target, const Area& area)
-{
-    std::vector<std::uint8_t*> rows(static_cast<std::size_t>(std::max(0, area.y1 - area.y0)));
-    for (int y = area.y0; y < area.y1; ++y)
-        rows[static_cast<std::size_t>(y - area.y0)] = target.ScanLine(y);
-    return rows;
-}
-
 int LayerWidth(const TkdLayer& l) { return std::min(l.Bitmap->Width(), l.Alpha->Width()); }
 int LayerHeight(const TkdLayer& l) { return std::min(l.Bitmap->Height(), l.Alpha->Height()); }
+
+// The first i of i..end-1 whose byte is not idle (end when none; i itself
+// when idle is -1), passing over runs of idle bytes eight at a time.
+int NextActive(const std::uint8_t* bytes, int i, int end, int idle)
+{
+    if (idle < 0)
+        return i;
+    const std::uint64_t run = 0x0101010101010101ull * static_cast<std::uint64_t>(idle);
+    for (std::uint64_t word; i + 8 <= end; i += 8) {
+        std::memcpy(&word, bytes + i, 8);
+        if (word != run)
+            break;
+    }
+    while (i < end && bytes[i] == idle)
+        ++i;
+    return i;
+}
 
 // Visits every target pixel under an 8-bit effect bitmap placed at (px, py):
 // fn(pixel, effect value, layer alpha there or -1 off the layer, effect x,
@@ -207,56 +175,57 @@ void WalkPlaced(Bitmap& target, const TkdLayer& l, const Bitmap& effect, std::in
     const Area area = Clip(px, py, effect.Width(), effect.Height(), target);
     if (area.Empty())
         return;
-    const std::vector<std::uint8_t*> rows = RowsOf(target, area);
+    const BandRows rows(target, area.y0);
     const int bpp = target.BytesPerPixel();
     const Bitmap& alpha = *l.Alpha;
     const int lw = LayerWidth(l), lh = LayerHeight(l);
-    ForRows(area.y0, area.y1, area.Pixels(), parallel, [&](int y) {
-        std::uint8_t* d = rows[static_cast<std::size_t>(y - area.y0)] + static_cast<std::ptrdiff_t>(area.x0) * bpp;
+    const int n = area.x1 - area.x0;
+    const int ex0 = static_cast<int>(area.x0 - px);
+    ForEachRow(area.y0, area.y1, area.Pixels(), parallel, [&](int y) {
+        std::uint8_t* d = rows(y) + static_cast<std::ptrdiff_t>(area.x0) * bpp;
         const int ey = static_cast<int>(y - py);
-        const std::uint8_t* erow = effect.ScanLine(ey);
+        const std::uint8_t* erow = effect.ScanLine(ey) + ex0;
         const std::int64_t ly = static_cast<std::int64_t>(y) - l.Top;
         const std::uint8_t* arow = ly >= 0 && ly < lh ? alpha.ScanLine(static_cast<int>(ly)) : nullptr;
-        for (int x = area.x0; x < area.x1; ++x, d += bpp) {
-            const int ex = static_cast<int>(x - px);
-            if (erow[ex] == idle)
-                continue;
-            const std::int64_t lx = static_cast<std::int64_t>(x) - l.Left;
+        for (int i = NextActive(erow, 0, n, idle); i < n; i = NextActive(erow, i + 1, n, idle)) {
+            const std::int64_t lx = static_cast<std::int64_t>(area.x0) + i - l.Left;
             const int a = arow && lx >= 0 && lx < lw ? arow[lx] : -1;
-            fn(d, erow[ex], a, ex, ey);
+            fn(d + static_cast<std::ptrdiff_t>(i) * bpp, erow[i], a, ex0 + i, ey);
         }
     });
 }
 
 // Visits every target pixel of the layer's rectangle, a row at a time:
 // makeRow(layer y) gives the row's visitor, called as (pixel, layer alpha,
-// layer x).
+// layer x); it may keep what it worked out from pixel to pixel. Pixels whose
+// alpha is idle (-1: none) draw nothing and are passed over.
 template <typename MakeRow>
-void WalkLayerRows(Bitmap& target, const TkdLayer& l, bool parallel, const MakeRow& makeRow)
+void WalkLayerRows(Bitmap& target, const TkdLayer& l, bool parallel, int idle, const MakeRow& makeRow)
 {
     const Area area = Clip(l.Left, l.Top, LayerWidth(l), LayerHeight(l), target);
     if (area.Empty())
         return;
-    const std::vector<std::uint8_t*> rows = RowsOf(target, area);
+    const BandRows rows(target, area.y0);
     const int bpp = target.BytesPerPixel();
     const Bitmap& alpha = *l.Alpha;
-    ForRows(area.y0, area.y1, area.Pixels(), parallel, [&](int y) {
-        std::uint8_t* d = rows[static_cast<std::size_t>(y - area.y0)] + static_cast<std::ptrdiff_t>(area.x0) * bpp;
+    const int n = area.x1 - area.x0;
+    const int lx0 = static_cast<int>(static_cast<std::int64_t>(area.x0) - l.Left);
+    ForEachRow(area.y0, area.y1, area.Pixels(), parallel, [&](int y) {
+        std::uint8_t* d = rows(y) + static_cast<std::ptrdiff_t>(area.x0) * bpp;
         const int ly = static_cast<int>(static_cast<std::int64_t>(y) - l.Top);
-        const std::uint8_t* arow = alpha.ScanLine(ly);
-        const auto pixel = makeRow(ly);
-        for (int x = area.x0; x < area.x1; ++x, d += bpp) {
-            const int lx = static_cast<int>(static_cast<std::int64_t>(x) - l.Left);
-            pixel(d, arow[lx], lx);
-        }
+        const std::uint8_t* arow = alpha.ScanLine(ly) + lx0;
+        auto pixel = makeRow(ly);
+        for (int i = NextActive(arow, 0, n, idle); i < n; i = NextActive(arow, i + 1, n, idle))
+            pixel(d + static_cast<std::ptrdiff_t>(i) * bpp, arow[i], lx0 + i);
     });
 }
 
-// The same with fn(pixel, layer alpha, layer x, layer y).
+// The same with fn(pixel, layer alpha, layer x, layer y), for the pixels of
+// alpha above 0.
 template <typename Fn>
 void WalkLayer(Bitmap& target, const TkdLayer& l, bool parallel, const Fn& fn)
 {
-    WalkLayerRows(target, l, parallel, [&](int ly) {
+    WalkLayerRows(target, l, parallel, 0, [&](int ly) {
         return [&fn, ly](std::uint8_t* d, int a, int lx) { fn(d, a, lx, ly); };
     });
 }
@@ -350,9 +319,11 @@ void InnerLoop(TkdImageVcl& img, Bitmap& target, const TkdLayer& l, const Bitmap
 {
     const Putter put(img, pass.Mode, pass.Source);
     const double q = pass.Q;
-    WalkLayerRows(target, l, put.Parallel(), [&](int ly) {
+    WalkLayerRows(target, l, put.Parallel(), IdleValue(contour, 0, false), [&](int ly) {
         const EffectRow row(effect, ly - pass.OffsetY, pass.OffsetX);
-        return [&, row](std::uint8_t* d, int a, int lx) {
+        // Neighbours mostly share their alpha and effect value (inside a
+        // shape both are flat), so the last strength is kept.
+        return [&, row, lastA = -1, lastG = -1, E = 0.0f](std::uint8_t* d, int a, int lx) mutable {
             if (contour)
                 a = contour[a];
             if (a == 0)
@@ -360,7 +331,11 @@ void InnerLoop(TkdImageVcl& img, Bitmap& target, const TkdLayer& l, const Bitmap
             const int g = row.Value(lx);
             if (g == 0)
                 return;
-            const float E = static_cast<float>(a * (q * g / 255.0) / 255.0);
+            if (a != lastA || g != lastG) {
+                E = static_cast<float>(a * (q * g / 255.0) / 255.0);
+                lastA = a;
+                lastG = g;
+            }
             if (!(E > 0.0f))
                 return;
             if (bits32)
@@ -403,7 +378,7 @@ struct Tile {
                 palette[i] = p[i] & 0xFFFFFFu;
         }
     }
-    std::uint32_t Colour(const std::uint8_t* px) const { return bpp == 1 ? palette[*px] : SourceAt(px); }
+    std::uint32_t Colour(const std::uint8_t* px) const { return bpp == 1 ? palette[*px] : BgrColour(px); }
 };
 
 } // namespace
@@ -525,7 +500,7 @@ bool DrawStrokeGradientBehind(TkdImageVcl& img, Bitmap& target, const TkdLayer& 
                        return;
                    if (bits32)
                        d[3] = RaisedAlpha(0, (1.0 - static_cast<double>(E)) * d[3] + 255.0 * static_cast<double>(E));
-                   put.Put(d, SourceAt(colours.ScanLine(sy) + 3 * sx), E);
+                   put.Put(d, BgrColour(colours.ScanLine(sy) + 3 * sx), E);
                });
     return true;
 }
@@ -544,7 +519,7 @@ bool DrawStrokeFront(TkdImageVcl& img, Bitmap& target, const TkdLayer& l, bool g
     const Bitmap* colours = gradient ? l.StrokeGradientBmp.get() : nullptr;
     const std::uint32_t plain = SourceOf(s.Color);
     const Putter put(img, s.BlendMode, plain);
-    WalkLayerRows(target, l, put.Parallel(), [&](int ly) {
+    WalkLayerRows(target, l, put.Parallel(), 0, [&](int ly) {
         const std::int64_t sy = static_cast<std::int64_t>(ly) - s.OffsetY;
         const EffectRow row(stroke, sy, s.OffsetX);
         const std::uint8_t* crow = colours && sy >= 0 && sy < colours->Height() ? colours->ScanLine(static_cast<int>(sy))
@@ -560,7 +535,7 @@ bool DrawStrokeFront(TkdImageVcl& img, Bitmap& target, const TkdLayer& l, bool g
                 const std::int64_t sx = static_cast<std::int64_t>(lx) - s.OffsetX;
                 if (!crow || sx >= colours->Width())
                     return;
-                src = SourceAt(crow + 3 * sx);
+                src = BgrColour(crow + 3 * sx);
             }
             const float E = static_cast<float>(a / 255.0 * S / 255.0 * w);
             if (!(E > 0.0f))
@@ -629,7 +604,7 @@ bool DrawGradientOverlayLoop(TkdImageVcl& img, Bitmap& target, const TkdLayer& l
     FillOnLayer(img, target, l, g.BlendMode, w, bits32, [&](int lx, int ly, double&, std::uint32_t& src) {
         if (lx >= colours.Width() || ly >= colours.Height())
             return false;
-        src = SourceAt(colours.ScanLine(ly) + 3 * lx);
+        src = BgrColour(colours.ScanLine(ly) + 3 * lx);
         return true;
     });
     return true;

@@ -1,4 +1,5 @@
 #include "imaging/DrawingHelpers.h"
+#include "tests/imaging/PixelProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -221,16 +222,6 @@ TEST(DrawGradientH, ColumnsFromFirstToLast)
     EXPECT_EQ(ColorAt(bmp, 27, 3), Marker);
     EXPECT_EQ(ColorAt(bmp, 10, 0), Marker);
     EXPECT_EQ(ColorAt(bmp, 10, 5), Marker);
-}
-
-bool SamePixels(const Bitmap& a, const Bitmap& b)
-{
-    if (a.Width() != b.Width() || a.Height() != b.Height() || a.Format() != b.Format())
-        return false;
-    for (int y = 0; y < a.Height(); ++y)
-        if (std::memcmp(a.ScanLine(y), b.ScanLine(y), static_cast<std::size_t>(a.Width() * a.BytesPerPixel())) != 0)
-            return false;
-    return true;
 }
 
 // The gradients write their one-pixel lines and outlines without a painter;

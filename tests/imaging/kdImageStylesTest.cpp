@@ -1,8 +1,10 @@
+#include "imaging/RowBands.h"
 #include "imaging/SelEclosionVcl.h"
 #include "imaging/kdImageVcl.h"
 
 #include "platform/Bitmap.h"
 #include "platform/DelphiMath.h"
+#include "tests/imaging/PixelProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -46,25 +48,6 @@ Img Document(int w, int h, TColor back, const Bitmap& layer, int left, int top)
     img->Layers[1].Left = left;
     img->Layers[1].Top = top;
     return img;
-}
-
-std::array<int, 4> At(const Bitmap& b, int x, int y)
-{
-    const int bpp = b.BytesPerPixel();
-    const std::uint8_t* p = b.ScanLine(y) + x * bpp;
-    if (bpp == 1)
-        return {p[0], p[0], p[0], 255};
-    return {p[0], p[1], p[2], bpp == 4 ? p[3] : 255};
-}
-
-bool SamePixels(const Bitmap& a, const Bitmap& b)
-{
-    if (a.Width() != b.Width() || a.Height() != b.Height() || a.Format() != b.Format())
-        return false;
-    for (int y = 0; y < a.Height(); ++y)
-        if (std::memcmp(a.ScanLine(y), b.ScanLine(y), static_cast<std::size_t>(a.Width() * a.BytesPerPixel())) != 0)
-            return false;
-    return true;
 }
 
 // The layer's alpha placed 2m in from every side of an 8-bit bitmap.
@@ -824,6 +807,63 @@ TEST(LayerStyles, BadInputGivesFalseOrNoChange)
     EXPECT_FALSE(img->RefreshBevel(1));
     EXPECT_FALSE(img->MakeDropShadow(1, 0, 100, 0, 0, 0, 2, 0));
     EXPECT_FALSE(img->DrawBevel(t24, 1));
+}
+
+TEST(LayerStyles, BandsOnSeveralThreadsDrawTheBytesOfOneThread)
+{
+    // Large enough for the loops to cut the rows into bands: a styled layer
+    // in a mode of the kernel, a masked layer, effects in table, mixing,
+    // whole-pixel and dissolve modes, composed and flattened.
+    const int W = 640, H = 400;
+    Bitmap picture(W, H, PixelFormat::pf32bit), mask(W, H, PixelFormat::pf24bit);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            std::uint8_t* p = picture.ScanLine(y) + 4 * x;
+            const double d = std::hypot((x - 300) / 220.0, (y - 200) / 150.0);
+            p[0] = static_cast<std::uint8_t>(x * 5);
+            p[1] = static_cast<std::uint8_t>(y * 3 + x);
+            p[2] = static_cast<std::uint8_t>(x ^ y);
+            p[3] = static_cast<std::uint8_t>(std::clamp(255.0 * (1.1 - d) * 4.0, 0.0, 255.0));
+            std::uint8_t* m = mask.ScanLine(y) + 3 * x;
+            m[0] = static_cast<std::uint8_t>(y);
+            m[1] = static_cast<std::uint8_t>(x);
+            m[2] = 200;
+        }
+    Img img = Document(W, H, RgbColor(40, 120, 210), picture, 10, -20);
+    ASSERT_TRUE(img->AddLayer(picture));
+    TkdLayer& masked = img->Layers[2];
+    masked.Left = -60;
+    masked.BlendMode = 9;
+    masked.Opacity = 0.8;
+    masked.Mask = std::make_unique<TqzBitmapEx>(mask);
+    masked.HasMask = true;
+    TkdLayer& l = img->Layers[1];
+    l.BlendMode = 19;
+    ASSERT_TRUE(img->MakeDropShadow(1, 9, 75, 12, 9, 0, 8, RgbColor(10, 20, 30)));
+    ASSERT_TRUE(img->MakeOuterGlow(1, 16, 60, 2, 6, RgbColor(250, 240, 100)));
+    ASSERT_TRUE(img->MakeStroke(1, 0, 100, 0, 3, RgbColor(255, 255, 255)));
+    ASSERT_TRUE(img->MakeInnerShadow(1, 21, 70, -5, 6, 0, 7, RgbColor(120, 0, 60)));
+    ASSERT_TRUE(img->MakeInnerGlow(1, 14, 80, 0, 5, RgbColor(0, 255, 0)));
+    ASSERT_TRUE(img->MakeBevel(1, 16, 9, 75, 75, 4, 4, 0, 6, RgbColor(255, 255, 255), RgbColor(0, 0, 0)));
+    l.StyleOn[StyleColorOverlay] = true;
+    l.ColorOverlay.BlendMode = 13;
+    l.ColorOverlay.Color = RgbColor(200, 40, 40);
+    l.ColorOverlay.Opacity = 30;
+    for (const int position : {0, 1}) {
+        l.Stroke.Position = static_cast<std::uint8_t>(position);
+        Bitmap view[2] = {Bitmap(W, H, PixelFormat::pf24bit), Bitmap(W, H, PixelFormat::pf24bit)};
+        Bitmap flat[2];
+        for (const int bands : {1, 0}) {
+            LimitBands(bands);
+            img->SetRandomSeed(5);
+            ASSERT_TRUE(img->ComposeLayers(view[bands]));
+            img->SetRandomSeed(5);
+            ASSERT_TRUE(img->FlattenToBitmap(flat[bands], false));
+        }
+        LimitBands(0);
+        EXPECT_TRUE(SamePixels(view[0], view[1])) << position;
+        EXPECT_TRUE(SamePixels(flat[0], flat[1])) << position;
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/Bitmap.h"
 #include "platform/DelphiMath.h"
 #include "tests/TestSupport.h"
+#include "tests/imaging/PixelProbes.h"
 
 #include <QPainter>
 
@@ -41,16 +42,6 @@ Bitmap Solid(int w, int h, PixelFormat f, int r, int g, int b, int a = 255)
         }
     }
     return bmp;
-}
-
-// Blue, green, red (and alpha) of a pixel.
-std::array<int, 4> At(const Bitmap& b, int x, int y)
-{
-    const int bpp = b.BytesPerPixel();
-    const std::uint8_t* p = b.ScanLine(y) + x * bpp;
-    if (bpp == 1)
-        return {p[0], p[0], p[0], 255};
-    return {p[0], p[1], p[2], bpp == 4 ? p[3] : 255};
 }
 
 std::uint32_t Grey(int v) { return static_cast<std::uint32_t>(v | (v << 8) | (v << 16)); }
@@ -739,19 +730,23 @@ TEST(ComposeLayers, PlacesLayersClippedWithOpacityMaskAndFormat)
 TEST(ComposeLayers, EveryModeDrawsWhatTheKernelDrawsPixelByPixel)
 {
     // The compositor's row loops against the one-alpha kernel, with varying
-    // colours and alphas, at full and at part opacity.
+    // colours and alphas, at full and at part opacity; in the top rows the
+    // base, in the next ones the layer, has runs of one colour, some of them
+    // differing from the run before in red only.
     const int W = 64, H = 48;
     Bitmap base(W, H, PixelFormat::pf24bit), layer(W, H, PixelFormat::pf32bit);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             std::uint8_t* b = base.ScanLine(y) + 3 * x;
             std::uint8_t* l = layer.ScanLine(y) + 4 * x;
-            b[0] = static_cast<std::uint8_t>(x * 4);
+            const int run = x / 8;
+            const bool baseRuns = y < 6, layerRuns = y >= 6 && y < 12;
+            b[0] = static_cast<std::uint8_t>(baseRuns ? run / 4 * 40 : x * 4);
             b[1] = static_cast<std::uint8_t>(y * 5);
-            b[2] = static_cast<std::uint8_t>(x * y);
-            l[0] = static_cast<std::uint8_t>(255 - y * 5);
-            l[1] = static_cast<std::uint8_t>(x * 3 + y);
-            l[2] = static_cast<std::uint8_t>(x * 7);
+            b[2] = static_cast<std::uint8_t>(baseRuns ? run % 4 * 60 : x * y);
+            l[0] = static_cast<std::uint8_t>(layerRuns ? run / 4 * 40 : 255 - y * 5);
+            l[1] = static_cast<std::uint8_t>(layerRuns ? 90 : x * 3 + y);
+            l[2] = static_cast<std::uint8_t>(layerRuns ? run % 4 * 60 : x * 7);
             l[3] = static_cast<std::uint8_t>((x + y) % 4 == 0 ? 255 : (x * 11 + y * 3) & 255);
         }
     auto img = NewComponent();
