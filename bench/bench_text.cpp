@@ -79,7 +79,12 @@ int main(int argc, char** argv)
     std::printf("RenderTextLayer of a %lld-character title at 72 pt against QPainter at the same size\n",
                 static_cast<long long>(Title.size()));
     bool allWithin = true;
+    // BENCH_TEXT_LAYOUT limits the run to one layout (for profiling).
+    const int only = qEnvironmentVariableIsSet("BENCH_TEXT_LAYOUT") ? qEnvironmentVariableIntValue("BENCH_TEXT_LAYOUT")
+                                                                     : -1;
     for (const int layout : {0, 1, 4}) {
+        if (only >= 0 && layout != only)
+            continue;
         for (const int smooth : {0, 3}) {
             TTextLayerRcd info{};
             SetRecordText(info, Title);

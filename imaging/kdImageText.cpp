@@ -88,11 +88,9 @@ bool ClearTarget(Bitmap& target, std::int64_t w, std::int64_t h)
     h = std::max<std::int64_t>(h, 1);
     if (w > MaxTextLayerSide || h > MaxTextLayerSide || w * h > MaxTextLayerPixels)
         return false;
-    Bitmap fresh(static_cast<int>(w), static_cast<int>(h), target.Format());
+    Bitmap fresh = Bitmap::Filled(static_cast<int>(w), static_cast<int>(h), target.Format(), 0);
     if (fresh.IsEmpty())
         return false;
-    for (int y = 0; y < fresh.Height(); ++y)
-        std::memset(fresh.ScanLine(y), 0, static_cast<std::size_t>(fresh.BytesPerLine()));
     target = std::move(fresh);
     return true;
 }
@@ -157,8 +155,17 @@ QRect InkBounds(const Bitmap& alpha)
     int left = alpha.Width(), right = -1, top = alpha.Height(), bottom = -1;
     for (int y = 0; y < alpha.Height(); ++y) {
         const std::uint8_t* row = alpha.ScanLine(y);
+        // Eight bytes at a time over the empty stretches.
+        const int w = alpha.Width();
         int first = -1, last = -1;
-        for (int x = 0; x < alpha.Width(); ++x) {
+        int x = 0;
+        for (; x + 8 <= w; x += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, row + x, 8);
+            if (word)
+                break;
+        }
+        for (; x < w; ++x) {
             if (row[x]) {
                 first = x;
                 break;
@@ -166,9 +173,16 @@ QRect InkBounds(const Bitmap& alpha)
         }
         if (first < 0)
             continue;
-        for (int x = alpha.Width() - 1; x >= first; --x) {
-            if (row[x]) {
-                last = x;
+        int end = w;
+        for (; end - 8 >= first; end -= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, row + end - 8, 8);
+            if (word)
+                break;
+        }
+        for (int i = end - 1; i >= first; --i) {
+            if (row[i]) {
+                last = i;
                 break;
             }
         }
@@ -182,7 +196,7 @@ QRect InkBounds(const Bitmap& alpha)
 
 Bitmap CropBitmap(const Bitmap& src, const QRect& r)
 {
-    Bitmap out(r.width(), r.height(), src.Format());
+    Bitmap out = Bitmap::Filled(r.width(), r.height(), src.Format(), 0);
     out.SetPalette(src.Palette());
     const int bpp = src.BytesPerPixel();
     for (int y = 0; y < r.height(); ++y)
@@ -809,7 +823,7 @@ bool TkdImageVcl::RenderTextLayer(int index)
             return CanReDraw = true, false;
         if (CropTextLayers && layout != 5)
             alpha = CropBitmap(alpha, CropRect(alpha));
-        Bitmap colour(alpha.Width(), alpha.Height(), PixelFormat::pf24bit);
+        Bitmap colour = Bitmap::Filled(alpha.Width(), alpha.Height(), PixelFormat::pf24bit, 0);
         if (colour.IsEmpty())
             return CanReDraw = true, false;
         colour.Fill(layer.TextInfo.Color);
