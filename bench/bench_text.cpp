@@ -86,6 +86,8 @@ int main(int argc, char** argv)
         if (only >= 0 && layout != only)
             continue;
         for (const int smooth : {0, 3}) {
+            if (qEnvironmentVariableIsSet("BENCH_TEXT_SMOOTH") && qEnvironmentVariableIntValue("BENCH_TEXT_SMOOTH") != smooth)
+                continue;
             TTextLayerRcd info{};
             SetRecordText(info, Title);
             info.FontName.Set(FontName);

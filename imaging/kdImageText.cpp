@@ -823,12 +823,18 @@ bool TkdImageVcl::RenderTextLayer(int index)
             return CanReDraw = true, false;
         if (CropTextLayers && layout != 5)
             alpha = CropBitmap(alpha, CropRect(alpha));
-        Bitmap colour = Bitmap::Filled(alpha.Width(), alpha.Height(), PixelFormat::pf24bit, 0);
-        if (colour.IsEmpty())
-            return CanReDraw = true, false;
-        colour.Fill(layer.TextInfo.Color);
+        // A colour bitmap of the same size is filled where it stands:
+        // drawing the same text again allocates nothing for it.
+        Bitmap& current = *layer.Bitmap;
+        if (current.Width() != alpha.Width() || current.Height() != alpha.Height()
+            || current.Format() != PixelFormat::pf24bit) {
+            Bitmap colour = Bitmap::Filled(alpha.Width(), alpha.Height(), PixelFormat::pf24bit, 0);
+            if (colour.IsEmpty())
+                return CanReDraw = true, false;
+            current = std::move(colour);
+        }
+        current.Fill(layer.TextInfo.Color);
         *layer.Alpha = std::move(alpha);
-        *layer.Bitmap = std::move(colour);
         CanReDraw = true;
         return true;
     } catch (...) {
