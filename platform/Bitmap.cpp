@@ -120,6 +120,28 @@ void Bitmap::ApplyResolution()
         image_.setColorTable(palette_);
 }
 
+Bitmap Bitmap::Filled(int width, int height, PixelFormat format, std::uint8_t value)
+{
+    Bitmap result;
+    result.format_ = format;
+    if (width <= 0 || height <= 0)
+        return result;
+    QImage fresh(width, height, QtFormat(format));
+    if (fresh.isNull())
+        return result;
+    // Qt's own fill shares large pictures among its worker threads.
+    std::uint32_t pattern = value;
+    pattern |= pattern << 8;
+    pattern |= pattern << 16;
+    if (format == PixelFormat::pf24bit)
+        fresh.fill(QColor(value, value, value));
+    else
+        fresh.fill(format == PixelFormat::pf8bit ? value : pattern);
+    result.image_ = std::move(fresh);
+    result.ApplyResolution();
+    return result;
+}
+
 bool Bitmap::SetSize(int width, int height)
 {
     width = std::max(width, 0);
@@ -288,17 +310,20 @@ void Bitmap::Fill(TColor color)
             std::memset(image_.scanLine(y), index, static_cast<size_t>(w));
         return;
     }
+    // The first row pixel by pixel, the others copied from it.
     const int bpp = BytesPerPixel();
-    for (int y = 0; y < Height(); ++y) {
-        std::uint8_t* p = image_.scanLine(y);
-        for (int x = 0; x < w; ++x, p += bpp) {
-            p[0] = b;
-            p[1] = g;
-            p[2] = r;
-            if (bpp == 4)
-                p[3] = 0xFF;
-        }
+    std::uint8_t* first = image_.scanLine(0);
+    std::uint8_t* p = first;
+    for (int x = 0; x < w; ++x, p += bpp) {
+        p[0] = b;
+        p[1] = g;
+        p[2] = r;
+        if (bpp == 4)
+            p[3] = 0xFF;
     }
+    const auto rowBytes = static_cast<size_t>(w) * static_cast<size_t>(bpp);
+    for (int y = 1; y < Height(); ++y)
+        std::memcpy(image_.scanLine(y), first, rowBytes);
 }
 
 QImage Bitmap::ToQImage() const

@@ -20,6 +20,11 @@ public:
     // alpha 255 at 32 bits). A size that cannot be allocated leaves it empty.
     Bitmap(int width, int height, PixelFormat format = PixelFormat::pf24bit);
 
+    // A bitmap of the given size (8 bits with the grey palette) whose every
+    // byte is value, written once: 0 gives black, at 32 bits transparent.
+    // Empty when the size is below 1 or cannot be allocated.
+    static Bitmap Filled(int width, int height, PixelFormat format, std::uint8_t value);
+
     // Changes the size. The old pixels stay at the top-left corner; new pixels
     // are white. Negative sizes count as 0. False (and an empty bitmap) when the
     // memory cannot be had.

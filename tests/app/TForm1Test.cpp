@@ -6,6 +6,7 @@
 #include "app/TForm1.h"
 #include "tests/TestSupport.h"
 #include "app/kdStatusBar.h"
+#include "imaging/kdImageText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -82,9 +83,11 @@ protected:
 
 TEST_F(MainWindowTest, StartsHeadlessAndDrawsSomething)
 {
+    CropTextLayers = false;
     TForm1& w = Make();
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_TRUE(CropTextLayers) << "the first showing switches text cropping on";
     const QImage grab = w.grab().toImage();
     ASSERT_FALSE(grab.isNull());
     QSet<QRgb> colours;

@@ -225,3 +225,24 @@ TEST(Bitmap, CopiesAreIndependent)
     EXPECT_EQ(a.Format(), PixelFormat::pf24bit);
     EXPECT_EQ(c.Format(), PixelFormat::pf8bit);
 }
+
+TEST(Bitmap, FilledBitmapsHoldTheirByteEverywhere)
+{
+    for (const FormatCase& f : AllFormats) {
+        for (const int value : {0, 255}) {
+            const Bitmap filled = Bitmap::Filled(7, 5, f.format, static_cast<std::uint8_t>(value));
+            ASSERT_EQ(filled.Width(), 7);
+            ASSERT_EQ(filled.Height(), 5);
+            ASSERT_EQ(filled.Format(), f.format);
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 7 * f.bytesPerPixel; ++x)
+                    ASSERT_EQ(filled.ScanLine(y)[x], value) << x << "," << y;
+        }
+        EXPECT_TRUE(Bitmap::Filled(0, 5, f.format, 0).IsEmpty());
+    }
+    EXPECT_TRUE(IsGrayPalette(Bitmap::Filled(2, 2, PixelFormat::pf8bit, 9).Palette()));
+    // A colour fill after it reaches every row.
+    Bitmap red = Bitmap::Filled(3, 4, PixelFormat::pf24bit, 0);
+    red.Fill(RgbColor(200, 10, 20));
+    EXPECT_EQ(PixelRgb(red, 2, 3), (std::array<int, 3>{200, 10, 20}));
+}

@@ -363,3 +363,77 @@ TEST(Canvas, DrawingOnACopyLeavesTheOriginal)
     nothing.TextOut(0, 0, QStringLiteral("x"));
     EXPECT_TRUE(empty.IsEmpty());
 }
+
+TEST(Canvas, PathBracketCollectsTextThenStrokesOrFillsIt)
+{
+    Bitmap grey(140, 60, PixelFormat::pf8bit);
+    ApplyGrayPalette(grey);
+    grey.Fill(Black);
+    Canvas canvas(grey);
+    canvas.Font = ChineseFont(48);
+    canvas.Brush.Style = BrushStyle::Clear;
+    canvas.FontColor = White;
+    canvas.BeginPath();
+    canvas.TextOut(2, 2, QStringLiteral("■"));
+    canvas.TextOut(60, 2, QStringLiteral("■"));
+    canvas.EndPath();
+    EXPECT_FALSE(canvas.InPath());
+    // Inside the bracket nothing was drawn; the path holds both squares.
+    int drawn = 0;
+    for (int y = 0; y < grey.Height(); ++y)
+        for (int x = 0; x < grey.Width(); ++x)
+            drawn += grey.ScanLine(y)[x] != 0;
+    EXPECT_EQ(drawn, 0);
+    const QRectF bounds = canvas.RecordedPath().boundingRect();
+    EXPECT_LT(bounds.left(), 20);
+    EXPECT_GT(bounds.right(), 80);
+
+    struct Case {
+        BrushStyle brush;
+        int centre; // the grey level at a square's middle
+    };
+    for (const Case c : {Case{BrushStyle::Clear, 0}, {BrushStyle::Solid, 128}}) {
+        Bitmap target(140, 60, PixelFormat::pf8bit);
+        ApplyGrayPalette(target);
+        target.Fill(Black);
+        Canvas draw(target);
+        draw.Font = canvas.Font;
+        draw.BeginPath();
+        draw.TextOut(2, 2, QStringLiteral("■"));
+        draw.EndPath();
+        draw.Pen.Color = White;
+        draw.Pen.Width = 3;
+        draw.Brush.Style = c.brush;
+        draw.Brush.Color = RgbColor(128, 128, 128);
+        const QRect square = draw.RecordedPath().boundingRect().toAlignedRect();
+        if (c.brush == BrushStyle::Clear)
+            draw.StrokePath();
+        else
+            draw.StrokeAndFillPath();
+        EXPECT_EQ(target.ScanLine(square.center().y())[square.center().x()], c.centre);
+        EXPECT_EQ(target.ScanLine(square.center().y())[square.left() + 1], 255); // the stroke
+        EXPECT_TRUE(draw.RecordedPath().isEmpty()); // forgotten after drawing
+    }
+}
+
+TEST(Canvas, HatchedBrushesLeaveGapsBetweenTheirLines)
+{
+    for (const BrushStyle style : {BrushStyle::Horizontal, BrushStyle::Vertical, BrushStyle::FDiagonal,
+                                   BrushStyle::BDiagonal, BrushStyle::Cross, BrushStyle::DiagCross}) {
+        Bitmap bmp(40, 40);
+        bmp.Fill(White);
+        Canvas canvas(bmp);
+        canvas.Pen.Style = PenStyle::Clear;
+        canvas.Brush.Style = style;
+        canvas.Brush.Color = Black;
+        QPainterPath path;
+        path.addRect(0, 0, 40, 40);
+        canvas.DrawPath(path);
+        int black = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                black += Pixel(bmp, x, y) == Black;
+        EXPECT_GT(black, 40) << int(style);
+        EXPECT_LT(black, 40 * 40 * 2 / 3) << int(style);
+    }
+}
