@@ -1,4 +1,4 @@
-#include "slideshow/LyricLookup.h"
+#include "media/LyricLookup.h"
 
 #include "app/AppState.h"
 #include "platform/Folders.h"

@@ -1,4 +1,4 @@
-#include "slideshow/LyricLookup.h"
+#include "media/LyricLookup.h"
 
 #include "app/AppState.h"
 #include "tests/TestSupport.h"
@@ -73,6 +73,41 @@ TEST(LyricLookup, UntaggedMusicUsesItsNameAndTheUsersLyricFolders)
     found.clear();
     FindLyricFile(music, dir, found);
     EXPECT_EQ(found, QString());
+    SettingsFolder = saved;
+}
+
+// ---- The lyric lookup ---------------------------------------------------------
+
+// What the slideshow's music lists rely on beyond the name order: subtitles
+// are found only by name, the karaoke folder comes before the LRC folder, a
+// given folder is searched alone, and a tag never leads out of the folder.
+TEST(LyricLookup, FindLyricFileEdges)
+{
+    const QString music = MakeTestDir("music");
+    ASSERT_TRUE(WriteTestFile(music + "/tune.mp3", TaggedMp3("../up", "Band")));
+    ASSERT_TRUE(WriteTestFile(music + "/../up.lrc", "x"));
+    ASSERT_TRUE(WriteTestFile(music + "/song.mp3", TaggedMp3("Rain", "")));
+    ASSERT_TRUE(WriteTestFile(music + "/the rain.srt", "x"));
+    const QString settings = MakeTestDir("settings") + "/";
+    ASSERT_TRUE(QDir().mkpath(settings + "Lyrics/lrc"));
+    ASSERT_TRUE(QDir().mkpath(settings + "Lyrics/qzklok"));
+    const QString saved = SettingsFolder;
+    SettingsFolder = settings;
+    QString found = "unchanged";
+    FindLyricFile(music + "/tune.mp3", QString(), found);
+    EXPECT_EQ(found, "unchanged");
+    FindLyricFile(music + "/song.mp3", QString(), found);
+    EXPECT_EQ(found, "unchanged");
+
+    ASSERT_TRUE(WriteTestFile(settings + "Lyrics/lrc/tune.lrc", "x"));
+    ASSERT_TRUE(WriteTestFile(settings + "Lyrics/qzklok/tune.qzklok", "x"));
+    FindLyricFile(music + "/tune.mp3", QString(), found);
+    EXPECT_EQ(found, settings + "Lyrics/qzklok/tune.qzklok");
+
+    const QString other = MakeTestDir("other");
+    ASSERT_TRUE(WriteTestFile(other + "/tune.ksc", "x"));
+    FindLyricFile(music + "/tune.mp3", other, found);
+    EXPECT_EQ(found, other + "/tune.ksc");
     SettingsFolder = saved;
 }
 
