@@ -1,27 +1,44 @@
 #include "media/LyricLookup.h"
 
 #include "app/AppState.h"
-#include "platform/Folders.h"
 #include "app/Settings.h"
-#include "platform/TextCodec.h"
+#include "media/Mp3Files.h"
+#include "platform/Folders.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
 namespace {
 
-const QStringList LyricExts = {QStringLiteral(".qzklok"), QStringLiteral(".ksc"), QStringLiteral(".lrc"),
-                               QStringLiteral(".srt")};
+// Each caller's row.
+struct TLyricRule {
+    TLyricLookup Caller;
+    bool SrtOwnName;         // step 1 also tries ".srt"
+    bool SrtTitle;           // step 2 also tries ".srt"
+    bool SrtArtist;          // steps 3 to 5 also try ".srt"
+    bool LyricFolders;       // step 7
+};
 
-QString TagField(const QByteArray& tag, int offset, int size)
+constexpr TLyricRule LyricRules[] = {
+    {TLyricLookup::Slideshow, true, true, true, true},
+    {TLyricLookup::Wizard, false, false, false, true},
+    {TLyricLookup::WizardWithSrt, true, false, false, true},
+    {TLyricLookup::MergeTool, false, false, false, false},
+    {TLyricLookup::KaraokeWizard, true, true, false, true},
+};
+
+const TLyricRule& RuleOf(TLyricLookup caller)
 {
-    QByteArray field = tag.mid(offset, size);
-    const int zero = field.indexOf('\0');
-    if (zero >= 0)
-        field.truncate(zero);
-    return DecodeLocal(field.constData(), static_cast<int>(field.size())).trimmed();
+    for (const TLyricRule& rule : LyricRules)
+        if (rule.Caller == caller)
+            return rule;
+    return LyricRules[0];
 }
+
+struct TMusicTags {
+    QString Title;
+    QString Artist;
+};
 
 // A name taken from a tag may only name a file in the folder searched.
 bool IsPlainName(const QString& name)
@@ -30,32 +47,49 @@ bool IsPlainName(const QString& name)
            name != QStringLiteral(".") && name != QStringLiteral("..");
 }
 
-bool FindIn(const QString& folder, const QString& baseName, const QString& title, const QString& artist,
-            QString& lyricFile)
+QStringList Exts(bool srt)
 {
-    QStringList names{baseName, title};
-    if (!artist.isEmpty() || !title.isEmpty())
-        names << artist + QStringLiteral(" - ") + title << artist + QStringLiteral("-") + title
-              << artist + QStringLiteral("_") + title;
-    for (const QString& name : names) {
-        if (!IsPlainName(name))
-            continue;
-        for (const QString& ext : LyricExts) {
-            const QString candidate = folder + name + ext;
-            if (QFileInfo(candidate).isFile()) {
-                lyricFile = candidate;
-                return true;
-            }
+    QStringList exts{QStringLiteral(".qzklok"), QStringLiteral(".ksc"), QStringLiteral(".lrc")};
+    if (srt)
+        exts << QStringLiteral(".srt");
+    return exts;
+}
+
+// The first existing folder + name + ext.
+bool FindNamed(const QString& folder, const QString& name, const QStringList& exts, QString& lyricFile)
+{
+    if (!IsPlainName(name))
+        return false;
+    for (const QString& ext : exts) {
+        const QString candidate = folder + name + ext;
+        if (QFileInfo(candidate).isFile()) {
+            lyricFile = candidate;
+            return true;
         }
     }
-    if (title.isEmpty())
+    return false;
+}
+
+bool FindIn(const QString& folder, const QString& baseName, const TMusicTags& tags, const TLyricRule& rule,
+            bool srtAllowed, QString& lyricFile)
+{
+    if (FindNamed(folder, baseName, Exts(srtAllowed && rule.SrtOwnName), lyricFile) ||
+        FindNamed(folder, tags.Title, Exts(srtAllowed && rule.SrtTitle), lyricFile))
+        return true;
+    if (!tags.Title.isEmpty()) {
+        const QStringList artistExts = Exts(srtAllowed && rule.SrtArtist);
+        for (const QString& joint : {QStringLiteral(" - "), QStringLiteral("-"), QStringLiteral("_")})
+            if (!tags.Artist.isEmpty() && FindNamed(folder, tags.Artist + joint + tags.Title, artistExts, lyricFile))
+                return true;
+    }
+    if (tags.Title.isEmpty())
         return false;
-    const QString lowerTitle = title.toLower();
+    const QString title = tags.Title.toLower();
     for (const char* pattern : {"*.qzklok", "*.ksc", "*.lrc"}) {
         QStringList files;
         ListFileNames(folder + QString::fromLatin1(pattern), FaAnyFile & ~FaDirectory, files);
         for (const QString& file : files) {
-            if (file.toLower().contains(lowerTitle)) {
+            if (file.toLower().contains(title)) {
                 lyricFile = folder + file;
                 return true;
             }
@@ -66,39 +100,41 @@ bool FindIn(const QString& folder, const QString& baseName, const QString& title
 
 } // namespace
 
-QString ChangeFileExt(const QString& fileName, const QString& ext)
-{
-    const QString suffix = QFileInfo(fileName).suffix();
-    return suffix.isEmpty() ? fileName + ext : fileName.left(fileName.size() - suffix.size() - 1) + ext;
-}
-
 void ReadMp3TitleArtist(const QString& musicFile, QString& title, QString& artist)
 {
-    title = QFileInfo(musicFile).completeBaseName();
-    artist.clear();
-    QFile file(musicFile);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < 128 || !file.seek(file.size() - 128))
-        return;
-    const QByteArray tag = file.read(128);
-    if (tag.size() != 128 || !tag.startsWith("TAG"))
-        return;
-    title = TagField(tag, 3, 30);
-    artist = TagField(tag, 33, 30);
+    TID3v1Tag tag{};
+    const bool tagged = GetMp3Title(musicFile, tag);
+    title = ID3Text(tag.Title).trimmed();
+    artist = tagged ? ID3Text(tag.Artist).trimmed() : QString();
 }
 
-void FindLyricFile(const QString& musicFile, const QString& folder, QString& lyricFile)
+QString FindLyricsFile(const QString& musicFile, const QString& folder, TLyricLookup caller)
 {
-    QString title;
-    QString artist;
-    ReadMp3TitleArtist(musicFile, title, artist);
-    const QString baseName = QFileInfo(musicFile).completeBaseName();
-    if (!folder.isEmpty()) {
-        FindIn(IncludeTrailingSlash(folder), baseName, title, artist, lyricFile);
-        return;
+    const TLyricRule& rule = RuleOf(caller);
+    TID3v1Tag tag{};
+    TMusicTags tags;
+    if (GetMp3Title(musicFile, tag)) {
+        tags.Artist = ID3Text(tag.Artist).trimmed();
     }
-    if (FindIn(ExtractFilePath(musicFile), baseName, title, artist, lyricFile) || SettingsFolder.isEmpty())
-        return;
+    tags.Title = ID3Text(tag.Title).trimmed();
+    const QString baseName = QFileInfo(musicFile).completeBaseName();
+    QString found;
+    if (!folder.isEmpty()) {
+        FindIn(IncludeTrailingSlash(folder), baseName, tags, rule, true, found);
+        return found;
+    }
+    if (FindIn(ExtractFilePath(musicFile), baseName, tags, rule, true, found) || !rule.LyricFolders ||
+        SettingsFolder.isEmpty())
+        return found;
     for (const char* sub : {"Lyrics/qzklok/", "Lyrics/lrc/", "Lyrics/"})
-        if (FindIn(SettingsFolder + QString::fromLatin1(sub), baseName, title, artist, lyricFile))
-            return;
+        if (FindIn(SettingsFolder + QString::fromLatin1(sub), baseName, tags, rule, false, found))
+            break;
+    return found;
+}
+
+void FindLyricFile(const QString& musicFile, const QString& folder, QString& lyricFile, TLyricLookup caller)
+{
+    const QString found = FindLyricsFile(musicFile, folder, caller);
+    if (!found.isEmpty())
+        lyricFile = found;
 }

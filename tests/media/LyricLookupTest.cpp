@@ -4,6 +4,7 @@
 #include "tests/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,61 @@ TEST(LyricLookup, FindLyricFileEdges)
     ASSERT_TRUE(WriteTestFile(other + "/tune.ksc", "x"));
     FindLyricFile(music + "/tune.mp3", other, found);
     EXPECT_EQ(found, other + "/tune.ksc");
+    SettingsFolder = saved;
+}
+
+// One routine serves every caller; their rows differ in where ".srt" counts
+// and whether the user's lyric folders are searched.
+TEST(LyricLookup, EachCallerHasItsRow)
+{
+    using L = TLyricLookup;
+    const L callers[] = {L::Slideshow, L::Wizard, L::WizardWithSrt, L::MergeTool, L::KaraokeWizard};
+    struct RowCase {
+        const char* name;
+        QStringList besideFiles;     // beside the music
+        QStringList settingsFiles;   // under SettingsFolder
+        const char* expected[5];     // per caller, in the order above; "" for none
+    };
+    const RowCase cases[] = {
+        {"own name .srt", {"song.srt"}, {}, {"song.srt", "", "song.srt", "", "song.srt"}},
+        {"title .srt", {"Rain.srt"}, {}, {"Rain.srt", "", "", "", "Rain.srt"}},
+        {"artist - title .srt", {"Sky - Rain.srt"}, {}, {"Sky - Rain.srt", "", "", "", ""}},
+        {"artist - title .ksc before artist-title .lrc",
+         {"Sky-Rain.lrc", "Sky - Rain.ksc"},
+         {},
+         {"Sky - Rain.ksc", "Sky - Rain.ksc", "Sky - Rain.ksc", "Sky - Rain.ksc", "Sky - Rain.ksc"}},
+        {"listing: karaoke before LRC",
+         {"best of rain.lrc", "old RAIN.qzklok"},
+         {},
+         {"old RAIN.qzklok", "old RAIN.qzklok", "old RAIN.qzklok", "old RAIN.qzklok", "old RAIN.qzklok"}},
+        {"the user's lyric folders",
+         {},
+         {"Lyrics/lrc/song.lrc"},
+         {"@Lyrics/lrc/song.lrc", "@Lyrics/lrc/song.lrc", "@Lyrics/lrc/song.lrc", "", "@Lyrics/lrc/song.lrc"}},
+        {"no .srt in the user's lyric folders", {}, {"Lyrics/song.srt"}, {"", "", "", "", ""}},
+    };
+    const QString saved = SettingsFolder;
+    for (const RowCase& c : cases) {
+        const QString dir = MakeTestDir(QStringLiteral("rows"));
+        const QString music = dir + QStringLiteral("/song.mp3");
+        ASSERT_TRUE(WriteTestFile(music, TaggedMp3("Rain", "Sky")));
+        for (const QString& file : c.besideFiles)
+            ASSERT_TRUE(WriteTestFile(dir + QStringLiteral("/") + file, "x"));
+        SettingsFolder = MakeTestDir(QStringLiteral("settings")) + QStringLiteral("/");
+        for (const QString& file : c.settingsFiles) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(SettingsFolder + file).path()));
+            ASSERT_TRUE(WriteTestFile(SettingsFolder + file, "x"));
+        }
+        for (int i = 0; i < 5; ++i) {
+            const QString want = QString::fromUtf8(c.expected[i]);
+            QString expected;
+            if (want.startsWith(QLatin1Char('@')))
+                expected = SettingsFolder + want.mid(1);
+            else if (!want.isEmpty())
+                expected = dir + QStringLiteral("/") + want;
+            EXPECT_EQ(FindLyricsFile(music, QString(), callers[i]), expected) << c.name << " caller " << i;
+        }
+    }
     SettingsFolder = saved;
 }
 
