@@ -6,6 +6,7 @@
 #include "platform/Folders.h"
 #include "imaging/ImageRoutines.h"
 #include "media/Mp3ToWav.h"
+#include "media/SoundTools.h"
 #include "imaging/Resample.h"
 #include "app/Settings.h"
 #include "platform/TextCodec.h"
@@ -45,20 +46,7 @@ std::int32_t ClampToInt32(std::int64_t value)
 
 int GetAudioLength(const QString& fileName)
 {
-    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
-        return 0;
-    TqzPlayer player;
-    bool opened = false;
-    if (LowerExt(fileName) == QLatin1String(".mp3"))
-        opened = player.OpenBass(fileName);
-    if (!opened)
-        opened = player.Open(fileName);
-    if (!opened)
-        return 0;
-    player.SetTimeFormatMs();
-    const int length = player.GetLength();
-    player.Close();
-    return std::max(0, length);
+    return MeasureMusicLength(fileName, 0);
 }
 
 void FormatPlayTime(int ms, QString& text)
