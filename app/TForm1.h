@@ -189,6 +189,22 @@ public:
     void WritePhotosToFolder(const QString& folder, bool selectedOnly);
 
     void ToolButton20Click();
+
+    // Sound tools (Tools menu) and the recorder of the photo sound menu.
+    QMenu* Tools1 = nullptr;             // "&Tools"
+    QAction* Wav1 = nullptr;             // "WAV 文件合并..." (hidden)
+    QAction* MP31 = nullptr;             // "MP3 文件合并..."
+    QAction* MP32 = nullptr;             // the same (hidden)
+    QAction* MP3toWAV1 = nullptr;        // "MP3 to WAV..."
+    QAction* MP3toWAV2 = nullptr;        // "MP3转Wav..."
+    void BuildSoundToolCommands();
+    void Wav1Click();
+    void MP31Click();
+    void MP3toWAV1Click();
+    QAction* N32 = nullptr;              // "录制声音..."
+    void N32Click();
+    // What the recorder command does with the recorder's file.
+    void RecordedFromForm(const QString& recordedFile, bool accepted);
     void LV2Click();
     void ToolBar1Click();
     // Main window commands: copying, selecting, refreshing and viewing photos,
