@@ -192,12 +192,16 @@ public:
 
     // Sound tools (Tools menu) and the recorder of the photo sound menu.
     QMenu* Tools1 = nullptr;             // "&Tools"
+    QAction* N90 = nullptr;              // "Convert music file formats ..."
+    QAction* N94 = nullptr;              // "Interception music clips ..."
     QAction* Wav1 = nullptr;             // "WAV 文件合并..." (hidden)
     QAction* MP31 = nullptr;             // "MP3 文件合并..."
     QAction* MP32 = nullptr;             // the same (hidden)
     QAction* MP3toWAV1 = nullptr;        // "MP3 to WAV..."
     QAction* MP3toWAV2 = nullptr;        // "MP3转Wav..."
     void BuildSoundToolCommands();
+    void N90Click();
+    void N94Click();
     void Wav1Click();
     void MP31Click();
     void MP3toWAV1Click();

@@ -8,6 +8,8 @@
 #include "media/TForm12.h"
 #include "media/TForm15.h"
 #include "media/TForm16.h"
+#include "media/TForm48.h"
+#include "media/TForm55.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -43,6 +45,8 @@ void TForm1::BuildSoundToolCommands()
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
+    N90 = add(QStringLiteral("N90"), QStringLiteral("Convert music file formats ..."), &TForm1::N90Click);
+    N94 = add(QStringLiteral("N94"), QStringLiteral("Interception music clips ..."), &TForm1::N94Click);
     Wav1 = add(QStringLiteral("Wav1"), QStringLiteral("WAV 文件合并..."), &TForm1::Wav1Click, false);
     MP31 = add(QStringLiteral("MP31"), QStringLiteral("MP3 文件合并..."), &TForm1::MP31Click);
     MP32 = add(QStringLiteral("MP32"), QStringLiteral("MP3 文件合并..."), &TForm1::MP31Click, false);
@@ -57,6 +61,16 @@ void TForm1::BuildSoundToolCommands()
         PopupMenu2->insertAction(N36, N32);
         connect(N32, &QAction::triggered, this, &TForm1::N32Click);
     }
+}
+
+void TForm1::N90Click()
+{
+    ShowTool<TForm48>(this);
+}
+
+void TForm1::N94Click()
+{
+    ShowTool<TForm55>(this);
 }
 
 void TForm1::Wav1Click()

@@ -92,6 +92,28 @@ bool ReadLyricsAsKlok(const QString& lyricFile, TqzKLOKRcd& rcd)
 
 } // namespace
 
+void FormatPlayTime(int ms, QString& text)
+{
+    if (ms < 0) {
+        text = QStringLiteral("00:00.0");
+        return;
+    }
+    const int minutes = ms / 60000;
+    const int seconds = ms / 1000 % 60;
+    const int millis = ms % 1000;
+    text = QStringLiteral("%1:%2.%3")
+               .arg(minutes, 2, 10, QLatin1Char('0'))
+               .arg(seconds, 2, 10, QLatin1Char('0'))
+               .arg(millis == 0 ? QStringLiteral("0") : QStringLiteral("%1").arg(millis, 3, 10, QLatin1Char('0')));
+}
+
+void ClearFFmpegCallbacks()
+{
+    FFmpegOnError = nullptr;
+    FFmpegOnDone = nullptr;
+    FFmpegOnProgress = nullptr;
+}
+
 int MeasureMusicLength(const QString& fileName, int defaultMs)
 {
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
@@ -166,6 +188,21 @@ bool ReplaceWithSideFile(const QString& side, const QString& target, QString& er
         return false;
     }
     return true;
+}
+
+bool WriteThroughSideFile(const QString& target, const std::function<bool(const QString& side)>& make,
+                          QString& errorText)
+{
+    const QString side = NewSideFileName(target);
+    if (side.isEmpty()) {
+        errorText = QStringLiteral("Cannot write the file ") + target;
+        return false;
+    }
+    if (!make(side)) {
+        QFile::remove(side);
+        return false;
+    }
+    return ReplaceWithSideFile(side, target, errorText);
 }
 
 bool IsOneOfFiles(const QString& output, const QStringList& files)

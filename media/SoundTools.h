@@ -16,6 +16,15 @@
 // Progress of a long run: done of total (any unit).
 using TToolProgress = std::function<void(qint64 done, qint64 total)>;
 
+// "mm:ss.zzz": minutes with at least two digits, two-digit seconds, and the
+// milliseconds padded to three digits except that 0 stays "0"
+// (65,005 ms gives "01:05.005", 65,000 ms "01:05.0"); "00:00.0" for a
+// negative time.
+void FormatPlayTime(int ms, QString& text);
+
+// Removes the runner's callbacks (a form that installed them is closing).
+void ClearFFmpegCallbacks();
+
 // The length of a music file in ms through the audio player (an MP3 is tried
 // as a stream first); defaultMs when it cannot be opened.
 int MeasureMusicLength(const QString& fileName, int defaultMs = 0);
@@ -32,6 +41,12 @@ QString NewSideFileName(const QString& target);
 // Moves the finished side file over target. False (side file removed, target
 // untouched) when it cannot.
 bool ReplaceWithSideFile(const QString& side, const QString& target, QString& errorText);
+
+// Runs make with a side file of target (NewSideFileName); when make succeeds
+// the side file replaces target, otherwise it is removed and target stays as
+// it was.
+bool WriteThroughSideFile(const QString& target, const std::function<bool(const QString& side)>& make,
+                          QString& errorText);
 
 // True when output names one of the files (the same file, however spelt).
 bool IsOneOfFiles(const QString& output, const QStringList& files);

@@ -49,21 +49,6 @@ int GetAudioLength(const QString& fileName)
     return MeasureMusicLength(fileName, 0);
 }
 
-void FormatPlayTime(int ms, QString& text)
-{
-    if (ms < 0) {
-        text = QStringLiteral("00:00.0");
-        return;
-    }
-    const int minutes = ms / 60000;
-    const int seconds = ms / 1000 % 60;
-    const int millis = ms % 1000;
-    text = QStringLiteral("%1:%2.%3")
-               .arg(minutes, 2, 10, QLatin1Char('0'))
-               .arg(seconds, 2, 10, QLatin1Char('0'))
-               .arg(millis == 0 ? QStringLiteral("0") : QStringLiteral("%1").arg(millis, 3, 10, QLatin1Char('0')));
-}
-
 bool SetAudioLength(const QString& src, const QString& dst, int lengthMs)
 {
     if (lengthMs <= 0)

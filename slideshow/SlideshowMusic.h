@@ -16,6 +16,7 @@
 #include "media/KaraokeLyrics.h"
 #include "media/LrcLyrics.h"
 #include "media/Mp3Files.h"
+#include "media/SoundTools.h"
 #include "media/TempFiles.h"
 
 #include <QString>
@@ -28,12 +29,6 @@
 
 // The length of an audio file in ms; 0 when it cannot be opened.
 int GetAudioLength(const QString& fileName);
-
-// "mm:ss.zzz": minutes with at least two digits, two-digit seconds, and the
-// milliseconds padded to three digits except that 0 stays "0"
-// (65,005 ms gives "01:05.005", 65,000 ms "01:05.0"); "00:00.0" for a
-// negative time.
-void FormatPlayTime(int ms, QString& text);
 
 // Cuts the music to lengthMs through the FFmpeg runner; true when dst was made.
 bool SetAudioLength(const QString& src, const QString& dst, int lengthMs);
