@@ -192,6 +192,7 @@ public:
 
     // Sound tools (Tools menu) and the recorder of the photo sound menu.
     QMenu* Tools1 = nullptr;             // "&Tools"
+    QAction* N82 = nullptr;              // "Merge music files ..."
     QAction* N90 = nullptr;              // "Convert music file formats ..."
     QAction* N94 = nullptr;              // "Interception music clips ..."
     QAction* Wav1 = nullptr;             // "WAV 文件合并..." (hidden)
@@ -200,6 +201,7 @@ public:
     QAction* MP3toWAV1 = nullptr;        // "MP3 to WAV..."
     QAction* MP3toWAV2 = nullptr;        // "MP3转Wav..."
     void BuildSoundToolCommands();
+    void N82Click();
     void N90Click();
     void N94Click();
     void Wav1Click();

@@ -8,6 +8,7 @@
 #include "media/TForm12.h"
 #include "media/TForm15.h"
 #include "media/TForm16.h"
+#include "media/TForm42.h"
 #include "media/TForm48.h"
 #include "media/TForm55.h"
 
@@ -45,6 +46,7 @@ void TForm1::BuildSoundToolCommands()
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
+    N82 = add(QStringLiteral("N82"), QStringLiteral("Merge music files ..."), &TForm1::N82Click);
     N90 = add(QStringLiteral("N90"), QStringLiteral("Convert music file formats ..."), &TForm1::N90Click);
     N94 = add(QStringLiteral("N94"), QStringLiteral("Interception music clips ..."), &TForm1::N94Click);
     Wav1 = add(QStringLiteral("Wav1"), QStringLiteral("WAV 文件合并..."), &TForm1::Wav1Click, false);
@@ -61,6 +63,11 @@ void TForm1::BuildSoundToolCommands()
         PopupMenu2->insertAction(N36, N32);
         connect(N32, &QAction::triggered, this, &TForm1::N32Click);
     }
+}
+
+void TForm1::N82Click()
+{
+    ShowTool<TForm42>(this);
 }
 
 void TForm1::N90Click()

@@ -554,7 +554,7 @@ TEST_F(PhotoListTest, RecorderItemGivesTheRecordingToThePhoto)
         const char* name;
         bool visible;
     };
-    for (const ToolItem& item : {ToolItem{"N90", true}, {"N94", true}, {"Wav1", false}, {"MP31", true}, {"MP32", false}, {"MP3toWAV1", true},
+    for (const ToolItem& item : {ToolItem{"N82", true}, {"N90", true}, {"N94", true}, {"Wav1", false}, {"MP31", true}, {"MP32", false}, {"MP3toWAV1", true},
                                  {"MP3toWAV2", true}}) {
         auto* action = window->Tools1->findChild<QAction*>(QString::fromLatin1(item.name));
         ASSERT_NE(action, nullptr) << item.name;
