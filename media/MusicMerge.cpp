@@ -15,17 +15,6 @@ const TMergeQuality Qualities[] = {
     {96000, 44100, 768000, 24000},   {64000, 32000, 705000, 22050},   {32000, 22050, 512000, 16000},
 };
 
-// The length of a converted piece, from its header.
-qint64 PieceLengthMs(const QString& file)
-{
-    QFile f(file);
-    WaveFileInfo info;
-    QString why;
-    if (!f.open(QIODevice::ReadOnly) || !ReadWaveFileInfo(f, info, why) || info.SampleRate <= 0)
-        return 0;
-    return info.FrameCount() * 1000 / info.SampleRate;
-}
-
 // Temporary files removed on every way out.
 struct TTempFiles {
     QStringList Names;
@@ -71,55 +60,31 @@ bool TMusicMerge::Run()
         return false;
     }
     temps.Names << side;
-    // Every piece becomes PCM at the output's rate first; the pieces are then
-    // joined in one pass, and an MP3 output is encoded once from the join, so
-    // that no piece adds an encoder's delay or padding of its own.
+    // Every piece is decoded to PCM at the output's rate and the pieces are
+    // joined in one pass; an MP3 output is encoded once from the join, so that
+    // no piece adds an encoder's delay or padding of its own.
     const int rate = OutputMp3 ? Quality.Mp3SampleRate : Quality.WavSampleRate;
-    const int pcmBitrate = rate * 2 * 16;
-    QStringList waves;
-    qint64 start = 0;
-    for (int i = 0; i < Files.size(); ++i) {
-        if (Stop && Stop->load()) {
-            ErrorText = QStringLiteral("Stopped.");
-            return false;
-        }
-        if (OnPiece)
-            OnPiece(i);
-        const QString& piece = Files[i];
-        QString converted;
-        if (!NewTempFileName(QStringLiteral(".wav"), converted)) {
-            ErrorText = QStringLiteral("Cannot write a temporary file.");
-            return false;
-        }
-        temps.Names << converted;
-        const bool ok = ConvertAudio(piece, converted, OutputMp3 ? pcmBitrate : Quality.WavBitRate, rate, 2);
-        const qint64 length = ok ? PieceLengthMs(converted) : 0;
-        if (!ok || length <= 0) {
-            ErrorText = QStringLiteral("Merge music file: ") + piece + QStringLiteral(" Failed! ");
-            return false;
-        }
-        waves << converted;
-        Pieces.push_back({start, piece, i < LyricFiles.size() ? LyricFiles[i] : QString()});
-        start += length;
-    }
-    if (!OutputMp3) {
-        if (!JoinWaveFiles(waves, side, {}, Stop, ErrorText))
-            return false;
-    } else {
-        QString joined;
+    QString joined = side;
+    if (OutputMp3) {
         if (!NewTempFileName(QStringLiteral(".wav"), joined)) {
             ErrorText = QStringLiteral("Cannot write a temporary file.");
             return false;
         }
         temps.Names << joined;
-        if (!JoinWaveFiles(waves, joined, {}, Stop, ErrorText))
-            return false;
-        for (const QString& wave : waves)
-            QFile::remove(wave);
-        if (!ConvertAudioToMp3(joined, side, Quality.Mp3BitRate, Quality.Mp3SampleRate, 2)) {
-            ErrorText = QStringLiteral("Music merger failed!");
-            return false;
-        }
+    }
+    if (OnPiece)
+        OnPiece(0);
+    std::vector<qint64> lengths;
+    if (!JoinSoundFiles(Files, joined, rate, 2, lengths, Stop, ErrorText))
+        return false;
+    qint64 start = 0;
+    for (int i = 0; i < Files.size(); ++i) {
+        Pieces.push_back({start, Files[i], i < LyricFiles.size() ? LyricFiles[i] : QString()});
+        start += lengths[std::size_t(i)];
+    }
+    if (OutputMp3 && !ConvertAudioToMp3(joined, side, Quality.Mp3BitRate, Quality.Mp3SampleRate, 2)) {
+        ErrorText = QStringLiteral("Music merger failed!");
+        return false;
     }
     if (!ReplaceWithSideFile(side, Output, ErrorText))
         return false;

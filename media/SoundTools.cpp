@@ -90,6 +90,42 @@ bool ReadLyricsAsKlok(const QString& lyricFile, TqzKLOKRcd& rcd)
     return LoadKLOKFile(rcd, lyricFile);
 }
 
+// Pulls a whole pass of source through a converter to the writer's format;
+// read gets the source bytes taken so far.
+bool PumpConverted(TACSInput& source, WaveFileWriter& writer, int channels, int sampleRate, int bits,
+                   const std::atomic<bool>* stop, const std::function<void(qint64)>& read, QString& errorText)
+{
+    TWaveConverter converter;
+    converter.Source = &source;
+    converter.Channels = channels;
+    converter.SampleRate = sampleRate;
+    converter.BitsPerSample = bits;
+    if (!converter.Init()) {
+        errorText = source.ErrorText;
+        return false;
+    }
+    std::vector<char> block(CopyBlockBytes);
+    for (;;) {
+        if (Stopped(stop)) {
+            converter.Flush();
+            errorText = QStringLiteral("Stopped.");
+            return false;
+        }
+        const int got = converter.GetData(block.data(), int(block.size()));
+        if (got <= 0)
+            break;
+        if (!writer.Write(block.data(), got)) {
+            converter.Flush();
+            errorText = writer.ErrorText;
+            return false;
+        }
+        if (read)
+            read(source.Position());
+    }
+    converter.Flush();
+    return true;
+}
+
 } // namespace
 
 void FormatPlayTime(int ms, QString& text)
@@ -384,33 +420,66 @@ bool JoinWaveFiles(const QStringList& files, const QString& output, const TToolP
         }
         TWaveIn in;
         in.SetFileName(name);
-        TWaveConverter converter;
-        converter.Source = &in;
-        converter.Channels = channels;
-        converter.SampleRate = first.SampleRate;
-        converter.BitsPerSample = bits;
-        if (!converter.Init())
-            return fail(QStringLiteral("不是有效的Wav文件：") + name);
         const qint64 before = framesDone;
-        for (;;) {
-            if (Stopped(stop)) {
-                converter.Flush();
-                return fail(QStringLiteral("Stopped."));
-            }
-            const int got = converter.GetData(block.data(), int(block.size()));
-            if (got <= 0)
-                break;
-            if (!writer.Write(block.data(), got)) {
-                converter.Flush();
-                return fail(writer.ErrorText);
-            }
-            const qint64 inFrames = in.Position() / std::max(1, 2 * info.Channels);
-            framesDone = before + std::min<qint64>(inFrames, info.FrameCount());
-            if (progress)
-                progress(framesDone, totalFrames);
-        }
-        converter.Flush();
+        QString why;
+        if (!PumpConverted(in, writer, channels, first.SampleRate, bits, stop, [&](qint64 inBytes) {
+                framesDone = before + std::min<qint64>(inBytes / std::max(1, 2 * info.Channels), info.FrameCount());
+                if (progress)
+                    progress(framesDone, totalFrames);
+            }, why))
+            return fail(why.isEmpty() ? QStringLiteral("不是有效的Wav文件：") + name : why);
         framesDone = before + info.FrameCount();
+    }
+    if (!writer.Close()) {
+        errorText = writer.ErrorText;
+        return false;
+    }
+    return true;
+}
+
+bool JoinSoundFiles(const QStringList& files, const QString& output, int sampleRate, int channels,
+                    std::vector<qint64>& lengthsMs, const std::atomic<bool>* stop, QString& errorText)
+{
+    lengthsMs.clear();
+    WaveFileWriter writer;
+    if (!writer.Open(output, sampleRate, channels, 16)) {
+        errorText = writer.ErrorText;
+        return false;
+    }
+    const qint64 frameBytes = qint64(channels) * 2;
+    for (const QString& name : files) {
+        const qint64 before = writer.DataBytes();
+        const QString ext = LowerExt(name);
+        QString why;
+        bool ok = false;
+        if (ext == QLatin1String(".mp3")) {
+            TMp3In in;
+            in.FileName = name;
+            ok = in.Valid() && PumpConverted(in, writer, channels, sampleRate, 16, stop, {}, why);
+        } else if (ext == QLatin1String(".wav")) {
+            TWaveIn in;
+            in.SetFileName(name);
+            ok = in.Valid() && PumpConverted(in, writer, channels, sampleRate, 16, stop, {}, why);
+        } else {
+            // Other kinds go through the ffmpeg program first.
+            QString wave;
+            if (NewTempFileName(QStringLiteral(".wav"), wave) && ConvertAudio(name, wave, sampleRate * channels * 16,
+                                                                             sampleRate, channels)) {
+                TWaveIn in;
+                in.SetFileName(wave);
+                ok = in.Valid() && PumpConverted(in, writer, channels, sampleRate, 16, stop, {}, why);
+            }
+            if (!wave.isEmpty())
+                QFile::remove(wave);
+        }
+        const qint64 frames = (writer.DataBytes() - before) / frameBytes;
+        if (!ok || frames <= 0) {
+            writer.Abandon();
+            errorText = why == QLatin1String("Stopped.") ? why
+                                                         : QStringLiteral("Merge music file: ") + name + QStringLiteral(" Failed! ");
+            return false;
+        }
+        lengthsMs.push_back(frames * 1000 / sampleRate);
     }
     if (!writer.Close()) {
         errorText = writer.ErrorText;

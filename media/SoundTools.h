@@ -84,3 +84,11 @@ bool JoinMp3Files(const QStringList& files, const QString& output, const TToolPr
 // old file only when complete. Reports frames done.
 bool JoinWaveFiles(const QStringList& files, const QString& output, const TToolProgress& progress,
                    const std::atomic<bool>* stop, QString& errorText);
+
+// Decodes the sound files (MP3 and WAV by us, other kinds through the ffmpeg
+// program) one after the other into one 16-bit WAV file at sampleRate and
+// channels, in one pass; lengthsMs gets what each piece added. Stops with
+// "Merge music file: " + the piece + " Failed! " at the first piece that gives
+// no sound; output is written beside and replaced only when complete.
+bool JoinSoundFiles(const QStringList& files, const QString& output, int sampleRate, int channels,
+                    std::vector<qint64>& lengthsMs, const std::atomic<bool>* stop, QString& errorText);

@@ -252,7 +252,8 @@ TEST(SoundTools, CopyWithoutId3v2)
         ASSERT_TRUE(WriteTestFile(src, c.source));
         EXPECT_EQ(CopyWithoutId3v2(src, dst), c.written) << c.name;
         EXPECT_EQ(QFileInfo::exists(dst), c.written) << c.name;
-        if (c.written)
+        if (c.written) {
             EXPECT_EQ(ReadTestFile(dst), c.source.mid(std::min(c.skip, c.source.size()))) << c.name;
+        }
     }
 }
