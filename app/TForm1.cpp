@@ -197,6 +197,7 @@ void TForm1::BuildControls()
     // Commands of the other parts of the window, now that every control exists.
     BuildPhotoListCommands();
     BuildCommandsMenu();
+    BuildSoundToolCommands();
 }
 
 void TForm1::FormCreate()

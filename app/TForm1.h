@@ -189,6 +189,28 @@ public:
     void WritePhotosToFolder(const QString& folder, bool selectedOnly);
 
     void ToolButton20Click();
+
+    // Sound tools (Tools menu) and the recorder of the photo sound menu.
+    QMenu* Tools1 = nullptr;             // "&Tools"
+    QAction* N82 = nullptr;              // "Merge music files ..."
+    QAction* N90 = nullptr;              // "Convert music file formats ..."
+    QAction* N94 = nullptr;              // "Interception music clips ..."
+    QAction* Wav1 = nullptr;             // "WAV 文件合并..." (hidden)
+    QAction* MP31 = nullptr;             // "MP3 文件合并..."
+    QAction* MP32 = nullptr;             // the same (hidden)
+    QAction* MP3toWAV1 = nullptr;        // "MP3 to WAV..."
+    QAction* MP3toWAV2 = nullptr;        // "MP3转Wav..."
+    void BuildSoundToolCommands();
+    void N82Click();
+    void N90Click();
+    void N94Click();
+    void Wav1Click();
+    void MP31Click();
+    void MP3toWAV1Click();
+    QAction* N32 = nullptr;              // "录制声音..."
+    void N32Click();
+    // What the recorder command does with the recorder's file.
+    void RecordedFromForm(const QString& recordedFile, bool accepted);
     void LV2Click();
     void ToolBar1Click();
     // Main window commands: copying, selecting, refreshing and viewing photos,

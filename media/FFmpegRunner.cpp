@@ -111,16 +111,6 @@ QString FileArg(const QString& fileName)
     return QStringLiteral("file:") + QFileInfo(fileName).absoluteFilePath();
 }
 
-// fileName with its extension (from the last "." of the name part) replaced.
-QString ChangeFileExt(const QString& fileName, const QString& ext)
-{
-    const qsizetype slash = std::max(fileName.lastIndexOf(u'/'), fileName.lastIndexOf(u'\\'));
-    const qsizetype dot = fileName.lastIndexOf(u'.');
-    if (dot > slash)
-        return fileName.left(dot) + ext;
-    return fileName + ext;
-}
-
 // A run asked for while another is in progress (pumping events further up
 // this thread's stack) is refused without touching the running one's state.
 bool RefuseNestedRun()

@@ -108,6 +108,15 @@ QString ExtractFileName(const QString& fileName)
     return fileName.mid(i + 1);
 }
 
+QString ChangeFileExt(const QString& fileName, const QString& ext)
+{
+    const qsizetype slash = std::max(fileName.lastIndexOf(u'/'), fileName.lastIndexOf(u'\\'));
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (dot > slash)
+        return fileName.left(dot) + ext;
+    return fileName + ext;
+}
+
 QString LocalAppDataFolder()
 {
     return XdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));

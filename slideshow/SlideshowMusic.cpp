@@ -6,6 +6,7 @@
 #include "platform/Folders.h"
 #include "imaging/ImageRoutines.h"
 #include "media/Mp3ToWav.h"
+#include "media/SoundTools.h"
 #include "imaging/Resample.h"
 #include "app/Settings.h"
 #include "platform/TextCodec.h"
@@ -22,9 +23,6 @@
 
 namespace {
 
-// The largest MP3 file read whole when joining.
-constexpr qint64 MaxMp3Bytes = qint64(1) << 30;
-
 // The most pixels of the four-times mask of one smooth text; larger texts are
 // drawn plainly.
 constexpr qint64 MaxSmoothMaskPixels = qint64(1) << 26;
@@ -36,172 +34,19 @@ QString LowerExt(const QString& fileName)
     return dot < 0 ? QString() : name.mid(dot).toLower();
 }
 
-// The name without folder and extension.
-QString BareName(const QString& fileName)
-{
-    const QString name = ExtractFileName(fileName);
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? name : name.left(dot);
-}
-
 std::int32_t ClampToInt32(std::int64_t value)
 {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
                                                                std::numeric_limits<std::int32_t>::max()));
 }
 
-std::uint32_t ReadBigEndian32(const QByteArray& bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
-QByteArray BigEndian32Bytes(std::uint32_t value)
-{
-    QByteArray bytes(4, '\0');
-    bytes[0] = static_cast<char>(value >> 24);
-    bytes[1] = static_cast<char>(value >> 16);
-    bytes[2] = static_cast<char>(value >> 8);
-    bytes[3] = static_cast<char>(value);
-    return bytes;
-}
-
-// Adds delta to the big-endian count at offset of an open file.
-bool AddToBigEndianField(QFile& file, qint64 offset, qint64 delta)
-{
-    if (!file.seek(offset))
-        return false;
-    const QByteArray old = file.read(4);
-    if (old.size() != 4)
-        return false;
-    const qint64 value = std::clamp<qint64>(qint64(ReadBigEndian32(old)) + delta, 0, 0xFFFFFFFFLL);
-    return file.seek(offset) && file.write(BigEndian32Bytes(static_cast<std::uint32_t>(value))) == 4;
-}
-
 } // namespace
-
-// ---- MP3 files ------------------------------------------------------------
-
-QString ID3Text(const char* field, int size)
-{
-    int length = 0;
-    while (length < size && field[length] != '\0')
-        ++length;
-    QString text = DecodeLocal(field, length);
-    while (!text.isEmpty() && text.back().isSpace())
-        text.chop(1);
-    return text;
-}
-
-bool GetMp3Title(const QString& fileName, TID3v1Tag& tag)
-{
-    tag = TID3v1Tag{};
-    bool hasTag = false;
-    QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly) && file.size() >= qint64(sizeof(TID3v1Tag))
-        && file.seek(file.size() - qint64(sizeof(TID3v1Tag)))) {
-        const QByteArray bytes = file.read(sizeof(TID3v1Tag));
-        if (bytes.size() == qsizetype(sizeof(TID3v1Tag)) && bytes.startsWith("TAG")) {
-            std::memcpy(&tag, bytes.constData(), sizeof(TID3v1Tag));
-            hasTag = true;
-        }
-    }
-    if (!hasTag || ID3Text(tag.Title).isEmpty()) {
-        const QByteArray name = EncodeLocalCut(BareName(fileName), int(sizeof(tag.Title)));
-        std::memset(tag.Title, 0, sizeof(tag.Title));
-        std::memcpy(tag.Title, name.constData(), static_cast<std::size_t>(name.size()));
-    }
-    return hasTag;
-}
-
-bool AppendMp3Audio(const QString& target, const QString& source)
-{
-    QFile sourceFile(source);
-    if (!sourceFile.open(QIODevice::ReadOnly) || sourceFile.size() > MaxMp3Bytes)
-        return false;
-    const QByteArray sourceBytes = sourceFile.readAll();
-    sourceFile.close();
-    TMp3Layout sourceLayout;
-    if (!ScanMp3Layout(sourceBytes, sourceLayout) || sourceLayout.FrameCount <= 0)
-        return false;
-    const QByteArray audio =
-        sourceBytes.mid(sourceLayout.AudioStart, sourceLayout.AudioEnd - sourceLayout.AudioStart);
-
-    QFile file(target);
-    if (!file.open(QIODevice::ReadWrite))
-        return false;
-    qint64 size = file.size();
-    if (size >= 128) {
-        if (!file.seek(size - 128))
-            return false;
-        if (file.read(3) == "TAG") {
-            size -= 128;
-            if (!file.resize(size))
-                return false;
-        }
-    }
-    // The head of the target, for its Xing/Info frame: the ID3v2 tag and one
-    // frame (4,096 bytes hold the largest).
-    TMp3Layout targetLayout;
-    bool targetXing = false;
-    if (size > 0 && file.seek(0)) {
-        const QByteArray header = file.read(10);
-        qint64 headLength = 4096;
-        if (header.size() == 10 && header.startsWith("ID3")) {
-            const auto* h = reinterpret_cast<const unsigned char*>(header.constData());
-            headLength += 20 + ((qint64(h[6] & 0x7F) << 21) | (qint64(h[7] & 0x7F) << 14)
-                                | (qint64(h[8] & 0x7F) << 7) | (h[9] & 0x7F));
-        }
-        if (file.seek(0)) {
-            const QByteArray head = file.read(std::min(size, headLength));
-            targetXing = ScanMp3Layout(head, targetLayout, true) && targetLayout.HasXing;
-        }
-    }
-    if (!file.seek(size) || file.write(audio) != audio.size())
-        return false;
-    if (targetXing) {
-        if (targetLayout.XingFramesField >= 0
-            && !AddToBigEndianField(file, targetLayout.XingFramesField, sourceLayout.FrameCount))
-            return false;
-        if (targetLayout.XingBytesField >= 0 && !AddToBigEndianField(file, targetLayout.XingBytesField, audio.size()))
-            return false;
-    }
-    return file.flush();
-}
 
 // ---- Measuring and preparing music ----------------------------------------
 
 int GetAudioLength(const QString& fileName)
 {
-    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
-        return 0;
-    TqzPlayer player;
-    bool opened = false;
-    if (LowerExt(fileName) == QLatin1String(".mp3"))
-        opened = player.OpenBass(fileName);
-    if (!opened)
-        opened = player.Open(fileName);
-    if (!opened)
-        return 0;
-    player.SetTimeFormatMs();
-    const int length = player.GetLength();
-    player.Close();
-    return std::max(0, length);
-}
-
-void FormatPlayTime(int ms, QString& text)
-{
-    if (ms < 0) {
-        text = QStringLiteral("00:00.0");
-        return;
-    }
-    const int minutes = ms / 60000;
-    const int seconds = ms / 1000 % 60;
-    const int millis = ms % 1000;
-    text = QStringLiteral("%1:%2.%3")
-               .arg(minutes, 2, 10, QLatin1Char('0'))
-               .arg(seconds, 2, 10, QLatin1Char('0'))
-               .arg(millis == 0 ? QStringLiteral("0") : QStringLiteral("%1").arg(millis, 3, 10, QLatin1Char('0')));
+    return MeasureMusicLength(fileName, 0);
 }
 
 bool SetAudioLength(const QString& src, const QString& dst, int lengthMs)
@@ -209,28 +54,6 @@ bool SetAudioLength(const QString& src, const QString& dst, int lengthMs)
     if (lengthMs <= 0)
         return false;
     return TrimAudioLength(src, dst, lengthMs);
-}
-
-bool NewTempFileName(const QString& ext, QString& fileName)
-{
-    fileName.clear();
-    QString folder;
-    if (!GetTempFolder(folder) || folder.isEmpty())
-        return false;
-    folder = IncludeTrailingSlash(folder);
-    for (int n = 0; n <= 1000; ++n) {
-        const QString name = folder + QStringLiteral("~tmp") + QString::number(n) + ext;
-        const ExclusiveCreate made = CreateFileExclusive(name);
-        if (made == ExclusiveCreate::Created) {
-            RegisterTempFile(name);
-            fileName = name;
-            return true;
-        }
-        if (made == ExclusiveCreate::Failed)
-            break;
-    }
-    // No file of ours could be made: never hand out a name somebody else owns.
-    return false;
 }
 
 bool IsKaraokeLyricFile(const QString& fileName)

@@ -15,6 +15,9 @@
 #include "media/KaraokeDrawing.h"
 #include "media/KaraokeLyrics.h"
 #include "media/LrcLyrics.h"
+#include "media/Mp3Files.h"
+#include "media/SoundTools.h"
+#include "media/TempFiles.h"
 
 #include <QString>
 
@@ -22,62 +25,13 @@
 #include <cstdint>
 #include <type_traits>
 
-// ---- MP3 files ------------------------------------------------------------
-
-// The ID3v1 tag: the last 128 bytes of an MP3 file. Texts are in the album code
-// page, padded with zeros (or blanks).
-struct TID3v1Tag {
-    char Magic[3];      // 0   "TAG"
-    char Title[30];     // 3
-    char Artist[30];    // 33
-    char Album[30];     // 63
-    char Year[4];       // 93
-    char Comment[30];   // 97
-    std::uint8_t Genre; // 127
-};
-static_assert(sizeof(TID3v1Tag) == 128);
-static_assert(offsetof(TID3v1Tag, Title) == 3);
-static_assert(offsetof(TID3v1Tag, Artist) == 33);
-static_assert(offsetof(TID3v1Tag, Album) == 63);
-static_assert(offsetof(TID3v1Tag, Year) == 93);
-static_assert(offsetof(TID3v1Tag, Comment) == 97);
-static_assert(offsetof(TID3v1Tag, Genre) == 127);
-static_assert(std::is_trivially_copyable_v<TID3v1Tag>);
-
-// Reads the file's ID3v1 tag into tag. When the file has no tag, or the tag's
-// title is blank, the title field holds the file's name without folder and
-// extension (cut to 30 bytes). True when the file has a tag.
-bool GetMp3Title(const QString& fileName, TID3v1Tag& tag);
-// A 30-byte text field of the tag up to its first zero byte, without trailing
-// blanks.
-QString ID3Text(const char* field, int size = 30);
-
-// Appends the MP3 frames of source (without its ID3v2 header, its ID3v1 tail
-// and its Xing/Info frame, which describes only source) to target, replacing a
-// trailing ID3v1 tag of target. When target starts with a Xing/Info frame, its
-// frame and byte counts are brought up to date. False when a file cannot be
-// read or written, or source holds no MP3 frame.
-bool AppendMp3Audio(const QString& target, const QString& source);
-
 // ---- Measuring and preparing music ----------------------------------------
 
 // The length of an audio file in ms; 0 when it cannot be opened.
 int GetAudioLength(const QString& fileName);
 
-// "mm:ss.zzz": minutes with at least two digits, two-digit seconds, and the
-// milliseconds padded to three digits except that 0 stays "0"
-// (65,005 ms gives "01:05.005", 65,000 ms "01:05.0"); "00:00.0" for a
-// negative time.
-void FormatPlayTime(int ms, QString& text);
-
 // Cuts the music to lengthMs through the FFmpeg runner; true when dst was made.
 bool SetAudioLength(const QString& src, const QString& dst, int lengthMs);
-
-// The first name GetTempFolder + "~tmp" + n + ext (n = 0 to 1,000) that is
-// free, created empty so that nobody else takes it, and registered for
-// deletion at exit; when all are taken, GetTempFolder + "~tmp0" + ext, not
-// registered. False (and "") when there is no temporary folder.
-bool NewTempFileName(const QString& ext, QString& fileName);
 
 // Repeats the music src (as MP3 of bitrate bits/s and sampleRate Hz, stereo)
 // into dstMusic so that it lasts at least totalMs, and its lyrics lyricFile

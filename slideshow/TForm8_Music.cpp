@@ -5,7 +5,7 @@
 #include "app/BalloonTip.h"
 #include "media/LyricsPreview.h"
 #include "platform/Folders.h"
-#include "slideshow/LyricLookup.h"
+#include "media/LyricLookup.h"
 #include "platform/MessageBox.h"
 #include "app/qzPlayer.h"
 

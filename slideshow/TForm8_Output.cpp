@@ -5,7 +5,7 @@
 #include "app/AlbumModel.h"
 #include "app/BalloonTip.h"
 #include "platform/Folders.h"
-#include "slideshow/LyricLookup.h"
+#include "media/LyricLookup.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMap>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -521,6 +522,44 @@ TEST_F(PhotoListTest, SoundIsLoadedFromAFileAndRemovedAgain)
     EXPECT_TRUE(window->Waves->isVisibleTo(window.get()));
     window->PopupMenu2Popup();
     EXPECT_FALSE(window->N36->isEnabled());
+}
+
+// The recorder's item sits between loading and removing a sound; a kept
+// recording becomes the photo's sound, and every recording is deleted with the
+// window, kept or not.
+TEST_F(PhotoListTest, RecorderItemGivesTheRecordingToThePhoto)
+{
+    const QList<QAction*> items = window->PopupMenu2->actions();
+    ASSERT_EQ(items.indexOf(window->N32), items.indexOf(window->N30) + 1);
+    EXPECT_EQ(items.indexOf(window->N36), items.indexOf(window->N32) + 1);
+    EXPECT_EQ(window->N32->text(), QStringLiteral("录制声音..."));
+
+    const QString kept = dir + QStringLiteral("/~tmprwav0.wav");
+    const QString dropped = dir + QStringLiteral("/~tmprwav1.wav");
+    ASSERT_TRUE(WriteTestFile(kept, QByteArray("RIFF") + QByteArray(54, '\0')));
+    ASSERT_TRUE(WriteTestFile(dropped, QByteArray("RIFF") + QByteArray(54, '\0')));
+    Select({3});
+    window->RecordedFromForm(dropped, false);
+    EXPECT_FALSE(Photos[3].HasSound);
+    window->RecordedFromForm(kept, true);
+    EXPECT_TRUE(Photos[3].HasSound);
+    EXPECT_EQ(Photos[3].SoundFile, kept);
+    EXPECT_EQ(window->RecordedSoundFiles, (QStringList{dropped, kept}));
+    window->RecordedFromForm(QString(), true);
+    EXPECT_EQ(window->RecordedSoundFiles.size(), 2);
+
+    // The sound tools' commands: hidden items stay hidden.
+    ASSERT_NE(window->Tools1, nullptr);
+    struct ToolItem {
+        const char* name;
+        bool visible;
+    };
+    for (const ToolItem& item : {ToolItem{"N82", true}, {"N90", true}, {"N94", true}, {"Wav1", false}, {"MP31", true}, {"MP32", false}, {"MP3toWAV1", true},
+                                 {"MP3toWAV2", true}}) {
+        auto* action = window->Tools1->findChild<QAction*>(QString::fromLatin1(item.name));
+        ASSERT_NE(action, nullptr) << item.name;
+        EXPECT_EQ(action->isVisible(), item.visible) << item.name;
+    }
 }
 
 TEST_F(PhotoListTest, SoundNeedsASelectedPhotoAndAFile)

@@ -2,7 +2,7 @@
 // prepared sound, through the FFmpeg conversion or the fall-backs, and the
 // silent video as the result whenever the sound cannot be added.
 #include "slideshow/AviSoundtrack.h"
-#include "tests/slideshow/VideoMusicTestSupport.h"
+#include "tests/media/VideoMusicTestSupport.h"
 
 #include "media/FFmpegRunner.h"
 #include "media/LrcLyrics.h"

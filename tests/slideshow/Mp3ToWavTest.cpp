@@ -1,7 +1,7 @@
 // MP3 to WAV through libmad and the re-formatting of WAV files, checked
 // against what the ffmpeg program makes of the same files.
 #include "media/Mp3ToWav.h"
-#include "tests/slideshow/VideoMusicTestSupport.h"
+#include "tests/media/VideoMusicTestSupport.h"
 #include "media/WaveFile.h"
 
 #include <QFile>

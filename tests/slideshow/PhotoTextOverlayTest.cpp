@@ -1,7 +1,7 @@
 // The text block of a photo on a slideshow video frame: its lines, its nine
 // places and the random ones, and the half-transparent box behind it.
 #include "slideshow/PhotoTextOverlay.h"
-#include "tests/slideshow/VideoMusicTestSupport.h"
+#include "tests/media/VideoMusicTestSupport.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
 // Opening clips of slideshow videos: the picker's display times, GIF frame
 // sheets, the video clip reader, and clip frames composed onto video frames.
 #include "slideshow/SlideshowClips.h"
-#include "tests/slideshow/VideoMusicTestSupport.h"
+#include "tests/media/VideoMusicTestSupport.h"
 
 #include "platform/Folders.h"
 

@@ -1,10 +1,10 @@
 // Music and lyrics of the slideshow outputs: measuring, MP3 tags and joins,
 // repeating music with its lyrics, the lyric lookup, lengthening the photo
 // list, and the lyrics drawn on frames.
-#include "slideshow/LyricLookup.h"
+#include "media/LyricLookup.h"
 #include "slideshow/SlideshowMusic.h"
 #include "tests/platform/MidiFixture.h"
-#include "tests/slideshow/VideoMusicTestSupport.h"
+#include "tests/media/VideoMusicTestSupport.h"
 
 #include "app/AppState.h"
 #include "media/FFmpegRunner.h"
@@ -18,17 +18,6 @@
 #include <cstring>
 
 namespace {
-
-// An MP3-like file: some bytes followed by an ID3v1 tag with these fields.
-QByteArray WithId3v1(QByteArray body, const QByteArray& title, const QByteArray& artist)
-{
-    TID3v1Tag tag{};
-    std::memcpy(tag.Magic, "TAG", 3);
-    std::memcpy(tag.Title, title.constData(), std::min<std::size_t>(30, title.size()));
-    std::memcpy(tag.Artist, artist.constData(), std::min<std::size_t>(30, artist.size()));
-    body.append(reinterpret_cast<const char*>(&tag), sizeof(tag));
-    return body;
-}
 
 TqzKLOKLineRcd KaraokeLine(int begin, int end, const QString& text)
 {
@@ -101,80 +90,13 @@ TEST(SlideshowMusic, GetAudioLength)
     EXPECT_EQ(GetAudioLength(dir + "/text.mp3"), 0);
     EXPECT_EQ(GetAudioLength(dir + "/missing.wav"), 0);
     EXPECT_EQ(GetAudioLength(QString()), 0);
-}
 
-TEST(SlideshowMusic, NewTempFileNameReservesNames)
-{
-    QString a, b;
-    ASSERT_TRUE(NewTempFileName(".mp3", a));
-    ASSERT_TRUE(NewTempFileName(".mp3", b));
-    EXPECT_NE(a, b);
-    EXPECT_TRUE(QFileInfo(a).isFile());
-    EXPECT_TRUE(QFileInfo(b).isFile());
-    EXPECT_TRUE(ExtractFileName(a).startsWith("~tmp"));
-    EXPECT_TRUE(a.endsWith(".mp3"));
-    EXPECT_TRUE(TempFileList().contains(a));
-    QString folder;
-    ASSERT_TRUE(GetTempFolder(folder));
-    EXPECT_EQ(ExtractFilePath(a), IncludeTrailingSlash(folder));
-}
-
-// ---- MP3 tags and joins ---------------------------------------------------------
-
-TEST(SlideshowMusic, GetMp3Title)
-{
-    const QString dir = MakeTestDir("tags");
-    TID3v1Tag tag{};
-    ASSERT_TRUE(WriteTestFile(dir + "/tagged.mp3", WithId3v1(QByteArray(500, 'x'), "Hello   ", "Band")));
-    EXPECT_TRUE(GetMp3Title(dir + "/tagged.mp3", tag));
-    EXPECT_EQ(ID3Text(tag.Title), "Hello");
-    EXPECT_EQ(ID3Text(tag.Artist), "Band");
-
-    ASSERT_TRUE(WriteTestFile(dir + "/blank title.mp3", WithId3v1(QByteArray(500, 'x'), "", "Band")));
-    EXPECT_TRUE(GetMp3Title(dir + "/blank title.mp3", tag));
-    EXPECT_EQ(ID3Text(tag.Title), "blank title");
-    EXPECT_EQ(ID3Text(tag.Artist), "Band");
-
-    ASSERT_TRUE(WriteTestFile(dir + "/plain song.mp3", QByteArray(500, 'x')));
-    EXPECT_FALSE(GetMp3Title(dir + "/plain song.mp3", tag));
-    EXPECT_EQ(ID3Text(tag.Title), "plain song");
-    EXPECT_EQ(ID3Text(tag.Artist), "");
-
-    // A long name is cut to the field on a character boundary.
-    const QString longName = QString(20, QChar(0x4E2D));
-    ASSERT_TRUE(WriteTestFile(dir + "/" + longName + ".mp3", QByteArray(10, 'x')));
-    EXPECT_FALSE(GetMp3Title(dir + "/" + longName + ".mp3", tag));
-    EXPECT_EQ(ID3Text(tag.Title), QString(15, QChar(0x4E2D)));
-    EXPECT_FALSE(GetMp3Title(dir + "/missing.mp3", tag));
-    EXPECT_EQ(ID3Text(tag.Title), "missing");
-}
-
-// Joined files hold the frames of both, no tag in between, and the length
-// the first file's Xing frame announces is brought up to date.
-TEST(SlideshowMusic, AppendMp3Audio)
-{
-    REQUIRE_FFMPEG();
-    const QString dir = MakeTestDir("append");
-    const QString a = dir + "/a.mp3", b = dir + "/b.mp3";
-    ASSERT_TRUE(MakeTone(a, 1.0, 44100, 2, {"-metadata", "title=A", "-write_id3v1", "1"}));
-    ASSERT_TRUE(MakeTone(b, 1.0, 44100, 2, {"-metadata", "title=B", "-write_id3v1", "1"}));
-    const qint64 sizeA = QFileInfo(a).size();
-    ASSERT_TRUE(AppendMp3Audio(a, b));
-    ASSERT_TRUE(AppendMp3Audio(a, b));
-    const QByteArray joined = ReadTestFile(a);
-    EXPECT_EQ(joined.indexOf("ID3", 10), -1);
-    EXPECT_EQ(joined.indexOf("TAG"), -1);
-    EXPECT_EQ(joined.count("Info") + joined.count("Xing"), 1);
-    EXPECT_GT(joined.size(), 2 * sizeA);
-    EXPECT_NEAR(DecodedAudioMs(a), 3000, 150);
-    EXPECT_NEAR(ProbeValue(a, "format=duration", QString()).toDouble(), 3.0, 0.15);
-    EXPECT_NEAR(GetAudioLength(a), 3000, 150);
-
-    ASSERT_TRUE(WriteTestFile(dir + "/text.mp3", QByteArray(4000, 'x')));
-    const QByteArray before = ReadTestFile(a);
-    EXPECT_FALSE(AppendMp3Audio(a, dir + "/text.mp3"));
-    EXPECT_FALSE(AppendMp3Audio(a, dir + "/missing.mp3"));
-    EXPECT_EQ(ReadTestFile(a), before);
+    // A join is measured whole, past the length its first Xing frame held.
+    ASSERT_TRUE(MakeTone(dir + "/b.mp3", 1.0));
+    ASSERT_TRUE(MakeTone(dir + "/c.mp3", 1.0));
+    ASSERT_TRUE(AppendMp3Audio(dir + "/b.mp3", dir + "/c.mp3"));
+    ASSERT_TRUE(AppendMp3Audio(dir + "/b.mp3", dir + "/c.mp3"));
+    EXPECT_NEAR(GetAudioLength(dir + "/b.mp3"), 3000, 150);
 }
 
 // ---- Repeating music and lyrics ----------------------------------------------------
@@ -360,41 +282,6 @@ TEST(SlideshowMusic, SaveLyricsOffsetWritesACopyAndKeepsTheUsersFile)
         EXPECT_FALSE(SaveLyricsOffset(file, 100)) << name.toStdString();
         EXPECT_EQ(file, name);
     }
-}
-
-// ---- The lyric lookup ---------------------------------------------------------
-
-// What the slideshow's music lists rely on beyond the name order: subtitles
-// are found only by name, the karaoke folder comes before the LRC folder, a
-// given folder is searched alone, and a tag never leads out of the folder.
-TEST(SlideshowMusic, FindLyricFileEdges)
-{
-    const QString music = MakeTestDir("music");
-    ASSERT_TRUE(WriteTestFile(music + "/tune.mp3", WithId3v1(QByteArray(300, 'x'), "../up", "Band")));
-    ASSERT_TRUE(WriteTestFile(music + "/../up.lrc", "x"));
-    ASSERT_TRUE(WriteTestFile(music + "/song.mp3", WithId3v1(QByteArray(300, 'x'), "Rain", "")));
-    ASSERT_TRUE(WriteTestFile(music + "/the rain.srt", "x"));
-    const QString settings = MakeTestDir("settings") + "/";
-    ASSERT_TRUE(QDir().mkpath(settings + "Lyrics/lrc"));
-    ASSERT_TRUE(QDir().mkpath(settings + "Lyrics/qzklok"));
-    const QString saved = SettingsFolder;
-    SettingsFolder = settings;
-    QString found = "unchanged";
-    FindLyricFile(music + "/tune.mp3", QString(), found);
-    EXPECT_EQ(found, "unchanged");
-    FindLyricFile(music + "/song.mp3", QString(), found);
-    EXPECT_EQ(found, "unchanged");
-
-    ASSERT_TRUE(WriteTestFile(settings + "Lyrics/lrc/tune.lrc", "x"));
-    ASSERT_TRUE(WriteTestFile(settings + "Lyrics/qzklok/tune.qzklok", "x"));
-    FindLyricFile(music + "/tune.mp3", QString(), found);
-    EXPECT_EQ(found, settings + "Lyrics/qzklok/tune.qzklok");
-
-    const QString other = MakeTestDir("other");
-    ASSERT_TRUE(WriteTestFile(other + "/tune.ksc", "x"));
-    FindLyricFile(music + "/tune.mp3", other, found);
-    EXPECT_EQ(found, other + "/tune.ksc");
-    SettingsFolder = saved;
 }
 
 // ---- Lengthening the photo list -----------------------------------------------

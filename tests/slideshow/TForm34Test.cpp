@@ -1,7 +1,7 @@
 // The clip picker: rows from files and lists, their order and display times,
 // the buttons a selection enables, and playing a video clip.
 #include "slideshow/TForm34.h"
-#include "tests/slideshow/VideoMusicTestSupport.h"
+#include "tests/media/VideoMusicTestSupport.h"
 
 #include "platform/AudioOutput.h"
 #include "platform/Folders.h"

@@ -1,0 +1,140 @@
+#include "media/LyricLookup.h"
+
+#include "app/AppState.h"
+#include "app/Settings.h"
+#include "media/Mp3Files.h"
+#include "platform/Folders.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+namespace {
+
+// Each caller's row.
+struct TLyricRule {
+    TLyricLookup Caller;
+    bool SrtOwnName;         // step 1 also tries ".srt"
+    bool SrtTitle;           // step 2 also tries ".srt"
+    bool SrtArtist;          // steps 3 to 5 also try ".srt"
+    bool LyricFolders;       // step 7
+};
+
+constexpr TLyricRule LyricRules[] = {
+    {TLyricLookup::Slideshow, true, true, true, true},
+    {TLyricLookup::Wizard, false, false, false, true},
+    {TLyricLookup::WizardWithSrt, true, false, false, true},
+    {TLyricLookup::MergeTool, false, false, false, false},
+    {TLyricLookup::KaraokeWizard, true, true, false, true},
+};
+
+const TLyricRule& RuleOf(TLyricLookup caller)
+{
+    for (const TLyricRule& rule : LyricRules)
+        if (rule.Caller == caller)
+            return rule;
+    return LyricRules[0];
+}
+
+struct TMusicTags {
+    QString Title;
+    QString Artist;
+};
+
+// A name taken from a tag may only name a file in the folder searched.
+bool IsPlainName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           name != QStringLiteral(".") && name != QStringLiteral("..");
+}
+
+QStringList Exts(bool srt)
+{
+    QStringList exts{QStringLiteral(".qzklok"), QStringLiteral(".ksc"), QStringLiteral(".lrc")};
+    if (srt)
+        exts << QStringLiteral(".srt");
+    return exts;
+}
+
+// The first existing folder + name + ext.
+bool FindNamed(const QString& folder, const QString& name, const QStringList& exts, QString& lyricFile)
+{
+    if (!IsPlainName(name))
+        return false;
+    for (const QString& ext : exts) {
+        const QString candidate = folder + name + ext;
+        if (QFileInfo(candidate).isFile()) {
+            lyricFile = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FindIn(const QString& folder, const QString& baseName, const TMusicTags& tags, const TLyricRule& rule,
+            bool srtAllowed, QString& lyricFile)
+{
+    if (FindNamed(folder, baseName, Exts(srtAllowed && rule.SrtOwnName), lyricFile) ||
+        FindNamed(folder, tags.Title, Exts(srtAllowed && rule.SrtTitle), lyricFile))
+        return true;
+    if (!tags.Title.isEmpty()) {
+        const QStringList artistExts = Exts(srtAllowed && rule.SrtArtist);
+        for (const QString& joint : {QStringLiteral(" - "), QStringLiteral("-"), QStringLiteral("_")})
+            if (!tags.Artist.isEmpty() && FindNamed(folder, tags.Artist + joint + tags.Title, artistExts, lyricFile))
+                return true;
+    }
+    if (tags.Title.isEmpty())
+        return false;
+    const QString title = tags.Title.toLower();
+    for (const char* pattern : {"*.qzklok", "*.ksc", "*.lrc"}) {
+        QStringList files;
+        ListFileNames(folder + QString::fromLatin1(pattern), FaAnyFile & ~FaDirectory, files);
+        for (const QString& file : files) {
+            if (file.toLower().contains(title)) {
+                lyricFile = folder + file;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void ReadMp3TitleArtist(const QString& musicFile, QString& title, QString& artist)
+{
+    TID3v1Tag tag{};
+    const bool tagged = GetMp3Title(musicFile, tag);
+    title = ID3Text(tag.Title).trimmed();
+    artist = tagged ? ID3Text(tag.Artist).trimmed() : QString();
+}
+
+QString FindLyricsFile(const QString& musicFile, const QString& folder, TLyricLookup caller)
+{
+    const TLyricRule& rule = RuleOf(caller);
+    TID3v1Tag tag{};
+    TMusicTags tags;
+    if (GetMp3Title(musicFile, tag)) {
+        tags.Artist = ID3Text(tag.Artist).trimmed();
+    }
+    tags.Title = ID3Text(tag.Title).trimmed();
+    const QString baseName = QFileInfo(musicFile).completeBaseName();
+    QString found;
+    if (!folder.isEmpty()) {
+        FindIn(IncludeTrailingSlash(folder), baseName, tags, rule, true, found);
+        return found;
+    }
+    if (FindIn(ExtractFilePath(musicFile), baseName, tags, rule, true, found) || !rule.LyricFolders ||
+        SettingsFolder.isEmpty())
+        return found;
+    for (const char* sub : {"Lyrics/qzklok/", "Lyrics/lrc/", "Lyrics/"})
+        if (FindIn(SettingsFolder + QString::fromLatin1(sub), baseName, tags, rule, false, found))
+            break;
+    return found;
+}
+
+void FindLyricFile(const QString& musicFile, const QString& folder, QString& lyricFile, TLyricLookup caller)
+{
+    const QString found = FindLyricsFile(musicFile, folder, caller);
+    if (!found.isEmpty())
+        lyricFile = found;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Finding the lyric file that belongs to a music file: beside the music under
+// its own name, under its tag's title or "artist - title", by a name that
+// contains the title, or in the user's lyric folders. The callers differ only
+// in which extensions each step tries and in how names in the folder listing
+// match; each has its row (TLyricLookup).
+#include "platform/Folders.h"
+
+#include <QString>
+
+// The title and artist of an MP3's ID3v1 tag (the last 128 bytes, "TAG"), each
+// up to its first zero byte and without trailing blanks. Without a tag, or
+// with a blank title, the title is the file's own name without its extension;
+// without a tag the artist is empty.
+void ReadMp3TitleArtist(const QString& musicFile, QString& title, QString& artist);
+
+// Who looks: each caller's extension orders and match rules.
+enum class TLyricLookup {
+    Slideshow,      // ".srt" after the others at every name step; the user's lyric folders
+    Wizard,         // ".srt" nowhere; the user's lyric folders
+    WizardWithSrt,  // ".srt" for the music's own name only; the user's lyric folders
+    MergeTool,      // never ".srt"; no further folders
+    KaraokeWizard,  // ".srt" for the own name and the title; the user's lyric folders
+};
+
+// Looks for the lyrics of musicFile. With a folder, the names are looked for
+// there instead of beside the music. Within each step the extensions are tried
+// in the order ".qzklok", ".ksc", ".lrc" (then ".srt" where the caller's row
+// takes it):
+//  1. the music's own name; 2. the title; 3. artist + " - " + title;
+//  4. artist + "-" + title; 5. artist + "_" + title;
+//  6. the first "*.qzklok", then "*.ksc", then "*.lrc" file of the folder whose
+//     name contains the title (letter case ignored; an empty title matches none);
+//  7. without a folder, and where the row says so, the same again (never with
+//     ".srt") in SettingsFolder + "Lyrics/qzklok/", "Lyrics/lrc/" and "Lyrics/".
+// Names taken from a tag never lead out of the folder searched. "" when
+// nothing is found.
+QString FindLyricsFile(const QString& musicFile, const QString& folder, TLyricLookup caller);
+
+// FindLyricsFile for the slideshow: lyricFile is left as passed when nothing
+// is found.
+void FindLyricFile(const QString& musicFile, const QString& folder, QString& lyricFile,
+                   TLyricLookup caller = TLyricLookup::Slideshow);

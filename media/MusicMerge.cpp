@@ -1,0 +1,96 @@
+#include "media/MusicMerge.h"
+
+#include "media/FFmpegRunner.h"
+#include "media/TempFiles.h"
+#include "media/WaveFile.h"
+#include "platform/Folders.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const TMergeQuality Qualities[] = {
+    {256000, 48000, 1536000, 48000}, {192000, 44100, 1411000, 44100}, {128000, 44100, 1024000, 32000},
+    {96000, 44100, 768000, 24000},   {64000, 32000, 705000, 22050},   {32000, 22050, 512000, 16000},
+};
+
+// Temporary files removed on every way out.
+struct TTempFiles {
+    QStringList Names;
+    ~TTempFiles()
+    {
+        for (const QString& name : Names)
+            QFile::remove(name);
+    }
+};
+
+} // namespace
+
+const TMergeQuality& MergeQuality(int tag)
+{
+    return Qualities[tag >= 0 && tag < 6 ? tag : 1];
+}
+
+bool TMusicMerge::Run()
+{
+    Pieces.clear();
+    ErrorText.clear();
+    if (Files.size() < 2) {
+        ErrorText = QStringLiteral("Please first add two or more music in the list.");
+        return false;
+    }
+    if (Files.size() > MaxPieces) {
+        ErrorText = QStringLiteral("At most %1 music files can be merged at a time.").arg(MaxPieces);
+        return false;
+    }
+    if (IsOneOfFiles(Output, Files)) {
+        ErrorText = QStringLiteral("The merged file cannot be one of the music files: ") + Output;
+        return false;
+    }
+    for (const QString& file : Files)
+        if (!QFileInfo(file).isFile()) {
+            ErrorText = QStringLiteral("Merge music file: ") + file + QStringLiteral(" Failed! ");
+            return false;
+        }
+    TTempFiles temps;
+    QString side = NewSideFileName(Output);
+    if (side.isEmpty()) {
+        ErrorText = QStringLiteral("Cannot write the file ") + Output;
+        return false;
+    }
+    temps.Names << side;
+    // Every piece is decoded to PCM at the output's rate and the pieces are
+    // joined in one pass; an MP3 output is encoded once from the join, so that
+    // no piece adds an encoder's delay or padding of its own.
+    const int rate = OutputMp3 ? Quality.Mp3SampleRate : Quality.WavSampleRate;
+    QString joined = side;
+    if (OutputMp3) {
+        if (!NewTempFileName(QStringLiteral(".wav"), joined)) {
+            ErrorText = QStringLiteral("Cannot write a temporary file.");
+            return false;
+        }
+        temps.Names << joined;
+    }
+    if (OnPiece)
+        OnPiece(0);
+    std::vector<qint64> lengths;
+    if (!JoinSoundFiles(Files, joined, rate, 2, lengths, Stop, ErrorText))
+        return false;
+    qint64 start = 0;
+    for (int i = 0; i < Files.size(); ++i) {
+        Pieces.push_back({start, Files[i], i < LyricFiles.size() ? LyricFiles[i] : QString()});
+        start += lengths[std::size_t(i)];
+    }
+    if (OutputMp3 && !ConvertAudioToMp3(joined, side, Quality.Mp3BitRate, Quality.Mp3SampleRate, 2)) {
+        ErrorText = QStringLiteral("Music merger failed!");
+        return false;
+    }
+    if (!ReplaceWithSideFile(side, Output, ErrorText))
+        return false;
+    temps.Names.removeAll(side);
+    const QString title = QFileInfo(Output).completeBaseName();
+    return WriteJoinedLrc(Pieces, ChangeFileExt(Output, QStringLiteral(".lrc")), title,
+                          QStringLiteral("Quorvel Zeviz Udova Vavud"), ErrorText)
+           && WriteJoinedKlok(Pieces, ChangeFileExt(Output, QStringLiteral(".qzklok")), title, ErrorText);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Merging music files of any kind into one MP3 or WAV file: every piece is
+// converted by ffmpeg to PCM at the output's rate, the pieces are joined in one
+// pass, and an MP3 output is encoded once from the join; beside the result one LRC and
+// one karaoke file hold the lyrics of all pieces, each shifted to where its
+// piece begins. Runs on the calling thread (ffmpeg keeps it responsive).
+#include "media/SoundTools.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+// A quality preset of the merge dialog.
+struct TMergeQuality {
+    int Mp3BitRate;
+    int Mp3SampleRate;
+    int WavBitRate;
+    int WavSampleRate;
+};
+// The presets in the order of their tags (0 "Highest quality" … 5 "Lowest quality").
+const TMergeQuality& MergeQuality(int tag);
+
+class TMusicMerge {
+public:
+    // The most pieces one merge takes.
+    static constexpr int MaxPieces = 2001;
+
+    QStringList Files;        // the pieces in order
+    QStringList LyricFiles;   // one per piece, "" for none
+    QString Output;
+    bool OutputMp3 = true;
+    TMergeQuality Quality = MergeQuality(1);
+    // Called before each piece (index from 0).
+    std::function<void(int piece)> OnPiece;
+    const std::atomic<bool>* Stop = nullptr;
+
+    // Writes Output (beside, then renamed) and its ".lrc" and ".qzklok"
+    // files. False with ErrorText; then Output and its lyrics stay as they were.
+    bool Run();
+    QString ErrorText;
+    // Where each piece begins in the output (after Run).
+    std::vector<TLyricPiece> Pieces;
+};

@@ -1,0 +1,489 @@
+#include "media/SoundTools.h"
+
+#include "app/qzPlayer.h"
+#include "media/FFmpegRunner.h"
+#include "media/KaraokeLyrics.h"
+#include "media/LrcLyrics.h"
+#include "media/Mp3ToWav.h"
+#include "media/TempFiles.h"
+#include "media/TextFiles.h"
+#include "media/WaveFile.h"
+#include "platform/Folders.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <memory>
+
+namespace {
+
+// The block copied at a time.
+constexpr qint64 CopyBlockBytes = qint64(1) << 20;
+
+QString LowerExt(const QString& fileName)
+{
+    return QLatin1Char('.') + QFileInfo(fileName).suffix().toLower();
+}
+
+bool Stopped(const std::atomic<bool>* stop)
+{
+    return stop && stop->load();
+}
+
+// The 28-bit syncsafe size of an ID3v2 header (bytes 6 to 9).
+qint64 Id3v2Size(const QByteArray& header)
+{
+    const auto* h = reinterpret_cast<const unsigned char*>(header.constData());
+    return (qint64(h[6] & 0x7F) << 21) | (qint64(h[7] & 0x7F) << 14) | (qint64(h[8] & 0x7F) << 7) | (h[9] & 0x7F);
+}
+
+// True when the head of the file holds an MP3 frame (after its ID3v2 tag).
+bool HoldsMp3Frames(QFile& file)
+{
+    if (!file.seek(0))
+        return false;
+    const QByteArray header = file.read(10);
+    qint64 headLength = 16384;
+    if (header.size() == 10 && header.left(3).toLower() == "id3")
+        headLength += 10 + Id3v2Size(header);
+    if (!file.seek(0))
+        return false;
+    const QByteArray head = file.read(std::min(file.size(), headLength));
+    TMp3Layout layout;
+    return ScanMp3Layout(head, layout, true) && layout.FrameCount > 0;
+}
+
+std::int32_t ClampToInt32(qint64 value)
+{
+    return static_cast<std::int32_t>(
+        std::clamp<qint64>(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+// Reads any lyric file as an LRC list: karaoke files through their LRC form.
+bool ReadLyricsAsLrc(const QString& lyricFile, TLRCList& list)
+{
+    const QString ext = LowerExt(lyricFile);
+    if (ext != QLatin1String(".qzklok") && ext != QLatin1String(".ksc"))
+        return ReadLrcFile(lyricFile, list);
+    TqzKLOKRcd rcd;
+    if (!(ext == QLatin1String(".ksc") ? LoadKscFile(rcd, lyricFile) : LoadKLOKFile(rcd, lyricFile)))
+        return false;
+    QString copy;
+    if (!NewTempFileName(QStringLiteral(".lrc"), copy))
+        return false;
+    const bool ok = SaveKLOKAsLrc(rcd, copy) && ReadLrcFile(copy, list);
+    QFile::remove(copy);
+    return ok;
+}
+
+bool ReadLyricsAsKlok(const QString& lyricFile, TqzKLOKRcd& rcd)
+{
+    const QString ext = LowerExt(lyricFile);
+    if (ext == QLatin1String(".ksc"))
+        return LoadKscFile(rcd, lyricFile);
+    if (ext == QLatin1String(".lrc") || ext == QLatin1String(".srt"))
+        return LrcFileToKLOK(rcd, lyricFile);
+    return LoadKLOKFile(rcd, lyricFile);
+}
+
+// Pulls a whole pass of source through a converter to the writer's format;
+// read gets the source bytes taken so far.
+bool PumpConverted(TACSInput& source, WaveFileWriter& writer, int channels, int sampleRate, int bits,
+                   const std::atomic<bool>* stop, const std::function<void(qint64)>& read, QString& errorText)
+{
+    TWaveConverter converter;
+    converter.Source = &source;
+    converter.Channels = channels;
+    converter.SampleRate = sampleRate;
+    converter.BitsPerSample = bits;
+    if (!converter.Init()) {
+        errorText = source.ErrorText;
+        return false;
+    }
+    std::vector<char> block(CopyBlockBytes);
+    for (;;) {
+        if (Stopped(stop)) {
+            converter.Flush();
+            errorText = QStringLiteral("Stopped.");
+            return false;
+        }
+        const int got = converter.GetData(block.data(), int(block.size()));
+        if (got <= 0)
+            break;
+        if (!writer.Write(block.data(), got)) {
+            converter.Flush();
+            errorText = writer.ErrorText;
+            return false;
+        }
+        if (read)
+            read(source.Position());
+    }
+    converter.Flush();
+    return true;
+}
+
+} // namespace
+
+void FormatPlayTime(int ms, QString& text)
+{
+    if (ms < 0) {
+        text = QStringLiteral("00:00.0");
+        return;
+    }
+    const int minutes = ms / 60000;
+    const int seconds = ms / 1000 % 60;
+    const int millis = ms % 1000;
+    text = QStringLiteral("%1:%2.%3")
+               .arg(minutes, 2, 10, QLatin1Char('0'))
+               .arg(seconds, 2, 10, QLatin1Char('0'))
+               .arg(millis == 0 ? QStringLiteral("0") : QStringLiteral("%1").arg(millis, 3, 10, QLatin1Char('0')));
+}
+
+void ClearFFmpegCallbacks()
+{
+    FFmpegOnError = nullptr;
+    FFmpegOnDone = nullptr;
+    FFmpegOnProgress = nullptr;
+}
+
+int MeasureMusicLength(const QString& fileName, int defaultMs)
+{
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+        return defaultMs;
+    TqzPlayer player;
+    bool opened = false;
+    if (LowerExt(fileName) == QLatin1String(".mp3"))
+        opened = player.OpenBass(fileName);
+    if (!opened)
+        opened = player.Open(fileName);
+    if (!opened)
+        return defaultMs;
+    player.SetTimeFormatMs();
+    const int length = player.GetLength();
+    player.Close();
+    return std::max(0, length);
+}
+
+bool CopyWithoutId3v2(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = in.read(10);
+    if (header.size() < 10 || header.left(3).toLower() != "id3")
+        return false;
+    qint64 skip = Id3v2Size(header) + 10;
+    if (skip > 60000)
+        skip = 2103;
+    if (!in.seek(std::min(skip, in.size())))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    while (!in.atEnd()) {
+        const QByteArray block = in.read(CopyBlockBytes);
+        if (block.isEmpty() || out.write(block) != block.size()) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    return out.commit();
+}
+
+QString NewSideFileName(const QString& target)
+{
+    const QFileInfo info(target);
+    const QString folder = IncludeTrailingSlash(info.absolutePath());
+    const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 0; n < 1000; ++n) {
+        const QString name = folder + QStringLiteral(".~") + info.completeBaseName() + QStringLiteral(".part")
+                             + QString::number(n) + ext;
+        const ExclusiveCreate made = CreateFileExclusive(name);
+        if (made == ExclusiveCreate::Created)
+            return name;
+        if (made == ExclusiveCreate::Failed)
+            break;
+    }
+    return QString();
+}
+
+bool ReplaceWithSideFile(const QString& side, const QString& target, QString& errorText)
+{
+    if (QFileInfo::exists(target)) {
+        QFile old(target);
+        old.setPermissions(old.permissions() | QFileDevice::WriteOwner);
+    }
+    // rename(2) replaces the target in one step.
+    if (std::rename(QFile::encodeName(side).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(side);
+        errorText = QStringLiteral("Cannot write the file ") + target;
+        return false;
+    }
+    return true;
+}
+
+bool WriteThroughSideFile(const QString& target, const std::function<bool(const QString& side)>& make,
+                          QString& errorText)
+{
+    const QString side = NewSideFileName(target);
+    if (side.isEmpty()) {
+        errorText = QStringLiteral("Cannot write the file ") + target;
+        return false;
+    }
+    if (!make(side)) {
+        QFile::remove(side);
+        return false;
+    }
+    return ReplaceWithSideFile(side, target, errorText);
+}
+
+bool IsOneOfFiles(const QString& output, const QStringList& files)
+{
+    for (const QString& file : files)
+        if (IsSameFile(output, file))
+            return true;
+    return false;
+}
+
+bool WriteJoinedLrc(const std::vector<TLyricPiece>& pieces, const QString& lrcFile, const QString& title,
+                    const QString& byText, QString& errorText)
+{
+    TqzStringList lines;
+    lines << QStringLiteral("[ti:") + title + QStringLiteral("]") << QStringLiteral("[ar:]")
+          << QStringLiteral("[al:]") << QStringLiteral("[by:") + byText + QStringLiteral("]");
+    auto entry = [&lines](qint64 ms, const QString& text) {
+        lines << QStringLiteral("[") + LrcTimeToStr(static_cast<std::uint32_t>(std::clamp<qint64>(ms, 0, 0xFFFFFFFFLL)))
+                     + QStringLiteral("]") + text;
+    };
+    for (const TLyricPiece& piece : pieces) {
+        TLRCList list;
+        if (!piece.LyricFile.isEmpty() && QFileInfo(piece.LyricFile).isFile() && ReadLyricsAsLrc(piece.LyricFile, list)) {
+            entry(piece.StartMs, list.ar + QStringLiteral(" - ") + list.ti);
+            const int count = std::clamp(list.Count, 0, static_cast<int>(list.Items.size()));
+            for (int i = 0; i < count; ++i)
+                entry(list.Items[std::size_t(i)].Time + piece.StartMs + list.Offset, list.Items[std::size_t(i)].Text);
+        } else {
+            entry(piece.StartMs, QFileInfo(piece.MusicFile).completeBaseName());
+        }
+    }
+    if (!lines.SaveToFile(lrcFile)) {
+        errorText = QStringLiteral("Cannot write the file ") + lrcFile;
+        return false;
+    }
+    return true;
+}
+
+bool WriteJoinedKlok(const std::vector<TLyricPiece>& pieces, const QString& klokFile, const QString& title,
+                     QString& errorText)
+{
+    TqzKLOKRcd joined;
+    joined.Title = title;
+    for (const TLyricPiece& piece : pieces) {
+        TqzKLOKRcd rcd;
+        if (piece.LyricFile.isEmpty() || !QFileInfo(piece.LyricFile).isFile() || !ReadLyricsAsKlok(piece.LyricFile, rcd))
+            continue;
+        const int count = std::clamp(rcd.LineCount, 0, static_cast<int>(rcd.Lines.size()));
+        for (int i = 0; i < count && int(joined.Lines.size()) < KLOKMaxLines; ++i) {
+            TqzKLOKLineRcd line = rcd.Lines[std::size_t(i)];
+            line.BeginTime = ClampToInt32(line.BeginTime + piece.StartMs + rcd.Offset);
+            line.EndTime = ClampToInt32(line.EndTime + piece.StartMs + rcd.Offset);
+            joined.Lines.push_back(std::move(line));
+        }
+    }
+    joined.LineCount = static_cast<int>(joined.Lines.size());
+    return SaveKLOKFile(joined, klokFile, &errorText);
+}
+
+bool JoinMp3Files(const QStringList& files, const QString& output, const TToolProgress& progress,
+                  const std::atomic<bool>* stop, QString& errorText)
+{
+    if (files.isEmpty()) {
+        errorText = QStringLiteral("请首先在列表中添加Mp3文件。");
+        return false;
+    }
+    if (IsOneOfFiles(output, files)) {
+        errorText = QStringLiteral("合并后的文件不能是列表中的文件：") + output;
+        return false;
+    }
+    std::vector<std::unique_ptr<QFile>> inputs;
+    qint64 total = 0;
+    for (const QString& name : files) {
+        auto file = std::make_unique<QFile>(name);
+        if (!file->open(QIODevice::ReadOnly) || !HoldsMp3Frames(*file) || !file->seek(0)) {
+            errorText = QStringLiteral("无法读取MP3文件：") + name;
+            return false;
+        }
+        total += file->size();
+        inputs.push_back(std::move(file));
+    }
+    QSaveFile out(output);
+    if (!out.open(QIODevice::WriteOnly)) {
+        errorText = QStringLiteral("无法写入文件：") + output;
+        return false;
+    }
+    qint64 done = 0;
+    for (auto& in : inputs) {
+        while (!in->atEnd()) {
+            if (Stopped(stop)) {
+                out.cancelWriting();
+                errorText = QStringLiteral("Stopped.");
+                return false;
+            }
+            const QByteArray block = in->read(CopyBlockBytes);
+            if (block.isEmpty() || out.write(block) != block.size()) {
+                out.cancelWriting();
+                errorText = block.isEmpty() ? QStringLiteral("无法读取MP3文件：") + in->fileName()
+                                            : QStringLiteral("无法写入文件：") + output;
+                return false;
+            }
+            done += block.size();
+            if (progress)
+                progress(done, total);
+        }
+    }
+    if (!out.commit()) {
+        errorText = QStringLiteral("无法写入文件：") + output;
+        return false;
+    }
+    return true;
+}
+
+bool JoinWaveFiles(const QStringList& files, const QString& output, const TToolProgress& progress,
+                   const std::atomic<bool>* stop, QString& errorText)
+{
+    if (files.size() < 2) {
+        errorText = QStringLiteral("Two or more WAV files are needed.");
+        return false;
+    }
+    if (IsOneOfFiles(output, files)) {
+        errorText = QStringLiteral("合并后的文件不能是列表中的文件：") + output;
+        return false;
+    }
+    std::vector<WaveFileInfo> infos;
+    qint64 totalFrames = 0;
+    for (const QString& name : files) {
+        QFile file(name);
+        WaveFileInfo info;
+        QString why;
+        if (!file.open(QIODevice::ReadOnly) || !ReadWaveFileInfo(file, info, why)) {
+            errorText = QStringLiteral("不是有效的Wav文件：") + name;
+            return false;
+        }
+        infos.push_back(info);
+        totalFrames += info.FrameCount();
+    }
+    const WaveFileInfo& first = infos.front();
+    const int bits = first.FormatTag == 1 && (first.BitsPerSample == 8 || first.BitsPerSample == 16)
+                         ? first.BitsPerSample
+                         : 16;
+    const int channels = std::clamp(first.Channels, 1, 2);
+    WaveFileWriter writer;
+    if (!writer.Open(output, first.SampleRate, channels, bits)) {
+        errorText = writer.ErrorText;
+        return false;
+    }
+    auto fail = [&](const QString& text) {
+        writer.Abandon();
+        errorText = text;
+        return false;
+    };
+    qint64 framesDone = 0;
+    std::vector<char> block(CopyBlockBytes);
+    for (std::size_t k = 0; k < infos.size(); ++k) {
+        const WaveFileInfo& info = infos[k];
+        const QString& name = files[int(k)];
+        if (info.FormatTag == 1 && info.Channels == channels && info.SampleRate == first.SampleRate
+            && info.BitsPerSample == bits) {
+            // Same format: the data bytes as they stand.
+            QFile file(name);
+            if (!file.open(QIODevice::ReadOnly) || !file.seek(info.DataOffset))
+                return fail(QStringLiteral("不是有效的Wav文件：") + name);
+            qint64 left = info.DataSize;
+            while (left > 0) {
+                if (Stopped(stop))
+                    return fail(QStringLiteral("Stopped."));
+                const qint64 got = file.read(block.data(), std::min<qint64>(left, qint64(block.size())));
+                if (got <= 0)
+                    return fail(QStringLiteral("不是有效的Wav文件：") + name);
+                if (!writer.Write(block.data(), got))
+                    return fail(writer.ErrorText);
+                left -= got;
+                framesDone += got / std::max(1, info.BlockAlign);
+                if (progress)
+                    progress(framesDone, totalFrames);
+            }
+            continue;
+        }
+        TWaveIn in;
+        in.SetFileName(name);
+        const qint64 before = framesDone;
+        QString why;
+        if (!PumpConverted(in, writer, channels, first.SampleRate, bits, stop, [&](qint64 inBytes) {
+                framesDone = before + std::min<qint64>(inBytes / std::max(1, 2 * info.Channels), info.FrameCount());
+                if (progress)
+                    progress(framesDone, totalFrames);
+            }, why))
+            return fail(why.isEmpty() ? QStringLiteral("不是有效的Wav文件：") + name : why);
+        framesDone = before + info.FrameCount();
+    }
+    if (!writer.Close()) {
+        errorText = writer.ErrorText;
+        return false;
+    }
+    return true;
+}
+
+bool JoinSoundFiles(const QStringList& files, const QString& output, int sampleRate, int channels,
+                    std::vector<qint64>& lengthsMs, const std::atomic<bool>* stop, QString& errorText)
+{
+    lengthsMs.clear();
+    WaveFileWriter writer;
+    if (!writer.Open(output, sampleRate, channels, 16)) {
+        errorText = writer.ErrorText;
+        return false;
+    }
+    const qint64 frameBytes = qint64(channels) * 2;
+    for (const QString& name : files) {
+        const qint64 before = writer.DataBytes();
+        const QString ext = LowerExt(name);
+        QString why;
+        bool ok = false;
+        if (ext == QLatin1String(".mp3")) {
+            TMp3In in;
+            in.FileName = name;
+            ok = in.Valid() && PumpConverted(in, writer, channels, sampleRate, 16, stop, {}, why);
+        } else if (ext == QLatin1String(".wav")) {
+            TWaveIn in;
+            in.SetFileName(name);
+            ok = in.Valid() && PumpConverted(in, writer, channels, sampleRate, 16, stop, {}, why);
+        } else {
+            // Other kinds go through the ffmpeg program first.
+            QString wave;
+            if (NewTempFileName(QStringLiteral(".wav"), wave) && ConvertAudio(name, wave, sampleRate * channels * 16,
+                                                                             sampleRate, channels)) {
+                TWaveIn in;
+                in.SetFileName(wave);
+                ok = in.Valid() && PumpConverted(in, writer, channels, sampleRate, 16, stop, {}, why);
+            }
+            if (!wave.isEmpty())
+                QFile::remove(wave);
+        }
+        const qint64 frames = (writer.DataBytes() - before) / frameBytes;
+        if (!ok || frames <= 0) {
+            writer.Abandon();
+            errorText = why == QLatin1String("Stopped.") ? why
+                                                         : QStringLiteral("Merge music file: ") + name + QStringLiteral(" Failed! ");
+            return false;
+        }
+        lengthsMs.push_back(frames * 1000 / sampleRate);
+    }
+    if (!writer.Close()) {
+        errorText = writer.ErrorText;
+        return false;
+    }
+    return true;
+}

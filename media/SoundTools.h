@@ -1,0 +1,94 @@
+#pragma once
+// The engines of the sound tools: measuring music, writing an output beside
+// its target before it replaces it, joining MP3 files byte-wise and WAV files
+// in one pass, and the lyrics written beside a joined file.
+//
+// Nothing here touches a widget. Long work reports progress through a
+// callback and ends early when the stop flag is set; failures come back as
+// false with a text for the user.
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+// Progress of a long run: done of total (any unit).
+using TToolProgress = std::function<void(qint64 done, qint64 total)>;
+
+// "mm:ss.zzz": minutes with at least two digits, two-digit seconds, and the
+// milliseconds padded to three digits except that 0 stays "0"
+// (65,005 ms gives "01:05.005", 65,000 ms "01:05.0"); "00:00.0" for a
+// negative time.
+void FormatPlayTime(int ms, QString& text);
+
+// Removes the runner's callbacks (a form that installed them is closing).
+void ClearFFmpegCallbacks();
+
+// The length of a music file in ms through the audio player (an MP3 is tried
+// as a stream first); defaultMs when it cannot be opened.
+int MeasureMusicLength(const QString& fileName, int defaultMs = 0);
+
+// Writes target anew with source's bytes after its ID3v2 tag (skip = tag size
+// + 10, or 2,103 when that exceeds 60,000). Nothing is written when source
+// has no such tag. False when nothing was written.
+bool CopyWithoutId3v2(const QString& source, const QString& target);
+
+// A free name beside target (same folder and extension, a hidden prefix),
+// created empty and exclusively, for an output that replaces target only
+// when it is complete. "" when no name could be made.
+QString NewSideFileName(const QString& target);
+// Moves the finished side file over target. False (side file removed, target
+// untouched) when it cannot.
+bool ReplaceWithSideFile(const QString& side, const QString& target, QString& errorText);
+
+// Runs make with a side file of target (NewSideFileName); when make succeeds
+// the side file replaces target, otherwise it is removed and target stays as
+// it was.
+bool WriteThroughSideFile(const QString& target, const std::function<bool(const QString& side)>& make,
+                          QString& errorText);
+
+// True when output names one of the files (the same file, however spelt).
+bool IsOneOfFiles(const QString& output, const QStringList& files);
+
+// One piece of a joined file, for the lyrics written beside it.
+struct TLyricPiece {
+    qint64 StartMs = 0;   // where the piece begins in the joined file
+    QString MusicFile;    // its name stands in for missing lyrics
+    QString LyricFile;    // "" or a file that may not exist
+};
+
+// The LRC lines of joined pieces: "[ti:" + the title + "]", empty "[ar:]" and
+// "[al:]", "[by:" + byText + "]", then per piece a heading entry at its start
+// ("artist - title" of its lyrics, or the music's bare name without lyrics)
+// and its entries shifted by the start and the lyrics' offset. Karaoke lyrics
+// (".ksc", ".qzklok") are read through their LRC form.
+bool WriteJoinedLrc(const std::vector<TLyricPiece>& pieces, const QString& lrcFile, const QString& title,
+                    const QString& byText, QString& errorText);
+// The karaoke lines of joined pieces, shifted alike, as a ".qzklok" file;
+// pieces without lyrics add nothing.
+bool WriteJoinedKlok(const std::vector<TLyricPiece>& pieces, const QString& klokFile, const QString& title,
+                     QString& errorText);
+
+// Writes the MP3 files one after the other, whole (tags included), into
+// output. Every file is checked readable before output is touched; output
+// may not be one of them; output is written beside and replaces the old file
+// only when complete. Reports bytes done.
+bool JoinMp3Files(const QStringList& files, const QString& output, const TToolProgress& progress,
+                  const std::atomic<bool>* stop, QString& errorText);
+
+// Joins WAV files one after the other into output, in the format of the first
+// file (files of another format are converted to it first). The bytes are
+// those of joining them two by two, written in one pass. Every file is checked
+// before output is touched; output may not be one of them and replaces the
+// old file only when complete. Reports frames done.
+bool JoinWaveFiles(const QStringList& files, const QString& output, const TToolProgress& progress,
+                   const std::atomic<bool>* stop, QString& errorText);
+
+// Decodes the sound files (MP3 and WAV by us, other kinds through the ffmpeg
+// program) one after the other into one 16-bit WAV file at sampleRate and
+// channels, in one pass; lengthsMs gets what each piece added. Stops with
+// "Merge music file: " + the piece + " Failed! " at the first piece that gives
+// no sound; output is written beside and replaced only when complete.
+bool JoinSoundFiles(const QStringList& files, const QString& output, int sampleRate, int channels,
+                    std::vector<qint64>& lengthsMs, const std::atomic<bool>* stop, QString& errorText);

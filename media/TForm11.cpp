@@ -1,0 +1,112 @@
+#include "media/TForm11.h"
+
+#include "media/FFmpegRunner.h"
+#include "media/Mp3ToWav.h"
+#include "platform/Folders.h"
+#include "platform/FormControls.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+TForm11::TForm11(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Form11"));
+    setWindowTitle(QStringLiteral("MP3转WAV"));
+    Label1 = MakeNamed<QLabel>(this, QStringLiteral("Label1"));
+    Label1->setText(QStringLiteral("要转换的MP3文件:"));
+    Edit1 = MakeNamed<QLineEdit>(this, QStringLiteral("Edit1"));
+    Button1 = MakeButton(this, QStringLiteral("Button1"), QStringLiteral("浏览(&B)"));
+    Label2 = MakeNamed<QLabel>(this, QStringLiteral("Label2"));
+    Label2->setText(QStringLiteral("转换后输出的WAV:"));
+    Edit2 = MakeNamed<QLineEdit>(this, QStringLiteral("Edit2"));
+    Button2 = MakeButton(this, QStringLiteral("Button2"), QStringLiteral("浏览(&S)"));
+    BitBtn1 = MakeButton(this, QStringLiteral("BitBtn1"), QStringLiteral("开始转换(&C)"));
+    BitBtn2 = MakeButton(this, QStringLiteral("BitBtn2"), QStringLiteral("退出(&E)"));
+    PB = MakeNamed<QProgressBar>(this, QStringLiteral("PB"));
+    PB->setRange(0, 100);
+    PB->setValue(0);
+    Worker = new TToolWorker(this);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(Label1, 0, 0, 1, 2);
+    grid->addWidget(Edit1, 1, 0);
+    grid->addWidget(Button1, 1, 1);
+    grid->addWidget(Label2, 2, 0, 1, 2);
+    grid->addWidget(Edit2, 3, 0);
+    grid->addWidget(Button2, 3, 1);
+    grid->addWidget(PB, 4, 0, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    grid->addLayout(buttons, 5, 0, 1, 2);
+    resize(520, 220);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm11::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm11::Button2Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm11::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Worker, &TToolWorker::Progress, PB, &QProgressBar::setValue);
+    connect(Worker, &TToolWorker::Finished, this, &TForm11::ConvertDone);
+}
+
+void TForm11::SetSource(const QString& file)
+{
+    Edit1->setText(file);
+    Edit2->setText(ChangeFileExt(file, QStringLiteral(".wav")));
+}
+
+void TForm11::Button1Click()
+{
+    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("MP3 (*.mp3)"));
+    if (!file.isEmpty())
+        SetSource(file);
+}
+
+void TForm11::Button2Click()
+{
+    const QString file =
+        QFileDialog::getSaveFileName(this, QString(), Edit2->text(), QStringLiteral("WAV声音文件 (*.wav)"));
+    if (!file.isEmpty())
+        Edit2->setText(file);
+}
+
+void TForm11::BitBtn1Click()
+{
+    const QString source = Edit1->text();
+    const QString target = Edit2->text();
+    if (!QFileInfo(source).isFile()) {
+        ShowMessage(this, QStringLiteral("请输入正确的MP3文件位置！"), MsgIcon::Error);
+        Edit1->setFocus();
+        return;
+    }
+    if (target.trimmed().isEmpty() || IsSameFile(source, target)) {
+        ShowMessage(this, QStringLiteral("转换后输出的WAV文件不能是要转换的MP3文件！"), MsgIcon::Error);
+        Edit2->setFocus();
+        return;
+    }
+    // The converter replaces the target only once the whole file is written.
+    BitBtn1->setEnabled(false);
+    PB->setValue(0);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Worker->Start([source, target](const TToolProgress& progress, const std::atomic<bool>*, QString& errorText) {
+        return ConvertMp3ToWav(source, target, [&progress](int percent) { progress(percent, 100); }, errorText);
+    });
+}
+
+void TForm11::ConvertDone(bool ok, const QString&)
+{
+    QApplication::restoreOverrideCursor();
+    BitBtn1->setEnabled(true);
+    if (ok)
+        ShowMessage(this, QStringLiteral("已转换完成。"), MsgIcon::Information);
+    else
+        ShowMessage(this, QStringLiteral("转换失败！"), MsgIcon::Error);
+}

@@ -1,0 +1,129 @@
+#include "media/TForm15.h"
+
+#include "media/SoundTools.h"
+#include "platform/FormControls.h"
+#include "platform/MessageBox.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TForm15::TForm15(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Form15"));
+    setWindowTitle(QStringLiteral("Wav 文件合并"));
+    Label1 = MakeNamed<QLabel>(this, QStringLiteral("Label1"));
+    Label1->setText(QStringLiteral("Wav 文件列表:"));
+    ListView1 = new TFileListView(this, {QStringLiteral("文件名")}, true);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    Button1 = MakeButton(this, QStringLiteral("Button1"), QStringLiteral("添加Wav文件..."));
+    Button2 = MakeButton(this, QStringLiteral("Button2"), QStringLiteral("合并文件(&C)..."));
+    Button3 = MakeButton(this, QStringLiteral("Button3"), QStringLiteral("关闭退出"));
+    Button4 = MakeButton(this, QStringLiteral("Button4"), QStringLiteral("上移"));
+    Button5 = MakeButton(this, QStringLiteral("Button5"), QStringLiteral("下移"));
+    Button6 = MakeButton(this, QStringLiteral("Button6"), QStringLiteral("移除选中"));
+    Button7 = MakeButton(this, QStringLiteral("Button7"), QStringLiteral("清空列表"));
+    QFont bold = Button2->font();
+    bold.setBold(true);
+    Button2->setFont(bold);
+    PB = MakeNamed<QProgressBar>(this, QStringLiteral("PB"));
+    PB->setRange(0, 100);
+    PB->setValue(0);
+    Worker = new TToolWorker(this);
+
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* b : {Button1, Button4, Button5, Button6, Button7, Button2, Button3})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    auto* row = new QHBoxLayout;
+    row->addWidget(ListView1, 1);
+    row->addLayout(buttons);
+    auto* all = new QVBoxLayout(this);
+    all->addWidget(Label1);
+    all->addLayout(row, 1);
+    all->addWidget(PB);
+    resize(640, 400);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm15::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm15::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Button4, &QPushButton::clicked, this, &TForm15::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm15::Button5Click);
+    connect(Button6, &QPushButton::clicked, this, &TForm15::Button6Click);
+    connect(Button7, &QPushButton::clicked, this, &TForm15::Button7Click);
+    connect(Worker, &TToolWorker::Progress, PB, &QProgressBar::setValue);
+    connect(Worker, &TToolWorker::Finished, this, &TForm15::MergeDone);
+}
+
+void TForm15::AddFiles(const QStringList& files)
+{
+    for (const QString& file : files)
+        ListView1->AddRow({file});
+}
+
+void TForm15::Button1Click()
+{
+    AddFiles(QFileDialog::getOpenFileNames(this, QString(), QString(), QStringLiteral("Wav 声音文件 (*.wav)")));
+}
+
+void TForm15::Button4Click()
+{
+    ListView1->MoveSelected(-1);
+}
+
+void TForm15::Button5Click()
+{
+    ListView1->MoveSelected(1);
+}
+
+void TForm15::Button6Click()
+{
+    ListView1->RemoveSelected();
+}
+
+void TForm15::Button7Click()
+{
+    ListView1->clear();
+}
+
+void TForm15::Button2Click()
+{
+    if (ListView1->Count() < 2)
+        return;
+    QFileDialog dialog(this, QString(), QString(), QStringLiteral("Wav 声音文件 (*.wav)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("wav"));
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        MergeTo(dialog.selectedFiles().constFirst());
+}
+
+void TForm15::Enb(bool enabled)
+{
+    for (QPushButton* b : {Button1, Button2, Button3})
+        b->setEnabled(enabled);
+}
+
+bool TForm15::MergeTo(const QString& output)
+{
+    if (ListView1->Count() < 2)
+        return false;
+    const QStringList files = ListView1->Column(0);
+    Enb(false);
+    PB->setValue(0);
+    return Worker->Start([files, output](const TToolProgress& progress, const std::atomic<bool>* stop,
+                                         QString& errorText) {
+        return JoinWaveFiles(files, output, progress, stop, errorText);
+    });
+}
+
+void TForm15::MergeDone(bool ok, const QString& errorText)
+{
+    Enb(true);
+    if (ok)
+        ShowMessage(this, QStringLiteral("文件合并完成。"), MsgIcon::Information);
+    else
+        ShowMessage(this, errorText, MsgIcon::Error);
+}

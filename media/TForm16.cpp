@@ -1,0 +1,177 @@
+#include "media/TForm16.h"
+
+#include "media/SoundTools.h"
+#include "platform/Folders.h"
+#include "platform/FormControls.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TForm16::TForm16(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Form16"));
+    setWindowTitle(QStringLiteral("MP3 文件合并"));
+    ListView1 = new TFileListView(this, {QStringLiteral("MP3 文件"), QStringLiteral("LRC 同步歌词文件")});
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    Button1 = MakeButton(this, QStringLiteral("Button1"), QStringLiteral("添加Mp3文件(&A)..."));
+    Button2 = MakeButton(this, QStringLiteral("Button2"), QStringLiteral("上移文件(&U)"));
+    Button3 = MakeButton(this, QStringLiteral("Button3"), QStringLiteral("下移文件(&D)"));
+    Button4 = MakeButton(this, QStringLiteral("Button4"), QStringLiteral("移除选中的文件(&R)"));
+    Button5 = MakeButton(this, QStringLiteral("Button5"), QStringLiteral("设置选中MP3文件的歌词文件(&L)..."));
+    Button6 = MakeButton(this, QStringLiteral("Button6"), QStringLiteral("开始合并(&B)..."));
+    Button7 = MakeButton(this, QStringLiteral("Button7"), QStringLiteral("关闭退出(&C)"));
+    QFont bold = Button6->font();
+    bold.setBold(true);
+    Button6->setFont(bold);
+    Pb1 = MakeNamed<QProgressBar>(this, QStringLiteral("Pb1"));
+    Pb1->setRange(0, 100);
+    Pb1->setValue(0);
+    Worker = new TToolWorker(this);
+
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* b : {Button1, Button2, Button3, Button4, Button5, Button6, Button7})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    auto* row = new QHBoxLayout;
+    row->addWidget(ListView1, 1);
+    row->addLayout(buttons);
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(row, 1);
+    all->addWidget(Pb1);
+    resize(720, 420);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm16::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm16::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm16::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm16::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm16::Button5Click);
+    connect(Button6, &QPushButton::clicked, this, &TForm16::Button6Click);
+    connect(Button7, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Worker, &TToolWorker::Progress, Pb1, &QProgressBar::setValue);
+    connect(Worker, &TToolWorker::Finished, this, &TForm16::MergeDone);
+}
+
+void TForm16::AddFiles(const QStringList& files)
+{
+    for (const QString& file : files) {
+        const QString lrc = ChangeFileExt(file, QStringLiteral(".lrc"));
+        ListView1->AddRow({file, QFileInfo(lrc).isFile() ? lrc : QString()});
+    }
+}
+
+void TForm16::SetLyrics(const QString& lrcFile)
+{
+    const int row = ListView1->Selected();
+    if (row < 0) {
+        ShowMessage(this, QStringLiteral("请首先选中要设置歌词文件的mp3文件。"), MsgIcon::Error);
+        return;
+    }
+    ListView1->SetCell(row, 1, lrcFile);
+}
+
+void TForm16::Enb(bool enabled)
+{
+    for (QPushButton* b : {Button1, Button2, Button3, Button4, Button5, Button6, Button7})
+        b->setEnabled(enabled);
+    if (enabled)
+        QApplication::restoreOverrideCursor();
+    else
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TForm16::Button1Click()
+{
+    AddFiles(QFileDialog::getOpenFileNames(this, QString(), QString(), QStringLiteral("MP3 文件 (*.mp3)")));
+}
+
+void TForm16::Button2Click()
+{
+    ListView1->MoveSelected(-1);
+}
+
+void TForm16::Button3Click()
+{
+    ListView1->MoveSelected(1);
+}
+
+void TForm16::Button4Click()
+{
+    ListView1->RemoveSelected();
+}
+
+void TForm16::Button5Click()
+{
+    if (ListView1->Selected() < 0) {
+        SetLyrics(QString());
+        return;
+    }
+    const QString file =
+        QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("LRC 同步歌词文件 (*.lrc)"));
+    if (!file.isEmpty())
+        SetLyrics(file);
+}
+
+void TForm16::Button6Click()
+{
+    if (ListView1->Count() == 0) {
+        ShowMessage(this, QStringLiteral("请首先在列表中添加Mp3文件。"), MsgIcon::Error);
+        return;
+    }
+    QFileDialog dialog(this, QString(), QString(), QStringLiteral("MP3 文件 (*.mp3)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("mp3"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    MergeTo(dialog.selectedFiles().constFirst());
+}
+
+bool TForm16::MergeTo(const QString& output)
+{
+    if (ListView1->Count() == 0) {
+        ShowMessage(this, QStringLiteral("请首先在列表中添加Mp3文件。"), MsgIcon::Error);
+        return false;
+    }
+    Output = output;
+    const QStringList files = ListView1->Column(0);
+    Enb(false);
+    Pb1->setValue(0);
+    return Worker->Start([files, output](const TToolProgress& progress, const std::atomic<bool>* stop,
+                                         QString& errorText) {
+        return JoinMp3Files(files, output, progress, stop, errorText);
+    });
+}
+
+void TForm16::MergeDone(bool ok, const QString& errorText)
+{
+    if (ok) {
+        // Each file's lyrics start where the file starts in the output.
+        std::vector<TLyricPiece> pieces;
+        qint64 start = 0;
+        for (int row = 0; row < ListView1->Count(); ++row) {
+            pieces.push_back({start, ListView1->Cell(row, 0), ListView1->Cell(row, 1)});
+            start += MeasureMusicLength(ListView1->Cell(row, 0), 0);
+        }
+        QString lyricError;
+        ok = WriteJoinedLrc(pieces, ChangeFileExt(Output, QStringLiteral(".lrc")),
+                            QFileInfo(Output).completeBaseName(), QStringLiteral("Quorvel电子相册制作"), lyricError);
+        if (!ok)
+            ShowMessage(this, lyricError, MsgIcon::Error);
+    } else {
+        ShowMessage(this, errorText, MsgIcon::Error);
+    }
+    Enb(true);
+    if (!ok)
+        return;
+    if (Tag == 10) {
+        Hint = Output;
+        accept();
+        return;
+    }
+    ShowMessage(this, QStringLiteral("文件已合并完成。"), MsgIcon::Information);
+}

@@ -1,0 +1,220 @@
+#include "media/TForm42.h"
+
+#include "media/FFmpegRunner.h"
+#include "media/LyricLookup.h"
+#include "media/MusicMerge.h"
+#include "platform/DelphiMath.h"
+#include "platform/Folders.h"
+#include "platform/FormControls.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+TForm42::TForm42(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Form42"));
+    setWindowTitle(QStringLiteral("Merge music files (supports Wav and MP3 format)"));
+    ListView1 = new TFileListView(this, {QStringLiteral("Music files"), QStringLiteral("Lyrics files")});
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    Button1 = MakeButton(this, QStringLiteral("Button1"), QStringLiteral("&Add..."));
+    Button2 = MakeButton(this, QStringLiteral("Button2"), QStringLiteral("&Up"));
+    Button3 = MakeButton(this, QStringLiteral("Button3"), QStringLiteral("&Down"));
+    Button4 = MakeButton(this, QStringLiteral("Button4"), QStringLiteral("&Remove"));
+    Button5 = MakeButton(this, QStringLiteral("Button5"), QStringLiteral("Set the lyrics file ..."));
+    Button6 = MakeButton(this, QStringLiteral("Button6"), QStringLiteral("&Began to merge..."));
+    Button7 = MakeButton(this, QStringLiteral("Button7"), QStringLiteral("&Close"));
+    QFont bold = Button6->font();
+    bold.setBold(true);
+    Button6->setFont(bold);
+    GroupBox1 = MakeNamed<QGroupBox>(this, QStringLiteral("GroupBox1"));
+    GroupBox1->setTitle(QStringLiteral("Sound quality"));
+    auto* qualities = new QVBoxLayout(GroupBox1);
+    const char* captions[] = {"Highest quality", "Very high quality", "Moderate quality",
+                              "Lower quality",   "Low quality",       "Lowest quality"};
+    for (int i = 0; i < 6; ++i) {
+        RadioButton[i] = MakeNamed<QRadioButton>(GroupBox1, QStringLiteral("RadioButton%1").arg(i + 1));
+        RadioButton[i]->setText(QString::fromLatin1(captions[i]));
+        qualities->addWidget(RadioButton[i]);
+    }
+    RadioButton[4]->hide();
+    RadioButton[1]->setChecked(true);
+    Label1 = MakeNamed<QLabel>(this, QStringLiteral("Label1"));
+    Label1->setText(QStringLiteral("状态"));
+    PB1 = MakeNamed<QProgressBar>(this, QStringLiteral("PB1"));
+    PB1->setValue(0);
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    connect(PopupMenu1->addAction(QStringLiteral("Mp3...")), &QAction::triggered, this, [this] { SaveAs(true); });
+    connect(PopupMenu1->addAction(QStringLiteral("Wav...")), &QAction::triggered, this, [this] { SaveAs(false); });
+
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* b : {Button1, Button2, Button3, Button4, Button5})
+        buttons->addWidget(b);
+    buttons->addWidget(GroupBox1);
+    buttons->addWidget(Button6);
+    buttons->addWidget(Button7);
+    buttons->addStretch();
+    auto* row = new QHBoxLayout;
+    row->addWidget(ListView1, 1);
+    row->addLayout(buttons);
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(row, 1);
+    all->addWidget(Label1);
+    all->addWidget(PB1);
+    resize(760, 480);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm42::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, [this] { ListView1->MoveSelected(-1); });
+    connect(Button3, &QPushButton::clicked, this, [this] { ListView1->MoveSelected(1); });
+    connect(Button4, &QPushButton::clicked, this, [this] { ListView1->RemoveSelected(); });
+    connect(Button5, &QPushButton::clicked, this, &TForm42::Button5Click);
+    connect(Button6, &QPushButton::clicked, this, &TForm42::Button6Click);
+    connect(Button7, &QPushButton::clicked, this, &QDialog::reject);
+    UpdateFFmpegph();
+}
+
+TForm42::~TForm42()
+{
+    ClearFFmpegCallbacks();
+}
+
+void TForm42::UpdateFFmpegph()
+{
+    FFmpegOnError = [this](const QString& text) {
+        ShowMessage(this, QStringLiteral("错误：") + text, MsgIcon::Error);
+        StepOk = false;
+    };
+    FFmpegOnDone = [this] { StepOk = true; };
+    auto pumped = std::make_shared<QElapsedTimer>();
+    pumped->start();
+    FFmpegOnProgress = [this, pumped](double seconds) {
+        PB1->setValue(int(std::min<qint64>(DelphiRound(seconds * 1000), PB1->maximum())));
+        if (pumped->elapsed() >= 2000) {
+            pumped->restart();
+            PumpMessages();
+        }
+    };
+    FFmpegUseThread = false;
+    const QString program = FindFFmpegProgram();
+    if (!program.isEmpty())
+        FFmpegPath = program;
+}
+
+void TForm42::AddFiles(const QStringList& files)
+{
+    for (const QString& file : files) {
+        if (ListView1->Count() >= TMusicMerge::MaxPieces) {
+            ShowMessage(this, QStringLiteral("At most %1 music files can be merged at a time.").arg(TMusicMerge::MaxPieces),
+                        MsgIcon::Error);
+            return;
+        }
+        QString lyrics = ChangeFileExt(file, QStringLiteral(".qzklok"));
+        if (!QFileInfo(lyrics).isFile())
+            lyrics = FindLyricsFile(file, QString(), TLyricLookup::MergeTool);
+        ListView1->AddRow({file, lyrics});
+    }
+}
+
+void TForm42::SetLyrics(const QString& lyricFile)
+{
+    const int row = ListView1->Selected();
+    if (row < 0) {
+        ShowMessage(this, QStringLiteral("Please first select the music."), MsgIcon::Error);
+        return;
+    }
+    ListView1->SetCell(row, 1, lyricFile);
+}
+
+void TForm42::Button1Click()
+{
+    AddFiles(QFileDialog::getOpenFileNames(this, QString(), QString(), QStringLiteral("WAV and MP3 (*.wav *.mp3)")));
+}
+
+void TForm42::Button5Click()
+{
+    if (ListView1->Selected() < 0) {
+        SetLyrics(QString());
+        return;
+    }
+    const QString file = QFileDialog::getOpenFileName(
+        this, QString(), QString(), QStringLiteral("All supported formats (*.lrc *.qzklok *.ksc)"));
+    if (!file.isEmpty())
+        SetLyrics(file);
+}
+
+void TForm42::Button6Click()
+{
+    if (ListView1->Count() < 2) {
+        ShowMessage(this, QStringLiteral("Please first add two or more music in the list."), MsgIcon::Error);
+        return;
+    }
+    PopupMenu1->popup(Button6->mapToGlobal(QPoint(0, Button6->height())));
+}
+
+void TForm42::SaveAs(bool mp3)
+{
+    const QString file = QFileDialog::getSaveFileName(this, QString(), QString(),
+                                                      mp3 ? QStringLiteral("MP3 (*.mp3)") : QStringLiteral("WAV (*.wav)"));
+    if (!file.isEmpty())
+        MergeTo(file, mp3);
+}
+
+void TForm42::Enb(bool enabled)
+{
+    for (QPushButton* b : {Button1, Button2, Button3, Button4, Button5, Button6, Button7})
+        b->setEnabled(enabled);
+    if (enabled)
+        QApplication::restoreOverrideCursor();
+    else
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+bool TForm42::MergeTo(const QString& output, bool mp3)
+{
+    if (ListView1->Count() < 2) {
+        ShowMessage(this, QStringLiteral("Please first add two or more music in the list."), MsgIcon::Error);
+        return false;
+    }
+    UpdateFFmpegph();
+    TMusicMerge merge;
+    merge.Files = ListView1->Column(0);
+    merge.LyricFiles = ListView1->Column(1);
+    merge.Output = output;
+    merge.OutputMp3 = mp3;
+    for (int i = 0; i < 6; ++i)
+        if (RadioButton[i]->isChecked())
+            merge.Quality = MergeQuality(i);
+    merge.OnPiece = [this](int piece) {
+        ListView1->Select(piece);
+        Label1->setText(QStringLiteral("Processing the #%1 music ... ").arg(piece + 1));
+        PB1->setMaximum(0x7FFFFFFF);
+        PumpMessages();
+    };
+    Enb(false);
+    const bool ok = merge.Run();
+    Enb(true);
+    PB1->setValue(0);
+    Label1->setText(QStringLiteral("Ready"));
+    if (!ok) {
+        ShowMessage(this, merge.ErrorText, MsgIcon::Error);
+        return false;
+    }
+    if (Tag == 10) {
+        Hint = output;
+        accept();
+    } else {
+        ShowMessage(this, QStringLiteral("Files have been merged."), MsgIcon::Information);
+    }
+    return true;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Merge music files: joins WAV and MP3 files into one MP3 or WAV file of a
+// chosen quality, with their lyrics merged beside it.
+#include "media/FileListView.h"
+
+#include <QDialog>
+
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+class TForm42 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm42(QWidget* owner = nullptr);
+    ~TForm42() override;
+
+    TFileListView* ListView1;   // "Music files", "Lyrics files"
+    QPushButton* Button1;
+    QPushButton* Button2;
+    QPushButton* Button3;
+    QPushButton* Button4;
+    QPushButton* Button5;
+    QPushButton* Button6;
+    QPushButton* Button7;
+    QGroupBox* GroupBox1;       // "Sound quality"
+    QRadioButton* RadioButton[6];
+    QLabel* Label1;
+    QProgressBar* PB1;
+    QMenu* PopupMenu1;          // "Mp3..." / "Wav..."
+
+    // 10: a finished merge puts the output into Hint and closes with OK.
+    int Tag = 0;
+    QString Hint;
+
+    // Rows for the files (up to 2,001), with their lyrics found beside them.
+    void AddFiles(const QStringList& files);
+    void SetLyrics(const QString& lyricFile);
+    // Merges the rows into output; the commands are disabled meanwhile.
+    bool MergeTo(const QString& output, bool mp3);
+    void UpdateFFmpegph();
+
+public slots:
+    void Button1Click();
+    void Button5Click();
+    void Button6Click();
+
+private:
+    void Enb(bool enabled);
+    void SaveAs(bool mp3);
+    bool StepOk = false;
+};

@@ -1,0 +1,243 @@
+#include "media/TForm48.h"
+
+#include "media/FFmpegRunner.h"
+#include "media/SoundTools.h"
+#include "media/TempFiles.h"
+#include "platform/DelphiMath.h"
+#include "platform/Folders.h"
+#include "platform/FormControls.h"
+#include "platform/MessageBox.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QComboBox* Choice(QWidget* parent, const QString& name, const QStringList& items, const QString& chosen)
+{
+    auto* box = MakeNamed<QComboBox>(parent, name);
+    box->addItems(items);
+    box->setCurrentIndex(std::max(0, int(items.indexOf(chosen))));
+    return box;
+}
+
+QStringList Numbers(std::initializer_list<int> values)
+{
+    QStringList items;
+    for (int v : values)
+        items << QString::number(v);
+    return items;
+}
+
+} // namespace
+
+TForm48::TForm48(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Form48"));
+    setWindowTitle(QStringLiteral("Music file format conversion"));
+    Edit1 = MakeNamed<QLineEdit>(this, QStringLiteral("Edit1"));
+    BitBtn1 = MakeButton(this, QStringLiteral("BitBtn1"), QStringLiteral("&Browse..."));
+    GroupBox1 = MakeNamed<QGroupBox>(this, QStringLiteral("GroupBox1"));
+    GroupBox1->setTitle(QStringLiteral("WAV Setting"));
+    ComboBox1 = Choice(GroupBox1, QStringLiteral("ComboBox1"),
+                       Numbers({32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 512, 705, 768, 1024,
+                                1411, 1536}),
+                       QStringLiteral("1411"));
+    ComboBox2 = Choice(GroupBox1, QStringLiteral("ComboBox2"),
+                       Numbers({12000, 16000, 22050, 24000, 32000, 44100, 48000}), QStringLiteral("44100"));
+    const QStringList channels{QStringLiteral("Mono"), QStringLiteral("Dual channel")};
+    ComboBox3 = Choice(GroupBox1, QStringLiteral("ComboBox3"), channels, QStringLiteral("Dual channel"));
+    GroupBox2 = MakeNamed<QGroupBox>(this, QStringLiteral("GroupBox2"));
+    GroupBox2->setTitle(QStringLiteral("MP3 Setting"));
+    ComboBox4 = Choice(GroupBox2, QStringLiteral("ComboBox4"),
+                       Numbers({16, 24, 32, 40, 48, 56, 64, 72, 80, 96, 112, 128, 160, 192, 224, 256, 320}),
+                       QStringLiteral("128"));
+    ComboBox5 = Choice(GroupBox2, QStringLiteral("ComboBox5"), Numbers({22050, 32000, 44100, 48000}),
+                       QStringLiteral("44100"));
+    ComboBox6 = Choice(GroupBox2, QStringLiteral("ComboBox6"), channels, QStringLiteral("Dual channel"));
+    Button1 = MakeButton(this, QStringLiteral("Button1"), QStringLiteral("Convert to WAV ..."));
+    Button2 = MakeButton(this, QStringLiteral("Button2"), QStringLiteral("Convert to MP3 ..."));
+    PB1 = MakeNamed<QProgressBar>(this, QStringLiteral("PB1"));
+    PB1->setValue(0);
+
+    auto settings = [](QGroupBox* group, QComboBox* quality, QComboBox* rate, QComboBox* channel) {
+        auto* form = new QFormLayout(group);
+        auto row = [](QComboBox* box, const QString& unit) {
+            auto* line = new QHBoxLayout;
+            line->addWidget(box, 1);
+            if (!unit.isEmpty())
+                line->addWidget(new QLabel(unit));
+            return line;
+        };
+        form->addRow(QStringLiteral("Quality:"), row(quality, QStringLiteral("kbps")));
+        form->addRow(QStringLiteral("Frequency:"), row(rate, QStringLiteral("Hz")));
+        form->addRow(QStringLiteral("Channel:"), row(channel, QString()));
+    };
+    settings(GroupBox1, ComboBox1, ComboBox2, ComboBox3);
+    settings(GroupBox2, ComboBox4, ComboBox5, ComboBox6);
+    auto* file = new QHBoxLayout;
+    file->addWidget(new QLabel(QStringLiteral("Music file:")));
+    file->addWidget(Edit1, 1);
+    file->addWidget(BitBtn1);
+    auto* groups = new QHBoxLayout;
+    auto* wav = new QVBoxLayout;
+    wav->addWidget(GroupBox1);
+    wav->addWidget(Button1);
+    auto* mp3 = new QVBoxLayout;
+    mp3->addWidget(GroupBox2);
+    mp3->addWidget(Button2);
+    groups->addLayout(wav);
+    groups->addLayout(mp3);
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(file);
+    all->addLayout(groups);
+    all->addWidget(PB1);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm48::BitBtn1Click);
+    connect(Button1, &QPushButton::clicked, this, &TForm48::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm48::Button2Click);
+    UpdateFFmpegph();
+}
+
+TForm48::~TForm48()
+{
+    ClearFFmpegCallbacks();
+}
+
+void TForm48::UpdateFFmpegph()
+{
+    FFmpegOnError = [this](const QString& text) {
+        ShowMessage(this, QStringLiteral("Error: ") + text, MsgIcon::Error);
+        StepOk = false;
+        Button1->setEnabled(true);
+        Button2->setEnabled(true);
+    };
+    FFmpegOnDone = [this] {
+        StepOk = true;
+        Button1->setEnabled(true);
+        Button2->setEnabled(true);
+    };
+    auto pumped = std::make_shared<QElapsedTimer>();
+    pumped->start();
+    FFmpegOnProgress = [this, pumped](double seconds) {
+        PB1->setValue(int(std::min<qint64>(DelphiRound(seconds * 1000), PB1->maximum())));
+        if (pumped->elapsed() >= 2000) {
+            pumped->restart();
+            PumpMessages();
+        }
+    };
+    FFmpegUseThread = false;
+    const QString program = FindFFmpegProgram();
+    if (!program.isEmpty())
+        FFmpegPath = program;
+}
+
+void TForm48::BitBtn1Click()
+{
+    const QString file =
+        QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("WAV、MP3、WMA (*.wav *.mp3 *.wma)"));
+    if (!file.isEmpty())
+        Edit1->setText(file);
+}
+
+QString TForm48::ProposedTarget(int kind) const
+{
+    const QString ext = kind == 0 ? QStringLiteral(".wav") : QStringLiteral(".mp3");
+    const QString source = Edit1->text();
+    const QString proposed = ChangeFileExt(source, ext);
+    if (proposed.compare(source, Qt::CaseInsensitive) == 0)
+        return ChangeFileExt(source, QString()) + QStringLiteral("_1") + ext;
+    return proposed;
+}
+
+int TForm48::MeasureSoundLength(const QString& fileName)
+{
+    const int length = MeasureMusicLength(fileName, 0);
+    if (length > 0)
+        return length;
+    QString copy;
+    if (!NewTempFileName(QLatin1Char('.') + QFileInfo(fileName).suffix(), copy))
+        return 0;
+    int again = 0;
+    if (CopyWithoutId3v2(fileName, copy))
+        again = MeasureMusicLength(copy, 0);
+    QFile::remove(copy);
+    return again;
+}
+
+void TForm48::Checkfile(int kind)
+{
+    if (!QFileInfo(Edit1->text()).isFile()) {
+        ShowMessage(this, QStringLiteral("Please first set the music file location!"), MsgIcon::Error);
+        Edit1->setFocus();
+        return;
+    }
+    const bool wav = kind == 0;
+    const QString target = QFileDialog::getSaveFileName(
+        this, QString(), ProposedTarget(kind), wav ? QStringLiteral("WAV (*.wav)") : QStringLiteral("MP3 (*.mp3)"));
+    if (!target.isEmpty())
+        ConvertTo(kind, target);
+}
+
+bool TForm48::ConvertTo(int kind, const QString& target)
+{
+    const QString source = Edit1->text();
+    if (!QFileInfo(source).isFile()) {
+        ShowMessage(this, QStringLiteral("Please first set the music file location!"), MsgIcon::Error);
+        Edit1->setFocus();
+        return false;
+    }
+    if (IsSameFile(source, target)) {
+        ShowMessage(this, QStringLiteral("Location to save the converted file and the original file is not the same!"),
+                    MsgIcon::Error);
+        return false;
+    }
+    UpdateFFmpegph();
+    PB1->setMaximum(MeasureSoundLength(source));
+    PB1->setValue(0);
+    Button1->setEnabled(false);
+    Button2->setEnabled(false);
+    StepOk = false;
+    const bool wav = kind == 0;
+    QString errorText;
+    const bool ok = WriteThroughSideFile(
+        target,
+        [&](const QString& side) {
+            if (wav)
+                ConvertAudio(source, side, ComboBox1->currentText().toInt() * 1000, ComboBox2->currentText().toInt(),
+                             ComboBox3->currentIndex() + 1);
+            else
+                ConvertAudioToMp3(source, side, ComboBox4->currentText().toInt() * 1000,
+                                  ComboBox5->currentText().toInt(), ComboBox6->currentIndex() + 1);
+            return StepOk;
+        },
+        errorText);
+    Button1->setEnabled(true);
+    Button2->setEnabled(true);
+    if (ok)
+        ShowMessage(this, QStringLiteral("Music file format conversion is complete."), MsgIcon::Information);
+    else
+        ShowMessage(this, QStringLiteral("Music file format conversion failed!"), MsgIcon::Error);
+    return ok;
+}
+
+void TForm48::Button1Click()
+{
+    Checkfile(0);
+}
+
+void TForm48::Button2Click()
+{
+    Checkfile(1);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Music file format conversion: one WAV, MP3 or WMA file into a WAV or MP3
+// file of a chosen bit rate, sample rate and channel count, through ffmpeg.
+#include <QDialog>
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+class TForm48 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm48(QWidget* owner = nullptr);
+    // The runner keeps no callback into a form that is gone.
+    ~TForm48() override;
+
+    QLineEdit* Edit1;        // the music file
+    QPushButton* BitBtn1;    // "&Browse..."
+    QGroupBox* GroupBox1;    // "WAV Setting"
+    QComboBox* ComboBox1;    // kbps
+    QComboBox* ComboBox2;    // Hz
+    QComboBox* ComboBox3;    // channels
+    QGroupBox* GroupBox2;    // "MP3 Setting"
+    QComboBox* ComboBox4;
+    QComboBox* ComboBox5;
+    QComboBox* ComboBox6;
+    QPushButton* Button1;    // "Convert to WAV ..."
+    QPushButton* Button2;    // "Convert to MP3 ..."
+    QProgressBar* PB1;
+
+    // The name the save dialog proposes for kind 0 (WAV) or 1 (MP3).
+    QString ProposedTarget(int kind) const;
+    // Converts Edit1's file into target; false after the message that says why.
+    bool ConvertTo(int kind, const QString& target);
+    // The source's length in ms for the progress bar (0 when unknown); an MP3
+    // that cannot be measured is measured again without its ID3v2 tag.
+    static int MeasureSoundLength(const QString& fileName);
+    // Installs this dialog's runner callbacks.
+    void UpdateFFmpegph();
+
+public slots:
+    void BitBtn1Click();
+    void Button1Click();
+    void Button2Click();
+
+private:
+    void Checkfile(int kind);
+    bool StepOk = false;
+};

@@ -1,0 +1,267 @@
+#include "media/TForm55.h"
+
+#include "media/FFmpegRunner.h"
+#include "media/SoundTools.h"
+#include "platform/DelphiMath.h"
+#include "platform/Folders.h"
+#include "platform/FormControls.h"
+#include "platform/MessageBox.h"
+
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TForm55::TForm55(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Form55"));
+    setWindowTitle(QStringLiteral("Cut music clips"));
+    Label1 = MakeNamed<QLabel>(this, QStringLiteral("Label1"));
+    Label1->setText(QStringLiteral("Music file:"));
+    Edit1 = MakeNamed<QLineEdit>(this, QStringLiteral("Edit1"));
+    Edit1->setReadOnly(true);
+    Button1 = MakeButton(this, QStringLiteral("Button1"), QStringLiteral("&Browse..."));
+    TB = MakeNamed<QSlider>(this, QStringLiteral("TB"));
+    TB->setOrientation(Qt::Horizontal);
+    StaticText1 = MakeNamed<QLabel>(this, QStringLiteral("StaticText1"));
+    StaticText1->setText(QStringLiteral("00:00.0"));
+    Button2 = MakeButton(this, QStringLiteral("Button2"), QStringLiteral("&Play"));
+    Button3 = MakeButton(this, QStringLiteral("Button3"), QStringLiteral("P&ause"));
+    Button4 = MakeButton(this, QStringLiteral("Button4"), QStringLiteral("Set to start"));
+    Button5 = MakeButton(this, QStringLiteral("Button5"), QStringLiteral("Set to end"));
+    SpinEdit1 = MakeNamed<QSpinBox>(this, QStringLiteral("SpinEdit1"));
+    SpinEdit2 = MakeNamed<QSpinBox>(this, QStringLiteral("SpinEdit2"));
+    for (QSpinBox* spin : {SpinEdit1, SpinEdit2})
+        spin->setRange(0, 100000);
+    Button6 = MakeButton(this, QStringLiteral("Button6"), QStringLiteral("Cut the clips"));
+    Button7 = MakeButton(this, QStringLiteral("Button7"), QStringLiteral("All use"));
+    for (QPushButton* b : {Button6, Button7}) {
+        QFont bold = b->font();
+        bold.setBold(true);
+        b->setFont(bold);
+    }
+    Button7->hide();
+    PB = MakeNamed<QProgressBar>(this, QStringLiteral("PB"));
+    PB->setValue(0);
+    StaticText2 = MakeNamed<QLabel>(this, QStringLiteral("StaticText2"));
+    StaticText2->hide();
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(300);
+
+    auto* file = new QHBoxLayout;
+    file->addWidget(Label1);
+    file->addWidget(Edit1, 1);
+    file->addWidget(Button1);
+    auto* position = new QHBoxLayout;
+    position->addWidget(TB, 1);
+    position->addWidget(StaticText1);
+    auto* listen = new QHBoxLayout;
+    for (QPushButton* b : {Button2, Button3, Button4, Button5})
+        listen->addWidget(b);
+    auto* marks = new QHBoxLayout;
+    marks->addWidget(new QLabel(QStringLiteral("Start:")));
+    marks->addWidget(SpinEdit1);
+    marks->addWidget(new QLabel(QStringLiteral("End:")));
+    marks->addWidget(SpinEdit2);
+    marks->addStretch();
+    marks->addWidget(Button6);
+    marks->addWidget(Button7);
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(file);
+    all->addLayout(position);
+    all->addWidget(StaticText2);
+    all->addLayout(listen);
+    all->addLayout(marks);
+    all->addWidget(PB);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm55::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm55::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm55::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm55::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm55::Button5Click);
+    connect(Button6, &QPushButton::clicked, this, &TForm55::Button6Click);
+    connect(Timer1, &QTimer::timeout, this, &TForm55::Timer1Timer);
+    connect(TB, &QSlider::sliderMoved, this, [this](int ms) {
+        if (Player.Opened())
+            Player.Seek(ms);
+        StaticText1->setText(GetPostionString(ms));
+    });
+    UpdateFFmpegph();
+}
+
+TForm55::~TForm55()
+{
+    ClearFFmpegCallbacks();
+    Player.Close();
+}
+
+QString TForm55::GetPostionString(int ms)
+{
+    QString text;
+    FormatPlayTime(ms, text);
+    return text;
+}
+
+void TForm55::UpdateFFmpegph()
+{
+    FFmpegOnError = [this](const QString& text) {
+        ShowMessage(this, QStringLiteral("Error: ") + text, MsgIcon::Error);
+        StepOk = false;
+        Button6->setEnabled(true);
+        Button7->setEnabled(true);
+    };
+    FFmpegOnDone = [this] { StepOk = true; };
+    auto pumped = std::make_shared<QElapsedTimer>();
+    pumped->start();
+    FFmpegOnProgress = [this, pumped](double seconds) {
+        PB->setValue(int(std::min<qint64>(DelphiRound(seconds * 1000), PB->maximum())));
+        if (pumped->elapsed() >= 2000) {
+            pumped->restart();
+            PumpMessages();
+        }
+    };
+    FFmpegUseThread = false;
+    const QString program = FindFFmpegProgram();
+    if (!program.isEmpty())
+        FFmpegPath = program;
+}
+
+bool TForm55::OpenSource(const QString& file)
+{
+    Edit1->setText(file);
+    Timer1->stop();
+    Player.Close();
+    if (!Player.Open(file)) {
+        ShowMessage(this, QStringLiteral("Music file format is not valid and cannot be cut!"), MsgIcon::Error);
+        return false;
+    }
+    Player.SetTimeFormatMs();
+    const int length = std::max(0, Player.GetLength());
+    PB->setMaximum(length);
+    TB->setMaximum(length);
+    TB->setValue(0);
+    StaticText1->setText(QStringLiteral("00:00.0"));
+    return true;
+}
+
+void TForm55::Button1Click()
+{
+    const QString file =
+        QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("MP3和WAV (*.mp3 *.wav)"));
+    if (!file.isEmpty())
+        OpenSource(file);
+}
+
+void TForm55::Button2Click()
+{
+    if (!Player.Opened())
+        return;
+    if (Player.GetPosition() >= Player.GetLength() - 1000)
+        Player.Seek(0);
+    Player.Play();
+    Timer1->start();
+}
+
+void TForm55::Button3Click()
+{
+    if (!Player.Opened())
+        return;
+    Player.Pause();
+    Timer1->stop();
+}
+
+void TForm55::Button4Click()
+{
+    if (Player.Opened())
+        SpinEdit1->setValue(int((Player.GetPosition() + 500) / 1000));
+}
+
+void TForm55::Button5Click()
+{
+    if (Player.Opened())
+        SpinEdit2->setValue(int((Player.GetPosition() + 500) / 1000));
+}
+
+void TForm55::Timer1Timer()
+{
+    if (!Player.Opened())
+        return;
+    const int position = Player.GetPosition();
+    TB->setValue(position);
+    StaticText1->setText(GetPostionString(position));
+}
+
+QString TForm55::ProposedTarget() const
+{
+    const QString source = Edit1->text();
+    const QString ext = QLatin1Char('.') + QFileInfo(source).suffix();
+    return ChangeFileExt(source, QString()) + QStringLiteral("_") + SpinEdit1->text() + QStringLiteral("_")
+           + SpinEdit2->text() + ext;
+}
+
+bool TForm55::CheckMarks()
+{
+    if (!QFileInfo(Edit1->text()).isFile()) {
+        ShowMessage(this, QStringLiteral("First select the music file you want to cut."), MsgIcon::Error);
+        return false;
+    }
+    if (SpinEdit1->value() >= SpinEdit2->value()) {
+        ShowMessage(this, QStringLiteral("End point cannot be less than the starting point!"), MsgIcon::Error);
+        return false;
+    }
+    return true;
+}
+
+void TForm55::Button6Click()
+{
+    if (!CheckMarks())
+        return;
+    const QString ext = QFileInfo(Edit1->text()).suffix();
+    // A target equal to the source asks again.
+    for (;;) {
+        const QString target = QFileDialog::getSaveFileName(this, QString(), ProposedTarget(),
+                                                            ext + QStringLiteral(" file (*.") + ext + QStringLiteral(")"));
+        if (target.isEmpty() || CutTo(target) || !IsSameFile(target, Edit1->text()))
+            return;
+    }
+}
+
+bool TForm55::CutTo(const QString& target)
+{
+    if (!CheckMarks())
+        return false;
+    const QString source = Edit1->text();
+    if (IsSameFile(source, target)) {
+        ShowMessage(this, QStringLiteral("Target file can not be the same as the source file."), MsgIcon::Error);
+        return false;
+    }
+    UpdateFFmpegph();
+    Button6->setEnabled(false);
+    StepOk = false;
+    const qint64 start = qint64(SpinEdit1->value()) * 1000;
+    const qint64 length = qint64(SpinEdit2->value()) * 1000 - start;
+    QString errorText;
+    const bool ok = WriteThroughSideFile(
+        target,
+        [&](const QString& side) {
+            CutAudioClip(source, side, start, length);
+            return StepOk;
+        },
+        errorText);
+    Button6->setEnabled(true);
+    if (ok)
+        ShowMessage(this, QStringLiteral("Complete."), MsgIcon::Information);
+    else if (!errorText.isEmpty())
+        ShowMessage(this, QStringLiteral("Error: ") + errorText, MsgIcon::Error);
+    return ok;
+}

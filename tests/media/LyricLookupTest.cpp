@@ -1,0 +1,170 @@
+#include "media/LyricLookup.h"
+
+#include "app/AppState.h"
+#include "tests/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// An MP3 body with an ID3v1 tag naming title and artist.
+QByteArray TaggedMp3(const char* title, const char* artist)
+{
+    QByteArray tag(128, '\0');
+    std::memcpy(tag.data(), "TAG", 3);
+    std::memcpy(tag.data() + 3, title, std::strlen(title));
+    std::memcpy(tag.data() + 33, artist, std::strlen(artist));
+    return QByteArray(400, 'm') + tag;
+}
+
+TEST(LyricLookup, CandidatesAreTriedInOrder)
+{
+    struct LookupCase {
+        const char* name;
+        QStringList lyricFiles;  // files beside the music
+        QString expected;        // file name found, or "" for none
+    };
+    const LookupCase cases[] = {
+        {"own name, karaoke first", {"song.lrc", "song.qzklok", "Rain.lrc"}, "song.qzklok"},
+        {"own name before the title", {"song.srt", "Rain.lrc"}, "song.srt"},
+        {"title", {"Rain.ksc", "Sky - Rain.lrc"}, "Rain.ksc"},
+        {"artist - title", {"Sky - Rain.lrc", "Sky-Rain.lrc"}, "Sky - Rain.lrc"},
+        {"artist-title", {"Sky-Rain.lrc", "Sky_Rain.lrc"}, "Sky-Rain.lrc"},
+        {"artist_title", {"Sky_Rain.srt"}, "Sky_Rain.srt"},
+        {"name containing the title, karaoke first", {"best of rain.lrc", "old RAIN.qzklok"}, "old RAIN.qzklok"},
+        {"nothing", {"other.lrc"}, ""},
+    };
+    for (const LookupCase& c : cases) {
+        const QString dir = MakeTestDir(QStringLiteral("lyrics"));
+        const QString music = dir + QStringLiteral("/song.mp3");
+        ASSERT_TRUE(WriteTestFile(music, TaggedMp3("Rain", "Sky")));
+        for (const QString& file : c.lyricFiles)
+            ASSERT_TRUE(WriteTestFile(dir + QStringLiteral("/") + file, "lyrics"));
+        QString found = QStringLiteral("as passed");
+        FindLyricFile(music, QString(), found);
+        EXPECT_EQ(found, c.expected.isEmpty() ? QStringLiteral("as passed") : dir + QStringLiteral("/") + c.expected)
+            << c.name;
+    }
+}
+
+TEST(LyricLookup, UntaggedMusicUsesItsNameAndTheUsersLyricFolders)
+{
+    const QString dir = MakeTestDir(QStringLiteral("lyrics"));
+    const QString music = dir + QStringLiteral("/Night.wav");
+    ASSERT_TRUE(WriteTestFile(music, QByteArray(300, 'w')));
+    QString title;
+    QString artist;
+    ReadMp3TitleArtist(music, title, artist);
+    EXPECT_EQ(title, QStringLiteral("Night"));
+    EXPECT_EQ(artist, QString());
+
+    const QString saved = SettingsFolder;
+    SettingsFolder = MakeTestDir(QStringLiteral("settings")) + QStringLiteral("/");
+    ASSERT_TRUE(QDir().mkpath(SettingsFolder + QStringLiteral("Lyrics/lrc")));
+    ASSERT_TRUE(WriteTestFile(SettingsFolder + QStringLiteral("Lyrics/lrc/Night.lrc"), "x"));
+    QString found;
+    FindLyricFile(music, QString(), found);
+    EXPECT_EQ(found, SettingsFolder + QStringLiteral("Lyrics/lrc/Night.lrc"));
+    // With a folder given, only that folder is searched.
+    found.clear();
+    FindLyricFile(music, dir, found);
+    EXPECT_EQ(found, QString());
+    SettingsFolder = saved;
+}
+
+// ---- The lyric lookup ---------------------------------------------------------
+
+// What the slideshow's music lists rely on beyond the name order: subtitles
+// are found only by name, the karaoke folder comes before the LRC folder, a
+// given folder is searched alone, and a tag never leads out of the folder.
+TEST(LyricLookup, FindLyricFileEdges)
+{
+    const QString music = MakeTestDir("music");
+    ASSERT_TRUE(WriteTestFile(music + "/tune.mp3", TaggedMp3("../up", "Band")));
+    ASSERT_TRUE(WriteTestFile(music + "/../up.lrc", "x"));
+    ASSERT_TRUE(WriteTestFile(music + "/song.mp3", TaggedMp3("Rain", "")));
+    ASSERT_TRUE(WriteTestFile(music + "/the rain.srt", "x"));
+    const QString settings = MakeTestDir("settings") + "/";
+    ASSERT_TRUE(QDir().mkpath(settings + "Lyrics/lrc"));
+    ASSERT_TRUE(QDir().mkpath(settings + "Lyrics/qzklok"));
+    const QString saved = SettingsFolder;
+    SettingsFolder = settings;
+    QString found = "unchanged";
+    FindLyricFile(music + "/tune.mp3", QString(), found);
+    EXPECT_EQ(found, "unchanged");
+    FindLyricFile(music + "/song.mp3", QString(), found);
+    EXPECT_EQ(found, "unchanged");
+
+    ASSERT_TRUE(WriteTestFile(settings + "Lyrics/lrc/tune.lrc", "x"));
+    ASSERT_TRUE(WriteTestFile(settings + "Lyrics/qzklok/tune.qzklok", "x"));
+    FindLyricFile(music + "/tune.mp3", QString(), found);
+    EXPECT_EQ(found, settings + "Lyrics/qzklok/tune.qzklok");
+
+    const QString other = MakeTestDir("other");
+    ASSERT_TRUE(WriteTestFile(other + "/tune.ksc", "x"));
+    FindLyricFile(music + "/tune.mp3", other, found);
+    EXPECT_EQ(found, other + "/tune.ksc");
+    SettingsFolder = saved;
+}
+
+// One routine serves every caller; their rows differ in where ".srt" counts
+// and whether the user's lyric folders are searched.
+TEST(LyricLookup, EachCallerHasItsRow)
+{
+    using L = TLyricLookup;
+    const L callers[] = {L::Slideshow, L::Wizard, L::WizardWithSrt, L::MergeTool, L::KaraokeWizard};
+    struct RowCase {
+        const char* name;
+        QStringList besideFiles;     // beside the music
+        QStringList settingsFiles;   // under SettingsFolder
+        const char* expected[5];     // per caller, in the order above; "" for none
+    };
+    const RowCase cases[] = {
+        {"own name .srt", {"song.srt"}, {}, {"song.srt", "", "song.srt", "", "song.srt"}},
+        {"title .srt", {"Rain.srt"}, {}, {"Rain.srt", "", "", "", "Rain.srt"}},
+        {"artist - title .srt", {"Sky - Rain.srt"}, {}, {"Sky - Rain.srt", "", "", "", ""}},
+        {"artist - title .ksc before artist-title .lrc",
+         {"Sky-Rain.lrc", "Sky - Rain.ksc"},
+         {},
+         {"Sky - Rain.ksc", "Sky - Rain.ksc", "Sky - Rain.ksc", "Sky - Rain.ksc", "Sky - Rain.ksc"}},
+        {"listing: karaoke before LRC",
+         {"best of rain.lrc", "old RAIN.qzklok"},
+         {},
+         {"old RAIN.qzklok", "old RAIN.qzklok", "old RAIN.qzklok", "old RAIN.qzklok", "old RAIN.qzklok"}},
+        {"the user's lyric folders",
+         {},
+         {"Lyrics/lrc/song.lrc"},
+         {"@Lyrics/lrc/song.lrc", "@Lyrics/lrc/song.lrc", "@Lyrics/lrc/song.lrc", "", "@Lyrics/lrc/song.lrc"}},
+        {"no .srt in the user's lyric folders", {}, {"Lyrics/song.srt"}, {"", "", "", "", ""}},
+    };
+    const QString saved = SettingsFolder;
+    for (const RowCase& c : cases) {
+        const QString dir = MakeTestDir(QStringLiteral("rows"));
+        const QString music = dir + QStringLiteral("/song.mp3");
+        ASSERT_TRUE(WriteTestFile(music, TaggedMp3("Rain", "Sky")));
+        for (const QString& file : c.besideFiles)
+            ASSERT_TRUE(WriteTestFile(dir + QStringLiteral("/") + file, "x"));
+        SettingsFolder = MakeTestDir(QStringLiteral("settings")) + QStringLiteral("/");
+        for (const QString& file : c.settingsFiles) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(SettingsFolder + file).path()));
+            ASSERT_TRUE(WriteTestFile(SettingsFolder + file, "x"));
+        }
+        for (int i = 0; i < 5; ++i) {
+            const QString want = QString::fromUtf8(c.expected[i]);
+            QString expected;
+            if (want.startsWith(QLatin1Char('@')))
+                expected = SettingsFolder + want.mid(1);
+            else if (!want.isEmpty())
+                expected = dir + QStringLiteral("/") + want;
+            EXPECT_EQ(FindLyricsFile(music, QString(), callers[i]), expected) << c.name << " caller " << i;
+        }
+    }
+    SettingsFolder = saved;
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+// Merging music files: MP3 and WAV outputs at the preset's quality, their
+// length, the lyric headings where each piece begins, and the refusals.
+#include "media/KaraokeLyrics.h"
+#include "media/LrcLyrics.h"
+#include "media/MusicMerge.h"
+#include "media/TForm42.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "tests/media/VideoMusicTestSupport.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QRadioButton>
+
+TEST(MusicMerge, MergesPiecesOfAnyKindWithTheirLyrics)
+{
+    REQUIRE_FFMPEG();
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir(QStringLiteral("merge"));
+    const QStringList pieces{dir + "/one.mp3", dir + "/two.wav", dir + "/three.mp3"};
+    ASSERT_TRUE(MakeTone(pieces[0], 60));
+    ASSERT_TRUE(MakeTone(pieces[1], 90, 22050, 1));
+    ASSERT_TRUE(MakeTone(pieces[2], 30));
+    ASSERT_TRUE(WriteTestFile(dir + "/two.lrc", "[ti:Two]\r\n[ar:Band]\r\n[00:02.0]second piece\r\n"));
+    struct OutputCase {
+        bool mp3;
+        int preset;
+        const char* codec;
+        const char* rate;
+        double toleranceMs;
+    };
+    for (const OutputCase& c : {OutputCase{true, 1, "mp3", "44100", 50}, {false, 3, "pcm_s16le", "24000", 5}}) {
+        TForm42 form;
+        form.AddFiles(pieces);
+        EXPECT_EQ(form.ListView1->Cell(1, 1), dir + "/two.lrc");
+        form.RadioButton[c.preset]->setChecked(true);
+        const QString output = dir + (c.mp3 ? "/all.mp3" : "/all.wav");
+        ASSERT_TRUE(form.MergeTo(output, c.mp3)) << (messages.Shown.isEmpty() ? "" : messages.Shown.back().Text.toStdString());
+        EXPECT_EQ(messages.Shown.back().Text, QStringLiteral("Files have been merged."));
+        EXPECT_TRUE(form.Button6->isEnabled());
+        EXPECT_EQ(ProbeValue(output, "stream=codec_name"), c.codec);
+        EXPECT_EQ(ProbeValue(output, "stream=channels"), "2");
+        EXPECT_EQ(ProbeValue(output, "stream=sample_rate"), c.rate);
+        EXPECT_NEAR(DecodedAudioMs(output), 180000, c.toleranceMs) << c.codec;
+
+        TLRCList lrc;
+        ASSERT_TRUE(ReadLrcFile(ChangeFileExt(output, ".lrc"), lrc));
+        ASSERT_EQ(lrc.Count, 4);
+        const struct {
+            int ms;
+            const char* text;
+        } expected[] = {{0, "one"}, {60000, "Band - Two"}, {62000, "second piece"}, {150000, "three"}};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(lrc.Items[i].Time, expected[i].ms, 60) << i;
+            EXPECT_EQ(lrc.Items[i].Text, QString::fromUtf8(expected[i].text)) << i;
+        }
+        TqzKLOKRcd klok;
+        ASSERT_TRUE(LoadKLOKFile(klok, ChangeFileExt(output, ".qzklok")));
+        ASSERT_EQ(klok.LineCount, 1);
+        EXPECT_NEAR(klok.Lines[0].BeginTime, 62000, 60);
+    }
+    EXPECT_TRUE(QDir(dir).entryList({".~*"}, QDir::Files | QDir::Hidden).isEmpty());
+
+    // With tag 10 the output goes back through Hint.
+    TForm42 called;
+    called.Tag = 10;
+    called.AddFiles({pieces[2], pieces[2]});
+    ASSERT_TRUE(called.MergeTo(dir + "/twice.wav", false));
+    EXPECT_EQ(called.Hint, dir + "/twice.wav");
+    EXPECT_EQ(called.result(), QDialog::Accepted);
+}
+
+TEST(MusicMerge, RefusalsAndFailedPiecesLeaveTheOutputWhole)
+{
+    REQUIRE_FFMPEG();
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir(QStringLiteral("mergebad"));
+    const QString a = dir + "/a.mp3";
+    ASSERT_TRUE(MakeTone(a, 1.0));
+    ASSERT_TRUE(WriteTestFile(dir + "/text.mp3", QByteArray(3000, 'x')));
+    ASSERT_TRUE(WriteTestFile(dir + "/out.mp3", "earlier"));
+    ASSERT_TRUE(WriteTestFile(dir + "/out.wav", "earlier"));
+    struct BadCase {
+        const char* name;
+        QStringList files;
+        QString output;
+        bool mp3;
+        QString message;
+    };
+    const BadCase cases[] = {
+        {"one piece", {a}, dir + "/out.mp3", true, "Please first add two or more music in the list."},
+        {"output is a piece", {a, a}, dir + "/./a.mp3", true, "The merged file cannot be one of the music files: " + dir + "/./a.mp3"},
+        {"MP3 piece fails", {a, dir + "/text.mp3"}, dir + "/out.mp3", true, "Merge music file: " + dir + "/text.mp3 Failed! "},
+        {"WAV piece fails", {a, dir + "/text.mp3"}, dir + "/out.wav", false, "Merge music file: " + dir + "/text.mp3 Failed! "},
+    };
+    for (const BadCase& c : cases) {
+        TForm42 form;
+        form.AddFiles(c.files);
+        EXPECT_FALSE(form.MergeTo(c.output, c.mp3)) << c.name;
+        ASSERT_FALSE(messages.Shown.isEmpty()) << c.name;
+        EXPECT_EQ(messages.Shown.back().Text, c.message) << c.name;
+        EXPECT_TRUE(form.Button6->isEnabled()) << c.name;
+    }
+    EXPECT_EQ(ReadTestFile(dir + "/out.mp3"), QByteArray("earlier"));
+    EXPECT_EQ(ReadTestFile(dir + "/out.wav"), QByteArray("earlier"));
+    EXPECT_FALSE(QFileInfo::exists(dir + "/out.lrc"));
+    EXPECT_TRUE(QDir(dir).entryList({".~*"}, QDir::Files | QDir::Hidden).isEmpty());
+
+    // The list stops at 2,001 rows.
+    TForm42 form;
+    form.AddFiles(QStringList(2005, a));
+    EXPECT_EQ(form.ListView1->Count(), 2001);
+    EXPECT_TRUE(messages.Shown.back().Text.startsWith("At most 2001"));
+    form.ListView1->clearSelection();
+    form.SetLyrics(dir + "/x.lrc");
+    EXPECT_EQ(messages.Shown.back().Text, QStringLiteral("Please first select the music."));
+}

@@ -1,0 +1,259 @@
+// The sound tools: joining MP3 and WAV files, the lyrics beside a join, and
+// MP3 to WAV, each output read back by ffprobe/ffmpeg.
+#include "media/LrcLyrics.h"
+#include "media/SoundTools.h"
+#include "media/TForm11.h"
+#include "media/TForm15.h"
+#include "media/TForm16.h"
+#include "platform/MessageBox.h"
+#include "tests/media/VideoMusicTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace {
+
+QStringList SideFiles(const QString& dir)
+{
+    return QDir(dir).entryList({QStringLiteral(".~*"), QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden);
+}
+
+// Signed 16-bit mono samples of the file's sound as ffmpeg decodes it.
+QByteArray DecodeS16(const QString& file, const QString& dir)
+{
+    const QString raw = dir + QStringLiteral("/decoded.raw");
+    QFile::remove(raw);
+    if (RunProgram(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", file, "-f", "s16le", "-acodec", "pcm_s16le", raw}) != 0)
+        return {};
+    return ReadTestFile(raw);
+}
+
+} // namespace
+
+// Pieces of 60, 90 and 30 s: one file that decodes to their sum, and lyric
+// headings where each piece begins.
+TEST(SoundTools, Mp3MergeJoinsFilesAndShiftsTheirLyrics)
+{
+    REQUIRE_FFMPEG();
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir(QStringLiteral("mp3merge"));
+    const int seconds[] = {60, 90, 30};
+    QStringList files;
+    for (int i = 0; i < 3; ++i) {
+        files << dir + QStringLiteral("/piece%1.mp3").arg(i);
+        ASSERT_TRUE(MakeTone(files.back(), seconds[i]));
+    }
+    ASSERT_TRUE(WriteTestFile(dir + "/piece1.lrc", "[ti:Middle]\r\n[ar:Band]\r\n[00:01.0]first line\r\n"));
+    TForm16 form;
+    form.AddFiles(files);
+    EXPECT_EQ(form.ListView1->Cell(1, 1), dir + "/piece1.lrc");
+    EXPECT_EQ(form.ListView1->Cell(0, 1), QString());
+    const QString output = dir + QStringLiteral("/joined.mp3");
+    ASSERT_TRUE(form.MergeTo(output));
+    EXPECT_FALSE(form.Button6->isEnabled());
+    ASSERT_TRUE(form.Worker->Wait());
+    EXPECT_TRUE(form.Button6->isEnabled());
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("文件已合并完成。"));
+    EXPECT_NEAR(DecodedAudioMs(output), 180000, 250);
+    EXPECT_EQ(ProbeValue(output, QStringLiteral("stream=codec_name")), QStringLiteral("mp3"));
+
+    TLRCList lrc;
+    ASSERT_TRUE(ReadLrcFile(dir + "/joined.lrc", lrc));
+    EXPECT_EQ(lrc.ti, QStringLiteral("joined"));
+    ASSERT_EQ(lrc.Count, 4);
+    const struct {
+        int ms;
+        const char* text;
+    } expected[] = {{0, "piece0"}, {60000, "Band - Middle"}, {61000, "first line"}, {150000, "piece2"}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(lrc.Items[i].Time, expected[i].ms, 100) << i;
+        EXPECT_EQ(lrc.Items[i].Text, QString::fromUtf8(expected[i].text)) << i;
+    }
+    EXPECT_TRUE(SideFiles(dir).isEmpty());
+
+    // With tag 10 the output goes back through Hint and the form closes with OK.
+    TForm16 called;
+    called.Tag = 10;
+    called.AddFiles({files[2]});
+    ASSERT_TRUE(called.MergeTo(dir + "/single.mp3"));
+    ASSERT_TRUE(called.Worker->Wait());
+    EXPECT_EQ(called.Hint, dir + "/single.mp3");
+    EXPECT_EQ(called.result(), QDialog::Accepted);
+    EXPECT_EQ(ReadTestFile(dir + "/single.mp3"), ReadTestFile(files[2]));
+}
+
+// An output that is one of the inputs, or an input that is no MP3, stops the
+// join before anything is written: the earlier output stays whole.
+TEST(SoundTools, Mp3JoinRefusesBadListsBeforeTouchingTheOutput)
+{
+    REQUIRE_FFMPEG();
+    const QString dir = MakeTestDir(QStringLiteral("mp3bad"));
+    const QString a = dir + "/a.mp3", b = dir + "/b.mp3", out = dir + "/out.mp3";
+    ASSERT_TRUE(MakeTone(a, 1.0));
+    ASSERT_TRUE(MakeTone(b, 1.0));
+    ASSERT_TRUE(WriteTestFile(dir + "/text.mp3", QByteArray(4000, 'x')));
+    ASSERT_TRUE(WriteTestFile(dir + "/empty.mp3", QByteArray()));
+    ASSERT_TRUE(WriteTestFile(out, "earlier output"));
+    const QByteArray sourceA = ReadTestFile(a);
+    struct BadCase {
+        const char* name;
+        QStringList files;
+        QString output;
+    };
+    const BadCase cases[] = {
+        {"output is an input, spelt otherwise", {a, b}, dir + "/./a.mp3"},
+        {"not an MP3", {a, dir + "/text.mp3"}, out},
+        {"empty file", {dir + "/empty.mp3", a}, out},
+        {"missing file", {a, dir + "/missing.mp3"}, out},
+    };
+    for (const BadCase& c : cases) {
+        QString error;
+        EXPECT_FALSE(JoinMp3Files(c.files, c.output, {}, nullptr, error)) << c.name;
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+        EXPECT_EQ(ReadTestFile(out), QByteArray("earlier output")) << c.name;
+        EXPECT_EQ(ReadTestFile(a), sourceA) << c.name;
+    }
+    // A stop request leaves the earlier output too.
+    std::atomic<bool> stop{true};
+    QString error;
+    EXPECT_FALSE(JoinMp3Files({a, b}, out, {}, &stop, error));
+    EXPECT_EQ(ReadTestFile(out), QByteArray("earlier output"));
+    EXPECT_TRUE(SideFiles(dir).isEmpty());
+
+    ScriptedMessages messages;
+    TForm16 form;
+    form.Button6Click();
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("请首先在列表中添加Mp3文件。"));
+    form.SetLyrics(dir + "/x.lrc");
+    EXPECT_EQ(messages.Shown.back().Text, QStringLiteral("请首先选中要设置歌词文件的mp3文件。"));
+}
+
+// Files of another format are converted to the first file's format; files of
+// the same format are copied as they stand.
+TEST(SoundTools, WavMergeJoinsInTheFirstFilesFormat)
+{
+    REQUIRE_FFMPEG();
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir(QStringLiteral("wavmerge"));
+    const QString a = dir + "/a.wav", b = dir + "/b.wav", c = dir + "/c.wav";
+    ASSERT_TRUE(MakeTone(a, 1.0));
+    ASSERT_TRUE(MakeTone(b, 0.5, 22050, 1, {"-acodec", "pcm_u8"}));
+    ASSERT_TRUE(MakeTone(c, 1.5));
+    TForm15 form;
+    form.AddFiles({a, b, c});
+    const QString output = dir + "/joined.wav";
+    ASSERT_TRUE(form.MergeTo(output));
+    EXPECT_FALSE(form.Button2->isEnabled());
+    ASSERT_TRUE(form.Worker->Wait());
+    EXPECT_TRUE(form.Button2->isEnabled());
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("文件合并完成。"));
+    EXPECT_EQ(ProbeValue(output, "stream=codec_name"), "pcm_s16le");
+    EXPECT_EQ(ProbeValue(output, "stream=sample_rate"), "44100");
+    EXPECT_EQ(ProbeValue(output, "stream=channels"), "2");
+    EXPECT_NEAR(DecodedAudioMs(output), 3000, 2);
+    // The first file's samples stand unchanged at the start.
+    const QByteArray joined = DecodeS16(output, dir);
+    const QByteArray first = DecodeS16(a, dir);
+    ASSERT_GT(first.size(), 1000);
+    EXPECT_EQ(joined.left(first.size()), first);
+    EXPECT_TRUE(SideFiles(dir).isEmpty());
+
+    // Refusals leave the earlier output whole.
+    ASSERT_TRUE(WriteTestFile(dir + "/text.wav", QByteArray(400, 'x')));
+    const QByteArray before = ReadTestFile(output);
+    for (const QStringList& files : {QStringList{a, dir + "/text.wav"}, QStringList{a, output}, QStringList{a}}) {
+        QString error;
+        EXPECT_FALSE(JoinWaveFiles(files, output, {}, nullptr, error)) << files.join(",").toStdString();
+        EXPECT_EQ(ReadTestFile(output), before);
+    }
+    EXPECT_TRUE(SideFiles(dir).isEmpty());
+}
+
+// The WAV equals ffmpeg's decode of the MP3 within one sample step.
+TEST(SoundTools, Mp3ToWavMatchesFFmpeg)
+{
+    REQUIRE_FFMPEG();
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir(QStringLiteral("mp3towav"));
+    const QString mp3 = dir + "/song.mp3";
+    ASSERT_TRUE(MakeTone(mp3, 2.0));
+    TForm11 form;
+    form.SetSource(mp3);
+    EXPECT_EQ(form.Edit2->text(), dir + "/song.wav");
+    form.BitBtn1Click();
+    ASSERT_TRUE(form.Worker->Wait());
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("已转换完成。"));
+    const QByteArray ours = DecodeS16(dir + "/song.wav", dir);
+    const QByteArray theirs = DecodeS16(mp3, dir);
+    ASSERT_EQ(ours.size(), theirs.size());
+    const auto* p = reinterpret_cast<const std::int16_t*>(ours.constData());
+    const auto* q = reinterpret_cast<const std::int16_t*>(theirs.constData());
+    int worst = 0;
+    for (qsizetype i = 0; i < ours.size() / 2; ++i)
+        worst = std::max(worst, std::abs(int(p[i]) - int(q[i])));
+    EXPECT_LE(worst, 1);
+
+    struct BadCase {
+        QString source, target;
+        const char* message;
+    };
+    ASSERT_TRUE(WriteTestFile(dir + "/text.mp3", QByteArray(3000, 'x')));
+    ASSERT_TRUE(WriteTestFile(dir + "/text.wav", "earlier"));
+    for (const BadCase& c : {BadCase{dir + "/missing.mp3", dir + "/m.wav", "请输入正确的MP3文件位置！"},
+                             BadCase{mp3, dir + "/../" + QFileInfo(dir).fileName() + "/song.mp3",
+                                     "转换后输出的WAV文件不能是要转换的MP3文件！"},
+                             BadCase{dir + "/text.mp3", dir + "/text.wav", "转换失败！"}}) {
+        messages.Shown.clear();
+        form.Edit1->setText(c.source);
+        form.Edit2->setText(c.target);
+        form.BitBtn1Click();
+        form.Worker->Wait();
+        ASSERT_EQ(messages.Shown.size(), 1);
+        EXPECT_EQ(messages.Shown[0].Text, QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(ReadTestFile(dir + "/text.wav"), QByteArray("earlier"));
+    EXPECT_FALSE(QFileInfo::exists(dir + "/m.wav"));
+}
+
+TEST(SoundTools, CopyWithoutId3v2)
+{
+    const QString dir = MakeTestDir(QStringLiteral("id3"));
+    auto id3 = [](int size) {
+        QByteArray h("ID3\x04\x00\x00", 6);
+        h.append(char((size >> 21) & 0x7F)).append(char((size >> 14) & 0x7F)).append(char((size >> 7) & 0x7F))
+            .append(char(size & 0x7F));
+        return h;
+    };
+    struct CopyCase {
+        const char* name;
+        QByteArray source;
+        bool written;
+        qsizetype skip;
+    };
+    const QByteArray body(5000, 'b');
+    const CopyCase cases[] = {
+        {"small tag", id3(20) + QByteArray(20, 't') + body, true, 30},
+        {"lower-case marker", QByteArray("id3") + id3(4).mid(3) + QByteArray(4, 't') + body, true, 14},
+        {"tag above 60,000 bytes", id3(70000) + body, true, 2103},
+        {"shorter than the skip", id3(70000) + QByteArray(100, 'b'), true, 2103},
+        {"no tag", body, false, 0},
+    };
+    for (const CopyCase& c : cases) {
+        const QString src = dir + "/src.mp3", dst = dir + "/dst.mp3";
+        QFile::remove(dst);
+        ASSERT_TRUE(WriteTestFile(src, c.source));
+        EXPECT_EQ(CopyWithoutId3v2(src, dst), c.written) << c.name;
+        EXPECT_EQ(QFileInfo::exists(dst), c.written) << c.name;
+        if (c.written) {
+            EXPECT_EQ(ReadTestFile(dst), c.source.mid(std::min(c.skip, c.source.size()))) << c.name;
+        }
+    }
+}
