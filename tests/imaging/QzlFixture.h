@@ -254,4 +254,66 @@ inline QByteArray Selection(std::uint32_t kind, std::uint32_t count, std::int32_
     return BytesOf(h) + body;
 }
 
+// A layer-style file of the given version from the whole-block form; the
+// pattern stream follows when the pattern is on (versions 257 and later).
+inline QByteArray StyleFile(int version, TLayerStyleFile259 full, const QByteArray& pattern = {})
+{
+    std::memcpy(full.Head.Name, "LayerStyle", 10);
+    full.Head.NameLength = 10;
+    full.Head.Version = static_cast<std::uint16_t>(version);
+    full.Pattern.StreamSize = static_cast<std::int32_t>(pattern.size());
+    full.PatternOn = pattern.isEmpty() ? 0 : 1;
+    if (version >= 259)
+        return BytesOf(full) + pattern;
+    TLayerStyleFile258 s{};
+    TLayerStyleFile256& a = s.Start;
+    a.Head = full.Head;
+    a.Opacity = full.Opacity;
+    a.BlendMode = full.BlendMode;
+    a.FillOnly = full.FillOnly;
+    TShadowShortRcd ds{}, is{};
+    TGlowShortRcd ig{}, og{};
+    TBevelShortRcd bv{};
+    TStrokeShortRcd st{};
+    ShortenShadow(full.DropShadow, ds);
+    ShortenShadow(full.InnerShadow, is);
+    ShortenGlow(full.InnerGlow, ig);
+    ShortenGlow(full.OuterGlow, og);
+    ShortenBevel(full.Bevel, bv);
+    ShortenStroke(full.Stroke, st);
+    a.DropShadowOn = full.DropShadowOn;
+    a.DropShadow = ds;
+    a.InnerShadowOn = full.InnerShadowOn;
+    a.InnerShadow = is;
+    a.InnerGlowOn = full.InnerGlowOn;
+    a.InnerGlow = ig;
+    a.OuterGlowOn = full.OuterGlowOn;
+    a.OuterGlow = og;
+    a.BevelOn = full.BevelOn;
+    a.Bevel = bv;
+    a.StrokeOn = full.StrokeOn;
+    a.Stroke = st;
+    a.ColorOverlayOn = full.ColorOverlayOn;
+    a.ColorOverlay = full.ColorOverlay;
+    if (version == 256)
+        return BytesOf(a);
+    s.Gradient.Ignored = full.Ignored4395;
+    std::memcpy(s.Gradient.Reserved48, full.Reserved48, 48);
+    s.Gradient.GradientOverlayOn = full.GradientOverlayOn;
+    s.Gradient.GradientOverlay = full.GradientOverlay;
+    if (version == 257) {
+        TLayerStyleFile257 v{};
+        v.Start = s.Start;
+        v.Gradient = s.Gradient;
+        v.PatternOn = full.PatternOn;
+        v.Pattern = full.Pattern;
+        return BytesOf(v) + pattern;
+    }
+    s.StrokeGradientOn = full.StrokeGradientOn;
+    s.StrokeGradient = full.StrokeGradient;
+    s.PatternOn = full.PatternOn;
+    s.Pattern = full.Pattern;
+    return BytesOf(s) + pattern;
+}
+
 } // namespace qzlfixture
