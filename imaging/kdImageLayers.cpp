@@ -172,6 +172,9 @@ void TkdImageVcl::Clear()
         ShowBmp.reset();
         BackBmp.reset();
     }
+    // A selection belongs to the document it was made on.
+    SelRgn.Mask.reset();
+    SelRgn.Active = false;
     LayersCount = 0;
 }
 

@@ -22,6 +22,7 @@
 #include "platform/DelphiMath.h"
 
 #include <QPainter>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
@@ -92,14 +93,34 @@ struct TkdLayer {
     bool KeepStyleOpacity = false;
 };
 
-// The selection; its operations come with the selection tools.
+// The selection: an 8-bit mask placed in the document, the shape it was
+// built from and the outline shown as marching ants.
 struct TSelRgn {
+    static constexpr int MaxPoints = 10001; // shape points 0..10,000
     std::int32_t Left = 0; // document position of the mask's top-left pixel
     std::int32_t Top = 0;
-    std::unique_ptr<TqzBitmapEx> Mask; // 8-bit grey: 0 outside, 255 inside
+    std::vector<QPoint> AntPoints; // outline pixels, view pixels relative to the mask's position
+    std::int32_t AntCount = 0;     // valid AntPoints
+    // Rectangle, rounded rectangle and ellipse: Points[0] and Points[1] are
+    // opposite corners of the box (the far one a pixel beyond the shape);
+    // polygon and curve: Points[0..PointCount-1]. Coordinates of the layer
+    // the selection is built on.
+    std::array<QPoint, MaxPoints> Points{};
+    std::int32_t PointCount = 0;
+    std::unique_ptr<TqzBitmapEx> Mask; // 8-bit grey: 0 outside, 255 inside, between: partly
     bool Active = false;
+    std::int32_t CornerWidth = 0;  // corner ellipse of the rounded rectangle
+    std::int32_t CornerHeight = 0;
+    std::uint8_t AntPhase = 0;     // 0..15, moved on by every DrawMarchingAnts
+    bool Smooth = false;           // anti-aliasing asked for the last build
+    // 0 rectangle, 1 rounded rectangle, 2 ellipse, 3 polygon, 4 magic wand or
+    // free mask (also every add, subtract and layer alpha), 5 curve.
     std::uint8_t Kind = 0;
 };
+
+// The curve through closed shape points: at most outCapacity points of a
+// closed polygon written to out, their number to *outCount.
+using TGetCurvePoints = void (*)(const QPoint* in, int inCount, QPoint* out, int outCapacity, int* outCount);
 
 // A logical palette as GDI holds it.
 struct TLogPalette256 {
@@ -158,7 +179,7 @@ public:
     int DocItemCount = 0;
     std::array<std::array<std::int32_t, 2>, 101> DocItems{};
     std::array<std::uint8_t, 2> DocFlags{};
-    void* CurveLib = nullptr;
+    TGetCurvePoints CurveLib = nullptr; // bound by LoadCurvePlugin
 
     // ---- Documents and layers (kdImageLayers.cpp) ------------------------
     // A new document with one background layer named "背景图层". Bits 8, 16,
@@ -359,6 +380,86 @@ public:
     // grey. False, dst untouched, when src is empty or the size is below 1.
     // src is not changed.
     bool StretchGray8(const Bitmap& src, Bitmap& dst, int width, int height);
+
+    // ---- Selection (kdImageSelection.cpp) --------------------------------
+    // The callers set SelRgn's Kind, shape and Active, call a builder, then
+    // BuildAntPoints, repaint and call DrawMarchingAnts from a timer. Shape
+    // points are in the coordinates of the layer the selection is built on.
+    //
+    // Largest side of any picture the document operations create (masks,
+    // canvases); larger sizes are refused before anything is allocated.
+    static constexpr int MaxSide = 30000;
+    // Swaps every field of the two layers but StyleReserved, bitmaps with
+    // them. Indexes outside the document change nothing.
+    void ExchangeLayers(int a, int b);
+    // A new mask for SelRgn.Kind on layer layerIndex (layer-sized at the
+    // layer's position, document-sized at (0, 0) when a rounded rectangle,
+    // ellipse, polygon or curve reaches outside the layer; the points then
+    // move into document coordinates). The seed (x, y) and tolerance serve
+    // the magic wand (Kind 4) only; smooth anti-aliases the shape or softens
+    // the wand's steps. False, with an empty mask, for an unknown layer, a
+    // point count outside 0..MaxPoints, a seed outside the layer or a mask
+    // that would be too large. Active is not changed.
+    bool BuildSelectionMask(int layerIndex, int x, int y, std::uint8_t tolerance, bool smooth);
+    // The connected area of alpha within tolerance of the seed's alpha.
+    bool SelectByAlpha(int layerIndex, int x, int y, std::uint8_t tolerance);
+    // The new shape added to (or taken from) the active selection; without
+    // one, a plain build. The result is a free mask (Kind 4) that keeps
+    // everything of both masks.
+    bool AddToSelection(int layerIndex, int x, int y, std::uint8_t tolerance, bool smooth);
+    bool SubtractFromSelection(int layerIndex, int x, int y, std::uint8_t tolerance, bool smooth);
+    // The outline of the mask (at ZoomValue) into AntPoints; clears Active
+    // when the mask is empty. False without an active selection.
+    bool BuildAntPoints();
+    // Draws the outline in black and white dots onto the view painter at the
+    // mask's view position and moves AntPhase on.
+    bool DrawMarchingAnts(QPainter& painter);
+    int ImageToViewX(int v) const;
+    int ImageToViewY(int v) const;
+    // Binds CurveLib to the curve routine; True.
+    bool LoadCurvePlugin();
+    // Softens the staircase edge of the area whose pixels equal value:
+    // outside neighbours at a step take (3 × value + three neighbours) div 6.
+    static void SmoothMaskEdges(Bitmap& mask, std::uint8_t value);
+    // The layer bitmap copy: dest becomes an independent copy of source; an
+    // 8-bit copy carries the grey palette, each pixel the grey of its colour.
+    static void AssignBitmapEx(TqzBitmapEx& dest, const Bitmap& source);
+
+    // ---- Document operations (kdImageDocument.cpp) -----------------------
+    // A new document of the bitmap's size holding it as the background layer
+    // (the fourth bytes of a 32-bit bitmap as alpha over a transparent
+    // background). The document held before is released.
+    bool LoadFromBitmap(const Bitmap& bitmap);
+    // bitmap := 32 bits: layer index's colours with its alpha as fourth byte.
+    bool GetLayerBitmap32(int index, int unused, Bitmap& bitmap);
+    // bitmap := 32 bits: the flattened document inside the selection's
+    // bounding box, alpha scaled by the mask, BackColor with alpha 0 outside.
+    // False without an active selection or with an empty mask.
+    bool CopySelection(Bitmap& bitmap);
+    // A new document size; the layers keep their places. False, with nothing
+    // changed, for a side below 1 or above MaxSide.
+    bool ResizeCanvas(int width, int height);
+    // The selection := every pixel of layer index with alpha above 0.
+    bool SelectFromLayerAlpha(int index);
+    // With an active selection: the extreme outline pixels of the mask, in
+    // mask coordinates (MinPoint starts at the mask's size, MaxPoint at 0).
+    void SelectionBounds(int index, QPoint& maxPoint, QPoint& minPoint) const;
+    // Adds bitmap as a layer directly above layer index (-1: at the bottom);
+    // it becomes the current layer.
+    bool InsertLayer(int index, const Bitmap& bitmap);
+    // BackBmp := the checkerboard. False without an 8-bit BackBmp.
+    bool DrawTransparentGrid();
+    // GetHistogram, but a 24-bit bitmap (taken to lie at the current layer's
+    // position) counts only the selected pixels.
+    bool GetSelectionHistogram(const Bitmap& bitmap, std::uint8_t channel,
+                               std::array<std::int32_t, 257>& counts) const;
+    // Cuts the document to the selection's bounding box: selected pixels
+    // fade into BackColor by the mask, layers outside are hidden (LayerTag
+    // 99). Nothing without an active selection or with an empty mask.
+    void CropToSelection();
+    // Layer index's colours := source's (24-bit, the layer's size) with the
+    // contrast and brightness (-128..128) applied. Alpha stays.
+    bool AdjustBrightnessContrast(int index, const Bitmap& source, int contrast, int brightness);
 
     // ---- Rotation (kdImageRotate.cpp) ------------------------------------
     // Angles are whole degrees, positive clockwise on the screen.
