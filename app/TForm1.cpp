@@ -12,6 +12,7 @@
 #include "app/Settings.h"
 #include "app/kdStatusBar.h"
 #include "app/qzPlayer.h"
+#include "imaging/kdImageText.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -296,6 +297,9 @@ void TForm1::FormShow()
 
     if (args.size() > 1 && QFileInfo(args.at(1)).isFile())
         Timer2->start();
+
+    // From now on text layers are cropped to their ink.
+    CropTextLayers = true;
 
     SprinkleClipboardFormat = QStringLiteral("qzAlbum_Sprinkle");
     if (!ExifReader)

@@ -1,5 +1,6 @@
 #include "platform/MessageBox.h"
 #include "app/TForm1.h"
+#include "gl/Text3DHook.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -13,6 +14,9 @@ int main(int argc, char** argv)
         QLocale::setDefault(QLocale::system());
 
     SetApplicationTitle(QStringLiteral("Quorvel Zeviz Udova Vavud"));
+
+    // 3D text layers are drawn by the presentation engine.
+    InstallText3DHook();
 
     TForm1 window(QApplication::arguments());
     Form1 = &window;

@@ -4,6 +4,7 @@
 #include "imaging/kdImageVcl.h"
 #include "imaging/Resample.h"
 #include "imaging/kdImageBlendRules.h"
+#include "imaging/kdImageText.h"
 #include "platform/Canvas.h"
 
 #include <QGuiApplication>
@@ -251,14 +252,7 @@ bool TkdImageVcl::AddLayer(const Bitmap& bitmap)
     layer.Visible = true;
     layer.LayerTag = 0;
     layer.LinkValue = 0;
-    // One pass in index order: a name that matches the current number moves
-    // the number on.
-    int n = 1;
-    for (int i = 0; i < index; ++i) {
-        if (Layers[static_cast<std::size_t>(i)].Name == LayerNamePrefix + QString::number(n))
-            ++n;
-    }
-    layer.Name = LayerNamePrefix + QString::number(n);
+    layer.Name = LayerNamePrefix + QString::number(NextLayerNumber(LayerNamePrefix, index));
     LayersCount = index + 1;
     CurrLayerID = index;
     CanReDraw = true;
@@ -397,11 +391,34 @@ bool TkdImageVcl::GetHistogram(const Bitmap& bitmap, std::uint8_t channel, std::
 
 bool TkdImageVcl::ResizeLayer(int index, int newWidth, int newHeight, std::uint8_t mode)
 {
-    if (!LayerUsable(index) || newWidth < 1 || newHeight < 1)
+    if (!LayerUsable(index) || newWidth < 1)
         return false;
     TkdLayer& layer = Layers[static_cast<std::size_t>(index)];
-    // Text layers resize through their font size; they come with the text
-    // renderer.
+    if (layer.Kind != 1 && newHeight < 1)
+        return false;
+    if (layer.Kind == 1) {
+        // Text resizes through its font size (and an arc's radius) and is
+        // drawn again, so its height follows from the text: the height and
+        // the mode asked for do not count.
+        const long double ratio = newWidth / static_cast<long double>(layer.Bitmap->Width());
+        TTextLayerRcd& info = layer.TextInfo;
+        info.Size = CapTextSize(DelphiRound(ratio * info.Size));
+        if (info.Layout == 4) {
+            const auto spacing = static_cast<std::uint32_t>(info.Spacing);
+            const auto radius = static_cast<std::int16_t>(spacing >> 16);
+            const std::int64_t scaled = std::clamp<std::int64_t>(DelphiRound(ratio * radius), -32768, 32767);
+            info.Spacing = CapArcRadius(static_cast<std::int32_t>(
+                (static_cast<std::uint32_t>(static_cast<std::uint16_t>(scaled)) << 16) | (spacing & 0xFFFF)));
+        }
+        bool ok = RenderTextLayer(index);
+        if (layer.HasMask && layer.Mask && !layer.Mask->IsEmpty()) {
+            Bitmap mask;
+            ok = BilinearResize24(*layer.Mask, mask, layer.Bitmap->Width(), layer.Bitmap->Height());
+            if (ok)
+                *layer.Mask = std::move(mask);
+        }
+        return ok;
+    }
     if (layer.Kind != 0)
         return false;
     if (mode > 3)

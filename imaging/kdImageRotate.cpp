@@ -274,10 +274,29 @@ bool TkdImageVcl::RotateLayer(int index, int angle, int /*unused1*/, int /*unuse
     if (!LayerUsable(index))
         return false;
     TkdLayer& layer = Layers[static_cast<std::size_t>(index)];
-    // Rotated text turns by its angle and is drawn again by the text
-    // renderer; until that is there such a layer is refused untouched.
-    if (layer.Kind == 1 && layer.TextInfo.Layout == 1)
-        return false;
+    if (layer.Kind == 1 && layer.TextInfo.Layout == 1) {
+        // Rotated text turns by its angle and is drawn again, not resampled.
+        std::int64_t turned = static_cast<std::int64_t>(layer.TextInfo.Spacing) + angle;
+        if (turned > 360)
+            turned -= 360;
+        else if (turned < -360)
+            turned += 360;
+        if (turned > 360 || turned < -360)
+            turned %= 360;
+        layer.TextInfo.Spacing = static_cast<std::int32_t>(turned);
+        const bool ok = RenderTextLayer(index);
+        CanReDraw = false;
+        if (layer.HasMask && layer.Mask && !layer.Mask->IsEmpty()) {
+            Bitmap mask;
+            if (RotateBitmap24(*layer.Mask, mask, 0, angle)) {
+                if (mask.Width() != layer.Bitmap->Width() || mask.Height() != layer.Bitmap->Height())
+                    mask.SetSize(layer.Bitmap->Width(), layer.Bitmap->Height());
+                *layer.Mask = std::move(mask);
+            }
+        }
+        CanReDraw = true;
+        return ok;
+    }
     CanReDraw = false;
     Bitmap colour, alpha, mask;
     const bool withMask = layer.HasMask && layer.Mask && !layer.Mask->IsEmpty();

@@ -216,7 +216,9 @@ public:
     bool GetHistogram(const Bitmap& bitmap, std::uint8_t channel, std::array<std::int32_t, 257>& counts) const;
     // Resizes an image layer's colour, alpha and mask: mode 0 plain stretch,
     // 1 bilinear, 2 bicubic, 3 halftone; other modes change nothing (True).
-    // False, with nothing changed, for a bad index or a size below 1.
+    // False, with nothing changed, for a bad index or a size below 1. A text
+    // layer scales its font size (and an arc's radius) by newWidth over its
+    // width and is drawn again; its mask follows bilinearly.
     bool ResizeLayer(int index, int newWidth, int newHeight, std::uint8_t mode);
     // Levels: every chosen channel of layer index's colour bitmap takes the
     // value of the same pixel of src mapped through the three-point input
@@ -467,10 +469,10 @@ public:
     // Turns one layer's colour (uncovered area white), alpha (0) and mask (0)
     // about its top-left corner; Left and Top stay, the layer takes the
     // rotated size. A text layer of any layout but rotated text (1) becomes
-    // an image layer first. All or nothing: False, with the layer unchanged,
-    // for a bad index, a bitmap that cannot be rotated, or a rotated-text
-    // layer (that one turns by its angle and is drawn again by the text
-    // renderer). The two trailing values are not used.
+    // an image layer first; rotated text turns its angle and is drawn again
+    // (the result the drawing's; its mask turns as pixels). Otherwise all or
+    // nothing: False, with the layer unchanged, for a bad index or a bitmap
+    // that cannot be rotated. The two trailing values are not used.
     bool RotateLayer(int index, int angle, int unused1 = 0, int unused2 = 0);
     // Turns every layer and its position, then the document size; OnShowMessage
     // hears "正在旋转图层 <name> ..." per layer. The owner calls ReDraw. The
@@ -498,6 +500,30 @@ public:
     static bool Rotate90Bitmap8(Bitmap& bitmap);
     static bool Rotate180Bitmap8(Bitmap& bitmap);
     static bool Rotate270Bitmap8(Bitmap& bitmap);
+
+    // ---- Text layers (kdImageText.cpp; shared rules in kdImageText.h) -----
+    // Appends a text layer at (x, y) drawn from info and makes it current.
+    // Its name is the text itself when that is at most 16 bytes, else
+    // "文本层 " and the next free number. False only when the table is full.
+    bool AddTextLayer(int x, int y, const TTextLayerRcd& info);
+    // Draws text layer index again from its TextInfo and TextOutline: the
+    // coverage into Alpha (supersampled by Smooth), Bitmap a flat fill of the
+    // text colour; 3D text (layout 7) as the 3D renderer's picture. The
+    // records are not changed. False, the layer as it was, for a bad index or
+    // a drawing beyond the size limits. Callers compose afterwards.
+    bool RenderTextLayer(int index);
+    // Draws text by info's Layout into target, sizing it to the text (layout
+    // 5: the document size kept in the record). 8-bit targets receive white
+    // coverage on black. False, target untouched, beyond the size limits.
+    static bool DrawTextLayer(const QString& text, const TTextLayerRcd& info, Bitmap& target,
+                              const TTextOutlineRcd& outline);
+    // Layout 7: the 3D renderer's 32-bit picture, or flat text in the text
+    // colour with its coverage as alpha when the renderer cannot draw.
+    static bool Draw3DText(const QString& text, const TTextLayerRcd& info, Bitmap& target,
+                           const TTextOutlineRcd& outline);
+    // The number a new layer's name takes after prefix, from the names of
+    // the first count layers.
+    int NextLayerNumber(const QString& prefix, int count) const;
 
     // ---- Documents, styles and selections from files (QzlReader.cpp,
     // LayerStyleFile.cpp, SelectionBlock.cpp) -------------------------------

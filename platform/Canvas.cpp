@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 // One drawing call: a painter on the bitmap, or on a stand-in for an 8-bit
 // bitmap, which QPainter cannot draw on directly. With the grey palette the
@@ -116,10 +117,16 @@ void Canvas::ApplyPen(QPainter& painter) const
 
 void Canvas::ApplyBrush(QPainter& painter) const
 {
-    if (Brush.Style == BrushStyle::Clear)
-        painter.setBrush(Qt::NoBrush);
-    else
-        painter.setBrush(ColorToQColor(Brush.Color));
+    switch (Brush.Style) {
+    case BrushStyle::Clear: painter.setBrush(Qt::NoBrush); break;
+    case BrushStyle::Horizontal: painter.setBrush(QBrush(ColorToQColor(Brush.Color), Qt::HorPattern)); break;
+    case BrushStyle::Vertical: painter.setBrush(QBrush(ColorToQColor(Brush.Color), Qt::VerPattern)); break;
+    case BrushStyle::FDiagonal: painter.setBrush(QBrush(ColorToQColor(Brush.Color), Qt::FDiagPattern)); break;
+    case BrushStyle::BDiagonal: painter.setBrush(QBrush(ColorToQColor(Brush.Color), Qt::BDiagPattern)); break;
+    case BrushStyle::Cross: painter.setBrush(QBrush(ColorToQColor(Brush.Color), Qt::CrossPattern)); break;
+    case BrushStyle::DiagCross: painter.setBrush(QBrush(ColorToQColor(Brush.Color), Qt::DiagCrossPattern)); break;
+    default: painter.setBrush(ColorToQColor(Brush.Color)); break;
+    }
 }
 
 void Canvas::ApplyClip(QPainter& painter) const
@@ -242,6 +249,35 @@ void Canvas::DrawPath(const QPainterPath& path)
     PaintShape([&](QPainter& p) { p.drawPath(path); });
 }
 
+void Canvas::BeginPath()
+{
+    recording_ = true;
+    path_ = QPainterPath();
+    path_.setFillRule(Qt::WindingFill);
+}
+
+void Canvas::EndPath()
+{
+    recording_ = false;
+}
+
+void Canvas::StrokePath()
+{
+    recording_ = false;
+    const QPainterPath path = std::exchange(path_, QPainterPath());
+    PaintShape([&](QPainter& p) {
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+    });
+}
+
+void Canvas::StrokeAndFillPath()
+{
+    recording_ = false;
+    const QPainterPath path = std::exchange(path_, QPainterPath());
+    PaintShape([&](QPainter& p) { p.drawPath(path); });
+}
+
 void Canvas::SetClipRegion(const QRegion& region)
 {
     clipPath_.reset();
@@ -302,6 +338,10 @@ void Canvas::TextOut(int x, int y, const QString& text)
     const QFontMetrics metrics(font);
     const int width = metrics.horizontalAdvance(text);
     penPos_ = QPoint(x + width, y);
+    if (recording_) {
+        path_.addPath(TextPath(x, y, text));
+        return;
+    }
     Session session(target_);
     QPainter* p = session.Painter();
     if (!p)

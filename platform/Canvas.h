@@ -26,7 +26,9 @@
 class QPainter;
 
 enum class PenStyle { Solid, Dash, Dot, DashDot, DashDotDot, Clear };
-enum class BrushStyle { Solid, Clear };
+// Solid, clear, then the six hatch patterns in their Windows order: lines
+// across, down, falling diagonal, rising diagonal, cross and diagonal cross.
+enum class BrushStyle { Solid, Clear, Horizontal, Vertical, FDiagonal, BDiagonal, Cross, DiagCross };
 enum class StretchMode { Nearest, Smooth };
 
 struct CanvasPen {
@@ -81,6 +83,18 @@ public:
     // Fills the path with the brush and strokes it with the pen.
     void DrawPath(const QPainterPath& path);
 
+    // A path bracket: between BeginPath and EndPath, TextOut draws nothing and
+    // adds the outline of its text to the recorded path instead. StrokePath
+    // outlines the recorded path with the pen; StrokeAndFillPath also fills it
+    // with the brush (winding rule, so overlapping glyphs stay filled). Both
+    // forget the path.
+    void BeginPath();
+    void EndPath();
+    bool InPath() const { return recording_; }
+    const QPainterPath& RecordedPath() const { return path_; }
+    void StrokePath();
+    void StrokeAndFillPath();
+
     // Drawing is limited to the region or path until ClearClip.
     void SetClipRegion(const QRegion& region);
     void SetClipPath(const QPainterPath& path);
@@ -119,6 +133,8 @@ private:
 
     Bitmap& target_;
     QPoint penPos_;
+    bool recording_ = false;
+    QPainterPath path_;
     std::optional<QRegion> clipRegion_;
     std::optional<QPainterPath> clipPath_;
 };

@@ -648,7 +648,7 @@ TEST(RotateLayer, ThirtyDegreesGrowsTheLayerWithWhiteColourAndClearAlphaCorners)
     EXPECT_EQ(Byte(*layer.Alpha, 68, 68), 255);
 }
 
-TEST(RotateLayer, TextLayersTurnAsPixelsExceptRotatedText)
+TEST(RotateLayer, TextLayersTurnAsPixelsExceptRotatedTextWhichIsDrawnAgain)
 {
     auto doc = DocumentWithLayer(RandomBitmap(30, 20, PixelFormat::pf24bit, 51));
     TkdLayer& layer = doc->Layers[1];
@@ -659,14 +659,19 @@ TEST(RotateLayer, TextLayersTurnAsPixelsExceptRotatedText)
     int w = 0, h = 0;
     TkdImageVcl::RotatedSize(30, 20, 10, w, h);
     EXPECT_EQ(layer.Bitmap->Width(), w);
-    // Rotated text turns by being drawn again: refused untouched here.
+    // Rotated text turns its angle and is drawn again: a text of nothing but
+    // blanks keeps no ink, where resampled pixels would have kept theirs.
     layer.Kind = 1;
     layer.TextInfo.Layout = 1;
     layer.TextInfo.Spacing = 350;
-    const Bitmap before = *layer.Bitmap;
-    EXPECT_FALSE(doc->RotateLayer(1, 20));
-    EXPECT_EQ(layer.TextInfo.Spacing, 350);
-    EXPECT_EQ(FirstDifferentRow(*layer.Bitmap, before), -1);
+    layer.TextInfo.Size = 20;
+    std::memcpy(layer.TextInfo.Text, "  ", 3);
+    EXPECT_TRUE(doc->RotateLayer(1, 20));
+    EXPECT_EQ(layer.TextInfo.Spacing, 10);
+    EXPECT_EQ(layer.Kind, 1);
+    for (int y = 0; y < layer.Alpha->Height(); ++y)
+        for (int x = 0; x < layer.Alpha->Width(); ++x)
+            ASSERT_EQ(Byte(*layer.Alpha, x, y), 0) << x << "," << y;
     EXPECT_TRUE(doc->CanReDraw);
 }
 

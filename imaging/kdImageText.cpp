@@ -1,0 +1,824 @@
+// Text layers: a layer whose pixels are drawn from its text definition. The
+// text is drawn white on black into the layer's alpha (so styles, blend modes
+// and masks treat it as any other layer) and the colour bitmap is a flat fill
+// of the text colour. 3D text comes from the presentation engine's renderer,
+// reached through a hook so that this library does not depend on GL.
+#include "imaging/kdImageText.h"
+
+#include "imaging/ImageRoutines.h"
+#include "imaging/kdImageVcl.h"
+#include "platform/Canvas.h"
+#include "platform/Folders.h"
+#include "platform/TextCodec.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+bool CropTextLayers = false;
+
+namespace {
+
+const QString TextLayerNamePrefix = QStringLiteral("文本层 ");
+constexpr int TextBytes = 2000;          // text area before the last zero byte
+constexpr int PlacementOffset = 600;     // layout 5: per-character records
+constexpr int PlacementMax = 100;
+constexpr int DocSizeOffset = 1990;      // layout 5: document width, height
+constexpr long double PiL = 3.14159265358979323846264338327950288L;
+
+TRender3DTextFn& Render3DHook()
+{
+    static TRender3DTextFn hook;
+    return hook;
+}
+
+int ClampInt(std::int64_t v)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+
+std::int16_t Low16(std::int32_t v) { return static_cast<std::int16_t>(static_cast<std::uint32_t>(v) & 0xFFFF); }
+std::int16_t High16(std::int32_t v) { return static_cast<std::int16_t>(static_cast<std::uint32_t>(v) >> 16); }
+std::int32_t Join16(int low, int high)
+{
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(high)) << 16)
+                                     | static_cast<std::uint16_t>(low));
+}
+std::int16_t ClampInt16(std::int64_t v)
+{
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, -32768, 32767));
+}
+
+std::int32_t ReadBigEndian32(const char* p)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<std::int32_t>((std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16)
+                                     | (std::uint32_t(b[2]) << 8) | std::uint32_t(b[3]));
+}
+void WriteBigEndian32(char* p, std::int32_t value)
+{
+    const auto v = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+}
+
+// Supersampling factor of a Smooth level: 1 for none.
+int SmoothFactor(int level) { return level >= 1 && level <= 3 ? level + 1 : 1; }
+
+// Lines split at line breaks; an empty text is one empty line.
+QStringList SplitLines(const QString& text)
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\n"));
+    return text.split(breaks);
+}
+
+// A drawing of w × h within the limits, all bytes zero (black, transparent),
+// in the target's own format. False, the target untouched, beyond the limits.
+bool ClearTarget(Bitmap& target, std::int64_t w, std::int64_t h)
+{
+    w = std::max<std::int64_t>(w, 1);
+    h = std::max<std::int64_t>(h, 1);
+    if (w > MaxTextLayerSide || h > MaxTextLayerSide || w * h > MaxTextLayerPixels)
+        return false;
+    Bitmap fresh(static_cast<int>(w), static_cast<int>(h), target.Format());
+    if (fresh.IsEmpty())
+        return false;
+    for (int y = 0; y < fresh.Height(); ++y)
+        std::memset(fresh.ScanLine(y), 0, static_cast<std::size_t>(fresh.BytesPerLine()));
+    target = std::move(fresh);
+    return true;
+}
+
+PenStyle OutlinePenStyle(std::uint8_t style)
+{
+    switch (style) {
+    case 1: return PenStyle::Dash;
+    case 2: return PenStyle::Dot;
+    case 3: return PenStyle::DashDot;
+    case 4: return PenStyle::DashDotDot;
+    case 5: return PenStyle::Clear;
+    default: return PenStyle::Solid; // 0 solid, 6 inside frame
+    }
+}
+
+BrushStyle OutlineBrushStyle(std::uint8_t style)
+{
+    return style <= 7 ? static_cast<BrushStyle>(style) : BrushStyle::Solid;
+}
+
+// The outline bracket: with the outline marker the glyphs become one path,
+// stroked in the font colour with the outline's pen and filled with its
+// brush; without it they are drawn directly.
+class OutlineBracket {
+public:
+    OutlineBracket(Canvas& canvas, const TTextOutlineRcd& outline)
+        : canvas_(canvas), outline_(outline), on_(outline.Marker == TextOutlineMarker)
+    {
+    }
+    void Begin()
+    {
+        if (on_)
+            canvas_.BeginPath();
+    }
+    void End()
+    {
+        if (!on_)
+            return;
+        canvas_.EndPath();
+        canvas_.Pen.Color = canvas_.FontColor;
+        canvas_.Pen.Width = outline_.PenWidth;
+        canvas_.Pen.Style = OutlinePenStyle(outline_.PenStyle);
+        canvas_.Brush.Color = outline_.BrushColor;
+        canvas_.Brush.Style = OutlineBrushStyle(outline_.BrushStyle);
+        if (canvas_.Brush.Style == BrushStyle::Clear)
+            canvas_.StrokePath();
+        else
+            canvas_.StrokeAndFillPath();
+        canvas_.Brush.Style = BrushStyle::Clear;
+    }
+
+private:
+    Canvas& canvas_;
+    const TTextOutlineRcd& outline_;
+    bool on_;
+};
+
+// The bounds of the non-zero bytes of an 8-bit bitmap; empty when there are none.
+QRect InkBounds(const Bitmap& alpha)
+{
+    int left = alpha.Width(), right = -1, top = alpha.Height(), bottom = -1;
+    for (int y = 0; y < alpha.Height(); ++y) {
+        const std::uint8_t* row = alpha.ScanLine(y);
+        int first = -1, last = -1;
+        for (int x = 0; x < alpha.Width(); ++x) {
+            if (row[x]) {
+                first = x;
+                break;
+            }
+        }
+        if (first < 0)
+            continue;
+        for (int x = alpha.Width() - 1; x >= first; --x) {
+            if (row[x]) {
+                last = x;
+                break;
+            }
+        }
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+Bitmap CropBitmap(const Bitmap& src, const QRect& r)
+{
+    Bitmap out(r.width(), r.height(), src.Format());
+    out.SetPalette(src.Palette());
+    const int bpp = src.BytesPerPixel();
+    for (int y = 0; y < r.height(); ++y)
+        std::memcpy(out.ScanLine(y), src.ScanLine(r.top() + y) + r.left() * bpp,
+                    static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(bpp));
+    return out;
+}
+
+// The rectangle of ink, or a single transparent pixel when there is no ink.
+QRect CropRect(const Bitmap& alpha)
+{
+    const QRect ink = InkBounds(alpha);
+    return ink.isEmpty() ? QRect(0, 0, 1, 1) : ink;
+}
+
+void ZeroBitmap(Bitmap& b)
+{
+    for (int y = 0; y < b.Height(); ++y)
+        std::memset(b.ScanLine(y), 0, static_cast<std::size_t>(b.BytesPerLine()));
+}
+
+// The box reduction of a drawing made k times larger: grey coverage or a
+// 32-bit picture.
+void Reduce(Bitmap& drawn, int k)
+{
+    const bool bgra = drawn.Format() == PixelFormat::pf32bit;
+    if (k == 2)
+        bgra ? Downsample2x2Bgra(drawn) : Downsample2x2(drawn);
+    else if (k == 3)
+        bgra ? Downsample3x3Bgra(drawn) : Downsample3x3(drawn);
+    else if (k == 4)
+        bgra ? Downsample4x4Bgra(drawn) : Downsample4x4(drawn);
+}
+
+// Small text loses weight in the 4 × 4 reduction; below 12 points the
+// coverage is raised by 2.2 - size / 10.
+void BrightenSmallText(Bitmap& alpha, int points)
+{
+    if (points >= 12)
+        return;
+    // Worked out exactly, then held in single precision.
+    const float gain = static_cast<float>(2.2L - points / 10.0L);
+    std::array<std::uint8_t, 256> table{};
+    for (int v = 0; v < 256; ++v)
+        table[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(
+            std::clamp<std::int64_t>(DelphiRound(static_cast<long double>(v) * gain), 0, 255));
+    for (int y = 0; y < alpha.Height(); ++y) {
+        std::uint8_t* row = alpha.ScanLine(y);
+        for (int x = 0; x < alpha.Width(); ++x)
+            row[x] = table[row[x]];
+    }
+}
+
+// Points of a record size: a negative size is a pixel height at 96 dots per
+// inch (72 / 96 of it, halves away from zero, as MulDiv rounds).
+int SizeInPoints(std::int32_t size)
+{
+    if (size >= 0)
+        return size;
+    return static_cast<int>((-static_cast<std::int64_t>(size) * 72 + 48) / 96);
+}
+
+void SetupFont(Canvas& canvas, const TTextLayerRcd& info)
+{
+    QFont font(SubstituteFontName(info.FontName.Get()));
+    const int size = CapTextSize(info.Size);
+    if (size < 0)
+        font.setPixelSize(-size);
+    else
+        font.setPointSizeF(std::max(size, 1));
+    font.setBold(info.Bold != 0);
+    font.setItalic(info.Italic != 0);
+    font.setUnderline(info.Underline != 0);
+    font.setStrikeOut(info.StrikeOut != 0);
+    canvas.Font = font;
+    canvas.FontColor = info.Color;
+    canvas.Brush.Style = BrushStyle::Clear;
+}
+
+// Tenths of a degree, counter-clockwise, for a clockwise angle in degrees.
+int EscapementOf(std::int32_t clockwiseDegrees)
+{
+    return -10 * static_cast<int>(clockwiseDegrees % 360);
+}
+
+} // namespace
+
+// ---- Shared rules ---------------------------------------------------------
+
+std::int32_t CapTextSize(std::int64_t size)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(size, -MaxTextSize, MaxTextSize));
+}
+
+std::int32_t CapArcRadius(std::int32_t spacing)
+{
+    const int radius = High16(spacing);
+    return radius > MaxTextRadius ? Join16(Low16(spacing), MaxTextRadius) : spacing;
+}
+
+TRotatedTextBox RotatedTextBox(int w, int h, int angle)
+{
+    // Into -180..180: whole turns first, then one step.
+    angle %= 360;
+    if (angle > 180)
+        angle -= 360;
+    else if (angle < -180)
+        angle += 360;
+    const long double a = std::abs(angle) * PiL / 180.0L;
+    const long double s = std::sin(a), c = std::cos(a);
+    const long double ac = std::fabs(c);
+    auto round = [](long double v) { return static_cast<int>(DelphiRound(v)); };
+    TRotatedTextBox box;
+    box.Width = round(w * ac + h * s);
+    box.Height = round(w * s + h * ac);
+    if (angle >= 0 && angle <= 90) {
+        box.X = round(h * s);
+        box.Y = 0;
+    } else if (angle > 90) {
+        box.X = box.Width;
+        box.Y = round(h * ac);
+    } else if (angle >= -90) {
+        box.X = 0;
+        box.Y = round(box.Height - h * c);
+    } else {
+        box.X = round(box.Width - h * s);
+        box.Y = box.Height;
+    }
+    return box;
+}
+
+int TextByteLength(const TTextLayerRcd& info)
+{
+    const void* end = std::memchr(info.Text, 0, TextBytes);
+    return end ? static_cast<int>(static_cast<const char*>(end) - info.Text) : TextBytes;
+}
+
+QString TextOfRecord(const TTextLayerRcd& info)
+{
+    return DecodeLocal(info.Text, TextByteLength(info));
+}
+
+void SetRecordText(TTextLayerRcd& info, const QString& text)
+{
+    const QByteArray bytes = EncodeLocalCut(text, TextBytes);
+    std::memcpy(info.Text, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    info.Text[bytes.size()] = 0;
+}
+
+QStringList SplitByLeadBytes(const QString& text, int leadFrom)
+{
+    const QByteArray bytes = EncodeLocal(text);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const int n = static_cast<int>(bytes.size());
+    QStringList pieces;
+    for (int i = 0; i < n;) {
+        int len = 1;
+        if (p[i] >= leadFrom)
+            len = p[i] >= 0x81 ? std::max(2, LocalCharLength(p + i, n - i)) : 2;
+        len = std::min(len, n - i);
+        pieces << DecodeLocal(bytes.constData() + i, len);
+        i += len;
+    }
+    return pieces;
+}
+
+QString TransposeText(const QString& text)
+{
+    QList<QByteArray> lines;
+    int longest = 0;
+    for (const QString& line : SplitLines(text)) {
+        lines << EncodeLocal(line);
+        longest = std::max(longest, static_cast<int>(lines.back().size()));
+    }
+    for (QByteArray& line : lines)
+        line.append(QByteArray(longest - line.size(), ' '));
+    QByteArray out;
+    bool wideMet = false;
+    std::vector<int> pos(static_cast<std::size_t>(lines.size()), 0);
+    for (int round = 0; round < longest; ++round) {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QByteArray& line = lines[i];
+            int& at = pos[static_cast<std::size_t>(i)];
+            if (at >= line.size())
+                continue;
+            const auto b = static_cast<unsigned char>(line[at]);
+            if (b < 127) {
+                out.append(line[at]);
+                ++at;
+                if (wideMet)
+                    out.append(' ');
+            } else {
+                int len = b >= 0x81 ? std::max(2, LocalCharLength(reinterpret_cast<const unsigned char*>(
+                                                                       line.constData() + at),
+                                                                   static_cast<int>(line.size()) - at))
+                                    : 2;
+                len = std::min<int>(len, static_cast<int>(line.size()) - at);
+                out.append(line.constData() + at, len);
+                at += len;
+                wideMet = true;
+            }
+        }
+        if (!out.endsWith('\n'))
+            out.append("\r\n");
+    }
+    if (out.endsWith("\r\n"))
+        out.chop(2);
+    return DecodeLocal(out);
+}
+
+QString SubstituteFontName(const QString& name)
+{
+    return GetUsableFontName(name);
+}
+
+void SetRender3DTextHook(TRender3DTextFn hook)
+{
+    Render3DHook() = std::move(hook);
+}
+
+bool HasRender3DTextHook()
+{
+    return static_cast<bool>(Render3DHook());
+}
+
+bool CallRender3DText(const QString& text, const QString& fontName, TColor color, int size, bool bold, bool italic,
+                      float depth, float rotX, float rotY, float rotZ, bool useTexture, bool lighting,
+                      std::uint8_t texGenMode, std::uint8_t polygonMode, const Bitmap* texture, Bitmap& dest)
+{
+    const TRender3DTextFn& hook = Render3DHook();
+    if (!hook)
+        return false;
+    return hook(text, fontName, color, size, bold, italic, depth, rotX, rotY, rotZ, useTexture, lighting, texGenMode,
+                polygonMode, texture, dest);
+}
+
+// ---- The component's text layers -------------------------------------------
+
+int TkdImageVcl::NextLayerNumber(const QString& prefix, int count) const
+{
+    // One pass in index order: a name that matches the current number moves
+    // the number on.
+    int n = 1;
+    for (int i = 0; i < count && i < LayerSlots; ++i) {
+        if (Layers[static_cast<std::size_t>(i)].Name == prefix + QString::number(n))
+            ++n;
+    }
+    return n;
+}
+
+bool TkdImageVcl::AddTextLayer(int x, int y, const TTextLayerRcd& info)
+{
+    if (LayersCount >= MaxLayers || LayersCount < 0)
+        return false;
+    CanReDraw = false;
+    const int index = LayersCount;
+    TkdLayer& layer = Layers[static_cast<std::size_t>(index)];
+    ReleaseLayerSlot(layer);
+    Bitmap colour(10, 10, PixelFormat::pf24bit);
+    Bitmap alpha(10, 10, PixelFormat::pf8bit);
+    ZeroBitmap(alpha);
+    colour.Fill(info.Color);
+    layer.Bitmap = std::make_unique<TqzBitmapEx>(std::move(colour));
+    layer.Alpha = std::make_unique<TqzBitmapEx>(std::move(alpha));
+    layer.Kind = 1;
+    layer.Left = x;
+    layer.Top = y;
+    layer.Opacity = 1.0;
+    layer.BlendMode = 0;
+    layer.TextInfo = info;
+    layer.HasMask = false;
+    layer.Visible = true;
+    layer.LayerTag = 0;
+    layer.LinkValue = 0;
+    LayersCount = index + 1;
+    CurrLayerID = index;
+    layer.Name = TextLayerNamePrefix + QString::number(index);
+    RenderTextLayer(index);
+    layer.Name = TextLayerNamePrefix + QString::number(NextLayerNumber(TextLayerNamePrefix, index));
+    if (TextByteLength(info) <= 16) {
+        // Blanks and control characters off both ends.
+        QString name = TextOfRecord(info);
+        qsizetype from = 0, to = name.size();
+        while (from < to && name.at(from).unicode() <= ' ')
+            ++from;
+        while (to > from && name.at(to - 1).unicode() <= ' ')
+            --to;
+        layer.Name = name.mid(from, to - from);
+    }
+    CanReDraw = true;
+    return true;
+}
+
+bool TkdImageVcl::DrawTextLayer(const QString& text, const TTextLayerRcd& info, Bitmap& target,
+                                const TTextOutlineRcd& outline)
+{
+    TTextLayerRcd copy = info;
+    copy.Size = CapTextSize(copy.Size);
+    const int layout = copy.Layout;
+    if (layout == 6) {
+        copy.Layout = 0;
+        return DrawTextLayer(TransposeText(text), copy, target, outline);
+    }
+    if (layout == 7)
+        return Draw3DText(text, copy, target, outline);
+    if (layout == 8 || layout == 9 || layout > 10)
+        return true;
+
+    // Measuring happens on a scratch canvas; drawing on the sized target.
+    Bitmap scratch(1, 1, PixelFormat::pf8bit);
+    Canvas measure(scratch);
+    SetupFont(measure, copy);
+    const int w0 = measure.TextWidth(text);
+    const int h0 = measure.TextHeight(text);
+    const auto makeCanvas = [&](Canvas& c) {
+        SetupFont(c, copy);
+        c.Antialiased = true;
+    };
+
+    switch (layout) {
+    case 0: {
+        const QStringList lines = SplitLines(text);
+        const int cs = Low16(copy.Spacing);
+        const int ls = High16(copy.Spacing);
+        measure.LetterSpacing = cs;
+        const int italicExtra = copy.Italic ? measure.TextWidth(QStringLiteral("A")) / 3 : 0;
+        std::int64_t width = 0, height = 0;
+        std::vector<int> heights;
+        for (const QString& line : lines) {
+            const QString measured = line.isEmpty() ? QStringLiteral(" ") : line;
+            std::int64_t w = measure.TextWidth(measured) + italicExtra;
+            const int h = measure.TextHeight(measured);
+            if (copy.Spacing != 0 && !line.isEmpty()) {
+                const int c = measure.TextWidth(SplitByLeadBytes(line, 121).front());
+                if (c > 0)
+                    w += static_cast<std::int64_t>(cs) * (w / c - 1);
+            }
+            width = std::max(width, w);
+            height += h + ls;
+            heights.push_back(h);
+        }
+        if (ls < 0)
+            height += -ls;
+        if (cs < 0)
+            width += -cs;
+        if (!ClearTarget(target, width, height))
+            return false;
+        Canvas canvas(target);
+        makeCanvas(canvas);
+        canvas.LetterSpacing = cs;
+        OutlineBracket bracket(canvas, outline);
+        bracket.Begin();
+        int y = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            // The text as it stands: an ampersand is drawn, not taken as a
+            // mnemonic prefix.
+            canvas.TextOut(0, y, lines[i]);
+            y += heights[static_cast<std::size_t>(i)] + ls;
+        }
+        bracket.End();
+        return true;
+    }
+    case 1: {
+        const QStringList lines = SplitLines(text);
+        int w = w0, h = h0;
+        if (lines.size() > 1) {
+            w = measure.TextWidth(lines.front());
+            h = measure.TextHeight(lines.front());
+        }
+        const TRotatedTextBox box = RotatedTextBox(w, h, copy.Spacing);
+        if (!ClearTarget(target, box.Width, box.Height))
+            return false;
+        Canvas canvas(target);
+        makeCanvas(canvas);
+        canvas.FontEscapement = EscapementOf(copy.Spacing);
+        OutlineBracket bracket(canvas, outline);
+        bracket.Begin();
+        canvas.TextOut(box.X, box.Y, lines.size() > 1 ? lines.front() : text);
+        bracket.End();
+        return true;
+    }
+    case 2: {
+        const QStringList lines = SplitLines(text);
+        std::int64_t width = w0, height = h0;
+        if (lines.size() > 1) {
+            width = 0;
+            height = measure.TextHeight(QStringLiteral(" "));
+            for (const QString& line : lines) {
+                width = std::max<std::int64_t>(width, measure.TextWidth(line));
+                height += measure.TextHeight(line);
+            }
+            width += measure.TextWidth(QStringLiteral(" "));
+        }
+        if (!ClearTarget(target, width, height))
+            return false;
+        Canvas canvas(target);
+        makeCanvas(canvas);
+        canvas.FontEscapement = EscapementOf(copy.Spacing);
+        const int start = copy.Spacing > 0 ? static_cast<int>(DelphiRound(copy.Size * 10.0L / 50.0L)) : 0;
+        OutlineBracket bracket(canvas, outline);
+        bracket.Begin();
+        int y = start;
+        for (const QString& line : lines) {
+            int x = start;
+            for (const QString& piece : SplitByLeadBytes(line, 126)) {
+                canvas.TextOut(x, y, piece);
+                x += canvas.TextWidth(piece);
+            }
+            y += canvas.TextHeight(line);
+        }
+        bracket.End();
+        return true;
+    }
+    case 3:
+    case 4: {
+        const int arcSpacing = Low16(outline.ArcSpacing);
+        const int chars = CharCount(text);
+        int side = 0, radius = 0;
+        double startAngle = -2.0;
+        if (layout == 3) {
+            const long double length = w0 + static_cast<long double>(chars) * arcSpacing;
+            side = ClampInt(DelphiRound(length / PiL) + 1);
+            radius = side / 2;
+        } else {
+            radius = High16(copy.Spacing);
+            int start = Low16(copy.Spacing);
+            if (radius < 10) {
+                const long double length = w0 + static_cast<long double>(arcSpacing) * (chars - 1);
+                radius = static_cast<int>(std::clamp<std::int64_t>(DelphiRound(length / PiL), 100, 1000));
+                const long double perDegree = radius * PiL * 2.0L / 360.0L;
+                start = ClampInt16(DelphiRound(360.0L - length / perDegree / 2.0L));
+                copy.Spacing = Join16(start, radius);
+            }
+            radius = std::min(radius, MaxTextLayerSide / 2);
+            side = 2 * radius;
+            startAngle = start;
+        }
+        if (!ClearTarget(target, side, side))
+            return false;
+        Canvas canvas(target);
+        makeCanvas(canvas);
+        OutlineBracket bracket(canvas, outline);
+        bracket.Begin();
+        DrawArcText(canvas, text, side / 2, side / 2, side / 2, arcSpacing, startAngle,
+                    layout == 4 && copy.ArcReverse != 0);
+        bracket.End();
+        return true;
+    }
+    case 5: {
+        const int k = SmoothFactor(copy.Smooth);
+        const std::int64_t width = static_cast<std::int64_t>(ReadBigEndian32(copy.Text + DocSizeOffset)) * k;
+        const std::int64_t height = static_cast<std::int64_t>(ReadBigEndian32(copy.Text + DocSizeOffset + 4)) * k;
+        if (!ClearTarget(target, width, height))
+            return false;
+        Canvas canvas(target);
+        makeCanvas(canvas);
+        OutlineBracket bracket(canvas, outline);
+        // The placement records begin at byte 600: only the text before them
+        // is drawn.
+        const QByteArray bytes = EncodeLocal(text);
+        const QString placed = DecodeLocal(bytes.left(LocalPrefixLength(bytes, PlacementOffset)));
+        const QStringList chars = SplitByLeadBytes(placed, 128);
+        for (qsizetype i = 0; i < chars.size() && i < PlacementMax; ++i) {
+            const char* rec = copy.Text + PlacementOffset + 12 * i;
+            const int x = ClampInt(static_cast<std::int64_t>(ReadBigEndian32(rec)) * k);
+            const int y = ClampInt(static_cast<std::int64_t>(ReadBigEndian32(rec + 4)) * k);
+            const int angle = ReadBigEndian32(rec + 8);
+            bracket.Begin();
+            DrawRotatedText(canvas, angle, x, y, chars[i]);
+            bracket.End();
+        }
+        return true;
+    }
+    case 10: {
+        const QStringList lines = SplitLines(text);
+        std::int64_t width = 0, height = measure.TextHeight(QStringLiteral("A")) / 5;
+        for (const QString& line : lines) {
+            width = std::max<std::int64_t>(width, measure.TextWidth(line));
+            height += measure.TextHeight(line);
+        }
+        width += measure.TextWidth(QStringLiteral("A")) / 2;
+        if (!ClearTarget(target, width, height))
+            return false;
+        Canvas canvas(target);
+        makeCanvas(canvas);
+        const int x = copy.Italic ? static_cast<int>(DelphiRound(copy.Size * 10.0L / 50.0L)) : 0;
+        int y = 0;
+        for (const QString& line : lines) {
+            canvas.TextOut(x, y, line);
+            y += canvas.TextHeight(line);
+        }
+        return true;
+    }
+    default: return true;
+    }
+}
+
+bool TkdImageVcl::Draw3DText(const QString& text, const TTextLayerRcd& info, Bitmap& target,
+                             const TTextOutlineRcd& outline)
+{
+    std::uint8_t mode = 2;
+    bool sphereMap = false;
+    if (outline.Marker == TextOutlineMarker) {
+        if (outline.BrushStyle == 1)
+            mode = 1;
+        if (outline.PenStyle == 2)
+            mode = 0;
+    }
+    Bitmap texture;
+    if (outline.SphereMap != 0) {
+        QImageReader reader(QDir(ProgramFolder()).filePath(QStringLiteral("SPHERE_MAP.bmp")));
+        const QImage image = reader.read();
+        if (!image.isNull()) {
+            texture = Bitmap::FromQImage(image, PixelFormat::pf24bit);
+            sphereMap = !texture.IsEmpty();
+        }
+    }
+    const int points = SizeInPoints(CapTextSize(info.Size));
+    const float depth = points != 0 ? static_cast<float>(outline.Depth) / static_cast<float>(points) : 0.0f;
+    Bitmap drawn;
+    if (CallRender3DText(text, info.FontName.Get(), info.Color, points, info.Bold != 0, info.Italic != 0, depth,
+                         static_cast<float>(outline.RotateX), static_cast<float>(outline.RotateY),
+                         static_cast<float>(outline.RotateZ), sphereMap, outline.Lighting != 0, 1, mode,
+                         sphereMap ? &texture : nullptr, drawn)
+        && drawn.Format() == PixelFormat::pf32bit && !drawn.IsEmpty()) {
+        target = std::move(drawn);
+        return true;
+    }
+    // Flat text instead: the plain layout's coverage as the alpha of a
+    // picture in the text colour.
+    TTextLayerRcd flat = info;
+    flat.Layout = 0;
+    flat.Color = RgbColor(255, 255, 255);
+    Bitmap coverage(1, 1, PixelFormat::pf8bit);
+    if (!DrawTextLayer(text, flat, coverage, outline))
+        return false;
+    Bitmap picture(coverage.Width(), coverage.Height(), PixelFormat::pf32bit);
+    if (picture.IsEmpty())
+        return false;
+    picture.Fill(info.Color);
+    for (int y = 0; y < picture.Height(); ++y) {
+        std::uint8_t* row = picture.ScanLine(y);
+        const std::uint8_t* cov = coverage.ScanLine(y);
+        for (int x = 0; x < picture.Width(); ++x)
+            row[4 * x + 3] = cov[x];
+    }
+    target = std::move(picture);
+    return true;
+}
+
+bool TkdImageVcl::RenderTextLayer(int index)
+{
+    if (!LayerUsable(index))
+        return false;
+    TkdLayer& layer = Layers[static_cast<std::size_t>(index)];
+    CanReDraw = false;
+    try {
+        TTextLayerRcd copy = layer.TextInfo;
+        copy.Size = CapTextSize(copy.Size);
+        copy.Color = RgbColor(255, 255, 255);
+        if (copy.Smooth > 3)
+            copy.Smooth = 0;
+        const int layout = copy.Layout;
+        if (layout == 8 || layout == 9 || layout > 10) {
+            // Nothing is drawn: the layer keeps its bitmaps.
+            CanReDraw = true;
+            return true;
+        }
+        if (layout == 4) {
+            copy.Spacing = CapArcRadius(copy.Spacing);
+            const int radius = High16(copy.Spacing) * SmoothFactor(copy.Smooth);
+            copy.Spacing = Join16(Low16(copy.Spacing), radius);
+        }
+        if (layout == 5) {
+            WriteBigEndian32(copy.Text + DocSizeOffset, ImageWidth);
+            WriteBigEndian32(copy.Text + DocSizeOffset + 4, ImageHeight);
+        }
+        TTextOutlineRcd outline = layer.TextOutline;
+        if (outline.Marker == TextOutlineMarker) {
+            // A one-pixel patterned pen and a hatched brush would be lost by
+            // the reduction.
+            if (outline.PenStyle != 0 && outline.PenStyle != 6 && outline.PenWidth == 1)
+                copy.Smooth = 0;
+            if (outline.BrushStyle != 0 && outline.BrushStyle != 1)
+                copy.Smooth = 0;
+        }
+        const QString text = TextOfRecord(copy);
+
+        if (layout == 7) {
+            copy.Color = layer.TextInfo.Color;
+            if (copy.Size >= 100 && TextByteLength(copy) > 8 && copy.Smooth > 1)
+                copy.Smooth = 1;
+            const int k = SmoothFactor(copy.Smooth);
+            copy.Size = static_cast<std::int32_t>(copy.Size * k);
+            outline.Depth = ClampInt(static_cast<std::int64_t>(outline.Depth) * k);
+            Bitmap drawn(1, 1, PixelFormat::pf32bit);
+            if (!DrawTextLayer(text, copy, drawn, outline))
+                return CanReDraw = true, false;
+            Reduce(drawn, k);
+            if (drawn.IsEmpty() || !ReplaceLayerPixels(index, drawn))
+                return CanReDraw = true, false;
+            layer.Kind = 1;
+            const QRect ink = CropRect(*layer.Alpha);
+            *layer.Alpha = CropBitmap(*layer.Alpha, ink);
+            *layer.Bitmap = CropBitmap(*layer.Bitmap, ink);
+            CanReDraw = true;
+            return true;
+        }
+
+        const int k = SmoothFactor(copy.Smooth);
+        copy.Size = static_cast<std::int32_t>(copy.Size * k);
+        if (k > 1) {
+            if (outline.Marker == TextOutlineMarker)
+                outline.PenWidth = static_cast<std::uint8_t>(std::min(255, outline.PenWidth * k));
+            outline.ArcSpacing = ClampInt16(static_cast<std::int64_t>(Low16(outline.ArcSpacing)) * k);
+        }
+        Bitmap alpha(1, 1, PixelFormat::pf8bit);
+        if (!DrawTextLayer(text, copy, alpha, outline))
+            return CanReDraw = true, false;
+        Reduce(alpha, k);
+        if (k == 4)
+            BrightenSmallText(alpha, SizeInPoints(CapTextSize(layer.TextInfo.Size)));
+        if (alpha.IsEmpty())
+            return CanReDraw = true, false;
+        if (CropTextLayers && layout != 5)
+            alpha = CropBitmap(alpha, CropRect(alpha));
+        Bitmap colour(alpha.Width(), alpha.Height(), PixelFormat::pf24bit);
+        if (colour.IsEmpty())
+            return CanReDraw = true, false;
+        colour.Fill(layer.TextInfo.Color);
+        *layer.Alpha = std::move(alpha);
+        *layer.Bitmap = std::move(colour);
+        CanReDraw = true;
+        return true;
+    } catch (...) {
+        CanReDraw = true;
+        return false;
+    }
+}
