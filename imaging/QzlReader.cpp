@@ -4,10 +4,13 @@
 #include "imaging/QzlReader.h"
 #include "imaging/QzlRecords.h"
 #include "imaging/Resample.h"
+#include "imaging/kdImageText.h"
 #include "imaging/kdImageVcl.h"
 #include "platform/BmpStream.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +56,39 @@ bool SplitColourStream(Bitmap& stream, TkdLayer& layer)
     }
     layer.Alpha = std::move(alpha);
     return true;
+}
+
+// The compositor walks mask and layer together: a mask of another size is
+// fitted to its layer (a layer without pixels keeps it as it is).
+bool FitMask(TkdLayer& layer)
+{
+    if (!layer.Mask || !layer.Bitmap || layer.Bitmap->IsEmpty())
+        return true;
+    const int w = layer.Bitmap->Width(), h = layer.Bitmap->Height();
+    return (layer.Mask->Width() == w && layer.Mask->Height() == h) || ResizeBitmap(*layer.Mask, w, h);
+}
+
+// The effects of a text layer drawn again in their order; a gradient only
+// where the version has it.
+void RefreshTextEffects(TkdImageVcl& img, int i, bool gradients)
+{
+    const TkdLayer& l = img.Layers[static_cast<std::size_t>(i)];
+    if (l.StyleOn[StyleDropShadow])
+        img.RefreshDropShadow(i);
+    if (l.StyleOn[StyleInnerShadow])
+        img.RefreshInnerShadow(i);
+    if (l.StyleOn[StyleInnerGlow])
+        img.RefreshInnerGlow(i);
+    if (l.StyleOn[StyleOuterGlow])
+        img.RefreshOuterGlow(i);
+    if (l.StyleOn[StyleBevel])
+        img.RefreshBevel(i);
+    if (l.StyleOn[StyleStroke])
+        img.RefreshStroke(i);
+    if (gradients && l.StyleOn[StyleGradientOverlay])
+        img.RefreshGradientOverlay(i);
+    if (gradients && l.StyleOn[StyleStrokeGradient])
+        img.RefreshStrokeGradient(i);
 }
 
 // The effect streams, in the order documents store them.
@@ -194,8 +230,15 @@ bool ReadLayer(QFile& file, int version, TkdLayer& layer)
         Bitmap stream;
         if (!ReadBmpFromFile(file, head.ColorStreamSize, stream) || !SplitColourStream(stream, layer))
             return false;
+    } else if (layer.Kind == 1) {
+        // Text layers are drawn from their text once in place; until then a
+        // clear pixel.
+        layer.Bitmap = std::make_unique<TqzBitmapEx>(1, 1, PixelFormat::pf24bit);
+        layer.Alpha = std::make_unique<TqzBitmapEx>(1, 1, PixelFormat::pf8bit);
+        ApplyGrayPalette(*layer.Alpha);
+        layer.Alpha->ScanLine(0)[0] = 0;
     } else {
-        // Text layers are drawn from their text; other kinds hold no pixels.
+        // Other kinds hold no pixels.
         layer.Bitmap = std::make_unique<TqzBitmapEx>();
         layer.Alpha = std::make_unique<TqzBitmapEx>(0, 0, PixelFormat::pf8bit);
     }
@@ -203,13 +246,10 @@ bool ReadLayer(QFile& file, int version, TkdLayer& layer)
         auto mask = std::make_unique<TqzBitmapEx>();
         if (!ReadBmpFromFile(file, head.MaskStreamSize, *mask))
             return false;
-        // The compositor walks mask and layer together: a mask of another
-        // size is fitted to its layer.
-        const Bitmap& colour = *layer.Bitmap;
-        if (!colour.IsEmpty() && (mask->Width() != colour.Width() || mask->Height() != colour.Height()) &&
-            !ResizeBitmap(*mask, colour.Width(), colour.Height()))
-            return false;
         layer.Mask = std::move(mask);
+        // A text layer's mask is fitted once its text is drawn.
+        if (layer.Kind == 0 && !FitMask(layer))
+            return false;
     }
     if (version >= 257) {
         for (const EffectSlot& e : StreamOrder) {
@@ -380,6 +420,7 @@ bool ReadQzlHeader(QFile& file, TQzlFileHeader& header)
 bool InstallQzl(TkdImageVcl& img, QFile& file, const TQzlFileHeader& header)
 {
     const int version = header.Version;
+    const QDateTime lastWrite = QFileInfo(file).lastModified();
     StagedDocument doc;
     doc.Header = header;
     try {
@@ -423,6 +464,11 @@ bool InstallQzl(TkdImageVcl& img, QFile& file, const TQzlFileHeader& header)
     }
     for (int i = 0; i < count; ++i) {
         TkdLayer& l = img.Layers[static_cast<std::size_t>(i)];
+        if (l.Kind == 1) {
+            // Text is drawn from its record; its mask then takes the drawn size.
+            img.RenderTextLayer(i);
+            FitMask(l);
+        }
         // A gradient that cannot be drawn for this layer is switched off.
         if (l.StyleOn[StyleGradientOverlay] && !img.RefreshGradientOverlay(i)) {
             l.StyleOn[StyleGradientOverlay] = false;
@@ -433,8 +479,24 @@ bool InstallQzl(TkdImageVcl& img, QFile& file, const TQzlFileHeader& header)
             l.StrokeGradientBmp.reset();
         }
     }
-    if (doc.HasSelection)
-        img.ReadSelectionBlock(doc.Selection);
+    // Text whose font this machine lacks was drawn in another font: its
+    // effects are made again to fit (older files: always, their effects were
+    // made by an older drawing).
+    // Effects of text layers in version 258 and 259 files written before 31
+    // October 2006 were made by an older drawing of text.
+    const bool olderDrawing =
+        (version == 258 || version == 259) && lastWrite < QDateTime(QDate(2006, 10, 31), QTime(0, 0));
+    for (int i = 0; i < count && version >= 257; ++i) {
+        TkdLayer& l = img.Layers[static_cast<std::size_t>(i)];
+        if (l.Kind != 1)
+            continue;
+        const QString font = l.TextInfo.FontName.Get();
+        if (!olderDrawing && SubstituteFontName(font) == font)
+            continue;
+        RefreshTextEffects(img, i, version >= 258);
+    }
+    if (doc.HasSelection && img.ReadSelectionBlock(doc.Selection) && img.SelRgn.Active)
+        img.BuildAntPoints();
 
     if (img.BackMode == 0)
         FillCheckerboard(*back);

@@ -4,7 +4,10 @@
 #include "imaging/kdImageVcl.h"
 #include "platform/BmpStream.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -65,15 +68,36 @@ bool ParseSelection(const QByteArray& stream, StoredSelection& sel)
 
 bool TkdImageVcl::ReadSelectionBlock(const QByteArray& stream)
 {
-    StoredSelection sel;
-    if (!ParseSelection(stream, sel))
+    auto sel = std::make_unique<StoredSelection>();
+    if (!ParseSelection(stream, *sel))
         return false;
-    if (sel.Head.Kind != 4)
-        return false; // shapes become masks through the selection tools
-    SelRgn.Left = sel.Head.Left;
-    SelRgn.Top = sel.Head.Top;
-    SelRgn.Kind = static_cast<std::uint8_t>(sel.Head.Kind);
-    SelRgn.Mask = std::make_unique<TqzBitmapEx>(std::move(sel.Mask));
+    // The selection held so far comes back when the shape cannot be built.
+    auto saved = std::make_unique<TSelRgn>(std::move(SelRgn));
+    SelRgn.Left = sel->Head.Left;
+    SelRgn.Top = sel->Head.Top;
+    SelRgn.Kind = static_cast<std::uint8_t>(sel->Head.Kind);
     SelRgn.Active = true;
+    if (sel->Head.Kind == 4) {
+        SelRgn.Mask = std::make_unique<TqzBitmapEx>(std::move(sel->Mask));
+        return true;
+    }
+    // Shape points are stored from the origin; the mask is built on the
+    // current layer, in its coordinates.
+    const bool layer = CurrLayerID >= 0 && CurrLayerID < LayersCount;
+    const std::int64_t dx = layer ? std::int64_t(SelRgn.Left) - Layers[std::size_t(CurrLayerID)].Left : 0;
+    const std::int64_t dy = layer ? std::int64_t(SelRgn.Top) - Layers[std::size_t(CurrLayerID)].Top : 0;
+    auto clampInt = [](std::int64_t v) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
+                                                         std::numeric_limits<int>::max()));
+    };
+    for (std::size_t i = 0; i < sel->Points.size(); ++i)
+        SelRgn.Points[i] = QPoint(clampInt(sel->Points[i].X + dx), clampInt(sel->Points[i].Y + dy));
+    SelRgn.PointCount = static_cast<std::int32_t>(sel->Points.size());
+    SelRgn.CornerWidth = sel->CornerWidth;
+    SelRgn.CornerHeight = sel->CornerHeight;
+    if (!layer || !BuildSelectionMask(CurrLayerID, 0, 0, 0, SelRgn.Smooth)) {
+        SelRgn = std::move(*saved);
+        return false;
+    }
     return true;
 }

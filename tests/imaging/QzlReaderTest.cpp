@@ -1,4 +1,5 @@
 #include "imaging/QzlRecords.h"
+#include "imaging/kdImageText.h"
 #include "imaging/kdImageVcl.h"
 #include "platform/BmpStream.h"
 #include "tests/TestSupport.h"
@@ -405,4 +406,60 @@ TEST(SelectionBlock, ShortForeignAndOverlongBlocksChangeNothing)
     EXPECT_EQ(img->SelRgn.Mask->Height(), 20);
     EXPECT_EQ(img->SelRgn.Mask->ScanLine(3)[14], 255);
     EXPECT_EQ(img->SelRgn.Mask->ScanLine(3)[15], 0);
+
+    // Shapes are stored from their origin and built on the current layer.
+    QByteArray box;
+    for (std::int32_t v : {1, 1, 4, 3, 0, 0})
+        box += BytesOf(v);
+    ASSERT_TRUE(img->ReadSelectionBlock(Selection(0, 0, 2, 2, box)));
+    EXPECT_EQ(img->SelRgn.Kind, 0);
+    EXPECT_EQ(img->SelRgn.PointCount, 2);
+    EXPECT_EQ(img->SelRgn.Points[0], QPoint(3, 3));
+    EXPECT_EQ(img->SelRgn.Points[1], QPoint(6, 5));
+    ASSERT_TRUE(img->SelRgn.Mask);
+    const Bitmap& m = *img->SelRgn.Mask;
+    const int ox = img->SelRgn.Left, oy = img->SelRgn.Top;
+    EXPECT_EQ(m.ScanLine(3 - oy)[3 - ox], 255);
+    EXPECT_EQ(m.ScanLine(4 - oy)[5 - ox], 255);
+    EXPECT_EQ(m.ScanLine(3 - oy)[2 - ox], 0);
+    EXPECT_EQ(m.ScanLine(3 - oy)[6 - ox], 0);
+    QByteArray triangle;
+    for (std::int32_t v : {0, 0, 6, 0, 0, 6})
+        triangle += BytesOf(v);
+    ASSERT_TRUE(img->ReadSelectionBlock(Selection(3, 3, 1, 1, triangle)));
+    EXPECT_EQ(img->SelRgn.PointCount, 3);
+    EXPECT_EQ(img->SelRgn.Points[2], QPoint(1, 7));
+
+    // Without a layer to build on, the selection held stays as it was.
+    TkdImageVcl empty;
+    EXPECT_FALSE(empty.ReadSelectionBlock(Selection(0, 0, 2, 2, box)));
+    EXPECT_FALSE(empty.SelRgn.Active);
+    EXPECT_FALSE(empty.SelRgn.Mask);
+}
+
+TEST(QzlReader, TextLayersAreDrawnFromTheirRecordsAndTheirMasksFitted)
+{
+    TQzlFileHeader h = Header(260, 200, 80, 1);
+    std::vector<Layer> layers(1);
+    layers[0].Kind = 1;
+    layers[0].Left = 10;
+    layers[0].Mask = Stream8(3, 3, [](int, int) { return 255; });
+    TTextLayerRcd& text = layers[0].Blocks->Head.TextInfo;
+    SetRecordText(text, QStringLiteral("Ab"));
+    text.FontName.Set(QStringLiteral("DejaVu Sans"));
+    text.Size = 24;
+    text.Color = 0x0000FF;
+    TkdImageVcl img;
+    ASSERT_TRUE(img.LoadFromFile(Write(QStringLiteral("text.qzl"), Document(h, layers))));
+    const TkdLayer& l = img.Layers[0];
+    ASSERT_TRUE(l.Bitmap && !l.Bitmap->IsEmpty());
+    EXPECT_GT(l.Alpha->Width(), 10);
+    ASSERT_TRUE(l.Mask);
+    EXPECT_EQ(l.Mask->Width(), l.Bitmap->Width());
+    EXPECT_EQ(l.Mask->Height(), l.Bitmap->Height());
+    int ink = 0;
+    for (int y = 0; y < l.Alpha->Height(); ++y)
+        for (int x = 0; x < l.Alpha->Width(); ++x)
+            ink += l.Alpha->ScanLine(y)[x] > 128;
+    EXPECT_GT(ink, 20) << "the text was drawn";
 }
