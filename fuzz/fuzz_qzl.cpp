@@ -2,6 +2,13 @@
 #include "fuzz/FuzzSupport.h"
 #include "imaging/kdImageVcl.h"
 
+// Text layers are drawn through Qt's font machinery, whose caches live as long
+// as the application object, which a fuzz process never ends: not leaks.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libQt6Gui\nleak:libfreetype\nleak:libfontconfig\nleak:libharfbuzz\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static TkdImageVcl* img = [] {

@@ -23,41 +23,6 @@ const char* const Version256Only = "文件版本太高，请用更高版本的�
 // A stored selection beyond this many bytes is not read.
 constexpr std::uint32_t SelectionBytesMax = 36000000;
 
-// A colour stream split into the layer's colour and alpha: the fourth byte of
-// a 32-bit stream is the alpha, any other stream is opaque.
-bool SplitColourStream(Bitmap& stream, TkdLayer& layer)
-{
-    const int w = stream.Width(), h = stream.Height();
-    auto alpha = std::make_unique<TqzBitmapEx>(w, h, PixelFormat::pf8bit);
-    if (alpha->IsEmpty())
-        return false;
-    ApplyGrayPalette(*alpha);
-    if (stream.Format() == PixelFormat::pf32bit) {
-        auto colour = std::make_unique<TqzBitmapEx>(w, h, PixelFormat::pf24bit);
-        if (colour->IsEmpty())
-            return false;
-        for (int y = 0; y < h; ++y) {
-            const std::uint8_t* s = stream.ScanLine(y);
-            std::uint8_t* c = colour->ScanLine(y);
-            std::uint8_t* a = alpha->ScanLine(y);
-            for (int x = 0; x < w; ++x, s += 4, c += 3) {
-                c[0] = s[0];
-                c[1] = s[1];
-                c[2] = s[2];
-                a[x] = s[3];
-            }
-        }
-        layer.Bitmap = std::move(colour);
-    } else {
-        stream.SetPixelFormat(PixelFormat::pf24bit);
-        for (int y = 0; y < h; ++y)
-            std::memset(alpha->ScanLine(y), 255, static_cast<std::size_t>(w));
-        layer.Bitmap = std::make_unique<TqzBitmapEx>(std::move(stream));
-    }
-    layer.Alpha = std::move(alpha);
-    return true;
-}
-
 // The compositor walks mask and layer together: a mask of another size is
 // fitted to its layer (a layer without pixels keeps it as it is).
 bool FitMask(TkdLayer& layer)
@@ -221,15 +186,19 @@ bool ReadLayerRecord(QFile& file, int version, TkdLayer& layer, TQzlLayerHead& h
 }
 
 // A layer's record and the streams after it.
-bool ReadLayer(QFile& file, int version, TkdLayer& layer)
+bool ReadLayer(QFile& file, int version, TkdLayer& layer, QByteArray& buffer)
 {
     TQzlLayerHead head{};
     if (!ReadLayerRecord(file, version, layer, head))
         return false;
     if (layer.Kind == 0) {
-        Bitmap stream;
-        if (!ReadBmpFromFile(file, head.ColorStreamSize, stream) || !SplitColourStream(stream, layer))
+        // The colour stream: the fourth byte of each pixel is its alpha.
+        auto colour = std::make_unique<TqzBitmapEx>();
+        auto alpha = std::make_unique<TqzBitmapEx>();
+        if (!ReadExactly(file, head.ColorStreamSize, buffer) || !ReadBmpStreamSplit(buffer, *colour, *alpha))
             return false;
+        layer.Bitmap = std::move(colour);
+        layer.Alpha = std::move(alpha);
     } else if (layer.Kind == 1) {
         // Text layers are drawn from their text once in place; until then a
         // clear pixel.
@@ -292,8 +261,9 @@ bool ReadDocument(QFile& file, int version, StagedDocument& doc)
         !file.seek(h.LayerOffset))
         return false;
     doc.Layers.resize(h.LayersCount);
+    QByteArray buffer; // one stream at a time, its memory kept for the next
     for (TkdLayer& layer : doc.Layers)
-        if (!ReadLayer(file, version, layer))
+        if (!ReadLayer(file, version, layer, buffer))
             return false;
     if (version < 261)
         return true;
@@ -433,7 +403,9 @@ bool InstallQzl(TkdImageVcl& img, QFile& file, const TQzlFileHeader& header)
 
     // The document is whole: it replaces the one held.
     auto back = std::make_unique<TqzBitmapEx>(header.ImageWidth, header.ImageHeight, PixelFormat::pf8bit);
-    auto show = std::make_unique<TqzBitmapEx>(header.ImageWidth, header.ImageHeight, PixelFormat::pf24bit);
+    // Composing fills every pixel of the view.
+    auto show = std::make_unique<TqzBitmapEx>(
+        Bitmap::Unfilled(header.ImageWidth, header.ImageHeight, PixelFormat::pf24bit));
     if (back->IsEmpty() || show->IsEmpty())
         return false;
     ApplyGrayPalette(*back);

@@ -33,7 +33,8 @@ bool ParseSelection(const QByteArray& stream, StoredSelection& sel)
     const std::size_t left = size - sizeof(TSelBlockHead);
     auto takePoints = [&](std::size_t count) {
         sel.Points.resize(count);
-        std::memcpy(sel.Points.data(), body, count * sizeof(TContourPoint));
+        if (count > 0) // an empty vector has no storage to copy into
+            std::memcpy(sel.Points.data(), body, count * sizeof(TContourPoint));
     };
     switch (sel.Head.Kind) {
     case 0:

@@ -120,6 +120,17 @@ void Bitmap::ApplyResolution()
         image_.setColorTable(palette_);
 }
 
+Bitmap Bitmap::Unfilled(int width, int height, PixelFormat format)
+{
+    Bitmap b;
+    b.format_ = format;
+    if (width > 0 && height > 0) {
+        b.image_ = QImage(width, height, QtFormat(format));
+        b.ApplyResolution();
+    }
+    return b;
+}
+
 bool Bitmap::SetSize(int width, int height)
 {
     width = std::max(width, 0);

@@ -20,6 +20,11 @@ public:
     // alpha 255 at 32 bits). A size that cannot be allocated leaves it empty.
     Bitmap(int width, int height, PixelFormat format = PixelFormat::pf24bit);
 
+    // A bitmap whose pixel bytes are not set: for a caller that writes every
+    // pixel at once (decoders), which spares filling memory twice. Empty when
+    // the memory cannot be had.
+    static Bitmap Unfilled(int width, int height, PixelFormat format);
+
     // Changes the size. The old pixels stay at the top-left corner; new pixels
     // are white. Negative sizes count as 0. False (and an empty bitmap) when the
     // memory cannot be had.

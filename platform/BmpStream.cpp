@@ -131,6 +131,27 @@ bool DecodeRle(std::span<const std::uint8_t> data, const BmpInfo& info, Bitmap& 
     return true;
 }
 
+// Rows whose four bytes are blue, green, red and the fourth byte as stored.
+bool IsPlain32(const BmpInfo& info)
+{
+    return info.Bits == 32 && info.RedMask == 0xFF0000 && info.GreenMask == 0xFF00 && info.BlueMask == 0xFF &&
+           (info.AlphaMask == 0 || info.AlphaMask == 0xFF000000u);
+}
+
+// One row of four-byte pixels into three colour bytes and the fourth byte.
+void SplitRow(const std::uint8_t* __restrict src, std::uint8_t* __restrict colour, std::uint8_t* __restrict alpha,
+              int width)
+{
+    for (int x = 0; x < width; ++x) {
+        std::uint32_t p;
+        std::memcpy(&p, src + 4 * x, 4);
+        colour[3 * x] = static_cast<std::uint8_t>(p);
+        colour[3 * x + 1] = static_cast<std::uint8_t>(p >> 8);
+        colour[3 * x + 2] = static_cast<std::uint8_t>(p >> 16);
+        alpha[x] = static_cast<std::uint8_t>(p >> 24);
+    }
+}
+
 } // namespace
 
 bool ReadBmpHeader(std::span<const std::uint8_t> b, BmpInfo& info, int maxSide)
@@ -229,7 +250,7 @@ bool ReadBmpStream(std::span<const std::uint8_t> b, Bitmap& out, int maxSide)
     const int bits = info.Bits;
     const PixelFormat format = bits <= 8 ? PixelFormat::pf8bit : bits == 32 ? PixelFormat::pf32bit
                                                                               : PixelFormat::pf24bit;
-    Bitmap bmp(info.Width, info.Height, format);
+    Bitmap bmp = Bitmap::Unfilled(info.Width, info.Height, format);
     if (bmp.IsEmpty())
         return false;
     if (bits <= 8) {
@@ -251,8 +272,7 @@ bool ReadBmpStream(std::span<const std::uint8_t> b, Bitmap& out, int maxSide)
     const std::size_t stride = static_cast<std::size_t>(Stride(info.Width, bits));
     const int w = info.Width;
     const Channel red(info.RedMask), green(info.GreenMask), blue(info.BlueMask), alpha(info.AlphaMask);
-    const bool plain32 = bits == 32 && info.RedMask == 0xFF0000 && info.GreenMask == 0xFF00 &&
-                         info.BlueMask == 0xFF && (info.AlphaMask == 0 || info.AlphaMask == 0xFF000000u);
+    const bool plain32 = IsPlain32(info);
     // Without an alpha mask the fourth byte is kept as it is, where the colour
     // masks leave it alone.
     const bool keepFourth = info.AlphaMask == 0 && ((info.RedMask | info.GreenMask | info.BlueMask) >> 24) == 0;
@@ -302,6 +322,49 @@ bool ReadBmpStream(std::span<const std::uint8_t> b, Bitmap& out, int maxSide)
         }
     }
     out = std::move(bmp);
+    return true;
+}
+
+bool ReadBmpStreamSplit(std::span<const std::uint8_t> b, Bitmap& colour, Bitmap& alpha, int maxSide)
+{
+    BmpInfo info;
+    if (!ReadBmpHeader(b, info, maxSide))
+        return false;
+    const int w = info.Width, h = info.Height;
+    Bitmap a = Bitmap::Unfilled(w, h, PixelFormat::pf8bit);
+    if (a.IsEmpty())
+        return false;
+    a.SetPalette(CreateGrayPalette());
+    Bitmap c;
+    if (IsPlain32(info)) {
+        // Straight from the stream's rows, without a picture in between.
+        c = Bitmap::Unfilled(w, h, PixelFormat::pf24bit);
+        if (c.IsEmpty())
+            return false;
+        const std::size_t stride = static_cast<std::size_t>(Stride(w, 32));
+        for (int y = 0; y < h; ++y)
+            SplitRow(b.data() + info.DataOffset + stride * std::size_t(info.TopDown ? y : h - 1 - y), c.ScanLine(y),
+                     a.ScanLine(y), w);
+    } else {
+        if (!ReadBmpStream(b, c, maxSide))
+            return false;
+        if (c.Format() == PixelFormat::pf32bit) {
+            Bitmap split = Bitmap::Unfilled(w, h, PixelFormat::pf24bit);
+            if (split.IsEmpty())
+                return false;
+            for (int y = 0; y < h; ++y)
+                SplitRow(c.ScanLine(y), split.ScanLine(y), a.ScanLine(y), w);
+            c = std::move(split);
+        } else {
+            c.SetPixelFormat(PixelFormat::pf24bit);
+            for (int y = 0; y < h; ++y)
+                std::memset(a.ScanLine(y), 255, static_cast<std::size_t>(w));
+        }
+    }
+    if (c.IsEmpty())
+        return false;
+    colour = std::move(c);
+    alpha = std::move(a);
     return true;
 }
 

@@ -60,6 +60,17 @@ inline bool ReadBmpStream(const QByteArray& bytes, Bitmap& out, int maxSide = Bm
                           static_cast<std::size_t>(bytes.size())},
                          out, maxSide);
 }
+// The stream as a 24-bit colour bitmap and an 8-bit grey bitmap of its
+// fourth bytes (255 everywhere for streams of fewer bits). Plain 32-bit rows
+// are split on the way, without a whole picture in between.
+bool ReadBmpStreamSplit(std::span<const std::uint8_t> bytes, Bitmap& colour, Bitmap& alpha,
+                        int maxSide = BmpMaxSide);
+inline bool ReadBmpStreamSplit(const QByteArray& bytes, Bitmap& colour, Bitmap& alpha, int maxSide = BmpMaxSide)
+{
+    return ReadBmpStreamSplit({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                               static_cast<std::size_t>(bytes.size())},
+                              colour, alpha, maxSide);
+}
 // The whole file through ReadBmpStream.
 bool LoadBmpFile(const QString& fileName, Bitmap& out, int maxSide = BmpMaxSide);
 

@@ -275,12 +275,17 @@ inline QByteArray StyleFile(int version, TLayerStyleFile259 full, const QByteArr
     TGlowShortRcd ig{}, og{};
     TBevelShortRcd bv{};
     TStrokeShortRcd st{};
-    ShortenShadow(full.DropShadow, ds);
-    ShortenShadow(full.InnerShadow, is);
-    ShortenGlow(full.InnerGlow, ig);
-    ShortenGlow(full.OuterGlow, og);
-    ShortenBevel(full.Bevel, bv);
-    ShortenStroke(full.Stroke, st);
+    // Packed members are copied out before they are shortened.
+    const TShadowStyleRcd drop = full.DropShadow, inner = full.InnerShadow;
+    const TGlowStyleRcd innerGlow = full.InnerGlow, outerGlow = full.OuterGlow;
+    const TBevelStyleRcd bevel = full.Bevel;
+    const TStrokeStyleRcd stroke = full.Stroke;
+    ShortenShadow(drop, ds);
+    ShortenShadow(inner, is);
+    ShortenGlow(innerGlow, ig);
+    ShortenGlow(outerGlow, og);
+    ShortenBevel(bevel, bv);
+    ShortenStroke(stroke, st);
     a.DropShadowOn = full.DropShadowOn;
     a.DropShadow = ds;
     a.InnerShadowOn = full.InnerShadowOn;

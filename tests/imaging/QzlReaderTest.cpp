@@ -430,6 +430,10 @@ TEST(SelectionBlock, ShortForeignAndOverlongBlocksChangeNothing)
     EXPECT_EQ(img->SelRgn.PointCount, 3);
     EXPECT_EQ(img->SelRgn.Points[2], QPoint(1, 7));
 
+    // A polygon of no points (found by fuzzing: it copied from nowhere).
+    const bool built = img->ReadSelectionBlock(Selection(3, 0, 0, 0, QByteArray(40, '\5')));
+    EXPECT_EQ(img->SelRgn.PointCount, built ? 0 : 3) << "built, or the triangle as it was";
+
     // Without a layer to build on, the selection held stays as it was.
     TkdImageVcl empty;
     EXPECT_FALSE(empty.ReadSelectionBlock(Selection(0, 0, 2, 2, box)));
