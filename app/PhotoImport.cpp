@@ -6,8 +6,10 @@
 #include "platform/JpegImage.h"
 #include "app/PictureRoutines.h"
 #include "imaging/Resample.h"
+#include "imaging/kdImageVcl.h"
 #include "app/Settings.h"
 #include "app/ThumbnailQueue.h"
+#include "platform/BmpStream.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -203,29 +205,8 @@ PhotoImportResult AddPictureEx(const QString& fileName, const QString& ext)
 
 bool BmpRowsPresent(const QByteArray& bytes)
 {
-    if (bytes.size() < 54 || !bytes.startsWith("BM"))
-        return false;
-    std::int32_t width = 0, height = 0;
-    std::uint16_t bits = 0;
-    std::uint32_t compression = 0, dataOffset = 0;
-    std::memcpy(&dataOffset, bytes.constData() + 10, 4);
-    std::memcpy(&width, bytes.constData() + 18, 4);
-    std::memcpy(&height, bytes.constData() + 22, 4);
-    std::memcpy(&bits, bytes.constData() + 28, 2);
-    std::memcpy(&compression, bytes.constData() + 30, 4);
-    // A depth or coding no bitmap stream has: not a picture (the readers can
-    // spend seconds on such headers).
-    const bool embedded = compression == 4 || compression == 5;   // JPEG or PNG inside
-    if (width <= 0 || height == 0 || compression > 6 || (bits == 0 && !embedded) ||
-        (bits != 0 && bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
-        return false;
-    if ((compression != 0 && compression != 3) || bits == 0)
-        return true; // compressed rows: their size is not known before decoding
-    // Rows counted by division: the product of a huge width and height does
-    // not fit in 64 bits.
-    const qint64 stride = (qint64(width) * bits + 31) / 32 * 4;
-    const qint64 rowBytes = bytes.size() - qint64(dataOffset);
-    return rowBytes >= 0 && std::abs(qint64(height)) <= rowBytes / stride;
+    BmpInfo info;
+    return ReadBmpHeader(bytes, info);
 }
 
 bool DecodeBmpBytes(const QByteArray& bytes, QImage& image)
@@ -239,32 +220,13 @@ bool DecodeBmpBytes(const QByteArray& bytes, QImage& image)
 
 bool LoadBmpRepaired(const QString& fileName, Bitmap& out)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // The stream reader never trusts the image-size field, so a file whose
+    // field disagrees with its dimensions reads as it is.
+    Bitmap bitmap;
+    if (!LoadBmpFile(fileName, bitmap))
         return false;
-    QByteArray bytes = file.readAll();
-    if (bytes.size() < 54 || !bytes.startsWith("BM"))
-        return false;
-    std::int32_t width = 0, height = 0;
-    std::uint16_t bits = 0;
-    std::memcpy(&width, bytes.constData() + 18, 4);
-    std::memcpy(&height, bytes.constData() + 22, 4);
-    std::memcpy(&bits, bytes.constData() + 28, 2);
-    // Dimensions no picture can have make the computation overflow: not a picture.
-    const long double computed = static_cast<long double>(width) * height * bits / 8;
-    if (computed > 4e18L || computed < -4e18L)
-        return false;
-    const std::uint32_t size = static_cast<std::uint32_t>(DelphiRound(computed));
-    if (!BmpRowsPresent(bytes))
-        return false;
-    std::uint32_t stored = 0;
-    std::memcpy(&stored, bytes.constData() + 34, 4);
-    if (stored != size)
-        std::memcpy(bytes.data() + 34, &size, 4);
-    QImage image;
-    if (!image.loadFromData(bytes, "BMP"))
-        return false;
-    out = Bitmap::FromQImage(image.convertToFormat(QImage::Format_RGB32), PixelFormat::pf24bit);
+    bitmap.SetPixelFormat(PixelFormat::pf24bit);
+    out = std::move(bitmap);
     return !out.IsEmpty();
 }
 
@@ -373,14 +335,22 @@ PhotoImportResult AddPicture(const QString& fileName, bool allowSmooth)
         if (!jpeg.LoadFromFile(fileName))
             return Failed(QStringLiteral("Failed to load images:\"%1\"").arg(fileName));
     } else {
-        // Layered documents are flattened by the layered image engine.
-        if (ext == QLatin1String(".qzl"))
-            return Failed();
         Bitmap bitmap;
-        const bool loaded = (ext == QLatin1String(".bmp") && LoadBmpRepaired(fileName, bitmap))
-                            || LoadThroughQt(fileName, bitmap);
-        if (!loaded || !Encode(bitmap, JpegQuality, jpeg))
-            return Failed();
+        // A layered document is flattened as a whole; one that does not read
+        // to its end is refused rather than added in part.
+        if (ext == QLatin1String(".qzl")) {
+            TkdImageVcl document;
+            document.AutoSize = false;
+            if (!document.LoadFromFile(fileName))
+                return Failed(document.ErrorText);
+            if (!document.FlattenToBitmap(bitmap, false) || !Encode(bitmap, JpegQuality, jpeg))
+                return Failed();
+        } else {
+            const bool loaded = (ext == QLatin1String(".bmp") && LoadBmpRepaired(fileName, bitmap))
+                                || LoadThroughQt(fileName, bitmap);
+            if (!loaded || !Encode(bitmap, JpegQuality, jpeg))
+                return Failed();
+        }
     }
     // The picture must decode; a small reduction is enough to know.
     Bitmap check;

@@ -36,15 +36,15 @@ struct PhotoImportResult {
 // Adds one photo from a file (AddPicture of the main window). With allowSmooth
 // the formats Qt reads well are drawn straight to their final size.
 PhotoImportResult AddPicture(const QString& fileName, bool allowSmooth);
-// False for a BMP stream whose uncompressed rows (BI_RGB, BI_BITFIELDS) are
-// not all in it: a few bytes claiming millions of pixels are refused, as a
-// truncated bitmap stream always was, before any pixel is made.
+// False for a BMP stream whose headers the stream reader refuses
+// (ReadBmpHeader): rows not all in it, a few bytes claiming millions of pixels,
+// a depth or coding no bitmap has; decided before any pixel is made.
 bool BmpRowsPresent(const QByteArray& bytes);
 // Decodes a BMP stream that passes BmpRowsPresent; false (image untouched)
 // for any other.
 bool DecodeBmpBytes(const QByteArray& bytes, QImage& image);
 // Reads a BMP file into a 24-bit bitmap. A file whose image-size field
-// disagrees with its dimensions is repaired in memory before it is decoded;
+// disagrees with its dimensions reads as it is (the field is not trusted);
 // the file on disk is left alone.
 bool LoadBmpRepaired(const QString& fileName, Bitmap& out);
 // Adds a photo drawn from a bitmap: name, shooting time now, JPEG at the

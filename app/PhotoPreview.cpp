@@ -2,7 +2,9 @@
 
 #include "platform/JpegImage.h"
 #include "app/PhotoImport.h"
+#include "imaging/QzlRecords.h"
 #include "imaging/Resample.h"
+#include "platform/BmpStream.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,36 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 namespace {
-
-// The start of the layered document's header: the fields a preview needs.
-struct QzlHeaderHead {
-    char Magic[3];                  // 0: "QZL", or "KDL" in older files
-    std::uint8_t Pad3;              // 3
-    std::uint16_t Version;          // 4
-    std::uint16_t Pad6;             // 6
-    std::int32_t ImageWidth;        // 8
-    std::int32_t ImageHeight;       // 12
-    std::uint8_t OpaqueBackground;  // 16
-    std::uint8_t Pad17[3];          // 17
-    std::uint32_t BackgroundColor;  // 20
-    std::uint8_t LayersCount;       // 24
-    std::uint8_t CurrLayerID;       // 25
-    std::uint8_t PreviewKind;       // 26: 0 none, 1 BMP, 2 JPEG, 3 and 4 metafile, 5 icon
-    std::uint8_t Pad27;             // 27
-    std::uint32_t PreviewOffset;    // 28: absolute
-    std::uint32_t PreviewSize;      // 32
-    std::uint32_t LayerOffset;      // 36
-};
-static_assert(sizeof(QzlHeaderHead) == 40);
-static_assert(offsetof(QzlHeaderHead, Version) == 4);
-static_assert(offsetof(QzlHeaderHead, PreviewKind) == 26);
-static_assert(offsetof(QzlHeaderHead, PreviewOffset) == 28);
-static_assert(offsetof(QzlHeaderHead, PreviewSize) == 32);
-static_assert(offsetof(QzlHeaderHead, LayerOffset) == 36);
-static_assert(std::is_trivially_copyable_v<QzlHeaderHead>);
 
 // No stored preview is anywhere near this large.
 constexpr std::uint32_t MaxPreviewBytes = 64u << 20;
@@ -98,7 +72,7 @@ bool ReadkdlZoom(const QString& fileName, Bitmap& bitmap)
     const QByteArray header = file.read(QzlFileHeaderSize);
     if (header.size() != QzlFileHeaderSize)
         return false;
-    QzlHeaderHead head;
+    TQzlFileHeader head;
     std::memcpy(&head, header.constData(), sizeof head);
     if (std::memcmp(head.Magic, "QZL", 3) != 0 && std::memcmp(head.Magic, "KDL", 3) != 0)
         return false;
@@ -115,10 +89,11 @@ bool ReadkdlZoom(const QString& fileName, Bitmap& bitmap)
     switch (kind) {
     case 1: {
         // A bitmap is taken as it is stored (an alpha channel is not applied).
-        QImage image;
-        if (!DecodeBmpBytes(bytes, image))
+        Bitmap stored;
+        if (!ReadBmpStream(bytes, stored))
             return false;
-        bitmap = Bitmap::FromQImage(image.convertToFormat(QImage::Format_ARGB32), PixelFormat::pf24bit);
+        stored.SetPixelFormat(PixelFormat::pf24bit);
+        bitmap = std::move(stored);
         return !bitmap.IsEmpty();
     }
     case 2: {

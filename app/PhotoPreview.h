@@ -6,7 +6,7 @@
 #include <QString>
 
 // The size of the header at the start of a layered document (".qzl").
-constexpr int QzlFileHeaderSize = 1044;
+constexpr int QzlFileHeaderSize = 1044; // sizeof(TQzlFileHeader)
 
 // The preview picture stored in a layered document: kind 1 a BMP stream, 2 a
 // JPEG, 5 an icon, each made a 24-bit bitmap of the picture's own size. False

@@ -9,6 +9,7 @@
 #include "media/QzvVideo.h"
 #include "media/WaveFile.h"
 #include "platform/JpegImage.h"
+#include "tests/imaging/QzlFixture.h"
 #include "tests/media/MediaTestPictures.h"
 #include "tools/SceneFileWriter.h"
 
@@ -263,6 +264,74 @@ void PictureSeeds()
     Put("preview", "preview.qzl", qzl);
 }
 
+// Layered documents of every version, layer styles, stored selections and BMP
+// streams, written from the record layouts by the tests' writer.
+void LayeredSeeds()
+{
+    using namespace qzlfixture;
+    const QByteArray colour = Stream32(3, 2, [](int x, int y) {
+        return std::array<std::uint8_t, 4>{std::uint8_t(x * 80), std::uint8_t(y * 90), 7, std::uint8_t(x * 100)};
+    });
+    const QByteArray grey = Stream8(4, 3, [](int x, int y) { return x * y * 20; });
+    const QByteArray maskSel = Selection(4, 0, 1, 2, grey);
+    for (int version = 256; version <= 261; ++version) {
+        std::vector<Layer> layers(2);
+        layers[0].Colour = colour;
+        layers[0].Mask = grey;
+        layers[1].Kind = 0;
+        layers[1].Colour = colour;
+        layers[1].Effects = {{4, grey}, {14, grey}, {13, colour}};
+        layers[1].Flags = {11, 12, 15};
+        layers[1].Blocks->Stroke.Size = 1;
+        layers[1].LinkValue = 0x58580003;
+        Put("qzl", QStringLiteral("v%1.qzl").arg(version),
+            Document(Header(version, 6, 4, 2), layers, version == 261 ? maskSel : QByteArray()));
+    }
+    auto style = std::make_unique<TLayerStyleFile259>();
+    style->Opacity = 0.8;
+    style->DropShadowOn = 1;
+    style->DropShadow.Size = 2;
+    style->DropShadow.Opacity = 60;
+    style->StrokeOn = 1;
+    style->Stroke.Size = 1;
+    style->GradientOverlayOn = 1;
+    style->GradientOverlay.StopCount = 2;
+    style->GradientOverlay.Stops[1].Share = 1.0;
+    style->StrokeGradientOn = 1;
+    for (int version = 256; version <= 259; ++version)
+        Put("style", QStringLiteral("v%1.style").arg(version), StyleFile(version, *style, version >= 257 ? colour : QByteArray()));
+
+    QByteArray points;
+    for (int v : {0, 0, 5, 0, 5, 5, 0, 5})
+        Put32(points, static_cast<quint32>(v));
+    Put("selblock", "box", Selection(1, 0, 2, 3, points.left(16) + points.left(8)));
+    Put("selblock", "polygon", Selection(3, 4, 2, 3, points));
+    Put("selblock", "mask", maskSel);
+
+    Put("bmp", "grey8.bmp", grey);
+    Put("bmp", "bgra32.bmp", colour);
+    Put("bmp", "bgr24.bmp", WriteBmpStream(Picture(5, 3, PixelFormat::pf24bit)));
+    // 4 x 3 RLE8: a run, a line end, a literal run, a jump, a run, the end.
+    QByteArray rle("BM", 2);
+    Put32(rle, 0);
+    Put32(rle, 0);
+    Put32(rle, 14 + 40 + 8);
+    Put32(rle, 40);
+    Put32(rle, 4);
+    Put32(rle, 3);
+    Put16(rle, 1);
+    Put16(rle, 8);
+    Put32(rle, 1);
+    for (int i = 0; i < 3; ++i)
+        Put32(rle, 0);
+    Put32(rle, 2);
+    Put32(rle, 0);
+    Put32(rle, 0x0000FF);
+    Put32(rle, 0xFF0000);
+    rle += QByteArray("\x02\x01\x00\x00\x00\x03\x01\x00\x01\x00\x00\x02\x00\x01\x01\x01\x00\x01", 18);
+    Put("bmp", "rle8.bmp", rle);
+}
+
 void SettingsSeeds()
 {
     Put("settings", "settings.ini",
@@ -301,5 +370,6 @@ int main(int argc, char** argv)
     PictureSeeds();
     SettingsSeeds();
     SceneSeeds();
+    LayeredSeeds();
     return 0;
 }

@@ -525,6 +525,30 @@ public:
     // the first count layers.
     int NextLayerNumber(const QString& prefix, int count) const;
 
+    // ---- Documents, styles and selections from files (QzlReader.cpp,
+    // LayerStyleFile.cpp, SelectionBlock.cpp) -------------------------------
+    // Each reader checks the whole input before it changes anything: a
+    // missing, short, foreign, truncated or damaged file gives False with the
+    // component as it was. A version the reader does not know also gives
+    // False and leaves its message in ErrorText for the caller to show;
+    // every other failure leaves ErrorText empty.
+    QString ErrorText;
+    // A layered document (".qzl", versions 256 to 261) in place of the one
+    // held: layers with their masks and effects, the background, the stored
+    // selection (version 261); composed into ShowBmp. Sizes above the side
+    // limit, more entries than the table holds, a current layer that does not
+    // exist and masks of another size than their layer are held to what fits.
+    bool LoadFromFile(const QString& fileName);
+    // The same for version 256 files only.
+    bool LoadVersion256(const QString& fileName);
+    // A layer style (".style", versions 256 to 259) applied to layer index:
+    // opacity, blend mode and every effect switched on, rebuilt or off.
+    bool LoadLayerStyle(int index, const QString& fileName);
+    // A stored selection (the "SEL" block): a shape made into the mask for
+    // the current layer, or a mask picture. False, the selection as it was,
+    // for a block that is short, foreign, or claims more than it holds.
+    bool ReadSelectionBlock(const QByteArray& stream);
+
 protected:
     // The layer exists and has colour and alpha bitmaps.
     bool LayerUsable(int index) const;

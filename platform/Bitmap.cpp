@@ -120,25 +120,30 @@ void Bitmap::ApplyResolution()
         image_.setColorTable(palette_);
 }
 
+Bitmap Bitmap::Unfilled(int width, int height, PixelFormat format)
+{
+    Bitmap b;
+    b.format_ = format;
+    if (width > 0 && height > 0) {
+        b.image_ = QImage(width, height, QtFormat(format));
+        b.ApplyResolution();
+    }
+    return b;
+}
+
 Bitmap Bitmap::Filled(int width, int height, PixelFormat format, std::uint8_t value)
 {
-    Bitmap result;
-    result.format_ = format;
-    if (width <= 0 || height <= 0)
-        return result;
-    QImage fresh(width, height, QtFormat(format));
-    if (fresh.isNull())
+    Bitmap result = Unfilled(width, height, format);
+    if (result.image_.isNull())
         return result;
     // Qt's own fill shares large pictures among its worker threads.
     std::uint32_t pattern = value;
     pattern |= pattern << 8;
     pattern |= pattern << 16;
     if (format == PixelFormat::pf24bit)
-        fresh.fill(QColor(value, value, value));
+        result.image_.fill(QColor(value, value, value));
     else
-        fresh.fill(format == PixelFormat::pf8bit ? value : pattern);
-    result.image_ = std::move(fresh);
-    result.ApplyResolution();
+        result.image_.fill(format == PixelFormat::pf8bit ? value : pattern);
     return result;
 }
 

@@ -24,6 +24,10 @@ public:
     // byte is value, written once: 0 gives black, at 32 bits transparent.
     // Empty when the size is below 1 or cannot be allocated.
     static Bitmap Filled(int width, int height, PixelFormat format, std::uint8_t value);
+    // A bitmap whose pixel bytes are not set: for a caller that writes every
+    // pixel at once (decoders), which spares filling memory twice. Empty when
+    // the memory cannot be had.
+    static Bitmap Unfilled(int width, int height, PixelFormat format);
 
     // Changes the size. The old pixels stay at the top-left corner; new pixels
     // are white. Negative sizes count as 0. False (and an empty bitmap) when the

@@ -1,0 +1,515 @@
+// Layered documents (".qzl"). The whole file is read into staged layers first,
+// each pixel stream held only while it is decoded; the component takes the
+// staged document only when every record and stream was complete and sound.
+#include "imaging/QzlReader.h"
+#include "imaging/QzlRecords.h"
+#include "imaging/Resample.h"
+#include "imaging/kdImageText.h"
+#include "imaging/kdImageVcl.h"
+#include "platform/BmpStream.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const char* const VersionTooHigh = "图像文件版本太高，请用更高版本的《Quorvel图像处理系统》打开该文件。";
+const char* const Version256Only = "文件版本太高，请用更高版本的《Quorvel图像处理系统》打开该文件。";
+// A stored selection beyond this many bytes is not read.
+constexpr std::uint32_t SelectionBytesMax = 36000000;
+
+// The compositor walks mask and layer together: a mask of another size is
+// fitted to its layer (a layer without pixels keeps it as it is).
+bool FitMask(TkdLayer& layer)
+{
+    if (!layer.Mask || !layer.Bitmap || layer.Bitmap->IsEmpty())
+        return true;
+    const int w = layer.Bitmap->Width(), h = layer.Bitmap->Height();
+    return (layer.Mask->Width() == w && layer.Mask->Height() == h) || ResizeBitmap(*layer.Mask, w, h);
+}
+
+// The effects of a text layer drawn again in their order; a gradient only
+// where the version has it.
+void RefreshTextEffects(TkdImageVcl& img, int i, bool gradients)
+{
+    const TkdLayer& l = img.Layers[static_cast<std::size_t>(i)];
+    if (l.StyleOn[StyleDropShadow])
+        img.RefreshDropShadow(i);
+    if (l.StyleOn[StyleInnerShadow])
+        img.RefreshInnerShadow(i);
+    if (l.StyleOn[StyleInnerGlow])
+        img.RefreshInnerGlow(i);
+    if (l.StyleOn[StyleOuterGlow])
+        img.RefreshOuterGlow(i);
+    if (l.StyleOn[StyleBevel])
+        img.RefreshBevel(i);
+    if (l.StyleOn[StyleStroke])
+        img.RefreshStroke(i);
+    if (gradients && l.StyleOn[StyleGradientOverlay])
+        img.RefreshGradientOverlay(i);
+    if (gradients && l.StyleOn[StyleStrokeGradient])
+        img.RefreshStrokeGradient(i);
+}
+
+// The effect streams, in the order documents store them.
+struct EffectSlot {
+    int Flag;
+    std::unique_ptr<TqzBitmapEx> TkdLayer::*Bitmap;
+    bool Grey; // the effect draws from an 8-bit coverage bitmap
+};
+constexpr EffectSlot StreamOrder[] = {
+    {StyleDropShadow, &TkdLayer::DropShadowBmp, true},   {StyleInnerShadow, &TkdLayer::InnerShadowBmp, true},
+    {StyleInnerGlow, &TkdLayer::InnerGlowBmp, true},     {StyleOuterGlow, &TkdLayer::OuterGlowBmp, true},
+    {StyleBevel, &TkdLayer::BevelBmp, true},             {StyleStroke, &TkdLayer::StrokeBmp, true},
+    {StylePattern, &TkdLayer::PatternBmp, false},
+};
+
+std::int64_t StreamSizeOf(const TkdLayer& l, int flag)
+{
+    switch (flag) {
+    case StyleDropShadow: return l.DropShadow.StreamSize;
+    case StyleInnerShadow: return l.InnerShadow.StreamSize;
+    case StyleInnerGlow: return l.InnerGlow.StreamSize;
+    case StyleOuterGlow: return l.OuterGlow.StreamSize;
+    case StyleBevel: return l.Bevel.StreamSize;
+    case StyleStroke: return l.Stroke.StreamSize;
+    case StylePattern: return l.Pattern.StreamSize;
+    default: return -1;
+    }
+}
+
+void TakeFlags(const std::uint8_t* flags, std::initializer_list<int> read, TkdLayer& layer)
+{
+    for (int k : read)
+        layer.StyleOn[static_cast<std::size_t>(k)] = flags[k] != 0;
+}
+
+void TakeHead(const TQzlLayerHead& h, TkdLayer& layer)
+{
+    layer.Name = h.Name.Get();
+    layer.Kind = h.Kind;
+    layer.Left = h.Left;
+    layer.Top = h.Top;
+    layer.Opacity = h.Opacity;
+    layer.BlendMode = h.BlendMode;
+    layer.TextInfo = h.TextInfo;
+    layer.TextOutline = h.TextOutline;
+    layer.Visible = h.Visible != 0;
+    layer.HasMask = h.HasMask != 0;
+}
+
+void TakeFullBlocks(const TQzlLayerRcd& r, TkdLayer& layer)
+{
+    layer.DropShadow = r.DropShadow;
+    layer.InnerShadow = r.InnerShadow;
+    layer.OuterGlow = r.OuterGlow;
+    layer.InnerGlow = r.InnerGlow;
+    layer.Bevel = r.Bevel;
+    layer.ColorOverlay = r.ColorOverlay;
+    layer.GradientOverlay = r.GradientOverlay;
+    layer.Pattern = r.Pattern;
+    layer.Stroke = r.Stroke;
+    layer.StrokeGradient = r.StrokeGradient;
+}
+
+template <typename Short>
+void TakeShortBlocks(const Short& r, TkdLayer& layer)
+{
+    ConvertShadowRcd(r.DropShadow, layer.DropShadow);
+    ConvertShadowRcd(r.InnerShadow, layer.InnerShadow);
+    ConvertGlowRcd(r.OuterGlow, layer.OuterGlow);
+    ConvertGlowRcd(r.InnerGlow, layer.InnerGlow);
+    ConvertBevelRcd(r.Bevel, layer.Bevel);
+    ConvertStrokeRcd(r.Stroke, layer.Stroke);
+    layer.ColorOverlay = r.ColorOverlay;
+}
+
+// The record of one layer of the given version into a fresh layer; the
+// sizes of its colour and mask streams are in the shared head.
+bool ReadLayerRecord(QFile& file, int version, TkdLayer& layer, TQzlLayerHead& head)
+{
+    if (version >= 259) {
+        auto r = std::make_unique<TQzlLayerRcd>();
+        if (!ReadRecord(file, *r))
+            return false;
+        head = r->Head;
+        TakeHead(r->Head, layer);
+        layer.LayerTag = r->LayerTag;
+        TakeFlags(r->StyleFlags, {4, 5, 6, 7, 8, 11, 12, 13, 14, 15}, layer);
+        TakeFullBlocks(*r, layer);
+        layer.KeepStyleOpacity = r->FillOnly != 0;
+        if (version >= 260 && (r->LinkValue >> 16) == 0x5858)
+            layer.LinkValue = static_cast<std::int32_t>(r->LinkValue & 0xFFFF);
+    } else if (version == 258) {
+        auto r = std::make_unique<TQzlLayerRcd258>();
+        if (!ReadRecord(file, *r))
+            return false;
+        head = r->Head;
+        TakeHead(r->Head, layer);
+        layer.LayerTag = r->LayerTag;
+        TakeFlags(r->StyleFlags, {4, 5, 6, 7, 8, 11, 12, 13, 14, 15}, layer);
+        TakeShortBlocks(*r, layer);
+        layer.GradientOverlay = r->GradientOverlay;
+        layer.Pattern = r->Pattern;
+        layer.StrokeGradient = r->StrokeGradient;
+        layer.KeepStyleOpacity = r->FillOnly != 0;
+    } else if (version == 257) {
+        auto r = std::make_unique<TQzlLayerRcd257>();
+        if (!ReadRecord(file, *r))
+            return false;
+        head = r->Head;
+        TakeHead(r->Head, layer);
+        TakeFlags(r->StyleFlags, {4, 5, 6, 7, 8, 11, 14}, layer);
+        TakeShortBlocks(*r, layer);
+        layer.KeepStyleOpacity = r->FillOnly != 0;
+    } else {
+        auto r = std::make_unique<TQzlLayerRcd256>();
+        if (!ReadRecord(file, *r))
+            return false;
+        head = r->Head;
+        TakeHead(r->Head, layer);
+    }
+    ClampStoredCounts(layer.DropShadow);
+    ClampStoredCounts(layer.InnerShadow);
+    ClampStoredCounts(layer.OuterGlow);
+    ClampStoredCounts(layer.InnerGlow);
+    ClampStoredCounts(layer.Bevel);
+    ClampStoredCounts(layer.Stroke);
+    ClampStoredCounts(layer.GradientOverlay);
+    ClampStoredCounts(layer.StrokeGradient);
+    return true;
+}
+
+// A layer's record and the streams after it.
+bool ReadLayer(QFile& file, int version, TkdLayer& layer, QByteArray& buffer)
+{
+    TQzlLayerHead head{};
+    if (!ReadLayerRecord(file, version, layer, head))
+        return false;
+    if (layer.Kind == 0) {
+        // The colour stream: the fourth byte of each pixel is its alpha.
+        auto colour = std::make_unique<TqzBitmapEx>();
+        auto alpha = std::make_unique<TqzBitmapEx>();
+        if (!ReadExactly(file, head.ColorStreamSize, buffer) || !ReadBmpStreamSplit(buffer, *colour, *alpha))
+            return false;
+        layer.Bitmap = std::move(colour);
+        layer.Alpha = std::move(alpha);
+    } else if (layer.Kind == 1) {
+        // Text layers are drawn from their text once in place; until then a
+        // clear pixel.
+        layer.Bitmap = std::make_unique<TqzBitmapEx>(1, 1, PixelFormat::pf24bit);
+        layer.Alpha = std::make_unique<TqzBitmapEx>(1, 1, PixelFormat::pf8bit);
+        ApplyGrayPalette(*layer.Alpha);
+        layer.Alpha->ScanLine(0)[0] = 0;
+    } else {
+        // Other kinds hold no pixels.
+        layer.Bitmap = std::make_unique<TqzBitmapEx>();
+        layer.Alpha = std::make_unique<TqzBitmapEx>(0, 0, PixelFormat::pf8bit);
+    }
+    if (layer.HasMask) {
+        auto mask = std::make_unique<TqzBitmapEx>();
+        if (!ReadBmpFromFile(file, head.MaskStreamSize, *mask))
+            return false;
+        layer.Mask = std::move(mask);
+        // A text layer's mask is fitted once its text is drawn.
+        if (layer.Kind == 0 && !FitMask(layer))
+            return false;
+    }
+    if (version >= 257) {
+        for (const EffectSlot& e : StreamOrder) {
+            if (!layer.StyleOn[static_cast<std::size_t>(e.Flag)])
+                continue;
+            auto bmp = std::make_unique<TqzBitmapEx>();
+            if (!ReadBmpFromFile(file, StreamSizeOf(layer, e.Flag), *bmp))
+                return false;
+            if (e.Grey && (bmp->Format() != PixelFormat::pf8bit || !IsGrayPalette(bmp->Palette()))) {
+                if (bmp->Format() == PixelFormat::pf8bit)
+                    bmp->SetPixelFormat(PixelFormat::pf24bit);
+                ApplyGrayPalette(*bmp);
+            }
+            layer.*e.Bitmap = std::move(bmp);
+        }
+    }
+    // The gradient fills have no stream: they are drawn again once the layer
+    // is in place.
+    if (layer.StyleOn[StyleGradientOverlay])
+        layer.GradientOverlayBmp = std::make_unique<TqzBitmapEx>(1, 1, PixelFormat::pf24bit);
+    if (layer.StyleOn[StyleStrokeGradient])
+        layer.StrokeGradientBmp = std::make_unique<TqzBitmapEx>(1, 1, PixelFormat::pf24bit);
+    return true;
+}
+
+struct StagedDocument {
+    TQzlFileHeader Header{};
+    std::vector<TkdLayer> Layers;
+    bool HasSelection = false;
+    QByteArray Selection;
+};
+
+bool SideFits(std::int32_t side) { return side >= 1 && side <= BmpMaxSide; }
+
+// Everything after the header, checked and decoded.
+bool ReadDocument(QFile& file, int version, StagedDocument& doc)
+{
+    const TQzlFileHeader& h = doc.Header;
+    if (!SideFits(h.ImageWidth) || !SideFits(h.ImageHeight) || h.LayerOffset > file.size() ||
+        !file.seek(h.LayerOffset))
+        return false;
+    doc.Layers.resize(h.LayersCount);
+    QByteArray buffer; // one stream at a time, its memory kept for the next
+    for (TkdLayer& layer : doc.Layers)
+        if (!ReadLayer(file, version, layer, buffer))
+            return false;
+    if (version < 261)
+        return true;
+    // The stored selection is optional: anything short of a whole block is
+    // no selection.
+    std::uint32_t tag = 0, size = 0;
+    if (file.read(reinterpret_cast<char*>(&tag), 4) != 4 || tag != QzlSelectionTag ||
+        file.read(reinterpret_cast<char*>(&size), 4) != 4 || size >= SelectionBytesMax)
+        return true;
+    doc.HasSelection = ReadExactly(file, size, doc.Selection);
+    return true;
+}
+
+} // namespace
+
+bool ReadExactly(QFile& file, qint64 size, QByteArray& bytes)
+{
+    if (size < 0 || size > file.size() - file.pos())
+        return false;
+    bytes.resize(static_cast<qsizetype>(size));
+    return file.read(bytes.data(), size) == size;
+}
+
+bool ReadBmpFromFile(QFile& file, std::int64_t size, Bitmap& bitmap)
+{
+    QByteArray bytes;
+    return ReadExactly(file, size, bytes) && ReadBmpStream(bytes, bitmap);
+}
+
+void ConvertShadowRcd(const TShadowShortRcd& s, TShadowStyleRcd& b)
+{
+    b.BlendMode = s.BlendMode;
+    b.Color = s.Color;
+    b.Opacity = s.Opacity;
+    b.Reserved12 = s.Reserved12;
+    b.Reserved16 = s.Reserved16;
+    b.Spread = s.Spread;
+    b.Size = s.Size;
+    b.Reserved28 = s.Reserved28;
+    b.OffsetX = s.OffsetX;
+    b.OffsetY = s.OffsetY;
+    b.StreamSize = s.StreamSize;
+    b.UseContour = 0;
+    b.Reserved720 = s.Tail1;
+    b.Reserved724 = s.Tail2;
+}
+
+void ConvertGlowRcd(const TGlowShortRcd& s, TGlowStyleRcd& b)
+{
+    b.BlendMode = s.BlendMode;
+    b.Color = s.Color;
+    b.Opacity = s.Opacity;
+    b.Reserved9 = s.Reserved9;
+    b.Reserved10 = s.Reserved10;
+    b.Spread = s.Spread;
+    b.Size = s.Size;
+    b.Reserved20 = s.Reserved20;
+    b.Reserved21 = s.Reserved21;
+    b.OffsetX = s.OffsetX;
+    b.OffsetY = s.OffsetY;
+    b.StreamSize = s.StreamSize;
+    b.UseContour = 0;
+    b.Reserved712 = s.Tail1;
+    b.Reserved716 = s.Tail2;
+}
+
+void ConvertBevelRcd(const TBevelShortRcd& s, TBevelStyleRcd& b)
+{
+    b.BevelKind = s.BevelKind;
+    std::memcpy(b.Reserved1, s.Reserved1, sizeof b.Reserved1);
+    b.Size = s.Size;
+    b.Reserved8 = s.Reserved8;
+    b.Reserved12 = s.Reserved12;
+    b.Reserved16 = s.Reserved16;
+    b.Reserved20 = s.Reserved20;
+    b.HighlightMode = s.HighlightMode;
+    b.HighlightOpacity = s.HighlightOpacity;
+    b.HighlightColor = s.HighlightColor;
+    b.ShadowMode = s.ShadowMode;
+    b.ShadowOpacity = s.ShadowOpacity;
+    b.ShadowColor = s.ShadowColor;
+    b.Choke = s.Choke;
+    b.HighlightOffsetX = s.HighlightOffsetX;
+    b.HighlightOffsetY = s.HighlightOffsetY;
+    b.ShadowOffsetX = s.ShadowOffsetX;
+    b.ShadowOffsetY = s.ShadowOffsetY;
+    b.UseContour = 0;
+    b.StreamSize = s.StreamSize;
+    b.Reserved736 = s.Tail;
+}
+
+void ConvertStrokeRcd(const TStrokeShortRcd& s, TStrokeStyleRcd& b)
+{
+    b.BlendMode = s.BlendMode;
+    b.Size = s.Size;
+    b.Soften = s.Soften;
+    b.Opacity = s.Opacity;
+    b.Position = s.Position;
+    b.Color = s.Color;
+    b.OffsetX = s.OffsetX;
+    b.OffsetY = s.OffsetY;
+    b.UseContour = 0;
+    b.StreamSize = s.StreamSize;
+    b.Reserved708 = s.Tail;
+}
+
+namespace {
+std::int32_t Held(std::int32_t count, int most) { return std::clamp(count, 0, most); }
+} // namespace
+
+void ClampStoredCounts(TShadowStyleRcd& b) { b.ContourPointCount = Held(b.ContourPointCount, ContourPointMax); }
+void ClampStoredCounts(TGlowStyleRcd& b) { b.ContourPointCount = Held(b.ContourPointCount, ContourPointMax); }
+void ClampStoredCounts(TBevelStyleRcd& b) { b.ContourPointCount = Held(b.ContourPointCount, ContourPointMax); }
+void ClampStoredCounts(TStrokeStyleRcd& b) { b.ContourPointCount = Held(b.ContourPointCount, ContourPointMax); }
+void ClampStoredCounts(TGradientStyleRcd& b) { b.StopCount = Held(b.StopCount, GradientStopMax); }
+
+namespace {
+
+bool ReadQzlHeader(QFile& file, TQzlFileHeader& header)
+{
+    return file.seek(0) && ReadRecord(file, header) && std::memcmp(header.Magic, "QZL", 3) == 0;
+}
+
+bool InstallQzl(TkdImageVcl& img, QFile& file, const TQzlFileHeader& header)
+{
+    const int version = header.Version;
+    const QDateTime lastWrite = QFileInfo(file).lastModified();
+    StagedDocument doc;
+    doc.Header = header;
+    try {
+        if (!ReadDocument(file, version, doc))
+            return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    file.close();
+
+    // The document is whole: it replaces the one held.
+    auto back = std::make_unique<TqzBitmapEx>(header.ImageWidth, header.ImageHeight, PixelFormat::pf8bit);
+    // Composing fills every pixel of the view.
+    auto show = std::make_unique<TqzBitmapEx>(
+        Bitmap::Unfilled(header.ImageWidth, header.ImageHeight, PixelFormat::pf24bit));
+    if (back->IsEmpty() || show->IsEmpty())
+        return false;
+    ApplyGrayPalette(*back);
+    img.Clear();
+    img.ImageWidth = header.ImageWidth;
+    img.ImageHeight = header.ImageHeight;
+    img.BackMode = header.OpaqueBackground;
+    img.BackColor = header.BackgroundColor;
+    img.BitDepth = 24;
+    if (version >= 257) {
+        img.DocStrings = {header.Info1.Get(), header.Info2.Get(), header.Info3.Get(), header.Info4.Get()};
+    }
+    if (version >= 260) {
+        img.DPI = header.DPI;
+        img.DocItemCount = std::clamp(header.EntryCount, 0, QzlEntryMax);
+        for (int i = 0; i < QzlEntryMax; ++i)
+            img.DocItems[static_cast<std::size_t>(i)] = {header.Entries[i][0], header.Entries[i][1]};
+        img.DocFlags = {header.Spare1, header.Spare2};
+    }
+    const int count = static_cast<int>(doc.Layers.size());
+    for (int i = 0; i < count; ++i)
+        img.Layers[static_cast<std::size_t>(i)] = std::move(doc.Layers[static_cast<std::size_t>(i)]);
+    img.LayersCount = count;
+    img.CurrLayerID = count == 0 ? 0 : std::min<int>(header.CurrLayerID, count - 1);
+    if (img.AutoSize) {
+        img.ZoomValue = 1.0;
+        img.ApplyZoom();
+    }
+    for (int i = 0; i < count; ++i) {
+        TkdLayer& l = img.Layers[static_cast<std::size_t>(i)];
+        if (l.Kind == 1) {
+            // Text is drawn from its record; its mask then takes the drawn size.
+            img.RenderTextLayer(i);
+            FitMask(l);
+        }
+        // A gradient that cannot be drawn for this layer is switched off.
+        if (l.StyleOn[StyleGradientOverlay] && !img.RefreshGradientOverlay(i)) {
+            l.StyleOn[StyleGradientOverlay] = false;
+            l.GradientOverlayBmp.reset();
+        }
+        if (l.StyleOn[StyleStrokeGradient] && !img.RefreshStrokeGradient(i)) {
+            l.StyleOn[StyleStrokeGradient] = false;
+            l.StrokeGradientBmp.reset();
+        }
+    }
+    // Text whose font this machine lacks was drawn in another font: its
+    // effects are made again to fit (older files: always, their effects were
+    // made by an older drawing).
+    // Effects of text layers in version 258 and 259 files written before 31
+    // October 2006 were made by an older drawing of text.
+    const bool olderDrawing =
+        (version == 258 || version == 259) && lastWrite < QDateTime(QDate(2006, 10, 31), QTime(0, 0));
+    for (int i = 0; i < count && version >= 257; ++i) {
+        TkdLayer& l = img.Layers[static_cast<std::size_t>(i)];
+        if (l.Kind != 1)
+            continue;
+        const QString font = l.TextInfo.FontName.Get();
+        if (!olderDrawing && SubstituteFontName(font) == font)
+            continue;
+        RefreshTextEffects(img, i, version >= 258);
+    }
+    if (doc.HasSelection && img.ReadSelectionBlock(doc.Selection) && img.SelRgn.Active)
+        img.BuildAntPoints();
+
+    if (img.BackMode == 0)
+        FillCheckerboard(*back);
+    img.BackBmp = std::move(back);
+    img.ShowBmp = std::move(show);
+    img.ReDraw();
+    img.CanReDraw = true;
+    return true;
+}
+
+} // namespace
+
+bool TkdImageVcl::LoadFromFile(const QString& fileName)
+{
+    ErrorText.clear();
+    QFile file(fileName);
+    TQzlFileHeader header;
+    if (!file.open(QIODevice::ReadOnly) || !ReadQzlHeader(file, header))
+        return false;
+    if (header.Version == QzlVersionFirst) {
+        file.close();
+        return LoadVersion256(fileName);
+    }
+    if (header.Version < QzlVersionFirst || header.Version > QzlVersionLast) {
+        ErrorText = QString::fromUtf8(VersionTooHigh);
+        return false;
+    }
+    return InstallQzl(*this, file, header);
+}
+
+bool TkdImageVcl::LoadVersion256(const QString& fileName)
+{
+    ErrorText.clear();
+    QFile file(fileName);
+    TQzlFileHeader header;
+    if (!file.open(QIODevice::ReadOnly) || !ReadQzlHeader(file, header))
+        return false;
+    if (header.Version != QzlVersionFirst) {
+        ErrorText = QString::fromUtf8(Version256Only);
+        return false;
+    }
+    return InstallQzl(*this, file, header);
+}
+

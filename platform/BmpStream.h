@@ -1,0 +1,82 @@
+#pragma once
+// Windows bitmap streams ("BM" files), read and written by our own code so that
+// every picture that arrives as a BMP is judged by one set of checks.
+//
+// Reading takes 1, 4, 8, 16, 24 and 32 bits per pixel, rows stored bottom-up or
+// top-down, bit-field masks (with or without an alpha mask) and RLE4/RLE8
+// compression. The result keeps the stream's own depth class:
+//   1, 4, 8 bits: pf8bit, each byte the palette index, the stream's palette
+//                 (entries it does not have are black);
+//   16, 24 bits:  pf24bit;
+//   32 bits:      pf32bit with the fourth byte as stored (or from the alpha
+//                 mask when the stream names one); it is never premultiplied.
+// Every header field is checked against the bytes that follow before a pixel
+// is made: a stream whose rows, palette or masks are not all there, whose size
+// is below 1 or above the side limit, or whose depth or coding no bitmap has,
+// is refused.
+#include "platform/Bitmap.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <span>
+
+// The largest side a stream may claim unless the caller says otherwise.
+inline constexpr int BmpMaxSide = 30000;
+
+// What the headers of a stream say, once they have been checked.
+struct BmpInfo {
+    int Width = 0;
+    int Height = 0;                // always positive; TopDown tells the row order
+    bool TopDown = false;
+    int Bits = 0;                  // 1, 4, 8, 16, 24 or 32
+    std::uint32_t Compression = 0; // 0 plain rows, 1 RLE8, 2 RLE4, 3 and 6 bit fields
+    int PaletteCount = 0;          // entries stored (bits <= 8)
+    std::uint32_t PaletteOffset = 0;
+    int PaletteEntrySize = 4;      // 3 in the oldest header form
+    std::uint32_t DataOffset = 0;  // first byte of the pixel data
+    std::uint32_t RedMask = 0, GreenMask = 0, BlueMask = 0, AlphaMask = 0;
+};
+
+// Checks the headers of a stream against its length. True when a reader may
+// go on: plain rows all present, RLE data at least begun and not claiming far
+// more pixels than its bytes can describe.
+bool ReadBmpHeader(std::span<const std::uint8_t> bytes, BmpInfo& info, int maxSide = BmpMaxSide);
+inline bool ReadBmpHeader(const QByteArray& bytes, BmpInfo& info, int maxSide = BmpMaxSide)
+{
+    return ReadBmpHeader({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                          static_cast<std::size_t>(bytes.size())},
+                         info, maxSide);
+}
+
+// Decodes a stream into out (top row first). False, with out untouched, for a
+// stream the checks above refuse, RLE data that runs out before the picture
+// ends, or a bitmap that cannot be allocated.
+bool ReadBmpStream(std::span<const std::uint8_t> bytes, Bitmap& out, int maxSide = BmpMaxSide);
+inline bool ReadBmpStream(const QByteArray& bytes, Bitmap& out, int maxSide = BmpMaxSide)
+{
+    return ReadBmpStream({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                          static_cast<std::size_t>(bytes.size())},
+                         out, maxSide);
+}
+// The stream as a 24-bit colour bitmap and an 8-bit grey bitmap of its
+// fourth bytes (255 everywhere for streams of fewer bits). Plain 32-bit rows
+// are split on the way, without a whole picture in between.
+bool ReadBmpStreamSplit(std::span<const std::uint8_t> bytes, Bitmap& colour, Bitmap& alpha,
+                        int maxSide = BmpMaxSide);
+inline bool ReadBmpStreamSplit(const QByteArray& bytes, Bitmap& colour, Bitmap& alpha, int maxSide = BmpMaxSide)
+{
+    return ReadBmpStreamSplit({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                               static_cast<std::size_t>(bytes.size())},
+                              colour, alpha, maxSide);
+}
+// The whole file through ReadBmpStream.
+bool LoadBmpFile(const QString& fileName, Bitmap& out, int maxSide = BmpMaxSide);
+
+// The bitmap as a stream: 8 bits with its 256-entry palette, 24 bits, or 32
+// bits with the fourth byte as it is; plain rows, bottom-up, a 40-byte info
+// header. Empty for an empty bitmap.
+QByteArray WriteBmpStream(const Bitmap& bitmap);
+// Writes the stream beside the file and renames it into place.
+bool SaveBmpFile(const Bitmap& bitmap, const QString& fileName);

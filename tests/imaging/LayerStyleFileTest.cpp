@@ -1,0 +1,201 @@
+#include "imaging/QzlRecords.h"
+#include "imaging/kdImageVcl.h"
+#include "tests/TestSupport.h"
+#include "tests/imaging/QzlFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <cstring>
+#include <memory>
+
+using namespace qzlfixture;
+
+namespace {
+
+const QString StyleTooNew =
+    QStringLiteral("要读取的样式列表文件版本过高，请使用更高版本的《Quorvel图像处理系统》进行读取。");
+
+// A document whose layer 1 is an opaque square in a transparent margin.
+std::unique_ptr<TkdImageVcl> Document()
+{
+    auto img = std::make_unique<TkdImageVcl>();
+    img->AutoSize = false;
+    EXPECT_TRUE(img->NewImage(false, 0xFFFFFF, 32, 40, 30));
+    Bitmap square(20, 14, PixelFormat::pf32bit);
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 20; ++x)
+            square.ScanLine(y)[4 * x + 3] = (x >= 5 && x < 15 && y >= 4 && y < 10) ? 255 : 0;
+    EXPECT_TRUE(img->AddLayer(square));
+    return img;
+}
+
+// A style with a drop shadow, a colour overlay and the layer's values.
+std::unique_ptr<TLayerStyleFile259> ShadowStyle(int size)
+{
+    auto s = std::make_unique<TLayerStyleFile259>();
+    s->Opacity = 0.7;
+    s->BlendMode = 2;
+    s->FillOnly = 1;
+    s->DropShadowOn = 1;
+    s->DropShadow.Size = size;
+    s->DropShadow.Opacity = 60;
+    s->DropShadow.OffsetX = 3;
+    s->DropShadow.Color = 0x0000FF;
+    s->ColorOverlayOn = 1;
+    s->ColorOverlay.Opacity = 50;
+    s->Ignored4395 = 0xEE; // has no effect
+    s->Reserved48[0] = 0x5A;
+    return s;
+}
+
+QString Write(const QString& name, const QByteArray& bytes)
+{
+    static const QString dir = MakeTestDir(QStringLiteral("style"));
+    const QString path = dir + QLatin1Char('/') + name;
+    EXPECT_TRUE(WriteTestFile(path, bytes));
+    return path;
+}
+
+// The layer as a style sees it, to tell whether anything changed.
+QByteArray LayerState(const TkdLayer& l)
+{
+    QByteArray b = BytesOf(l.Opacity) + BytesOf(l.BlendMode) + BytesOf(l.KeepStyleOpacity) + BytesOf(l.StyleOn) +
+                   BytesOf(l.DropShadow) + BytesOf(l.InnerShadow) + BytesOf(l.Bevel) + BytesOf(l.Stroke) +
+                   BytesOf(l.ColorOverlay) + BytesOf(l.GradientOverlay) + BytesOf(l.Pattern);
+    for (const auto* p : {&l.DropShadowBmp, &l.InnerShadowBmp, &l.BevelBmp, &l.StrokeBmp, &l.GradientOverlayBmp,
+                          &l.PatternBmp, &l.StrokeGradientBmp})
+        b += *p ? QByteArray::number((*p)->Width()) : QByteArray("-");
+    return b;
+}
+
+} // namespace
+
+TEST(LayerStyleFile, EveryVersionAppliesValuesAndBuildsWhatItSwitchesOn)
+{
+    for (int version = 256; version <= 259; ++version) {
+        SCOPED_TRACE(version);
+        auto img = Document();
+        const QString path = Write(QStringLiteral("shadow%1.style").arg(version), StyleFile(version, *ShadowStyle(3)));
+        ASSERT_TRUE(img->LoadLayerStyle(1, path));
+        const TkdLayer& l = img->Layers[1];
+        EXPECT_DOUBLE_EQ(l.Opacity, 0.7);
+        EXPECT_EQ(l.BlendMode, 2);
+        EXPECT_TRUE(l.KeepStyleOpacity);
+        EXPECT_TRUE(l.StyleOn[StyleDropShadow]);
+        ASSERT_TRUE(l.DropShadowBmp);
+        EXPECT_EQ(l.DropShadow.Size, 3);
+        EXPECT_EQ(l.DropShadow.Color, 0x0000FFu);
+        EXPECT_TRUE(l.StyleOn[StyleColorOverlay]);
+        EXPECT_EQ(l.ColorOverlay.Opacity, 50);
+        EXPECT_EQ(l.StyleReserved[0], version >= 257 ? 0x5A : 0);
+        EXPECT_TRUE(img->ReDraw());
+
+        // The same style again keeps the shadow's bitmap; another size rebuilds it.
+        const int width = l.DropShadowBmp->Width();
+        const TqzBitmapEx* kept = l.DropShadowBmp.get();
+        ASSERT_TRUE(img->LoadLayerStyle(1, path));
+        EXPECT_EQ(l.DropShadowBmp.get(), kept);
+        ASSERT_TRUE(img->LoadLayerStyle(1, Write(QStringLiteral("wide.style"), StyleFile(version, *ShadowStyle(8)))));
+        ASSERT_TRUE(l.DropShadowBmp);
+        EXPECT_GT(l.DropShadowBmp->Width(), width);
+
+        // A style with the shadow off frees it.
+        auto off = ShadowStyle(3);
+        off->DropShadowOn = 0;
+        ASSERT_TRUE(img->LoadLayerStyle(1, Write(QStringLiteral("off.style"), StyleFile(version, *off))));
+        EXPECT_FALSE(l.StyleOn[StyleDropShadow]);
+        EXPECT_FALSE(l.DropShadowBmp);
+    }
+}
+
+TEST(LayerStyleFile, OlderVersionsSwitchOffWhatTheyDoNotHold)
+{
+    TColorlistSrcd stops;
+    stops.Count = 2;
+    stops.Stops = {TGradientStop{0x0000FF, {}, 1.0}, TGradientStop{0xFF0000, {}, 0.0}};
+    const QByteArray pattern = Stream32(4, 4, [](int x, int y) {
+        return std::array<std::uint8_t, 4>{std::uint8_t(x * 60), std::uint8_t(y * 60), 0, 255};
+    });
+    struct Case {
+        int version;
+        bool gradientOverlay, pattern, strokeGradient;
+    };
+    for (const Case c : {Case{256, false, false, false}, Case{257, true, true, false}, Case{258, true, true, true},
+                         Case{259, true, true, true}}) {
+        SCOPED_TRACE(c.version);
+        auto img = Document();
+        ASSERT_TRUE(img->MakeStroke(1, 0, 100, 0, 2, 0x00FF00));
+        ASSERT_TRUE(img->MakeStrokeGradient(1, 0, stops, false, 0));
+        ASSERT_TRUE(img->MakeGradientOverlay(1, 0, 100, 0, stops, false, 0));
+        auto s = ShadowStyle(2);
+        s->StrokeOn = 1;
+        s->Stroke.Size = 2;
+        s->GradientOverlayOn = 1;
+        s->GradientOverlay.StopCount = 2;
+        s->GradientOverlay.Stops[0] = stops.Stops[0];
+        s->GradientOverlay.Stops[1] = stops.Stops[1];
+        s->StrokeGradientOn = 1;
+        s->StrokeGradient = s->GradientOverlay;
+        ASSERT_TRUE(img->LoadLayerStyle(1, Write(QStringLiteral("all.style"), StyleFile(c.version, *s, pattern))));
+        const TkdLayer& l = img->Layers[1];
+        EXPECT_EQ(l.StyleOn[StyleGradientOverlay], c.gradientOverlay);
+        EXPECT_EQ(l.GradientOverlayBmp != nullptr, c.gradientOverlay);
+        EXPECT_EQ(l.StyleOn[StylePattern], c.pattern);
+        EXPECT_EQ(l.PatternBmp != nullptr, c.pattern);
+        if (c.pattern)
+            EXPECT_EQ(l.PatternBmp->Width(), 4);
+        EXPECT_EQ(l.StyleOn[StyleStrokeGradient], c.strokeGradient);
+        EXPECT_EQ(l.StrokeGradientBmp != nullptr, c.strokeGradient);
+        EXPECT_TRUE(img->ReDraw());
+    }
+}
+
+TEST(LayerStyleFile, BadFilesAndLayersChangeNothing)
+{
+    const QByteArray pattern = Stream8(3, 3, [](int x, int) { return x * 100; });
+    const QByteArray good = StyleFile(259, *ShadowStyle(3), pattern);
+    auto img = Document();
+    const QByteArray before = LayerState(img->Layers[1]);
+    const QString path = Write(QStringLiteral("cut.style"), good);
+    ASSERT_TRUE(img->LoadLayerStyle(1, path));
+    img = Document();
+    // Every prefix, by cutting the one file shorter.
+    for (qsizetype n = good.size() - 1; n >= 0; --n) {
+        ASSERT_TRUE(QFile::resize(path, n));
+        ASSERT_FALSE(img->LoadLayerStyle(1, path)) << n;
+        ASSERT_EQ(LayerState(img->Layers[1]), before) << n;
+    }
+    struct Bad {
+        const char* name;
+        int index;
+        QByteArray file;
+        QString message;
+    };
+    QByteArray wrongLength = good;
+    wrongLength[0] = 9;
+    QByteArray newer = good;
+    newer[12] = 4; // 260
+    QByteArray older = good;
+    older[12] = 0;
+    older[13] = 0; // 0
+    QByteArray badPattern = good;
+    badPattern[6135] = 'X';
+    const Bad cases[] = {
+        {"length byte other than 10", 1, wrongLength, {}},
+        {"newer version", 1, newer, StyleTooNew},
+        {"older version", 1, older, StyleTooNew},
+        {"a pattern that is not a picture", 1, badPattern, {}},
+        {"no such layer", 2, good, {}},
+        {"negative index", -1, good, {}},
+        {"far index", 100000, good, {}},
+    };
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(img->LoadLayerStyle(c.index, Write(QStringLiteral("bad.style"), c.file)));
+        EXPECT_EQ(img->ErrorText, c.message);
+        EXPECT_EQ(LayerState(img->Layers[1]), before);
+    }
+    EXPECT_FALSE(img->LoadLayerStyle(1, QStringLiteral("/nonexistent/x.style")));
+}

@@ -1,0 +1,469 @@
+#include "imaging/QzlRecords.h"
+#include "imaging/kdImageText.h"
+#include "imaging/kdImageVcl.h"
+#include "platform/BmpStream.h"
+#include "tests/TestSupport.h"
+#include "tests/imaging/QzlFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cstring>
+#include <memory>
+
+using namespace qzlfixture;
+
+namespace {
+
+const QString VersionTooHigh = QStringLiteral("图像文件版本太高，请用更高版本的《Quorvel图像处理系统》打开该文件。");
+const QString Version256Only = QStringLiteral("文件版本太高，请用更高版本的《Quorvel图像处理系统》打开该文件。");
+
+// A stream made by ImageMagick from its arguments (the output name is added
+// after the format prefix that ends the list).
+QByteArray Magick(const QString& dir, const QString& name, QStringList args)
+{
+    const QString file = dir + QLatin1Char('/') + name;
+    args.last() += file;
+    QByteArray log;
+    if (RunProgram(QStringLiteral("convert"), args, &log) != 0)
+        return {};
+    return ReadTestFile(file);
+}
+
+// The colour of an image layer: a red-blue gradient with an alpha falling from
+// the top to the bottom, as a 32-bit V5 stream.
+QByteArray MagickColour(const QString& dir, int w, int h)
+{
+    const QString size = QStringLiteral("%1x%2").arg(w).arg(h);
+    return Magick(dir, QStringLiteral("colour%1.bmp").arg(size),
+                  {QStringLiteral("-size"), size, QStringLiteral("gradient:red-blue"), QStringLiteral("("),
+                   QStringLiteral("-size"), size, QStringLiteral("gradient:white-black"), QStringLiteral(")"),
+                   QStringLiteral("-alpha"), QStringLiteral("off"), QStringLiteral("-compose"),
+                   QStringLiteral("CopyOpacity"), QStringLiteral("-composite"), QStringLiteral("BMP:")});
+}
+
+QByteArray MagickGrey(const QString& dir, int w, int h, const QString& pattern)
+{
+    const QString size = QStringLiteral("%1x%2").arg(w).arg(h);
+    return Magick(dir, QStringLiteral("grey%1%2.bmp").arg(size, pattern.left(4)),
+                  {QStringLiteral("-size"), size, pattern, QStringLiteral("-type"), QStringLiteral("Grayscale"),
+                   QStringLiteral("BMP3:")});
+}
+
+struct Fixture {
+    QString Dir;
+    QByteArray Colour;  // 6 x 4
+    QByteArray Colour2; // 5 x 3
+    QByteArray Mask;    // 3 x 2: fitted to its 5 x 3 layer
+    QByteArray Shadow;  // 9 x 7
+};
+
+const Fixture& Streams()
+{
+    static const Fixture f = [] {
+        Fixture s;
+        s.Dir = MakeTestDir(QStringLiteral("qzl"));
+        s.Colour = MagickColour(s.Dir, 6, 4);
+        s.Colour2 = MagickColour(s.Dir, 5, 3);
+        s.Mask = MagickGrey(s.Dir, 3, 2, QStringLiteral("xc:gray50"));
+        s.Shadow = MagickGrey(s.Dir, 9, 7, QStringLiteral("radial-gradient:white-black"));
+        return s;
+    }();
+    return f;
+}
+
+// Two image layers: the second with a mask of another size, a drop shadow, a
+// colour overlay, a marker byte and a tagged link value.
+std::vector<Layer> TwoLayers()
+{
+    const Fixture& s = Streams();
+    std::vector<Layer> layers(2);
+    layers[0].Name = QStringLiteral("底层");
+    layers[0].Colour = s.Colour;
+    layers[1].Name = QStringLiteral("top");
+    layers[1].Left = 2;
+    layers[1].Top = -1;
+    layers[1].Opacity = 0.5;
+    layers[1].BlendMode = 3;
+    layers[1].Colour = s.Colour2;
+    layers[1].Mask = s.Mask;
+    layers[1].Effects[4] = s.Shadow;
+    layers[1].Flags = {11};
+    layers[1].Marker = 9;
+    layers[1].LinkValue = 0x58580007;
+    layers[1].Blocks->DropShadow.Size = 2;
+    layers[1].Blocks->DropShadow.Opacity = 75;
+    layers[1].Blocks->ColorOverlay.Opacity = 40;
+    return layers;
+}
+
+QByteArray TwoLayerDocument(int version, const QByteArray& selection = {})
+{
+    TQzlFileHeader h = Header(version, 8, 5, 2);
+    h.CurrLayerID = 1;
+    h.Info1.Set(QStringLiteral("作者"));
+    h.DPI = 300;
+    h.EntryCount = 2;
+    h.Entries[1][0] = 42;
+    auto layers = TwoLayers();
+    return Document(h, layers, selection);
+}
+
+QString Write(const QString& name, const QByteArray& bytes)
+{
+    const QString path = Streams().Dir + QLatin1Char('/') + name;
+    EXPECT_TRUE(WriteTestFile(path, bytes));
+    return path;
+}
+
+// What a component holds, to tell whether a failed load changed anything.
+struct Snapshot {
+    int Width, Height, Layers, Current;
+    const void* FirstBitmap;
+    bool CanReDraw;
+    explicit Snapshot(const TkdImageVcl& img)
+        : Width(img.ImageWidth), Height(img.ImageHeight), Layers(img.LayersCount), Current(img.CurrLayerID),
+          FirstBitmap(img.Layers[0].Bitmap.get()), CanReDraw(img.CanReDraw)
+    {
+    }
+    bool operator==(const Snapshot&) const = default;
+};
+
+std::unique_ptr<TkdImageVcl> HoldingADocument()
+{
+    auto img = std::make_unique<TkdImageVcl>();
+    img->AutoSize = false;
+    EXPECT_TRUE(img->NewImage(true, 0x00FF00, 24, 9, 9));
+    return img;
+}
+
+} // namespace
+
+TEST(QzlRecords, ShortFormsWidenIntoTheirBlocksAndBackAgain)
+{
+    TShadowStyleRcd full{};
+    full.BlendMode = 3;
+    full.Color = 0x123456;
+    full.Opacity = 70;
+    full.Spread = 4;
+    full.Size = 9;
+    full.OffsetX = -5;
+    full.OffsetY = 6;
+    full.StreamSize = 1234;
+    full.Reserved720 = 77;
+    full.Reserved724 = 88;
+    TShadowShortRcd stored{};
+    ShortenShadow(full, stored);
+    const QByteArray bytes = BytesOf(stored);
+    EXPECT_EQ(bytes.mid(40, 4), BytesOf(std::int32_t{1234})) << "the stream's size at stored offset 40";
+    EXPECT_EQ(bytes.mid(44, 4), BytesOf(std::int32_t{77}));
+    TShadowStyleRcd widened{};
+    widened.UseContour = 1;
+    widened.ContourPointCount = 3;
+    ConvertShadowRcd(stored, widened);
+    EXPECT_EQ(widened.UseContour, 0) << "the contour switch goes off";
+    EXPECT_EQ(widened.ContourPointCount, 3) << "bytes not stored keep their value";
+    widened.ContourPointCount = 0;
+    EXPECT_EQ(BytesOf(widened), BytesOf(full));
+
+    TStrokeStyleRcd stroke{};
+    stroke.Size = 3;
+    stroke.Soften = 1;
+    stroke.Position = 2;
+    stroke.StreamSize = 555;
+    stroke.Reserved708 = 9;
+    TStrokeShortRcd s{};
+    ShortenStroke(stroke, s);
+    EXPECT_EQ(BytesOf(s).mid(28, 4), BytesOf(std::int32_t{555}));
+    TStrokeStyleRcd back{};
+    ConvertStrokeRcd(s, back);
+    EXPECT_EQ(BytesOf(back), BytesOf(stroke));
+}
+
+TEST(QzlReader, EveryVersionLoadsItsLayersStreamsAndFields)
+{
+    const Fixture& s = Streams();
+    ASSERT_FALSE(s.Colour.isEmpty());
+    ASSERT_EQ(s.Colour.mid(14, 4), BytesOf(std::uint32_t{124})) << "a V5 stream from ImageMagick";
+    Bitmap expected;
+    ASSERT_TRUE(ReadBmpStream(s.Colour, expected));
+    for (int version = 256; version <= 261; ++version) {
+        SCOPED_TRACE(version);
+        const QByteArray mask4 = Selection(4, 0, 3, 1, MagickGrey(s.Dir, 30, 20, QStringLiteral("xc:white")));
+        const QString path = Write(QStringLiteral("v%1.qzl").arg(version), TwoLayerDocument(version, mask4));
+        TkdImageVcl img;
+        ASSERT_TRUE(img.LoadFromFile(path));
+        EXPECT_TRUE(img.ErrorText.isEmpty());
+        EXPECT_EQ(img.ImageWidth, 8);
+        EXPECT_EQ(img.ImageHeight, 5);
+        ASSERT_EQ(img.LayersCount, 2);
+        EXPECT_EQ(img.CurrLayerID, 1);
+        EXPECT_TRUE(img.CanReDraw);
+        ASSERT_TRUE(img.ShowBmp && img.BackBmp);
+        EXPECT_EQ(img.ShowBmp->Width(), 8);
+        EXPECT_EQ(img.BackBmp->ScanLine(0)[0], 192) << "the checkerboard starts grey";
+
+        const TkdLayer& bottom = img.Layers[0];
+        EXPECT_EQ(bottom.Name, QStringLiteral("底层"));
+        ASSERT_EQ(bottom.Bitmap->Width(), 6);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x) {
+                const std::uint8_t* e = expected.ScanLine(y) + 4 * x;
+                EXPECT_EQ(std::memcmp(bottom.Bitmap->ScanLine(y) + 3 * x, e, 3), 0);
+                EXPECT_EQ(bottom.Alpha->ScanLine(y)[x], e[3]);
+            }
+
+        const TkdLayer& top = img.Layers[1];
+        EXPECT_EQ(top.Left, 2);
+        EXPECT_EQ(top.Top, -1);
+        EXPECT_DOUBLE_EQ(top.Opacity, 0.5);
+        EXPECT_EQ(top.BlendMode, 3);
+        ASSERT_TRUE(top.HasMask && top.Mask);
+        EXPECT_EQ(top.Mask->Width(), 5) << "a mask of another size is fitted to its layer";
+        EXPECT_EQ(top.Mask->Height(), 3);
+        EXPECT_EQ(top.StyleOn[StyleDropShadow], version >= 257);
+        EXPECT_EQ(top.DropShadowBmp != nullptr, version >= 257);
+        EXPECT_EQ(top.StyleOn[StyleColorOverlay], version >= 257);
+        EXPECT_EQ(top.DropShadow.Size, version >= 257 ? 2 : 0);
+        EXPECT_EQ(top.ColorOverlay.Opacity, version >= 257 ? 40 : 0);
+        EXPECT_EQ(top.LayerTag, version >= 258 ? 9 : 0);
+        EXPECT_EQ(top.LinkValue, version >= 260 ? 7 : 0);
+        EXPECT_EQ(img.DocStrings[0], version >= 257 ? QStringLiteral("作者") : QString());
+        EXPECT_EQ(img.DPI == 300, version >= 260);
+        EXPECT_EQ(img.DocItemCount, version >= 260 ? 2 : 0);
+        EXPECT_EQ(img.SelRgn.Active, version == 261);
+        if (version == 261) {
+            EXPECT_EQ(img.SelRgn.Mask->Width(), 30);
+            EXPECT_EQ(img.SelRgn.Left, 3);
+        }
+    }
+}
+
+TEST(QzlReader, HeldValuesAndTheLinkTagRule)
+{
+    TQzlFileHeader h = Header(261, 4, 4, 1);
+    h.CurrLayerID = 200;
+    h.EntryCount = 500;
+    std::vector<Layer> layers(1);
+    layers[0].Colour = Stream32(4, 4, [](int, int) { return std::array<std::uint8_t, 4>{1, 2, 3, 4}; });
+    layers[0].LinkValue = 0x58570007; // one upper byte is not "X"
+    layers[0].Effects[14] = Stream8(8, 8, [](int x, int) { return x * 30; });
+    layers[0].Blocks->Stroke.ContourPointCount = 9999;
+    layers[0].Blocks->Stroke.Size = 1;
+    layers[0].Flags = {12};
+    layers[0].Blocks->GradientOverlay.StopCount = 1000;
+    TkdImageVcl img;
+    ASSERT_TRUE(img.LoadFromFile(Write(QStringLiteral("held.qzl"), Document(h, layers))));
+    EXPECT_EQ(img.CurrLayerID, 0);
+    EXPECT_EQ(img.DocItemCount, QzlEntryMax);
+    EXPECT_EQ(img.Layers[0].LinkValue, 0);
+    EXPECT_EQ(img.Layers[0].Stroke.ContourPointCount, ContourPointMax);
+    EXPECT_EQ(img.Layers[0].GradientOverlay.StopCount, GradientStopMax);
+    EXPECT_TRUE(img.Layers[0].StyleOn[StyleGradientOverlay]) << "the gradient is drawn again";
+    ASSERT_TRUE(img.Layers[0].GradientOverlayBmp);
+    EXPECT_EQ(img.Layers[0].GradientOverlayBmp->Width(), 4);
+
+    h.EntryCount = -3;
+    ASSERT_TRUE(img.LoadFromFile(Write(QStringLiteral("held2.qzl"), Document(h, layers))));
+    EXPECT_EQ(img.DocItemCount, 0);
+}
+
+TEST(QzlReader, BadFilesChangeNothingAndOnlyVersionsSpeak)
+{
+    const QByteArray good = TwoLayerDocument(260);
+    auto with = [&](int at, const QByteArray& bytes) {
+        QByteArray b = good;
+        b.replace(at, bytes.size(), bytes);
+        return b;
+    };
+    const int stream0 = 1044 + 2296; // first layer's colour-stream size
+    struct Bad {
+        const char* name;
+        QByteArray file;
+        QString message;
+    };
+    const Bad cases[] = {
+        {"short file", good.left(1043), {}},
+        {"foreign magic", with(0, "KDL"), {}},
+        {"zero width", with(8, BytesOf(std::int32_t{0})), {}},
+        {"negative height", with(12, BytesOf(std::int32_t{-4})), {}},
+        {"wider than the limit", with(8, BytesOf(std::int32_t{30001})), {}},
+        {"layers beyond the end", with(36, BytesOf(std::uint32_t(good.size() + 1))), {}},
+        {"colour stream larger than the file", with(stream0, BytesOf(std::uint32_t{0x7FFFFFF0})), {}},
+        {"colour stream that is not a bitmap", with(1044 + 8440, "XM"), {}},
+        {"one layer more than stored", with(24, QByteArray(1, '\3')), {}},
+        {"newer version", with(4, BytesOf(std::uint16_t{262})), VersionTooHigh},
+        {"older version", with(4, BytesOf(std::uint16_t{255})), VersionTooHigh},
+    };
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto img = HoldingADocument();
+        const Snapshot before(*img);
+        EXPECT_FALSE(img->LoadFromFile(Write(QStringLiteral("bad.qzl"), c.file)));
+        EXPECT_EQ(img->ErrorText, c.message);
+        EXPECT_TRUE(Snapshot(*img) == before);
+    }
+    TkdImageVcl img;
+    EXPECT_FALSE(img.LoadFromFile(Streams().Dir + QStringLiteral("/missing.qzl")));
+    EXPECT_TRUE(img.ErrorText.isEmpty());
+    EXPECT_FALSE(img.LoadVersion256(Write(QStringLiteral("v257.qzl"), TwoLayerDocument(257))));
+    EXPECT_EQ(img.ErrorText, Version256Only);
+    EXPECT_EQ(img.LayersCount, 0) << "a failed load leaves a new component empty";
+}
+
+// Every prefix of a small document, and seeded byte flips, give False with
+// the component as it was, or a whole document; the stored selection at the
+// end is optional.
+TEST(QzlReader, EveryPrefixAndSeededFlipsFailCleanly)
+{
+    const Fixture& s = Streams();
+    TQzlFileHeader h = Header(261, 6, 4, 1);
+    std::vector<Layer> layers(1);
+    layers[0].Colour = Stream32(3, 2, [](int x, int y) {
+        return std::array<std::uint8_t, 4>{std::uint8_t(x * 80), std::uint8_t(y * 90), 7, std::uint8_t(x * 100)};
+    });
+    layers[0].Mask = Stream8(3, 2, [](int x, int) { return x * 100; });
+    layers[0].Effects[4] = Stream8(5, 4, [](int x, int y) { return x * y * 10; });
+    const QByteArray body = Document(h, layers);
+    const QByteArray doc = Document(h, layers, Selection(4, 0, 1, 1, Stream8(2, 2, [](int, int) { return 255; })));
+    ASSERT_NE(s.Dir, QString());
+    auto img = HoldingADocument();
+    Snapshot before(*img);
+    const QString path = Streams().Dir + QStringLiteral("/prefix.qzl");
+    // From the whole file down, each prefix by cutting the one file shorter.
+    ASSERT_TRUE(WriteTestFile(path, doc));
+    for (qsizetype n = doc.size() - 1; n >= 0; --n) {
+        ASSERT_TRUE(QFile::resize(path, n));
+        const bool whole = n >= body.size();
+        ASSERT_EQ(img->LoadFromFile(path), whole) << n;
+        if (!whole) {
+            ASSERT_TRUE(Snapshot(*img) == before) << n;
+        } else {
+            EXPECT_EQ(img->SelRgn.Active, false) << n << ": a selection cut short is no selection";
+            img = HoldingADocument();
+            before = Snapshot(*img);
+        }
+    }
+    // Flips are written into the one file in place and undone after the load.
+    ASSERT_TRUE(WriteTestFile(path, doc));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QRandomGenerator rng(261);
+    for (int i = 0; i < 800; ++i) {
+        const qint64 at[2] = {rng.bounded(doc.size()), rng.bounded(doc.size())};
+        for (qint64 a : at) {
+            file.seek(a);
+            file.putChar(static_cast<char>(rng.bounded(256)));
+        }
+        file.flush();
+        if (!img->LoadFromFile(path)) {
+            EXPECT_TRUE(Snapshot(*img) == before) << i;
+        } else {
+            EXPECT_TRUE(img->CanReDraw);
+            EXPECT_LE(img->LayersCount, 255);
+            img = HoldingADocument();
+            before = Snapshot(*img);
+        }
+        for (qint64 a : at) {
+            file.seek(a);
+            file.putChar(doc[a]);
+        }
+        file.flush();
+    }
+}
+
+TEST(SelectionBlock, ShortForeignAndOverlongBlocksChangeNothing)
+{
+    const QByteArray mask = Stream8(30, 20, [](int x, int) { return x < 15 ? 255 : 0; });
+    struct Case {
+        const char* name;
+        QByteArray block;
+    };
+    const Case refused[] = {
+        {"19 bytes", Selection(4, 0, 0, 0, mask).left(19)},
+        {"foreign magic", QByteArray("\3SEX") + Selection(4, 0, 0, 0, mask).mid(4)},
+        {"box without its corners (43 bytes)", Selection(0, 0, 0, 0, QByteArray(23, '\0'))},
+        {"more than 10,000 points", Selection(3, 10001, 0, 0, QByteArray(10001 * 8, '\0'))},
+        {"more points than the bytes hold", Selection(5, 3, 0, 0, QByteArray(16, '\0'))},
+        {"a mask that is not a bitmap", Selection(4, 0, 0, 0, QByteArray(60, 'x'))},
+        {"unknown kind", Selection(6, 0, 0, 0, QByteArray(24, '\0'))},
+    };
+    for (const Case& c : refused) {
+        auto img = HoldingADocument();
+        EXPECT_FALSE(img->ReadSelectionBlock(c.block)) << c.name;
+        EXPECT_FALSE(img->SelRgn.Active) << c.name;
+        EXPECT_FALSE(img->SelRgn.Mask) << c.name;
+    }
+    auto img = HoldingADocument();
+    ASSERT_TRUE(img->ReadSelectionBlock(Selection(4, 0, 5, 6, mask)));
+    EXPECT_TRUE(img->SelRgn.Active);
+    EXPECT_EQ(img->SelRgn.Kind, 4);
+    EXPECT_EQ(img->SelRgn.Left, 5);
+    EXPECT_EQ(img->SelRgn.Top, 6);
+    ASSERT_EQ(img->SelRgn.Mask->Width(), 30);
+    EXPECT_EQ(img->SelRgn.Mask->Height(), 20);
+    EXPECT_EQ(img->SelRgn.Mask->ScanLine(3)[14], 255);
+    EXPECT_EQ(img->SelRgn.Mask->ScanLine(3)[15], 0);
+
+    // Shapes are stored from their origin and built on the current layer.
+    QByteArray box;
+    for (std::int32_t v : {1, 1, 4, 3, 0, 0})
+        box += BytesOf(v);
+    ASSERT_TRUE(img->ReadSelectionBlock(Selection(0, 0, 2, 2, box)));
+    EXPECT_EQ(img->SelRgn.Kind, 0);
+    EXPECT_EQ(img->SelRgn.PointCount, 2);
+    EXPECT_EQ(img->SelRgn.Points[0], QPoint(3, 3));
+    EXPECT_EQ(img->SelRgn.Points[1], QPoint(6, 5));
+    ASSERT_TRUE(img->SelRgn.Mask);
+    const Bitmap& m = *img->SelRgn.Mask;
+    const int ox = img->SelRgn.Left, oy = img->SelRgn.Top;
+    EXPECT_EQ(m.ScanLine(3 - oy)[3 - ox], 255);
+    EXPECT_EQ(m.ScanLine(4 - oy)[5 - ox], 255);
+    EXPECT_EQ(m.ScanLine(3 - oy)[2 - ox], 0);
+    EXPECT_EQ(m.ScanLine(3 - oy)[6 - ox], 0);
+    QByteArray triangle;
+    for (std::int32_t v : {0, 0, 6, 0, 0, 6})
+        triangle += BytesOf(v);
+    ASSERT_TRUE(img->ReadSelectionBlock(Selection(3, 3, 1, 1, triangle)));
+    EXPECT_EQ(img->SelRgn.PointCount, 3);
+    EXPECT_EQ(img->SelRgn.Points[2], QPoint(1, 7));
+
+    // A polygon of no points (found by fuzzing: it copied from nowhere).
+    const bool built = img->ReadSelectionBlock(Selection(3, 0, 0, 0, QByteArray(40, '\5')));
+    EXPECT_EQ(img->SelRgn.PointCount, built ? 0 : 3) << "built, or the triangle as it was";
+
+    // Without a layer to build on, the selection held stays as it was.
+    TkdImageVcl empty;
+    EXPECT_FALSE(empty.ReadSelectionBlock(Selection(0, 0, 2, 2, box)));
+    EXPECT_FALSE(empty.SelRgn.Active);
+    EXPECT_FALSE(empty.SelRgn.Mask);
+}
+
+TEST(QzlReader, TextLayersAreDrawnFromTheirRecordsAndTheirMasksFitted)
+{
+    TQzlFileHeader h = Header(260, 200, 80, 1);
+    std::vector<Layer> layers(1);
+    layers[0].Kind = 1;
+    layers[0].Left = 10;
+    layers[0].Mask = Stream8(3, 3, [](int, int) { return 255; });
+    TTextLayerRcd& text = layers[0].Blocks->Head.TextInfo;
+    SetRecordText(text, QStringLiteral("Ab"));
+    text.FontName.Set(QStringLiteral("DejaVu Sans"));
+    text.Size = 24;
+    text.Color = 0x0000FF;
+    TkdImageVcl img;
+    ASSERT_TRUE(img.LoadFromFile(Write(QStringLiteral("text.qzl"), Document(h, layers))));
+    const TkdLayer& l = img.Layers[0];
+    ASSERT_TRUE(l.Bitmap && !l.Bitmap->IsEmpty());
+    EXPECT_GT(l.Alpha->Width(), 10);
+    ASSERT_TRUE(l.Mask);
+    EXPECT_EQ(l.Mask->Width(), l.Bitmap->Width());
+    EXPECT_EQ(l.Mask->Height(), l.Bitmap->Height());
+    int ink = 0;
+    for (int y = 0; y < l.Alpha->Height(); ++y)
+        for (int x = 0; x < l.Alpha->Width(); ++x)
+            ink += l.Alpha->ScanLine(y)[x] > 128;
+    EXPECT_GT(ink, 20) << "the text was drawn";
+}
