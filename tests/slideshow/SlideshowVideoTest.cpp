@@ -824,9 +824,17 @@ TEST_F(VideoWizardTest, OptionDialogsChooseWhatTheContainerOutputsWrite)
              f.BitBtn1->click();
          },
          "MP4 Video", 1280, 720, "25/1", "aac", 44100, 19200},
-        // 176 x 144 at 15 fps: the dialog's own choices.
-        {&TForm8::N3GP1, "phone.3gp", [](QDialog& d) { dynamic_cast<TForm46&>(d).BitBtn1->click(); }, "3GP Video",
-         176, 144, "15/1", nullptr, 0, 0},
+        // 176 x 144 at 15 fps, the dialog's own choices, with wide-band sound:
+        // AMR-WB (or AAC in its place) at its 16,000 Hz.
+        {&TForm8::N3GP1, "phone.3gp",
+         [](QDialog& d) {
+             auto& f = dynamic_cast<TForm46&>(d);
+             f.Cb4->setCurrentIndex(1);
+             f.Cb4Change();
+             EXPECT_EQ(f.Cb5->currentText(), "12.65");
+             f.BitBtn1->click();
+         },
+         "3GP Video", 176, 144, "15/1", nullptr, 16000, 0},
         // A custom MPG in the MP4 dialog's MPG mode: MPEG sound.
         {&TForm8::MPG1, "custom.mpg",
          [](QDialog& d) {
@@ -887,7 +895,10 @@ TEST_F(VideoWizardTest, OptionDialogsChooseWhatTheContainerOutputsWrite)
             EXPECT_EQ(IntField(audio, "sample_rate"), c.sampleRate);
         }
         if (c.videoKbps > 0) {
-            EXPECT_NEAR(IntField(video, "bit_rate") / 1000.0, c.videoKbps, c.videoKbps * 0.1);
+            // The encoder's rate control cannot settle in 3.4 s: a quarter
+            // either way still tells 19,200 from the Medium (12,288) and
+            // Full HD (28,800) rates.
+            EXPECT_NEAR(IntField(video, "bit_rate") / 1000.0, c.videoKbps, c.videoKbps * 0.25);
         }
     }
 }
