@@ -384,6 +384,9 @@ public:
     std::function<QAction*(QMenu* menu, const QPoint& pos)> ChooseVideoFormat;
     std::function<bool(TqzAviClass& writer)> ChooseAviCompressor;
     std::function<bool(TVideoOptionsKind kind, TVideoFileOptions& options)> ChooseVideoOptions;
+    // What ChooseVideoOptions does unless replaced: the 3GP or MP4 option
+    // dialog (the MP4 one in its MPG mode for a custom MPG).
+    bool AskVideoOptions(TVideoOptionsKind kind, TVideoFileOptions& options);
 
     // The expected frame count; also sets VideoLengthMs.
     qint64 AcAviFrameCount();

@@ -7,8 +7,11 @@
 #include "media/AviCompressorDialog.h"
 #include "slideshow/AviSoundtrack.h"
 #include "media/FFmpegRunner.h"
+#include "media/TForm46.h"
+#include "media/TForm47.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
 #include "slideshow/PhotoTextOverlay.h"
 #include "app/Settings.h"
 #include "slideshow/SlideshowAvi.h"
@@ -19,13 +22,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
-#include <QDialogButtonBox>
-#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -124,65 +124,6 @@ public:
 private:
     std::function<void()> onShow_;
 };
-
-// The stand-in of the 3GP and MP4 option dialogs: size, rate and bit rates.
-bool AskVideoOptions(QWidget* owner, TForm8::TVideoOptionsKind kind, TForm8::TVideoFileOptions& options)
-{
-    QDialog dialog(owner);
-    dialog.setWindowTitle(kind == TForm8::TVideoOptionsKind::Phone3gp ? QStringLiteral("3GP Video")
-                          : kind == TForm8::TVideoOptionsKind::Mp4  ? QStringLiteral("MP4 Video")
-                                                                    : QStringLiteral("MPG Video"));
-    auto* form = new QFormLayout(&dialog);
-    const auto spin = [&](int min, int max, int value) {
-        auto* box = new QSpinBox(&dialog);
-        box->setRange(min, max);
-        box->setValue(value);
-        return box;
-    };
-    QSpinBox* width = spin(16, 4096, options.Width);
-    QSpinBox* height = spin(16, 4096, options.Height);
-    QSpinBox* fps = spin(1, 60, options.Fps);
-    QSpinBox* video = spin(8, 100000, options.VideoKbps);
-    auto* audio = new QDoubleSpinBox(&dialog);
-    audio->setRange(1, 512);
-    audio->setDecimals(2);
-    audio->setValue(options.AudioKbps);
-    form->addRow(QStringLiteral("Width:"), width);
-    form->addRow(QStringLiteral("Height:"), height);
-    form->addRow(QStringLiteral("Frames per second:"), fps);
-    form->addRow(QStringLiteral("Video bit rate (kbps):"), video);
-    form->addRow(QStringLiteral("Audio bit rate (kbps):"), audio);
-    QComboBox* codec = nullptr;
-    QComboBox* rate = nullptr;
-    if (kind == TForm8::TVideoOptionsKind::Phone3gp) {
-        codec = new QComboBox(&dialog);
-        codec->addItems({QStringLiteral("amr_nb"), QStringLiteral("amr_wb")});
-        codec->setCurrentIndex(options.AudioCodec);
-        form->addRow(QStringLiteral("Audio coding:"), codec);
-    } else {
-        rate = new QComboBox(&dialog);
-        for (int r : {22050, 32000, 44100, 48000})
-            rate->addItem(QString::number(r), r);
-        rate->setCurrentIndex(std::max(0, rate->findData(options.SampleRate)));
-        form->addRow(QStringLiteral("Sample rate:"), rate);
-    }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    form->addRow(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    options.Width = width->value();
-    options.Height = height->value();
-    options.Fps = fps->value();
-    options.VideoKbps = video->value();
-    options.AudioKbps = audio->value();
-    if (codec)
-        options.AudioCodec = codec->currentIndex();
-    if (rate)
-        options.SampleRate = rate->currentData().toInt();
-    return true;
-}
 
 // The same file name with another extension, beside it, not yet taken.
 QString FreeTempBeside(const QString& fileName, const QString& ext)
@@ -295,7 +236,7 @@ void TForm8::BuildVideoOutput()
         return true;
     };
     ChooseVideoOptions = [this](TVideoOptionsKind kind, TVideoFileOptions& options) {
-        return AskVideoOptions(this, kind, options);
+        return AskVideoOptions(kind, options);
     };
 
     connect(BitBtn12, &QPushButton::clicked, this, &TForm8::BitBtn12Click);
@@ -924,6 +865,40 @@ void TForm8::MakeFLV(const QString& fileName)
 }
 
 // ---- 3GP, MP4, custom MPG ---------------------------------------------------------------
+
+bool TForm8::AskVideoOptions(TVideoOptionsKind kind, TVideoFileOptions& options)
+{
+    if (kind == TVideoOptionsKind::Phone3gp) {
+        TForm46 form(this);
+        if (ExecModal(form) != QDialog::Accepted)
+            return false;
+        options.Width = form.ChosenWidth;
+        options.Height = form.ChosenHeight;
+        options.Fps = form.Cb2Tag;
+        options.VideoKbps = LeadingNumber(form.Cb3->currentText());
+        options.AudioKbps = form.Cb5->currentText().toDouble();
+        options.AudioCodec = form.Cb4->currentIndex();
+        return true;
+    }
+    TForm47 form(this);
+    if (kind == TVideoOptionsKind::Mpg) {
+        form.setWindowTitle(QStringLiteral("MPG Video"));
+        form.BitBtn5->hide();
+        form.BitBtn6->show();
+        form.QualityLevel = 2;
+        form.Cb3->setCurrentText(QStringLiteral("30720"));
+        form.Cb5->setCurrentIndex(8);
+    }
+    if (ExecModal(form) != QDialog::Accepted)
+        return false;
+    options.Width = form.ChosenWidth;
+    options.Height = form.ChosenHeight;
+    options.Fps = form.Cb2Tag;
+    options.VideoKbps = LeadingNumber(form.Cb3->currentText());
+    options.AudioKbps = form.Cb5->currentText().toDouble();
+    options.SampleRate = form.Cb4Tag;
+    return true;
+}
 
 void TForm8::N3GP1Click()
 {

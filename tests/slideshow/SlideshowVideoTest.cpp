@@ -10,6 +10,9 @@
 #include "app/Settings.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
 #include "slideshow/TForm8.h"
+#include "media/TForm46.h"
+#include "media/TForm47.h"
+#include "platform/ModalDialog.h"
 #include "tests/TestSupport.h"
 #include "slideshow/TransitionRenderer.h"
 #include "tests/media/WriterProbe.h"
@@ -21,6 +24,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -28,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iostream>
 #include <set>
 #include <vector>
 
@@ -790,6 +796,130 @@ TEST_F(VideoWizardTest, ContainerFormatsCarryPicturesAndSound)
     EXPECT_EQ(kinds, (std::vector<TForm8::TVideoOptionsKind>{TForm8::TVideoOptionsKind::Mp4,
                                                              TForm8::TVideoOptionsKind::Phone3gp,
                                                              TForm8::TVideoOptionsKind::Mpg}));
+}
+
+// The MP4, 3GP and custom MPG outputs ask through their option dialogs; the
+// test answers them as a user would, and ffprobe reads what they chose.
+TEST_F(VideoWizardTest, OptionDialogsChooseWhatTheContainerOutputsWrite)
+{
+    struct Case {
+        QAction* TForm8::*format;
+        const char* name;
+        std::function<void(QDialog&)> answer;
+        const char* caption;
+        int width, height;
+        const char* frameRate;
+        const char* audioCodec;
+        int sampleRate;
+        double videoKbps;  // 0: not checked
+    };
+    const Case cases[] = {
+        // HD / FHD video, 16:9: 1280 x 720 at 25 fps, 19,200 kbps, 128 kbps at 44,100 Hz.
+        {&TForm8::MP41, "hd.mp4",
+         [](QDialog& d) {
+             auto& f = dynamic_cast<TForm47&>(d);
+             f.BitBtn3Click();
+             f.PopupMenu1->close();
+             f.N169->trigger();
+             f.BitBtn1->click();
+         },
+         "MP4 Video", 1280, 720, "25/1", "aac", 44100, 19200},
+        // 176 x 144 at 15 fps, the dialog's own choices, with wide-band sound:
+        // AMR-WB (or AAC in its place) at its 16,000 Hz.
+        {&TForm8::N3GP1, "phone.3gp",
+         [](QDialog& d) {
+             auto& f = dynamic_cast<TForm46&>(d);
+             f.Cb4->setCurrentIndex(1);
+             f.Cb4Change();
+             EXPECT_EQ(f.Cb5->currentText(), "12.65");
+             f.BitBtn1->click();
+         },
+         "3GP Video", 176, 144, "15/1", nullptr, 16000, 0},
+        // A custom MPG in the MP4 dialog's MPG mode: MPEG sound.
+        {&TForm8::MPG1, "custom.mpg",
+         [](QDialog& d) {
+             auto& f = dynamic_cast<TForm47&>(d);
+             EXPECT_FALSE(f.BitBtn5->isVisible());
+             EXPECT_EQ(f.Cb3->currentText(), "30720");
+             EXPECT_EQ(f.Cb5->currentText(), "160");
+             f.Cb1->setCurrentText(QStringLiteral("320 x 240"));
+             f.Cb1Change();
+             f.BitBtn1->click();
+         },
+         "MPG Video", 320, 240, "25/1", "mp2", 44100, 0},
+    };
+    // Photos of noise at the HD size: plain colours would never need the rate
+    // the dialog chose, so it could not be seen in the file.
+    for (int k = 0; k < PhotoCount; ++k) {
+        Bitmap noise(1280, 720);
+        std::uint32_t state = 12345u + k;
+        for (int y = 0; y < noise.Height(); ++y) {
+            std::uint8_t* row = noise.ScanLine(y);
+            for (int x = 0; x < noise.Width() * 3; ++x) {
+                state = state * 1664525u + 1013904223u;
+                row[x] = static_cast<std::uint8_t>(112 + (state >> 27));
+            }
+        }
+        JpegImage jpeg;
+        ASSERT_TRUE(jpeg.Encode(noise, 90));
+        Photos[k].Photo = jpeg.Bytes();
+        Photos[k].Width = 1280;
+        Photos[k].Height = 720;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm8& w = Make();
+        w.ChooseVideoOptions = [&w](TForm8::TVideoOptionsKind kind, TForm8::TVideoFileOptions& options) {
+            return w.AskVideoOptions(kind, options);
+        };
+        ScriptedMessages messages;
+        ScriptedDialogs dialogs;
+        dialogs.Queue(c.answer);
+        Generate(c.format, QString::fromLatin1(c.name));
+        EXPECT_EQ(dialogs.Shown, QStringList{QString::fromLatin1(c.caption)});
+        for (const ShownMessage& m : messages.Shown)
+            EXPECT_EQ(m.Icon, MsgIcon::Question) << m.Text.toStdString();
+        ASSERT_EQ(shown, QStringList{target});
+        shown.clear();
+        const QJsonArray streams = ProbeStreams(target);
+        const QJsonObject video = FirstStream(streams, "video");
+        EXPECT_EQ(IntField(video, "width"), c.width);
+        EXPECT_EQ(IntField(video, "height"), c.height);
+        EXPECT_EQ(video.value("r_frame_rate").toString(), c.frameRate);
+        const QJsonObject audio = FirstStream(streams, "audio");
+        ASSERT_FALSE(audio.isEmpty());
+        if (c.audioCodec) {
+            EXPECT_EQ(audio.value("codec_name").toString(), c.audioCodec);
+        }
+        if (c.sampleRate) {
+            EXPECT_EQ(IntField(audio, "sample_rate"), c.sampleRate);
+        }
+        if (c.videoKbps > 0) {
+            // The encoder's rate control cannot settle in 3.4 s: a quarter
+            // either way still tells 19,200 from the Medium (12,288) and
+            // Full HD (28,800) rates.
+            EXPECT_NEAR(IntField(video, "bit_rate") / 1000.0, c.videoKbps, c.videoKbps * 0.25);
+        }
+    }
+}
+
+// Cancelling an option dialog writes nothing.
+TEST_F(VideoWizardTest, CancelledOptionDialogWritesNothing)
+{
+    for (QAction* TForm8::*format : {&TForm8::MP41, &TForm8::N3GP1, &TForm8::MPG1}) {
+        TForm8& w = Make();
+        w.ChooseVideoOptions = [&w](TForm8::TVideoOptionsKind kind, TForm8::TVideoFileOptions& options) {
+            return w.AskVideoOptions(kind, options);
+        };
+        ScriptedMessages messages;
+        ScriptedDialogs dialogs;
+        dialogs.Queue([](QDialog& d) { d.reject(); });
+        Generate(format, QStringLiteral("cancelled.video"));
+        EXPECT_EQ(dialogs.Shown.size(), 1);
+        EXPECT_TRUE(messages.Shown.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_TRUE(shown.isEmpty());
+    }
 }
 
 TEST_F(VideoWizardTest, StopLeavesAShorterCompleteVideo)
