@@ -196,6 +196,7 @@ void TForm1::BuildControls()
     // Commands of the other parts of the window, now that every control exists.
     BuildPhotoListCommands();
     BuildCommandsMenu();
+    BuildVideoToolCommands();
 }
 
 void TForm1::FormCreate()

@@ -242,6 +242,15 @@ public:
     void PanelButton1Click();
     void PanelButton2Click();
     void E1Click();
+
+    // Video tools.
+    QMenu* Tools1 = nullptr;              // the Tools menu
+    QAction* N121 = nullptr;              // "Interception video clips ..."
+    QAction* GIF1 = nullptr;              // GIF to QZV (hidden)
+    QToolButton* ToolButton34 = nullptr;  // "Compress" (hidden)
+    void N121Click();
+    void GIF1Click();
+    void ToolButton34Click();
     // The file the photo sounds kept inside albums are played from; empty until the first one.
     QString WaveStreamFile() const { return waveStreamFile; }
 
@@ -338,6 +347,7 @@ private:
     QObject* photoListEvents = nullptr;  // the list's and tool bar's event filter
     // Main window commands.
     void BuildCommandsMenu();
+    void BuildVideoToolCommands();
     void BuildListAndPanelCommands();
     void BuildListMenu();
     QWidget* BuildSidePanel(int number, const QString& caption, QWidget* panel, QLabel*& captionLabel,

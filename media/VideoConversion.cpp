@@ -151,3 +151,27 @@ bool WriteBesideAndRename(const QString& target, const std::function<bool(const 
     part.setAutoRemove(false);
     return true;
 }
+
+void InstallFFmpegProgram()
+{
+    FFmpegUseThread = false;
+    const QString program = FindFFmpegProgram();
+    if (!program.isEmpty())
+        FFmpegPath = program;
+}
+
+bool RunFFmpegJobBeside(const QString& target, const std::function<bool(const QString& partName)>& job,
+                        const std::function<void(double seconds)>& onProgress, QString& errorText)
+{
+    errorText.clear();
+    FFmpegOnError = [&errorText](const QString& text) { errorText = text; };
+    FFmpegOnDone = [] {};
+    FFmpegOnProgress = onProgress;
+    const bool ok = WriteBesideAndRename(target, job);
+    FFmpegOnError = nullptr;
+    FFmpegOnDone = nullptr;
+    FFmpegOnProgress = nullptr;
+    if (!ok && errorText.isEmpty())
+        errorText = FFmpegFailedText;
+    return ok;
+}

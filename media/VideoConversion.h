@@ -50,3 +50,14 @@ public:
 // the result in target's place only when job succeeded and wrote it; the
 // partial file is removed otherwise, and an earlier target stays whole.
 bool WriteBesideAndRename(const QString& target, const std::function<bool(const QString& partName)>& job);
+
+// Switches the ffmpeg runner to run on this thread with the program found
+// beside us (what a dialog that runs it does when it is created).
+void InstallFFmpegProgram();
+
+// Runs an ffmpeg job through WriteBesideAndRename with the runner's callbacks
+// installed only for the run: progress goes to onProgress (seconds done) and
+// a failure's text to errorText. The callbacks only note the end, so that the
+// caller reports it once the output has taken the target's place.
+bool RunFFmpegJobBeside(const QString& target, const std::function<bool(const QString& partName)>& job,
+                        const std::function<void(double seconds)>& onProgress, QString& errorText);

@@ -306,10 +306,7 @@ TForm96::TForm96(QWidget* owner)
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     FitDialogToContent(this);
 
-    FFmpegUseThread = false;
-    const QString program = FindFFmpegProgram();
-    if (!program.isEmpty())
-        FFmpegPath = program;
+    InstallFFmpegProgram();
 }
 
 QString TForm96::ProposedName(const QString& source)
@@ -359,22 +356,14 @@ void TForm96::BitBtn1Click()
         PB->setValue(0);
     }
 
-    // The callbacks only note the end: the messages follow once the output
-    // has taken the target's place.
-    QString error;
-    FFmpegOnError = [&error](const QString& text) { error = text; };
-    FFmpegOnDone = [] {};
-    FFmpegOnProgress = [this](double seconds) {
-        PB->setValue(std::min(PB->maximum(), int(std::lround(seconds * 1000))));
-    };
     BitBtn1->setEnabled(false);
-    const bool ok = WriteBesideAndRename(target, [&](const QString& part) { return CompressToX264(source, part); });
-    FFmpegOnError = nullptr;
-    FFmpegOnDone = nullptr;
-    FFmpegOnProgress = nullptr;
+    QString error;
+    const bool ok = RunFFmpegJobBeside(
+        target, [&](const QString& part) { return CompressToX264(source, part); },
+        [this](double seconds) { PB->setValue(std::min(PB->maximum(), int(std::lround(seconds * 1000)))); }, error);
     BitBtn1->setEnabled(true);
     if (ok)
         ShowMessage(this, QStringLiteral("Completed."), MsgIcon::Information);
     else
-        Error(this, QStringLiteral("Error: ") + (error.isEmpty() ? FFmpegFailedText : error));
+        Error(this, QStringLiteral("Error: ") + error);
 }
