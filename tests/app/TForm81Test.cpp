@@ -135,8 +135,7 @@ TEST_F(ClipCutterTest, RefusalsWriteNothing)
         {Path("clip.avi"), 1, 9, Path("x.avi"),
          {"Start and end points can not be greater than the length of the original video!"}},
         {Path("clip.avi"), 1, 2, Path("alias.avi"), {"Target file can not be the same as the source file."}},
-        {Path("clip.avi"), 1, 2, Path("CLIP.avi").toLower().replace("clip.avi", "clip.avi"),
-         {"Target file can not be the same as the source file."}},
+        {Path("clip.avi"), 1, 2, Path("clip.avi"), {"Target file can not be the same as the source file."}},
         {Path("clip.avi"), 1, 2, "", {}},
     };
     for (const Case& c : cases) {
