@@ -1,6 +1,7 @@
 #include "media/VideoConversionDialogs.h"
 
 #include "media/FFmpegRunner.h"
+#include "media/QzvVideo.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "tests/TestSupport.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,33 @@ TEST_F(VideoConversionDialogsTest, QzvConversionDialogAcceptsOnlyAWrittenVideo)
     EXPECT_GT(QFileInfo(Path("clip.qzv")).size(), 100);
     EXPECT_EQ(ReadTestFile(Path("earlier.qzv")), "earlier");
     EXPECT_GT(QFileInfo(Path("clip.avi")).size(), 1000);
+}
+
+TEST_F(VideoConversionDialogsTest, StopEndsTheQzvConversionWithAShorterFinishedVideo)
+{
+    ASSERT_TRUE(MakeClip(Path("clip.avi")));
+    ScriptedMessages messages;
+    TForm63 form;
+    form.Label3->setText(Path("clip.avi"));
+    form.Edit1->setText(Path("stopped.qzv"));
+    form.SpinEdit2->setValue(10);
+    QString captionWhileRunning;
+    // The button is enabled again after the first frame's pumping of events;
+    // the stop comes at the second.
+    QTimer::singleShot(0, &form, [&] {
+        QTimer::singleShot(0, &form, [&] {
+            captionWhileRunning = form.BitBtn1->text();
+            form.BitBtn1->click();
+        });
+    });
+    form.BitBtn1->click();
+    EXPECT_EQ(captionWhileRunning, "&Stop");
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(messages.Shown.isEmpty());
+    TqzZipVideo video;
+    ASSERT_TRUE(video.OpenVideo(Path("stopped.qzv")));
+    video.BuildIndex();
+    EXPECT_EQ(video.FrameCount, 2);
 }
 
 TEST_F(VideoConversionDialogsTest, GifDialogReportsCompletionOnlyAfterSuccess)
