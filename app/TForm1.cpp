@@ -198,6 +198,7 @@ void TForm1::BuildControls()
     BuildPhotoListCommands();
     BuildCommandsMenu();
     BuildSoundToolCommands();
+    BuildVideoToolCommands();
 }
 
 void TForm1::FormCreate()

@@ -191,7 +191,7 @@ public:
     void ToolButton20Click();
 
     // Sound tools (Tools menu) and the recorder of the photo sound menu.
-    QMenu* Tools1 = nullptr;             // "&Tools"
+    QMenu* Tools1 = nullptr;             // "&Tools", made by the sound tools, joined by the video tools
     QAction* N82 = nullptr;              // "Merge music files ..."
     QAction* N90 = nullptr;              // "Convert music file formats ..."
     QAction* N94 = nullptr;              // "Interception music clips ..."
@@ -264,6 +264,14 @@ public:
     void PanelButton1Click();
     void PanelButton2Click();
     void E1Click();
+
+    // Video tools.
+    QAction* N121 = nullptr;              // "Interception video clips ..."
+    QAction* GIF1 = nullptr;              // GIF to QZV (hidden)
+    QToolButton* ToolButton34 = nullptr;  // "Compress" (hidden)
+    void N121Click();
+    void GIF1Click();
+    void ToolButton34Click();
     // The file the photo sounds kept inside albums are played from; empty until the first one.
     QString WaveStreamFile() const { return waveStreamFile; }
 
@@ -380,6 +388,7 @@ private:
     QObject* photoListEvents = nullptr;  // the list's and tool bar's event filter
     // Main window commands.
     void BuildCommandsMenu();
+    void BuildVideoToolCommands();
     void BuildListAndPanelCommands();
     void BuildListMenu();
     QWidget* BuildSidePanel(int number, const QString& caption, QWidget* panel, QLabel*& captionLabel,

@@ -1,0 +1,177 @@
+#include "media/VideoConversion.h"
+
+#include "media/FFmpegRunner.h"
+#include "media/QzvVideo.h"
+#include "media/VideoReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// The frame rate of a GIF converted to QZV, and the time of one of its frames.
+constexpr int GifFps = 10;
+constexpr int GifFrameMs = 1000 / GifFps;
+// The JPEG quality of a converted GIF's frames.
+constexpr int GifQuality = 10;
+
+TVideoConvertResult Fail(QString& errorText, TVideoConvertResult result, const QString& text)
+{
+    errorText = text;
+    return result;
+}
+
+} // namespace
+
+TVideoConvertResult TQzvConversion::ConvertVideo(const QString& source, const QString& target)
+{
+    FramesWritten = 0;
+    SourceFramesUsed = 0;
+    Stopped = false;
+    ErrorText.clear();
+    if (QFileInfo::exists(target) && IsSameFile(source, target))
+        return Fail(ErrorText, TVideoConvertResult::SameFile, QStringLiteral("the target is the source"));
+
+    TqzVideoReader reader;
+    Bitmap frame;
+    if (!reader.Open(source))
+        return Fail(ErrorText, TVideoConvertResult::OpenFailed, QStringLiteral("the source cannot be read"));
+    const qint64 n = reader.TotalFrames;
+    const qint64 lengthMs = reader.TimeLength;
+    if (n <= 0 || lengthMs <= 0 || !reader.GetFrame(0, frame) || frame.Width() <= 0)
+        return Fail(ErrorText, TVideoConvertResult::OpenFailed, QStringLiteral("the source has no frames"));
+
+    const int fps = std::clamp(Fps, 1, 25);
+    TqzZipVideo video;
+    if (!video.CreateVideo(target, frame.Width(), frame.Height(), fps, false))
+        return Fail(ErrorText, TVideoConvertResult::CreateFailed, video.ErrorText);
+
+    // The target frame of source frame i lies at fps * (time of i), the time
+    // of i being i * length / n.
+    Bitmap previous;
+    qint64 last = -1;
+    for (qint64 i = 0; i < n; ++i) {
+        if (!reader.GetFrame(int(i), frame))
+            return Fail(ErrorText, TVideoConvertResult::OpenFailed, QStringLiteral("a frame cannot be read"));
+        const qint64 b = fps * i * lengthMs / (n * 1000);
+        if (b != last) {
+            // Target frames between the last written and this one show the
+            // frame before, as a repeat.
+            for (qint64 k = last + 1; k < b && last >= 0; ++k) {
+                if (!video.AddFrame(previous, Quality))
+                    return Fail(ErrorText, TVideoConvertResult::WriteFailed, video.ErrorText);
+                ++FramesWritten;
+            }
+            if (!video.AddFrame(frame, Quality))
+                return Fail(ErrorText, TVideoConvertResult::WriteFailed, video.ErrorText);
+            ++FramesWritten;
+            ++SourceFramesUsed;
+            last = b;
+            previous = frame;
+        }
+        if (OnProgress)
+            OnProgress(int(i + 1), int(n));
+        if (Stop) {
+            Stopped = true;
+            break;
+        }
+    }
+    // The last frame lasts to the end of the source.
+    const qint64 total = (fps * lengthMs + 500) / 1000;
+    while (!Stopped && FramesWritten < total) {
+        if (!video.AddFrame(previous, Quality))
+            return Fail(ErrorText, TVideoConvertResult::WriteFailed, video.ErrorText);
+        ++FramesWritten;
+    }
+    if (!video.FinishVideo())
+        return Fail(ErrorText, TVideoConvertResult::WriteFailed, video.ErrorText);
+    return TVideoConvertResult::Ok;
+}
+
+TVideoConvertResult TQzvConversion::ConvertGif(const QString& source, const QString& target)
+{
+    FramesWritten = 0;
+    SourceFramesUsed = 0;
+    Stopped = false;
+    ErrorText.clear();
+    if (QFileInfo::exists(target) && IsSameFile(source, target))
+        return Fail(ErrorText, TVideoConvertResult::SameFile, QStringLiteral("the target is the source"));
+
+    TqzVideoReader reader;
+    Bitmap frame;
+    if (!reader.Open(source) || !reader.GetFrame(0, frame) || frame.Width() <= 0)
+        return Fail(ErrorText, TVideoConvertResult::OpenFailed, QStringLiteral("the GIF cannot be read"));
+
+    TqzZipVideo video;
+    if (!video.CreateVideo(target, frame.Width(), frame.Height(), GifFps, frame.Format() == PixelFormat::pf32bit))
+        return Fail(ErrorText, TVideoConvertResult::CreateFailed, video.ErrorText);
+
+    const int n = std::max(1, reader.TimeLength / GifFrameMs);
+    for (int c = 0; c < n; ++c) {
+        // When no new frame is due the bitmap keeps the one before, which
+        // the writer stores as a repeat.
+        reader.GetFrameByTime(std::uint32_t(c) * GifFrameMs, frame);
+        if (!video.AddFrame(frame, GifQuality))
+            return Fail(ErrorText, TVideoConvertResult::WriteFailed, video.ErrorText);
+        ++FramesWritten;
+        if (OnProgress)
+            OnProgress(c + 1, n);
+        if (Stop) {
+            Stopped = true;
+            break;
+        }
+    }
+    if (!video.FinishVideo())
+        return Fail(ErrorText, TVideoConvertResult::WriteFailed, video.ErrorText);
+    return TVideoConvertResult::Ok;
+}
+
+bool WriteBesideAndRename(const QString& target, const std::function<bool(const QString& partName)>& job)
+{
+    const QFileInfo info(target);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    QTemporaryFile part(info.absolutePath() + QStringLiteral("/~") + info.completeBaseName()
+                        + QStringLiteral(".XXXXXX.part") + suffix);
+    if (!part.open())
+        return false;
+    part.close();
+    const QString partName = part.fileName();
+    if (!job(partName) || QFileInfo(partName).size() <= 0)
+        return false;
+    // rename() replaces the target in one step.
+    if (std::rename(QFile::encodeName(partName).constData(), QFile::encodeName(info.absoluteFilePath()).constData())
+        != 0)
+        return false;
+    part.setAutoRemove(false);
+    return true;
+}
+
+void InstallFFmpegProgram()
+{
+    FFmpegUseThread = false;
+    const QString program = FindFFmpegProgram();
+    if (!program.isEmpty())
+        FFmpegPath = program;
+}
+
+bool RunFFmpegJobBeside(const QString& target, const std::function<bool(const QString& partName)>& job,
+                        const std::function<void(double seconds)>& onProgress, QString& errorText)
+{
+    errorText.clear();
+    FFmpegOnError = [&errorText](const QString& text) { errorText = text; };
+    FFmpegOnDone = [] {};
+    FFmpegOnProgress = onProgress;
+    const bool ok = WriteBesideAndRename(target, job);
+    FFmpegOnError = nullptr;
+    FFmpegOnDone = nullptr;
+    FFmpegOnProgress = nullptr;
+    if (!ok && errorText.isEmpty())
+        errorText = FFmpegFailedText;
+    return ok;
+}

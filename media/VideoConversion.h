@@ -1,0 +1,63 @@
+#pragma once
+// Turning videos into QZV videos without any window: a video at another frame
+// rate, and an animated GIF at ten frames a second with its transparency. The
+// caller learns the progress through a callback and stops a run by setting
+// Stop; the frames written until then make a finished, shorter video.
+//
+// Outputs are written beside the target and take its place only when the run
+// ends well, so a failed run leaves any earlier file whole.
+#include <QString>
+
+#include <functional>
+
+enum class TVideoConvertResult {
+    Ok,
+    SameFile,      // the target is the source
+    OpenFailed,    // the source cannot be read, or has no frames or no length
+    CreateFailed,  // the target cannot be created
+    WriteFailed,   // a frame or the end of the video could not be written
+};
+
+class TQzvConversion {
+public:
+    // JPEG quality of the frames, 1..100.
+    int Quality = 50;
+    // Frames per second of a converted video, 1..25.
+    int Fps = 12;
+    // Called after each source step with the steps done and the steps in all.
+    std::function<void(int done, int total)> OnProgress;
+    // Set (from OnProgress or the event loop it pumps) to end the run early.
+    bool Stop = false;
+
+    // Any video the frame reader opens into a QZV video at Fps. A source frame
+    // goes to target frame Fps * time / 1000; frames that fall on a target
+    // frame already written are dropped, and target frames no source frame
+    // falls on repeat the frame before, so the video keeps its length.
+    TVideoConvertResult ConvertVideo(const QString& source, const QString& target);
+    // An animated GIF into a QZV video of 10 frames a second, with alpha when
+    // the GIF is transparent. A GIF shorter than one frame gives one frame.
+    TVideoConvertResult ConvertGif(const QString& source, const QString& target);
+
+    // Frames written by the last run; the source frames it used.
+    int FramesWritten = 0;
+    int SourceFramesUsed = 0;
+    // The run was ended by Stop.
+    bool Stopped = false;
+    QString ErrorText;
+};
+
+// Runs job on a fresh name beside target with target's extension and puts
+// the result in target's place only when job succeeded and wrote it; the
+// partial file is removed otherwise, and an earlier target stays whole.
+bool WriteBesideAndRename(const QString& target, const std::function<bool(const QString& partName)>& job);
+
+// Switches the ffmpeg runner to run on this thread with the program found
+// beside us (what a dialog that runs it does when it is created).
+void InstallFFmpegProgram();
+
+// Runs an ffmpeg job through WriteBesideAndRename with the runner's callbacks
+// installed only for the run: progress goes to onProgress (seconds done) and
+// a failure's text to errorText. The callbacks only note the end, so that the
+// caller reports it once the output has taken the target's place.
+bool RunFFmpegJobBeside(const QString& target, const std::function<bool(const QString& partName)>& job,
+                        const std::function<void(double seconds)>& onProgress, QString& errorText);

@@ -1,0 +1,369 @@
+#include "media/VideoConversionDialogs.h"
+
+#include "app/Settings.h"
+#include "media/FFmpegRunner.h"
+#include "media/LyricLookup.h"
+#include "media/VideoReader.h"
+#include "platform/Folders.h"
+#include "platform/FormControls.h"
+#include "platform/MessageBox.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+TChooseFileProc& VideoDialogChooseFile()
+{
+    static TChooseFileProc choose = [](bool save, const QString& proposed, const QString& filter) {
+        QFileDialog dialog(nullptr, QString(), proposed, filter);
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        if (!proposed.isEmpty())
+            dialog.selectFile(proposed);
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                          : QString();
+    };
+    return choose;
+}
+
+namespace {
+
+void Error(QWidget* owner, const QString& text)
+{
+    ShowMessage(owner, text, MsgIcon::Error);
+}
+
+// A chosen name without an extension gets ext.
+QString WithDefaultExt(const QString& name, const QString& ext)
+{
+    return name.isEmpty() || !QFileInfo(name).suffix().isEmpty() ? name : name + ext;
+}
+
+} // namespace
+
+// --- TForm63 ---
+
+TForm63::TForm63(QWidget* owner)
+    : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Form63"));
+    setWindowTitle(QStringLiteral("Convert to QZV format video"));
+    Label1 = MakeNamed<QLabel>(this, QStringLiteral("Label1"));
+    Label1->setText(QStringLiteral("The video is converted into a QZV video, which plays the same everywhere."));
+    Label1->setWordWrap(true);
+    Label2 = MakeNamed<QLabel>(this, QStringLiteral("Label2"));
+    Label2->setText(QStringLiteral("Source video file:"));
+    Label3 = MakeNamed<QLabel>(this, QStringLiteral("Label3"));
+    Label4 = MakeNamed<QLabel>(this, QStringLiteral("Label4"));
+    Label4->setText(QStringLiteral("QZV file location:"));
+    Edit1 = MakeNamed<QLineEdit>(this, QStringLiteral("Edit1"));
+    Button1 = MakeButton(this, QStringLiteral("Button1"), QStringLiteral("&Browse..."));
+    SpinEdit1 = MakeNamed<QSpinBox>(this, QStringLiteral("SpinEdit1"));
+    SpinEdit1->setRange(3, 100);
+    SpinEdit1->setValue(50);
+    SpinEdit1->setSuffix(QStringLiteral(" %"));
+    SpinEdit2 = MakeNamed<QSpinBox>(this, QStringLiteral("SpinEdit2"));
+    SpinEdit2->setRange(1, 25);
+    SpinEdit2->setValue(12);
+    Label9 = MakeNamed<QLabel>(this, QStringLiteral("Label9"));
+    Label9->setText(QStringLiteral("Ready"));
+    PB = MakeNamed<QProgressBar>(this, QStringLiteral("PB"));
+    PB->setRange(0, 100);
+    PB->setValue(0);
+    BitBtn1 = MakeButton(this, QStringLiteral("BitBtn1"), QStringLiteral("&Start Convert"));
+    BitBtn1->setDefault(true);
+    BitBtn2 = MakeButton(this, QStringLiteral("BitBtn2"), QStringLiteral("&Cancel"));
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(Label2, 0, 0);
+    grid->addWidget(Label3, 0, 1, 1, 2);
+    grid->addWidget(Label4, 1, 0);
+    grid->addWidget(Edit1, 1, 1);
+    grid->addWidget(Button1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Compression quality:"), this), 2, 0);
+    grid->addWidget(SpinEdit1, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Frames per second:"), this), 3, 0);
+    grid->addWidget(SpinEdit2, 3, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addLayout(grid);
+    layout->addWidget(Label9);
+    layout->addWidget(PB);
+    layout->addLayout(OkCancelRow(BitBtn1, BitBtn2));
+    connect(Button1, &QPushButton::clicked, this, &TForm63::Button1Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm63::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    FitDialogToContent(this);
+}
+
+void TForm63::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TForm63::FormShow()
+{
+    // A video inside the program's folder is converted into the temporary folder.
+    QString temp;
+    if (Label3->text().contains(ProgramFolder(), Qt::CaseInsensitive) && GetTempFolder(temp))
+        Edit1->setText(temp + QFileInfo(Edit1->text()).fileName());
+}
+
+void TForm63::Button1Click()
+{
+    const QString name =
+        WithDefaultExt(VideoDialogChooseFile()(true, Edit1->text(), QStringLiteral("*.qzv (*.qzv)")), QStringLiteral(".qzv"));
+    if (!name.isEmpty())
+        Edit1->setText(name);
+    BitBtn1->setEnabled(true);
+}
+
+void TForm63::BitBtn1Click()
+{
+    if (Tag == 1) {
+        Tag = 0;
+        BitBtn1->setText(QStringLiteral("&Start Convert"));
+        if (running_)
+            running_->Stop = true;
+        return;
+    }
+    BitBtn1->setEnabled(false);
+    const QString target = Edit1->text().trimmed();
+    if (target.isEmpty()) {
+        Error(this, QStringLiteral("Please enter a location after the file is converted to QZV."));
+        Edit1->setFocus();
+        BitBtn1->setEnabled(true);
+        return;
+    }
+    Tag = 1;
+    BitBtn1->setText(QStringLiteral("&Stop"));
+    TQzvConversion conversion;
+    conversion.Quality = SpinEdit1->value();
+    conversion.Fps = SpinEdit2->value();
+    conversion.OnProgress = [this, &conversion](int done, int total) {
+        PB->setValue(int(std::lround(done * 100.0 / total)));
+        Label9->setText(QStringLiteral("Converting video, converted %1 frames, the remaining %2 frames, you can stop at "
+                                       "any time ...")
+                            .arg(done)
+                            .arg(total - done));
+        QCoreApplication::processEvents();
+        if (!BitBtn1->isEnabled())
+            BitBtn1->setEnabled(true);
+        if (Tag == 0)
+            conversion.Stop = true;
+    };
+    running_ = &conversion;
+    const TVideoConvertResult result = conversion.ConvertVideo(Label3->text(), target);
+    running_ = nullptr;
+    Tag = 0;
+    BitBtn1->setText(QStringLiteral("&Start Convert"));
+    BitBtn1->setEnabled(true);
+    switch (result) {
+    case TVideoConvertResult::Ok: {
+        QString temp;
+        if (GetTempFolder(temp) && QFileInfo(target).absoluteFilePath().startsWith(temp))
+            RegisterTempFile(target);
+        accept();
+        return;
+    }
+    case TVideoConvertResult::OpenFailed:
+        Error(this, QStringLiteral("Open source video file failed!"));
+        reject();
+        return;
+    case TVideoConvertResult::SameFile:
+        Error(this, QStringLiteral("Target file can not be the same as the source file."));
+        break;
+    case TVideoConvertResult::CreateFailed:
+        Error(this, QStringLiteral("Failed to create QZV video files!"));
+        break;
+    case TVideoConvertResult::WriteFailed:
+        Error(this, QStringLiteral("Write QZV file failed!"));
+        break;
+    }
+    Label9->setText(QStringLiteral("Ready"));
+    PB->setValue(0);
+    Edit1->setFocus();
+}
+
+// --- TForm87 ---
+
+TForm87::TForm87(QWidget* owner)
+    : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Form87"));
+    setWindowTitle(QStringLiteral("GIF 动画 转 QZV 视频"));
+    Edit1 = MakeNamed<QLineEdit>(this, QStringLiteral("Edit1"));
+    Edit1->setReadOnly(true);
+    BitBtn11 = MakeButton(this, QStringLiteral("BitBtn11"), QStringLiteral("浏览(&L)..."));
+    BitBtn1 = MakeButton(this, QStringLiteral("BitBtn1"), QStringLiteral("开始转换(&B)"));
+    BitBtn3 = MakeButton(this, QStringLiteral("BitBtn3"), QStringLiteral("关闭(&C)"));
+    PB = MakeNamed<QProgressBar>(this, QStringLiteral("PB"));
+    PB->setValue(0);
+    auto* row = new QHBoxLayout;
+    row->addWidget(Edit1, 1);
+    row->addWidget(BitBtn11);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addWidget(PB);
+    layout->addLayout(OkCancelRow(BitBtn1, BitBtn3));
+    connect(BitBtn11, &QPushButton::clicked, this, &TForm87::BitBtn11Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm87::BitBtn1Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+    FitDialogToContent(this);
+}
+
+void TForm87::BitBtn11Click()
+{
+    const QString name = VideoDialogChooseFile()(false, Edit1->text(), QStringLiteral("GIF 动画 (*.gif)"));
+    if (!name.isEmpty())
+        Edit1->setText(name);
+}
+
+void TForm87::BitBtn1Click()
+{
+    const QString target = WithDefaultExt(VideoDialogChooseFile()(true, QString(), QStringLiteral("QZV 视频 (*.qzv)")),
+                                          QStringLiteral(".qzv"));
+    if (target.isEmpty())
+        return;
+    BitBtn1->setEnabled(false);
+    if (Edit1->text().isEmpty()) {
+        Error(this, QStringLiteral("请选择要转换的GIF动画文件。"));
+        Edit1->setFocus();
+        BitBtn1->setEnabled(true);
+        return;
+    }
+    TQzvConversion conversion;
+    conversion.OnProgress = [this](int done, int total) {
+        PB->setRange(0, total);
+        PB->setValue(done);
+        QCoreApplication::processEvents();
+        if (!BitBtn1->isEnabled())
+            BitBtn1->setEnabled(true);
+    };
+    const TVideoConvertResult result = conversion.ConvertGif(Edit1->text(), target);
+    BitBtn1->setEnabled(true);
+    switch (result) {
+    case TVideoConvertResult::Ok:
+        ShowMessage(this, QStringLiteral("转换已完成。"), MsgIcon::Information);
+        return;
+    case TVideoConvertResult::OpenFailed:
+        Error(this, QStringLiteral("打开源GIF文件失败！无法转换及使用源GIF文件。"));
+        reject();
+        return;
+    case TVideoConvertResult::SameFile:
+        Error(this, QStringLiteral("Target file can not be the same as the source file."));
+        break;
+    case TVideoConvertResult::CreateFailed:
+        Error(this, QStringLiteral("创建QZV视频文件失败！请检查存放QZV文件的磁盘是否可写，以及磁盘剩余空间是否充足。"));
+        break;
+    case TVideoConvertResult::WriteFailed:
+        Error(this, QStringLiteral("写入QZV文件失败！请检查存放QZV文件的磁盘是否可写，以及磁盘剩余空间是否充足。"));
+        break;
+    }
+    Edit1->setFocus();
+}
+
+// --- TForm96 ---
+
+TForm96::TForm96(QWidget* owner)
+    : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Form96"));
+    setWindowTitle(QStringLiteral("Compress video"));
+    Label1 = MakeNamed<QLabel>(this, QStringLiteral("Label1"));
+    Label1->setText(QStringLiteral("The video is compressed again with the H.264 encoder."));
+    Label1->setWordWrap(true);
+    Label5 = MakeNamed<QLabel>(this, QStringLiteral("Label5"));
+    Label5->setText(QStringLiteral("Video file:"));
+    Edit1 = MakeNamed<QLineEdit>(this, QStringLiteral("Edit1"));
+    Button1 = MakeButton(this, QStringLiteral("Button1"), QStringLiteral("&Browse..."));
+    BitBtn1 = MakeButton(this, QStringLiteral("BitBtn1"), QStringLiteral("&Compress"));
+    BitBtn2 = MakeButton(this, QStringLiteral("BitBtn2"), QStringLiteral("&Exit"));
+    PB = MakeNamed<QProgressBar>(this, QStringLiteral("PB"));
+    PB->setValue(0);
+    auto* row = new QHBoxLayout;
+    row->addWidget(Label5);
+    row->addWidget(Edit1, 1);
+    row->addWidget(Button1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addLayout(row);
+    layout->addLayout(OkCancelRow(BitBtn1, BitBtn2));
+    layout->addWidget(PB);
+    connect(Button1, &QPushButton::clicked, this, &TForm96::Button1Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm96::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    FitDialogToContent(this);
+
+    InstallFFmpegProgram();
+}
+
+QString TForm96::ProposedName(const QString& source)
+{
+    QString ext = QStringLiteral(".") + QFileInfo(source).suffix().toLower();
+    if (ext != QLatin1String(".avi") && ext != QLatin1String(".mov") && ext != QLatin1String(".mp4"))
+        ext = QStringLiteral(".avi");
+    return ChangeFileExt(source, QString()) + QStringLiteral("_Compressed") + ext;
+}
+
+void TForm96::Button1Click()
+{
+    const QString name = VideoDialogChooseFile()(
+        false, Edit1->text(), QStringLiteral("Video files (*.avi *.mov *.mp4 *.mpg *.wmv)"));
+    if (!name.isEmpty())
+        Edit1->setText(name);
+}
+
+void TForm96::BitBtn1Click()
+{
+    const QString source = Edit1->text();
+    if (source.isEmpty() || !QFileInfo(source).isFile()) {
+        Error(this, QStringLiteral("Please select video photo album file."));
+        return;
+    }
+    const QString proposed = ProposedName(source);
+    const QString target = WithDefaultExt(
+        VideoDialogChooseFile()(true, proposed, QStringLiteral("Video files (*.avi *.mov *.mp4 *.flv)")),
+        QStringLiteral(".") + QFileInfo(proposed).suffix());
+    if (target.isEmpty())
+        return;
+    if (target.toLower() == source.toLower() || (QFileInfo::exists(target) && IsSameFile(source, target))) {
+        Error(this, QStringLiteral("Compressed files cannot be same as the original file!"));
+        return;
+    }
+    {
+        TqzVideoReader reader;
+        if (!reader.Open(source) || reader.TimeLength <= 0) {
+            Error(this, QStringLiteral("Failed to open the video file!"));
+            return;
+        }
+        if (reader.NewDecoderUsed) {
+            Error(this, QStringLiteral("Video is compressed, compression cannot be continued."));
+            return;
+        }
+        PB->setRange(0, reader.TimeLength);
+        PB->setValue(0);
+    }
+
+    BitBtn1->setEnabled(false);
+    QString error;
+    const bool ok = RunFFmpegJobBeside(
+        target, [&](const QString& part) { return CompressToX264(source, part); },
+        [this](double seconds) { PB->setValue(std::min(PB->maximum(), int(std::lround(seconds * 1000)))); }, error);
+    BitBtn1->setEnabled(true);
+    if (ok)
+        ShowMessage(this, QStringLiteral("Completed."), MsgIcon::Information);
+    else
+        Error(this, QStringLiteral("Error: ") + error);
+}

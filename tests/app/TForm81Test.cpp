@@ -1,0 +1,229 @@
+#include "app/TForm81.h"
+#include "app/TForm1.h"
+
+#include "app/AlbumModel.h"
+#include "media/FFmpegRunner.h"
+#include "media/VideoConversionDialogs.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "tests/TestSupport.h"
+#include "tests/media/VideoMusicTestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+TEST(ClipCutterText, PositionText)
+{
+    struct Case {
+        int ms;
+        QString text;
+    };
+    for (const Case& c : std::vector<Case>{{0, "00:00.0"},
+                                           {65450, "01:05.450"},
+                                           {5, "00:00.005"},
+                                           {45, "00:00.045"},
+                                           {12500, "00:12.500"},
+                                           {83400, "01:23.400"},
+                                           {6000000, "100:00.0"},
+                                           {-1, "00:00.0"}})
+        EXPECT_EQ(TForm81::GetPostionString(c.ms), c.text) << c.ms;
+}
+
+class ClipCutterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_FFMPEG();
+        if (!QFileInfo::exists(ProgramFolder() + "libqzVR.so"))
+            GTEST_SKIP() << "the video reader libraries are not beside the test program";
+        dir_ = MakeTestDir("clipcutter");
+        saved_ = VideoDialogChooseFile();
+        VideoDialogChooseFile() = [this](bool, const QString& proposed, const QString&) {
+            proposed_ << proposed;
+            return chosen_;
+        };
+        ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "testsrc=s=64x48:r=10:d=6", "-c:v", "mpeg4"}, Path("clip.avi")));
+    }
+    void TearDown() override
+    {
+        if (saved_)
+            VideoDialogChooseFile() = saved_;
+    }
+    QString Path(const QString& name) const { return dir_ + "/" + name; }
+    static QStringList Texts(const ScriptedMessages& messages)
+    {
+        QStringList texts;
+        for (const ShownMessage& m : messages.Shown)
+            texts << m.Text;
+        return texts;
+    }
+    static void Trigger(TForm81& form, const char* action)
+    {
+        form.PopupMenu1->findChild<QAction*>(action)->trigger();
+    }
+
+    QString dir_;
+    QString chosen_;
+    QStringList proposed_;
+    TChooseFileProc saved_;
+};
+
+TEST_F(ClipCutterTest, CutsTheAskedSpanIntoMp4AndAvi)
+{
+    struct Case {
+        const char* action;
+        QString chosen, file, codec;
+    };
+    const std::vector<Case> cases{
+        {"MP4Video1", Path("part"), Path("part.mp4"), "mpeg4"},
+        {"AVIVideo1", Path("part.avi"), Path("part.avi"), "mpeg4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        ScriptedMessages messages;
+        TForm81 form;
+        form.OpenSource(Path("clip.avi"));
+        ASSERT_TRUE(form.Reader.Opened);
+        EXPECT_NEAR(form.TB->maximum(), 6000, 200);
+        form.SpinEdit1->setValue(1);
+        form.SpinEdit2->setValue(3);
+        chosen_ = c.chosen;
+        Trigger(form, c.action);
+        EXPECT_EQ(Texts(messages), QStringList{"Complete."});
+        EXPECT_EQ(form.OutputFile, c.file);
+        EXPECT_TRUE(form.Button6->isEnabled());
+        EXPECT_EQ(ProbeValue(c.file, "stream=codec_name", "v:0"), c.codec);
+        EXPECT_NEAR(ProbeValue(c.file, "format=duration", "").toDouble(), 2.0, 0.25);
+    }
+    EXPECT_EQ(proposed_, (QStringList{Path("clip_1_3.mp4"), Path("clip_1_3.avi")}));
+    EXPECT_EQ(QDir(dir_).entryList({"*.part*"}, QDir::Files), QStringList());
+}
+
+TEST_F(ClipCutterTest, RefusalsWriteNothing)
+{
+    ASSERT_TRUE(QFile::link(Path("clip.avi"), Path("alias.avi")));
+    ASSERT_TRUE(WriteTestFile(Path("junk.avi"), QByteArray(2000, 'j')));
+    struct Case {
+        QString source;
+        int start, end;
+        QString chosen;
+        QStringList messages;
+    };
+    const std::vector<Case> cases{
+        {"", 1, 2, Path("x.avi"), {"Please first select the video file."}},
+        {Path("clip.avi"), 5, 5, Path("x.avi"), {"End point can not be less than the start point!"}},
+        {Path("clip.avi"), 4, 2, Path("x.avi"), {"End point can not be less than the start point!"}},
+        {Path("clip.avi"), 1, 9, Path("x.avi"),
+         {"Start and end points can not be greater than the length of the original video!"}},
+        {Path("clip.avi"), 1, 2, Path("alias.avi"), {"Target file can not be the same as the source file."}},
+        {Path("clip.avi"), 1, 2, Path("clip.avi"), {"Target file can not be the same as the source file."}},
+        {Path("clip.avi"), 1, 2, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        ScriptedMessages messages;
+        TForm81 form;
+        if (!c.source.isEmpty())
+            form.OpenSource(c.source);
+        form.SpinEdit1->setValue(c.start);
+        form.SpinEdit2->setValue(c.end);
+        chosen_ = c.chosen;
+        Trigger(form, "AVIVideo1");
+        QApplication::processEvents();
+        form.PopupMenu1->close();
+        EXPECT_EQ(Texts(messages), c.messages);
+        EXPECT_TRUE(form.Button6->isEnabled());
+    }
+    EXPECT_FALSE(QFileInfo::exists(Path("x.avi")));
+    EXPECT_TRUE(QFileInfo(Path("alias.avi")).isSymLink());
+
+    ScriptedMessages messages;
+    TForm81 form;
+    form.OpenSource(Path("junk.avi"));
+    EXPECT_EQ(Texts(messages), QStringList{"Unsupported video file!"});
+    EXPECT_FALSE(form.Reader.Opened);
+}
+
+TEST_F(ClipCutterTest, CloseWhenDoneAcceptsAfterACutAndStaysOpenAfterAFailure)
+{
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails);
+        ScriptedMessages messages;
+        TForm81 form;
+        form.CloseWhenDone = true;
+        form.setResult(-1);
+        form.OpenSource(Path("clip.avi"));
+        form.SpinEdit1->setValue(2);
+        form.SpinEdit2->setValue(4);
+        const QString savedPath = FFmpegPath;
+        if (fails) {
+            ASSERT_TRUE(WriteTestFile(Path("fail.sh"), "#!/bin/sh\nexit 1\n"));
+            QFile::setPermissions(Path("fail.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            FFmpegPath = Path("fail.sh");
+        }
+        chosen_ = Path("done.mp4");
+        Trigger(form, "MP4Video1");
+        FFmpegPath = savedPath;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 1200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(form.result(), fails ? -1 : int(QDialog::Accepted));
+        EXPECT_EQ(form.OutputFile, Path("done.mp4"));
+        EXPECT_EQ(QFileInfo::exists(Path("done.mp4")), !fails);
+        EXPECT_EQ(Texts(messages), QStringList{fails ? "Error: " + FFmpegFailedText : QString("Complete.")});
+    }
+}
+
+TEST(VideoToolCommands, MainWindowOpensTheVideoTools)
+{
+    NewAlbumModel();
+    auto window = std::make_unique<TForm1>(QStringList{QStringLiteral("qzalbum")});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->N121->isVisible());
+    EXPECT_FALSE(window->GIF1->isVisible());
+    struct Case {
+        std::function<void()> run;
+        QString form;
+    };
+    const std::vector<Case> cases{
+        {[&] { window->N121->trigger(); }, "Form81"},
+        {[&] { window->GIF1->trigger(); }, "Form87"},
+        // The hidden button still answers its signal.
+        {[&] { emit window->ToolButton34->clicked(); }, "Form96"},
+    };
+    for (const Case& c : cases) {
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened = modal->objectName();
+                modal->close();
+            }
+        });
+        c.run();
+        EXPECT_EQ(opened, c.form);
+    }
+    window.reset();
+    NewAlbumModel();
+}
+
+} // namespace

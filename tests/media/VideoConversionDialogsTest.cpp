@@ -1,0 +1,218 @@
+#include "media/VideoConversionDialogs.h"
+
+#include "media/FFmpegRunner.h"
+#include "media/QzvVideo.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "tests/TestSupport.h"
+#include "tests/media/VideoMusicTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class VideoConversionDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_FFMPEG();
+        if (!QFileInfo::exists(ProgramFolder() + "libqzVR.so"))
+            GTEST_SKIP() << "the video reader libraries are not beside the test program";
+        dir_ = MakeTestDir("videodialogs");
+        saved_ = VideoDialogChooseFile();
+        VideoDialogChooseFile() = [this](bool save, const QString& proposed, const QString&) {
+            (save ? proposedSaves_ : proposedOpens_).push_back(proposed);
+            return chosen_;
+        };
+    }
+    void TearDown() override
+    {
+        if (saved_)
+            VideoDialogChooseFile() = saved_;
+    }
+
+    QString Path(const QString& name) const { return dir_ + "/" + name; }
+    bool MakeClip(const QString& path, double seconds = 2)
+    {
+        return MakeWithFFmpeg({"-f", "lavfi", "-i", QString("testsrc=s=64x48:r=10:d=%1").arg(seconds), "-c:v", "mpeg4"},
+                              path);
+    }
+    static QStringList Texts(const ScriptedMessages& messages)
+    {
+        QStringList texts;
+        for (const ShownMessage& m : messages.Shown)
+            texts << m.Text;
+        return texts;
+    }
+
+    QString dir_;
+    QString chosen_;
+    QStringList proposedSaves_, proposedOpens_;
+    TChooseFileProc saved_;
+};
+
+TEST_F(VideoConversionDialogsTest, QzvConversionDialogAcceptsOnlyAWrittenVideo)
+{
+    ASSERT_TRUE(MakeClip(Path("clip.avi")));
+    ASSERT_TRUE(WriteTestFile(Path("earlier.qzv"), "earlier"));
+    struct Case {
+        QString source, target;
+        int result;
+        QStringList messages;
+    };
+    const std::vector<Case> cases{
+        {Path("clip.avi"), Path("clip.qzv"), QDialog::Accepted, {}},
+        {Path("clip.avi"), "", -1, {"Please enter a location after the file is converted to QZV."}},
+        {Path("missing.avi"), Path("earlier.qzv"), QDialog::Rejected, {"Open source video file failed!"}},
+        {Path("clip.avi"), Path("clip.avi"), -1, {"Target file can not be the same as the source file."}},
+        {Path("clip.avi"), Path("none/clip.qzv"), -1, {"Failed to create QZV video files!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        ScriptedMessages messages;
+        TForm63 form;
+        form.setResult(-1);
+        form.Label3->setText(c.source);
+        form.Edit1->setText(c.target);
+        form.BitBtn1->click();
+        EXPECT_EQ(form.result(), c.result);
+        EXPECT_EQ(Texts(messages), c.messages);
+        EXPECT_EQ(form.BitBtn1->text(), "&Start Convert");
+        EXPECT_TRUE(form.BitBtn1->isEnabled());
+    }
+    EXPECT_GT(QFileInfo(Path("clip.qzv")).size(), 100);
+    EXPECT_EQ(ReadTestFile(Path("earlier.qzv")), "earlier");
+    EXPECT_GT(QFileInfo(Path("clip.avi")).size(), 1000);
+}
+
+TEST_F(VideoConversionDialogsTest, StopEndsTheQzvConversionWithAShorterFinishedVideo)
+{
+    ASSERT_TRUE(MakeClip(Path("clip.avi")));
+    ScriptedMessages messages;
+    TForm63 form;
+    form.Label3->setText(Path("clip.avi"));
+    form.Edit1->setText(Path("stopped.qzv"));
+    form.SpinEdit2->setValue(10);
+    QString captionWhileRunning;
+    // The button is enabled again after the first frame's pumping of events;
+    // the stop comes at the second.
+    QTimer::singleShot(0, &form, [&] {
+        QTimer::singleShot(0, &form, [&] {
+            captionWhileRunning = form.BitBtn1->text();
+            form.BitBtn1->click();
+        });
+    });
+    form.BitBtn1->click();
+    EXPECT_EQ(captionWhileRunning, "&Stop");
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(messages.Shown.isEmpty());
+    TqzZipVideo video;
+    ASSERT_TRUE(video.OpenVideo(Path("stopped.qzv")));
+    video.BuildIndex();
+    EXPECT_EQ(video.FrameCount, 2);
+}
+
+TEST_F(VideoConversionDialogsTest, GifDialogReportsCompletionOnlyAfterSuccess)
+{
+    ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "testsrc=s=32x24:r=10:d=0.5"}, Path("anim.gif")));
+    struct Case {
+        QString gif, target;
+        QStringList messages;
+    };
+    const std::vector<Case> cases{
+        {Path("anim.gif"), Path("anim.qzv"), {"转换已完成。"}},
+        {"", Path("x.qzv"), {"请选择要转换的GIF动画文件。"}},
+        {Path("missing.gif"), Path("x.qzv"), {"打开源GIF文件失败！无法转换及使用源GIF文件。"}},
+        {Path("anim.gif"), Path("none/anim.qzv"),
+         {"创建QZV视频文件失败！请检查存放QZV文件的磁盘是否可写，以及磁盘剩余空间是否充足。"}},
+        // Cancelling the save dialog does nothing.
+        {Path("anim.gif"), "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        ScriptedMessages messages;
+        TForm87 form;
+        form.Edit1->setText(c.gif);
+        chosen_ = c.target;
+        form.BitBtn1->click();
+        EXPECT_EQ(Texts(messages), c.messages);
+        EXPECT_TRUE(form.BitBtn1->isEnabled());
+    }
+    EXPECT_GT(QFileInfo(Path("anim.qzv")).size(), 100);
+    EXPECT_FALSE(QFileInfo::exists(Path("x.qzv")));
+}
+
+TEST_F(VideoConversionDialogsTest, CompressWritesH264BesideAndRenames)
+{
+    ASSERT_TRUE(MakeClip(Path("clip.avi")));
+    ASSERT_TRUE(WriteTestFile(Path("earlier.mp4"), "earlier"));
+    ASSERT_TRUE(WriteTestFile(Path("junk.avi"), QByteArray(3000, 'j')));
+    struct Case {
+        QString source, target;
+        QStringList messages;
+    };
+    const std::vector<Case> cases{
+        {Path("clip.avi"), Path("small.mp4"), {"Completed."}},
+        {Path("missing.avi"), Path("x.mp4"), {"Please select video photo album file."}},
+        {Path("clip.avi"), Path("CLIP.avi").toLower(), {"Compressed files cannot be same as the original file!"}},
+        {Path("junk.avi"), Path("earlier.mp4"), {"Failed to open the video file!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        ScriptedMessages messages;
+        TForm96 form;
+        form.Edit1->setText(c.source);
+        chosen_ = c.target;
+        form.BitBtn1->click();
+        EXPECT_EQ(Texts(messages), c.messages);
+        EXPECT_TRUE(form.BitBtn1->isEnabled());
+    }
+    EXPECT_EQ(ProbeValue(Path("small.mp4"), "stream=codec_name", "v:0"), "h264");
+    EXPECT_NEAR(ProbeValue(Path("small.mp4"), "format=duration", "").toDouble(), 2.0, 0.2);
+    EXPECT_EQ(ReadTestFile(Path("earlier.mp4")), "earlier");
+    // Nothing partial is left beside the outputs.
+    EXPECT_EQ(QDir(dir_).entryList({"*.part*"}, QDir::Files), QStringList());
+    EXPECT_EQ(proposedSaves_.value(0), Path("clip_Compressed.avi"));
+
+    struct Name {
+        QString source, proposed;
+    };
+    for (const Name& n : std::vector<Name>{{"/v/clip.wmv", "/v/clip_Compressed.avi"},
+                                           {"/v/clip.MP4", "/v/clip_Compressed.mp4"},
+                                           {"/v/a.b.mov", "/v/a.b_Compressed.mov"},
+                                           {"/v/clip.flv", "/v/clip_Compressed.avi"}})
+        EXPECT_EQ(TForm96::ProposedName(n.source), n.proposed);
+}
+
+TEST_F(VideoConversionDialogsTest, AFailedCompressionLeavesTheEarlierFileWhole)
+{
+    ASSERT_TRUE(MakeClip(Path("clip.avi")));
+    ASSERT_TRUE(WriteTestFile(Path("earlier.mp4"), "earlier"));
+    const QString savedPath = FFmpegPath;
+    // A program that fails at once stands in for a conversion that breaks.
+    ASSERT_TRUE(WriteTestFile(Path("fail.sh"), "#!/bin/sh\nexit 1\n"));
+    QFile::setPermissions(Path("fail.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ScriptedMessages messages;
+    TForm96 form;
+    FFmpegPath = Path("fail.sh");
+    form.Edit1->setText(Path("clip.avi"));
+    chosen_ = Path("earlier.mp4");
+    form.BitBtn1->click();
+    FFmpegPath = savedPath;
+    EXPECT_EQ(Texts(messages), QStringList{"Error: " + FFmpegFailedText});
+    EXPECT_EQ(ReadTestFile(Path("earlier.mp4")), "earlier");
+    EXPECT_EQ(QDir(dir_).entryList({"*.part*"}, QDir::Files), QStringList());
+}
+
+} // namespace
