@@ -196,6 +196,7 @@ void TForm1::BuildControls()
     // Commands of the other parts of the window, now that every control exists.
     BuildPhotoListCommands();
     BuildCommandsMenu();
+    BuildPhotoEditCommands();
 }
 
 void TForm1::FormCreate()
@@ -221,6 +222,7 @@ void TForm1::FormCreate()
     if (registry.OpenKeyReadOnly(QStringLiteral("\\Software\\Quorvel图像处理系统\\Path")))
         editor = registry.ReadString(QStringLiteral("AppEXE"));
     ImageEditorTag = !editor.isEmpty() && QFileInfo(editor).isFile() ? 1 : 0;
+    ToolButton19->setProperty("Tag", ImageEditorTag);
 
     player = std::make_unique<TqzPlayer>();
 
@@ -242,6 +244,8 @@ void TForm1::FormCreate()
 
     const QString ini = SettingsFolder + QStringLiteral("qzalbum.ini");
     AutoScalePhoto = ReadIniInt(AppSection, QStringLiteral("AutoScalePhoto"), 1, ini) != 0;
+    N130->setChecked(AutoScalePhoto);
+    N135->setChecked(AutoScalePhoto);
     ScaleFor2160P = ReadIniInt(AppSection, QStringLiteral("ScaleFor2160P"), 0, ini) != 0;
     Scale2160P1->setChecked(ScaleFor2160P);
     Scale2160P2->setChecked(ScaleFor2160P);
