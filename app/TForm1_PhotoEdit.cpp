@@ -106,8 +106,11 @@ void TForm1::ToolButton23Click()
     Bitmap photo;
     if (!DecodeAlbumPhoto(index, photo)) {
         // Nothing to adjust: the dialog would show an empty picture and OK
-        // would replace the photo by it.
-        ReportUnreadablePhoto(index);
+        // would replace the photo by it. The photo itself stays.
+        ShowMessage(this,
+                    QStringLiteral("%1th photo data read fail!\nPhoto data may be corrupted or incorrectly formatted.")
+                        .arg(index),
+                    MsgIcon::Error);
         return;
     }
     TForm27 form(this);

@@ -186,7 +186,11 @@ TEST_F(PhotoEditTest, AdjustmentNeedsADecodablePhoto)
     while (clock.elapsed() < 150)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(opened);
-    EXPECT_EQ(messages.Shown.size(), 2);
+    ASSERT_EQ(messages.Shown.size(), 2);
+    EXPECT_EQ(messages.Shown[1].Text,
+              QStringLiteral("0th photo data read fail!\nPhoto data may be corrupted or incorrectly formatted."));
+    EXPECT_EQ(messages.Shown[1].Icon, MsgIcon::Error);
+    EXPECT_EQ(PhotoCount, 1);
     EXPECT_EQ(Photos[0].Photo, garbage);
     EXPECT_FALSE(AlbumModified);
 }
