@@ -167,7 +167,7 @@ void TForm27::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // Fitted once the shown form has its layout.
-    QTimer::singleShot(0, this, &TForm27::FormShow);
+    QMetaObject::invokeMethod(this, &TForm27::FormShow, Qt::QueuedConnection);
 }
 
 void TForm27::FormShow()

@@ -200,7 +200,9 @@ TEST_F(PhotoEditTest, AdjustmentCropsThePhotoOnOkOnly)
     AddPhoto(TwoToneJpeg(80, 60), 80, 60);
     const QByteArray before = Photos[0].Photo;
     auto crop = [](TForm27& form) {
+        QCoreApplication::processEvents();  // the view is fitted once the form is shown
         ASSERT_DOUBLE_EQ(form.kdImg->ZoomValue, 1.0);
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Adjustment - [View scaling: 100%]"));
         form.ToolButton1->setChecked(true);
         form.ToolButton1Click();
         form.kdImgMouseDown(Qt::LeftButton, Qt::NoModifier, 20, 10);
