@@ -199,6 +199,7 @@ void TForm1::BuildControls()
     BuildCommandsMenu();
     BuildSoundToolCommands();
     BuildVideoToolCommands();
+    BuildPhotoEditCommands();
 }
 
 void TForm1::FormCreate()
@@ -224,6 +225,7 @@ void TForm1::FormCreate()
     if (registry.OpenKeyReadOnly(QStringLiteral("\\Software\\Quorvel图像处理系统\\Path")))
         editor = registry.ReadString(QStringLiteral("AppEXE"));
     ImageEditorTag = !editor.isEmpty() && QFileInfo(editor).isFile() ? 1 : 0;
+    ToolButton19->setProperty("Tag", ImageEditorTag);
 
     player = std::make_unique<TqzPlayer>();
 
@@ -245,6 +247,8 @@ void TForm1::FormCreate()
 
     const QString ini = SettingsFolder + QStringLiteral("qzalbum.ini");
     AutoScalePhoto = ReadIniInt(AppSection, QStringLiteral("AutoScalePhoto"), 1, ini) != 0;
+    N130->setChecked(AutoScalePhoto);
+    N135->setChecked(AutoScalePhoto);
     ScaleFor2160P = ReadIniInt(AppSection, QStringLiteral("ScaleFor2160P"), 0, ini) != 0;
     Scale2160P1->setChecked(ScaleFor2160P);
     Scale2160P2->setChecked(ScaleFor2160P);

@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
+
 #include <memory>
 
 class QLabel;
@@ -24,6 +26,7 @@ class QTreeView;
 class QWidget;
 class TkdStatusBar;
 class TqzPlayer;
+class Bitmap;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -319,6 +322,23 @@ public:
     QAction* EXE8 = nullptr;              // in Generate1
     QAction* EXE11 = nullptr;             // in Generate2
     void EXE3Click(QObject* sender);
+    // Photo editing: automatic scaling, the adjustment dialog and the outside
+    // image editor.
+    QAction* N130 = nullptr;              // "Auto scale photos"
+    QAction* N135 = nullptr;              // its twin in the photo list's menu
+    QToolButton* ToolButton23 = nullptr;  // "Adjustment"
+    QToolButton* ToolButton19 = nullptr;  // "处理相片": the outside editor; Tag 1 when installed
+    QAction* N23 = nullptr;               // the outside editor, Edit menu
+    QTimer* Timer1 = nullptr;             // takes the edited picture back
+    int Timer1Tag = 0;                    // 1 waiting for the user to leave, 2 left
+    void N130Click();
+    void ToolButton23Click();
+    void N23Click();
+    void Timer1Timer();
+    // The exchange file of the outside editor while a photo is out for editing.
+    QString ImageEditFile() const { return editFile; }
+    // Whether the main window is the foreground window; tests put their own answer here.
+    std::function<bool()> IsForegroundWindow;
     // Scanner and camera input.
     QToolButton* ToolButtonScanner = nullptr;  // "输入相片"
     QAction* Scanner1 = nullptr;               // "从扫描仪或数码相机中获取相片..."
@@ -405,6 +425,15 @@ private:
     void DropGeneratorMenu(QToolButton* button, QMenu* menu);
     // Scanner and camera input.
     void BuildScannerCommands();
+    // Photo editing.
+    void BuildPhotoEditCommands();
+    QString editFile;          // the exchange file handed to the editor
+    qint64 editFileStamp = 0;  // its modification time (ms) and size at hand-over
+    qint64 editFileSize = -1;
+    int editIndex = -1;        // the photo that was handed over
 };
+
+// Decodes the JPEG of photo index into a 24-bit bitmap.
+bool DecodeAlbumPhoto(int index, Bitmap& bitmap);
 
 extern TForm1* Form1;

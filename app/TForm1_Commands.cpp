@@ -49,15 +49,6 @@ const QString kSelectPhoto = QStringLiteral("Please select a photo.");
 // The side panel splitter's width when it is shown.
 constexpr int kSplitterWidth = 3;
 
-// Decodes the JPEG of photo index into a 24-bit bitmap.
-bool DecodeAlbumPhoto(int index, Bitmap& bitmap)
-{
-    if (index < 0 || index >= PhotoCount)
-        return false;
-    JpegImage jpeg;
-    return jpeg.LoadFromBytes(Photos[index].Photo) && jpeg.Decode(bitmap);
-}
-
 // Frames a caption while the mouse is pressed on it.
 class PressFrame : public QObject {
 public:
@@ -77,6 +68,14 @@ protected:
 };
 
 } // namespace
+
+bool DecodeAlbumPhoto(int index, Bitmap& bitmap)
+{
+    if (index < 0 || index >= PhotoCount)
+        return false;
+    JpegImage jpeg;
+    return jpeg.LoadFromBytes(Photos[index].Photo) && jpeg.Decode(bitmap);
+}
 
 void TForm1::BuildCommandsMenu()
 {

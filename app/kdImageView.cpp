@@ -14,4 +14,6 @@ void TkdImageView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     PaintImage(painter, event->rect());
+    if (OnPaint)
+        OnPaint(painter);
 }

@@ -1,0 +1,259 @@
+#include "app/TForm27.h"
+#include "app/TForm28.h"
+#include "app/TForm29.h"
+#include "app/kdImageView.h"
+#include "platform/Bitmap.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+// A photo of four quadrants: red-dominant top left, grey elsewhere.
+Bitmap TestPhoto(int w, int h)
+{
+    Bitmap bmp(w, h, PixelFormat::pf24bit);
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* p = bmp.ScanLine(y);
+        for (int x = 0; x < w; ++x, p += 3) {
+            p[0] = std::uint8_t((x * 3 + y) & 0xFF);
+            p[1] = std::uint8_t((x + y * 2) & 0xFF);
+            p[2] = std::uint8_t(x < w / 2 && y < h / 2 ? 220 : 90);
+        }
+    }
+    return bmp;
+}
+
+bool SameBytes(const Bitmap& a, const Bitmap& b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height() || a.Format() != b.Format())
+        return false;
+    for (int y = 0; y < a.Height(); ++y)
+        if (std::memcmp(a.ScanLine(y), b.ScanLine(y), std::size_t(a.Width() * a.BytesPerPixel())) != 0)
+            return false;
+    return true;
+}
+
+// Runs action on the next modal dialog of type T once it is open, then closes it.
+template <typename T>
+void OnNextDialog(std::function<void(T&)> action, bool accept, int tries = 40)
+{
+    QTimer::singleShot(50, [action, accept, tries] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (tries > 1)
+                OnNextDialog<T>(action, accept, tries - 1);
+            return;
+        }
+        action(*dialog);
+        accept ? dialog->accept() : dialog->reject();
+    });
+}
+
+class AdjustmentFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = std::make_unique<TForm27>();
+        original = TestPhoto(120, 90);
+        ASSERT_TRUE(form->kdImg->LoadFromBitmap(original));
+        form->kdImg->ZoomValue = 1.0;
+        form->kdImg->ApplyZoom();
+    }
+    void UseCropTool()
+    {
+        form->ToolButton1->setChecked(true);
+        form->ToolButton1Click();
+        ASSERT_EQ(form->ToolBar1Tag, 1);
+    }
+    void Drag(int x0, int y0, int x1, int y1, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        form->kdImgMouseDown(Qt::LeftButton, mods, x0, y0);
+        form->kdImgMouseMove(mods, (x0 + x1) / 2, (y0 + y1) / 2);
+        form->kdImgMouseMove(mods, x1, y1);
+        form->kdImgMouseUp(Qt::LeftButton, mods, x1, y1);
+    }
+    QRect SelectedArea() const
+    {
+        QPoint maxPoint, minPoint;
+        form->kdImg->SelectionBounds(0, maxPoint, minPoint);
+        return QRect(minPoint + QPoint(form->kdImg->SelRgn.Left, form->kdImg->SelRgn.Top),
+                     maxPoint + QPoint(form->kdImg->SelRgn.Left, form->kdImg->SelRgn.Top));
+    }
+    std::unique_ptr<TForm27> form;
+    Bitmap original;
+};
+
+TEST_F(AdjustmentFormTest, ControlsCarryTheirCaptions)
+{
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Adjustment"));
+    EXPECT_EQ(form->ToolButton1->text(), QStringLiteral("Cut"));
+    EXPECT_EQ(form->ToolButton3->text(), QStringLiteral("Remove red-eye"));
+    EXPECT_EQ(form->BitBtn3->text(), QStringLiteral("&Confirm"));
+    EXPECT_EQ(form->kdImg->objectName(), QStringLiteral("kdImg"));
+    EXPECT_FALSE(form->Panel3->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->SelTimer->isActive());
+    EXPECT_EQ(form->SelTimer->interval(), 200);
+}
+
+TEST_F(AdjustmentFormTest, DraggedBoxCropsThePhoto)
+{
+    UseCropTool();
+    Drag(10, 20, 59, 49);
+    ASSERT_TRUE(form->kdImg->SelRgn.Active);
+    EXPECT_TRUE(form->Panel3->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->HandlesShown());
+    EXPECT_TRUE(form->SelTimer->isActive());
+    EXPECT_EQ(form->kdImg->SelRgn.Points[0], QPoint(10, 20));
+    EXPECT_EQ(form->kdImg->SelRgn.Points[1], QPoint(60, 50));
+    form->BitBtn3Click();
+    EXPECT_FALSE(form->kdImg->SelRgn.Active);
+    EXPECT_FALSE(form->Panel3->isVisibleTo(form.get()));
+    EXPECT_EQ(form->kdImg->ImageWidth, 50);
+    EXPECT_EQ(form->kdImg->ImageHeight, 30);
+    Bitmap flat;
+    ASSERT_TRUE(form->kdImg->FlattenToBitmap(flat, false));
+    ASSERT_EQ(flat.Width(), 50);
+    // The crop's top-left pixel is the photo's (10, 20).
+    EXPECT_EQ(std::memcmp(flat.ScanLine(0), original.ScanLine(20) + 10 * 3, 3), 0);
+    EXPECT_EQ(std::memcmp(flat.ScanLine(29) + 49 * 4, original.ScanLine(49) + 59 * 3, 3), 0);
+}
+
+TEST_F(AdjustmentFormTest, ClickWithoutDragSelectsOnePixelAndShiftSquares)
+{
+    UseCropTool();
+    form->kdImgMouseDown(Qt::LeftButton, Qt::NoModifier, 30, 40);
+    form->kdImgMouseUp(Qt::LeftButton, Qt::NoModifier, 30, 40);
+    ASSERT_TRUE(form->kdImg->SelRgn.Active);
+    EXPECT_TRUE(form->Panel3->isVisibleTo(form.get()));
+    EXPECT_EQ(SelectedArea(), QRect(QPoint(30, 40), QPoint(30, 40)));
+
+    // With Shift the height follows the horizontal distance.
+    Drag(5, 5, 35, 12, Qt::ShiftModifier);
+    EXPECT_EQ(form->kdImg->SelRgn.Points[0], QPoint(5, 5));
+    EXPECT_EQ(form->kdImg->SelRgn.Points[1], QPoint(36, 36));
+
+    // Cancel drops the selection and hides the crop buttons.
+    form->BitBtn4Click();
+    EXPECT_FALSE(form->kdImg->SelRgn.Active);
+    EXPECT_FALSE(form->Panel3->isVisibleTo(form.get()));
+}
+
+TEST_F(AdjustmentFormTest, HandlesResizeAndMoveTheBox)
+{
+    UseCropTool();
+    Drag(10, 10, 49, 29);  // 40 × 20 from (10, 10)
+    // Bottom-right handle at (50, 30), dragged by 20 across with Shift: the
+    // height keeps the 2:1 ratio.
+    form->kdImgMouseDown(Qt::LeftButton, Qt::ShiftModifier, 51, 31);
+    form->kdImgMouseMove(Qt::ShiftModifier, 71, 31);
+    form->kdImgMouseUp(Qt::LeftButton, Qt::ShiftModifier, 71, 31);
+    EXPECT_EQ(form->kdImg->SelRgn.Points[0], QPoint(10, 10));
+    EXPECT_EQ(form->kdImg->SelRgn.Points[1], QPoint(70, 40));
+    // A middle handle ignores Shift.
+    form->kdImgMouseDown(Qt::LeftButton, Qt::ShiftModifier, 70, 25);
+    form->kdImgMouseUp(Qt::LeftButton, Qt::ShiftModifier, 80, 25);
+    EXPECT_EQ(form->kdImg->SelRgn.Points[1], QPoint(80, 40));
+    // Inside the box a drag moves it.
+    form->kdImgMouseDown(Qt::LeftButton, Qt::NoModifier, 30, 20);
+    form->kdImgMouseMove(Qt::NoModifier, 35, 27);
+    form->kdImgMouseUp(Qt::LeftButton, Qt::NoModifier, 35, 27);
+    EXPECT_EQ(form->kdImg->SelRgn.Left, 5);
+    EXPECT_EQ(form->kdImg->SelRgn.Top, 7);
+    EXPECT_TRUE(form->kdImg->SelRgn.Active);
+}
+
+TEST_F(AdjustmentFormTest, CtrlAddsAFreeMaskWithHandlesFromItsBounds)
+{
+    UseCropTool();
+    Drag(10, 10, 19, 19);
+    Drag(40, 30, 49, 39, Qt::ControlModifier);
+    ASSERT_TRUE(form->kdImg->SelRgn.Active);
+    EXPECT_EQ(form->kdImg->SelRgn.Kind, 4);
+    EXPECT_EQ(SelectedArea(), QRect(QPoint(10, 10), QPoint(49, 39)));
+    const QPoint expected[2] = {QPoint(10, 10) - QPoint(form->kdImg->SelRgn.Left, form->kdImg->SelRgn.Top),
+                                QPoint(49, 39) - QPoint(form->kdImg->SelRgn.Left, form->kdImg->SelRgn.Top)};
+    EXPECT_EQ(form->Handles()[0], expected[0]);
+    EXPECT_EQ(form->Handles()[4], expected[1]);
+}
+
+TEST_F(AdjustmentFormTest, RedEyeToolPullsRedDown)
+{
+    form->ToolButton3->setChecked(true);
+    form->ToolButton3Click();
+    ASSERT_EQ(form->ToolBar1Tag, 2);
+    Drag(10, 10, 50, 40);  // inside the red-dominant quadrant
+    const std::uint8_t* centre = form->kdImg->Layers[0].Bitmap->ScanLine(25) + 30 * 3;
+    const std::uint8_t* before = original.ScanLine(25) + 30 * 3;
+    const int g = before[1], b = before[0];
+    EXPECT_EQ(centre[2], std::min(g, b) + (std::max(g, b) - std::min(g, b)) / 2);
+    EXPECT_EQ(centre[1], before[1]);
+    // Outside the ellipse and its margin the photo stays.
+    EXPECT_EQ(std::memcmp(form->kdImg->Layers[0].Bitmap->ScanLine(80), original.ScanLine(80), 120 * 3), 0);
+}
+
+TEST_F(AdjustmentFormTest, BrightnessAndContrastCancelRestoresTheBytes)
+{
+    // Cancel after several previews: the layer is the photo again, byte for byte.
+    OnNextDialog<TForm29>(
+        [](TForm29& dlg) {
+            dlg.Tb1->setValue(40);
+            dlg.SpinEdit2->setValue(-70);
+            dlg.Tb2->setValue(90);
+            EXPECT_EQ(dlg.SpinEdit1->value(), 40);
+            EXPECT_EQ(dlg.SpinEdit2->value(), 90);
+        },
+        false);
+    form->N3Click();
+    EXPECT_TRUE(SameBytes(*form->kdImg->Layers[0].Bitmap, original));
+
+    // OK keeps the last preview: the document's own brightness and contrast
+    // with contrast from Tb2 and brightness from Tb1.
+    OnNextDialog<TForm29>(
+        [](TForm29& dlg) {
+            dlg.Tb2->setValue(-30);
+            dlg.SpinEdit1->setValue(25);
+            EXPECT_EQ(dlg.Tb1->value(), 25);
+        },
+        true);
+    form->N3Click();
+    TkdImageVcl expected;
+    ASSERT_TRUE(expected.LoadFromBitmap(original));
+    ASSERT_TRUE(expected.AdjustBrightnessContrast(0, original, -30, 25));
+    EXPECT_TRUE(SameBytes(*form->kdImg->Layers[0].Bitmap, *expected.Layers[0].Bitmap));
+    EXPECT_FALSE(SameBytes(*form->kdImg->Layers[0].Bitmap, original));
+}
+
+TEST_F(AdjustmentFormTest, TiltTurnsTheDocumentOnOkOnly)
+{
+    OnNextDialog<TForm28>([](TForm28& dlg) { dlg.TB->setValue(30); }, false);
+    form->ToolButton2Click();
+    EXPECT_EQ(form->kdImg->ImageWidth, 120);
+
+    int previewWidth = 0;
+    OnNextDialog<TForm28>(
+        [&](TForm28& dlg) {
+            EXPECT_EQ(dlg.Source.Width(), 185);   // 120 × 90 fitted into 185 × 161
+            EXPECT_EQ(dlg.Source.Height(), 139);
+            dlg.TB->setValue(90);
+            EXPECT_EQ(dlg.Label1->text(), QStringLiteral("Angle: 90"));
+            previewWidth = dlg.Image1->pixmap().width();
+        },
+        true);
+    form->ToolButton2Click();
+    EXPECT_EQ(previewWidth, 139);
+    EXPECT_EQ(form->kdImg->ImageWidth, 90);
+    EXPECT_EQ(form->kdImg->ImageHeight, 120);
+}
+
+} // namespace
