@@ -74,13 +74,16 @@ QString ProbedSize(const QByteArray& jpeg, const QString& dir)
 }
 
 template <typename T>
-void OnNextDialog(std::function<void(T&)> action, bool accept, bool* opened = nullptr, int tries = 40)
+void OnNextDialog(std::function<void(T&)> action, bool accept, bool* opened = nullptr, int tries = 40,
+                  std::function<bool(T&)> ready = {})
 {
-    QTimer::singleShot(50, [action, accept, opened, tries] {
+    QTimer::singleShot(50, [action, accept, opened, tries, ready] {
         auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog) {
+        // A dialog that is not ready yet (it may be inside its own start-up
+        // when the timer fires) is tried again on a later tick.
+        if (!dialog || (ready && !ready(*dialog))) {
             if (tries > 1)
-                OnNextDialog<T>(action, accept, opened, tries - 1);
+                OnNextDialog<T>(action, accept, opened, tries - 1, ready);
             return;
         }
         if (opened)
@@ -200,7 +203,6 @@ TEST_F(PhotoEditTest, AdjustmentCropsThePhotoOnOkOnly)
     AddPhoto(TwoToneJpeg(80, 60), 80, 60);
     const QByteArray before = Photos[0].Photo;
     auto crop = [](TForm27& form) {
-        QCoreApplication::processEvents();  // the view is fitted once the form is shown
         EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral("Adjustment - [View scaling: ")))
             << form.windowTitle().toStdString();
         // The drag below is in photo pixels, whatever size the loaded machine
@@ -217,13 +219,18 @@ TEST_F(PhotoEditTest, AdjustmentCropsThePhotoOnOkOnly)
         EXPECT_EQ(form.kdImg->ImageHeight, 30);
     };
     // Cancel: the bytes stay exactly as they were.
-    OnNextDialog<TForm27>(crop, false);
+    // The view is fitted by a queued call once the form is shown; the crop
+    // starts after it.
+    auto fitted = [](TForm27& form) {
+        return form.windowTitle().startsWith(QStringLiteral("Adjustment - [View scaling: "));
+    };
+    OnNextDialog<TForm27>(crop, false, nullptr, 40, fitted);
     window->ToolButton23Click();
     EXPECT_EQ(Photos[0].Photo, before);
     EXPECT_FALSE(AlbumModified);
 
     bool opened = false;
-    OnNextDialog<TForm27>(crop, true, &opened);
+    OnNextDialog<TForm27>(crop, true, &opened, 40, fitted);
     window->ToolButton23Click();
     ASSERT_TRUE(opened);
     EXPECT_TRUE(AlbumModified);
