@@ -627,3 +627,11 @@ bool CompressToX264(const QString& src, const QString& dst)
     args << KeepQualityX264() << QStringLiteral("-vcodec") << QStringLiteral("libx264") << FileArg(dst);
     return RunJob(args, {src}, dst);
 }
+
+void InstallFFmpegProgram()
+{
+    FFmpegUseThread = false;
+    const QString program = FindFFmpegProgram();
+    if (!program.isEmpty())
+        FFmpegPath = program;
+}

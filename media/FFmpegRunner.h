@@ -62,6 +62,9 @@ extern double FFmpegMaxTime;
 // when there is none. A form installing the runner sets FFmpegPath to it
 // unless it is "" (then FFmpegPath stays as it was).
 QString FindFFmpegProgram();
+// Switches the ffmpeg runner to run on this thread with the program found
+// beside us (what a dialog that runs it does when it is created).
+void InstallFFmpegProgram();
 
 // Runs FFmpegPath with FFmpegCommand. A blank FFmpegPath, or one that names
 // no file, is first replaced by FindFFmpegProgram() (or the program's folder

@@ -105,10 +105,7 @@ void TForm42::UpdateFFmpegph()
             PumpMessages();
         }
     };
-    FFmpegUseThread = false;
-    const QString program = FindFFmpegProgram();
-    if (!program.isEmpty())
-        FFmpegPath = program;
+    InstallFFmpegProgram();
 }
 
 void TForm42::AddFiles(const QStringList& files)

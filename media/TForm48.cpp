@@ -137,10 +137,7 @@ void TForm48::UpdateFFmpegph()
             PumpMessages();
         }
     };
-    FFmpegUseThread = false;
-    const QString program = FindFFmpegProgram();
-    if (!program.isEmpty())
-        FFmpegPath = program;
+    InstallFFmpegProgram();
 }
 
 void TForm48::BitBtn1Click()

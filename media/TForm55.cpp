@@ -130,10 +130,7 @@ void TForm55::UpdateFFmpegph()
             PumpMessages();
         }
     };
-    FFmpegUseThread = false;
-    const QString program = FindFFmpegProgram();
-    if (!program.isEmpty())
-        FFmpegPath = program;
+    InstallFFmpegProgram();
 }
 
 bool TForm55::OpenSource(const QString& file)

@@ -152,14 +152,6 @@ bool WriteBesideAndRename(const QString& target, const std::function<bool(const 
     return true;
 }
 
-void InstallFFmpegProgram()
-{
-    FFmpegUseThread = false;
-    const QString program = FindFFmpegProgram();
-    if (!program.isEmpty())
-        FFmpegPath = program;
-}
-
 bool RunFFmpegJobBeside(const QString& target, const std::function<bool(const QString& partName)>& job,
                         const std::function<void(double seconds)>& onProgress, QString& errorText)
 {

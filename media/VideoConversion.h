@@ -51,10 +51,6 @@ public:
 // partial file is removed otherwise, and an earlier target stays whole.
 bool WriteBesideAndRename(const QString& target, const std::function<bool(const QString& partName)>& job);
 
-// Switches the ffmpeg runner to run on this thread with the program found
-// beside us (what a dialog that runs it does when it is created).
-void InstallFFmpegProgram();
-
 // Runs an ffmpeg job through WriteBesideAndRename with the runner's callbacks
 // installed only for the run: progress goes to onProgress (seconds done) and
 // a failure's text to errorText. The callbacks only note the end, so that the

@@ -77,10 +77,7 @@ public:
     explicit RunnerHooks(TForm8* form)
         : error_(FFmpegOnError), done_(FFmpegOnDone), progress_(FFmpegOnProgress)
     {
-        const QString program = FindFFmpegProgram();
-        if (!program.isEmpty())
-            FFmpegPath = program;
-        FFmpegUseThread = false;
+        InstallFFmpegProgram();
         FFmpegOnError = [form](const QString& text) {
             ShowMessage(form, QStringLiteral("Error: ") + text, MsgIcon::Error);
             form->FFmpegDone = false;
