@@ -2,6 +2,7 @@
 // and against `vips composite`; each blend mode against the alpha-over; the
 // levels against a 256-entry look-up pass; and the allocations of a repeated
 // ReDraw. Run by hand on a Release build.
+#include "imaging/RowBands.h"
 #include "imaging/kdImageVcl.h"
 
 #include "platform/Bitmap.h"
@@ -154,6 +155,13 @@ int main()
     std::printf("10 layers %dx%d, mode 0, soft edges (medians of 7 rounds)\n", W, H);
     std::printf("  integer alpha-over   %8.2f ms\n", compose.Reference);
     std::printf("  ComposeLayers        %8.2f ms  (%.2fx)\n", compose.Ms, compose.Ratio);
+    LimitBands(1);
+    const Versus compose1 = MedianVersus([&] { img->ReDraw(); }, [&] {
+        std::fill(plain.begin(), plain.end(), 255);
+        AlphaOver(plain, layers);
+    });
+    LimitBands(0);
+    std::printf("  ComposeLayers, 1 thread %5.2f ms  (%.2fx)\n", compose1.Ms, compose1.Ratio);
 
     Counting = true;
     for (int i = 0; i < 3; ++i)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -22,6 +21,7 @@ struct Job {
                         // keeps the job queued while bands are left
     int Running = 0;    // bands taken and not yet ended; guarded by Lock
     std::exception_ptr Error; // guarded by Lock
+    Job* Queued = nullptr; // the next job in the pool's queue; guarded by the pool's lock
     std::mutex Lock;
     std::condition_variable Ended;
 
@@ -71,7 +71,7 @@ public:
     {
         {
             std::lock_guard<std::mutex> hold(lock_);
-            queue_.push_back(&job);
+            Enqueue(job);
         }
         for (int i = 1; i < job.Bands; ++i)
             wake_.notify_one();
@@ -102,18 +102,37 @@ private:
         }
         const int band = job.Next++;
         if (job.Next == job.Bands)
-            queue_.erase(std::find(queue_.begin(), queue_.end(), &job));
+            Dequeue(job);
         return band;
+    }
+
+    // The queue is a list threaded through the jobs themselves, so that a
+    // pass allocates nothing. Both called under lock_.
+    void Enqueue(Job& job)
+    {
+        job.Queued = nullptr;
+        Job** end = &first_;
+        while (*end)
+            end = &(*end)->Queued;
+        *end = &job;
+    }
+    void Dequeue(Job& job)
+    {
+        for (Job** at = &first_; *at; at = &(*at)->Queued)
+            if (*at == &job) {
+                *at = job.Queued;
+                return;
+            }
     }
 
     void Serve()
     {
         std::unique_lock<std::mutex> hold(lock_);
         while (true) {
-            wake_.wait(hold, [&] { return stop_ || !queue_.empty(); });
+            wake_.wait(hold, [&] { return stop_ || first_ != nullptr; });
             if (stop_)
                 return;
-            Job* job = queue_.front();
+            Job* job = first_;
             const int band = Take(*job);
             hold.unlock();
             job->Run(band);
@@ -123,7 +142,7 @@ private:
 
     std::mutex lock_;
     std::condition_variable wake_;
-    std::deque<Job*> queue_;
+    Job* first_ = nullptr;
     bool stop_ = false;
     std::vector<std::thread> workers_;
 };

@@ -115,6 +115,48 @@ void OverRow24(std::uint8_t* __restrict d, const std::uint8_t* __restrict src, c
     }
 }
 
+// Mode 0 of one row in chunks: a chunk whose pixels are all transparent is
+// left alone and one that is all opaque at full opacity takes the layer's
+// colours as they are (the sums give exactly these bytes there); the rest
+// go through the sums. Soft-edged layers are mostly one or the other.
+void OverRowRuns(std::uint8_t* d, const std::uint8_t* src, const std::uint8_t* alpha, int n,
+                 const std::uint8_t* A, bool identity, int bpp)
+{
+    constexpr int Chunk = 32;
+    std::uint8_t a3[3 * Chunk];
+    for (int x0 = 0; x0 < n; x0 += Chunk) {
+        const int m = std::min(Chunk, n - x0);
+        const std::uint8_t* al = alpha + x0;
+        std::uint8_t any = 0, all = 0xFF;
+        for (int i = 0; i < m; ++i) {
+            any |= al[i];
+            all &= al[i];
+        }
+        std::uint8_t* dd = d + 3 * x0;
+        const std::uint8_t* ss = src + bpp * x0;
+        if (any == 0)
+            continue; // A[0] is 0 at every opacity
+        if (all == 0xFF && A[255] == 255) {
+            if (bpp == 3) {
+                std::memcpy(dd, ss, static_cast<std::size_t>(3 * m));
+            } else {
+                for (int i = 0; i < m; ++i) {
+                    dd[3 * i] = ss[4 * i];
+                    dd[3 * i + 1] = ss[4 * i + 1];
+                    dd[3 * i + 2] = ss[4 * i + 2];
+                }
+            }
+            continue;
+        }
+        if (bpp == 3)
+            OverRow24(dd, ss, al, m, A, a3);
+        else if (identity)
+            OverRow<4, true>(dd, ss, al, m, A);
+        else
+            OverRow<4, false>(dd, ss, al, m, A);
+    }
+}
+
 // One row of a layer in a mode that works channel by channel, the mode fixed
 // at compile time: the same rule as the one-alpha kernel, without its
 // per-pixel dispatch.
@@ -262,24 +304,17 @@ void TkdImageVcl::PlaceLayer24(Bitmap& target, const TkdLayer& layer)
     float a[256];
     AlphaTimesOpacity(opacity, a);
     if (layer.BlendMode == 0 && colour.bpp != 1) {
-        if (rowScratch_.size() < static_cast<std::size_t>(3) * static_cast<std::size_t>(n))
-            rowScratch_.resize(static_cast<std::size_t>(3) * static_cast<std::size_t>(n));
         std::uint8_t A[256];
         bool identity = true;
         for (int v = 0; v < 256; ++v) {
             A[v] = static_cast<std::uint8_t>(RoundEven(static_cast<double>(a[v]) * 255.0));
             identity = identity && A[v] == v;
         }
-        for (int y = span.y0; y < span.y1; ++y) {
+        const int bpp = colour.bpp;
+        ForSpanRows(target, span, layer.BlendMode, [&](int y, std::uint8_t* d) {
             const int sy = y - layer.Top;
-            const std::uint8_t* srow = bits.ScanLine(sy) + sx0 * colour.bpp;
-            const std::uint8_t* arow = alphaBits.ScanLine(sy) + sx0;
-            std::uint8_t* d = target.ScanLine(y) + 3 * span.x0;
-            if (colour.bpp == 3)
-                OverRow24(d, srow, arow, n, A, rowScratch_.data());
-            else
-                identity ? OverRow<4, true>(d, srow, arow, n, A) : OverRow<4, false>(d, srow, arow, n, A);
-        }
+            OverRowRuns(d, bits.ScanLine(sy) + sx0 * bpp, alphaBits.ScanLine(sy) + sx0, n, A, identity, bpp);
+        });
         return;
     }
     const ModeRowFn row = ModeRowTable[layer.BlendMode];

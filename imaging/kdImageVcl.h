@@ -576,9 +576,6 @@ protected:
 private:
     int NextRandom100();
     std::uint32_t randSeed_ = 0;
-    // Per-row work space of the compositor; it only grows, so a repeated
-    // ReDraw allocates nothing.
-    std::vector<std::uint8_t> rowScratch_;
 };
 
 // The checkerboard of a transparent document: 16-pixel squares, grey 192 at

@@ -144,8 +144,9 @@ TEST(LayerStyleFile, OlderVersionsSwitchOffWhatTheyDoNotHold)
         EXPECT_EQ(l.GradientOverlayBmp != nullptr, c.gradientOverlay);
         EXPECT_EQ(l.StyleOn[StylePattern], c.pattern);
         EXPECT_EQ(l.PatternBmp != nullptr, c.pattern);
-        if (c.pattern)
+        if (c.pattern) {
             EXPECT_EQ(l.PatternBmp->Width(), 4);
+        }
         EXPECT_EQ(l.StyleOn[StyleStrokeGradient], c.strokeGradient);
         EXPECT_EQ(l.StrokeGradientBmp != nullptr, c.strokeGradient);
         EXPECT_TRUE(img->ReDraw());
