@@ -831,6 +831,13 @@ TEST(LayerStyles, BandsOnSeveralThreadsDrawTheBytesOfOneThread)
         }
     Img img = Document(W, H, RgbColor(40, 120, 210), picture, 10, -20);
     ASSERT_TRUE(img->AddLayer(picture));
+    // Two plain layers on top: one at full opacity (transparent runs left
+    // alone, opaque ones copied) and one at 60 %.
+    ASSERT_TRUE(img->AddLayer(picture));
+    ASSERT_TRUE(img->AddLayer(picture));
+    img->Layers[3].Left = 33;
+    img->Layers[4].Top = 17;
+    img->Layers[4].Opacity = 0.6;
     TkdLayer& masked = img->Layers[2];
     masked.Left = -60;
     masked.BlendMode = 9;
