@@ -287,6 +287,19 @@ bool SprinkleFromClipBytes(const QByteArray& bytes, TSprinkleEntry& entry, QStri
     return true;
 }
 
+TSprinkleRcd PlainSprinkleRcd(int layerId)
+{
+    TSprinkleRcd r{};
+    r.ShowCount = 1;
+    r.ZoomX = 1.0f;
+    r.ZoomY = 1.0f;
+    r.Alpha = 100;
+    r.SrcMode = GlSrcAlpha;
+    r.DstMode = GlOneMinusSrcAlpha;
+    r.LayerID = layerId;
+    return r;
+}
+
 QString TooManySprinklesText(int count)
 {
     return QStringLiteral("Number of excessive embellishment (now ") + QString::number(count) + QStringLiteral(").");
@@ -370,6 +383,7 @@ int TEnhancedDocument::AddMediaLayer(const TMediaLayerContext& context, const QS
     if (SprinkleCount() >= SprinkleMax)
         return 0;
     TSprinkleEntry entry;
+    entry.Rcd = PlainSprinkleRcd(0);
     TSprinkleRcd& r = entry.Rcd;
     const int photo = PhotoFileIndex(fileName);
     const QString ext = photo >= 0 ? QStringLiteral(".PHO") : MediaExt(fileName);
@@ -382,9 +396,7 @@ int TEnhancedDocument::AddMediaLayer(const TMediaLayerContext& context, const QS
     r.Ext.Set(ext);
 
     r.Type = ShapePlane;
-    r.ShowCount = 1;
     r.PosX = PosCentre;
-    r.PosY = 0;
     r.ShowTime = showAt < 0 ? TimingCustom : showAt;
     r.ShowTimeValue = showValueMs;
     r.HideTime = hideAt < 0 ? TimingCustom : hideAt;
@@ -395,14 +407,10 @@ int TEnhancedDocument::AddMediaLayer(const TMediaLayerContext& context, const QS
     r.HideEffTM = 1000;
     r.ShowWithAlpha = 1;
     r.HideWithAlpha = 1;
-    r.LayerID = 0;
     r.ImgType = ImgTypeBmp;
     r.ImgTM = 1000;
-    r.Alpha = 100;
-    r.SrcMode = GlSrcAlpha;
-    r.DstMode = fileName.toLower().contains(QLatin1String("_m2.")) ? GlOne : GlOneMinusSrcAlpha;
-    r.ZoomX = 1.0f;
-    r.ZoomY = 1.0f;
+    if (fileName.toLower().contains(QLatin1String("_m2.")))
+        r.DstMode = GlOne;
     r.FromScene = 1;
 
     QImage icon;
@@ -573,6 +581,22 @@ void TEnhancedDocument::MarkPhotosUsedByScene(int first, int count)
 bool TEnhancedDocument::PhotoLocked(int photo) const
 {
     return photo >= 0 && photo < PhotoSceneLockMax && PhotoSceneLock[static_cast<std::size_t>(photo)] != 0;
+}
+
+void TEnhancedDocument::SetPhotoLock(int photo, bool locked)
+{
+    if (photo >= 0 && photo < PhotoSceneLockMax)
+        PhotoSceneLock[static_cast<std::size_t>(photo)] = locked ? 1 : 0;
+}
+
+void TEnhancedDocument::LoadDepthPercents()
+{
+    const QString section = QString::fromLatin1(AppSection);
+    SetDepthPercents(ReadRegInt(section, QStringLiteral("Back3DValue"), 100),
+                     ReadRegInt(section, QStringLiteral("Photo3DValue"), 100),
+                     ReadRegInt(section, QStringLiteral("Sprinkle3DValue"), 100),
+                     ReadRegInt(section, QStringLiteral("Lrc3DValue"), 100),
+                     ReadRegInt(section, QStringLiteral("Scene3DValue"), 100));
 }
 
 void TEnhancedDocument::SetDepthPercents(int back, int photo, int sprinkle, int lrc, int scene)

@@ -110,6 +110,22 @@ QByteArray SprinkleClipBytes(const TSprinkleEntry& entry);
 // size or kind. The keyframe count is kept to the room a record has.
 bool SprinkleFromClipBytes(const QByteArray& bytes, TSprinkleEntry& entry, QString* errorText = nullptr);
 
+// A layer record that looks plain: one copy at natural size, opaque, normal
+// blending, no keyframes; every other field 0.
+TSprinkleRcd PlainSprinkleRcd(int layerId);
+
+// A font of the document's text pictures, as the templates and the data file
+// store it.
+struct TDocumentFont {
+    QString Name;           // "" for the wizard's own font
+    int Size = 12;          // points
+    TColor Color = 0;
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+};
+
 // The warning of a refused new layer.
 QString TooManySprinklesText(int count);
 
@@ -181,6 +197,8 @@ public:
     // Marks photos first..first + count - 1 that exist as used by a scene.
     void MarkPhotosUsedByScene(int first, int count);
     bool PhotoLocked(int photo) const;
+    // Photos beyond the lock table cannot be locked.
+    void SetPhotoLock(int photo, bool locked);
 
     // --- Additional scenes of the start and end animations, stereo depths, templates
     TAddSceneRcd PTAddScene{};
@@ -192,6 +210,16 @@ public:
     float Scene3DValue = 0.13f;
     // The depths from percentages of their bases (100 gives the base).
     void SetDepthPercents(int back, int photo, int sprinkle, int lrc, int scene);
+    // The same from the percentages the registry keeps (100 when missing).
+    void LoadDepthPercents();
+
+    // The text drawn into every photo, and the four photo texts (name,
+    // description, shooting time, photographer).
+    TDocumentFont OverlayTextFont{QString(), 16, 0x0000FF, true};
+    TDocumentFont PhotoTitFont{QStringLiteral("Tahoma"), 18, 0x0000FF, true};
+    TDocumentFont PhotoMemoFont{QStringLiteral("Tahoma"), 12, 0x000000};
+    TDocumentFont PhotoTimeFont{QStringLiteral("Tahoma"), 12, 0xFF0000};
+    TDocumentFont PhotoPszFont{QStringLiteral("Tahoma"), 12, 0x000000};
     std::uint8_t UseTemplet = 0;
     std::int32_t TempletIndex = 0;
 

@@ -3,6 +3,9 @@
 // scene tables and the undo of a failed operation.
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/EnhancedTables.h"
+#include "app/AlbumModel.h"
+#include "app/AppState.h"
+#include "app/Settings.h"
 #include "tests/TestSupport.h"
 
 #include <QDir>
@@ -289,6 +292,14 @@ TEST_F(MediaLayerTest, MediaKindsSetTheirFields)
     ASSERT_EQ(document.AddMediaLayer(context, missing, 0, 0, 1, 0, QString()), 4);
     EXPECT_EQ(document.Sprinkles(4).Size, 0);
     EXPECT_EQ(document.Sprinkles(4).isVideo, 0);
+
+    // A 3D scene file keeps the cut extension and shows its scene picture.
+    const QString scene = dir + QStringLiteral("/cube.qz3ds");
+    ASSERT_TRUE(WriteTestFile(scene, QByteArray(64, 's')));
+    ASSERT_EQ(document.AddMediaLayer(context, scene, 0, 0, 1, 0, QString()), 5);
+    EXPECT_EQ(document.Sprinkles(5).Ext.Get(), QStringLiteral(".qz3d"));
+    EXPECT_EQ(document.Layer(5).Icon.size(), QSize(LayerIconSize, LayerIconSize));
+    EXPECT_NE(document.Layer(5).Icon, VideoLayerIcon());
 }
 
 TEST_F(MediaLayerTest, UnreadablePicturesShowTheErrorPicture)
@@ -314,6 +325,24 @@ TEST_F(MediaLayerTest, RowsOfOneCaptionShareTheirPicture)
     ASSERT_EQ(document.AddMediaLayer(context, picture, 2, 0, 3, 0, QString()), 2);
     EXPECT_EQ(document.Layer(2).Caption, QStringLiteral("a.bmp"));
     EXPECT_EQ(document.Layer(1).Icon.cacheKey(), document.Layer(2).Icon.cacheKey());
+}
+
+TEST(EnhancedDocument, TheAlbumContextReadsOnlyPhotosInUse)
+{
+    const int savedCount = PhotoCount;
+    ASSERT_FALSE(Photos.empty());
+    const TPhotoHeader1 saved = Photos[0];
+    Photos[0].Width = 1024;
+    Photos[0].Height = 768;
+    PhotoCount = 1;
+    const TMediaLayerContext context = AlbumMediaLayerContext(640, 480);
+    EXPECT_EQ(context.PhotoSize(0), QSize(1024, 768));
+    EXPECT_EQ(context.PhotoSize(1), QSize());
+    EXPECT_EQ(context.PhotoSize(-1), QSize());
+    EXPECT_TRUE(context.PhotoThumbnail(0).isNull());   // no JPEG bytes
+    EXPECT_EQ(context.SceneWindowWidth, 640);
+    Photos[0] = saved;
+    PhotoCount = savedCount;
 }
 
 TEST(SprinkleClipboard, BlockCarriesTheRowAndTheRecord)
@@ -466,6 +495,12 @@ TEST(EnhancedDocument, DepthsFollowTheirPercentages)
     EXPECT_FLOAT_EQ(document.Back3DValue, -1.0f);
     EXPECT_FLOAT_EQ(document.Photo3DValue, -0.65f);
     EXPECT_FLOAT_EQ(document.Sprinkle3DValue, 0.0f);
+
+    WriteRegInt(QString::fromLatin1(AppSection), QStringLiteral("Lrc3DValue"), 300);
+    document.LoadDepthPercents();
+    EXPECT_FLOAT_EQ(document.Back3DValue, -0.5f);
+    EXPECT_FLOAT_EQ(document.Lrc3DValue, 0.3f);
+    WriteRegInt(QString::fromLatin1(AppSection), QStringLiteral("Lrc3DValue"), 100);
 }
 
 TEST_F(MediaLayerTest, AGuardPutsLayersRowsAndCaptionsBackUnlessKept)
