@@ -122,17 +122,8 @@ int PhotoFileIndex(const QString& fileName)
     return ok ? index : -1;
 }
 
-QString MediaExt(const QString& fileName)
-{
-    const QString suffix = QFileInfo(Slashed(fileName)).suffix().toLower();
-    if (suffix.isEmpty())
-        return QString();
-    if (suffix == QLatin1String("jpeg"))
-        return QStringLiteral(".jpg");
-    return (QLatin1Char('.') + suffix).left(5);
-}
-
 } // namespace
+
 
 QString TPlaybackRow::SubItem(int index) const
 {
@@ -219,6 +210,18 @@ int PlaybackEffectTimeMs(QString& text)
 int PlaybackScaling(const QString& text)
 {
     return LeadingInteger(text);
+}
+
+TPlaybackValues ReadPlaybackRow(TPlaybackRow& row)
+{
+    TPlaybackValues values;
+    values.DurationMs = PlaybackDurationMs(row.Duration);
+    values.ShowEffect = PlaybackEffectIndex(row.ShowEffect);
+    values.HideEffect = PlaybackEffectIndex(row.HideEffect);
+    values.ShowTMMs = PlaybackEffectTimeMs(row.ShowTM);
+    values.HideTMMs = PlaybackEffectTimeMs(row.HideTM);
+    values.Scaling = PlaybackScaling(row.Scaling);
+    return values;
 }
 
 QString SecondsText(int ms)
@@ -386,7 +389,7 @@ int TEnhancedDocument::AddMediaLayer(const TMediaLayerContext& context, const QS
     entry.Rcd = PlainSprinkleRcd(0);
     TSprinkleRcd& r = entry.Rcd;
     const int photo = PhotoFileIndex(fileName);
-    const QString ext = photo >= 0 ? QStringLiteral(".PHO") : MediaExt(fileName);
+    const QString ext = photo >= 0 ? QStringLiteral(".PHO") : SprinkleExt(fileName);
     if (photo >= 0) {
         r.Size = 0;
         r.PhotoID = photo;

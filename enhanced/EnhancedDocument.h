@@ -75,6 +75,17 @@ QStringList PlaybackEffectList();
 int PlaybackEffectTimeMs(QString& text);
 // Leading decimal integer ("100%" -> 100).
 int PlaybackScaling(const QString& text);
+// A playback row as numbers, read by the rules above; an effect duration
+// that reads " s" becomes "1.5 s" in the row.
+struct TPlaybackValues {
+    int DurationMs = 0;
+    int ShowEffect = 0;     // effect list position: 0 random, n = effect id n - 1
+    int HideEffect = 0;
+    int ShowTMMs = DefaultEffectTimeMs;
+    int HideTMMs = DefaultEffectTimeMs;
+    int Scaling = 0;        // percent
+};
+TPlaybackValues ReadPlaybackRow(TPlaybackRow& row);
 // Shortest decimal text of ms / 1000 ("1.5", "3", "0.25").
 QString SecondsText(int ms);
 

@@ -2,6 +2,8 @@
 
 #include "platform/DelphiMath.h"
 
+#include <QFileInfo>
+
 std::int32_t PackPos(double x, double y)
 {
     return PackPosThousandths(static_cast<int>(DelphiRound(static_cast<long double>(x) * 1000)),
@@ -26,4 +28,16 @@ QStringList TimingList(int photoCount)
     for (int i = 0; i < 2 + 2 * std::max(0, photoCount); ++i)
         list.append(TimingText(i));
     return list;
+}
+
+QString SprinkleExt(const QString& fileName)
+{
+    QString path = fileName;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix.isEmpty())
+        return QString();
+    if (suffix == QLatin1String("jpeg"))
+        return QStringLiteral(".jpg");
+    return (QLatin1Char('.') + suffix).left(5);
 }

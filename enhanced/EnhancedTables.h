@@ -189,6 +189,11 @@ inline constexpr int ImgTypeBmpex = 3;
 inline constexpr int ImgTypeVideo = 4;
 inline constexpr int ImgTypeQzv = 5;
 
+// The Ext of a layer's media file: its extension in lower case with the dot,
+// ".jpeg" as ".jpg", cut to the field's five characters (".bmpex" -> ".bmpe",
+// ".qz3ds" -> ".qz3d"); "" for a name without one.
+QString SprinkleExt(const QString& fileName);
+
 // Shapes of a layer (Type).
 inline constexpr int ShapePlane = 0;
 inline constexpr int ShapeRotatingPlane = 1;

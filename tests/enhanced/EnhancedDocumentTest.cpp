@@ -112,6 +112,20 @@ TEST(EnhancedDocument, PlaybackTextsReadAsTheirReadersExpect)
         EXPECT_EQ(PlaybackEffectTimeMs(text), c.Ms) << c.Text;
         EXPECT_EQ(text, QString::fromLatin1(c.TextAfter));
     }
+    TPlaybackRow row;
+    row.Duration = QStringLiteral("7 s");
+    row.ShowEffect = QStringLiteral("Effect 12");
+    row.HideTM = QStringLiteral(" s");
+    row.ShowTM = QStringLiteral("2.25 s");
+    row.Scaling = QStringLiteral("50%");
+    const TPlaybackValues values = ReadPlaybackRow(row);
+    EXPECT_EQ(values.DurationMs, 7000);
+    EXPECT_EQ(values.ShowEffect, 12);
+    EXPECT_EQ(values.HideEffect, 0);
+    EXPECT_EQ(values.ShowTMMs, 2250);
+    EXPECT_EQ(values.HideTMMs, 1500);
+    EXPECT_EQ(row.HideTM, QStringLiteral("1.5 s"));
+    EXPECT_EQ(values.Scaling, 50);
     EXPECT_EQ(PlaybackScaling(QStringLiteral("150%")), 150);
     EXPECT_EQ(PlaybackScaling(QStringLiteral("0%")), 0);
 

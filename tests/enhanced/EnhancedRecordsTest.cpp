@@ -234,3 +234,15 @@ TEST(EnhancedTables, BlendPairsAndActionsFollowTheirLists)
         EXPECT_EQ(LayerEffects[i].Value, static_cast<int>(i));
     EXPECT_TRUE(ClickActions[11].UsesUrlV && ClickActions[15].UsesUrlV && ClickActions[19].UsesUrl);
 }
+
+TEST(EnhancedTables, LayerExtensionsAreLowerCaseAndFitTheirField)
+{
+    struct ExtCase {
+        const char* File;
+        const char* Ext;
+    };
+    for (const ExtCase& c : {ExtCase{"/a/b/Photo.JPEG", ".jpg"}, {"/a/b.c/anim.BMPEX", ".bmpe"},
+                             {"C:\\x\\cube.qz3ds", ".qz3d"}, {"/a/song.Wav", ".wav"}, {"/a/b.d/noext", ""},
+                             {"/a/clip.mp4", ".mp4"}})
+        EXPECT_EQ(SprinkleExt(QString::fromLatin1(c.File)), QString::fromLatin1(c.Ext)) << c.File;
+}
