@@ -1,5 +1,6 @@
 #include "enhanced/EnhancedTables.h"
 
+#include "enhanced/EnhancedRecords.h"
 #include "platform/DelphiMath.h"
 
 #include <QFileInfo>
@@ -28,6 +29,18 @@ QStringList TimingList(int photoCount)
     for (int i = 0; i < 2 + 2 * std::max(0, photoCount); ++i)
         list.append(TimingText(i));
     return list;
+}
+
+void SetLayerTimingDelays(TSprinkleRcd& layer)
+{
+    layer.HideRelative = layer.HideTimeValue < 0 ? 1 : 0;
+    if (layer.HideRelative)
+        layer.HideDelay = layer.HideTimeValue;
+    layer.ShowRelative = (layer.ShowTime > TimingCustom && layer.ShowTimeValue < 0) ? 1 : 0;
+    if (layer.ShowRelative) {
+        layer.ShowEvent = layer.ShowTime;
+        layer.ShowDelay = layer.ShowTimeValue;
+    }
 }
 
 QString SprinkleExt(const QString& fileName)

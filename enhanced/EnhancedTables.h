@@ -76,6 +76,12 @@ QString TimingText(int index);
 // The whole list for an album of photoCount photos.
 QStringList TimingList(int photoCount);
 
+struct TSprinkleRcd;
+// The delays a negative time value stands for: a negative HideTimeValue is a
+// delay after appearing (HideRelative, HideDelay); a negative ShowTimeValue of
+// a photo event a delay after that event (ShowRelative, ShowEvent, ShowDelay).
+void SetLayerTimingDelays(TSprinkleRcd& layer);
+
 // Appear effects (ShowEff) and disappear effects (HideEff).
 struct TLayerEffectRow {
     int Value;
