@@ -320,6 +320,11 @@ void TEnhancedDocument::Restore(const Snapshot& snapshot)
     *this = snapshot.copy_;
 }
 
+void TEnhancedDocument::Restore(Snapshot&& snapshot)
+{
+    *this = std::move(snapshot.copy_);
+}
+
 TSprinkleEntry& TEnhancedDocument::Layer(int index)
 {
     Q_ASSERT(index >= 1 && index <= SprinkleCount());

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 // One embellishment layer: its record and its row of the layer list.
@@ -244,6 +245,7 @@ public:
     class Snapshot;
     Snapshot TakeSnapshot() const;
     void Restore(const Snapshot& snapshot);
+    void Restore(Snapshot&& snapshot);
 
 private:
     std::vector<TSprinkleEntry> layers_;
@@ -269,7 +271,7 @@ public:
     ~TEnhancedDocumentGuard()
     {
         if (!keep_)
-            document_.Restore(snapshot_);
+            document_.Restore(std::move(snapshot_));
     }
     TEnhancedDocumentGuard(const TEnhancedDocumentGuard&) = delete;
     TEnhancedDocumentGuard& operator=(const TEnhancedDocumentGuard&) = delete;
