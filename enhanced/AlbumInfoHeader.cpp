@@ -1,5 +1,9 @@
 #include "enhanced/AlbumInfoHeader.h"
 
+#include "app/Settings.h"
+
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -392,4 +396,24 @@ void ApplyAlbumInfoPageChanges(TWizardSettings& settings, const TAlbumInfoEffect
         settings.SetChecked(&TWizardSettings::Ck7, false);
     if (effects.UncheckCK8)
         settings.SetChecked(&TWizardSettings::CK8, false);
+}
+
+void StoreStereoDepths(const TAlbumInfoEffects& effects)
+{
+    for (int i = 0; i < 5; ++i)
+        WriteRegInt(QStringLiteral("Application"), QString::fromLatin1(DepthRegistryNames[i]),
+                    effects.DepthPercent[i]);
+}
+
+TMediaFacts MeasureMediaFile(const QString& path)
+{
+    TMediaFacts facts;
+    facts.Path = path;
+    const QFileInfo info(path);
+    facts.Exists = !path.isEmpty() && info.isFile();
+    if (facts.Exists) {
+        facts.FullSize = info.size();
+        facts.Size = static_cast<std::uint32_t>(facts.FullSize & 0xFFFFFFFF);
+    }
+    return facts;
 }

@@ -34,7 +34,15 @@ struct TMediaFacts {
     int Delay = 0;            // frame delay in ms declared in the file name
     int FrameW = 0;           // frame width declared in the file name
     int FrameH = 0;           // frame height declared in the file name
+    std::int64_t FullSize = 0;  // the whole size: stored sizes hold 32 bits
+
+    // A file the header cannot describe: its size does not fit the stored field.
+    bool TooLarge() const { return FullSize > 0xFFFFFFFFLL; }
 };
+
+// Path, presence and size of a media file; the kind and frame layout are the
+// caller's (they follow from the file name).
+TMediaFacts MeasureMediaFile(const QString& path);
 
 // A font as the header stores it.
 struct THeaderFont {
@@ -131,3 +139,7 @@ void FillAlbumInfo(const TWizardSettings& settings, const TAlbumInfoInputs& in, 
 
 // The page changes the fill reports (switches turned off in the settings).
 void ApplyAlbumInfoPageChanges(TWizardSettings& settings, const TAlbumInfoEffects& effects);
+
+// Keeps the stereo depths for the next wizard, as whole percentages of their
+// bases in section "Application"; a failure there is ignored.
+void StoreStereoDepths(const TAlbumInfoEffects& effects);

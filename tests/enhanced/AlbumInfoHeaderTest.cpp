@@ -1,6 +1,8 @@
 #include "enhanced/AlbumInfoHeader.h"
 
+#include "app/Settings.h"
 #include "platform/TextCodec.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -522,6 +524,35 @@ TEST(AlbumInfoHeaderTest, FontHeightsAndExtensions)
                          {"/a/b.bmpex", ".bmpex"}, {"", ""},              {"c:\\a\\b.Gif", ".gif"}};
     for (const auto& e : exts)
         EXPECT_EQ(LowerExtension(QString::fromUtf8(e.Path)), QString::fromUtf8(e.Ext)) << e.Path;
+}
+
+TEST(AlbumInfoHeaderTest, DepthsAreKeptAsPercentagesAndFilesAreMeasured)
+{
+    TSmallAlbum album;
+    album.In.Depths.Back = -0.25f;
+    album.In.Depths.Scene = 0.26f;
+    TAlbumInfoEffects effects;
+    album.Fill(&effects);
+    StoreStereoDepths(effects);
+    EXPECT_EQ(ReadRegInt("Application", "Back3DValue", -1), 50);
+    EXPECT_EQ(ReadRegInt("Application", "Photo3DValue", -1), 100);
+    EXPECT_EQ(ReadRegInt("Application", "Scene3DValue", -1), 200);
+
+    const QString dir = MakeTestDir("album_info_media");
+    const QString file = dir + "/anim_8x4_90.gif";
+    ASSERT_TRUE(WriteTestFile(file, QByteArray(37, 'x')));
+    const TMediaFacts there = MeasureMediaFile(file);
+    EXPECT_TRUE(there.Exists);
+    EXPECT_EQ(there.Size, 37u);
+    EXPECT_FALSE(there.TooLarge());
+    for (const QString& missing : {dir + "/none.gif", dir, QString()}) {
+        const TMediaFacts none = MeasureMediaFile(missing);
+        EXPECT_FALSE(none.Exists) << missing.toStdString();
+        EXPECT_EQ(none.Size, 0u);
+    }
+    TMediaFacts huge;
+    huge.FullSize = 0x100000000LL;
+    EXPECT_TRUE(huge.TooLarge());
 }
 
 }  // namespace
