@@ -35,6 +35,11 @@ std::uint8_t StyleBits(bool bold, bool italic, bool underline, bool strikeOut)
     return static_cast<std::uint8_t>((bold ? 1 : 0) | (italic ? 2 : 0) | (underline ? 4 : 0) | (strikeOut ? 8 : 0));
 }
 
+QString FontName(const TDocumentFont& font)
+{
+    return font.Name.isEmpty() ? QString::fromLatin1(WizardFontName) : font.Name;
+}
+
 std::uint8_t ComboByte(const TComboState& combo)
 {
     return static_cast<std::uint8_t>(std::max(combo.ItemIndex, 0));
@@ -70,24 +75,24 @@ void FillScenes(const TAlbumInfoInputs& in, TAlbumInfoRcd& rcd)
     const size_t events = std::min<size_t>(in.SceneEvents.size(), AlbumInfoSceneEventSlots);
     rcd.SceneEventCount = static_cast<std::int32_t>(events);
     std::copy_n(in.SceneEvents.begin(), events, rcd.SceneEvents);
-    if (in.StartAddScene)
-        rcd.StartScene = *in.StartAddScene;
+    rcd.StartScene = in.StartAddScene;
 }
 
 void FillLyrics(const S& s, const TAlbumInfoInputs& in, bool video, TAlbumInfoRcd& rcd)
 {
     if (video) {
-        const THeaderFont& f = in.VideoLyricFont;
-        rcd.LyricFontName.Set(f.Name);
-        rcd.LyricFontSize = f.Height;
+        const TDocumentFont& f = in.VideoLyricFont;
+        const int height = FontHeightOfSize(f.Size, in.ScreenPixelsPerInch);
+        rcd.LyricFontName.Set(FontName(f));
+        rcd.LyricFontSize = height;
         rcd.LyricColor = f.Color;
         rcd.LyricStyle = StyleBits(f.Bold, f.Italic, f.Underline, f.StrikeOut);
         rcd.LyricOutline = Flag(s.CheckBox25);
         rcd.LyricOutlineColor = s.ColorBox5;
         rcd.LyricOutlineWidth = static_cast<std::uint8_t>(s.SpinEdit12);
 
-        rcd.KaraokeFontName.Set(f.Name);
-        rcd.KaraokeFontHeight = f.Height;
+        rcd.KaraokeFontName.Set(FontName(f));
+        rcd.KaraokeFontHeight = height;
         rcd.KaraokeColor = f.Color;
         rcd.KaraokeStyle = rcd.LyricStyle;
         rcd.KaraokeOutline = Flag(s.CheckBox25);
@@ -373,10 +378,10 @@ void FillAlbumInfo(const TWizardSettings& s, const TAlbumInfoInputs& in, TAlbumI
     rcd.PlayPhotoSounds = Flag(s.CheckBox18 && !video);
 
     // The text drawn into every photo.
-    const THeaderFont& o = in.OverlayFont;
-    rcd.OverlayFontName.Set(o.Name);
+    const TDocumentFont& o = in.OverlayFont;
+    rcd.OverlayFontName.Set(FontName(o));
     rcd.OverlayFontHeight =
-        effects.Supersampled ? FontHeightOfSize(effects.OverlayFontSize, in.ScreenPixelsPerInch) : o.Height;
+        FontHeightOfSize(effects.Supersampled ? effects.OverlayFontSize : o.Size, in.ScreenPixelsPerInch);
     rcd.OverlayColor = o.Color;
     rcd.OverlayBold = Flag(o.Bold);
     rcd.OverlayItalic = Flag(o.Italic);
@@ -416,4 +421,36 @@ TMediaFacts MeasureMediaFile(const QString& path)
         facts.Size = static_cast<std::uint32_t>(facts.FullSize & 0xFFFFFFFF);
     }
     return facts;
+}
+
+void AlbumInfoInputsFromDocument(const TEnhancedDocument& document, int photoCount, TAlbumInfoInputs& in)
+{
+    in.PhotoCount = photoCount;
+    in.Depths = TStereoDepths{document.Back3DValue, document.Photo3DValue, document.Sprinkle3DValue,
+                              document.Lrc3DValue, document.Scene3DValue};
+    in.OverlayFont = document.OverlayTextFont;
+    in.SceneEvents = document.SceneEvents;
+    in.SceneFileSizes.clear();
+    for (const QString& file : document.SceneFiles)
+        in.SceneFileSizes.push_back(MeasureMediaFile(file).Size);
+    in.StartAddScene = document.PTAddScene;
+    in.LayerCount = document.SprinkleCount();
+    in.MusicCount = static_cast<int>(std::count_if(document.Lv2.begin(), document.Lv2.end(), [](const TMusicRow& row) {
+        return QFileInfo(row.MusicFile()).isFile();
+    }));
+}
+
+void AlbumInfoMediaFromSettings(const TWizardSettings& settings, const TActImageInfo& actImageInfo,
+                                TAlbumInfoInputs& in)
+{
+    const auto measure = [&actImageInfo](const QString& path) {
+        TMediaFacts facts = MeasureMediaFile(path);
+        if (actImageInfo)
+            actImageInfo(path, facts.Kind, facts.FrameW, facts.FrameH, facts.Delay);
+        return facts;
+    };
+    in.Loading = measure(settings.Edit2);
+    in.StartAnim = measure(settings.Edit3);
+    in.Background = measure(settings.Edit4);
+    in.StartScene = MeasureMediaFile(settings.ListBox1Hint);
 }

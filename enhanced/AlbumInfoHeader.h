@@ -6,6 +6,7 @@
 // back. So a write that fails can leave the settings as they were, and tests can
 // fill a header without files, windows or registry.
 #include "enhanced/AlbumInfoRecord.h"
+#include "enhanced/EnhancedDocument.h"
 #include "enhanced/EnhancedRecords.h"
 #include "enhanced/WizardSettings.h"
 
@@ -13,7 +14,8 @@
 #include <QString>
 
 #include <cstdint>
-#include <span>
+#include <functional>
+#include <vector>
 
 // Media kinds of the album data file.
 enum TMediaKind : int {
@@ -44,14 +46,8 @@ struct TMediaFacts {
 // caller's (they follow from the file name).
 TMediaFacts MeasureMediaFile(const QString& path);
 
-// A font as the header stores it.
-struct THeaderFont {
-    QString Name;
-    int Size = 0;      // points
-    int Height = 0;    // negative: pixel height
-    TColor Color = 0;
-    bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
-};
+// The font the wizard's own texts use; a document font without a name is this one.
+inline constexpr char WizardFontName[] = "Tahoma";
 
 // The stereo depths of the document and their base values.
 struct TStereoDepths {
@@ -69,12 +65,12 @@ struct TAlbumInfoInputs {
     TMediaFacts Background;        // Edit4 (after a CMYK picture was converted)
     TMediaFacts StartScene;        // the scene file of ListBox1's Hint
     int MusicFontSize = 0;         // the music page's size box Cb11 as a font size
-    THeaderFont VideoLyricFont;    // the video page's lyrics font
-    THeaderFont OverlayFont;       // the text drawn into every photo
+    TDocumentFont VideoLyricFont;  // the video page's lyrics font
+    TDocumentFont OverlayFont;     // the text drawn into every photo
     TStereoDepths Depths;
-    std::span<const std::uint32_t> SceneFileSizes;
-    std::span<const TSceneEventRcd> SceneEvents;
-    const TAddSceneRcd* StartAddScene = nullptr;  // the start animation's additional scene
+    std::vector<std::uint32_t> SceneFileSizes;
+    std::vector<TSceneEventRcd> SceneEvents;
+    TAddSceneRcd StartAddScene{};  // the start animation's additional scene
     int LayerCount = 0;            // layers stored, those the writer adds included
     int MusicCount = 0;            // music rows whose file exists
     int MaskCount = 0;             // distinct photo masks stored
@@ -133,6 +129,18 @@ int FontHeightOfSize(int size, int pixelsPerInch);
 
 // Lower-case extension with its dot ("" when none), for paths with either separator.
 QString LowerExtension(const QString& path);
+
+// The media kind and frame layout of a file from its name: (file, kind, frame
+// width, frame height, delay); it leaves what it does not determine.
+using TActImageInfo = std::function<void(const QString&, int&, int&, int&, int&)>;
+
+// The inputs that come from the document and the album: scene tables with the
+// sizes of the scene files, depths, the overlay font, layer and music counts.
+void AlbumInfoInputsFromDocument(const TEnhancedDocument& document, int photoCount, TAlbumInfoInputs& in);
+// The media the pages name (loading and start animation, background, the start
+// animation's additional scene), measured.
+void AlbumInfoMediaFromSettings(const TWizardSettings& settings, const TActImageInfo& actImageInfo,
+                                TAlbumInfoInputs& in);
 
 void FillAlbumInfo(const TWizardSettings& settings, const TAlbumInfoInputs& in, TAlbumInfoRcd& rcd,
                    TAlbumInfoEffects& effects);

@@ -45,9 +45,6 @@ TMediaFacts Media(const char* path, std::uint32_t size, int kind, int delay = 0,
 struct TSmallAlbum {
     S Settings;
     TAlbumInfoInputs In;
-    TAddSceneRcd AddScene{};
-    std::vector<std::uint32_t> SceneSizes{0x1234};
-    std::vector<TSceneEventRcd> Events;
 
     TSmallAlbum()
     {
@@ -64,18 +61,16 @@ struct TSmallAlbum {
         In.StartAnim = Media("/p/Start animation/a_64x32_100.jpg", 0x200, MediaKindJpeg, 100, 64, 32);
         In.Background = Media("/p/Background/b.GIF", 0x300, MediaKindGif);
         In.MusicFontSize = 16;
-        In.OverlayFont = THeaderFont{"Tahoma", 16, -21, WizardColors::Red, true};
+        In.OverlayFont = TDocumentFont{QString(), 16, WizardColors::Red, true};
         In.LayerCount = 3;
         In.MusicCount = 1;
         In.MaskCount = 1;
-        AddScene._3DSetCnt = 1;
-        In.StartAddScene = &AddScene;
+        In.StartAddScene._3DSetCnt = 1;
         TSceneEventRcd e{};
         e.PhotoIndex = 1;
         e.Kind = SceneEventStart;
-        Events.push_back(e);
-        In.SceneFileSizes = SceneSizes;
-        In.SceneEvents = Events;
+        In.SceneEvents.push_back(e);
+        In.SceneFileSizes.push_back(0x1234);
     }
 
     TAlbumInfoRcd Fill(TAlbumInfoEffects* effects = nullptr)
@@ -310,9 +305,10 @@ TEST(AlbumInfoHeaderTest, VideoModeRules)
     album.In.VideoWrite = true;
     album.In.Screen = QSize(1280, 720);
     album.In.OverlayFont.Size = 16;
+    album.In.ScreenPixelsPerInch = 96;
     album.In.Background = Media("/p/bg.qzv", 5000, MediaKindQzv);
     album.In.StartAnim = Media("/p/start.qzv", 6000, MediaKindQzv);
-    album.In.VideoLyricFont = THeaderFont{"Arial", 20, -27, WizardColors::Blue, false, true};
+    album.In.VideoLyricFont = TDocumentFont{"Arial", 20, WizardColors::Blue, false, true};
 
     TAlbumInfoEffects effects;
     const TAlbumInfoRcd rcd = album.Fill(&effects);
@@ -495,11 +491,9 @@ TEST(AlbumInfoHeaderTest, StereoPasswordAndDepths)
 TEST(AlbumInfoHeaderTest, SceneTablesAreBoundedByTheirSlots)
 {
     TSmallAlbum album;
-    std::vector<std::uint32_t> sizes(1200, 7);
-    std::vector<TSceneEventRcd> events(1500);
-    events.back().Kind = SceneEventEnd;
-    album.In.SceneFileSizes = sizes;
-    album.In.SceneEvents = events;
+    album.In.SceneFileSizes.assign(1200, 7);
+    album.In.SceneEvents.resize(1500);
+    album.In.SceneEvents.back().Kind = SceneEventEnd;
     const TAlbumInfoRcd rcd = album.Fill();
     EXPECT_EQ(rcd.SceneFileCount, AlbumInfoSceneFileSlots);
     EXPECT_EQ(rcd.SceneFileSizes[AlbumInfoSceneFileSlots - 1], 7u);
@@ -537,6 +531,8 @@ TEST(AlbumInfoHeaderTest, DepthsAreKeptAsPercentagesAndFilesAreMeasured)
     EXPECT_EQ(ReadRegInt("Application", "Back3DValue", -1), 50);
     EXPECT_EQ(ReadRegInt("Application", "Photo3DValue", -1), 100);
     EXPECT_EQ(ReadRegInt("Application", "Scene3DValue", -1), 200);
+    for (const char* name : DepthRegistryNames)
+        DeleteRegValue("Application", name);  // other tests read the depths back
 
     const QString dir = MakeTestDir("album_info_media");
     const QString file = dir + "/anim_8x4_90.gif";
@@ -553,6 +549,70 @@ TEST(AlbumInfoHeaderTest, DepthsAreKeptAsPercentagesAndFilesAreMeasured)
     TMediaFacts huge;
     huge.FullSize = 0x100000000LL;
     EXPECT_TRUE(huge.TooLarge());
+}
+
+TEST(AlbumInfoHeaderTest, InputsComeFromTheDocumentAndThePages)
+{
+    const QString dir = MakeTestDir("album_info_inputs");
+    ASSERT_TRUE(WriteTestFile(dir + "/scene1.dat", QByteArray(11, 's')));
+    ASSERT_TRUE(WriteTestFile(dir + "/song.mp3", QByteArray(5, 'm')));
+    ASSERT_TRUE(WriteTestFile(dir + "/load.gif", QByteArray(21, 'g')));
+    ASSERT_TRUE(WriteTestFile(dir + "/cube.qz3ds", QByteArray(33, 'q')));
+
+    TEnhancedDocument doc;
+    doc.SetPhotos({"a", "b", "c"});
+    ASSERT_TRUE(doc.AddSceneFile(dir + "/scene1.dat", 0, 1, 7));
+    ASSERT_TRUE(doc.AddSceneFile(dir + "/gone.dat", 1, 2, 8));
+    doc.Lv2.push_back(MusicRowForFile(dir + "/song.mp3"));
+    doc.Lv2.push_back(MusicRowForFile(dir + "/gone.mp3"));
+    TSprinkleEntry layer;
+    layer.Caption = "x.png";
+    ASSERT_TRUE(doc.AddLayer(layer));
+    doc.Photo3DValue = -2.6f;
+    doc.PTAddScene._3DPhotoSetCnt = 2;
+    doc.OverlayTextFont.Size = 24;
+
+    TAlbumInfoInputs in;
+    AlbumInfoInputsFromDocument(doc, 3, in);
+    EXPECT_EQ(in.PhotoCount, 3);
+    EXPECT_EQ(in.SceneFileSizes, (std::vector<std::uint32_t>{11, 0}));
+    EXPECT_EQ(in.SceneEvents.size(), doc.SceneEvents.size());
+    EXPECT_EQ(in.MusicCount, 1);
+    EXPECT_EQ(in.LayerCount, 1);
+    EXPECT_EQ(in.Depths.Photo, -2.6f);
+    EXPECT_EQ(in.StartAddScene._3DPhotoSetCnt, 2);
+    EXPECT_EQ(in.OverlayFont.Size, 24);
+
+    TWizardSettings s;
+    s.SetText(&S::Edit2, dir + "/load.gif");
+    s.SetText(&S::Edit3, dir + "/none_8x4_90.jpg");
+    s.ListBox1Hint = dir + "/cube.qz3ds";
+    const TActImageInfo info = [](const QString& file, int& kind, int& w, int& h, int& delay) {
+        kind = file.endsWith(".gif") ? MediaKindGif : MediaKindJpeg;
+        if (file.contains("_8x4_90")) {
+            w = 8;
+            h = 4;
+            delay = 90;
+        }
+    };
+    AlbumInfoMediaFromSettings(s, info, in);
+    EXPECT_TRUE(in.Loading.Exists);
+    EXPECT_EQ(in.Loading.Size, 21u);
+    EXPECT_EQ(in.Loading.Kind, MediaKindGif);
+    EXPECT_FALSE(in.StartAnim.Exists);
+    EXPECT_EQ(in.StartAnim.FrameW, 8);
+    EXPECT_EQ(in.StartAnim.Delay, 90);
+    EXPECT_EQ(in.StartScene.Size, 33u);
+    EXPECT_EQ(in.Background.Path, s.Edit4);
+
+    // The overlay font without a name is the wizard's own font.
+    TAlbumInfoRcd rcd;
+    TAlbumInfoEffects effects;
+    FillAlbumInfo(s, in, rcd, effects);
+    EXPECT_EQ(rcd.OverlayFontName.Get(), "Tahoma");
+    EXPECT_EQ(rcd.OverlayFontHeight, -32);
+    EXPECT_EQ(rcd.SceneFileCount, 2);
+    EXPECT_EQ(rcd.SceneFileSizes[0], 11u);
 }
 
 }  // namespace
