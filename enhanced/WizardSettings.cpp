@@ -376,3 +376,72 @@ int TWizardSettings::TextPosition() const
             return i;
     return 0;
 }
+
+void TWizardSettings::ChooseLoadingAnimation(const QString& file, const QString& programFolder)
+{
+    SetText(&S::Edit2, file);
+    struct TBuiltIn {
+        const char* Name;
+        TColor Color;
+    };
+    static const TBuiltIn builtIns[] = {
+        {"01.gif", WizardColors::White}, {"05.gif", WizardColors::White}, {"09.gif", WizardColors::White},
+        {"02.gif", WizardColors::Black}, {"04.gif", WizardColors::Black}, {"08.gif", WizardColors::Black},
+    };
+    const QString path = QDir::cleanPath(QDir::fromNativeSeparators(file));
+    for (const auto& b : builtIns) {
+        const QString builtIn =
+            QDir::cleanPath(QDir(programFolder).filePath(QStringLiteral("Loading animation/") + b.Name));
+        if (path.compare(builtIn, Qt::CaseInsensitive) == 0)
+            SetColor(&S::CorBox2, b.Color);
+    }
+}
+
+void TWizardSettings::ChooseBackgroundFile(const QString& file)
+{
+    static const char* const stretched[] = {".avi", ".mpg", ".mpeg", ".wmv", ".mp4",
+                                            ".mov", ".qzv", ".3gp", ".flv", ".f4v"};
+    Edit4Tag = 1;
+    SetText(&S::Edit4, file);
+    const qsizetype dot = file.lastIndexOf(u'.');
+    const QString ext = dot < 0 ? QString() : file.mid(dot).toLower();
+    const bool video = std::any_of(std::begin(stretched), std::end(stretched),
+                                   [&ext](const char* e) { return ext == QLatin1StringView(e); });
+    SetComboIndex(&S::ComboBox1, video ? 1 : 2);
+    SetChecked(&S::Ck12, true);
+}
+
+std::array<int, 4> TWizardSettings::FloatingObjectCounts()
+{
+    const bool* kinds[] = {&CheckBox9, &CheckBox10, &CheckBox11, &CheckBox12};
+    int ticked = 0;
+    for (const bool* k : kinds)
+        ticked += *k ? 1 : 0;
+    if (ticked == 0) {
+        CheckBox10 = true;
+        ticked = 1;
+    }
+    const int each = SpinEdit6 / ticked;
+    return {CheckBox9 ? each : 0, CheckBox10 ? each + SpinEdit6 % ticked : 0, CheckBox11 ? each : 0,
+            CheckBox12 ? each : 0};
+}
+
+std::vector<const TSettingKey*> PageWalkKeys(TWizardMode mode)
+{
+    std::vector<const TSettingKey*> keys;
+    std::vector<const TSettingKey*> anaglyph;
+    const auto isAnaglyph = [](const TSettingKey& k) {
+        return k.BoolMember == &S::ChkBlue3D || k.BoolMember == &S::ChkGreen3D || k.BoolMember == &S::ChkYellow3D;
+    };
+    for (const auto& k : WizardSettingKeys)
+        if (mode != TWizardMode::Video && isAnaglyph(k))
+            anaglyph.push_back(&k);
+    for (const auto& k : WizardSettingKeys) {
+        if (mode != TWizardMode::Video && isAnaglyph(k))
+            continue;
+        keys.push_back(&k);
+        if (k.BoolMember == &S::CheckBox38)
+            keys.insert(keys.end(), anaglyph.begin(), anaglyph.end());
+    }
+    return keys;
+}

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 enum class TSettingKind : std::uint8_t { Radio, Check, Spin, Color, Edit, Combo };
 
@@ -260,6 +261,18 @@ public:
     // ---- Access by key
     static const TSettingKey* FindKey(QStringView name);  // page walk and photo text keys, no case
     void ApplyDefault(const TSettingKey& key, const QString& programFolder = QString());
+
+    // ---- Choices that set several controls at once
+    // A loading animation picked by the user: the built-in animations bring the
+    // background colour they were drawn for.
+    void ChooseLoadingAnimation(const QString& file, const QString& programFolder);
+    // A background file picked by the user: videos are stretched, everything else
+    // tiled; the picture is switched on.
+    void ChooseBackgroundFile(const QString& file);
+    // Counts of the floating 3D objects by kind (flat, cube, sphere, cone and
+    // cylinder): SpinEdit6 shared among the ticked kinds, the remainder to the
+    // cubes; with no kind ticked the cube is ticked.
+    std::array<int, 4> FloatingObjectCounts();
 
     // Index of the checked caption position (Rb1..Rb5) and photo text position
     // (RadioButton3..13); 0 when none is checked.
@@ -545,6 +558,11 @@ inline constexpr auto PhotoTextControlKeys = [] {
         Spin("SpinEdit17", P, &S::SpinEdit17, 1, 1, 6),
     };
 }();
+
+// The page controls in the order a template writes them for a wizard in this
+// mode: outside video mode the three anaglyph boxes sit on the generate page and
+// follow CheckBox38.
+std::vector<const TSettingKey*> PageWalkKeys(TWizardMode mode);
 
 // The control kind that a component name announces by its beginning.
 TSettingKind SettingKindOfName(QStringView name);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QSet>
+#include <QStringList>
 
 #include <vector>
 
@@ -305,6 +306,97 @@ TEST(WizardSettingsTest, AntiAliasingRemembersTheUsersChoice)
     s.CheckBox45 = true;
     s.SetChecked(&S::CheckBox23, false);
     EXPECT_EQ(s.CheckBox23Tag, 1);
+}
+
+TEST(WizardSettingsTest, PageWalkMovesTheAnaglyphBoxesOutsideVideoMode)
+{
+    const auto names = [](TWizardMode mode) {
+        QStringList out;
+        for (const auto* k : PageWalkKeys(mode))
+            out << QString::fromLatin1(k->Name);
+        return out;
+    };
+    QStringList table;
+    for (const auto& k : WizardSettingKeys)
+        table << QString::fromLatin1(k.Name);
+    EXPECT_EQ(names(TWizardMode::Video), table);
+    for (TWizardMode mode : {TWizardMode::Exe, TWizardMode::ScreenSaver}) {
+        const QStringList walk = names(mode);
+        EXPECT_EQ(QSet<QString>(walk.begin(), walk.end()), QSet<QString>(table.begin(), table.end()));
+        EXPECT_EQ(walk.size(), table.size());
+        const qsizetype at = walk.indexOf("CheckBox38");
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(walk.mid(at + 1, 3), (QStringList{"ChkBlue3D", "ChkGreen3D", "ChkYellow3D"}));
+        EXPECT_EQ(walk.at(walk.indexOf("CheckBox41") + 1), "CheckBox44");
+    }
+}
+
+TEST(WizardSettingsTest, ChosenFilesSetTheControlsThatGoWithThem)
+{
+    const QString program = "/opt/qz";
+    struct TLoading {
+        QString File;
+        TColor Color;
+    };
+    const TLoading loading[] = {
+        {"/opt/qz/Loading animation/05.gif", WizardColors::White},
+        {"/opt/qz/loading animation/01.GIF", WizardColors::White},
+        {"/opt/qz/Loading animation/04.gif", WizardColors::Black},
+        {"/home/u/05.gif", 0x123456},
+        {"/opt/qz/Loading animation/03.gif", 0x123456},
+    };
+    for (const auto& l : loading) {
+        S s;
+        s.CorBox2 = 0x123456;
+        s.ChooseLoadingAnimation(l.File, program);
+        EXPECT_EQ(s.CorBox2, l.Color) << l.File.toStdString();
+        EXPECT_EQ(s.ComboBox21.Text, l.File);
+    }
+
+    struct TBackground {
+        const char* File;
+        const char* Position;
+    };
+    const TBackground backgrounds[] = {
+        {"/b/x.gif", "Tile"}, {"/b/x.MP4", "Stretch"}, {"/b/x.vob", "Tile"},
+        {"/b/x.qzv", "Stretch"}, {"/b/x.asf", "Tile"}, {"/b/x", "Tile"},
+    };
+    for (const auto& b : backgrounds) {
+        S s;
+        s.SetChecked(&S::Ck11, true);
+        s.ChooseBackgroundFile(b.File);
+        EXPECT_EQ(s.ComboBox1.Text, b.Position) << b.File;
+        EXPECT_TRUE(s.Ck12) << b.File;
+        EXPECT_FALSE(s.Ck11) << b.File;
+        EXPECT_EQ(s.Edit4Tag, 1);
+        EXPECT_EQ(s.ComboBox23.Text, b.File);
+    }
+}
+
+TEST(WizardSettingsTest, FloatingObjectsShareTheirNumber)
+{
+    struct TCase {
+        bool Flat, Cube, Sphere, Cone;
+        int Number;
+        std::array<int, 4> Counts;
+        bool CubeAfter;
+    };
+    const TCase cases[] = {
+        {true, false, true, false, 7, {3, 0, 3, 0}, false},
+        {false, true, true, false, 7, {0, 4, 3, 0}, true},
+        {false, false, false, false, 5, {0, 5, 0, 0}, true},
+        {true, true, true, true, 6, {1, 3, 1, 1}, true},
+    };
+    for (const auto& c : cases) {
+        S s;
+        s.CheckBox9 = c.Flat;
+        s.CheckBox10 = c.Cube;
+        s.CheckBox11 = c.Sphere;
+        s.CheckBox12 = c.Cone;
+        s.SetValue(&S::SpinEdit6, c.Number);
+        EXPECT_EQ(s.FloatingObjectCounts(), c.Counts);
+        EXPECT_EQ(s.CheckBox10, c.CubeAfter);
+    }
 }
 
 }  // namespace
