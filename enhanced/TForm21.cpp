@@ -3,12 +3,14 @@
 #include "app/BalloonTip.h"
 #include "app/Settings.h"
 #include "enhanced/WizardHelpers.h"
+#include "enhanced/WizardPageHistory.h"
 #include "platform/DelphiMath.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/TickCount.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -312,6 +314,23 @@ void TForm21::UpdateMediaEvent()
     FFmpegOnDone = &TForm21::SetFFmpegDone;
     FFmpegOnProgress = &TForm21::ShowFFmpegProgress;
     InstallFFmpegProgram();
+}
+
+const QStringList TForm21::HistoryBoxes = {QStringLiteral("ComboBox21"), QStringLiteral("ComboBox22"),
+                                           QStringLiteral("ComboBox23"), QStringLiteral("ComboBox24"),
+                                           QStringLiteral("ComboBox28")};
+
+void TForm21::showEvent(QShowEvent* event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TForm21::FormShow()
+{
+    // A box joins when its page is built; a page not built yet has none.
+    for (const QString& name : HistoryBoxes)
+        LoadFileEditHistory(findChild<QComboBox*>(name));
 }
 
 void TForm21::done(int result)

@@ -15,6 +15,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -117,9 +118,16 @@ public:
     void UpdateMediaEvent();
 
     void FormCreate();
+    // Each time the wizard is shown: the media boxes of the pages load their
+    // file histories.
+    void FormShow();
     void FormClose();
 
+    // The component names of the media boxes that keep a file history.
+    static const QStringList HistoryBoxes;
+
 protected:
+    void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
 private:

@@ -4,12 +4,15 @@
 
 #include "app/Settings.h"
 #include "enhanced/WizardFlow.h"
+#include "enhanced/WizardHelpers.h"
+#include "enhanced/WizardWindowSize.h"
 #include "media/FFmpegRunner.h"
 #include "media/TempFiles.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "tests/TestSupport.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -339,4 +342,71 @@ TEST(WizardFrame, LoadProgressMovesTheBarAndEndsOnTheVideoText)
         EXPECT_EQ(form.PB2->value(), c.Value) << c.Total << " " << c.Current;
         EXPECT_EQ(form.Label67->text(), c.Label) << c.Total << " " << c.Current;
     }
+}
+
+TEST(WizardWindowSize, DefaultFollowsTheScreen)
+{
+    struct ScreenCase {
+        QSize Screen, Size;
+    };
+    const QSize designed(800, 600);
+    for (const ScreenCase& c : {ScreenCase{{1920, 1080}, {1600, 900}},
+                                {{1600, 900}, {1280, 720}},   // wide, but not larger than 1600 x 900
+                                {{1366, 768}, {1280, 720}},
+                                {{1280, 720}, designed},
+                                {{1280, 1024}, {960, 720}},
+                                {{1024, 768}, {960, 720}},
+                                {{1920, 1200}, {1280, 960}},  // 0.625 is not wide
+                                {{800, 600}, designed},
+                                {{0, 0}, designed}})
+        EXPECT_EQ(DefaultWizardWindowSize(c.Screen, designed), c.Size) << c.Screen.width() << "x" << c.Screen.height();
+}
+
+TEST(WizardWindowSize, AspectRatioPresetsLeaveRoomForTheWindowFrame)
+{
+    struct RatioCase {
+        bool FourByThree, Video, Scale2160;
+        QSize Screen, Size;
+    };
+    for (const RatioCase& c : {
+             RatioCase{false, false, false, {1600, 900}, {1280, 720}},  // 1600 x 900 first, as wide as the screen
+             {false, false, false, {2560, 1440}, {1920, 1080}},
+             {false, false, false, {1920, 1080}, {1600, 900}},
+             {false, false, false, {1024, 768}, {1024, 576}},           // no smaller preset
+             {false, false, false, {1280, 800}, {1024, 576}},
+             {true, false, false, {1920, 1200}, {1600, 1200}},
+             {true, false, false, {1600, 1200}, {1280, 960}},
+             {true, false, false, {1280, 1024}, {960, 720}},
+             {true, false, false, {960, 720}, {800, 600}},
+             {true, false, false, {800, 600}, {800, 600}},
+             {true, true, false, {800, 600}, {1440, 1080}},             // a video is never cut to the screen
+             {true, true, true, {800, 600}, {2880, 2160}},
+             {false, true, false, {1024, 768}, {1920, 1080}},
+             {false, true, true, {1024, 768}, {3840, 2160}},
+         })
+        EXPECT_EQ(AspectRatioWindowSize(c.FourByThree, c.Video, c.Scale2160, c.Screen), c.Size)
+            << c.FourByThree << c.Video << c.Scale2160 << " " << c.Screen.width() << "x" << c.Screen.height();
+}
+
+TEST(WizardFrame, ShowingLoadsTheHistoriesOfThePagesMediaBoxes)
+{
+    const QString dir = MakeTestDir("frame-history");
+    const QString end1 = dir + "/End1.avi";
+    const QString end2 = dir + "/End2.avi";
+    ASSERT_TRUE(WriteTestFile(end1, "RIFF"));
+    ASSERT_TRUE(WriteTestFile(end2, "RIFF"));
+    ASSERT_TRUE(AddFileHistory("ComboBox28", end1));
+    ASSERT_TRUE(AddFileHistory("ComboBox28", end2));
+
+    TForm21 form;
+    auto* box = new QComboBox(form.PageBody(12));
+    box->setObjectName("ComboBox28");
+    box->setEditable(true);
+    box->setEditText(end1);
+    form.show();
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(box->itemText(0), end2);
+    EXPECT_EQ(box->itemText(1), end1);
+    EXPECT_EQ(box->currentText(), end1);
+    form.reject();
 }
