@@ -19,6 +19,7 @@
 
 TBookSettingsRcd BookSettings{};
 
+const TPlayerStubLayout BookStubLayout{QStringLiteral("exe2.exe"), QStringLiteral("ext3.dat"), QString(), 4};
 const char* const BookCheckFailedText =
     "An error occurred generating album files!\r\n\r\nYou can wait a few seconds, and then try to re-generate the EXE.";
 const char* const BookDoneText = "Book-style album has generated.";

@@ -19,7 +19,7 @@
 // the package from it and the album in memory.
 #include "platform/DelphiMath.h"
 #include "platform/ShortStr.h"
-#include "slideshow/PlayerPackage.h"
+#include "app/PlayerPackage.h"
 
 #include <QImage>
 #include <QString>
@@ -248,6 +248,8 @@ struct TBookContents {
 };
 bool ReadBookPackage(QIODevice& package, TBookContents& contents, QString& errorText);
 
+// exe2.exe, ext3.dat, 4 values.
+extern const TPlayerStubLayout BookStubLayout;
 extern const char* const BookCheckFailedText;  // the verification message
 extern const char* const BookDoneText;         // "Book-style album has generated."
 extern const char* const BookRetryText;        // "Do you want to try again to generate EXE album?"

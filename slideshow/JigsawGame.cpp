@@ -12,6 +12,7 @@
 #include <iterator>
 #include <limits>
 
+const TPlayerStubLayout JigsawStubLayout{QStringLiteral("exe4.exe"), QString(), QString(), 2};
 const char* const JigsawIconMissingText = "First set the file icon location!";
 const char* const JigsawStubMissingText = "Build jigsaw puzzle required file was not found!";
 const char* const JigsawIconUnusableText = "Please re-select the icon file.";

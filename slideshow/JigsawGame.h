@@ -11,7 +11,7 @@
 //
 // No widgets here: the wizard edits a TJigsawGame, this writes and checks it.
 #include "platform/ShortStr.h"
-#include "slideshow/PlayerPackage.h"
+#include "app/PlayerPackage.h"
 
 #include <QString>
 #include <QStringList>
@@ -119,6 +119,8 @@ struct TJigsawContents {
 };
 bool ReadJigsawPackage(QIODevice& package, TJigsawContents& contents, QString& errorText);
 
+// exe4.exe, no data file, 2 values.
+extern const TPlayerStubLayout JigsawStubLayout;
 extern const char* const JigsawIconMissingText;   // "First set the file icon location!"
 extern const char* const JigsawStubMissingText;   // "Build jigsaw puzzle required file was not found!"
 extern const char* const JigsawIconUnusableText;  // "Please re-select the icon file."

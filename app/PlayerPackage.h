@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QImage;
+
 #include <cstdint>
 #include <functional>
 
@@ -30,16 +32,26 @@ struct TPlayerStubLayout {
     int TrailerValues;    // u32 values of the trailer, the last the file's length
 };
 
-extern const TPlayerStubLayout SlideshowStubLayout;  // exe1.exe, ext1.dat / ext2.dat, 4 values
-extern const TPlayerStubLayout BookStubLayout;       // exe2.exe, ext3.dat, 4 values
-extern const TPlayerStubLayout JigsawStubLayout;     // exe4.exe, no data file, 2 values
-
 // The icon used when the chosen one is missing, below the program folder.
 inline const QString DefaultIconName = QStringLiteral("Icon/default.ico");
 
 // The icon to use: iconFile when it is a file, else the default icon below
 // stubFolder; empty when neither exists.
 QString ResolveIconFile(const QString& iconFile, const QString& stubFolder);
+
+// The bytes of the icon file after its 32 x 32 image signature (an image header
+// of size 40, width 32, height 64). False for a file under 60 bytes or one
+// without the signature.
+bool ExtractIconImage(const QByteArray& iconFile, QByteArray& image);
+bool ExtractIconImage(const QString& iconFile, QByteArray& image);
+// A 32 x 32, 32-bit icon file made from any picture Qt reads (icons included).
+// False when the file cannot be read as a picture.
+bool NormalizeIcon(const QString& iconFile, QByteArray& icoFile);
+// An icon file of one 32 x 32 image with an alpha channel.
+QByteArray MakeIconFile32(const QImage& image);
+// The first image of the icon is a 32 x 32 image with 256 colours (its size in
+// the icon directory is 2,216 bytes).
+bool IsIcon256Color(const QString& iconFile);
 
 // The stub, its data file and the icon image in memory. On failure error is
 // IconUnusable or StubMissing.
