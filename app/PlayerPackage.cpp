@@ -9,9 +9,12 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QSaveFile>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -207,32 +210,76 @@ bool TAlbumTempFile::AppendTo(QIODevice& out) const
     return !fileName.isEmpty() && AppendFileBytes(out, fileName, size);
 }
 
-bool WritePlayerPackage(const QString& fileName, const std::function<bool(QIODevice&)>& body, PackageError& error)
+namespace {
+
+// A new file beside target, created exclusively so that nothing else is
+// overwritten: with the permissions of target when it exists, else with those
+// any new file gets. Empty (and fd -1) when the folder takes no new file.
+QString CreateBesideFile(const QString& target, int& fd)
+{
+    fd = -1;
+    struct stat old {};
+    const bool replacing = ::stat(QFile::encodeName(target).constData(), &old) == 0;
+    for (int n = 1; n <= 1000; ++n) {
+        const QString name = target + QStringLiteral(".~qz%1").arg(n);
+        fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if (replacing)
+                ::fchmod(fd, old.st_mode & 07777);
+            return name;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return QString();
+}
+
+} // namespace
+
+bool WritePlayerPackage(const QString& fileName, const std::function<bool(QIODevice&)>& body, PackageError& error,
+                        const std::function<bool(const QString& writtenFile)>& verify)
 {
     error = PackageError::None;
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly)) {
+    // A link keeps pointing at the package it named.
+    const QFileInfo info(fileName);
+    const QString target = info.isSymLink() ? info.symLinkTarget() : fileName;
+    int fd = -1;
+    const QString written = CreateBesideFile(target, fd);
+    if (written.isEmpty()) {
         error = PackageError::CannotOpenTarget;
         return false;
     }
-    if (!body(out)) {
-        out.cancelWriting();
+    QFile out;
+    bool ok = out.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle);
+    if (!ok)
+        ::close(fd);
+    ok = ok && body(out) && out.flush() && ::fsync(out.handle()) == 0;
+    out.close();
+    ok = ok && out.error() == QFileDevice::NoError;
+    if (!ok) {
+        QFile::remove(written);
         error = PackageError::WriteFailed;
         return false;
     }
-    if (!out.commit()) {
+    if (verify && !verify(written)) {
+        QFile::remove(written);
+        error = PackageError::CheckFailed;
+        return false;
+    }
+    if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(written);
         error = PackageError::WriteFailed;
         return false;
     }
     // The package is a program: whoever may read it may run it.
-    QFile::Permissions perms = QFile::permissions(fileName);
+    QFile::Permissions perms = QFile::permissions(target);
     if (perms & QFileDevice::ReadOwner)
         perms |= QFileDevice::ExeOwner | QFileDevice::ExeUser;
     if (perms & QFileDevice::ReadGroup)
         perms |= QFileDevice::ExeGroup;
     if (perms & QFileDevice::ReadOther)
         perms |= QFileDevice::ExeOther;
-    QFile::setPermissions(fileName, perms);
+    QFile::setPermissions(target, perms);
     return true;
 }
 
@@ -251,7 +298,9 @@ PackageCheck CheckPlayerPackage(const QString& fileName, const TPlayerStubLayout
         return PackageCheck::LengthWrong;
     if (walk && !walk(file))
         return PackageCheck::LengthWrong;
-    if (stub.isEmpty() || file.size() < stub.size() + trailerSize || !file.seek(0) || file.read(stub.size()) != stub)
+    const qint64 mark = layout.DataStartsWithZero ? 1 : 0;
+    if (stub.isEmpty() || file.size() < stub.size() + mark + trailerSize || !file.seek(0) ||
+        file.read(stub.size()) != stub || (mark && file.read(1) != QByteArray(1, '\0')))
         return PackageCheck::StubDiffers;
     return PackageCheck::Good;
 }

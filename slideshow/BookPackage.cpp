@@ -462,13 +462,6 @@ bool ReadBookPackage(QIODevice& device, TBookContents& c, QString& errorText)
 
 TBookExePackage::TBookExePackage() : StubFolder(ProgramFolder()) {}
 
-bool TBookExePackage::Fail(PackageError error, const QString& text)
-{
-    Error = error;
-    ErrorText = text;
-    return false;
-}
-
 bool TBookExePackage::MakeExe(const QString& fileName, TBookWizardSettings& s)
 {
     Error = PackageError::None;

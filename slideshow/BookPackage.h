@@ -255,7 +255,7 @@ extern const char* const BookDoneText;         // "Book-style album has generate
 extern const char* const BookRetryText;        // "Do you want to try again to generate EXE album?"
 extern const char* const BookResetIconText;    // "Please re-set an icon file!"
 
-class TBookExePackage {
+class TBookExePackage : public TPackageOutcome {
 public:
     QString StubFolder;
     TBookExePackage();
@@ -268,9 +268,4 @@ public:
     bool CheckExe(const QString& fileName);
 
     std::function<void(int done, int total)> Progress;
-    PackageError Error = PackageError::None;
-    QString ErrorText;
-
-private:
-    bool Fail(PackageError error, const QString& text);
 };

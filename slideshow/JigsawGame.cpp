@@ -131,13 +131,6 @@ bool ReadJigsawPackage(QIODevice& device, TJigsawContents& contents, QString& er
 
 TJigsawPackage::TJigsawPackage() : StubFolder(ProgramFolder()) {}
 
-bool TJigsawPackage::Fail(PackageError error, const char* text)
-{
-    Error = error;
-    ErrorText = QString::fromUtf8(text);
-    return false;
-}
-
 bool TJigsawPackage::MakeExe(const QString& fileName, const TJigsawGame& game)
 {
     Error = PackageError::None;

@@ -127,7 +127,7 @@ extern const char* const JigsawIconUnusableText;  // "Please re-select the icon 
 extern const char* const JigsawCheckFailedText;   // "Generation game wrong!"
 extern const char* const JigsawDoneText;          // "Game has been generated."
 
-class TJigsawPackage {
+class TJigsawPackage : public TPackageOutcome {
 public:
     // Where "exe4.exe" and the default icon are looked for; the program folder
     // unless a caller sets another.
@@ -141,9 +141,4 @@ public:
     // The trailer's length, the layout and the stub's bytes.
     bool CheckExe(const QString& fileName);
 
-    PackageError Error = PackageError::None;
-    QString ErrorText;
-
-private:
-    bool Fail(PackageError error, const char* text);
 };

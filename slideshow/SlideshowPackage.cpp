@@ -243,13 +243,6 @@ bool ReadAlbumExePackage(const QByteArray& package, TAlbumExeContents& contents,
 
 TAlbumExePackage::TAlbumExePackage() : StubFolder(ProgramFolder()) {}
 
-bool TAlbumExePackage::Fail(PackageError error, const QString& text)
-{
-    Error = error;
-    ErrorText = text;
-    return false;
-}
-
 bool TAlbumExePackage::MakeExeIco(const QString& iconFile, QByteArray& head)
 {
     Error = PackageError::None;

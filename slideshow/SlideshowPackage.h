@@ -153,7 +153,7 @@ bool ReadPackedAlbum(QIODevice& package, qint64 albumOffset, qint64 albumEnd, TA
 bool ReadAlbumExePackage(const QByteArray& package, TAlbumExeContents& contents, QString& errorText);
 
 // Writes and verifies slideshow packages.
-class TAlbumExePackage {
+class TAlbumExePackage : public TPackageOutcome {
 public:
     // Where "exe1.exe", the data files and the default icon are looked for;
     // the program folder unless a caller sets another.
@@ -176,11 +176,7 @@ public:
     // bytes against the stub. On failure ErrorText holds the message to show.
     bool CheckExe(const QString& fileName);
 
-    PackageError Error = PackageError::None;
-    QString ErrorText;
-
 private:
-    bool Fail(PackageError error, const QString& text);
     // The lyric file to store for a music entry: karaoke files become a
     // temporary LRC file. Empty when the entry has no usable lyrics.
     QString LyricFileToStore(const QString& lyricFile);
