@@ -354,6 +354,10 @@ TEST_F(EnhancedPackageTest, FailuresKeepTheOlderPackageAndRemoveTheAlbumData)
          QString::fromUtf8(EnhancedIcoStubMissingText), {}},
         {"the album data is incomplete", program, QString(), [](QString& dat) { QFile::resize(dat, 100); },
          Case::Normal, 0, PackageError::WriteFailed, {}, copyText},
+        // A sparse file: nothing of it is read before the size is refused.
+        {"the package would reach 4 GiB", program, QString(),
+         [](QString& dat) { ASSERT_TRUE(QFile::resize(dat, qint64(1) << 32)); }, Case::Normal, 0,
+         PackageError::WriteFailed, {}, copyText},
         // Written whole, but the check finds no album header: nothing replaces the older package.
         {"the album data has no header", program, QString(),
          [](QString& dat) {
