@@ -5,6 +5,8 @@
 #include "flash/SwfFormat.h"
 #include "media/KaraokeDrawing.h"
 #include "media/LrcLyrics.h"
+#include "media/Mp3Encoder.h"
+#include "media/Mp3ToWav.h"
 #include "platform/JpegImage.h"
 
 #include <QFile>
@@ -232,6 +234,57 @@ QByteArray RemoveTag(std::uint16_t depth)
 constexpr double ZoomAnchors[9][2] = {{0, 0}, {0, 0.5}, {0, 1}, {0.5, 1}, {1, 1}, {1, 0.5}, {1, 0}, {0.5, 0}, {0.5, 0.5}};
 // Where a move effect comes from, in the same order (without the centre).
 constexpr int MoveDirections[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}};
+
+// The rate code of DefineSound for an MP3 sample rate, 0 for a rate a movie cannot play.
+int SoundRateCode(int rate)
+{
+    return rate == 11025 ? 1 : rate == 22050 ? 2 : rate == 44100 ? 3 : 0;
+}
+
+// Music at another rate (48 and 32 kHz are common) decoded, resampled to the
+// nearest rate a movie plays and encoded again.
+bool ReencodeMp3(const QString& file, QByteArray& out, QString& error)
+{
+    TMp3In input;
+    input.FileName = file;
+    if (!input.Valid()) {
+        error = input.ErrorText;
+        return false;
+    }
+    const int rate = input.GetSampleRate() >= 32000 ? 44100 : input.GetSampleRate() >= 16000 ? 22050 : 11025;
+    TWaveConverter converter;
+    converter.Source = &input;
+    converter.SampleRate = rate;
+    converter.BitsPerSample = 16;
+    if (!converter.Init()) {
+        error = converter.ErrorText;
+        return false;
+    }
+    const int channels = converter.GetChannels();
+    TMp3Encoder encoder;
+    if (!encoder.Open(rate, channels, channels == 2 ? 128 : 64)) {
+        converter.Flush();
+        error = encoder.ErrorText;
+        return false;
+    }
+    std::vector<std::int16_t> block(std::size_t(4096) * std::size_t(channels));
+    out.clear();
+    bool ok = true;
+    while (ok) {
+        const int got = converter.GetData(block.data(), int(block.size() * sizeof(std::int16_t)));
+        if (got <= 0)
+            break;
+        ok = encoder.Encode(block.data(), got / int(sizeof(std::int16_t)) / channels, out);
+        if (out.size() > MaxMusicBytes)
+            ok = false;
+    }
+    converter.Flush();
+    if (!ok || !encoder.Finish(out)) {
+        error = encoder.ErrorText.isEmpty() ? QStringLiteral("The music could not be converted") : encoder.ErrorText;
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -621,21 +674,24 @@ bool TSwfFlashWriter::AddSound(const QString& musicFile, const QString& lyricsFi
         return Fail(QStringLiteral("The music file %1 cannot be read").arg(musicFile));
     if (file.size() > MaxMusicBytes)
         return Fail(QStringLiteral("The music file %1 is too large").arg(musicFile));
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
+    file.close();
     TMp3Frames frames;
-    if (!ScanMp3Frames({reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())}, frames))
+    const auto scan = [&] {
+        return ScanMp3Frames({reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())},
+                             frames);
+    };
+    if (!scan())
         return Fail(QStringLiteral("The music file %1 holds no MP3 sound").arg(musicFile));
-    int rateCode = 0;
-    switch (frames.SampleRate) {
-    case 11025: rateCode = 1; break;
-    case 22050: rateCode = 2; break;
-    case 44100: rateCode = 3; break;
-    default:
-        return Fail(QStringLiteral("The music file %1 has a sample rate of %2 Hz; a movie plays MP3 sound at "
-                                   "11,025, 22,050 or 44,100 Hz")
-                        .arg(musicFile)
-                        .arg(frames.SampleRate));
+    if (SoundRateCode(frames.SampleRate) == 0) {
+        QString error;
+        if (!ReencodeMp3(musicFile, bytes, error) || !scan() || SoundRateCode(frames.SampleRate) == 0)
+            return Fail(QStringLiteral("The music file %1 (%2 Hz) could not be converted to a rate the movie plays: %3")
+                            .arg(musicFile)
+                            .arg(frames.SampleRate)
+                            .arg(error));
     }
+    const int rateCode = SoundRateCode(frames.SampleRate);
     if (frames.SampleCount() > 0xFFFFFFFFLL)
         return Fail(QStringLiteral("The music file %1 is too long").arg(musicFile));
     const int id = m.NewId(ErrorText);

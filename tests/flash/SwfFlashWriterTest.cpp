@@ -181,16 +181,40 @@ TEST_F(SwfFlashWriterTest, BadInputFailsWithAReason)
                                  false, false, false, 1, 0));
     EXPECT_FALSE(writer.ErrorText.isEmpty());
     EXPECT_FALSE(writer.CreateTitle(Bytes(bad), 11, 0, 0));
-    // Music the movie cannot carry, or none at all.
-    const QString rate48 = MakeTestMp3(dir, QStringLiteral("48k.mp3"), 48000, 2, 0.5);
-    ASSERT_FALSE(rate48.isEmpty());
-    EXPECT_FALSE(writer.AddSound(rate48, {}, {}, 12, 0, false, false, false, false, false, 1, 0));
-    EXPECT_TRUE(writer.ErrorText.contains(QStringLiteral("48000"))) << writer.ErrorText.toStdString();
+    // Music that is no MP3, or none at all.
+    const QString text = dir + QStringLiteral("/text.mp3");
+    ASSERT_TRUE(WriteTestFile(text, QByteArray(5000, 'x')));
+    EXPECT_FALSE(writer.AddSound(text, {}, {}, 12, 0, false, false, false, false, false, 1, 0));
+    EXPECT_TRUE(writer.ErrorText.contains(QStringLiteral("text.mp3"))) << writer.ErrorText.toStdString();
     EXPECT_FALSE(writer.AddSound(dir + QStringLiteral("/none.mp3"), {}, {}, 12, 0, false, false, false, false, false, 1, 0));
     EXPECT_FALSE(writer.CreateSound(2));
     // An unwritable target.
     EXPECT_FALSE(writer.FlashToFile(dir + QStringLiteral("/no/such/folder/x.swf")));
     EXPECT_FALSE(writer.ErrorText.isEmpty());
+}
+
+TEST_F(SwfFlashWriterTest, MusicAtRatesAMovieCannotPlayIsConverted)
+{
+    struct Case {
+        int rate, channels, rateCode, movieRate;
+    };
+    for (const Case c : {Case{48000, 2, 3, 44100}, Case{32000, 1, 3, 44100}, Case{24000, 1, 2, 22050},
+                         Case{8000, 1, 1, 11025}, Case{22050, 2, 2, 22050}}) {
+        const QString music = MakeTestMp3(dir, QStringLiteral("r%1.mp3").arg(c.rate), c.rate, c.channels, 2);
+        ASSERT_FALSE(music.isEmpty());
+        ASSERT_TRUE(writer.CreateFlash(100, 100, 100, 100, false, nullptr));
+        ASSERT_TRUE(writer.AddSound(music, {}, {}, 12, 0, false, false, false, false, false, 1, 0))
+            << c.rate << ": " << writer.ErrorText.toStdString();
+        ASSERT_TRUE(writer.CreateSound(1));
+        const QString file = dir + QStringLiteral("/music.swf");
+        ASSERT_TRUE(writer.FlashToFile(file)) << writer.ErrorText.toStdString();
+        const SwfMovie movie = Read(file);
+        ASSERT_EQ(movie.Sounds.size(), 1u);
+        EXPECT_EQ(movie.Sounds[0].RateCode, c.rateCode) << c.rate;
+        EXPECT_EQ(movie.Sounds[0].Channels, c.channels) << c.rate;
+        // Two seconds, give or take the coder's frames at either end.
+        EXPECT_NEAR(double(movie.Sounds[0].SampleCount) / c.movieRate, 2.0, 0.15) << c.rate;
+    }
 }
 
 TEST(PhotoEffectPoseTest, EffectsStartOutsideOrInvisibleAndEndInPlace)

@@ -89,11 +89,11 @@ int main(int argc, char** argv)
     region(QStringLiteral("lyric during its line"), 7000, true);
     region(QStringLiteral("lyric after its line"), 9500, false);
 
-    // A movie of music only: two pieces of other rates, played through.
+    // A movie of music: two pieces of other rates (48 kHz converted), played through.
     TSwfFlashWriter musicWriter;
     musicWriter.SetFrameRate(Fps);
     const QString pieceA = MakeTestMp3(dir, QStringLiteral("a.mp3"), 22050, 1, 1.5);
-    const QString pieceB = MakeTestMp3(dir, QStringLiteral("b.mp3"), 44100, 2, 1.5);
+    const QString pieceB = MakeTestMp3(dir, QStringLiteral("b.mp3"), 48000, 2, 1.5); // converted to 44.1 kHz
     if (pieceA.isEmpty() || pieceB.isEmpty())
         return Fail(QStringLiteral("the test music could not be made in %1").arg(dir));
     const QByteArray photo = SolidBmpEx(160, 120, {t.Photos[2].Color}, {1});
