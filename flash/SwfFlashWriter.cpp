@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QDir>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <zlib.h>
 
@@ -53,8 +55,11 @@ struct FrameContent {
     std::vector<std::uint16_t> Sounds;
 };
 
+// A definition's tags lie in the movie's working file, not in memory, so that
+// what a build holds does not grow with its pictures.
 struct Definition {
-    QByteArray Tags;
+    qint64 Offset = 0;
+    qint64 Length = 0;
     std::vector<std::uint16_t> Needs;
 };
 
@@ -367,9 +372,25 @@ struct TSwfFlashWriter::Movie {
         return NextId++;
     }
 
-    std::uint16_t Define(std::uint16_t id, QByteArray tags, std::vector<std::uint16_t> needs = {})
+    std::unique_ptr<QTemporaryFile> Spool;
+    qint64 SpoolSize = 0;
+
+    std::uint16_t Define(std::uint16_t id, const QByteArray& tags, QString& error, std::vector<std::uint16_t> needs = {})
     {
-        Defs[id] = Definition{std::move(tags), std::move(needs)};
+        if (!Spool) {
+            Spool = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/qzalbum-swf-XXXXXX"));
+            if (!Spool->open()) {
+                error = QStringLiteral("The movie's working file cannot be made: %1").arg(Spool->errorString());
+                Spool.reset();
+                return 0;
+            }
+        }
+        if (!Spool->seek(SpoolSize) || Spool->write(tags) != tags.size()) {
+            error = QStringLiteral("The movie's working file cannot be written: %1").arg(Spool->errorString());
+            return 0;
+        }
+        Defs[id] = Definition{SpoolSize, tags.size(), std::move(needs)};
+        SpoolSize += tags.size();
         return id;
     }
 
@@ -391,7 +412,7 @@ struct TSwfFlashWriter::Movie {
             }
             if (opaque) {
                 b.Bytes(jpeg.Bytes());
-                return Define(std::uint16_t(id), SwfTag(swf::TagDefineBitsJPEG2, b.Data(), true));
+                return Define(std::uint16_t(id), SwfTag(swf::TagDefineBitsJPEG2, b.Data(), true), error);
             }
             b.U32(std::uint32_t(jpeg.Bytes().size()));
             b.Bytes(jpeg.Bytes());
@@ -407,7 +428,7 @@ struct TSwfFlashWriter::Movie {
                 return 0;
             }
             b.Bytes(packed);
-            return Define(std::uint16_t(id), SwfTag(swf::TagDefineBitsJPEG3, b.Data(), true));
+            return Define(std::uint16_t(id), SwfTag(swf::TagDefineBitsJPEG3, b.Data(), true), error);
         }
         b.U8(swf::LosslessFormat32);
         b.U16(unsigned(img.width()));
@@ -431,7 +452,7 @@ struct TSwfFlashWriter::Movie {
         }
         b.Bytes(packed);
         return Define(std::uint16_t(id),
-                      SwfTag(opaque ? swf::TagDefineBitsLossless : swf::TagDefineBitsLossless2, b.Data(), true));
+                      SwfTag(opaque ? swf::TagDefineBitsLossless : swf::TagDefineBitsLossless2, b.Data(), true), error);
     }
 
     // A w × h pixel rectangle showing the bitmap at one pixel a pixel.
@@ -446,7 +467,7 @@ struct TSwfFlashWriter::Movie {
                                                   b.U16(bitmap);
                                                   b.Matrix(SwfMatrix::Scale(swf::TwipsPerPixel, swf::TwipsPerPixel), 1);
                                               });
-        return Define(std::uint16_t(id), SwfTag(swf::TagDefineShape3, body), {bitmap});
+        return Define(std::uint16_t(id), SwfTag(swf::TagDefineShape3, body), error, {bitmap});
     }
 
     // The stage filled with one colour, or a two-colour gradient when the colours differ.
@@ -480,7 +501,7 @@ struct TSwfFlashWriter::Movie {
             b.U8(255);
             WriteRgba(b, gradientKind == 1 ? c1 : c2);
         });
-        return Define(std::uint16_t(id), SwfTag(swf::TagDefineShape3, body));
+        return Define(std::uint16_t(id), SwfTag(swf::TagDefineShape3, body), error);
     }
 
     // The stream as a character: one frame a shape, several a sprite timed by
@@ -542,7 +563,9 @@ struct TSwfFlashWriter::Movie {
         frames += SwfTag(swf::TagEnd, {});
         body.U16(unsigned(frameCount));
         body.Bytes(frames);
-        out.Id = Define(std::uint16_t(id), SwfTag(swf::TagDefineSprite, body.Data(), true), shapes);
+        out.Id = Define(std::uint16_t(id), SwfTag(swf::TagDefineSprite, body.Data(), true), error, shapes);
+        if (out.Id == 0)
+            return false;
         out.Animated = true;
         out.RunMs = int(std::lround(frameCount * 1000.0 / fps));
         return true;
@@ -749,7 +772,9 @@ bool TSwfFlashWriter::AddSound(const QString& musicFile, const QString& lyricsFi
             sound.Lines.push_back(line);
         }
     }
-    sound.Id = m.Define(std::uint16_t(id), SwfTag(swf::TagDefineSound, b.Data(), true));
+    sound.Id = m.Define(std::uint16_t(id), SwfTag(swf::TagDefineSound, b.Data(), true), ErrorText);
+    if (sound.Id == 0)
+        return false;
     m.Sounds.push_back(std::move(sound));
     return true;
 }
@@ -1123,20 +1148,35 @@ bool TSwfFlashWriter::FlashToFile(const QString& fileName)
     frames[std::size_t(frameCount - 1)].Items = frames[std::size_t(p0)].Items;
     frames[std::size_t(frameCount - 1)].Actions += GotoActions(p0);
 
-    // The file.
-    SwfBuffer body;
-    body.Rect(0, m.W * swf::TwipsPerPixel, 0, m.H * swf::TwipsPerPixel);
-    body.U16(unsigned(fps) << 8);
-    body.U16(unsigned(frameCount));
+    // The file: the tags as runs of bytes made here and definitions in the working
+    // file, then compressed on the way out once their length is known.
+    struct Segment {
+        QByteArray Bytes;
+        qint64 Offset = -1;
+        qint64 Length = 0;
+    };
+    std::vector<Segment> segments;
+    qint64 bodyBytes = 0;
+    const auto put = [&](const QByteArray& bytes) {
+        if (segments.empty() || segments.back().Offset >= 0)
+            segments.emplace_back();
+        segments.back().Bytes += bytes;
+        bodyBytes += bytes.size();
+    };
     {
+        SwfBuffer head;
+        head.Rect(0, m.W * swf::TwipsPerPixel, 0, m.H * swf::TwipsPerPixel);
+        head.U16(unsigned(fps) << 8);
+        head.U16(unsigned(frameCount));
+        put(head.Data());
         SwfBuffer attributes;
         attributes.U32(0);
-        body.Bytes(SwfTag(swf::TagFileAttributes, attributes.Data()));
+        put(SwfTag(swf::TagFileAttributes, attributes.Data()));
         SwfBuffer back;
         back.U8(unsigned(ColorRed(m.BackColor)));
         back.U8(unsigned(ColorGreen(m.BackColor)));
         back.U8(unsigned(ColorBlue(m.BackColor)));
-        body.Bytes(SwfTag(swf::TagSetBackgroundColor, back.Data()));
+        put(SwfTag(swf::TagSetBackgroundColor, back.Data()));
     }
     std::set<std::uint16_t> defined;
     std::function<void(std::uint16_t)> define = [&](std::uint16_t id) {
@@ -1148,7 +1188,8 @@ bool TSwfFlashWriter::FlashToFile(const QString& fileName)
             return;
         for (std::uint16_t need : found->second.Needs)
             define(need);
-        body.Bytes(found->second.Tags);
+        segments.push_back(Segment{{}, found->second.Offset, found->second.Length});
+        bodyBytes += found->second.Length;
     };
     const std::map<std::uint16_t, Placement> none;
     for (int f = 0; f < frameCount; ++f) {
@@ -1160,47 +1201,82 @@ bool TSwfFlashWriter::FlashToFile(const QString& fileName)
             define(sound);
         for (const auto& [depth, item] : before)
             if (!now.Items.count(depth))
-                body.Bytes(RemoveTag(depth));
+                put(RemoveTag(depth));
         for (const auto& [depth, item] : now.Items) {
             auto old = before.find(depth);
             if (old == before.end())
-                body.Bytes(PlaceTag(depth, nullptr, item));
+                put(PlaceTag(depth, nullptr, item));
             else if (!(old->second == item))
-                body.Bytes(PlaceTag(depth, &old->second, item));
+                put(PlaceTag(depth, &old->second, item));
         }
         for (std::uint16_t sound : now.Sounds) {
             SwfBuffer start;
             start.U16(sound);
             start.U8(0x10); // not again while it plays (the movie goes round)
-            body.Bytes(SwfTag(swf::TagStartSound, start.Data()));
+            put(SwfTag(swf::TagStartSound, start.Data()));
         }
         if (!now.Actions.isEmpty()) {
             QByteArray actions = now.Actions;
             actions.append(char(swf::ActionEnd));
-            body.Bytes(SwfTag(swf::TagDoAction, actions));
+            put(SwfTag(swf::TagDoAction, actions));
         }
-        body.Bytes(SwfTag(swf::TagShowFrame, {}));
+        put(SwfTag(swf::TagShowFrame, {}));
         if (f > 0)
             frames[std::size_t(f - 1)] = FrameContent{};
-        if (m.Progress && (f % 25 == 0 || f == frameCount - 1))
-            m.Progress(frameCount, f + 1);
     }
-    body.Bytes(SwfTag(swf::TagEnd, {}));
+    put(SwfTag(swf::TagEnd, {}));
 
-    const QByteArray& plain = body.Data();
-    const std::uint64_t fileLength = 8 + std::uint64_t(plain.size());
+    const std::uint64_t fileLength = 8 + std::uint64_t(bodyBytes);
     if (fileLength > 0xFFFFFFFFULL)
         return Fail(QStringLiteral("The movie would be larger than 4 GB"));
-    const QByteArray packed = Deflate(plain);
-    if (packed.isEmpty())
-        return Fail(QStringLiteral("Out of memory while compressing the movie"));
     SwfBuffer head;
     head.Bytes(swf::CompressedSignature, 3);
     head.U8(swf::Version);
     head.U32(std::uint32_t(fileLength));
     QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(head.Data()) != head.Size()
-        || out.write(packed) != packed.size() || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || out.write(head.Data()) != head.Size())
+        return Fail(QStringLiteral("The movie cannot be written to %1: %2").arg(fileName, out.errorString()));
+    z_stream z{};
+    if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK)
+        return Fail(QStringLiteral("Out of memory while compressing the movie"));
+    std::vector<char> packed(std::size_t(1) << 16);
+    const auto feed = [&](const char* data, qint64 size, bool finish) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        z.avail_in = uInt(size);
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(packed.data());
+            z.avail_out = uInt(packed.size());
+            if (deflate(&z, finish ? Z_FINISH : Z_NO_FLUSH) == Z_STREAM_ERROR)
+                return false;
+            const qint64 have = qint64(packed.size()) - z.avail_out;
+            if (have > 0 && out.write(packed.data(), have) != have)
+                return false;
+        } while (z.avail_out == 0);
+        return true;
+    };
+    bool ok = true;
+    qint64 done = 0;
+    QByteArray block;
+    for (const Segment& seg : segments) {
+        if (seg.Offset < 0) {
+            ok = feed(seg.Bytes.constData(), seg.Bytes.size(), false);
+        } else {
+            ok = m.Spool && m.Spool->seek(seg.Offset);
+            for (qint64 at = 0; ok && at < seg.Length;) {
+                block = m.Spool->read(std::min<qint64>(seg.Length - at, qint64(1) << 20));
+                ok = !block.isEmpty() && feed(block.constData(), block.size(), false);
+                at += block.size();
+            }
+        }
+        if (!ok)
+            break;
+        done += seg.Offset < 0 ? seg.Bytes.size() : seg.Length;
+        if (m.Progress)
+            m.Progress(int(std::min<qint64>(bodyBytes / 1024, INT32_MAX)), int(std::min<qint64>(done / 1024, INT32_MAX)));
+    }
+    ok = ok && feed(nullptr, 0, true);
+    deflateEnd(&z);
+    if (!ok || !out.commit())
         return Fail(QStringLiteral("The movie cannot be written to %1: %2").arg(fileName, out.errorString()));
     writtenFrames_ = frameCount;
     return true;

@@ -4,6 +4,8 @@
 #include "tests/flash/FlashTestMovie.h"
 #include "tests/flash/SwfReader.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -215,6 +217,40 @@ TEST_F(SwfFlashWriterTest, MusicAtRatesAMovieCannotPlayIsConverted)
         // Two seconds, give or take the coder's frames at either end.
         EXPECT_NEAR(double(movie.Sounds[0].SampleCount) / c.movieRate, 2.0, 0.15) << c.rate;
     }
+}
+
+TEST_F(SwfFlashWriterTest, MemoryDoesNotGrowWithThePhotoCount)
+{
+    if (!ResetPeakMemory() || PeakMemoryMiB() < 0)
+        GTEST_SKIP() << "the peak memory of the process cannot be read";
+    // Photos of noise, which no compression makes small: 800 × 600 is 1.8 MiB a photo in the movie.
+    const auto build = [&](int photos) {
+        EXPECT_TRUE(writer.CreateFlash(800, 600, 800, 600, false, nullptr));
+        std::uint32_t seed = 12345;
+        for (int i = 0; i < photos; ++i) {
+            QByteArray photo = SolidBmpEx(800, 600, {RgbColor(0, 0, 0)}, {1});
+            for (qsizetype k = 14 + 54; k < photo.size(); ++k) {
+                seed = seed * 1664525u + 1013904223u;
+                photo[k] = char(seed >> 24);
+            }
+            EXPECT_TRUE(writer.AddPhoto(Bytes(photo), Size(photo), 1000, 1, 0, 1, 0, false, false, {}, {}, 9, 0,
+                                        false, false, false, false, false, 1, 0));
+        }
+        const QString file = dir + QStringLiteral("/memory.swf");
+        EXPECT_TRUE(writer.FlashToFile(file)) << writer.ErrorText.toStdString();
+        writer.FreeFlashObj();
+        EXPECT_GT(QFileInfo(file).size(), qint64(photos) * 800 * 600 * 3);
+    };
+    build(2);
+    ASSERT_TRUE(ResetPeakMemory());
+    const double base = PeakMemoryMiB();
+    build(4);
+    const double four = PeakMemoryMiB() - base;
+    ASSERT_TRUE(ResetPeakMemory());
+    build(24);
+    const double twentyFour = PeakMemoryMiB() - base;
+    // Twenty photos more held in memory would be 36 MiB more.
+    EXPECT_LT(twentyFour - four, 12) << four << " MiB for 4 photos, " << twentyFour << " MiB for 24";
 }
 
 TEST(PhotoEffectPoseTest, EffectsStartOutsideOrInvisibleAndEndInPlace)
