@@ -404,7 +404,12 @@ struct TSwfFlashWriter::Movie {
         SwfBuffer b;
         b.U16(unsigned(id));
         if (Jpeg) {
-            QImage rgb = img.convertToFormat(QImage::Format_RGB888);
+            // The JPEG of a JPEG3 tag holds the colours multiplied by alpha, as
+            // players compose them: the pixels go in as they are, alpha dropped.
+            QImage straight = img;
+            if (straight.format() == QImage::Format_ARGB32_Premultiplied)
+                straight.reinterpretAsFormat(QImage::Format_ARGB32);
+            QImage rgb = straight.convertToFormat(QImage::Format_RGB888);
             JpegImage jpeg;
             if (rgb.isNull() || !jpeg.Encode(Bitmap::FromQImage(rgb, PixelFormat::pf24bit), swf::JpegQuality)) {
                 error = QStringLiteral("A picture could not be compressed as JPEG: %1").arg(jpeg.ErrorText);

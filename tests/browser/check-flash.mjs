@@ -26,7 +26,8 @@ const ruffleDir = path.join(path.resolve(npmDir), "node_modules", "@ruffle-rs", 
 const movieDir = path.resolve(folderArg);
 const expect = JSON.parse(fs.readFileSync(expectArg, "utf8"));
 const tolerance = expect.tolerance ?? 24;
-const verdict = { ok: false, failures: [], samples: 0, movies: 0 };
+// loadedAt: page time (ms) at which each movie had its metadata.
+const verdict = { ok: false, failures: [], samples: 0, movies: 0, loadedAt: {} };
 const fail = (text) => verdict.failures.push(text);
 
 const config = { autoplay: "on", unmuteOverlay: "hidden", splashScreen: false, preferredRenderer: "wgpu-webgl",
@@ -150,6 +151,7 @@ try {
           await new Promise((r) => setTimeout(r, 25));
         }
       }
+      verdict.loadedAt[name] = now - start;
       if (!meta) {
         fail(`${name}: the movie did not load`);
         return;

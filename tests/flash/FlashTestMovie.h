@@ -23,6 +23,7 @@ struct FlashTestMovie {
     int TitleW = 60, TitleH = 20, TitleLeft = 130, TitleTop = 8;
     TColor Sprinkle = RgbColor(0, 255, 255);
     int SprinkleSide = 40;                  // at the top left corner
+    TColor Glow = RgbColor(0, 40, 100);     // added to what lies below it, at the top right corner, always
     TColor Lyric = RgbColor(255, 128, 0);
     int LyricFromMs = 5000, LyricToMs = 9000;
     FlashTestPhoto Photos[3] = {{RgbColor(220, 40, 40), 1, 2000, 2000},   // fade in
@@ -64,6 +65,16 @@ inline bool WriteFlashTestMovie(TSwfFlashWriter& writer, const FlashTestMovie& t
     if (!writer.AddSprinkle(Bytes(sprinkle), Size(sprinkle), rcd.PosX,
                             reinterpret_cast<const std::uint8_t*>(&rcd) + FlashSprinkleWriterOffset, false, false,
                             false, rcd.ShowTime, 0, rcd.HideTime, 0, 0, 0, 0, 0, false, 0, 1.0f, 1.0f))
+        return false;
+    TFlashSprinkleRcd glow{};
+    glow.PosX = 7;
+    glow.SrcMode = 770;
+    glow.DstMode = 1;
+    glow.Alpha = 100;
+    const QByteArray glowPicture = SolidBmpEx(t.SprinkleSide, t.SprinkleSide, {t.Glow}, {1});
+    if (!writer.AddSprinkle(Bytes(glowPicture), Size(glowPicture), glow.PosX,
+                            reinterpret_cast<const std::uint8_t*>(&glow) + FlashSprinkleWriterOffset, false, false,
+                            false, 0, 0, 0, 0, 0, 0, 0, 0, false, 1, 1.0f, 1.0f))
         return false;
     for (const FlashTestPhoto& p : t.Photos) {
         const QByteArray photo = SolidBmpEx(160, 120, {p.Color}, {1});

@@ -89,6 +89,11 @@ TEST_F(SwfFlashWriterTest, TestMovieIsWellFormedAndTimed)
         EXPECT_TRUE(list.count(swf::DepthBackColor)) << p.what;
         EXPECT_TRUE(list.count(swf::DepthTitle)) << p.what;
         EXPECT_EQ(list.count(std::uint16_t(swf::DepthSprinkle)), p.ms >= 4000 && p.ms < 8000 ? 1u : 0u) << p.what;
+        ASSERT_TRUE(list.count(std::uint16_t(swf::DepthSprinkle + 1))) << p.what;
+        const SwfPlaced& glow = list.at(std::uint16_t(swf::DepthSprinkle + 1));
+        EXPECT_EQ(glow.Blend, swf::BlendAdd) << p.what;
+        EXPECT_NEAR(glow.M.Tx, t.Width - t.SprinkleSide, 0.1) << p.what;
+        EXPECT_NEAR(glow.M.Ty, 0, 0.1) << p.what;
         EXPECT_EQ(list.count(swf::DepthLyric), p.ms >= t.LyricFromMs && p.ms < t.LyricToMs ? 1u : 0u) << p.what;
         photoChars[p.ms / 4000] = photo.CharId;
     }

@@ -73,6 +73,10 @@ int main(int argc, char** argv)
     probe(QStringLiteral("embellishment before photo 2"), 3000, s, s, t.Back);
     probe(QStringLiteral("embellishment during photo 2"), 7000, s, s, t.Sprinkle);
     probe(QStringLiteral("embellishment after photo 2"), 9500, s, s, t.Back);
+    const TColor added = RgbColor(std::min(255, ColorRed(t.Back) + ColorRed(t.Glow)),
+                                  std::min(255, ColorGreen(t.Back) + ColorGreen(t.Glow)),
+                                  std::min(255, ColorBlue(t.Back) + ColorBlue(t.Glow)));
+    probe(QStringLiteral("additive embellishment over the background"), 3000, t.Width - s, s, added);
     probe(QStringLiteral("title"), 3000, t.TitleLeft + t.TitleW / 2, t.TitleTop + t.TitleH / 2, t.Title);
     probe(QStringLiteral("title over photo 3"), 9500, t.TitleLeft + 4, t.TitleTop + 4, t.Title);
 
@@ -98,7 +102,7 @@ int main(int argc, char** argv)
         return Fail(QStringLiteral("the test music could not be made in %1").arg(dir));
     const QByteArray photo = SolidBmpEx(160, 120, {t.Photos[2].Color}, {1});
     if (!musicWriter.CreateFlash(t.Width, t.Height, t.Width, t.Height, false, nullptr)
-        || !musicWriter.CreateBackGround(t.Back, t.Back, 0, nullptr, 0, 0)
+        || !musicWriter.CreateBackGround(RgbColor(255, 0, 0), RgbColor(0, 0, 255), 0, nullptr, 0, 0)
         || !musicWriter.AddSound(pieceA, {}, {}, 12, 0, false, false, false, false, false, 1, 0)
         || !musicWriter.AddSound(pieceB, {}, {}, 12, 0, false, false, false, false, false, 1, 0)
         || !musicWriter.CreateSound(2)
@@ -111,6 +115,27 @@ int main(int argc, char** argv)
                                    {QStringLiteral("frame"), musicWriter.FirstPhotoFrame() + 3 * Fps},
                                    {QStringLiteral("x"), cx}, {QStringLiteral("y"), cy},
                                    {QStringLiteral("rgb"), Rgb(t.Photos[2].Color)}});
+    for (const auto& [x, c] : {std::pair{4, RgbColor(255, 0, 0)}, std::pair{t.Width - 4, RgbColor(0, 0, 255)}})
+        musicProbes.append(QJsonObject{{QStringLiteral("what"), QStringLiteral("horizontal gradient behind the photo")},
+                                       {QStringLiteral("frame"), musicWriter.FirstPhotoFrame() + 3 * Fps},
+                                       {QStringLiteral("x"), x}, {QStringLiteral("y"), cy},
+                                       {QStringLiteral("rgb"), Rgb(c)}});
+
+    // JPEG compression with a translucent photo over white: the colours must not come out lighter.
+    TSwfFlashWriter jpegWriter;
+    jpegWriter.SetFrameRate(Fps);
+    const TColor glass = RgbColor(100, 200, 50);
+    const QByteArray glassPhoto = SolidBmpEx(160, 120, {glass}, {1}, 0, {128});
+    if (!jpegWriter.CreateFlash(t.Width, t.Height, t.Width, t.Height, true, nullptr)
+        || !jpegWriter.CreateBackGround(RgbColor(255, 255, 255), RgbColor(255, 255, 255), 0, nullptr, 0, 0)
+        || !jpegWriter.AddPhoto(Bytes(glassPhoto), Size(glassPhoto), 4000, 1, 0, 1, 0, false, false, {}, {}, 12, 0,
+                                false, false, false, false, false, 1, 0)
+        || !jpegWriter.FlashToFile(dir + QStringLiteral("/jpeg.swf")))
+        return Fail(QStringLiteral("jpeg.swf: ") + jpegWriter.ErrorText);
+    const QJsonArray jpegProbes{QJsonObject{{QStringLiteral("what"), QStringLiteral("half-transparent JPEG photo over white")},
+                                            {QStringLiteral("frame"), jpegWriter.FirstPhotoFrame() + 2 * Fps},
+                                            {QStringLiteral("x"), cx}, {QStringLiteral("y"), cy},
+                                            {QStringLiteral("rgb"), Rgb(Mix(glass, RgbColor(255, 255, 255), 128 / 255.0))}}};
 
     const auto movie = [&](const QString& file, const TSwfFlashWriter& w, const QJsonArray& p, const QJsonArray& r) {
         return QJsonObject{{QStringLiteral("file"), file},
@@ -125,7 +150,8 @@ int main(int argc, char** argv)
     const QJsonObject expect{
         {QStringLiteral("tolerance"), 24},
         {QStringLiteral("movies"), QJsonArray{movie(QStringLiteral("main.swf"), writer, probes, regions),
-                                              movie(QStringLiteral("music.swf"), musicWriter, musicProbes, {})}},
+                                              movie(QStringLiteral("music.swf"), musicWriter, musicProbes, {}),
+                                              movie(QStringLiteral("jpeg.swf"), jpegWriter, jpegProbes, {})}},
         // Pages written beside a movie (with Ruffle added by the check) join here:
         // {"page": "x.html", "probes": [...]}.
         {QStringLiteral("pages"), QJsonArray{}}};
