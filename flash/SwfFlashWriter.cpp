@@ -510,7 +510,8 @@ struct TSwfFlashWriter::Movie {
     }
 
     // The stream as a character: one frame a shape, several a sprite timed by
-    // the delays. fitW/fitH > 0: frames larger than that are scaled down to it.
+    // the delays. fitW/fitH > 0: frames larger than that box are scaled down
+    // into it, keeping their shape.
     bool DefinePicture(const std::uint8_t* data, std::uint32_t size, Picture& out, QString& error, int fitW = 0,
                        int fitH = 0, int fps = swf::FrameRate)
     {
@@ -531,9 +532,12 @@ struct TSwfFlashWriter::Movie {
                 error = QStringLiteral("Out of memory while reading a picture");
                 return false;
             }
-            if (fitW > 0 && fitH > 0 && (img.width() > fitW || img.height() > fitH))
-                img = img.scaled(std::min(fitW, img.width()), std::min(fitH, img.height()), Qt::IgnoreAspectRatio,
+            if (fitW > 0 && fitH > 0 && (img.width() > fitW || img.height() > fitH)) {
+                const double scale = std::min(double(fitW) / img.width(), double(fitH) / img.height());
+                img = img.scaled(std::max(1, int(std::lround(img.width() * scale))),
+                                 std::max(1, int(std::lround(img.height() * scale))), Qt::IgnoreAspectRatio,
                                  Qt::SmoothTransformation);
+            }
             const std::uint16_t bitmap = DefineBitmap(img, error);
             if (bitmap == 0)
                 return false;

@@ -175,6 +175,24 @@ TEST_F(SwfFlashWriterTest, AnimatedSheetsBecomeSpritesTimedByTheirDelays)
     EXPECT_EQ(movie.FrameCount, writer.FirstPhotoFrame() + 8 + 1);
 }
 
+TEST_F(SwfFlashWriterTest, LargeScreensShrinkIntoTheStageKeepingTheirShape)
+{
+    ASSERT_TRUE(writer.CreateFlash(200, 100, 200, 100, false, nullptr));
+    const QByteArray opening = SolidBmpEx(400, 50, {RgbColor(9, 9, 9)}, {1});
+    ASSERT_TRUE(writer.CreatePTDH(RgbColor(255, 255, 255), Bytes(opening), Size(opening)));
+    const QString file = dir + QStringLiteral("/screen.swf");
+    ASSERT_TRUE(writer.FlashToFile(file)) << writer.ErrorText.toStdString();
+    const SwfMovie movie = Read(file);
+    bool found = false;
+    for (const SwfBitmap& b : movie.Bitmaps)
+        found = found || (b.Width == 200 && b.Height == 25);
+    EXPECT_TRUE(found) << "the 400 x 50 opening is not 200 x 25";
+    const auto list = DisplayListAt(movie, swf::PreloaderFrames);
+    ASSERT_TRUE(list.count(swf::DepthScreenPicture));
+    EXPECT_NEAR(list.at(swf::DepthScreenPicture).M.Tx, 0, 0.1);
+    EXPECT_NEAR(list.at(swf::DepthScreenPicture).M.Ty, 37, 0.1);
+}
+
 TEST_F(SwfFlashWriterTest, BadInputFailsWithAReason)
 {
     EXPECT_FALSE(writer.AddPhoto(nullptr, 0, 1000, 1, 0, 1, 0, false, false, {}, {}, 9, 0, false, false, false, false,
