@@ -107,17 +107,79 @@ void WriteRgba(SwfBuffer& b, TColor c, int alpha = 255)
     b.U8(unsigned(alpha));
 }
 
-QByteArray Deflate(const QByteArray& data)
-{
-    uLongf size = compressBound(uLong(data.size()));
-    QByteArray out(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
-                  uLong(data.size()), Z_DEFAULT_COMPRESSION)
-        != Z_OK)
-        return {};
-    out.resize(qsizetype(size));
-    return out;
-}
+// A tag whose body ends in bitmap data as a zlib stream of stored blocks,
+// written in place: the movie as a whole is compressed once on the way out,
+// so each picture is compressed once. Put() takes the data in order.
+class StoredZlibTag {
+public:
+    // head: the body's bytes before the data; dataSize: the data's length.
+    StoredZlibTag(std::uint16_t code, const QByteArray& head, qint64 dataSize) : remaining_(dataSize)
+    {
+        const qint64 blocks = std::max<qint64>(1, (dataSize + MaxBlock - 1) / MaxBlock);
+        const qint64 body = head.size() + 2 + dataSize + 5 * blocks + 4;
+        if (body > 0x7FFFFFFF)
+            return;
+        tag_ = QByteArray(qsizetype(6 + body), Qt::Uninitialized);
+        if (tag_.size() != 6 + body)
+            return;
+        out_ = reinterpret_cast<std::uint8_t*>(tag_.data());
+        const unsigned word = unsigned(code << 6) | 0x3F;
+        const std::uint8_t start[6] = {std::uint8_t(word),      std::uint8_t(word >> 8),  std::uint8_t(body),
+                                       std::uint8_t(body >> 8), std::uint8_t(body >> 16), std::uint8_t(body >> 24)};
+        std::memcpy(out_, start, 6);
+        std::memcpy(out_ + 6, head.constData(), std::size_t(head.size()));
+        pos_ = 6 + head.size();
+        out_[pos_++] = 0x78; // deflate, 32K window, no dictionary
+        out_[pos_++] = 0x01;
+        if (dataSize == 0)
+            OpenBlock();
+    }
+    void Put(const std::uint8_t* data, qint64 n)
+    {
+        adler_ = adler32_z(adler_, data, std::size_t(n));
+        while (n > 0) {
+            if (blockLeft_ == 0)
+                OpenBlock();
+            const qint64 k = std::min(n, blockLeft_);
+            std::memcpy(out_ + pos_, data, std::size_t(k));
+            pos_ += k;
+            data += k;
+            n -= k;
+            blockLeft_ -= k;
+            remaining_ -= k;
+        }
+    }
+    // The whole tag, empty when the memory could not be had.
+    QByteArray Finish()
+    {
+        if (!out_)
+            return {};
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out_[pos_++] = std::uint8_t(adler_ >> shift);
+        return tag_;
+    }
+    bool Ok() const { return out_ != nullptr; }
+
+private:
+    static constexpr qint64 MaxBlock = 65535;
+    void OpenBlock()
+    {
+        const qint64 size = std::min(remaining_, MaxBlock);
+        out_[pos_++] = remaining_ <= MaxBlock ? 1 : 0;
+        out_[pos_++] = std::uint8_t(size);
+        out_[pos_++] = std::uint8_t(size >> 8);
+        out_[pos_++] = std::uint8_t(~size);
+        out_[pos_++] = std::uint8_t(~size >> 8);
+        blockLeft_ = size;
+    }
+
+    QByteArray tag_;
+    std::uint8_t* out_ = nullptr;
+    qint64 pos_ = 0;
+    qint64 remaining_ = 0;
+    qint64 blockLeft_ = 0;
+    uLong adler_ = adler32(0, nullptr, 0);
+};
 
 // Frame i of the sheet as a premultiplied image (opaque sheets as RGB32).
 // Colours above their alpha, which no premultiplied picture has, are cut to it.
@@ -421,43 +483,43 @@ struct TSwfFlashWriter::Movie {
             }
             b.U32(std::uint32_t(jpeg.Bytes().size()));
             b.Bytes(jpeg.Bytes());
-            QByteArray alpha(qsizetype(img.width()) * img.height(), Qt::Uninitialized);
+            StoredZlibTag tag(swf::TagDefineBitsJPEG3, b.Data(), qint64(img.width()) * img.height());
+            if (!tag.Ok()) {
+                error = QStringLiteral("Out of memory while writing a picture");
+                return 0;
+            }
+            std::vector<std::uint8_t> alpha(std::size_t(img.width()));
             for (int y = 0; y < img.height(); ++y) {
                 const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
                 for (int x = 0; x < img.width(); ++x)
-                    alpha[qsizetype(y) * img.width() + x] = char(qAlpha(row[x]));
+                    alpha[std::size_t(x)] = std::uint8_t(qAlpha(row[x]));
+                tag.Put(alpha.data(), img.width());
             }
-            const QByteArray packed = Deflate(alpha);
-            if (packed.isEmpty()) {
-                error = QStringLiteral("Out of memory while compressing a picture");
-                return 0;
-            }
-            b.Bytes(packed);
-            return Define(std::uint16_t(id), SwfTag(swf::TagDefineBitsJPEG3, b.Data(), true), error);
+            return Define(std::uint16_t(id), tag.Finish(), error);
         }
         b.U8(swf::LosslessFormat32);
         b.U16(unsigned(img.width()));
         b.U16(unsigned(img.height()));
-        QByteArray pixels(qsizetype(img.width()) * img.height() * 4, Qt::Uninitialized);
-        char* out = pixels.data();
-        for (int y = 0; y < img.height(); ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-            for (int x = 0; x < img.width(); ++x) {
-                const QRgb c = row[x];
-                *out++ = char(opaque ? 255 : qAlpha(c));
-                *out++ = char(qRed(c));
-                *out++ = char(qGreen(c));
-                *out++ = char(qBlue(c));
-            }
-        }
-        const QByteArray packed = Deflate(pixels);
-        if (packed.isEmpty()) {
-            error = QStringLiteral("Out of memory while compressing a picture");
+        StoredZlibTag tag(opaque ? swf::TagDefineBitsLossless : swf::TagDefineBitsLossless2, b.Data(),
+                          qint64(img.width()) * img.height() * 4);
+        if (!tag.Ok()) {
+            error = QStringLiteral("Out of memory while writing a picture");
             return 0;
         }
-        b.Bytes(packed);
-        return Define(std::uint16_t(id),
-                      SwfTag(opaque ? swf::TagDefineBitsLossless : swf::TagDefineBitsLossless2, b.Data(), true), error);
+        std::vector<std::uint8_t> pixels(std::size_t(img.width()) * 4);
+        for (int y = 0; y < img.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            std::uint8_t* out = pixels.data();
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb c = row[x];
+                *out++ = std::uint8_t(opaque ? 255 : qAlpha(c));
+                *out++ = std::uint8_t(qRed(c));
+                *out++ = std::uint8_t(qGreen(c));
+                *out++ = std::uint8_t(qBlue(c));
+            }
+            tag.Put(pixels.data(), qint64(pixels.size()));
+        }
+        return Define(std::uint16_t(id), tag.Finish(), error);
     }
 
     // A w × h pixel rectangle showing the bitmap at one pixel a pixel.
@@ -1246,7 +1308,7 @@ bool TSwfFlashWriter::FlashToFile(const QString& fileName)
     if (!out.open(QIODevice::WriteOnly) || out.write(head.Data()) != head.Size())
         return Fail(QStringLiteral("The movie cannot be written to %1: %2").arg(fileName, out.errorString()));
     z_stream z{};
-    if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK)
+    if (deflateInit(&z, swf::CompressionLevel) != Z_OK)
         return Fail(QStringLiteral("Out of memory while compressing the movie"));
     std::vector<char> packed(std::size_t(1) << 16);
     const auto feed = [&](const char* data, qint64 size, bool finish) {

@@ -66,6 +66,8 @@ inline constexpr std::uint8_t BlendAdd = 8;
 
 // DefineBitsLossless(2) format 5: 32 bits a pixel (alpha or pad, red, green, blue).
 inline constexpr std::uint8_t LosslessFormat32 = 5;
+// zlib level of the movie's compression (every picture is compressed once, by it).
+inline constexpr int CompressionLevel = 6;
 // Quality of the JPEG pictures written when the movie asks for JPEG compression.
 inline constexpr int JpegQuality = 85;
 
