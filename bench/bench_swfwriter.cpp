@@ -10,9 +10,9 @@
 #include "flash/SwfFormat.h"
 #include "platform/Bitmap.h"
 #include "platform/BmpStream.h"
+#include "tests/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -48,17 +48,6 @@ Bitmap MakePhoto(int w, int h, int index)
     return b;
 }
 
-double PeakMiB()
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -84,7 +73,7 @@ int main(int argc, char** argv)
             raw.append(reinterpret_cast<const char*>(photo.ScanLine(y)), qsizetype(w) * 3);
         pixels.push_back(raw);
     }
-    const double before = PeakMiB();
+    const double before = PeakMemoryMiB();
 
     auto start = std::chrono::steady_clock::now();
     qint64 zlibBytes = 0;
@@ -119,6 +108,6 @@ int main(int argc, char** argv)
                 QFileInfo(movie).size() / 1048576.0, writer.FrameCount());
     std::printf("  of which the photo calls %.3f s, the file %.3f s\n", addSeconds, oursSeconds - addSeconds);
     std::printf("ratio: %.2f x\n", oursSeconds / zlibSeconds);
-    std::printf("peak memory: %.1f MiB before the runs (the photos' streams), %.1f MiB after\n", before, PeakMiB());
+    std::printf("peak memory: %.1f MiB before the runs (the photos' streams), %.1f MiB after\n", before, PeakMemoryMiB());
     return 0;
 }
