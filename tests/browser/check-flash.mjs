@@ -26,8 +26,8 @@ const ruffleDir = path.join(path.resolve(npmDir), "node_modules", "@ruffle-rs", 
 const movieDir = path.resolve(folderArg);
 const expect = JSON.parse(fs.readFileSync(expectArg, "utf8"));
 const tolerance = expect.tolerance ?? 24;
-// loadedAt: page time (ms) at which each movie had its metadata.
-const verdict = { ok: false, failures: [], samples: 0, movies: 0, loadedAt: {} };
+// loadedAt: page time (ms) at which each movie had its metadata; seconds: real time a movie took.
+const verdict = { ok: false, failures: [], samples: 0, movies: 0, loadedAt: {}, seconds: {} };
 const fail = (text) => verdict.failures.push(text);
 
 const config = { autoplay: "on", unmuteOverlay: "hidden", splashScreen: false, preferredRenderer: "wgpu-webgl",
@@ -114,6 +114,7 @@ try {
   // Opens url in a fresh context with a paused clock, waits for the movie's
   // metadata, then samples every wanted frame.
   async function play(name, url, width, height, frameRate, checkFrames, checkMeta) {
+    const began = Date.now();
     const context = await browser.newContext({ viewport: { width: width + 40, height: height + 40 }, deviceScaleFactor: 1 });
     const lines = [];
     try {
@@ -196,6 +197,7 @@ try {
         fail(`${name}: no console line names the renderer ${config.preferredRenderer}: ${JSON.stringify(lines)}`);
     } finally {
       await context.close();
+      verdict.seconds[name] = (Date.now() - began) / 1000;
     }
   }
 

@@ -122,8 +122,8 @@ int main(int argc, char** argv)
                                        {QStringLiteral("rgb"), Rgb(c)}});
 
     // JPEG compression with a translucent photo over white: the colours must not come out lighter.
+    // This movie keeps the writer's own frame rate: its probe lies in the middle of a 4 s hold.
     TSwfFlashWriter jpegWriter;
-    jpegWriter.SetFrameRate(Fps);
     const TColor glass = RgbColor(100, 200, 50);
     const QByteArray glassPhoto = SolidBmpEx(160, 120, {glass}, {1}, 0, {128});
     if (!jpegWriter.CreateFlash(t.Width, t.Height, t.Width, t.Height, true, nullptr)
@@ -133,25 +133,28 @@ int main(int argc, char** argv)
         || !jpegWriter.FlashToFile(dir + QStringLiteral("/jpeg.swf")))
         return Fail(QStringLiteral("jpeg.swf: ") + jpegWriter.ErrorText);
     const QJsonArray jpegProbes{QJsonObject{{QStringLiteral("what"), QStringLiteral("half-transparent JPEG photo over white")},
-                                            {QStringLiteral("frame"), jpegWriter.FirstPhotoFrame() + 2 * Fps},
+                                            {QStringLiteral("frame"), jpegWriter.FirstPhotoFrame() + 2 * swf::FrameRate},
                                             {QStringLiteral("x"), cx}, {QStringLiteral("y"), cy},
                                             {QStringLiteral("rgb"), Rgb(Mix(glass, RgbColor(255, 255, 255), 128 / 255.0))}}};
 
-    const auto movie = [&](const QString& file, const TSwfFlashWriter& w, const QJsonArray& p, const QJsonArray& r) {
+    // Frames: the preloader, the photo phase at the movie's rate, the frame that goes round.
+    const auto frames = [](int photoMs, int fps) { return swf::PreloaderFrames + photoMs * fps / 1000 + 1; };
+    const auto movie = [&](const QString& file, const TSwfFlashWriter& w, int frameCount, const QJsonArray& p,
+                           const QJsonArray& r) {
         return QJsonObject{{QStringLiteral("file"), file},
                            {QStringLiteral("width"), t.Width},
                            {QStringLiteral("height"), t.Height},
-                           {QStringLiteral("frameRate"), Fps},
-                           {QStringLiteral("frames"), w.FrameCount()},
+                           {QStringLiteral("frameRate"), w.FrameRate()},
+                           {QStringLiteral("frames"), frameCount},
                            {QStringLiteral("version"), swf::Version},
                            {QStringLiteral("probes"), p},
                            {QStringLiteral("regions"), r}};
     };
     const QJsonObject expect{
         {QStringLiteral("tolerance"), 24},
-        {QStringLiteral("movies"), QJsonArray{movie(QStringLiteral("main.swf"), writer, probes, regions),
-                                              movie(QStringLiteral("music.swf"), musicWriter, musicProbes, {}),
-                                              movie(QStringLiteral("jpeg.swf"), jpegWriter, jpegProbes, {})}},
+        {QStringLiteral("movies"), QJsonArray{movie(QStringLiteral("main.swf"), writer, frames(t.PhotoMs(), Fps), probes, regions),
+                                              movie(QStringLiteral("music.swf"), musicWriter, frames(4000, Fps), musicProbes, {}),
+                                              movie(QStringLiteral("jpeg.swf"), jpegWriter, frames(4000, swf::FrameRate), jpegProbes, {})}},
         // Pages written beside a movie (with Ruffle added by the check) join here:
         // {"page": "x.html", "probes": [...]}.
         {QStringLiteral("pages"), QJsonArray{}}};
