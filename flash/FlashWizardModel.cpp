@@ -207,16 +207,21 @@ bool ChangeFlashSprinkle(TFlashWizardModel& model, int row, const TFlashSprinkle
     return true;
 }
 
+void ReleaseFlashSprinkleFile(const QString& caption)
+{
+    const QString file = FlashSprinkleFile(caption);
+    QString temp;
+    if (!file.isEmpty() && GetTempFolder(temp) && ExtractFilePath(file) == temp &&
+        ExtractFileName(file).toLower().contains(QLatin1String("~text")))
+        RegisterTempFile(file);
+}
+
 bool RemoveFlashSprinkle(TFlashWizardModel& model, int row)
 {
     if (row < 0 || row >= model.FlashSprinkleCount || row >= static_cast<int>(model.FlashSprinkles.size()) ||
         row >= static_cast<int>(model.ListView3.size()))
         return false;
-    const QString file = FlashSprinkleFile(model.ListView3[static_cast<std::size_t>(row)].Caption);
-    QString temp;
-    if (!file.isEmpty() && GetTempFolder(temp) && ExtractFilePath(file) == temp &&
-        ExtractFileName(file).toLower().contains(QLatin1String("~text")))
-        RegisterTempFile(file);
+    ReleaseFlashSprinkleFile(model.ListView3[static_cast<std::size_t>(row)].Caption);
     model.FlashSprinkles.erase(model.FlashSprinkles.begin() + row);
     model.ListView3.erase(model.ListView3.begin() + row);
     --model.FlashSprinkleCount;

@@ -7,6 +7,7 @@
 #include "platform/Bitmap.h"
 #include "platform/DelphiMath.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -124,6 +125,11 @@ struct TFlashWizardModel {
     // Host put before the plug-in links of the web page ("" = bare paths).
     QString PluginHost;
 
+    // Controls the settings file stores that nothing above models (hidden
+    // options, the title page, the effect editors ...), by control name, as
+    // the file holds them: "1"/"0", decimal numbers or text.
+    QMap<QString, QString> OtherControls;
+
     // Photo area of the movie: round(side x SpinEdit3 / 100).
     int PhotoAreaWidth() const;
     int PhotoAreaHeight() const;
@@ -194,6 +200,9 @@ void StoreFlashSprinkle(const TFlashSprinkleDialogValues& values, TFlashSprinkle
 void AddFlashSprinkle(TFlashWizardModel& model, const TFlashSprinkleDialogValues& values);
 // False for a row outside the list.
 bool ChangeFlashSprinkle(TFlashWizardModel& model, int row, const TFlashSprinkleDialogValues& values);
+// A text picture of ours in the temporary folder ("~text" in its name) that a
+// row leaving the list names is registered for deletion at exit.
+void ReleaseFlashSprinkleFile(const QString& caption);
 // Removes row and record; a text picture of ours in the temporary folder
 // ("~text" in its name) is registered for deletion at exit. False for a row
 // outside the list.
