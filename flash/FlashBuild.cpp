@@ -238,6 +238,15 @@ void TFlashBuild::ProcessMessages()
 
 bool TFlashBuild::MakeFlash(const QString& fileName)
 {
+    // The build processes window messages as it goes: a second click on
+    // "generate" must not start a build inside the running one.
+    static bool running = false;
+    if (running)
+        return false;
+    running = true;
+    struct Done {
+        ~Done() { running = false; }
+    } done;
     LeftOut.clear();
     WebPageFile.clear();
     bool ok = false;

@@ -54,7 +54,8 @@ public:
 
     // Builds the movie into fileName (".swf"); on success writes the page
     // beside it and opens it with the desktop. True when the movie was written.
-    // The writer is released (FreeFlashObj) on every path.
+    // The writer is released (FreeFlashObj) on every path. False at once,
+    // without a call to any writer, while another build is running.
     bool MakeFlash(const QString& fileName);
 
     // Embellishments left out of the last build (their row captions): album

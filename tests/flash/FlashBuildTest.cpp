@@ -6,8 +6,11 @@
 #include "tests/flash/RecordingFlashWriter.h"
 #include "app/AlbumModel.h"
 #include "platform/BmpStream.h"
+#include "platform/Folders.h"
 #include "platform/MessageBox.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QUrl>
 
@@ -447,4 +450,60 @@ TEST(FlashBuild, WebPageBesideTheMovie)
     const QString withHost = QString::fromUtf8(FlashWebPage(QStringLiteral("a.swf"), 1, 2, "https://plugins.example/"));
     EXPECT_TRUE(withHost.contains("codebase=\"https://plugins.example/pub/shockwave/"));
     EXPECT_TRUE(withHost.contains("pluginspage=\"https://plugins.example/go/getflashplayer\""));
+}
+
+TEST(FlashBuild, ABuildDoesNotStartInsideARunningOne)
+{
+    TFlashWizardModel m = PlainModel(2);
+    TRecordingFlashWriter writer, second;
+    ScriptedMessages messages;
+    int nested = 0;
+    bool nestedResult = true;
+    TFlashBuildUi ui;
+    ui.ProcessMessages = [&] {
+        if (nested++ == 0) {
+            TFlashBuild inner(m, second);
+            nestedResult = inner.MakeFlash(MakeTestDir("movie") + "/inner.swf");
+        }
+    };
+    TFlashBuild build(m, writer, ui);
+    build.OpenPage = [](const QString&) { return true; };
+    EXPECT_TRUE(build.MakeFlash(MakeTestDir("movie") + "/outer.swf"));
+    EXPECT_FALSE(nestedResult);
+    EXPECT_TRUE(second.Calls.empty());
+    EXPECT_EQ(writer.Count("AddPhoto"), 2);
+    // Once it has ended, the next build runs.
+    TFlashBuild again(m, second);
+    again.OpenPage = [](const QString&) { return true; };
+    EXPECT_TRUE(again.MakeFlash(MakeTestDir("movie") + "/again.swf"));
+}
+
+// A photo with a mask is cut out by it: the mask's grey level becomes alpha.
+TEST(FlashBuild, MaskedPhotosCarryAlpha)
+{
+    MakeAlbum(1, 80, 60);
+    const QString maskName = QStringLiteral("test-mask-%1").arg(QCoreApplication::applicationPid());
+    const QString maskFolder = ProgramFolder() + QStringLiteral("蒙板/");
+    ASSERT_TRUE(QDir().mkpath(maskFolder));
+    Bitmap mask = Bitmap::Filled(8, 6, PixelFormat::pf8bit, 0);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 4; x < 8; ++x)
+            mask.ScanLine(y)[x] = 255;
+    const QString maskFile = maskFolder + maskName + ".bmp";
+    ASSERT_TRUE(SaveBmpFile(mask, maskFile));
+    TFlashWizardModel m;
+    m.LV3.push_back({"p", {maskName}});
+    QByteArray stream;
+    const bool made = GetPhotoBmpEx(m, 0, stream);
+    QFile::remove(maskFile);
+    QDir().rmdir(maskFolder);
+    ASSERT_TRUE(made);
+    Bitmap sheet;
+    ASSERT_TRUE(ReadBmpStream(stream.mid(14), sheet));
+    ASSERT_EQ(sheet.Format(), PixelFormat::pf32bit);
+    EXPECT_EQ(sheet.Width(), 80);
+    EXPECT_EQ(sheet.ScanLine(30)[5 * 4 + 3], 0) << "left half masked out";
+    EXPECT_EQ(sheet.ScanLine(30)[5 * 4 + 2], 0) << "premultiplied";
+    EXPECT_EQ(sheet.ScanLine(30)[70 * 4 + 3], 255);
+    EXPECT_NEAR(sheet.ScanLine(30)[70 * 4 + 2], 30, 6);
 }
