@@ -19,9 +19,6 @@ extern "C" {
 
 namespace {
 
-// The most pixels of a GIF frame sheet.
-constexpr qint64 MaxSheetPixels = qint64(1) << 28;
-
 QString LowerExt(const QString& fileName)
 {
     const QString name = ExtractFileName(fileName);
@@ -107,67 +104,6 @@ bool ClipDefaultDisplayTime(const QString& fileName, QString& text)
         }
     }
     return false;
-}
-
-// ---- Frame sheet of an animated GIF -------------------------------------------
-
-int GifSheetRows(int frameCount)
-{
-    if (frameCount <= 0)
-        return 1;
-    for (int rows : {6, 5, 4, 3})
-        if (frameCount % rows == 0)
-            return rows;
-    return frameCount % 2 != 0 ? 1 : 2;
-}
-
-bool MakeGifFrameSheet(const TqzGifFrames& gif, Bitmap& sheet, TGifBmpRcd& rcd, int fillColour)
-{
-    rcd = TGifBmpRcd{};
-    sheet = Bitmap();
-    const int n = gif.FrameCount;
-    const int w = gif.FrameWidth, h = gif.FrameHeight;
-    if (n <= 0 || w <= 0 || h <= 0)
-        return false;
-    const int rows = GifSheetRows(n);
-    const int columns = n / rows;
-    if (qint64(w) * columns * h * rows > MaxSheetPixels)
-        return false;
-    sheet = Bitmap(w * columns, h * rows, PixelFormat::pf24bit);
-    if (sheet.IsEmpty())
-        return false;
-    sheet.Fill(fillColour == -1 ? RgbColor(0, 0, 0) : static_cast<TColor>(fillColour));
-
-    rcd.FrameCount = n;
-    rcd.Delays.resize(static_cast<std::size_t>(n));
-    rcd.Rects.resize(static_cast<std::size_t>(n));
-    Bitmap frame;
-    for (int k = 0; k < n; ++k) {
-        const QRect rect((k % columns) * w, (k / columns) * h, w, h);
-        rcd.Rects[static_cast<std::size_t>(k)] = rect;
-        const int delay = k < static_cast<int>(gif.Delays.size()) ? gif.Delays[static_cast<std::size_t>(k)] : 100;
-        rcd.Delays[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(std::clamp(delay, 0, 65535));
-        // The frames come composed as a viewer shows them (each over what its
-        // predecessor's disposal left); transparent pixels keep the fill.
-        if (!gif.CopyFrame(k, frame) || frame.IsEmpty())
-            continue;
-        const bool alpha = frame.Format() == PixelFormat::pf32bit;
-        if (!alpha && frame.Format() != PixelFormat::pf24bit)
-            frame.SetPixelFormat(PixelFormat::pf24bit);
-        const int bytes = frame.BytesPerPixel();
-        for (int y = 0; y < std::min(h, frame.Height()); ++y) {
-            const std::uint8_t* s = frame.ScanLine(y);
-            std::uint8_t* d = sheet.ScanLine(rect.y() + y) + std::size_t(rect.x()) * 3;
-            for (int x = 0; x < std::min(w, frame.Width()); ++x, s += bytes, d += 3) {
-                if (alpha && s[3] < 128)
-                    continue;
-                d[0] = s[0];
-                d[1] = s[1];
-                d[2] = s[2];
-            }
-        }
-    }
-    return true;
 }
 
 // ---- Video clips ----------------------------------------------------------------

@@ -9,7 +9,7 @@
 // display time in seconds each (0: automatic).
 #include "platform/Bitmap.h"
 #include "platform/DelphiMath.h"
-#include "media/GifFrames.h"
+#include "media/GifFrameSheet.h"
 
 #include <QRect>
 #include <QSize>
@@ -32,24 +32,6 @@ int ClipDisplayTimeValue(const QString& text);
 // and single-frame GIFs, the whole seconds of an animated GIF's frame delays,
 // "Auto" for videos. False for a file the picker does not take.
 bool ClipDefaultDisplayTime(const QString& fileName, QString& text);
-
-// ---- Frame sheet of an animated GIF -------------------------------------------
-
-// Where each frame of a GIF lies in its sheet, and how long it shows.
-struct TGifBmpRcd {
-    int FrameCount = 0;
-    std::vector<std::uint16_t> Delays;  // ms
-    std::vector<QRect> Rects;
-};
-
-// Rows of the sheet for n frames: the first of 6, 5, 4, 3 that divides n,
-// else 1 for an odd n and 2 for an even one.
-int GifSheetRows(int frameCount);
-
-// Draws every frame of gif into one 24-bit sheet, row by row, over fillColour
-// (-1 for black), and describes it in rcd. False (sheet and rcd emptied) for a
-// GIF without frames or a sheet too large to hold.
-bool MakeGifFrameSheet(const TqzGifFrames& gif, Bitmap& sheet, TGifBmpRcd& rcd, int fillColour);
 
 // ---- Video clips ----------------------------------------------------------------
 

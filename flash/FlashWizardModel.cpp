@@ -1,0 +1,229 @@
+#include "flash/FlashWizardModel.h"
+
+#include "flash/BmpEx.h"
+#include "app/Settings.h"
+#include "media/VideoOptions.h"
+#include "platform/DelphiStrToInt.h"
+#include "platform/Folders.h"
+#include "platform/TextCodec.h"
+
+#include <QDir>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const QString AlbumPhotoItemPrefix = QStringLiteral("相册中的相片");
+constexpr int BlendPairs[3][2] = {{770, 771}, {770, 1}, {768, 769}};
+// Pairs of the other wizard that this dialog's list shows as "normal".
+constexpr int NormalLookingPairs[5][2] = {{770, 768}, {772, 774}, {770, 772}, {770, 775}, {770, 774}};
+
+int BlendIndex(const TFlashSprinkleRcd& rcd)
+{
+    for (int i = 0; i < 3; ++i)
+        if (rcd.SrcMode == BlendPairs[i][0] && rcd.DstMode == BlendPairs[i][1])
+            return i;
+    for (const auto& pair : NormalLookingPairs)
+        if (rcd.SrcMode == pair[0] && rcd.DstMode == pair[1])
+            return 0;
+    return -1;
+}
+
+std::int32_t SecondsToMs(double seconds)
+{
+    const double ms = seconds * 1000.0;
+    if (!std::isfinite(ms))
+        return 0;
+    return static_cast<std::int32_t>(DelphiRound(std::clamp(ms, -2.0e9, 2.0e9)));
+}
+
+}  // namespace
+
+int TFlashWizardModel::PhotoAreaWidth() const
+{
+    return static_cast<int>(DelphiRound(static_cast<long double>(SpinEdit1) * SpinEdit3 / 100.0L));
+}
+
+int TFlashWizardModel::PhotoAreaHeight() const
+{
+    return static_cast<int>(DelphiRound(static_cast<long double>(SpinEdit2) * SpinEdit3 / 100.0L));
+}
+
+std::int32_t PackFlashCustomPos(double x, double y)
+{
+    const auto px = static_cast<std::int32_t>(DelphiRound(std::clamp(x, -32.0, 32.0) * 1000.0L));
+    const auto py = static_cast<std::int32_t>(DelphiRound(std::clamp(y, -32.0, 32.0) * 1000.0L));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(px) * 65536u + static_cast<std::uint32_t>(py));
+}
+
+void UnpackFlashCustomPos(std::int32_t posY, double& x, double& y)
+{
+    const auto low = static_cast<std::int16_t>(posY & 0xFFFF);
+    // The high half was stored with the low half added as a signed number.
+    const std::int32_t high = (posY >> 16) + (low < 0 ? 1 : 0);
+    x = high / 1000.0;
+    y = low / 1000.0;
+}
+
+bool IsAlbumPhotoItem(const QString& caption)
+{
+    return caption.startsWith(AlbumPhotoItemPrefix) && EncodeLocal(caption).size() > 13;
+}
+
+QString FlashSprinkleFile(const QString& caption)
+{
+    if (IsAlbumPhotoItem(caption))
+        return {};
+    const bool full = (caption.size() > 1 && caption[1] == QLatin1Char(':')) || QDir::isAbsolutePath(caption);
+    return full ? caption : ProgramFolder() + QStringLiteral("点缀/") + caption;
+}
+
+void ResolveFlashSprinkleItem(const QString& caption, TFlashSprinkleRcd& rcd)
+{
+    if (IsAlbumPhotoItem(caption)) {
+        rcd.Ext.Set(QStringLiteral(".PHO"));
+        rcd.Size = 0;
+        rcd.PhotoID = LeadingInteger(caption.mid(AlbumPhotoItemPrefix.size() + 1)) - 1;
+        return;
+    }
+    const QString file = FlashSprinkleFile(caption);
+    rcd.Size = GetFileSize32(file);
+    const QString name = ExtractFileName(file);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    QString ext = dot < 0 ? QString() : name.mid(dot).toLower();
+    if (ext == QLatin1String(".jpeg"))
+        ext = QStringLiteral(".jpg");
+    rcd.Ext.Set(ext.left(5));
+}
+
+TFlashSprinkleDialogValues FlashSprinkleDialogValues(const TFlashSprinkleRcd& rcd, const TFlashListRow& row)
+{
+    TFlashSprinkleDialogValues v;
+    v.ItemCaption = row.Caption;
+    v.ShowTimeText = row.SubItem(0);
+    v.HideTimeText = row.SubItem(1);
+    v.Type = rcd.Type;
+    v.ShowCount = rcd.ShowCount;
+    v.PosX = rcd.PosX;
+    if (rcd.PosX == 9)
+        UnpackFlashCustomPos(rcd.PosY, v.CustomPosX, v.CustomPosY);
+    v.AutoZoom = rcd.AutoZoom != 0;
+    v.AutoZoomEx = rcd.AutoZoomEx != 0;
+    v.AutoHide = rcd.AutoHide != 0;
+    v.ShowTime = rcd.ShowTime;
+    v.ShowSeconds = rcd.ShowTimeValue / 1000;
+    v.HideTime = rcd.HideTime;
+    v.HideSeconds = rcd.HideTimeValue / 1000;
+    v.ShowEff = rcd.ShowEff;
+    v.HideEff = rcd.HideEff;
+    v.ShowEffSeconds = rcd.ShowEffTM / 1000.0;
+    v.HideEffSeconds = rcd.HideEffTM / 1000.0;
+    v.Alpha = rcd.Alpha;
+    v.nCommand = rcd.nCommand;
+    v.Address = (rcd.nCommand == 11 || rcd.nCommand == 15) ? QString::number(rcd.UrlV) : rcd.Url.Get();
+    v.HideOnMouseOut = rcd.HideOnMouseOut != 0;
+    v.HideOnMouseClick = rcd.HideOnMouseClick != 0;
+    v.Blend = v.LoadedBlend = BlendIndex(rcd);
+    v.ShowExtra = v.LoadedShowExtra =
+        (rcd.ShowWithAlpha | rcd.ShowWithXRc | rcd.ShowWithYRc | rcd.ShowWithZRc) != 0 ? 1 : 0;
+    v.HideExtra = v.LoadedHideExtra =
+        (rcd.HideWithAlpha | rcd.HideWithXRc | rcd.HideWithYRc | rcd.HideWithZRc) != 0 ? 1 : 0;
+    v.CurScaleX = rcd.ZoomX;
+    v.CurScaleY = rcd.ZoomY;
+    return v;
+}
+
+void StoreFlashSprinkle(const TFlashSprinkleDialogValues& v, TFlashSprinkleRcd& rcd)
+{
+    ResolveFlashSprinkleItem(v.ItemCaption, rcd);
+    rcd.Type = v.Type;
+    rcd.ShowCount = v.ShowCount;
+    rcd.PosX = v.PosX;
+    rcd.PosY = PackFlashCustomPos(v.CustomPosX, v.CustomPosY);
+    rcd.AutoZoom = v.AutoZoom;
+    rcd.AutoZoomEx = v.AutoZoomEx;
+    rcd.AutoHide = v.AutoHide;
+    rcd.ShowTime = v.ShowTime;
+    rcd.ShowTimeValue = SecondsToMs(v.ShowSeconds);
+    rcd.HideTime = v.HideTime;
+    rcd.HideTimeValue = SecondsToMs(v.HideSeconds);
+    rcd.ShowEff = v.ShowEff;
+    rcd.HideEff = v.HideEff;
+    rcd.ShowEffTM = SecondsToMs(v.ShowEffSeconds);
+    rcd.HideEffTM = SecondsToMs(v.HideEffSeconds);
+    rcd.Alpha = v.Alpha;
+    int kind = 0, w = 0, h = 0, delay = 0;
+    if (!IsAlbumPhotoItem(v.ItemCaption))
+        GetActImageInfo(FlashSprinkleFile(v.ItemCaption), kind, w, h, delay);
+    rcd.ImgType = kind;
+    rcd.ImgW = w;
+    rcd.ImgH = h;
+    rcd.ImgTM = delay;
+    rcd.nCommand = v.nCommand;
+    rcd.HideOnMouseOut = v.HideOnMouseOut;
+    rcd.HideOnMouseClick = v.HideOnMouseClick;
+    if (v.nCommand == 11 || v.nCommand == 15)
+        rcd.UrlV = DelphiStrToIntDef(v.Address.trimmed(), 0);
+    else
+        rcd.Url.Set(v.Address.left(255));
+    if (v.Blend >= 0 && v.Blend < 3 && v.Blend != v.LoadedBlend) {
+        rcd.SrcMode = BlendPairs[v.Blend][0];
+        rcd.DstMode = BlendPairs[v.Blend][1];
+    }
+    if (v.ShowExtra != v.LoadedShowExtra) {
+        rcd.ShowWithAlpha = v.ShowExtra == 1;
+        rcd.ShowWithXRc = rcd.ShowWithYRc = rcd.ShowWithZRc = 0;
+    }
+    if (v.HideExtra != v.LoadedHideExtra) {
+        rcd.HideWithAlpha = v.HideExtra == 1;
+        rcd.HideWithXRc = rcd.HideWithYRc = rcd.HideWithZRc = 0;
+    }
+    rcd.ZoomX = static_cast<float>(v.CurScaleX);
+    rcd.ZoomY = static_cast<float>(v.CurScaleY);
+}
+
+void AddFlashSprinkle(TFlashWizardModel& model, const TFlashSprinkleDialogValues& values)
+{
+    model.FlashSprinkles.resize(static_cast<std::size_t>(model.FlashSprinkleCount));
+    model.ListView3.resize(static_cast<std::size_t>(model.FlashSprinkleCount));
+    TFlashSprinkleRcd rcd{};
+    StoreFlashSprinkle(values, rcd);
+    model.FlashSprinkles.push_back(rcd);
+    model.ListView3.push_back({values.ItemCaption, {values.ShowTimeText, values.HideTimeText}});
+    ++model.FlashSprinkleCount;
+}
+
+bool ChangeFlashSprinkle(TFlashWizardModel& model, int row, const TFlashSprinkleDialogValues& values)
+{
+    if (row < 0 || row >= model.FlashSprinkleCount || row >= static_cast<int>(model.FlashSprinkles.size()) ||
+        row >= static_cast<int>(model.ListView3.size()))
+        return false;
+    StoreFlashSprinkle(values, model.FlashSprinkles[static_cast<std::size_t>(row)]);
+    TFlashListRow& r = model.ListView3[static_cast<std::size_t>(row)];
+    r.Caption = values.ItemCaption;
+    r.SetSubItem(0, values.ShowTimeText);
+    r.SetSubItem(1, values.HideTimeText);
+    return true;
+}
+
+void ReleaseFlashSprinkleFile(const QString& caption)
+{
+    const QString file = FlashSprinkleFile(caption);
+    QString temp;
+    if (!file.isEmpty() && GetTempFolder(temp) && ExtractFilePath(file) == temp &&
+        ExtractFileName(file).toLower().contains(QLatin1String("~text")))
+        RegisterTempFile(file);
+}
+
+bool RemoveFlashSprinkle(TFlashWizardModel& model, int row)
+{
+    if (row < 0 || row >= model.FlashSprinkleCount || row >= static_cast<int>(model.FlashSprinkles.size()) ||
+        row >= static_cast<int>(model.ListView3.size()))
+        return false;
+    ReleaseFlashSprinkleFile(model.ListView3[static_cast<std::size_t>(row)].Caption);
+    model.FlashSprinkles.erase(model.FlashSprinkles.begin() + row);
+    model.ListView3.erase(model.ListView3.begin() + row);
+    --model.FlashSprinkleCount;
+    return true;
+}

@@ -1,0 +1,38 @@
+#include "flash/PathMacros.h"
+
+#include "app/Settings.h"
+#include "platform/Folders.h"
+
+QString GetRealFilePath(const QString& path)
+{
+    QString result = path;
+    auto expand = [&result](const char* macro, auto folder) {
+        const QString m = QString::fromLatin1(macro);
+        if (result.toLower().contains(m))
+            result.replace(m, folder());
+    };
+    expand("<%apppath%>", [] { return ProgramFolder(); });
+    expand("<%syspath%>", [] {
+        QString f;
+        GetSystemFolder(f);
+        return f;
+    });
+    expand("<%winpath%>", [] {
+        QString f;
+        GetWindowsFolder(f);
+        return f;
+    });
+    expand("<%propath%>", [] {
+        QString f;
+        GetProgramFilesFolder(f);
+        return f;
+    });
+    expand("<%docpath%>", [] { return IncludeTrailingSlash(DocumentsFolder()); });
+    return result;
+}
+
+QString LocalPathText(const QString& path)
+{
+    QString p = path;
+    return p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}

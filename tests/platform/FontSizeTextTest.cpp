@@ -1,0 +1,46 @@
+#include "platform/FontSizeText.h"
+#include "platform/ShellOpen.h"
+
+#include <QDesktopServices>
+#include <QObject>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+TEST(FontSizeText, NamesAndNumbers)
+{
+    struct Case {
+        const char* text;
+        int size;
+    };
+    for (const Case& c : {Case{"初号", -56}, {"小初", -48}, {"二号", -29}, {"四号", -19}, {"小三", -20},
+                          {"小六", -9}, {"七号", -7}, {"八号", -7}, {"12", 12}, {"  9pt", 9}, {"0", -12},
+                          {"", -12}, {"大号", -12}, {"四号 ", -12}}) {
+        EXPECT_EQ(GetFontSizeEx(QString::fromUtf8(c.text)), c.size) << c.text;
+    }
+}
+
+namespace {
+
+class OpenCatcher : public QObject {
+    Q_OBJECT
+public slots:
+    void Open(const QUrl& url) { Opened.append(url); }
+
+public:
+    QList<QUrl> Opened;
+};
+
+}  // namespace
+
+TEST(ShellOpen, GoesToTheDesktopHandler)
+{
+    OpenCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+    EXPECT_TRUE(ShellOpenFile(QStringLiteral("/tmp/我的 相册#1.html")));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(catcher.Opened.size(), 1);
+    EXPECT_EQ(catcher.Opened[0].toLocalFile(), QStringLiteral("/tmp/我的 相册#1.html"));
+}
+
+#include "FontSizeTextTest.moc"
