@@ -2,7 +2,6 @@
 
 #include "app/Settings.h"
 #include "platform/Bitmap.h"
-#include "platform/DelphiStrToInt.h"
 
 #include <QFileInfo>
 
@@ -40,24 +39,6 @@ QString ReplaceText(const QString& source, const QString& find, const QString& r
     }
     result += QStringView(source).mid(pos);
     return result;
-}
-
-int GetFontSizeEx(const QString& text)
-{
-    struct SizeName {
-        const char* Name;
-        int Height;
-    };
-    static const SizeName names[] = {
-        {"初号", -56}, {"小初", -48}, {"一号", -35}, {"小一", -32}, {"二号", -29}, {"小二", -24},
-        {"三号", -21}, {"小三", -20}, {"四号", -19}, {"小四", -16}, {"五号", -14}, {"小五", -12},
-        {"六号", -10}, {"小六", -9},  {"七号", -7},  {"八号", -7},
-    };
-    for (const SizeName& n : names)
-        if (text == QString::fromUtf8(n.Name))
-            return n.Height;
-    const int size = DelphiStrToIntDef(text, 0);
-    return size == 0 ? -12 : size;
 }
 
 bool HalveBitmap(Bitmap& bitmap)

@@ -28,10 +28,6 @@ bool ProgressPumpDue(std::uint32_t now);
 // letters without regard to case. An empty find changes nothing.
 QString ReplaceText(const QString& source, const QString& find, const QString& replace, bool ignoreCase, int from);
 
-// The font height of a size list's entry: the Chinese size names give
-// negative pixel heights ("小四" -16), any other text is read as a point size;
-// 0 or text that is no number gives -12.
-int GetFontSizeEx(const QString& text);
 
 // Reduces a 24-bit bitmap in place to half its width and height (each rounded
 // down): each channel of a new pixel is the sum of the 2 x 2 block's values

@@ -57,18 +57,6 @@ TEST(WizardHelpers, ReplaceTextLeftToRightFromAPosition)
             << c.Source.toStdString() << " " << c.From;
 }
 
-TEST(WizardHelpers, FontSizeNamesAndNumbers)
-{
-    struct SizeCase {
-        QString Text;
-        int Height;
-    };
-    for (const SizeCase& c : {SizeCase{"12", 12}, {"小四", -16}, {"初号", -56}, {"小初", -48}, {"五号", -14},
-                              {"小六", -9}, {"七号", -7}, {"八号", -7}, {"abc", -12}, {"0", -12}, {"", -12},
-                              {"四号 ", -12}})
-        EXPECT_EQ(GetFontSizeEx(c.Text), c.Height) << c.Text.toStdString();
-}
-
 TEST(WizardHelpers, HalveBitmapAveragesEachTwoByTwoBlock)
 {
     // 5 x 3: the last column and row are dropped.
