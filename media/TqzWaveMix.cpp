@@ -310,6 +310,8 @@ void TqzWaveMix::Enb(bool Enabled)
 {
     for (QPushButton* b : {BitBtn1, Button1, Button2, Button3, Button4, Button5, Button6, Button7, Button8})
         b->setEnabled(Enabled);
+    // The rows' editors change the mixer, which the writer is reading.
+    ListView1->setEnabled(Enabled);
     if (Enabled)
         unsetCursor();
     else

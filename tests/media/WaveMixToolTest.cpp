@@ -407,6 +407,7 @@ TEST(WaveMixTool, SoundsCutPlacedAndSavedAsWaveAndMp3)
         messages.Shown.clear();
         ASSERT_TRUE(form.SaveTo(file, mp3));
         EXPECT_FALSE(form.BitBtn1->isEnabled()) << "the dialog waits for the writer";
+        EXPECT_FALSE(form.ListView1->isEnabled()) << "no row changes while the writer reads the mix";
         ASSERT_TRUE(form.Worker->Wait());
         ASSERT_EQ(messages.Shown.size(), 1) << mp3;
         EXPECT_EQ(messages.Shown[0].Text, "Sound files have been saved.");
@@ -511,6 +512,50 @@ TEST(WaveMixTool, RowCommandsActOnTheSelectedSound)
     EXPECT_EQ(form.ListView1->topLevelItem(0)->text(0), "a.wav");
     EXPECT_EQ(form.Label2->text(), "1 s(00:01.0)");
     EXPECT_TRUE(messages.Shown.isEmpty());
+}
+
+// Cutting a listed sound again replaces its working file and cuts its
+// lyrics to the new span; closing the tool removes the working files.
+TEST(WaveMixTool, CutAgainReplacesTheSoundAndItsLyrics)
+{
+    REQUIRE_FFMPEG();
+    const QString dir = MakeTestDir("mixrecut");
+    ASSERT_TRUE(MakeTone(dir + "/song.wav", 6.0));
+    ASSERT_TRUE(MakeTone(dir + "/work.wav", 6.0));
+    ASSERT_TRUE(WriteTestFile(dir + "/song.lrc", "[00:01.000]early\r\n[00:02.500]inside\r\n[00:04.000]late\r\n"));
+    ScriptedMessages messages;
+    ScriptedDialogs dialogs;
+    QString working;
+    {
+        TqzWaveMix form;
+        QString error;
+        ASSERT_TRUE(form.Session.AddSound(dir + "/song.wav", dir + "/work.wav", {}, Place("1"), error));
+        form.ListView1->addTopLevelItem(new QTreeWidgetItem(form.Session.Row(0)));
+        form.SelectRow(0);
+        dialogs.Queue(CutAnswer(2, 6));
+        form.Button6Click();
+        EXPECT_EQ(dialogs.Shown, QStringList{"Cut music clips"});
+        EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
+        working = form.Session.SoundFiles[0];
+        EXPECT_NE(working, dir + "/work.wav");
+        EXPECT_FALSE(QFileInfo::exists(dir + "/work.wav")) << "the old working file goes";
+        EXPECT_EQ(form.Session.Mixer.Inputs[0].Input->FileName(), working);
+        EXPECT_EQ(form.ListView1->topLevelItem(0)->text(TWaveMixSession::ColLength), "4 s");
+        EXPECT_EQ(form.Label2->text(), "5 s(00:05.0)");
+        TLRCList lyrics;
+        ASSERT_TRUE(ReadLrcFile(form.Session.LyricFiles[0], lyrics));
+        ASSERT_EQ(lyrics.Count, 1);
+        EXPECT_EQ(lyrics.Items[0].Text, "inside");
+        EXPECT_EQ(qint64(lyrics.Items[0].Time) + lyrics.Offset, 500);
+
+        // A cancelled cut changes nothing.
+        dialogs.Queue([](QDialog& dialog) { dialog.reject(); });
+        form.Button6Click();
+        EXPECT_EQ(form.Session.SoundFiles[0], working);
+        EXPECT_TRUE(QFileInfo::exists(working));
+    }
+    EXPECT_FALSE(QFileInfo::exists(working)) << "closing removes the working files";
+    EXPECT_TRUE(QFileInfo::exists(dir + "/song.wav"));
 }
 
 // The preview of the mix is encoded without a sound device; only playing it
