@@ -313,6 +313,28 @@ TEST(WaveMixSession, LyricsAreCutToTheClipAndMergedShiftedByTheirStart)
     EXPECT_EQ(lines, karaokeLines);
     EXPECT_FALSE(QFileInfo::exists(out + "/kara.lrc"));
 
+    // Karaoke lyrics are cut to the window too, into a karaoke file.
+    TqzKLOKRcd whole;
+    for (int begin : {500, 2000, 9000}) {
+        TqzKLOKLineRcd timed;
+        timed.BeginTime = begin;
+        timed.EndTime = begin + 1000;
+        ASSERT_EQ(SplitKLOKWords(QString::number(begin), timed), QString::number(begin).size());
+        whole.Lines.push_back(timed);
+    }
+    whole.LineCount = 3;
+    ASSERT_TRUE(SaveKLOKFile(whole, dir + "/sung.qzklok"));
+    ASSERT_TRUE(session.AddSound(dir + "/sung.mp3", MakeWave(dir + "/w3.wav", 500), {false, 1000, 6000}, Place("0"),
+                                 error));
+    ASSERT_TRUE(session.LyricFiles[2].endsWith(".qzklok"));
+    ASSERT_NE(session.LyricFiles[2], dir + "/sung.qzklok");
+    TqzKLOKRcd cut;
+    ASSERT_TRUE(LoadKLOKFile(cut, session.LyricFiles[2]));
+    ASSERT_EQ(cut.LineCount, 1);
+    EXPECT_EQ(cut.Lines[0].Text, "2000");
+    EXPECT_EQ(cut.Lines[0].BeginTime + cut.Offset, 1000);
+    session.RemoveSound(2);
+
     // Without any lyrics nothing is written.
     session.SetLyricFile(0, QString());
     session.SetLyricFile(1, dir + "/missing.lrc");
