@@ -904,14 +904,16 @@ void TqzWaveMix::FormActivate()
 {
     QString temp;
     const qint64 free = GetTempFolder(temp) ? GetPathDiskFree(temp) : -1;
-    if (free >= 0 && free < 1000000000) {
+    // The question offers the main window's temporary-folder command; without
+    // it there is nothing to offer.
+    if (SetTempFolderCommand && free >= 0 && free < 1000000000) {
         QString text = QStringLiteral(
             "Temporary folder where the disk space is not great!\r\n\r\nIn order to ensure normal production of large "
             "sound files, we recommend that you re-set a folder as a temporary folder.\r\n\r\nDo you want to reset the "
             "Temp folder location?");
         if (free > 500000000)
             text += QStringLiteral("\r\n\r\n\r\n\r\nOf course, you can not set continued to produce smaller sound files.");
-        if (ShowMessage(this, text, MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes && SetTempFolderCommand)
+        if (ShowMessage(this, text, MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes)
             SetTempFolderCommand();
     }
     if (MaxLength <= 0)
