@@ -211,6 +211,11 @@ public:
     void MP31Click();
     void MP3toWAV1Click();
     QAction* N32 = nullptr;              // "录制声音..."
+    // The sound synthesis tool: N124 in the Tools menu, N126 for the tools
+    // drop-down of the toolbar.
+    QAction* N124 = nullptr;             // "Merging and mixing sound files ..."
+    QAction* N126 = nullptr;
+    void N124Click();
     void N32Click();
     // What the recorder command does with the recorder's file.
     void RecordedFromForm(const QString& recordedFile, bool accepted);

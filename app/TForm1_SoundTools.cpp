@@ -1,6 +1,6 @@
-// The main window's sound tools: the Tools menu commands that open the music
-// merge, WAV merge, MP3 merge, conversion, cutting and MP3-to-WAV dialogs, and
-// the photo sound menu's recorder.
+// The main window's sound tools: the Tools menu commands that open the sound
+// synthesis tool and the music merge, WAV merge, MP3 merge, conversion,
+// cutting and MP3-to-WAV dialogs, and the photo sound menu's recorder.
 #include "app/TForm1.h"
 
 #include "app/BalloonTip.h"
@@ -11,6 +11,8 @@
 #include "media/TForm42.h"
 #include "media/TForm48.h"
 #include "media/TForm55.h"
+#include "media/TqzWaveMix.h"
+#include "platform/ModalDialog.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -26,7 +28,7 @@ int ShowTool(QWidget* owner)
 {
     HideBalloonTip();
     auto form = std::make_unique<Form>(owner);
-    return form->exec();
+    return ExecModal(*form);
 }
 
 } // namespace
@@ -46,6 +48,11 @@ void TForm1::BuildSoundToolCommands()
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
+    N124 = add(QStringLiteral("N124"), QStringLiteral("Merging and mixing sound files ..."), &TForm1::N124Click);
+    // The toolbar's tools drop-down takes the same command once it exists.
+    N126 = new QAction(N124->text(), this);
+    N126->setObjectName(QStringLiteral("N126"));
+    connect(N126, &QAction::triggered, this, &TForm1::N124Click);
     N82 = add(QStringLiteral("N82"), QStringLiteral("Merge music files ..."), &TForm1::N82Click);
     N90 = add(QStringLiteral("N90"), QStringLiteral("Convert music file formats ..."), &TForm1::N90Click);
     N94 = add(QStringLiteral("N94"), QStringLiteral("Interception music clips ..."), &TForm1::N94Click);
@@ -63,6 +70,11 @@ void TForm1::BuildSoundToolCommands()
         PopupMenu2->insertAction(N36, N32);
         connect(N32, &QAction::triggered, this, &TForm1::N32Click);
     }
+}
+
+void TForm1::N124Click()
+{
+    ShowTool<TqzWaveMix>(this);
 }
 
 void TForm1::N82Click()

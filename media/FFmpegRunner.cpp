@@ -1,16 +1,19 @@
 #include "media/FFmpegRunner.h"
 
 #include "media/WaveFile.h"
+#include "platform/DelphiMath.h"
 #include "platform/Folders.h"
 #include "platform/MidiSynth.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -626,6 +629,19 @@ bool CompressToX264(const QString& src, const QString& dst)
     QStringList args = OneInput(src);
     args << KeepQualityX264() << QStringLiteral("-vcodec") << QStringLiteral("libx264") << FileArg(dst);
     return RunJob(args, {src}, dst);
+}
+
+TFFmpegProgressProc PumpingProgress(std::function<void(qint64 ms)> show)
+{
+    auto pumped = std::make_shared<QElapsedTimer>();
+    pumped->start();
+    return [show = std::move(show), pumped](double seconds) {
+        show(DelphiRound(seconds * 1000));
+        if (pumped->elapsed() >= 2000) {
+            pumped->restart();
+            PumpMessages();
+        }
+    };
 }
 
 void InstallFFmpegProgram()

@@ -83,6 +83,9 @@ bool FFmpegRunning();
 double ParseFFmpegTime(const QString& text, bool* ok = nullptr);
 // Lets the application handle its pending events.
 void PumpMessages();
+// A progress callback for a dialog that runs the program: show gets the time
+// reached in ms, and pending events are handled at most once every 2,000 ms.
+TFFmpegProgressProc PumpingProgress(std::function<void(qint64 ms)> show);
 // n in decimal, with a leading "0" when it has one digit.
 QString TwoDigits(int n);
 // The time text of a number of milliseconds: "hh:mm:ss", followed by "." and

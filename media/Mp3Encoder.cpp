@@ -1,5 +1,9 @@
 #include "media/Mp3Encoder.h"
 
+#include "media/WaveFile.h"
+
+#include <QSaveFile>
+
 #include <lame/lame.h>
 
 #include <vector>
@@ -66,5 +70,57 @@ bool TMp3Encoder::Finish(QByteArray& out)
     if (made < 0)
         return false;
     out.append(reinterpret_cast<const char*>(buffer.data()), made);
+    return true;
+}
+
+bool TMP3Out::Run()
+{
+    ErrorText.clear();
+    Stop = false;
+    if (!StartInput(Input, ErrorText))
+        return false;
+    const int channels = Input->GetChannels();
+    TMp3Encoder encoder;
+    if (Input->GetBitsPerSample() != 16 || !encoder.Open(Input->GetSampleRate(), channels, BitRate)) {
+        ErrorText = encoder.ErrorText.isEmpty() ? QStringLiteral("The MP3 encoder does not take these settings.")
+                                                : encoder.ErrorText;
+        Input->Flush();
+        return false;
+    }
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        ErrorText = QStringLiteral("Cannot write the file ") + FileName;
+        Input->Flush();
+        return false;
+    }
+    const int frameBytes = 2 * channels;
+    QByteArray out;
+    // A block may end inside a frame; its rest waits for the next block.
+    QByteArray carry;
+    const bool ok = PumpInput(
+        *Input,
+        [&](const char* data, int bytes, QString& errorText) {
+            carry.append(data, bytes);
+            const int frames = int(carry.size() / frameBytes);
+            out.clear();
+            if (!encoder.Encode(reinterpret_cast<const std::int16_t*>(carry.constData()), frames, out)) {
+                errorText = encoder.ErrorText;
+                return false;
+            }
+            carry.remove(0, frames * frameBytes);
+            if (file.write(out) != out.size()) {
+                errorText = QStringLiteral("Cannot write the file ") + FileName;
+                return false;
+            }
+            return true;
+        },
+        OnProgress, Stop, ErrorText);
+    out.clear();
+    if (!ok || !encoder.Finish(out) || file.write(out) != out.size() || !file.commit()) {
+        if (ErrorText.isEmpty())
+            ErrorText = QStringLiteral("Cannot write the file ") + FileName;
+        file.cancelWriting();
+        return false;
+    }
     return true;
 }

@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 
 struct lame_global_struct;
 
@@ -27,4 +29,23 @@ public:
 private:
     lame_global_struct* Lame = nullptr;
     int Channels = 0;
+};
+
+class TACSInput;
+
+// MP3 output: pulls a whole pass of a 16-bit Input into the MP3 file
+// FileName at BitRate kbit/s, on the calling thread. OnProgress gets the
+// percent done whenever it changes; Stop ends the pass early. The file is
+// written beside and replaces an earlier one only when complete.
+class TMP3Out {
+public:
+    TACSInput* Input = nullptr;
+    QString FileName;
+    int BitRate = 192;
+    std::function<void(int percent)> OnProgress;
+    std::atomic<bool> Stop{false};
+
+    bool Run();
+
+    QString ErrorText;
 };

@@ -80,15 +80,6 @@ bool ReadLyricsAsLrc(const QString& lyricFile, TLRCList& list)
     return ok;
 }
 
-bool ReadLyricsAsKlok(const QString& lyricFile, TqzKLOKRcd& rcd)
-{
-    const QString ext = LowerExt(lyricFile);
-    if (ext == QLatin1String(".ksc"))
-        return LoadKscFile(rcd, lyricFile);
-    if (ext == QLatin1String(".lrc") || ext == QLatin1String(".srt"))
-        return LrcFileToKLOK(rcd, lyricFile);
-    return LoadKLOKFile(rcd, lyricFile);
-}
 
 // Pulls a whole pass of source through a converter to the writer's format;
 // read gets the source bytes taken so far.
@@ -127,6 +118,16 @@ bool PumpConverted(TACSInput& source, WaveFileWriter& writer, int channels, int 
 }
 
 } // namespace
+
+bool ReadLyricsAsKlok(const QString& lyricFile, TqzKLOKRcd& rcd)
+{
+    const QString ext = LowerExt(lyricFile);
+    if (ext == QLatin1String(".ksc"))
+        return LoadKscFile(rcd, lyricFile);
+    if (ext == QLatin1String(".lrc") || ext == QLatin1String(".srt"))
+        return LrcFileToKLOK(rcd, lyricFile);
+    return LoadKLOKFile(rcd, lyricFile);
+}
 
 void FormatPlayTime(int ms, QString& text)
 {

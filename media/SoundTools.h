@@ -13,6 +13,8 @@
 #include <functional>
 #include <vector>
 
+struct TqzKLOKRcd;
+
 // Progress of a long run: done of total (any unit).
 using TToolProgress = std::function<void(qint64 done, qint64 total)>;
 
@@ -50,6 +52,10 @@ bool WriteThroughSideFile(const QString& target, const std::function<bool(const 
 
 // True when output names one of the files (the same file, however spelt).
 bool IsOneOfFiles(const QString& output, const QStringList& files);
+
+// Reads a lyrics file as karaoke lyrics: ".ksc" scripts, ".lrc" and ".srt"
+// lyrics (a word a character), anything else as a ".qzklok" file.
+bool ReadLyricsAsKlok(const QString& lyricFile, TqzKLOKRcd& rcd);
 
 // One piece of a joined file, for the lyrics written beside it.
 struct TLyricPiece {

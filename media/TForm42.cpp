@@ -3,13 +3,11 @@
 #include "media/FFmpegRunner.h"
 #include "media/LyricLookup.h"
 #include "media/MusicMerge.h"
-#include "platform/DelphiMath.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -96,15 +94,7 @@ void TForm42::UpdateFFmpegph()
         StepOk = false;
     };
     FFmpegOnDone = [this] { StepOk = true; };
-    auto pumped = std::make_shared<QElapsedTimer>();
-    pumped->start();
-    FFmpegOnProgress = [this, pumped](double seconds) {
-        PB1->setValue(int(std::min<qint64>(DelphiRound(seconds * 1000), PB1->maximum())));
-        if (pumped->elapsed() >= 2000) {
-            pumped->restart();
-            PumpMessages();
-        }
-    };
+    FFmpegOnProgress = PumpingProgress([this](qint64 ms) { PB1->setValue(int(std::min<qint64>(ms, PB1->maximum()))); });
     InstallFFmpegProgram();
 }
 

@@ -3,13 +3,11 @@
 #include "media/FFmpegRunner.h"
 #include "media/SoundTools.h"
 #include "media/TempFiles.h"
-#include "platform/DelphiMath.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -128,15 +126,7 @@ void TForm48::UpdateFFmpegph()
         Button1->setEnabled(true);
         Button2->setEnabled(true);
     };
-    auto pumped = std::make_shared<QElapsedTimer>();
-    pumped->start();
-    FFmpegOnProgress = [this, pumped](double seconds) {
-        PB1->setValue(int(std::min<qint64>(DelphiRound(seconds * 1000), PB1->maximum())));
-        if (pumped->elapsed() >= 2000) {
-            pumped->restart();
-            PumpMessages();
-        }
-    };
+    FFmpegOnProgress = PumpingProgress([this](qint64 ms) { PB1->setValue(int(std::min<qint64>(ms, PB1->maximum()))); });
     InstallFFmpegProgram();
 }
 

@@ -2,12 +2,12 @@
 
 #include "media/FFmpegRunner.h"
 #include "media/SoundTools.h"
-#include "platform/DelphiMath.h"
+#include "media/TempFiles.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 
-#include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -90,6 +90,7 @@ TForm55::TForm55(QWidget* owner) : QDialog(owner)
     connect(Button4, &QPushButton::clicked, this, &TForm55::Button4Click);
     connect(Button5, &QPushButton::clicked, this, &TForm55::Button5Click);
     connect(Button6, &QPushButton::clicked, this, &TForm55::Button6Click);
+    connect(Button7, &QPushButton::clicked, this, &TForm55::Button7Click);
     connect(Timer1, &QTimer::timeout, this, &TForm55::Timer1Timer);
     connect(TB, &QSlider::sliderMoved, this, [this](int ms) {
         if (Player.Opened())
@@ -103,6 +104,8 @@ TForm55::~TForm55()
 {
     ClearFFmpegCallbacks();
     Player.Close();
+    if (!VideoSoundFile.isEmpty())
+        QFile::remove(VideoSoundFile);
 }
 
 QString TForm55::GetPostionString(int ms)
@@ -117,19 +120,25 @@ void TForm55::UpdateFFmpegph()
     FFmpegOnError = [this](const QString& text) {
         ShowMessage(this, QStringLiteral("Error: ") + text, MsgIcon::Error);
         StepOk = false;
+        if (FromVideo) {
+            CloseOnTick = true;
+            Timer1->start();
+        }
         Button6->setEnabled(true);
         Button7->setEnabled(true);
     };
-    FFmpegOnDone = [this] { StepOk = true; };
-    auto pumped = std::make_shared<QElapsedTimer>();
-    pumped->start();
-    FFmpegOnProgress = [this, pumped](double seconds) {
-        PB->setValue(int(std::min<qint64>(DelphiRound(seconds * 1000), PB->maximum())));
-        if (pumped->elapsed() >= 2000) {
-            pumped->restart();
-            PumpMessages();
+    FFmpegOnDone = [this] {
+        StepOk = true;
+        if (FromVideo) {
+            FromVideo = false;
+            SetLoadedSource(VideoSoundFile);
+            for (QPushButton* b : {Button1, Button2, Button6, Button7})
+                b->setEnabled(true);
+        } else if (Embedded) {
+            done(QDialog::Accepted);
         }
     };
+    FFmpegOnProgress = PumpingProgress([this](qint64 ms) { PB->setValue(int(std::min<qint64>(ms, PB->maximum()))); });
     InstallFFmpegProgram();
 }
 
@@ -149,6 +158,54 @@ bool TForm55::OpenSource(const QString& file)
     TB->setValue(0);
     StaticText1->setText(QStringLiteral("00:00.0"));
     return true;
+}
+
+void TForm55::SetLoadedSource(const QString& file)
+{
+    Edit1->setText(file);
+    Player.Close();
+    if (!Player.Open(file))
+        return;
+    Player.SetTimeFormatMs();
+    const int length = std::max(0, Player.GetLength());
+    PB->setMaximum(length);
+    TB->setMaximum(length);
+    StaticText2->setText(QStringLiteral("Total length: ") + GetPostionString(length));
+    StaticText2->show();
+}
+
+void TForm55::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormActivate();
+}
+
+void TForm55::FormActivate()
+{
+    if (FromVideo && !Extracting)
+        GetAudioFromVideo(VideoFile);
+}
+
+void TForm55::GetAudioFromVideo(const QString& videoFile)
+{
+    Extracting = true;
+    if (!NewTempFileName(QStringLiteral(".mp3"), VideoSoundFile)) {
+        FFmpegOnError(FFmpegFailedText);
+        Extracting = false;
+        return;
+    }
+    for (QPushButton* b : {Button1, Button2, Button6, Button7})
+        b->setEnabled(false);
+    UpdateFFmpegph();
+    const bool ok = ExtractAudioMp3(videoFile, VideoSoundFile, 96000, 44100, 2);
+    Extracting = false;
+    // Only the first MaxLength of a longer sound may be cut.
+    if (ok && qint64(MaxLength) + 1000 < PB->maximum()) {
+        SpinEdit1->setValue(0);
+        SpinEdit2->setValue(int((qint64(MaxLength) + 500) / 1000));
+        for (QWidget* w : std::initializer_list<QWidget*>{Button7, Button4, Button5, SpinEdit1, SpinEdit2})
+            w->setEnabled(false);
+    }
 }
 
 void TForm55::Button1Click()
@@ -191,6 +248,12 @@ void TForm55::Button5Click()
 
 void TForm55::Timer1Timer()
 {
+    if (CloseOnTick) {
+        Timer1->stop();
+        CloseOnTick = false;
+        done(QDialog::Rejected);
+        return;
+    }
     if (!Player.Opened())
         return;
     const int position = Player.GetPosition();
@@ -223,6 +286,11 @@ void TForm55::Button6Click()
 {
     if (!CheckMarks())
         return;
+    UseWhole = false;
+    if (Embedded) {
+        CutEmbedded();
+        return;
+    }
     const QString ext = QFileInfo(Edit1->text()).suffix();
     // A target equal to the source asks again.
     for (;;) {
@@ -261,4 +329,21 @@ bool TForm55::CutTo(const QString& target)
     else if (!errorText.isEmpty())
         ShowMessage(this, QStringLiteral("Error: ") + errorText, MsgIcon::Error);
     return ok;
+}
+
+void TForm55::CutEmbedded()
+{
+    UpdateFFmpegph();
+    Button6->setEnabled(false);
+    CutAudioToWav(Edit1->text(), TargetFile, qint64(SpinEdit1->value()) * 1000, qint64(SpinEdit2->value()) * 1000);
+}
+
+void TForm55::Button7Click()
+{
+    if (!Embedded)
+        return;
+    UseWhole = true;
+    Button7->setEnabled(false);
+    UpdateFFmpegph();
+    ConvertAudio(Edit1->text(), TargetFile, 1411000, 44100, 2);
 }

@@ -223,14 +223,23 @@ void TWaveIn::PassRange(std::int64_t& first, std::int64_t& last) const
 
 std::int64_t TWaveIn::Size()
 {
+    WaveFileInfo info;
+    std::int64_t bytes = 0;
     if (IsBusy)
         return ByteSize;
+    return ReadPassFormat(info, bytes) ? bytes : 0;
+}
+
+bool TWaveIn::ReadPassFormat(WaveFileInfo& info, std::int64_t& passBytes)
+{
     if (!ReadHeader())
-        return 0;
+        return false;
     std::int64_t first = 0;
     std::int64_t last = 0;
     PassRange(first, last);
-    return (last - first) * Info.Channels * 2;
+    info = Info;
+    passBytes = IsBusy ? ByteSize : (last - first) * Info.Channels * 2;
+    return true;
 }
 
 bool TWaveIn::Init()
@@ -448,52 +457,77 @@ void WaveFileWriter::Abandon()
 // ---------------------------------------------------------------------------
 // TWaveOut
 
+bool PumpInput(TACSInput& input, const std::function<bool(const char*, int, QString&)>& write,
+               const std::function<void(int)>& onProgress, const std::atomic<bool>& stop, QString& errorText)
+{
+    const std::int64_t total = input.Size();
+    std::vector<char> block(TWaveOut::BlockBytes);
+    std::int64_t done = 0;
+    int lastPercent = -1;
+    bool ok = true;
+    while (true) {
+        if (stop) {
+            errorText = QStringLiteral("Stopped");
+            ok = false;
+            break;
+        }
+        const int got = input.GetData(block.data(), TWaveOut::BlockBytes);
+        if (got <= 0)
+            break;
+        if (!write(block.data(), got, errorText)) {
+            ok = false;
+            break;
+        }
+        done += got;
+        if (onProgress && total > 0) {
+            const int percent = static_cast<int>(std::min<std::int64_t>(100, done * 100 / total));
+            if (percent != lastPercent) {
+                lastPercent = percent;
+                onProgress(percent);
+            }
+        }
+    }
+    input.Flush();
+    if (ok && onProgress && lastPercent != 100)
+        onProgress(100);
+    return ok;
+}
+
+bool StartInput(TACSInput* input, QString& errorText)
+{
+    if (!input) {
+        errorText = QStringLiteral("No input to write");
+        return false;
+    }
+    if (!input->Init()) {
+        errorText = input->ErrorText.isEmpty() ? QStringLiteral("The input cannot start") : input->ErrorText;
+        input->Flush();
+        return false;
+    }
+    return true;
+}
+
 bool TWaveOut::Run()
 {
     ErrorText.clear();
     Stop = false;
-    if (!Input) {
-        ErrorText = QStringLiteral("No input to write");
+    if (!StartInput(Input, ErrorText))
         return false;
-    }
-    if (!Input->Init()) {
-        ErrorText = Input->ErrorText.isEmpty() ? QStringLiteral("The input cannot start") : Input->ErrorText;
-        Input->Flush();
-        return false;
-    }
     WaveFileWriter writer;
     if (!writer.Open(FileName, Input->GetSampleRate(), Input->GetChannels(), Input->GetBitsPerSample())) {
         ErrorText = writer.ErrorText;
         Input->Flush();
         return false;
     }
-    const std::int64_t total = Input->Size();
-    std::vector<char> block(BlockBytes);
-    int lastPercent = -1;
-    bool ok = true;
-    while (true) {
-        if (Stop) {
-            ErrorText = QStringLiteral("Stopped");
-            ok = false;
-            break;
-        }
-        const int got = Input->GetData(block.data(), BlockBytes);
-        if (got <= 0)
-            break;
-        if (!writer.Write(block.data(), got)) {
-            ErrorText = writer.ErrorText;
-            ok = false;
-            break;
-        }
-        if (OnProgress && total > 0) {
-            const int percent = static_cast<int>(std::min<std::int64_t>(100, writer.DataBytes() * 100 / total));
-            if (percent != lastPercent) {
-                lastPercent = percent;
-                OnProgress(percent);
-            }
-        }
-    }
-    Input->Flush();
+    const bool ok = PumpInput(
+        *Input,
+        [&writer](const char* data, int bytes, QString& errorText) {
+            if (writer.Write(data, bytes))
+                return true;
+            errorText = writer.ErrorText;
+            return false;
+        },
+        OnProgress, Stop, ErrorText);
     if (!ok) {
         writer.Abandon();
         return false;
@@ -502,8 +536,6 @@ bool TWaveOut::Run()
         ErrorText = writer.ErrorText;
         return false;
     }
-    if (OnProgress && lastPercent != 100)
-        OnProgress(100);
     return true;
 }
 

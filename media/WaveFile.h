@@ -99,6 +99,9 @@ public:
     std::int64_t Size() override;
     // Frames in the file.
     std::int64_t TotalSamples();
+    // The header and the bytes a pass delivers, from one reading of the
+    // header; false when the file is not valid.
+    bool ReadPassFormat(WaveFileInfo& info, std::int64_t& passBytes);
 
     // The first frame a pass delivers, and the frame it stops before
     // (-1 for the end of the file). Both are clamped to the file.
@@ -168,6 +171,18 @@ public:
 
     QString ErrorText;
 };
+
+// Starts a pass of an output's input; false with the reason (and the input
+// flushed) when there is none or it cannot start.
+bool StartInput(TACSInput* input, QString& errorText);
+
+// Pulls the rest of a pass of input (after Init) block by block into write,
+// then Flushes it. onProgress gets the percent of input.Size() pulled whenever
+// it changes (100 at a complete end); stop ends the pass early. False with
+// errorText when write or stop ended it.
+bool PumpInput(TACSInput& input, const std::function<bool(const char* data, int bytes, QString& errorText)>& write,
+               const std::function<void(int percent)>& onProgress, const std::atomic<bool>& stop,
+               QString& errorText);
 
 // Pulls a whole pass of a 16-bit source into memory, for playback through
 // AudioOutput. At most AudioDecoder::MaxPcmBytes are taken.

@@ -16,13 +16,15 @@
 
 int TqzWaveIn::qzGetTimeLen()
 {
-    if (!Valid())
+    // One reading of the header: the tool asks this of every sound often.
+    WaveFileInfo info;
+    std::int64_t bytes = 0;
+    if (!ReadPassFormat(info, bytes))
         return 0;
-    const std::int64_t bytesPerSecond =
-        static_cast<std::int64_t>(GetSampleRate()) * GetChannels() * (GetBitsPerSample() / 8);
+    const std::int64_t bytesPerSecond = static_cast<std::int64_t>(info.SampleRate) * info.Channels * 2;
     if (bytesPerSecond <= 0)
         return 0;
-    const std::int64_t ms = DelphiRound(static_cast<long double>(Size()) / bytesPerSecond * 1000);
+    const std::int64_t ms = DelphiRound(static_cast<long double>(bytes) / bytesPerSecond * 1000);
     return static_cast<int>(std::min<std::int64_t>(ms, std::numeric_limits<int>::max()));
 }
 

@@ -4,6 +4,8 @@
 #include "platform/MessageBox.h"
 #include "app/PhotoListDialogs.h"
 #include "app/TForm1.h"
+#include "media/TqzWaveMix.h"
+#include "platform/ModalDialog.h"
 #include "tests/TestSupport.h"
 
 #include <QAction>
@@ -554,12 +556,33 @@ TEST_F(PhotoListTest, RecorderItemGivesTheRecordingToThePhoto)
         const char* name;
         bool visible;
     };
-    for (const ToolItem& item : {ToolItem{"N82", true}, {"N90", true}, {"N94", true}, {"Wav1", false}, {"MP31", true}, {"MP32", false}, {"MP3toWAV1", true},
+    for (const ToolItem& item : {ToolItem{"N124", true}, {"N82", true}, {"N90", true}, {"N94", true}, {"Wav1", false}, {"MP31", true}, {"MP32", false}, {"MP3toWAV1", true},
                                  {"MP3toWAV2", true}}) {
         auto* action = window->Tools1->findChild<QAction*>(QString::fromLatin1(item.name));
         ASSERT_NE(action, nullptr) << item.name;
         EXPECT_EQ(action->isVisible(), item.visible) << item.name;
     }
+}
+
+TEST_F(PhotoListTest, BothSynthesisCommandsOpenTheSoundSynthesisTool)
+{
+    ASSERT_NE(window->N124, nullptr);
+    ASSERT_NE(window->N126, nullptr);
+    EXPECT_EQ(window->N124->text(), QStringLiteral("Merging and mixing sound files ..."));
+    EXPECT_EQ(window->Tools1->actions().indexOf(window->N124), 0);
+    ScriptedDialogs dialogs;
+    int rows = -1;
+    for (QAction* command : {window->N124, window->N126}) {
+        dialogs.Queue([&rows](QDialog& dialog) {
+            auto& tool = static_cast<TqzWaveMix&>(dialog);
+            rows = tool.Session.Count();
+            tool.reject();
+        });
+        command->trigger();
+    }
+    EXPECT_EQ(dialogs.Shown, (QStringList{QStringLiteral("Sound synthesis tool"), QStringLiteral("Sound synthesis tool")}));
+    EXPECT_EQ(rows, 0);
+    EXPECT_TRUE(dialogs.Answers.isEmpty());
 }
 
 TEST_F(PhotoListTest, SoundNeedsASelectedPhotoAndAFile)

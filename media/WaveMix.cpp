@@ -1,0 +1,421 @@
+#include "media/WaveMix.h"
+
+#include "media/KaraokeLyrics.h"
+#include "media/LrcLyrics.h"
+#include "media/LyricLookup.h"
+#include "media/Mp3Encoder.h"
+#include "media/SoundTools.h"
+#include "media/TempFiles.h"
+#include "platform/DelphiMath.h"
+#include "platform/Folders.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+std::function<bool(TWaveMixWizardSounds&)> ReadWizardSounds;
+
+namespace {
+
+QString LowerSuffix(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+}
+
+bool IsLrcLyrics(const QString& ext)
+{
+    return ext == QLatin1String(".lrc") || ext == QLatin1String(".srt");
+}
+
+bool IsKaraokeLyrics(const QString& ext)
+{
+    return ext == QLatin1String(".ksc") || ext == QLatin1String(".qzklok");
+}
+
+// Milliseconds of a number of seconds, held to what an int can take.
+int SecondsToMs(double seconds)
+{
+    const double ms = std::clamp(seconds * 1000, double(std::numeric_limits<int>::min()),
+                                 double(std::numeric_limits<int>::max()));
+    return static_cast<int>(DelphiRound(ms));
+}
+
+QString TimeText(int ms)
+{
+    QString text;
+    FormatPlayTime(ms, text);
+    return text;
+}
+
+} // namespace
+
+TWaveMixSession::~TWaveMixSession()
+{
+    for (int i = Mixer.Count() - 1; i >= 0; --i)
+        Mixer.DeleteInput(i);
+    WaveInputs.clear();
+    for (const QString& file : SoundFiles)
+        QFile::remove(file);
+}
+
+int TWaveMixSession::StartMs(int row) const
+{
+    return row >= 0 && row < Mixer.Count() ? Mixer.Inputs[static_cast<std::size_t>(row)].StartMs : 0;
+}
+
+bool TWaveMixSession::UsableSound(TqzWaveIn& input, QString& errorText)
+{
+    if (!input.Valid() || input.GetBitsPerSample() != 16) {
+        errorText = QStringLiteral("Please re-select a valid sound file.");
+        return false;
+    }
+    // The mixer adds samples as they are: every sound must share one format.
+    if (Count() > 0 && Mixer.GetSampleRate() > 0
+        && (input.GetSampleRate() != Mixer.GetSampleRate() || input.GetChannels() != Mixer.GetChannels())) {
+        errorText = QStringLiteral("The sound's format differs from the other sounds: ") + input.FileName();
+        return false;
+    }
+    return true;
+}
+
+bool TWaveMixSession::AddSound(const QString& sourceFile, const QString& workingFile, const TWaveMixClip& clip,
+                               const TWaveMixPlacement& placement, QString& errorText)
+{
+    if (Full()) {
+        errorText = QStringLiteral("Sound count cannot be more than ") + QString::number(MaxSounds);
+        return false;
+    }
+    auto input = std::make_unique<TqzWaveIn>();
+    input->SetFileName(workingFile);
+    if (!UsableSound(*input, errorText))
+        return false;
+
+    SoundFiles << workingFile;
+    LyricFiles << FindLyricsFile(sourceFile, QString(), TLyricLookup::WizardWithSrt);
+    const int row = Count();
+    double start = 0;
+    ParseNumber(placement.StartText, start);
+    Cells.push_back(QStringList{QFileInfo(sourceFile).fileName(), QString(), NumberText(start) + QStringLiteral(" s"),
+                                QString::number(placement.FadeInSeconds) + QStringLiteral(" s"),
+                                QString::number(placement.FadeOutSeconds) + QStringLiteral(" s"),
+                                QString::number(placement.Volume) + QStringLiteral("%"),
+                                QString::number(placement.BkVolume) + QStringLiteral("%"), QString()});
+    ClipLyrics(row, clip);
+    Cells.back()[ColLyrics] = LyricFiles[row].isEmpty() ? QString() : QFileInfo(LyricFiles[row]).fileName();
+
+    Mixer.AddInput(input.get());
+    WaveInputs.push_back(std::move(input));
+    Mixer.SetInputStart(row, SecondsToMs(start));
+    Mixer.SetFadeIn(row, SecondsToMs(placement.FadeInSeconds));
+    Mixer.SetFadeOut(row, SecondsToMs(placement.FadeOutSeconds));
+    Mixer.Inputs[static_cast<std::size_t>(row)].Volume = placement.Volume;
+    Mixer.Inputs[static_cast<std::size_t>(row)].BkVolume = placement.BkVolume;
+    Mixer.UpdateTimeLen();
+    RefreshLength(row);
+    return true;
+}
+
+void TWaveMixSession::ClipLyrics(int row, const TWaveMixClip& clip)
+{
+    const QString lyrics = LyricFiles[row];
+    if (clip.UseWhole || lyrics.isEmpty() || !QFileInfo(lyrics).isFile())
+        return;
+    const QString ext = LowerSuffix(lyrics);
+    QString clipped;
+    bool ok = false;
+    if (IsLrcLyrics(ext)) {
+        TLRCList list;
+        ok = NewTempFileName(QStringLiteral(".lrc"), clipped) && ReadLrcFile(lyrics, list);
+        if (ok) {
+            ClipLrcList(list, clip.StartMs, clip.EndMs);
+            ok = WriteLrcFile(list, clipped);
+        }
+    } else {
+        TqzKLOKRcd rcd;
+        ok = NewTempFileName(QStringLiteral(".qzklok"), clipped)
+             && (ext == QLatin1String(".ksc") ? LoadKscFile(rcd, lyrics) : LoadKLOKFile(rcd, lyrics));
+        if (ok) {
+            ClipKLOK(rcd, clip.StartMs, clip.EndMs);
+            ok = SaveKLOKFile(rcd, clipped);
+        }
+    }
+    // Lyrics that cannot be read or cut are left out rather than shown
+    // uncut against a cut sound.
+    if (!ok && !clipped.isEmpty())
+        QFile::remove(clipped);
+    LyricFiles[row] = ok ? clipped : QString();
+}
+
+void TWaveMixSession::RefreshLength(int row)
+{
+    if (row < 0 || row >= Count())
+        return;
+    TqzWaveIn* input = Mixer.Inputs[static_cast<std::size_t>(row)].Input;
+    Cells[static_cast<std::size_t>(row)][ColLength] =
+        NumberText((input ? input->qzGetTimeLen() : 0) / 1000.0) + QStringLiteral(" s");
+}
+
+void TWaveMixSession::RemoveSound(int row)
+{
+    if (row < 0 || row >= Count())
+        return;
+    Mixer.DeleteInput(row);
+    Cells.erase(Cells.begin() + row);
+    SoundFiles.removeAt(row);
+    LyricFiles.removeAt(row);
+    if (Count() == 0)
+        Mixer.SetTimeLen(0);
+    else
+        Mixer.UpdateTimeLen();
+}
+
+bool TWaveMixSession::ExchangeRows(int a, int b)
+{
+    if (a < 0 || b < 0 || a >= Count() || b >= Count() || a == b)
+        return false;
+    std::swap(Cells[static_cast<std::size_t>(a)], Cells[static_cast<std::size_t>(b)]);
+    SoundFiles.swapItemsAt(a, b);
+    LyricFiles.swapItemsAt(a, b);
+    Mixer.ExchangeInputs(a, b);
+    return true;
+}
+
+bool TWaveMixSession::ReplaceSound(int row, const QString& newWorkingFile, const TWaveMixClip& clip,
+                                   QString& errorText)
+{
+    if (row < 0 || row >= Count())
+        return false;
+    TqzWaveIn probe;
+    probe.SetFileName(newWorkingFile);
+    if (!UsableSound(probe, errorText))
+        return false;
+    if (SoundFiles[row] != newWorkingFile)
+        QFile::remove(SoundFiles[row]);
+    SoundFiles[row] = newWorkingFile;
+    ClipLyrics(row, clip);
+    Mixer.SetInputFile(row, newWorkingFile);
+    Mixer.UpdateTimeLen();
+    RefreshLength(row);
+    return true;
+}
+
+void TWaveMixSession::SetStart(int row, double seconds)
+{
+    if (row < 0 || row >= Count())
+        return;
+    Cells[static_cast<std::size_t>(row)][ColStart] = NumberText(seconds) + QStringLiteral(" s");
+    Mixer.SetInputStart(row, SecondsToMs(seconds));
+    Mixer.UpdateTimeLen();
+}
+
+void TWaveMixSession::SetFadeIn(int row, double seconds)
+{
+    if (row < 0 || row >= Count())
+        return;
+    Cells[static_cast<std::size_t>(row)][ColFadeIn] = NumberText(seconds) + QStringLiteral(" s");
+    Mixer.SetFadeIn(row, SecondsToMs(seconds));
+}
+
+void TWaveMixSession::SetFadeOut(int row, double seconds)
+{
+    if (row < 0 || row >= Count())
+        return;
+    Cells[static_cast<std::size_t>(row)][ColFadeOut] = NumberText(seconds) + QStringLiteral(" s");
+    Mixer.SetFadeOut(row, SecondsToMs(seconds));
+}
+
+void TWaveMixSession::SetVolume(int row, double percent)
+{
+    if (row < 0 || row >= Count())
+        return;
+    const int whole = static_cast<int>(DelphiRound(std::clamp(percent, -1e6, 1e6)));
+    Cells[static_cast<std::size_t>(row)][ColVolume] = QString::number(whole) + QStringLiteral("%");
+    Mixer.Inputs[static_cast<std::size_t>(row)].Volume = whole;
+}
+
+void TWaveMixSession::SetBkVolume(int row, double percent)
+{
+    if (row < 0 || row >= Count())
+        return;
+    const int whole = static_cast<int>(DelphiRound(std::clamp(percent, -1e6, 1e6)));
+    Cells[static_cast<std::size_t>(row)][ColBkVolume] = QString::number(whole) + QStringLiteral("%");
+    Mixer.Inputs[static_cast<std::size_t>(row)].BkVolume = whole;
+}
+
+void TWaveMixSession::SetLyricFile(int row, const QString& lyricFile)
+{
+    if (row < 0 || row >= Count())
+        return;
+    LyricFiles[row] = lyricFile;
+    Cells[static_cast<std::size_t>(row)][ColLyrics] = lyricFile.isEmpty() ? QString() : QFileInfo(lyricFile).fileName();
+}
+
+QStringList TWaveMixSession::StartSuggestions(int& selected) const
+{
+    QStringList items{QStringLiteral("0 s")};
+    for (int i = 0; i < Count(); ++i) {
+        const TqzMixEntry& entry = Mixer.Inputs[static_cast<std::size_t>(i)];
+        const qint64 end = qint64(entry.Input ? entry.Input->qzGetTimeLen() : 0) + entry.StartMs;
+        const QString& caption = Cells[static_cast<std::size_t>(i)][ColName];
+        items << NumberText(end / 1000.0) + QStringLiteral(" s(After ") + caption + QStringLiteral(")");
+        if (end > 5000)
+            items << NumberText((end - 5000) / 1000.0) + QStringLiteral(" s(After ") + caption
+                         + QStringLiteral(",5s mixing time)");
+    }
+    selected = static_cast<int>(items.size()) - 1;
+    return items;
+}
+
+QString TWaveMixSession::TotalLengthText()
+{
+    const int length = Mixer.TimeLen();
+    return NumberText(length / 1000.0) + QStringLiteral(" s(") + TimeText(length) + QStringLiteral(")");
+}
+
+QString TWaveMixSession::DefaultSaveName(bool mp3, const QDateTime& now) const
+{
+    if (Count() == 1)
+        return ChangeFileExt(Cells[0][ColName], QString())
+               + (mp3 ? QStringLiteral("_Processed") : QStringLiteral("_processed"));
+    const QDate date = now.date();
+    const QTime time = now.time();
+    return QStringLiteral("%1_%2_%3_%4_%5_Synthetic_music")
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(date.month())
+        .arg(date.day())
+        .arg(time.hour())
+        .arg(time.minute());
+}
+
+bool TWaveMixSession::HasSound(const QString& fileName) const
+{
+    const QString name = QFileInfo(fileName).fileName();
+    return std::any_of(Cells.begin(), Cells.end(),
+                       [&name](const QStringList& cells) { return cells[ColName].compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+void TWaveMixSession::PrepareMix(bool limit, int maxLengthMs, bool fadeOutAtEnd, int fadeSeconds)
+{
+    if (Count() == 0)
+        Mixer.SetTimeLen(0);
+    else
+        Mixer.UpdateTimeLen();
+    if (limit && maxLengthMs < Mixer.TimeLen())
+        Mixer.SetTimeLen(maxLengthMs);
+    Mixer.FadeOutAtEnd = fadeOutAtEnd;
+    Mixer.FadeOutAtEndBytes = Mixer.MsToBytes(qint64(fadeSeconds) * 1000);
+}
+
+namespace {
+
+// Runs an output (TWaveOut or TMP3Out) over the mix, passing the caller's
+// stop flag on through the progress reports.
+template <typename Output>
+bool RunOutput(Output& out, TqzWaveFileMix& mixer, const QString& fileName, const std::function<void(int)>& progress,
+               const std::atomic<bool>* stop, QString& errorText)
+{
+    out.Input = &mixer;
+    out.FileName = fileName;
+    out.OnProgress = [&out, &progress, stop](int percent) {
+        if (stop && *stop)
+            out.Stop = true;
+        if (progress)
+            progress(percent);
+    };
+    if (stop && *stop) {
+        errorText = QStringLiteral("Stopped");
+        return false;
+    }
+    if (out.Run())
+        return true;
+    errorText = out.ErrorText;
+    return false;
+}
+
+} // namespace
+
+bool TWaveMixSession::WriteWave(const QString& fileName, const std::function<void(int)>& progress,
+                                const std::atomic<bool>* stop, QString& errorText)
+{
+    TWaveOut out;
+    return RunOutput(out, Mixer, fileName, progress, stop, errorText);
+}
+
+bool TWaveMixSession::WriteMp3(const QString& fileName, const std::function<void(int)>& progress,
+                               const std::atomic<bool>* stop, QString& errorText)
+{
+    TMP3Out out;
+    out.BitRate = 192;
+    return RunOutput(out, Mixer, fileName, progress, stop, errorText);
+}
+
+bool TWaveMixSession::MixLrcFile(const QString& targetFile)
+{
+    bool lrc = false;
+    bool karaoke = false;
+    for (const QString& lyrics : LyricFiles) {
+        if (lyrics.isEmpty() || !QFileInfo(lyrics).isFile())
+            continue;
+        const QString ext = LowerSuffix(lyrics);
+        lrc = lrc || IsLrcLyrics(ext);
+        karaoke = karaoke || IsKaraokeLyrics(ext);
+    }
+    if (!lrc && !karaoke)
+        return true;
+    const QString title = QFileInfo(targetFile).completeBaseName();
+    if (karaoke) {
+        TqzKLOKRcd joined;
+        joined.Title = title;
+        for (int i = Count() - 1; i >= 0; --i) {
+            TqzKLOKRcd rcd;
+            if (LyricFiles[i].isEmpty() || !QFileInfo(LyricFiles[i]).isFile() || !ReadLyricsAsKlok(LyricFiles[i], rcd))
+                continue;
+            rcd.Offset = static_cast<std::int32_t>(std::clamp<qint64>(
+                qint64(rcd.Offset) + StartMs(i), std::numeric_limits<std::int32_t>::min(),
+                std::numeric_limits<std::int32_t>::max()));
+            AppendKLOK(joined, rcd);
+        }
+        return SaveKLOKFile(joined, ChangeFileExt(targetFile, QStringLiteral(".qzklok")));
+    }
+    TLRCList joined;
+    joined.ti = title;
+    for (int i = Count() - 1; i >= 0; --i) {
+        TLRCList list;
+        if (LyricFiles[i].isEmpty() || !QFileInfo(LyricFiles[i]).isFile() || !ReadLrcFile(LyricFiles[i], list))
+            continue;
+        list.Offset = static_cast<std::int32_t>(std::clamp<qint64>(qint64(list.Offset) + StartMs(i),
+                                                                   std::numeric_limits<std::int32_t>::min(),
+                                                                   std::numeric_limits<std::int32_t>::max()));
+        AppendLrcList(joined, list);
+    }
+    const bool ok = WriteLrcFile(joined, ChangeFileExt(targetFile, QStringLiteral(".lrc")));
+    const QString stale = ChangeFileExt(targetFile, QStringLiteral(".qzklok"));
+    if (QFileInfo::exists(stale))
+        QFile::remove(stale);
+    return ok;
+}
+
+void TWaveMixSession::ParseNumber(const QString& text, double& value)
+{
+    value = 0;
+    if (text.trimmed().isEmpty())
+        return;
+    qsizetype n = 0;
+    while (n < text.size()
+           && ((text[n].isDigit() && text[n].unicode() < 128) || text[n] == QLatin1Char('.') || text[n] == QLatin1Char('-')))
+        ++n;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.left(n), &ok);
+    if (ok && std::isfinite(v))
+        value = v;
+}
+
+QString TWaveMixSession::NumberText(double value)
+{
+    return QString::number(value, 'g', 15);
+}
