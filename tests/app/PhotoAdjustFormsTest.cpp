@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "app/kdImageView.h"
 #include "platform/Bitmap.h"
+#include "tests/TestSupport.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -43,22 +44,6 @@ bool SameBytes(const Bitmap& a, const Bitmap& b)
         if (std::memcmp(a.ScanLine(y), b.ScanLine(y), std::size_t(a.Width() * a.BytesPerPixel())) != 0)
             return false;
     return true;
-}
-
-// Runs action on the next modal dialog of type T once it is open, then closes it.
-template <typename T>
-void OnNextDialog(std::function<void(T&)> action, bool accept, int tries = 40)
-{
-    QTimer::singleShot(50, [action, accept, tries] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (tries > 1)
-                OnNextDialog<T>(action, accept, tries - 1);
-            return;
-        }
-        action(*dialog);
-        accept ? dialog->accept() : dialog->reject();
-    });
 }
 
 class AdjustmentFormTest : public ::testing::Test {
