@@ -1,5 +1,6 @@
 #include "media/FileListView.h"
 
+#include <QBoxLayout>
 #include <QHeaderView>
 
 TFileListView::TFileListView(QWidget* parent, const QStringList& columns, bool multiSelect) : QTreeWidget(parent)
@@ -85,4 +86,22 @@ QStringList TFileListView::Column(int column) const
     for (int row = 0; row < Count(); ++row)
         cells << Cell(row, column);
     return cells;
+}
+
+void LayOutFileListForm(QWidget& form, TFileListView& list, std::initializer_list<QWidget*> side,
+                        std::initializer_list<QWidget*> above, std::initializer_list<QWidget*> below)
+{
+    auto* column = new QVBoxLayout;
+    for (QWidget* w : side)
+        column->addWidget(w);
+    column->addStretch();
+    auto* row = new QHBoxLayout;
+    row->addWidget(&list, 1);
+    row->addLayout(column);
+    auto* all = new QVBoxLayout(&form);
+    for (QWidget* w : above)
+        all->addWidget(w);
+    all->addLayout(row, 1);
+    for (QWidget* w : below)
+        all->addWidget(w);
 }

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTreeWidget>
 
+#include <initializer_list>
+
 class TFileListView : public QTreeWidget {
 public:
     TFileListView(QWidget* parent, const QStringList& columns, bool multiSelect = false);
@@ -26,3 +28,9 @@ public:
     // Column column of every row.
     QStringList Column(int column = 0) const;
 };
+
+// The sound tools' form shape: `above` stacked over a row of the list (which
+// takes the spare width) and a column of `side` widgets topped up with a
+// stretch, and `below` under that row, which takes the spare height.
+void LayOutFileListForm(QWidget& form, TFileListView& list, std::initializer_list<QWidget*> side,
+                        std::initializer_list<QWidget*> above, std::initializer_list<QWidget*> below);

@@ -5,11 +5,9 @@
 #include "platform/MessageBox.h"
 
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 TForm15::TForm15(QWidget* owner) : QDialog(owner)
 {
@@ -34,17 +32,8 @@ TForm15::TForm15(QWidget* owner) : QDialog(owner)
     PB->setValue(0);
     Worker = new TToolWorker(this);
 
-    auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : {Button1, Button4, Button5, Button6, Button7, Button2, Button3})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    auto* row = new QHBoxLayout;
-    row->addWidget(ListView1, 1);
-    row->addLayout(buttons);
-    auto* all = new QVBoxLayout(this);
-    all->addWidget(Label1);
-    all->addLayout(row, 1);
-    all->addWidget(PB);
+    LayOutFileListForm(*this, *ListView1, {Button1, Button4, Button5, Button6, Button7, Button2, Button3}, {Label1},
+                       {PB});
     resize(640, 400);
 
     connect(Button1, &QPushButton::clicked, this, &TForm15::Button1Click);

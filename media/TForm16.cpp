@@ -8,10 +8,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 TForm16::TForm16(QWidget* owner) : QDialog(owner)
 {
@@ -34,16 +32,7 @@ TForm16::TForm16(QWidget* owner) : QDialog(owner)
     Pb1->setValue(0);
     Worker = new TToolWorker(this);
 
-    auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : {Button1, Button2, Button3, Button4, Button5, Button6, Button7})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    auto* row = new QHBoxLayout;
-    row->addWidget(ListView1, 1);
-    row->addLayout(buttons);
-    auto* all = new QVBoxLayout(this);
-    all->addLayout(row, 1);
-    all->addWidget(Pb1);
+    LayOutFileListForm(*this, *ListView1, {Button1, Button2, Button3, Button4, Button5, Button6, Button7}, {}, {Pb1});
     resize(720, 420);
 
     connect(Button1, &QPushButton::clicked, this, &TForm16::Button1Click);

@@ -4,6 +4,7 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "slideshow/MusicPreview.h"
 #include "slideshow/WizardControls.h"
 
 #include <QApplication>
@@ -17,7 +18,9 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -27,6 +30,17 @@ namespace {
 const char* const PageCaptions[] = {" Step 1: Global settings", " Step 2: Cover Settings",
                                     " Step 3: Content Page Settings", " Step 4: Back cover settings",
                                     " Step 5: Background music", " Step 5: Output settings"};
+
+// An edit with its browse button at its right.
+QHBoxLayout* WithBrowse(QLineEdit* edit, QPushButton*& button, const QString& name,
+                        const QString& caption = QStringLiteral("..."))
+{
+    button = MakeButton(edit->parentWidget(), name, caption);
+    auto* row = new QHBoxLayout;
+    row->addWidget(edit, 1);
+    row->addWidget(button);
+    return row;
+}
 
 QCheckBox* Check(QWidget* parent, const QString& name, const QString& caption)
 {
@@ -54,6 +68,9 @@ TForm17::TForm17(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     ChooseSaveFile = [this](const QString& filter, const QString& defaultExt) {
         return ChooseSaveFileDialog(this, filter, defaultExt);
     };
+    ChooseOpenFile = [this](const QString& filter, const QString& start) {
+        return ChooseOpenFileDialog(this, filter, start);
+    };
     ShowGeneratedFile = [](const QString& fileName) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(fileName).absolutePath()));
     };
@@ -74,7 +91,7 @@ TForm17::TForm17(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     Ck1 = Check(Panel2, QStringLiteral("Ck1"), QStringLiteral("Use picture:"));
     Edit1 = Line(Panel2, QStringLiteral("Edit1"));
     Edit1->setReadOnly(true);
-    p0->addRow(Ck1, Edit1);
+    p0->addRow(Ck1, WithBrowse(Edit1, BitBtn1, QStringLiteral("BitBtn1")));
     Ck5 = Check(Panel2, QStringLiteral("Ck5"), QStringLiteral("Show name"));
     Ck6 = Check(Panel2, QStringLiteral("Ck6"), QStringLiteral("Show photographer"));
     Ck7 = Check(Panel2, QStringLiteral("Ck7"), QStringLiteral("Show shooting time"));
@@ -95,7 +112,7 @@ TForm17::TForm17(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     p0->addRow(CheckBox11);
     CheckBox2 = Check(Panel2, QStringLiteral("CheckBox2"), QStringLiteral("Custom flip sound:"));
     Edit8 = Line(Panel2, QStringLiteral("Edit8"));
-    p0->addRow(CheckBox2, Edit8);
+    p0->addRow(CheckBox2, WithBrowse(Edit8, BitBtn11, QStringLiteral("BitBtn11")));
     CheckBox3 = Check(Panel2, QStringLiteral("CheckBox3"), QStringLiteral("No flip sound"));
     p0->addRow(CheckBox3);
 
@@ -106,7 +123,7 @@ TForm17::TForm17(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     Ck3 = Check(Panel3, QStringLiteral("Ck3"), QStringLiteral("Use picture:"));
     Edit2 = Line(Panel3, QStringLiteral("Edit2"));
     Edit2->setReadOnly(true);
-    p1->addRow(Ck3, Edit2);
+    p1->addRow(Ck3, WithBrowse(Edit2, BitBtn2, QStringLiteral("BitBtn2")));
     Edit3 = Line(Panel3, QStringLiteral("Edit3"));
     p1->addRow(QStringLiteral("Caption:"), Edit3);
     Cck2 = Check(Panel3, QStringLiteral("Cck2"), QStringLiteral("Stroke caption,size:"));
@@ -119,10 +136,10 @@ TForm17::TForm17(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     Edit6 = Line(Panel3, QStringLiteral("Edit6"));
     p1->addRow(CK9, Edit6);
     Edit4 = Line(Panel3, QStringLiteral("Edit4"));
-    p1->addRow(QStringLiteral("Picture:"), Edit4);
+    p1->addRow(QStringLiteral("Picture:"), WithBrowse(Edit4, BitBtn3, QStringLiteral("BitBtn3")));
     Ck4 = Check(Panel3, QStringLiteral("Ck4"), QStringLiteral("Add mask:"));
     Edit5 = Line(Panel3, QStringLiteral("Edit5"));
-    p1->addRow(Ck4, Edit5);
+    p1->addRow(Ck4, WithBrowse(Edit5, BitBtn4, QStringLiteral("BitBtn4")));
     Cck1 = Check(Panel3, QStringLiteral("Cck1"), QStringLiteral("Display picture on the cover of"));
     p1->addRow(Cck1);
 
@@ -133,7 +150,7 @@ TForm17::TForm17(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     CcK3 = Check(Panel6, QStringLiteral("CcK3"), QStringLiteral("Use picture:"));
     Edit7 = Line(Panel6, QStringLiteral("Edit7"));
     Edit7->setReadOnly(true);
-    p2->addRow(CcK3, Edit7);
+    p2->addRow(CcK3, WithBrowse(Edit7, BitBtn10, QStringLiteral("BitBtn10")));
 
     QFormLayout* p3 = page(QStringLiteral("Panel7"));
     Panel7 = p3->parentWidget();
@@ -142,12 +159,12 @@ TForm17::TForm17(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     CheckBox4 = Check(Panel7, QStringLiteral("CheckBox4"), QStringLiteral("Use picture:"));
     Edit9 = Line(Panel7, QStringLiteral("Edit9"));
     Edit9->setReadOnly(true);
-    p3->addRow(CheckBox4, Edit9);
+    p3->addRow(CheckBox4, WithBrowse(Edit9, BitBtn12, QStringLiteral("BitBtn12")));
     Edit13 = Line(Panel7, QStringLiteral("Edit13"));
-    p3->addRow(QStringLiteral("Picture file:"), Edit13);
+    p3->addRow(QStringLiteral("Picture file:"), WithBrowse(Edit13, BitBtn13, QStringLiteral("BitBtn13")));
     CheckBox7 = Check(Panel7, QStringLiteral("CheckBox7"), QStringLiteral("Add mask for picture:"));
     Edit14 = Line(Panel7, QStringLiteral("Edit14"));
-    p3->addRow(CheckBox7, Edit14);
+    p3->addRow(CheckBox7, WithBrowse(Edit14, BitBtn14, QStringLiteral("BitBtn14")));
     CheckBox8 = Check(Panel7, QStringLiteral("CheckBox8"), QStringLiteral("Display picture on the back cover"));
     p3->addRow(CheckBox8);
 
@@ -163,16 +180,25 @@ TForm17::TForm17(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     Button7 = MakeButton(Panel4, QStringLiteral("Button7"), QStringLiteral("&Remove"));
     Button8 = MakeButton(Panel4, QStringLiteral("Button8"), QStringLiteral("&Up"));
     Button9 = MakeButton(Panel4, QStringLiteral("Button9"), QStringLiteral("&Down"));
-    for (QPushButton* b : {Button6, Button7, Button8, Button9})
+    Button10 = MakeButton(Panel4, QStringLiteral("Button10"), QStringLiteral("&Listen"));
+    for (QPushButton* b : {Button6, Button7, Button8, Button9, Button10})
         musicButtons->addWidget(b);
     p4->addRow(musicButtons);
+    Tb1 = MakeNamed<QSlider>(Panel4, QStringLiteral("Tb1"));
+    Tb1->setOrientation(Qt::Horizontal);
+    Tb1->setRange(0, 0);
+    p4->addRow(Tb1);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+    preview = std::make_unique<TMusicPreview>(this, Button10, Tb1, Timer1);
 
     QFormLayout* p5 = page(QStringLiteral("Panel5"));
     Panel5 = p5->parentWidget();
     Ck25 = Check(Panel5, QStringLiteral("Ck25"), QStringLiteral("Allows output photos from the exe file"));
     p5->addRow(Ck25);
     Edit10 = Line(Panel5, QStringLiteral("Edit10"));
-    p5->addRow(QStringLiteral("Icon:"), Edit10);
+    p5->addRow(QStringLiteral("Icon:"), WithBrowse(Edit10, BitBtn7, QStringLiteral("BitBtn7"), QStringLiteral("&Browse")));
     CheckBox5 = Check(Panel5, QStringLiteral("CheckBox5"), QStringLiteral("Increased hyperlink"));
     p5->addRow(CheckBox5);
     Edit11 = Line(Panel5, QStringLiteral("Edit11"));
@@ -203,8 +229,20 @@ TForm17::TForm17(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     connect(Button7, &QPushButton::clicked, this, &TForm17::Button7Click);
     connect(Button8, &QPushButton::clicked, this, &TForm17::Button8Click);
     connect(Button9, &QPushButton::clicked, this, &TForm17::Button9Click);
+    connect(Button10, &QPushButton::clicked, this, &TForm17::Button10Click);
+    connect(Timer1, &QTimer::timeout, this, &TForm17::Timer1Timer);
+    connect(Tb1, &QSlider::valueChanged, this, &TForm17::Tb1Change);
+    const std::pair<QPushButton*, void (TForm17::*)()> browse[] = {
+        {BitBtn1, &TForm17::BitBtn1Click},   {BitBtn2, &TForm17::BitBtn2Click},   {BitBtn3, &TForm17::BitBtn3Click},
+        {BitBtn4, &TForm17::BitBtn4Click},   {BitBtn7, &TForm17::BitBtn7Click},   {BitBtn10, &TForm17::BitBtn10Click},
+        {BitBtn11, &TForm17::BitBtn11Click}, {BitBtn12, &TForm17::BitBtn12Click}, {BitBtn13, &TForm17::BitBtn13Click},
+        {BitBtn14, &TForm17::BitBtn14Click}};
+    for (const auto& [button, handler] : browse)
+        connect(button, &QPushButton::clicked, this, handler);
     FormCreate();
 }
+
+TForm17::~TForm17() = default;
 
 void TForm17::FormCreate()
 {
@@ -335,6 +373,59 @@ void TForm17::showEvent(QShowEvent* event)
     Ck5->setChecked(true);
     Ck7->setChecked(true);
     Ck1->setChecked(true);
+}
+
+void TForm17::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void TForm17::FormClose()
+{
+    preview->Stop();
+}
+
+void TForm17::Browse(QLineEdit* edit, QCheckBox* check, const QString& filter)
+{
+    const QString start = QFileInfo(edit->text()).isFile() ? edit->text() : QString();
+    const QString file = ChooseOpenFile(filter, start);
+    if (file.isEmpty())
+        return;
+    edit->setText(file);
+    if (check)
+        check->setChecked(true);
+}
+
+namespace {
+const QString PictureFilter = QStringLiteral("All supported formats|*.bmp;*.gif;*.jpg;*.jpeg");
+}
+
+void TForm17::BitBtn1Click() { Browse(Edit1, Ck1, PictureFilter); }
+void TForm17::BitBtn2Click() { Browse(Edit2, Ck3, PictureFilter); }
+void TForm17::BitBtn3Click() { Browse(Edit4, nullptr, PictureFilter); }
+void TForm17::BitBtn4Click() { Browse(Edit5, Ck4, PictureFilter); }
+void TForm17::BitBtn7Click() { Browse(Edit10, nullptr, QStringLiteral("Icons (*.ico)|*.ico")); }
+void TForm17::BitBtn10Click() { Browse(Edit7, CcK3, PictureFilter); }
+void TForm17::BitBtn11Click() { Browse(Edit8, CheckBox2, QStringLiteral("Wav (*.wav)|*.wav")); }
+void TForm17::BitBtn12Click() { Browse(Edit9, CheckBox4, PictureFilter); }
+void TForm17::BitBtn13Click() { Browse(Edit13, nullptr, PictureFilter); }
+void TForm17::BitBtn14Click() { Browse(Edit14, CheckBox7, PictureFilter); }
+
+void TForm17::Button10Click()
+{
+    const QTreeWidgetItem* row = SelectedListRow(Lv2);
+    preview->Toggle(row && !preview->Listening() ? row->text(1) + row->text(0) : QString());
+}
+
+void TForm17::Timer1Timer()
+{
+    preview->TimerTick();
+}
+
+void TForm17::Tb1Change()
+{
+    preview->TrackBarChanged();
 }
 
 void TForm17::AddMusicFiles(const QStringList& files)

@@ -8,16 +8,20 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QSlider;
 class QSpinBox;
+class QTimer;
 class QTreeWidget;
 class QWidget;
 class TColorBox;
+class TMusicPreview;
 
 class TForm17 : public QDialog {
     Q_OBJECT
@@ -77,6 +81,13 @@ public:
     // Page 4: music ("Filename", "Path").
     QTreeWidget* Lv2 = nullptr;
     QPushButton *Button6 = nullptr, *Button7 = nullptr, *Button8 = nullptr, *Button9 = nullptr;
+    QPushButton* Button10 = nullptr;  // "&Listen" / "&Stop"
+    QSlider* Tb1 = nullptr;           // the play position, in milliseconds
+    QTimer* Timer1 = nullptr;         // moves Tb1 while listening
+    // The browse buttons beside the picture, sound and icon edits.
+    QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr, *BitBtn3 = nullptr, *BitBtn4 = nullptr;
+    QPushButton *BitBtn7 = nullptr, *BitBtn10 = nullptr, *BitBtn11 = nullptr, *BitBtn12 = nullptr;
+    QPushButton *BitBtn13 = nullptr, *BitBtn14 = nullptr;
     // Page 5: output.
     QCheckBox* Ck25 = nullptr;
     QLineEdit* Edit10 = nullptr;
@@ -97,6 +108,9 @@ public:
     QString StubFolder;
     std::function<QString(const QString& filter, const QString& defaultExt)> ChooseSaveFile;
     std::function<void(const QString& fileName)> ShowGeneratedFile;
+    // The open dialog of the browse buttons: filter as "Name|*.a;*.b", the
+    // file it starts at (or nothing); empty when cancelled.
+    std::function<QString(const QString& filter, const QString& start)> ChooseOpenFile;
 
     // The settings as the controls show them, and the controls from settings.
     TBookWizardSettings Settings() const;
@@ -112,12 +126,35 @@ public:
     void Button7Click();
     void Button8Click();
     void Button9Click();
+    void Button10Click();
+    void Timer1Timer();
+    void Tb1Change();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+    void BitBtn4Click();
+    void BitBtn7Click();
+    void BitBtn10Click();
+    void BitBtn11Click();
+    void BitBtn12Click();
+    void BitBtn13Click();
+    void BitBtn14Click();
     void BitBtn5Click();
+    // Closes the music being listened to.
+    void FormClose();
+    TMusicPreview& Preview() { return *preview; }
+
+    ~TForm17() override;
 
 protected:
     // Name, shooting time and the desk picture start checked at each showing.
     void showEvent(QShowEvent* event) override;
+    void done(int result) override;
 
 private:
     void ShowPage(int page);
+    // A browse button: the dialog starts at edit's file when it exists; the
+    // chosen file goes into edit and checks check (when given).
+    void Browse(QLineEdit* edit, QCheckBox* check, const QString& filter);
+    std::unique_ptr<TMusicPreview> preview;
 };

@@ -1,5 +1,6 @@
 #include "slideshow/TForm19.h"
 
+#include "app/MainServices.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/JpegImage.h"
@@ -142,6 +143,10 @@ TForm19::TForm19(QWidget* owner) : QDialog(owner)
     connect(Cb1, &QComboBox::activated, this, &TForm19::Cb1Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm19::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+
+    // A form whose caption is not the built-in one goes to the translation entry.
+    if (windowTitle() != QStringLiteral("生成网页相册"))
+        TranslateForm(this);
 }
 
 void TForm19::showEvent(QShowEvent* event)

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -22,9 +23,12 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -80,15 +84,14 @@ TForm25::TForm25(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     LV1->setRootIsDecorated(false);
     LV1->setIconSize(QSize(32, 32));
     page2->addWidget(LV1);
-    auto* spins = new QHBoxLayout;
+    // The count editors float over the selected row's two count columns.
     SpinEdit1 = MakeNamed<QSpinBox>(Panel2, QStringLiteral("SpinEdit1"));
     SpinEdit2 = MakeNamed<QSpinBox>(Panel2, QStringLiteral("SpinEdit2"));
     for (QSpinBox* spin : {SpinEdit1, SpinEdit2}) {
         spin->setRange(3, 10);
+        spin->resize(spin->sizeHint());
         spin->hide();
-        spins->addWidget(spin);
     }
-    page2->addLayout(spins);
     auto* nav2 = new QHBoxLayout;
     BitBtn1 = MakeButton(Panel2, QStringLiteral("BitBtn1"), QStringLiteral("&Previous"));
     BitBtn2 = MakeButton(Panel2, QStringLiteral("BitBtn2"), QStringLiteral("&Next"));
@@ -148,6 +151,10 @@ TForm25::TForm25(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     connect(BitBtn19, &QPushButton::clicked, this, &TForm25::BitBtn19Click);
     connect(BitBtn21, &QPushButton::clicked, this, &TForm25::BitBtn21Click);
     connect(LV1, &QTreeWidget::itemSelectionChanged, this, &TForm25::LV1SelectItem);
+    // Scrolling, resizing a column or the list moves the selected row.
+    connect(LV1->verticalScrollBar(), &QScrollBar::valueChanged, this, &TForm25::LV1CustomDraw);
+    connect(LV1->header(), &QHeaderView::sectionResized, this, &TForm25::LV1CustomDraw);
+    LV1->installEventFilter(this);
     connect(SpinEdit1, &QSpinBox::valueChanged, this, &TForm25::SpinEdit1Change);
     connect(SpinEdit2, &QSpinBox::valueChanged, this, &TForm25::SpinEdit2Change);
     connect(Ck4, &QCheckBox::clicked, this, &TForm25::Ck4Click);
@@ -233,8 +240,47 @@ void TForm25::LV1SelectItem()
     const QSignalBlocker block2(SpinEdit2);
     SpinEdit1->setValue(selected.first()->text(HorizontalColumn).toInt());
     SpinEdit2->setValue(selected.first()->text(VerticalColumn).toInt());
+    PlaceSpinEdits(selected.first());
     SpinEdit1->show();
     SpinEdit2->show();
+}
+
+int TForm25::RowTop(QTreeWidgetItem* item) const
+{
+    // The row's top edge in the list's own coordinates (below its header).
+    return LV1->viewport()->y() + LV1->visualItemRect(item).top();
+}
+
+void TForm25::PlaceSpinEdits(QTreeWidgetItem* item)
+{
+    const int left = LV1->x() + LV1->viewport()->x() + LV1->columnWidth(0) - LV1->header()->offset() + 2;
+    const int top = RowTop(item) + LV1->y() + (32 - SpinEdit1->height()) / 2 + 2;
+    SpinEdit1->move(left, top);
+    SpinEdit2->move(SpinEdit1->geometry().right() + 1 + 2, top);
+    SpinEdit1->raise();
+    SpinEdit2->raise();
+}
+
+void TForm25::LV1CustomDraw()
+{
+    const QList<QTreeWidgetItem*> selected = LV1->selectedItems();
+    if (selected.isEmpty())
+        return;
+    // Only while the row is in sight: not scrolled under the header nor past
+    // the list's bottom.
+    const int top = RowTop(selected.first());
+    const bool inSight = top >= std::max(16, LV1->viewport()->y()) && top <= LV1->height();
+    SpinEdit1->setVisible(inSight);
+    SpinEdit2->setVisible(inSight);
+    if (inSight)
+        PlaceSpinEdits(selected.first());
+}
+
+bool TForm25::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == LV1 && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        LV1CustomDraw();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TForm25::SpinEdit1Change()

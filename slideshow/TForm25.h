@@ -15,6 +15,7 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 class TForm25 : public QDialog {
@@ -69,6 +70,9 @@ public:
     void BitBtn2Click();
     void BitBtn20Click();
     void LV1SelectItem();
+    // Keeps the count editors over the selected row, shown only while that
+    // row is in sight.
+    void LV1CustomDraw();
     void SpinEdit1Change();
     void SpinEdit2Change();
     void Ck4Click();
@@ -77,6 +81,11 @@ public:
     void BitBtn19Click();
     void BitBtn21Click();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ShowPanel(QWidget* panel);
+    int RowTop(QTreeWidgetItem* item) const;
+    void PlaceSpinEdits(QTreeWidgetItem* item);
 };

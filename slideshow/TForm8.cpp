@@ -13,7 +13,7 @@
 #include "platform/MessageBox.h"
 #include "slideshow/WizardControls.h"
 #include "app/Settings.h"
-#include "app/qzPlayer.h"
+#include "slideshow/MusicPreview.h"
 
 #include <QAction>
 #include <QApplication>
@@ -244,7 +244,7 @@ void TForm8::FormCreate()
 
     ReadRegistrySettings();
     PicMovie = std::make_unique<TkdPicMovieunit>();
-    Player = std::make_unique<TqzPlayer>();
+    Preview = std::make_unique<TMusicPreview>(this, Button10, Tb1, Timer1);
     Panel2->show();
     ShowStep(0);
 

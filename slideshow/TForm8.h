@@ -34,7 +34,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TForm34;
 class TkdPicMovieunit;
-class TqzPlayer;
+class TMusicPreview;
 
 class TForm8 : public QDialog {
     Q_OBJECT
@@ -460,7 +460,7 @@ private:
 
     int previewRun = 0;   // raised by every preview, so an older one stops
     bool closing = false;
-    std::unique_ptr<TqzPlayer> Player;
+    std::unique_ptr<TMusicPreview> Preview;
     TAlbumExePackage package;
 
     // ---- Slideshow video output ----

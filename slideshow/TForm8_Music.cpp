@@ -7,7 +7,7 @@
 #include "platform/Folders.h"
 #include "media/LyricLookup.h"
 #include "platform/MessageBox.h"
-#include "app/qzPlayer.h"
+#include "slideshow/MusicPreview.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -74,52 +74,24 @@ void TForm8::Button9Click()
 
 void TForm8::StopListening()
 {
-    if (Timer1)
-        Timer1->stop();
-    if (Player && Player->Opened()) {
-        Player->Stop();
-        Player->Close();
-    }
-    if (Button10)
-        Button10->setText(QStringLiteral("&Listen"));
+    if (Preview)
+        Preview->Stop();
 }
 
 void TForm8::Button10Click()
 {
-    if (Player->Opened()) {
-        StopListening();
-        return;
-    }
     QTreeWidgetItem* item = SelectedMusic();
-    if (!item)
-        return;
-    if (!Player->Open(item->text(1) + item->text(0))) {
-        ShowMessage(this, QStringLiteral("Open the music file failed!"), MsgIcon::Error);
-        return;
-    }
-    Player->SetTimeFormatMs();
-    {
-        const QSignalBlocker block(Tb1);
-        Tb1->setMaximum(Player->GetLength());
-        Tb1->setValue(0);
-    }
-    Player->Play();
-    Button10->setText(QStringLiteral("&Stop"));
-    Timer1->start();
+    Preview->Toggle(item && !Preview->Listening() ? item->text(1) + item->text(0) : QString());
 }
 
 void TForm8::Timer1Timer()
 {
-    if (!Player->Opened())
-        return;
-    const QSignalBlocker block(Tb1);
-    Tb1->setValue(Player->GetPosition());
+    Preview->TimerTick();
 }
 
 void TForm8::Tb1Change()
 {
-    if (Player->Opened() && std::abs(Tb1->value() - Player->GetPosition()) > 1500)
-        Player->Seek(Tb1->value());
+    Preview->TrackBarChanged();
 }
 
 void TForm8::Button2Click()

@@ -201,3 +201,11 @@ QString ChooseSaveFileDialog(QWidget* owner, const QString& filter, const QStrin
         fileName += defaultExt;
     return fileName;
 }
+
+QString ChooseOpenFileDialog(QWidget* owner, const QString& filter, const QString& start)
+{
+    // A name that shows its patterns already ("Icons (*.ico)") shows them once.
+    const QString name = filter.section(QLatin1Char('|'), 0, 0).section(QStringLiteral(" ("), 0, 0).trimmed();
+    const QString patterns = filter.section(QLatin1Char('|'), 1).replace(QLatin1Char(';'), QLatin1Char(' '));
+    return QFileDialog::getOpenFileName(owner, QString(), start, name + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+}

@@ -85,3 +85,6 @@ bool MoveListRow(QTreeWidget* list, QTreeWidgetItem* item, int step);
 // before the bar is shown); a name without an extension gets defaultExt.
 // Empty when cancelled.
 QString ChooseSaveFileDialog(QWidget* owner, const QString& filter, const QString& defaultExt);
+// The open dialog of the wizards' browse buttons: filter as "Name|*.a;*.b",
+// starting at start (a file or nothing). Empty when cancelled.
+QString ChooseOpenFileDialog(QWidget* owner, const QString& filter, const QString& start);

@@ -1,8 +1,10 @@
 #include "tests/TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdlib>
@@ -76,4 +78,12 @@ double PeakMemoryMiB()
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     return -1;
+}
+
+void OnNextModalWidget(std::function<bool(QWidget*)> answer, int tries)
+{
+    QTimer::singleShot(50, [answer = std::move(answer), tries]() mutable {
+        if (!answer(QApplication::activeModalWidget()) && tries > 1)
+            OnNextModalWidget(std::move(answer), tries - 1);
+    });
 }

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
+
+#include <functional>
 
 // The private root of this test process (see TestMain.cpp).
 QString TestRoot();
@@ -21,3 +24,30 @@ int RunProgram(const QString& program, const QStringList& args, QByteArray* outp
 bool ResetPeakMemory();
 // The process's peak resident memory in MiB since the last reset (-1 unknown).
 double PeakMemoryMiB();
+
+// Hands the active modal widget to answer on a timer tick 50 ms from now, and
+// again on later ticks (at most tries in all) while answer returns false: a
+// modal loop a test starts right after this call is then answered from
+// inside it.
+void OnNextModalWidget(std::function<bool(QWidget*)> answer, int tries);
+
+// Runs action on the next modal dialog of type T once it is open (and, with
+// ready, once ready says its start-up is over), then accepts or rejects it;
+// opened, when given, is set when that happened.
+template <typename T>
+void OnNextDialog(std::function<void(T&)> action, bool accept, bool* opened = nullptr, int tries = 40,
+                  std::function<bool(T&)> ready = {})
+{
+    OnNextModalWidget(
+        [action, accept, opened, ready](QWidget* widget) {
+            auto* dialog = qobject_cast<T*>(widget);
+            if (!dialog || (ready && !ready(*dialog)))
+                return false;
+            if (opened)
+                *opened = true;
+            action(*dialog);
+            accept ? dialog->accept() : dialog->reject();
+            return true;
+        },
+        tries);
+}

@@ -1,8 +1,10 @@
 #include "app/TForm27.h"
 #include "app/TForm28.h"
 #include "app/TForm29.h"
+#include "app/Settings.h"
 #include "app/kdImageView.h"
 #include "platform/Bitmap.h"
+#include "tests/TestSupport.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -42,22 +44,6 @@ bool SameBytes(const Bitmap& a, const Bitmap& b)
         if (std::memcmp(a.ScanLine(y), b.ScanLine(y), std::size_t(a.Width() * a.BytesPerPixel())) != 0)
             return false;
     return true;
-}
-
-// Runs action on the next modal dialog of type T once it is open, then closes it.
-template <typename T>
-void OnNextDialog(std::function<void(T&)> action, bool accept, int tries = 40)
-{
-    QTimer::singleShot(50, [action, accept, tries] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (tries > 1)
-                OnNextDialog<T>(action, accept, tries - 1);
-            return;
-        }
-        action(*dialog);
-        accept ? dialog->accept() : dialog->reject();
-    });
 }
 
 class AdjustmentFormTest : public ::testing::Test {
@@ -185,6 +171,85 @@ TEST_F(AdjustmentFormTest, CtrlAddsAFreeMaskWithHandlesFromItsBounds)
                                 QPoint(49, 39) - QPoint(form->kdImg->SelRgn.Left, form->kdImg->SelRgn.Top)};
     EXPECT_EQ(form->Handles()[0], expected[0]);
     EXPECT_EQ(form->Handles()[4], expected[1]);
+}
+
+TEST_F(AdjustmentFormTest, DraggingAFreeMaskHandleStretchesItsContent)
+{
+    UseCropTool();
+    Drag(10, 10, 19, 19);
+    Drag(40, 30, 49, 39, Qt::ControlModifier);
+    ASSERT_EQ(form->kdImg->SelRgn.Kind, 4);
+    // The bottom-right handle stands at the mask's last pixel (49, 39): drag
+    // it to (89, 69), doubling the 40 × 30 box from (10, 10).
+    form->kdImgMouseDown(Qt::LeftButton, Qt::NoModifier, 49, 39);
+    form->kdImgMouseMove(Qt::NoModifier, 70, 50);
+    form->kdImgMouseUp(Qt::LeftButton, Qt::NoModifier, 89, 69);
+    const TSelRgn& sel = form->kdImg->SelRgn;
+    ASSERT_TRUE(sel.Active);
+    ASSERT_TRUE(sel.Mask);
+    EXPECT_EQ(sel.Kind, 4);
+    EXPECT_EQ(SelectedArea(), QRect(QPoint(10, 10), QPoint(89, 69)));
+    EXPECT_EQ(form->Handles()[0], QPoint(10, 10) - QPoint(sel.Left, sel.Top));
+    EXPECT_EQ(form->Handles()[4], QPoint(89, 69) - QPoint(sel.Left, sel.Top));
+    // Each square doubled in place; the gaps between them stay unselected.
+    const auto selected = [&](int x, int y) {
+        const int mx = x - sel.Left, my = y - sel.Top;
+        return mx >= 0 && my >= 0 && mx < sel.Mask->Width() && my < sel.Mask->Height() &&
+               sel.Mask->ScanLine(my)[mx] != 0;
+    };
+    struct Probe {
+        QPoint at;
+        bool inside;
+    };
+    const Probe probes[] = {{{12, 12}, true},  {{27, 27}, true},  {{72, 52}, true},  {{87, 67}, true},
+                            {{50, 20}, false}, {{20, 60}, false}, {{50, 40}, false}, {{95, 75}, false}};
+    for (const Probe& p : probes)
+        EXPECT_EQ(selected(p.at.x(), p.at.y()), p.inside) << p.at.x() << ", " << p.at.y();
+    // Confirming crops to the stretched box.
+    form->BitBtn3Click();
+    EXPECT_EQ(form->kdImg->ImageWidth, 80);
+    EXPECT_EQ(form->kdImg->ImageHeight, 60);
+}
+
+TEST_F(AdjustmentFormTest, AutomaticLevelsClipWhatTheSettingsSay)
+{
+    // Grey columns 50..149, ten pixels each: the luminance histogram is flat.
+    Bitmap ramp(100, 10, PixelFormat::pf24bit);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 100; ++x)
+            std::memset(ramp.ScanLine(y) + x * 3, 50 + x, 3);
+    // Per mille clipped at each end: Round(1000 × low / 1000) pixels from the
+    // bottom, likewise from the top; a missing value clips 10.
+    struct Case {
+        int low, high;  // -1: no value stored
+        int lo, hi;     // the grey values that become 0 and 255
+    };
+    const Case cases[] = {{-1, -1, 50, 149}, {100, 50, 59, 145}, {0, 0, 0, 255}, {300, 10, 79, 149}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "low " << c.low << " high " << c.high);
+        for (const auto& [ident, value] : {std::pair{QStringLiteral("AutoLevelsLow"), c.low},
+                                           std::pair{QStringLiteral("AutoLevelsHigh"), c.high}})
+            ASSERT_TRUE(value < 0 ? DeleteRegValue(QStringLiteral("Option"), ident)
+                                  : WriteRegInt(QStringLiteral("Option"), ident, value));
+        ASSERT_TRUE(form->kdImg->LoadFromBitmap(ramp));
+        form->N1Click();
+        const Bitmap& out = *form->kdImg->Layers[0].Bitmap;
+        const auto grey = [&](int value) { return int(out.ScanLine(5)[(value - 50) * out.BytesPerPixel()]); };
+        if (c.lo >= 50) {
+            EXPECT_EQ(grey(c.lo), 0);
+            EXPECT_GT(grey(c.lo + 1), 0);
+        } else {
+            EXPECT_EQ(grey(50), 50);  // nothing clipped: the photo stays
+        }
+        if (c.hi <= 149) {
+            EXPECT_EQ(grey(c.hi), 255);
+            EXPECT_LT(grey(c.hi - 1), 255);
+        } else {
+            EXPECT_EQ(grey(149), 149);
+        }
+    }
+    DeleteRegValue(QStringLiteral("Option"), QStringLiteral("AutoLevelsLow"));
+    DeleteRegValue(QStringLiteral("Option"), QStringLiteral("AutoLevelsHigh"));
 }
 
 TEST_F(AdjustmentFormTest, RedEyeToolPullsRedDown)

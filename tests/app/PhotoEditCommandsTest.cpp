@@ -73,26 +73,6 @@ QString ProbedSize(const QByteArray& jpeg, const QString& dir)
     return rc == 0 ? QString::fromLatin1(out).trimmed() : QStringLiteral("ffprobe failed");
 }
 
-template <typename T>
-void OnNextDialog(std::function<void(T&)> action, bool accept, bool* opened = nullptr, int tries = 40,
-                  std::function<bool(T&)> ready = {})
-{
-    QTimer::singleShot(50, [action, accept, opened, tries, ready] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        // A dialog that is not ready yet (it may be inside its own start-up
-        // when the timer fires) is tried again on a later tick.
-        if (!dialog || (ready && !ready(*dialog))) {
-            if (tries > 1)
-                OnNextDialog<T>(action, accept, opened, tries - 1, ready);
-            return;
-        }
-        if (opened)
-            *opened = true;
-        action(*dialog);
-        accept ? dialog->accept() : dialog->reject();
-    });
-}
-
 class PhotoEditTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -39,14 +39,12 @@ QByteArray NoisyJpeg(int w, int h, int seed)
 // Answers the next modal dialog that opens: types text into its Edit1 and accepts.
 void AnswerNextDialog(const QString& text, bool accept = true)
 {
-    QTimer::singleShot(50, [text, accept] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("Edit1")))
-            edit->setText(text);
-        accept ? dialog->accept() : dialog->reject();
-    });
+    OnNextDialog<QDialog>(
+        [text](QDialog& dialog) {
+            if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("Edit1")))
+                edit->setText(text);
+        },
+        accept, nullptr, 1);
 }
 
 class MainWindowAlbumTest : public ::testing::Test {

@@ -79,19 +79,6 @@ QByteArray WaveBytes(int samples)
     return wav + data;
 }
 
-// Runs action on the next modal dialog of type T once it is open, then closes it.
-template <typename T>
-void OnNextDialog(std::function<void(T&)> action, bool accept)
-{
-    QTimer::singleShot(50, [action, accept] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        action(*dialog);
-        accept ? dialog->accept() : dialog->reject();
-    });
-}
-
 // Catches the URLs the program asks the desktop to open.
 class UrlCatcher : public QObject {
     Q_OBJECT

@@ -56,13 +56,7 @@ QByteArray SolidJpeg(int w, int h, int seed)
 // Answers the next modal dialog: lets the test look at it and change it, then accepts.
 void AnswerNextDialog(std::function<void(QDialog*)> fill)
 {
-    QTimer::singleShot(50, [fill] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        fill(dialog);
-        dialog->accept();
-    });
+    OnNextDialog<QDialog>([fill](QDialog& dialog) { fill(&dialog); }, true, nullptr, 1);
 }
 
 class PhotoListTest : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include "platform/Canvas.h"
 #include "platform/TextCodec.h"
 #include "tests/TestSupport.h"
+#include "tests/imaging/PixelProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -93,16 +94,13 @@ int InkCount(const Bitmap& alpha)
     return n;
 }
 
-// Same size and the same bytes in every row.
-bool SamePixels(const Bitmap& a, const Bitmap& b)
+// The first inked column of a row of an alpha bitmap, or -1.
+int FirstInk(const Bitmap& alpha, int y)
 {
-    if (a.Width() != b.Width() || a.Height() != b.Height() || a.Format() != b.Format())
-        return false;
-    const auto n = static_cast<std::size_t>(a.Width() * a.BytesPerPixel());
-    for (int y = 0; y < a.Height(); ++y)
-        if (std::memcmp(a.ScanLine(y), b.ScanLine(y), n) != 0)
-            return false;
-    return true;
+    for (int x = 0; x < alpha.Width(); ++x)
+        if (At(alpha, x, y)[0] != 0)
+            return x;
+    return -1;
 }
 
 // The width and height of a text in the record's font, as the renderer measures it.
@@ -286,6 +284,37 @@ TEST_F(TextLayers, VerticalTextIsThePlainLayoutOfTheTransposedLines)
     const TkdLayer& plain = Add(TextRecord(QStringLiteral("ac\r\nbd"), 20, 0));
     EXPECT_TRUE(SamePixels(*vertical.Alpha, *plain.Alpha));
     EXPECT_GT(InkCount(*vertical.Alpha), 0);
+}
+
+TEST_F(TextLayers, MultiLineLayoutStartsItalicTextOneFifthOfTheSizeIn)
+{
+    // Layout 0 draws every line at the left edge; layout 10 draws the same
+    // lines, an italic text moved right by Round(Size / 5).
+    struct Case {
+        int size;
+        bool italic;
+        int shift;
+    };
+    const Case cases[] = {{25, true, 5}, {53, true, 11}, {62, true, 12}, {53, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << (c.italic ? " italic" : " upright"));
+        TTextLayerRcd info = TextRecord(QStringLiteral("Il\r\nlI"), c.size, 10);
+        info.Italic = c.italic ? 1 : 0;
+        const Bitmap moved = *Add(info).Alpha;
+        info.Layout = 0;
+        const Bitmap flush = *Add(info).Alpha;
+        int rows = 0;
+        for (int y = 0; y < std::min(moved.Height(), flush.Height()); ++y) {
+            const int x0 = FirstInk(flush, y);
+            if (x0 < 0)
+                continue;
+            ++rows;
+            ASSERT_EQ(FirstInk(moved, y), x0 + c.shift) << "row " << y;
+            EXPECT_EQ(At(moved, x0 + c.shift, y), At(flush, x0, y)) << "row " << y;
+        }
+        // Both lines were drawn.
+        EXPECT_GT(rows, Measure(info, QStringLiteral("I")).height());
+    }
 }
 
 TEST_F(TextLayers, LineAndCharacterSpacingSizeTheTarget)

@@ -3,8 +3,10 @@
 #include "app/AlbumFile.h"
 #include "app/AlbumModel.h"
 #include "app/Settings.h"
+#include "platform/AudioOutput.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "slideshow/MusicPreview.h"
 #include "slideshow/TForm17.h"
 #include "tests/TestSupport.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
@@ -15,6 +17,10 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
@@ -317,6 +323,118 @@ TEST_F(BookTest, WizardReportsSuccessOnlyForACheckedPackage)
     EXPECT_EQ(messages.Shown[1].Text, QString::fromUtf8(BookRetryText));
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+TEST_F(BookTest, BrowseButtonsFillTheirEditAndCheckTheirBox)
+{
+    TForm17 form;
+    const QString picture = File(QStringLiteral("chosen.jpg"), MakeTestJpeg(8, 8, RgbColor(1, 2, 3)));
+    const QString pictures = QStringLiteral("All supported formats|*.bmp;*.gif;*.jpg;*.jpeg");
+    struct Case {
+        const char* name;
+        void (TForm17::*click)();
+        QLineEdit* edit;
+        QCheckBox* check;  // null: the button checks nothing
+        QString filter;
+    };
+    const Case cases[] = {
+        {"BitBtn1", &TForm17::BitBtn1Click, form.Edit1, form.Ck1, pictures},
+        {"BitBtn2", &TForm17::BitBtn2Click, form.Edit2, form.Ck3, pictures},
+        {"BitBtn3", &TForm17::BitBtn3Click, form.Edit4, nullptr, pictures},
+        {"BitBtn4", &TForm17::BitBtn4Click, form.Edit5, form.Ck4, pictures},
+        {"BitBtn7", &TForm17::BitBtn7Click, form.Edit10, nullptr, QStringLiteral("Icons (*.ico)|*.ico")},
+        {"BitBtn10", &TForm17::BitBtn10Click, form.Edit7, form.CcK3, pictures},
+        {"BitBtn11", &TForm17::BitBtn11Click, form.Edit8, form.CheckBox2, QStringLiteral("Wav (*.wav)|*.wav")},
+        {"BitBtn12", &TForm17::BitBtn12Click, form.Edit9, form.CheckBox4, pictures},
+        {"BitBtn13", &TForm17::BitBtn13Click, form.Edit13, nullptr, pictures},
+        {"BitBtn14", &TForm17::BitBtn14Click, form.Edit14, form.CheckBox7, pictures},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(form.findChild<QPushButton*>(QString::fromLatin1(c.name)));
+        QString askedFilter, askedStart;
+        QString answer;
+        form.ChooseOpenFile = [&](const QString& filter, const QString& start) {
+            askedFilter = filter;
+            askedStart = start;
+            return answer;
+        };
+        // Cancelled: nothing changes. The edit names no file: no start file.
+        c.edit->setText(dir + QStringLiteral("/missing.jpg"));
+        if (c.check)
+            c.check->setChecked(false);
+        (form.*c.click)();
+        EXPECT_EQ(askedFilter, c.filter);
+        EXPECT_TRUE(askedStart.isEmpty());
+        EXPECT_EQ(c.edit->text(), dir + QStringLiteral("/missing.jpg"));
+        if (c.check) {
+            EXPECT_FALSE(c.check->isChecked());
+        }
+        // Chosen: the edit takes the file and the box is checked; the next
+        // browse starts at it.
+        answer = picture;
+        (form.*c.click)();
+        EXPECT_EQ(c.edit->text(), picture);
+        if (c.check) {
+            EXPECT_TRUE(c.check->isChecked());
+        }
+        (form.*c.click)();
+        EXPECT_EQ(askedStart, picture);
+    }
+}
+
+TEST_F(BookTest, ListeningWithoutASoundDeviceIsAClearErrorAndStaysStopped)
+{
+    const QString wav = dir + QStringLiteral("/tone.wav");
+    ASSERT_EQ(RunProgram(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                                                    QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                                    QStringLiteral("sine=frequency=440:duration=2"), QStringLiteral("-y"),
+                                                    wav}),
+              0);
+    const QString notMusic = File(QStringLiteral("notmusic.wav"), QByteArray(300, 'x'));
+    TForm17 form;
+    form.Lv2->clear();
+    form.AddMusicFiles({notMusic, wav});
+
+    // No row selected: nothing happens.
+    ScriptedMessages none;
+    form.Button10Click();
+    EXPECT_TRUE(none.Shown.isEmpty());
+    EXPECT_FALSE(form.Preview().Listening());
+
+    // A file that is no music: the open error.
+    form.Lv2->setCurrentItem(form.Lv2->topLevelItem(0));
+    {
+        ScriptedMessages messages;
+        form.Button10Click();
+        ASSERT_EQ(messages.Shown.size(), 1);
+        EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Open the music file failed!"));
+        EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+    }
+    EXPECT_FALSE(form.Preview().Listening());
+    EXPECT_EQ(form.Button10->text(), QStringLiteral("&Listen"));
+
+    form.Lv2->setCurrentItem(form.Lv2->topLevelItem(1));
+    ScriptedMessages messages;
+    form.Button10Click();
+    if (AudioOutput::HasOutputDevice()) {
+        // Where a device exists the music plays and the button stops it.
+        EXPECT_TRUE(messages.Shown.isEmpty());
+        EXPECT_EQ(form.Button10->text(), QStringLiteral("&Stop"));
+        EXPECT_TRUE(form.Timer1->isActive());
+        EXPECT_NEAR(form.Tb1->maximum(), 2000, 50);
+        form.Button10Click();
+    } else {
+        ASSERT_EQ(messages.Shown.size(), 1);
+        EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("The music cannot be played: No audio output device."));
+        EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+    }
+    EXPECT_FALSE(form.Preview().Listening());
+    EXPECT_EQ(form.Button10->text(), QStringLiteral("&Listen"));
+    EXPECT_FALSE(form.Timer1->isActive());
+    // Moving the track bar while stopped does nothing.
+    form.Tb1->setValue(form.Tb1->maximum());
+    EXPECT_FALSE(form.Preview().Listening());
 }
 
 } // namespace

@@ -8,10 +8,13 @@
 #include "tests/TestSupport.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -240,6 +243,59 @@ TEST_F(JigsawTest, WizardBuildsTheGameFromItsControls)
     EXPECT_TRUE(output.contains("Game: My puzzle"));
     EXPECT_TRUE(output.contains("Level 1: 3 x 8 blocks"));
     EXPECT_TRUE(output.contains("Level 2: 4 x 3 blocks, photo 40 x 40"));
+}
+
+TEST_F(JigsawTest, CountEditorsFloatOverTheSelectedRow)
+{
+    TForm25 form;
+    QStringList captions;
+    for (int i = 0; i < 40; ++i)
+        captions << QStringLiteral("Photo %1").arg(i + 1);
+    form.FillLevels(captions, {});
+    form.resize(640, 360);
+    form.show();
+    form.BitBtn6Click();
+    QApplication::processEvents();
+    QTreeWidget& list = *form.LV1;
+    const auto expectOver = [&](int row) {
+        SCOPED_TRACE(testing::Message() << "row " << row);
+        ASSERT_TRUE(form.SpinEdit1->isVisible());
+        ASSERT_TRUE(form.SpinEdit2->isVisible());
+        const QRect cell = list.visualItemRect(list.topLevelItem(row));
+        const int rowTop = list.viewport()->y() + cell.top();
+        EXPECT_EQ(form.SpinEdit1->x(), list.x() + list.viewport()->x() + list.columnWidth(0) + 2);
+        EXPECT_EQ(form.SpinEdit2->x(), form.SpinEdit1->x() + form.SpinEdit1->width() + 2);
+        EXPECT_EQ(form.SpinEdit1->y(), list.y() + rowTop + (32 - form.SpinEdit1->height()) / 2 + 2);
+        EXPECT_EQ(form.SpinEdit2->y(), form.SpinEdit1->y());
+        EXPECT_EQ(form.SpinEdit1->value(), list.topLevelItem(row)->text(1).toInt());
+        EXPECT_EQ(form.SpinEdit2->value(), list.topLevelItem(row)->text(2).toInt());
+    };
+    EXPECT_FALSE(form.SpinEdit1->isVisible());
+
+    // Selecting a row lays the editors over it with its counts.
+    for (int row : {0, 2, 5}) {
+        list.setCurrentItem(list.topLevelItem(row));
+        expectOver(row);
+    }
+    // A wider first column moves them along.
+    list.setColumnWidth(0, list.columnWidth(0) + 30);
+    expectOver(5);
+
+    // Scrolled out of sight they hide; back in sight they follow the row.
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_FALSE(form.SpinEdit1->isVisible());
+    EXPECT_FALSE(form.SpinEdit2->isVisible());
+    list.scrollToItem(list.topLevelItem(5));
+    QApplication::processEvents();
+    expectOver(5);
+
+    // Typing a count stores it in the row; clearing the selection hides them.
+    form.SpinEdit1->setValue(9);
+    EXPECT_EQ(list.topLevelItem(5)->text(1), QStringLiteral("9"));
+    list.clearSelection();
+    EXPECT_FALSE(form.SpinEdit1->isVisible());
+    EXPECT_FALSE(form.SpinEdit2->isVisible());
 }
 
 } // namespace

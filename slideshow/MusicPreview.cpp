@@ -1,0 +1,76 @@
+#include "slideshow/MusicPreview.h"
+
+#include "app/qzPlayer.h"
+#include "platform/MessageBox.h"
+
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTimer>
+
+#include <cstdlib>
+
+TMusicPreview::TMusicPreview(QWidget* owner, QPushButton* button, QSlider* trackBar, QTimer* timer)
+    : owner(owner), button(button), trackBar(trackBar), timer(timer), player(std::make_unique<TqzPlayer>())
+{
+}
+
+TMusicPreview::~TMusicPreview() = default;
+
+bool TMusicPreview::Listening() const
+{
+    return player->Opened();
+}
+
+void TMusicPreview::Stop()
+{
+    timer->stop();
+    if (player->Opened()) {
+        player->Stop();
+        player->Close();
+    }
+    button->setText(QStringLiteral("&Listen"));
+}
+
+void TMusicPreview::Toggle(const QString& fileName)
+{
+    if (player->Opened()) {
+        Stop();
+        return;
+    }
+    if (fileName.isEmpty())
+        return;
+    if (!player->Open(fileName)) {
+        ShowMessage(owner, QStringLiteral("Open the music file failed!"), MsgIcon::Error);
+        return;
+    }
+    player->SetTimeFormatMs();
+    {
+        const QSignalBlocker block(trackBar);
+        trackBar->setMaximum(player->GetLength());
+        trackBar->setValue(0);
+    }
+    if (!player->Play()) {
+        const QString reason = player->ErrorText;
+        player->Close();
+        ShowMessage(owner, QStringLiteral("The music cannot be played: ") + reason + QStringLiteral("."),
+                    MsgIcon::Error);
+        return;
+    }
+    button->setText(QStringLiteral("&Stop"));
+    timer->start();
+}
+
+void TMusicPreview::TimerTick()
+{
+    if (!player->Opened())
+        return;
+    const QSignalBlocker block(trackBar);
+    trackBar->setValue(player->GetPosition());
+}
+
+void TMusicPreview::TrackBarChanged()
+{
+    if (player->Opened() && std::abs(trackBar->value() - player->GetPosition()) > 1500)
+        player->Seek(trackBar->value());
+}
