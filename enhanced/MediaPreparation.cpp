@@ -2,6 +2,7 @@
 
 #include "app/AlbumModel.h"
 #include "imaging/Resample.h"
+#include "imaging/TextOutline.h"
 #include "media/QzvVideo.h"
 #include "media/VideoReader.h"
 #include "platform/BmpStream.h"
@@ -17,6 +18,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -224,6 +226,58 @@ bool ReSizePhotoToJpg(const TPhotoHeader1& photo, int index, int maxWidth, int m
     return true;
 }
 
+bool ReWritePhotoJpeg(const TPhotoHeader1& photo, double zoomX, double zoomY, bool zoomByWindow, int windowWidth,
+                      int quality, const QString& fileName, TPhotoLayerRewrite& result, QString& errorText)
+{
+    result = TPhotoLayerRewrite{};
+    if (!(zoomX > 0) || !(zoomY > 0) || !std::isfinite(zoomX) || !std::isfinite(zoomY)) {
+        errorText = QStringLiteral("The layer's zoom must be above 0.");
+        return false;
+    }
+    JpegImage jpeg;
+    if (!jpeg.LoadFromBytes(photo.Photo)) {
+        errorText = jpeg.ErrorText;
+        return false;
+    }
+    const int photoWidth = jpeg.Width(), photoHeight = jpeg.Height();
+    if (zoomX == 1.0 && zoomY == 1.0 && photoWidth <= PhotoLayerMaxSide && photoHeight <= PhotoLayerMaxSide) {
+        if (!WriteWholeFile(fileName, photo.Photo, errorText))
+            return false;
+        result.Width = photoWidth;
+        result.Height = photoHeight;
+        return true;
+    }
+    const auto side = [](long double value) {
+        return std::clamp<long double>(DelphiRound(value), 1, std::numeric_limits<int>::max());
+    };
+    long double wanted = 0, wantedHeight = 0;
+    if (zoomByWindow) {
+        wanted = side(static_cast<long double>(windowWidth) * zoomX);
+        wantedHeight = side(wanted * photoHeight / photoWidth);
+    } else {
+        wanted = side(static_cast<long double>(photoWidth) * zoomX);
+        wantedHeight = side(static_cast<long double>(photoHeight) * zoomY);
+    }
+    const int width = static_cast<int>(std::min<long double>(wanted, PhotoLayerMaxSide));
+    const int height = static_cast<int>(std::min<long double>(wantedHeight, PhotoLayerMaxSide));
+    Bitmap decoded, scaled;
+    JpegImage encoded;
+    if (!jpeg.Decode(decoded) || !ResampleBicubic24(decoded, scaled, width, height)
+        || !encoded.Encode(scaled, quality)) {
+        errorText = QStringLiteral("The photo cannot be scaled.");
+        return false;
+    }
+    if (!WriteWholeFile(fileName, encoded.Bytes(), errorText))
+        return false;
+    result.Width = width;
+    result.Height = height;
+    result.ZoomX = static_cast<double>(width / wanted);
+    result.ZoomY = static_cast<double>(height / wantedHeight);
+    result.KeyScaleX = result.ZoomX / zoomX;
+    result.KeyScaleY = result.ZoomY / zoomY;
+    return true;
+}
+
 bool PhotoThumbnailJpeg(const QByteArray& jpegBytes, QByteArray& thumbnail)
 {
     JpegImage jpeg;
@@ -363,6 +417,21 @@ void CutBitmap(Bitmap& bitmap, int margin)
     for (int y = y0; y <= y1; ++y)
         std::memcpy(part.ScanLine(y - y0), bitmap.ScanLine(y) + std::size_t(x0) * 4, std::size_t(x1 - x0 + 1) * 4);
     bitmap = std::move(part);
+}
+
+void CreateFrameText(Bitmap& bitmap, TColor textColor, std::uint8_t width, TColor outlineColor)
+{
+    if (bitmap.Format() != PixelFormat::pf8bit || bitmap.IsEmpty())
+        return;
+    const int pad = 2 * width;
+    Bitmap grown = Bitmap::Filled(bitmap.Width() + 2 * pad, bitmap.Height() + 2 * pad, PixelFormat::pf8bit, 0);
+    if (grown.IsEmpty())
+        return;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        std::memcpy(grown.ScanLine(y + pad) + pad, bitmap.ScanLine(y), std::size_t(bitmap.Width()));
+    Bitmap picture;
+    if (ColourTextMask(grown, textColor, true, outlineColor, width, picture))
+        bitmap = std::move(picture);
 }
 
 void SetBmpBorder(Bitmap& bitmap, int border)

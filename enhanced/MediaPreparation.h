@@ -8,6 +8,7 @@
 // Nothing here touches a widget or shows a message: results and texts for
 // the user come back to the caller.
 #include "platform/Bitmap.h"
+#include "platform/DelphiMath.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -102,6 +103,30 @@ bool ReSizePhotoToJpg(const TPhotoHeader1& photo, int index, int maxWidth, int m
                       bool keepOriginal, TPhotoScaling scaling, int quality, TPhotoScaleResult& result,
                       QString& errorText);
 
+// A layer that shows an album photo, turned into a plain picture layer: the
+// photo's pixels at the size the layer shows them (at most
+// PhotoLayerMaxSide a side), and the zooms that keep it that size on screen.
+struct TPhotoLayerRewrite {
+    int Width = 0;          // the picture written
+    int Height = 0;
+    double ZoomX = 1.0;     // the layer's new zooms
+    double ZoomY = 1.0;
+    // Every keyframe's scales are multiplied by these (new zoom / old zoom).
+    double KeyScaleX = 1.0;
+    double KeyScaleY = 1.0;
+};
+constexpr int PhotoLayerMaxSide = 1024;
+
+// Writes the photo for a layer of zoomX x zoomY as the JPEG file fileName. A
+// layer of zoom 1 x 1 showing a photo of at most 1,024 x 1,024 gets the
+// photo's bytes unchanged. Otherwise the wanted size is the window width x
+// zoomX wide and as high as the photo's proportion gives (zoomByWindow), or
+// the photo's size times the zooms; each side is kept to 1,024 and the zooms
+// take up the rest. False (nothing to change on the layer) when the photo
+// cannot be decoded, a zoom is not above 0, or the file cannot be written.
+bool ReWritePhotoJpeg(const TPhotoHeader1& photo, double zoomX, double zoomY, bool zoomByWindow, int windowWidth,
+                      int quality, const QString& fileName, TPhotoLayerRewrite& result, QString& errorText);
+
 // The thumbnail of a photo's JPEG bytes: its longer side 128 pixels (the other
 // side in proportion, at least 1), encoded at quality 80. False when the bytes
 // cannot be decoded.
@@ -137,6 +162,12 @@ bool ConvertPictureToBmp(const QString& pictureFile, const QString& bmpFile, QSt
 // transparent pixels around them where the bitmap has them. A bitmap without
 // a visible pixel becomes one transparent pixel. Other formats are left alone.
 void CutBitmap(Bitmap& bitmap, int margin);
+
+// Turns an 8-bit grey text mask (255 = text) into a 32-bit picture of the
+// text in textColor with an outline of about width pixels in outlineColor,
+// transparent elsewhere; the picture is 2 x width larger on every side. Other
+// formats, and a failure on the way, leave the bitmap as it was.
+void CreateFrameText(Bitmap& bitmap, TColor textColor, std::uint8_t width, TColor outlineColor);
 
 // Surrounds a 32-bit bitmap by border fully transparent pixels on every side.
 // Other formats, and a border below 1, are left alone.

@@ -8,6 +8,7 @@
 #include "media/Mp3ToWav.h"
 #include "media/SoundTools.h"
 #include "imaging/Resample.h"
+#include "imaging/TextOutline.h"
 #include "app/Settings.h"
 #include "platform/TextCodec.h"
 #include "media/TextFiles.h"
@@ -182,8 +183,8 @@ static bool MakeSmoothTextMasks(const QString& text, const TLyricHeaderFont& fon
             for (int row = 0; row < h; ++row)
                 std::memcpy(glow.ScanLine(row + 2 * s) + 2 * s, mask.ScanLine(row), static_cast<std::size_t>(w));
             if (s > 0)
-                GaussianBlur8(glow, s == 1 ? 0.6 : s / 2.0);
-            const int threshold = s > 7 ? 5 : s > 5 ? 6 : s > 1 ? 8 : 15;
+                GaussianBlur8(glow, OutlineBlurRadius(s));
+            const int threshold = OutlineThreshold(s);
             for (int row = 0; row < glow.Height(); ++row) {
                 std::uint8_t* p = glow.ScanLine(row);
                 for (int col = 0; col < glow.Width(); ++col)

@@ -268,6 +268,54 @@ TEST(MediaPreparation, ReSizePhotoToJpgKeepsAPhotoItCannotScale)
     EXPECT_FALSE(error.isEmpty());
 }
 
+TEST(MediaPreparation, ReWritePhotoJpegKeepsTheLayersSizeOnScreen)
+{
+    REQUIRE_FFMPEG();
+    const QString dir = MakeTestDir("rewrite");
+    struct Case {
+        const char* what;
+        int w, h;
+        double zoomX, zoomY;
+        bool byWindow;
+        int window;
+        int outW, outH;
+        double newZoomX, newZoomY;
+    };
+    const Case cases[] = {
+        {"as it is", 800, 600, 1, 1, false, 0, 800, 600, 1, 1},
+        {"too wide", 2000, 1000, 1, 1, false, 0, 1024, 1000, 0.512, 1},
+        {"shown smaller", 800, 600, 0.5, 0.25, false, 0, 400, 150, 1, 1},
+        {"by the window", 800, 600, 0.5, 0.7, true, 1000, 500, 375, 1, 1},
+        {"by a wide window", 800, 600, 2, 1, true, 2000, 1024, 1024, 0.256, 1024.0 / 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TPhotoHeader1 photo = MakePhoto(c.w, c.h);
+        const QString out = dir + "/" + c.what + ".jpg";
+        TPhotoLayerRewrite result;
+        QString error;
+        ASSERT_TRUE(ReWritePhotoJpeg(photo, c.zoomX, c.zoomY, c.byWindow, c.window, 90, out, result, error))
+            << error.toStdString();
+        EXPECT_EQ(result.Width, c.outW);
+        EXPECT_EQ(result.Height, c.outH);
+        EXPECT_EQ(ProbedPicture(out), QString("mjpeg,%1,%2").arg(c.outW).arg(c.outH));
+        EXPECT_NEAR(result.ZoomX, c.newZoomX, 1e-9);
+        EXPECT_NEAR(result.ZoomY, c.newZoomY, 1e-9);
+        EXPECT_NEAR(result.KeyScaleX, c.newZoomX / c.zoomX, 1e-9);
+        EXPECT_NEAR(result.KeyScaleY, c.newZoomY / c.zoomY, 1e-9);
+    }
+    EXPECT_EQ(ReadTestFile(dir + "/as it is.jpg"), MakePhoto(800, 600).Photo);
+
+    TPhotoLayerRewrite result;
+    QString error;
+    EXPECT_FALSE(ReWritePhotoJpeg(MakePhoto(80, 60), 0, 1, false, 0, 90, dir + "/zero.jpg", result, error));
+    TPhotoHeader1 broken = MakePhoto(80, 60);
+    broken.Photo = "not a photo";
+    EXPECT_FALSE(ReWritePhotoJpeg(broken, 2, 2, false, 0, 90, dir + "/broken.jpg", result, error));
+    EXPECT_FALSE(QFileInfo::exists(dir + "/zero.jpg"));
+    EXPECT_FALSE(QFileInfo::exists(dir + "/broken.jpg"));
+}
+
 TEST(MediaPreparation, ThumbnailsAre128OnTheLongerSide)
 {
     REQUIRE_FFMPEG();
@@ -450,6 +498,38 @@ TEST(MediaPreparation, CutBitmapKeepsTheVisiblePixelsAndAMargin)
     Bitmap plain = MakeSolid(30, 10, PixelFormat::pf24bit, Bgr{1, 2, 3});
     CutBitmap(plain, 0);
     EXPECT_EQ(plain.Width(), 30);
+}
+
+// The text in its colour, an opaque outline around it, transparent beyond,
+// and the edges shaded from the outline colour into the text colour.
+TEST(MediaPreparation, CreateFrameTextOutlinesTheMask)
+{
+    const TColor red = RgbColor(255, 0, 0), blue = RgbColor(0, 0, 255);
+    for (const int width : {1, 2, 6}) {
+        SCOPED_TRACE(width);
+        Bitmap mask = Bitmap::Filled(12, 8, PixelFormat::pf8bit, 0);
+        for (int y = 3; y < 5; ++y)
+            for (int x = 4; x < 8; ++x)
+                mask.ScanLine(y)[x] = 255;
+        mask.ScanLine(3)[8] = 51;  // an edge pixel a fifth covered
+        CreateFrameText(mask, red, static_cast<std::uint8_t>(width), blue);
+        ASSERT_EQ(mask.Format(), PixelFormat::pf32bit);
+        const int pad = 2 * width;
+        ASSERT_EQ(mask.Width(), 12 + 2 * pad);
+        ASSERT_EQ(mask.Height(), 8 + 2 * pad);
+        auto at = [&](int x, int y) { return PixelAt(mask, x + pad, y + pad); };
+        EXPECT_TRUE(Near(mask, 5 + pad, 3 + pad, Bgr{0, 0, 255}, 0));   // text: red
+        EXPECT_EQ(at(5, 3)[3], 255);
+        EXPECT_TRUE(Near(mask, 3 + pad, 3 + pad, Bgr{255, 0, 0}, 0));   // just outside: the outline, blue
+        EXPECT_EQ(at(3, 3)[3], 255);
+        EXPECT_TRUE(Near(mask, 8 + pad, 3 + pad, Bgr{204, 0, 51}, 0));  // 0.8 blue + 0.2 red
+        EXPECT_EQ(PixelAt(mask, 0, 0)[3], 0);                           // far away: clear
+        EXPECT_EQ(PixelAt(mask, mask.Width() - 1, mask.Height() - 1)[3], 0);
+    }
+    Bitmap colour = MakeSolid(4, 4, PixelFormat::pf24bit, Bgr{1, 2, 3});
+    CreateFrameText(colour, red, 2, blue);
+    EXPECT_EQ(colour.Width(), 4);
+    EXPECT_EQ(colour.Format(), PixelFormat::pf24bit);
 }
 
 TEST(MediaPreparation, SetBmpBorderAddsTransparentPixels)

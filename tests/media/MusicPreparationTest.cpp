@@ -326,3 +326,25 @@ TEST(MusicPreparation, CheckDiskSizeForfileAsksUntilThereIsRoom)
         }
     }
 }
+
+// Music our converter wrote (an ID3v2.4 header of exactly 22 bytes) is looped
+// as it is; any other music is converted to MP3 first.
+TEST(MusicPreparation, LoopAudioTakesPreparedMp3AsItIs)
+{
+    REQUIRE_FFMPEG();
+    const QString dir = MakeTestDir("prepared");
+    ASSERT_TRUE(MakeTone(dir + "/plain.mp3", 1.0, 44100, 2, {"-id3v2_version", "0", "-write_xing", "0"}));
+    const QByteArray frames = ReadTestFile(dir + "/plain.mp3");
+    struct Case { const char* name; char size; bool asItIs; };
+    for (const Case& c : {Case{"prepared.mp3", 22, true}, {"other.mp3", 23, false}, {"prepared.MP2", 22, false}}) {
+        SCOPED_TRACE(c.name);
+        QByteArray music("ID3\x04\x00\x00\x00\x00\x00", 9);
+        music.append(c.size).append(QByteArray(c.size, '\0')).append(frames);
+        ASSERT_TRUE(WriteTestFile(dir + "/" + c.name, music));
+        const QString target = dir + "/looped_" + c.name + ".mp3";
+        ASSERT_TRUE(LoopAudio(dir + "/" + c.name, QString(), target, QString(), 1500, 128000, 44100));
+        const QByteArray looped = ReadTestFile(target);
+        EXPECT_EQ(looped.startsWith(music), c.asItIs);
+        EXPECT_NEAR(DecodedAudioMs(target), 3000, 3 * 70.0);  // each converted copy brings its encoder padding
+    }
+}
