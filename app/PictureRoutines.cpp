@@ -8,26 +8,6 @@
 
 namespace {
 
-// The whole picture, decoded; false when it cannot be read.
-bool LoadPicture(const QString& fileName, QImage& image)
-{
-    if (JpegImage::IsJpegFile(fileName)) {
-        JpegImage jpeg;
-        Bitmap decoded;
-        if (!jpeg.LoadFromFile(fileName) || !jpeg.Decode(decoded))
-            return false;
-        image = decoded.Image();
-        return true;
-    }
-    QImageReader reader(fileName);
-    reader.setDecideFormatFromContent(true);
-    QImage read = reader.read();
-    if (read.isNull())
-        return false;
-    image = read;
-    return true;
-}
-
 // The size from the header alone: false when the header cannot be read;
 // an unknown size comes back as 0 x 0.
 bool ReadHeaderSize(const QString& fileName, QSize& size)
@@ -52,6 +32,25 @@ bool ReadHeaderSize(const QString& fileName, QSize& size)
 
 } // namespace
 
+bool LoadPictureImage(const QString& fileName, QImage& image)
+{
+    if (JpegImage::IsJpegFile(fileName)) {
+        JpegImage jpeg;
+        Bitmap decoded;
+        if (!jpeg.LoadFromFile(fileName) || !jpeg.Decode(decoded))
+            return false;
+        image = decoded.Image();
+        return true;
+    }
+    QImageReader reader(fileName);
+    reader.setDecideFormatFromContent(true);
+    QImage read = reader.read();
+    if (read.isNull())
+        return false;
+    image = read;
+    return true;
+}
+
 bool GetImageSizeGdiPlus(const QString& fileName, int& width, int& height)
 {
     width = 0;
@@ -64,7 +63,7 @@ bool GetImageSizeGdiPlus(const QString& fileName, int& width, int& height)
         return true;
     }
     QImage picture;
-    if (!LoadPicture(fileName, picture))
+    if (!LoadPictureImage(fileName, picture))
         return false;
     width = picture.width();
     height = picture.height();
@@ -74,7 +73,7 @@ bool GetImageSizeGdiPlus(const QString& fileName, int& width, int& height)
 bool LoadImageGdiPlus(const QString& fileName, Bitmap& bitmap, bool keepSize)
 {
     QImage picture;
-    if (!LoadPicture(fileName, picture))
+    if (!LoadPictureImage(fileName, picture))
         return false;
     bitmap.SetPixelFormat(PixelFormat::pf24bit);
     if (!keepSize && !bitmap.SetSize(picture.width(), picture.height()))

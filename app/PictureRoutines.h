@@ -18,5 +18,8 @@ bool GetImageSizeGdiPlus(const QString& fileName, int& width, int& height);
 // be loaded.
 bool LoadImageGdiPlus(const QString& fileName, Bitmap& bitmap, bool keepSize);
 
+// The whole picture, decoded as it is (alpha kept); false when it cannot be read.
+bool LoadPictureImage(const QString& fileName, QImage& image);
+
 // True for a JPEG picture stored as CMYK (or YCCK).
 bool IsCmykImage(const QString& fileName);

@@ -1,0 +1,39 @@
+#include "enhanced/PictureLoader.h"
+
+#include "app/PictureRoutines.h"
+#include "media/TempFiles.h"
+#include "platform/Bitmap.h"
+#include "platform/BmpStream.h"
+
+#include <QFile>
+
+#include <utility>
+
+bool LoadPicture(const QString& fileName, Bitmap& bitmap)
+{
+    QImage image;
+    if (!LoadPictureImage(fileName, image))
+        return false;
+    Bitmap decoded = Bitmap::FromQImage(image, image.hasAlphaChannel() ? PixelFormat::pf32bit : PixelFormat::pf24bit);
+    if (decoded.IsEmpty())
+        return false;
+    bitmap = std::move(decoded);
+    return true;
+}
+
+bool ConvertPngToBmp(const QString& pngFile, QString& bmpFile)
+{
+    bmpFile.clear();
+    Bitmap picture;
+    if (!LoadPicture(pngFile, picture))
+        return false;
+    QString name;
+    if (!NewTempFileName(QStringLiteral(".bmp"), name))
+        return false;
+    if (!SaveBmpFile(picture, name)) {
+        QFile::remove(name);
+        return false;
+    }
+    bmpFile = name;
+    return true;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Pictures the enhanced album reads in formats its own decoders do not cover.
+//
+// The wizard relies on no outside picture, sound or JPEG library: Qt's image
+// readers decode the other formats (a PNG embellishment goes into the album
+// data file as a BMP, which the player reads without them), and re-encoded
+// album photos are written by our own JpegImage at the program's JPEG quality.
+// There is no sound library to bind either; nothing of the wizard waits for one.
+#include <QString>
+
+class Bitmap;
+
+// Decodes a picture file (JPEG through JpegImage, the rest through Qt's
+// readers) into a 24-bit bitmap, or a 32-bit one when the picture has an
+// alpha channel. False, and bitmap left as it was, when it cannot be read.
+bool LoadPicture(const QString& fileName, Bitmap& bitmap);
+
+// Writes the picture of pngFile as a BMP (with its alpha channel when it has
+// one) into a new temporary file of ours, registered for deletion at exit.
+// False and "" when the picture cannot be read or written.
+bool ConvertPngToBmp(const QString& pngFile, QString& bmpFile);

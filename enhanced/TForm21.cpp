@@ -1,0 +1,363 @@
+#include "enhanced/TForm21.h"
+
+#include "app/BalloonTip.h"
+#include "app/Settings.h"
+#include "enhanced/WizardHelpers.h"
+#include "enhanced/WizardPageHistory.h"
+#include "platform/DelphiMath.h"
+#include "platform/FormControls.h"
+#include "platform/MessageBox.h"
+#include "platform/TickCount.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+TForm21* Form21 = nullptr;
+
+namespace {
+
+// The buttons of each page: "&Previous", the page's forward button and "&Cancel".
+struct PageButtonRow {
+    int Panel;
+    QPushButton* TForm21::*Previous;
+    const char* PreviousName;
+    QPushButton* TForm21::*Next;
+    const char* NextName;
+    const char* NextCaption;
+    QPushButton* TForm21::*Cancel;
+    const char* CancelName;
+};
+
+const PageButtonRow PageButtons[] = {
+    {1, nullptr, nullptr, &TForm21::BitBtn7, "BitBtn7", "&Next", &TForm21::BitBtn8, "BitBtn8"},
+    {2, &TForm21::BitBtn10, "BitBtn10", &TForm21::BitBtn11, "BitBtn11", "&Next", &TForm21::BitBtn12, "BitBtn12"},
+    {3, &TForm21::BitBtn2, "BitBtn2", &TForm21::BitBtn3, "BitBtn3", "&Next", &TForm21::BitBtn4, "BitBtn4"},
+    {4, &TForm21::BitBtn15, "BitBtn15", &TForm21::BitBtn16, "BitBtn16", "&Next", &TForm21::BitBtn17, "BitBtn17"},
+    {5, &TForm21::BitBtn20, "BitBtn20", &TForm21::BitBtn21, "BitBtn21", "&Next", &TForm21::BitBtn22, "BitBtn22"},
+    {6, &TForm21::BitBtn24, "BitBtn24", &TForm21::BitBtn25, "BitBtn25", "&Next", &TForm21::BitBtn26, "BitBtn26"},
+    {7, &TForm21::BitBtn28, "BitBtn28", &TForm21::BitBtn29, "BitBtn29", "&Next", &TForm21::BitBtn30, "BitBtn30"},
+    {8, &TForm21::BitBtn32, "BitBtn32", &TForm21::BitBtn33, "BitBtn33", "&Next", &TForm21::BitBtn34, "BitBtn34"},
+    {11, &TForm21::BitBtn62, "BitBtn62", &TForm21::BitBtn63, "BitBtn63", "&Next", &TForm21::BitBtn64, "BitBtn64"},
+    {9, &TForm21::BitBtn37, "BitBtn37", &TForm21::BitBtn38, "BitBtn38", "&Next", &TForm21::BitBtn39, "BitBtn39"},
+    {15, &TForm21::BitBtn72, "BitBtn72", &TForm21::BitBtn73, "BitBtn73", "&Next", &TForm21::BitBtn74, "BitBtn74"},
+    {12, &TForm21::BitBtn78, "BitBtn78", &TForm21::BitBtn79, "BitBtn79", "&Next", &TForm21::BitBtn80, "BitBtn80"},
+    {13, &TForm21::BitBtn54, "BitBtn54", &TForm21::BitBtn55, "BitBtn55", "&Generate EXE", &TForm21::BitBtn56,
+     "BitBtn56"},
+    {14, &TForm21::BitBtn66, "BitBtn66", &TForm21::BitBtn67, "BitBtn67", "&Generate video...", &TForm21::BitBtn68,
+     "BitBtn68"},
+};
+
+// The page members by panel number (0 unused).
+QWidget* TForm21::*const PanelMembers[WizardPanelCount + 1] = {
+    nullptr,             &TForm21::BkPanel1,  &TForm21::BkPanel2,  &TForm21::BkPanel3,  &TForm21::BkPanel4,
+    &TForm21::BkPanel5,  &TForm21::BkPanel6,  &TForm21::BkPanel7,  &TForm21::BkPanel8,  &TForm21::BkPanel9,
+    &TForm21::BkPanel10, &TForm21::BkPanel11, &TForm21::BkPanel12, &TForm21::BkPanel13, &TForm21::BkPanel14,
+    &TForm21::BkPanel15,
+};
+
+const QString LoadingEmbellishmentText = QStringLiteral("Loading embellishment...");
+const QString GeneratingVideoText = QStringLiteral("Generating video...");
+
+} // namespace
+
+TForm21::TForm21(QWidget* owner) : QDialog(owner)
+{
+    savedOnError_ = FFmpegOnError;
+    savedOnDone_ = FFmpegOnDone;
+    savedOnProgress_ = FFmpegOnProgress;
+    FormCreate();
+}
+
+TForm21::~TForm21()
+{
+    if (Form21 == this)
+        Form21 = nullptr;
+    FFmpegOnError = savedOnError_;
+    FFmpegOnDone = savedOnDone_;
+    FFmpegOnProgress = savedOnProgress_;
+}
+
+void TForm21::FormCreate()
+{
+    setObjectName(QStringLiteral("Form21"));
+    setWindowTitle(WizardCaption(TWizardMode::Exe));
+    setFont(QFont(QStringLiteral("Tahoma"), 9));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Form21 = this;
+    UpdateMediaEvent();
+    // No outside sound or picture library is bound: the wizard decodes and
+    // encodes everything itself (enhanced/PictureLoader.h).
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (int panel = 1; panel <= WizardPanelCount; ++panel) {
+        QWidget* page = MakeNamed<QFrame>(this, WizardPanelName(panel));
+        this->*PanelMembers[panel] = page;
+        layout->addWidget(page, 1);
+        BuildPage(panel);
+    }
+    BkPanel10_ = MakeNamed<QFrame>(this, QStringLiteral("BkPanel10_"));
+    layout->addWidget(BkPanel10_, 1);
+    BkPanel10_->hide();
+
+    // The video page reports the export's progress.
+    auto* status = new QVBoxLayout(PageBody(14));
+    status->addStretch(1);
+    Label67 = MakeNamed<QLabel>(PageBody(14), QStringLiteral("Label67"));
+    PB2 = MakeNamed<QProgressBar>(PageBody(14), QStringLiteral("PB2"));
+    PB2->setTextVisible(false);
+    status->addWidget(Label67);
+    status->addWidget(PB2);
+
+    ApplyMode(TWizardMode::Exe);
+    ShowPage(1);
+    resize(680, 468);
+    QApplication::restoreOverrideCursor();
+}
+
+void TForm21::BuildPage(int panel)
+{
+    QWidget* page = Panel(panel);
+    PageParts& parts = pages_[static_cast<size_t>(panel)];
+    auto* column = new QVBoxLayout(page);
+    // BkPanel13's title line is the one the screensaver command renames.
+    const QString titleName = panel == 13 ? QStringLiteral("Panel4") : WizardPanelName(panel) + QStringLiteral("Title");
+    parts.Title = MakeNamed<QLabel>(page, titleName);
+    parts.Title->setFrameShape(QFrame::Panel);
+    parts.Title->setFrameShadow(QFrame::Sunken);
+    QFont titleFont = parts.Title->font();
+    titleFont.setBold(true);
+    parts.Title->setFont(titleFont);
+    if (panel == 13)
+        Panel4 = parts.Title;
+    parts.Body = MakeNamed<QWidget>(page, WizardPanelName(panel) + QStringLiteral("Body"));
+    column->addWidget(parts.Title);
+    column->addWidget(parts.Body, 1);
+
+    const auto row = std::find_if(std::begin(PageButtons), std::end(PageButtons),
+                                  [panel](const PageButtonRow& r) { return r.Panel == panel; });
+    if (row == std::end(PageButtons)) {
+        // BkPanel10 has no place in any flow: a title and a body only.
+        parts.Title->hide();
+        return;
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    if (row->Previous) {
+        parts.Previous = MakeButton(page, QString::fromLatin1(row->PreviousName), QStringLiteral("&Previous"));
+        this->*(row->Previous) = parts.Previous;
+        buttons->addWidget(parts.Previous);
+        connect(parts.Previous, &QPushButton::clicked, this, &TForm21::PreviousPageClick);
+    }
+    parts.Next = MakeButton(page, QString::fromLatin1(row->NextName), QString::fromUtf8(row->NextCaption));
+    this->*(row->Next) = parts.Next;
+    buttons->addWidget(parts.Next);
+    // The generate buttons start their page's command; the others walk on.
+    if (panel != 13 && panel != 14)
+        connect(parts.Next, &QPushButton::clicked, this, &TForm21::NextPageClick);
+    parts.Cancel = MakeButton(page, QString::fromLatin1(row->CancelName), QStringLiteral("&Cancel"));
+    this->*(row->Cancel) = parts.Cancel;
+    buttons->addWidget(parts.Cancel);
+    connect(parts.Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    for (QPushButton* b : {parts.Previous, parts.Next, parts.Cancel})
+        if (b)
+            b->setAutoDefault(false);
+    column->addLayout(buttons);
+}
+
+QWidget* TForm21::Panel(int panel) const
+{
+    if (panel < 1 || panel > WizardPanelCount)
+        return nullptr;
+    return this->*PanelMembers[panel];
+}
+
+QLabel* TForm21::PageTitle(int panel) const
+{
+    return Panel(panel) ? pages_[static_cast<size_t>(panel)].Title : nullptr;
+}
+
+QWidget* TForm21::PageBody(int panel) const
+{
+    return Panel(panel) ? pages_[static_cast<size_t>(panel)].Body : nullptr;
+}
+
+QPushButton* TForm21::PreviousButton(int panel) const
+{
+    return Panel(panel) ? pages_[static_cast<size_t>(panel)].Previous : nullptr;
+}
+
+QPushButton* TForm21::NextButton(int panel) const
+{
+    return Panel(panel) ? pages_[static_cast<size_t>(panel)].Next : nullptr;
+}
+
+QPushButton* TForm21::CancelButton(int panel) const
+{
+    return Panel(panel) ? pages_[static_cast<size_t>(panel)].Cancel : nullptr;
+}
+
+TWizardMode TForm21::Mode() const
+{
+    return WizardModeOf(Tag, BitBtn55Tag);
+}
+
+void TForm21::ApplyMode(TWizardMode mode)
+{
+    Tag = mode == TWizardMode::Video ? WizardVideoTag : 0;
+    BitBtn55Tag = mode == TWizardMode::Screensaver ? WizardScreensaverTag : 0;
+    setWindowTitle(WizardCaption(mode));
+    BitBtn55->setText(mode == TWizardMode::Screensaver ? QStringLiteral("&Make screensavers...")
+                                                       : QStringLiteral("&Generate EXE"));
+    // A page the mode skips keeps the title it has: it is never shown.
+    for (int panel = 1; panel <= WizardPanelCount; ++panel) {
+        const QString title = WizardPageTitle(panel, mode);
+        if (!title.isEmpty())
+            PageTitle(panel)->setText(title);
+    }
+}
+
+void TForm21::HidePanels()
+{
+    for (int panel = 1; panel <= WizardPanelCount; ++panel)
+        Panel(panel)->hide();
+}
+
+void TForm21::ShowPage(int panel)
+{
+    QWidget* page = Panel(panel);
+    if (!page)
+        return;
+    HidePanels();
+    page->show();
+}
+
+int TForm21::CurrentPage() const
+{
+    for (int panel = 1; panel <= WizardPanelCount; ++panel)
+        if (!Panel(panel)->isHidden())
+            return panel;
+    return 0;
+}
+
+void TForm21::NextPageClick()
+{
+    if (const int next = NextWizardPage(CurrentPage(), Mode()))
+        ShowPage(next);
+}
+
+void TForm21::PreviousPageClick()
+{
+    if (const int previous = PreviousWizardPage(CurrentPage(), Mode()))
+        ShowPage(previous);
+}
+
+void TForm21::ShowFFmpegError(const QString& text)
+{
+    if (!Form21)
+        return;
+    Form21->FFmpegDone = false;
+    ShowMessage(Form21, QStringLiteral("Error: ") + text, MsgIcon::Error);
+}
+
+void TForm21::SetFFmpegDone()
+{
+    if (Form21)
+        Form21->FFmpegDone = true;
+}
+
+void TForm21::ShowFFmpegProgress(double seconds)
+{
+    if (!Form21 || !Form21->PB2)
+        return;
+    QProgressBar* bar = Form21->PB2;
+    const long double ms =
+        std::clamp<long double>(static_cast<long double>(seconds) * 1000, bar->minimum(), bar->maximum());
+    bar->setValue(static_cast<int>(DelphiRound(ms)));
+    // There is no taskbar progress to mirror on this platform.
+    if (ProgressPumpDue(GetTickCount()))
+        PumpMessages();
+}
+
+void TForm21::OnLoadProgress(int total, int current)
+{
+    if (!Form21 || !Form21->PB2 || !Form21->Label67)
+        return;
+    Form21->Label67->setText(LoadingEmbellishmentText);
+    if (current % 30 == 0)
+        PumpMessages();
+    if (!Form21)
+        return;
+    QProgressBar* bar = Form21->PB2;
+    if (total > 0) {
+        const long double part = static_cast<long double>(bar->maximum()) * current / total;
+        bar->setValue(static_cast<int>(std::clamp<long double>(DelphiRound(part), bar->minimum(), bar->maximum())));
+    }
+    if (current >= total - 1) {
+        bar->setValue(0);
+        Form21->Label67->setText(GeneratingVideoText);
+    }
+}
+
+void TForm21::UpdateMediaEvent()
+{
+    FFmpegOnError = &TForm21::ShowFFmpegError;
+    FFmpegOnDone = &TForm21::SetFFmpegDone;
+    FFmpegOnProgress = &TForm21::ShowFFmpegProgress;
+    InstallFFmpegProgram();
+}
+
+const QStringList TForm21::HistoryBoxes = {QStringLiteral("ComboBox21"), QStringLiteral("ComboBox22"),
+                                           QStringLiteral("ComboBox23"), QStringLiteral("ComboBox24"),
+                                           QStringLiteral("ComboBox28")};
+
+void TForm21::showEvent(QShowEvent* event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TForm21::FormShow()
+{
+    // A box joins when its page is built; a page not built yet has none.
+    for (const QString& name : HistoryBoxes)
+        LoadFileEditHistory(findChild<QComboBox*>(name));
+}
+
+void TForm21::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void TForm21::FormClose()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    HideBalloonTip();
+    if (Form21 == this)
+        Form21 = nullptr;
+    // The intermediate files of the writers. Only names of ours are deleted:
+    // the temporary folder may be one the user chose and shares.
+    QString folder;
+    if (GetTempFolder(folder) && !folder.isEmpty()) {
+        const QStringList& ours = TempFileList();
+        for (int n = 0; n <= 1000; ++n) {
+            const QString name = folder + QStringLiteral("~tmp") + QString::number(n) + QStringLiteral(".dat");
+            if (!ours.contains(name, Qt::CaseInsensitive) || !QFile::exists(name))
+                continue;
+            if (!QFile::remove(name))
+                break;
+        }
+    }
+}

@@ -1,0 +1,154 @@
+#pragma once
+// The enhanced album wizard: one modal form that leads through a stack of
+// pages and finally writes an enhanced EXE, an enhanced screensaver or an
+// enhanced video of the open album. This file holds the frame: the pages and
+// their titles in the three modes, the switch between pages, the form's
+// creation and closing, and the hooks through which the ffmpeg runner and the
+// album renderer report to the wizard. The pages add their controls to the
+// body of their panel.
+//
+// The caller creates the form, hands it the enhanced document and the wizard
+// settings it edits (both stay the caller's), fills the caption text, sets
+// the mode (ApplyMode), shows it with ExecModal and frees it.
+#include "enhanced/WizardFlow.h"
+#include "media/FFmpegRunner.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+class TEnhancedDocument;
+class TWizardSettings;
+
+class TForm21 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm21(QWidget* owner = nullptr);
+    ~TForm21() override;
+
+    // 100 in video mode, else 0.
+    int Tag = 0;
+    // The generate button's Tag: 1 when the wizard makes a screensaver.
+    int BitBtn55Tag = 0;
+    // Set by the runner's completion callback, cleared by its error callback.
+    bool FFmpegDone = false;
+
+    // What the wizard edits; set by the creator before showing, owned by it.
+    TEnhancedDocument* Document = nullptr;
+    TWizardSettings* Settings = nullptr;
+
+    // The pages. BkPanel10 (the older scene settings) and BkPanel10_ (small
+    // pictures and animations) are in no mode's flow.
+    QWidget *BkPanel1 = nullptr, *BkPanel2 = nullptr, *BkPanel3 = nullptr, *BkPanel4 = nullptr,
+            *BkPanel5 = nullptr, *BkPanel6 = nullptr, *BkPanel7 = nullptr, *BkPanel8 = nullptr,
+            *BkPanel9 = nullptr, *BkPanel10 = nullptr, *BkPanel11 = nullptr, *BkPanel12 = nullptr,
+            *BkPanel13 = nullptr, *BkPanel14 = nullptr, *BkPanel15 = nullptr;
+    QWidget* BkPanel10_ = nullptr;
+    // BkPanel + n; nullptr for a number that names no page.
+    QWidget* Panel(int panel) const;
+
+    // Each page's "&Previous", "&Next" and "&Cancel" buttons, as the pages
+    // name them (the first page has no "&Previous"; the generate page and the
+    // video page have their generate buttons in place of "&Next").
+    QPushButton *BitBtn7 = nullptr, *BitBtn8 = nullptr;                                // page 1
+    QPushButton *BitBtn10 = nullptr, *BitBtn11 = nullptr, *BitBtn12 = nullptr;          // page 2
+    QPushButton *BitBtn2 = nullptr, *BitBtn3 = nullptr, *BitBtn4 = nullptr;             // page 3
+    QPushButton *BitBtn15 = nullptr, *BitBtn16 = nullptr, *BitBtn17 = nullptr;          // page 4
+    QPushButton *BitBtn20 = nullptr, *BitBtn21 = nullptr, *BitBtn22 = nullptr;          // page 5
+    QPushButton *BitBtn24 = nullptr, *BitBtn25 = nullptr, *BitBtn26 = nullptr;          // page 6
+    QPushButton *BitBtn28 = nullptr, *BitBtn29 = nullptr, *BitBtn30 = nullptr;          // page 7
+    QPushButton *BitBtn32 = nullptr, *BitBtn33 = nullptr, *BitBtn34 = nullptr;          // page 8
+    QPushButton *BitBtn62 = nullptr, *BitBtn63 = nullptr, *BitBtn64 = nullptr;          // page 11
+    QPushButton *BitBtn37 = nullptr, *BitBtn38 = nullptr, *BitBtn39 = nullptr;          // page 9
+    QPushButton *BitBtn72 = nullptr, *BitBtn73 = nullptr, *BitBtn74 = nullptr;          // page 15
+    QPushButton *BitBtn78 = nullptr, *BitBtn79 = nullptr, *BitBtn80 = nullptr;          // page 12
+    QPushButton *BitBtn54 = nullptr, *BitBtn56 = nullptr;                               // page 13
+    QPushButton *BitBtn66 = nullptr, *BitBtn68 = nullptr;                               // page 14
+
+    // A page's title line, the body its controls go into, and its buttons
+    // (nullptr where it has none).
+    QLabel* PageTitle(int panel) const;
+    QWidget* PageBody(int panel) const;
+    QPushButton* PreviousButton(int panel) const;
+    QPushButton* NextButton(int panel) const;
+    QPushButton* CancelButton(int panel) const;
+
+    // The generate page's title ("Panel4") and generate button, the video
+    // page's generate button.
+    QLabel* Panel4 = nullptr;
+    QPushButton* BitBtn55 = nullptr;
+    QPushButton* BitBtn67 = nullptr;
+    // The video page's status line and progress bar, where the export and the
+    // runner report.
+    QLabel* Label67 = nullptr;
+    QProgressBar* PB2 = nullptr;
+
+    // The mode from Tag and BitBtn55Tag.
+    TWizardMode Mode() const;
+    // What the creators set for a mode: the Tags, the form's caption, the
+    // generate button's caption and the page titles.
+    void ApplyMode(TWizardMode mode);
+
+    // Makes every page invisible.
+    void HidePanels();
+    // HidePanels, then shows the page.
+    void ShowPage(int panel);
+    // The visible page; 0 when none is.
+    int CurrentPage() const;
+    // "&Next" and "&Previous" of the visible page: the next or previous page of
+    // the mode's flow; nothing past either end.
+    void NextPageClick();
+    void PreviousPageClick();
+
+    // The ffmpeg runner's callbacks; they reach the wizard through Form21 and
+    // do nothing once it is gone.
+    static void ShowFFmpegError(const QString& text);
+    static void SetFFmpegDone();
+    static void ShowFFmpegProgress(double seconds);
+    // The album renderer's progress while it loads the embellishments.
+    static void OnLoadProgress(int total, int current);
+    // Installs the three runner callbacks and chooses the runner's program;
+    // done at creation and after every dialog that installs its own.
+    void UpdateMediaEvent();
+
+    void FormCreate();
+    // Each time the wizard is shown: the media boxes of the pages load their
+    // file histories.
+    void FormShow();
+    void FormClose();
+
+    // The component names of the media boxes that keep a file history.
+    static const QStringList HistoryBoxes;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+
+private:
+    struct PageParts {
+        QLabel* Title = nullptr;
+        QWidget* Body = nullptr;
+        QPushButton* Previous = nullptr;
+        QPushButton* Next = nullptr;
+        QPushButton* Cancel = nullptr;
+    };
+    // Index: the panel number (0 unused).
+    std::array<PageParts, WizardPanelCount + 1> pages_{};
+    bool closed_ = false;
+    // The runner's callbacks before the wizard installed its own; they are
+    // put back when the wizard is freed, so none points at a wizard that is gone.
+    TFFmpegErrorProc savedOnError_;
+    TFFmpegDoneProc savedOnDone_;
+    TFFmpegProgressProc savedOnProgress_;
+
+    void BuildPage(int panel);
+};
+
+// The wizard while it exists; nullptr otherwise.
+extern TForm21* Form21;

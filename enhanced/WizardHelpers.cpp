@@ -1,0 +1,127 @@
+#include "enhanced/WizardHelpers.h"
+
+#include "app/Settings.h"
+#include "platform/Bitmap.h"
+#include "platform/DelphiStrToInt.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <utility>
+
+std::uint32_t LastProcessMessagesTick = 0;
+
+bool ProgressPumpDue(std::uint32_t now)
+{
+    // Unsigned difference: right across the wrap of the tick counter.
+    if (now - LastProcessMessagesTick <= ProgressPumpInterval)
+        return false;
+    LastProcessMessagesTick = now;
+    return true;
+}
+
+QString ReplaceText(const QString& source, const QString& find, const QString& replace, bool ignoreCase, int from)
+{
+    if (find.isEmpty())
+        return source;
+    const qsizetype start = from > 0 ? from - 1 : 0;
+    if (source.size() < from)
+        return source;
+    const Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    QString result = source.left(start);
+    qsizetype pos = start;
+    for (;;) {
+        const qsizetype hit = source.indexOf(find, pos, cs);
+        if (hit < 0)
+            break;
+        result += QStringView(source).mid(pos, hit - pos);
+        result += replace;
+        pos = hit + find.size();
+    }
+    result += QStringView(source).mid(pos);
+    return result;
+}
+
+int GetFontSizeEx(const QString& text)
+{
+    struct SizeName {
+        const char* Name;
+        int Height;
+    };
+    static const SizeName names[] = {
+        {"初号", -56}, {"小初", -48}, {"一号", -35}, {"小一", -32}, {"二号", -29}, {"小二", -24},
+        {"三号", -21}, {"小三", -20}, {"四号", -19}, {"小四", -16}, {"五号", -14}, {"小五", -12},
+        {"六号", -10}, {"小六", -9},  {"七号", -7},  {"八号", -7},
+    };
+    for (const SizeName& n : names)
+        if (text == QString::fromUtf8(n.Name))
+            return n.Height;
+    const int size = DelphiStrToIntDef(text, 0);
+    return size == 0 ? -12 : size;
+}
+
+bool HalveBitmap(Bitmap& bitmap)
+{
+    if (bitmap.Format() != PixelFormat::pf24bit || bitmap.Width() < 2 || bitmap.Height() < 2)
+        return false;
+    const int w = bitmap.Width() / 2;
+    const int h = bitmap.Height() / 2;
+    Bitmap half = Bitmap::Unfilled(w, h, PixelFormat::pf24bit);
+    if (half.IsEmpty())
+        return false;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* a = std::as_const(bitmap).ScanLine(2 * y);
+        const std::uint8_t* b = std::as_const(bitmap).ScanLine(2 * y + 1);
+        std::uint8_t* out = half.ScanLine(y);
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                out[3 * x + c] =
+                    static_cast<std::uint8_t>((a[6 * x + c] + a[6 * x + 3 + c] + b[6 * x + c] + b[6 * x + 3 + c]) >> 2);
+    }
+    bitmap = std::move(half);
+    return true;
+}
+
+namespace {
+
+QString CountName(const QString& controlName)
+{
+    return controlName + QStringLiteral("_Count");
+}
+
+QString EntryName(const QString& controlName, int n)
+{
+    return controlName + QLatin1Char('_') + QString::number(n);
+}
+
+} // namespace
+
+QStringList LoadFileHistory(const QString& controlName)
+{
+    // A store written elsewhere may claim any count: at most the ten we keep are read.
+    const int count = std::clamp(ReadRegInt(FileHistorySection, CountName(controlName), 0), 0, FileHistoryMax);
+    QStringList files;
+    for (int n = 1; n <= count; ++n)
+        files << ReadRegString(FileHistorySection, EntryName(controlName, n), QString());
+    return files;
+}
+
+bool AddFileHistory(const QString& controlName, const QString& fileName)
+{
+    if (fileName.trimmed().isEmpty() || !QFileInfo(fileName).isFile())
+        return false;
+    QStringList files = LoadFileHistory(controlName);
+    const auto same = std::find_if(files.begin(), files.end(), [&fileName](const QString& f) {
+        return f.compare(fileName, Qt::CaseInsensitive) == 0;
+    });
+    if (same != files.end())
+        files.erase(same);
+    files.prepend(fileName);
+    while (files.size() > FileHistoryMax)
+        files.removeLast();
+    bool written = true;
+    for (int n = 1; n <= files.size(); ++n)
+        written = WriteRegString(FileHistorySection, EntryName(controlName, n), files[n - 1]) && written;
+    written = WriteRegInt(FileHistorySection, CountName(controlName), static_cast<int>(files.size())) && written;
+    return written;
+}

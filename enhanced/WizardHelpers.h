@@ -1,0 +1,55 @@
+#pragma once
+// Small routines the enhanced album wizard's pages, writers and progress
+// reports share: the throttle of message pumps during long work, text
+// replacement, the font sizes of the size lists, an in-place halving of
+// bitmaps and the file histories of the media boxes.
+//
+// The temporary names of the wizard come from NewTempFileName
+// (media/TempFiles.h); the special folders from app/Settings.h.
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+class Bitmap;
+
+// The tick (GetTickCount) of the last message pump done from a progress
+// report; long work pumps at most once every ProgressPumpInterval ms.
+extern std::uint32_t LastProcessMessagesTick;
+inline constexpr std::uint32_t ProgressPumpInterval = 2000;
+// True, and LastProcessMessagesTick moved to now, when more than
+// ProgressPumpInterval ms have passed since the last pump.
+bool ProgressPumpDue(std::uint32_t now);
+
+// Replaces every occurrence of find in source, left to right, without
+// looking again into the replaced text. With from > 0 the first from - 1
+// characters stay as they are and the search starts at character from (1 the
+// first); a source shorter than from is returned whole. ignoreCase compares
+// letters without regard to case. An empty find changes nothing.
+QString ReplaceText(const QString& source, const QString& find, const QString& replace, bool ignoreCase, int from);
+
+// The font height of a size list's entry: the Chinese size names give
+// negative pixel heights ("小四" -16), any other text is read as a point size;
+// 0 or text that is no number gives -12.
+int GetFontSizeEx(const QString& text);
+
+// Reduces a 24-bit bitmap in place to half its width and height (each rounded
+// down): each channel of a new pixel is the sum of the 2 x 2 block's values
+// shifted right by 2. A bitmap of another format, or one smaller than 2 x 2,
+// is left as it is (false).
+bool HalveBitmap(Bitmap& bitmap);
+
+// --- File histories of the media boxes ---
+// The last files chosen in a box are kept in the registry section "History":
+// name + "_Count" (0 to 10) and name + "_" + n for n = 1 (newest) to the count,
+// where name is the box's component name.
+inline constexpr int FileHistoryMax = 10;
+inline const QString FileHistorySection = QStringLiteral("History");
+
+// Entries 1 to count of the history (empty when there is none).
+QStringList LoadFileHistory(const QString& controlName);
+// Puts fileName first in the history when it is not blank and names an
+// existing file: an entry already there (compared without regard to case)
+// moves to the front; otherwise the older entries move one place down and the
+// eleventh falls out. False when nothing was changed.
+bool AddFileHistory(const QString& controlName, const QString& fileName);
