@@ -107,6 +107,12 @@ bool WriteU32(QIODevice& out, std::uint32_t value)
     return WriteAll(out, &value, sizeof value);
 }
 
+// A photo the display shows at its own size is stored as the album holds it.
+bool PhotoFits(const TPhotoHeader1& photo, int width, int height)
+{
+    return photo.Width > 0 && photo.Height > 0 && photo.Width <= width && photo.Height <= height;
+}
+
 bool IsPhotoCaption(const QString& caption)
 {
     return caption.startsWith(QLatin1String("Photo #"));
@@ -636,27 +642,37 @@ bool TWrite::WritePhotos(QIODevice& out)
     } cleanup{scaledPhotos};
     for (int i = 0; i < PhotoCount; ++i) {
         const TPhotoHeader1& photo = Photos[static_cast<std::size_t>(i)];
-        QString tmp;
-        if (!NewTempFileName(QStringLiteral(".jpg"), tmp))
-            return Fail(WritePhotoFailedText(photo.Name.Get()));
-        scaledPhotos.append(tmp);
         TPhotoScaleResult scaled;
-        QString why;
-        if (!ReSizePhotoToJpg(photo, i, std::max(1, tw), std::max(1, th), tmp, false, TPhotoScaling::Smooth,
-                              w.JpegQuality, scaled, why))
-            return Fail(WritePhotoFailedText(photo.Name.Get()));
-        if (!scaled.Warning.isEmpty())
-            w.Warnings.append(scaled.Warning);
+        std::int64_t size = 0;
+        if (PhotoFits(photo, tw, th)) {
+            // Stored byte for byte from the album, without a round trip
+            // through a temporary file.
+            scaledPhotos.append(QString());
+            scaled.Width = photo.Width;
+            scaled.Height = photo.Height;
+            size = photo.Photo.size();
+        } else {
+            QString tmp;
+            if (!NewTempFileName(QStringLiteral(".jpg"), tmp))
+                return Fail(WritePhotoFailedText(photo.Name.Get()));
+            scaledPhotos.append(tmp);
+            QString why;
+            if (!ReSizePhotoToJpg(photo, i, std::max(1, tw), std::max(1, th), tmp, false, TPhotoScaling::Smooth,
+                                  w.JpegQuality, scaled, why))
+                return Fail(WritePhotoFailedText(photo.Name.Get()));
+            if (!scaled.Warning.isEmpty())
+                w.Warnings.append(scaled.Warning);
+            size = MeasureMediaFile(tmp).FullSize;
+        }
         Progress(QStringLiteral("Scaling photos(") + QString::number(i + 1) + QLatin1Char('/') +
                      QString::number(PhotoCount) + QStringLiteral(")..."),
                  i + 1, PhotoCount);
 
         TPhotoInfoRcd& info = doc.PhotoInfos[static_cast<std::size_t>(i)];
-        const TMediaFacts facts = MeasureMediaFile(tmp);
-        if (facts.TooLarge())
+        if (size > static_cast<std::int64_t>(MaxMediaFileBytes))
             return Fail(MediaTooLargeText(photo.Name.Get()));
         info.FilePos = 0;
-        info.JpegSize = facts.Size;
+        info.JpegSize = static_cast<std::uint32_t>(size);
         if (i < doc.PhotoCount()) {
             const TPlaybackValues v = ReadPlaybackRow(doc.LV1[static_cast<std::size_t>(i)]);
             info.Duration = std::max(0, v.DurationMs);
@@ -692,8 +708,11 @@ bool TWrite::WritePhotos(QIODevice& out)
                      QString::number(PhotoCount) + QStringLiteral("..."),
                  i + 1, PhotoCount);
         QString why;
-        const bool copied = CopyFileToFile(out, scaledPhotos[i], why);
-        QFile::remove(scaledPhotos[i]);
+        const QByteArray& bytes = Photos[static_cast<std::size_t>(i)].Photo;
+        const bool copied = scaledPhotos[i].isEmpty() ? WriteAll(out, bytes.constData(), bytes.size())
+                                                      : CopyFileToFile(out, scaledPhotos[i], why);
+        if (!scaledPhotos[i].isEmpty())
+            QFile::remove(scaledPhotos[i]);
         if (!copied)
             return Fail(WritePhotoFailedText(Photos[static_cast<std::size_t>(i)].Name.Get()));
     }
