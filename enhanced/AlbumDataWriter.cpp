@@ -427,7 +427,7 @@ bool TWrite::FillHeader()
         if ((ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) && IsCmykImage(s.Edit4)) {
             Bitmap picture;
             QString bmp;
-            if (LoadImageGdiPlus(s.Edit4, picture, true) && NewTempFileName(QStringLiteral(".bmp"), bmp) &&
+            if (LoadImageGdiPlus(s.Edit4, picture, false) && NewTempFileName(QStringLiteral(".bmp"), bmp) &&
                 SaveBmpFile(picture, bmp))
                 s.Edit4 = bmp;
         }
@@ -637,7 +637,8 @@ bool TWrite::WritePhotos(QIODevice& out)
         ~Cleanup()
         {
             for (const QString& f : files)
-                QFile::remove(f);
+                if (!f.isEmpty())
+                    QFile::remove(f);
         }
     } cleanup{scaledPhotos};
     for (int i = 0; i < PhotoCount; ++i) {
@@ -795,7 +796,7 @@ bool TWrite::PrepareLayerMedia()
             IsCmykImage(file)) {
             Bitmap picture;
             QString bmp;
-            if (LoadImageGdiPlus(file, picture, true) && NewTempFileName(QStringLiteral(".bmp"), bmp) &&
+            if (LoadImageGdiPlus(file, picture, false) && NewTempFileName(QStringLiteral(".bmp"), bmp) &&
                 SaveBmpFile(picture, bmp)) {
                 for (int k = i; k <= listRows; ++k)
                     if (LayerFile(doc.Layer(k).Caption, w.ProgramFolder).compare(file, Qt::CaseInsensitive) == 0)

@@ -240,7 +240,7 @@ TEST_F(AlbumDataWriterTest, PackageOfEveryMediaKindIsReadBackSectionBySection)
     FullAlbum();
     // A picture of an earlier write under the name of the first photo text:
     // the write makes its own and never stores this one.
-    const QString stale = PhotoTextPictureName(4);
+    const QString stale = PhotoTextPictureName(5);
     ASSERT_TRUE(WriteTestFile(stale, QByteArray(5000, 'x')));
     const QByteArray before = DocumentState(doc);
 
@@ -343,6 +343,53 @@ TEST_F(AlbumDataWriterTest, PackageOfEveryMediaKindIsReadBackSectionBySection)
         EXPECT_EQ(probed, QString("bmp,%1,%2").arg(name.ImgW).arg(name.ImgH));
     }
     EXPECT_NE(Bytes(file, s.Layers[5].Media), QByteArray(5000, 'x'));
+}
+
+// Photo layers re-encoded for the file and a CMYK background converted for
+// it are changes of one write: the document's layer and the page's file name
+// come back, while the file holds the converted pictures.
+TEST_F(AlbumDataWriterTest, ConvertedPhotoLayersAndBackgroundBelongToOneWrite)
+{
+    REQUIRE_FFMPEG();
+    const QString cmyk = dir + QStringLiteral("/cmyk.jpg");
+    if (RunProgram(QStringLiteral("convert"), {"-size", "64x48", "xc:red", "-colorspace", "CMYK", cmyk}) != 0)
+        GTEST_SKIP() << "ImageMagick's convert is needed for a CMYK picture";
+    settings.Ck12 = true;
+    settings.Edit4 = cmyk;
+    settings.BitBtn61Hint = Put(QStringLiteral("template.ini"), "[RadedoVIV]\r\nReWritePhotoData=1\r\n");
+    TSprinkleEntry photoLayer;
+    photoLayer.Rcd = PlainSprinkleRcd(0);
+    photoLayer.Rcd.Ext.Set(QStringLiteral(".PHO"));
+    photoLayer.Rcd.ZoomX = 0.5f;
+    photoLayer.Rcd.ZoomY = 0.5f;
+    photoLayer.Rcd.StateCount = 1;
+    photoLayer.Rcd.State[0]._ScaleX = 2.0f;
+    photoLayer.Rcd.State[0]._ScaleY = 2.0f;
+    photoLayer.Caption = QStringLiteral("Photo #1");
+    ASSERT_TRUE(doc.AddLayer(photoLayer));
+    const QByteArray before = DocumentState(doc);
+
+    TAlbumDataWriter writer = Writer();
+    const QString dat = dir + QStringLiteral("/~converted.dat");
+    ASSERT_TRUE(writer.SaveAlbumInfo(dat, 0)) << writer.ErrorText.toStdString();
+    EXPECT_EQ(DocumentState(doc), before);
+    EXPECT_EQ(doc.Layer(1).Rcd.Ext.Get(), QStringLiteral(".PHO"));
+    EXPECT_EQ(settings.Edit4, cmyk);
+
+    QByteArray file = ReadTestFile(dat);
+    const std::uint32_t trailer[2] = {0, static_cast<std::uint32_t>(file.size() + 8)};
+    file.append(reinterpret_cast<const char*>(trailer), 8);
+    albumdata::MemorySource source(file.constData(), static_cast<std::uint64_t>(file.size()));
+    albumdata::BoundedReader reader(source);
+    albumdata::Location where;
+    ASSERT_TRUE(albumdata::LocateAlbumData(reader, where)) << reader.Why();
+    albumdata::Sections s;
+    ASSERT_TRUE(albumdata::WalkAlbumData(reader, where, albumdata::WriteMode::Package, s)) << reader.Why();
+    EXPECT_EQ(Probe(Put(QStringLiteral("back.bmp"), Bytes(file, s.Background))).toStdString(), "bmp,64,48");
+    const TSprinkleRcd layer = LayerRecord(file, s, 0);
+    EXPECT_EQ(layer.Ext.Get(), QStringLiteral(".jpg"));
+    EXPECT_EQ(Probe(Put(QStringLiteral("layer.jpg"), Bytes(file, s.Layers[0].Media))),
+              QString("mjpeg,%1,%2").arg(layer.ImgW).arg(layer.ImgH));
 }
 
 // For video the renderer opens the video layer's file itself: the data holds
