@@ -392,6 +392,48 @@ TEST_F(AlbumDataWriterTest, ConvertedPhotoLayersAndBackgroundBelongToOneWrite)
               QString("mjpeg,%1,%2").arg(layer.ImgW).arg(layer.ImgH));
 }
 
+// The end animation and its additional scene travel as two layers of the
+// file; the layer list and the last photo's disappear time are the user's
+// again afterwards.
+TEST_F(AlbumDataWriterTest, EndAnimationLayersLiveOnlyInTheFile)
+{
+    settings.Ck13 = false;
+    settings.CheckBox42 = true;
+    settings.ComboBox28.Text = Picture(QStringLiteral("end_64x48_100.bmp"), 64, 96, Qt::red);
+    settings.ListBox2ItemIndex = 1;
+    settings.ListBox2Hint = Picture(QStringLiteral("bubbles.bmp"), 32, 32, Qt::blue);
+    const QByteArray before = DocumentState(doc);
+
+    TAlbumDataWriter writer = Writer();
+    const QString dat = dir + QStringLiteral("/~end.dat");
+    ASSERT_TRUE(writer.SaveAlbumInfo(dat, 0)) << writer.ErrorText.toStdString();
+    EXPECT_EQ(DocumentState(doc), before);
+    EXPECT_EQ(doc.SprinkleCount(), 0);
+
+    QByteArray file = ReadTestFile(dat);
+    const std::uint32_t trailer[2] = {0, static_cast<std::uint32_t>(file.size() + 8)};
+    file.append(reinterpret_cast<const char*>(trailer), 8);
+    albumdata::MemorySource source(file.constData(), static_cast<std::uint64_t>(file.size()));
+    albumdata::BoundedReader reader(source);
+    albumdata::Location where;
+    ASSERT_TRUE(albumdata::LocateAlbumData(reader, where)) << reader.Why();
+    albumdata::Sections s;
+    ASSERT_TRUE(albumdata::WalkAlbumData(reader, where, albumdata::WriteMode::Package, s)) << reader.Why();
+    ASSERT_EQ(s.Layers.size(), 2u);
+    const TSprinkleRcd end = LayerRecord(file, s, 0);
+    const TSprinkleRcd scene = LayerRecord(file, s, 1);
+    EXPECT_EQ(end.Url.Get(), QString::fromLatin1(EndVideoUrl));
+    EXPECT_EQ(end.LayerID, 7);
+    EXPECT_EQ(end.ShowTime, 2 * 3 + 1) << "when the last photo disappears";
+    EXPECT_EQ(end.HideTime, 2);
+    EXPECT_EQ(scene.LayerID, 8);
+    EXPECT_EQ(scene.ShowTime, end.ShowTime);
+    EXPECT_EQ(Bytes(file, s.Layers[0].Media), ReadTestFile(settings.ComboBox28.Text));
+    TPhotoInfoRcd last{};
+    std::memcpy(&last, file.constData() + s.PhotoTable.Offset + 2 * sizeof last, sizeof last);
+    EXPECT_EQ(last.HideTM, 200) << "the last photo fades out while the end animation's two frames play";
+}
+
 // For video the renderer opens the video layer's file itself: the data holds
 // only its mask, and the walker in video mode finds every section.
 TEST_F(AlbumDataWriterTest, VideoModeStoresNoVideoLayerBytes)
