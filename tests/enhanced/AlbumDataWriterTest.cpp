@@ -461,6 +461,27 @@ TEST_F(AlbumDataWriterTest, VideoModeStoresNoVideoLayerBytes)
     EXPECT_TRUE(doc.Lv2.empty()) << "the video export brings its own music";
 }
 
+// The password check value the player compares with: seed XOR every code,
+// the sum of the codes, the length.
+TEST(AlbumDataPassword, CheckValueFromTheCharacterCodes)
+{
+    const struct {
+        QByteArray password;
+        std::uint32_t code;
+    } cases[] = {
+        {"", 0x5A000000u},
+        {"A", ((0x5Au ^ 0x41u) << 24) | (0x41u << 8) | 1u},
+        {"ab", ((0x5Au ^ 0x61u ^ 0x62u) << 24) | ((0x61u + 0x62u) << 8) | 2u},
+        {QByteArray(300, '\xFF'), ((0x5Au ^ 0x00u) << 24) | (((300u * 0xFFu) & 0xFFFFu) << 8) | (300u & 0xFFu)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(static_cast<std::uint32_t>(albumdata::PasswordCodeOf(
+                      reinterpret_cast<const unsigned char*>(c.password.constData()),
+                      static_cast<std::size_t>(c.password.size()))),
+                  c.code)
+            << c.password.size();
+}
+
 // Damaged album data: every section is checked against the end of the data.
 TEST_F(AlbumDataWriterTest, WalkerRefusesSectionsPastTheEnd)
 {
