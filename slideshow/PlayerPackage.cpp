@@ -14,6 +14,7 @@
 const TPlayerStubLayout SlideshowStubLayout{PlayerStubName, StubData32Name, StubData256Name, 4};
 const TPlayerStubLayout BookStubLayout{QStringLiteral("exe2.exe"), QStringLiteral("ext3.dat"), QString(), 4};
 const TPlayerStubLayout JigsawStubLayout{QStringLiteral("exe4.exe"), QString(), QString(), 2};
+const TPlayerStubLayout SpotStubLayout{QStringLiteral("exe3.exe"), QString(), QString(), 2};
 
 bool ReadWholeFile(const QString& fileName, QByteArray& bytes)
 {
@@ -150,4 +151,14 @@ PackageCheck CheckPlayerPackage(const QString& fileName, const TPlayerStubLayout
     if (stub.isEmpty() || file.size() < stub.size() + trailerSize || !file.seek(0) || file.read(stub.size()) != stub)
         return PackageCheck::StubDiffers;
     return PackageCheck::Good;
+}
+
+bool ReportPackageCheck(PackageCheck check, const QString& failText, PackageError& error, QString& errorText)
+{
+    if (check == PackageCheck::Good)
+        return true;
+    error = PackageError::WriteFailed;
+    if (check != PackageCheck::Missing)
+        errorText = failText;
+    return false;
 }

@@ -33,6 +33,7 @@ struct TPlayerStubLayout {
 extern const TPlayerStubLayout SlideshowStubLayout;  // exe1.exe, ext1.dat / ext2.dat, 4 values
 extern const TPlayerStubLayout BookStubLayout;       // exe2.exe, ext3.dat, 4 values
 extern const TPlayerStubLayout JigsawStubLayout;     // exe4.exe, no data file, 2 values
+extern const TPlayerStubLayout SpotStubLayout;       // exe3.exe, no data file, 2 values
 
 // The icon used when the chosen one is missing, below the program folder.
 inline const QString DefaultIconName = QStringLiteral("Icon/default.ico");
@@ -83,6 +84,11 @@ enum class PackageCheck {
 // with walk checking the layout between them when given.
 PackageCheck CheckPlayerPackage(const QString& fileName, const TPlayerStubLayout& layout, const QString& stubFolder,
                                 const std::function<bool(QIODevice&)>& walk = {});
+
+// A check's outcome as a game writer reports it: true when good; false with
+// error WriteFailed, and errorText failText unless the file is missing (that
+// fails silently).
+bool ReportPackageCheck(PackageCheck check, const QString& failText, PackageError& error, QString& errorText);
 
 // Little-endian helpers for the writers.
 template <typename T>
