@@ -234,12 +234,12 @@ void CheckBmp(const Bitmap& original, Bitmap& altered, const TSpotRect& rect)
     const int height = altered.Height();
     const int left = std::max(rect.Left, 0);
     const int top = std::max(rect.Top, 0);
-    const int right = std::min<int>(rect.Right, std::min(width, original.Width()));
-    const int bottom = std::min<int>(rect.Bottom, std::min(height, original.Height()));
+    const int right = std::min<int>({rect.Right, width, rect.Left + original.Width()});
+    const int bottom = std::min<int>({rect.Bottom, height, rect.Top + original.Height()});
     int changed = 0;
     for (int y = top; y < bottom; ++y) {
         const std::uint8_t* a = altered.ScanLine(y);
-        const std::uint8_t* o = original.ScanLine(y);
+        const std::uint8_t* o = original.ScanLine(y - rect.Top) - 3 * rect.Left;
         for (int x = left; x < right; ++x)
             for (int c = 0; c < 3; ++c)
                 if (std::abs(int(a[3 * x + c]) - int(o[3 * x + c])) > VisibleStep) {
@@ -276,12 +276,11 @@ void CheckBmp(const Bitmap& original, Bitmap& altered, const TSpotRect& rect)
     }
 }
 
-bool CreateChaBieBmp(const Bitmap& original, Bitmap& altered, int count, TSpotRandom& random, TSpotRect* rects)
+bool CreateChaBieBmp(Bitmap& altered, int count, TSpotRandom& random, TSpotRect* rects)
 {
     const int width = altered.Width();
     const int height = altered.Height();
-    if (altered.Format() != PixelFormat::pf24bit || original.Format() != PixelFormat::pf24bit ||
-        original.Width() != width || original.Height() != height)
+    if (altered.Format() != PixelFormat::pf24bit)
         return false;
     const int columns = width / SpotCellSize;
     const int rows = height / SpotCellSize;
@@ -304,6 +303,17 @@ bool CreateChaBieBmp(const Bitmap& original, Bitmap& altered, int count, TSpotRa
         r.Top = row * SpotCellSize + (SpotCellSize - h) / 2;
         r.Bottom = r.Top + h;
     }
+    // The differences' own pixels before any change, for the visibility check:
+    // the rectangles never overlap, so this is all of the unaltered picture
+    // that the check reads, without a copy of the whole.
+    std::vector<Bitmap> originals;
+    for (int d = 0; d < count; ++d) {
+        const TSpotRect& r = rects[d];
+        Bitmap patch = Bitmap::Unfilled(r.Right - r.Left, r.Bottom - r.Top, PixelFormat::pf24bit);
+        for (int y = r.Top; y < r.Bottom; ++y)
+            std::memcpy(patch.ScanLine(y - r.Top), altered.ScanLine(y) + 3 * r.Left, size_t(3 * (r.Right - r.Left)));
+        originals.push_back(std::move(patch));
+    }
     for (int d = 0; d < count; ++d) {
         const TSpotRect& r = rects[d];
         const int w = r.Right - r.Left;
@@ -324,7 +334,7 @@ bool CreateChaBieBmp(const Bitmap& original, Bitmap& altered, int count, TSpotRa
                     line[3 * x + c] = Blend(line[3 * x + c], line[3 * sx + c], a);
             }
         }
-        CheckBmp(original, altered, r);
+        CheckBmp(originals[size_t(d)], altered, r);
     }
     return true;
 }
@@ -340,11 +350,12 @@ bool CreateChabiePic(const QByteArray& photo, QSize box, int differences, TSpotR
     }
     decoded.SetPixelFormat(PixelFormat::pf24bit);
     const QSize size = SpotFittedSize(decoded.Width(), decoded.Height(), box);
-    Bitmap original;
+    Bitmap altered;
     if (size == QSize(decoded.Width(), decoded.Height())) {
         pictures.Picture = photo;
-        original = std::move(decoded);
+        altered = std::move(decoded);
     } else {
+        Bitmap original;
         if (!ShrinkBicubic24(decoded, original, size.width(), size.height())) {
             errorText = QStringLiteral("Not enough memory to shrink the photo.");
             return false;
@@ -356,16 +367,13 @@ bool CreateChabiePic(const QByteArray& photo, QSize box, int differences, TSpotR
         }
         pictures.Picture = shrunk.Bytes();
         // The altered copy starts from the picture as the player decodes it.
-        Bitmap again;
-        if (!shrunk.Decode(again)) {
+        if (!shrunk.Decode(altered)) {
             errorText = shrunk.ErrorText;
             return false;
         }
-        original = std::move(again);
     }
-    Bitmap altered = original;
     std::memset(level.Rects, 0, sizeof(level.Rects));
-    if (!CreateChaBieBmp(original, altered, differences, random, level.Rects)) {
+    if (!CreateChaBieBmp(altered, differences, random, level.Rects)) {
         errorText = QStringLiteral("The picture has too few cells for its differences.");
         return false;
     }

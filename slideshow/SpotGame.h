@@ -222,12 +222,14 @@ inline int SpotCellCount(int width, int height)
 // fits, else shrunk so that its larger relative side meets the box.
 QSize SpotFittedSize(int width, int height, QSize box);
 
-// Paints count differences into altered (24 bits, a copy of original) and
-// stores their rectangles in rects; false when count is more than the
-// picture's cells or the bitmaps do not match.
-bool CreateChaBieBmp(const Bitmap& original, Bitmap& altered, int count, TSpotRandom& random, TSpotRect* rects);
+// Paints count differences into picture (24 bits) in place and stores their
+// rectangles in rects; false, with the picture unchanged, when count is more
+// than the picture's cells.
+bool CreateChaBieBmp(Bitmap& picture, int count, TSpotRandom& random, TSpotRect* rects);
 // Stamps the mark into a difference that changed fewer than 100 pixels
-// clearly, in a colour that contrasts with its centre.
+// clearly, in a colour that contrasts with its centre. original holds the
+// rectangle's pixels before any change, its top-left pixel at the
+// rectangle's top-left corner.
 void CheckBmp(const Bitmap& original, Bitmap& altered, const TSpotRect& rect);
 
 // A level's two JPEG pictures from the photo's JPEG bytes: the photo fitted

@@ -175,7 +175,7 @@ TEST(SpotDifferences, EachTakesItsOwnCellAndChangesOnlyItsRectangle)
             Bitmap altered = original;
             TSpotRandom random(seed);
             TSpotRect rects[SpotMaxDifferences] = {};
-            ASSERT_TRUE(CreateChaBieBmp(original, altered, count, random, rects));
+            ASSERT_TRUE(CreateChaBieBmp(altered, count, random, rects));
             for (int d = 0; d < count; ++d) {
                 const TSpotRect& r = rects[d];
                 const int w = r.Right - r.Left, h = r.Bottom - r.Top;
@@ -204,16 +204,17 @@ TEST(SpotDifferences, EachTakesItsOwnCellAndChangesOnlyItsRectangle)
             Bitmap again = original;
             TSpotRandom random2(seed);
             TSpotRect rects2[SpotMaxDifferences] = {};
-            ASSERT_TRUE(CreateChaBieBmp(original, again, count, random2, rects2));
+            ASSERT_TRUE(CreateChaBieBmp(again, count, random2, rects2));
             EXPECT_EQ(std::memcmp(rects, rects2, sizeof(rects)), 0);
             EXPECT_EQ(again.Image(), altered.Image());
         }
     }
-    Bitmap altered = original;
     TSpotRandom random(1);
     TSpotRect rects[SpotMaxDifferences] = {};
     Bitmap small = RampBitmap(159, 159);
-    EXPECT_FALSE(CreateChaBieBmp(small, small, 2, random, rects));
+    const Bitmap before = small;
+    EXPECT_FALSE(CreateChaBieBmp(small, 2, random, rects));
+    EXPECT_EQ(small.Image(), before.Image());
 }
 
 TEST(SpotDifferences, NewPixelsComeFromBesideAndStayInsideThePicture)
@@ -224,7 +225,7 @@ TEST(SpotDifferences, NewPixelsComeFromBesideAndStayInsideThePicture)
     Bitmap altered = ramp;
     TSpotRandom random(3);
     TSpotRect rects[SpotMaxDifferences] = {};
-    ASSERT_TRUE(CreateChaBieBmp(ramp, altered, 3, random, rects));
+    ASSERT_TRUE(CreateChaBieBmp(altered, 3, random, rects));
     for (int d = 0; d < 3; ++d) {
         const TSpotRect& r = rects[d];
         const int cx = r.Left + (r.Right - r.Left) / 2;
@@ -252,7 +253,7 @@ TEST(SpotDifferences, NewPixelsComeFromBesideAndStayInsideThePicture)
         std::memset(narrow.ScanLine(y), 255, 3 * 16);
     Bitmap changed = narrow;
     TSpotRandom r2(5);
-    ASSERT_TRUE(CreateChaBieBmp(narrow, changed, 1, r2, rects));
+    ASSERT_TRUE(CreateChaBieBmp(changed, 1, r2, rects));
     const TSpotRect& r = rects[0];
     const std::uint8_t* p = changed.ScanLine(r.Top + (r.Bottom - r.Top) / 2) + 3 * (r.Left + 22);
     EXPECT_GT(p[0], 20);
@@ -269,7 +270,7 @@ TEST(SpotDifferences, AFlatMidGreyPhotoGetsBlackMarks)
         Bitmap altered = grey;
         TSpotRandom random(seed);
         TSpotRect rects[SpotMaxDifferences] = {};
-        ASSERT_TRUE(CreateChaBieBmp(grey, altered, 1, random, rects));
+        ASSERT_TRUE(CreateChaBieBmp(altered, 1, random, rects));
         const TSpotRect& r = rects[0];
         const int d = int(seed);
         const int left = r.Left + (r.Right - r.Left - 16) / 2;
@@ -291,10 +292,11 @@ TEST(SpotDifferences, AFlatMidGreyPhotoGetsBlackMarks)
     // A light centre gets a dark mark, a dark centre a light one.
     struct Case { int value, centre; };
     for (auto c : {Case{200, 55}, {30, 225}, {80, 0}, {176, 0}}) {
-        Bitmap flat(80, 80);
-        flat.Fill(RgbColor(c.value, c.value, c.value));
-        Bitmap marked = flat;
-        CheckBmp(flat, marked, {20, 20, 60, 60});
+        Bitmap marked(80, 80);
+        marked.Fill(RgbColor(c.value, c.value, c.value));
+        Bitmap patch(40, 40);
+        patch.Fill(RgbColor(c.value, c.value, c.value));
+        CheckBmp(patch, marked, {20, 20, 60, 60});
         const int m = SpotMark[13][10];
         const int expected = (2 * ((255 - m) * c.value + m * c.centre) + 255) / 510;
         EXPECT_EQ(marked.ScanLine(20 + 10 + 13)[3 * (20 + 12 + 10)], expected) << c.value;
