@@ -7,6 +7,7 @@
 // picture, so both sides encode once. Target: within 2x of the reference.
 //
 // Usage: bench_spot [levels]
+#include "bench/BenchPicture.h"
 #include "platform/Bitmap.h"
 #include "platform/JpegImage.h"
 #include "slideshow/SpotGame.h"
@@ -16,27 +17,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 
 namespace {
 
-// A photo-like picture: gradients, hard edges and some noise.
 QByteArray MakePhoto(int width, int height)
 {
-    Bitmap b(width, height, PixelFormat::pf24bit);
-    std::mt19937 random(42);
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = b.ScanLine(y);
-        for (int x = 0; x < width; ++x) {
-            const int noise = static_cast<int>(random() % 17) - 8;
-            const bool stripe = ((x / 97) + (y / 61)) % 5 == 0;
-            const int base[3] = {x * 255 / width, y * 255 / height, ((x + y) * 255) / (width + height)};
-            for (int c = 0; c < 3; ++c)
-                row[3 * x + c] = static_cast<std::uint8_t>(std::clamp(base[c] + noise + (stripe ? 60 : 0), 0, 255));
-        }
-    }
     JpegImage jpeg;
-    jpeg.Encode(b, 90);
+    jpeg.Encode(MakeBenchPicture(width, height), 90);
     return jpeg.Bytes();
 }
 
