@@ -304,3 +304,13 @@ PackageCheck CheckPlayerPackage(const QString& fileName, const TPlayerStubLayout
         return PackageCheck::StubDiffers;
     return PackageCheck::Good;
 }
+
+bool ReportPackageCheck(PackageCheck check, const QString& failText, PackageError& error, QString& errorText)
+{
+    if (check == PackageCheck::Good)
+        return true;
+    error = PackageError::WriteFailed;
+    if (check != PackageCheck::Missing)
+        errorText = failText;
+    return false;
+}

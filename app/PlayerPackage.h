@@ -124,6 +124,11 @@ enum class PackageCheck {
 PackageCheck CheckPlayerPackage(const QString& fileName, const TPlayerStubLayout& layout, const QString& stubFolder,
                                 const std::function<bool(QIODevice&)>& walk = {});
 
+// A check's outcome as a game writer reports it: true when good; false with
+// error WriteFailed, and errorText failText unless the file is missing (that
+// fails silently).
+bool ReportPackageCheck(PackageCheck check, const QString& failText, PackageError& error, QString& errorText);
+
 // Little-endian helpers for the writers.
 template <typename T>
 QByteArray RecordBytes(const T& rec)

@@ -6,6 +6,7 @@
 // warm-up; the best and the median time are reported.
 //
 // Usage: bench_resample [repetitions]
+#include "bench/BenchPicture.h"
 #include "platform/Bitmap.h"
 #include "imaging/Resample.h"
 
@@ -20,31 +21,10 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <random>
 #include <thread>
 #include <vector>
 
 namespace {
-
-// A photo-like test picture: smooth gradients, a few hard edges and some noise.
-Bitmap MakePicture(int width, int height)
-{
-    Bitmap b(width, height, PixelFormat::pf24bit);
-    std::mt19937 random(42);
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = b.ScanLine(y);
-        for (int x = 0; x < width; ++x) {
-            const int noise = static_cast<int>(random() % 17) - 8;
-            const bool stripe = ((x / 97) + (y / 61)) % 5 == 0;
-            const int base[3] = {x * 255 / width, y * 255 / height, ((x + y) * 255) / (width + height)};
-            for (int c = 0; c < 3; ++c) {
-                const int v = stripe ? (c == 1 ? 250 : 5) : base[c] + noise;
-                row[x * 3 + c] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
-            }
-        }
-    }
-    return b;
-}
 
 struct Timing {
     double Best;
@@ -101,7 +81,7 @@ private:
 void Compare(const char* name, int srcW, int srcH, int dstW, int dstH, int repetitions,
              bool (*member)(const Bitmap&, Bitmap&, int, int))
 {
-    const Bitmap src = MakePicture(srcW, srcH);
+    const Bitmap src = MakeBenchPicture(srcW, srcH);
     Bitmap ours(dstW, dstH, PixelFormat::pf24bit);
     Bitmap theirs(dstW, dstH, PixelFormat::pf24bit);
     SwsBicubic sws(src, theirs);

@@ -179,13 +179,6 @@ bool TJigsawPackage::CheckExe(const QString& fileName)
         QString detail;
         return ReadJigsawPackage(file, contents, detail);
     };
-    const PackageCheck check = CheckPlayerPackage(fileName, JigsawStubLayout, StubFolder, walk);
-    if (check == PackageCheck::Good)
-        return true;
-    // A missing file fails silently.
-    if (check == PackageCheck::Missing) {
-        Error = PackageError::WriteFailed;
-        return false;
-    }
-    return Fail(PackageError::WriteFailed, JigsawCheckFailedText);
+    return ReportPackageCheck(CheckPlayerPackage(fileName, JigsawStubLayout, StubFolder, walk),
+                              QString::fromUtf8(JigsawCheckFailedText), Error, ErrorText);
 }
