@@ -17,6 +17,7 @@
 #include "media/TempFiles.h"
 #include "platform/BmpStream.h"
 #include "platform/DelphiMath.h"
+#include "platform/FontSizeText.h"
 #include "platform/Folders.h"
 #include "platform/TextCodec.h"
 

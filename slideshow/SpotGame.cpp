@@ -118,28 +118,6 @@ bool IsWholeJpeg(const QByteArray& j)
 
 } // namespace
 
-int GetFontSizeEx(const QString& sizeText)
-{
-    static const struct {
-        const char16_t* Name;
-        int Size;
-    } names[] = {{u"初号", -56}, {u"小初", -48}, {u"一号", -35}, {u"小一", -32}, {u"二号", -29}, {u"小二", -24},
-                 {u"三号", -21}, {u"小三", -20}, {u"四号", -19}, {u"小四", -16}, {u"五号", -14}, {u"小五", -12},
-                 {u"六号", -10}, {u"小六", -9},  {u"七号", -7},  {u"八号", -7}};
-    const QString text = sizeText.trimmed();
-    for (const auto& n : names)
-        if (text == QString::fromUtf16(n.Name))
-            return n.Size;
-    int i = 0;
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
-        ++i;
-    while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128)
-        ++i;
-    bool ok = false;
-    const int value = text.left(i).toInt(&ok);
-    return ok && value != 0 ? value : -12;
-}
-
 TSpotLevelDefaults SpotLevelDefaults(int position)
 {
     const int i = std::max(position, 0);

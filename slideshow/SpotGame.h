@@ -124,10 +124,6 @@ static_assert(offsetof(TSpotLevelRcd, Differences) == 4);
 static_assert(offsetof(TSpotLevelRcd, ErrorChances) == 8);
 static_assert(offsetof(TSpotLevelRcd, Rects) == 12);
 
-// The size a font size text stands for: a Chinese size name gives its
-// character height (negative), other text its leading integer; 0 and text
-// without a number give -12.
-int GetFontSizeEx(const QString& sizeText);
 
 // A level row's starting values by its position in the photo list.
 struct TSpotLevelDefaults {

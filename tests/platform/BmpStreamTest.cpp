@@ -156,8 +156,9 @@ TEST(BmpStream, RoundTripKeepsPixelsPaletteAndFourthByte)
         ASSERT_EQ(back.Format(), f);
         for (int y = 0; y < 5; ++y)
             EXPECT_EQ(std::memcmp(back.ScanLine(y), b.ScanLine(y), std::size_t(7 * b.BytesPerPixel())), 0) << y;
-        if (f == PixelFormat::pf8bit)
+        if (f == PixelFormat::pf8bit) {
             EXPECT_EQ(back.Palette(), b.Palette());
+        }
     }
 }
 

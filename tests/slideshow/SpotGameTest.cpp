@@ -141,16 +141,6 @@ TEST(SpotDefaults, LevelValuesFollowTheListPosition)
     }
 }
 
-TEST(SpotDefaults, FontSizeTexts)
-{
-    struct Case { const char* text; int size; };
-    for (auto c : {Case{"初号", -56}, {"小初", -48}, {"一号", -35}, {"小一", -32}, {"二号", -29}, {"小二", -24},
-                   {"三号", -21}, {"小三", -20}, {"四号", -19}, {"小四", -16}, {"五号", -14}, {"小五", -12},
-                   {"六号", -10}, {"小六", -9}, {"七号", -7}, {"八号", -7}, {"1", 1}, {"100", 100}, {"36pt", 36},
-                   {"0", -12}, {"", -12}, {"大号", -12}, {"-5", -5}})
-        EXPECT_EQ(GetFontSizeEx(QString::fromUtf8(c.text)), c.size) << c.text;
-}
-
 TEST(SpotDefaults, PhotosAreFittedIntoTheBox)
 {
     struct Case { int w, h, boxW, boxH, outW, outH; };
