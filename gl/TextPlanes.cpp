@@ -1,9 +1,9 @@
 #include "gl/TextPlanes.h"
 
-#include "imaging/Blur8.h"
 #include "platform/Canvas.h"
 #include "gl/GlTarget.h"
 #include "imaging/ImageRoutines.h"
+#include "imaging/TextOutline.h"
 
 #include <QFontMetrics>
 #include <QRegularExpression>
@@ -169,81 +169,6 @@ bool HasInk(const Bitmap& mask)
     return false;
 }
 
-// Blurred coverage above it makes the outline fully opaque.
-int OutlineThreshold(int outlineWidth)
-{
-    if (outlineWidth > 7)
-        return 5;
-    if (outlineWidth > 5)
-        return 6;
-    if (outlineWidth > 1)
-        return 8;
-    return 15;
-}
-
-// The channel blended from one value towards another by coverage v / 255.
-std::array<std::uint8_t, 256> ShadeTable(int from, int to)
-{
-    std::array<std::uint8_t, 256> table{};
-    for (int v = 0; v < 256; ++v) {
-        const long double k = v / 255.0L;
-        table[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(DelphiRound((1 - k) * from + k * to));
-    }
-    return table;
-}
-
-// The shrunk mask as a 32-bit picture: without an outline every pixel has the
-// font colour and the mask as alpha; with one the letters shade from the
-// outline colour into the font colour and the blurred mask, made opaque above
-// a threshold, is added to the alpha.
-bool ColourMask(const Bitmap& mask, TColor fontColor, TColor outlineColor, int outlineWidth, bool outline,
-                Bitmap& picture)
-{
-    const int w = mask.Width();
-    const int h = mask.Height();
-    Bitmap grown;
-    std::array<std::uint8_t, 256> outlineAlpha{};
-    if (outline) {
-        grown = mask;
-        if (!GaussianBlur8(grown, outlineWidth == 1 ? 0.6 : outlineWidth / 2.0))
-            return false;
-        const int threshold = OutlineThreshold(outlineWidth);
-        for (int b = 0; b < 256; ++b)
-            outlineAlpha[static_cast<std::size_t>(b)] =
-                b > threshold ? 255
-                              : static_cast<std::uint8_t>(DelphiRound(static_cast<long double>(b) / threshold * 255));
-    }
-    const TColor fill = outline ? outlineColor : fontColor;
-    const auto blue = ShadeTable(ColorBlue(fill), ColorBlue(fontColor));
-    const auto green = ShadeTable(ColorGreen(fill), ColorGreen(fontColor));
-    const auto red = ShadeTable(ColorRed(fill), ColorRed(fontColor));
-
-    Bitmap result(w, h, PixelFormat::pf32bit);
-    if (result.IsEmpty())
-        return false;
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* cover = mask.ScanLine(y);
-        const std::uint8_t* soft = outline ? grown.ScanLine(y) : nullptr;
-        std::uint8_t* dest = result.ScanLine(y);
-        for (int x = 0; x < w; ++x, dest += 4) {
-            const std::uint8_t m = cover[x];
-            if (!outline) {
-                dest[0] = static_cast<std::uint8_t>(ColorBlue(fill));
-                dest[1] = static_cast<std::uint8_t>(ColorGreen(fill));
-                dest[2] = static_cast<std::uint8_t>(ColorRed(fill));
-                dest[3] = m;
-                continue;
-            }
-            dest[0] = blue[m];
-            dest[1] = green[m];
-            dest[2] = red[m];
-            dest[3] = static_cast<std::uint8_t>(std::min(255, m + outlineAlpha[soft[x]]));
-        }
-    }
-    picture = result;
-    return true;
-}
-
 // The picture of a failed rendering: one transparent pixel, harmless to blend.
 void MakeEmptyPicture(Bitmap& bitmap)
 {
@@ -263,7 +188,7 @@ RenderResult RenderLayout(const TMaskLayout& layout, const QFont& maskFont, TCol
         return RenderResult::Failed;
     if (!HasInk(mask))
         return RenderResult::NoInk;
-    return ColourMask(mask, fontColor, outlineColor, outlineWidth, outline, picture) ? RenderResult::Done
+    return ColourTextMask(mask, fontColor, outline, outlineColor, outlineWidth, picture) ? RenderResult::Done
                                                                                       : RenderResult::Failed;
 }
 

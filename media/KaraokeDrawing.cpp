@@ -1,6 +1,6 @@
 #include "media/KaraokeDrawing.h"
 
-#include "imaging/Blur8.h"
+#include "imaging/TextOutline.h"
 #include "platform/Canvas.h"
 
 #include <QFont>
@@ -181,30 +181,6 @@ bool CenterInto(Bitmap& picture, int w, int h)
                     static_cast<size_t>(source.Width()) * 4);
     picture = fresh;
     return true;
-}
-
-// The outline threshold: blurred coverage above it is fully opaque.
-int OutlineThreshold(int borderWidth)
-{
-    if (borderWidth <= 1)
-        return 15;
-    if (borderWidth <= 5)
-        return 8;
-    if (borderWidth <= 7)
-        return 6;
-    return 5;
-}
-
-// The channel blended from one value towards another by coverage v / 255,
-// for every v.
-std::array<std::uint8_t, 256> BlendTable(int from, int to)
-{
-    std::array<std::uint8_t, 256> table{};
-    for (int v = 0; v < 256; ++v) {
-        const long double k = v / 255.0L;
-        table[static_cast<size_t>(v)] = static_cast<std::uint8_t>(DelphiRound((1 - k) * from + k * to));
-    }
-    return table;
 }
 
 // The line drawn as DrawKLOKLine draws it; track tells whether the word walk
@@ -408,51 +384,12 @@ bool DrawKLOKText(const QString& text, const TKLOKFont& font, Bitmap& bitmap, bo
     for (int y = 0; y < mask.Height(); ++y)
         std::memcpy(mask.ScanLine(y), reduced.ScanLine(offset + y) + offset, static_cast<size_t>(mask.Width()));
     lock.unlock();
-    const int w = mask.Width();
-    const int h = mask.Height();
-
-    Bitmap outline;
-    std::array<std::uint8_t, 256> outlineAlpha{};
-    if (border) {
-        outline = mask;
-        if (borderWidth > 0 && !GaussianBlur8(outline, borderWidth == 1 ? 0.6 : borderWidth / 2.0))
-            return Fail(bitmap);
-        const int threshold = OutlineThreshold(borderWidth);
-        for (int m = 0; m < 256; ++m)
-            outlineAlpha[static_cast<size_t>(m)] =
-                m > threshold ? 255
-                              : static_cast<std::uint8_t>(DelphiRound(static_cast<long double>(m) / threshold * 255));
-    }
 
     // Without an outline every pixel has the font colour; with one the
     // letters are in the font colour and their edges shade into the border.
-    const TColor fill = border ? borderColor : font.Color;
-    const auto blue = BlendTable(ColorBlue(fill), ColorBlue(font.Color));
-    const auto green = BlendTable(ColorGreen(fill), ColorGreen(font.Color));
-    const auto red = BlendTable(ColorRed(fill), ColorRed(font.Color));
-
-    Bitmap result(w, h, PixelFormat::pf32bit);
-    if (result.IsEmpty())
+    Bitmap result;
+    if (!ColourTextMask(mask, font.Color, border, borderColor, borderWidth, result))
         return Fail(bitmap);
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* cover = mask.ScanLine(y);
-        const std::uint8_t* grown = border ? outline.ScanLine(y) : nullptr;
-        std::uint8_t* dest = result.ScanLine(y);
-        for (int x = 0; x < w; ++x, dest += 4) {
-            const std::uint8_t v = cover[x];
-            if (!border) {
-                dest[0] = static_cast<std::uint8_t>(ColorBlue(fill));
-                dest[1] = static_cast<std::uint8_t>(ColorGreen(fill));
-                dest[2] = static_cast<std::uint8_t>(ColorRed(fill));
-                dest[3] = v;
-                continue;
-            }
-            dest[0] = blue[v];
-            dest[1] = green[v];
-            dest[2] = red[v];
-            dest[3] = static_cast<std::uint8_t>(std::min(255, v + outlineAlpha[grown[x]]));
-        }
-    }
     bitmap = result;
     return true;
 }

@@ -108,6 +108,13 @@ QString ExtractFileName(const QString& fileName)
     return fileName.mid(i + 1);
 }
 
+QString LowerFileExt(const QString& fileName)
+{
+    const QString name = ExtractFileName(fileName);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot).toLower();
+}
+
 QString ChangeFileExt(const QString& fileName, const QString& ext)
 {
     const qsizetype slash = std::max(fileName.lastIndexOf(u'/'), fileName.lastIndexOf(u'\\'));

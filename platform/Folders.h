@@ -12,6 +12,9 @@ QString IncludeTrailingSlash(const QString& folder);
 QString ExtractFilePath(const QString& fileName);
 // The name after the last "/" or "\".
 QString ExtractFileName(const QString& fileName);
+// The extension of the name part, from its last ".", in lower case with its
+// dot; "" when the name has none.
+QString LowerFileExt(const QString& fileName);
 // fileName with its extension (from the last "." of the name part) replaced
 // by ext (with its dot), or with ext appended when it has none.
 QString ChangeFileExt(const QString& fileName, const QString& ext);

@@ -1,9 +1,9 @@
 #pragma once
-// Music and lyrics of the slideshow outputs: measuring, trimming and repeating
-// music (with its lyrics) to a given length, lengthening the photo list to the
+// Music and lyrics of the slideshow outputs: lengthening the photo list to the
 // music, and drawing the synchronised (LRC) or karaoke lyrics of each video
-// frame. The lyric file of a music file is found by FindLyricFile
-// (LyricLookup.h).
+// frame. Measuring, trimming and repeating music (with its lyrics) are shared
+// with the other video outputs (media/MusicPreparation.h); the lyric file of a
+// music file is found by FindLyricFile (LyricLookup.h).
 //
 // Nothing here touches a widget: the slideshow wizard and the video outputs
 // fill the plain settings below from their controls and from the album header
@@ -16,6 +16,7 @@
 #include "media/KaraokeLyrics.h"
 #include "media/LrcLyrics.h"
 #include "media/Mp3Files.h"
+#include "media/MusicPreparation.h"
 #include "media/SoundTools.h"
 #include "media/TempFiles.h"
 
@@ -24,40 +25,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
-
-// ---- Measuring and preparing music ----------------------------------------
-
-// The length of an audio file in ms; 0 when it cannot be opened.
-int GetAudioLength(const QString& fileName);
-
-// Cuts the music to lengthMs through the FFmpeg runner; true when dst was made.
-bool SetAudioLength(const QString& src, const QString& dst, int lengthMs);
-
-// Repeats the music src (as MP3 of bitrate bits/s and sampleRate Hz, stereo)
-// into dstMusic so that it lasts at least totalMs, and its lyrics lyricFile
-// (when it exists) alike into dstLyric. False on any failure, when the music
-// has no length, or when the music alone already covers totalMs.
-bool LoopAudio(const QString& src, const QString& lyricFile, const QString& dstMusic, const QString& dstLyric,
-               int totalMs, int bitrate, int sampleRate);
-
-// LRC lyrics repeated count times, copy k shifted by k x periodMs and led by an
-// entry "artist - title", written to target. False when the file cannot be
-// read or target written.
-bool UniteLRCS(const QString& lrcFile, const QString& target, int periodMs, int count);
-// Karaoke lyrics (".ksc" or ".qzklok") repeated alike into a ".qzklok" file.
-// The copies stop where the file's line limit is reached.
-bool UniteKLOKS(const QString& lyricFile, const QString& target, int periodMs, int count);
-
-// True when the name ends in ".ksc" or ".qzklok" (letter case ignored).
-bool IsKaraokeLyricFile(const QString& fileName);
-
-// Writes lyrics again with a new offset in ms (after the lyrics sync preview).
-// The user's file is left as it is: the corrected lyrics go to a new file of
-// ours in the temporary folder (".lrc" for LRC lyrics, ".qzklok" for ".ksc"
-// and ".qzklok" lyrics), which lyricFile then names so that the video reads
-// that copy. False (lyricFile unchanged) when the lyrics cannot be read or
-// the copy cannot be written.
-bool SaveLyricsOffset(QString& lyricFile, int offsetMs);
 
 // ---- Extending the show to the music ---------------------------------------
 

@@ -1,6 +1,7 @@
 #pragma once
 // Media fixtures made with the ffmpeg program, and probes of written files
 // with ffprobe, for the tests of the slideshow's music, clips and soundtrack.
+#include "media/KaraokeLyrics.h"
 #include "platform/Bitmap.h"
 #include "tests/TestSupport.h"
 
@@ -95,4 +96,19 @@ inline int CountDifferent(const Bitmap& bmp, int left, int top, int right, int b
         }
     }
     return count;
+}
+
+// A karaoke line of the given times whose words are the characters of text,
+// sharing the time evenly.
+inline TqzKLOKLineRcd KaraokeLine(int begin, int end, const QString& text)
+{
+    TqzKLOKLineRcd line;
+    line.BeginTime = begin;
+    line.EndTime = end;
+    const int per = text.isEmpty() ? 0 : (end - begin) / static_cast<int>(text.size());
+    for (const QChar c : text)
+        line.Words.push_back(TqzKLOKWordRcd{QString(c), static_cast<std::uint16_t>(per)});
+    line.WordCount = static_cast<int>(line.Words.size());
+    line.Text = text;
+    return line;
 }

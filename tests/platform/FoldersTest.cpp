@@ -78,14 +78,17 @@ TEST(Folders, PathPieces)
         QString in;
         QString path;
         QString name;
+        QString ext;
     };
-    for (const Case& c : {Case{"/a/b/c.jpg", "/a/b/", "c.jpg"},
-                          Case{"C:\\Photos\\x.jpg", "C:\\Photos\\", "x.jpg"},
-                          Case{"/a/b\\c.jpg", "/a/b\\", "c.jpg"},
-                          Case{"c.jpg", "", "c.jpg"},
-                          Case{"/a/", "/a/", ""}}) {
+    for (const Case& c : {Case{"/a/b/c.jpg", "/a/b/", "c.jpg", ".jpg"},
+                          Case{"C:\\Photos\\x.JPEG", "C:\\Photos\\", "x.JPEG", ".jpeg"},
+                          Case{"/a/b\\c.tar.GZ", "/a/b\\", "c.tar.GZ", ".gz"},
+                          Case{"c.jpg", "", "c.jpg", ".jpg"},
+                          Case{"/my.folder/readme", "/my.folder/", "readme", ""},
+                          Case{"/a/", "/a/", "", ""}}) {
         EXPECT_EQ(ExtractFilePath(c.in), c.path) << c.in.toStdString();
         EXPECT_EQ(ExtractFileName(c.in), c.name) << c.in.toStdString();
+        EXPECT_EQ(LowerFileExt(c.in), c.ext) << c.in.toStdString();
     }
     EXPECT_EQ(IncludeTrailingSlash("/a"), "/a/");
     EXPECT_EQ(IncludeTrailingSlash("/a/"), "/a/");

@@ -1,0 +1,247 @@
+#include "media/MusicPreparation.h"
+
+#include "app/Settings.h"
+#include "media/FFmpegRunner.h"
+#include "media/KaraokeLyrics.h"
+#include "media/LrcLyrics.h"
+#include "media/Mp3Files.h"
+#include "media/SoundTools.h"
+#include "media/TempFiles.h"
+#include "media/TextFiles.h"
+#include "platform/Folders.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+std::int32_t ClampToInt32(std::int64_t value)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                               std::numeric_limits<std::int32_t>::max()));
+}
+
+} // namespace
+
+int GetAudioLength(const QString& fileName)
+{
+    const int length = MeasureMusicLength(fileName, 0);
+    if (length > 0 || fileName.isEmpty() || !QFileInfo(fileName).isFile())
+        return length;
+    // An ID3v2 header that claims more than it holds hides the music from
+    // the player: measure a copy without it.
+    QString stripped;
+    if (!NewTempFileName(LowerFileExt(fileName), stripped))
+        return 0;
+    int strippedLength = 0;
+    if (CopyWithoutId3v2(fileName, stripped))
+        strippedLength = MeasureMusicLength(stripped, 0);
+    QFile::remove(stripped);
+    UnregisterTempFile(stripped);
+    return strippedLength;
+}
+
+bool SetAudioLength(const QString& src, const QString& dst, int lengthMs)
+{
+    if (lengthMs <= 0)
+        return false;
+    return TrimAudioLength(src, dst, lengthMs);
+}
+
+bool SetAudioLength2(const QString& src, const QString& dst, int lengthMs, int bitrate, int sampleRate,
+                     int channels)
+{
+    if (lengthMs <= 0)
+        return false;
+    return TrimAudioToWma(src, dst, lengthMs, bitrate, sampleRate, channels);
+}
+
+bool IsKaraokeLyricFile(const QString& fileName)
+{
+    const QString ext = LowerFileExt(fileName);
+    return ext == QLatin1String(".ksc") || ext == QLatin1String(".qzklok");
+}
+
+// Files that ffmpeg wrote and that we may take unchanged: an ID3v2.4 tag of
+// exactly 22 bytes at the start.
+static bool IsPreparedMp3(const QString& fileName)
+{
+    if (LowerFileExt(fileName) != QLatin1String(".mp3"))
+        return false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(10);
+    if (head.size() < 10 || head.left(3).toLower() != "id3")
+        return false;
+    return head[3] == 4 && head[6] == 0 && head[7] == 0 && head[8] == 0 && head[9] == 22;
+}
+
+bool LoopAudio(const QString& src, const QString& lyricFile, const QString& dstMusic, const QString& dstLyric,
+               int totalMs, int bitrate, int sampleRate)
+{
+    const bool unchanged = IsPreparedMp3(src);
+    const int length = GetAudioLength(src);
+    if (length <= 0 || totalMs <= 0 || dstMusic.isEmpty())
+        return false;
+
+    QString mp3 = src;
+    QString tempMp3;
+    if (!unchanged) {
+        if (!QFileInfo::exists(dstMusic)) {
+            QFile empty(dstMusic);
+            if (!empty.open(QIODevice::WriteOnly))
+                return false;
+        }
+        if (!NewTempFileName(QStringLiteral(".mp3"), tempMp3))
+            return false;
+        if (!ConvertAudioToMp3(src, tempMp3, bitrate, sampleRate, 2)) {
+            QFile::remove(tempMp3);
+            return false;
+        }
+        mp3 = tempMp3;
+    }
+
+    bool result = false;
+    QFile::remove(dstMusic);
+    if (QFile::copy(mp3, dstMusic)) {
+        const int copies = totalMs / length + (totalMs % length > 10 ? 1 : 0);
+        for (int k = 0; k < copies; ++k) {
+            result = AppendMp3Audio(dstMusic, mp3);
+            if (!result)
+                break;
+        }
+        if (result && !lyricFile.isEmpty() && QFileInfo(lyricFile).isFile() && !dstLyric.isEmpty()) {
+            if (IsKaraokeLyricFile(lyricFile))
+                UniteKLOKS(lyricFile, dstLyric, length, copies + 1);
+            else
+                UniteLRCS(lyricFile, dstLyric, length, copies + 1);
+        }
+    }
+    if (!tempMp3.isEmpty())
+        QFile::remove(tempMp3);
+    return result;
+}
+
+bool UniteLRCS(const QString& lrcFile, const QString& target, int periodMs, int count)
+{
+    TLRCList list;
+    if (!ReadLrcFile(lrcFile, list))
+        return false;
+    TqzStringList lines;
+    lines << QStringLiteral("[ti:") + list.ti + QStringLiteral("]") << QStringLiteral("[ar:") + list.ar + QStringLiteral("]")
+          << QStringLiteral("[al:") + list.al + QStringLiteral("]") << QStringLiteral("[by:") + list.by + QStringLiteral("]");
+    const int entries = std::clamp(list.Count, 0, static_cast<int>(list.Items.size()));
+    auto timeText = [](std::int64_t ms) {
+        return LrcTimeToStr(static_cast<std::uint32_t>(std::clamp<std::int64_t>(ms, 0, 0xFFFFFFFFLL)));
+    };
+    for (int k = 0; k < count; ++k) {
+        const std::int64_t base = std::int64_t(k) * periodMs;
+        lines << QStringLiteral("[") + timeText(base) + QStringLiteral("]") + list.ar + QStringLiteral(" - ") + list.ti;
+        for (int i = 0; i < entries; ++i) {
+            const TLRCRcd& item = list.Items[static_cast<std::size_t>(i)];
+            lines << QStringLiteral("[") + timeText(base + item.Time + list.Offset) + QStringLiteral("]") + item.Text;
+        }
+    }
+    return lines.SaveToFile(target);
+}
+
+bool UniteKLOKS(const QString& lyricFile, const QString& target, int periodMs, int count)
+{
+    TqzKLOKRcd rcd;
+    const bool loaded = LowerFileExt(lyricFile) == QLatin1String(".ksc") ? LoadKscFile(rcd, lyricFile)
+                                                                     : LoadKLOKFile(rcd, lyricFile);
+    if (!loaded)
+        return false;
+    const int lines = std::clamp(rcd.LineCount, 0, static_cast<int>(rcd.Lines.size()));
+    rcd.Lines.resize(static_cast<std::size_t>(lines));
+    int copies = std::max(count, 1);
+    // The file holds at most KLOKMaxLines lines: whole copies that fit.
+    if (lines > 0)
+        copies = std::min(copies, std::max(1, KLOKMaxLines / lines));
+    rcd.Lines.reserve(static_cast<std::size_t>(lines) * static_cast<std::size_t>(copies));
+    for (int i = 1; i < copies; ++i) {
+        const std::int64_t shift = std::int64_t(i) * periodMs;
+        for (int j = 0; j < lines; ++j) {
+            TqzKLOKLineRcd line = rcd.Lines[static_cast<std::size_t>(j)];
+            line.BeginTime = ClampToInt32(line.BeginTime + shift);
+            line.EndTime = ClampToInt32(line.EndTime + shift);
+            rcd.Lines.push_back(std::move(line));
+        }
+    }
+    rcd.LineCount = static_cast<int>(rcd.Lines.size());
+    return SaveKLOKFile(rcd, target);
+}
+
+bool SaveLyricsOffset(QString& lyricFile, int offsetMs)
+{
+    const QString ext = LowerFileExt(lyricFile);
+    const bool lrc = ext == QLatin1String(".lrc");
+    const bool ksc = ext == QLatin1String(".ksc");
+    if (!lrc && !ksc && ext != QLatin1String(".qzklok"))
+        return false;
+    TLRCList list;
+    TqzKLOKRcd rcd;
+    if (lrc ? !ReadLrcFile(lyricFile, list) : !(ksc ? LoadKscFile(rcd, lyricFile) : LoadKLOKFile(rcd, lyricFile)))
+        return false;
+    // A name of our own with the lyric kind's extension: the video picks
+    // the reader by the extension.
+    QString copy;
+    if (!NewTempFileName(lrc ? QStringLiteral(".lrc") : QStringLiteral(".qzklok"), copy) || !QFileInfo(copy).isFile())
+        return false;
+    bool written = false;
+    if (lrc) {
+        list.Offset = offsetMs;
+        written = WriteLrcFile(list, copy);
+    } else {
+        rcd.Offset = offsetMs;
+        written = SaveKLOKFile(rcd, copy);
+    }
+    if (!written) {
+        QFile::remove(copy);
+        UnregisterTempFile(copy);
+        return false;
+    }
+    lyricFile = copy;
+    return true;
+}
+
+// ---- Room for the finished video ------------------------------------------
+
+std::int64_t VideoDiskNeed(const QString& videoFile, const QString& audioFile)
+{
+    const QFileInfo video(videoFile);
+    const QFileInfo audio(audioFile);
+    const std::int64_t videoSize = videoFile.isEmpty() || !video.isFile() ? 0 : video.size();
+    std::int64_t audioSize = audioFile.isEmpty() || !audio.isFile() ? 0 : audio.size();
+    if (LowerFileExt(audioFile) == QLatin1String(".wav") && audioSize > 1000000)
+        audioSize /= 10;
+    return videoSize + audioSize + 100000;
+}
+
+QString DiskSpaceWarningText(std::int64_t needBytes)
+{
+    return QStringLiteral("Not enough free disk space to save photo album video!\r\n\r\n"
+                          "Please re-set the location to save the album video.\r\n\r\nApproximately ")
+           + FormatByteSize(needBytes) + QStringLiteral(" of free space remaining.");
+}
+
+void CheckDiskSizeForfile(const QString& videoFile, const QString& audioFile, QString& outputPath,
+                          const TAskOtherOutput& askOtherOutput,
+                          const std::function<std::int64_t(const QString& path)>& freeBytes)
+{
+    const std::int64_t need = VideoDiskNeed(videoFile, audioFile);
+    for (;;) {
+        const std::int64_t free = freeBytes ? freeBytes(outputPath) : GetPathDiskFree(outputPath);
+        // A drive whose free space cannot be read is not held against the user.
+        if (free < 0 || free >= need || !askOtherOutput)
+            return;
+        QString chosen = outputPath;
+        if (!askOtherOutput(DiskSpaceWarningText(need), chosen) || chosen.isEmpty())
+            return;
+        outputPath = chosen;
+    }
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The background music of the video outputs: measuring it, cutting it to the
+// video, repeating it (with its lyrics) until it covers the video, writing
+// corrected lyrics, and making sure the output drive can take the video.
+// Shared by the slideshow, the enhanced album wizard and its player; the
+// lyric file of a music file is found by FindLyricsFile (LyricLookup.h).
+//
+// Nothing here touches a widget: failures come back as results, and where the
+// user must be asked the caller passes the question in.
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+// The length of an audio file in ms; 0 when it cannot be opened. An MP3 whose
+// ID3v2 header keeps the player from reading it is measured again without
+// that header.
+int GetAudioLength(const QString& fileName);
+
+// Cuts the music to lengthMs through the FFmpeg runner; true when dst was made.
+bool SetAudioLength(const QString& src, const QString& dst, int lengthMs);
+// The same, re-encoding to WMA at bitrate bits/s, sampleRate Hz and channels.
+bool SetAudioLength2(const QString& src, const QString& dst, int lengthMs, int bitrate, int sampleRate,
+                     int channels);
+
+// Repeats the music src (as MP3 of bitrate bits/s and sampleRate Hz, stereo)
+// into dstMusic so that it lasts at least totalMs, and its lyrics lyricFile
+// (when it exists) alike into dstLyric. False on any failure, when the music
+// has no length, or when the music alone already covers totalMs.
+bool LoopAudio(const QString& src, const QString& lyricFile, const QString& dstMusic, const QString& dstLyric,
+               int totalMs, int bitrate, int sampleRate);
+
+// LRC lyrics repeated count times, copy k shifted by k x periodMs and led by an
+// entry "artist - title", written to target. False when the file cannot be
+// read or target written.
+bool UniteLRCS(const QString& lrcFile, const QString& target, int periodMs, int count);
+// Karaoke lyrics (".ksc" or ".qzklok") repeated alike into a ".qzklok" file.
+// The copies stop where the file's line limit is reached.
+bool UniteKLOKS(const QString& lyricFile, const QString& target, int periodMs, int count);
+
+// True when the name ends in ".ksc" or ".qzklok" (letter case ignored).
+bool IsKaraokeLyricFile(const QString& fileName);
+
+// Writes lyrics again with a new offset in ms (after the lyrics sync preview).
+// The user's file is left as it is: the corrected lyrics go to a new file of
+// ours in the temporary folder (".lrc" for LRC lyrics, ".qzklok" for ".ksc"
+// and ".qzklok" lyrics), which lyricFile then names so that the video reads
+// that copy. False (lyricFile unchanged) when the lyrics cannot be read or
+// the copy cannot be written.
+bool SaveLyricsOffset(QString& lyricFile, int offsetMs);
+
+// ---- Room for the finished video ------------------------------------------
+
+// The bytes a video needs on its drive: the silent video, the music (a WAV
+// above 1,000,000 bytes counts a tenth, as it is compressed on the way) and
+// 100,000 bytes to spare. Missing files count 0.
+std::int64_t VideoDiskNeed(const QString& videoFile, const QString& audioFile);
+
+// The warning shown when the drive of the output is too small.
+QString DiskSpaceWarningText(std::int64_t needBytes);
+
+// Asked when the output's drive lacks room: shows the warning (its text is
+// passed in) and lets the user choose another output. True with path set to
+// the new choice; false when the user gives up.
+using TAskOtherOutput = std::function<bool(const QString& warning, QString& path)>;
+
+// Checks the free space on the drive of outputPath against VideoDiskNeed and,
+// while it is short, asks for another output; outputPath keeps the last
+// choice (unchanged when the user gives up at once). The free space is read
+// by freeBytes (the drive's free space when not given).
+void CheckDiskSizeForfile(const QString& videoFile, const QString& audioFile, QString& outputPath,
+                          const TAskOtherOutput& askOtherOutput,
+                          const std::function<std::int64_t(const QString& path)>& freeBytes = {});
