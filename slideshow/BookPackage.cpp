@@ -19,6 +19,7 @@
 
 TBookSettingsRcd BookSettings{};
 
+const TPlayerStubLayout BookStubLayout{QStringLiteral("exe2.exe"), QStringLiteral("ext3.dat"), QString(), 4};
 const char* const BookCheckFailedText =
     "An error occurred generating album files!\r\n\r\nYou can wait a few seconds, and then try to re-generate the EXE.";
 const char* const BookDoneText = "Book-style album has generated.";
@@ -460,13 +461,6 @@ bool ReadBookPackage(QIODevice& device, TBookContents& c, QString& errorText)
 }
 
 TBookExePackage::TBookExePackage() : StubFolder(ProgramFolder()) {}
-
-bool TBookExePackage::Fail(PackageError error, const QString& text)
-{
-    Error = error;
-    ErrorText = text;
-    return false;
-}
 
 bool TBookExePackage::MakeExe(const QString& fileName, TBookWizardSettings& s)
 {

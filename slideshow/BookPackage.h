@@ -19,7 +19,7 @@
 // the package from it and the album in memory.
 #include "platform/DelphiMath.h"
 #include "platform/ShortStr.h"
-#include "slideshow/PlayerPackage.h"
+#include "app/PlayerPackage.h"
 
 #include <QImage>
 #include <QString>
@@ -248,12 +248,14 @@ struct TBookContents {
 };
 bool ReadBookPackage(QIODevice& package, TBookContents& contents, QString& errorText);
 
+// exe2.exe, ext3.dat, 4 values.
+extern const TPlayerStubLayout BookStubLayout;
 extern const char* const BookCheckFailedText;  // the verification message
 extern const char* const BookDoneText;         // "Book-style album has generated."
 extern const char* const BookRetryText;        // "Do you want to try again to generate EXE album?"
 extern const char* const BookResetIconText;    // "Please re-set an icon file!"
 
-class TBookExePackage {
+class TBookExePackage : public TPackageOutcome {
 public:
     QString StubFolder;
     TBookExePackage();
@@ -266,9 +268,4 @@ public:
     bool CheckExe(const QString& fileName);
 
     std::function<void(int done, int total)> Progress;
-    PackageError Error = PackageError::None;
-    QString ErrorText;
-
-private:
-    bool Fail(PackageError error, const QString& text);
 };

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <limits>
 
+const TPlayerStubLayout JigsawStubLayout{QStringLiteral("exe4.exe"), QString(), QString(), 2};
 const char* const JigsawIconMissingText = "First set the file icon location!";
 const char* const JigsawStubMissingText = "Build jigsaw puzzle required file was not found!";
 const char* const JigsawIconUnusableText = "Please re-select the icon file.";
@@ -129,13 +130,6 @@ bool ReadJigsawPackage(QIODevice& device, TJigsawContents& contents, QString& er
 }
 
 TJigsawPackage::TJigsawPackage() : StubFolder(ProgramFolder()) {}
-
-bool TJigsawPackage::Fail(PackageError error, const char* text)
-{
-    Error = error;
-    ErrorText = QString::fromUtf8(text);
-    return false;
-}
 
 bool TJigsawPackage::MakeExe(const QString& fileName, const TJigsawGame& game)
 {

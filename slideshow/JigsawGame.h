@@ -11,7 +11,7 @@
 //
 // No widgets here: the wizard edits a TJigsawGame, this writes and checks it.
 #include "platform/ShortStr.h"
-#include "slideshow/PlayerPackage.h"
+#include "app/PlayerPackage.h"
 
 #include <QString>
 #include <QStringList>
@@ -119,13 +119,15 @@ struct TJigsawContents {
 };
 bool ReadJigsawPackage(QIODevice& package, TJigsawContents& contents, QString& errorText);
 
+// exe4.exe, no data file, 2 values.
+extern const TPlayerStubLayout JigsawStubLayout;
 extern const char* const JigsawIconMissingText;   // "First set the file icon location!"
 extern const char* const JigsawStubMissingText;   // "Build jigsaw puzzle required file was not found!"
 extern const char* const JigsawIconUnusableText;  // "Please re-select the icon file."
 extern const char* const JigsawCheckFailedText;   // "Generation game wrong!"
 extern const char* const JigsawDoneText;          // "Game has been generated."
 
-class TJigsawPackage {
+class TJigsawPackage : public TPackageOutcome {
 public:
     // Where "exe4.exe" and the default icon are looked for; the program folder
     // unless a caller sets another.
@@ -139,9 +141,4 @@ public:
     // The trailer's length, the layout and the stub's bytes.
     bool CheckExe(const QString& fileName);
 
-    PackageError Error = PackageError::None;
-    QString ErrorText;
-
-private:
-    bool Fail(PackageError error, const char* text);
 };

@@ -25,6 +25,8 @@ const char* const PackageLengthErrorText =
     "Album generated file error! \r\n\r\nYou can wait a few seconds, and then try to re-generate the EXE.";
 const char* const PackageStubErrorText = "Album generated file error! ";
 
+const TPlayerStubLayout SlideshowStubLayout{PlayerStubName, StubData32Name, StubData256Name, 4};
+
 QString CannotOpenTargetText(const QString& fileName)
 {
     return QStringLiteral("Open file") + fileName +
@@ -35,10 +37,6 @@ namespace {
 
 constexpr qint64 MaxPackageSize = std::numeric_limits<std::uint32_t>::max();
 
-// The 32 x 32 image signature of an icon: a bitmap header of size 40, width 32,
-// height 64 (image and mask).
-constexpr unsigned char IconSignature[9] = {0x28, 0, 0, 0, 0x20, 0, 0, 0, 0x40};
-constexpr std::uint32_t Icon256ImageSize = 2216;
 
 QString LowerSuffixWithDot(const QString& fileName)
 {
@@ -112,103 +110,6 @@ bool ReadClipList(PackageReader& reader, qint64& pos, qint64 end, std::vector<TP
 }
 
 } // namespace
-
-bool ExtractIconImage(const QByteArray& icon, QByteArray& image)
-{
-    if (icon.size() < 60)
-        return false;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(icon.constData());
-    for (qsizetype i = 10; i < icon.size(); ++i) {
-        if (std::memcmp(bytes + i - 8, IconSignature, sizeof(IconSignature)) == 0) {
-            image = icon.mid(i + 1);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool ExtractIconImage(const QString& iconFile, QByteArray& image)
-{
-    QByteArray icon;
-    return ReadWholeFile(iconFile, icon) && ExtractIconImage(icon, image);
-}
-
-QByteArray MakeIconFile32(const QImage& picture)
-{
-    constexpr int Side = 32;
-    const QImage image = picture.scaled(Side, Side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                             .convertToFormat(QImage::Format_ARGB32);
-    const int maskStride = 4;  // 32 bits of mask a row, already a multiple of 4 bytes
-    const std::uint32_t imageSize = 40 + Side * Side * 4 + Side * maskStride;
-
-    QByteArray out;
-    auto put16 = [&out](int v) { out.append(static_cast<char>(v & 0xFF)).append(static_cast<char>((v >> 8) & 0xFF)); };
-    auto put32 = [&out](std::uint32_t v) { out.append(U32Bytes(v)); };
-    // Icon directory with one entry.
-    put16(0);
-    put16(1);
-    put16(1);
-    out.append(static_cast<char>(Side)).append(static_cast<char>(Side));
-    out.append('\0').append('\0');  // no palette, reserved
-    put16(1);                       // planes
-    put16(32);                      // bits per pixel
-    put32(imageSize);
-    put32(6 + 16);
-    // The image: bitmap header (height counts image and mask), pixels bottom-up, mask.
-    put32(40);
-    put32(Side);
-    put32(Side * 2);
-    put16(1);
-    put16(32);
-    put32(0);
-    put32(Side * Side * 4 + Side * maskStride);
-    put32(0);
-    put32(0);
-    put32(0);
-    put32(0);
-    for (int y = Side - 1; y >= 0; --y)
-        out.append(reinterpret_cast<const char*>(image.constScanLine(y)), Side * 4);
-    QByteArray mask(Side * maskStride, '\0');
-    for (int y = Side - 1, row = 0; y >= 0; --y, ++row) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < Side; ++x)
-            if (qAlpha(line[x]) == 0)
-                mask[row * maskStride + x / 8] = static_cast<char>(mask[row * maskStride + x / 8] | (0x80 >> (x % 8)));
-    }
-    out.append(mask);
-    return out;
-}
-
-bool NormalizeIcon(const QString& iconFile, QByteArray& icoFile)
-{
-    QImageReader reader(iconFile);
-    // Of an icon with several images, the one nearest to 32 x 32.
-    QImage best;
-    for (int i = 0; i < std::max(1, reader.imageCount()); ++i) {
-        if (i > 0 && !reader.jumpToImage(i))
-            break;
-        QImage image = reader.read();
-        if (image.isNull())
-            continue;
-        if (best.isNull() || std::abs(image.width() - 32) < std::abs(best.width() - 32))
-            best = image;
-    }
-    if (best.isNull())
-        return false;
-    icoFile = MakeIconFile32(best);
-    return true;
-}
-
-bool IsIcon256Color(const QString& iconFile)
-{
-    // The first directory entry's image size: a 32 x 32 image with 256 colours
-    // takes 40 + 1,024 (palette) + 1,024 (pixels) + 128 (mask) = 2,216 bytes.
-    // Its low byte alone (168) would also match a 32-bit image of 4,264 bytes.
-    QFile file(iconFile);
-    std::uint32_t size = 0;
-    return file.open(QIODevice::ReadOnly) && file.seek(14) &&
-           file.read(reinterpret_cast<char*>(&size), 4) == 4 && size == Icon256ImageSize;
-}
 
 bool ReadPackedAlbum(QIODevice& device, qint64 albumOffset, qint64 albumEnd, TAlbumHeader& header,
                      QStringList& photoNames, QString& errorText)
@@ -341,13 +242,6 @@ bool ReadAlbumExePackage(const QByteArray& package, TAlbumExeContents& contents,
 }
 
 TAlbumExePackage::TAlbumExePackage() : StubFolder(ProgramFolder()) {}
-
-bool TAlbumExePackage::Fail(PackageError error, const QString& text)
-{
-    Error = error;
-    ErrorText = text;
-    return false;
-}
 
 bool TAlbumExePackage::MakeExeIco(const QString& iconFile, QByteArray& head)
 {

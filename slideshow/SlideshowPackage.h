@@ -13,7 +13,7 @@
 // All integers are little-endian u32; offsets count from the start of the file.
 // No widgets here: the wizard gathers what goes in, this writes and checks it.
 #include "platform/ShortStr.h"
-#include "slideshow/PlayerPackage.h"
+#include "app/PlayerPackage.h"
 
 #include <QByteArray>
 #include <QString>
@@ -81,6 +81,8 @@ constexpr int ClipExtBytes = 5;
 inline const QString PlayerStubName = QStringLiteral("exe1.exe");
 inline const QString StubData32Name = QStringLiteral("ext1.dat");   // any icon but a 256-colour one
 inline const QString StubData256Name = QStringLiteral("ext2.dat");  // a 256-colour icon
+// exe1.exe, ext1.dat / ext2.dat, 4 values.
+extern const TPlayerStubLayout SlideshowStubLayout;
 
 // One music row of the wizard's list. LyricFile may be empty.
 struct TPackageMusic {
@@ -115,19 +117,6 @@ extern const char* const PackageStubErrorText;    // the second verification mes
 // "Open file" + file name + "Failed! ..."
 QString CannotOpenTargetText(const QString& fileName);
 
-// The bytes of the icon file after its 32 x 32 image signature (an image header
-// of size 40, width 32, height 64). False for a file under 60 bytes or one
-// without the signature.
-bool ExtractIconImage(const QByteArray& iconFile, QByteArray& image);
-bool ExtractIconImage(const QString& iconFile, QByteArray& image);
-// A 32 x 32, 32-bit icon file made from any picture Qt reads (icons included).
-// False when the file cannot be read as a picture.
-bool NormalizeIcon(const QString& iconFile, QByteArray& icoFile);
-// An icon file of one 32 x 32 image with an alpha channel.
-QByteArray MakeIconFile32(const QImage& image);
-// The first image of the icon is a 32 x 32 image with 256 colours (its size in
-// the icon directory is 2,216 bytes).
-bool IsIcon256Color(const QString& iconFile);
 
 // Reads the layout back. Everything is checked against the file's length before
 // it is used; a package that does not add up exactly is damaged.
@@ -164,7 +153,7 @@ bool ReadPackedAlbum(QIODevice& package, qint64 albumOffset, qint64 albumEnd, TA
 bool ReadAlbumExePackage(const QByteArray& package, TAlbumExeContents& contents, QString& errorText);
 
 // Writes and verifies slideshow packages.
-class TAlbumExePackage {
+class TAlbumExePackage : public TPackageOutcome {
 public:
     // Where "exe1.exe", the data files and the default icon are looked for;
     // the program folder unless a caller sets another.
@@ -187,11 +176,7 @@ public:
     // bytes against the stub. On failure ErrorText holds the message to show.
     bool CheckExe(const QString& fileName);
 
-    PackageError Error = PackageError::None;
-    QString ErrorText;
-
 private:
-    bool Fail(PackageError error, const QString& text);
     // The lyric file to store for a music entry: karaoke files become a
     // temporary LRC file. Empty when the entry has no usable lyrics.
     QString LyricFileToStore(const QString& lyricFile);

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QImage;
+
 #include <cstdint>
 #include <functional>
 
@@ -21,6 +23,29 @@ enum class PackageError {
     StubMissing,       // the stub or its data file is not beside the program
     CannotOpenTarget,  // the target cannot be written
     WriteFailed,       // anything else while writing: nothing was replaced
+    CheckFailed,       // the written package failed its check: nothing was replaced
+};
+
+// What a package writer reports after each call: why it failed and the
+// message the generator shows.
+class TPackageOutcome {
+public:
+    PackageError Error = PackageError::None;
+    QString ErrorText;
+
+protected:
+    void ClearError()
+    {
+        Error = PackageError::None;
+        ErrorText.clear();
+    }
+    bool Fail(PackageError error, const QString& text)
+    {
+        Error = error;
+        ErrorText = text;
+        return false;
+    }
+    bool Fail(PackageError error, const char* text) { return Fail(error, QString::fromUtf8(text)); }
 };
 
 struct TPlayerStubLayout {
@@ -28,11 +53,8 @@ struct TPlayerStubLayout {
     QString DataName;     // appended after the stub; empty: none
     QString Data256Name;  // appended instead for a 256-colour icon; empty: DataName always
     int TrailerValues;    // u32 values of the trailer, the last the file's length
+    bool DataStartsWithZero = false;  // the check demands a 0 byte right after the stub
 };
-
-extern const TPlayerStubLayout SlideshowStubLayout;  // exe1.exe, ext1.dat / ext2.dat, 4 values
-extern const TPlayerStubLayout BookStubLayout;       // exe2.exe, ext3.dat, 4 values
-extern const TPlayerStubLayout JigsawStubLayout;     // exe4.exe, no data file, 2 values
 
 // The icon used when the chosen one is missing, below the program folder.
 inline const QString DefaultIconName = QStringLiteral("Icon/default.ico");
@@ -40,6 +62,20 @@ inline const QString DefaultIconName = QStringLiteral("Icon/default.ico");
 // The icon to use: iconFile when it is a file, else the default icon below
 // stubFolder; empty when neither exists.
 QString ResolveIconFile(const QString& iconFile, const QString& stubFolder);
+
+// The bytes of the icon file after its 32 x 32 image signature (an image header
+// of size 40, width 32, height 64). False for a file under 60 bytes or one
+// without the signature.
+bool ExtractIconImage(const QByteArray& iconFile, QByteArray& image);
+bool ExtractIconImage(const QString& iconFile, QByteArray& image);
+// A 32 x 32, 32-bit icon file made from any picture Qt reads (icons included).
+// False when the file cannot be read as a picture.
+bool NormalizeIcon(const QString& iconFile, QByteArray& icoFile);
+// An icon file of one 32 x 32 image with an alpha channel.
+QByteArray MakeIconFile32(const QImage& image);
+// The first image of the icon is a 32 x 32 image with 256 colours (its size in
+// the icon directory is 2,216 bytes).
+bool IsIcon256Color(const QString& iconFile);
 
 // The stub, its data file and the icon image in memory. On failure error is
 // IconUnusable or StubMissing.
@@ -67,10 +103,14 @@ private:
     qint64 size = 0;
 };
 
-// Writes fileName through body beside the old file, renames it over only when
-// body returned true, and makes it executable for whoever may read it.
-// False: error is CannotOpenTarget or WriteFailed.
-bool WritePlayerPackage(const QString& fileName, const std::function<bool(QIODevice&)>& body, PackageError& error);
+// Writes fileName through body into a new file beside the old one (created
+// with the old file's permissions, or those of any new file), checks that file
+// by name with verify when given, renames it over the old one only when body
+// and verify both returned true, and makes it executable for whoever may read
+// it. On failure the new file is gone and the old one untouched.
+// False: error is CannotOpenTarget, WriteFailed or CheckFailed.
+bool WritePlayerPackage(const QString& fileName, const std::function<bool(QIODevice&)>& body, PackageError& error,
+                        const std::function<bool(const QString& writtenFile)>& verify = {});
 
 enum class PackageCheck {
     Good,
@@ -79,8 +119,9 @@ enum class PackageCheck {
     StubDiffers,  // the package does not start with the stub's bytes
 };
 
-// The two checks of every package (trailer length, then the stub's bytes),
-// with walk checking the layout between them when given.
+// The two checks of every package (trailer length, then the stub's bytes and,
+// when the layout says so, the 0 byte after them), with walk checking the
+// layout between them when given.
 PackageCheck CheckPlayerPackage(const QString& fileName, const TPlayerStubLayout& layout, const QString& stubFolder,
                                 const std::function<bool(QIODevice&)>& walk = {});
 

@@ -1,0 +1,74 @@
+// Player stub of the enhanced album. The generator copies this program,
+// appends the player data (ext4.dat, whose first byte is 0), the icon image,
+// the album data file and an 8-byte trailer: u32 album data offset, u32 file
+// length. Run, it opens its own file (or the package named as its only
+// argument), finds the album data through the trailer, checks it and prints
+// the album's caption and counts.
+#include "enhanced/AlbumDataReader.h"
+#include "stubs/StubChecks.h"
+
+namespace {
+
+using namespace stub;
+
+// The package as a byte source of the shared album data reader.
+class PackageSource : public albumdata::ByteSource {
+public:
+    explicit PackageSource(Package& p) : package(p) {}
+    std::uint64_t Length() const override { return package.Length(); }
+    bool ReadAt(std::uint64_t offset, void* dest, std::size_t count) override
+    {
+        try {
+            const std::vector<unsigned char> bytes = package.Read(offset, count, "album data");
+            if (count > 0)
+                std::memcpy(dest, bytes.data(), count);
+            return true;
+        } catch (const Damage&) {
+            return false;
+        }
+    }
+
+private:
+    Package& package;
+};
+
+int Inspect(Package& p)
+{
+    const std::uint64_t stubEnd = StubLength(p);
+    Require(p.Length() > stubEnd && p.Read(stubEnd, 1, "the player data")[0] == 0,
+            "the player data does not follow the player");
+
+    PackageSource source(p);
+    albumdata::BoundedReader reader(source);
+    albumdata::Location where;
+    // The album data follows the player data's 0 byte at the earliest.
+    Require(albumdata::LocateAlbumData(reader, where, stubEnd + 1), reader.Why());
+
+    // The counts by their positions in the header.
+    const std::vector<unsigned char>& h = where.Header;
+    const std::int32_t photos = albumdata::HeaderI32(h, albumdata::PhotoCountAt);
+    const std::int32_t masks = albumdata::HeaderI32(h, albumdata::MaskCountAt);
+    const std::int32_t music = albumdata::HeaderI32(h, albumdata::MusicCountAt);
+    const std::int32_t layers = albumdata::HeaderI32(h, albumdata::LayerCountAt);
+    Require(photos >= 0 && masks >= 0 && music >= 0 && layers >= 0, "a count of the album header is negative");
+
+    const std::string caption = albumdata::HeaderText(h, albumdata::CaptionAt, albumdata::CaptionBytes);
+    std::printf("Album: %s\n", Utf8FromGb(reinterpret_cast<const unsigned char*>(caption.data()), caption.size()).c_str());
+    std::printf("Version: 0x%04X\n", albumdata::HeaderU16(h, albumdata::VersionAt));
+    std::printf("Photos: %d\n", photos);
+    std::printf("Masks: %d\n", masks);
+    std::printf("Music: %d\n", music);
+    std::printf("Layers: %d\n", layers);
+    std::printf("Album data: %llu bytes at %llu\n",
+                static_cast<unsigned long long>(where.DataEnd - where.HeaderOffset),
+                static_cast<unsigned long long>(where.HeaderOffset));
+    std::printf("Package: good, %llu bytes\n", static_cast<unsigned long long>(p.Length()));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunStub(argc, argv, Inspect);
+}
