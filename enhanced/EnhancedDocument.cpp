@@ -122,17 +122,8 @@ int PhotoFileIndex(const QString& fileName)
     return ok ? index : -1;
 }
 
-QString MediaExt(const QString& fileName)
-{
-    const QString suffix = QFileInfo(Slashed(fileName)).suffix().toLower();
-    if (suffix.isEmpty())
-        return QString();
-    if (suffix == QLatin1String("jpeg"))
-        return QStringLiteral(".jpg");
-    return (QLatin1Char('.') + suffix).left(5);
-}
-
 } // namespace
+
 
 QString TPlaybackRow::SubItem(int index) const
 {
@@ -219,6 +210,18 @@ int PlaybackEffectTimeMs(QString& text)
 int PlaybackScaling(const QString& text)
 {
     return LeadingInteger(text);
+}
+
+TPlaybackValues ReadPlaybackRow(TPlaybackRow& row)
+{
+    TPlaybackValues values;
+    values.DurationMs = PlaybackDurationMs(row.Duration);
+    values.ShowEffect = PlaybackEffectIndex(row.ShowEffect);
+    values.HideEffect = PlaybackEffectIndex(row.HideEffect);
+    values.ShowTMMs = PlaybackEffectTimeMs(row.ShowTM);
+    values.HideTMMs = PlaybackEffectTimeMs(row.HideTM);
+    values.Scaling = PlaybackScaling(row.Scaling);
+    return values;
 }
 
 QString SecondsText(int ms)
@@ -317,6 +320,11 @@ void TEnhancedDocument::Restore(const Snapshot& snapshot)
     *this = snapshot.copy_;
 }
 
+void TEnhancedDocument::Restore(Snapshot&& snapshot)
+{
+    *this = std::move(snapshot.copy_);
+}
+
 TSprinkleEntry& TEnhancedDocument::Layer(int index)
 {
     Q_ASSERT(index >= 1 && index <= SprinkleCount());
@@ -342,6 +350,17 @@ void TEnhancedDocument::DeleteLayer(int index)
     if (index < 1 || index > SprinkleCount())
         return;
     layers_.erase(layers_.begin() + (index - 1));
+}
+
+void TEnhancedDocument::MoveLayer(int from, int to)
+{
+    if (from < 1 || from > SprinkleCount() || to < 1 || to > SprinkleCount() || from == to)
+        return;
+    const auto first = layers_.begin();
+    if (from < to)
+        std::rotate(first + (from - 1), first + from, first + to);
+    else
+        std::rotate(first + (to - 1), first + (from - 1), first + from);
 }
 
 void TEnhancedDocument::ClearLayers()
@@ -386,7 +405,7 @@ int TEnhancedDocument::AddMediaLayer(const TMediaLayerContext& context, const QS
     entry.Rcd = PlainSprinkleRcd(0);
     TSprinkleRcd& r = entry.Rcd;
     const int photo = PhotoFileIndex(fileName);
-    const QString ext = photo >= 0 ? QStringLiteral(".PHO") : MediaExt(fileName);
+    const QString ext = photo >= 0 ? QStringLiteral(".PHO") : SprinkleExt(fileName);
     if (photo >= 0) {
         r.Size = 0;
         r.PhotoID = photo;

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 // One embellishment layer: its record and its row of the layer list.
@@ -75,6 +76,17 @@ QStringList PlaybackEffectList();
 int PlaybackEffectTimeMs(QString& text);
 // Leading decimal integer ("100%" -> 100).
 int PlaybackScaling(const QString& text);
+// A playback row as numbers, read by the rules above; an effect duration
+// that reads " s" becomes "1.5 s" in the row.
+struct TPlaybackValues {
+    int DurationMs = 0;
+    int ShowEffect = 0;     // effect list position: 0 random, n = effect id n - 1
+    int HideEffect = 0;
+    int ShowTMMs = DefaultEffectTimeMs;
+    int HideTMMs = DefaultEffectTimeMs;
+    int Scaling = 0;        // percent
+};
+TPlaybackValues ReadPlaybackRow(TPlaybackRow& row);
 // Shortest decimal text of ms / 1000 ("1.5", "3", "0.25").
 QString SecondsText(int ms);
 
@@ -145,6 +157,9 @@ public:
     // Removes layer index; the layers after it move down one.
     void DeleteLayer(int index);
     void ClearLayers();
+    // Moves layer from to place to, the layers between shifting by one;
+    // nothing for a number outside 1..SprinkleCount().
+    void MoveLayer(int from, int to);
     // Whether a command that refuses from refuseFrom layers on may add one;
     // otherwise the warning to show.
     bool CanAddLayer(int refuseFrom, QString* warning = nullptr) const;
@@ -230,6 +245,7 @@ public:
     class Snapshot;
     Snapshot TakeSnapshot() const;
     void Restore(const Snapshot& snapshot);
+    void Restore(Snapshot&& snapshot);
 
 private:
     std::vector<TSprinkleEntry> layers_;
@@ -255,7 +271,7 @@ public:
     ~TEnhancedDocumentGuard()
     {
         if (!keep_)
-            document_.Restore(snapshot_);
+            document_.Restore(std::move(snapshot_));
     }
     TEnhancedDocumentGuard(const TEnhancedDocumentGuard&) = delete;
     TEnhancedDocumentGuard& operator=(const TEnhancedDocumentGuard&) = delete;

@@ -1,6 +1,9 @@
 #include "enhanced/EnhancedTables.h"
 
+#include "enhanced/EnhancedRecords.h"
 #include "platform/DelphiMath.h"
+
+#include <QFileInfo>
 
 std::int32_t PackPos(double x, double y)
 {
@@ -26,4 +29,28 @@ QStringList TimingList(int photoCount)
     for (int i = 0; i < 2 + 2 * std::max(0, photoCount); ++i)
         list.append(TimingText(i));
     return list;
+}
+
+void SetLayerTimingDelays(TSprinkleRcd& layer)
+{
+    layer.HideRelative = layer.HideTimeValue < 0 ? 1 : 0;
+    if (layer.HideRelative)
+        layer.HideDelay = layer.HideTimeValue;
+    layer.ShowRelative = (layer.ShowTime > TimingCustom && layer.ShowTimeValue < 0) ? 1 : 0;
+    if (layer.ShowRelative) {
+        layer.ShowEvent = layer.ShowTime;
+        layer.ShowDelay = layer.ShowTimeValue;
+    }
+}
+
+QString SprinkleExt(const QString& fileName)
+{
+    QString path = fileName;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix.isEmpty())
+        return QString();
+    if (suffix == QLatin1String("jpeg"))
+        return QStringLiteral(".jpg");
+    return (QLatin1Char('.') + suffix).left(5);
 }

@@ -76,6 +76,12 @@ QString TimingText(int index);
 // The whole list for an album of photoCount photos.
 QStringList TimingList(int photoCount);
 
+struct TSprinkleRcd;
+// The delays a negative time value stands for: a negative HideTimeValue is a
+// delay after appearing (HideRelative, HideDelay); a negative ShowTimeValue of
+// a photo event a delay after that event (ShowRelative, ShowEvent, ShowDelay).
+void SetLayerTimingDelays(TSprinkleRcd& layer);
+
 // Appear effects (ShowEff) and disappear effects (HideEff).
 struct TLayerEffectRow {
     int Value;
@@ -188,6 +194,11 @@ inline constexpr int ImgTypeGif = 2;
 inline constexpr int ImgTypeBmpex = 3;
 inline constexpr int ImgTypeVideo = 4;
 inline constexpr int ImgTypeQzv = 5;
+
+// The Ext of a layer's media file: its extension in lower case with the dot,
+// ".jpeg" as ".jpg", cut to the field's five characters (".bmpex" -> ".bmpe",
+// ".qz3ds" -> ".qz3d"); "" for a name without one.
+QString SprinkleExt(const QString& fileName);
 
 // Shapes of a layer (Type).
 inline constexpr int ShapePlane = 0;

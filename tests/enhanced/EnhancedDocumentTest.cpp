@@ -112,6 +112,20 @@ TEST(EnhancedDocument, PlaybackTextsReadAsTheirReadersExpect)
         EXPECT_EQ(PlaybackEffectTimeMs(text), c.Ms) << c.Text;
         EXPECT_EQ(text, QString::fromLatin1(c.TextAfter));
     }
+    TPlaybackRow row;
+    row.Duration = QStringLiteral("7 s");
+    row.ShowEffect = QStringLiteral("Effect 12");
+    row.HideTM = QStringLiteral(" s");
+    row.ShowTM = QStringLiteral("2.25 s");
+    row.Scaling = QStringLiteral("50%");
+    const TPlaybackValues values = ReadPlaybackRow(row);
+    EXPECT_EQ(values.DurationMs, 7000);
+    EXPECT_EQ(values.ShowEffect, 12);
+    EXPECT_EQ(values.HideEffect, 0);
+    EXPECT_EQ(values.ShowTMMs, 2250);
+    EXPECT_EQ(values.HideTMMs, 1500);
+    EXPECT_EQ(row.HideTM, QStringLiteral("1.5 s"));
+    EXPECT_EQ(values.Scaling, 50);
     EXPECT_EQ(PlaybackScaling(QStringLiteral("150%")), 150);
     EXPECT_EQ(PlaybackScaling(QStringLiteral("0%")), 0);
 
@@ -153,6 +167,27 @@ TEST(EnhancedDocument, LayersAndRowsMoveTogether)
         e.Rcd.Size = static_cast<int>(caption[0]);
         ASSERT_TRUE(document.AddLayer(e));
     }
+    for (const char* caption : {"d.png", "e.png"})
+        ASSERT_TRUE(document.AddLayer(PlainEntry(QString::fromLatin1(caption))));
+    auto order = [&] {
+        QString s;
+        for (const TSprinkleEntry& e : document.Layers())
+            s += e.Caption.left(1);
+        return s;
+    };
+    struct MoveCase {
+        int From;
+        int To;
+        const char* Order;
+    };
+    for (const MoveCase& c : {MoveCase{1, 3, "bcade"}, {3, 1, "abcde"}, {5, 1, "eabcd"}, {1, 5, "abcde"},
+                              {2, 2, "abcde"}, {0, 2, "abcde"}, {2, 6, "abcde"}}) {
+        document.MoveLayer(c.From, c.To);
+        EXPECT_EQ(order(), QString::fromLatin1(c.Order)) << c.From << "->" << c.To;
+    }
+    document.DeleteLayer(5);
+    document.DeleteLayer(4);
+    EXPECT_EQ(document.Sprinkles(3).Size, 'c');
     document.DeleteLayer(2);
     ASSERT_EQ(document.SprinkleCount(), 2);
     EXPECT_EQ(document.Layers()[1].Caption, QStringLiteral("c.png"));

@@ -234,3 +234,50 @@ TEST(EnhancedTables, BlendPairsAndActionsFollowTheirLists)
         EXPECT_EQ(LayerEffects[i].Value, static_cast<int>(i));
     EXPECT_TRUE(ClickActions[11].UsesUrlV && ClickActions[15].UsesUrlV && ClickActions[19].UsesUrl);
 }
+
+TEST(EnhancedTables, LayerExtensionsAreLowerCaseAndFitTheirField)
+{
+    struct ExtCase {
+        const char* File;
+        const char* Ext;
+    };
+    for (const ExtCase& c : {ExtCase{"/a/b/Photo.JPEG", ".jpg"}, {"/a/b.c/anim.BMPEX", ".bmpe"},
+                             {"C:\\x\\cube.qz3ds", ".qz3d"}, {"/a/song.Wav", ".wav"}, {"/a/b.d/noext", ""},
+                             {"/a/clip.mp4", ".mp4"}})
+        EXPECT_EQ(SprinkleExt(QString::fromLatin1(c.File)), QString::fromLatin1(c.Ext)) << c.File;
+}
+
+TEST(EnhancedTables, NegativeTimeValuesBecomeDelays)
+{
+    struct DelayCase {
+        int ShowTime;
+        int ShowValue;
+        int HideValue;
+        int ShowRelative;
+        int ShowEvent;
+        int ShowDelay;
+        int HideRelative;
+        int HideDelay;
+    };
+    for (const DelayCase& c : {DelayCase{PhotoAppearTiming(1), -1500, 0, 1, 4, -1500, 0, 0},
+                               {TimingAtStart, 0, -3000, 0, 0, 0, 1, -3000},
+                               {TimingCustom, -200, 500, 0, 0, 0, 0, 0},
+                               {PhotoDisappearTiming(0), -1, -1, 1, 3, -1, 1, -1}}) {
+        TSprinkleRcd r{};
+        r.ShowTime = c.ShowTime;
+        r.ShowTimeValue = c.ShowValue;
+        r.HideTimeValue = c.HideValue;
+        r.ShowRelative = 1;   // a changed layer that had delays before
+        r.HideRelative = 1;
+        SetLayerTimingDelays(r);
+        EXPECT_EQ(r.ShowRelative, c.ShowRelative) << c.ShowTime << " " << c.ShowValue;
+        EXPECT_EQ(r.HideRelative, c.HideRelative) << c.HideValue;
+        if (c.ShowRelative) {
+            EXPECT_EQ(r.ShowEvent, c.ShowEvent);
+            EXPECT_EQ(r.ShowDelay, c.ShowDelay);
+        }
+        if (c.HideRelative) {
+            EXPECT_EQ(r.HideDelay, c.HideDelay);
+        }
+    }
+}
