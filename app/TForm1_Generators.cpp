@@ -9,7 +9,7 @@
 #include "slideshow/TForm19.h"
 #include "slideshow/TForm25.h"
 #include "slideshow/TForm8.h"
-#include "slideshow/WizardControls.h"
+#include "platform/WizardControls.h"
 
 #include <QListWidget>
 #include <QCheckBox>

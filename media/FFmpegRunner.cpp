@@ -3,6 +3,7 @@
 #include "media/WaveFile.h"
 #include "platform/Folders.h"
 #include "platform/MidiSynth.h"
+#include "platform/TickCount.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -435,6 +436,23 @@ void PumpMessages()
 {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+std::uint32_t LastProcessMessagesTick = 0;
+
+bool ProgressPumpDue(std::uint32_t now)
+{
+    // Unsigned difference: right across the wrap of the tick counter.
+    if (now - LastProcessMessagesTick <= ProgressPumpInterval)
+        return false;
+    LastProcessMessagesTick = now;
+    return true;
+}
+
+void PumpMessagesWhenDue()
+{
+    if (ProgressPumpDue(GetTickCount()))
+        PumpMessages();
 }
 
 QString TwoDigits(int n)

@@ -9,7 +9,6 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -96,14 +95,9 @@ void TForm42::UpdateFFmpegph()
         StepOk = false;
     };
     FFmpegOnDone = [this] { StepOk = true; };
-    auto pumped = std::make_shared<QElapsedTimer>();
-    pumped->start();
-    FFmpegOnProgress = [this, pumped](double seconds) {
+    FFmpegOnProgress = [this](double seconds) {
         PB1->setValue(int(std::min<qint64>(DelphiRound(seconds * 1000), PB1->maximum())));
-        if (pumped->elapsed() >= 2000) {
-            pumped->restart();
-            PumpMessages();
-        }
+        PumpMessagesWhenDue();
     };
     InstallFFmpegProgram();
 }

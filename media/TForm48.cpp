@@ -9,7 +9,6 @@
 #include "platform/MessageBox.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -128,14 +127,9 @@ void TForm48::UpdateFFmpegph()
         Button1->setEnabled(true);
         Button2->setEnabled(true);
     };
-    auto pumped = std::make_shared<QElapsedTimer>();
-    pumped->start();
-    FFmpegOnProgress = [this, pumped](double seconds) {
+    FFmpegOnProgress = [this](double seconds) {
         PB1->setValue(int(std::min<qint64>(DelphiRound(seconds * 1000), PB1->maximum())));
-        if (pumped->elapsed() >= 2000) {
-            pumped->restart();
-            PumpMessages();
-        }
+        PumpMessagesWhenDue();
     };
     InstallFFmpegProgram();
 }

@@ -7,7 +7,6 @@
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -121,14 +120,9 @@ void TForm55::UpdateFFmpegph()
         Button7->setEnabled(true);
     };
     FFmpegOnDone = [this] { StepOk = true; };
-    auto pumped = std::make_shared<QElapsedTimer>();
-    pumped->start();
-    FFmpegOnProgress = [this, pumped](double seconds) {
+    FFmpegOnProgress = [this](double seconds) {
         PB->setValue(int(std::min<qint64>(DelphiRound(seconds * 1000), PB->maximum())));
-        if (pumped->elapsed() >= 2000) {
-            pumped->restart();
-            PumpMessages();
-        }
+        PumpMessagesWhenDue();
     };
     InstallFFmpegProgram();
 }

@@ -4,11 +4,11 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
-#include "slideshow/WizardControls.h"
+#include "platform/ShowInFolder.h"
+#include "platform/WizardControls.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -54,9 +53,7 @@ TForm17::TForm17(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     ChooseSaveFile = [this](const QString& filter, const QString& defaultExt) {
         return ChooseSaveFileDialog(this, filter, defaultExt);
     };
-    ShowGeneratedFile = [](const QString& fileName) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(fileName).absolutePath()));
-    };
+    ShowGeneratedFile = [](const QString& fileName) { ShowFileInFolder(fileName); };
 
     auto* layout = new QVBoxLayout(this);
     Panel1 = MakeNamed<QLabel>(this, QStringLiteral("Panel1"));
