@@ -108,6 +108,7 @@ void TForm1::BuildGeneratorCommands()
         connect(a, &QAction::triggered, this, [this, a] { ToolButton14Click(a); });
     for (QAction* a : {EXE5, N78, N80})
         connect(a, &QAction::triggered, this, [this, a] { ToolButton15Click(a); });
+    BuildEnhancedCommands();
 }
 
 bool TForm1::HasTwoPhotosForGenerators()
