@@ -8,12 +8,11 @@
 #include <QByteArray>
 #include <QString>
 
-class QImage;
-
 #include <cstdint>
 #include <functional>
 
 class QIODevice;
+class QImage;
 
 // Why a package could not be written.
 enum class PackageError {

@@ -185,4 +185,245 @@ inline bool LocateAlbumData(BoundedReader& reader, Location& where, std::uint64_
     return true;
 }
 
+
+// ---- The sections after the header ------------------------------------------
+//
+// The album data is the header followed by its sections in a fixed order; the
+// header's counts and sizes, and the size fields of the tables, give every
+// section's length. The walker finds each section's position and checks it
+// against the end of the album data before anything is read from it, so the
+// players, the package check and the tests all read the same layout.
+
+// More header fields by position.
+inline constexpr std::size_t ShowLoadingAt = 140;        // u8
+inline constexpr std::size_t LoadingSizeAt = 144;        // u32
+inline constexpr std::size_t ShowBackPictureAt = 184;    // u8
+inline constexpr std::size_t BackPictureSizeAt = 188;    // u32
+inline constexpr std::size_t BackPictureKindAt = 192;    // u8
+inline constexpr std::size_t ShowStartAnimAt = 210;      // u8
+inline constexpr std::size_t StartAnimSizeAt = 224;      // u32
+inline constexpr std::size_t ShowCaptionAt = 264;        // u8
+inline constexpr std::size_t Show3DObjectsAt = 365;      // u8
+inline constexpr std::size_t HasPhotoTextsAt = 388;      // u8
+inline constexpr std::size_t SceneFileCountAt = 1136;    // i32
+inline constexpr std::size_t SceneFileSizesAt = 1140;    // u32 x SceneFileSlots
+inline constexpr std::size_t SceneFileSlots = 1001;
+inline constexpr std::size_t StartAnimHasSceneAt = 29176; // u8
+inline constexpr std::size_t StartSceneSizeAt = 29188;   // u32
+inline constexpr std::uint8_t VideoBackKind = 4;         // a background the player opens itself
+
+// Record sizes and the fields the walker reads from them.
+inline constexpr std::uint64_t MusicRecordSize = 32;
+inline constexpr std::size_t MusicHasLyricsAt = 0;       // u8
+inline constexpr std::size_t MusicSizeAt = 8;            // u32
+inline constexpr std::size_t LyricsSizeAt = 12;          // u32
+inline constexpr std::uint64_t PhotoRecordSize = 60;
+inline constexpr std::size_t PhotoJpegSizeAt = 4;        // u32
+inline constexpr std::uint64_t LayerRecordSize = 3708;
+inline constexpr std::size_t LayerSizeAt = 0;            // i32
+inline constexpr std::size_t LayerExtAt = 4;             // length byte + 5 bytes
+inline constexpr std::size_t LayerUseMaskAt = 416;       // u8
+inline constexpr std::size_t LayerMaskSizeAt = 420;      // i32
+inline constexpr std::size_t LayerIsVideoAt = 2220;      // u8
+inline constexpr std::uint64_t PhotoTextRecordSize = 513;
+
+// Which program the album data was written for: a package's player stores a
+// video layer's QZV bytes; the video export's renderer opens the video itself
+// and the file holds only the layer's mask.
+enum class WriteMode : std::uint8_t { Package = 0, Video = 1 };
+
+struct Span {
+    std::uint64_t Offset = 0;
+    std::uint64_t Size = 0;
+    std::uint64_t End() const { return Offset + Size; }
+};
+
+struct MusicSections {
+    Span Music;
+    Span Lyrics;   // Size 0 without lyrics
+    bool HasLyrics = false;
+};
+
+struct LayerSections {
+    Span Media;
+    Span Mask;
+};
+
+// Every section of one album data file. Sections that are absent have Size 0;
+// a size-prefixed piece (caption, mask, thumbnail) spans the bytes after its
+// prefix.
+struct Sections {
+    Span Loading, StartAnim, StartScene, Background, Caption;
+    std::vector<Span> Masks;
+    Span MusicTable;
+    std::vector<MusicSections> Music;
+    Span PhotoTable;
+    std::vector<Span> Photos;
+    Span LayerTable;
+    std::vector<LayerSections> Layers;
+    Span PhotoTexts;
+    std::vector<Span> Thumbnails;
+    std::vector<Span> SceneFiles;
+};
+
+namespace detail {
+
+inline std::uint32_t U32At(const unsigned char* p, std::size_t at)
+{
+    std::uint32_t v = 0;
+    std::memcpy(&v, p + at, sizeof v);
+    return v;
+}
+
+// Reserves the next size bytes as a section; false when they pass end.
+inline bool Take(BoundedReader& reader, std::uint64_t& pos, std::uint64_t size, std::uint64_t end, Span& span,
+                 const char* what)
+{
+    if (!reader.Fits(pos, size, end))
+        return reader.Fail(std::string(what) + " runs past the end of the album data");
+    span = Span{pos, size};
+    pos += size;
+    return true;
+}
+
+// A u32 size prefix, then that many bytes.
+inline bool TakePrefixed(BoundedReader& reader, std::uint64_t& pos, std::uint64_t end, Span& span, const char* what)
+{
+    std::uint32_t size = 0;
+    if (!reader.Fits(pos, 4, end))
+        return reader.Fail(std::string(what) + " runs past the end of the album data");
+    if (!reader.ReadU32(pos, size, what))
+        return false;
+    pos += 4;
+    return Take(reader, pos, size, end, span, what);
+}
+
+// A table of count records of recordSize bytes, read whole.
+inline bool TakeTable(BoundedReader& reader, std::uint64_t& pos, std::int32_t count, std::uint64_t recordSize,
+                      std::uint64_t end, Span& span, std::vector<unsigned char>& bytes, const char* what)
+{
+    if (count < 0)
+        return reader.Fail(std::string("the count of ") + what + " is negative");
+    const std::uint64_t size = static_cast<std::uint64_t>(count) * recordSize;
+    if (!Take(reader, pos, size, end, span, what))
+        return false;
+    return reader.ReadBytes(span.Offset, span.Size, bytes, what);
+}
+
+} // namespace detail
+
+// Walks the sections of the album data found by LocateAlbumData, in the
+// order they are written; every section must lie before the trailer and the
+// last one must end exactly there. Counts are checked against the room left,
+// so a hostile count cannot make the walker reserve more than the file holds.
+inline bool WalkAlbumData(BoundedReader& reader, const Location& where, WriteMode mode, Sections& out)
+{
+    out = Sections{};
+    const std::vector<unsigned char>& h = where.Header;
+    if (h.size() != HeaderSize)
+        return reader.Fail("the album header is incomplete");
+    const unsigned char* hp = h.data();
+    const std::uint64_t end = where.DataEnd;
+    std::uint64_t pos = where.HeaderOffset + HeaderSize;
+
+    if (hp[ShowLoadingAt] && !detail::Take(reader, pos, detail::U32At(hp, LoadingSizeAt), end, out.Loading,
+                                           "the loading animation"))
+        return false;
+    if (hp[ShowStartAnimAt]) {
+        if (!detail::Take(reader, pos, detail::U32At(hp, StartAnimSizeAt), end, out.StartAnim, "the start animation"))
+            return false;
+        if (hp[StartAnimHasSceneAt] && !detail::Take(reader, pos, detail::U32At(hp, StartSceneSizeAt), end,
+                                                     out.StartScene, "the start animation's scene"))
+            return false;
+    }
+    if (hp[ShowBackPictureAt] && hp[BackPictureKindAt] != VideoBackKind &&
+        !detail::Take(reader, pos, detail::U32At(hp, BackPictureSizeAt), end, out.Background, "the background picture"))
+        return false;
+    if (hp[ShowCaptionAt] && !detail::TakePrefixed(reader, pos, end, out.Caption, "the caption picture"))
+        return false;
+
+    const std::int32_t masks = HeaderI32(h, MaskCountAt);
+    if (masks < 0 || static_cast<std::uint64_t>(masks) > (end - pos) / 4)
+        return reader.Fail("the mask count " + std::to_string(masks) + " does not fit the album data");
+    out.Masks.resize(static_cast<std::size_t>(masks));
+    for (Span& mask : out.Masks)
+        if (!detail::TakePrefixed(reader, pos, end, mask, "a mask"))
+            return false;
+
+    std::vector<unsigned char> table;
+    if (!detail::TakeTable(reader, pos, HeaderI32(h, MusicCountAt), MusicRecordSize, end, out.MusicTable, table,
+                           "the music table"))
+        return false;
+    out.Music.resize(static_cast<std::size_t>(out.MusicTable.Size / MusicRecordSize));
+    for (std::size_t i = 0; i < out.Music.size(); ++i) {
+        const unsigned char* r = table.data() + i * MusicRecordSize;
+        MusicSections& m = out.Music[i];
+        m.HasLyrics = r[MusicHasLyricsAt] != 0;
+        if (!detail::Take(reader, pos, detail::U32At(r, MusicSizeAt), end, m.Music, "a music file"))
+            return false;
+        if (m.HasLyrics && !detail::Take(reader, pos, detail::U32At(r, LyricsSizeAt), end, m.Lyrics, "a lyrics file"))
+            return false;
+    }
+
+    const std::int32_t photos = HeaderI32(h, PhotoCountAt);
+    if (!detail::TakeTable(reader, pos, photos, PhotoRecordSize, end, out.PhotoTable, table, "the photo table"))
+        return false;
+    out.Photos.resize(static_cast<std::size_t>(photos));
+    for (std::size_t i = 0; i < out.Photos.size(); ++i)
+        if (!detail::Take(reader, pos, detail::U32At(table.data() + i * PhotoRecordSize, PhotoJpegSizeAt), end,
+                          out.Photos[i], "a photo"))
+            return false;
+
+    if (!detail::TakeTable(reader, pos, HeaderI32(h, LayerCountAt), LayerRecordSize, end, out.LayerTable, table,
+                           "the layer table"))
+        return false;
+    out.Layers.resize(static_cast<std::size_t>(out.LayerTable.Size / LayerRecordSize));
+    for (std::size_t i = 0; i < out.Layers.size(); ++i) {
+        const unsigned char* r = table.data() + i * LayerRecordSize;
+        std::int32_t size = 0, maskSize = 0;
+        std::memcpy(&size, r + LayerSizeAt, sizeof size);
+        std::memcpy(&maskSize, r + LayerMaskSizeAt, sizeof maskSize);
+        const bool videoLayer = r[LayerIsVideoAt] != 0;
+        // The video export's renderer plays a video layer from its own file.
+        const bool media = size > 0 && !(mode == WriteMode::Video && videoLayer);
+        if (media && !detail::Take(reader, pos, static_cast<std::uint32_t>(size), end, out.Layers[i].Media,
+                                   "a layer's media"))
+            return false;
+        if (r[LayerUseMaskAt]) {
+            if (maskSize < 0)
+                return reader.Fail("a layer's mask size is negative");
+            if (!detail::Take(reader, pos, static_cast<std::uint32_t>(maskSize), end, out.Layers[i].Mask,
+                              "a layer's mask"))
+                return false;
+        }
+    }
+
+    if (hp[HasPhotoTextsAt] &&
+        !detail::Take(reader, pos, static_cast<std::uint64_t>(photos) * PhotoTextRecordSize, end, out.PhotoTexts,
+                      "the photo texts"))
+        return false;
+
+    if (hp[Show3DObjectsAt]) {
+        if (static_cast<std::uint64_t>(photos) > (end - pos) / 4)
+            return reader.Fail("the photo thumbnails run past the end of the album data");
+        out.Thumbnails.resize(static_cast<std::size_t>(photos));
+        for (Span& thumb : out.Thumbnails)
+            if (!detail::TakePrefixed(reader, pos, end, thumb, "a photo thumbnail"))
+                return false;
+    }
+
+    const std::int32_t scenes = HeaderI32(h, SceneFileCountAt);
+    if (scenes < 0 || static_cast<std::size_t>(scenes) > SceneFileSlots)
+        return reader.Fail("the scene file count " + std::to_string(scenes) + " is out of range");
+    out.SceneFiles.resize(static_cast<std::size_t>(scenes));
+    for (std::size_t i = 0; i < out.SceneFiles.size(); ++i)
+        if (!detail::Take(reader, pos, detail::U32At(hp, SceneFileSizesAt + 4 * i), end, out.SceneFiles[i],
+                          "a scene file"))
+            return false;
+
+    if (pos != end)
+        return reader.Fail(std::to_string(end - pos) + " bytes follow the last section of the album data");
+    return true;
+}
+
 } // namespace albumdata

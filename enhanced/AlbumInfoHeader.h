@@ -8,6 +8,7 @@
 #include "enhanced/AlbumInfoRecord.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/EnhancedRecords.h"
+#include "enhanced/MediaPreparation.h"
 #include "enhanced/WizardSettings.h"
 
 #include <QSize>
@@ -16,16 +17,6 @@
 #include <cstdint>
 #include <functional>
 #include <vector>
-
-// Media kinds of the album data file.
-enum TMediaKind : int {
-    MediaKindBmp = 0,
-    MediaKindJpeg = 1,
-    MediaKindGif = 2,
-    MediaKindBmpEx = 3,
-    MediaKindVideo = 4,
-    MediaKindQzv = 5,
-};
 
 // What the writer measured of one media file before the header is filled.
 struct TMediaFacts {

@@ -160,11 +160,6 @@ TMusicRow MusicRowForFile(const QString& fileName, const QString& lyricsFile)
     return row;
 }
 
-int PlaybackDurationMs(const QString& text)
-{
-    return ClampToInt(static_cast<long long>(LeadingInteger(text)) * 1000);
-}
-
 int PlaybackEffectIndex(const QString& text)
 {
     const QString prefix = QStringLiteral("Effect ");

@@ -63,7 +63,7 @@ TMusicRow MusicRowForFile(const QString& fileName, const QString& lyricsFile = Q
 // The readers' side of the playback list texts.
 inline constexpr int PlaybackEffectCount = 556;       // "Effect 1" .. "Effect 556"
 inline constexpr int DefaultEffectTimeMs = 1500;
-// Leading decimal integer x 1000 ("5 s" -> 5000).
+// Leading decimal integer x 1000 ("5 s" -> 5000); defined with the video length.
 int PlaybackDurationMs(const QString& text);
 // Position in the effect list: "Random" 0, "Effect n" n; any other text 0.
 int PlaybackEffectIndex(const QString& text);

@@ -261,7 +261,8 @@ static_assert(offsetof(TSprinkleRcd, EdgeMargin) == 3704);
 static_assert(std::is_trivially_copyable_v<TSprinkleRcd>);
 
 // The additional 3D scene of the start or the end animation: text lines and
-// photo slots that replace those of a 3D scene file.
+// photo slots that replace those of a 3D scene file. As in the layer record,
+// names that start with a digit carry a leading underscore.
 struct TAddSceneRcd {
     ShortStr<64> FontName[8];         // 0
     std::uint8_t FontStyle[8];        // 520

@@ -52,6 +52,16 @@ int Inspect(Package& p)
     const std::int32_t layers = albumdata::HeaderI32(h, albumdata::LayerCountAt);
     Require(photos >= 0 && masks >= 0 && music >= 0 && layers >= 0, "a count of the album header is negative");
 
+    // Every section against the album data's end: a package holds the
+    // media of its video layers.
+    albumdata::Sections sections;
+    Require(albumdata::WalkAlbumData(reader, where, albumdata::WriteMode::Package, sections), reader.Why());
+    std::size_t stored = 0, lyrics = 0;
+    for (const albumdata::LayerSections& layer : sections.Layers)
+        stored += layer.Media.Size > 0 ? 1 : 0;
+    for (const albumdata::MusicSections& m : sections.Music)
+        lyrics += m.HasLyrics ? 1 : 0;
+
     const std::string caption = albumdata::HeaderText(h, albumdata::CaptionAt, albumdata::CaptionBytes);
     std::printf("Album: %s\n", Utf8FromGb(reinterpret_cast<const unsigned char*>(caption.data()), caption.size()).c_str());
     std::printf("Version: 0x%04X\n", albumdata::HeaderU16(h, albumdata::VersionAt));
@@ -59,6 +69,11 @@ int Inspect(Package& p)
     std::printf("Masks: %d\n", masks);
     std::printf("Music: %d\n", music);
     std::printf("Layers: %d\n", layers);
+    std::printf("Lyrics: %zu\n", lyrics);
+    std::printf("Layer media: %zu\n", stored);
+    std::printf("Thumbnails: %zu\n", sections.Thumbnails.size());
+    std::printf("Scene files: %zu\n", sections.SceneFiles.size());
+    std::printf("Caption picture: %llu bytes\n", static_cast<unsigned long long>(sections.Caption.Size));
     std::printf("Album data: %llu bytes at %llu\n",
                 static_cast<unsigned long long>(where.DataEnd - where.HeaderOffset),
                 static_cast<unsigned long long>(where.HeaderOffset));

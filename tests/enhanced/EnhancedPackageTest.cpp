@@ -41,7 +41,9 @@ void PutI32(QByteArray& b, int at, std::int32_t v)
 }
 
 // A hand-made album data file: a zeroed header with the magic, the version,
-// the caption and the counts, then some section bytes.
+// the caption and the counts, then sections of those counts (the player
+// checks each one against the file): masks of 40 bytes, music files of 700,
+// photos of 1,000 bytes, layers without media.
 QByteArray MakeAlbumData(const AlbumData& a)
 {
     QByteArray b(static_cast<int>(albumdata::HeaderSize), '\0');
@@ -55,8 +57,27 @@ QByteArray MakeAlbumData(const AlbumData& a)
     PutI32(b, 132, a.Masks);
     PutI32(b, 268, a.Music);
     PutI32(b, 384, a.Layers);
-    for (int i = 0; i < 5000; ++i)
-        b.append(static_cast<char>(i * 7));
+    int fill = 0;
+    const auto bytes = [&b, &fill](int count) {
+        for (int i = 0; i < count; ++i)
+            b.append(static_cast<char>(++fill * 7));
+    };
+    const auto record = [&b](int size, int sizeAt, std::uint32_t value) {
+        QByteArray r(size, '\0');
+        std::memcpy(r.data() + sizeAt, &value, 4);
+        b.append(r);
+    };
+    for (int i = 0; i < a.Masks; ++i) {
+        record(4, 0, 40);
+        bytes(40);
+    }
+    for (int i = 0; i < a.Music; ++i)
+        record(32, 8, 700);
+    bytes(700 * a.Music);
+    for (int i = 0; i < a.Photos; ++i)
+        record(60, 4, 1000);
+    bytes(1000 * a.Photos);
+    b.append(QByteArray(3708 * a.Layers, '\0'));
     return b;
 }
 

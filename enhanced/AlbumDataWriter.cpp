@@ -1,0 +1,965 @@
+#include "enhanced/AlbumDataWriter.h"
+
+#include "app/AlbumModel.h"
+#include "app/PictureRoutines.h"
+#include "app/Settings.h"
+#include "enhanced/AlbumInfoHeader.h"
+#include "enhanced/EnhancedDocument.h"
+#include "enhanced/EnhancedTables.h"
+#include "enhanced/MediaPreparation.h"
+#include "enhanced/PictureLoader.h"
+#include "enhanced/VideoLength.h"
+#include "enhanced/WizardHelpers.h"
+#include "enhanced/WizardSettings.h"
+#include "imaging/kdImageText.h"
+#include "imaging/kdImageVcl.h"
+#include "imaging/kdLayerRecords.h"
+#include "media/TempFiles.h"
+#include "platform/BmpStream.h"
+#include "platform/DelphiMath.h"
+#include "platform/Folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+
+// The walker reads the header and the layer records by position: keep both
+// views of the layout the same.
+static_assert(sizeof(TAlbumInfoRcd) == albumdata::HeaderSize);
+static_assert(offsetof(TAlbumInfoRcd, PhotoCount) == albumdata::PhotoCountAt);
+static_assert(offsetof(TAlbumInfoRcd, MaskCount) == albumdata::MaskCountAt);
+static_assert(offsetof(TAlbumInfoRcd, MusicCount) == albumdata::MusicCountAt);
+static_assert(offsetof(TAlbumInfoRcd, LayerCount) == albumdata::LayerCountAt);
+static_assert(offsetof(TAlbumInfoRcd, ShowLoading) == albumdata::ShowLoadingAt);
+static_assert(offsetof(TAlbumInfoRcd, LoadingSize) == albumdata::LoadingSizeAt);
+static_assert(offsetof(TAlbumInfoRcd, ShowBackPicture) == albumdata::ShowBackPictureAt);
+static_assert(offsetof(TAlbumInfoRcd, BackPictureSize) == albumdata::BackPictureSizeAt);
+static_assert(offsetof(TAlbumInfoRcd, BackPictureKind) == albumdata::BackPictureKindAt);
+static_assert(offsetof(TAlbumInfoRcd, ShowStartAnim) == albumdata::ShowStartAnimAt);
+static_assert(offsetof(TAlbumInfoRcd, StartAnimSize) == albumdata::StartAnimSizeAt);
+static_assert(offsetof(TAlbumInfoRcd, ShowCaption) == albumdata::ShowCaptionAt);
+static_assert(offsetof(TAlbumInfoRcd, Show3DObjects) == albumdata::Show3DObjectsAt);
+static_assert(offsetof(TAlbumInfoRcd, HasPhotoTexts) == albumdata::HasPhotoTextsAt);
+static_assert(offsetof(TAlbumInfoRcd, SceneFileCount) == albumdata::SceneFileCountAt);
+static_assert(offsetof(TAlbumInfoRcd, SceneFileSizes) == albumdata::SceneFileSizesAt);
+static_assert(offsetof(TAlbumInfoRcd, StartAnimHasScene) == albumdata::StartAnimHasSceneAt);
+static_assert(offsetof(TAlbumInfoRcd, StartSceneSize) == albumdata::StartSceneSizeAt);
+static_assert(sizeof(TSprinkleRcd) == albumdata::LayerRecordSize);
+static_assert(offsetof(TSprinkleRcd, Size) == albumdata::LayerSizeAt);
+static_assert(offsetof(TSprinkleRcd, Ext) == albumdata::LayerExtAt);
+static_assert(offsetof(TSprinkleRcd, UseMask) == albumdata::LayerUseMaskAt);
+static_assert(offsetof(TSprinkleRcd, MaskSize) == albumdata::LayerMaskSizeAt);
+static_assert(offsetof(TSprinkleRcd, isVideo) == albumdata::LayerIsVideoAt);
+static_assert(sizeof(TMusicInfoRcd) == albumdata::MusicRecordSize);
+static_assert(offsetof(TMusicInfoRcd, MusicSize) == albumdata::MusicSizeAt);
+static_assert(offsetof(TMusicInfoRcd, LyricsSize) == albumdata::LyricsSizeAt);
+static_assert(sizeof(TPhotoInfoRcd) == albumdata::PhotoRecordSize);
+static_assert(offsetof(TPhotoInfoRcd, JpegSize) == albumdata::PhotoJpegSizeAt);
+
+const char* const OverwriteTargetFailedText = "Overwrite the target file failed!";
+const char* const CreateFileFailedText = "Create file failed!";
+const char* const WriteHeaderFailedText = "Failed to write album information!";
+const char* const WriteCaptionFailedText = "Write caption data to file failed!";
+const char* const WriteMaskFailedText = "Write mask data to file failed!";
+const char* const WriteMusicFailedText = "Write background music data to file failed!";
+const char* const WriteLyricsFailedText = "Write lyrics to file failed!";
+const char* const WriteLayerTableFailedText = "Write embellishment information error!";
+const char* const WriteLayerDataFailedText = "Write embellishment data failed!";
+const char* const WriteLayerMaskFailedText = "Write embellishment mask data failed!";
+const char* const DiskFullText = "Insufficient free disk space!";
+const char* const WriteThumbnailsFailedText = "Write photo thumbnails to file failed!";
+const char* const WriteSceneDataFailedText = "Write scene data to file failed!";
+
+QString WritePhotoFailedText(const QString& photoName)
+{
+    return QStringLiteral("Writing photos data \"") + photoName + QStringLiteral("\" to file failed!");
+}
+
+QString PhotoTextPictureName(int slot)
+{
+    QString folder;
+    GetTempFolder(folder);
+    return folder + QStringLiteral("~qzNewtmpTex") + QString::number(slot) + QStringLiteral(".bmp");
+}
+
+namespace {
+
+constexpr int CaptionTitleChars = 200;
+constexpr int PhotoTextBorder = 6;
+constexpr int BestQualitySide = 2048;
+
+const QStringList VideoExtensions = {".avi", ".mpg", ".mpeg", ".mp4", ".mov", ".3gp",
+                                     ".wmv", ".f4v", ".flv", ".vob", ".asf"};
+
+bool WriteAll(QIODevice& out, const void* data, qint64 size)
+{
+    return size == 0 || out.write(static_cast<const char*>(data), size) == size;
+}
+
+bool WriteU32(QIODevice& out, std::uint32_t value)
+{
+    return WriteAll(out, &value, sizeof value);
+}
+
+// A photo the display shows at its own size is stored as the album holds it.
+bool PhotoFits(const TPhotoHeader1& photo, int width, int height)
+{
+    return photo.Width > 0 && photo.Height > 0 && photo.Width <= width && photo.Height <= height;
+}
+
+bool IsPhotoCaption(const QString& caption)
+{
+    return caption.startsWith(QLatin1String("Photo #"));
+}
+
+// A text drawn through a text layer of a layered image, as a 32-bit picture
+// with alpha; false when it cannot be drawn.
+bool RenderText(const QString& text, const TDocumentFont& font, int size, Bitmap& picture)
+{
+    TTextLayerRcd info{};
+    SetRecordText(info, text);
+    info.FontName.Set(font.Name.isEmpty() ? QString::fromLatin1(WizardFontName) : font.Name);
+    info.Color = font.Color;
+    info.Size = size;
+    info.Bold = font.Bold;
+    info.Italic = font.Italic;
+    info.Underline = font.Underline;
+    info.StrikeOut = font.StrikeOut;
+    info.Smooth = 1;
+    TkdImageVcl image;
+    if (!image.NewImage(false, 0, 32, 16, 16) || !image.AddTextLayer(0, 0, info))
+        return false;
+    const int layer = image.LayersCount - 1;
+    if (!image.RenderTextLayer(layer))
+        return false;
+    Bitmap out;
+    if (!image.GetLayerBitmap32(layer, 0, out) || out.IsEmpty())
+        return false;
+    picture = std::move(out);
+    return true;
+}
+
+// The file behind a layer caption: relative captions lie in the
+// embellishment folder.
+QString LayerFile(const QString& caption, const QString& programFolder)
+{
+    return TEnhancedDocument::CaptionPath(caption, programFolder);
+}
+
+QString ShootTimeText(TDateTime when)
+{
+    const QDateTime t = DateTimeToQt(when);
+    return QStringLiteral("%1/%2/%3 %4")
+        .arg(t.date().year())
+        .arg(t.date().month())
+        .arg(t.date().day())
+        .arg(t.time().toString(QStringLiteral("hh:mm:ss")));
+}
+
+// The description as a photo text: "" when it gives no layer.
+QString DescriptionText(const QString& description)
+{
+    if (description.trimmed().isEmpty() || description.startsWith(QLatin1Char('$')))
+        return QString();
+    if (description.contains(QLatin1Char('$'))) {
+        const QString kept = description.left(std::max<qsizetype>(0, description.size() - 9));
+        return kept.trimmed().isEmpty() ? QString() : kept;
+    }
+    return description;
+}
+
+class TWrite {
+public:
+    TWrite(TAlbumDataWriter& w, TEnhancedDocument& doc, TWizardSettings& s, int mode)
+        : w(w), doc(doc), s(s), mode(mode)
+    {
+    }
+
+    bool Run(const QString& fileName);
+    QString Error;
+    TAlbumInfoRcd Rcd{};
+    TAlbumInfoEffects Effects;
+    std::vector<int> MissingMusic;   // rows of the music list dropped
+
+private:
+    TAlbumDataWriter& w;
+    TEnhancedDocument& doc;
+    TWizardSettings& s;
+    int mode;
+    QString target;
+    int listRows = 0;        // layers of the layer list (end animation rows included)
+    QStringList maskFiles;   // distinct masks in list order
+    QStringList scaledPhotos;
+
+    bool Fail(const QString& text)
+    {
+        if (Error.isEmpty())
+            Error = text;
+        return false;
+    }
+    void Progress(const QString& status, int position = 0, int max = 0)
+    {
+        if (w.OnProgress)
+            w.OnProgress(status, position, max);
+    }
+    bool VideoLayersByRenderer() const { return mode == 1; }
+
+    void AddEndAnimationLayers();
+    bool AddPhotoSoundLayers();
+    bool AddPhotoTextLayers();
+    bool AddSlot(const TSprinkleRcd& rcd);
+    void PrepareMasks();
+    bool FillHeader();
+    bool WriteSections(QIODevice& out);
+    bool WriteCaption(QIODevice& out);
+    bool WritePhotos(QIODevice& out);
+    void ReWritePhotoLayers();
+    bool PrepareLayerMedia();
+    bool WriteLayerMedia(QIODevice& out);
+    bool WriteThumbnails(QIODevice& out);
+};
+
+bool TWrite::AddSlot(const TSprinkleRcd& rcd)
+{
+    TSprinkleEntry entry;
+    entry.Rcd = rcd;
+    if (!doc.AddLayer(entry))
+        return Fail(TooManySprinklesText(doc.SprinkleCount()));
+    return true;
+}
+
+void TWrite::AddEndAnimationLayers()
+{
+    const QString endFile = s.ComboBox28.Text;
+    if (!s.CheckBox42 || endFile.isEmpty() || !QFileInfo(endFile).isFile())
+        return;
+    const int endMs = AnimationPlayLength(endFile);
+    const bool together = s.Tag == 100 && s.CheckBox30;
+    const int photos = doc.PhotoCount();
+    TMediaLayerContext context = AlbumMediaLayerContext(s.SpinEdit1, s.SpinEdit2);
+    context.ProgramFolder = w.ProgramFolder;
+    context.ActImageInfo = GetActImageInfo;
+    const int hideAt = together ? -1 : 2;
+    const int hideMs = together ? 9999999 : 1000;
+    const int end = doc.AddMediaLayer(context, endFile, 2 * photos + 1, 1000, hideAt, hideMs, QStringLiteral("Trailer"));
+    if (end == 0)
+        return;
+    TSprinkleRcd& r = doc.Sprinkles(end);
+    r.LayerID = 7;
+    r.Url.Set(QString::fromLatin1(EndVideoUrl));
+    r.AutoZoomEx = 1;
+    if (together)
+        r.AutoHide = 1;
+    if (!doc.LV1.empty())
+        doc.LV1.back().HideTM = SecondsText(endMs) + QStringLiteral(" s");
+
+    const QString sceneFile = s.ListBox2Hint;
+    if (s.ListBox2ItemIndex > 0 && !sceneFile.isEmpty() && QFileInfo(sceneFile).isFile()) {
+        const int scene =
+            doc.AddMediaLayer(context, sceneFile, 2 * photos + 1, 1000, hideAt, hideMs, QStringLiteral("Trailer"));
+        if (scene == 0)
+            return;
+        TSprinkleRcd& q = doc.Sprinkles(scene);
+        const TSprinkleRcd& e = doc.Sprinkles(end);
+        q.ShowTime = e.ShowTime;
+        q.ShowTimeValue = e.ShowTimeValue;
+        q.LayerID = 8;
+        if (together)
+            q.AutoHide = 1;
+        const TAddSceneRcd& a = doc.PWAddScene;
+        for (int i = 0; i < 8; ++i) {
+            q.FontName[i] = a.FontName[i];
+            q.FontStyle[i] = a.FontStyle[i];
+            q.FontCharset[i] = a.FontCharSet[i];
+            q.FontColor[i] = a.FontColor[i];
+            q.Text[i] = a.Text[i];
+            q.TextReSet[i] = a.TextSet[i];
+            q.TextDepth[i] = a.TextDepth[i];
+        }
+        for (int i = 0; i < 16; ++i) {
+            q._3DPhotoID[i] = a.PhotoID[i];
+            q._3DPhotoSet[i] = a._3DPhotoSet[i];
+        }
+    }
+}
+
+bool TWrite::AddPhotoSoundLayers()
+{
+    if (!Rcd.PlayPhotoSounds)
+        return true;
+    for (int p = 0; p < PhotoCount; ++p) {
+        const TPhotoHeader1& photo = Photos[static_cast<std::size_t>(p)];
+        if (!photo.HasSound || photo.SoundSize <= 0)
+            continue;
+        TSprinkleRcd r{};
+        r.Size = photo.SoundSize;
+        r.Ext.Set(QStringLiteral(".wav"));
+        r.ShowTime = 2 + 2 * p;
+        r.tmpfileid = p;
+        if (!AddSlot(r))
+            return false;
+    }
+    return true;
+}
+
+bool TWrite::AddPhotoTextLayers()
+{
+    struct Variant {
+        bool on;
+        const TDocumentFont& font;
+        const TComboState& position;
+        const TComboState& effect;
+        const char* status;
+        int kind;
+    };
+    const Variant variants[] = {
+        {s.Ck16, doc.PhotoMemoFont, s.ComboBox17, s.ComboBox18, "Processing description ", 0},
+        {s.Ck15, doc.PhotoTimeFont, s.ComboBox15, s.ComboBox16, "Processing shooting time", 1},
+        {s.Ck14, doc.PhotoPszFont, s.ComboBox13, s.ComboBox14, "Processing Photographer ", 2},
+        {s.Ck13, doc.PhotoTitFont, s.ComboBox12, s.ComboBox11, "Processing photo name ", 3},
+    };
+    for (const Variant& v : variants) {
+        if (!v.on)
+            continue;
+        for (int p = 0; p < PhotoCount; ++p) {
+            const TPhotoHeader1& photo = Photos[static_cast<std::size_t>(p)];
+            QString text;
+            switch (v.kind) {
+            case 0: text = DescriptionText(photo.Description.Get()); break;
+            case 1: text = QStringLiteral("Shooting time:") + ShootTimeText(photo.ShootTime); break;
+            case 2:
+                if (!photo.Photographer.Get().trimmed().isEmpty())
+                    text = QStringLiteral("Photographer:") + photo.Photographer.Get();
+                break;
+            default:
+                text = photo.Name.Get().trimmed().isEmpty() ? QStringLiteral("_") : photo.Name.Get();
+                break;
+            }
+            if (text.isEmpty())
+                continue;
+            Progress(QString::fromLatin1(v.status) + QString::number(p + 1) + QLatin1Char('/') +
+                         QString::number(PhotoCount) + QStringLiteral("..."),
+                     p + 1, PhotoCount);
+
+            const int slot = doc.SprinkleCount();   // the new layer's 0-based index
+            TSprinkleRcd r{};
+            r.Ext.Set(QStringLiteral(".bmp"));
+            r.ShowTime = 2 + 2 * p;
+            r.tmpfileid = p;
+            // The picture is made anew for every write; an older file of the
+            // same name is never stored in its place.
+            const QString pictureFile = PhotoTextPictureName(slot);
+            QFile::remove(pictureFile);
+            Bitmap picture;
+            if (RenderText(text, v.font, v.font.Size, picture)) {
+                SetBmpBorder(picture, PhotoTextBorder);
+                if (SaveBmpFile(picture, pictureFile)) {
+                    RegisterTempFile(pictureFile);
+                    const TMediaFacts facts = MeasureMediaFile(pictureFile);
+                    r.Size = static_cast<std::int32_t>(facts.Size);
+                    r.HideTime = 3 + 2 * p;
+                    r.Type = 0;
+                    r.ShowCount = 1;
+                    r.PosX = std::max(0, v.position.ItemIndex);
+                    r.PosY = 0;
+                    r.LayerID = 8;
+                    const int effect = std::max(0, v.effect.ItemIndex);
+                    r.ShowEff = effect >= 12 ? effect - 10 : effect;
+                    r.ShowWithAlpha = effect >= 12 ? 1 : 0;
+                    r.HideEff = r.ShowEff;
+                    r.ImgType = 0;
+                    r.ImgW = picture.Width();
+                    r.ImgH = picture.Height();
+                    r.SrcMode = 770;
+                    r.DstMode = 771;
+                    r.ZoomX = 1.0f;
+                    r.ZoomY = 1.0f;
+                    r.Alpha = 100;
+                    if (p < doc.PhotoCount()) {
+                        const TPlaybackValues values = ReadPlaybackRow(doc.LV1[static_cast<std::size_t>(p)]);
+                        r.ShowEffTM = values.ShowTMMs;
+                        r.HideEffTM = values.HideTMMs;
+                    } else {
+                        r.ShowEffTM = r.HideEffTM = DefaultEffectTimeMs;
+                    }
+                }
+            }
+            if (!AddSlot(r))
+                return false;
+        }
+    }
+    return true;
+}
+
+void TWrite::PrepareMasks()
+{
+    doc.PhotoInfos.assign(static_cast<std::size_t>(PhotoCount), TPhotoInfoRcd{});
+    for (int i = 0; i < PhotoCount; ++i) {
+        TPhotoInfoRcd& info = doc.PhotoInfos[static_cast<std::size_t>(i)];
+        info.MaskIndex = -1;
+        if (i >= static_cast<int>(doc.LV3.size()))
+            continue;
+        const QString name = doc.LV3[static_cast<std::size_t>(i)].Mask;
+        const QString file = w.ProgramFolder + QStringLiteral("Mask/") + name + QStringLiteral(".bmp");
+        if (name.isEmpty() || !QFileInfo(file).isFile())
+            continue;
+        qsizetype at = maskFiles.indexOf(file);
+        if (at < 0) {
+            maskFiles.append(file);
+            at = maskFiles.size() - 1;
+        }
+        info.MaskIndex = static_cast<std::int32_t>(at);
+    }
+    Rcd.MaskCount = static_cast<std::int32_t>(maskFiles.size());
+}
+
+bool TWrite::FillHeader()
+{
+    // A CMYK background becomes a BMP of this write only.
+    if (s.Ck12 && !s.Edit4.isEmpty() && QFileInfo(s.Edit4).isFile()) {
+        const QString ext = LowerExtension(s.Edit4);
+        if ((ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) && IsCmykImage(s.Edit4)) {
+            Bitmap picture;
+            QString bmp;
+            if (LoadImageGdiPlus(s.Edit4, picture, false) && NewTempFileName(QStringLiteral(".bmp"), bmp) &&
+                SaveBmpFile(picture, bmp))
+                s.Edit4 = bmp;
+        }
+    }
+    TAlbumInfoInputs in;
+    in.VideoWrite = mode == 1;
+    in.Screen = w.Screen;
+    in.ScreenPixelsPerInch = w.ScreenPixelsPerInch;
+    AlbumInfoInputsFromDocument(doc, PhotoCount, in);
+    AlbumInfoMediaFromSettings(s, GetActImageInfo, in);
+    in.MusicFontSize = GetFontSizeEx(s.Cb11.Text);
+    for (const TMediaFacts* m : {&in.Loading, &in.StartAnim, &in.Background, &in.StartScene})
+        if (m->Exists && m->TooLarge())
+            return Fail(MediaTooLargeText(m->Path));
+    for (int i = 0; i < doc.SceneFileCount(); ++i)
+        if (IsMediaTooLarge(doc.SceneFiles[i]))
+            return Fail(MediaTooLargeText(doc.SceneFiles[i]));
+    FillAlbumInfo(s, in, Rcd, Effects);
+    ApplyAlbumInfoPageChanges(s, Effects);
+    if (Effects.ClearMusicList)
+        doc.Lv2.clear();
+    return true;
+}
+
+bool TWrite::Run(const QString& fileName)
+{
+    target = fileName;
+    // 1. The target goes first, read-only or not.
+    if (QFileInfo::exists(fileName)) {
+        QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(fileName);
+        if (QFileInfo::exists(fileName))
+            return Fail(QString::fromLatin1(OverwriteTargetFailedText));
+    }
+    // 2. End animation layers; 3. status; 4. header.
+    listRows = doc.SprinkleCount();
+    AddEndAnimationLayers();
+    listRows = doc.SprinkleCount();
+    Progress(PhotoCount > 100 ? QStringLiteral("Initializing(May stop responding for some time, please be patient)...")
+                              : QStringLiteral("Initializing..."));
+    if (!FillHeader())
+        return false;
+    // 6. Photo sounds and photo texts travel as layers.
+    if (!AddPhotoSoundLayers() || !AddPhotoTextLayers())
+        return false;
+    Rcd.LayerCount = doc.SprinkleCount();
+    // 7. Music rows whose file is gone.
+    for (int i = static_cast<int>(doc.Lv2.size()) - 1; i >= 0; --i)
+        if (!QFileInfo(doc.Lv2[static_cast<std::size_t>(i)].MusicFile()).isFile()) {
+            doc.Lv2.erase(doc.Lv2.begin() + i);
+            MissingMusic.push_back(i);
+        }
+    Rcd.MusicCount = static_cast<std::int32_t>(doc.Lv2.size());
+    for (const TMusicRow& row : doc.Lv2)
+        if (IsMediaTooLarge(row.MusicFile()) || (!row.Lyrics.isEmpty() && IsMediaTooLarge(row.Lyrics)))
+            return Fail(MediaTooLargeText(IsMediaTooLarge(row.MusicFile()) ? row.MusicFile() : row.Lyrics));
+    // 8. Masks.
+    PrepareMasks();
+
+    // 9. The file.
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+        return Fail(QString::fromLatin1(CreateFileFailedText));
+    QIODevice* out = w.TargetDevice ? w.TargetDevice(file) : &file;
+    if (!out)
+        return Fail(QString::fromLatin1(CreateFileFailedText));
+    const bool written = WriteSections(*out);
+    if (out != &file)
+        out->close();
+    const bool flushed = file.flush();
+    file.close();
+    if (!written)
+        return false;
+    if (!flushed || file.error() != QFileDevice::NoError)
+        return Fail(QString::fromLatin1(WriteLayerDataFailedText));
+    return true;
+}
+
+bool TWrite::WriteSections(QIODevice& out)
+{
+    // Every count of the header is settled before the file is made.
+    if (!WriteAll(out, &Rcd, sizeof Rcd))
+        return Fail(QString::fromLatin1(WriteHeaderFailedText));
+
+    // 10. Sections 2 to 5.
+    const struct {
+        bool present;
+        QString file;
+    } media[] = {
+        {Rcd.ShowLoading != 0, s.Edit2},
+        {Rcd.ShowStartAnim != 0 && Rcd.StartAnimSize > 0, s.Edit3},
+        {Rcd.ShowStartAnim != 0 && Rcd.StartAnimHasScene != 0, s.ListBox1Hint},
+        {Rcd.ShowBackPicture != 0 && Rcd.BackPictureKind != albumdata::VideoBackKind, s.Edit4},
+    };
+    for (const auto& m : media) {
+        if (!m.present)
+            continue;
+        QString why;
+        if (!CopyFileToFile(out, m.file, why))
+            return Fail(why);
+    }
+
+    // 12. Section 6.
+    if (Rcd.ShowCaption && !WriteCaption(out))
+        return false;
+
+    // 13. Section 7.
+    for (int i = 0; i < maskFiles.size(); ++i) {
+        Progress(QStringLiteral("Writing mask data ") + QString::number(i + 1) + QLatin1Char('/') +
+                     QString::number(maskFiles.size()) + QStringLiteral("..."),
+                 i + 1, static_cast<int>(maskFiles.size()));
+        QString why;
+        const TMediaFacts facts = MeasureMediaFile(maskFiles[i]);
+        if (facts.TooLarge() || !WriteU32(out, facts.Size) || !CopyFileToFile(out, maskFiles[i], why))
+            return Fail(QString::fromLatin1(WriteMaskFailedText));
+    }
+
+    // 14. Sections 8 and 9.
+    std::vector<TMusicInfoRcd> music(doc.Lv2.size(), TMusicInfoRcd{});
+    for (std::size_t i = 0; i < doc.Lv2.size(); ++i) {
+        const TMusicRow& row = doc.Lv2[i];
+        TMusicInfoRcd& m = music[i];
+        m.HasLyrics = !row.Lyrics.isEmpty() && QFileInfo(row.Lyrics).isFile();
+        m.MusicSize = MeasureMediaFile(row.MusicFile()).Size;
+        m.LyricsSize = m.HasLyrics ? MeasureMediaFile(row.Lyrics).Size : 0;
+        m.MusicExt.Set(LowerExtension(row.Caption));
+        if (m.HasLyrics)
+            m.LyricsExt.Set(LowerExtension(row.Lyrics));
+    }
+    if (!WriteAll(out, music.data(), static_cast<qint64>(music.size() * sizeof(TMusicInfoRcd))))
+        return Fail(QString::fromLatin1(WriteMusicFailedText));
+    for (std::size_t i = 0; i < doc.Lv2.size(); ++i) {
+        Progress(QStringLiteral("Writing background music ") + QString::number(i + 1) + QLatin1Char('/') +
+                     QString::number(doc.Lv2.size()) + QStringLiteral("..."),
+                 static_cast<int>(i + 1), static_cast<int>(doc.Lv2.size()));
+        QString why;
+        if (!CopyFileToFile(out, doc.Lv2[i].MusicFile(), why))
+            return Fail(QString::fromLatin1(WriteMusicFailedText));
+        if (music[i].HasLyrics && !CopyFileToFile(out, doc.Lv2[i].Lyrics, why))
+            return Fail(QString::fromLatin1(WriteLyricsFailedText));
+    }
+
+    // 15. Sections 10 and 11.
+    if (!WritePhotos(out))
+        return false;
+
+    // 16, 17. Photo layers re-encoded, layer media prepared.
+    ReWritePhotoLayers();
+    if (!PrepareLayerMedia())
+        return false;
+
+    // 18. Section 12.
+    for (int i = 1; i <= doc.SprinkleCount(); ++i)
+        if (!WriteAll(out, &doc.Sprinkles(i), sizeof(TSprinkleRcd)))
+            return Fail(QString::fromLatin1(WriteLayerTableFailedText));
+
+    // 19. Section 13.
+    if (!WriteLayerMedia(out))
+        return false;
+
+    // 21. Section 14.
+    if (Rcd.Show3DObjects && !WriteThumbnails(out))
+        return false;
+
+    // 22. Section 15: the files the header measured.
+    for (int i = 0; i < doc.SceneFileCount(); ++i) {
+        if (Rcd.SceneFileSizes[i] == 0)
+            continue;
+        const TMediaFacts facts = MeasureMediaFile(doc.SceneFiles[i]);
+        QString why;
+        if (facts.Size != Rcd.SceneFileSizes[i] || !CopyFileToFile(out, doc.SceneFiles[i], why))
+            return Fail(QString::fromLatin1(WriteSceneDataFailedText));
+    }
+    return true;
+}
+
+bool TWrite::WriteCaption(QIODevice& out)
+{
+    TDocumentFont font;
+    font.Name = s.Cb1.Text;
+    font.Color = s.CorBox1;
+    font.Bold = s.Ck2;
+    font.Italic = s.Ck3;
+    font.Underline = s.Ck4;
+    font.StrikeOut = s.Ck5;
+    Bitmap picture;
+    if (!RenderText(s.Edit1.trimmed(), font, GetFontSizeEx(s.Cb2.Text), picture))
+        return Fail(QString::fromLatin1(WriteCaptionFailedText));
+    CutBitmap(picture, 0);
+    const QByteArray bmp = WriteBmpStream(picture);
+    if (bmp.isEmpty() || !WriteU32(out, static_cast<std::uint32_t>(bmp.size())) ||
+        !WriteAll(out, bmp.constData(), bmp.size()))
+        return Fail(QString::fromLatin1(WriteCaptionFailedText));
+    return true;
+}
+
+bool TWrite::WritePhotos(QIODevice& out)
+{
+    Progress(QStringLiteral("Scaling photos..."));
+    const int tw = Rcd.FullScreen ? w.Screen.width() : Rcd.ViewWidth;
+    const int th = Rcd.FullScreen ? w.Screen.height() : Rcd.ViewHeight;
+    const bool video = s.Tag == 100;
+    const bool best = video && s.ComboBox29.Text == QLatin1String("Smooth and clear (best quality)");
+    doc.PhotoInfos.resize(static_cast<std::size_t>(PhotoCount), TPhotoInfoRcd{});
+    struct Cleanup {
+        QStringList& files;
+        ~Cleanup()
+        {
+            for (const QString& f : files)
+                if (!f.isEmpty())
+                    QFile::remove(f);
+        }
+    } cleanup{scaledPhotos};
+    for (int i = 0; i < PhotoCount; ++i) {
+        const TPhotoHeader1& photo = Photos[static_cast<std::size_t>(i)];
+        TPhotoScaleResult scaled;
+        std::int64_t size = 0;
+        if (PhotoFits(photo, tw, th)) {
+            // Stored byte for byte from the album, without a round trip
+            // through a temporary file.
+            scaledPhotos.append(QString());
+            scaled.Width = photo.Width;
+            scaled.Height = photo.Height;
+            size = photo.Photo.size();
+        } else {
+            QString tmp;
+            if (!NewTempFileName(QStringLiteral(".jpg"), tmp))
+                return Fail(WritePhotoFailedText(photo.Name.Get()));
+            scaledPhotos.append(tmp);
+            QString why;
+            if (!ReSizePhotoToJpg(photo, i, std::max(1, tw), std::max(1, th), tmp, false, TPhotoScaling::Smooth,
+                                  w.JpegQuality, scaled, why))
+                return Fail(WritePhotoFailedText(photo.Name.Get()));
+            if (!scaled.Warning.isEmpty())
+                w.Warnings.append(scaled.Warning);
+            size = MeasureMediaFile(tmp).FullSize;
+        }
+        Progress(QStringLiteral("Scaling photos(") + QString::number(i + 1) + QLatin1Char('/') +
+                     QString::number(PhotoCount) + QStringLiteral(")..."),
+                 i + 1, PhotoCount);
+
+        TPhotoInfoRcd& info = doc.PhotoInfos[static_cast<std::size_t>(i)];
+        if (size > static_cast<std::int64_t>(MaxMediaFileBytes))
+            return Fail(MediaTooLargeText(photo.Name.Get()));
+        info.FilePos = 0;
+        info.JpegSize = static_cast<std::uint32_t>(size);
+        if (i < doc.PhotoCount()) {
+            const TPlaybackValues v = ReadPlaybackRow(doc.LV1[static_cast<std::size_t>(i)]);
+            info.Duration = std::max(0, v.DurationMs);
+            info.ShowEff = v.ShowEffect;
+            info.HideEff = v.HideEffect;
+            info.ShowTM = v.ShowTMMs;
+            info.HideTM = v.HideTMMs;
+            info.Zoom = v.Scaling;
+            info.ShowEnd = v.ShowTMMs + info.Duration;
+        }
+        info.FillScale = 100;
+        double pw = scaled.Width;
+        double ph = scaled.Height;
+        double fw = tw;
+        double fh = th;
+        if (best) {
+            fw = fh = BestQualitySide;
+            if (pw > BestQualitySide || ph > BestQualitySide) {
+                const double f = std::max(pw, ph) / BestQualitySide;
+                pw /= f;
+                ph /= f;
+            }
+        }
+        if (s.CheckBox37 && pw > 0 && ph > 0 && tw > 0 && th > 0 &&
+            std::abs(pw / ph - static_cast<double>(tw) / th) > 1e-9)
+            info.FillScale = static_cast<std::int32_t>(std::lround(100.0 * std::max(fw / pw, fh / ph)));
+    }
+    if (!WriteAll(out, doc.PhotoInfos.data(), static_cast<qint64>(doc.PhotoInfos.size() * sizeof(TPhotoInfoRcd))))
+        return Fail(WritePhotoFailedText(PhotoCount > 0 ? Photos[0].Name.Get() : QString()));
+    Progress(QStringLiteral("Writing photos data..."));
+    for (int i = 0; i < PhotoCount; ++i) {
+        Progress(QStringLiteral("Writing photos data") + QString::number(i + 1) + QLatin1Char('/') +
+                     QString::number(PhotoCount) + QStringLiteral("..."),
+                 i + 1, PhotoCount);
+        QString why;
+        const QByteArray& bytes = Photos[static_cast<std::size_t>(i)].Photo;
+        const bool copied = scaledPhotos[i].isEmpty() ? WriteAll(out, bytes.constData(), bytes.size())
+                                                      : CopyFileToFile(out, scaledPhotos[i], why);
+        if (!scaledPhotos[i].isEmpty())
+            QFile::remove(scaledPhotos[i]);
+        if (!copied)
+            return Fail(WritePhotoFailedText(Photos[static_cast<std::size_t>(i)].Name.Get()));
+    }
+    return true;
+}
+
+void TWrite::ReWritePhotoLayers()
+{
+    const QString templ = s.BitBtn61Hint;
+    if (templ.isEmpty() || !QFileInfo(templ).isFile() || PhotoCount <= 0 ||
+        ReadIniInt(QStringLiteral("RadedoVIV"), QStringLiteral("ReWritePhotoData"), 0, templ) != 1)
+        return;
+    Progress(QStringLiteral("Updating photo embellishment..."));
+    for (int i = 1; i <= listRows; ++i) {
+        TSprinkleEntry& layer = doc.Layer(i);
+        if (layer.Caption.size() <= 7 || !IsPhotoCaption(layer.Caption))
+            continue;
+        bool ok = false;
+        const int n = layer.Caption.mid(7).toInt(&ok);
+        if (!ok)
+            continue;
+        const int photo = (((n - 1) % PhotoCount) + PhotoCount) % PhotoCount;
+        QString jpg;
+        QString why;
+        TPhotoLayerRewrite result;
+        TSprinkleRcd& r = layer.Rcd;
+        if (!NewTempFileName(QStringLiteral(".jpg"), jpg) ||
+            !ReWritePhotoJpeg(Photos[static_cast<std::size_t>(photo)], r.ZoomX, r.ZoomY, r.ScaleByWindow != 0,
+                              s.SpinEdit1, w.JpegQuality, jpg, result, why))
+            continue;
+        layer.Caption = jpg;
+        r.Ext.Set(QStringLiteral(".jpg"));
+        r.ImgW = result.Width;
+        r.ImgH = result.Height;
+        r.ZoomX = static_cast<float>(result.ZoomX);
+        r.ZoomY = static_cast<float>(result.ZoomY);
+        for (int k = 0; k < std::min<int>(r.StateCount, SprinkleStateMax); ++k) {
+            r.State[k]._ScaleX = static_cast<float>(r.State[k]._ScaleX * result.KeyScaleX);
+            r.State[k]._ScaleY = static_cast<float>(r.State[k]._ScaleY * result.KeyScaleY);
+        }
+    }
+}
+
+bool TWrite::PrepareLayerMedia()
+{
+    struct Stored {
+        QString file;
+        std::int32_t alpha;
+        std::uint8_t useMask;
+        QByteArray mask;
+        int index;
+    };
+    std::vector<Stored> stored;
+    for (int i = 1; i <= doc.SprinkleCount(); ++i) {
+        TSprinkleEntry& layer = doc.Layer(i);
+        TSprinkleRcd& r = layer.Rcd;
+        // Masks, for every layer.
+        if (r.UseMask) {
+            const TMediaFacts mask = MeasureMediaFile(r.MaskFile.Get());
+            if (!mask.Exists) {
+                r.UseMask = 0;
+                r.MaskSize = 0;
+            } else if (mask.TooLarge()) {
+                return Fail(MediaTooLargeText(mask.Path));
+            } else {
+                r.MaskSize = static_cast<std::int32_t>(mask.Size);
+            }
+        }
+        if (i > listRows)
+            continue;   // the layers this write added carry their own sizes
+        if (IsPhotoCaption(layer.Caption)) {
+            r.Size = 0;   // the player takes the album's photo
+            continue;
+        }
+        if (r.isVideo && VideoLayersByRenderer())
+            continue;   // the renderer opens the video itself
+        QString file = LayerFile(layer.Caption, w.ProgramFolder);
+        const QString ext = LowerExtension(file);
+        if ((ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) && QFileInfo(file).isFile() &&
+            IsCmykImage(file)) {
+            Bitmap picture;
+            QString bmp;
+            if (LoadImageGdiPlus(file, picture, false) && NewTempFileName(QStringLiteral(".bmp"), bmp) &&
+                SaveBmpFile(picture, bmp)) {
+                for (int k = i; k <= listRows; ++k)
+                    if (LayerFile(doc.Layer(k).Caption, w.ProgramFolder).compare(file, Qt::CaseInsensitive) == 0)
+                        doc.Layer(k).Caption = bmp;
+                r.Ext.Set(QStringLiteral(".bmp"));
+                file = bmp;
+            }
+        } else if (ext == QLatin1String(".png") && QFileInfo(file).isFile()) {
+            QString bmp;
+            if (ConvertPngToBmp(file, bmp)) {
+                for (int k = i; k <= listRows; ++k)
+                    if (LayerFile(doc.Layer(k).Caption, w.ProgramFolder).compare(file, Qt::CaseInsensitive) == 0)
+                        doc.Layer(k).Caption = bmp;
+                r.Ext.Set(QStringLiteral(".bmp"));
+                file = bmp;
+            }
+        }
+        if (r.isVideo) {
+            QString qzv = r.VideoUrl.Get();
+            if (LowerExtension(r.Ext.Get()) != QLatin1String(".qzv") && LowerExtension(qzv) != QLatin1String(".qzv")) {
+                QString target;
+                QString why;
+                if (NewTempFileName(QStringLiteral(".qzv"), target) &&
+                    VideoToQZV(qzv, target, LayerVideoFps, LayerVideoQuality, why))
+                    qzv = target;
+                else
+                    qzv.clear();
+            }
+            if (!qzv.isEmpty()) {
+                r.Ext.Set(QStringLiteral(".qzv"));
+                r.VideoUrl.Set(qzv);
+                r.PhotoID = -10;
+                layer.Caption = qzv;
+                file = qzv;
+            }
+        }
+        const TMediaFacts facts = MeasureMediaFile(file);
+        if (!facts.Exists) {
+            r.Size = 0;
+            r.PhotoID = -1;
+            continue;
+        }
+        if (facts.TooLarge())
+            return Fail(MediaTooLargeText(file));
+        r.Size = static_cast<std::int32_t>(facts.Size);
+        const auto same = std::find_if(stored.begin(), stored.end(), [&](const Stored& e) {
+            return e.file.compare(file, Qt::CaseInsensitive) == 0 && e.alpha == r.Alpha && e.useMask == r.UseMask &&
+                   e.mask == r.MaskFile.Bytes();
+        });
+        if (same != stored.end()) {
+            r.Size = 0;
+            r.PhotoID = same->index;
+            continue;
+        }
+        stored.push_back({file, r.Alpha, r.UseMask, r.MaskFile.Bytes(), i - 1});
+    }
+    return true;
+}
+
+bool TWrite::WriteLayerMedia(QIODevice& out)
+{
+    const int count = doc.SprinkleCount();
+    for (int i = 1; i <= count; ++i) {
+        Progress(QStringLiteral("Writing embellishment ") + QString::number(i) + QLatin1Char('/') +
+                     QString::number(count) + QStringLiteral("..."),
+                 i, count);
+        const TSprinkleEntry& layer = doc.Layer(i);
+        const TSprinkleRcd& r = layer.Rcd;
+        const bool added = i > listRows;
+        const bool media = r.Size > 0 && !(r.isVideo && VideoLayersByRenderer());
+        if (media) {
+            QString why;
+            bool ok = false;
+            if (added && LowerExtension(r.Ext.Get()) == QLatin1String(".wav")) {
+                // The photo's sound, from the file that holds it.
+                const int p = r.tmpfileid;
+                if (p >= 0 && p < PhotoCount) {
+                    const TPhotoHeader1& photo = Photos[static_cast<std::size_t>(p)];
+                    QFile sound(photo.SoundFile);
+                    if (sound.open(QIODevice::ReadOnly) && sound.seek(photo.SoundOffset)) {
+                        const QByteArray bytes = sound.read(r.Size);
+                        ok = bytes.size() == r.Size && WriteAll(out, bytes.constData(), bytes.size());
+                    }
+                }
+            } else {
+                const QString file = added ? PhotoTextPictureName(i - 1) : LayerFile(layer.Caption, w.ProgramFolder);
+                const TMediaFacts facts = MeasureMediaFile(file);
+                // Exactly the bytes the table announced.
+                ok = facts.Exists && facts.FullSize == r.Size && CopyFileToFile(out, file, why);
+            }
+            if (!ok) {
+                QString text = QString::fromLatin1(WriteLayerDataFailedText) + why;
+                const std::int64_t free = GetPathDiskFree(QFileInfo(target).absolutePath());
+                if (free >= 0 && free < static_cast<std::int64_t>(r.Size) + 1000)
+                    text += QString::fromLatin1(DiskFullText);
+                return Fail(text);
+            }
+        }
+        if (r.UseMask) {
+            QString why;
+            const TMediaFacts mask = MeasureMediaFile(r.MaskFile.Get());
+            if (mask.FullSize != r.MaskSize || !CopyFileToFile(out, mask.Path, why))
+                return Fail(QString::fromLatin1(WriteLayerMaskFailedText));
+        }
+    }
+    return true;
+}
+
+bool TWrite::WriteThumbnails(QIODevice& out)
+{
+    Progress(QStringLiteral("Writing photo thumbnails..."));
+    for (int i = 0; i < PhotoCount; ++i) {
+        QByteArray thumbnail;
+        if (!PhotoThumbnailJpeg(Photos[static_cast<std::size_t>(i)].Photo, thumbnail))
+            thumbnail.clear();
+        if (!WriteU32(out, static_cast<std::uint32_t>(thumbnail.size())) ||
+            !WriteAll(out, thumbnail.constData(), thumbnail.size()))
+            return Fail(QString::fromLatin1(WriteThumbnailsFailedText));
+    }
+    return true;
+}
+
+} // namespace
+
+TAlbumDataWriter::TAlbumDataWriter(TEnhancedDocument& document, TWizardSettings& settings)
+    : ProgramFolder(::ProgramFolder()), document_(document), settings_(settings)
+{
+}
+
+bool TAlbumDataWriter::SaveAlbumInfo(const QString& fileName, int mode)
+{
+    ErrorText.clear();
+    Warnings.clear();
+    Header = TAlbumInfoRcd{};
+    // The write works on the document and on a copy of the settings; the
+    // guard puts the document back on every way out.
+    TWizardSettings settings = settings_;
+    bool ok = false;
+    TAlbumInfoEffects effects;
+    std::vector<int> missingMusic;
+    {
+        TEnhancedDocumentGuard guard(document_);
+        TWrite write(*this, document_, settings, mode);
+        ok = write.Run(fileName);
+        Header = write.Rcd;
+        ErrorText = write.Error;
+        effects = write.Effects;
+        missingMusic = write.MissingMusic;
+    }
+    if (!ok) {
+        QFile::remove(fileName);
+        return false;
+    }
+    // What stays after a successful write: music rows whose file is gone (the
+    // video export brings its own music), switches whose content is missing,
+    // the depths for the next wizard, the album's title.
+    if (effects.ClearMusicList)
+        document_.Lv2.clear();
+    for (int row : missingMusic)   // from the last row down
+        if (row < static_cast<int>(document_.Lv2.size()))
+            document_.Lv2.erase(document_.Lv2.begin() + row);
+    ApplyAlbumInfoPageChanges(settings_, effects);
+    StoreStereoDepths(effects);
+    AlbumHeader.Title.Set(settings_.Edit1.left(CaptionTitleChars));
+    return true;
+}

@@ -1,0 +1,585 @@
+// The album data file: written from an album with every kind of media, put
+// into a package, read back by the player stub and walked section by section,
+// each piece checked by the program that reads it; and the failures that must
+// leave the document as it was.
+#include "enhanced/AlbumDataWriter.h"
+#include "tests/media/VideoMusicTestSupport.h"
+
+#include "app/AlbumModel.h"
+#include "enhanced/AlbumInfoHeader.h"
+#include "enhanced/EnhancedDocument.h"
+#include "enhanced/EnhancedPackage.h"
+#include "enhanced/MediaPreparation.h"
+#include "enhanced/WizardSettings.h"
+#include "media/QzvVideo.h"
+#include "platform/JpegImage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TPhotoHeader1 EncodePhoto(int width, int height, const QString& name)
+{
+    QImage picture(width, height, QImage::Format_RGB888);
+    picture.fill(QColor(30, 120, 200));
+    JpegImage jpeg;
+    EXPECT_TRUE(jpeg.Encode(Bitmap::FromQImage(picture, PixelFormat::pf24bit), 90));
+    TPhotoHeader1 photo;
+    photo.Name.Set(name);
+    photo.Photo = jpeg.Bytes();
+    photo.Width = width;
+    photo.Height = height;
+    return photo;
+}
+
+// "codec,width,height" of a picture, as ffprobe reads it.
+QString Probe(const QString& file)
+{
+    QStringList values;
+    for (const char* entry : {"stream=codec_name", "stream=width", "stream=height"})
+        values << ProbeValue(file, QString::fromLatin1(entry), QStringLiteral("v:0"));
+    return values.join(QLatin1Char(','));
+}
+
+// ffmpeg decodes the whole picture.
+bool Decodes(const QString& file)
+{
+    return RunProgram("ffmpeg", {"-v", "error", "-i", file, "-f", "null", "-"}) == 0;
+}
+
+// Everything of the document a write may touch but must give back, as bytes
+// (music rows whose file is gone stay removed after a successful write).
+QByteArray DocumentState(const TEnhancedDocument& doc)
+{
+    QByteArray b;
+    for (const TSprinkleEntry& layer : doc.Layers()) {
+        b.append(reinterpret_cast<const char*>(&layer.Rcd), sizeof layer.Rcd);
+        b.append((layer.Caption + '|' + layer.Memo + '|' + layer.ShowTimeText + '|' + layer.HideTimeText).toUtf8());
+    }
+    for (const TPlaybackRow& row : doc.LV1)
+        for (int i = 0; i < 6; ++i)
+            b.append(row.SubItem(i).toUtf8() + '|');
+    for (const TMaskRow& row : doc.LV3)
+        b.append(row.Mask.toUtf8() + '|');
+    b.append(reinterpret_cast<const char*>(doc.PhotoInfos.data()),
+             static_cast<qsizetype>(doc.PhotoInfos.size() * sizeof(TPhotoInfoRcd)));
+    return b;
+}
+
+// A device in front of the data file that takes only so many bytes, as a full
+// disk does.
+class FullDisk : public QIODevice {
+public:
+    FullDisk(QIODevice& file, qint64 room) : file(file), room(room) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        const qint64 n = std::min(size, room);
+        if (n <= 0)
+            return -1;
+        room -= n;
+        return file.write(data, n);
+    }
+
+private:
+    QIODevice& file;
+    qint64 room;
+};
+
+class AlbumDataWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = MakeTestDir(QStringLiteral("albumdata"));
+        program = dir + QStringLiteral("/program/");
+        QDir().mkpath(program + QStringLiteral("Mask"));
+        QDir().mkpath(program + QStringLiteral("Embellishment"));
+
+        savedCount = PhotoCount;
+        savedPhotos = Photos;
+        if (Photos.size() < 3)
+            Photos.resize(3);
+        static const TPhotoHeader1 wide = EncodePhoto(4000, 3000, QString());
+        static const TPhotoHeader1 tall = EncodePhoto(3000, 4000, QString());
+        static const TPhotoHeader1 small = EncodePhoto(640, 480, QString());
+        Photos[0] = wide;
+        Photos[1] = tall;
+        Photos[2] = small;
+        const QStringList names = {QStringLiteral("Beach"), QStringLiteral("Tower"), QString()};
+        for (int i = 0; i < 3; ++i)
+            Photos[i].Name.Set(names[i]);
+        PhotoCount = 3;
+        doc.SetPhotos(names);
+
+        // The page settings of an 800 x 600 window with a caption, photo
+        // names, photo sounds and the 3D objects.
+        settings.SpinEdit1 = 800;
+        settings.SpinEdit2 = 600;
+        settings.SpinEdit3 = 100;
+        settings.Rb6 = false;
+        settings.Ck12 = false;
+        settings.Ck1 = true;
+        settings.Edit1 = QStringLiteral("Summer 2026");
+        settings.Ck13 = true;
+        settings.CheckBox18 = true;
+        settings.CheckBox8 = true;
+    }
+    void TearDown() override
+    {
+        PhotoCount = savedCount;
+        Photos = savedPhotos;
+    }
+
+    QString Put(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir + '/' + name;
+        EXPECT_TRUE(WriteTestFile(path, bytes));
+        return path;
+    }
+    QString Picture(const QString& name, int w, int h, QColor color)
+    {
+        QImage image(w, h, QImage::Format_RGB888);
+        image.fill(color);
+        const QString path = dir + '/' + name;
+        EXPECT_TRUE(image.save(path, "BMP"));
+        return path;
+    }
+    TSprinkleEntry FileLayer(const QString& file)
+    {
+        TSprinkleEntry e;
+        e.Rcd = PlainSprinkleRcd(0);
+        e.Rcd.Ext.Set(LowerExtension(file));
+        e.Rcd.Size = static_cast<std::int32_t>(QFileInfo(file).size());
+        e.Caption = file;
+        return e;
+    }
+
+    // The album of every media kind: a masked picture layer, a video layer,
+    // the same picture again, a layer whose file is gone; a photo mask; music
+    // with lyrics and a music row whose file is gone; a photo sound; a scene file.
+    void FullAlbum()
+    {
+        mask = Picture(QStringLiteral("program/Mask/heart.bmp"), 100, 80, Qt::white);
+        doc.LV3[1].Mask = QStringLiteral("heart");
+        picture = Picture(QStringLiteral("star.bmp"), 120, 90, Qt::yellow);
+        layerMask = Picture(QStringLiteral("star-mask.bmp"), 120, 90, Qt::gray);
+        TSprinkleEntry masked = FileLayer(picture);
+        masked.Rcd.UseMask = 1;
+        masked.Rcd.MaskFile.Set(layerMask);
+        ASSERT_TRUE(doc.AddLayer(masked));
+        video = dir + QStringLiteral("/clip.avi");
+        ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=2", "-c:v", "mpeg4",
+                                    "-q:v", "5"},
+                                   video));
+        TSprinkleEntry clip = FileLayer(video);
+        clip.Rcd.isVideo = 1;
+        clip.Rcd.VideoUrl.Set(video);
+        ASSERT_TRUE(doc.AddLayer(clip));
+        ASSERT_TRUE(doc.AddLayer(masked));
+        ASSERT_TRUE(doc.AddLayer(FileLayer(dir + QStringLiteral("/gone.bmp"))));
+
+        QByteArray song;
+        for (int i = 0; i < 50000; ++i)
+            song.append(static_cast<char>(i * 31));
+        music = Put(QStringLiteral("song.mp3"), song);
+        lyrics = Put(QStringLiteral("song.lrc"), "[00:01.00]La la la\r\n");
+        doc.Lv2.push_back(MusicRowForFile(music, lyrics));
+        doc.Lv2.push_back(MusicRowForFile(dir + QStringLiteral("/gone.mp3")));
+
+        sound = Put(QStringLiteral("voice.wav"), QByteArray("0123456789RIFF....WAVEfmt sound bytes"));
+        Photos[1].HasSound = true;
+        Photos[1].SoundFile = sound;
+        Photos[1].SoundOffset = 10;
+        Photos[1].SoundSize = 27;
+
+        scene = Put(QStringLiteral("scene.qz3d"), QByteArray(3000, 's'));
+        ASSERT_TRUE(doc.AddSceneFile(scene, 0, 2, 0));
+    }
+
+    TAlbumDataWriter Writer()
+    {
+        TAlbumDataWriter writer(doc, settings);
+        writer.ProgramFolder = program;
+        writer.Screen = QSize(1920, 1080);
+        return writer;
+    }
+
+    QString dir, program, mask, picture, layerMask, video, music, lyrics, sound, scene;
+    TEnhancedDocument doc;
+    TWizardSettings settings;
+    int savedCount = 0;
+    std::vector<TPhotoHeader1> savedPhotos;
+};
+
+QByteArray Bytes(const QByteArray& file, const albumdata::Span& span)
+{
+    return file.mid(static_cast<qsizetype>(span.Offset), static_cast<qsizetype>(span.Size));
+}
+
+TSprinkleRcd LayerRecord(const QByteArray& file, const albumdata::Sections& s, int index)
+{
+    TSprinkleRcd r{};
+    std::memcpy(&r, file.constData() + s.LayerTable.Offset + index * sizeof r, sizeof r);
+    return r;
+}
+
+TEST_F(AlbumDataWriterTest, PackageOfEveryMediaKindIsReadBackSectionBySection)
+{
+    REQUIRE_FFMPEG();
+    FullAlbum();
+    // A picture of an earlier write under the name of the first photo text:
+    // the write makes its own and never stores this one.
+    const QString stale = PhotoTextPictureName(5);
+    ASSERT_TRUE(WriteTestFile(stale, QByteArray(5000, 'x')));
+    const QByteArray before = DocumentState(doc);
+
+    TAlbumDataWriter writer = Writer();
+    const QString dat = dir + QStringLiteral("/~album.dat");
+    ASSERT_TRUE(writer.SaveAlbumInfo(dat, 0)) << writer.ErrorText.toStdString();
+    EXPECT_EQ(DocumentState(doc), before) << "the document comes back as the user left it";
+    ASSERT_EQ(doc.Lv2.size(), 1u) << "the music row whose file is gone stays removed";
+    EXPECT_EQ(AlbumHeader.Title.Get(), QStringLiteral("Summer 2026"));
+
+    // Packaged, and the player reads its own file.
+    TEnhancedExePackage package;
+    const QString exe = dir + QStringLiteral("/album.exe");
+    ASSERT_TRUE(package.MakeExe(exe, QString(), dat)) << package.ErrorText.toStdString();
+    QByteArray out;
+    ASSERT_EQ(RunProgram(exe, {}, &out), 0) << out.toStdString();
+    for (const char* line : {"Album: Summer 2026\n", "Photos: 3\n", "Masks: 1\n", "Music: 1\n", "Lyrics: 1\n",
+                             "Layers: 8\n", "Layer media: 6\n", "Thumbnails: 3\n", "Scene files: 1\n",
+                             "Package: good"})
+        EXPECT_TRUE(out.contains(line)) << line << " in " << out.toStdString();
+
+    // The walker over the package.
+    const QByteArray file = ReadTestFile(exe);
+    albumdata::MemorySource source(file.constData(), static_cast<std::uint64_t>(file.size()));
+    albumdata::BoundedReader reader(source);
+    albumdata::Location where;
+    ASSERT_TRUE(albumdata::LocateAlbumData(reader, where)) << reader.Why();
+    albumdata::Sections s;
+    ASSERT_TRUE(albumdata::WalkAlbumData(reader, where, albumdata::WriteMode::Package, s)) << reader.Why();
+
+    const auto probe = [&](const albumdata::Span& span, const QString& name) {
+        const QString path = Put(name, Bytes(file, span));
+        EXPECT_TRUE(Decodes(path)) << name.toStdString();
+        return Probe(path);
+    };
+    // Photos at the fitted size, thumbnails 128 on the longer side.
+    ASSERT_EQ(s.Photos.size(), 3u);
+    const char* photoSizes[] = {"mjpeg,800,600", "mjpeg,450,600", "mjpeg,640,480"};
+    const char* thumbSizes[] = {"mjpeg,128,96", "mjpeg,96,128", "mjpeg,128,96"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(probe(s.Photos[i], QString("photo%1.jpg").arg(i)), photoSizes[i]);
+        EXPECT_EQ(probe(s.Thumbnails[i], QString("thumb%1.jpg").arg(i)), thumbSizes[i]);
+    }
+    TPhotoInfoRcd second{};
+    std::memcpy(&second, file.constData() + s.PhotoTable.Offset + sizeof second, sizeof second);
+    EXPECT_EQ(second.MaskIndex, 0);
+    EXPECT_EQ(second.JpegSize, s.Photos[1].Size);
+    EXPECT_EQ(second.Duration, 5000);
+    EXPECT_EQ(second.ShowEnd, 6500);
+
+    // The caption picture and the mask.
+    EXPECT_TRUE(probe(s.Caption, QStringLiteral("caption.bmp")).startsWith(QLatin1String("bmp,")));
+    ASSERT_EQ(s.Masks.size(), 1u);
+    EXPECT_EQ(probe(s.Masks[0], QStringLiteral("mask.bmp")), "bmp,100,80");
+    EXPECT_EQ(Bytes(file, s.Masks[0]), ReadTestFile(mask));
+
+    // Music and lyrics byte for byte; the scene file too.
+    ASSERT_EQ(s.Music.size(), 1u);
+    EXPECT_EQ(Bytes(file, s.Music[0].Music), ReadTestFile(music));
+    EXPECT_EQ(Bytes(file, s.Music[0].Lyrics), ReadTestFile(lyrics));
+    ASSERT_EQ(s.SceneFiles.size(), 1u);
+    EXPECT_EQ(Bytes(file, s.SceneFiles[0]), ReadTestFile(scene));
+
+    // The layers: the list's four, the photo sound, three photo names.
+    ASSERT_EQ(s.Layers.size(), 8u);
+    EXPECT_EQ(Bytes(file, s.Layers[0].Media), ReadTestFile(picture));
+    EXPECT_EQ(Bytes(file, s.Layers[0].Mask), ReadTestFile(layerMask));
+
+    const TSprinkleRcd clip = LayerRecord(file, s, 1);
+    EXPECT_EQ(clip.Ext.Get(), QStringLiteral(".qzv"));
+    EXPECT_EQ(clip.PhotoID, -10);
+    const QString qzvFile = Put(QStringLiteral("clip.qzv"), Bytes(file, s.Layers[1].Media));
+    TqzZipVideo qzv;
+    ASSERT_TRUE(qzv.OpenVideo(qzvFile));
+    qzv.BuildIndex();
+    EXPECT_EQ(qzv.Fps, LayerVideoFps);
+    EXPECT_GT(qzv.FrameCount, 0);
+    EXPECT_LE(qzv.FrameCount, LayerVideoMaxFrames);
+
+    const TSprinkleRcd shared = LayerRecord(file, s, 2);
+    EXPECT_EQ(shared.Size, 0);
+    EXPECT_EQ(shared.PhotoID, 0) << "the same picture is stored once";
+    const TSprinkleRcd gone = LayerRecord(file, s, 3);
+    EXPECT_EQ(gone.Size, 0);
+    EXPECT_EQ(gone.PhotoID, -1);
+
+    const TSprinkleRcd voice = LayerRecord(file, s, 4);
+    EXPECT_EQ(voice.Ext.Get(), QStringLiteral(".wav"));
+    EXPECT_EQ(voice.ShowTime, 4);
+    EXPECT_EQ(Bytes(file, s.Layers[4].Media), ReadTestFile(sound).mid(10, 27));
+
+    for (int p = 0; p < 3; ++p) {
+        const TSprinkleRcd name = LayerRecord(file, s, 5 + p);
+        EXPECT_EQ(name.Ext.Get(), QStringLiteral(".bmp"));
+        EXPECT_EQ(name.ShowTime, 2 + 2 * p);
+        EXPECT_EQ(name.HideTime, 3 + 2 * p);
+        EXPECT_EQ(name.UseMask, 0);
+        EXPECT_EQ(name.Size, static_cast<std::int32_t>(s.Layers[5 + p].Media.Size));
+        const QString probed = probe(s.Layers[5 + p].Media, QString("name%1.bmp").arg(p));
+        EXPECT_EQ(probed, QString("bmp,%1,%2").arg(name.ImgW).arg(name.ImgH));
+    }
+    EXPECT_NE(Bytes(file, s.Layers[5].Media), QByteArray(5000, 'x'));
+}
+
+// Photo layers re-encoded for the file and a CMYK background converted for
+// it are changes of one write: the document's layer and the page's file name
+// come back, while the file holds the converted pictures.
+TEST_F(AlbumDataWriterTest, ConvertedPhotoLayersAndBackgroundBelongToOneWrite)
+{
+    REQUIRE_FFMPEG();
+    const QString cmyk = dir + QStringLiteral("/cmyk.jpg");
+    if (RunProgram(QStringLiteral("convert"), {"-size", "64x48", "xc:red", "-colorspace", "CMYK", cmyk}) != 0)
+        GTEST_SKIP() << "ImageMagick's convert is needed for a CMYK picture";
+    settings.Ck12 = true;
+    settings.Edit4 = cmyk;
+    settings.BitBtn61Hint = Put(QStringLiteral("template.ini"), "[RadedoVIV]\r\nReWritePhotoData=1\r\n");
+    TSprinkleEntry photoLayer;
+    photoLayer.Rcd = PlainSprinkleRcd(0);
+    photoLayer.Rcd.Ext.Set(QStringLiteral(".PHO"));
+    photoLayer.Rcd.ZoomX = 0.5f;
+    photoLayer.Rcd.ZoomY = 0.5f;
+    photoLayer.Rcd.StateCount = 1;
+    photoLayer.Rcd.State[0]._ScaleX = 2.0f;
+    photoLayer.Rcd.State[0]._ScaleY = 2.0f;
+    photoLayer.Caption = QStringLiteral("Photo #1");
+    ASSERT_TRUE(doc.AddLayer(photoLayer));
+    const QByteArray before = DocumentState(doc);
+
+    TAlbumDataWriter writer = Writer();
+    const QString dat = dir + QStringLiteral("/~converted.dat");
+    ASSERT_TRUE(writer.SaveAlbumInfo(dat, 0)) << writer.ErrorText.toStdString();
+    EXPECT_EQ(DocumentState(doc), before);
+    EXPECT_EQ(doc.Layer(1).Rcd.Ext.Get(), QStringLiteral(".PHO"));
+    EXPECT_EQ(settings.Edit4, cmyk);
+
+    QByteArray file = ReadTestFile(dat);
+    const std::uint32_t trailer[2] = {0, static_cast<std::uint32_t>(file.size() + 8)};
+    file.append(reinterpret_cast<const char*>(trailer), 8);
+    albumdata::MemorySource source(file.constData(), static_cast<std::uint64_t>(file.size()));
+    albumdata::BoundedReader reader(source);
+    albumdata::Location where;
+    ASSERT_TRUE(albumdata::LocateAlbumData(reader, where)) << reader.Why();
+    albumdata::Sections s;
+    ASSERT_TRUE(albumdata::WalkAlbumData(reader, where, albumdata::WriteMode::Package, s)) << reader.Why();
+    EXPECT_EQ(Probe(Put(QStringLiteral("back.bmp"), Bytes(file, s.Background))).toStdString(), "bmp,64,48");
+    const TSprinkleRcd layer = LayerRecord(file, s, 0);
+    EXPECT_EQ(layer.Ext.Get(), QStringLiteral(".jpg"));
+    EXPECT_EQ(Probe(Put(QStringLiteral("layer.jpg"), Bytes(file, s.Layers[0].Media))),
+              QString("mjpeg,%1,%2").arg(layer.ImgW).arg(layer.ImgH));
+}
+
+// The end animation and its additional scene travel as two layers of the
+// file; the layer list and the last photo's disappear time are the user's
+// again afterwards.
+TEST_F(AlbumDataWriterTest, EndAnimationLayersLiveOnlyInTheFile)
+{
+    settings.Ck13 = false;
+    settings.CheckBox42 = true;
+    settings.ComboBox28.Text = Picture(QStringLiteral("end_64x48_100.bmp"), 64, 96, Qt::red);
+    settings.ListBox2ItemIndex = 1;
+    settings.ListBox2Hint = Picture(QStringLiteral("bubbles.bmp"), 32, 32, Qt::blue);
+    const QByteArray before = DocumentState(doc);
+
+    TAlbumDataWriter writer = Writer();
+    const QString dat = dir + QStringLiteral("/~end.dat");
+    ASSERT_TRUE(writer.SaveAlbumInfo(dat, 0)) << writer.ErrorText.toStdString();
+    EXPECT_EQ(DocumentState(doc), before);
+    EXPECT_EQ(doc.SprinkleCount(), 0);
+
+    QByteArray file = ReadTestFile(dat);
+    const std::uint32_t trailer[2] = {0, static_cast<std::uint32_t>(file.size() + 8)};
+    file.append(reinterpret_cast<const char*>(trailer), 8);
+    albumdata::MemorySource source(file.constData(), static_cast<std::uint64_t>(file.size()));
+    albumdata::BoundedReader reader(source);
+    albumdata::Location where;
+    ASSERT_TRUE(albumdata::LocateAlbumData(reader, where)) << reader.Why();
+    albumdata::Sections s;
+    ASSERT_TRUE(albumdata::WalkAlbumData(reader, where, albumdata::WriteMode::Package, s)) << reader.Why();
+    ASSERT_EQ(s.Layers.size(), 2u);
+    const TSprinkleRcd end = LayerRecord(file, s, 0);
+    const TSprinkleRcd scene = LayerRecord(file, s, 1);
+    EXPECT_EQ(end.Url.Get(), QString::fromLatin1(EndVideoUrl));
+    EXPECT_EQ(end.LayerID, 7);
+    EXPECT_EQ(end.ShowTime, 2 * 3 + 1) << "when the last photo disappears";
+    EXPECT_EQ(end.HideTime, 2);
+    EXPECT_EQ(scene.LayerID, 8);
+    EXPECT_EQ(scene.ShowTime, end.ShowTime);
+    EXPECT_EQ(Bytes(file, s.Layers[0].Media), ReadTestFile(settings.ComboBox28.Text));
+    TPhotoInfoRcd last{};
+    std::memcpy(&last, file.constData() + s.PhotoTable.Offset + 2 * sizeof last, sizeof last);
+    EXPECT_EQ(last.HideTM, 200) << "the last photo fades out while the end animation's two frames play";
+}
+
+// For video the renderer opens the video layer's file itself: the data holds
+// only its mask, and the walker in video mode finds every section.
+TEST_F(AlbumDataWriterTest, VideoModeStoresNoVideoLayerBytes)
+{
+    REQUIRE_FFMPEG();
+    FullAlbum();
+    settings.Tag = 100;   // the wizard runs for video
+    TAlbumDataWriter writer = Writer();
+    const QString dat = dir + QStringLiteral("/~video.dat");
+    ASSERT_TRUE(writer.SaveAlbumInfo(dat, 1)) << writer.ErrorText.toStdString();
+    QFile f(dat);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    const std::uint32_t trailer[2] = {0, static_cast<std::uint32_t>(f.size() + 8)};
+    f.write(reinterpret_cast<const char*>(trailer), 8);
+    f.close();
+
+    const QByteArray file = ReadTestFile(dat);
+    albumdata::MemorySource source(file.constData(), static_cast<std::uint64_t>(file.size()));
+    albumdata::BoundedReader reader(source);
+    albumdata::Location where;
+    ASSERT_TRUE(albumdata::LocateAlbumData(reader, where)) << reader.Why();
+    albumdata::Sections s;
+    ASSERT_TRUE(albumdata::WalkAlbumData(reader, where, albumdata::WriteMode::Video, s)) << reader.Why();
+    ASSERT_EQ(s.Layers.size(), 7u) << "no photo sounds in video";
+    EXPECT_EQ(s.Layers[1].Media.Size, 0u);
+    EXPECT_EQ(LayerRecord(file, s, 1).Ext.Get(), QStringLiteral(".avi"));
+    EXPECT_TRUE(doc.Lv2.empty()) << "the video export brings its own music";
+}
+
+// Damaged album data: every section is checked against the end of the data.
+TEST_F(AlbumDataWriterTest, WalkerRefusesSectionsPastTheEnd)
+{
+    TAlbumDataWriter writer = Writer();
+    const QString dat = dir + QStringLiteral("/~small.dat");
+    ASSERT_TRUE(writer.SaveAlbumInfo(dat, 0)) << writer.ErrorText.toStdString();
+    QByteArray good = ReadTestFile(dat);
+    const std::uint32_t trailer[2] = {0, static_cast<std::uint32_t>(good.size() + 8)};
+    good.append(reinterpret_cast<const char*>(trailer), 8);
+
+    albumdata::Sections intact;
+    {
+        albumdata::MemorySource source(good.constData(), static_cast<std::uint64_t>(good.size()));
+        albumdata::BoundedReader reader(source);
+        albumdata::Location where;
+        ASSERT_TRUE(albumdata::LocateAlbumData(reader, where)) << reader.Why();
+        ASSERT_TRUE(albumdata::WalkAlbumData(reader, where, albumdata::WriteMode::Package, intact)) << reader.Why();
+    }
+    const qsizetype firstPhotoSize = static_cast<qsizetype>(intact.PhotoTable.Offset) + 4;
+    const struct {
+        const char* name;
+        std::function<void(QByteArray&)> damage;
+        bool ok;
+        const char* why;
+    } cases[] = {
+        {"intact", [](QByteArray&) {}, true, ""},
+        {"a photo more than written", [](QByteArray& b) { b[128] = 4; }, false, ""},
+        {"negative layer count", [](QByteArray& b) { std::memset(b.data() + 384, 0xFF, 4); }, false, "negative"},
+        {"huge mask count", [](QByteArray& b) { std::memset(b.data() + 132, 0x7F, 4); }, false, "mask count"},
+        {"photo size past the end", [&](QByteArray& b) { b[firstPhotoSize + 3] = 0x7F; }, false, "a photo runs past"},
+        {"one photo fewer announced", [](QByteArray& b) { b[128] = 2; }, false, ""},
+        {"no thumbnails announced", [](QByteArray& b) { b[365] = 0; }, false, "follow the last section"},
+    };
+    for (const auto& c : cases) {
+        QByteArray bytes = good;
+        c.damage(bytes);
+        albumdata::MemorySource source(bytes.constData(), static_cast<std::uint64_t>(bytes.size()));
+        albumdata::BoundedReader reader(source);
+        albumdata::Location where;
+        ASSERT_TRUE(albumdata::LocateAlbumData(reader, where)) << c.name;
+        albumdata::Sections s;
+        EXPECT_EQ(albumdata::WalkAlbumData(reader, where, albumdata::WriteMode::Package, s), c.ok) << c.name;
+        EXPECT_TRUE(reader.Why().find(c.why) != std::string::npos) << c.name << ": " << reader.Why();
+    }
+}
+
+// Every failure leaves the document as it was (with the end animation's rows
+// and the photo texts the write had added) and no data file behind.
+TEST_F(AlbumDataWriterTest, FailuresLeaveTheDocumentAndNoDataFile)
+{
+    REQUIRE_FFMPEG();
+    FullAlbum();
+    settings.CheckBox42 = true;
+    settings.ComboBox28.Text = Picture(QStringLiteral("end.bmp"), 64, 48, Qt::red);
+    const QString huge = dir + QStringLiteral("/huge.bmp");
+
+    const struct {
+        const char* name;
+        std::function<QString(TAlbumDataWriter&)> prepare;   // the target
+        std::function<QString()> expected;
+    } cases[] = {
+        {"a folder that cannot be written",
+         [&](TAlbumDataWriter&) {
+             const QString notAFolder = Put(QStringLiteral("plain.txt"), "x");
+             return notAFolder + QStringLiteral("/album.dat");
+         },
+         [] { return QString::fromLatin1(CreateFileFailedText); }},
+        {"a full disk after the header",
+         [&](TAlbumDataWriter& w) {
+             w.TargetDevice = [](QIODevice& file) { return new FullDisk(file, 31000); };
+             return dir + QStringLiteral("/~full1.dat");
+         },
+         [] { return QString::fromLatin1(WriteCaptionFailedText); }},
+        {"a full disk in the layer media",
+         [&](TAlbumDataWriter& w) {
+             w.TargetDevice = [](QIODevice& file) { return new FullDisk(file, 260000); };
+             return dir + QStringLiteral("/~full2.dat");
+         },
+         [] { return QString(); }},
+        {"a layer picture of 4 GiB",
+         [&](TAlbumDataWriter&) {
+             QFile f(huge);
+             EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(qint64(1) << 32));
+             f.close();
+             doc.Layer(1).Caption = huge;
+             return dir + QStringLiteral("/~huge.dat");
+         },
+         [&] { return MediaTooLargeText(huge); }},
+    };
+    for (const auto& c : cases) {
+        const QByteArray before = DocumentState(doc);
+        const QString edit1 = settings.Edit1;
+        std::unique_ptr<QIODevice> device;
+        TAlbumDataWriter writer = Writer();
+        const QString target = c.prepare(writer);
+        if (writer.TargetDevice) {
+            auto make = writer.TargetDevice;
+            writer.TargetDevice = [&device, make](QIODevice& file) {
+                device.reset(make(file));
+                return device.get();
+            };
+        }
+        const QByteArray layerBefore = DocumentState(doc);
+        EXPECT_FALSE(writer.SaveAlbumInfo(target, 0)) << c.name;
+        const QString expected = c.expected();
+        if (expected.isEmpty())
+            EXPECT_FALSE(writer.ErrorText.isEmpty()) << c.name;
+        else
+            EXPECT_EQ(writer.ErrorText, expected) << c.name;
+        EXPECT_EQ(DocumentState(doc), layerBefore) << c.name;
+        EXPECT_EQ(doc.SprinkleCount(), 4) << c.name;
+        EXPECT_EQ(settings.Edit1, edit1) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(target)) << c.name;
+        Q_UNUSED(before);
+        doc.Layer(1).Caption = picture;
+    }
+    QFile::remove(huge);
+}
+
+} // namespace
