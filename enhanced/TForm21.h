@@ -114,7 +114,8 @@ public:
     // folder unless a caller sets another.
     QString StubFolder;
     // Writes the album data file of a package (mode 0) into datFile; false
-    // with the reason in errorText.
+    // with the reason in errorText. By default the album data writer on
+    // Document and Settings.
     std::function<bool(const QString& datFile, QString& errorText)> SaveAlbumInfo;
     // The save dialog: filter "Name (*.ext)|*.ext", default extension and the
     // proposed name; "" when cancelled.
@@ -195,6 +196,8 @@ private:
 
     void BuildPage(int panel);
     void BuildGeneratePage();
+    // The album data file of a package, written from Document and Settings.
+    bool WriteAlbumData(const QString& datFile, QString& errorText);
 };
 
 // The wizard while it exists; nullptr otherwise.

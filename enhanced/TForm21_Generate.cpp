@@ -4,6 +4,7 @@
 #include "enhanced/TForm21.h"
 
 #include "app/BalloonTip.h"
+#include "enhanced/AlbumDataWriter.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/EnhancedPackage.h"
 #include "enhanced/MediaPreparation.h"
@@ -21,13 +22,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -77,6 +82,7 @@ void TForm21::BuildGeneratePage()
         return ChooseOpenFileDialog(this, filter, current);
     };
     ShowGeneratedFile = [](const QString& fileName) { ShowFileInFolder(fileName); };
+    SaveAlbumInfo = [this](const QString& datFile, QString& errorText) { return WriteAlbumData(datFile, errorText); };
 
     QWidget* body = PageBody(13);
     auto* grid = new QGridLayout(body);
@@ -234,6 +240,31 @@ void TForm21::BitBtn55Click()
     }
     s.SetText(&S::Edit3, startAnimation);
     s.SetText(&S::Edit4, background);
+}
+
+bool TForm21::WriteAlbumData(const QString& datFile, QString& errorText)
+{
+    if (!Document) {
+        errorText = QStringLiteral("there is no album to write");
+        return false;
+    }
+    TAlbumDataWriter writer(*Document, *Settings);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        writer.Screen = screen->size();
+        writer.ScreenPixelsPerInch = static_cast<int>(screen->logicalDotsPerInch());
+    }
+    writer.OnProgress = [this](const QString& status, int position, int max) {
+        Label55->setText(status);
+        Pb1->setRange(0, std::max(0, max));
+        Pb1->setValue(std::clamp(position, 0, std::max(0, max)));
+        PumpMessagesWhenDue();
+    };
+    const bool written = writer.SaveAlbumInfo(datFile, 0);
+    errorText = writer.ErrorText;
+    // Photos stored unscaled are worth knowing about, not worth stopping for.
+    for (const QString& warning : writer.Warnings)
+        ShowMessage(this, warning, MsgIcon::Warning);
+    return written;
 }
 
 bool TForm21::MakeExe(const QString& fileName)
