@@ -49,17 +49,6 @@ QString LowerExt(const QString& fileName)
     return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
 }
 
-// The largest DCT reduction whose result still covers the target size.
-JpegScale ScaleFor(int width, int height, QSize target)
-{
-    for (JpegScale s : {JpegScale::Eighth, JpegScale::Quarter, JpegScale::Half}) {
-        const int d = static_cast<int>(s);
-        if ((width + d - 1) / d >= target.width() && (height + d - 1) / d >= target.height())
-            return s;
-    }
-    return JpegScale::FullSize;
-}
-
 // Smoothly scales a 24-bit picture to the target size. Shrinking, the common
 // case, goes through the box-averaged bicubic shrinker, which works on the
 // bitmap's own rows without converting them.
@@ -81,7 +70,7 @@ Bitmap ScaledTo(const Bitmap& source, QSize target)
 bool DecodeJpegTo(JpegImage& jpeg, QSize target, Bitmap& out)
 {
     Bitmap decoded;
-    if (!jpeg.Decode(decoded, ScaleFor(jpeg.Width(), jpeg.Height(), target)))
+    if (!jpeg.Decode(decoded, JpegImage::ScaleToCover(jpeg.Width(), jpeg.Height(), target.width(), target.height())))
         return false;
     out = ScaledTo(decoded, target);
     return !out.IsEmpty();
@@ -447,7 +436,7 @@ bool DrawThumbnail(const QByteArray& bytes, int size, bool optimize, QImage& thu
         target = QRect(QPoint(left, 2), QPoint(left + s - 1, inner - 1));
     }
     Bitmap decoded;
-    if (!jpeg.Decode(decoded, ScaleFor(w, h, target.size())))
+    if (!jpeg.Decode(decoded, JpegImage::ScaleToCover(w, h, target.width(), target.height())))
         return false;
 
     QImage thumb = ThumbnailFrame(size);

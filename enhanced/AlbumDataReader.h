@@ -30,6 +30,22 @@ inline constexpr std::uint64_t TrailerSize = 8;
 // player that checks it must use this same value.
 inline constexpr std::uint8_t YZCodeSeed = 0x5A;
 
+// The check value of a password (its characters in the album's code page):
+// bits 24..31 the seed XORed with every character code, bits 8..23 the sum of
+// the codes kept to 16 bits, bits 0..7 the length modulo 256. The loop runs
+// over the length modulo 65,536.
+inline std::int32_t PasswordCodeOf(const unsigned char* chars, std::size_t length)
+{
+    const std::size_t n = length & 0xFFFF;
+    std::uint32_t top = YZCodeSeed;
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        top ^= chars[i];
+        sum += chars[i];
+    }
+    return static_cast<std::int32_t>(((top & 0xFF) << 24) | ((sum & 0xFFFF) << 8) | (length & 0xFF));
+}
+
 // Header fields read by position, for readers that cannot include the header
 // record itself (the player stub). Offsets from the header's first byte.
 inline constexpr std::size_t VersionAt = 4;        // u16

@@ -18,6 +18,7 @@
 #include "platform/BmpStream.h"
 #include "platform/DelphiMath.h"
 #include "platform/Folders.h"
+#include "platform/TextCodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -439,6 +440,9 @@ bool TWrite::FillHeader()
     AlbumInfoInputsFromDocument(doc, PhotoCount, in);
     AlbumInfoMediaFromSettings(s, GetActImageInfo, in);
     in.MusicFontSize = GetFontSizeEx(s.Cb11.Text);
+    const QByteArray password = EncodeLocal(s.Edit10);
+    in.PasswordCode = albumdata::PasswordCodeOf(reinterpret_cast<const unsigned char*>(password.constData()),
+                                                static_cast<std::size_t>(password.size()));
     for (const TMediaFacts* m : {&in.Loading, &in.StartAnim, &in.Background, &in.StartScene})
         if (m->Exists && m->TooLarge())
             return Fail(MediaTooLargeText(m->Path));

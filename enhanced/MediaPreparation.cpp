@@ -198,9 +198,16 @@ bool ReSizePhotoToJpg(const TPhotoHeader1& photo, int index, int maxWidth, int m
 
     int newWidth = 0, newHeight = 0;
     FitPhotoSize(photo.Width, photo.Height, maxWidth, maxHeight, newWidth, newHeight);
+    if (newWidth == photo.Width && newHeight == photo.Height)
+        return writeUnchanged();  // no display area to fit into
     JpegImage jpeg;
     Bitmap decoded, scaled;
-    bool ok = newWidth > 0 && newHeight > 0 && jpeg.LoadFromBytes(photo.Photo) && jpeg.Decode(decoded);
+    bool ok = newWidth > 0 && newHeight > 0 && jpeg.LoadFromBytes(photo.Photo);
+    if (ok) {
+        // The decoder reduces by whole factors for free; the rest is scaled
+        // smoothly from a picture still at least the target's size.
+        ok = jpeg.Decode(decoded, JpegImage::ScaleToCover(jpeg.Width(), jpeg.Height(), newWidth, newHeight));
+    }
     if (ok) {
         // The table's size is the one the layers were laid out by; the scale
         // follows it even when the picture itself says otherwise.
@@ -281,19 +288,20 @@ bool ReWritePhotoJpeg(const TPhotoHeader1& photo, double zoomX, double zoomY, bo
 bool PhotoThumbnailJpeg(const QByteArray& jpegBytes, QByteArray& thumbnail)
 {
     JpegImage jpeg;
-    Bitmap decoded;
-    if (!jpeg.LoadFromBytes(jpegBytes) || !jpeg.Decode(decoded) || decoded.IsEmpty())
+    if (!jpeg.LoadFromBytes(jpegBytes) || jpeg.Width() <= 0 || jpeg.Height() <= 0)
         return false;
-    const int w = decoded.Width(), h = decoded.Height();
+    const int w = jpeg.Width(), h = jpeg.Height();
     const int longer = std::max(w, h);
     const auto other = [&](int side) {
-        return static_cast<int>(std::max<std::int64_t>(1, DelphiRound(static_cast<long double>(side) * PhotoThumbnailSide / longer)));
+        return static_cast<int>(
+            std::max<std::int64_t>(1, DelphiRound(static_cast<long double>(side) * PhotoThumbnailSide / longer)));
     };
     const int tw = w >= h ? PhotoThumbnailSide : other(w);
     const int th = h >= w ? PhotoThumbnailSide : other(h);
-    Bitmap small;
+    Bitmap decoded, small;
     JpegImage encoded;
-    if (!Resample24BitBitmap(decoded, small, tw, th) || !encoded.Encode(small, PhotoThumbnailQuality))
+    if (!jpeg.Decode(decoded, JpegImage::ScaleToCover(w, h, tw, th)) || !Resample24BitBitmap(decoded, small, tw, th)
+        || !encoded.Encode(small, PhotoThumbnailQuality))
         return false;
     thumbnail = encoded.Bytes();
     return true;

@@ -318,3 +318,13 @@ bool JpegImage::Encode(const Bitmap& source, int quality)
         return false;
     return true;
 }
+
+JpegScale JpegImage::ScaleToCover(int width, int height, int targetWidth, int targetHeight)
+{
+    for (const JpegScale s : {JpegScale::Eighth, JpegScale::Quarter, JpegScale::Half}) {
+        const qint64 d = static_cast<int>(s);
+        if ((width + d - 1) / d >= targetWidth && (height + d - 1) / d >= targetHeight)
+            return s;
+    }
+    return JpegScale::FullSize;
+}

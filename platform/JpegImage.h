@@ -37,6 +37,10 @@ public:
     bool IsCmyk() const { return cmyk_; }
     bool IsGrayscale() const { return gray_; }
 
+    // The largest reduction whose picture of width x height still covers
+    // targetWidth x targetHeight (FullSize when none does).
+    static JpegScale ScaleToCover(int width, int height, int targetWidth, int targetHeight);
+
     // Decodes into a 24-bit bitmap. On failure dest is left as it was.
     bool Decode(Bitmap& dest, JpegScale scale = JpegScale::FullSize);
     // The last Decode met data that ended early or was damaged and filled in

@@ -234,6 +234,22 @@ TSprinkleRcd LayerRecord(const QByteArray& file, const albumdata::Sections& s, i
     return r;
 }
 
+// The album data file dat as the video export leaves it (trailer with offset
+// 0), walked in the given mode.
+::testing::AssertionResult WalkDataFile(const QString& dat, albumdata::WriteMode mode, QByteArray& file,
+                                        albumdata::Sections& s)
+{
+    file = ReadTestFile(dat);
+    const std::uint32_t trailer[2] = {0, static_cast<std::uint32_t>(file.size() + 8)};
+    file.append(reinterpret_cast<const char*>(trailer), 8);
+    albumdata::MemorySource source(file.constData(), static_cast<std::uint64_t>(file.size()));
+    albumdata::BoundedReader reader(source);
+    albumdata::Location where;
+    if (!albumdata::LocateAlbumData(reader, where) || !albumdata::WalkAlbumData(reader, where, mode, s))
+        return ::testing::AssertionFailure() << reader.Why();
+    return ::testing::AssertionSuccess();
+}
+
 TEST_F(AlbumDataWriterTest, PackageOfEveryMediaKindIsReadBackSectionBySection)
 {
     REQUIRE_FFMPEG();
@@ -376,15 +392,9 @@ TEST_F(AlbumDataWriterTest, ConvertedPhotoLayersAndBackgroundBelongToOneWrite)
     EXPECT_EQ(doc.Layer(1).Rcd.Ext.Get(), QStringLiteral(".PHO"));
     EXPECT_EQ(settings.Edit4, cmyk);
 
-    QByteArray file = ReadTestFile(dat);
-    const std::uint32_t trailer[2] = {0, static_cast<std::uint32_t>(file.size() + 8)};
-    file.append(reinterpret_cast<const char*>(trailer), 8);
-    albumdata::MemorySource source(file.constData(), static_cast<std::uint64_t>(file.size()));
-    albumdata::BoundedReader reader(source);
-    albumdata::Location where;
-    ASSERT_TRUE(albumdata::LocateAlbumData(reader, where)) << reader.Why();
+    QByteArray file;
     albumdata::Sections s;
-    ASSERT_TRUE(albumdata::WalkAlbumData(reader, where, albumdata::WriteMode::Package, s)) << reader.Why();
+    ASSERT_TRUE(WalkDataFile(dat, albumdata::WriteMode::Package, file, s));
     EXPECT_EQ(Probe(Put(QStringLiteral("back.bmp"), Bytes(file, s.Background))).toStdString(), "bmp,64,48");
     const TSprinkleRcd layer = LayerRecord(file, s, 0);
     EXPECT_EQ(layer.Ext.Get(), QStringLiteral(".jpg"));
@@ -410,15 +420,9 @@ TEST_F(AlbumDataWriterTest, EndAnimationLayersLiveOnlyInTheFile)
     EXPECT_EQ(DocumentState(doc), before);
     EXPECT_EQ(doc.SprinkleCount(), 0);
 
-    QByteArray file = ReadTestFile(dat);
-    const std::uint32_t trailer[2] = {0, static_cast<std::uint32_t>(file.size() + 8)};
-    file.append(reinterpret_cast<const char*>(trailer), 8);
-    albumdata::MemorySource source(file.constData(), static_cast<std::uint64_t>(file.size()));
-    albumdata::BoundedReader reader(source);
-    albumdata::Location where;
-    ASSERT_TRUE(albumdata::LocateAlbumData(reader, where)) << reader.Why();
+    QByteArray file;
     albumdata::Sections s;
-    ASSERT_TRUE(albumdata::WalkAlbumData(reader, where, albumdata::WriteMode::Package, s)) << reader.Why();
+    ASSERT_TRUE(WalkDataFile(dat, albumdata::WriteMode::Package, file, s));
     ASSERT_EQ(s.Layers.size(), 2u);
     const TSprinkleRcd end = LayerRecord(file, s, 0);
     const TSprinkleRcd scene = LayerRecord(file, s, 1);
@@ -444,23 +448,38 @@ TEST_F(AlbumDataWriterTest, VideoModeStoresNoVideoLayerBytes)
     TAlbumDataWriter writer = Writer();
     const QString dat = dir + QStringLiteral("/~video.dat");
     ASSERT_TRUE(writer.SaveAlbumInfo(dat, 1)) << writer.ErrorText.toStdString();
-    QFile f(dat);
-    ASSERT_TRUE(f.open(QIODevice::Append));
-    const std::uint32_t trailer[2] = {0, static_cast<std::uint32_t>(f.size() + 8)};
-    f.write(reinterpret_cast<const char*>(trailer), 8);
-    f.close();
-
-    const QByteArray file = ReadTestFile(dat);
-    albumdata::MemorySource source(file.constData(), static_cast<std::uint64_t>(file.size()));
-    albumdata::BoundedReader reader(source);
-    albumdata::Location where;
-    ASSERT_TRUE(albumdata::LocateAlbumData(reader, where)) << reader.Why();
+    QByteArray file;
     albumdata::Sections s;
-    ASSERT_TRUE(albumdata::WalkAlbumData(reader, where, albumdata::WriteMode::Video, s)) << reader.Why();
+    ASSERT_TRUE(WalkDataFile(dat, albumdata::WriteMode::Video, file, s));
+    // The same data walked as a package's would take the video's bytes that
+    // are not there.
+    albumdata::Sections asPackage;
+    EXPECT_FALSE(WalkDataFile(dat, albumdata::WriteMode::Package, file, asPackage));
     ASSERT_EQ(s.Layers.size(), 7u) << "no photo sounds in video";
     EXPECT_EQ(s.Layers[1].Media.Size, 0u);
     EXPECT_EQ(LayerRecord(file, s, 1).Ext.Get(), QStringLiteral(".avi"));
     EXPECT_TRUE(doc.Lv2.empty()) << "the video export brings its own music";
+}
+
+// The password check value the player compares with: seed XOR every code,
+// the sum of the codes, the length.
+TEST(AlbumDataPassword, CheckValueFromTheCharacterCodes)
+{
+    const struct {
+        QByteArray password;
+        std::uint32_t code;
+    } cases[] = {
+        {"", 0x5A000000u},
+        {"A", ((0x5Au ^ 0x41u) << 24) | (0x41u << 8) | 1u},
+        {"ab", ((0x5Au ^ 0x61u ^ 0x62u) << 24) | ((0x61u + 0x62u) << 8) | 2u},
+        {QByteArray(300, '\xFF'), ((0x5Au ^ 0x00u) << 24) | (((300u * 0xFFu) & 0xFFFFu) << 8) | (300u & 0xFFu)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(static_cast<std::uint32_t>(albumdata::PasswordCodeOf(
+                      reinterpret_cast<const unsigned char*>(c.password.constData()),
+                      static_cast<std::size_t>(c.password.size()))),
+                  c.code)
+            << c.password.size();
 }
 
 // Damaged album data: every section is checked against the end of the data.

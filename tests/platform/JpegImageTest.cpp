@@ -157,6 +157,20 @@ TEST(JpegImage, ScaledDecodeGivesAFractionOfTheSize)
     EXPECT_LE(std::abs(half.ScanLine(0)[2] - expected.ScanLine(0)[2]), 12);
 }
 
+// The decoder's reduction never leaves fewer pixels than the target needs.
+TEST(JpegImage, ScaleToCoverPicksTheLargestReductionThatCovers)
+{
+    struct Case { int w, h, tw, th; JpegScale scale; };
+    for (const Case& c : {Case{4000, 3000, 800, 600, JpegScale::Quarter}, {4000, 3000, 500, 375, JpegScale::Eighth},
+                          {4000, 3000, 501, 375, JpegScale::Quarter}, {3000, 4000, 450, 600, JpegScale::Quarter},
+                          {1001, 1001, 126, 126, JpegScale::Eighth}, {1000, 1000, 126, 126, JpegScale::Quarter},
+                          {800, 600, 800, 600, JpegScale::FullSize}, {800, 600, 401, 300, JpegScale::FullSize},
+                          {800, 600, 400, 300, JpegScale::Half}}) {
+        EXPECT_EQ(JpegImage::ScaleToCover(c.w, c.h, c.tw, c.th), c.scale) << c.w << "x" << c.h << " to " << c.tw
+                                                                          << "x" << c.th;
+    }
+}
+
 TEST(JpegImage, CmykAndYcckDecodeToTheirColours)
 {
     struct Case {
