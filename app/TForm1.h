@@ -327,6 +327,16 @@ public:
     QAction* EXE8 = nullptr;              // in Generate1
     QAction* EXE11 = nullptr;             // in Generate2
     void EXE3Click(QObject* sender);
+    // The enhanced album program and screensaver, in the same menus.
+    QAction* EXE4 = nullptr;              // enhanced program, in PopupMenu3
+    QAction* EXE13 = nullptr;             // in Generate1
+    QAction* EXE14 = nullptr;             // in Generate2
+    QAction* N72 = nullptr;               // enhanced screensaver, in PopupMenu8
+    QAction* N74 = nullptr;               // in Generate1
+    QAction* N89 = nullptr;               // in Generate2
+    void BuildEnhancedCommands();
+    void EXE4Click(QObject* sender);
+    void N72Click(QObject* sender);
     // Photo editing: automatic scaling, the adjustment dialog and the outside
     // image editor.
     QAction* N130 = nullptr;              // "Auto scale photos"

@@ -9,7 +9,7 @@
 #include "slideshow/TForm19.h"
 #include "slideshow/TForm25.h"
 #include "slideshow/TForm8.h"
-#include "slideshow/WizardControls.h"
+#include "platform/WizardControls.h"
 
 #include <QListWidget>
 #include <QCheckBox>
@@ -108,6 +108,7 @@ void TForm1::BuildGeneratorCommands()
         connect(a, &QAction::triggered, this, [this, a] { ToolButton14Click(a); });
     for (QAction* a : {EXE5, N78, N80})
         connect(a, &QAction::triggered, this, [this, a] { ToolButton15Click(a); });
+    BuildEnhancedCommands();
 }
 
 bool TForm1::HasTwoPhotosForGenerators()

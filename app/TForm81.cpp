@@ -260,19 +260,15 @@ void TForm81::Cut(bool mp4)
     OutputFile = target;
     const qint64 startMs = qint64(start) * 1000;
     const qint64 lengthMs = qint64(end - start) * 1000;
-    qint64 lastPump = Now();
     QString error;
     const bool ok = RunFFmpegJobBeside(
         target,
         [&](const QString& part) {
             return mp4 ? CutVideoToMp4(source, part, startMs, lengthMs) : CutVideoToAvi(source, part, startMs, lengthMs);
         },
-        [this, &lastPump](double seconds) {
+        [this](double seconds) {
             PB1->setValue(std::min(PB1->maximum(), int(std::lround(seconds * 1000))));
-            if (Now() - lastPump > 2000) {
-                lastPump = Now();
-                PumpMessages();
-            }
+            PumpMessagesWhenDue();
         },
         error);
     Button6->setEnabled(true);

@@ -4,10 +4,10 @@
 #include "app/Settings.h"
 #include "enhanced/WizardHelpers.h"
 #include "enhanced/WizardPageHistory.h"
+#include "enhanced/WizardSettings.h"
 #include "platform/DelphiMath.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
-#include "platform/TickCount.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -69,8 +69,9 @@ const QString GeneratingVideoText = QStringLiteral("Generating video...");
 
 } // namespace
 
-TForm21::TForm21(QWidget* owner) : QDialog(owner)
+TForm21::TForm21(QWidget* owner) : QDialog(owner), ownSettings_(std::make_unique<TWizardSettings>())
 {
+    Settings = ownSettings_.get();
     savedOnError_ = FFmpegOnError;
     savedOnDone_ = FFmpegOnDone;
     savedOnProgress_ = FFmpegOnProgress;
@@ -118,6 +119,7 @@ void TForm21::FormCreate()
     status->addWidget(Label67);
     status->addWidget(PB2);
 
+    BuildGeneratePage();
     ApplyMode(TWizardMode::Exe);
     ShowPage(1);
     resize(680, 468);
@@ -206,15 +208,23 @@ QPushButton* TForm21::CancelButton(int panel) const
     return Panel(panel) ? pages_[static_cast<size_t>(panel)].Cancel : nullptr;
 }
 
+void TForm21::SetModel(TEnhancedDocument* document, TWizardSettings* settings)
+{
+    Document = document;
+    Settings = settings ? settings : ownSettings_.get();
+    ApplyMode(Settings->Mode());
+    LoadGeneratePage();
+}
+
 TWizardMode TForm21::Mode() const
 {
-    return WizardModeOf(Tag, BitBtn55Tag);
+    return Settings->Mode();
 }
 
 void TForm21::ApplyMode(TWizardMode mode)
 {
-    Tag = mode == TWizardMode::Video ? WizardVideoTag : 0;
-    BitBtn55Tag = mode == TWizardMode::Screensaver ? WizardScreensaverTag : 0;
+    Settings->Tag = mode == TWizardMode::Video ? WizardVideoTag : 0;
+    Settings->BitBtn55Tag = mode == TWizardMode::Screensaver ? WizardScreensaverTag : 0;
     setWindowTitle(WizardCaption(mode));
     BitBtn55->setText(mode == TWizardMode::Screensaver ? QStringLiteral("&Make screensavers...")
                                                        : QStringLiteral("&Generate EXE"));
@@ -284,8 +294,7 @@ void TForm21::ShowFFmpegProgress(double seconds)
         std::clamp<long double>(static_cast<long double>(seconds) * 1000, bar->minimum(), bar->maximum());
     bar->setValue(static_cast<int>(DelphiRound(ms)));
     // There is no taskbar progress to mirror on this platform.
-    if (ProgressPumpDue(GetTickCount()))
-        PumpMessages();
+    PumpMessagesWhenDue();
 }
 
 void TForm21::OnLoadProgress(int total, int current)

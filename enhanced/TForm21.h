@@ -18,8 +18,12 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
+#include <memory>
 
+class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QWidget;
@@ -32,16 +36,18 @@ public:
     explicit TForm21(QWidget* owner = nullptr);
     ~TForm21() override;
 
-    // 100 in video mode, else 0.
-    int Tag = 0;
-    // The generate button's Tag: 1 when the wizard makes a screensaver.
-    int BitBtn55Tag = 0;
     // Set by the runner's completion callback, cleared by its error callback.
     bool FFmpegDone = false;
 
-    // What the wizard edits; set by the creator before showing, owned by it.
+    // What the wizard edits; set by the creator before showing (SetModel),
+    // owned by it. Until then Settings points at settings of the form's own,
+    // so the pages always have a model to mirror. The mode lives there too
+    // (its Tag and BitBtn55Tag).
     TEnhancedDocument* Document = nullptr;
     TWizardSettings* Settings = nullptr;
+    // Hands the wizard the creator's document and settings and shows their
+    // values on the pages.
+    void SetModel(TEnhancedDocument* document, TWizardSettings* settings);
 
     // The pages. BkPanel10 (the older scene settings) and BkPanel10_ (small
     // pictures and animations) are in no mode's flow.
@@ -89,11 +95,51 @@ public:
     QLabel* Label67 = nullptr;
     QProgressBar* PB2 = nullptr;
 
-    // The mode from Tag and BitBtn55Tag.
+    // The mode from the settings' Tag and BitBtn55Tag.
     TWizardMode Mode() const;
-    // What the creators set for a mode: the Tags, the form's caption, the
-    // generate button's caption and the page titles.
+    // What the creators set for a mode: the settings' Tags, the form's
+    // caption, the generate button's caption and the page titles.
     void ApplyMode(TWizardMode mode);
+
+    // ---- The generate page (EXE and screensaver)
+    QLineEdit* Edit7 = nullptr;      // icon file
+    QPushButton* BitBtn57 = nullptr; // "&Browse..." of the icon
+    QCheckBox* CheckBox15 = nullptr; // "Can output photos from the album"
+    QCheckBox* CheckBox28 = nullptr; // "Add password"
+    QLineEdit* Edit10 = nullptr;     // the password
+    QLineEdit* Edit11 = nullptr;     // its confirmation
+    QLabel* Label55 = nullptr;       // status above Pb1
+    QProgressBar* Pb1 = nullptr;
+    // Where "exe5.exe", "ext4.dat" and the default icon are found; the program
+    // folder unless a caller sets another.
+    QString StubFolder;
+    // Writes the album data file of a package (mode 0) into datFile; false
+    // with the reason in errorText. By default the album data writer on
+    // Document and Settings.
+    std::function<bool(const QString& datFile, QString& errorText)> SaveAlbumInfo;
+    // The save dialog: filter "Name (*.ext)|*.ext", default extension and the
+    // proposed name; "" when cancelled.
+    std::function<QString(const QString& filter, const QString& defaultExt, const QString& proposed)> ChooseSaveFile;
+    // The open dialog of the icon: filter, the current file; "" when cancelled.
+    std::function<QString(const QString& filter, const QString& current)> ChooseOpenFile;
+    // Shows the folder of a generated file with the file selected.
+    std::function<void(const QString& fileName)> ShowGeneratedFile;
+    // Offers to convert a video the album starts with or shows behind it to
+    // the player's own video format: the source, the dialog's label, the
+    // proposed target. The converted file, or "" when the user declined. Not
+    // set: videos are used as they are.
+    std::function<QString(const QString& source, const QString& label, const QString& target)> OfferVideoConversion;
+
+    void BitBtn55Click();
+    // Writes the package fileName; shows its own messages.
+    bool MakeExe(const QString& fileName);
+    // Verifies a written package; shows the message of what is wrong.
+    bool checkexe(const QString& fileName);
+    void BitBtn57Click();
+    void BkPanel13Click();
+    void CheckBox15Click();
+    // Shows the settings' values on the generate page.
+    void LoadGeneratePage();
 
     // Makes every page invisible.
     void HidePanels();
@@ -141,6 +187,7 @@ private:
     // Index: the panel number (0 unused).
     std::array<PageParts, WizardPanelCount + 1> pages_{};
     bool closed_ = false;
+    std::unique_ptr<TWizardSettings> ownSettings_;
     // The runner's callbacks before the wizard installed its own; they are
     // put back when the wizard is freed, so none points at a wizard that is gone.
     TFFmpegErrorProc savedOnError_;
@@ -148,6 +195,9 @@ private:
     TFFmpegProgressProc savedOnProgress_;
 
     void BuildPage(int panel);
+    void BuildGeneratePage();
+    // The album data file of a package, written from Document and Settings.
+    bool WriteAlbumData(const QString& datFile, QString& errorText);
 };
 
 // The wizard while it exists; nullptr otherwise.

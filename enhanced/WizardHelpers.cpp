@@ -8,17 +8,6 @@
 #include <algorithm>
 #include <utility>
 
-std::uint32_t LastProcessMessagesTick = 0;
-
-bool ProgressPumpDue(std::uint32_t now)
-{
-    // Unsigned difference: right across the wrap of the tick counter.
-    if (now - LastProcessMessagesTick <= ProgressPumpInterval)
-        return false;
-    LastProcessMessagesTick = now;
-    return true;
-}
-
 QString ReplaceText(const QString& source, const QString& find, const QString& replace, bool ignoreCase, int from)
 {
     if (find.isEmpty())

@@ -1,25 +1,17 @@
 #pragma once
 // Small routines the enhanced album wizard's pages, writers and progress
-// reports share: the throttle of message pumps during long work, text
-// replacement, the font sizes of the size lists, an in-place halving of
+// reports share: text replacement, the font sizes of the size lists, an in-place halving of
 // bitmaps and the file histories of the media boxes.
 //
 // The temporary names of the wizard come from NewTempFileName
-// (media/TempFiles.h); the special folders from app/Settings.h.
+// (media/TempFiles.h); the special folders from app/Settings.h; the throttle
+// of message pumps during long work from media/FFmpegRunner.h.
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 
 class Bitmap;
-
-// The tick (GetTickCount) of the last message pump done from a progress
-// report; long work pumps at most once every ProgressPumpInterval ms.
-extern std::uint32_t LastProcessMessagesTick;
-inline constexpr std::uint32_t ProgressPumpInterval = 2000;
-// True, and LastProcessMessagesTick moved to now, when more than
-// ProgressPumpInterval ms have passed since the last pump.
-bool ProgressPumpDue(std::uint32_t now);
 
 // Replaces every occurrence of find in source, left to right, without
 // looking again into the replaced text. With from > 0 the first from - 1

@@ -112,9 +112,7 @@ TWizardSettings::TWizardSettings()
 
 TWizardMode TWizardSettings::Mode() const
 {
-    if (Tag == 100)
-        return TWizardMode::Video;
-    return BitBtn55Tag == 1 ? TWizardMode::ScreenSaver : TWizardMode::Exe;
+    return WizardModeOf(Tag, BitBtn55Tag);
 }
 
 void TWizardSettings::ApplyDefault(const TSettingKey& key, const QString& programFolder)
@@ -182,12 +180,12 @@ void TWizardSettings::ResetForMode(TWizardMode mode, const QString& programFolde
     switch (mode) {
     case TWizardMode::Exe:
         break;
-    case TWizardMode::ScreenSaver:
-        BitBtn55Tag = 1;
+    case TWizardMode::Screensaver:
+        BitBtn55Tag = WizardScreensaverTag;
         Rb7Enabled = false;
         break;
     case TWizardMode::Video:
-        Tag = 100;
+        Tag = WizardVideoTag;
         SetChecked(&S::Rb7, true);
         SetChecked(&S::RadioButton1, true);
         RadioButton2Enabled = false;

@@ -9,6 +9,7 @@
 // WizardSettingKeys is the one table of the page controls that templates store
 // by name (kind, member, page, default, range); PhotoTextControlKeys lists the
 // photo text page's controls that are stored outside that walk.
+#include "enhanced/WizardFlow.h"
 #include "platform/DelphiMath.h"
 
 #include <QString>
@@ -36,8 +37,6 @@ enum class TWizardPage : std::uint8_t {
     Video,
     Karaoke,
 };
-
-enum class TWizardMode : std::uint8_t { Exe, ScreenSaver, Video };
 
 // A combo box: the text shown and the selected item (-1 none).
 struct TComboState {
@@ -228,8 +227,8 @@ public:
     bool CheckBox43;
 
     // ---- Tag, Hint and list states
-    int Tag = 0;             // 100 in video mode
-    int BitBtn55Tag = 0;     // 1 when a screensaver is generated
+    int Tag = 0;             // 100 in video mode (WizardVideoTag)
+    int BitBtn55Tag = 0;     // 1 when a screensaver is generated (WizardScreensaverTag)
     int CheckBox23Tag = 1;   // 0: format commands tick anti-aliasing; 1: the user switched it off
     int Edit4Tag = 0;        // 1: the preview may take over a picked GIF's background colour
     int CheckBox30Tag = 0;   // 1 once a preset scene was built into the album

@@ -4,9 +4,9 @@
 #include "platform/DelphiMath.h"
 #include "platform/Folders.h"
 #include "platform/MidiSynth.h"
+#include "platform/TickCount.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -440,6 +440,23 @@ void PumpMessages()
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+std::uint32_t LastProcessMessagesTick = 0;
+
+bool ProgressPumpDue(std::uint32_t now)
+{
+    // Unsigned difference: right across the wrap of the tick counter.
+    if (now - LastProcessMessagesTick <= ProgressPumpInterval)
+        return false;
+    LastProcessMessagesTick = now;
+    return true;
+}
+
+void PumpMessagesWhenDue()
+{
+    if (ProgressPumpDue(GetTickCount()))
+        PumpMessages();
+}
+
 QString TwoDigits(int n)
 {
     const QString s = QString::number(n);
@@ -633,14 +650,9 @@ bool CompressToX264(const QString& src, const QString& dst)
 
 TFFmpegProgressProc PumpingProgress(std::function<void(qint64 ms)> show)
 {
-    auto pumped = std::make_shared<QElapsedTimer>();
-    pumped->start();
-    return [show = std::move(show), pumped](double seconds) {
+    return [show = std::move(show)](double seconds) {
         show(DelphiRound(seconds * 1000));
-        if (pumped->elapsed() >= 2000) {
-            pumped->restart();
-            PumpMessages();
-        }
+        PumpMessagesWhenDue();
     };
 }
 

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 
 using TFFmpegErrorProc = std::function<void(const QString& text)>;
@@ -86,6 +87,18 @@ void PumpMessages();
 // A progress callback for a dialog that runs the program: show gets the time
 // reached in ms, and pending events are handled at most once every 2,000 ms.
 TFFmpegProgressProc PumpingProgress(std::function<void(qint64 ms)> show);
+
+// The tick (GetTickCount) of the last message pump done from a progress
+// report; long work pumps at most once every ProgressPumpInterval ms, so that
+// a flood of reports does not spend its time redrawing.
+extern std::uint32_t LastProcessMessagesTick;
+inline constexpr std::uint32_t ProgressPumpInterval = 2000;
+// True, and LastProcessMessagesTick moved to now, when more than
+// ProgressPumpInterval ms have passed since the last pump.
+bool ProgressPumpDue(std::uint32_t now);
+// PumpMessages when ProgressPumpDue at the current tick: what a progress
+// report calls.
+void PumpMessagesWhenDue();
 // n in decimal, with a leading "0" when it has one digit.
 QString TwoDigits(int n);
 // The time text of a number of milliseconds: "hh:mm:ss", followed by "." and

@@ -4,12 +4,12 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/ShowInFolder.h"
+#include "platform/WizardControls.h"
 #include "slideshow/MusicPreview.h"
-#include "slideshow/WizardControls.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -22,7 +22,6 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -71,9 +70,7 @@ TForm17::TForm17(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     ChooseOpenFile = [this](const QString& filter, const QString& start) {
         return ChooseOpenFileDialog(this, filter, start);
     };
-    ShowGeneratedFile = [](const QString& fileName) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(fileName).absolutePath()));
-    };
+    ShowGeneratedFile = [](const QString& fileName) { ShowFileInFolder(fileName); };
 
     auto* layout = new QVBoxLayout(this);
     Panel1 = MakeNamed<QLabel>(this, QStringLiteral("Panel1"));

@@ -4,7 +4,7 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
-#include "slideshow/WizardControls.h"
+#include "platform/WizardControls.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -8,7 +8,7 @@
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "slideshow/SlideshowClips.h"
-#include "slideshow/WizardControls.h"
+#include "platform/WizardControls.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -11,14 +11,14 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
-#include "slideshow/WizardControls.h"
+#include "platform/ShowInFolder.h"
+#include "platform/WizardControls.h"
 #include "app/Settings.h"
 #include "slideshow/MusicPreview.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -40,7 +40,6 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -171,10 +170,7 @@ TForm8::TForm8(QWidget* owner) : QDialog(owner)
     ChooseSaveFile = [this](const QString& filter, const QString& defaultExt) {
         return ChooseSaveFileDialog(this, filter, defaultExt);
     };
-    ShowGeneratedFile = [](const QString& fileName) {
-        // The file manager opens on the file's folder.
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(fileName).absolutePath()));
-    };
+    ShowGeneratedFile = [](const QString& fileName) { ShowFileInFolder(fileName); };
     ShowClipPicker = [](TForm34& picker) { return picker.exec() == QDialog::Accepted; };
     FormCreate();
 }

@@ -10,7 +10,7 @@
 #include "slideshow/SlideshowMusic.h"
 #include "slideshow/SlideshowPackage.h"
 #include "slideshow/SlideshowVideo.h"
-#include "slideshow/WizardControls.h"
+#include "platform/WizardControls.h"
 
 #include <QDialog>
 #include <QImage>

@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -83,13 +82,10 @@ public:
             form->FFmpegDone = false;
         };
         FFmpegOnDone = [form] { form->FFmpegDone = true; };
-        FFmpegOnProgress = [form, last = std::make_shared<QElapsedTimer>()](double seconds) {
+        FFmpegOnProgress = [form](double seconds) {
             form->Pb->setValue(std::min(ClampInt(DelphiRound(static_cast<long double>(seconds) * 1000)),
                                         form->Pb->maximum()));
-            if (!last->isValid() || last->elapsed() > 2000) {
-                last->start();
-                QApplication::processEvents();
-            }
+            PumpMessagesWhenDue();
         };
     }
     ~RunnerHooks()

@@ -144,6 +144,8 @@ TEST(WizardFrame, ButtonsWalkEachModeForthAndBackWithOnePageShown)
 {
     for (const ModeCase& c : ModeCases()) {
         TForm21 form;
+        // The generate button asks for a file name: the user cancels.
+        form.ChooseSaveFile = nullptr;
         form.ApplyMode(c.Mode);
         EXPECT_EQ(form.Mode(), c.Mode);
         EXPECT_EQ(form.windowTitle(), c.Caption) << ModeName(c.Mode);
@@ -193,6 +195,7 @@ TEST(WizardFrame, NavigationStopsAtBothEnds)
                              {TWizardMode::Screensaver, 13, &TForm21::BitBtn55},
                              {TWizardMode::Video, 14, &TForm21::BitBtn67}}) {
         TForm21 form;
+        form.ChooseSaveFile = nullptr;  // the generate button's file name: cancelled
         form.ApplyMode(c.Mode);
         EXPECT_EQ(form.CurrentPage(), 1);
         EXPECT_EQ(form.PreviousButton(1), nullptr);

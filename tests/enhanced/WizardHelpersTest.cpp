@@ -16,23 +16,6 @@
 
 #include <gtest/gtest.h>
 
-TEST(WizardHelpers, ProgressPumpsAtMostOnceEveryTwoSeconds)
-{
-    struct PumpCase {
-        std::uint32_t Now;
-        bool Due;
-    };
-    LastProcessMessagesTick = 10000;
-    for (const PumpCase& c : {PumpCase{10500, false}, {12000, false}, {12001, true}, {13000, false},
-                              {14001, false}, {14002, true}})
-        EXPECT_EQ(ProgressPumpDue(c.Now), c.Due) << c.Now;
-    // Across the wrap of the tick counter.
-    LastProcessMessagesTick = 0xFFFFFC00u;
-    EXPECT_FALSE(ProgressPumpDue(0x00000100u));
-    EXPECT_TRUE(ProgressPumpDue(0x00000900u));
-    EXPECT_EQ(LastProcessMessagesTick, 0x00000900u);
-}
-
 TEST(WizardHelpers, ReplaceTextLeftToRightFromAPosition)
 {
     struct ReplaceCase {

@@ -143,8 +143,8 @@ TEST(WizardSettingsTest, ModesAdjustTheStartValues)
     EXPECT_FALSE(s.CheckBox13Enabled);
     EXPECT_FALSE(s.Ck17Visible);
 
-    s.ResetForMode(TWizardMode::ScreenSaver);
-    EXPECT_EQ(s.Mode(), TWizardMode::ScreenSaver);
+    s.ResetForMode(TWizardMode::Screensaver);
+    EXPECT_EQ(s.Mode(), TWizardMode::Screensaver);
     EXPECT_EQ(s.Tag, 0);
     EXPECT_EQ(s.BitBtn55Tag, 1);
     EXPECT_FALSE(s.Rb7Enabled);
@@ -320,7 +320,7 @@ TEST(WizardSettingsTest, PageWalkMovesTheAnaglyphBoxesOutsideVideoMode)
     for (const auto& k : WizardSettingKeys)
         table << QString::fromLatin1(k.Name);
     EXPECT_EQ(names(TWizardMode::Video), table);
-    for (TWizardMode mode : {TWizardMode::Exe, TWizardMode::ScreenSaver}) {
+    for (TWizardMode mode : {TWizardMode::Exe, TWizardMode::Screensaver}) {
         const QStringList walk = names(mode);
         EXPECT_EQ(QSet<QString>(walk.begin(), walk.end()), QSet<QString>(table.begin(), table.end()));
         EXPECT_EQ(walk.size(), table.size());

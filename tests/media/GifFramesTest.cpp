@@ -257,8 +257,9 @@ TEST_F(GifFramesTest, FramesKeepOnlyWhatTheyChange)
     TqzGifFrames gif;
     ASSERT_TRUE(gif.LoadFromFile(path)) << gif.ErrorText.toStdString();
     ASSERT_EQ(gif.FrameWidth, kSide);
-    if (measured)
+    if (measured) {
         EXPECT_LT(PeakMemoryMiB() - before, 64) << "loading " << kFrames << " frames of " << kSide << " x " << kSide;
+    }
     // What frame n shows: each frame i <= n drew its pixel; a frame whose
     // disposal is "background" (i % 3 == 0) is gone once the next one is drawn.
     auto expected = [&](int n, int i) {

@@ -167,8 +167,9 @@ TEST(WebTemplatePaths, EntriesStayInsideTheAlbumFolder)
         QString rel;
         EXPECT_EQ(NormalizeEntryPath(QString::fromUtf8(c.sub), QString::fromUtf8(c.name), rel), c.ok)
             << c.sub << " " << c.name;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(rel, QString::fromUtf8(c.rel)) << c.sub;
+        }
     }
 }
 

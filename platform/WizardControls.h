@@ -1,6 +1,6 @@
 #pragma once
 // Small controls of the generator wizards that Qt has no direct counterpart
-// for: a colour box (a list of named colours with a custom entry first), a
+// for (nothing here knows about albums): a colour box (a list of named colours with a custom entry first), a
 // paint box that shows a picture, and a font kept with its colour and styles.
 #include "platform/DelphiMath.h"
 
@@ -82,9 +82,10 @@ QTreeWidgetItem* SelectedListRow(const QTreeWidget* list);
 bool MoveListRow(QTreeWidget* list, QTreeWidgetItem* item, int step);
 
 // The save dialog of the generators: filter as "Name (*.ext)|*.ext" (the part
-// before the bar is shown); a name without an extension gets defaultExt.
-// Empty when cancelled.
-QString ChooseSaveFileDialog(QWidget* owner, const QString& filter, const QString& defaultExt);
-// The open dialog of the wizards' browse buttons: filter as "Name|*.a;*.b",
-// starting at start (a file or nothing). Empty when cancelled.
-QString ChooseOpenFileDialog(QWidget* owner, const QString& filter, const QString& start);
+// before the bar is shown), opening on proposed when given; a name without an
+// extension gets defaultExt. Empty when cancelled.
+QString ChooseSaveFileDialog(QWidget* owner, const QString& filter, const QString& defaultExt,
+                             const QString& proposed = QString());
+// The open dialog with the same kind of filter, opening on current when
+// given. Empty when cancelled.
+QString ChooseOpenFileDialog(QWidget* owner, const QString& filter, const QString& current = QString());

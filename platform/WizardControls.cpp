@@ -1,4 +1,4 @@
-#include "slideshow/WizardControls.h"
+#include "platform/WizardControls.h"
 
 #include <QColorDialog>
 #include <QDialog>
@@ -194,18 +194,18 @@ bool MoveListRow(QTreeWidget* list, QTreeWidgetItem* item, int step)
     return true;
 }
 
-QString ChooseSaveFileDialog(QWidget* owner, const QString& filter, const QString& defaultExt)
+QString ChooseSaveFileDialog(QWidget* owner, const QString& filter, const QString& defaultExt, const QString& proposed)
 {
-    QString fileName = QFileDialog::getSaveFileName(owner, QString(), QString(), filter.section(QLatin1Char('|'), 0, 0));
+    QString fileName = QFileDialog::getSaveFileName(owner, QString(), proposed, filter.section(QLatin1Char('|'), 0, 0));
     if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty())
         fileName += defaultExt;
     return fileName;
 }
 
-QString ChooseOpenFileDialog(QWidget* owner, const QString& filter, const QString& start)
+QString ChooseOpenFileDialog(QWidget* owner, const QString& filter, const QString& current)
 {
     // A name that shows its patterns already ("Icons (*.ico)") shows them once.
     const QString name = filter.section(QLatin1Char('|'), 0, 0).section(QStringLiteral(" ("), 0, 0).trimmed();
     const QString patterns = filter.section(QLatin1Char('|'), 1).replace(QLatin1Char(';'), QLatin1Char(' '));
-    return QFileDialog::getOpenFileName(owner, QString(), start, name + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    return QFileDialog::getOpenFileName(owner, QString(), current, name + QStringLiteral(" (") + patterns + QLatin1Char(')'));
 }

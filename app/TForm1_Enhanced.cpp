@@ -1,0 +1,81 @@
+// The main window's enhanced album commands: the enhanced program and the
+// enhanced screensaver, each opening the enhanced album wizard on a fresh
+// enhanced document of the open album.
+#include "app/TForm1.h"
+
+#include "app/AlbumModel.h"
+#include "app/BalloonTip.h"
+#include "enhanced/EnhancedDocument.h"
+#include "enhanced/TForm21.h"
+#include "enhanced/WizardSettings.h"
+#include "media/FFmpegRunner.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
+
+#include <QListWidget>
+#include <QMenu>
+
+#include <memory>
+
+namespace {
+
+const char* const ScreensaverPhotosText = "You must add at least two photos in the photo list.";
+
+// The wizard of a mode on a document of the album's photos, shown modally.
+void RunEnhancedWizard(QWidget* owner, TWizardMode mode)
+{
+    TEnhancedDocument document;
+    QStringList names;
+    for (int i = 0; i < PhotoCount && i < static_cast<int>(Photos.size()); ++i)
+        names << Photos[static_cast<size_t>(i)].Name.Get();
+    document.SetPhotos(names);
+    TWizardSettings settings;
+    settings.ResetForMode(mode, ProgramFolder());
+    settings.SetText(&TWizardSettings::Edit1, AlbumHeader.Title.Get());
+
+    auto form = std::make_unique<TForm21>(owner);
+    form->SetModel(&document, &settings);
+    form->ApplyMode(mode);
+    PumpMessages();
+    ExecModal(*form);
+}
+
+} // namespace
+
+void TForm1::BuildEnhancedCommands()
+{
+    auto addAction = [](QMenu* menu, const QString& name, const QString& caption) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(name);
+        return action;
+    };
+    EXE4 = addAction(PopupMenu3, QStringLiteral("EXE4"), QStringLiteral("Enhanced album EXE..."));
+    EXE13 = addAction(Generate1, QStringLiteral("EXE13"), QStringLiteral("Enhanced album EXE..."));
+    EXE14 = addAction(Generate2, QStringLiteral("EXE14"), QStringLiteral("Enhanced album EXE..."));
+    N72 = addAction(PopupMenu8, QStringLiteral("N72"), QStringLiteral("Enhanced screensaver..."));
+    N74 = addAction(Generate1, QStringLiteral("N74"), QStringLiteral("Enhanced screensaver..."));
+    N89 = addAction(Generate2, QStringLiteral("N89"), QStringLiteral("Enhanced screensaver..."));
+    for (QAction* a : {EXE4, EXE13, EXE14})
+        connect(a, &QAction::triggered, this, [this, a] { EXE4Click(a); });
+    for (QAction* a : {N72, N74, N89})
+        connect(a, &QAction::triggered, this, [this, a] { N72Click(a); });
+}
+
+void TForm1::EXE4Click(QObject*)
+{
+    HideBalloonTip();
+    if (!HasTwoPhotosForGenerators())
+        return;
+    RunEnhancedWizard(this, TWizardMode::Exe);
+}
+
+void TForm1::N72Click(QObject*)
+{
+    HideBalloonTip();
+    if (LV2->count() < 2) {
+        ShowMessage(this, QString::fromUtf8(ScreensaverPhotosText), MsgIcon::Error);
+        return;
+    }
+    RunEnhancedWizard(this, TWizardMode::Screensaver);
+}

@@ -1,0 +1,331 @@
+// The wizard's generate page in the EXE and screensaver modes: the icon, the
+// password, the "can output photos" switch, and the command that writes the
+// album data file and packs it with the player into one checked program.
+#include "enhanced/TForm21.h"
+
+#include "app/BalloonTip.h"
+#include "enhanced/AlbumDataWriter.h"
+#include "enhanced/EnhancedDocument.h"
+#include "enhanced/EnhancedPackage.h"
+#include "enhanced/MediaPreparation.h"
+#include "enhanced/WizardSettings.h"
+#include "media/FFmpegRunner.h"
+#include "media/TempFiles.h"
+#include "platform/Folders.h"
+#include "platform/FormControls.h"
+#include "platform/MessageBox.h"
+#include "platform/ShowInFolder.h"
+#include "platform/WizardControls.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+using S = TWizardSettings;
+
+const char* const PasswordsDifferText = "Enter twice the password is different, please re-enter your password!";
+const char* const InitializingText = "Initializing...";
+const char* const InitializingLongText = "Initializing(May stop responding for some time, please be patient)...";
+const char* const SavingDataErrorText = "Saving album data error:";
+const char* const GeneratedText = "Enhanced album has been generated, Do you want to find the album file location?";
+const char* const ReadyText = "Ready";
+const char* const UntitledText = "Untitled";
+// Albums above this many photos take long enough to warn about.
+constexpr int ManyPhotos = 100;
+
+// The hourglass while the package is written; the normal cursor on every way out.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { Release(); }
+    void Release()
+    {
+        if (active_)
+            QApplication::restoreOverrideCursor();
+        active_ = false;
+    }
+
+private:
+    bool active_ = true;
+};
+
+bool IsVideoFile(const QString& fileName)
+{
+    int kind = -1;
+    return MediaKindOfFile(fileName, kind) && kind == MediaKindVideo;
+}
+
+} // namespace
+
+void TForm21::BuildGeneratePage()
+{
+    StubFolder = ProgramFolder();
+    ChooseSaveFile = [this](const QString& filter, const QString& defaultExt, const QString& proposed) {
+        return ChooseSaveFileDialog(this, filter, defaultExt, proposed);
+    };
+    ChooseOpenFile = [this](const QString& filter, const QString& current) {
+        return ChooseOpenFileDialog(this, filter, current);
+    };
+    ShowGeneratedFile = [](const QString& fileName) { ShowFileInFolder(fileName); };
+    SaveAlbumInfo = [this](const QString& datFile, QString& errorText) { return WriteAlbumData(datFile, errorText); };
+
+    QWidget* body = PageBody(13);
+    auto* grid = new QGridLayout(body);
+    grid->addWidget(new QLabel(QStringLiteral("Icon file:"), body), 0, 0);
+    Edit7 = MakeNamed<QLineEdit>(body, QStringLiteral("Edit7"));
+    grid->addWidget(Edit7, 0, 1);
+    BitBtn57 = MakeButton(body, QStringLiteral("BitBtn57"), QStringLiteral("&Browse..."));
+    BitBtn57->setAutoDefault(false);
+    grid->addWidget(BitBtn57, 0, 2);
+    CheckBox15 = MakeNamed<QCheckBox>(body, QStringLiteral("CheckBox15"));
+    CheckBox15->setText(QStringLiteral("Can output photos from the album"));
+    grid->addWidget(CheckBox15, 1, 0, 1, 3);
+    CheckBox28 = MakeNamed<QCheckBox>(body, QStringLiteral("CheckBox28"));
+    CheckBox28->setText(QStringLiteral("Add password"));
+    grid->addWidget(CheckBox28, 2, 0, 1, 3);
+    Edit10 = MakeNamed<QLineEdit>(body, QStringLiteral("Edit10"));
+    Edit11 = MakeNamed<QLineEdit>(body, QStringLiteral("Edit11"));
+    grid->addWidget(new QLabel(QStringLiteral("Password:"), body), 3, 0);
+    grid->addWidget(Edit10, 3, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Confirm password:"), body), 4, 0);
+    grid->addWidget(Edit11, 4, 1);
+    for (QLineEdit* password : {Edit10, Edit11})
+        password->setEchoMode(QLineEdit::Password);
+    auto* hint = new QLabel(QStringLiteral("Tip: By: Ctrl + B Ctrl + G Ctrl + Y to turn on or turn off 3D mode."), body);
+    hint->setWordWrap(true);
+    grid->addWidget(hint, 5, 0, 1, 3);
+    grid->setRowStretch(6, 1);
+    // The status line sits right above the progress bar.
+    auto* status = new QVBoxLayout;
+    status->setSpacing(1);
+    Label55 = MakeNamed<QLabel>(body, QStringLiteral("Label55"));
+    Pb1 = MakeNamed<QProgressBar>(body, QStringLiteral("Pb1"));
+    Pb1->setTextVisible(false);
+    status->addWidget(Label55);
+    status->addWidget(Pb1);
+    grid->addLayout(status, 7, 0, 1, 3);
+
+    // The settings own the values; the controls show them and report changes.
+    connect(Edit7, &QLineEdit::textChanged, this, [this](const QString& t) { Settings->SetText(&S::Edit7, t); });
+    connect(Edit10, &QLineEdit::textChanged, this, [this](const QString& t) { Settings->SetText(&S::Edit10, t); });
+    connect(Edit11, &QLineEdit::textChanged, this, [this](const QString& t) { Settings->SetText(&S::Edit11, t); });
+    connect(CheckBox15, &QCheckBox::toggled, this, [this](bool on) {
+        Settings->SetChecked(&S::CheckBox15, on, true);
+        CheckBox15Click();
+    });
+    connect(CheckBox28, &QCheckBox::toggled, this, [this](bool on) { Settings->SetChecked(&S::CheckBox28, on, true); });
+    connect(BitBtn57, &QPushButton::clicked, this, &TForm21::BitBtn57Click);
+    connect(BitBtn55, &QPushButton::clicked, this, &TForm21::BitBtn55Click);
+    LoadGeneratePage();
+}
+
+void TForm21::LoadGeneratePage()
+{
+    const TWizardSettings& s = *Settings;
+    auto setText = [](QLineEdit* edit, const QString& text) {
+        const QSignalBlocker quiet(edit);
+        edit->setText(text);
+    };
+    auto setChecked = [](QCheckBox* box, bool checked) {
+        const QSignalBlocker quiet(box);
+        box->setChecked(checked);
+    };
+    setText(Edit7, s.Edit7);
+    setText(Edit10, s.Edit10);
+    setText(Edit11, s.Edit11);
+    setChecked(CheckBox15, s.CheckBox15);
+    setChecked(CheckBox28, s.CheckBox28);
+}
+
+void TForm21::BkPanel13Click()
+{
+    HideBalloonTip();
+}
+
+void TForm21::CheckBox15Click()
+{
+    HideBalloonTip();
+}
+
+void TForm21::BitBtn57Click()
+{
+    HideBalloonTip();
+    const QString current = QFileInfo(Edit7->text()).isFile() ? Edit7->text() : QString();
+    const QString chosen = ChooseOpenFile ? ChooseOpenFile(QStringLiteral("icon file (*.ico)|*.ico"), current) : QString();
+    if (!chosen.isEmpty())
+        Edit7->setText(chosen);
+}
+
+void TForm21::BitBtn55Click()
+{
+    HideBalloonTip();
+    TWizardSettings& s = *Settings;
+    if (s.CheckBox28) {
+        if (s.Edit10.isEmpty()) {
+            CheckBox28->setChecked(false);
+        } else if (s.Edit11 != s.Edit10) {
+            ShowMessage(this, QString::fromUtf8(PasswordsDifferText), MsgIcon::Error);
+            Edit10->clear();
+            Edit11->clear();
+            Edit10->setFocus();
+            return;
+        }
+    }
+
+    const bool screensaver = Mode() == TWizardMode::Screensaver;
+    QString ext = QStringLiteral(".exe");
+    QString filter = QStringLiteral("EXE file (*.exe)|*.exe");
+    if (screensaver) {
+        ext = QStringLiteral(".scr");
+        filter = QStringLiteral("Windows Screensaver (*.scr)|*.scr");
+        // A screensaver always fills the screen.
+        s.SetChecked(&S::Rb6, true);
+    }
+    const QString fileName = ChooseSaveFile ? ChooseSaveFile(filter, ext, GetOkFileName(s.Edit1) + ext) : QString();
+    if (fileName.isEmpty())
+        return;
+
+    const int photos = Document ? Document->PhotoCount() : 0;
+    Label55->setText(QString::fromUtf8(photos > ManyPhotos ? InitializingLongText : InitializingText));
+    PumpMessages();
+    if ((!Document || Document->UseTemplet == 0) && s.Edit1.isEmpty())
+        s.SetText(&S::Edit1, QString::fromUtf8(UntitledText));
+
+    // A converted video stands in for the chosen one during this generation only.
+    const QString startAnimation = s.Edit3;
+    const QString background = s.Edit4;
+    if (OfferVideoConversion) {
+        auto offer = [this, &s](bool S::* use, QString S::* file, const char* label) {
+            if (!(s.*use) || !IsVideoFile(s.*file))
+                return;
+            const QString target = QFileInfo(s.*file).path() + QLatin1Char('/') +
+                                   QFileInfo(s.*file).completeBaseName() + QStringLiteral(".qzv");
+            const QString converted = OfferVideoConversion(s.*file, QString::fromUtf8(label), target);
+            if (converted.isEmpty())
+                s.SetChecked(use, false);
+            else
+                s.SetText(file, converted);
+        };
+        offer(&S::CK8, &S::Edit3, "Source video file (you setted the start animation):");
+        offer(&S::Ck12, &S::Edit4, "Source video file (you setted the background video):");
+    }
+
+    WaitCursor wait;
+    if (MakeExe(fileName) && checkexe(fileName)) {
+        wait.Release();
+        // No desktop here installs a screensaver from a file, so a screensaver
+        // ends like a program: with the offer to show where it was put.
+        DelTempfiles();
+        Label55->setText(QString::fromUtf8(ReadyText));
+        Pb1->setValue(0);
+        if (ShowMessage(this, QString::fromUtf8(GeneratedText), MsgIcon::Question, MsgButtons::YesNo) ==
+                MsgResult::Yes &&
+            ShowGeneratedFile)
+            ShowGeneratedFile(fileName);
+    }
+    s.SetText(&S::Edit3, startAnimation);
+    s.SetText(&S::Edit4, background);
+}
+
+bool TForm21::WriteAlbumData(const QString& datFile, QString& errorText)
+{
+    if (!Document) {
+        errorText = QStringLiteral("there is no album to write");
+        return false;
+    }
+    TAlbumDataWriter writer(*Document, *Settings);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        writer.Screen = screen->size();
+        writer.ScreenPixelsPerInch = static_cast<int>(screen->logicalDotsPerInch());
+    }
+    writer.OnProgress = [this](const QString& status, int position, int max) {
+        Label55->setText(status);
+        Pb1->setRange(0, std::max(0, max));
+        Pb1->setValue(std::clamp(position, 0, std::max(0, max)));
+        PumpMessagesWhenDue();
+    };
+    const bool written = writer.SaveAlbumInfo(datFile, 0);
+    errorText = writer.ErrorText;
+    // Photos stored unscaled are worth knowing about, not worth stopping for.
+    for (const QString& warning : writer.Warnings)
+        ShowMessage(this, warning, MsgIcon::Warning);
+    return written;
+}
+
+bool TForm21::MakeExe(const QString& fileName)
+{
+    auto fail = [this](const QString& text) {
+        ShowMessage(this, text, MsgIcon::Error);
+        return false;
+    };
+    TEnhancedExePackage package;
+    package.StubFolder = StubFolder;
+    if (!QFileInfo(IncludeTrailingSlash(StubFolder) + EnhancedStubLayout.StubName).isFile())
+        return fail(QString::fromUtf8(EnhancedStubMissingText));
+    const QString icon = ResolveIconFile(Settings->Edit7, StubFolder);
+    if (icon.isEmpty()) {
+        fail(QString::fromUtf8(EnhancedIconMissingText));
+        Edit7->setFocus();
+        return false;
+    }
+    auto iconFailed = [&] {
+        fail(package.ErrorText);
+        fail(QString::fromUtf8(EnhancedResetIconText));
+        Edit7->setFocus();
+        return false;
+    };
+    QByteArray head;
+    if (!package.MakeExeIco(icon, head))
+        return iconFailed();
+
+    QString datFile;
+    QString why;
+    if (!NewTempFileName(QStringLiteral(".dat"), datFile))
+        why = QStringLiteral("no temporary file could be made");
+    else if (!SaveAlbumInfo)
+        why = QStringLiteral("no album data writer");
+    else if (SaveAlbumInfo(datFile, why))
+        why.clear();
+    else if (why.isEmpty())
+        why = QStringLiteral("the album data file could not be written");
+    if (!why.isEmpty()) {
+        if (!datFile.isEmpty())
+            QFile::remove(datFile);
+        return fail(QString::fromUtf8(SavingDataErrorText) + why);
+    }
+    // The package is written beside fileName and replaces an older one only
+    // once it passed its check; the album data file goes in every case.
+    if (package.MakeExe(fileName, icon, datFile))
+        return true;
+    if (package.Error == PackageError::IconUnusable || package.Error == PackageError::StubMissing)
+        return iconFailed();
+    if (!package.ErrorText.isEmpty())
+        fail(package.ErrorText);
+    return false;
+}
+
+bool TForm21::checkexe(const QString& fileName)
+{
+    TEnhancedExePackage package;
+    package.StubFolder = StubFolder;
+    if (package.CheckExe(fileName))
+        return true;
+    if (!package.ErrorText.isEmpty())
+        ShowMessage(this, package.ErrorText, MsgIcon::Error);
+    return false;
+}

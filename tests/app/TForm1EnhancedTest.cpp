@@ -1,0 +1,126 @@
+// The main window's enhanced program and screensaver commands.
+#include "app/AlbumModel.h"
+#include "app/TForm1.h"
+#include "enhanced/TForm21.h"
+#include "enhanced/WizardSettings.h"
+#include "platform/Bitmap.h"
+#include "platform/Folders.h"
+#include "platform/JpegImage.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
+#include "tests/TestSupport.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QImage>
+#include <QListWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class EnhancedCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NewAlbumModel();
+        dir = MakeTestDir(QStringLiteral("enhanced-commands"));
+        window = std::make_unique<TForm1>(QStringList{QStringLiteral("qzalbum")});
+        QCoreApplication::processEvents();
+        AlbumHeader.Title.Set(QStringLiteral("Harbour days"));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        NewAlbumModel();
+    }
+    void AddPhotos(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            QImage picture(160 + 40 * i, 120, QImage::Format_RGB888);
+            picture.fill(QColor(20 * i, 100, 180));
+            JpegImage jpeg;
+            ASSERT_TRUE(jpeg.Encode(Bitmap::FromQImage(picture, PixelFormat::pf24bit), 90));
+            TPhotoHeader1 photo;
+            photo.Name.Set(QStringLiteral("p%1").arg(i));
+            photo.Photo = jpeg.Bytes();
+            photo.Width = picture.width();
+            photo.Height = picture.height();
+            ASSERT_GE(AppendPhoto(std::move(photo)), 0);
+        }
+        ASSERT_TRUE(window->UpdateZooms());
+        ASSERT_EQ(window->LV2->count(), count);
+    }
+
+    QString dir;
+    std::unique_ptr<TForm1> window;
+};
+
+struct CommandCase {
+    const char* Action;      // one of the menu items that start the command
+    TWizardMode Mode;
+    const char* File;
+    const char* OnePhotoText;
+};
+
+const CommandCase Commands[] = {
+    {"EXE4", TWizardMode::Exe, "harbour.exe", "To build the album, you must add at least two photos in the photo list."},
+    {"EXE14", TWizardMode::Exe, "harbour2.exe", "To build the album, you must add at least two photos in the photo list."},
+    {"N72", TWizardMode::Screensaver, "harbour.scr", "You must add at least two photos in the photo list."},
+    {"N89", TWizardMode::Screensaver, "harbour2.scr", "You must add at least two photos in the photo list."},
+};
+
+TEST_F(EnhancedCommandsTest, OnePhotoIsRefusedBeforeAWizardOpens)
+{
+    AddPhotos(1);
+    for (const CommandCase& c : Commands) {
+        auto* action = window->findChild<QAction*>(QLatin1String(c.Action));
+        ASSERT_NE(action, nullptr) << c.Action;
+        ScriptedMessages messages;
+        ScriptedDialogs dialogs;
+        action->trigger();
+        ASSERT_EQ(messages.Shown.size(), 1) << c.Action;
+        EXPECT_EQ(messages.Shown[0].Text, QString::fromUtf8(c.OnePhotoText)) << c.Action;
+        EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+        EXPECT_TRUE(dialogs.Shown.isEmpty()) << c.Action;
+    }
+}
+
+TEST_F(EnhancedCommandsTest, CommandsGivePackagesThePlayerReadsBack)
+{
+    AddPhotos(3);
+    for (const CommandCase& c : Commands) {
+        const QString target = dir + '/' + QLatin1String(c.File);
+        ScriptedMessages messages;
+        messages.Queue(MsgResult::No);  // not shown in the file manager
+        ScriptedDialogs dialogs;
+        TWizardMode mode = TWizardMode::Video;
+        QString caption;
+        dialogs.Queue([&](QDialog& dialog) {
+            auto* wizard = qobject_cast<TForm21*>(&dialog);
+            ASSERT_NE(wizard, nullptr);
+            mode = wizard->Mode();
+            caption = wizard->Settings->Edit1;
+            wizard->ChooseSaveFile = [&target](const QString&, const QString&, const QString&) { return target; };
+            wizard->ShowGeneratedFile = [](const QString&) { ADD_FAILURE() << "the answer was No"; };
+            wizard->BitBtn55Click();
+            wizard->reject();
+        });
+        window->findChild<QAction*>(QLatin1String(c.Action))->trigger();
+
+        ASSERT_EQ(dialogs.Shown.size(), 1) << c.Action;
+        EXPECT_EQ(mode, c.Mode) << c.Action;
+        EXPECT_EQ(caption, QStringLiteral("Harbour days"));
+        ASSERT_FALSE(messages.Shown.isEmpty()) << c.Action;
+        EXPECT_EQ(messages.Shown.back().Text,
+                  QStringLiteral("Enhanced album has been generated, Do you want to find the album file location?"))
+            << c.Action;
+        QByteArray out;
+        EXPECT_EQ(RunProgram(ProgramFolder() + QStringLiteral("exe5.exe"), {target}, &out), 0) << out.constData();
+        EXPECT_TRUE(out.contains("Harbour days")) << out.constData();
+    }
+}
+
+} // namespace

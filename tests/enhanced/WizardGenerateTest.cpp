@@ -1,0 +1,203 @@
+// The wizard's generate page: enhanced programs and screensavers of a small
+// album, read back by the player stub; what a failed generation leaves.
+#include "enhanced/TForm21.h"
+
+#include "app/AlbumModel.h"
+#include "enhanced/AlbumDataReader.h"
+#include "enhanced/EnhancedDocument.h"
+#include "enhanced/WizardSettings.h"
+#include "platform/Bitmap.h"
+#include "platform/Folders.h"
+#include "platform/JpegImage.h"
+#include "platform/MessageBox.h"
+#include "tests/TestSupport.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+TPhotoHeader1 SmallPhoto(int width, int height, const QString& name)
+{
+    QImage picture(width, height, QImage::Format_RGB888);
+    picture.fill(QColor(200, 90, 40));
+    JpegImage jpeg;
+    EXPECT_TRUE(jpeg.Encode(Bitmap::FromQImage(picture, PixelFormat::pf24bit), 90));
+    TPhotoHeader1 photo;
+    photo.Name.Set(name);
+    photo.Photo = jpeg.Bytes();
+    photo.Width = width;
+    photo.Height = height;
+    return photo;
+}
+
+const QString GeneratedText =
+    QStringLiteral("Enhanced album has been generated, Do you want to find the album file location?");
+
+class WizardGenerateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = MakeTestDir(QStringLiteral("wizard-generate"));
+        savedCount = PhotoCount;
+        savedPhotos = Photos;
+        if (Photos.size() < 3)
+            Photos.resize(3);
+        const QStringList names = {QStringLiteral("Lake"), QStringLiteral("Hill"), QStringLiteral("Road")};
+        for (int i = 0; i < 3; ++i)
+            Photos[static_cast<size_t>(i)] = SmallPhoto(320 + 40 * i, 240, names[i]);
+        PhotoCount = 3;
+        doc.SetPhotos(names);
+    }
+    void TearDown() override
+    {
+        PhotoCount = savedCount;
+        Photos = savedPhotos;
+    }
+
+    // The wizard of a mode on the album, answering its save dialog with
+    // target and recording the file it offers to show.
+    void Prepare(TForm21& form, TWizardMode mode, const QString& target)
+    {
+        settings.ResetForMode(mode, ProgramFolder());
+        settings.Edit1 = QStringLiteral("Autumn walk");
+        settings.Ck12 = false;  // no background video to convert
+        form.SetModel(&doc, &settings);
+        form.ChooseSaveFile = [this, target](const QString& filter, const QString& ext, const QString& proposed) {
+            askedFilter = filter;
+            askedExt = ext;
+            askedName = proposed;
+            return target;
+        };
+        form.ShowGeneratedFile = [this](const QString& file) { shownFile = file; };
+    }
+
+    QString dir;
+    int savedCount = 0;
+    std::vector<TPhotoHeader1> savedPhotos;
+    TEnhancedDocument doc;
+    TWizardSettings settings;
+    QString askedFilter, askedExt, askedName, shownFile;
+};
+
+TEST_F(WizardGenerateTest, ProgramAndScreensaverOfThreePhotosPlayInTheStub)
+{
+    struct ModeCase {
+        TWizardMode Mode;
+        const char* File;
+        const char* Filter;
+        bool FullScreen;  // Rb6 after the command
+    };
+    for (const ModeCase& c : {ModeCase{TWizardMode::Exe, "album.exe", "EXE file (*.exe)|*.exe", false},
+                              {TWizardMode::Screensaver, "album.scr", "Windows Screensaver (*.scr)|*.scr", true}}) {
+        const QString target = dir + '/' + QLatin1String(c.File);
+        TForm21 form;
+        Prepare(form, c.Mode, target);
+        ScriptedMessages messages;
+        messages.Queue(MsgResult::Yes);
+        form.BitBtn55Click();
+
+        ASSERT_FALSE(messages.Shown.isEmpty()) << c.File;
+        EXPECT_EQ(messages.Shown.back().Text, GeneratedText) << c.File;
+        EXPECT_EQ(messages.Shown.back().Buttons, MsgButtons::YesNo);
+        EXPECT_EQ(shownFile, target);
+        EXPECT_EQ(askedFilter, QLatin1String(c.Filter));
+        EXPECT_EQ(askedExt, QStringLiteral(".") + QFileInfo(target).suffix());
+        EXPECT_TRUE(askedName.endsWith(QStringLiteral("_Untitled") + askedExt)) << askedName.toStdString();
+        EXPECT_EQ(settings.Rb6, c.FullScreen) << c.File;
+        EXPECT_EQ(form.Label55->text(), QStringLiteral("Ready"));
+
+        QByteArray out;
+        EXPECT_EQ(RunProgram(ProgramFolder() + QStringLiteral("exe5.exe"), {target}, &out), 0) << out.constData();
+        EXPECT_TRUE(out.contains("Autumn walk")) << out.constData();
+        // The trailer ends with the file's length and points at the header.
+        const QByteArray bytes = ReadTestFile(target);
+        ASSERT_GT(bytes.size(), 8);
+        std::uint32_t offset = 0, length = 0;
+        std::memcpy(&offset, bytes.constData() + bytes.size() - 8, 4);
+        std::memcpy(&length, bytes.constData() + bytes.size() - 4, 4);
+        EXPECT_EQ(length, static_cast<std::uint32_t>(bytes.size()));
+        ASSERT_LT(offset + 4, length);
+        EXPECT_EQ(bytes.mid(offset, 4), QByteArray("MAZQ"));
+    }
+}
+
+TEST_F(WizardGenerateTest, DamagedPackageIsNotKeptAndTheOlderStays)
+{
+    const QString target = dir + QStringLiteral("/album.exe");
+    ASSERT_TRUE(WriteTestFile(target, "older package"));
+    TForm21 form;
+    Prepare(form, TWizardMode::Exe, target);
+    // A data file without its header's mark: the check of the written package fails.
+    form.SaveAlbumInfo = [](const QString& datFile, QString&) {
+        return WriteTestFile(datFile, QByteArray(static_cast<int>(albumdata::HeaderSize), 'x'));
+    };
+    ScriptedMessages messages;
+    form.BitBtn55Click();
+
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("An error occurred generating album files!\n\n"
+                                                     "You can wait a few seconds later,try again."));
+    EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+    EXPECT_EQ(ReadTestFile(target), QByteArray("older package"));
+    EXPECT_TRUE(shownFile.isEmpty());
+}
+
+TEST_F(WizardGenerateTest, FailuresBeforeThePackageShowTheirMessage)
+{
+    struct FailCase {
+        const char* Name;
+        std::function<void(TForm21&)> Set;
+        QString Message;
+    };
+    const QString nowhere = dir + QStringLiteral("/no stub here");
+    const std::vector<FailCase> cases = {
+        {"writer fails",
+         [](TForm21& f) {
+             f.SaveAlbumInfo = [](const QString&, QString& why) {
+                 why = QStringLiteral("Create file failed!");
+                 return false;
+             };
+         },
+         QStringLiteral("Saving album data error:Create file failed!")},
+        {"no stub", [nowhere](TForm21& f) { f.StubFolder = nowhere; }, QStringLiteral("Required file not found!")},
+        {"passwords differ",
+         [](TForm21& f) {
+             f.CheckBox28->setChecked(true);
+             f.Edit10->setText(QStringLiteral("secret"));
+             f.Edit11->setText(QStringLiteral("secrets"));
+         },
+         QStringLiteral("Enter twice the password is different, please re-enter your password!")},
+    };
+    for (const FailCase& c : cases) {
+        const QString target = dir + QStringLiteral("/failed.exe");
+        TForm21 form;
+        Prepare(form, TWizardMode::Exe, target);
+        c.Set(form);
+        ScriptedMessages messages;
+        form.BitBtn55Click();
+        ASSERT_FALSE(messages.Shown.isEmpty()) << c.Name;
+        EXPECT_EQ(messages.Shown[0].Text, c.Message) << c.Name;
+        EXPECT_FALSE(QFileInfo::exists(target)) << c.Name;
+    }
+    // The passwords were emptied; an empty password switches the password off.
+    EXPECT_TRUE(settings.Edit10.isEmpty());
+    EXPECT_TRUE(settings.Edit11.isEmpty());
+    TForm21 form;
+    Prepare(form, TWizardMode::Exe, QString());
+    form.CheckBox28->setChecked(true);
+    form.BitBtn55Click();
+    EXPECT_FALSE(settings.CheckBox28);
+}
+
+} // namespace
