@@ -314,3 +314,20 @@ bool ReportPackageCheck(PackageCheck check, const QString& failText, PackageErro
         errorText = failText;
     return false;
 }
+
+bool ReadGameTrailer(QIODevice& device, qint64& offset, qint64& end, QString& errorText)
+{
+    const qint64 length = device.size();
+    std::uint32_t trailer[2] = {};
+    if (length < 8 || !device.seek(length - 8) || device.read(reinterpret_cast<char*>(trailer), 8) != 8) {
+        errorText = QStringLiteral("the file is too short for a game");
+        return false;
+    }
+    if (trailer[1] != length) {
+        errorText = QStringLiteral("the trailer's length is not the file's length");
+        return false;
+    }
+    offset = trailer[0];
+    end = length - 8;
+    return true;
+}

@@ -124,6 +124,11 @@ enum class PackageCheck {
 PackageCheck CheckPlayerPackage(const QString& fileName, const TPlayerStubLayout& layout, const QString& stubFolder,
                                 const std::function<bool(QIODevice&)>& walk = {});
 
+// The two-value trailer that ends a game package, [data offset][file
+// length]: false with errorText when the file is too short for it or the
+// length is not the file's. end is where the data must stop.
+bool ReadGameTrailer(QIODevice& device, qint64& offset, qint64& end, QString& errorText);
+
 // A check's outcome as a game writer reports it: true when good; false with
 // error WriteFailed, and errorText failText unless the file is missing (that
 // fails silently).

@@ -84,15 +84,11 @@ TJigsawGameRcd MakeJigsawRecord(const TJigsawGame& game)
 bool ReadJigsawPackage(QIODevice& device, TJigsawContents& contents, QString& errorText)
 {
     contents = TJigsawContents{};
-    const qint64 length = device.size();
-    std::uint32_t trailer[2] = {};
-    if (length < 8 || !device.seek(length - 8) || device.read(reinterpret_cast<char*>(trailer), 8) != 8)
-        return Damaged(errorText, "the file is too short for a game");
-    if (trailer[1] != length)
-        return Damaged(errorText, "the trailer's length is not the file's length");
-    const qint64 end = length - 8;
-    contents.RecordOffset = trailer[0];
-    qint64 pos = trailer[0];
+    qint64 pos = 0;
+    qint64 end = 0;
+    if (!ReadGameTrailer(device, pos, end, errorText))
+        return false;
+    contents.RecordOffset = static_cast<std::uint32_t>(pos);
     if (pos + qint64(sizeof(TJigsawGameRcd)) > end || !device.seek(pos) ||
         device.read(reinterpret_cast<char*>(&contents.Record), sizeof(TJigsawGameRcd)) != sizeof(TJigsawGameRcd))
         return Damaged(errorText, "the game record lies past the file");

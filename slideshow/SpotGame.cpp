@@ -370,15 +370,11 @@ bool CreateChabiePic(const QByteArray& photo, QSize box, int differences, TSpotR
 bool ReadSpotPackage(QIODevice& device, TSpotContents& contents, QString& errorText)
 {
     contents = TSpotContents{};
-    const qint64 length = device.size();
-    std::uint32_t trailer[2] = {};
-    if (length < 8 || !device.seek(length - 8) || device.read(reinterpret_cast<char*>(trailer), 8) != 8)
-        return Damaged(errorText, "the file is too short for a game");
-    if (trailer[1] != length)
-        return Damaged(errorText, "the trailer's length is not the file's length");
-    const qint64 end = length - 8;
-    contents.RecordOffset = trailer[0];
-    qint64 pos = trailer[0];
+    qint64 pos = 0;
+    qint64 end = 0;
+    if (!ReadGameTrailer(device, pos, end, errorText))
+        return false;
+    contents.RecordOffset = static_cast<std::uint32_t>(pos);
     TSpotGameRcd& rec = contents.Record;
     if (pos + qint64(sizeof(TSpotGameRcd)) > end || !device.seek(pos) ||
         device.read(reinterpret_cast<char*>(&rec), sizeof(rec)) != sizeof(rec))
