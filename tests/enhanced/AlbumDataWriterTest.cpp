@@ -3,6 +3,7 @@
 // each piece checked by the program that reads it; and the failures that must
 // leave the document as it was.
 #include "enhanced/AlbumDataWriter.h"
+#include "tests/enhanced/AlbumPhotoFixtures.h"
 #include "tests/media/VideoMusicTestSupport.h"
 
 #include "app/AlbumModel.h"
@@ -29,25 +30,7 @@ namespace {
 
 TPhotoHeader1 EncodePhoto(int width, int height, const QString& name)
 {
-    QImage picture(width, height, QImage::Format_RGB888);
-    picture.fill(QColor(30, 120, 200));
-    JpegImage jpeg;
-    EXPECT_TRUE(jpeg.Encode(Bitmap::FromQImage(picture, PixelFormat::pf24bit), 90));
-    TPhotoHeader1 photo;
-    photo.Name.Set(name);
-    photo.Photo = jpeg.Bytes();
-    photo.Width = width;
-    photo.Height = height;
-    return photo;
-}
-
-// "codec,width,height" of a picture, as ffprobe reads it.
-QString Probe(const QString& file)
-{
-    QStringList values;
-    for (const char* entry : {"stream=codec_name", "stream=width", "stream=height"})
-        values << ProbeValue(file, QString::fromLatin1(entry), QStringLiteral("v:0"));
-    return values.join(QLatin1Char(','));
+    return SolidAlbumPhoto(width, height, QColor(30, 120, 200), name);
 }
 
 // ffmpeg decodes the whole picture.
@@ -290,7 +273,7 @@ TEST_F(AlbumDataWriterTest, PackageOfEveryMediaKindIsReadBackSectionBySection)
     const auto probe = [&](const albumdata::Span& span, const QString& name) {
         const QString path = Put(name, Bytes(file, span));
         EXPECT_TRUE(Decodes(path)) << name.toStdString();
-        return Probe(path);
+        return ProbedPicture(path);
     };
     // Photos at the fitted size, thumbnails 128 on the longer side.
     ASSERT_EQ(s.Photos.size(), 3u);
@@ -395,10 +378,10 @@ TEST_F(AlbumDataWriterTest, ConvertedPhotoLayersAndBackgroundBelongToOneWrite)
     QByteArray file;
     albumdata::Sections s;
     ASSERT_TRUE(WalkDataFile(dat, albumdata::WriteMode::Package, file, s));
-    EXPECT_EQ(Probe(Put(QStringLiteral("back.bmp"), Bytes(file, s.Background))).toStdString(), "bmp,64,48");
+    EXPECT_EQ(ProbedPicture(Put(QStringLiteral("back.bmp"), Bytes(file, s.Background))).toStdString(), "bmp,64,48");
     const TSprinkleRcd layer = LayerRecord(file, s, 0);
     EXPECT_EQ(layer.Ext.Get(), QStringLiteral(".jpg"));
-    EXPECT_EQ(Probe(Put(QStringLiteral("layer.jpg"), Bytes(file, s.Layers[0].Media))),
+    EXPECT_EQ(ProbedPicture(Put(QStringLiteral("layer.jpg"), Bytes(file, s.Layers[0].Media))),
               QString("mjpeg,%1,%2").arg(layer.ImgW).arg(layer.ImgH));
 }
 

@@ -3,6 +3,7 @@
 // to QZV, pictures to BMP, crops and borders.
 #include "enhanced/MediaPreparation.h"
 #include "tests/media/MediaTestPictures.h"
+#include "tests/enhanced/AlbumPhotoFixtures.h"
 #include "tests/media/VideoMusicTestSupport.h"
 
 #include "app/AlbumModel.h"
@@ -25,17 +26,11 @@ namespace {
 // An album photo of the size: left half red, right half blue.
 TPhotoHeader1 EncodePhoto(int width, int height, const QString& name)
 {
-    const Bitmap picture = MakePicture(
-        width, height, PixelFormat::pf24bit,
-        [&](int x, int) { return x < width / 2 ? Bgr{0, 0, 255} : Bgr{255, 0, 0}; }, [](int, int) { return 255; });
-    JpegImage jpeg;
-    EXPECT_TRUE(jpeg.Encode(picture, 90));
-    TPhotoHeader1 photo;
-    photo.Name.Set(name);
-    photo.Photo = jpeg.Bytes();
-    photo.Width = width;
-    photo.Height = height;
-    return photo;
+    return JpegAlbumPhoto(MakePicture(
+                              width, height, PixelFormat::pf24bit,
+                              [&](int x, int) { return x < width / 2 ? Bgr{0, 0, 255} : Bgr{255, 0, 0}; },
+                              [](int, int) { return 255; }),
+                          name);
 }
 
 // The large photos are encoded once for all the tests.
@@ -49,16 +44,6 @@ TPhotoHeader1 MakePhoto(int width, int height, const QString& name = QStringLite
     TPhotoHeader1 photo = it->second;
     photo.Name.Set(name);
     return photo;
-}
-
-// "codec,width,height" of the first video stream, as ffprobe reads it.
-QString ProbedPicture(const QString& file)
-{
-    QByteArray out;
-    RunProgram("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=codec_name,width,height",
-                           "-of", "csv=p=0", file},
-               &out);
-    return QString::fromUtf8(out).trimmed();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "platform/JpegImage.h"
 #include "platform/MessageBox.h"
 #include "tests/TestSupport.h"
+#include "tests/enhanced/AlbumPhotoFixtures.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -29,16 +30,7 @@ namespace {
 
 TPhotoHeader1 SmallPhoto(int width, int height, const QString& name)
 {
-    QImage picture(width, height, QImage::Format_RGB888);
-    picture.fill(QColor(200, 90, 40));
-    JpegImage jpeg;
-    EXPECT_TRUE(jpeg.Encode(Bitmap::FromQImage(picture, PixelFormat::pf24bit), 90));
-    TPhotoHeader1 photo;
-    photo.Name.Set(name);
-    photo.Photo = jpeg.Bytes();
-    photo.Width = width;
-    photo.Height = height;
-    return photo;
+    return SolidAlbumPhoto(width, height, QColor(200, 90, 40), name);
 }
 
 const QString GeneratedText =
