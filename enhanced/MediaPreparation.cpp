@@ -391,42 +391,6 @@ bool ConvertPictureToBmp(const QString& pictureFile, const QString& bmpFile, QSt
 
 // ---- Layer pictures ------------------------------------------------------------
 
-void CutBitmap(Bitmap& bitmap, int margin)
-{
-    if (bitmap.Format() != PixelFormat::pf32bit || bitmap.IsEmpty())
-        return;
-    const int w = bitmap.Width(), h = bitmap.Height();
-    int left = w, top = h, right = -1, bottom = -1;
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* row = bitmap.ScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            if (row[x * 4 + 3] != 0) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-    }
-    if (right < 0) {
-        bitmap = Bitmap::Filled(1, 1, PixelFormat::pf32bit, 0);
-        return;
-    }
-    const std::int64_t pad = std::int64_t(std::max(margin, 0)) + 1;
-    const int x0 = static_cast<int>(std::max<std::int64_t>(0, left - pad));
-    const int y0 = static_cast<int>(std::max<std::int64_t>(0, top - pad));
-    const int x1 = static_cast<int>(std::min<std::int64_t>(w - 1, right + pad));
-    const int y1 = static_cast<int>(std::min<std::int64_t>(h - 1, bottom + pad));
-    if (x0 == 0 && y0 == 0 && x1 == w - 1 && y1 == h - 1)
-        return;
-    Bitmap part = Bitmap::Unfilled(x1 - x0 + 1, y1 - y0 + 1, PixelFormat::pf32bit);
-    if (part.IsEmpty())
-        return;
-    for (int y = y0; y <= y1; ++y)
-        std::memcpy(part.ScanLine(y - y0), bitmap.ScanLine(y) + std::size_t(x0) * 4, std::size_t(x1 - x0 + 1) * 4);
-    bitmap = std::move(part);
-}
-
 void CreateFrameText(Bitmap& bitmap, TColor textColor, std::uint8_t width, TColor outlineColor)
 {
     if (bitmap.Format() != PixelFormat::pf8bit || bitmap.IsEmpty())

@@ -7,6 +7,7 @@
 //
 // Nothing here touches a widget or shows a message: results and texts for
 // the user come back to the caller.
+#include "imaging/CutBitmap.h"
 #include "platform/Bitmap.h"
 #include "platform/DelphiMath.h"
 
@@ -157,11 +158,6 @@ constexpr int LayerVideoMaxFrames = 1801;
 bool ConvertPictureToBmp(const QString& pictureFile, const QString& bmpFile, QString& errorText);
 
 // ---- Layer pictures ------------------------------------------------------------
-
-// Crops a 32-bit bitmap to its visible pixels (alpha above 0) with margin + 1
-// transparent pixels around them where the bitmap has them. A bitmap without
-// a visible pixel becomes one transparent pixel. Other formats are left alone.
-void CutBitmap(Bitmap& bitmap, int margin);
 
 // Turns an 8-bit grey text mask (255 = text) into a 32-bit picture of the
 // text in textColor with an outline of about width pixels in outlineColor,

@@ -1,9 +1,10 @@
 #include "imaging/CutBitmap.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
-void CutBitmap(Bitmap& bitmap)
+void CutBitmap(Bitmap& bitmap, int margin)
 {
     if (bitmap.IsEmpty()) {
         bitmap = Bitmap::Filled(1, 1, PixelFormat::pf32bit, 0);
@@ -28,8 +29,11 @@ void CutBitmap(Bitmap& bitmap)
         bitmap = Bitmap::Filled(1, 1, PixelFormat::pf32bit, 0);
         return;
     }
-    const int left = std::max(minX - 1, 0), top = std::max(minY - 1, 0);
-    const int right = std::min(maxX + 1, width - 1), bottom = std::min(maxY + 1, height - 1);
+    const std::int64_t pad = std::int64_t(std::max(margin, 0)) + 1;
+    const int left = static_cast<int>(std::max<std::int64_t>(minX - pad, 0));
+    const int top = static_cast<int>(std::max<std::int64_t>(minY - pad, 0));
+    const int right = static_cast<int>(std::min<std::int64_t>(maxX + pad, width - 1));
+    const int bottom = static_cast<int>(std::min<std::int64_t>(maxY + pad, height - 1));
     Bitmap cut = Bitmap::Unfilled(right - left + 1, bottom - top + 1, PixelFormat::pf32bit);
     if (cut.IsEmpty())
         return;
