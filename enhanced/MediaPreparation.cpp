@@ -4,6 +4,7 @@
 #include "imaging/Resample.h"
 #include "imaging/TextOutline.h"
 #include "media/QzvVideo.h"
+#include "media/SheetLayout.h"
 #include "media/VideoReader.h"
 #include "platform/BmpStream.h"
 #include "platform/DelphiMath.h"
@@ -23,19 +24,6 @@
 #include <limits>
 
 namespace {
-
-// The decimal number at the start of text (0 when it starts otherwise);
-// numbers too large for an int stop growing at its largest value.
-int LeadingNumber(QStringView text)
-{
-    qint64 value = 0;
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            break;
-        value = std::min<qint64>(value * 10 + (c.unicode() - '0'), std::numeric_limits<int>::max());
-    }
-    return static_cast<int>(value);
-}
 
 bool WriteWholeFile(const QString& fileName, const QByteArray& bytes, QString& errorText)
 {
@@ -78,28 +66,7 @@ void GetActImageInfo(const QString& fileName, int& kind, int& frameWidth, int& f
 {
     if (!MediaKindOfFile(fileName, kind) || (kind != MediaKindBmp && kind != MediaKindJpeg))
         return;
-    // The layout is the file's own: a "_" in a folder name says nothing.
-    const QString name = ExtractFileName(fileName);
-    const int underscore = name.indexOf(QLatin1Char('_'));
-    if (underscore < 0 || !name.contains(QLatin1Char('x'), Qt::CaseInsensitive)) {
-        frameWidth = frameHeight = delay = 0;
-        return;
-    }
-    QString layout = name.mid(underscore + 1);
-    const int dot = layout.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        layout.truncate(dot);
-    frameWidth = LeadingNumber(layout);
-    const int x = layout.indexOf(QLatin1Char('x'), 0, Qt::CaseInsensitive);
-    if (x < 0) {
-        frameHeight = 0;
-        delay = 200;
-        return;
-    }
-    const QStringView afterX = QStringView(layout).mid(x + 1);
-    frameHeight = LeadingNumber(afterX);
-    const qsizetype next = afterX.indexOf(QLatin1Char('_'));
-    delay = next < 0 ? 200 : LeadingNumber(afterX.mid(next + 1));
+    SheetLayoutFromName(fileName, frameWidth, frameHeight, delay);
 }
 
 // ---- Size limits ---------------------------------------------------------------

@@ -1,12 +1,12 @@
 #include "flash/BmpEx.h"
 
+#include "media/SheetLayout.h"
 #include "platform/BmpStream.h"
 #include "platform/DelphiMath.h"
 #include "platform/FileBytes.h"
 #include "platform/Folders.h"
 #include "platform/JpegImage.h"
 #include "media/GifFrameSheet.h"
-#include "media/VideoOptions.h"
 
 #include <algorithm>
 #include <cstring>
@@ -114,22 +114,7 @@ void GetActImageInfo(const QString& fileName, int& kind, int& frameWidth, int& f
         kind = ActJpeg;
     else
         return;
-    frameWidth = frameHeight = delay = 0;
-    // Only the name counts: a folder with "_" in its name says nothing of the frames.
-    QString name = ExtractFileName(fileName);
-    const int underscore = name.indexOf(QLatin1Char('_'));
-    if (underscore < 0 || !name.contains(QLatin1Char('x'), Qt::CaseInsensitive))
-        return;
-    name = name.mid(underscore + 1);
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        name.truncate(dot);
-    frameWidth = LeadingInteger(name);
-    const int x = name.indexOf(QLatin1Char('x'), 0, Qt::CaseInsensitive);
-    const QString rest = x < 0 ? QString() : name.mid(x + 1);
-    frameHeight = LeadingInteger(rest);
-    const int second = rest.indexOf(QLatin1Char('_'));
-    delay = second < 0 ? BmpExNamedSheetDelay : LeadingInteger(rest.mid(second + 1));
+    SheetLayoutFromName(fileName, frameWidth, frameHeight, delay);
 }
 
 void RefDrawBmp(Bitmap& bitmap)
