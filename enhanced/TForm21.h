@@ -29,6 +29,7 @@ class QPushButton;
 class QWidget;
 class TEnhancedDocument;
 class TWizardSettings;
+class TWizardPageSprinkles;
 
 class TForm21 : public QDialog {
     Q_OBJECT
@@ -56,6 +57,8 @@ public:
             *BkPanel9 = nullptr, *BkPanel10 = nullptr, *BkPanel11 = nullptr, *BkPanel12 = nullptr,
             *BkPanel13 = nullptr, *BkPanel14 = nullptr, *BkPanel15 = nullptr;
     QWidget* BkPanel10_ = nullptr;
+    // The embellishment page's list and commands (in BkPanel11).
+    TWizardPageSprinkles* SprinklePage = nullptr;
     // BkPanel + n; nullptr for a number that names no page.
     QWidget* Panel(int panel) const;
 
