@@ -6,6 +6,7 @@
 #include "enhanced/PresetScenes.h"
 #include "enhanced/ScrollingLayers.h"
 #include "enhanced/TimelineMarks.h"
+#include "platform/Folders.h"
 #include "tests/TestSupport.h"
 
 #include <QDir>
@@ -399,6 +400,29 @@ TEST_F(FrameSceneTest, TheLayerTableIsNeverOverrun)
     QString error;
     CreateScene1(document, programFolder, photo, 20, 0, random, error);
     EXPECT_EQ(document.SprinkleCount(), SprinkleMax);
+}
+
+TEST(ShippedMaterial, BothFrameScenesAndThePetalsFindTheirPictures)
+{
+    TEnhancedDocument document;
+    document.SetPhotos(QStringList(4, QStringLiteral("p")));
+    for (int variant : {0, 1}) {
+        TSceneRandom random(static_cast<std::uint32_t>(variant));
+        int photo = 0;
+        QString error;
+        EXPECT_TRUE(CreateScene1(document, ProgramFolder(), photo, 2, variant, random, error)) << error.toStdString();
+        EXPECT_EQ(photo, 2);
+        // The frame is stretched over the window: it must let the photo through.
+        const QImage frame(ProgramFolder() + (variant ? "Embellishment/Frame011.bmp" : "Embellishment/Frame008.bmp"));
+        ASSERT_FALSE(frame.isNull());
+        EXPECT_EQ(qAlpha(frame.pixel(frame.width() / 2, frame.height() / 2)), 0);
+        EXPECT_EQ(qAlpha(frame.pixel(1, 1)), 255);
+    }
+    TParticleItem petals;
+    petals.Option.Cnt = 18;
+    EXPECT_EQ(ParticleLayerCalls(petals, ProgramFolder(), 800, 600).size(), 4u);
+    for (const char* mask : {"Round", "Antialiasing"})
+        EXPECT_EQ(QImage(ProgramFolder() + "Mask/" + mask + ".bmp").format(), QImage::Format_Indexed8) << mask;
 }
 
 TEST(TimelineMarks, PhotosAnimationsAndVideoLayers)
