@@ -292,6 +292,7 @@ void TWizardPageSprinkles::BitBtn59Click(Sender sender)
     setup.StepByStep = sender == Sender::StepByStep;
     setup.Change = true;
     setup.Values = DialogFromSprinkle(Document().Layer(row + 1));
+    setup.KeyframeTexts = KeyframeListTexts(Document().Sprinkles(row + 1));
     TSprinkleDialogResult result;
     const bool ok = RunSprinkleDialog && RunSprinkleDialog(setup, result);
     wizard_->UpdateMediaEvent();

@@ -101,6 +101,9 @@ TForm37::TForm37(const TSprinkleDialogSetup& setup, QWidget* owner) : QDialog(ow
     SpinEdit18->setValue(std::clamp(values_.SpinEdit[18], 0, 9));
     Edit4 = MakeNamed<QLineEdit>(this, QStringLiteral("Edit4"));
     Edit4->setText(values_.Edit4);
+    ComboBox5 = ListBox(this, QStringLiteral("ComboBox5"), setup.KeyframeTexts, 0);
+    if (setup.Change)
+        ComboBox5->setCurrentIndex(-1);
 
     form->addRow(QStringLiteral("Embellishment:"), ListView1);
     form->addRow(QStringLiteral("Appear:"), Cb1);
@@ -115,6 +118,7 @@ TForm37::TForm37(const TSprinkleDialogSetup& setup, QWidget* owner) : QDialog(ow
     form->addRow(QStringLiteral("Opacity %:"), SpinEdit4);
     form->addRow(QStringLiteral("Layer ID:"), SpinEdit18);
     form->addRow(QStringLiteral("Memo:"), Edit4);
+    form->addRow(QStringLiteral("States:"), ComboBox5);
     FinishDialog(this, form);
 }
 

@@ -25,6 +25,8 @@ struct TSprinkleDialogSetup {
     // For a change: the layer's values (its caption becomes the extra media row).
     bool Change = false;
     TSprinkleDialogResult Values;
+    // The keyframe list: "Initial status" for an add, the layer's states for a change.
+    QStringList KeyframeTexts = {QStringLiteral("Initial status")};
 };
 
 // The embellishment dialog, in its plain form.
@@ -35,6 +37,7 @@ public:
 
     QListWidget* ListView1;
     QComboBox *Cb1, *Cb2, *Cb3, *Cb4, *CCB;
+    QComboBox* ComboBox5;   // keyframe list
     QLineEdit *SpinEdit1, *SpinEdit2, *Edit1, *Edit2, *Edit4;
     QSpinBox* SpinEdit4;    // opacity
     QSpinBox* SpinEdit18;   // layer ID

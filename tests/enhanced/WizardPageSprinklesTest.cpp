@@ -111,6 +111,8 @@ TEST_F(SprinklePageTest, AddChangeAndDeleteKeepRowsAndRecordsInStep)
     EXPECT_FALSE(seen.StepByStep);
     EXPECT_EQ(seen.Values.Edit4, QStringLiteral("first"));
     EXPECT_EQ(seen.Values.SpinEdit1, QStringLiteral("-1.5"));
+    ASSERT_EQ(seen.KeyframeTexts.size(), 1);
+    EXPECT_TRUE(seen.KeyframeTexts[0].startsWith(QStringLiteral("initial status: Opacity:100,")));
     EXPECT_EQ(Rows(), QStringList{"Photo #2|When the 2th photo appear|When the 2th photo disappear|changed"});
 
     // Scene layers: deleting one asks, and Yes takes its siblings too.
@@ -141,6 +143,18 @@ TEST_F(SprinklePageTest, AddChangeAndDeleteKeepRowsAndRecordsInStep)
     page->N29Click();
     EXPECT_EQ(document.SprinkleCount(), 0);
     EXPECT_EQ(page->ListView3->topLevelItemCount(), 0);
+}
+
+TEST_F(SprinklePageTest, TheWizardLaysTheFrameSceneOnItsPage)
+{
+    ScriptedMessages messages;
+    int photo = 1;
+    wizard->CreateScene1(photo, 5, 0);
+    EXPECT_EQ(photo, 3);
+    EXPECT_TRUE(messages.Shown.isEmpty());
+    ExpectInStep();
+    EXPECT_EQ(Rows().first(), QStringLiteral("Frame008.bmp|When the 2th photo appear|When the 3th photo disappear|Frame"));
+    EXPECT_GE(document.SprinkleCount(), 1 + 2 * 3);
 }
 
 TEST_F(SprinklePageTest, TheAddCommandRefusesFrom3601Layers)
