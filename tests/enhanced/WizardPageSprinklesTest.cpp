@@ -157,6 +157,33 @@ TEST_F(SprinklePageTest, TheWizardLaysTheFrameSceneOnItsPage)
     EXPECT_GE(document.SprinkleCount(), 1 + 2 * 3);
 }
 
+TEST_F(SprinklePageTest, ThePlainDialogsAreTheDefaultRoad)
+{
+    bool opened = false;
+    OnNextDialog<TForm37>(
+        [](TForm37& dialog) {
+            dialog.ListView1->setCurrentItem(dialog.ListView1->findItems("Photo #3", Qt::MatchExactly).value(0));
+            dialog.Cb1->setCurrentIndex(0);
+            dialog.Edit4->setText(QStringLiteral("by hand"));
+        },
+        true, &opened);
+    page->N12Click();
+    EXPECT_TRUE(opened);
+    ASSERT_EQ(document.SprinkleCount(), 1);
+    EXPECT_EQ(Rows().first(), QStringLiteral("Photo #3|When start playing|Specify a custom time|by hand"));
+    EXPECT_EQ(document.Sprinkles(1).PhotoID, 2);
+
+    // The change dialog offers the layer's own media first and keeps it.
+    page->SelectRow(0);
+    opened = false;
+    OnNextDialog<TForm37>([](TForm37& dialog) { dialog.SpinEdit2->setText(QStringLiteral("-2")); }, true, &opened);
+    page->N15Click();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(document.Layer(1).Caption, QStringLiteral("Photo #3"));
+    EXPECT_EQ(document.Sprinkles(1).HideDelay, -2000);
+    EXPECT_EQ(document.Layer(1).Memo, QStringLiteral("by hand"));
+}
+
 TEST_F(SprinklePageTest, TheAddCommandRefusesFrom3601Layers)
 {
     ScriptedMessages messages;
