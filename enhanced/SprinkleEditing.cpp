@@ -444,8 +444,9 @@ TSprinkleDialogResult DialogFromSprinkle(const TSprinkleEntry& layer)
     d.Edit3 = (r.nCommand == 11 || r.nCommand == 15) ? QString::number(r.UrlV) : r.Url.Get();
     d.ComboBox1 = AddEffectIndex(ShowFlags(r));
     d.ComboBox2 = AddEffectIndex(HideFlags(r));
-    const int blend = BlendModeIndex(r.SrcMode, r.DstMode);
-    d.ComboBox3 = blend >= 0 ? blend : 0;
+    // A pair the list does not offer (from a template, say) stays unselected,
+    // so that changing other values keeps it.
+    d.ComboBox3 = BlendModeIndex(r.SrcMode, r.DstMode);
     d.MaskName = r.UseMask ? QFileInfo(r.MaskFile.Get().replace(QLatin1Char('\\'), QLatin1Char('/'))).completeBaseName()
                            : QString();
     d.ZoomX = r.ZoomX;

@@ -227,10 +227,17 @@ TEST(SprinkleEditTables, AdditionalEffectsReadFromTextsAsTheTableSays)
     EXPECT_EQ(AddEffectIndex(TAddEffectFlags{false, false, false, false, true, true}), 0);
 
     TSprinkleEntry layer;
-    for (auto [src, dst, index] : {std::tuple{770, 771, 0}, {770, 1, 1}, {772, 774, 4}, {770, 774, 7}, {1, 1, 0}}) {
+    for (auto [src, dst, index] : {std::tuple{770, 771, 0}, {770, 1, 1}, {772, 774, 4}, {770, 774, 7}, {1, 1, -1}}) {
         layer.Rcd.SrcMode = src;
         layer.Rcd.DstMode = dst;
-        EXPECT_EQ(DialogFromSprinkle(layer).ComboBox3, index) << src << "/" << dst;
+        const TSprinkleDialogResult d = DialogFromSprinkle(layer);
+        EXPECT_EQ(d.ComboBox3, index) << src << "/" << dst;
+        // A change keeps the pair, also one the list does not offer.
+        TSprinkleRcd changed = layer.Rcd;
+        QString error;
+        ASSERT_TRUE(SprinkleFromDialog(d, TSprinkleEditContext{}, changed, error));
+        EXPECT_EQ(changed.SrcMode, src);
+        EXPECT_EQ(changed.DstMode, dst);
     }
 }
 
