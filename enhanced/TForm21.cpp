@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "enhanced/WizardHelpers.h"
 #include "enhanced/WizardPageHistory.h"
+#include "enhanced/WizardPageSprinkles.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/DelphiMath.h"
 #include "platform/FormControls.h"
@@ -120,6 +121,8 @@ void TForm21::FormCreate()
     status->addWidget(PB2);
 
     BuildGeneratePage();
+    SprinklePage = new TWizardPageSprinkles(this, PageBody(11));
+    connect(BitBtn63, &QPushButton::clicked, SprinklePage, &TWizardPageSprinkles::BitBtn63Click);
     ApplyMode(TWizardMode::Exe);
     ShowPage(1);
     resize(680, 468);
@@ -214,6 +217,7 @@ void TForm21::SetModel(TEnhancedDocument* document, TWizardSettings* settings)
     Settings = settings ? settings : ownSettings_.get();
     ApplyMode(Settings->Mode());
     LoadGeneratePage();
+    SprinklePage->RefreshRows();
 }
 
 TWizardMode TForm21::Mode() const
