@@ -13,6 +13,9 @@
 #include "tests/media/VideoMusicTestSupport.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -358,4 +361,277 @@ TEST(KaraokeToLrc, BadKaraokeFilesGiveTheMessage)
         EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("指定的文件内没有找到任何合法的卡拉OK歌词内容！")) << c.name;
         EXPECT_FALSE(QFileInfo::exists(dir + "/out.lrc"));
     }
+}
+
+namespace {
+
+// The wizard on a fake clock, past step 1 with the given lyrics.
+struct WizardRun {
+    ScriptedMessages messages;
+    QString dir;
+    TForm64 form;
+    FakeMusic* music = nullptr;
+    std::uint32_t tick = 10000;
+
+    explicit WizardRun(const char* name)
+    {
+        dir = MakeTestDir(QString::fromLatin1(name));
+        auto fake = std::make_unique<FakeMusic>();
+        music = fake.get();
+        music->Len = 60000;
+        form.SetMusic(std::move(fake));
+        form.Ticks = [this] { return tick; };
+    }
+    void Press(TKaraokeKey key, int position)
+    {
+        music->Pos = position;
+        tick += 200;
+        form.TimingKey(key);
+        form.Timing.KeyUp();
+    }
+};
+
+std::vector<int> WordDurations(const TqzKLOKLineRcd& line)
+{
+    std::vector<int> durations;
+    for (const TqzKLOKWordRcd& word : line.Words)
+        durations.push_back(word.Duration);
+    return durations;
+}
+
+// The LRC that the converter writes for a karaoke file, as ffmpeg reads it:
+// the start of every line that has text. The caller answers the messages.
+std::vector<std::int64_t> FfmpegLineStarts(const QString& klokFile)
+{
+    TForm73 convert;
+    convert.Edit1->setText(klokFile);
+    const QString lrc = klokFile + QStringLiteral(".lrc");
+    EXPECT_TRUE(convert.ConvertTo(lrc));
+    QString error;
+    std::vector<std::int64_t> starts;
+    for (const auto& cue : FfmpegLrcCues(lrc, &error))
+        if (!cue.second.trimmed().isEmpty())
+            starts.push_back(cue.first);
+    EXPECT_FALSE(starts.empty()) << error.toStdString();
+    return starts;
+}
+
+} // namespace
+
+TEST(EasyKaraokeWizard, StepOneRefusesWhatCannotBeTimed)
+{
+    WizardRun run("wizard64refuse");
+    run.form.NextClick();
+    ASSERT_EQ(run.messages.Shown.size(), 1);
+    EXPECT_EQ(run.messages.Shown[0].Text, QStringLiteral("Please first select the music files!"));
+    run.form.Edit1->setText(Tone(run.dir));
+    run.form.Memo1->setPlainText(QStringLiteral("only one line\n\n   \n"));
+    run.form.NextClick();
+    EXPECT_EQ(run.messages.Shown.last().Text, QStringLiteral("Please enter the lyrics!"));
+    EXPECT_EQ(run.form.Step(), 0);
+
+    // A line longer than a karaoke line can hold is named, and the step stays.
+    run.form.Memo1->setPlainText(QStringLiteral("short\n") + QString(300, QLatin1Char('x')));
+    run.form.NextClick();
+    EXPECT_TRUE(run.messages.Shown.last().Text.startsWith(QStringLiteral("Line 2 has more than 255 characters")))
+        << run.messages.Shown.last().Text.toStdString();
+    EXPECT_EQ(run.form.Step(), 0);
+    EXPECT_FALSE(run.form.Panel1->isHidden());
+}
+
+TEST(EasyKaraokeWizard, TimesTheLyricsAndSavesAKlokThatConverts)
+{
+    WizardRun run("wizard64");
+    TForm64& form = run.form;
+    form.Edit1->setText(Tone(run.dir));
+    form.Edit2->setText(QStringLiteral("A/B"));
+    form.Edit3->setText(QStringLiteral("C?"));
+    form.Memo1->setPlainText(QStringLiteral("我爱\n\n  \nyou\n"));
+    form.NextClick();
+    ASSERT_EQ(form.Step(), 1) << (run.messages.Shown.isEmpty() ? "" : run.messages.Shown.last().Text.toStdString());
+    EXPECT_EQ(form.Memo1->toPlainText(), QStringLiteral("我爱\nyou"));
+    EXPECT_TRUE(form.Panel1->isHidden());
+    ASSERT_EQ(form.LineRects.size(), 2u);
+    EXPECT_GT(form.LyricsBmp.height(), 10);
+    EXPECT_EQ(form.LineRects[1].top(), form.LineRects[0].bottom() + 1);
+
+    // A real key event reaches the timing: the first → sets the base.
+    run.music->Pos = 1000;
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.PB, &right);
+    EXPECT_EQ(form.Timing.Doc.Offset, 1000);
+    form.Timing.KeyUp();
+
+    run.Press(TKaraokeKey::Right, 1400);  // 我 400
+    run.Press(TKaraokeKey::Right, 1900);  // 爱 500: the line ends
+    run.Press(TKaraokeKey::Right, 2500);  // "you" starts
+    run.Press(TKaraokeKey::Female, 2500);
+    run.Press(TKaraokeKey::Right, 2800);  // y 300
+    run.Press(TKaraokeKey::Right, 3000);  // o 200
+    run.Press(TKaraokeKey::Right, 3600);  // u 600: the line ends
+    form.Timer1Timer();
+
+    form.NextClick();
+    ASSERT_EQ(form.Step(), 2);
+    EXPECT_FALSE(form.PreviewButton->isHidden());
+    EXPECT_TRUE(form.NextButton->isHidden());
+    // The arrows do nothing while previewing.
+    const TqzKLOKRcd timed = form.Timing.Doc;
+    run.Press(TKaraokeKey::Right, 5000);
+    EXPECT_EQ(form.Timing.Doc.Lines[1].EndTime, timed.Lines[1].EndTime);
+
+    QString proposed;
+    form.ChooseFile = [&](QWidget*, const QString&, const QString& name, bool save, const QString&) {
+        EXPECT_TRUE(save);
+        proposed = name;
+        return run.dir + QStringLiteral("/song.qzklok");
+    };
+    form.SaveClick();
+    EXPECT_EQ(proposed, QStringLiteral("A_B - C_.qzklok"));
+    const QByteArray first = ReadTestFile(run.dir + "/song.qzklok");
+    // A second save writes the same times.
+    ASSERT_TRUE(form.SaveTo(run.dir + "/again.qzklok"));
+    EXPECT_EQ(ReadTestFile(run.dir + "/again.qzklok"), first);
+
+    TqzKLOKRcd back;
+    ASSERT_TRUE(LoadKLOKFile(back, run.dir + "/song.qzklok"));
+    ASSERT_EQ(back.LineCount, 2);
+    EXPECT_EQ(back.Offset, 0);
+    EXPECT_EQ(back.Artist, QStringLiteral("A/B"));
+    EXPECT_EQ(back.Lines[0].BeginTime, 1000);
+    EXPECT_EQ(back.Lines[0].EndTime, 1900);
+    EXPECT_EQ(WordDurations(back.Lines[0]), (std::vector<int>{400, 500}));
+    EXPECT_EQ(back.Lines[1].BeginTime, 2500);
+    EXPECT_EQ(back.Lines[1].EndTime, 3600);
+    EXPECT_EQ(back.Lines[1].Singer, 1);
+    EXPECT_EQ(WordDurations(back.Lines[1]), (std::vector<int>{300, 200, 600}));
+    EXPECT_EQ(FfmpegLineStarts(run.dir + "/song.qzklok"), (std::vector<std::int64_t>{1000, 2500}));
+
+    // Back from step 3 discards the timing.
+    form.PreviousClick();
+    EXPECT_EQ(form.Step(), 1);
+    EXPECT_EQ(form.Timing.Doc.Offset, TKaraokeTiming::UnsetBase);
+    EXPECT_EQ(form.Timing.Doc.Lines[1].BeginTime, 300000 * 7);
+    EXPECT_FALSE(form.NextButton->isHidden());
+}
+
+TEST(KaraokeGridEditor, WordsFollowTheLyricsCell)
+{
+    TForm57 form;
+    ASSERT_EQ(form.SG->rowCount(), 2);
+    EXPECT_EQ(form.SG->item(1, 0)->text(), QStringLiteral("00:00.0"));
+    EXPECT_EQ(form.SG->item(1, 3)->text(), QStringLiteral("Male"));
+    form.SG->setCurrentCell(1, 2);
+    EXPECT_EQ(form.CurCell, QPoint(2, 1));
+    form.SG->item(1, 2)->setText(QStringLiteral("我爱you"));
+    const TqzKLOKLineRcd& line = form.Doc.Lines[0];
+    ASSERT_EQ(line.WordCount, 5);
+    ASSERT_EQ(form.Sg1->rowCount(), 6);
+    EXPECT_EQ(form.Sg1->item(1, 0)->text(), QStringLiteral("我"));
+    EXPECT_EQ(form.Sg1->item(5, 0)->text(), QStringLiteral("u"));
+
+    // Durations as typed: a number beyond 16 bits is held at 65,535, an empty
+    // cell is 0, text that is not a number changes nothing.
+    struct Typed { int row; const char* text; int duration; };
+    for (const Typed t : {Typed{1, "300", 300}, {2, "70000", 65535}, {3, "400", 400}, {3, "", 0}, {3, "abc", 0},
+                          {4, "500", 500}, {5, "600", 600}})
+    {
+        form.Sg1->item(t.row, 1)->setText(QString::fromLatin1(t.text));
+        EXPECT_EQ(line.Words[static_cast<size_t>(t.row) - 1].Duration, t.duration) << t.row << " " << t.text;
+    }
+    form.SG->item(1, 2)->setText(QStringLiteral("我爱yo"));
+    EXPECT_EQ(WordDurations(form.Doc.Lines[0]), (std::vector<int>{300, 65535, 0, 500}));
+    // A word's text typed in the word grid becomes part of the line.
+    form.Sg1->item(4, 0)->setText(QStringLiteral("u"));
+    EXPECT_EQ(form.Doc.Lines[0].Text, QStringLiteral("我爱yu"));
+    EXPECT_EQ(form.SG->item(1, 2)->text(), QStringLiteral("我爱yu"));
+}
+
+TEST(KaraokeGridEditor, TimeAndSingerCells)
+{
+    TForm57 form;
+    struct Cell { int column; const char* text; int begin, end, singer; };
+    for (const Cell c : {Cell{0, "01:02.345", 62345, 0, 0}, {1, "01:05.000", 62345, 65000, 0},
+                         {3, "Female", 62345, 65000, 1}, {3, "male", 62345, 65000, 1}, {3, "Chorus", 62345, 65000, 2},
+                         {3, "Male", 62345, 65000, 0}})
+    {
+        form.SG->setCurrentCell(1, c.column);
+        form.SG->item(1, c.column)->setText(QString::fromLatin1(c.text));
+        const TqzKLOKLineRcd& line = form.Doc.Lines[0];
+        EXPECT_EQ(line.BeginTime, c.begin) << c.text;
+        EXPECT_EQ(line.EndTime, c.end) << c.text;
+        EXPECT_EQ(line.Singer, c.singer) << c.text;
+    }
+}
+
+TEST(KaraokeGridEditor, LinesAreAddedAndDeleted)
+{
+    TForm57 form;
+    form.SG->setCurrentCell(1, 2);
+    form.SG->item(1, 2)->setText(QStringLiteral("one"));
+    form.AddLineClick();
+    form.AddLineClick();
+    ASSERT_EQ(form.Doc.LineCount, 3);
+    ASSERT_EQ(form.SG->rowCount(), 4);
+    EXPECT_EQ(form.SG->item(3, 0)->text(), QStringLiteral("00:00.000"));
+    form.SG->setCurrentCell(2, 2);
+    form.SG->item(2, 2)->setText(QStringLiteral("two"));
+    form.SG->setCurrentCell(1, 2);
+    form.DeleteLineClick();
+    EXPECT_EQ(form.Doc.LineCount, 2);
+    EXPECT_EQ(form.SG->rowCount(), 3);
+    EXPECT_EQ(form.Doc.Lines[0].Text, QStringLiteral("two"));
+    EXPECT_EQ(form.SG->item(1, 2)->text(), QStringLiteral("two"));
+    form.DeleteLineClick();
+    form.DeleteLineClick();
+    // The only line left is cleared but keeps its row.
+    EXPECT_EQ(form.Doc.LineCount, 1);
+    EXPECT_EQ(form.SG->rowCount(), 2);
+    EXPECT_EQ(form.SG->item(1, 2)->text(), QString());
+    EXPECT_EQ(form.Doc.Lines[0].WordCount, 0);
+}
+
+TEST(KaraokeGridEditor, LoadsSavesAndReopens)
+{
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir("grid57");
+    ASSERT_TRUE(WriteTestFile(dir + "/a.lrc", "[ti:T]\r\n[ar:R]\r\n[00:01.000]ab\r\n[00:04.500]cd\r\n"));
+    TForm57 form;
+    form.Doc.Album = QStringLiteral("kept");
+    form.LoadFile(dir + "/a.lrc");
+    // An LRC file leaves the album of the document that was open before.
+    EXPECT_EQ(form.Edit3->text(), QStringLiteral("kept"));
+    EXPECT_EQ(form.Edit2->text(), QStringLiteral("T"));
+    ASSERT_EQ(form.SG->rowCount(), 3);
+    EXPECT_EQ(form.SG->item(2, 0)->text(), QStringLiteral("00:04.500"));
+    EXPECT_EQ(form.SG->item(2, 1)->text(), QStringLiteral("00:14.500"));
+    ASSERT_EQ(form.Sg1->rowCount(), 3);
+
+    for (int row : {1, 2})
+        form.Sg1->item(row, 1)->setText(QStringLiteral("1500"));
+    form.SG->setCurrentCell(2, 3);
+    form.SG->item(2, 3)->setText(QStringLiteral("Chorus"));
+    ASSERT_TRUE(form.SaveTo(dir + "/a.qzklok"));
+
+    TqzKLOKRcd back;
+    ASSERT_TRUE(LoadKLOKFile(back, dir + "/a.qzklok"));
+    ASSERT_EQ(back.LineCount, 2);
+    EXPECT_EQ(back.Album, QStringLiteral("kept"));
+    EXPECT_EQ(WordDurations(back.Lines[0]), (std::vector<int>{1500, 1500}));
+    EXPECT_EQ(back.Lines[1].Singer, 2);
+    EXPECT_EQ(FfmpegLineStarts(dir + "/a.qzklok"), (std::vector<std::int64_t>{1000, 4500}));
+
+    // Opened again in the editor, the same lines.
+    TForm57 again;
+    again.LoadFile(dir + "/a.qzklok");
+    EXPECT_EQ(again.SG->item(2, 3)->text(), QStringLiteral("Chorus"));
+    EXPECT_EQ(again.Sg1->item(1, 1)->text(), QStringLiteral("1500"));
+    messages.Shown.clear();
+
+    // A damaged file fails cleanly: a message, and the document as it was.
+    ASSERT_TRUE(WriteTestFile(dir + "/bad.qzklok", QByteArray("KLOK\x00\x01\x05\x00", 8)));
+    again.LoadFile(dir + "/bad.qzklok");
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(again.Doc.LineCount, 2);
+    EXPECT_EQ(again.SG->rowCount(), 3);
 }
