@@ -33,8 +33,9 @@ namespace {
 QString Tone(const QString& dir, double seconds = 4)
 {
     const QString file = dir + QStringLiteral("/song.wav");
-    if (!QFileInfo::exists(file))
+    if (!QFileInfo::exists(file)) {
         EXPECT_TRUE(MakeTone(file, seconds));
+    }
     return file;
 }
 
@@ -194,8 +195,9 @@ TEST(LyricsEditor, PreviewSortsInMemoryAndFollowsTheMusicWithTheOffset)
         form.Timer1Timer();
         QTreeWidgetItem* current = form.LRCLV->currentItem();
         const int row = current && current->isSelected() ? form.LRCLV->indexOfTopLevelItem(current) : -1;
-        if (t.row >= 0)
+        if (t.row >= 0) {
             EXPECT_EQ(row, t.row) << t.position;
+        }
         EXPECT_EQ(form.TB->value(), t.position);
     }
     form.Button8Click();
