@@ -235,7 +235,7 @@ void TForm64::BrowseClick()
     if (file.isEmpty())
         return;
     Edit1->setText(file);
-    const QString lyrics = FindLyricsFile(file, QString(), TLyricLookup::KaraokeWizard);
+    const QString lyrics = LocateLyricsFile(file);
     const QString ext = QFileInfo(lyrics).suffix().toLower();
     if (!lyrics.isEmpty() && (ext == QLatin1String("lrc") || ext == QLatin1String("srt")))
         ReadLyricsFrom(lyrics);

@@ -637,3 +637,37 @@ TEST(KaraokeGridEditor, LoadsSavesAndReopens)
     EXPECT_EQ(again.Doc.LineCount, 2);
     EXPECT_EQ(again.SG->rowCount(), 3);
 }
+
+TEST(LyricTools, MalformedLyricsFilesLoadCleanly)
+{
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir("malformed");
+    struct Case { const char* name; QByteArray bytes; int lrcRows; };
+    const Case cases[] = {
+        {"binary.lrc", QByteArray("\xff\xfe\x00\xd8[\x00", 6) + QByteArray(300, '\x01'), 0},
+        {"brackets.lrc", "[[[]]][00:0\r\n[ar:]\r\n[99:99.99999999999999]x\r\n]][", 1},
+        {"cut.srt", "1\r\n00:00:01,000 --> \r\n", 1},  // the start, with no text
+        {"arrows.srt", "-->\r\n-->\r\n", 0},
+        {"cut.ksc", "karaoke.add('00:01.000', '00:02.000', '[ab", 0},
+        {"garbage.qzklok", QByteArray(7, '\xff'), 0},
+    };
+    for (const Case& c : cases) {
+        const QString file = dir + "/" + c.name;
+        ASSERT_TRUE(WriteTestFile(file, c.bytes));
+        const QString ext = QFileInfo(file).suffix();
+        if (ext == QLatin1String("lrc") || ext == QLatin1String("srt")) {
+            TForm14 editor;
+            editor.LoadFromFile(file);
+            EXPECT_EQ(editor.LRCLV->topLevelItemCount(), c.lrcRows) << c.name;
+        }
+        TForm57 grid;
+        grid.LoadFile(file);
+        EXPECT_GE(grid.Doc.LineCount, 1) << c.name;
+        EXPECT_EQ(grid.SG->rowCount(), grid.Doc.LineCount + 1) << c.name;
+        TForm61 preview;
+        preview.Edit2->setText(file);
+        preview.FormShow();
+        preview.RefDrawLrc(5000);
+        preview.RefDrawKLOK(5000);
+    }
+}
