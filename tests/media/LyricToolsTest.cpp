@@ -220,6 +220,8 @@ TEST(LyricsPreview, AnLrcLineAppearsLaterByTheOffset)
     FakeMusic* music = UseFakeMusic(form);
     form.BitBtn1Click();
     EXPECT_TRUE(music->IsPlaying);
+    // Music that runs on 92 s past its last line cannot be dragged.
+    EXPECT_EQ(form.TB->property("Tag").toInt(), 1);
     form.Tb2->setValue(2000);
     EXPECT_EQ(form.SpinEdit1->value(), 2000);
 
@@ -251,7 +253,9 @@ TEST(LyricsPreview, KaraokeSungPartInItsColour)
     EXPECT_EQ(form.Tb2->value(), 500);
     EXPECT_EQ(form.Tb2->property("Tag").toInt(), 500);
     FakeMusic* music = UseFakeMusic(form);
+    music->Len = 33000;  // ends 30 s after the line: the bar can still be dragged
     form.BitBtn1Click();
+    EXPECT_EQ(form.TB->property("Tag").toInt(), 0);
 
     // Halfway through the line (2,000 ms on its clock, 2,500 with the offset)
     // the left half is sung (yellow letters outlined red) and the right half
