@@ -17,6 +17,24 @@
 int PassedWordsMs = 0;
 int CurrentWordIndex = 0;
 
+TKLOKWordWalk WalkKLOKWords(const TqzKLOKLineRcd& line, int timeMs, int& passedWordsMs, int& currentWordIndex)
+{
+    TKLOKWordWalk walk;
+    walk.WordBegin = line.BeginTime;
+    const int words = std::clamp(line.WordCount, 0, static_cast<int>(line.Words.size()));
+    for (walk.Index = 0; walk.Index < words; ++walk.Index) {
+        const std::uint16_t duration = line.Words[static_cast<size_t>(walk.Index)].Duration;
+        // A word of duration 0 is never the current one, so no division by 0.
+        if (timeMs < walk.WordBegin + duration) {
+            currentWordIndex = walk.Index;
+            break;
+        }
+        walk.WordBegin += duration;
+        passedWordsMs = static_cast<int>(walk.WordBegin - line.BeginTime);
+    }
+    return walk;
+}
+
 namespace {
 
 // Text is drawn this many times larger than asked, then box-filtered down.
@@ -125,29 +143,23 @@ private:
 int SplitColumn(const TqzKLOKLineRcd& line, int timeMs, const LineMeasure& measure, int imageWidth,
                 int labelWidth, bool track)
 {
-    int q = measure.Width(line.Text);
-    const int margin = (imageWidth - (q + labelWidth)) / 2;
-    QString before;
-    std::int64_t d = line.BeginTime;
-    const int words = UsedWords(line);
-    for (int k = 0; k < words; ++k) {
-        const TqzKLOKWordRcd& word = line.Words[static_cast<size_t>(k)];
-        // A word of duration 0 is never the current one, so no division by 0.
-        if (timeMs < d + word.Duration) {
-            const long double part =
-                static_cast<long double>(timeMs - d) / word.Duration * measure.Width(word.Text);
-            q = measure.Width(before) + static_cast<int>(DelphiRound(part));
-            if (track)
-                CurrentWordIndex = k;
-            break;
-        }
-        before += word.Text;
-        q = measure.Width(before);
-        d += word.Duration;
-        if (track)
-            PassedWordsMs = static_cast<int>(d - line.BeginTime);
+    const int margin = (imageWidth - (measure.Width(line.Text) + labelWidth)) / 2;
+    int passed = PassedWordsMs;
+    int current = CurrentWordIndex;
+    const TKLOKWordWalk walk = WalkKLOKWords(line, timeMs, passed, current);
+    if (track) {
+        PassedWordsMs = passed;
+        CurrentWordIndex = current;
     }
-    return margin + labelWidth + q;
+    QString before;
+    for (int k = 0; k < walk.Index; ++k)
+        before += line.Words[static_cast<size_t>(k)].Text;
+    if (walk.Index >= UsedWords(line))
+        return margin + labelWidth + measure.Width(walk.Index == 0 ? line.Text : before);
+    const TqzKLOKWordRcd& word = line.Words[static_cast<size_t>(walk.Index)];
+    const long double part =
+        static_cast<long double>(timeMs - walk.WordBegin) / word.Duration * measure.Width(word.Text);
+    return margin + labelWidth + measure.Width(before) + static_cast<int>(DelphiRound(part));
 }
 
 // Columns 0..split of sung and the rest of unsung; both 32-bit, same size.

@@ -87,6 +87,18 @@ struct TKLOKFont {
 extern int PassedWordsMs;
 extern int CurrentWordIndex;
 
+// Where the word walk of a line at timeMs stops: the index of the word still
+// being sung (the word count when every word has passed) and the time that
+// word began.
+struct TKLOKWordWalk {
+    int Index = 0;
+    std::int64_t WordBegin = 0;
+};
+// The word walk DrawKLOKLine does between a line's begin and end: every word
+// passed sets passedWordsMs to the durations passed so far, the word being
+// sung sets currentWordIndex; a value not reached is left as it was.
+TKLOKWordWalk WalkKLOKWords(const TqzKLOKLineRcd& line, int timeMs, int& passedWordsMs, int& currentWordIndex);
+
 // One text in one colour, optionally outlined, into bitmap (made 32-bit and
 // sized to the text). A blank text gives a transparent 1x1 picture and true.
 // With border the picture has 2 x borderWidth pixels more on every side;

@@ -74,22 +74,6 @@ private:
     qsizetype pos = 0;
 };
 
-// Each character is one word; a character outside the basic plane (a surrogate
-// pair) stays whole.
-QStringList SplitCharacters(const QString& text)
-{
-    QStringList chars;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            chars.append(text.mid(i, 2));
-            ++i;
-        } else {
-            chars.append(QString(text[i]));
-        }
-    }
-    return chars;
-}
-
 // ---- KSC --------------------------------------------------------------------
 
 bool AllDigits(const QString& text, qsizetype from, qsizetype length, std::int64_t& value)
@@ -180,7 +164,7 @@ void AddKscWords(const QString& lyric, TqzKLOKLineRcd& line)
         line.Text += collected;
         collected.clear();
     };
-    for (const QString& ch : SplitCharacters(lyric)) {
+    for (const QString& ch : SplitKLOKCharacters(lyric)) {
         if (ch == QLatin1String("[")) {
             inGroup = true;
         } else if (ch == QLatin1String("]")) {
@@ -196,6 +180,23 @@ void AddKscWords(const QString& lyric, TqzKLOKLineRcd& line)
 }
 
 } // namespace
+
+// Each character is one word; a character outside the basic plane (a surrogate
+// pair) stays whole.
+QStringList SplitKLOKCharacters(const QString& text)
+{
+    QStringList chars;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            chars.append(text.mid(i, 2));
+            ++i;
+        } else {
+            chars.append(QString(text[i]));
+        }
+    }
+    return chars;
+}
+
 
 // ---- The ".qzklok" file -------------------------------------------------------
 
@@ -512,7 +513,7 @@ bool SaveKLOKAsLrc(const TqzKLOKRcd& rcd, const QString& fileName, QString* erro
 
 int SplitKLOKWords(const QString& text, TqzKLOKLineRcd& line)
 {
-    const QStringList chars = SplitCharacters(text);
+    const QStringList chars = SplitKLOKCharacters(text);
     if (chars.size() > KLOKMaxWords)
         return -1;
     line.Words.clear();

@@ -9,6 +9,7 @@
 // cut on a character boundary when it is written, and the writer says so.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <bit>
 #include <cstddef>
@@ -130,6 +131,10 @@ bool ParseKscLine(TqzKLOKLineRcd& line, const QString& text);
 // Writes the lines as an LRC file (UTF-8, CR LF) with the artist, title and
 // offset tags. False with errorText when the file cannot be written.
 bool SaveKLOKAsLrc(const TqzKLOKRcd& rcd, const QString& fileName, QString* errorText = nullptr);
+
+// The characters of text, each one word of a karaoke line: one code point, so
+// a character outside the basic plane (a surrogate pair) stays whole.
+QStringList SplitKLOKCharacters(const QString& text);
 
 // Makes every character of text one word of duration 0, and text the line's
 // Text. Returns the word count, or -1 (line unchanged) when text has more than

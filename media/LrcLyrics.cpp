@@ -349,3 +349,19 @@ void AppendLrcList(TLRCList& dest, const TLRCList& src)
     dest.Items.insert(dest.Items.end(), added.begin(), added.end());
     dest.Count = static_cast<int>(dest.Items.size());
 }
+
+void MoveLrcCursor(TLRCList& list, std::int64_t t, std::int64_t offset)
+{
+    const int count = std::clamp(list.Count, 0, static_cast<int>(list.Items.size()));
+    if (count == 0)
+        return;
+    list.Cursor = std::clamp(list.Cursor, 0, count);
+    auto effective = [&](int i) { return static_cast<std::int64_t>(list.Items[static_cast<size_t>(i)].Time) + offset; };
+    if (list.Cursor < count && t >= effective(list.Cursor)) {
+        while (list.Cursor < count && t >= effective(list.Cursor))
+            ++list.Cursor;
+    } else if (list.Cursor > 2 && t < effective(list.Cursor - 1)) {
+        while (list.Cursor > 0 && t < effective(list.Cursor - 1))
+            --list.Cursor;
+    }
+}

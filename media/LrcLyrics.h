@@ -76,3 +76,10 @@ void ClipLrcList(TLRCList& list, int startMs, int endMs);
 // that would fall before dest's own offset is placed at its start); dest's
 // tags, offset and order are kept.
 void AppendLrcList(TLRCList& dest, const TLRCList& src);
+
+// Moves a player's Cursor to the music position t (ms), the effective time of
+// an entry being its Time + offset: forward past every entry t has reached;
+// when t is before the entry last passed (the music moved back), back past
+// every entry t is before, once the cursor has passed more than two entries.
+void MoveLrcCursor(TLRCList& list, std::int64_t t, std::int64_t offset);
+inline void MoveLrcCursor(TLRCList& list, std::int64_t t) { MoveLrcCursor(list, t, list.Offset); }

@@ -1,0 +1,116 @@
+#include "media/LyricForms.h"
+
+#include "media/LyricsPreview.h"
+#include "media/TForm14.h"
+#include "media/TForm38.h"
+#include "media/TForm57.h"
+#include "media/TForm61.h"
+#include "media/TForm64.h"
+#include "media/TForm73.h"
+#include "platform/ModalDialog.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+
+QString DialogNameFilters(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters.append(parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+QString ChooseFileWithDialog(QWidget* owner, const QString& filter, const QString& proposed, bool save,
+                             const QString& defaultSuffix)
+{
+    QFileDialog dialog(owner, QString(), proposed, DialogNameFilters(filter));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(defaultSuffix.mid(defaultSuffix.startsWith(QLatin1Char('.')) ? 1 : 0));
+    if (!proposed.isEmpty())
+        dialog.selectFile(proposed);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+TKLOKDrawStyle KaraokeStyle(TColor textColor, TColor textBorder, TColor sungColor, TColor sungBorder)
+{
+    TKLOKDrawStyle style{};
+    style.FontName.Set(QStringLiteral("Tahoma"));
+    style.FontHeight = -21;
+    style.TextColor = textColor;
+    style.SungColor = sungColor;
+    style.TextBorder = TKLOKBorder{true, 1, {}, textBorder};
+    style.SungBorder = TKLOKBorder{true, 1, {}, sungBorder};
+    return style;
+}
+
+TKLOKDrawStyle RedYellowKaraokeStyle()
+{
+    return KaraokeStyle(0x0000FF, 0x00FFFF, 0x00FFFF, 0x0000FF);
+}
+
+void ShowLyricsEditor(QWidget* parent, const QString& musicFile, const QString& lyricsFile)
+{
+    TForm14 form(parent);
+    if (!musicFile.isEmpty())
+        form.OpenMusic(musicFile);
+    if (!lyricsFile.isEmpty() && QFileInfo::exists(lyricsFile))
+        form.LoadFromFile(lyricsFile);
+    ExecModal(form);
+}
+
+void ShowKaraokeToLrcConverter(QWidget* parent)
+{
+    TForm73 form(parent);
+    ExecModal(form);
+}
+
+void ShowEasyKaraokeWizard(QWidget* parent)
+{
+    TForm64 form(parent);
+    ExecModal(form);
+}
+
+void ShowKaraokeGridEditor(QWidget* parent)
+{
+    TForm57 form(parent);
+    ExecModal(form);
+}
+
+QString ChooseLyricsFileFor(QWidget* parent, const QString& musicFile)
+{
+    TForm38 form(parent);
+    form.Label2->setText(musicFile);
+    return ExecModal(form) == QDialog::Accepted ? form.Edit1->text() : QString();
+}
+
+bool ShowLyricsPreview(QWidget* parent, const QString& musicFile, const QString& lyricsFile, int& startOffset,
+                       int& offset)
+{
+    TForm61 form(parent);
+    form.Edit1->setText(musicFile);
+    form.Edit2->setText(lyricsFile);
+    if (ExecModal(form) != QDialog::Accepted)
+        return false;
+    startOffset = form.Tb2->property("Tag").toInt();
+    offset = form.Tb2->value();
+    return true;
+}
+
+void InstallLyricsPreviewDialog()
+{
+    RegisterLyricsPreview([](QWidget* owner, const QString& musicFile, const QString& lyricFile,
+                             TLyricsPreviewAnswer& answer) {
+        return ShowLyricsPreview(owner, musicFile, lyricFile, answer.StartOffsetMs, answer.OffsetMs);
+    });
+}

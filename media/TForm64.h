@@ -1,0 +1,124 @@
+#pragma once
+// The easy karaoke wizard: a music file and plain lyric lines become karaoke
+// lyrics in three steps. Step 1 takes the music, the lyrics and the song's
+// names; in step 2 the music plays and the user times the lyrics live, one
+// key at the end of every character; step 3 plays the result back and saves
+// it as a ".qzklok" file. The timing itself lives in TKaraokeTiming; this form
+// feeds it keys and draws the lines it asks for.
+#include "app/qzPlayer.h"
+#include "media/KaraokeDrawing.h"
+#include "media/KaraokeTiming.h"
+#include "media/LyricForms.h"
+#include "platform/Bitmap.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QRect>
+
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QTimer;
+class QWidget;
+
+class TForm64 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm64(QWidget* owner = nullptr);
+    ~TForm64() override;
+
+    // Step 1.
+    QWidget* Panel1;
+    QLineEdit* Edit1;  // music file
+    QPushButton* BrowseButton;
+    QPushButton* PlayButton;
+    QPushButton* PauseButton;
+    QSlider* Tb;
+    QLineEdit* Edit2;  // artist
+    QLineEdit* Edit3;  // title
+    QLineEdit* Edit4;  // album
+    QRadioButton* RadioButton1;  // solo
+    QRadioButton* RadioButton2;  // choral
+    QPlainTextEdit* Memo1;
+    QPushButton* ReadLrcLink;
+    // Steps 2 and 3.
+    QWidget* Panel2;
+    QLabel* StaticText1;  // its font draws the progress while lines are built
+    QLabel* StaticText2;  // the step caption
+    QWidget* PB;          // the lyrics picture
+    QLabel* StaticText3;  // the clock
+    QWidget* KeyHints;
+    QWidget* SpeedHints;
+    QLabel* SingerLine;
+    QPushButton* PreviewButton;
+    QPushButton* SaveAsButton;  // "&Save lyrics..."
+    QPushButton* ExitButton;
+    // At the bottom.
+    QPushButton* NextButton;
+    QPushButton* PreviousButton;
+    QPushButton* SaveButton;    // "&Save lyrics"
+    QTimer* Timer1;
+
+    TqzPlayer Player;
+    std::unique_ptr<TKaraokeTransport> Music;
+    TKaraokeTiming Timing;
+    TKLOKDrawStyle MaleStyle;
+    TKLOKDrawStyle FemaleStyle;
+    TKLOKDrawStyle ChorusStyle;
+    Bitmap LineBmp;
+    QImage LyricsBmp;
+    QImage LyricsBmpFresh;
+    QImage ProgressBmp;
+    std::vector<QRect> LineRects;
+    int ScrollY = 0;
+    bool TipShown = false;
+    bool Building = false;
+    TFileChooser ChooseFile = ChooseFileWithDialog;
+    // The tick the key guard reads (ms); tests drive it.
+    std::function<std::uint32_t()> Ticks;
+
+    // Replaces where the music is played and read (tests use a fake clock).
+    void SetMusic(std::unique_ptr<TKaraokeTransport> music);
+    int Step() const { return property("Tag").toInt(); }
+
+    // Reads an LRC (or SubRip) file's names and texts into step 1.
+    void ReadLyricsFrom(const QString& fileName);
+    // Builds the lines from the memo and draws them all unsung.
+    bool UpdateKLOKBmp();
+    void UpdateKLOKBmpEx();
+    // One key of the timing step; false when it was ignored.
+    bool TimingKey(TKaraokeKey key);
+    // Saves the timed lyrics to fileName with the times made absolute.
+    bool SaveTo(const QString& fileName);
+    const TKLOKDrawStyle& StyleOf(int singer) const;
+
+public slots:
+    void BrowseClick();
+    void ReadLrcClick();
+    void PlayClick();
+    void PauseClick();
+    void NextClick();
+    void PreviousClick();
+    void PreviewClick();
+    void SaveClick();
+    void Timer1Timer();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void DrawLine(int index, int timeMs);
+    void PBPaint(QPainter& painter);
+    void ShowProgress(const QString& text);
+    bool HandleKey(QKeyEvent* event);
+    bool OpenForTiming();
+};

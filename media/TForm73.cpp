@@ -1,0 +1,109 @@
+#include "media/TForm73.h"
+
+#include "media/KaraokeLyrics.h"
+#include "media/KaraokeTiming.h"
+#include "media/TextFiles.h"
+#include "platform/Folders.h"
+#include "platform/FormControls.h"
+#include "platform/MessageBox.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+TForm73::TForm73(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Form73"));
+    setWindowTitle(QStringLiteral("卡拉OK歌词转同步歌词"));
+    Label1 = MakeNamed<QLabel>(this, QStringLiteral("Label1"));
+    Label1->setText(QStringLiteral("卡拉OK歌词文件:"));
+    Edit1 = MakeNamed<QLineEdit>(this, QStringLiteral("Edit1"));
+    BitBtn1 = MakeButton(this, QStringLiteral("BitBtn1"), QStringLiteral("浏览(&B)..."));
+    BitBtn2 = MakeButton(this, QStringLiteral("BitBtn2"), QStringLiteral("转换为LRC文件"));
+    QFont bold = BitBtn2->font();
+    bold.setBold(true);
+    BitBtn2->setFont(bold);
+    BitBtn3 = MakeButton(this, QStringLiteral("BitBtn3"), QStringLiteral("关闭退出"));
+    Ck1 = MakeNamed<QCheckBox>(this, QStringLiteral("Ck1"));
+    Ck1->setText(QStringLiteral("每行歌词唱完时自动消失"));
+    Ck1->setChecked(true);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(Label1, 0, 0, 1, 2);
+    grid->addWidget(Edit1, 1, 0);
+    grid->addWidget(BitBtn1, 1, 1);
+    grid->addWidget(Ck1, 2, 0, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn2);
+    buttons->addWidget(BitBtn3);
+    grid->addLayout(buttons, 3, 0, 1, 2);
+    resize(480, 150);
+    FitDialogToContent(this);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm73::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TForm73::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm73::BitBtn1Click()
+{
+    const QString file = ChooseFile(this, QStringLiteral("卡拉OK歌词文件 (*.qzklok;*.ksc)|*.qzklok;*.ksc"),
+                                    Edit1->text(), false, QString());
+    if (!file.isEmpty())
+        Edit1->setText(file);
+}
+
+QStringList TForm73::LrcLines(const TqzKLOKRcd& rcd, bool blankLines)
+{
+    QStringList lines{QStringLiteral("[ti:") + rcd.Title + QLatin1Char(']'),
+                      QStringLiteral("[ar:") + rcd.Artist + QLatin1Char(']'),
+                      QStringLiteral("[al:") + rcd.Album + QLatin1Char(']'),
+                      QStringLiteral("[offset:%1]").arg(rcd.Offset)};
+    for (int i = 0; i < rcd.LineCount && i < static_cast<int>(rcd.Lines.size()); ++i) {
+        const TqzKLOKLineRcd& line = rcd.Lines[static_cast<size_t>(i)];
+        lines.append(QLatin1Char('[') + MsToLyricTime(line.BeginTime) + QLatin1Char(']') + line.Text);
+        if (blankLines)
+            lines.append(QLatin1Char('[') + MsToLyricTime(line.EndTime) + QStringLiteral("] "));
+    }
+    return lines;
+}
+
+bool TForm73::ConvertTo(const QString& target)
+{
+    TqzKLOKRcd rcd;
+    const QString ext = QFileInfo(Edit1->text()).suffix().toLower();
+    if (ext == QLatin1String("qzklok"))
+        LoadKLOKFile(rcd, Edit1->text());
+    else if (ext == QLatin1String("ksc"))
+        LoadKscFile(rcd, Edit1->text());
+    if (rcd.LineCount <= 0) {
+        ShowMessage(this, QStringLiteral("指定的文件内没有找到任何合法的卡拉OK歌词内容！"), MsgIcon::Error);
+        return false;
+    }
+    TqzStringList lines;
+    lines.append(LrcLines(rcd, Ck1->isChecked()));
+    if (!lines.SaveToFile(target)) {
+        ShowMessage(this, lines.ErrorText, MsgIcon::Error);
+        return false;
+    }
+    ShowMessage(this, QStringLiteral("卡拉OK歌词文件已成功转换为同步歌词文件。"), MsgIcon::Information);
+    return true;
+}
+
+void TForm73::BitBtn2Click()
+{
+    if (Edit1->text().isEmpty() || !QFileInfo(Edit1->text()).isFile()) {
+        ShowMessage(this, QStringLiteral("请首先设置正确的卡拉OK歌词文件位置！"), MsgIcon::Error);
+        BitBtn1->setFocus();
+        return;
+    }
+    const QString target = ChooseFile(this, QStringLiteral("同步歌词文件 (*.lrc)|*.lrc"),
+                                      ChangeFileExt(Edit1->text(), QStringLiteral(".lrc")), true,
+                                      QStringLiteral(".lrc"));
+    if (!target.isEmpty())
+        ConvertTo(target);
+}
