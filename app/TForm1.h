@@ -403,6 +403,10 @@ public:
     QAction* EXE1 = nullptr;              // "导入1.x版生成的EXE相册..."
     // The one tutorial window while it is open.
     TForm97* Form97() const;
+    void N34Click();   // lyrics editor
+    void OK1Click();   // karaoke grid editor
+    void OK2Click();   // easy karaoke wizard
+    void OK5Click();   // karaoke lyrics to synchronised lyrics
     void OpenGL1Click();
     void ToolButton32Click();
     void ToolButton33Click();

@@ -17,6 +17,10 @@
 #include "app/TForm97.h"
 #include "app/kdStatusBar.h"
 #include "app/qzPlayer.h"
+#include "media/TForm14.h"
+#include "media/TForm57.h"
+#include "media/TForm64.h"
+#include "media/TForm73.h"
 #include "media/TqzWaveMix.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
@@ -57,6 +61,20 @@ int LeadingNumber(const QString& text)
 const QList<TForm1::ToolCommand>& TForm1::ToolCommands()
 {
     static const QList<ToolCommand> commands = {
+        {"N34Click", &TForm1::N34Click,
+         {{QStringLiteral("N34"), QStringLiteral("Create, edit, sync lyrics ...")},
+          {QStringLiteral("N68"), QStringLiteral("Create, edit, sync lyrics ...")}},
+         QStringLiteral("Create, edit, sync lyrics")},
+        {"OK1Click", &TForm1::OK1Click,
+         {{QStringLiteral("OK1"), QStringLiteral("Create / Edit Kara OK lyrics ...")},
+          {QStringLiteral("OK3"), QStringLiteral("Create / Edit Kara OK lyrics ...")}},
+         QStringLiteral("Create / Edit Kara OK lyrics")},
+        {"OK2Click", &TForm1::OK2Click,
+         {{QStringLiteral("OK2"), QStringLiteral("Easily create karaoke OK lyrics ...")},
+          {QStringLiteral("OK4"), QStringLiteral("Easily create karaoke OK lyrics ...")}},
+         QStringLiteral("Easily create karaoke OK lyrics")},
+        {"OK5Click", &TForm1::OK5Click, {{QStringLiteral("OK5"), QStringLiteral("卡拉OK歌词转同步歌词..."), false}},
+         QStringLiteral("卡拉OK歌词转同步歌词")},
         {"N124Click", &TForm1::N124Click,
          {{QStringLiteral("N124"), QStringLiteral("Merging and mixing sound files ...")},
           {QStringLiteral("N126"), QStringLiteral("Merging and mixing sound files ...")}},
@@ -209,6 +227,30 @@ void TForm1::BuildToolsCommands()
 TForm97* TForm1::Form97() const
 {
     return tutorial.data();
+}
+
+void TForm1::N34Click()
+{
+    TForm14 form(this);
+    ExecModal(form);
+}
+
+void TForm1::OK1Click()
+{
+    TForm57 form(this);
+    ExecModal(form);
+}
+
+void TForm1::OK2Click()
+{
+    TForm64 form(this);
+    ExecModal(form);
+}
+
+void TForm1::OK5Click()
+{
+    TForm73 form(this);
+    ExecModal(form);
 }
 
 void TForm1::OpenGL1Click()
