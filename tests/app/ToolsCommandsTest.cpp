@@ -464,6 +464,29 @@ TEST_F(ToolsCommandsTest, UpdateAndRunAsReportTheyAreNotAvailable)
     EXPECT_EQ(catcher.Opened, (QList<QUrl>{QUrl(ProductWebAddress), QUrl(LyricsSearchAddress)}));
 }
 
+TEST_F(ToolsCommandsTest, ActivatingTheWindowMaximisesIt)
+{
+    const auto waitMaximised = [this] {
+        for (int i = 0; i < 200 && !(window->windowState() & Qt::WindowMaximized); ++i)
+            QTest::qWait(10);
+        return bool(window->windowState() & Qt::WindowMaximized);
+    };
+    window->show();
+    window->activateWindow();
+    EXPECT_TRUE(waitMaximised());
+    // Restored from the taskbar (minimised, then normal) and activated again.
+    window->setWindowState(Qt::WindowMinimized);
+    window->setWindowState(Qt::WindowNoState);
+    EXPECT_FALSE(window->windowState() & Qt::WindowMaximized);
+    auto* other = new QWidget;
+    other->show();
+    other->activateWindow();
+    QTest::qWait(20);
+    window->activateWindow();
+    EXPECT_TRUE(waitMaximised());
+    delete other;
+}
+
 } // namespace
 
 #include "ToolsCommandsTest.moc"
