@@ -8,6 +8,7 @@
 // Usage: bench_exeimport [photos]
 #include "app/AlbumFile.h"
 #include "app/AlbumModel.h"
+#include "bench/BenchPicture.h"
 #include "platform/Bitmap.h"
 #include "platform/JpegImage.h"
 
@@ -24,20 +25,9 @@
 
 namespace {
 
-double Seconds(const std::chrono::steady_clock::time_point& start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 QByteArray NoiseJpeg(int width, int height, int seed)
 {
-    Bitmap bitmap(width, height);
-    std::mt19937 random(static_cast<unsigned>(seed));
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = bitmap.ScanLine(y);
-        for (int x = 0; x < width * 3; ++x)
-            row[x] = static_cast<std::uint8_t>((x / 3 + y + (random() & 63)) & 0xFF);
-    }
+    const Bitmap bitmap = MakeBenchNoise(width, height, seed);
     JpegImage jpeg;
     return jpeg.Encode(bitmap, 90) ? jpeg.Bytes() : QByteArray();
 }
@@ -108,7 +98,7 @@ int main(int argc, char** argv)
         QString errorText;
         if (!LoadAlbumFromFile(albumFile, {}, error, errorText) || PhotoCount != photos)
             return 2;
-        open = std::min(open, Seconds(start));
+        open = std::min(open, SecondsSince(start));
 
         NewAlbumModel();
         start = std::chrono::steady_clock::now();
@@ -120,7 +110,7 @@ int main(int argc, char** argv)
         InstallImportedAlbum(std::move(loaded));
         if (PhotoCount != photos)
             return 4;
-        import = std::min(import, Seconds(start));
+        import = std::min(import, SecondsSince(start));
     }
     std::printf("album of %d photos, %.1f MB\n", photos, static_cast<double>(album.size()) / 1e6);
     std::printf("open as album file:   %8.1f ms\n", open * 1000);
