@@ -23,7 +23,7 @@ constexpr std::int64_t kTooLittleFree = 1000000000;
 bool IsRealLocalFileSystem(const QByteArray& type)
 {
     static const QList<QByteArray> pseudo = {
-        "tmpfs",  "devtmpfs", "ramfs",  "proc",      "sysfs",    "cgroup",     "cgroup2", "overlay",
+        "tmpfs",  "devtmpfs", "ramfs",  "proc",      "sysfs",    "cgroup",     "cgroup2",
         "squashfs", "iso9660", "udf",   "devpts",    "debugfs",  "tracefs",    "securityfs", "pstore",
         "bpf",    "mqueue",   "hugetlbfs", "autofs", "fusectl",  "configfs",   "efivarfs", "binfmt_misc",
         "nfs",    "nfs4",     "cifs",   "smb3",      "smbfs",    "sshfs",      "fuse.sshfs", "9p",
@@ -41,12 +41,16 @@ QString WithSlash(const QString& folder)
 QList<FixedVolume> ListFixedVolumes()
 {
     QList<FixedVolume> volumes;
+    QList<QByteArray> devices;
     for (const QStorageInfo& info : QStorageInfo::mountedVolumes()) {
         if (!info.isValid() || !info.isReady() || info.isReadOnly() || !IsRealLocalFileSystem(info.fileSystemType()))
             continue;
-        // Only volumes the user can make a folder on.
-        if (!QFileInfo(info.rootPath()).isWritable())
+        // Only folders the user can make a folder in, each device once (bind
+        // mounts show one device in several places).
+        const QFileInfo root(info.rootPath());
+        if (!root.isDir() || !root.isWritable() || devices.contains(info.device()))
             continue;
+        devices << info.device();
         volumes.append({info.rootPath(), info.bytesAvailable()});
     }
     return volumes;
