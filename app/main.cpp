@@ -2,6 +2,7 @@
 #include "app/TForm1.h"
 #include "app/TForm78.h"
 #include "gl/Text3DHook.h"
+#include "media/LyricForms.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -23,6 +24,8 @@ int main(int argc, char** argv)
 
     // 3D text layers are drawn by the presentation engine.
     InstallText3DHook();
+    // The video wizards offer the lyrics preview before they make a video.
+    InstallLyricsPreviewDialog();
 
     TForm1 window(QApplication::arguments());
     Form1 = &window;

@@ -41,3 +41,9 @@ QString FindLyricsFile(const QString& musicFile, const QString& folder, TLyricLo
 // is found.
 void FindLyricFile(const QString& musicFile, const QString& folder, QString& lyricFile,
                    TLyricLookup caller = TLyricLookup::Slideshow);
+
+// The karaoke wizard's lookup: FindLyricsFile with its row ("" when none).
+inline QString LocateLyricsFile(const QString& musicFile, const QString& folder = QString())
+{
+    return FindLyricsFile(musicFile, folder, TLyricLookup::KaraokeWizard);
+}

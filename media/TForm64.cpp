@@ -235,7 +235,7 @@ void TForm64::BrowseClick()
     if (file.isEmpty())
         return;
     Edit1->setText(file);
-    const QString lyrics = FindLyricsFile(file, QString(), TLyricLookup::KaraokeWizard);
+    const QString lyrics = LocateLyricsFile(file);
     const QString ext = QFileInfo(lyrics).suffix().toLower();
     if (!lyrics.isEmpty() && (ext == QLatin1String("lrc") || ext == QLatin1String("srt")))
         ReadLyricsFrom(lyrics);
@@ -416,6 +416,7 @@ bool TForm64::UpdateKLOKBmp()
         ShowMessage(this, Timing.ErrorText, MsgIcon::Error);
         return false;
     }
+    PendingLines.clear();
     Building = true;
     NextButton->setEnabled(false);
     PreviousButton->setEnabled(false);
@@ -450,6 +451,20 @@ bool TForm64::UpdateKLOKBmp()
 
 void TForm64::DrawLine(int index, int timeMs)
 {
+    PendingLines[index] = timeMs;
+    PB->update();
+}
+
+void TForm64::DrawPendingLines()
+{
+    const std::map<int, int> pending = std::move(PendingLines);
+    PendingLines.clear();
+    for (const auto& [index, timeMs] : pending)
+        DrawLineNow(index, timeMs);
+}
+
+void TForm64::DrawLineNow(int index, int timeMs)
+{
     if (index < 0 || index >= static_cast<int>(LineRects.size()) || index >= static_cast<int>(Timing.Doc.Lines.size()))
         return;
     const TqzKLOKLineRcd& line = Timing.Doc.Lines[static_cast<size_t>(index)];
@@ -464,6 +479,7 @@ void TForm64::DrawLine(int index, int timeMs)
 void TForm64::UpdateKLOKBmpEx()
 {
     const int began = Timing.Refresh();
+    DrawPendingLines();
     if (LyricsBmp.height() > PB->height() && began >= 0 && began < static_cast<int>(LineRects.size())) {
         const int t = LineRects[static_cast<size_t>(began)].top();
         const int b = LineRects[static_cast<size_t>(began)].top() + LineRects[static_cast<size_t>(began)].height();
@@ -481,6 +497,7 @@ void TForm64::PBPaint(QPainter& painter)
         painter.drawImage(0, 0, ProgressBmp);
         return;
     }
+    DrawPendingLines();
     if (LyricsBmp.height() + ScrollY < PB->height())
         painter.fillRect(QRect(0, LyricsBmp.height() + ScrollY - 1, PB->width(), PB->height()), Qt::white);
     painter.drawImage(0, ScrollY, LyricsBmp);
@@ -510,6 +527,8 @@ bool TForm64::TimingKey(TKaraokeKey key)
     const bool running = Timer1->isActive();
     Timer1->stop();
     const bool handled = Timing.KeyDown(key, Ticks());
+    if (handled)
+        PB->update();
     if (running || Step() > 0)
         Timer1->start();
     return handled;

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -116,7 +117,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Lines the timing asked to draw, drawn on the next tick or paint so that a
+    // key returns at once: line index -> time on its clock.
     void DrawLine(int index, int timeMs);
+    void DrawPendingLines();
+    void DrawLineNow(int index, int timeMs);
+    std::map<int, int> PendingLines;
     void PBPaint(QPainter& painter);
     void ShowProgress(const QString& text);
     bool HandleKey(QKeyEvent* event);

@@ -1,4 +1,5 @@
 #include "media/LrcLyrics.h"
+#include "tests/media/LyricTestSupport.h"
 #include "tests/TestSupport.h"
 #include "platform/TextCodec.h"
 
@@ -328,22 +329,6 @@ namespace {
 QString FfmpegProgram()
 {
     return QStandardPaths::findExecutable("ffmpeg");
-}
-
-// Start times in ms and texts of the cues of a SubRip text, read here without
-// the system's reader.
-std::vector<std::pair<std::int64_t, QString>> SrtCues(const QString& text)
-{
-    std::vector<std::pair<std::int64_t, QString>> cues;
-    static const QRegularExpression cue(R"((\d+):(\d\d):(\d\d),(\d\d\d) --> [^\r\n]*\r?\n([^\r\n]*))");
-    auto it = cue.globalMatch(text);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        const std::int64_t ms = m.captured(1).toLongLong() * 3600000 + m.captured(2).toLongLong() * 60000 +
-                                m.captured(3).toLongLong() * 1000 + m.captured(4).toLongLong();
-        cues.emplace_back(ms, m.captured(5));
-    }
-    return cues;
 }
 
 } // namespace

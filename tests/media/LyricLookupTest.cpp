@@ -168,3 +168,21 @@ TEST(LyricLookup, EachCallerHasItsRow)
 }
 
 } // namespace
+
+TEST(LyricLookup, TheKaraokeWizardsOrder)
+{
+    struct Case { QStringList files; QString expected; };
+    const Case cases[] = {
+        {{"Rain.qzklok", "song.lrc"}, "song.lrc"},         // the music's own name before any tag-based name
+        {{"Rain.srt", "Sky - Rain.qzklok"}, "Rain.srt"},   // the title takes ".srt"
+        {{"Sky - Rain.srt", "my rain.lrc"}, "my rain.lrc"},  // "artist - title" does not
+    };
+    for (const Case& c : cases) {
+        const QString dir = MakeTestDir(QStringLiteral("karaokelookup"));
+        ASSERT_TRUE(WriteTestFile(dir + "/song.mp3", TaggedMp3("Rain", "Sky")));
+        for (const QString& file : c.files)
+            ASSERT_TRUE(WriteTestFile(dir + "/" + file, "[00:01.0]x"));
+        const QString found = LocateLyricsFile(dir + "/song.mp3");
+        EXPECT_EQ(QFileInfo(found).fileName(), c.expected) << c.files.join(',').toStdString();
+    }
+}

@@ -3,6 +3,14 @@
 // hand, and a log of what the tools asked of it.
 #include "media/KaraokeTiming.h"
 
+#include "tests/TestSupport.h"
+
+#include <QRegularExpression>
+#include <QString>
+
+#include <cstdint>
+#include <utility>
+
 #include <vector>
 
 class FakeMusic : public TKaraokeTransport {
@@ -27,3 +35,34 @@ public:
     bool StreamMode() override { return Stream; }
     void SetFrequency(int hz) override { Frequencies.push_back(hz); }
 };
+
+// Start times in ms and texts of the cues of a SubRip text, read here without
+// the system's reader.
+inline std::vector<std::pair<std::int64_t, QString>> SrtCues(const QString& text)
+{
+    std::vector<std::pair<std::int64_t, QString>> cues;
+    static const QRegularExpression cue(R"((\d+):(\d\d):(\d\d),(\d\d\d) --> [^\r\n]*\r?\n([^\r\n]*))");
+    auto it = cue.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const std::int64_t ms = m.captured(1).toLongLong() * 3600000 + m.captured(2).toLongLong() * 60000 +
+                                m.captured(3).toLongLong() * 1000 + m.captured(4).toLongLong();
+        cues.emplace_back(ms, m.captured(5));
+    }
+    return cues;
+}
+
+
+// The cues ffmpeg's LRC reader finds in an LRC file, converted to SubRip;
+// empty (with the reason in error) when ffmpeg fails.
+inline std::vector<std::pair<std::int64_t, QString>> FfmpegLrcCues(const QString& lrcFile, QString* error = nullptr)
+{
+    const QString srt = lrcFile + QStringLiteral(".srt");
+    QByteArray output;
+    if (RunProgram(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lrc", "-i", lrcFile, srt}, &output) != 0) {
+        if (error)
+            *error = QString::fromUtf8(output);
+        return {};
+    }
+    return SrtCues(QString::fromUtf8(ReadTestFile(srt)));
+}

@@ -1,0 +1,677 @@
+#include "media/KaraokeLyrics.h"
+#include "media/LrcLyrics.h"
+#include "media/TForm14.h"
+#include "media/TForm38.h"
+#include "media/TForm57.h"
+#include "media/TForm61.h"
+#include "media/TForm64.h"
+#include "media/TForm73.h"
+#include "media/TextFiles.h"
+#include "platform/MessageBox.h"
+#include "tests/TestSupport.h"
+#include "tests/media/LyricTestSupport.h"
+#include "tests/media/VideoMusicTestSupport.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A short tone the player opens (without a sound device it still opens and measures).
+QString Tone(const QString& dir, double seconds = 4)
+{
+    const QString file = dir + QStringLiteral("/song.wav");
+    if (!QFileInfo::exists(file)) {
+        EXPECT_TRUE(MakeTone(file, seconds));
+    }
+    return file;
+}
+
+// A fake clock in place of the form's player; the form keeps the pointer's owner.
+template <typename Form>
+FakeMusic* UseFakeMusic(Form& form)
+{
+    auto music = std::make_unique<FakeMusic>();
+    FakeMusic* raw = music.get();
+    form.Music = std::move(music);
+    return raw;
+}
+
+QStringList RowTimes(const QTreeWidget* list)
+{
+    QStringList times;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        times.append(list->topLevelItem(i)->text(0) + QLatin1Char('|') + list->topLevelItem(i)->text(1));
+    return times;
+}
+
+QStringList FileLines(const QString& file)
+{
+    TqzStringList lines;
+    EXPECT_TRUE(lines.LoadFromFile(file));
+    return lines;
+}
+
+// Pixels of a 32-bit karaoke picture (or a 24-bit one) near a colour.
+int CountColour(const Bitmap& bmp, int r, int g, int b, int x0 = 0, int x1 = -1)
+{
+    const QImage image = bmp.ToQImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = x0; x < (x1 < 0 ? image.width() : x1); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if ((bmp.Format() != PixelFormat::pf32bit || qAlpha(p) > 200) && std::abs(qRed(p) - r) < 40
+                && std::abs(qGreen(p) - g) < 40 && std::abs(qBlue(p) - b) < 40)
+                ++count;
+        }
+    return count;
+}
+
+} // namespace
+
+TEST(LyricsEditor, TheTimeEditRule)
+{
+    struct Case { const char* text; bool ok; };
+    for (const Case c : {Case{"01:23", true}, {"01:23.4", true}, {"01:23.456", true}, {"1:23", false},
+                         {"01:23.4567", false}, {"01-23", false}, {"01:2a.0", false}, {"0:123.45", false},
+                         {"100:00.0", false}})
+        EXPECT_EQ(TForm14::IsValidTimeText(QString::fromLatin1(c.text)), c.ok) << c.text;
+
+    ScriptedMessages messages;
+    TForm14 form;
+    form.Button5Click();
+    QTreeWidgetItem* row = form.LRCLV->topLevelItem(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(0), QStringLiteral("00:00.0"));
+    EXPECT_FALSE(form.SetRowTime(row, QStringLiteral("1:23")));
+    EXPECT_EQ(row->text(0), QStringLiteral("00:00.0"));
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Time value does not conform to [mm:SS.fff] or [mm:SS] format request!"));
+    EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+    // An edit typed into the cell goes through the same rule.
+    row->setText(0, QStringLiteral("01-23"));
+    EXPECT_EQ(row->text(0), QStringLiteral("00:00.0"));
+    row->setText(0, QStringLiteral("01:23.5"));
+    EXPECT_EQ(row->text(0), QStringLiteral("01:23.5"));
+    EXPECT_EQ(messages.Shown.size(), 2);
+}
+
+TEST(LyricsEditor, PositionsWithAnOffset)
+{
+    TForm14 form;
+    form.TB->setMaximum(600000);
+    form.SpinEdit1->setValue(500);
+    form.TB->setValue(10500);
+    EXPECT_EQ(form.GetPostionString(), QStringLiteral("00:10.0"));
+    form.Button5Click();
+    EXPECT_EQ(form.LRCLV->topLevelItem(0)->text(0), QStringLiteral("00:10.0"));
+    EXPECT_EQ(form.GetPostion(), 10500);
+    form.LRCLV->clearSelection();
+    EXPECT_EQ(form.GetPostion(), 0);
+}
+
+TEST(LyricsEditor, SavedLinesKeepTheirTimesInFfmpeg)
+{
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir("lyricseditor");
+    TForm14 form;
+    form.Edit2->setText(QStringLiteral("歌"));
+    form.TB->setMaximum(600000);
+    for (auto [ms, text] : {std::pair{83005, "第一句"}, {95000, "second"}, {125050, "third"}}) {
+        form.TB->setValue(ms);
+        form.Button5Click();
+        form.LRCLV->currentItem()->setText(1, QString::fromUtf8(text));
+    }
+    EXPECT_EQ(form.LRCLV->topLevelItem(0)->text(0), QStringLiteral("01:23.005"));
+    ASSERT_TRUE(form.SaveLrcFile(dir + "/a.lrc"));
+    // No artist, album, author or offset lines: only what is set.
+    const QStringList lines = FileLines(dir + "/a.lrc");
+    EXPECT_EQ(lines, (QStringList{"[ti:歌]", "[01:23.005]第一句", "[01:35.0]second", "[02:05.050]third"}));
+
+    // Loaded again, the row shows 01:23.5 (the digits after the point count
+    // milliseconds) and is written back with the same time.
+    TForm14 again;
+    again.LoadFromFile(dir + "/a.lrc");
+    EXPECT_EQ(again.LRCLV->topLevelItem(0)->text(0), QStringLiteral("01:23.5"));
+    again.LRCLV->setCurrentItem(again.LRCLV->topLevelItem(0));
+    EXPECT_EQ(again.GetPostion(), 83005);
+    ASSERT_TRUE(again.SaveLrcFile(dir + "/b.lrc"));
+    EXPECT_EQ(FileLines(dir + "/b.lrc"), lines);
+
+    QString error;
+    const auto cues = FfmpegLrcCues(dir + "/b.lrc", &error);
+    ASSERT_EQ(cues.size(), 3u) << error.toStdString();
+    EXPECT_EQ(cues[0], (std::pair<std::int64_t, QString>{83005, QStringLiteral("第一句")}));
+    EXPECT_EQ(cues[1].first, 95000);
+    EXPECT_EQ(cues[2].first, 125050);
+    EXPECT_TRUE(messages.Shown.isEmpty());
+}
+
+TEST(LyricsEditor, PreviewSortsInMemoryAndFollowsTheMusicWithTheOffset)
+{
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir("lyricspreview");
+    TForm14 form;
+    // Without music the preview is refused.
+    form.Button8Click();
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("To preview synchronized lyrics, music files must be set location!"));
+
+    ASSERT_TRUE(form.OpenMusic(Tone(dir)));
+    form.TB->setMaximum(600000);
+    for (auto [ms, text] : {std::pair{20000, "two"}, {10000, "one"}, {30000, "three"}}) {
+        form.TB->setValue(ms);
+        form.Button5Click();
+        form.LRCLV->currentItem()->setText(1, QString::fromLatin1(text));
+    }
+    form.SpinEdit1->setValue(2000);
+    // A file of the old shared temporary name is neither read nor removed.
+    const QString shared = QDir::tempPath() + QStringLiteral("/~templrc.lrc");
+    const bool hadShared = QFileInfo::exists(shared);
+
+    FakeMusic* music = UseFakeMusic(form);
+    form.Button8Click();
+    EXPECT_TRUE(form.Previewing());
+    EXPECT_TRUE(music->IsPlaying);
+    EXPECT_EQ(RowTimes(form.LRCLV), (QStringList{"00:10.0|one", "00:20.0|two", "00:30.0|three"}));
+    EXPECT_EQ(QFileInfo::exists(shared), hadShared);
+
+    // Each line is current from its time plus the offset of 2,000 ms.
+    struct Tick { int position; int row; };
+    for (const Tick t : {Tick{11999, -1}, {12000, 0}, {21999, 0}, {22000, 1}, {40000, 2}, {12500, 0}}) {
+        music->Pos = t.position;
+        form.Timer1Timer();
+        QTreeWidgetItem* current = form.LRCLV->currentItem();
+        const int row = current && current->isSelected() ? form.LRCLV->indexOfTopLevelItem(current) : -1;
+        if (t.row >= 0) {
+            EXPECT_EQ(row, t.row) << t.position;
+        }
+        EXPECT_EQ(form.TB->value(), t.position);
+    }
+    form.Button8Click();
+    EXPECT_FALSE(form.Previewing());
+    EXPECT_FALSE(music->IsPlaying);
+    EXPECT_EQ(messages.Shown.size(), 1);
+}
+
+TEST(LyricsPreview, AnLrcLineAppearsLaterByTheOffset)
+{
+    const QString dir = MakeTestDir("preview61");
+    const QString lrc = dir + QStringLiteral("/song.lrc");
+    ASSERT_TRUE(WriteTestFile(lrc, "[ti:T]\r\n[00:03.000]Hello\r\n[00:08.000]World\r\n"));
+    TForm61 form;
+    form.Edit1->setText(Tone(dir));
+    form.Edit2->setText(lrc);
+    form.FormShow();
+    EXPECT_EQ(form.Tb2->value(), 0);
+    EXPECT_EQ(form.Tb2->property("Tag").toInt(), 0);
+    FakeMusic* music = UseFakeMusic(form);
+    form.BitBtn1Click();
+    EXPECT_TRUE(music->IsPlaying);
+    // Music that runs on 92 s past its last line cannot be dragged.
+    EXPECT_EQ(form.TB->property("Tag").toInt(), 1);
+    form.Tb2->setValue(2000);
+    EXPECT_EQ(form.SpinEdit1->value(), 2000);
+
+    // Red text appears only once 3 s + 2 s have passed.
+    struct Probe { int position; bool text; };
+    for (const Probe p : {Probe{3500, false}, {4999, false}, {5000, true}, {9000, true}}) {
+        music->Pos = p.position;
+        form.Timer1Timer();
+        EXPECT_EQ(CountColour(form.Bmp, 255, 0, 0) > 20, p.text) << p.position;
+    }
+    // The offset is bounded.
+    form.Tb2->setValue(45000);
+    EXPECT_EQ(form.Tb2->value(), 30000);
+}
+
+TEST(LyricsPreview, KaraokeSungPartInItsColour)
+{
+    const QString dir = MakeTestDir("preview61k");
+    TqzKLOKRcd rcd;
+    rcd.Offset = 500;
+    rcd.Lines.push_back(KaraokeLine(1000, 3000, QStringLiteral("WWWW")));
+    rcd.LineCount = 1;
+    ASSERT_TRUE(SaveKLOKFile(rcd, dir + "/song.qzklok"));
+    TForm61 form;
+    form.Edit1->setText(Tone(dir));
+    form.Edit2->setText(dir + "/song.qzklok");
+    form.FormShow();
+    EXPECT_TRUE(form.KaraokeMode);
+    EXPECT_EQ(form.Tb2->value(), 500);
+    EXPECT_EQ(form.Tb2->property("Tag").toInt(), 500);
+    FakeMusic* music = UseFakeMusic(form);
+    music->Len = 33000;  // ends 30 s after the line: the bar can still be dragged
+    form.BitBtn1Click();
+    EXPECT_EQ(form.TB->property("Tag").toInt(), 0);
+
+    // Halfway through the line (2,000 ms on its clock, 2,500 with the offset)
+    // the left half is sung (yellow letters outlined red) and the right half
+    // still unsung (red letters outlined yellow).
+    // Large letters, so that their fill outweighs their one-pixel outline.
+    form.DrawStyle.FontHeight = -64;
+    auto yellow = [&](int x0, int x1) { return CountColour(form.Bmp, 255, 255, 0, x0, x1); };
+    auto red = [&](int x0, int x1) { return CountColour(form.Bmp, 255, 0, 0, x0, x1); };
+    music->Pos = 2500;
+    form.Timer1Timer();
+    const int w = form.Bmp.Width();
+    ASSERT_GT(w, 20);
+    EXPECT_GT(yellow(0, w / 2 - 4), 2 * red(0, w / 2 - 4));
+    EXPECT_GT(red(w / 2 + 4, w), 2 * yellow(w / 2 + 4, w));
+    // Before the line begins (with the offset) everything is unsung.
+    music->Pos = 1200;
+    form.Timer1Timer();
+    EXPECT_GT(red(0, form.Bmp.Width()), 2 * yellow(0, form.Bmp.Width()));
+}
+
+TEST(LyricsFileChooser, OkNeedsAnExistingFile)
+{
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir("chooser38");
+    TForm38 form;
+    form.BitBtn2Click();
+    EXPECT_EQ(form.result(), 0);
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Please specify the location of the synchronization LRC lyrics file."));
+    ASSERT_TRUE(WriteTestFile(dir + "/a.lrc", "[00:01.0]x"));
+    form.ChooseFile = [&](QWidget*, const QString&, const QString&, bool save, const QString&) {
+        EXPECT_FALSE(save);
+        return dir + "/a.lrc";
+    };
+    form.BitBtn1Click();
+    form.BitBtn2Click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST(KaraokeToLrc, ConvertsWithAndWithoutBlankingLines)
+{
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir("convert73");
+    TqzKLOKRcd rcd;
+    rcd.Artist = QStringLiteral("A");
+    rcd.Offset = 0;
+    rcd.Lines.push_back(KaraokeLine(83005, 85000, QStringLiteral("我爱你")));
+    rcd.Lines.push_back(KaraokeLine(90000, 93500, QStringLiteral("ok")));
+    rcd.LineCount = 2;
+    ASSERT_TRUE(SaveKLOKFile(rcd, dir + "/song.qzklok"));
+
+    TForm73 form;
+    // No file: the first message.
+    form.BitBtn2Click();
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("请首先设置正确的卡拉OK歌词文件位置！"));
+
+    form.Edit1->setText(dir + "/song.qzklok");
+    QString proposed;
+    form.ChooseFile = [&](QWidget*, const QString&, const QString& name, bool save, const QString&) {
+        EXPECT_TRUE(save);
+        proposed = name;
+        return dir + "/blank.lrc";
+    };
+    form.BitBtn2Click();
+    EXPECT_EQ(proposed, dir + "/song.lrc");
+    EXPECT_EQ(messages.Shown.last().Text, QStringLiteral("卡拉OK歌词文件已成功转换为同步歌词文件。"));
+    EXPECT_EQ(FileLines(dir + "/blank.lrc"),
+              (QStringList{"[ti:]", "[ar:A]", "[al:]", "[offset:0]", "[01:23.005]我爱你", "[01:25.0] ",
+                           "[01:30.0]ok", "[01:33.500] "}));
+    form.Ck1->setChecked(false);
+    ASSERT_TRUE(form.ConvertTo(dir + "/plain.lrc"));
+    EXPECT_EQ(FileLines(dir + "/plain.lrc").size(), 4 + 2);
+
+    // ffmpeg reads the same times; the blanking lines end each line's cue.
+    QString error;
+    const auto cues = FfmpegLrcCues(dir + "/blank.lrc", &error);
+    ASSERT_FALSE(cues.empty()) << error.toStdString();
+    std::vector<std::int64_t> starts;
+    for (const auto& cue : cues)
+        if (!cue.second.trimmed().isEmpty())
+            starts.push_back(cue.first);
+    EXPECT_EQ(starts, (std::vector<std::int64_t>{83005, 90000}));
+    const QString srt = QString::fromUtf8(ReadTestFile(dir + "/blank.lrc.srt"));
+    EXPECT_TRUE(srt.contains(QStringLiteral("00:01:23,005 --> 00:01:25,000"))) << srt.toStdString();
+    EXPECT_TRUE(srt.contains(QStringLiteral("00:01:30,000 --> 00:01:33,500"))) << srt.toStdString();
+}
+
+TEST(KaraokeToLrc, BadKaraokeFilesGiveTheMessage)
+{
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir("convert73bad");
+    struct Case { const char* name; QByteArray bytes; };
+    const Case cases[] = {
+        {"magic.qzklok", QByteArray("KLOX\x00\x01", 6) + QByteArray(20, '\0')},
+        {"short.qzklok", QByteArray("KLOK\x00\x01\x05", 7)},
+        {"lines.ksc", "karaoke.add('00:01.000', '00:02.000', 'abc', '100,200\r\nkaraoke.add('xx');\r\n"},
+        {"empty.ksc", ""},
+        {"other.txt", "[00:01.0]x"},
+    };
+    for (const Case& c : cases) {
+        const QString file = dir + "/" + c.name;
+        ASSERT_TRUE(WriteTestFile(file, c.bytes));
+        TForm73 form;
+        form.Edit1->setText(file);
+        messages.Shown.clear();
+        EXPECT_FALSE(form.ConvertTo(dir + "/out.lrc")) << c.name;
+        ASSERT_EQ(messages.Shown.size(), 1) << c.name;
+        EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("指定的文件内没有找到任何合法的卡拉OK歌词内容！")) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(dir + "/out.lrc"));
+    }
+}
+
+namespace {
+
+// The wizard on a fake clock, past step 1 with the given lyrics.
+struct WizardRun {
+    ScriptedMessages messages;
+    QString dir;
+    TForm64 form;
+    FakeMusic* music = nullptr;
+    std::uint32_t tick = 10000;
+
+    explicit WizardRun(const char* name)
+    {
+        dir = MakeTestDir(QString::fromLatin1(name));
+        auto fake = std::make_unique<FakeMusic>();
+        music = fake.get();
+        music->Len = 60000;
+        form.SetMusic(std::move(fake));
+        form.Ticks = [this] { return tick; };
+    }
+    void Press(TKaraokeKey key, int position)
+    {
+        music->Pos = position;
+        tick += 200;
+        form.TimingKey(key);
+        form.Timing.KeyUp();
+    }
+};
+
+std::vector<int> WordDurations(const TqzKLOKLineRcd& line)
+{
+    std::vector<int> durations;
+    for (const TqzKLOKWordRcd& word : line.Words)
+        durations.push_back(word.Duration);
+    return durations;
+}
+
+// The LRC that the converter writes for a karaoke file, as ffmpeg reads it:
+// the start of every line that has text. The caller answers the messages.
+std::vector<std::int64_t> FfmpegLineStarts(const QString& klokFile)
+{
+    TForm73 convert;
+    convert.Edit1->setText(klokFile);
+    const QString lrc = klokFile + QStringLiteral(".lrc");
+    EXPECT_TRUE(convert.ConvertTo(lrc));
+    QString error;
+    std::vector<std::int64_t> starts;
+    for (const auto& cue : FfmpegLrcCues(lrc, &error))
+        if (!cue.second.trimmed().isEmpty())
+            starts.push_back(cue.first);
+    EXPECT_FALSE(starts.empty()) << error.toStdString();
+    return starts;
+}
+
+} // namespace
+
+TEST(EasyKaraokeWizard, StepOneRefusesWhatCannotBeTimed)
+{
+    WizardRun run("wizard64refuse");
+    run.form.NextClick();
+    ASSERT_EQ(run.messages.Shown.size(), 1);
+    EXPECT_EQ(run.messages.Shown[0].Text, QStringLiteral("Please first select the music files!"));
+    run.form.Edit1->setText(Tone(run.dir));
+    run.form.Memo1->setPlainText(QStringLiteral("only one line\n\n   \n"));
+    run.form.NextClick();
+    EXPECT_EQ(run.messages.Shown.last().Text, QStringLiteral("Please enter the lyrics!"));
+    EXPECT_EQ(run.form.Step(), 0);
+
+    // A line longer than a karaoke line can hold is named, and the step stays.
+    run.form.Memo1->setPlainText(QStringLiteral("short\n") + QString(300, QLatin1Char('x')));
+    run.form.NextClick();
+    EXPECT_TRUE(run.messages.Shown.last().Text.startsWith(QStringLiteral("Line 2 has more than 255 characters")))
+        << run.messages.Shown.last().Text.toStdString();
+    EXPECT_EQ(run.form.Step(), 0);
+    EXPECT_FALSE(run.form.Panel1->isHidden());
+}
+
+TEST(EasyKaraokeWizard, TimesTheLyricsAndSavesAKlokThatConverts)
+{
+    WizardRun run("wizard64");
+    TForm64& form = run.form;
+    form.Edit1->setText(Tone(run.dir));
+    form.Edit2->setText(QStringLiteral("A/B"));
+    form.Edit3->setText(QStringLiteral("C?"));
+    form.Memo1->setPlainText(QStringLiteral("我爱\n\n  \nyou\n"));
+    form.NextClick();
+    ASSERT_EQ(form.Step(), 1) << (run.messages.Shown.isEmpty() ? "" : run.messages.Shown.last().Text.toStdString());
+    EXPECT_EQ(form.Memo1->toPlainText(), QStringLiteral("我爱\nyou"));
+    EXPECT_TRUE(form.Panel1->isHidden());
+    ASSERT_EQ(form.LineRects.size(), 2u);
+    EXPECT_GT(form.LyricsBmp.height(), 10);
+    EXPECT_EQ(form.LineRects[1].top(), form.LineRects[0].bottom() + 1);
+
+    // A real key event reaches the timing: the first → sets the base.
+    run.music->Pos = 1000;
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.PB, &right);
+    EXPECT_EQ(form.Timing.Doc.Offset, 1000);
+    form.Timing.KeyUp();
+
+    run.Press(TKaraokeKey::Right, 1400);  // 我 400
+    run.Press(TKaraokeKey::Right, 1900);  // 爱 500: the line ends
+    run.Press(TKaraokeKey::Right, 2500);  // "you" starts
+    run.Press(TKaraokeKey::Female, 2500);
+    run.Press(TKaraokeKey::Right, 2800);  // y 300
+    run.Press(TKaraokeKey::Right, 3000);  // o 200
+    run.Press(TKaraokeKey::Right, 3600);  // u 600: the line ends
+    form.Timer1Timer();
+
+    form.NextClick();
+    ASSERT_EQ(form.Step(), 2);
+    EXPECT_FALSE(form.PreviewButton->isHidden());
+    EXPECT_TRUE(form.NextButton->isHidden());
+    // The arrows do nothing while previewing.
+    const TqzKLOKRcd timed = form.Timing.Doc;
+    run.Press(TKaraokeKey::Right, 5000);
+    EXPECT_EQ(form.Timing.Doc.Lines[1].EndTime, timed.Lines[1].EndTime);
+
+    QString proposed;
+    form.ChooseFile = [&](QWidget*, const QString&, const QString& name, bool save, const QString&) {
+        EXPECT_TRUE(save);
+        proposed = name;
+        return run.dir + QStringLiteral("/song.qzklok");
+    };
+    form.SaveClick();
+    EXPECT_EQ(proposed, QStringLiteral("A_B - C_.qzklok"));
+    const QByteArray first = ReadTestFile(run.dir + "/song.qzklok");
+    // A second save writes the same times.
+    ASSERT_TRUE(form.SaveTo(run.dir + "/again.qzklok"));
+    EXPECT_EQ(ReadTestFile(run.dir + "/again.qzklok"), first);
+
+    TqzKLOKRcd back;
+    ASSERT_TRUE(LoadKLOKFile(back, run.dir + "/song.qzklok"));
+    ASSERT_EQ(back.LineCount, 2);
+    EXPECT_EQ(back.Offset, 0);
+    EXPECT_EQ(back.Artist, QStringLiteral("A/B"));
+    EXPECT_EQ(back.Lines[0].BeginTime, 1000);
+    EXPECT_EQ(back.Lines[0].EndTime, 1900);
+    EXPECT_EQ(WordDurations(back.Lines[0]), (std::vector<int>{400, 500}));
+    EXPECT_EQ(back.Lines[1].BeginTime, 2500);
+    EXPECT_EQ(back.Lines[1].EndTime, 3600);
+    EXPECT_EQ(back.Lines[1].Singer, 1);
+    EXPECT_EQ(WordDurations(back.Lines[1]), (std::vector<int>{300, 200, 600}));
+    EXPECT_EQ(FfmpegLineStarts(run.dir + "/song.qzklok"), (std::vector<std::int64_t>{1000, 2500}));
+
+    // Back from step 3 discards the timing.
+    form.PreviousClick();
+    EXPECT_EQ(form.Step(), 1);
+    EXPECT_EQ(form.Timing.Doc.Offset, TKaraokeTiming::UnsetBase);
+    EXPECT_EQ(form.Timing.Doc.Lines[1].BeginTime, 300000 * 7);
+    EXPECT_FALSE(form.NextButton->isHidden());
+}
+
+TEST(KaraokeGridEditor, WordsFollowTheLyricsCell)
+{
+    TForm57 form;
+    ASSERT_EQ(form.SG->rowCount(), 2);
+    EXPECT_EQ(form.SG->item(1, 0)->text(), QStringLiteral("00:00.0"));
+    EXPECT_EQ(form.SG->item(1, 3)->text(), QStringLiteral("Male"));
+    form.SG->setCurrentCell(1, 2);
+    EXPECT_EQ(form.CurCell, QPoint(2, 1));
+    form.SG->item(1, 2)->setText(QStringLiteral("我爱you"));
+    const TqzKLOKLineRcd& line = form.Doc.Lines[0];
+    ASSERT_EQ(line.WordCount, 5);
+    ASSERT_EQ(form.Sg1->rowCount(), 6);
+    EXPECT_EQ(form.Sg1->item(1, 0)->text(), QStringLiteral("我"));
+    EXPECT_EQ(form.Sg1->item(5, 0)->text(), QStringLiteral("u"));
+
+    // Durations as typed: a number beyond 16 bits is held at 65,535, an empty
+    // cell is 0, text that is not a number changes nothing.
+    struct Typed { int row; const char* text; int duration; };
+    for (const Typed t : {Typed{1, "300", 300}, {2, "70000", 65535}, {3, "400", 400}, {3, "", 0}, {3, "abc", 0},
+                          {4, "500", 500}, {5, "600", 600}})
+    {
+        form.Sg1->item(t.row, 1)->setText(QString::fromLatin1(t.text));
+        EXPECT_EQ(line.Words[static_cast<size_t>(t.row) - 1].Duration, t.duration) << t.row << " " << t.text;
+    }
+    form.SG->item(1, 2)->setText(QStringLiteral("我爱yo"));
+    EXPECT_EQ(WordDurations(form.Doc.Lines[0]), (std::vector<int>{300, 65535, 0, 500}));
+    // A word's text typed in the word grid becomes part of the line.
+    form.Sg1->item(4, 0)->setText(QStringLiteral("u"));
+    EXPECT_EQ(form.Doc.Lines[0].Text, QStringLiteral("我爱yu"));
+    EXPECT_EQ(form.SG->item(1, 2)->text(), QStringLiteral("我爱yu"));
+}
+
+TEST(KaraokeGridEditor, TimeAndSingerCells)
+{
+    TForm57 form;
+    struct Cell { int column; const char* text; int begin, end, singer; };
+    for (const Cell c : {Cell{0, "01:02.345", 62345, 0, 0}, {1, "01:05.000", 62345, 65000, 0},
+                         {3, "Female", 62345, 65000, 1}, {3, "male", 62345, 65000, 1}, {3, "Chorus", 62345, 65000, 2},
+                         {3, "Male", 62345, 65000, 0}})
+    {
+        form.SG->setCurrentCell(1, c.column);
+        form.SG->item(1, c.column)->setText(QString::fromLatin1(c.text));
+        const TqzKLOKLineRcd& line = form.Doc.Lines[0];
+        EXPECT_EQ(line.BeginTime, c.begin) << c.text;
+        EXPECT_EQ(line.EndTime, c.end) << c.text;
+        EXPECT_EQ(line.Singer, c.singer) << c.text;
+    }
+}
+
+TEST(KaraokeGridEditor, LinesAreAddedAndDeleted)
+{
+    TForm57 form;
+    form.SG->setCurrentCell(1, 2);
+    form.SG->item(1, 2)->setText(QStringLiteral("one"));
+    form.AddLineClick();
+    form.AddLineClick();
+    ASSERT_EQ(form.Doc.LineCount, 3);
+    ASSERT_EQ(form.SG->rowCount(), 4);
+    EXPECT_EQ(form.SG->item(3, 0)->text(), QStringLiteral("00:00.000"));
+    form.SG->setCurrentCell(2, 2);
+    form.SG->item(2, 2)->setText(QStringLiteral("two"));
+    form.SG->setCurrentCell(1, 2);
+    form.DeleteLineClick();
+    EXPECT_EQ(form.Doc.LineCount, 2);
+    EXPECT_EQ(form.SG->rowCount(), 3);
+    EXPECT_EQ(form.Doc.Lines[0].Text, QStringLiteral("two"));
+    EXPECT_EQ(form.SG->item(1, 2)->text(), QStringLiteral("two"));
+    form.DeleteLineClick();
+    form.DeleteLineClick();
+    // The only line left is cleared but keeps its row.
+    EXPECT_EQ(form.Doc.LineCount, 1);
+    EXPECT_EQ(form.SG->rowCount(), 2);
+    EXPECT_EQ(form.SG->item(1, 2)->text(), QString());
+    EXPECT_EQ(form.Doc.Lines[0].WordCount, 0);
+}
+
+TEST(KaraokeGridEditor, LoadsSavesAndReopens)
+{
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir("grid57");
+    ASSERT_TRUE(WriteTestFile(dir + "/a.lrc", "[ti:T]\r\n[ar:R]\r\n[00:01.000]ab\r\n[00:04.500]cd\r\n"));
+    TForm57 form;
+    form.Doc.Album = QStringLiteral("kept");
+    form.LoadFile(dir + "/a.lrc");
+    // An LRC file leaves the album of the document that was open before.
+    EXPECT_EQ(form.Edit3->text(), QStringLiteral("kept"));
+    EXPECT_EQ(form.Edit2->text(), QStringLiteral("T"));
+    ASSERT_EQ(form.SG->rowCount(), 3);
+    EXPECT_EQ(form.SG->item(2, 0)->text(), QStringLiteral("00:04.500"));
+    EXPECT_EQ(form.SG->item(2, 1)->text(), QStringLiteral("00:14.500"));
+    ASSERT_EQ(form.Sg1->rowCount(), 3);
+
+    for (int row : {1, 2})
+        form.Sg1->item(row, 1)->setText(QStringLiteral("1500"));
+    form.SG->setCurrentCell(2, 3);
+    form.SG->item(2, 3)->setText(QStringLiteral("Chorus"));
+    ASSERT_TRUE(form.SaveTo(dir + "/a.qzklok"));
+
+    TqzKLOKRcd back;
+    ASSERT_TRUE(LoadKLOKFile(back, dir + "/a.qzklok"));
+    ASSERT_EQ(back.LineCount, 2);
+    EXPECT_EQ(back.Album, QStringLiteral("kept"));
+    EXPECT_EQ(WordDurations(back.Lines[0]), (std::vector<int>{1500, 1500}));
+    EXPECT_EQ(back.Lines[1].Singer, 2);
+    EXPECT_EQ(FfmpegLineStarts(dir + "/a.qzklok"), (std::vector<std::int64_t>{1000, 4500}));
+
+    // Opened again in the editor, the same lines.
+    TForm57 again;
+    again.LoadFile(dir + "/a.qzklok");
+    EXPECT_EQ(again.SG->item(2, 3)->text(), QStringLiteral("Chorus"));
+    EXPECT_EQ(again.Sg1->item(1, 1)->text(), QStringLiteral("1500"));
+    messages.Shown.clear();
+
+    // A damaged file fails cleanly: a message, and the document as it was.
+    ASSERT_TRUE(WriteTestFile(dir + "/bad.qzklok", QByteArray("KLOK\x00\x01\x05\x00", 8)));
+    again.LoadFile(dir + "/bad.qzklok");
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(again.Doc.LineCount, 2);
+    EXPECT_EQ(again.SG->rowCount(), 3);
+}
+
+TEST(LyricTools, MalformedLyricsFilesLoadCleanly)
+{
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir("malformed");
+    struct Case { const char* name; QByteArray bytes; int lrcRows; };
+    const Case cases[] = {
+        {"binary.lrc", QByteArray("\xff\xfe\x00\xd8[\x00", 6) + QByteArray(300, '\x01'), 0},
+        {"brackets.lrc", "[[[]]][00:0\r\n[ar:]\r\n[99:99.99999999999999]x\r\n]][", 1},
+        {"cut.srt", "1\r\n00:00:01,000 --> \r\n", 1},  // the start, with no text
+        {"arrows.srt", "-->\r\n-->\r\n", 0},
+        {"cut.ksc", "karaoke.add('00:01.000', '00:02.000', '[ab", 0},
+        {"garbage.qzklok", QByteArray(7, '\xff'), 0},
+    };
+    for (const Case& c : cases) {
+        const QString file = dir + "/" + c.name;
+        ASSERT_TRUE(WriteTestFile(file, c.bytes));
+        const QString ext = QFileInfo(file).suffix();
+        if (ext == QLatin1String("lrc") || ext == QLatin1String("srt")) {
+            TForm14 editor;
+            editor.LoadFromFile(file);
+            EXPECT_EQ(editor.LRCLV->topLevelItemCount(), c.lrcRows) << c.name;
+        }
+        TForm57 grid;
+        grid.LoadFile(file);
+        EXPECT_GE(grid.Doc.LineCount, 1) << c.name;
+        EXPECT_EQ(grid.SG->rowCount(), grid.Doc.LineCount + 1) << c.name;
+        TForm61 preview;
+        preview.Edit2->setText(file);
+        preview.FormShow();
+        preview.RefDrawLrc(5000);
+        preview.RefDrawKLOK(5000);
+    }
+}
