@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -245,20 +246,26 @@ bool MapHeader100(const QByteArray& oldHeader, TAlbumHeader& header)
 
 namespace {
 
-// Reads the photo blocks that follow the header; Record is the record type of
-// the file's version. Every whole block is kept; reading stops at the first
-// block that the file does not hold whole (an album cut short), and the result
-// is the number of photos read. photoRead(index) follows each photo kept.
+// Reads the photo blocks that follow the header, up to end (the file's length,
+// or where an album kept inside another file stops); Record is the record type
+// of the file's version. Every whole block is handed to append, which returns
+// the photo's index or -1 when it cannot take it; reading stops at the first
+// block that does not lie whole before end (an album cut short), and the
+// result is the number of photos read. With soundsWhereTheyLie, a sound's
+// offset is where its bytes are in the file (right after the photo's bytes)
+// rather than the stored value, which an album kept inside another file counts
+// from its own start.
 template <typename Record>
-int ReadPhotoBlocks(QFile& file, const QString& fileName, const QString& password, bool scrambled, int count,
-                    const std::function<void(int)>& photoRead)
+int ReadPhotoBlocks(QFile& file, qint64 end, const QString& fileName, const QString& password, bool scrambled,
+                    int count, bool soundsWhereTheyLie, const std::function<int(TPhotoHeader1&&)>& append)
 {
-    const qint64 fileSize = file.size();
     for (int i = 0; i < count; ++i) {
+        if (end - file.pos() < static_cast<qint64>(sizeof(Record)))
+            return i;
         Record rec;
         if (!ReadRecord(file, rec))
             return i;
-        const qint64 remaining = fileSize - file.pos();
+        const qint64 remaining = end - file.pos();
         if (rec.PhotoSize < 0 || rec.PhotoSize > remaining)
             return i;
         // The sound must be there too: a block cut inside its sound is damaged.
@@ -281,13 +288,16 @@ int ReadPhotoBlocks(QFile& file, const QString& fileName, const QString& passwor
         photo.SoundFile = fileName;
         photo.SoundOffset = rec.SoundOffset;
         photo.SoundSize = rec.SoundSize;
+        if (photo.HasSound && soundsWhereTheyLie) {
+            // Sound offsets are 32-bit in memory as in the file.
+            if (file.pos() > std::numeric_limits<std::int32_t>::max())
+                return i;
+            photo.SoundOffset = static_cast<std::int32_t>(file.pos());
+        }
         if (photo.HasSound && !file.seek(file.pos() + rec.SoundSize))
             return i;
-        const int index = AppendPhoto(std::move(photo));
-        if (index < 0)
+        if (append(std::move(photo)) < 0)
             return i;
-        if (photoRead)
-            photoRead(index);
     }
     return count;
 }
@@ -364,9 +374,18 @@ bool LoadAlbumFromFile(const QString& fileName, const AskPasswordFunc& askPasswo
     }
     AlbumHeader = header;
     const bool scrambled = header.PasswordProtected != 0;
+    const auto append = [&photoRead](TPhotoHeader1&& photo) {
+        const int index = AppendPhoto(std::move(photo));
+        if (index >= 0 && photoRead)
+            photoRead(index);
+        return index;
+    };
+    const qint64 end = file.size();
     const int read = version == AlbumVersion150
-                         ? ReadPhotoBlocks<TPhotoFileRecord15>(file, fileName, password, scrambled, count, photoRead)
-                         : ReadPhotoBlocks<TPhotoFileRecord>(file, fileName, password, scrambled, count, photoRead);
+                         ? ReadPhotoBlocks<TPhotoFileRecord15>(file, end, fileName, password, scrambled, count, false,
+                                                               append)
+                         : ReadPhotoBlocks<TPhotoFileRecord>(file, end, fileName, password, scrambled, count, false,
+                                                             append);
     AlbumHeader.PhotoCount = PhotoCount;
     AlbumPassword = password;
     AlbumFileName = fileName;
@@ -379,4 +398,104 @@ bool LoadAlbumFromFile(const QString& fileName, const AskPasswordFunc& askPasswo
         DamagedAlbumFile = fileName;
     }
     return true;
+}
+
+const char* const ExeNotAPackageText =
+    "您要导入的不是《Quorvel Zeviz Udova Vavud》制作生成的EXE电子相册或者电子相册不完整或有损坏，无法导入！";
+const char* const ExeNotAnAlbumText = "您要导入的EXE文件并不是《Quorvel Zeviz Udova Vavud》制作生成的EXE格式电子相册。";
+const char* const ExeWrongVersionText = "只能导入1.5、1.6、1.7版制作生成的EXE相册。";
+const char* const ExeImportNotAllowedText = "EXE相册制作者不允许EXE相册内容被导入！";
+const char* const ExeWrongPasswordText = "相册密码错误，打开相册文件失败！";
+
+bool ReadExeTrailer(const QString& fileName, qint64& albumOffset, QString& errorText)
+{
+    albumOffset = 0;
+    errorText = QString::fromUtf8(ExeNotAPackageText);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    ExeTrailer trailer{};
+    // Older programs end in 12 bytes, today's in 16 whose last 12 are the same values.
+    if (size < static_cast<qint64>(sizeof(ExeTrailer)) || !file.seek(size - static_cast<qint64>(sizeof(ExeTrailer)))
+        || !ReadRecord(file, trailer))
+        return false;
+    if (static_cast<qint64>(trailer.FileLength) != size)
+        return false;
+    albumOffset = trailer.AlbumOffset;
+    errorText.clear();
+    return true;
+}
+
+bool ReadEmbeddedAlbum150(const QString& fileName, qint64 offset, qint64 end, const AskPasswordFunc& askPassword,
+                          LoadedAlbum& album, QString& errorText)
+{
+    album = LoadedAlbum{};
+    errorText.clear();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    end = std::min(end, file.size());
+    QByteArray head;
+    if (offset >= 0 && end - offset >= AlbumHeaderSize && file.seek(offset))
+        head = file.read(AlbumHeaderSize);
+    if (head.size() != AlbumHeaderSize || std::memcmp(head.constData(), kMagic, sizeof(kMagic)) != 0) {
+        errorText = QString::fromUtf8(ExeNotAnAlbumText);
+        return false;
+    }
+    TAlbumHeader header{};
+    if (!HeaderFromBytes(head, header))
+        return false;
+    if (header.Version != AlbumVersion150) {
+        errorText = QString::fromUtf8(ExeWrongVersionText);
+        return false;
+    }
+    if (header.AllowExeOutput == 0) {
+        errorText = QString::fromUtf8(ExeImportNotAllowedText);
+        return false;
+    }
+    QString password;
+    if (header.PasswordProtected != 0) {
+        if (!askPassword || !askPassword(password))
+            return false;
+        if (PasswordCheckValue(password) != header.PasswordCheck) {
+            errorText = QString::fromUtf8(ExeWrongPasswordText);
+            return false;
+        }
+    }
+    const int count = header.PhotoCount;
+    // Each photo needs at least its record: a count beyond that is damage.
+    if (count < 0 || count > MaxPhotos
+        || static_cast<qint64>(count) * static_cast<qint64>(sizeof(TPhotoFileRecord15)) > end - file.pos())
+        return false;
+    album.Photos.reserve(static_cast<size_t>(count));
+    const auto append = [&album](TPhotoHeader1&& photo) {
+        album.Photos.push_back(std::move(photo));
+        return static_cast<int>(album.Photos.size()) - 1;
+    };
+    const int read = ReadPhotoBlocks<TPhotoFileRecord15>(file, end, fileName, password, header.PasswordProtected != 0,
+                                                         count, true, append);
+    if (read < count) {
+        album = LoadedAlbum{};
+        return false;
+    }
+    album.Header = header;
+    album.Password = password;
+    return true;
+}
+
+void InstallImportedAlbum(LoadedAlbum&& album)
+{
+    CloseAlbumModel();
+    const int count = std::min(static_cast<int>(album.Photos.size()), MaxPhotos);
+    for (int i = 0; i < count; ++i)
+        Photos[static_cast<size_t>(i)] = std::move(album.Photos[static_cast<size_t>(i)]);
+    AlbumHeader = album.Header;
+    PhotoCount = count;
+    AlbumHeader.PhotoCount = count;
+    AlbumPassword = album.Password;
+    AlbumFileName.clear();
+    DamagedAlbumFile.clear();
+    AlbumModified = true;
+    album = LoadedAlbum{};
 }

@@ -133,3 +133,53 @@ bool WouldReplaceDamagedAlbum(const QString& fileName);
 // The old header of version 0x0100 mapped onto the current header; fields the old
 // header lacks get their defaults for old albums.
 bool MapHeader100(const QByteArray& oldHeader, TAlbumHeader& header);
+
+// --- Albums kept inside slideshow programs of versions 1.5 to 1.7 ---
+//
+// Such a program ends in a trailer whose last 12 bytes are three u32 values:
+// the offset of the album inside the file, a second offset, and the file's own
+// length. The album there is a version 0x0150 album as it is stored in its own
+// file (header, then for each photo its record, its bytes and its sound).
+
+struct ExeTrailer {
+    std::uint32_t AlbumOffset;
+    std::uint32_t SecondOffset;
+    std::uint32_t FileLength;
+};
+static_assert(sizeof(ExeTrailer) == 12);
+static_assert(offsetof(ExeTrailer, AlbumOffset) == 0);
+static_assert(offsetof(ExeTrailer, SecondOffset) == 4);
+static_assert(offsetof(ExeTrailer, FileLength) == 8);
+
+// An album read whole into memory, not yet the open album.
+struct LoadedAlbum {
+    TAlbumHeader Header{};
+    std::vector<TPhotoHeader1> Photos;
+    QString Password;
+};
+
+// The texts of a refused import.
+extern const char* const ExeNotAPackageText;
+extern const char* const ExeNotAnAlbumText;
+extern const char* const ExeWrongVersionText;
+extern const char* const ExeImportNotAllowedText;
+extern const char* const ExeWrongPasswordText;
+
+// Reads the trailer of a program file and checks it: the album offset when the
+// stored length is the file's real length. False (errorText set to the Part's
+// refusal) for a file too short to hold a trailer, a length that differs, or a
+// file that cannot be read.
+bool ReadExeTrailer(const QString& fileName, qint64& albumOffset, QString& errorText);
+
+// Reads the version 0x0150 album that starts at offset inside fileName and ends
+// at the latest at end (where the trailer starts) into album; nothing of the
+// open album is touched. Photo sounds stay in fileName, at the offset where their
+// bytes lie. False with errorText for a refusal (not an album, another version,
+// import not allowed, wrong password); false with errorText empty when the user
+// cancelled the password or the album is damaged (counts or sizes past end).
+bool ReadEmbeddedAlbum150(const QString& fileName, qint64 offset, qint64 end, const AskPasswordFunc& askPassword,
+                          LoadedAlbum& album, QString& errorText);
+
+// The imported album becomes the open album: the current one is closed, the
+// photos move in, the album has no file yet and counts as modified.
+void InstallImportedAlbum(LoadedAlbum&& album);

@@ -55,8 +55,7 @@ TForm1::~TForm1()
     HideBalloonTip();
     if (Form1 == this)
         Form1 = nullptr;
-    // The player is freed with the window; closing it cannot fail loudly.
-    player.reset();
+    FormDestroy();
 }
 
 void TForm1::BuildControls()
@@ -200,6 +199,7 @@ void TForm1::BuildControls()
     BuildSoundToolCommands();
     BuildVideoToolCommands();
     BuildPhotoEditCommands();
+    BuildToolsCommands();
 }
 
 void TForm1::FormCreate()
@@ -316,8 +316,8 @@ void TForm1::FormShow()
 void TForm1::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !(windowState() & Qt::WindowMaximized))
-        setWindowState(windowState() | Qt::WindowMaximized);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)

@@ -3,6 +3,7 @@
 // bar with its progress bar, the audio player for spoken tips and the
 // temporary-file list; every other subsystem is opened from here.
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -26,6 +27,7 @@ class QTreeView;
 class QWidget;
 class TkdStatusBar;
 class TqzPlayer;
+class TForm97;
 class Bitmap;
 
 class TForm1 : public QMainWindow {
@@ -362,6 +364,71 @@ public:
     // none. Null shows the source chooser; tests put their own choice here.
     QString (*ChooseScanSource)(QWidget* owner, const QList<struct SaneDevice>& devices) = nullptr;
 
+    // Tools, help and options: the tool commands as one table, the toolbar's
+    // tools drop-down, the tutorial, web and mail links, the information
+    // dialogs and the minimum free disk space of video output.
+    struct ToolItem {
+        QString Name;               // a menu item, or a tool bar button when it starts with "ToolButton"
+        QString Text;
+        bool Visible = true;
+    };
+    struct ToolCommand {
+        const char* Handler;        // the handler's name
+        void (TForm1::*Run)();      // the handler
+        QList<ToolItem> Items;      // the first goes into the Tools menu, the others into PopupMenu7
+        QString Caption;            // the caption of the form it opens
+    };
+    static const QList<ToolCommand>& ToolCommands();
+    QMenu* PopupMenu7 = nullptr;          // the tools drop-down of ToolButton25
+    QToolButton* ToolButton25 = nullptr;  // "相关工具"
+    QToolButton* ToolButton26 = nullptr;  // "Update"
+    QToolButton* ToolButton31 = nullptr;  // "管理权限"
+    QToolButton* ToolButton32 = nullptr;  // "背景音乐" (hidden)
+    QToolButton* ToolButton33 = nullptr;  // "插入视频" (hidden)
+    QToolButton* ToolButton36 = nullptr;  // "Email"
+    QAction* N84 = nullptr;               // the tool commands' twins in PopupMenu7
+    QAction* N92 = nullptr;
+    QAction* N96 = nullptr;
+    QAction* N123 = nullptr;
+    QAction* N132 = nullptr;              // "Set the temporary file folder..."
+    QAction* N137 = nullptr;
+    QAction* N139 = nullptr;              // minimum free disk space of video output
+    QAction* OpenGL1 = nullptr;           // OpenGL acceleration switch (hidden)
+    QAction* N141 = nullptr;              // lyrics search page (hidden)
+    QAction* H3 = nullptr;                // "T&utorial"
+    QAction* N10 = nullptr;               // the same in PopupMenu7
+    QAction* H2 = nullptr;                // "&Web..."
+    QAction* E3 = nullptr;                // "&Emal..."
+    QAction* About1 = nullptr;            // "&About..."
+    QAction* EXE1 = nullptr;              // "导入1.x版生成的EXE相册..."
+    // The one tutorial window while it is open.
+    TForm97* Form97() const;
+    void N34Click();   // lyrics editor
+    void OK1Click();   // karaoke grid editor
+    void OK2Click();   // easy karaoke wizard
+    void OK5Click();   // karaoke lyrics to synchronised lyrics
+    void OpenGL1Click();
+    void ToolButton32Click();
+    void ToolButton33Click();
+    void N132Click();
+    void E3Click();
+    void H3Click();
+    void ToolButton25Click();
+    void H2Click();
+    void N141Click();
+    void ToolButton26Click();
+    void ToolButton31Click();
+    void N139Click();
+    void T1Click() {}
+    void OnAppRestore() {}
+    void About1Click();
+    // Album import from a slideshow program of versions 1.5 to 1.7.
+    void EXE1Click();
+    bool qzLoadExeSet(const QString& fileName);
+    bool LoadAlbumFromfileEx(const QString& fileName, qint64 offset);
+    // Picks the program to import; null shows the open dialog. Tests put their own choice here.
+    QString (*ChooseExeFile)(QWidget* owner) = nullptr;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -440,6 +507,11 @@ private:
     void DropGeneratorMenu(QToolButton* button, QMenu* menu);
     // Scanner and camera input.
     void BuildScannerCommands();
+    // Tools, help and options.
+    void BuildToolsCommands();
+    void FormActivate();
+    void FormDestroy();
+    QPointer<TForm97> tutorial;
     // Photo editing.
     void BuildPhotoEditCommands();
     QString editFile;          // the exchange file handed to the editor

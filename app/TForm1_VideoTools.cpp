@@ -3,6 +3,7 @@
 #include "app/TForm1.h"
 #include "app/TForm81.h"
 #include "media/VideoConversionDialogs.h"
+#include "platform/ModalDialog.h"
 
 #include <QAction>
 #include <QMenu>
@@ -37,18 +38,18 @@ void TForm1::BuildVideoToolCommands()
 void TForm1::N121Click()
 {
     TForm81 form(this);
-    form.exec();
+    ExecModal(form);
 }
 
 void TForm1::GIF1Click()
 {
     TForm87 form(this);
-    form.exec();
+    ExecModal(form);
 }
 
 void TForm1::ToolButton34Click()
 {
     HideBalloonTip();
     TForm96 form(this);
-    form.exec();
+    ExecModal(form);
 }

@@ -1,5 +1,6 @@
 #include "platform/MessageBox.h"
 #include "app/TForm1.h"
+#include "app/TForm78.h"
 #include "gl/Text3DHook.h"
 #include "media/LyricForms.h"
 
@@ -8,6 +9,11 @@
 
 int main(int argc, char** argv)
 {
+    // Before anything can make a GL context: with hardware acceleration
+    // switched off, Mesa renders in software.
+    EnsureOpenGLDriverKey();
+    ApplyOpenGLAccelerationSwitch();
+
     QApplication app(argc, argv);
 
     // Simplified Chinese stays as it is; any other locale becomes the system default.

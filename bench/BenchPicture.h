@@ -4,6 +4,7 @@
 #include "platform/Bitmap.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <random>
 
@@ -24,4 +25,23 @@ inline Bitmap MakeBenchPicture(int width, int height)
         }
     }
     return b;
+}
+
+// Noise over a diagonal ramp, different for each seed: pictures that compress
+// like busy photos.
+inline Bitmap MakeBenchNoise(int width, int height, int seed)
+{
+    Bitmap bitmap(width, height);
+    std::mt19937 random(static_cast<unsigned>(seed));
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < width * 3; ++x)
+            row[x] = static_cast<std::uint8_t>((x / 3 + y + (random() & 63)) & 0xFF);
+    }
+    return bitmap;
+}
+
+inline double SecondsSince(const std::chrono::steady_clock::time_point& start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

@@ -9,6 +9,7 @@
 //
 // Usage: bench_albumdata [photos]
 #include "app/AlbumModel.h"
+#include "bench/BenchPicture.h"
 #include "enhanced/AlbumDataWriter.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/MediaPreparation.h"
@@ -28,23 +29,6 @@
 #include <random>
 
 namespace {
-
-double Seconds(const std::chrono::steady_clock::time_point& start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-Bitmap Noise(int width, int height, int seed)
-{
-    Bitmap bitmap(width, height);
-    std::mt19937 random(static_cast<unsigned>(seed));
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = bitmap.ScanLine(y);
-        for (int x = 0; x < width * 3; ++x)
-            row[x] = static_cast<std::uint8_t>((x / 3 + y + (random() & 63)) & 0xFF);
-    }
-    return bitmap;
-}
 
 // A memory value of the process in MiB: "VmHWM:" the peak since the last
 // reset, "VmRSS:" the resident memory now.
@@ -112,7 +96,7 @@ Run Measure(int photos, const QStringList& photoFiles, const QStringList& mediaF
             std::fprintf(stderr, "write failed: %s\n", qPrintable(writer.ErrorText));
             std::exit(1);
         }
-        run.writer = std::min(run.writer, Seconds(start));
+        run.writer = std::min(run.writer, SecondsSince(start));
         run.writerPeakMiB = std::max(run.writerPeakMiB, StatusMiB("VmHWM:") - before);
         run.bytes = QFile(target).size();
 
@@ -127,7 +111,7 @@ Run Measure(int photos, const QStringList& photoFiles, const QStringList& mediaF
         for (const QString& file : mediaFiles)
             CopyFileToFile(out, file, why);
         out.close();
-        run.reference = std::min(run.reference, Seconds(start));
+        run.reference = std::min(run.reference, SecondsSince(start));
     }
     return run;
 }
@@ -149,7 +133,7 @@ int main(int argc, char** argv)
     QStringList photoFiles;
     for (int i = 0; i < photos; ++i) {
         JpegImage jpeg;
-        jpeg.Encode(Noise(800, 600, i), 90);
+        jpeg.Encode(MakeBenchNoise(800, 600, i), 90);
         TPhotoHeader1& photo = Photos[static_cast<std::size_t>(i)];
         photo.Name.Set(QStringLiteral("Photo %1").arg(i + 1));
         photo.Photo = jpeg.Bytes();
@@ -164,7 +148,7 @@ int main(int argc, char** argv)
     QStringList mediaFiles;
     for (int i = 0; i < MediaCount; ++i) {
         const QString file = dir.path() + QStringLiteral("/layer%1.bmp").arg(i);
-        SaveBmpFile(Noise(400, 300, 1000 + i), file);
+        SaveBmpFile(MakeBenchNoise(400, 300, 1000 + i), file);
         mediaFiles << file;
     }
 

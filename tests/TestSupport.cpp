@@ -1,5 +1,7 @@
 #include "tests/TestSupport.h"
 
+#include "platform/MessageBox.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -86,4 +88,12 @@ void OnNextModalWidget(std::function<bool(QWidget*)> answer, int tries)
         if (!answer(QApplication::activeModalWidget()) && tries > 1)
             OnNextModalWidget(std::move(answer), tries - 1);
     });
+}
+
+QStringList ShownTexts(const ScriptedMessages& messages)
+{
+    QStringList texts;
+    for (const ShownMessage& m : messages.Shown)
+        texts << m.Text;
+    return texts;
 }

@@ -7,6 +7,10 @@
 
 #include <functional>
 
+class ScriptedMessages;
+// The texts of the messages a scripted responder logged, in order.
+QStringList ShownTexts(const ScriptedMessages& messages);
+
 // The private root of this test process (see TestMain.cpp).
 QString TestRoot();
 // A fresh empty folder below the test root, unique for each call.

@@ -69,13 +69,7 @@ protected:
             VideoDialogChooseFile() = saved_;
     }
     QString Path(const QString& name) const { return dir_ + "/" + name; }
-    static QStringList Texts(const ScriptedMessages& messages)
-    {
-        QStringList texts;
-        for (const ShownMessage& m : messages.Shown)
-            texts << m.Text;
-        return texts;
-    }
+    static QStringList Texts(const ScriptedMessages& messages) { return ShownTexts(messages); }
     static void Trigger(TForm81& form, const char* action)
     {
         form.PopupMenu1->findChild<QAction*>(action)->trigger();

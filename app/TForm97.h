@@ -1,0 +1,48 @@
+#pragma once
+// The tutorial window: the program's quick help in a browser of its own,
+// modeless and above the other windows. Its pages talk back to the program
+// through "qzalbum:" links.
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QProgressBar;
+class QTextBrowser;
+class TkdStatusBar;
+
+class TForm97 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm97(QWidget* parent = nullptr);
+
+    QTextBrowser* Web;
+    TkdStatusBar* kdStatusBar1;
+    QCheckBox* Ck1;     // "Show at startup"
+    QProgressBar* Pb;   // hidden: the pages are local
+
+    // The page shown first: "quickhelp/index.html" beside the program when it
+    // is there, otherwise the page built into the program.
+    static QUrl HomePage();
+    static QUrl BuiltInPage();
+
+    // What the page's commands do in the main window: bring it to the front,
+    // and run its help-topics command.
+    std::function<void()> RestoreMainWindow;
+    std::function<void()> ShowHelpFile;
+
+    // A link the user followed: "qzalbum:" commands (any letter case) run
+    // here, pages of the quick help open in the window, any other address
+    // goes to the desktop's handler.
+    void WebBeforeNavigate2(const QUrl& url);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void WebTitleChange();
+    void WebStatusTextChange(const QUrl& url);
+    bool shownOnce = false;
+};
