@@ -335,6 +335,10 @@ public:
     QAction* N74 = nullptr;               // in Generate1
     QAction* N89 = nullptr;               // in Generate2
     void BuildEnhancedCommands();
+    // The pan-and-zoom video (a hidden item of the Generate menu).
+    QAction* N47 = nullptr;
+    void BuildPanZoomCommands();
+    void N47Click();
     void EXE4Click(QObject* sender);
     void N72Click(QObject* sender);
     // Photo editing: automatic scaling, the adjustment dialog and the outside
