@@ -339,6 +339,15 @@ public:
     QAction* N47 = nullptr;
     void BuildPanZoomCommands();
     void N47Click();
+    // The plain Flash movie: the button drops down PopupMenu9; its items
+    // (Flash3 there, Flash5 in Generate1, Flash7 in Generate2) open the
+    // plug-in host when the plug-in is there.
+    QToolButton* ToolButton24 = nullptr;
+    QMenu* PopupMenu9 = nullptr;
+    QAction* Flash3 = nullptr;
+    QAction* Flash5 = nullptr;
+    QAction* Flash7 = nullptr;
+    void ToolButton24Click();
     void EXE4Click(QObject* sender);
     void N72Click(QObject* sender);
     // Photo editing: automatic scaling, the adjustment dialog and the outside
