@@ -348,6 +348,11 @@ public:
     QAction* Flash5 = nullptr;
     QAction* Flash7 = nullptr;
     void ToolButton24Click();
+    // The spot-the-difference game: N43 in PopupMenu4, N53 in Generate1, N66 in Generate2.
+    QAction* N43 = nullptr;
+    QAction* N53 = nullptr;
+    QAction* N66 = nullptr;
+    void N43Click();
     void EXE4Click(QObject* sender);
     void N72Click(QObject* sender);
     // Photo editing: automatic scaling, the adjustment dialog and the outside
@@ -450,6 +455,8 @@ private:
     void BuildGeneratorCommands();
     bool HasTwoPhotosForGenerators();
     bool HasPhotosForGames();
+    // The photo list's captions and thumbnails, for the games' level lists.
+    void PhotoListRows(QStringList& captions, QList<QImage>& thumbnails) const;
     void DropGeneratorMenu(QToolButton* button, QMenu* menu);
     // Scanner and camera input.
     void BuildScannerCommands();

@@ -1,14 +1,17 @@
-// The main window's pan-and-zoom video and plain Flash movie commands.
+// The main window's pan-and-zoom video, plain Flash movie and spot-the-difference
+// game commands.
 #include "app/TForm1.h"
 
 #include "app/BalloonTip.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "slideshow/TForm24.h"
 #include "slideshow/TForm26.h"
 #include "slideshow/TForm31.h"
 
 #include <QAction>
 #include <QFileInfo>
+#include <QImage>
 #include <QListWidget>
 #include <QMenu>
 #include <QToolBar>
@@ -41,6 +44,29 @@ void TForm1::BuildPanZoomCommands()
     connect(ToolButton24, &QToolButton::clicked, this, [this] { DropGeneratorMenu(ToolButton24, PopupMenu9); });
     for (QAction* a : {Flash3, Flash5, Flash7})
         connect(a, &QAction::triggered, this, &TForm1::ToolButton24Click);
+
+    const QString spot = QString::fromUtf8("找茬游戏...");
+    N43 = PopupMenu4->addAction(spot);
+    N53 = Generate1->addAction(spot);
+    N66 = Generate2->addAction(spot);
+    N43->setObjectName(QStringLiteral("N43"));
+    N53->setObjectName(QStringLiteral("N53"));
+    N66->setObjectName(QStringLiteral("N66"));
+    for (QAction* a : {N43, N53, N66})
+        connect(a, &QAction::triggered, this, &TForm1::N43Click);
+}
+
+void TForm1::N43Click()
+{
+    HideBalloonTip();
+    if (!HasPhotosForGames())
+        return;
+    auto form = std::make_unique<TForm24>(this);
+    QStringList captions;
+    QList<QImage> thumbnails;
+    PhotoListRows(captions, thumbnails);
+    form->FillLevels(captions, thumbnails);
+    form->exec();
 }
 
 void TForm1::N47Click()

@@ -40,26 +40,12 @@ const char* const FrameSizes[] = {"200 X 150", "320 X 240", "352 X 240", "352 X 
 
 QCheckBox* Check(QWidget* parent, const char* name, const char* caption, bool checked)
 {
-    auto* box = MakeNamed<QCheckBox>(parent, QString::fromLatin1(name));
-    box->setText(QString::fromUtf8(caption));
-    box->setChecked(checked);
-    return box;
+    return MakeCheck(parent, QString::fromLatin1(name), QString::fromUtf8(caption), checked);
 }
 
 QSpinBox* Spin(QWidget* parent, const char* name, int low, int high, int value)
 {
-    auto* spin = MakeNamed<QSpinBox>(parent, QString::fromLatin1(name));
-    spin->setRange(low, high);
-    spin->setValue(value);
-    return spin;
-}
-
-QHBoxLayout* Row(std::initializer_list<QWidget*> widgets)
-{
-    auto* row = new QHBoxLayout;
-    for (QWidget* w : widgets)
-        row->addWidget(w);
-    return row;
+    return MakeSpin(parent, QString::fromLatin1(name), low, high, value);
 }
 
 } // namespace
@@ -125,24 +111,24 @@ TForm26::TForm26(QWidget* owner) : QDialog(owner)
 
     auto* form = new QFormLayout;
     form->addRow(CheckBox1);
-    form->addRow(QString::fromUtf8("标题内容:"), Row({Edit1, Button1}));
-    form->addRow(CheckBox2, Row({Edit2, Button2}));
+    form->addRow(QString::fromUtf8("标题内容:"), MakeRow({Edit1, Button1}));
+    form->addRow(CheckBox2, MakeRow({Edit2, Button2}));
     form->addRow(QString::fromUtf8("标题页背景色:"), CorBox);
     auto* seconds = new QLabel(QString::fromUtf8("秒"), this);
-    form->addRow(QString::fromUtf8("每幅相片显示时间:"), Row({SpinEdit1, seconds}));
-    form->addRow(Ck15, Row({Edit13, BitBtn10, Label41}));
-    form->addRow(Ck30, Row({Edit14, BitBtn11, Label6}));
-    form->addRow(CK16, Row({Cb5, SpinEdit2, Cb6}));
+    form->addRow(QString::fromUtf8("每幅相片显示时间:"), MakeRow({SpinEdit1, seconds}));
+    form->addRow(Ck15, MakeRow({Edit13, BitBtn10, Label41}));
+    form->addRow(Ck30, MakeRow({Edit14, BitBtn11, Label6}));
+    form->addRow(CK16, MakeRow({Cb5, SpinEdit2, Cb6}));
     auto* pixels = new QLabel(QString::fromUtf8("像素"), this);
-    form->addRow(QString::fromUtf8("视频尺寸:"), Row({Cb7, SpinEdit3, SpinEdit4, pixels}));
+    form->addRow(QString::fromUtf8("视频尺寸:"), MakeRow({Cb7, SpinEdit3, SpinEdit4, pixels}));
     auto* frames = new QLabel(QString::fromUtf8("帧"), this);
-    form->addRow(QString::fromUtf8("每秒"), Row({SpinEdit5, frames}));
+    form->addRow(QString::fromUtf8("每秒"), MakeRow({SpinEdit5, frames}));
     form->addRow(CK17);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(Label4);
     layout->addWidget(PB);
-    layout->addLayout(Row({BitBtn1, BitBtn2}));
+    layout->addLayout(MakeRow({BitBtn1, BitBtn2}));
 
     connect(BitBtn1, &QPushButton::clicked, this, &TForm26::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);

@@ -223,14 +223,6 @@ void FlashNoOp() {}
 
 } // namespace
 
-TFlashTextPanel::TFlashTextPanel(QWidget* parent) : QWidget(parent) {}
-
-void TFlashTextPanel::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    Image.PaintImage(painter, rect());
-}
-
 TForm31::TForm31(QWidget* owner) : QDialog(owner), PluginFile(IncludeTrailingSlash(ProgramFolder()) + QString::fromLatin1(FlashPluginFileName))
 {
     setObjectName(QStringLiteral("Form31"));
@@ -349,25 +341,8 @@ void TForm31::SetTextLayer(const QString& text, const QString& styleFile, const 
     image.Layers[1].TextInfo = TextRecord(text, style);
     image.RenderTextLayer(1);
     CentreLayer(image, 1);
-    if (!styleFile.isEmpty() && QFileInfo::exists(styleFile) && image.LoadLayerStyle(1, styleFile)) {
-        const TkdLayer& layer = image.Layers[1];
-        if (layer.StyleOn[StyleDropShadow])
-            image.RefreshDropShadow(1);
-        if (layer.StyleOn[StyleInnerShadow])
-            image.RefreshInnerShadow(1);
-        if (layer.StyleOn[StyleInnerGlow])
-            image.RefreshInnerGlow(1);
-        if (layer.StyleOn[StyleOuterGlow])
-            image.RefreshOuterGlow(1);
-        if (layer.StyleOn[StyleBevel])
-            image.RefreshBevel(1);
-        if (layer.StyleOn[StyleStroke])
-            image.RefreshStroke(1);
-        if (layer.StyleOn[StyleGradientOverlay])
-            image.RefreshGradientOverlay(1);
-        if (layer.StyleOn[StyleStrokeGradient])
-            image.RefreshStrokeGradient(1);
-    }
+    if (!styleFile.isEmpty() && QFileInfo::exists(styleFile) && image.LoadLayerStyle(1, styleFile))
+        image.RefreshLayerEffects(1);
     image.ReDraw();
     panel.update();
 }

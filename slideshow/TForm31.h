@@ -3,7 +3,7 @@
 // this form, reads the album through a view of it, and calls back for ten
 // services (closing the host, styled text pictures through the layered image
 // engine, joining MP3 files, raw GIF frames).
-#include "imaging/kdImageVcl.h"
+#include "slideshow/kdImagePanel.h"
 #include "slideshow/FlashPluginApi.h"
 
 #include <QByteArray>
@@ -14,16 +14,8 @@
 
 class QScrollArea;
 
-// A panel showing one text display's document.
-class TFlashTextPanel : public QWidget {
-    Q_OBJECT
-public:
-    explicit TFlashTextPanel(QWidget* parent = nullptr);
-    TkdImageVcl Image;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
+// A text display: a panel showing its document.
+using TFlashTextPanel = TkdImagePanel;
 
 class TForm31 : public QDialog {
     Q_OBJECT
