@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -48,25 +49,51 @@ double PointSize(const QFont& font)
     return font.pixelSize() > 0 ? font.pixelSize() * 72.0 / 96.0 : 12.0;
 }
 
-// table[s * 256 + d] = Round(s x alpha + (1 - alpha) x d).
+// table[s * 256 + d] = Round(s x alpha + (1 - alpha) x d), halves to even
+// (nearbyint in the default rounding mode), built once a frame.
 void BlendTable(double alpha, std::array<std::uint8_t, 65536>& table)
 {
     for (int s = 0; s < 256; ++s)
         for (int d = 0; d < 256; ++d)
-            table[s * 256 + d] = static_cast<std::uint8_t>(
-                std::clamp<std::int64_t>(DelphiRound(s * alpha + (1.0 - alpha) * d), 0, 255));
+            table[s * 256 + d] =
+                static_cast<std::uint8_t>(std::clamp(std::nearbyint(s * alpha + (1.0 - alpha) * d), 0.0, 255.0));
 }
 
-void CopyPixels(const Bitmap& src, Bitmap& dst)
+const std::array<std::uint8_t, 65536>& CachedBlendTable(double alpha)
 {
-    if (dst.Width() != src.Width() || dst.Height() != src.Height() || dst.Format() != src.Format()) {
-        dst = src;
-        return;
+    static thread_local std::array<std::uint8_t, 65536> table;
+    static thread_local double tableAlpha = -1;
+    if (tableAlpha != alpha) {
+        BlendTable(alpha, table);
+        tableAlpha = alpha;
     }
-    const size_t bytes = static_cast<size_t>(src.Width()) * src.BytesPerPixel();
-    for (int y = 0; y < src.Height(); ++y)
-        std::memcpy(dst.ScanLine(y), src.ScanLine(y), bytes);
+    return table;
 }
+
+// dst := over blended with src placed at (x, y) at opacity alpha; pixels
+// that src does not cover are over's. All three 24-bit, dst and over of one size.
+void BlendOver(const Bitmap& over, const Bitmap& src, Bitmap& dst, int x, int y, double alpha)
+{
+    const std::array<std::uint8_t, 65536>& table = CachedBlendTable(alpha);
+    const int width = dst.Width();
+    const int left = std::clamp(x, 0, width);
+    const int right = std::clamp(x + src.Width(), left, width);
+    for (int row = 0; row < dst.Height(); ++row) {
+        const std::uint8_t* o = over.ScanLine(row);
+        std::uint8_t* d = dst.ScanLine(row);
+        const int srcRow = row - y;
+        if (srcRow < 0 || srcRow >= src.Height() || left >= right) {
+            std::memcpy(d, o, static_cast<size_t>(width) * 3);
+            continue;
+        }
+        std::memcpy(d, o, static_cast<size_t>(left) * 3);
+        const std::uint8_t* s = src.ScanLine(srcRow) + (left - x) * 3;
+        for (int i = left * 3, n = right * 3; i < n; ++i, ++s)
+            d[i] = table[*s * 256 + o[i]];
+        std::memcpy(d + right * 3, o + right * 3, static_cast<size_t>(width - right) * 3);
+    }
+}
+
 
 } // namespace
 
@@ -81,12 +108,7 @@ void BlendBitmapOpacity(const Bitmap& src, Bitmap& dst, int x, int y, double alp
     const int bottom = std::min(dst.Height(), y + src.Height());
     if (left >= right || top >= bottom)
         return;
-    static thread_local std::array<std::uint8_t, 65536> table;
-    static thread_local double tableAlpha = -1;
-    if (tableAlpha != alpha) {
-        BlendTable(alpha, table);
-        tableAlpha = alpha;
-    }
+    const std::array<std::uint8_t, 65536>& table = CachedBlendTable(alpha);
     const int bytes = (right - left) * 3;
     for (int row = top; row < bottom; ++row) {
         const std::uint8_t* s = src.ScanLine(row - y) + (left - x) * 3;
@@ -314,9 +336,9 @@ bool TPanZoomVideo::AddPhoto(TqzAviClass& writer, int index, Bitmap& frame, int&
     double py = path.Y0;
     const Bitmap previous(frame);
     for (int i = 1; i <= n; ++i) {
-        CopyPixels(previous, frame);
-        BlendBitmapOpacity(scaled, frame, static_cast<int>(DelphiTrunc(px)), static_cast<int>(DelphiTrunc(py)),
-                           static_cast<double>(i) / n);
+        // One pass: the previous picture with the photo blended over it.
+        BlendOver(previous, scaled, frame, static_cast<int>(DelphiTrunc(px)), static_cast<int>(DelphiTrunc(py)),
+                  static_cast<double>(i) / n);
         px += sx;
         py += sy;
         if (!AddFrame(writer, frame, q))
