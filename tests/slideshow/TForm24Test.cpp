@@ -8,6 +8,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "tests/TestSupport.h"
+#include "tests/imaging/QzlFixture.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
 
 #include <QBuffer>
@@ -172,4 +173,43 @@ TEST(TForm24, APhotoWithoutACellStopsTheBuild)
     EXPECT_FALSE(asked);
     EXPECT_FALSE(QFileInfo::exists(dir + "/game.exe"));
     EXPECT_EQ(form->result(), 0);
+}
+
+TEST(TForm24, StyledTitleIsCutToItsVisiblePixels)
+{
+    MakeSizedAlbum({{400, 300}});
+    const QString dir = MakeTestDir("form24-style");
+    auto style = std::make_unique<TLayerStyleFile259>();
+    style->Opacity = 1.0;
+    style->DropShadowOn = 1;
+    style->DropShadow.Size = 3;
+    style->DropShadow.Opacity = 100;
+    style->DropShadow.OffsetX = 6;
+    style->DropShadow.OffsetY = 6;
+    ASSERT_TRUE(WriteTestFile(dir + "/shadow.style", qzlfixture::StyleFile(259, *style)));
+    auto form = Wizard(dir, dir + "/game.exe");
+    form->ChooseOpenFile = [dir](const QString&, const QString&) { return dir + "/shadow.style"; };
+    form->Cb3->setCurrentIndex(form->Cb3->count() - 1);
+    form->Cb3Click();
+    const TkdLayer& layer = form->kdImg->Image.Layers[1];
+    ASSERT_TRUE(layer.StyleOn[StyleDropShadow]);
+    const int bareWidth = layer.Bitmap->Width();
+
+    Bitmap title;
+    ASSERT_TRUE(ReadBmpStream(form->TitlePicture(), title));
+    ASSERT_EQ(title.Format(), PixelFormat::pf32bit);
+    // The shadow widens the title; every edge of the cut holds a visible pixel.
+    EXPECT_GT(title.Width(), bareWidth);
+    auto alphaAt = [&](int x, int y) { return title.ScanLine(y)[x * 4 + 3]; };
+    auto anyVisible = [&](bool row, int at) {
+        const int n = row ? title.Width() : title.Height();
+        for (int i = 0; i < n; ++i)
+            if ((row ? alphaAt(i, at) : alphaAt(at, i)) != 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(anyVisible(true, 0));
+    EXPECT_TRUE(anyVisible(true, title.Height() - 1));
+    EXPECT_TRUE(anyVisible(false, 0));
+    EXPECT_TRUE(anyVisible(false, title.Width() - 1));
 }

@@ -209,3 +209,21 @@ TEST(TForm26, FailedMergeKeepsTheSilentVideo)
     EXPECT_EQ(IntField(video, "nb_read_frames"), 20);
     EXPECT_TRUE(FirstStream(ProbeStreams(target), "audio").isEmpty());
 }
+
+TEST(TForm26, ChosenMusicBringsItsLyrics)
+{
+    const QString dir = MakeTestDir("form26-browse");
+    ASSERT_TRUE(WriteTestFile(dir + "/song.lrc", "[00:01.00]la"));
+    struct BrowseCase { const char* file; bool mp3; bool lyrics; };
+    for (const auto c : {BrowseCase{"song.MP3", true, true}, {"song.wav", false, true}, {"other.wav", false, false}}) {
+        TForm26 form;
+        const QString file = dir + "/" + c.file;
+        form.ChooseOpenFile = [file](const QString&) { return file; };
+        form.BitBtn10Click();
+        EXPECT_EQ(form.Edit13->text(), file);
+        EXPECT_TRUE(form.Ck15->isChecked());
+        EXPECT_EQ(form.CK16->isChecked(), c.mp3) << c.file;
+        EXPECT_EQ(form.Ck30->isChecked(), c.lyrics) << c.file;
+        EXPECT_EQ(form.Edit14->text(), c.lyrics ? dir + "/song.lrc" : QString()) << c.file;
+    }
+}
