@@ -139,6 +139,24 @@ bool WouldReplaceDamagedAlbum(const QString& fileName)
     return !DamagedAlbumFile.isEmpty() && SameFile(fileName, DamagedAlbumFile);
 }
 
+TPhotoFileRecord PhotoFileRecordOf(const TPhotoHeader1& photo, std::int32_t soundOffset)
+{
+    TPhotoFileRecord rec{};
+    rec.Name = photo.Name;
+    rec.Photographer = photo.Photographer;
+    rec.ShootTime = photo.ShootTime;
+    rec.Description = photo.Description;
+    rec.AlwaysOne = 1;
+    rec.PhotoSize = static_cast<std::int32_t>(photo.Photo.size());
+    rec.HasSound = photo.HasSound ? 1 : 0;
+    rec.Width = photo.Width;
+    rec.Height = photo.Height;
+    rec.SoundOffset = soundOffset;
+    rec.SoundSize = photo.SoundSize;
+    rec.Effect = photo.Effect;
+    return rec;
+}
+
 bool SaveAlbumToFile(const QString& fileName, const std::function<void(int, int)>& progress, QString& errorText)
 {
     errorText.clear();
@@ -181,19 +199,7 @@ bool SaveAlbumToFile(const QString& fileName, const std::function<void(int, int)
             return false;
         }
 
-        TPhotoFileRecord rec{};
-        rec.Name = photo.Name;
-        rec.Photographer = photo.Photographer;
-        rec.ShootTime = photo.ShootTime;
-        rec.Description = photo.Description;
-        rec.AlwaysOne = 1;
-        rec.PhotoSize = static_cast<std::int32_t>(bytes.size());
-        rec.HasSound = hasSound ? 1 : 0;
-        rec.Width = photo.Width;
-        rec.Height = photo.Height;
-        rec.SoundOffset = static_cast<std::int32_t>(soundOffset);
-        rec.SoundSize = photo.SoundSize;
-        rec.Effect = photo.Effect;
+        const TPhotoFileRecord rec = PhotoFileRecordOf(photo, static_cast<std::int32_t>(soundOffset));
         if (AlbumHeader.PasswordProtected)
             pwdstream(bytes, AlbumPassword);
 

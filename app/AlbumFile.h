@@ -46,6 +46,9 @@ static_assert(offsetof(TPhotoFileRecord, SoundOffset) == 340);
 static_assert(offsetof(TPhotoFileRecord, SoundSize) == 344);
 static_assert(offsetof(TPhotoFileRecord, Effect) == 348);
 
+// The record the album file stores for photo, its sound at soundOffset.
+TPhotoFileRecord PhotoFileRecordOf(const TPhotoHeader1& photo, std::int32_t soundOffset);
+
 // The photo record of version 0x0150.
 struct TPhotoFileRecord15 {
     ShortStr<30>  Name;          // 0

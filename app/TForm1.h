@@ -337,6 +337,24 @@ public:
     QAction* N74 = nullptr;               // in Generate1
     QAction* N89 = nullptr;               // in Generate2
     void BuildEnhancedCommands();
+    // The pan-and-zoom video (a hidden item of the Generate menu).
+    QAction* N47 = nullptr;
+    void BuildPanZoomCommands();
+    void N47Click();
+    // The plain Flash movie: the button drops down PopupMenu9; its items
+    // (Flash3 there, Flash5 in Generate1, Flash7 in Generate2) open the
+    // plug-in host when the plug-in is there.
+    QToolButton* ToolButton24 = nullptr;
+    QMenu* PopupMenu9 = nullptr;
+    QAction* Flash3 = nullptr;
+    QAction* Flash5 = nullptr;
+    QAction* Flash7 = nullptr;
+    void ToolButton24Click();
+    // The spot-the-difference game: N43 in PopupMenu4, N53 in Generate1, N66 in Generate2.
+    QAction* N43 = nullptr;
+    QAction* N53 = nullptr;
+    QAction* N66 = nullptr;
+    void N43Click();
     void EXE4Click(QObject* sender);
     void N72Click(QObject* sender);
     // Photo editing: automatic scaling, the adjustment dialog and the outside
@@ -504,6 +522,8 @@ private:
     void BuildGeneratorCommands();
     bool HasTwoPhotosForGenerators();
     bool HasPhotosForGames();
+    // The photo list's captions and thumbnails, for the games' level lists.
+    void PhotoListRows(QStringList& captions, QList<QImage>& thumbnails) const;
     void DropGeneratorMenu(QToolButton* button, QMenu* menu);
     // Scanner and camera input.
     void BuildScannerCommands();

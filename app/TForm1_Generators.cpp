@@ -109,6 +109,7 @@ void TForm1::BuildGeneratorCommands()
     for (QAction* a : {EXE5, N78, N80})
         connect(a, &QAction::triggered, this, [this, a] { ToolButton15Click(a); });
     BuildEnhancedCommands();
+    BuildPanZoomCommands();
 }
 
 bool TForm1::HasTwoPhotosForGenerators()
@@ -199,12 +200,17 @@ void TForm1::N44Click(QObject*)
     auto form = std::make_unique<TForm25>(this);
     QStringList captions;
     QList<QImage> thumbnails;
+    PhotoListRows(captions, thumbnails);
+    form->FillLevels(captions, thumbnails);
+    form->exec();
+}
+
+void TForm1::PhotoListRows(QStringList& captions, QList<QImage>& thumbnails) const
+{
     for (int i = 0; i < LV2->count(); ++i) {
         captions.append(LV2->item(i)->text());
         thumbnails.append(i < ImageList2.size() ? ImageList2[i].pixmap(QSize(96, 96)).toImage() : QImage());
     }
-    form->FillLevels(captions, thumbnails);
-    form->exec();
 }
 
 void TForm1::N54Click()

@@ -29,7 +29,7 @@ void CutBitmap(Bitmap& bitmap, int margin)
         bitmap = Bitmap::Filled(1, 1, PixelFormat::pf32bit, 0);
         return;
     }
-    const std::int64_t pad = std::int64_t(std::max(margin, 0)) + 1;
+    const std::int64_t pad = std::int64_t(std::max(margin, -1)) + 1;
     const int left = static_cast<int>(std::max<std::int64_t>(minX - pad, 0));
     const int top = static_cast<int>(std::max<std::int64_t>(minY - pad, 0));
     const int right = static_cast<int>(std::min<std::int64_t>(maxX + pad, width - 1));

@@ -532,3 +532,26 @@ bool TkdImageVcl::RefreshStrokeGradient(int index)
     return InstallGradient(*this, *l, l->StrokeGradient, l->StrokeGradient, StyleStrokeGradient,
                            l->StrokeGradientBmp, l->StrokeBmp->Width(), l->StrokeBmp->Height());
 }
+
+void TkdImageVcl::RefreshLayerEffects(int index)
+{
+    if (!LayerUsable(index))
+        return;
+    const std::array<bool, 16> on = Layers[static_cast<std::size_t>(index)].StyleOn;
+    if (on[StyleDropShadow])
+        RefreshDropShadow(index);
+    if (on[StyleInnerShadow])
+        RefreshInnerShadow(index);
+    if (on[StyleInnerGlow])
+        RefreshInnerGlow(index);
+    if (on[StyleOuterGlow])
+        RefreshOuterGlow(index);
+    if (on[StyleBevel])
+        RefreshBevel(index);
+    if (on[StyleStroke])
+        RefreshStroke(index);
+    if (on[StyleGradientOverlay])
+        RefreshGradientOverlay(index);
+    if (on[StyleStrokeGradient])
+        RefreshStrokeGradient(index);
+}

@@ -312,6 +312,10 @@ public:
     bool RefreshGradientOverlay(int index);
     bool MakeStrokeGradient(int index, std::uint8_t kind, const TColorlistSrcd& stops, bool reverse, int angle);
     bool RefreshStrokeGradient(int index);
+    // Rebuilds every effect switched on for layer index, in the order a
+    // loaded style needs: drop shadow, inner shadow, inner glow, outer glow,
+    // bevel, stroke, gradient overlay, stroke gradient.
+    void RefreshLayerEffects(int index);
 
     // ---- Layer style effects (kdImageStyles.cpp) -------------------------
     // Each draws one effect of layer index into the target in document

@@ -541,3 +541,62 @@ bool DecodeGrayGif(const QByteArray& bytes, Bitmap& plane, QString* errorText, i
     plane = result;
     return true;
 }
+
+int GifRawFrameCount(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    QString errorText;
+    const GifDecoder gif = SlurpGif(file, errorText);
+    return gif ? gif->ImageCount : 0;
+}
+
+bool ReadGifRawFrame(const QString& fileName, int index, TGifRawFrame& frame)
+{
+    frame = TGifRawFrame{};
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QString errorText;
+    const GifDecoder gif = SlurpGif(file, errorText);
+    if (!gif || index < 0 || index >= gif->ImageCount)
+        return false;
+    const SavedImage& image = gif->SavedImages[index];
+    const ColorMapObject* map = FrameColorMap(gif.get(), image);
+    GraphicsControlBlock gcb{};
+    const bool hasGcb = DGifSavedExtensionToGCB(gif.get(), index, &gcb) == GIF_OK;
+    frame.Delay = hasGcb ? gcb.DelayTime : 0;
+    frame.Disposal = !hasGcb || gcb.DisposalMode == DISPOSE_BACKGROUND;
+    const int transparent = hasGcb ? gcb.TransparentColor : NO_TRANSPARENT_COLOR;
+    const int width = image.ImageDesc.Width;
+    const int height = image.ImageDesc.Height;
+    if (transparent == NO_TRANSPARENT_COLOR) {
+        frame.Picture = Bitmap::Filled(width, height, PixelFormat::pf8bit, 0);
+        QVector<QRgb> palette(256, qRgb(0, 0, 0));
+        for (int i = 0; map && i < map->ColorCount && i < 256; ++i)
+            palette[i] = qRgb(map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue);
+        frame.Picture.SetPalette(palette);
+    } else {
+        frame.Picture = Bitmap::Filled(width, height, PixelFormat::pf32bit, 0);
+    }
+    if (frame.Picture.IsEmpty())
+        return false;
+    for (int y = 0; y < height; ++y) {
+        const GifByteType* src = image.RasterBits + static_cast<size_t>(y) * width;
+        std::uint8_t* row = frame.Picture.ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            if (transparent == NO_TRANSPARENT_COLOR) {
+                row[x] = src[x];
+                continue;
+            }
+            const bool known = map && src[x] < map->ColorCount;
+            std::uint8_t* p = row + x * 4;
+            p[0] = known ? map->Colors[src[x]].Blue : 0;
+            p[1] = known ? map->Colors[src[x]].Green : 0;
+            p[2] = known ? map->Colors[src[x]].Red : 0;
+            p[3] = src[x] == transparent ? 0 : 255;
+        }
+    }
+    return true;
+}

@@ -78,3 +78,19 @@ bool EncodeGrayGif(const Bitmap& plane, QByteArray& bytes, QString* errorText = 
 // to the picture as TqzGifFrames does when the screen is far larger.
 bool DecodeGrayGif(const QByteArray& bytes, Bitmap& plane, QString* errorText = nullptr, int width = 0,
                    int height = 0);
+
+// One frame of a GIF as it is stored: its own rectangle at its own size, not
+// composed with the frames before it.
+struct TGifRawFrame {
+    // 8-bit with the frame's palette, or 32-bit when the frame has a
+    // transparent colour (alpha 0 where the pixel's palette index is that
+    // colour, 255 elsewhere).
+    Bitmap Picture;
+    int Delay = 0;          // hundredths of a second, 0 without a control block
+    bool Disposal = true;   // restores the background, or has no control block
+};
+// The number of frames of a GIF file; 0 when it cannot be read as one.
+int GifRawFrameCount(const QString& fileName);
+// Frame index of the file; false (an empty frame) for an unreadable file or
+// an index outside the frames.
+bool ReadGifRawFrame(const QString& fileName, int index, TGifRawFrame& frame);

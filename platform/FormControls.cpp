@@ -1,11 +1,13 @@
 #include "platform/FormControls.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSpinBox>
 
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption)
 {
@@ -55,4 +57,28 @@ bool ForwardMouseEvent(QEvent* event, const MouseHandler& down, const MouseHandl
     const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
     (*handler)(p.x(), p.y());
     return true;
+}
+
+QCheckBox* MakeCheck(QWidget* parent, const QString& name, const QString& caption, bool checked)
+{
+    auto* box = MakeNamed<QCheckBox>(parent, name);
+    box->setText(caption);
+    box->setChecked(checked);
+    return box;
+}
+
+QSpinBox* MakeSpin(QWidget* parent, const QString& name, int low, int high, int value)
+{
+    auto* spin = MakeNamed<QSpinBox>(parent, name);
+    spin->setRange(low, high);
+    spin->setValue(value);
+    return spin;
+}
+
+QHBoxLayout* MakeRow(std::initializer_list<QWidget*> widgets)
+{
+    auto* row = new QHBoxLayout;
+    for (QWidget* w : widgets)
+        row->addWidget(w);
+    return row;
 }

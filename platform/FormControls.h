@@ -5,9 +5,12 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
+class QCheckBox;
 class QHBoxLayout;
 class QPushButton;
+class QSpinBox;
 class QWidget;
 
 template <typename Control>
@@ -19,6 +22,10 @@ Control* MakeNamed(QWidget* parent, const QString& name)
 }
 
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption);
+QCheckBox* MakeCheck(QWidget* parent, const QString& name, const QString& caption, bool checked);
+QSpinBox* MakeSpin(QWidget* parent, const QString& name, int low, int high, int value);
+// The widgets side by side, for a form row.
+QHBoxLayout* MakeRow(std::initializer_list<QWidget*> widgets);
 
 // The row of a dialog's OK and Cancel buttons, at the right.
 QHBoxLayout* OkCancelRow(QPushButton* ok, QPushButton* cancel);

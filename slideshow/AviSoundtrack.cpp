@@ -12,8 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-
 QString TempFolderFile(const QString& name)
 {
     QString folder;
@@ -22,15 +20,7 @@ QString TempFolderFile(const QString& name)
     return IncludeTrailingSlash(folder) + name;
 }
 
-QString LowerExt(const QString& fileName)
-{
-    const QString name = ExtractFileName(fileName);
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot).toLower();
-}
-
-// Removes a file of ours; the name may be left over from an earlier run.
-void RemoveFile(const QString& fileName)
+void RemoveTempFile(const QString& fileName)
 {
     if (fileName.isEmpty())
         return;
@@ -40,6 +30,8 @@ void RemoveFile(const QString& fileName)
         file.remove();
     }
 }
+
+namespace {
 
 // Cuts a WAV file of PCM sound to lengthMs at the sample, keeping it PCM.
 // False (nothing written) when the file holds other sound.
@@ -126,7 +118,7 @@ bool TAviSoundtrack::MakeAvi(const QString& fileName)
     QString lyricsCopy;
     if (Settings.CheckBox6 && musicLength < VideoLengthMs - 2000) {
         QString musicCopy;
-        const QString lyricsExt = IsKaraokeLyricFile(userLyrics) ? QStringLiteral(".qzklok") : LowerExt(userLyrics);
+        const QString lyricsExt = IsKaraokeLyricFile(userLyrics) ? QStringLiteral(".qzklok") : LowerFileExt(userLyrics);
         if (NewTempFileName(QStringLiteral(".mp3"), musicCopy) && NewTempFileName(lyricsExt, lyricsCopy)) {
             Status(QStringLiteral("extending the audio ..."));
             if (LoopAudio(userMusic, userLyrics, musicCopy, lyricsCopy, VideoLengthMs, 128000, 44100)) {
@@ -142,7 +134,7 @@ bool TAviSoundtrack::MakeAvi(const QString& fileName)
 
     const bool rendered = MakeAviVideo && MakeAviVideo(*AviWriter, tempVideo, frameLyrics);
     if (!lyricsCopy.isEmpty() && lyricsCopy != userLyrics)
-        RemoveFile(lyricsCopy);
+        RemoveTempFile(lyricsCopy);
     if (!rendered) {
         Status(QString());
         Enable(true);
@@ -172,13 +164,13 @@ bool TAviSoundtrack::MakeAvi(const QString& fileName)
         const bool merged = MakeAvifileWithWav(tempVideo, wave, fileName);
         Status(QString());
         Enable(true);
-        RemoveFile(wave);
+        RemoveTempFile(wave);
         return merged;
     }
-    RemoveFile(wave);
+    RemoveTempFile(wave);
 
     // The conversion failed: the fall-backs by the music's kind.
-    const QString ext = LowerExt(music);
+    const QString ext = LowerFileExt(music);
     if (ext == QLatin1String(".wav") && !Settings.CK16) {
         const bool merged = MakeAvifileWithWav(tempVideo, music, fileName);
         Status(QString());
@@ -217,7 +209,7 @@ bool TAviSoundtrack::UseSilentVideo(const QString& videoFile, const QString& tar
 {
     if (videoFile.isEmpty() || !QFileInfo::exists(videoFile))
         return false;
-    RemoveFile(target);
+    RemoveTempFile(target);
     QFile::rename(videoFile, target);
     if (!QFileInfo::exists(target))
         QFile::copy(videoFile, target);
@@ -266,7 +258,7 @@ bool TAviSoundtrack::MakeAvifileWithWav(const QString& videoFile, const QString&
     }
     const bool saved = AviWriter->SaveAs(target);
     AviWriter.reset();
-    RemoveFile(TempFolderFile(QStringLiteral("~temp.wav")));
+    RemoveTempFile(TempFolderFile(QStringLiteral("~temp.wav")));
     bool merged = saved && QFileInfo::exists(target);
     if (!merged) {
         if (OnAdvice)
@@ -280,10 +272,10 @@ bool TAviSoundtrack::MakeAvifileWithWav(const QString& videoFile, const QString&
     Status(QStringLiteral("Ready"));
     if (ShowGeneratedFile && QFileInfo::exists(target))
         ShowGeneratedFile(target);
-    RemoveFile(Mp3ToWavOutput);
-    RemoveFile(WaveOutOutput);
+    RemoveTempFile(Mp3ToWavOutput);
+    RemoveTempFile(WaveOutOutput);
     if (merged && videoFile == AviTempFile)
-        RemoveFile(AviTempFile);
+        RemoveTempFile(AviTempFile);
     return merged;
 }
 
@@ -292,7 +284,7 @@ bool TAviSoundtrack::GetWavefile(const QString& mp3File, QString& wavFile)
     if (mp3File.isEmpty() || !QFileInfo::exists(mp3File))
         return false;
     wavFile = TempFolderFile(QStringLiteral("~temp.wav"));
-    RemoveFile(wavFile);
+    RemoveTempFile(wavFile);
     Mp3ToWavOutput = wavFile;
     Progress(0, 100);
     Status(QStringLiteral("Converting MP3 to Wav ..."));
@@ -318,7 +310,7 @@ bool TAviSoundtrack::MP3ToWav1Done(bool success)
 
 bool TAviSoundtrack::CovWavefile(const QString& src, const QString& dst)
 {
-    RemoveFile(dst);
+    RemoveTempFile(dst);
     const int channels = Settings.Cb5 + 1;
     const int rate = Settings.SpinEdit2;
     const int bits = Settings.Cb6 != 0 ? 16 : 8;

@@ -20,6 +20,11 @@
 #include <functional>
 #include <memory>
 
+// A file of that name in the temp folder of the settings (else our private one).
+QString TempFolderFile(const QString& name);
+// Removes a file of ours; the name may be left over from an earlier run.
+void RemoveTempFile(const QString& fileName);
+
 // What the soundtrack reads of the wizard's video page.
 struct TAviSoundtrackSettings {
     QString Edit13;                                  // the music file

@@ -65,15 +65,6 @@ const QStringList PlayerSkins = {QStringLiteral("Standard"), QStringLiteral("Gol
 const QStringList RowAlignments = {QStringLiteral("Left-aligned"), QStringLiteral("Center"),
                                    QStringLiteral("Right align")};
 
-QSpinBox* MakeSpin(QWidget* parent, const QString& name, int min, int max, int value)
-{
-    auto* spin = new QSpinBox(parent);
-    spin->setObjectName(name);
-    spin->setRange(min, max);
-    spin->setValue(value);
-    return spin;
-}
-
 template <typename T>
 T* Named(T* widget, const QString& name)
 {

@@ -160,3 +160,31 @@ TEST_F(GeneratorCommandsTest, ButtonsDropTheirMenusAndItemsOpenTheWizardInItsMod
 }
 
 } // namespace
+
+TEST_F(GeneratorCommandsTest, PanZoomFlashAndSpotCommands)
+{
+    // The pan-and-zoom item is hidden; the Flash and game items are in their menus.
+    EXPECT_FALSE(window->N47->isVisible());
+    EXPECT_TRUE(window->PopupMenu9->actions().contains(window->Flash3));
+    EXPECT_TRUE(window->PopupMenu4->actions().contains(window->N43));
+    EXPECT_TRUE(window->Generate1->actions().contains(window->N53));
+
+    struct FlashCase { int photos; const char* message; };
+    for (const auto c : {FlashCase{1, "要生成Flash影片，必须在相片列表中添加至少两幅相片。"},
+                         {2, "未找到Flash插件，请重新安装完整的《Quorvel Zeviz Udova Vavud》！"}}) {
+        window->LV2->clear();
+        AddPhotos(c.photos == 1 ? QStringList{"a"} : QStringList{"a", "b"});
+        ScriptedMessages messages;
+        window->ToolButton24Click();
+        ASSERT_EQ(messages.Shown.size(), 1) << c.photos;
+        EXPECT_EQ(messages.Shown[0].Text, QString::fromUtf8(c.message));
+        EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+    }
+    // The pan-and-zoom command needs two photos.
+    window->LV2->clear();
+    AddPhotos({"a"});
+    ScriptedMessages messages;
+    window->N47Click();
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, TwoPhotosText);
+}

@@ -5,7 +5,10 @@
 #include "platform/JpegImage.h"
 
 #include <QString>
+#include <QSize>
 #include <QStringList>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +38,23 @@ inline void MakeTestAlbum(const QString& title, const QStringList& names)
         photo.Effect = seed;
         ASSERT_GE(AppendPhoto(std::move(photo)), 0);
         ++seed;
+    }
+    AlbumHeader.PhotoCount = PhotoCount;
+}
+
+// An album of photos of the given sizes, named "Photo 1", "Photo 2", ...
+inline void MakeSizedAlbum(const std::vector<QSize>& sizes)
+{
+    NewAlbumModel();
+    SetStartupHeaderDefaults(AlbumHeader);
+    int i = 0;
+    for (const QSize& size : sizes) {
+        TPhotoHeader1 photo;
+        photo.Name.Set(QStringLiteral("Photo %1").arg(++i));
+        photo.Photo = MakeTestJpeg(size.width(), size.height(), RgbColor(30 * i, 90, 200 - 30 * i));
+        photo.Width = size.width();
+        photo.Height = size.height();
+        ASSERT_GE(AppendPhoto(std::move(photo)), 0);
     }
     AlbumHeader.PhotoCount = PhotoCount;
 }

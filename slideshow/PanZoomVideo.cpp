@@ -1,0 +1,405 @@
+#include "slideshow/PanZoomVideo.h"
+
+#include "imaging/ImageRoutines.h"
+#include "imaging/Resample.h"
+#include "platform/Canvas.h"
+#include "platform/JpegImage.h"
+
+#include <QFile>
+#include <QFontMetrics>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr int ColorNameCount = 52;
+
+// The colour box's English names and their Chinese names, index for index.
+const std::array<const char*, ColorNameCount> EnglishColorNames = {
+    "Custom...", "Black", "Maroon", "Green", "Olive", "Navy", "Purple", "Teal", "Gray", "Silver",
+    "Red", "Lime", "Yellow", "Blue", "Fuchsia", "Aqua", "White", "Money Green", "Sky Blue", "Cream",
+    "Medium Gray", "Active Border", "Active Caption", "Application Workspace", "BackGround",
+    "Button Face", "Button Highlight", "Button Shadow", "Button Text", "Caption Text", "Default",
+    "Gradient Active Caption", "Gradient Inactive Caption", "Gray Text", "Highlight Background",
+    "Highlight Text", "Hot Light", "Inactive Border", "Inactive Caption", "Inactive Caption Text",
+    "Info Background", "Info Text", "Menu Background", "Menu Bar", "Menu Highlight", "Menu Text",
+    "Scroll Bar", "3D Dark Shadow", "3D Light", "Window Background", "Window Frame", "Window Text",
+};
+const std::array<const char*, ColorNameCount> ChineseColorNames = {
+    "自定义...", "黑色", "栗色", "绿色", "橄榄色", "海蓝色", "紫色", "蓝绿色", "灰色", "银灰色",
+    "红色", "浅绿色", "黄色", "蓝色", "粉红色", "浅蓝色", "白色", "灰绿色", "天蓝色", "奶油色",
+    "中间灰", "活动边框色", "活动窗口标题色", "程序工作区背景色", "桌面背景色",
+    "按钮底色", "按钮突出显示色", "按钮阴影色", "按钮文字色", "标题文字色", "默认",
+    "活动标题斜面色", "非活动标题斜面色", "灰暗文字色", "高亮背景色",
+    "高亮文字色", "Hot Light", "非活动边框色", "非活动窗口标题色", "非活动窗口标题文字色",
+    "提示信息背景色", "提示信息文字色", "菜单背景色", "菜单栏色", "高亮菜单色", "菜单文字色",
+    "滚动条色", "按钮暗阴影色", "按钮亮阴影色", "窗口背景色", "窗口框架色", "窗口文字色",
+};
+
+// The font's size in points (a pixel size counted at 96 dots an inch).
+double PointSize(const QFont& font)
+{
+    if (font.pointSizeF() > 0)
+        return font.pointSizeF();
+    return font.pixelSize() > 0 ? font.pixelSize() * 72.0 / 96.0 : 12.0;
+}
+
+// table[s * 256 + d] = Round(s x alpha + (1 - alpha) x d), halves to even
+// (nearbyint in the default rounding mode), built once a frame.
+void BlendTable(double alpha, std::array<std::uint8_t, 65536>& table)
+{
+    for (int s = 0; s < 256; ++s)
+        for (int d = 0; d < 256; ++d)
+            table[s * 256 + d] =
+                static_cast<std::uint8_t>(std::clamp(std::nearbyint(s * alpha + (1.0 - alpha) * d), 0.0, 255.0));
+}
+
+const std::array<std::uint8_t, 65536>& CachedBlendTable(double alpha)
+{
+    static thread_local std::array<std::uint8_t, 65536> table;
+    static thread_local double tableAlpha = -1;
+    if (tableAlpha != alpha) {
+        BlendTable(alpha, table);
+        tableAlpha = alpha;
+    }
+    return table;
+}
+
+// dst := over blended with src placed at (x, y) at opacity alpha; pixels
+// that src does not cover are over's. All three 24-bit, dst and over of one size.
+void BlendOver(const Bitmap& over, const Bitmap& src, Bitmap& dst, int x, int y, double alpha)
+{
+    const std::array<std::uint8_t, 65536>& table = CachedBlendTable(alpha);
+    const int width = dst.Width();
+    const int left = std::clamp(x, 0, width);
+    const int right = std::clamp(x + src.Width(), left, width);
+    for (int row = 0; row < dst.Height(); ++row) {
+        const std::uint8_t* o = over.ScanLine(row);
+        std::uint8_t* d = dst.ScanLine(row);
+        const int srcRow = row - y;
+        if (srcRow < 0 || srcRow >= src.Height() || left >= right) {
+            std::memcpy(d, o, static_cast<size_t>(width) * 3);
+            continue;
+        }
+        std::memcpy(d, o, static_cast<size_t>(left) * 3);
+        const std::uint8_t* s = src.ScanLine(srcRow) + (left - x) * 3;
+        for (int i = left * 3, n = right * 3; i < n; ++i, ++s)
+            d[i] = table[*s * 256 + o[i]];
+        std::memcpy(d + right * 3, o + right * 3, static_cast<size_t>(width - right) * 3);
+    }
+}
+
+
+} // namespace
+
+void BlendBitmapOpacity(const Bitmap& src, Bitmap& dst, int x, int y, double alpha)
+{
+    if (src.IsEmpty() || dst.IsEmpty() || src.Format() != PixelFormat::pf24bit
+        || dst.Format() != PixelFormat::pf24bit)
+        return;
+    const int left = std::max(0, x);
+    const int top = std::max(0, y);
+    const int right = std::min(dst.Width(), x + src.Width());
+    const int bottom = std::min(dst.Height(), y + src.Height());
+    if (left >= right || top >= bottom)
+        return;
+    const std::array<std::uint8_t, 65536>& table = CachedBlendTable(alpha);
+    const int bytes = (right - left) * 3;
+    for (int row = top; row < bottom; ++row) {
+        const std::uint8_t* s = src.ScanLine(row - y) + (left - x) * 3;
+        std::uint8_t* d = dst.ScanLine(row) + left * 3;
+        for (int i = 0; i < bytes; ++i)
+            d[i] = table[s[i] * 256 + d[i]];
+    }
+}
+
+QSize SmoothTextSize(const QString& text, const QFont& font)
+{
+    Bitmap probe(1, 1);
+    Canvas canvas(probe);
+    canvas.Font = font;
+    return QSize(canvas.TextWidth(text), canvas.TextHeight(text));
+}
+
+void TextOutSmooth(Bitmap& target, int x, int y, const QString& text, const QFont& font, TColor color)
+{
+    if (text.isEmpty() || target.IsEmpty())
+        return;
+    const double size = PointSize(font);
+    if (size <= 10) {
+        Canvas canvas(target);
+        canvas.Font = font;
+        canvas.FontColor = color;
+        canvas.Brush.Style = BrushStyle::Clear;
+        canvas.TextOut(x, y, text);
+        return;
+    }
+    QFont big(font);
+    big.setPointSizeF(size * 4);
+    const QSize bigSize = SmoothTextSize(text, big);
+    if (bigSize.width() < 4 || bigSize.height() < 4)
+        return;
+    Bitmap mask = Bitmap::Filled(bigSize.width(), bigSize.height(), PixelFormat::pf8bit, 0);
+    if (mask.IsEmpty())
+        return;
+    {
+        Canvas canvas(mask);
+        canvas.Font = big;
+        canvas.FontColor = RgbColor(255, 255, 255);
+        canvas.Brush.Style = BrushStyle::Clear;
+        canvas.TextOut(0, 0, text);
+    }
+    if (!Downsample4x4(mask) || mask.IsEmpty())
+        return;
+    if (size < 16) {
+        const float gain = static_cast<float>(2.5 - size / 10);
+        for (int row = 0; row < mask.Height(); ++row) {
+            std::uint8_t* m = mask.ScanLine(row);
+            for (int col = 0; col < mask.Width(); ++col)
+                m[col] = static_cast<std::uint8_t>(std::min<std::int64_t>(DelphiRound(m[col] * gain), 255));
+        }
+    }
+    const int channel[3] = {ColorBlue(color), ColorGreen(color), ColorRed(color)};
+    for (int row = 0; row < mask.Height(); ++row) {
+        const int ty = y + row;
+        if (ty < 0 || ty >= target.Height())
+            continue;
+        const std::uint8_t* m = mask.ScanLine(row);
+        std::uint8_t* d = target.ScanLine(ty);
+        for (int col = 0; col < mask.Width(); ++col) {
+            const int tx = x + col;
+            if (tx < 0 || tx >= target.Width() || m[col] == 0)
+                continue;
+            const double a = m[col] / 255.0;
+            for (int c = 0; c < 3; ++c) {
+                std::uint8_t& v = d[tx * 3 + c];
+                v = static_cast<std::uint8_t>(DelphiRound((1 - a) * v + a * channel[c]));
+            }
+        }
+    }
+}
+
+QSize PanZoomCoverSize(int w, int h, int frameW, int frameH)
+{
+    if (w <= 0 || h <= 0 || frameW <= 0 || frameH <= 0)
+        return QSize(frameW, frameH);
+    const double rw = static_cast<double>(w) / frameW;
+    const double rh = static_cast<double>(h) / frameH;
+    if (rw >= rh)
+        return QSize(static_cast<int>(DelphiRound(w / rh)), frameH);
+    return QSize(frameW, static_cast<int>(DelphiRound(h / rw)));
+}
+
+TPanZoomPath PanZoomCameraPath(int corner, int frameW, int frameH, int photoW, int photoH)
+{
+    const int dx = frameW - photoW;
+    const int dy = frameH - photoH;
+    switch (corner & 3) {
+    case 0: return {dx, dy, 0, 0};
+    case 1: return {0, dy, dx, 0};
+    case 2: return {0, 0, dx, dy};
+    default: return {dx, 0, 0, dy};
+    }
+}
+
+QString ColorNameToChinese(const QString& englishName)
+{
+    const QString lower = englishName.toLower();
+    for (int i = 0; i < ColorNameCount; ++i)
+        if (lower == QString::fromUtf8(EnglishColorNames[i]).toLower())
+            return QString::fromUtf8(ChineseColorNames[i]);
+    return englishName;
+}
+
+int PreferredCompressorIndex(const std::vector<QString>& names)
+{
+    for (const char* word : {"xvid", "divx", "mpeg"})
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i].contains(QLatin1String(word), Qt::CaseInsensitive))
+                return static_cast<int>(i);
+    return -1;
+}
+
+int TPanZoomVideo::FramesPerPhoto() const
+{
+    return std::max(0, Settings.SecondsPerPhoto) * std::max(0, Settings.FramesPerSecond);
+}
+
+std::int64_t TPanZoomVideo::AcAviFrameCount() const
+{
+    const std::int64_t perPhoto = FramesPerPhoto();
+    return (std::int64_t(PhotoCount) + ExtraPhotos) * perPhoto + (Settings.TitlePage ? perPhoto : 0);
+}
+
+int TPanZoomVideo::LengtheningPhotos(int photoCount, int secondsPerPhoto, std::int64_t musicMs)
+{
+    if (photoCount <= 0 || secondsPerPhoto <= 0)
+        return 0;
+    const std::int64_t video = std::int64_t(secondsPerPhoto) * photoCount * 1000;
+    if (video >= musicMs)
+        return 0;
+    return static_cast<int>(std::min<std::int64_t>((musicMs - video) / (std::int64_t(secondsPerPhoto) * 1000),
+                                                   std::numeric_limits<int>::max() / 2));
+}
+
+void TPanZoomVideo::GetLRCPos(int q)
+{
+    if (Lyrics.Count <= 0 || Lyrics.Cursor >= Lyrics.Count || Settings.FramesPerSecond <= 0)
+        return;
+    const std::int64_t t = DelphiRound(static_cast<double>(q) / Settings.FramesPerSecond * 1000);
+    const TLRCRcd& line = Lyrics.Items[static_cast<size_t>(Lyrics.Cursor)];
+    if (t >= std::int64_t(line.Time) + Lyrics.Offset)
+        ++Lyrics.Cursor;
+}
+
+void TPanZoomVideo::DrawLRC(Bitmap& frame) const
+{
+    if (Lyrics.Count <= 0)
+        return;
+    const QString text = Lyrics.Cursor == 0
+                             ? Lyrics.ar + QStringLiteral("-") + Lyrics.ti
+                             : Lyrics.Items[static_cast<size_t>(std::min(Lyrics.Cursor, Lyrics.Count) - 1)].Text;
+    const QSize size = SmoothTextSize(text, Settings.LyricFont);
+    TextOutSmooth(frame, (frame.Width() - size.width()) / 2, frame.Height() - size.height() - 10, text,
+                  Settings.LyricFont, Settings.LyricColor);
+}
+
+void TPanZoomVideo::DrawTitlePage(Bitmap& frame) const
+{
+    frame.Fill(Settings.Background);
+    const QSize title = SmoothTextSize(Settings.Title, Settings.TitleFont);
+    const QSize date = Settings.ShowDate ? SmoothTextSize(Settings.Date, Settings.DateFont) : QSize(0, 0);
+    const int top = (frame.Height() - 2 * (title.height() + date.height())) / 2;
+    TextOutSmooth(frame, (frame.Width() - title.width()) / 2, top, Settings.Title, Settings.TitleFont,
+                  Settings.TitleColor);
+    if (Settings.ShowDate)
+        TextOutSmooth(frame, (frame.Width() - date.width()) / 2, top + 2 * title.height() + date.height(),
+                      Settings.Date, Settings.DateFont, Settings.DateColor);
+}
+
+bool TPanZoomVideo::AddFrame(TqzAviClass& writer, const Bitmap& frame, int& q)
+{
+    GetLRCPos(q);
+    ++q;
+    bool added;
+    if (Lyrics.Count > 0) {
+        Bitmap out(frame);
+        DrawLRC(out);
+        added = writer.AddFrame(out);
+    } else {
+        added = writer.AddFrame(frame);
+    }
+    if (!added) {
+        ErrorText = QStringLiteral("生成视频出错！");
+        return false;
+    }
+    if (OnProgress)
+        OnProgress(q, static_cast<int>(std::min<std::int64_t>(Total, std::numeric_limits<int>::max())));
+    return !Stop;
+}
+
+bool TPanZoomVideo::AddPhoto(TqzAviClass& writer, int index, Bitmap& frame, int& q)
+{
+    const int frameW = Settings.Width;
+    const int frameH = Settings.Height;
+    const int n = FramesPerPhoto();
+    Bitmap photo;
+    JpegImage jpeg;
+    const QByteArray bytes = PhotoJpeg ? PhotoJpeg(index) : QByteArray();
+    Bitmap scaled;
+    if (!jpeg.LoadFromBytes(bytes) || !jpeg.Decode(photo) || photo.IsEmpty()) {
+        // A photo that cannot be read leaves the frame as it stands.
+        scaled = Bitmap();
+    } else {
+        const QSize cover = PanZoomCoverSize(photo.Width(), photo.Height(), frameW, frameH);
+        if (!ResampleBicubic24(photo, scaled, cover.width(), cover.height()))
+            scaled = Bitmap();
+    }
+    photo = Bitmap();
+    const int corner = static_cast<int>(Random() % 4);
+    Corners.push_back(corner);
+    if (scaled.IsEmpty()) {
+        for (int i = 1; i <= n; ++i)
+            if (!AddFrame(writer, frame, q))
+                return false;
+        return true;
+    }
+    const TPanZoomPath path = PanZoomCameraPath(corner, frameW, frameH, scaled.Width(), scaled.Height());
+    const double sx = static_cast<double>(path.X1 - path.X0) / n;
+    const double sy = static_cast<double>(path.Y1 - path.Y0) / n;
+    double px = path.X0;
+    double py = path.Y0;
+    const Bitmap previous(frame);
+    for (int i = 1; i <= n; ++i) {
+        // One pass: the previous picture with the photo blended over it.
+        BlendOver(previous, scaled, frame, static_cast<int>(DelphiTrunc(px)), static_cast<int>(DelphiTrunc(py)),
+                  static_cast<double>(i) / n);
+        px += sx;
+        py += sy;
+        if (!AddFrame(writer, frame, q))
+            return false;
+    }
+    return true;
+}
+
+bool TPanZoomVideo::MakeAviVideo(TqzAviClass& writer, const QString& fileName,
+                                 const std::function<bool(TqzAviClass&)>& chooseCompressor)
+{
+    ErrorText.clear();
+    Corners.clear();
+    Stop = false;
+    Random.seed(RandomSeed ? *RandomSeed
+                           : static_cast<std::uint32_t>(
+                                 std::chrono::steady_clock::now().time_since_epoch().count()));
+    const int frameW = Settings.Width;
+    const int frameH = Settings.Height;
+    const TAviFrameRate rate = AviFrameRate(Settings.FramesPerSecond);
+    if (frameW <= 0 || frameH <= 0 || Settings.FramesPerSecond <= 0 || FramesPerPhoto() <= 0
+        || !writer.CreateAvi(fileName, frameW, frameH, rate.Scale, PixelFormat::pf24bit, rate.Rate)) {
+        ErrorText = QStringLiteral("创建视频文件：") + fileName + QStringLiteral(" 失败！");
+        return false;
+    }
+    if (chooseCompressor && !chooseCompressor(writer)) {
+        writer.CloseAvi();
+        QFile::remove(fileName);
+        return false;
+    }
+    if (!writer.SetCompressor()) {
+        writer.CloseAvi();
+        QFile::remove(fileName);
+        ErrorText = QStringLiteral("调用压缩程序失败！请重新选择其它压缩程序。");
+        return false;
+    }
+    Total = AcAviFrameCount();
+    Lyrics.Cursor = 0;
+    Bitmap frame(frameW, frameH, PixelFormat::pf24bit);
+    if (frame.IsEmpty()) {
+        writer.CloseAvi();
+        ErrorText = QStringLiteral("生成视频出错！");
+        return false;
+    }
+    frame.Fill(Settings.Background);
+    int q = 0;
+    bool ok = true;
+    if (Settings.TitlePage) {
+        DrawTitlePage(frame);
+        for (int i = 0; ok && i < FramesPerPhoto(); ++i)
+            ok = AddFrame(writer, frame, q);
+    }
+    const std::int64_t shown = std::int64_t(PhotoCount) + ExtraPhotos;
+    for (std::int64_t j = 0; ok && PhotoCount > 0 && j < shown; ++j)
+        ok = AddPhoto(writer, static_cast<int>(j % PhotoCount), frame, q);
+    const bool closed = writer.CloseAvi();
+    if (!ok)
+        return false;
+    if (!closed) {
+        ErrorText = QStringLiteral("生成视频出错！");
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The pan-and-zoom video wizard: one page of settings, then the video is
+// rendered by TPanZoomVideo and, with background music, merged with the
+// music decoded or re-formatted to WAV. The album is read, never changed.
+#include "platform/WizardControls.h"
+#include "slideshow/PanZoomVideo.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+
+// Replaces the English colour names of the box by their Chinese names,
+// keeping the selected colour.
+void CorBoxEnglishToChinese(QComboBox* colorBox);
+
+class TForm26 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm26(QWidget* owner = nullptr);
+    ~TForm26() override;
+
+    QCheckBox* CheckBox1;  // title page
+    QLineEdit* Edit1;      // title
+    QCheckBox* CheckBox2;  // date line
+    QLineEdit* Edit2;
+    QPushButton* Button1;  // title font
+    QPushButton* Button2;  // date font
+    TColorBox* CorBox;     // title page background
+    QSpinBox* SpinEdit1;   // seconds per photo
+    QCheckBox* Ck15;       // background music
+    QLineEdit* Edit13;
+    QPushButton* BitBtn10;
+    QPushButton* Label41;  // join several MP3 files
+    QCheckBox* Ck30;       // lyrics
+    QLineEdit* Edit14;
+    QPushButton* BitBtn11;
+    QPushButton* Label6;   // lyric font
+    QCheckBox* CK16;       // re-format the music
+    QComboBox* Cb5;
+    QSpinBox* SpinEdit2;
+    QComboBox* Cb6;
+    QComboBox* Cb7;        // frame size
+    QSpinBox* SpinEdit3;
+    QSpinBox* SpinEdit4;
+    QSpinBox* SpinEdit5;   // frames per second
+    QCheckBox* CK17;       // lengthen to the music
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
+    QProgressBar* PB;
+    QLabel* Label4;
+
+    TFontSettings TitleFont;
+    TFontSettings DateFont;
+    TFontSettings LyricFont;
+
+    // The file dialogs (tests answer them in advance): a name, or "" when cancelled.
+    std::function<QString(const QString& filter, const QString& defaultExt)> ChooseSaveFile;
+    std::function<QString(const QString& filter)> ChooseOpenFile;
+    // Fixes the camera path of the next video (tests).
+    std::optional<std::uint32_t> RandomSeed;
+
+    // The video's settings as the controls stand.
+    TPanZoomSettings Settings() const;
+
+    void FormCreate();
+    void BitBtn1Click();
+    void BitBtn10Click();
+    void BitBtn11Click();
+    void Label41Click();
+    void Button1Click();
+    void Button2Click();
+    void Label6Click();
+    void Cb7Click();
+    void Enb(bool enabled);
+
+    bool MakeAvi(const QString& fileName);
+    bool MakeAviVideo(const QString& fileName);
+    int AcAviFrameCount() const;
+    // The photos added so that the video lasts as long as its music.
+    int qzresetpiccnt() const;
+    bool GetWavefile(const QString& mp3File, QString& wavFile);
+    bool MP3ToWav1Done(bool success);
+    bool CovWavefile(const QString& source, const QString& dest);
+    bool WaveOut1Done();
+    bool MakeAvifileWithWav(const QString& video, const QString& wav, const QString& target);
+
+private:
+    bool ChooseCompressor(TqzAviClass& writer);
+    void ReportMergeFailure(const QString& text);
+    // The silent video becomes the target; false (with a message) when it cannot.
+    bool UseSilentVideo(const QString& video, const QString& target);
+    void Finish();
+
+    std::unique_ptr<TqzAviClass> Writer;
+    QString TargetFile;
+    QString TempVideo;
+    QString DecodedWav;
+    QString CovertedWav;
+};

@@ -1,0 +1,215 @@
+// The spot-the-difference wizard: its defaults, its page checks and the games
+// it writes, read back by the game stub.
+#include "slideshow/TForm24.h"
+
+#include "app/AlbumModel.h"
+#include "imaging/kdImageVcl.h"
+#include "platform/BmpStream.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "tests/TestSupport.h"
+#include "tests/imaging/QzlFixture.h"
+#include "tests/slideshow/SlideshowTestAlbum.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString WritePicture(const QString& file, int w, int h, TColor color)
+{
+    Bitmap bmp(w, h);
+    bmp.Fill(color);
+    EXPECT_TRUE(SaveBmpFile(bmp, file));
+    return file;
+}
+
+// A wizard over the album whose pictures exist and whose save dialog gives target.
+std::unique_ptr<TForm24> Wizard(const QString& dir, const QString& target, bool* asked = nullptr)
+{
+    auto form = std::make_unique<TForm24>();
+    QStringList captions;
+    for (int i = 0; i < PhotoCount; ++i)
+        captions << Photos[static_cast<size_t>(i)].Name.Get();
+    form->FillLevels(captions, {});
+    form->Edit2->setText(WritePicture(dir + "/start.bmp", 40, 30, RgbColor(0, 128, 0)));
+    form->Edit4->setText(WritePicture(dir + "/end.bmp", 30, 40, RgbColor(128, 0, 0)));
+    form->ChooseSaveFile = [target, asked](const QString&, const QString&) {
+        if (asked)
+            *asked = true;
+        return target;
+    };
+    return form;
+}
+
+} // namespace
+
+TEST(TForm24, DefaultsAndLevelRows)
+{
+    MakeSizedAlbum({{200, 150}, {200, 150}, {200, 150}, {200, 150}, {200, 150}, {200, 150}});
+    const QString dir = MakeTestDir("form24-defaults");
+    auto form = Wizard(dir, dir + "/x.exe");
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8("生成 找茬游戏"));
+    EXPECT_EQ(form->Edit1->text(), QString::fromUtf8("找茬游戏"));
+    EXPECT_EQ(form->Cb2->currentText(), QString::fromUtf8("二号"));
+    EXPECT_EQ(form->Cb3->itemText(0), QString::fromUtf8("不添加任何文字特效"));
+    EXPECT_EQ(form->Cb3->itemText(form->Cb3->count() - 1), QString::fromUtf8("从其它Quorvel图层样式文件中调入效果..."));
+    EXPECT_EQ(form->CorBox1->Selected(), RgbColor(255, 0, 0));
+    EXPECT_GE(form->CorBox1->findText(QString::fromUtf8("红色")), 0);
+    EXPECT_EQ(form->SpinEdit4->value(), 800);
+    EXPECT_EQ(form->SpinEdit5->value(), 600);
+
+    struct RowCase { int row; const char* differences; const char* chances; const char* time; };
+    for (const auto c : {RowCase{0, "3", "6", "200 秒"}, {3, "4", "6", "185 秒"}, {5, "4", "5", "175 秒"}}) {
+        const QTreeWidgetItem* row = form->LV1->topLevelItem(c.row);
+        EXPECT_EQ(row->text(1), c.differences) << c.row;
+        EXPECT_EQ(row->text(2), c.chances) << c.row;
+        EXPECT_EQ(row->text(3), QString::fromUtf8(c.time)) << c.row;
+        EXPECT_EQ(row->checkState(0), Qt::Checked);
+    }
+    // The spin edits write the selected row; the time with "秒".
+    form->LV1->setCurrentItem(form->LV1->topLevelItem(1));
+    form->SpinEdit3->setValue(90);
+    form->SpinEdit1->setValue(5);
+    EXPECT_EQ(form->LV1->topLevelItem(1)->text(3), QString::fromUtf8("90秒"));
+    const TSpotGame game = form->Game();
+    EXPECT_EQ(game.Levels[1].TimeLimit, 90);
+    EXPECT_EQ(game.Levels[1].Differences, 5);
+    EXPECT_EQ(game.Levels[0].TimeLimit, 200);
+
+    // The title preview holds the text layer, centred.
+    const TkdImageVcl& image = form->kdImg->Image;
+    ASSERT_EQ(image.LayersCount, 2);
+    ASSERT_TRUE(image.Layers[1].Bitmap);
+    EXPECT_EQ(image.Layers[1].Left, (593 - image.Layers[1].Bitmap->Width()) / 2);
+}
+
+TEST(TForm24, PagesNeedTheirPictures)
+{
+    MakeSizedAlbum({{200, 150}});
+    const QString dir = MakeTestDir("form24-pages");
+    auto form = Wizard(dir, dir + "/x.exe");
+    struct PageCase { std::function<void()> prepare; std::function<void()> next; const char* message; int page; };
+    const std::vector<PageCase> cases = {
+        {[&] { form->Edit2->setText(dir + "/none.bmp"); }, [&] { form->BitBtn6Click(); },
+         "请首先设置正确的游戏开始图片位置！", 1},
+        {[&] { form->Ck1->setChecked(true); form->Edit3->setText(dir + "/none.bmp"); }, [&] { form->BitBtn10Click(); },
+         "请首先设置正确的背景图片位置！", 2},
+        {[&] { form->Edit4->setText(dir + "/none.bmp"); }, [&] { form->BitBtn17Click(); }, "请首先设置游戏结束图片！", 4},
+    };
+    for (const PageCase& c : cases) {
+        ScriptedMessages messages;
+        form->ShowPanel(c.page);
+        c.prepare();
+        c.next();
+        ASSERT_EQ(messages.Shown.size(), 1) << c.message;
+        EXPECT_EQ(messages.Shown[0].Text, QString::fromUtf8(c.message));
+        EXPECT_FALSE(form->Panels[static_cast<size_t>(c.page)]->isHidden());
+    }
+    // With the end picture there, the last page explains the game.
+    ScriptedMessages messages;
+    form->Edit4->setText(WritePicture(dir + "/end.bmp", 30, 40, RgbColor(128, 0, 0)));
+    form->BitBtn17Click();
+    EXPECT_TRUE(messages.Shown.isEmpty());
+    EXPECT_FALSE(form->Panels[5]->isHidden());
+    EXPECT_TRUE(form->Label26->text().contains(QString::fromUtf8("“找茬图”")));
+}
+
+TEST(TForm24, WritesAGameTheStubAccepts)
+{
+    // The second photo has 2 x 1 cells of 80 pixels: its 5 differences become 2.
+    MakeSizedAlbum({{400, 300}, {200, 150}});
+    const QString dir = MakeTestDir("form24-build");
+    const QString target = dir + "/game.exe";
+    auto form = Wizard(dir, target);
+    form->LV1->setCurrentItem(form->LV1->topLevelItem(1));
+    form->SpinEdit1->setValue(5);
+    ScriptedMessages messages;
+    form->BitBtn21Click();
+    ASSERT_GE(messages.Shown.size(), 2);
+    EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Warning);
+    EXPECT_EQ(messages.Shown.back().Text, QString::fromUtf8("游戏已生成。"));
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+
+    QByteArray output;
+    ASSERT_EQ(RunProgram(ProgramFolder() + "exe3.exe", {target}, &output), 0) << output.toStdString();
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    TSpotContents contents;
+    QString errorText;
+    ASSERT_TRUE(ReadSpotPackage(file, contents, errorText)) << errorText.toStdString();
+    ASSERT_EQ(contents.Levels.size(), 2u);
+    EXPECT_EQ(contents.Levels[0].Differences, 3);
+    EXPECT_EQ(contents.Levels[1].Differences, 2);
+    // The bare title layer, 32 bits with alpha.
+    Bitmap title;
+    ASSERT_TRUE(ReadBmpStream(contents.Pictures.Title, title));
+    EXPECT_EQ(title.Format(), PixelFormat::pf32bit);
+    EXPECT_EQ(title.Width(), form->kdImg->Image.Layers[1].Bitmap->Width());
+    EXPECT_TRUE(contents.Pictures.Background.isEmpty());
+}
+
+TEST(TForm24, APhotoWithoutACellStopsTheBuild)
+{
+    MakeSizedAlbum({{400, 300}, {60, 200}});
+    const QString dir = MakeTestDir("form24-nocell");
+    bool asked = false;
+    auto form = Wizard(dir, dir + "/game.exe", &asked);
+    ScriptedMessages messages;
+    form->BitBtn21Click();
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+    EXPECT_TRUE(messages.Shown[0].Text.contains(QString::fromUtf8("第2关"))) << messages.Shown[0].Text.toStdString();
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(QFileInfo::exists(dir + "/game.exe"));
+    EXPECT_EQ(form->result(), 0);
+}
+
+TEST(TForm24, StyledTitleIsCutToItsVisiblePixels)
+{
+    MakeSizedAlbum({{400, 300}});
+    const QString dir = MakeTestDir("form24-style");
+    auto style = std::make_unique<TLayerStyleFile259>();
+    style->Opacity = 1.0;
+    style->DropShadowOn = 1;
+    style->DropShadow.Size = 3;
+    style->DropShadow.Opacity = 100;
+    style->DropShadow.OffsetX = 6;
+    style->DropShadow.OffsetY = 6;
+    ASSERT_TRUE(WriteTestFile(dir + "/shadow.style", qzlfixture::StyleFile(259, *style)));
+    auto form = Wizard(dir, dir + "/game.exe");
+    form->ChooseOpenFile = [dir](const QString&, const QString&) { return dir + "/shadow.style"; };
+    form->Cb3->setCurrentIndex(form->Cb3->count() - 1);
+    form->Cb3Click();
+    const TkdLayer& layer = form->kdImg->Image.Layers[1];
+    ASSERT_TRUE(layer.StyleOn[StyleDropShadow]);
+    const int bareWidth = layer.Bitmap->Width();
+
+    Bitmap title;
+    ASSERT_TRUE(ReadBmpStream(form->TitlePicture(), title));
+    ASSERT_EQ(title.Format(), PixelFormat::pf32bit);
+    // The shadow widens the title; every edge of the cut holds a visible pixel.
+    EXPECT_GT(title.Width(), bareWidth);
+    auto alphaAt = [&](int x, int y) { return title.ScanLine(y)[x * 4 + 3]; };
+    auto anyVisible = [&](bool row, int at) {
+        const int n = row ? title.Width() : title.Height();
+        for (int i = 0; i < n; ++i)
+            if ((row ? alphaAt(i, at) : alphaAt(at, i)) != 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(anyVisible(true, 0));
+    EXPECT_TRUE(anyVisible(true, title.Height() - 1));
+    EXPECT_TRUE(anyVisible(false, 0));
+    EXPECT_TRUE(anyVisible(false, title.Width() - 1));
+}

@@ -1,0 +1,229 @@
+// The pan-and-zoom wizard: its controls, its refusals and the videos it
+// writes, with and without music, read back by ffprobe and ffmpeg.
+#include "slideshow/TForm26.h"
+
+#include "media/AviCompressorDialog.h"
+#include "platform/MessageBox.h"
+#include "tests/TestSupport.h"
+#include "tests/media/WriterProbe.h"
+#include "tests/slideshow/SlideshowTestAlbum.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A small quick video: 200 x 150, 10 frames a second, a second a photo.
+void SmallVideo(TForm26& form)
+{
+    form.Cb7->setCurrentText("200 X 150");
+    form.Cb7Click();
+    form.SpinEdit5->setValue(10);
+    form.SpinEdit1->setValue(1);
+    form.CheckBox1->setChecked(false);
+    form.RandomSeed = 3;
+}
+
+// Answers the next compressor dialog with the uncompressed format (or
+// cancels it), noting the compressor it offered first.
+void AnswerCompressor(QString* offered, bool accept = true)
+{
+    OnNextDialog<TAviCompressorDialog>(
+        [offered](TAviCompressorDialog& d) {
+            if (offered)
+                *offered = d.ComboBox1->currentText();
+            d.ComboBox1->setCurrentIndex(d.ComboBox1->findText("Full Frames (Uncompressed)"));
+        },
+        accept);
+}
+
+bool HasMessage(const ScriptedMessages& messages, const char* text)
+{
+    for (const ShownMessage& m : messages.Shown)
+        if (m.Text == QString::fromUtf8(text))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(TForm26, DefaultsSizesAndColourNames)
+{
+    TForm26 form;
+    EXPECT_EQ(form.windowTitle(), QString::fromUtf8("生成 移动及缩放式视频"));
+    EXPECT_EQ(form.Edit1->text(), QString::fromUtf8("Quorvel电子相册"));
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(form.Edit2->text(), QString("%1年%2月").arg(today.year()).arg(today.month()));
+    EXPECT_EQ(form.Cb7->currentText(), "640 X 480");
+    EXPECT_EQ(form.SpinEdit5->value(), 25);
+    EXPECT_EQ(form.SpinEdit2->value(), 22050);
+    EXPECT_EQ(form.TitleFont.Size, 18);
+    EXPECT_EQ(form.DateFont.Size, 12);
+    EXPECT_EQ(form.CorBox->Selected(), RgbColor(0, 0, 0));
+    EXPECT_GE(form.CorBox->findText(QString::fromUtf8("黑色")), 0);
+    EXPECT_LT(form.CorBox->findText("Black"), 0);
+
+    struct SizeCase { const char* item; int w, h; bool enabled; };
+    form.SpinEdit3->setValue(100);
+    for (const auto c : {SizeCase{"352 X 288", 352, 288, false}, {"480 X 576", 480, 576, false},
+                         {"自定义", 480, 576, true}, {"800 X 600", 800, 600, false}}) {
+        form.Cb7->setCurrentText(QString::fromUtf8(c.item));
+        form.Cb7Click();
+        EXPECT_EQ(form.SpinEdit3->value(), c.w) << c.item;
+        EXPECT_EQ(form.SpinEdit4->value(), c.h) << c.item;
+        EXPECT_EQ(form.SpinEdit3->isEnabled(), c.enabled) << c.item;
+    }
+}
+
+TEST(TForm26, MusicAndLyricsAreCheckedBeforeAnythingIsWritten)
+{
+    MakeTestAlbum("Pan", {"a", "b"});
+    const QString dir = MakeTestDir("form26-refuse");
+    WriteTestFile(dir + "/song.ogg", "OggS");
+    struct RefuseCase { QString music; QString lyrics; const char* message; };
+    const std::vector<RefuseCase> cases = {
+        {dir + "/missing.mp3", "", "请设置正确的背景音乐文件位置。"},
+        {dir + "/song.ogg", "", "背景音乐只能是MP3或Wav文件。"},
+        {"", dir + "/missing.lrc", "请设置正确的同步歌词文件位置。"},
+    };
+    for (const RefuseCase& c : cases) {
+        TForm26 form;
+        ScriptedMessages messages;
+        bool asked = false;
+        form.ChooseSaveFile = [&](const QString&, const QString&) {
+            asked = true;
+            return dir + "/out.avi";
+        };
+        form.Ck15->setChecked(!c.music.isEmpty());
+        form.Edit13->setText(c.music);
+        form.Ck30->setChecked(!c.lyrics.isEmpty());
+        form.Edit14->setText(c.lyrics);
+        form.BitBtn1Click();
+        ASSERT_EQ(messages.Shown.size(), 1) << c.message;
+        EXPECT_EQ(messages.Shown[0].Text, QString::fromUtf8(c.message));
+        EXPECT_FALSE(asked);
+        EXPECT_FALSE(QFileInfo::exists(dir + "/out.avi"));
+    }
+}
+
+TEST(TForm26, SilentVideoReplacesTheTargetOnlyWhenComplete)
+{
+    MakeTestAlbum("Pan", {"a", "b", "c"});
+    const QString dir = MakeTestDir("form26-silent");
+    const QString target = dir + "/video.avi";
+    ASSERT_TRUE(WriteTestFile(target, "old video"));
+
+    {
+        // A cancelled compressor choice keeps the old file, enables the button.
+        TForm26 form;
+        SmallVideo(form);
+        ScriptedMessages messages;
+        AnswerCompressor(nullptr, false);
+        EXPECT_FALSE(form.MakeAvi(target));
+        EXPECT_EQ(ReadTestFile(target), QByteArray("old video"));
+        EXPECT_TRUE(form.BitBtn1->isEnabled());
+        EXPECT_EQ(form.result(), 0);
+        EXPECT_TRUE(messages.Shown.isEmpty());
+        EXPECT_EQ(AlbumHeader.PhotoCount, 3);
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+    TForm26 form;
+    SmallVideo(form);
+    ScriptedMessages messages;
+    QString offered;
+    AnswerCompressor(&offered);
+    ASSERT_TRUE(form.MakeAvi(target));
+    EXPECT_TRUE(offered.contains("XVID")) << offered.toStdString();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    const QJsonObject video = FirstStream(ProbeStreams(target), "video");
+    EXPECT_EQ(IntField(video, "nb_read_frames"), 30);
+    EXPECT_EQ(IntField(video, "width"), 200);
+    EXPECT_EQ(video.value("r_frame_rate").toString(), "10/1");
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST(TForm26, MusicIsMergedAndLengthensTheVideo)
+{
+    MakeTestAlbum("Pan", {"a", "b"});
+    const QString dir = MakeTestDir("form26-music");
+    struct MusicCase { const char* name; QStringList codec; bool reformat; };
+    const std::vector<MusicCase> cases = {
+        {"song.wav", {"-c:a", "pcm_s16le"}, false},
+        {"song.wav", {"-c:a", "pcm_s16le"}, true},
+        {"song.mp3", {"-c:a", "libmp3lame", "-b:a", "64k"}, false},
+    };
+    for (const MusicCase& c : cases) {
+        const QString music = dir + "/" + c.name;
+        ASSERT_TRUE(MakeToneFile(music, 4.05, c.codec));
+        TForm26 form;
+        SmallVideo(form);
+        ScriptedMessages messages;
+        form.Ck15->setChecked(true);
+        form.Edit13->setText(music);
+        form.CK16->setChecked(c.reformat);
+        form.Cb6->setCurrentIndex(1);
+        form.CK17->setChecked(true);
+        const QString target = dir + "/merged.avi";
+        QFile::remove(target);
+        AnswerCompressor(nullptr);
+        ASSERT_TRUE(form.MakeAvi(target)) << c.name << " " << (messages.Shown.isEmpty() ? "" : messages.Shown[0].Text.toStdString());
+        // 4 s of music over 2 photos of 1 s: 2 photos more, the album unchanged.
+        EXPECT_EQ(PhotoCount, 2);
+        EXPECT_EQ(AlbumHeader.PhotoCount, 2);
+        const QJsonArray streams = ProbeStreams(target);
+        EXPECT_EQ(IntField(FirstStream(streams, "video"), "nb_read_frames"), 40) << c.name;
+        const double audio = DecodedAudioSeconds(target, dir);
+        EXPECT_NEAR(audio, 4.0, 0.1) << c.name;  // within one frame
+        EXPECT_TRUE(messages.Shown.isEmpty());
+    }
+}
+
+TEST(TForm26, FailedMergeKeepsTheSilentVideo)
+{
+    MakeTestAlbum("Pan", {"a", "b"});
+    const QString dir = MakeTestDir("form26-failed");
+    const QString music = dir + "/broken.wav";
+    ASSERT_TRUE(WriteTestFile(music, QByteArray("RIFF....WAVEjunk").repeated(4)));
+    const QString target = dir + "/video.avi";
+    ASSERT_TRUE(WriteTestFile(target, "old video"));
+    TForm26 form;
+    SmallVideo(form);
+    ScriptedMessages messages;
+    form.Ck15->setChecked(true);
+    form.Edit13->setText(music);
+    AnswerCompressor(nullptr);
+    EXPECT_FALSE(form.MakeAvi(target));
+    EXPECT_TRUE(HasMessage(messages, "添加背景音乐失败！\r\n\r\n您可以换几种其它视频压缩方法试一下。"));
+    EXPECT_TRUE(form.BitBtn1->isEnabled());
+    EXPECT_EQ(form.result(), 0);
+    const QJsonObject video = FirstStream(ProbeStreams(target), "video");
+    EXPECT_EQ(IntField(video, "nb_read_frames"), 20);
+    EXPECT_TRUE(FirstStream(ProbeStreams(target), "audio").isEmpty());
+}
+
+TEST(TForm26, ChosenMusicBringsItsLyrics)
+{
+    const QString dir = MakeTestDir("form26-browse");
+    ASSERT_TRUE(WriteTestFile(dir + "/song.lrc", "[00:01.00]la"));
+    struct BrowseCase { const char* file; bool mp3; bool lyrics; };
+    for (const auto c : {BrowseCase{"song.MP3", true, true}, {"song.wav", false, true}, {"other.wav", false, false}}) {
+        TForm26 form;
+        const QString file = dir + "/" + c.file;
+        form.ChooseOpenFile = [file](const QString&) { return file; };
+        form.BitBtn10Click();
+        EXPECT_EQ(form.Edit13->text(), file);
+        EXPECT_TRUE(form.Ck15->isChecked());
+        EXPECT_EQ(form.CK16->isChecked(), c.mp3) << c.file;
+        EXPECT_EQ(form.Ck30->isChecked(), c.lyrics) << c.file;
+        EXPECT_EQ(form.Edit14->text(), c.lyrics ? dir + "/song.lrc" : QString()) << c.file;
+    }
+}
