@@ -109,6 +109,7 @@ void TForm1::BuildGeneratorCommands()
     for (QAction* a : {EXE5, N78, N80})
         connect(a, &QAction::triggered, this, [this, a] { ToolButton15Click(a); });
     BuildEnhancedCommands();
+    BuildFlashCommands();
 }
 
 bool TForm1::HasTwoPhotosForGenerators()
