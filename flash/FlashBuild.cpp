@@ -88,18 +88,17 @@ bool DecodeFitted(const QByteArray& jpegBytes, int areaWidth, int areaHeight, bo
         tw = std::max(tw, 1);
         th = std::max(th, 1);
     }
-    // Decode no larger than needed: the decoder's own scaling is far cheaper
-    // than resampling the whole picture.
-    JpegScale scale = JpegScale::FullSize;
-    for (JpegScale s : {JpegScale::Eighth, JpegScale::Quarter, JpegScale::Half}) {
-        const int d = static_cast<int>(s);
-        if ((w + d - 1) / d >= tw && (h + d - 1) / d >= th) {
-            scale = s;
+    // Decode no larger than needed, in eighths of the size: the decoder's own
+    // scaling is far cheaper than resampling the whole picture.
+    int eighths = 8;
+    for (int m = 1; m < 8; ++m) {
+        if ((qint64(w) * m + 7) / 8 >= tw && (qint64(h) * m + 7) / 8 >= th) {
+            eighths = m;
             break;
         }
     }
     Bitmap picture;
-    if (!jpeg.Decode(picture, scale) || picture.IsEmpty())
+    if (!jpeg.DecodeScaled(picture, eighths) || picture.IsEmpty())
         return false;
     if (picture.Width() == tw && picture.Height() == th) {
         target = std::move(picture);
