@@ -425,6 +425,8 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
             w->setVisible(false);
         }
         l->addWidget(editors);
+        BitBtn70 = Button(BkPanel7, "BitBtn70", "批量设置(&B)...");
+        l->addWidget(BitBtn70);
         CheckBox19 = Named(new QCheckBox(QStringLiteral("放大较小相片"), BkPanel7), "CheckBox19");
         StaticText1 = Named(new QLabel(QStringLiteral("视频长度:"), BkPanel7), "StaticText1");
         l->addWidget(CheckBox19);
@@ -648,6 +650,7 @@ void TForm43::Connect()
             }
     });
     connect(LV4, &QTreeWidget::itemClicked, this, &TForm43::LV4Click);
+    connect(BitBtn70, &QPushButton::clicked, this, &TForm43::BitBtn70Click);
 
     connect(BitBtn58, &QPushButton::clicked, this, &TForm43::BitBtn58Click);
     connect(BitBtn59, &QPushButton::clicked, this, &TForm43::BitBtn59Click);
@@ -670,6 +673,7 @@ void TForm43::Connect()
         return file.isEmpty() ? QStringList() : QStringList{file};
     };
     EditSprinkle = [this](int row, TFlashSprinkleDialogValues& values) { return RunSprinkleDialog(row, values); };
+    BatchSettings = [this](TFlashBatchValues& values) { return AskFlashBatchValues(this, values); };
 }
 
 // ---- Controls and model ----------------------------------------------------------

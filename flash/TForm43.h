@@ -33,6 +33,18 @@ QString ColorNameToChinese(const QString& englishName);
 // the selected colour stays selected.
 void CorBoxEnglishToChinese(TColorBox* colorBox);
 
+// What the batch settings of the playback page set for every photo.
+struct TFlashBatchValues {
+    QStringList ShowEffects, HideEffects;
+    int ShowIndex = 0;
+    int HideIndex = 0;
+    int DisplaySeconds = 5;
+    QString ShowTime = QStringLiteral("1.5");  // seconds, as typed
+    QString HideTime = QStringLiteral("1.5");
+};
+// A small stand-in for the batch-settings dialog: the values above; true on OK.
+bool AskFlashBatchValues(QWidget* owner, TFlashBatchValues& values);
+
 // The lyrics file for a piece of music: ".lrc" files only, beside the music
 // (or in folder when given) and then in the user's lyric folders; lrcFile is
 // left as passed when none is found.
@@ -93,6 +105,7 @@ public:
     QLineEdit *Edit5, *Edit6;
     QCheckBox* CheckBox19;
     QLabel* StaticText1;
+    QPushButton* BitBtn70;
     // Page 8.
     QTreeWidget *LV3, *LV4;
     QPushButton* BitBtn35;
@@ -147,6 +160,7 @@ public:
     void Edit5Change();
     void Edit6Change();
     void LV4Click();
+    void BitBtn70Click();  // batch settings for every photo
     void RefVideoInfo();
     // Embellishments.
     void BitBtn58Click();
@@ -169,6 +183,7 @@ public:
     // Shows the embellishment dialog for adding (row -1) or changing a row;
     // true with the values on OK.
     std::function<bool(int row, TFlashSprinkleDialogValues& values)> EditSprinkle;
+    std::function<bool(TFlashBatchValues& values)> BatchSettings;
     std::function<std::unique_ptr<TFlashWriter>()> NewWriter;
     std::function<bool(const QString& page)> OpenPage;
 

@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -241,6 +243,77 @@ void TForm43::LV4Click()
     Model.LV3[static_cast<std::size_t>(row)].SetSubItem(0, item->text(0));
     RefreshLV3();
     LV4->setVisible(false);
+}
+
+bool AskFlashBatchValues(QWidget* owner, TFlashBatchValues& values)
+{
+    QDialog dialog(owner);
+    dialog.setObjectName(QStringLiteral("Form40"));
+    dialog.setWindowTitle(QStringLiteral("批量设置"));
+    auto* form = new QFormLayout(&dialog);
+    auto* seconds = new QSpinBox(&dialog);
+    seconds->setObjectName(QStringLiteral("SpinEdit1"));
+    seconds->setRange(1, 1000);
+    seconds->setValue(values.DisplaySeconds);
+    auto* show = new QComboBox(&dialog);
+    show->setObjectName(QStringLiteral("Cb1"));
+    show->addItems(values.ShowEffects);
+    show->setCurrentIndex(values.ShowIndex);
+    auto* hide = new QComboBox(&dialog);
+    hide->setObjectName(QStringLiteral("Cb2"));
+    hide->addItems(values.HideEffects);
+    hide->setCurrentIndex(values.HideIndex);
+    auto* showTime = new QLineEdit(values.ShowTime, &dialog);
+    showTime->setObjectName(QStringLiteral("Edit1"));
+    auto* hideTime = new QLineEdit(values.HideTime, &dialog);
+    hideTime->setObjectName(QStringLiteral("Edit2"));
+    form->addRow(QStringLiteral("显示时长(秒):"), seconds);
+    form->addRow(QStringLiteral("出现效果:"), show);
+    form->addRow(QStringLiteral("出现效果时长(秒):"), showTime);
+    form->addRow(QStringLiteral("隐藏效果:"), hide);
+    form->addRow(QStringLiteral("隐藏效果时长(秒):"), hideTime);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (ExecModal(dialog) != QDialog::Accepted)
+        return false;
+    values.DisplaySeconds = seconds->value();
+    values.ShowIndex = show->currentIndex();
+    values.HideIndex = hide->currentIndex();
+    values.ShowTime = showTime->text();
+    values.HideTime = hideTime->text();
+    return true;
+}
+
+void TForm43::BitBtn70Click()
+{
+    if (Model.LV1.empty())
+        return;
+    if (SelectedRow(LV1) < 0) {
+        LV1->setCurrentItem(LV1->topLevelItem(0));
+        LV1->topLevelItem(0)->setSelected(true);
+    }
+    TFlashBatchValues values;
+    values.ShowEffects = Model.Cb5;
+    values.HideEffects = Model.Cb6;
+    values.ShowIndex = Cb5->currentIndex();
+    values.HideIndex = Cb6->currentIndex();
+    values.DisplaySeconds = SpinEdit4->value();
+    if (!BatchSettings(values))
+        return;
+    const QString show = values.ShowEffects.value(values.ShowIndex);
+    const QString hide = values.HideEffects.value(values.HideIndex);
+    for (TFlashListRow& row : Model.LV1) {
+        row.SetSubItem(0, QString::number(values.DisplaySeconds) + QStringLiteral(" 秒"));
+        row.SetSubItem(1, show);
+        row.SetSubItem(2, hide);
+        row.SetSubItem(3, values.ShowTime + QStringLiteral(" 秒"));
+        row.SetSubItem(4, values.HideTime + QStringLiteral(" 秒"));
+    }
+    RefreshLV1();
+    LV1SelectItem();
+    RefVideoInfo();
 }
 
 void TForm43::RefVideoInfo()

@@ -126,6 +126,35 @@ TEST(TForm43, PlaybackEditorsWriteTheRowAndTheLength)
     EXPECT_EQ(form.StaticText1->text(), QStringLiteral("视频长度：00:13.500"));
 }
 
+TEST(TForm43, BatchSettingsGoToEveryPhoto)
+{
+    MakeAlbum(3);
+    TForm43 form;
+    TFlashBatchValues seen;
+    form.BatchSettings = [&seen](TFlashBatchValues& v) {
+        seen = v;
+        v.DisplaySeconds = 7;
+        v.ShowIndex = 1;
+        v.HideIndex = 2;
+        v.ShowTime = QStringLiteral("2.5");
+        v.HideTime = QStringLiteral("1");
+        return true;
+    };
+    form.BitBtn70Click();
+    EXPECT_EQ(form.LV1->indexOfTopLevelItem(form.LV1->currentItem()), 0) << "the first photo is selected first";
+    EXPECT_EQ(seen.DisplaySeconds, 5);
+    EXPECT_EQ(seen.ShowEffects.size(), 36);
+    for (const TFlashListRow& row : form.Model.LV1) {
+        EXPECT_EQ(row.SubItem(0), QStringLiteral("7 秒"));
+        EXPECT_EQ(row.SubItem(1), QStringLiteral("1.透明渐变"));
+        EXPECT_EQ(row.SubItem(2), QStringLiteral("2.从左上角移出"));
+        EXPECT_EQ(row.SubItem(3), QStringLiteral("2.5 秒"));
+        EXPECT_EQ(row.SubItem(4), QStringLiteral("1 秒"));
+    }
+    EXPECT_EQ(form.SpinEdit4->value(), 7) << "the editors show the selected row again";
+    EXPECT_EQ(form.Model.VideoLengthMs, 3 * (7000 + 2500 + 1000));
+}
+
 TEST(TForm43, MusicRowsFindTheirLyricsAndMove)
 {
     MakeAlbum(2);
