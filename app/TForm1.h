@@ -357,6 +357,20 @@ public:
     void N43Click();
     void EXE4Click(QObject* sender);
     void N72Click(QObject* sender);
+    // The enhanced wizard in a mode (a TWizardMode), loading settingsFile when
+    // it is shown.
+    void RunEnhancedWizardWith(int mode, const QString& settingsFile);
+    // The enhanced Flash movie and the template chooser.
+    QAction* Flash4 = nullptr;            // enhanced Flash, in Generate1
+    QAction* Flash6 = nullptr;            // in Generate2
+    QAction* N104 = nullptr;              // build with templates, in Generate1
+    QAction* Flash9 = nullptr;            // Flash templates, in Generate1
+    void BuildFlashCommands();
+    void Flash4Click(QObject* sender);
+    void ToolButton28Click(QObject* sender);
+    void Flash9Click(QObject* sender);
+    // The template chooser on a page (0 all, 1 program, 2 video, 3 Flash ...).
+    void RunTemplateChooser(int page);
     // Photo editing: automatic scaling, the adjustment dialog and the outside
     // image editor.
     QAction* N130 = nullptr;              // "Auto scale photos"

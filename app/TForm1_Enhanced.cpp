@@ -22,8 +22,9 @@ namespace {
 
 const char* const ScreensaverPhotosText = "You must add at least two photos in the photo list.";
 
-// The wizard of a mode on a document of the album's photos, shown modally.
-void RunEnhancedWizard(QWidget* owner, TWizardMode mode)
+// The wizard of a mode on a document of the album's photos, shown modally;
+// a settings file given is loaded when it is shown.
+void RunEnhancedWizard(QWidget* owner, TWizardMode mode, const QString& settingsFile = QString())
 {
     TEnhancedDocument document;
     QStringList names;
@@ -33,6 +34,7 @@ void RunEnhancedWizard(QWidget* owner, TWizardMode mode)
     TWizardSettings settings;
     settings.ResetForMode(mode, ProgramFolder());
     settings.SetText(&TWizardSettings::Edit1, AlbumHeader.Title.Get());
+    settings.BitBtn61Hint = settingsFile;
 
     auto form = std::make_unique<TForm21>(owner);
     form->SetModel(&document, &settings);
@@ -42,6 +44,11 @@ void RunEnhancedWizard(QWidget* owner, TWizardMode mode)
 }
 
 } // namespace
+
+void TForm1::RunEnhancedWizardWith(int mode, const QString& settingsFile)
+{
+    RunEnhancedWizard(this, static_cast<TWizardMode>(mode), settingsFile);
+}
 
 void TForm1::BuildEnhancedCommands()
 {

@@ -110,6 +110,7 @@ void TForm1::BuildGeneratorCommands()
         connect(a, &QAction::triggered, this, [this, a] { ToolButton15Click(a); });
     BuildEnhancedCommands();
     BuildPanZoomCommands();
+    BuildFlashCommands();
 }
 
 bool TForm1::HasTwoPhotosForGenerators()

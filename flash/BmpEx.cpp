@@ -66,7 +66,7 @@ bool PictureToBmpEx(const QString& fileName, Bitmap& picture, int opacity, QByte
         ApplyBmpExOpacity(picture, opacity);
     RefDrawBmp(picture);
     int kind = 0, frameWidth = 0, frameHeight = 0, delay = 0;
-    GetActImageInfo(fileName, kind, frameWidth, frameHeight, delay);
+    GetFlashActImageInfo(fileName, kind, frameWidth, frameHeight, delay);
     if (frameWidth == 0)
         frameWidth = picture.Width();
     if (frameHeight == 0)
@@ -97,7 +97,7 @@ bool GifToBmpEx(const QString& fileName, int opacity, QByteArray& stream)
 
 }  // namespace
 
-void GetActImageInfo(const QString& fileName, int& kind, int& frameWidth, int& frameHeight, int& delay)
+void GetFlashActImageInfo(const QString& fileName, int& kind, int& frameWidth, int& frameHeight, int& delay)
 {
     const QString ext = LowerExt(fileName);
     if (ext == QLatin1String(".gif")) {

@@ -37,8 +37,10 @@ enum TActImageKind { ActBmp = 0, ActJpeg = 1, ActGif = 2, ActBmpEx = 3 };
 // ".bmpex" 3; any other extension leaves kind as the caller set it) and, for
 // ".bmp", ".jpg" and ".jpeg" only, the frame size and delay that the file
 // name (never its folder) gives: all 0 for a plain picture, a delay of 200
-// when the name gives a size but no delay.
-void GetActImageInfo(const QString& fileName, int& kind, int& frameWidth, int& frameHeight, int& delay);
+// when the name gives a size but no delay. The enhanced album's reader of the
+// same name also knows video kinds; the movie knows pictures only, so this
+// one has a name of its own and both link into one program.
+void GetFlashActImageInfo(const QString& fileName, int& kind, int& frameWidth, int& frameHeight, int& delay);
 
 // Premultiplies a 32-bit bitmap: each colour c becomes round(c x a / 255).
 // Bitmaps of other formats are left alone.

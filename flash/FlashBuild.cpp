@@ -1,6 +1,7 @@
 #include "flash/FlashBuild.h"
 
 #include "flash/BmpEx.h"
+#include "flash/FlashPictures.h"
 #include "app/AlbumModel.h"
 #include "imaging/CutBitmap.h"
 #include "imaging/Resample.h"
@@ -28,7 +29,7 @@ const QString DefaultEffectTime = QStringLiteral("1.5 秒");
 constexpr int DefaultEffectMs = 1500;
 // The photos are sent again while the music outlasts them by more than this.
 constexpr int LoopThresholdMs = 8000;
-const QString NoMask = QStringLiteral("不使用蒙板");
+const QString NoMask = FlashNoMaskName();
 // Keeps a display time in milliseconds within an Integer.
 constexpr int MaxDisplaySeconds = 2000000;
 
@@ -87,42 +88,23 @@ bool DecodeFitted(const QByteArray& jpegBytes, int areaWidth, int areaHeight, bo
         tw = std::max(tw, 1);
         th = std::max(th, 1);
     }
-    // Decode no larger than needed: the decoder's own scaling is far cheaper
-    // than resampling the whole picture.
-    JpegScale scale = JpegScale::FullSize;
-    for (JpegScale s : {JpegScale::Eighth, JpegScale::Quarter, JpegScale::Half}) {
-        const int d = static_cast<int>(s);
-        if ((w + d - 1) / d >= tw && (h + d - 1) / d >= th) {
-            scale = s;
+    // Decode no larger than needed, in eighths of the size: the decoder's own
+    // scaling is far cheaper than resampling the whole picture.
+    int eighths = 8;
+    for (int m = 1; m < 8; ++m) {
+        if ((qint64(w) * m + 7) / 8 >= tw && (qint64(h) * m + 7) / 8 >= th) {
+            eighths = m;
             break;
         }
     }
     Bitmap picture;
-    if (!jpeg.Decode(picture, scale) || picture.IsEmpty())
+    if (!jpeg.DecodeScaled(picture, eighths) || picture.IsEmpty())
         return false;
     if (picture.Width() == tw && picture.Height() == th) {
         target = std::move(picture);
         return true;
     }
     return ShrinkBicubic24(picture, target, tw, th) && !target.IsEmpty();
-}
-
-void ApplyMask(const QString& maskFile, Bitmap& picture)
-{
-    Bitmap mask, sized;
-    if (!LoadBmpFile(maskFile, mask, BmpExMaxSide))
-        return;
-    ApplyGrayPalette(mask);
-    if (!Resample8BitBitmap(mask, sized, picture.Width(), picture.Height()) || sized.Width() != picture.Width() ||
-        sized.Height() != picture.Height())
-        return;
-    picture.SetPixelFormat(PixelFormat::pf32bit);
-    for (int y = 0; y < picture.Height(); ++y) {
-        std::uint8_t* p = picture.ScanLine(y);
-        const std::uint8_t* m = sized.ScanLine(y);
-        for (int x = 0; x < picture.Width(); ++x)
-            p[std::size_t(x) * 4 + 3] = m[x];
-    }
 }
 
 }  // namespace
@@ -166,7 +148,7 @@ bool GetPhotoBmpEx(const TFlashWizardModel& model, int index, QByteArray& stream
         const QString mask = model.LV3[static_cast<std::size_t>(index)].SubItem(0);
         const QString maskFile = ProgramFolder() + QStringLiteral("蒙板/") + mask + QStringLiteral(".bmp");
         if (!mask.isEmpty() && mask != NoMask && FileExists(maskFile))
-            ApplyMask(maskFile, target);
+            ApplyMaskFile(maskFile, target);
     }
     MakeBmpExWithBmp(target, stream);
     return !stream.isEmpty();

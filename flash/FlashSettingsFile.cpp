@@ -1,5 +1,6 @@
 #include "flash/FlashSettingsFile.h"
 
+#include "flash/FlashPictures.h"
 #include "flash/PathMacros.h"
 #include "app/AlbumModel.h"
 #include "app/Settings.h"
@@ -467,6 +468,19 @@ bool LoadFlashSettings(TFlashWizardModel& m, const QString& fileName, QWidget* o
             row.Caption = r.Text("SprinkleLoop" + num(k) + "Filename", QString());
             row.Caption.replace(loopId, num((p - count) % photos + 1));
             row.SubItems = {TriggerName(e.ShowTime), TriggerName(e.HideTime)};
+        }
+        // Automatic texts and masked pictures are made now, as temporary
+        // pictures; one that cannot be made is dropped below.
+        const QString lowerCaption = row.Caption.toLower();
+        if (lowerCaption.contains(QLatin1String("autotext:"))) {
+            TAutoTextContext context;
+            context.AlbumTitle = AlbumHeader.Title.Get();
+            context.ProgramFolder = ProgramFolder();
+            context.DocWidth = m.SpinEdit1;
+            context.DocHeight = m.SpinEdit2;
+            row.Caption = CreateAutoText(row.Caption, context);
+        } else if (lowerCaption.contains(QLatin1String("|addmask:"))) {
+            row.Caption = CreateMaskBmp(row.Caption, e, ProgramFolder());
         }
         if (!IsAlbumPhotoItem(row.Caption)) {
             // A name of the embellishment folder, or one beside the settings

@@ -155,7 +155,7 @@ void StoreFlashSprinkle(const TFlashSprinkleDialogValues& v, TFlashSprinkleRcd& 
     rcd.Alpha = v.Alpha;
     int kind = 0, w = 0, h = 0, delay = 0;
     if (!IsAlbumPhotoItem(v.ItemCaption))
-        GetActImageInfo(FlashSprinkleFile(v.ItemCaption), kind, w, h, delay);
+        GetFlashActImageInfo(FlashSprinkleFile(v.ItemCaption), kind, w, h, delay);
     rcd.ImgType = kind;
     rcd.ImgW = w;
     rcd.ImgH = h;
@@ -226,4 +226,59 @@ bool RemoveFlashSprinkle(TFlashWizardModel& model, int row)
     model.ListView3.erase(model.ListView3.begin() + row);
     --model.FlashSprinkleCount;
     return true;
+}
+
+// ---- Photo rows ----------------------------------------------------------------
+
+namespace {
+
+// Effects 1 to 17 differ between showing ("移入") and hiding ("移出"); 18 to
+// 35 are the zooms both lists share.
+QStringList EffectNames(const QString& move)
+{
+    static const char* const Places[] = {"左上角", "左边", "左下角", "底部", "右下角", "右边", "右上角", "顶部"};
+    static const char* const ZoomPlaces[] = {"左上角", "左边", "左下角", "底部", "右下角",
+                                             "右边",   "右上角", "顶边", "中央"};
+    QStringList names{QStringLiteral("随机选择"), QStringLiteral("1.透明渐变")};
+    int n = 2;
+    for (const char* place : Places)
+        names << QString::number(n++) + QStringLiteral(".从") + QString::fromUtf8(place) + move;
+    for (const char* place : Places)
+        names << QString::number(n++) + QStringLiteral(".透明+") + QString::fromUtf8(place) + move;
+    for (const char* place : ZoomPlaces)
+        names << QString::number(n++) + QStringLiteral(".") + QString::fromUtf8(place) + QStringLiteral("缩放");
+    for (const char* place : ZoomPlaces)
+        names << QString::number(n++) + QStringLiteral(".透明+") + QString::fromUtf8(place) + QStringLiteral("缩放");
+    return names;
+}
+
+}  // namespace
+
+QStringList FlashShowEffectNames()
+{
+    return EffectNames(QStringLiteral("移入"));
+}
+
+QStringList FlashHideEffectNames()
+{
+    return EffectNames(QStringLiteral("移出"));
+}
+
+QString FlashNoMaskName()
+{
+    return QStringLiteral("不使用蒙板");
+}
+
+void InitFlashPhotoRows(TFlashWizardModel& model, const QStringList& photoCaptions)
+{
+    model.Cb5 = FlashShowEffectNames();
+    model.Cb6 = FlashHideEffectNames();
+    model.LV1.clear();
+    model.LV3.clear();
+    for (const QString& caption : photoCaptions) {
+        model.LV1.push_back({caption,
+                             {QStringLiteral("5 秒"), model.Cb5.first(), model.Cb6.first(), QStringLiteral("1.5 秒"),
+                              QStringLiteral("1.5 秒")}});
+        model.LV3.push_back({caption, {FlashNoMaskName()}});
+    }
 }

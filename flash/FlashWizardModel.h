@@ -207,3 +207,15 @@ void ReleaseFlashSprinkleFile(const QString& caption);
 // ("~text" in its name) is registered for deletion at exit. False for a row
 // outside the list.
 bool RemoveFlashSprinkle(TFlashWizardModel& model, int row);
+
+// ---- Photo rows ----------------------------------------------------------------
+
+// The show and hide effect lists of the playback page: "随机选择" (random)
+// first, then the 35 effects by number.
+QStringList FlashShowEffectNames();
+QStringList FlashHideEffectNames();
+// The name of the "no mask" entry of the mask list.
+QString FlashNoMaskName();
+// Fills the effect lists and one playback row and one mask row per photo
+// caption with the defaults: "5 秒", random effects, "1.5 秒" each, no mask.
+void InitFlashPhotoRows(TFlashWizardModel& model, const QStringList& photoCaptions);

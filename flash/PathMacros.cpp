@@ -3,7 +3,7 @@
 #include "app/Settings.h"
 #include "platform/Folders.h"
 
-QString GetRealFilePath(const QString& path)
+QString GetRealFilePath(const QString& path, bool documentsMacro)
 {
     QString result = path;
     auto expand = [&result](const char* macro, auto folder) {
@@ -27,8 +27,14 @@ QString GetRealFilePath(const QString& path)
         GetProgramFilesFolder(f);
         return f;
     });
-    expand("<%docpath%>", [] { return IncludeTrailingSlash(DocumentsFolder()); });
+    if (documentsMacro)
+        expand("<%docpath%>", [] { return IncludeTrailingSlash(DocumentsFolder()); });
     return result;
+}
+
+QString ExpandPathMacros(const QString& text)
+{
+    return GetRealFilePath(text, false);
 }
 
 QString LocalPathText(const QString& path)

@@ -5,7 +5,11 @@
 // (each with a trailing "/").
 #include <QString>
 
-// Expands the macros in this order, every occurrence written in lower case.
-QString GetRealFilePath(const QString& path);
+// Expands the macros in this order, every occurrence written in lower case
+// (a macro in other capitals stays in the text); "<%docpath%>" only when
+// documentsMacro is set.
+QString GetRealFilePath(const QString& path, bool documentsMacro = true);
+// The macros of template description files: all but "<%docpath%>".
+QString ExpandPathMacros(const QString& text);
 // A path from a file made on Windows or here, with "\" read as "/".
 QString LocalPathText(const QString& path);

@@ -17,6 +17,7 @@ struct TLyricRule {
     bool SrtTitle;           // step 2 also tries ".srt"
     bool SrtArtist;          // steps 3 to 5 also try ".srt"
     bool LyricFolders;       // step 7
+    bool LrcOnly = false;    // every step looks for ".lrc" files only
 };
 
 constexpr TLyricRule LyricRules[] = {
@@ -25,6 +26,7 @@ constexpr TLyricRule LyricRules[] = {
     {TLyricLookup::WizardWithSrt, true, false, false, true},
     {TLyricLookup::MergeTool, false, false, false, false},
     {TLyricLookup::KaraokeWizard, true, true, false, true},
+    {TLyricLookup::FlashWizard, false, false, false, true, true},
 };
 
 const TLyricRule& RuleOf(TLyricLookup caller)
@@ -47,8 +49,10 @@ bool IsPlainName(const QString& name)
            name != QStringLiteral(".") && name != QStringLiteral("..");
 }
 
-QStringList Exts(bool srt)
+QStringList Exts(bool srt, bool lrcOnly)
 {
+    if (lrcOnly)
+        return {QStringLiteral(".lrc")};
     QStringList exts{QStringLiteral(".qzklok"), QStringLiteral(".ksc"), QStringLiteral(".lrc")};
     if (srt)
         exts << QStringLiteral(".srt");
@@ -73,11 +77,11 @@ bool FindNamed(const QString& folder, const QString& name, const QStringList& ex
 bool FindIn(const QString& folder, const QString& baseName, const TMusicTags& tags, const TLyricRule& rule,
             bool srtAllowed, QString& lyricFile)
 {
-    if (FindNamed(folder, baseName, Exts(srtAllowed && rule.SrtOwnName), lyricFile) ||
-        FindNamed(folder, tags.Title, Exts(srtAllowed && rule.SrtTitle), lyricFile))
+    if (FindNamed(folder, baseName, Exts(srtAllowed && rule.SrtOwnName, rule.LrcOnly), lyricFile) ||
+        FindNamed(folder, tags.Title, Exts(srtAllowed && rule.SrtTitle, rule.LrcOnly), lyricFile))
         return true;
     if (!tags.Title.isEmpty()) {
-        const QStringList artistExts = Exts(srtAllowed && rule.SrtArtist);
+        const QStringList artistExts = Exts(srtAllowed && rule.SrtArtist, rule.LrcOnly);
         for (const QString& joint : {QStringLiteral(" - "), QStringLiteral("-"), QStringLiteral("_")})
             if (!tags.Artist.isEmpty() && FindNamed(folder, tags.Artist + joint + tags.Title, artistExts, lyricFile))
                 return true;
@@ -86,6 +90,8 @@ bool FindIn(const QString& folder, const QString& baseName, const TMusicTags& ta
         return false;
     const QString title = tags.Title.toLower();
     for (const char* pattern : {"*.qzklok", "*.ksc", "*.lrc"}) {
+        if (rule.LrcOnly && QLatin1String(pattern) != QLatin1String("*.lrc"))
+            continue;
         QStringList files;
         ListFileNames(folder + QString::fromLatin1(pattern), FaAnyFile & ~FaDirectory, files);
         for (const QString& file : files) {

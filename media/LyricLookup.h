@@ -21,6 +21,7 @@ enum class TLyricLookup {
     WizardWithSrt,  // ".srt" for the music's own name only; the user's lyric folders
     MergeTool,      // never ".srt"; no further folders
     KaraokeWizard,  // ".srt" for the own name and the title; the user's lyric folders
+    FlashWizard,    // ".lrc" only, at every step; the user's lyric folders
 };
 
 // Looks for the lyrics of musicFile. With a folder, the names are looked for

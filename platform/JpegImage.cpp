@@ -70,8 +70,9 @@ struct EncodeJob {
     unsigned long size;
 };
 
-// Reads the header and, with scaleDenom, works out the output size.
-bool ReadHeader(DecodeJob* job, const unsigned char* data, unsigned long size, unsigned int scaleDenom)
+// Reads the header and, with scaleNum / scaleDenom, works out the output size.
+bool ReadHeader(DecodeJob* job, const unsigned char* data, unsigned long size, unsigned int scaleNum,
+                unsigned int scaleDenom)
 {
     if (setjmp(job->err.jump))
         return false;
@@ -80,7 +81,7 @@ bool ReadHeader(DecodeJob* job, const unsigned char* data, unsigned long size, u
     job->created = true;
     jpeg_mem_src(&job->info, data, size);
     jpeg_read_header(&job->info, TRUE);
-    job->info.scale_num = 1;
+    job->info.scale_num = scaleNum;
     job->info.scale_denom = scaleDenom;
     job->info.dct_method = JDCT_ISLOW;
     if (job->info.jpeg_color_space == JCS_CMYK || job->info.jpeg_color_space == JCS_YCCK)
@@ -220,7 +221,7 @@ bool JpegImage::LoadFromBytes(const QByteArray& bytes)
     InitErrorManager(&job.err);
     DecodeJobGuard guard{&job};
     if (!ReadHeader(&job, reinterpret_cast<const unsigned char*>(bytes_.constData()),
-                    static_cast<unsigned long>(bytes_.size()), 1)) {
+                    static_cast<unsigned long>(bytes_.size()), 1, 1)) {
         ErrorText = JpegMessage(job.err.message);
         return false;
     }
@@ -246,14 +247,23 @@ bool JpegImage::LoadFromFile(const QString& fileName)
 
 bool JpegImage::Decode(Bitmap& dest, JpegScale scale)
 {
+    const auto denom = static_cast<unsigned int>(scale);
+    if (denom != 1 && denom != 2 && denom != 4 && denom != 8) {
+        ErrorText = QStringLiteral("JPEG error: unsupported scale");
+        return false;
+    }
+    return DecodeScaled(dest, 8 / static_cast<int>(denom));
+}
+
+bool JpegImage::DecodeScaled(Bitmap& dest, int eighths)
+{
     ErrorText.clear();
     incomplete_ = false;
     if (bytes_.isEmpty()) {
         ErrorText = QStringLiteral("JPEG error: no data");
         return false;
     }
-    const auto denom = static_cast<unsigned int>(scale);
-    if (denom != 1 && denom != 2 && denom != 4 && denom != 8) {
+    if (eighths < 1 || eighths > 8) {
         ErrorText = QStringLiteral("JPEG error: unsupported scale");
         return false;
     }
@@ -261,7 +271,7 @@ bool JpegImage::Decode(Bitmap& dest, JpegScale scale)
     InitErrorManager(&job.err);
     DecodeJobGuard guard{&job};
     if (!ReadHeader(&job, reinterpret_cast<const unsigned char*>(bytes_.constData()),
-                    static_cast<unsigned long>(bytes_.size()), denom)) {
+                    static_cast<unsigned long>(bytes_.size()), static_cast<unsigned int>(eighths), 8)) {
         ErrorText = JpegMessage(job.err.message);
         return false;
     }

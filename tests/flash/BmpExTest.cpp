@@ -66,7 +66,7 @@ TEST(BmpEx, FrameSheetNamesAreReadFromTheFileNameOnly)
     };
     for (const Case& c : cases) {
         int kind = -1, w = -1, h = -1, delay = -1;
-        GetActImageInfo(QString::fromUtf8(c.file), kind, w, h, delay);
+        GetFlashActImageInfo(QString::fromUtf8(c.file), kind, w, h, delay);
         EXPECT_EQ(kind, c.kind) << c.file;
         EXPECT_EQ(w, c.w) << c.file;
         EXPECT_EQ(h, c.h) << c.file;
@@ -75,7 +75,7 @@ TEST(BmpEx, FrameSheetNamesAreReadFromTheFileNameOnly)
     // Other kinds leave the frame values, and unknown extensions the kind, as they were.
     for (auto [file, kind] : {std::pair{"/m/a_10x10.gif", 2}, {"/m/a_10x10.bmpex", 3}, {"/m/a_10x10.png", 7}}) {
         int k = 7, w = -1, h = -1, delay = -1;
-        GetActImageInfo(QString::fromUtf8(file), k, w, h, delay);
+        GetFlashActImageInfo(QString::fromUtf8(file), k, w, h, delay);
         EXPECT_EQ(k, kind) << file;
         EXPECT_EQ(w, -1) << file;
         EXPECT_EQ(delay, -1) << file;

@@ -6,10 +6,14 @@
 #include "app/AlbumModel.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
+#include "platform/BmpStream.h"
 #include "platform/MessageBox.h"
+#include "app/Settings.h"
 #include "platform/TextCodec.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstring>
 
@@ -300,4 +304,45 @@ TEST(FlashSettingsFile, PathMacros)
     for (const Case& c : cases)
         EXPECT_EQ(GetRealFilePath(c.in), c.out) << c.in;
     EXPECT_EQ(LocalPathText(QStringLiteral("a\\b/c")), QStringLiteral("a/b/c"));
+}
+
+TEST(FlashSettingsFile, AutomaticTextsAndMaskedPicturesAreMadeAsTheyAreRead)
+{
+    const QString dir = MakeTestDir("settingspictures");
+    NewAlbumModel();
+    for (int i = 0; i < 2; ++i) {
+        TPhotoHeader1 p;
+        p.Photo = JpegBytes(SolidBitmap(40, 30, RgbColor(0, 0, 200)));
+        p.Width = 40;
+        p.Height = 30;
+        p.Name.Set(QStringLiteral("海边"));
+        ASSERT_GE(AppendPhoto(std::move(p)), 0);
+    }
+    const QString maskFolder = ProgramFolder() + QStringLiteral("蒙板/");
+    ASSERT_TRUE(QDir().mkpath(maskFolder));
+    ASSERT_TRUE(WriteTestFile(maskFolder + "fwtestmask.bmp",
+                              WriteBmpStream(Bitmap::Filled(8, 8, PixelFormat::pf8bit, 128))));
+    ASSERT_TRUE(WriteJpegFile(dir + "/p.jpg", SolidBitmap(60, 40, RgbColor(0, 200, 0))));
+    const QString file = SettingsFile(
+        dir, {"SprinkleCount=4", QStringLiteral("Sprinkle0Filename=autotext:<title1>$color:255%"),
+              QStringLiteral("Sprinkle1Filename=autotext:<title5>$"),
+              "Sprinkle2Filename=" + dir + "/p.jpg|addmask:fwtestmask",
+              "Sprinkle3Filename=" + dir + "/p.jpg|addmask:nosuchmask"});
+    TFlashWizardModel m;
+    ASSERT_TRUE(LoadFlashSettings(m, file));
+    ASSERT_EQ(m.FlashSprinkleCount, 3) << "the text of a photo the album lacks is dropped";
+    const QString text = m.ListView3[0].Caption;
+    Bitmap picture;
+    ASSERT_TRUE(LoadBmpFile(text, picture)) << text;
+    EXPECT_EQ(picture.Format(), PixelFormat::pf32bit);
+    EXPECT_TRUE(TempFileList().contains(text));
+    const QString masked = m.ListView3[1].Caption;
+    ASSERT_TRUE(LoadBmpFile(masked, picture)) << masked;
+    EXPECT_EQ(picture.Width(), 60);
+    EXPECT_NEAR(picture.ScanLine(20)[30 * 4 + 3], 128, 2);
+    EXPECT_EQ(m.FlashSprinkles[1].Ext.Get(), QStringLiteral(".bmp"));
+    EXPECT_EQ(m.FlashSprinkles[1].Size, QFileInfo(masked).size());
+    EXPECT_EQ(m.ListView3[2].Caption, dir + "/p.jpg");
+    for (const QString& f : {text, masked, maskFolder + "fwtestmask.bmp"})
+        QFile::remove(f);
 }

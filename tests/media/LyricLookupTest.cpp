@@ -117,30 +117,37 @@ TEST(LyricLookup, FindLyricFileEdges)
 TEST(LyricLookup, EachCallerHasItsRow)
 {
     using L = TLyricLookup;
-    const L callers[] = {L::Slideshow, L::Wizard, L::WizardWithSrt, L::MergeTool, L::KaraokeWizard};
+    const L callers[] = {L::Slideshow, L::Wizard, L::WizardWithSrt, L::MergeTool, L::KaraokeWizard, L::FlashWizard};
     struct RowCase {
         const char* name;
         QStringList besideFiles;     // beside the music
         QStringList settingsFiles;   // under SettingsFolder
-        const char* expected[5];     // per caller, in the order above; "" for none
+        const char* expected[6];     // per caller, in the order above; "" for none
     };
     const RowCase cases[] = {
-        {"own name .srt", {"song.srt"}, {}, {"song.srt", "", "song.srt", "", "song.srt"}},
-        {"title .srt", {"Rain.srt"}, {}, {"Rain.srt", "", "", "", "Rain.srt"}},
-        {"artist - title .srt", {"Sky - Rain.srt"}, {}, {"Sky - Rain.srt", "", "", "", ""}},
+        {"own name .srt", {"song.srt"}, {}, {"song.srt", "", "song.srt", "", "song.srt", ""}},
+        {"title .srt", {"Rain.srt"}, {}, {"Rain.srt", "", "", "", "Rain.srt", ""}},
+        {"artist - title .srt", {"Sky - Rain.srt"}, {}, {"Sky - Rain.srt", "", "", "", "", ""}},
         {"artist - title .ksc before artist-title .lrc",
          {"Sky-Rain.lrc", "Sky - Rain.ksc"},
          {},
-         {"Sky - Rain.ksc", "Sky - Rain.ksc", "Sky - Rain.ksc", "Sky - Rain.ksc", "Sky - Rain.ksc"}},
+         {"Sky - Rain.ksc", "Sky - Rain.ksc", "Sky - Rain.ksc", "Sky - Rain.ksc", "Sky - Rain.ksc", "Sky-Rain.lrc"}},
         {"listing: karaoke before LRC",
          {"best of rain.lrc", "old RAIN.qzklok"},
          {},
-         {"old RAIN.qzklok", "old RAIN.qzklok", "old RAIN.qzklok", "old RAIN.qzklok", "old RAIN.qzklok"}},
+         {"old RAIN.qzklok", "old RAIN.qzklok", "old RAIN.qzklok", "old RAIN.qzklok", "old RAIN.qzklok",
+          "best of rain.lrc"}},
         {"the user's lyric folders",
          {},
          {"Lyrics/lrc/song.lrc"},
-         {"@Lyrics/lrc/song.lrc", "@Lyrics/lrc/song.lrc", "@Lyrics/lrc/song.lrc", "", "@Lyrics/lrc/song.lrc"}},
-        {"no .srt in the user's lyric folders", {}, {"Lyrics/song.srt"}, {"", "", "", "", ""}},
+         {"@Lyrics/lrc/song.lrc", "@Lyrics/lrc/song.lrc", "@Lyrics/lrc/song.lrc", "", "@Lyrics/lrc/song.lrc",
+          "@Lyrics/lrc/song.lrc"}},
+        {"qzklok before lrc in the user's lyric folders, LRC only for the movie",
+         {},
+         {"Lyrics/qzklok/song.qzklok", "Lyrics/lrc/song.lrc"},
+         {"@Lyrics/qzklok/song.qzklok", "@Lyrics/qzklok/song.qzklok", "@Lyrics/qzklok/song.qzklok", "",
+          "@Lyrics/qzklok/song.qzklok", "@Lyrics/lrc/song.lrc"}},
+        {"no .srt in the user's lyric folders", {}, {"Lyrics/song.srt"}, {"", "", "", "", "", ""}},
     };
     const QString saved = SettingsFolder;
     for (const RowCase& c : cases) {
@@ -154,7 +161,7 @@ TEST(LyricLookup, EachCallerHasItsRow)
             ASSERT_TRUE(QDir().mkpath(QFileInfo(SettingsFolder + file).path()));
             ASSERT_TRUE(WriteTestFile(SettingsFolder + file, "x"));
         }
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 6; ++i) {
             const QString want = QString::fromUtf8(c.expected[i]);
             QString expected;
             if (want.startsWith(QLatin1Char('@')))

@@ -150,6 +150,21 @@ TEST(JpegImage, ScaledDecodeGivesAFractionOfTheSize)
         EXPECT_EQ(out.Width(), c.width);
         EXPECT_EQ(out.Height(), c.height);
     }
+    // Any number of eighths: each side rounded up.
+    struct EighthsCase {
+        int eighths, width, height;
+    };
+    for (const EighthsCase& c : {EighthsCase{3, 25, 18}, EighthsCase{5, 41, 30}, EighthsCase{7, 57, 42},
+                                 EighthsCase{8, 65, 48}, EighthsCase{1, 9, 6}}) {
+        Bitmap out;
+        ASSERT_TRUE(jpeg.DecodeScaled(out, c.eighths)) << c.eighths;
+        EXPECT_EQ(out.Width(), c.width) << c.eighths;
+        EXPECT_EQ(out.Height(), c.height) << c.eighths;
+    }
+    Bitmap none;
+    EXPECT_FALSE(jpeg.DecodeScaled(none, 0));
+    EXPECT_FALSE(jpeg.DecodeScaled(none, 9));
+    EXPECT_TRUE(none.IsEmpty());
     Bitmap half;
     ASSERT_TRUE(jpeg.Decode(half, JpegScale::Half));
     Bitmap expected = Gradient(65, 48, PixelFormat::pf24bit);

@@ -4,11 +4,13 @@
 #include "tests/slideshow/SlideshowTestAlbum.h"
 #include "app/TForm1.h"
 #include "slideshow/TForm8.h"
+#include "flash/TForm43.h"
 #include "tests/TestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QSpinBox>
@@ -188,3 +190,39 @@ TEST_F(GeneratorCommandsTest, PanZoomFlashAndSpotCommands)
     ASSERT_EQ(messages.Shown.size(), 1);
     EXPECT_EQ(messages.Shown[0].Text, TwoPhotosText);
 }
+
+namespace {
+
+// The enhanced Flash command: refused below two photos, else the Flash
+// wizard with the album's title.
+TEST_F(GeneratorCommandsTest, TheFlashCommandOpensTheFlashWizardWithTheTitle)
+{
+    AddPhotos({QStringLiteral("Only")});
+    TForm1& w = *window;
+    {
+        ScriptedMessages messages;
+        w.Flash4->trigger();
+        ASSERT_EQ(messages.Shown.size(), 1);
+        EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("要生成Flash，必须在相片列表中添加至少两幅相片。"));
+        EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+    }
+    AddPhotos({QStringLiteral("One"), QStringLiteral("Two")});
+    int opened = 0;
+    QString title;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* wizard = qobject_cast<TForm43*>(QApplication::activeModalWidget())) {
+            ++opened;
+            title = wizard->Edit1->text();
+            wizard->reject();
+        }
+    });
+    poll.start();
+    ScriptedMessages messages;
+    w.Flash6->trigger();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(title, AlbumHeader.Title.Get());
+}
+
+} // namespace

@@ -1,11 +1,16 @@
 // Writes the movies of the Ruffle check with our SWF writer, and what the
 // browser must see in them (expect.json): frame numbers and stage pixels.
 //   flash_ruffle_movies <folder>
+#include "app/AlbumModel.h"
+#include "flash/FlashBuild.h"
 #include "flash/SwfFlashWriter.h"
 #include "flash/SwfFormat.h"
 #include "tests/flash/FlashTestMovie.h"
 
+#include <QBuffer>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,6 +34,25 @@ int Fail(const QString& text)
 {
     std::fprintf(stderr, "%s\n", qPrintable(text));
     return 1;
+}
+
+// An album of solid photos, as the main window holds it.
+void SolidAlbum(const std::vector<TColor>& colors)
+{
+    NewAlbumModel();
+    for (TColor c : colors) {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG", 95);
+        TPhotoHeader1 p;
+        p.Photo = jpeg;
+        p.Width = 64;
+        p.Height = 48;
+        AppendPhoto(std::move(p));
+    }
 }
 
 } // namespace
@@ -137,6 +161,33 @@ int main(int argc, char** argv)
                                             {QStringLiteral("x"), cx}, {QStringLiteral("y"), cy},
                                             {QStringLiteral("rgb"), Rgb(Mix(glass, RgbColor(255, 255, 255), 128 / 255.0))}}};
 
+    // The movie and page the wizard's build writes: photo 1 (red, enlarged to
+    // the whole stage) holds 8 s from the first photo frame; the page, with
+    // Ruffle added by the check, must show it.
+    const TColor pagePhoto = RgbColor(220, 30, 30);
+    SolidAlbum({pagePhoto, RgbColor(30, 30, 220)});
+    TFlashWizardModel model;
+    model.SpinEdit1 = t.Width;
+    model.SpinEdit2 = t.Height;
+    model.Ck7 = model.Ck1 = model.CK8 = model.Ck12 = model.Ck11 = false;
+    model.CheckBox19 = true;
+    model.Cb5 = model.Cb6 = QStringList{QStringLiteral("1.透明渐变")};
+    for (int i = 0; i < 2; ++i)
+        model.LV1.push_back({QStringLiteral("p"),
+                             {QStringLiteral("8 秒"), model.Cb5[0], model.Cb6[0], QStringLiteral("0 秒"), QStringLiteral("0 秒")}});
+    TSwfFlashWriter pageWriter;
+    TFlashBuild build(model, pageWriter);
+    build.OpenPage = [](const QString&) { return true; };
+    if (!build.MakeFlash(dir + QStringLiteral("/相册 page.swf")) || build.WebPageFile.isEmpty())
+        return Fail(QStringLiteral("the wizard's movie and page could not be written"));
+    const int pageFrame = pageWriter.FirstPhotoFrame() + 4 * swf::FrameRate;
+    QJsonArray pageProbes;
+    for (const auto& [x, y] : {std::pair{cx, cy}, std::pair{20, 20}, std::pair{t.Width - 20, t.Height - 20}})
+        pageProbes.append(QJsonObject{{QStringLiteral("what"), QStringLiteral("photo 1 on the generated page")},
+                                      {QStringLiteral("frame"), pageFrame},
+                                      {QStringLiteral("x"), x}, {QStringLiteral("y"), y},
+                                      {QStringLiteral("rgb"), Rgb(pagePhoto)}});
+
     // Frames: the preloader, the photo phase at the movie's rate, the frame that goes round.
     const auto frames = [](int photoMs, int fps) { return swf::PreloaderFrames + photoMs * fps / 1000 + 1; };
     const auto movie = [&](const QString& file, const TSwfFlashWriter& w, int frameCount, const QJsonArray& p,
@@ -155,9 +206,12 @@ int main(int argc, char** argv)
         {QStringLiteral("movies"), QJsonArray{movie(QStringLiteral("main.swf"), writer, frames(t.PhotoMs(), Fps), probes, regions),
                                               movie(QStringLiteral("music.swf"), musicWriter, frames(4000, Fps), musicProbes, {}),
                                               movie(QStringLiteral("jpeg.swf"), jpegWriter, frames(4000, swf::FrameRate), jpegProbes, {})}},
-        // Pages written beside a movie (with Ruffle added by the check) join here:
-        // {"page": "x.html", "probes": [...]}.
-        {QStringLiteral("pages"), QJsonArray{}}};
+        // Pages written beside a movie, with Ruffle added by the check.
+        {QStringLiteral("pages"), QJsonArray{QJsonObject{{QStringLiteral("page"), QFileInfo(build.WebPageFile).fileName()},
+                                                         {QStringLiteral("width"), t.Width},
+                                                         {QStringLiteral("height"), t.Height},
+                                                         {QStringLiteral("frameRate"), swf::FrameRate},
+                                                         {QStringLiteral("probes"), pageProbes}}}}};
     if (!WriteTestFile(dir + QStringLiteral("/expect.json"), QJsonDocument(expect).toJson()))
         return Fail(QStringLiteral("expect.json cannot be written in %1").arg(dir));
     return 0;

@@ -1,0 +1,124 @@
+// The main window's enhanced Flash command and template commands.
+#include "app/TForm1.h"
+
+#include "app/AlbumModel.h"
+#include "app/BalloonTip.h"
+#include "app/Settings.h"
+#include "enhanced/WizardFlow.h"
+#include "flash/TForm43.h"
+#include "flash/TForm56.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+
+#include <memory>
+
+namespace {
+
+const char* const FlashTwoPhotosText = "要生成Flash，必须在相片列表中添加至少两幅相片。";
+
+// The Flash wizard with the album's title, loading settingsFile when shown.
+void RunFlashWizard(QWidget* owner, const QString& settingsFile)
+{
+    auto form = std::make_unique<TForm43>(owner);
+    form->Edit1->setText(AlbumHeader.Title.Get());
+    form->BitBtn61->setToolTip(settingsFile);
+    ExecModal(*form);
+}
+
+} // namespace
+
+void TForm1::BuildFlashCommands()
+{
+    auto addAction = [](QMenu* menu, const QString& name, const QString& caption) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(name);
+        return action;
+    };
+    Flash4 = addAction(Generate1, QStringLiteral("Flash4"), QStringLiteral("Enhanced Flash movie..."));
+    Flash6 = addAction(Generate2, QStringLiteral("Flash6"), QStringLiteral("Enhanced Flash movie..."));
+    N104 = addAction(Generate1, QStringLiteral("N104"), QStringLiteral("Build with templates..."));
+    Flash9 = addAction(Generate1, QStringLiteral("Flash9"), QStringLiteral("Flash templates..."));
+    for (QAction* a : {Flash4, Flash6})
+        connect(a, &QAction::triggered, this, [this, a] { Flash4Click(a); });
+    connect(N104, &QAction::triggered, this, [this] { ToolButton28Click(N104); });
+    connect(Flash9, &QAction::triggered, this, [this] { Flash9Click(Flash9); });
+}
+
+void TForm1::Flash4Click(QObject*)
+{
+    HideBalloonTip();
+    if (LV2->count() < 2) {
+        ShowMessage(this, QString::fromUtf8(FlashTwoPhotosText), MsgIcon::Error);
+        return;
+    }
+    RunFlashWizard(this, QString());
+}
+
+void TForm1::ToolButton28Click(QObject*)
+{
+    HideBalloonTip();
+    if (!HasTwoPhotosForGenerators())
+        return;
+    RunTemplateChooser(0);
+}
+
+void TForm1::Flash9Click(QObject*)
+{
+    if (!HasTwoPhotosForGenerators())
+        return;
+    RunTemplateChooser(3);
+}
+
+void TForm1::RunTemplateChooser(int)
+{
+    TTempletCommands commands;
+    commands.Run = [this](const QString& command) {
+        if (command == QLatin1String("EXE4Click"))
+            EXE4Click(nullptr);
+        else if (command == QLatin1String("N77Click"))
+            RunEnhancedWizardWith(static_cast<int>(TWizardMode::Video), QString());
+        else if (command == QLatin1String("Flash4Click"))
+            Flash4Click(nullptr);
+        else if (command == QLatin1String("N72Click"))
+            N72Click(nullptr);
+        else if (command == QLatin1String("EXE2Click"))
+            EXE2Click(nullptr);
+        else if (command == QLatin1String("ToolButton15Click"))
+            ToolButton15Click(nullptr);
+        else if (command == QLatin1String("ToolButton14Click"))
+            ToolButton14Click(nullptr);
+        else if (command == QLatin1String("EXE3Click"))
+            EXE3Click(nullptr);
+        else if (command == QLatin1String("N44Click"))
+            N44Click(nullptr);
+    };
+    commands.Open = [this](int kind, const QString& settingsFile) {
+        switch (kind) {
+        case TempletExe:
+            RunEnhancedWizardWith(static_cast<int>(TWizardMode::Exe), settingsFile);
+            break;
+        case TempletVideo:
+            RunEnhancedWizardWith(static_cast<int>(TWizardMode::Video), settingsFile);
+            break;
+        case TempletFlash:
+            RunFlashWizard(this, settingsFile);
+            break;
+        case TempletScr:
+            RunEnhancedWizardWith(static_cast<int>(TWizardMode::Screensaver), settingsFile);
+            break;
+        default:
+            break;
+        }
+    };
+    commands.TempFolderFree = [] {
+        QString folder;
+        return GetTempFolder(folder) ? static_cast<qint64>(GetPathDiskFree(folder)) : qint64(0);
+    };
+    TForm56 form(commands, this);
+    ExecModal(form);
+}

@@ -1,0 +1,126 @@
+// The Flash wizard's movie build: MakeFlash of an album of large photos into
+// an 800 x 600 movie, against zlib at the movie's level over the same fitted
+// pictures' pixel bytes, in the same run; and the peak memory as the album
+// grows, which must stay flat (one photo at a time).
+//
+//   bench_flash [photos=20] [width=3000] [height=2000]
+#include "app/AlbumModel.h"
+#include "bench/BenchPicture.h"
+#include "flash/FlashBuild.h"
+#include "flash/SwfFlashWriter.h"
+#include "flash/SwfFormat.h"
+#include "imaging/Resample.h"
+#include "platform/JpegImage.h"
+#include "tests/TestSupport.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+TFlashWizardModel PlainModel(int photos)
+{
+    TFlashWizardModel m;
+    m.Ck7 = m.Ck1 = m.CK8 = m.Ck12 = false;
+    InitFlashPhotoRows(m, QStringList(photos, QStringLiteral("p")));
+    return m;
+}
+
+struct Run {
+    double Seconds = 0;
+    double PeakMiB = 0;
+    qint64 Bytes = 0;
+    bool Ok = false;
+};
+
+Run Build(int photos, const QString& movie)
+{
+    TFlashWizardModel m = PlainModel(photos);
+    TSwfFlashWriter writer;
+    TFlashBuild build(m, writer);
+    build.OpenPage = [](const QString&) { return true; };
+    ResetPeakMemory();
+    const auto start = std::chrono::steady_clock::now();
+    Run r;
+    r.Ok = build.MakeFlash(movie);
+    r.Seconds = Seconds(start);
+    r.PeakMiB = PeakMemoryMiB();
+    r.Bytes = QFileInfo(movie).size();
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int photos = argc > 1 ? std::atoi(argv[1]) : 20;
+    const int w = argc > 2 ? std::atoi(argv[2]) : 3000;
+    const int h = argc > 3 ? std::atoi(argv[3]) : 2000;
+    QTemporaryDir dir;
+
+    JpegImage encoder;
+    if (!encoder.Encode(MakeBenchPicture(w, h), 90)) {
+        std::fprintf(stderr, "the test photo could not be encoded\n");
+        return 1;
+    }
+    const QByteArray jpeg = encoder.Bytes();
+    NewAlbumModel();
+    for (int i = 0; i < photos; ++i) {
+        TPhotoHeader1 p;
+        p.Photo = jpeg;
+        p.Width = w;
+        p.Height = h;
+        AppendPhoto(std::move(p));
+    }
+
+    // The reference: the fitted pictures' pixel bytes through zlib alone.
+    const TFlashWizardModel m = PlainModel(photos);
+    double zlibSeconds = 0, fitSeconds = 0;
+    qint64 zlibBytes = 0;
+    for (int i = 0; i < photos; ++i) {
+        QByteArray stream;
+        const auto fitStart = std::chrono::steady_clock::now();
+        if (!GetPhotoBmpEx(m, i, stream))
+            return 1;
+        fitSeconds += Seconds(fitStart);
+        const auto start = std::chrono::steady_clock::now();
+        uLongf size = compressBound(uLong(stream.size()));
+        std::vector<Bytef> out(size);
+        compress2(out.data(), &size, reinterpret_cast<const Bytef*>(stream.constData()), uLong(stream.size()),
+                  swf::CompressionLevel);
+        zlibSeconds += Seconds(start);
+        zlibBytes += qint64(size);
+    }
+
+    const Run small = Build(std::max(1, photos / 4), dir.filePath(QStringLiteral("small.swf")));
+    const Run full = Build(photos, dir.filePath(QStringLiteral("full.swf")));
+    if (!small.Ok || !full.Ok) {
+        std::fprintf(stderr, "the movie failed\n");
+        return 1;
+    }
+    std::printf("%d photos of %d x %d (JPEG %.1f MiB each) into an 800 x 600 movie\n", photos, w, h,
+                jpeg.size() / 1048576.0);
+    std::printf("zlib (level %d) over the fitted pictures: %.3f s, %.1f MiB\n", swf::CompressionLevel, zlibSeconds,
+                zlibBytes / 1048576.0);
+    std::printf("MakeFlash:                               %.3f s, %.1f MiB movie\n", full.Seconds,
+                full.Bytes / 1048576.0);
+    std::printf("ratio: %.2f x\n", full.Seconds / zlibSeconds);
+    std::printf("  of which decoding and fitting the photos %.3f s, the writer %.3f s (%.2f x zlib)\n", fitSeconds,
+                full.Seconds - fitSeconds, (full.Seconds - fitSeconds) / zlibSeconds);
+    std::printf("peak memory: %.1f MiB with %d photos, %.1f MiB with %d\n", small.PeakMiB, std::max(1, photos / 4),
+                full.PeakMiB, photos);
+    return 0;
+}

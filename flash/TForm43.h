@@ -1,0 +1,214 @@
+#pragma once
+// The enhanced Flash wizard: ten pages (movie size, loading animation, title,
+// opening, background, music, playback, masks, embellishments, generate) over
+// one TFlashWizardModel. The pages edit the model; the settings file, the
+// length display and the movie build read it.
+#include "flash/FlashWizardModel.h"
+#include "flash/FlashWriter.h"
+#include "platform/WizardControls.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTreeWidget;
+class QWidget;
+class TForm44;
+
+// The 52 English colour names of a colour box and their Chinese names.
+QString ColorNameToChinese(const QString& englishName);
+// Translates every item of the box whose text is one of the English names;
+// the selected colour stays selected.
+void CorBoxEnglishToChinese(TColorBox* colorBox);
+
+// What the batch settings of the playback page set for every photo.
+struct TFlashBatchValues {
+    QStringList ShowEffects, HideEffects;
+    int ShowIndex = 0;
+    int HideIndex = 0;
+    int DisplaySeconds = 5;
+    QString ShowTime = QStringLiteral("1.5");  // seconds, as typed
+    QString HideTime = QStringLiteral("1.5");
+};
+// A small stand-in for the batch-settings dialog: the values above; true on OK.
+bool AskFlashBatchValues(QWidget* owner, TFlashBatchValues& values);
+
+// The lyrics file for a piece of music: ".lrc" files only, beside the music
+// (or in folder when given) and then in the user's lyric folders; lrcFile is
+// left as passed when none is found.
+void FindLrcFile(const QString& musicFile, const QString& folder, QString& lrcFile);
+
+class TForm43 : public QDialog {
+    Q_OBJECT
+public:
+    // photoCaptions: the main window's photo list, one row per album photo
+    // (default: the album's photo names).
+    explicit TForm43(QWidget* owner = nullptr, const QStringList& photoCaptions = QStringList());
+    ~TForm43() override;
+
+    TFlashWizardModel Model;
+
+    // Pages, in the order they are shown.
+    std::vector<QWidget*> Panels;
+    QWidget *BkPanel1, *BkPanel2, *BkPanel3, *BkPanel4, *BkPanel5, *BkPanel6, *BkPanel7, *BkPanel8, *BkPanel11,
+        *BkPanel13;
+    QLabel* TitleLabel;  // the heading of the page shown
+
+    // Page 1.
+    QSpinBox *SpinEdit1, *SpinEdit2, *SpinEdit3;
+    // Page 2.
+    QCheckBox* Ck7;
+    TColorBox* CorBox2;
+    QLineEdit* Edit2;
+    QPushButton* BitBtn6;
+    // Page 3.
+    QLineEdit* Edit1;
+    QCheckBox *Ck1, *Ck2, *Ck3, *Ck4, *Ck5;
+    QComboBox *Cb1, *Cb2, *Cb3;
+    TColorBox* CorBox1;
+    QLabel* kdImg;  // title preview
+    // Page 4.
+    QCheckBox* CK8;
+    TColorBox* CorBox3;
+    QLineEdit* Edit3;
+    QPushButton* BitBtn13;
+    // Page 5.
+    TColorBox *CorBox4, *CorBox5, *CorBox6;
+    QCheckBox *Ck11, *Ck12;
+    QComboBox *Cb4, *ComboBox1;
+    QLineEdit* Edit4;
+    QPushButton* BitBtn18;
+    // Page 6.
+    QTreeWidget* Lv2;
+    QPushButton *Button6, *Button7, *Button8, *Button9, *Button2;
+    QMenu* PopupMenu1;
+    QComboBox *Cb10, *Cb11;
+    TColorBox *ColorBox2, *ColorBox3;
+    QCheckBox *CheckBox2, *CheckBox3, *CheckBox4, *CheckBox5, *CheckBox7;
+    QSpinBox* SpinEdit5;
+    // Page 7.
+    QTreeWidget* LV1;
+    QSpinBox* SpinEdit4;
+    QComboBox *Cb5, *Cb6;
+    QLineEdit *Edit5, *Edit6;
+    QCheckBox* CheckBox19;
+    QLabel* StaticText1;
+    QPushButton* BitBtn70;
+    // Page 8.
+    QTreeWidget *LV3, *LV4;
+    QPushButton* BitBtn35;
+    // Page 9.
+    QTreeWidget* ListView3;
+    QPushButton *BitBtn58, *BitBtn59, *BitBtn60;
+    // Page 10.
+    QPushButton *BitBtn55, *BitBtn53;
+    QCheckBox* CheckBox15;
+    QProgressBar* Pb1;
+    QLabel *Label55, *StaticText2;
+    // Navigation, by page.
+    QPushButton *BitBtn7, *BitBtn10, *BitBtn11, *BitBtn2, *BitBtn3, *BitBtn15, *BitBtn16, *BitBtn20, *BitBtn21,
+        *BitBtn24, *BitBtn25, *BitBtn28, *BitBtn29, *BitBtn32, *BitBtn33, *BitBtn62, *BitBtn63, *BitBtn54;
+    // "调入模板(&L)..." on pages 1 to 3.
+    std::vector<QPushButton*> LoadButtons;
+    // Its Hint names a settings file to load when the wizard is shown.
+    QPushButton* BitBtn61;
+
+    // The page shown (1 to 10).
+    int CurrentPage() const;
+
+    // ---- Handlers --------------------------------------------------------------
+    void HidePanels();
+    void ShowPage(int page);
+    void BitBtn5Click();   // load a settings file
+    void BitBtn53Click();  // save a settings file
+    void BitBtn3Click();   // page 3 -> 4
+    void BitBtn25Click();  // page 6 -> 7
+    void BitBtn63Click();  // page 9 -> 10
+    void Ck7Click();
+    void CK8Click();
+    void Ck1Click();
+    void Ck11Click();
+    void Ck12Click();
+    void Cb4Click();
+    void RefTextEff();
+    QString GetStylefile() const;
+    // Music.
+    void Button6Click();
+    void AddMusicFiles(const QStringList& files);
+    void Button7Click();
+    void Button8Click();
+    void Button9Click();
+    void LRC1Click();
+    void N2Click();
+    // Playback and masks.
+    void LV1SelectItem();
+    void SpinEdit4Change();
+    void Cb5Click();
+    void Cb6Click();
+    void Edit5Change();
+    void Edit6Change();
+    void LV4Click();
+    void BitBtn70Click();  // batch settings for every photo
+    void RefVideoInfo();
+    // Embellishments.
+    void BitBtn58Click();
+    void BitBtn59Click();
+    void BitBtn60Click();
+    // Generate.
+    void BitBtn55Click();
+    bool MakeFlash(const QString& fileName);
+
+    // Widgets -> model (before a build or a save) and model -> widgets (after
+    // a settings file was read).
+    void ReadControls();
+    void WriteControls();
+    void RefreshLists();
+
+    // Replaceable for tests: the file dialogs, the embellishment dialog's
+    // answer, the movie writer and how the page is opened.
+    std::function<QString(const QString& filter, const QString& defaultExt, const QString& folder)> ChooseSaveFile;
+    std::function<QStringList(const QString& filter, const QString& folder, bool many)> ChooseOpenFiles;
+    // Shows the embellishment dialog for adding (row -1) or changing a row;
+    // true with the values on OK.
+    std::function<bool(int row, TFlashSprinkleDialogValues& values)> EditSprinkle;
+    std::function<bool(TFlashBatchValues& values)> BatchSettings;
+    std::function<std::unique_ptr<TFlashWriter>()> NewWriter;
+    std::function<bool(const QString& page)> OpenPage;
+
+    // True while a movie is being built.
+    bool Building() const { return building_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+
+private:
+    QWidget* NewPanel(const QString& heading);
+    QWidget* NavRow(QWidget* page, QPushButton*& back, QPushButton*& next, bool loadButton);
+    void Connect();
+    void RefreshLv2();
+    void RefreshLV1();
+    void RefreshLV3();
+    void RefreshListView3();
+    void FillMaskChooser();
+    int SelectedRow(QTreeWidget* list) const;
+    void SetSelectedPhotoText(int subItem, const QString& text, bool time);
+    bool RunSprinkleDialog(int row, TFlashSprinkleDialogValues& values);
+    QStringList photoCaptions_;
+    std::vector<QString> headings_;
+    bool shown_ = false;
+    bool building_ = false;
+    bool loading_ = false;
+};

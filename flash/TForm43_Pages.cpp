@@ -1,0 +1,422 @@
+// The enhanced Flash wizard's title, music, playback, mask, embellishment and
+// generate pages.
+#include "flash/TForm43.h"
+
+#include "app/BalloonTip.h"
+#include "flash/FlashBuild.h"
+#include "flash/FlashLength.h"
+#include "flash/FlashPictures.h"
+#include "flash/SwfFlashWriter.h"
+#include "flash/TForm44.h"
+#include "imaging/kdImageText.h"
+#include "platform/Folders.h"
+#include "platform/FontSizeText.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+namespace {
+
+// The leading whole number of a text (blanks skipped); 0 without digits.
+int LeadingNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    while (i < t.size() && t[i].isDigit())
+        ++i;
+    return t.left(i).toInt();
+}
+
+QString WithSecondsSign(const QString& text)
+{
+    return text.contains(QStringLiteral("秒")) ? text : text + QStringLiteral(" 秒");
+}
+
+}  // namespace
+
+// ---- Title -------------------------------------------------------------------------
+
+QString TForm43::GetStylefile() const
+{
+    const int i = Cb3->currentIndex();
+    const QString app = ProgramFolder();
+    if (i <= 0) {
+        const QString none = app + QStringLiteral("null.style");
+        return QFileInfo(none).isFile() ? none : QString();
+    }
+    if (i < Cb3->count() - 1) {
+        const QString own = app + QStringLiteral("文字特效/") + Cb3->currentText() + QStringLiteral(".style");
+        return QFileInfo(own).isFile() ? own : QString();
+    }
+    const QString chosen = Cb3->toolTip();
+    return QFileInfo(chosen).isFile() ? chosen : QString();
+}
+
+void TForm43::RefTextEff()
+{
+    const QString title = Edit1->text().trimmed();
+    if (title.isEmpty() || loading_)
+        return;
+    TTextLayerRcd info{};
+    SetRecordText(info, Edit1->text().left(2000));
+    info.FontName.Set(Cb1->currentText().left(100));
+    info.Color = CorBox1->Selected();
+    info.Size = CapTextSize(GetFontSizeEx(Cb2->currentText()));
+    info.Bold = Ck2->isChecked();
+    info.Italic = Ck3->isChecked();
+    info.Underline = Ck4->isChecked();
+    info.StrikeOut = Ck5->isChecked();
+    info.Smooth = 3;
+    Bitmap picture;
+    if (!RenderTextPicture(info, std::max(kdImg->width(), Model.SpinEdit1), std::max(kdImg->height(), 200),
+                           GetStylefile(), picture))
+        return;
+    Model.TitlePicture = std::move(picture);
+    kdImg->setPixmap(QPixmap::fromImage(Model.TitlePicture.ToQImage()));
+}
+
+// ---- Music -------------------------------------------------------------------------
+
+void TForm43::Button6Click()
+{
+    AddMusicFiles(ChooseOpenFiles(QStringLiteral("MP3 文件 (*.mp3)|*.mp3"), QString(), true));
+}
+
+void TForm43::AddMusicFiles(const QStringList& files)
+{
+    if (files.isEmpty())
+        return;
+    const int first = static_cast<int>(Model.Lv2.size());
+    for (const QString& file : files) {
+        QString lyrics;
+        const QString own = ChangeFileExt(file, QStringLiteral(".lrc"));
+        if (QFileInfo(own).isFile())
+            lyrics = own;
+        else
+            FindLrcFile(file, QString(), lyrics);
+        Model.Lv2.push_back({ExtractFileName(file), {ExtractFilePath(file), lyrics}});
+    }
+    Model.Lv2Tag = 0;
+    RefreshLv2();
+    Lv2->clearSelection();
+    Lv2->setCurrentItem(Lv2->topLevelItem(first));
+}
+
+void TForm43::Button7Click()
+{
+    std::vector<TFlashListRow> kept;
+    for (int i = 0; i < Lv2->topLevelItemCount() && i < static_cast<int>(Model.Lv2.size()); ++i)
+        if (!Lv2->topLevelItem(i)->isSelected())
+            kept.push_back(Model.Lv2[static_cast<std::size_t>(i)]);
+    if (kept.size() == Model.Lv2.size())
+        return;
+    Model.Lv2 = std::move(kept);
+    Model.Lv2Tag = 0;
+    Lv2->clearSelection();
+    RefreshLv2();
+}
+
+void TForm43::Button8Click()
+{
+    const int row = SelectedRow(Lv2);
+    if (row <= 0)
+        return;
+    std::swap(Model.Lv2[static_cast<std::size_t>(row)], Model.Lv2[static_cast<std::size_t>(row - 1)]);
+    Model.Lv2Tag = 0;
+    Lv2->clearSelection();
+    RefreshLv2();
+    Lv2->setCurrentItem(Lv2->topLevelItem(row - 1));
+}
+
+void TForm43::Button9Click()
+{
+    const int row = SelectedRow(Lv2);
+    if (row < 0 || row + 1 >= static_cast<int>(Model.Lv2.size()))
+        return;
+    std::swap(Model.Lv2[static_cast<std::size_t>(row)], Model.Lv2[static_cast<std::size_t>(row + 1)]);
+    Model.Lv2Tag = 0;
+    Lv2->clearSelection();
+    RefreshLv2();
+    Lv2->setCurrentItem(Lv2->topLevelItem(row + 1));
+}
+
+void TForm43::LRC1Click()
+{
+    const int row = SelectedRow(Lv2);
+    if (row < 0) {
+        ShowMessage(this, QStringLiteral("请首先选中要移除同步歌词的音乐文件。"), MsgIcon::Error);
+        return;
+    }
+    Model.Lv2[static_cast<std::size_t>(row)].SetSubItem(1, QString());
+    RefreshLv2();
+}
+
+void TForm43::N2Click()
+{
+    const int row = SelectedRow(Lv2);
+    if (row < 0) {
+        ShowMessage(this, QStringLiteral("请首先在音乐列表中，选中要添加同步歌词的音乐文件。"), MsgIcon::Error);
+        return;
+    }
+    const QStringList files = ChooseOpenFiles(QStringLiteral("LRC歌词 (*.lrc)|*.lrc"), QString(), false);
+    if (files.isEmpty())
+        return;
+    Model.Lv2[static_cast<std::size_t>(row)].SetSubItem(1, files.first());
+    RefreshLv2();
+}
+
+// ---- Playback and masks ----------------------------------------------------------------
+
+void TForm43::LV1SelectItem()
+{
+    const int row = SelectedRow(LV1);
+    for (QWidget* w : std::initializer_list<QWidget*>{SpinEdit4, Cb5, Cb6, Edit5, Edit6})
+        w->setVisible(row >= 0);
+    if (row < 0 || row >= static_cast<int>(Model.LV1.size()))
+        return;
+    const TFlashListRow& r = Model.LV1[static_cast<std::size_t>(row)];
+    const QSignalBlocker b1(SpinEdit4), b2(Cb5), b3(Cb6), b4(Edit5), b5(Edit6);
+    SpinEdit4->setValue(std::max(1, LeadingNumber(r.SubItem(0))));
+    Cb5->setCurrentIndex(Cb5->findText(r.SubItem(1)));
+    Cb6->setCurrentIndex(Cb6->findText(r.SubItem(2)));
+    Edit5->setText(r.SubItem(3));
+    Edit6->setText(r.SubItem(4));
+}
+
+// Sub-item of the selected playback row; the length display follows times.
+void TForm43::SetSelectedPhotoText(int subItem, const QString& text, bool time)
+{
+    const int row = SelectedRow(LV1);
+    if (row < 0 || row >= static_cast<int>(Model.LV1.size()))
+        return;
+    Model.LV1[static_cast<std::size_t>(row)].SetSubItem(subItem, text);
+    RefreshLV1();
+    if (time)
+        RefVideoInfo();
+}
+
+void TForm43::SpinEdit4Change()
+{
+    if (!SpinEdit4->text().isEmpty())
+        SetSelectedPhotoText(0, QString::number(SpinEdit4->value()) + QStringLiteral(" 秒"), true);
+}
+
+void TForm43::Cb5Click()
+{
+    SetSelectedPhotoText(1, Cb5->currentText(), false);
+}
+
+void TForm43::Cb6Click()
+{
+    SetSelectedPhotoText(2, Cb6->currentText(), false);
+}
+
+void TForm43::Edit5Change()
+{
+    SetSelectedPhotoText(3, WithSecondsSign(Edit5->text()), true);
+}
+
+void TForm43::Edit6Change()
+{
+    SetSelectedPhotoText(4, WithSecondsSign(Edit6->text()), true);
+}
+
+void TForm43::LV4Click()
+{
+    QTreeWidgetItem* item = LV4->currentItem();
+    const int row = SelectedRow(LV3);
+    if (!item || row < 0 || row >= static_cast<int>(Model.LV3.size()))
+        return;
+    Model.LV3[static_cast<std::size_t>(row)].SetSubItem(0, item->text(0));
+    RefreshLV3();
+    LV4->setVisible(false);
+}
+
+bool AskFlashBatchValues(QWidget* owner, TFlashBatchValues& values)
+{
+    QDialog dialog(owner);
+    dialog.setObjectName(QStringLiteral("Form40"));
+    dialog.setWindowTitle(QStringLiteral("批量设置"));
+    auto* form = new QFormLayout(&dialog);
+    auto* seconds = new QSpinBox(&dialog);
+    seconds->setObjectName(QStringLiteral("SpinEdit1"));
+    seconds->setRange(1, 1000);
+    seconds->setValue(values.DisplaySeconds);
+    auto* show = new QComboBox(&dialog);
+    show->setObjectName(QStringLiteral("Cb1"));
+    show->addItems(values.ShowEffects);
+    show->setCurrentIndex(values.ShowIndex);
+    auto* hide = new QComboBox(&dialog);
+    hide->setObjectName(QStringLiteral("Cb2"));
+    hide->addItems(values.HideEffects);
+    hide->setCurrentIndex(values.HideIndex);
+    auto* showTime = new QLineEdit(values.ShowTime, &dialog);
+    showTime->setObjectName(QStringLiteral("Edit1"));
+    auto* hideTime = new QLineEdit(values.HideTime, &dialog);
+    hideTime->setObjectName(QStringLiteral("Edit2"));
+    form->addRow(QStringLiteral("显示时长(秒):"), seconds);
+    form->addRow(QStringLiteral("出现效果:"), show);
+    form->addRow(QStringLiteral("出现效果时长(秒):"), showTime);
+    form->addRow(QStringLiteral("隐藏效果:"), hide);
+    form->addRow(QStringLiteral("隐藏效果时长(秒):"), hideTime);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (ExecModal(dialog) != QDialog::Accepted)
+        return false;
+    values.DisplaySeconds = seconds->value();
+    values.ShowIndex = show->currentIndex();
+    values.HideIndex = hide->currentIndex();
+    values.ShowTime = showTime->text();
+    values.HideTime = hideTime->text();
+    return true;
+}
+
+void TForm43::BitBtn70Click()
+{
+    if (Model.LV1.empty())
+        return;
+    if (SelectedRow(LV1) < 0) {
+        LV1->setCurrentItem(LV1->topLevelItem(0));
+        LV1->topLevelItem(0)->setSelected(true);
+    }
+    TFlashBatchValues values;
+    values.ShowEffects = Model.Cb5;
+    values.HideEffects = Model.Cb6;
+    values.ShowIndex = Cb5->currentIndex();
+    values.HideIndex = Cb6->currentIndex();
+    values.DisplaySeconds = SpinEdit4->value();
+    if (!BatchSettings(values))
+        return;
+    const QString show = values.ShowEffects.value(values.ShowIndex);
+    const QString hide = values.HideEffects.value(values.HideIndex);
+    for (TFlashListRow& row : Model.LV1) {
+        row.SetSubItem(0, QString::number(values.DisplaySeconds) + QStringLiteral(" 秒"));
+        row.SetSubItem(1, show);
+        row.SetSubItem(2, hide);
+        row.SetSubItem(3, values.ShowTime + QStringLiteral(" 秒"));
+        row.SetSubItem(4, values.HideTime + QStringLiteral(" 秒"));
+    }
+    RefreshLV1();
+    LV1SelectItem();
+    RefVideoInfo();
+}
+
+void TForm43::RefVideoInfo()
+{
+    ::RefVideoInfo(Model, this);
+    RefreshLv2();
+    RefreshLV1();
+    StaticText1->setText(Model.StaticText1);
+    StaticText2->setText(Model.StaticText2);
+}
+
+// ---- Embellishments -------------------------------------------------------------------------
+
+bool TForm43::RunSprinkleDialog(int row, TFlashSprinkleDialogValues& values)
+{
+    TForm44 dialog(this);
+    dialog.WindowWidth = SpinEdit1->value();
+    dialog.WindowHeight = SpinEdit2->value();
+    if (row >= 0)
+        dialog.LoadValues(values);
+    if (ExecModal(dialog) != QDialog::Accepted)
+        return false;
+    values = dialog.Values(values);
+    return !values.ItemCaption.isEmpty();
+}
+
+void TForm43::BitBtn58Click()
+{
+    TFlashSprinkleDialogValues values;
+    if (!EditSprinkle(-1, values))
+        return;
+    AddFlashSprinkle(Model, values);
+    RefreshListView3();
+}
+
+void TForm43::BitBtn59Click()
+{
+    const int row = SelectedRow(ListView3);
+    if (row < 0 || row >= Model.FlashSprinkleCount) {
+        ShowMessage(this, QStringLiteral("请首先选中要设置的点缀。"), MsgIcon::Error);
+        return;
+    }
+    TFlashSprinkleDialogValues values = FlashSprinkleDialogValues(Model.FlashSprinkles[static_cast<std::size_t>(row)],
+                                                                  Model.ListView3[static_cast<std::size_t>(row)]);
+    if (!EditSprinkle(row, values))
+        return;
+    ChangeFlashSprinkle(Model, row, values);
+    RefreshListView3();
+}
+
+void TForm43::BitBtn60Click()
+{
+    const int row = SelectedRow(ListView3);
+    if (row < 0 || row >= Model.FlashSprinkleCount) {
+        ShowMessage(this, QStringLiteral("请首先选中要删除的点缀。"), MsgIcon::Error);
+        return;
+    }
+    RemoveFlashSprinkle(Model, row);
+    ListView3->clearSelection();
+    RefreshListView3();
+}
+
+// ---- Generate -----------------------------------------------------------------------
+
+void TForm43::BitBtn55Click()
+{
+    HideBalloonTip();
+    // The per-photo text overlay is never part of the movie.
+    Model.CheckBox16 = false;
+    const QString file = ChooseSaveFile(QStringLiteral("Flash 影片 (*.swf)|*.swf"), QStringLiteral(".swf"), QString());
+    if (file.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool made = MakeFlash(file);
+    QApplication::restoreOverrideCursor();
+    if (made)
+        accept();
+}
+
+bool TForm43::MakeFlash(const QString& fileName)
+{
+    if (building_)
+        return false;
+    ReadControls();
+    building_ = true;
+    // Nothing starts another build, or leaves the wizard, while this one runs.
+    BitBtn55->setEnabled(false);
+    BitBtn54->setEnabled(false);
+    std::unique_ptr<TFlashWriter> writer = NewWriter ? NewWriter() : std::make_unique<TSwfFlashWriter>();
+    TFlashBuildUi ui;
+    ui.Owner = this;
+    ui.Status = [this](const QString& text) { Label55->setText(text); };
+    ui.Progress = [this](int max, int position) {
+        Pb1->setMaximum(std::max(max, 1));
+        Pb1->setValue(std::clamp(position, 0, std::max(max, 1)));
+    };
+    ui.ProcessMessages = [] { QCoreApplication::processEvents(); };
+    TFlashBuild build(Model, *writer, ui);
+    if (OpenPage)
+        build.OpenPage = OpenPage;
+    const bool made = build.MakeFlash(fileName);
+    building_ = false;
+    BitBtn55->setEnabled(true);
+    BitBtn54->setEnabled(true);
+    return made;
+}

@@ -1,0 +1,235 @@
+#include "flash/TForm56.h"
+
+#include "app/Settings.h"
+#include "flash/TForm58.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int RoleState = Qt::UserRole + 1;
+constexpr int FileTemplet = 10000;
+constexpr int OtherTemplates = 100;
+
+QIcon Preview(const QString& file)
+{
+    QImage preview(128, 128, QImage::Format_RGB32);
+    preview.fill(Qt::white);
+    QImageReader reader(file);
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        return QIcon();
+    QPainter painter(&preview);
+    painter.drawImage(QRect(0, 0, 128, 128), picture);
+    painter.end();
+    return QIcon(QPixmap::fromImage(preview));
+}
+
+}  // namespace
+
+TForm56::TForm56(const TTempletCommands& commands, QWidget* owner) : QDialog(owner), commands_(commands)
+{
+    setObjectName(QStringLiteral("Form56"));
+    setWindowTitle(QStringLiteral("Choose a template"));
+    auto* layout = new QVBoxLayout(this);
+    Lv1 = new QListWidget(this);
+    Lv1->setObjectName(QStringLiteral("Lv1"));
+    Lv1->setViewMode(QListView::IconMode);
+    Lv1->setIconSize(QSize(128, 128));
+    layout->addWidget(Lv1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    BitBtn1 = new QPushButton(QStringLiteral("&Ok"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn2 = new QPushButton(QStringLiteral("&Cancel"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    layout->addLayout(buttons);
+
+    auto add = [this](const QString& caption, int state, const QIcon& icon = QIcon()) {
+        auto* item = new QListWidgetItem(icon, caption, Lv1);
+        item->setData(RoleState, state);
+        if (state == 0) {
+            QFont bold = item->font();
+            bold.setBold(true);
+            item->setFont(bold);
+        }
+    };
+    add(QStringLiteral("Custom scene combinations (recommended)"), 0);
+    add(QStringLiteral("Enhanced album default template"), 1);
+    add(QStringLiteral("Ordinary Album"), 2);
+    add(QStringLiteral("Bookstyle album"), 3);
+    add(QStringLiteral("Jigsaw Puzzle"), 6);
+    const QString folder = TempletFolder();
+    ListFileNames(folder + QStringLiteral("*.templet"), FaAnyFile & ~FaDirectory, TempletFiles);
+    for (int i = 0; i < TempletFiles.size(); ++i) {
+        TTempletFile t;
+        ReadTempletFile(folder + TempletFiles[i], folder, t);
+        add(t.Title, FileTemplet + i, Preview(t.Zoom));
+    }
+    add(QStringLiteral("Other album templates"), OtherTemplates);
+    SortItems();
+
+    ChooseSettingsFile = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Browse Templates"),
+                                            TempletFolder() + QStringLiteral("Enhanced/"),
+                                            QStringLiteral("Album templates (*.albumtemplet)"));
+    };
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm56::BitBtn1Click);
+    connect(Lv1, &QListWidget::itemDoubleClicked, this, &TForm56::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm56::SortItems()
+{
+    std::vector<QListWidgetItem*> items;
+    while (Lv1->count() > 0)
+        items.push_back(Lv1->takeItem(0));
+    std::stable_sort(items.begin(), items.end(), [](QListWidgetItem* a, QListWidgetItem* b) {
+        const int sa = a->data(RoleState).toInt(), sb = b->data(RoleState).toInt();
+        auto rank = [](int s) { return s == OtherTemplates ? 2 : s < FileTemplet ? 0 : 1; };
+        if (rank(sa) != rank(sb))
+            return rank(sa) < rank(sb);
+        if (rank(sa) == 0)
+            return sa < sb;
+        return a->text().compare(b->text(), Qt::CaseInsensitive) < 0;
+    });
+    for (QListWidgetItem* item : items)
+        Lv1->addItem(item);
+}
+
+QListWidgetItem* TForm56::Item(int stateIndex) const
+{
+    for (int i = 0; i < Lv1->count(); ++i)
+        if (Lv1->item(i)->data(RoleState).toInt() == stateIndex)
+            return Lv1->item(i);
+    return nullptr;
+}
+
+void TForm56::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!commands_.TempFolderFree)
+        return;
+    const qint64 free = commands_.TempFolderFree();
+    if (free >= 1000000000)
+        return;
+    QString text = QStringLiteral(
+        "The temporary folder where the remaining disk space is not large!\r\n\r\nIn order to ensure normal "
+        "production of larger albums, we recommend that you re-set a folder as \"Quorvel Zeviz Udova Vavud\" store "
+        "temporary files folder.\r\n\r\nDo you want to reset the Temp folder location?");
+    if (free > 500000000)
+        text += QStringLiteral("\r\n\r\n\r\n\r\nOf course, you are not setting also can continue to produce smaller album.");
+    if (ShowMessage(this, text, MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes && commands_.SetTempFolder)
+        commands_.SetTempFolder();
+}
+
+void TForm56::BitBtn1Click()
+{
+    QListWidgetItem* item = Lv1->currentItem();
+    if (!item || !item->isSelected()) {
+        ShowMessage(this, QStringLiteral("Please select a template."), MsgIcon::Warning);
+        return;
+    }
+    auto run = [this](const char* command) {
+        if (commands_.Run)
+            commands_.Run(QString::fromLatin1(command));
+    };
+    const int state = item->data(RoleState).toInt();
+    switch (state) {
+    case 0:
+        CreateTempletEx(0);
+        return;
+    case 1: {
+        static const char* const Commands[] = {"EXE4Click", "N77Click", "Flash4Click", "N72Click"};
+        const int kind = ChooseAlbumType(this, {true, true, true, true});
+        if (kind > 0)
+            run(Commands[kind - 1]);
+        return;
+    }
+    case 2: {
+        static const char* const Commands[] = {"EXE2Click", "ToolButton15Click", "", "ToolButton14Click"};
+        const int kind = ChooseAlbumType(this, {true, true, false, true});
+        if (kind > 0)
+            run(Commands[kind - 1]);
+        return;
+    }
+    case 3:
+        run("EXE3Click");
+        return;
+    case 6:
+        run("N44Click");
+        return;
+    case OtherTemplates: {
+        const QString file = ChooseSettingsFile();
+        if (!file.isEmpty())
+            ApplyTemplet(0, {}, file);
+        return;
+    }
+    default:
+        if (state >= FileTemplet)
+            ApplyTemplet(state - FileTemplet, {}, QString());
+    }
+}
+
+void TForm56::ApplyTemplet(int index, std::array<bool, TempletKindCount> wanted, const QString& fileName)
+{
+    std::array<QString, TempletKindCount> files;
+    std::array<bool, TempletKindCount> available{};
+    if (!fileName.isEmpty() && QFileInfo(fileName).isFile()) {
+        files.fill(fileName);
+        available.fill(true);
+    } else {
+        if (index < 0 || index >= TempletFiles.size())
+            return;
+        TTempletFile t;
+        const QString folder = TempletFolder();
+        if (!ReadTempletFile(folder + TempletFiles[index], folder, t))
+            return;
+        files = t.Files;
+        for (int k = 0; k < TempletKindCount; ++k)
+            available[static_cast<std::size_t>(k)] =
+                t.Serves[static_cast<std::size_t>(k)] && QFileInfo(t.Files[static_cast<std::size_t>(k)]).isFile();
+    }
+    const TTempletDecision d = DecideTemplet(available, wanted);
+    QCoreApplication::processEvents();
+    if (d.What == TTempletDecision::Open) {
+        if (commands_.Open)
+            commands_.Open(d.Kind, files[static_cast<std::size_t>(d.Kind)]);
+        return;
+    }
+    if (d.What != TTempletDecision::Ask)
+        return;
+    const int tag = ChooseAlbumType(this, d.Choices);
+    if (tag < 1)
+        return;
+    std::array<bool, TempletKindCount> only{};
+    only[static_cast<std::size_t>(tag - 1)] = true;
+    ApplyTemplet(index, only, fileName);
+}
+
+void TForm56::CreateTempletEx(int kind)
+{
+    if (kind == 0) {
+        const int tag = ChooseAlbumType(this, {true, true, false, true});
+        if (tag < 1)
+            return;
+        kind = tag;
+    }
+    if (commands_.Open)
+        commands_.Open(kind - 1, QString());
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The template chooser: built-in templates, the ".templet" files of the
+// "templet" folder and a browse entry for any settings file. Choosing one
+// opens its generator through the commands the creator hands in.
+#include "flash/Templet.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <functional>
+
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+// What the chooser asks of the main window.
+struct TTempletCommands {
+    // The main window's generator commands, by name ("EXE4Click",
+    // "N77Click", "Flash4Click", "N72Click", "EXE2Click",
+    // "ToolButton15Click", "ToolButton14Click", "EXE3Click", "N44Click").
+    std::function<void(const QString& command)> Run;
+    // Opens the generator of a kind with a settings file to load when shown,
+    // or (settingsFile empty) the enhanced wizard on built-in template 0.
+    std::function<void(int kind, const QString& settingsFile)> Open;
+    // The free bytes of the temporary folder's file system, and the main
+    // window's temporary-folder command.
+    std::function<qint64()> TempFolderFree;
+    std::function<void()> SetTempFolder;
+};
+
+class TForm56 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm56(const TTempletCommands& commands, QWidget* owner = nullptr);
+
+    QListWidget* Lv1;
+    QPushButton *BitBtn1, *BitBtn2;
+    QStringList TempletFiles;
+    // The browse dialog of "Other album templates".
+    std::function<QString()> ChooseSettingsFile;
+
+    void BitBtn1Click();
+    void ApplyTemplet(int index, std::array<bool, TempletKindCount> wanted, const QString& fileName);
+    void CreateTempletEx(int kind);
+    // The item of a StateIndex, or null.
+    QListWidgetItem* Item(int stateIndex) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void SortItems();
+    TTempletCommands commands_;
+};
