@@ -1,5 +1,6 @@
 // The enhanced Flash wizard's form: its pages, navigation, template buttons
 // and closing clean-up.
+#include "platform/WizardControls.h"
 #include "flash/TForm43.h"
 
 #include "app/AlbumModel.h"
@@ -31,66 +32,6 @@
 
 namespace {
 
-struct ColorName {
-    const char* English;
-    const char* Chinese;
-};
-
-constexpr ColorName ColorNames[] = {
-    {"Custom...", "自定义..."},
-    {"Black", "黑色"},
-    {"Maroon", "栗色"},
-    {"Green", "绿色"},
-    {"Olive", "橄榄色"},
-    {"Navy", "海蓝色"},
-    {"Purple", "紫色"},
-    {"Teal", "蓝绿色"},
-    {"Gray", "灰色"},
-    {"Silver", "银灰色"},
-    {"Red", "红色"},
-    {"Lime", "浅绿色"},
-    {"Yellow", "黄色"},
-    {"Blue", "蓝色"},
-    {"Fuchsia", "粉红色"},
-    {"Aqua", "浅蓝色"},
-    {"White", "白色"},
-    {"Money Green", "灰绿色"},
-    {"Sky Blue", "天蓝色"},
-    {"Cream", "奶油色"},
-    {"Medium Gray", "中间灰"},
-    {"Active Border", "活动边框色"},
-    {"Active Caption", "活动窗口标题色"},
-    {"Application Workspace", "程序工作区背景色"},
-    {"BackGround", "桌面背景色"},
-    {"Button Face", "按钮底色"},
-    {"Button Highlight", "按钮突出显示色"},
-    {"Button Shadow", "按钮阴影色"},
-    {"Button Text", "按钮文字色"},
-    {"Caption Text", "标题文字色"},
-    {"Default", "默认"},
-    {"Gradient Active Caption", "活动标题斜面色"},
-    {"Gradient Inactive Caption", "非活动标题斜面色"},
-    {"Gray Text", "灰暗文字色"},
-    {"Highlight Background", "高亮背景色"},
-    {"Highlight Text", "高亮文字色"},
-    {"Hot Light", "Hot Light"},
-    {"Inactive Border", "非活动边框色"},
-    {"Inactive Caption", "非活动窗口标题色"},
-    {"Inactive Caption Text", "非活动窗口标题文字色"},
-    {"Info Background", "提示信息背景色"},
-    {"Info Text", "提示信息文字色"},
-    {"Menu Background", "菜单背景色"},
-    {"Menu Bar", "菜单栏色"},
-    {"Menu Highlight", "高亮菜单色"},
-    {"Menu Text", "菜单文字色"},
-    {"Scroll Bar", "滚动条色"},
-    {"3D Dark Shadow", "按钮暗阴影色"},
-    {"3D Light", "按钮亮阴影色"},
-    {"Window Background", "窗口背景色"},
-    {"Window Frame", "窗口框架色"},
-    {"Window Text", "窗口文字色"},
-};
-static_assert(std::size(ColorNames) == 52);
 
 const char* const PageHeadings[] = {
     "第一步：设置Flash动画尺寸", "第二步：设置载入状态动画", "第三步：设置相册标题", "第四步：设置片头",
@@ -149,23 +90,6 @@ void FillFonts(QComboBox* box, const QString& preferred)
 }
 
 }  // namespace
-
-QString ColorNameToChinese(const QString& englishName)
-{
-    const QString lower = englishName.toLower();
-    for (const ColorName& c : ColorNames)
-        if (lower == QString::fromLatin1(c.English).toLower())
-            return U(c.Chinese);
-    return englishName;
-}
-
-void CorBoxEnglishToChinese(TColorBox* colorBox)
-{
-    const TColor selected = colorBox->Selected();
-    for (int i = 0; i < colorBox->count(); ++i)
-        colorBox->setItemText(i, ColorNameToChinese(colorBox->itemText(i)));
-    colorBox->SetSelected(selected);
-}
 
 void FindLrcFile(const QString& musicFile, const QString& folder, QString& lrcFile)
 {

@@ -27,11 +27,6 @@ class QTreeWidget;
 class QWidget;
 class TForm44;
 
-// The 52 English colour names of a colour box and their Chinese names.
-QString ColorNameToChinese(const QString& englishName);
-// Translates every item of the box whose text is one of the English names;
-// the selected colour stays selected.
-void CorBoxEnglishToChinese(TColorBox* colorBox);
 
 // What the batch settings of the playback page set for every photo.
 struct TFlashBatchValues {

@@ -89,3 +89,10 @@ QString ChooseSaveFileDialog(QWidget* owner, const QString& filter, const QStrin
 // The open dialog with the same kind of filter, opening on current when
 // given. Empty when cancelled.
 QString ChooseOpenFileDialog(QWidget* owner, const QString& filter, const QString& current = QString());
+
+// The Chinese name of a colour box entry's English name (any case), or the
+// text itself when it is not one of the names.
+QString ColorNameToChinese(const QString& englishName);
+// Replaces the English colour names of the box by their Chinese names,
+// keeping the selected entry.
+void CorBoxEnglishToChinese(QComboBox* colorBox);

@@ -17,30 +17,6 @@
 
 namespace {
 
-constexpr int ColorNameCount = 52;
-
-// The colour box's English names and their Chinese names, index for index.
-const std::array<const char*, ColorNameCount> EnglishColorNames = {
-    "Custom...", "Black", "Maroon", "Green", "Olive", "Navy", "Purple", "Teal", "Gray", "Silver",
-    "Red", "Lime", "Yellow", "Blue", "Fuchsia", "Aqua", "White", "Money Green", "Sky Blue", "Cream",
-    "Medium Gray", "Active Border", "Active Caption", "Application Workspace", "BackGround",
-    "Button Face", "Button Highlight", "Button Shadow", "Button Text", "Caption Text", "Default",
-    "Gradient Active Caption", "Gradient Inactive Caption", "Gray Text", "Highlight Background",
-    "Highlight Text", "Hot Light", "Inactive Border", "Inactive Caption", "Inactive Caption Text",
-    "Info Background", "Info Text", "Menu Background", "Menu Bar", "Menu Highlight", "Menu Text",
-    "Scroll Bar", "3D Dark Shadow", "3D Light", "Window Background", "Window Frame", "Window Text",
-};
-const std::array<const char*, ColorNameCount> ChineseColorNames = {
-    "自定义...", "黑色", "栗色", "绿色", "橄榄色", "海蓝色", "紫色", "蓝绿色", "灰色", "银灰色",
-    "红色", "浅绿色", "黄色", "蓝色", "粉红色", "浅蓝色", "白色", "灰绿色", "天蓝色", "奶油色",
-    "中间灰", "活动边框色", "活动窗口标题色", "程序工作区背景色", "桌面背景色",
-    "按钮底色", "按钮突出显示色", "按钮阴影色", "按钮文字色", "标题文字色", "默认",
-    "活动标题斜面色", "非活动标题斜面色", "灰暗文字色", "高亮背景色",
-    "高亮文字色", "Hot Light", "非活动边框色", "非活动窗口标题色", "非活动窗口标题文字色",
-    "提示信息背景色", "提示信息文字色", "菜单背景色", "菜单栏色", "高亮菜单色", "菜单文字色",
-    "滚动条色", "按钮暗阴影色", "按钮亮阴影色", "窗口背景色", "窗口框架色", "窗口文字色",
-};
-
 // The font's size in points (a pixel size counted at 96 dots an inch).
 double PointSize(const QFont& font)
 {
@@ -205,15 +181,6 @@ TPanZoomPath PanZoomCameraPath(int corner, int frameW, int frameH, int photoW, i
     case 2: return {0, 0, dx, dy};
     default: return {dx, 0, 0, dy};
     }
-}
-
-QString ColorNameToChinese(const QString& englishName)
-{
-    const QString lower = englishName.toLower();
-    for (int i = 0; i < ColorNameCount; ++i)
-        if (lower == QString::fromUtf8(EnglishColorNames[i]).toLower())
-            return QString::fromUtf8(ChineseColorNames[i]);
-    return englishName;
 }
 
 int PreferredCompressorIndex(const std::vector<QString>& names)

@@ -48,9 +48,6 @@ struct TPanZoomPath {
 };
 TPanZoomPath PanZoomCameraPath(int corner, int frameW, int frameH, int photoW, int photoH);
 
-// The Chinese name of a colour box entry's English name (any case), or the
-// text itself when it is not one of the names.
-QString ColorNameToChinese(const QString& englishName);
 
 // The compressor names to preselect, best first: the first name containing
 // "xvid", else "divx", else "mpeg" (any case); -1 when none does.

@@ -1,3 +1,4 @@
+#include "platform/WizardControls.h"
 #include "slideshow/TForm24.h"
 
 #include "app/AlbumModel.h"

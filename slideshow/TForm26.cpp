@@ -1,3 +1,4 @@
+#include "platform/WizardControls.h"
 #include "slideshow/TForm26.h"
 
 #include "app/AlbumModel.h"
@@ -49,16 +50,6 @@ QSpinBox* Spin(QWidget* parent, const char* name, int low, int high, int value)
 }
 
 } // namespace
-
-void CorBoxEnglishToChinese(QComboBox* colorBox)
-{
-    if (!colorBox)
-        return;
-    const int selected = colorBox->currentIndex();
-    for (int i = 0; i < colorBox->count(); ++i)
-        colorBox->setItemText(i, ColorNameToChinese(colorBox->itemText(i)));
-    colorBox->setCurrentIndex(selected);
-}
 
 TForm26::TForm26(QWidget* owner) : QDialog(owner)
 {

@@ -18,9 +18,6 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 
-// Replaces the English colour names of the box by their Chinese names,
-// keeping the selected colour.
-void CorBoxEnglishToChinese(QComboBox* colorBox);
 
 class TForm26 : public QDialog {
     Q_OBJECT

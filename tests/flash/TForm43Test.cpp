@@ -1,3 +1,4 @@
+#include "platform/WizardControls.h"
 #include "flash/TForm43.h"
 
 #include "app/AlbumModel.h"

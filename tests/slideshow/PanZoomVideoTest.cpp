@@ -1,4 +1,5 @@
 // The pan-and-zoom renderer, its videos read back by ffprobe and ffmpeg.
+#include "platform/WizardControls.h"
 #include "slideshow/PanZoomVideo.h"
 
 #include "platform/JpegImage.h"
