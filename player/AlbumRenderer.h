@@ -35,6 +35,11 @@ extern const char* const AlbumLoadErrorText;   // "Electronic album loading erro
 // The message of a file whose sections cannot be read after a good header.
 extern const char* const AlbumReadErrorText;   // "Read album data error!"
 
+// The album data writer leaves the file without a trailer; the video export
+// appends one (album data at offset 0, the file's length) before the renderer
+// opens it. False with errorText when the file cannot be extended.
+bool AppendAlbumDataTrailer(const QString& fileName, QString* errorText = nullptr);
+
 struct TAlbumRenderSettings {
     // Export: frozen clock stepped by the caller, every photo prepared at
     // once, "close after one round" ignored, sound layers silent. Otherwise
@@ -149,7 +154,15 @@ public:
     struct Impl;
 
 private:
+    // One playback step at album time albumMs.
+    void Step(std::int32_t albumMs);
+    // The album part begins (background, floating objects, first layers).
+    void StartAlbumPart(std::int32_t now);
+    void StartAlbum();
+    bool PreparePhoto(int index);
+
     TAlbumInfoRcd header_{};
+    Bitmap captionBitmap_;
     QString fileName_;
     std::unique_ptr<TqzSlideClass> engine_;
     std::unique_ptr<Impl> d_;
