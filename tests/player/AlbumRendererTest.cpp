@@ -153,3 +153,49 @@ TEST_F(AlbumRendererTest, CloseDeletesItsTemporaryFilesAndTheHandedOverDataFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AlbumRendererTest, PictureLayersStandAtTheirAnchorsWhileShown)
+{
+    settings.SpinEdit1 = 320;
+    settings.SpinEdit2 = 240;
+    const QString bmp = Picture(QStringLiteral("yellow.bmp"), 40, 30, QColor(250, 240, 10));
+    struct LayerCase {
+        QString File;
+        int Anchor;
+        QPoint Probe;
+        Bgr Colour;
+    };
+    const std::vector<LayerCase> layers = {
+        {bmp, PosTopLeft, QPoint(20, 15), Bgr{10, 240, 250}},
+        {bmp, PosBottomRight, QPoint(320 - 20, 240 - 15), Bgr{10, 240, 250}},
+    };
+    for (const LayerCase& c : layers) {
+        TSprinkleEntry layer;
+        layer.Rcd = PlainSprinkleRcd(0);
+        layer.Rcd.Ext.Set(SprinkleExt(c.File));
+        layer.Rcd.Size = static_cast<std::int32_t>(QFileInfo(c.File).size());
+        layer.Rcd.PosX = c.Anchor;
+        layer.Rcd.ShowTime = TimingAtStart;
+        layer.Rcd.HideTime = TimingCustom;
+        layer.Rcd.HideTimeValue = 2500;
+        layer.Rcd.ShowEff = 0;
+        layer.Rcd.HideEff = 0;
+        layer.Caption = c.File;
+        ASSERT_TRUE(doc.AddLayer(layer));
+    }
+    const QString file = WriteAlbum([](TAlbumInfoRcd& h) { h.WindowMargin = 0; });
+    RenderedAlbum album;
+    ASSERT_TRUE(album.Open(file));
+    Bitmap frame;
+    ASSERT_TRUE(album.FrameAt(1000, frame));
+    for (const LayerCase& c : layers)
+        EXPECT_TRUE(PixelNear(frame, c.Probe.x(), c.Probe.y(), c.Colour, 16)) << "shown at its anchor";
+    EXPECT_TRUE(PixelNear(frame, 160, 120, BgrOf(PhotoColours[0]), 16)) << "the photo between them";
+    ASSERT_TRUE(album.FrameAt(3000, frame));
+    for (const LayerCase& c : layers)
+        EXPECT_FALSE(PixelNear(frame, c.Probe.x(), c.Probe.y(), c.Colour, 16)) << "hidden after its time";
+}
+
+} // namespace
