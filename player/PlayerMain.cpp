@@ -187,6 +187,7 @@ int main(int argc, char** argv)
     form.PlayMode = true;
     form.DataMode = mode;
     form.DataFileName = file;
+    form.PrepareWindow(header);
     form.exec();
     return 0;
 }

@@ -155,9 +155,10 @@ void Tqz3DAlbumForm1::Timer5Timer()
         done(AlbumFormOk);
 }
 
-void Tqz3DAlbumForm1::StartPlaying()
+void Tqz3DAlbumForm1::MakeWindowTarget()
 {
-    const int w = Renderer.WindowWidth(), h = Renderer.WindowHeight();
+    if (windowTarget_)
+        return;
     Panel1->hide();
     Pb1->show();
     ScrollBox1->setWidgetResizable(true);
@@ -168,15 +169,19 @@ void Tqz3DAlbumForm1::StartPlaying()
     auto* pbLayout = new QVBoxLayout(Pb1);
     pbLayout->setContentsMargins(0, 0, 0, 0);
     pbLayout->addWidget(windowTarget_);
+}
+
+void Tqz3DAlbumForm1::StartPlaying()
+{
+    const int w = Renderer.WindowWidth(), h = Renderer.WindowHeight();
+    MakeWindowTarget();
+    // A window flag changed now would hide the running dialog: the creator
+    // sets them before showing it (PrepareWindow).
     if (Renderer.IsFullScreen() || Renderer.IsScreenSaver()) {
-        if (Renderer.IsScreenSaver())
-            setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        showFullScreen();
-    } else {
+        if (!isFullScreen())
+            showFullScreen();
+    } else if (size() != QSize(w, h)) {
         resize(w, h);
-        if (QScreen* screen = QApplication::primaryScreen())
-            move(screen->availableGeometry().center() - QPoint(w / 2, h / 2));
-        show();
     }
     windowTarget_->show();
     // The context exists once the widget has been shown and painted.
@@ -222,6 +227,24 @@ void Tqz3DAlbumForm1::PlayMusic()
     audio_->Play();
 }
 
+void Tqz3DAlbumForm1::PrepareWindow(const TAlbumInfoRcd& header)
+{
+    // The GL widget before the window exists: adding it later makes the
+    // window anew, which would end the running dialog.
+    MakeWindowTarget();
+    resize(header.WindowWidth, header.WindowHeight);
+    if (QScreen* screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(header.WindowWidth / 2, header.WindowHeight / 2));
+    if (header.IsScreenSaver)
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (header.IsScreenSaver || header.FullScreen) {
+        // The whole screen also where no window manager honours the state.
+        if (QScreen* screen = QApplication::primaryScreen())
+            setGeometry(screen->geometry());
+        setWindowState(windowState() | Qt::WindowFullScreen);
+    }
+}
+
 void Tqz3DAlbumForm1::Timer2Timer()
 {
     if (!Renderer.IsSetUp())
@@ -239,7 +262,6 @@ void Tqz3DAlbumForm1::Label2Click()
 void Tqz3DAlbumForm1::Label4Click()
 {
     Minimized = true;
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     showMinimized();
 }
 
@@ -291,10 +313,8 @@ void Tqz3DAlbumForm1::FormMouseDown(int x, int y)
 
 void Tqz3DAlbumForm1::FormMouseMove(int x, int y)
 {
-    if (Minimized) {
+    if (Minimized)
         Minimized = false;
-        setWindowFlag(Qt::WindowStaysOnTopHint, false);
-    }
     if (!PlayMode || !Renderer.IsFullScreen())
         return;
     const int corner = TAlbumRenderer::CornerAt(x, y, width(), height());
@@ -320,21 +340,23 @@ bool Tqz3DAlbumForm1::eventFilter(QObject* watched, QEvent* event)
             Label4Click();
             return true;
         }
-        if (watched == windowTarget_) {
-            const auto* e = static_cast<QMouseEvent*>(event);
-            const QPoint p = windowTarget_->mapTo(this, e->position().toPoint());
-            FormMouseDown(p.x(), p.y());
-            return true;
-        }
-    } else if (event->type() == QEvent::MouseMove && watched == windowTarget_) {
-        const auto* e = static_cast<QMouseEvent*>(event);
-        const QPoint p = windowTarget_->mapTo(this, e->position().toPoint());
-        FormMouseMove(p.x(), p.y());
     } else if (event->type() == QEvent::KeyPress && watched == windowTarget_) {
         keyPressEvent(static_cast<QKeyEvent*>(event));
         return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void Tqz3DAlbumForm1::mousePressEvent(QMouseEvent* event)
+{
+    // Presses anywhere in the window arrive here: the GL view and the panels
+    // leave them to their parent.
+    FormMouseDown(event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+void Tqz3DAlbumForm1::mouseMoveEvent(QMouseEvent* event)
+{
+    FormMouseMove(event->position().toPoint().x(), event->position().toPoint().y());
 }
 
 void Tqz3DAlbumForm1::closeEvent(QCloseEvent* event)

@@ -66,6 +66,9 @@ public:
     // album's size (full screen when the album says so), the clock runs and
     // the music of the album plays when a sound output exists.
     bool PlayMode = false;
+    // Before exec() when playing: full screen, and on top for a screensaver,
+    // as the album's header says.
+    void PrepareWindow(const TAlbumInfoRcd& header);
     albumdata::WriteMode DataMode = albumdata::WriteMode::Video;
 
     // ---- The form's controls ----
@@ -114,10 +117,13 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void StartPlaying();
+    void MakeWindowTarget();
     void FormClose();
     void EndScreenSaver();
     // The album's first music through the sound output, when there is one.

@@ -12,19 +12,6 @@ namespace {
 
 class PlayerProgramTest : public PlayerAlbumTest {
 protected:
-    QString Package()
-    {
-        const QString dat = WriteAlbum({}, 0);
-        // The package writer appends its own trailer to the bare album data.
-        QFile f(dat);
-        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
-        EXPECT_TRUE(f.resize(f.size() - 8));
-        f.close();
-        TEnhancedExePackage package;
-        const QString exe = dir + QStringLiteral("/album.exe");
-        EXPECT_TRUE(package.MakeExe(exe, QString(), dat)) << package.ErrorText.toStdString();
-        return exe;
-    }
     static QString Player() { return ProgramFolder() + QStringLiteral("exe5.exe"); }
 };
 

@@ -12,6 +12,7 @@
 #include "app/AlbumModel.h"
 #include "enhanced/AlbumDataWriter.h"
 #include "enhanced/EnhancedDocument.h"
+#include "enhanced/EnhancedPackage.h"
 #include "enhanced/EnhancedTables.h"
 #include "gl/EglOffscreenTarget.h"
 #include "platform/Folders.h"
@@ -105,6 +106,21 @@ protected:
         QString why;
         EXPECT_TRUE(AppendAlbumDataTrailer(file, &why)) << why.toStdString();
         return file;
+    }
+
+    // A player package of the album (patch as in WriteAlbum).
+    QString Package(const std::function<void(TAlbumInfoRcd&)>& patch = {}, const QString& name = "album.exe")
+    {
+        const QString dat = WriteAlbum(patch, 0);
+        // The package writer appends its own trailer to the bare album data.
+        QFile f(dat);
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(f.resize(f.size() - 8));
+        f.close();
+        TEnhancedExePackage package;
+        const QString exe = dir + '/' + name;
+        EXPECT_TRUE(package.MakeExe(exe, QString(), dat)) << package.ErrorText.toStdString();
+        return exe;
     }
 
     QString dir, program;
