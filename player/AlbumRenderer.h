@@ -115,6 +115,8 @@ public:
     bool IsFullScreen() const { return header_.FullScreen != 0; }
     bool IsScreenSaver() const { return header_.IsScreenSaver != 0; }
     bool HasPassword() const { return header_.HasPassword != 0; }
+    // True when password (in the album's code page) gives the header's check value.
+    bool PasswordMatches(const QString& password) const;
     // The caption of the album.
     QString Caption() const;
     // True when the stereo mode packs two views into each frame: the renderer

@@ -13,6 +13,7 @@
 #include "platform/Canvas.h"
 #include "platform/Folders.h"
 #include "platform/JpegImage.h"
+#include "platform/TextCodec.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -128,6 +129,13 @@ TAlbumRenderer::~TAlbumRenderer()
 QString TAlbumRenderer::Caption() const
 {
     return header_.Caption.Get();
+}
+
+bool TAlbumRenderer::PasswordMatches(const QString& password) const
+{
+    const QByteArray bytes = EncodeLocal(password);
+    return albumdata::PasswordCodeOf(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                     static_cast<std::size_t>(bytes.size())) == header_.PasswordCode;
 }
 
 bool TAlbumRenderer::IsSideBySide() const

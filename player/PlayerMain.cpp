@@ -180,9 +180,9 @@ int main(int argc, char** argv)
     SetApplicationTitle(probe.Caption().isEmpty() ? ApplicationTitle() : probe.Caption());
     const bool ask = probe.HasPassword() && !probe.IsScreenSaver();
     const TAlbumInfoRcd header = probe.Header();
-    probe.Close();
-    if (ask && !Tqz3DAlbumForm1::AskAlbumPassword(nullptr, header))
+    if (ask && !Tqz3DAlbumForm1::AskAlbumPassword(nullptr, probe))
         return 0;
+    probe.Close();
     Tqz3DAlbumForm1 form;
     form.PlayMode = true;
     form.DataMode = mode;

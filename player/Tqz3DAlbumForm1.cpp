@@ -8,7 +8,6 @@
 #include "platform/AudioDecoder.h"
 #include "platform/AudioOutput.h"
 #include "platform/MessageBox.h"
-#include "platform/TextCodec.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -270,16 +269,14 @@ bool Tqz3DAlbumForm1::VerifyScreenSaverPassword(QWidget*)
     return true;
 }
 
-bool Tqz3DAlbumForm1::AskAlbumPassword(QWidget* owner, const TAlbumInfoRcd& header)
+bool Tqz3DAlbumForm1::AskAlbumPassword(QWidget* owner, const TAlbumRenderer& album)
 {
     bool ok = false;
     const QString text = QInputDialog::getText(owner, ApplicationTitle(), QStringLiteral("Please enter the password:"),
                                                QLineEdit::Password, QString(), &ok);
     if (!ok)
         return false;
-    const QByteArray bytes = EncodeLocal(text);
-    if (albumdata::PasswordCodeOf(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                                  static_cast<std::size_t>(bytes.size())) == header.PasswordCode)
+    if (album.PasswordMatches(text))
         return true;
     ShowMessage(owner, QStringLiteral("Incorrect password!"), MsgIcon::Error);
     return false;

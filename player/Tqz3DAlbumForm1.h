@@ -109,9 +109,8 @@ public:
     // The screensaver may end: there is no system password component here, so
     // the check passes.
     static bool VerifyScreenSaverPassword(QWidget* window);
-    // Asks the album's password; true when it matches the header's check
-    // value (a wrong one is reported).
-    static bool AskAlbumPassword(QWidget* owner, const TAlbumInfoRcd& header);
+    // Asks the album's password; true when it matches (a wrong one is reported).
+    static bool AskAlbumPassword(QWidget* owner, const TAlbumRenderer& album);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -199,3 +199,20 @@ TEST_F(AlbumRendererTest, PictureLayersStandAtTheirAnchorsWhileShown)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AlbumRendererTest, PasswordOfThePackageIsCheckedByItsValue)
+{
+    settings.CheckBox28 = true;
+    settings.Edit10 = settings.Edit11 = QStringLiteral("春节 secret");
+    const QString file = WriteAlbum();
+    TAlbumRenderer r;
+    ASSERT_TRUE(r.Load(file)) << r.Reason.toStdString();
+    EXPECT_TRUE(r.HasPassword());
+    for (auto [text, good] : {std::pair{QStringLiteral("春节 secret"), true}, {QStringLiteral("春节 Secret"), false},
+                              {QString(), false}, {QStringLiteral("春节 secre"), false}})
+        EXPECT_EQ(r.PasswordMatches(text), good) << text.toStdString();
+}
+
+} // namespace
