@@ -11,6 +11,7 @@
 #include "media/BmpExReader.h"
 #include "platform/BmpStream.h"
 #include "platform/JpegImage.h"
+#include "platform/TextCodec.h"
 
 #include <QFile>
 #include <QImage>
@@ -257,7 +258,29 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
         for (std::size_t i = 0; i < d.Photos.size(); ++i)
             d.PhotoTexts.push_back(bytes.mid(static_cast<qsizetype>(i * albumdata::PhotoTextRecordSize),
                                              albumdata::PhotoTextRecordSize));
-    PhotoTextOn = false;
+    // The text printed on each photo, in the header's font.
+    PhotoTextOn = header_.HasPhotoTexts && !d.PhotoTexts.empty();
+    if (PhotoTextOn) {
+        TTextFont font;
+        const QString name = header_.OverlayFontName.Get();
+        if (!name.isEmpty())
+            font.Font.setFamily(name);
+        const int height = header_.OverlayFontHeight == 0 ? -16 : header_.OverlayFontHeight;
+        if (height < 0)
+            font.Font.setPixelSize(std::max(1, int(-height * d.Scale + 0.5)));
+        else
+            font.Font.setPointSizeF(height * d.Scale);
+        font.Font.setBold(header_.OverlayBold);
+        font.Font.setItalic(header_.OverlayItalic);
+        font.Font.setUnderline(header_.OverlayUnderline);
+        font.Font.setStrikeOut(header_.OverlayStrikeOut);
+        font.Color = header_.OverlayColor;
+        PhotoTextFont = font;
+        PhotoTextAlign = header_.OverlayPosition;
+        PhotoTextOptions.Outline = header_.OverlayOutline != 0;
+        PhotoTextOptions.OutlineColor = header_.OverlayOutlineColor;
+        PhotoTextOptions.OutlineWidth = static_cast<std::uint8_t>(std::clamp(header_.OverlayOutlineWidth, 0, 255));
+    }
     if (header_.Show3DObjects && !s.Thumbnails.empty()) {
         std::vector<QByteArray> thumbs;
         for (const albumdata::Span& t : s.Thumbnails)
@@ -337,7 +360,7 @@ bool TAlbumRenderer::PreparePhoto(int index)
     const TPhotoInfoRcd& p = d.Photos[static_cast<std::size_t>(index)];
     if (header_.HasPhotoTexts && index < static_cast<int>(d.PhotoTexts.size())) {
         const QByteArray& t = d.PhotoTexts[static_cast<std::size_t>(index)];
-        PhotoText = QString::fromLocal8Bit(t.mid(1, std::min<int>(static_cast<unsigned char>(t[0]), t.size() - 1)));
+        PhotoText = DecodeLocal(t.constData() + 1, std::min<int>(static_cast<unsigned char>(t[0]), t.size() - 1));
     }
     const Bitmap* mask = p.MaskIndex >= 0 && p.MaskIndex < static_cast<int>(d.Masks.size()) &&
                                  !d.Masks[static_cast<std::size_t>(p.MaskIndex)].IsEmpty()
