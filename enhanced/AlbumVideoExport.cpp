@@ -2,6 +2,7 @@
 #include "enhanced/AlbumVideoExport.h"
 
 #include "app/AppState.h"
+#include "enhanced/AlbumDataReader.h"
 #include "app/Settings.h"
 #include "platform/DelphiMath.h"
 
@@ -12,6 +13,31 @@
 #include <exception>
 
 const char* const AlbumLoadErrorText = "Electronic album loading error!";
+
+bool AppendAlbumDataTrailer(const QString& fileName, QString* errorText)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) {
+        if (errorText)
+            *errorText = file.errorString();
+        return false;
+    }
+    const qint64 length = file.size() + qint64(albumdata::TrailerSize);
+    if (length > qint64(UINT32_MAX)) {
+        if (errorText)
+            *errorText = QStringLiteral("the album data file is too large");
+        return false;
+    }
+    albumdata::Trailer trailer;
+    trailer.HeaderOffset = 0;
+    trailer.FileLength = static_cast<std::uint32_t>(length);
+    if (file.write(reinterpret_cast<const char*>(&trailer), sizeof trailer) != qint64(sizeof trailer) || !file.flush()) {
+        if (errorText)
+            *errorText = file.errorString();
+        return false;
+    }
+    return true;
+}
 
 int ExportFrameTimeMs(int i, int frameRate, bool hundredths)
 {

@@ -53,6 +53,11 @@ enum class TAlbumExportResult {
 
 extern const char* const AlbumLoadErrorText;  // "Electronic album loading error!"
 
+// The album data writer leaves the file without a trailer; the video export
+// appends one (album data at offset 0, the file's length) before the renderer
+// opens it. False with errorText when the file cannot be extended.
+bool AppendAlbumDataTrailer(const QString& fileName, QString* errorText = nullptr);
+
 class TAlbumVideoExport {
 public:
     QString DataFileName;     // deleted when the loop ends, whatever the result

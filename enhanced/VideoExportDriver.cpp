@@ -68,17 +68,6 @@ bool NonEmptyFile(const QString& fileName)
     return info.exists() && info.size() > 0;
 }
 
-bool AppendTrailer(const QString& datFile)
-{
-    QFile file(datFile);
-    if (!file.open(QIODevice::ReadWrite))
-        return false;
-    const qint64 length = file.size();
-    const std::uint32_t trailer[2] = {0, static_cast<std::uint32_t>(length + 8)};
-    file.seek(length);
-    return file.write(reinterpret_cast<const char*>(trailer), sizeof trailer) == qint64(sizeof trailer);
-}
-
 QString NewTemp(const QString& ext)
 {
     QString name;
@@ -183,7 +172,7 @@ bool TEnhancedVideoExport::WriteDataFile(const QString& datFile, const QString& 
         RemoveFile(datFile);
         return false;
     }
-    if (!AppendTrailer(datFile)) {
+    if (!AppendAlbumDataTrailer(datFile)) {
         Message(openFailedText);
         RemoveFile(datFile);
         return false;
@@ -235,7 +224,6 @@ TAlbumExportResult TEnhancedVideoExport::RunRenderer(const QString& datFile, boo
     request.FixedOutputHeight = fixedHeight;
     if (Settings.Ck30)
         request.LyricFile = State.LyricFile;
-    std::unique_ptr<TAlbumFrameSource> source = MakeFrameSource ? MakeFrameSource(request) : nullptr;
     TAlbumVideoExport loop;
     loop.DataFileName = datFile;
     loop.OutputFileName = State.OutputFile;
@@ -253,18 +241,23 @@ TAlbumExportResult TEnhancedVideoExport::RunRenderer(const QString& datFile, boo
             OnFrameWritten(State.FramesWritten);
         return true;
     };
-    if (!source) {
-        RemoveFile(datFile);
-        LastResult = TAlbumExportResult::Cancel;
-        Message(QString::fromLatin1(AlbumLoadErrorText));
-        return LastResult;
-    }
     if (OnLoopStarted)
         OnLoopStarted(loop);
-    LastResult = loop.Run(*source);
-    if (LastResult == TAlbumExportResult::Cancel)
-        Message(QString::fromLatin1(AlbumLoadErrorText));
-    else if (LastResult == TAlbumExportResult::Failed)
+    if (RunFrameLoop) {
+        LastResult = RunFrameLoop(request, loop);
+        RemoveFile(datFile);
+    } else {
+        std::unique_ptr<TAlbumFrameSource> source = MakeFrameSource ? MakeFrameSource(request) : nullptr;
+        if (!source) {
+            RemoveFile(datFile);
+            LastResult = TAlbumExportResult::Cancel;
+        } else {
+            LastResult = loop.Run(*source);
+        }
+        if (LastResult == TAlbumExportResult::Cancel)
+            Message(QString::fromLatin1(AlbumLoadErrorText));
+    }
+    if (LastResult == TAlbumExportResult::Failed)
         Message(loop.ErrorText);
     return LastResult;
 }

@@ -102,6 +102,10 @@ public:
     std::function<bool(const QString& datFile, QString& errorText)> SaveAlbumInfo;
     // The renderer of the data file.
     std::function<std::unique_ptr<TAlbumFrameSource>(const TFrameSourceRequest& request)> MakeFrameSource;
+    // Runs the loop over the renderer (the renderer's form does, showing its
+    // progress and Stop); without it the loop runs over MakeFrameSource's.
+    // The form reports a data file it cannot load itself.
+    std::function<TAlbumExportResult(const TFrameSourceRequest& request, TAlbumVideoExport& loop)> RunFrameLoop;
     // The caption picture of supersampling (flattened caption page).
     std::function<Bitmap()> MakeCaptionImage;
     // Chooses the AVI compressor into writer.CompressOptions and the merge

@@ -21,7 +21,7 @@
 
 #include <cstring>
 
-const char* const AlbumLoadErrorText = "Electronic album loading error!";
+// AlbumLoadErrorText is defined with the export loop (enhanced/AlbumVideoExport.cpp).
 const char* const AlbumReadErrorText = "Read album data error!";
 
 namespace {
@@ -93,30 +93,6 @@ bool SaveTexData(const Bitmap& picture, const QString& fileName)
     return file.flush();
 }
 
-bool AppendAlbumDataTrailer(const QString& fileName, QString* errorText)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) {
-        if (errorText)
-            *errorText = file.errorString();
-        return false;
-    }
-    const qint64 length = file.size() + qint64(albumdata::TrailerSize);
-    if (length > qint64(UINT32_MAX)) {
-        if (errorText)
-            *errorText = QStringLiteral("the album data file is too large");
-        return false;
-    }
-    albumdata::Trailer trailer;
-    trailer.HeaderOffset = 0;
-    trailer.FileLength = static_cast<std::uint32_t>(length);
-    if (file.write(reinterpret_cast<const char*>(&trailer), sizeof trailer) != qint64(sizeof trailer) || !file.flush()) {
-        if (errorText)
-            *errorText = file.errorString();
-        return false;
-    }
-    return true;
-}
 
 TAlbumRenderer::TAlbumRenderer() : d_(std::make_unique<Impl>()) {}
 
