@@ -337,6 +337,11 @@ public:
     void BuildEnhancedCommands();
     void EXE4Click(QObject* sender);
     void N72Click(QObject* sender);
+    // Enhanced video (N77, N79, N81): the enhanced wizard in video mode.
+    QAction* N77 = nullptr;
+    QAction* N79 = nullptr;
+    QAction* N81 = nullptr;
+    void N77Click(QObject* sender);
     // Photo editing: automatic scaling, the adjustment dialog and the outside
     // image editor.
     QAction* N130 = nullptr;              // "Auto scale photos"

@@ -1,4 +1,5 @@
 #include "enhanced/TForm21.h"
+#include "enhanced/WizardPageVideo.h"
 
 #include "app/BalloonTip.h"
 #include "app/Settings.h"
@@ -118,6 +119,7 @@ void TForm21::FormCreate()
     PB2->setTextVisible(false);
     status->addWidget(Label67);
     status->addWidget(PB2);
+    VideoPage = new TWizardPageVideo(*this);
 
     BuildGeneratePage();
     ApplyMode(TWizardMode::Exe);
@@ -214,6 +216,8 @@ void TForm21::SetModel(TEnhancedDocument* document, TWizardSettings* settings)
     Settings = settings ? settings : ownSettings_.get();
     ApplyMode(Settings->Mode());
     LoadGeneratePage();
+    if (VideoPage)
+        VideoPage->LoadFromSettings();
 }
 
 TWizardMode TForm21::Mode() const

@@ -29,6 +29,7 @@ class QPushButton;
 class QWidget;
 class TEnhancedDocument;
 class TWizardSettings;
+class TWizardPageVideo;
 
 class TForm21 : public QDialog {
     Q_OBJECT
@@ -94,6 +95,8 @@ public:
     // runner report.
     QLabel* Label67 = nullptr;
     QProgressBar* PB2 = nullptr;
+    // The video page's options and format commands (enhanced/WizardPageVideo.h).
+    TWizardPageVideo* VideoPage = nullptr;
 
     // The mode from the settings' Tag and BitBtn55Tag.
     TWizardMode Mode() const;

@@ -225,14 +225,14 @@ Bitmap DecodePicture(const QByteArray& media, const QString& ext)
     return Bitmap();
 }
 
-// An animated GIF laid out as a sheet, rows by GifSheetRows.
+// An animated GIF laid out as a sheet, rows by AlbumGifSheetRows.
 bool GifSheet(const QByteArray& media, int maxTexture, Bitmap& sheet, TqzAniTms& ani)
 {
     TqzGifFrames gif;
     if (!gif.LoadFromBytes(media) || gif.FrameCount < 1)
         return false;
     const int fw = gif.FrameWidth, fh = gif.FrameHeight;
-    const int rows = gif.FrameCount == 1 ? 1 : GifSheetRows(gif.FrameCount, fh, maxTexture);
+    const int rows = gif.FrameCount == 1 ? 1 : AlbumGifSheetRows(gif.FrameCount, fh, maxTexture);
     const int cols = (gif.FrameCount + rows - 1) / rows;
     const PixelFormat format = gif.HasAlpha ? PixelFormat::pf32bit : PixelFormat::pf24bit;
     sheet = Bitmap::Filled(cols * fw, rows * fh, format, 0xFF);
