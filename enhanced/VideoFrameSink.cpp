@@ -181,6 +181,9 @@ bool TVideoFrameSink::OnVideoFrame(const Bitmap& frame, int frameNo, QString& er
         if (s.CaptionOverlay && !s.CaptionImage.IsEmpty())
             BlendBitmap(s.CaptionImage, s.OutputFrame, (s.OutputWidth - s.CaptionImage.Width()) / 2, 8);
         SetFrameSize(s.OutputFrame, s.OutputWidth, s.OutputHeight);
+    } else {
+        // The frame is drawn at the top left of a frame of the video's size.
+        SetFrameSize(s.OutputFrame, s.OutputWidth, s.OutputHeight);
     }
     if (s.LyricOverlay && (s.VideoLrc.Count > 0 || s.VideoKaraoke.LineCount > 0)) {
         UpdateLyricLines(s, frameNo);

@@ -241,6 +241,30 @@ TEST(VideoLyricOverlay, KaraokeRowsPickTheSungLineAndItsNeighbour)
     }
 }
 
+TEST(VideoFrameSinkTest, AFrameOfAnotherSizeIsDrawnAtTheTopLeftOfTheVideo)
+{
+    TqzMpegWrite writer;
+    writer.SetPreset(6);
+    writer.SetWidth(160);
+    writer.SetHeight(120);
+    ASSERT_TRUE(writer.Open(MakeTestDir("sink") + "/small.mpg"));
+    TVideoExportState state;
+    state.MpegWriter = &writer;
+    state.OutputWidth = 160;
+    state.OutputHeight = 120;
+    TVideoFrameSink sink(state);
+    for (const QSize size : {QSize(100, 80), QSize(200, 150)}) {
+        Bitmap frame(size.width(), size.height(), PixelFormat::pf24bit);
+        frame.Fill(RgbColor(255, 0, 0));
+        QString error;
+        EXPECT_TRUE(sink.OnVideoFrame(frame, 1, error)) << error.toStdString();
+        EXPECT_EQ(state.OutputFrame.Width(), 160);
+        EXPECT_EQ(state.OutputFrame.Height(), 120);
+    }
+    EXPECT_EQ(state.FramesWritten, 2);
+    EXPECT_TRUE(writer.Close());
+}
+
 // ---- The formats, checked by ffprobe -------------------------------------------------
 
 class VideoExportFormats : public ::testing::Test {
