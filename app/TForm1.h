@@ -371,6 +371,11 @@ public:
     void Flash9Click(QObject* sender);
     // The template chooser on a page (0 all, 1 program, 2 video, 3 Flash ...).
     void RunTemplateChooser(int page);
+    // Enhanced video (N77, N79, N81): the enhanced wizard in video mode.
+    QAction* N77 = nullptr;
+    QAction* N79 = nullptr;
+    QAction* N81 = nullptr;
+    void N77Click(QObject* sender);
     // Photo editing: automatic scaling, the adjustment dialog and the outside
     // image editor.
     QAction* N130 = nullptr;              // "Auto scale photos"

@@ -1,5 +1,5 @@
-// The main window's enhanced album commands: the enhanced program and the
-// enhanced screensaver, each opening the enhanced album wizard on a fresh
+// The main window's enhanced album commands: the enhanced program, the
+// enhanced screensaver and the enhanced video, each opening the enhanced album wizard on a fresh
 // enhanced document of the open album.
 #include "app/TForm1.h"
 
@@ -63,6 +63,11 @@ void TForm1::BuildEnhancedCommands()
     N72 = addAction(PopupMenu8, QStringLiteral("N72"), QStringLiteral("Enhanced screensaver..."));
     N74 = addAction(Generate1, QStringLiteral("N74"), QStringLiteral("Enhanced screensaver..."));
     N89 = addAction(Generate2, QStringLiteral("N89"), QStringLiteral("Enhanced screensaver..."));
+    N77 = addAction(PopupMenu5, QStringLiteral("N77"), QStringLiteral("Enhanced video..."));
+    N79 = addAction(Generate1, QStringLiteral("N79"), QStringLiteral("Enhanced video..."));
+    N81 = addAction(Generate2, QStringLiteral("N81"), QStringLiteral("Enhanced video..."));
+    for (QAction* a : {N77, N79, N81})
+        connect(a, &QAction::triggered, this, [this] { N77Click(N77); });
     for (QAction* a : {EXE4, EXE13, EXE14})
         connect(a, &QAction::triggered, this, [this, a] { EXE4Click(a); });
     for (QAction* a : {N72, N74, N89})
@@ -85,4 +90,12 @@ void TForm1::N72Click(QObject*)
         return;
     }
     RunEnhancedWizard(this, TWizardMode::Screensaver);
+}
+
+void TForm1::N77Click(QObject*)
+{
+    HideBalloonTip();
+    if (!HasTwoPhotosForGenerators())
+        return;
+    RunEnhancedWizard(this, TWizardMode::Video);
 }

@@ -1,4 +1,5 @@
 #include "enhanced/TForm21.h"
+#include "enhanced/WizardPageVideo.h"
 
 #include "app/BalloonTip.h"
 #include "app/Settings.h"
@@ -119,6 +120,7 @@ void TForm21::FormCreate()
     PB2->setTextVisible(false);
     status->addWidget(Label67);
     status->addWidget(PB2);
+    VideoPage = new TWizardPageVideo(*this);
 
     BuildGeneratePage();
     SprinklePage = new TWizardPageSprinkles(this, PageBody(11));
@@ -218,6 +220,8 @@ void TForm21::SetModel(TEnhancedDocument* document, TWizardSettings* settings)
     ApplyMode(Settings->Mode());
     LoadGeneratePage();
     SprinklePage->RefreshRows();
+    if (VideoPage)
+        VideoPage->LoadFromSettings();
 }
 
 TWizardMode TForm21::Mode() const

@@ -30,6 +30,7 @@ class QWidget;
 class TEnhancedDocument;
 class TWizardSettings;
 class TWizardPageSprinkles;
+class TWizardPageVideo;
 
 class TForm21 : public QDialog {
     Q_OBJECT
@@ -101,6 +102,8 @@ public:
     // runner report.
     QLabel* Label67 = nullptr;
     QProgressBar* PB2 = nullptr;
+    // The video page's options and format commands (enhanced/WizardPageVideo.h).
+    TWizardPageVideo* VideoPage = nullptr;
 
     // The mode from the settings' Tag and BitBtn55Tag.
     TWizardMode Mode() const;

@@ -613,3 +613,52 @@ void AppendKLOK(TqzKLOKRcd& dest, const TqzKLOKRcd& src)
     }
     dest.LineCount = static_cast<int>(dest.Lines.size());
 }
+
+void PlaceKaraokeRows(const TqzKLOKRcd& lyrics, std::int64_t t, int rows, int previous1, int previous2, int& row1,
+                      int& row2)
+{
+    const std::int64_t o = lyrics.Offset;
+    row1 = -1;
+    row2 = -1;
+    const int lines = std::clamp(lyrics.LineCount, 0, static_cast<int>(lyrics.Lines.size()));
+    auto begin = [&](int i) { return std::int64_t(lyrics.Lines[static_cast<std::size_t>(i)].BeginTime) + o; };
+    auto end = [&](int i) { return std::int64_t(lyrics.Lines[static_cast<std::size_t>(i)].EndTime) + o; };
+
+    bool found = false;
+    for (int i = 0; i < lines; ++i) {
+        if (begin(i) <= t && t <= end(i)) {
+            (i % 2 == 0 ? row1 : row2) = i;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        for (int i = 0; i < lines; ++i) {
+            if (begin(i) - 2000 <= t && t <= end(i) + 2000) {
+                // A row never goes back to an earlier line.
+                (i % 2 == 0 ? row1 : row2) = std::max(i, i % 2 == 0 ? previous1 : previous2);
+                found = true;
+                break;
+            }
+        }
+    }
+    if (rows >= 2) {
+        if (!found)
+            return;
+        if (row1 < 0 && row2 >= 0) {
+            const int j = row2;
+            if (j - 1 >= 0 && t - end(j - 1) <= 2000)
+                row1 = j - 1;
+            if (j + 1 < lines && begin(j + 1) - t <= 2000)
+                row1 = j + 1;
+        } else if (row1 >= 0) {
+            const int i = row1;
+            if (i - 1 >= 0 && t - end(i - 1) <= 3000)
+                row2 = i - 1;
+            if (i + 1 < lines && begin(i + 1) - t <= 3000)
+                row2 = i + 1;
+        }
+    } else if (row1 < 0 && row2 >= 0) {
+        row1 = row2;
+    }
+}

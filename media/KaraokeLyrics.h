@@ -157,3 +157,14 @@ void ClipKLOK(TqzKLOKRcd& rcd, int startMs, int endMs);
 // line begins ends 1 s after it; a line longer than 30 s ends where the next
 // line begins, or 30 s after its own begin when no later line follows.
 void AppendKLOK(TqzKLOKRcd& dest, const TqzKLOKRcd& src);
+
+// The karaoke lines a video frame at time t (ms, before the lyrics' Offset)
+// shows in its rows: the line being sung goes into row 1 when its index is
+// even, row 2 when odd; with no line sung, a line within 2,000 ms of its
+// begin or end stays (a row never goes back to an earlier line than
+// previous1/previous2, the rows of the frame before). Two rows: the other row
+// shows the neighbour, the next line when it begins within 3,000 ms (2,000
+// when only row 2 is sung) else the previous one when it ended that lately.
+// One row: row 1 takes row 2's line when it has none. -1 for an empty row.
+void PlaceKaraokeRows(const TqzKLOKRcd& lyrics, std::int64_t t, int rows, int previous1, int previous2, int& row1,
+                      int& row2);

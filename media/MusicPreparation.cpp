@@ -8,6 +8,7 @@
 #include "media/SoundTools.h"
 #include "media/TempFiles.h"
 #include "media/TextFiles.h"
+#include "media/WaveFile.h"
 #include "platform/Folders.h"
 
 #include <QFile>
@@ -49,6 +50,25 @@ bool SetAudioLength(const QString& src, const QString& dst, int lengthMs)
     if (lengthMs <= 0)
         return false;
     return TrimAudioLength(src, dst, lengthMs);
+}
+
+bool CutPcmWave(const QString& src, const QString& dst, int lengthMs)
+{
+    QFile file(src);
+    if (lengthMs <= 0 || !file.open(QIODevice::ReadOnly))
+        return false;
+    WaveFileInfo info;
+    QString errorText;
+    if (!ReadWaveFileInfo(file, info, errorText) || info.FormatTag != 1 || info.SampleRate <= 0)
+        return false;
+    file.close();
+    TWaveIn input;
+    input.SetFileName(src);
+    input.EndSample = std::int64_t(lengthMs) * info.SampleRate / 1000;
+    TWaveOut output;
+    output.Input = &input;
+    output.FileName = dst;
+    return output.Run();
 }
 
 bool SetAudioLength2(const QString& src, const QString& dst, int lengthMs, int bitrate, int sampleRate,

@@ -19,6 +19,10 @@ int GetAudioLength(const QString& fileName);
 
 // Cuts the music to lengthMs through the FFmpeg runner; true when dst was made.
 bool SetAudioLength(const QString& src, const QString& dst, int lengthMs);
+// Cuts a WAV file of PCM sound to lengthMs at the sample, keeping it PCM (no
+// coder padding, so the sound ends exactly with the video). False, nothing
+// written, when the file holds other sound.
+bool CutPcmWave(const QString& src, const QString& dst, int lengthMs);
 // The same, re-encoding to WMA at bitrate bits/s, sampleRate Hz and channels.
 bool SetAudioLength2(const QString& src, const QString& dst, int lengthMs, int bitrate, int sampleRate,
                      int channels);

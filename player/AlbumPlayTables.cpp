@@ -72,7 +72,7 @@ TLayerMotion LayerMotion(const TLayerMotionInput& in)
     return m;
 }
 
-int GifSheetRows(int count, int frameHeight, int maxTexture)
+int AlbumGifSheetRows(int count, int frameHeight, int maxTexture)
 {
     const std::int64_t limit = std::max(maxTexture, 4096);
     for (int r = 32; r >= 2; --r)

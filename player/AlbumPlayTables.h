@@ -43,7 +43,7 @@ TLayerMotion LayerMotion(const TLayerMotionInput& in);
 // Rows of the sheet an animated GIF of count frames, each frameHeight high,
 // is laid out in: the largest r from 32 down to 2 that divides count with
 // r x frameHeight within the larger of maxTexture and 4096; else 1.
-int GifSheetRows(int count, int frameHeight, int maxTexture);
+int AlbumGifSheetRows(int count, int frameHeight, int maxTexture);
 
 // A texture side: the next of 32, 64, ..., 8192 at or above side, or
 // maxTexture above 8192 (the side itself when it is larger still).

@@ -16,6 +16,7 @@
 // album time FrameTimeMs(i, f) however long it takes. The window player runs
 // the clock from the monotonic tick instead.
 #include "enhanced/AlbumDataReader.h"
+#include "enhanced/AlbumVideoExport.h"
 #include "enhanced/AlbumInfoRecord.h"
 #include "enhanced/EnhancedRecords.h"
 #include "platform/Bitmap.h"
@@ -35,10 +36,7 @@ extern const char* const AlbumLoadErrorText;   // "Electronic album loading erro
 // The message of a file whose sections cannot be read after a good header.
 extern const char* const AlbumReadErrorText;   // "Read album data error!"
 
-// The album data writer leaves the file without a trailer; the video export
-// appends one (album data at offset 0, the file's length) before the renderer
-// opens it. False with errorText when the file cannot be extended.
-bool AppendAlbumDataTrailer(const QString& fileName, QString* errorText = nullptr);
+// AppendAlbumDataTrailer, the trailer the video export appends: enhanced/AlbumVideoExport.h.
 
 struct TAlbumRenderSettings {
     // Export: frozen clock stepped by the caller, every photo prepared at

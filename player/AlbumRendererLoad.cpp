@@ -22,7 +22,7 @@
 
 #include <cstring>
 
-const char* const AlbumLoadErrorText = "Electronic album loading error!";
+// AlbumLoadErrorText is defined with the export loop (enhanced/AlbumVideoExport.cpp).
 const char* const AlbumReadErrorText = "Read album data error!";
 
 namespace {
@@ -94,30 +94,6 @@ bool SaveTexData(const Bitmap& picture, const QString& fileName)
     return file.flush();
 }
 
-bool AppendAlbumDataTrailer(const QString& fileName, QString* errorText)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) {
-        if (errorText)
-            *errorText = file.errorString();
-        return false;
-    }
-    const qint64 length = file.size() + qint64(albumdata::TrailerSize);
-    if (length > qint64(UINT32_MAX)) {
-        if (errorText)
-            *errorText = QStringLiteral("the album data file is too large");
-        return false;
-    }
-    albumdata::Trailer trailer;
-    trailer.HeaderOffset = 0;
-    trailer.FileLength = static_cast<std::uint32_t>(length);
-    if (file.write(reinterpret_cast<const char*>(&trailer), sizeof trailer) != qint64(sizeof trailer) || !file.flush()) {
-        if (errorText)
-            *errorText = file.errorString();
-        return false;
-    }
-    return true;
-}
 
 TAlbumRenderer::TAlbumRenderer() : d_(std::make_unique<Impl>()) {}
 
@@ -257,14 +233,14 @@ Bitmap DecodePicture(const QByteArray& media, const QString& ext)
     return Bitmap();
 }
 
-// An animated GIF laid out as a sheet, rows by GifSheetRows.
+// An animated GIF laid out as a sheet, rows by AlbumGifSheetRows.
 bool GifSheet(const QByteArray& media, int maxTexture, Bitmap& sheet, TqzAniTms& ani)
 {
     TqzGifFrames gif;
     if (!gif.LoadFromBytes(media) || gif.FrameCount < 1)
         return false;
     const int fw = gif.FrameWidth, fh = gif.FrameHeight;
-    const int rows = gif.FrameCount == 1 ? 1 : GifSheetRows(gif.FrameCount, fh, maxTexture);
+    const int rows = gif.FrameCount == 1 ? 1 : AlbumGifSheetRows(gif.FrameCount, fh, maxTexture);
     const int cols = (gif.FrameCount + rows - 1) / rows;
     const PixelFormat format = gif.HasAlpha ? PixelFormat::pf32bit : PixelFormat::pf24bit;
     sheet = Bitmap::Filled(cols * fw, rows * fh, format, 0xFF);

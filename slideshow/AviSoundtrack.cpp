@@ -31,29 +31,6 @@ void RemoveTempFile(const QString& fileName)
     }
 }
 
-namespace {
-
-// Cuts a WAV file of PCM sound to lengthMs at the sample, keeping it PCM.
-// False (nothing written) when the file holds other sound.
-bool CutPcmWave(const QString& src, const QString& dst, int lengthMs)
-{
-    QFile file(src);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    WaveFileInfo info;
-    QString errorText;
-    if (!ReadWaveFileInfo(file, info, errorText) || info.FormatTag != 1 || info.SampleRate <= 0)
-        return false;
-    file.close();
-    TWaveIn input;
-    input.SetFileName(src);
-    input.EndSample = std::int64_t(lengthMs) * info.SampleRate / 1000;
-    TWaveOut output;
-    output.Input = &input;
-    output.FileName = dst;
-    return output.Run();
-}
-
 } // namespace
 
 TAviSoundtrack::TAviSoundtrack() = default;

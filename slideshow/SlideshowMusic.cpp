@@ -1,6 +1,5 @@
 #include "slideshow/SlideshowMusic.h"
 
-#include "imaging/Blur8.h"
 #include "platform/Canvas.h"
 #include "media/FFmpegRunner.h"
 #include "platform/Folders.h"
@@ -8,7 +7,7 @@
 #include "media/Mp3ToWav.h"
 #include "media/SoundTools.h"
 #include "imaging/Resample.h"
-#include "imaging/TextOutline.h"
+#include "imaging/StrokedText.h"
 #include "app/Settings.h"
 #include "platform/TextCodec.h"
 #include "media/TextFiles.h"
@@ -23,10 +22,6 @@
 #include <limits>
 
 namespace {
-
-// The most pixels of the four-times mask of one smooth text; larger texts are
-// drawn plainly.
-constexpr qint64 MaxSmoothMaskPixels = qint64(1) << 26;
 
 std::int32_t ClampToInt32(std::int64_t value)
 {
@@ -96,138 +91,17 @@ static QFont LyricQFont(const TLyricHeaderFont& font, int pointSize)
     return qfont;
 }
 
-// Blends colour into the frame through an 8-bit mask placed at (x, y):
-// frame = frame x (1 - a) + colour x a, a = mask / 255.
-static void BlendMask(Bitmap& frame, const Bitmap& mask, int x, int y, TColor colour)
-{
-    const int bytes = frame.BytesPerPixel();
-    const int channel[3] = {ColorBlue(colour), ColorGreen(colour), ColorRed(colour)};
-    const int left = std::max(0, x), right = std::min(frame.Width(), x + mask.Width());
-    const int top = std::max(0, y), bottom = std::min(frame.Height(), y + mask.Height());
-    for (int row = top; row < bottom; ++row) {
-        const std::uint8_t* m = mask.ScanLine(row - y) + (left - x);
-        std::uint8_t* d = frame.ScanLine(row) + std::size_t(left) * bytes;
-        for (int col = left; col < right; ++col, ++m, d += bytes) {
-            const int a = *m;
-            if (a == 0)
-                continue;
-            for (int c = 0; c < 3; ++c)
-                d[c] = static_cast<std::uint8_t>((d[c] * (255 - a) + channel[c] * a + 127) / 255);
-        }
-    }
-}
-
-// The masks of one smooth text: the letters, and the stroke around them.
-struct TSmoothTextMasks {
-    QString Text;
-    TLyricHeaderFont Font;
-    float Scale = 1.0f;
-    bool Valid = false;
-    Bitmap Mask;
-    Bitmap Glow;      // empty without a stroke
-    int Stroke = 0;   // the stroke width s: the glow lies 2s further out
-
-    bool Matches(const QString& text, const TLyricHeaderFont& font, float scale) const
-    {
-        return Text == text && Font.Name == font.Name && Font.Size == font.Size && Font.Bold == font.Bold
-               && Font.Italic == font.Italic && Font.Underline == font.Underline
-               && Font.StrikeOut == font.StrikeOut && Font.Outline == font.Outline
-               && Font.OutlineWidth == font.OutlineWidth && Scale == scale;
-    }
-};
-
-// Draws the masks; false when the text is too large for them.
-static bool MakeSmoothTextMasks(const QString& text, const TLyricHeaderFont& font, float lyricScale,
-                                TSmoothTextMasks& masks)
-{
-    masks.Text = text;
-    masks.Font = font;
-    masks.Scale = lyricScale;
-    masks.Valid = false;
-    masks.Glow = Bitmap();
-    masks.Stroke = 0;
-
-    // The text four times as large in white on black, reduced to a quarter.
-    Bitmap& mask = masks.Mask;
-    mask = Bitmap(1, 1, PixelFormat::pf8bit);
-    Canvas maskCanvas(mask);
-    maskCanvas.Font = LyricQFont(font, font.Size * 4);
-    const int bigWidth = (maskCanvas.TextWidth(text) + 3) / 4 * 4;
-    const int bigHeight = (maskCanvas.TextHeight(text) + 3) / 4 * 4;
-    if (bigWidth <= 0 || bigHeight <= 0 || qint64(bigWidth) * bigHeight > MaxSmoothMaskPixels
-        || !mask.SetSize(bigWidth, bigHeight))
-        return false;
-    ApplyGrayPalette(mask);
-    mask.Fill(RgbColor(0, 0, 0));
-    maskCanvas.Brush.Style = BrushStyle::Clear;
-    maskCanvas.FontColor = RgbColor(255, 255, 255);
-    maskCanvas.TextOut(0, 0, text);
-    if (!Downsample4x4(mask))
-        return false;
-    if (lyricScale != 1.0f) {
-        const int scaled = static_cast<int>(DelphiRound(static_cast<long double>(mask.Width()) * lyricScale));
-        if (scaled < 1 || !ResizeBitmap(mask, scaled, mask.Height()))
-            return false;
-        ApplyGrayPalette(mask);
-    }
-    const int w = mask.Width(), h = mask.Height();
-
-    if (font.Outline) {
-        // The stroke: the letters blurred and every value above a small
-        // threshold made solid, so the stroke is s pixels wide and smooth.
-        const int s = std::clamp(font.OutlineWidth, 0, 1000);
-        Bitmap glow(w + 4 * s, h + 4 * s, PixelFormat::pf8bit);
-        if (!glow.IsEmpty()) {
-            ApplyGrayPalette(glow);
-            glow.Fill(RgbColor(0, 0, 0));
-            for (int row = 0; row < h; ++row)
-                std::memcpy(glow.ScanLine(row + 2 * s) + 2 * s, mask.ScanLine(row), static_cast<std::size_t>(w));
-            if (s > 0)
-                GaussianBlur8(glow, OutlineBlurRadius(s));
-            const int threshold = OutlineThreshold(s);
-            for (int row = 0; row < glow.Height(); ++row) {
-                std::uint8_t* p = glow.ScanLine(row);
-                for (int col = 0; col < glow.Width(); ++col)
-                    p[col] = p[col] > threshold
-                                 ? 255
-                                 : static_cast<std::uint8_t>(DelphiRound(p[col] * 255.0L / threshold));
-            }
-            masks.Glow = std::move(glow);
-            masks.Stroke = s;
-        }
-    }
-    masks.Valid = true;
-    return true;
-}
-
 void DrawSmoothText(int x, int y, const QString& text, Bitmap& frame, const TLyricHeaderFont& font, float lyricScale)
 {
-    if (text.isEmpty() || frame.IsEmpty() || frame.Format() == PixelFormat::pf8bit)
-        return;
-    auto drawPlain = [&] {
-        Canvas canvas(frame);
-        canvas.Brush.Style = BrushStyle::Clear;
-        canvas.FontColor = font.Color;
-        canvas.Font = LyricQFont(font, font.Size);
-        canvas.TextOut(x, y, text);
-    };
-    if (font.Size <= 11) {
-        drawPlain();
-        return;
-    }
-    // A lyric line stays on many frames in a row: its masks are made once.
-    thread_local TSmoothTextMasks masks;
-    if (!masks.Matches(text, font, lyricScale))
-        MakeSmoothTextMasks(text, font, lyricScale, masks);
-    if (!masks.Valid) {
-        drawPlain();  // too large to smooth
-        return;
-    }
-    if (font.Outline && !masks.Glow.IsEmpty())
-        BlendMask(frame, masks.Glow, x - 2 * masks.Stroke, y - 2 * masks.Stroke, font.OutlineColor);
-    BlendMask(frame, masks.Mask, x, y, font.Color);
-    if (font.Outline)
-        BlendMask(frame, masks.Mask, x, y, font.Color);
+    TStrokedTextStyle style;
+    style.Font = LyricQFont(font, font.Size);
+    style.Color = font.Color;
+    style.Stroke = font.Outline;
+    style.StrokeWidth = font.OutlineWidth;
+    style.StrokeColor = font.OutlineColor;
+    style.ScaleX = lyricScale;
+    style.SmoothFromPoints = 12;
+    DrawStrokedText(x, y, text, frame, style);
 }
 
 void TSlideshowLyrics::Clear()
@@ -274,55 +148,9 @@ void TSlideshowLyrics::GetLRCPos(int frameIndex)
 
 void TSlideshowLyrics::PlaceKaraokeRows(std::int64_t t)
 {
-    const std::int64_t o = KlokLyrics.Offset;
-    LyricTimeMs = ClampToInt32(t - o);
+    LyricTimeMs = ClampToInt32(t - KlokLyrics.Offset);
     const int previous1 = KlokRow1, previous2 = KlokRow2;
-    KlokRow1 = -1;
-    KlokRow2 = -1;
-    const int lines = std::clamp(KlokLyrics.LineCount, 0, static_cast<int>(KlokLyrics.Lines.size()));
-    auto begin = [&](int i) { return std::int64_t(KlokLyrics.Lines[static_cast<std::size_t>(i)].BeginTime) + o; };
-    auto end = [&](int i) { return std::int64_t(KlokLyrics.Lines[static_cast<std::size_t>(i)].EndTime) + o; };
-
-    bool found = false;
-    for (int i = 0; i < lines; ++i) {
-        if (begin(i) <= t && t <= end(i)) {
-            (i % 2 == 0 ? KlokRow1 : KlokRow2) = i;
-            found = true;
-            break;
-        }
-    }
-    if (!found) {
-        // Shortly before a line begins or after it ends it stays shown, but a
-        // row never goes back to an earlier line.
-        for (int i = 0; i < lines; ++i) {
-            if (begin(i) - 2000 <= t && t <= end(i) + 2000 && i >= (i % 2 == 0 ? previous1 : previous2)) {
-                (i % 2 == 0 ? KlokRow1 : KlokRow2) = i;
-                found = true;
-                break;
-            }
-        }
-    }
-    if (Settings.SpinEdit12 >= 2) {
-        if (!found)
-            return;
-        // The other row shows the neighbour line: the next one when it is about
-        // to begin (or has begun), else the previous one when it ended lately.
-        if (KlokRow1 < 0 && KlokRow2 >= 0) {
-            const int j = KlokRow2;
-            if (j - 1 >= 0 && t - end(j - 1) <= 2000)
-                KlokRow1 = j - 1;
-            if (j + 1 < lines && begin(j + 1) - t <= 2000)
-                KlokRow1 = j + 1;
-        } else if (KlokRow1 >= 0) {
-            const int i = KlokRow1;
-            if (i - 1 >= 0 && t - end(i - 1) <= 3000)
-                KlokRow2 = i - 1;
-            if (i + 1 < lines && begin(i + 1) - t <= 3000)
-                KlokRow2 = i + 1;
-        }
-    } else if (KlokRow1 < 0 && KlokRow2 >= 0) {
-        KlokRow1 = KlokRow2;
-    }
+    ::PlaceKaraokeRows(KlokLyrics, t, Settings.SpinEdit12, previous1, previous2, KlokRow1, KlokRow2);
 }
 
 void TSlideshowLyrics::DrawKaraokeRow(int line, Bitmap& picture)

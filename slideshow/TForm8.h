@@ -6,6 +6,7 @@
 // wizard walks through up to five pages, previews the transitions, keeps the
 // music list and the clip lists, and on Complete writes every setting back
 // into AlbumHeader and writes the player package.
+#include "media/VideoFileOptions.h"
 #include "media/AviWriter.h"
 #include "slideshow/SlideshowMusic.h"
 #include "slideshow/SlideshowPackage.h"
@@ -335,16 +336,8 @@ public:
 
     // ---- Slideshow video output ----
     // The options the 3GP, MP4 and custom MPG outputs ask for.
-    enum class TVideoOptionsKind { Phone3gp, Mp4, Mpg };
-    struct TVideoFileOptions {
-        int Width = 176;
-        int Height = 144;
-        int Fps = 15;
-        int VideoKbps = 128;      // kbit/s
-        double AudioKbps = 12.2;  // kbit/s
-        int AudioCodec = 0;       // 3GP: 0 AMR narrow band, 1 AMR wide band
-        int SampleRate = 44100;   // MP4 and MPG
-    };
+    using TVideoOptionsKind = ::TVideoOptionsKind;
+    using TVideoFileOptions = ::TVideoFileOptions;
 
     QLabel* Label24 = nullptr;       // what the running output is doing
     QComboBox* ComboBox1 = nullptr;  // sound coding: "PCM", "MP2", "MP3"

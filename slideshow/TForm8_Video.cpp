@@ -7,8 +7,6 @@
 #include "media/AviCompressorDialog.h"
 #include "slideshow/AviSoundtrack.h"
 #include "media/FFmpegRunner.h"
-#include "media/TForm46.h"
-#include "media/TForm47.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
@@ -861,36 +859,7 @@ void TForm8::MakeFLV(const QString& fileName)
 
 bool TForm8::AskVideoOptions(TVideoOptionsKind kind, TVideoFileOptions& options)
 {
-    if (kind == TVideoOptionsKind::Phone3gp) {
-        TForm46 form(this);
-        if (ExecModal(form) != QDialog::Accepted)
-            return false;
-        options.Width = form.ChosenWidth;
-        options.Height = form.ChosenHeight;
-        options.Fps = form.Cb2Tag;
-        options.VideoKbps = LeadingNumber(form.Cb3->currentText());
-        options.AudioKbps = form.Cb5->currentText().toDouble();
-        options.AudioCodec = form.Cb4->currentIndex();
-        return true;
-    }
-    TForm47 form(this);
-    if (kind == TVideoOptionsKind::Mpg) {
-        form.setWindowTitle(QStringLiteral("MPG Video"));
-        form.BitBtn5->hide();
-        form.BitBtn6->show();
-        form.QualityLevel = 2;
-        form.Cb3->setCurrentText(QStringLiteral("30720"));
-        form.Cb5->setCurrentIndex(8);
-    }
-    if (ExecModal(form) != QDialog::Accepted)
-        return false;
-    options.Width = form.ChosenWidth;
-    options.Height = form.ChosenHeight;
-    options.Fps = form.Cb2Tag;
-    options.VideoKbps = LeadingNumber(form.Cb3->currentText());
-    options.AudioKbps = form.Cb5->currentText().toDouble();
-    options.SampleRate = form.Cb4Tag;
-    return true;
+    return AskVideoFileOptions(this, kind, options);
 }
 
 void TForm8::N3GP1Click()

@@ -123,4 +123,43 @@ TEST_F(EnhancedCommandsTest, CommandsGivePackagesThePlayerReadsBack)
     }
 }
 
+const char* const EnhancedVideoItems[] = {"N77", "N79", "N81"};
+
+TEST_F(EnhancedCommandsTest, EnhancedVideoRefusesOnePhoto)
+{
+    AddPhotos(1);
+    for (const char* item : EnhancedVideoItems) {
+        auto* action = window->findChild<QAction*>(QLatin1String(item));
+        ASSERT_NE(action, nullptr) << item;
+        ScriptedMessages messages;
+        ScriptedDialogs dialogs;
+        action->trigger();
+        ASSERT_EQ(messages.Shown.size(), 1) << item;
+        EXPECT_EQ(messages.Shown[0].Text,
+                  QStringLiteral("To build the album, you must add at least two photos in the photo list."));
+        EXPECT_TRUE(dialogs.Shown.isEmpty()) << item;
+    }
+}
+
+TEST_F(EnhancedCommandsTest, EnhancedVideoOpensTheWizardInVideoModeWithItsVideoPage)
+{
+    AddPhotos(3);
+    for (const char* item : EnhancedVideoItems) {
+        ScriptedDialogs dialogs;
+        TWizardMode mode = TWizardMode::Exe;
+        bool hasVideoPage = false;
+        dialogs.Queue([&](QDialog& dialog) {
+            auto* wizard = qobject_cast<TForm21*>(&dialog);
+            ASSERT_NE(wizard, nullptr);
+            mode = wizard->Mode();
+            hasVideoPage = wizard->VideoPage != nullptr;
+            wizard->reject();
+        });
+        window->findChild<QAction*>(QLatin1String(item))->trigger();
+        ASSERT_EQ(dialogs.Shown.size(), 1) << item;
+        EXPECT_EQ(mode, TWizardMode::Video) << item;
+        EXPECT_TRUE(hasVideoPage) << item;
+    }
+}
+
 } // namespace

@@ -79,14 +79,14 @@ TEST(AlbumPlayTables, EntryKindsStartWhereTheTableSays)
     EXPECT_EQ(LayerMotion(in).Flags, MotionFade | MotionRotate | MotionMove) << "kind 1 fades once";
 }
 
-TEST(AlbumPlayTables, GifSheetRows)
+TEST(AlbumPlayTables, AlbumGifSheetRows)
 {
     struct Case {
         int Count, FrameHeight, MaxTexture, Rows;
     };
     for (const Case& c : {Case{10, 100, 2048, 10}, {37, 100, 2048, 1}, {60, 100, 2048, 30}, {64, 100, 8192, 32},
                           {64, 200, 2048, 16}, {2, 5000, 2048, 1}, {1, 100, 2048, 1}})
-        EXPECT_EQ(GifSheetRows(c.Count, c.FrameHeight, c.MaxTexture), c.Rows) << c.Count << " x " << c.FrameHeight;
+        EXPECT_EQ(AlbumGifSheetRows(c.Count, c.FrameHeight, c.MaxTexture), c.Rows) << c.Count << " x " << c.FrameHeight;
 }
 
 TEST(AlbumPlayTables, TextureSidesAndOpacity)

@@ -1,0 +1,162 @@
+#pragma once
+// The enhanced album's video export: writes the album data file for the
+// renderer, prepares the music, runs the frame loop into the MPEG writer (VCD,
+// SVCD, DVD and the containers of the custom formats) or the AVI writer, and
+// puts the music into the finished video.
+//
+// Whatever fails after the frames exist, the chosen file ends up holding the
+// video: with its music when the muxing worked, else the silent one, and the
+// failure is shown instead of a success. Only written frames count: a video
+// stopped after n frames has n frames and music cut to round(n / fps x 1000).
+//
+// No widgets: the wizard fills Settings from its page and answers the hooks
+// (messages, status, the compressor dialog, the renderer).
+#include "enhanced/AlbumVideoExport.h"
+#include "enhanced/VideoFrameSink.h"
+#include "enhanced/VideoLength.h"
+#include "media/MusicPreparation.h"
+
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TWizardSettings;
+
+// The formats of the video menu.
+enum TEnhancedVideoKind : int {
+    VideoKindVcd = 0,
+    VideoKindSvcd = 1,
+    VideoKindDvd = 2,
+    VideoKind3gpNb = 3,
+    VideoKind3gpWb = 4,
+    VideoKindMp4 = 5,
+    VideoKindWmv = 6,
+    VideoKindMpg = 7,
+    VideoKindMov = 9,
+};
+
+// What the export reads of the wizard's video page (component names).
+struct TVideoExportSettings {
+    QString Edit9 = QStringLiteral("25");  // frame rate text
+    int SpinEdit9 = 800;                   // render size
+    int SpinEdit10 = 600;
+    bool CheckBox23 = false;               // supersampling
+    bool CheckBox39 = true;                // the renderer scales to the output size
+    bool CaptionShown = false;             // "Show caption"
+    int AlbumWidth = 0;                    // the doubled album window of supersampling
+    int AlbumHeight = 0;
+    bool CheckBox20 = false;               // "Add background music:"
+    QString Edit13;                        // music
+    bool Ck30 = false;                     // "Add lyrics file:"
+    QString Edit14;                        // lyrics
+    bool CheckBox25 = true;                // stroke lyrics
+    int SpinEdit12 = 1;
+    TColor ColorBox5 = 0x000000FF;
+    bool CheckBox26 = true;                // "Remove excess music by video"
+    bool CheckBox27 = true;                // "Extend music by video"
+    int ComboBox25 = 0;                    // aspect: 4:3, 16:9, 16:10, scan lines
+    bool ChkLR3D = false;
+    bool ChkTB3D = false;
+    // AVI sound.
+    int ComboBox6 = 2;                     // 0 PCM, 1 MP2, 2 MP3
+    QString ComboBox7 = QStringLiteral("128 kbps");
+    QString ComboBox8 = QStringLiteral("44100 Hz");
+    int ComboBox9 = 1;                     // channels - 1
+    int ComboBox27 = 0;                    // merge: 0 the AVI writer, 1 a stream copy
+    bool CheckBox21 = false;               // re-format a WAV music
+    int ComboBox3 = 0;                     // re-format: channels - 1
+    int SpinEdit8 = 22050;                 // re-format: rate
+    int ComboBox4 = 0;                     // re-format: 0 gives 8 bits, else 16
+};
+TVideoExportSettings VideoExportSettingsFrom(const TWizardSettings& settings);
+
+// "29.97" gives 2997 in hundredths, a whole number itself, anything else 25.
+void VideoFpsValue(const QString& text, int& value, bool& hundredths);
+
+// The disc formats' render size for an aspect and the horizontal scale of the
+// caption and lyrics; scan lines (or another kind) give the frame size and 1.
+QSize DiscRenderSize(int kind, int aspect, float& pixelAspectX);
+
+// What the renderer is asked for.
+struct TFrameSourceRequest {
+    QString DataFile;
+    bool FixedOutputSize = false;
+    int FixedOutputWidth = 0;
+    int FixedOutputHeight = 0;
+    QString LyricFile;
+};
+
+enum class TExportMessage { Error, Information };
+
+class TEnhancedVideoExport {
+public:
+    TVideoExportSettings Settings;
+    TVideoExportState State;
+    // The frame count and lengths of the album as it stands.
+    std::function<TVideoLength()> FrameCount;
+
+    // Writes the album data file (video mode); false with errorText.
+    std::function<bool(const QString& datFile, QString& errorText)> SaveAlbumInfo;
+    // The renderer of the data file.
+    std::function<std::unique_ptr<TAlbumFrameSource>(const TFrameSourceRequest& request)> MakeFrameSource;
+    // Runs the loop over the renderer (the renderer's form does, showing its
+    // progress and Stop); without it the loop runs over MakeFrameSource's.
+    // The form reports a data file it cannot load itself.
+    std::function<TAlbumExportResult(const TFrameSourceRequest& request, TAlbumVideoExport& loop)> RunFrameLoop;
+    // The caption picture of supersampling (flattened caption page).
+    std::function<Bitmap()> MakeCaptionImage;
+    // Chooses the AVI compressor into writer.CompressOptions and the merge
+    // method (ComboBox27); false when cancelled.
+    std::function<bool(TqzAviClass& writer, int& mergeMethod)> ChooseCompressor;
+
+    std::function<void(const QString& text, TExportMessage kind)> OnMessage;
+    std::function<bool(const QString& question)> OnQuestion;   // Yes: true
+    std::function<void(const QString& text)> OnAdvice;         // the music-failure advice
+    std::function<void(const QString& text)> OnStatus;
+    std::function<void(int position, int maximum)> OnProgress;
+    std::function<void()> Pump;
+    std::function<void(const QString& fileName)> ShowGeneratedFile;
+    // Offers another output when the drive is short (CheckDiskSizeForfile).
+    TAskOtherOutput AskOtherOutput;
+    // Locks (false) and unlocks the wizard while the sound is converted.
+    std::function<void(bool enabled)> Enb;
+    // The loop while it runs (its Stop), and each frame written.
+    std::function<void(TAlbumVideoExport& loop)> OnLoopStarted;
+    std::function<void(int framesWritten)> OnFrameWritten;
+    // Whether the renderer draws the lyrics itself (side-by-side stereo).
+    bool LyricsByRenderer() const { return Settings.ChkLR3D || Settings.ChkTB3D; }
+
+    // The MPEG formats. True when the video (with its music where asked) is
+    // at outFile and "Video file is generated." was shown.
+    bool MakeMPEG(const QString& outFile, const QString& musicFile, bool withAudio, int kind, int width, int height,
+                  double fps, int videoBitrate, int audioBitrate, int sampleRate);
+    // The AVI road into fileName. True when the video is made (with music
+    // when asked).
+    bool MakeAVI(const QString& fileName);
+    // Puts the WAV sound into the silent AVI and leaves the result at dstFile.
+    bool MakeAvifileWithWav(const QString& aviFile, const QString& wavFile, const QString& dstFile);
+
+    // The frame count of the last rendering and its loop result.
+    int ExportFrameCount = 0;
+    int VideoLengthMs = 0;
+    TAlbumExportResult LastResult = TAlbumExportResult::Ok;
+
+private:
+    void Message(const QString& text, TExportMessage kind = TExportMessage::Error);
+    void Status(const QString& text);
+    void Progress(int position, int maximum);
+    bool WriteDataFile(const QString& datFile, const QString& errorPrefix, const QString& openFailedText);
+    void PrepareLyricStyle();
+    void LoadLyrics(const QString& lyricFile);
+    // Repeats music shorter than the video by more than 5 s (with its
+    // lyrics) when asked; m and lyrics name what the export uses.
+    void ExtendMusic(const QString& music, const QString& savedLyrics, int bitrate, int sampleRate, QString& m,
+                     QString& lyrics);
+    // Runs the loop; the result and errors through LastResult.
+    TAlbumExportResult RunRenderer(const QString& datFile, bool fixedOutput, int fixedWidth, int fixedHeight);
+    QString PackWavFile;
+    int MergeMethod = 0;
+};

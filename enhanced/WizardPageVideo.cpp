@@ -1,0 +1,539 @@
+// The video page of the enhanced album wizard.
+#include "enhanced/WizardPageVideo.h"
+
+#include "enhanced/AlbumDataWriter.h"
+#include "enhanced/EnhancedDocument.h"
+#include "enhanced/EnhancedPackage.h"
+#include "enhanced/TForm21.h"
+#include "enhanced/WizardSettings.h"
+#include "media/LyricLookup.h"
+#include "media/MusicPreparation.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
+#include "player/AlbumFrameSource.h"
+#include "player/Tqz3DAlbumForm1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+template <typename T>
+T* Named(QWidget* parent, const QString& name, const QString& text = QString())
+{
+    auto* w = new T(parent);
+    w->setObjectName(name);
+    if constexpr (std::is_same_v<T, QCheckBox> || std::is_same_v<T, QPushButton> || std::is_same_v<T, QLabel>)
+        w->setText(text);
+    return w;
+}
+
+QAction* Item(QMenu* menu, const QString& name, const QString& caption)
+{
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(name);
+    return a;
+}
+
+QString WithExt(const QString& fileName, const QString& ext)
+{
+    const QFileInfo info(fileName);
+    if (info.suffix().compare(ext.mid(1), Qt::CaseInsensitive) == 0)
+        return info.path() + QStringLiteral("/") + info.completeBaseName() + ext;
+    return info.path() + QStringLiteral("/") + info.completeBaseName() + ext;
+}
+
+} // namespace
+
+TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(wizard)
+{
+    QWidget* body = wizard.PageBody(14);
+    auto* grid = new QGridLayout;
+    if (auto* column = qobject_cast<QVBoxLayout*>(body->layout()))
+        column->insertLayout(0, grid);
+    else
+        delete grid, grid = new QGridLayout(body);
+
+    CheckBox20 = Named<QCheckBox>(body, QStringLiteral("CheckBox20"), QStringLiteral("Add background music:"));
+    ComboBox24 = Named<QComboBox>(body, QStringLiteral("ComboBox24"));
+    ComboBox24->setEditable(true);
+    Edit13 = Named<QLineEdit>(body, QStringLiteral("Edit13"));
+    Edit13->hide();
+    BitBtn65 = Named<QPushButton>(body, QStringLiteral("BitBtn65"), QStringLiteral("&Browse..."));
+    Ck30 = Named<QCheckBox>(body, QStringLiteral("Ck30"), QStringLiteral("Add lyrics file:"));
+    Edit14 = Named<QLineEdit>(body, QStringLiteral("Edit14"));
+    BitBtn69 = Named<QPushButton>(body, QStringLiteral("BitBtn69"), QStringLiteral("B&rowse..."));
+    CheckBox22 = Named<QCheckBox>(body, QStringLiteral("CheckBox22"), QStringLiteral("Extend video by music"));
+    CheckBox26 = Named<QCheckBox>(body, QStringLiteral("CheckBox26"), QStringLiteral("Remove excess music by video"));
+    CheckBox27 = Named<QCheckBox>(body, QStringLiteral("CheckBox27"), QStringLiteral("Extend music by video"));
+    CheckBox44 = Named<QCheckBox>(body, QStringLiteral("CheckBox44"), QStringLiteral("Remove excess Video by music"));
+    ComboBox25 = Named<QComboBox>(body, QStringLiteral("ComboBox25"));
+    ComboBox25->addItems({QStringLiteral("4:3"), QStringLiteral("16:9"), QStringLiteral("16:10"),
+                          QStringLiteral("Scan lines")});
+    ChkPT3D = Named<QCheckBox>(body, QStringLiteral("ChkPT3D"), QStringLiteral("normal screen"));
+    ChkBlue3D = Named<QCheckBox>(body, QStringLiteral("ChkBlue3D"), QStringLiteral("Red-blue 3D video"));
+    ChkGreen3D = Named<QCheckBox>(body, QStringLiteral("ChkGreen3D"), QStringLiteral("Red-green 3D video"));
+    ChkYellow3D = Named<QCheckBox>(body, QStringLiteral("ChkYellow3D"), QStringLiteral("Yellow-blue 3D video"));
+    ChkLR3D = Named<QCheckBox>(body, QStringLiteral("ChkLR3D"), QStringLiteral("Left-right format 3D video"));
+    ChkTB3D = Named<QCheckBox>(body, QStringLiteral("ChkTB3D"), QStringLiteral("Top-bottom format 3D video"));
+    StaticText1 = Named<QLabel>(body, QStringLiteral("StaticText1"), QStringLiteral("Video length:"));
+
+    int row = 0;
+    grid->addWidget(CheckBox20, row, 0);
+    grid->addWidget(ComboBox24, row, 1);
+    grid->addWidget(BitBtn65, row++, 2);
+    grid->addWidget(Ck30, row, 0);
+    grid->addWidget(Edit14, row, 1);
+    grid->addWidget(BitBtn69, row++, 2);
+    grid->addWidget(CheckBox22, row, 0);
+    grid->addWidget(CheckBox26, row++, 1);
+    grid->addWidget(CheckBox27, row, 0);
+    grid->addWidget(CheckBox44, row++, 1);
+    grid->addWidget(new QLabel(QStringLiteral("VCD/DVD Aspect Ratio:"), body), row, 0);
+    grid->addWidget(ComboBox25, row++, 1);
+    grid->addWidget(ChkPT3D, row, 0);
+    grid->addWidget(ChkBlue3D, row++, 1);
+    grid->addWidget(ChkGreen3D, row, 0);
+    grid->addWidget(ChkYellow3D, row++, 1);
+    grid->addWidget(ChkLR3D, row, 0);
+    grid->addWidget(ChkTB3D, row++, 1);
+    grid->addWidget(StaticText1, row++, 0, 1, 3);
+
+    PopupMenu3 = new QMenu(body);
+    PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
+    QAction* heading = PopupMenu3->addAction(QStringLiteral("Please select the video format"));
+    heading->setEnabled(false);
+    PopupMenu3->addSeparator();
+    VCD1 = Item(PopupMenu3, QStringLiteral("VCD1"), QStringLiteral("&VCD specifications MPG video..."));
+    SVCDVCD1 = Item(PopupMenu3, QStringLiteral("SVCDVCD1"), QStringLiteral("&SVCD specifications MPG video..."));
+    DVD1 = Item(PopupMenu3, QStringLiteral("DVD1"), QStringLiteral("&DVD specifications MPG video..."));
+    PopupMenu3->addSeparator();
+    N3GP1 = Item(PopupMenu3, QStringLiteral("N3GP1"), QStringLiteral("&3GP Video..."));
+    MP41 = Item(PopupMenu3, QStringLiteral("MP41"), QStringLiteral("&MP4 Video..."));
+    WMV1 = Item(PopupMenu3, QStringLiteral("WMV1"), QStringLiteral("&WMV Video..."));
+    FLV1 = Item(PopupMenu3, QStringLiteral("FLV1"), QStringLiteral("Custom M&PG video ..."));
+    MOV1 = Item(PopupMenu3, QStringLiteral("MOV1"), QStringLiteral("M&OV Video..."));
+    AVI1 = Item(PopupMenu3, QStringLiteral("AVI1"), QStringLiteral("&AVI Video..."));
+
+    connect(VCD1, &QAction::triggered, this, &TWizardPageVideo::VCD1Click);
+    connect(SVCDVCD1, &QAction::triggered, this, &TWizardPageVideo::SVCDVCD1Click);
+    connect(DVD1, &QAction::triggered, this, &TWizardPageVideo::DVD1Click);
+    connect(N3GP1, &QAction::triggered, this, &TWizardPageVideo::N3GP1Click);
+    connect(MP41, &QAction::triggered, this, &TWizardPageVideo::MP41Click);
+    connect(WMV1, &QAction::triggered, this, &TWizardPageVideo::WMV1Click);
+    connect(FLV1, &QAction::triggered, this, &TWizardPageVideo::FLV1Click);
+    connect(MOV1, &QAction::triggered, this, &TWizardPageVideo::MOV1Click);
+    connect(AVI1, &QAction::triggered, this, &TWizardPageVideo::AVI1Click);
+    connect(wizard.BitBtn67, &QPushButton::clicked, this, &TWizardPageVideo::BitBtn67Click);
+    connect(CheckBox22, &QCheckBox::clicked, this, &TWizardPageVideo::CheckBox22Click);
+    connect(CheckBox26, &QCheckBox::clicked, this, &TWizardPageVideo::CheckBox26Click);
+    connect(CheckBox27, &QCheckBox::clicked, this, &TWizardPageVideo::CheckBox27Click);
+    connect(CheckBox44, &QCheckBox::clicked, this, &TWizardPageVideo::CheckBox44Click);
+    for (QCheckBox* box : {ChkPT3D, ChkBlue3D, ChkGreen3D, ChkYellow3D, ChkLR3D, ChkTB3D})
+        connect(box, &QCheckBox::clicked, this, [this, box] { StereoClick(box); });
+    connect(Edit13, &QLineEdit::textChanged, this, &TWizardPageVideo::Edit13Change);
+    connect(ComboBox24, &QComboBox::currentTextChanged, this, &TWizardPageVideo::ComboBox24Change);
+    connect(CheckBox20, &QCheckBox::clicked, this, [this] { RefVideoInfo(false); });
+
+    ChooseVideoFormat = [](QMenu* menu, const QPoint& pos) { return menu->exec(pos); };
+    ChooseVideoOptions = [this](TVideoOptionsKind kind, TVideoFileOptions& options, bool wide) {
+        return AskVideoFileOptions(&wizard_, kind, options, wide, false);
+    };
+    ChooseCompressor = [this](TqzAviClass& writer, int& mergeMethod) {
+        // An MPEG-4 (Xvid) encoder is preselected, merged by a stream copy;
+        // without one Motion JPEG at quality 85 and the AVI writer's merge.
+        bool xvid = false;
+        for (const TAviCompressorInfo& info : AviCompressorList())
+            xvid = xvid || info.Codec == TAviCodec::Mpeg4Xvid;
+        writer.CompressOptions.Codec = xvid ? TAviCodec::Mpeg4Xvid : TAviCodec::Mjpeg;
+        writer.CompressOptions.Quality = 85;
+        if (!writer.ChooseCompressor(&wizard_))
+            return false;
+        mergeMethod = writer.CompressOptions.Codec == TAviCodec::Mpeg4Xvid ? 1 : 0;
+        return true;
+    };
+    RunFrameLoop = [this](const TFrameSourceRequest& request, TAlbumVideoExport& loop) {
+        // The renderer's form shows the progress and the Stop link.
+        Tqz3DAlbumForm1 form(&wizard_);
+        form.DataFileName = request.DataFile;
+        form.ExportFrameCount = loop.ExportFrameCount;
+        form.FrameRate = loop.FrameRate;
+        form.FrameRateInHundredths = loop.FrameRateInHundredths;
+        form.FixedOutputSize = request.FixedOutputSize;
+        form.FixedOutputWidth = request.FixedOutputWidth;
+        form.FixedOutputHeight = request.FixedOutputHeight;
+        form.OutputFileName = loop.OutputFileName;
+        form.LyricFileName = request.LyricFile;
+        form.MemorySaving = wizard_.Settings->CheckBox46;
+        TAlbumExportResult result = TAlbumExportResult::Cancel;
+        form.ExportLoop = [&](Tqz3DAlbumForm1& f) {
+            TAlbumRendererFrameSource source(f.Renderer);
+            const auto sink = loop.FrameSink;
+            loop.FrameSink = [&](const Bitmap& frame, int frameNo, QString& error) {
+                const bool ok = sink(frame, frameNo, error);
+                if (f.StopTag == 1)
+                    loop.Stop();
+                return ok;
+            };
+            result = loop.Run(source);
+        };
+        ExecModal(form);
+        return result;
+    };
+    LoadFromSettings();
+}
+
+TWizardPageVideo::~TWizardPageVideo() = default;
+
+void TWizardPageVideo::LoadFromSettings()
+{
+    const TWizardSettings& s = *wizard_.Settings;
+    loading_ = true;
+    CheckBox20->setChecked(s.CheckBox20);
+    Edit13->setText(s.Edit13);
+    ComboBox24->setEditText(s.Edit13);
+    Ck30->setChecked(s.Ck30);
+    Edit14->setText(s.Edit14);
+    CheckBox22->setChecked(s.CheckBox22);
+    CheckBox26->setChecked(s.CheckBox26);
+    CheckBox27->setChecked(s.CheckBox27);
+    CheckBox44->setChecked(s.CheckBox44);
+    ComboBox25->setCurrentIndex(std::clamp(s.ComboBox25.ItemIndex, 0, 3));
+    ChkPT3D->setChecked(s.ChkPT3D);
+    ChkBlue3D->setChecked(s.ChkBlue3D);
+    ChkGreen3D->setChecked(s.ChkGreen3D);
+    ChkYellow3D->setChecked(s.ChkYellow3D);
+    ChkLR3D->setChecked(s.ChkLR3D);
+    ChkTB3D->setChecked(s.ChkTB3D);
+    loading_ = false;
+}
+
+void TWizardPageVideo::SaveToSettings()
+{
+    TWizardSettings& s = *wizard_.Settings;
+    s.CheckBox20 = CheckBox20->isChecked();
+    s.Edit13 = Edit13->text();
+    s.ComboBox24.Text = Edit13->text();
+    s.Ck30 = Ck30->isChecked();
+    s.Edit14 = Edit14->text();
+    s.CheckBox22 = CheckBox22->isChecked();
+    s.CheckBox26 = CheckBox26->isChecked();
+    s.CheckBox27 = CheckBox27->isChecked();
+    s.CheckBox44 = CheckBox44->isChecked();
+    s.ComboBox25.ItemIndex = ComboBox25->currentIndex();
+    s.ComboBox25.Text = ComboBox25->currentText();
+    s.ChkPT3D = ChkPT3D->isChecked();
+    s.ChkBlue3D = ChkBlue3D->isChecked();
+    s.ChkGreen3D = ChkGreen3D->isChecked();
+    s.ChkYellow3D = ChkYellow3D->isChecked();
+    s.ChkLR3D = ChkLR3D->isChecked();
+    s.ChkTB3D = ChkTB3D->isChecked();
+}
+
+// ---- Small handlers ------------------------------------------------------------------
+
+void TWizardPageVideo::CheckBox22Click()
+{
+    if (CheckBox22->isChecked())
+        CheckBox26->setChecked(false);
+}
+
+void TWizardPageVideo::CheckBox26Click()
+{
+    if (CheckBox26->isChecked())
+        CheckBox22->setChecked(false);
+}
+
+void TWizardPageVideo::CheckBox27Click()
+{
+    if (CheckBox27->isChecked())
+        CheckBox44->setChecked(false);
+}
+
+void TWizardPageVideo::CheckBox44Click()
+{
+    if (CheckBox44->isChecked())
+        CheckBox27->setChecked(false);
+}
+
+void TWizardPageVideo::StereoClick(QCheckBox* box)
+{
+    if (!box->isChecked())
+        return;
+    for (QCheckBox* other : {ChkPT3D, ChkBlue3D, ChkGreen3D, ChkYellow3D, ChkLR3D, ChkTB3D})
+        if (other != box)
+            other->setChecked(false);
+}
+
+void TWizardPageVideo::Edit13Change()
+{
+    if (ComboBox24->currentText() != Edit13->text())
+        ComboBox24->setEditText(Edit13->text());
+}
+
+void TWizardPageVideo::ComboBox24Change()
+{
+    if (Edit13->text() != ComboBox24->currentText())
+        Edit13->setText(ComboBox24->currentText());
+    if (loading_ || !ComboBox24->hasFocus())
+        return;
+    Edit14->setText(FindLyricsFile(Edit13->text(), QString(), TLyricLookup::Wizard));
+    Ck30->setChecked(QFileInfo::exists(Edit14->text()));
+    CheckBox20->setChecked(true);
+    RefVideoInfo(false);
+}
+
+QString TWizardPageVideo::FormatPlayTime(int ms)
+{
+    if (ms < 0)
+        return QStringLiteral("00:00.0");
+    const int minutes = ms / 60000;
+    const int seconds = (ms % 60000) / 1000;
+    const int rest = ms % 1000;
+    return QStringLiteral("%1:%2.%3")
+        .arg(minutes, 2, 10, QLatin1Char('0'))
+        .arg(seconds, 2, 10, QLatin1Char('0'))
+        .arg(rest == 0 ? QStringLiteral("0") : QStringLiteral("%1").arg(rest, 3, 10, QLatin1Char('0')));
+}
+
+TVideoLength TWizardPageVideo::VideoLength() const
+{
+    const TWizardSettings& s = *wizard_.Settings;
+    TVideoLengthInput input;
+    input.FrameRateText = s.Edit9;
+    if (wizard_.Document) {
+        for (const TPlaybackRow& row : wizard_.Document->LV1) {
+            QStringList sub;
+            for (int i = 0; i < 6; ++i)
+                sub << row.SubItem(i);
+            input.Photos.push_back(PlaybackRowTimes(sub));
+        }
+    }
+    input.HideAndShowTogether = s.CheckBox30;
+    input.StartAnimation = s.CK8 && QFileInfo::exists(s.Edit3);
+    if (input.StartAnimation)
+        input.StartAnimationMs = AnimationPlayLength(s.Edit3);
+    input.EndAnimation = s.CheckBox42 && QFileInfo::exists(s.ComboBox28.Text);
+    if (input.EndAnimation)
+        input.EndAnimationMs = AnimationPlayLength(s.ComboBox28.Text);
+    if (CheckBox20->isChecked() && QFileInfo::exists(Edit13->text()))
+        input.MusicLengthMs = GetAudioLength(Edit13->text());
+    input.ExtendVideoByMusic = CheckBox22->isChecked();
+    input.CutVideoByMusic = CheckBox44->isChecked();
+    return AcAviFrameCount(input);
+}
+
+void TWizardPageVideo::RefVideoInfo(bool showAdvice)
+{
+    const TVideoLength length = VideoLength();
+    QString text = QStringLiteral("Video length: ") + FormatPlayTime(length.AlbumLengthMs);
+    if (CheckBox20->isChecked() && QFileInfo::exists(Edit13->text())) {
+        const int audio = GetAudioLength(Edit13->text());
+        if (audio < 10) {
+            ShowMessage(&wizard_,
+                        QStringLiteral("You set the background sound file format is not correct, do not work "
+                                       "correctly, please reset it qualified the background sound file."),
+                        MsgIcon::Error);
+            CheckBox20->setChecked(false);
+            RefVideoInfo(false);
+            return;
+        }
+        text += QStringLiteral("  Audio length: ") + FormatPlayTime(audio);
+        (void)showAdvice;
+    }
+    StaticText1->setText(text);
+}
+
+// ---- Generate video ------------------------------------------------------------------------
+
+bool TWizardPageVideo::CheckPage()
+{
+    TWizardSettings& s = *wizard_.Settings;
+    if (s.Edit1.trimmed().isEmpty()) {
+        s.Edit1 = QStringLiteral("Quorvel Photo Album");
+        s.Ck1 = false;
+    }
+    if (!QFileInfo::exists(s.Edit3))
+        s.CK8 = false;
+    if (CheckBox20->isChecked() && !QFileInfo::exists(Edit13->text())) {
+        ShowMessage(&wizard_, QStringLiteral("Please set the right background music file location."), MsgIcon::Error);
+        Edit13->setFocus();
+        return false;
+    }
+    if (Ck30->isChecked() && !QFileInfo::exists(Edit14->text())) {
+        ShowMessage(&wizard_, QStringLiteral("Please set the correct synchronized lyrics file location."),
+                    MsgIcon::Error);
+        Edit14->setFocus();
+        return false;
+    }
+    if (Ck30->isChecked() && QFileInfo(Edit14->text()).size() < 6)
+        Ck30->setChecked(false);
+    return true;
+}
+
+void TWizardPageVideo::BitBtn67Click()
+{
+    if (!CheckPage())
+        return;
+    QPushButton* button = wizard_.BitBtn67;
+    const QPoint pos = button->mapToGlobal(QPoint(0, button->height()));
+    if (QAction* chosen = ChooseVideoFormat ? ChooseVideoFormat(PopupMenu3, pos) : nullptr)
+        chosen->trigger();
+}
+
+QString TWizardPageVideo::ChooseOutput(const QString& filter, const QString& ext)
+{
+    const QString proposed = GetOkFileName(wizard_.Settings->Edit1) + ext;
+    const QString chosen = wizard_.ChooseSaveFile ? wizard_.ChooseSaveFile(filter, ext, proposed) : QString();
+    if (chosen.isEmpty())
+        return QString();
+    return WithExt(chosen, ext);
+}
+
+void TWizardPageVideo::PrepareExport()
+{
+    if (!QFileInfo::exists(Edit13->text()))
+        CheckBox20->setChecked(false);
+    SaveToSettings();
+    TWizardSettings& s = *wizard_.Settings;
+    Export.Settings = VideoExportSettingsFrom(s);
+    Export.FrameCount = [this] { return VideoLength(); };
+    Export.SaveAlbumInfo = [this](const QString& dat, QString& error) {
+        if (!wizard_.Document) {
+            error = QStringLiteral("No album.");
+            return false;
+        }
+        TAlbumDataWriter writer(*wizard_.Document, *wizard_.Settings);
+        const bool ok = writer.SaveAlbumInfo(dat, 1);
+        error = writer.ErrorText;
+        Export.Settings.AlbumWidth = writer.Header.WindowWidth;
+        Export.Settings.AlbumHeight = writer.Header.WindowHeight;
+        return ok;
+    };
+    Export.RunFrameLoop = MakeFrameSource ? nullptr : RunFrameLoop;
+    Export.MakeFrameSource = MakeFrameSource;
+    Export.ChooseCompressor = ChooseCompressor;
+    Export.OnMessage = [this](const QString& text, TExportMessage kind) {
+        ShowMessage(&wizard_, text, kind == TExportMessage::Error ? MsgIcon::Error : MsgIcon::Information);
+    };
+    Export.OnQuestion = [this](const QString& text) {
+        return ShowMessage(&wizard_, text, MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes;
+    };
+    Export.OnAdvice = [this](const QString& text) { ShowMessage(&wizard_, text, MsgIcon::Warning); };
+    Export.OnStatus = [this](const QString& text) {
+        if (wizard_.Label67)
+            wizard_.Label67->setText(text);
+    };
+    Export.Pump = [] { QApplication::processEvents(); };
+    Export.ShowGeneratedFile = wizard_.ShowGeneratedFile;
+    Export.Enb = [this](bool enabled) { wizard_.setEnabled(enabled); };
+}
+
+void TWizardPageVideo::MakeDisc(int kind)
+{
+    if (ChkLR3D->isChecked() || ChkTB3D->isChecked())
+        ComboBox25->setCurrentIndex(3);
+    Export.State.ResampleFrames = false;
+    static const char* const Filters[3] = {
+        "VCD MPG video file specifications (*.mpg;*.mpeg)|*.mpg;*.mpeg",
+        "SVCD MPG video file specifications (*.mpg;*.mpeg)|*.mpg;*.mpeg",
+        "DVD MPG video file specifications (*.mpg;*.mpeg)|*.mpg;*.mpeg"};
+    const QString out = ChooseOutput(QString::fromLatin1(Filters[kind]), QStringLiteral(".mpg"));
+    if (out.isEmpty())
+        return;
+    static constexpr QSize Frames[3] = {{352, 288}, {480, 576}, {720, 576}};
+    TWizardSettings& s = *wizard_.Settings;
+    s.ComboBox5.ItemIndex = VideoFrameSizeCustom;
+    float pixelAspect = 1.0f;
+    const QSize render = DiscRenderSize(kind, ComboBox25->currentIndex(), pixelAspect);
+    s.SpinEdit9 = render.width();
+    s.SpinEdit10 = render.height();
+    s.Edit9 = QStringLiteral("25");
+    if (!s.CheckBox23 && s.CheckBox23Tag == 0)
+        s.CheckBox23 = true;
+    VideoOutFile = out;
+    PrepareExport();
+    Export.State.PixelAspectX = pixelAspect;
+    Export.State.PixelAspectY = 1.0f;
+    static constexpr int Video[3] = {1150000, 2516000, 9000000};
+    Export.MakeMPEG(out, Edit13->text(), CheckBox20->isChecked(), kind, Frames[kind].width(), Frames[kind].height(),
+                    25, Video[kind], kind == VideoKindDvd ? 384000 : 224000, kind == VideoKindDvd ? 48000 : 44100);
+}
+
+void TWizardPageVideo::MakeMuxed(int kind, TVideoOptionsKind optionsKind, const QString& filter, const QString& ext)
+{
+    Export.State.ResampleFrames = false;
+    const QString out = ChooseOutput(filter, ext);
+    if (out.isEmpty())
+        return;
+    TWizardSettings& s = *wizard_.Settings;
+    TVideoFileOptions options;
+    const bool wide = s.SpinEdit1 > 0 && double(s.SpinEdit2) / s.SpinEdit1 == 0.5625;
+    if (!ChooseVideoOptions || !ChooseVideoOptions(optionsKind, options, wide))
+        return;
+    s.ComboBox5.ItemIndex = VideoFrameSizeCustom;
+    s.SpinEdit9 = options.Width;
+    s.SpinEdit10 = options.Height;
+    s.Edit9 = QString::number(options.Fps);
+    VideoOutFile = out;
+    PrepareExport();
+    Export.State.PixelAspectX = Export.State.PixelAspectY = 1.0f;
+    int actualKind = kind;
+    if (optionsKind == TVideoOptionsKind::Phone3gp)
+        actualKind = options.AudioCodec == 1 ? VideoKind3gpWb : VideoKind3gpNb;
+    const int audioBitrate = static_cast<int>(DelphiRound(options.AudioKbps * 1000.0L));
+    Export.MakeMPEG(out, Edit13->text(), CheckBox20->isChecked(), actualKind, options.Width, options.Height,
+                    options.Fps, options.VideoKbps * 1000, audioBitrate,
+                    optionsKind == TVideoOptionsKind::Phone3gp ? 8000 : options.SampleRate);
+}
+
+void TWizardPageVideo::VCD1Click() { MakeDisc(VideoKindVcd); }
+void TWizardPageVideo::SVCDVCD1Click() { MakeDisc(VideoKindSvcd); }
+void TWizardPageVideo::DVD1Click() { MakeDisc(VideoKindDvd); }
+
+void TWizardPageVideo::N3GP1Click()
+{
+    MakeMuxed(VideoKind3gpNb, TVideoOptionsKind::Phone3gp, QStringLiteral("3GP Video (*.3gp)|*.3gp"),
+              QStringLiteral(".3gp"));
+}
+
+void TWizardPageVideo::MP41Click()
+{
+    MakeMuxed(VideoKindMp4, TVideoOptionsKind::Mp4, QStringLiteral("MP4 Video (*.mp4)|*.mp4"), QStringLiteral(".mp4"));
+}
+
+void TWizardPageVideo::WMV1Click()
+{
+    MakeMuxed(VideoKindWmv, TVideoOptionsKind::Wmv, QStringLiteral("WMV Video (*.wmv)|*.wmv"), QStringLiteral(".wmv"));
+}
+
+void TWizardPageVideo::FLV1Click()
+{
+    MakeMuxed(VideoKindMpg, TVideoOptionsKind::Mpg, QStringLiteral("mpg Video (*.mpg)|*.mpg"), QStringLiteral(".mpg"));
+}
+
+void TWizardPageVideo::MOV1Click()
+{
+    MakeMuxed(VideoKindMov, TVideoOptionsKind::Mp4, QStringLiteral("MOV Video (*.mov)|*.mov"), QStringLiteral(".mov"));
+}
+
+void TWizardPageVideo::AVI1Click()
+{
+    if (!CheckPage())
+        return;
+    const QString out = ChooseOutput(QStringLiteral("AVI Video (*.avi)|*.avi"), QStringLiteral(".avi"));
+    if (out.isEmpty())
+        return;
+    VideoOutFile = out;
+    PrepareExport();
+    Export.State.PixelAspectX = Export.State.PixelAspectY = 1.0f;
+    Export.MakeAVI(out);
+}

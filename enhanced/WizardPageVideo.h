@@ -1,0 +1,109 @@
+#pragma once
+// The video page of the enhanced album wizard (BkPanel14, video mode): the
+// music and lyrics files, the length options, the disc aspect, the stereo
+// group, the length line, and the "Generate video..." menu whose formats run
+// the video export.
+//
+// The page mirrors the wizard's settings: the controls are loaded from them
+// and written back before every export.
+#include "enhanced/VideoExportDriver.h"
+#include "media/VideoFileOptions.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class TForm21;
+
+class TWizardPageVideo : public QObject {
+    Q_OBJECT
+public:
+    // Builds the page's controls into the wizard's page 14.
+    explicit TWizardPageVideo(TForm21& wizard);
+    ~TWizardPageVideo() override;
+
+    QCheckBox* CheckBox20 = nullptr;   // "Add background music:"
+    QComboBox* ComboBox24 = nullptr;   // the music path with its history
+    QLineEdit* Edit13 = nullptr;       // the music path
+    QPushButton* BitBtn65 = nullptr;   // "&Browse..."
+    QCheckBox* Ck30 = nullptr;         // "Add lyrics file:"
+    QLineEdit* Edit14 = nullptr;
+    QPushButton* BitBtn69 = nullptr;   // "B&rowse..."
+    QCheckBox* CheckBox22 = nullptr;   // "Extend video by music"
+    QCheckBox* CheckBox26 = nullptr;   // "Remove excess music by video"
+    QCheckBox* CheckBox27 = nullptr;   // "Extend music by video"
+    QCheckBox* CheckBox44 = nullptr;   // "Remove excess Video by music"
+    QComboBox* ComboBox25 = nullptr;   // "VCD/DVD Aspect Ratio:"
+    QCheckBox *ChkPT3D = nullptr, *ChkBlue3D = nullptr, *ChkGreen3D = nullptr, *ChkYellow3D = nullptr,
+              *ChkLR3D = nullptr, *ChkTB3D = nullptr;
+    QLabel* StaticText1 = nullptr;     // the length line
+    QMenu* PopupMenu3 = nullptr;
+    QAction *VCD1 = nullptr, *SVCDVCD1 = nullptr, *DVD1 = nullptr, *N3GP1 = nullptr, *MP41 = nullptr,
+            *WMV1 = nullptr, *FLV1 = nullptr, *MOV1 = nullptr, *AVI1 = nullptr;
+
+    // ---- Replaceable, so the page runs without dialogs ----
+    // The format menu at a screen position; the chosen item or nullptr.
+    std::function<QAction*(QMenu* menu, const QPoint& pos)> ChooseVideoFormat;
+    // The option dialogs (TForm46, TForm47).
+    std::function<bool(TVideoOptionsKind kind, TVideoFileOptions& options, bool wide)> ChooseVideoOptions;
+    // The AVI compressor; the dialog with an MPEG-4 (Xvid) encoder preselected
+    // and merge by stream copy, else Motion JPEG at 85 and the AVI writer's merge.
+    std::function<bool(TqzAviClass& writer, int& mergeMethod)> ChooseCompressor;
+    // Runs the frame loop in the renderer's form, or (tests) over a source.
+    std::function<TAlbumExportResult(const TFrameSourceRequest&, TAlbumVideoExport&)> RunFrameLoop;
+    std::function<std::unique_ptr<TAlbumFrameSource>(const TFrameSourceRequest&)> MakeFrameSource;
+
+    // "&Generate video...": checks the page and drops the format menu down.
+    void BitBtn67Click();
+    void VCD1Click();
+    void SVCDVCD1Click();
+    void DVD1Click();
+    void N3GP1Click();
+    void MP41Click();
+    void WMV1Click();
+    void FLV1Click();
+    void MOV1Click();
+    void AVI1Click();
+    // The exclusive pairs and the stereo group.
+    void CheckBox22Click();
+    void CheckBox26Click();
+    void CheckBox27Click();
+    void CheckBox44Click();
+    void StereoClick(QCheckBox* box);
+    void Edit13Change();
+    void ComboBox24Change();
+
+    // The length line: "Video length: " and, with music, "  Audio length: ".
+    void RefVideoInfo(bool showAdvice);
+    // minutes:seconds.milliseconds ("01:01.005"; 0 ms as ".0").
+    static QString FormatPlayTime(int ms);
+    // The album's play time and frames as the pages stand.
+    TVideoLength VideoLength() const;
+
+    void LoadFromSettings();
+    void SaveToSettings();
+
+    // The export of the last format command.
+    TEnhancedVideoExport Export;
+    QString VideoOutFile;
+
+private:
+    TForm21& wizard_;
+    bool loading_ = false;
+    // Shared steps of the format commands; false when cancelled.
+    QString ChooseOutput(const QString& filter, const QString& ext);
+    void PrepareExport();
+    bool CheckPage();
+    void MakeDisc(int kind);
+    void MakeMuxed(int kind, TVideoOptionsKind optionsKind, const QString& filter, const QString& ext);
+};

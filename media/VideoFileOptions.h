@@ -1,0 +1,25 @@
+#pragma once
+// The option dialogs of the video outputs that FFmpeg muxes: "3GP" (TForm46)
+// and "MP4 Video" (TForm47, also for WMV and custom MPG), shown modally and
+// read back into plain values. Every wizard with a video menu uses this.
+#include <QString>
+
+class QWidget;
+
+enum class TVideoOptionsKind { Phone3gp, Mp4, Mpg, Wmv };
+
+struct TVideoFileOptions {
+    int Width = 176;
+    int Height = 144;
+    int Fps = 15;
+    int VideoKbps = 128;      // kbit/s
+    double AudioKbps = 12.2;  // kbit/s
+    int AudioCodec = 0;       // 3GP: 0 AMR narrow band, 1 AMR wide band
+    int SampleRate = 44100;   // MP4, WMV and MPG
+};
+
+// Shows the dialog of the kind; false when it is not confirmed. MPG and WMV
+// set the dialog's caption, rates and buttons for their format; wide opens
+// on the 16:9 sizes; limitToScreen offers no size beyond the screen.
+bool AskVideoFileOptions(QWidget* owner, TVideoOptionsKind kind, TVideoFileOptions& options, bool wide = false,
+                         bool limitToScreen = false);

@@ -1,0 +1,186 @@
+// The wizard's video page: its small rules (the length line, the exclusive
+// pairs, the stereo group) and its format commands, which write the video
+// through the export with the page's options.
+#include "enhanced/WizardPageVideo.h"
+
+#include "app/AlbumModel.h"
+#include "enhanced/EnhancedDocument.h"
+#include "enhanced/TForm21.h"
+#include "enhanced/WizardSettings.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "tests/enhanced/AlbumPhotoFixtures.h"
+#include "tests/media/VideoMusicTestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(WizardPageVideo, FormatPlayTime)
+{
+    struct Case { int ms; const char* text; };
+    for (const Case c : {Case{0, "00:00.0"}, {61000, "01:01.0"}, {61005, "01:01.005"}, {61050, "01:01.050"},
+                         {6000000, "100:00.0"}})
+        EXPECT_EQ(TWizardPageVideo::FormatPlayTime(c.ms), c.text) << c.ms;
+}
+
+class WizardPageVideoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = MakeTestDir(QStringLiteral("video-page"));
+        savedCount = PhotoCount;
+        savedPhotos = Photos;
+        Photos.resize(std::max<std::size_t>(Photos.size(), 2));
+        const QStringList names = {QStringLiteral("Lake"), QStringLiteral("Hill")};
+        for (int i = 0; i < 2; ++i)
+            Photos[static_cast<size_t>(i)] = SolidAlbumPhoto(160, 120, QColor(200, 90, 40), names[i]);
+        PhotoCount = 2;
+        doc.SetPhotos(names);
+        for (TPlaybackRow& row : doc.LV1) {
+            row.Duration = QStringLiteral("1 s");
+            row.ShowTM = QStringLiteral("0.5 s");
+            row.HideTM = QStringLiteral("0.5 s");
+        }
+        settings.ResetForMode(TWizardMode::Video, ProgramFolder());
+        settings.Edit1 = QStringLiteral("Trip");
+        settings.Ck12 = false;
+        form = std::make_unique<TForm21>();
+        form->SetModel(&doc, &settings);
+        page = form->VideoPage;
+        form->ChooseSaveFile = [this](const QString&, const QString& ext, const QString&) {
+            return dir + QStringLiteral("/video") + ext;
+        };
+    }
+    void TearDown() override
+    {
+        form.reset();
+        PhotoCount = savedCount;
+        Photos = savedPhotos;
+    }
+
+    QString dir;
+    int savedCount = 0;
+    std::vector<TPhotoHeader1> savedPhotos;
+    TEnhancedDocument doc;
+    TWizardSettings settings;
+    std::unique_ptr<TForm21> form;
+    TWizardPageVideo* page = nullptr;
+};
+
+TEST_F(WizardPageVideoTest, ExclusivePairsAndTheStereoGroup)
+{
+    ASSERT_NE(page, nullptr);
+    page->CheckBox26->setChecked(true);
+    page->CheckBox22->setChecked(true);
+    page->CheckBox22Click();
+    EXPECT_FALSE(page->CheckBox26->isChecked());
+    page->CheckBox44->setChecked(true);
+    page->CheckBox44Click();
+    EXPECT_FALSE(page->CheckBox27->isChecked());
+    page->ChkLR3D->setChecked(true);
+    page->StereoClick(page->ChkLR3D);
+    for (QCheckBox* other : {page->ChkPT3D, page->ChkBlue3D, page->ChkGreen3D, page->ChkYellow3D, page->ChkTB3D})
+        EXPECT_FALSE(other->isChecked()) << other->objectName().toStdString();
+    page->ChkLR3D->setChecked(false);
+    page->StereoClick(page->ChkLR3D);
+    EXPECT_FALSE(page->ChkPT3D->isChecked()) << "unticking changes nothing else";
+}
+
+TEST_F(WizardPageVideoTest, LengthLineShowsTheAlbumAndTheMusic)
+{
+    REQUIRE_FFMPEG();
+    const QString music = dir + "/tune.mp3";
+    ASSERT_TRUE(MakeTone(music, 2.0));
+    page->RefVideoInfo(false);
+    const TVideoLength length = page->VideoLength();
+    EXPECT_EQ(page->StaticText1->text(), "Video length: " + TWizardPageVideo::FormatPlayTime(length.AlbumLengthMs));
+    page->Edit13->setText(music);
+    page->CheckBox20->setChecked(true);
+    page->RefVideoInfo(false);
+    EXPECT_TRUE(page->StaticText1->text().contains("  Audio length: 00:02.")) << page->StaticText1->text().toStdString();
+}
+
+TEST_F(WizardPageVideoTest, MissingMusicIsRefusedBeforeAnythingIsMade)
+{
+    ScriptedMessages messages;
+    page->CheckBox20->setChecked(true);
+    page->Edit13->setText(dir + "/gone.mp3");
+    bool menuShown = false;
+    page->ChooseVideoFormat = [&](QMenu*, const QPoint&) {
+        menuShown = true;
+        return nullptr;
+    };
+    page->BitBtn67Click();
+    EXPECT_FALSE(menuShown);
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, "Please set the right background music file location.");
+}
+
+// Frames of one colour at the size asked.
+class SolidSource : public TAlbumFrameSource {
+public:
+    int Width, Height;
+    SolidSource(int w, int h) : Width(w), Height(h) {}
+    bool Load(const QString&) override { return true; }
+    bool RenderFrame(int, Bitmap& frame) override
+    {
+        frame = Bitmap(Width, Height, PixelFormat::pf24bit);
+        frame.Fill(RgbColor(30, 160, 60));
+        return true;
+    }
+};
+
+TEST_F(WizardPageVideoTest, FormatCommandsWriteTheVideoWithThePagesOptions)
+{
+    REQUIRE_FFMPEG();
+    ScriptedMessages messages;
+    page->MakeFrameSource = [](const TFrameSourceRequest&) {
+        return std::unique_ptr<TAlbumFrameSource>(std::make_unique<SolidSource>(160, 120));
+    };
+    page->ChooseVideoOptions = [](TVideoOptionsKind, TVideoFileOptions& options, bool) {
+        options.Width = 160;
+        options.Height = 120;
+        options.Fps = 30;
+        options.VideoKbps = 500;
+        options.AudioKbps = 96;
+        options.SampleRate = 44100;
+        return true;
+    };
+    page->ChooseVideoFormat = [this](QMenu*, const QPoint&) { return page->MP41; };
+    page->BitBtn67Click();
+    const QString out = dir + "/video.mp4";
+    EXPECT_EQ(ProbeValue(out, "stream=codec_name", "v:0"), "h264");
+    EXPECT_EQ(ProbeValue(out, "stream=r_frame_rate", "v:0"), "30/1");
+    const int frames = page->VideoLength().FrameCount;
+    EXPECT_GT(frames, 0);
+    EXPECT_EQ(page->Export.State.FramesWritten, frames);
+    EXPECT_EQ(settings.Edit9, "30");
+    bool generated = false;
+    for (const ShownMessage& m : messages.Shown)
+        generated = generated || m.Text == "Video file is generated.";
+    EXPECT_TRUE(generated);
+
+    // VCD: the disc's own frame size, drawn at the 4:3 render size.
+    page->ChooseVideoFormat = [this](QMenu*, const QPoint&) { return page->VCD1; };
+    page->ComboBox25->setCurrentIndex(0);
+    page->MakeFrameSource = [](const TFrameSourceRequest&) {
+        return std::unique_ptr<TAlbumFrameSource>(std::make_unique<SolidSource>(400, 300));
+    };
+    page->BitBtn67Click();
+    const QString vcd = dir + "/video.mpg";
+    EXPECT_EQ(ProbeValue(vcd, "stream=width", "v:0").toInt(), 352);
+    // MPEG-1 marks the aspect from its fixed table of pixel shapes: the nearest to 4:3.
+    const QStringList dar = ProbeValue(vcd, "stream=display_aspect_ratio", "v:0").split(':');
+    ASSERT_EQ(dar.size(), 2);
+    EXPECT_NEAR(dar[0].toDouble() / dar[1].toDouble(), 4.0 / 3.0, 0.01);
+    EXPECT_EQ(settings.SpinEdit9, 400);
+    EXPECT_EQ(settings.SpinEdit10, 300);
+}
+
+} // namespace
