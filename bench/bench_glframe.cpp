@@ -8,8 +8,13 @@
 //                          one video embellishment whose frame changes every
 //                          frame (the clock steps 40 ms a frame, as export at
 //                          25 fps does)
+//   album renderer        one frame of the album renderer playing an album of
+//                          three 1280 x 720 photos with 20 picture layers, a
+//                          caption and lyrics, on the export clock (40 ms a
+//                          frame), read back
 // Targets: the photo frame within 2x the empty frame; the sprinkle frame
-// within 1.5x the photo frame.
+// within 1.5x the photo frame; the album renderer's frame within 1.5x the
+// photo frame.
 //
 // The three loops take turns in rounds and each reports the median of its
 // rounds, so that a change of load on the machine during the run touches all
@@ -17,11 +22,20 @@
 //
 // Usage: bench_glframe [frames]   (default 200 per loop, in 10 rounds)
 #include "bench/BenchFrames.h"
+#include "app/AlbumModel.h"
+#include "enhanced/AlbumDataWriter.h"
+#include "enhanced/EnhancedDocument.h"
+#include "enhanced/WizardSettings.h"
+#include "platform/BmpStream.h"
+#include "platform/JpegImage.h"
+#include "player/AlbumRenderer.h"
 #include "platform/Bitmap.h"
 #include "gl/EglOffscreenTarget.h"
 #include "media/QzvVideo.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -81,11 +95,70 @@ bool WriteSprinkleVideo(const QString& path)
     return writer.FinishVideo();
 }
 
+// The album data file of the renderer's loop, written by the wizard's writer:
+// three photos of 5 s, 20 picture layers shown from the start, a caption.
+QString WriteBenchAlbum(const QString& dir)
+{
+    PhotoCount = 3;
+    Photos.resize(3);
+    QStringList names;
+    for (int i = 0; i < 3; ++i) {
+        const Bitmap picture = MakeBenchPhoto(1280, 720, i * 90);
+        JpegImage jpeg;
+        if (!jpeg.Encode(picture, 90))
+            return QString();
+        Photos[static_cast<std::size_t>(i)].Photo = jpeg.Bytes();
+        Photos[static_cast<std::size_t>(i)].Width = 1280;
+        Photos[static_cast<std::size_t>(i)].Height = 720;
+        names << QStringLiteral("Photo %1").arg(i + 1);
+        Photos[static_cast<std::size_t>(i)].Name.Set(names.back());
+    }
+    TEnhancedDocument document;
+    document.SetPhotos(names);
+    for (int k = 0; k < 20; ++k) {
+        QImage image(128, 128, QImage::Format_ARGB32);
+        image.fill(QColor::fromHsv(k * 18, 200, 230, 200));
+        const QString file = dir + QStringLiteral("/layer%1.png").arg(k);
+        if (!image.save(file))
+            return QString();
+        TSprinkleEntry layer;
+        layer.Rcd = PlainSprinkleRcd(0);
+        layer.Rcd.Ext.Set(QStringLiteral(".png"));
+        layer.Rcd.Size = static_cast<std::int32_t>(QFile(file).size());
+        layer.Rcd.PosX = k % 9;
+        layer.Rcd.ShowTime = 0;
+        layer.Rcd.HideTime = 1;
+        layer.Rcd.HideTimeValue = 1000000;
+        layer.Rcd.LayerID = k % MiddleSubLayerCount;
+        layer.Caption = file;
+        document.AddLayer(layer);
+    }
+    TWizardSettings settings;
+    settings.SpinEdit1 = 1280;
+    settings.SpinEdit2 = 720;
+    settings.SpinEdit3 = 100;
+    settings.Rb6 = false;
+    settings.Ck1 = true;
+    settings.Edit1 = QStringLiteral("Benchmark album");
+    settings.Ck12 = false;
+    TAlbumDataWriter writer(document, settings);
+    writer.ProgramFolder = dir + QLatin1Char('/');
+    const QString file = dir + QStringLiteral("/album.dat");
+    if (!writer.SaveAlbumInfo(file, 1) || !AppendAlbumDataTrailer(file)) {
+        std::fprintf(stderr, "writing the album failed: %s\n", qPrintable(writer.ErrorText));
+        return QString();
+    }
+    return file;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
 
     EglOffscreenTarget target(OutW, OutH);
     TqzPlayClock clock;
@@ -161,8 +234,33 @@ int main(int argc, char** argv)
         return engineFrame();
     };
 
+    // The album renderer on its own target, with its lyrics.
+    const QString albumFile = WriteBenchAlbum(dir.path());
+    const QString lyrics = dir.filePath(QStringLiteral("song.lrc"));
+    {
+        QFile lrc(lyrics);
+        if (!lrc.open(QIODevice::WriteOnly) ||
+            lrc.write("[00:00.00]The first line of the song\n[00:05.00]The second line\n[00:10.00]The third\n") < 0)
+            return 1;
+    }
+    EglOffscreenTarget albumTarget(OutW, OutH);
+    TAlbumRenderer renderer;
+    renderer.Settings.LyricFileName = lyrics;
+    renderer.Settings.LyricsInEveryMode = true;
+    if (albumFile.isEmpty() || !renderer.Load(albumFile) || !renderer.SetUp(albumTarget)) {
+        std::fprintf(stderr, "the album renderer failed: %s %s\n", qPrintable(renderer.ErrorText),
+                     qPrintable(renderer.Reason));
+        return 1;
+    }
+    std::int32_t albumNow = 0;
+    Bitmap albumFrame;
+    auto albumRendererFrame = [&]() {
+        albumNow += 40;
+        return renderer.RenderFrameAt(albumNow) && renderer.ReadFrame(albumFrame);
+    };
+
     const int perRound = std::max(1, frames / Rounds);
-    std::vector<double> raws, empties, photos, sprinkles;
+    std::vector<double> raws, empties, photos, sprinkles, albums;
     for (int i = 0; i < WarmUp; ++i) {
         clearOnly();
         engineFrame();
@@ -176,7 +274,9 @@ int main(int argc, char** argv)
         showSprinkles(true);
         sprinkles.push_back(TimeFrames(perRound, sprinkleFrame));
         showSprinkles(false);
+        albums.push_back(TimeFrames(perRound, albumRendererFrame));
     }
+    const double album = Median(albums);
     const double raw = Median(raws);
     const double empty = Median(empties);
     const double photo = Median(photos);
@@ -192,6 +292,9 @@ int main(int argc, char** argv)
     std::printf("%-22s %8.2f ms  %7.1f fps\n", "photo + sprinkles", sprinkle * 1000, 1 / sprinkle);
     std::printf("photo / empty: %.2fx (target <= 2x)\n", photo / empty);
     std::printf("sprinkles / photo: %.2fx (target <= 1.5x)\n", sprinkle / photo);
+    std::printf("%-22s %8.2f ms  %7.1f fps\n", "album renderer", album * 1000, 1 / album);
+    std::printf("album renderer / photo: %.2fx (target <= 1.5x)\n", album / photo);
+    renderer.Close();
 
     engine.FreeRender();
     return 0;

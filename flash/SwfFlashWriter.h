@@ -17,7 +17,7 @@
 // with alpha, 24-bit ones as opaque lossless bitmaps, or as JPEG when the
 // movie asks for JPEG compression; a sheet of several frames becomes a sprite
 // timed by its delays.
-#include "flash/BmpExReader.h"
+#include "media/BmpExReader.h"
 #include "flash/FlashWriter.h"
 #include "flash/SwfBits.h"
 

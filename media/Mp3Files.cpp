@@ -63,19 +63,25 @@ QString ID3Text(const char* field, int size)
     return text;
 }
 
-bool GetMp3Title(const QString& fileName, TID3v1Tag& tag)
+bool HasID3v1Tag(const QString& fileName, TID3v1Tag& tag)
 {
     tag = TID3v1Tag{};
-    bool hasTag = false;
     QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly) && file.size() >= qint64(sizeof(TID3v1Tag))
-        && file.seek(file.size() - qint64(sizeof(TID3v1Tag)))) {
-        const QByteArray bytes = file.read(sizeof(TID3v1Tag));
-        if (bytes.size() == qsizetype(sizeof(TID3v1Tag)) && bytes.startsWith("TAG")) {
-            std::memcpy(&tag, bytes.constData(), sizeof(TID3v1Tag));
-            hasTag = true;
-        }
-    }
+    if (!file.open(QIODevice::ReadOnly) || file.size() < qint64(sizeof(TID3v1Tag))
+        || !file.seek(file.size() - qint64(sizeof(TID3v1Tag))))
+        return false;
+    const QByteArray bytes = file.read(sizeof(TID3v1Tag));
+    if (bytes.size() != qsizetype(sizeof(TID3v1Tag)))
+        return false;
+    std::memcpy(&tag, bytes.constData(), sizeof(TID3v1Tag));
+    return QByteArray(tag.Magic, 3).compare("TAG", Qt::CaseInsensitive) == 0;
+}
+
+bool GetMp3Title(const QString& fileName, TID3v1Tag& tag)
+{
+    const bool hasTag = HasID3v1Tag(fileName, tag);
+    if (!hasTag)
+        tag = TID3v1Tag{};
     if (!hasTag || ID3Text(tag.Title).isEmpty()) {
         const QByteArray name = EncodeLocalCut(BareName(fileName), int(sizeof(tag.Title)));
         std::memset(tag.Title, 0, sizeof(tag.Title));
@@ -97,18 +103,16 @@ bool AppendMp3Audio(const QString& target, const QString& source)
     const QByteArray audio =
         sourceBytes.mid(sourceLayout.AudioStart, sourceLayout.AudioEnd - sourceLayout.AudioStart);
 
+    TID3v1Tag targetTag;
+    const bool targetHasTag = HasID3v1Tag(target, targetTag);
     QFile file(target);
     if (!file.open(QIODevice::ReadWrite))
         return false;
     qint64 size = file.size();
-    if (size >= 128) {
-        if (!file.seek(size - 128))
+    if (targetHasTag) {
+        size -= 128;
+        if (!file.resize(size))
             return false;
-        if (file.read(3) == "TAG") {
-            size -= 128;
-            if (!file.resize(size))
-                return false;
-        }
     }
     // The head of the target, for its Xing/Info frame: the ID3v2 tag and one
     // frame (4,096 bytes hold the largest).

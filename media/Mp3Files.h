@@ -27,6 +27,10 @@ static_assert(offsetof(TID3v1Tag, Comment) == 97);
 static_assert(offsetof(TID3v1Tag, Genre) == 127);
 static_assert(std::is_trivially_copyable_v<TID3v1Tag>);
 
+// Reads the last 128 bytes of the file into tag; true when they start with
+// the tag's marker (in any case). False, tag zeroed, when the file cannot be
+// read or is shorter than a tag.
+bool HasID3v1Tag(const QString& fileName, TID3v1Tag& tag);
 // Reads the file's ID3v1 tag into tag. When the file has no tag, or the tag's
 // title is blank, the title field holds the file's name without folder and
 // extension (cut to 30 bytes). True when the file has a tag.

@@ -118,7 +118,7 @@ TEST_F(EnhancedCommandsTest, CommandsGivePackagesThePlayerReadsBack)
                   QStringLiteral("Enhanced album has been generated, Do you want to find the album file location?"))
             << c.Action;
         QByteArray out;
-        EXPECT_EQ(RunProgram(ProgramFolder() + QStringLiteral("exe5.exe"), {target}, &out), 0) << out.constData();
+        EXPECT_EQ(RunProgram(ProgramFolder() + QStringLiteral("exe5.exe"), {QStringLiteral("--check"), target}, &out), 0) << out.constData();
         EXPECT_TRUE(out.contains("Harbour days")) << out.constData();
     }
 }

@@ -255,7 +255,7 @@ TEST_F(AlbumDataWriterTest, PackageOfEveryMediaKindIsReadBackSectionBySection)
     const QString exe = dir + QStringLiteral("/album.exe");
     ASSERT_TRUE(package.MakeExe(exe, QString(), dat)) << package.ErrorText.toStdString();
     QByteArray out;
-    ASSERT_EQ(RunProgram(exe, {}, &out), 0) << out.toStdString();
+    ASSERT_EQ(RunProgram(exe, {QStringLiteral("--check")}, &out), 0) << out.toStdString();
     for (const char* line : {"Album: Summer 2026\n", "Photos: 3\n", "Masks: 1\n", "Music: 1\n", "Lyrics: 1\n",
                              "Layers: 8\n", "Layer media: 6\n", "Thumbnails: 3\n", "Scene files: 1\n",
                              "Package: good"})

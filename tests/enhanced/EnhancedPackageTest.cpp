@@ -153,10 +153,11 @@ TEST_F(EnhancedPackageTest, PackageHoldsStubPlayerDataIconAndAlbumAndThePlayerRe
     EXPECT_EQ(bytes.mid(U32At(bytes, bytes.size() - 8), 4), QByteArray("MAZQ"));
     EXPECT_TRUE(package.CheckExe(target));
 
-    // The package runs as the player of its own file, and the stub beside the
-    // program reads it when named.
-    for (const auto& [program, args] : {std::pair{target, QStringList()},
-                                        std::pair{Beside(QStringLiteral("exe5.exe")), QStringList{target}}}) {
+    // The package checks its own file, and the player beside the program
+    // checks it when named.
+    for (const auto& [program, args] :
+         {std::pair{target, QStringList{QStringLiteral("--check")}},
+          std::pair{Beside(QStringLiteral("exe5.exe")), QStringList{QStringLiteral("--check"), target}}}) {
         QByteArray out;
         ASSERT_EQ(RunProgram(program, args, &out), 0) << out.toStdString();
         const QString text = QString::fromUtf8(out);
@@ -169,7 +170,7 @@ TEST_F(EnhancedPackageTest, PackageHoldsStubPlayerDataIconAndAlbumAndThePlayerRe
     // Generating again over the same name replaces the older package.
     ASSERT_TRUE(package.MakeExe(target, QString(), WriteData({QStringLiteral("Second"), 1, 0, 0, 0})));
     QByteArray out;
-    ASSERT_EQ(RunProgram(target, {}, &out), 0) << out.toStdString();
+    ASSERT_EQ(RunProgram(target, {QStringLiteral("--check")}, &out), 0) << out.toStdString();
     EXPECT_TRUE(out.contains("Album: Second\n")) << out.toStdString();
     EXPECT_TRUE(out.contains("Photos: 1\n")) << out.toStdString();
     EXPECT_EQ(FilesIn(dir), QStringList{QStringLiteral("album.exe")});
@@ -230,7 +231,7 @@ TEST_F(EnhancedPackageTest, DamagedPackagesAreReportedByTheCheckAndByThePlayer)
         EXPECT_FALSE(package.CheckExe(copy));
         EXPECT_EQ(package.ErrorText, c.CheckText);
         QByteArray out;
-        EXPECT_EQ(RunProgram(Beside(QStringLiteral("exe5.exe")), {copy}, &out), c.PlayerSays ? 1 : 0)
+        EXPECT_EQ(RunProgram(Beside(QStringLiteral("exe5.exe")), {QStringLiteral("--check"), copy}, &out), c.PlayerSays ? 1 : 0)
             << out.toStdString();
         if (c.PlayerSays) {
             EXPECT_TRUE(out.contains(QByteArray("Damaged package: "))) << out.toStdString();

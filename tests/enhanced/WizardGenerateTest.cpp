@@ -110,7 +110,7 @@ TEST_F(WizardGenerateTest, ProgramAndScreensaverOfThreePhotosPlayInTheStub)
         EXPECT_EQ(form.Label55->text(), QStringLiteral("Ready"));
 
         QByteArray out;
-        EXPECT_EQ(RunProgram(ProgramFolder() + QStringLiteral("exe5.exe"), {target}, &out), 0) << out.constData();
+        EXPECT_EQ(RunProgram(ProgramFolder() + QStringLiteral("exe5.exe"), {QStringLiteral("--check"), target}, &out), 0) << out.constData();
         EXPECT_TRUE(out.contains("Autumn walk")) << out.constData();
         // The trailer ends with the file's length and points at the header.
         const QByteArray bytes = ReadTestFile(target);

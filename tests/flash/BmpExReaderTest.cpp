@@ -1,5 +1,5 @@
 // The bmpex reader: streams as the wizard lays them out, and streams that lie.
-#include "flash/BmpExReader.h"
+#include "media/BmpExReader.h"
 #include "tests/flash/FlashFixtures.h"
 
 #include <gtest/gtest.h>

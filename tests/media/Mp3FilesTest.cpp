@@ -71,6 +71,36 @@ TEST(Mp3Files, GetMp3Title)
     EXPECT_EQ(ID3Text(tag.Title), "missing");
 }
 
+TEST(Mp3Files, HasID3v1Tag)
+{
+    const QString dir = MakeTestDir("id3v1");
+    struct Case {
+        const char* Name;
+        QByteArray Bytes;
+        bool Tagged;
+    };
+    QByteArray lower = WithId3v1(QByteArray(300, 'x'), "Song", "Band");
+    lower.replace(300, 3, "tAg");
+    const Case cases[] = {
+        {"upper-case marker", WithId3v1(QByteArray(300, 'x'), "Song", "Band"), true},
+        {"marker in any case", lower, true},
+        {"no tag", QByteArray(500, 'x'), false},
+        {"a tag alone, 128 bytes", WithId3v1(QByteArray(), "Song", "Band"), true},
+        {"shorter than a tag", QByteArray("TAG") + QByteArray(100, 'x'), false},
+        {"the marker not at 128 from the end", QByteArray("TAG") + QByteArray(200, 'x'), false},
+    };
+    for (const Case& c : cases) {
+        const QString file = dir + "/" + c.Name + ".mp3";
+        ASSERT_TRUE(WriteTestFile(file, c.Bytes));
+        TID3v1Tag tag{};
+        EXPECT_EQ(HasID3v1Tag(file, tag), c.Tagged) << c.Name;
+        if (c.Tagged)
+            EXPECT_EQ(ID3Text(tag.Title), "Song") << c.Name;
+    }
+    TID3v1Tag tag{};
+    EXPECT_FALSE(HasID3v1Tag(dir + "/missing.mp3", tag));
+}
+
 // Joined files hold the frames of both, no tag in between, and the length
 // the first file's Xing frame announces is brought up to date.
 TEST(Mp3Files, AppendMp3Audio)

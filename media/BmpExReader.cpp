@@ -1,4 +1,4 @@
-#include "flash/BmpExReader.h"
+#include "media/BmpExReader.h"
 
 #include "platform/BmpStream.h"
 

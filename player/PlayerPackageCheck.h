@@ -1,13 +1,13 @@
-// Player stub of the enhanced album. The generator copies this program,
-// appends the player data (ext4.dat, whose first byte is 0), the icon image,
-// the album data file and an 8-byte trailer: u32 album data offset, u32 file
-// length. Run, it opens its own file (or the package named as its only
-// argument), finds the album data through the trailer, checks it and prints
-// the album's caption and counts.
+#pragma once
+// The package check of the enhanced album player. The generator copies the
+// player, appends the player data (ext4.dat, whose first byte is 0), the icon
+// image, the album data file and an 8-byte trailer: u32 album data offset, u32
+// file length. The check finds the album data through the trailer, walks
+// every section and prints the album's caption and counts.
 #include "enhanced/AlbumDataReader.h"
 #include "stubs/StubChecks.h"
 
-namespace {
+namespace playercheck {
 
 using namespace stub;
 
@@ -32,7 +32,9 @@ private:
     Package& package;
 };
 
-int Inspect(Package& p)
+// Walks the package; throws stub::Damage with the reason. With print, the
+// album's caption and counts go to standard output.
+inline int Inspect(Package& p, bool print = true)
 {
     const std::uint64_t stubEnd = StubLength(p);
     Require(p.Length() > stubEnd && p.Read(stubEnd, 1, "the player data")[0] == 0,
@@ -62,6 +64,8 @@ int Inspect(Package& p)
     for (const albumdata::MusicSections& m : sections.Music)
         lyrics += m.HasLyrics ? 1 : 0;
 
+    if (!print)
+        return 0;
     const std::string caption = albumdata::HeaderText(h, albumdata::CaptionAt, albumdata::CaptionBytes);
     std::printf("Album: %s\n", Utf8FromGb(reinterpret_cast<const unsigned char*>(caption.data()), caption.size()).c_str());
     std::printf("Version: 0x%04X\n", albumdata::HeaderU16(h, albumdata::VersionAt));
@@ -81,9 +85,24 @@ int Inspect(Package& p)
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+inline int InspectAndPrint(Package& p)
 {
-    return RunStub(argc, argv, Inspect);
+    return Inspect(p, true);
 }
+
+// True when the file starts as a program does (a package), false for an
+// album data file alone.
+inline bool IsPackageFile(const std::string& fileName)
+{
+    Package p(fileName);
+    if (!p.Open() || p.Length() < 4)
+        return false;
+    try {
+        const std::vector<unsigned char> head = p.Read(0, 4, "the head");
+        return std::memcmp(head.data(), "\x7F" "ELF", 4) == 0;
+    } catch (const Damage&) {
+        return false;
+    }
+}
+
+} // namespace playercheck

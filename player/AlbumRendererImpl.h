@@ -1,0 +1,90 @@
+#pragma once
+// The renderer's private state, shared by its source files (loading, layer
+// textures, playback, layers, lyrics).
+#include "player/AlbumRenderer.h"
+#include "player/AlbumPlayTables.h"
+
+#include "media/KaraokeLyrics.h"
+#include "media/LrcLyrics.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRect>
+
+#include <random>
+
+// What one layer became at load time.
+struct TqzAniTms {
+    std::vector<std::uint16_t> Delays;
+    int FrameCount = 1;
+    int PicWidth = 0;     // the sheet
+    int PicHeight = 0;
+    int TexWidth = 0;
+    int TexHeight = 0;
+    int Bpp = 3;
+    int State = 0;        // 0 not shown, 1 shown (or sound played), 2 hiding
+    bool Shown = false;
+    QRect Rect;
+    QString TexFile;      // "" when the layer has no texture
+    QString VideoFile;    // the video a video layer plays
+    Bitmap VideoMask;     // 8-bit, the frame's size; empty for none
+    int DurationMs = 0;   // a video's or a 3D scene's length
+    std::int32_t ShownAt = 0;
+};
+
+struct TAlbumRenderer::Impl {
+    QFile File;
+    albumdata::WriteMode Mode = albumdata::WriteMode::Video;
+    albumdata::Sections Sections;
+    std::vector<TPhotoInfoRcd> Photos;
+    std::vector<TSprinkleRcd> Layers;
+    std::vector<TqzAniTms> Anis;
+    std::vector<Bitmap> Masks;
+    std::vector<QByteArray> PhotoTexts;
+    QStringList TempFiles;          // ours, deleted by Close
+    QString StartAnimFile;
+    QString StartSceneFile;
+
+    GlTarget* Target = nullptr;
+    double Scale = 1;               // output pixels per album window pixel
+    int AreaW = 0, AreaH = 0;       // the photo area in output pixels
+
+    // Playback.
+    int Phase = 0;                  // 1 start animation, 2 album
+    std::int32_t PhaseStart = 0;
+    int StartAnimMs = 0;
+    int Current = 0, Next = 0, ShownCount = 0;
+    std::int32_t PhotoStart = 0;
+    bool PhotoPending = false;
+    std::int32_t EventBase = 0;
+    int LastShown = -1;
+    int LastNotified = -1;
+    std::int32_t LastNotifiedMs = -100000;
+    int UploadFailures = 0;
+    std::vector<TSceneEventRcd> Events;
+    std::mt19937 Rng{std::random_device{}()};
+    int Random(int n) { return n <= 0 ? 0 : static_cast<int>(Rng() % static_cast<unsigned>(n)); }
+
+    QElapsedTimer Running;
+
+    // Lyrics.
+    bool LyricsOn = false;
+    bool Karaoke = false;
+    TLRCList Lrc;
+    TqzKLOKRcd Klok;
+    TKaraokeSlots Slots;
+    int Cached[2] = {-1000, -1000};
+    Bitmap Unsung[2], Sung[2];
+    QString LastLyric;
+
+    // Reads count bytes at offset of the data file; false when they are not there.
+    bool ReadAt(std::uint64_t offset, std::uint64_t count, QByteArray& bytes);
+    QByteArray PhotoBytes(int index);
+};
+
+// A fresh file "prefix" + n + ext in our private temporary folder (n the first
+// free of 0..limit), created exclusively; "" when none can be made.
+QString NewPrivateTempFile(const QString& prefix, const QString& ext, int limit);
+// Writes a picture as a raw texture file: rows bottom first, 3 or 4 bytes a
+// pixel, no padding.
+bool SaveTexData(const Bitmap& picture, const QString& fileName);

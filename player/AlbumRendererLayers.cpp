@@ -1,0 +1,470 @@
+// Layer timing and motion, scene events and the lyrics the renderer draws
+// itself.
+#include "player/AlbumRendererImpl.h"
+
+#include "gl/SceneBackground.h"
+#include "gl/qzSlideClass.h"
+#include "media/KaraokeDrawing.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using Impl = TAlbumRenderer::Impl;
+
+struct TLayerSize {
+    int W = 0;
+    int H = 0;
+};
+
+// The layer's size on screen in output pixels.
+TLayerSize LayerSize(const Impl& d, const TSprinkleRcd& r)
+{
+    double w = r.ImgW * d.Scale, h = r.ImgH * d.Scale;
+    if (r.ScaleByWindow && r.ScaleX > 0 && r.ScaleY > 0) {
+        w = d.AreaW * double(r.ScaleX);
+        h = d.AreaH * double(r.ScaleY);
+    } else if (r.AutoZoom && w > 0 && h > 0) {
+        const double f = std::min(d.AreaW / w, d.AreaH / h);
+        w *= f;
+        h *= f;
+    } else if (r.AutoZoomEx) {
+        w = d.AreaW;
+        h = d.AreaH;
+    } else if (r.ZoomX > 0 && r.ZoomY > 0) {
+        w *= r.ZoomX;
+        h *= r.ZoomY;
+    }
+    return {std::max(1, int(w + 0.5)), std::max(1, int(h + 0.5))};
+}
+
+// The entry or exit of a layer of that size at pos in the photo area.
+TLayerMotionInput MotionInput(const Impl& d, int kind, QPoint pos, TLayerSize size, std::int32_t customX,
+                              std::int32_t customY, bool fade, bool rotate, bool far, bool near)
+{
+    TLayerMotionInput in;
+    in.Kind = kind;
+    in.Position = pos;
+    in.W = d.AreaW;
+    in.H = d.AreaH;
+    in.w = in.FrameWidth = size.W;
+    in.h = in.FrameHeight = size.H;
+    in.CustomX = customX;
+    in.CustomY = customY;
+    in.Fade = fade;
+    in.Rotate = rotate;
+    in.Far = far;
+    in.Near = near;
+    return in;
+}
+
+int Margin(const Impl& d, const TSprinkleRcd& r, const TAlbumInfoRcd& h)
+{
+    return int((std::max(0, r.EdgeMargin) + std::max(0, h.WindowMargin)) * d.Scale + 0.5);
+}
+
+void ShowSprinkle(Impl& d, TqzSlideClass& e, const TAlbumInfoRcd& h, int i, std::int32_t elapsed, bool playSounds)
+{
+    TqzAniTms& ani = d.Anis[static_cast<std::size_t>(i)];
+    TSprinkleRcd& r = d.Layers[static_cast<std::size_t>(i)];
+    if (ani.State != 0)
+        return;
+    const QString ext = r.Ext.Get().toLower();
+    if (ext == QLatin1String(".wav")) {
+        ani.State = 1;
+        (void)playSounds;  // sound layers stay silent here: no sound device is driven by the renderer
+        return;
+    }
+    if (ani.TexFile.isEmpty() || r.tmpfileid < 0)
+        return;
+    const bool scene = ext == QLatin1String(".qz3d");
+    if (scene)
+        for (int k = 0; k < 16; ++k) {
+            e.ChosenPhotoFlags[static_cast<std::size_t>(k)] = r._3DPhotoSet[k] != 0;
+            e.ChosenPhotoIndex[static_cast<std::size_t>(k)] = r._3DPhotoID[k];
+        }
+    const int subLayer = std::clamp(r.LayerID, 0, MiddleSubLayerCount - 1);
+    const std::uint8_t alpha = OpacityAlpha(r.Alpha);
+    if (!e.CreateSprinkle(ani.TexFile, i, 1, ani.TexWidth, ani.TexHeight, ani.PicWidth, ani.PicHeight,
+                          std::max(1, r.ImgW), std::max(1, r.ImgH), std::max(1, ani.FrameCount), ani.Bpp, r.Type,
+                          r.SrcMode, r.DstMode, false, r.XRcSpeed, r.YRcSpeed, r.ZRcSpeed, subLayer, ani.Delays,
+                          ani.VideoMask.IsEmpty() ? nullptr : &ani.VideoMask, r.isVideo != 0, ani.VideoFile, alpha) &&
+        !scene)
+        return;
+    const TLayerSize size = LayerSize(d, r);
+    if (size.W != r.ImgW || size.H != r.ImgH)
+        e.SetSprinkleSize(i, size.W, size.H);
+    const QPoint pos = LayerAnchor(r.PosX, r.PosY, d.AreaW, d.AreaH, size.W, size.H, Margin(d, r, h));
+    const TLayerMotionInput in = MotionInput(d, r.ShowEff, pos, size, r.ShowPosX, r.ShowPosY, r.ShowWithAlpha,
+                                             r.ShowWithXRc || r.ShowWithYRc || r.ShowWithZRc || r.ShowXRc ||
+                                                 r.ShowYRc || r.ShowZRc,
+                                             r.ShowWithZ1, r.ShowWithZ2);
+    const TLayerMotion entry = LayerMotion(in);
+    if (r.StateCount > 0) {
+        e.SetSprinkleBaseSize(i, size.W, size.H);
+        for (int k = 0; k < r.StateCount; ++k) {
+            const TSprinkleStateRcd& st = r.State[k];
+            TSprinkleKeyPoint p;
+            p.Duration = st._Time;
+            p.Alpha = st._Alpha;
+            p.RotX = st._XRc;
+            p.RotY = st._YRc;
+            p.RotZ = st._ZRc;
+            p.ScaleX = r.ScaleByWindow && st._ScaleXByWnd > 0 && size.W > 0 ? d.AreaW * st._ScaleXByWnd / size.W
+                                                                             : st._ScaleX;
+            p.ScaleY = r.ScaleByWindow && st._ScaleYByWnd > 0 && size.H > 0 ? d.AreaH * st._ScaleYByWnd / size.H
+                                                                             : st._ScaleY;
+            const QPoint at = LayerAnchor(st._PosX, st._PosY, d.AreaW, d.AreaH, int(size.W * p.ScaleX),
+                                          int(size.H * p.ScaleY), Margin(d, r, h));
+            p.PosX = at.x();
+            p.PosY = at.y();
+            p.Tween = st._Tween;
+            e.SetSprinkleKeyPoint(i, k, p);
+        }
+        e.SetSprinklePathCount(i, r.StateCount);
+        e.SetSprinkleLoop(i, r.LoopStateS != 0);
+    }
+    ani.Shown = true;
+    ani.Rect = QRect(pos, QSize(size.W, size.H));
+    ani.ShownAt = elapsed;
+    e.SetSprinkleReflection(i, r.UseDy != 0, r.DyBL);
+    e.StartSprinkleShow(i, entry.At.x(), entry.At.y(), pos.x(), pos.y(), entry.Flags, std::max(0, r.ShowEffTM),
+                        r.ShowWithXRc, r.ShowWithYRc, r.ShowWithZRc, entry.Far, entry.Near, r.XRc, r.YRc, r.ZRc,
+                        r.ShowXRc, r.ShowYRc, r.ShowZRc, subLayer);
+    if (scene)
+        e.ShowSceneSprinkles(i, pos.x(), pos.y(), r.XRc, r.YRc, r.ZRc, subLayer, std::max(0, r.ShowEffTM));
+    ani.State = 1;
+    if (entry.Flags == 0)
+        e.SetSprinklePhase(i, 2);
+    if (r.AutoHide) {
+        const int moving = entry.Flags != 0 ? std::max(0, r.ShowEffTM) : 0;
+        std::int64_t until = elapsed;
+        if (r.isVideo)
+            until += ani.DurationMs + (r.ShowEff != 0 ? std::max(0, r.ShowEffTM) : 0);
+        else if (scene)
+            until += std::max(0, r.ShowEffTM) + ani.DurationMs;
+        else {
+            until += moving;
+            for (std::uint16_t delay : ani.Delays)
+                until += delay;
+        }
+        if (until > elapsed || r.isVideo || scene) {
+            r.HideTime = 1;
+            r.HideTimeValue = static_cast<std::int32_t>(std::min<std::int64_t>(until, INT32_MAX));
+        }
+    }
+}
+
+void HideSprinkle(Impl& d, TqzSlideClass& e, int i)
+{
+    TqzAniTms& ani = d.Anis[static_cast<std::size_t>(i)];
+    const TSprinkleRcd& r = d.Layers[static_cast<std::size_t>(i)];
+    if (ani.State != 1 || r.Ext.Get().toLower() == QLatin1String(".wav"))
+        return;
+    const TLayerSize size = LayerSize(d, r);
+    const QPoint pos = LayerAnchor(r.PosX, r.PosY, d.AreaW, d.AreaH, size.W, size.H, 0);
+    const TLayerMotionInput in = MotionInput(d, r.HideEff, pos, size, r.HidePosX, r.HidePosY, r.HideWithAlpha,
+                                             r.HideWithXRc || r.HideWithYRc || r.HideWithZRc || r.HideXRc ||
+                                                 r.HideYRc || r.HideZRc,
+                                             r.HideWithZ1, r.HideWithZ2);
+    const TLayerMotion exit = LayerMotion(in);
+    e.StartSprinkleHide(i, 0, 0, exit.At.x(), exit.At.y(), exit.Flags, std::max(0, r.HideEffTM), r.HideWithXRc,
+                        r.HideWithYRc, r.HideWithZRc, exit.Far, exit.Near, r.HideXRc, r.HideYRc, r.HideZRc);
+    if (r.Ext.Get().toLower() == QLatin1String(".qz3d"))
+        e.HideSceneSprinkles(i, std::max(0, r.HideEffTM));
+    ani.State = 2;
+    if (r.HideEff == 0)
+        e.HideSprinkleNow(i);
+    ani.Shown = false;
+}
+
+void FreeSprinkle(Impl& d, TqzSlideClass& e, int i, std::int32_t elapsed)
+{
+    TqzAniTms& ani = d.Anis[static_cast<std::size_t>(i)];
+    TSprinkleRcd& r = d.Layers[static_cast<std::size_t>(i)];
+    if (ani.State != 2 || r.Ext.Get().toLower() == QLatin1String(".wav"))
+        return;
+    e.RemoveSprinkle(i, false);
+    if (!e.IsSprinkleKeyFree(i))
+        return;
+    if (r.LoopCnt > 0) {
+        const std::int32_t span = std::max<std::int32_t>(0, elapsed - ani.ShownAt);
+        ani.State = 0;
+        r.ShowTime = 1;
+        r.ShowTimeValue = elapsed;
+        r.HideTime = 1;
+        r.HideTimeValue = elapsed + span;
+        --r.LoopCnt;
+        return;
+    }
+    if (r.ShowTime != 1)
+        ani.State = 0;
+}
+
+bool PhotoTrigger(int mode, int photoIndex, bool hiding, bool shown)
+{
+    if (mode < 2)
+        return false;
+    const int p = (mode - 2) / 2;
+    return p == photoIndex && (mode % 2 == 0 ? shown : hiding);
+}
+
+void FireSceneEvents(Impl& d, TqzSlideClass& e, const TAlbumInfoRcd& h, std::int32_t elapsed, int photoIndex,
+                     bool hiding, bool shown)
+{
+    for (TSceneEventRcd& ev : d.Events) {
+        bool fire = false;
+        if (ev.PhotoIndex == -1) {
+            fire = ev.Kind > 0 && (ev.StartTime < 0 || elapsed >= ev.StartTime);
+        } else if (ev.PhotoIndex == photoIndex) {
+            fire = (shown && ev.FirstPhoto) || (hiding && ev.LastPhoto);
+        }
+        if (!fire)
+            continue;
+        const int kind = ev.Kind;
+        if (ev.PhotoIndex == -1)
+            ev.Kind = 0;
+        try {
+            if (kind == 1) {
+                e.SceneType = ev.SceneType;
+            } else if (kind == 2 && ev.SceneFile >= 0 && ev.SceneFile < static_cast<int>(d.Sections.SceneFiles.size())) {
+                const qint64 offset = static_cast<qint64>(d.Sections.SceneFiles[static_cast<std::size_t>(ev.SceneFile)].Offset);
+                bool loaded = false;
+                if (ev.SceneType >= 1 && ev.SceneType <= 3)
+                    loaded = LoadSceneBackground(e, d.File.fileName(), offset);
+                else if (ev.SceneType >= 4 && ev.SceneType <= 11) {
+                    loaded = LoadStageBackground(e, d.File.fileName(), offset);
+                    ResetStageTimer(e);
+                }
+                if (loaded) {
+                    TqzSceneState& st = SceneStateOf(e);
+                    st.StageStartMs = PlayClock().GetPlayMs();
+                    st.StageFading = false;
+                    e.SceneType = ev.SceneType;
+                }
+            } else if (kind == 3 && e.SceneType > 0) {
+                TqzSceneState& st = SceneStateOf(e);
+                st.StageFading = true;
+                st.StageFadeStartMs = PlayClock().GetPlayMs();
+            }
+        } catch (...) {
+        }
+    }
+    (void)h;
+}
+
+} // namespace
+
+void ResetSoundLayers(Impl& d)
+{
+    for (std::size_t i = 0; i < d.Layers.size(); ++i)
+        if (d.Layers[i].Ext.Get().toLower() == QLatin1String(".wav") && d.Layers[i].ShowTime != 1)
+            d.Anis[i].State = 0;
+}
+
+void CheckSprinkles(Impl& d, TqzSlideClass& e, const TAlbumInfoRcd& h, std::int32_t elapsed, int photoIndex,
+                    bool photoHiding, bool photoShown, bool playSounds)
+{
+    if (d.Phase != 2)
+        return;
+    FireSceneEvents(d, e, h, elapsed, photoIndex, photoHiding, photoShown);
+    for (int i = 0; i < static_cast<int>(d.Layers.size()); ++i) {
+        TSprinkleRcd& r = d.Layers[static_cast<std::size_t>(i)];
+        switch (r.ShowTime) {
+        case 0:
+            if (elapsed == 0)
+                ShowSprinkle(d, e, h, i, elapsed, playSounds);
+            break;
+        case 1:
+            if (r.ShowTimeValue < 0 || elapsed >= r.ShowTimeValue) {
+                ShowSprinkle(d, e, h, i, elapsed, playSounds);
+                if (r.ShowRelative && r.ShowDelay < 0)
+                    r.ShowTime = r.ShowEvent;
+            }
+            break;
+        default:
+            if (PhotoTrigger(r.ShowTime, photoIndex, photoHiding, photoShown)) {
+                if (r.ShowTime % 2 == 0 && r.ShowRelative && r.ShowDelay < 0) {
+                    r.ShowTime = 1;
+                    r.ShowTimeValue = elapsed - r.ShowDelay;
+                } else {
+                    ShowSprinkle(d, e, h, i, elapsed, playSounds);
+                }
+            }
+            break;
+        }
+        switch (r.HideTime) {
+        case 0:
+            if (elapsed == 0)
+                HideSprinkle(d, e, i);
+            break;
+        case 1:
+            if (r.HideTimeValue < 0 || elapsed >= r.HideTimeValue)
+                HideSprinkle(d, e, i);
+            break;
+        default:
+            if (PhotoTrigger(r.HideTime, photoIndex, photoHiding, photoShown))
+                HideSprinkle(d, e, i);
+            break;
+        }
+        if (d.Anis[static_cast<std::size_t>(i)].State == 2)
+            FreeSprinkle(d, e, i, elapsed);
+    }
+}
+
+// ---- Lyrics ------------------------------------------------------------------
+
+bool LoadLyricFile(Impl& d, const QString& fileName)
+{
+    d.LyricsOn = true;
+    d.Karaoke = false;
+    d.Lrc = TLRCList{};
+    d.Klok = TqzKLOKRcd{};
+    d.Slots = TKaraokeSlots{};
+    d.Cached[0] = d.Cached[1] = -1000;
+    if (fileName.isEmpty() || !QFileInfo::exists(fileName))
+        return false;
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    if (ext == QLatin1String("qzklok") || ext == QLatin1String("ksc")) {
+        d.Karaoke = ext == QLatin1String("qzklok") ? LoadKLOKFile(d.Klok, fileName) : LoadKscFile(d.Klok, fileName);
+        return d.Karaoke;
+    }
+    return ReadLrcFile(fileName, d.Lrc);
+}
+
+namespace {
+
+TTextFont LyricFont(const Impl& d, const TAlbumInfoRcd& h)
+{
+    TTextFont f;
+    const QString name = h.LyricFontName.Get();
+    if (!name.isEmpty())
+        f.Font.setFamily(name);
+    const int size = h.LyricFontSize == 0 ? -24 : h.LyricFontSize;
+    if (size < 0)
+        f.Font.setPixelSize(std::max(1, int(-size * d.Scale + 0.5)));
+    else
+        f.Font.setPointSizeF(size * d.Scale);
+    f.Font.setBold(h.LyricStyle & 1);
+    f.Font.setItalic(h.LyricStyle & 2);
+    f.Font.setUnderline(h.LyricStyle & 4);
+    f.Font.setStrikeOut(h.LyricStyle & 8);
+    f.Color = h.LyricColor;
+    return f;
+}
+
+TKLOKDrawStyle KaraokeStyle(const Impl& d, const TAlbumInfoRcd& h, int singer, bool singerColours)
+{
+    TKLOKDrawStyle s{};
+    s.FontName = h.KaraokeFontName;
+    s.FontHeight = static_cast<std::int32_t>((h.KaraokeFontHeight == 0 ? -32 : h.KaraokeFontHeight) * d.Scale);
+    s.TextColor = h.KaraokeColor;
+    s.FontStyle = h.KaraokeStyle;
+    s.SungColor = h.SungColor;
+    s.TextBorder = TKLOKBorder{h.KaraokeOutline != 0, h.KaraokeOutlineWidth, {0, 0}, h.KaraokeOutlineColor};
+    s.SungBorder = TKLOKBorder{h.KaraokeOutline != 0, h.KaraokeOutlineWidth, {0, 0}, h.SungOutlineColor};
+    if (singerColours && singer == 1) {
+        s.SungColor = h.FemaleSungColor;
+        s.SungBorder.Color = h.FemaleSungOutlineColor;
+    } else if (singerColours && singer == 2) {
+        s.SungColor = h.ChorusSungColor;
+        s.SungBorder.Color = h.ChorusSungOutlineColor;
+    }
+    return s;
+}
+
+int AlignedX(int align, int indent, int areaW, int w)
+{
+    if (align == 1)
+        return (areaW - w) / 2 + indent;
+    if (align == 2)
+        return areaW - w - indent;
+    return indent;
+}
+
+void ShowKaraoke(Impl& d, TqzSlideClass& e, const TAlbumInfoRcd& h, std::int32_t time)
+{
+    const int t = time - d.Klok.Offset;
+    const int margin = int(h.KaraokeMargin * d.Scale + 0.5);
+    const int gap = int(h.KaraokeLineSpacing * d.Scale + 0.5);
+    auto styleOf = [&](int line) {
+        const int singer = d.Klok.Lines[static_cast<std::size_t>(line)].Singer;
+        return KaraokeStyle(d, h, singer, d.Klok.Mode == 2);
+    };
+    if (h.KaraokeRows == 2) {
+        Bitmap img[2];
+        const int lines[2] = {d.Slots.Slot1, d.Slots.Slot2};
+        for (int k = 0; k < 2; ++k) {
+            if (lines[k] < 0)
+                continue;
+            const TKLOKDrawStyle style = styleOf(lines[k]);
+            if (d.Cached[k] != lines[k]) {
+                DrawKLOKLineEx(d.Klok, lines[k], -10000, style, d.Unsung[k]);
+                DrawKLOKLineEx(d.Klok, lines[k], 99999999, style, d.Sung[k]);
+                d.Cached[k] = lines[k];
+            }
+            ComposeKLOKLine(d.Klok, lines[k], t, style, d.Unsung[k], d.Sung[k], img[k]);
+        }
+        const int h2 = lines[1] >= 0 ? img[1].Height() : 0;
+        if (lines[0] >= 0) {
+            const int h1 = img[0].Height();
+            const int y = lines[1] >= 0 ? d.AreaH - margin - gap - h2 - h1 : d.AreaH - margin - gap - 2 * h1;
+            e.ShowKLOKLine1(img[0], AlignedX(h.KaraokeAlign1, int(h.KaraokeIndent1 * d.Scale), d.AreaW, img[0].Width()),
+                            y);
+        } else {
+            e.HideKLOKLine1();
+        }
+        if (lines[1] >= 0)
+            e.ShowKLOKLine2(img[1], AlignedX(h.KaraokeAlign2, int(h.KaraokeIndent2 * d.Scale), d.AreaW, img[1].Width()),
+                            d.AreaH - margin - h2);
+        else
+            e.HideKLOKLine2();
+        return;
+    }
+    e.HideKLOKLine2();
+    if (d.Slots.Slot1 < 0) {
+        e.HideKLOKLine1();
+        return;
+    }
+    Bitmap img;
+    DrawKLOKLineEx(d.Klok, d.Slots.Slot1, t, styleOf(d.Slots.Slot1), img);
+    e.ShowKLOKLine1(img, AlignedX(h.KaraokeAlign1, int(h.KaraokeIndent1 * d.Scale), d.AreaW, img.Width()),
+                    d.AreaH - margin - img.Height());
+}
+
+} // namespace
+
+void StepLyrics(Impl& d, TqzSlideClass& e, const TAlbumInfoRcd& h, std::int32_t time)
+{
+    if (!d.LyricsOn)
+        return;
+    if (d.Karaoke) {
+        d.Slots = KaraokeSlotsAt(d.Klok, time, h.KaraokeRows == 2 ? 2 : 1, d.Slots);
+        if (d.Slots.Slot1 < 0 && d.Slots.Slot2 < 0) {
+            e.HideKLOKLine1();
+            e.HideKLOKLine2();
+            return;
+        }
+        ShowKaraoke(d, e, h, time);
+        return;
+    }
+    TLRCList& l = d.Lrc;
+    const int count = std::min<int>(l.Count, static_cast<int>(l.Items.size()));
+    if (count > 0 && l.Cursor >= count)
+        return;
+    if (count > 0 && std::int64_t(l.Items[static_cast<std::size_t>(l.Cursor)].Time) + l.Offset <= time)
+        ++l.Cursor;
+    e.HideKLOKLine2();
+    const int margin = int(16 * d.Scale + 0.5);
+    if (count > 0 && l.Cursor > 0)
+        e.ShowLyricText(l.Items[static_cast<std::size_t>(l.Cursor - 1)].Text, LyricFont(d, h), margin,
+                        h.LyricOutlineColor, h.LyricOutlineWidth, h.LyricOutline != 0);
+    else if (count > 0)
+        e.ShowLyricText(l.ar + QStringLiteral("-") + l.ti, LyricFont(d, h), margin, h.LyricOutlineColor,
+                        h.LyricOutlineWidth, h.LyricOutline != 0);
+    else
+        e.ShowLyricText(QString(), LyricFont(d, h), margin, 255, 1, false);
+}

@@ -1,0 +1,550 @@
+// Loading the album data file: the header and every section checked against
+// the file, then (at set-up) the layer textures, masks and pictures.
+#include "player/AlbumRendererImpl.h"
+
+#include "enhanced/EnhancedPackage.h"
+#include "gl/SceneFile.h"
+#include "gl/qzSlideClass.h"
+#include "imaging/Resample.h"
+#include "media/BmpExReader.h"
+#include "media/GifFrames.h"
+#include "media/VideoReader.h"
+#include "platform/BmpStream.h"
+#include "platform/Canvas.h"
+#include "platform/Folders.h"
+#include "platform/JpegImage.h"
+#include "platform/TextCodec.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+
+#include <cstring>
+
+const char* const AlbumLoadErrorText = "Electronic album loading error!";
+const char* const AlbumReadErrorText = "Read album data error!";
+
+namespace {
+
+// Limits of what an album can hold; a header beyond them is damaged.
+constexpr int MaxWindowSide = 16384;
+constexpr int MaxPhotos = 100000;
+
+QString Lower(const QString& s) { return s.toLower(); }
+
+bool IsVideoExt(const QString& ext)
+{
+    static const QStringList videos = {".avi", ".mpg", ".mpeg", ".mp4", ".mov", ".wmv", ".qzv",
+                                       ".3gp", ".flv", ".f4v", ".vob", ".mpe", ".asf"};
+    return videos.contains(Lower(ext));
+}
+
+} // namespace
+
+bool TAlbumRenderer::Impl::ReadAt(std::uint64_t offset, std::uint64_t count, QByteArray& bytes)
+{
+    bytes.clear();
+    if (offset > std::uint64_t(File.size()) || count > std::uint64_t(File.size()) - offset || count > (1ull << 31))
+        return false;
+    if (!File.seek(static_cast<qint64>(offset)))
+        return false;
+    bytes = File.read(static_cast<qint64>(count));
+    return bytes.size() == static_cast<qsizetype>(count);
+}
+
+QByteArray TAlbumRenderer::Impl::PhotoBytes(int index)
+{
+    QByteArray bytes;
+    if (index < 0 || index >= static_cast<int>(Sections.Photos.size()))
+        return bytes;
+    const albumdata::Span& s = Sections.Photos[static_cast<std::size_t>(index)];
+    ReadAt(s.Offset, s.Size, bytes);
+    return bytes;
+}
+
+QString NewPrivateTempFile(const QString& prefix, const QString& ext, int limit)
+{
+    const QString folder = PrivateTempFolder();
+    if (folder.isEmpty())
+        return QString();
+    for (int n = 0; n <= limit; ++n) {
+        const QString name = folder + prefix + QString::number(n) + ext;
+        const ExclusiveCreate made = CreateFileExclusive(name);
+        if (made == ExclusiveCreate::Created)
+            return name;
+        if (made == ExclusiveCreate::Failed)
+            return QString();
+    }
+    return QString();
+}
+
+bool SaveTexData(const Bitmap& picture, const QString& fileName)
+{
+    const int bpp = picture.Format() == PixelFormat::pf32bit ? 4 : 3;
+    if (picture.IsEmpty() || picture.Format() == PixelFormat::pf8bit)
+        return false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const qint64 row = qint64(picture.Width()) * bpp;
+    for (int y = picture.Height() - 1; y >= 0; --y)
+        if (file.write(reinterpret_cast<const char*>(picture.ScanLine(y)), row) != row)
+            return false;
+    return file.flush();
+}
+
+bool AppendAlbumDataTrailer(const QString& fileName, QString* errorText)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) {
+        if (errorText)
+            *errorText = file.errorString();
+        return false;
+    }
+    const qint64 length = file.size() + qint64(albumdata::TrailerSize);
+    if (length > qint64(UINT32_MAX)) {
+        if (errorText)
+            *errorText = QStringLiteral("the album data file is too large");
+        return false;
+    }
+    albumdata::Trailer trailer;
+    trailer.HeaderOffset = 0;
+    trailer.FileLength = static_cast<std::uint32_t>(length);
+    if (file.write(reinterpret_cast<const char*>(&trailer), sizeof trailer) != qint64(sizeof trailer) || !file.flush()) {
+        if (errorText)
+            *errorText = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+TAlbumRenderer::TAlbumRenderer() : d_(std::make_unique<Impl>()) {}
+
+TAlbumRenderer::~TAlbumRenderer()
+{
+    Close();
+}
+
+QString TAlbumRenderer::Caption() const
+{
+    return header_.Caption.Get();
+}
+
+bool TAlbumRenderer::PasswordMatches(const QString& password) const
+{
+    const QByteArray bytes = EncodeLocal(password);
+    return albumdata::PasswordCodeOf(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                     static_cast<std::size_t>(bytes.size())) == header_.PasswordCode;
+}
+
+bool TAlbumRenderer::IsSideBySide() const
+{
+    return header_.StereoMode == 0xFF00FF || header_.StereoMode == 0xF0000F;
+}
+
+bool TAlbumRenderer::DrawsLyrics() const
+{
+    return IsSideBySide() || Settings.LyricsInEveryMode;
+}
+
+bool TAlbumRenderer::Load(const QString& fileName, albumdata::WriteMode mode)
+{
+    Close();
+    d_ = std::make_unique<Impl>();
+    ErrorText.clear();
+    Reason.clear();
+    header_ = TAlbumInfoRcd{};
+    auto fail = [&](const QString& why) {
+        ErrorText = QString::fromLatin1(AlbumLoadErrorText);
+        Reason = why;
+        d_ = std::make_unique<Impl>();
+        header_ = TAlbumInfoRcd{};
+        return false;
+    };
+    Impl& d = *d_;
+    d.Mode = mode;
+    d.File.setFileName(fileName);
+    if (!d.File.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot open ") + fileName);
+    TDeviceByteSource source(d.File);
+    albumdata::BoundedReader reader(source);
+    albumdata::Location where;
+    if (!albumdata::LocateAlbumData(reader, where) || !albumdata::WalkAlbumData(reader, where, mode, d.Sections))
+        return fail(QString::fromStdString(reader.Why()));
+    std::memcpy(&header_, where.Header.data(), sizeof header_);
+
+    // Values the tables and the playback rely on.
+    const TAlbumInfoRcd& h = header_;
+    if (h.WindowWidth <= 0 || h.WindowHeight <= 0 || h.WindowWidth > MaxWindowSide || h.WindowHeight > MaxWindowSide)
+        return fail(QStringLiteral("the album window size is out of range"));
+    if (h.PhotoCount < 0 || h.PhotoCount > MaxPhotos)
+        return fail(QStringLiteral("the photo count is out of range"));
+    if (h.LayerCount < 0 || h.LayerCount > SprinkleMax)
+        return fail(QStringLiteral("the layer count is out of range"));
+    if (h.SceneFileCount < 0 || h.SceneFileCount > SceneFileMax)
+        return fail(QStringLiteral("the scene file count is out of range"));
+    if (h.SceneEventCount < 0 || h.SceneEventCount > AlbumInfoSceneEventSlots)
+        return fail(QStringLiteral("the scene event count is out of range"));
+    for (int i = 0; i < h.SceneEventCount; ++i) {
+        const TSceneEventRcd& e = h.SceneEvents[i];
+        if (e.Kind == 2 && (e.SceneFile < 0 || e.SceneFile >= h.SceneFileCount))
+            return fail(QStringLiteral("a scene event names a scene file the album does not hold"));
+    }
+
+    // The tables.
+    QByteArray bytes;
+    d.Photos.resize(static_cast<std::size_t>(h.PhotoCount));
+    if (!d.ReadAt(d.Sections.PhotoTable.Offset, d.Sections.PhotoTable.Size, bytes))
+        return fail(QStringLiteral("cannot read the photo table"));
+    if (!d.Photos.empty())
+        std::memcpy(d.Photos.data(), bytes.constData(), d.Photos.size() * sizeof(TPhotoInfoRcd));
+    for (std::size_t i = 0; i < d.Photos.size(); ++i) {
+        TPhotoInfoRcd& p = d.Photos[i];
+        p.FilePos = static_cast<std::int32_t>(d.Sections.Photos[i].Offset);
+        if (p.MaskIndex < -1 || p.MaskIndex >= h.MaskCount)
+            p.MaskIndex = -1;
+        p.Duration = std::max(0, p.Duration);
+        p.ShowTM = std::max(0, p.ShowTM);
+        p.HideTM = std::max(0, p.HideTM);
+    }
+    d.Layers.resize(static_cast<std::size_t>(h.LayerCount));
+    if (!d.ReadAt(d.Sections.LayerTable.Offset, d.Sections.LayerTable.Size, bytes))
+        return fail(QStringLiteral("cannot read the layer table"));
+    if (!d.Layers.empty())
+        std::memcpy(d.Layers.data(), bytes.constData(), d.Layers.size() * sizeof(TSprinkleRcd));
+    for (TSprinkleRcd& r : d.Layers)
+        r.StateCount = std::clamp(r.StateCount, 0, SprinkleStateMax);
+    d.Anis.assign(d.Layers.size(), TqzAniTms{});
+
+    if (!d.ReadAt(d.Sections.MusicTable.Offset, d.Sections.MusicTable.Size, bytes))
+        return fail(QStringLiteral("cannot read the music table"));
+    music_.clear();
+    for (std::size_t i = 0; i < d.Sections.Music.size(); ++i) {
+        TMusicInfoRcd m{};
+        std::memcpy(&m, bytes.constData() + i * sizeof m, sizeof m);
+        music_.push_back({d.Sections.Music[i].Music.Offset, d.Sections.Music[i].Music.Size, m.MusicExt.Get()});
+    }
+    d.Events.assign(h.SceneEvents, h.SceneEvents + h.SceneEventCount);
+
+    // Random orders never end on their own.
+    if (header_.RandomOrder)
+        header_.CloseAfterPhotos = 0;
+    if (header_.RandomMusic)
+        header_.ExitAfterMusic = 0;
+    fileName_ = fileName;
+    return true;
+}
+
+// ---- Layer textures ------------------------------------------------------------
+
+namespace {
+
+// A picture from media bytes by extension; empty when it does not decode.
+Bitmap DecodePicture(const QByteArray& media, const QString& ext)
+{
+    Bitmap picture;
+    if (ext == QLatin1String(".bmp") && ReadBmpStream(media, picture))
+        return picture;
+    if (ext == QLatin1String(".jpg") || JpegImage::IsJpegData(media.left(4))) {
+        JpegImage jpeg;
+        if (jpeg.LoadFromBytes(media) && jpeg.Decode(picture))
+            return picture;
+    }
+    QImage image = QImage::fromData(media);
+    if (!image.isNull())
+        return Bitmap::FromQImage(image, image.hasAlphaChannel() ? PixelFormat::pf32bit : PixelFormat::pf24bit);
+    return Bitmap();
+}
+
+// An animated GIF laid out as a sheet, rows by GifSheetRows.
+bool GifSheet(const QByteArray& media, int maxTexture, Bitmap& sheet, TqzAniTms& ani)
+{
+    TqzGifFrames gif;
+    if (!gif.LoadFromBytes(media) || gif.FrameCount < 1)
+        return false;
+    const int fw = gif.FrameWidth, fh = gif.FrameHeight;
+    const int rows = gif.FrameCount == 1 ? 1 : GifSheetRows(gif.FrameCount, fh, maxTexture);
+    const int cols = (gif.FrameCount + rows - 1) / rows;
+    const PixelFormat format = gif.HasAlpha ? PixelFormat::pf32bit : PixelFormat::pf24bit;
+    sheet = Bitmap::Filled(cols * fw, rows * fh, format, 0xFF);
+    if (sheet.IsEmpty())
+        return false;
+    if (format == PixelFormat::pf32bit)
+        sheet.Image().fill(Qt::transparent);
+    QPainter painter(&sheet.Image());
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    ani.Delays.clear();
+    for (int i = 0; i < gif.FrameCount; ++i) {
+        Bitmap frame;
+        if (!gif.CopyFrame(i, frame))
+            return false;
+        painter.drawImage((i % cols) * fw, (i / cols) * fh, frame.Image());
+        ani.Delays.push_back(static_cast<std::uint16_t>(std::clamp(gif.Delays[static_cast<std::size_t>(i)], 0, 65535)));
+    }
+    painter.end();
+    ani.FrameCount = gif.FrameCount;
+    return true;
+}
+
+// The picture of an unreadable video.
+Bitmap VideoErrorPicture()
+{
+    QImage image(180, 100, QImage::Format_RGB888);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    QFont font;
+    font.setPixelSize(28);
+    p.setFont(font);
+    p.setPen(Qt::red);
+    p.drawText(QRect(10, 10, 170, 90), Qt::TextWordWrap, QStringLiteral("Does not support the video format!"));
+    p.end();
+    return Bitmap::FromQImage(image, PixelFormat::pf24bit);
+}
+
+} // namespace
+
+// Builds the texture file of layer index from its media and mask bytes.
+// False when the layer has no usable picture.
+bool MakeTexData(TAlbumRenderer::Impl& d, TqzSlideClass& engine, int index, const QByteArray& media,
+                 const QByteArray& mask, bool memorySaving, int photoAreaW, int photoAreaH)
+{
+    TSprinkleRcd& r = d.Layers[static_cast<std::size_t>(index)];
+    TqzAniTms& ani = d.Anis[static_cast<std::size_t>(index)];
+    const QString ext = r.Ext.Get();
+    const QString lower = ext.toLower();
+    const int photoCount = static_cast<int>(d.Photos.size());
+
+    // A layer sharing the media of an earlier one.
+    if (r.Size == 0 && r.PhotoID >= 0 && r.PhotoID < index && ext != QLatin1String(".PHO") && !r.isVideo) {
+        const TqzAniTms& src = d.Anis[static_cast<std::size_t>(r.PhotoID)];
+        if (src.TexFile.isEmpty())
+            return false;
+        const std::int32_t keep = r.tmpfileid;
+        ani = src;
+        ani.State = 0;
+        ani.Shown = false;
+        r.ImgW = d.Layers[static_cast<std::size_t>(r.PhotoID)].ImgW;
+        r.ImgH = d.Layers[static_cast<std::size_t>(r.PhotoID)].ImgH;
+        r.tmpfileid = d.Layers[static_cast<std::size_t>(r.PhotoID)].tmpfileid;
+        (void)keep;
+        return true;
+    }
+
+    Bitmap picture;
+    if (lower == QLatin1String(".wav")) {
+        ani.TexFile = NewPrivateTempFile(QStringLiteral("~qztmp"), QStringLiteral(".texdat"), 10000);
+        if (ani.TexFile.isEmpty())
+            return false;
+        d.TempFiles << ani.TexFile;
+        QFile f(ani.TexFile);
+        return f.open(QIODevice::WriteOnly) && f.write(media) == media.size();
+    }
+    if (lower == QLatin1String(".qz3d")) {
+        ani.TexFile = NewPrivateTempFile(QStringLiteral("~qztmp"), QStringLiteral(".qz3ds"), 10000);
+        if (ani.TexFile.isEmpty())
+            return false;
+        d.TempFiles << ani.TexFile;
+        QFile f(ani.TexFile);
+        if (!f.open(QIODevice::WriteOnly) || f.write(media) != media.size())
+            return false;
+        f.close();
+        ani.DurationMs = static_cast<int>(ProbeSceneFile(ani.TexFile));
+        r.ImgTM = ani.DurationMs;
+        return true;
+    }
+    if (ext == QLatin1String(".PHO")) {
+        if (photoCount <= 0)
+            return false;
+        int src = r.PhotoID % photoCount;
+        if (src < 0)
+            src += photoCount;
+        JpegImage jpeg;
+        if (!jpeg.LoadFromBytes(d.PhotoBytes(src)) || !jpeg.Decode(picture))
+            return false;
+        float sx = r.ZoomX > 0 ? r.ZoomX : 1, sy = r.ZoomY > 0 ? r.ZoomY : 1;
+        if (sx * sy < 1) {
+            Bitmap scaled;
+            const int w = std::max<int>(1, DelphiRound(picture.Width() * sx));
+            const int h = std::max<int>(1, DelphiRound(picture.Height() * sy));
+            if (ShrinkBicubic24(picture, scaled, w, h))
+                picture = scaled;
+            for (int k = 0; k < r.StateCount; ++k) {
+                r.State[k]._ScaleX /= sx;
+                r.State[k]._ScaleY /= sy;
+            }
+            sx = sy = 1;
+        }
+        if (photoAreaW > 0 && photoAreaH > 0 &&
+            (picture.Width() * sx > photoAreaW || picture.Height() * sy > photoAreaH)) {
+            const double f = std::min(photoAreaW / (picture.Width() * double(sx)),
+                                      photoAreaH / (picture.Height() * double(sy)));
+            const int w = std::max(1, int(picture.Width() * sx * f));
+            const int h = std::max(1, int(picture.Height() * sy * f));
+            const float nsx = float(w) / (picture.Width() * sx), nsy = float(h) / (picture.Height() * sy);
+            Bitmap scaled;
+            if (ShrinkBicubic24(picture, scaled, w, h)) {
+                for (int k = 0; k < r.StateCount; ++k) {
+                    r.State[k]._ScaleX *= sx / nsx;
+                    r.State[k]._ScaleY *= sy / nsy;
+                }
+                picture = scaled;
+                sx = nsx;
+                sy = nsy;
+            }
+        }
+        r.ZoomX = sx;
+        r.ZoomY = sy;
+        r.ImgW = picture.Width();
+        r.ImgH = picture.Height();
+        ani.FrameCount = 1;
+        ani.Delays = {static_cast<std::uint16_t>(std::clamp(r.ImgTM, 0, 65535))};
+    } else if (r.isVideo || IsVideoExt(lower)) {
+        // The video: the package's own copy, or the file the layer names.
+        QString video = r.VideoUrl.Get();
+        if (!media.isEmpty()) {
+            video = NewPrivateTempFile(QStringLiteral("~qztmp"), lower.isEmpty() ? QStringLiteral(".qzv") : lower, 10000);
+            QFile f(video);
+            if (video.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(media) != media.size())
+                video.clear();
+            else
+                d.TempFiles << video;
+        }
+        TqzVideoReader reader;
+        if (!video.isEmpty() && reader.Open(video) && reader.GetFrame(0, reader.FrameBitmap)) {
+            picture = reader.FrameBitmap;
+            ani.DurationMs = reader.TimeLength;
+            ani.VideoFile = video;
+            r.isVideo = 1;
+        } else {
+            picture = VideoErrorPicture();
+            r.isVideo = 0;
+        }
+        if (picture.Format() == PixelFormat::pf8bit)
+            picture.SetPixelFormat(PixelFormat::pf24bit);
+        r.ImgW = picture.Width();
+        r.ImgH = picture.Height();
+        ani.FrameCount = 1;
+        ani.Delays = {static_cast<std::uint16_t>(std::clamp(ani.DurationMs, 0, 65535))};
+        memorySaving = true;
+    } else if (lower == QLatin1String(".gif")) {
+        if (!GifSheet(media, engine.MaxTexSize, picture, ani))
+            return false;
+        TqzGifFrames probe;
+        probe.LoadFromBytes(media);
+        r.ImgW = probe.FrameWidth;
+        r.ImgH = probe.FrameHeight;
+    } else if (lower == QLatin1String(".bmpe")) {
+        TBmpExPicture bx;
+        QString why;
+        if (!ReadBmpEx(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(media.constData()),
+                                                     static_cast<std::size_t>(media.size())),
+                       bx, why))
+            return false;
+        picture = bx.Sheet;
+        r.ImgW = bx.FrameWidth;
+        r.ImgH = bx.FrameHeight;
+        ani.FrameCount = bx.FrameCount;
+        ani.Delays = bx.Delays;
+    } else {
+        picture = DecodePicture(media, lower);
+        if (picture.IsEmpty())
+            return false;
+        if (r.ImgW <= 0 || r.ImgW > picture.Width())
+            r.ImgW = picture.Width();
+        if (r.ImgH <= 0 || r.ImgH > picture.Height())
+            r.ImgH = picture.Height();
+        ani.FrameCount = std::max(1, (picture.Width() / r.ImgW) * (picture.Height() / r.ImgH));
+        ani.Delays.assign(static_cast<std::size_t>(ani.FrameCount),
+                          static_cast<std::uint16_t>(std::clamp(r.ImgTM, 0, 65535)));
+    }
+    if (picture.IsEmpty())
+        return false;
+    if (picture.Format() != PixelFormat::pf32bit && picture.Format() != PixelFormat::pf24bit)
+        picture.SetPixelFormat(PixelFormat::pf24bit);
+
+    // The mask, per frame.
+    if (r.UseMask && !mask.isEmpty()) {
+        Bitmap m;
+        if (ReadBmpStream(mask, m)) {
+            ApplyGrayPalette(m);
+            Bitmap sized;
+            if (Resample8BitBitmap(m, sized, std::max(1, r.ImgW), std::max(1, r.ImgH))) {
+                const bool had32 = picture.Format() == PixelFormat::pf32bit;
+                if (!had32)
+                    picture.SetPixelFormat(PixelFormat::pf32bit);
+                for (int y = 0; y < picture.Height(); ++y) {
+                    std::uint8_t* row = picture.ScanLine(y);
+                    const std::uint8_t* mrow = sized.ScanLine(y % sized.Height());
+                    for (int x = 0; x < picture.Width(); ++x) {
+                        const int mv = mrow[x % sized.Width()];
+                        row[4 * x + 3] = had32 ? static_cast<std::uint8_t>(DelphiRound(row[4 * x + 3] * mv / 255.0L))
+                                               : static_cast<std::uint8_t>(mv);
+                    }
+                }
+                if (r.isVideo)
+                    d.Anis[static_cast<std::size_t>(index)].VideoMask = sized;
+            }
+        }
+    }
+    // Opacity.
+    if (r.Alpha > 0 && r.Alpha < 100) {
+        const long double f = r.Alpha / 100.0L;
+        if (picture.Format() == PixelFormat::pf32bit) {
+            for (int y = 0; y < picture.Height(); ++y) {
+                std::uint8_t* row = picture.ScanLine(y);
+                for (int x = 0; x < picture.Width(); ++x)
+                    row[4 * x + 3] = static_cast<std::uint8_t>(DelphiRound(row[4 * x + 3] * f));
+            }
+        } else if ((r.SrcMode == 770 && r.DstMode == 1) || (r.SrcMode == 768 && r.DstMode == 769)) {
+            for (int y = 0; y < picture.Height(); ++y) {
+                std::uint8_t* row = picture.ScanLine(y);
+                for (int x = 0; x < picture.Width() * 3; ++x)
+                    row[x] = static_cast<std::uint8_t>(DelphiRound(row[x] * f));
+            }
+        } else {
+            picture.SetPixelFormat(PixelFormat::pf32bit);
+            const auto a = static_cast<std::uint8_t>(DelphiRound(f * 255));
+            for (int y = 0; y < picture.Height(); ++y) {
+                std::uint8_t* row = picture.ScanLine(y);
+                for (int x = 0; x < picture.Width(); ++x)
+                    row[4 * x + 3] = a;
+            }
+        }
+    }
+
+    // Halve once when a side passes the engine's limit.
+    const int maxTex = engine.MaxTexSize > 0 ? engine.MaxTexSize : 4096;
+    if (picture.Width() > maxTex || picture.Height() > maxTex) {
+        Bitmap half = Bitmap::FromQImage(picture.Image().scaled(picture.Width() / 2, picture.Height() / 2,
+                                                                Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                                         picture.Format());
+        picture = half;
+        r.ImgW /= 2;
+        r.ImgH /= 2;
+        r.ZoomX = (r.ZoomX == 0 ? 1 : r.ZoomX) * 2;
+        r.ZoomY = (r.ZoomY == 0 ? 1 : r.ZoomY) * 2;
+    }
+    ani.PicWidth = picture.Width();
+    ani.PicHeight = picture.Height();
+    ani.Bpp = picture.Format() == PixelFormat::pf32bit ? 4 : 3;
+    ani.TexWidth = memorySaving ? picture.Width() : LayerTextureSide(picture.Width(), maxTex);
+    ani.TexHeight = memorySaving ? picture.Height() : LayerTextureSide(picture.Height(), maxTex);
+    if (ani.TexWidth != picture.Width() || ani.TexHeight != picture.Height()) {
+        Bitmap canvas = Bitmap::Filled(ani.TexWidth, ani.TexHeight, picture.Format(), 0);
+        if (canvas.IsEmpty())
+            return false;
+        for (int y = 0; y < picture.Height(); ++y)
+            std::memcpy(canvas.ScanLine(y), picture.ScanLine(y), std::size_t(picture.Width()) * ani.Bpp);
+        picture = canvas;
+    }
+    if (r.ImgW <= 0 || r.ImgH <= 0)
+        return false;
+    if (ani.Delays.size() < static_cast<std::size_t>(ani.FrameCount))
+        ani.Delays.resize(static_cast<std::size_t>(ani.FrameCount), 100);
+    ani.TexFile = NewPrivateTempFile(QStringLiteral("~qztmp"), QStringLiteral(".texdat"), 10000);
+    if (ani.TexFile.isEmpty())
+        return false;
+    d.TempFiles << ani.TexFile;
+    return SaveTexData(picture, ani.TexFile);
+}

@@ -1,0 +1,505 @@
+// Engine set-up, the photo sequence and the frame of the album renderer.
+#include "player/AlbumRendererImpl.h"
+
+#include "gl/BackgroundLayer.h"
+#include "gl/FloatingObjects.h"
+#include "gl/GlTarget.h"
+#include "gl/PhotoDecodeJob.h"
+#include "gl/SceneBackground.h"
+#include "gl/qzSlideClass.h"
+#include "media/GifFrames.h"
+#include "media/BmpExReader.h"
+#include "platform/BmpStream.h"
+#include "platform/JpegImage.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <cstring>
+
+bool MakeTexData(TAlbumRenderer::Impl& d, TqzSlideClass& engine, int index, const QByteArray& media,
+                 const QByteArray& mask, bool memorySaving, int photoAreaW, int photoAreaH);
+void CheckSprinkles(TAlbumRenderer::Impl& d, TqzSlideClass& engine, const TAlbumInfoRcd& h, std::int32_t elapsed,
+                    int photoIndex, bool photoHiding, bool photoShown, bool playSounds);
+void ResetSoundLayers(TAlbumRenderer::Impl& d);
+void StepLyrics(TAlbumRenderer::Impl& d, TqzSlideClass& engine, const TAlbumInfoRcd& h, std::int32_t albumMs);
+bool LoadLyricFile(TAlbumRenderer::Impl& d, const QString& fileName);
+
+namespace {
+
+TRgba GlColor(TColor c)
+{
+    return TRgba{ColorRed(c) / 255.0f, ColorGreen(c) / 255.0f, ColorBlue(c) / 255.0f, 1.0f};
+}
+
+// A picture of the header's kind from bytes onto the engine's background.
+void SetBackgroundPicture(TqzSlideClass& engine, const QByteArray& bytes, int kind, int frameW, int frameH,
+                          int delay, TColor backColor)
+{
+    if (kind == 2) {
+        TqzGifFrames gif;
+        if (gif.LoadFromBytes(bytes))
+            engine.SetBackgroundGIF(gif, backColor);
+        return;
+    }
+    if (kind == 3) {
+        TBmpExPicture bx;
+        QString why;
+        if (ReadBmpEx(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                    static_cast<std::size_t>(bytes.size())),
+                      bx, why))
+            engine.SetBackgroundFrames(bx.Sheet, bx.FrameWidth, bx.FrameHeight, bx.Delays);
+        return;
+    }
+    Bitmap picture;
+    if (kind == 1 || JpegImage::IsJpegData(bytes.left(4))) {
+        JpegImage jpeg;
+        if (!jpeg.LoadFromBytes(bytes) || !jpeg.Decode(picture))
+            return;
+    } else if (!ReadBmpStream(bytes, picture)) {
+        return;
+    }
+    const int fw = frameW > 0 && frameW <= picture.Width() ? frameW : picture.Width();
+    const int fh = frameH > 0 && frameH <= picture.Height() ? frameH : picture.Height();
+    const int frames = (picture.Width() / fw) * (picture.Height() / fh);
+    if (frames < 2) {
+        engine.SetBackgroundBitmap(picture);
+        return;
+    }
+    engine.SetBackgroundFrames(picture, fw, fh,
+                               std::vector<std::uint16_t>(static_cast<std::size_t>(frames),
+                                                          static_cast<std::uint16_t>(std::clamp(delay, 0, 65535))));
+}
+
+} // namespace
+
+std::int32_t TAlbumRenderer::FrameTimeMs(std::int64_t frameIndex, int rate, bool rateInHundredths)
+{
+    return TqzPlayClock::ExportFrameMs(frameIndex, rate, rateInHundredths);
+}
+
+int TAlbumRenderer::FrameCountFor(std::int64_t durationMs, int rate, bool rateInHundredths)
+{
+    if (rate <= 0 || durationMs <= 0)
+        return 0;
+    const long double fps = rateInHundredths ? rate / 100.0L : rate;
+    return static_cast<int>(durationMs * fps / 1000.0L);
+}
+
+int TAlbumRenderer::AlbumLengthMs() const
+{
+    std::int64_t total = d_ ? d_->StartAnimMs : 0;
+    for (const TPhotoInfoRcd& p : d_->Photos)
+        total += p.ShowTM + p.Duration + (header_.HideShowTogether ? 0 : p.HideTM);
+    if (header_.HideShowTogether && !d_->Photos.empty())
+        total += d_->Photos.back().HideTM;
+    return static_cast<int>(std::min<std::int64_t>(total, INT32_MAX));
+}
+
+int TAlbumRenderer::PhotoMiddleMs(int index) const
+{
+    std::int64_t t = d_ ? d_->StartAnimMs : 0;
+    for (int i = 0; i < index && i < static_cast<int>(d_->Photos.size()); ++i) {
+        const TPhotoInfoRcd& p = d_->Photos[static_cast<std::size_t>(i)];
+        t += p.ShowTM + p.Duration + (header_.HideShowTogether ? 0 : p.HideTM);
+    }
+    if (index >= 0 && index < static_cast<int>(d_->Photos.size())) {
+        const TPhotoInfoRcd& p = d_->Photos[static_cast<std::size_t>(index)];
+        t += p.ShowTM + p.Duration / 2;
+    }
+    return static_cast<int>(t);
+}
+
+int TAlbumRenderer::CornerAt(int x, int y, int width, int height)
+{
+    const bool left = x < 64, right = x > width - 64, top = y < 64, bottom = y > height - 64;
+    if (left && top)
+        return 0;
+    if (right && top)
+        return 1;
+    if (left && bottom)
+        return 2;
+    if (right && bottom)
+        return 3;
+    return -1;
+}
+
+void TAlbumRenderer::ShowCornerIcon(int corner, int width, int height)
+{
+    if (!engine_ || !engine_->TextPlanes.CornerIconPlane)
+        return;
+    if (corner < 0) {
+        engine_->TextPlanes.CornerIconPlane->Visible = false;
+        return;
+    }
+    const int x = (corner == 1 || corner == 3) ? width - 64 : 0;
+    const int y = corner >= 2 ? height - 64 : 0;
+    engine_->MoveCornerIcon(x, y);
+    engine_->TextPlanes.CornerIconPlane->Visible = true;
+}
+
+bool TAlbumRenderer::SetUp(GlTarget& target)
+{
+    ErrorText.clear();
+    if (fileName_.isEmpty() || !d_ || !d_->File.isOpen()) {
+        ErrorText = QString::fromLatin1(AlbumLoadErrorText);
+        return false;
+    }
+    Impl& d = *d_;
+    TqzPlayClock& clock = PlayClock();
+    clock.FreezeForExport();
+    TqzSlideClass::SetTextureQuality(Settings.NearestFilter ? 0 : 2);
+    engine_ = std::make_unique<TqzSlideClass>();
+    if (!engine_->InitRender(target, false, Settings.Export)) {
+        ErrorText = engine_->ErrorText.isEmpty() ? QStringLiteral("Failed to initialize OpenGL!") : engine_->ErrorText;
+        engine_.reset();
+        return false;
+    }
+    TqzSlideClass& e = *engine_;
+    d.Target = &target;
+    d.Scale = double(target.Height()) / header_.WindowHeight;
+    d.AreaW = header_.ViewWidth > 0 ? int(header_.ViewWidth * d.Scale + 0.5) : target.Width();
+    d.AreaH = header_.ViewHeight > 0 ? int(header_.ViewHeight * d.Scale + 0.5) : target.Height();
+    e.PhotoAreaWidth = d.AreaW;
+    e.PhotoAreaHeight = d.AreaH;
+    MemorySavingMode = Settings.MemorySaving;
+    // Photos are stored at most at the window's size: a larger (supersampled)
+    // output enlarges them with it.
+    EnlargeSmallPhotos = header_.EnlargeSmall != 0 || d.Scale > 1.0;
+
+    // Stereo and depths.
+    switch (header_.StereoMode) {
+    case 0xFF: e.AnaglyphRedCyan = true; break;
+    case 0xFF00: e.AnaglyphMagentaGreen = true; break;
+    case 0xFF0000: e.AnaglyphYellowBlue = true; break;
+    case 0xFF00FF: e.StereoSideBySide = true; break;
+    case 0xF0000F: e.StereoOverUnder = true; break;
+    default: break;
+    }
+    if (header_.CustomDepths == 1) {
+        e.EyeOffsetBack = header_.BackDepth / 10000.0f;
+        e.EyeOffsetPhoto = header_.PhotoDepth / 10000.0f;
+        e.EyeOffsetMiddle = header_.SprinkleDepth / 10000.0f;
+        e.EyeOffsetTop = header_.LyricDepth / 10000.0f;
+        e.EyeOffsetStage = header_.SceneDepth / 10000.0f;
+    }
+    if (header_.BackgroundType == 2)
+        for (float& rate : e.BackDriftRates)
+            rate = d.Random(10) / 1000.0f - d.Random(20) / 1000.0f;
+    e.OnPicLoaded = [this](TqzSlideClass*) {
+        Impl& dd = *d_;
+        dd.Current = dd.Next;
+        dd.Next = NextPhotoIndex(dd.Current, static_cast<int>(dd.Photos.size()), header_.RandomOrder != 0,
+                                 [&](int n) { return dd.Random(n); });
+        if (!header_.RandomOrder && dd.Next == 0)
+            ResetSoundLayers(dd);
+        dd.PhotoPending = false;
+    };
+    e.OnMVGetPhoto = [this](TqzSlideClass*, int& photoIndex, Bitmap& dest, float, bool, bool, bool) {
+        const int n = static_cast<int>(d_->Photos.size());
+        if (n <= 0)
+            return;
+        photoIndex = ((photoIndex % n) + n) % n;
+        JpegImage jpeg;
+        if (jpeg.LoadFromBytes(d_->PhotoBytes(photoIndex)))
+            jpeg.Decode(dest);
+    };
+
+    // The sections.
+    QByteArray bytes;
+    const albumdata::Sections& s = d.Sections;
+    if (header_.ShowStartAnim && s.StartAnim.Size > 0 && d.ReadAt(s.StartAnim.Offset, s.StartAnim.Size, bytes)) {
+        // Pictures play from memory; the bytes are kept in a private file for
+        // the scene and video readers.
+        d.StartAnimFile = NewPrivateTempFile(QStringLiteral("~tmp"), header_.StartAnimExt.Get().toLower(), 1000);
+        QFile f(d.StartAnimFile);
+        if (!d.StartAnimFile.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size())
+            d.TempFiles << d.StartAnimFile;
+        else
+            header_.ShowStartAnim = 0;
+    }
+    if (header_.ShowCaption && s.Caption.Size > 0 && d.ReadAt(s.Caption.Offset, s.Caption.Size, bytes)) {
+        Bitmap caption;
+        if (ReadBmpStream(bytes, caption) && !caption.IsEmpty()) {
+            if (d.Scale != 1.0)
+                caption = Bitmap::FromQImage(caption.Image().scaled(std::max(1, int(caption.Width() * d.Scale + 0.5)),
+                                                                    std::max(1, int(caption.Height() * d.Scale + 0.5)),
+                                                                    Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                                             caption.Format());
+            captionBitmap_ = caption;
+        }
+    }
+    d.Masks.clear();
+    for (const albumdata::Span& m : s.Masks) {
+        Bitmap mask;
+        if (d.ReadAt(m.Offset, m.Size, bytes) && ReadBmpStream(bytes, mask))
+            ApplyGrayPalette(mask);
+        d.Masks.push_back(mask);
+    }
+    for (std::size_t i = 0; i < d.Layers.size(); ++i) {
+        QByteArray media, mask;
+        const albumdata::LayerSections& ls = s.Layers[i];
+        if (ls.Media.Size > 0)
+            d.ReadAt(ls.Media.Offset, ls.Media.Size, media);
+        if (ls.Mask.Size > 0)
+            d.ReadAt(ls.Mask.Offset, ls.Mask.Size, mask);
+        const bool ok = MakeTexData(d, e, static_cast<int>(i), media, mask, Settings.MemorySaving, d.AreaW, d.AreaH) ||
+                        MakeTexData(d, e, static_cast<int>(i), media, mask, Settings.MemorySaving, d.AreaW, d.AreaH);
+        if (!ok) {
+            d.Layers[i].tmpfileid = -1;
+            d.Anis[i].TexFile.clear();
+        }
+        if (OnLoadProgress)
+            OnLoadProgress(static_cast<int>(d.Layers.size()), static_cast<int>(i) + 1);
+    }
+    d.PhotoTexts.clear();
+    if (header_.HasPhotoTexts && d.ReadAt(s.PhotoTexts.Offset, s.PhotoTexts.Size, bytes))
+        for (std::size_t i = 0; i < d.Photos.size(); ++i)
+            d.PhotoTexts.push_back(bytes.mid(static_cast<qsizetype>(i * albumdata::PhotoTextRecordSize),
+                                             albumdata::PhotoTextRecordSize));
+    PhotoTextOn = false;
+    if (header_.Show3DObjects && !s.Thumbnails.empty()) {
+        std::vector<QByteArray> thumbs;
+        for (const albumdata::Span& t : s.Thumbnails)
+            if (d.ReadAt(t.Offset, t.Size, bytes))
+                thumbs.push_back(bytes);
+        if (!MakeFloatingTextures(e, thumbs, true, RgbColor(255, 255, 255)))
+            header_.Show3DObjects = 0;
+    }
+
+    // The first photo, then the first steps at time 0.
+    d.Current = 0;
+    d.Next = 0;
+    if (header_.RandomOrder)
+        d.Next = NextPhotoIndex(0, static_cast<int>(d.Photos.size()), true, [&](int n) { return d.Random(n); });
+    PreparePhoto(d.Next);
+    e.CreateLyricPlanes();
+    if (DrawsLyrics())
+        LoadLyricFile(d, Settings.LyricFileName);
+
+    // Start animation (pictures) or straight into the album.
+    e.RenderFrame();
+    e.ClearColor = {ColorRed(header_.BackColor) / 255.0f, ColorGreen(header_.BackColor) / 255.0f,
+                    ColorBlue(header_.BackColor) / 255.0f};
+    if (!captionBitmap_.IsEmpty())
+        e.ShowTitleBitmap(captionBitmap_, (target.Width() - captionBitmap_.Width()) / 2,
+                          static_cast<int>(8 * d.Scale + 0.5));
+    d.Phase = 1;
+    d.StartAnimMs = 0;
+    if (header_.ShowStartAnim && !d.StartAnimFile.isEmpty()) {
+        QFile f(d.StartAnimFile);
+        QByteArray anim;
+        if (f.open(QIODevice::ReadOnly))
+            anim = f.readAll();
+        const QString ext = header_.StartAnimExt.Get().toLower();
+        const int kind = ext == QLatin1String(".gif") ? 2 : ext.startsWith(QLatin1String(".bmpe")) ? 3
+                         : (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) ? 1 : 0;
+        SetBackgroundPicture(e, anim, kind, header_.StartAnimFrameW, header_.StartAnimFrameH,
+                             header_.StartAnimDelay, header_.StartAnimBackColor);
+        e.ClearColor = {ColorRed(header_.StartAnimBackColor) / 255.0f, ColorGreen(header_.StartAnimBackColor) / 255.0f,
+                        ColorBlue(header_.StartAnimBackColor) / 255.0f};
+        e.BackType = 3;
+        e.SetupBackground();
+        for (std::uint16_t delay : e.Background().BackDelays)
+            d.StartAnimMs += delay;
+    }
+    d.PhaseStart = 0;
+    setUp_ = true;
+    d.Running.start();
+    Step(0);
+    return true;
+}
+
+void TAlbumRenderer::StartAlbum()
+{
+    TqzSlideClass& e = *engine_;
+    const TAlbumInfoRcd& h = header_;
+    e.ClearColor = {ColorRed(h.BackColor) / 255.0f, ColorGreen(h.BackColor) / 255.0f, ColorBlue(h.BackColor) / 255.0f};
+    e.ReleaseBackgroundTextures();
+    if (h.BackgroundType == 1 || h.BackgroundType == 2)
+        for (int i = 0; i < 4; ++i)
+            e.BackCorners[static_cast<std::size_t>(i)] = GlColor(h.GradientColor[i]);
+    if (h.BackgroundType >= 3 && h.ShowBackPicture && d_->Sections.Background.Size > 0) {
+        QByteArray bytes;
+        if (d_->ReadAt(d_->Sections.Background.Offset, d_->Sections.Background.Size, bytes))
+            SetBackgroundPicture(e, bytes, h.BackPictureKind, h.BackPictureFrameW, h.BackPictureFrameH,
+                                 h.BackPictureDelay, h.BackColor);
+    }
+    e.BackType = h.BackgroundType;
+    e.SetupBackground();
+}
+
+bool TAlbumRenderer::PreparePhoto(int index)
+{
+    Impl& d = *d_;
+    if (index < 0 || index >= static_cast<int>(d.Photos.size()))
+        return false;
+    const TPhotoInfoRcd& p = d.Photos[static_cast<std::size_t>(index)];
+    if (header_.HasPhotoTexts && index < static_cast<int>(d.PhotoTexts.size())) {
+        const QByteArray& t = d.PhotoTexts[static_cast<std::size_t>(index)];
+        PhotoText = QString::fromLocal8Bit(t.mid(1, std::min<int>(static_cast<unsigned char>(t[0]), t.size() - 1)));
+    }
+    const Bitmap* mask = p.MaskIndex >= 0 && p.MaskIndex < static_cast<int>(d.Masks.size()) &&
+                                 !d.Masks[static_cast<std::size_t>(p.MaskIndex)].IsEmpty()
+                             ? &d.Masks[static_cast<std::size_t>(p.MaskIndex)]
+                             : nullptr;
+    const bool async = !Settings.Export && !header_.NoThreadBuffer;
+    return engine_->PreparePic(d.PhotoBytes(index), mask, mask != nullptr, async);
+}
+
+void TAlbumRenderer::StartAlbumPart(std::int32_t now)
+{
+    Impl& d = *d_;
+    TqzSlideClass& e = *engine_;
+    d.Phase = 2;
+    e.OpeningScenePlaying = false;
+    StartAlbum();
+    d.PhotoPending = true;
+    if (header_.Show3DObjects) {
+        const int kinds = (header_.Use3DFlat ? 1 : 0) + (header_.Use3DCube ? 1 : 0) + (header_.Use3DSphere ? 1 : 0) +
+                          (header_.Use3DCone ? 1 : 0);
+        if (kinds > 0) {
+            const int n = std::max(0, header_.Object3DCount);
+            if (header_.Use3DFlat)
+                SetFloatingRects(e, n / kinds, true, true, true, true, true, 0);
+            if (header_.Use3DCube)
+                SetFloatingBoxes(e, n / kinds + n % kinds, true, true, true, true, true, 0);
+            if (header_.Use3DSphere)
+                SetFloatingSpheres(e, n / kinds, true, true, true, true, 0);
+            if (header_.Use3DCone)
+                SetFloatingCylinders(e, n / kinds, true, true, true, true, 0);
+        }
+    }
+    // The album part's clock starts at 0.
+    startOffsetMs_ += now;
+    TqzPlayClock& clock = PlayClock();
+    clock.FrozenMs = 0;
+    clock.SceneFrozenMs = 0;
+    d.EventBase = 0;
+    CheckSprinkles(d, e, header_, 0, 0, false, false, !Settings.Export);
+    const TPhotoInfoRcd* cur = d.Photos.empty() ? nullptr : &d.Photos[static_cast<std::size_t>(d.Current)];
+    d.PhotoStart = cur ? -(cur->Duration + cur->HideTM) : 0;
+}
+
+void TAlbumRenderer::Step(std::int32_t albumMs)
+{
+    Impl& d = *d_;
+    TqzSlideClass& e = *engine_;
+    TqzPlayClock& clock = PlayClock();
+    clock.FrozenMs = albumMs - startOffsetMs_;
+    clock.SceneFrozenMs = clock.FrozenMs;
+    std::int32_t now = clock.FrozenMs;
+    if (d.Phase == 1 && now - d.PhaseStart >= d.StartAnimMs) {
+        StartAlbumPart(now);
+        now = 0;
+    }
+    if (d.Phase != 2)
+        return;
+    const int n = static_cast<int>(d.Photos.size());
+    if (n > 0) {
+        // Prepare the next photo.
+        if (now >= d.PhotoStart && !d.PhotoPending) {
+            d.PhotoPending = true;
+            PreparePhoto(d.Next);
+        }
+        const TPhotoInfoRcd& cur = d.Photos[static_cast<std::size_t>(d.Current)];
+        const std::int32_t c = header_.HideShowTogether ? 0 : cur.HideTM;
+        if (d.PhotoPending && now >= cur.Duration + d.PhotoStart + c && e.PicPrepared()) {
+            if (c == 0)
+                CheckSprinkles(d, e, header_, now - d.EventBase, d.Current, true, false, !Settings.Export);
+            if (!e.UploadPic()) {
+                // Tried once more at once, then the photo is skipped.
+                if (++d.UploadFailures <= 1) {
+                    d.PhotoPending = false;
+                    Step(albumMs);
+                    return;
+                }
+                d.UploadFailures = 0;
+                d.Current = d.Next;
+                d.Next = NextPhotoIndex(d.Current, n, header_.RandomOrder != 0, [&](int k) { return d.Random(k); });
+                d.PhotoPending = false;
+            } else {
+                d.UploadFailures = 0;
+                if (d.Next == 0 && d.ShownCount >= n && header_.CloseAfterPhotos && !Settings.Export)
+                    closeRequested_ = true;
+                const int showing = d.Next;
+                const TPhotoInfoRcd& p = d.Photos[static_cast<std::size_t>(showing)];
+                auto random = [&](int k) { return d.Random(k); };
+                const int showEff = PhotoEffectId(p.ShowEff, header_.NoSplitEffects != 0, random);
+                const int hideEff = PhotoEffectId(p.HideEff, header_.NoSplitEffects != 0, random);
+                const float zoom = p.Zoom > 0 ? p.Zoom / 100.0f : 0.5f + d.Random(20) / 20.0f;
+                const float fill = p.FillScale > 0 ? p.FillScale / 100.0f : 0.5f + d.Random(20) / 20.0f;
+                e.ShowNextPic(showEff, hideEff, now, now + p.ShowTM, now + p.ShowTM + p.Duration,
+                              now + p.ShowTM + p.Duration + p.HideTM, zoom, now, p.ShowEnd, fill, true);
+                CheckSprinkles(d, e, header_, now - d.EventBase, d.Current, false, true, !Settings.Export);
+                d.PhotoStart = now + d.Photos[static_cast<std::size_t>(d.Current)].ShowTM;
+                d.LastShown = d.Current;
+                ++d.ShownCount;
+            }
+        }
+        // A photo starting to hide (once per photo, as the engine would tell).
+        if (d.LastShown >= 0 && !header_.HideShowTogether) {
+            const TPhotoInfoRcd& shown = d.Photos[static_cast<std::size_t>(d.LastShown)];
+            if (d.LastNotified != d.ShownCount && now >= d.PhotoStart + shown.Duration) {
+                CheckSprinkles(d, e, header_, now - d.EventBase, d.LastShown, true, false, !Settings.Export);
+                d.LastNotified = d.ShownCount;
+            }
+        }
+    }
+    CheckSprinkles(d, e, header_, now - d.EventBase, 0, false, false, !Settings.Export);
+}
+
+bool TAlbumRenderer::RenderFrameAt(std::int32_t albumMs)
+{
+    if (!setUp_ || !engine_ || !d_->Target || !d_->Target->IsValid()) {
+        ErrorText = QStringLiteral("The album renderer is not set up.");
+        return false;
+    }
+    Step(albumMs);
+    if (DrawsLyrics())
+        StepLyrics(*d_, *engine_, header_, albumMs);
+    engine_->RenderFrame();
+    if (!engine_->IsBound()) {
+        ErrorText = engine_->ErrorText;
+        return false;
+    }
+    return true;
+}
+
+bool TAlbumRenderer::RenderFrameNow()
+{
+    if (!setUp_)
+        return RenderFrameAt(0);
+    return RenderFrameAt(static_cast<std::int32_t>(d_->Running.elapsed()));
+}
+
+bool TAlbumRenderer::ReadFrame(Bitmap& frame)
+{
+    if (!d_ || !d_->Target || !d_->Target->ReadFrameBGR(frame)) {
+        ErrorText = d_ && d_->Target ? d_->Target->ErrorText : QStringLiteral("The album renderer is not set up.");
+        return false;
+    }
+    return true;
+}
+
+void TAlbumRenderer::Close()
+{
+    if (engine_) {
+        engine_->FreeVideoSprinkles();
+        engine_->FreeRender();
+        engine_.reset();
+    }
+    setUp_ = false;
+    PlayClock().ClockFrozen = false;
+    PlayClock().SceneClockFrozen = false;
+    PhotoTextOn = false;
+    if (d_) {
+        for (const QString& f : d_->TempFiles)
+            QFile::remove(f);
+        d_->TempFiles.clear();
+        d_->File.close();
+    }
+    if (Settings.DeleteDataFileOnClose && !fileName_.isEmpty())
+        QFile::remove(fileName_);
+    fileName_.clear();
+}

@@ -1,0 +1,193 @@
+// The enhanced album player (exe5.exe): the package generator copies it in
+// front of the album. Run, it plays its own file (or the file named) in a
+// window, full screen or as a screensaver, as the album says.
+//
+//   exe5.exe [FILE]                     play
+//   exe5.exe --check [FILE]             walk the package and print what it holds
+//   exe5.exe --render-frames LIST --out DIR [--rate N] [FILE]
+//                                       render the listed frames (0-based, comma
+//                                       separated) offscreen on the export clock
+//                                       into DIR/frame_NNNNN.bmp
+//
+// A damaged package ends with status 1 and the reason, before any window.
+#include "player/AlbumRenderer.h"
+#include "player/PlayerPackageCheck.h"
+#include "player/Tqz3DAlbumForm1.h"
+
+#include "gl/EglOffscreenTarget.h"
+#include "platform/BmpStream.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <set>
+
+namespace {
+
+struct Options {
+    bool Check = false;
+    bool Render = false;
+    QString FrameList;
+    QString OutDir;
+    int Rate = 25;
+    QString File;
+    bool Bad = false;
+};
+
+Options ParseArguments(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == QLatin1String("--check")) {
+            o.Check = true;
+        } else if (a == QLatin1String("--render-frames") && i + 1 < argc) {
+            o.Render = true;
+            o.FrameList = QString::fromLocal8Bit(argv[++i]);
+        } else if (a == QLatin1String("--out") && i + 1 < argc) {
+            o.OutDir = QString::fromLocal8Bit(argv[++i]);
+        } else if (a == QLatin1String("--rate") && i + 1 < argc) {
+            o.Rate = QString::fromLocal8Bit(argv[++i]).toInt();
+        } else if (a.startsWith('/') && a.size() == 2) {
+            // Screensaver switches ("/s", "/c", "/p"): the album decides the mode.
+            if (a.at(1).toLower() == 'p' && i + 1 < argc)
+                ++i;
+        } else if (o.File.isEmpty() && QFileInfo(a).isFile()) {
+            o.File = a;
+        } else {
+            o.Bad = true;
+        }
+    }
+    if (o.Render && (o.OutDir.isEmpty() || o.Rate <= 0))
+        o.Bad = true;
+    return o;
+}
+
+// Walks a package; 0 good, 1 damaged, 2 unreadable. Prints with print.
+int CheckPackage(const QString& file, bool print)
+{
+    stub::Package package(QFile::encodeName(file).toStdString());
+    if (!package.Open()) {
+        std::fprintf(stderr, "Cannot read %s\n", QFile::encodeName(file).constData());
+        return 2;
+    }
+    try {
+        return playercheck::Inspect(package, print);
+    } catch (const stub::Damage& damage) {
+        std::fprintf(stderr, "Damaged package: %s\n", damage.Why.c_str());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Damaged package: %s\n", e.what());
+        return 1;
+    }
+}
+
+int RenderFrames(const Options& o, albumdata::WriteMode mode)
+{
+    std::set<int> wanted;
+    int last = -1;
+    for (const QString& part : o.FrameList.split(',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int n = part.trimmed().toInt(&ok);
+        if (!ok || n < 0) {
+            std::fprintf(stderr, "Not a frame number: %s\n", part.toLocal8Bit().constData());
+            return 1;
+        }
+        wanted.insert(n);
+        last = std::max(last, n);
+    }
+    if (!QDir().mkpath(o.OutDir)) {
+        std::fprintf(stderr, "Cannot make %s\n", o.OutDir.toLocal8Bit().constData());
+        return 1;
+    }
+    EglOffscreenTarget target;
+    TAlbumRenderer renderer;
+    if (!renderer.Load(o.File, mode)) {
+        std::fprintf(stderr, "%s %s\n", renderer.ErrorText.toLocal8Bit().constData(),
+                     renderer.Reason.toLocal8Bit().constData());
+        return 1;
+    }
+    if (!target.Create(renderer.WindowWidth(), renderer.WindowHeight()) || !renderer.SetUp(target)) {
+        std::fprintf(stderr, "%s%s\n", target.ErrorText.toLocal8Bit().constData(),
+                     renderer.ErrorText.toLocal8Bit().constData());
+        return 1;
+    }
+    for (int i = 0; i <= last; ++i) {
+        if (!renderer.RenderFrameAt(TAlbumRenderer::FrameTimeMs(i, o.Rate))) {
+            std::fprintf(stderr, "Frame %d: %s\n", i, renderer.ErrorText.toLocal8Bit().constData());
+            return 1;
+        }
+        if (!wanted.count(i))
+            continue;
+        Bitmap frame;
+        const QString name = QDir(o.OutDir).filePath(QStringLiteral("frame_%1.bmp").arg(i, 5, 10, QLatin1Char('0')));
+        if (!renderer.ReadFrame(frame) || !SaveBmpFile(frame, name)) {
+            std::fprintf(stderr, "Cannot write %s\n", name.toLocal8Bit().constData());
+            return 1;
+        }
+        std::printf("%s\n", name.toLocal8Bit().constData());
+    }
+    renderer.Close();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o = ParseArguments(argc, argv);
+    if (o.Bad) {
+        std::fprintf(stderr, "Usage: exe5.exe [--check] [--render-frames LIST --out DIR [--rate N]] [FILE]\n");
+        return 2;
+    }
+    if (o.File.isEmpty())
+        o.File = QFile::decodeName(QByteArray("/proc/self/exe"));
+    const QString file = QFileInfo(o.File).canonicalFilePath().isEmpty() ? o.File
+                                                                         : QFileInfo(o.File).canonicalFilePath();
+    const bool package = playercheck::IsPackageFile(QFile::encodeName(file).toStdString());
+    o.File = file;
+    if (package) {
+        const int checked = CheckPackage(file, o.Check);
+        if (checked != 0 || o.Check)
+            return checked;
+    }
+    const albumdata::WriteMode mode = package ? albumdata::WriteMode::Package : albumdata::WriteMode::Video;
+    if (o.Check || o.Render) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        if (o.Render)
+            return RenderFrames(o, mode);
+        TAlbumRenderer renderer;
+        if (!renderer.Load(file, mode)) {
+            std::fprintf(stderr, "Damaged album: %s\n", renderer.Reason.toLocal8Bit().constData());
+            return 1;
+        }
+        std::printf("Album: %s\nAlbum data: good\n", renderer.Caption().toUtf8().constData());
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    TAlbumRenderer probe;
+    if (!probe.Load(file, mode)) {
+        std::fprintf(stderr, "Damaged album: %s\n", probe.Reason.toLocal8Bit().constData());
+        return 1;
+    }
+    SetApplicationTitle(probe.Caption().isEmpty() ? ApplicationTitle() : probe.Caption());
+    const bool ask = probe.HasPassword() && !probe.IsScreenSaver();
+    const TAlbumInfoRcd header = probe.Header();
+    if (ask && !Tqz3DAlbumForm1::AskAlbumPassword(nullptr, probe))
+        return 0;
+    probe.Close();
+    Tqz3DAlbumForm1 form;
+    form.PlayMode = true;
+    form.DataMode = mode;
+    form.DataFileName = file;
+    form.PrepareWindow(header);
+    form.exec();
+    return 0;
+}

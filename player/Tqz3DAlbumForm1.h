@@ -1,0 +1,138 @@
+#pragma once
+// The album renderer's form. Created by the enhanced wizard for every video
+// export (the creator sets the public fields, shows it modally and receives
+// each frame through FrameSink) and by the player program to play a package
+// in a window, full screen or as a screensaver.
+//
+// Export renders offscreen on the frozen clock into AlbumFrameBitmap; the
+// export loop itself is installed by the export code through ExportLoop,
+// which Timer5Timer runs once. Playing renders into the window on the
+// running clock.
+#include "player/AlbumRenderer.h"
+
+#include <QDialog>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class AudioOutput;
+class EglOffscreenTarget;
+class QLabel;
+class QProgressBar;
+class QScrollArea;
+class QtWidgetTarget;
+class QWidget;
+class QFrame;
+
+// The modal results of the form.
+inline constexpr int AlbumFormOk = 1;       // frames were delivered (also after "Stop")
+inline constexpr int AlbumFormCancel = 2;   // nothing was delivered
+
+// Called once per frame with the frame (valid only during the call) and its
+// 1-based number.
+using TVideoFrameProc = std::function<void(const Bitmap& frame, int frameNo)>;
+// Called after each layer is loaded: the layer count and the 1-based number.
+using TLoadProgressProc = std::function<void(int total, int current)>;
+
+class Tqz3DAlbumForm1 : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tqz3DAlbumForm1(QWidget* owner = nullptr);
+    ~Tqz3DAlbumForm1() override;
+
+    // ---- Set by the creator before exec() ----
+    QString DataFileName;              // deleted when the form closes (export)
+    int ExportFrameCount = 0;
+    bool RenderInWindow = false;       // a window target is not used for export here: frames are always rendered offscreen
+    bool ReadPixelsCapture = false;
+    int FrameRate = 25;
+    bool FrameRateInHundredths = false;
+    bool FixedOutputSize = false;
+    int FixedOutputWidth = 0;
+    int FixedOutputHeight = 0;
+    QString OutputFileName;
+    TVideoFrameProc FrameSink;
+    TLoadProgressProc LoadProgress;
+    QString LyricFileName;
+    bool NearestFilter = false;
+    bool MemorySaving = false;
+    // The export loop, installed by the export code; run once by Timer5Timer
+    // after a successful load. Without one the form ends with AlbumFormOk.
+    std::function<void(Tqz3DAlbumForm1& form)> ExportLoop;
+
+    // ---- Playing (the player program) ----
+    // Plays the file in the window instead of exporting: the window takes the
+    // album's size (full screen when the album says so), the clock runs and
+    // the music of the album plays when a sound output exists.
+    bool PlayMode = false;
+    // Before exec() when playing: full screen, and on top for a screensaver,
+    // as the album's header says.
+    void PrepareWindow(const TAlbumInfoRcd& header);
+    albumdata::WriteMode DataMode = albumdata::WriteMode::Video;
+
+    // ---- The form's controls ----
+    QFrame* Panel1 = nullptr;
+    QLabel* Label1 = nullptr;          // "Generating video..."
+    QLabel* Label2 = nullptr;          // "Stop"
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;          // "Minimize"
+    QProgressBar* PB = nullptr;
+    QScrollArea* ScrollBox1 = nullptr;
+    QWidget* Pb1 = nullptr;
+    QTimer Timer1, Timer2, Timer5;
+
+    // The frame of the export, 24-bit, the output size.
+    Bitmap AlbumFrameBitmap;
+    TAlbumRenderer Renderer;
+    // The offscreen target of the export (null while playing).
+    EglOffscreenTarget* ExportTarget() { return exportTarget_.get(); }
+    QtWidgetTarget* WindowTarget() { return windowTarget_; }
+    // Tag of Label2: 1 once "Stop" was clicked.
+    int StopTag = 0;
+    bool Minimized = false;
+
+public slots:
+    void FormShow();
+    void Timer5Timer();
+    void Timer2Timer();
+    void Label2Click();
+    void Label4Click();
+    // Esc, and in screensaver mode any key, ends playback.
+    void FormKeyDown(int key);
+    // Screensaver mode: any click ends; a full-screen album closes on a click
+    // in a 64 x 64 corner.
+    void FormMouseDown(int x, int y);
+    void FormMouseMove(int x, int y);
+
+public:
+    // The screensaver may end: there is no system password component here, so
+    // the check passes.
+    static bool VerifyScreenSaverPassword(QWidget* window);
+    // Asks the album's password; true when it matches (a wrong one is reported).
+    static bool AskAlbumPassword(QWidget* owner, const TAlbumRenderer& album);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void StartPlaying();
+    void MakeWindowTarget();
+    void FormClose();
+    void EndScreenSaver();
+    // The album's first music through the sound output, when there is one.
+    void PlayMusic();
+
+    std::unique_ptr<EglOffscreenTarget> exportTarget_;
+    std::unique_ptr<AudioOutput> audio_;
+    QString musicFile_;
+    QtWidgetTarget* windowTarget_ = nullptr;
+    bool shown_ = false;
+    bool closed_ = false;
+    int tag_ = 0;   // 1000: the data file could not be loaded
+};

@@ -1,0 +1,218 @@
+// The album renderer on albums the wizard's writer made: photos at their
+// times, the caption, damaged files.
+#include "tests/player/PlayerTestSupport.h"
+
+#include "gl/qzSlideClass.h"
+
+#include <QFileInfo>
+
+namespace {
+
+using AlbumRendererTest = PlayerAlbumTest;
+
+TEST_F(AlbumRendererTest, FramesAtEachPhotosMiddleShowThatPhoto)
+{
+    const QString file = WriteAlbum();
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        RenderedAlbum album;
+        ASSERT_TRUE(album.Open(file, scale));
+        const int w = album.Target.Width(), h = album.Target.Height();
+        // Two rounds: the order wraps after the last photo.
+        for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < 3; ++i) {
+                const int ms = album.Renderer.PhotoMiddleMs(i) + round * album.Renderer.AlbumLengthMs();
+                Bitmap frame;
+                ASSERT_TRUE(album.FrameAt(ms, frame));
+                EXPECT_EQ(frame.Width(), w);
+                for (auto [x, y] : {std::pair{w / 2, h / 2}, std::pair{4, 4}, std::pair{w - 5, h - 5}})
+                    EXPECT_TRUE(PixelNear(frame, x, y, BgrOf(PhotoColours[i]), 12))
+                        << "photo " << i << " round " << round << " at " << ms << " ms";
+            }
+    }
+}
+
+TEST_F(AlbumRendererTest, AlbumLengthCountsEveryPhotosTimes)
+{
+    const QString file = WriteAlbum();
+    TAlbumRenderer r;
+    ASSERT_TRUE(r.Load(file)) << r.Reason.toStdString();
+    EXPECT_EQ(r.AlbumLengthMs(), 3 * (500 + 1000 + 500));
+    EXPECT_EQ(r.PhotoMiddleMs(0), 1000);
+    EXPECT_EQ(r.PhotoMiddleMs(2), 2 * 2000 + 1000);
+    EXPECT_EQ(r.WindowWidth(), 160);
+    EXPECT_EQ(r.WindowHeight(), 120);
+}
+
+// The export clock of 2997 (29.97 frames a second) and whole rates.
+TEST(AlbumRendererClock, ExportFrameTimes)
+{
+    struct Case {
+        int Rate;
+        bool Hundredths;
+        int Frame;
+        int Ms;
+    };
+    for (const Case& c : {Case{2997, true, 0, 0}, {2997, true, 1, 33}, {2997, true, 2, 67}, {2997, true, 3, 100},
+                          {2997, true, 2997, 100000}, {25, false, 1, 40}, {30, false, 1, 33}, {30, false, 2, 67}})
+        EXPECT_EQ(TAlbumRenderer::FrameTimeMs(c.Frame, c.Rate, c.Hundredths), c.Ms) << c.Rate << " " << c.Frame;
+    EXPECT_EQ(TAlbumRenderer::FrameCountFor(6000, 25), 150);
+    EXPECT_EQ(TAlbumRenderer::FrameCountFor(10000, 2997, true), 299);
+}
+
+TEST_F(AlbumRendererTest, CaptionStandsEightPixelsFromTheTopAlsoWhenSupersampled)
+{
+    // A caption picture of the wizard: a white bar.
+    settings.Ck1 = true;
+    settings.Edit1 = QStringLiteral("Holiday");
+    const QString file = WriteAlbum();
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        RenderedAlbum album;
+        ASSERT_TRUE(album.Open(file, scale));
+        Bitmap frame;
+        ASSERT_TRUE(album.FrameAt(album.Renderer.PhotoMiddleMs(0), frame));
+        // The caption's first row differs from the photo; the rows above it do not.
+        const int w = album.Target.Width();
+        int first = -1;
+        for (int y = 0; y < 40 * scale && first < 0; ++y)
+            for (int x = 0; x < w; ++x)
+                if (!PixelNear(frame, x, y, BgrOf(PhotoColours[0]), 40)) {
+                    first = y;
+                    break;
+                }
+        ASSERT_GE(first, 0) << "no caption drawn";
+        EXPECT_NEAR(first, 8 * scale, 2 * scale);
+    }
+}
+
+TEST_F(AlbumRendererTest, DamagedFilesGiveTheLoadingErrorAndNoFrame)
+{
+    const QString good = WriteAlbum();
+    const QByteArray bytes = ReadTestFile(good);
+    const qsizetype n = bytes.size();
+    struct Case {
+        const char* Name;
+        std::function<void(QByteArray&)> Damage;
+    };
+    auto setU32 = [](QByteArray& b, qsizetype at, std::uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const Case cases[] = {
+        {"truncated", [](QByteArray& b) { b.chop(1000); }},
+        {"cut to a few bytes", [](QByteArray& b) { b.truncate(6); }},
+        {"trailer total one more", [&](QByteArray& b) { setU32(b, n - 4, static_cast<std::uint32_t>(n + 1)); }},
+        {"trailer total one less", [&](QByteArray& b) { setU32(b, n - 4, static_cast<std::uint32_t>(n - 1)); }},
+        {"wrong magic", [](QByteArray& b) { b[0] = 'X'; }},
+        {"photo count beyond the file", [&](QByteArray& b) { setU32(b, offsetof(TAlbumInfoRcd, PhotoCount), 4000); }},
+        {"negative layer count", [&](QByteArray& b) { setU32(b, offsetof(TAlbumInfoRcd, LayerCount), 0xFFFFFFFFu); }},
+        {"zero window", [&](QByteArray& b) { setU32(b, offsetof(TAlbumInfoRcd, WindowWidth), 0); }},
+        {"scene event beyond the scene files",
+         [&](QByteArray& b) {
+             setU32(b, offsetof(TAlbumInfoRcd, SceneEventCount), 1);
+             const qsizetype at = offsetof(TAlbumInfoRcd, SceneEvents);
+             setU32(b, at + offsetof(TSceneEventRcd, Kind), 2);
+             setU32(b, at + offsetof(TSceneEventRcd, SceneFile), 5);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QByteArray damaged = bytes;
+        c.Damage(damaged);
+        const QString file = dir + QStringLiteral("/damaged.dat");
+        ASSERT_TRUE(WriteTestFile(file, damaged));
+        TAlbumRenderer r;
+        EXPECT_FALSE(r.Load(file));
+        EXPECT_EQ(r.ErrorText, QStringLiteral("Electronic album loading error!"));
+        EXPECT_FALSE(r.Reason.isEmpty());
+        EglOffscreenTarget target(160, 120);
+        ASSERT_TRUE(target.IsValid());
+        EXPECT_FALSE(r.SetUp(target));
+        EXPECT_FALSE(r.RenderFrameAt(0));
+        EXPECT_EQ(r.Engine(), nullptr) << "no engine, no frame";
+    }
+}
+
+TEST_F(AlbumRendererTest, CloseDeletesItsTemporaryFilesAndTheHandedOverDataFile)
+{
+    const QString picture = Picture(QStringLiteral("star.bmp"), 40, 30, Qt::yellow);
+    TSprinkleEntry layer;
+    layer.Rcd = PlainSprinkleRcd(0);
+    layer.Rcd.Ext.Set(QStringLiteral(".bmp"));
+    layer.Rcd.Size = static_cast<std::int32_t>(QFileInfo(picture).size());
+    layer.Caption = picture;
+    ASSERT_TRUE(doc.AddLayer(layer));
+    const QString file = WriteAlbum();
+    const QStringList before = QDir(PrivateTempFolder()).entryList(QDir::Files);
+    {
+        RenderedAlbum album;
+        ASSERT_TRUE(album.Open(file, 1, [](TAlbumRenderSettings& s) { s.DeleteDataFileOnClose = true; }));
+        EXPECT_GT(QDir(PrivateTempFolder()).entryList(QDir::Files).size(), before.size()) << "a texture file";
+        album.Renderer.Close();
+    }
+    EXPECT_EQ(QDir(PrivateTempFolder()).entryList(QDir::Files), before);
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AlbumRendererTest, PictureLayersStandAtTheirAnchorsWhileShown)
+{
+    settings.SpinEdit1 = 320;
+    settings.SpinEdit2 = 240;
+    const QString bmp = Picture(QStringLiteral("yellow.bmp"), 40, 30, QColor(250, 240, 10));
+    struct LayerCase {
+        QString File;
+        int Anchor;
+        QPoint Probe;
+        Bgr Colour;
+    };
+    const std::vector<LayerCase> layers = {
+        {bmp, PosTopLeft, QPoint(20, 15), Bgr{10, 240, 250}},
+        {bmp, PosBottomRight, QPoint(320 - 20, 240 - 15), Bgr{10, 240, 250}},
+    };
+    for (const LayerCase& c : layers) {
+        TSprinkleEntry layer;
+        layer.Rcd = PlainSprinkleRcd(0);
+        layer.Rcd.Ext.Set(SprinkleExt(c.File));
+        layer.Rcd.Size = static_cast<std::int32_t>(QFileInfo(c.File).size());
+        layer.Rcd.PosX = c.Anchor;
+        layer.Rcd.ShowTime = TimingAtStart;
+        layer.Rcd.HideTime = TimingCustom;
+        layer.Rcd.HideTimeValue = 2500;
+        layer.Rcd.ShowEff = 0;
+        layer.Rcd.HideEff = 0;
+        layer.Caption = c.File;
+        ASSERT_TRUE(doc.AddLayer(layer));
+    }
+    const QString file = WriteAlbum([](TAlbumInfoRcd& h) { h.WindowMargin = 0; });
+    RenderedAlbum album;
+    ASSERT_TRUE(album.Open(file));
+    Bitmap frame;
+    ASSERT_TRUE(album.FrameAt(1000, frame));
+    for (const LayerCase& c : layers)
+        EXPECT_TRUE(PixelNear(frame, c.Probe.x(), c.Probe.y(), c.Colour, 16)) << "shown at its anchor";
+    EXPECT_TRUE(PixelNear(frame, 160, 120, BgrOf(PhotoColours[0]), 16)) << "the photo between them";
+    ASSERT_TRUE(album.FrameAt(3000, frame));
+    for (const LayerCase& c : layers)
+        EXPECT_FALSE(PixelNear(frame, c.Probe.x(), c.Probe.y(), c.Colour, 16)) << "hidden after its time";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AlbumRendererTest, PasswordOfThePackageIsCheckedByItsValue)
+{
+    settings.CheckBox28 = true;
+    settings.Edit10 = settings.Edit11 = QStringLiteral("春节 secret");
+    const QString file = WriteAlbum();
+    TAlbumRenderer r;
+    ASSERT_TRUE(r.Load(file)) << r.Reason.toStdString();
+    EXPECT_TRUE(r.HasPassword());
+    for (auto [text, good] : {std::pair{QStringLiteral("春节 secret"), true}, {QStringLiteral("春节 Secret"), false},
+                              {QString(), false}, {QStringLiteral("春节 secre"), false}})
+        EXPECT_EQ(r.PasswordMatches(text), good) << text.toStdString();
+}
+
+} // namespace

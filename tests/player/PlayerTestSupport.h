@@ -1,0 +1,165 @@
+#pragma once
+// Albums for the renderer's tests, written by the enhanced wizard's own data
+// file writer from solid-colour photos; header values the wizard's pages set
+// (stereo, lyric fonts, karaoke layout) are then set in the written header.
+// The wizard's settings first: their colour names would meet the probes'.
+#include "enhanced/WizardSettings.h"
+
+#include "player/AlbumRenderer.h"
+#include "tests/enhanced/AlbumPhotoFixtures.h"
+#include "tests/gl/GlTestSupport.h"
+
+#include "app/AlbumModel.h"
+#include "enhanced/AlbumDataWriter.h"
+#include "enhanced/EnhancedDocument.h"
+#include "enhanced/EnhancedPackage.h"
+#include "enhanced/EnhancedTables.h"
+#include "gl/EglOffscreenTarget.h"
+#include "platform/Folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <cstring>
+#include <functional>
+
+// Colours of the test photos, in album order.
+inline const QColor PhotoColours[] = {QColor(200, 30, 30), QColor(30, 180, 40), QColor(40, 60, 210),
+                                      QColor(230, 200, 20)};
+
+inline Bgr BgrOf(const QColor& c) { return Bgr{c.blue(), c.green(), c.red()}; }
+
+class PlayerAlbumTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = MakeTestDir(QStringLiteral("player"));
+        program = dir + QStringLiteral("/program/");
+        QDir().mkpath(program + QStringLiteral("Mask"));
+        QDir().mkpath(program + QStringLiteral("Embellishment"));
+        savedCount = PhotoCount;
+        savedPhotos = Photos;
+        SetPhotos(3);
+        settings.SpinEdit1 = 160;
+        settings.SpinEdit2 = 120;
+        settings.SpinEdit3 = 100;
+        settings.Rb6 = false;
+        settings.Ck1 = false;
+        settings.Ck12 = false;
+    }
+    void TearDown() override
+    {
+        PhotoCount = savedCount;
+        Photos = savedPhotos;
+    }
+
+    // count photos of PhotoColours, shown 1 s, appearing and hiding in 0.5 s.
+    void SetPhotos(int count)
+    {
+        Photos.resize(static_cast<std::size_t>(std::max<int>(count, static_cast<int>(Photos.size()))));
+        QStringList names;
+        for (int i = 0; i < count; ++i) {
+            Photos[static_cast<std::size_t>(i)] =
+                SolidAlbumPhoto(320, 240, PhotoColours[i % 4], QStringLiteral("Photo %1").arg(i + 1));
+            names << QStringLiteral("Photo %1").arg(i + 1);
+        }
+        PhotoCount = count;
+        doc.SetPhotos(names);
+        for (TPlaybackRow& row : doc.LV1) {
+            row.Duration = QStringLiteral("1 s");
+            row.ShowTM = QStringLiteral("0.5 s");
+            row.HideTM = QStringLiteral("0.5 s");
+            row.ShowEffect = QStringLiteral("Effect 0");
+            row.HideEffect = QStringLiteral("Effect 0");
+        }
+    }
+
+    // A picture file in the test folder.
+    QString Picture(const QString& name, int w, int h, const QColor& colour, const char* format = "BMP")
+    {
+        QImage image(w, h, QImage::Format_RGB888);
+        image.fill(colour);
+        const QString path = dir + '/' + name;
+        EXPECT_TRUE(image.save(path, format));
+        return path;
+    }
+
+    // Writes the album data file for the video export (mode 1) with its
+    // trailer; patch may change the header in the written file.
+    QString WriteAlbum(const std::function<void(TAlbumInfoRcd&)>& patch = {}, int mode = 1)
+    {
+        TAlbumDataWriter writer(doc, settings);
+        writer.ProgramFolder = program;
+        writer.Screen = QSize(1920, 1080);
+        const QString file = dir + QStringLiteral("/~album%1.dat").arg(++files);
+        EXPECT_TRUE(writer.SaveAlbumInfo(file, mode)) << writer.ErrorText.toStdString();
+        if (patch) {
+            QFile f(file);
+            EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+            TAlbumInfoRcd h{};
+            EXPECT_EQ(f.read(reinterpret_cast<char*>(&h), sizeof h), qint64(sizeof h));
+            patch(h);
+            f.seek(0);
+            f.write(reinterpret_cast<const char*>(&h), sizeof h);
+        }
+        QString why;
+        EXPECT_TRUE(AppendAlbumDataTrailer(file, &why)) << why.toStdString();
+        return file;
+    }
+
+    // A player package of the album (patch as in WriteAlbum).
+    QString Package(const std::function<void(TAlbumInfoRcd&)>& patch = {}, const QString& name = "album.exe")
+    {
+        const QString dat = WriteAlbum(patch, 0);
+        // The package writer appends its own trailer to the bare album data.
+        QFile f(dat);
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(f.resize(f.size() - 8));
+        f.close();
+        TEnhancedExePackage package;
+        const QString exe = dir + '/' + name;
+        EXPECT_TRUE(package.MakeExe(exe, QString(), dat)) << package.ErrorText.toStdString();
+        return exe;
+    }
+
+    QString dir, program;
+    TEnhancedDocument doc;
+    TWizardSettings settings;
+    int files = 0;
+    int savedCount = 0;
+    std::vector<TPhotoHeader1> savedPhotos;
+};
+
+// A renderer set up offscreen on an album file, at the album's size (or
+// scale times it).
+struct RenderedAlbum {
+    EglOffscreenTarget Target;   // outlives the renderer bound to it
+    TAlbumRenderer Renderer;
+
+    ::testing::AssertionResult Open(const QString& file, int scale = 1,
+                                    const std::function<void(TAlbumRenderSettings&)>& settings = {})
+    {
+        if (settings)
+            settings(Renderer.Settings);
+        if (!Renderer.Load(file))
+            return ::testing::AssertionFailure() << Renderer.Reason.toStdString();
+        if (!Target.Create(Renderer.WindowWidth() * scale, Renderer.WindowHeight() * scale))
+            return ::testing::AssertionFailure() << Target.ErrorText.toStdString();
+        if (!Renderer.SetUp(Target))
+            return ::testing::AssertionFailure() << Renderer.ErrorText.toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    // Frames on the export clock at 25 frames a second up to and including
+    // the one at ms; the last one read back.
+    ::testing::AssertionResult FrameAt(int ms, Bitmap& frame, int rate = 25)
+    {
+        for (; next <= TAlbumRenderer::FrameCountFor(ms, rate) ; ++next)
+            if (!Renderer.RenderFrameAt(TAlbumRenderer::FrameTimeMs(next, rate)))
+                return ::testing::AssertionFailure() << Renderer.ErrorText.toStdString();
+        if (!Renderer.ReadFrame(frame))
+            return ::testing::AssertionFailure() << Renderer.ErrorText.toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    int next = 0;
+};

@@ -1,0 +1,103 @@
+// The player program in a window under a virtual X server, driven by xdotool
+// as a user would: Escape ends playback, a screensaver ends on any key, a
+// full-screen album closes on a click in a corner.
+#include "tests/player/PlayerTestSupport.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+namespace {
+
+class PlayerWindowTest : public PlayerAlbumTest {
+protected:
+    // The visible window of the player; "" when it has none (yet).
+    static QString Window(QProcess& player)
+    {
+        QByteArray out;
+        if (RunProgram("xdotool", {"search", "--onlyvisible", "--pid", QString::number(player.processId())}, &out) != 0)
+            return QString();
+        return QString::fromUtf8(out.trimmed().split('\n').last());
+    }
+    // Starts the package and waits until its window shows and has played a
+    // moment; "" when no window came.
+    QString Start(QProcess& player, const QString& exe)
+    {
+        player.setProcessChannelMode(QProcess::MergedChannels);
+        player.start(exe, {});
+        if (!player.waitForStarted(10000))
+            return QString();
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 30000 && player.state() == QProcess::Running) {
+            if (!Window(player).isEmpty()) {
+                // The window settles (the GL surface is made) before input.
+                player.waitForFinished(1500);
+                return Window(player);
+            }
+            QThread::msleep(200);
+        }
+        return QString();
+    }
+    // A key typed into the window (focused first: there is no window manager).
+    static int Press(const QString& window, const char* key)
+    {
+        RunProgram("xdotool", {"windowfocus", window});
+        return RunProgram("xdotool", {"key", key});
+    }
+    // Lets the album play a little, then checks that it still runs.
+    static bool StillPlaying(QProcess& player, int ms = 1500)
+    {
+        return !player.waitForFinished(ms) && player.state() == QProcess::Running;
+    }
+    static ::testing::AssertionResult EndsWithZero(QProcess& player)
+    {
+        if (!player.waitForFinished(15000)) {
+            player.kill();
+            player.waitForFinished();
+            return ::testing::AssertionFailure() << "still running";
+        }
+        if (player.exitStatus() != QProcess::NormalExit || player.exitCode() != 0)
+            return ::testing::AssertionFailure() << "status " << player.exitCode() << ": "
+                                                 << player.readAll().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TEST_F(PlayerWindowTest, EscapeEndsPlaybackWithStatusZero)
+{
+    const QString exe = Package();
+    QProcess player;
+    const QString window = Start(player, exe);
+    ASSERT_FALSE(window.isEmpty()) << player.readAll().toStdString();
+    EXPECT_TRUE(StillPlaying(player)) << "plays on by itself";
+    EXPECT_EQ(Press(window, "Escape"), 0);
+    EXPECT_TRUE(EndsWithZero(player));
+}
+
+TEST_F(PlayerWindowTest, ScreensaverEndsOnAnyKey)
+{
+    const QString exe = Package([](TAlbumInfoRcd& h) { h.IsScreenSaver = 1; }, QStringLiteral("album.scr"));
+
+    QProcess player;
+    const QString window = Start(player, exe);
+    ASSERT_FALSE(window.isEmpty()) << player.exitCode() << " " << player.readAll().toStdString();
+    EXPECT_TRUE(StillPlaying(player)) << player.exitCode() << " " << player.readAll().toStdString();
+    EXPECT_EQ(Press(window, "space"), 0);
+    EXPECT_TRUE(EndsWithZero(player));
+}
+
+TEST_F(PlayerWindowTest, FullScreenAlbumClosesOnACornerClickOnly)
+{
+    const QString exe = Package([](TAlbumInfoRcd& h) { h.FullScreen = 1; });
+    QProcess player;
+    const QString window = Start(player, exe);
+    ASSERT_FALSE(window.isEmpty()) << player.readAll().toStdString();
+    EXPECT_EQ(RunProgram("xdotool", {"mousemove", "--sync", "100", "10", "click", "1"}), 0);
+    EXPECT_TRUE(StillPlaying(player)) << "a click outside the corners keeps playing; "
+                                      << player.exitCode() << " " << player.readAll().toStdString();
+    EXPECT_EQ(RunProgram("xdotool", {"mousemove", "--sync", "10", "10", "click", "1"}), 0);
+    EXPECT_TRUE(EndsWithZero(player));
+}
+
+} // namespace
