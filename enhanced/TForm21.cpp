@@ -2,7 +2,6 @@
 
 #include "app/BalloonTip.h"
 #include "app/Settings.h"
-#include "enhanced/MediaPreparation.h"
 #include "enhanced/WizardHelpers.h"
 #include "enhanced/WizardPageHistory.h"
 #include "enhanced/WizardPageSprinkles.h"
@@ -10,7 +9,6 @@
 #include "platform/DelphiMath.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
-#include "player/ParticleBuilder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -124,11 +122,6 @@ void TForm21::FormCreate()
 
     BuildGeneratePage();
     SprinklePage = new TWizardPageSprinkles(this, PageBody(11));
-    SprinklePage->AddParticleLayer = SceneParticleLayerAdder([this] {
-        TMediaLayerContext context = AlbumMediaLayerContext(Settings->SpinEdit1, Settings->SpinEdit2);
-        context.ActImageInfo = GetActImageInfo;
-        return context;
-    });
     connect(BitBtn63, &QPushButton::clicked, SprinklePage, &TWizardPageSprinkles::BitBtn63Click);
     ApplyMode(TWizardMode::Exe);
     ShowPage(1);

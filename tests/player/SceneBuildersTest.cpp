@@ -328,3 +328,71 @@ TEST_F(SceneBuildersTest, FrameAndFlashScene)
     }
     EXPECT_EQ(document.PhotoUsedByScene[10], 0);
 }
+
+TEST_F(SceneBuildersTest, TurningFlowersScene)
+{
+    for (const char* n : {"001", "005", "007", "012", "014", "019", "022", "026", "029", "034", "035"})
+        ASSERT_TRUE(WritePicture(folder + QStringLiteral("Embellishment/Flowers%1.bmp").arg(QLatin1String(n)), 80, 60));
+    TSceneOption o{};
+    InitSceneOptions(4, o, folder);
+    int photo = 0;
+    ASSERT_TRUE(BuildScene(*context, photo, 4, o)) << context->ErrorText.toStdString();
+    EXPECT_EQ(photo, 3);
+    ASSERT_EQ(document.SprinkleCount(), 11);
+    struct Row { int Layer; const char* Caption; int Type, PosX, Speed, Alpha; };
+    for (const Row& r : {Row{1, "Flowers005.bmp", 1, PosBottomLeft, 30, 100}, Row{5, "Flowers001.bmp", 1, PosLeft, 60, 35},
+                         Row{8, "Flowers007.bmp", 1, PosTop, -60, 35}, Row{9, "Flowers034.bmp", 0, PosCustom, 0, 100},
+                         Row{11, "Flowers035.bmp", 0, PosCustom, 0, 100}}) {
+        const TSprinkleEntry& e = document.Layer(r.Layer);
+        EXPECT_EQ(e.Caption, QLatin1String(r.Caption)) << r.Layer;
+        EXPECT_EQ(e.Rcd.Type, r.Type) << r.Layer;
+        EXPECT_EQ(e.Rcd.PosX, r.PosX) << r.Layer;
+        EXPECT_EQ(e.Rcd.ZRcSpeed, r.Speed) << r.Layer;
+        EXPECT_EQ(e.Rcd.Alpha, r.Alpha) << r.Layer;
+        EXPECT_EQ(e.Memo, QStringLiteral("Flowers"));
+    }
+    const TSprinkleRcd& f29 = document.Sprinkles(10);
+    EXPECT_EQ(UnpackPos(f29.PosY), (TPackedPos{-100, 1000}));            // 80 / 800
+    EXPECT_EQ(UnpackPos(f29.State[0]._PosY), (TPackedPos{1000, -100}));  // 60 / 600
+    EXPECT_EQ(f29.State[1]._ZRc, 180);
+    EXPECT_EQ(UnpackPos(document.Sprinkles(11).State[0]._PosY), (TPackedPos{125, -100}));
+}
+
+TEST_F(SceneBuildersTest, FlowerFrameSceneAndItsMaskPath)
+{
+    auto furnish = [](const QString& root) {
+        return WritePicture(root + QStringLiteral("Background/pic012.jpg"), 80, 60)
+            && WritePicture(root + QStringLiteral("Embellishment/Flowers027.bmp"), 40, 40)
+            && WritePicture(root + QStringLiteral("Embellishment/Cloud.bmp"), 160, 60)
+            && WritePicture(root + QStringLiteral("templet/FlowerMask.bmp"), 80, 60);
+    };
+    ASSERT_TRUE(furnish(folder));
+    TSceneOption o{};
+    InitSceneOptions(5, o, folder);
+    int photo = 3;
+    ASSERT_TRUE(BuildScene(*context, photo, 5, o)) << context->ErrorText.toStdString();
+    EXPECT_EQ(photo, 6);
+    ASSERT_EQ(document.SprinkleCount(), 4);
+    const TSprinkleRcd& frame = document.Sprinkles(1);
+    EXPECT_EQ(frame.UseMask, 1);
+    EXPECT_EQ(frame.MaskFile.Get(), folder + QStringLiteral("templet/FlowerMask.bmp"));
+    EXPECT_EQ(frame.MaskSize, QFileInfo(folder + QStringLiteral("templet/FlowerMask.bmp")).size());
+    EXPECT_EQ(frame.Alpha, 50);
+    EXPECT_EQ(document.Sprinkles(2).StateCount, 4);
+    EXPECT_EQ(document.Sprinkles(3).ShowEff, 1);
+    EXPECT_EQ(document.Sprinkles(4).ShowEff, 0);
+    EXPECT_EQ(UnpackPos(document.Sprinkles(4).PosY), (TPackedPos{1000, 100}));
+    EXPECT_EQ(UnpackPos(document.Sprinkles(4).State[1]._PosY), (TPackedPos{-200, 100}));
+
+    // A mask path longer than its field is refused: the scene does not land.
+    const QString deep = MakeTestDir(QStringLiteral("scenebuilders-") + QString(200, QLatin1Char('m'))) + QStringLiteral("/");
+    ASSERT_TRUE(furnish(deep));
+    context->Media.ProgramFolder = deep;
+    messages.clear();
+    photo = 0;
+    EXPECT_FALSE(BuildScene(*context, photo, 5, o));
+    EXPECT_EQ(photo, 0);
+    EXPECT_EQ(document.SprinkleCount(), 4);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().startsWith(QStringLiteral("The path is too long: ")));
+}
