@@ -132,6 +132,19 @@ std::int32_t Custom(int x, int y)
     return PackPosThousandths(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
 }
 
+// A material layer of a scene (layer ID 3), shown over the whole run; null
+// when the layer table is full (the scene is then rolled back).
+TSprinkleRcd* AddSceneLayer(TSceneContext& context, const char* material, int show, int hide, const char* remark)
+{
+    const int n = context.AddMediaLayer(context.Material(QString::fromLatin1(material)), show, 1000, hide, 1000,
+                                        QString::fromLatin1(remark));
+    if (n == 0)
+        return nullptr;
+    TSprinkleRcd& r = context.Document.Sprinkles(n);
+    r.LayerID = 3;
+    return &r;
+}
+
 // Scene 3: a frame, two moving lights and three twinkling stars over the run.
 bool CreateScene3(TSceneContext& context, int& photoIndex, int count, const TSceneOption&)
 {
@@ -142,14 +155,8 @@ bool CreateScene3(TSceneContext& context, int& photoIndex, int count, const TSce
         return false;
     const int show = PhotoAppearTiming(photoIndex);
     const int hide = PhotoDisappearTiming(photoIndex + count - 1);
-    auto add = [&](const char* file, const char* remark) -> TSprinkleRcd* {
-        const int n = context.AddMediaLayer(context.Material(QString::fromLatin1(file)), show, 1000, hide, 1000,
-                                            QString::fromLatin1(remark));
-        if (n == 0)
-            return nullptr;
-        TSprinkleRcd& r = context.Document.Sprinkles(n);
-        r.LayerID = 3;
-        return &r;
+    auto add = [&](const char* file, const char* remark) {
+        return AddSceneLayer(context, file, show, hide, remark);
     };
     TSprinkleRcd* frame = add("Embellishment\\Frame012.bmp", "Frame");
     if (!frame)
@@ -211,14 +218,9 @@ bool CreateScene4(TSceneContext& context, int& photoIndex, int count, const TSce
     const int hide = PhotoDisappearTiming(photoIndex + count - 1);
     const long double sw = context.SceneWindowWidth();
     const long double sh = context.SceneWindowHeight();
-    auto add = [&](const char* name) -> TSprinkleRcd* {
-        const QString file = context.Material(QStringLiteral("Embellishment\\") + QLatin1String(name));
-        const int n = context.AddMediaLayer(file, show, 1000, hide, 1000, QStringLiteral("Flowers"));
-        if (n == 0)
-            return nullptr;
-        TSprinkleRcd& r = context.Document.Sprinkles(n);
-        r.LayerID = 3;
-        return &r;
+    auto add = [&](const char* name) {
+        return AddSceneLayer(context, (QStringLiteral("Embellishment\\") + QLatin1String(name)).toLatin1().constData(),
+                             show, hide, "Flowers");
     };
     struct Turning { const char* Name; int EffTM, Place, Speed, Alpha; };
     static constexpr Turning turning[] = {
@@ -281,14 +283,8 @@ bool CreateScene5(TSceneContext& context, int& photoIndex, int count, const TSce
     const int hide = PhotoDisappearTiming(photoIndex + count - 1);
     const long double sw = context.SceneWindowWidth();
     const long double sh = context.SceneWindowHeight();
-    auto add = [&](const char* file, const char* remark) -> TSprinkleRcd* {
-        const int n = context.AddMediaLayer(context.Material(QString::fromLatin1(file)), show, 1000, hide, 1000,
-                                            QString::fromLatin1(remark));
-        if (n == 0)
-            return nullptr;
-        TSprinkleRcd& r = context.Document.Sprinkles(n);
-        r.LayerID = 3;
-        return &r;
+    auto add = [&](const char* file, const char* remark) {
+        return AddSceneLayer(context, file, show, hide, remark);
     };
     TSprinkleRcd* r = add("Background\\pic012.jpg", "Flower frame");
     if (!r)
