@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "enhanced/EnhancedTables.h"
+#include "enhanced/SceneMaterial.h"
 #include "platform/Folders.h"
 
 #include <QCoreApplication>
@@ -40,9 +41,7 @@ namespace {
 
 QString MaterialPath(const QString& programFolder, const char* relative)
 {
-    QString path = QString::fromLatin1(relative);
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return IncludeTrailingSlash(programFolder) + path;
+    return ResolveMaterialPath(programFolder, QString::fromLatin1(relative));
 }
 
 QImage Icon32(const QImage& picture)
