@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "enhanced/WizardHelpers.h"
 #include "enhanced/WizardPageHistory.h"
+#include "enhanced/WizardPages.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/DelphiMath.h"
 #include "platform/FormControls.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -80,6 +82,9 @@ TForm21::TForm21(QWidget* owner) : QDialog(owner), ownSettings_(std::make_unique
 
 TForm21::~TForm21()
 {
+    // The pages release their preview while its panel still exists.
+    delete Pages;
+    Pages = nullptr;
     if (Form21 == this)
         Form21 = nullptr;
     FFmpegOnError = savedOnError_;
@@ -120,6 +125,7 @@ void TForm21::FormCreate()
     status->addWidget(PB2);
 
     BuildGeneratePage();
+    Pages = new TWizardPages(this);
     ApplyMode(TWizardMode::Exe);
     ShowPage(1);
     resize(680, 468);
@@ -234,6 +240,8 @@ void TForm21::ApplyMode(TWizardMode mode)
         if (!title.isEmpty())
             PageTitle(panel)->setText(title);
     }
+    if (Pages)
+        Pages->Refresh();
 }
 
 void TForm21::HidePanels()
@@ -247,8 +255,13 @@ void TForm21::ShowPage(int panel)
     QWidget* page = Panel(panel);
     if (!page)
         return;
+    const int from = CurrentPage();
+    if (Pages && from != panel)
+        Pages->LeavePage(from, panel);
     HidePanels();
     page->show();
+    if (Pages && from != panel)
+        Pages->EnterPage(panel, from);
 }
 
 int TForm21::CurrentPage() const
@@ -333,6 +346,9 @@ void TForm21::showEvent(QShowEvent* event)
 {
     FormShow();
     QDialog::showEvent(event);
+    // The preview needs the window on screen: it starts once the show is done.
+    if (Pages)
+        QTimer::singleShot(0, Pages, [pages = Pages] { pages->FormShown(); });
 }
 
 void TForm21::FormShow()

@@ -28,6 +28,7 @@ class QProgressBar;
 class QPushButton;
 class QWidget;
 class TEnhancedDocument;
+class TWizardPages;
 class TWizardSettings;
 
 class TForm21 : public QDialog {
@@ -140,6 +141,9 @@ public:
     void CheckBox15Click();
     // Shows the settings' values on the generate page.
     void LoadGeneratePage();
+
+    // The setting pages with their controls, handlers and live preview.
+    TWizardPages* Pages = nullptr;
 
     // Makes every page invisible.
     void HidePanels();

@@ -1,0 +1,603 @@
+// The wizard's setting pages without a window system: the binder between
+// controls and settings, the page handlers, the photo text and caption
+// previews, and the preview protocol on an offscreen GL target.
+#include "enhanced/WizardPages.h"
+
+#include "app/AlbumModel.h"
+#include "app/AppState.h"
+#include "app/Settings.h"
+#include "app/kdImageView.h"
+#include "enhanced/EnhancedDocument.h"
+#include "enhanced/TForm21.h"
+#include "enhanced/WizardSettings.h"
+#include "gl/BackgroundLayer.h"
+#include "gl/EglOffscreenTarget.h"
+#include "gl/qzSlideClass.h"
+#include "imaging/kdImageText.h"
+#include "imaging/kdImageVcl.h"
+#include "platform/BmpStream.h"
+#include "platform/MessageBox.h"
+#include "platform/WizardControls.h"
+#include "tests/TestSupport.h"
+#include "tests/enhanced/AlbumPhotoFixtures.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using S = TWizardSettings;
+
+// The keys of the pages built here, each of which must have its control.
+bool PageBuiltHere(TWizardPage page)
+{
+    return page == TWizardPage::WindowSize || page == TWizardPage::Loading || page == TWizardPage::Caption ||
+           page == TWizardPage::Background || page == TWizardPage::PhotoText;
+}
+
+// A wizard whose previews draw into offscreen targets.
+struct ShownWizard {
+    TEnhancedDocument document;
+    S settings;
+    TForm21 form;
+    ShownWizard(TWizardMode mode = TWizardMode::Exe)
+    {
+        settings.ResetForMode(mode);
+        form.SetModel(&document, &settings);
+        form.Pages->Preview.MakeTarget = [](QWidget* panel) -> std::unique_ptr<GlTarget> {
+            auto target = std::make_unique<EglOffscreenTarget>(panel->width(), panel->height());
+            if (!target->IsValid())
+                return nullptr;
+            return target;
+        };
+        form.Pages->Preview.Clock.Freeze(1000);
+        form.show();
+    }
+    TWizardPages& pages() { return *form.Pages; }
+};
+
+} // namespace
+
+TEST(WizardPageBinder, EveryPageKeyHasItsControlShowingTheModel)
+{
+    TForm21 form;
+    for (const auto* keys : {&WizardSettingKeys}) {
+        for (const TSettingKey& key : *keys) {
+            if (!PageBuiltHere(key.Page))
+                continue;
+            EXPECT_NE(form.Pages->Binder.Control(QString::fromLatin1(key.Name)), nullptr) << key.Name;
+        }
+    }
+    for (const TSettingKey& key : PhotoTextControlKeys)
+        EXPECT_NE(form.Pages->Binder.Control(QString::fromLatin1(key.Name)), nullptr) << key.Name;
+}
+
+TEST(WizardPageBinder, ValuesTravelBothWaysWithTheModelsRules)
+{
+    TForm21 form;
+    S& s = *form.Settings;
+    TWizardBinder& binder = form.Pages->Binder;
+
+    // Model to controls.
+    s.SetValue(&S::SpinEdit1, 1024);
+    s.SetText(&S::Edit1, QStringLiteral("Summer"));
+    s.SetColor(&S::CorBox4, WizardColors::Blue);
+    s.SetComboIndex(&S::ComboBox12, 5);
+    s.SetChecked(&S::Rb6, true);
+    binder.Refresh();
+    EXPECT_EQ(form.findChild<QSpinBox*>("SpinEdit1")->value(), 1024);
+    EXPECT_EQ(form.findChild<QLineEdit*>("Edit1")->text(), "Summer");
+    EXPECT_EQ(form.findChild<TColorBox*>("CorBox4")->Selected(), WizardColors::Blue);
+    EXPECT_EQ(form.findChild<QComboBox*>("ComboBox12")->currentText(), "The lower right corner");
+    EXPECT_TRUE(form.findChild<QRadioButton*>("Rb6")->isChecked());
+    EXPECT_FALSE(form.findChild<QRadioButton*>("Rb7")->isChecked());
+
+    // Controls to the model: the spin is held to its range, the exclusive
+    // boxes untick each other on the page too, the share of the window
+    // reaches the video page's copy.
+    form.findChild<QSpinBox*>("SpinEdit2")->setValue(5000);
+    EXPECT_EQ(s.SpinEdit2, 2160);
+    form.findChild<QSpinBox*>("SpinEdit3")->setValue(40);
+    EXPECT_EQ(s.SpinEdit3, 40);
+    EXPECT_EQ(s.SpinEdit13, 40);
+    auto* gradient = form.findChild<QCheckBox*>("Ck11");
+    auto* picture = form.findChild<QCheckBox*>("Ck12");
+    ASSERT_TRUE(picture->isChecked());
+    gradient->click();
+    EXPECT_TRUE(s.Ck11);
+    EXPECT_FALSE(s.Ck12);
+    EXPECT_FALSE(picture->isChecked());
+    form.findChild<QRadioButton*>("Rb7")->click();
+    EXPECT_TRUE(s.Rb7);
+    EXPECT_FALSE(s.Rb6);
+    form.findChild<QLineEdit*>("Edit1")->setText(QStringLiteral("Winter"));
+    EXPECT_EQ(s.Edit1, "Winter");
+    form.findChild<QComboBox*>("ComboBox17")->setCurrentIndex(8);
+    EXPECT_EQ(s.ComboBox17.ItemIndex, 8);
+    EXPECT_EQ(s.ComboBox17.Text, "Top edge");
+    // A preset of the video page sets both sides.
+    form.findChild<QRadioButton*>("RadioButton16")->click();
+    EXPECT_EQ(s.SpinEdit1, 352);
+    EXPECT_EQ(form.findChild<QSpinBox*>("SpinEdit2")->value(), 288);
+}
+
+TEST(WizardPages, GradientKindSwapsTheDefaultColoursAndShowsFourBoxesForVertices)
+{
+    TForm21 form;
+    S& s = *form.Settings;
+    auto* kind = form.findChild<QComboBox*>("Cb4");
+    auto* color3 = form.findChild<TColorBox*>("CorBox7");
+    kind->setCurrentIndex(2);
+    EXPECT_EQ(s.CorBox5, WizardColors::Black);
+    EXPECT_EQ(s.CorBox6, WizardColors::Red);
+    EXPECT_EQ(form.findChild<TColorBox*>("CorBox5")->Selected(), WizardColors::Black);
+    EXPECT_FALSE(color3->isHidden());
+    kind->setCurrentIndex(0);
+    EXPECT_EQ(s.CorBox5, WizardColors::Red);
+    EXPECT_EQ(s.CorBox6, WizardColors::Yellow);
+    EXPECT_TRUE(color3->isHidden());
+    // A colour the user chose stays.
+    s.SetColor(&S::CorBox5, WizardColors::Fuchsia);
+    form.Pages->Binder.Refresh();
+    kind->setCurrentIndex(2);
+    EXPECT_EQ(s.CorBox5, WizardColors::Fuchsia);
+}
+
+TEST(WizardPreviewRules, GradientCornersByKind)
+{
+    const TColor c1 = 1, c2 = 2, c3 = 3, c4 = 4;
+    struct Case {
+        int Kind;
+        std::array<TColor, 4> Corners;  // bottom-left, bottom-right, top-right, top-left
+    };
+    for (const Case& c : {Case{0, {c1, c2, c2, c1}}, {1, {c2, c2, c1, c1}}, {2, {c4, c3, c2, c1}}})
+        EXPECT_EQ(GradientCorners(c.Kind, c1, c2, c3, c4), c.Corners) << c.Kind;
+}
+
+TEST(WizardPreviewRules, BackgroundPlanFallsBackFromPictureToGradientToColour)
+{
+    struct Case {
+        bool Picture, Exists, Gradient, Drift;
+        int Position;
+        bool Load;
+        int Type;
+    };
+    const Case cases[] = {
+        {true, true, false, false, 0, true, 3},  {true, true, false, false, 1, true, 4},
+        {true, true, false, false, 2, true, 5},  {true, false, false, false, 1, false, 0},
+        {false, true, true, false, 1, false, 1}, {false, true, true, true, 1, false, 2},
+        {false, false, false, true, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        S s;
+        s.Ck12 = c.Picture;
+        s.Ck11 = c.Gradient;
+        s.Ck10 = c.Drift;
+        s.SetComboIndex(&S::ComboBox1, c.Position);
+        const TPreviewBackground plan = PlanPreviewBackground(s, c.Exists);
+        EXPECT_EQ(plan.LoadPicture, c.Load) << c.Picture << c.Exists << c.Gradient;
+        EXPECT_EQ(plan.Type, c.Type) << c.Picture << c.Exists << c.Gradient << c.Drift << c.Position;
+    }
+}
+
+TEST(WizardPreviewRules, SheetNamesDeclareFramesAndDelays)
+{
+    struct Case {
+        const char* Name;
+        bool Sheet;
+        int W, H, Delay;
+    };
+    const Case cases[] = {
+        {"/m/spin_64x64_80.bmp", true, 64, 64, 80},
+        {"/m/spin_64x64.jpg", true, 64, 64, 200},
+        {"/m/tree.jpg", false, 0, 0, 0},
+        {"/m/walk_32X16_40.JPEG", true, 32, 16, 40},
+        // Folders play no part.
+        {"/m/a_8x8/tree.jpg", false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const TSheetLayout layout = SheetLayoutOf(QString::fromLatin1(c.Name));
+        EXPECT_EQ(layout.Sheet, c.Sheet) << c.Name;
+        EXPECT_EQ(layout.FrameWidth, c.W) << c.Name;
+        EXPECT_EQ(layout.FrameHeight, c.H) << c.Name;
+        EXPECT_EQ(layout.Delay, c.Delay) << c.Name;
+    }
+    struct KindCase {
+        const char* Name;
+        TPreviewMediaKind Kind;
+    };
+    for (const KindCase& c : {KindCase{"a.GIF", TPreviewMediaKind::Gif}, {"a.bmpex", TPreviewMediaKind::BmpEx},
+                              {"a.jpeg", TPreviewMediaKind::Picture}, {"a.qzv", TPreviewMediaKind::Video},
+                              {"a.VOB", TPreviewMediaKind::Video}, {"a.png", TPreviewMediaKind::None},
+                              {"dir.gif/a", TPreviewMediaKind::None}})
+        EXPECT_EQ(PreviewMediaKindOf(QString::fromLatin1(c.Name)), c.Kind) << c.Name;
+}
+
+TEST(WizardPreviewRules, SoftwareRenderersAreKnownByName)
+{
+    for (const char* name : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "GDI Generic", "Mesa Windows GDI Driver"})
+        EXPECT_TRUE(IsSoftwareRenderer(QString::fromLatin1(name))) << name;
+    for (const char* name : {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", "Mesa Intel(R) UHD 620", ""})
+        EXPECT_FALSE(IsSoftwareRenderer(QString::fromLatin1(name))) << name;
+}
+
+TEST(WizardPreviewRules, DisplayAreaIsTheShareOfEachSideCentred)
+{
+    struct Case {
+        int Percent;
+        QRect Area;
+    };
+    for (const Case& c : {Case{100, {0, 0, 169, 129}}, {10, {76, 58, 17, 13}}, {50, {42, 32, 84, 64}}})
+        EXPECT_EQ(DisplayAreaRect(169, 129, c.Percent), c.Area) << c.Percent;
+}
+
+TEST(WizardPreviewRules, PhotoTextPositionsAndThePreviewFit)
+{
+    // A 100 x 20 text in an 800 x 600 document, 6 pixels from the edges.
+    struct Case {
+        int Position;
+        QPoint At;
+    };
+    const Case cases[] = {{0, {350, 290}}, {1, {6, 6}},     {2, {6, 290}},   {3, {6, 574}},  {4, {350, 574}},
+                          {5, {694, 574}}, {6, {694, 290}}, {7, {694, 6}},   {8, {350, 6}},  {9, {350, 290}}};
+    for (const Case& c : cases)
+        EXPECT_EQ(PhotoTextPlacement(c.Position, 800, 600, 100, 20), c.At) << c.Position;
+    // Odd remainders are halved toward zero.
+    EXPECT_EQ(PhotoTextPlacement(0, 801, 601, 100, 20), QPoint(350, 290));
+
+    struct FitCase {
+        int W, H, CW, CH;
+        QSize Shown;
+    };
+    for (const FitCase& c : {FitCase{1024, 768, 393, 305, {393, 295}}, {800, 600, 393, 305, {393, 295}},
+                             {600, 800, 393, 305, {229, 305}}, {1920, 1080, 393, 305, {393, 221}}})
+        EXPECT_EQ(PreviewFitSize(c.W, c.H, c.CW, c.CH), c.Shown) << c.W << "x" << c.H;
+}
+
+TEST(WizardPages, PhotoTextPreviewFitsTheWindowAndDrawsEachTextByItsSetting)
+{
+    TEnhancedDocument document;
+    S settings;
+    TForm21 form;
+    form.SetModel(&document, &settings);
+    settings.SetValue(&S::SpinEdit1, 1024);
+    settings.SetValue(&S::SpinEdit2, 768);
+    settings.SetChecked(&S::Ck13, true);
+    settings.SetChecked(&S::Ck15, true);
+    settings.SetChecked(&S::CheckBox33, true);
+    settings.SetValue(&S::SpinEdit16, 6);
+    settings.Label112Tag = WizardColors::Green;
+    document.PhotoTitFont.Size = 10;
+    document.PhotoTimeFont.Size = 11;
+    form.ShowPage(11);
+    form.ShowPage(9);  // entered from the embellishment page: built anew
+
+    TkdImageView& image = *form.Pages->kdImg1;
+    EXPECT_EQ(image.ImageWidth, 1024);
+    EXPECT_EQ(image.ImageHeight, 768);
+    EXPECT_EQ(image.geometry(), QRect(0, 5, 393, 295));
+    EXPECT_FALSE(image.Layers[0].Visible);
+    ASSERT_EQ(image.LayersCount, 5);
+    struct LayerCase {
+        int Layer;
+        const char* Text;
+        bool Visible;
+        int Layout;
+        int Smooth;
+        bool Stroke;
+    };
+    // Name "Left": vertical, size 10 without supersampling; photographer
+    // "To the right": vertical; time at the upper right, size 11, outlined.
+    const LayerCase cases[] = {{1, "Name", true, 6, 0, false},
+                               {2, "Photographer", false, 6, 3, false},
+                               {3, "Shooting time", true, 0, 3, true},
+                               {4, "Description", false, 0, 3, false}};
+    for (const LayerCase& c : cases) {
+        const TkdLayer& layer = image.Layers[static_cast<size_t>(c.Layer)];
+        EXPECT_EQ(TextOfRecord(layer.TextInfo), c.Text);
+        EXPECT_EQ(layer.Visible, c.Visible) << c.Layer;
+        EXPECT_EQ(layer.TextInfo.Layout, c.Layout) << c.Layer;
+        EXPECT_EQ(layer.TextInfo.Smooth, c.Smooth) << c.Layer;
+        EXPECT_EQ(layer.StyleOn[StyleStroke], c.Stroke) << c.Layer;
+    }
+    const TkdLayer& time = image.Layers[3];
+    EXPECT_EQ(time.Left, 1024 - time.Bitmap->Width() - 6);
+    EXPECT_EQ(time.Top, 6);
+    EXPECT_EQ(time.Stroke.Size, 6);
+
+    // The page follows the model: the stroke unticked goes at the next
+    // redraw, the description moved to the middle.
+    form.findChild<QCheckBox*>("CheckBox33")->click();
+    form.findChild<QComboBox*>("ComboBox17")->setCurrentIndex(0);
+    form.findChild<QCheckBox*>("Ck16")->click();
+    EXPECT_FALSE(image.Layers[3].StyleOn[StyleStroke]);
+    const TkdLayer& memo = image.Layers[4];
+    EXPECT_TRUE(memo.Visible);
+    EXPECT_EQ(memo.Left, (1024 - memo.Bitmap->Width()) / 2);
+    EXPECT_EQ(memo.Top, (768 - memo.Bitmap->Height()) / 2);
+}
+
+TEST(WizardPreviewRules, OutlinedPhotoTextIsDrawnInTheStrokeColourAroundTheText)
+{
+    TEnhancedDocument document;
+    S settings;
+    settings.SetChecked(&S::Ck13, true);
+    auto texts = PhotoTextSettings(settings, document);
+    TPhotoTextSetting& name = texts[0];
+    name.Font.Color = WizardColors::Red;
+    name.Font.Size = 28;
+    name.Position = 0;
+    TkdImageVcl image;
+    ASSERT_TRUE(BuildPhotoTextLayers(image, 400, 300, texts));
+
+    const auto count = [](const Bitmap& b, TColor c) {
+        int n = 0;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) {
+                const std::uint8_t* p = b.ScanLine(y) + x * 4;
+                n += p[3] == 255 && p[2] == ColorRed(c) && p[1] == ColorGreen(c) && p[0] == ColorBlue(c);
+            }
+        return n;
+    };
+    Bitmap plain;
+    ASSERT_TRUE(PhotoTextPicture(image, 1, QStringLiteral("Harbour"), name, plain));
+    ASSERT_EQ(plain.Format(), PixelFormat::pf32bit);
+    EXPECT_GT(count(plain, WizardColors::Red), 50);
+    EXPECT_EQ(count(plain, WizardColors::Blue), 0);
+
+    name.Stroke = true;
+    name.StrokeWidth = 3;
+    name.StrokeColor = WizardColors::Blue;
+    Bitmap outlined;
+    ASSERT_TRUE(PhotoTextPicture(image, 1, QStringLiteral("Harbour"), name, outlined));
+    EXPECT_GT(count(outlined, WizardColors::Blue), 50);
+    EXPECT_GT(count(outlined, WizardColors::Red), 20);
+    EXPECT_GT(outlined.Width(), plain.Width());
+    // The layer carries the photo's text now.
+    EXPECT_EQ(TextOfRecord(image.Layers[1].TextInfo), "Harbour");
+    EXPECT_FALSE(PhotoTextPicture(image, 5, QStringLiteral("x"), name, plain));
+}
+
+TEST(WizardPages, CaptionIsRenderedCentredAndABlankCaptionSwitchesItOff)
+{
+    const QString folder = MakeTestDir("caption") + QLatin1Char('/');
+    TEnhancedDocument document;
+    S settings;
+    TForm21 form;
+    form.SetModel(&document, &settings);
+    form.Pages->ProgramFolder = folder;  // no "null.style": no effect, plain text
+    form.ShowPage(3);
+    form.findChild<QLineEdit*>("Edit1")->setText(QStringLiteral("Holiday"));
+    TkdImageView& caption = *form.Pages->kdImg;
+    ASSERT_EQ(caption.LayersCount, 2);
+    const TkdLayer& text = caption.Layers[1];
+    EXPECT_EQ(TextOfRecord(text.TextInfo), "Holiday");
+    EXPECT_EQ(text.TextInfo.Smooth, 3);
+    EXPECT_EQ(text.Left, (641 - text.Bitmap->Width()) / 2);
+    EXPECT_EQ(text.Top, (129 - text.Bitmap->Height()) / 2);
+    EXPECT_FALSE(text.StyleOn[StyleStroke]);
+    EXPECT_EQ(form.Pages->GetStylefile(), QString());
+
+    // Spaces only: the preview stays; leaving forward unticks "Show caption".
+    settings.SetChecked(&S::Ck1, true);
+    form.findChild<QLineEdit*>("Edit1")->setText(QStringLiteral("   "));
+    EXPECT_EQ(TextOfRecord(caption.Layers[1].TextInfo), "Holiday");
+    form.NextPageClick();
+    EXPECT_FALSE(settings.Ck1);
+    EXPECT_FALSE(form.findChild<QCheckBox*>("Ck1")->isChecked());
+}
+
+TEST(WizardPreviewRules, StyleFilesComeFromTheProgramBeforeTheImageEditor)
+{
+    const QString program = MakeTestDir("styles-program") + QLatin1Char('/');
+    const QString editor = MakeTestDir("styles-editor") + QLatin1Char('/');
+    QDir().mkpath(program + "Text effects");
+    QDir().mkpath(editor + "LayerStyle");
+    ASSERT_TRUE(WriteTestFile(program + "Text effects/Gold.style", "x"));
+    ASSERT_TRUE(WriteTestFile(editor + "LayerStyle/Gold.style", "x"));
+    ASSERT_TRUE(WriteTestFile(editor + "LayerStyle/Text glow.style", "x"));
+    ASSERT_TRUE(WriteTestFile(editor + "LayerStyle/Shadow.style", "x"));
+    const QStringList items = TextEffectItems(program, editor);
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items.front(), "Do not add any text effects");
+    EXPECT_TRUE(items.contains("Gold"));
+    EXPECT_TRUE(items.contains("Text glow"));
+    EXPECT_FALSE(items.contains("Shadow"));  // not a text style
+    EXPECT_TRUE(items.back().startsWith("Loading effects from other"));
+
+    const QString chosen = editor + "LayerStyle/Shadow.style";
+    struct Case {
+        int Index;
+        const char* Text;
+        QString Expected;
+    };
+    const Case cases[] = {
+        {0, "Do not add any text effects", QString()},
+        {1, "Gold", program + "Text effects/Gold.style"},
+        {2, "Text glow", editor + "LayerStyle/Text glow.style"},
+        {3, "Loading", chosen},
+        {1, "Missing", QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TextEffectStyleFile(c.Index, 4, QString::fromLatin1(c.Text), chosen, program, editor), c.Expected)
+            << c.Index << " " << c.Text;
+    ASSERT_TRUE(WriteTestFile(program + "null.style", "x"));
+    EXPECT_EQ(TextEffectStyleFile(0, 4, "", chosen, program, editor), program + "null.style");
+    // A hint naming no file gives no style.
+    EXPECT_EQ(TextEffectStyleFile(3, 4, "", editor + "gone.style", program, editor), QString());
+}
+
+TEST(WizardPages, KeepingTheLoadingAnimationWhenTheUserAnswersNo)
+{
+    ScriptedMessages messages;
+    messages.Queue(MsgResult::No);
+    TForm21 form;
+    form.ShowPage(2);
+    auto* box = form.findChild<QCheckBox*>("Ck7");
+    box->click();
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_TRUE(messages.Shown[0].Text.endsWith("Are you sure do not display the loading animation?"));
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(form.Settings->Ck7);
+    EXPECT_TRUE(form.findChild<QComboBox*>("ComboBox21")->isEnabled());
+    messages.Queue(MsgResult::Yes);
+    box->click();
+    EXPECT_FALSE(form.Settings->Ck7);
+    EXPECT_FALSE(form.findChild<QComboBox*>("ComboBox21")->isEnabled());
+}
+
+TEST(WizardPreview, WithoutOpenGlThePageWorksOnAndTheUserIsWarnedOnce)
+{
+    ScriptedMessages messages;
+    TForm21 form;
+    form.show();
+    QCoreApplication::processEvents();
+    form.ShowPage(2);
+    TWizardPreview& preview = form.Pages->Preview;
+    // The offscreen platform has no window contexts: both attempts fail.
+    ASSERT_NE(preview.PreviewSlide, nullptr);
+    EXPECT_TRUE(preview.PreviewSlide->Disabled);
+    EXPECT_FALSE(preview.Timer1->isActive());
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, CannotInitOpenglText());
+    EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Warning);
+    EXPECT_FALSE(form.Settings->CheckBox39);
+    EXPECT_FALSE(form.Settings->CheckBox39Enabled);
+    form.ShowPage(3);
+    EXPECT_EQ(preview.PreviewSlide, nullptr);
+    EXPECT_EQ(form.CurrentPage(), 3);
+}
+
+TEST(WizardPreview, UnreadableMediaKeepThePreviousBackgroundWithTheLoadersMessages)
+{
+    ShownWizard w;
+    const QString folder = MakeTestDir("bad-media") + QLatin1Char('/');
+    const QString picture = folder + "good.bmp";
+    ASSERT_TRUE(SaveBmpFile(Bitmap::Filled(32, 32, PixelFormat::pf24bit, 200), picture));
+    for (const char* name : {"bad.gif", "bad.mp4", "bad.bmpex", "bad.jpg"})
+        ASSERT_TRUE(WriteTestFile(folder + name, "not a picture at all"));
+    ScriptedMessages messages;
+    w.form.ShowPage(2);
+    TWizardPreview& preview = w.pages().Preview;
+    ASSERT_TRUE(preview.Running()) << preview.PreviewSlide->ErrorText.toStdString();
+    ASSERT_TRUE(preview.LoadBkimage(picture, 0));
+    ASSERT_FALSE(preview.PreviewSlide->BackTextures.empty());
+    const GLuint before = preview.PreviewSlide->BackTextures[0];
+    const int sheet = preview.PreviewSlide->SheetWidth;
+
+    struct Case {
+        const char* Name;
+        QString Message;
+    };
+    const Case cases[] = {
+        {"bad.gif", MalformedAnimationText(folder + "bad.gif")},
+        {"bad.bmpex", MalformedAnimationText(folder + "bad.bmpex")},
+        {"bad.jpg", MalformedAnimationText(folder + "bad.jpg")},
+        {"bad.mp4", OpenBackgroundFailedText(folder + "bad.mp4")},
+    };
+    for (const Case& c : cases) {
+        messages.Shown.clear();
+        EXPECT_FALSE(preview.LoadBkimage(folder + c.Name, 0)) << c.Name;
+        ASSERT_EQ(messages.Shown.size(), 1) << c.Name;
+        EXPECT_EQ(messages.Shown[0].Text, c.Message);
+        EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+        ASSERT_FALSE(preview.PreviewSlide->BackTextures.empty());
+        EXPECT_EQ(preview.PreviewSlide->BackTextures[0], before) << c.Name;
+        EXPECT_EQ(preview.PreviewSlide->SheetWidth, sheet) << c.Name;
+        EXPECT_FALSE(preview.PreviewVideoOpen);
+    }
+    EXPECT_TRUE(OpenBackgroundFailedText("a").contains("a  failed!"));
+}
+
+TEST(WizardPreview, SheetsAnimateByTheirNamesAndBmpexByItsDelays)
+{
+    ShownWizard w;
+    const QString folder = MakeTestDir("sheets") + QLatin1Char('/');
+    ASSERT_TRUE(SaveBmpFile(Bitmap::Filled(128, 64, PixelFormat::pf24bit, 90), folder + "spin_64x64_80.bmp"));
+    ASSERT_TRUE(SaveBmpFile(Bitmap::Filled(128, 64, PixelFormat::pf24bit, 90), folder + "tree.bmp"));
+    w.form.ShowPage(2);
+    TWizardPreview& preview = w.pages().Preview;
+    ASSERT_TRUE(preview.Running());
+    struct Case {
+        const char* Name;
+        int Frames, FrameWidth;
+        std::vector<std::uint16_t> Delays;
+    };
+    const Case cases[] = {{"spin_64x64_80.bmp", 2, 64, {80, 80}},
+                          {"spin_64x64.bmp", 2, 64, {200, 200}},
+                          {"tree.bmp", 1, 128, {}},
+                          {"walk.bmpex", 3, 16, {40, 50, 60}}};
+    ASSERT_TRUE(SaveBmpFile(Bitmap::Filled(128, 64, PixelFormat::pf24bit, 90), folder + "spin_64x64.bmp"));
+    // A bmpex stream: 16 x 16 frames, three delays, a 48 x 16 sheet.
+    QByteArray bmpex;
+    const std::int32_t head[3] = {16, 16, 3};
+    bmpex.append(reinterpret_cast<const char*>(head), sizeof head);
+    for (std::uint16_t d : {40, 50, 60})
+        bmpex.append(reinterpret_cast<const char*>(&d), 2);
+    ASSERT_TRUE(SaveBmpFile(Bitmap::Filled(48, 16, PixelFormat::pf24bit, 30), folder + "sheet.bmp"));
+    bmpex.append(ReadTestFile(folder + "sheet.bmp"));
+    ASSERT_TRUE(WriteTestFile(folder + "walk.bmpex", bmpex));
+    for (const Case& c : cases) {
+        ASSERT_TRUE(preview.LoadBkimage(folder + c.Name, 0)) << c.Name;
+        TqzSlideClass& engine = *preview.PreviewSlide;
+        EXPECT_EQ(engine.BackFrameWidth, c.FrameWidth) << c.Name;
+        EXPECT_EQ(engine.Background().BackFrameCount, c.Frames) << c.Name;
+        if (!c.Delays.empty()) {
+            EXPECT_EQ(engine.Background().BackDelays, c.Delays) << c.Name;
+        }
+    }
+    // A stream whose frames do not fit its sheet is refused.
+    QByteArray broken = bmpex;
+    const std::int32_t many = 9;
+    broken.replace(8, 4, reinterpret_cast<const char*>(&many), 4);
+    ASSERT_TRUE(WriteTestFile(folder + "broken.bmpex", broken));
+    Bitmap sheet;
+    int fw = 0, fh = 0;
+    std::vector<std::uint16_t> delays;
+    EXPECT_FALSE(ReadBmpExFile(folder + "broken.bmpex", sheet, fw, fh, delays));
+}
+
+TEST(WizardPreview, PhotoProviderWrapsTheIndexOverTheAlbum)
+{
+    const auto saved = Photos;
+    const int savedCount = PhotoCount;
+    Photos.clear();
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::white, Qt::black};
+    for (int i = 0; i < 5; ++i)
+        Photos.push_back(SolidAlbumPhoto(16 + i, 8, colours[i], QString::number(i)));
+    PhotoCount = 5;
+    struct Case {
+        int Index, Wrapped, Width;
+    };
+    for (const Case& c : {Case{7, 2, 18}, {4, 4, 20}, {10, 0, 16}}) {
+        int index = c.Index;
+        Bitmap dest;
+        TWizardPreview::OnMVGetPhoto(index, dest);
+        EXPECT_EQ(index, c.Wrapped);
+        EXPECT_EQ(dest.Width(), c.Width);
+    }
+    Photos = saved;
+    PhotoCount = savedCount;
+}
+
+TEST(WizardPreview, TheGpuNoticeIsShownAtMostThreeTimes)
+{
+    ScriptedMessages messages;
+    WriteRegInt(QString::fromLatin1(AppSection), QStringLiteral("ShowAboutGPUWithOpenGL"), 0);
+    TWizardPreview preview(nullptr);
+    QStringList shown;
+    preview.ShowNotice = [&shown](const QString& text) { shown << text; };
+    for (int i = 0; i < 5; ++i)
+        preview.ShowGPUToolTip();
+    EXPECT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown.front().startsWith("Your video card or driver does not support OpenGL hardware acceleration!"));
+    EXPECT_EQ(ReadRegInt(QString::fromLatin1(AppSection), QStringLiteral("ShowAboutGPUWithOpenGL"), 0), 3);
+}
