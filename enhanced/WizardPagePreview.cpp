@@ -132,10 +132,19 @@ void TWizardPreview::Stop(bool closeVideo)
         PreviewSlide.reset();
     }
     target_.reset();
+    StopPrefetch();
     if (closeVideo && PreviewVideoOpen) {
         PreviewVideo.Close();
         PreviewVideoOpen = false;
     }
+}
+
+void TWizardPreview::StopPrefetch()
+{
+    if (prefetchJob_.valid())
+        prefetchJob_.wait();
+    prefetchJob_ = {};
+    prefetchReader_.reset();
 }
 
 bool TWizardPreview::LoadBkimage(const QString& fileName, TColor backColor)
@@ -219,6 +228,16 @@ bool TWizardPreview::LoadVideoBackground(const QString& fileName)
         return false;
     PreviewVideoOpen = true;
     PreviewVideo.StartTime = static_cast<std::uint32_t>(Clock.GetTickMs());
+    // The player's own videos are decoded ahead on a worker.
+    StopPrefetch();
+    if (fileName.endsWith(QLatin1String(".qzv"), Qt::CaseInsensitive)) {
+        auto reader = std::make_unique<TqzVideoReader>();
+        if (reader->Open(fileName)) {
+            reader->StartTime = PreviewVideo.StartTime;
+            reader->LastFrame = 0;
+            prefetchReader_ = std::move(reader);
+        }
+    }
     return true;
 }
 
@@ -230,11 +249,26 @@ void TWizardPreview::Timer1Timer()
     try {
         if (PreviewVideoOpen && PreviewVideo.Opened && !engine.BackTextures.empty() && engine.Target) {
             const auto now = static_cast<std::uint32_t>(Clock.GetTickMs());
-            if (PreviewVideo.GetFrameByTime(now, PreviewVideo.FrameBitmap)) {
+            const Bitmap* due = nullptr;
+            if (prefetchReader_) {
+                // Take what the worker decoded during the last step and
+                // start on this step's frame while this one is drawn.
+                if (prefetchJob_.valid() && prefetchJob_.get())
+                    due = &prefetchFrames_[static_cast<size_t>(prefetchSlot_)];
+                prefetchSlot_ ^= 1;
+                TqzVideoReader* reader = prefetchReader_.get();
+                Bitmap* into = &prefetchFrames_[static_cast<size_t>(prefetchSlot_)];
+                prefetchJob_ = std::async(std::launch::async, [reader, into, now] {
+                    return reader->GetFrameByTime(now, *into);
+                });
+            } else if (PreviewVideo.GetFrameByTime(now, PreviewVideo.FrameBitmap)) {
+                due = &PreviewVideo.FrameBitmap;
+            }
+            if (due && !due->IsEmpty()) {
                 GlCurrentGuard guard(*engine.Target);
                 if (guard)
                     UpdateTexture(PreviewVideo.UserBuffer, engine.BackTextures[0], engine.SheetWidth,
-                                  engine.SheetHeight, PreviewVideo.FrameBitmap);
+                                  engine.SheetHeight, *due);
             }
         }
         engine.RenderFrame([this] {

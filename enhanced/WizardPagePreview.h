@@ -10,15 +10,17 @@
 // and the page working without it.
 #include "gl/PlayClock.h"
 #include "media/VideoReader.h"
+#include "platform/Bitmap.h"
 #include "platform/DelphiMath.h"
 
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <functional>
+#include <future>
 #include <memory>
 
-class Bitmap;
 class GlTarget;
 class QTimer;
 class QWidget;
@@ -72,7 +74,9 @@ public:
     // background. True when the background was replaced.
     bool LoadBkimage(const QString& fileName, TColor backColor);
     // One preview step: a due video frame into the background texture, then
-    // one frame drawn.
+    // one frame drawn. A QZV background is decoded one step ahead on a worker
+    // (its own reader of the same file), so its frames appear one step late
+    // and the decoding overlaps the drawing.
     void Timer1Timer();
     // The photo provider of the engine: album photo photoIndex (wrapped by the
     // photo count) decoded into dest.
@@ -99,4 +103,12 @@ private:
     std::unique_ptr<GlTarget> MakeDefaultTarget(QWidget* panel);
     bool TryInit(QWidget* panel);
     bool LoadVideoBackground(const QString& fileName);
+    void StopPrefetch();
+
+    // The worker's reader of a QZV background, the frame it is decoding and
+    // the two frames it decodes into in turn.
+    std::unique_ptr<TqzVideoReader> prefetchReader_;
+    std::future<bool> prefetchJob_;
+    std::array<Bitmap, 2> prefetchFrames_;
+    int prefetchSlot_ = 0;
 };

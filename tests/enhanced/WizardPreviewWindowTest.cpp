@@ -205,9 +205,11 @@ TEST(WizardPreviewWindow, AVideoBackgroundAdvancesWithTheClock)
         int Ms;
         Bgr Colour;
     };
-    // 10 frames a second, each frame due from half a frame before its time.
+    // 10 frames a second, each frame due from half a frame before its time;
+    // a frame decoded during one step is shown by the next.
     for (const Step& s : {Step{1000, Red}, {1120, Green}, {1220, Blue}}) {
         preview.Clock.Freeze(s.Ms);
+        w.Step();
         const Bitmap frame = w.Step();
         ASSERT_FALSE(frame.IsEmpty());
         EXPECT_TRUE(PixelNear(frame, frame.Width() / 2, frame.Height() / 2, s.Colour, 40)) << s.Ms;
