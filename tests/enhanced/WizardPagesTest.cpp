@@ -12,6 +12,7 @@
 #include "enhanced/WizardSettings.h"
 #include "gl/BackgroundLayer.h"
 #include "gl/EglOffscreenTarget.h"
+#include "gl/FloatingObjects.h"
 #include "gl/qzSlideClass.h"
 #include "imaging/kdImageText.h"
 #include "imaging/kdImageVcl.h"
@@ -600,4 +601,58 @@ TEST(WizardPreview, TheGpuNoticeIsShownAtMostThreeTimes)
     EXPECT_EQ(shown.size(), 3);
     EXPECT_TRUE(shown.front().startsWith("Your video card or driver does not support OpenGL hardware acceleration!"));
     EXPECT_EQ(ReadRegInt(QString::fromLatin1(AppSection), QStringLiteral("ShowAboutGPUWithOpenGL"), 0), 3);
+}
+
+TEST(WizardPreview, FloatingObjectsShareTheirNumberAndUpToSixPhotos)
+{
+    const auto saved = Photos;
+    const int savedCount = PhotoCount;
+    const auto album = [](int count) {
+        Photos.clear();
+        for (int i = 0; i < count; ++i)
+            Photos.push_back(SolidAlbumPhoto(40, 30, QColor::fromHsv(i * 17 % 360, 200, 200), QString::number(i)));
+        PhotoCount = count;
+    };
+    struct Case {
+        int Photos;
+        bool Flat, Cube, Sphere, Cone;
+        int Number;
+        int Rects, Boxes, Spheres, Cylinders, Cells;
+    };
+    const Case cases[] = {
+        {3, true, false, true, false, 7, 3, 0, 3, 0, 3},
+        {20, false, true, true, false, 7, 0, 4, 3, 0, 6},
+        {5, false, false, false, false, 5, 0, 5, 0, 0, 5},
+    };
+    for (const Case& c : cases) {
+        album(c.Photos);
+        ShownWizard w;
+        w.settings.CheckBox9 = c.Flat;
+        w.settings.CheckBox10 = c.Cube;
+        w.settings.CheckBox11 = c.Sphere;
+        w.settings.CheckBox12 = c.Cone;
+        w.settings.SetValue(&S::SpinEdit6, c.Number);
+        w.form.ShowPage(4);
+        w.form.ShowPage(5);
+        TWizardPreview& preview = w.pages().Preview;
+        ASSERT_TRUE(preview.Running());
+        w.form.findChild<QCheckBox*>("CheckBox8")->click();
+        TqzSlideClass& engine = *preview.PreviewSlide;
+        EXPECT_EQ(FloatingObjects(engine, TFloatKind::Rect).size(), size_t(c.Rects)) << c.Photos;
+        EXPECT_EQ(FloatingObjects(engine, TFloatKind::Box).size(), size_t(c.Boxes)) << c.Photos;
+        EXPECT_EQ(FloatingObjects(engine, TFloatKind::Sphere).size(), size_t(c.Spheres)) << c.Photos;
+        EXPECT_EQ(FloatingObjects(engine, TFloatKind::Cylinder).size(), size_t(c.Cylinders)) << c.Photos;
+        EXPECT_EQ(FloatingStateOf(engine).PictureCells.size(), size_t(c.Cells)) << c.Photos;
+        EXPECT_TRUE(w.pages().FloatingTexturesBuilt);
+        // No kind ticked: the cube is ticked on the page too.
+        EXPECT_EQ(w.form.findChild<QCheckBox*>("CheckBox10")->isChecked(), c.Boxes > 0);
+        // Switched off, every kind goes.
+        w.form.findChild<QCheckBox*>("CheckBox8")->click();
+        for (TFloatKind kind : {TFloatKind::Rect, TFloatKind::Box, TFloatKind::Sphere, TFloatKind::Cylinder})
+            EXPECT_TRUE(FloatingObjects(engine, kind).empty());
+        w.form.ShowPage(6);
+        EXPECT_FALSE(w.pages().FloatingTexturesBuilt);
+    }
+    Photos = saved;
+    PhotoCount = savedCount;
 }

@@ -118,6 +118,12 @@ TEST(WizardPreviewWindow, GradientCornersFollowTheKind)
     w.form.ShowPage(5);
     TWizardPreview& preview = w.form.Pages->Preview;
     ASSERT_TRUE(preview.Running());
+    // Mesa's software renderer: GPU scaling is switched off without a word.
+    if (IsSoftwareRenderer(preview.PreviewSlide->RendererName)) {
+        EXPECT_FALSE(w.settings.CheckBox39);
+        EXPECT_FALSE(w.settings.CheckBox39Enabled);
+    }
+    EXPECT_TRUE(w.messages.Shown.isEmpty());
     struct Case {
         int Kind;
         TColor TopLeft, TopRight, BottomLeft, BottomRight;
