@@ -64,13 +64,6 @@ QLabel* LinkLabel(QWidget* parent, const char* name, const QString& caption, std
     return label;
 }
 
-// The fonts of a wizard without a document yet.
-TEnhancedDocument& FallbackDocument()
-{
-    static TEnhancedDocument document;
-    return document;
-}
-
 } // namespace
 
 void TWizardPages::BuildPhotoTextPage(QWidget* body)
@@ -140,8 +133,7 @@ void TWizardPages::BuildPhotoTextPage(QWidget* body)
 
 std::array<TPhotoTextSetting, PhotoTextLayerCount> TWizardPages::PhotoTexts() const
 {
-    const TEnhancedDocument& document = Form->Document ? *Form->Document : FallbackDocument();
-    return PhotoTextSettings(*Binder.Settings(), document);
+    return PhotoTextSettings(*Binder.Settings(), Doc());
 }
 
 void TWizardPages::ReCreatekdImg1()
@@ -179,8 +171,7 @@ void TWizardPages::SetTextFont(int k)
 {
     if (k < 1 || k > 4 || !ChooseFont)
         return;
-    TEnhancedDocument& document = Form->Document ? *Form->Document : FallbackDocument();
-    TDocumentFont& font = document.*TextControls[k - 1].Font;
+    TDocumentFont& font = Doc().*TextControls[k - 1].Font;
     TFontSettings chosen;
     chosen.Name = font.Name;
     chosen.Size = font.Size;
@@ -201,8 +192,7 @@ void TWizardPages::SetTextColor(int k)
 {
     if (k < 1 || k > 4 || !ChooseColor)
         return;
-    TEnhancedDocument& document = Form->Document ? *Form->Document : FallbackDocument();
-    TDocumentFont& font = document.*TextControls[k - 1].Font;
+    TDocumentFont& font = Doc().*TextControls[k - 1].Font;
     TColor color = font.Color;
     if (ChooseColor(color))
         font.Color = color;

@@ -4,10 +4,12 @@
 #include "app/AppState.h"
 #include "app/Settings.h"
 #include "app/kdImageView.h"
+#include "app/qzPlayer.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/TForm21.h"
 #include "enhanced/WizardSettings.h"
 #include "gl/qzSlideClass.h"
+#include "media/WaveMix.h"
 #include "platform/Folders.h"
 #include "platform/WizardControls.h"
 
@@ -44,7 +46,9 @@ TWizardPages::TWizardPages(TForm21* form) : Form(form), Preview(form)
     BuildCaptionPage(form->PageBody(3));
     BuildBackgroundPage(form->PageBody(5));
     BuildPhotoTextPage(form->PageBody(9));
-    for (int panel : {1, 2, 3, 5, 9})
+    BuildMusicPage(form->PageBody(6));
+    BuildKaraokePage(form->PageBody(15));
+    for (int panel : {1, 2, 3, 5, 6, 9, 15})
         Binder.BindAll(form->PageBody(panel));
     Binder.OnChanged = [this](const QString& name) { SettingChanged(name); };
     Binder.SetSettings(form->Settings);
@@ -53,6 +57,7 @@ TWizardPages::TWizardPages(TForm21* form) : Form(form), Preview(form)
 TWizardPages::~TWizardPages()
 {
     Preview.Stop();
+    ReadWizardSounds = nullptr;
 }
 
 void TWizardPages::Refresh()
@@ -64,6 +69,13 @@ void TWizardPages::Refresh()
     Cb4Click();
     if (PaintBox1)
         PaintBox1->update();
+}
+
+TEnhancedDocument& TWizardPages::Doc() const
+{
+    // The fonts and lists of a wizard that has no document yet.
+    static TEnhancedDocument own;
+    return Form->Document ? *Form->Document : own;
 }
 
 bool TWizardPages::PageVisible(int panel) const
@@ -119,6 +131,9 @@ void TWizardPages::EnterPage(int panel, int from)
     case 5:
         EnterBackgroundPage(from);
         break;
+    case 6:
+        ShowMusicList();
+        break;
     case 9:
         // Back from the lyrics page the preview is as it was.
         if (from != 15 || !kdImg1->CanReDraw)
@@ -145,6 +160,12 @@ void TWizardPages::LeavePage(int panel, int to)
             if (s->Edit1.trimmed().isEmpty())
                 s->SetChecked(&TWizardSettings::Ck1, false);
             Binder.Refresh();
+        }
+        break;
+    case 6:
+        if (to == 7) {
+            WriteBadDrive(0);
+            CheckMusicList();
         }
         break;
     case 5:

@@ -16,9 +16,11 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QAbstractButton;
 class QCheckBox;
@@ -29,9 +31,14 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QMenu;
+class QSlider;
 class QSpinBox;
+class QTreeWidget;
 class QWidget;
+class TqzPlayer;
 class TColorBox;
+class TEnhancedDocument;
 class TForm21;
 class TkdImageView;
 struct TFontSettings;
@@ -60,6 +67,9 @@ public:
     std::function<QString(const QString& filter, const QString& current)> ChooseFile;
     std::function<bool(TFontSettings& font)> ChooseFont;
     std::function<bool(TColor& color)> ChooseColor;
+    // The open dialog of several files (filter, start folder); empty when
+    // cancelled.
+    std::function<QStringList(const QString& filter, const QString& folder)> ChooseFiles;
 
     // The frame's notices.
     void EnterPage(int panel, int from);
@@ -155,7 +165,37 @@ public:
     // The settings of the four texts now.
     std::array<TPhotoTextSetting, PhotoTextLayerCount> PhotoTexts() const;
 
+    // ---- Page 6: background music
+    QTreeWidget* Lv2 = nullptr;
+    QPushButton *Button6 = nullptr, *Button7 = nullptr, *Button8 = nullptr, *Button9 = nullptr,
+                *Button10 = nullptr, *Button2 = nullptr;
+    QSlider* Tb1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    std::unique_ptr<TqzPlayer> MusicPlayer;
+    int Button10Tag = 0;  // 1 while a music plays
+    // Shows the document's music list in Lv2, selecting row selected.
+    void ShowMusicList(int selected = -1);
+    // The first selected row of Lv2; -1 when none.
+    int SelectedMusicRow() const;
+    void Button6Click();
+    void Button7Click();
+    void Button8Click();
+    void Button9Click();
+    void Button10Click();
+    void Tb1Change(int position);
+    void LRC1Click();
+    void N2Click();
+    // Leaving the music page forward: rows whose music is gone are dropped,
+    // lyrics files under 6 bytes refused.
+    void CheckMusicList();
+    // Timer1 on the music page: the position bar follows the player.
+    void MusicStep();
+
 private:
+    // The wizard's document; one of the pages' own while the wizard has none.
+    TEnhancedDocument& Doc() const;
+    void BuildMusicPage(QWidget* body);
+    void BuildKaraokePage(QWidget* body);
     void BuildWindowSizePage(QWidget* body);
     void BuildLoadingPage(QWidget* body);
     void BuildCaptionPage(QWidget* body);

@@ -7,6 +7,7 @@
 #include "app/AppState.h"
 #include "app/Settings.h"
 #include "app/kdImageView.h"
+#include "app/qzPlayer.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/TForm21.h"
 #include "enhanced/WizardSettings.h"
@@ -14,6 +15,8 @@
 #include "gl/EglOffscreenTarget.h"
 #include "gl/FloatingObjects.h"
 #include "gl/qzSlideClass.h"
+#include "media/WaveFile.h"
+#include "media/WaveMix.h"
 #include "imaging/kdImageText.h"
 #include "imaging/kdImageVcl.h"
 #include "platform/BmpStream.h"
@@ -28,7 +31,10 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
+#include <QTreeWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -41,7 +47,8 @@ using S = TWizardSettings;
 bool PageBuiltHere(TWizardPage page)
 {
     return page == TWizardPage::WindowSize || page == TWizardPage::Loading || page == TWizardPage::Caption ||
-           page == TWizardPage::Background || page == TWizardPage::PhotoText;
+           page == TWizardPage::Background || page == TWizardPage::PhotoText || page == TWizardPage::Music ||
+           page == TWizardPage::Karaoke;
 }
 
 // A wizard whose previews draw into offscreen targets.
@@ -655,4 +662,142 @@ TEST(WizardPreview, FloatingObjectsShareTheirNumberAndUpToSixPhotos)
     }
     Photos = saved;
     PhotoCount = savedCount;
+}
+
+TEST(WizardMusicPage, AddingMovingAndLeavingKeepTheListAndItsLyrics)
+{
+    const QString folder = MakeTestDir("music") + QLatin1Char('/');
+    for (const char* name : {"song.mp3", "song.lrc1not", "song.lrc", "two.mp3", "two.lrc", "three.wav", "gone.mp3"})
+        ASSERT_TRUE(WriteTestFile(folder + name, "music bytes"));
+    TEnhancedDocument document;
+    S settings;
+    TForm21 form;
+    form.SetModel(&document, &settings);
+    TWizardPages& pages = *form.Pages;
+    pages.ChooseFiles = [&](const QString& filter, const QString&) {
+        EXPECT_TRUE(filter.startsWith("Musics|*.mp3;*.wav"));
+        return QStringList{folder + "song.mp3", folder + "two.mp3", folder + "three.wav"};
+    };
+    form.ShowPage(6);
+    pages.Button6Click();
+    ASSERT_EQ(document.Lv2.size(), 3u);
+    EXPECT_EQ(pages.Lv2->topLevelItemCount(), 3);
+    struct RowCase {
+        const char* Caption;
+        QString Lyrics;
+    };
+    const RowCase rows[] = {{"song.mp3", folder + "song.lrc1not"}, {"two.mp3", folder + "two.lrc"}, {"three.wav", ""}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(document.Lv2[i].Caption, rows[i].Caption);
+        EXPECT_EQ(document.Lv2[i].Lyrics, rows[i].Lyrics) << i;
+        EXPECT_EQ(pages.Lv2->topLevelItem(int(i))->text(2), rows[i].Lyrics);
+    }
+    EXPECT_EQ(pages.SelectedMusicRow(), 0);
+
+    // "Up" on the first row and "Down" on the last change nothing.
+    pages.Button8Click();
+    EXPECT_EQ(document.Lv2[0].Caption, "song.mp3");
+    pages.Button9Click();
+    EXPECT_EQ(document.Lv2[0].Caption, "two.mp3");
+    EXPECT_EQ(document.Lv2[1].Caption, "song.mp3");
+    EXPECT_EQ(pages.SelectedMusicRow(), 1);
+    pages.Button9Click();
+    pages.Button9Click();
+    EXPECT_EQ(document.Lv2[2].Caption, "song.mp3");
+    EXPECT_EQ(pages.SelectedMusicRow(), 2);
+
+    // Leaving forward: a music gone is dropped, lyrics under 6 bytes refused.
+    ScriptedMessages messages;
+    document.Lv2.push_back(MusicRowForFile(folder + "gone.mp3"));
+    ASSERT_TRUE(QFile::remove(folder + "gone.mp3"));
+    ASSERT_TRUE(WriteTestFile(folder + "two.lrc", "12345"));
+    ASSERT_TRUE(WriteTestFile(folder + "song.lrc1not", "123456"));
+    form.ShowPage(7);
+    ASSERT_EQ(document.Lv2.size(), 3u);
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, "Lyrics file: " + folder + "two.lrc Content is empty, cannot be used.");
+    EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+    EXPECT_EQ(document.Lv2[0].Lyrics, QString());
+    EXPECT_EQ(document.Lv2[2].Lyrics, folder + "song.lrc1not");
+
+    // The lyrics commands need a selected row.
+    form.ShowPage(6);
+    messages.Shown.clear();
+    pages.Lv2->clearSelection();
+    pages.LRC1Click();
+    pages.N2Click();
+    ASSERT_EQ(messages.Shown.size(), 2);
+    EXPECT_EQ(messages.Shown[0].Text, "Please first select the music you want to remove files synchronized lyrics.");
+    EXPECT_EQ(messages.Shown[1].Text, "Select to add synchronized lyrics of music files.");
+    pages.ShowMusicList(2);
+    pages.LRC1Click();
+    EXPECT_EQ(document.Lv2[2].Lyrics, QString());
+}
+
+TEST(WizardMusicPage, ListeningOpensTheMusicAndTheBarSeeksOnlyFarAway)
+{
+    const QString folder = MakeTestDir("listen") + QLatin1Char('/');
+    PcmAudio pcm;
+    pcm.SampleRate = 8000;
+    pcm.Channels = 1;
+    pcm.Samples.assign(8000 * 5, 0);
+    QString error;
+    ASSERT_TRUE(WritePcmToWave(pcm, folder + "five.wav", error)) << error.toStdString();
+    ASSERT_TRUE(WriteTestFile(folder + "broken.mp3", "not music"));
+    TEnhancedDocument document;
+    document.Lv2 = {MusicRowForFile(folder + "broken.mp3"), MusicRowForFile(folder + "five.wav")};
+    S settings;
+    TForm21 form;
+    form.SetModel(&document, &settings);
+    TWizardPages& pages = *form.Pages;
+    form.ShowPage(6);
+    ScriptedMessages messages;
+    pages.ShowMusicList(0);
+    pages.Button10Click();
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, "Open the music file failed!");
+    EXPECT_EQ(pages.Button10Tag, 0);
+
+    pages.Lv2->clearSelection();
+    pages.ShowMusicList(1);
+    pages.Button10Click();
+    ASSERT_TRUE(pages.MusicPlayer->Opened()) << pages.MusicPlayer->ErrorText.toStdString();
+    EXPECT_EQ(pages.Button10Tag, 1);
+    EXPECT_EQ(pages.Button10->text(), "&Stop");
+    EXPECT_EQ(pages.Tb1->maximum(), 5000);
+    pages.MusicPlayer->Stop();
+    pages.MusicPlayer->Seek(0);
+    const int start = pages.MusicPlayer->GetPosition();
+    pages.Tb1->setValue(start + 1000);
+    EXPECT_LT(std::abs(pages.MusicPlayer->GetPosition() - start), 500);
+    pages.Tb1->setValue(start + 3000);
+    EXPECT_NEAR(pages.MusicPlayer->GetPosition(), start + 3000, 500);
+    pages.Button10Click();
+    EXPECT_FALSE(pages.MusicPlayer->Opened());
+    EXPECT_EQ(pages.Button10->text(), "&Listen");
+}
+
+TEST(WizardMusicPage, TheSoundToolReadsTheWizardsSoundsWhileItExists)
+{
+    {
+        TEnhancedDocument document;
+        S settings;
+        TForm21 form;
+        form.SetModel(&document, &settings);
+        settings.SetChecked(&S::CK8, true);
+        settings.SetText(&S::Edit3, "/a/start.qzv");
+        settings.SetText(&S::Edit13, "/a/music.mp3");
+        settings.SetChecked(&S::CheckBox42, true);
+        settings.SetComboText(&S::ComboBox28, "/a/end.avi");
+        ASSERT_TRUE(ReadWizardSounds);
+        TWaveMixWizardSounds sounds;
+        ASSERT_TRUE(ReadWizardSounds(sounds));
+        EXPECT_TRUE(sounds.ShowStartAnimation);
+        EXPECT_EQ(sounds.StartAnimationFile, "/a/start.qzv");
+        EXPECT_EQ(sounds.BackgroundMusicFile, "/a/music.mp3");
+        EXPECT_TRUE(sounds.ShowEndAnimation);
+        EXPECT_EQ(sounds.EndAnimationFile, "/a/end.avi");
+        EXPECT_EQ(sounds.Embellishments.size(), size_t(document.SprinkleCount()));
+    }
+    EXPECT_FALSE(ReadWizardSounds);
 }
