@@ -48,7 +48,10 @@ TWizardPages::TWizardPages(TForm21* form) : Form(form), Preview(form)
     BuildPhotoTextPage(form->PageBody(9));
     BuildMusicPage(form->PageBody(6));
     BuildKaraokePage(form->PageBody(15));
-    for (int panel : {1, 2, 3, 5, 6, 9, 15})
+    BuildStartPage(form->PageBody(4));
+    BuildEndPage(form->PageBody(12));
+    UpdatePTPW3DList();
+    for (int panel : {1, 2, 3, 4, 5, 6, 9, 12, 15})
         Binder.BindAll(form->PageBody(panel));
     Binder.OnChanged = [this](const QString& name) { SettingChanged(name); };
     Binder.SetSettings(form->Settings);
@@ -67,6 +70,8 @@ void TWizardPages::Refresh()
     Ck7Click(false);
     Ck1Click();
     Cb4Click();
+    CK8Click();
+    CheckBox42Click();
     if (PaintBox1)
         PaintBox1->update();
 }
@@ -108,6 +113,10 @@ void TWizardPages::FormShown()
         EnterLoadingPage(true);
     else if (PageVisible(5))
         EnterBackgroundPage(4);
+    else if (PageVisible(4))
+        EnterStartPage(3);
+    else if (PageVisible(12))
+        EnterEndPage(15);
     else if (PageVisible(3))
         RefTextEff();
     else if (PageVisible(9))
@@ -128,8 +137,14 @@ void TWizardPages::EnterPage(int panel, int from)
     case 3:
         RefTextEff();
         break;
+    case 4:
+        EnterStartPage(from);
+        break;
     case 5:
         EnterBackgroundPage(from);
+        break;
+    case 12:
+        EnterEndPage(from);
         break;
     case 6:
         ShowMusicList();
@@ -161,6 +176,12 @@ void TWizardPages::LeavePage(int panel, int to)
                 s->SetChecked(&TWizardSettings::Ck1, false);
             Binder.Refresh();
         }
+        break;
+    case 4:
+        Preview.Stop();
+        break;
+    case 12:
+        LeaveEndPage(to);
         break;
     case 6:
         if (to == 7) {
@@ -198,6 +219,12 @@ void TWizardPages::SettingChanged(const QString& name)
         Ck7Click(true);
     } else if (name == QLatin1String("CorBox2")) {
         CorBox2Change();
+    } else if (name == QLatin1String("CK8")) {
+        CK8Click();
+    } else if (name == QLatin1String("CheckBox42")) {
+        CheckBox42Click();
+    } else if (name == QLatin1String("CorBox3") || name == QLatin1String("Ck9")) {
+        CorBox3Change();
     } else if (name == QLatin1String("Ck1")) {
         Ck1Click();
     } else if (captionNames.contains(name)) {

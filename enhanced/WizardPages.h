@@ -29,6 +29,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QMenu;
@@ -165,6 +166,33 @@ public:
     // The settings of the four texts now.
     std::array<TPhotoTextSetting, PhotoTextLayerCount> PhotoTexts() const;
 
+    // ---- Page 4: start animation; page 12: end animation
+    QCheckBox *CK8 = nullptr, *Ck9 = nullptr, *CheckBox42 = nullptr;
+    TColorBox* CorBox3 = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    QComboBox *ComboBox22 = nullptr, *ComboBox28 = nullptr;
+    QPushButton *BitBtn13 = nullptr, *BitBtn77 = nullptr;
+    QListWidget *ListBox1 = nullptr, *ListBox2 = nullptr;
+    QPushButton *BitBtn81 = nullptr, *BitBtn84 = nullptr, *BitBtn82 = nullptr, *BitBtn83 = nullptr;
+    QFrame *ScrollBox3 = nullptr, *Panel16 = nullptr;
+    // Fills both scene lists: "Without any additional scenes" and the
+    // ".addscene" files of the start's and the end's "Additional scenes".
+    void UpdatePTPW3DList();
+    void CK8Click();
+    void CorBox3Change();
+    void BitBtn13Click();
+    void CheckBox42Click();
+    void ComboBox28Click();
+    void BitBtn77Click();
+    // A scene chosen in the start's (end's) list: the preview loses its
+    // scene; a scene file is loaded with its own texts and photos.
+    void ListBox1Click();
+    void ListBox2Click();
+    // Loads the chosen scene into the preview and synchronises it with the
+    // document's record of the start (end) scene.
+    void refPTDHAddScene();
+    void refPWDHAddScene();
+
     // ---- Page 6: background music
     QTreeWidget* Lv2 = nullptr;
     QPushButton *Button6 = nullptr, *Button7 = nullptr, *Button8 = nullptr, *Button9 = nullptr,
@@ -195,6 +223,16 @@ private:
     // The wizard's document; one of the pages' own while the wizard has none.
     TEnhancedDocument& Doc() const;
     void BuildMusicPage(QWidget* body);
+    void BuildStartPage(QWidget* body);
+    void BuildEndPage(QWidget* body);
+    void EnterStartPage(int from);
+    void EnterEndPage(int from);
+    void LeaveEndPage(int to);
+    void SceneListClick(bool start);
+    void RefreshAddScene(bool start);
+    // Loads an end or start animation file into the preview's background.
+    void LoadAnimation(const QString& file, int type);
+    bool listFilling_ = false;
     void BuildKaraokePage(QWidget* body);
     void BuildWindowSizePage(QWidget* body);
     void BuildLoadingPage(QWidget* body);

@@ -1,11 +1,14 @@
 #include "enhanced/WizardPreviewRules.h"
 
 #include "enhanced/AlbumInfoHeader.h"
+#include "enhanced/EnhancedRecords.h"
 #include "enhanced/MediaPreparation.h"
 #include "enhanced/WizardSettings.h"
+#include "gl/SceneFile.h"
 #include "imaging/kdImageText.h"
 #include "imaging/kdImageVcl.h"
 #include "platform/Bitmap.h"
+#include "platform/IniFile.h"
 #include "platform/Registry.h"
 
 #include <QDir>
@@ -401,4 +404,111 @@ bool RenderCaptionLayer(TkdImageVcl& image, const TTextLayerRcd& info, const QSt
         text.Top = (viewHeight - text.Bitmap->Height()) / 2;
     }
     return image.ReDraw();
+}
+
+// ---- Start and end animation pages ---------------------------------------------
+
+QStringList AdditionalSceneNames(const QString& folder)
+{
+    QStringList names;
+    for (const QFileInfo& f : QDir(folder).entryInfoList({QStringLiteral("*.addscene")}, QDir::Files, QDir::Unsorted))
+        names << f.completeBaseName();
+    return names;
+}
+
+QString AdditionalSceneFile(const QString& addSceneFile)
+{
+    const QFileInfo info(addSceneFile);
+    if (!info.isFile())
+        return QString();
+    const IniFile ini(addSceneFile);
+    const QString value = ini.ReadString(QStringLiteral("Info"), QStringLiteral("File"), QString());
+    if (value.size() <= 3)
+        return QString();
+    // Paths stored in files may use either separator.
+    const QString path = QString(value).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if ((path.size() > 1 && path[1] == QLatin1Char(':')) || QDir::isAbsolutePath(path))
+        return path;
+    return info.absolutePath() + QLatin1Char('/') + path;
+}
+
+QString BuiltInSceneVideo(const QString& sceneName, const QString& programFolder)
+{
+    if (sceneName == QLatin1String("3D Text 1") || sceneName == QLatin1String("Cubes and text") ||
+        sceneName == QLatin1String("Photos and text"))
+        return programFolder + QStringLiteral("Background/Dynamic/Video004.avi");
+    if (sceneName == QLatin1String("3D Text 2"))
+        return programFolder + QStringLiteral("Background/Dynamic/Video005.avi");
+    return QString();
+}
+
+namespace {
+
+std::uint8_t FontStyleBits(const TSceneFont& font)
+{
+    return static_cast<std::uint8_t>((font.Bold ? 1 : 0) | (font.Italic ? 2 : 0) | (font.Underline ? 4 : 0) |
+                                     (font.StrikeOut ? 8 : 0));
+}
+
+TColor GlToColor(const TGLColor& c)
+{
+    const auto channel = [](float v) { return static_cast<int>(DelphiRound(std::clamp(v, 0.0f, 1.0f) * 255.0)); };
+    return RgbColor(channel(c[0]), channel(c[1]), channel(c[2]));
+}
+
+} // namespace
+
+TAddSceneOffer SyncAddScene(Tqz3DObjectList& scene, TAddSceneRcd& record)
+{
+    TAddSceneOffer offer;
+    for (int i = 0; i < scene.Count(); ++i) {
+        Tqz3DObject* object = scene.GetObject(i);
+        if (!object)
+            continue;
+        const int texture = object->Texture.TextureId;
+        if (object->Textured && texture >= 1000 && texture <= 9999 && offer.Pictures < AddScenePictureSlots) {
+            const size_t p = static_cast<size_t>(offer.Pictures);
+            if (!record._3DPhotoSet[p])
+                record.PhotoID[p] = texture - 1000;
+            record.PhotoName[p].Set(object->Name.left(16));
+            ++offer.Pictures;
+        }
+        if (!object->IsText)
+            continue;
+        const size_t t = static_cast<size_t>(offer.Texts);
+        TMaterial& m = object->Material;
+        if (record.TextSet[t]) {
+            object->SetText(record.Text[t].Get());
+            object->Font.Name = record.FontName[t].Get();
+            const std::uint8_t style = record.FontStyle[t];
+            object->Font.Bold = style & 1;
+            object->Font.Italic = style & 2;
+            object->Font.Underline = style & 4;
+            object->Font.StrikeOut = style & 8;
+            object->Font.Charset = record.FontCharSet[t];
+            const TColor c = record.FontColor[t];
+            const TGLColor first = m.Ambient;
+            const auto recolour = [&](TGLColor& colour) {
+                colour = {ColorRed(c) / 255.0f, ColorGreen(c) / 255.0f, ColorBlue(c) / 255.0f, colour[3]};
+            };
+            for (TGLColor* other : {&m.Emission, &m.Specular, &m.Diffuse})
+                if (*other == first)
+                    recolour(*other);
+            recolour(m.Ambient);
+            object->SetTextExtrusion(record.TextDepth[t]);
+        } else {
+            record.Text[t].Set(object->Text.left(64));
+            record.FontName[t].Set(object->Font.Name.left(64));
+            record.FontStyle[t] = FontStyleBits(object->Font);
+            record.FontCharSet[t] = object->Font.Charset;
+            record.FontColor[t] = GlToColor(m.Ambient);
+            record.TextDepth[t] = object->Extrusion;
+            record.TextName[t].Set(object->Name.left(16));
+        }
+        if (++offer.Texts == AddSceneTextLines)
+            break;
+    }
+    record._3DSetCnt = offer.Texts;
+    record._3DPhotoSetCnt = offer.Pictures;
+    return offer;
 }

@@ -21,7 +21,9 @@
 #include <vector>
 
 class Bitmap;
+class Tqz3DObjectList;
 class TkdImageVcl;
+struct TAddSceneRcd;
 class TWizardSettings;
 
 // ---- Background page ---------------------------------------------------------
@@ -168,3 +170,33 @@ TTextLayerRcd CaptionTextRecord(const QString& text, const QString& fontName, TC
 // nothing (false).
 bool RenderCaptionLayer(TkdImageVcl& image, const TTextLayerRcd& info, const QString& styleFile, int viewWidth,
                         int viewHeight);
+
+// ---- Start and end animation pages ---------------------------------------------
+
+// The names (without extension, in directory order) of the ".addscene" files
+// of an "Additional scenes" folder.
+QStringList AdditionalSceneNames(const QString& folder);
+// The scene file an ".addscene" file names by its Info/File value, relative
+// to the file's folder unless it holds a drive or absolute path; "" when the
+// file is missing or the value has at most 3 characters.
+QString AdditionalSceneFile(const QString& addSceneFile);
+// The default animation video of a built-in scene name ("3D Text 1", "Cubes
+// and text", "Photos and text": Video004.avi; "3D Text 2": Video005.avi),
+// below the program folder; "" for other names.
+QString BuiltInSceneVideo(const QString& sceneName, const QString& programFolder);
+
+inline constexpr int AddSceneTextLines = 8;
+inline constexpr int AddScenePictureSlots = 16;
+// What a loaded scene offers: its text lines and its picture slots.
+struct TAddSceneOffer {
+    int Texts = 0;
+    int Pictures = 0;
+};
+// Walks the scene's objects in order: a picture slot (a textured object
+// whose texture number lies in 1000..9999) takes the record's photo when the
+// user set one, else the record takes the scene's own (number - 1000), up to
+// 16 slots; a 3D text object takes the user's line (text, font, colour over
+// the colours equal to the first, depth) when set, else the record takes the
+// object's. The walk ends after the eighth text object. The counts go into
+// the record's 3DSetCnt and 3DPhotoSetCnt.
+TAddSceneOffer SyncAddScene(Tqz3DObjectList& scene, TAddSceneRcd& record);

@@ -14,6 +14,7 @@
 #include "gl/BackgroundLayer.h"
 #include "gl/EglOffscreenTarget.h"
 #include "gl/FloatingObjects.h"
+#include "gl/SceneFile.h"
 #include "gl/qzSlideClass.h"
 #include "media/WaveFile.h"
 #include "media/WaveMix.h"
@@ -29,6 +30,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPushButton>
@@ -800,4 +802,168 @@ TEST(WizardMusicPage, TheSoundToolReadsTheWizardsSoundsWhileItExists)
         EXPECT_EQ(sounds.Embellishments.size(), size_t(document.SprinkleCount()));
     }
     EXPECT_FALSE(ReadWizardSounds);
+}
+
+namespace {
+
+// A scene of objects in order: 'T' a 3D text, 'P' a picture slot (texture
+// 1000 + its number), '.' a plain object.
+void FillScene(Tqz3DObjectList& scene, const char* kinds)
+{
+    int n = 0;
+    for (const char* k = kinds; *k; ++k, ++n) {
+        Tqz3DObject& o = scene.AddObject();
+        o.Name = QStringLiteral("object %1").arg(n);
+        if (*k == 'P') {
+            o.Textured = true;
+            o.Texture.TextureId = 1000 + n;
+        } else if (*k == 'T') {
+            o.IsText = true;
+            o.SetText(QStringLiteral("line %1").arg(n));
+            o.Font.Name = QStringLiteral("Tahoma");
+            o.Font.Bold = true;
+            o.Material.Ambient = {1, 0, 0, 0.5f};
+            o.Material.Diffuse = {1, 0, 0, 0.7f};
+            o.Material.Specular = {0, 0, 1, 1};
+            o.Extrusion = 2;
+        }
+    }
+}
+
+} // namespace
+
+TEST(WizardAnimationPages, SceneWalkTakesEightLinesAndSixteenSlots)
+{
+    struct Case {
+        const char* Kinds;
+        int Texts, Pictures;
+    };
+    const Case cases[] = {
+        {"TTTTTTTTTT", 8, 0},
+        {"PPPPPPPPPPPPPPPPPPPP", 0, 16},
+        // Slots after the eighth text object are not found.
+        {"PTTTTTTTTPP", 8, 1},
+        {"T.P.T", 2, 1},
+    };
+    for (const Case& c : cases) {
+        Tqz3DObjectList scene;
+        FillScene(scene, c.Kinds);
+        TAddSceneRcd record{};
+        const TAddSceneOffer offer = SyncAddScene(scene, record);
+        EXPECT_EQ(offer.Texts, c.Texts) << c.Kinds;
+        EXPECT_EQ(offer.Pictures, c.Pictures) << c.Kinds;
+        EXPECT_EQ(record._3DSetCnt, c.Texts);
+        EXPECT_EQ(record._3DPhotoSetCnt, c.Pictures);
+    }
+
+    // The scene's own values go into the record; the user's replace them.
+    Tqz3DObjectList scene;
+    FillScene(scene, "PT");
+    TAddSceneRcd record{};
+    SyncAddScene(scene, record);
+    EXPECT_EQ(record.PhotoID[0], 0);
+    EXPECT_EQ(record.PhotoName[0].Get(), "object 0");
+    EXPECT_EQ(record.Text[0].Get(), "line 1");
+    EXPECT_EQ(record.FontName[0].Get(), "Tahoma");
+    EXPECT_EQ(record.FontStyle[0], 1);
+    EXPECT_EQ(record.FontColor[0], RgbColor(255, 0, 0));
+    EXPECT_EQ(record.TextDepth[0], 2.0f);
+
+    record._3DPhotoSet[0] = 1;
+    record.PhotoID[0] = 12;
+    record.TextSet[0] = 1;
+    record.Text[0].Set(QStringLiteral("Our summer"));
+    record.FontColor[0] = RgbColor(0, 255, 0);
+    record.TextDepth[0] = 5;
+    SyncAddScene(scene, record);
+    const Tqz3DObject& text = *scene.GetObject(1);
+    EXPECT_EQ(text.Text, "Our summer");
+    EXPECT_EQ(record.PhotoID[0], 12);
+    // The colours equal to the first take the user's colour with their own alpha.
+    EXPECT_EQ(text.Material.Ambient, (TGLColor{0, 1, 0, 0.5f}));
+    EXPECT_EQ(text.Material.Diffuse, (TGLColor{1, 0, 0, 0.7f}));
+    EXPECT_EQ(text.Material.Specular, (TGLColor{0, 0, 1, 1}));
+    EXPECT_EQ(text.Extrusion, 5.0f);
+}
+
+TEST(WizardAnimationPages, AdditionalScenesAndTheirDefaultVideos)
+{
+    const QString program = MakeTestDir("scenes") + QLatin1Char('/');
+    const QString scenes = program + "Start animation/Additional scenes/";
+    QDir().mkpath(scenes);
+    QDir().mkpath(program + "Background/Dynamic");
+    ASSERT_TRUE(WriteTestFile(scenes + "3D Text 2.addscene", "[Info]\r\nFile=text2.qz3ds\r\n"));
+    ASSERT_TRUE(WriteTestFile(scenes + "text2.qz3ds", "scene"));
+    ASSERT_TRUE(WriteTestFile(scenes + "Short.addscene", "[Info]\r\nFile=a.b\r\n"));
+    ASSERT_TRUE(WriteTestFile(scenes + "Far.addscene", "[Info]\r\nFile=C:\\Scenes\\far.qz3ds\r\n"));
+    EXPECT_EQ(AdditionalSceneFile(scenes + "3D Text 2.addscene"), scenes + "text2.qz3ds");
+    EXPECT_EQ(AdditionalSceneFile(scenes + "Short.addscene"), QString());
+    EXPECT_EQ(AdditionalSceneFile(scenes + "Missing.addscene"), QString());
+    EXPECT_EQ(AdditionalSceneFile(scenes + "Far.addscene"), "C:/Scenes/far.qz3ds");
+
+    TEnhancedDocument document;
+    S settings;
+    TForm21 form;
+    form.SetModel(&document, &settings);
+    TWizardPages& pages = *form.Pages;
+    pages.ProgramFolder = program;
+    pages.UpdatePTPW3DList();
+    ASSERT_EQ(pages.ListBox1->count(), 4);
+    EXPECT_EQ(pages.ListBox1->item(0)->text(), "Without any additional scenes");
+    EXPECT_EQ(pages.ListBox2->count(), 1);
+    const int text2 = pages.ListBox1->row(pages.ListBox1->findItems("3D Text 2", Qt::MatchExactly).front());
+
+    // Before a file was chosen by hand the scene brings its video, and the
+    // flags of the user's texts and photos start anew.
+    document.PTAddScene.TextSet[3] = 1;
+    document.PTAddScene._3DPhotoSet[5] = 1;
+    settings.SetText(&S::Edit3, "/elsewhere/mine.avi");
+    pages.ListBox1->setCurrentRow(text2);
+    EXPECT_EQ(settings.Edit3, program + "Background/Dynamic/Video005.avi");
+    EXPECT_EQ(settings.ListBox1Hint, scenes + "text2.qz3ds");
+    EXPECT_EQ(document.PTAddScene.TextSet[3], 0);
+    EXPECT_EQ(document.PTAddScene._3DPhotoSet[5], 0);
+    EXPECT_FALSE(pages.BitBtn81->isEnabled());
+
+    pages.ListBox1->setCurrentRow(0);
+    settings.BitBtn13Tag = 1;
+    settings.SetText(&S::Edit3, "/elsewhere/mine.avi");
+    pages.ListBox1->setCurrentRow(text2);
+    EXPECT_EQ(settings.Edit3, "/elsewhere/mine.avi");
+}
+
+TEST(WizardAnimationPages, EndVideosStretchAndLeavingChoosesTheVideoAspect)
+{
+    const QString folder = MakeTestDir("end") + QLatin1Char('/');
+    ASSERT_TRUE(WriteTestFile(folder + "end.mp4", "video"));
+    TEnhancedDocument document;
+    S settings;
+    settings.ResetForMode(TWizardMode::Video);
+    TForm21 form;
+    form.SetModel(&document, &settings);
+    settings.SetChecked(&S::Ck9, false);
+    settings.SetComboText(&S::ComboBox28, folder + "end.mp4");
+    form.Pages->ComboBox28Click();
+    EXPECT_TRUE(settings.Ck9);
+
+    struct Case {
+        int W, H;
+        bool Gpu;
+        int Aspect;
+        int Notices;
+    };
+    const Case cases[] = {{1920, 1080, true, 1, 0}, {1024, 768, true, 0, 0}, {1920, 1080, false, 3, 1}};
+    for (const Case& c : cases) {
+        settings.SetComboIndex(&S::ComboBox25, 0);
+        settings.SetValue(&S::SpinEdit1, c.W);
+        settings.SetValue(&S::SpinEdit2, c.H);
+        settings.CheckBox39Enabled = c.Gpu;
+        int notices = 0;
+        form.Pages->Preview.ShowNotice = [&notices](const QString&) { ++notices; };
+        WriteRegInt(QString::fromLatin1(AppSection), QStringLiteral("ShowAboutGPUWithOpenGL"), 0);
+        form.ShowPage(12);
+        form.ShowPage(14);
+        EXPECT_EQ(settings.ComboBox25.ItemIndex, c.Aspect) << c.W << "x" << c.H << " " << c.Gpu;
+        EXPECT_EQ(notices, c.Notices);
+    }
 }
