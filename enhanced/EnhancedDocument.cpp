@@ -270,7 +270,8 @@ bool SprinkleFromClipBytes(const QByteArray& bytes, TSprinkleEntry& entry, QStri
             *errorText = text;
         return false;
     };
-    if (bytes.size() != static_cast<int>(sizeof(TSprinkleClipRcd)))
+    // A longer block may come from a later version; only its first bytes count.
+    if (bytes.size() < static_cast<int>(sizeof(TSprinkleClipRcd)))
         return fail(QStringLiteral("The clipboard holds no embellishment."));
     TSprinkleClipRcd block{};
     std::memcpy(&block, bytes.constData(), sizeof block);
@@ -555,7 +556,7 @@ void TEnhancedDocument::SetPhotos(const QStringList& names)
         LV3.push_back(mask);
     }
     PhotoUsedByScene.assign(static_cast<std::size_t>(names.size()), 0);
-    PhotoSceneLock.fill(0);
+    PhotoSceneLock.assign(static_cast<std::size_t>(names.size()), 0);
 }
 
 QStringList TEnhancedDocument::TimingList() const
@@ -594,12 +595,13 @@ void TEnhancedDocument::MarkPhotosUsedByScene(int first, int count)
 
 bool TEnhancedDocument::PhotoLocked(int photo) const
 {
-    return photo >= 0 && photo < PhotoSceneLockMax && PhotoSceneLock[static_cast<std::size_t>(photo)] != 0;
+    return photo >= 0 && photo < static_cast<int>(PhotoSceneLock.size())
+        && PhotoSceneLock[static_cast<std::size_t>(photo)] != 0;
 }
 
 void TEnhancedDocument::SetPhotoLock(int photo, bool locked)
 {
-    if (photo >= 0 && photo < PhotoSceneLockMax)
+    if (photo >= 0 && photo < static_cast<int>(PhotoSceneLock.size()))
         PhotoSceneLock[static_cast<std::size_t>(photo)] = locked ? 1 : 0;
 }
 

@@ -5,6 +5,7 @@
 // the per-photo rows of the playback, mask and music lists are kept as the
 // texts the lists show, which is what their readers rely on.
 #include "enhanced/EnhancedRecords.h"
+#include "enhanced/ParticleRecords.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -118,8 +119,8 @@ QImage VideoLayerIcon();
 
 // The clipboard block of a layer (without its memo), 4,348 bytes.
 QByteArray SprinkleClipBytes(const TSprinkleEntry& entry);
-// The layer of a clipboard block; false with errorText for a block of another
-// size or kind. The keyframe count is kept to the room a record has.
+// The layer of a clipboard block; false with errorText for a block shorter than
+// a whole block or of another kind (bytes past the block are ignored). The keyframe count is kept to the room a record has.
 bool SprinkleFromClipBytes(const QByteArray& bytes, TSprinkleEntry& entry, QString* errorText = nullptr);
 
 // A layer record that looks plain: one copy at natural size, opaque, normal
@@ -208,12 +209,16 @@ public:
     // table is full.
     bool AddSceneFile(const QString& fileName, int firstPhoto, int lastPhoto, int sceneType);
     std::vector<std::uint8_t> PhotoUsedByScene;  // one per album photo
-    std::array<std::uint8_t, PhotoSceneLockMax> PhotoSceneLock{};
+    std::vector<std::uint8_t> PhotoSceneLock;    // one per album photo
     // Marks photos first..first + count - 1 that exist as used by a scene.
     void MarkPhotosUsedByScene(int first, int count);
     bool PhotoLocked(int photo) const;
-    // Photos beyond the lock table cannot be locked.
+    // Any photo of the album can be locked; a number outside it is ignored.
     void SetPhotoLock(int photo, bool locked);
+
+    // --- Particle effects as the templates store them, in the order added.
+    std::vector<TParticleItem> ParticleList;
+    int ParticleListCount() const { return static_cast<int>(ParticleList.size()); }
 
     // --- Additional scenes of the start and end animations, stereo depths, templates
     TAddSceneRcd PTAddScene{};

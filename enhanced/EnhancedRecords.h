@@ -15,7 +15,6 @@ inline constexpr int SprinkleMax = 3901;          // layers, numbered 1..3901
 inline constexpr int SprinkleStateMax = 30;       // keyframes of one layer
 inline constexpr int SceneEventMax = 1001;
 inline constexpr int SceneFileMax = 601;
-inline constexpr int PhotoSceneLockMax = 8192;
 inline constexpr int SceneListMax = 901;          // stored scenes and particle effects
 // The embellishment commands refuse a new layer from this count on; the
 // particle command from the second one. Ready-made scenes may fill every slot.

@@ -5,6 +5,7 @@
 #include "enhanced/WizardHelpers.h"
 #include "enhanced/WizardPageHistory.h"
 #include "enhanced/WizardPages.h"
+#include "enhanced/WizardPageSprinkles.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/DelphiMath.h"
 #include "platform/FormControls.h"
@@ -126,6 +127,8 @@ void TForm21::FormCreate()
 
     BuildGeneratePage();
     Pages = new TWizardPages(this);
+    SprinklePage = new TWizardPageSprinkles(this, PageBody(11));
+    connect(BitBtn63, &QPushButton::clicked, SprinklePage, &TWizardPageSprinkles::BitBtn63Click);
     ApplyMode(TWizardMode::Exe);
     ShowPage(1);
     resize(680, 468);
@@ -220,6 +223,7 @@ void TForm21::SetModel(TEnhancedDocument* document, TWizardSettings* settings)
     Settings = settings ? settings : ownSettings_.get();
     ApplyMode(Settings->Mode());
     LoadGeneratePage();
+    SprinklePage->RefreshRows();
 }
 
 TWizardMode TForm21::Mode() const

@@ -30,6 +30,7 @@ class QWidget;
 class TEnhancedDocument;
 class TWizardPages;
 class TWizardSettings;
+class TWizardPageSprinkles;
 
 class TForm21 : public QDialog {
     Q_OBJECT
@@ -57,6 +58,12 @@ public:
             *BkPanel9 = nullptr, *BkPanel10 = nullptr, *BkPanel11 = nullptr, *BkPanel12 = nullptr,
             *BkPanel13 = nullptr, *BkPanel14 = nullptr, *BkPanel15 = nullptr;
     QWidget* BkPanel10_ = nullptr;
+    // The embellishment page's list and commands (in BkPanel11).
+    TWizardPageSprinkles* SprinklePage = nullptr;
+    // Lays ready-made scene 1 (variant 0, frame and bubbles) or 2 (variant 1,
+    // frame and water droplets) over photoCount photos from photoIndex, which
+    // moves past them; a missing material file is named in an error box.
+    void CreateScene1(int& photoIndex, int photoCount, int variant);
     // BkPanel + n; nullptr for a number that names no page.
     QWidget* Panel(int panel) const;
 

@@ -21,7 +21,7 @@ packages=(
   libimage-exiftool-perl imagemagick libvips-tools
   libfluidsynth-dev timgm6mb-soundfont abcmidi qt6-image-formats-plugins
   libfontconfig-dev libfreetype-dev
-  chromium nodejs
+  chromium nodejs xclip
 )
 
 install_missing() {

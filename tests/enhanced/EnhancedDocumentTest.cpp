@@ -140,7 +140,8 @@ TEST(EnhancedDocument, PlaybackTextsReadAsTheirReadersExpect)
 TEST(EnhancedDocument, PhotoRowsStartWithTheirDefaultTexts)
 {
     TEnhancedDocument document;
-    document.PhotoSceneLock[5] = 1;
+    document.SetPhotos(QStringList(6, QStringLiteral("x")));
+    document.SetPhotoLock(5, true);
     document.SetPhotos({QStringLiteral("one"), QStringLiteral("two")});
     ASSERT_EQ(document.PhotoCount(), 2);
     const TPlaybackRow& row = document.LV1[1];
@@ -421,12 +422,14 @@ TEST(SprinkleClipboard, BadBlocksAreRefusedAndCountsKeptToTheRecord)
     QByteArray otherMagic = good;
     otherMagic[0] = 'X';
     TSprinkleEntry back;
-    for (const QByteArray& bad : {QByteArray(), good.left(4347), good + QByteArray(1, '\0'), otherMagic,
-                                  QByteArray(4348, '\xff')}) {
+    for (const QByteArray& bad : {QByteArray(), good.left(4347), otherMagic, QByteArray(4348, '\xff')}) {
         QString error;
         EXPECT_FALSE(SprinkleFromClipBytes(bad, back, &error)) << bad.size();
         EXPECT_FALSE(error.isEmpty());
     }
+    // A clipboard may hand back a block rounded up: the bytes past it are ignored.
+    ASSERT_TRUE(SprinkleFromClipBytes(good + QByteArray(1, '\0'), back));
+    EXPECT_EQ(back.Caption, QStringLiteral("a.png"));
 
     struct CountCase {
         std::int32_t Stored;
