@@ -6,6 +6,7 @@
 #include "enhanced/WizardPageHistory.h"
 #include "enhanced/WizardPages.h"
 #include "enhanced/WizardPageSprinkles.h"
+#include "enhanced/WizardPagePlayback.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/DelphiMath.h"
 #include "platform/FormControls.h"
@@ -128,6 +129,7 @@ void TForm21::FormCreate()
     BuildGeneratePage();
     Pages = new TWizardPages(this);
     SprinklePage = new TWizardPageSprinkles(this, PageBody(11));
+    PlaybackPage = new TWizardPagePlayback(this, PageBody(7), PageBody(8));
     connect(BitBtn63, &QPushButton::clicked, SprinklePage, &TWizardPageSprinkles::BitBtn63Click);
     ApplyMode(TWizardMode::Exe);
     ShowPage(1);
@@ -224,6 +226,7 @@ void TForm21::SetModel(TEnhancedDocument* document, TWizardSettings* settings)
     ApplyMode(Settings->Mode());
     LoadGeneratePage();
     SprinklePage->RefreshRows();
+    PlaybackPage->RefreshRows();
 }
 
 TWizardMode TForm21::Mode() const
@@ -266,6 +269,9 @@ void TForm21::ShowPage(int panel)
     page->show();
     if (Pages && from != panel)
         Pages->EnterPage(panel, from);
+    // The scene builders and templates write the photo rows meanwhile.
+    if (PlaybackPage && from != panel && (panel == 7 || panel == 8))
+        PlaybackPage->RefreshRows();
 }
 
 int TForm21::CurrentPage() const
