@@ -210,6 +210,102 @@ private:
     TWizardPagePlayback* page_;
 };
 
+namespace {
+
+// A decimal seconds text of an effect duration; "1.5" when it cannot be read.
+QString DecimalSecondsText(const QString& text)
+{
+    bool ok = false;
+    const double seconds = text.trimmed().toDouble(&ok);
+    return ok && seconds >= 0 ? QString::number(seconds) : QStringLiteral("1.5");
+}
+
+QSpinBox* RangeSpin(QWidget* parent, const QString& name, int low, int high, int value)
+{
+    auto* spin = MakeNamed<QSpinBox>(parent, name);
+    spin->setRange(low, high);
+    spin->setValue(value);
+    return spin;
+}
+
+// The plain batch playback dialog: the values and the photo range.
+bool PlainBatchDialog(QWidget* owner, TPlaybackBatch& batch, int rowCount)
+{
+    QDialog dialog(owner);
+    dialog.setObjectName(QStringLiteral("Form40"));
+    dialog.setWindowTitle(QStringLiteral("Batch set"));
+    auto* form = new QFormLayout(&dialog);
+    auto* duration = RangeSpin(&dialog, QStringLiteral("SpinEdit1"), 1, 1000, batch.Duration.toInt());
+    auto* scaling = RangeSpin(&dialog, QStringLiteral("SpinEdit2"), 0, 1000, batch.Scaling.toInt());
+    auto* from = RangeSpin(&dialog, QStringLiteral("SpinEdit3"), 1, std::max(rowCount, 1), batch.From);
+    auto* to = RangeSpin(&dialog, QStringLiteral("SpinEdit4"), 1, std::max(rowCount, 1), batch.To);
+    auto* show = MakeNamed<QComboBox>(&dialog, QStringLiteral("Cb1"));
+    auto* hide = MakeNamed<QComboBox>(&dialog, QStringLiteral("Cb2"));
+    for (QComboBox* box : {show, hide})
+        box->addItems(PlaybackEffectList());
+    show->setCurrentIndex(show->findText(batch.ShowEffect));
+    hide->setCurrentIndex(hide->findText(batch.HideEffect));
+    auto* showTime = MakeNamed<QLineEdit>(&dialog, QStringLiteral("Edit1"));
+    auto* hideTime = MakeNamed<QLineEdit>(&dialog, QStringLiteral("Edit2"));
+    showTime->setText(batch.ShowTM);
+    hideTime->setText(batch.HideTM);
+    form->addRow(QStringLiteral("duration (s)"), duration);
+    form->addRow(QStringLiteral("Appear effect"), show);
+    form->addRow(QStringLiteral("Hidden effects"), hide);
+    form->addRow(QStringLiteral("Appear duration (s)"), showTime);
+    form->addRow(QStringLiteral("Hidden duration (s)"), hideTime);
+    form->addRow(QStringLiteral("Scaling (%)"), scaling);
+    form->addRow(QStringLiteral("From:"), from);
+    form->addRow(QStringLiteral("to"), to);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    batch.From = from->value();
+    batch.To = to->value();
+    batch.Duration = duration->text();
+    batch.ShowEffect = show->currentText();
+    batch.HideEffect = hide->currentText();
+    batch.ShowTM = DecimalSecondsText(showTime->text());
+    batch.HideTM = DecimalSecondsText(hideTime->text());
+    batch.Scaling = scaling->text();
+    return true;
+}
+
+// The plain batch mask dialog: the chooser's masks and the photo range.
+bool PlainMaskDialog(QWidget* owner, const QListWidget* chooser, int photoCount, int& from, int& to, int& maskRow)
+{
+    QDialog dialog(owner);
+    dialog.setObjectName(QStringLiteral("Form52"));
+    dialog.setWindowTitle(QStringLiteral("Batch set"));
+    auto* column = new QVBoxLayout(&dialog);
+    auto* masks = MakeNamed<QListWidget>(&dialog, QStringLiteral("ListView1"));
+    masks->setIconSize(QSize(32, 32));
+    for (int k = 0; k < chooser->count(); ++k)
+        masks->addItem(new QListWidgetItem(chooser->item(k)->icon(), chooser->item(k)->text()));
+    column->addWidget(masks, 1);
+    auto* range = new QFormLayout;
+    auto* first = RangeSpin(&dialog, QStringLiteral("SpinEdit1"), 1, std::max(photoCount, 1), from);
+    auto* last = RangeSpin(&dialog, QStringLiteral("SpinEdit2"), 1, std::max(photoCount, 1), to);
+    range->addRow(QStringLiteral("From:"), first);
+    range->addRow(QStringLiteral("to"), last);
+    column->addLayout(range);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    column->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    from = first->value();
+    to = last->value();
+    maskRow = masks->currentRow();
+    return true;
+}
+
+}  // namespace
+
 TWizardPagePlayback::TWizardPagePlayback(TForm21* wizard, QWidget* playbackBody, QWidget* maskBody)
     : QWidget(playbackBody), wizard_(wizard)
 {
@@ -218,6 +314,10 @@ TWizardPagePlayback::TWizardPagePlayback(TForm21* wizard, QWidget* playbackBody,
     BuildPlaybackPage(playbackBody);
     BuildMaskPage(maskBody);
     FillMaskChooser();
+    RunBatchDialog = [this](TPlaybackBatch& batch, int rowCount) { return PlainBatchDialog(wizard_, batch, rowCount); };
+    RunMaskDialog = [this](int photoCount, int& from, int& to, int& maskRow) {
+        return PlainMaskDialog(wizard_, LV4, photoCount, from, to, maskRow);
+    };
     RefreshRows();
 }
 

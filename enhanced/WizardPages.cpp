@@ -2,11 +2,13 @@
 
 #include "app/BalloonTip.h"
 #include "app/AppState.h"
+#include "app/MainServices.h"
 #include "app/Settings.h"
 #include "app/kdImageView.h"
 #include "app/qzPlayer.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/TForm21.h"
+#include "enhanced/WizardPageSprinkles.h"
 #include "enhanced/WizardSettings.h"
 #include "gl/qzSlideClass.h"
 #include "media/WaveMix.h"
@@ -15,6 +17,7 @@
 
 #include <QColorDialog>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QWidget>
 
 TWizardPages::TWizardPages(TForm21* form) : Form(form), Preview(form)
@@ -187,6 +190,27 @@ void TWizardPages::LeavePage(int panel, int to)
         if (to == 7) {
             WriteBadDrive(0);
             CheckMusicList();
+        }
+        break;
+    case 7:
+        if (to == 8) {
+            WriteBadDrive(0);
+            if (CanShowTips(QStringLiteral("ShowAboutMask"), 3))
+                PlaySoundTip(*MusicPlayer, QStringLiteral("011.mp3"));
+        }
+        break;
+    case 8:
+        if (to == 11 && Form->SprinklePage) {
+            QPushButton* add = Form->SprinklePage->BitBtn58;
+            ShowBalloonTip(add, QStringLiteral("Tips"),
+                           QStringLiteral("Click on the \"") + add->text()
+                               + QStringLiteral("\" button, you can add a variety of embellishments to enhance your "
+                                                "photo album results.\r\n\r\nFor example, let the album at a specified "
+                                                "time, specify a location, display the specified image, animation, "
+                                                "text, 3D objects and so on."));
+            FlashControl(add, false);
+            if (CanShowTips(QStringLiteral("ShowAboutSprinke"), 3))
+                PlaySoundTip(*MusicPlayer, QStringLiteral("012.mp3"));
         }
         break;
     case 5:

@@ -3,8 +3,12 @@
 // batch masks cover their ranges, and a chosen mask reaches the document.
 #include "enhanced/WizardPagePlayback.h"
 
+#include "app/AppState.h"
+#include "app/BalloonTip.h"
+#include "app/Settings.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/TForm21.h"
+#include "enhanced/WizardPageSprinkles.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/MessageBox.h"
 #include "tests/TestSupport.h"
@@ -280,6 +284,18 @@ TEST_F(PlaybackPageTest, SimultaneousHideWarnsOnlyInAnAlbumWithScenes)
     EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Warning);
     EXPECT_FALSE(settings.CheckBox30);
     EXPECT_FALSE(page->CheckBox30->isChecked());
+}
+
+TEST_F(PlaybackPageTest, WalkingOnClearsThePreviewMarkerAndPointsAtTheAddButton)
+{
+    WriteRegInt(QString::fromLatin1(AppSection), "BadDrive", 1);
+    wizard->ShowPage(7);
+    wizard->ShowPage(8);
+    EXPECT_EQ(ReadRegInt(QString::fromLatin1(AppSection), "BadDrive", -1), 0);
+    ForgetLastBalloonControl();
+    wizard->ShowPage(11);
+    ASSERT_NE(CurrentBalloonTip(), nullptr);
+    HideBalloonTip();
 }
 
 }  // namespace
