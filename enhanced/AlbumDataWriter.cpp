@@ -10,6 +10,7 @@
 #include "enhanced/PictureLoader.h"
 #include "enhanced/VideoLength.h"
 #include "enhanced/WizardHelpers.h"
+#include "enhanced/WizardPreviewRules.h"
 #include "enhanced/WizardSettings.h"
 #include "imaging/kdImageText.h"
 #include "imaging/kdImageVcl.h"
@@ -314,18 +315,24 @@ bool TWrite::AddPhotoTextLayers()
 {
     struct Variant {
         bool on;
-        const TDocumentFont& font;
+        int layer;  // the text layer of the photo text page that draws it
         const TComboState& position;
         const TComboState& effect;
         const char* status;
         int kind;
     };
     const Variant variants[] = {
-        {s.Ck16, doc.PhotoMemoFont, s.ComboBox17, s.ComboBox18, "Processing description ", 0},
-        {s.Ck15, doc.PhotoTimeFont, s.ComboBox15, s.ComboBox16, "Processing shooting time", 1},
-        {s.Ck14, doc.PhotoPszFont, s.ComboBox13, s.ComboBox14, "Processing Photographer ", 2},
-        {s.Ck13, doc.PhotoTitFont, s.ComboBox12, s.ComboBox11, "Processing photo name ", 3},
+        {s.Ck16, 4, s.ComboBox17, s.ComboBox18, "Processing description ", 0},
+        {s.Ck15, 3, s.ComboBox15, s.ComboBox16, "Processing shooting time", 1},
+        {s.Ck14, 2, s.ComboBox13, s.ComboBox14, "Processing Photographer ", 2},
+        {s.Ck13, 1, s.ComboBox12, s.ComboBox11, "Processing photo name ", 3},
     };
+    // The texts are drawn by the photo text page's four text layers, with
+    // their fonts and outlines.
+    const auto textSettings = PhotoTextSettings(s, doc);
+    TkdImageVcl textLayers;
+    const QSize textDocument = PhotoTextDocumentSize(s, w.Screen);
+    bool layersBuilt = false;
     for (const Variant& v : variants) {
         if (!v.on)
             continue;
@@ -358,8 +365,12 @@ bool TWrite::AddPhotoTextLayers()
             // same name is never stored in its place.
             const QString pictureFile = PhotoTextPictureName(slot);
             QFile::remove(pictureFile);
+            if (!layersBuilt)
+                layersBuilt = BuildPhotoTextLayers(textLayers, textDocument.width(), textDocument.height(),
+                                                   textSettings);
             Bitmap picture;
-            if (RenderText(text, v.font, v.font.Size, picture)) {
+            if (layersBuilt && PhotoTextPicture(textLayers, v.layer, text,
+                                                textSettings[static_cast<size_t>(v.layer - 1)], picture)) {
                 SetBmpBorder(picture, PhotoTextBorder);
                 if (SaveBmpFile(picture, pictureFile)) {
                     RegisterTempFile(pictureFile);

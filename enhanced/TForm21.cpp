@@ -3,13 +3,17 @@
 
 #include "app/BalloonTip.h"
 #include "app/Settings.h"
+#include "enhanced/MediaPreparation.h"
 #include "enhanced/WizardHelpers.h"
 #include "enhanced/WizardPageHistory.h"
+#include "enhanced/WizardPages.h"
 #include "enhanced/WizardPageSprinkles.h"
+#include "enhanced/WizardPagePlayback.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/DelphiMath.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "player/ParticleBuilder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +23,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -82,6 +87,9 @@ TForm21::TForm21(QWidget* owner) : QDialog(owner), ownSettings_(std::make_unique
 
 TForm21::~TForm21()
 {
+    // The pages release their preview while its panel still exists.
+    delete Pages;
+    Pages = nullptr;
     if (Form21 == this)
         Form21 = nullptr;
     FFmpegOnError = savedOnError_;
@@ -123,7 +131,14 @@ void TForm21::FormCreate()
     VideoPage = new TWizardPageVideo(*this);
 
     BuildGeneratePage();
+    Pages = new TWizardPages(this);
     SprinklePage = new TWizardPageSprinkles(this, PageBody(11));
+    SprinklePage->AddParticleLayer = SceneParticleLayerAdder([this] {
+        TMediaLayerContext context = AlbumMediaLayerContext(Settings->SpinEdit1, Settings->SpinEdit2);
+        context.ActImageInfo = GetActImageInfo;
+        return context;
+    });
+    PlaybackPage = new TWizardPagePlayback(this, PageBody(7), PageBody(8));
     connect(BitBtn63, &QPushButton::clicked, SprinklePage, &TWizardPageSprinkles::BitBtn63Click);
     ApplyMode(TWizardMode::Exe);
     ShowPage(1);
@@ -222,6 +237,7 @@ void TForm21::SetModel(TEnhancedDocument* document, TWizardSettings* settings)
     SprinklePage->RefreshRows();
     if (VideoPage)
         VideoPage->LoadFromSettings();
+    PlaybackPage->RefreshRows();
 }
 
 TWizardMode TForm21::Mode() const
@@ -242,6 +258,8 @@ void TForm21::ApplyMode(TWizardMode mode)
         if (!title.isEmpty())
             PageTitle(panel)->setText(title);
     }
+    if (Pages)
+        Pages->Refresh();
 }
 
 void TForm21::HidePanels()
@@ -255,8 +273,16 @@ void TForm21::ShowPage(int panel)
     QWidget* page = Panel(panel);
     if (!page)
         return;
+    const int from = CurrentPage();
+    if (Pages && from != panel)
+        Pages->LeavePage(from, panel);
     HidePanels();
     page->show();
+    if (Pages && from != panel)
+        Pages->EnterPage(panel, from);
+    // The scene builders and templates write the photo rows meanwhile.
+    if (PlaybackPage && from != panel && (panel == 7 || panel == 8))
+        PlaybackPage->RefreshRows();
 }
 
 int TForm21::CurrentPage() const
@@ -341,6 +367,9 @@ void TForm21::showEvent(QShowEvent* event)
 {
     FormShow();
     QDialog::showEvent(event);
+    // The preview needs the window on screen: it starts once the show is done.
+    if (Pages)
+        QTimer::singleShot(0, Pages, [pages = Pages] { pages->FormShown(); });
 }
 
 void TForm21::FormShow()

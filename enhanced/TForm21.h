@@ -28,9 +28,11 @@ class QProgressBar;
 class QPushButton;
 class QWidget;
 class TEnhancedDocument;
+class TWizardPages;
 class TWizardSettings;
 class TWizardPageSprinkles;
 class TWizardPageVideo;
+class TWizardPagePlayback;
 
 class TForm21 : public QDialog {
     Q_OBJECT
@@ -60,6 +62,7 @@ public:
     QWidget* BkPanel10_ = nullptr;
     // The embellishment page's list and commands (in BkPanel11).
     TWizardPageSprinkles* SprinklePage = nullptr;
+    TWizardPagePlayback* PlaybackPage = nullptr;  // playback and mask pages
     // Lays ready-made scene 1 (variant 0, frame and bubbles) or 2 (variant 1,
     // frame and water droplets) over photoCount photos from photoIndex, which
     // moves past them; a missing material file is named in an error box.
@@ -150,6 +153,9 @@ public:
     void CheckBox15Click();
     // Shows the settings' values on the generate page.
     void LoadGeneratePage();
+
+    // The setting pages with their controls, handlers and live preview.
+    TWizardPages* Pages = nullptr;
 
     // Makes every page invisible.
     void HidePanels();

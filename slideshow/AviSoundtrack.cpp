@@ -1,5 +1,6 @@
 #include "slideshow/AviSoundtrack.h"
 
+#include "media/MusicPreparation.h"
 #include "media/FFmpegRunner.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"

@@ -5,6 +5,8 @@
 #include "app/Settings.h"
 #include "enhanced/WizardFlow.h"
 #include "enhanced/WizardHelpers.h"
+#include "enhanced/WizardPages.h"
+#include "enhanced/WizardSettings.h"
 #include "enhanced/WizardWindowSize.h"
 #include "media/FFmpegRunner.h"
 #include "media/TempFiles.h"
@@ -402,10 +404,10 @@ TEST(WizardFrame, ShowingLoadsTheHistoriesOfThePagesMediaBoxes)
     ASSERT_TRUE(AddFileHistory("ComboBox28", end2));
 
     TForm21 form;
-    auto* box = new QComboBox(form.PageBody(12));
-    box->setObjectName("ComboBox28");
-    box->setEditable(true);
-    box->setEditText(end1);
+    auto* box = form.findChild<QComboBox*>("ComboBox28");
+    ASSERT_NE(box, nullptr);
+    form.Settings->SetComboText(&TWizardSettings::ComboBox28, end1);
+    form.Pages->Refresh();
     form.show();
     ASSERT_EQ(box->count(), 2);
     EXPECT_EQ(box->itemText(0), end2);

@@ -1,0 +1,668 @@
+#include "enhanced/WizardPagePlayback.h"
+
+#include "enhanced/EnhancedDocument.h"
+#include "enhanced/TForm21.h"
+#include "enhanced/WizardPages.h"
+#include "enhanced/WizardSettings.h"
+#include "platform/FormControls.h"
+#include "platform/MessageBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int DurationColumn = 1;
+constexpr int AppearTimeColumn = 4;
+constexpr int HideTimeColumn = 5;
+constexpr int ScalingColumn = 6;
+
+int LeadingInt(const QString& text)
+{
+    return PlaybackScaling(text);
+}
+
+bool LockedColumn(int column)
+{
+    return column == DurationColumn || column == AppearTimeColumn || column == HideTimeColumn;
+}
+
+QTreeWidget* MakeReportList(QWidget* parent, const QString& name, const QStringList& headers,
+                            const QList<int>& widths)
+{
+    auto* list = MakeNamed<QTreeWidget>(parent, name);
+    list->setRootIsDecorated(false);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setIconSize(QSize(32, 32));
+    list->setHeaderLabels(headers);
+    for (int i = 0; i < widths.size(); ++i)
+        list->setColumnWidth(i, widths[i]);
+    return list;
+}
+
+// Edit5KeyPress: an effect duration takes the digits, the point and backspace.
+class TDurationEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const QString text = event->text();
+        const bool accepted = event->key() == Qt::Key_Backspace
+            || (text.size() == 1 && (text[0].isDigit() || text[0] == QLatin1Char('.')))
+            || text.isEmpty();  // moving keys carry no text
+        if (accepted)
+            QLineEdit::keyPressEvent(event);
+    }
+};
+
+// Row row of a photo list, made (32 pixels high, "Photo #" + number as its
+// tip) when the list does not have it yet.
+QTreeWidgetItem* PhotoRowItem(QTreeWidget* list, int row)
+{
+    QTreeWidgetItem* item = list->topLevelItem(row);
+    if (!item) {
+        item = new QTreeWidgetItem(list);
+        item->setToolTip(0, QStringLiteral("Photo #") + QString::number(row + 1));
+        item->setSizeHint(0, QSize(0, 32));
+    }
+    return item;
+}
+
+}  // namespace
+
+void WritePlaybackEditor(TPlaybackRow& row, int sub, const QString& editorText)
+{
+    switch (sub) {
+    case 0:
+        if (!editorText.isEmpty())
+            row.SetSubItem(0, editorText + QStringLiteral(" s"));
+        break;
+    case 1:
+    case 2:
+        row.SetSubItem(sub, editorText);
+        break;
+    case 3:
+    case 4:
+        row.SetSubItem(sub, editorText.contains(QStringLiteral(" s")) ? editorText
+                                                                      : editorText + QStringLiteral(" s"));
+        break;
+    case 5:
+        if (!editorText.isEmpty())
+            row.SetSubItem(5, editorText + QStringLiteral("%"));
+        break;
+    default:
+        break;
+    }
+}
+
+int BatchSetPlayback(TEnhancedDocument& document, const TPlaybackBatch& batch)
+{
+    int changed = 0;
+    const int last = std::min(batch.To, document.PhotoCount());
+    for (int i = std::max(batch.From, 1) - 1; i <= last - 1; ++i) {
+        if (document.PhotoLocked(i))
+            continue;
+        TPlaybackRow& row = document.LV1[static_cast<std::size_t>(i)];
+        row.Duration = batch.Duration + QStringLiteral(" s");
+        row.ShowEffect = batch.ShowEffect;
+        row.HideEffect = batch.HideEffect;
+        row.ShowTM = batch.ShowTM + QStringLiteral(" s");
+        row.HideTM = batch.HideTM + QStringLiteral(" s");
+        row.Scaling = batch.Scaling + QStringLiteral("%");
+        ++changed;
+    }
+    return changed;
+}
+
+int BatchSetMasks(TEnhancedDocument& document, int from, int to, const QString& maskName, int maskRow)
+{
+    int changed = 0;
+    const int count = document.PhotoCount();
+    for (int n = std::max(from, 1); n <= std::min(to, count); ++n) {
+        const auto i = static_cast<std::size_t>(n - 1);
+        if (i < document.PhotoUsedByScene.size() && document.PhotoUsedByScene[i] != 0)
+            continue;
+        document.LV3[i].Mask = maskName;
+        document.LV3[i].MaskImage = maskRow + count;
+        ++changed;
+    }
+    return changed;
+}
+
+// The editors of the selected playback row: a spin edit for the duration and
+// the scaling, the effect lists, and edits that take digits and a point for
+// the effect durations. Each change is written into the row at once.
+class TPlaybackDelegate : public QStyledItemDelegate {
+public:
+    explicit TPlaybackDelegate(TWizardPagePlayback* page) : QStyledItemDelegate(page), page_(page) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        const int column = index.column();
+        const bool locked = page_->Doc().PhotoLocked(index.row());
+        QWidget* editor = nullptr;
+        if (column == DurationColumn || column == ScalingColumn) {
+            auto* spin = new QSpinBox(parent);
+            spin->setObjectName(column == DurationColumn ? QStringLiteral("SpinEdit4") : QStringLiteral("SpinEdit18"));
+            spin->setRange(column == DurationColumn ? 1 : 0, 1000);
+            spin->setReadOnly(locked && LockedColumn(column));
+            QObject::connect(spin, &QSpinBox::textChanged, page_,
+                             [this, column](const QString& text) { page_->EditorChange(column, text); });
+            editor = spin;
+        } else if (column == 2 || column == 3) {
+            auto* box = new QComboBox(parent);
+            box->setObjectName(column == 2 ? QStringLiteral("Cb5") : QStringLiteral("Cb6"));
+            box->addItems(PlaybackEffectList());
+            QObject::connect(box, &QComboBox::activated, page_,
+                             [this, column, box](int) { page_->EditorChange(column, box->currentText()); });
+            editor = box;
+        } else if (column == AppearTimeColumn || column == HideTimeColumn) {
+            auto* edit = new TDurationEdit(parent);
+            edit->setObjectName(column == AppearTimeColumn ? QStringLiteral("Edit5") : QStringLiteral("Edit6"));
+            edit->setReadOnly(locked);
+            QObject::connect(edit, &QLineEdit::textEdited, page_,
+                             [this, column](const QString& text) { page_->EditorChange(column, text); });
+            editor = edit;
+        }
+        return editor;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (page_->writing_)
+            return;
+        const QString text = index.data().toString();
+        if (auto* spin = qobject_cast<QSpinBox*>(editor))
+            spin->setValue(LeadingInt(text));
+        else if (auto* box = qobject_cast<QComboBox*>(editor))
+            box->setCurrentIndex(box->findText(text));
+        else if (auto* edit = qobject_cast<QLineEdit*>(editor))
+            edit->setText(text);
+    }
+
+    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
+
+private:
+    TWizardPagePlayback* page_;
+};
+
+namespace {
+
+// A decimal seconds text of an effect duration; "1.5" when it cannot be read.
+QString DecimalSecondsText(const QString& text)
+{
+    bool ok = false;
+    const double seconds = text.trimmed().toDouble(&ok);
+    return ok && seconds >= 0 ? QString::number(seconds) : QStringLiteral("1.5");
+}
+
+QSpinBox* RangeSpin(QWidget* parent, const QString& name, int low, int high, int value)
+{
+    auto* spin = MakeNamed<QSpinBox>(parent, name);
+    spin->setRange(low, high);
+    spin->setValue(value);
+    return spin;
+}
+
+// The plain batch playback dialog: the values and the photo range.
+bool PlainBatchDialog(QWidget* owner, TPlaybackBatch& batch, int rowCount)
+{
+    QDialog dialog(owner);
+    dialog.setObjectName(QStringLiteral("Form40"));
+    dialog.setWindowTitle(QStringLiteral("Batch set"));
+    auto* form = new QFormLayout(&dialog);
+    auto* duration = RangeSpin(&dialog, QStringLiteral("SpinEdit1"), 1, 1000, batch.Duration.toInt());
+    auto* scaling = RangeSpin(&dialog, QStringLiteral("SpinEdit2"), 0, 1000, batch.Scaling.toInt());
+    auto* from = RangeSpin(&dialog, QStringLiteral("SpinEdit3"), 1, std::max(rowCount, 1), batch.From);
+    auto* to = RangeSpin(&dialog, QStringLiteral("SpinEdit4"), 1, std::max(rowCount, 1), batch.To);
+    auto* show = MakeNamed<QComboBox>(&dialog, QStringLiteral("Cb1"));
+    auto* hide = MakeNamed<QComboBox>(&dialog, QStringLiteral("Cb2"));
+    for (QComboBox* box : {show, hide})
+        box->addItems(PlaybackEffectList());
+    show->setCurrentIndex(show->findText(batch.ShowEffect));
+    hide->setCurrentIndex(hide->findText(batch.HideEffect));
+    auto* showTime = MakeNamed<QLineEdit>(&dialog, QStringLiteral("Edit1"));
+    auto* hideTime = MakeNamed<QLineEdit>(&dialog, QStringLiteral("Edit2"));
+    showTime->setText(batch.ShowTM);
+    hideTime->setText(batch.HideTM);
+    form->addRow(QStringLiteral("duration (s)"), duration);
+    form->addRow(QStringLiteral("Appear effect"), show);
+    form->addRow(QStringLiteral("Hidden effects"), hide);
+    form->addRow(QStringLiteral("Appear duration (s)"), showTime);
+    form->addRow(QStringLiteral("Hidden duration (s)"), hideTime);
+    form->addRow(QStringLiteral("Scaling (%)"), scaling);
+    form->addRow(QStringLiteral("From:"), from);
+    form->addRow(QStringLiteral("to"), to);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    batch.From = from->value();
+    batch.To = to->value();
+    batch.Duration = duration->text();
+    batch.ShowEffect = show->currentText();
+    batch.HideEffect = hide->currentText();
+    batch.ShowTM = DecimalSecondsText(showTime->text());
+    batch.HideTM = DecimalSecondsText(hideTime->text());
+    batch.Scaling = scaling->text();
+    return true;
+}
+
+// The plain batch mask dialog: the chooser's masks and the photo range.
+bool PlainMaskDialog(QWidget* owner, const QListWidget* chooser, int photoCount, int& from, int& to, int& maskRow)
+{
+    QDialog dialog(owner);
+    dialog.setObjectName(QStringLiteral("Form52"));
+    dialog.setWindowTitle(QStringLiteral("Batch set"));
+    auto* column = new QVBoxLayout(&dialog);
+    auto* masks = MakeNamed<QListWidget>(&dialog, QStringLiteral("ListView1"));
+    masks->setIconSize(QSize(32, 32));
+    for (int k = 0; k < chooser->count(); ++k)
+        masks->addItem(new QListWidgetItem(chooser->item(k)->icon(), chooser->item(k)->text()));
+    column->addWidget(masks, 1);
+    auto* range = new QFormLayout;
+    auto* first = RangeSpin(&dialog, QStringLiteral("SpinEdit1"), 1, std::max(photoCount, 1), from);
+    auto* last = RangeSpin(&dialog, QStringLiteral("SpinEdit2"), 1, std::max(photoCount, 1), to);
+    range->addRow(QStringLiteral("From:"), first);
+    range->addRow(QStringLiteral("to"), last);
+    column->addLayout(range);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    column->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    from = first->value();
+    to = last->value();
+    maskRow = masks->currentRow();
+    return true;
+}
+
+}  // namespace
+
+TWizardPagePlayback::TWizardPagePlayback(TForm21* wizard, QWidget* playbackBody, QWidget* maskBody)
+    : QWidget(playbackBody), wizard_(wizard)
+{
+    hide();
+    ProgramFolder = wizard->Pages ? wizard->Pages->ProgramFolder : QString();
+    BuildPlaybackPage(playbackBody);
+    BuildMaskPage(maskBody);
+    FillMaskChooser();
+    RunBatchDialog = [this](TPlaybackBatch& batch, int rowCount) { return PlainBatchDialog(wizard_, batch, rowCount); };
+    RunMaskDialog = [this](int photoCount, int& from, int& to, int& maskRow) {
+        return PlainMaskDialog(wizard_, LV4, photoCount, from, to, maskRow);
+    };
+    RefreshRows();
+}
+
+TEnhancedDocument& TWizardPagePlayback::Doc() const
+{
+    static TEnhancedDocument own;
+    return wizard_->Document ? *wizard_->Document : own;
+}
+
+void TWizardPagePlayback::BuildPlaybackPage(QWidget* body)
+{
+    auto* column = new QVBoxLayout(body);
+    LV1 = MakeReportList(body, QStringLiteral("LV1"),
+                         {QStringLiteral("Name"), QStringLiteral("duration"), QStringLiteral("Appear effect"),
+                          QStringLiteral("Hidden effects"), QStringLiteral("Appear duration"),
+                          QStringLiteral("Hidden duration"), QStringLiteral("Scaling")},
+                         {140, 66, 80, 80, 92, 92, 66});
+    LV1->setItemDelegate(new TPlaybackDelegate(this));
+    column->addWidget(LV1, 1);
+    Panel14 = MakeNamed<QLabel>(LV1->viewport(), QStringLiteral("Panel14"));
+    Panel14->setText(QStringLiteral("Photos of the scene has been set can not be changed"));
+    Panel14->setStyleSheet(QStringLiteral("background: red; color: white;"));
+    Panel14->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Panel14->hide();
+
+    auto* options = new QHBoxLayout;
+    RadioButton1 = MakeNamed<QRadioButton>(body, QStringLiteral("RadioButton1"));
+    RadioButton1->setText(QStringLiteral("Order of play"));
+    RadioButton2 = MakeNamed<QRadioButton>(body, QStringLiteral("RadioButton2"));
+    RadioButton2->setText(QStringLiteral("Random play"));
+    CheckBox13 = MakeNamed<QCheckBox>(body, QStringLiteral("CheckBox13"));
+    CheckBox13->setText(QStringLiteral("When finished playing photos,auto close"));
+    CheckBox19 = MakeNamed<QCheckBox>(body, QStringLiteral("CheckBox19"));
+    CheckBox19->setText(QStringLiteral("Enlarges small images"));
+    CheckBox30 = MakeNamed<QCheckBox>(body, QStringLiteral("CheckBox30"));
+    CheckBox30->setText(QStringLiteral("Hide, display simultaneously"));
+    CheckBox40 = MakeNamed<QCheckBox>(body, QStringLiteral("CheckBox40"));
+    CheckBox40->setText(QStringLiteral("Disable Split effects"));
+    BitBtn70 = MakeNamed<QPushButton>(body, QStringLiteral("BitBtn70"));
+    BitBtn70->setText(QStringLiteral("&Batch set..."));
+    BitBtn70->setAutoDefault(false);
+    auto* left = new QVBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{RadioButton1, RadioButton2, CheckBox13})
+        left->addWidget(w);
+    auto* right = new QVBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{CheckBox19, CheckBox30, CheckBox40})
+        right->addWidget(w);
+    options->addLayout(left);
+    options->addLayout(right);
+    options->addStretch(1);
+    options->addWidget(BitBtn70, 0, Qt::AlignBottom);
+    column->addLayout(options);
+
+    connect(LV1, &QTreeWidget::itemSelectionChanged, this, &TWizardPagePlayback::LV1SelectItem);
+    connect(LV1->verticalScrollBar(), &QScrollBar::valueChanged, this, &TWizardPagePlayback::PlaceNotice);
+    // The binder has written the tick into the settings before this runs.
+    connect(CheckBox30, &QCheckBox::clicked, this, &TWizardPagePlayback::CheckBox30Click);
+    connect(BitBtn70, &QPushButton::clicked, this, &TWizardPagePlayback::BitBtn70Click);
+    if (wizard_->Pages)
+        wizard_->Pages->Binder.BindAll(body);
+}
+
+void TWizardPagePlayback::BuildMaskPage(QWidget* body)
+{
+    auto* column = new QVBoxLayout(body);
+    LV3 = MakeReportList(body, QStringLiteral("LV3"), {QStringLiteral("Name"), QStringLiteral("Mask")}, {360, 200});
+    column->addWidget(LV3, 1);
+    BitBtn35 = MakeNamed<QPushButton>(LV3->viewport(), QStringLiteral("BitBtn35"));
+    BitBtn35->setText(QStringLiteral("Set mask"));
+    BitBtn35->setAutoDefault(false);
+    BitBtn35->hide();
+    LV4 = MakeNamed<QListWidget>(body, QStringLiteral("LV4"));
+    LV4->setIconSize(QSize(32, 32));
+    LV4->setFixedWidth(176);
+    LV4->hide();
+    Button16 = MakeNamed<QPushButton>(body, QStringLiteral("Button16"));
+    Button16->setText(QStringLiteral("&Batch set..."));
+    Button16->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Button16);
+    column->addLayout(buttons);
+
+    connect(LV3, &QTreeWidget::itemSelectionChanged, this, &TWizardPagePlayback::LV3SelectItem);
+    connect(LV3->verticalScrollBar(), &QScrollBar::valueChanged, this, &TWizardPagePlayback::PlaceMaskButton);
+    connect(BitBtn35, &QPushButton::clicked, this, &TWizardPagePlayback::BitBtn35Click);
+    connect(LV4, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { LV4Click(LV4->row(item)); });
+    connect(Button16, &QPushButton::clicked, this, &TWizardPagePlayback::Button16Click);
+}
+
+void TWizardPagePlayback::FillMaskChooser()
+{
+    LV4->clear();
+    QPixmap blank(32, 32);
+    blank.fill(Qt::white);
+    LV4->addItem(new QListWidgetItem(QIcon(blank), QString::fromLatin1(NoMaskText)));
+    const QDir folder(ProgramFolder.isEmpty() ? QStringLiteral(".") : ProgramFolder);
+    for (const QFileInfo& file : folder.entryInfoList({QStringLiteral("Mask*.bmp")}, QDir::Files, QDir::Name)) {
+        const QImage picture(file.filePath());
+        QPixmap icon = picture.isNull() ? blank : QPixmap::fromImage(picture.scaled(32, 32));
+        LV4->addItem(new QListWidgetItem(QIcon(icon), file.completeBaseName()));
+    }
+}
+
+void TWizardPagePlayback::RefreshRows()
+{
+    const int playbackRow = SelectedPlaybackRow();
+    const int maskRow = SelectedMaskRow();
+    {
+        const QSignalBlocker block1(LV1);
+        const QSignalBlocker block3(LV3);
+        LV1->clear();
+        LV3->clear();
+        editorsRow_ = -1;
+        TEnhancedDocument& doc = Doc();
+        for (int i = 0; i < doc.PhotoCount(); ++i) {
+            ShowPlaybackRow(i);
+            ShowMaskRow(i);
+        }
+    }
+    if (playbackRow >= 0 && playbackRow < LV1->topLevelItemCount())
+        LV1->setCurrentItem(LV1->topLevelItem(playbackRow));
+    else
+        LV1SelectItem();
+    if (maskRow >= 0 && maskRow < LV3->topLevelItemCount())
+        LV3->setCurrentItem(LV3->topLevelItem(maskRow));
+    else
+        LV3SelectItem();
+}
+
+void TWizardPagePlayback::ShowPlaybackRow(int row)
+{
+    const TPlaybackRow& r = Doc().LV1[static_cast<std::size_t>(row)];
+    QTreeWidgetItem* item = PhotoRowItem(LV1, row);
+    item->setText(0, r.Caption);
+    for (int sub = 0; sub < 6; ++sub)
+        item->setText(sub + 1, r.SubItem(sub));
+}
+
+void TWizardPagePlayback::ShowMaskRow(int row)
+{
+    const TMaskRow& r = Doc().LV3[static_cast<std::size_t>(row)];
+    QTreeWidgetItem* item = PhotoRowItem(LV3, row);
+    item->setText(0, r.Caption);
+    item->setText(1, r.Mask);
+    const int k = r.MaskImage - Doc().PhotoCount();
+    item->setIcon(1, k >= 0 && k < LV4->count() ? LV4->item(k)->icon() : QIcon());
+}
+
+int TWizardPagePlayback::SelectedPlaybackRow() const
+{
+    const QList<QTreeWidgetItem*> items = LV1->selectedItems();
+    return items.isEmpty() ? -1 : LV1->indexOfTopLevelItem(items.first());
+}
+
+int TWizardPagePlayback::SelectedMaskRow() const
+{
+    const QList<QTreeWidgetItem*> items = LV3->selectedItems();
+    return items.isEmpty() ? -1 : LV3->indexOfTopLevelItem(items.first());
+}
+
+void TWizardPagePlayback::LV1SelectItem()
+{
+    if (editorsRow_ >= 0 && editorsRow_ < LV1->topLevelItemCount()) {
+        QTreeWidgetItem* old = LV1->topLevelItem(editorsRow_);
+        for (int c = 1; c <= 6; ++c)
+            LV1->closePersistentEditor(old, c);
+    }
+    editorsRow_ = SelectedPlaybackRow();
+    if (editorsRow_ < 0) {
+        Panel14->hide();
+        return;
+    }
+    QTreeWidgetItem* item = LV1->topLevelItem(editorsRow_);
+    // Opening loads each editor from the row; writing the loaded values back
+    // gives the row its normal texts ("5 s" stays "5 s").
+    for (int c = 1; c <= 6; ++c)
+        LV1->openPersistentEditor(item, c);
+    for (int c : {DurationColumn, AppearTimeColumn, HideTimeColumn, ScalingColumn}) {
+        QWidget* editor = LV1->itemWidget(item, c);
+        if (auto* spin = qobject_cast<QSpinBox*>(editor))
+            EditorChange(c, spin->text());
+        else if (auto* edit = qobject_cast<QLineEdit*>(editor))
+            EditorChange(c, edit->text());
+    }
+    Panel14->setVisible(Doc().PhotoLocked(editorsRow_));
+    PlaceNotice();
+}
+
+void TWizardPagePlayback::PlaceNotice()
+{
+    if (editorsRow_ < 0 || !Panel14->isVisible())
+        return;
+    const QRect rect = LV1->visualItemRect(LV1->topLevelItem(editorsRow_));
+    Panel14->adjustSize();
+    Panel14->move(LV1->columnWidth(0) + 2, rect.top() + (rect.height() - Panel14->height()) / 2);
+    Panel14->raise();
+}
+
+void TWizardPagePlayback::EditorChange(int column, const QString& text)
+{
+    const int row = SelectedPlaybackRow();
+    if (row < 0 || row >= Doc().PhotoCount())
+        return;
+    TPlaybackRow& r = Doc().LV1[static_cast<std::size_t>(row)];
+    WritePlaybackEditor(r, column - 1, text);
+    writing_ = true;
+    ShowPlaybackRow(row);
+    writing_ = false;
+}
+
+void TWizardPagePlayback::CheckBox30Click()
+{
+    TWizardSettings* s = wizard_->Settings;
+    if (!s || !CheckBox30->isChecked() || s->CheckBox30Tag != 1)
+        return;
+    const MsgResult answer = ShowMessage(
+        wizard_,
+        QStringLiteral("Because the album using the scene, in order to properly display these scenarios, it is best "
+                       "not to select this option.\r\n\r\nDo you still want to select this option?"),
+        MsgIcon::Warning, MsgButtons::YesNo);
+    if (answer == MsgResult::No) {
+        s->SetChecked(&TWizardSettings::CheckBox30, false);
+        if (wizard_->Pages)
+            wizard_->Pages->Binder.Refresh();
+        else
+            CheckBox30->setChecked(false);
+    }
+}
+
+void TWizardPagePlayback::BitBtn70Click()
+{
+    if (LV1->topLevelItemCount() == 0)
+        return;
+    if (SelectedPlaybackRow() < 0)
+        LV1->setCurrentItem(LV1->topLevelItem(0));
+    const int row = SelectedPlaybackRow();
+    const TPlaybackRow& r = Doc().LV1[static_cast<std::size_t>(row)];
+    TPlaybackBatch batch;
+    batch.From = 1;
+    batch.To = LV1->topLevelItemCount();
+    batch.Duration = QString::number(LeadingInt(r.Duration));
+    batch.ShowEffect = r.ShowEffect;
+    batch.HideEffect = r.HideEffect;
+    batch.Scaling = QString::number(LeadingInt(r.Scaling));
+    if (RunBatchDialog && RunBatchDialog(batch, LV1->topLevelItemCount())) {
+        BatchSetPlayback(Doc(), batch);
+        for (int i = 0; i < LV1->topLevelItemCount(); ++i)
+            ShowPlaybackRow(i);
+    }
+    // The editors show the selected row again.
+    editorsRow_ = -1;
+    LV1SelectItem();
+}
+
+void TWizardPagePlayback::LV3SelectItem()
+{
+    LV4->hide();
+    PlaceMaskButton();
+}
+
+void TWizardPagePlayback::PlaceMaskButton()
+{
+    const int row = SelectedMaskRow();
+    if (row < 0) {
+        BitBtn35->hide();
+        return;
+    }
+    const QRect rect = LV3->visualItemRect(LV3->topLevelItem(row));
+    if (rect.isEmpty() || rect.bottom() < 0 || rect.top() > LV3->viewport()->height()) {
+        BitBtn35->hide();
+        LV4->hide();
+        return;
+    }
+    BitBtn35->adjustSize();
+    BitBtn35->move(LV3->columnWidth(0) + LV3->columnWidth(1) - BitBtn35->width(),
+                   rect.top() + (rect.height() - BitBtn35->height()) / 2);
+    BitBtn35->show();
+    BitBtn35->raise();
+}
+
+void TWizardPagePlayback::BitBtn35Click()
+{
+    if (!LV4->isHidden()) {
+        LV4->hide();
+        return;
+    }
+    const QPoint below = BitBtn35->mapTo(LV4->parentWidget(), QPoint(0, BitBtn35->height()));
+    const QPoint listLeft = LV3->mapTo(LV4->parentWidget(), QPoint(0, 0));
+    LV4->setGeometry(listLeft.x() + LV3->columnWidth(0), below.y(), 176, 200);
+    LV4->show();
+    LV4->raise();
+    const int row = SelectedMaskRow();
+    if (row < 0)
+        return;
+    const QString mask = Doc().LV3[static_cast<std::size_t>(row)].Mask;
+    for (int k = 0; k < LV4->count(); ++k)
+        if (LV4->item(k)->text() == mask) {
+            LV4->setCurrentRow(k);
+            LV4->scrollToItem(LV4->item(k));
+            break;
+        }
+}
+
+void TWizardPagePlayback::LV4Click(int k)
+{
+    const int row = SelectedMaskRow();
+    if (row < 0 || k < 0 || k >= LV4->count())
+        return;
+    TEnhancedDocument& doc = Doc();
+    const auto i = static_cast<std::size_t>(row);
+    const QString chosen = LV4->item(k)->text();
+    const QString hidden = QStringLiteral("Hidden");
+    const bool sceneUsed = i < doc.PhotoUsedByScene.size() && doc.PhotoUsedByScene[i] != 0;
+    if (sceneUsed && doc.LV3[i].Mask == hidden && chosen != hidden) {
+        const MsgResult answer = ShowMessage(
+            wizard_,
+            QStringLiteral("The photos of the mask will be set to \"Hidden\" is needed for a scene, the purpose is to "
+                           "hide the photographs normal display mode switch to display the scene, you confirm that "
+                           "you want to change the photo mask settings?"),
+            MsgIcon::Question, MsgButtons::YesNo);
+        if (answer == MsgResult::No) {
+            LV4->hide();
+            return;
+        }
+    }
+    doc.LV3[i].Mask = chosen;
+    doc.LV3[i].MaskImage = doc.PhotoCount() + k;
+    ShowMaskRow(row);
+    LV4->hide();
+}
+
+void TWizardPagePlayback::Button16Click()
+{
+    const int count = Doc().PhotoCount();
+    int from = 1, to = 2;
+    const int row = SelectedMaskRow();
+    if (row >= 0)
+        from = to = row + 1;
+    int maskRow = -1;
+    if (!RunMaskDialog || !RunMaskDialog(count, from, to, maskRow))
+        return;
+    if (maskRow < 0 || maskRow >= LV4->count())
+        maskRow = 0;  // nothing chosen: "No mask"
+    BatchSetMasks(Doc(), from, to, LV4->item(maskRow)->text(), maskRow);
+    for (int i = 0; i < LV3->topLevelItemCount(); ++i)
+        ShowMaskRow(i);
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The wizard's playback page (per-photo duration, effects, effect durations,
+// scaling, and the album-wide playback options) and its mask page (a mask
+// picture per photo). Both lists show the document's rows; the editors of
+// the selected playback row and the "Set mask" button sit on the selected
+// row. Dialogs are reached through hooks, so tests can answer them.
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+class TEnhancedDocument;
+class TForm21;
+struct TPlaybackRow;
+
+// Writes an editor's text into sub-item sub (0..5) of a playback row the way
+// the row editors do: " s" after a duration, " s" after an effect duration
+// that lacks it, "%" after a scaling; an empty spin text changes nothing.
+void WritePlaybackEditor(TPlaybackRow& row, int sub, const QString& editorText);
+
+// What the batch playback dialog hands back: the values as its controls
+// show them (durations without " s", scaling without "%") and the 1-based
+// photo range.
+struct TPlaybackBatch {
+    int From = 1;
+    int To = 1;
+    QString Duration = QStringLiteral("5");
+    QString ShowEffect = QStringLiteral("Random");
+    QString HideEffect = QStringLiteral("Random");
+    QString ShowTM = QStringLiteral("1.5");
+    QString HideTM = QStringLiteral("1.5");
+    QString Scaling = QStringLiteral("100");
+};
+// Sets rows From..To (nothing when To < From) except the photos whose timing
+// a scene fixed. Returns how many rows changed.
+int BatchSetPlayback(TEnhancedDocument& document, const TPlaybackBatch& batch);
+
+// Masks photos from..to (1-based; nothing when to < from) with the mask of
+// chooser row maskRow, except photos a scene uses. Returns how many changed.
+int BatchSetMasks(TEnhancedDocument& document, int from, int to, const QString& maskName, int maskRow);
+
+class TWizardPagePlayback : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the playback page into playbackBody and the mask page into maskBody.
+    TWizardPagePlayback(TForm21* wizard, QWidget* playbackBody, QWidget* maskBody);
+
+    // ---- Playback page
+    QTreeWidget* LV1;
+    QLabel* Panel14;          // "Photos of the scene has been set can not be changed"
+    QRadioButton *RadioButton1, *RadioButton2;
+    QCheckBox *CheckBox13, *CheckBox19, *CheckBox30, *CheckBox40;
+    QPushButton* BitBtn70;    // "&Batch set..."
+
+    // ---- Mask page
+    QTreeWidget* LV3;
+    QPushButton* BitBtn35;    // "Set mask"
+    QListWidget* LV4;         // the mask chooser
+    QPushButton* Button16;    // "&Batch set..."
+    // Mask names of the chooser after "No mask": Mask*.bmp in the program folder.
+    QString ProgramFolder;
+    void FillMaskChooser();
+
+    // ---- Dialog hooks (TForm40, TForm52): false when cancelled.
+    std::function<bool(TPlaybackBatch&, int rowCount)> RunBatchDialog;
+    // (photo count, from, to, chosen chooser row or -1 for none)
+    std::function<bool(int photoCount, int& from, int& to, int& maskRow)> RunMaskDialog;
+
+    // Shows the document's rows in both lists.
+    void RefreshRows();
+    // The selected row of LV1 (LV3); -1 when none.
+    int SelectedPlaybackRow() const;
+    int SelectedMaskRow() const;
+
+    // ---- Handlers
+    void LV1SelectItem();
+    // An editor of the selected row changed: column 1..6 with its text.
+    void EditorChange(int column, const QString& text);
+    void CheckBox30Click();
+    void BitBtn70Click();
+    void LV3SelectItem();
+    void BitBtn35Click();
+    // Applies chooser row k to the selected photo.
+    void LV4Click(int k);
+    void Button16Click();
+
+private:
+    TEnhancedDocument& Doc() const;
+    void BuildPlaybackPage(QWidget* body);
+    void BuildMaskPage(QWidget* body);
+    void ShowPlaybackRow(int row);
+    void ShowMaskRow(int row);
+    void PlaceMaskButton();
+    void PlaceNotice();
+    TForm21* wizard_;
+    int editorsRow_ = -1;
+    bool writing_ = false;
+    friend class TPlaybackDelegate;
+};

@@ -1,0 +1,316 @@
+#include "enhanced/WizardPagePreview.h"
+
+#include "app/AlbumModel.h"
+#include "app/AppState.h"
+#include "app/Settings.h"
+#include "enhanced/PictureLoader.h"
+#include "enhanced/WizardPreviewRules.h"
+#include "gl/GlHelpers.h"
+#include "gl/QtWidgetTarget.h"
+#include "gl/qzSlideClass.h"
+#include "media/GifFrames.h"
+#include "platform/Bitmap.h"
+#include "platform/JpegImage.h"
+#include "platform/MessageBox.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+constexpr int PreviewStepMs = 30;
+constexpr int PumpRounds = 10;
+constexpr int MaxGpuNotices = 3;
+const QString GpuNoticeKey = QStringLiteral("ShowAboutGPUWithOpenGL");
+
+void PumpMessages(int rounds)
+{
+    for (int i = 0; i < rounds; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+QString CannotInitOpenglText()
+{
+    return QStringLiteral("Failed to initialize OpenGL! Drivers for your graphics card might be the problem.\n\n"
+                          "Please reinstall the official drivers for your video card.");
+}
+
+QString GpuNoticeText()
+{
+    return QStringLiteral("Your video card or driver does not support OpenGL hardware acceleration!\n"
+                          "This makes the process very slow to generate a video! Of course, you can still "
+                          "continue to generate album.\n\n"
+                          "In order to accelerate the process of generating the album, we recommend that you:\n"
+                          "Download and install the latest version appropriate for your graphics card's official "
+                          "driver.\n"
+                          "After installing the latest version of the graphics driver, and then re-generated "
+                          "video albums, so you can use the GPU to accelerate the build process.");
+}
+
+TWizardPreview::TWizardPreview(QWidget* owner) : owner_(owner)
+{
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(PreviewStepMs);
+    connect(Timer1, &QTimer::timeout, this, &TWizardPreview::Timer1Timer);
+}
+
+TWizardPreview::~TWizardPreview()
+{
+    Stop();
+}
+
+std::unique_ptr<GlTarget> TWizardPreview::MakeDefaultTarget(QWidget* panel)
+{
+    if (!panel || !QtWidgetTarget::CanCreateContext())
+        return nullptr;
+    auto widget = std::make_unique<QtWidgetTarget>(panel);
+    widget->setObjectName(QStringLiteral("PreviewTarget"));
+    widget->setGeometry(panel->contentsRect());
+    widget->show();
+    // The context is made when the window system first shows the widget.
+    const QDeadlineTimer deadline(2000);
+    while (!widget->IsValid() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!widget->IsValid())
+        return nullptr;
+    return widget;
+}
+
+bool TWizardPreview::TryInit(QWidget* panel)
+{
+    if (!target_)
+        target_ = MakeTarget ? MakeTarget(panel) : MakeDefaultTarget(panel);
+    return target_ && PreviewSlide->InitRender(*target_, false, false);
+}
+
+bool TWizardPreview::Start(QWidget* panel, bool retry)
+{
+    Stop(false);
+    PreviewSlide = std::make_unique<TqzSlideClass>(&Clock);
+    PreviewSlide->OnMVGetPhoto = [](TqzSlideClass*, int& photoIndex, Bitmap& dest, float, bool, bool, bool) {
+        OnMVGetPhoto(photoIndex, dest);
+    };
+    bool ok = TryInit(panel);
+    if (!ok && retry) {
+        PumpMessages(PumpRounds);
+        ok = TryInit(panel);
+        if (!ok)
+            DoCannotInitOpengl();
+    }
+    if (!ok) {
+        PreviewSlide->Disabled = true;
+        return false;
+    }
+    if (retry && IsSoftwareRenderer(PreviewSlide->RendererName)) {
+        TqzSlideClass::SetTextureQuality(0);
+        if (OnSoftwareRenderer)
+            OnSoftwareRenderer();
+    }
+    return true;
+}
+
+void TWizardPreview::StartTimer()
+{
+    Timer1->start();
+}
+
+bool TWizardPreview::Running() const
+{
+    return PreviewSlide && PreviewSlide->IsBound() && !PreviewSlide->Disabled;
+}
+
+void TWizardPreview::Stop(bool closeVideo)
+{
+    Timer1->stop();
+    if (PreviewSlide) {
+        PreviewSlide->FreeRender();
+        PreviewSlide.reset();
+    }
+    target_.reset();
+    StopPrefetch();
+    if (closeVideo && PreviewVideoOpen) {
+        PreviewVideo.Close();
+        PreviewVideoOpen = false;
+    }
+}
+
+void TWizardPreview::StopPrefetch()
+{
+    if (prefetchJob_.valid())
+        prefetchJob_.wait();
+    prefetchJob_ = {};
+    prefetchReader_.reset();
+}
+
+bool TWizardPreview::LoadBkimage(const QString& fileName, TColor backColor)
+{
+    PreviewVideoOpen = false;
+    if (!PreviewSlide)
+        return false;
+    TqzSlideClass& engine = *PreviewSlide;
+    switch (PreviewMediaKindOf(fileName)) {
+    case TPreviewMediaKind::Gif: {
+        TqzGifFrames gif;
+        if (!gif.LoadFromFile(fileName) || gif.FrameCount < 1) {
+            ShowMessage(owner_, MalformedAnimationText(fileName), MsgIcon::Error);
+            return false;
+        }
+        if (gif.FrameCount == 1) {
+            Bitmap frame;
+            return gif.CopyFrame(0, frame) && engine.SetBackgroundBitmap(frame);
+        }
+        return engine.SetBackgroundGIF(gif, backColor);
+    }
+    case TPreviewMediaKind::BmpEx: {
+        Bitmap sheet;
+        int w = 0, h = 0;
+        std::vector<std::uint16_t> delays;
+        if (!ReadBmpExFile(fileName, sheet, w, h, delays)) {
+            ShowMessage(owner_, MalformedAnimationText(fileName), MsgIcon::Error);
+            return false;
+        }
+        return engine.SetBackgroundFrames(sheet, w, h, delays);
+    }
+    case TPreviewMediaKind::Picture: {
+        Bitmap picture;
+        if (!LoadPicture(fileName, picture)) {
+            ShowMessage(owner_, MalformedAnimationText(fileName), MsgIcon::Error);
+            return false;
+        }
+        const TSheetLayout layout = SheetLayoutOf(fileName);
+        if (layout.Sheet && layout.FrameWidth <= picture.Width() && layout.FrameHeight <= picture.Height()) {
+            const int frames = (picture.Width() / layout.FrameWidth) * (picture.Height() / layout.FrameHeight);
+            const std::vector<std::uint16_t> delays(static_cast<size_t>(frames),
+                                                    static_cast<std::uint16_t>(layout.Delay));
+            return engine.SetBackgroundFrames(picture, layout.FrameWidth, layout.FrameHeight, delays);
+        }
+        return engine.SetBackgroundBitmap(picture);
+    }
+    case TPreviewMediaKind::Video:
+        return LoadVideoBackground(fileName);
+    case TPreviewMediaKind::None:
+        break;
+    }
+    return false;
+}
+
+bool TWizardPreview::LoadVideoBackground(const QString& fileName)
+{
+    TqzSlideClass& engine = *PreviewSlide;
+    if (PreviewVideo.Opened && PreviewVideo.VideoFileName.compare(fileName, Qt::CaseInsensitive) == 0) {
+        PreviewVideoOpen = true;
+        return !PreviewVideo.FrameBitmap.IsEmpty() && engine.SetBackgroundBitmap(PreviewVideo.FrameBitmap);
+    }
+    if (PreviewVideo.Opened)
+        PumpMessages(PumpRounds);
+    // A file that cannot be read keeps the background there was: the reader
+    // is only replaced once the new video gave its first frame.
+    TqzVideoReader probe;
+    if (!probe.Open(fileName) || !probe.GetFrame(0, probe.FrameBitmap) || probe.FrameBitmap.IsEmpty()) {
+        ShowMessage(owner_, OpenBackgroundFailedText(fileName), MsgIcon::Error);
+        return false;
+    }
+    probe.Close();
+    PreviewVideo.Close();
+    if (!PreviewVideo.Open(fileName) || !PreviewVideo.GetFrame(0, PreviewVideo.FrameBitmap)) {
+        ShowMessage(owner_, OpenBackgroundFailedText(fileName), MsgIcon::Error);
+        return false;
+    }
+    const Bitmap& frame = PreviewVideo.FrameBitmap;
+    const int bytesPerPixel = frame.Format() == PixelFormat::pf32bit ? 4 : 3;
+    PreviewVideo.UserBuffer.assign(static_cast<size_t>(frame.Width()) * frame.Height() * bytesPerPixel, 0);
+    if (!engine.SetBackgroundBitmap(frame))
+        return false;
+    PreviewVideoOpen = true;
+    PreviewVideo.StartTime = static_cast<std::uint32_t>(Clock.GetTickMs());
+    // The player's own videos are decoded ahead on a worker.
+    StopPrefetch();
+    if (fileName.endsWith(QLatin1String(".qzv"), Qt::CaseInsensitive)) {
+        auto reader = std::make_unique<TqzVideoReader>();
+        if (reader->Open(fileName)) {
+            reader->StartTime = PreviewVideo.StartTime;
+            reader->LastFrame = 0;
+            prefetchReader_ = std::move(reader);
+        }
+    }
+    return true;
+}
+
+void TWizardPreview::Timer1Timer()
+{
+    if (!PreviewSlide)
+        return;
+    TqzSlideClass& engine = *PreviewSlide;
+    try {
+        if (PreviewVideoOpen && PreviewVideo.Opened && !engine.BackTextures.empty() && engine.Target) {
+            const auto now = static_cast<std::uint32_t>(Clock.GetTickMs());
+            const Bitmap* due = nullptr;
+            if (prefetchReader_) {
+                // Take what the worker decoded during the last step and
+                // start on this step's frame while this one is drawn.
+                if (prefetchJob_.valid() && prefetchJob_.get())
+                    due = &prefetchFrames_[static_cast<size_t>(prefetchSlot_)];
+                prefetchSlot_ ^= 1;
+                TqzVideoReader* reader = prefetchReader_.get();
+                Bitmap* into = &prefetchFrames_[static_cast<size_t>(prefetchSlot_)];
+                prefetchJob_ = std::async(std::launch::async, [reader, into, now] {
+                    return reader->GetFrameByTime(now, *into);
+                });
+            } else if (PreviewVideo.GetFrameByTime(now, PreviewVideo.FrameBitmap)) {
+                due = &PreviewVideo.FrameBitmap;
+            }
+            if (due && !due->IsEmpty()) {
+                GlCurrentGuard guard(*engine.Target);
+                if (guard)
+                    UpdateTexture(PreviewVideo.UserBuffer, engine.BackTextures[0], engine.SheetWidth,
+                                  engine.SheetHeight, *due);
+            }
+        }
+        engine.RenderFrame([this] {
+            if (OnFrame)
+                OnFrame();
+        });
+    } catch (...) {
+        PreviewVideoOpen = false;
+    }
+}
+
+void TWizardPreview::OnMVGetPhoto(int& photoIndex, Bitmap& dest)
+{
+    const int count = std::min<int>(PhotoCount, static_cast<int>(Photos.size()));
+    if (count <= 0)
+        return;
+    if (photoIndex >= count)
+        photoIndex %= count;
+    if (photoIndex < 0)
+        return;
+    JpegImage jpeg;
+    Bitmap decoded;
+    if (jpeg.LoadFromBytes(Photos[static_cast<size_t>(photoIndex)].Photo) && jpeg.Decode(decoded))
+        dest = std::move(decoded);
+}
+
+bool TWizardPreview::DoCannotInitOpengl()
+{
+    if (OnSoftwareRenderer)
+        OnSoftwareRenderer();
+    ShowMessage(owner_, CannotInitOpenglText(), MsgIcon::Warning);
+    return false;
+}
+
+void TWizardPreview::ShowGPUToolTip()
+{
+    const int shown = ReadRegInt(QString::fromLatin1(AppSection), GpuNoticeKey, 0);
+    if (shown >= MaxGpuNotices)
+        return;
+    WriteRegInt(QString::fromLatin1(AppSection), GpuNoticeKey, shown + 1);
+    if (ShowNotice)
+        ShowNotice(GpuNoticeText());
+    else
+        ShowMessage(owner_, GpuNoticeText(), MsgIcon::Information);
+}

@@ -1,0 +1,301 @@
+// The playback and mask pages: the row editors write the row texts the
+// readers rely on, scene locks guard a photo's timing, batch settings and
+// batch masks cover their ranges, and a chosen mask reaches the document.
+#include "enhanced/WizardPagePlayback.h"
+
+#include "app/AppState.h"
+#include "app/BalloonTip.h"
+#include "app/Settings.h"
+#include "enhanced/EnhancedDocument.h"
+#include "enhanced/TForm21.h"
+#include "enhanced/WizardPageSprinkles.h"
+#include "enhanced/WizardSettings.h"
+#include "platform/MessageBox.h"
+#include "tests/TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PlaybackRowTexts, EditorsWriteTheTextsTheReadersRead)
+{
+    struct Case {
+        int Sub;
+        QString Before;
+        QString Typed;
+        QString After;
+        int ReadMs;  // what the row's reader makes of it; -1 for not a time
+    };
+    const Case cases[] = {
+        {0, "5 s", "12", "12 s", 12000},
+        {0, "5 s", "", "5 s", 5000},            // an emptied spin box changes nothing
+        {3, "1.5 s", "3", "3 s", 3000},         // a whole text replaced by "3"
+        {3, "1.5 s", "1.5 s", "1.5 s", 1500},   // a loaded text stays
+        {3, "1.5 s", "", " s", 1500},           // left at " s": read and shown as "1.5 s"
+        {4, "1.5 s", "0.25", "0.25 s", 250},
+        {4, "1.5 s", ".", ". s", 1500},         // unreadable: the readers fall back
+        {5, "100%", "50", "50%", -1},
+        {1, "Random", "Effect 7", "Effect 7", -1},
+    };
+    for (const Case& c : cases) {
+        TPlaybackRow row;
+        row.SetSubItem(c.Sub, c.Before);
+        WritePlaybackEditor(row, c.Sub, c.Typed);
+        EXPECT_EQ(row.SubItem(c.Sub), c.After) << c.Sub << " " << c.Typed.toStdString();
+        if (c.ReadMs < 0)
+            continue;
+        QString text = row.SubItem(c.Sub);
+        const int ms = c.Sub == 0 ? PlaybackDurationMs(text) : PlaybackEffectTimeMs(text);
+        EXPECT_EQ(ms, c.ReadMs) << c.Typed.toStdString();
+    }
+    TPlaybackRow blank;
+    blank.ShowTM = QStringLiteral(" s");
+    EXPECT_EQ(ReadPlaybackRow(blank).ShowTMMs, 1500);
+    EXPECT_EQ(blank.ShowTM, QStringLiteral("1.5 s"));
+}
+
+TEST(PlaybackBatch, RangesSkipScenePhotos)
+{
+    struct Case {
+        int From, To;
+        QList<int> Locked;
+        QList<int> Changed;  // row indexes
+    };
+    const Case cases[] = {
+        {1, 4, {}, {0, 1, 2, 3}},
+        {3, 2, {}, {}},           // From after To: nothing
+        {2, 2, {}, {1}},          // one row
+        {1, 4, {1, 2}, {0, 3}},   // scene-fixed timings stay
+        {3, 99, {}, {2, 3}},      // beyond the album: stops at the last photo
+    };
+    for (const Case& c : cases) {
+        TEnhancedDocument doc;
+        doc.SetPhotos({"a", "b", "c", "d"});
+        for (int i : c.Locked)
+            doc.SetPhotoLock(i, true);
+        TPlaybackBatch batch;
+        batch.From = c.From;
+        batch.To = c.To;
+        batch.Duration = "9";
+        batch.ShowEffect = "Effect 3";
+        batch.ShowTM = "2";
+        batch.Scaling = "0";
+        EXPECT_EQ(BatchSetPlayback(doc, batch), c.Changed.size());
+        for (int i = 0; i < 4; ++i) {
+            const TPlaybackRow& r = doc.LV1[static_cast<std::size_t>(i)];
+            const bool changed = c.Changed.contains(i);
+            EXPECT_EQ(r.Duration, changed ? "9 s" : "5 s") << c.From << "-" << c.To << " row " << i;
+            EXPECT_EQ(r.ShowEffect, changed ? "Effect 3" : "Random");
+            EXPECT_EQ(r.ShowTM, changed ? "2 s" : "1.5 s");
+            EXPECT_EQ(r.HideTM, "1.5 s");
+            EXPECT_EQ(r.Scaling, changed ? "0%" : "100%");
+        }
+    }
+}
+
+TEST(PlaybackBatch, MasksSkipPhotosAScenesUses)
+{
+    TEnhancedDocument doc;
+    doc.SetPhotos({"a", "b", "c"});
+    doc.PhotoUsedByScene[1] = 1;
+    doc.SetPhotoLock(2, true);  // a timing lock does not guard the mask
+    EXPECT_EQ(BatchSetMasks(doc, 1, 3, "Mask02", 2), 2);
+    EXPECT_EQ(doc.LV3[0].Mask, "Mask02");
+    EXPECT_EQ(doc.LV3[0].MaskImage, 3 + 2);
+    EXPECT_EQ(doc.LV3[1].Mask, "No mask");
+    EXPECT_EQ(doc.LV3[2].Mask, "Mask02");
+    EXPECT_EQ(BatchSetMasks(doc, 3, 1, "Mask01", 1), 0);
+}
+
+class PlaybackPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Two mask pictures beside the program.
+        for (const char* name : {"Mask01.bmp", "Mask02.bmp"}) {
+            QImage mask(8, 8, QImage::Format_RGB32);
+            mask.fill(Qt::black);
+            ASSERT_TRUE(mask.save(folder.filePath(name)));
+        }
+        document.SetPhotos({"a", "b", "c"});
+        wizard = std::make_unique<TForm21>();
+        page = wizard->PlaybackPage;
+        ASSERT_NE(page, nullptr);
+        page->ProgramFolder = folder.path() + "/";
+        page->FillMaskChooser();
+        wizard->SetModel(&document, &settings);
+        wizard->show();
+    }
+
+    QWidget* Editor(int column) const
+    {
+        return page->LV1->itemWidget(page->LV1->currentItem(), column);
+    }
+
+    void SelectPlayback(int row) { page->LV1->setCurrentItem(page->LV1->topLevelItem(row)); }
+    void SelectMask(int row) { page->LV3->setCurrentItem(page->LV3->topLevelItem(row)); }
+
+    QTemporaryDir folder;
+    TEnhancedDocument document;
+    TWizardSettings settings;
+    ScriptedMessages messages;
+    std::unique_ptr<TForm21> wizard;
+    TWizardPagePlayback* page = nullptr;
+};
+
+TEST_F(PlaybackPageTest, RowEditorsReachTheDocument)
+{
+    wizard->ShowPage(7);
+    ASSERT_EQ(page->LV1->topLevelItemCount(), 3);
+    EXPECT_EQ(page->LV1->topLevelItem(1)->toolTip(0), "Photo #2");
+    SelectPlayback(1);
+    auto* duration = qobject_cast<QSpinBox*>(Editor(1));
+    auto* appear = qobject_cast<QLineEdit*>(Editor(4));
+    auto* effect = qobject_cast<QComboBox*>(Editor(2));
+    ASSERT_TRUE(duration && appear && effect);
+    EXPECT_EQ(duration->value(), 5);
+    EXPECT_EQ(appear->text(), "1.5 s");
+    EXPECT_EQ(effect->count(), 557);
+    EXPECT_EQ(document.LV1[1].Duration, "5 s");  // loading keeps the texts
+
+    duration->setValue(8);
+    appear->selectAll();
+    QTest::keyClicks(appear, "3x");  // the letter is refused
+    effect->setCurrentIndex(4);
+    emit effect->activated(4);
+    EXPECT_EQ(document.LV1[1].Duration, "8 s");
+    EXPECT_EQ(document.LV1[1].ShowTM, "3 s");
+    EXPECT_EQ(document.LV1[1].ShowEffect, "Effect 4");
+    EXPECT_EQ(page->LV1->topLevelItem(1)->text(4), "3 s");
+    EXPECT_EQ(document.LV1[0].Duration, "5 s");
+    EXPECT_TRUE(page->Panel14->isHidden());
+}
+
+TEST_F(PlaybackPageTest, SceneLockGuardsTheTimingOfItsPhoto)
+{
+    document.SetPhotoLock(2, true);
+    wizard->ShowPage(7);
+    SelectPlayback(2);
+    EXPECT_FALSE(page->Panel14->isHidden());
+    EXPECT_EQ(page->Panel14->text(), "Photos of the scene has been set can not be changed");
+    auto* duration = qobject_cast<QSpinBox*>(Editor(1));
+    auto* hide = qobject_cast<QLineEdit*>(Editor(5));
+    ASSERT_TRUE(duration && hide);
+    EXPECT_TRUE(duration->isReadOnly());
+    EXPECT_TRUE(hide->isReadOnly());
+    EXPECT_FALSE(qobject_cast<QSpinBox*>(Editor(6))->isReadOnly());  // scaling stays free
+    hide->setFocus();
+    QTest::keyClicks(hide, "9");
+    EXPECT_EQ(document.LV1[2].HideTM, "1.5 s");
+
+    // Batch settings pass the locked photo by.
+    page->RunBatchDialog = [](TPlaybackBatch& batch, int rows) {
+        EXPECT_EQ(rows, 3);
+        EXPECT_EQ(batch.Duration, "5");
+        batch.Duration = "7";
+        return true;
+    };
+    page->BitBtn70Click();
+    EXPECT_EQ(document.LV1[0].Duration, "7 s");
+    EXPECT_EQ(document.LV1[1].Duration, "7 s");
+    EXPECT_EQ(document.LV1[2].Duration, "5 s");
+    EXPECT_EQ(page->LV1->topLevelItem(0)->text(1), "7 s");
+
+    SelectPlayback(0);
+    EXPECT_TRUE(page->Panel14->isHidden());
+}
+
+TEST_F(PlaybackPageTest, ChosenMaskReachesTheDocument)
+{
+    wizard->ShowPage(8);
+    ASSERT_EQ(page->LV4->count(), 3);
+    EXPECT_EQ(page->LV4->item(0)->text(), "No mask");
+    EXPECT_EQ(page->LV4->item(2)->text(), "Mask02");
+    SelectMask(0);
+    EXPECT_FALSE(page->BitBtn35->isHidden());
+    page->BitBtn35Click();
+    EXPECT_FALSE(page->LV4->isHidden());
+    EXPECT_EQ(page->LV4->currentRow(), 0);
+    page->LV4Click(2);
+    EXPECT_TRUE(page->LV4->isHidden());
+    EXPECT_EQ(document.LV3[0].Mask, "Mask02");
+    EXPECT_EQ(document.LV3[0].MaskImage, 3 + 2);
+    EXPECT_EQ(page->LV3->topLevelItem(0)->text(1), "Mask02");
+    EXPECT_TRUE(messages.Shown.isEmpty());
+}
+
+TEST_F(PlaybackPageTest, HiddenMaskOfAScenePhotoAsksFirst)
+{
+    document.PhotoUsedByScene[1] = 1;
+    document.LV3[1].Mask = "Hidden";
+    wizard->ShowPage(8);
+    SelectMask(1);
+    messages.Queue(MsgResult::No);
+    page->LV4Click(0);
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Question);
+    EXPECT_EQ(document.LV3[1].Mask, "Hidden");
+    messages.Queue(MsgResult::Yes);
+    page->LV4Click(0);
+    EXPECT_EQ(document.LV3[1].Mask, "No mask");
+
+    // Batch masks with nothing chosen apply "No mask" and keep the scene photo's.
+    document.LV3[1].Mask = "Hidden";
+    document.LV3[0].Mask = "Mask01";
+    page->RunMaskDialog = [](int count, int& from, int& to, int& maskRow) {
+        EXPECT_EQ(count, 3);
+        EXPECT_EQ(from, 2);  // the selected photo
+        from = 1;
+        to = 3;
+        maskRow = -1;
+        return true;
+    };
+    page->Button16Click();
+    EXPECT_EQ(document.LV3[0].Mask, "No mask");
+    EXPECT_EQ(document.LV3[1].Mask, "Hidden");
+    EXPECT_EQ(page->LV3->topLevelItem(0)->text(1), "No mask");
+}
+
+TEST_F(PlaybackPageTest, SimultaneousHideWarnsOnlyInAnAlbumWithScenes)
+{
+    wizard->ShowPage(7);
+    page->CheckBox30->click();
+    EXPECT_TRUE(messages.Shown.isEmpty());
+    EXPECT_TRUE(settings.CheckBox30);
+    page->CheckBox30->click();
+    EXPECT_FALSE(settings.CheckBox30);
+
+    settings.CheckBox30Tag = 1;
+    messages.Queue(MsgResult::No);
+    page->CheckBox30->click();
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Warning);
+    EXPECT_FALSE(settings.CheckBox30);
+    EXPECT_FALSE(page->CheckBox30->isChecked());
+}
+
+TEST_F(PlaybackPageTest, WalkingOnClearsThePreviewMarkerAndPointsAtTheAddButton)
+{
+    WriteRegInt(QString::fromLatin1(AppSection), "BadDrive", 1);
+    wizard->ShowPage(7);
+    wizard->ShowPage(8);
+    EXPECT_EQ(ReadRegInt(QString::fromLatin1(AppSection), "BadDrive", -1), 0);
+    ForgetLastBalloonControl();
+    wizard->ShowPage(11);
+    ASSERT_NE(CurrentBalloonTip(), nullptr);
+    HideBalloonTip();
+}
+
+}  // namespace

@@ -1,0 +1,969 @@
+// The wizard's setting pages without a window system: the binder between
+// controls and settings, the page handlers, the photo text and caption
+// previews, and the preview protocol on an offscreen GL target.
+#include "enhanced/WizardPages.h"
+
+#include "app/AlbumModel.h"
+#include "app/AppState.h"
+#include "app/Settings.h"
+#include "app/kdImageView.h"
+#include "app/qzPlayer.h"
+#include "enhanced/EnhancedDocument.h"
+#include "enhanced/TForm21.h"
+#include "enhanced/WizardSettings.h"
+#include "gl/BackgroundLayer.h"
+#include "gl/EglOffscreenTarget.h"
+#include "gl/FloatingObjects.h"
+#include "gl/SceneFile.h"
+#include "gl/qzSlideClass.h"
+#include "media/WaveFile.h"
+#include "media/WaveMix.h"
+#include "imaging/kdImageText.h"
+#include "imaging/kdImageVcl.h"
+#include "platform/BmpStream.h"
+#include "platform/MessageBox.h"
+#include "platform/WizardControls.h"
+#include "tests/TestSupport.h"
+#include "tests/enhanced/AlbumPhotoFixtures.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using S = TWizardSettings;
+
+// The keys of the pages built here, each of which must have its control.
+bool PageBuiltHere(TWizardPage page)
+{
+    return page == TWizardPage::WindowSize || page == TWizardPage::Loading || page == TWizardPage::Caption ||
+           page == TWizardPage::Background || page == TWizardPage::PhotoText || page == TWizardPage::Music ||
+           page == TWizardPage::Karaoke;
+}
+
+// A wizard whose previews draw into offscreen targets.
+struct ShownWizard {
+    TEnhancedDocument document;
+    S settings;
+    TForm21 form;
+    ShownWizard(TWizardMode mode = TWizardMode::Exe)
+    {
+        settings.ResetForMode(mode);
+        form.SetModel(&document, &settings);
+        form.Pages->Preview.MakeTarget = [](QWidget* panel) -> std::unique_ptr<GlTarget> {
+            auto target = std::make_unique<EglOffscreenTarget>(panel->width(), panel->height());
+            if (!target->IsValid())
+                return nullptr;
+            return target;
+        };
+        form.Pages->Preview.Clock.Freeze(1000);
+        form.show();
+    }
+    TWizardPages& pages() { return *form.Pages; }
+};
+
+} // namespace
+
+TEST(WizardPageBinder, EveryPageKeyHasItsControlShowingTheModel)
+{
+    TForm21 form;
+    for (const auto* keys : {&WizardSettingKeys}) {
+        for (const TSettingKey& key : *keys) {
+            if (!PageBuiltHere(key.Page))
+                continue;
+            EXPECT_NE(form.Pages->Binder.Control(QString::fromLatin1(key.Name)), nullptr) << key.Name;
+        }
+    }
+    for (const TSettingKey& key : PhotoTextControlKeys)
+        EXPECT_NE(form.Pages->Binder.Control(QString::fromLatin1(key.Name)), nullptr) << key.Name;
+}
+
+TEST(WizardPageBinder, ValuesTravelBothWaysWithTheModelsRules)
+{
+    TForm21 form;
+    S& s = *form.Settings;
+    TWizardBinder& binder = form.Pages->Binder;
+
+    // Model to controls.
+    s.SetValue(&S::SpinEdit1, 1024);
+    s.SetText(&S::Edit1, QStringLiteral("Summer"));
+    s.SetColor(&S::CorBox4, WizardColors::Blue);
+    s.SetComboIndex(&S::ComboBox12, 5);
+    s.SetChecked(&S::Rb6, true);
+    binder.Refresh();
+    EXPECT_EQ(form.findChild<QSpinBox*>("SpinEdit1")->value(), 1024);
+    EXPECT_EQ(form.findChild<QLineEdit*>("Edit1")->text(), "Summer");
+    EXPECT_EQ(form.findChild<TColorBox*>("CorBox4")->Selected(), WizardColors::Blue);
+    EXPECT_EQ(form.findChild<QComboBox*>("ComboBox12")->currentText(), "The lower right corner");
+    EXPECT_TRUE(form.findChild<QRadioButton*>("Rb6")->isChecked());
+    EXPECT_FALSE(form.findChild<QRadioButton*>("Rb7")->isChecked());
+
+    // Controls to the model: the spin is held to its range, the exclusive
+    // boxes untick each other on the page too, the share of the window
+    // reaches the video page's copy.
+    form.findChild<QSpinBox*>("SpinEdit2")->setValue(5000);
+    EXPECT_EQ(s.SpinEdit2, 2160);
+    form.findChild<QSpinBox*>("SpinEdit3")->setValue(40);
+    EXPECT_EQ(s.SpinEdit3, 40);
+    EXPECT_EQ(s.SpinEdit13, 40);
+    auto* gradient = form.findChild<QCheckBox*>("Ck11");
+    auto* picture = form.findChild<QCheckBox*>("Ck12");
+    ASSERT_TRUE(picture->isChecked());
+    gradient->click();
+    EXPECT_TRUE(s.Ck11);
+    EXPECT_FALSE(s.Ck12);
+    EXPECT_FALSE(picture->isChecked());
+    form.findChild<QRadioButton*>("Rb7")->click();
+    EXPECT_TRUE(s.Rb7);
+    EXPECT_FALSE(s.Rb6);
+    form.findChild<QLineEdit*>("Edit1")->setText(QStringLiteral("Winter"));
+    EXPECT_EQ(s.Edit1, "Winter");
+    form.findChild<QComboBox*>("ComboBox17")->setCurrentIndex(8);
+    EXPECT_EQ(s.ComboBox17.ItemIndex, 8);
+    EXPECT_EQ(s.ComboBox17.Text, "Top edge");
+    // A preset of the video page sets both sides.
+    form.findChild<QRadioButton*>("RadioButton16")->click();
+    EXPECT_EQ(s.SpinEdit1, 352);
+    EXPECT_EQ(form.findChild<QSpinBox*>("SpinEdit2")->value(), 288);
+}
+
+TEST(WizardPages, GradientKindSwapsTheDefaultColoursAndShowsFourBoxesForVertices)
+{
+    TForm21 form;
+    S& s = *form.Settings;
+    auto* kind = form.findChild<QComboBox*>("Cb4");
+    auto* color3 = form.findChild<TColorBox*>("CorBox7");
+    kind->setCurrentIndex(2);
+    EXPECT_EQ(s.CorBox5, WizardColors::Black);
+    EXPECT_EQ(s.CorBox6, WizardColors::Red);
+    EXPECT_EQ(form.findChild<TColorBox*>("CorBox5")->Selected(), WizardColors::Black);
+    EXPECT_FALSE(color3->isHidden());
+    kind->setCurrentIndex(0);
+    EXPECT_EQ(s.CorBox5, WizardColors::Red);
+    EXPECT_EQ(s.CorBox6, WizardColors::Yellow);
+    EXPECT_TRUE(color3->isHidden());
+    // A colour the user chose stays.
+    s.SetColor(&S::CorBox5, WizardColors::Fuchsia);
+    form.Pages->Binder.Refresh();
+    kind->setCurrentIndex(2);
+    EXPECT_EQ(s.CorBox5, WizardColors::Fuchsia);
+}
+
+TEST(WizardPreviewRules, GradientCornersByKind)
+{
+    const TColor c1 = 1, c2 = 2, c3 = 3, c4 = 4;
+    struct Case {
+        int Kind;
+        std::array<TColor, 4> Corners;  // bottom-left, bottom-right, top-right, top-left
+    };
+    for (const Case& c : {Case{0, {c1, c2, c2, c1}}, {1, {c2, c2, c1, c1}}, {2, {c4, c3, c2, c1}}})
+        EXPECT_EQ(GradientCorners(c.Kind, c1, c2, c3, c4), c.Corners) << c.Kind;
+}
+
+TEST(WizardPreviewRules, BackgroundPlanFallsBackFromPictureToGradientToColour)
+{
+    struct Case {
+        bool Picture, Exists, Gradient, Drift;
+        int Position;
+        bool Load;
+        int Type;
+    };
+    const Case cases[] = {
+        {true, true, false, false, 0, true, 3},  {true, true, false, false, 1, true, 4},
+        {true, true, false, false, 2, true, 5},  {true, false, false, false, 1, false, 0},
+        {false, true, true, false, 1, false, 1}, {false, true, true, true, 1, false, 2},
+        {false, false, false, true, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        S s;
+        s.Ck12 = c.Picture;
+        s.Ck11 = c.Gradient;
+        s.Ck10 = c.Drift;
+        s.SetComboIndex(&S::ComboBox1, c.Position);
+        const TPreviewBackground plan = PlanPreviewBackground(s, c.Exists);
+        EXPECT_EQ(plan.LoadPicture, c.Load) << c.Picture << c.Exists << c.Gradient;
+        EXPECT_EQ(plan.Type, c.Type) << c.Picture << c.Exists << c.Gradient << c.Drift << c.Position;
+    }
+}
+
+TEST(WizardPreviewRules, SheetNamesDeclareFramesAndDelays)
+{
+    struct Case {
+        const char* Name;
+        bool Sheet;
+        int W, H, Delay;
+    };
+    const Case cases[] = {
+        {"/m/spin_64x64_80.bmp", true, 64, 64, 80},
+        {"/m/spin_64x64.jpg", true, 64, 64, 200},
+        {"/m/tree.jpg", false, 0, 0, 0},
+        {"/m/walk_32X16_40.JPEG", true, 32, 16, 40},
+        // Folders play no part.
+        {"/m/a_8x8/tree.jpg", false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const TSheetLayout layout = SheetLayoutOf(QString::fromLatin1(c.Name));
+        EXPECT_EQ(layout.Sheet, c.Sheet) << c.Name;
+        EXPECT_EQ(layout.FrameWidth, c.W) << c.Name;
+        EXPECT_EQ(layout.FrameHeight, c.H) << c.Name;
+        EXPECT_EQ(layout.Delay, c.Delay) << c.Name;
+    }
+    struct KindCase {
+        const char* Name;
+        TPreviewMediaKind Kind;
+    };
+    for (const KindCase& c : {KindCase{"a.GIF", TPreviewMediaKind::Gif}, {"a.bmpex", TPreviewMediaKind::BmpEx},
+                              {"a.jpeg", TPreviewMediaKind::Picture}, {"a.qzv", TPreviewMediaKind::Video},
+                              {"a.VOB", TPreviewMediaKind::Video}, {"a.png", TPreviewMediaKind::None},
+                              {"dir.gif/a", TPreviewMediaKind::None}})
+        EXPECT_EQ(PreviewMediaKindOf(QString::fromLatin1(c.Name)), c.Kind) << c.Name;
+}
+
+TEST(WizardPreviewRules, SoftwareRenderersAreKnownByName)
+{
+    for (const char* name : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "GDI Generic", "Mesa Windows GDI Driver"})
+        EXPECT_TRUE(IsSoftwareRenderer(QString::fromLatin1(name))) << name;
+    for (const char* name : {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", "Mesa Intel(R) UHD 620", ""})
+        EXPECT_FALSE(IsSoftwareRenderer(QString::fromLatin1(name))) << name;
+}
+
+TEST(WizardPreviewRules, DisplayAreaIsTheShareOfEachSideCentred)
+{
+    struct Case {
+        int Percent;
+        QRect Area;
+    };
+    for (const Case& c : {Case{100, {0, 0, 169, 129}}, {10, {76, 58, 17, 13}}, {50, {42, 32, 84, 64}}})
+        EXPECT_EQ(DisplayAreaRect(169, 129, c.Percent), c.Area) << c.Percent;
+}
+
+TEST(WizardPreviewRules, PhotoTextPositionsAndThePreviewFit)
+{
+    // A 100 x 20 text in an 800 x 600 document, 6 pixels from the edges.
+    struct Case {
+        int Position;
+        QPoint At;
+    };
+    const Case cases[] = {{0, {350, 290}}, {1, {6, 6}},     {2, {6, 290}},   {3, {6, 574}},  {4, {350, 574}},
+                          {5, {694, 574}}, {6, {694, 290}}, {7, {694, 6}},   {8, {350, 6}},  {9, {350, 290}}};
+    for (const Case& c : cases)
+        EXPECT_EQ(PhotoTextPlacement(c.Position, 800, 600, 100, 20), c.At) << c.Position;
+    // Odd remainders are halved toward zero.
+    EXPECT_EQ(PhotoTextPlacement(0, 801, 601, 100, 20), QPoint(350, 290));
+
+    struct FitCase {
+        int W, H, CW, CH;
+        QSize Shown;
+    };
+    for (const FitCase& c : {FitCase{1024, 768, 393, 305, {393, 295}}, {800, 600, 393, 305, {393, 295}},
+                             {600, 800, 393, 305, {229, 305}}, {1920, 1080, 393, 305, {393, 221}}})
+        EXPECT_EQ(PreviewFitSize(c.W, c.H, c.CW, c.CH), c.Shown) << c.W << "x" << c.H;
+}
+
+TEST(WizardPages, PhotoTextPreviewFitsTheWindowAndDrawsEachTextByItsSetting)
+{
+    TEnhancedDocument document;
+    S settings;
+    TForm21 form;
+    form.SetModel(&document, &settings);
+    settings.SetValue(&S::SpinEdit1, 1024);
+    settings.SetValue(&S::SpinEdit2, 768);
+    settings.SetChecked(&S::Ck13, true);
+    settings.SetChecked(&S::Ck15, true);
+    settings.SetChecked(&S::CheckBox33, true);
+    settings.SetValue(&S::SpinEdit16, 6);
+    settings.Label112Tag = WizardColors::Green;
+    document.PhotoTitFont.Size = 10;
+    document.PhotoTimeFont.Size = 11;
+    form.ShowPage(11);
+    form.ShowPage(9);  // entered from the embellishment page: built anew
+
+    TkdImageView& image = *form.Pages->kdImg1;
+    EXPECT_EQ(image.ImageWidth, 1024);
+    EXPECT_EQ(image.ImageHeight, 768);
+    EXPECT_EQ(image.geometry(), QRect(0, 5, 393, 295));
+    EXPECT_FALSE(image.Layers[0].Visible);
+    ASSERT_EQ(image.LayersCount, 5);
+    struct LayerCase {
+        int Layer;
+        const char* Text;
+        bool Visible;
+        int Layout;
+        int Smooth;
+        bool Stroke;
+    };
+    // Name "Left": vertical, size 10 without supersampling; photographer
+    // "To the right": vertical; time at the upper right, size 11, outlined.
+    const LayerCase cases[] = {{1, "Name", true, 6, 0, false},
+                               {2, "Photographer", false, 6, 3, false},
+                               {3, "Shooting time", true, 0, 3, true},
+                               {4, "Description", false, 0, 3, false}};
+    for (const LayerCase& c : cases) {
+        const TkdLayer& layer = image.Layers[static_cast<size_t>(c.Layer)];
+        EXPECT_EQ(TextOfRecord(layer.TextInfo), c.Text);
+        EXPECT_EQ(layer.Visible, c.Visible) << c.Layer;
+        EXPECT_EQ(layer.TextInfo.Layout, c.Layout) << c.Layer;
+        EXPECT_EQ(layer.TextInfo.Smooth, c.Smooth) << c.Layer;
+        EXPECT_EQ(layer.StyleOn[StyleStroke], c.Stroke) << c.Layer;
+    }
+    const TkdLayer& time = image.Layers[3];
+    EXPECT_EQ(time.Left, 1024 - time.Bitmap->Width() - 6);
+    EXPECT_EQ(time.Top, 6);
+    EXPECT_EQ(time.Stroke.Size, 6);
+
+    // The page follows the model: the stroke unticked goes at the next
+    // redraw, the description moved to the middle.
+    form.findChild<QCheckBox*>("CheckBox33")->click();
+    form.findChild<QComboBox*>("ComboBox17")->setCurrentIndex(0);
+    form.findChild<QCheckBox*>("Ck16")->click();
+    EXPECT_FALSE(image.Layers[3].StyleOn[StyleStroke]);
+    const TkdLayer& memo = image.Layers[4];
+    EXPECT_TRUE(memo.Visible);
+    EXPECT_EQ(memo.Left, (1024 - memo.Bitmap->Width()) / 2);
+    EXPECT_EQ(memo.Top, (768 - memo.Bitmap->Height()) / 2);
+}
+
+TEST(WizardPreviewRules, OutlinedPhotoTextIsDrawnInTheStrokeColourAroundTheText)
+{
+    TEnhancedDocument document;
+    S settings;
+    settings.SetChecked(&S::Ck13, true);
+    auto texts = PhotoTextSettings(settings, document);
+    TPhotoTextSetting& name = texts[0];
+    name.Font.Color = WizardColors::Red;
+    name.Font.Size = 28;
+    name.Position = 0;
+    TkdImageVcl image;
+    ASSERT_TRUE(BuildPhotoTextLayers(image, 400, 300, texts));
+
+    const auto count = [](const Bitmap& b, TColor c) {
+        int n = 0;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) {
+                const std::uint8_t* p = b.ScanLine(y) + x * 4;
+                n += p[3] == 255 && p[2] == ColorRed(c) && p[1] == ColorGreen(c) && p[0] == ColorBlue(c);
+            }
+        return n;
+    };
+    Bitmap plain;
+    ASSERT_TRUE(PhotoTextPicture(image, 1, QStringLiteral("Harbour"), name, plain));
+    ASSERT_EQ(plain.Format(), PixelFormat::pf32bit);
+    EXPECT_GT(count(plain, WizardColors::Red), 50);
+    EXPECT_EQ(count(plain, WizardColors::Blue), 0);
+
+    name.Stroke = true;
+    name.StrokeWidth = 3;
+    name.StrokeColor = WizardColors::Blue;
+    Bitmap outlined;
+    ASSERT_TRUE(PhotoTextPicture(image, 1, QStringLiteral("Harbour"), name, outlined));
+    EXPECT_GT(count(outlined, WizardColors::Blue), 50);
+    EXPECT_GT(count(outlined, WizardColors::Red), 20);
+    EXPECT_GT(outlined.Width(), plain.Width());
+    // The layer carries the photo's text now.
+    EXPECT_EQ(TextOfRecord(image.Layers[1].TextInfo), "Harbour");
+    EXPECT_FALSE(PhotoTextPicture(image, 5, QStringLiteral("x"), name, plain));
+}
+
+TEST(WizardPages, CaptionIsRenderedCentredAndABlankCaptionSwitchesItOff)
+{
+    const QString folder = MakeTestDir("caption") + QLatin1Char('/');
+    TEnhancedDocument document;
+    S settings;
+    TForm21 form;
+    form.SetModel(&document, &settings);
+    form.Pages->ProgramFolder = folder;  // no "null.style": no effect, plain text
+    form.ShowPage(3);
+    form.findChild<QLineEdit*>("Edit1")->setText(QStringLiteral("Holiday"));
+    TkdImageView& caption = *form.Pages->kdImg;
+    ASSERT_EQ(caption.LayersCount, 2);
+    const TkdLayer& text = caption.Layers[1];
+    EXPECT_EQ(TextOfRecord(text.TextInfo), "Holiday");
+    EXPECT_EQ(text.TextInfo.Smooth, 3);
+    EXPECT_EQ(text.Left, (641 - text.Bitmap->Width()) / 2);
+    EXPECT_EQ(text.Top, (129 - text.Bitmap->Height()) / 2);
+    EXPECT_FALSE(text.StyleOn[StyleStroke]);
+    EXPECT_EQ(form.Pages->GetStylefile(), QString());
+
+    // Spaces only: the preview stays; leaving forward unticks "Show caption".
+    settings.SetChecked(&S::Ck1, true);
+    form.findChild<QLineEdit*>("Edit1")->setText(QStringLiteral("   "));
+    EXPECT_EQ(TextOfRecord(caption.Layers[1].TextInfo), "Holiday");
+    form.NextPageClick();
+    EXPECT_FALSE(settings.Ck1);
+    EXPECT_FALSE(form.findChild<QCheckBox*>("Ck1")->isChecked());
+}
+
+TEST(WizardPreviewRules, StyleFilesComeFromTheProgramBeforeTheImageEditor)
+{
+    const QString program = MakeTestDir("styles-program") + QLatin1Char('/');
+    const QString editor = MakeTestDir("styles-editor") + QLatin1Char('/');
+    QDir().mkpath(program + "Text effects");
+    QDir().mkpath(editor + "LayerStyle");
+    ASSERT_TRUE(WriteTestFile(program + "Text effects/Gold.style", "x"));
+    ASSERT_TRUE(WriteTestFile(editor + "LayerStyle/Gold.style", "x"));
+    ASSERT_TRUE(WriteTestFile(editor + "LayerStyle/Text glow.style", "x"));
+    ASSERT_TRUE(WriteTestFile(editor + "LayerStyle/Shadow.style", "x"));
+    const QStringList items = TextEffectItems(program, editor);
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items.front(), "Do not add any text effects");
+    EXPECT_TRUE(items.contains("Gold"));
+    EXPECT_TRUE(items.contains("Text glow"));
+    EXPECT_FALSE(items.contains("Shadow"));  // not a text style
+    EXPECT_TRUE(items.back().startsWith("Loading effects from other"));
+
+    const QString chosen = editor + "LayerStyle/Shadow.style";
+    struct Case {
+        int Index;
+        const char* Text;
+        QString Expected;
+    };
+    const Case cases[] = {
+        {0, "Do not add any text effects", QString()},
+        {1, "Gold", program + "Text effects/Gold.style"},
+        {2, "Text glow", editor + "LayerStyle/Text glow.style"},
+        {3, "Loading", chosen},
+        {1, "Missing", QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TextEffectStyleFile(c.Index, 4, QString::fromLatin1(c.Text), chosen, program, editor), c.Expected)
+            << c.Index << " " << c.Text;
+    ASSERT_TRUE(WriteTestFile(program + "null.style", "x"));
+    EXPECT_EQ(TextEffectStyleFile(0, 4, "", chosen, program, editor), program + "null.style");
+    // A hint naming no file gives no style.
+    EXPECT_EQ(TextEffectStyleFile(3, 4, "", editor + "gone.style", program, editor), QString());
+}
+
+TEST(WizardPages, KeepingTheLoadingAnimationWhenTheUserAnswersNo)
+{
+    ScriptedMessages messages;
+    messages.Queue(MsgResult::No);
+    TForm21 form;
+    form.ShowPage(2);
+    auto* box = form.findChild<QCheckBox*>("Ck7");
+    box->click();
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_TRUE(messages.Shown[0].Text.endsWith("Are you sure do not display the loading animation?"));
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(form.Settings->Ck7);
+    EXPECT_TRUE(form.findChild<QComboBox*>("ComboBox21")->isEnabled());
+    messages.Queue(MsgResult::Yes);
+    box->click();
+    EXPECT_FALSE(form.Settings->Ck7);
+    EXPECT_FALSE(form.findChild<QComboBox*>("ComboBox21")->isEnabled());
+}
+
+TEST(WizardPreview, WithoutOpenGlThePageWorksOnAndTheUserIsWarnedOnce)
+{
+    ScriptedMessages messages;
+    TForm21 form;
+    form.show();
+    QCoreApplication::processEvents();
+    form.ShowPage(2);
+    TWizardPreview& preview = form.Pages->Preview;
+    // The offscreen platform has no window contexts: both attempts fail.
+    ASSERT_NE(preview.PreviewSlide, nullptr);
+    EXPECT_TRUE(preview.PreviewSlide->Disabled);
+    EXPECT_FALSE(preview.Timer1->isActive());
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, CannotInitOpenglText());
+    EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Warning);
+    EXPECT_FALSE(form.Settings->CheckBox39);
+    EXPECT_FALSE(form.Settings->CheckBox39Enabled);
+    form.ShowPage(3);
+    EXPECT_EQ(preview.PreviewSlide, nullptr);
+    EXPECT_EQ(form.CurrentPage(), 3);
+}
+
+TEST(WizardPreview, UnreadableMediaKeepThePreviousBackgroundWithTheLoadersMessages)
+{
+    ShownWizard w;
+    const QString folder = MakeTestDir("bad-media") + QLatin1Char('/');
+    const QString picture = folder + "good.bmp";
+    ASSERT_TRUE(SaveBmpFile(Bitmap::Filled(32, 32, PixelFormat::pf24bit, 200), picture));
+    for (const char* name : {"bad.gif", "bad.mp4", "bad.bmpex", "bad.jpg"})
+        ASSERT_TRUE(WriteTestFile(folder + name, "not a picture at all"));
+    ScriptedMessages messages;
+    w.form.ShowPage(2);
+    TWizardPreview& preview = w.pages().Preview;
+    ASSERT_TRUE(preview.Running()) << preview.PreviewSlide->ErrorText.toStdString();
+    ASSERT_TRUE(preview.LoadBkimage(picture, 0));
+    ASSERT_FALSE(preview.PreviewSlide->BackTextures.empty());
+    const GLuint before = preview.PreviewSlide->BackTextures[0];
+    const int sheet = preview.PreviewSlide->SheetWidth;
+
+    struct Case {
+        const char* Name;
+        QString Message;
+    };
+    const Case cases[] = {
+        {"bad.gif", MalformedAnimationText(folder + "bad.gif")},
+        {"bad.bmpex", MalformedAnimationText(folder + "bad.bmpex")},
+        {"bad.jpg", MalformedAnimationText(folder + "bad.jpg")},
+        {"bad.mp4", OpenBackgroundFailedText(folder + "bad.mp4")},
+    };
+    for (const Case& c : cases) {
+        messages.Shown.clear();
+        EXPECT_FALSE(preview.LoadBkimage(folder + c.Name, 0)) << c.Name;
+        ASSERT_EQ(messages.Shown.size(), 1) << c.Name;
+        EXPECT_EQ(messages.Shown[0].Text, c.Message);
+        EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+        ASSERT_FALSE(preview.PreviewSlide->BackTextures.empty());
+        EXPECT_EQ(preview.PreviewSlide->BackTextures[0], before) << c.Name;
+        EXPECT_EQ(preview.PreviewSlide->SheetWidth, sheet) << c.Name;
+        EXPECT_FALSE(preview.PreviewVideoOpen);
+    }
+    EXPECT_TRUE(OpenBackgroundFailedText("a").contains("a  failed!"));
+}
+
+TEST(WizardPreview, SheetsAnimateByTheirNamesAndBmpexByItsDelays)
+{
+    ShownWizard w;
+    const QString folder = MakeTestDir("sheets") + QLatin1Char('/');
+    ASSERT_TRUE(SaveBmpFile(Bitmap::Filled(128, 64, PixelFormat::pf24bit, 90), folder + "spin_64x64_80.bmp"));
+    ASSERT_TRUE(SaveBmpFile(Bitmap::Filled(128, 64, PixelFormat::pf24bit, 90), folder + "tree.bmp"));
+    w.form.ShowPage(2);
+    TWizardPreview& preview = w.pages().Preview;
+    ASSERT_TRUE(preview.Running());
+    struct Case {
+        const char* Name;
+        int Frames, FrameWidth;
+        std::vector<std::uint16_t> Delays;
+    };
+    const Case cases[] = {{"spin_64x64_80.bmp", 2, 64, {80, 80}},
+                          {"spin_64x64.bmp", 2, 64, {200, 200}},
+                          {"tree.bmp", 1, 128, {}},
+                          {"walk.bmpex", 3, 16, {40, 50, 60}}};
+    ASSERT_TRUE(SaveBmpFile(Bitmap::Filled(128, 64, PixelFormat::pf24bit, 90), folder + "spin_64x64.bmp"));
+    // A bmpex stream: 16 x 16 frames, three delays, a 48 x 16 sheet.
+    QByteArray bmpex;
+    const std::int32_t head[3] = {16, 16, 3};
+    bmpex.append(reinterpret_cast<const char*>(head), sizeof head);
+    for (std::uint16_t d : {40, 50, 60})
+        bmpex.append(reinterpret_cast<const char*>(&d), 2);
+    ASSERT_TRUE(SaveBmpFile(Bitmap::Filled(48, 16, PixelFormat::pf24bit, 30), folder + "sheet.bmp"));
+    bmpex.append(ReadTestFile(folder + "sheet.bmp"));
+    ASSERT_TRUE(WriteTestFile(folder + "walk.bmpex", bmpex));
+    for (const Case& c : cases) {
+        ASSERT_TRUE(preview.LoadBkimage(folder + c.Name, 0)) << c.Name;
+        TqzSlideClass& engine = *preview.PreviewSlide;
+        EXPECT_EQ(engine.BackFrameWidth, c.FrameWidth) << c.Name;
+        EXPECT_EQ(engine.Background().BackFrameCount, c.Frames) << c.Name;
+        if (!c.Delays.empty()) {
+            EXPECT_EQ(engine.Background().BackDelays, c.Delays) << c.Name;
+        }
+    }
+    // A stream whose frames do not fit its sheet is refused.
+    QByteArray broken = bmpex;
+    const std::int32_t many = 9;
+    broken.replace(8, 4, reinterpret_cast<const char*>(&many), 4);
+    ASSERT_TRUE(WriteTestFile(folder + "broken.bmpex", broken));
+    Bitmap sheet;
+    int fw = 0, fh = 0;
+    std::vector<std::uint16_t> delays;
+    EXPECT_FALSE(ReadBmpExFile(folder + "broken.bmpex", sheet, fw, fh, delays));
+}
+
+TEST(WizardPreview, PhotoProviderWrapsTheIndexOverTheAlbum)
+{
+    const auto saved = Photos;
+    const int savedCount = PhotoCount;
+    Photos.clear();
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::white, Qt::black};
+    for (int i = 0; i < 5; ++i)
+        Photos.push_back(SolidAlbumPhoto(16 + i, 8, colours[i], QString::number(i)));
+    PhotoCount = 5;
+    struct Case {
+        int Index, Wrapped, Width;
+    };
+    for (const Case& c : {Case{7, 2, 18}, {4, 4, 20}, {10, 0, 16}}) {
+        int index = c.Index;
+        Bitmap dest;
+        TWizardPreview::OnMVGetPhoto(index, dest);
+        EXPECT_EQ(index, c.Wrapped);
+        EXPECT_EQ(dest.Width(), c.Width);
+    }
+    Photos = saved;
+    PhotoCount = savedCount;
+}
+
+TEST(WizardPreview, TheGpuNoticeIsShownAtMostThreeTimes)
+{
+    ScriptedMessages messages;
+    WriteRegInt(QString::fromLatin1(AppSection), QStringLiteral("ShowAboutGPUWithOpenGL"), 0);
+    TWizardPreview preview(nullptr);
+    QStringList shown;
+    preview.ShowNotice = [&shown](const QString& text) { shown << text; };
+    for (int i = 0; i < 5; ++i)
+        preview.ShowGPUToolTip();
+    EXPECT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown.front().startsWith("Your video card or driver does not support OpenGL hardware acceleration!"));
+    EXPECT_EQ(ReadRegInt(QString::fromLatin1(AppSection), QStringLiteral("ShowAboutGPUWithOpenGL"), 0), 3);
+}
+
+TEST(WizardPreview, FloatingObjectsShareTheirNumberAndUpToSixPhotos)
+{
+    const auto saved = Photos;
+    const int savedCount = PhotoCount;
+    const auto album = [](int count) {
+        Photos.clear();
+        for (int i = 0; i < count; ++i)
+            Photos.push_back(SolidAlbumPhoto(40, 30, QColor::fromHsv(i * 17 % 360, 200, 200), QString::number(i)));
+        PhotoCount = count;
+    };
+    struct Case {
+        int Photos;
+        bool Flat, Cube, Sphere, Cone;
+        int Number;
+        int Rects, Boxes, Spheres, Cylinders, Cells;
+    };
+    const Case cases[] = {
+        {3, true, false, true, false, 7, 3, 0, 3, 0, 3},
+        {20, false, true, true, false, 7, 0, 4, 3, 0, 6},
+        {5, false, false, false, false, 5, 0, 5, 0, 0, 5},
+    };
+    for (const Case& c : cases) {
+        album(c.Photos);
+        ShownWizard w;
+        w.settings.CheckBox9 = c.Flat;
+        w.settings.CheckBox10 = c.Cube;
+        w.settings.CheckBox11 = c.Sphere;
+        w.settings.CheckBox12 = c.Cone;
+        w.settings.SetValue(&S::SpinEdit6, c.Number);
+        w.form.ShowPage(4);
+        w.form.ShowPage(5);
+        TWizardPreview& preview = w.pages().Preview;
+        ASSERT_TRUE(preview.Running());
+        w.form.findChild<QCheckBox*>("CheckBox8")->click();
+        TqzSlideClass& engine = *preview.PreviewSlide;
+        EXPECT_EQ(FloatingObjects(engine, TFloatKind::Rect).size(), size_t(c.Rects)) << c.Photos;
+        EXPECT_EQ(FloatingObjects(engine, TFloatKind::Box).size(), size_t(c.Boxes)) << c.Photos;
+        EXPECT_EQ(FloatingObjects(engine, TFloatKind::Sphere).size(), size_t(c.Spheres)) << c.Photos;
+        EXPECT_EQ(FloatingObjects(engine, TFloatKind::Cylinder).size(), size_t(c.Cylinders)) << c.Photos;
+        EXPECT_EQ(FloatingStateOf(engine).PictureCells.size(), size_t(c.Cells)) << c.Photos;
+        EXPECT_TRUE(w.pages().FloatingTexturesBuilt);
+        // No kind ticked: the cube is ticked on the page too.
+        EXPECT_EQ(w.form.findChild<QCheckBox*>("CheckBox10")->isChecked(), c.Boxes > 0);
+        // Switched off, every kind goes.
+        w.form.findChild<QCheckBox*>("CheckBox8")->click();
+        for (TFloatKind kind : {TFloatKind::Rect, TFloatKind::Box, TFloatKind::Sphere, TFloatKind::Cylinder})
+            EXPECT_TRUE(FloatingObjects(engine, kind).empty());
+        w.form.ShowPage(6);
+        EXPECT_FALSE(w.pages().FloatingTexturesBuilt);
+    }
+    Photos = saved;
+    PhotoCount = savedCount;
+}
+
+TEST(WizardMusicPage, AddingMovingAndLeavingKeepTheListAndItsLyrics)
+{
+    const QString folder = MakeTestDir("music") + QLatin1Char('/');
+    for (const char* name : {"song.mp3", "song.lrc1not", "song.lrc", "two.mp3", "two.lrc", "three.wav", "gone.mp3"})
+        ASSERT_TRUE(WriteTestFile(folder + name, "music bytes"));
+    TEnhancedDocument document;
+    S settings;
+    TForm21 form;
+    form.SetModel(&document, &settings);
+    TWizardPages& pages = *form.Pages;
+    pages.ChooseFiles = [&](const QString& filter, const QString&) {
+        EXPECT_TRUE(filter.startsWith("Musics|*.mp3;*.wav"));
+        return QStringList{folder + "song.mp3", folder + "two.mp3", folder + "three.wav"};
+    };
+    form.ShowPage(6);
+    pages.Button6Click();
+    ASSERT_EQ(document.Lv2.size(), 3u);
+    EXPECT_EQ(pages.Lv2->topLevelItemCount(), 3);
+    struct RowCase {
+        const char* Caption;
+        QString Lyrics;
+    };
+    const RowCase rows[] = {{"song.mp3", folder + "song.lrc1not"}, {"two.mp3", folder + "two.lrc"}, {"three.wav", ""}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(document.Lv2[i].Caption, rows[i].Caption);
+        EXPECT_EQ(document.Lv2[i].Lyrics, rows[i].Lyrics) << i;
+        EXPECT_EQ(pages.Lv2->topLevelItem(int(i))->text(2), rows[i].Lyrics);
+    }
+    EXPECT_EQ(pages.SelectedMusicRow(), 0);
+
+    // "Up" on the first row and "Down" on the last change nothing.
+    pages.Button8Click();
+    EXPECT_EQ(document.Lv2[0].Caption, "song.mp3");
+    pages.Button9Click();
+    EXPECT_EQ(document.Lv2[0].Caption, "two.mp3");
+    EXPECT_EQ(document.Lv2[1].Caption, "song.mp3");
+    EXPECT_EQ(pages.SelectedMusicRow(), 1);
+    pages.Button9Click();
+    pages.Button9Click();
+    EXPECT_EQ(document.Lv2[2].Caption, "song.mp3");
+    EXPECT_EQ(pages.SelectedMusicRow(), 2);
+
+    // Leaving forward: a music gone is dropped, lyrics under 6 bytes refused.
+    ScriptedMessages messages;
+    document.Lv2.push_back(MusicRowForFile(folder + "gone.mp3"));
+    ASSERT_TRUE(QFile::remove(folder + "gone.mp3"));
+    ASSERT_TRUE(WriteTestFile(folder + "two.lrc", "12345"));
+    ASSERT_TRUE(WriteTestFile(folder + "song.lrc1not", "123456"));
+    form.ShowPage(7);
+    ASSERT_EQ(document.Lv2.size(), 3u);
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, "Lyrics file: " + folder + "two.lrc Content is empty, cannot be used.");
+    EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+    EXPECT_EQ(document.Lv2[0].Lyrics, QString());
+    EXPECT_EQ(document.Lv2[2].Lyrics, folder + "song.lrc1not");
+
+    // The lyrics commands need a selected row.
+    form.ShowPage(6);
+    messages.Shown.clear();
+    pages.Lv2->clearSelection();
+    pages.LRC1Click();
+    pages.N2Click();
+    ASSERT_EQ(messages.Shown.size(), 2);
+    EXPECT_EQ(messages.Shown[0].Text, "Please first select the music you want to remove files synchronized lyrics.");
+    EXPECT_EQ(messages.Shown[1].Text, "Select to add synchronized lyrics of music files.");
+    pages.ShowMusicList(2);
+    pages.LRC1Click();
+    EXPECT_EQ(document.Lv2[2].Lyrics, QString());
+}
+
+TEST(WizardMusicPage, ListeningOpensTheMusicAndTheBarSeeksOnlyFarAway)
+{
+    const QString folder = MakeTestDir("listen") + QLatin1Char('/');
+    PcmAudio pcm;
+    pcm.SampleRate = 8000;
+    pcm.Channels = 1;
+    pcm.Samples.assign(8000 * 5, 0);
+    QString error;
+    ASSERT_TRUE(WritePcmToWave(pcm, folder + "five.wav", error)) << error.toStdString();
+    ASSERT_TRUE(WriteTestFile(folder + "broken.mp3", "not music"));
+    TEnhancedDocument document;
+    document.Lv2 = {MusicRowForFile(folder + "broken.mp3"), MusicRowForFile(folder + "five.wav")};
+    S settings;
+    TForm21 form;
+    form.SetModel(&document, &settings);
+    TWizardPages& pages = *form.Pages;
+    form.ShowPage(6);
+    ScriptedMessages messages;
+    pages.ShowMusicList(0);
+    pages.Button10Click();
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, "Open the music file failed!");
+    EXPECT_EQ(pages.Button10Tag, 0);
+
+    pages.Lv2->clearSelection();
+    pages.ShowMusicList(1);
+    pages.Button10Click();
+    ASSERT_TRUE(pages.MusicPlayer->Opened()) << pages.MusicPlayer->ErrorText.toStdString();
+    EXPECT_EQ(pages.Button10Tag, 1);
+    EXPECT_EQ(pages.Button10->text(), "&Stop");
+    EXPECT_EQ(pages.Tb1->maximum(), 5000);
+    pages.MusicPlayer->Stop();
+    pages.MusicPlayer->Seek(0);
+    const int start = pages.MusicPlayer->GetPosition();
+    pages.Tb1->setValue(start + 1000);
+    EXPECT_LT(std::abs(pages.MusicPlayer->GetPosition() - start), 500);
+    pages.Tb1->setValue(start + 3000);
+    EXPECT_NEAR(pages.MusicPlayer->GetPosition(), start + 3000, 500);
+    pages.Button10Click();
+    EXPECT_FALSE(pages.MusicPlayer->Opened());
+    EXPECT_EQ(pages.Button10->text(), "&Listen");
+}
+
+TEST(WizardMusicPage, TheSoundToolReadsTheWizardsSoundsWhileItExists)
+{
+    {
+        TEnhancedDocument document;
+        S settings;
+        TForm21 form;
+        form.SetModel(&document, &settings);
+        settings.SetChecked(&S::CK8, true);
+        settings.SetText(&S::Edit3, "/a/start.qzv");
+        settings.SetText(&S::Edit13, "/a/music.mp3");
+        settings.SetChecked(&S::CheckBox42, true);
+        settings.SetComboText(&S::ComboBox28, "/a/end.avi");
+        ASSERT_TRUE(ReadWizardSounds);
+        TWaveMixWizardSounds sounds;
+        ASSERT_TRUE(ReadWizardSounds(sounds));
+        EXPECT_TRUE(sounds.ShowStartAnimation);
+        EXPECT_EQ(sounds.StartAnimationFile, "/a/start.qzv");
+        EXPECT_EQ(sounds.BackgroundMusicFile, "/a/music.mp3");
+        EXPECT_TRUE(sounds.ShowEndAnimation);
+        EXPECT_EQ(sounds.EndAnimationFile, "/a/end.avi");
+        EXPECT_EQ(sounds.Embellishments.size(), size_t(document.SprinkleCount()));
+    }
+    EXPECT_FALSE(ReadWizardSounds);
+}
+
+namespace {
+
+// A scene of objects in order: 'T' a 3D text, 'P' a picture slot (texture
+// 1000 + its number), '.' a plain object.
+void FillScene(Tqz3DObjectList& scene, const char* kinds)
+{
+    int n = 0;
+    for (const char* k = kinds; *k; ++k, ++n) {
+        Tqz3DObject& o = scene.AddObject();
+        o.Name = QStringLiteral("object %1").arg(n);
+        if (*k == 'P') {
+            o.Textured = true;
+            o.Texture.TextureId = 1000 + n;
+        } else if (*k == 'T') {
+            o.IsText = true;
+            o.SetText(QStringLiteral("line %1").arg(n));
+            o.Font.Name = QStringLiteral("Tahoma");
+            o.Font.Bold = true;
+            o.Material.Ambient = {1, 0, 0, 0.5f};
+            o.Material.Diffuse = {1, 0, 0, 0.7f};
+            o.Material.Specular = {0, 0, 1, 1};
+            o.Extrusion = 2;
+        }
+    }
+}
+
+} // namespace
+
+TEST(WizardAnimationPages, SceneWalkTakesEightLinesAndSixteenSlots)
+{
+    struct Case {
+        const char* Kinds;
+        int Texts, Pictures;
+    };
+    const Case cases[] = {
+        {"TTTTTTTTTT", 8, 0},
+        {"PPPPPPPPPPPPPPPPPPPP", 0, 16},
+        // Slots after the eighth text object are not found.
+        {"PTTTTTTTTPP", 8, 1},
+        {"T.P.T", 2, 1},
+    };
+    for (const Case& c : cases) {
+        Tqz3DObjectList scene;
+        FillScene(scene, c.Kinds);
+        TAddSceneRcd record{};
+        const TAddSceneOffer offer = SyncAddScene(scene, record);
+        EXPECT_EQ(offer.Texts, c.Texts) << c.Kinds;
+        EXPECT_EQ(offer.Pictures, c.Pictures) << c.Kinds;
+        EXPECT_EQ(record._3DSetCnt, c.Texts);
+        EXPECT_EQ(record._3DPhotoSetCnt, c.Pictures);
+    }
+
+    // The scene's own values go into the record; the user's replace them.
+    Tqz3DObjectList scene;
+    FillScene(scene, "PT");
+    TAddSceneRcd record{};
+    SyncAddScene(scene, record);
+    EXPECT_EQ(record.PhotoID[0], 0);
+    EXPECT_EQ(record.PhotoName[0].Get(), "object 0");
+    EXPECT_EQ(record.Text[0].Get(), "line 1");
+    EXPECT_EQ(record.FontName[0].Get(), "Tahoma");
+    EXPECT_EQ(record.FontStyle[0], 1);
+    EXPECT_EQ(record.FontColor[0], RgbColor(255, 0, 0));
+    EXPECT_EQ(record.TextDepth[0], 2.0f);
+
+    record._3DPhotoSet[0] = 1;
+    record.PhotoID[0] = 12;
+    record.TextSet[0] = 1;
+    record.Text[0].Set(QStringLiteral("Our summer"));
+    record.FontColor[0] = RgbColor(0, 255, 0);
+    record.TextDepth[0] = 5;
+    SyncAddScene(scene, record);
+    const Tqz3DObject& text = *scene.GetObject(1);
+    EXPECT_EQ(text.Text, "Our summer");
+    EXPECT_EQ(record.PhotoID[0], 12);
+    // The colours equal to the first take the user's colour with their own alpha.
+    EXPECT_EQ(text.Material.Ambient, (TGLColor{0, 1, 0, 0.5f}));
+    EXPECT_EQ(text.Material.Diffuse, (TGLColor{1, 0, 0, 0.7f}));
+    EXPECT_EQ(text.Material.Specular, (TGLColor{0, 0, 1, 1}));
+    EXPECT_EQ(text.Extrusion, 5.0f);
+}
+
+TEST(WizardAnimationPages, AdditionalScenesAndTheirDefaultVideos)
+{
+    const QString program = MakeTestDir("scenes") + QLatin1Char('/');
+    const QString scenes = program + "Start animation/Additional scenes/";
+    QDir().mkpath(scenes);
+    QDir().mkpath(program + "Background/Dynamic");
+    ASSERT_TRUE(WriteTestFile(scenes + "3D Text 2.addscene", "[Info]\r\nFile=text2.qz3ds\r\n"));
+    ASSERT_TRUE(WriteTestFile(scenes + "text2.qz3ds", "scene"));
+    ASSERT_TRUE(WriteTestFile(scenes + "Short.addscene", "[Info]\r\nFile=a.b\r\n"));
+    ASSERT_TRUE(WriteTestFile(scenes + "Far.addscene", "[Info]\r\nFile=C:\\Scenes\\far.qz3ds\r\n"));
+    EXPECT_EQ(AdditionalSceneFile(scenes + "3D Text 2.addscene"), scenes + "text2.qz3ds");
+    EXPECT_EQ(AdditionalSceneFile(scenes + "Short.addscene"), QString());
+    EXPECT_EQ(AdditionalSceneFile(scenes + "Missing.addscene"), QString());
+    EXPECT_EQ(AdditionalSceneFile(scenes + "Far.addscene"), "C:/Scenes/far.qz3ds");
+
+    TEnhancedDocument document;
+    S settings;
+    TForm21 form;
+    form.SetModel(&document, &settings);
+    TWizardPages& pages = *form.Pages;
+    pages.ProgramFolder = program;
+    pages.UpdatePTPW3DList();
+    ASSERT_EQ(pages.ListBox1->count(), 4);
+    EXPECT_EQ(pages.ListBox1->item(0)->text(), "Without any additional scenes");
+    EXPECT_EQ(pages.ListBox2->count(), 1);
+    const int text2 = pages.ListBox1->row(pages.ListBox1->findItems("3D Text 2", Qt::MatchExactly).front());
+
+    // Before a file was chosen by hand the scene brings its video, and the
+    // flags of the user's texts and photos start anew.
+    document.PTAddScene.TextSet[3] = 1;
+    document.PTAddScene._3DPhotoSet[5] = 1;
+    settings.SetText(&S::Edit3, "/elsewhere/mine.avi");
+    pages.ListBox1->setCurrentRow(text2);
+    EXPECT_EQ(settings.Edit3, program + "Background/Dynamic/Video005.avi");
+    EXPECT_EQ(settings.ListBox1Hint, scenes + "text2.qz3ds");
+    EXPECT_EQ(document.PTAddScene.TextSet[3], 0);
+    EXPECT_EQ(document.PTAddScene._3DPhotoSet[5], 0);
+    EXPECT_FALSE(pages.BitBtn81->isEnabled());
+
+    pages.ListBox1->setCurrentRow(0);
+    settings.BitBtn13Tag = 1;
+    settings.SetText(&S::Edit3, "/elsewhere/mine.avi");
+    pages.ListBox1->setCurrentRow(text2);
+    EXPECT_EQ(settings.Edit3, "/elsewhere/mine.avi");
+}
+
+TEST(WizardAnimationPages, EndVideosStretchAndLeavingChoosesTheVideoAspect)
+{
+    const QString folder = MakeTestDir("end") + QLatin1Char('/');
+    ASSERT_TRUE(WriteTestFile(folder + "end.mp4", "video"));
+    TEnhancedDocument document;
+    S settings;
+    settings.ResetForMode(TWizardMode::Video);
+    TForm21 form;
+    form.SetModel(&document, &settings);
+    settings.SetChecked(&S::Ck9, false);
+    settings.SetComboText(&S::ComboBox28, folder + "end.mp4");
+    form.Pages->ComboBox28Click();
+    EXPECT_TRUE(settings.Ck9);
+
+    struct Case {
+        int W, H;
+        bool Gpu;
+        int Aspect;
+        int Notices;
+    };
+    const Case cases[] = {{1920, 1080, true, 1, 0}, {1024, 768, true, 0, 0}, {1920, 1080, false, 3, 1}};
+    for (const Case& c : cases) {
+        settings.SetComboIndex(&S::ComboBox25, 0);
+        settings.SetValue(&S::SpinEdit1, c.W);
+        settings.SetValue(&S::SpinEdit2, c.H);
+        settings.CheckBox39Enabled = c.Gpu;
+        int notices = 0;
+        form.Pages->Preview.ShowNotice = [&notices](const QString&) { ++notices; };
+        WriteRegInt(QString::fromLatin1(AppSection), QStringLiteral("ShowAboutGPUWithOpenGL"), 0);
+        form.ShowPage(12);
+        form.ShowPage(14);
+        EXPECT_EQ(settings.ComboBox25.ItemIndex, c.Aspect) << c.W << "x" << c.H << " " << c.Gpu;
+        EXPECT_EQ(notices, c.Notices);
+    }
+}
