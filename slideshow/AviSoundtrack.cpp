@@ -32,8 +32,6 @@ void RemoveTempFile(const QString& fileName)
     }
 }
 
-} // namespace
-
 TAviSoundtrack::TAviSoundtrack() = default;
 TAviSoundtrack::~TAviSoundtrack() = default;
 
