@@ -545,7 +545,7 @@ TEST_F(MainWindowCommandsTest, PhotoListMenuPastesAndSwitches2160p)
     EXPECT_EQ(window->Paste2->text(), QStringLiteral("&Pause"));
     EXPECT_EQ(window->Generate2->actions(),
               (QList<QAction*>{window->EXE10, window->EXE12, window->N80, window->EXE11, window->N62, window->N65,
-                               window->EXE14, window->N89, window->Flash6, window->Flash7, window->N66}));
+                               window->EXE14, window->N89, window->N81, window->Flash7, window->N66, window->Flash6}));
 
     // Paste adds the clipboard's picture as a photo; without one nothing happens.
     QImage picture(50, 40, QImage::Format_RGB32);

@@ -456,7 +456,8 @@ TEST(MediaPreparation, CutBitmapKeepsTheVisiblePixelsAndAMargin)
         {{0, 0, 2, 2}, 0, {0, 0, 3, 3}},     // at the edge nothing is added outside
         {{18, 14, 2, 2}, 1, {16, 12, 4, 4}},
         {{1, 1, 18, 14}, 5, {0, 0, 20, 16}}, // the margin reaches every edge: unchanged
-        {{9, 7, 1, 1}, -3, {8, 6, 3, 3}},    // a negative margin counts as 0
+        {{9, 7, 1, 1}, -1, {9, 7, 1, 1}},    // margin -1: the visible box itself
+        {{9, 7, 1, 1}, -3, {9, 7, 1, 1}},    // a smaller margin counts as -1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString("%1,%2 margin %3").arg(c.visible.x()).arg(c.visible.y()).arg(c.margin).toStdString());

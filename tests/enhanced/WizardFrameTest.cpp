@@ -1,6 +1,7 @@
 // The wizard frame: the pages each mode walks through, their titles, the
 // page switch, the global pointer and the runner's callbacks.
 #include "enhanced/TForm21.h"
+#include "enhanced/WizardPageVideo.h"
 
 #include "app/Settings.h"
 #include "enhanced/WizardFlow.h"
@@ -146,6 +147,7 @@ TEST(WizardFrame, ButtonsWalkEachModeForthAndBackWithOnePageShown)
 {
     for (const ModeCase& c : ModeCases()) {
         TForm21 form;
+        form.VideoPage->ChooseVideoFormat = nullptr;  // the video formats' menu: cancelled
         // The generate button asks for a file name: the user cancels.
         form.ChooseSaveFile = nullptr;
         form.ApplyMode(c.Mode);
@@ -197,6 +199,7 @@ TEST(WizardFrame, NavigationStopsAtBothEnds)
                              {TWizardMode::Screensaver, 13, &TForm21::BitBtn55},
                              {TWizardMode::Video, 14, &TForm21::BitBtn67}}) {
         TForm21 form;
+        form.VideoPage->ChooseVideoFormat = nullptr;  // the video formats' menu: cancelled
         form.ChooseSaveFile = nullptr;  // the generate button's file name: cancelled
         form.ApplyMode(c.Mode);
         EXPECT_EQ(form.CurrentPage(), 1);
