@@ -1,5 +1,6 @@
 // The main window's enhanced Flash command and template commands.
 #include "app/TForm1.h"
+#include "app/TForm97.h"
 
 #include "app/AlbumModel.h"
 #include "app/BalloonTip.h"
@@ -64,6 +65,11 @@ void TForm1::ToolButton28Click(QObject*)
     HideBalloonTip();
     if (!HasTwoPhotosForGenerators())
         return;
+    // The tutorial steps aside for the template chooser, without taking the focus.
+    if (TForm97* help = Form97()) {
+        help->setAttribute(Qt::WA_ShowWithoutActivating);
+        help->showMinimized();
+    }
     RunTemplateChooser(0);
 }
 

@@ -5,6 +5,8 @@
 #include "app/TForm1.h"
 #include "slideshow/TForm8.h"
 #include "flash/TForm43.h"
+#include "flash/TForm56.h"
+#include "app/TForm97.h"
 #include "tests/TestSupport.h"
 
 #include <QApplication>
@@ -223,6 +225,31 @@ TEST_F(GeneratorCommandsTest, TheFlashCommandOpensTheFlashWizardWithTheTitle)
     w.Flash6->trigger();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(title, AlbumHeader.Title.Get());
+}
+
+// Building with templates puts the open tutorial out of the way first.
+TEST_F(GeneratorCommandsTest, BuildingWithTemplatesMinimisesTheTutorial)
+{
+    AddPhotos({QStringLiteral("One"), QStringLiteral("Two")});
+    window->H3->trigger();
+    TForm97* tutorial = window->Form97();
+    ASSERT_NE(tutorial, nullptr);
+    bool minimisedWhenOpen = false;
+    int opened = 0;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* chooser = qobject_cast<TForm56*>(QApplication::activeModalWidget())) {
+            ++opened;
+            minimisedWhenOpen = tutorial->isMinimized();
+            chooser->reject();
+        }
+    });
+    poll.start();
+    ScriptedMessages messages;
+    window->N104->trigger();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(minimisedWhenOpen);
 }
 
 } // namespace
