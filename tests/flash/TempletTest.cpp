@@ -21,6 +21,16 @@ namespace {
 
 using Kinds = std::array<bool, TempletKindCount>;
 
+// Removes what these tests put into the program's template folder, keeping the
+// templates the build ships there (the web album's).
+void RemoveTestTemplets(const QString& folder)
+{
+    QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral("*.templet")}, QDir::Files))
+        dir.remove(name);
+    QDir(folder + QString::fromUtf8("增强型")).removeRecursively();
+}
+
 TEST(Templet, ReplaceTextFromAPositionAndInAnyCase)
 {
     struct Case {
@@ -204,7 +214,7 @@ QStringList Captions(const QListWidget* list)
 TEST(TForm56, ListsBuiltInsThenTemplatesByTitleThenBrowse)
 {
     const QString folder = ProgramFolder() + QStringLiteral("templet/");
-    QDir(folder).removeRecursively();
+    RemoveTestTemplets(folder);
     {
         ChooserRun run;
         TForm56 form(run.Commands());
@@ -222,13 +232,13 @@ TEST(TForm56, ListsBuiltInsThenTemplatesByTitleThenBrowse)
     TForm56 form(run.Commands());
     const QStringList captions = Captions(form.Lv1);
     EXPECT_EQ(captions.mid(5), (QStringList{"Apple", "Unnamed template", "zebra", "Other album templates"}));
-    QDir(folder).removeRecursively();
+    RemoveTestTemplets(folder);
 }
 
 TEST(TForm56, ATemplateOpensItsGeneratorOnlyForKindsWithASettingsFile)
 {
     const QString folder = ProgramFolder() + QStringLiteral("templet/");
-    QDir(folder).removeRecursively();
+    RemoveTestTemplets(folder);
     ASSERT_TRUE(QDir().mkpath(folder + "增强型"));
     ASSERT_TRUE(WriteTestFile(folder + "增强型/v.albumtemplet", "[RadedoVIV]\r\n"));
     ASSERT_TRUE(WriteTestFile(folder + "a.templet",
@@ -263,7 +273,7 @@ TEST(TForm56, ATemplateOpensItsGeneratorOnlyForKindsWithASettingsFile)
     EXPECT_EQ(offered, (std::array<int, 4>{2, 1, 0, 0}));
     ASSERT_EQ(run.Opened.size(), 2);
     EXPECT_EQ(run.Opened[1].first, TempletExe);
-    QDir(folder).removeRecursively();
+    RemoveTestTemplets(folder);
     QFile::remove(ProgramFolder() + "outside.albumtemplet");
 }
 
