@@ -540,7 +540,9 @@ void WallScenes()
                 p.setPen(QPen(QColor(190, 200, 220), 6));
                 p.drawEllipse(QRectF(14, 44, 100, 40));
             });
-            const float w = portrait ? 15 : 20, h = portrait ? 20 : 15, radius = 45;
+            // Seen a little from above, so that the ring shows as a ring.
+            carousel.CameraBase.Rotate[0] = 15;
+            const float w = portrait ? 21 : 28, h = portrait ? 28 : 21, radius = 50;
             for (int i = 0; i < 16; ++i) {
                 TSceneObjectSpec photo = PhotoSlot(i, portrait, full, 0, CentreY, w, h, radius);
                 photo.Record.BaseTransform.Rotate[1] = 360.0f * i / 16;
