@@ -459,8 +459,8 @@ bool TEnhancedVideoExport::MakeMPEG(const QString& outFile, const QString& music
             if (audioReady) {
                 switch (kind) {
                 case VideoKindSvcd: ran = MuxPalSvcd(v, b, target); break;
-                case VideoKind3gpNb: ran = MuxVideoAmrNb(v, b, target, audioBitrate); break;
-                case VideoKind3gpWb: ran = MuxVideoAmrWb(v, b, target, audioBitrate); break;
+                case VideoKind3gpNb: ran = MuxVideo3gp(v, b, target, false, audioBitrate); break;
+                case VideoKind3gpWb: ran = MuxVideo3gp(v, b, target, true, audioBitrate); break;
                 case VideoKindMp4:
                 case VideoKindMov: ran = MuxVideoAac(v, b, target, audioBitrate, sampleRate, 2); break;
                 case VideoKindWmv: ran = MuxVideoCopyAudio(v, b, target, audioBitrate, sampleRate, 2); break;

@@ -558,6 +558,23 @@ bool MuxVideoAac(const QString& video, const QString& audio, const QString& dst,
     });
 }
 
+bool MuxVideo3gp(const QString& video, const QString& audio, const QString& dst, bool wideBand, int bitrate)
+{
+    bool amr = false;
+    {
+        const TFFmpegErrorProc shown = FFmpegOnError;
+        FFmpegOnError = nullptr;
+        try {
+            amr = wideBand ? MuxVideoAmrWb(video, audio, dst, bitrate) : MuxVideoAmrNb(video, audio, dst, bitrate);
+        } catch (...) {
+            FFmpegOnError = shown;
+            throw;
+        }
+        FFmpegOnError = shown;
+    }
+    return amr || MuxVideoAac(video, audio, dst, std::max(bitrate, 16000), wideBand ? 16000 : 8000, 1);
+}
+
 bool MuxVideoCopyAudio(const QString& video, const QString& audio, const QString& dst, int, int, int)
 {
     return RunMuxJob(video, audio, dst, [](bool) {

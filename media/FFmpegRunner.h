@@ -128,6 +128,11 @@ bool TrimAudioToWma(const QString& src, const QString& dst, qint64 lengthMs, int
 // and restore FFmpegPath afterwards.
 bool MuxVideoAmrNb(const QString& video, const QString& audio, const QString& dst, int bitrate);
 bool MuxVideoAmrWb(const QString& video, const QString& audio, const QString& dst, int bitrate);
+// Music into a 3GP video: AMR of the band asked for (wide band 16,000 Hz,
+// else narrow band 8,000 Hz); where the ffmpeg program has no AMR encoder,
+// AAC, which 3GP files carry as well, at the band's rate and one channel. The
+// failure of the AMR attempt is reported only when AAC fails too.
+bool MuxVideo3gp(const QString& video, const QString& audio, const QString& dst, bool wideBand, int bitrate);
 bool MuxVideoAac(const QString& video, const QString& audio, const QString& dst, int bitrate, int sampleRate,
                  int channels);
 // The numbers are ignored: both streams are copied.

@@ -999,21 +999,7 @@ void TForm8::MakeMuxed(const QString& fileName, int videoType, int width, int he
             QApplication::processEvents();
             FFmpegDone = false;
             if (phone) {
-                // AMR as the format asks; where the ffmpeg program has no AMR
-                // encoder, AAC, which 3GP files carry as well, at the AMR
-                // band's rate and one channel.
-                const int sampleRate = audioCodecOrRate == 1 ? 16000 : 8000;
-                {
-                    const TFFmpegErrorProc shown = FFmpegOnError;
-                    FFmpegOnError = [this](const QString&) { FFmpegDone = false; };
-                    if (audioCodecOrRate == 1)
-                        MuxVideoAmrWb(temp, music, fileName, audioBitRate);
-                    else
-                        MuxVideoAmrNb(temp, music, fileName, audioBitRate);
-                    FFmpegOnError = shown;
-                }
-                if (!FFmpegDone)
-                    MuxVideoAac(temp, music, fileName, std::max(audioBitRate, 16000), sampleRate, 1);
+                MuxVideo3gp(temp, music, fileName, audioCodecOrRate == 1, audioBitRate);
             } else if (mpegStream) {
                 // An MPEG program stream cannot carry AAC: its own MPEG sound.
                 MuxVideoMp2(temp, music, fileName, audioBitRate, audioCodecOrRate, 2);

@@ -563,9 +563,10 @@ bool HaveAmrNbEncoder()
     return out.contains("amr_nb") || out.contains("libopencore_amrnb");
 }
 
-// 3GP carries AMR sound; where this system's ffmpeg has no AMR encoder the
-// muxing fails, and the silent video stays at the target with the failure.
-TEST_F(VideoExportFormats, ThreeGpHasItsAmrSoundOrTheSilentVideoAndTheFailure)
+// 3GP carries AMR sound; where this system's ffmpeg has no AMR encoder it
+// carries AAC at the AMR band's rate and one channel, as the slideshow's 3GP
+// does, and the export succeeds.
+TEST_F(VideoExportFormats, ThreeGpHasItsAmrSoundOrAacAtTheAmrRate)
 {
     const QString music = dir + "/music3gp.mp3";
     ASSERT_TRUE(MakeTone(music, 2.0));
@@ -573,18 +574,21 @@ TEST_F(VideoExportFormats, ThreeGpHasItsAmrSoundOrTheSilentVideoAndTheFailure)
     renderHeight = 144;
     exporter.Settings.ComboBox25 = 3;
     const QString out = dir + "/phone.3gp";
-    const bool made = exporter.MakeMPEG(out, music, true, VideoKind3gpNb, 176, 144, 25, 200000, 12200, 8000);
+    ASSERT_TRUE(exporter.MakeMPEG(out, music, true, VideoKind3gpNb, 176, 144, 25, 200000, 12200, 8000))
+        << messages.join(" | ").toStdString();
+    EXPECT_TRUE(messages.contains("Video file is generated."));
+    EXPECT_FALSE(messages.contains("Mix audio and video failed!"));
     EXPECT_EQ(Video(out, "stream=codec_name"), "h263");
     EXPECT_EQ(Video(out, "stream=width").toInt(), 176);
     EXPECT_EQ(CountedFrames(out), frameCount);
     if (HaveAmrNbEncoder()) {
-        EXPECT_TRUE(made);
         EXPECT_EQ(ProbeValue(out, "stream=codec_name"), "amr_nb");
     } else {
-        EXPECT_FALSE(made);
-        EXPECT_TRUE(messages.contains("Mix audio and video failed!"));
-        EXPECT_FALSE(messages.contains("Video file is generated."));
+        EXPECT_EQ(ProbeValue(out, "stream=codec_name"), "aac");
+        EXPECT_EQ(ProbeValue(out, "stream=sample_rate").toInt(), 8000);
+        EXPECT_EQ(ProbeValue(out, "stream=channels").toInt(), 1);
     }
+    EXPECT_NEAR(DecodedAudioMs(out), frameCount * 40.0, 40 + 130);
 }
 
 } // namespace
