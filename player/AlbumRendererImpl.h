@@ -6,6 +6,7 @@
 
 #include "media/KaraokeLyrics.h"
 #include "media/LrcLyrics.h"
+#include "media/VideoReader.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -44,6 +45,12 @@ struct TAlbumRenderer::Impl {
     QStringList TempFiles;          // ours, deleted by Close
     QString StartAnimFile;
     QString StartSceneFile;
+    // A video start animation and a video background play from their own
+    // files, their frames uploaded onto the background texture.
+    std::unique_ptr<TqzVideoReader> StartVideo;
+    std::unique_ptr<TqzVideoReader> BackVideo;
+    std::vector<std::uint8_t> VideoPixels;
+    bool OpeningScene = false;      // the start animation has its 3D scene
 
     GlTarget* Target = nullptr;
     double Scale = 1;               // output pixels per album window pixel

@@ -3,10 +3,14 @@
 
 #include "gl/BackgroundLayer.h"
 #include "gl/FloatingObjects.h"
+#include "gl/GlHelpers.h"
 #include "gl/GlTarget.h"
 #include "gl/PhotoDecodeJob.h"
 #include "gl/SceneBackground.h"
+#include "gl/SceneFile.h"
+#include "gl/SceneGL.h"
 #include "gl/qzSlideClass.h"
+#include "enhanced/WizardPreviewRules.h"
 #include "media/GifFrames.h"
 #include "media/BmpExReader.h"
 #include "platform/BmpStream.h"
@@ -70,6 +74,44 @@ void SetBackgroundPicture(TqzSlideClass& engine, const QByteArray& bytes, int ki
     engine.SetBackgroundFrames(picture, fw, fh,
                                std::vector<std::uint16_t>(static_cast<std::size_t>(frames),
                                                           static_cast<std::uint16_t>(std::clamp(delay, 0, 65535))));
+}
+
+// The extensions a start animation plays as a video.
+bool IsVideoExtension(const QString& ext)
+{
+    static const char* const videos[] = {".avi", ".mpg", ".mpeg", ".wmv", ".asf", ".mov", ".flv",
+                                         ".mp4", ".3gp", ".qzv", ".f4v", ".vob"};
+    for (const char* v : videos)
+        if (ext == QLatin1String(v))
+            return true;
+    return false;
+}
+
+// Opens a video whose first frame becomes the background picture; false (and
+// the reader closed) when it cannot be opened or read.
+bool OpenBackgroundVideo(TqzSlideClass& engine, TqzVideoReader& reader, const QString& fileName)
+{
+    if (fileName.isEmpty() || !reader.Open(fileName))
+        return false;
+    if (!reader.GetFrame(0, reader.FrameBitmap) || reader.FrameBitmap.IsEmpty()
+        || !engine.SetBackgroundBitmap(reader.FrameBitmap)) {
+        reader.Close();
+        return false;
+    }
+    return true;
+}
+
+// The video's frame due at now, onto the background texture.
+void StepBackgroundVideo(TqzSlideClass& engine, TqzVideoReader& reader, std::vector<std::uint8_t>& pixels,
+                         std::int32_t now)
+{
+    if (engine.BackTextures.empty() || !engine.Target || now < 0)
+        return;
+    if (!reader.GetFrameByTime(static_cast<std::uint32_t>(now), reader.FrameBitmap) || reader.FrameBitmap.IsEmpty())
+        return;
+    GlCurrentGuard guard(*engine.Target);
+    if (guard)
+        UpdateTexture(pixels, engine.BackTextures[0], engine.SheetWidth, engine.SheetHeight, reader.FrameBitmap);
 }
 
 } // namespace
@@ -219,6 +261,15 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
         else
             header_.ShowStartAnim = 0;
     }
+    if (header_.ShowStartAnim && header_.StartAnimHasScene && s.StartScene.Size > 0
+        && d.ReadAt(s.StartScene.Offset, s.StartScene.Size, bytes)) {
+        d.StartSceneFile = NewPrivateTempFile(QStringLiteral("~tmp"), header_.StartSceneExt.Get().toLower(), 1000);
+        QFile f(d.StartSceneFile);
+        if (!d.StartSceneFile.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size())
+            d.TempFiles << d.StartSceneFile;
+        else
+            d.StartSceneFile.clear();
+    }
     if (header_.ShowCaption && s.Caption.Size > 0 && d.ReadAt(s.Caption.Offset, s.Caption.Size, bytes)) {
         Bitmap caption;
         if (ReadBmpStream(bytes, caption) && !caption.IsEmpty()) {
@@ -309,14 +360,31 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
                           static_cast<int>(8 * d.Scale + 0.5));
     d.Phase = 1;
     d.StartAnimMs = 0;
-    if (header_.ShowStartAnim && !d.StartAnimFile.isEmpty()) {
+    const QString startExt = header_.StartAnimExt.Get().toLower();
+    if (header_.ShowStartAnim && IsVideoExtension(startExt)) {
+        // A video is not stored in the data file: it plays from its own file,
+        // holding its last frame unless a 3D scene plays over it.
+        d.StartVideo = std::make_unique<TqzVideoReader>();
+        if (OpenBackgroundVideo(e, *d.StartVideo, header_.StartAnimFile.Get())) {
+            if (!header_.StartAnimHasScene)
+                d.StartVideo->SetLoop(true);
+            d.StartAnimMs = std::max(0, d.StartVideo->TimeLength);
+            d.StartVideo->StartTime = 0;
+            e.BackType = 3;
+        } else {
+            d.StartVideo.reset();
+            e.BackType = 0;
+        }
+        e.ClearColor = {ColorRed(header_.StartAnimBackColor) / 255.0f, ColorGreen(header_.StartAnimBackColor) / 255.0f,
+                        ColorBlue(header_.StartAnimBackColor) / 255.0f};
+        e.SetupBackground();
+    } else if (header_.ShowStartAnim && !d.StartAnimFile.isEmpty()) {
         QFile f(d.StartAnimFile);
         QByteArray anim;
         if (f.open(QIODevice::ReadOnly))
             anim = f.readAll();
-        const QString ext = header_.StartAnimExt.Get().toLower();
-        const int kind = ext == QLatin1String(".gif") ? 2 : ext.startsWith(QLatin1String(".bmpe")) ? 3
-                         : (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) ? 1 : 0;
+        const int kind = startExt == QLatin1String(".gif") ? 2 : startExt.startsWith(QLatin1String(".bmpe")) ? 3
+                         : (startExt == QLatin1String(".jpg") || startExt == QLatin1String(".jpeg")) ? 1 : 0;
         SetBackgroundPicture(e, anim, kind, header_.StartAnimFrameW, header_.StartAnimFrameH,
                              header_.StartAnimDelay, header_.StartAnimBackColor);
         e.ClearColor = {ColorRed(header_.StartAnimBackColor) / 255.0f, ColorGreen(header_.StartAnimBackColor) / 255.0f,
@@ -325,6 +393,27 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
         e.SetupBackground();
         for (std::uint16_t delay : e.Background().BackDelays)
             d.StartAnimMs += delay;
+    }
+    // The start animation's 3D scene: its photo slots and text lines as the
+    // wizard set them; the start part lasts at least as long as the scene.
+    if (header_.ShowStartAnim && header_.StartAnimHasScene && !d.StartSceneFile.isEmpty()
+        && header_.StartSceneExt.Get().toLower() == QLatin1String(".qz3ds")) {
+        const TAddSceneRcd& scene = header_.StartScene;
+        for (std::size_t i = 0; i < e.ChosenPhotoFlags.size(); ++i) {
+            e.ChosenPhotoFlags[i] = scene._3DPhotoSet[i] != 0;
+            e.ChosenPhotoIndex[i] = scene.PhotoID[i];
+        }
+        e.LoadOpeningScene(d.StartSceneFile);
+        if (e.OpeningScene) {
+            if (scene._3DSetCnt > 0) {
+                TAddSceneRcd lines = scene;  // only the enabled lines change the scene
+                SyncAddScene(*e.OpeningScene, lines);
+            }
+            d.StartAnimMs = std::max<int>(d.StartAnimMs, static_cast<int>(std::min<std::uint32_t>(
+                                                             ProbeSceneFile(d.StartSceneFile), INT32_MAX)));
+            e.RestartOpeningScene();
+            d.OpeningScene = true;
+        }
     }
     d.PhaseStart = 0;
     setUp_ = true;
@@ -342,7 +431,13 @@ void TAlbumRenderer::StartAlbum()
     if (h.BackgroundType == 1 || h.BackgroundType == 2)
         for (int i = 0; i < 4; ++i)
             e.BackCorners[static_cast<std::size_t>(i)] = GlColor(h.GradientColor[i]);
-    if (h.BackgroundType >= 3 && h.ShowBackPicture && d_->Sections.Background.Size > 0) {
+    d_->BackVideo.reset();
+    if (h.BackgroundType >= 3 && h.ShowBackPicture && h.BackPictureKind >= 4) {
+        // A video background plays from its own file, from the album's start.
+        d_->BackVideo = std::make_unique<TqzVideoReader>();
+        if (!OpenBackgroundVideo(e, *d_->BackVideo, h.BackPictureFile.Get()))
+            d_->BackVideo.reset();
+    } else if (h.BackgroundType >= 3 && h.ShowBackPicture && d_->Sections.Background.Size > 0) {
         QByteArray bytes;
         if (d_->ReadAt(d_->Sections.Background.Offset, d_->Sections.Background.Size, bytes))
             SetBackgroundPicture(e, bytes, h.BackPictureKind, h.BackPictureFrameW, h.BackPictureFrameH,
@@ -376,6 +471,11 @@ void TAlbumRenderer::StartAlbumPart(std::int32_t now)
     TqzSlideClass& e = *engine_;
     d.Phase = 2;
     e.OpeningScenePlaying = false;
+    if (d.OpeningScene) {
+        e.FreeOpeningScene();
+        d.OpeningScene = false;
+    }
+    d.StartVideo.reset();
     StartAlbum();
     d.PhotoPending = true;
     if (header_.Show3DObjects) {
@@ -412,12 +512,19 @@ void TAlbumRenderer::Step(std::int32_t albumMs)
     clock.FrozenMs = albumMs - startOffsetMs_;
     clock.SceneFrozenMs = clock.FrozenMs;
     std::int32_t now = clock.FrozenMs;
+    if (d.Phase == 1) {
+        if (d.StartVideo)
+            StepBackgroundVideo(e, *d.StartVideo, d.VideoPixels, now);
+        e.OpeningScenePlaying = d.OpeningScene;
+    }
     if (d.Phase == 1 && now - d.PhaseStart >= d.StartAnimMs) {
         StartAlbumPart(now);
         now = 0;
     }
     if (d.Phase != 2)
         return;
+    if (d.BackVideo)
+        StepBackgroundVideo(e, *d.BackVideo, d.VideoPixels, now);
     const int n = static_cast<int>(d.Photos.size());
     if (n > 0) {
         // Prepare the next photo.
@@ -507,6 +614,11 @@ bool TAlbumRenderer::ReadFrame(Bitmap& frame)
 
 void TAlbumRenderer::Close()
 {
+    if (d_) {
+        d_->StartVideo.reset();
+        d_->BackVideo.reset();
+        d_->OpeningScene = false;
+    }
     if (engine_) {
         engine_->FreeVideoSprinkles();
         engine_->FreeRender();
