@@ -133,6 +133,9 @@ public:
         QString Ext;
     };
     const std::vector<TMusicSpan>& Music() const { return music_; }
+    // Called outside export when a sound layer is due, with its sound file
+    // (WAV bytes in a private temporary file); set before SetUp.
+    std::function<void(const QString& soundFile)> OnPlaySound;
     const QString& FileName() const { return fileName_; }
 
     // Full-screen close corners and hover icon (64 x 64 each, client

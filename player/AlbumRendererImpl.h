@@ -51,6 +51,7 @@ struct TAlbumRenderer::Impl {
     std::unique_ptr<TqzVideoReader> BackVideo;
     std::vector<std::uint8_t> VideoPixels;
     bool OpeningScene = false;      // the start animation has its 3D scene
+    std::function<void(const QString&)> PlaySound;   // the renderer's OnPlaySound
 
     GlTarget* Target = nullptr;
     double Scale = 1;               // output pixels per album window pixel

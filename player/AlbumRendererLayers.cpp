@@ -75,7 +75,8 @@ void ShowSprinkle(Impl& d, TqzSlideClass& e, const TAlbumInfoRcd& h, int i, std:
     const QString ext = r.Ext.Get().toLower();
     if (ext == QLatin1String(".wav")) {
         ani.State = 1;
-        (void)playSounds;  // sound layers stay silent here: no sound device is driven by the renderer
+        if (playSounds && d.PlaySound && !ani.TexFile.isEmpty())
+            d.PlaySound(ani.TexFile);
         return;
     }
     if (ani.TexFile.isEmpty() || r.tmpfileid < 0)

@@ -248,6 +248,7 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
             jpeg.Decode(dest);
     };
 
+    d.PlaySound = OnPlaySound;
     // The sections.
     QByteArray bytes;
     const albumdata::Sections& s = d.Sections;

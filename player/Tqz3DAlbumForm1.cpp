@@ -183,6 +183,7 @@ void Tqz3DAlbumForm1::StartPlaying()
         resize(w, h);
     }
     windowTarget_->show();
+    Renderer.OnPlaySound = [this](const QString& soundFile) { PlaySound(soundFile); };
     // The context exists once the widget has been shown and painted.
     QTimer::singleShot(50, this, [this] {
         if (!windowTarget_->IsValid() || !Renderer.SetUp(*windowTarget_)) {
@@ -205,7 +206,7 @@ void Tqz3DAlbumForm1::StartPlaying()
 
 void Tqz3DAlbumForm1::PlayMusic()
 {
-    if (Renderer.Music().empty() || !AudioOutput::HasOutputDevice())
+    if (Renderer.Music().empty())
         return;
     const TAlbumRenderer::TMusicSpan& m = Renderer.Music().front();
     QFile data(Renderer.FileName());
@@ -221,9 +222,28 @@ void Tqz3DAlbumForm1::PlayMusic()
     AudioDecoder decoder;
     if (!decoder.Decode(musicFile_, *pcm))
         return;
+    // The album's end is the music's end also where no sound is heard.
+    musicLengthMs_ = pcm->LengthMs();
+    musicClock_.start();
+    if (!AudioOutput::HasOutputDevice())
+        return;
     audio_ = std::make_unique<AudioOutput>();
     audio_->SetSource(pcm);
     audio_->Play();
+}
+
+void Tqz3DAlbumForm1::PlaySound(const QString& soundFile)
+{
+    // One sound at a time, over the music, as a sound layer is shown.
+    if (!AudioOutput::HasOutputDevice())
+        return;
+    auto pcm = std::make_shared<PcmAudio>();
+    AudioDecoder decoder;
+    if (!decoder.Decode(soundFile, *pcm))
+        return;
+    sound_ = std::make_unique<AudioOutput>();
+    sound_->SetSource(pcm);
+    sound_->Play();
 }
 
 void Tqz3DAlbumForm1::PrepareWindow(const TAlbumInfoRcd& header)
@@ -249,7 +269,9 @@ void Tqz3DAlbumForm1::Timer2Timer()
     if (!Renderer.IsSetUp())
         return;
     Renderer.RenderFrameNow();
-    if (Renderer.CloseRequested())
+    const bool musicEnded = Renderer.Header().ExitAfterMusic && musicLengthMs_ > 0 && musicClock_.isValid()
+                            && musicClock_.elapsed() >= musicLengthMs_;
+    if (Renderer.CloseRequested() || musicEnded)
         close();
 }
 
@@ -373,6 +395,7 @@ void Tqz3DAlbumForm1::FormClose()
     Timer2.stop();
     Timer5.stop();
     audio_.reset();
+    sound_.reset();
     if (!musicFile_.isEmpty())
         QFile::remove(musicFile_);
     Renderer.Close();

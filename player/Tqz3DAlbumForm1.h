@@ -11,6 +11,7 @@
 #include "player/AlbumRenderer.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -125,11 +126,17 @@ private:
     void MakeWindowTarget();
     void FormClose();
     void EndScreenSaver();
-    // The album's first music through the sound output, when there is one.
+    // The album's first music through the sound output, when there is one;
+    // its length either way (an album may close when the music ends).
     void PlayMusic();
+    // A sound layer's sound, when there is a sound output.
+    void PlaySound(const QString& soundFile);
 
     std::unique_ptr<EglOffscreenTarget> exportTarget_;
     std::unique_ptr<AudioOutput> audio_;
+    std::unique_ptr<AudioOutput> sound_;
+    std::int64_t musicLengthMs_ = 0;
+    QElapsedTimer musicClock_;
     QString musicFile_;
     QtWidgetTarget* windowTarget_ = nullptr;
     bool shown_ = false;

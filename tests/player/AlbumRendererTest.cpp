@@ -3,6 +3,7 @@
 #include "tests/player/PlayerTestSupport.h"
 
 #include "gl/qzSlideClass.h"
+#include "tests/media/VideoMusicTestSupport.h"
 
 #include <QFileInfo>
 
@@ -213,6 +214,44 @@ TEST_F(AlbumRendererTest, PasswordOfThePackageIsCheckedByItsValue)
     for (auto [text, good] : {std::pair{QStringLiteral("春节 secret"), true}, {QStringLiteral("春节 Secret"), false},
                               {QString(), false}, {QStringLiteral("春节 secre"), false}})
         EXPECT_EQ(r.PasswordMatches(text), good) << text.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A sound layer hands its sound to the player when it is due, and stays
+// silent in export.
+TEST_F(AlbumRendererTest, SoundLayersReachThePlayerOutsideExportOnly)
+{
+    const QString wav = dir + QStringLiteral("/ding.wav");
+    ASSERT_TRUE(MakeTone(wav, 0.3, 22050, 1));
+    TSprinkleEntry layer;
+    layer.Rcd = PlainSprinkleRcd(0);
+    layer.Rcd.Ext.Set(QStringLiteral(".wav"));
+    layer.Rcd.Size = static_cast<std::int32_t>(QFileInfo(wav).size());
+    layer.Caption = wav;
+    ASSERT_TRUE(doc.AddLayer(layer));
+    const QString file = WriteAlbum();
+    for (const bool exporting : {false, true}) {
+        SCOPED_TRACE(exporting);
+        QStringList played;
+        QByteArray bytes;
+        RenderedAlbum album;
+        album.Renderer.OnPlaySound = [&](const QString& soundFile) {
+            played << soundFile;
+            bytes = ReadTestFile(soundFile);
+        };
+        ASSERT_TRUE(album.Open(file, 1, [&](TAlbumRenderSettings& s) { s.Export = exporting; }));
+        Bitmap frame;
+        ASSERT_TRUE(album.FrameAt(1000, frame));
+        if (exporting) {
+            EXPECT_TRUE(played.isEmpty());
+        } else {
+            ASSERT_EQ(played.size(), 1);
+            EXPECT_EQ(bytes, ReadTestFile(wav));
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // as a user would: Escape ends playback, a screensaver ends on any key, a
 // full-screen album closes on a click in a corner.
 #include "tests/player/PlayerTestSupport.h"
+#include "tests/media/VideoMusicTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -97,6 +98,19 @@ TEST_F(PlayerWindowTest, FullScreenAlbumClosesOnACornerClickOnly)
     EXPECT_TRUE(StillPlaying(player)) << "a click outside the corners keeps playing; "
                                       << player.exitCode() << " " << player.readAll().toStdString();
     EXPECT_EQ(RunProgram("xdotool", {"mousemove", "--sync", "10", "10", "click", "1"}), 0);
+    EXPECT_TRUE(EndsWithZero(player));
+}
+
+TEST_F(PlayerWindowTest, AnAlbumThatClosesWithTheMusicEndsByItself)
+{
+    const QString music = dir + QStringLiteral("/short.mp3");
+    ASSERT_TRUE(MakeTone(music, 3.0));
+    doc.Lv2.push_back(MusicRowForFile(music));
+    const QString exe = Package([](TAlbumInfoRcd& h) { h.ExitAfterMusic = 1; });
+    QProcess player;
+    const QString window = Start(player, exe);
+    ASSERT_FALSE(window.isEmpty()) << player.readAll().toStdString();
+    EXPECT_TRUE(StillPlaying(player, 300)) << "the music still plays";
     EXPECT_TRUE(EndsWithZero(player));
 }
 
