@@ -5,6 +5,12 @@
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/EnhancedPackage.h"
 #include "enhanced/TForm21.h"
+#include "enhanced/TimelineMarks.h"
+#include "enhanced/WizardPageHistory.h"
+#include "app/Settings.h"
+#include "media/LyricForms.h"
+#include "media/LyricsPreview.h"
+#include "media/TqzWaveMix.h"
 #include "enhanced/WizardSettings.h"
 #include "media/LyricLookup.h"
 #include "media/MusicPreparation.h"
@@ -85,11 +91,14 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
     ChkLR3D = Named<QCheckBox>(body, QStringLiteral("ChkLR3D"), QStringLiteral("Left-right format 3D video"));
     ChkTB3D = Named<QCheckBox>(body, QStringLiteral("ChkTB3D"), QStringLiteral("Top-bottom format 3D video"));
     StaticText1 = Named<QLabel>(body, QStringLiteral("StaticText1"), QStringLiteral("Video length:"));
+    Label68 = Named<QLabel>(body, QStringLiteral("Label68"), QStringLiteral("<a href=\"#\">Add multiple music</a>"));
+    Label147 = Named<QLabel>(body, QStringLiteral("Label147"), QStringLiteral("<a href=\"#\">Sound synthesis tool</a>"));
 
     int row = 0;
     grid->addWidget(CheckBox20, row, 0);
     grid->addWidget(ComboBox24, row, 1);
-    grid->addWidget(BitBtn65, row++, 2);
+    grid->addWidget(BitBtn65, row, 2);
+    grid->addWidget(Label68, row++, 3);
     grid->addWidget(Ck30, row, 0);
     grid->addWidget(Edit14, row, 1);
     grid->addWidget(BitBtn69, row++, 2);
@@ -105,7 +114,8 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
     grid->addWidget(ChkYellow3D, row++, 1);
     grid->addWidget(ChkLR3D, row, 0);
     grid->addWidget(ChkTB3D, row++, 1);
-    grid->addWidget(StaticText1, row++, 0, 1, 3);
+    grid->addWidget(StaticText1, row, 0, 1, 3);
+    grid->addWidget(Label147, row++, 3);
 
     PopupMenu3 = new QMenu(body);
     PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
@@ -142,6 +152,24 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
     connect(Edit13, &QLineEdit::textChanged, this, &TWizardPageVideo::Edit13Change);
     connect(ComboBox24, &QComboBox::currentTextChanged, this, &TWizardPageVideo::ComboBox24Change);
     connect(CheckBox20, &QCheckBox::clicked, this, [this] { RefVideoInfo(false); });
+    connect(BitBtn65, &QPushButton::clicked, this, &TWizardPageVideo::BitBtn65Click);
+    connect(BitBtn69, &QPushButton::clicked, this, &TWizardPageVideo::BitBtn69Click);
+    connect(Label68, &QLabel::linkActivated, this, [this] { N24Click(); });
+    connect(Label147, &QLabel::linkActivated, this, [this] { N24Click(); });
+    ChooseMusicFile = [this](const QString& filter, const QString& folder) {
+        return ChooseFileWithDialog(&wizard_, filter, folder, false, QString());
+    };
+    ChooseLyricsFile = ChooseMusicFile;
+    RunSoundSynthesisTool = [this](const QStringList& marks, int limitMs, QString& musicFile) {
+        TqzWaveMix tool(&wizard_);
+        tool.CloseAfterSave = true;
+        tool.ComboBox1->addItems(marks);
+        tool.MaxLength = limitMs;
+        tool.LimitLength = true;
+        const bool ok = ExecModal(tool) == QDialog::Accepted && QFileInfo(tool.ResultFile).isFile();
+        musicFile = tool.ResultFile;
+        return ok;
+    };
 
     ChooseVideoFormat = [](QMenu* menu, const QPoint& pos) { return menu->exec(pos); };
     ChooseVideoOptions = [this](TVideoOptionsKind kind, TVideoFileOptions& options, bool wide) {
@@ -347,9 +375,92 @@ void TWizardPageVideo::RefVideoInfo(bool showAdvice)
             return;
         }
         text += QStringLiteral("  Audio length: ") + FormatPlayTime(audio);
-        (void)showAdvice;
+        StaticText1->setText(text);
+        if (showAdvice && std::abs(length.AlbumLengthMs - audio) > 16000
+            && ShowMessage(&wizard_,
+                           QStringLiteral("Do you want to use the \"Sound synthesis tool\" production or processing "
+                                          "background music?\r\n\r\nTip: Use the \"Sound synthesis tool\" allows "
+                                          "multiple background music is a synthesis, and can produce a natural "
+                                          "transition effects."),
+                           MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes)
+            N24Click();
+        return;
     }
     StaticText1->setText(text);
+}
+
+void TWizardPageVideo::BitBtn65Click()
+{
+    const QString remembered = ReadRegString(QStringLiteral("History"), QStringLiteral("SetMusicfile"), Edit13->text());
+    const QString folder = QFileInfo(remembered).isFile() ? QFileInfo(remembered).absolutePath() : QString();
+    const QString music = ChooseMusicFile ? ChooseMusicFile(QStringLiteral("MP3和Wav文件|*.mp3;*.wav"), folder) : QString();
+    if (music.isEmpty())
+        return;
+    Edit13->setText(music);
+    const QFileInfo info(music);
+    const QString own = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".qzklok");
+    if (QFileInfo(own).isFile()) {
+        Edit14->setText(own);
+        Ck30->setChecked(true);
+    } else {
+        Edit14->setText(FindLyricsFile(music, QString(), TLyricLookup::Wizard));
+        Ck30->setChecked(QFileInfo(Edit14->text()).isFile());
+    }
+    CheckBox20->setChecked(true);
+    RefVideoInfo(true);
+    WriteRegString(QStringLiteral("History"), QStringLiteral("SetMusicfile"), music);
+    AddFileEditHistory(ComboBox24);
+}
+
+void TWizardPageVideo::BitBtn69Click()
+{
+    const QString lyrics = ChooseLyricsFile
+                               ? ChooseLyricsFile(QStringLiteral("All supported formats (*.lrc;*.qzklok;*.ksc)|*.lrc;"
+                                                                 "*.qzklok;*.ksc|Synchronized lyrics files (*.lrc)|*.lrc|"
+                                                                 "Kara OK song lyrics (*.qzklok;*.ksc)|*.qzklok;*.ksc"),
+                                                  QFileInfo(Edit14->text()).absolutePath())
+                               : QString();
+    if (lyrics.isEmpty())
+        return;
+    Edit14->setText(lyrics);
+    Ck30->setChecked(true);
+}
+
+void TWizardPageVideo::N24Click()
+{
+    TWizardSettings& s = *wizard_.Settings;
+    TTimelineOptions options;
+    options.ShowStartAnimation = s.CK8;
+    options.StartAnimation = s.Edit3;
+    options.StartAnimationMs = s.CK8 && QFileInfo::exists(s.Edit3) ? AnimationPlayLength(s.Edit3) : 0;
+    options.HideTogether = s.CheckBox30;
+    options.ShowEndAnimation = s.CheckBox42;
+    options.EndAnimation = s.ComboBox28.Text;
+    QStringList marks;
+    if (wizard_.Document)
+        marks = AlbumTimelineMarks(*wizard_.Document, options);
+    QString music;
+    const bool ok = RunSoundSynthesisTool && RunSoundSynthesisTool(marks, VideoLength().VideoLengthMs, music);
+    // The tool installs its own converter callbacks.
+    wizard_.UpdateMediaEvent();
+    if (ok) {
+        Edit13->setText(music);
+        Edit14->setText(FindLyricsFile(music, QString(), TLyricLookup::Wizard));
+        CheckBox20->setChecked(true);
+        if (QFileInfo(Edit14->text()).isFile())
+            Ck30->setChecked(true);
+    }
+    RefVideoInfo(false);
+}
+
+void TWizardPageVideo::CheckMusic()
+{
+    if (!Ck30->isChecked() || !QFileInfo(Edit14->text()).isFile() || !CheckBox20->isChecked()
+        || !QFileInfo(Edit13->text()).isFile())
+        return;
+    QString lyricFile = Edit14->text();
+    OfferLyricsSync(&wizard_, Edit13->text(), lyricFile);
+    Edit14->setText(lyricFile);
 }
 
 // ---- Generate video ------------------------------------------------------------------------
@@ -459,6 +570,7 @@ void TWizardPageVideo::MakeDisc(int kind)
     s.Edit9 = QStringLiteral("25");
     if (!s.CheckBox23 && s.CheckBox23Tag == 0)
         s.CheckBox23 = true;
+    CheckMusic();
     VideoOutFile = out;
     PrepareExport();
     Export.State.PixelAspectX = pixelAspect;
@@ -483,6 +595,7 @@ void TWizardPageVideo::MakeMuxed(int kind, TVideoOptionsKind optionsKind, const 
     s.SpinEdit9 = options.Width;
     s.SpinEdit10 = options.Height;
     s.Edit9 = QString::number(options.Fps);
+    CheckMusic();
     VideoOutFile = out;
     PrepareExport();
     Export.State.PixelAspectX = Export.State.PixelAspectY = 1.0f;
@@ -532,6 +645,7 @@ void TWizardPageVideo::AVI1Click()
     const QString out = ChooseOutput(QStringLiteral("AVI Video (*.avi)|*.avi"), QStringLiteral(".avi"));
     if (out.isEmpty())
         return;
+    CheckMusic();
     VideoOutFile = out;
     PrepareExport();
     Export.State.PixelAspectX = Export.State.PixelAspectY = 1.0f;

@@ -47,6 +47,8 @@ public:
     QCheckBox *ChkPT3D = nullptr, *ChkBlue3D = nullptr, *ChkGreen3D = nullptr, *ChkYellow3D = nullptr,
               *ChkLR3D = nullptr, *ChkTB3D = nullptr;
     QLabel* StaticText1 = nullptr;     // the length line
+    QLabel* Label68 = nullptr;         // "Add multiple music" (the sound synthesis tool)
+    QLabel* Label147 = nullptr;        // "Sound synthesis tool"
     QMenu* PopupMenu3 = nullptr;
     QAction *VCD1 = nullptr, *SVCDVCD1 = nullptr, *DVD1 = nullptr, *N3GP1 = nullptr, *MP41 = nullptr,
             *WMV1 = nullptr, *FLV1 = nullptr, *MOV1 = nullptr, *AVI1 = nullptr;
@@ -62,6 +64,14 @@ public:
     // Runs the frame loop in the renderer's form, or (tests) over a source.
     std::function<TAlbumExportResult(const TFrameSourceRequest&, TAlbumVideoExport&)> RunFrameLoop;
     std::function<std::unique_ptr<TAlbumFrameSource>(const TFrameSourceRequest&)> MakeFrameSource;
+    // The open dialogs of the music and the lyrics: filter and the folder to
+    // start in; "" when cancelled.
+    std::function<QString(const QString& filter, const QString& folder)> ChooseMusicFile;
+    std::function<QString(const QString& filter, const QString& folder)> ChooseLyricsFile;
+    // The sound synthesis tool with the album's timeline marks and the
+    // video's length as its limit; true and the saved music when it closed
+    // with OK.
+    std::function<bool(const QStringList& marks, int limitMs, QString& musicFile)> RunSoundSynthesisTool;
 
     // "&Generate video...": checks the page and drops the format menu down.
     void BitBtn67Click();
@@ -83,7 +93,16 @@ public:
     void Edit13Change();
     void ComboBox24Change();
 
-    // The length line: "Video length: " and, with music, "  Audio length: ".
+    // "&Browse..." of the music and "B&rowse..." of the lyrics.
+    void BitBtn65Click();
+    void BitBtn69Click();
+    // The sound synthesis tool: its music becomes the video's.
+    void N24Click();
+    // Before a video with music and lyrics: the lyrics sync preview.
+    void CheckMusic();
+    // The length line: "Video length: " and, with music, "  Audio length: ";
+    // with showAdvice, a music far from the video's length suggests the sound
+    // synthesis tool.
     void RefVideoInfo(bool showAdvice);
     // minutes:seconds.milliseconds ("01:01.005"; 0 ms as ".0").
     static QString FormatPlayTime(int ms);

@@ -1,5 +1,6 @@
 #include "media/LyricsPreview.h"
 
+#include "media/MusicPreparation.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -27,4 +28,19 @@ void RegisterLyricsPreview(TLyricsPreviewProc proc)
 const TLyricsPreviewProc& LyricsPreview()
 {
     return RegisteredPreview();
+}
+
+void OfferLyricsSync(QWidget* owner, const QString& musicFile, QString& lyricFile)
+{
+    const TLyricsPreviewProc& preview = LyricsPreview();
+    if (!preview)
+        return;
+    if (TForm60(owner).ShowModal() != TForm60::mrYes)
+        return;
+    TLyricsPreviewAnswer answer;
+    if (!preview(owner, musicFile, lyricFile, answer) || answer.OffsetMs == answer.StartOffsetMs)
+        return;
+    if (!SaveLyricsOffset(lyricFile, answer.OffsetMs))
+        ShowMessage(owner, QStringLiteral("The corrected lyrics could not be saved; the video uses the lyrics as they were."),
+                    MsgIcon::Error);
 }

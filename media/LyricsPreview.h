@@ -40,3 +40,10 @@ using TLyricsPreviewProc = std::function<bool(QWidget* owner, const QString& mus
 void RegisterLyricsPreview(TLyricsPreviewProc proc);
 // The registered preview; empty when there is none.
 const TLyricsPreviewProc& LyricsPreview();
+
+// Before a video with music and lyrics: asks whether to preview the lyrics
+// sync first (TForm60), shows the registered preview, and when the user moved
+// the lyrics, points lyricFile at a corrected copy (the user's file is left as
+// it is). Nothing happens without a registered preview; a copy that cannot be
+// written is reported and the lyrics stay as they were.
+void OfferLyricsSync(QWidget* owner, const QString& musicFile, QString& lyricFile);

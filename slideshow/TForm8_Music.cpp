@@ -135,19 +135,7 @@ void TForm8::CheckMusic()
     if (!Ck30->isChecked() || !QFileInfo(Edit14->text()).isFile() || !Ck15->isChecked()
         || !QFileInfo(Edit13->text()).isFile())
         return;
-    // Without a preview dialog there is nothing to offer.
-    const TLyricsPreviewProc& preview = LyricsPreview();
-    if (!preview)
-        return;
-    if (TForm60(this).ShowModal() != TForm60::mrYes)
-        return;
-    TLyricsPreviewAnswer answer;
-    if (!preview(this, Edit13->text(), Edit14->text(), answer) || answer.OffsetMs == answer.StartOffsetMs)
-        return;
     QString lyricFile = Edit14->text();
-    if (SaveLyricsOffset(lyricFile, answer.OffsetMs))
-        Edit14->setText(lyricFile);
-    else
-        ShowMessage(this, QStringLiteral("The corrected lyrics could not be saved; the video uses the lyrics as they were."),
-                    MsgIcon::Error);
+    OfferLyricsSync(this, Edit13->text(), lyricFile);
+    Edit14->setText(lyricFile);
 }

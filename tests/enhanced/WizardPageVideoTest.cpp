@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "tests/enhanced/AlbumPhotoFixtures.h"
 #include "tests/media/VideoMusicTestSupport.h"
+#include "media/LyricsPreview.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -181,6 +182,84 @@ TEST_F(WizardPageVideoTest, FormatCommandsWriteTheVideoWithThePagesOptions)
     EXPECT_NEAR(dar[0].toDouble() / dar[1].toDouble(), 4.0 / 3.0, 0.01);
     EXPECT_EQ(settings.SpinEdit9, 400);
     EXPECT_EQ(settings.SpinEdit10, 300);
+}
+
+// Browsing for the music takes its lyrics along; a music far longer than the
+// album suggests the sound synthesis tool, whose music then becomes the video's.
+TEST_F(WizardPageVideoTest, BrowsedMusicTakesItsLyricsAndALongOneSuggestsTheSynthesisTool)
+{
+    REQUIRE_FFMPEG();
+    const QString music = dir + "/long.mp3";
+    ASSERT_TRUE(MakeTone(music, 25.0, 22050, 1));
+    ASSERT_TRUE(WriteTestFile(dir + "/long.qzklok", QByteArray(16, 'k')));
+    const QString mixed = dir + "/mixed.mp3";
+    ASSERT_TRUE(MakeTone(mixed, 4.0, 22050, 1));
+    ASSERT_TRUE(WriteTestFile(dir + "/mixed.lrc", "[00:01.00]la\n"));
+    page->ChooseMusicFile = [&](const QString& filter, const QString&) {
+        EXPECT_EQ(filter, "MP3和Wav文件|*.mp3;*.wav");
+        return music;
+    };
+    QStringList toolMarks;
+    int toolLimit = -1;
+    page->RunSoundSynthesisTool = [&](const QStringList& marks, int limitMs, QString& out) {
+        toolMarks = marks;
+        toolLimit = limitMs;
+        out = mixed;
+        return true;
+    };
+    ScriptedMessages messages;
+    messages.Queue(MsgResult::No);
+    page->BitBtn65Click();
+    EXPECT_EQ(page->Edit14->text(), dir + "/long.qzklok") << "the music's own karaoke lyrics";
+    EXPECT_TRUE(page->Ck30->isChecked());
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_TRUE(messages.Shown[0].Text.startsWith("Do you want to use the \"Sound synthesis tool\""));
+    EXPECT_EQ(toolLimit, -1) << "declined";
+
+    messages.Queue(MsgResult::Yes);
+    page->BitBtn65Click();
+    EXPECT_TRUE(toolMarks.contains("0 s(1th photo appear)")) << toolMarks.join(" | ").toStdString();
+    EXPECT_EQ(toolLimit, page->VideoLength().VideoLengthMs);
+    EXPECT_EQ(page->Edit13->text(), mixed);
+    EXPECT_EQ(page->Edit14->text(), dir + "/mixed.lrc");
+    EXPECT_TRUE(page->CheckBox20->isChecked());
+    EXPECT_TRUE(page->Ck30->isChecked());
+    EXPECT_TRUE(page->StaticText1->text().contains("  Audio length: 00:04.")) << page->StaticText1->text().toStdString();
+
+    // A music close to the album's length asks nothing.
+    page->ChooseMusicFile = [&](const QString&, const QString&) { return mixed; };
+    messages.Shown.clear();
+    page->BitBtn65Click();
+    EXPECT_TRUE(messages.Shown.empty());
+}
+
+// Before a video with music and lyrics the user may preview the lyrics sync;
+// moved lyrics go to a corrected copy the video then reads.
+TEST_F(WizardPageVideoTest, TheLyricsSyncPreviewMovesTheLyricsOfTheVideo)
+{
+    REQUIRE_FFMPEG();
+    const QString music = dir + "/tune.mp3";
+    ASSERT_TRUE(MakeTone(music, 2.0));
+    const QString lrc = dir + "/tune.lrc";
+    ASSERT_TRUE(WriteTestFile(lrc, "[00:01.00]la\n"));
+    page->Edit13->setText(music);
+    page->CheckBox20->setChecked(true);
+    page->Edit14->setText(lrc);
+    page->Ck30->setChecked(true);
+    RegisterLyricsPreview([](QWidget*, const QString&, const QString&, TLyricsPreviewAnswer& answer) {
+        answer.StartOffsetMs = 0;
+        answer.OffsetMs = 500;
+        return true;
+    });
+    ScriptedMessages messages;
+    messages.Queue(MsgResult::Yes);
+    page->CheckMusic();
+    RegisterLyricsPreview({});
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, "Do you want to lyrics sync preview and correction in advance?");
+    EXPECT_NE(page->Edit14->text(), lrc);
+    EXPECT_TRUE(ReadTestFile(page->Edit14->text()).contains("offset")) << ReadTestFile(page->Edit14->text()).toStdString();
+    EXPECT_EQ(ReadTestFile(lrc), QByteArray("[00:01.00]la\n")) << "the user's file stays as it is";
 }
 
 } // namespace
