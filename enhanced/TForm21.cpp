@@ -258,6 +258,8 @@ void TForm21::ApplyMode(TWizardMode mode)
         if (!title.isEmpty())
             PageTitle(panel)->setText(title);
     }
+    if (PlaybackPage)
+        PlaybackPage->StaticText2->setVisible(mode == TWizardMode::Video);
     if (Pages)
         Pages->Refresh();
 }

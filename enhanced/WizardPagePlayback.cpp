@@ -1,5 +1,8 @@
 #include "enhanced/WizardPagePlayback.h"
 
+#include "app/AlbumModel.h"
+#include "app/PhotoImport.h"
+
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/TForm21.h"
 #include "enhanced/WizardPages.h"
@@ -318,6 +321,18 @@ TWizardPagePlayback::TWizardPagePlayback(TForm21* wizard, QWidget* playbackBody,
     RunMaskDialog = [this](int photoCount, int& from, int& to, int& maskRow) {
         return PlainMaskDialog(wizard_, LV4, photoCount, from, to, maskRow);
     };
+    PhotoThumbnail = [this](int photo) {
+        if (photo < 0 || photo >= PhotoCount || photo >= static_cast<int>(Photos.size()))
+            return QIcon();
+        const QByteArray& bytes = Photos[static_cast<std::size_t>(photo)].Photo;
+        const auto known = thumbnails_.constFind(bytes.constData());
+        if (known != thumbnails_.constEnd())
+            return *known;
+        QImage thumbnail;
+        const QIcon icon = DrawThumbnail(bytes, 32, true, thumbnail) ? QIcon(QPixmap::fromImage(thumbnail)) : QIcon();
+        thumbnails_.insert(bytes.constData(), icon);
+        return icon;
+    };
     RefreshRows();
 }
 
@@ -370,6 +385,10 @@ void TWizardPagePlayback::BuildPlaybackPage(QWidget* body)
     options->addStretch(1);
     options->addWidget(BitBtn70, 0, Qt::AlignBottom);
     column->addLayout(options);
+    StaticText2 = MakeNamed<QLabel>(body, QStringLiteral("StaticText2"));
+    StaticText2->setText(QStringLiteral("Video length:"));
+    StaticText2->hide();
+    column->addWidget(StaticText2);
 
     connect(LV1, &QTreeWidget::itemSelectionChanged, this, &TWizardPagePlayback::LV1SelectItem);
     connect(LV1->verticalScrollBar(), &QScrollBar::valueChanged, this, &TWizardPagePlayback::PlaceNotice);
@@ -453,6 +472,8 @@ void TWizardPagePlayback::ShowPlaybackRow(int row)
     const TPlaybackRow& r = Doc().LV1[static_cast<std::size_t>(row)];
     QTreeWidgetItem* item = PhotoRowItem(LV1, row);
     item->setText(0, r.Caption);
+    if (PhotoThumbnail)
+        item->setIcon(0, PhotoThumbnail(row));
     for (int sub = 0; sub < 6; ++sub)
         item->setText(sub + 1, r.SubItem(sub));
 }
@@ -462,6 +483,8 @@ void TWizardPagePlayback::ShowMaskRow(int row)
     const TMaskRow& r = Doc().LV3[static_cast<std::size_t>(row)];
     QTreeWidgetItem* item = PhotoRowItem(LV3, row);
     item->setText(0, r.Caption);
+    if (PhotoThumbnail)
+        item->setIcon(0, PhotoThumbnail(row));
     item->setText(1, r.Mask);
     const int k = r.MaskImage - Doc().PhotoCount();
     item->setIcon(1, k >= 0 && k < LV4->count() ? LV4->item(k)->icon() : QIcon());

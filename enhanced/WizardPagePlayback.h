@@ -4,6 +4,8 @@
 // picture per photo). Both lists show the document's rows; the editors of
 // the selected playback row and the "Set mask" button sit on the selected
 // row. Dialogs are reached through hooks, so tests can answer them.
+#include <QHash>
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -58,6 +60,7 @@ public:
     QRadioButton *RadioButton1, *RadioButton2;
     QCheckBox *CheckBox13, *CheckBox19, *CheckBox30, *CheckBox40;
     QPushButton* BitBtn70;    // "&Batch set..."
+    QLabel* StaticText2;      // the video length line (video mode), as the video page shows it
 
     // ---- Mask page
     QTreeWidget* LV3;
@@ -72,6 +75,10 @@ public:
     std::function<bool(TPlaybackBatch&, int rowCount)> RunBatchDialog;
     // (photo count, from, to, chosen chooser row or -1 for none)
     std::function<bool(int photoCount, int& from, int& to, int& maskRow)> RunMaskDialog;
+
+    // The 32 x 32 thumbnail of album photo index for the rows of both lists;
+    // by default drawn from the photo's bytes (and kept while they stay).
+    std::function<QIcon(int photo)> PhotoThumbnail;
 
     // Shows the document's rows in both lists.
     void RefreshRows();
@@ -102,5 +109,6 @@ private:
     TForm21* wizard_;
     int editorsRow_ = -1;
     bool writing_ = false;
+    QHash<const void*, QIcon> thumbnails_;   // by the photo bytes they were drawn from
     friend class TPlaybackDelegate;
 };

@@ -7,6 +7,7 @@
 #include "enhanced/TForm21.h"
 #include "enhanced/TimelineMarks.h"
 #include "enhanced/WizardPageHistory.h"
+#include "enhanced/WizardPagePlayback.h"
 #include "app/Settings.h"
 #include "media/LyricForms.h"
 #include "media/LyricsPreview.h"
@@ -360,6 +361,14 @@ TVideoLength TWizardPageVideo::VideoLength() const
 }
 
 void TWizardPageVideo::RefVideoInfo(bool showAdvice)
+{
+    RefreshLengthLine(showAdvice);
+    // The playback page shows the same line.
+    if (wizard_.PlaybackPage)
+        wizard_.PlaybackPage->StaticText2->setText(StaticText1->text());
+}
+
+void TWizardPageVideo::RefreshLengthLine(bool showAdvice)
 {
     const TVideoLength length = VideoLength();
     QString text = QStringLiteral("Video length: ") + FormatPlayTime(length.AlbumLengthMs);

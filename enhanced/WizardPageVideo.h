@@ -125,4 +125,5 @@ private:
     bool CheckPage();
     void MakeDisc(int kind);
     void MakeMuxed(int kind, TVideoOptionsKind optionsKind, const QString& filter, const QString& ext);
+    void RefreshLengthLine(bool showAdvice);
 };

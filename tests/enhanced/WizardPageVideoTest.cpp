@@ -12,6 +12,9 @@
 #include "tests/enhanced/AlbumPhotoFixtures.h"
 #include "tests/media/VideoMusicTestSupport.h"
 #include "media/LyricsPreview.h"
+#include "enhanced/WizardPagePlayback.h"
+
+#include <QTreeWidget>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -260,6 +263,31 @@ TEST_F(WizardPageVideoTest, TheLyricsSyncPreviewMovesTheLyricsOfTheVideo)
     EXPECT_NE(page->Edit14->text(), lrc);
     EXPECT_TRUE(ReadTestFile(page->Edit14->text()).contains("offset")) << ReadTestFile(page->Edit14->text()).toStdString();
     EXPECT_EQ(ReadTestFile(lrc), QByteArray("[00:01.00]la\n")) << "the user's file stays as it is";
+}
+
+// The playback page repeats the length line in video mode, and both photo
+// lists show each photo's thumbnail.
+TEST_F(WizardPageVideoTest, PlaybackPageShowsTheLengthLineAndThumbnails)
+{
+    form->ApplyMode(TWizardMode::Video);
+    TWizardPagePlayback* playback = form->PlaybackPage;
+    ASSERT_NE(playback, nullptr);
+    EXPECT_FALSE(playback->StaticText2->isHidden());
+    page->RefVideoInfo(false);
+    EXPECT_EQ(playback->StaticText2->text(), page->StaticText1->text());
+    EXPECT_TRUE(playback->StaticText2->text().startsWith("Video length: "));
+    playback->RefreshRows();
+    for (QTreeWidget* list : {playback->LV1, playback->LV3}) {
+        ASSERT_EQ(list->topLevelItemCount(), 2);
+        const QImage icon = list->topLevelItem(1)->icon(0).pixmap(32, 32).toImage();
+        ASSERT_FALSE(icon.isNull());
+        const QColor centre = icon.pixelColor(16, 16);
+        EXPECT_NEAR(centre.red(), 200, 12);
+        EXPECT_NEAR(centre.green(), 90, 12);
+        EXPECT_NEAR(centre.blue(), 40, 12);
+    }
+    form->ApplyMode(TWizardMode::Exe);
+    EXPECT_TRUE(playback->StaticText2->isHidden());
 }
 
 } // namespace
