@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -346,56 +348,64 @@ struct MpegCase {
     const char* displayAspect; // "" when not checked
 };
 
-TEST_F(VideoExportFormats, EveryMpegKindWithMusicHasItsCodecSizeRateFramesAndAudio)
+const MpegCase MpegCases[] = {
+    {"VCD", VideoKindVcd, ".mpg", 352, 288, "25", 3, "mpeg1video", "25/1", "mp2", ""},
+    {"SVCD", VideoKindSvcd, ".mpg", 480, 576, "25", 3, "mpeg2video", "25/1", "mp2", ""},
+    {"DVD 4:3", VideoKindDvd, ".mpg", 720, 576, "25", 0, "mpeg2video", "25/1", "mp2", "4:3"},
+    {"DVD 16:9", VideoKindDvd, ".mpg", 720, 576, "25", 1, "mpeg2video", "25/1", "mp2", "16:9"},
+    {"custom MPG 30", VideoKindMpg, ".mpg", 160, 120, "30", 3, "mpeg1video", "30/1", "mp2", ""},
+    {"MP4 29.97", VideoKindMp4, ".mp4", 160, 120, "29.97", 3, "h264", "2997/100", "aac", ""},
+    {"WMV", VideoKindWmv, ".wmv", 160, 120, "25", 3, "msmpeg4v3", "25/1", "wmav2", ""},
+    {"MOV", VideoKindMov, ".mov", 160, 120, "30", 3, "h264", "30/1", "aac", ""},
+};
+
+// One format a test, so that each stays well within the time a test may take.
+class VideoExportMpegKinds : public VideoExportFormats, public ::testing::WithParamInterface<MpegCase> {};
+
+TEST_P(VideoExportMpegKinds, WithMusicHasItsCodecSizeRateFramesAndAudio)
 {
+    const MpegCase& c = GetParam();
     const QString music = dir + "/music.mp3";
     ASSERT_TRUE(MakeTone(music, 3.0));
-    const MpegCase cases[] = {
-        {"VCD", VideoKindVcd, ".mpg", 352, 288, "25", 3, "mpeg1video", "25/1", "mp2", ""},
-        {"SVCD", VideoKindSvcd, ".mpg", 480, 576, "25", 3, "mpeg2video", "25/1", "mp2", ""},
-        {"DVD 4:3", VideoKindDvd, ".mpg", 720, 576, "25", 0, "mpeg2video", "25/1", "mp2", "4:3"},
-        {"DVD 16:9", VideoKindDvd, ".mpg", 720, 576, "25", 1, "mpeg2video", "25/1", "mp2", "16:9"},
-        {"custom MPG 30", VideoKindMpg, ".mpg", 160, 120, "30", 3, "mpeg1video", "30/1", "mp2", ""},
-        {"MP4 29.97", VideoKindMp4, ".mp4", 160, 120, "29.97", 3, "h264", "2997/100", "aac", ""},
-        {"WMV", VideoKindWmv, ".wmv", 160, 120, "25", 3, "msmpeg4v3", "25/1", "wmav2", ""},
-        {"MOV", VideoKindMov, ".mov", 160, 120, "30", 3, "h264", "30/1", "aac", ""},
-    };
-    for (const MpegCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        messages.clear();
-        const QString out = dir + "/out_" + QString(c.name).replace(' ', '_').replace(':', '_') + c.ext;
-        exporter.Settings.Edit9 = c.rate;
-        exporter.Settings.ComboBox25 = c.aspect;
-        exporter.Settings.CheckBox20 = true;
-        exporter.Settings.Edit13 = music;
-        float pixelAspect = 1.0f;
-        const QSize render = DiscRenderSize(c.kind, c.aspect, pixelAspect);
-        renderWidth = render.isValid() ? render.width() : c.width;
-        renderHeight = render.isValid() ? render.height() : c.height;
-        exporter.State.PixelAspectX = pixelAspect;
-        const double fps = QString(c.rate).toDouble();
-        const int audioBitrate = c.kind == VideoKind3gpNb ? 12200 : 128000;
-        const int sampleRate = c.kind == VideoKind3gpNb ? 8000 : 44100;
-        ASSERT_TRUE(exporter.MakeMPEG(out, music, true, c.kind, c.width, c.height, fps, 800000, audioBitrate,
-                                      sampleRate))
-            << messages.join(" | ").toStdString();
-        EXPECT_TRUE(messages.contains("Video file is generated."));
-        EXPECT_EQ(Video(out, "stream=codec_name"), c.codec);
-        EXPECT_EQ(Video(out, "stream=width").toInt(), c.width);
-        EXPECT_EQ(Video(out, "stream=height").toInt(), c.height);
-        EXPECT_EQ(Video(out, "stream=r_frame_rate"), c.frameRate);
-        EXPECT_EQ(CountedFrames(out), frameCount);
-        if (*c.displayAspect) {
-            EXPECT_EQ(Video(out, "stream=display_aspect_ratio"), c.displayAspect);
-        }
-        EXPECT_EQ(ProbeValue(out, "stream=codec_name"), c.audioCodec);
-        const double frameMs = 1000.0 / fps;
-        const double videoMs = frameCount * frameMs;
-        const double audioMs = DecodedAudioMs(out);
-        // Audio codecs add their own frame of padding at most.
-        EXPECT_NEAR(audioMs, videoMs, frameMs + 130) << "audio " << audioMs << " video " << videoMs;
+    const QString out = dir + "/out_" + QString(c.name).replace(' ', '_').replace(':', '_') + c.ext;
+    exporter.Settings.Edit9 = c.rate;
+    exporter.Settings.ComboBox25 = c.aspect;
+    exporter.Settings.CheckBox20 = true;
+    exporter.Settings.Edit13 = music;
+    float pixelAspect = 1.0f;
+    const QSize render = DiscRenderSize(c.kind, c.aspect, pixelAspect);
+    renderWidth = render.isValid() ? render.width() : c.width;
+    renderHeight = render.isValid() ? render.height() : c.height;
+    exporter.State.PixelAspectX = pixelAspect;
+    const double fps = QString(c.rate).toDouble();
+    const int audioBitrate = c.kind == VideoKind3gpNb ? 12200 : 128000;
+    const int sampleRate = c.kind == VideoKind3gpNb ? 8000 : 44100;
+    ASSERT_TRUE(exporter.MakeMPEG(out, music, true, c.kind, c.width, c.height, fps, 800000, audioBitrate,
+                                  sampleRate))
+        << messages.join(" | ").toStdString();
+    EXPECT_TRUE(messages.contains("Video file is generated."));
+    EXPECT_EQ(Video(out, "stream=codec_name"), c.codec);
+    EXPECT_EQ(Video(out, "stream=width").toInt(), c.width);
+    EXPECT_EQ(Video(out, "stream=height").toInt(), c.height);
+    EXPECT_EQ(Video(out, "stream=r_frame_rate"), c.frameRate);
+    EXPECT_EQ(CountedFrames(out), frameCount);
+    if (*c.displayAspect) {
+        EXPECT_EQ(Video(out, "stream=display_aspect_ratio"), c.displayAspect);
     }
+    EXPECT_EQ(ProbeValue(out, "stream=codec_name"), c.audioCodec);
+    const double frameMs = 1000.0 / fps;
+    const double videoMs = frameCount * frameMs;
+    const double audioMs = DecodedAudioMs(out);
+    // Audio codecs add their own frame of padding at most.
+    EXPECT_NEAR(audioMs, videoMs, frameMs + 130) << "audio " << audioMs << " video " << videoMs;
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryMpegKind, VideoExportMpegKinds, ::testing::ValuesIn(MpegCases),
+                         [](const ::testing::TestParamInfo<MpegCase>& info) {
+                             QString name = QString::fromLatin1(info.param.name);
+                             name.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")));
+                             return name.toStdString();
+                         });
 
 TEST_F(VideoExportFormats, StopAfterNFramesGivesNFramesAndMusicCutToThem)
 {
