@@ -4,6 +4,7 @@
 
 #include "player/ParticleBuilder.h"
 #include "player/SceneBuilders19to37.h"
+#include "tools/SceneFileWriter.h"
 
 namespace {
 
@@ -143,3 +144,122 @@ TEST_F(SceneRender19to37Test, RebuiltParticlesStayInTheirBand)
 }
 
 } // namespace
+
+namespace {
+
+// A stand-in 3D scene file: one square photo slot (named as slotName says) per
+// rectangle, in scene units; (-20, 10)-(20, 50) stands in the middle of the
+// window.
+bool DrawSlotScene(const QString& root, const QString& relative, const std::vector<QRectF>& squares,
+                   const char* slotName = "photo@4x3")
+{
+    TSceneFileSpec spec = NewSceneSpec();
+    for (const QRectF& square : squares) {
+        TSceneObjectSpec obj = NewObjectSpec(slotName);
+        obj.Record.CullFace = 0;
+        AddSquare(obj, float(square.left()), float(square.top()), float(square.right()), float(square.bottom()));
+        obj.Record.Textured = 1;
+        obj.SourceKind = SourcePhotoFirst;
+        spec.Objects.push_back(obj);
+    }
+    TMaterialRecord lightKey = spec.LightBase;
+    lightKey.Duration = 100;
+    spec.LightKeys = {lightKey};
+    const QString path = ResolveMaterialPath(root, relative);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    const QByteArray bytes = WriteSceneFile(spec);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+const QRectF LeftSquare(-45, 10, 40, 40);
+const QRectF RightSquare(5, 10, 40, 40);
+
+} // namespace
+
+// Where the stand-in scene files put their squares in the frame.
+const QRect LeftProbe = FractionRect(0.17, 0.31, 0.28, 0.38);
+const QRect RightProbe = FractionRect(0.55, 0.31, 0.28, 0.38);
+
+// Every photo in the 3D frame of its orientation (a 4:3 photo the left square,
+// a 3:4 photo the right one), showing that photo at the middle of its hold.
+TEST_F(SceneRender19to37Test, ThreeDFramesShowEachPhotoInTheFrameOfItsOrientation)
+{
+    struct Case {
+        int Scene;
+        bool Full;
+        const char* Landscape;
+        const char* Portrait;
+    };
+    const Case cases[] = {
+        {32, false, "templet\\files\\f.qz3ds", "templet\\files\\f34.qz3ds"},
+        {33, true, "templet\\files\\fexfull.qz3ds", "templet\\files\\fex34full.qz3ds"},
+    };
+    for (const char* name : {"templet\\files\\f.qz3ds", "templet\\files\\f34.qz3ds", "templet\\files\\ffull.qz3ds",
+                             "templet\\files\\f34full.qz3ds", "templet\\files\\fex.qz3ds",
+                             "templet\\files\\fex34.qz3ds", "templet\\files\\fexfull.qz3ds",
+                             "templet\\files\\fex34full.qz3ds"})
+        ASSERT_TRUE(DrawSlotScene(program, QLatin1String(name), {}));   // present, shows nothing
+    for (const Case& c : cases) {
+        ASSERT_TRUE(DrawSlotScene(program, QLatin1String(c.Landscape), {LeftSquare}));
+        ASSERT_TRUE(DrawSlotScene(program, QLatin1String(c.Portrait), {RightSquare}, "photo@3x4"));
+        doc.ClearLayers();
+        ASSERT_TRUE(Build(c.Scene, 3, [&](TSceneOption& o) {
+            o.UseFrParticle = 0;
+            o.Set2Checked = c.Full ? 1 : 0;
+        }, 4));
+        EXPECT_EQ(nextPhoto, 7);
+        ASSERT_TRUE(OpenAlbum());
+        for (int k = 4; k < 7; ++k) {
+            const std::string where = "scene " + std::to_string(c.Scene) + " photo " + std::to_string(k);
+            QImage frame;
+            ASSERT_TRUE(FrameAt(TimesOf(k).HoldMiddle(), frame));
+            const bool landscape = k % 2 == 0;
+            EXPECT_TRUE(RegionIs(frame, landscape ? LeftProbe : RightProbe, SceneColours[k])) << where;
+            EXPECT_TRUE(RegionIs(frame, landscape ? RightProbe : LeftProbe, Qt::black)) << where;
+        }
+    }
+}
+
+// One room or wall shows the whole run, photo P + i in slot i, from the first
+// photo's show to the last one's hide; the file follows the orientation.
+TEST_F(SceneRender19to37Test, RoomsShowTheRunInTheirSlots)
+{
+    // 4:3 files: slot 0 left, slot 1 right; 3:4 files the other way round.
+    for (const char* name : {"templet\\files\\room43.qz3ds", "templet\\files\\room43full.qz3ds",
+                             "Embellishment\\Rotate.qz3ds"})
+        ASSERT_TRUE(DrawSlotScene(program, QLatin1String(name), {LeftSquare, RightSquare}));
+    for (const char* name : {"templet\\files\\room34.qz3ds", "templet\\files\\room34full.qz3ds",
+                             "Embellishment\\Rotate34.qz3ds"})
+        ASSERT_TRUE(DrawSlotScene(program, QLatin1String(name), {RightSquare, LeftSquare}));
+    struct Case {
+        int Scene;
+        int Set1Value;
+        bool Wide;
+    };
+    for (const Case c : {Case{34, 0, false}, Case{34, 1, true}, Case{37, 2, false}}) {
+        const std::string where = "scene " + std::to_string(c.Scene) + " choice " + std::to_string(c.Set1Value);
+        doc.ClearLayers();
+        SetPhotos(12, [](int i) {
+            const QSize size = ScenePhotoSize(i);
+            return SolidAlbumPhoto(size.width(), size.height(), SceneColours[i], QStringLiteral("Photo %1").arg(i + 1));
+        });
+        ASSERT_TRUE(Build(c.Scene, 2, [&](TSceneOption& o) {
+            o.UseFrParticle = 0;
+            o.Set1Value = c.Set1Value;
+            o.Set2Checked = 0;
+        }, 2)) << where;
+        EXPECT_EQ(nextPhoto, 4) << where;
+        ASSERT_TRUE(OpenAlbum());
+        for (int k = 2; k < 4; ++k) {
+            QImage frame;
+            ASSERT_TRUE(FrameAt(TimesOf(k).HoldMiddle(), frame));
+            EXPECT_TRUE(RegionIs(frame, c.Wide ? LeftProbe : RightProbe, SceneColours[2])) << where << " photo " << k;
+            EXPECT_TRUE(RegionIs(frame, c.Wide ? RightProbe : LeftProbe, SceneColours[3])) << where << " photo " << k;
+        }
+        // After the run the room is gone and the next photo plays as usual.
+        QImage after;
+        ASSERT_TRUE(FrameAt(TimesOf(4).HoldMiddle(), after));
+        EXPECT_TRUE(RegionIs(after, FractionRect(0.05, 0.05, 0.9, 0.9), SceneColours[4])) << where;
+    }
+}
