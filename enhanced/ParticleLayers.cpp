@@ -1,5 +1,6 @@
 #include "enhanced/ParticleLayers.h"
 
+#include "enhanced/SceneMaterial.h"
 #include "enhanced/SprinkleEditing.h"
 #include "platform/Folders.h"
 
@@ -125,8 +126,7 @@ std::vector<TParticleLayerCall> ParticleLayerCalls(const TParticleItem& item, co
         const int quarter = count / 4;
         call.Option.Set = 1;
         for (const Petal& petal : petals) {
-            const QString path = IncludeTrailingSlash(programFolder) + QStringLiteral("Embellishment/")
-                + QLatin1String(petal.Name);
+            const QString path = ResolveMaterialPath(programFolder, QStringLiteral("Embellishment\\") + QLatin1String(petal.Name));
             if (!QFileInfo(path).isFile())
                 continue;
             TParticleLayerCall one = call;

@@ -1,8 +1,10 @@
 #include "enhanced/WizardHelpers.h"
 
 #include "app/Settings.h"
+#include "enhanced/EnhancedDocument.h"
 #include "platform/Bitmap.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -65,6 +67,24 @@ QString EntryName(const QString& controlName, int n)
 }
 
 } // namespace
+
+QFileInfoList MaskChooserFiles(const QString& programFolder)
+{
+    const QDir folder(programFolder.isEmpty() ? QStringLiteral(".") : programFolder);
+    return folder.entryInfoList({QStringLiteral("Mask*.bmp")}, QDir::Files, QDir::Name);
+}
+
+int GetMaskIndex(const QString& programFolder, int photoCount, const QString& maskName)
+{
+    int index = 0;
+    if (maskName.compare(QString::fromLatin1(NoMaskText), Qt::CaseInsensitive) == 0)
+        index = photoCount;
+    const QFileInfoList files = MaskChooserFiles(programFolder);
+    for (qsizetype k = 0; k < files.size(); ++k)
+        if (files[k].completeBaseName().compare(maskName, Qt::CaseInsensitive) == 0)
+            index = photoCount + static_cast<int>(k) + 1;
+    return index;
+}
 
 QStringList LoadFileHistory(const QString& controlName)
 {

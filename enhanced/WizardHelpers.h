@@ -6,6 +6,7 @@
 // The temporary names of the wizard come from NewTempFileName
 // (media/TempFiles.h); the special folders from app/Settings.h; the throttle
 // of message pumps during long work from media/FFmpegRunner.h.
+#include <QFileInfoList>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,16 @@ QString ReplaceText(const QString& source, const QString& find, const QString& r
 // shifted right by 2. A bitmap of another format, or one smaller than 2 x 2,
 // is left as it is (false).
 bool HalveBitmap(Bitmap& bitmap);
+
+// --- The mask chooser of the playback page ---
+// The mask pictures the chooser lists after its first entry "No mask", in
+// list order.
+QFileInfoList MaskChooserFiles(const QString& programFolder);
+// The picture index of the chooser entry named maskName (without regard to
+// case; the last one of equal names): the album's photoCount thumbnails come
+// first in the shared picture list, so entry k has photoCount + k. 0 when no
+// entry has that name.
+int GetMaskIndex(const QString& programFolder, int photoCount, const QString& maskName);
 
 // --- File histories of the media boxes ---
 // The last files chosen in a box are kept in the registry section "History":

@@ -5,6 +5,7 @@
 
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/TForm21.h"
+#include "enhanced/WizardHelpers.h"
 #include "enhanced/WizardPages.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/FormControls.h"
@@ -433,8 +434,7 @@ void TWizardPagePlayback::FillMaskChooser()
     QPixmap blank(32, 32);
     blank.fill(Qt::white);
     LV4->addItem(new QListWidgetItem(QIcon(blank), QString::fromLatin1(NoMaskText)));
-    const QDir folder(ProgramFolder.isEmpty() ? QStringLiteral(".") : ProgramFolder);
-    for (const QFileInfo& file : folder.entryInfoList({QStringLiteral("Mask*.bmp")}, QDir::Files, QDir::Name)) {
+    for (const QFileInfo& file : MaskChooserFiles(ProgramFolder)) {
         const QImage picture(file.filePath());
         QPixmap icon = picture.isNull() ? blank : QPixmap::fromImage(picture.scaled(32, 32));
         LV4->addItem(new QListWidgetItem(QIcon(icon), file.completeBaseName()));

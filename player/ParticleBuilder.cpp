@@ -206,6 +206,14 @@ void AddParticleLayer(TSceneContext& context, const TParticleOption& o, int show
     }
 }
 
+void AddParticleItemLayers(TSceneContext& context, const TParticleItem& item)
+{
+    for (const TParticleLayerCall& call :
+         ParticleLayerCalls(item, context.MaterialRoot(), context.SceneWindowWidth(), context.SceneWindowHeight()))
+        AddParticleLayer(context, call.Option, call.ShowAt, call.ShowDelayMs, call.HideAt, call.HideDelayMs,
+                         call.Caption);
+}
+
 void GetEmbellishmentFileInfo(const QString& fileName, int& kind, int& width, int& height, int& delay)
 {
     GetActImageInfo(fileName, kind, width, height, delay);

@@ -11,6 +11,11 @@
 void AddParticleLayer(TSceneContext& context, const TParticleOption& option, int showAt, int showValueMs, int hideAt,
                       int hideValueMs, const QString& caption);
 
+// Builds again the layers of a stored particle effect (a template being
+// loaded): its motion comes from its preset, petals (preset 0) from their own
+// pictures; a preset outside 0 .. 19 adds nothing.
+void AddParticleItemLayers(TSceneContext& context, const TParticleItem& item);
+
 // The option of preset 0 .. 19 for a particle of w x h pixels in the album
 // window; presets outside 0 .. 19 give false. Preset 0's own pictures are
 // added by AddPresetParticles.

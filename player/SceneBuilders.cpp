@@ -4,6 +4,7 @@
 #include "enhanced/SceneMaterial.h"
 #include "platform/DelphiMath.h"
 #include "player/ParticleBuilder.h"
+#include "player/SceneBuilders19to37.h"
 
 #include <QFileInfo>
 
@@ -351,6 +352,22 @@ TSceneBuilder SceneBuilder(int sceneIndex)
         return CreateScene4;
     case 5:
         return CreateScene5;
+    case 19:
+        return CreateScene19;
+    case 20:
+        return CreateScene20;
+    case 32:
+        return CreateScene32;
+    case 33:
+        return CreateScene33;
+    case 34:
+        return CreateScene34;
+    case 35:
+        return CreateScene35;
+    case 36:
+        return CreateScene36;
+    case 37:
+        return CreateScene37;
     default:
         return {};
     }
