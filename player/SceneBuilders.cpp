@@ -6,6 +6,7 @@
 #include "player/ParticleBuilder.h"
 #include "player/SceneBuilderKit.h"
 #include "player/SceneBuilders6to18.h"
+#include "player/SceneBuilders21to31.h"
 
 #include <QFileInfo>
 
@@ -317,6 +318,24 @@ TSceneBuilder SceneBuilder(int sceneIndex)
         return CreateScene17;
     case 18:
         return CreateScene18;
+    case 21:
+    case 22:
+    case 23:
+        return CreateScene21;
+    case 24:
+        return CreateScene24;
+    case 25:
+        return CreateScene25;
+    case 26:
+        return CreateScene26;
+    case 27:
+    case 28:
+        return CreateScene27;
+    case 29:
+    case 30:
+        return CreateScene29;
+    case 31:
+        return CreateScene31;
     default:
         return {};
     }
