@@ -3,6 +3,9 @@
 #include "tests/player/SceneRenderSupport.h"
 
 #include "app/Settings.h"
+#include "enhanced/VideoExportDriver.h"
+#include "player/AlbumFrameSource.h"
+#include "tests/media/VideoMusicTestSupport.h"
 #include "player/SceneBuilders21to31.h"
 #include "player/SceneDataFiles.h"
 
@@ -192,6 +195,74 @@ TEST_F(Scenes21to31Test, EachPhotoOfTheRunShowsInTheScene)
         const QRect inside = after % 2 == 0 ? FractionRect(0, 0, 1, 1) : FractionRect(0.5 - 0.28125, 0, 0.5625, 1);
         EXPECT_TRUE(RegionIs(frame, inside, SceneColours[after]));
     }
+}
+
+// Scene 24 through the video export: ffprobe counts the frames and the
+// length, and a frame in the middle of the scene is the offscreen render's.
+TEST_F(Scenes21to31Test, StageSceneExportedToMp4)
+{
+    REQUIRE_FFMPEG();
+    constexpr int Rate = 10;
+    Reset();
+    ASSERT_TRUE(Build(24, 4, {}, 0));
+    RenderedAlbum probe;
+    ASSERT_TRUE(probe.Open(WriteAlbum()));
+    const int lengthMs = probe.Renderer.AlbumLengthMs();
+    const int frames = TAlbumRenderer::FrameCountFor(lengthMs, Rate);
+    // Photo 1's hold: the stage holds two cards by then. Rendered before the
+    // export, which runs the process's one play clock on its own.
+    const int n = TimesOf(1).HoldMiddle() / (1000 / Rate);
+    Bitmap rendered;
+    ASSERT_TRUE(probe.FrameAt(TAlbumRenderer::FrameTimeMs(n, Rate), rendered, Rate));
+    const QImage want = rendered.ToQImage().convertToFormat(QImage::Format_RGB888);
+
+    TEnhancedVideoExport exporter;
+    exporter.Settings.Edit9 = QString::number(Rate);
+    exporter.Settings.SpinEdit9 = SceneWindowW;
+    exporter.Settings.SpinEdit10 = SceneWindowH;
+    exporter.SaveAlbumInfo = [&](const QString& dat, QString& error) {
+        TAlbumDataWriter writer(doc, settings);
+        writer.ProgramFolder = program;
+        const bool ok = writer.SaveAlbumInfo(dat, 1);
+        error = writer.ErrorText;
+        return ok;
+    };
+    exporter.MakeFrameSource = [](const TFrameSourceRequest&) {
+        return std::unique_ptr<TAlbumFrameSource>(std::make_unique<TAlbumRendererFrameSource>(TAlbumRenderSettings{}));
+    };
+    exporter.FrameCount = [&] {
+        TVideoLength length;
+        length.FrameCount = frames;
+        length.AlbumLengthMs = length.VideoLengthMs = lengthMs;
+        return length;
+    };
+    QStringList shown;
+    exporter.OnMessage = [&](const QString& text, TExportMessage) { shown << text; };
+    const QString out = dir + QStringLiteral("/scene24.mp4");
+    ASSERT_TRUE(exporter.MakeMPEG(out, QString(), false, VideoKindMp4, SceneWindowW, SceneWindowH, Rate, 4000000,
+                                  128000, 44100))
+        << shown.join(" | ").toStdString();
+
+    QByteArray counted;
+    RunProgram(QStringLiteral("ffprobe"), {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                           "stream=nb_read_frames,duration", "-of", "default=nw=1", out},
+               &counted);
+    const QString text = QString::fromUtf8(counted);
+    EXPECT_TRUE(text.contains(QStringLiteral("nb_read_frames=%1").arg(frames))) << text.toStdString();
+    const double seconds = text.section(QStringLiteral("duration="), 1).section(QLatin1Char('\n'), 0, 0).toDouble();
+    EXPECT_NEAR(seconds, frames / double(Rate), 1.0 / Rate + 1e-6) << text.toStdString();
+    EXPECT_GT(lengthMs, TimesOf(3).End);
+
+    const QString png = dir + QStringLiteral("/frame.png");
+    ASSERT_TRUE(MakeWithFFmpeg({"-i", out, "-vf", QStringLiteral("select=eq(n\\,%1)").arg(n), "-frames:v", "1"}, png));
+    const QImage got = QImage(png).convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_GE(ShareNear(want, want.rect(), SceneColours[1]), 0.02);
+    long long off = 0;
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x)
+            off += ChannelsNear(got.pixel(x, y), QColor(want.pixel(x, y)), 24) ? 0 : 1;
+    EXPECT_LE(off, want.width() * want.height() / 50) << "pixels off by more than 24 in a channel";
 }
 
 } // namespace
