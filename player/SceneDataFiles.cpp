@@ -1,6 +1,7 @@
 #include "player/SceneDataFiles.h"
 
 #include "app/AlbumModel.h"
+#include "app/AppState.h"
 #include "imaging/Resample.h"
 #include "media/GifFrames.h"
 #include "media/VideoReader.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSaveFile>
+#include <QSize>
 
 #include <algorithm>
 #include <cstring>
@@ -244,12 +246,15 @@ bool WriteSceneData(const QString& fileName, const TSceneOption& option, int& ph
         media = QByteArray();
 
         const bool border = option.Set2Visible != 0 && option.Set2Checked != 0;
+        // Photos of one texture size share one mask: it is encoded once.
+        QSize maskSize;
+        QByteArray maskBytes;
         ReportProgress(hooks, 0, n);
         for (int i = 0; i < n; ++i) {
             const QByteArray& photo = Photos[static_cast<std::size_t>(photoIndex + i)].Photo;
             QByteArray jpeg;
             if (kind == TEntryKind::Square) {
-                MakeSquareJpeg(photo, jpeg, option.ShowAllPhoto != 0, RgbColor(255, 255, 255), hooks.AutoScalePhoto);
+                MakeSquareJpeg(photo, jpeg, option.ShowAllPhoto != 0, RgbColor(255, 255, 255), AutoScalePhoto);
                 const std::uint32_t size = static_cast<std::uint32_t>(jpeg.size());
                 if (!put(&size, sizeof size) || !put(jpeg.constData(), jpeg.size()))
                     return false;
@@ -257,7 +262,7 @@ bool WriteSceneData(const QString& fileName, const TSceneOption& option, int& ph
                 TScenePhotoEntry entry{};
                 int texWidth = 0;
                 int texHeight = 0;
-                MakeStageJpeg(photo, jpeg, entry, border, texHeight, texWidth, hooks.AutoScalePhoto);
+                MakeStageJpeg(photo, jpeg, entry, border, texHeight, texWidth, AutoScalePhoto);
                 QByteArray mask;
                 if (withMask) {
                     // A photo stored unprepared gets a mask of its own size.
@@ -265,7 +270,11 @@ bool WriteSceneData(const QString& fileName, const TSceneOption& option, int& ph
                         texWidth = entry.Width;
                         texHeight = entry.Height;
                     }
-                    mask = MakeRimMask(texWidth, texHeight);
+                    if (maskSize != QSize(texWidth, texHeight)) {
+                        maskSize = QSize(texWidth, texHeight);
+                        maskBytes = MakeRimMask(texWidth, texHeight);
+                    }
+                    mask = maskBytes;
                 }
                 if (!mask.isEmpty()) {
                     entry.HasMask = 1;

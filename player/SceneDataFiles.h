@@ -33,19 +33,18 @@ struct TSceneFileHooks {
     // otherwise. Empty when no dialog may be shown (the background then stays
     // referenced by its name).
     std::function<bool(const QString& source, QString& target)> ConvertVideo;
-    // Photos are scaled to their textures by smooth drawing (true) or by the
-    // cubic shrink (false).
-    bool AutoScalePhoto = false;
 };
 // The hooks the program installs for the writers (the main window's progress
-// bar, the conversion dialog while the wizard is not exporting video, the
-// AutoScalePhoto setting). Empty hooks by default.
+// bar, the conversion dialog while the wizard is open and not exporting
+// video). Empty hooks by default.
 TSceneFileHooks& SceneFileHooks();
 
 // Writes the scene data file of scene types 1 to 3 from option over
 // option.PicCnt photos from photoIndex (fewer at the album's end). True when
 // the whole file was written; photoIndex then points past the scene's last
-// photo. NoDialog keeps the video conversion dialog away.
+// photo. NoDialog keeps the video conversion dialog away. Photos are scaled
+// to their textures by smooth drawing when the AutoScalePhoto setting is on,
+// else by the cubic shrink.
 bool WriteSceneFile(const QString& fileName, const TSceneOption& option, int& photoIndex, bool noDialog,
                     const TSceneFileHooks& hooks = SceneFileHooks());
 // The same for stage types 4 to 12; withMask adds each photo's rim mask.

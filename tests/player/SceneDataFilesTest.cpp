@@ -4,6 +4,7 @@
 
 #include "gl/qzSlideClass.h"
 #include "media/GifFrames.h"
+#include "app/AppState.h"
 #include "platform/BmpStream.h"
 #include "platform/JpegImage.h"
 
@@ -298,6 +299,7 @@ TEST_F(SceneDataFilesTest, ProgressCountsEveryPhotoAndAFailingDisplayIsIgnored)
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
 }
 
+// Under the program's scaling setting; the stage test below takes both.
 TEST_F(SceneDataFilesTest, SquareTexturesCropOrPadThePhoto)
 {
     struct Case {
@@ -373,20 +375,27 @@ TEST_F(SceneDataFilesTest, WhiteBorderOnlyWhenTheCheckOptionIsShownAndChecked)
         int Visible, Checked;
         bool Border;
     };
-    for (const Case c : {Case{1, 1, true}, {0, 1, false}, {1, 0, false}}) {
-        option.Set2Visible = static_cast<std::uint8_t>(c.Visible);
-        option.Set2Checked = static_cast<std::uint8_t>(c.Checked);
-        const ParsedScene p = WriteStage();
-        ASSERT_EQ(p.Photos.size(), 1u);
-        Decoded d;
-        ASSERT_TRUE(FfmpegDecode(dir, p.Photos[0].Jpeg, QStringLiteral(".jpg"), false, d));
-        ASSERT_EQ(QSize(d.Width, d.Height), QSize(512, 512));
-        // b = trunc(500 x 0.02 + 0.5) = 10 photo pixels, about 10 texture pixels across, 13 down.
-        EXPECT_EQ(Near(d.At(4, 256), PadWhite), c.Border) << c.Visible << c.Checked;
-        EXPECT_EQ(Near(d.At(256, 6), PadWhite), c.Border);
-        EXPECT_TRUE(Near(d.At(20, 256), PhotoRed));
-        EXPECT_TRUE(Near(d.At(256, 256), PhotoRed));
+    // Both ways of scaling to the texture: smooth drawing and the cubic shrink.
+    const bool saved = AutoScalePhoto;
+    for (bool smooth : {true, false}) {
+        AutoScalePhoto = smooth;
+        SCOPED_TRACE(smooth ? "smooth drawing" : "cubic shrink");
+        for (const Case c : {Case{1, 1, true}, {0, 1, false}, {1, 0, false}}) {
+            option.Set2Visible = static_cast<std::uint8_t>(c.Visible);
+            option.Set2Checked = static_cast<std::uint8_t>(c.Checked);
+            const ParsedScene p = WriteStage();
+            ASSERT_EQ(p.Photos.size(), 1u);
+            Decoded d;
+            ASSERT_TRUE(FfmpegDecode(dir, p.Photos[0].Jpeg, QStringLiteral(".jpg"), false, d));
+            ASSERT_EQ(QSize(d.Width, d.Height), QSize(512, 512));
+            // b = trunc(500 x 0.02 + 0.5) = 10 photo pixels, about 10 texture pixels across, 13 down.
+            EXPECT_EQ(Near(d.At(4, 256), PadWhite), c.Border) << c.Visible << c.Checked;
+            EXPECT_EQ(Near(d.At(256, 6), PadWhite), c.Border);
+            EXPECT_TRUE(Near(d.At(20, 256), PhotoRed));
+            EXPECT_TRUE(Near(d.At(256, 256), PhotoRed));
+        }
     }
+    AutoScalePhoto = saved;
     Bitmap b(100, 40, PixelFormat::pf24bit);
     b.Fill(RgbColor(0, 0, 0));
     DrawWhiteBorder(b);   // trunc(100 x 0.02 + 0.5) = 2
