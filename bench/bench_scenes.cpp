@@ -18,8 +18,9 @@
 // (smooth drawing) and once off (the cubic shrink).
 //   Target: <= 1.3x.
 //
-// Usage: bench_scenes [material root]   (default: the program folder)
-//        bench_scenes --stage             (the stage file alone)
+// Usage: bench_scenes [material root [scene ...]]   (default: the program
+//                                                    folder, every row)
+//        bench_scenes --stage                        (the stage file alone)
 #include "app/AlbumModel.h"
 #include "app/AppState.h"
 #include "enhanced/AlbumDataWriter.h"
@@ -40,6 +41,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -244,7 +247,15 @@ int main(int argc, char** argv)
     double base = 0;
     double worstMedian = 0;
     double worstFrame = 0;
-    for (int scene : SceneRows) {
+    // Scenes named after the root are measured alone (scene 0 always).
+    std::vector<int> rows(std::begin(SceneRows), std::end(SceneRows));
+    if (argc > 2) {
+        rows = {0};
+        for (int i = 2; i < argc; ++i)
+            if (const int scene = std::atoi(argv[i]); scene > 0)
+                rows.push_back(scene);
+    }
+    for (int scene : rows) {
         const SceneTiming t = TimeScene(scene, root, dir.path());
         if (!t.Built) {
             std::printf("scene %2d  skipped: %s\n", scene, qPrintable(t.Why.left(100)));
