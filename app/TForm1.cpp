@@ -13,6 +13,7 @@
 #include "app/kdStatusBar.h"
 #include "app/qzPlayer.h"
 #include "imaging/kdImageText.h"
+#include "player/SceneDataFiles.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -48,6 +49,14 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     setObjectName(QStringLiteral("Form1"));
     BuildControls();
     FormCreate();
+    // The scene data files report their photos on the main progress bar.
+    SceneFileHooks().Progress = [this](int done, int total) {
+        if (done >= total)
+            HideProgress();
+        else
+            ShowProgress(done, total);
+        QCoreApplication::processEvents();
+    };
 }
 
 TForm1::~TForm1()
@@ -55,6 +64,7 @@ TForm1::~TForm1()
     HideBalloonTip();
     if (Form1 == this)
         Form1 = nullptr;
+    SceneFileHooks().Progress = nullptr;
     FormDestroy();
 }
 

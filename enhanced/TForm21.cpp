@@ -4,6 +4,7 @@
 #include "app/BalloonTip.h"
 #include "app/Settings.h"
 #include "enhanced/MediaPreparation.h"
+#include "enhanced/WizardFlow.h"
 #include "enhanced/WizardHelpers.h"
 #include "enhanced/WizardPageHistory.h"
 #include "enhanced/WizardPages.h"
@@ -14,6 +15,8 @@
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "player/ParticleBuilder.h"
+#include "player/SceneDataFiles.h"
+#include "media/VideoConversionDialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,6 +24,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -82,6 +86,21 @@ TForm21::TForm21(QWidget* owner) : QDialog(owner), ownSettings_(std::make_unique
     savedOnError_ = FFmpegOnError;
     savedOnDone_ = FFmpegOnDone;
     savedOnProgress_ = FFmpegOnProgress;
+    // A scene's video background is offered for conversion while the wizard
+    // is open, except in video mode.
+    SceneFileHooks().ConvertVideo = [this](const QString& source, QString& target) {
+        if (Settings && Settings->Tag == WizardVideoTag)
+            return false;
+        QApplication::processEvents();
+        TForm63 form(this);
+        form.Label2->setText(QStringLiteral("Source video file (the scene video background):"));
+        form.Label3->setText(source);
+        form.Edit1->setText(target);
+        if (form.exec() != QDialog::Accepted)
+            return false;
+        target = form.Edit1->text();
+        return true;
+    };
     FormCreate();
 }
 
@@ -95,6 +114,7 @@ TForm21::~TForm21()
     FFmpegOnError = savedOnError_;
     FFmpegOnDone = savedOnDone_;
     FFmpegOnProgress = savedOnProgress_;
+    SceneFileHooks().ConvertVideo = nullptr;
 }
 
 void TForm21::FormCreate()

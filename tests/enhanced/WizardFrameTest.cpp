@@ -11,15 +11,20 @@
 #include "enhanced/WizardWindowSize.h"
 #include "media/FFmpegRunner.h"
 #include "media/TempFiles.h"
+#include "media/VideoConversionDialogs.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "player/SceneDataFiles.h"
 #include "tests/TestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -251,6 +256,52 @@ TEST(WizardFrame, Form21PointsAtTheWizardWhileItIsOpen)
         delete form;
         EXPECT_EQ(Form21, nullptr);
     }
+}
+
+TEST(WizardFrame, SceneVideoBackgroundsAreOfferedForConversionWhileTheWizardIsOpen)
+{
+    EXPECT_FALSE(SceneFileHooks().ConvertVideo);
+    {
+        TForm21 form;
+        ASSERT_TRUE(SceneFileHooks().ConvertVideo);
+        struct Case {
+            int Tag;
+            bool Accept;
+            bool Result;
+            int Shown;
+        };
+        for (const Case c : {Case{0, true, true, 1}, Case{0, false, false, 1}, Case{WizardVideoTag, true, false, 0}}) {
+            form.Settings->Tag = c.Tag;
+            int shown = 0;
+            QString prompt;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                TForm63* dialog = nullptr;
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<TForm63*>(w); d && d->isVisible())
+                        dialog = d;
+                if (!dialog)
+                    return;
+                poll.stop();
+                ++shown;
+                prompt = dialog->Label2->text() + QLatin1Char('|') + dialog->Label3->text();
+                dialog->Edit1->setText(QStringLiteral("/videos/back converted.qzv"));
+                if (c.Accept)
+                    dialog->accept();
+                else
+                    dialog->reject();
+            });
+            poll.start(10);
+            QString target = QStringLiteral("/videos/back.qzv");
+            EXPECT_EQ(SceneFileHooks().ConvertVideo(QStringLiteral("/videos/back.avi"), target), c.Result) << c.Tag;
+            EXPECT_EQ(shown, c.Shown) << c.Tag;
+            if (c.Shown)
+                EXPECT_EQ(prompt, QStringLiteral("Source video file (the scene video background):|/videos/back.avi"));
+            if (c.Result)
+                EXPECT_EQ(target, QStringLiteral("/videos/back converted.qzv"));
+        }
+    }
+    EXPECT_FALSE(SceneFileHooks().ConvertVideo);
 }
 
 TEST(WizardFrame, EveryCancelButtonClosesWithTheCancelResult)

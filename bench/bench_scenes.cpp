@@ -1,0 +1,282 @@
+// The ready-made scenes on the album renderer, and the stage data file writer.
+//
+// Scenes: each scene of the table is built over 12 photos of 1280 x 720 (even
+// places) and 720 x 960 (odd places) through BuildScene, written by the
+// wizard's data file writer and played by the album renderer on a 1280 x 720
+// offscreen target. 20 frames at frozen times spread over the album are timed
+// one by one (render + read back); each scene's median is set against the
+// plain album (scene 0) of the same run. At each time one untimed frame
+// brings the album there; the median of the next frames at that time counts.
+//   Targets: every scene's median <= 1.5x scene 0's median; no frame of any
+//   scene above 4x it.
+// Scenes whose material is missing under the material root are reported and
+// skipped. Later scenes join by a row of SceneRows.
+//
+// Stage file: WriteStageFile of 15 photos of 4000 x 3000 against a plain
+// libjpeg-turbo decode of each photo plus a quality-96 encode of a picture of
+// its texture size (2048 x 2048), once with the AutoScalePhoto setting on
+// (smooth drawing) and once off (the cubic shrink).
+//   Target: <= 1.3x.
+//
+// Usage: bench_scenes [material root [scene ...]]   (default: the program
+//                                                    folder, every row)
+//        bench_scenes --stage                        (the stage file alone)
+#include "app/AlbumModel.h"
+#include "app/AppState.h"
+#include "enhanced/AlbumDataWriter.h"
+#include "enhanced/AlbumVideoExport.h"
+#include "enhanced/EnhancedDocument.h"
+#include "enhanced/WizardSettings.h"
+#include "gl/EglOffscreenTarget.h"
+#include "platform/Bitmap.h"
+#include "platform/Folders.h"
+#include "platform/JpegImage.h"
+#include "player/AlbumRenderer.h"
+#include "player/SceneBuilders.h"
+#include "player/SceneDataFiles.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+constexpr int OutW = 1280;
+constexpr int OutH = 720;
+constexpr int PhotosInAlbum = 12;
+constexpr int TimedFrames = 20;
+constexpr int Repeats = 3;   // timed frames at each time, after one untimed
+
+// The scenes measured, scene 0 (the plain album) first.
+constexpr int SceneRows[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                             15, 16, 17, 18, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// A photo with gradients and squares; hue tells the photos apart.
+QByteArray BenchJpeg(int w, int h, int hue, int quality = 90)
+{
+    Bitmap picture(w, h, PixelFormat::pf24bit);
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* row = picture.ScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            row[x * 3] = static_cast<std::uint8_t>(x * 255 / (w - 1) + hue * 37);
+            row[x * 3 + 1] = static_cast<std::uint8_t>(y * 255 / (h - 1) + hue * 71);
+            row[x * 3 + 2] = static_cast<std::uint8_t>(((x / 40 + y / 40) & 1) ? 220 - hue * 5 : 60 + hue * 3);
+        }
+    }
+    JpegImage jpeg;
+    return jpeg.Encode(picture, quality) ? jpeg.Bytes() : QByteArray();
+}
+
+void SetAlbumPhotos(int count, int w, int h, bool alternate)
+{
+    PhotoCount = count;
+    Photos.assign(static_cast<std::size_t>(std::max(count, 1)), TPhotoHeader1{});
+    for (int i = 0; i < count; ++i) {
+        TPhotoHeader1& p = Photos[static_cast<std::size_t>(i)];
+        const bool portrait = alternate && i % 2 == 1;
+        p.Width = portrait ? 720 : w;
+        p.Height = portrait ? 960 : h;
+        p.Photo = BenchJpeg(p.Width, p.Height, i);
+        p.Name.Set(QStringLiteral("Photo %1").arg(i + 1));
+    }
+}
+
+struct SceneTiming {
+    bool Built = false;
+    QString Why;
+    std::vector<double> Frames;   // seconds a frame
+};
+
+SceneTiming TimeScene(int scene, const QString& materialRoot, const QString& dir)
+{
+    SceneTiming timing;
+    QStringList names;
+    for (int i = 0; i < PhotosInAlbum; ++i)
+        names << QStringLiteral("Photo %1").arg(i + 1);
+    TEnhancedDocument document;
+    document.SetPhotos(names);
+    TWizardSettings settings;
+    settings.SpinEdit1 = OutW;
+    settings.SpinEdit2 = OutH;
+    settings.Ck1 = false;
+
+    TMediaLayerContext media;
+    media.SceneWindowWidth = OutW;
+    media.SceneWindowHeight = OutH;
+    media.ProgramFolder = materialRoot;
+    media.SettingsFolder = materialRoot;
+    media.PhotoSize = [](int i) {
+        return i >= 0 && i < PhotoCount ? QSize(Photos[static_cast<std::size_t>(i)].Width,
+                                                Photos[static_cast<std::size_t>(i)].Height)
+                                        : QSize();
+    };
+    TSceneRandom random(12345);
+    TSceneContext context(document, media, random);
+    context.Settings = &settings;
+    TSceneOption option{};
+    InitSceneOptions(scene, option, materialRoot);
+    option.PicCnt = PhotosInAlbum;
+    int photoIndex = 0;
+    if (!BuildScene(context, photoIndex, scene, option)) {
+        timing.Why = context.ErrorText;
+        return timing;
+    }
+    TAlbumDataWriter writer(document, settings);
+    writer.ProgramFolder = materialRoot;
+    const QString file = dir + QStringLiteral("/scene%1.dat").arg(scene);
+    if (!writer.SaveAlbumInfo(file, 1) || !AppendAlbumDataTrailer(file)) {
+        timing.Why = QStringLiteral("the album data file: ") + writer.ErrorText;
+        return timing;
+    }
+    EglOffscreenTarget target(OutW, OutH);
+    TAlbumRenderer renderer;
+    if (!renderer.Load(file) || !renderer.SetUp(target)) {
+        timing.Why = QStringLiteral("the renderer: ") + renderer.ErrorText + renderer.Reason;
+        return timing;
+    }
+    const int length = renderer.AlbumLengthMs();
+    Bitmap frame;
+    for (int i = 0; i < TimedFrames; ++i) {
+        // The first frame at a time brings the album there (photos prepared,
+        // scene files loaded); the next ones are what playing that moment costs.
+        const auto at = static_cast<std::int32_t>((i + 0.5) * length / TimedFrames);
+        std::vector<double> repeats;
+        for (int r = 0; r <= Repeats; ++r) {
+            const double t0 = Now();
+            if (!renderer.RenderFrameAt(at) || !renderer.ReadFrame(frame)) {
+                timing.Why = QStringLiteral("frame at %1 ms: ").arg(at) + renderer.ErrorText;
+                return timing;
+            }
+            if (r > 0)
+                repeats.push_back(Now() - t0);
+        }
+        timing.Frames.push_back(Median(repeats));
+    }
+    timing.Built = true;
+    return timing;
+}
+
+// The stage writer against decode + encode at texture size, in turns.
+void BenchStageFile(const QString& dir)
+{
+    constexpr int Count = 15;
+    constexpr int Rounds = 3;
+    SetAlbumPhotos(Count, 4000, 3000, false);
+    TSceneOption option{};
+    InitSceneOptions(24, option, QString());
+    option.PicCnt = Count;
+    option.UseBkPic = 0;
+    const Bitmap texture = [] {
+        Bitmap b(2048, 2048, PixelFormat::pf24bit);
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width() * 3; ++x)
+                b.ScanLine(y)[x] = static_cast<std::uint8_t>((x / 3 + y) & 0xFF);
+        return b;
+    }();
+    for (bool smooth : {true, false}) {
+        AutoScalePhoto = smooth;
+        std::vector<double> writes, references;
+        for (int round = 0; round < Rounds; ++round) {
+            double t0 = Now();
+            int index = 0;
+            if (!WriteStageFile(dir + QStringLiteral("/stage.tmp"), option, true, true, index, TSceneFileHooks{})) {
+                std::fprintf(stderr, "WriteStageFile failed\n");
+                return;
+            }
+            writes.push_back(Now() - t0);
+            t0 = Now();
+            for (int i = 0; i < Count; ++i) {
+                JpegImage in;
+                Bitmap decoded;
+                JpegImage out;
+                if (!in.LoadFromBytes(Photos[static_cast<std::size_t>(i)].Photo) || !in.Decode(decoded)
+                    || !out.Encode(texture, 96)) {
+                    std::fprintf(stderr, "reference decode/encode failed\n");
+                    return;
+                }
+            }
+            references.push_back(Now() - t0);
+        }
+        const double w = Median(writes);
+        const double r = Median(references);
+        std::printf("\nWriteStageFile (%s), 15 photos of 4000 x 3000: %.0f ms; decode + q96 encode at 2048 x 2048: "
+                    "%.0f ms\n",
+                    smooth ? "AutoScalePhoto on: smooth drawing" : "AutoScalePhoto off: cubic shrink", w * 1000, r * 1000);
+        std::printf("stage file / reference: %.2fx (target <= 1.3x)\n", w / r);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) + QLatin1Char('/') : ProgramFolder();
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    if (argc > 1 && QByteArray(argv[1]) == "--stage") {
+        BenchStageFile(dir.path());
+        return 0;
+    }
+
+    SetAlbumPhotos(PhotosInAlbum, OutW, OutH, true);
+    std::printf("scenes over %d photos at %d x %d, %d frozen times each, material from %s\n", PhotosInAlbum, OutW,
+                OutH, TimedFrames, qPrintable(root));
+    double base = 0;
+    double worstMedian = 0;
+    double worstFrame = 0;
+    // Scenes named after the root are measured alone (scene 0 always).
+    std::vector<int> rows(std::begin(SceneRows), std::end(SceneRows));
+    if (argc > 2) {
+        rows = {0};
+        for (int i = 2; i < argc; ++i)
+            if (const int scene = std::atoi(argv[i]); scene > 0)
+                rows.push_back(scene);
+    }
+    for (int scene : rows) {
+        const SceneTiming t = TimeScene(scene, root, dir.path());
+        if (!t.Built) {
+            std::printf("scene %2d  skipped: %s\n", scene, qPrintable(t.Why.left(100)));
+            if (scene == 0)
+                return 1;
+            continue;
+        }
+        const double median = Median(t.Frames);
+        const double slowest = *std::max_element(t.Frames.begin(), t.Frames.end());
+        if (scene == 0)
+            base = median;
+        const double ratio = median / base;
+        const double frameRatio = slowest / base;
+        worstMedian = std::max(worstMedian, ratio);
+        worstFrame = std::max(worstFrame, frameRatio);
+        std::printf("scene %2d  median %7.2f ms  slowest %7.2f ms  median %.2fx  slowest %.2fx%s\n", scene,
+                    median * 1000, slowest * 1000, ratio, frameRatio,
+                    ratio > 1.5 || frameRatio > 4 ? "  OVER TARGET" : "");
+    }
+    std::printf("worst median %.2fx (target <= 1.5x), worst frame %.2fx (target <= 4x)\n", worstMedian, worstFrame);
+
+    BenchStageFile(dir.path());
+    return 0;
+}
