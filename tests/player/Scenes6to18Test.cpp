@@ -429,4 +429,42 @@ TEST_F(Scenes6to18Test, Scene18PhotosCrossOneAfterAnother)
     }
 }
 
+// A scene that cannot land whole adds nothing: the layer table filling up
+// halfway, or a mask path longer than its field.
+TEST_F(Scenes6to18Test, AFailedSceneLeavesTheAlbumAsItWas)
+{
+    TSprinkleEntry filler;
+    filler.Caption = QStringLiteral("filler");
+    const QString deep = dir + '/' + QString(120, QLatin1Char('d')) + '/' + QString(80, QLatin1Char('e')) + '/';
+    ASSERT_TRUE(DrawStandInMaterial(deep));
+    struct Case { const char* Name; int Scene; int Prefill; bool Deep; QString Message; };
+    const Case cases[] = {
+        {"table full", 12, SprinkleMax - 7, false, TooManySprinklesText(SprinkleMax)},
+        {"long mask path", 9, 3, true,
+         QStringLiteral("The path is too long: ") + ResolveMaterialPath(deep, QStringLiteral("Mask\\MASK003.bmp"))},
+        {"long mask path of the photos", 14, 0, true,
+         QStringLiteral("The path is too long: ") + ResolveMaterialPath(deep, QStringLiteral("Mask\\Antialiasing.bmp"))},
+    };
+    const QString standIn = program;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        doc.ClearLayers();
+        doc.SetPhotos(QStringList(12, QStringLiteral("p")));
+        for (int i = 0; i < c.Prefill; ++i)
+            ASSERT_TRUE(doc.AddLayer(filler));
+        program = c.Deep ? deep : standIn;
+        messages.clear();
+        EXPECT_FALSE(Build(c.Scene, 4, [](TSceneOption& o) { o.UseFrParticle = 0; }, 3));
+        EXPECT_EQ(nextPhoto, 3);
+        EXPECT_EQ(doc.SprinkleCount(), c.Prefill);
+        EXPECT_EQ(messages, QStringList(c.Message));
+        for (int i = 0; i < 12; ++i) {
+            EXPECT_EQ(doc.PhotoUsedByScene[static_cast<std::size_t>(i)], 0) << i;
+            EXPECT_FALSE(doc.PhotoLocked(i)) << i;
+            EXPECT_EQ(doc.LV1[static_cast<std::size_t>(i)].Duration, QStringLiteral("5 s")) << i;
+        }
+    }
+    program = standIn;
+}
+
 } // namespace
