@@ -139,6 +139,9 @@ void ShowSprinkle(Impl& d, TqzSlideClass& e, const TAlbumInfoRcd& h, int i, std:
     if (scene)
         e.ShowSceneSprinkles(i, pos.x(), pos.y(), r.XRc, r.YRc, r.ZRc, subLayer, std::max(0, r.ShowEffTM));
     ani.State = 1;
+    // A layer that leaves a while after it appears counts that while from now.
+    if (r.HideRelative && r.HideDelay < 0)
+        r.HideTimeValue = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t(elapsed) - r.HideDelay, INT32_MAX));
     if (entry.Flags == 0)
         e.SetSprinklePhase(i, 2);
     if (r.AutoHide) {

@@ -126,7 +126,17 @@ void MakeGrey(Bitmap& b)
         b.SetPalette(CreateGrayPalette());
         return;
     }
-    ApplyGrayPalette(b);
+    // Colour pictures: the luminance of each pixel.
+    const int bytes = b.BytesPerPixel();
+    Bitmap grey(b.Width(), b.Height(), PixelFormat::pf8bit);
+    grey.SetPalette(CreateGrayPalette());
+    for (int y = 0; y < b.Height(); ++y) {
+        const std::uint8_t* from = b.ScanLine(y);
+        std::uint8_t* to = grey.ScanLine(y);
+        for (int x = 0; x < b.Width(); ++x)
+            to[x] = static_cast<std::uint8_t>(qGray(from[x * bytes + 2], from[x * bytes + 1], from[x * bytes]));
+    }
+    b = std::move(grey);
 }
 
 bool LoadGreyMask(const QString& fileName, Bitmap& mask)
@@ -752,6 +762,8 @@ bool CreateScene17(TSceneContext& context, int& photoIndex, int count, const TSc
     const bool hasBackground = !bkPic.isEmpty() && QFileInfo(bkPic).isFile();
     auto masksFailed = [&context] {
         context.ErrorText = QStringLiteral("The masks of the scene could not be made.");
+        if (context.Message)
+            context.Message(context.ErrorText);
         return false;
     };
     QString backMask;

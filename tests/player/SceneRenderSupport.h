@@ -108,6 +108,24 @@ inline ::testing::AssertionResult FrameShows(const QImage& image, const QColor& 
                                          << share * 100 << "%";
 }
 
+// Two frames of one size alike: at most outliers of the pixels differ by more
+// than tolerance in a channel (a video frame against the offscreen render).
+inline ::testing::AssertionResult FramesAlike(const QImage& a, const QImage& b, int tolerance = 40,
+                                              double outliers = 0.05)
+{
+    if (a.size() != b.size() || a.isNull())
+        return ::testing::AssertionFailure() << "frames of " << a.width() << " x " << a.height() << " and "
+                                             << b.width() << " x " << b.height();
+    long long off = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            off += ChannelsNear(a.pixel(x, y), QColor::fromRgb(b.pixel(x, y)), tolerance) ? 0 : 1;
+    const double share = static_cast<double>(off) / (static_cast<double>(a.width()) * a.height());
+    if (share <= outliers)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << share * 100 << "% of the pixels differ by more than " << tolerance;
+}
+
 // A rectangle given in window fractions (left, top, width, height), shrunk by
 // inset pixels on every side so that edges and filtering stay out of a probe.
 inline QRect FractionRect(double left, double top, double width, double height, int inset = 3,
