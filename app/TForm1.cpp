@@ -199,6 +199,7 @@ void TForm1::BuildControls()
     BuildSoundToolCommands();
     BuildVideoToolCommands();
     BuildPhotoEditCommands();
+    BuildFrameCommands();
     BuildToolsCommands();
 }
 

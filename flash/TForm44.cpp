@@ -2,6 +2,7 @@
 
 #include "app/AlbumModel.h"
 #include "app/Settings.h"
+#include "dialogs/TForm41.h"
 #include "flash/FlashPictures.h"
 #include "imaging/kdImageText.h"
 #include "platform/Folders.h"
@@ -15,7 +16,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -58,31 +58,11 @@ QIcon Thumbnail(const QString& file)
 // text look into a temporary picture named "~text".
 bool AskTextPicture(QWidget* owner, QString& pictureFile)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(owner, QStringLiteral("添加文字点缀"), QStringLiteral("文字:"),
-                                               QLineEdit::Normal, QString(), &ok);
-    if (!ok || text.trimmed().isEmpty())
+    TForm41 dialog(owner);
+    if (dialog.exec() != QDialog::Accepted || dialog.Hint.isEmpty())
         return false;
-    TTextLayerRcd info{};
-    SetRecordText(info, text);
-    info.FontName.Set(QStringLiteral("宋体"));
-    info.Color = RgbColor(255, 0, 0);
-    info.Size = GetFontSizeEx(QStringLiteral("小三"));
-    info.Smooth = 3;
-    Bitmap picture;
-    QString folder;
-    if (!RenderTextPicture(info, 800, 200, QString(), picture) || !GetTempFolder(folder))
-        return false;
-    for (int n = 0; n <= 1000; ++n) {
-        const QString name = folder + QStringLiteral("~text%1.bmp").arg(n);
-        if (QFileInfo::exists(name))
-            continue;
-        if (!picture.Image().save(name, "BMP"))
-            return false;
-        pictureFile = name;
-        return true;
-    }
-    return false;
+    pictureFile = dialog.Hint;
+    return true;
 }
 
 }  // namespace
