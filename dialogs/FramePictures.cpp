@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QPainter>
 
+#include <functional>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -382,7 +384,8 @@ void PlaceOpaque(Bitmap& canvas, const Bitmap& picture, int left, int top)
                     static_cast<std::size_t>(x1 - x0) * 3);
 }
 
-// Lays the frame (24-bit opaque or 32-bit with alpha) over the canvas.
+// Lays the frame (24-bit opaque or 32-bit with alpha) over the canvas, in
+// bands of rows.
 void PlaceFrame(Bitmap& canvas, const Bitmap& frame, int left, int top)
 {
     if (frame.Format() != PixelFormat::pf32bit) {
@@ -390,23 +393,54 @@ void PlaceFrame(Bitmap& canvas, const Bitmap& frame, int left, int top)
         return;
     }
     const int x0 = std::max(0, left), x1 = std::min(canvas.Width(), left + frame.Width());
-    if (x1 <= x0)
+    const int y0 = std::max(0, top), y1 = std::min(canvas.Height(), top + frame.Height());
+    if (x1 <= x0 || y1 <= y0)
         return;
-    for (int y = std::max(0, top); y < std::min(canvas.Height(), top + frame.Height()); ++y) {
-        std::uint8_t* d = canvas.ScanLine(y) + 3 * x0;
-        const std::uint8_t* s = frame.ScanLine(y - top) + 4 * (x0 - left);
-        for (int x = x0; x < x1; ++x, d += 3, s += 4) {
-            const unsigned a = s[3];
-            if (a == 255) {
-                d[0] = s[0];
-                d[1] = s[1];
-                d[2] = s[2];
-            } else if (a != 0) {
-                for (int c = 0; c < 3; ++c)
-                    d[c] = static_cast<std::uint8_t>((s[c] * a + d[c] * (255 - a) + 127) / 255);
+    RunRowBands(y1 - y0, double(x1 - x0) * 4, [&](int b0, int b1, const std::function<void()>& rowDone) {
+        for (int y = y0 + b0; y < y0 + b1; ++y) {
+            std::uint8_t* d = canvas.ScanLine(y) + 3 * x0;
+            const std::uint8_t* s = frame.ScanLine(y - top) + 4 * (x0 - left);
+            for (int x = x0; x < x1; ++x, d += 3, s += 4) {
+                const unsigned a = s[3];
+                if (a == 255) {
+                    d[0] = s[0];
+                    d[1] = s[1];
+                    d[2] = s[2];
+                } else if (a != 0) {
+                    for (int c = 0; c < 3; ++c)
+                        d[c] = static_cast<std::uint8_t>((s[c] * a + d[c] * (255 - a) + 127) / 255);
+                }
             }
+            rowDone();
         }
+    });
+}
+
+// The photo at width x height for a frame's window: decoded at the smallest
+// eighth of its size that still covers the window (the decoder scales far
+// more cheaply than any resampling afterwards), then resampled to the exact
+// size when it is not that already.
+bool DecodeFitted(JpegImage& jpeg, int width, int height, Bitmap& photo)
+{
+    int eighths = 8;
+    for (int k = 1; k <= 8; ++k)
+        if ((std::int64_t(jpeg.Width()) * k + 7) / 8 >= width && (std::int64_t(jpeg.Height()) * k + 7) / 8 >= height) {
+            eighths = k;
+            break;
+        }
+    Bitmap decoded;
+    if (!jpeg.DecodeScaled(decoded, eighths))
+        return false;
+    if (decoded.Width() == width && decoded.Height() == height) {
+        photo = std::move(decoded);
+        return true;
     }
+    TkdImageVcl kernels;
+    Bitmap fitted;
+    if (!kernels.BicubicResize24(decoded, fitted, width, height))
+        return false;
+    photo = std::move(fitted);
+    return true;
 }
 
 }  // namespace
@@ -425,42 +459,48 @@ FrameOutcome FramePhotoStream(const QByteArray& stream, TFramePicture* frame, QB
         out = unframed;
         return FrameOutcome::Cleared;
     }
-    Bitmap photo;
-    if (!jpeg.Decode(photo)) {
-        SetError(errorText, jpeg.ErrorText);
-        return FrameOutcome::Failed;
-    }
-    const int w = photo.Width(), h = photo.Height();
+    const int w = jpeg.Width(), h = jpeg.Height();
     const Bitmap* d = nullptr;
     if (!frame->Scaled(w, h, d)) {
         SetError(errorText, QStringLiteral("Add frame failed: Zoom failed!"));
         return FrameOutcome::ZoomFailed;
     }
+    Bitmap photo;
     int left = 0, top = 0;
     if (frame->HasWindow()) {
         const int nw = static_cast<int>(DelphiRound(d->Width() * frame->xR - d->Width() * frame->xL));
         const int nh = static_cast<int>(DelphiRound(d->Height() * frame->yB - d->Height() * frame->yT));
-        TkdImageVcl kernels;
-        Bitmap fitted;
-        if (nw < 1 || nh < 1 || !kernels.BicubicResize24(photo, fitted, nw, nh)) {
+        if (nw < 1 || nh < 1 || nw > FrameMaxSide * 2 || nh > FrameMaxSide * 2) {
             SetError(errorText, QStringLiteral("Add frame failed: Zoom failed!"));
             return FrameOutcome::ZoomFailed;
         }
-        photo = std::move(fitted);
+        if (!DecodeFitted(jpeg, nw, nh, photo)) {
+            SetError(errorText, jpeg.ErrorText.isEmpty() ? QStringLiteral("Add frame failed: Zoom failed!") : jpeg.ErrorText);
+            return jpeg.ErrorText.isEmpty() ? FrameOutcome::ZoomFailed : FrameOutcome::Failed;
+        }
         left = static_cast<int>(DelphiRound(d->Width() * frame->xL));
         top = static_cast<int>(DelphiRound(d->Height() * frame->yT));
+    } else if (!jpeg.Decode(photo)) {
+        SetError(errorText, jpeg.ErrorText);
+        return FrameOutcome::Failed;
     }
     // The document keeps the photo's size on an opaque white background; the
     // frame is centred on the photo layer.
-    Bitmap canvas = Bitmap::Unfilled(w, h, PixelFormat::pf24bit);
-    if (canvas.Width() != w || canvas.Height() != h) {
-        SetError(errorText, QStringLiteral("Not enough memory for the framed photo."));
-        return FrameOutcome::Failed;
-    }
-    if (photo.Width() != w || photo.Height() != h)
+    const int frameLeft = (photo.Width() - d->Width()) / 2 + left;
+    const int frameTop = (photo.Height() - d->Height()) / 2 + top;
+    Bitmap canvas;
+    if (photo.Width() == w && photo.Height() == h && left == 0 && top == 0) {
+        canvas = std::move(photo);
+    } else {
+        canvas = Bitmap::Unfilled(w, h, PixelFormat::pf24bit);
+        if (canvas.Width() != w || canvas.Height() != h) {
+            SetError(errorText, QStringLiteral("Not enough memory for the framed photo."));
+            return FrameOutcome::Failed;
+        }
         canvas.Fill(0xFFFFFF);
-    PlaceOpaque(canvas, photo, left, top);
-    PlaceFrame(canvas, *d, (photo.Width() - d->Width()) / 2 + left, (photo.Height() - d->Height()) / 2 + top);
+        PlaceOpaque(canvas, photo, left, top);
+    }
+    PlaceFrame(canvas, *d, frameLeft, frameTop);
     JpegImage framed;
     if (!framed.Encode(canvas, 95)) {
         SetError(errorText, framed.ErrorText);
