@@ -1,4 +1,5 @@
 #include "dialogs/FramePictures.h"
+#include "platform/Folders.h"
 #include "tests/TestSupport.h"
 #include "tests/dialogs/FrameFixtures.h"
 
@@ -396,4 +397,28 @@ TEST(FrameList, ListsReadableFramesWithTheirFolders)
         if (e.Caption == QLatin1String("a.rex")) {
             EXPECT_EQ(e.Icon.pixelColor(16, 16), QColor(255, 0, 0));  // the thumbnail
         }
+}
+
+TEST(FrameList, ShippedFramesAreListedAndLoad)
+{
+    const auto entries = UpdateFrameList(ProgramFolder());
+    int shipped = 0;
+    for (const auto& e : entries) {
+        if (e.StateIndex != 0)
+            continue;
+        ++shipped;
+        TFramePicture frame;
+        QString error;
+        EXPECT_TRUE(frame.Load(e.FileName, &error)) << e.Caption.toStdString() << ": " << error.toStdString();
+        // Each frame leaves the photo room to show through.
+        QByteArray out;
+        EXPECT_EQ(FramePhotoStream(SolidJpegBytes(120, 90, 0, 200, 0), &frame, out), FrameOutcome::Framed);
+        JpegImage framed;
+        Bitmap pixels;
+        ASSERT_TRUE(framed.LoadFromBytes(out) && framed.Decode(pixels));
+        const std::uint8_t* centre = pixels.ScanLine(45) + 3 * 60;
+        EXPECT_GT(centre[1], 150) << e.Caption.toStdString();
+        EXPECT_LT(centre[2], 60) << e.Caption.toStdString();
+    }
+    EXPECT_GE(shipped, 2);
 }
