@@ -92,3 +92,28 @@ int LockedSide(int value, int otherBase, int thisBase)
         return value;
     return static_cast<int>(DelphiRound(static_cast<long double>(value) * otherBase / thisBase));
 }
+
+TPickerRect PlacementFromFractions(int canvasWidth, int canvasHeight, int pictureWidth, int pictureHeight, double posX,
+                                   double posY, double scaleX, double scaleY)
+{
+    const int cw = std::max(canvasWidth, 1), ch = std::max(canvasHeight, 1);
+    if (posX == 0)
+        posX = double(cw - pictureWidth) / 2 / cw;
+    if (posY == 0)
+        posY = double(ch - pictureHeight) / 2 / ch;
+    TPickerRect r;
+    r.L = static_cast<int>(DelphiRound(cw * posX));
+    r.T = static_cast<int>(DelphiRound(ch * posY));
+    r.W = std::max(static_cast<int>(DelphiRound(pictureWidth * scaleX)), 2);
+    r.H = std::max(static_cast<int>(DelphiRound(pictureHeight * scaleY)), 2);
+    return r;
+}
+
+void FractionsFromPlacement(const TPickerRect& r, int canvasWidth, int canvasHeight, int pictureWidth,
+                            int pictureHeight, double& posX, double& posY, double& scaleX, double& scaleY)
+{
+    posX = double(r.L) / std::max(canvasWidth, 1);
+    posY = double(r.T) / std::max(canvasHeight, 1);
+    scaleX = double(r.W) / std::max(pictureWidth, 1);
+    scaleY = double(r.H) / std::max(pictureHeight, 1);
+}

@@ -33,3 +33,12 @@ TPickerRect DragHandle(const TPickerRect& r, int handle, int x, int y, bool keep
 // The other side of a locked size: round(value × otherBase ÷ thisBase); value
 // itself when thisBase is not positive.
 int LockedSide(int value, int otherBase, int thisBase);
+
+// A picture of pictureWidth x pictureHeight on a canvas, kept as fractions:
+// the top-left corner as fractions of the canvas (0 centres the picture on
+// that axis) and the size as scales of the picture. Sides of at least 2.
+TPickerRect PlacementFromFractions(int canvasWidth, int canvasHeight, int pictureWidth, int pictureHeight, double posX,
+                                   double posY, double scaleX, double scaleY);
+// The fractions of a placed rectangle (canvas and picture sizes above 0).
+void FractionsFromPlacement(const TPickerRect& r, int canvasWidth, int canvasHeight, int pictureWidth,
+                            int pictureHeight, double& posX, double& posY, double& scaleX, double& scaleY);

@@ -89,6 +89,22 @@ bool TForm22::Prepare(int canvasWidth, int canvasHeight, const Bitmap& picture, 
     return true;
 }
 
+bool TForm22::PickPlacement(QWidget* owner, int canvasWidth, int canvasHeight, const Bitmap& picture, double& posX,
+                            double& posY, double& scaleX, double& scaleY)
+{
+    if (picture.IsEmpty())
+        return false;
+    const TPickerRect r = PlacementFromFractions(canvasWidth, canvasHeight, picture.Width(), picture.Height(), posX,
+                                                 posY, scaleX, scaleY);
+    TForm22 form(owner);
+    if (!form.Prepare(canvasWidth, canvasHeight, picture, QRect(r.L, r.T, r.W, r.H)) ||
+        form.exec() != QDialog::Accepted)
+        return false;
+    FractionsFromPlacement(form.LayerRect(), canvasWidth, canvasHeight, picture.Width(), picture.Height(), posX, posY,
+                           scaleX, scaleY);
+    return true;
+}
+
 TPickerRect TForm22::LayerRect() const
 {
     if (kdImg1->LayersCount < 2 || !kdImg1->Layers[1].Bitmap)

@@ -33,6 +33,11 @@ public:
     // (layer 0, hidden) and the picture as layer 1 at place (size by the
     // halftone resize). False when the picture cannot be laid there.
     bool Prepare(int canvasWidth, int canvasHeight, const Bitmap& picture, const QRect& place);
+    // The picker over a canvas of canvasWidth x canvasHeight for a placement
+    // kept as fractions (PlacementFromFractions); on OK the fractions of the
+    // new place and size. False when cancelled or the picture cannot be shown.
+    static bool PickPlacement(QWidget* owner, int canvasWidth, int canvasHeight, const Bitmap& picture, double& posX,
+                              double& posY, double& scaleX, double& scaleY);
     // Layer 1's left, top, width and height in canvas pixels.
     TPickerRect LayerRect() const;
 

@@ -1,7 +1,9 @@
 #include "flash/TForm44.h"
 
 #include "app/AlbumModel.h"
+#include "app/PictureRoutines.h"
 #include "app/Settings.h"
+#include "dialogs/TForm22.h"
 #include "dialogs/TForm41.h"
 #include "flash/FlashPictures.h"
 #include "imaging/kdImageText.h"
@@ -226,7 +228,13 @@ TForm44::TForm44(QWidget* owner, int photoCount) : QDialog(owner)
     Cb2->setCurrentIndex(1);
 
     AddTextDialog = [this](QString& file) { return AskTextPicture(this, file); };
-    PositionDialog = [](double&, double&, double&, double&) { return true; };
+    PositionDialog = [this](double& x, double& y, double& scaleX, double& scaleY) {
+        Bitmap picture;
+        const QString file = ItemFile(ListView1->currentItem());
+        if (file.isEmpty() || !LoadImageGdiPlus(file, picture, false))
+            return false;
+        return TForm22::PickPlacement(this, WindowWidth, WindowHeight, picture, x, y, scaleX, scaleY);
+    };
     ChooseFile = [this] {
         return QFileDialog::getOpenFileName(this, QString(), QString(),
                                             QStringLiteral("所有支持的格式 (*.bmp *.bmpex *.gif *.jpg *.jpeg)"));

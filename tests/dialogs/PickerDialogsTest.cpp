@@ -71,6 +71,31 @@ TEST(PickerGeometry, HandleDragsResizeKeepTheOppositeEdgesAndTurnOver)
     EXPECT_EQ(DragHandle(TPickerRect{0, 0, 200, 100}, 4, 300, 0, true), (TPickerRect{0, 0, 300, 150}));
 }
 
+TEST(PickerGeometry, FractionsPlaceAndComeBack)
+{
+    struct Case {
+        double posX, posY, scaleX, scaleY;
+        TPickerRect placed;
+    };
+    // An 800 x 600 canvas and a 200 x 100 picture.
+    const Case cases[] = {
+        {0, 0, 1, 1, {300, 250, 200, 100}},          // zero positions centre it
+        {0.25, 0.5, 0.5, 2, {200, 300, 100, 200}},
+        {0.1, 0, 0.001, 0.001, {80, 250, 2, 2}},     // never below 2 x 2
+        {-0.1, 0.9, 1.5, 1, {-80, 540, 300, 100}},
+    };
+    for (const Case& c : cases) {
+        const TPickerRect r = PlacementFromFractions(800, 600, 200, 100, c.posX, c.posY, c.scaleX, c.scaleY);
+        EXPECT_EQ(r, c.placed) << c.posX << "," << c.posY;
+        double x = 0, y = 0, sx = 0, sy = 0;
+        FractionsFromPlacement(r, 800, 600, 200, 100, x, y, sx, sy);
+        EXPECT_DOUBLE_EQ(x, r.L / 800.0);
+        EXPECT_DOUBLE_EQ(y, r.T / 600.0);
+        EXPECT_DOUBLE_EQ(sx, r.W / 200.0);
+        EXPECT_DOUBLE_EQ(sy, r.H / 100.0);
+    }
+}
+
 TEST(SizeDialog, LockKeepsTheProportionOfTheBaseSize)
 {
     TForm51 form;
