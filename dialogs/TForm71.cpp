@@ -90,8 +90,8 @@ void TForm71::FormCreate(const QString& programFolder)
 
 void TForm71::Timer1Timer()
 {
-    Image2->setVisible(!Image2->isVisible());
-    Image4->setVisible(!Image4->isVisible());
+    Image2->setVisible(Image2->isHidden());
+    Image4->setVisible(Image4->isHidden());
     if (Player && Player->Playing() && Player->GetPosition() >= Player->GetLength() - 10)
         ShowBalloonTip(BitBtn1, QStringLiteral("提示"), QStringLiteral("点击此处关闭本窗口，继续生成视频。"));
 }
