@@ -90,8 +90,9 @@ inline QByteArray MakeRex(const RexParts& p)
     return bytes + body;
 }
 
-// A frame of w x h in one colour with a transparent window.
-inline QByteArray WindowFrameRex(int w, int h, const QRect& window, std::uint8_t b, std::uint8_t g, std::uint8_t r)
+// The parts of a version 512 frame of w x h in one colour (B, G, R) with a
+// transparent window.
+inline RexParts WindowFrameParts(int w, int h, const QRect& window, std::uint8_t b, std::uint8_t g, std::uint8_t r)
 {
     RexParts p;
     p.Width = w;
@@ -99,5 +100,10 @@ inline QByteArray WindowFrameRex(int w, int h, const QRect& window, std::uint8_t
     p.Window = window;
     p.Image = WriteBmpStream(SolidBitmap(w, h, b, g, r));
     p.Alpha = WriteBmpStream(WindowAlpha(w, h, window));
-    return MakeRex(p);
+    return p;
+}
+
+inline QByteArray WindowFrameRex(int w, int h, const QRect& window, std::uint8_t b, std::uint8_t g, std::uint8_t r)
+{
+    return MakeRex(WindowFrameParts(w, h, window, b, g, r));
 }

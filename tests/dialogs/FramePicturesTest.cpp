@@ -64,12 +64,7 @@ QString WriteFile(const QString& dir, const QString& name, const QByteArray& byt
 
 TEST(RexFile, HeaderRoundTripsItsFields)
 {
-    RexParts p;
-    p.Width = 40;
-    p.Height = 30;
-    p.Window = QRect(4, 3, 32, 24);
-    p.Image = WriteBmpStream(SolidBitmap(40, 30, 1, 2, 3));
-    p.Alpha = WriteBmpStream(WindowAlpha(40, 30, p.Window));
+    RexParts p = WindowFrameParts(40, 30, QRect(4, 3, 32, 24), 1, 2, 3);
     const QByteArray bytes = MakeRex(p);
     // The magic is stored as the bytes 58 52, the version little-endian.
     EXPECT_EQ(bytes.left(4), QByteArray::fromHex("58520002"));
@@ -89,12 +84,7 @@ TEST(RexFile, HeaderRoundTripsItsFields)
 
 TEST(RexFile, DamagedFilesFailCleanly)
 {
-    RexParts good;
-    good.Width = 16;
-    good.Height = 16;
-    good.Window = QRect(2, 2, 12, 12);
-    good.Image = WriteBmpStream(SolidBitmap(16, 16, 9, 9, 9));
-    good.Alpha = WriteBmpStream(WindowAlpha(16, 16, good.Window));
+    const RexParts good = WindowFrameParts(16, 16, QRect(2, 2, 12, 12), 9, 9, 9);
     const QByteArray sound = MakeRex(good);
     const auto patched = [&sound](int offset, std::uint32_t value) {
         QByteArray b = sound;
