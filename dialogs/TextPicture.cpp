@@ -5,14 +5,12 @@
 #include "imaging/kdImageText.h"
 #include "imaging/kdImageVcl.h"
 #include "platform/BmpStream.h"
-#include "platform/DelphiMath.h"
 #include "platform/Folders.h"
 #include "platform/FontSizeText.h"
 
 #include <QFile>
 #include <QFontDatabase>
 
-#include <array>
 
 QString CutLayerText(const QString& text)
 {
@@ -23,27 +21,6 @@ QString CutLayerText(const QString& text)
         ++chars;
     }
     return text.left(i);
-}
-
-QString GetFontSizeName(int size, int pixelsPerInch)
-{
-    struct Name {
-        int Size;
-        const char* Text;
-    };
-    // "八号" shares -7 with "七号"; the first name wins.
-    static constexpr std::array<Name, 15> names{{{-56, "初号"}, {-48, "小初"}, {-35, "一号"}, {-32, "小一"},
-                                                 {-29, "二号"}, {-24, "小二"}, {-21, "三号"}, {-20, "小三"},
-                                                 {-19, "四号"}, {-16, "小四"}, {-14, "五号"}, {-12, "小五"},
-                                                 {-10, "六号"}, {-9, "小六"}, {-7, "七号"}}};
-    if (size < 0) {
-        for (const Name& n : names)
-            if (n.Size == size)
-                return QString::fromUtf8(n.Text);
-        const int ppi = pixelsPerInch > 0 ? pixelsPerInch : 96;
-        return QString::number(DelphiRound(static_cast<long double>(-size) * 72 / ppi));
-    }
-    return QString::number(size);
 }
 
 TTextLayerRcd TextDialogRecord(const QString& text, const QString& fontName, TColor color, const QString& sizeText,

@@ -4,6 +4,7 @@
 // the text saved as a numbered temporary BMP with alpha.
 #include "imaging/kdLayerRecords.h"
 #include "platform/Bitmap.h"
+#include "platform/FontSizeText.h"
 
 #include <QString>
 
@@ -13,11 +14,6 @@ class TkdImageVcl;
 inline constexpr int MaxLayerTextChars = 2000;
 // The first MaxLayerTextChars characters (a surrogate pair is never split).
 QString CutLayerText(const QString& text);
-
-// The inverse of GetFontSizeEx: the Chinese size names for their pixel
-// heights ("七号" for -7), another negative value -v as the point size
-// round(v × 72 ÷ pixelsPerInch), a positive value its decimal text.
-QString GetFontSizeName(int size, int pixelsPerInch);
 
 // The text layer of the text dialog: the text (cut as above), font name (at
 // most 100 characters), colour, size from the size text (GetFontSizeEx), the
