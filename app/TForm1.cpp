@@ -209,6 +209,7 @@ void TForm1::BuildControls()
     BuildSoundToolCommands();
     BuildVideoToolCommands();
     BuildPhotoEditCommands();
+    BuildFrameCommands();
     BuildToolsCommands();
 }
 

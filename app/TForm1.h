@@ -393,6 +393,12 @@ public:
     QString ImageEditFile() const { return editFile; }
     // Whether the main window is the foreground window; tests put their own answer here.
     std::function<bool()> IsForegroundWindow;
+    // Frames around the selected photos.
+    QToolButton* ToolButton27 = nullptr;  // "Frames"
+    // The folder whose "Frames/" and "Embellishment/" the dialog lists; "" the
+    // program's own. Tests put their own folder here.
+    QString FramesFolder;
+    void ToolButton27Click();
     // Scanner and camera input.
     QToolButton* ToolButtonScanner = nullptr;  // "输入相片"
     QAction* Scanner1 = nullptr;               // "从扫描仪或数码相机中获取相片..."
@@ -553,6 +559,8 @@ private:
     QPointer<TForm97> tutorial;
     // Photo editing.
     void BuildPhotoEditCommands();
+    // Frames.
+    void BuildFrameCommands();
     QString editFile;          // the exchange file handed to the editor
     qint64 editFileStamp = 0;  // its modification time (ms) and size at hand-over
     qint64 editFileSize = -1;

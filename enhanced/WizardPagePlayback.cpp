@@ -2,7 +2,8 @@
 
 #include "app/AlbumModel.h"
 #include "app/PhotoImport.h"
-
+#include "dialogs/SmallDialogRules.h"
+#include "dialogs/TForm40.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/TForm21.h"
 #include "enhanced/WizardHelpers.h"
@@ -216,14 +217,6 @@ private:
 
 namespace {
 
-// A decimal seconds text of an effect duration; "1.5" when it cannot be read.
-QString DecimalSecondsText(const QString& text)
-{
-    bool ok = false;
-    const double seconds = text.trimmed().toDouble(&ok);
-    return ok && seconds >= 0 ? QString::number(seconds) : QStringLiteral("1.5");
-}
-
 QSpinBox* RangeSpin(QWidget* parent, const QString& name, int low, int high, int value)
 {
     auto* spin = MakeNamed<QSpinBox>(parent, name);
@@ -235,46 +228,29 @@ QSpinBox* RangeSpin(QWidget* parent, const QString& name, int low, int high, int
 // The plain batch playback dialog: the values and the photo range.
 bool PlainBatchDialog(QWidget* owner, TPlaybackBatch& batch, int rowCount)
 {
-    QDialog dialog(owner);
-    dialog.setObjectName(QStringLiteral("Form40"));
-    dialog.setWindowTitle(QStringLiteral("Batch set"));
-    auto* form = new QFormLayout(&dialog);
-    auto* duration = RangeSpin(&dialog, QStringLiteral("SpinEdit1"), 1, 1000, batch.Duration.toInt());
-    auto* scaling = RangeSpin(&dialog, QStringLiteral("SpinEdit2"), 0, 1000, batch.Scaling.toInt());
-    auto* from = RangeSpin(&dialog, QStringLiteral("SpinEdit3"), 1, std::max(rowCount, 1), batch.From);
-    auto* to = RangeSpin(&dialog, QStringLiteral("SpinEdit4"), 1, std::max(rowCount, 1), batch.To);
-    auto* show = MakeNamed<QComboBox>(&dialog, QStringLiteral("Cb1"));
-    auto* hide = MakeNamed<QComboBox>(&dialog, QStringLiteral("Cb2"));
-    for (QComboBox* box : {show, hide})
+    TForm40 dialog(owner);
+    dialog.SpinEdit1->setValue(batch.Duration.toInt());
+    dialog.SpinEdit2->setValue(batch.Scaling.toInt());
+    dialog.SpinEdit3->setMaximum(std::max(rowCount, 1));
+    dialog.SpinEdit4->setMaximum(std::max(rowCount, 1));
+    dialog.SpinEdit3->setValue(batch.From);
+    dialog.SpinEdit4->setValue(batch.To);
+    for (QComboBox* box : {dialog.Cb1, dialog.Cb2})
         box->addItems(PlaybackEffectList());
-    show->setCurrentIndex(show->findText(batch.ShowEffect));
-    hide->setCurrentIndex(hide->findText(batch.HideEffect));
-    auto* showTime = MakeNamed<QLineEdit>(&dialog, QStringLiteral("Edit1"));
-    auto* hideTime = MakeNamed<QLineEdit>(&dialog, QStringLiteral("Edit2"));
-    showTime->setText(batch.ShowTM);
-    hideTime->setText(batch.HideTM);
-    form->addRow(QStringLiteral("duration (s)"), duration);
-    form->addRow(QStringLiteral("Appear effect"), show);
-    form->addRow(QStringLiteral("Hidden effects"), hide);
-    form->addRow(QStringLiteral("Appear duration (s)"), showTime);
-    form->addRow(QStringLiteral("Hidden duration (s)"), hideTime);
-    form->addRow(QStringLiteral("Scaling (%)"), scaling);
-    form->addRow(QStringLiteral("From:"), from);
-    form->addRow(QStringLiteral("to"), to);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    form->addRow(buttons);
+    dialog.Cb1->setCurrentIndex(dialog.Cb1->findText(batch.ShowEffect));
+    dialog.Cb2->setCurrentIndex(dialog.Cb2->findText(batch.HideEffect));
+    dialog.Edit1->setText(batch.ShowTM);
+    dialog.Edit2->setText(batch.HideTM);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    batch.From = from->value();
-    batch.To = to->value();
-    batch.Duration = duration->text();
-    batch.ShowEffect = show->currentText();
-    batch.HideEffect = hide->currentText();
-    batch.ShowTM = DecimalSecondsText(showTime->text());
-    batch.HideTM = DecimalSecondsText(hideTime->text());
-    batch.Scaling = scaling->text();
+    batch.From = dialog.SpinEdit3->value();
+    batch.To = dialog.SpinEdit4->value();
+    batch.Duration = dialog.SpinEdit1->text();
+    batch.ShowEffect = dialog.Cb1->currentText();
+    batch.HideEffect = dialog.Cb2->currentText();
+    batch.ShowTM = RepairDurationText(dialog.Edit1->text());
+    batch.HideTM = RepairDurationText(dialog.Edit2->text());
+    batch.Scaling = dialog.SpinEdit2->text();
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "app/BalloonTip.h"
 #include "app/Settings.h"
+#include "dialogs/TForm41.h"
+#include "dialogs/TForm51.h"
 #include "enhanced/SprinkleClipboard.h"
 #include "enhanced/TForm21.h"
 #include "enhanced/WizardSettings.h"
@@ -125,13 +127,10 @@ TWizardPageSprinkles::TWizardPageSprinkles(TForm21* wizard, QWidget* body) : QWi
         values = dialog.Result();
         return true;
     };
-    RunSizeDialog = [this](int& width, int& height) {
-        TForm51 dialog(width, height, this);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        width = dialog.SpinEdit1->value();
-        height = dialog.SpinEdit2->value();
-        return true;
+    RunSizeDialog = [this](int& width, int& height) { return TForm51::AskSize(this, width, height); };
+    RunTextDialog = [this] {
+        TForm41 dialog(this);
+        return dialog.exec() == QDialog::Accepted ? dialog.Hint : QString();
     };
     ChoosePictureFile = [this](const QString& filter) {
         return QFileDialog::getOpenFileName(this, QString(), QString(), filter);

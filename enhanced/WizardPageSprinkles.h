@@ -50,7 +50,7 @@ public:
     // The open-picture dialog with a filter: the chosen file or "".
     std::function<QString(const QString& filter)> ChoosePictureFile;
     // The text dialog (TForm41): the rendered text picture or "" when
-    // cancelled. No default: the marquee command is hidden until one is set.
+    // cancelled. The marquee command is hidden while none is set.
     std::function<QString()> RunTextDialog;
     // The particle dialog (TForm76) and the layer builder of particle
     // effects: the particle command is offered once both are set.

@@ -215,19 +215,3 @@ TScrollDialogResult TForm99::Result() const
     r.SpinEdit2 = SpinEdit2->value();
     return r;
 }
-
-TForm51::TForm51(int width, int height, QWidget* owner) : QDialog(owner)
-{
-    setObjectName(QStringLiteral("Form51"));
-    setWindowTitle(QStringLiteral("Input dimension value"));
-    SpinEdit1 = MakeNamed<QSpinBox>(this, QStringLiteral("SpinEdit1"));
-    SpinEdit2 = MakeNamed<QSpinBox>(this, QStringLiteral("SpinEdit2"));
-    for (QSpinBox* box : {SpinEdit1, SpinEdit2})
-        box->setRange(1, 10000);
-    SpinEdit1->setValue(width);
-    SpinEdit2->setValue(height);
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Width:"), SpinEdit1);
-    form->addRow(QStringLiteral("Height:"), SpinEdit2);
-    FinishDialog(this, form);
-}

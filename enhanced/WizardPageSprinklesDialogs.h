@@ -1,7 +1,7 @@
 #pragma once
 // Small working forms of the dialogs the embellishment page opens: the
 // embellishment dialog (media, timing, position, effects, durations), the
-// scrolling dialog and the size dialog. The page reaches every dialog through
+// scrolling dialog. The page reaches every dialog through
 // a hook, so fuller dialogs can take their place.
 #include "enhanced/ScrollingLayers.h"
 #include "enhanced/SprinkleEditing.h"
@@ -75,12 +75,4 @@ public:
     // Choosing a vertical mode moves a top or bottom position to the right, a
     // horizontal mode a left or right position to the bottom.
     void Cb3Change();
-};
-
-// The size dialog "Input dimension value".
-class TForm51 : public QDialog {
-    Q_OBJECT
-public:
-    TForm51(int width, int height, QWidget* owner = nullptr);
-    QSpinBox *SpinEdit1, *SpinEdit2;
 };

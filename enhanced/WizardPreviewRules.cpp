@@ -321,27 +321,36 @@ QString ImageEditorFolder()
 
 QStringList TextEffectItems(const QString& programFolder, const QString& editorFolder)
 {
-    QStringList items{QStringLiteral("Do not add any text effects")};
+    return TextEffectItems(programFolder, editorFolder,
+                           {QStringLiteral("Do not add any text effects"),
+                            QStringLiteral("Loading effects from other \"Quorvel layer style\" file ..."),
+                            QStringLiteral("Text effects/"), QStringLiteral("*Text*.style")});
+}
+
+QStringList TextEffectItems(const QString& programFolder, const QString& editorFolder, const TTextEffectList& list)
+{
+    QStringList items{list.NoneItem};
     const auto add = [&items](const QString& folder, const QString& pattern) {
         QDir dir(folder);
         for (const QFileInfo& f : dir.entryInfoList({pattern}, QDir::Files, QDir::Unsorted))
             items << f.completeBaseName();
     };
-    add(programFolder + QStringLiteral("Text effects"), QStringLiteral("*.style"));
-    add(editorFolder + QStringLiteral("LayerStyle"), QStringLiteral("*Text*.style"));
-    items << QStringLiteral("Loading effects from other \"Quorvel layer style\" file ...");
+    add(programFolder + list.EffectsFolder, QStringLiteral("*.style"));
+    if (!editorFolder.isEmpty())
+        add(editorFolder + QStringLiteral("LayerStyle"), list.EditorPattern);
+    items << list.OtherItem;
     return items;
 }
 
 QString TextEffectStyleFile(int index, int count, const QString& text, const QString& hint,
-                            const QString& programFolder, const QString& editorFolder)
+                            const QString& programFolder, const QString& editorFolder, const QString& effectsFolder)
 {
     const auto existing = [](const QString& file) { return !file.isEmpty() && QFileInfo(file).isFile() ? file : QString(); };
     if (index <= 0)
         return existing(programFolder + QStringLiteral("null.style"));
     if (index == count - 1)
         return existing(hint);
-    const QString own = existing(programFolder + QStringLiteral("Text effects/") + text + QStringLiteral(".style"));
+    const QString own = existing(programFolder + effectsFolder + text + QStringLiteral(".style"));
     if (!own.isEmpty())
         return own;
     return existing(editorFolder + QStringLiteral("LayerStyle/") + text + QStringLiteral(".style"));
@@ -369,10 +378,22 @@ TTextLayerRcd CaptionTextRecord(const QString& text, const QString& fontName, TC
 bool RenderCaptionLayer(TkdImageVcl& image, const TTextLayerRcd& info, const QString& styleFile, int viewWidth,
                         int viewHeight)
 {
-    if (TextOfRecord(info).trimmed().isEmpty() || image.LayersCount < 2)
-        return false;
     constexpr int layer = 1;
+    if (!RestyleTextLayer(image, layer, info, styleFile))
+        return false;
     TkdLayer& text = image.Layers[layer];
+    if (text.Bitmap) {
+        text.Left = (viewWidth - text.Bitmap->Width()) / 2;
+        text.Top = (viewHeight - text.Bitmap->Height()) / 2;
+    }
+    return image.ReDraw();
+}
+
+bool RestyleTextLayer(TkdImageVcl& image, int layer, const TTextLayerRcd& info, const QString& styleFile)
+{
+    if (TextOfRecord(info).trimmed().isEmpty() || layer < 1 || layer >= image.LayersCount)
+        return false;
+    TkdLayer& text = image.Layers[static_cast<std::size_t>(layer)];
     const TTextLayerRcd before = text.TextInfo;
     text.TextInfo = info;
     if (!image.RenderTextLayer(layer)) {
@@ -399,11 +420,7 @@ bool RenderCaptionLayer(TkdImageVcl& image, const TTextLayerRcd& info, const QSt
         image.RefreshGradientOverlay(current);
     if (on[StyleStrokeGradient])
         image.RefreshStrokeGradient(current);
-    if (text.Bitmap) {
-        text.Left = (viewWidth - text.Bitmap->Width()) / 2;
-        text.Top = (viewHeight - text.Bitmap->Height()) / 2;
-    }
-    return image.ReDraw();
+    return true;
 }
 
 // ---- Start and end animation pages ---------------------------------------------

@@ -152,12 +152,23 @@ QString ImageEditorFolder();
 // of the program's "Text effects/*.style", of the image editor's
 // "LayerStyle/*Text*.style", and the entry that loads another style file.
 QStringList TextEffectItems(const QString& programFolder, const QString& editorFolder);
+// The same list for other dialogs: their first and last entries, the
+// program's effects folder (with its trailing "/") and the pattern of the
+// image editor's "LayerStyle" files.
+struct TTextEffectList {
+    QString NoneItem;
+    QString OtherItem;
+    QString EffectsFolder;
+    QString EditorPattern;
+};
+QStringList TextEffectItems(const QString& programFolder, const QString& editorFolder, const TTextEffectList& list);
 // The style file of entry index (text the entry's text, count the list's
 // length, hint the file chosen through the last entry): entry 0 the program's
 // "null.style", the last entry the hint, others the program's effect before
 // the image editor's. "" unless the file exists.
 QString TextEffectStyleFile(int index, int count, const QString& text, const QString& hint,
-                            const QString& programFolder, const QString& editorFolder);
+                            const QString& programFolder, const QString& editorFolder,
+                            const QString& effectsFolder = QStringLiteral("Text effects/"));
 
 // The caption's text layer record: the text (whole, up to the record's
 // limit), font name (at most 100 characters), colour, size in points and the
@@ -170,6 +181,11 @@ TTextLayerRcd CaptionTextRecord(const QString& text, const QString& fontName, TC
 // nothing (false).
 bool RenderCaptionLayer(TkdImageVcl& image, const TTextLayerRcd& info, const QString& styleFile, int viewWidth,
                         int viewHeight);
+// Draws text layer `layer` again from info with the style of styleFile (none
+// when "" or unreadable) and every switched-on effect rebuilt; the layer keeps
+// its place and the document is not composed. A blank text changes nothing
+// (false).
+bool RestyleTextLayer(TkdImageVcl& image, int layer, const TTextLayerRcd& info, const QString& styleFile);
 
 // ---- Start and end animation pages ---------------------------------------------
 

@@ -3,6 +3,7 @@
 #include "flash/TForm43.h"
 
 #include "app/BalloonTip.h"
+#include "dialogs/TForm40.h"
 #include "flash/FlashBuild.h"
 #include "flash/FlashLength.h"
 #include "flash/FlashPictures.h"
@@ -247,42 +248,25 @@ void TForm43::LV4Click()
 
 bool AskFlashBatchValues(QWidget* owner, TFlashBatchValues& values)
 {
-    QDialog dialog(owner);
-    dialog.setObjectName(QStringLiteral("Form40"));
-    dialog.setWindowTitle(QStringLiteral("批量设置"));
-    auto* form = new QFormLayout(&dialog);
-    auto* seconds = new QSpinBox(&dialog);
-    seconds->setObjectName(QStringLiteral("SpinEdit1"));
-    seconds->setRange(1, 1000);
-    seconds->setValue(values.DisplaySeconds);
-    auto* show = new QComboBox(&dialog);
-    show->setObjectName(QStringLiteral("Cb1"));
-    show->addItems(values.ShowEffects);
-    show->setCurrentIndex(values.ShowIndex);
-    auto* hide = new QComboBox(&dialog);
-    hide->setObjectName(QStringLiteral("Cb2"));
-    hide->addItems(values.HideEffects);
-    hide->setCurrentIndex(values.HideIndex);
-    auto* showTime = new QLineEdit(values.ShowTime, &dialog);
-    showTime->setObjectName(QStringLiteral("Edit1"));
-    auto* hideTime = new QLineEdit(values.HideTime, &dialog);
-    hideTime->setObjectName(QStringLiteral("Edit2"));
-    form->addRow(QStringLiteral("显示时长(秒):"), seconds);
-    form->addRow(QStringLiteral("出现效果:"), show);
-    form->addRow(QStringLiteral("出现效果时长(秒):"), showTime);
-    form->addRow(QStringLiteral("隐藏效果:"), hide);
-    form->addRow(QStringLiteral("隐藏效果时长(秒):"), hideTime);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    form->addRow(buttons);
+    TForm40 dialog(owner);
+    dialog.SpinEdit1->setValue(values.DisplaySeconds);
+    dialog.Cb1->addItems(values.ShowEffects);
+    dialog.Cb1->setCurrentIndex(values.ShowIndex);
+    dialog.Cb2->addItems(values.HideEffects);
+    dialog.Cb2->setCurrentIndex(values.HideIndex);
+    dialog.Edit1->setText(values.ShowTime);
+    dialog.Edit2->setText(values.HideTime);
+    // The photo range and scaling are the enhanced wizard's.
+    for (QWidget* unused : {static_cast<QWidget*>(dialog.SpinEdit2), static_cast<QWidget*>(dialog.SpinEdit3),
+                            static_cast<QWidget*>(dialog.SpinEdit4)})
+        unused->setEnabled(false);
     if (ExecModal(dialog) != QDialog::Accepted)
         return false;
-    values.DisplaySeconds = seconds->value();
-    values.ShowIndex = show->currentIndex();
-    values.HideIndex = hide->currentIndex();
-    values.ShowTime = showTime->text();
-    values.HideTime = hideTime->text();
+    values.DisplaySeconds = dialog.SpinEdit1->value();
+    values.ShowIndex = dialog.Cb1->currentIndex();
+    values.HideIndex = dialog.Cb2->currentIndex();
+    values.ShowTime = dialog.Edit1->text();
+    values.HideTime = dialog.Edit2->text();
     return true;
 }
 

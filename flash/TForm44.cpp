@@ -1,7 +1,10 @@
 #include "flash/TForm44.h"
 
 #include "app/AlbumModel.h"
+#include "app/PictureRoutines.h"
 #include "app/Settings.h"
+#include "dialogs/TForm22.h"
+#include "dialogs/TForm41.h"
 #include "flash/FlashPictures.h"
 #include "imaging/kdImageText.h"
 #include "platform/Folders.h"
@@ -15,7 +18,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -58,31 +60,11 @@ QIcon Thumbnail(const QString& file)
 // text look into a temporary picture named "~text".
 bool AskTextPicture(QWidget* owner, QString& pictureFile)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(owner, QStringLiteral("添加文字点缀"), QStringLiteral("文字:"),
-                                               QLineEdit::Normal, QString(), &ok);
-    if (!ok || text.trimmed().isEmpty())
+    TForm41 dialog(owner);
+    if (dialog.exec() != QDialog::Accepted || dialog.Hint.isEmpty())
         return false;
-    TTextLayerRcd info{};
-    SetRecordText(info, text);
-    info.FontName.Set(QStringLiteral("宋体"));
-    info.Color = RgbColor(255, 0, 0);
-    info.Size = GetFontSizeEx(QStringLiteral("小三"));
-    info.Smooth = 3;
-    Bitmap picture;
-    QString folder;
-    if (!RenderTextPicture(info, 800, 200, QString(), picture) || !GetTempFolder(folder))
-        return false;
-    for (int n = 0; n <= 1000; ++n) {
-        const QString name = folder + QStringLiteral("~text%1.bmp").arg(n);
-        if (QFileInfo::exists(name))
-            continue;
-        if (!picture.Image().save(name, "BMP"))
-            return false;
-        pictureFile = name;
-        return true;
-    }
-    return false;
+    pictureFile = dialog.Hint;
+    return true;
 }
 
 }  // namespace
@@ -246,7 +228,13 @@ TForm44::TForm44(QWidget* owner, int photoCount) : QDialog(owner)
     Cb2->setCurrentIndex(1);
 
     AddTextDialog = [this](QString& file) { return AskTextPicture(this, file); };
-    PositionDialog = [](double&, double&, double&, double&) { return true; };
+    PositionDialog = [this](double& x, double& y, double& scaleX, double& scaleY) {
+        Bitmap picture;
+        const QString file = ItemFile(ListView1->currentItem());
+        if (file.isEmpty() || !LoadImageGdiPlus(file, picture, false))
+            return false;
+        return TForm22::PickPlacement(this, WindowWidth, WindowHeight, picture, x, y, scaleX, scaleY);
+    };
     ChooseFile = [this] {
         return QFileDialog::getOpenFileName(this, QString(), QString(),
                                             QStringLiteral("所有支持的格式 (*.bmp *.bmpex *.gif *.jpg *.jpeg)"));

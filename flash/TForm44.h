@@ -53,11 +53,10 @@ public:
     QLabel* Label19;
     QPushButton *BitBtn1, *BitBtn2, *BitBtn3;
 
-    // The add-text dialog: true with the text picture's file on OK. Stand-in:
-    // asks for a line of text and draws it.
+    // The add-text dialog: true with the text picture's file on OK.
     std::function<bool(QString& pictureFile)> AddTextDialog;
     // The position and size picker: the picture's top-left corner as
-    // fractions of the movie and its scale. Stand-in: centred, unscaled.
+    // fractions of the movie and its scale.
     std::function<bool(double& x, double& y, double& scaleX, double& scaleY)> PositionDialog;
     // The open dialog of "载入其它图片文件...".
     std::function<QString()> ChooseFile;

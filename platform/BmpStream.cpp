@@ -383,13 +383,22 @@ bool LoadBmpFile(const QString& fileName, Bitmap& out, int maxSide)
 
 QByteArray WriteBmpStream(const Bitmap& bitmap)
 {
+    return WriteBmpStream(bitmap, false);
+}
+
+QByteArray WriteBmpStream(const Bitmap& bitmap, bool alphaHeader)
+{
     if (bitmap.IsEmpty())
         return {};
     const int bits = bitmap.Format() == PixelFormat::pf8bit ? 8 : bitmap.Format() == PixelFormat::pf24bit ? 24 : 32;
     const int w = bitmap.Width(), h = bitmap.Height();
     const std::int64_t stride = Stride(w, bits);
     const int paletteBytes = bits == 8 ? 256 * 4 : 0;
-    const std::int64_t offBits = FileHeaderSize + 40 + paletteBytes;
+    // The version 4 header names the fourth byte as alpha, so that readers
+    // keep the transparency.
+    const bool v4 = alphaHeader && bits == 32;
+    const std::uint32_t infoSize = v4 ? 108 : 40;
+    const std::int64_t offBits = FileHeaderSize + infoSize + paletteBytes;
     const std::int64_t total = offBits + stride * h;
     if (total > std::numeric_limits<std::int32_t>::max())
         return {};
@@ -398,7 +407,7 @@ QByteArray WriteBmpStream(const Bitmap& bitmap)
     b[1] = 'M';
     Put32(b, 2, static_cast<std::uint32_t>(total));
     Put32(b, 10, static_cast<std::uint32_t>(offBits));
-    Put32(b, 14, 40);
+    Put32(b, 14, infoSize);
     Put32(b, 18, static_cast<std::uint32_t>(w));
     Put32(b, 22, static_cast<std::uint32_t>(h));
     Put16(b, 26, 1);
@@ -406,6 +415,14 @@ QByteArray WriteBmpStream(const Bitmap& bitmap)
     Put32(b, 34, static_cast<std::uint32_t>(stride * h));
     Put32(b, 38, 3780); // 96 dots per inch
     Put32(b, 42, 3780);
+    if (v4) {
+        Put32(b, 30, 3); // bit fields
+        Put32(b, 54, 0x00FF0000u);
+        Put32(b, 58, 0x0000FF00u);
+        Put32(b, 62, 0x000000FFu);
+        Put32(b, 66, 0xFF000000u);
+        Put32(b, 70, 0x73524742u); // "sRGB"
+    }
     if (bits == 8) {
         Put32(b, 46, 256);
         const QVector<QRgb> palette = bitmap.Palette();

@@ -78,5 +78,8 @@ bool LoadBmpFile(const QString& fileName, Bitmap& out, int maxSide = BmpMaxSide)
 // bits with the fourth byte as it is; plain rows, bottom-up, a 40-byte info
 // header. Empty for an empty bitmap.
 QByteArray WriteBmpStream(const Bitmap& bitmap);
+// The same; with alphaHeader a 32-bit bitmap gets a version 4 header whose bit
+// fields name the fourth byte as alpha, so that other readers keep it.
+QByteArray WriteBmpStream(const Bitmap& bitmap, bool alphaHeader);
 // Writes the stream beside the file and renames it into place.
 bool SaveBmpFile(const Bitmap& bitmap, const QString& fileName);

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QListWidget>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -81,4 +82,16 @@ QHBoxLayout* MakeRow(std::initializer_list<QWidget*> widgets)
     for (QWidget* w : widgets)
         row->addWidget(w);
     return row;
+}
+
+QListWidget* MakeIconList(QWidget* parent, const QString& name, const QSize& grid)
+{
+    auto* list = MakeNamed<QListWidget>(parent, name);
+    list->setViewMode(QListView::IconMode);
+    list->setIconSize(QSize(32, 32));
+    list->setResizeMode(QListView::Adjust);
+    list->setMovement(QListView::Static);
+    list->setGridSize(grid);
+    list->setWordWrap(true);
+    return list;
 }

@@ -9,6 +9,8 @@
 
 class QCheckBox;
 class QHBoxLayout;
+class QListWidget;
+class QSize;
 class QPushButton;
 class QSpinBox;
 class QWidget;
@@ -24,6 +26,9 @@ Control* MakeNamed(QWidget* parent, const QString& name)
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption);
 QCheckBox* MakeCheck(QWidget* parent, const QString& name, const QString& caption, bool checked);
 QSpinBox* MakeSpin(QWidget* parent, const QString& name, int low, int high, int value);
+// A list of large 32 x 32 icons with their captions below, laid out in cells
+// of the grid size, reflowed when the list is resized.
+QListWidget* MakeIconList(QWidget* parent, const QString& name, const QSize& grid);
 // The widgets side by side, for a form row.
 QHBoxLayout* MakeRow(std::initializer_list<QWidget*> widgets);
 

@@ -1,0 +1,42 @@
+// The main window's Frames command: the add-frame dialog over the selected photos.
+#include "app/TForm1.h"
+
+#include "app/BalloonTip.h"
+#include "app/kdStatusBar.h"
+#include "dialogs/TForm62.h"
+#include "platform/MessageBox.h"
+
+#include <QListWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+#include <utility>
+
+void TForm1::BuildFrameCommands()
+{
+    ToolButton27 = new QToolButton(ToolBar1);
+    ToolButton27->setObjectName(QStringLiteral("ToolButton27"));
+    ToolButton27->setText(QStringLiteral("Frames"));
+    ToolButton27->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolBar1->addWidget(ToolButton27);
+    connect(ToolButton27, &QToolButton::clicked, this, &TForm1::ToolButton27Click);
+}
+
+void TForm1::ToolButton27Click()
+{
+    HideBalloonTip();
+    const QList<int> rows = SelectedRows();
+    if (rows.isEmpty()) {
+        ShowMessage(this, QStringLiteral("Please select the photos.\r\n\r\nTip: you can select multiple photos at a time."),
+                    MsgIcon::Error);
+        return;
+    }
+    TForm62 form(this, FramesFolder);
+    form.SelectedPhotos = rows;
+    form.ShowStatus = [this](const QString& text) { kdStb->SetPanelText(0, text); };
+    if (form.exec() != QDialog::Accepted)
+        return;
+    for (int index : std::as_const(rows))
+        updatezoombmp(index);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The position and size picker: the picture (layer 1 of kdImg1) is moved by
+// dragging it, sized by its eight handles or typed in.
+#include "dialogs/PickerGeometry.h"
+
+#include <QDialog>
+
+class Bitmap;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class QWidget;
+class TkdImageView;
+
+class TForm22 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm22(QWidget* owner = nullptr);
+
+    QScrollArea* ScrollBox1;
+    TkdImageView* kdImg1;
+    QWidget* Panel1;
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5;
+    QSpinBox* SpinEdit1;   // hidden opacity, 1..100
+    QSpinBox* SpinEdit2;   // left
+    QSpinBox* SpinEdit3;   // top
+    QPushButton* Button1;  // "Specified size..."
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
+
+    // The callers' set-up: a transparent canvas of canvasWidth x canvasHeight
+    // (layer 0, hidden) and the picture as layer 1 at place (size by the
+    // halftone resize). False when the picture cannot be laid there.
+    bool Prepare(int canvasWidth, int canvasHeight, const Bitmap& picture, const QRect& place);
+    // The picker over a canvas of canvasWidth x canvasHeight for a placement
+    // kept as fractions (PlacementFromFractions); on OK the fractions of the
+    // new place and size. False when cancelled or the picture cannot be shown.
+    static bool PickPlacement(QWidget* owner, int canvasWidth, int canvasHeight, const Bitmap& picture, double& posX,
+                              double& posY, double& scaleX, double& scaleY);
+    // Layer 1's left, top, width and height in canvas pixels.
+    TPickerRect LayerRect() const;
+
+    // The size dialog; tests put their own answer here (false = cancelled).
+    std::function<bool(int& width, int& height)> RunSizeDialog;
+
+    // Handlers; x and y in view pixels.
+    void kdImg1Paint(QPainter& painter);
+    void kdImg1MouseDown(int x, int y);
+    void kdImg1MouseMove(int x, int y, bool shift);
+    void kdImg1MouseUp(int x, int y, bool shift);
+    void Panel1Resize();
+    void SpinEdit2Change();
+    void SpinEdit3Change();
+    void Button1Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void SetLayerRect(const TPickerRect& r, bool resize);
+    void Refresh();
+    bool dragging_ = false;
+    QPoint last_;
+    int grabbed_ = -1;         // the handle grabbed, -1 the whole picture
+    QRect rubber_;             // the rectangle a handle drag would give
+    bool syncing_ = false;
+};
