@@ -7,6 +7,7 @@
 #include "enhanced/ScrollingLayers.h"
 #include "enhanced/SprinkleEditing.h"
 #include "enhanced/WizardPageSprinklesDialogs.h"
+#include "dialogs/TForm37.h"
 
 #include <QWidget>
 

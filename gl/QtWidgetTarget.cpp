@@ -1,5 +1,8 @@
 #include "gl/QtWidgetTarget.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
 #define EGL_NO_X11 1
 #include <EGL/egl.h>
 
@@ -133,4 +136,21 @@ void QtWidgetTarget::ReleaseGl()
     GlCurrentGuard guard(*this);
     if (guard)
         ReleaseResolveBuffers();
+}
+
+std::unique_ptr<QtWidgetTarget> QtWidgetTarget::ShowIn(QWidget* panel)
+{
+    if (!panel || !CanCreateContext())
+        return nullptr;
+    auto widget = std::make_unique<QtWidgetTarget>(panel);
+    widget->setObjectName(QStringLiteral("PreviewTarget"));
+    widget->setGeometry(panel->contentsRect());
+    widget->show();
+    // The context is made when the window system first shows the widget.
+    const QDeadlineTimer deadline(2000);
+    while (!widget->IsValid() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!widget->IsValid())
+        return nullptr;
+    return widget;
 }

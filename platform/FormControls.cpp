@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption)
@@ -73,6 +76,25 @@ QSpinBox* MakeSpin(QWidget* parent, const QString& name, int low, int high, int 
     spin->setRange(low, high);
     spin->setValue(value);
     return spin;
+}
+
+QComboBox* MakeCombo(QWidget* parent, const QString& name, const QStringList& items)
+{
+    auto* box = MakeNamed<QComboBox>(parent, name);
+    box->addItems(items);
+    return box;
+}
+
+QLineEdit* MakeNumberEdit(QWidget* parent, const QString& name)
+{
+    auto* box = MakeNamed<QLineEdit>(parent, name);
+    box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9.]*")), box));
+    return box;
+}
+
+void SetComboIndex(QComboBox* box, int index)
+{
+    box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
 }
 
 QHBoxLayout* MakeRow(std::initializer_list<QWidget*> widgets)

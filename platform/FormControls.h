@@ -3,11 +3,14 @@
 // name as objectName, as the forms' handlers and tests find them by it.
 #include <QEvent>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <initializer_list>
 
 class QCheckBox;
+class QComboBox;
+class QLineEdit;
 class QHBoxLayout;
 class QPushButton;
 class QSpinBox;
@@ -24,6 +27,11 @@ Control* MakeNamed(QWidget* parent, const QString& name)
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption);
 QCheckBox* MakeCheck(QWidget* parent, const QString& name, const QString& caption, bool checked);
 QSpinBox* MakeSpin(QWidget* parent, const QString& name, int low, int high, int value);
+QComboBox* MakeCombo(QWidget* parent, const QString& name, const QStringList& items);
+// An edit for decimal numbers: digits, "." and "-" only.
+QLineEdit* MakeNumberEdit(QWidget* parent, const QString& name);
+// Selects item index, or nothing for an index the list does not have.
+void SetComboIndex(QComboBox* box, int index);
 // The widgets side by side, for a form row.
 QHBoxLayout* MakeRow(std::initializer_list<QWidget*> widgets);
 
