@@ -619,7 +619,10 @@ void TForm53::ListView1SelectItem()
     const bool wasScene = IsScene();
     StaticText7->hide();
     Form37->SelectItem(row);
-    if (wasScene && !ListView1->currentItem()->text().toLower().endsWith(QLatin1String(".qz3ds"))) {
+    QListWidgetItem* item = ListView1->currentItem();
+    if (!item)
+        return;
+    if (wasScene && !item->text().toLower().endsWith(QLatin1String(".qz3ds"))) {
         Form37->Model.CCB = 0;
         Form37->ModelChanged();
         SetComboIndex(CCB, 0);

@@ -255,6 +255,7 @@ void TWizardPageSprinkles::BitBtn58Click(Sender sender)
     setup.ProgramFolder = context.ProgramFolder;
     setup.PhotoCount = Document().PhotoCount();
     setup.StepByStep = true;
+    setup.VideoMode = wizard_->Mode() == TWizardMode::Video;
     TSprinkleDialogResult result;
     const bool ok = RunSprinkleDialog && RunSprinkleDialog(setup, result);
     wizard_->UpdateMediaEvent();
@@ -290,6 +291,7 @@ void TWizardPageSprinkles::BitBtn59Click(Sender sender)
     setup.ProgramFolder = context.ProgramFolder;
     setup.PhotoCount = Document().PhotoCount();
     setup.StepByStep = sender == Sender::StepByStep;
+    setup.VideoMode = wizard_->Mode() == TWizardMode::Video;
     setup.Change = true;
     setup.Values = DialogFromSprinkle(Document().Layer(row + 1));
     setup.KeyframeTexts = KeyframeListTexts(Document().Sprinkles(row + 1));
