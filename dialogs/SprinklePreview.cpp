@@ -63,6 +63,8 @@ Bitmap FirstFrame(const Bitmap& sheet, int w, int h)
         return Bitmap();
     w = w > 0 ? std::min(w, sheet.Width()) : sheet.Width();
     h = h > 0 ? std::min(h, sheet.Height()) : sheet.Height();
+    if (w == sheet.Width() && h == sheet.Height())
+        return sheet;   // shares the pixels until either side changes them
     return Bitmap::FromQImage(sheet.Image().copy(0, 0, w, h), sheet.Format());
 }
 

@@ -59,12 +59,22 @@ bool PadLayerSheet(Bitmap& sheet, int texWidth, int texHeight)
         return true;
     if (texWidth < sheet.Width() || texHeight < sheet.Height())
         return false;
-    Bitmap canvas = Bitmap::Filled(texWidth, texHeight, sheet.Format(), 0);
+    // Only the margin is cleared: the picture covers the rest.
+    Bitmap canvas = Bitmap::Unfilled(texWidth, texHeight, sheet.Format());
     if (canvas.IsEmpty())
         return false;
     const int bpp = sheet.Format() == PixelFormat::pf32bit ? 4 : 3;
-    for (int y = 0; y < sheet.Height(); ++y)
-        std::memcpy(canvas.ScanLine(y), sheet.ScanLine(y), std::size_t(sheet.Width()) * bpp);
+    const std::size_t used = std::size_t(sheet.Width()) * bpp;
+    const std::size_t row = std::size_t(texWidth) * bpp;
+    for (int y = 0; y < texHeight; ++y) {
+        std::uint8_t* out = canvas.ScanLine(y);
+        if (y < sheet.Height()) {
+            std::memcpy(out, sheet.ScanLine(y), used);
+            std::memset(out + used, 0, row - used);
+        } else {
+            std::memset(out, 0, row);
+        }
+    }
     sheet = canvas;
     return true;
 }
@@ -74,12 +84,14 @@ bool SaveTexData(const Bitmap& picture, const QString& fileName)
     const int bpp = picture.Format() == PixelFormat::pf32bit ? 4 : 3;
     if (picture.IsEmpty() || picture.Format() == PixelFormat::pf8bit)
         return false;
+    // Rewritten in place and cut to its length at the end: a file of the same
+    // size (a preview rebuilt again and again) keeps its pages.
     QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         return false;
     const qint64 row = qint64(picture.Width()) * bpp;
     for (int y = picture.Height() - 1; y >= 0; --y)
         if (file.write(reinterpret_cast<const char*>(picture.ScanLine(y)), row) != row)
             return false;
-    return file.flush();
+    return file.resize(row * picture.Height());
 }
