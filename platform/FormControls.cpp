@@ -5,8 +5,10 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption)
@@ -73,6 +75,14 @@ QSpinBox* MakeSpin(QWidget* parent, const QString& name, int low, int high, int 
     spin->setRange(low, high);
     spin->setValue(value);
     return spin;
+}
+
+QLineEdit* MakeDecimalEdit(QWidget* parent, const QString& name, const QString& text)
+{
+    auto* edit = MakeNamed<QLineEdit>(parent, name);
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), edit));
+    edit->setText(text);
+    return edit;
 }
 
 QHBoxLayout* MakeRow(std::initializer_list<QWidget*> widgets)

@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QHBoxLayout;
+class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QWidget;
@@ -24,6 +25,9 @@ Control* MakeNamed(QWidget* parent, const QString& name)
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption);
 QCheckBox* MakeCheck(QWidget* parent, const QString& name, const QString& caption, bool checked);
 QSpinBox* MakeSpin(QWidget* parent, const QString& name, int low, int high, int value);
+// An edit for an unsigned decimal number: its keys are digits, "." and
+// backspace only.
+QLineEdit* MakeDecimalEdit(QWidget* parent, const QString& name, const QString& text);
 // The widgets side by side, for a form row.
 QHBoxLayout* MakeRow(std::initializer_list<QWidget*> widgets);
 
