@@ -9,7 +9,6 @@
 #include "platform/ModalDialog.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -175,10 +174,10 @@ bool TForm76::event(QEvent* e)
     return QDialog::event(e);
 }
 
-void TForm76::closeEvent(QCloseEvent* e)
+void TForm76::done(int r)
 {
     HideBalloonTip();
-    QDialog::closeEvent(e);
+    QDialog::done(r);
 }
 
 void TForm76::FormActivate()

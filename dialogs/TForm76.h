@@ -65,7 +65,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    void done(int r) override;
 
 private:
     bool activated_ = false;

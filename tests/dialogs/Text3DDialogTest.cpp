@@ -2,7 +2,12 @@
 // fonts and colours per row, and OK that checks every depth before writing.
 #include "dialogs/TForm94.h"
 
+#include "dialogs/TForm95.h"
+#include "enhanced/EnhancedDocument.h"
 #include "enhanced/EnhancedRecords.h"
+#include "enhanced/TForm21.h"
+#include "enhanced/WizardPages.h"
+#include "enhanced/WizardSettings.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "tests/TestSupport.h"
@@ -10,6 +15,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -154,6 +161,48 @@ TEST(Text3DDialog, CancelWritesNothing)
     });
     EXPECT_FALSE(RunAddSceneTextDialog(nullptr, 1, record));
     EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(AddSceneDialogs, StartAndEndButtonsEditTheirOwnScene)
+{
+    TEnhancedDocument document;
+    TWizardSettings settings;
+    document.SetPhotos({"a", "b", "c"});
+    document.PTAddScene = ThreeLineScene();
+    document.PWAddScene._3DPhotoSetCnt = 1;
+    document.PWAddScene.PhotoName[0].Set(QStringLiteral("Cube"));
+    TForm21 wizard;
+    wizard.SetModel(&document, &settings);
+    ASSERT_NE(wizard.Pages, nullptr);
+
+    ScriptedDialogs dialogs;
+    dialogs.Queue([](QDialog& dialog) {
+        auto& form = dynamic_cast<TForm94&>(dialog);
+        EXPECT_EQ(form.Tag, 1);
+        form.RowText[2]->setText(QStringLiteral("2026"));
+        form.BitBtn1->click();
+    });
+    dialogs.Queue([](QDialog& dialog) {
+        auto& form = dynamic_cast<TForm95&>(dialog);
+        ASSERT_EQ(form.ListView1->topLevelItemCount(), 1);
+        EXPECT_EQ(form.ListView1->topLevelItem(0)->text(0), QStringLiteral("Cube"));
+        form.Button1Click();
+        form.ListView2Click(form.ListView2->item(2));
+        form.BitBtn1->click();
+    });
+    wizard.Pages->BitBtn81Click();   // enabled once the preview has loaded the scene
+    wizard.Pages->BitBtn83Click();
+    EXPECT_EQ(dialogs.Shown, (QStringList{QStringLiteral("3D Text"), QStringLiteral("Textures")}));
+    EXPECT_EQ(document.PTAddScene.Text[2].Get(), QStringLiteral("2026"));
+    EXPECT_EQ(document.PTAddScene.TextSet[7], 1);
+    EXPECT_EQ(document.PWAddScene.TextSet[0], 0);   // the end scene's texts are untouched
+    EXPECT_EQ(document.PWAddScene.PhotoID[0], 2);
+    EXPECT_EQ(document.PWAddScene._3DPhotoSet[0], 1);
+    EXPECT_EQ(document.PTAddScene._3DPhotoSet[0], 0);
 }
 
 } // namespace
