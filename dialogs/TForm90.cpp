@@ -1,6 +1,7 @@
 #include "dialogs/TForm90.h"
 
 #include "platform/FormControls.h"
+#include "platform/ModalDialog.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -79,4 +80,14 @@ TDepthValues TForm90::Values() const
 void TForm90::Label6Click()
 {
     ShowGroups(DefaultDepthGroups());
+}
+
+bool RunDepthDialog(QWidget* owner, TDepthValues& values, bool videoMode)
+{
+    TForm90 dialog(owner);
+    dialog.SetValues(values, videoMode);
+    if (ExecModal(dialog) != QDialog::Accepted)
+        return false;
+    values = dialog.Values();
+    return true;
 }

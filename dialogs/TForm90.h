@@ -38,3 +38,7 @@ public:
 private:
     void ShowGroups(const std::array<TDepthGroup, DepthGroupCount>& groups);
 };
+
+// Runs the dialog over the depths; values take the result on OK. The lyrics
+// group is hidden in video mode. False when cancelled.
+bool RunDepthDialog(QWidget* owner, TDepthValues& values, bool videoMode);

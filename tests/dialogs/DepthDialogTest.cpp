@@ -2,8 +2,14 @@
 // or out of the screen, and converted back on OK.
 #include "dialogs/DepthConversion.h"
 #include "dialogs/TForm90.h"
+#include "enhanced/EnhancedDocument.h"
+#include "enhanced/TForm21.h"
+#include "enhanced/WizardPageVideo.h"
+#include "enhanced/WizardSettings.h"
+#include "platform/ModalDialog.h"
 
 #include <QGroupBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 
@@ -76,6 +82,39 @@ TEST(DepthDialog, RestoringDefaultsStoresExactlyTheFiveDefaults)
     EXPECT_EQ(back.Sprinkle3DValue, 1.5f);
     EXPECT_EQ(back.Scene3DValue, 0.13f);
     EXPECT_EQ(back.Lrc3DValue, 0.1f);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DepthDialog, TheVideoPagesButtonSetsTheAlbumsDepths)
+{
+    TEnhancedDocument document;
+    TWizardSettings settings;
+    document.Sprinkle3DValue = -0.75f;
+    TForm21 wizard;
+    wizard.SetModel(&document, &settings);
+    ASSERT_NE(wizard.VideoPage, nullptr);
+    ScriptedDialogs dialogs;
+    dialogs.Queue([](QDialog& dialog) {
+        auto& form = dynamic_cast<TForm90&>(dialog);
+        EXPECT_EQ(form.SpinEdit[3]->value(), 50);
+        EXPECT_TRUE(form.RadioButton[5]->isChecked());
+        form.SpinEdit[2]->setValue(200);   // photos twice as deep
+        form.BitBtn1->click();
+    });
+    dialogs.Queue([](QDialog& dialog) {
+        dynamic_cast<TForm90&>(dialog).Label6Click();
+        dialog.reject();
+    });
+    wizard.VideoPage->Button17->click();
+    EXPECT_FLOAT_EQ(document.Photo3DValue, -2.6f);
+    EXPECT_FLOAT_EQ(document.Sprinkle3DValue, -0.75f);
+    EXPECT_FLOAT_EQ(document.Back3DValue, -0.5f);
+    wizard.VideoPage->Button17Click();   // cancelled: nothing changes
+    EXPECT_FLOAT_EQ(document.Photo3DValue, -2.6f);
+    EXPECT_EQ(dialogs.Shown.size(), 2);
 }
 
 } // namespace
