@@ -131,12 +131,12 @@ TForm37::TForm37(const TSprinkleDialogSetup& setup, QWidget* owner)
     const QStringList timing = TimingList(setup.PhotoCount);
     Cb1 = MakeCombo(this, QStringLiteral("Cb1"), timing);
     Cb2 = MakeCombo(this, QStringLiteral("Cb2"), timing);
-    SpinEdit1 = MakeNumberEdit(this, QStringLiteral("SpinEdit1"));
-    SpinEdit2 = MakeNumberEdit(this, QStringLiteral("SpinEdit2"));
+    SpinEdit1 = MakeDecimalEdit(this, QStringLiteral("SpinEdit1"), QString(), true);
+    SpinEdit2 = MakeDecimalEdit(this, QStringLiteral("SpinEdit2"), QString(), true);
     Cb3 = MakeCombo(this, QStringLiteral("Cb3"), AppearEffectItems());
     Cb4 = MakeCombo(this, QStringLiteral("Cb4"), DisappearEffectItems());
-    Edit1 = MakeNumberEdit(this, QStringLiteral("Edit1"));
-    Edit2 = MakeNumberEdit(this, QStringLiteral("Edit2"));
+    Edit1 = MakeDecimalEdit(this, QStringLiteral("Edit1"), QString(), true);
+    Edit2 = MakeDecimalEdit(this, QStringLiteral("Edit2"), QString(), true);
     ComboBox1 = MakeCombo(this, QStringLiteral("ComboBox1"), AddEffectItems());
     ComboBox2 = MakeCombo(this, QStringLiteral("ComboBox2"), AddEffectItems());
     Cb5 = MakeCombo(this, QStringLiteral("Cb5"), ShapeItems(false));

@@ -1,9 +1,13 @@
 #include "dialogs/TForm53.h"
 
+#include "app/AlbumModel.h"
 #include "app/BalloonTip.h"
 #include "dialogs/SprinkleDialogLists.h"
 #include "dialogs/SprinkleKeyStates.h"
 #include "dialogs/TForm37.h"
+#include "dialogs/TForm93.h"
+#include "dialogs/TForm94.h"
+#include "dialogs/TForm95.h"
 #include "enhanced/EnhancedTables.h"
 #include "enhanced/WizardPreviewRules.h"
 #include "gl/QtWidgetTarget.h"
@@ -54,14 +58,84 @@ QWidget* StepPanel(QWidget* parent, const QString& name, const QString& heading)
 
 std::unique_ptr<GlTarget> DefaultTarget(QWidget* panel)
 {
-    return QtWidgetTarget::ShowIn(panel);
+    return QtWidgetTarget::CreateInPanel(panel);
+}
+
+} // namespace
+
+namespace {
+
+// The 3D text, textures and custom position dialogs over the dialog's state.
+bool Edit3DTextDialog(QWidget* owner, TSprinkleDialogResult& state, int textRows)
+{
+    TForm94 dialog(owner);
+    T3DTextBlock block;
+    for (int n = 0; n < Text3DLineCount; ++n) {
+        const TSceneTextLine& line = state.SceneTexts[static_cast<std::size_t>(n)];
+        block[static_cast<std::size_t>(n)] = {line.FontName, line.Style, line.Charset, line.Color,
+                                              line.Text,     line.ReSet != 0, line.Depth};
+        dialog.SetVisible(n, n < textRows);
+        dialog.SetLabel(n, QStringLiteral("Text %1:").arg(n + 1));
+    }
+    dialog.SetBlock(block);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    for (int n = 0; n < Text3DLineCount; ++n) {
+        const T3DTextLine& line = dialog.Block[static_cast<std::size_t>(n)];
+        state.SceneTexts[static_cast<std::size_t>(n)] = {line.FontName, line.FontStyle, line.FontCharSet, line.FontColor,
+                                                         line.Text,     line.TextSet ? std::uint8_t(1) : std::uint8_t(0),
+                                                         line.TextDepth};
+    }
+    return true;
+}
+
+bool EditTexturesDialog(QWidget* owner, TSprinkleDialogResult& state, int photoSlots)
+{
+    QStringList captions;
+    for (int n = 1; n <= PhotoCount; ++n)
+        captions << QStringLiteral("Photo #") + QString::number(n);
+    TForm95 dialog(captions, {}, owner);
+    for (int n = 0; n < photoSlots; ++n)
+        dialog.AddSlot(QStringLiteral("Photo slot %1").arg(n + 1), state.ScenePhotoIDs[static_cast<std::size_t>(n)]);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    for (int n = 0; n < photoSlots; ++n) {
+        state.ScenePhotoSet[static_cast<std::size_t>(n)] = 1;
+        state.ScenePhotoIDs[static_cast<std::size_t>(n)] = std::max(0, dialog.SlotPhoto(n));
+    }
+    return true;
+}
+
+bool EditCustomPositionDialog(QWidget* owner, TSprinkleDialogResult& state,
+                              const std::function<void(float, float, float)>& preview)
+{
+    TCustomPosition position;
+    position.Pos3DX = static_cast<float>(state.Pos3DX);
+    position.Pos3DY = static_cast<float>(state.Pos3DY);
+    position.Pos3DZ = static_cast<float>(state.Pos3DZ);
+    position.CustomPosX = static_cast<float>(state.CustomPosX);
+    position.CustomPosY = static_cast<float>(state.CustomPosY);
+    if (!RunCustomPositionDialog(owner, TSceneExtent{}, position, preview))
+        return false;
+    state.Pos3DX = position.Pos3DX;
+    state.Pos3DY = position.Pos3DY;
+    state.Pos3DZ = position.Pos3DZ;
+    state.CustomPosX = position.CustomPosX;
+    state.CustomPosY = position.CustomPosY;
+    return true;
 }
 
 } // namespace
 
 TStepWizardHooks& StepWizardHooks()
 {
-    static TStepWizardHooks hooks;
+    static TStepWizardHooks hooks = [] {
+        TStepWizardHooks h;
+        h.Edit3DText = Edit3DTextDialog;
+        h.EditTextures = EditTexturesDialog;
+        h.EditCustomPosition = EditCustomPositionDialog;
+        return h;
+    }();
     return hooks;
 }
 
@@ -100,8 +174,8 @@ TForm53::TForm53(TForm37* form37, QWidget* owner) : QDialog(owner), Form37(form3
     const QStringList timing = TimingList(PhotoCountOf(form37));
     Cb1 = MakeCombo(Panel3, QStringLiteral("Cb1"), timing);
     Cb2 = MakeCombo(Panel3, QStringLiteral("Cb2"), timing);
-    SpinEdit1 = MakeNumberEdit(Panel3, QStringLiteral("SpinEdit1"));
-    SpinEdit2 = MakeNumberEdit(Panel3, QStringLiteral("SpinEdit2"));
+    SpinEdit1 = MakeDecimalEdit(Panel3, QStringLiteral("SpinEdit1"), QString(), true);
+    SpinEdit2 = MakeDecimalEdit(Panel3, QStringLiteral("SpinEdit2"), QString(), true);
     CheckBox2 = MakeCheck(Panel3, QStringLiteral("CheckBox2"), QStringLiteral("Disappears after finishes playing"), false);
     SpinEdit3 = MakeSpin(Panel3, QStringLiteral("SpinEdit3"), 0, 999999, 0);
     CheckBox9 = MakeCheck(Panel3, QStringLiteral("CheckBox9"), QString(), false);
@@ -198,8 +272,8 @@ TForm53::TForm53(TForm37* form37, QWidget* owner) : QDialog(owner), Form37(form3
     Cb4 = MakeCombo(Panel6, QStringLiteral("Cb4"), DisappearEffectItems());
     ComboBox1 = MakeCombo(Panel6, QStringLiteral("ComboBox1"), AddEffectItems());
     ComboBox2 = MakeCombo(Panel6, QStringLiteral("ComboBox2"), AddEffectItems());
-    Edit1 = MakeNumberEdit(Panel6, QStringLiteral("Edit1"));
-    Edit2 = MakeNumberEdit(Panel6, QStringLiteral("Edit2"));
+    Edit1 = MakeDecimalEdit(Panel6, QStringLiteral("Edit1"), QString(), true);
+    Edit2 = MakeDecimalEdit(Panel6, QStringLiteral("Edit2"), QString(), true);
     Label15 = MakeButton(Panel6, QStringLiteral("Label15"), QStringLiteral("Preview effect"));
     Label16 = MakeButton(Panel6, QStringLiteral("Label16"), QStringLiteral("Preview effect"));
     Label15->setFlat(true);
@@ -556,6 +630,10 @@ void TForm53::LoadSprinkle(const QString& fileName)
     }
     if (!Preview->Message.isEmpty())
         ShowMessage(this, Preview->Message, MsgIcon::Error);
+    // A 3D scene's texts and photos are changed through their dialogs.
+    const bool scene = fileName.toLower().endsWith(QLatin1String(".qz3ds"));
+    BitBtn13->setVisible(scene && Hooks.Edit3DText);
+    Button6->setVisible(scene && Hooks.EditTextures);
     StaticText7->setVisible(Preview->VideoLengthMs >= 0);
     StaticText7->setText(Preview->VideoText);
     StaticText7->setProperty("Tag", Preview->VideoLengthMs);
@@ -705,7 +783,7 @@ void TForm53::BitBtn13Click()
 {
     if (!Hooks.Edit3DText)
         return;
-    if (Hooks.Edit3DText(this, Form37->Model, 8) && Preview)
+    if (Hooks.Edit3DText(this, Form37->Model, Text3DLineCount) && Preview)
         ShowSprinkle(Preview->CurrentFile);
 }
 

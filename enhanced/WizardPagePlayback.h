@@ -9,7 +9,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
+class GlTarget;
 class QCheckBox;
 class QLabel;
 class QListWidget;
@@ -58,6 +60,7 @@ public:
     QRadioButton *RadioButton1, *RadioButton2;
     QCheckBox *CheckBox13, *CheckBox19, *CheckBox30, *CheckBox40;
     QPushButton* BitBtn70;    // "&Batch set..."
+    QPushButton* Button15;    // "Effects &Previewer"
 
     // ---- Mask page
     QTreeWidget* LV3;
@@ -73,6 +76,9 @@ public:
     // (photo count, from, to, chosen chooser row or -1 for none)
     std::function<bool(int photoCount, int& from, int& to, int& maskRow)> RunMaskDialog;
 
+    // The GL target of the effects previewer's panel; a window target when unset.
+    std::function<std::unique_ptr<GlTarget>(QWidget* panel)> MakePreviewerTarget;
+
     // Shows the document's rows in both lists.
     void RefreshRows();
     // The selected row of LV1 (LV3); -1 when none.
@@ -85,6 +91,8 @@ public:
     void EditorChange(int column, const QString& text);
     void CheckBox30Click();
     void BitBtn70Click();
+    // Opens the effects previewer on the selected photo (the first when none).
+    void Button15Click();
     void LV3SelectItem();
     void BitBtn35Click();
     // Applies chooser row k to the selected photo.

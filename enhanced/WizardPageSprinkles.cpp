@@ -2,6 +2,7 @@
 
 #include "app/BalloonTip.h"
 #include "app/Settings.h"
+#include "dialogs/TForm76.h"
 #include "enhanced/SprinkleClipboard.h"
 #include "enhanced/TForm21.h"
 #include "enhanced/WizardSettings.h"
@@ -119,11 +120,10 @@ TWizardPageSprinkles::TWizardPageSprinkles(TForm21* wizard, QWidget* body) : QWi
         return true;
     };
     RunScrollDialog = [this](int photoCount, TScrollDialogResult& values) {
-        TForm99 dialog(photoCount, values, this);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        values = dialog.Result();
-        return true;
+        return RunScrollDialogForm(this, photoCount, values);
+    };
+    RunParticleDialog = [this](const TParticleDialogSetup& setup, TParticleDialogResult& result) {
+        return RunParticleDialogForm(this, setup.WindowWidth, setup.WindowHeight, setup.TimingList, result);
     };
     RunSizeDialog = [this](int& width, int& height) {
         TForm51 dialog(width, height, this);

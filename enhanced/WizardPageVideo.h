@@ -46,6 +46,7 @@ public:
     QComboBox* ComboBox25 = nullptr;   // "VCD/DVD Aspect Ratio:"
     QCheckBox *ChkPT3D = nullptr, *ChkBlue3D = nullptr, *ChkGreen3D = nullptr, *ChkYellow3D = nullptr,
               *ChkLR3D = nullptr, *ChkTB3D = nullptr;
+    QPushButton* Button17 = nullptr;   // "3D setting"
     QLabel* StaticText1 = nullptr;     // the length line
     QMenu* PopupMenu3 = nullptr;
     QAction *VCD1 = nullptr, *SVCDVCD1 = nullptr, *DVD1 = nullptr, *N3GP1 = nullptr, *MP41 = nullptr,
@@ -80,6 +81,9 @@ public:
     void CheckBox27Click();
     void CheckBox44Click();
     void StereoClick(QCheckBox* box);
+    // The stereo depths of background, photos, embellishments, 3D scenes and
+    // lyrics through the depth dialog.
+    void Button17Click();
     void Edit13Change();
     void ComboBox24Change();
 

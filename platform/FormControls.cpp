@@ -85,16 +85,18 @@ QComboBox* MakeCombo(QWidget* parent, const QString& name, const QStringList& it
     return box;
 }
 
-QLineEdit* MakeNumberEdit(QWidget* parent, const QString& name)
-{
-    auto* box = MakeNamed<QLineEdit>(parent, name);
-    box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9.]*")), box));
-    return box;
-}
-
 void SetComboIndex(QComboBox* box, int index)
 {
     box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
+}
+
+QLineEdit* MakeDecimalEdit(QWidget* parent, const QString& name, const QString& text, bool negative)
+{
+    auto* edit = MakeNamed<QLineEdit>(parent, name);
+    const QString keys = negative ? QStringLiteral("[-0-9.]*") : QStringLiteral("[0-9.]*");
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(keys), edit));
+    edit->setText(text);
+    return edit;
 }
 
 QHBoxLayout* MakeRow(std::initializer_list<QWidget*> widgets)

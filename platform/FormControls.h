@@ -28,10 +28,11 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& cap
 QCheckBox* MakeCheck(QWidget* parent, const QString& name, const QString& caption, bool checked);
 QSpinBox* MakeSpin(QWidget* parent, const QString& name, int low, int high, int value);
 QComboBox* MakeCombo(QWidget* parent, const QString& name, const QStringList& items);
-// An edit for decimal numbers: digits, "." and "-" only.
-QLineEdit* MakeNumberEdit(QWidget* parent, const QString& name);
 // Selects item index, or nothing for an index the list does not have.
 void SetComboIndex(QComboBox* box, int index);
+// An edit for a decimal number: its keys are digits, "." and backspace only,
+// and "-" too when negative numbers are allowed.
+QLineEdit* MakeDecimalEdit(QWidget* parent, const QString& name, const QString& text, bool negative = false);
 // The widgets side by side, for a form row.
 QHBoxLayout* MakeRow(std::initializer_list<QWidget*> widgets);
 

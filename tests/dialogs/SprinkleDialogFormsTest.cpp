@@ -5,6 +5,8 @@
 #include "dialogs/SprinkleKeyStates.h"
 #include "dialogs/TForm37.h"
 #include "dialogs/TForm53.h"
+#include "dialogs/TForm94.h"
+#include "dialogs/TForm95.h"
 #include "enhanced/TForm21.h"
 #include "enhanced/WizardPageSprinkles.h"
 #include "enhanced/WizardSettings.h"
@@ -392,4 +394,49 @@ TEST(SprinklePageForms, ThePageAddsAndChangesThroughTheStepWizard)
     OnNextDialog<TForm53>([](TForm53& steps) { steps.Edit4->setText(QStringLiteral("dropped")); }, false, &opened, 80);
     page->N15Click();
     EXPECT_EQ(document.Layer(1).Memo, QStringLiteral("changed"));
+}
+
+TEST_F(SprinkleFormsTest, SceneTextsAndPositionsGoIntoTheDialogsState)
+{
+    // The wizard's 3D text, textures and position commands write the
+    // dialog's state through their own dialogs.
+    TForm37 dialog(setup);
+    TForm53::MakeTarget = nullptr;
+    TForm53 wizard(&dialog);
+    dialog.Form53 = &wizard;
+    dialog.Model.SceneTexts[1].Text = QStringLiteral("old");
+    bool opened = false;
+    OnNextDialog<TForm94>(
+        [](TForm94& text) {
+            EXPECT_EQ(text.RowText[1]->text(), QStringLiteral("old"));
+            text.RowText[0]->setText(QStringLiteral("Happy"));
+            text.RowDepth[0]->setText(QStringLiteral("1.25"));
+            text.BitBtn1Click();
+        },
+        true, &opened);
+    wizard.BitBtn13Click();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(dialog.Model.SceneTexts[0].Text, QStringLiteral("Happy"));
+    EXPECT_FLOAT_EQ(dialog.Model.SceneTexts[0].Depth, 1.25f);
+    EXPECT_EQ(dialog.Model.SceneTexts[0].ReSet, 1);
+    EXPECT_EQ(dialog.Model.SceneTexts[1].Text, QStringLiteral("old"));
+
+    // A depth that is no number keeps everything as it was.
+    ScriptedMessages messages;
+    OnNextDialog<TForm94>(
+        [](TForm94& text) {
+            text.RowText[0]->setText(QStringLiteral("Lost"));
+            text.RowDepth[3]->setText(QStringLiteral("."));
+            text.BitBtn1Click();
+        },
+        false);
+    wizard.BitBtn13Click();
+    EXPECT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(dialog.Model.SceneTexts[0].Text, QStringLiteral("Happy"));
+
+    // Cancelled texture dialogs change nothing.
+    OnNextDialog<TForm95>([](TForm95&) {}, false);
+    wizard.Button6Click();
+    EXPECT_EQ(dialog.Model.ScenePhotoSet[0], 0);
+    dialog.Form53 = nullptr;
 }
