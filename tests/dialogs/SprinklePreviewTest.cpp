@@ -366,3 +366,19 @@ TEST(SprinkleDialogLists, NamesSuggestDefaults)
     EXPECT_EQ(AppearEffectItems().size(), 17);
     EXPECT_EQ(DisappearEffectItems().size(), 17);
 }
+
+TEST(SprinkleDialogLists, AVideoSetsItsPhotosTimes)
+{
+    struct TimeCase {
+        int ms;
+        const char* duration;
+        const char* effect;
+    };
+    for (const TimeCase c : {TimeCase{12345, "11 s", "0.6725 s"}, {1800, "1 s", "0.4 s"}, {2000, "1 s", "0.5 s"},
+                             {60000, "59 s", "0.5 s"}}) {
+        const TVideoPhotoTimes t = VideoPhotoTimes(c.ms);
+        EXPECT_EQ(t.Duration, QString::fromLatin1(c.duration)) << c.ms;
+        EXPECT_EQ(t.EffectDuration, QString::fromLatin1(c.effect)) << c.ms;
+    }
+    EXPECT_EQ(BlendSuggestionText(1), QStringLiteral("Recommend setting the blending mode to\r\n\r\n2th: \"Adding\" "));
+}
