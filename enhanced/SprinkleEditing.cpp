@@ -282,9 +282,9 @@ bool SprinkleFromDialog(const TSprinkleDialogResult& d, const TSprinkleEditConte
     r.ShowCount = d.SpinEdit3;
     r.PosX = d.CCB;
     r.PosY = PackPos(d.CustomPosX, d.CustomPosY);
-    r.PosZ = static_cast<float>(d.CustomPosZ);
-    r.ScenePosX = static_cast<float>(d.ScenePosX);
-    r.ScenePosY = static_cast<float>(d.ScenePosY);
+    r.PosZ = static_cast<float>(d.Pos3DZ);
+    r.ScenePosX = static_cast<float>(d.Pos3DX);
+    r.ScenePosY = static_cast<float>(d.Pos3DY);
     r.AutoZoom = d.CheckBox[1];
     r.AutoZoomEx = d.CheckBox[10];
     r.ShowTime = EffectiveShowTiming(d, context);
@@ -347,8 +347,8 @@ bool SprinkleFromDialog(const TSprinkleDialogResult& d, const TSprinkleEditConte
     }
     SetShowFlags(r, AddEffectFlags(d.ComboBox1, d.ComboBox1Text));
     SetHideFlags(r, AddEffectFlags(d.ComboBox2, d.ComboBox2Text));
-    r.ZoomX = d.ZoomX;
-    r.ZoomY = d.ZoomY;
+    r.ZoomX = d.CurScaleX;
+    r.ZoomY = d.CurScaleY;
     r.XRc = d.SpinEdit[5];
     r.YRc = d.SpinEdit[6];
     r.ZRc = d.SpinEdit[7];
@@ -372,8 +372,8 @@ bool SprinkleFromDialog(const TSprinkleDialogResult& d, const TSprinkleEditConte
     if (d.CheckBox[7] && context.WindowWidth > 0 && context.WindowHeight > 0) {
         const double pw = d.PictureSize.width();
         const double ph = d.PictureSize.height();
-        r.ScaleX = static_cast<float>(pw * d.ZoomX / context.WindowWidth);
-        r.ScaleY = static_cast<float>(ph * d.ZoomY / context.WindowHeight);
+        r.ScaleX = static_cast<float>(pw * d.CurScaleX / context.WindowWidth);
+        r.ScaleY = static_cast<float>(ph * d.CurScaleY / context.WindowHeight);
         for (int k = 0; k < r.StateCount; ++k) {
             r.State[k]._ScaleXByWnd = static_cast<float>(pw * r.State[k]._ScaleX / context.WindowWidth);
             r.State[k]._ScaleYByWnd = static_cast<float>(ph * r.State[k]._ScaleY / context.WindowHeight);
@@ -397,10 +397,10 @@ TSprinkleDialogResult DialogFromSprinkle(const TSprinkleEntry& layer)
         const TPackedPos pos = UnpackPos(r.PosY);
         d.CustomPosX = pos.X / 1000.0;
         d.CustomPosY = pos.Y / 1000.0;
-        d.CustomPosZ = r.PosZ;
+        d.Pos3DZ = r.PosZ;
     }
-    d.ScenePosX = r.ScenePosX;
-    d.ScenePosY = r.ScenePosY;
+    d.Pos3DX = r.ScenePosX;
+    d.Pos3DY = r.ScenePosY;
     d.CheckBox[1] = r.AutoZoom;
     d.CheckBox[10] = r.AutoZoomEx;
     d.Cb1 = r.ShowTime;
@@ -449,8 +449,8 @@ TSprinkleDialogResult DialogFromSprinkle(const TSprinkleEntry& layer)
     d.ComboBox3 = BlendModeIndex(r.SrcMode, r.DstMode);
     d.MaskName = r.UseMask ? QFileInfo(r.MaskFile.Get().replace(QLatin1Char('\\'), QLatin1Char('/'))).completeBaseName()
                            : QString();
-    d.ZoomX = r.ZoomX;
-    d.ZoomY = r.ZoomY;
+    d.CurScaleX = r.ZoomX;
+    d.CurScaleY = r.ZoomY;
     d.SpinEdit[5] = r.XRc;
     d.SpinEdit[6] = r.YRc;
     d.SpinEdit[7] = r.ZRc;
@@ -482,6 +482,16 @@ TSprinkleDialogResult DialogFromSprinkle(const TSprinkleEntry& layer)
     return d;
 }
 
+QString StateLineText(const TSprinkleStateRcd& s, bool initial, const QString& seconds)
+{
+    const QString head = initial ? QStringLiteral("Initial state: Opacity:")
+                                 : QStringLiteral("+") + seconds + QStringLiteral(" s,Opacity:");
+    return head + QString::number(s._Alpha) + QStringLiteral("%,Angle X:") + QString::number(s._XRc)
+           + QStringLiteral(" Y:") + QString::number(s._YRc) + QStringLiteral(" Z:") + QString::number(s._ZRc)
+           + QStringLiteral(",Scaling W:") + UpToTwoDecimals(s._ScaleX) + QStringLiteral(" H:")
+           + UpToTwoDecimals(s._ScaleY) + QStringLiteral(",Pos:") + PositionItem(s._PosX);
+}
+
 QStringList KeyframeListTexts(const TSprinkleRcd& r)
 {
     QStringList lines;
@@ -498,12 +508,7 @@ QStringList KeyframeListTexts(const TSprinkleRcd& r)
             lines.append(QStringLiteral("Status ") + QString::number(k + 1));
             continue;
         }
-        lines.append(QStringLiteral("+") + SecondsText(s._Time) + QStringLiteral(" s,Opacity:")
-                     + QString::number(s._Alpha) + QStringLiteral("%,Angle X:") + QString::number(s._XRc)
-                     + QStringLiteral(" Y:") + QString::number(s._YRc) + QStringLiteral(" Z:")
-                     + QString::number(s._ZRc) + QStringLiteral(",Scaling W:") + UpToTwoDecimals(s._ScaleX)
-                     + QStringLiteral(" H:") + UpToTwoDecimals(s._ScaleY) + QStringLiteral(",Pos:")
-                     + PositionItem(s._PosX));
+        lines.append(StateLineText(s, false, SecondsText(s._Time)));
     }
     return lines;
 }

@@ -32,21 +32,34 @@ struct TSceneTextLine {
 inline constexpr int DialogStateSlots = 32;
 inline constexpr int InitialStateSlot = 31;
 
-// What the embellishment dialog holds when it closes with OK: its fields and
-// the controls the layer record is built from, under the dialog's names.
+// The embellishment dialog's state, under its controls' and fields' names:
+// what the add-embellishment dialog, its step wizard and the 3D text, texture
+// and position dialogs read and write while it is open, and what the layer
+// record is built from after OK.
 struct TSprinkleDialogResult {
     // ListView1's selected row: the media path (relative to the
     // embellishment folder, or absolute) or "Photo #" + number, and its icon.
     QString MediaCaption;
     QImage MediaIcon;
-    QSize PictureSize;          // the chosen media's picture
-    double CustomPosX = 0, CustomPosY = 0, CustomPosZ = 0;
-    double ScenePosX = 0, ScenePosY = 0;
+    QSize PictureSize;          // the chosen media's picture (PictureBmp's size)
+    // Top-left corner of the custom position, fractions of the window; 0
+    // centres the layer when the picker opens.
+    double CustomPosX = 0, CustomPosY = 0;
+    // Depth and position of a 3D scene's placement.
+    double Pos3DZ = 0, Pos3DX = 0, Pos3DY = 0;
     double ShowFromX = 0, ShowFromY = 0, HideToX = 0, HideToY = 0;
-    float ZoomX = 1.0f, ZoomY = 1.0f;
+    // Displayed size over picture size.
+    float CurScaleX = 1.0f, CurScaleY = 1.0f;
+    int PickerOpacity = 100;
+    // Key states: slots 0..29 the added states in list order, slot 31 the
+    // initial one; StateCount 0..30.
     int StateCount = 0;
     std::array<TSprinkleStateRcd, DialogStateSlots> States{};
     bool LoopStateS = false;
+    // The state list's lines (line 0 the initial state, line k slot k - 1)
+    // and its selected line (-1 none).
+    QStringList ComboBox5Lines;
+    int ComboBox5 = -1;
     bool isVideo = false;
     QString VideoUrl;
     std::array<TSceneTextLine, 8> SceneTexts{};
@@ -135,6 +148,9 @@ bool SprinkleFromDialog(const TSprinkleDialogResult& d, const TSprinkleEditConte
                         QString& errorText);
 // The dialog as the change command loads it from a layer and its row.
 TSprinkleDialogResult DialogFromSprinkle(const TSprinkleEntry& layer);
+// One line of the state list: the initial state's form, or an added state's
+// with its seconds ("+" seconds " s,Opacity:" ...).
+QString StateLineText(const TSprinkleStateRcd& s, bool initial, const QString& seconds = QString());
 // The keyframe list of the change dialog: the initial status, then one line
 // per keyframe.
 QStringList KeyframeListTexts(const TSprinkleRcd& r);

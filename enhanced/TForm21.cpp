@@ -158,6 +158,7 @@ void TForm21::FormCreate()
         context.ActImageInfo = GetActImageInfo;
         return context;
     });
+    SprinklePage->UpdateCommands();
     PlaybackPage = new TWizardPagePlayback(this, PageBody(7), PageBody(8));
     connect(BitBtn63, &QPushButton::clicked, SprinklePage, &TWizardPageSprinkles::BitBtn63Click);
     ApplyMode(TWizardMode::Exe);

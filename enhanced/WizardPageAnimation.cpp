@@ -4,10 +4,13 @@
 #include "enhanced/WizardPages.h"
 
 #include "app/BalloonTip.h"
+#include "dialogs/TForm94.h"
+#include "dialogs/TForm95.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/EnhancedRecords.h"
 #include "enhanced/TForm21.h"
 #include "enhanced/WizardPageHistory.h"
+#include "enhanced/WizardPagePlayback.h"
 #include "enhanced/WizardSettings.h"
 #include "gl/SceneGL.h"
 #include "gl/qzSlideClass.h"
@@ -24,6 +27,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTreeWidget>
 
 #include <cstring>
 
@@ -97,6 +101,8 @@ void TWizardPages::BuildStartPage(QWidget* body)
     BitBtn84->setEnabled(false);
     grid->addWidget(BitBtn81, 6, 0);
     grid->addWidget(BitBtn84, 6, 1);
+    connect(BitBtn81, &QPushButton::clicked, this, &TWizardPages::BitBtn81Click);
+    connect(BitBtn84, &QPushButton::clicked, this, &TWizardPages::BitBtn84Click);
     ScrollBox3 = MakeNamed<QFrame>(body, QStringLiteral("ScrollBox3"));
     ScrollBox3->setFixedSize(PreviewWidth, PreviewHeight);
     grid->addWidget(ScrollBox3, 0, 3, 8, 1);
@@ -143,6 +149,8 @@ void TWizardPages::BuildEndPage(QWidget* body)
     BitBtn83->setEnabled(false);
     grid->addWidget(BitBtn82, 4, 0);
     grid->addWidget(BitBtn83, 4, 1);
+    connect(BitBtn82, &QPushButton::clicked, this, &TWizardPages::BitBtn82Click);
+    connect(BitBtn83, &QPushButton::clicked, this, &TWizardPages::BitBtn83Click);
     Panel16 = MakeNamed<QFrame>(body, QStringLiteral("Panel16"));
     Panel16->setFixedSize(PreviewWidth, PreviewHeight);
     grid->addWidget(Panel16, 0, 3, 6, 1);
@@ -311,6 +319,33 @@ void TWizardPages::refPTDHAddScene()
 void TWizardPages::refPWDHAddScene()
 {
     RefreshAddScene(false);
+}
+
+void TWizardPages::SetAddSceneTexts(bool start)
+{
+    if (!Form->Document)
+        return;
+    TAddSceneRcd& record = start ? Doc().PTAddScene : Doc().PWAddScene;
+    if (RunAddSceneTextDialog(Form, start ? 1 : 2, record))
+        RefreshAddScene(start);
+}
+
+void TWizardPages::SetAddScenePhotos(bool start)
+{
+    if (!Form->Document)
+        return;
+    HideBalloonTip();
+    QStringList captions;
+    for (const TPlaybackRow& row : Doc().LV1)
+        captions.append(row.Caption);
+    // The thumbnails the playback list shows.
+    QList<QIcon> icons;
+    if (const TWizardPagePlayback* playback = Form->PlaybackPage)
+        for (int i = 0; i < playback->LV1->topLevelItemCount(); ++i)
+            icons.append(playback->LV1->topLevelItem(i)->icon(0));
+    TAddSceneRcd& record = start ? Doc().PTAddScene : Doc().PWAddScene;
+    if (RunAddScenePhotoDialog(Form, record, captions, icons))
+        RefreshAddScene(start);
 }
 
 void TWizardPages::RefreshAddScene(bool start)

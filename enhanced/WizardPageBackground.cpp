@@ -5,6 +5,7 @@
 
 #include "app/AlbumModel.h"
 #include "app/BalloonTip.h"
+#include "enhanced/BackgroundMedia.h"
 #include "enhanced/TForm21.h"
 #include "enhanced/WizardPageHistory.h"
 #include "enhanced/WizardSettings.h"
@@ -32,11 +33,6 @@ const char* const BackgroundFilter =
     "All supported formats|*.bmp;*.bmpex;*.jpg;*.jpeg;*.gif;*.avi;*.mpg;*.mpeg;*.flv;*.wmv;*.asf;*.mp4;*.3gp;"
     "*.dat;*.vob;*.qzv;*.mov;*.f4v";
 constexpr int MaxFloatingPhotos = 6;
-
-std::array<float, 4> GlColor(TColor c)
-{
-    return {ColorRed(c) / 255.0f, ColorGreen(c) / 255.0f, ColorBlue(c) / 255.0f, 1.0f};
-}
 
 } // namespace
 
@@ -158,17 +154,11 @@ void TWizardPages::CorBox4Click(const QString& sender)
         return;
     try {
         const TPreviewBackground plan = PlanPreviewBackground(*s, QFileInfo(s->Edit4).isFile());
-        const auto back = GlColor(plan.Color);
-        engine->ClearColor = {back[0], back[1], back[2]};
+        SetBackgroundColors(*engine, plan);
         if (plan.LoadPicture) {
             Preview.LoadBkimage(s->Edit4, plan.Color);
             if (!Preview.PreviewSlide)
                 return;
-        } else if (plan.Type != 0) {
-            for (size_t i = 0; i < 4; ++i) {
-                const auto c = GlColor(plan.Corners[i]);
-                engine->BackCorners[i] = TRgba{c[0], c[1], c[2], c[3]};
-            }
         }
         engine->BackType = plan.Type;
         engine->SetupBackground();

@@ -4,6 +4,7 @@
 #include "app/PhotoImport.h"
 #include "dialogs/SmallDialogRules.h"
 #include "dialogs/TForm40.h"
+#include "dialogs/TForm50.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/TForm21.h"
 #include "enhanced/WizardHelpers.h"
@@ -11,6 +12,7 @@
 #include "enhanced/WizardSettings.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -351,6 +353,9 @@ void TWizardPagePlayback::BuildPlaybackPage(QWidget* body)
     BitBtn70 = MakeNamed<QPushButton>(body, QStringLiteral("BitBtn70"));
     BitBtn70->setText(QStringLiteral("&Batch set..."));
     BitBtn70->setAutoDefault(false);
+    Button15 = MakeNamed<QPushButton>(body, QStringLiteral("Button15"));
+    Button15->setText(QStringLiteral("Effects &Previewer"));
+    Button15->setAutoDefault(false);
     auto* left = new QVBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{RadioButton1, RadioButton2, CheckBox13})
         left->addWidget(w);
@@ -360,6 +365,7 @@ void TWizardPagePlayback::BuildPlaybackPage(QWidget* body)
     options->addLayout(left);
     options->addLayout(right);
     options->addStretch(1);
+    options->addWidget(Button15, 0, Qt::AlignBottom);
     options->addWidget(BitBtn70, 0, Qt::AlignBottom);
     column->addLayout(options);
     StaticText2 = MakeNamed<QLabel>(body, QStringLiteral("StaticText2"));
@@ -372,6 +378,7 @@ void TWizardPagePlayback::BuildPlaybackPage(QWidget* body)
     // The binder has written the tick into the settings before this runs.
     connect(CheckBox30, &QCheckBox::clicked, this, &TWizardPagePlayback::CheckBox30Click);
     connect(BitBtn70, &QPushButton::clicked, this, &TWizardPagePlayback::BitBtn70Click);
+    connect(Button15, &QPushButton::clicked, this, &TWizardPagePlayback::Button15Click);
     if (wizard_->Pages)
         wizard_->Pages->Binder.BindAll(body);
 }
@@ -664,4 +671,22 @@ void TWizardPagePlayback::Button16Click()
     BatchSetMasks(Doc(), from, to, LV4->item(maskRow)->text(), maskRow);
     for (int i = 0; i < LV3->topLevelItemCount(); ++i)
         ShowMaskRow(i);
+}
+
+void TWizardPagePlayback::Button15Click()
+{
+    if (!wizard_->Document)
+        return;
+    TForm50 previewer(wizard_);
+    previewer.Settings = wizard_->Settings;
+    previewer.Document = wizard_->Document;
+    if (MakePreviewerTarget)
+        previewer.MakeTarget = MakePreviewerTarget;
+    for (int row = 0; row < LV1->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = LV1->topLevelItem(row);
+        previewer.ComboBoxEx1->addItem(item->icon(0), item->text(0));
+    }
+    const int selected = SelectedPlaybackRow();
+    previewer.ComboBoxEx1->setCurrentIndex(selected >= 0 ? selected : 0);
+    ExecModal(previewer);
 }

@@ -11,7 +11,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
+class GlTarget;
 class QCheckBox;
 class QLabel;
 class QListWidget;
@@ -61,6 +63,7 @@ public:
     QCheckBox *CheckBox13, *CheckBox19, *CheckBox30, *CheckBox40;
     QPushButton* BitBtn70;    // "&Batch set..."
     QLabel* StaticText2;      // the video length line (video mode), as the video page shows it
+    QPushButton* Button15;    // "Effects &Previewer"
 
     // ---- Mask page
     QTreeWidget* LV3;
@@ -79,6 +82,8 @@ public:
     // The 32 x 32 thumbnail of album photo index for the rows of both lists;
     // by default drawn from the photo's bytes (and kept while they stay).
     std::function<QIcon(int photo)> PhotoThumbnail;
+    // The GL target of the effects previewer's panel; a window target when unset.
+    std::function<std::unique_ptr<GlTarget>(QWidget* panel)> MakePreviewerTarget;
 
     // Shows the document's rows in both lists.
     void RefreshRows();
@@ -92,6 +97,8 @@ public:
     void EditorChange(int column, const QString& text);
     void CheckBox30Click();
     void BitBtn70Click();
+    // Opens the effects previewer on the selected photo (the first when none).
+    void Button15Click();
     void LV3SelectItem();
     void BitBtn35Click();
     // Applies chooser row k to the selected photo.

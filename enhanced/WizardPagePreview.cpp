@@ -3,6 +3,7 @@
 #include "app/AlbumModel.h"
 #include "app/AppState.h"
 #include "app/Settings.h"
+#include "enhanced/BackgroundMedia.h"
 #include "enhanced/PictureLoader.h"
 #include "enhanced/WizardPreviewRules.h"
 #include "gl/GlHelpers.h"
@@ -14,7 +15,6 @@
 #include "platform/MessageBox.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -66,19 +66,7 @@ TWizardPreview::~TWizardPreview()
 
 std::unique_ptr<GlTarget> TWizardPreview::MakeDefaultTarget(QWidget* panel)
 {
-    if (!panel || !QtWidgetTarget::CanCreateContext())
-        return nullptr;
-    auto widget = std::make_unique<QtWidgetTarget>(panel);
-    widget->setObjectName(QStringLiteral("PreviewTarget"));
-    widget->setGeometry(panel->contentsRect());
-    widget->show();
-    // The context is made when the window system first shows the widget.
-    const QDeadlineTimer deadline(2000);
-    while (!widget->IsValid() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (!widget->IsValid())
-        return nullptr;
-    return widget;
+    return QtWidgetTarget::CreateInPanel(panel);
 }
 
 bool TWizardPreview::TryInit(QWidget* panel)
@@ -152,51 +140,18 @@ bool TWizardPreview::LoadBkimage(const QString& fileName, TColor backColor)
     PreviewVideoOpen = false;
     if (!PreviewSlide)
         return false;
-    TqzSlideClass& engine = *PreviewSlide;
-    switch (PreviewMediaKindOf(fileName)) {
-    case TPreviewMediaKind::Gif: {
-        TqzGifFrames gif;
-        if (!gif.LoadFromFile(fileName) || gif.FrameCount < 1) {
-            ShowMessage(owner_, MalformedAnimationText(fileName), MsgIcon::Error);
-            return false;
-        }
-        if (gif.FrameCount == 1) {
-            Bitmap frame;
-            return gif.CopyFrame(0, frame) && engine.SetBackgroundBitmap(frame);
-        }
-        return engine.SetBackgroundGIF(gif, backColor);
-    }
-    case TPreviewMediaKind::BmpEx: {
-        Bitmap sheet;
-        int w = 0, h = 0;
-        std::vector<std::uint16_t> delays;
-        if (!ReadBmpExFile(fileName, sheet, w, h, delays)) {
-            ShowMessage(owner_, MalformedAnimationText(fileName), MsgIcon::Error);
-            return false;
-        }
-        return engine.SetBackgroundFrames(sheet, w, h, delays);
-    }
-    case TPreviewMediaKind::Picture: {
-        Bitmap picture;
-        if (!LoadPicture(fileName, picture)) {
-            ShowMessage(owner_, MalformedAnimationText(fileName), MsgIcon::Error);
-            return false;
-        }
-        const TSheetLayout layout = SheetLayoutOf(fileName);
-        if (layout.Sheet && layout.FrameWidth <= picture.Width() && layout.FrameHeight <= picture.Height()) {
-            const int frames = (picture.Width() / layout.FrameWidth) * (picture.Height() / layout.FrameHeight);
-            const std::vector<std::uint16_t> delays(static_cast<size_t>(frames),
-                                                    static_cast<std::uint16_t>(layout.Delay));
-            return engine.SetBackgroundFrames(picture, layout.FrameWidth, layout.FrameHeight, delays);
-        }
-        return engine.SetBackgroundBitmap(picture);
-    }
-    case TPreviewMediaKind::Video:
-        return LoadVideoBackground(fileName);
-    case TPreviewMediaKind::None:
+    switch (LoadBackgroundPicture(*PreviewSlide, fileName, backColor)) {
+    case TBackgroundLoad::Loaded:
+        return true;
+    case TBackgroundLoad::Unreadable:
+        ShowMessage(owner_, MalformedAnimationText(fileName), MsgIcon::Error);
+        return false;
+    case TBackgroundLoad::Failed:
+        return false;
+    case TBackgroundLoad::NotPicture:
         break;
     }
-    return false;
+    return PreviewMediaKindOf(fileName) == TPreviewMediaKind::Video && LoadVideoBackground(fileName);
 }
 
 bool TWizardPreview::LoadVideoBackground(const QString& fileName)

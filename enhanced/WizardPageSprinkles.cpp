@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "dialogs/TForm41.h"
 #include "dialogs/TForm51.h"
+#include "dialogs/TForm76.h"
 #include "enhanced/SprinkleClipboard.h"
 #include "enhanced/TForm21.h"
 #include "enhanced/WizardSettings.h"
@@ -121,11 +122,10 @@ TWizardPageSprinkles::TWizardPageSprinkles(TForm21* wizard, QWidget* body) : QWi
         return true;
     };
     RunScrollDialog = [this](int photoCount, TScrollDialogResult& values) {
-        TForm99 dialog(photoCount, values, this);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        values = dialog.Result();
-        return true;
+        return RunScrollDialogForm(this, photoCount, values);
+    };
+    RunParticleDialog = [this](const TParticleDialogSetup& setup, TParticleDialogResult& result) {
+        return RunParticleDialogForm(this, setup.WindowWidth, setup.WindowHeight, setup.TimingList, result);
     };
     RunSizeDialog = [this](int& width, int& height) { return TForm51::AskSize(this, width, height); };
     RunTextDialog = [this] {
@@ -254,6 +254,7 @@ void TWizardPageSprinkles::BitBtn58Click(Sender sender)
     setup.ProgramFolder = context.ProgramFolder;
     setup.PhotoCount = Document().PhotoCount();
     setup.StepByStep = true;
+    setup.VideoMode = wizard_->Mode() == TWizardMode::Video;
     TSprinkleDialogResult result;
     const bool ok = RunSprinkleDialog && RunSprinkleDialog(setup, result);
     wizard_->UpdateMediaEvent();
@@ -289,6 +290,7 @@ void TWizardPageSprinkles::BitBtn59Click(Sender sender)
     setup.ProgramFolder = context.ProgramFolder;
     setup.PhotoCount = Document().PhotoCount();
     setup.StepByStep = sender == Sender::StepByStep;
+    setup.VideoMode = wizard_->Mode() == TWizardMode::Video;
     setup.Change = true;
     setup.Values = DialogFromSprinkle(Document().Layer(row + 1));
     setup.KeyframeTexts = KeyframeListTexts(Document().Sprinkles(row + 1));

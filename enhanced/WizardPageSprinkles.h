@@ -3,10 +3,11 @@
 // document's layers and the commands that add, change, delete, copy, paste
 // and scroll them. Dialogs are reached through hooks, so tests and fuller
 // dialogs can stand in for the plain ones.
+#include "dialogs/TForm37.h"
+#include "dialogs/TForm99.h"
 #include "enhanced/ParticleLayers.h"
 #include "enhanced/ScrollingLayers.h"
 #include "enhanced/SprinkleEditing.h"
-#include "enhanced/WizardPageSprinklesDialogs.h"
 
 #include <QWidget>
 

@@ -1,6 +1,7 @@
 // The video page of the enhanced album wizard.
 #include "enhanced/WizardPageVideo.h"
 
+#include "dialogs/TForm90.h"
 #include "enhanced/AlbumDataWriter.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/EnhancedPackage.h"
@@ -91,6 +92,7 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
     ChkYellow3D = Named<QCheckBox>(body, QStringLiteral("ChkYellow3D"), QStringLiteral("Yellow-blue 3D video"));
     ChkLR3D = Named<QCheckBox>(body, QStringLiteral("ChkLR3D"), QStringLiteral("Left-right format 3D video"));
     ChkTB3D = Named<QCheckBox>(body, QStringLiteral("ChkTB3D"), QStringLiteral("Top-bottom format 3D video"));
+    Button17 = Named<QPushButton>(body, QStringLiteral("Button17"), QStringLiteral("3D setting"));
     StaticText1 = Named<QLabel>(body, QStringLiteral("StaticText1"), QStringLiteral("Video length:"));
     Label68 = Named<QLabel>(body, QStringLiteral("Label68"), QStringLiteral("<a href=\"#\">Add multiple music</a>"));
     Label147 = Named<QLabel>(body, QStringLiteral("Label147"), QStringLiteral("<a href=\"#\">Sound synthesis tool</a>"));
@@ -114,7 +116,8 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
     grid->addWidget(ChkGreen3D, row, 0);
     grid->addWidget(ChkYellow3D, row++, 1);
     grid->addWidget(ChkLR3D, row, 0);
-    grid->addWidget(ChkTB3D, row++, 1);
+    grid->addWidget(ChkTB3D, row, 1);
+    grid->addWidget(Button17, row++, 2);
     grid->addWidget(StaticText1, row, 0, 1, 3);
     grid->addWidget(Label147, row++, 3);
 
@@ -171,6 +174,7 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
         musicFile = tool.ResultFile;
         return ok;
     };
+    connect(Button17, &QPushButton::clicked, this, &TWizardPageVideo::Button17Click);
 
     ChooseVideoFormat = [](QMenu* menu, const QPoint& pos) { return menu->exec(pos); };
     ChooseVideoOptions = [this](TVideoOptionsKind kind, TVideoFileOptions& options, bool wide) {
@@ -659,4 +663,24 @@ void TWizardPageVideo::AVI1Click()
     PrepareExport();
     Export.State.PixelAspectX = Export.State.PixelAspectY = 1.0f;
     Export.MakeAVI(out);
+}
+
+void TWizardPageVideo::Button17Click()
+{
+    TEnhancedDocument* document = wizard_.Document;
+    if (!document)
+        return;
+    TDepthValues values;
+    values.Back3DValue = document->Back3DValue;
+    values.Photo3DValue = document->Photo3DValue;
+    values.Sprinkle3DValue = document->Sprinkle3DValue;
+    values.Scene3DValue = document->Scene3DValue;
+    values.Lrc3DValue = document->Lrc3DValue;
+    if (!RunDepthDialog(&wizard_, values, wizard_.Mode() == TWizardMode::Video))
+        return;
+    document->Back3DValue = values.Back3DValue;
+    document->Photo3DValue = values.Photo3DValue;
+    document->Sprinkle3DValue = values.Sprinkle3DValue;
+    document->Scene3DValue = values.Scene3DValue;
+    document->Lrc3DValue = values.Lrc3DValue;
 }

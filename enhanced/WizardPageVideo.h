@@ -46,6 +46,7 @@ public:
     QComboBox* ComboBox25 = nullptr;   // "VCD/DVD Aspect Ratio:"
     QCheckBox *ChkPT3D = nullptr, *ChkBlue3D = nullptr, *ChkGreen3D = nullptr, *ChkYellow3D = nullptr,
               *ChkLR3D = nullptr, *ChkTB3D = nullptr;
+    QPushButton* Button17 = nullptr;   // "3D setting"
     QLabel* StaticText1 = nullptr;     // the length line
     QLabel* Label68 = nullptr;         // "Add multiple music" (the sound synthesis tool)
     QLabel* Label147 = nullptr;        // "Sound synthesis tool"
@@ -90,6 +91,9 @@ public:
     void CheckBox27Click();
     void CheckBox44Click();
     void StereoClick(QCheckBox* box);
+    // The stereo depths of background, photos, embellishments, 3D scenes and
+    // lyrics through the depth dialog.
+    void Button17Click();
     void Edit13Change();
     void ComboBox24Change();
 

@@ -192,6 +192,12 @@ public:
     // document's record of the start (end) scene.
     void refPTDHAddScene();
     void refPWDHAddScene();
+    // The texts and the photos of the start (end) scene: the 3D text and the
+    // textures dialogs over the document's record, then the scene again.
+    void BitBtn81Click() { SetAddSceneTexts(true); }
+    void BitBtn82Click() { SetAddSceneTexts(false); }
+    void BitBtn84Click() { SetAddScenePhotos(true); }
+    void BitBtn83Click() { SetAddScenePhotos(false); }
 
     // ---- Page 6: background music
     QTreeWidget* Lv2 = nullptr;
@@ -230,6 +236,8 @@ private:
     void LeaveEndPage(int to);
     void SceneListClick(bool start);
     void RefreshAddScene(bool start);
+    void SetAddSceneTexts(bool start);
+    void SetAddScenePhotos(bool start);
     // Loads an end or start animation file into the preview's background.
     void LoadAnimation(const QString& file, int type);
     bool listFilling_ = false;

@@ -3,6 +3,8 @@
 #define EGL_NO_X11 1
 #include <EGL/egl.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QOpenGLContext>
 
 #include <cmath>
@@ -39,6 +41,23 @@ QSurfaceFormat QtWidgetTarget::CompatibilityFormat(int samples)
     format.setAlphaBufferSize(8);
     format.setSamples(samples > 0 ? samples : 0);
     return format;
+}
+
+std::unique_ptr<QtWidgetTarget> QtWidgetTarget::CreateInPanel(QWidget* panel, int timeoutMs)
+{
+    if (!panel || !CanCreateContext())
+        return nullptr;
+    auto widget = std::make_unique<QtWidgetTarget>(panel);
+    widget->setObjectName(QStringLiteral("PreviewTarget"));
+    widget->setGeometry(panel->contentsRect());
+    widget->show();
+    // The context is made when the window system first shows the widget.
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!widget->IsValid() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!widget->IsValid())
+        return nullptr;
+    return widget;
 }
 
 bool QtWidgetTarget::CanCreateContext(QString* errorText)

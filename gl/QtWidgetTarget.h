@@ -12,6 +12,8 @@
 #include <QOpenGLWidget>
 #include <QSurfaceFormat>
 
+#include <memory>
+
 class QtWidgetTarget : public QOpenGLWidget, public GlTarget {
     Q_OBJECT
 public:
@@ -26,6 +28,10 @@ public:
     // offscreen platform cannot, and a window target must not be shown there:
     // forms ask first and report the failure instead.
     static bool CanCreateContext(QString* errorText = nullptr);
+    // A target filling panel's contents, shown and waited for (at most
+    // timeoutMs) until its context is made; nullptr where the window system
+    // cannot make one or it did not come in time.
+    static std::unique_ptr<QtWidgetTarget> CreateInPanel(QWidget* panel, int timeoutMs = 2000);
 
     // True once the widget has been shown and its context made; the context of
     // a platform without OpenGL never becomes valid.

@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption)
@@ -74,6 +77,27 @@ QSpinBox* MakeSpin(QWidget* parent, const QString& name, int low, int high, int 
     spin->setRange(low, high);
     spin->setValue(value);
     return spin;
+}
+
+QComboBox* MakeCombo(QWidget* parent, const QString& name, const QStringList& items)
+{
+    auto* box = MakeNamed<QComboBox>(parent, name);
+    box->addItems(items);
+    return box;
+}
+
+void SetComboIndex(QComboBox* box, int index)
+{
+    box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
+}
+
+QLineEdit* MakeDecimalEdit(QWidget* parent, const QString& name, const QString& text, bool negative)
+{
+    auto* edit = MakeNamed<QLineEdit>(parent, name);
+    const QString keys = negative ? QStringLiteral("[-0-9.]*") : QStringLiteral("[0-9.]*");
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(keys), edit));
+    edit->setText(text);
+    return edit;
 }
 
 QHBoxLayout* MakeRow(std::initializer_list<QWidget*> widgets)

@@ -3,11 +3,14 @@
 // name as objectName, as the forms' handlers and tests find them by it.
 #include <QEvent>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <initializer_list>
 
 class QCheckBox;
+class QComboBox;
+class QLineEdit;
 class QHBoxLayout;
 class QListWidget;
 class QSize;
@@ -29,6 +32,12 @@ QSpinBox* MakeSpin(QWidget* parent, const QString& name, int low, int high, int 
 // A list of large 32 x 32 icons with their captions below, laid out in cells
 // of the grid size, reflowed when the list is resized.
 QListWidget* MakeIconList(QWidget* parent, const QString& name, const QSize& grid);
+QComboBox* MakeCombo(QWidget* parent, const QString& name, const QStringList& items);
+// Selects item index, or nothing for an index the list does not have.
+void SetComboIndex(QComboBox* box, int index);
+// An edit for a decimal number: its keys are digits, "." and backspace only,
+// and "-" too when negative numbers are allowed.
+QLineEdit* MakeDecimalEdit(QWidget* parent, const QString& name, const QString& text, bool negative = false);
 // The widgets side by side, for a form row.
 QHBoxLayout* MakeRow(std::initializer_list<QWidget*> widgets);
 

@@ -3,6 +3,7 @@
 // textures, playback, layers, lyrics).
 #include "player/AlbumRenderer.h"
 #include "player/AlbumPlayTables.h"
+#include "player/LayerTexture.h"
 
 #include "media/KaraokeLyrics.h"
 #include "media/LrcLyrics.h"
@@ -93,6 +94,3 @@ struct TAlbumRenderer::Impl {
 // A fresh file "prefix" + n + ext in our private temporary folder (n the first
 // free of 0..limit), created exclusively; "" when none can be made.
 QString NewPrivateTempFile(const QString& prefix, const QString& ext, int limit);
-// Writes a picture as a raw texture file: rows bottom first, 3 or 4 bytes a
-// pixel, no padding.
-bool SaveTexData(const Bitmap& picture, const QString& fileName);

@@ -1,6 +1,7 @@
 // Loading the album data file: the header and every section checked against
 // the file, then (at set-up) the layer textures, masks and pictures.
 #include "player/AlbumRendererImpl.h"
+#include "player/LayerTexture.h"
 
 #include "enhanced/EnhancedPackage.h"
 #include "gl/SceneFile.h"
@@ -79,20 +80,6 @@ QString NewPrivateTempFile(const QString& prefix, const QString& ext, int limit)
     return QString();
 }
 
-bool SaveTexData(const Bitmap& picture, const QString& fileName)
-{
-    const int bpp = picture.Format() == PixelFormat::pf32bit ? 4 : 3;
-    if (picture.IsEmpty() || picture.Format() == PixelFormat::pf8bit)
-        return false;
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const qint64 row = qint64(picture.Width()) * bpp;
-    for (int y = picture.Height() - 1; y >= 0; --y)
-        if (file.write(reinterpret_cast<const char*>(picture.ScanLine(y)), row) != row)
-            return false;
-    return file.flush();
-}
 
 
 TAlbumRenderer::TAlbumRenderer() : d_(std::make_unique<Impl>()) {}
@@ -446,48 +433,13 @@ bool MakeTexData(TAlbumRenderer::Impl& d, TqzSlideClass& engine, int index, cons
             ApplyGrayPalette(m);
             Bitmap sized;
             if (Resample8BitBitmap(m, sized, std::max(1, r.ImgW), std::max(1, r.ImgH))) {
-                const bool had32 = picture.Format() == PixelFormat::pf32bit;
-                if (!had32)
-                    picture.SetPixelFormat(PixelFormat::pf32bit);
-                for (int y = 0; y < picture.Height(); ++y) {
-                    std::uint8_t* row = picture.ScanLine(y);
-                    const std::uint8_t* mrow = sized.ScanLine(y % sized.Height());
-                    for (int x = 0; x < picture.Width(); ++x) {
-                        const int mv = mrow[x % sized.Width()];
-                        row[4 * x + 3] = had32 ? static_cast<std::uint8_t>(DelphiRound(row[4 * x + 3] * mv / 255.0L))
-                                               : static_cast<std::uint8_t>(mv);
-                    }
-                }
+                ApplyLayerMask(picture, sized);
                 if (r.isVideo)
                     d.Anis[static_cast<std::size_t>(index)].VideoMask = sized;
             }
         }
     }
-    // Opacity.
-    if (r.Alpha > 0 && r.Alpha < 100) {
-        const long double f = r.Alpha / 100.0L;
-        if (picture.Format() == PixelFormat::pf32bit) {
-            for (int y = 0; y < picture.Height(); ++y) {
-                std::uint8_t* row = picture.ScanLine(y);
-                for (int x = 0; x < picture.Width(); ++x)
-                    row[4 * x + 3] = static_cast<std::uint8_t>(DelphiRound(row[4 * x + 3] * f));
-            }
-        } else if ((r.SrcMode == 770 && r.DstMode == 1) || (r.SrcMode == 768 && r.DstMode == 769)) {
-            for (int y = 0; y < picture.Height(); ++y) {
-                std::uint8_t* row = picture.ScanLine(y);
-                for (int x = 0; x < picture.Width() * 3; ++x)
-                    row[x] = static_cast<std::uint8_t>(DelphiRound(row[x] * f));
-            }
-        } else {
-            picture.SetPixelFormat(PixelFormat::pf32bit);
-            const auto a = static_cast<std::uint8_t>(DelphiRound(f * 255));
-            for (int y = 0; y < picture.Height(); ++y) {
-                std::uint8_t* row = picture.ScanLine(y);
-                for (int x = 0; x < picture.Width(); ++x)
-                    row[4 * x + 3] = a;
-            }
-        }
-    }
+    ApplyLayerOpacity(picture, r.Alpha, r.SrcMode, r.DstMode);
 
     // Halve once when a side passes the engine's limit.
     const int maxTex = engine.MaxTexSize > 0 ? engine.MaxTexSize : 4096;
@@ -506,14 +458,8 @@ bool MakeTexData(TAlbumRenderer::Impl& d, TqzSlideClass& engine, int index, cons
     ani.Bpp = picture.Format() == PixelFormat::pf32bit ? 4 : 3;
     ani.TexWidth = memorySaving ? picture.Width() : LayerTextureSide(picture.Width(), maxTex);
     ani.TexHeight = memorySaving ? picture.Height() : LayerTextureSide(picture.Height(), maxTex);
-    if (ani.TexWidth != picture.Width() || ani.TexHeight != picture.Height()) {
-        Bitmap canvas = Bitmap::Filled(ani.TexWidth, ani.TexHeight, picture.Format(), 0);
-        if (canvas.IsEmpty())
-            return false;
-        for (int y = 0; y < picture.Height(); ++y)
-            std::memcpy(canvas.ScanLine(y), picture.ScanLine(y), std::size_t(picture.Width()) * ani.Bpp);
-        picture = canvas;
-    }
+    if (!PadLayerSheet(picture, ani.TexWidth, ani.TexHeight))
+        return false;
     if (r.ImgW <= 0 || r.ImgH <= 0)
         return false;
     if (ani.Delays.size() < static_cast<std::size_t>(ani.FrameCount))

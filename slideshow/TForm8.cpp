@@ -77,13 +77,6 @@ QCheckBox* MakeCheck(QWidget* parent, const QString& name, const QString& captio
     return Named(new QCheckBox(caption, parent), name);
 }
 
-QComboBox* MakeCombo(QWidget* parent, const QString& name, const QStringList& items)
-{
-    auto* combo = Named(new QComboBox(parent), name);
-    combo->addItems(items);
-    return combo;
-}
-
 QLineEdit* MakeEdit(QWidget* parent, const QString& name, int maxLength = 0)
 {
     auto* edit = Named(new QLineEdit(parent), name);

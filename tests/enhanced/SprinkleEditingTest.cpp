@@ -125,7 +125,7 @@ TEST_F(SprinkleEditTest, ChangeDialogShowsWhatTheAddStored)
     d.CCB = PosCustom;
     d.CustomPosX = 0.25;
     d.CustomPosY = -0.1;
-    d.CustomPosZ = 0.5;
+    d.Pos3DZ = 0.5;
     d.Cb1 = 6;
     d.SpinEdit1 = QStringLiteral("2.5");
     d.Cb2 = 9;
@@ -179,7 +179,7 @@ TEST_F(SprinkleEditTest, ChangeDialogShowsWhatTheAddStored)
     const TSprinkleDialogResult back = DialogFromSprinkle(document.Layer(1));
     EXPECT_EQ(back.CustomPosX, 0.25);
     EXPECT_EQ(back.CustomPosY, -0.1);
-    EXPECT_FLOAT_EQ(back.CustomPosZ, 0.5);
+    EXPECT_FLOAT_EQ(back.Pos3DZ, 0.5);
     EXPECT_EQ(back.SpinEdit1, QStringLiteral("2.5"));
     EXPECT_EQ(back.SpinEdit2, QStringLiteral("-3"));
     EXPECT_EQ(back.Edit1, QStringLiteral("0.8"));
@@ -320,8 +320,8 @@ TEST_F(SprinkleEditTest, ScaleByWindowMeasuresAgainstTheWindow)
     TSprinkleDialogResult d;
     d.MediaCaption = QStringLiteral("Photo #1");
     d.PictureSize = QSize(400, 300);
-    d.ZoomX = 0.5f;
-    d.ZoomY = 2.0f;
+    d.CurScaleX = 0.5f;
+    d.CurScaleY = 2.0f;
     d.CheckBox[7] = true;
     d.StateCount = 1;
     d.States[0]._ScaleX = 2.0f;

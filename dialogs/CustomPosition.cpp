@@ -1,0 +1,37 @@
+#include "dialogs/CustomPosition.h"
+
+#include "platform/DelphiMath.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+int RoundClamped(long double value)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(DelphiRound(value), INT_MIN / 2, INT_MAX / 2));
+}
+} // namespace
+
+std::pair<int, int> PositionTrackRange(float minimum, float maximum)
+{
+    int low = -PositionTrackLimit, high = PositionTrackLimit;
+    if (minimum != 0)
+        low = std::min(low, RoundClamped(static_cast<long double>(minimum) * 30000));
+    if (maximum != 0)
+        high = std::max(high, RoundClamped(static_cast<long double>(maximum) * 30000));
+    return {low, high};
+}
+
+int PositionTrackValue(float position)
+{
+    return RoundClamped(static_cast<long double>(position) * 1000);
+}
+
+TCustomPosition PositionFromTracks(int x, int y, int z)
+{
+    TCustomPosition p;
+    p.CustomPosX = p.Pos3DX = static_cast<float>(x / 1000.0);
+    p.CustomPosY = p.Pos3DY = static_cast<float>(y / 1000.0);
+    p.Pos3DZ = static_cast<float>(z / 1000.0);
+    return p;
+}

@@ -1,0 +1,11 @@
+#include "dialogs/ScrollDialogValues.h"
+
+int ScrollPositionForMode(int mode, int position)
+{
+    const bool vertical = mode == ScrollTopToBottom || mode == ScrollBottomUp;
+    if (vertical && (position == ScrollAtTop || position == ScrollAtBottom))
+        return ScrollAtRight;
+    if (!vertical && (position == ScrollAtLeft || position == ScrollAtRight))
+        return ScrollAtBottom;
+    return position;
+}

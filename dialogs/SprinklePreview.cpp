@@ -1,0 +1,638 @@
+#include "dialogs/SprinklePreview.h"
+
+#include "enhanced/EnhancedTables.h"
+#include "enhanced/MediaPreparation.h"
+#include "enhanced/WizardPreviewRules.h"
+#include "gl/GlTarget.h"
+#include "gl/kdOpenGLPlot.h"
+#include "gl/qzSlideClass.h"
+#include "imaging/Resample.h"
+#include "media/GifFrameSheet.h"
+#include "media/GifFrames.h"
+#include "media/VideoReader.h"
+#include "platform/BmpStream.h"
+#include "platform/DelphiMath.h"
+#include "platform/Folders.h"
+#include "platform/JpegImage.h"
+#include "player/AlbumPlayTables.h"
+#include "player/LayerTexture.h"
+
+#include <QColor>
+#include <QFileInfo>
+#include <QFont>
+#include <QImage>
+#include <QLocale>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int PreviewKey = 1;
+
+int Rnd(long double v)
+{
+    return static_cast<int>(DelphiRound(v));
+}
+
+QString LowerExt(const QString& fileName)
+{
+    return QFileInfo(fileName).suffix().isEmpty() ? QString()
+                                                  : QStringLiteral(".") + QFileInfo(fileName).suffix().toLower();
+}
+
+bool IsVideoExt(const QString& ext)
+{
+    static const QStringList videos = {".avi", ".mpg", ".mpeg", ".mov", ".mp4", ".wmv",
+                                       ".qzv", ".3gp", ".flv", ".f4v", ".vob"};
+    return videos.contains(ext);
+}
+
+Bitmap SheetFromImage(const QImage& image)
+{
+    if (image.isNull())
+        return Bitmap();
+    return Bitmap::FromQImage(image, image.hasAlphaChannel() ? PixelFormat::pf32bit : PixelFormat::pf24bit);
+}
+
+// The top-left frame of a sheet.
+Bitmap FirstFrame(const Bitmap& sheet, int w, int h)
+{
+    if (sheet.IsEmpty())
+        return Bitmap();
+    w = w > 0 ? std::min(w, sheet.Width()) : sheet.Width();
+    h = h > 0 ? std::min(h, sheet.Height()) : sheet.Height();
+    if (w == sheet.Width() && h == sheet.Height())
+        return sheet;   // shares the pixels until either side changes them
+    return Bitmap::FromQImage(sheet.Image().copy(0, 0, w, h), sheet.Format());
+}
+
+// The picture of a video that cannot be read.
+Bitmap UnsupportedVideoPicture()
+{
+    QImage image(500, 180, QImage::Format_RGB888);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    QFont font;
+    font.setPointSize(20);
+    p.setFont(font);
+    p.setPen(Qt::red);
+    p.drawText(QPoint(10, 10 + p.fontMetrics().ascent()), QStringLiteral("Unsupported video format!"));
+    p.end();
+    return Bitmap::FromQImage(image, PixelFormat::pf24bit);
+}
+
+} // namespace
+
+// ---- Pure rules ------------------------------------------------------------------
+
+int SprinkleFileKind(const QString& fileName)
+{
+    const QString ext = LowerExt(fileName);
+    if (ext == QLatin1String(".bmp") || ext == QLatin1String(".png"))
+        return 0;
+    if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg"))
+        return 1;
+    if (ext == QLatin1String(".gif"))
+        return 2;
+    if (ext == QLatin1String(".bmpex"))
+        return 3;
+    if (IsVideoExt(ext))
+        return 10;
+    return -1;
+}
+
+void BlendFactorsOfItem(int item, std::int32_t& srcMode, std::int32_t& dstMode)
+{
+    if (item < 0 || item >= static_cast<int>(BlendModes.size()))
+        item = 0;
+    srcMode = BlendModes[static_cast<std::size_t>(item)].SrcMode;
+    dstMode = BlendModes[static_cast<std::size_t>(item)].DstMode;
+}
+
+QSize SprinkleShowSize(bool autoZoom, bool autoZoomEx, float zoomX, float zoomY, int imgW, int imgH, int W, int H)
+{
+    int d = imgW, e = imgH;
+    if (autoZoom && W > 0 && H > 0 && d > 0 && e > 0) {
+        const double kx = double(d) / W, ky = double(e) / H;
+        if (ky > kx) {
+            e = H;
+            d = Rnd(d / ky);
+        } else {
+            d = W;
+            e = Rnd(e / kx);
+        }
+    } else if (autoZoomEx) {
+        d = W;
+        e = H;
+    } else {
+        if (zoomX > 0)
+            d = std::max(1, Rnd(static_cast<long double>(imgW) * zoomX));
+        if (zoomY > 0)
+            e = std::max(1, Rnd(static_cast<long double>(imgH) * zoomY));
+    }
+    return {d, e};
+}
+
+QPoint SprinkleRestPosition(int posX, std::int32_t posY, QSize size, int W, int H, int m)
+{
+    const int d = size.width(), e = size.height();
+    switch (posX) {
+    case 1: return {m, m};
+    case 2: return {m, (H - e) / 2};
+    case 3: return {m, H - e - m};
+    case 4: return {(W - d) / 2, H - e - m};
+    case 5: return {W - d - m, H - e - m};
+    case 6: return {W - d - m, (H - e) / 2};
+    case 7: return {W - d - m, m};
+    case 8: return {(W - d) / 2, m};
+    case 9: {
+        const TPackedPos p = UnpackPos(posY);
+        return {Rnd(static_cast<long double>(W) * p.X / 1000), Rnd(static_cast<long double>(H) * p.Y / 1000)};
+    }
+    default: return {(W - d) / 2, (H - e) / 2};
+    }
+}
+
+QPoint SprinkleHideAnchor(int posX, std::int32_t posY, QSize size, int W, int H)
+{
+    return SprinkleRestPosition(posX, posY, size, W, H, 0);
+}
+
+namespace {
+
+// Flags the additional effects and angles add to an effect other than none.
+int ExtraFlags(bool alpha, bool fadeEffect, bool x, bool y, bool z, int ax, int ay, int az, bool z1, bool z2)
+{
+    int f = 0;
+    if (!fadeEffect && alpha)
+        f |= 1;
+    if (x || y || z || ax || ay || az)
+        f |= 8;
+    if (z1 || z2)
+        f |= 16;
+    return f;
+}
+
+} // namespace
+
+namespace {
+
+// The point an effect moves from (appear) or to (disappear): effects 2..9
+// the off-screen corners and edges, 12..15 the edges in line with ref, 16
+// the given point in thousandths of the window; the others ref itself with
+// flags 0 (none), 1 (fade) or 16. Effect 10 sets z1, 11 sets z2.
+TSprinkleMotion EffectMotion(int effect, QPoint ref, QSize size, int W, int H, int pointX, int pointY,
+                             std::uint8_t& z1, std::uint8_t& z2)
+{
+    const int d = size.width(), e = size.height();
+    TSprinkleMotion m{ref, 16};
+    switch (effect) {
+    case 0: m.Flags = 0; break;
+    case 1: m.Flags = 1; break;
+    case 2: m.At = {-d, -e}; break;
+    case 3: m.At = {-d, (H - e) / 2}; break;
+    case 4: m.At = {-d, H + e}; break;
+    case 5: m.At = {(W - d) / 2, H + e}; break;
+    case 6: m.At = {W + d, H + e}; break;
+    case 7: m.At = {W + d, (H - e) / 2}; break;
+    case 8: m.At = {W + d, -e}; break;
+    case 9: m.At = {(W - d) / 2, -e}; break;
+    case 10: z1 = 1; z2 = 0; break;
+    case 11: z1 = 0; z2 = 1; break;
+    case 12: m.At = {ref.x(), -e}; break;
+    case 13: m.At = {ref.x(), H + e}; break;
+    case 14: m.At = {-d, ref.y()}; break;
+    case 15: m.At = {W + d, ref.y()}; break;
+    case 16:
+        m.At = {Rnd(static_cast<long double>(W) * pointX / 1000), Rnd(static_cast<long double>(H) * pointY / 1000)};
+        break;
+    default: m.Flags = 0; break;
+    }
+    return m;
+}
+
+} // namespace
+
+TSprinkleMotion SprinkleAppearMotion(TSprinkleRcd& w, QPoint rest, QSize size, int W, int H)
+{
+    TSprinkleMotion m = EffectMotion(w.ShowEff, rest, size, W, H, w.ShowPosX, w.ShowPosY, w.ShowWithZ1, w.ShowWithZ2);
+    if (w.ShowEff >= 1)
+        m.Flags |= ExtraFlags(w.ShowWithAlpha, w.ShowEff == 1, w.ShowWithXRc, w.ShowWithYRc, w.ShowWithZRc, w.ShowXRc,
+                              w.ShowYRc, w.ShowZRc, w.ShowWithZ1, w.ShowWithZ2);
+    return m;
+}
+
+TSprinkleMotion SprinkleHideMotion(TSprinkleRcd& w, QPoint anchor, QSize size, int W, int H)
+{
+    TSprinkleMotion m = EffectMotion(w.HideEff, anchor, size, W, H, w.HidePosX, w.HidePosY, w.HideWithZ1, w.HideWithZ2);
+    if (w.HideEff >= 1)
+        m.Flags |= ExtraFlags(w.HideWithAlpha, w.HideEff == 1, w.HideWithXRc, w.HideWithYRc, w.HideWithZRc, w.HideXRc,
+                              w.HideYRc, w.HideZRc, w.HideWithZ1, w.HideWithZ2);
+    return m;
+}
+
+void RefShowHideEff(TSprinkleRcd& w, const TSprinkleDialogResult& d)
+{
+    w.ShowEff = d.Cb3;
+    w.HideEff = d.Cb4;
+    int ms = 0;
+    w.ShowEffTM = SecondsTextToMs(d.Edit1, ms) ? ms : 0;
+    w.HideEffTM = SecondsTextToMs(d.Edit2, ms) ? ms : 0;
+    const TAddEffectFlags show = AddEffectFlags(d.ComboBox1, d.ComboBox1Text);
+    const TAddEffectFlags hide = AddEffectFlags(d.ComboBox2, d.ComboBox2Text);
+    w.ShowWithAlpha = show.Alpha;
+    w.ShowWithXRc = show.X;
+    w.ShowWithYRc = show.Y;
+    w.ShowWithZRc = show.Z;
+    w.ShowWithZ1 = show.Z1;
+    w.ShowWithZ2 = show.Z2;
+    w.HideWithAlpha = hide.Alpha;
+    w.HideWithXRc = hide.X;
+    w.HideWithYRc = hide.Y;
+    w.HideWithZRc = hide.Z;
+    w.HideWithZ1 = hide.Z1;
+    w.HideWithZ2 = hide.Z2;
+    w.ShowPosX = Rnd(static_cast<long double>(d.ShowFromX) * 1000);
+    w.ShowPosY = Rnd(static_cast<long double>(d.ShowFromY) * 1000);
+    w.HidePosX = Rnd(static_cast<long double>(d.HideToX) * 1000);
+    w.HidePosY = Rnd(static_cast<long double>(d.HideToY) * 1000);
+}
+
+QString VideoLengthText(int ms)
+{
+    QString clock = QStringLiteral("00:00.0");
+    if (ms >= 0) {
+        const int minutes = ms / 60000;
+        const int seconds = (ms % 60000) / 1000;
+        const int millis = ms % 1000;
+        // A lone "0" of milliseconds stays one digit.
+        clock = QStringLiteral("%1:%2.%3")
+                    .arg(minutes, 2, 10, QLatin1Char('0'))
+                    .arg(seconds, 2, 10, QLatin1Char('0'))
+                    .arg(millis == 0 ? QStringLiteral("0") : QStringLiteral("%1").arg(millis, 3, 10, QLatin1Char('0')));
+    }
+    // FormatFloat("#.###"): up to three decimals, none when they are zero.
+    QString secs = QLocale::c().toString(ms / 1000.0, 'f', 3);
+    while (secs.contains(QLatin1Char('.')) && (secs.endsWith(QLatin1Char('0')) || secs.endsWith(QLatin1Char('.'))))
+        secs.chop(1);
+    return QStringLiteral("Video length:") + clock + QStringLiteral(" (") + secs + QStringLiteral(" s)");
+}
+
+// ---- The preview -----------------------------------------------------------------
+
+TSprinklePreview::TSprinklePreview(TqzPlayClock* clock) : engine_(std::make_unique<TqzSlideClass>(clock)) {}
+
+TSprinklePreview::~TSprinklePreview()
+{
+    Free();
+}
+
+bool TSprinklePreview::IsBound() const
+{
+    return bound_;
+}
+
+bool TSprinklePreview::Init(GlTarget& target, QSize albumSize, int photoPercent, bool softwareRenderer)
+{
+    Free();
+    ErrorText.clear();
+    if (softwareRenderer)
+        TqzSlideClass::SetTextureQuality(0);
+    if (!engine_->InitRender(target)) {
+        ErrorText = engine_->ErrorText;
+        return false;
+    }
+    bound_ = true;
+    engine_->AlwaysNewTex = true;
+    const int W = engine_->RenderWidth, H = engine_->RenderHeight;
+    ViewZoom = albumSize.width() > 0 ? static_cast<float>(W) / albumSize.width() : 1.0f;
+    engine_->PhotoAreaWidth = Rnd(static_cast<long double>(photoPercent) / 100 * W);
+    engine_->PhotoAreaHeight = Rnd(static_cast<long double>(photoPercent) / 100 * H);
+    // A gradient plane with black, blue, green and red corners.
+    engine_->BackType = 1;
+    engine_->BackCorners = {TRgba{0, 0, 0, 1}, TRgba{0, 0, 1, 1}, TRgba{0, 1, 0, 1}, TRgba{1, 0, 0, 1}};
+    engine_->SetupBackground();
+    const QString folder = PrivateTempFolder();
+    TexFile = folder.isEmpty() ? QString() : IncludeTrailingSlash(folder) + QStringLiteral("~qztmpTex.texdat");
+    return true;
+}
+
+void TSprinklePreview::Free()
+{
+    if (!bound_)
+        return;
+    engine_->Disabled = true;
+    engine_->FreeVideoSprinkles();
+    engine_->ReleaseSceneTextures();
+    engine_->FreeRender();
+    engine_->Disabled = false;
+    bound_ = false;
+    PreviewState = 0;
+    PreviewRectValid = false;
+    if (!TexFile.isEmpty())
+        QFile::remove(TexFile);
+}
+
+void TSprinklePreview::Timer1Timer()
+{
+    if (!bound_ || engine_->Disabled || engine_->InFrame)
+        return;
+    engine_->RenderFrame();
+}
+
+bool TSprinklePreview::LoadSprinkle(const QString& fileName, const TSprinkleDialogResult& d)
+{
+    Panel7Hint = fileName;
+    if (!bound_)
+        return false;
+    TSprinkleRcd& w = WorkSprinkle;
+    const QString ext = LowerExt(fileName);
+    const int kind = SprinkleFileKind(fileName);
+    int frameW = 0, frameH = 0, delay = 0, mediaKind = 0;
+    if (kind == 0 || kind == 1)
+        GetActImageInfo(fileName, mediaKind, frameW, frameH, delay);
+    w.Ext.Set(ext.left(5));
+    w.PhotoID = 0;
+    if (ext == QLatin1String(".pho"))
+        w.PhotoID = QFileInfo(fileName).completeBaseName().toInt();
+    w.isVideo = kind == 10 ? 1 : 0;
+    w.VideoUrl.Set(kind == 10 ? fileName.left(255) : QString());
+    w.ImgType = kind;
+    w.ImgW = frameW;
+    w.ImgH = frameH;
+    w.ImgTM = delay;
+    w.Type = d.Cb5;
+    w.ShowEff = w.HideEff = w.ShowEffTM = w.HideEffTM = 0;
+    w.Alpha = d.SpinEdit[4];
+    w.ZoomX = ViewZoom * d.CurScaleX;
+    w.ZoomY = ViewZoom * d.CurScaleY;
+    BlendFactorsOfItem(d.ComboBox3, w.SrcMode, w.DstMode);
+    // PNG pictures are read like BMP ones.
+    if (ext == QLatin1String(".png"))
+        w.Ext.Set(QStringLiteral(".bmp"));
+    const TMaskChoice mask{w.UseMask, w.MaskFile.Get(), w.MaskSize};
+    return MakeTexData(fileName, mask.MaskFile, mask.UseMask != 0);
+}
+
+bool TSprinklePreview::LoadSheet(const QString& fileName, Bitmap& sheet)
+{
+    TSprinkleRcd& w = WorkSprinkle;
+    const QString ext = w.Ext.Get();
+    FrameDelays.clear();
+    SheetFrameCount = 1;
+    VideoLengthMs = -1;
+    VideoText.clear();
+    auto asStill = [&](const Bitmap& picture) {
+        sheet = picture;
+        if (sheet.IsEmpty())
+            return false;
+        if (w.ImgW <= 0 || w.ImgW > sheet.Width())
+            w.ImgW = sheet.Width();
+        if (w.ImgH <= 0 || w.ImgH > sheet.Height())
+            w.ImgH = sheet.Height();
+        SheetFrameCount = std::max(1, (sheet.Width() / w.ImgW) * (sheet.Height() / w.ImgH));
+        FrameDelays.assign(static_cast<std::size_t>(SheetFrameCount),
+                           static_cast<std::uint16_t>(std::clamp(w.ImgTM, 0, 65535)));
+        PictureBmp = FirstFrame(sheet, w.ImgW, w.ImgH);
+        return true;
+    };
+    if (ext == QLatin1String(".bmp") || ext == QLatin1String(".png")) {
+        Bitmap picture;
+        QByteArray bytes;
+        QFile file(fileName);
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        if (!(LowerExt(fileName) == QLatin1String(".bmp") && ReadBmpStream(bytes, picture)))
+            picture = SheetFromImage(QImage::fromData(bytes));
+        return asStill(picture);
+    }
+    if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) {
+        JpegImage jpeg;
+        Bitmap picture;
+        if (!jpeg.LoadFromFile(fileName) || !jpeg.Decode(picture))
+            return false;
+        return asStill(picture);
+    }
+    if (ext == QLatin1String(".gif")) {
+        TqzGifFrames gif;
+        TGifBmpRcd rcd;
+        const int rowLimit = engine_->MaxTexSize > 0 ? engine_->MaxTexSize : 4096;
+        if (!gif.LoadFromFile(fileName) || !MakeGifFrameSheet(gif, sheet, rcd, 0xFFFFFF, rowLimit, true)) {
+            w.tmpfileid = -1;
+            return false;
+        }
+        w.ImgW = gif.FrameWidth;
+        w.ImgH = gif.FrameHeight;
+        SheetFrameCount = rcd.FrameCount;
+        FrameDelays = rcd.Delays;
+        PictureBmp = FirstFrame(sheet, w.ImgW, w.ImgH);
+        return true;
+    }
+    if (ext == QLatin1String(".bmpex")) {
+        int fw = 0, fh = 0;
+        if (!ReadBmpExFile(fileName, sheet, fw, fh, FrameDelays))
+            return false;
+        w.ImgW = fw;
+        w.ImgH = fh;
+        SheetFrameCount = static_cast<int>(FrameDelays.size());
+        PictureBmp = FirstFrame(sheet, fw, fh);
+        return true;
+    }
+    if (ext == QLatin1String(".pho")) {
+        const QByteArray bytes = PhotoJpeg ? PhotoJpeg(w.PhotoID) : QByteArray();
+        JpegImage jpeg;
+        Bitmap picture;
+        if (!jpeg.LoadFromBytes(bytes) || !jpeg.Decode(picture))
+            return false;
+        if (w.ZoomX * w.ZoomY < 1 && w.ZoomX > 0 && w.ZoomY > 0) {
+            const int nw = std::max(1, Rnd(static_cast<long double>(picture.Width()) * w.ZoomX));
+            const int nh = std::max(1, Rnd(static_cast<long double>(picture.Height()) * w.ZoomY));
+            picture = Bitmap::FromQImage(picture.Image().scaled(nw, nh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                                         PixelFormat::pf24bit);
+            w.ZoomX = w.ZoomY = 1;
+        }
+        const int areaW = engine_->PhotoAreaWidth, areaH = engine_->PhotoAreaHeight;
+        const double sw = picture.Width() * double(w.ZoomX), sh = picture.Height() * double(w.ZoomY);
+        if (areaW > 0 && areaH > 0 && (sw > areaW || sh > areaH)) {
+            int nw = 0, nh = 0;
+            if (sh / areaH > sw / areaW) {
+                nh = areaH;
+                nw = std::max(1, Rnd(picture.Width() * double(w.ZoomX) * areaH / sh));
+            } else {
+                nw = areaW;
+                nh = std::max(1, Rnd(picture.Height() * double(w.ZoomY) * areaW / sw));
+            }
+            const double oldW = picture.Width() * double(w.ZoomX), oldH = picture.Height() * double(w.ZoomY);
+            picture = Bitmap::FromQImage(picture.Image().scaled(nw, nh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                                         PixelFormat::pf24bit);
+            w.ZoomX = static_cast<float>(nw / oldW * w.ZoomX);
+            w.ZoomY = static_cast<float>(nh / oldH * w.ZoomY);
+        }
+        w.ImgW = w.ImgH = 0;
+        return asStill(picture);
+    }
+    if (IsVideoExt(ext)) {
+        TqzVideoReader reader;
+        Bitmap frame;
+        if (reader.Open(fileName) && reader.GetFrame(0, frame) && !frame.IsEmpty()) {
+            if (frame.Format() != PixelFormat::pf24bit)
+                frame.SetPixelFormat(PixelFormat::pf24bit);
+            VideoLengthMs = reader.TimeLength;
+            VideoText = VideoLengthText(VideoLengthMs);
+            w.ImgW = w.ImgH = 0;
+            return asStill(frame);
+        }
+        Message = QStringLiteral("Currently does not support the video file you select the compression method used! "
+                                 "Replace other video files, or convert the video format, and then add.");
+        w.ImgW = w.ImgH = 0;
+        w.ImgTM = 1000;
+        return asStill(UnsupportedVideoPicture());
+    }
+    return false;
+}
+
+bool TSprinklePreview::MakeTexData(const QString& fileName, const QString& maskFile, bool useMask)
+{
+    if (!bound_)
+        return false;
+    TSprinkleRcd& w = WorkSprinkle;
+    Message.clear();
+    w.tmpfileid = 0;
+    Bitmap sheet;
+    if (!LoadSheet(fileName, sheet) || sheet.IsEmpty())
+        return false;
+    if (sheet.Format() != PixelFormat::pf32bit && sheet.Format() != PixelFormat::pf24bit)
+        sheet.SetPixelFormat(PixelFormat::pf24bit);
+    SheetWidth = sheet.Width();
+    SheetHeight = sheet.Height();
+    // Sides up to the next power of two the engine takes.
+    const int maxTex = engine_->MaxTexSize > 0 ? engine_->MaxTexSize : 4096;
+    if (!PadLayerSheet(sheet, LayerTextureSide(sheet.Width(), maxTex), LayerTextureSide(sheet.Height(), maxTex)))
+        return false;
+    if (sheet.Width() > maxTex || sheet.Height() > maxTex) {
+        if (!HalveTexture(sheet))
+            return false;
+        SheetWidth /= 2;
+        SheetHeight /= 2;
+        w.ImgW /= 2;
+        w.ImgH /= 2;
+        w.ZoomX = (w.ZoomX == 0 ? 1 : w.ZoomX) * 2;
+        w.ZoomY = (w.ZoomY == 0 ? 1 : w.ZoomY) * 2;
+    }
+    TexWidth = sheet.Width();
+    TexHeight = sheet.Height();
+    MaskBitmap = Bitmap();
+    if (useMask && !maskFile.isEmpty()) {
+        QFile file(maskFile);
+        Bitmap m, sized;
+        if (file.open(QIODevice::ReadOnly) && ReadBmpStream(file.readAll(), m)) {
+            if (m.Format() != PixelFormat::pf8bit)
+                m = Bitmap::FromQImage(m.Image().convertToFormat(QImage::Format_Grayscale8), PixelFormat::pf8bit);
+            ApplyGrayPalette(m);
+            if (Resample8BitBitmap(m, sized, std::max(1, w.ImgW), std::max(1, w.ImgH))) {
+                ApplyLayerMask(sheet, sized);
+                MaskBitmap = sized;
+            }
+        }
+    }
+    ApplyLayerOpacity(sheet, w.Alpha, w.SrcMode, w.DstMode);
+    TexBytesPerPixel = sheet.Format() == PixelFormat::pf32bit ? 4 : 3;
+    if (TexFile.isEmpty())
+        return false;
+    return SaveTexData(sheet, TexFile);
+}
+
+void TSprinklePreview::ApplyLook(const TSprinkleDialogResult& d)
+{
+    TSprinkleRcd& w = WorkSprinkle;
+    w.Type = d.Cb5;
+    w.AutoZoom = d.CheckBox[1];
+    w.AutoZoomEx = d.CheckBox[10];
+    w.ShowEff = 1;
+    BlendFactorsOfItem(d.ComboBox3, w.SrcMode, w.DstMode);
+    w.XRc = d.SpinEdit[5];
+    w.YRc = d.SpinEdit[6];
+    w.ZRc = d.SpinEdit[7];
+    w.XRcSpeed = d.SpinEdit[8];
+    w.YRcSpeed = d.SpinEdit[9];
+    w.ZRcSpeed = d.SpinEdit[10];
+}
+
+void TSprinklePreview::HideSprinkle(bool remove)
+{
+    if (!bound_)
+        return;
+    engine_->HideSprinkleNow(PreviewKey);
+    if (remove)
+        engine_->RemoveSprinkle(PreviewKey, false);
+}
+
+bool TSprinklePreview::ShowSprinkle(const QString& fileName)
+{
+    if (!bound_)
+        return false;
+    TqzSlideClass& e = *engine_;
+    if (!e.IsSprinkleKeyFree(PreviewKey))
+        HideSprinkle(true);
+    PreviewState = 0;
+    e.HideSprinkleNow(PreviewKey);
+    e.RemoveSprinkle(PreviewKey, true);
+    e.FreeVideoSprinkles();
+    CurrentFile = fileName;
+    TSprinkleRcd& w = WorkSprinkle;
+    if (w.tmpfileid == -1 || TexWidth <= 0 || TexHeight <= 0 || w.ImgW <= 0 || w.ImgH <= 0)
+        return false;
+    std::vector<std::uint16_t> delays = FrameDelays;
+    if (delays.size() < static_cast<std::size_t>(SheetFrameCount))
+        delays.resize(static_cast<std::size_t>(SheetFrameCount), 100);
+    if (!e.CreateSprinkle(TexFile, PreviewKey, 1, TexWidth, TexHeight, SheetWidth, SheetHeight, w.ImgW, w.ImgH,
+                          std::max(1, SheetFrameCount), TexBytesPerPixel, w.Type, w.SrcMode, w.DstMode, false,
+                          w.XRcSpeed, w.YRcSpeed, w.ZRcSpeed, w.LayerID, delays,
+                          MaskBitmap.IsEmpty() ? nullptr : &MaskBitmap, w.isVideo != 0, w.VideoUrl.Get(),
+                          OpacityAlpha(w.Alpha))) {
+        ErrorText = e.ErrorText;
+        return false;
+    }
+    const int W = e.RenderWidth, H = e.RenderHeight;
+    const QSize size = SprinkleShowSize(w.AutoZoom, w.AutoZoomEx, w.ZoomX, w.ZoomY, w.ImgW, w.ImgH, W, H);
+    const QPoint rest = SprinkleRestPosition(w.PosX, w.PosY, size, W, H, Margin);
+    const TSprinkleMotion from = SprinkleAppearMotion(w, rest, size, W, H);
+    if (w.AutoZoom || w.AutoZoomEx || w.ZoomX != 1 || w.ZoomY != 1)
+        e.SetSprinkleSize(PreviewKey, size.width(), size.height());
+    PreviewRect = QRect(rest, size);
+    PreviewRectValid = true;
+    e.SetSprinkleReflection(PreviewKey, w.UseDy != 0, w.DyBL);
+    e.StartSprinkleShow(PreviewKey, from.At.x(), from.At.y(), rest.x(), rest.y(), from.Flags, w.ShowEffTM,
+                        w.ShowWithXRc, w.ShowWithYRc, w.ShowWithZRc, w.ShowWithZ1, w.ShowWithZ2, w.XRc, w.YRc, w.ZRc,
+                        w.ShowXRc, w.ShowYRc, w.ShowZRc, w.LayerID);
+    PreviewState = 1;
+    return true;
+}
+
+void TSprinklePreview::HideSprinkleEx()
+{
+    TSprinkleRcd& w = WorkSprinkle;
+    if (!bound_ || PreviewState != 1 || w.Ext.Get() == QLatin1String(".wav"))
+        return;
+    TqzSlideClass& e = *engine_;
+    const int W = e.RenderWidth, H = e.RenderHeight;
+    QSize size(w.ImgW, w.ImgH);
+    if (w.AutoZoom) {
+        size = SprinkleShowSize(true, false, w.ZoomX, w.ZoomY, w.ImgW, w.ImgH, W, H);
+        e.SetSprinkleSize(PreviewKey, size.width(), size.height());
+    } else if (!w.AutoZoomEx) {
+        size = SprinkleShowSize(false, false, w.ZoomX, w.ZoomY, w.ImgW, w.ImgH, W, H);
+        if (w.ZoomX != 1 || w.ZoomY != 1)
+            e.SetSprinkleSize(PreviewKey, size.width(), size.height());
+    }
+    const QPoint anchor = SprinkleHideAnchor(w.PosX, w.PosY, size, W, H);
+    const TSprinkleMotion to = SprinkleHideMotion(w, anchor, size, W, H);
+    e.StartSprinkleHide(PreviewKey, 0, 0, to.At.x(), to.At.y(), to.Flags, w.HideEffTM, w.HideWithXRc, w.HideWithYRc,
+                        w.HideWithZRc, w.HideWithZ1, w.HideWithZ2, w.HideXRc, w.HideYRc, w.HideZRc);
+    PreviewState = 2;
+    if (w.HideEff == 0)
+        e.HideSprinkleNow(PreviewKey);
+    PreviewRectValid = false;
+}

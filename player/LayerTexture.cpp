@@ -1,0 +1,97 @@
+#include "player/LayerTexture.h"
+
+#include "platform/DelphiMath.h"
+
+#include <QFile>
+
+#include <cstdint>
+#include <cstring>
+
+void ApplyLayerMask(Bitmap& sheet, const Bitmap& mask)
+{
+    if (sheet.IsEmpty() || mask.IsEmpty() || mask.Format() != PixelFormat::pf8bit)
+        return;
+    const bool had32 = sheet.Format() == PixelFormat::pf32bit;
+    if (!had32)
+        sheet.SetPixelFormat(PixelFormat::pf32bit);
+    for (int y = 0; y < sheet.Height(); ++y) {
+        std::uint8_t* row = sheet.ScanLine(y);
+        const std::uint8_t* mrow = mask.ScanLine(y % mask.Height());
+        for (int x = 0; x < sheet.Width(); ++x) {
+            const int mv = mrow[x % mask.Width()];
+            row[4 * x + 3] = had32 ? static_cast<std::uint8_t>(DelphiRound(row[4 * x + 3] * mv / 255.0L))
+                                   : static_cast<std::uint8_t>(mv);
+        }
+    }
+}
+
+void ApplyLayerOpacity(Bitmap& sheet, int alphaPercent, int srcMode, int dstMode)
+{
+    if (sheet.IsEmpty() || alphaPercent <= 0 || alphaPercent >= 100)
+        return;
+    const long double f = alphaPercent / 100.0L;
+    if (sheet.Format() == PixelFormat::pf32bit) {
+        for (int y = 0; y < sheet.Height(); ++y) {
+            std::uint8_t* row = sheet.ScanLine(y);
+            for (int x = 0; x < sheet.Width(); ++x)
+                row[4 * x + 3] = static_cast<std::uint8_t>(DelphiRound(row[4 * x + 3] * f));
+        }
+    } else if ((srcMode == 770 && dstMode == 1) || (srcMode == 768 && dstMode == 769)) {
+        for (int y = 0; y < sheet.Height(); ++y) {
+            std::uint8_t* row = sheet.ScanLine(y);
+            for (int x = 0; x < sheet.Width() * 3; ++x)
+                row[x] = static_cast<std::uint8_t>(DelphiRound(row[x] * f));
+        }
+    } else {
+        sheet.SetPixelFormat(PixelFormat::pf32bit);
+        const auto a = static_cast<std::uint8_t>(DelphiRound(f * 255));
+        for (int y = 0; y < sheet.Height(); ++y) {
+            std::uint8_t* row = sheet.ScanLine(y);
+            for (int x = 0; x < sheet.Width(); ++x)
+                row[4 * x + 3] = a;
+        }
+    }
+}
+
+bool PadLayerSheet(Bitmap& sheet, int texWidth, int texHeight)
+{
+    if (texWidth == sheet.Width() && texHeight == sheet.Height())
+        return true;
+    if (texWidth < sheet.Width() || texHeight < sheet.Height())
+        return false;
+    // Only the margin is cleared: the picture covers the rest.
+    Bitmap canvas = Bitmap::Unfilled(texWidth, texHeight, sheet.Format());
+    if (canvas.IsEmpty())
+        return false;
+    const int bpp = sheet.Format() == PixelFormat::pf32bit ? 4 : 3;
+    const std::size_t used = std::size_t(sheet.Width()) * bpp;
+    const std::size_t row = std::size_t(texWidth) * bpp;
+    for (int y = 0; y < texHeight; ++y) {
+        std::uint8_t* out = canvas.ScanLine(y);
+        if (y < sheet.Height()) {
+            std::memcpy(out, sheet.ScanLine(y), used);
+            std::memset(out + used, 0, row - used);
+        } else {
+            std::memset(out, 0, row);
+        }
+    }
+    sheet = canvas;
+    return true;
+}
+
+bool SaveTexData(const Bitmap& picture, const QString& fileName)
+{
+    const int bpp = picture.Format() == PixelFormat::pf32bit ? 4 : 3;
+    if (picture.IsEmpty() || picture.Format() == PixelFormat::pf8bit)
+        return false;
+    // Rewritten in place and cut to its length at the end: a file of the same
+    // size (a preview rebuilt again and again) keeps its pages.
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return false;
+    const qint64 row = qint64(picture.Width()) * bpp;
+    for (int y = picture.Height() - 1; y >= 0; --y)
+        if (file.write(reinterpret_cast<const char*>(picture.ScanLine(y)), row) != row)
+            return false;
+    return file.resize(row * picture.Height());
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The steps that turn a layer's picture sheet into the raw texture file the
+// engine loads: the mask and the opacity applied per pixel, the canvas
+// enlarged to the texture size, the raw file written. The album renderer and
+// the embellishment preview both build their textures through these.
+#include "platform/Bitmap.h"
+
+#include <QString>
+
+// Applies an 8-bit mask (already sized to one frame) to every frame of the
+// sheet, mask pixel (x mod width, y mod height): a 32-bit sheet has its alpha
+// scaled by mask / 255, a 24-bit one becomes 32-bit with alpha := mask.
+void ApplyLayerMask(Bitmap& sheet, const Bitmap& mask);
+
+// Applies an opacity in percent below 100 (blend factor pair srcMode,
+// dstMode): a 32-bit sheet has its alpha scaled; a 24-bit sheet under an
+// additive pair (770, 1) or (768, 769) keeps 24 bits with its colours scaled;
+// any other 24-bit sheet becomes 32-bit with alpha round(f x 255).
+void ApplyLayerOpacity(Bitmap& sheet, int alphaPercent, int srcMode, int dstMode);
+
+// Enlarges the sheet's canvas to texWidth x texHeight, the picture at the top
+// left and the rest zero; false when the canvas cannot be made.
+bool PadLayerSheet(Bitmap& sheet, int texWidth, int texHeight);
+
+// Writes a picture as a raw texture file: rows bottom first, 3 or 4 bytes a
+// pixel, no padding.
+bool SaveTexData(const Bitmap& picture, const QString& fileName);

@@ -1,0 +1,442 @@
+// The add-embellishment dialog and its step wizard under the offscreen
+// platform: key states through the dialog, the delayed selections, defaults
+// from file names, the wizard's steps writing the dialog's state, and the
+// wizard page adding and changing layers through both forms.
+#include "dialogs/SprinkleKeyStates.h"
+#include "dialogs/TForm37.h"
+#include "dialogs/TForm53.h"
+#include "dialogs/TForm94.h"
+#include "dialogs/TForm95.h"
+#include "enhanced/TForm21.h"
+#include "enhanced/WizardPageSprinkles.h"
+#include "enhanced/WizardSettings.h"
+#include "gl/EglOffscreenTarget.h"
+#include "gl/qzSlideClass.h"
+#include "platform/MessageBox.h"
+#include "tests/TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void Wait(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+int RowOf(QListWidget* list, const QString& caption)
+{
+    const QList<QListWidgetItem*> found = list->findItems(caption, Qt::MatchExactly);
+    return found.isEmpty() ? -1 : list->row(found.first());
+}
+
+class SprinkleFormsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        program = MakeTestDir(QStringLiteral("form37")) + QStringLiteral("/");
+        QDir().mkpath(program + QStringLiteral("Embellishment"));
+        // A sheet of four 160 x 120 frames, a blend-suggesting star and a sound.
+        QImage sheet(640, 120, QImage::Format_RGB888);
+        sheet.fill(Qt::yellow);
+        ASSERT_TRUE(sheet.save(program + QStringLiteral("Embellishment/glow_160x120_80.bmp"), "BMP"));
+        QImage star(40, 30, QImage::Format_RGB888);
+        star.fill(Qt::white);
+        ASSERT_TRUE(star.save(program + QStringLiteral("Embellishment/star_m5.bmp"), "BMP"));
+        ASSERT_TRUE(WriteTestFile(program + QStringLiteral("Embellishment/ding.wav"), QByteArray(64, '\0')));
+        setup.ProgramFolder = program;
+        setup.PhotoCount = 3;
+        setup.StepByStep = false;
+        setup.WindowWidth = 640;
+        setup.WindowHeight = 480;
+    }
+
+    QString program;
+    TSprinkleDialogSetup setup;
+};
+
+} // namespace
+
+TEST_F(SprinkleFormsTest, TheListOffersTextFilesAndPhotos)
+{
+    TForm37 dialog(setup);
+    QStringList captions;
+    for (int i = 0; i < dialog.ListView1->count(); ++i)
+        captions << dialog.ListView1->item(i)->text();
+    EXPECT_EQ(captions, (QStringList{"Add text...", "Load other pictures and videos...", "ding.wav",
+                                     "glow_160x120_80.bmp", "star_m5.bmp", "Load other pictures,videos...", "Photo #1",
+                                     "Photo #2", "Photo #3", "Load other pictures and videos..."}));
+    // The first file is chosen and its picture read.
+    EXPECT_EQ(dialog.ListView1->currentRow(), 2);
+    // A video album offers no sounds.
+    setup.VideoMode = true;
+    TForm37 video(setup);
+    EXPECT_EQ(RowOf(video.ListView1, QStringLiteral("ding.wav")), -1);
+}
+
+TEST_F(SprinkleFormsTest, FileNamesSetFramesAndDefaults)
+{
+    TForm37 dialog(setup);
+    dialog.ListView1->setCurrentRow(RowOf(dialog.ListView1, QStringLiteral("glow_160x120_80.bmp")));
+    EXPECT_EQ(dialog.PictureBmp.Width(), 160);
+    EXPECT_EQ(dialog.PictureBmp.Height(), 120);
+    EXPECT_EQ(dialog.Model.PictureSize, QSize(160, 120));
+
+    // A user's click on star_m5.bmp picks the fifth blend mode and resets the size.
+    dialog.Model.CurScaleX = 3;
+    {
+        QSignalBlocker quiet(dialog.ListView1);
+        dialog.ListView1->setCurrentRow(RowOf(dialog.ListView1, QStringLiteral("star_m5.bmp")));
+    }
+    dialog.ListView1Click(true);
+    EXPECT_EQ(dialog.Model.ComboBox3, 4);
+    EXPECT_EQ(dialog.ComboBox3->currentIndex(), 4);
+    EXPECT_FLOAT_EQ(dialog.Model.CurScaleX, 1.0f);
+    // Clicking the item already handled does nothing more.
+    dialog.ComboBox3->setCurrentIndex(0);
+    dialog.ListView1Click(true);
+    EXPECT_EQ(dialog.Model.ComboBox3, 0);
+}
+
+TEST_F(SprinkleFormsTest, DelayedChoicesWaitAndDieWithTheDialog)
+{
+    int texts = 0;
+    int files = 0;
+    {
+        TForm37 dialog(setup);
+        dialog.Hooks.AddText = [&](QWidget*) {
+            ++texts;
+            return QString();
+        };
+        dialog.Hooks.ChooseFile = [&](QWidget*, const QString&, const QString&, const QString&) {
+            ++files;
+            return QString();
+        };
+        // "Add text..." waits 200 ms; closing first opens nothing.
+        dialog.ListView1->setCurrentRow(0);
+        dialog.reject();
+        Wait(300);
+        EXPECT_EQ(texts, 0);
+    }
+    TForm37 dialog(setup);
+    dialog.Hooks.AddText = [&](QWidget*) {
+        ++texts;
+        return QString();
+    };
+    dialog.Hooks.ChooseFile = [&](QWidget*, const QString&, const QString&, const QString&) {
+        ++files;
+        return QString();
+    };
+    dialog.ListView1->setCurrentRow(0);
+    Wait(100);
+    EXPECT_EQ(texts, 0);
+    Wait(250);
+    EXPECT_EQ(texts, 1);
+    // Cancelled: the item two further down is chosen.
+    EXPECT_EQ(dialog.ListView1->currentRow(), 2);
+    // Cancelling the open dialog of "load other" at index 1 chooses index 2.
+    dialog.ListView1->setCurrentRow(1);
+    Wait(350);
+    EXPECT_EQ(files, 1);
+    EXPECT_EQ(dialog.ListView1->currentRow(), 2);
+}
+
+TEST_F(SprinkleFormsTest, KeyStatesThroughTheDialog)
+{
+    ScriptedMessages messages;
+    TForm37 dialog(setup);
+    int asked = 0;
+    dialog.Hooks.AskStateTime = [&](QWidget*, QString& seconds, bool& tween) {
+        ++asked;
+        seconds = QStringLiteral("2");
+        tween = true;
+        return true;
+    };
+    // The initial state takes the controls.
+    dialog.SpinEdit4->setValue(80);
+    EXPECT_EQ(dialog.Model.States[InitialStateSlot]._Alpha, 80);
+    dialog.Button2Click();
+    ASSERT_EQ(dialog.Model.StateCount, 1);
+    EXPECT_EQ(dialog.ComboBox5->count(), 2);
+    EXPECT_EQ(dialog.ComboBox5->currentIndex(), 1);
+    // A later line takes the changes now; OK still hands back the initial state.
+    dialog.SpinEdit4->setValue(30);
+    EXPECT_EQ(dialog.Model.States[0]._Alpha, 30);
+    EXPECT_EQ(dialog.Model.States[InitialStateSlot]._Alpha, 80);
+    dialog.BitBtn1Click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Result().SpinEdit[4], 80);
+    EXPECT_EQ(dialog.Result().States[0]._Alpha, 30);
+
+    // Thirty states at most: the thirty-first asks nothing and says why.
+    TForm37 full(setup);
+    full.Hooks.AskStateTime = dialog.Hooks.AskStateTime;
+    for (int k = 0; k < 30; ++k)
+        full.Button2Click();
+    ASSERT_EQ(full.Model.StateCount, 30);
+    asked = 0;
+    full.Button2Click();
+    EXPECT_EQ(asked, 0);
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Each ornament temporarily only add up to 30 different states."));
+    EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+    EXPECT_EQ(full.Model.StateCount, 30);
+
+    // Saved and loaded through the dialog.
+    const QString file = MakeTestDir(QStringLiteral("form37states")) + QStringLiteral("/all.dzzts");
+    ASSERT_TRUE(full.SaveDZZTs(file));
+    TForm37 loaded(setup);
+    ASSERT_TRUE(loaded.LoadDZZTS(file));
+    EXPECT_EQ(loaded.ComboBox5->count(), 31);
+    EXPECT_EQ(loaded.Model.StateCount, 30);
+}
+
+TEST_F(SprinkleFormsTest, TheStepWizardWritesTheDialogsState)
+{
+    ScriptedMessages messages;
+    TForm37 dialog(setup);
+    // No window target offscreen: the wizard's preview on an offscreen one.
+    TForm53::MakeTarget = [](QWidget*) -> std::unique_ptr<GlTarget> { return std::make_unique<EglOffscreenTarget>(320, 240); };
+    TForm53 wizard(&dialog);
+    dialog.Form53 = &wizard;
+    wizard.show();
+    ASSERT_NE(wizard.Preview, nullptr);
+    EXPECT_TRUE(wizard.Preview->IsBound());
+    EXPECT_EQ(wizard.Step(), 1);
+
+    // Step 1 without a choice refuses to go on.
+    wizard.ListView1->setCurrentRow(-1);
+    wizard.BitBtn1Click();
+    EXPECT_EQ(ShownTexts(messages), QStringList{"Please first select an embellishment!"});
+    EXPECT_EQ(wizard.Step(), 1);
+
+    // Choosing the frame sheet previews it in the wizard.
+    wizard.ListView1->setCurrentRow(RowOf(wizard.ListView1, QStringLiteral("glow_160x120_80.bmp")));
+    EXPECT_EQ(dialog.ListView1->currentRow(), wizard.ListView1->currentRow());
+    EXPECT_TRUE(wizard.Preview->Panel7Hint.endsWith(QStringLiteral("glow_160x120_80.bmp")));
+    EXPECT_EQ(wizard.Preview->SheetFrameCount, 4);
+    EXPECT_EQ(wizard.Preview->PreviewState, 1);
+    wizard.BitBtn1Click();
+    EXPECT_EQ(wizard.Step(), 2);
+
+    // Step 2 writes the timing into the dialog's state.
+    wizard.Cb1->setCurrentIndex(1);
+    wizard.SpinEdit1->setText(QStringLiteral("2.5"));
+    EXPECT_EQ(dialog.Model.Cb1, 1);
+    EXPECT_EQ(dialog.Model.SpinEdit1, QStringLiteral("2.5"));
+    EXPECT_EQ(dialog.Cb1->currentIndex(), 1);
+    wizard.BitBtn2Click();
+    EXPECT_EQ(wizard.Step(), 3);
+
+    // Step 3: shapes show and hide their controls.
+    struct ShapeCase {
+        int shape;
+        bool speeds;
+        bool reflection;
+    };
+    for (const ShapeCase c : {ShapeCase{2, false, false}, {5, true, false}, {1, true, true}, {0, false, true}}) {
+        wizard.Cb5->setCurrentIndex(c.shape);
+        EXPECT_EQ(dialog.Model.Cb5, c.shape);
+        EXPECT_EQ(!wizard.GroupBox2->isHidden(), c.speeds) << c.shape;
+        EXPECT_EQ(!wizard.CheckBox8->isHidden(), c.reflection) << c.shape;
+    }
+    // Typing an opacity rebuilds the preview once, half a second after the last key.
+    wizard.SpinEdit4->setValue(1);
+    wizard.SpinEdit4->setValue(15);
+    wizard.SpinEdit4->setValue(150);
+    EXPECT_EQ(dialog.Model.SpinEdit[4], 150);
+    EXPECT_EQ(dialog.Model.States[InitialStateSlot]._Alpha, 150);
+    EXPECT_TRUE(wizard.Timer2->isActive());
+    EXPECT_EQ(wizard.Preview->WorkSprinkle.Alpha, 150);
+    Wait(600);
+    EXPECT_FALSE(wizard.Timer2->isActive());
+
+    // Step 4: the position goes into the dialog and the preview.
+    wizard.BitBtn5->click();
+    EXPECT_EQ(wizard.Step(), 4);
+    wizard.CCB->setCurrentIndex(8);
+    wizard.CCBClick();
+    EXPECT_EQ(dialog.Model.CCB, 8);
+    EXPECT_EQ(wizard.Preview->WorkSprinkle.PosX, 8);
+    EXPECT_EQ(wizard.Preview->PreviewRect.top(), 0);
+    wizard.SpinEdit19->setValue(20);
+    EXPECT_EQ(dialog.Model.SpinEdit[20], 20);
+    EXPECT_EQ(wizard.Preview->PreviewRect.top(), wizard.Preview->Margin);
+    EXPECT_GT(wizard.Preview->Margin, 0);
+
+    // Key states from the wizard land in the dialog and come back as lines.
+    dialog.Hooks.AskStateTime = [](QWidget*, QString& seconds, bool&) {
+        seconds = QStringLiteral("1.5");
+        return true;
+    };
+    wizard.Button2->click();
+    ASSERT_EQ(dialog.Model.StateCount, 1);
+    ASSERT_EQ(wizard.ListBox1->count(), 2);
+    EXPECT_TRUE(wizard.ListBox1->item(1)->text().startsWith(QStringLiteral("+1.5 s,Opacity:150%")));
+    EXPECT_EQ(wizard.ListBox1->currentRow(), 1);
+    wizard.ListBox1->setCurrentRow(1);
+    wizard.Button3->click();
+    EXPECT_EQ(dialog.Model.StateCount, 0);
+    EXPECT_EQ(wizard.ListBox1->count(), 1);
+
+    // Step 5 and 6, then OK.
+    wizard.BitBtn8->click();
+    wizard.Cb3->setCurrentIndex(3);
+    wizard.Cb3Click();
+    wizard.Edit1->setText(QStringLiteral("0.5"));
+    EXPECT_EQ(dialog.Model.Cb3, 3);
+    EXPECT_EQ(dialog.Model.Edit1, QStringLiteral("0.5"));
+    wizard.Label15Click();
+    EXPECT_EQ(wizard.Preview->WorkSprinkle.ShowEff, 3);
+    EXPECT_EQ(wizard.Preview->WorkSprinkle.ShowEffTM, 500);
+    wizard.BitBtn10Click();
+    EXPECT_EQ(wizard.Step(), 6);
+    wizard.ComboBox4->setCurrentIndex(19);
+    wizard.Edit3->setText(QStringLiteral("https://example.org"));
+    EXPECT_EQ(dialog.Model.ComboBox4, 19);
+    EXPECT_EQ(dialog.Model.Edit3, QStringLiteral("https://example.org"));
+    wizard.BitBtn12Click();
+    EXPECT_EQ(wizard.result(), QDialog::Accepted);
+    EXPECT_EQ(wizard.Preview, nullptr);
+    dialog.Form53 = nullptr;
+    TForm53::MakeTarget = nullptr;
+}
+
+TEST_F(SprinkleFormsTest, ShortcutsEndTheWizardEarly)
+{
+    // A sound ends the wizard on leaving step 2.
+    TForm37 dialog(setup);
+    TForm53::MakeTarget = nullptr;
+    TForm53 wizard(&dialog);
+    dialog.Form53 = &wizard;
+    wizard.ListView1->setCurrentRow(RowOf(wizard.ListView1, QStringLiteral("ding.wav")));
+    wizard.BitBtn1Click();
+    wizard.BitBtn2Click();
+    EXPECT_EQ(wizard.result(), QDialog::Accepted);
+    dialog.Form53 = nullptr;
+
+    // A video album ends it on leaving step 5.
+    setup.VideoMode = true;
+    TForm37 video(setup);
+    TForm53 videoWizard(&video);
+    video.Form53 = &videoWizard;
+    videoWizard.ShowStep(5);
+    videoWizard.BitBtn10Click();
+    EXPECT_EQ(videoWizard.result(), QDialog::Accepted);
+    EXPECT_NE(videoWizard.Step(), 6);
+    video.Form53 = nullptr;
+}
+
+TEST(SprinklePageForms, ThePageAddsAndChangesThroughTheStepWizard)
+{
+    TEnhancedDocument document;
+    TWizardSettings settings;
+    document.SetPhotos({"a", "b", "c"});
+    auto wizard = std::make_unique<TForm21>();
+    wizard->SetModel(&document, &settings);
+    wizard->show();
+    wizard->ShowPage(11);
+    TWizardPageSprinkles* page = wizard->SprinklePage;
+    ASSERT_NE(page, nullptr);
+    TForm53::MakeTarget = nullptr;
+
+    // The add command opens the dialog, which opens the step wizard at once.
+    bool opened = false;
+    OnNextDialog<TForm53>(
+        [](TForm53& steps) {
+            steps.ListView1->setCurrentRow(RowOf(steps.ListView1, QStringLiteral("Photo #2")));
+            steps.Cb1->setCurrentIndex(1);
+            steps.SpinEdit1->setText(QStringLiteral("3"));
+            steps.SpinEdit4->setValue(60);
+            steps.Edit4->setText(QStringLiteral("stepped"));
+            steps.BitBtn12Click();
+        },
+        true, &opened, 80);
+    page->N12Click();
+    EXPECT_TRUE(opened);
+    ASSERT_EQ(document.SprinkleCount(), 1);
+    EXPECT_EQ(document.Layer(1).Caption, QStringLiteral("Photo #2"));
+    EXPECT_EQ(document.Layer(1).Memo, QStringLiteral("stepped"));
+    EXPECT_EQ(document.Sprinkles(1).PhotoID, 1);
+    EXPECT_EQ(document.Sprinkles(1).ShowTime, 1);
+    EXPECT_EQ(document.Sprinkles(1).ShowTimeValue, 3000);
+    EXPECT_EQ(document.Sprinkles(1).Alpha, 60);
+
+    // The change command through the step wizard keeps what it is not told.
+    page->SelectRow(0);
+    opened = false;
+    OnNextDialog<TForm53>([](TForm53& steps) { steps.Edit4->setText(QStringLiteral("changed")); }, true, &opened, 80);
+    page->N15Click();
+    EXPECT_TRUE(opened);
+    ASSERT_EQ(document.SprinkleCount(), 1);
+    EXPECT_EQ(document.Layer(1).Memo, QStringLiteral("changed"));
+    EXPECT_EQ(document.Layer(1).Caption, QStringLiteral("Photo #2"));
+    EXPECT_EQ(document.Sprinkles(1).Alpha, 60);
+    EXPECT_EQ(document.Sprinkles(1).ShowTimeValue, 3000);
+
+    // Cancelling the wizard cancels the dialog: nothing changes.
+    OnNextDialog<TForm53>([](TForm53& steps) { steps.Edit4->setText(QStringLiteral("dropped")); }, false, &opened, 80);
+    page->N15Click();
+    EXPECT_EQ(document.Layer(1).Memo, QStringLiteral("changed"));
+}
+
+TEST_F(SprinkleFormsTest, SceneTextsAndPositionsGoIntoTheDialogsState)
+{
+    // The wizard's 3D text, textures and position commands write the
+    // dialog's state through their own dialogs.
+    TForm37 dialog(setup);
+    TForm53::MakeTarget = nullptr;
+    TForm53 wizard(&dialog);
+    dialog.Form53 = &wizard;
+    dialog.Model.SceneTexts[1].Text = QStringLiteral("old");
+    bool opened = false;
+    OnNextDialog<TForm94>(
+        [](TForm94& text) {
+            EXPECT_EQ(text.RowText[1]->text(), QStringLiteral("old"));
+            text.RowText[0]->setText(QStringLiteral("Happy"));
+            text.RowDepth[0]->setText(QStringLiteral("1.25"));
+            text.BitBtn1Click();
+        },
+        true, &opened);
+    wizard.BitBtn13Click();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(dialog.Model.SceneTexts[0].Text, QStringLiteral("Happy"));
+    EXPECT_FLOAT_EQ(dialog.Model.SceneTexts[0].Depth, 1.25f);
+    EXPECT_EQ(dialog.Model.SceneTexts[0].ReSet, 1);
+    EXPECT_EQ(dialog.Model.SceneTexts[1].Text, QStringLiteral("old"));
+
+    // A depth that is no number keeps everything as it was.
+    ScriptedMessages messages;
+    OnNextDialog<TForm94>(
+        [](TForm94& text) {
+            text.RowText[0]->setText(QStringLiteral("Lost"));
+            text.RowDepth[3]->setText(QStringLiteral("."));
+            text.BitBtn1Click();
+        },
+        false);
+    wizard.BitBtn13Click();
+    EXPECT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(dialog.Model.SceneTexts[0].Text, QStringLiteral("Happy"));
+
+    // Cancelled texture dialogs change nothing.
+    OnNextDialog<TForm95>([](TForm95&) {}, false);
+    wizard.Button6Click();
+    EXPECT_EQ(dialog.Model.ScenePhotoSet[0], 0);
+    dialog.Form53 = nullptr;
+}
