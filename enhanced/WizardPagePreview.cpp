@@ -14,7 +14,6 @@
 #include "platform/MessageBox.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -66,18 +65,9 @@ TWizardPreview::~TWizardPreview()
 
 std::unique_ptr<GlTarget> TWizardPreview::MakeDefaultTarget(QWidget* panel)
 {
-    if (!panel || !QtWidgetTarget::CanCreateContext())
-        return nullptr;
-    auto widget = std::make_unique<QtWidgetTarget>(panel);
-    widget->setObjectName(QStringLiteral("PreviewTarget"));
-    widget->setGeometry(panel->contentsRect());
-    widget->show();
-    // The context is made when the window system first shows the widget.
-    const QDeadlineTimer deadline(2000);
-    while (!widget->IsValid() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (!widget->IsValid())
-        return nullptr;
+    std::unique_ptr<QtWidgetTarget> widget = QtWidgetTarget::CreateOnPanel(panel);
+    if (widget)
+        widget->setObjectName(QStringLiteral("PreviewTarget"));
     return widget;
 }
 

@@ -3,6 +3,8 @@
 #define EGL_NO_X11 1
 #include <EGL/egl.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QOpenGLContext>
 
 #include <cmath>
@@ -50,6 +52,22 @@ bool QtWidgetTarget::CanCreateContext(QString* errorText)
     if (errorText)
         *errorText = QStringLiteral("The window system cannot create an OpenGL context.");
     return false;
+}
+
+std::unique_ptr<QtWidgetTarget> QtWidgetTarget::CreateOnPanel(QWidget* panel)
+{
+    if (!panel || !CanCreateContext())
+        return nullptr;
+    auto widget = std::make_unique<QtWidgetTarget>(panel);
+    widget->setGeometry(panel->contentsRect());
+    widget->show();
+    // The context is made when the window system first shows the widget.
+    const QDeadlineTimer deadline(2000);
+    while (!widget->IsValid() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!widget->IsValid())
+        return nullptr;
+    return widget;
 }
 
 bool QtWidgetTarget::IsValid() const

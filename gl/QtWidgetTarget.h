@@ -12,6 +12,8 @@
 #include <QOpenGLWidget>
 #include <QSurfaceFormat>
 
+#include <memory>
+
 class QtWidgetTarget : public QOpenGLWidget, public GlTarget {
     Q_OBJECT
 public:
@@ -26,6 +28,9 @@ public:
     // offscreen platform cannot, and a window target must not be shown there:
     // forms ask first and report the failure instead.
     static bool CanCreateContext(QString* errorText = nullptr);
+    // A target filling panel's contents, shown and waited for (up to 2 s)
+    // until the window system has made its context; null when it cannot.
+    static std::unique_ptr<QtWidgetTarget> CreateOnPanel(QWidget* panel);
 
     // True once the widget has been shown and its context made; the context of
     // a platform without OpenGL never becomes valid.
