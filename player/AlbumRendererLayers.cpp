@@ -3,6 +3,7 @@
 #include "player/AlbumRendererImpl.h"
 
 #include "gl/SceneBackground.h"
+#include "gl/StageStyles.h"
 #include "gl/qzSlideClass.h"
 #include "media/KaraokeDrawing.h"
 
@@ -250,6 +251,14 @@ void FireSceneEvents(Impl& d, TqzSlideClass& e, const TAlbumInfoRcd& h, std::int
                 st.StageFading = true;
                 st.StageFadeStartMs = PlayClock().GetPlayMs();
             }
+        } catch (...) {
+        }
+    }
+    // The stage styles move on with the album: a photo shown or hiding while
+    // a scene plays is the scene's next step (a card flies in, a page turns).
+    if (e.SceneType > 0 && (hiding || shown)) {
+        try {
+            DrawScene(e, e.SceneType, static_cast<std::uint32_t>(e.Clock().GetPlayMs()), photoIndex, shown, hiding);
         } catch (...) {
         }
     }

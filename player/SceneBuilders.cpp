@@ -4,6 +4,9 @@
 #include "enhanced/SceneMaterial.h"
 #include "platform/DelphiMath.h"
 #include "player/ParticleBuilder.h"
+#include "player/SceneBuilderKit.h"
+#include "player/SceneBuilders6to18.h"
+#include "player/SceneBuilders21to31.h"
 
 #include <QFileInfo>
 
@@ -97,54 +100,6 @@ bool BuildFrameScene(TSceneContext& context, int& photoIndex, int count, int var
     return true;
 }
 
-// The photo range of a builder: false when the scene starts past the last
-// photo; otherwise count is clipped to the photos that are left.
-bool ClipPhotoRange(const TSceneContext& context, int photoIndex, int& count)
-{
-    const int photos = context.Document.PhotoCount();
-    if (photoIndex < 0 || photoIndex >= photos || count <= 0)
-        return false;
-    if (static_cast<long long>(photoIndex) + count >= photos)
-        count = photos - photoIndex;
-    return true;
-}
-
-bool CheckMaterials(TSceneContext& context, std::initializer_list<const char*> names)
-{
-    for (const char* name : names)
-        if (!CheckMaterial(context, QString::fromLatin1(name)))
-            return false;
-    return true;
-}
-
-// Writes the keyframes of a layer; they loop.
-void SetKeys(TSprinkleRcd& r, std::initializer_list<TKey> keys)
-{
-    int i = 0;
-    for (const TKey& k : keys)
-        SetKey(r.State[i++], k);
-    r.StateCount = i;
-    r.LoopStateS = 1;
-}
-
-std::int32_t Custom(int x, int y)
-{
-    return PackPosThousandths(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
-}
-
-// A material layer of a scene (layer ID 3), shown over the whole run; null
-// when the layer table is full (the scene is then rolled back).
-TSprinkleRcd* AddSceneLayer(TSceneContext& context, const char* material, int show, int hide, const char* remark)
-{
-    const int n = context.AddMediaLayer(context.Material(QString::fromLatin1(material)), show, 1000, hide, 1000,
-                                        QString::fromLatin1(remark));
-    if (n == 0)
-        return nullptr;
-    TSprinkleRcd& r = context.Document.Sprinkles(n);
-    r.LayerID = 3;
-    return &r;
-}
-
 // Scene 3: a frame, two moving lights and three twinkling stars over the run.
 bool CreateScene3(TSceneContext& context, int& photoIndex, int count, const TSceneOption&)
 {
@@ -195,11 +150,6 @@ bool CreateScene3(TSceneContext& context, int& photoIndex, int count, const TSce
     }
     photoIndex += count;
     return true;
-}
-
-int Thousandths(long double value)
-{
-    return static_cast<int>(DelphiRound(value * 1000));
 }
 
 // Scene 4: eight flowers turning round the edges, three thrown across.
@@ -290,17 +240,8 @@ bool CreateScene5(TSceneContext& context, int& photoIndex, int count, const TSce
     if (!r)
         return true;
     r->AutoZoomEx = 1;
-    const QString mask = context.Material(QStringLiteral("templet\\FlowerMask.bmp"));
-    ShortStr<200> maskField{};
-    if (!maskField.Set(mask)) {
-        context.ErrorText = QStringLiteral("The path is too long: ") + mask;
-        if (context.Message)
-            context.Message(context.ErrorText);
+    if (!SetLayerMask(context, *r, context.Material(QStringLiteral("templet\\FlowerMask.bmp"))))
         return false;
-    }
-    r->UseMask = 1;
-    r->MaskFile = maskField;
-    r->MaskSize = static_cast<std::int32_t>(QFileInfo(mask).size());
     r->Alpha = 50;
 
     r = add("Embellishment\\Flowers027.bmp", "Flower");
@@ -351,6 +292,50 @@ TSceneBuilder SceneBuilder(int sceneIndex)
         return CreateScene4;
     case 5:
         return CreateScene5;
+    case 6:
+        return CreateScene6;
+    case 7:
+        return CreateScene7;
+    case 8:
+        return CreateScene8;
+    case 9:
+        return CreateScene9;
+    case 10:
+        return CreateScene10;
+    case 11:
+        return CreateScene11;
+    case 12:
+        return CreateScene12;
+    case 13:
+        return CreateScene13;
+    case 14:
+        return CreateScene14;
+    case 15:
+        return CreateScene15;
+    case 16:
+        return CreateScene16;
+    case 17:
+        return CreateScene17;
+    case 18:
+        return CreateScene18;
+    case 21:
+    case 22:
+    case 23:
+        return CreateScene21;
+    case 24:
+        return CreateScene24;
+    case 25:
+        return CreateScene25;
+    case 26:
+        return CreateScene26;
+    case 27:
+    case 28:
+        return CreateScene27;
+    case 29:
+    case 30:
+        return CreateScene29;
+    case 31:
+        return CreateScene31;
     default:
         return {};
     }

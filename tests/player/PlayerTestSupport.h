@@ -54,14 +54,15 @@ protected:
         Photos = savedPhotos;
     }
 
-    // count photos of PhotoColours, shown 1 s, appearing and hiding in 0.5 s.
-    void SetPhotos(int count)
+    // count photos of PhotoColours (or made by photo), shown 1 s, appearing
+    // and hiding in 0.5 s.
+    void SetPhotos(int count, const std::function<TPhotoHeader1(int)>& photo = {})
     {
         Photos.resize(static_cast<std::size_t>(std::max<int>(count, static_cast<int>(Photos.size()))));
         QStringList names;
         for (int i = 0; i < count; ++i) {
             Photos[static_cast<std::size_t>(i)] =
-                SolidAlbumPhoto(320, 240, PhotoColours[i % 4], QStringLiteral("Photo %1").arg(i + 1));
+                photo ? photo(i) : SolidAlbumPhoto(320, 240, PhotoColours[i % 4], QStringLiteral("Photo %1").arg(i + 1));
             names << QStringLiteral("Photo %1").arg(i + 1);
         }
         PhotoCount = count;
