@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "platform/WizardControls.h"
+#include "player/SceneDataFiles.h"
 #include "player/SceneIcons.h"
 #include "player/TForm80.h"
 
@@ -119,6 +120,13 @@ QString CheckPictureFile(const QString& fileName)
 
 TForm75::TForm75(QWidget* owner) : QDialog(owner), ProgramFolder(::ProgramFolder())
 {
+    // The preview never asks to convert a video background.
+    WriteSceneFile = [](const QString& fileName, const TSceneOption& option, int& photoIndex) {
+        return ::WriteSceneFile(fileName, option, photoIndex, true);
+    };
+    WriteStageFile = [](const QString& fileName, const TSceneOption& option, int& photoIndex) {
+        return ::WriteStageFile(fileName, option, true, true, photoIndex);
+    };
     FormCreate();
 }
 

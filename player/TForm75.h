@@ -110,8 +110,9 @@ public:
     // folder to start in, the file to preselect; "" when cancelled.
     std::function<QString(const QString& filter, const QString& folder, const QString& current)> ChooseOpenFile;
     // Writes the preview's scene data file (scene types 1 to 3, and 4 to 12)
-    // from photoIndex on; false when it could not be written. Not set: every
-    // preview reports that the file could not be made.
+    // from photoIndex on; false when it could not be written. By default the
+    // scene data file writers over the album's photos, without the video
+    // conversion dialog.
     std::function<bool(const QString& fileName, const TSceneOption& option, int& photoIndex)> WriteSceneFile;
     std::function<bool(const QString& fileName, const TSceneOption& option, int& photoIndex)> WriteStageFile;
 

@@ -21,6 +21,7 @@
 #include "player/TForm80.h"
 #include "tests/TestSupport.h"
 #include "tests/gl/GlTestSupport.h"
+#include "tests/player/PlayerTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -356,6 +357,62 @@ TEST(AddSceneDialog, PreviewWritesPlaysAndDeletesTheSceneFile)
         }
         EXPECT_NE(form.result(), QDialog::Accepted) << c.Scene;
     }
+}
+
+class AddScenePreviewTest : public PlayerAlbumTest {};
+
+TEST_F(AddScenePreviewTest, PreviewPlaysTheFreePhotosOfTheAlbum)
+{
+    SetPhotos(4);
+    AlbumCount album(4);
+    ScriptedMessages messages;
+    ScriptedDialogs dialogs;
+    TForm75 form;
+    form.PhotosLeft = 2;
+    form.PhotosUsed = 2;
+    form.FormShow();
+    form.LV->setCurrentRow(24);   // a stage of up to 10 photos
+    form.CheckBox2->setChecked(false);
+    int images = -1;
+    int type = -1;
+    long long bluePixels = 0;
+    QString file;
+    dialogs.Queue([&](QDialog& d) {
+        auto* preview = qobject_cast<TForm80*>(&d);
+        ASSERT_NE(preview, nullptr);
+        file = preview->Hint;
+        TqzPlayClock clock;
+        clock.Freeze(1000);
+        EglOffscreenTarget* made = nullptr;
+        preview->Clock = &clock;
+        preview->MakeTarget = [&made](QWidget*) {
+            auto target = std::make_unique<EglOffscreenTarget>(160, 120);
+            made = target.get();
+            return target;
+        };
+        preview->FormShow();
+        ASSERT_NE(preview->Engine, nullptr);
+        EXPECT_TRUE(preview->ErrorText.isEmpty()) << preview->ErrorText.toStdString();
+        type = preview->Engine->SceneType;
+        images = SceneStateOf(*preview->Engine).StageImageCount;
+        for (int step = 0; step < 100; ++step) {
+            clock.Step(40);
+            preview->Timer1Timer();
+        }
+        Bitmap frame;
+        ASSERT_TRUE(made->ReadFrameBGR(frame));
+        for (int y = 0; y < frame.Height(); ++y)
+            for (int x = 0; x < frame.Width(); ++x)
+                bluePixels += PixelNear(frame, x, y, BgrOf(PhotoColours[2]), 30) ? 1 : 0;
+        preview->reject();
+    });
+    form.BitBtn3Click();
+    EXPECT_TRUE(messages.Shown.isEmpty());
+    EXPECT_EQ(type, 4);
+    EXPECT_EQ(images, 2);   // photos 3 and 4: the ones not given to scenes yet
+    EXPECT_GT(bluePixels, 0);
+    EXPECT_FALSE(file.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(file));
 }
 
 TEST(SceneCombinationDialog, AddReorderRemoveAndTheRangesFollow)
