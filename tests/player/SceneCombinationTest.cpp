@@ -1,6 +1,7 @@
 #include "enhanced/TForm21_Templet.h"
 #include "enhanced/WizardWindowSize.h"
 #include "player/SceneCombination.h"
+#include "player/SceneIcons.h"
 #include "player/ScenePreviewSchedule.h"
 
 #include "tests/TestSupport.h"
@@ -8,9 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -234,4 +237,50 @@ TEST(ScenePreviewSchedule, EventsOfEachSceneTypeComeOnTime)
         TScenePreviewEvent e;
         EXPECT_FALSE(schedule.Tick(100000, e)) << type;
     }
+}
+
+TEST(SceneIcons, IconsAndPreviewsFromTheMaterialOrTheirStandIns)
+{
+    const QString root = MakeTestDir(QStringLiteral("scene_icons")) + QLatin1Char('/');
+    QDir().mkpath(root + QStringLiteral("scene/icon"));
+    QDir().mkpath(root + QStringLiteral("scene/preview"));
+    auto solid = [](const QString& file, const QColor& colour) {
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(colour);
+        ASSERT_TRUE(picture.save(file, "JPG", 95));
+    };
+    solid(root + QStringLiteral("scene/icon/3.jpg"), QColor(220, 20, 20));
+    solid(root + QStringLiteral("scene/preview/0.jpg"), QColor(20, 200, 20));
+    solid(root + QStringLiteral("scene/preview/5.jpg"), QColor(20, 200, 20));
+    ASSERT_TRUE(WriteTestFile(root + QStringLiteral("scene/icon/4.jpg"), QByteArray("not a picture")));
+
+    auto near = [](QRgb c, const QColor& want) {
+        return std::abs(qRed(c) - want.red()) < 24 && std::abs(qGreen(c) - want.green()) < 24
+            && std::abs(qBlue(c) - want.blue()) < 24;
+    };
+    const QImage found = DrawSceneIcon(3, root);
+    ASSERT_EQ(found.size(), QSize(128, 128));
+    EXPECT_TRUE(near(found.pixel(0, 0), QColor(220, 20, 20)));
+    EXPECT_TRUE(near(found.pixel(127, 127), QColor(220, 20, 20)));
+    // A picture that does not decode leaves the white tile; a missing one
+    // gives the blue "Scene n" on white.
+    const QImage broken = DrawSceneIcon(4, root);
+    EXPECT_TRUE(near(broken.pixel(64, 64), Qt::white));
+    const QImage missing = DrawSceneIcon(9, root);
+    EXPECT_TRUE(near(missing.pixel(0, 0), Qt::white));
+    bool blue = false;
+    for (int y = 0; y < 128 && !blue; ++y)
+        for (int x = 0; x < 128 && !blue; ++x)
+            blue = qBlue(missing.pixel(x, y)) > 200 && qRed(missing.pixel(x, y)) < 100;
+    EXPECT_TRUE(blue);
+
+    const QSize size(249, 185);
+    const QImage scene5 = LoadScenePreview(5, root, size);
+    ASSERT_EQ(scene5.size(), size);
+    EXPECT_TRUE(near(scene5.pixel(248, 184), QColor(20, 200, 20)));
+    // Scene 0 never shows a picture, even with a file of its number.
+    const QImage scene0 = LoadScenePreview(0, root, size);
+    const QImage scene6 = LoadScenePreview(6, root, size);
+    EXPECT_FALSE(near(scene0.pixel(10, 10), QColor(20, 200, 20)));
+    EXPECT_EQ(scene0.pixel(10, 10), scene6.pixel(10, 10));
 }
