@@ -357,9 +357,10 @@ public:
     void N43Click();
     void EXE4Click(QObject* sender);
     void N72Click(QObject* sender);
-    // The enhanced wizard in a mode (a TWizardMode), loading settingsFile when
-    // it is shown.
-    void RunEnhancedWizardWith(int mode, const QString& settingsFile);
+    // The enhanced wizard in a mode (TWizardMode), loading settingsFile when
+    // it is shown; with customScenes it builds the custom scene combination
+    // (built-in template 0) instead.
+    void RunEnhancedWizardWith(int mode, const QString& settingsFile, bool customScenes = false);
     // The enhanced Flash movie and the template chooser.
     QAction* Flash4 = nullptr;            // enhanced Flash, in Generate1
     QAction* Flash6 = nullptr;            // in Generate2

@@ -22,9 +22,15 @@ namespace {
 
 const char* const ScreensaverPhotosText = "You must add at least two photos in the photo list.";
 
+const char* const CustomScenesQuestion = "Do you want to use custom scenes?";
+
+// Whether the wizard builds the custom scene combination when it is shown.
+enum class TCustomScenes { No, Ask, Yes };
+
 // The wizard of a mode on a document of the album's photos, shown modally;
 // a settings file given is loaded when it is shown.
-void RunEnhancedWizard(QWidget* owner, TWizardMode mode, const QString& settingsFile = QString())
+void RunEnhancedWizard(QWidget* owner, TWizardMode mode, const QString& settingsFile = QString(),
+                       TCustomScenes customScenes = TCustomScenes::No)
 {
     TEnhancedDocument document;
     QStringList names;
@@ -39,15 +45,26 @@ void RunEnhancedWizard(QWidget* owner, TWizardMode mode, const QString& settings
     auto form = std::make_unique<TForm21>(owner);
     form->SetModel(&document, &settings);
     form->ApplyMode(mode);
+    if (customScenes == TCustomScenes::Ask)
+        customScenes = ShowMessage(form.get(), QString::fromUtf8(CustomScenesQuestion), MsgIcon::Question,
+                                   MsgButtons::YesNo)
+                == MsgResult::Yes
+            ? TCustomScenes::Yes
+            : TCustomScenes::No;
+    if (customScenes == TCustomScenes::Yes) {
+        document.UseTemplet = 1;
+        document.TempletIndex = 0;
+    }
     PumpMessages();
     ExecModal(*form);
 }
 
 } // namespace
 
-void TForm1::RunEnhancedWizardWith(int mode, const QString& settingsFile)
+void TForm1::RunEnhancedWizardWith(int mode, const QString& settingsFile, bool customScenes)
 {
-    RunEnhancedWizard(this, static_cast<TWizardMode>(mode), settingsFile);
+    RunEnhancedWizard(this, static_cast<TWizardMode>(mode), settingsFile,
+                      customScenes ? TCustomScenes::Yes : TCustomScenes::No);
 }
 
 void TForm1::BuildEnhancedCommands()
@@ -79,7 +96,7 @@ void TForm1::EXE4Click(QObject*)
     HideBalloonTip();
     if (!HasTwoPhotosForGenerators())
         return;
-    RunEnhancedWizard(this, TWizardMode::Exe);
+    RunEnhancedWizard(this, TWizardMode::Exe, QString(), TCustomScenes::Ask);
 }
 
 void TForm1::N72Click(QObject*)
@@ -97,5 +114,5 @@ void TForm1::N77Click(QObject*)
     HideBalloonTip();
     if (!HasTwoPhotosForGenerators())
         return;
-    RunEnhancedWizard(this, TWizardMode::Video);
+    RunEnhancedWizard(this, TWizardMode::Video, QString(), TCustomScenes::Ask);
 }

@@ -105,17 +105,18 @@ void TForm1::RunTemplateChooser(int)
     };
     commands.Open = [this](int kind, const QString& settingsFile) {
         switch (kind) {
+        // Without a settings file the wizard builds the custom scene combination.
         case TempletExe:
-            RunEnhancedWizardWith(static_cast<int>(TWizardMode::Exe), settingsFile);
+            RunEnhancedWizardWith(static_cast<int>(TWizardMode::Exe), settingsFile, settingsFile.isEmpty());
             break;
         case TempletVideo:
-            RunEnhancedWizardWith(static_cast<int>(TWizardMode::Video), settingsFile);
+            RunEnhancedWizardWith(static_cast<int>(TWizardMode::Video), settingsFile, settingsFile.isEmpty());
             break;
         case TempletFlash:
             RunFlashWizard(this, settingsFile);
             break;
         case TempletScr:
-            RunEnhancedWizardWith(static_cast<int>(TWizardMode::Screensaver), settingsFile);
+            RunEnhancedWizardWith(static_cast<int>(TWizardMode::Screensaver), settingsFile, settingsFile.isEmpty());
             break;
         default:
             break;

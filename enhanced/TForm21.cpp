@@ -1,4 +1,5 @@
 #include "enhanced/TForm21.h"
+#include "enhanced/TForm21_Templet.h"
 #include "enhanced/WizardPageVideo.h"
 
 #include "app/BalloonTip.h"
@@ -124,6 +125,7 @@ void TForm21::FormCreate()
     setFont(QFont(QStringLiteral("Tahoma"), 9));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Form21 = this;
+    SceneListCount = 0;
     UpdateMediaEvent();
     // No outside sound or picture library is bound: the wizard decodes and
     // encodes everything itself (enhanced/PictureLoader.h).
@@ -400,6 +402,14 @@ void TForm21::FormShow()
     // A box joins when its page is built; a page not built yet has none.
     for (const QString& name : HistoryBoxes)
         LoadFileEditHistory(findChild<QComboBox*>(name));
+    // A wizard opened for a built-in template builds it once it is on screen.
+    if (Document && Document->UseTemplet == 1 && !templetBuilt_) {
+        templetBuilt_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (Document)
+                CreateTemplet(Document->TempletIndex);
+        });
+    }
 }
 
 void TForm21::done(int result)
@@ -414,6 +424,7 @@ void TForm21::FormClose()
         return;
     closed_ = true;
     HideBalloonTip();
+    SceneListCount = 0;
     if (Form21 == this)
         Form21 = nullptr;
     // The intermediate files of the writers. Only names of ours are deleted:

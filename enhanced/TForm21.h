@@ -67,6 +67,11 @@ public:
     // frame and water droplets) over photoCount photos from photoIndex, which
     // moves past them; a missing material file is named in an error box.
     void CreateScene1(int& photoIndex, int photoCount, int variant);
+    // Builds built-in template index (0: the custom scene combination, from
+    // the combination dialog) into the document; run once when a wizard
+    // opened for a template (the document's UseTemplet) is shown.
+    void CreateTemplet(int index);
+    void CreateTemplet0();
     // BkPanel + n; nullptr for a number that names no page.
     QWidget* Panel(int panel) const;
 
@@ -203,6 +208,7 @@ private:
     // Index: the panel number (0 unused).
     std::array<PageParts, WizardPanelCount + 1> pages_{};
     bool closed_ = false;
+    bool templetBuilt_ = false;
     std::unique_ptr<TWizardSettings> ownSettings_;
     // The runner's callbacks before the wizard installed its own; they are
     // put back when the wizard is freed, so none points at a wizard that is gone.

@@ -66,7 +66,10 @@ TWizardPreview::~TWizardPreview()
 
 std::unique_ptr<GlTarget> TWizardPreview::MakeDefaultTarget(QWidget* panel)
 {
-    return QtWidgetTarget::CreateInPanel(panel);
+    std::unique_ptr<QtWidgetTarget> widget = QtWidgetTarget::CreateInPanel(panel);
+    if (widget)
+        widget->setObjectName(QStringLiteral("PreviewTarget"));
+    return widget;
 }
 
 bool TWizardPreview::TryInit(QWidget* panel)

@@ -14,12 +14,19 @@ bool AtLeast(QSize screen, int w, int h)
 
 } // namespace
 
+bool IsWideScreenRatio(QSize screen)
+{
+    if (screen.width() <= 0 || screen.height() <= 0)
+        return false;
+    const double r = static_cast<double>(screen.height()) / screen.width();
+    return r >= 0.5525 && r <= 0.5725;
+}
+
 QSize DefaultWizardWindowSize(QSize screen, QSize designed)
 {
     if (screen.width() <= 0 || screen.height() <= 0)
         return designed;
-    const double r = static_cast<double>(screen.height()) / screen.width();
-    if (r >= 0.5525 && r <= 0.5725) {
+    if (IsWideScreenRatio(screen)) {
         if (LargerBothWays(screen, 1600, 900))
             return {1600, 900};
         if (LargerBothWays(screen, 1280, 720))
@@ -33,7 +40,7 @@ QSize DefaultWizardWindowSize(QSize screen, QSize designed)
     return designed;
 }
 
-QSize AspectRatioWindowSize(bool fourByThree, bool video, bool scaleFor2160P, QSize screen)
+QSize AspectRatioReferenceSize(bool fourByThree, bool video, bool scaleFor2160P, QSize screen)
 {
     if (video) {
         if (fourByThree)
@@ -56,7 +63,13 @@ QSize AspectRatioWindowSize(bool fourByThree, bool video, bool scaleFor2160P, QS
         else if (AtLeast(screen, 1280, 720))
             size = {1280, 720};
     }
-    if (size.width() < screen.width())
+    return size;
+}
+
+QSize AspectRatioWindowSize(bool fourByThree, bool video, bool scaleFor2160P, QSize screen)
+{
+    const QSize size = AspectRatioReferenceSize(fourByThree, video, scaleFor2160P, screen);
+    if (video || size.width() < screen.width())
         return size;
     // A window must leave room for its frame: one preset smaller.
     struct Step {

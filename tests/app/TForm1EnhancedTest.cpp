@@ -1,6 +1,7 @@
 // The main window's enhanced program and screensaver commands.
 #include "app/AlbumModel.h"
 #include "app/TForm1.h"
+#include "enhanced/EnhancedDocument.h"
 #include "enhanced/TForm21.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/Bitmap.h"
@@ -94,6 +95,9 @@ TEST_F(EnhancedCommandsTest, CommandsGivePackagesThePlayerReadsBack)
     for (const CommandCase& c : Commands) {
         const QString target = dir + '/' + QLatin1String(c.File);
         ScriptedMessages messages;
+        const bool asksForScenes = c.Mode == TWizardMode::Exe;
+        if (asksForScenes)
+            messages.Queue(MsgResult::No);  // no custom scenes
         messages.Queue(MsgResult::No);  // not shown in the file manager
         ScriptedDialogs dialogs;
         TWizardMode mode = TWizardMode::Video;
@@ -114,6 +118,8 @@ TEST_F(EnhancedCommandsTest, CommandsGivePackagesThePlayerReadsBack)
         EXPECT_EQ(mode, c.Mode) << c.Action;
         EXPECT_EQ(caption, QStringLiteral("Harbour days"));
         ASSERT_FALSE(messages.Shown.isEmpty()) << c.Action;
+        EXPECT_EQ(messages.Shown[0].Text == QStringLiteral("Do you want to use custom scenes?"), asksForScenes)
+            << c.Action;
         EXPECT_EQ(messages.Shown.back().Text,
                   QStringLiteral("Enhanced album has been generated, Do you want to find the album file location?"))
             << c.Action;
@@ -145,6 +151,8 @@ TEST_F(EnhancedCommandsTest, EnhancedVideoOpensTheWizardInVideoModeWithItsVideoP
 {
     AddPhotos(3);
     for (const char* item : EnhancedVideoItems) {
+        ScriptedMessages messages;
+        messages.Queue(MsgResult::No);  // no custom scenes
         ScriptedDialogs dialogs;
         TWizardMode mode = TWizardMode::Exe;
         bool hasVideoPage = false;
@@ -159,6 +167,37 @@ TEST_F(EnhancedCommandsTest, EnhancedVideoOpensTheWizardInVideoModeWithItsVideoP
         ASSERT_EQ(dialogs.Shown.size(), 1) << item;
         EXPECT_EQ(mode, TWizardMode::Video) << item;
         EXPECT_TRUE(hasVideoPage) << item;
+        ASSERT_EQ(messages.Shown.size(), 1) << item;
+        EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Do you want to use custom scenes?"));
+        EXPECT_EQ(messages.Shown[0].Buttons, MsgButtons::YesNo);
+    }
+}
+
+TEST_F(EnhancedCommandsTest, CustomScenesOpenTheCombinationDialogOnceTheWizardShows)
+{
+    AddPhotos(3);
+    struct Case { const char* Action; MsgResult Answer; bool Combination; };
+    for (const Case& c : {Case{"EXE4", MsgResult::Yes, true}, Case{"N77", MsgResult::Yes, true},
+                          Case{"EXE13", MsgResult::No, false}}) {
+        ScriptedMessages messages;
+        messages.Queue(c.Answer);
+        ScriptedDialogs dialogs;
+        int useTemplet = -1;
+        dialogs.Queue([&](QDialog& dialog) {
+            auto* wizard = qobject_cast<TForm21*>(&dialog);
+            ASSERT_NE(wizard, nullptr);
+            useTemplet = wizard->Document->UseTemplet;
+            for (int i = 0; i < 10; ++i)
+                QCoreApplication::processEvents();
+            wizard->reject();
+        });
+        dialogs.Queue([](QDialog& dialog) { dialog.reject(); });   // the combination dialog
+        window->findChild<QAction*>(QLatin1String(c.Action))->trigger();
+        EXPECT_EQ(useTemplet, c.Combination ? 1 : 0) << c.Action;
+        const QStringList expected = c.Combination
+            ? QStringList{dialogs.Shown.value(0), QStringLiteral("Custom scene combinations")}
+            : QStringList{dialogs.Shown.value(0)};
+        EXPECT_EQ(dialogs.Shown, expected) << c.Action;
     }
 }
 
