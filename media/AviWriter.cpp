@@ -13,6 +13,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
 #include <libavutil/mathematics.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -23,12 +24,25 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include <sys/stat.h>
 
 namespace {
 
 constexpr int MaxFrameSide = 16384;
+
+// Threads of the colour conversion: one per hardware thread for frames of a
+// fair size, capped where the slices grow too thin to pay for their wake-up.
+int ConverterThreads(int width, int height)
+{
+    if (std::int64_t(width) * height < 320 * 240)
+        return 1;
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::min(8, height / 16));
+}
+
+// Lends a bitmap's pixels to a frame without copying them.
+void NoRelease(void*, std::uint8_t*) {}
 
 const AVOutputFormat* AviFormat()
 {
@@ -305,18 +319,31 @@ bool TqzAviClass::SetCompressor()
             av_frame_free(&Picture);
     }
     // Exact rounding: the fast BGR-to-YUV path is off by a few levels and ignores
-    // the full range of JPEG pictures.
-    Converter = sws_getContext(Width, Height, AV_PIX_FMT_BGR24, Width, Height, Encoder->pix_fmt,
-                               SWS_BICUBIC | SWS_ACCURATE_RND,
-                               nullptr, nullptr, nullptr);
+    // the full range of JPEG pictures. The conversion runs in slices on
+    // several threads (sws_scale_frame); each slice gives the bytes one thread
+    // would.
+    Converter = sws_alloc_context();
+    if (Converter) {
+        const bool fullRange = Encoder->color_range == AVCOL_RANGE_JPEG;
+        const bool set = av_opt_set_int(Converter, "srcw", Width, 0) >= 0
+                         && av_opt_set_int(Converter, "srch", Height, 0) >= 0
+                         && av_opt_set_int(Converter, "src_format", AV_PIX_FMT_BGR24, 0) >= 0
+                         && av_opt_set_int(Converter, "dstw", Width, 0) >= 0
+                         && av_opt_set_int(Converter, "dsth", Height, 0) >= 0
+                         && av_opt_set_int(Converter, "dst_format", Encoder->pix_fmt, 0) >= 0
+                         && av_opt_set_int(Converter, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND, 0) >= 0
+                         // Full-range luma and chroma, as JPEG pictures carry them.
+                         && av_opt_set_int(Converter, "src_range", fullRange ? 1 : 0, 0) >= 0
+                         && av_opt_set_int(Converter, "dst_range", fullRange ? 1 : 0, 0) >= 0
+                         && av_opt_set_int(Converter, "threads", ConverterThreads(Width, Height), 0) >= 0;
+        if (!set || sws_init_context(Converter, nullptr, nullptr) < 0) {
+            sws_freeContext(Converter);
+            Converter = nullptr;
+        }
+    }
     if (!Picture || !Packet || !Converter) {
         ErrorText = AvErrorText(AVERROR(ENOMEM));
         return false;
-    }
-    if (Encoder->color_range == AVCOL_RANGE_JPEG) {
-        // Full-range luma and chroma, as JPEG pictures carry them.
-        const int* coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
-        sws_setColorspaceDetails(Converter, coefficients, 1, coefficients, 1, 0, 1 << 16, 1 << 16);
     }
     rc = avformat_write_header(Output, nullptr);
     if (rc < 0) {
@@ -351,9 +378,10 @@ bool TqzAviClass::AddFrame(const Bitmap& bmp)
         ErrorText = AvErrorText(AVERROR(ENOMEM));
         return false;
     }
-    const std::uint8_t* planes[1] = {source->ScanLine(0)};
-    const int strides[1] = {source->BytesPerLine()};
-    sws_scale(Converter, planes, strides, 0, Height, Picture->data, Picture->linesize);
+    if (!ConvertFrame(*source)) {
+        ErrorText = AvErrorText(AVERROR(ENOMEM));
+        return false;
+    }
     Picture->pts = FrameNumber;
     Picture->pict_type = AV_PICTURE_TYPE_NONE;
     // A fixed quantiser is taken from each picture.
@@ -362,6 +390,23 @@ bool TqzAviClass::AddFrame(const Bitmap& bmp)
         return false;
     ++FrameNumber;
     return true;
+}
+
+bool TqzAviClass::ConvertFrame(const Bitmap& source)
+{
+    AVFrame* in = av_frame_alloc();
+    if (!in)
+        return false;
+    in->format = AV_PIX_FMT_BGR24;
+    in->width = Width;
+    in->height = Height;
+    in->data[0] = const_cast<std::uint8_t*>(source.ScanLine(0));
+    in->linesize[0] = source.BytesPerLine();
+    in->buf[0] = av_buffer_create(in->data[0], static_cast<size_t>(source.BytesPerLine()) * Height, NoRelease, nullptr,
+                                  AV_BUFFER_FLAG_READONLY);
+    const bool ok = in->buf[0] && sws_scale_frame(Converter, Picture, in) >= 0;
+    av_frame_free(&in);
+    return ok;
 }
 
 bool TqzAviClass::EncodeFrame(AVFrame* frame)

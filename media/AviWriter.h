@@ -112,6 +112,7 @@ public:
     QString ErrorText;
 
 private:
+    bool ConvertFrame(const Bitmap& source);
     bool EncodeFrame(AVFrame* frame);
     void ReleaseWriter();
     void ReleaseSources();
