@@ -13,9 +13,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
 #include <libavutil/mathematics.h>
-#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -24,7 +22,6 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include <sys/stat.h>
 
@@ -32,17 +29,46 @@ namespace {
 
 constexpr int MaxFrameSide = 16384;
 
-// Threads of the colour conversion: one per hardware thread for frames of a
-// fair size, capped where the slices grow too thin to pay for their wake-up.
-int ConverterThreads(int width, int height)
-{
-    if (std::int64_t(width) * height < 320 * 240)
-        return 1;
-    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::min(8, height / 16));
-}
+// BT.601 BGR to YUV in 16-bit fixed point: studio range (16..235, 16..240)
+// or the full range of JPEG pictures. The weights of each row add up to
+// 65536 (luma) or 0 (chroma), so grey stays grey exactly.
+struct YuvWeights {
+    int YB, YG, YR, YOffset;
+    int UB, UG, UR;
+    int VB, VG, VR;
+};
+constexpr YuvWeights StudioWeights{6416, 33039, 16829, 16 << 16, 28784, -19071, -9713, -4681, -24103, 28784};
+constexpr YuvWeights FullWeights{7471, 38470, 19595, 0, 32768, -21709, -11059, -5329, -27439, 32768};
 
-// Lends a bitmap's pixels to a frame without copying them.
-void NoRelease(void*, std::uint8_t*) {}
+std::uint8_t Clip8(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
+
+// One pair of BGR rows (the second may be the first again) into two luma rows
+// and one row of each chroma plane; chroma is the 2 x 2 average, rounded.
+void BgrRowsToYuv420(const std::uint8_t* row0, const std::uint8_t* row1, int width, const YuvWeights& w,
+                     std::uint8_t* y0, std::uint8_t* y1, std::uint8_t* u, std::uint8_t* v)
+{
+    for (int x = 0; x < width; ++x) {
+        const std::uint8_t* a = row0 + 3 * x;
+        const std::uint8_t* b = row1 + 3 * x;
+        // Luma weights add up to at most 65536: no clipping is needed.
+        y0[x] = static_cast<std::uint8_t>((w.YB * a[0] + w.YG * a[1] + w.YR * a[2] + w.YOffset + 32768) >> 16);
+        y1[x] = static_cast<std::uint8_t>((w.YB * b[0] + w.YG * b[1] + w.YR * b[2] + w.YOffset + 32768) >> 16);
+    }
+    for (int cx = 0; cx < (width + 1) / 2; ++cx) {
+        const int x0 = 2 * cx;
+        const int x1 = std::min(x0 + 1, width - 1);
+        const std::uint8_t* a0 = row0 + 3 * x0;
+        const std::uint8_t* a1 = row0 + 3 * x1;
+        const std::uint8_t* b0 = row1 + 3 * x0;
+        const std::uint8_t* b1 = row1 + 3 * x1;
+        const int sb = a0[0] + a1[0] + b0[0] + b1[0];
+        const int sg = a0[1] + a1[1] + b0[1] + b1[1];
+        const int sr = a0[2] + a1[2] + b0[2] + b1[2];
+        // Sums of four pixels: the weights are shifted two places further.
+        u[cx] = Clip8((w.UB * sb + w.UG * sg + w.UR * sr + (128 << 18) + (1 << 17)) >> 18);
+        v[cx] = Clip8((w.VB * sb + w.VG * sg + w.VR * sr + (128 << 18) + (1 << 17)) >> 18);
+    }
+}
 
 const AVOutputFormat* AviFormat()
 {
@@ -318,30 +344,7 @@ bool TqzAviClass::SetCompressor()
         if (av_frame_get_buffer(Picture, 0) < 0)
             av_frame_free(&Picture);
     }
-    // Exact rounding: the fast BGR-to-YUV path is off by a few levels and ignores
-    // the full range of JPEG pictures. The conversion runs in slices on
-    // several threads (sws_scale_frame); each slice gives the bytes one thread
-    // would.
-    Converter = sws_alloc_context();
-    if (Converter) {
-        const bool fullRange = Encoder->color_range == AVCOL_RANGE_JPEG;
-        const bool set = av_opt_set_int(Converter, "srcw", Width, 0) >= 0
-                         && av_opt_set_int(Converter, "srch", Height, 0) >= 0
-                         && av_opt_set_int(Converter, "src_format", AV_PIX_FMT_BGR24, 0) >= 0
-                         && av_opt_set_int(Converter, "dstw", Width, 0) >= 0
-                         && av_opt_set_int(Converter, "dsth", Height, 0) >= 0
-                         && av_opt_set_int(Converter, "dst_format", Encoder->pix_fmt, 0) >= 0
-                         && av_opt_set_int(Converter, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND, 0) >= 0
-                         // Full-range luma and chroma, as JPEG pictures carry them.
-                         && av_opt_set_int(Converter, "src_range", fullRange ? 1 : 0, 0) >= 0
-                         && av_opt_set_int(Converter, "dst_range", fullRange ? 1 : 0, 0) >= 0
-                         && av_opt_set_int(Converter, "threads", ConverterThreads(Width, Height), 0) >= 0;
-        if (!set || sws_init_context(Converter, nullptr, nullptr) < 0) {
-            sws_freeContext(Converter);
-            Converter = nullptr;
-        }
-    }
-    if (!Picture || !Packet || !Converter) {
+    if (!Picture || !Packet) {
         ErrorText = AvErrorText(AVERROR(ENOMEM));
         return false;
     }
@@ -394,19 +397,26 @@ bool TqzAviClass::AddFrame(const Bitmap& bmp)
 
 bool TqzAviClass::ConvertFrame(const Bitmap& source)
 {
-    AVFrame* in = av_frame_alloc();
-    if (!in)
+    if (Encoder->pix_fmt == AV_PIX_FMT_BGR24) {
+        for (int y = 0; y < Height; ++y)
+            std::memcpy(Picture->data[0] + std::ptrdiff_t(y) * Picture->linesize[0], source.ScanLine(y),
+                        static_cast<size_t>(Width) * 3);
+        return true;
+    }
+    if (Encoder->pix_fmt != AV_PIX_FMT_YUV420P)
         return false;
-    in->format = AV_PIX_FMT_BGR24;
-    in->width = Width;
-    in->height = Height;
-    in->data[0] = const_cast<std::uint8_t*>(source.ScanLine(0));
-    in->linesize[0] = source.BytesPerLine();
-    in->buf[0] = av_buffer_create(in->data[0], static_cast<size_t>(source.BytesPerLine()) * Height, NoRelease, nullptr,
-                                  AV_BUFFER_FLAG_READONLY);
-    const bool ok = in->buf[0] && sws_scale_frame(Converter, Picture, in) >= 0;
-    av_frame_free(&in);
-    return ok;
+    const YuvWeights& w = Encoder->color_range == AVCOL_RANGE_JPEG ? FullWeights : StudioWeights;
+    for (int cy = 0; cy < (Height + 1) / 2; ++cy) {
+        const int y0 = 2 * cy;
+        const int y1 = std::min(y0 + 1, Height - 1);
+        std::uint8_t* lumaTop = Picture->data[0] + std::ptrdiff_t(y0) * Picture->linesize[0];
+        // An odd last row writes its luma twice, into the same row.
+        std::uint8_t* lumaBottom = Picture->data[0] + std::ptrdiff_t(y1) * Picture->linesize[0];
+        BgrRowsToYuv420(source.ScanLine(y0), source.ScanLine(y1), Width, w, lumaTop, lumaBottom,
+                        Picture->data[1] + std::ptrdiff_t(cy) * Picture->linesize[1],
+                        Picture->data[2] + std::ptrdiff_t(cy) * Picture->linesize[2]);
+    }
+    return true;
 }
 
 bool TqzAviClass::EncodeFrame(AVFrame* frame)
@@ -464,8 +474,6 @@ bool TqzAviClass::CloseAvi()
 
 void TqzAviClass::ReleaseWriter()
 {
-    sws_freeContext(Converter);
-    Converter = nullptr;
     av_frame_free(&Picture);
     av_packet_free(&Packet);
     avcodec_free_context(&Encoder);
