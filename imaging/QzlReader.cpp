@@ -372,12 +372,23 @@ void ConvertStrokeRcd(const TStrokeShortRcd& s, TStrokeStyleRcd& b)
 
 namespace {
 std::int32_t Held(std::int32_t count, int most) { return std::clamp(count, 0, most); }
+
+// The effect sizes are held to the range a layer-style dialog offers: a file
+// must not make the effect builders run for minutes (the effect bitmap grows
+// by four times the size each way and is blurred over it).
+template <typename Block>
+void HoldCountAndSizes(Block& b, std::int32_t& first, std::int32_t& second)
+{
+    b.ContourPointCount = Held(b.ContourPointCount, ContourPointMax);
+    first = Held(first, EffectSizeMax);
+    second = Held(second, EffectSizeMax);
+}
 } // namespace
 
-void ClampStoredCounts(TShadowStyleRcd& b) { b.ContourPointCount = Held(b.ContourPointCount, ContourPointMax); }
-void ClampStoredCounts(TGlowStyleRcd& b) { b.ContourPointCount = Held(b.ContourPointCount, ContourPointMax); }
-void ClampStoredCounts(TBevelStyleRcd& b) { b.ContourPointCount = Held(b.ContourPointCount, ContourPointMax); }
-void ClampStoredCounts(TStrokeStyleRcd& b) { b.ContourPointCount = Held(b.ContourPointCount, ContourPointMax); }
+void ClampStoredCounts(TShadowStyleRcd& b) { HoldCountAndSizes(b, b.Spread, b.Size); }
+void ClampStoredCounts(TGlowStyleRcd& b) { HoldCountAndSizes(b, b.Spread, b.Size); }
+void ClampStoredCounts(TBevelStyleRcd& b) { HoldCountAndSizes(b, b.Choke, b.Size); }
+void ClampStoredCounts(TStrokeStyleRcd& b) { HoldCountAndSizes(b, b.Soften, b.Size); }
 void ClampStoredCounts(TGradientStyleRcd& b) { b.StopCount = Held(b.StopCount, GradientStopMax); }
 
 namespace {

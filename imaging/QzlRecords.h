@@ -230,7 +230,9 @@ void ConvertShadowRcd(const TShadowShortRcd& stored, TShadowStyleRcd& block);
 void ConvertGlowRcd(const TGlowShortRcd& stored, TGlowStyleRcd& block);
 void ConvertBevelRcd(const TBevelShortRcd& stored, TBevelStyleRcd& block);
 void ConvertStrokeRcd(const TStrokeShortRcd& stored, TStrokeStyleRcd& block);
-// The counts a block carries from a file, held to what its arrays hold.
+// The counts a block carries from a file, held to what its arrays hold, and
+// its sizes in pixels (size, spread or choke, softening) to 0..EffectSizeMax.
+constexpr std::int32_t EffectSizeMax = 250;
 void ClampStoredCounts(TShadowStyleRcd& block);
 void ClampStoredCounts(TGlowStyleRcd& block);
 void ClampStoredCounts(TBevelStyleRcd& block);

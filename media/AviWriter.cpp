@@ -14,7 +14,6 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -29,6 +28,47 @@ extern "C" {
 namespace {
 
 constexpr int MaxFrameSide = 16384;
+
+// BT.601 BGR to YUV in 16-bit fixed point: studio range (16..235, 16..240)
+// or the full range of JPEG pictures. The weights of each row add up to
+// 65536 (luma) or 0 (chroma), so grey stays grey exactly.
+struct YuvWeights {
+    int YB, YG, YR, YOffset;
+    int UB, UG, UR;
+    int VB, VG, VR;
+};
+constexpr YuvWeights StudioWeights{6416, 33039, 16829, 16 << 16, 28784, -19071, -9713, -4681, -24103, 28784};
+constexpr YuvWeights FullWeights{7471, 38470, 19595, 0, 32768, -21709, -11059, -5329, -27439, 32768};
+
+std::uint8_t Clip8(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
+
+// One pair of BGR rows (the second may be the first again) into two luma rows
+// and one row of each chroma plane; chroma is the 2 x 2 average, rounded.
+void BgrRowsToYuv420(const std::uint8_t* row0, const std::uint8_t* row1, int width, const YuvWeights& w,
+                     std::uint8_t* y0, std::uint8_t* y1, std::uint8_t* u, std::uint8_t* v)
+{
+    for (int x = 0; x < width; ++x) {
+        const std::uint8_t* a = row0 + 3 * x;
+        const std::uint8_t* b = row1 + 3 * x;
+        // Luma weights add up to at most 65536: no clipping is needed.
+        y0[x] = static_cast<std::uint8_t>((w.YB * a[0] + w.YG * a[1] + w.YR * a[2] + w.YOffset + 32768) >> 16);
+        y1[x] = static_cast<std::uint8_t>((w.YB * b[0] + w.YG * b[1] + w.YR * b[2] + w.YOffset + 32768) >> 16);
+    }
+    for (int cx = 0; cx < (width + 1) / 2; ++cx) {
+        const int x0 = 2 * cx;
+        const int x1 = std::min(x0 + 1, width - 1);
+        const std::uint8_t* a0 = row0 + 3 * x0;
+        const std::uint8_t* a1 = row0 + 3 * x1;
+        const std::uint8_t* b0 = row1 + 3 * x0;
+        const std::uint8_t* b1 = row1 + 3 * x1;
+        const int sb = a0[0] + a1[0] + b0[0] + b1[0];
+        const int sg = a0[1] + a1[1] + b0[1] + b1[1];
+        const int sr = a0[2] + a1[2] + b0[2] + b1[2];
+        // Sums of four pixels: the weights are shifted two places further.
+        u[cx] = Clip8((w.UB * sb + w.UG * sg + w.UR * sr + (128 << 18) + (1 << 17)) >> 18);
+        v[cx] = Clip8((w.VB * sb + w.VG * sg + w.VR * sr + (128 << 18) + (1 << 17)) >> 18);
+    }
+}
 
 const AVOutputFormat* AviFormat()
 {
@@ -304,19 +344,9 @@ bool TqzAviClass::SetCompressor()
         if (av_frame_get_buffer(Picture, 0) < 0)
             av_frame_free(&Picture);
     }
-    // Exact rounding: the fast BGR-to-YUV path is off by a few levels and ignores
-    // the full range of JPEG pictures.
-    Converter = sws_getContext(Width, Height, AV_PIX_FMT_BGR24, Width, Height, Encoder->pix_fmt,
-                               SWS_BICUBIC | SWS_ACCURATE_RND,
-                               nullptr, nullptr, nullptr);
-    if (!Picture || !Packet || !Converter) {
+    if (!Picture || !Packet) {
         ErrorText = AvErrorText(AVERROR(ENOMEM));
         return false;
-    }
-    if (Encoder->color_range == AVCOL_RANGE_JPEG) {
-        // Full-range luma and chroma, as JPEG pictures carry them.
-        const int* coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
-        sws_setColorspaceDetails(Converter, coefficients, 1, coefficients, 1, 0, 1 << 16, 1 << 16);
     }
     rc = avformat_write_header(Output, nullptr);
     if (rc < 0) {
@@ -351,9 +381,10 @@ bool TqzAviClass::AddFrame(const Bitmap& bmp)
         ErrorText = AvErrorText(AVERROR(ENOMEM));
         return false;
     }
-    const std::uint8_t* planes[1] = {source->ScanLine(0)};
-    const int strides[1] = {source->BytesPerLine()};
-    sws_scale(Converter, planes, strides, 0, Height, Picture->data, Picture->linesize);
+    if (!ConvertFrame(*source)) {
+        ErrorText = AvErrorText(AVERROR(ENOMEM));
+        return false;
+    }
     Picture->pts = FrameNumber;
     Picture->pict_type = AV_PICTURE_TYPE_NONE;
     // A fixed quantiser is taken from each picture.
@@ -361,6 +392,30 @@ bool TqzAviClass::AddFrame(const Bitmap& bmp)
     if (!EncodeFrame(Picture))
         return false;
     ++FrameNumber;
+    return true;
+}
+
+bool TqzAviClass::ConvertFrame(const Bitmap& source)
+{
+    if (Encoder->pix_fmt == AV_PIX_FMT_BGR24) {
+        for (int y = 0; y < Height; ++y)
+            std::memcpy(Picture->data[0] + std::ptrdiff_t(y) * Picture->linesize[0], source.ScanLine(y),
+                        static_cast<size_t>(Width) * 3);
+        return true;
+    }
+    if (Encoder->pix_fmt != AV_PIX_FMT_YUV420P)
+        return false;
+    const YuvWeights& w = Encoder->color_range == AVCOL_RANGE_JPEG ? FullWeights : StudioWeights;
+    for (int cy = 0; cy < (Height + 1) / 2; ++cy) {
+        const int y0 = 2 * cy;
+        const int y1 = std::min(y0 + 1, Height - 1);
+        std::uint8_t* lumaTop = Picture->data[0] + std::ptrdiff_t(y0) * Picture->linesize[0];
+        // An odd last row writes its luma twice, into the same row.
+        std::uint8_t* lumaBottom = Picture->data[0] + std::ptrdiff_t(y1) * Picture->linesize[0];
+        BgrRowsToYuv420(source.ScanLine(y0), source.ScanLine(y1), Width, w, lumaTop, lumaBottom,
+                        Picture->data[1] + std::ptrdiff_t(cy) * Picture->linesize[1],
+                        Picture->data[2] + std::ptrdiff_t(cy) * Picture->linesize[2]);
+    }
     return true;
 }
 
@@ -419,8 +474,6 @@ bool TqzAviClass::CloseAvi()
 
 void TqzAviClass::ReleaseWriter()
 {
-    sws_freeContext(Converter);
-    Converter = nullptr;
     av_frame_free(&Picture);
     av_packet_free(&Packet);
     avcodec_free_context(&Encoder);

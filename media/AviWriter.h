@@ -25,7 +25,6 @@ struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
 struct AVStream;
-struct SwsContext;
 
 // The encoders offered for AVI files.
 enum class TAviCodec {
@@ -112,6 +111,7 @@ public:
     QString ErrorText;
 
 private:
+    bool ConvertFrame(const Bitmap& source);
     bool EncodeFrame(AVFrame* frame);
     void ReleaseWriter();
     void ReleaseSources();
@@ -122,7 +122,6 @@ private:
     AVCodecContext* Encoder = nullptr;
     AVFrame* Picture = nullptr;
     AVPacket* Packet = nullptr;
-    SwsContext* Converter = nullptr;
     PixelFormat SourceFormat = PixelFormat::pf24bit;
     int RateNum = 25;
     int RateDen = 1;

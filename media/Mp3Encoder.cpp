@@ -14,7 +14,7 @@ TMp3Encoder::~TMp3Encoder()
         lame_close(Lame);
 }
 
-bool TMp3Encoder::Open(int sampleRate, int channels, int bitrateKbps)
+bool TMp3Encoder::Open(int sampleRate, int channels, int bitrateKbps, bool infoTag)
 {
     if (Lame)
         lame_close(Lame);
@@ -30,7 +30,7 @@ bool TMp3Encoder::Open(int sampleRate, int channels, int bitrateKbps)
     lame_set_mode(Lame, channels == 1 ? MONO : JOINT_STEREO);
     lame_set_VBR(Lame, vbr_off);
     lame_set_brate(Lame, bitrateKbps);
-    lame_set_bWriteVbrTag(Lame, 0);
+    lame_set_bWriteVbrTag(Lame, infoTag ? 1 : 0);
     if (lame_init_params(Lame) < 0) {
         ErrorText = QStringLiteral("The MP3 encoder does not take these settings.");
         lame_close(Lame);
@@ -71,6 +71,17 @@ bool TMp3Encoder::Finish(QByteArray& out)
         return false;
     out.append(reinterpret_cast<const char*>(buffer.data()), made);
     return true;
+}
+
+QByteArray TMp3Encoder::InfoFrame() const
+{
+    if (!Lame)
+        return {};
+    unsigned char frame[2880];
+    const std::size_t size = lame_get_lametag_frame(Lame, frame, sizeof frame);
+    if (size == 0 || size > sizeof frame)
+        return {};
+    return QByteArray(reinterpret_cast<const char*>(frame), static_cast<qsizetype>(size));
 }
 
 bool TMP3Out::Run()
@@ -123,4 +134,126 @@ bool TMP3Out::Run()
         return false;
     }
     return true;
+}
+
+namespace {
+
+// Blocks waiting for the encoder at most.
+constexpr std::size_t WaitingBlocks = 4;
+
+} // namespace
+
+TMp3FileWriter::~TMp3FileWriter()
+{
+    Abandon();
+}
+
+bool TMp3FileWriter::Open(const QString& fileName, int sampleRate, int channels, int bitrateKbps)
+{
+    Abandon();
+    ErrorText.clear();
+    WorkerError.clear();
+    Blocks.clear();
+    Ending = false;
+    Failed = false;
+    if (!Encoder.Open(sampleRate, channels, bitrateKbps, true)) {
+        ErrorText = Encoder.ErrorText;
+        return false;
+    }
+    FrameBytes = 2 * channels;
+    File.setFileName(fileName);
+    if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ErrorText = QStringLiteral("Cannot write the file ") + fileName;
+        return false;
+    }
+    Worker = std::thread([this] { Work(); });
+    return true;
+}
+
+bool TMp3FileWriter::Write(const char* data, int bytes)
+{
+    std::unique_lock<std::mutex> guard(Lock);
+    Changed.wait(guard, [this] { return Failed || Blocks.size() < WaitingBlocks; });
+    if (Failed || !Worker.joinable()) {
+        ErrorText = WorkerError.isEmpty() ? QStringLiteral("Cannot write the file ") + File.fileName() : WorkerError;
+        return false;
+    }
+    Blocks.emplace_back(data, bytes);
+    Changed.notify_all();
+    return true;
+}
+
+void TMp3FileWriter::Work()
+{
+    // A block may end inside a frame; its rest waits for the next block.
+    QByteArray carry;
+    QByteArray out;
+    for (;;) {
+        QByteArray block;
+        {
+            std::unique_lock<std::mutex> guard(Lock);
+            Changed.wait(guard, [this] { return Ending || !Blocks.empty(); });
+            if (Blocks.empty())
+                return;
+            block = std::move(Blocks.front());
+            Blocks.pop_front();
+            Changed.notify_all();
+        }
+        carry.append(block);
+        const int frames = static_cast<int>(carry.size() / FrameBytes);
+        out.clear();
+        QString error;
+        if (!Encoder.Encode(reinterpret_cast<const std::int16_t*>(carry.constData()), frames, out))
+            error = Encoder.ErrorText;
+        else if (File.write(out) != out.size())
+            error = QStringLiteral("Cannot write the file ") + File.fileName();
+        if (!error.isEmpty()) {
+            std::lock_guard<std::mutex> guard(Lock);
+            Failed = true;
+            WorkerError = error;
+            Blocks.clear();
+            Changed.notify_all();
+            return;
+        }
+        carry.remove(0, frames * FrameBytes);
+    }
+}
+
+void TMp3FileWriter::StopWorker()
+{
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        Ending = true;
+        Changed.notify_all();
+    }
+    if (Worker.joinable())
+        Worker.join();
+}
+
+bool TMp3FileWriter::Close()
+{
+    if (!Worker.joinable()) {
+        if (ErrorText.isEmpty())
+            ErrorText = QStringLiteral("Cannot write the file ") + File.fileName();
+        return false;
+    }
+    StopWorker();
+    QByteArray out;
+    bool ok = !Failed && Encoder.Finish(out) && File.write(out) == out.size();
+    if (ok) {
+        // The placeholder frame at the start becomes the Info frame.
+        const QByteArray info = Encoder.InfoFrame();
+        ok = !info.isEmpty() && File.seek(0) && File.write(info) == info.size() && File.flush();
+    }
+    File.close();
+    if (!ok || File.error() != QFileDevice::NoError)
+        ErrorText = WorkerError.isEmpty() ? QStringLiteral("Cannot write the file ") + File.fileName() : WorkerError;
+    return ErrorText.isEmpty();
+}
+
+void TMp3FileWriter::Abandon()
+{
+    StopWorker();
+    if (File.isOpen())
+        File.close();
 }

@@ -3,11 +3,16 @@
 // frame, so the output is plain MP3 frames that can be appended or stored in
 // a WAV file.
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 struct lame_global_struct;
 
@@ -19,11 +24,16 @@ public:
     TMp3Encoder& operator=(const TMp3Encoder&) = delete;
 
     // Bitrate in kbit/s. False with ErrorText when LAME refuses the settings.
-    bool Open(int sampleRate, int channels, int bitrateKbps);
+    // With infoTag the stream starts with a placeholder frame for InfoFrame.
+    bool Open(int sampleRate, int channels, int bitrateKbps, bool infoTag = false);
     // Encodes frames (a sample of every channel) and appends the MP3 bytes made.
     bool Encode(const std::int16_t* samples, int frames, QByteArray& out);
     // Ends the stream and appends the last bytes.
     bool Finish(QByteArray& out);
+    // After Finish, for a stream opened with infoTag: the "Info" frame that
+    // replaces the placeholder at the stream's start. It tells decoders the
+    // encoder's delay and padding, so that the sound decodes to its own length.
+    QByteArray InfoFrame() const;
     QString ErrorText;
 
 private:
@@ -48,4 +58,42 @@ public:
     bool Run();
 
     QString ErrorText;
+};
+
+// An MP3 file written from 16-bit interleaved sound handed in as blocks. LAME
+// runs on a worker thread of its own, so that whoever makes the sound (a
+// decoder) works meanwhile; a few blocks wait at most, so memory stays flat.
+// The file starts with the encoder's "Info" frame.
+class TMp3FileWriter {
+public:
+    TMp3FileWriter() = default;
+    ~TMp3FileWriter();
+    TMp3FileWriter(const TMp3FileWriter&) = delete;
+    TMp3FileWriter& operator=(const TMp3FileWriter&) = delete;
+
+    // Creates or empties fileName. Bitrate in kbit/s.
+    bool Open(const QString& fileName, int sampleRate, int channels, int bitrateKbps);
+    // Hands a block over; false (with ErrorText) once the worker has failed.
+    bool Write(const char* data, int bytes);
+    // Encodes what is left, writes the Info frame and closes the file.
+    bool Close();
+    // Stops the worker and closes the file as it stands.
+    void Abandon();
+
+    QString ErrorText;
+
+private:
+    void Work();
+    void StopWorker();
+
+    TMp3Encoder Encoder;
+    QFile File;
+    int FrameBytes = 4;
+    std::thread Worker;
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::deque<QByteArray> Blocks;
+    bool Ending = false;
+    bool Failed = false;
+    QString WorkerError;
 };

@@ -1,6 +1,7 @@
 #include "media/MusicMerge.h"
 
 #include "media/FFmpegRunner.h"
+#include "media/Mp3Encoder.h"
 #include "media/TempFiles.h"
 #include "media/WaveFile.h"
 #include "platform/Folders.h"
@@ -62,29 +63,39 @@ bool TMusicMerge::Run()
     temps.Names << side;
     // Every piece is decoded to PCM at the output's rate and the pieces are
     // joined in one pass; an MP3 output is encoded once from the join, so that
-    // no piece adds an encoder's delay or padding of its own.
+    // no piece adds an encoder's delay or padding of its own. The encoder takes
+    // the sound as it is decoded, on a thread of its own.
     const int rate = OutputMp3 ? Quality.Mp3SampleRate : Quality.WavSampleRate;
-    QString joined = side;
-    if (OutputMp3) {
-        if (!NewTempFileName(QStringLiteral(".wav"), joined)) {
-            ErrorText = QStringLiteral("Cannot write a temporary file.");
-            return false;
-        }
-        temps.Names << joined;
-    }
     if (OnPiece)
         OnPiece(0);
     std::vector<qint64> lengths;
-    if (!JoinSoundFiles(Files, joined, rate, 2, lengths, Stop, ErrorText))
+    if (OutputMp3) {
+        TMp3FileWriter mp3;
+        if (!mp3.Open(side, rate, 2, Quality.Mp3BitRate / 1000)) {
+            ErrorText = QStringLiteral("Music merger failed!");
+            return false;
+        }
+        const TPcmSink sink = [&mp3](const char* data, int bytes, QString& why) {
+            if (mp3.Write(data, bytes))
+                return true;
+            why = mp3.ErrorText;
+            return false;
+        };
+        if (!JoinSoundFiles(Files, sink, rate, 2, lengths, Stop, ErrorText)) {
+            mp3.Abandon();
+            return false;
+        }
+        if (!mp3.Close()) {
+            ErrorText = QStringLiteral("Music merger failed!");
+            return false;
+        }
+    } else if (!JoinSoundFiles(Files, side, rate, 2, lengths, Stop, ErrorText)) {
         return false;
+    }
     qint64 start = 0;
     for (int i = 0; i < Files.size(); ++i) {
         Pieces.push_back({start, Files[i], i < LyricFiles.size() ? LyricFiles[i] : QString()});
         start += lengths[std::size_t(i)];
-    }
-    if (OutputMp3 && !ConvertAudioToMp3(joined, side, Quality.Mp3BitRate, Quality.Mp3SampleRate, 2)) {
-        ErrorText = QStringLiteral("Music merger failed!");
-        return false;
     }
     if (!ReplaceWithSideFile(side, Output, ErrorText))
         return false;

@@ -1,7 +1,8 @@
 #pragma once
 // Merging music files of any kind into one MP3 or WAV file: every piece is
-// converted by ffmpeg to PCM at the output's rate, the pieces are joined in one
-// pass, and an MP3 output is encoded once from the join; beside the result one LRC and
+// decoded to PCM at the output's rate, the pieces are joined in one pass, and
+// an MP3 output is encoded once from the join by LAME on a thread of its own
+// while the pieces are decoded; beside the result one LRC and
 // one karaoke file hold the lyrics of all pieces, each shifted to where its
 // piece begins. Runs on the calling thread (ffmpeg keeps it responsive).
 #include "media/SoundTools.h"

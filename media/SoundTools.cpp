@@ -81,9 +81,9 @@ bool ReadLyricsAsLrc(const QString& lyricFile, TLRCList& list)
 }
 
 
-// Pulls a whole pass of source through a converter to the writer's format;
+// Pulls a whole pass of source through a converter to the sink's format;
 // read gets the source bytes taken so far.
-bool PumpConverted(TACSInput& source, WaveFileWriter& writer, int channels, int sampleRate, int bits,
+bool PumpConverted(TACSInput& source, const TPcmSink& sink, int channels, int sampleRate, int bits,
                    const std::atomic<bool>* stop, const std::function<void(qint64)>& read, QString& errorText)
 {
     TWaveConverter converter;
@@ -105,9 +105,8 @@ bool PumpConverted(TACSInput& source, WaveFileWriter& writer, int channels, int 
         const int got = converter.GetData(block.data(), int(block.size()));
         if (got <= 0)
             break;
-        if (!writer.Write(block.data(), got)) {
+        if (!sink(block.data(), got, errorText)) {
             converter.Flush();
-            errorText = writer.ErrorText;
             return false;
         }
         if (read)
@@ -115,6 +114,17 @@ bool PumpConverted(TACSInput& source, WaveFileWriter& writer, int channels, int 
     }
     converter.Flush();
     return true;
+}
+
+// A sink that appends to a WAV file.
+TPcmSink WaveSink(WaveFileWriter& writer)
+{
+    return [&writer](const char* data, int bytes, QString& errorText) {
+        if (writer.Write(data, bytes))
+            return true;
+        errorText = writer.ErrorText;
+        return false;
+    };
 }
 
 } // namespace
@@ -423,7 +433,7 @@ bool JoinWaveFiles(const QStringList& files, const QString& output, const TToolP
         in.SetFileName(name);
         const qint64 before = framesDone;
         QString why;
-        if (!PumpConverted(in, writer, channels, first.SampleRate, bits, stop, [&](qint64 inBytes) {
+        if (!PumpConverted(in, WaveSink(writer), channels, first.SampleRate, bits, stop, [&](qint64 inBytes) {
                 framesDone = before + std::min<qint64>(inBytes / std::max(1, 2 * info.Channels), info.FrameCount());
                 if (progress)
                     progress(framesDone, totalFrames);
@@ -447,20 +457,42 @@ bool JoinSoundFiles(const QStringList& files, const QString& output, int sampleR
         errorText = writer.ErrorText;
         return false;
     }
+    if (!JoinSoundFiles(files, WaveSink(writer), sampleRate, channels, lengthsMs, stop, errorText)) {
+        writer.Abandon();
+        return false;
+    }
+    if (!writer.Close()) {
+        errorText = writer.ErrorText;
+        return false;
+    }
+    return true;
+}
+
+bool JoinSoundFiles(const QStringList& files, const TPcmSink& sink, int sampleRate, int channels,
+                    std::vector<qint64>& lengthsMs, const std::atomic<bool>* stop, QString& errorText)
+{
+    lengthsMs.clear();
+    qint64 written = 0;
+    const TPcmSink counted = [&](const char* data, int bytes, QString& why) {
+        if (!sink(data, bytes, why))
+            return false;
+        written += bytes;
+        return true;
+    };
     const qint64 frameBytes = qint64(channels) * 2;
     for (const QString& name : files) {
-        const qint64 before = writer.DataBytes();
+        const qint64 before = written;
         const QString ext = LowerExt(name);
         QString why;
         bool ok = false;
         if (ext == QLatin1String(".mp3")) {
             TMp3In in;
             in.FileName = name;
-            ok = in.Valid() && PumpConverted(in, writer, channels, sampleRate, 16, stop, {}, why);
+            ok = in.Valid() && PumpConverted(in, counted, channels, sampleRate, 16, stop, {}, why);
         } else if (ext == QLatin1String(".wav")) {
             TWaveIn in;
             in.SetFileName(name);
-            ok = in.Valid() && PumpConverted(in, writer, channels, sampleRate, 16, stop, {}, why);
+            ok = in.Valid() && PumpConverted(in, counted, channels, sampleRate, 16, stop, {}, why);
         } else {
             // Other kinds go through the ffmpeg program first.
             QString wave;
@@ -468,23 +500,18 @@ bool JoinSoundFiles(const QStringList& files, const QString& output, int sampleR
                                                                              sampleRate, channels)) {
                 TWaveIn in;
                 in.SetFileName(wave);
-                ok = in.Valid() && PumpConverted(in, writer, channels, sampleRate, 16, stop, {}, why);
+                ok = in.Valid() && PumpConverted(in, counted, channels, sampleRate, 16, stop, {}, why);
             }
             if (!wave.isEmpty())
                 QFile::remove(wave);
         }
-        const qint64 frames = (writer.DataBytes() - before) / frameBytes;
+        const qint64 frames = (written - before) / frameBytes;
         if (!ok || frames <= 0) {
-            writer.Abandon();
             errorText = why == QLatin1String("Stopped.") ? why
                                                          : QStringLiteral("Merge music file: ") + name + QStringLiteral(" Failed! ");
             return false;
         }
         lengthsMs.push_back(frames * 1000 / sampleRate);
-    }
-    if (!writer.Close()) {
-        errorText = writer.ErrorText;
-        return false;
     }
     return true;
 }

@@ -98,3 +98,9 @@ bool JoinWaveFiles(const QStringList& files, const QString& output, const TToolP
 // no sound; output is written beside and replaced only when complete.
 bool JoinSoundFiles(const QStringList& files, const QString& output, int sampleRate, int channels,
                     std::vector<qint64>& lengthsMs, const std::atomic<bool>* stop, QString& errorText);
+// Takes sound in order, as blocks of 16-bit interleaved samples; false with
+// errorText stops the work.
+using TPcmSink = std::function<bool(const char* data, int bytes, QString& errorText)>;
+// The same decoding, handing the joined sound to sink instead of a file.
+bool JoinSoundFiles(const QStringList& files, const TPcmSink& sink, int sampleRate, int channels,
+                    std::vector<qint64>& lengthsMs, const std::atomic<bool>* stop, QString& errorText);

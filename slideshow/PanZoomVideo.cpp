@@ -2,6 +2,7 @@
 
 #include "imaging/ImageRoutines.h"
 #include "imaging/Resample.h"
+#include "imaging/RowBands.h"
 #include "platform/Canvas.h"
 #include "platform/JpegImage.h"
 
@@ -47,27 +48,35 @@ const std::array<std::uint8_t, 65536>& CachedBlendTable(double alpha)
 }
 
 // dst := over blended with src placed at (x, y) at opacity alpha; pixels
-// that src does not cover are over's. All three 24-bit, dst and over of one size.
+// that src does not cover are over's. All three 24-bit, dst and over of one
+// size. Rows are blended in bands on several threads; each row depends only on
+// its own inputs.
 void BlendOver(const Bitmap& over, const Bitmap& src, Bitmap& dst, int x, int y, double alpha)
 {
     const std::array<std::uint8_t, 65536>& table = CachedBlendTable(alpha);
     const int width = dst.Width();
     const int left = std::clamp(x, 0, width);
     const int right = std::clamp(x + src.Width(), left, width);
-    for (int row = 0; row < dst.Height(); ++row) {
+    const BandRows rows(dst, 0);
+    ForEachRow(0, dst.Height(), std::int64_t(width) * dst.Height(), true, [&](int row) {
         const std::uint8_t* o = over.ScanLine(row);
-        std::uint8_t* d = dst.ScanLine(row);
+        std::uint8_t* d = rows(row);
         const int srcRow = row - y;
         if (srcRow < 0 || srcRow >= src.Height() || left >= right) {
             std::memcpy(d, o, static_cast<size_t>(width) * 3);
-            continue;
+            return;
         }
         std::memcpy(d, o, static_cast<size_t>(left) * 3);
         const std::uint8_t* s = src.ScanLine(srcRow) + (left - x) * 3;
-        for (int i = left * 3, n = right * 3; i < n; ++i, ++s)
-            d[i] = table[*s * 256 + o[i]];
+        if (alpha >= 1.0) {
+            // The last frame of a fade is the photo itself.
+            std::memcpy(d + left * 3, s, static_cast<size_t>(right - left) * 3);
+        } else {
+            for (int i = left * 3, n = right * 3; i < n; ++i, ++s)
+                d[i] = table[*s * 256 + o[i]];
+        }
         std::memcpy(d + right * 3, o + right * 3, static_cast<size_t>(width - right) * 3);
-    }
+    });
 }
 
 

@@ -8,6 +8,8 @@
 #include <QFile>
 
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <memory>
 
 using namespace qzlfixture;
@@ -199,4 +201,97 @@ TEST(LayerStyleFile, BadFilesAndLayersChangeNothing)
         EXPECT_EQ(LayerState(img->Layers[1]), before);
     }
     EXPECT_FALSE(img->LoadLayerStyle(1, QStringLiteral("/nonexistent/x.style")));
+}
+
+// Sizes read from a file are held to 0..EffectSizeMax: a huge one would make
+// the effect bitmap (four times the size larger each way) and its blur take
+// minutes. The file still applies and a normal size is kept.
+TEST(LayerStyleFile, EffectSizesFromTheFileAreHeldToTheirRange)
+{
+    struct Effect {
+        const char* name;
+        std::function<void(TLayerStyleFile259&, std::int32_t)> set; // switches the effect on with the size
+        std::function<std::int32_t(const TkdLayer&)> stored;
+        std::function<const TqzBitmapEx*(const TkdLayer&)> bitmap;
+        int extraMargin; // what the effect's other sizes add to its margin
+    };
+    const Effect effects[] = {
+        {"drop shadow size", [](TLayerStyleFile259& s, std::int32_t v) { s.DropShadow.Size = v; },
+         [](const TkdLayer& l) { return l.DropShadow.Size; }, [](const TkdLayer& l) { return l.DropShadowBmp.get(); },
+         0},
+        {"drop shadow spread",
+         [](TLayerStyleFile259& s, std::int32_t v) {
+             s.DropShadow.Size = 0;
+             s.DropShadow.Spread = v;
+         },
+         [](const TkdLayer& l) { return l.DropShadow.Spread; },
+         [](const TkdLayer& l) { return l.DropShadowBmp.get(); }, 0},
+        {"inner shadow choke",
+         [](TLayerStyleFile259& s, std::int32_t v) {
+             s.DropShadowOn = 0;
+             s.InnerShadowOn = 1;
+             s.InnerShadow.Choke = v;
+         },
+         [](const TkdLayer& l) { return l.InnerShadow.Choke; },
+         [](const TkdLayer& l) { return l.InnerShadowBmp.get(); }, 0},
+        {"outer glow size",
+         [](TLayerStyleFile259& s, std::int32_t v) {
+             s.DropShadowOn = 0;
+             s.OuterGlowOn = 1;
+             s.OuterGlow.Size = v;
+         },
+         [](const TkdLayer& l) { return l.OuterGlow.Size; }, [](const TkdLayer& l) { return l.OuterGlowBmp.get(); },
+         0},
+        {"inner glow choke",
+         [](TLayerStyleFile259& s, std::int32_t v) {
+             s.DropShadowOn = 0;
+             s.InnerGlowOn = 1;
+             s.InnerGlow.Choke = v;
+         },
+         [](const TkdLayer& l) { return l.InnerGlow.Choke; }, [](const TkdLayer& l) { return l.InnerGlowBmp.get(); },
+         0},
+        {"bevel size",
+         [](TLayerStyleFile259& s, std::int32_t v) {
+             s.DropShadowOn = 0;
+             s.BevelOn = 1;
+             s.Bevel.Size = v;
+         },
+         [](const TkdLayer& l) { return l.Bevel.Size; }, [](const TkdLayer& l) { return l.BevelBmp.get(); }, 0},
+        {"stroke size",
+         [](TLayerStyleFile259& s, std::int32_t v) {
+             s.DropShadowOn = 0;
+             s.StrokeOn = 1;
+             s.Stroke.Size = v;
+         },
+         [](const TkdLayer& l) { return l.Stroke.Size; }, [](const TkdLayer& l) { return l.StrokeBmp.get(); }, 0},
+        {"stroke softening",
+         [](TLayerStyleFile259& s, std::int32_t v) {
+             s.DropShadowOn = 0;
+             s.StrokeOn = 1;
+             s.Stroke.Size = 2;
+             s.Stroke.Soften = v;
+         },
+         [](const TkdLayer& l) { return l.Stroke.Soften; }, [](const TkdLayer& l) { return l.StrokeBmp.get(); }, 2},
+    };
+    struct Value {
+        std::int32_t inFile;
+        std::int32_t held;
+    };
+    const Value values[] = {{7, 7}, {EffectSizeMax, EffectSizeMax}, {5000, EffectSizeMax},
+                            {std::numeric_limits<std::int32_t>::max(), EffectSizeMax}, {-40, 0}};
+    for (const Effect& e : effects) {
+        for (const Value v : values) {
+            SCOPED_TRACE(testing::Message() << e.name << " " << v.inFile);
+            auto img = Document();
+            auto style = ShadowStyle(3);
+            e.set(*style, v.inFile);
+            ASSERT_TRUE(img->LoadLayerStyle(1, Write(QStringLiteral("size.style"), StyleFile(259, *style))));
+            const TkdLayer& l = img->Layers[1];
+            EXPECT_EQ(e.stored(l), v.held);
+            ASSERT_TRUE(e.bitmap(l));
+            // The layer is 20 pixels wide; the effect's margin 2m lies on both sides.
+            EXPECT_EQ(e.bitmap(l)->Width(), 20 + 4 * (v.held + e.extraMargin));
+            EXPECT_DOUBLE_EQ(l.Opacity, 0.7);
+        }
+    }
 }

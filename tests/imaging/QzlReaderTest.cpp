@@ -254,8 +254,18 @@ TEST(QzlReader, HeldValuesAndTheLinkTagRule)
     layers[0].Blocks->Stroke.Size = 1;
     layers[0].Flags = {12};
     layers[0].Blocks->GradientOverlay.StopCount = 1000;
+    // Effect sizes the builders would work on for minutes, and a negative one.
+    layers[0].Blocks->Stroke.Soften = 3;
+    layers[0].Blocks->DropShadow.Size = 100000;
+    layers[0].Blocks->OuterGlow.Spread = 7000;
+    layers[0].Blocks->Bevel.Choke = -5;
     TkdImageVcl img;
     ASSERT_TRUE(img.LoadFromFile(Write(QStringLiteral("held.qzl"), Document(h, layers))));
+    EXPECT_EQ(img.Layers[0].Stroke.Size, 1);
+    EXPECT_EQ(img.Layers[0].Stroke.Soften, 3);
+    EXPECT_EQ(img.Layers[0].DropShadow.Size, EffectSizeMax);
+    EXPECT_EQ(img.Layers[0].OuterGlow.Spread, EffectSizeMax);
+    EXPECT_EQ(img.Layers[0].Bevel.Choke, 0);
     EXPECT_EQ(img.CurrLayerID, 0);
     EXPECT_EQ(img.DocItemCount, QzlEntryMax);
     EXPECT_EQ(img.Layers[0].LinkValue, 0);
