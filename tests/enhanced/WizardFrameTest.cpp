@@ -295,10 +295,12 @@ TEST(WizardFrame, SceneVideoBackgroundsAreOfferedForConversionWhileTheWizardIsOp
             QString target = QStringLiteral("/videos/back.qzv");
             EXPECT_EQ(SceneFileHooks().ConvertVideo(QStringLiteral("/videos/back.avi"), target), c.Result) << c.Tag;
             EXPECT_EQ(shown, c.Shown) << c.Tag;
-            if (c.Shown)
+            if (c.Shown) {
                 EXPECT_EQ(prompt, QStringLiteral("Source video file (the scene video background):|/videos/back.avi"));
-            if (c.Result)
+            }
+            if (c.Result) {
                 EXPECT_EQ(target, QStringLiteral("/videos/back converted.qzv"));
+            }
         }
     }
     EXPECT_FALSE(SceneFileHooks().ConvertVideo);
