@@ -178,7 +178,12 @@ TEST(AddSceneDialog, OkChecksRequiredMaterialAndKeepsTheDialogOpen)
         const char* Message;   // nullptr: accepted
     };
     const Case cases[] = {
-        {"a required background that is missing", 16, [](TForm75&) {},
+        {"a required background that is missing", 16,
+         [](TForm75& f) {
+             // The program folder ships the scene's own background: name one that is not there.
+             f.CheckBox1->setChecked(true);
+             f.Edit1->setText(QStringLiteral("/no/such/background.jpg"));
+         },
          "The scene must be set a available background image!"},
         {"particles without their picture", 6,
          [](TForm75& f) {
