@@ -180,6 +180,16 @@ bool TEnhancedVideoExport::WriteDataFile(const QString& datFile, const QString& 
     return true;
 }
 
+void TEnhancedVideoExport::PrepareCaption(const TVideoExportSettings& settings)
+{
+    State.CaptionOverlay = settings.CaptionShown;
+    State.Supersample = settings.CheckBox23;
+    State.GpuScaling = settings.CheckBox39;
+    State.CaptionImage = Bitmap();
+    if (State.CaptionOverlay && State.Supersample && MakeCaptionImage)
+        State.CaptionImage = MakeCaptionImage();
+}
+
 void TEnhancedVideoExport::PrepareLyricStyle()
 {
     State.LrcStroke = Settings.CheckBox25;
@@ -311,12 +321,7 @@ bool TEnhancedVideoExport::MakeMPEG(const QString& outFile, const QString& music
                        QStringLiteral("Saving album data error: failed to open file!")))
         return false;
 
-    State.CaptionOverlay = Settings.CaptionShown;
-    State.Supersample = Settings.CheckBox23;
-    State.GpuScaling = Settings.CheckBox39;
-    State.CaptionImage = Bitmap();
-    if (State.CaptionOverlay && State.Supersample && MakeCaptionImage)
-        State.CaptionImage = MakeCaptionImage();
+    PrepareCaption(Settings);
 
     TqzMpegWrite writer;
     writer.Init();
@@ -520,12 +525,7 @@ bool TEnhancedVideoExport::MakeAVI(const QString& fileName)
     if (!WriteDataFile(datFile, QStringLiteral("Save the album data error: "),
                        QStringLiteral("Save the album data error: Failed to open the file!")))
         return false;
-    State.CaptionOverlay = settings.CaptionShown;
-    State.Supersample = settings.CheckBox23;
-    State.GpuScaling = settings.CheckBox39;
-    State.CaptionImage = Bitmap();
-    if (State.CaptionOverlay && State.Supersample && MakeCaptionImage)
-        State.CaptionImage = MakeCaptionImage();
+    PrepareCaption(settings);
 
     double fps = State.FpsHundredths ? 29.97 : State.FpsValue;
     const TAviFrameRate rate = AviFrameRate(fps);

@@ -150,6 +150,8 @@ private:
     void Progress(int position, int maximum);
     bool WriteDataFile(const QString& datFile, const QString& errorPrefix, const QString& openFailedText);
     void PrepareLyricStyle();
+    // The caption overlay of the frames: shown, supersampled, scaled on the GPU.
+    void PrepareCaption(const TVideoExportSettings& settings);
     void LoadLyrics(const QString& lyricFile);
     // Repeats music shorter than the video by more than 5 s (with its
     // lyrics) when asked; m and lyrics name what the export uses.
