@@ -154,6 +154,7 @@ void TForm21::FormCreate()
     VideoPage = new TWizardPageVideo(*this);
 
     BuildGeneratePage();
+    BuildTempletSaveButtons();
     Pages = new TWizardPages(this);
     SprinklePage = new TWizardPageSprinkles(this, PageBody(11));
     SprinklePage->AddParticleLayer = SceneParticleLayerAdder([this] {

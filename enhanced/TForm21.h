@@ -193,6 +193,17 @@ public:
     // The setting pages with their controls, handlers and live preview.
     TWizardPages* Pages = nullptr;
 
+    // ---- Saving templates (enhanced/TForm21_TempletSave.cpp)
+    QPushButton* BitBtn53 = nullptr;   // "&Save Template" on the generate page
+    QPushButton* BitBtn75 = nullptr;   // the same on the video page
+    QString SdlFileName;               // the template save dialog's last file name
+    // Writes the template fileName from Document, Settings and SceneList,
+    // driving Pb1; shows the read-only and incomplete-file messages itself.
+    bool saveset(const QString& fileName);
+    // The save-template command of BitBtn53 and BitBtn75.
+    void BitBtn53Click();
+    void BuildTempletSaveButtons();
+
     // Makes every page invisible.
     void HidePanels();
     // HidePanels, then shows the page.

@@ -5,6 +5,9 @@
 
 #include <QSaveFile>
 
+#include <charconv>
+#include <utility>
+
 std::int32_t PackFontStyle(std::uint8_t style)
 {
     std::uint32_t packed = 0;
@@ -34,9 +37,25 @@ std::uint8_t UnpackFontStyle(std::int32_t value)
     return style;
 }
 
+int TempletFloatChars(float value, char* buffer)
+{
+    const auto result =
+        std::to_chars(buffer, buffer + 32, static_cast<double>(value), std::chars_format::general, 15);
+    return static_cast<int>(result.ptr - buffer);
+}
+
 QString TempletFloatText(float value)
 {
-    return QString::number(static_cast<double>(value), 'g', 15);
+    char buffer[32];
+    return QString::fromLatin1(buffer, TempletFloatChars(value, buffer));
+}
+
+QByteArray TempletEncode(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return EncodeLocal(text);
+    return text.toLatin1();
 }
 
 QString TempletValueText(const QString& value)
@@ -57,14 +76,29 @@ QString TempletDiskSpaceText(const QString& fileName)
 void TqzFastIniWrite::Init(const QString& fileName)
 {
     fileName_ = fileName;
-    lines_.clear();
-    lines_.append(QLatin1Char('[') + TempletSection + QLatin1Char(']'));
+    text_.clear();
+    text_.reserve(1 << 16);
+    text_.append('[').append(TempletSection.toLatin1()).append("]\r\n");
     ErrorText.clear();
+}
+
+void TqzFastIniWrite::WriteBytes(QByteArrayView ident, QByteArrayView value)
+{
+    text_.append(ident).append('=');
+    const qsizetype start = text_.size();
+    text_.append(value);
+    // CR and LF never occur inside a character of the album code page, so a
+    // byte-wise replacement keeps every other character whole.
+    if (value.contains('\r') || value.contains('\n'))
+        for (qsizetype i = start; i < text_.size(); ++i)
+            if (text_[i] == '\r' || text_[i] == '\n')
+                text_[i] = ' ';
+    text_.append("\r\n");
 }
 
 void TqzFastIniWrite::WriteLine(const QString& ident, const QString& value)
 {
-    lines_.append(ident + QLatin1Char('=') + TempletValueText(value));
+    WriteBytes(TempletEncode(ident), TempletEncode(value));
 }
 
 void TqzFastIniWrite::WriteString(const QString&, const QString& ident, const QString& value)
@@ -91,15 +125,21 @@ void TqzFastIniWrite::WriteFloat(const QString&, const QString& ident, float val
 
 QString TqzFastIniWrite::Text() const
 {
-    if (lines_.isEmpty())
-        return QString();
-    return lines_.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    return DecodeLocal(text_);
+}
+
+QStringList TqzFastIniWrite::Lines() const
+{
+    QStringList lines = Text().split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 bool TqzFastIniWrite::Save()
 {
-    const QByteArray bytes = EncodeLocal(Text());
-    lines_.clear();
+    const QByteArray bytes = std::move(text_);
+    text_ = QByteArray();
     ErrorText.clear();
 
     const std::int64_t free = DiskFree ? DiskFree(fileName_) : GetPathDiskFree(fileName_);

@@ -8,6 +8,8 @@
 // share one definition of them.
 #include "platform/DelphiMath.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +36,11 @@ std::uint8_t UnpackFontStyle(std::int32_t value);
 // A single-precision value widened and written with 15 significant digits and
 // "." (0.1f -> "0.100000001490116", 1 -> "1").
 QString TempletFloatText(float value);
+// The same into buffer (at least 32 bytes); returns the length.
+int TempletFloatChars(float value, char* buffer);
+
+// Text in the album code page; ASCII text without a round through the codec.
+QByteArray TempletEncode(const QString& text);
 
 // The text that a value line carries: a value never spans lines, so CR and LF
 // become blanks (a caption cannot forge keys of its own on reload).
@@ -54,6 +61,8 @@ public:
     void WriteFloat(const QString& section, const QString& ident, float value);
     // Appends a line as it stands (no relative path), the form the key tables use.
     void WriteLine(const QString& ident, const QString& value);
+    // The same with the key and value already in the album code page.
+    void WriteBytes(QByteArrayView ident, QByteArrayView value);
 
     // Writes the text: a warning (through Warning) when the target's file system
     // has less free room than the text, then the file, beside and renamed. False
@@ -62,7 +71,8 @@ public:
     bool Save();
 
     const QString& FileName() const { return fileName_; }
-    const QStringList& Lines() const { return lines_; }
+    // The lines written so far (decoded; for checks, not for speed).
+    QStringList Lines() const;
     // The file's text as Save writes it (lines joined with CR LF, the last too).
     QString Text() const;
 
@@ -74,5 +84,5 @@ public:
 
 private:
     QString fileName_;
-    QStringList lines_;
+    QByteArray text_;   // the lines in the album code page, each ended by CR LF
 };

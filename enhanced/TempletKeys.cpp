@@ -4,7 +4,9 @@
 #include "enhanced/TempletFile.h"
 #include "enhanced/WizardSettings.h"
 
+#include <charconv>
 #include <type_traits>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -82,6 +84,7 @@ TTempletKey<R> Key(const char* pattern, K kind, const Opt& o = {})
         if (!key.MaxChars)
             key.MaxChars = ShortStrSize<T>::value;
         key.GetText = [](const R& r, int k) { return Ref(const_cast<R&>(r), k).Get(); };
+        key.GetBytes = [](const R& r, int k) { return Ref(const_cast<R&>(r), k).Bytes(); };
         key.SetText = [](R& r, int k, const QString& v) { Ref(r, k).Set(v); };
     }
     return key;
@@ -478,41 +481,74 @@ const auto addSceneKeys = std::array{
 };
 
 // ---- Writing
+// The key names of a table, slot by slot, built once: the walk writes
+// hundreds of thousands of lines for a large document.
 template <class R>
-void WriteKey(TqzFastIniWrite& writer, const QString& prefix, const TTempletKey<R>& key, const R& record, int slot)
+std::vector<std::vector<QByteArray>> KeyNames(std::span<const TTempletKey<R>> keys)
 {
-    if (key.ReadOnly)
-        return;
-    QString value;
-    switch (key.Kind) {
-    case K::Bool:
-        value = key.GetNumber(record, slot) ? QStringLiteral("1") : QStringLiteral("0");
-        break;
-    case K::Int:
-    case K::Color:
-        value = QString::number(static_cast<std::int32_t>(key.GetNumber(record, slot)));
-        break;
-    case K::FontStyle:
-        value = QString::number(PackFontStyle(static_cast<std::uint8_t>(key.GetNumber(record, slot))));
-        break;
-    case K::Float:
-        value = TempletFloatText(key.GetFloat(record, slot));
-        break;
-    case K::Text:
-    case K::Path:
-        value = key.GetText(record, slot);
-        if (key.WrittenWhenSet && value.isEmpty())
-            return;
-        if (key.Relative)
-            value = MakeRelativePath(writer.FileName(), value);
-        break;
+    std::vector<std::vector<QByteArray>> names;
+    names.reserve(keys.size());
+    for (const TTempletKey<R>& key : keys) {
+        std::vector<QByteArray> slotNames;
+        for (int slot = 0; slot < key.Slots; ++slot)
+            slotNames.push_back(key.Name(slot).toLatin1());
+        names.push_back(std::move(slotNames));
     }
-    writer.WriteLine(prefix + key.Name(slot), value);
+    return names;
 }
 
 template <class R>
-void WriteKeys(TqzFastIniWrite& writer, const QString& prefix, std::span<const TTempletKey<R>> keys, const R& record)
+void WriteKey(TqzFastIniWrite& writer, const QByteArray& prefix, const TTempletKey<R>& key, const QByteArray& name,
+              const R& record, int slot, QByteArray& ident)
 {
+    if (key.ReadOnly)
+        return;
+    ident.truncate(prefix.size());
+    ident.append(name);
+    char buffer[32];
+    switch (key.Kind) {
+    case K::Bool:
+        writer.WriteBytes(ident, key.GetNumber(record, slot) ? QByteArrayView("1") : QByteArrayView("0"));
+        return;
+    case K::Int:
+    case K::Color: {
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer,
+                                       static_cast<std::int32_t>(key.GetNumber(record, slot))).ptr;
+        writer.WriteBytes(ident, QByteArrayView(buffer, end - buffer));
+        return;
+    }
+    case K::FontStyle: {
+        const std::int32_t packed = PackFontStyle(static_cast<std::uint8_t>(key.GetNumber(record, slot)));
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, packed).ptr;
+        writer.WriteBytes(ident, QByteArrayView(buffer, end - buffer));
+        return;
+    }
+    case K::Float:
+        writer.WriteBytes(ident, QByteArrayView(buffer, TempletFloatChars(key.GetFloat(record, slot), buffer)));
+        return;
+    case K::Text:
+    case K::Path:
+        break;
+    }
+    if (key.GetBytes && !key.Relative) {
+        writer.WriteBytes(ident, key.GetBytes(record, slot));
+        return;
+    }
+    QString value = key.GetText(record, slot);
+    if (key.WrittenWhenSet && value.isEmpty())
+        return;
+    if (key.Relative)
+        value = MakeRelativePath(writer.FileName(), value);
+    writer.WriteBytes(ident, TempletEncode(value));
+}
+
+template <class R>
+void WriteKeys(TqzFastIniWrite& writer, const QString& prefixText, std::span<const TTempletKey<R>> keys,
+               const std::vector<std::vector<QByteArray>>& names, const R& record)
+{
+    const QByteArray prefix = prefixText.toLatin1();
+    QByteArray ident = prefix;
+    ident.reserve(prefix.size() + 40);
     std::size_t i = 0;
     while (i < keys.size()) {
         const TTempletKey<R>& first = keys[i];
@@ -521,14 +557,9 @@ void WriteKeys(TqzFastIniWrite& writer, const QString& prefix, std::span<const T
             while (end < keys.size() && keys[end].Group == first.Group)
                 ++end;
         const int slotCount = first.UsedSlots(record);
-        if (first.Group == 0) {
-            for (int slot = 0; slot < slotCount; ++slot)
-                WriteKey(writer, prefix, first, record, slot);
-        } else {
-            for (int slot = 0; slot < slotCount; ++slot)
-                for (std::size_t j = i; j < end; ++j)
-                    WriteKey(writer, prefix, keys[j], record, slot);
-        }
+        for (int slot = 0; slot < slotCount; ++slot)
+            for (std::size_t j = i; j < end; ++j)
+                WriteKey(writer, prefix, keys[j], names[j][static_cast<std::size_t>(slot)], record, slot, ident);
         i = end;
     }
 }
@@ -567,37 +598,46 @@ void ApplyPhotoTexts(const TTempletPhotoTexts& texts, TEnhancedDocument& documen
 
 void WriteLayerKeys(TqzFastIniWrite& writer, const QString& prefix, const TSprinkleEntry& layer)
 {
-    WriteKeys(writer, prefix, LayerKeys, layer);
+    static const auto names = KeyNames(LayerKeys);
+    WriteKeys(writer, prefix, LayerKeys, names, layer);
 }
 void WriteSceneItemKeys(TqzFastIniWrite& writer, const QString& prefix, const TSceneItem& item)
 {
-    WriteKeys(writer, prefix, SceneItemKeys, item);
+    static const auto names = KeyNames(SceneItemKeys);
+    WriteKeys(writer, prefix, SceneItemKeys, names, item);
 }
 void WriteParticleItemKeys(TqzFastIniWrite& writer, const QString& prefix, const TParticleItem& item)
 {
-    WriteKeys(writer, prefix, ParticleItemKeys, item);
+    static const auto names = KeyNames(ParticleItemKeys);
+    WriteKeys(writer, prefix, ParticleItemKeys, names, item);
 }
 void WriteMusicKeys(TqzFastIniWrite& writer, const QString& prefix, const TMusicRow& row)
 {
-    WriteKeys(writer, prefix, MusicKeys, row);
+    static const auto names = KeyNames(MusicKeys);
+    WriteKeys(writer, prefix, MusicKeys, names, row);
 }
 void WritePlaybackRowKeys(TqzFastIniWrite& writer, const QString& prefix, const TPlaybackRow& row)
 {
-    WriteKeys(writer, prefix, PlaybackRowKeys, row);
+    static const auto names = KeyNames(PlaybackRowKeys);
+    WriteKeys(writer, prefix, PlaybackRowKeys, names, row);
 }
 void WriteMaskRowKeys(TqzFastIniWrite& writer, const QString& prefix, const TMaskRow& row)
 {
-    WriteKeys(writer, prefix, MaskRowKeys, row);
+    static const auto names = KeyNames(MaskRowKeys);
+    WriteKeys(writer, prefix, MaskRowKeys, names, row);
 }
 void WritePhotoTextKeys(TqzFastIniWrite& writer, const TTempletPhotoTexts& texts)
 {
-    WriteKeys(writer, QString(), PhotoTextKeys, texts);
+    static const auto names = KeyNames(PhotoTextKeys);
+    WriteKeys(writer, QString(), PhotoTextKeys, names, texts);
 }
 void WritePhotoTextControlKeys(TqzFastIniWrite& writer, const TWizardSettings& settings)
 {
-    WriteKeys(writer, QString(), PhotoTextControlTempletKeys, settings);
+    static const auto names = KeyNames(PhotoTextControlTempletKeys);
+    WriteKeys(writer, QString(), PhotoTextControlTempletKeys, names, settings);
 }
 void WriteAddSceneKeys(TqzFastIniWrite& writer, const QString& prefix, const TAddSceneRcd& scene)
 {
-    WriteKeys(writer, prefix, AddSceneKeys, scene);
+    static const auto names = KeyNames(AddSceneKeys);
+    WriteKeys(writer, prefix, AddSceneKeys, names, scene);
 }

@@ -70,6 +70,8 @@ struct TTempletKey {
     void (*SetFloat)(R&, int slot, float) = nullptr;
     QString (*GetText)(const R&, int slot) = nullptr;
     void (*SetText)(R&, int slot, const QString&) = nullptr;
+    // Fields kept in the album code page (ShortStr): the stored bytes as they are.
+    QByteArray (*GetBytes)(const R&, int slot) = nullptr;
 
     // The key of a slot, after the family's prefix.
     QString Name(int slot) const
