@@ -38,8 +38,9 @@ int CutCount(int count, int room, const QString& what, TTempletLoadResult& resul
     return std::max(0, count);
 }
 
-// Page controls: each from its key, the present value as the default; a
-// missing key leaves the control alone, so no page rule fires for it.
+// Page controls: each from its key, the present value as the default. As
+// with the controls themselves, only a changed value runs the page's rules
+// (checking a checked radio button again does nothing).
 void ReadPageControls(const TTempletIni& ini, TWizardSettings& settings)
 {
     for (const TSettingKey* key : PageWalkKeys(settings.Mode())) {
@@ -49,28 +50,36 @@ void ReadPageControls(const TTempletIni& ini, TWizardSettings& settings)
         switch (key->Kind) {
         case TSettingKind::Radio:
         case TSettingKind::Check:
-            settings.SetChecked(key->BoolMember, ini.Bool(name, settings.*key->BoolMember));
+            if (const bool v = ini.Bool(name, settings.*key->BoolMember); v != settings.*key->BoolMember)
+                settings.SetChecked(key->BoolMember, v);
             break;
         case TSettingKind::Spin:
-            settings.SetValue(key->IntMember, ini.Int(name, settings.*key->IntMember));
+            if (const int v = ini.Int(name, settings.*key->IntMember); v != settings.*key->IntMember)
+                settings.SetValue(key->IntMember, v);
             break;
-        case TSettingKind::Color:
-            settings.SetColor(key->ColorMember,
-                              static_cast<TColor>(ini.Int(name, static_cast<int>(settings.*key->ColorMember))));
+        case TSettingKind::Color: {
+            const auto v = static_cast<TColor>(ini.Int(name, static_cast<int>(settings.*key->ColorMember)));
+            if (v != settings.*key->ColorMember)
+                settings.SetColor(key->ColorMember, v);
             break;
+        }
         case TSettingKind::Edit:
-            settings.SetText(key->TextMember, ini.Text(name, settings.*key->TextMember));
+            if (const QString v = ini.Text(name, settings.*key->TextMember); v != settings.*key->TextMember)
+                settings.SetText(key->TextMember, v);
             break;
         case TSettingKind::Combo: {
             const QString text = ini.Text(name, QString());
+            const TComboState& combo = settings.*key->ComboMember;
             if (key->Items.empty()) {
-                settings.SetComboText(key->ComboMember, text);
+                if (text != combo.Text)
+                    settings.SetComboText(key->ComboMember, text);
                 break;
             }
             // A fixed list keeps its selection when the text is none of its items.
             for (std::size_t i = 0; i < key->Items.size(); ++i)
                 if (QString::fromUtf8(key->Items[i]).compare(text, Qt::CaseInsensitive) == 0) {
-                    settings.SetComboIndex(key->ComboMember, static_cast<int>(i));
+                    if (static_cast<int>(i) != combo.ItemIndex)
+                        settings.SetComboIndex(key->ComboMember, static_cast<int>(i));
                     break;
                 }
             break;

@@ -6,12 +6,14 @@
 #include "enhanced/EnhancedTables.h"
 #include "enhanced/TempletIni.h"
 #include "enhanced/TempletRepetition.h"
+#include "enhanced/TempletWriter.h"
 #include "platform/TextCodec.h"
 #include "player/SceneCombination.h"
 #include "tests/TestSupport.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -379,6 +381,108 @@ TEST(TempletMask, LastMatchingRowWithoutCase)
     EXPECT_EQ(MaskImageIndex(rows, "hidden", 10), 13);
     EXPECT_EQ(MaskImageIndex(rows, "HEART", 10), 12);
     EXPECT_EQ(MaskImageIndex(rows, "Star", 10), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Writer, reader, writer: a template of a document that reaches every family
+// comes back byte for byte once its media exist.
+TEST(TempletRoundTrip, WriterReaderWriterGiveTheSameBytes)
+{
+    const QString dir = MakeTestDir(QStringLiteral("templet-roundtrip"));
+    auto media = [&dir](const QString& name) {
+        const QString path = dir + QStringLiteral("/media/") + name;
+        QDir().mkpath(QFileInfo(path).path());
+        EXPECT_TRUE(WriteTestFile(path, QByteArray(321, 'm')));
+        return path;
+    };
+    TEnhancedDocument document;
+    TWizardSettings settings;
+    settings.SetText(&TWizardSettings::Edit1, QStringLiteral("Round trip"));
+    settings.SetChecked(&TWizardSettings::CheckBox23, false);   // kept only with "VideoOptimize"
+    settings.SetChecked(&TWizardSettings::CheckBox31, true);
+    settings.Label106Tag = RgbColor(0, 255, 0);
+    settings.ListBox1Hint = QStringLiteral("scene3d/a.3ds");
+    settings.ListBox1ItemIndex = 2;
+    document.SetPhotos({QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")});
+    document.LV1[1].Duration = QStringLiteral("7 s");
+    document.LV3[0].Mask = QStringLiteral("heart");
+    document.Lv2.push_back(MusicRowForFile(media(QStringLiteral("song.mp3")), media(QStringLiteral("song.lrc"))));
+    document.PhotoMemoFont.Italic = true;
+
+    std::vector<TSceneItem> scenes(2);
+    for (int i = 0; i < 2; ++i) {
+        scenes[i].SceneIndex = 4 + i;
+        scenes[i].Option.PicCnt = 2;
+        scenes[i].Option.UseBkPic = 1;
+        scenes[i].Option.BkPic.Set(media(QStringLiteral("sky.jpg")));
+        scenes[i].Option.BackColor = RgbColor(10, 20, 30);
+    }
+    TParticleItem particle;
+    particle.Memo = QStringLiteral("Snow");
+    particle.Option.filename = media(QStringLiteral("flake.png"));
+    particle.Option.StartZoomX = 0.1f;
+    document.ParticleList.push_back(particle);
+
+    TSprinkleEntry layer;
+    layer.Rcd = PlainSprinkleRcd(3);
+    layer.Caption = media(QStringLiteral("star.png"));
+    layer.Rcd.Size = 321;
+    layer.Rcd.Ext.Set(QStringLiteral(".png"));
+    layer.ShowTimeText = TimingText(2);
+    layer.HideTimeText = TimingText(5);
+    layer.Rcd.ShowTime = 2;
+    layer.Rcd.HideTime = 5;
+    layer.Memo = QStringLiteral("a star");
+    layer.Rcd.ZoomX = 0.1f;
+    layer.Rcd.StateCount = 2;
+    layer.Rcd.State[1]._Time = 1000;
+    layer.Rcd.State[1]._ScaleX = 0.3f;
+    layer.Rcd.Text[0].Set(QStringLiteral("Hi"));
+    layer.Rcd.FontStyle[0] = FontBold | FontStrikeOut;
+    layer.Rcd.EdgeMargin = 6;
+    layer.Rcd.ScenePosX = 0.25f;
+    document.AddLayer(layer);
+    TSprinkleEntry photo;
+    photo.Rcd = PlainSprinkleRcd(1);
+    photo.Caption = QStringLiteral("Photo #2");
+    photo.Rcd.PhotoID = 1;
+    photo.Rcd.Ext.Set(QStringLiteral(".PHO"));
+    document.AddLayer(photo);
+    for (int k = 0; k < 8; ++k)
+        document.PTAddScene.Text[k].Set(QStringLiteral("Slot %1").arg(k));
+    for (int k = 0; k < 16; ++k)
+        document.PWAddScene.PhotoID[k] = 100 + k;
+
+    QString error;
+    const QString first = dir + QStringLiteral("/first.albumtemplet");
+    ASSERT_TRUE(SaveTempletFile(first, document, settings, scenes, {}, error)) << error.toStdString();
+
+    TEnhancedDocument loaded;
+    TWizardSettings loadedSettings;
+    loaded.SetPhotos({QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")});
+    std::array<TSceneItem, 901> list{};
+    int count = 0;
+    TTempletLoadContext context;
+    context.Document = &loaded;
+    context.Settings = &loadedSettings;
+    context.Paths.ProgramFolder = dir + QStringLiteral("/program/");
+    context.AlbumPhotoCount = 3;
+    context.SceneList = list.data();
+    context.SceneListSize = static_cast<int>(list.size());
+    context.SceneListCount = &count;
+    LoadTemplet(first, context);
+    ASSERT_EQ(count, 2);
+
+    const QString second = dir + QStringLiteral("/second.albumtemplet");
+    ASSERT_TRUE(SaveTempletFile(second, loaded, loadedSettings, std::span(list.data(), count), {}, error));
+    const QStringList a = QString::fromUtf8(ReadTestFile(first)).split(QStringLiteral("\r\n"));
+    const QStringList b = QString::fromUtf8(ReadTestFile(second)).split(QStringLiteral("\r\n"));
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
+        ASSERT_EQ(a[i].toStdString(), b[i].toStdString()) << "line " << i;
+    EXPECT_EQ(ReadTestFile(first), ReadTestFile(second));
 }
 
 }  // namespace
