@@ -252,6 +252,27 @@ QImage VideoLayerIcon()
     return TextIcon(QStringLiteral("Video"), 10, QPoint(3, 3));
 }
 
+QImage LayerFileIcon(const QString& path)
+{
+    const QString lower = path.toLower();
+    if (lower.endsWith(QLatin1String(".bmpex")))
+        return TextIcon(QStringLiteral("AC"), 12, QPoint(0, 0));
+    if (!QFileInfo(path).isFile())
+        return {};
+    const QString ext = lower.mid(lower.lastIndexOf(QLatin1Char('.')));
+    if (ext == QLatin1String(".wav"))
+        return TextIcon(QStringLiteral("Sound"), 10, QPoint(3, 3));
+    if (IsVideoExt(ext) || ext == QLatin1String(".vob"))
+        return VideoLayerIcon();
+    if (ext == QLatin1String(".qz3ds")) {
+        Bitmap scene;
+        GetSceneThumbnail(path, scene);
+        return scene.Width() > 0 ? FitIcon(scene.ToQImage()) : QImage();
+    }
+    const QImage picture = QImageReader(path).read();
+    return picture.isNull() ? QImage() : StretchIcon(picture);
+}
+
 QByteArray SprinkleClipBytes(const TSprinkleEntry& entry)
 {
     TSprinkleClipRcd block{};

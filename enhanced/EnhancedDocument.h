@@ -116,6 +116,11 @@ TMediaLayerContext AlbumMediaLayerContext(int sceneWindowWidth, int sceneWindowH
 inline constexpr int LayerIconSize = 32;
 // The list picture of a file that shows no picture: white with "Video".
 QImage VideoLayerIcon();
+// The list picture of a layer's file as a template load makes it: ".bmpex"
+// "AC", a sound file "Sound", a video the video picture, a 3D scene its
+// thumbnail, any other picture stretched over the square; null for a file
+// that is missing or cannot be loaded.
+QImage LayerFileIcon(const QString& path);
 
 // The clipboard block of a layer (without its memo), 4,348 bytes.
 QByteArray SprinkleClipBytes(const TSprinkleEntry& entry);

@@ -141,6 +141,7 @@ void TForm21::FormCreate()
     BkPanel10_ = MakeNamed<QFrame>(this, QStringLiteral("BkPanel10_"));
     layout->addWidget(BkPanel10_, 1);
     BkPanel10_->hide();
+    BuildTempletButtons();
 
     // The video page reports the export's progress.
     auto* status = new QVBoxLayout(PageBody(14));
@@ -153,6 +154,7 @@ void TForm21::FormCreate()
     VideoPage = new TWizardPageVideo(*this);
 
     BuildGeneratePage();
+    BuildTempletSaveButtons();
     Pages = new TWizardPages(this);
     SprinklePage = new TWizardPageSprinkles(this, PageBody(11));
     SprinklePage->AddParticleLayer = SceneParticleLayerAdder([this] {
@@ -409,6 +411,11 @@ void TForm21::FormShow()
             if (Document)
                 CreateTemplet(Document->TempletIndex);
         });
+    }
+    // Otherwise the template the chooser named is loaded once it is on screen.
+    else if (Document && Document->UseTemplet == 0 && !templetBuilt_) {
+        templetBuilt_ = true;
+        QTimer::singleShot(0, this, [this] { LoadStartTemplet(); });
     }
 }
 

@@ -72,6 +72,37 @@ public:
     // opened for a template (the document's UseTemplet) is shown.
     void CreateTemplet(int index);
     void CreateTemplet0();
+
+    // ---- Loading album templates (enhanced/TForm21_TempletLoad.cpp)
+    // Applies a template onto the settings and the document, builds its
+    // scenes and particle effects, and refreshes the pages.
+    void LoadSet(const QString& fileName);
+    // Where a file named in a template can be opened (may ask the user).
+    QString GetRealFilePath(const QString& path);
+    // The mask chooser's image index of a mask name; 0 when there is none.
+    int getmaskindex(const QString& name);
+    // The load command of the "&Load a template..." buttons.
+    void BitBtn5Click();
+    // At showing: the template the chooser named (BitBtn61's hint), else the
+    // three load buttons of the first pages.
+    void LoadStartTemplet();
+    void BuildTempletButtons();
+    // The pages show the settings and lists a template changed.
+    void RefreshAfterTemplet();
+    QPushButton *BitBtn5 = nullptr, *BitBtn9 = nullptr, *BitBtn1 = nullptr;
+    // The reference window the scene builders lay out against, and whether an
+    // aspect ratio was chosen since the wizard opened.
+    int SceneWindowWidth = 960;
+    int SceneWindowHeight = 720;
+    bool AspectRatioChosen = false;
+    // Dialogs a test scripts: the template to load ("" cancelled), a file
+    // to locate, the aspect question (0 cancelled, 1 4:3, 2 16:9).
+    std::function<QString(const QString& title, const QString& folder, const QString& filter)> ChooseTemplet;
+    std::function<QString(const QString& filter, const QString& fileName)> LocateFile;
+    std::function<int()> AskAspectRatio;
+    // The generated pictures of layer captions; pass-through until set.
+    std::function<QString(const QString& spec)> AutoTextMaker;
+    std::function<QString(const QString& spec, int layer)> MaskBmpMaker;
     // BkPanel + n; nullptr for a number that names no page.
     QWidget* Panel(int panel) const;
 
@@ -161,6 +192,17 @@ public:
 
     // The setting pages with their controls, handlers and live preview.
     TWizardPages* Pages = nullptr;
+
+    // ---- Saving templates (enhanced/TForm21_TempletSave.cpp)
+    QPushButton* BitBtn53 = nullptr;   // "&Save Template" on the generate page
+    QPushButton* BitBtn75 = nullptr;   // the same on the video page
+    QString SdlFileName;               // the template save dialog's last file name
+    // Writes the template fileName from Document, Settings and SceneList,
+    // driving Pb1; shows the read-only and incomplete-file messages itself.
+    bool saveset(const QString& fileName);
+    // The save-template command of BitBtn53 and BitBtn75.
+    void BitBtn53Click();
+    void BuildTempletSaveButtons();
 
     // Makes every page invisible.
     void HidePanels();

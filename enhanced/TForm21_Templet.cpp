@@ -77,11 +77,5 @@ void TForm21::CreateTemplet0()
         }
     }
     QApplication::restoreOverrideCursor();
-
-    if (Pages)
-        Pages->Refresh();
-    if (SprinklePage)
-        SprinklePage->RefreshRows();
-    if (PlaybackPage)
-        PlaybackPage->RefreshRows();
+    RefreshAfterTemplet();
 }

@@ -381,6 +381,20 @@ QStringList IniFile::ReadSection(const QString& section) const
     return names;
 }
 
+QVector<QPair<QString, QString>> IniFile::ReadSectionPairs(const QString& section) const
+{
+    Refresh();
+    QVector<QPair<QString, QString>> pairs;
+    for (const Range& r : SectionRanges(section)) {
+        pairs.reserve(pairs.size() + (r.End - r.Header));
+        for (int i = r.Header + 1; i < r.End; ++i) {
+            if (lines[i].Kind == LineKind::Key)
+                pairs.append({lines[i].Name, lines[i].Value});
+        }
+    }
+    return pairs;
+}
+
 QStringList IniFile::ReadSections() const
 {
     Refresh();

@@ -27,6 +27,7 @@
 // and processes on one file see each other's writes. Buffered (like the
 // in-memory INI class): the file is read once when the object is made, reads and
 // writes work on that copy, and UpdateFile() writes the changes.
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -63,6 +64,9 @@ public:
     QStringList ReadSection(const QString& section) const;
     // Section names, each once, in file order.
     QStringList ReadSections() const;
+    // Every key line of the section as (key, value), repeated keys included, in
+    // file order (over the occurrences of the section that reads see).
+    QVector<QPair<QString, QString>> ReadSectionPairs(const QString& section) const;
 
     // Buffered mode: writes the changes made since the file was read (nothing to
     // do when there are none). WriteThrough mode: nothing to do, returns true.

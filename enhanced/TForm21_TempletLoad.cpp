@@ -1,0 +1,218 @@
+// The wizard's side of loading album templates: the dialogs, the scene
+// builders and the pages around the widget-free loader.
+#include "enhanced/TForm21.h"
+
+#include "app/AppState.h"
+#include "dialogs/TForm85.h"
+#include "enhanced/EnhancedDocument.h"
+#include "enhanced/MediaPreparation.h"
+#include "enhanced/TForm21_Templet.h"
+#include "enhanced/TempletReader.h"
+#include "enhanced/WizardPagePlayback.h"
+#include "enhanced/WizardPageSprinkles.h"
+#include "enhanced/WizardPages.h"
+#include "enhanced/WizardSettings.h"
+#include "platform/FormControls.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
+#include "platform/WizardControls.h"
+#include "player/ParticleBuilder.h"
+#include "player/SceneBuilders.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QUrl>
+
+namespace {
+
+const QString TempletTitle = QStringLiteral("Browse Templates");
+const QString TempletFilterText = QStringLiteral("Album templates (*.albumtemplet)|*.albumtemplet");
+
+QString SavedTempletFolder()
+{
+    return SettingsFolder + QStringLiteral("templet/");
+}
+
+QString ShippedTempletFolder()
+{
+    return ProgramFolder() + QStringLiteral("templet/Enhanced/");
+}
+
+}  // namespace
+
+void TForm21::BuildTempletButtons()
+{
+    const std::pair<QPushButton* TForm21::*, int> buttons[] = {
+        {&TForm21::BitBtn5, 1}, {&TForm21::BitBtn9, 2}, {&TForm21::BitBtn1, 3}};
+    for (const auto& [member, panel] : buttons) {
+        QWidget* body = PageBody(panel);
+        if (!body)
+            continue;
+        const QString name = member == &TForm21::BitBtn5 ? QStringLiteral("BitBtn5")
+                             : member == &TForm21::BitBtn9 ? QStringLiteral("BitBtn9")
+                                                            : QStringLiteral("BitBtn1");
+        QPushButton* button = MakeButton(body, name, QStringLiteral("&Load a template..."));
+        button->setAutoDefault(false);
+        if (body->layout())
+            body->layout()->addWidget(button);
+        button->hide();
+        connect(button, &QPushButton::clicked, this, &TForm21::BitBtn5Click);
+        this->*member = button;
+    }
+}
+
+// The path search of the wizard: the question in a box, the open dialog
+// (or the form's scripted one).
+static TTempletPathContext WizardTempletPaths(TForm21* form)
+{
+    TTempletPathContext paths;
+    paths.ProgramFolder = ProgramFolder();
+    paths.AskLocate = [](const QString& question) {
+        return ShowMessage(QApplication::activeWindow(), question, MsgIcon::Question, MsgButtons::YesNo) ==
+               MsgResult::Yes;
+    };
+    paths.Locate = [form](const QString& filter, const QString& fileName) {
+        return form->LocateFile ? form->LocateFile(filter, fileName) : ChooseOpenFileDialog(form, filter, fileName);
+    };
+    return paths;
+}
+
+QString TForm21::GetRealFilePath(const QString& path)
+{
+    return ResolveTempletPath(path, WizardTempletPaths(this));
+}
+
+int TForm21::getmaskindex(const QString& name)
+{
+    if (!PlaybackPage || !PlaybackPage->LV4 || !Document)
+        return 0;
+    QStringList captions;
+    for (int i = 0; i < PlaybackPage->LV4->count(); ++i)
+        captions.append(PlaybackPage->LV4->item(i)->text());
+    return MaskImageIndex(captions, name, Document->PhotoCount());
+}
+
+void TForm21::LoadSet(const QString& fileName)
+{
+    if (!Document || !Settings)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+
+    TTempletLoadContext context;
+    context.Document = Document;
+    context.Settings = Settings;
+    context.Paths = WizardTempletPaths(this);
+    context.AlbumPhotoCount = Document->PhotoCount();
+    context.Screen = screen ? screen->size() : QSize();
+    context.ScaleFor2160P = ScaleFor2160P;
+    context.SceneList = SceneList.data();
+    context.SceneListSize = SceneListSize;
+    context.SceneListCount = &SceneListCount;
+    context.CreateAutoText = AutoTextMaker;
+    context.CreateMaskBmp = MaskBmpMaker;
+    context.MaskIndex = [this](const QString& name) { return getmaskindex(name); };
+    const TMediaLayerContext album = AlbumMediaLayerContext(SceneWindowWidth, SceneWindowHeight);
+    context.PhotoThumbnail = album.PhotoThumbnail;
+    context.Inform = [this](const QString& text) { ShowMessage(this, text, MsgIcon::Information); };
+    context.Warn = [this](const QString& text) { ShowMessage(this, text, MsgIcon::Warning); };
+    context.AskAspectRatio = [this]() {
+        if (AskAspectRatio)
+            return AskAspectRatio();
+        TForm85 dialog(QApplication::activeWindow());
+        dialog.Tag = Settings->Tag;
+        if (ExecModal(dialog) != QDialog::Accepted)
+            return 0;
+        return dialog.RadioButton1->isChecked() ? 1 : 2;
+    };
+    TSceneRandom random;   // seeded from the clock
+    auto sceneContext = [this](QSize reference) {
+        TMediaLayerContext media = AlbumMediaLayerContext(reference.width(), reference.height());
+        media.ActImageInfo = GetActImageInfo;
+        return media;
+    };
+    context.BuildScene = [&](int& photoIndex, const TSceneItem& item, QSize reference) {
+        TSceneContext scene(*Document, sceneContext(reference), random);
+        scene.Settings = Settings;
+        scene.Message = [this](const QString& text) { ShowMessage(this, text, MsgIcon::Error); };
+        return BuildScene(scene, photoIndex, item.SceneIndex, item.Option);
+    };
+    context.AddParticleItem = [&](const TParticleItem& item, QSize reference) {
+        TSceneContext scene(*Document, sceneContext(reference), random);
+        scene.Settings = Settings;
+        AddParticleItemLayers(scene, item);
+    };
+
+    const TTempletLoadResult result = LoadTemplet(fileName, context);
+    SceneWindowWidth = result.SceneWindowWidth;
+    SceneWindowHeight = result.SceneWindowHeight;
+    if (result.AspectRatioChosen)
+        AspectRatioChosen = true;
+    QApplication::restoreOverrideCursor();
+    RefreshAfterTemplet();
+}
+
+void TForm21::RefreshAfterTemplet()
+{
+    if (Pages)
+        Pages->Refresh();
+    if (SprinklePage)
+        SprinklePage->RefreshRows();
+    if (PlaybackPage)
+        PlaybackPage->RefreshRows();
+}
+
+void TForm21::BitBtn5Click()
+{
+    if (!Document)
+        return;
+    const QString saved = SavedTempletFolder();
+    const QString folder = QFileInfo(saved).isDir() ? saved : ShippedTempletFolder();
+    QString file;
+    if (ChooseTemplet) {
+        file = ChooseTemplet(TempletTitle, folder, TempletFilterText);
+    } else {
+        QFileDialog dialog(this, TempletTitle, folder, QStringLiteral("Album templates (*.albumtemplet)"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setDefaultSuffix(QStringLiteral("albumtemplet"));
+        // Both places templates live: the user's saved ones and the shipped ones.
+        QList<QUrl> places;
+        for (const QString& f : {saved, ShippedTempletFolder()})
+            if (QFileInfo(f).isDir())
+                places.append(QUrl::fromLocalFile(f));
+        dialog.setSidebarUrls(places);
+        if (ExecModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            file = dialog.selectedFiles().constFirst();
+    }
+    if (file.isEmpty())
+        return;
+    const int before = Document->SprinkleCount();
+    LoadSet(file);
+    if (Document->SprinkleCount() != before || SceneListCount > 0 || Document->ParticleListCount() > 0)
+        for (QPushButton* button : {BitBtn1, BitBtn5, BitBtn9})
+            if (button)
+                button->hide();
+}
+
+void TForm21::LoadStartTemplet()
+{
+    if (!Settings)
+        return;
+    const QString hint = Settings->BitBtn61Hint;
+    if (!hint.isEmpty() && QFileInfo(hint).isFile()) {
+        LoadSet(hint);
+        return;
+    }
+    for (QPushButton* button : {BitBtn5, BitBtn9, BitBtn1})
+        if (button)
+            button->show();
+}

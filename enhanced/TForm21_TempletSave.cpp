@@ -1,0 +1,119 @@
+// The wizard's save-template command: the dialog, the messages and the
+// progress bar around the template writer (enhanced/TempletWriter.h).
+#include "enhanced/TForm21.h"
+
+#include "app/AppState.h"
+#include "app/BalloonTip.h"
+#include "app/Settings.h"
+#include "enhanced/EnhancedDocument.h"
+#include "enhanced/TForm21_Templet.h"
+#include "enhanced/TempletFile.h"
+#include "enhanced/TempletWriter.h"
+#include "enhanced/WizardPageSprinkles.h"
+#include "enhanced/WizardSettings.h"
+#include "platform/Folders.h"
+#include "platform/FormControls.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDir>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <algorithm>
+#include <span>
+
+namespace {
+
+// Puts a button at the front of a page's button row (before "&Previous").
+QPushButton* AddRowButton(QWidget* page, const QString& name, const QString& caption)
+{
+    auto* column = page ? qobject_cast<QBoxLayout*>(page->layout()) : nullptr;
+    QBoxLayout* row = column && column->count() > 0 ? qobject_cast<QBoxLayout*>(column->itemAt(column->count() - 1)->layout())
+                                                     : nullptr;
+    QPushButton* button = MakeButton(page, name, caption);
+    button->setAutoDefault(false);
+    if (row)
+        row->insertWidget(1, button);
+    return button;
+}
+
+// Where templates are saved: the user's settings folder (created when
+// missing), or the documents folder when it cannot be made.
+QString TempletSaveFolder()
+{
+    const QString folder = SettingsFolder + QStringLiteral("templet/");
+    if (QDir().mkpath(folder))
+        return folder;
+    return IncludeTrailingSlash(DocumentsFolder());
+}
+
+}  // namespace
+
+void TForm21::BuildTempletSaveButtons()
+{
+    BitBtn53 = AddRowButton(Panel(13), QStringLiteral("BitBtn53"), QStringLiteral("&Save Template"));
+    BitBtn75 = AddRowButton(Panel(14), QStringLiteral("BitBtn75"), QStringLiteral("&Save Template"));
+    connect(BitBtn53, &QPushButton::clicked, this, &TForm21::BitBtn53Click);
+    connect(BitBtn75, &QPushButton::clicked, this, &TForm21::BitBtn53Click);
+}
+
+bool TForm21::saveset(const QString& fileName)
+{
+    if (!Document || !Settings)
+        return false;
+    const int maximum = Pb1 ? Pb1->maximum() : 0;
+    TTempletWriteHooks hooks;
+    hooks.Progress = [this](int position, int max) {
+        if (Pb1) {
+            Pb1->setMaximum(max);
+            Pb1->setValue(position);
+        }
+    };
+    hooks.ProcessEvents = [] { QApplication::processEvents(); };
+    hooks.Warning = [](const QString& text) { ShowMessage(nullptr, text, MsgIcon::Warning); };
+    const int scenes = std::clamp(SceneListCount, 0, SceneListSize);
+    QString error;
+    const bool saved = SaveTempletFile(fileName, *Document, *Settings,
+                                       std::span<const TSceneItem>(SceneList.data(), static_cast<std::size_t>(scenes)),
+                                       hooks, error);
+    if (Pb1) {
+        Pb1->setValue(0);
+        Pb1->setMaximum(maximum);
+    }
+    // Captions of copied pictures changed.
+    if (SprinklePage)
+        SprinklePage->RefreshRows();
+    if (error == TempletReadOnlyText(fileName))
+        ShowMessage(this, error, MsgIcon::Error);
+    else if (error == TempletIncompleteText)
+        ShowMessage(nullptr, error, MsgIcon::Error);
+    return saved;
+}
+
+void TForm21::BitBtn53Click()
+{
+    HideBalloonTip();
+    if (!SdlFileName.toLower().endsWith(TempletExt))
+        SdlFileName.clear();
+    const QString folder = TempletSaveFolder();
+    const QString proposed = folder + QFileInfo(SdlFileName).fileName();
+    const QString fileName = ChooseSaveFile ? ChooseSaveFile(TempletFilter, TempletExt, proposed) : QString();
+    if (fileName.isEmpty()) {
+        SdlFileName.clear();
+        return;
+    }
+    SdlFileName = fileName;
+    if (!saveset(fileName)) {
+        ShowMessage(this, QStringLiteral("Save Template Error!"), MsgIcon::Error);
+    } else {
+        ShowMessage(this, QStringLiteral("Template file has been saved."), MsgIcon::Information);
+        // Files a template names must outlive the program's clean-up.
+        if (Document)
+            for (const TSprinkleEntry& layer : Document->Layers())
+                UnregisterTempFile(layer.Caption);
+    }
+    SdlFileName.clear();
+}

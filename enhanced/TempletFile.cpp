@@ -1,0 +1,164 @@
+#include "enhanced/TempletFile.h"
+
+#include "app/Settings.h"
+#include "platform/TextCodec.h"
+
+#include <QSaveFile>
+
+#include <charconv>
+#include <utility>
+
+std::int32_t PackFontStyle(std::uint8_t style)
+{
+    std::uint32_t packed = 0;
+    if (style & FontBold)
+        packed |= 1u << 24;
+    if (style & FontItalic)
+        packed |= 1u << 16;
+    if (style & FontUnderline)
+        packed |= 1u << 8;
+    if (style & FontStrikeOut)
+        packed |= 1u;
+    return static_cast<std::int32_t>(packed);
+}
+
+std::uint8_t UnpackFontStyle(std::int32_t value)
+{
+    const auto bits = static_cast<std::uint32_t>(value);
+    std::uint8_t style = 0;
+    if (((bits >> 24) & 0xFF) == 1)
+        style |= FontBold;
+    if (((bits >> 16) & 0xFF) == 1)
+        style |= FontItalic;
+    if (((bits >> 8) & 0xFF) == 1)
+        style |= FontUnderline;
+    if ((bits & 0xFF) == 1)
+        style |= FontStrikeOut;
+    return style;
+}
+
+int TempletFloatChars(float value, char* buffer)
+{
+    const auto result =
+        std::to_chars(buffer, buffer + 32, static_cast<double>(value), std::chars_format::general, 15);
+    return static_cast<int>(result.ptr - buffer);
+}
+
+QString TempletFloatText(float value)
+{
+    char buffer[32];
+    return QString::fromLatin1(buffer, TempletFloatChars(value, buffer));
+}
+
+QByteArray TempletEncode(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return EncodeLocal(text);
+    return text.toLatin1();
+}
+
+QString TempletValueText(const QString& value)
+{
+    if (!value.contains(u'\r') && !value.contains(u'\n'))
+        return value;
+    QString text = value;
+    text.replace(u'\r', u' ').replace(u'\n', u' ');
+    return text;
+}
+
+QString TempletDiskSpaceText(const QString& fileName)
+{
+    return fileName.left(2).toUpper() +
+           QStringLiteral("Insufficient disk space, delete unneeded files, click \"OK\" to save.");
+}
+
+void TqzFastIniWrite::Init(const QString& fileName)
+{
+    fileName_ = fileName;
+    text_.clear();
+    text_.reserve(1 << 16);
+    text_.append('[').append(TempletSection.toLatin1()).append("]\r\n");
+    ErrorText.clear();
+}
+
+void TqzFastIniWrite::WriteBytes(QByteArrayView ident, QByteArrayView value)
+{
+    text_.append(ident).append('=');
+    const qsizetype start = text_.size();
+    text_.append(value);
+    // CR and LF never occur inside a character of the album code page, so a
+    // byte-wise replacement keeps every other character whole.
+    if (value.contains('\r') || value.contains('\n'))
+        for (qsizetype i = start; i < text_.size(); ++i)
+            if (text_[i] == '\r' || text_[i] == '\n')
+                text_[i] = ' ';
+    text_.append("\r\n");
+}
+
+void TqzFastIniWrite::WriteLine(const QString& ident, const QString& value)
+{
+    WriteBytes(TempletEncode(ident), TempletEncode(value));
+}
+
+void TqzFastIniWrite::WriteString(const QString&, const QString& ident, const QString& value)
+{
+    static const QStringList relativeKeys{QStringLiteral("Edit2"), QStringLiteral("Edit3"), QStringLiteral("Edit4"),
+                                          QStringLiteral("Edit7"), QStringLiteral("ComboBox28")};
+    WriteLine(ident, relativeKeys.contains(ident) ? MakeRelativePath(fileName_, value) : value);
+}
+
+void TqzFastIniWrite::WriteInteger(const QString&, const QString& ident, std::int32_t value)
+{
+    WriteLine(ident, QString::number(value));
+}
+
+void TqzFastIniWrite::WriteBool(const QString&, const QString& ident, bool value)
+{
+    WriteLine(ident, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TqzFastIniWrite::WriteFloat(const QString&, const QString& ident, float value)
+{
+    WriteLine(ident, TempletFloatText(value));
+}
+
+QString TqzFastIniWrite::Text() const
+{
+    return DecodeLocal(text_);
+}
+
+QStringList TqzFastIniWrite::Lines() const
+{
+    QStringList lines = Text().split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool TqzFastIniWrite::Save()
+{
+    const QByteArray bytes = std::move(text_);
+    text_ = QByteArray();
+    ErrorText.clear();
+
+    const std::int64_t free = DiskFree ? DiskFree(fileName_) : GetPathDiskFree(fileName_);
+    if (free >= 0 && free < bytes.size() && Warning)
+        Warning(TempletDiskSpaceText(fileName_));
+
+    QSaveFile file(fileName_);
+    if (!file.open(QIODevice::WriteOnly)) {
+        ErrorText = file.errorString();
+        return false;
+    }
+    file.write(bytes);
+    if (!file.commit()) {
+        ErrorText = TempletIncompleteText;
+        return false;
+    }
+    if (GetFileSize64(fileName_) < bytes.size() - 3) {
+        ErrorText = TempletIncompleteText;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,115 @@
+// The wizard's save-template command: the dialog it offers, its messages,
+// the files it keeps from the clean-up, and what a refused save leaves.
+#include "enhanced/TForm21.h"
+
+#include "app/AppState.h"
+#include "app/Settings.h"
+#include "enhanced/EnhancedDocument.h"
+#include "enhanced/TempletWriter.h"
+#include "enhanced/WizardSettings.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBox.h"
+#include "tests/TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TempletSaveCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = MakeTestDir(QStringLiteral("templet-command"));
+        temp = dir + QStringLiteral("/~qzalbum3.png");
+        ASSERT_TRUE(WriteTestFile(temp, "text picture"));
+        RegisterTempFile(temp);
+        TSprinkleEntry layer;
+        layer.Rcd = PlainSprinkleRcd(1);
+        layer.Caption = temp;
+        doc.AddLayer(layer);
+        doc.SetPhotos({QStringLiteral("a"), QStringLiteral("b")});
+    }
+    void TearDown() override { UnregisterTempFile(temp); }
+
+    void Prepare(TForm21& form, const QString& answer)
+    {
+        form.SetModel(&doc, &settings);
+        form.ChooseSaveFile = [this, answer](const QString& filter, const QString& ext, const QString& proposed) {
+            askedFilter = filter;
+            askedExt = ext;
+            askedName = proposed;
+            return answer;
+        };
+    }
+
+    QString dir, temp;
+    TEnhancedDocument doc;
+    TWizardSettings settings;
+    QString askedFilter, askedExt, askedName;
+};
+
+TEST_F(TempletSaveCommandTest, BothButtonsSaveAndKeepTheTemplatesFilesFromTheCleanUp)
+{
+    for (const char* button : {"BitBtn53", "BitBtn75"}) {
+        const QString target = dir + QStringLiteral("/%1.albumtemplet").arg(QLatin1String(button));
+        TForm21 form;
+        Prepare(form, target);
+        form.Pb1->setMaximum(42);
+        RegisterTempFile(temp);
+        doc.Layer(1).Caption = temp;
+        ScriptedMessages messages;
+        QPushButton* save = form.findChild<QPushButton*>(QLatin1String(button));
+        ASSERT_NE(save, nullptr) << button;
+        save->click();
+
+        EXPECT_EQ(ShownTexts(messages), QStringList{QStringLiteral("Template file has been saved.")}) << button;
+        EXPECT_EQ(askedFilter, QStringLiteral("Album template (*.albumtemplet)|*.albumtemplet"));
+        EXPECT_EQ(askedExt, QStringLiteral(".albumtemplet"));
+        EXPECT_EQ(askedName, SettingsFolder + QStringLiteral("templet/"));
+        EXPECT_TRUE(QFileInfo(SettingsFolder + QStringLiteral("templet")).isDir());
+        IniFile ini(target, IniDuplicates::LastWins, IniWriteMode::Buffered);
+        EXPECT_EQ(ini.ReadString(QStringLiteral("RadedoVIV"), QStringLiteral("SprinkleCount"), QString()),
+                  QStringLiteral("1"));
+        // The layer names its copy beside the template, which the clean-up leaves.
+        const QString copy = dir + QStringLiteral("/%1.files/~qzalbum3.png").arg(QLatin1String(button));
+        EXPECT_EQ(doc.Layer(1).Caption, copy);
+        EXPECT_FALSE(TempFileList().contains(copy, Qt::CaseInsensitive));
+        EXPECT_EQ(form.Pb1->maximum(), 42);
+        EXPECT_EQ(form.Pb1->value(), 0);
+        EXPECT_TRUE(form.SdlFileName.isEmpty());
+    }
+}
+
+TEST_F(TempletSaveCommandTest, CancellingWritesNothingAndKeepsTheTemporaryFiles)
+{
+    TForm21 form;
+    Prepare(form, QString());
+    ScriptedMessages messages;
+    form.BitBtn53Click();
+    EXPECT_TRUE(ShownTexts(messages).isEmpty());
+    EXPECT_TRUE(TempFileList().contains(temp, Qt::CaseInsensitive));
+    EXPECT_EQ(doc.Layer(1).Caption, temp);
+}
+
+TEST_F(TempletSaveCommandTest, AReadOnlyTemplateShowsBothMessagesAndStaysUntouched)
+{
+    const QString target = dir + QStringLiteral("/ro.albumtemplet");
+    ASSERT_TRUE(WriteTestFile(target, "[RadedoVIV]\r\nEdit1=old\r\n"));
+    QFile::setPermissions(target, QFileDevice::ReadOwner);
+    TForm21 form;
+    Prepare(form, target);
+    ScriptedMessages messages;
+    form.BitBtn53Click();
+    EXPECT_EQ(ShownTexts(messages),
+              (QStringList{TempletReadOnlyText(target), QStringLiteral("Save Template Error!")}));
+    EXPECT_EQ(ReadTestFile(target), QByteArray("[RadedoVIV]\r\nEdit1=old\r\n"));
+    EXPECT_TRUE(TempFileList().contains(temp, Qt::CaseInsensitive));
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+}  // namespace
