@@ -72,6 +72,17 @@ public:
     // opened for a template (the document's UseTemplet) is shown.
     void CreateTemplet(int index);
     void CreateTemplet0();
+
+    // ---- Generated embellishments, which the template reader makes of
+    // layer entries that are recipes (enhanced/GeneratedSprinkles.h), laid
+    // out in the wizard's client area.
+    // The temporary picture of an automatic-text entry, or "<mustdelete>".
+    QString CreateAutoText(const QString& spec);
+    // The temporary masked picture of a masked-picture entry for layer
+    // Sprinkles(layerIndex + 1), whose Ext, Size and zoom follow it; the
+    // picture part of spec when no mask can be applied or there is no such
+    // layer.
+    QString CreateMaskBmp(const QString& spec, int layerIndex);
     // BkPanel + n; nullptr for a number that names no page.
     QWidget* Panel(int panel) const;
 
