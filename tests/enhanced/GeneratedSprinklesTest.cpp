@@ -512,3 +512,26 @@ TEST(GeneratedSprinkles, TheWizardMakesThePicturesForItsLayers)
         EXPECT_EQ(wizard.CreateMaskBmp(QStringLiteral("Photo #2|addmask:Round"), index), QStringLiteral("Photo #2"))
             << index;
 }
+
+TEST(GeneratedSprinkles, AShippedTextEffectDrawsOverTheText)
+{
+    OpenAlbum({{"a", "", ""}});
+    ASSERT_TRUE(QFileInfo(ProgramFolder() + "Text effects/Gold.style").isFile());
+    const auto golden = [](QRgb p) {
+        return qAlpha(p) > 200 && qRed(p) > 200 && qGreen(p) > 130 && qBlue(p) < 160;
+    };
+    const QImage gold =
+        ReadAlphaPicture(CreateAutoText(QStringLiteral("autotext:Gold$size:30#style:Gold|"), AlbumContext()));
+    const QImage plain = ReadAlphaPicture(CreateAutoText(QStringLiteral("autotext:Gold$size:30#"), AlbumContext()));
+    ASSERT_FALSE(gold.isNull());
+    ASSERT_FALSE(plain.isNull());
+    int goldenPixels = 0;
+    for (int y = 0; y < gold.height(); ++y)
+        for (int x = 0; x < gold.width(); ++x)
+            goldenPixels += golden(gold.pixel(x, y)) ? 1 : 0;
+    EXPECT_GT(goldenPixels, 100);
+    EXPECT_LT(CountPixels(gold, &IsRed), 10) << "the gradient covers the red";
+    EXPECT_GT(CountPixels(plain, &IsRed), 100);
+    // The stroke widens the picture around the letters.
+    EXPECT_GT(gold.width(), plain.width());
+}
