@@ -817,7 +817,10 @@ void FillScene(Tqz3DObjectList& scene, const char* kinds)
         o.Name = QStringLiteral("object %1").arg(n);
         if (*k == 'P') {
             o.Textured = true;
-            o.Texture.TextureId = 1000 + n;
+            // A photo slot as the scene player leaves it: the slot number in
+            // the picture's kind, the GL texture it made in the id.
+            o.Texture.SourceKind = 1000 + n;
+            o.Texture.TextureId = n + 1;
         } else if (*k == 'T') {
             o.IsText = true;
             o.SetText(QStringLiteral("line %1").arg(n));
