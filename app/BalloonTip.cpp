@@ -91,6 +91,9 @@ protected:
         QWidget::mousePressEvent(event);
     }
 
+public:
+    const QString& TextShown() const { return Text; }
+
 private:
     QString Title;
     QString Text;
@@ -196,6 +199,11 @@ void FlashControl(QWidget* control, bool bringTipToFront)
 QWidget* CurrentBalloonTip()
 {
     return g_current;
+}
+
+QString CurrentBalloonTipText()
+{
+    return g_current ? g_current->TextShown() : QString();
 }
 
 int PendingBalloonTipCount()

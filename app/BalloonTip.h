@@ -19,4 +19,5 @@ void FlashControl(QWidget* control, bool bringTipToFront);
 
 // State for the owner and for tests.
 QWidget* CurrentBalloonTip();
+QString CurrentBalloonTipText();  // "" when no tip is shown
 int PendingBalloonTipCount();  // hidden tips waiting for their destroy timer

@@ -12,17 +12,6 @@
 #include <QFontDatabase>
 
 
-QString CutLayerText(const QString& text)
-{
-    int chars = 0;
-    qsizetype i = 0;
-    while (i < text.size() && chars < MaxLayerTextChars) {
-        i += text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        ++chars;
-    }
-    return text.left(i);
-}
-
 TTextLayerRcd TextDialogRecord(const QString& text, const QString& fontName, TColor color, const QString& sizeText,
                                bool bold, bool italic, bool underline, bool strikeOut, int wordSpacing,
                                int lineSpacing)

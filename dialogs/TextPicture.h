@@ -2,6 +2,7 @@
 // What the text and title dialogs share without widgets: the text layer
 // record built from their controls, the font size names, and the picture of
 // the text saved as a numbered temporary BMP with alpha.
+#include "imaging/kdImageText.h"
 #include "imaging/kdLayerRecords.h"
 #include "platform/Bitmap.h"
 #include "platform/FontSizeText.h"
@@ -9,11 +10,6 @@
 #include <QString>
 
 class TkdImageVcl;
-
-// A text layer holds at most this many characters; longer texts are cut.
-inline constexpr int MaxLayerTextChars = 2000;
-// The first MaxLayerTextChars characters (a surrogate pair is never split).
-QString CutLayerText(const QString& text);
 
 // The text layer of the text dialog: the text (cut as above), font name (at
 // most 100 characters), colour, size from the size text (GetFontSizeEx), the

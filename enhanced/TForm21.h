@@ -103,6 +103,16 @@ public:
     // The generated pictures of layer captions; pass-through until set.
     std::function<QString(const QString& spec)> AutoTextMaker;
     std::function<QString(const QString& spec, int layer)> MaskBmpMaker;
+    // ---- Generated embellishments, which the template reader makes of
+    // layer entries that are recipes (enhanced/GeneratedSprinkles.h), laid
+    // out in the wizard's client area.
+    // The temporary picture of an automatic-text entry, or "<mustdelete>".
+    QString CreateAutoText(const QString& spec);
+    // The temporary masked picture of a masked-picture entry for layer
+    // Sprinkles(layerIndex + 1), whose Ext, Size and zoom follow it; the
+    // picture part of spec when no mask can be applied or there is no such
+    // layer.
+    QString CreateMaskBmp(const QString& spec, int layerIndex);
     // BkPanel + n; nullptr for a number that names no page.
     QWidget* Panel(int panel) const;
 

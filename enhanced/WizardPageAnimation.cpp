@@ -397,6 +397,8 @@ void TWizardPages::EnterStartPage(int from)
     }
     CorBox3Change();
     Preview.StartTimer();
+    if (from == 3)
+        PlayGuidedTip(QStringLiteral("ShowAboutPianTou"), QStringLiteral("007.mp3"));
 }
 
 void TWizardPages::EnterEndPage(int from)

@@ -140,6 +140,8 @@ void TWizardPages::EnterBackgroundPage(int from)
                        QStringLiteral("Background supports AVI, MPG, MPEG, WMV, 3GP, MP4, MOV and other video "
                                       "format.\r\nOf course also supports BMP, jpg, GIF format images, and "
                                       "animation."));
+    if (from == 4)
+        PlayGuidedTip(QStringLiteral("ShowAboutBack"), QStringLiteral("008.mp3"));
 }
 
 void TWizardPages::CorBox4Click(const QString& sender)

@@ -15,6 +15,7 @@
 #include "platform/Folders.h"
 #include "platform/WizardControls.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QFileInfo>
 #include <QPushButton>
@@ -139,6 +140,10 @@ void TWizardPages::EnterPage(int panel, int from)
         break;
     case 3:
         RefTextEff();
+        if (from == 2 && PlayGuidedTip(QStringLiteral("ShowAboutTitle"), QStringLiteral("006.mp3")))
+            ShowBalloonTip(Ck1, QStringLiteral("Tips"),
+                           QLatin1Char('"') + Ck1->text() +
+                               QStringLiteral("\"Options can set whether to display the title."));
         break;
     case 4:
         EnterStartPage(from);
@@ -152,10 +157,20 @@ void TWizardPages::EnterPage(int panel, int from)
     case 6:
         ShowMusicList();
         break;
+    case 7:
+        if (from == 6)
+            PlayGuidedTip(QStringLiteral("ShowAboutPlaySet"), QStringLiteral("010.mp3"));
+        break;
     case 9:
         // Back from the lyrics page the preview is as it was.
         if (from != 15 || !kdImg1->CanReDraw)
             ReCreatekdImg1();
+        if (from == 11)
+            PlayGuidedTip(QStringLiteral("ShowAboutInfo"), QStringLiteral("013.mp3"));
+        break;
+    case 15:
+        if (from == 9)
+            PlayGuidedTip(QStringLiteral("ShowAboutKLOK"), QStringLiteral("014.mp3"));
         break;
     default:
         break;
@@ -195,8 +210,7 @@ void TWizardPages::LeavePage(int panel, int to)
     case 7:
         if (to == 8) {
             WriteBadDrive(0);
-            if (CanShowTips(QStringLiteral("ShowAboutMask"), 3))
-                PlaySoundTip(*MusicPlayer, QStringLiteral("011.mp3"));
+            PlayGuidedTip(QStringLiteral("ShowAboutMask"), QStringLiteral("011.mp3"));
         }
         break;
     case 8:
@@ -209,8 +223,7 @@ void TWizardPages::LeavePage(int panel, int to)
                                                 "time, specify a location, display the specified image, animation, "
                                                 "text, 3D objects and so on."));
             FlashControl(add, false);
-            if (CanShowTips(QStringLiteral("ShowAboutSprinke"), 3))
-                PlaySoundTip(*MusicPlayer, QStringLiteral("012.mp3"));
+            PlayGuidedTip(QStringLiteral("ShowAboutSprinke"), QStringLiteral("012.mp3"));
         }
         break;
     case 5:
@@ -222,6 +235,15 @@ void TWizardPages::LeavePage(int panel, int to)
     default:
         break;
     }
+}
+
+bool TWizardPages::PlayGuidedTip(const QString& tipName, const QString& sound)
+{
+    if (!CanShowTips(tipName, 3))
+        return false;
+    if (MusicPlayer)
+        PlaySoundTip(*MusicPlayer, sound);
+    return true;
 }
 
 void TWizardPages::SettingChanged(const QString& name)

@@ -75,6 +75,10 @@ public:
     // The frame's notices.
     void EnterPage(int panel, int from);
     void LeavePage(int panel, int to);
+    // A guided tip on the way through the pages: true (and the spoken tip
+    // sound from "soundtip/" played) while the tip tipName was offered fewer
+    // than three times.
+    bool PlayGuidedTip(const QString& tipName, const QString& sound);
     void FormShown();
     // Shows the settings model on every page.
     void Refresh();

@@ -482,11 +482,14 @@ TAddSceneOffer SyncAddScene(Tqz3DObjectList& scene, TAddSceneRcd& record)
         Tqz3DObject* object = scene.GetObject(i);
         if (!object)
             continue;
-        const int texture = object->Texture.TextureId;
-        if (object->Textured && texture >= 1000 && texture <= 9999 && offer.Pictures < AddScenePictureSlots) {
+        // A slot's texture number is the kind of its picture, as the scene
+        // player reads it; the player puts the GL texture it makes in the
+        // texture id.
+        const int texture = object->Texture.SourceKind;
+        if (object->Textured && texture >= SourcePhotoFirst && texture <= SourcePhotoLast && offer.Pictures < AddScenePictureSlots) {
             const size_t p = static_cast<size_t>(offer.Pictures);
             if (!record._3DPhotoSet[p])
-                record.PhotoID[p] = texture - 1000;
+                record.PhotoID[p] = texture - SourcePhotoFirst;
             record.PhotoName[p].Set(object->Name.left(16));
             ++offer.Pictures;
         }

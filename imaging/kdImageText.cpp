@@ -339,6 +339,17 @@ QString TextOfRecord(const TTextLayerRcd& info)
     return DecodeLocal(info.Text, TextByteLength(info));
 }
 
+QString CutLayerText(const QString& text)
+{
+    int chars = 0;
+    qsizetype i = 0;
+    while (i < text.size() && chars < MaxLayerTextChars) {
+        i += text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        ++chars;
+    }
+    return text.left(i);
+}
+
 void SetRecordText(TTextLayerRcd& info, const QString& text)
 {
     const QByteArray bytes = EncodeLocalCut(text, TextBytes);

@@ -49,6 +49,10 @@ TRotatedTextBox RotatedTextBox(int w, int h, int angle);
 QString TextOfRecord(const TTextLayerRcd& info);
 // Its length in encoded bytes, up to the zero byte.
 int TextByteLength(const TTextLayerRcd& info);
+// A text layer holds at most this many characters; longer texts are cut.
+inline constexpr int MaxLayerTextChars = 2000;
+// The first MaxLayerTextChars characters (a surrogate pair is never split).
+QString CutLayerText(const QString& text);
 // Encodes text into the record, cut on a character boundary to 2,000 bytes
 // and ended by a zero byte; the bytes after it are kept.
 void SetRecordText(TTextLayerRcd& info, const QString& text);

@@ -5,6 +5,7 @@
 
 #include "app/AlbumModel.h"
 #include "app/AppState.h"
+#include "app/BalloonTip.h"
 #include "app/Settings.h"
 #include "app/kdImageView.h"
 #include "app/qzPlayer.h"
@@ -816,7 +817,10 @@ void FillScene(Tqz3DObjectList& scene, const char* kinds)
         o.Name = QStringLiteral("object %1").arg(n);
         if (*k == 'P') {
             o.Textured = true;
-            o.Texture.TextureId = 1000 + n;
+            // A photo slot as the scene player leaves it: the slot number in
+            // the picture's kind, the GL texture it made in the id.
+            o.Texture.SourceKind = 1000 + n;
+            o.Texture.TextureId = n + 1;
         } else if (*k == 'T') {
             o.IsText = true;
             o.SetText(QStringLiteral("line %1").arg(n));
@@ -966,4 +970,45 @@ TEST(WizardAnimationPages, EndVideosStretchAndLeavingChoosesTheVideoAspect)
         EXPECT_EQ(settings.ComboBox25.ItemIndex, c.Aspect) << c.W << "x" << c.H << " " << c.Gpu;
         EXPECT_EQ(notices, c.Notices);
     }
+}
+
+TEST(WizardPages, GuidedTipsAreOfferedOnTheWayForwardAtMostThreeTimes)
+{
+    ScriptedMessages messages;
+    const QString section = QStringLiteral("ToolTips");
+    // The page each tip belongs to, entered from the page before it.
+    struct Case {
+        int from, to;
+        const char* tip;
+    };
+    const Case cases[] = {
+        {2, 3, "ShowAboutTitle"},  {3, 4, "ShowAboutPianTou"}, {4, 5, "ShowAboutBack"},
+        {6, 7, "ShowAboutPlaySet"}, {7, 8, "ShowAboutMask"},    {8, 11, "ShowAboutSprinke"},
+        {11, 9, "ShowAboutInfo"},   {9, 15, "ShowAboutKLOK"},
+    };
+    for (const Case& c : cases)
+        WriteRegInt(section, QString::fromLatin1(c.tip), 0);
+    ShownWizard w;
+    for (int round = 1; round <= 4; ++round) {
+        for (const Case& c : cases) {
+            w.form.ShowPage(c.from);
+            ForgetLastBalloonControl();
+            w.form.ShowPage(c.to);
+            EXPECT_EQ(ReadRegInt(section, QString::fromLatin1(c.tip), -1), std::min(round, 3))
+                << c.tip << " round " << round;
+            if (c.to == 3) {
+                // The caption page's tip points at the caption switch, while
+                // the tip is offered.
+                const QString text = QLatin1Char('"') + w.pages().Ck1->text() +
+                                     QStringLiteral("\"Options can set whether to display the title.");
+                EXPECT_EQ(CurrentBalloonTipText(), round <= 3 ? text : QString()) << round;
+            }
+        }
+    }
+    // Going back is no occasion for a tip.
+    WriteRegInt(section, QStringLiteral("ShowAboutPianTou"), 0);
+    w.form.ShowPage(5);
+    w.form.ShowPage(4);
+    EXPECT_EQ(ReadRegInt(section, QStringLiteral("ShowAboutPianTou"), -1), 0);
+    HideBalloonTip();
 }

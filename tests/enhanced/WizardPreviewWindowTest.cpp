@@ -3,6 +3,7 @@
 // its preview panel, and the frames are read back from that target.
 #include "enhanced/WizardPages.h"
 
+#include "app/AlbumModel.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/TForm21.h"
 #include "enhanced/WizardSettings.h"
@@ -12,11 +13,16 @@
 #include "platform/BmpStream.h"
 #include "platform/MessageBox.h"
 #include "tests/TestSupport.h"
+#include "tests/enhanced/AlbumPhotoFixtures.h"
 #include "tests/gl/GlTestSupport.h"
+#include "tools/SceneFileWriter.h"
 
 #include <QComboBox>
 #include <QCheckBox>
+#include <QDir>
 #include <QGuiApplication>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTimer>
 #include <QTest>
 
@@ -225,4 +231,65 @@ TEST(WizardPreviewWindow, AVideoBackgroundAdvancesWithTheClock)
     w.form.Pages->CorBox4Click();
     EXPECT_TRUE(preview.PreviewVideoOpen);
     EXPECT_EQ(preview.PreviewVideo.LastFrame, frameBefore);
+}
+
+TEST(WizardPreviewWindow, AStartSceneShowsTheChosenPhotoInItsSlot)
+{
+    // An album of a red and a blue photo.
+    const auto savedPhotos = Photos;
+    const int savedCount = PhotoCount;
+    Photos.clear();
+    Photos.push_back(SolidAlbumPhoto(64, 64, Qt::red, QStringLiteral("red")));
+    Photos.push_back(SolidAlbumPhoto(64, 64, Qt::blue, QStringLiteral("blue")));
+    PhotoCount = 2;
+
+    // A start scene whose one photo slot fills the middle of the view.
+    const QString program = MakeTestDir("start-scene") + QLatin1Char('/');
+    const QString scenes = program + "Start animation/Additional scenes/";
+    ASSERT_TRUE(QDir().mkpath(scenes));
+    // The engine looks from (0, 20, 120) at (0, 30, 0).
+    TSceneFileSpec spec = NewSceneSpec(60000);
+    TSceneObjectSpec slot = NewObjectSpec("photo@1x1");
+    slot.Record.CullFace = 0;
+    slot.Record.Textured = 1;
+    slot.SourceKind = 1000;  // photo slot 1
+    slot.ImageBytes = "x";
+    AddSquare(slot, -80, -40, 80, 100);
+    spec.Objects.push_back(slot);
+    ASSERT_TRUE(WriteTestFile(scenes + "slot.qz3ds", WriteSceneFile(spec)));
+    ASSERT_TRUE(WriteTestFile(scenes + "Slot.addscene", "[Info]\r\nFile=slot.qz3ds\r\n"));
+
+    {
+        WindowWizard w;
+        TWizardPages& pages = *w.form.Pages;
+        pages.ProgramFolder = program;
+        pages.UpdatePTPW3DList();
+        w.form.ShowPage(3);
+        w.form.ShowPage(4);
+        TWizardPreview& preview = pages.Preview;
+        ASSERT_TRUE(preview.Running());
+        const QList<QListWidgetItem*> items = pages.ListBox1->findItems("Slot", Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        pages.ListBox1->setCurrentItem(items.front());
+        ASSERT_NE(preview.PreviewSlide->OpeningScene, nullptr);
+        EXPECT_TRUE(pages.BitBtn84->isEnabled()) << "the scene offers a photo slot";
+
+        // Unchosen, slot 1 shows photo 1.
+        Bitmap frame = w.Step();
+        ASSERT_FALSE(frame.IsEmpty());
+        const int cx = frame.Width() / 2, cy = frame.Height() / 2;
+        EXPECT_TRUE(PixelNear(frame, cx, cy, Red, 24)) << frame.Width() << "x" << frame.Height();
+
+        // The user's choice for the slot: photo 2.
+        TAddSceneRcd& record = w.document.PTAddScene;
+        record._3DPhotoSet[0] = 1;
+        record.PhotoID[0] = 1;
+        pages.refPTDHAddScene();
+        frame = w.Step();
+        ASSERT_FALSE(frame.IsEmpty());
+        EXPECT_TRUE(PixelNear(frame, cx, cy, Blue, 24));
+        EXPECT_EQ(record._3DPhotoSetCnt, 1);
+    }
+    Photos = savedPhotos;
+    PhotoCount = savedCount;
 }

@@ -4,11 +4,13 @@
 #include "app/Settings.h"
 #include "flash/TForm44.h"
 #include "platform/BmpStream.h"
+#include "platform/DelphiMath.h"
 #include "platform/Folders.h"
 #include "tests/TestSupport.h"
 #include "tests/flash/FlashTestPictures.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -93,6 +95,37 @@ TEST(FlashPictures, AutomaticTextsFillPlaceholdersOrAreDropped)
         EXPECT_TRUE(TempFileList().contains(file));
         QFile::remove(file);
     }
+}
+
+TEST(FlashPictures, AutomaticTextsUseTheFlashWordsTrimmedValuesAndTimeForm)
+{
+    NewAlbumModel();
+    TPhotoHeader1 p;
+    p.Name.Set(QStringLiteral("  名字  "));
+    p.Photographer.Set(QStringLiteral("   "));
+    p.ShootTime = DateTimeFromQt(QDateTime(QDate(2008, 5, 7), QTime(9, 3, 5)));
+    ASSERT_GE(AppendPhoto(std::move(p)), 0);
+    const TGeneratedPictureContext context = OpenAlbumPictureContext(ProgramFolder(), 400, 200);
+    struct Case {
+        const char* entry;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"autotext:[<title1>]", "[名字]"},
+        {"autotext:<psz1>|<memo1>", "未知|没有注释信息"},
+        {"autotext:<PSTIME1>", "2008年5月7日 09:03:05"},
+    };
+    for (const Case& c : cases) {
+        QString text;
+        ASSERT_TRUE(ExpandAutoText(QString::fromUtf8(c.entry), FlashPictureRules(), context, text)) << c.entry;
+        EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.entry;
+    }
+    QString style;
+    const TTextLayerRcd info =
+        AutoTextRecord(QStringLiteral("autotext:x$style:金色|"), QStringLiteral("x"), FlashPictureRules(), context, style);
+    EXPECT_EQ(info.FontName.Get(), QStringLiteral("宋体"));
+    EXPECT_EQ(info.Size, -20);
+    EXPECT_EQ(style, ProgramFolder() + QStringLiteral("文字特效/金色.style"));
 }
 
 TEST(FlashPictures, MaskedPicturesTakeTheirAlphaFromTheMask)
