@@ -6,6 +6,7 @@
 #include "flash/FlashWizardModel.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QString>
 
 #include <functional>
@@ -32,6 +33,17 @@ TSprinkleFileDefaults SprinkleFileDefaults(const QString& path);
 // The pictures the dialog lists from a folder: ".bmp", ".bmpex", ".jpg",
 // ".jpeg" and ".gif" files, sorted by name.
 QStringList SprinkleFolderFiles(const QString& folder);
+
+// The 32 x 32 24-bit thumbnail of a picture file drawn stretched: a ".gif"
+// its first frame, a ".bmpex" its whole frame sheet. Null when the file
+// cannot be read.
+QImage SprinkleThumbnail(const QString& file);
+// The thumbnail of a file of the material folder: drawn from the file of
+// the same name in its "zoom/" subfolder when there is one; else from the
+// file itself, and a ".bmp" or JPEG one is then kept in "zoom/" (as a
+// bitmap, or a JPEG of quality 90) so that the next opening reads the small
+// copy. Null when neither can be read.
+QImage SprinkleFolderThumbnail(const QString& folder, const QString& name);
 
 class TForm44 : public QDialog {
     Q_OBJECT
