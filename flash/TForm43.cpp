@@ -4,6 +4,7 @@
 #include "flash/TForm43.h"
 #include "flash/TForm43_PhotoArea.h"
 #include "flash/TForm43_RowEditors.h"
+#include "enhanced/WizardPagePreview.h"
 
 #include "app/AlbumModel.h"
 #include "app/BalloonTip.h"
@@ -66,6 +67,15 @@ T* Named(T* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
+}
+
+// A page's preview panel, below its controls.
+QWidget* PreviewPanel(QWidget* page, const char* name)
+{
+    auto* panel = Named(new QWidget(page), name);
+    panel->setMinimumSize(320, 200);
+    page->layout()->addWidget(panel);
+    return panel;
 }
 
 QTreeWidget* NewList(QWidget* parent, const char* name, const QStringList& columns)
@@ -245,6 +255,7 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
         for (QWidget* w : {static_cast<QWidget*>(Ck7), static_cast<QWidget*>(CorBox2), static_cast<QWidget*>(Edit2),
                            static_cast<QWidget*>(BitBtn6)})
             l->addWidget(w);
+        ScrollBox2 = PreviewPanel(BkPanel2, "ScrollBox2");
         NavRow(BkPanel2, BitBtn10, BitBtn11, true);
     }
     // Page 3: title.
@@ -284,6 +295,7 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
         BitBtn13 = Button(BkPanel4, "BitBtn13", "浏览(&B)");
         for (QWidget* w : std::initializer_list<QWidget*>{CK8, CorBox3, Edit3, BitBtn13})
             l->addWidget(w);
+        ScrollBox3 = PreviewPanel(BkPanel4, "ScrollBox3");
         NavRow(BkPanel4, BitBtn15, BitBtn16, false);
     }
     // Page 5: background.
@@ -304,6 +316,7 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
         for (QWidget* w :
              std::initializer_list<QWidget*>{CorBox4, Ck11, Cb4, CorBox5, CorBox6, Ck12, Edit4, BitBtn18, ComboBox1})
             l->addWidget(w);
+        ScrollBox4 = PreviewPanel(BkPanel5, "ScrollBox4");
         NavRow(BkPanel5, BitBtn20, BitBtn21, false);
     }
     // Page 6: music and lyrics.
@@ -485,8 +498,11 @@ void TForm43::ShowPage(int page)
 {
     if (page < 1 || page > static_cast<int>(Panels.size()))
         return;
+    StopPreview();
     HidePanels();
     Panels[static_cast<std::size_t>(page - 1)]->setVisible(true);
+    if (page == 2 || page == 4 || page == 5)
+        StartPreview(page);
     TitleLabel->setText(headings_[static_cast<std::size_t>(page - 1)]);
 }
 
@@ -558,6 +574,11 @@ void TForm43::Connect()
     connect(Ck7, &QCheckBox::toggled, this, &TForm43::Ck7Click);
     connect(CK8, &QCheckBox::toggled, this, &TForm43::CK8Click);
     connect(Ck1, &QCheckBox::toggled, this, &TForm43::Ck1Click);
+    Preview = std::make_unique<TWizardPreview>(this);
+    connect(CorBox2, &QComboBox::currentIndexChanged, this, &TForm43::CorBox2Change);
+    connect(CorBox3, &QComboBox::currentIndexChanged, this, &TForm43::CorBox3Change);
+    for (TColorBox* box : {CorBox4, CorBox5, CorBox6})
+        connect(box, &QComboBox::currentIndexChanged, this, &TForm43::CorBox4Click);
     connect(Ck11, &QCheckBox::clicked, this, &TForm43::Ck11Click);
     connect(Ck12, &QCheckBox::clicked, this, &TForm43::Ck12Click);
     connect(Cb4, &QComboBox::activated, this, &TForm43::Cb4Click);
@@ -836,12 +857,14 @@ void TForm43::Ck11Click()
 {
     if (Ck11->isChecked())
         Ck12->setChecked(false);
+    CorBox4Click();
 }
 
 void TForm43::Ck12Click()
 {
     if (Ck12->isChecked())
         Ck11->setChecked(false);
+    CorBox4Click();
 }
 
 void TForm43::Cb4Click()
@@ -850,6 +873,7 @@ void TForm43::Cb4Click()
         CorBox5->SetSelected(RgbColor(255, 0, 0));
     if (CorBox6->Selected() == RgbColor(255, 0, 0))
         CorBox6->SetSelected(RgbColor(255, 255, 0));
+    CorBox4Click();
 }
 
 // ---- Templates and closing -----------------------------------------------------------
@@ -904,6 +928,7 @@ void TForm43::done(int result)
     if (building_)
         return;
     MusicPreview->Stop();
+    StopPreview();
     HideBalloonTip();
     // Only the temporary files of ours that are registered for clean-up.
     QString temp;

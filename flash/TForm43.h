@@ -29,6 +29,7 @@ class QTreeWidget;
 class QWidget;
 class TForm44;
 class TMusicPreview;
+class TWizardPreview;
 class TPhotoAreaBox;
 
 
@@ -115,6 +116,17 @@ public:
     void C1Click();
     // The music file of the selected row of Lv2, "" without one.
     QString SelectedMusicFile() const;
+    // The live previews of pages 2, 4 and 5 (loading animation, opening,
+    // background): one presentation engine in the shown page's preview panel
+    // while that page is shown; the colour handlers put the page's colour and
+    // picture into it. A preview that cannot start leaves the page without.
+    QWidget *ScrollBox2, *ScrollBox3, *ScrollBox4;
+    std::unique_ptr<TWizardPreview> Preview;
+    void StartPreview(int page);
+    void StopPreview();
+    void CorBox2Change();
+    void CorBox3Change();
+    void CorBox4Click();
     // Page 7.
     QTreeWidget* LV1;
     QSpinBox* SpinEdit4;

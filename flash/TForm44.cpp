@@ -5,6 +5,8 @@
 #include "app/Settings.h"
 #include "dialogs/TForm22.h"
 #include "dialogs/TForm41.h"
+#include "enhanced/WizardPagePreview.h"
+#include "gl/qzSlideClass.h"
 #include "flash/FlashPictures.h"
 #include "imaging/kdImageText.h"
 #include "media/BmpExReader.h"
@@ -179,6 +181,10 @@ TForm44::TForm44(QWidget* owner, int photoCount) : QDialog(owner)
     ListView1 = Named(new QListWidget(this), "ListView1");
     ListView1->setIconSize(QSize(32, 32));
     outer->addWidget(ListView1, 1);
+    ScrollBox1 = Named(new QWidget(this), "ScrollBox1");
+    ScrollBox1->setMinimumSize(240, 180);
+    outer->addWidget(ScrollBox1, 2);
+    Preview = std::make_unique<TWizardPreview>(this);
     auto* form = new QFormLayout;
     outer->addLayout(form, 2);
 
@@ -366,6 +372,7 @@ void TForm44::ListView1Click()
             CheckBox1->setChecked(false);
         ComboBox4->setCurrentIndex(d.ClickAction);
         CurScaleX = CurScaleY = 1.0;
+        PreviewFile(ItemFile(item));
     }
     handling_ = false;
 }
@@ -479,4 +486,44 @@ TFlashSprinkleDialogValues TForm44::Values(const TFlashSprinkleDialogValues& bas
     v.CurScaleX = CurScaleX;
     v.CurScaleY = CurScaleY;
     return v;
+}
+
+TForm44::~TForm44() = default;
+
+bool TForm44::StartPreview()
+{
+    if (Preview->Running())
+        return true;
+    if (!Preview->Start(ScrollBox1, false))
+        return false;
+    Preview->StartTimer();
+    if (QListWidgetItem* item = ListView1->currentItem())
+        PreviewFile(ItemFile(item));
+    return true;
+}
+
+void TForm44::PreviewFile(const QString& fileName)
+{
+    TqzSlideClass* engine = Preview->PreviewSlide.get();
+    if (!engine || !Preview->Running() || fileName.isEmpty() || !QFileInfo(fileName).isFile())
+        return;
+    const QColor face = palette().color(QPalette::Button);
+    engine->ClearColor = {float(face.redF()), float(face.greenF()), float(face.blueF())};
+    const TColor back = RgbColor(face.red(), face.green(), face.blue());
+    if (Preview->LoadBkimage(fileName, back) && Preview->PreviewSlide) {
+        Preview->PreviewSlide->BackType = 3;
+        Preview->PreviewSlide->SetupBackground();
+    }
+}
+
+void TForm44::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    StartPreview();
+}
+
+void TForm44::done(int result)
+{
+    Preview->Stop();
+    QDialog::done(result);
 }

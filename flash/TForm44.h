@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -19,6 +20,7 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QSpinBox;
+class TWizardPreview;
 
 // Defaults a chosen file's path suggests: the blend entry ("m2" to "m8" in
 // the lower-case path give 1 to 7, else 0), stretching for frames ("边框",
@@ -88,6 +90,20 @@ public:
     // Adds a file's item before the last entry and selects it.
     void AddPicZoom(const QString& fileName);
     QString ItemFile(const QListWidgetItem* item) const;
+
+    // The live preview of the chosen picture: the presentation engine in
+    // ScrollBox1, started when the dialog is shown (or by StartPreview),
+    // released when it closes. Without OpenGL the dialog works on without.
+    QWidget* ScrollBox1;
+    std::unique_ptr<TWizardPreview> Preview;
+    ~TForm44() override;
+    bool StartPreview();
+    // The file of the selected item into the preview, on the button-face colour.
+    void PreviewFile(const QString& fileName);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
 
 private:
     bool handling_ = false;
