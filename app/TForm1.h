@@ -366,6 +366,15 @@ public:
     QAction* Flash6 = nullptr;            // in Generate2
     QAction* N104 = nullptr;              // build with templates, in Generate1
     QAction* Flash9 = nullptr;            // Flash templates, in Generate1
+    // The enhanced Flash movie on the Flash button's menu, and the template
+    // chooser on the program, video and screensaver buttons' menus.
+    QAction* Flash8 = nullptr;            // in PopupMenu9
+    QAction* EXE15 = nullptr;             // program templates, in PopupMenu3
+    QAction* N99 = nullptr;               // video templates, in PopupMenu5
+    QAction* N101 = nullptr;              // screensaver templates, in PopupMenu8
+    void EXE15Click(QObject* sender);
+    void N99Click(QObject* sender);
+    void N101Click(QObject* sender);
     void BuildFlashCommands();
     void Flash4Click(QObject* sender);
     void ToolButton28Click(QObject* sender);

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include <memory>
 
@@ -44,10 +45,17 @@ void TForm1::BuildFlashCommands()
     Flash6 = addAction(Generate2, QStringLiteral("Flash6"), QStringLiteral("Enhanced Flash movie..."));
     N104 = addAction(Generate1, QStringLiteral("N104"), QStringLiteral("Build with templates..."));
     Flash9 = addAction(Generate1, QStringLiteral("Flash9"), QStringLiteral("Flash templates..."));
-    for (QAction* a : {Flash4, Flash6})
+    Flash8 = addAction(PopupMenu9, QStringLiteral("Flash8"), QStringLiteral("Enhanced Flash movie..."));
+    EXE15 = addAction(PopupMenu3, QStringLiteral("EXE15"), QStringLiteral("Templates..."));
+    N99 = addAction(PopupMenu5, QStringLiteral("N99"), QStringLiteral("Templates..."));
+    N101 = addAction(PopupMenu8, QStringLiteral("N101"), QStringLiteral("Templates..."));
+    for (QAction* a : {Flash4, Flash6, Flash8})
         connect(a, &QAction::triggered, this, [this, a] { Flash4Click(a); });
     connect(N104, &QAction::triggered, this, [this] { ToolButton28Click(N104); });
     connect(Flash9, &QAction::triggered, this, [this] { Flash9Click(Flash9); });
+    connect(EXE15, &QAction::triggered, this, [this] { EXE15Click(EXE15); });
+    connect(N99, &QAction::triggered, this, [this] { N99Click(N99); });
+    connect(N101, &QAction::triggered, this, [this] { N101Click(N101); });
 }
 
 void TForm1::Flash4Click(QObject*)
@@ -73,14 +81,32 @@ void TForm1::ToolButton28Click(QObject*)
     RunTemplateChooser(0);
 }
 
-void TForm1::Flash9Click(QObject*)
+// The template commands of each kind open the chooser on the kind's page.
+void TForm1::EXE15Click(QObject*)
 {
-    if (!HasTwoPhotosForGenerators())
-        return;
-    RunTemplateChooser(3);
+    if (HasTwoPhotosForGenerators())
+        RunTemplateChooser(1);
 }
 
-void TForm1::RunTemplateChooser(int)
+void TForm1::N99Click(QObject*)
+{
+    if (HasTwoPhotosForGenerators())
+        RunTemplateChooser(2);
+}
+
+void TForm1::Flash9Click(QObject*)
+{
+    if (HasTwoPhotosForGenerators())
+        RunTemplateChooser(3);
+}
+
+void TForm1::N101Click(QObject*)
+{
+    if (HasTwoPhotosForGenerators())
+        RunTemplateChooser(5);
+}
+
+void TForm1::RunTemplateChooser(int page)
 {
     TTempletCommands commands;
     commands.Run = [this](const QString& command) {
@@ -127,5 +153,6 @@ void TForm1::RunTemplateChooser(int)
         return GetTempFolder(folder) ? static_cast<qint64>(GetPathDiskFree(folder)) : qint64(0);
     };
     TForm56 form(commands, this);
+    form.PageControl1->setCurrentIndex(page);
     ExecModal(form);
 }

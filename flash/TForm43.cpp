@@ -2,12 +2,17 @@
 // and closing clean-up.
 #include "platform/WizardControls.h"
 #include "flash/TForm43.h"
+#include "flash/TForm43_PhotoArea.h"
+#include "flash/TForm43_RowEditors.h"
+#include "enhanced/WizardPagePreview.h"
 
 #include "app/AlbumModel.h"
 #include "app/BalloonTip.h"
 #include "app/Settings.h"
 #include "flash/FlashSettingsFile.h"
+#include "flash/TitleStyles.h"
 #include "media/LyricLookup.h"
+#include "slideshow/MusicPreview.h"
 #include "platform/Folders.h"
 #include "platform/FontSizeText.h"
 #include "platform/MessageBox.h"
@@ -17,6 +22,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -26,7 +32,9 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -61,6 +69,15 @@ T* Named(T* widget, const char* name)
     return widget;
 }
 
+// A page's preview panel, below its controls.
+QWidget* PreviewPanel(QWidget* page, const char* name)
+{
+    auto* panel = Named(new QWidget(page), name);
+    panel->setMinimumSize(320, 200);
+    page->layout()->addWidget(panel);
+    return panel;
+}
+
 QTreeWidget* NewList(QWidget* parent, const char* name, const QStringList& columns)
 {
     auto* list = Named(new QTreeWidget(parent), name);
@@ -70,6 +87,25 @@ QTreeWidget* NewList(QWidget* parent, const char* name, const QStringList& colum
     return list;
 }
 
+// Lets through only digits and backspace of the keys that type a character.
+class DigitKeysOnly : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const QString text = key->text();
+            if (!text.isEmpty() && key->key() != Qt::Key_Backspace &&
+                !(text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9')))
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 void FillSizes(QComboBox* box, const char* selected)
 {
     for (int i = 1; i <= 100; ++i)
@@ -78,6 +114,8 @@ void FillSizes(QComboBox* box, const char* selected)
         box->addItem(U(size));
     box->setEditable(true);
     box->setCurrentText(U(selected));
+    // Sizes are typed as numbers and chosen from the list as names.
+    box->lineEdit()->installEventFilter(new DigitKeysOnly(box));
 }
 
 void FillFonts(QComboBox* box, const QString& preferred)
@@ -200,6 +238,10 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
         l->addWidget(SpinEdit2);
         l->addWidget(new QLabel(QStringLiteral("相片显示区域边长所占整个相册播放窗口边长的比例："), BkPanel1));
         l->addWidget(SpinEdit3);
+        PaintBox1 = Named(new TPhotoAreaBox(BkPanel1), "PaintBox1");
+        l->addWidget(PaintBox1);
+        // The sketch follows the percentage as it is typed.
+        connect(SpinEdit3, &QSpinBox::valueChanged, PaintBox1, &TPhotoAreaBox::SetPercent);
         NavRow(BkPanel1, none, BitBtn7, true);
     }
     // Page 2: loading animation.
@@ -213,6 +255,7 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
         for (QWidget* w : {static_cast<QWidget*>(Ck7), static_cast<QWidget*>(CorBox2), static_cast<QWidget*>(Edit2),
                            static_cast<QWidget*>(BitBtn6)})
             l->addWidget(w);
+        ScrollBox2 = PreviewPanel(BkPanel2, "ScrollBox2");
         NavRow(BkPanel2, BitBtn10, BitBtn11, true);
     }
     // Page 3: title.
@@ -232,10 +275,8 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
         Ck5 = Named(new QCheckBox(QStringLiteral("删除线"), BkPanel3), "Ck5");
         Cb3 = Named(new QComboBox(BkPanel3), "Cb3");
         Cb3->addItem(QStringLiteral("不添加任何文字特效"));
-        QStringList styles;
-        ListFileNames(ProgramFolder() + QStringLiteral("文字特效/*.style"), FaAnyFile & ~FaDirectory, styles);
-        for (const QString& s : styles)
-            Cb3->addItem(QFileInfo(s).completeBaseName());
+        ImageEditorExe = ImageEditorProgram();
+        Cb3->addItems(TitleStyleNames(ProgramFolder(), ImageEditorExe));
         Cb3->addItem(QStringLiteral("从其它Quorvel图层样式文件中调入效果..."));
         kdImg = Named(new QLabel(BkPanel3), "kdImg");
         kdImg->setMinimumHeight(80);
@@ -254,6 +295,7 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
         BitBtn13 = Button(BkPanel4, "BitBtn13", "浏览(&B)");
         for (QWidget* w : std::initializer_list<QWidget*>{CK8, CorBox3, Edit3, BitBtn13})
             l->addWidget(w);
+        ScrollBox3 = PreviewPanel(BkPanel4, "ScrollBox3");
         NavRow(BkPanel4, BitBtn15, BitBtn16, false);
     }
     // Page 5: background.
@@ -274,6 +316,7 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
         for (QWidget* w :
              std::initializer_list<QWidget*>{CorBox4, Ck11, Cb4, CorBox5, CorBox6, Ck12, Edit4, BitBtn18, ComboBox1})
             l->addWidget(w);
+        ScrollBox4 = PreviewPanel(BkPanel5, "ScrollBox4");
         NavRow(BkPanel5, BitBtn20, BitBtn21, false);
     }
     // Page 6: music and lyrics.
@@ -290,9 +333,16 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
         Button8 = Button(buttons, "Button8", "上移(&U)");
         Button9 = Button(buttons, "Button9", "下移(&D)");
         Button2 = Button(buttons, "Button2", "设置同步歌词");
-        for (QWidget* w : std::initializer_list<QWidget*>{Button6, Button7, Button8, Button9, Button2})
+        Button10 = Button(buttons, "Button10", "试听(&S)");
+        for (QWidget* w : std::initializer_list<QWidget*>{Button6, Button7, Button8, Button9, Button2, Button10})
             h->addWidget(w);
         l->addWidget(buttons);
+        Tb1 = Named(new QSlider(Qt::Horizontal, BkPanel6), "Tb1");
+        l->addWidget(Tb1);
+        ListenTimer = new QTimer(this);
+        ListenTimer->setInterval(100);
+        MusicPreview = std::make_unique<TMusicPreview>(this, Button10, Tb1, ListenTimer, QStringLiteral("试听(&S)"),
+                                                       QStringLiteral("停止(&S)"));
         PopupMenu1 = Named(new QMenu(this), "PopupMenu1");
         QAction* lrc1 = PopupMenu1->addAction(QStringLiteral("移除选中音乐的同步歌词(&R)"));
         lrc1->setObjectName(QStringLiteral("LRC1"));
@@ -301,6 +351,9 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
         QAction* n2 = PopupMenu1->addAction(QStringLiteral("设置选中音乐的同步歌词(&S)..."));
         n2->setObjectName(QStringLiteral("N2"));
         connect(n2, &QAction::triggered, this, &TForm43::N2Click);
+        QAction* c1 = PopupMenu1->addAction(QStringLiteral("创建或编辑同步歌词(&C)..."));
+        c1->setObjectName(QStringLiteral("C1"));
+        connect(c1, &QAction::triggered, this, &TForm43::C1Click);
         Cb10 = Named(new QComboBox(BkPanel6), "Cb10");
         FillFonts(Cb10, QStringLiteral("楷体_GB2312"));
         Cb11 = Named(new QComboBox(BkPanel6), "Cb11");
@@ -330,25 +383,21 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
                       {QStringLiteral("相片名称"), QStringLiteral("显示时长"), QStringLiteral("出现时所用效果"),
                        QStringLiteral("隐藏时所用效果"), QStringLiteral("显示效果时长"), QStringLiteral("隐藏效果时长")});
         l->addWidget(LV1);
-        auto* editors = new QWidget(BkPanel7);
-        auto* h = new QHBoxLayout(editors);
-        SpinEdit4 = Named(new QSpinBox(editors), "SpinEdit4");
+        // The row editors lie over the selected row (LV1CustomDraw).
+        SpinEdit4 = Named(new QSpinBox(BkPanel7), "SpinEdit4");
         SpinEdit4->setRange(1, 1000);
-        Cb5 = Named(new QComboBox(editors), "Cb5");
+        Cb5 = Named(new QComboBox(BkPanel7), "Cb5");
         Cb5->addItems(Model.Cb5);
-        Cb6 = Named(new QComboBox(editors), "Cb6");
+        Cb6 = Named(new QComboBox(BkPanel7), "Cb6");
         Cb6->addItems(Model.Cb6);
-        Edit5 = Named(new QLineEdit(editors), "Edit5");
-        Edit6 = Named(new QLineEdit(editors), "Edit6");
+        Edit5 = Named(new QLineEdit(BkPanel7), "Edit5");
+        Edit6 = Named(new QLineEdit(BkPanel7), "Edit6");
         // Only digits and "." can be typed into the effect times.
         const QRegularExpression number(QStringLiteral("[0-9.]*"));
         Edit5->setValidator(new QRegularExpressionValidator(number, Edit5));
         Edit6->setValidator(new QRegularExpressionValidator(number, Edit6));
-        for (QWidget* w : std::initializer_list<QWidget*>{SpinEdit4, Cb5, Cb6, Edit5, Edit6}) {
-            h->addWidget(w);
+        for (QWidget* w : std::initializer_list<QWidget*>{SpinEdit4, Cb5, Cb6, Edit5, Edit6})
             w->setVisible(false);
-        }
-        l->addWidget(editors);
         BitBtn70 = Button(BkPanel7, "BitBtn70", "批量设置(&B)...");
         l->addWidget(BitBtn70);
         CheckBox19 = Named(new QCheckBox(QStringLiteral("放大较小相片"), BkPanel7), "CheckBox19");
@@ -369,8 +418,8 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
         BitBtn35 = Button(BkPanel8, "BitBtn35", "选择蒙板");
         BitBtn35->setVisible(false);
         l->addWidget(LV3);
-        l->addWidget(BitBtn35);
-        l->addWidget(LV4);
+        // The chooser button and the chooser lie over the selected row (LV3CustomDraw).
+        LV4->resize(200, 160);
         FillMaskChooser();
         NavRow(BkPanel8, BitBtn32, BitBtn33, false);
     }
@@ -449,8 +498,11 @@ void TForm43::ShowPage(int page)
 {
     if (page < 1 || page > static_cast<int>(Panels.size()))
         return;
+    StopPreview();
     HidePanels();
     Panels[static_cast<std::size_t>(page - 1)]->setVisible(true);
+    if (page == 2 || page == 4 || page == 5)
+        StartPreview(page);
     TitleLabel->setText(headings_[static_cast<std::size_t>(page - 1)]);
 }
 
@@ -522,6 +574,11 @@ void TForm43::Connect()
     connect(Ck7, &QCheckBox::toggled, this, &TForm43::Ck7Click);
     connect(CK8, &QCheckBox::toggled, this, &TForm43::CK8Click);
     connect(Ck1, &QCheckBox::toggled, this, &TForm43::Ck1Click);
+    Preview = std::make_unique<TWizardPreview>(this);
+    connect(CorBox2, &QComboBox::currentIndexChanged, this, &TForm43::CorBox2Change);
+    connect(CorBox3, &QComboBox::currentIndexChanged, this, &TForm43::CorBox3Change);
+    for (TColorBox* box : {CorBox4, CorBox5, CorBox6})
+        connect(box, &QComboBox::currentIndexChanged, this, &TForm43::CorBox4Click);
     connect(Ck11, &QCheckBox::clicked, this, &TForm43::Ck11Click);
     connect(Ck12, &QCheckBox::clicked, this, &TForm43::Ck12Click);
     connect(Cb4, &QComboBox::activated, this, &TForm43::Cb4Click);
@@ -542,11 +599,15 @@ void TForm43::Connect()
     for (QCheckBox* c : {Ck2, Ck3, Ck4, Ck5})
         connect(c, &QCheckBox::toggled, this, &TForm43::RefTextEff);
     connect(Edit1, &QLineEdit::editingFinished, this, &TForm43::RefTextEff);
+    connect(Cb3, &QComboBox::activated, this, &TForm43::Cb3Click);
 
     connect(Button6, &QPushButton::clicked, this, &TForm43::Button6Click);
     connect(Button7, &QPushButton::clicked, this, &TForm43::Button7Click);
     connect(Button8, &QPushButton::clicked, this, &TForm43::Button8Click);
     connect(Button9, &QPushButton::clicked, this, &TForm43::Button9Click);
+    connect(Button10, &QPushButton::clicked, this, &TForm43::Button10Click);
+    connect(Tb1, &QSlider::valueChanged, this, &TForm43::Tb1Change);
+    connect(ListenTimer, &QTimer::timeout, this, [this] { MusicPreview->TimerTick(); });
     connect(Button2, &QPushButton::clicked, this,
             [this] { PopupMenu1->popup(Button2->mapToGlobal(QPoint(0, Button2->height()))); });
 
@@ -556,12 +617,17 @@ void TForm43::Connect()
     connect(Cb6, &QComboBox::activated, this, &TForm43::Cb6Click);
     connect(Edit5, &QLineEdit::textEdited, this, &TForm43::Edit5Change);
     connect(Edit6, &QLineEdit::textEdited, this, &TForm43::Edit6Change);
+    new TRowFollower(LV1, [this] { LV1CustomDraw(); });
+    new TRowFollower(LV3, [this] { LV3CustomDraw(); });
     connect(LV3, &QTreeWidget::itemSelectionChanged, this, [this] {
         BitBtn35->setVisible(SelectedRow(LV3) >= 0);
         LV4->setVisible(false);
+        LV3CustomDraw();
     });
     connect(BitBtn35, &QPushButton::clicked, this, [this] {
         LV4->setVisible(LV4->isHidden());
+        LV4->move(LV3->x() + LV3->columnWidth(0), BitBtn35->geometry().bottom() + 1);
+        LV4->raise();
         const int row = SelectedRow(LV3);
         if (row < 0)
             return;
@@ -791,12 +857,14 @@ void TForm43::Ck11Click()
 {
     if (Ck11->isChecked())
         Ck12->setChecked(false);
+    CorBox4Click();
 }
 
 void TForm43::Ck12Click()
 {
     if (Ck12->isChecked())
         Ck11->setChecked(false);
+    CorBox4Click();
 }
 
 void TForm43::Cb4Click()
@@ -805,6 +873,7 @@ void TForm43::Cb4Click()
         CorBox5->SetSelected(RgbColor(255, 0, 0));
     if (CorBox6->Selected() == RgbColor(255, 0, 0))
         CorBox6->SetSelected(RgbColor(255, 255, 0));
+    CorBox4Click();
 }
 
 // ---- Templates and closing -----------------------------------------------------------
@@ -858,6 +927,8 @@ void TForm43::done(int result)
     // The build keeps the wizard open until it has finished.
     if (building_)
         return;
+    MusicPreview->Stop();
+    StopPreview();
     HideBalloonTip();
     // Only the temporary files of ours that are registered for clean-up.
     QString temp;

@@ -22,10 +22,15 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QSlider;
 class QSpinBox;
+class QTimer;
 class QTreeWidget;
 class QWidget;
 class TForm44;
+class TMusicPreview;
+class TWizardPreview;
+class TPhotoAreaBox;
 
 
 // What the batch settings of the playback page set for every photo.
@@ -63,6 +68,7 @@ public:
 
     // Page 1.
     QSpinBox *SpinEdit1, *SpinEdit2, *SpinEdit3;
+    TPhotoAreaBox* PaintBox1;  // sketch of the photo area (SpinEdit3)
     // Page 2.
     QCheckBox* Ck7;
     TColorBox* CorBox2;
@@ -74,6 +80,11 @@ public:
     QComboBox *Cb1, *Cb2, *Cb3;
     TColorBox* CorBox1;
     QLabel* kdImg;  // title preview
+    // The title's style list: the outside image editor's program (its
+    // "LayerStyle" folder adds entries), read at creation; Cb3Click asks for
+    // another style file when the last entry is chosen.
+    QString ImageEditorExe;
+    void Cb3Click();
     // Page 4.
     QCheckBox* CK8;
     TColorBox* CorBox3;
@@ -93,6 +104,29 @@ public:
     TColorBox *ColorBox2, *ColorBox3;
     QCheckBox *CheckBox2, *CheckBox3, *CheckBox4, *CheckBox5, *CheckBox7;
     QSpinBox* SpinEdit5;
+    // Page 6's listening and lyric editor: Button10 "试听(&S)" / "停止(&S)"
+    // plays the selected piece while Tb1 follows and moves the position;
+    // C1Click opens the lyric editor on the selected piece.
+    QPushButton* Button10;
+    QSlider* Tb1;
+    QTimer* ListenTimer;
+    std::unique_ptr<TMusicPreview> MusicPreview;
+    void Button10Click();
+    void Tb1Change();
+    void C1Click();
+    // The music file of the selected row of Lv2, "" without one.
+    QString SelectedMusicFile() const;
+    // The live previews of pages 2, 4 and 5 (loading animation, opening,
+    // background): one presentation engine in the shown page's preview panel
+    // while that page is shown; the colour handlers put the page's colour and
+    // picture into it. A preview that cannot start leaves the page without.
+    QWidget *ScrollBox2, *ScrollBox3, *ScrollBox4;
+    std::unique_ptr<TWizardPreview> Preview;
+    void StartPreview(int page);
+    void StopPreview();
+    void CorBox2Change();
+    void CorBox3Change();
+    void CorBox4Click();
     // Page 7.
     QTreeWidget* LV1;
     QSpinBox* SpinEdit4;
@@ -155,6 +189,10 @@ public:
     void Edit5Change();
     void Edit6Change();
     void LV4Click();
+    // The row editors of pages 7 and 8 follow the selected row: shown while
+    // it is in view, placed over it from the end of the name column on.
+    void LV1CustomDraw();
+    void LV3CustomDraw();
     void BitBtn70Click();  // batch settings for every photo
     void RefVideoInfo();
     // Embellishments.

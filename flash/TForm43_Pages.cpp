@@ -1,15 +1,20 @@
 // The enhanced Flash wizard's title, music, playback, mask, embellishment and
 // generate pages.
 #include "flash/TForm43.h"
+#include "flash/TForm43_RowEditors.h"
+#include "flash/TitleStyles.h"
 
 #include "app/BalloonTip.h"
 #include "dialogs/TForm40.h"
 #include "flash/FlashBuild.h"
 #include "flash/FlashLength.h"
 #include "flash/FlashPictures.h"
+#include "flash/PathMacros.h"
 #include "flash/SwfFlashWriter.h"
 #include "flash/TForm44.h"
 #include "imaging/kdImageText.h"
+#include "media/TForm14.h"
+#include "slideshow/MusicPreview.h"
 #include "platform/Folders.h"
 #include "platform/FontSizeText.h"
 #include "platform/MessageBox.h"
@@ -58,12 +63,24 @@ QString TForm43::GetStylefile() const
         const QString none = app + QStringLiteral("null.style");
         return QFileInfo(none).isFile() ? none : QString();
     }
-    if (i < Cb3->count() - 1) {
-        const QString own = app + QStringLiteral("文字特效/") + Cb3->currentText() + QStringLiteral(".style");
-        return QFileInfo(own).isFile() ? own : QString();
-    }
+    if (i < Cb3->count() - 1)
+        return TitleStyleFile(Cb3->currentText(), app, ImageEditorExe);
     const QString chosen = Cb3->toolTip();
     return QFileInfo(chosen).isFile() ? chosen : QString();
+}
+
+void TForm43::Cb3Click()
+{
+    if (Cb3->currentIndex() == Cb3->count() - 1) {
+        // The dialog starts beside the style file chosen before.
+        const QString before = Cb3->toolTip();
+        const QString folder = before.toLower().endsWith(QLatin1String(".style")) ? ExtractFilePath(before) : QString();
+        const QStringList chosen =
+            ChooseOpenFiles(QStringLiteral("Quorvel图层样式文件 (*.style)|*.style"), folder, false);
+        if (!chosen.isEmpty())
+            Cb3->setToolTip(chosen.first());
+    }
+    RefTextEff();
 }
 
 void TForm43::RefTextEff()
@@ -179,6 +196,43 @@ void TForm43::N2Click()
     RefreshLv2();
 }
 
+QString TForm43::SelectedMusicFile() const
+{
+    const int row = SelectedRow(Lv2);
+    if (row < 0 || row >= static_cast<int>(Model.Lv2.size()))
+        return QString();
+    const TFlashListRow& r = Model.Lv2[static_cast<std::size_t>(row)];
+    return LocalPathText(r.SubItem(0) + r.Caption);
+}
+
+void TForm43::Button10Click()
+{
+    MusicPreview->Toggle(MusicPreview->Listening() ? QString() : SelectedMusicFile());
+}
+
+void TForm43::Tb1Change()
+{
+    MusicPreview->TrackBarChanged();
+}
+
+void TForm43::C1Click()
+{
+    // Listening here and in the editor at once would play two pieces.
+    if (MusicPreview->Listening())
+        MusicPreview->Stop();
+    TForm14 editor(this);
+    const int row = SelectedRow(Lv2);
+    if (row >= 0 && row < static_cast<int>(Model.Lv2.size())) {
+        const QString music = SelectedMusicFile();
+        editor.Edit5->setText(music);
+        editor.OpenMusic(music);  // a piece that does not open leaves the editor without sound
+        const QString lyrics = LocalPathText(Model.Lv2[static_cast<std::size_t>(row)].SubItem(1));
+        if (!lyrics.isEmpty() && QFileInfo(lyrics).isFile())
+            editor.LoadFromFile(lyrics);
+    }
+    ExecModal(editor);
+}
+
 // ---- Playback and masks ----------------------------------------------------------------
 
 void TForm43::LV1SelectItem()
@@ -188,6 +242,7 @@ void TForm43::LV1SelectItem()
         w->setVisible(row >= 0);
     if (row < 0 || row >= static_cast<int>(Model.LV1.size()))
         return;
+    LV1CustomDraw();
     const TFlashListRow& r = Model.LV1[static_cast<std::size_t>(row)];
     const QSignalBlocker b1(SpinEdit4), b2(Cb5), b3(Cb6), b4(Edit5), b5(Edit6);
     SpinEdit4->setValue(std::max(1, LeadingNumber(r.SubItem(0))));
@@ -233,6 +288,44 @@ void TForm43::Edit5Change()
 void TForm43::Edit6Change()
 {
     SetSelectedPhotoText(4, WithSecondsSign(Edit6->text()), true);
+}
+
+void TForm43::LV1CustomDraw()
+{
+    const TRowPlace place = SelectedRowPlace(LV1);
+    if (!place.Valid)
+        return;
+    const std::initializer_list<QWidget*> editors{SpinEdit4, Cb5, Cb6, Edit5, Edit6};
+    int left = LV1->x() + LV1->columnWidth(0) + 2;
+    const int top = place.RowTop + LV1->y() + (place.RowHeight - SpinEdit4->height()) / 2 + 2;
+    int column = 1;
+    for (QWidget* w : editors) {
+        // Each editor covers its own column, 2 pixels after the one before.
+        w->setGeometry(left, top, std::max(LV1->columnWidth(column++) - 2, 24), w->height());
+        left = w->geometry().right() + 1 + 2;
+        // A list not on screen draws no rows: the selection alone decides.
+        if (LV1->isVisible())
+            w->setVisible(place.Shown);
+        w->raise();
+    }
+}
+
+void TForm43::LV3CustomDraw()
+{
+    const TRowPlace place = SelectedRowPlace(LV3);
+    if (!place.Valid)
+        return;
+    if (!place.Shown && LV3->isVisible()) {
+        BitBtn35->setVisible(false);
+        LV4->setVisible(false);
+        return;
+    }
+    // At the right end of the mask column.
+    BitBtn35->move(LV3->x() + LV3->columnWidth(0) + LV3->columnWidth(1) - BitBtn35->width(),
+                   place.RowTop + LV3->y() + 2);
+    if (LV3->isVisible())
+        BitBtn35->setVisible(true);
+    BitBtn35->raise();
 }
 
 void TForm43::LV4Click()

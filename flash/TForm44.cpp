@@ -5,14 +5,20 @@
 #include "app/Settings.h"
 #include "dialogs/TForm22.h"
 #include "dialogs/TForm41.h"
+#include "enhanced/WizardPagePreview.h"
+#include "gl/qzSlideClass.h"
 #include "flash/FlashPictures.h"
 #include "imaging/kdImageText.h"
+#include "media/BmpExReader.h"
+#include "platform/BmpStream.h"
+#include "platform/JpegImage.h"
 #include "platform/Folders.h"
 #include "platform/FontSizeText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -20,6 +26,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -49,11 +56,8 @@ T* Named(T* widget, const char* name)
 
 QIcon Thumbnail(const QString& file)
 {
-    QImageReader reader(file);
-    QImage image = reader.read();
-    if (image.isNull())
-        return QIcon();
-    return QIcon(QPixmap::fromImage(image.scaled(32, 32)));
+    const QImage image = SprinkleThumbnail(file);
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 
 // A stand-in for the add-text dialog: one line of text drawn in the default
@@ -109,6 +113,63 @@ QStringList SprinkleFolderFiles(const QString& folder)
     return files;
 }
 
+QImage SprinkleThumbnail(const QString& file)
+{
+    constexpr int Side = 32;
+    Bitmap thumb = Bitmap::Filled(Side, Side, PixelFormat::pf24bit, 255);
+    if (LowerFileExt(file) == QLatin1String(".bmpex")) {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            return QImage();
+        const QByteArray bytes = in.readAll();
+        TBmpExPicture picture;
+        QString error;
+        if (!ReadBmpEx(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                 static_cast<std::size_t>(bytes.size())),
+                       picture, error))
+            return QImage();
+        QPainter painter(&thumb.Image());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(0, 0, Side, Side), picture.Sheet.ToQImage());
+        painter.end();
+        return thumb.ToQImage();
+    }
+    if (!LoadImageGdiPlus(file, thumb, true))
+        return QImage();
+    return thumb.ToQImage();
+}
+
+QImage SprinkleFolderThumbnail(const QString& folder, const QString& name)
+{
+    const QString zoomFolder = IncludeTrailingSlash(folder) + QStringLiteral("zoom/");
+    const QString cached = zoomFolder + name;
+    if (QFileInfo(cached).isFile()) {
+        const QImage thumb = SprinkleThumbnail(cached);
+        if (!thumb.isNull())
+            return thumb;
+    }
+    const QImage thumb = SprinkleThumbnail(IncludeTrailingSlash(folder) + name);
+    if (thumb.isNull())
+        return thumb;
+    // Only stills are kept: a GIF's or frame sheet's small copy would not be
+    // one of its own kind. A cache that cannot be written costs only time.
+    const QString ext = LowerFileExt(name);
+    if (ext == QLatin1String(".bmp") || ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) {
+        if (!QDir().mkpath(zoomFolder))
+            return thumb;
+        const Bitmap small = Bitmap::FromQImage(thumb, PixelFormat::pf24bit);
+        if (ext == QLatin1String(".bmp")) {
+            SaveBmpFile(small, cached);
+        } else {
+            JpegImage jpeg;
+            QFile out(cached);
+            if (jpeg.Encode(small, 90) && out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                out.write(jpeg.Bytes());
+        }
+    }
+    return thumb;
+}
+
 TForm44::TForm44(QWidget* owner, int photoCount) : QDialog(owner)
 {
     setObjectName(QStringLiteral("Form44"));
@@ -120,6 +181,10 @@ TForm44::TForm44(QWidget* owner, int photoCount) : QDialog(owner)
     ListView1 = Named(new QListWidget(this), "ListView1");
     ListView1->setIconSize(QSize(32, 32));
     outer->addWidget(ListView1, 1);
+    ScrollBox1 = Named(new QWidget(this), "ScrollBox1");
+    ScrollBox1->setMinimumSize(240, 180);
+    outer->addWidget(ScrollBox1, 2);
+    Preview = std::make_unique<TWizardPreview>(this);
     auto* form = new QFormLayout;
     outer->addLayout(form, 2);
 
@@ -214,9 +279,11 @@ TForm44::TForm44(QWidget* owner, int photoCount) : QDialog(owner)
     // The material folder's pictures, then the entry that loads any other.
     const QString folder = ProgramFolder() + QStringLiteral("点缀/");
     for (const QString& name : SprinkleFolderFiles(folder)) {
-        const QString zoom = folder + QStringLiteral("zoom/") + name;
-        const QIcon icon = Thumbnail(QFileInfo(zoom).isFile() ? zoom : folder + name);
-        auto* item = new QListWidgetItem(icon, name, ListView1);
+        // A file without a thumbnail is no picture the movie could show.
+        const QImage thumb = SprinkleFolderThumbnail(folder, name);
+        if (thumb.isNull())
+            continue;
+        auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(thumb)), name, ListView1);
         item->setData(RoleKind, 1);
     }
     auto* other = new QListWidgetItem(OtherFileItem, ListView1);
@@ -305,6 +372,7 @@ void TForm44::ListView1Click()
             CheckBox1->setChecked(false);
         ComboBox4->setCurrentIndex(d.ClickAction);
         CurScaleX = CurScaleY = 1.0;
+        PreviewFile(ItemFile(item));
     }
     handling_ = false;
 }
@@ -418,4 +486,44 @@ TFlashSprinkleDialogValues TForm44::Values(const TFlashSprinkleDialogValues& bas
     v.CurScaleX = CurScaleX;
     v.CurScaleY = CurScaleY;
     return v;
+}
+
+TForm44::~TForm44() = default;
+
+bool TForm44::StartPreview()
+{
+    if (Preview->Running())
+        return true;
+    if (!Preview->Start(ScrollBox1, false))
+        return false;
+    Preview->StartTimer();
+    if (QListWidgetItem* item = ListView1->currentItem())
+        PreviewFile(ItemFile(item));
+    return true;
+}
+
+void TForm44::PreviewFile(const QString& fileName)
+{
+    TqzSlideClass* engine = Preview->PreviewSlide.get();
+    if (!engine || !Preview->Running() || fileName.isEmpty() || !QFileInfo(fileName).isFile())
+        return;
+    const QColor face = palette().color(QPalette::Button);
+    engine->ClearColor = {float(face.redF()), float(face.greenF()), float(face.blueF())};
+    const TColor back = RgbColor(face.red(), face.green(), face.blue());
+    if (Preview->LoadBkimage(fileName, back) && Preview->PreviewSlide) {
+        Preview->PreviewSlide->BackType = 3;
+        Preview->PreviewSlide->SetupBackground();
+    }
+}
+
+void TForm44::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    StartPreview();
+}
+
+void TForm44::done(int result)
+{
+    Preview->Stop();
+    QDialog::done(result);
 }

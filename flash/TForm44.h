@@ -6,9 +6,11 @@
 #include "flash/FlashWizardModel.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -18,6 +20,7 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QSpinBox;
+class TWizardPreview;
 
 // Defaults a chosen file's path suggests: the blend entry ("m2" to "m8" in
 // the lower-case path give 1 to 7, else 0), stretching for frames ("边框",
@@ -32,6 +35,17 @@ TSprinkleFileDefaults SprinkleFileDefaults(const QString& path);
 // The pictures the dialog lists from a folder: ".bmp", ".bmpex", ".jpg",
 // ".jpeg" and ".gif" files, sorted by name.
 QStringList SprinkleFolderFiles(const QString& folder);
+
+// The 32 x 32 24-bit thumbnail of a picture file drawn stretched: a ".gif"
+// its first frame, a ".bmpex" its whole frame sheet. Null when the file
+// cannot be read.
+QImage SprinkleThumbnail(const QString& file);
+// The thumbnail of a file of the material folder: drawn from the file of
+// the same name in its "zoom/" subfolder when there is one; else from the
+// file itself, and a ".bmp" or JPEG one is then kept in "zoom/" (as a
+// bitmap, or a JPEG of quality 90) so that the next opening reads the small
+// copy. Null when neither can be read.
+QImage SprinkleFolderThumbnail(const QString& folder, const QString& name);
 
 class TForm44 : public QDialog {
     Q_OBJECT
@@ -76,6 +90,20 @@ public:
     // Adds a file's item before the last entry and selects it.
     void AddPicZoom(const QString& fileName);
     QString ItemFile(const QListWidgetItem* item) const;
+
+    // The live preview of the chosen picture: the presentation engine in
+    // ScrollBox1, started when the dialog is shown (or by StartPreview),
+    // released when it closes. Without OpenGL the dialog works on without.
+    QWidget* ScrollBox1;
+    std::unique_ptr<TWizardPreview> Preview;
+    ~TForm44() override;
+    bool StartPreview();
+    // The file of the selected item into the preview, on the button-face colour.
+    void PreviewFile(const QString& fileName);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
 
 private:
     bool handling_ = false;

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -40,11 +41,18 @@ QIcon Preview(const QString& file)
 
 }  // namespace
 
-TForm56::TForm56(const TTempletCommands& commands, QWidget* owner) : QDialog(owner), commands_(commands)
+TForm56::TForm56(const TTempletCommands& commands, QWidget* owner, const QString& templetFolder)
+    : QDialog(owner), commands_(commands),
+      templetFolder_(templetFolder.isEmpty() ? TempletFolder() : IncludeTrailingSlash(templetFolder))
 {
     setObjectName(QStringLiteral("Form56"));
     setWindowTitle(QStringLiteral("Choose a template"));
     auto* layout = new QVBoxLayout(this);
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    for (const char* page : {"All templates", "EXE", "Video", "Flash", "Games", "Screensaver"})
+        PageControl1->addTab(new QWidget(PageControl1), QString::fromLatin1(page));
+    PageControl1->hide();
     Lv1 = new QListWidget(this);
     Lv1->setObjectName(QStringLiteral("Lv1"));
     Lv1->setViewMode(QListView::IconMode);
@@ -74,7 +82,7 @@ TForm56::TForm56(const TTempletCommands& commands, QWidget* owner) : QDialog(own
     add(QStringLiteral("Ordinary Album"), 2);
     add(QStringLiteral("Bookstyle album"), 3);
     add(QStringLiteral("Jigsaw Puzzle"), 6);
-    const QString folder = TempletFolder();
+    const QString& folder = templetFolder_;
     ListFileNames(folder + QStringLiteral("*.templet"), FaAnyFile & ~FaDirectory, TempletFiles);
     for (int i = 0; i < TempletFiles.size(); ++i) {
         TTempletFile t;
@@ -197,7 +205,7 @@ void TForm56::ApplyTemplet(int index, std::array<bool, TempletKindCount> wanted,
         if (index < 0 || index >= TempletFiles.size())
             return;
         TTempletFile t;
-        const QString folder = TempletFolder();
+        const QString& folder = templetFolder_;
         if (!ReadTempletFile(folder + TempletFiles[index], folder, t))
             return;
         files = t.Files;

@@ -12,6 +12,7 @@
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QTabWidget;
 
 // What the chooser asks of the main window.
 struct TTempletCommands {
@@ -31,8 +32,15 @@ struct TTempletCommands {
 class TForm56 : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm56(const TTempletCommands& commands, QWidget* owner = nullptr);
+    // templetFolder: where the ".templet" files are listed and their relative
+    // paths read; "" for the "templet" folder beside the program.
+    explicit TForm56(const TTempletCommands& commands, QWidget* owner = nullptr,
+                     const QString& templetFolder = QString());
 
+    // The page the caller opens the chooser on (0 all templates, 1 program,
+    // 2 video, 3 Flash, 4 games, 5 screensaver). The list stands on the
+    // dialog itself, so every page lists all templates.
+    QTabWidget* PageControl1;
     QListWidget* Lv1;
     QPushButton *BitBtn1, *BitBtn2;
     QStringList TempletFiles;
@@ -51,4 +59,5 @@ protected:
 private:
     void SortItems();
     TTempletCommands commands_;
+    QString templetFolder_;
 };

@@ -10,8 +10,10 @@
 
 #include <cstdlib>
 
-TMusicPreview::TMusicPreview(QWidget* owner, QPushButton* button, QSlider* trackBar, QTimer* timer)
-    : owner(owner), button(button), trackBar(trackBar), timer(timer), player(std::make_unique<TqzPlayer>())
+TMusicPreview::TMusicPreview(QWidget* owner, QPushButton* button, QSlider* trackBar, QTimer* timer,
+                             const QString& listenText, const QString& stopText)
+    : owner(owner), button(button), trackBar(trackBar), timer(timer), listenText(listenText), stopText(stopText),
+      player(std::make_unique<TqzPlayer>())
 {
 }
 
@@ -29,7 +31,7 @@ void TMusicPreview::Stop()
         player->Stop();
         player->Close();
     }
-    button->setText(QStringLiteral("&Listen"));
+    button->setText(listenText);
 }
 
 void TMusicPreview::Toggle(const QString& fileName)
@@ -57,7 +59,7 @@ void TMusicPreview::Toggle(const QString& fileName)
                     MsgIcon::Error);
         return;
     }
-    button->setText(QStringLiteral("&Stop"));
+    button->setText(stopText);
     timer->start();
 }
 

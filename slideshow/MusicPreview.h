@@ -15,7 +15,10 @@ class TqzPlayer;
 
 class TMusicPreview {
 public:
-    TMusicPreview(QWidget* owner, QPushButton* button, QSlider* trackBar, QTimer* timer);
+    // listenText, stopText: the button's captions while stopped and while listening.
+    TMusicPreview(QWidget* owner, QPushButton* button, QSlider* trackBar, QTimer* timer,
+                  const QString& listenText = QStringLiteral("&Listen"),
+                  const QString& stopText = QStringLiteral("&Stop"));
     ~TMusicPreview();
     TMusicPreview(const TMusicPreview&) = delete;
     TMusicPreview& operator=(const TMusicPreview&) = delete;
@@ -25,7 +28,7 @@ public:
     // or a player that cannot play (no sound device), shows an error and
     // leaves the preview stopped.
     void Toggle(const QString& fileName);
-    // Stops and closes the file; the button reads "&Listen" again.
+    // Stops and closes the file; the button reads its listening caption again.
     void Stop();
     // The timer: the track bar takes the play position.
     void TimerTick();
@@ -41,5 +44,6 @@ private:
     QPushButton* button;
     QSlider* trackBar;
     QTimer* timer;
+    QString listenText, stopText;
     std::unique_ptr<TqzPlayer> player;
 };

@@ -1,3 +1,4 @@
+#include "flash/FlashSettingsFile.h"
 #include "flash/PathMacros.h"
 #include "flash/TForm56.h"
 #include "flash/TForm58.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -20,16 +22,6 @@
 namespace {
 
 using Kinds = std::array<bool, TempletKindCount>;
-
-// Removes what these tests put into the program's template folder, keeping the
-// templates the build ships there (the web album's).
-void RemoveTestTemplets(const QString& folder)
-{
-    QDir dir(folder);
-    for (const QString& name : dir.entryList({QStringLiteral("*.templet")}, QDir::Files))
-        dir.remove(name);
-    QDir(folder + QString::fromUtf8("增强型")).removeRecursively();
-}
 
 TEST(Templet, ReplaceTextFromAPositionAndInAnyCase)
 {
@@ -211,34 +203,40 @@ QStringList Captions(const QListWidget* list)
     return captions;
 }
 
+// The chooser tests list a template folder of their own: the program's holds
+// the shipped templates, and tests running side by side must not meet there.
+QString OwnTempletFolder(const char* name)
+{
+    const QString folder = MakeTestDir(QString::fromLatin1(name)) + QStringLiteral("/templet/");
+    EXPECT_TRUE(QDir().mkpath(folder));
+    return folder;
+}
+
 TEST(TForm56, ListsBuiltInsThenTemplatesByTitleThenBrowse)
 {
-    const QString folder = ProgramFolder() + QStringLiteral("templet/");
-    RemoveTestTemplets(folder);
+    const QString folder = OwnTempletFolder("chooserlist");
     {
         ChooserRun run;
-        TForm56 form(run.Commands());
+        TForm56 form(run.Commands(), nullptr, folder);
         EXPECT_EQ(Captions(form.Lv1),
                   (QStringList{"Custom scene combinations (recommended)", "Enhanced album default template",
                                "Ordinary Album", "Bookstyle album", "Jigsaw Puzzle", "Other album templates"}));
         EXPECT_TRUE(form.Lv1->item(0)->font().bold());
         EXPECT_FALSE(form.Lv1->item(1)->font().bold());
     }
-    ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(WriteTestFile(folder + "1.templet", "[Templet]\r\nTit=zebra\r\n"));
     ASSERT_TRUE(WriteTestFile(folder + "2.templet", "[Templet]\r\nTit=Apple\r\n"));
     ASSERT_TRUE(WriteTestFile(folder + "3.templet", "[Templet]\r\n"));
     ChooserRun run;
-    TForm56 form(run.Commands());
+    TForm56 form(run.Commands(), nullptr, folder);
     const QStringList captions = Captions(form.Lv1);
     EXPECT_EQ(captions.mid(5), (QStringList{"Apple", "Unnamed template", "zebra", "Other album templates"}));
-    RemoveTestTemplets(folder);
 }
 
 TEST(TForm56, ATemplateOpensItsGeneratorOnlyForKindsWithASettingsFile)
 {
-    const QString folder = ProgramFolder() + QStringLiteral("templet/");
-    RemoveTestTemplets(folder);
+    const QString folder = OwnTempletFolder("chooseropen");
+    const QString outside = QDir::cleanPath(folder + "..") + "/outside.albumtemplet";
     ASSERT_TRUE(QDir().mkpath(folder + "增强型"));
     ASSERT_TRUE(WriteTestFile(folder + "增强型/v.albumtemplet", "[RadedoVIV]\r\n"));
     ASSERT_TRUE(WriteTestFile(folder + "a.templet",
@@ -246,11 +244,11 @@ TEST(TForm56, ATemplateOpensItsGeneratorOnlyForKindsWithASettingsFile)
     ASSERT_TRUE(WriteTestFile(folder + "b.templet", "[Templet]\r\nTit=Missing\r\nEXE=1\r\n[File]\r\nEXE=none.x\r\n"));
     ASSERT_TRUE(WriteTestFile(folder + "c.templet", "[Templet]\r\nTit=Two\r\nEXE=1\r\nVideo=1\r\n[File]\r\n"
                                                     "EXE=增强型/v.albumtemplet\r\nVideo=增强型/v.albumtemplet\r\n"));
-    ASSERT_TRUE(WriteTestFile(ProgramFolder() + "outside.albumtemplet", "[RadedoVIV]\r\n"));
+    ASSERT_TRUE(WriteTestFile(outside, "[RadedoVIV]\r\n"));
     ASSERT_TRUE(WriteTestFile(folder + "d.templet",
                               "[Templet]\r\nTit=Escape\r\nVideo=1\r\n[File]\r\nVideo=../outside.albumtemplet\r\n"));
     ChooserRun run;
-    TForm56 form(run.Commands());
+    TForm56 form(run.Commands(), nullptr, folder);
     ASSERT_EQ(form.TempletFiles.size(), 4);
     auto index = [&form](const char* name) { return static_cast<int>(form.TempletFiles.indexOf(QString::fromLatin1(name))); };
     form.ApplyTemplet(index("a.templet"), {}, QString());
@@ -273,8 +271,77 @@ TEST(TForm56, ATemplateOpensItsGeneratorOnlyForKindsWithASettingsFile)
     EXPECT_EQ(offered, (std::array<int, 4>{2, 1, 0, 0}));
     ASSERT_EQ(run.Opened.size(), 2);
     EXPECT_EQ(run.Opened[1].first, TempletExe);
-    RemoveTestTemplets(folder);
-    QFile::remove(ProgramFolder() + "outside.albumtemplet");
+}
+
+// The templates the program ships are listed with their previews, and each
+// opens the Flash wizard (after the kind chooser) with a settings file that
+// sets the look of the photos and leaves the album's own title, size and
+// media alone.
+TEST(TForm56, ShippedTemplatesAreListedAndOpenTheFlashWizardWithTheirSettings)
+{
+    struct Case {
+        const char* file;
+        const char* title;
+        const char* time;
+        int showEffect;  // of the first photo
+        int hideEffect;  // of the second photo
+    };
+    const Case cases[] = {
+        {"Flash-GentleFades.templet", "Flash: gentle fades", "6 秒", 1, 1},
+        {"Flash-SlideShow.templet", "Flash: photos slide in", "4 秒", 2, 7},
+        {"Flash-ZoomAndFade.templet", "Flash: zoom and fade", "5 秒", 27, 27},
+    };
+    const QString folder = TempletFolder();
+    ChooserRun run;
+    TForm56 form(run.Commands());
+    const QStringList captions = Captions(form.Lv1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const int index = static_cast<int>(form.TempletFiles.indexOf(QString::fromLatin1(c.file)));
+        ASSERT_GE(index, 0);
+        QListWidgetItem* item = form.Item(10000 + index);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(), QString::fromUtf8(c.title));
+        EXPECT_FALSE(item->icon().isNull());  // the preview picture loaded
+        EXPECT_LT(captions.indexOf(item->text()), captions.indexOf(QStringLiteral("Other album templates")));
+
+        TTempletFile t;
+        ASSERT_TRUE(ReadTempletFile(folder + QString::fromLatin1(c.file), folder, t));
+        EXPECT_EQ(t.Serves, (Kinds{false, false, true, false}));
+        for (const QString& path : {t.Zoom, t.Tip, t.Files[TempletFlash]}) {
+            EXPECT_TRUE(path.startsWith(folder)) << path;
+            EXPECT_TRUE(QFileInfo(path).isFile()) << path;
+        }
+
+        // Flash alone: the chooser offers just Flash, and choosing it opens
+        // the wizard with the template's settings file.
+        std::array<int, 4> offered{};
+        ScriptedDialogs dialogs;
+        dialogs.Queue([&offered](QDialog& d) {
+            auto& chooser = static_cast<TForm58&>(d);
+            offered = chooser.Order();
+            chooser.Panel3Click();
+        });
+        run.Opened.clear();
+        form.ApplyTemplet(index, {}, QString());
+        EXPECT_EQ(offered, (std::array<int, 4>{3, 0, 0, 0}));
+        ASSERT_EQ(run.Opened.size(), 1);
+        EXPECT_EQ(run.Opened[0].first, TempletFlash);
+        EXPECT_EQ(run.Opened[0].second, t.Files[TempletFlash]);
+
+        TFlashWizardModel model;
+        InitFlashPhotoRows(model, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        model.Edit2 = QStringLiteral("/own/loading.gif");
+        model.SpinEdit1 = 640;
+        ScriptedMessages messages;
+        ASSERT_TRUE(LoadFlashSettings(model, run.Opened[0].second));
+        EXPECT_TRUE(messages.Shown.isEmpty());
+        EXPECT_EQ(model.LV1[0].SubItem(0), QString::fromUtf8(c.time));
+        EXPECT_EQ(model.LV1[0].SubItem(1), model.Cb5.value(c.showEffect));
+        EXPECT_EQ(model.LV1[1].SubItem(2), model.Cb6.value(c.hideEffect));
+        EXPECT_EQ(model.Edit2, QStringLiteral("/own/loading.gif"));
+        EXPECT_EQ(model.SpinEdit1, 640);
+    }
 }
 
 TEST(TForm56, BuiltInItemsRunTheMainWindowsCommands)

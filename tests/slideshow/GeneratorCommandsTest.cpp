@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -250,6 +251,68 @@ TEST_F(GeneratorCommandsTest, BuildingWithTemplatesMinimisesTheTutorial)
     window->N104->trigger();
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(minimisedWhenOpen);
+}
+
+} // namespace
+
+namespace {
+
+// Each kind's template command opens the chooser on that kind's page, after
+// the photo check; the Flash button's menu also offers the enhanced movie.
+TEST_F(GeneratorCommandsTest, TemplateCommandsOpenTheChooserOnTheirKindsPage)
+{
+    TForm1& w = *window;
+    struct Case {
+        QAction* action;
+        QMenu* menu;  // where the command stands
+        int page;
+    };
+    const Case cases[] = {{w.EXE15, w.PopupMenu3, 1}, {w.N99, w.PopupMenu5, 2},
+                          {w.Flash9, w.Generate1, 3}, {w.N101, w.PopupMenu8, 5},
+                          {w.N104, w.Generate1, 0}};
+    AddPhotos({QStringLiteral("Only")});
+    for (const Case& c : cases) {
+        ASSERT_NE(c.action, nullptr);
+        EXPECT_TRUE(c.menu->actions().contains(c.action)) << c.action->objectName().toStdString();
+        ScriptedMessages messages;
+        c.action->trigger();
+        ASSERT_EQ(messages.Shown.size(), 1) << c.action->objectName().toStdString();
+        EXPECT_EQ(messages.Shown[0].Text, TwoPhotosText);
+    }
+    AddPhotos({QStringLiteral("One"), QStringLiteral("Two")});
+    for (const Case& c : cases) {
+        int opened = 0, page = -1;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* chooser = qobject_cast<TForm56*>(QApplication::activeModalWidget())) {
+                ++opened;
+                page = chooser->PageControl1->currentIndex();
+                chooser->reject();
+            }
+        });
+        poll.start();
+        ScriptedMessages messages;  // a low temporary folder may ask
+        c.action->trigger();
+        EXPECT_EQ(opened, 1) << c.action->objectName().toStdString();
+        EXPECT_EQ(page, c.page) << c.action->objectName().toStdString();
+    }
+
+    ASSERT_NE(w.Flash8, nullptr);
+    EXPECT_TRUE(w.PopupMenu9->actions().contains(w.Flash8));
+    int wizards = 0;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* wizard = qobject_cast<TForm43*>(QApplication::activeModalWidget())) {
+            ++wizards;
+            wizard->reject();
+        }
+    });
+    poll.start();
+    ScriptedMessages messages;
+    w.Flash8->trigger();
+    EXPECT_EQ(wizards, 1);
 }
 
 } // namespace

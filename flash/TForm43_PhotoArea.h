@@ -1,0 +1,24 @@
+#pragma once
+// The movie-size page's sketch of the photo area: the window in the desktop
+// colour and, centred in it, the area the photos take (a percentage of each
+// side) in the active-caption colour, labelled "相片显示区域".
+#include <QImage>
+#include <QWidget>
+
+// Draws the sketch over the whole image.
+void DrawPhotoAreaSketch(QImage& image, int percent);
+
+class TPhotoAreaBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPhotoAreaBox(QWidget* parent = nullptr);
+    // Percent of each side, 10 to 100; repaints.
+    void SetPercent(int percent);
+    int Percent() const { return percent_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int percent_ = 100;
+};

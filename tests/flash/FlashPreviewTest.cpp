@@ -1,0 +1,156 @@
+// The Flash wizard's live previews, drawn offscreen and probed.
+#include "enhanced/WizardPagePreview.h"
+#include "flash/TForm43.h"
+#include "flash/TForm44.h"
+#include "gl/EglOffscreenTarget.h"
+#include "gl/qzSlideClass.h"
+#include "platform/BmpStream.h"
+#include "platform/WizardControls.h"
+#include "tests/TestSupport.h"
+#include "tests/flash/FlashTestPictures.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPalette>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<GlTarget> OffscreenTarget(QWidget* panel)
+{
+    auto target = std::make_unique<EglOffscreenTarget>(std::max(panel->width(), 64), std::max(panel->height(), 48));
+    if (!target->IsValid())
+        return nullptr;
+    return target;
+}
+
+// One frame drawn; the pixel at fractions (fx, fy) of the frame.
+QColor ProbePreview(TWizardPreview& preview, double fx, double fy)
+{
+    preview.Timer1Timer();
+    Bitmap frame;
+    if (!preview.Target() || !preview.Target()->ReadFrameBGR(frame))
+        return QColor();
+    const int x = std::clamp(int(fx * frame.Width()), 2, frame.Width() - 3);
+    const int y = std::clamp(int(fy * frame.Height()), 2, frame.Height() - 3);
+    const std::uint8_t* p = frame.ScanLine(y) + x * 3;
+    return QColor(p[2], p[1], p[0]);
+}
+
+// The wizard with its previews drawn offscreen on a frozen clock.
+struct PreviewWizard {
+    TForm43 form{nullptr, {QStringLiteral("a"), QStringLiteral("b")}};
+    PreviewWizard()
+    {
+        form.Preview->MakeTarget = OffscreenTarget;
+        form.Preview->Clock.Freeze(1000);
+        form.resize(800, 600);
+        form.show();
+        QApplication::processEvents();
+    }
+    QColor Probe(double fx, double fy) { return ProbePreview(*form.Preview, fx, fy); }
+};
+
+bool Near(const QColor& c, TColor want, int tolerance = 24)
+{
+    return c.isValid() && std::abs(c.red() - ColorRed(want)) <= tolerance &&
+           std::abs(c.green() - ColorGreen(want)) <= tolerance && std::abs(c.blue() - ColorBlue(want)) <= tolerance;
+}
+
+TEST(FlashPreview, TheBackgroundPageShowsItsColourGradientOrPicture)
+{
+    PreviewWizard w;
+    TForm43& f = w.form;
+    const QString picture = MakeTestDir(QStringLiteral("flashpreview")) + QStringLiteral("/tile.bmp");
+    ASSERT_TRUE(SaveBmpFile(SolidBitmap(40, 40, RgbColor(20, 180, 40)), picture));
+    const TColor blue = RgbColor(0, 0, 255), red = RgbColor(255, 0, 0), yellow = RgbColor(255, 255, 0);
+    f.Ck11->setChecked(false);
+    f.Ck12->setChecked(false);
+    f.CorBox4->SetSelected(blue);
+    f.CorBox5->SetSelected(red);
+    f.CorBox6->SetSelected(yellow);
+    f.ShowPage(5);
+    if (!f.Preview->Running())
+        GTEST_SKIP() << "no EGL offscreen context here";
+
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        double ax, ay;  // first probe
+        TColor a;
+        double bx, by;  // second probe
+        TColor b;
+    };
+    const Case cases[] = {
+        {"plain colour", [] {}, 0.1, 0.1, blue, 0.9, 0.9, blue},
+        {"left to right", [&] { f.Cb4->setCurrentIndex(0); f.Ck11->click(); }, 0.02, 0.5, red, 0.98, 0.5, yellow},
+        {"top to bottom", [&] { f.Cb4->setCurrentIndex(1); f.CorBox4Click(); }, 0.5, 0.02, red, 0.5, 0.98, yellow},
+        {"tiled picture", [&] { f.Edit4->setText(picture); f.Ck12->click(); }, 0.1, 0.1, RgbColor(20, 180, 40), 0.9,
+         0.9, RgbColor(20, 180, 40)},
+        {"both off: the colour again", [&] { f.Ck12->click(); }, 0.5, 0.5, blue, 0.9, 0.1, blue},
+    };
+    for (const Case& c : cases) {
+        c.set();
+        const QColor a = w.Probe(c.ax, c.ay), b = w.Probe(c.bx, c.by);
+        EXPECT_TRUE(Near(a, c.a, 40)) << c.what << ": " << a.name().toStdString();
+        EXPECT_TRUE(Near(b, c.b, 40)) << c.what << ": " << b.name().toStdString();
+    }
+    // Leaving the page releases the engine.
+    f.ShowPage(6);
+    EXPECT_EQ(f.Preview->PreviewSlide, nullptr);
+}
+
+TEST(FlashPreview, TheLoadingAndOpeningPagesShowTheirPictureOnTheirColour)
+{
+    PreviewWizard w;
+    TForm43& f = w.form;
+    const QString picture = MakeTestDir(QStringLiteral("flashpreview2")) + QStringLiteral("/anim.bmp");
+    ASSERT_TRUE(SaveBmpFile(SolidBitmap(32, 32, RgbColor(30, 200, 60)), picture));
+    struct Case {
+        int page;
+        TColorBox* box;
+        QLineEdit* edit;
+    };
+    const Case cases[] = {{2, f.CorBox2, f.Edit2}, {4, f.CorBox3, f.Edit3}};
+    for (const Case& c : cases) {
+        c.box->SetSelected(RgbColor(0, 0, 0));
+        c.edit->setText(picture);
+        f.ShowPage(c.page);
+        if (!f.Preview->Running())
+            GTEST_SKIP() << "no EGL offscreen context here";
+        // The picture at its own size in the middle, the colour around it.
+        EXPECT_TRUE(Near(w.Probe(0.5, 0.5), RgbColor(30, 200, 60))) << c.page;
+        EXPECT_TRUE(Near(w.Probe(0.05, 0.05), RgbColor(0, 0, 0))) << c.page;
+        c.box->SetSelected(RgbColor(255, 255, 255));
+        EXPECT_TRUE(Near(w.Probe(0.05, 0.05), RgbColor(255, 255, 255))) << c.page;
+        EXPECT_TRUE(Near(w.Probe(0.5, 0.5), RgbColor(30, 200, 60))) << c.page;
+    }
+}
+
+TEST(FlashPreview, TheEmbellishmentDialogPreviewsTheChosenPicture)
+{
+    const QString picture = MakeTestDir(QStringLiteral("sprinklepreview")) + QStringLiteral("/star.bmp");
+    const TColor magenta = RgbColor(230, 20, 200);
+    ASSERT_TRUE(SaveBmpFile(SolidBitmap(32, 32, magenta), picture));
+    TForm44 dialog(nullptr, 2);
+    dialog.Preview->MakeTarget = OffscreenTarget;
+    dialog.Preview->Clock.Freeze(1000);
+    dialog.resize(800, 500);
+    dialog.show();
+    QApplication::processEvents();
+    if (!dialog.Preview->Running())
+        GTEST_SKIP() << "no EGL offscreen context here";
+    dialog.AddPicZoom(picture);
+    dialog.ListView1Click();
+    const QColor face = dialog.palette().color(QPalette::Button);
+    EXPECT_TRUE(Near(ProbePreview(*dialog.Preview, 0.5, 0.5), magenta));
+    EXPECT_TRUE(Near(ProbePreview(*dialog.Preview, 0.05, 0.05), RgbColor(face.red(), face.green(), face.blue())));
+    // Closing releases the engine.
+    dialog.reject();
+    EXPECT_EQ(dialog.Preview->PreviewSlide, nullptr);
+}
+
+}  // namespace
