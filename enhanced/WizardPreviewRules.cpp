@@ -482,7 +482,9 @@ TAddSceneOffer SyncAddScene(Tqz3DObjectList& scene, TAddSceneRcd& record)
         Tqz3DObject* object = scene.GetObject(i);
         if (!object)
             continue;
-        const int texture = object->Texture.TextureId;
+        // The slot's number is the texture source the file gave it; a loaded
+        // scene has replaced its texture id by the photo's texture.
+        const int texture = object->Texture.SourceKind;
         if (object->Textured && texture >= 1000 && texture <= 9999 && offer.Pictures < AddScenePictureSlots) {
             const size_t p = static_cast<size_t>(offer.Pictures);
             if (!record._3DPhotoSet[p])

@@ -209,7 +209,7 @@ struct TAddSceneOffer {
     int Pictures = 0;
 };
 // Walks the scene's objects in order: a picture slot (a textured object
-// whose texture number lies in 1000..9999) takes the record's photo when the
+// whose texture source lies in 1000..9999) takes the record's photo when the
 // user set one, else the record takes the scene's own (number - 1000), up to
 // 16 slots; a 3D text object takes the user's line (text, font, colour over
 // the colours equal to the first, depth) when set, else the record takes the

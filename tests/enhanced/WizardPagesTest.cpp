@@ -816,7 +816,7 @@ void FillScene(Tqz3DObjectList& scene, const char* kinds)
         o.Name = QStringLiteral("object %1").arg(n);
         if (*k == 'P') {
             o.Textured = true;
-            o.Texture.TextureId = 1000 + n;
+            o.Texture.SourceKind = 1000 + n;
         } else if (*k == 'T') {
             o.IsText = true;
             o.SetText(QStringLiteral("line %1").arg(n));
