@@ -1,10 +1,12 @@
 #include "dialogs/SprinklePreview.h"
 
+#include "enhanced/EnhancedRecords.h"
 #include "enhanced/EnhancedTables.h"
 #include "enhanced/MediaPreparation.h"
 #include "enhanced/WizardPreviewRules.h"
 #include "gl/GlTarget.h"
 #include "gl/kdOpenGLPlot.h"
+#include "gl/SceneGL.h"
 #include "gl/qzSlideClass.h"
 #include "imaging/Resample.h"
 #include "media/GifFrameSheet.h"
@@ -40,6 +42,18 @@ QString LowerExt(const QString& fileName)
 {
     return QFileInfo(fileName).suffix().isEmpty() ? QString()
                                                   : QStringLiteral(".") + QFileInfo(fileName).suffix().toLower();
+}
+
+bool IsSceneExt(const QString& ext)
+{
+    return ext == QLatin1String(".qz3ds");
+}
+
+// A new file forgets the 3D text changes made for the one before.
+void ClearSceneTextSet(TSprinkleDialogResult& d)
+{
+    for (TSceneTextLine& line : d.SceneTexts)
+        line.ReSet = 0;
 }
 
 bool IsVideoExt(const QString& ext)
@@ -306,6 +320,15 @@ bool TSprinklePreview::Init(GlTarget& target, QSize albumSize, int photoPercent,
     }
     bound_ = true;
     engine_->AlwaysNewTex = true;
+    // Photo slots of 3D scenes show album photos, numbered round the album.
+    engine_->OnMVGetPhoto = [this](TqzSlideClass*, int& photoIndex, Bitmap& dest, float, bool, bool, bool) {
+        if (PhotoCount <= 0 || !PhotoJpeg || photoIndex < 0)
+            return;
+        photoIndex %= PhotoCount;
+        JpegImage jpeg;
+        if (jpeg.LoadFromBytes(PhotoJpeg(photoIndex)))
+            jpeg.Decode(dest);
+    };
     const int W = engine_->RenderWidth, H = engine_->RenderHeight;
     ViewZoom = albumSize.width() > 0 ? static_cast<float>(W) / albumSize.width() : 1.0f;
     engine_->PhotoAreaWidth = Rnd(static_cast<long double>(photoPercent) / 100 * W);
@@ -580,7 +603,15 @@ bool TSprinklePreview::ShowSprinkle(const QString& fileName)
     e.HideSprinkleNow(PreviewKey);
     e.RemoveSprinkle(PreviewKey, true);
     e.FreeVideoSprinkles();
+    if (SceneState && !CurrentFile.isEmpty() && CurrentFile != fileName)
+        ClearSceneTextSet(*SceneState);
     CurrentFile = fileName;
+    SceneObject = nullptr;
+    SceneTextCount = ScenePhotoSlotCount = 0;
+    if (IsSceneExt(LowerExt(fileName)))
+        return ShowScene(fileName);
+    if (SceneState)
+        ClearSceneTextSet(*SceneState);
     TSprinkleRcd& w = WorkSprinkle;
     if (w.tmpfileid == -1 || TexWidth <= 0 || TexHeight <= 0 || w.ImgW <= 0 || w.ImgH <= 0)
         return false;
@@ -617,6 +648,11 @@ void TSprinklePreview::HideSprinkleEx()
     if (!bound_ || PreviewState != 1 || w.Ext.Get() == QLatin1String(".wav"))
         return;
     TqzSlideClass& e = *engine_;
+    if (SceneObject) {
+        e.HideSceneSprinkles(PreviewKey, std::max(0, w.HideEffTM));
+        PreviewState = 2;
+        return;
+    }
     const int W = e.RenderWidth, H = e.RenderHeight;
     QSize size(w.ImgW, w.ImgH);
     if (w.AutoZoom) {
@@ -635,4 +671,82 @@ void TSprinklePreview::HideSprinkleEx()
     if (w.HideEff == 0)
         e.HideSprinkleNow(PreviewKey);
     PreviewRectValid = false;
+}
+
+TAddSceneOffer SyncSceneSprinkle(Tqz3DObjectList& scene, TSprinkleDialogResult& d)
+{
+    // The walk of the additional scenes, on the dialog's fields.
+    TAddSceneRcd rcd{};
+    for (std::size_t t = 0; t < d.SceneTexts.size(); ++t) {
+        const TSceneTextLine& line = d.SceneTexts[t];
+        rcd.FontName[t].Set(line.FontName);
+        rcd.FontStyle[t] = line.Style;
+        rcd.FontCharSet[t] = line.Charset;
+        rcd.FontColor[t] = line.Color;
+        rcd.Text[t].Set(line.Text);
+        rcd.TextSet[t] = line.ReSet;
+        rcd.TextDepth[t] = line.Depth;
+    }
+    for (std::size_t p = 0; p < d.ScenePhotoIDs.size(); ++p) {
+        rcd.PhotoID[p] = d.ScenePhotoIDs[p];
+        rcd._3DPhotoSet[p] = d.ScenePhotoSet[p];
+    }
+    const TAddSceneOffer offer = SyncAddScene(scene, rcd);
+    for (std::size_t t = 0; t < d.SceneTexts.size(); ++t) {
+        TSceneTextLine& line = d.SceneTexts[t];
+        if (line.ReSet)
+            continue;
+        line.FontName = rcd.FontName[t].Get();
+        line.Style = rcd.FontStyle[t];
+        line.Charset = rcd.FontCharSet[t];
+        line.Color = rcd.FontColor[t];
+        line.Text = rcd.Text[t].Get();
+        line.Depth = rcd.TextDepth[t];
+    }
+    for (std::size_t p = 0; p < d.ScenePhotoIDs.size(); ++p)
+        d.ScenePhotoIDs[p] = rcd.PhotoID[p];
+    return offer;
+}
+
+void TSprinklePreview::Ref3DSPos(float z, float x, float y)
+{
+    if (SceneObject)
+        SceneObject->ScenePosition = {x, y, z};
+}
+
+bool TSprinklePreview::ShowScene(const QString& fileName)
+{
+    TqzSlideClass& e = *engine_;
+    TSprinkleRcd& w = WorkSprinkle;
+    for (std::size_t k = 0; k < e.ChosenPhotoFlags.size(); ++k) {
+        e.ChosenPhotoFlags[k] = SceneState && SceneState->ScenePhotoSet[k] != 0;
+        e.ChosenPhotoIndex[k] = SceneState ? SceneState->ScenePhotoIDs[k] : 0;
+    }
+    const std::vector<std::uint16_t> oneDelay(1, 100);
+    e.CreateSprinkle(fileName, PreviewKey, 1, 1, 1, 1, 1, 1, 1, 1, 3, w.Type, w.SrcMode, w.DstMode, false, w.XRcSpeed,
+                     w.YRcSpeed, w.ZRcSpeed, w.LayerID, oneDelay, nullptr, false, QString(), OpacityAlpha(w.Alpha));
+    SceneObject = e.FindSceneSprinkle(PreviewKey);
+    if (!SceneObject) {
+        ErrorText = QStringLiteral("The 3D scene \"%1\" cannot be shown.").arg(fileName);
+        return false;
+    }
+    // The rest position: the scene's own anchor for a position choice, the
+    // custom placement for the last one, in thousandths of a scene unit.
+    const bool custom = w.PosX >= 9;
+    const TScenePoint anchor = SceneObject->PlacementPoints[static_cast<std::size_t>(std::clamp(w.PosX, 0, 8))];
+    const int x0 = Rnd(static_cast<long double>(custom ? w.ScenePosX : anchor[0]) * 1000);
+    const int y0 = Rnd(static_cast<long double>(custom ? w.ScenePosY : anchor[1]) * 1000);
+    if (SceneState) {
+        const TAddSceneOffer offer = SyncSceneSprinkle(*SceneObject, *SceneState);
+        SceneTextCount = offer.Texts;
+        ScenePhotoSlotCount = offer.Pictures;
+    }
+    e.ShowSceneSprinkles(PreviewKey, x0, y0, w.XRc, w.YRc, w.ZRc, w.LayerID, std::max(0, w.ShowEffTM));
+    SceneObject->ScenePosition[2] = custom ? w.PosZ : 0.0f;
+    const float scaleX = SceneState ? SceneState->CurScaleX : 1.0f;
+    const float scaleY = SceneState ? SceneState->CurScaleY : 1.0f;
+    SceneObject->SceneScale = {scaleX, scaleY, 1.0f};
+    PreviewRectValid = false;
+    PreviewState = 1;
+    return true;
 }

@@ -6,6 +6,7 @@
 // it. All of it runs on the thread that owns the target.
 #include "enhanced/EnhancedRecords.h"
 #include "enhanced/SprinkleEditing.h"
+#include "enhanced/WizardPreviewRules.h"
 #include "platform/Bitmap.h"
 
 #include <QByteArray>
@@ -21,7 +22,9 @@
 
 class GlTarget;
 class TqzPlayClock;
+class TqzGL3DObjectList;
 class TqzSlideClass;
+class Tqz3DObjectList;
 
 // ---- Pure rules of the preview
 
@@ -58,6 +61,10 @@ TSprinkleMotion SprinkleHideMotion(TSprinkleRcd& w, QPoint anchor, QSize size, i
 void RefShowHideEff(TSprinkleRcd& w, const TSprinkleDialogResult& d);
 // "Video length:" + mm:ss.mmm + " (" + seconds + " s)".
 QString VideoLengthText(int ms);
+// A 3D scene's texts and photo slots against the dialog's state, in the
+// scene's object order: the lines and slots the user set go into the scene,
+// the others take the scene's own values. Returns the counts met.
+TAddSceneOffer SyncSceneSprinkle(Tqz3DObjectList& scene, TSprinkleDialogResult& d);
 
 // ---- The preview
 
@@ -118,8 +125,20 @@ public:
     std::function<QByteArray(int)> PhotoJpeg;
     int PhotoCount = 0;
 
+    // ---- 3D scene embellishments (".qz3ds")
+    // The dialog state whose 3D texts and photo slots the preview keeps in
+    // step with the scene shown (nullptr: none).
+    TSprinkleDialogResult* SceneState = nullptr;
+    // The scene shown; nullptr when the file is no scene or did not load.
+    TqzGL3DObjectList* SceneObject = nullptr;
+    int SceneTextCount = 0;              // text objects met, 0..8
+    int ScenePhotoSlotCount = 0;         // photo slots met, 0..16
+    // Moves the shown scene to (x, y, z) scene units; the next frame shows it.
+    void Ref3DSPos(float z, float x, float y);
+
 private:
     std::unique_ptr<TqzSlideClass> engine_;
     bool bound_ = false;
     bool LoadSheet(const QString& fileName, Bitmap& sheet);
+    bool ShowScene(const QString& fileName);
 };

@@ -3,6 +3,7 @@
 #include "app/kdImageView.h"
 #include "dialogs/TForm51.h"
 #include "platform/FormControls.h"
+#include "platform/ModalDialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -89,6 +90,22 @@ bool TForm22::Prepare(int canvasWidth, int canvasHeight, const Bitmap& picture, 
     return true;
 }
 
+bool TForm22::PickLayer(QWidget* owner, QSize canvas, const Bitmap& picture, QRect& layer, int& opacity)
+{
+    if (picture.IsEmpty() || canvas.width() <= 0 || canvas.height() <= 0)
+        return false;
+    TForm22 form(owner);
+    if (!form.Prepare(canvas.width(), canvas.height(), picture, layer))
+        return false;
+    form.SpinEdit1->setValue(opacity);
+    if (ExecModal(form) != QDialog::Accepted)
+        return false;
+    const TPickerRect r = form.LayerRect();
+    layer = QRect(r.L, r.T, r.W, r.H);
+    opacity = form.SpinEdit1->value();
+    return true;
+}
+
 bool TForm22::PickPlacement(QWidget* owner, int canvasWidth, int canvasHeight, const Bitmap& picture, double& posX,
                             double& posY, double& scaleX, double& scaleY)
 {
@@ -96,12 +113,12 @@ bool TForm22::PickPlacement(QWidget* owner, int canvasWidth, int canvasHeight, c
         return false;
     const TPickerRect r = PlacementFromFractions(canvasWidth, canvasHeight, picture.Width(), picture.Height(), posX,
                                                  posY, scaleX, scaleY);
-    TForm22 form(owner);
-    if (!form.Prepare(canvasWidth, canvasHeight, picture, QRect(r.L, r.T, r.W, r.H)) ||
-        form.exec() != QDialog::Accepted)
+    QRect layer(r.L, r.T, r.W, r.H);
+    int opacity = 100;
+    if (!PickLayer(owner, QSize(canvasWidth, canvasHeight), picture, layer, opacity))
         return false;
-    FractionsFromPlacement(form.LayerRect(), canvasWidth, canvasHeight, picture.Width(), picture.Height(), posX, posY,
-                           scaleX, scaleY);
+    FractionsFromPlacement({layer.left(), layer.top(), layer.width(), layer.height()}, canvasWidth, canvasHeight,
+                           picture.Width(), picture.Height(), posX, posY, scaleX, scaleY);
     return true;
 }
 

@@ -38,6 +38,11 @@ public:
     // new place and size. False when cancelled or the picture cannot be shown.
     static bool PickPlacement(QWidget* owner, int canvasWidth, int canvasHeight, const Bitmap& picture, double& posX,
                               double& posY, double& scaleX, double& scaleY);
+    // The picker over a canvas of canvas's size with the picture laid at
+    // layer and the hidden opacity field at opacity; on OK layer and opacity
+    // hold the user's choice. False when cancelled or the picture cannot be
+    // shown.
+    static bool PickLayer(QWidget* owner, QSize canvas, const Bitmap& picture, QRect& layer, int& opacity);
     // Layer 1's left, top, width and height in canvas pixels.
     TPickerRect LayerRect() const;
 

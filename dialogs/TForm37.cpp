@@ -1,9 +1,13 @@
 #include "dialogs/TForm37.h"
 
 #include "app/AlbumModel.h"
+#include "app/AppState.h"
 #include "app/Settings.h"
 #include "dialogs/SprinkleDialogLists.h"
 #include "dialogs/SprinkleKeyStates.h"
+#include "dialogs/TForm22.h"
+#include "dialogs/TForm41.h"
+#include "dialogs/TForm52.h"
 #include "dialogs/TForm53.h"
 #include "dialogs/TForm72.h"
 #include "enhanced/EnhancedDocument.h"
@@ -14,6 +18,7 @@
 #include "platform/DelphiMath.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
+#include "platform/ModalDialog.h"
 #include "platform/MessageBox.h"
 
 #include <QCheckBox>
@@ -116,6 +121,21 @@ TForm37::TForm37(const TSprinkleDialogSetup& setup, QWidget* owner)
     if (!Hooks.ChooseFile)
         Hooks.ChooseFile = [](QWidget* owner, const QString& title, const QString& filter, const QString& folder) {
             return QFileDialog::getOpenFileName(owner, title, folder, filter);
+        };
+    // The picker, masks and text dialogs of this library serve where the
+    // opener set nothing else.
+    if (!Hooks.PickPosition)
+        Hooks.PickPosition = [](QWidget* owner, TPickerRequest& request) {
+            return TForm22::PickLayer(owner, request.Canvas, request.Picture, request.Layer, request.Opacity);
+        };
+    if (!Hooks.ChooseMask)
+        Hooks.ChooseMask = [folder = setup.ProgramFolder](QWidget* owner, QString& maskName) {
+            return ChooseMaskDialog(owner, folder, maskName);
+        };
+    if (!Hooks.AddText)
+        Hooks.AddText = [folder = setup.ProgramFolder](QWidget* owner) {
+            TForm41 dialog(owner, folder);
+            return ExecModal(dialog) == QDialog::Accepted ? dialog.Hint : QString();
         };
     const QString temp = PrivateTempFolder();
     TempPhotoFile = temp.isEmpty() ? QString() : IncludeTrailingSlash(temp) + QStringLiteral("~tmpphoto.jpg");
@@ -610,12 +630,22 @@ bool TForm37::AddTextSprinkle()
     if (busy || !Hooks.AddText)
         return false;
     busy = true;
-    const QString picture = Hooks.AddText(this);
+    // Text pictures may be as large as the largest texture.
+    const int savedMaxVideoSize = MaxVideoSize;
+    MaxVideoSize = 2048;
+    const QString picture = Hooks.AddText(DialogOwner());
+    MaxVideoSize = savedMaxVideoSize;
     busy = false;
     if (picture.isEmpty())
         return false;
+    RegisterTempFile(picture);
     Model.MediaCaption = picture;
     return true;
+}
+
+QWidget* TForm37::DialogOwner()
+{
+    return Form53 ? static_cast<QWidget*>(Form53) : this;
 }
 
 bool TForm37::OpenPicker(double& x, double& y, bool useOpacity)
@@ -634,7 +664,7 @@ bool TForm37::OpenPicker(double& x, double& y, bool useOpacity)
     request.Layer = QRect(static_cast<int>(DelphiRound(WindowWidth * static_cast<long double>(x))),
                           static_cast<int>(DelphiRound(WindowHeight * static_cast<long double>(y))), lw, lh);
     request.Opacity = Model.PickerOpacity;
-    if (!Hooks.PickPosition(this, request))
+    if (!Hooks.PickPosition(DialogOwner(), request))
         return false;
     // A handle dragged past the opposite edge still leaves a layer.
     const QRect layer = request.Layer.normalized();
@@ -729,7 +759,7 @@ void TForm37::SpinEdit4Change()
 void TForm37::Button1Click()
 {
     QString mask = Model.MaskName;
-    if (!Hooks.ChooseMask || !Hooks.ChooseMask(this, mask))
+    if (!Hooks.ChooseMask || !Hooks.ChooseMask(DialogOwner(), mask))
         return;
     Model.MaskName = mask;
     Button1->setToolTip(mask);

@@ -171,4 +171,7 @@ private:
     void FillList(const TSprinkleDialogSetup& setup);
     bool OpenPicker(double& x, double& y, bool useOpacity);
     void SetDefaultsFromName(const QString& caption);
+    // The window the dialogs opened from here belong to: the step wizard
+    // while it is open.
+    QWidget* DialogOwner();
 };

@@ -4,6 +4,7 @@
 #include "platform/BmpStream.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
+#include "platform/ModalDialog.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -77,4 +78,19 @@ void TForm52::ShowRange(int photoCount)
     for (QWidget* w : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3),
                        static_cast<QWidget*>(SpinEdit1), static_cast<QWidget*>(SpinEdit2)})
         w->show();
+}
+
+bool ChooseMaskDialog(QWidget* owner, const QString& programFolder, QString& maskName)
+{
+    TForm52 dialog(owner, programFolder);
+    const QList<QListWidgetItem*> current = dialog.ListView1->findItems(maskName, Qt::MatchExactly);
+    if (!current.isEmpty())
+        dialog.ListView1->setCurrentItem(current.first());
+    if (ExecModal(dialog) != QDialog::Accepted)
+        return false;
+    const QListWidgetItem* chosen = dialog.ListView1->currentItem();
+    if (!chosen || !chosen->isSelected())
+        chosen = dialog.ListView1->item(0);
+    maskName = chosen->text();
+    return true;
 }

@@ -26,3 +26,8 @@ public:
 private:
     QString folder_;
 };
+
+// The masks dialog for one embellishment: the item captioned maskName is
+// preselected; on OK maskName takes the chosen caption ("No mask" when
+// nothing is chosen). False when cancelled.
+bool ChooseMaskDialog(QWidget* owner, const QString& programFolder, QString& maskName);

@@ -590,6 +590,11 @@ bool TForm53::StartPreview()
                         panel.height());
     Preview = std::make_unique<TSprinklePreview>();
     Preview->PhotoCount = PhotoCountOf(Form37);
+    Preview->PhotoJpeg = [](int index) {
+        return index >= 0 && index < static_cast<int>(Photos.size()) ? Photos[static_cast<std::size_t>(index)].Photo
+                                                                      : QByteArray();
+    };
+    Preview->SceneState = &Form37->Model;
     target_ = MakeTarget ? MakeTarget(Panel7) : nullptr;
     if (!target_ || !Preview->Init(*target_, album)) {
         Panel2->setText(QStringLiteral("View zoom:") + QString::number(double(panel.width()) / album.width() * 100, 'f', 1)
@@ -631,9 +636,6 @@ void TForm53::LoadSprinkle(const QString& fileName)
     if (!Preview->Message.isEmpty())
         ShowMessage(this, Preview->Message, MsgIcon::Error);
     // A 3D scene's texts and photos are changed through their dialogs.
-    const bool scene = fileName.toLower().endsWith(QLatin1String(".qz3ds"));
-    BitBtn13->setVisible(scene && Hooks.Edit3DText);
-    Button6->setVisible(scene && Hooks.EditTextures);
     StaticText7->setVisible(Preview->VideoLengthMs >= 0);
     StaticText7->setText(Preview->VideoText);
     StaticText7->setProperty("Tag", Preview->VideoLengthMs);
@@ -641,8 +643,32 @@ void TForm53::LoadSprinkle(const QString& fileName)
 
 void TForm53::ShowSprinkle(const QString& fileName)
 {
-    if (Preview)
-        Preview->ShowSprinkle(fileName);
+    if (!Preview)
+        return;
+    Preview->ShowSprinkle(fileName);
+    ShowSceneButtons();
+}
+
+void TForm53::ShowSceneButtons()
+{
+    // A scene's text and photo commands show when the scene has such objects;
+    // the first time each shows, a tip points at it.
+    const bool scene = Preview && Preview->SceneObject;
+    const std::pair<QPushButton*, bool> buttons[] = {
+        {BitBtn13, scene && Preview->SceneTextCount > 0 && Hooks.Edit3DText},
+        {Button6, scene && Preview->ScenePhotoSlotCount > 0 && Hooks.EditTextures}};
+    for (const auto& [button, shown] : buttons)
+        button->setVisible(shown);
+    const std::pair<QPushButton*, QString> tips[] = {
+        {BitBtn13, QStringLiteral("Click here to change the 3D text.")},
+        {Button6, QStringLiteral("Click here to change the 3D map photos.")}};
+    for (const auto& [button, text] : tips) {
+        if (button->isHidden() || button->property("Tag").toInt() != 0)
+            continue;
+        button->setProperty("Tag", 1);
+        QCoreApplication::processEvents();
+        ShowBalloonTip(button, QStringLiteral("Tips"), text);
+    }
 }
 
 void TForm53::Cb5Click()
@@ -783,7 +809,8 @@ void TForm53::BitBtn13Click()
 {
     if (!Hooks.Edit3DText)
         return;
-    if (Hooks.Edit3DText(this, Form37->Model, Text3DLineCount) && Preview)
+    const int rows = Preview && Preview->SceneObject ? Preview->SceneTextCount : Text3DLineCount;
+    if (Hooks.Edit3DText(this, Form37->Model, rows) && Preview)
         ShowSprinkle(Preview->CurrentFile);
 }
 
@@ -791,7 +818,8 @@ void TForm53::Button6Click()
 {
     if (!Hooks.EditTextures)
         return;
-    if (Hooks.EditTextures(this, Form37->Model, 16) && Preview)
+    const int photoSlots = Preview && Preview->SceneObject ? Preview->ScenePhotoSlotCount : 16;
+    if (Hooks.EditTextures(this, Form37->Model, photoSlots) && Preview)
         ShowSprinkle(Preview->CurrentFile);
 }
 
@@ -928,7 +956,11 @@ void TForm53::CCBClick()
         Preview->WorkSprinkle.PosX = d.CCB;
     const bool custom = d.CCB == CCB->count() - 1;
     if (custom && IsScene() && Hooks.EditCustomPosition) {
-        Hooks.EditCustomPosition(this, d, [](float, float, float) {});
+        // The scene moves live while the position is chosen.
+        Hooks.EditCustomPosition(this, d, [this](float x, float y, float z) {
+            if (Preview)
+                Preview->Ref3DSPos(z, x, y);
+        });
     } else {
         Form37->CCBClick();
     }

@@ -154,5 +154,6 @@ private:
     void CopyStateLines(int select);
     void PackCustomPosition();
     bool IsScene() const;
+    void ShowSceneButtons();
     void StopPreview();
 };

@@ -2,6 +2,8 @@
 
 #include "app/BalloonTip.h"
 #include "app/MainServices.h"
+#include "dialogs/TForm22.h"
+#include "platform/Bitmap.h"
 #include "platform/DelphiMath.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
@@ -117,6 +119,18 @@ TForm76::TForm76(const QStringList& timingList, QWidget* owner) : QDialog(owner)
     ComboBox3Click();
     ChoosePicture = [this](const QString& filter, const QString& current) {
         return QFileDialog::getOpenFileName(this, QString(), current, filter);
+    };
+    // The sizes are picked on the album window with the particle centred.
+    PickSize = [this](const QImage& particle, int windowWidth, int windowHeight, QSize& size) {
+        QRect layer((windowWidth - size.width()) / 2, (windowHeight - size.height()) / 2, size.width(),
+                    size.height());
+        int opacity = 100;
+        if (particle.isNull()
+            || !TForm22::PickLayer(this, QSize(windowWidth, windowHeight),
+                                   Bitmap::FromQImage(particle, PixelFormat::pf32bit), layer, opacity))
+            return false;
+        size = layer.size();
+        return true;
     };
 }
 

@@ -68,7 +68,7 @@ public:
     // moves past them; a missing material file is named in an error box.
     void CreateScene1(int& photoIndex, int photoCount, int variant);
     // Builds built-in template index (0: the custom scene combination, from
-    // the combination dialog) into the document; run once when a wizard
+    // the combination dialog; 1: the album title) into the document; run once when a wizard
     // opened for a template (the document's UseTemplet) is shown.
     void CreateTemplet(int index);
     void CreateTemplet0();
@@ -113,6 +113,9 @@ public:
     // picture part of spec when no mask can be applied or there is no such
     // layer.
     QString CreateMaskBmp(const QString& spec, int layerIndex);
+    // Built-in template 1: the album title from the title dialog, added as an
+    // embellishment shown from the start for the chosen seconds.
+    void CreateTemplet1();
     // BkPanel + n; nullptr for a number that names no page.
     QWidget* Panel(int panel) const;
 

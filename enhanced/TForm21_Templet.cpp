@@ -2,9 +2,13 @@
 #include "enhanced/TForm21.h"
 
 #include "app/AppState.h"
+#include "app/Settings.h"
+#include "dialogs/TForm69.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/MediaPreparation.h"
 #include "enhanced/PresetScenes.h"
+#include "enhanced/ScrollingLayers.h"
+#include "enhanced/TitleLayer.h"
 #include "enhanced/WizardPagePlayback.h"
 #include "enhanced/WizardPageSprinkles.h"
 #include "enhanced/WizardPages.h"
@@ -13,16 +17,21 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "player/SceneBuilders.h"
+#include "platform/WizardControls.h"
 #include "player/TForm74.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <exception>
+#include <initializer_list>
 
 std::array<TSceneItem, SceneListSize> SceneList{};
 int SceneListCount = 0;
@@ -37,6 +46,8 @@ void TForm21::CreateTemplet(int index)
 {
     if (index == 0)
         CreateTemplet0();
+    else if (index == 1)
+        CreateTemplet1();
 }
 
 void TForm21::CreateTemplet0()
@@ -78,4 +89,40 @@ void TForm21::CreateTemplet0()
     }
     QApplication::restoreOverrideCursor();
     RefreshAfterTemplet();
+}
+
+void TForm21::CreateTemplet1()
+{
+    if (!Document || !SprinklePage)
+        return;
+    TForm69 dialog(this);
+    const auto choose = [](QComboBox* box, std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            const int item = box->findText(QString::fromUtf8(name));
+            if (item >= 0) {
+                box->setCurrentIndex(item);
+                return true;
+            }
+        }
+        return false;
+    };
+    choose(dialog.Cb1, {"Tahoma", "MS Sans Serif"});
+    if (!choose(dialog.Cb3, {"Blu-ray white text"}) && choose(dialog.Cb3, {"Blue stroke"}))
+        dialog.CorBox1->SetSelected(0x00FFFFFF);
+    if (ExecModal(dialog) != QDialog::Accepted)
+        return;
+    QString picture;
+    QString error;
+    if (!dialog.SaveTitlePicture(picture, &error)) {
+        ShowMessage(this, error, MsgIcon::Error);
+        return;
+    }
+    RegisterTempFile(picture);
+    Settings->Edit1 = dialog.Edit1->text();
+    int width = 0, height = 0;
+    GetFileWidthHeight(picture, width, height);
+    if (SprinklePage->AddLayer(TitleSprinkle(picture, QSize(width, height), dialog.SpinEdit1->value()), error) == 0)
+        ShowMessage(this, error, MsgIcon::Warning);
+    if (Pages)
+        Pages->Refresh();
 }

@@ -261,12 +261,18 @@ void TWizardPageSprinkles::BitBtn58Click(Sender sender)
     if (!ok)
         return;
     QString error;
-    const int n = AddSprinkle(Document(), result, context, error);
-    if (n == 0) {
+    if (AddLayer(result, error) == 0)
         ShowMessage(wizard_, error, MsgIcon::Warning);
-        return;
-    }
-    AppendRow(Document().Layer(n));
+}
+
+int TWizardPageSprinkles::AddLayer(const TSprinkleDialogResult& result, QString& errorText)
+{
+    if (!wizard_->Document)
+        return 0;
+    const int n = AddSprinkle(Document(), result, EditContext(), errorText);
+    if (n > 0)
+        AppendRow(Document().Layer(n));
+    return n;
 }
 
 void TWizardPageSprinkles::BitBtn59Click(Sender sender)

@@ -85,6 +85,9 @@ public:
     void SelectRow(int row);
     // The album window: the screen for "Full screen", else the page's size.
     QSize AlbumWindowSize() const;
+    // Appends the layer of a dialog result with its row; 0 with errorText when
+    // refused (the document is then unchanged), else the new layer's number.
+    int AddLayer(const TSprinkleDialogResult& result, QString& errorText);
 
 private:
     TForm21* wizard_;

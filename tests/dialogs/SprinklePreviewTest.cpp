@@ -8,6 +8,9 @@
 #include "gl/qzSlideClass.h"
 #include "tests/TestSupport.h"
 #include "tests/media/MediaTestPictures.h"
+#include "gl/SceneGL.h"
+#include "platform/JpegImage.h"
+#include "tools/SceneFileWriter.h"
 
 #include <QFile>
 #include <QImage>
@@ -151,6 +154,111 @@ TEST_F(SprinklePreviewTest, HalfOpacityBlendsOrHalvesByTheBlendMode)
     c = Probe(RenderAt(1002), ViewW / 2, ViewH / 2);
     const Bgr8 added{std::min(255, back.B + 128), std::min(255, back.G + 128), std::min(255, back.R + 128)};
     EXPECT_TRUE(Near(c, added)) << Text(c) << " over " << Text(back);
+}
+
+namespace {
+
+// A scene of a photo slot showing album photo 3 by default and two 3D texts;
+// its placement point 4 ("Bottom") at (0.5, -0.25, 0).
+QString SlotAndTextsScene(const QString& path)
+{
+    TSceneFileSpec spec = NewSceneSpec();
+    spec.Header.PlacementPoints[4][0] = 0.5f;
+    spec.Header.PlacementPoints[4][1] = -0.25f;
+    TSceneObjectSpec slot = NewObjectSpec("photo@4x3");
+    AddSquare(slot, -20, 10, 20, 40);
+    slot.Record.Textured = 1;
+    slot.SourceKind = 1003;
+    spec.Objects.push_back(slot);
+    for (const char* line : {"Hello", "World"}) {
+        TSceneObjectSpec text = NewObjectSpec(line);
+        text.Record.IsText = 1;
+        SetField(text.Record.Text, sizeof text.Record.Text, QByteArray(line));
+        text.Record.TextLength = 5;
+        text.Record.Extrusion = 0.5f;
+        SetField(text.Record.FontName, sizeof text.Record.FontName, QByteArray("Sans"));
+        text.Record.FontStyle = 1;
+        spec.Objects.push_back(text);
+    }
+    EXPECT_TRUE(WriteTestFile(path, WriteSceneFile(spec)));
+    return path;
+}
+
+} // namespace
+
+TEST_F(SprinklePreviewTest, AScenesTextsPhotosAndPlaceFollowTheDialog)
+{
+    const QString scene = SlotAndTextsScene(folder + QStringLiteral("slot.qz3ds"));
+    TSprinkleDialogResult d;
+    d.CurScaleX = 1.5f;
+    d.CurScaleY = 0.5f;
+    // The user's second line; the first comes from the scene.
+    d.SceneTexts[1].ReSet = 1;
+    d.SceneTexts[1].Text = QStringLiteral("Ours");
+    d.SceneTexts[1].Color = RgbColor(0, 255, 0);
+    preview.SceneState = &d;
+    preview.PhotoCount = 2;
+    std::vector<int> asked;
+    preview.PhotoJpeg = [&](int index) {
+        asked.push_back(index);
+        Bitmap photo(40, 30);
+        photo.Fill(RgbColor(0, 0, 255));
+        JpegImage jpeg;
+        EXPECT_TRUE(jpeg.Encode(photo, 90));
+        return jpeg.Bytes();
+    };
+    d.CCB = 4;
+    preview.LoadSprinkle(scene, d);
+    preview.WorkSprinkle.PosX = 4;
+    ASSERT_TRUE(preview.ShowSprinkle(scene)) << preview.ErrorText.toStdString();
+    TqzGL3DObjectList* shown = preview.SceneObject;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(preview.SceneTextCount, 2);
+    EXPECT_EQ(preview.ScenePhotoSlotCount, 1);
+    // The scene's own photo (3, round the two album photos) and first line
+    // come into the dialog; the user's line goes into the scene.
+    EXPECT_EQ(d.ScenePhotoIDs[0], 3);
+    EXPECT_EQ(asked, std::vector<int>{1});
+    EXPECT_EQ(d.SceneTexts[0].Text, QStringLiteral("Hello"));
+    EXPECT_EQ(d.SceneTexts[0].FontName, QStringLiteral("Sans"));
+    EXPECT_EQ(d.SceneTexts[0].Style, 1);
+    EXPECT_EQ(shown->GetObject(2)->Text, QStringLiteral("Ours"));
+    EXPECT_EQ(shown->GetObject(2)->Material.Ambient[1], 1.0f);
+    // At the scene's anchor for "Bottom", scaled as the dialog says.
+    EXPECT_EQ(shown->ScenePosition, (TScenePoint{0.5f, -0.25f, 0.0f}));
+    EXPECT_EQ(shown->SceneScale, (TScenePoint{1.5f, 0.5f, 1.0f}));
+    EXPECT_TRUE(shown->Playing);
+    RenderAt(1100);
+
+    // The custom position dialog moves it live.
+    preview.Ref3DSPos(-2.0f, 0.1f, 0.2f);
+    EXPECT_EQ(shown->ScenePosition, (TScenePoint{0.1f, 0.2f, -2.0f}));
+
+    // A chosen photo for the slot; the custom placement.
+    d.ScenePhotoSet[0] = 1;
+    d.ScenePhotoIDs[0] = 0;
+    asked.clear();
+    preview.WorkSprinkle.PosX = 9;
+    preview.WorkSprinkle.ScenePosX = 0.25f;
+    preview.WorkSprinkle.ScenePosY = 0.75f;
+    preview.WorkSprinkle.PosZ = -1.0f;
+    ASSERT_TRUE(preview.ShowSprinkle(scene));
+    EXPECT_EQ(asked, std::vector<int>{0});
+    EXPECT_EQ(d.ScenePhotoIDs[0], 0);
+    EXPECT_EQ(preview.SceneObject->ScenePosition, (TScenePoint{0.25f, 0.75f, -1.0f}));
+    EXPECT_EQ(preview.SceneObject->GetObject(2)->Text, QStringLiteral("Ours"));
+
+    // The disappear effect hides the scene.
+    preview.HideSprinkleEx();
+    EXPECT_EQ(preview.PreviewState, 2);
+
+    // Another file forgets the scene and the user's text changes.
+    d.CCB = 0;
+    Show(white, d);
+    EXPECT_EQ(preview.SceneObject, nullptr);
+    EXPECT_EQ(preview.SceneTextCount, 0);
+    EXPECT_EQ(d.SceneTexts[1].ReSet, 0);
+    EXPECT_EQ(preview.Engine().FindSceneSprinkle(1), nullptr);
 }
 
 TEST_F(SprinklePreviewTest, TheTopEdgeKeepsTheMarginBelowIt)
