@@ -74,9 +74,13 @@ int main(int argc, char** argv)
     // Freed memory stays with the process, so that both sides work on pages
     // it already has: the document keeps 80 MB of layers, the reference one
     // stream, and first touching fresh pages (which the first load shows) is
-    // the system's cost, not the reader's.
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    // the system's cost, not the reader's. BENCH_QZL_DEFAULT_MALLOC=1 leaves
+    // the allocator as a program finds it, so that every load pays that cost.
+    const bool defaultAllocator = qEnvironmentVariableIsSet("BENCH_QZL_DEFAULT_MALLOC");
+    if (!defaultAllocator) {
+        mallopt(M_MMAP_THRESHOLD, 256 << 20);
+        mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QImageReader::setAllocationLimit(0);
@@ -95,7 +99,8 @@ int main(int argc, char** argv)
         const QByteArray bytes = qzlfixture::Document(h, layers);
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
             return 1;
-        std::printf("document: %d layers of %d x %d, %.1f MB\n", LayerCount, W, H, bytes.size() / 1e6);
+        std::printf("document: %d layers of %d x %d, %.1f MB (%s allocator)\n", LayerCount, W, H, bytes.size() / 1e6,
+                    defaultAllocator ? "default" : "memory-keeping");
     }
     std::vector<double> ours, plain;
     for (int run = 0; run < Runs; ++run) {

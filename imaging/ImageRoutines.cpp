@@ -26,34 +26,57 @@ bool FitsInt(long double v)
            && v < static_cast<long double>(std::numeric_limits<int>::max());
 }
 
-// Reduces the bitmap in place by factor; each byte of a pixel is the block's
-// sum passed through average.
+// The reduction of source by factor into a bitmap of its own (source's
+// palette); each byte of a pixel is the block's sum passed through average.
+// Every byte of the result is written once, from rows found once.
 template <typename Average>
-bool Downsample(Bitmap& bitmap, int factor, PixelFormat format, Average average)
+bool DownsampleInto(const Bitmap& source, Bitmap& out, int factor, PixelFormat format, Average average)
 {
-    if (bitmap.Format() != format)
+    if (source.Format() != format)
         return false;
-    const Bitmap source = bitmap;
     const int bpp = source.BytesPerPixel();
     const int newW = source.Width() / factor;
     const int newH = source.Height() / factor;
-    if (!bitmap.SetSize(newW, newH))
+    if (newW <= 0 || newH <= 0) {
+        out = Bitmap::Unfilled(0, 0, format);
+        out.SetPalette(source.Palette());
+        return true;
+    }
+    Bitmap result = Bitmap::Unfilled(newW, newH, format);
+    if (result.IsEmpty())
         return false;
+    result.SetPalette(source.Palette());
+    const std::size_t rowBytes = static_cast<std::size_t>(newW) * static_cast<std::size_t>(factor * bpp);
+    // Column sums of the factor rows of a block row, then the blocks across.
+    std::vector<unsigned> columns(rowBytes);
     for (int y = 0; y < newH; ++y) {
-        std::uint8_t* dest = bitmap.ScanLine(y);
-        for (int x = 0; x < newW; ++x) {
+        const std::uint8_t* first = source.ScanLine(factor * y);
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            columns[i] = first[i];
+        for (int dy = 1; dy < factor; ++dy) {
+            const std::uint8_t* src = source.ScanLine(factor * y + dy);
+            for (std::size_t i = 0; i < rowBytes; ++i)
+                columns[i] += src[i];
+        }
+        std::uint8_t* dest = result.ScanLine(y);
+        const unsigned* block = columns.data();
+        for (int x = 0; x < newW; ++x, block += factor * bpp)
             for (int c = 0; c < bpp; ++c) {
                 unsigned sum = 0;
-                for (int dy = 0; dy < factor; ++dy) {
-                    const std::uint8_t* src = source.ScanLine(factor * y + dy) + (factor * x) * bpp + c;
-                    for (int dx = 0; dx < factor; ++dx)
-                        sum += src[dx * bpp];
-                }
+                for (int dx = 0; dx < factor; ++dx)
+                    sum += block[dx * bpp + c];
                 dest[x * bpp + c] = static_cast<std::uint8_t>(average(sum));
             }
-        }
     }
+    out = std::move(result);
     return true;
+}
+
+// The same reduction in place.
+template <typename Average>
+bool Downsample(Bitmap& bitmap, int factor, PixelFormat format, Average average)
+{
+    return DownsampleInto(Bitmap(bitmap), bitmap, factor, format, average);
 }
 
 unsigned Shift2(unsigned sum)
@@ -120,6 +143,19 @@ bool DrawMask(Bitmap& dest, std::int64_t x1, std::int64_t y1, std::int64_t x2, s
 }
 
 } // namespace
+
+bool BoxReduce(const Bitmap& source, Bitmap& out, int factor)
+{
+    const PixelFormat format = source.Format();
+    if (format == PixelFormat::pf24bit)
+        return false;
+    switch (factor) {
+    case 2: return DownsampleInto(source, out, 2, format, Shift2);
+    case 3: return DownsampleInto(source, out, 3, format, Div9);
+    case 4: return DownsampleInto(source, out, 4, format, Shift4);
+    default: return false;
+    }
+}
 
 bool Downsample2x2(Bitmap& bitmap)
 {

@@ -26,6 +26,10 @@ bool Downsample4x4(Bitmap& bitmap);
 bool Downsample2x2Bgra(Bitmap& bitmap);
 bool Downsample3x3Bgra(Bitmap& bitmap);
 bool Downsample4x4Bgra(Bitmap& bitmap);
+// The same box reduction by 2, 3 or 4 of an 8-bit or 32-bit bitmap into out,
+// source left as it is (so that its memory can serve again). False for
+// another factor or format.
+bool BoxReduce(const Bitmap& source, Bitmap& out, int factor);
 
 // Draws an anti-aliased elliptic mask filling the box (either corner order)
 // into dest, as a plain copy of grey levels. False when the mask could not be

@@ -88,6 +88,15 @@ bool ClearTarget(Bitmap& target, std::int64_t w, std::int64_t h)
     h = std::max<std::int64_t>(h, 1);
     if (w > MaxTextLayerSide || h > MaxTextLayerSide || w * h > MaxTextLayerPixels)
         return false;
+    // A target of that size whose memory is its own is cleared where it
+    // stands: memory the process already has costs no page faults.
+    QImage& image = target.Image();
+    if (!target.IsEmpty() && target.Width() == w && target.Height() == h && image.isDetached()) {
+        if (target.Format() == PixelFormat::pf8bit && !IsGrayPalette(target.Palette()))
+            target.SetPalette(CreateGrayPalette());
+        std::memset(image.bits(), 0, static_cast<std::size_t>(image.sizeInBytes()));
+        return true;
+    }
     Bitmap fresh = Bitmap::Filled(static_cast<int>(w), static_cast<int>(h), target.Format(), 0);
     if (fresh.IsEmpty())
         return false;
@@ -196,7 +205,8 @@ QRect InkBounds(const Bitmap& alpha)
 
 Bitmap CropBitmap(const Bitmap& src, const QRect& r)
 {
-    Bitmap out = Bitmap::Filled(r.width(), r.height(), src.Format(), 0);
+    // Every byte is copied below: the memory needs no clearing first.
+    Bitmap out = Bitmap::Unfilled(r.width(), r.height(), src.Format());
     out.SetPalette(src.Palette());
     const int bpp = src.BytesPerPixel();
     for (int y = 0; y < r.height(); ++y)
@@ -824,28 +834,52 @@ bool TkdImageVcl::RenderTextLayer(int index)
                 outline.PenWidth = static_cast<std::uint8_t>(std::min(255, outline.PenWidth * k));
             outline.ArcSpacing = ClampInt16(static_cast<std::int64_t>(Low16(outline.ArcSpacing)) * k);
         }
-        Bitmap alpha(1, 1, PixelFormat::pf8bit);
-        if (!DrawTextLayer(text, copy, alpha, outline))
+        // The drawing is made in the document's kept drawing bitmap, whose
+        // memory serves again when text of the same size is drawn next.
+        Bitmap& drawing = textDrawing_;
+        if (drawing.Format() != PixelFormat::pf8bit)
+            drawing = Bitmap::Filled(1, 1, PixelFormat::pf8bit, 0);
+        if (!DrawTextLayer(text, copy, drawing, outline))
             return CanReDraw = true, false;
-        Reduce(alpha, k);
+        Bitmap alpha;
+        if (k > 1) {
+            if (!BoxReduce(drawing, alpha, k))
+                return CanReDraw = true, false;
+        } else {
+            alpha = drawing;
+        }
+        if (drawing.Image().sizeInBytes() > KeptTextDrawingBytes)
+            drawing = Bitmap();
         if (k == 4)
             BrightenSmallText(alpha, SizeInPoints(CapTextSize(layer.TextInfo.Size)));
         if (alpha.IsEmpty())
             return CanReDraw = true, false;
-        if (CropTextLayers && layout != 5)
-            alpha = CropBitmap(alpha, CropRect(alpha));
-        // A colour bitmap of the same size is filled where it stands:
-        // drawing the same text again allocates nothing for it.
+        const QRect kept = CropTextLayers && layout != 5 ? CropRect(alpha) : alpha.Image().rect();
+        // The layer's bitmaps of the same size are written where they stand:
+        // drawing the same text again takes no fresh memory for them.
         Bitmap& current = *layer.Bitmap;
-        if (current.Width() != alpha.Width() || current.Height() != alpha.Height()
+        if (current.Width() != kept.width() || current.Height() != kept.height()
             || current.Format() != PixelFormat::pf24bit) {
-            Bitmap colour = Bitmap::Filled(alpha.Width(), alpha.Height(), PixelFormat::pf24bit, 0);
+            Bitmap colour = Bitmap::Unfilled(kept.width(), kept.height(), PixelFormat::pf24bit);
             if (colour.IsEmpty())
                 return CanReDraw = true, false;
             current = std::move(colour);
         }
         current.Fill(layer.TextInfo.Color);
-        *layer.Alpha = std::move(alpha);
+        Bitmap& cover = *layer.Alpha;
+        if (kept == alpha.Image().rect()) {
+            cover = std::move(alpha);
+        } else if (cover.Width() == kept.width() && cover.Height() == kept.height()
+                   && cover.Format() == PixelFormat::pf8bit && cover.Image().isDetached()) {
+            cover.SetPalette(alpha.Palette());
+            // Read through a const view: the drawing may share its memory.
+            const Bitmap& drawn = alpha;
+            for (int y = 0; y < kept.height(); ++y)
+                std::memcpy(cover.ScanLine(y), drawn.ScanLine(kept.top() + y) + kept.left(),
+                            static_cast<std::size_t>(kept.width()));
+        } else {
+            cover = CropBitmap(alpha, kept);
+        }
         CanReDraw = true;
         return true;
     } catch (...) {

@@ -580,6 +580,11 @@ protected:
 private:
     int NextRandom100();
     std::uint32_t randSeed_ = 0;
+    // The supersampled drawing of the text layer drawn last (RenderTextLayer),
+    // kept so that drawing text again reuses memory the process already has;
+    // a drawing above KeptTextDrawingBytes is let go at once.
+    Bitmap textDrawing_;
+    static constexpr qsizetype KeptTextDrawingBytes = qsizetype(64) << 20;
 };
 
 // The checkerboard of a transparent document: 16-pixel squares, grey 192 at

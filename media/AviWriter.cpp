@@ -1,5 +1,7 @@
 #include "media/AviWriter.h"
 
+#include "media/YuvRows.h"
+
 #include "platform/AvText.h"
 #include "platform/DelphiMath.h"
 
@@ -28,47 +30,6 @@ extern "C" {
 namespace {
 
 constexpr int MaxFrameSide = 16384;
-
-// BT.601 BGR to YUV in 16-bit fixed point: studio range (16..235, 16..240)
-// or the full range of JPEG pictures. The weights of each row add up to
-// 65536 (luma) or 0 (chroma), so grey stays grey exactly.
-struct YuvWeights {
-    int YB, YG, YR, YOffset;
-    int UB, UG, UR;
-    int VB, VG, VR;
-};
-constexpr YuvWeights StudioWeights{6416, 33039, 16829, 16 << 16, 28784, -19071, -9713, -4681, -24103, 28784};
-constexpr YuvWeights FullWeights{7471, 38470, 19595, 0, 32768, -21709, -11059, -5329, -27439, 32768};
-
-std::uint8_t Clip8(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
-
-// One pair of BGR rows (the second may be the first again) into two luma rows
-// and one row of each chroma plane; chroma is the 2 x 2 average, rounded.
-void BgrRowsToYuv420(const std::uint8_t* row0, const std::uint8_t* row1, int width, const YuvWeights& w,
-                     std::uint8_t* y0, std::uint8_t* y1, std::uint8_t* u, std::uint8_t* v)
-{
-    for (int x = 0; x < width; ++x) {
-        const std::uint8_t* a = row0 + 3 * x;
-        const std::uint8_t* b = row1 + 3 * x;
-        // Luma weights add up to at most 65536: no clipping is needed.
-        y0[x] = static_cast<std::uint8_t>((w.YB * a[0] + w.YG * a[1] + w.YR * a[2] + w.YOffset + 32768) >> 16);
-        y1[x] = static_cast<std::uint8_t>((w.YB * b[0] + w.YG * b[1] + w.YR * b[2] + w.YOffset + 32768) >> 16);
-    }
-    for (int cx = 0; cx < (width + 1) / 2; ++cx) {
-        const int x0 = 2 * cx;
-        const int x1 = std::min(x0 + 1, width - 1);
-        const std::uint8_t* a0 = row0 + 3 * x0;
-        const std::uint8_t* a1 = row0 + 3 * x1;
-        const std::uint8_t* b0 = row1 + 3 * x0;
-        const std::uint8_t* b1 = row1 + 3 * x1;
-        const int sb = a0[0] + a1[0] + b0[0] + b1[0];
-        const int sg = a0[1] + a1[1] + b0[1] + b1[1];
-        const int sr = a0[2] + a1[2] + b0[2] + b1[2];
-        // Sums of four pixels: the weights are shifted two places further.
-        u[cx] = Clip8((w.UB * sb + w.UG * sg + w.UR * sr + (128 << 18) + (1 << 17)) >> 18);
-        v[cx] = Clip8((w.VB * sb + w.VG * sg + w.VR * sr + (128 << 18) + (1 << 17)) >> 18);
-    }
-}
 
 const AVOutputFormat* AviFormat()
 {

@@ -1,6 +1,7 @@
 #include "slideshow/PanZoomVideo.h"
 
 #include "imaging/ImageRoutines.h"
+#include "imaging/OpacityBlendRow.h"
 #include "imaging/Resample.h"
 #include "imaging/RowBands.h"
 #include "platform/Canvas.h"
@@ -26,34 +27,12 @@ double PointSize(const QFont& font)
     return font.pixelSize() > 0 ? font.pixelSize() * 72.0 / 96.0 : 12.0;
 }
 
-// table[s * 256 + d] = Round(s x alpha + (1 - alpha) x d), halves to even
-// (nearbyint in the default rounding mode), built once a frame.
-void BlendTable(double alpha, std::array<std::uint8_t, 65536>& table)
-{
-    for (int s = 0; s < 256; ++s)
-        for (int d = 0; d < 256; ++d)
-            table[s * 256 + d] =
-                static_cast<std::uint8_t>(std::clamp(std::nearbyint(s * alpha + (1.0 - alpha) * d), 0.0, 255.0));
-}
-
-const std::array<std::uint8_t, 65536>& CachedBlendTable(double alpha)
-{
-    static thread_local std::array<std::uint8_t, 65536> table;
-    static thread_local double tableAlpha = -1;
-    if (tableAlpha != alpha) {
-        BlendTable(alpha, table);
-        tableAlpha = alpha;
-    }
-    return table;
-}
-
 // dst := over blended with src placed at (x, y) at opacity alpha; pixels
 // that src does not cover are over's. All three 24-bit, dst and over of one
 // size. Rows are blended in bands on several threads; each row depends only on
 // its own inputs.
 void BlendOver(const Bitmap& over, const Bitmap& src, Bitmap& dst, int x, int y, double alpha)
 {
-    const std::array<std::uint8_t, 65536>& table = CachedBlendTable(alpha);
     const int width = dst.Width();
     const int left = std::clamp(x, 0, width);
     const int right = std::clamp(x + src.Width(), left, width);
@@ -72,8 +51,7 @@ void BlendOver(const Bitmap& over, const Bitmap& src, Bitmap& dst, int x, int y,
             // The last frame of a fade is the photo itself.
             std::memcpy(d + left * 3, s, static_cast<size_t>(right - left) * 3);
         } else {
-            for (int i = left * 3, n = right * 3; i < n; ++i, ++s)
-                d[i] = table[*s * 256 + o[i]];
+            BlendRowOpacity(s, o + left * 3, d + left * 3, (right - left) * 3, alpha);
         }
         std::memcpy(d + right * 3, o + right * 3, static_cast<size_t>(width - right) * 3);
     });
@@ -93,13 +71,10 @@ void BlendBitmapOpacity(const Bitmap& src, Bitmap& dst, int x, int y, double alp
     const int bottom = std::min(dst.Height(), y + src.Height());
     if (left >= right || top >= bottom)
         return;
-    const std::array<std::uint8_t, 65536>& table = CachedBlendTable(alpha);
     const int bytes = (right - left) * 3;
     for (int row = top; row < bottom; ++row) {
-        const std::uint8_t* s = src.ScanLine(row - y) + (left - x) * 3;
         std::uint8_t* d = dst.ScanLine(row) + left * 3;
-        for (int i = 0; i < bytes; ++i)
-            d[i] = table[s[i] * 256 + d[i]];
+        BlendRowOpacity(src.ScanLine(row - y) + (left - x) * 3, d, d, bytes, alpha);
     }
 }
 

@@ -592,3 +592,53 @@ TEST_F(TextLayers, ResizingScalesTheFontAndRotatingTurnsRotatedText)
     ASSERT_TRUE(doc.RotateLayer(index, 10));
     EXPECT_EQ(layer.Kind, 0);
 }
+
+TEST_F(TextLayers, DrawingAgainInKeptMemoryGivesWhatAFreshDocumentDraws)
+{
+    // Text drawn again reuses the document's drawing memory and the layer's
+    // own bitmaps: a longer text before, a shorter one of the same cell size
+    // after, or another layer in between must leave no trace of the others.
+    struct Case {
+        int Layout, Smooth;
+        bool Crop;
+    };
+    const QString first = QStringLiteral("WWW 中文");
+    const QString second = QStringLiteral("iii 中文");
+    for (const Case c : {Case{0, 0, true}, Case{0, 0, false}, Case{0, 3, true}, Case{1, 0, false}, Case{1, 3, true},
+                         Case{4, 0, true}, Case{4, 3, false}}) {
+        CropTextLayers = c.Crop;
+        const std::int32_t spacing = c.Layout == 1 ? 30 : 0;
+        const TTextLayerRcd a = TextRecord(first, 24, c.Layout, c.Smooth, spacing, Chinese);
+        const TTextLayerRcd b = TextRecord(second, 24, c.Layout, c.Smooth, spacing, Chinese);
+        // The reference: each text alone in a document of its own.
+        const auto fresh = [&](const TTextLayerRcd& info) {
+            TkdImageVcl alone;
+            EXPECT_TRUE(alone.NewImage(true, RgbColor(255, 255, 255), 24, 400, 300));
+            EXPECT_TRUE(alone.AddTextLayer(5, 7, info));
+            const TkdLayer& l = alone.Layers[static_cast<std::size_t>(alone.LayersCount - 1)];
+            return std::pair<Bitmap, Bitmap>(*l.Bitmap, *l.Alpha);
+        };
+        const auto [colourA, alphaA] = fresh(a);
+        const auto [colourB, alphaB] = fresh(b);
+
+        TkdImageVcl shared;
+        ASSERT_TRUE(shared.NewImage(true, RgbColor(255, 255, 255), 24, 400, 300));
+        ASSERT_TRUE(shared.AddTextLayer(5, 7, a));
+        ASSERT_TRUE(shared.AddTextLayer(5, 7, b));
+        TkdLayer& one = shared.Layers[static_cast<std::size_t>(shared.LayersCount - 2)];
+        const Bitmap keptAlpha = *one.Alpha; // a copy taken before the next drawing
+        // The first layer drawn again, now with the second text, then back.
+        one.TextInfo = b;
+        ASSERT_TRUE(shared.RenderTextLayer(shared.LayersCount - 2));
+        EXPECT_TRUE(SamePixels(*one.Alpha, alphaB)) << c.Layout << "/" << c.Smooth << "/" << c.Crop;
+        EXPECT_TRUE(SamePixels(*one.Bitmap, colourB)) << c.Layout << "/" << c.Smooth << "/" << c.Crop;
+        one.TextInfo = a;
+        ASSERT_TRUE(shared.RenderTextLayer(shared.LayersCount - 2));
+        EXPECT_TRUE(SamePixels(*one.Alpha, alphaA)) << c.Layout << "/" << c.Smooth << "/" << c.Crop;
+        EXPECT_TRUE(SamePixels(*one.Bitmap, colourA)) << c.Layout << "/" << c.Smooth << "/" << c.Crop;
+        // Copies taken earlier and the other layer are untouched.
+        EXPECT_TRUE(SamePixels(keptAlpha, alphaA)) << c.Layout << "/" << c.Smooth << "/" << c.Crop;
+        const TkdLayer& two = shared.Layers[static_cast<std::size_t>(shared.LayersCount - 1)];
+        EXPECT_TRUE(SamePixels(*two.Alpha, alphaB)) << c.Layout << "/" << c.Smooth << "/" << c.Crop;
+    }
+}
