@@ -1,7 +1,8 @@
-// The embellishment preview's rebuild of a 2048 x 1536 JPEG (decode, texture
-// sheet grown to a power of two, raw texture file, texture made by the engine
-// from it, one frame) against the least any preview must do: decode the same
-// JPEG and upload it as one plain texture, then one frame.
+// The embellishment preview's rebuild of a 2048 x 1536 JPEG (decode, the raw
+// texture bytes of a power-of-two texture made in memory, the texture made by
+// the engine from them while the texture file waits for a pause, one frame)
+// against the least any preview must do: decode the same JPEG and upload it as
+// one plain texture, then one frame.
 // Targets: the rebuild within 1.5x the reference and under 100 ms.
 //
 // The two loops take turns in rounds; each reports the median of its rounds.

@@ -1,5 +1,7 @@
 #include "dialogs/SprinklePreview.h"
 
+#include "dialogs/PreviewTextureFile.h"
+
 #include "enhanced/EnhancedRecords.h"
 #include "enhanced/EnhancedTables.h"
 #include "enhanced/MediaPreparation.h"
@@ -354,6 +356,8 @@ void TSprinklePreview::Free()
     bound_ = false;
     PreviewState = 0;
     PreviewRectValid = false;
+    texFile_.Drop();
+    texBytes_ = {};
     if (!TexFile.isEmpty())
         QFile::remove(TexFile);
 }
@@ -532,7 +536,20 @@ bool TSprinklePreview::MakeTexData(const QString& fileName, const QString& maskF
     SheetHeight = sheet.Height();
     // Sides up to the next power of two the engine takes.
     const int maxTex = engine_->MaxTexSize > 0 ? engine_->MaxTexSize : 4096;
-    if (!PadLayerSheet(sheet, LayerTextureSide(sheet.Width(), maxTex), LayerTextureSide(sheet.Height(), maxTex)))
+    const int texW = LayerTextureSide(sheet.Width(), maxTex);
+    const int texH = LayerTextureSide(sheet.Height(), maxTex);
+    const bool masked = useMask && !maskFile.isEmpty();
+    const bool faded = w.Alpha > 0 && w.Alpha < 100;
+    MaskBitmap = Bitmap();
+    if (!masked && !faded && texW <= maxTex && texH <= maxTex) {
+        // The picture as it is: the margin of the texture exists only in the
+        // bytes made for it, never as a second picture.
+        TexWidth = texW;
+        TexHeight = texH;
+        TexBytesPerPixel = sheet.Format() == PixelFormat::pf32bit ? 4 : 3;
+        return StartTexData(sheet);
+    }
+    if (!PadLayerSheet(sheet, texW, texH))
         return false;
     if (sheet.Width() > maxTex || sheet.Height() > maxTex) {
         if (!HalveTexture(sheet))
@@ -546,8 +563,7 @@ bool TSprinklePreview::MakeTexData(const QString& fileName, const QString& maskF
     }
     TexWidth = sheet.Width();
     TexHeight = sheet.Height();
-    MaskBitmap = Bitmap();
-    if (useMask && !maskFile.isEmpty()) {
+    if (masked) {
         QFile file(maskFile);
         Bitmap m, sized;
         if (file.open(QIODevice::ReadOnly) && ReadBmpStream(file.readAll(), m)) {
@@ -562,9 +578,22 @@ bool TSprinklePreview::MakeTexData(const QString& fileName, const QString& maskF
     }
     ApplyLayerOpacity(sheet, w.Alpha, w.SrcMode, w.DstMode);
     TexBytesPerPixel = sheet.Format() == PixelFormat::pf32bit ? 4 : 3;
+    return StartTexData(sheet);
+}
+
+bool TSprinklePreview::StartTexData(const Bitmap& sheet)
+{
+    // The engine takes the bytes from memory at the next show; the file is
+    // written beside them for whoever reads it later.
     if (TexFile.isEmpty())
         return false;
-    return SaveTexData(sheet, TexFile);
+    texFile_.Start(sheet, TexWidth, TexHeight, TexFile);
+    return FillTexDataBytes(sheet, TexWidth, TexHeight, texBytes_);
+}
+
+bool TSprinklePreview::FinishTexFile()
+{
+    return texFile_.Finish();
 }
 
 void TSprinklePreview::ApplyLook(const TSprinkleDialogResult& d)
@@ -618,6 +647,9 @@ bool TSprinklePreview::ShowSprinkle(const QString& fileName)
     std::vector<std::uint16_t> delays = FrameDelays;
     if (delays.size() < static_cast<std::size_t>(SheetFrameCount))
         delays.resize(static_cast<std::size_t>(SheetFrameCount), 100);
+    // The engine makes the texture from the last build's bytes, not from the
+    // file that may still be being written.
+    e.LendRawPicture(TexFile, &texBytes_);
     if (!e.CreateSprinkle(TexFile, PreviewKey, 1, TexWidth, TexHeight, SheetWidth, SheetHeight, w.ImgW, w.ImgH,
                           std::max(1, SheetFrameCount), TexBytesPerPixel, w.Type, w.SrcMode, w.DstMode, false,
                           w.XRcSpeed, w.YRcSpeed, w.ZRcSpeed, w.LayerID, delays,

@@ -4,6 +4,7 @@
 // bound to any GlTarget (the step wizard's panel, or an offscreen target), and
 // every choice of the dialog rebuilds it the way the album player will show
 // it. All of it runs on the thread that owns the target.
+#include "dialogs/PreviewTextureFile.h"
 #include "enhanced/EnhancedRecords.h"
 #include "enhanced/SprinkleEditing.h"
 #include "enhanced/WizardPreviewRules.h"
@@ -89,8 +90,11 @@ public:
 
     // Fills WorkSprinkle from the file and the dialog and builds the texture.
     bool LoadSprinkle(const QString& fileName, const TSprinkleDialogResult& d);
-    // Builds the texture file; false when no texture could be made.
+    // Builds the texture (its bytes, and its file on a worker thread); false
+    // when no texture could be made.
     bool MakeTexData(const QString& fileName, const QString& maskFile, bool useMask);
+    // Waits until the texture file is written; true when it was written whole.
+    bool FinishTexFile();
     // Writes the look of the dialog (shape, fit, blend, angles, speeds) into
     // WorkSprinkle; the appear effect becomes a fade.
     void ApplyLook(const TSprinkleDialogResult& d);
@@ -141,4 +145,9 @@ private:
     bool bound_ = false;
     bool LoadSheet(const QString& fileName, Bitmap& sheet);
     bool ShowScene(const QString& fileName);
+    bool StartTexData(const Bitmap& sheet);
+    // The texture file's bytes of the last build (kept, so that the next build
+    // writes over the same memory), and the writer of the file.
+    std::vector<std::uint8_t> texBytes_;
+    TTexFileWriter texFile_;
 };

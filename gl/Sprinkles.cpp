@@ -296,14 +296,25 @@ bool TqzSlideClass::AcquireSprinkleTexture(const QString& fileName, int width, i
     }
     std::vector<std::uint8_t> pixels;
     int w = 0, h = 0;
-    if (!ReadSprinklePicture(fileName, width, height, bytesPerPixel, SprinkleMaxSide(), pixels, w, h, ErrorText))
+    SprinkleTextureSize(width, height, SprinkleMaxSide(), w, h);
+    std::vector<std::uint8_t>* lent = lentFile_ == fileName ? lentPixels_ : nullptr;
+    lentFile_.clear();
+    lentPixels_ = nullptr;
+    if (lent && (w != width || h != height
+                 || lent->size() != std::size_t(width) * std::size_t(height) * std::size_t(bytesPerPixel)))
+        lent = nullptr;
+    if (!lent
+        && !ReadSprinklePicture(fileName, width, height, bytesPerPixel, SprinkleMaxSide(), pixels, w, h, ErrorText))
         return false;
-    MiddleLayer->Pixels = std::move(pixels);
+    // Lent bytes go back to their owner as they came.
+    MiddleLayer->Pixels.swap(lent ? *lent : pixels);
     MiddleLayer->BytesPerPixel = bytesPerPixel;
     MiddleLayer->PixelWidth = w;
     MiddleLayer->PixelHeight = h;
     GLuint made = 0;
     const bool ok = MiddleLayer->MakeTexture(made, false);
+    if (lent)
+        MiddleLayer->Pixels.swap(*lent);
     MiddleLayer->ReleasePixels();
     if (!ok) {
         ErrorText = QStringLiteral("No texture could be made from \"%1\".").arg(fileName);
@@ -316,6 +327,12 @@ bool TqzSlideClass::AcquireSprinkleTexture(const QString& fileName, int width, i
     }
     texId = made;
     return true;
+}
+
+void TqzSlideClass::LendRawPicture(const QString& fileName, std::vector<std::uint8_t>* pixels)
+{
+    lentFile_ = pixels ? fileName : QString();
+    lentPixels_ = pixels;
 }
 
 bool TqzSlideClass::CreateSprinkle(const QString& fileName, int key, int count, int texWidth, int texHeight,

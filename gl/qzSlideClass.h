@@ -545,6 +545,11 @@ public:
     // Never share a picture between embellishments; copied into the cache
     // before each use.
     bool AlwaysNewTex = false;
+    // The bytes of a raw picture file, lent by whoever writes that file: the
+    // next texture made from fileName is made from them instead of the file
+    // (which may still be being written), and they are given back unchanged.
+    // Any other file forgets them. The owner keeps them alive until then.
+    void LendRawPicture(const QString& fileName, std::vector<std::uint8_t>* pixels);
 
     void AddVideoSprinkle(const QString& videoFile, GLuint texId, const TVideoSprinkleRcd& settings,
                           std::uint8_t alpha, const Bitmap* mask);
@@ -570,6 +575,9 @@ private:
 
     std::unique_ptr<TqzTextureCache> texCache_;
     std::unique_ptr<TqzVideoSprinkles> videoSprinkles_;
+    // LendRawPicture's file and bytes.
+    QString lentFile_;
+    std::vector<std::uint8_t>* lentPixels_ = nullptr;
 
     // Draws one layer with its eye offset by the stereo mode in force.
     void DrawLayer(Tkd3DScene& layer, float eyeOffset, bool isBackground = false);

@@ -86,7 +86,11 @@ protected:
         ASSERT_TRUE(preview.ShowSprinkle(file)) << preview.ErrorText.toStdString();
     }
 
-    QByteArray TexBytes() { return ReadTestFile(preview.TexFile); }
+    QByteArray TexBytes()
+    {
+        EXPECT_TRUE(preview.FinishTexFile());
+        return ReadTestFile(preview.TexFile);
+    }
 
     EglOffscreenTarget target{ViewW, ViewH};
     TqzPlayClock clock;
@@ -259,6 +263,34 @@ TEST_F(SprinklePreviewTest, AScenesTextsPhotosAndPlaceFollowTheDialog)
     EXPECT_EQ(preview.SceneTextCount, 0);
     EXPECT_EQ(d.SceneTexts[1].ReSet, 0);
     EXPECT_EQ(preview.Engine().FindSceneSprinkle(1), nullptr);
+}
+
+TEST_F(SprinklePreviewTest, LentBytesMakeTheTextureAndComeBackUnchanged)
+{
+    // A 64 x 64 red picture lent under a file that does not exist (yet).
+    const QString file = folder + QStringLiteral("not-written.texdat");
+    std::vector<std::uint8_t> bytes(64 * 64 * 3);
+    for (std::size_t i = 0; i < bytes.size(); i += 3)
+        bytes[i + 2] = 255;
+    const std::vector<std::uint8_t> lent = bytes;
+    TqzSlideClass& e = preview.Engine();
+    const std::vector<std::uint16_t> delays(1, 100);
+    e.LendRawPicture(file, &bytes);
+    ASSERT_TRUE(e.CreateSprinkle(file, 5, 1, 64, 64, 64, 64, 64, 64, 1, 3, 0, 770, 771, false, 0, 0, 0, 0, delays,
+                                 nullptr, false, QString(), 255))
+        << e.ErrorText.toStdString();
+    EXPECT_EQ(bytes, lent);
+    e.StartSprinkleShow(5, 0, 0, 0, 0, 0, 0, false, false, false, false, false, 0, 0, 0, 0, 0, 0, 0);
+    const Bitmap shot = RenderAt(1100);
+    EXPECT_TRUE(Near(Probe(shot, 32, 32), {0, 0, 255})) << Text(Probe(shot, 32, 32));
+    // Lent for another file, they are not taken: the missing file reads as zeros.
+    e.LendRawPicture(file, &bytes);
+    ASSERT_TRUE(e.CreateSprinkle(folder + QStringLiteral("other.texdat"), 6, 1, 64, 64, 64, 64, 64, 64, 1, 3, 0, 770,
+                                 771, false, 0, 0, 0, 0, delays, nullptr, false, QString(), 255));
+    e.StartSprinkleShow(6, 100, 0, 100, 0, 0, 0, false, false, false, false, false, 0, 0, 0, 0, 0, 0, 0);
+    const Bitmap other = RenderAt(1200);
+    EXPECT_TRUE(Near(Probe(other, 132, 32), {0, 0, 0})) << Text(Probe(other, 132, 32));
+    EXPECT_EQ(bytes, lent);
 }
 
 TEST_F(SprinklePreviewTest, TheTopEdgeKeepsTheMarginBelowIt)
