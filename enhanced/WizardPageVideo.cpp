@@ -6,10 +6,14 @@
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/EnhancedPackage.h"
 #include "enhanced/TForm21.h"
+#include "enhanced/SupersampledCaption.h"
 #include "enhanced/TimelineMarks.h"
+#include "enhanced/VideoRenderQuality.h"
 #include "enhanced/WizardPageHistory.h"
 #include "enhanced/WizardPagePlayback.h"
+#include "enhanced/WizardPages.h"
 #include "app/Settings.h"
+#include "app/kdImageView.h"
 #include "media/LyricForms.h"
 #include "media/LyricsPreview.h"
 #include "media/TqzWaveMix.h"
@@ -205,7 +209,10 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
         form.FixedOutputHeight = request.FixedOutputHeight;
         form.OutputFileName = loop.OutputFileName;
         form.LyricFileName = request.LyricFile;
-        form.MemorySaving = wizard_.Settings->CheckBox46;
+        const TVideoRenderQuality quality = VideoRenderQualityFrom(*wizard_.Settings);
+        form.MemorySaving = quality.MemorySaving;
+        form.NearestFilter = quality.NearestFilter;
+        form.RenderAntiAlias = quality.AntiAlias;
         TAlbumExportResult result = TAlbumExportResult::Cancel;
         form.ExportLoop = [&](Tqz3DAlbumForm1& f) {
             TAlbumRendererFrameSource source(f.Renderer);
@@ -535,12 +542,24 @@ void TWizardPageVideo::PrepareExport()
             error = QStringLiteral("No album.");
             return false;
         }
+        // The writer unticks "Show caption" when the frame sink draws the
+        // caption; the page keeps the user's choice for the next export.
+        const bool captionShown = wizard_.Settings->Ck1;
         TAlbumDataWriter writer(*wizard_.Document, *wizard_.Settings);
         const bool ok = writer.SaveAlbumInfo(dat, 1);
+        if (captionShown && !wizard_.Settings->Ck1 && !wizard_.Settings->Edit1.trimmed().isEmpty())
+            wizard_.Settings->SetChecked(&TWizardSettings::Ck1, true);
         error = writer.ErrorText;
         Export.Settings.AlbumWidth = writer.Header.WindowWidth;
         Export.Settings.AlbumHeight = writer.Header.WindowHeight;
         return ok;
+    };
+    Export.MakeCaptionImage = [this] {
+        TWizardPages* pages = wizard_.Pages;
+        if (!pages || !pages->kdImg || wizard_.Settings->Edit1.trimmed().isEmpty())
+            return Bitmap();
+        pages->RefTextEff();
+        return SupersampledCaptionImage(*pages->kdImg);
     };
     Export.RunFrameLoop = MakeFrameSource ? nullptr : RunFrameLoop;
     Export.MakeFrameSource = MakeFrameSource;

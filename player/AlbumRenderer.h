@@ -48,6 +48,9 @@ struct TAlbumRenderSettings {
     bool MemorySaving = false;
     // Nearest-neighbour texture filtering instead of linear.
     bool NearestFilter = false;
+    // Smoothed edges: the engine draws with multisampling where the target
+    // has samples (the owner makes it so).
+    bool AntiAlias = false;
     // The lyric file of the album's music (".qzklok", ".ksc" or LRC). The
     // renderer draws lyrics itself only in the side-by-side stereo modes
     // (DrawsLyrics), or in every mode when LyricsInEveryMode is set (the
@@ -69,6 +72,10 @@ public:
     // Called after each layer is loaded: the layer count and the 1-based
     // number of the one just loaded.
     std::function<void(int total, int current)> OnLoadProgress;
+    // Called while SetUp reads the sections of an album with a loading
+    // picture, each time that picture was drawn into the target (before the
+    // first layer and after each): a window owner shows the frame then.
+    std::function<void()> OnLoadingFrame;
 
     // Opens fileName and checks it whole: the trailer's total against the
     // file's length, the header and its magic, every count against its table
@@ -163,6 +170,13 @@ private:
     void StartAlbumPart(std::int32_t now);
     void StartAlbum();
     bool PreparePhoto(int index);
+    // The album's loading picture on the background, over its own colour;
+    // false (and nothing shown) when the album has none or it cannot be read.
+    bool ShowLoading();
+    // One frame of the loading picture at the time spent loading.
+    void DrawLoadingFrame();
+    // The loading picture leaves the background before the album starts.
+    void EndLoading();
 
     TAlbumInfoRcd header_{};
     Bitmap captionBitmap_;

@@ -75,6 +75,7 @@ struct TAlbumRenderer::Impl {
     int Random(int n) { return n <= 0 ? 0 : static_cast<int>(Rng() % static_cast<unsigned>(n)); }
 
     QElapsedTimer Running;
+    QElapsedTimer Loading;          // since the loading picture was shown
 
     // Lyrics.
     bool LyricsOn = false;

@@ -389,7 +389,10 @@ bool MakeTexData(TAlbumRenderer::Impl& d, TqzSlideClass& engine, int index, cons
         r.ImgH = picture.Height();
         ani.FrameCount = 1;
         ani.Delays = {static_cast<std::uint16_t>(std::clamp(ani.DurationMs, 0, 65535))};
-        memorySaving = true;
+        // Never at the picture's own size: the engine's texture of a video
+        // keeps power-of-two sides, and each frame is written into it at the
+        // frame's size.
+        memorySaving = false;
     } else if (lower == QLatin1String(".gif")) {
         if (!GifSheet(media, engine.MaxTexSize, picture, ani))
             return false;

@@ -3,12 +3,14 @@
 
 #include "gl/BackgroundLayer.h"
 #include "gl/FloatingObjects.h"
+#include "gl/GlContextSetup.h"
 #include "gl/GlHelpers.h"
 #include "gl/GlTarget.h"
 #include "gl/PhotoDecodeJob.h"
 #include "gl/SceneBackground.h"
 #include "gl/SceneFile.h"
 #include "gl/SceneGL.h"
+#include "gl/kdOpenGLPlot.h"
 #include "gl/qzSlideClass.h"
 #include "enhanced/WizardPreviewRules.h"
 #include "media/GifFrames.h"
@@ -37,43 +39,39 @@ TRgba GlColor(TColor c)
     return TRgba{ColorRed(c) / 255.0f, ColorGreen(c) / 255.0f, ColorBlue(c) / 255.0f, 1.0f};
 }
 
-// A picture of the header's kind from bytes onto the engine's background.
-void SetBackgroundPicture(TqzSlideClass& engine, const QByteArray& bytes, int kind, int frameW, int frameH,
+// A picture of the header's kind from bytes onto the engine's background;
+// false when the bytes do not hold one.
+bool SetBackgroundPicture(TqzSlideClass& engine, const QByteArray& bytes, int kind, int frameW, int frameH,
                           int delay, TColor backColor)
 {
     if (kind == 2) {
         TqzGifFrames gif;
-        if (gif.LoadFromBytes(bytes))
-            engine.SetBackgroundGIF(gif, backColor);
-        return;
+        return gif.LoadFromBytes(bytes) && engine.SetBackgroundGIF(gif, backColor);
     }
     if (kind == 3) {
         TBmpExPicture bx;
         QString why;
-        if (ReadBmpEx(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                                    static_cast<std::size_t>(bytes.size())),
-                      bx, why))
-            engine.SetBackgroundFrames(bx.Sheet, bx.FrameWidth, bx.FrameHeight, bx.Delays);
-        return;
+        return ReadBmpEx(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                       static_cast<std::size_t>(bytes.size())),
+                         bx, why) &&
+               engine.SetBackgroundFrames(bx.Sheet, bx.FrameWidth, bx.FrameHeight, bx.Delays);
     }
     Bitmap picture;
     if (kind == 1 || JpegImage::IsJpegData(bytes.left(4))) {
         JpegImage jpeg;
         if (!jpeg.LoadFromBytes(bytes) || !jpeg.Decode(picture))
-            return;
+            return false;
     } else if (!ReadBmpStream(bytes, picture)) {
-        return;
+        return false;
     }
     const int fw = frameW > 0 && frameW <= picture.Width() ? frameW : picture.Width();
     const int fh = frameH > 0 && frameH <= picture.Height() ? frameH : picture.Height();
     const int frames = (picture.Width() / fw) * (picture.Height() / fh);
-    if (frames < 2) {
-        engine.SetBackgroundBitmap(picture);
-        return;
-    }
-    engine.SetBackgroundFrames(picture, fw, fh,
-                               std::vector<std::uint16_t>(static_cast<std::size_t>(frames),
-                                                          static_cast<std::uint16_t>(std::clamp(delay, 0, 65535))));
+    if (frames < 2)
+        return engine.SetBackgroundBitmap(picture);
+    return engine.SetBackgroundFrames(picture, fw, fh,
+                                      std::vector<std::uint16_t>(static_cast<std::size_t>(frames),
+                                                                 static_cast<std::uint16_t>(std::clamp(delay, 0, 65535))));
 }
 
 // The extensions a start animation plays as a video.
@@ -191,8 +189,11 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
     Impl& d = *d_;
     TqzPlayClock& clock = PlayClock();
     clock.FreezeForExport();
-    TqzSlideClass::SetTextureQuality(Settings.NearestFilter ? 0 : 2);
+    // Every texture of the album is made with the chosen filter.
+    GLHintMode = GL_NICEST;
+    TexMagFilter = TexMinFilter = Settings.NearestFilter ? GL_NEAREST : GL_LINEAR;
     engine_ = std::make_unique<TqzSlideClass>();
+    engine_->MultisampleRequested = Settings.AntiAlias;
     if (!engine_->InitRender(target, false, Settings.Export)) {
         ErrorText = engine_->ErrorText.isEmpty() ? QStringLiteral("Failed to initialize OpenGL!") : engine_->ErrorText;
         engine_.reset();
@@ -249,6 +250,10 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
     };
 
     d.PlaySound = OnPlaySound;
+    // The loading picture stands while the layers are prepared.
+    const bool loading = ShowLoading();
+    if (loading)
+        DrawLoadingFrame();
     // The sections.
     QByteArray bytes;
     const albumdata::Sections& s = d.Sections;
@@ -304,6 +309,8 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
         }
         if (OnLoadProgress)
             OnLoadProgress(static_cast<int>(d.Layers.size()), static_cast<int>(i) + 1);
+        if (loading)
+            DrawLoadingFrame();
     }
     d.PhotoTexts.clear();
     if (header_.HasPhotoTexts && d.ReadAt(s.PhotoTexts.Offset, s.PhotoTexts.Size, bytes))
@@ -341,6 +348,9 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
         if (!MakeFloatingTextures(e, thumbs, true, RgbColor(255, 255, 255)))
             header_.Show3DObjects = 0;
     }
+
+    if (loading)
+        EndLoading();
 
     // The first photo, then the first steps at time 0.
     d.Current = 0;
@@ -421,6 +431,50 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
     d.Running.start();
     Step(0);
     return true;
+}
+
+bool TAlbumRenderer::ShowLoading()
+{
+    Impl& d = *d_;
+    TqzSlideClass& e = *engine_;
+    const albumdata::Span& span = d.Sections.Loading;
+    QByteArray bytes;
+    if (!header_.ShowLoading || span.Size == 0 || !d.ReadAt(span.Offset, span.Size, bytes))
+        return false;
+    const TColor back = header_.LoadingBackColor;
+    e.ClearColor = {ColorRed(back) / 255.0f, ColorGreen(back) / 255.0f, ColorBlue(back) / 255.0f};
+    if (!SetBackgroundPicture(e, bytes, header_.LoadingKind, header_.LoadingFrameW, header_.LoadingFrameH,
+                              header_.LoadingDelay, back))
+        return false;
+    e.BackType = 3;
+    e.SetupBackground();
+    d.Loading.start();
+    return true;
+}
+
+void TAlbumRenderer::DrawLoadingFrame()
+{
+    // An animated loading picture moves with the time spent loading, also
+    // on the export's frozen clock.
+    TqzPlayClock& clock = PlayClock();
+    clock.FrozenMs = static_cast<std::int32_t>(std::min<qint64>(d_->Loading.elapsed(), INT32_MAX));
+    clock.SceneFrozenMs = clock.FrozenMs;
+    engine_->RenderFrame();
+    if (OnLoadingFrame)
+        OnLoadingFrame();
+}
+
+void TAlbumRenderer::EndLoading()
+{
+    TqzSlideClass& e = *engine_;
+    e.ReleaseBackgroundTextures();
+    e.BackType = 0;
+    e.SetupBackground();
+    e.ClearColor = {ColorRed(header_.BackColor) / 255.0f, ColorGreen(header_.BackColor) / 255.0f,
+                    ColorBlue(header_.BackColor) / 255.0f};
+    TqzPlayClock& clock = PlayClock();
+    clock.FrozenMs = 0;
+    clock.SceneFrozenMs = 0;
 }
 
 void TAlbumRenderer::StartAlbum()

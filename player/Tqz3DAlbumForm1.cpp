@@ -110,6 +110,7 @@ void Tqz3DAlbumForm1::FormShow()
     Renderer.Settings.Export = !PlayMode;
     Renderer.Settings.MemorySaving = MemorySaving;
     Renderer.Settings.NearestFilter = NearestFilter;
+    Renderer.Settings.AntiAlias = RenderAntiAlias && !PlayMode;
     Renderer.Settings.LyricFileName = LyricFileName;
     Renderer.Settings.LyricsInEveryMode = PlayMode;
     Renderer.Settings.DeleteDataFileOnClose = !PlayMode;
@@ -131,7 +132,7 @@ void Tqz3DAlbumForm1::FormShow()
     const int w = FixedOutputSize && FixedOutputWidth > 0 ? FixedOutputWidth : Renderer.WindowWidth();
     const int h = FixedOutputSize && FixedOutputHeight > 0 ? FixedOutputHeight : Renderer.WindowHeight();
     exportTarget_ = std::make_unique<EglOffscreenTarget>();
-    if (!exportTarget_->Create(w, h) || !Renderer.SetUp(*exportTarget_)) {
+    if (!exportTarget_->Create(w, h, RenderAntiAlias ? AntiAliasSamples : 0) || !Renderer.SetUp(*exportTarget_)) {
         ShowMessage(this, QStringLiteral("Failed to initialize OpenGL! Drivers for your graphics card might be the "
                                          "problem.\r\n\r\nPlease reinstall the official drivers for your video card."),
                     MsgIcon::Error);
@@ -184,6 +185,12 @@ void Tqz3DAlbumForm1::StartPlaying()
     }
     windowTarget_->show();
     Renderer.OnPlaySound = [this](const QString& soundFile) { PlaySound(soundFile); };
+    // The loading picture reaches the screen at once, without running the
+    // event loop in the middle of the set-up.
+    Renderer.OnLoadingFrame = [this] {
+        if (windowTarget_)
+            windowTarget_->repaint();
+    };
     // The context exists once the widget has been shown and painted.
     QTimer::singleShot(50, this, [this] {
         if (!windowTarget_->IsValid() || !Renderer.SetUp(*windowTarget_)) {

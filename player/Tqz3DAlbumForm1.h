@@ -29,6 +29,9 @@ class QFrame;
 // The modal results of the form.
 inline constexpr int AlbumFormOk = 1;       // frames were delivered (also after "Stop")
 inline constexpr int AlbumFormCancel = 2;   // nothing was delivered
+// Samples of each frame of an anti-aliased export (fewer where the driver
+// offers fewer).
+inline constexpr int AntiAliasSamples = 4;
 
 // Called once per frame with the frame (valid only during the call) and its
 // 1-based number.
@@ -58,6 +61,8 @@ public:
     QString LyricFileName;
     bool NearestFilter = false;
     bool MemorySaving = false;
+    // The wizard's "Anti-aliasing": the frames are drawn multisampled.
+    bool RenderAntiAlias = false;
     // The export loop, installed by the export code; run once by Timer5Timer
     // after a successful load. Without one the form ends with AlbumFormOk.
     std::function<void(Tqz3DAlbumForm1& form)> ExportLoop;

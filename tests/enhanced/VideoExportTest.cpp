@@ -5,6 +5,7 @@
 #include "enhanced/AlbumVideoExport.h"
 #include "enhanced/VideoExportDriver.h"
 #include "enhanced/VideoFrameSink.h"
+#include "tests/enhanced/VideoFrameProbe.h"
 #include "tests/media/VideoMusicTestSupport.h"
 
 #include "media/FFmpegRunner.h"
@@ -599,6 +600,71 @@ TEST_F(VideoExportFormats, ThreeGpHasItsAmrSoundOrAacAtTheAmrRate)
         EXPECT_EQ(ProbeValue(out, "stream=channels").toInt(), 1);
     }
     EXPECT_NEAR(DecodedAudioMs(out), frameCount * 40.0, 40 + 130);
+}
+
+} // namespace
+
+namespace {
+
+// Rendered at twice its size, each frame is reduced first and the caption
+// picture drawn onto it afterwards at its own size, centred with its top at
+// row 8; a disc's wide pixel shape widens the caption with the frame.
+TEST_F(VideoExportFormats, SupersampledCaptionIsDrawnAtTheTopOfTheReducedFrame)
+{
+    struct CaptionCase {
+        const char* name;
+        int kind;     // -1: AVI
+        int aspect;   // ComboBox25
+        int width, height;
+    };
+    const CaptionCase cases[] = {
+        {"MP4", VideoKindMp4, 3, 160, 120},
+        {"AVI", -1, 3, 160, 120},
+        {"DVD 16:9", VideoKindDvd, 1, 720, 576},
+    };
+    frameCount = 3;
+    Bitmap caption(40, 12, PixelFormat::pf32bit);
+    caption.Image().fill(QColor(255, 0, 0));
+    exporter.MakeCaptionImage = [&] { return caption; };
+    exporter.Settings.CheckBox23 = true;
+    exporter.Settings.CaptionShown = true;
+    exporter.ChooseCompressor = [](TqzAviClass& writer, int&) {
+        writer.CompressOptions.Codec = TAviCodec::Mjpeg;
+        writer.CompressOptions.Quality = 95;
+        return true;
+    };
+    for (const CaptionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        exporter.Settings.ComboBox25 = c.aspect;
+        exporter.Settings.SpinEdit9 = c.width;
+        exporter.Settings.SpinEdit10 = c.height;
+        float pixelAspect = 1.0f;
+        const QSize disc = DiscRenderSize(c.kind, c.aspect, pixelAspect);
+        renderWidth = disc.isValid() ? disc.width() : 2 * c.width;
+        renderHeight = disc.isValid() ? disc.height() : 2 * c.height;
+        exporter.State.PixelAspectX = pixelAspect;
+        exporter.State.PixelAspectY = 1.0f;
+        const QString out = dir + "/caption_" + QString(c.name).replace(' ', '_').replace(':', '_')
+                            + (c.kind < 0 ? ".avi" : c.kind == VideoKindDvd ? ".mpg" : ".mp4");
+        if (c.kind < 0)
+            ASSERT_TRUE(exporter.MakeAVI(out)) << messages.join(" | ").toStdString();
+        else
+            ASSERT_TRUE(exporter.MakeMPEG(out, QString(), false, c.kind, c.width, c.height, 25, 4000000, 128000,
+                                          44100))
+                << messages.join(" | ").toStdString();
+        const Bitmap frame = DecodeVideoFrame(out, c.width, c.height, dir);
+        ASSERT_FALSE(frame.IsEmpty());
+        const QRect box = BoxOfPixels(frame, [](int b, int g, int r) { return r > 160 && g < 100 && b < 110; });
+        const int captionWidth = static_cast<int>(std::lround(40 * pixelAspect));
+        EXPECT_NEAR(box.top(), 8, 1);
+        EXPECT_NEAR(box.height(), 12, 2);
+        EXPECT_NEAR(box.width(), captionWidth, 3);
+        EXPECT_NEAR(box.left(), (c.width - captionWidth) / 2, 2);
+        // The reduced frame around it.
+        EXPECT_TRUE(BoxOfPixels(frame, [](int b, int g, int r) { return b > 150 && g < 130 && r < 90; })
+                        .contains(QRect(0, 0, c.width, c.height)));
+    }
 }
 
 } // namespace

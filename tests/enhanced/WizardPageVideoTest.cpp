@@ -6,10 +6,12 @@
 #include "app/AlbumModel.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/TForm21.h"
+#include "enhanced/VideoRenderQuality.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "tests/enhanced/AlbumPhotoFixtures.h"
+#include "tests/enhanced/VideoFrameProbe.h"
 #include "tests/media/VideoMusicTestSupport.h"
 #include "media/LyricsPreview.h"
 #include "enhanced/WizardPagePlayback.h"
@@ -31,6 +33,28 @@ TEST(WizardPageVideo, FormatPlayTime)
     for (const Case c : {Case{0, "00:00.0"}, {61000, "01:01.0"}, {61005, "01:01.005"}, {61050, "01:01.050"},
                          {6000000, "100:00.0"}})
         EXPECT_EQ(TWizardPageVideo::FormatPlayTime(c.ms), c.text) << c.ms;
+}
+
+// The texture quality list, "Anti-aliasing" and "Use memory-saving mode" as
+// the renderer of the export receives them.
+TEST(WizardPageVideo, RenderQualityOfTheExport)
+{
+    struct Case {
+        int quality;   // ComboBox29: best, smooth, 'Clear'
+        bool antiAlias, memorySaving;
+        bool nearest;
+    };
+    for (const Case c : {Case{0, false, false, false}, {1, true, false, false}, {2, false, true, true},
+                         {2, true, true, true}}) {
+        TWizardSettings s;
+        s.ComboBox29.ItemIndex = c.quality;
+        s.CheckBox45 = c.antiAlias;
+        s.CheckBox46 = c.memorySaving;
+        const TVideoRenderQuality q = VideoRenderQualityFrom(s);
+        EXPECT_EQ(q.NearestFilter, c.nearest) << c.quality;
+        EXPECT_EQ(q.AntiAlias, c.antiAlias) << c.quality;
+        EXPECT_EQ(q.MemorySaving, c.memorySaving) << c.quality;
+    }
 }
 
 class WizardPageVideoTest : public ::testing::Test {
@@ -185,6 +209,59 @@ TEST_F(WizardPageVideoTest, FormatCommandsWriteTheVideoWithThePagesOptions)
     EXPECT_NEAR(dar[0].toDouble() / dar[1].toDouble(), 4.0 / 3.0, 0.01);
     EXPECT_EQ(settings.SpinEdit9, 400);
     EXPECT_EQ(settings.SpinEdit10, 300);
+}
+
+// Supersampled, the album data file leaves the caption out (it would be
+// reduced with the frame): the frame sink draws the caption page's picture
+// onto each frame, centred with its top at row 8, and "Show caption" stays
+// ticked for the next export.
+TEST_F(WizardPageVideoTest, SupersampledVideoGetsTheCaptionPagesCaptionAtItsTop)
+{
+    REQUIRE_FFMPEG();
+    ScriptedMessages messages;
+    settings.Ck1 = true;
+    settings.CorBox1 = RgbColor(255, 0, 0);
+    settings.CheckBox23 = true;
+    std::vector<TFrameSourceRequest> requests;
+    page->MakeFrameSource = [&](const TFrameSourceRequest& request) {
+        requests.push_back(request);
+        // The renderer draws at the size asked of it, else at the doubled window.
+        const int w = request.FixedOutputSize ? request.FixedOutputWidth : 320;
+        const int h = request.FixedOutputSize ? request.FixedOutputHeight : 240;
+        return std::unique_ptr<TAlbumFrameSource>(std::make_unique<SolidSource>(w, h));
+    };
+    page->ChooseVideoOptions = [](TVideoOptionsKind, TVideoFileOptions& options, bool) {
+        options.Width = 160;
+        options.Height = 120;
+        options.Fps = 25;
+        options.VideoKbps = 3000;
+        options.AudioKbps = 96;
+        options.SampleRate = 44100;
+        return true;
+    };
+    for (const bool gpuScaling : {true, false}) {
+        SCOPED_TRACE(gpuScaling);
+        settings.CheckBox39 = gpuScaling;
+        page->ChooseVideoFormat = [this](QMenu*, const QPoint&) { return page->MP41; };
+        const QString out = dir + "/video.mp4";
+        QFile::remove(out);
+        page->BitBtn67Click();
+        const Bitmap frame = DecodeVideoFrame(out, 160, 120, dir);
+        ASSERT_FALSE(frame.IsEmpty());
+        const QRect caption = BoxOfPixels(frame, [](int b, int g, int r) { return r > 100 && g < 140 && b < 100; });
+        ASSERT_FALSE(caption.isEmpty()) << "no caption drawn";
+        // The picture's top row is row 8: above the glyphs' soft edge.
+        EXPECT_GE(caption.top(), 8);
+        EXPECT_LE(caption.top(), 10);
+        EXPECT_NEAR(caption.left() + caption.right(), 160, 3) << "centred";
+        EXPECT_GT(caption.height(), 6);
+        // Only the text: the caption page's background stays behind.
+        for (const int x : {2, 157}) {
+            const std::uint8_t* p = frame.ScanLine(caption.center().y()) + 3 * x;
+            EXPECT_TRUE(p[2] < 80 && p[1] > 120) << "green beside the caption at " << x;
+        }
+        EXPECT_TRUE(settings.Ck1);
+    }
 }
 
 // Browsing for the music takes its lyrics along; a music far longer than the

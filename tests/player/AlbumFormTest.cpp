@@ -3,6 +3,10 @@
 // the data file deleted whatever happens.
 #include "tests/player/PlayerTestSupport.h"
 
+#include "gl/EglOffscreenTarget.h"
+#include "gl/GlContextSetup.h"
+#include "gl/kdOpenGLPlot.h"
+#include "gl/qzSlideClass.h"
 #include "platform/MessageBox.h"
 #include "player/Tqz3DAlbumForm1.h"
 
@@ -58,6 +62,52 @@ TEST_F(AlbumFormTest, ExportDeliversEveryFrameThroughTheSinkAndEndsOk)
     // Frame 20 is at 634 ms: photo 1 stands in the middle.
     EXPECT_TRUE(std::abs(centres.back().R - PhotoColours[0].red()) < 16) << centres.back().R;
     form.close();
+}
+
+// The export's texture filter and anti-aliasing are set before the engine is
+// bound: every texture of the album is made with the filter, and the frames
+// are drawn multisampled where the driver offers samples.
+TEST_F(AlbumFormTest, TextureFilterAndAntiAliasingReachTheEngine)
+{
+    struct Case {
+        bool nearest, antiAlias;
+    };
+    for (const Case c : {Case{false, true}, {false, false}, {true, true}, {true, false}}) {
+        SCOPED_TRACE(testing::Message() << "nearest " << c.nearest << " anti-aliased " << c.antiAlias);
+        Tqz3DAlbumForm1 form;
+        form.DataFileName = WriteAlbum();
+        form.ExportFrameCount = 1;
+        form.NearestFilter = c.nearest;
+        form.RenderAntiAlias = c.antiAlias;
+        GLenum mag = 0, min = 0, hint = 0;
+        int samples = -1, maxSamples = 0;
+        bool multisampled = false;
+        Bitmap frame;
+        form.ExportLoop = [&](Tqz3DAlbumForm1& f) {
+            mag = TexMagFilter;
+            min = TexMinFilter;
+            hint = GLHintMode;
+            samples = f.ExportTarget()->FrameSamples();
+            maxSamples = f.ExportTarget()->Capabilities().MaxSamples;
+            multisampled = MultisampleOn;
+            ASSERT_TRUE(f.Renderer.RenderFrameAt(f.Renderer.PhotoMiddleMs(0)));
+            ASSERT_TRUE(f.Renderer.ReadFrame(f.AlbumFrameBitmap));
+            frame = f.AlbumFrameBitmap;
+        };
+        EXPECT_EQ(form.exec(), AlbumFormOk);
+        EXPECT_EQ(mag, GLenum(c.nearest ? GL_NEAREST : GL_LINEAR));
+        EXPECT_EQ(min, GLenum(c.nearest ? GL_NEAREST : GL_LINEAR));
+        EXPECT_EQ(hint, GLenum(GL_NICEST));
+        if (c.antiAlias && maxSamples > 1) {
+            EXPECT_GT(samples, 1);
+            EXPECT_TRUE(multisampled);
+        } else if (!c.antiAlias) {
+            EXPECT_EQ(samples, 0);
+            EXPECT_FALSE(multisampled);
+        }
+        // The multisampled frame is resolved before it is read.
+        EXPECT_TRUE(PixelNear(frame, 80, 60, BgrOf(PhotoColours[0]), 12));
+    }
 }
 
 TEST_F(AlbumFormTest, DamagedDataFileGivesTheMessageCancelAndNoFrame)
