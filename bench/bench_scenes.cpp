@@ -19,7 +19,9 @@
 //   Target: <= 1.3x.
 //
 // Usage: bench_scenes [material root [scene ...]]   (default: the program
-//                                                    folder, every row)
+//                                                    folder, every row; named
+//                                                    scenes are measured
+//                                                    without the stage file)
 //        bench_scenes --stage                        (the stage file alone)
 #include "app/AlbumModel.h"
 #include "app/AppState.h"
@@ -277,6 +279,7 @@ int main(int argc, char** argv)
     }
     std::printf("worst median %.2fx (target <= 1.5x), worst frame %.2fx (target <= 4x)\n", worstMedian, worstFrame);
 
-    BenchStageFile(dir.path());
+    if (argc <= 2)
+        BenchStageFile(dir.path());
     return 0;
 }

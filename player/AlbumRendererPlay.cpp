@@ -582,6 +582,15 @@ void TAlbumRenderer::Step(std::int32_t albumMs)
         StepBackgroundVideo(e, *d.BackVideo, d.VideoPixels, now);
     const int n = static_cast<int>(d.Photos.size());
     if (n > 0) {
+        // The photo on screen starts to hide: its layers hear it once. A step
+        // that passes both its hold's end and the next photo's entry still
+        // tells it, before the next photo shows.
+        auto tellHiding = [&] {
+            if (d.LastShown < 0 || d.LastNotified == d.ShownCount)
+                return;
+            CheckSprinkles(d, e, header_, now - d.EventBase, d.LastShown, true, false, !Settings.Export);
+            d.LastNotified = d.ShownCount;
+        };
         // Prepare the next photo.
         if (now >= d.PhotoStart && !d.PhotoPending) {
             d.PhotoPending = true;
@@ -590,8 +599,7 @@ void TAlbumRenderer::Step(std::int32_t albumMs)
         const TPhotoInfoRcd& cur = d.Photos[static_cast<std::size_t>(d.Current)];
         const std::int32_t c = header_.HideShowTogether ? 0 : cur.HideTM;
         if (d.PhotoPending && now >= cur.Duration + d.PhotoStart + c && e.PicPrepared()) {
-            if (c == 0)
-                CheckSprinkles(d, e, header_, now - d.EventBase, d.Current, true, false, !Settings.Export);
+            tellHiding();
             if (!e.UploadPic()) {
                 // Tried once more at once, then the photo is skipped.
                 if (++d.UploadFailures <= 1) {
@@ -623,13 +631,9 @@ void TAlbumRenderer::Step(std::int32_t albumMs)
             }
         }
         // A photo starting to hide (once per photo, as the engine would tell).
-        if (d.LastShown >= 0 && !header_.HideShowTogether) {
-            const TPhotoInfoRcd& shown = d.Photos[static_cast<std::size_t>(d.LastShown)];
-            if (d.LastNotified != d.ShownCount && now >= d.PhotoStart + shown.Duration) {
-                CheckSprinkles(d, e, header_, now - d.EventBase, d.LastShown, true, false, !Settings.Export);
-                d.LastNotified = d.ShownCount;
-            }
-        }
+        if (d.LastShown >= 0 && !header_.HideShowTogether &&
+            now >= d.PhotoStart + d.Photos[static_cast<std::size_t>(d.LastShown)].Duration)
+            tellHiding();
     }
     CheckSprinkles(d, e, header_, now - d.EventBase, 0, false, false, !Settings.Export);
 }

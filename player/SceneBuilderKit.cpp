@@ -91,6 +91,12 @@ bool AddBackgroundAndFrame(TSceneContext& context, const QString& bkPic, const Q
     return true;
 }
 
+bool AddRunBackgroundAndFrame(TSceneContext& context, const TSceneOption& o, int first, int count, int* background)
+{
+    return AddBackgroundAndFrame(context, o.BkPic.Get(), o.Frame.Get(), PhotoAppearTiming(first),
+                                 PhotoDisappearTiming(first + count - 1), background);
+}
+
 QSize PhotoPixelSize(const TSceneContext& context, int photo)
 {
     const QSize size = context.Media.PhotoSize ? context.Media.PhotoSize(photo) : QSize();
@@ -148,6 +154,11 @@ bool SetLayerMask(TSceneContext& context, TSprinkleRcd& r, const QString& maskFi
     r.MaskFile = field;
     r.MaskSize = static_cast<std::int32_t>(QFileInfo(maskFile).size());
     return true;
+}
+
+bool SetMaterialMask(TSceneContext& context, TSprinkleRcd& r, const char* material)
+{
+    return SetLayerMask(context, r, context.Material(QString::fromLatin1(material)));
 }
 
 int MaskImageIndex(const TEnhancedDocument& document, const QString& programFolder, const QString& name)

@@ -40,6 +40,12 @@ TSprinkleRcd* AddPhotoLayer(TSceneContext& context, int photo, int show, int hid
 bool AddBackgroundAndFrame(TSceneContext& context, const QString& bkPic, const QString& frame, int show, int hide,
                            int* background = nullptr);
 
+// AddBackgroundAndFrame with the option's background and frame over the run of
+// count photos from first: from the first photo's entry to the last one's
+// leaving.
+bool AddRunBackgroundAndFrame(TSceneContext& context, const TSceneOption& o, int first, int count,
+                              int* background = nullptr);
+
 // The pixel size of album photo index.
 QSize PhotoPixelSize(const TSceneContext& context, int photo);
 // The window fractions (ScaleX, ScaleY) that keep the photo's aspect with its
@@ -55,6 +61,8 @@ void WidthFitPhoto(TSceneContext& context, TSprinkleRcd& r, QSize photo, long do
 // Gives the layer the mask file (a full path): UseMask 1, MaskFile, MaskSize.
 // A path longer than the field is refused (false, ErrorText, message).
 bool SetLayerMask(TSceneContext& context, TSprinkleRcd& r, const QString& maskFile);
+// SetLayerMask with the mask material named material ("Mask\\Antialiasing.bmp").
+bool SetMaterialMask(TSceneContext& context, TSprinkleRcd& r, const char* material);
 
 // The list picture index of the mask named name in the program's mask
 // catalogue (after the photos' own pictures and the "No mask" row), compared

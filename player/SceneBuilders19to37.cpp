@@ -2,6 +2,7 @@
 
 #include "enhanced/EnhancedTables.h"
 #include "enhanced/WizardHelpers.h"
+#include "player/SceneBuilderKit.h"
 
 #include <QFileInfo>
 
@@ -46,18 +47,6 @@ TRoomDurations RoomSceneDurations(int n)
 }
 
 namespace {
-
-// The run of photos a scene takes: false when photoIndex is past the album;
-// otherwise count is cut to the photos that are left.
-bool PhotoRun(const TSceneContext& context, int photoIndex, int& count)
-{
-    const int photos = context.Document.PhotoCount();
-    if (photoIndex < 0 || photoIndex >= photos || count <= 0)
-        return false;
-    if (static_cast<long long>(photoIndex) + count > photos)
-        count = photos - photoIndex;
-    return true;
-}
 
 QSize PhotoSize(const TSceneContext& context, int photo)
 {
@@ -105,31 +94,6 @@ void SetAppearDuration(TSceneContext& context, int photo, int seconds)
         context.Document.LV1[static_cast<std::size_t>(photo)].ShowTM = QStringLiteral("%1 s").arg(seconds);
 }
 
-// The background and frame layers of a run: each when its file exists.
-// False when the layer table is full.
-bool AddBackgroundAndFrame(TSceneContext& context, const TSceneOption& o, int first, int n)
-{
-    const int show = PhotoAppearTiming(first);
-    const int hide = PhotoDisappearTiming(first + n - 1);
-    const QString background = o.BkPic.Get();
-    if (!background.isEmpty() && QFileInfo(background).isFile()) {
-        const int layer = context.AddMediaLayer(background, show, 1000, hide, 1000, QStringLiteral("Background"));
-        if (layer == 0)
-            return false;
-        context.Document.Sprinkles(layer).AutoZoomEx = 1;
-    }
-    const QString frame = o.Frame.Get();
-    if (!frame.isEmpty() && QFileInfo(frame).isFile()) {
-        const int layer = context.AddMediaLayer(frame, show, 1000, hide, 1000, QStringLiteral("Frame"));
-        if (layer == 0)
-            return false;
-        TSprinkleRcd& r = context.Document.Sprinkles(layer);
-        r.AutoZoomEx = 1;
-        r.LayerID = 5;
-    }
-    return true;
-}
-
 // A photo layer sized by its photo box (left at its natural size when the
 // photo has no size).
 void ApplyPhotoBox(TSceneContext& context, TSprinkleRcd& r, int photo, double f, double t, double c)
@@ -143,24 +107,6 @@ void ApplyPhotoBox(TSceneContext& context, TSprinkleRcd& r, int photo, double f,
     r.ScaleByWindow = 1;
     r.ZoomX = static_cast<float>(box.ZoomX);
     r.ZoomY = static_cast<float>(box.ZoomY);
-}
-
-// Masks a layer with material; a path too long for the mask field is refused
-// (never cut), which stops the scene with a message.
-bool SetLayerMask(TSceneContext& context, TSprinkleRcd& r, const char* material)
-{
-    const QString mask = context.Material(QString::fromLatin1(material));
-    ShortStr<200> field{};
-    if (!field.Set(mask)) {
-        context.ErrorText = QStringLiteral("The path is too long: ") + mask;
-        if (context.Message)
-            context.Message(context.ErrorText);
-        return false;
-    }
-    r.UseMask = 1;
-    r.MaskFile = field;
-    r.MaskSize = static_cast<std::int32_t>(QFileInfo(mask).size());
-    return true;
 }
 
 // A layer of a 3D scene file showing the album photos given by slot.
@@ -199,7 +145,7 @@ struct TFrameScene {
 bool CreateFrameScene(TSceneContext& context, int& photoIndex, int count, const TSceneOption& o,
                       const TFrameScene& scene)
 {
-    if (!PhotoRun(context, photoIndex, count))
+    if (!ClipPhotoRange(context, photoIndex, count))
         return true;
     // The files the photos will use must all be there: a layer of a missing
     // scene file would play as nothing.
@@ -208,7 +154,7 @@ bool CreateFrameScene(TSceneContext& context, int& photoIndex, int count, const 
     const bool full = o.Set2Checked != 0;
     if ((full || scene.CheckFull) && !CheckAll(context, {scene.LandscapeFull, scene.Portrait34Full}))
         return false;
-    if (!AddBackgroundAndFrame(context, o, photoIndex, count))
+    if (!AddRunBackgroundAndFrame(context, o, photoIndex, count))
         return true;
     for (int k = photoIndex; k < photoIndex + count; ++k) {
         const bool landscape = Landscape(context, k);
@@ -239,7 +185,7 @@ struct TRoomScene {
 bool CreateRoomScene(TSceneContext& context, int& photoIndex, int count, const TSceneOption& o,
                      const TRoomScene& scene)
 {
-    if (!PhotoRun(context, photoIndex, count))
+    if (!ClipPhotoRange(context, photoIndex, count))
         return true;
     count = std::min(count, Scene3DPhotoSlots);
     const auto& f = scene.Files;
@@ -315,9 +261,9 @@ bool CreateRoomScene(TSceneContext& context, int& photoIndex, int count, const T
 // Scene 19: each photo large in the middle, a small copy in a lower corner.
 bool CreateScene19(TSceneContext& context, int& photoIndex, int count, const TSceneOption& o)
 {
-    if (!PhotoRun(context, photoIndex, count))
+    if (!ClipPhotoRange(context, photoIndex, count))
         return true;
-    if (!AddBackgroundAndFrame(context, o, photoIndex, count))
+    if (!AddRunBackgroundAndFrame(context, o, photoIndex, count))
         return true;
     const bool lowerLeft = o.Set1Value == 0;
     for (int k = photoIndex; k < photoIndex + count; ++k) {
@@ -359,9 +305,9 @@ bool CreateScene19(TSceneContext& context, int& photoIndex, int count, const TSc
 // back by twice their tilt while they stay.
 bool CreateScene20(TSceneContext& context, int& photoIndex, int count, const TSceneOption& o)
 {
-    if (!PhotoRun(context, photoIndex, count))
+    if (!ClipPhotoRange(context, photoIndex, count))
         return true;
-    if (!AddBackgroundAndFrame(context, o, photoIndex, count))
+    if (!AddRunBackgroundAndFrame(context, o, photoIndex, count))
         return true;
     TSceneRandom& random = context.Random;
     for (int c = 0; c < count; ++c) {
@@ -389,7 +335,7 @@ bool CreateScene20(TSceneContext& context, int& photoIndex, int count, const TSc
         r.HideWithZ1 = 1;
         SetKey(r.State[0], {3000, 100, 0, 0, -2 * r.ZRc, r.ZoomX, r.ZoomY, PosCentre, 0, 1, r.ScaleX, r.ScaleY});
         r.StateCount = 1;
-        if (!SetLayerMask(context, r, "Mask\\Antialiasing.bmp"))
+        if (!SetMaterialMask(context, r, "Mask\\Antialiasing.bmp"))
             return false;
         ClaimPhoto(context, k, "3 s", "1 s", "1 s");
     }

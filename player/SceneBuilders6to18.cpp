@@ -42,11 +42,6 @@ void LeaveEarly(TSprinkleRcd& r)
 // A zoom that shows the photo's larger side at 128 pixels.
 float CardZoom(QSize photo) { return static_cast<float>(128.0L / std::max(photo.width(), photo.height())); }
 
-bool AntialiasedMask(TSceneContext& context, TSprinkleRcd& r)
-{
-    return SetLayerMask(context, r, context.Material(QStringLiteral("Mask\\Antialiasing.bmp")));
-}
-
 // Scenes 6 and 10: a curve border over the scene, each photo sliding through
 // it, and small cards of the photos turning beside it.
 struct TCurveScene {
@@ -99,12 +94,6 @@ int CycledChoice(int chosen, int& turn, int choices)
         return chosen;
     turn = turn % choices + 1;
     return turn;
-}
-
-// The common start of scenes 9, 11 to 18: background and frame over the scene.
-bool SceneStart(TSceneContext& context, const TSpan& span, const TSceneOption& o, int* background = nullptr)
-{
-    return AddBackgroundAndFrame(context, o.BkPic.Get(), o.Frame.Get(), span.Show(), span.Hide(), background);
 }
 
 // Scenes 16 and 17: a photo after the first is shown as the previous one
@@ -246,7 +235,7 @@ bool CreateScene7(TSceneContext& context, int& photoIndex, int count, const TSce
     if (!ClipPhotoRange(context, photoIndex, count))
         return true;
     const int start = photoIndex;
-    if (!SceneStart(context, {start, count}, o))
+    if (!AddRunBackgroundAndFrame(context, o, start, count))
         return true;
     int first = start;
     int c = count;
@@ -262,7 +251,7 @@ bool CreateScene7(TSceneContext& context, int& photoIndex, int count, const TSce
         r->ShowEffTM = r->HideEffTM = 1000;
         r->LayerID = 3;
         FitPhoto(context, *r, PhotoPixelSize(context, i), 0.76L);
-        if (!AntialiasedMask(context, *r))
+        if (!SetMaterialMask(context, *r, "Mask\\Antialiasing.bmp"))
             return nullptr;
         HideSlide(context, i);
         return r;
@@ -306,7 +295,7 @@ bool CreateScene8(TSceneContext& context, int& photoIndex, int count, const TSce
     if (!ClipPhotoRange(context, photoIndex, count))
         return true;
     const TSpan span{photoIndex, count};
-    if (!SceneStart(context, span, o))
+    if (!AddRunBackgroundAndFrame(context, o, span.First, span.Count))
         return true;
     for (int i = span.First; i <= span.Last(); ++i) {
         const QSize size = PhotoPixelSize(context, i);
@@ -342,7 +331,7 @@ bool CreateScene8(TSceneContext& context, int& photoIndex, int count, const TSce
         r->YRcSpeed = 72;
         r->ZRcSpeed = 0;
         FitPhoto(context, *r, size, 0.45L);
-        if (!AntialiasedMask(context, *r))
+        if (!SetMaterialMask(context, *r, "Mask\\Antialiasing.bmp"))
             return false;
         HideSlide(context, i);
         SetDurations(context, i, "5 s", "0.8 s", "0.8 s");
@@ -357,7 +346,7 @@ bool CreateScene9(TSceneContext& context, int& photoIndex, int count, const TSce
     if (!ClipPhotoRange(context, photoIndex, count))
         return true;
     const TSpan span{photoIndex, count};
-    if (!SceneStart(context, span, o))
+    if (!AddRunBackgroundAndFrame(context, o, span.First, span.Count))
         return true;
     for (int i = span.First; i <= span.Last(); ++i) {
         TSprinkleRcd* r = AddPhotoLayer(context, i, PhotoAppearTiming(i), PhotoDisappearTiming(i));
@@ -366,7 +355,7 @@ bool CreateScene9(TSceneContext& context, int& photoIndex, int count, const TSce
         r->PosX = PosCustom;
         r->PosY = Custom(80, 80);
         r->LayerID = 3;
-        if (!SetLayerMask(context, *r, context.Material(QString::fromLatin1(Mask003))))
+        if (!SetMaterialMask(context, *r, Mask003))
             return false;
         FitPhoto(context, *r, PhotoPixelSize(context, i), 0.7L);
         HideSlide(context, i);
@@ -424,7 +413,7 @@ bool CreateScene11(TSceneContext& context, int& photoIndex, int count, const TSc
     if (!ClipPhotoRange(context, photoIndex, count))
         return true;
     const TSpan span{photoIndex, count};
-    if (!SceneStart(context, span, o))
+    if (!AddRunBackgroundAndFrame(context, o, span.First, span.Count))
         return true;
     static constexpr int effects[4][2] = {{9, 5}, {5, 3}, {3, 7}, {7, 9}};
     for (int k = 0; k < count; ++k) {
@@ -454,7 +443,7 @@ bool CreateScene12(TSceneContext& context, int& photoIndex, int count, const TSc
     if (!ClipPhotoRange(context, photoIndex, count))
         return true;
     const TSpan span{photoIndex, count};
-    if (!SceneStart(context, span, o))
+    if (!AddRunBackgroundAndFrame(context, o, span.First, span.Count))
         return true;
     // The axes of patterns 1 to 8: X, Y, Z as bits 1, 2, 4.
     static constexpr int axes[9] = {0, 0, 1, 2, 4, 3, 5, 6, 7};
@@ -489,7 +478,7 @@ bool CreateScene13(TSceneContext& context, int& photoIndex, int count, const TSc
     if (!ClipPhotoRange(context, photoIndex, count))
         return true;
     const TSpan span{photoIndex, count};
-    if (!SceneStart(context, span, o))
+    if (!AddRunBackgroundAndFrame(context, o, span.First, span.Count))
         return true;
     struct Pair { int Show, Hide; };
     static const std::vector<Pair> sides = {{3, 7}, {7, 3}}, upDown = {{9, 5}, {5, 9}}, diag1 = {{2, 6}, {6, 2}},
@@ -535,7 +524,7 @@ bool CreateScene14(TSceneContext& context, int& photoIndex, int count, const TSc
     if (!ClipPhotoRange(context, photoIndex, count))
         return true;
     const TSpan span{photoIndex, count};
-    if (!SceneStart(context, span, o))
+    if (!AddRunBackgroundAndFrame(context, o, span.First, span.Count))
         return true;
     for (int k = 0; k < count; ++k) {
         const int i = span.First + k;
@@ -555,7 +544,7 @@ bool CreateScene14(TSceneContext& context, int& photoIndex, int count, const TSc
                      {1000, 0, 0, 0, z, 0.6f, 0.6f, PosCustom, at, 1, wx, wy}});
         r->LoopStateS = 0;
         r->ScaleByWindow = 1;
-        if (!AntialiasedMask(context, *r))
+        if (!SetMaterialMask(context, *r, "Mask\\Antialiasing.bmp"))
             return false;
         if (k == count - 1)
             SetDurations(context, i, "1 s", "2 s", "0 s");
@@ -579,7 +568,7 @@ bool CreateScene15(TSceneContext& context, int& photoIndex, int count, const TSc
     if (!ClipPhotoRange(context, photoIndex, count))
         return true;
     const TSpan span{photoIndex, count};
-    if (!SceneStart(context, span, o))
+    if (!AddRunBackgroundAndFrame(context, o, span.First, span.Count))
         return true;
     const long double sw = context.SceneWindowWidth(), sh = context.SceneWindowHeight();
     if (heart) {
@@ -672,7 +661,7 @@ bool CreateScene15(TSceneContext& context, int& photoIndex, int count, const TSc
         const int x = Thousandths((0.5L - r->ScaleX) / 2) + (k % 2 == 1 ? 500 : 0);
         r->PosX = PosCustom;
         r->PosY = Custom(x, Thousandths((1 - static_cast<long double>(r->ScaleY)) / 2));
-        if (!SetLayerMask(context, *r, context.Material(QString::fromLatin1(Mask003))))
+        if (!SetMaterialMask(context, *r, Mask003))
             return false;
         SetDurations(context, i, "1 s", "2 s", "1 s");
         HideSlide(context, i);
@@ -692,7 +681,7 @@ TSprinkleRcd* AddCoverPhoto(TSceneContext& context, int i, int appearWay, int& t
     if (!r)
         return nullptr;
     r->LayerID = 1;
-    if (!SetLayerMask(context, *r, context.Material(QString::fromLatin1(Mask009))))
+    if (!SetMaterialMask(context, *r, Mask009))
         return nullptr;
     r->ShowEff = CycledChoice(appearWay, turn, 9);
     r->ShowWithAlpha = 1;
@@ -720,7 +709,7 @@ bool CreateScene16(TSceneContext& context, int& photoIndex, int count, const TSc
         return true;
     const TSpan span{photoIndex, count};
     int background = 0;
-    if (!SceneStart(context, span, o, &background))
+    if (!AddRunBackgroundAndFrame(context, o, span.First, span.Count, &background))
         return true;
     if (background) {
         TSprinkleRcd& back = context.Document.Sprinkles(background);
@@ -785,7 +774,7 @@ bool CreateScene17(TSceneContext& context, int& photoIndex, int count, const TSc
     }
 
     int background = 0;
-    if (!SceneStart(context, span, o, &background))
+    if (!AddRunBackgroundAndFrame(context, o, span.First, span.Count, &background))
         return true;
     if (background) {
         TSprinkleRcd& back = context.Document.Sprinkles(background);
@@ -837,7 +826,7 @@ bool CreateScene18(TSceneContext& context, int& photoIndex, int count, const TSc
     if (!ClipPhotoRange(context, photoIndex, count))
         return true;
     const TSpan span{photoIndex, count};
-    if (!SceneStart(context, span, o))
+    if (!AddRunBackgroundAndFrame(context, o, span.First, span.Count))
         return true;
     const int way = std::clamp(o.Set1Value, 0, 7);
     const bool jump = way % 2 == 1;

@@ -74,7 +74,10 @@ int PowerSide(int side, int smallest, int largest)
 }
 
 // Decodes the photo at no less than width x height where the decoder can
-// scale down on the way (far cheaper than resampling the whole picture).
+// scale down on the way (far cheaper than resampling the whole picture). Only
+// the halving scales (1/8, 2/8, 4/8) are taken: the others run the decoder's
+// odd-sized transforms without its fast paths, and decoding at 6/8 costs more
+// than twice a whole decode.
 bool DecodeCovering(JpegImage& jpeg, Bitmap& bitmap, int width, int height)
 {
     int eighths = 1;
@@ -84,7 +87,7 @@ bool DecodeCovering(JpegImage& jpeg, Bitmap& bitmap, int width, int height)
         return w >= width && h >= height;
     };
     while (eighths < 8 && !covers(eighths))
-        ++eighths;
+        eighths *= 2;
     return jpeg.DecodeScaled(bitmap, eighths) && !bitmap.IsEmpty();
 }
 

@@ -199,6 +199,70 @@ TEST_F(AlbumRendererTest, PictureLayersStandAtTheirAnchorsWhileShown)
         EXPECT_FALSE(PixelNear(frame, c.Probe.x(), c.Probe.y(), c.Colour, 16)) << "hidden after its time";
 }
 
+// Layers tied to a photo's leaving leave with it, however far apart the
+// frames are: a frame may pass both the end of the photo's hold and the next
+// photo's entry (a seek, a slow machine), and a photo that has not been shown
+// yet has not left.
+TEST_F(AlbumRendererTest, LayersLeaveWithTheirPhotoAlsoWhenAFramePassesTheLeaving)
+{
+    settings.SpinEdit1 = 320;
+    settings.SpinEdit2 = 240;
+    const QString bmp = Picture(QStringLiteral("yellow.bmp"), 40, 30, QColor(250, 240, 10));
+    const Bgr yellow{10, 240, 250};
+    struct Case {
+        const char* What;
+        bool Together;              // photos hide as the next ones show
+        int Show;                   // when the layer shows
+        std::vector<int> Frames;    // times of the frames drawn, in order
+        bool ShownAtLast;           // the layer at the last frame
+    };
+    // Photos of 0.5 + 1 + 0.5 s: photo 0 starts to hide at 1.5 s, photo 1
+    // shows from 2 s (from 1.5 s when together); after a step that passes
+    // both, photo 1 starts to show at that step's time.
+    const Case cases[] = {
+        {"frames 2 s apart", false, PhotoAppearTiming(0), {0, 1000, 3000, 3600}, false},
+        {"25 frames a second", false, PhotoAppearTiming(0), {}, false},
+        {"together, frames 2 s apart", true, PhotoAppearTiming(0), {0, 1000, 3000, 3600}, false},
+        {"together, shown from the start, still in photo 0", true, TimingAtStart, {0, 500, 1000}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        doc.ClearLayers();
+        TSprinkleEntry layer;
+        layer.Rcd = PlainSprinkleRcd(0);
+        layer.Rcd.Ext.Set(SprinkleExt(bmp));
+        layer.Rcd.Size = static_cast<std::int32_t>(QFileInfo(bmp).size());
+        layer.Rcd.PosX = PosTopLeft;
+        layer.Rcd.ShowTime = c.Show;
+        layer.Rcd.HideTime = PhotoDisappearTiming(0);
+        layer.Rcd.ShowEff = 0;
+        layer.Rcd.HideEff = 0;
+        layer.Caption = bmp;
+        ASSERT_TRUE(doc.AddLayer(layer));
+        const bool together = c.Together;
+        const QString file = WriteAlbum([together](TAlbumInfoRcd& h) {
+            h.WindowMargin = 0;
+            h.HideShowTogether = together ? 1 : 0;
+        });
+        RenderedAlbum album;
+        // Export prepares each photo at once, so the photo switch is not
+        // left to a preparing thread's pace.
+        ASSERT_TRUE(album.Open(file, 1, [](TAlbumRenderSettings& s) { s.Export = true; }));
+        Bitmap frame;
+        if (c.Frames.empty()) {
+            ASSERT_TRUE(album.FrameAt(1000, frame));
+            EXPECT_TRUE(PixelNear(frame, 20, 15, yellow, 16)) << "shown with photo 0";
+            ASSERT_TRUE(album.FrameAt(3000, frame));
+        } else {
+            for (int ms : c.Frames)
+                ASSERT_TRUE(album.Renderer.RenderFrameAt(ms)) << album.Renderer.ErrorText.toStdString();
+            ASSERT_TRUE(album.Renderer.ReadFrame(frame));
+        }
+        EXPECT_EQ(PixelNear(frame, 20, 15, yellow, 16), c.ShownAtLast);
+        EXPECT_TRUE(PixelNear(frame, 160, 120, BgrOf(PhotoColours[c.ShownAtLast ? 0 : 1]), 16)) << "the photo";
+    }
+}
+
 } // namespace
 
 namespace {
