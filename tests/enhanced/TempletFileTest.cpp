@@ -10,9 +10,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -196,6 +198,31 @@ TEST(TempletFileTest, SaveIntoAMissingFolderFailsAndWritesNothing)
     EXPECT_FALSE(QFile::exists(file));
 }
 
+TEST(TempletFileTest, HandMadeNumbersReadByThePlatformReader)
+{
+    // What the written form of a key meets on reading: decimal or "0x"
+    // integers, a Boolean that is any integer but 0, the default otherwise.
+    const QString file = MakeTestDir(QStringLiteral("templet-numbers")) + QStringLiteral("/n.albumtemplet");
+    ASSERT_TRUE(WriteTestFile(file, "[RadedoVIV]\r\nCk1=2\r\nCk2=abc\r\nSpinEdit1=0x1F\r\nSpinEdit2=-7\r\n"
+                                    "PosX=1\r\nposx=5\r\n"));
+    IniFile ini(file, IniDuplicates::LastWins, IniWriteMode::Buffered);
+    struct Case {
+        const char* Key;
+        int Default;
+        int Expected;
+    };
+    const Case cases[] = {
+        {"Ck1", 0, 2},        // a Boolean: true
+        {"Ck2", 1, 1},        // no number: the default
+        {"SpinEdit1", 0, 31},
+        {"SpinEdit2", 0, -7},
+        {"PosX", 0, 5},       // the last occurrence, keys without case
+        {"Missing", 9, 9},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ini.ReadInteger(TempletSection, QString::fromLatin1(c.Key), c.Default), c.Expected) << c.Key;
+}
+
 TEST(TempletKeysTest, LayerKeysComeInTableOrderWithSlotsAndKeyframes)
 {
     TSprinkleEntry layer;
@@ -248,6 +275,55 @@ TEST(TempletKeysTest, LayerKeysComeInTableOrderWithSlotsAndKeyframes)
         last = at(key);
     }
     EXPECT_EQ(keys.last(), QStringLiteral("Sprinkle12ScenePosY"));
+}
+
+TEST(TempletKeysTest, LayerKeysHold158LinesPlusTheAddedFieldsAnd12PerKeyframe)
+{
+    // 158 lines per layer and 12 per keyframe are what existing templates hold;
+    // the 13 keys after the keyframes keep fields those lines leave out.
+    for (int keyframes : {0, 1, 30}) {
+        TSprinkleEntry layer;
+        layer.Rcd = PlainSprinkleRcd(0);
+        layer.Rcd.StateCount = keyframes;
+        TqzFastIniWrite writer;
+        writer.Init(QStringLiteral("/t/x.albumtemplet"));
+        WriteLayerKeys(writer, QStringLiteral("Sprinkle0"), layer);
+        const QStringList keys = KeysOf(writer);
+        EXPECT_EQ(keys.size(), 158 + 13 + 12 * keyframes) << keyframes;
+        EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()) << "a key written twice";
+    }
+}
+
+TEST(TempletKeysTest, RepetitionsCarryTheLoopFieldsOfTheLayerTable)
+{
+    const QStringList expected = QStringLiteral(
+        "Size Ext Type ShowCount PosX PosY AutoZoom AutoZoomEx ShowTime ShowTimeValue HideTime HideTimeValue "
+        "ShowEff HideEff ShowEffTM HideEffTM ShowWithAlpha ShowWithXRc ShowWithYRc ShowWithZRc HideWithAlpha "
+        "HideWithXRc HideWithYRc HideWithZRc ImgType ImgW ImgH ImgTM SrcMode DstMode PhotoID nCommand Url "
+        "tmpfileid AutoHide Filename UrlV HideOnMouseOut HideOnMouseClick ZoomX ZoomY Alpha ShowWithZ1 ShowWithZ2 "
+        "HideWithZ1 HideWithZ2 XRc YRc ZRc XRcSpeed YRcSpeed ZRcSpeed UseMask MaskSize MaskFile LoopCnt LayerID")
+                                     .split(QLatin1Char(' '));
+    QStringList loop;
+    for (const auto& key : LayerKeys)
+        if (key.InLoop)
+            loop.append(QString::fromLatin1(key.Pattern));
+    EXPECT_EQ(QSet<QString>(loop.begin(), loop.end()), QSet<QString>(expected.begin(), expected.end()));
+    EXPECT_EQ(loop.size(), expected.size());
+
+    // Fixed reader defaults of the layer table.
+    struct Default {
+        const char* Key;
+        double Value;
+    };
+    const Default defaults[] = {{"Size", 0},     {"ZoomX", 1},    {"ZoomY", 1},      {"Alpha", 100},
+                                {"XRcSpeed", 30}, {"DyBL", 50},    {"StateCount", 0}, {"LayerID", 0}};
+    for (const Default& d : defaults) {
+        const auto it = std::find_if(LayerKeys.begin(), LayerKeys.end(),
+                                     [&d](const auto& key) { return qstrcmp(key.Pattern, d.Key) == 0; });
+        ASSERT_NE(it, LayerKeys.end()) << d.Key;
+        EXPECT_EQ(it->Default, TTempletDefault::Fixed) << d.Key;
+        EXPECT_EQ(it->DefaultNumber, d.Value) << d.Key;
+    }
 }
 
 TEST(TempletKeysTest, AdditionalScenesRepeatTheirKeysOncePerSlot)

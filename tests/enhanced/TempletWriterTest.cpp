@@ -146,6 +146,15 @@ TEST(TempletWriterTest, SmallDocumentMatchesTheGoldenTemplate)
         last = at;
     }
     EXPECT_EQ(keys.last(), QStringLiteral("PWAddSceneSel"));
+    // Keys only hand-made templates hold are never written.
+    std::vector<TTempletSingleKey> readOnly(std::begin(ReadOnlySingleKeys), std::end(ReadOnlySingleKeys));
+    readOnly.insert(readOnly.end(), std::begin(LoopKeys), std::end(LoopKeys));
+    readOnly.push_back(PhotoInfoLoopKey);
+    for (const TTempletSingleKey& key : readOnly) {
+        EXPECT_TRUE(key.ReadOnly) << key.Name;
+        EXPECT_FALSE(keys.contains(QString::fromLatin1(key.Name), Qt::CaseInsensitive)) << key.Name;
+    }
+    EXPECT_TRUE(keys.filter(QRegularExpression(QStringLiteral("^(SprinkleLoop|Loop\\d)"))).isEmpty());
 }
 
 TEST(TempletWriterTest, ValuesReadBackFromTheWrittenFile)
