@@ -9,26 +9,50 @@
 TTempletIni::TTempletIni(const QString& fileName)
 {
     const IniFile ini(fileName, IniDuplicates::LastWins, IniWriteMode::Buffered);
-    const auto pairs = ini.ReadSectionPairs(TempletSection);
-    values_.reserve(pairs.size());
-    for (const auto& [key, value] : pairs)
-        values_[key.toLower()].append(value);
+    lines_ = ini.ReadSectionPairs(TempletSection);
+    next_.fill(-1, lines_.size());
+    index_.reserve(lines_.size());
+    for (int i = 0; i < static_cast<int>(lines_.size()); ++i) {
+        KeyLines& o = index_[Key{lines_[i].first}];
+        if (o.Last >= 0)
+            next_[o.Last] = i;
+        else
+            o.First = i;
+        o.Last = i;
+        ++o.Count;
+    }
+}
+
+std::size_t qHash(TTempletKeyText key, std::size_t seed) noexcept
+{
+    // Keys are ASCII; ASCII letters hash without case.
+    std::size_t h = 1469598103934665603ull ^ seed;
+    for (QChar c : key.Text) {
+        char16_t u = c.unicode();
+        if (u >= u'A' && u <= u'Z')
+            u = static_cast<char16_t>(u + 32);
+        h = (h ^ u) * 1099511628211ull;
+    }
+    return h;
 }
 
 int TTempletIni::Occurrences(const QString& key) const
 {
-    const auto it = values_.constFind(key.toLower());
-    return it == values_.cend() ? 0 : static_cast<int>(it->size());
+    const auto it = index_.constFind(Key{key});
+    return it == index_.cend() ? 0 : it->Count;
 }
 
-const QString* TTempletIni::Find(const QString& key, int occurrence) const
+const QString* TTempletIni::Find(QStringView key, int occurrence) const
 {
-    const auto it = values_.constFind(key.toLower());
-    if (it == values_.cend() || it->isEmpty())
+    const auto it = index_.constFind(Key{key});
+    if (it == index_.cend())
         return nullptr;
     if (occurrence < 0)
-        return &it->last();
-    return occurrence < it->size() ? &it->at(occurrence) : nullptr;
+        return &lines_[it->Last].second;
+    int line = it->First;
+    for (int n = 0; n < occurrence && line >= 0; ++n)
+        line = next_[line];
+    return line < 0 ? nullptr : &lines_[line].second;
 }
 
 bool TTempletIni::Find(const QString& key, int occurrence, QString& value) const

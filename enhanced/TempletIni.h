@@ -13,8 +13,22 @@
 #include "enhanced/TempletKeys.h"
 
 #include <QHash>
+#include <QPair>
 #include <QString>
+#include <QStringView>
 #include <QVector>
+
+
+// A key that compares without regard to case, with no lower-case copy.
+struct TTempletKeyText {
+    QStringView Text;
+    friend bool operator==(TTempletKeyText x, TTempletKeyText y) noexcept
+    {
+        return x.Text.size() == y.Text.size() &&
+               (x.Text == y.Text || x.Text.compare(y.Text, Qt::CaseInsensitive) == 0);
+    }
+};
+std::size_t qHash(TTempletKeyText key, std::size_t seed = 0) noexcept;
 
 class TTempletIni : public TTempletSource {
 public:
@@ -22,8 +36,11 @@ public:
     // A file that is missing, unreadable or no text reads as empty: every
     // read then gives its default.
     explicit TTempletIni(const QString& fileName);
+    // The index points into the lines: not copied.
+    TTempletIni(const TTempletIni&) = delete;
+    TTempletIni& operator=(const TTempletIni&) = delete;
 
-    bool Empty() const { return values_.isEmpty(); }
+    bool Empty() const { return lines_.isEmpty(); }
     bool Exists(const QString& key) const { return Find(key, -1) != nullptr; }
     // Lines the key has (0 when missing).
     int Occurrences(const QString& key) const;
@@ -44,8 +61,17 @@ public:
     bool Find(const QString& key, int occurrence, QString& value) const override;
 
 private:
-    const QString* Find(const QString& key, int occurrence) const;
-    QHash<QString, QVector<QString>> values_;  // lower-case key -> values in file order
+    const QString* Find(QStringView key, int occurrence) const;
+
+    using Key = TTempletKeyText;
+    struct KeyLines {
+        int First = -1;
+        int Last = -1;
+        int Count = 0;
+    };
+    QVector<QPair<QString, QString>> lines_;   // (key, value) in file order
+    QVector<int> next_;                        // the next line of the same key, -1 none
+    QHash<Key, KeyLines> index_;
 };
 
 // A number written with "." or "," (both accepted, whatever the locale); false

@@ -17,14 +17,18 @@ template <class R>
 void ReadKeys(const TTempletSource& source, const QString& prefix, std::span<const TTempletKey<R>> keys, R& record,
               bool loopOnly = false)
 {
+    QString name = prefix;
+    name.reserve(prefix.size() + 48);
     for (const TTempletKey<R>& key : keys) {
         if (loopOnly && !key.InLoop)
             continue;
         const int slotCount = key.UsedSlots(record);
         const bool useFixed = key.Default == TTempletDefault::Fixed;
         for (int slot = 0; slot < slotCount; ++slot) {
+            name.truncate(prefix.size());
+            key.AppendName(name, slot);
             QString text;
-            const bool found = source.Find(prefix + key.Name(slot), key.Repeat ? slot : -1, text);
+            const bool found = source.Find(name, key.Repeat ? slot : -1, text);
             switch (key.Kind) {
             case TTempletKind::Float: {
                 float value = 0;
@@ -37,7 +41,8 @@ void ReadKeys(const TTempletSource& source, const QString& prefix, std::span<con
             case TTempletKind::Text:
             case TTempletKind::Path:
                 if (found)
-                    key.SetText(record, slot, key.MaxChars > 0 ? text.left(key.MaxChars) : text);
+                    key.SetText(record, slot,
+                                key.MaxChars > 0 && text.size() > key.MaxChars ? text.left(key.MaxChars) : text);
                 else if (useFixed)
                     key.SetText(record, slot, QString());
                 break;

@@ -76,11 +76,21 @@ struct TTempletKey {
     // The key of a slot, after the family's prefix.
     QString Name(int slot) const
     {
-        const QString pattern = QString::fromLatin1(Pattern);
-        if (Repeat || Slots == 1)
-            return pattern;
-        QString text = pattern;
-        return text.replace(QLatin1Char('#'), Labels ? QString::fromLatin1(Labels[slot]) : QString::number(slot));
+        QString text;
+        AppendName(text, slot);
+        return text;
+    }
+    // The same appended to out (the reader builds its keys in one buffer).
+    void AppendName(QString& out, int slot) const
+    {
+        for (const char* c = Pattern; *c; ++c) {
+            if (*c != '#' || Repeat || Slots == 1)
+                out.append(QLatin1Char(*c));
+            else if (Labels)
+                out.append(QLatin1String(Labels[slot]));
+            else
+                out.append(QString::number(slot));
+        }
     }
     // Slots the record uses (Slots, or fewer with SlotCount).
     int UsedSlots(const R& record) const

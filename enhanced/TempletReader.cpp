@@ -170,6 +170,7 @@ void RebuildLayerRows(TEnhancedDocument& document, int ownLayers, const QString&
     const QString embellishment = context.Paths.ProgramFolder + QStringLiteral("Embellishment/");
     const int total = document.SprinkleCount();
     const int photos = document.PhotoCount();
+    QHash<QString, QImage> icons;   // templates use one picture for many layers
     for (int n = 1; n <= total; ++n) {
         if (context.Progress)
             context.Progress(n, total);
@@ -205,8 +206,10 @@ void RebuildLayerRows(TEnhancedDocument& document, int ownLayers, const QString&
                 file = embellishment + LocalPathText(file);
             }
         }
-        layer.Rcd.Size = IsFile(file) ? GetFileSize32(LocalPathText(file)) : 0;
-        layer.Icon = LayerFileIcon(LocalPathText(file));
+        const QString local = LocalPathText(file);
+        layer.Rcd.Size = IsFile(local) ? GetFileSize32(local) : 0;
+        const auto known = icons.constFind(local);
+        layer.Icon = known != icons.cend() ? *known : *icons.insert(local, LayerFileIcon(local));
     }
 }
 

@@ -1,0 +1,117 @@
+// The wizard's load-template command: the dialog's folder, title and filter,
+// the load buttons hidden once a template added layers, and the aspect
+// question answered in the real dialog.
+#include "enhanced/TForm21.h"
+
+#include "app/AppState.h"
+#include "dialogs/TForm85.h"
+#include "enhanced/EnhancedDocument.h"
+#include "enhanced/TForm21_Templet.h"
+#include "enhanced/WizardSettings.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "tests/TestSupport.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString WriteTemplet(const QString& path, const QString& body)
+{
+    EXPECT_TRUE(WriteTestFile(path, (QStringLiteral("[RadedoVIV]\r\n") + body).toUtf8()));
+    return path;
+}
+
+struct LoadCase {
+    QString Body;
+    bool ButtonsHidden;
+};
+
+TEST(TempletLoadCommand, BrowsesTheSavedTemplatesAndHidesTheLoadButtonsOnceLayersCame)
+{
+    const QString dir = MakeTestDir(QStringLiteral("templet-command"));
+    const QString savedBefore = SettingsFolder;
+    SettingsFolder = dir + QStringLiteral("/settings/");
+    QDir().mkpath(SettingsFolder + QStringLiteral("templet"));
+    ScriptedMessages messages;
+    const QString photo = QStringLiteral("SprinkleCount=1\r\nSprinkle0Filename=Photo #1\r\n");
+    for (const LoadCase& c : {LoadCase{QStringLiteral("Edit1=Only a caption\r\n"), false}, LoadCase{photo, true}}) {
+        TEnhancedDocument document;
+        TWizardSettings settings;
+        document.SetPhotos({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
+        TForm21 form;
+        form.LocateFile = [](const QString&, const QString&) { return QString(); };   // cancelled
+        form.SetModel(&document, &settings);
+        for (QPushButton* b : {form.BitBtn5, form.BitBtn9, form.BitBtn1}) {
+            ASSERT_NE(b, nullptr);
+            b->show();
+        }
+        QStringList asked;
+        const QString file = WriteTemplet(dir + QStringLiteral("/t.albumtemplet"), c.Body);
+        form.ChooseTemplet = [&](const QString& title, const QString& folder, const QString& filter) {
+            asked << title << folder << filter;
+            return file;
+        };
+        form.BitBtn5Click();
+        EXPECT_EQ(asked, (QStringList{QStringLiteral("Browse Templates"), SettingsFolder + QStringLiteral("templet/"),
+                                      QStringLiteral("Album templates (*.albumtemplet)|*.albumtemplet")}));
+        for (QPushButton* b : {form.BitBtn5, form.BitBtn9, form.BitBtn1})
+            EXPECT_EQ(b->isHidden(), c.ButtonsHidden) << c.Body.toStdString();
+    }
+    // Without a folder of saved templates the shipped ones are offered.
+    QDir(SettingsFolder + QStringLiteral("templet")).removeRecursively();
+    TForm21 form;
+    QString offered;
+    form.ChooseTemplet = [&](const QString&, const QString& folder, const QString&) {
+        offered = folder;
+        return QString();
+    };
+    TEnhancedDocument document;
+    TWizardSettings settings;
+    form.SetModel(&document, &settings);
+    form.BitBtn5Click();
+    EXPECT_EQ(offered, ProgramFolder() + QStringLiteral("templet/Enhanced/"));
+    SettingsFolder = savedBefore;
+}
+
+TEST(TempletLoadCommand, AspectQuestionInTheDialogSetsTheWindowSize)
+{
+    const QString dir = MakeTestDir(QStringLiteral("templet-aspect"));
+    ScriptedMessages messages;
+    struct Case {
+        QString Body;
+        bool Wide;
+        bool Asked;
+    };
+    for (const Case& c : {Case{QStringLiteral("AskForBiLi=1\r\n"), true, true},
+                          Case{QStringLiteral("AskForBiLi=1\r\n"), false, true},
+                          Case{QStringLiteral("AskForBiLi=0\r\n"), true, false}}) {
+        TEnhancedDocument document;
+        TWizardSettings settings;
+        settings.ResetForMode(TWizardMode::Video);
+        TForm21 form;
+        form.LocateFile = [](const QString&, const QString&) { return QString(); };   // cancelled
+        form.SetModel(&document, &settings);
+        bool opened = false;
+        OnNextDialog<TForm85>(
+            [&c](TForm85& dialog) {
+                (c.Wide ? dialog.RadioButton2 : dialog.RadioButton1)->setChecked(true);
+            },
+            true, &opened);
+        form.LoadSet(WriteTemplet(dir + QStringLiteral("/a.albumtemplet"), c.Body));
+        EXPECT_EQ(opened, c.Asked);
+        EXPECT_EQ(form.AspectRatioChosen, c.Asked);
+        if (!c.Asked)
+            continue;
+        // Video mode: full HD whatever the screen.
+        const QSize expected = c.Wide ? QSize(1920, 1080) : QSize(1440, 1080);
+        EXPECT_EQ(QSize(form.SceneWindowWidth, form.SceneWindowHeight), expected);
+        EXPECT_EQ(QSize(settings.SpinEdit1, settings.SpinEdit2), expected);
+    }
+}
+
+}  // namespace
