@@ -100,9 +100,6 @@ public:
     std::function<QString(const QString& title, const QString& folder, const QString& filter)> ChooseTemplet;
     std::function<QString(const QString& filter, const QString& fileName)> LocateFile;
     std::function<int()> AskAspectRatio;
-    // The generated pictures of layer captions; pass-through until set.
-    std::function<QString(const QString& spec)> AutoTextMaker;
-    std::function<QString(const QString& spec, int layer)> MaskBmpMaker;
     // ---- Generated embellishments, which the template reader makes of
     // layer entries that are recipes (enhanced/GeneratedSprinkles.h), laid
     // out in the wizard's client area.

@@ -118,8 +118,9 @@ void TForm21::LoadSet(const QString& fileName)
     context.SceneList = SceneList.data();
     context.SceneListSize = SceneListSize;
     context.SceneListCount = &SceneListCount;
-    context.CreateAutoText = AutoTextMaker;
-    context.CreateMaskBmp = MaskBmpMaker;
+    context.CreateAutoText = [this](const QString& spec) { return CreateAutoText(spec); };
+    // The reader counts layers from 1, the wizard's maker from 0.
+    context.CreateMaskBmp = [this](const QString& spec, int layer) { return CreateMaskBmp(spec, layer - 1); };
     context.MaskIndex = [this](const QString& name) { return getmaskindex(name); };
     const TMediaLayerContext album = AlbumMediaLayerContext(SceneWindowWidth, SceneWindowHeight);
     context.PhotoThumbnail = album.PhotoThumbnail;

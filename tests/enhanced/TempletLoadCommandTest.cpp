@@ -13,6 +13,8 @@
 #include "tests/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -112,6 +114,41 @@ TEST(TempletLoadCommand, AspectQuestionInTheDialogSetsTheWindowSize)
         EXPECT_EQ(QSize(form.SceneWindowWidth, form.SceneWindowHeight), expected);
         EXPECT_EQ(QSize(settings.SpinEdit1, settings.SpinEdit2), expected);
     }
+}
+
+TEST(TempletLoadCommand, RecipeLayersBecomeTheWizardsGeneratedPictures)
+{
+    // The reader numbers layers from 1 and the wizard's makers from 0: a
+    // masked picture must land on its own layer, also when it is the last.
+    const QString dir = MakeTestDir(QStringLiteral("templet-recipes"));
+    ScriptedMessages messages;
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    const QString pictureFile = dir + QStringLiteral("/pic.bmp");
+    ASSERT_TRUE(picture.save(pictureFile));
+    TEnhancedDocument document;
+    TWizardSettings settings;
+    document.SetPhotos({QStringLiteral("a.jpg")});
+    TForm21 form;
+    form.resize(640, 480);
+    form.LocateFile = [](const QString&, const QString&) { return QString(); };
+    form.SetModel(&document, &settings);
+    const QString body = QStringLiteral("SprinkleCount=2\r\n"
+                                        "Sprinkle0Filename=autotext:Hello$size:24#\r\n"
+                                        "Sprinkle1Filename=%1|addmask:Round\r\n"
+                                        "Sprinkle1ZoomX=0.5\r\nSprinkle1ZoomY=0.5\r\n")
+                             .arg(pictureFile);
+    form.LoadSet(WriteTemplet(dir + QStringLiteral("/r.albumtemplet"), body));
+    ASSERT_EQ(document.SprinkleCount(), 2);
+    const QString text = document.Layer(1).Caption;
+    const QString masked = document.Layer(2).Caption;
+    EXPECT_TRUE(text.endsWith(QStringLiteral(".bmp")) && QFileInfo::exists(text)) << text.toStdString();
+    ASSERT_TRUE(masked.endsWith(QStringLiteral(".bmp")) && masked != pictureFile) << masked.toStdString();
+    const QImage made(masked);
+    EXPECT_TRUE(made.hasAlphaChannel());
+    EXPECT_EQ(made.size(), QSize(32, 24));   // shrunk by the layer's own zoom
+    EXPECT_EQ(document.Sprinkles(2).ZoomX, 1.0f);
+    EXPECT_EQ(document.Sprinkles(1).ZoomX, 1.0f);
 }
 
 }  // namespace
