@@ -3,6 +3,7 @@
 // each piece checked by the program that reads it; and the failures that must
 // leave the document as it was.
 #include "enhanced/AlbumDataWriter.h"
+#include "tests/enhanced/AlbumDataWalk.h"
 #include "tests/enhanced/AlbumPhotoFixtures.h"
 #include "tests/media/VideoMusicTestSupport.h"
 
@@ -210,13 +211,6 @@ QByteArray Bytes(const QByteArray& file, const albumdata::Span& span)
     return file.mid(static_cast<qsizetype>(span.Offset), static_cast<qsizetype>(span.Size));
 }
 
-TSprinkleRcd LayerRecord(const QByteArray& file, const albumdata::Sections& s, int index)
-{
-    TSprinkleRcd r{};
-    std::memcpy(&r, file.constData() + s.LayerTable.Offset + index * sizeof r, sizeof r);
-    return r;
-}
-
 // The album data file dat as the video export leaves it (trailer with offset
 // 0), walked in the given mode.
 ::testing::AssertionResult WalkDataFile(const QString& dat, albumdata::WriteMode mode, QByteArray& file,
@@ -225,12 +219,7 @@ TSprinkleRcd LayerRecord(const QByteArray& file, const albumdata::Sections& s, i
     file = ReadTestFile(dat);
     const std::uint32_t trailer[2] = {0, static_cast<std::uint32_t>(file.size() + 8)};
     file.append(reinterpret_cast<const char*>(trailer), 8);
-    albumdata::MemorySource source(file.constData(), static_cast<std::uint64_t>(file.size()));
-    albumdata::BoundedReader reader(source);
-    albumdata::Location where;
-    if (!albumdata::LocateAlbumData(reader, where) || !albumdata::WalkAlbumData(reader, where, mode, s))
-        return ::testing::AssertionFailure() << reader.Why();
-    return ::testing::AssertionSuccess();
+    return WalkAlbumBytes(file, mode, s);
 }
 
 TEST_F(AlbumDataWriterTest, PackageOfEveryMediaKindIsReadBackSectionBySection)
@@ -263,12 +252,8 @@ TEST_F(AlbumDataWriterTest, PackageOfEveryMediaKindIsReadBackSectionBySection)
 
     // The walker over the package.
     const QByteArray file = ReadTestFile(exe);
-    albumdata::MemorySource source(file.constData(), static_cast<std::uint64_t>(file.size()));
-    albumdata::BoundedReader reader(source);
-    albumdata::Location where;
-    ASSERT_TRUE(albumdata::LocateAlbumData(reader, where)) << reader.Why();
     albumdata::Sections s;
-    ASSERT_TRUE(albumdata::WalkAlbumData(reader, where, albumdata::WriteMode::Package, s)) << reader.Why();
+    ASSERT_TRUE(WalkAlbumBytes(file, albumdata::WriteMode::Package, s));
 
     const auto probe = [&](const albumdata::Span& span, const QString& name) {
         const QString path = Put(name, Bytes(file, span));
