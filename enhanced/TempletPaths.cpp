@@ -1,6 +1,6 @@
 #include "enhanced/TempletPaths.h"
 
-#include "flash/PathMacros.h"
+#include "app/PathMacros.h"
 
 #include <QDir>
 #include <QFileInfo>

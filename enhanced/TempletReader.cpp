@@ -4,7 +4,7 @@
 #include "enhanced/SprinkleEditing.h"
 #include "enhanced/TempletRepetition.h"
 #include "enhanced/WizardWindowSize.h"
-#include "flash/PathMacros.h"
+#include "app/PathMacros.h"
 #include "app/Settings.h"
 #include "platform/Folders.h"
 #include "player/SceneCombination.h"

@@ -1,7 +1,7 @@
 #include "flash/FlashSettingsFile.h"
 
 #include "flash/FlashPictures.h"
-#include "flash/PathMacros.h"
+#include "app/PathMacros.h"
 #include "app/AlbumModel.h"
 #include "app/Settings.h"
 #include "media/VideoOptions.h"

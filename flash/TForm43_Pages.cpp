@@ -9,7 +9,7 @@
 #include "flash/FlashBuild.h"
 #include "flash/FlashLength.h"
 #include "flash/FlashPictures.h"
-#include "flash/PathMacros.h"
+#include "app/PathMacros.h"
 #include "flash/SwfFlashWriter.h"
 #include "flash/TForm44.h"
 #include "imaging/kdImageText.h"

@@ -1,6 +1,6 @@
 #include "flash/Templet.h"
 
-#include "flash/PathMacros.h"
+#include "app/PathMacros.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 

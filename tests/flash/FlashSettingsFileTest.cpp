@@ -1,5 +1,5 @@
 #include "flash/FlashSettingsFile.h"
-#include "flash/PathMacros.h"
+#include "app/PathMacros.h"
 
 #include "tests/TestSupport.h"
 #include "tests/flash/FlashTestPictures.h"

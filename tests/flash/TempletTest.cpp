@@ -1,5 +1,5 @@
 #include "flash/FlashSettingsFile.h"
-#include "flash/PathMacros.h"
+#include "app/PathMacros.h"
 #include "flash/TForm56.h"
 #include "flash/TForm58.h"
 #include "flash/Templet.h"

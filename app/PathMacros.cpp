@@ -1,4 +1,4 @@
-#include "flash/PathMacros.h"
+#include "app/PathMacros.h"
 
 #include "app/Settings.h"
 #include "platform/Folders.h"
