@@ -2,6 +2,8 @@
 
 #include "flash/FlashSprinkleRcd.h"
 #include "flash/Mp3Frames.h"
+#include "flash/OrderedJobs.h"
+#include "flash/SwfBodyStream.h"
 #include "flash/SwfFormat.h"
 #include "media/KaraokeDrawing.h"
 #include "media/LrcLyrics.h"
@@ -61,6 +63,7 @@ struct Definition {
     qint64 Offset = 0;
     qint64 Length = 0;
     std::vector<std::uint16_t> Needs;
+    bool Packed = false;  // compressed already: stored in the movie's body as it is
 };
 
 struct PhotoEntry {
@@ -107,85 +110,106 @@ void WriteRgba(SwfBuffer& b, TColor c, int alpha = 255)
     b.U8(unsigned(alpha));
 }
 
-// A tag whose body ends in bitmap data as a zlib stream of stored blocks,
-// written in place: the movie as a whole is compressed once on the way out,
-// so each picture is compressed once. Put() takes the data in order.
-class StoredZlibTag {
+// A tag whose body ends in data compressed as one zlib stream at the movie's
+// level. Put() takes the data in order; Finish() gives the whole tag, empty
+// when the memory could not be had. The movie's body stores such tags as they
+// are, so each picture is compressed once.
+class ZlibTag {
 public:
     // head: the body's bytes before the data; dataSize: the data's length.
-    StoredZlibTag(std::uint16_t code, const QByteArray& head, qint64 dataSize) : remaining_(dataSize)
+    ZlibTag(std::uint16_t code, const QByteArray& head, qint64 dataSize) : code_(code)
     {
-        const qint64 blocks = std::max<qint64>(1, (dataSize + MaxBlock - 1) / MaxBlock);
-        const qint64 body = head.size() + 2 + dataSize + 5 * blocks + 4;
-        if (body > 0x7FFFFFFF)
+        if (deflateInit(&z_, swf::CompressionLevel) != Z_OK)
             return;
-        tag_ = QByteArray(qsizetype(6 + body), Qt::Uninitialized);
-        if (tag_.size() != 6 + body)
+        started_ = true;
+        headSize_ = head.size();
+        const qint64 bound = qint64(deflateBound(&z_, uLong(std::max<qint64>(dataSize, 0))));
+        if (!Grow(6 + headSize_ + bound))
             return;
-        out_ = reinterpret_cast<std::uint8_t*>(tag_.data());
-        const unsigned word = unsigned(code << 6) | 0x3F;
-        const std::uint8_t start[6] = {std::uint8_t(word),      std::uint8_t(word >> 8),  std::uint8_t(body),
-                                       std::uint8_t(body >> 8), std::uint8_t(body >> 16), std::uint8_t(body >> 24)};
-        std::memcpy(out_, start, 6);
-        std::memcpy(out_ + 6, head.constData(), std::size_t(head.size()));
-        pos_ = 6 + head.size();
-        out_[pos_++] = 0x78; // deflate, 32K window, no dictionary
-        out_[pos_++] = 0x01;
-        if (dataSize == 0)
-            OpenBlock();
+        std::memcpy(tag_.data() + 6, head.constData(), std::size_t(head.size()));
+        pos_ = 6 + headSize_;
     }
-    void Put(const std::uint8_t* data, qint64 n)
+    ~ZlibTag()
     {
-        adler_ = adler32_z(adler_, data, std::size_t(n));
-        while (n > 0) {
-            if (blockLeft_ == 0)
-                OpenBlock();
-            const qint64 k = std::min(n, blockLeft_);
-            std::memcpy(out_ + pos_, data, std::size_t(k));
-            pos_ += k;
-            data += k;
-            n -= k;
-            blockLeft_ -= k;
-            remaining_ -= k;
-        }
+        if (started_)
+            deflateEnd(&z_);
     }
-    // The whole tag, empty when the memory could not be had.
+    ZlibTag(const ZlibTag&) = delete;
+    ZlibTag& operator=(const ZlibTag&) = delete;
+
+    void Put(const std::uint8_t* data, qint64 n) { Run(data, n, Z_NO_FLUSH); }
     QByteArray Finish()
     {
-        if (!out_)
+        Run(nullptr, 0, Z_FINISH);
+        if (!ok_ || !started_)
             return {};
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out_[pos_++] = std::uint8_t(adler_ >> shift);
-        return tag_;
+        const qint64 body = pos_ - 6;
+        if (body > 0x7FFFFFFF)
+            return {};
+        const unsigned word = unsigned(code_ << 6) | 0x3F;
+        const std::uint8_t start[6] = {std::uint8_t(word),      std::uint8_t(word >> 8),  std::uint8_t(body),
+                                       std::uint8_t(body >> 8), std::uint8_t(body >> 16), std::uint8_t(body >> 24)};
+        std::memcpy(tag_.data(), start, 6);
+        tag_.resize(qsizetype(pos_));
+        return std::move(tag_);
     }
-    bool Ok() const { return out_ != nullptr; }
 
 private:
-    static constexpr qint64 MaxBlock = 65535;
-    void OpenBlock()
+    bool Grow(qint64 size)
     {
-        const qint64 size = std::min(remaining_, MaxBlock);
-        out_[pos_++] = remaining_ <= MaxBlock ? 1 : 0;
-        out_[pos_++] = std::uint8_t(size);
-        out_[pos_++] = std::uint8_t(size >> 8);
-        out_[pos_++] = std::uint8_t(~size);
-        out_[pos_++] = std::uint8_t(~size >> 8);
-        blockLeft_ = size;
+        if (size > 0x7FFFFFFF) {
+            ok_ = false;
+            return false;
+        }
+        try {
+            tag_.resize(qsizetype(size));
+        } catch (...) {
+            ok_ = false;
+            return false;
+        }
+        ok_ = tag_.size() == size;
+        return ok_;
+    }
+    void Run(const std::uint8_t* data, qint64 n, int flush)
+    {
+        if (!ok_ || !started_)
+            return;
+        z_.next_in = const_cast<Bytef*>(data);
+        z_.avail_in = uInt(n);
+        for (;;) {
+            if (pos_ == tag_.size() && !Grow(tag_.size() + std::max<qint64>(tag_.size() / 4, 4096)))
+                return;
+            z_.next_out = reinterpret_cast<Bytef*>(tag_.data()) + pos_;
+            z_.avail_out = uInt(std::min<qint64>(tag_.size() - pos_, 0x40000000));
+            const uInt room = z_.avail_out;
+            const int result = deflate(&z_, flush);
+            pos_ += room - z_.avail_out;
+            if (result == Z_STREAM_ERROR) {
+                ok_ = false;
+                return;
+            }
+            if (flush == Z_FINISH ? result == Z_STREAM_END : (z_.avail_in == 0 && z_.avail_out > 0))
+                return;
+        }
     }
 
+    std::uint16_t code_;
+    z_stream z_{};
+    bool started_ = false;
+    bool ok_ = false;
     QByteArray tag_;
-    std::uint8_t* out_ = nullptr;
+    qint64 headSize_ = 0;
     qint64 pos_ = 0;
-    qint64 remaining_ = 0;
-    qint64 blockLeft_ = 0;
-    uLong adler_ = adler32(0, nullptr, 0);
 };
 
-// Frame i of the sheet as a premultiplied image (opaque sheets as RGB32).
+// Frame i of the sheet as a premultiplied image; opaque sheets keep their
+// blue-green-red rows, shared with the sheet when the frame is all of it.
 // Colours above their alpha, which no premultiplied picture has, are cut to it.
 QImage FrameImage(const TBmpExPicture& pic, int i)
 {
     const QRect r = pic.FrameRect(i);
+    if (!pic.HasAlpha() && pic.Sheet.Image().format() == QImage::Format_BGR888)
+        return r == pic.Sheet.Image().rect() ? pic.Sheet.Image() : pic.Sheet.Image().copy(r);
     QImage out(r.width(), r.height(), pic.HasAlpha() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (out.isNull())
         return out;
@@ -216,6 +240,96 @@ bool IsOpaque(const QImage& img)
                 return false;
     }
     return true;
+}
+
+// A bitmap definition made away from the movie: its id, its tag (empty when
+// it failed) and why it failed.
+struct TPendingDefinition {
+    std::uint16_t Id = 0;
+    QByteArray Tags;
+    QString Error;
+};
+
+// The tag defining bitmap id as the image: lossless (with alpha when the image
+// has any), or as JPEG when the movie asks for JPEG compression. Reads nothing
+// but its arguments, so it may run on any thread.
+TPendingDefinition BitmapTag(std::uint16_t id, const QImage& img, bool jpegCompression)
+{
+    TPendingDefinition out;
+    out.Id = id;
+    const auto outOfMemory = [&] {
+        out.Tags.clear();
+        out.Error = QStringLiteral("Out of memory while writing a picture");
+        return out;
+    };
+    try {
+        const bool opaque = IsOpaque(img);
+        SwfBuffer b;
+        b.U16(unsigned(id));
+        if (jpegCompression) {
+            // The JPEG of a JPEG3 tag holds the colours multiplied by alpha, as
+            // players compose them: the pixels go in as they are, alpha dropped.
+            QImage straight = img;
+            if (straight.format() == QImage::Format_ARGB32_Premultiplied)
+                straight.reinterpretAsFormat(QImage::Format_ARGB32);
+            QImage rgb = straight.convertToFormat(QImage::Format_RGB888);
+            JpegImage jpeg;
+            if (rgb.isNull() || !jpeg.Encode(Bitmap::FromQImage(rgb, PixelFormat::pf24bit), swf::JpegQuality)) {
+                out.Error = QStringLiteral("A picture could not be compressed as JPEG: %1").arg(jpeg.ErrorText);
+                return out;
+            }
+            if (opaque) {
+                b.Bytes(jpeg.Bytes());
+                out.Tags = SwfTag(swf::TagDefineBitsJPEG2, b.Data(), true);
+                return out;
+            }
+            b.U32(std::uint32_t(jpeg.Bytes().size()));
+            b.Bytes(jpeg.Bytes());
+            ZlibTag tag(swf::TagDefineBitsJPEG3, b.Data(), qint64(img.width()) * img.height());
+            std::vector<std::uint8_t> alpha(std::size_t(img.width()));
+            for (int y = 0; y < img.height(); ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+                for (int x = 0; x < img.width(); ++x)
+                    alpha[std::size_t(x)] = std::uint8_t(qAlpha(row[x]));
+                tag.Put(alpha.data(), img.width());
+            }
+            out.Tags = tag.Finish();
+            return out.Tags.isEmpty() ? outOfMemory() : out;
+        }
+        b.U8(swf::LosslessFormat32);
+        b.U16(unsigned(img.width()));
+        b.U16(unsigned(img.height()));
+        ZlibTag tag(opaque ? swf::TagDefineBitsLossless : swf::TagDefineBitsLossless2, b.Data(),
+                    qint64(img.width()) * img.height() * 4);
+        const bool bgr = img.format() == QImage::Format_BGR888;
+        std::vector<std::uint8_t> pixels(std::size_t(img.width()) * 4);
+        for (int y = 0; y < img.height(); ++y) {
+            std::uint8_t* px = pixels.data();
+            if (bgr) {
+                const std::uint8_t* src = img.constScanLine(y);
+                for (int x = 0; x < img.width(); ++x, src += 3) {
+                    *px++ = 255;
+                    *px++ = src[2];
+                    *px++ = src[1];
+                    *px++ = src[0];
+                }
+            } else {
+                const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+                for (int x = 0; x < img.width(); ++x) {
+                    const QRgb c = row[x];
+                    *px++ = std::uint8_t(opaque ? 255 : qAlpha(c));
+                    *px++ = std::uint8_t(qRed(c));
+                    *px++ = std::uint8_t(qGreen(c));
+                    *px++ = std::uint8_t(qBlue(c));
+                }
+            }
+            tag.Put(pixels.data(), qint64(pixels.size()));
+        }
+        out.Tags = tag.Finish();
+        return out.Tags.isEmpty() ? outOfMemory() : out;
+    } catch (const std::bad_alloc&) {
+        return outOfMemory();
+    }
 }
 
 // A rectangle of w × h twips from the origin, filled by the one style fill writes.
@@ -436,8 +550,12 @@ struct TSwfFlashWriter::Movie {
 
     std::unique_ptr<QTemporaryFile> Spool;
     qint64 SpoolSize = 0;
+    // Bitmaps are compressed here while the caller prepares the next picture.
+    TOrderedJobs<TPendingDefinition> Workers;
 
-    std::uint16_t Define(std::uint16_t id, const QByteArray& tags, QString& error, std::vector<std::uint16_t> needs = {})
+    // packed: the tags' data is compressed already, so the movie stores it as it is.
+    std::uint16_t Define(std::uint16_t id, const QByteArray& tags, QString& error,
+                         std::vector<std::uint16_t> needs = {}, bool packed = false)
     {
         if (!Spool) {
             Spool = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/qzalbum-swf-XXXXXX"));
@@ -451,75 +569,38 @@ struct TSwfFlashWriter::Movie {
             error = QStringLiteral("The movie's working file cannot be written: %1").arg(Spool->errorString());
             return 0;
         }
-        Defs[id] = Definition{SpoolSize, tags.size(), std::move(needs)};
+        Defs[id] = Definition{SpoolSize, tags.size(), std::move(needs), packed};
         SpoolSize += tags.size();
         return id;
     }
 
     // A bitmap character of the image; 0 with error when it cannot be made.
+    // The tag is made on a worker: the id is the bitmap's at once, its bytes
+    // join the working file later (Collect).
     std::uint16_t DefineBitmap(const QImage& img, QString& error)
     {
         const int id = NewId(error);
-        if (id == 0)
+        if (id == 0 || !Collect(Workers.Room(), error))
             return 0;
-        const bool opaque = IsOpaque(img);
-        SwfBuffer b;
-        b.U16(unsigned(id));
-        if (Jpeg) {
-            // The JPEG of a JPEG3 tag holds the colours multiplied by alpha, as
-            // players compose them: the pixels go in as they are, alpha dropped.
-            QImage straight = img;
-            if (straight.format() == QImage::Format_ARGB32_Premultiplied)
-                straight.reinterpretAsFormat(QImage::Format_ARGB32);
-            QImage rgb = straight.convertToFormat(QImage::Format_RGB888);
-            JpegImage jpeg;
-            if (rgb.isNull() || !jpeg.Encode(Bitmap::FromQImage(rgb, PixelFormat::pf24bit), swf::JpegQuality)) {
-                error = QStringLiteral("A picture could not be compressed as JPEG: %1").arg(jpeg.ErrorText);
-                return 0;
+        const bool jpeg = Jpeg;
+        Workers.Start([img, id, jpeg] { return BitmapTag(std::uint16_t(id), img, jpeg); });
+        return std::uint16_t(id);
+    }
+
+    // Definitions made on workers join the working file, the oldest first,
+    // until no more than keep are left running.
+    bool Collect(std::size_t keep, QString& error)
+    {
+        while (Workers.Running() > keep) {
+            TPendingDefinition done = Workers.TakeOldest();
+            if (done.Tags.isEmpty()) {
+                error = done.Error;
+                return false;
             }
-            if (opaque) {
-                b.Bytes(jpeg.Bytes());
-                return Define(std::uint16_t(id), SwfTag(swf::TagDefineBitsJPEG2, b.Data(), true), error);
-            }
-            b.U32(std::uint32_t(jpeg.Bytes().size()));
-            b.Bytes(jpeg.Bytes());
-            StoredZlibTag tag(swf::TagDefineBitsJPEG3, b.Data(), qint64(img.width()) * img.height());
-            if (!tag.Ok()) {
-                error = QStringLiteral("Out of memory while writing a picture");
-                return 0;
-            }
-            std::vector<std::uint8_t> alpha(std::size_t(img.width()));
-            for (int y = 0; y < img.height(); ++y) {
-                const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-                for (int x = 0; x < img.width(); ++x)
-                    alpha[std::size_t(x)] = std::uint8_t(qAlpha(row[x]));
-                tag.Put(alpha.data(), img.width());
-            }
-            return Define(std::uint16_t(id), tag.Finish(), error);
+            if (Define(done.Id, done.Tags, error, {}, true) == 0)
+                return false;
         }
-        b.U8(swf::LosslessFormat32);
-        b.U16(unsigned(img.width()));
-        b.U16(unsigned(img.height()));
-        StoredZlibTag tag(opaque ? swf::TagDefineBitsLossless : swf::TagDefineBitsLossless2, b.Data(),
-                          qint64(img.width()) * img.height() * 4);
-        if (!tag.Ok()) {
-            error = QStringLiteral("Out of memory while writing a picture");
-            return 0;
-        }
-        std::vector<std::uint8_t> pixels(std::size_t(img.width()) * 4);
-        for (int y = 0; y < img.height(); ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-            std::uint8_t* out = pixels.data();
-            for (int x = 0; x < img.width(); ++x) {
-                const QRgb c = row[x];
-                *out++ = std::uint8_t(opaque ? 255 : qAlpha(c));
-                *out++ = std::uint8_t(qRed(c));
-                *out++ = std::uint8_t(qGreen(c));
-                *out++ = std::uint8_t(qBlue(c));
-            }
-            tag.Put(pixels.data(), qint64(pixels.size()));
-        }
-        return Define(std::uint16_t(id), tag.Finish(), error);
+        return true;
     }
 
     // A w × h pixel rectangle showing the bitmap at one pixel a pixel.
@@ -843,7 +924,7 @@ bool TSwfFlashWriter::AddSound(const QString& musicFile, const QString& lyricsFi
             sound.Lines.push_back(line);
         }
     }
-    sound.Id = m.Define(std::uint16_t(id), SwfTag(swf::TagDefineSound, b.Data(), true), ErrorText);
+    sound.Id = m.Define(std::uint16_t(id), SwfTag(swf::TagDefineSound, b.Data(), true), ErrorText, {}, true);
     if (sound.Id == 0)
         return false;
     m.Sounds.push_back(std::move(sound));
@@ -1012,6 +1093,8 @@ bool TSwfFlashWriter::FlashToFile(const QString& fileName)
     Movie& m = *movie_;
     const int fps = fps_;
     writtenFrames_ = 0;
+    if (!m.Collect(0, ErrorText))
+        return false;
 
     // The photo phase, in ms from its start.
     std::vector<std::int64_t> photoStart;
@@ -1225,6 +1308,7 @@ bool TSwfFlashWriter::FlashToFile(const QString& fileName)
         QByteArray Bytes;
         qint64 Offset = -1;
         qint64 Length = 0;
+        bool Packed = false;
     };
     std::vector<Segment> segments;
     qint64 bodyBytes = 0;
@@ -1259,7 +1343,7 @@ bool TSwfFlashWriter::FlashToFile(const QString& fileName)
             return;
         for (std::uint16_t need : found->second.Needs)
             define(need);
-        segments.push_back(Segment{{}, found->second.Offset, found->second.Length});
+        segments.push_back(Segment{{}, found->second.Offset, found->second.Length, found->second.Packed});
         bodyBytes += found->second.Length;
     };
     const std::map<std::uint16_t, Placement> none;
@@ -1307,35 +1391,19 @@ bool TSwfFlashWriter::FlashToFile(const QString& fileName)
     QSaveFile out(fileName);
     if (!out.open(QIODevice::WriteOnly) || out.write(head.Data()) != head.Size())
         return Fail(QStringLiteral("The movie cannot be written to %1: %2").arg(fileName, out.errorString()));
-    z_stream z{};
-    if (deflateInit(&z, swf::CompressionLevel) != Z_OK)
-        return Fail(QStringLiteral("Out of memory while compressing the movie"));
-    std::vector<char> packed(std::size_t(1) << 16);
-    const auto feed = [&](const char* data, qint64 size, bool finish) {
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-        z.avail_in = uInt(size);
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(packed.data());
-            z.avail_out = uInt(packed.size());
-            if (deflate(&z, finish ? Z_FINISH : Z_NO_FLUSH) == Z_STREAM_ERROR)
-                return false;
-            const qint64 have = qint64(packed.size()) - z.avail_out;
-            if (have > 0 && out.write(packed.data(), have) != have)
-                return false;
-        } while (z.avail_out == 0);
-        return true;
-    };
-    bool ok = true;
+    TSwfBodyStream body(out, swf::CompressionLevel);
+    bool ok = body.Ok();
     qint64 done = 0;
     QByteArray block;
     for (const Segment& seg : segments) {
         if (seg.Offset < 0) {
-            ok = feed(seg.Bytes.constData(), seg.Bytes.size(), false);
+            ok = body.Deflate(seg.Bytes.constData(), seg.Bytes.size());
         } else {
             ok = m.Spool && m.Spool->seek(seg.Offset);
             for (qint64 at = 0; ok && at < seg.Length;) {
                 block = m.Spool->read(std::min<qint64>(seg.Length - at, qint64(1) << 20));
-                ok = !block.isEmpty() && feed(block.constData(), block.size(), false);
+                ok = !block.isEmpty() && (seg.Packed ? body.Store(block.constData(), block.size())
+                                                     : body.Deflate(block.constData(), block.size()));
                 at += block.size();
             }
         }
@@ -1345,8 +1413,7 @@ bool TSwfFlashWriter::FlashToFile(const QString& fileName)
         if (m.Progress)
             m.Progress(int(std::min<qint64>(bodyBytes / 1024, INT32_MAX)), int(std::min<qint64>(done / 1024, INT32_MAX)));
     }
-    ok = ok && feed(nullptr, 0, true);
-    deflateEnd(&z);
+    ok = ok && body.Finish();
     if (!ok || !out.commit())
         return Fail(QStringLiteral("The movie cannot be written to %1: %2").arg(fileName, out.errorString()));
     writtenFrames_ = frameCount;
