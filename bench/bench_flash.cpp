@@ -10,7 +10,9 @@
 #include "flash/SwfFlashWriter.h"
 #include "flash/SwfFormat.h"
 #include "imaging/Resample.h"
+#include "media/BmpExReader.h"
 #include "platform/JpegImage.h"
+#include "platform/MessageBox.h"
 #include "tests/TestSupport.h"
 
 #include <QApplication>
@@ -22,6 +24,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -38,8 +42,18 @@ TFlashWizardModel PlainModel(int photos)
     return m;
 }
 
+// Processor time of every thread of the process so far.
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 struct Run {
     double Seconds = 0;
+    double CpuSeconds = 0;
     double PeakMiB = 0;
     qint64 Bytes = 0;
     bool Ok = false;
@@ -51,11 +65,19 @@ Run Build(int photos, const QString& movie)
     TSwfFlashWriter writer;
     TFlashBuild build(m, writer);
     build.OpenPage = [](const QString&) { return true; };
+    // A failure is printed, not shown in a box nobody answers.
+    ScriptedMessages messages;
     ResetPeakMemory();
     const auto start = std::chrono::steady_clock::now();
+    const double cpu = CpuSeconds();
     Run r;
     r.Ok = build.MakeFlash(movie);
     r.Seconds = Seconds(start);
+    r.CpuSeconds = CpuSeconds() - cpu;
+    for (const QString& text : ShownTexts(messages))
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    if (!r.Ok)
+        std::fprintf(stderr, "%s\n", qPrintable(writer.ErrorText));
     r.PeakMiB = PeakMemoryMiB();
     r.Bytes = QFileInfo(movie).size();
     return r;
@@ -86,9 +108,11 @@ int main(int argc, char** argv)
         AppendPhoto(std::move(p));
     }
 
-    // The reference: the fitted pictures' pixel bytes through zlib alone.
+    // The reference: the fitted pictures' pixel bytes through zlib alone. Beside
+    // it, for reading the figures: the same pixels in the movie's own lossless
+    // form (32 bits a pixel) through zlib.
     const TFlashWizardModel m = PlainModel(photos);
-    double zlibSeconds = 0, fitSeconds = 0;
+    double zlibSeconds = 0, fitSeconds = 0, zlib32Seconds = 0;
     qint64 zlibBytes = 0;
     for (int i = 0; i < photos; ++i) {
         QByteArray stream;
@@ -103,6 +127,29 @@ int main(int argc, char** argv)
                   swf::CompressionLevel);
         zlibSeconds += Seconds(start);
         zlibBytes += qint64(size);
+
+        TBmpExPicture picture;
+        QString error;
+        if (!ReadBmpEx({reinterpret_cast<const std::uint8_t*>(stream.constData()), std::size_t(stream.size())},
+                       picture, error))
+            return 1;
+        QByteArray rows(qsizetype(picture.Sheet.Width()) * picture.Sheet.Height() * 4, Qt::Uninitialized);
+        auto* px = reinterpret_cast<std::uint8_t*>(rows.data());
+        for (int y = 0; y < picture.Sheet.Height(); ++y) {
+            const std::uint8_t* src = picture.Sheet.ScanLine(y);
+            for (int x = 0; x < picture.Sheet.Width(); ++x, src += 3) {
+                *px++ = 255;
+                *px++ = src[2];
+                *px++ = src[1];
+                *px++ = src[0];
+            }
+        }
+        const auto start32 = std::chrono::steady_clock::now();
+        size = compressBound(uLong(rows.size()));
+        out.resize(size);
+        compress2(out.data(), &size, reinterpret_cast<const Bytef*>(rows.constData()), uLong(rows.size()),
+                  swf::CompressionLevel);
+        zlib32Seconds += Seconds(start32);
     }
 
     const Run small = Build(std::max(1, photos / 4), dir.filePath(QStringLiteral("small.swf")));
@@ -115,8 +162,10 @@ int main(int argc, char** argv)
                 jpeg.size() / 1048576.0);
     std::printf("zlib (level %d) over the fitted pictures: %.3f s, %.1f MiB\n", swf::CompressionLevel, zlibSeconds,
                 zlibBytes / 1048576.0);
-    std::printf("MakeFlash:                               %.3f s, %.1f MiB movie\n", full.Seconds,
-                full.Bytes / 1048576.0);
+    std::printf("MakeFlash:                               %.3f s, %.1f MiB movie (processor time %.3f s)\n",
+                full.Seconds, full.Bytes / 1048576.0, full.CpuSeconds);
+    std::printf("zlib over the same pixels as the movie's 32-bit rows: %.3f s (%.2f x)\n", zlib32Seconds,
+                zlib32Seconds / zlibSeconds);
     std::printf("ratio: %.2f x\n", full.Seconds / zlibSeconds);
     std::printf("  of which decoding and fitting the photos %.3f s, the writer %.3f s (%.2f x zlib)\n", fitSeconds,
                 full.Seconds - fitSeconds, (full.Seconds - fitSeconds) / zlibSeconds);

@@ -2,6 +2,7 @@
 
 #include "flash/BmpEx.h"
 #include "flash/FlashPictures.h"
+#include "flash/OrderedJobs.h"
 #include "app/AlbumModel.h"
 #include "imaging/CutBitmap.h"
 #include "imaging/Resample.h"
@@ -107,7 +108,90 @@ bool DecodeFitted(const QByteArray& jpegBytes, int areaWidth, int areaHeight, bo
     return ShrinkBicubic24(picture, target, tw, th) && !target.IsEmpty();
 }
 
+// What fitting one photo needs, taken from the album and the wizard on the
+// build's thread, so that the fitting itself may run on any thread.
+struct TPhotoFitJob {
+    QByteArray Jpeg;
+    int AreaWidth = 0;
+    int AreaHeight = 0;
+    bool Enlarge = false;
+    QString MaskFile;  // "" for none
+};
+
+TPhotoFitJob PhotoFitJob(const TFlashWizardModel& model, int index)
+{
+    TPhotoFitJob job;
+    job.Jpeg = Photos[static_cast<std::size_t>(index)].Photo;
+    job.AreaWidth = model.PhotoAreaWidth();
+    job.AreaHeight = model.PhotoAreaHeight();
+    job.Enlarge = model.CheckBox19;
+    if (index < static_cast<int>(model.LV3.size())) {
+        const QString mask = model.LV3[static_cast<std::size_t>(index)].SubItem(0);
+        const QString maskFile = ProgramFolder() + QStringLiteral("蒙板/") + mask + QStringLiteral(".bmp");
+        if (!mask.isEmpty() && mask != NoMask && FileExists(maskFile))
+            job.MaskFile = maskFile;
+    }
+    return job;
+}
+
+// The photo as a one-frame bmpex, empty when it cannot be decoded.
+QByteArray FitPhoto(const TPhotoFitJob& job)
+{
+    try {
+        Bitmap target;
+        if (!DecodeFitted(job.Jpeg, job.AreaWidth, job.AreaHeight, job.Enlarge, target))
+            return {};
+        if (!job.MaskFile.isEmpty())
+            ApplyMaskFile(job.MaskFile, target);
+        QByteArray stream;
+        MakeBmpExWithBmp(target, stream);
+        return stream;
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+bool ValidPhotoIndex(int index)
+{
+    return index >= 0 && index < PhotoCount && index < static_cast<int>(Photos.size());
+}
+
 }  // namespace
+
+// Photos fitted ahead on workers in the order the build sends them, while the
+// writer takes the one before; a photo asked for out of that order is fitted
+// on the build's thread. What is held stays within the workers' number.
+class TPhotoFitter {
+public:
+    TPhotoFitter(const TFlashWizardModel& model, int count) : model_(model), count_(count) {}
+
+    QByteArray Take(int row)
+    {
+        QByteArray stream;
+        if (jobs_.Running() > 0 && row == next_) {
+            stream = jobs_.TakeOldest();
+            ++next_;
+        } else {
+            while (jobs_.Running() > 0)
+                jobs_.TakeOldest();
+            if (ValidPhotoIndex(row))
+                stream = FitPhoto(PhotoFitJob(model_, row));
+            next_ = queued_ = row + 1;
+        }
+        while (queued_ < count_ && jobs_.Running() < jobs_.Limit() && ValidPhotoIndex(queued_)) {
+            jobs_.Start([job = PhotoFitJob(model_, queued_)] { return FitPhoto(job); });
+            ++queued_;
+        }
+        return stream;
+    }
+
+private:
+    const TFlashWizardModel& model_;
+    int count_;
+    int next_ = 0;    // the row of the oldest job
+    int queued_ = 0;  // the next row to queue
+    TOrderedJobs<QByteArray> jobs_;
+};
 
 int FlashEffectTimeMs(const QString& text)
 {
@@ -138,19 +222,9 @@ TFlashPhotoTimes FlashPhotoRowTimes(TFlashListRow& row)
 bool GetPhotoBmpEx(const TFlashWizardModel& model, int index, QByteArray& stream)
 {
     stream.clear();
-    if (index < 0 || index >= PhotoCount || index >= static_cast<int>(Photos.size()))
+    if (!ValidPhotoIndex(index))
         return false;
-    Bitmap target;
-    if (!DecodeFitted(Photos[static_cast<std::size_t>(index)].Photo, model.PhotoAreaWidth(),
-                      model.PhotoAreaHeight(), model.CheckBox19, target))
-        return false;
-    if (index < static_cast<int>(model.LV3.size())) {
-        const QString mask = model.LV3[static_cast<std::size_t>(index)].SubItem(0);
-        const QString maskFile = ProgramFolder() + QStringLiteral("蒙板/") + mask + QStringLiteral(".bmp");
-        if (!mask.isEmpty() && mask != NoMask && FileExists(maskFile))
-            ApplyMaskFile(maskFile, target);
-    }
-    MakeBmpExWithBmp(target, stream);
+    stream = FitPhoto(PhotoFitJob(model, index));
     return !stream.isEmpty();
 }
 
@@ -194,6 +268,8 @@ TFlashBuild::TFlashBuild(TFlashWizardModel& model, TFlashWriter& writer, TFlashB
     : OpenPage(ShellOpenFile), model_(model), writer_(writer), ui_(std::move(ui))
 {
 }
+
+TFlashBuild::~TFlashBuild() = default;
 
 void TFlashBuild::Error(const QString& text)
 {
@@ -257,9 +333,9 @@ qint64 TFlashBuild::SendPhoto(int row)
     const TFlashPhotoTimes t = FlashPhotoRowTimes(r);
     const int showEffect = std::max<int>(0, static_cast<int>(model_.Cb5.indexOf(r.SubItem(1))));
     const int hideEffect = std::max<int>(0, static_cast<int>(model_.Cb6.indexOf(r.SubItem(2))));
-    QByteArray stream;
+    const QByteArray stream = fitter_ ? fitter_->Take(row) : QByteArray();
     const TFlashFont& font = model_.PhotoTextFont;
-    const bool sent = GetPhotoBmpEx(model_, row, stream) &&
+    const bool sent = !stream.isEmpty() &&
                       writer_.AddPhoto(Data(stream), Size(stream), t.DisplayMs, showEffect, t.ShowEffectMs,
                                        hideEffect, t.HideEffectMs, model_.CheckBox19, false, QString(), font.Name,
                                        font.Size, ColorToRgb(font.Color), font.Bold, font.Italic, font.Underline,
@@ -364,6 +440,11 @@ bool TFlashBuild::Build(const QString& fileName)
     Status(QStringLiteral("正在处理相片..."));
     const int photos = static_cast<int>(m.LV1.size());
     Progress(photos, 0);
+    fitter_ = std::make_unique<TPhotoFitter>(m, photos);
+    struct FitterDone {
+        std::unique_ptr<TPhotoFitter>& Fitter;
+        ~FitterDone() { Fitter.reset(); }
+    } fitterDone{fitter_};
     for (int i = 0; i < photos; ++i) {
         SendPhoto(i);
         Progress(photos, i + 1);

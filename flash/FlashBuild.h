@@ -12,8 +12,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
+class TPhotoFitter;
 
 // What the build shows while it runs.
 struct TFlashBuildUi {
@@ -51,6 +53,7 @@ QByteArray FlashWebPage(const QString& movieFileName, int width, int height, con
 class TFlashBuild {
 public:
     TFlashBuild(TFlashWizardModel& model, TFlashWriter& writer, TFlashBuildUi ui = {});
+    ~TFlashBuild();
 
     // Builds the movie into fileName (".swf"); on success writes the page
     // beside it and opens it with the desktop. True when the movie was written.
@@ -79,4 +82,6 @@ private:
     TFlashWizardModel& model_;
     TFlashWriter& writer_;
     TFlashBuildUi ui_;
+    // Fits the next photos while the writer takes one; only while photos are sent.
+    std::unique_ptr<TPhotoFitter> fitter_;
 };
