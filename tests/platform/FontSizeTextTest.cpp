@@ -44,4 +44,37 @@ TEST(ShellOpen, GoesToTheDesktopHandler)
     EXPECT_EQ(catcher.Opened[0].toLocalFile(), QStringLiteral("/tmp/我的 相册#1.html"));
 }
 
+// Only http and https addresses with a host reach the browser: an address
+// made from outside input can never open a local file or start a program.
+TEST(ShellOpen, OnlyWebAddressesGoToTheBrowser)
+{
+    const QStringList schemes{"http", "https", "file", "ftp", "mailto", "javascript", "data"};
+    OpenCatcher catcher;
+    for (const QString& scheme : schemes)
+        QDesktopServices::setUrlHandler(scheme, &catcher, "Open");
+    struct Case {
+        const char* url;
+        bool opens;
+    };
+    const Case cases[] = {{"https://qzalbum.example.org/gcsearch/", true},
+                          {"http://example.org/a%20b?c=%E6%AD%8C#d", true},
+                          {"HTTPS://Example.org/", true},
+                          {"file:///etc/passwd", false},
+                          {"ftp://example.org/x", false},
+                          {"mailto:a@example.org", false},
+                          {"javascript:alert(1)", false},
+                          {"data:text/html,<b>x</b>", false},
+                          {"https:///no-host", false},
+                          {"/usr/bin/xterm", false},
+                          {"", false}};
+    for (const Case& c : cases) {
+        catcher.Opened.clear();
+        const QUrl url(QString::fromUtf8(c.url));
+        EXPECT_EQ(ShellOpenUrl(url), c.opens) << c.url;
+        EXPECT_EQ(catcher.Opened, c.opens ? QList<QUrl>{url} : QList<QUrl>()) << c.url;
+    }
+    for (const QString& scheme : schemes)
+        QDesktopServices::unsetUrlHandler(scheme);
+}
+
 #include "FontSizeTextTest.moc"
