@@ -8,6 +8,7 @@
 #include "platform/TextCodec.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <cmath>
 #include <cstring>
@@ -281,4 +282,26 @@ void InitFlashPhotoRows(TFlashWizardModel& model, const QStringList& photoCaptio
                               QStringLiteral("1.5 秒")}});
         model.LV3.push_back({caption, {FlashNoMaskName()}});
     }
+}
+
+QString FlashDefaultLoadingFile()
+{
+    return ProgramFolder() + QStringLiteral("载入动画/08.gif");
+}
+
+QString FlashDefaultOpeningFile()
+{
+    return ProgramFolder() + QStringLiteral("片头动画/JPEG动画示例1_128x128_1000.jpg");
+}
+
+QString FlashDefaultBackgroundFile()
+{
+    return ProgramFolder() + QStringLiteral("背景图/动态背景/021.gif");
+}
+
+QString FlashPreviewPictureOr(const QString& fileName, const QString& fallback)
+{
+    static const QStringList pictures{QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("jpg"),
+                                      QStringLiteral("jpeg"), QStringLiteral("bmpex")};
+    return pictures.contains(QFileInfo(fileName).suffix().toLower()) ? fileName : fallback;
 }

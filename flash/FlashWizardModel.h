@@ -219,3 +219,16 @@ QString FlashNoMaskName();
 // Fills the effect lists and one playback row and one mask row per photo
 // caption with the defaults: "5 秒", random effects, "1.5 秒" each, no mask.
 void InitFlashPhotoRows(TFlashWizardModel& model, const QStringList& photoCaptions);
+
+// ---- Media files -----------------------------------------------------------------
+
+// The media files the wizard starts with, in the program folder: the loading
+// animation "载入动画/08.gif", the opening "片头动画/JPEG动画示例1_128x128_1000.jpg"
+// and the background "背景图/动态背景/021.gif".
+QString FlashDefaultLoadingFile();
+QString FlashDefaultOpeningFile();
+QString FlashDefaultBackgroundFile();
+// The file, or fallback when its extension (in any case) is none of the
+// pictures and animations the opening and background pages preview: ".gif",
+// ".bmp", ".jpg", ".jpeg", ".bmpex".
+QString FlashPreviewPictureOr(const QString& fileName, const QString& fallback);

@@ -4,6 +4,7 @@
 #include "flash/TForm43.h"
 #include "flash/TForm43_PhotoArea.h"
 #include "flash/TForm43_RowEditors.h"
+#include "flash/TForm43_Video.h"
 #include "enhanced/WizardPagePreview.h"
 
 #include "app/AlbumModel.h"
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -67,6 +69,16 @@ T* Named(T* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
+}
+
+// A link over the image editor's name.
+QPushButton* EditorLink(QWidget* parent, const char* name, const char* caption)
+{
+    QPushButton* link = Button(parent, name, caption);
+    link->setFlat(true);
+    link->setCursor(Qt::PointingHandCursor);
+    link->setStyleSheet(QStringLiteral("QPushButton { color: blue; text-decoration: underline; border: none; padding: 0; }"));
+    return link;
 }
 
 // A page's preview panel, below its controls.
@@ -187,10 +199,9 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
         for (int i = 0; i < PhotoCount && i < static_cast<int>(Photos.size()); ++i)
             photoCaptions_ << Photos[static_cast<std::size_t>(i)].Name.Get();
     InitFlashPhotoRows(Model, photoCaptions_);
-    const QString app = ProgramFolder();
-    Model.Edit2 = app + QStringLiteral("载入动画/08.gif");
-    Model.Edit3 = app + QStringLiteral("片头动画/JPEG动画示例1_128x128_1000.jpg");
-    Model.Edit4 = app + QStringLiteral("背景图/动态背景/021.gif");
+    Model.Edit2 = FlashDefaultLoadingFile();
+    Model.Edit3 = FlashDefaultOpeningFile();
+    Model.Edit4 = FlashDefaultBackgroundFile();
 
     auto* outer = new QVBoxLayout(this);
     TitleLabel = Named(new QLabel(this), "TitleLabel");
@@ -283,6 +294,23 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
         kdImg->setAlignment(Qt::AlignCenter);
         for (QWidget* w : std::initializer_list<QWidget*>{Edit1, Ck1, Cb1, Cb2, CorBox1, Ck2, Ck3, Ck4, Ck5, Cb3, kdImg})
             l->addWidget(w);
+        // "可以使用《Quorvel图像处理系统》设计更多的特效", the editor's name a link.
+        auto* more = Named(new QWidget(BkPanel3), "Label9");
+        auto* h = new QHBoxLayout(more);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(0);
+        Label9 = new QLabel(QStringLiteral("可以使用《"), more);
+        Label13 = EditorLink(more, "Label13", "Quorvel图像处理系统");
+        h->addWidget(Label9);
+        h->addWidget(Label13);
+        h->addWidget(new QLabel(QStringLiteral("》设计更多的特效"), more));
+        h->addStretch(1);
+        l->addWidget(more);
+        Label14 = EditorLink(BkPanel3, "Label14", "Quorvel图像处理系统");
+        Label15 = EditorLink(BkPanel3, "Label15", "Quorvel图像");
+        Label16 = EditorLink(BkPanel3, "Label16", "处理系统");
+        for (QPushButton* hidden : {Label14, Label15, Label16})
+            hidden->setVisible(false);
         NavRow(BkPanel3, BitBtn2, BitBtn3, true);
     }
     // Page 4: opening.
@@ -296,6 +324,8 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
         for (QWidget* w : std::initializer_list<QWidget*>{CK8, CorBox3, Edit3, BitBtn13})
             l->addWidget(w);
         ScrollBox3 = PreviewPanel(BkPanel4, "ScrollBox3");
+        VideoFrm = new TVideoFrame(ScrollBox3);
+        VideoFrm->setVisible(false);
         NavRow(BkPanel4, BitBtn15, BitBtn16, false);
     }
     // Page 5: background.
@@ -354,6 +384,10 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
         QAction* c1 = PopupMenu1->addAction(QStringLiteral("创建或编辑同步歌词(&C)..."));
         c1->setObjectName(QStringLiteral("C1"));
         connect(c1, &QAction::triggered, this, &TForm43::C1Click);
+        PopupMenu1->addSeparator();
+        QAction* d1 = PopupMenu1->addAction(QStringLiteral("搜索下载同步歌词(&D)"));
+        d1->setObjectName(QStringLiteral("D1"));
+        connect(d1, &QAction::triggered, this, &TForm43::D1Click);
         Cb10 = Named(new QComboBox(BkPanel6), "Cb10");
         FillFonts(Cb10, QStringLiteral("楷体_GB2312"));
         Cb11 = Named(new QComboBox(BkPanel6), "Cb11");
@@ -511,9 +545,7 @@ void TForm43::BitBtn3Click()
     if (Edit1->text().trimmed().isEmpty())
         Ck1->setChecked(false);
     // The opening page previews pictures and animations only.
-    const QString ext = QFileInfo(Edit3->text()).suffix().toLower();
-    if (!QStringList{"gif", "bmp", "jpg", "jpeg", "bmpex"}.contains(ext))
-        Edit3->setText(ProgramFolder() + QStringLiteral("片头动画/JPEG动画示例1_128x128_1000.jpg"));
+    Edit3->setText(FlashPreviewPictureOr(Edit3->text(), FlashDefaultOpeningFile()));
     ShowPage(4);
 }
 
@@ -551,9 +583,8 @@ void TForm43::Connect()
     connect(BitBtn3, &QPushButton::clicked, this, &TForm43::BitBtn3Click);
     go(BitBtn15, 3);
     connect(BitBtn16, &QPushButton::clicked, this, [this] {
-        const QString ext = QFileInfo(Edit4->text()).suffix().toLower();
-        if (!QStringList{"gif", "bmp", "jpg", "jpeg", "bmpex"}.contains(ext))
-            Edit4->setText(ProgramFolder() + QStringLiteral("背景图/动态背景/021.gif"));
+        StopPreview();
+        Edit4->setText(FlashPreviewPictureOr(Edit4->text(), FlashDefaultBackgroundFile()));
         ShowPage(5);
     });
     go(BitBtn20, 4);
@@ -591,7 +622,10 @@ void TForm43::Connect()
         });
     };
     browse(BitBtn6, Edit2, "载入动画/");
-    browse(BitBtn13, Edit3, "片头动画/");
+    connect(BitBtn13, &QPushButton::clicked, this, &TForm43::BitBtn13Click);
+    for (QPushButton* link : {Label13, Label14, Label15, Label16})
+        connect(link, &QPushButton::clicked, this, &TForm43::Label13Click);
+    StartEditor = [](const QString& program) { return QProcess::startDetached(program, {}); };
     browse(BitBtn18, Edit4, "背景图/");
     connect(BitBtn18, &QPushButton::clicked, this, [this] { Ck12Click(); });
     for (QWidget* w : std::initializer_list<QWidget*>{Cb1, Cb2, CorBox1, Cb3})
@@ -929,6 +963,7 @@ void TForm43::done(int result)
         return;
     MusicPreview->Stop();
     StopPreview();
+    VideoFrm->Close();
     HideBalloonTip();
     // Only the temporary files of ours that are registered for clean-up.
     QString temp;

@@ -31,6 +31,7 @@ class TForm44;
 class TMusicPreview;
 class TWizardPreview;
 class TPhotoAreaBox;
+class TVideoFrame;
 
 
 // What the batch settings of the playback page set for every photo.
@@ -90,6 +91,21 @@ public:
     TColorBox* CorBox3;
     QLineEdit* Edit3;
     QPushButton* BitBtn13;
+    // Page 4's video, the lyrics search site and page 3's editor links.
+    // VideoFrm (in ScrollBox3) plays a video chosen as the opening in place of
+    // the live preview; BitBtn13Click chooses the opening file.
+    TVideoFrame* VideoFrm;
+    void BitBtn13Click();
+    // "搜索下载同步歌词(&D)" of PopupMenu1: our web site's lyrics search page.
+    void D1Click();
+    // Label13 names the image editor inside Label9's text; Label14 to Label16
+    // would lie over its name in a hint text our layout does not have, so they
+    // stay hidden. Each starts the editor, or opens our web site without it.
+    QLabel* Label9;
+    QPushButton *Label13, *Label14, *Label15, *Label16;
+    void Label13Click();
+    // Starts the editor's program (no shell, no arguments); tests replace it.
+    std::function<bool(const QString& program)> StartEditor;
     // Page 5.
     TColorBox *CorBox4, *CorBox5, *CorBox6;
     QCheckBox *Ck11, *Ck12;

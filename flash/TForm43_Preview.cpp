@@ -3,13 +3,16 @@
 #include "flash/TForm43.h"
 
 #include "enhanced/WizardPagePreview.h"
+#include "flash/TForm43_Video.h"
 #include "gl/qzSlideClass.h"
+#include "platform/Folders.h"
 #include "platform/WizardControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace {
 
@@ -30,6 +33,10 @@ void SetClearColor(TqzSlideClass& engine, TColor c)
 void TForm43::StartPreview(int page)
 {
     QWidget* panel = page == 2 ? ScrollBox2 : page == 4 ? ScrollBox3 : page == 5 ? ScrollBox4 : nullptr;
+    // A video chosen as the opening plays again when its page is entered.
+    const bool video = page == 4 && !VideoFrm->isHidden();
+    if (video)
+        VideoFrm->Play();
     if (!Preview || !panel)
         return;
     // Without OpenGL the page works on without a preview, silently.
@@ -42,12 +49,18 @@ void TForm43::StartPreview(int page)
     else
         CorBox4Click();
     Preview->StartTimer();
+    // The preview draws nothing while the video is shown in its place.
+    if (video) {
+        Preview->Timer1->stop();
+        VideoFrm->raise();
+    }
 }
 
 void TForm43::StopPreview()
 {
     if (Preview)
         Preview->Stop();
+    VideoFrm->Stop();
 }
 
 // The loading animation or the opening: its colour, and its picture at its
@@ -76,8 +89,38 @@ void TForm43::CorBox2Change()
 
 void TForm43::CorBox3Change()
 {
-    if (Preview && CurrentPage() == 4)
+    VideoFrm->SetColor(CorBox3->Selected());
+    if (Preview && CurrentPage() == 4 && VideoFrm->isHidden())
         ShowPictureOn(*Preview, CorBox3->Selected(), Edit3->text());
+}
+
+void TForm43::BitBtn13Click()
+{
+    const QStringList files = ChooseOpenFiles(QStringLiteral("所有支持的格式|*.bmp;*.bmpex;*.jpg;*.jpeg;*.gif"),
+                                              ProgramFolder() + QStringLiteral("片头动画/"), false);
+    if (files.isEmpty())
+        return;
+    const QString file = files.first();
+    Edit3->setText(file);
+    if (IsOpeningVideoFile(file)) {
+        // The video plays in place of the preview; a file the player cannot
+        // open leaves the panel empty, without a word.
+        VideoFrm->setVisible(true);
+        VideoFrm->raise();
+        if (Preview && Preview->Timer1)
+            Preview->Timer1->stop();
+        if (VideoFrm->Open(file))
+            VideoFrm->Play();
+        return;
+    }
+    const bool wasVideo = !VideoFrm->isHidden();
+    VideoFrm->setVisible(false);
+    VideoFrm->Close();
+    // The preview draws again, and shows a picture or an animation.
+    if (wasVideo && Preview && Preview->Running() && CurrentPage() == 4)
+        Preview->StartTimer();
+    if (QFileInfo(file).suffix().toLower() != QLatin1String("swf"))
+        CorBox3Change();
 }
 
 void TForm43::CorBox4Click()

@@ -2,6 +2,8 @@
 // style list and the music page's listening and lyric commands.
 #include "flash/TForm43.h"
 #include "flash/TForm43_PhotoArea.h"
+#include "app/ProductInfo.h"
+#include "flash/TForm43_Video.h"
 #include "flash/TitleStyles.h"
 #include "media/TForm14.h"
 #include "platform/AudioOutput.h"
@@ -16,6 +18,11 @@
 #include "tests/flash/FlashTestPictures.h"
 
 #include <QApplication>
+#include <QUrl>
+#include <QTest>
+#include <QMenu>
+#include <QDesktopServices>
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
@@ -28,6 +35,8 @@
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -372,4 +381,155 @@ TEST(FlashRowEditors, TheMaskButtonSitsAtTheEndOfTheMaskColumnOfTheSelectedRow)
     EXPECT_TRUE(form.LV4->isHidden());
 }
 
+
+// ---- Page 4's video ---------------------------------------------------------------
+
+// A video chosen as the opening plays in its panel in place of the preview,
+// once, sized to its picture; a picture or a movie file hides and closes it.
+TEST(FlashOpeningVideo, AVideoPlaysInItsPanelAndAnyOtherFileClosesIt)
+{
+    const QString dir = MakeTestDir(QStringLiteral("openingvideo"));
+    const QString video = dir + QStringLiteral("/开场 clip.AVI");
+    ASSERT_EQ(RunProgram(QStringLiteral("ffmpeg"),
+                         {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0x3366cc:s=64x48:r=10:d=1", "-c:v",
+                          "mjpeg", "-q:v", "2", video}),
+              0);
+    const QString still = dir + QStringLiteral("/still.jpg");
+    ASSERT_TRUE(WriteTestFile(still, JpegBytes(SolidBitmap(40, 30, RgbColor(200, 10, 10)))));
+    const QString broken = dir + QStringLiteral("/broken.wmv");
+    ASSERT_TRUE(WriteTestFile(broken, "not a video"));
+    const QString movie = dir + QStringLiteral("/movie.swf");
+
+    ScriptedMessages messages;
+    TForm43 form(nullptr, {QStringLiteral("a"), QStringLiteral("b")});
+    form.ShowPage(4);
+    QStringList answers{video, still, video, movie, broken, video};
+    form.ChooseOpenFiles = [&](const QString& filter, const QString& folder, bool many) {
+        EXPECT_EQ(filter, QStringLiteral("所有支持的格式|*.bmp;*.bmpex;*.jpg;*.jpeg;*.gif"));
+        EXPECT_EQ(folder, ProgramFolder() + QStringLiteral("片头动画/"));
+        EXPECT_FALSE(many);
+        return QStringList{answers.takeFirst()};
+    };
+    TVideoFrame* frame = form.VideoFrm;
+    EXPECT_TRUE(frame->isHidden());
+
+    form.BitBtn13->click();
+    EXPECT_EQ(form.Edit3->text(), video);
+    EXPECT_FALSE(frame->isHidden());
+    EXPECT_EQ(frame->FileName(), video);
+    EXPECT_EQ(frame->size(), QSize(64, 48));
+    EXPECT_TRUE(frame->Playing());
+    ASSERT_FALSE(frame->Picture().isNull());
+    EXPECT_TRUE(Near(frame->Picture().pixel(32, 24), QColor(0x33, 0x66, 0xcc)));
+    // The page's colour is the panel's.
+    form.CorBox3->SetSelected(RgbColor(0, 128, 0));
+    EXPECT_EQ(frame->Color(), RgbColor(0, 128, 0));
+
+    // Played once, the last frame stays; leaving the page stops it, coming
+    // back plays it again.
+    QTest::qWait(1200);
+    frame->Tick();
+    EXPECT_FALSE(frame->Playing());
+    EXPECT_TRUE(Near(frame->Picture().pixel(5, 5), QColor(0x33, 0x66, 0xcc)));
+    form.BitBtn16->click();
+    EXPECT_FALSE(frame->Playing());
+    EXPECT_EQ(form.Edit3->text(), video);
+    form.BitBtn20->click();
+    EXPECT_TRUE(frame->Playing());
+    EXPECT_EQ(frame->FileName(), video);
+
+    struct Step {
+        QString file;
+        bool shown;
+        QString playing;
+    };
+    const Step steps[] = {{still, false, QString()}, {video, true, video}, {movie, false, QString()},
+                          {broken, true, QString()}, {video, true, video}};
+    for (const Step& step : steps) {
+        form.BitBtn13->click();
+        EXPECT_EQ(form.Edit3->text(), step.file);
+        EXPECT_EQ(!frame->isHidden(), step.shown) << step.file;
+        EXPECT_EQ(frame->FileName(), step.playing) << step.file;
+        EXPECT_EQ(frame->Playing(), !step.playing.isEmpty()) << step.file;
+        EXPECT_EQ(frame->Picture().isNull(), step.playing.isEmpty()) << step.file;
+    }
+    // The player's errors are not shown.
+    EXPECT_TRUE(messages.Shown.isEmpty());
+    // Closing the wizard closes the video.
+    form.reject();
+    EXPECT_TRUE(frame->FileName().isEmpty());
+    EXPECT_FALSE(frame->Playing());
+}
+
+// ---- Links out of the wizard ------------------------------------------------------
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public slots:
+    void Open(const QUrl& url) { Opened.append(url); }
+
+public:
+    QList<QUrl> Opened;
+};
+
+TEST(FlashWizardLinks, TheLyricsSearchItemOpensOurSitesSearchPage)
+{
+    TForm43 form(nullptr, {QStringLiteral("a"), QStringLiteral("b")});
+    QAction* d1 = form.PopupMenu1->findChild<QAction*>(QStringLiteral("D1"));
+    ASSERT_NE(d1, nullptr);
+    EXPECT_EQ(d1->text(), QStringLiteral("搜索下载同步歌词(&D)"));
+    EXPECT_EQ(form.PopupMenu1->actions().last(), d1);
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
+    d1->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    ASSERT_EQ(catcher.Opened.size(), 1);
+    EXPECT_EQ(catcher.Opened[0], QUrl(ProductWebAddress).resolved(QUrl(QStringLiteral("/gcsearch/"))));
+    EXPECT_EQ(catcher.Opened[0].path(), QStringLiteral("/gcsearch/"));
+}
+
+// The editor links start the registered editor, or open our web site when no
+// editor is there; every link does the same.
+TEST(FlashWizardLinks, EditorLinksStartTheEditorOrOpenOurSite)
+{
+    const QString dir = MakeTestDir(QStringLiteral("editorlinks"));
+    const QString present = dir + QStringLiteral("/editor program");
+    ASSERT_TRUE(WriteTestFile(present, "#!/bin/sh\n"));
+    struct Case {
+        const char* what;
+        QString program;  // registered; "" registers none
+        bool starts;
+    };
+    const Case cases[] = {{"no editor registered", QString(), false},
+                          {"a registered editor that is gone", dir + QStringLiteral("/gone"), false},
+                          {"a registered folder", dir, false},
+                          {"a registered editor", present, true}};
+    for (const Case& c : cases) {
+        std::unique_ptr<EditorWithStyles> editor;
+        if (!c.program.isEmpty()) {
+            editor = std::make_unique<EditorWithStyles>(QStringList{});
+            Registry registry;
+            ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\Software\\Quorvel图像处理系统\\Path"), true));
+            ASSERT_TRUE(registry.WriteString(QStringLiteral("AppEXE"), c.program));
+        }
+        TForm43 form(nullptr, {QStringLiteral("a"), QStringLiteral("b")});
+        EXPECT_EQ(form.Label13->text(), QStringLiteral("Quorvel图像处理系统")) << c.what;
+        EXPECT_FALSE(form.Label14->isVisibleTo(&form));
+        QStringList started;
+        form.StartEditor = [&](const QString& program) {
+            started << program;
+            return true;
+        };
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
+        for (QPushButton* link : {form.Label13, form.Label14, form.Label15, form.Label16})
+            link->click();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        EXPECT_EQ(started, c.starts ? QStringList(4, c.program) : QStringList()) << c.what;
+        EXPECT_EQ(catcher.Opened, c.starts ? QList<QUrl>() : QList<QUrl>(4, QUrl(ProductWebAddress))) << c.what;
+    }
+}
+
 }  // namespace
+
+#include "TForm43PagesTest.moc"

@@ -4,6 +4,7 @@
 #include "app/AlbumModel.h"
 #include "app/Settings.h"
 #include "flash/SwfFlashWriter.h"
+#include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "tests/TestSupport.h"
 #include "tests/flash/FlashFixtures.h"
@@ -93,6 +94,53 @@ TEST(TForm43, LeavingTheTitlePageChecksTitleAndOpeningFile)
         EXPECT_EQ(form.Edit3->text() == QString::fromUtf8(c.opening), c.openingKept) << c.opening;
         EXPECT_EQ(form.CurrentPage(), 4);
     }
+}
+
+// Moving forward onto the opening and background pages puts the default file
+// back in place of one those pages cannot preview; moving back onto them
+// keeps whatever is there.
+TEST(TForm43, EnteringTheOpeningAndBackgroundPagesPutsTheDefaultFileBack)
+{
+    MakeAlbum(2);
+    struct Case {
+        const char* file;
+        bool kept;
+    };
+    const Case cases[] = {{"/x/a_64x64.JPG", true},  {"/x/anim.GiF", true},    {"/x/a.bmpex", true},
+                          {"/x/a.bmp", true},        {"/x/a.jpeg", true},      {"/x/a.png", false},
+                          {"/x/clip.avi", false},    {"/x/movie.swf", false},  {"/x/a.gif.wmv", false},
+                          {"/x/pictures.jpg/none", false}, {"", false}};
+    for (const Case& c : cases) {
+        const QString file = QString::fromUtf8(c.file);
+        TForm43 form;
+        form.ShowPage(3);
+        form.Edit3->setText(file);
+        form.Edit4->setText(file);
+        form.BitBtn3->click();
+        ASSERT_EQ(form.CurrentPage(), 4);
+        EXPECT_EQ(form.Edit3->text(), c.kept ? file : FlashDefaultOpeningFile()) << c.file;
+        EXPECT_EQ(form.Edit4->text(), file) << c.file;
+        form.BitBtn16->click();
+        ASSERT_EQ(form.CurrentPage(), 5);
+        EXPECT_EQ(form.Edit4->text(), c.kept ? file : FlashDefaultBackgroundFile()) << c.file;
+
+        // Back from page 6 to 5 and from 5 to 4: nothing is replaced.
+        form.Edit3->setText(file);
+        form.Edit4->setText(file);
+        form.BitBtn21->click();
+        form.BitBtn24->click();
+        form.BitBtn20->click();
+        ASSERT_EQ(form.CurrentPage(), 4);
+        EXPECT_EQ(form.Edit3->text(), file) << c.file;
+        EXPECT_EQ(form.Edit4->text(), file) << c.file;
+    }
+    EXPECT_EQ(FlashDefaultOpeningFile(), ProgramFolder() + QStringLiteral("片头动画/JPEG动画示例1_128x128_1000.jpg"));
+    EXPECT_EQ(FlashDefaultBackgroundFile(), ProgramFolder() + QStringLiteral("背景图/动态背景/021.gif"));
+    EXPECT_EQ(FlashDefaultLoadingFile(), ProgramFolder() + QStringLiteral("载入动画/08.gif"));
+    TForm43 fresh;
+    EXPECT_EQ(fresh.Edit2->text(), FlashDefaultLoadingFile());
+    EXPECT_EQ(fresh.Edit3->text(), FlashDefaultOpeningFile());
+    EXPECT_EQ(fresh.Edit4->text(), FlashDefaultBackgroundFile());
 }
 
 TEST(TForm43, PlaybackEditorsWriteTheRowAndTheLength)
@@ -254,25 +302,33 @@ TEST(TForm43, EmbellishmentsAreAddedChangedAndRemovedInStep)
     EXPECT_EQ(form.Model.FlashSprinkleCount, 2);
 }
 
-// Our SWF writer, noting what the wizard looks like while it is used.
-class WatchingWriter : public TSwfFlashWriter {
-public:
-    explicit WatchingWriter(TForm43& form) : form_(form) {}
-    bool CreateFlash(int width, int height, int areaWidth, int areaHeight, bool jpeg,
-                     TFlashProgressProc progress) override
-    {
-        GenerateEnabled = form_.BitBtn55->isEnabled();
-        NestedBuild = form_.MakeFlash(MakeTestDir(QStringLiteral("nested")) + "/inner.swf");
-        form_.reject();  // closing is held off while the build runs
-        StillOpen = form_.result() != QDialog::Rejected;
-        return TSwfFlashWriter::CreateFlash(width, height, areaWidth, areaHeight, jpeg, progress);
-    }
+// What the wizard looks like while the writer is used. The test keeps it:
+// the wizard frees its writer when the build ends.
+struct WizardWhileWriting {
+    bool Seen = false;
     bool GenerateEnabled = true;
     bool NestedBuild = true;
     bool StillOpen = false;
+};
+
+// Our SWF writer, noting what the wizard looks like while it is used.
+class WatchingWriter : public TSwfFlashWriter {
+public:
+    WatchingWriter(TForm43& form, WizardWhileWriting& seen) : form_(form), seen_(seen) {}
+    bool CreateFlash(int width, int height, int areaWidth, int areaHeight, bool jpeg,
+                     TFlashProgressProc progress) override
+    {
+        seen_.Seen = true;
+        seen_.GenerateEnabled = form_.BitBtn55->isEnabled();
+        seen_.NestedBuild = form_.MakeFlash(MakeTestDir(QStringLiteral("nested")) + "/inner.swf");
+        form_.reject();  // closing is held off while the build runs
+        seen_.StillOpen = form_.result() != QDialog::Rejected;
+        return TSwfFlashWriter::CreateFlash(width, height, areaWidth, areaHeight, jpeg, progress);
+    }
 
 private:
     TForm43& form_;
+    WizardWhileWriting& seen_;
 };
 
 TEST(TForm43, GenerateWritesAMovieOurReaderAccepts)
@@ -296,19 +352,19 @@ TEST(TForm43, GenerateWritesAMovieOurReaderAccepts)
         opened << page;
         return true;
     };
-    WatchingWriter* watching = nullptr;
+    WizardWhileWriting watching;
     form.NewWriter = [&form, &watching]() -> std::unique_ptr<TFlashWriter> {
-        auto writer = std::make_unique<WatchingWriter>(form);
-        watching = writer.get();
-        return writer;
+        return std::make_unique<WatchingWriter>(form, watching);
     };
     ScriptedMessages messages;
     form.ShowPage(10);
+    // No result yet: a close that got through would make it Rejected.
+    form.setResult(-1);
     form.BitBtn55Click();
-    ASSERT_NE(watching, nullptr);
-    EXPECT_FALSE(watching->GenerateEnabled);
-    EXPECT_FALSE(watching->NestedBuild);
-    EXPECT_TRUE(watching->StillOpen);
+    ASSERT_TRUE(watching.Seen);
+    EXPECT_FALSE(watching.GenerateEnabled);
+    EXPECT_FALSE(watching.NestedBuild);
+    EXPECT_TRUE(watching.StillOpen);
     EXPECT_TRUE(form.BitBtn55->isEnabled());
     EXPECT_EQ(form.result(), QDialog::Accepted) << (messages.Shown.isEmpty() ? QString() : messages.Shown[0].Text);
 
