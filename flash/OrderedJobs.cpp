@@ -13,11 +13,12 @@ std::size_t OrderedJobLimit()
 
 void StartOrderedJob(std::function<void()> job)
 {
-    // Two sets of jobs may run together (photos fitted while pictures are
-    // compressed); none waits for another, so a full pool only queues.
+    // Photos fitted and pictures compressed share these threads; no job waits
+    // for another, so a full pool only queues. Few threads keep few
+    // allocator arenas, so what the build holds stays flat.
     static QThreadPool* const pool = [] {
         auto* p = new QThreadPool;
-        p->setMaxThreadCount(int(std::max<std::size_t>(1, 2 * OrderedJobLimit())));
+        p->setMaxThreadCount(int(std::max<std::size_t>(1, OrderedJobLimit())));
         return p;
     }();
     pool->start(std::move(job));
