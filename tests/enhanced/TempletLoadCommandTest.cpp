@@ -4,6 +4,7 @@
 #include "enhanced/TForm21.h"
 
 #include "app/AppState.h"
+#include "app/MainServices.h"
 #include "dialogs/TForm85.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/TForm21_Templet.h"
@@ -114,6 +115,32 @@ TEST(TempletLoadCommand, AspectQuestionInTheDialogSetsTheWindowSize)
         EXPECT_EQ(QSize(form.SceneWindowWidth, form.SceneWindowHeight), expected);
         EXPECT_EQ(QSize(settings.SpinEdit1, settings.SpinEdit2), expected);
     }
+}
+
+// The wizard rebuilds a loaded template's layer list under the main window's
+// progress bar and hides the bar afterwards.
+TEST(TempletLoadCommand, TheMainWindowShowsTheLayerRebuild)
+{
+    const QString dir = MakeTestDir(QStringLiteral("templet-progress"));
+    ScriptedMessages messages;
+    TEnhancedDocument document;
+    TWizardSettings settings;
+    document.SetPhotos({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
+    TForm21 form;
+    form.LocateFile = [](const QString&, const QString&) { return QString(); };   // cancelled
+    form.SetModel(&document, &settings);
+    QStringList steps;
+    const TMainWindowProgress saved = MainWindowProgress();
+    MainWindowProgress().Show = [&](int done, int total) {
+        steps.append(QStringLiteral("%1/%2 %3").arg(done).arg(total).arg(document.SprinkleCount()));
+    };
+    MainWindowProgress().Hide = [&] { steps.append(QStringLiteral("hidden")); };
+    form.LoadSet(WriteTemplet(dir + QStringLiteral("/t.albumtemplet"),
+                              QStringLiteral("SprinkleCount=2\r\nSprinkle0Filename=Photo #1\r\n"
+                                             "Sprinkle1Filename=Photo #2\r\n")));
+    MainWindowProgress() = saved;
+    EXPECT_EQ(steps, (QStringList{"0/2 2", "1/2 2", "2/2 2", "hidden"}));
+    EXPECT_EQ(document.SprinkleCount(), 2);
 }
 
 TEST(TempletLoadCommand, RecipeLayersBecomeTheWizardsGeneratedPictures)

@@ -242,6 +242,30 @@ TEST_F(TempletLoadTest, RepeatedLayersOnePerPhoto)
     EXPECT_EQ(document.Layer(1).HideTimeText, QStringLiteral("When the 1th photo disappear"));
 }
 
+// The layer list is rebuilt under a progress bar: shown at 0 of every layer
+// (the repeated ones included), advanced before each, ended once after them.
+TEST_F(TempletLoadTest, TheLayerListIsRebuiltUnderAProgressBar)
+{
+    SetPhotos(3);
+    QStringList steps;
+    context.Progress = [&](int done, int total) { steps.append(QStringLiteral("%1/%2").arg(done).arg(total)); };
+    context.ProgressEnd = [&] { steps.append(QStringLiteral("end")); };
+    const struct {
+        QStringList Lines;
+        QStringList Steps;
+    } cases[] = {
+        {{"SprinkleCount=2", "Sprinkle0Filename=star.png", "Sprinkle1Filename=Photo #1", "Loop1=1",
+          "SprinkleLoop1Filename=star.png"},
+         {"0/5", "1/5", "2/5", "3/5", "4/5", "5/5", "end"}},
+        {{"Edit1=No layers"}, {"0/0", "end"}},
+    };
+    for (const auto& c : cases) {
+        steps.clear();
+        Load(c.Lines);
+        EXPECT_EQ(steps, c.Steps) << c.Lines.join(' ').toStdString();
+    }
+}
+
 TEST_F(TempletLoadTest, PhotoAnchoredLayersContinueAlongTheAlbum)
 {
     SetPhotos(6);
