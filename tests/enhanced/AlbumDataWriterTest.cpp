@@ -370,6 +370,49 @@ TEST_F(AlbumDataWriterTest, ConvertedPhotoLayersAndBackgroundBelongToOneWrite)
               QString("mjpeg,%1,%2").arg(layer.ImgW).arg(layer.ImgH));
 }
 
+// A template that asks for photo layers to be written as pictures sizes them
+// by its own key: the window's width with the photo's proportion, or the
+// photo's size; the layer's keyframe flag has no say in it.
+TEST_F(AlbumDataWriterTest, PhotoLayersAreSizedAsTheTemplateSays)
+{
+    const struct {
+        const char* key;
+        std::uint8_t scaleByWindow;
+        int width, height;
+    } cases[] = {
+        {"PhotoZoomByWindow=1\r\n", 0, 400, 300},   // 800 x 0.5 wide, 640 x 480 in proportion
+        {"", 1, 320, 240},                          // the photo's 640 x 480 x 0.5
+        {"PhotoZoomByWindow=2\r\n", 0, 320, 240},
+    };
+    for (const auto& c : cases) {
+        settings.BitBtn61Hint = Put(QStringLiteral("sized.albumtemplet"),
+                                    QByteArray("[RadedoVIV]\r\nReWritePhotoData=1\r\n") + c.key);
+        doc.ClearLayers();
+        TSprinkleEntry photoLayer;
+        photoLayer.Rcd = PlainSprinkleRcd(0);
+        photoLayer.Rcd.Ext.Set(QStringLiteral(".PHO"));
+        photoLayer.Rcd.PhotoID = 2;
+        photoLayer.Rcd.ZoomX = 0.5f;
+        photoLayer.Rcd.ZoomY = 0.5f;
+        photoLayer.Rcd.ScaleByWindow = c.scaleByWindow;
+        photoLayer.Caption = QStringLiteral("Photo #3");
+        ASSERT_TRUE(doc.AddLayer(photoLayer));
+
+        TAlbumDataWriter writer = Writer();
+        const QString dat = dir + QStringLiteral("/~sized.dat");
+        ASSERT_TRUE(writer.SaveAlbumInfo(dat, 0)) << writer.ErrorText.toStdString();
+        QByteArray file;
+        albumdata::Sections s;
+        ASSERT_TRUE(WalkDataFile(dat, albumdata::WriteMode::Package, file, s));
+        const TSprinkleRcd layer = LayerRecord(file, s, 0);
+        EXPECT_EQ(layer.Ext.Get(), QStringLiteral(".jpg")) << c.key;
+        EXPECT_EQ(QSize(layer.ImgW, layer.ImgH), QSize(c.width, c.height)) << c.key;
+        EXPECT_EQ(ProbedPicture(Put(QStringLiteral("sized.jpg"), Bytes(file, s.Layers[0].Media))),
+                  QString("mjpeg,%1,%2").arg(c.width).arg(c.height))
+            << c.key;
+    }
+}
+
 // The end animation and its additional scene travel as two layers of the
 // file; the layer list and the last photo's disappear time are the user's
 // again afterwards.
