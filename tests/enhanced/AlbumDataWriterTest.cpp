@@ -34,6 +34,19 @@ TPhotoHeader1 EncodePhoto(int width, int height, const QString& name)
     return SolidAlbumPhoto(width, height, QColor(30, 120, 200), name);
 }
 
+// A layer of album photo (0-based) at half its size.
+TSprinkleEntry HalfSizePhotoLayer(int photo)
+{
+    TSprinkleEntry layer;
+    layer.Rcd = PlainSprinkleRcd(0);
+    layer.Rcd.Ext.Set(QStringLiteral(".PHO"));
+    layer.Rcd.PhotoID = photo;
+    layer.Rcd.ZoomX = 0.5f;
+    layer.Rcd.ZoomY = 0.5f;
+    layer.Caption = QStringLiteral("Photo #%1").arg(photo + 1);
+    return layer;
+}
+
 // ffmpeg decodes the whole picture.
 bool Decodes(const QString& file)
 {
@@ -341,15 +354,10 @@ TEST_F(AlbumDataWriterTest, ConvertedPhotoLayersAndBackgroundBelongToOneWrite)
     settings.Ck12 = true;
     settings.Edit4 = cmyk;
     settings.BitBtn61Hint = Put(QStringLiteral("template.ini"), "[RadedoVIV]\r\nReWritePhotoData=1\r\n");
-    TSprinkleEntry photoLayer;
-    photoLayer.Rcd = PlainSprinkleRcd(0);
-    photoLayer.Rcd.Ext.Set(QStringLiteral(".PHO"));
-    photoLayer.Rcd.ZoomX = 0.5f;
-    photoLayer.Rcd.ZoomY = 0.5f;
+    TSprinkleEntry photoLayer = HalfSizePhotoLayer(0);
     photoLayer.Rcd.StateCount = 1;
     photoLayer.Rcd.State[0]._ScaleX = 2.0f;
     photoLayer.Rcd.State[0]._ScaleY = 2.0f;
-    photoLayer.Caption = QStringLiteral("Photo #1");
     ASSERT_TRUE(doc.AddLayer(photoLayer));
     const QByteArray before = DocumentState(doc);
 
@@ -388,14 +396,8 @@ TEST_F(AlbumDataWriterTest, PhotoLayersAreSizedAsTheTemplateSays)
         settings.BitBtn61Hint = Put(QStringLiteral("sized.albumtemplet"),
                                     QByteArray("[RadedoVIV]\r\nReWritePhotoData=1\r\n") + c.key);
         doc.ClearLayers();
-        TSprinkleEntry photoLayer;
-        photoLayer.Rcd = PlainSprinkleRcd(0);
-        photoLayer.Rcd.Ext.Set(QStringLiteral(".PHO"));
-        photoLayer.Rcd.PhotoID = 2;
-        photoLayer.Rcd.ZoomX = 0.5f;
-        photoLayer.Rcd.ZoomY = 0.5f;
+        TSprinkleEntry photoLayer = HalfSizePhotoLayer(2);
         photoLayer.Rcd.ScaleByWindow = c.scaleByWindow;
-        photoLayer.Caption = QStringLiteral("Photo #3");
         ASSERT_TRUE(doc.AddLayer(photoLayer));
 
         TAlbumDataWriter writer = Writer();
