@@ -7,6 +7,12 @@
 
 #include <QFileInfo>
 
+TMainWindowProgress& MainWindowProgress()
+{
+    static TMainWindowProgress progress;
+    return progress;
+}
+
 bool IsWindowsVista() { return false; }
 bool IsVistaOrLater() { return false; }
 bool IsWin7OrLater() { return false; }

@@ -3,6 +3,8 @@
 // work: taskbar progress, version tests, guided-tip counters, spoken tips.
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 class TqzPlayer;
 
@@ -11,6 +13,15 @@ class TqzPlayer;
 bool IsWindowsVista();
 bool IsVistaOrLater();
 bool IsWin7OrLater();
+
+// The main window's progress bar with its taskbar progress, for long work of
+// the forms it opens (the wizard rebuilding a loaded template's layer list).
+// The main window installs both; without one they are not set.
+struct TMainWindowProgress {
+    std::function<void(int done, int total)> Show;   // shown at done of total
+    std::function<void()> Hide;                      // hidden, taskbar progress off
+};
+TMainWindowProgress& MainWindowProgress();
 
 // True (and the counter raised) while the tip named tipName was shown fewer than
 // maxCount times for this user.

@@ -57,6 +57,9 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
             ShowProgress(done, total);
         QCoreApplication::processEvents();
     };
+    // The forms this window opens report long work on its progress bar.
+    MainWindowProgress().Show = [this](int done, int total) { ShowProgress(done, total); };
+    MainWindowProgress().Hide = [this] { HideProgress(); };
 }
 
 TForm1::~TForm1()
@@ -65,6 +68,7 @@ TForm1::~TForm1()
     if (Form1 == this)
         Form1 = nullptr;
     SceneFileHooks().Progress = nullptr;
+    MainWindowProgress() = {};
     FormDestroy();
 }
 

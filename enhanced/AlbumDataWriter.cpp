@@ -742,6 +742,9 @@ void TWrite::ReWritePhotoLayers()
     if (templ.isEmpty() || !QFileInfo(templ).isFile() || PhotoCount <= 0 ||
         ReadIniInt(QStringLiteral("RadedoVIV"), QStringLiteral("ReWritePhotoData"), 0, templ) != 1)
         return;
+    // The same template says how a photo layer is sized: by the window's width
+    // with the photo's proportion, or by the photo's own size.
+    const bool byWindow = ReadIniInt(QStringLiteral("RadedoVIV"), QStringLiteral("PhotoZoomByWindow"), 0, templ) == 1;
     Progress(QStringLiteral("Updating photo embellishment..."));
     for (int i = 1; i <= listRows; ++i) {
         TSprinkleEntry& layer = doc.Layer(i);
@@ -757,7 +760,7 @@ void TWrite::ReWritePhotoLayers()
         TPhotoLayerRewrite result;
         TSprinkleRcd& r = layer.Rcd;
         if (!NewTempFileName(QStringLiteral(".jpg"), jpg) ||
-            !ReWritePhotoJpeg(Photos[static_cast<std::size_t>(photo)], r.ZoomX, r.ZoomY, r.ScaleByWindow != 0,
+            !ReWritePhotoJpeg(Photos[static_cast<std::size_t>(photo)], r.ZoomX, r.ZoomY, byWindow,
                               s.SpinEdit1, w.JpegQuality, jpg, result, why))
             continue;
         layer.Caption = jpg;

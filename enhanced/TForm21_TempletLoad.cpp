@@ -3,6 +3,7 @@
 #include "enhanced/TForm21.h"
 
 #include "app/AppState.h"
+#include "app/MainServices.h"
 #include "dialogs/TForm85.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/MediaPreparation.h"
@@ -124,6 +125,19 @@ void TForm21::LoadSet(const QString& fileName)
     context.MaskIndex = [this](const QString& name) { return getmaskindex(name); };
     const TMediaLayerContext album = AlbumMediaLayerContext(SceneWindowWidth, SceneWindowHeight);
     context.PhotoThumbnail = album.PhotoThumbnail;
+    // The layer list is rebuilt under the main window's progress bar, the
+    // messages processed once per layer. Input waits until the load is done:
+    // a command run in the middle would change the layers being rebuilt.
+    context.Progress = [](int done, int total) {
+        if (MainWindowProgress().Show)
+            MainWindowProgress().Show(done, total);
+        if (done > 0)
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    context.ProgressEnd = [] {
+        if (MainWindowProgress().Hide)
+            MainWindowProgress().Hide();
+    };
     context.Inform = [this](const QString& text) { ShowMessage(this, text, MsgIcon::Information); };
     context.Warn = [this](const QString& text) { ShowMessage(this, text, MsgIcon::Warning); };
     context.AskAspectRatio = [this]() {

@@ -1,10 +1,15 @@
 #pragma once
 // The reading side of an album template (".albumtemplet"): the whole file read
-// once through IniFile with the rules of the in-memory INI class (the last
-// occurrence of a key counts; keys without regard to case; values trimmed;
-// ";" comments; GB18030, or UTF-8 / UTF-16 with a byte-order mark), and an
-// index over its "[RadedoVIV]" lines so that a template of several hundred
-// thousand lines is read in one pass.
+// once with the rules of the in-memory INI class (the last occurrence of a key
+// counts; keys without regard to case; values trimmed; ";" comments; GB18030,
+// or UTF-8 / UTF-16 with a byte-order mark), the lines of its "[RadedoVIV]"
+// sections kept as views into the one decoded text.
+//
+// A template of a thousand layers has some three hundred thousand lines,
+// nearly all of them layer keys. Those are sorted as the file is read: each
+// "Sprinkle<n><key>" line goes to layer n and the cell of its key (the last
+// line of a key wins), so reading a layer asks no name of an index. Every
+// other line goes to an index by name.
 //
 // The start and end animation blocks repeat their keys once per slot; those
 // are read by occurrence: slot n reads the n-th line of its key, so a template
@@ -13,22 +18,10 @@
 #include "enhanced/TempletKeys.h"
 
 #include <QHash>
-#include <QPair>
 #include <QString>
 #include <QStringView>
-#include <QVector>
 
-
-// A key that compares without regard to case, with no lower-case copy.
-struct TTempletKeyText {
-    QStringView Text;
-    friend bool operator==(TTempletKeyText x, TTempletKeyText y) noexcept
-    {
-        return x.Text.size() == y.Text.size() &&
-               (x.Text == y.Text || x.Text.compare(y.Text, Qt::CaseInsensitive) == 0);
-    }
-};
-std::size_t qHash(TTempletKeyText key, std::size_t seed = 0) noexcept;
+#include <vector>
 
 class TTempletIni : public TTempletSource {
 public:
@@ -36,12 +29,12 @@ public:
     // A file that is missing, unreadable or no text reads as empty: every
     // read then gives its default.
     explicit TTempletIni(const QString& fileName);
-    // The index points into the lines: not copied.
+    // The lines are views into the text: not copied.
     TTempletIni(const TTempletIni&) = delete;
     TTempletIni& operator=(const TTempletIni&) = delete;
 
-    bool Empty() const { return lines_.isEmpty(); }
-    bool Exists(const QString& key) const { return Find(key, -1) != nullptr; }
+    bool Empty() const { return lines_.empty(); }
+    bool Exists(const QString& key) const { return Find(key, -1) >= 0; }
     // Lines the key has (0 when missing).
     int Occurrences(const QString& key) const;
 
@@ -59,21 +52,40 @@ public:
 
     // The occurrence-th line of the key (-1: the last); false when there is none.
     bool Find(const QString& key, int occurrence, QString& value) const override;
+    const int* SortedLines(const TTempletKeyCells& cells, QStringView prefix) const override;
+    QStringView LineValue(int line) const override;
 
 private:
-    const QString* Find(QStringView key, int occurrence) const;
+    // The line of the key (-1: none).
+    int Find(QStringView key, int occurrence) const;
+    QStringView LineName(int line) const;
+    void AddLine(int line, QStringView name);
+    // The layer a "Sprinkle<n>" name sorts to, and the cell of its key;
+    // each split of the digits that names a key of the table (-1 none).
+    template <class Visit>
+    bool ForEachLayerCell(QStringView name, Visit&& visit) const;
+    // The line of a sorted name by occurrence, found by walking every line.
+    int ScanLines(QStringView key, int occurrence, int* count) const;
 
-    using Key = TTempletKeyText;
+    struct Line {
+        int NameAt;
+        int NameSize;
+        int ValueAt;
+        int ValueSize;
+    };
     struct KeyLines {
         int First = -1;
         int Last = -1;
         int Count = 0;
     };
-    QVector<QPair<QString, QString>> lines_;   // (key, value) in file order
-    QVector<int> next_;                        // the next line of the same key, -1 none
-    QHash<Key, KeyLines> index_;
+    QString text_;
+    std::vector<Line> lines_;                  // key lines of the section, in file order
+    std::vector<int> next_;                    // the next line of the same key, -1 none
+    QHash<TTempletKeyText, KeyLines> index_;   // lines not sorted to a layer
+    std::vector<std::vector<int>> layers_;     // per layer, the last line of each cell
+    std::vector<int> noLines_;                 // a layer without lines
 };
 
 // A number written with "." or "," (both accepted, whatever the locale); false
 // for text that is no finite float.
-bool ParseTempletFloat(const QString& text, float& value);
+bool ParseTempletFloat(QStringView text, float& value);

@@ -13,60 +13,92 @@
 
 namespace {
 
+// The cells a source may have sorted the lines of a table's records to.
+template <class R>
+const TTempletKeyCells* CellsOf(std::span<const TTempletKey<R>>)
+{
+    return nullptr;
+}
+template <>
+const TTempletKeyCells* CellsOf(std::span<const TTempletKey<TSprinkleEntry>> keys)
+{
+    return keys.data() == LayerKeys.data() ? &LayerKeyCells() : nullptr;
+}
+
+template <class R>
+void ReadValue(const TTempletKey<R>& key, R& record, int slot, bool found, QStringView text)
+{
+    const bool useFixed = key.Default == TTempletDefault::Fixed;
+    switch (key.Kind) {
+    case TTempletKind::Float: {
+        float value = 0;
+        if (found && ParseTempletFloat(text, value))
+            key.SetFloat(record, slot, value);
+        else if (useFixed)
+            key.SetFloat(record, slot, static_cast<float>(key.DefaultNumber));
+        return;
+    }
+    case TTempletKind::Text:
+    case TTempletKind::Path:
+        if (found)
+            key.SetText(record, slot,
+                        (key.MaxChars > 0 && text.size() > key.MaxChars ? text.first(key.MaxChars) : text).toString());
+        else if (useFixed)
+            key.SetText(record, slot, QString());
+        return;
+    default: {
+        bool ok = false;
+        std::int64_t value = 0;
+        if (found) {
+            int parsed = 0;
+            ok = DelphiStrToInt(text, parsed);
+            value = parsed;
+        }
+        if (!ok && !useFixed)
+            return;
+        if (!ok)
+            value = static_cast<std::int64_t>(key.DefaultNumber);
+        else if (key.Kind == TTempletKind::Bool)
+            value = value != 0 ? 1 : 0;
+        else if (key.Kind == TTempletKind::FontStyle)
+            value = UnpackFontStyle(static_cast<std::int32_t>(value));
+        key.SetNumber(record, slot, value);
+        return;
+    }
+    }
+}
+
 template <class R>
 void ReadKeys(const TTempletSource& source, const QString& prefix, std::span<const TTempletKey<R>> keys, R& record,
               bool loopOnly = false)
 {
+    // Lines the source sorted to this record as it read the file: no names.
+    const TTempletKeyCells* cells = CellsOf(keys);
+    if (const int* lines = cells ? source.SortedLines(*cells, prefix) : nullptr) {
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const TTempletKey<R>& key = keys[k];
+            if (loopOnly && !key.InLoop)
+                continue;
+            const int slotCount = key.UsedSlots(record);
+            for (int slot = 0; slot < slotCount; ++slot) {
+                const int line = lines[cells->Cell(k, slot)];
+                ReadValue(key, record, slot, line >= 0, line >= 0 ? source.LineValue(line) : QStringView());
+            }
+        }
+        return;
+    }
     QString name = prefix;
     name.reserve(prefix.size() + 48);
     for (const TTempletKey<R>& key : keys) {
         if (loopOnly && !key.InLoop)
             continue;
         const int slotCount = key.UsedSlots(record);
-        const bool useFixed = key.Default == TTempletDefault::Fixed;
         for (int slot = 0; slot < slotCount; ++slot) {
             name.truncate(prefix.size());
             key.AppendName(name, slot);
             QString text;
             const bool found = source.Find(name, key.Repeat ? slot : -1, text);
-            switch (key.Kind) {
-            case TTempletKind::Float: {
-                float value = 0;
-                if (found && ParseTempletFloat(text, value))
-                    key.SetFloat(record, slot, value);
-                else if (useFixed)
-                    key.SetFloat(record, slot, static_cast<float>(key.DefaultNumber));
-                break;
-            }
-            case TTempletKind::Text:
-            case TTempletKind::Path:
-                if (found)
-                    key.SetText(record, slot,
-                                key.MaxChars > 0 && text.size() > key.MaxChars ? text.left(key.MaxChars) : text);
-                else if (useFixed)
-                    key.SetText(record, slot, QString());
-                break;
-            default: {
-                bool ok = false;
-                std::int64_t value = 0;
-                if (found) {
-                    constexpr int none = -2147483647 - 1;
-                    const int parsed = DelphiStrToIntDef(text, none);
-                    ok = parsed != none || text.trimmed() == QLatin1String("-2147483648");
-                    value = parsed;
-                }
-                if (!ok && !useFixed)
-                    break;
-                if (!ok)
-                    value = static_cast<std::int64_t>(key.DefaultNumber);
-                else if (key.Kind == TTempletKind::Bool)
-                    value = value != 0 ? 1 : 0;
-                else if (key.Kind == TTempletKind::FontStyle)
-                    value = UnpackFontStyle(static_cast<std::int32_t>(value));
-                key.SetNumber(record, slot, value);
-                break;
-            }
-            }
+            ReadValue(key, record, slot, found, text);
         }
     }
 }

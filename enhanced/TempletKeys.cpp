@@ -566,6 +566,31 @@ void WriteKeys(TqzFastIniWrite& writer, const QString& prefixText, std::span<con
 
 }  // namespace
 
+std::size_t qHash(TTempletKeyText key, std::size_t seed) noexcept
+{
+    // Keys are ASCII; ASCII letters hash without case.
+    std::size_t h = 1469598103934665603ull ^ seed;
+    for (QChar c : key.Text) {
+        char16_t u = c.unicode();
+        if (u >= u'A' && u <= u'Z')
+            u = static_cast<char16_t>(u + 32);
+        h = (h ^ u) * 1099511628211ull;
+    }
+    return h;
+}
+
+void TTempletKeyCells::Index(std::vector<QString> names)
+{
+    names_ = std::move(names);
+    index_.reserve(static_cast<qsizetype>(names_.size()));
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        const TTempletKeyText key{names_[i]};
+        if (index_.contains(key))
+            usable_ = false;
+        index_.insert(key, static_cast<int>(i));
+    }
+}
+
 const std::span<const TTempletKey<TMusicRow>> MusicKeys = Table(musicKeys);
 const std::span<const TTempletKey<TPlaybackRow>> PlaybackRowKeys = Table(playbackKeys);
 const std::span<const TTempletKey<TMaskRow>> MaskRowKeys = Table(maskKeys);
@@ -575,6 +600,12 @@ const std::span<const TTempletKey<TSprinkleEntry>> LayerKeys = Table(layerKeys);
 const std::span<const TTempletKey<TTempletPhotoTexts>> PhotoTextKeys = Table(photoTextKeys);
 const std::span<const TTempletKey<TWizardSettings>> PhotoTextControlTempletKeys = Table(photoTextControlKeys);
 const std::span<const TTempletKey<TAddSceneRcd>> AddSceneKeys = Table(addSceneKeys);
+
+const TTempletKeyCells& LayerKeyCells()
+{
+    static const TTempletKeyCells cells(LayerKeys);
+    return cells;
+}
 
 TTempletPhotoTexts PhotoTextsOf(const TEnhancedDocument& document, const TWizardSettings& settings)
 {

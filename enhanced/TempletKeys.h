@@ -23,11 +23,14 @@
 #include "enhanced/ParticleRecords.h"
 #include "player/SceneCombination.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringView>
 
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 class TqzFastIniWrite;
 class TWizardSettings;
@@ -211,6 +214,60 @@ void WritePhotoTextControlKeys(TqzFastIniWrite& writer, const TWizardSettings& s
 void WriteAddSceneKeys(TqzFastIniWrite& writer, const QString& prefix, const TAddSceneRcd& scene);
 
 // ---- Walking the tables: reading
+
+// A key that compares without regard to (ASCII) case, with no lower-case copy.
+struct TTempletKeyText {
+    QStringView Text;
+    friend bool operator==(TTempletKeyText x, TTempletKeyText y) noexcept
+    {
+        return x.Text.size() == y.Text.size() &&
+               (x.Text == y.Text || x.Text.compare(y.Text, Qt::CaseInsensitive) == 0);
+    }
+};
+std::size_t qHash(TTempletKeyText key, std::size_t seed = 0) noexcept;
+
+// The key names of one table after the record's prefix, every slot a cell
+// numbered from 0, built once. A reader can then sort each line of a file to
+// its record and cell as it reads it, instead of building and looking up the
+// name of every key of every record. Not usable (Usable() false) for a table
+// whose keys repeat or whose names clash.
+class TTempletKeyCells {
+public:
+    template <class R>
+    explicit TTempletKeyCells(std::span<const TTempletKey<R>> keys)
+    {
+        std::vector<QString> names;
+        for (const TTempletKey<R>& key : keys) {
+            first_.push_back(static_cast<int>(names.size()));
+            usable_ = usable_ && !key.Repeat;
+            for (int slot = 0; slot < key.Slots; ++slot)
+                names.push_back(key.Name(slot));
+        }
+        Index(std::move(names));
+    }
+    // The index points into the names: not copied.
+    TTempletKeyCells(const TTempletKeyCells&) = delete;
+    TTempletKeyCells& operator=(const TTempletKeyCells&) = delete;
+    bool Usable() const { return usable_; }
+    int Count() const { return static_cast<int>(names_.size()); }
+    int Cell(std::size_t key, int slot) const { return first_[key] + slot; }
+    // The cell of a name (without case), -1 when the table has no such key.
+    int Find(QStringView name) const
+    {
+        const auto it = index_.constFind(TTempletKeyText{name});
+        return it == index_.cend() ? -1 : *it;
+    }
+
+private:
+    void Index(std::vector<QString> names);
+    std::vector<int> first_;
+    std::vector<QString> names_;
+    QHash<TTempletKeyText, int> index_;   // views into names_
+    bool usable_ = true;
+};
+// The cells of LayerKeys under "Sprinkle<n>".
+const TTempletKeyCells& LayerKeyCells();
+
 // What the table walk needs of a template being read: the text of the
 // occurrence-th line of a key (from 0; -1 for the last one), matched without
 // regard to case; false when there is none.
@@ -218,6 +275,20 @@ class TTempletSource {
 public:
     virtual ~TTempletSource() = default;
     virtual bool Find(const QString& key, int occurrence, QString& value) const = 0;
+    // A source that sorted its lines to records while reading: for the
+    // record under prefix, per cell of cells the last line of that key (-1:
+    // none), and the value of a line. Null when it did not sort them.
+    virtual const int* SortedLines(const TTempletKeyCells& cells, QStringView prefix) const
+    {
+        (void)cells;
+        (void)prefix;
+        return nullptr;
+    }
+    virtual QStringView LineValue(int line) const
+    {
+        (void)line;
+        return {};
+    }
 };
 // Reads every key of the table into the record: a missing key gives the
 // entry's default (Current leaves the field). loopOnly reads only the fields

@@ -171,6 +171,8 @@ void RebuildLayerRows(TEnhancedDocument& document, int ownLayers, const QString&
     const int total = document.SprinkleCount();
     const int photos = document.PhotoCount();
     QHash<QString, QImage> icons;   // templates use one picture for many layers
+    if (context.Progress)
+        context.Progress(0, total);
     for (int n = 1; n <= total; ++n) {
         if (context.Progress)
             context.Progress(n, total);
@@ -211,6 +213,8 @@ void RebuildLayerRows(TEnhancedDocument& document, int ownLayers, const QString&
         const auto known = icons.constFind(local);
         layer.Icon = known != icons.cend() ? *known : *icons.insert(local, LayerFileIcon(local));
     }
+    if (context.ProgressEnd)
+        context.ProgressEnd();
 }
 
 // Layers whose file stays missing (and automatic texts that named a missing

@@ -56,8 +56,11 @@ struct TTempletLoadContext {
     // An information box (tips), a warning (counts cut).
     std::function<void(const QString& text)> Inform;
     std::function<void(const QString& text)> Warn;
-    // Progress over the layers (done, total); the thumbnail of album photo i.
+    // Progress while the layer list is rebuilt: shown at 0 of the layers,
+    // advanced before each layer (messages may be processed there), ended
+    // after the last; the thumbnail of album photo i.
     std::function<void(int done, int total)> Progress;
+    std::function<void()> ProgressEnd;
     std::function<QImage(int photo)> PhotoThumbnail;
     // The mask list's image index of a mask name (getmaskindex).
     std::function<int(const QString& name)> MaskIndex;

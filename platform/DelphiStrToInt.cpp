@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-bool DelphiStrToInt(const QString& text, int& value)
+bool DelphiStrToInt(QStringView text, int& value)
 {
     const qsizetype n = text.size();
     qsizetype i = 0;
@@ -64,7 +64,7 @@ bool DelphiStrToInt(const QString& text, int& value)
     return true;
 }
 
-int DelphiStrToIntDef(const QString& text, int def)
+int DelphiStrToIntDef(QStringView text, int def)
 {
     int value = 0;
     return DelphiStrToInt(text, value) ? value : def;

@@ -99,6 +99,51 @@ bool ValidKeyName(const QString& name)
 
 } // namespace
 
+IniLineView ParseIniLine(QStringView raw)
+{
+    IniLineView line;
+    const QStringView trimmed = raw.trimmed();
+    if (trimmed.startsWith(u';')) {
+        line.Kind = IniLineKind::Comment;
+    } else if (trimmed.startsWith(u'[')) {
+        line.Kind = IniLineKind::Section;
+        const qsizetype close = trimmed.indexOf(u']');
+        line.Name = (close < 0 ? trimmed.sliced(1) : trimmed.sliced(1, close - 1)).trimmed();
+    } else if (const qsizetype eq = trimmed.indexOf(u'='); eq > 0) {
+        line.Name = trimmed.first(eq).trimmed();
+        line.Value = trimmed.sliced(eq + 1).trimmed();
+        line.Kind = line.Name.isEmpty() ? IniLineKind::Other : IniLineKind::Key;
+    }
+    return line;
+}
+
+IniTextResult ReadIniText(const QString& fileName, QString& text, IniEncoding& encoding, QString& errorText)
+{
+    text.clear();
+    QByteArray bytes;
+    switch (ReadFileBytes(fileName, MaxIniFileSize, bytes)) {
+    case FileBytesResult::Read:
+        break;
+    case FileBytesResult::Missing:
+        return IniTextResult::Missing;
+    case FileBytesResult::Unreadable:
+        errorText = QStringLiteral("Cannot read the file \"%1\".").arg(fileName);
+        return IniTextResult::Unreadable;
+    case FileBytesResult::TooLarge:
+        errorText = QStringLiteral("The file \"%1\" is larger than %2 and is not read as settings.")
+                        .arg(fileName, FileSizeLimitText(MaxIniFileSize));
+        return IniTextResult::Unreadable;
+    }
+
+    const IniEncoding found = DetectEncoding(bytes);
+    const bool utf16 = found == IniEncoding::Utf16Le || found == IniEncoding::Utf16Be;
+    if (!utf16 && bytes.contains('\0'))
+        return IniTextResult::Read;  // binary garbage: no settings in it
+    encoding = found;
+    text = DecodeTextFile(bytes);
+    return IniTextResult::Read;
+}
+
 IniFile::IniFile(const QString& fileName, IniDuplicates duplicates, IniWriteMode mode)
     : fileName(fileName), duplicates(duplicates), mode(mode)
 {
@@ -113,30 +158,18 @@ bool IniFile::Load() const
     loadError.clear();
     encoding = newFileEncoding;
 
-    QByteArray bytes;
-    switch (ReadFileBytes(fileName, MaxIniFileSize, bytes)) {
-    case FileBytesResult::Read:
+    QString text;
+    IniEncoding found = newFileEncoding;
+    switch (ReadIniText(fileName, text, found, loadError)) {
+    case IniTextResult::Read:
         break;
-    case FileBytesResult::Missing:
+    case IniTextResult::Missing:
         return true;
-    case FileBytesResult::Unreadable:
+    case IniTextResult::Unreadable:
         unreadable = true;
-        loadError = QStringLiteral("Cannot read the file \"%1\".").arg(fileName);
-        return false;
-    case FileBytesResult::TooLarge:
-        unreadable = true;
-        loadError = QStringLiteral("The file \"%1\" is larger than %2 and is not read as settings.")
-                        .arg(fileName, FileSizeLimitText(MaxIniFileSize));
         return false;
     }
-
-    const IniEncoding found = DetectEncoding(bytes);
-    const bool utf16 = found == IniEncoding::Utf16Le || found == IniEncoding::Utf16Be;
-    if (!utf16 && bytes.contains('\0'))
-        return true;  // binary garbage: no settings in it
     encoding = found;
-
-    const QString text = DecodeTextFile(bytes);
     const QStringList rawLines = text.split(u'\n');
     lines.reserve(rawLines.size());
     for (qsizetype i = 0; i < rawLines.size(); ++i) {
@@ -146,20 +179,12 @@ bool IniFile::Load() const
         // The text after the last line end is a line only when it holds something.
         if (i == rawLines.size() - 1 && raw.isEmpty())
             break;
+        const IniLineView view = ParseIniLine(raw);
         Line line;
         line.Raw = raw;
-        const QString trimmed = raw.trimmed();
-        if (trimmed.startsWith(u';')) {
-            line.Kind = LineKind::Comment;
-        } else if (trimmed.startsWith(u'[')) {
-            line.Kind = LineKind::Section;
-            const qsizetype close = trimmed.indexOf(u']');
-            line.Name = (close < 0 ? trimmed.mid(1) : trimmed.mid(1, close - 1)).trimmed();
-        } else if (const qsizetype eq = trimmed.indexOf(u'='); eq > 0) {
-            line.Name = trimmed.left(eq).trimmed();
-            line.Value = trimmed.mid(eq + 1).trimmed();
-            line.Kind = line.Name.isEmpty() ? LineKind::Other : LineKind::Key;
-        }
+        line.Kind = view.Kind;
+        line.Name = view.Name.toString();
+        line.Value = view.Value.toString();
         lines.append(line);
     }
     return true;

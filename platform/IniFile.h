@@ -30,11 +30,55 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVector>
 
 enum class IniDuplicates { FirstWins, LastWins };
 enum class IniWriteMode { WriteThrough, Buffered };
 enum class IniEncoding { Local, Utf8, Utf8Bom, Utf16Le, Utf16Be };
+
+// One line of an INI text as the reading rules see it: the line trimmed; a
+// comment when it starts with ';', a section header when it starts with '['
+// (Name: the text up to ']', trimmed), a key when a '=' follows at least one
+// character (Name and Value trimmed), else another line.
+enum class IniLineKind { Other, Comment, Section, Key };
+struct IniLineView {
+    IniLineKind Kind = IniLineKind::Other;
+    QStringView Name;
+    QStringView Value;
+};
+IniLineView ParseIniLine(QStringView raw);
+
+// Calls visit(raw) for each line of the text: split at "\n", a "\r" before
+// it dropped; the text after the last line end is a line only when it holds
+// something.
+template <class Visit>
+void ForEachIniLine(QStringView text, Visit&& visit)
+{
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    while (start < size) {
+        qsizetype end = text.indexOf(u'\n', start);
+        const bool last = end < 0;
+        if (last)
+            end = size;
+        qsizetype stop = end;
+        if (stop > start && text[stop - 1] == u'\r')
+            --stop;
+        if (last && stop == start)
+            return;
+        visit(text.sliced(start, stop - start));
+        if (last)
+            return;
+        start = end + 1;
+    }
+}
+
+enum class IniTextResult { Read, Missing, Unreadable };
+// The text of an INI file decoded by the encoding rules below; a missing file
+// or one holding binary garbage gives empty text (Missing, or Read with no
+// lines); Unreadable with errorText for a file that exists but cannot be read.
+IniTextResult ReadIniText(const QString& fileName, QString& text, IniEncoding& encoding, QString& errorText);
 
 class IniFile {
 public:
@@ -80,7 +124,7 @@ public:
     QString ErrorText;
 
 private:
-    enum class LineKind { Other, Comment, Section, Key };
+    using LineKind = IniLineKind;
     struct Line {
         LineKind Kind = LineKind::Other;
         QString Raw;    // the line as it stands in the file

@@ -1,6 +1,7 @@
 #include "app/AlbumModel.h"
 #include "app/AppState.h"
 #include "app/BalloonTip.h"
+#include "app/MainServices.h"
 #include "platform/MessageBox.h"
 #include "app/Settings.h"
 #include "app/TForm1.h"
@@ -15,6 +16,7 @@
 #include <QListWidget>
 #include <QToolButton>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -97,6 +99,23 @@ TEST_F(MainWindowTest, StartsHeadlessAndDrawsSomething)
     EXPECT_GT(colours.size(), 3) << "the window grab is blank";
     EXPECT_EQ(w.kdStb->PanelText(1), QStringLiteral("A total of 0 photos"));
     EXPECT_EQ(w.kdStb->PanelCount(), 3);
+}
+
+// The forms the window opens report long work on its progress bar; once the
+// window is gone their reports go nowhere.
+TEST_F(MainWindowTest, OpenedFormsReportOnTheProgressBar)
+{
+    TForm1& w = Make();
+    ASSERT_TRUE(MainWindowProgress().Show && MainWindowProgress().Hide);
+    MainWindowProgress().Show(3, 8);
+    EXPECT_FALSE(w.PB->isHidden());
+    EXPECT_EQ(w.PB->maximum(), 8);
+    EXPECT_EQ(w.PB->value(), 3);
+    MainWindowProgress().Hide();
+    EXPECT_TRUE(w.PB->isHidden());
+    window.reset();
+    EXPECT_FALSE(MainWindowProgress().Show);
+    EXPECT_FALSE(MainWindowProgress().Hide);
 }
 
 TEST_F(MainWindowTest, StartUpReadsAndWritesItsSettings)

@@ -34,6 +34,19 @@ TPhotoHeader1 EncodePhoto(int width, int height, const QString& name)
     return SolidAlbumPhoto(width, height, QColor(30, 120, 200), name);
 }
 
+// A layer of album photo (0-based) at half its size.
+TSprinkleEntry HalfSizePhotoLayer(int photo)
+{
+    TSprinkleEntry layer;
+    layer.Rcd = PlainSprinkleRcd(0);
+    layer.Rcd.Ext.Set(QStringLiteral(".PHO"));
+    layer.Rcd.PhotoID = photo;
+    layer.Rcd.ZoomX = 0.5f;
+    layer.Rcd.ZoomY = 0.5f;
+    layer.Caption = QStringLiteral("Photo #%1").arg(photo + 1);
+    return layer;
+}
+
 // ffmpeg decodes the whole picture.
 bool Decodes(const QString& file)
 {
@@ -341,15 +354,10 @@ TEST_F(AlbumDataWriterTest, ConvertedPhotoLayersAndBackgroundBelongToOneWrite)
     settings.Ck12 = true;
     settings.Edit4 = cmyk;
     settings.BitBtn61Hint = Put(QStringLiteral("template.ini"), "[RadedoVIV]\r\nReWritePhotoData=1\r\n");
-    TSprinkleEntry photoLayer;
-    photoLayer.Rcd = PlainSprinkleRcd(0);
-    photoLayer.Rcd.Ext.Set(QStringLiteral(".PHO"));
-    photoLayer.Rcd.ZoomX = 0.5f;
-    photoLayer.Rcd.ZoomY = 0.5f;
+    TSprinkleEntry photoLayer = HalfSizePhotoLayer(0);
     photoLayer.Rcd.StateCount = 1;
     photoLayer.Rcd.State[0]._ScaleX = 2.0f;
     photoLayer.Rcd.State[0]._ScaleY = 2.0f;
-    photoLayer.Caption = QStringLiteral("Photo #1");
     ASSERT_TRUE(doc.AddLayer(photoLayer));
     const QByteArray before = DocumentState(doc);
 
@@ -368,6 +376,43 @@ TEST_F(AlbumDataWriterTest, ConvertedPhotoLayersAndBackgroundBelongToOneWrite)
     EXPECT_EQ(layer.Ext.Get(), QStringLiteral(".jpg"));
     EXPECT_EQ(ProbedPicture(Put(QStringLiteral("layer.jpg"), Bytes(file, s.Layers[0].Media))),
               QString("mjpeg,%1,%2").arg(layer.ImgW).arg(layer.ImgH));
+}
+
+// A template that asks for photo layers to be written as pictures sizes them
+// by its own key: the window's width with the photo's proportion, or the
+// photo's size; the layer's keyframe flag has no say in it.
+TEST_F(AlbumDataWriterTest, PhotoLayersAreSizedAsTheTemplateSays)
+{
+    const struct {
+        const char* key;
+        std::uint8_t scaleByWindow;
+        int width, height;
+    } cases[] = {
+        {"PhotoZoomByWindow=1\r\n", 0, 400, 300},   // 800 x 0.5 wide, 640 x 480 in proportion
+        {"", 1, 320, 240},                          // the photo's 640 x 480 x 0.5
+        {"PhotoZoomByWindow=2\r\n", 0, 320, 240},
+    };
+    for (const auto& c : cases) {
+        settings.BitBtn61Hint = Put(QStringLiteral("sized.albumtemplet"),
+                                    QByteArray("[RadedoVIV]\r\nReWritePhotoData=1\r\n") + c.key);
+        doc.ClearLayers();
+        TSprinkleEntry photoLayer = HalfSizePhotoLayer(2);
+        photoLayer.Rcd.ScaleByWindow = c.scaleByWindow;
+        ASSERT_TRUE(doc.AddLayer(photoLayer));
+
+        TAlbumDataWriter writer = Writer();
+        const QString dat = dir + QStringLiteral("/~sized.dat");
+        ASSERT_TRUE(writer.SaveAlbumInfo(dat, 0)) << writer.ErrorText.toStdString();
+        QByteArray file;
+        albumdata::Sections s;
+        ASSERT_TRUE(WalkDataFile(dat, albumdata::WriteMode::Package, file, s));
+        const TSprinkleRcd layer = LayerRecord(file, s, 0);
+        EXPECT_EQ(layer.Ext.Get(), QStringLiteral(".jpg")) << c.key;
+        EXPECT_EQ(QSize(layer.ImgW, layer.ImgH), QSize(c.width, c.height)) << c.key;
+        EXPECT_EQ(ProbedPicture(Put(QStringLiteral("sized.jpg"), Bytes(file, s.Layers[0].Media))),
+                  QString("mjpeg,%1,%2").arg(c.width).arg(c.height))
+            << c.key;
+    }
 }
 
 // The end animation and its additional scene travel as two layers of the

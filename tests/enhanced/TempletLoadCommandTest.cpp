@@ -4,6 +4,7 @@
 #include "enhanced/TForm21.h"
 
 #include "app/AppState.h"
+#include "app/MainServices.h"
 #include "dialogs/TForm85.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/TForm21_Templet.h"
@@ -28,6 +29,20 @@ QString WriteTemplet(const QString& path, const QString& body)
     return path;
 }
 
+// The wizard on a document of two photos; a file that cannot be found is
+// not located.
+struct TwoPhotoWizard {
+    TEnhancedDocument document;
+    TWizardSettings settings;
+    TForm21 form;
+    TwoPhotoWizard()
+    {
+        document.SetPhotos({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
+        form.LocateFile = [](const QString&, const QString&) { return QString(); };   // cancelled
+        form.SetModel(&document, &settings);
+    }
+};
+
 struct LoadCase {
     QString Body;
     bool ButtonsHidden;
@@ -42,12 +57,8 @@ TEST(TempletLoadCommand, BrowsesTheSavedTemplatesAndHidesTheLoadButtonsOnceLayer
     ScriptedMessages messages;
     const QString photo = QStringLiteral("SprinkleCount=1\r\nSprinkle0Filename=Photo #1\r\n");
     for (const LoadCase& c : {LoadCase{QStringLiteral("Edit1=Only a caption\r\n"), false}, LoadCase{photo, true}}) {
-        TEnhancedDocument document;
-        TWizardSettings settings;
-        document.SetPhotos({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
-        TForm21 form;
-        form.LocateFile = [](const QString&, const QString&) { return QString(); };   // cancelled
-        form.SetModel(&document, &settings);
+        TwoPhotoWizard wizard;
+        TForm21& form = wizard.form;
         for (QPushButton* b : {form.BitBtn5, form.BitBtn9, form.BitBtn1}) {
             ASSERT_NE(b, nullptr);
             b->show();
@@ -114,6 +125,28 @@ TEST(TempletLoadCommand, AspectQuestionInTheDialogSetsTheWindowSize)
         EXPECT_EQ(QSize(form.SceneWindowWidth, form.SceneWindowHeight), expected);
         EXPECT_EQ(QSize(settings.SpinEdit1, settings.SpinEdit2), expected);
     }
+}
+
+// The wizard rebuilds a loaded template's layer list under the main window's
+// progress bar and hides the bar afterwards.
+TEST(TempletLoadCommand, TheMainWindowShowsTheLayerRebuild)
+{
+    const QString dir = MakeTestDir(QStringLiteral("templet-progress"));
+    ScriptedMessages messages;
+    TwoPhotoWizard wizard;
+    const TEnhancedDocument& document = wizard.document;
+    QStringList steps;
+    const TMainWindowProgress saved = MainWindowProgress();
+    MainWindowProgress().Show = [&](int done, int total) {
+        steps.append(QStringLiteral("%1/%2 %3").arg(done).arg(total).arg(document.SprinkleCount()));
+    };
+    MainWindowProgress().Hide = [&] { steps.append(QStringLiteral("hidden")); };
+    wizard.form.LoadSet(WriteTemplet(dir + QStringLiteral("/t.albumtemplet"),
+                              QStringLiteral("SprinkleCount=2\r\nSprinkle0Filename=Photo #1\r\n"
+                                             "Sprinkle1Filename=Photo #2\r\n")));
+    MainWindowProgress() = saved;
+    EXPECT_EQ(steps, (QStringList{"0/2 2", "1/2 2", "2/2 2", "hidden"}));
+    EXPECT_EQ(document.SprinkleCount(), 2);
 }
 
 TEST(TempletLoadCommand, RecipeLayersBecomeTheWizardsGeneratedPictures)

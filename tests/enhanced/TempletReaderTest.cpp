@@ -80,6 +80,52 @@ TEST(TempletIni, EncodingsAndEmptyFiles)
     EXPECT_FALSE(TTempletIni(dir + "/other.albumtemplet").Exists("Edit1"));
 }
 
+// Layer keys are sorted to their layer and key as the file is read; reading
+// them must still follow the rules of every other key.
+TEST(TempletIni, LayerKeysReadAsAnyOtherKey)
+{
+    const QString dir = MakeTestDir(QStringLiteral("templetlayerkeys"));
+    ASSERT_TRUE(WriteTestFile(dir + "/a.albumtemplet",
+                              "[RadedoVIV]\r\nSprinkleCount=12\r\n"
+                              "Sprinkle0PosX=1\r\nsPRINKLE0posx=2\r\n"          // last line wins, any case
+                              "Sprinkle00PosY=9\r\n"                               // no leading zeros
+                              "Sprinkle13DPhotoID0=4\r\nSprinkle113DPhotoID0=5\r\n"  // a key starting with a digit
+                              "Sprinkle1Unknown=u\r\nSprinkle5000PosX=7\r\n"      // no such key; beyond the layers
+                              "[Other]\r\nSprinkle2PosX=8\r\n"
+                              "[radedoviv]\r\nSprinkle2PosY=6\r\n"));             // the section again
+    const TTempletIni ini(dir + "/a.albumtemplet");
+    const struct {
+        const char* key;
+        const char* value;   // nullptr: missing
+        int occurrences;
+    } cases[] = {
+        {"Sprinkle0PosX", "2", 2},   {"SPRINKLE0POSX", "2", 2}, {"Sprinkle0PosY", nullptr, 0},
+        {"Sprinkle00PosY", "9", 1},  {"Sprinkle13DPhotoID0", "4", 1},
+        {"Sprinkle113DPhotoID0", "5", 1}, {"Sprinkle1Unknown", "u", 1}, {"Sprinkle5000PosX", "7", 1},
+        {"Sprinkle2PosX", nullptr, 0}, {"Sprinkle2PosY", "6", 1},
+    };
+    for (const auto& c : cases) {
+        const QString key = QString::fromLatin1(c.key);
+        EXPECT_EQ(ini.Text(key, QStringLiteral("none")), c.value ? QString::fromLatin1(c.value) : QStringLiteral("none"))
+            << c.key;
+        EXPECT_EQ(ini.Occurrences(key), c.occurrences) << c.key;
+    }
+    EXPECT_EQ(ini.Text(QStringLiteral("Sprinkle0PosX"), QString(), 0), QStringLiteral("1"));
+
+    // The table walk reads the same values as the lookups by name.
+    const struct {
+        int layer;
+        int posX, posY, photo0;
+    } layers[] = {{0, 2, 0, 0}, {1, 0, 0, 4}, {2, 0, 6, 0}, {11, 0, 0, 5}};
+    for (const auto& l : layers) {
+        TSprinkleEntry entry;
+        ReadLayerKeys(ini, QStringLiteral("Sprinkle%1").arg(l.layer), entry);
+        EXPECT_EQ(entry.Rcd.PosX, l.posX) << l.layer;
+        EXPECT_EQ(entry.Rcd.PosY, l.posY) << l.layer;
+        EXPECT_EQ(entry.Rcd._3DPhotoID[0], l.photo0) << l.layer;
+    }
+}
+
 class TempletLoadTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -194,6 +240,30 @@ TEST_F(TempletLoadTest, RepeatedLayersOnePerPhoto)
     }
     EXPECT_EQ(document.Layer(1).ShowTimeText, QStringLiteral("When the 1th photo appear"));
     EXPECT_EQ(document.Layer(1).HideTimeText, QStringLiteral("When the 1th photo disappear"));
+}
+
+// The layer list is rebuilt under a progress bar: shown at 0 of every layer
+// (the repeated ones included), advanced before each, ended once after them.
+TEST_F(TempletLoadTest, TheLayerListIsRebuiltUnderAProgressBar)
+{
+    SetPhotos(3);
+    QStringList steps;
+    context.Progress = [&](int done, int total) { steps.append(QStringLiteral("%1/%2").arg(done).arg(total)); };
+    context.ProgressEnd = [&] { steps.append(QStringLiteral("end")); };
+    const struct {
+        QStringList Lines;
+        QStringList Steps;
+    } cases[] = {
+        {{"SprinkleCount=2", "Sprinkle0Filename=star.png", "Sprinkle1Filename=Photo #1", "Loop1=1",
+          "SprinkleLoop1Filename=star.png"},
+         {"0/5", "1/5", "2/5", "3/5", "4/5", "5/5", "end"}},
+        {{"Edit1=No layers"}, {"0/0", "end"}},
+    };
+    for (const auto& c : cases) {
+        steps.clear();
+        Load(c.Lines);
+        EXPECT_EQ(steps, c.Steps) << c.Lines.join(' ').toStdString();
+    }
 }
 
 TEST_F(TempletLoadTest, PhotoAnchoredLayersContinueAlongTheAlbum)
