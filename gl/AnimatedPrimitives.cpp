@@ -332,6 +332,9 @@ void Tqz3DRect::Draw()
     StepFrame();
     RebindTexture(before);
     AnimatePhase(this);
+    // A plane that would change no pixel is played but not drawn.
+    if (DrawsNothing() && !OnDraw)
+        return;
     glPushMatrix();
     float scale = 1;
     if (ZoomScale(scale))

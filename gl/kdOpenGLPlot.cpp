@@ -293,6 +293,17 @@ bool Tkd3DScene::MakeTexture(GLuint& texId, bool keep)
     return true;
 }
 
+bool Tkd3DScene::PixelsClear() const
+{
+    const std::size_t count = static_cast<std::size_t>(std::max(0, PixelWidth)) * std::max(0, PixelHeight);
+    if (BytesPerPixel != 4 || count == 0 || Pixels.size() < count * 4)
+        return false;
+    for (std::size_t i = 3; i < count * 4; i += 4)
+        if (Pixels[i] != 0)
+            return false;
+    return true;
+}
+
 void Tkd3DScene::TrackTexture(GLuint name, bool keep)
 {
     // Names deleted behind the scene's back (by their users) would pile up
@@ -410,6 +421,12 @@ TqzPlayClock& Tkd3DGraphic::Clock() const
 int Tkd3DGraphic::UsedKeyPoints() const
 {
     return std::clamp(KeyPointCount, 0, MaxKeyPoints);
+}
+
+bool Tkd3DGraphic::DrawsNothing() const
+{
+    return ClearTextureId != 0 && TextureId == ClearTextureId && Textured && !DepthTest && BlendSrc == GL_SRC_ALPHA
+           && (BlendDst == GL_ONE_MINUS_SRC_ALPHA || BlendDst == GL_ONE);
 }
 
 void Tkd3DGraphic::ApplyLighting(const float* colour) const

@@ -165,6 +165,8 @@ public:
     // third deletes the first. texId is the new name, 0 on failure (then no
     // name is left behind).
     bool MakeTexture(GLuint& texId, bool keep);
+    // True when the staged pixels carry alpha and every alpha is 0.
+    bool PixelsClear() const;
     // Deletes a texture (when GL knows it) and forgets it.
     void DeleteTexture(GLuint texId);
     void BindTexture(GLuint texId);
@@ -267,6 +269,9 @@ public:
     Tkd3DScene* Scene = nullptr;               // not owned
     GLenum PolygonMode = GL_FILL;              // sphere and cylinder: the GLU draw style
     GLuint TextureId = 0;
+    // A texture of this graphic known to be transparent everywhere (a photo
+    // under a mask that hides all of it); 0 for none. See DrawsNothing.
+    GLuint ClearTextureId = 0;
 
     TNotifyEvent OnBeforeDraw;
     TNotifyEvent OnShowed;       // an appear segment has ended
@@ -291,6 +296,10 @@ public:
     TqzPlayClock& Clock() const;
     // KeyPointCount within 0..MaxKeyPoints.
     int UsedKeyPoints() const;
+    // True when drawing would leave every pixel as it is: the texture shown is
+    // the clear one, modulated into zero alpha, blended by source alpha onto
+    // what is there and with no depth written.
+    bool DrawsNothing() const;
 
 protected:
     // Enables or disables GL lighting and sets the material from colour (RGBA)

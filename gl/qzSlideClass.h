@@ -615,6 +615,9 @@ private:
     GLuint MakePhotoTexture();
 
     std::unique_ptr<TPhotoDecodeJob> photoJob_;
+    // The prepared photo's texture is transparent everywhere (a hidden slide):
+    // the planes showing it are not drawn.
+    bool preparedClear_ = false;
     TPhotoJobInput photoInput_;     // the last photo given to PreparePic
     bool photoInputKept_ = false;
     bool picPrepared_ = false;

@@ -108,6 +108,7 @@ void TqzSlideClass::StagePreparedPhoto(TPhotoJobResult& result)
     Tqz3DRect* plane = StagingPlane;
     plane->Visible = false;
     plane->TextureId = 0;
+    plane->ClearTextureId = 0;
     plane->SetFrameCount(1);
     plane->FrameTextures[0] = 0;
     plane->CurFrame = 0;
@@ -190,11 +191,13 @@ bool TqzSlideClass::UploadPic()
             return false;
         }
         PreparedTexId = texId;
+        preparedClear_ = PhotoLayer->PixelsClear();
         Tqz3DRect* plane = CurrentTargetPlane();
         std::vector<GLuint> replaced;
         if (plane) {
             replaced.push_back(plane->TextureId);
             plane->TextureId = texId;
+            plane->ClearTextureId = preparedClear_ ? texId : 0;
             if (!plane->FrameTextures.empty()) {
                 replaced.push_back(plane->FrameTextures[0]);
                 plane->FrameTextures[0] = texId;
@@ -293,6 +296,7 @@ bool TqzSlideClass::ShowNextPic(int showEffect, int hideEffect, std::int32_t sho
             CopyPlaneState(*StagingPlane, *target);
         }
         target->TextureId = PreparedTexId;
+        target->ClearTextureId = preparedClear_ ? PreparedTexId : 0;
         if (target->FrameTextures.empty())
             target->SetFrameCount(1);
         target->FrameTextures[0] = PreparedTexId;
@@ -375,6 +379,7 @@ void TqzSlideClass::CopyPlaneState(const Tqz3DRect& source, Tqz3DRect& dest)
     dest.ReflectHeight = source.ReflectHeight;
     dest.ReflectMirrorAngles = source.ReflectMirrorAngles;
     dest.TextureId = source.TextureId;
+    dest.ClearTextureId = source.ClearTextureId;
 
     dest.ShowEffect = source.ShowEffect;
     dest.HideEffect = source.HideEffect;

@@ -2,13 +2,58 @@
 
 #include "enhanced/EnhancedTables.h"
 #include "enhanced/SceneMaterial.h"
+#include "enhanced/WizardHelpers.h"
 #include "platform/DelphiMath.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <tuple>
+
+bool RunScene(TSceneContext& context, int& photoIndex, int count, const TSceneOption& o, const TRunSteps& steps,
+              const std::function<bool(TSceneRun&)>& body)
+{
+    if (!ClipPhotoRange(context, photoIndex, count))
+        return true;
+    TSceneRun run{photoIndex, count};
+    if (steps.Prepare && !steps.Prepare(run))
+        return false;
+    if (steps.Layers != TRunSteps::TLayers::None
+        && !AddBackgroundAndFrame(context, o.BkPic.Get(),
+                                  steps.Layers == TRunSteps::TLayers::BackgroundAndFrame ? o.Frame.Get() : QString(),
+                                  run.Show(), run.Hide(), &run.Background))
+        return true;
+    if (!body(run))
+        return false;
+    if (context.Overflowed())
+        return true;
+    if (steps.Each.Duration) {
+        for (int i = run.First; i <= run.Last(); ++i) {
+            const TPlaybackTexts& texts = i == run.Last() && steps.Last.Duration ? steps.Last : steps.Each;
+            SetDurations(context, i, texts);
+            if (!steps.KeepSlides)
+                HideSlide(context, i);
+        }
+    }
+    if (steps.Finish)
+        steps.Finish(run);
+    photoIndex = run.First + run.Count;
+    return true;
+}
+
+bool RunMaterialScene(TSceneContext& context, int& photoIndex, int count, const TSceneOption& o,
+                      std::initializer_list<const char*> materials, const std::function<bool(TSceneRun&)>& body)
+{
+    TRunSteps steps;
+    steps.Prepare = [&](const TSceneRun&) { return CheckMaterials(context, materials); };
+    steps.Layers = TRunSteps::TLayers::None;
+    return RunScene(context, photoIndex, count, o, steps, body);
+}
+
+TSprinkleRcd* AddRunLayer(TSceneContext& context, const TSceneRun& run, const char* material, const char* remark)
+{
+    return AddSceneLayer(context, material, run.Show(), run.Hide(), remark);
+}
 
 bool ClipPhotoRange(const TSceneContext& context, int photoIndex, int& count)
 {
@@ -91,12 +136,6 @@ bool AddBackgroundAndFrame(TSceneContext& context, const QString& bkPic, const Q
     return true;
 }
 
-bool AddRunBackgroundAndFrame(TSceneContext& context, const TSceneOption& o, int first, int count, int* background)
-{
-    return AddBackgroundAndFrame(context, o.BkPic.Get(), o.Frame.Get(), PhotoAppearTiming(first),
-                                 PhotoDisappearTiming(first + count - 1), background);
-}
-
 QSize PhotoPixelSize(const TSceneContext& context, int photo)
 {
     const QSize size = context.Media.PhotoSize ? context.Media.PhotoSize(photo) : QSize();
@@ -161,16 +200,6 @@ bool SetMaterialMask(TSceneContext& context, TSprinkleRcd& r, const char* materi
     return SetLayerMask(context, r, context.Material(QString::fromLatin1(material)));
 }
 
-int MaskImageIndex(const TEnhancedDocument& document, const QString& programFolder, const QString& name)
-{
-    const QDir folder(ResolveMaterialPath(programFolder, QStringLiteral("Mask")));
-    const QStringList masks = folder.entryList({QStringLiteral("*.bmp")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-    for (qsizetype k = 0; k < masks.size(); ++k)
-        if (QFileInfo(masks[k]).completeBaseName().compare(name, Qt::CaseInsensitive) == 0)
-            return document.PhotoCount() + 1 + static_cast<int>(k);
-    return 0;
-}
-
 void HideSlide(TSceneContext& context, int photo)
 {
     TEnhancedDocument& document = context.Document;
@@ -178,7 +207,7 @@ void HideSlide(TSceneContext& context, int photo)
         return;
     TMaskRow& row = document.LV3[static_cast<std::size_t>(photo)];
     row.Mask = QStringLiteral("Hidden");
-    row.MaskImage = MaskImageIndex(document, context.MaterialRoot(), row.Mask);
+    row.MaskImage = GetMaskIndex(context.MaterialRoot(), document.PhotoCount(), row.Mask);
     document.SetPhotoLock(photo, true);
 }
 
@@ -191,4 +220,15 @@ void SetDurations(TSceneContext& context, int photo, const char* duration, const
     row.Duration = QString::fromLatin1(duration);
     row.ShowTM = QString::fromLatin1(show);
     row.HideTM = QString::fromLatin1(hide);
+}
+
+void SetDurations(TSceneContext& context, int photo, const TPlaybackTexts& texts)
+{
+    SetDurations(context, photo, texts.Duration, texts.Show, texts.Hide);
+}
+
+void ClaimPhoto(TSceneContext& context, int photo, const TPlaybackTexts& texts)
+{
+    SetDurations(context, photo, texts);
+    HideSlide(context, photo);
 }

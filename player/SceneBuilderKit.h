@@ -2,12 +2,65 @@
 // The steps the scene builders share: the photo range, material checks, the
 // background and frame layers, photo layers and their sizes, keyframes, masks
 // and the claim of a photo's own slide.
+#include "enhanced/EnhancedTables.h"
 #include "player/SceneBuilders.h"
 
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
+
+// The photos a scene claims: album photos First .. First + Count - 1.
+struct TSceneRun {
+    int First = 0;
+    int Count = 0;
+    int Background = 0;   // the layer number of the run's background; 0 without one
+    int Last() const { return First + Count - 1; }
+    int Show() const { return PhotoAppearTiming(First); }      // the first photo appears
+    int Hide() const { return PhotoDisappearTiming(Last()); }  // the last photo disappears
+};
+
+// The texts a claimed photo's playback row gets: duration, appear and hide
+// durations.
+struct TPlaybackTexts {
+    const char* Duration = nullptr;
+    const char* Show = nullptr;
+    const char* Hide = nullptr;
+};
+
+// How a builder's run opens and closes.
+struct TRunSteps {
+    // Run after the photo range is clipped and before any layer: material
+    // checks, files made beforehand. False stops the scene.
+    std::function<bool(const TSceneRun&)> Prepare;
+    // The option's background and frame over the run, before the body.
+    enum class TLayers { BackgroundAndFrame, Background, None } Layers = TLayers::BackgroundAndFrame;
+    // Each photo of the run is claimed with Each (its slide hidden unless
+    // KeepSlides), the run's last photo with Last where that is set. Without
+    // Each the body claims its photos itself.
+    TPlaybackTexts Each;
+    TPlaybackTexts Last;
+    bool KeepSlides = false;
+    // Run last, after the claims: the rows a scene sets apart.
+    std::function<void(const TSceneRun&)> Finish;
+};
+
+// Runs a builder over count photos from photoIndex. A run starting past the
+// last photo adds nothing; otherwise count is clipped to the photos that are
+// left, Prepare runs, the background and frame (as Layers says) are added, then body, then the
+// photos are claimed, Finish runs and photoIndex moves past the run. False (from Prepare or
+// body) stops the scene with its message shown; a full layer table stops it
+// too, marked on the context (the body may then simply return true).
+bool RunScene(TSceneContext& context, int& photoIndex, int count, const TSceneOption& o, const TRunSteps& steps,
+              const std::function<bool(TSceneRun&)>& body);
+
+// RunScene for a scene of material layers only: the material is checked
+// first; no background or frame is added and no photo is claimed.
+bool RunMaterialScene(TSceneContext& context, int& photoIndex, int count, const TSceneOption& o,
+                      std::initializer_list<const char*> materials, const std::function<bool(TSceneRun&)>& body);
+// A material layer of a scene over the whole run (AddSceneLayer).
+TSprinkleRcd* AddRunLayer(TSceneContext& context, const TSceneRun& run, const char* material, const char* remark);
 
 // The photo range of a builder: false when the scene starts past the last
 // photo; otherwise count is clipped to the photos that are left.
@@ -40,12 +93,6 @@ TSprinkleRcd* AddPhotoLayer(TSceneContext& context, int photo, int show, int hid
 bool AddBackgroundAndFrame(TSceneContext& context, const QString& bkPic, const QString& frame, int show, int hide,
                            int* background = nullptr);
 
-// AddBackgroundAndFrame with the option's background and frame over the run of
-// count photos from first: from the first photo's entry to the last one's
-// leaving.
-bool AddRunBackgroundAndFrame(TSceneContext& context, const TSceneOption& o, int first, int count,
-                              int* background = nullptr);
-
 // The pixel size of album photo index.
 QSize PhotoPixelSize(const TSceneContext& context, int photo);
 // The window fractions (ScaleX, ScaleY) that keep the photo's aspect with its
@@ -64,11 +111,11 @@ bool SetLayerMask(TSceneContext& context, TSprinkleRcd& r, const QString& maskFi
 // SetLayerMask with the mask material named material ("Mask\\Antialiasing.bmp").
 bool SetMaterialMask(TSceneContext& context, TSprinkleRcd& r, const char* material);
 
-// The list picture index of the mask named name in the program's mask
-// catalogue (after the photos' own pictures and the "No mask" row), compared
-// without case; 0 when there is none.
-int MaskImageIndex(const TEnhancedDocument& document, const QString& programFolder, const QString& name);
-// The photo's own slide never shows: mask "Hidden", timing locked.
+// The photo's own slide never shows: mask "Hidden" with the picture the
+// wizard's mask chooser gives it, timing locked.
 void HideSlide(TSceneContext& context, int photo);
 // The playback row of the photo: duration, appear and hide durations.
 void SetDurations(TSceneContext& context, int photo, const char* duration, const char* show, const char* hide);
+void SetDurations(TSceneContext& context, int photo, const TPlaybackTexts& texts);
+// Takes the photo over for the scene: its playback row, its slide hidden.
+void ClaimPhoto(TSceneContext& context, int photo, const TPlaybackTexts& texts);

@@ -102,174 +102,158 @@ bool BuildFrameScene(TSceneContext& context, int& photoIndex, int count, int var
 }
 
 // Scene 3: a frame, two moving lights and three twinkling stars over the run.
-bool CreateScene3(TSceneContext& context, int& photoIndex, int count, const TSceneOption&)
+bool CreateScene3(TSceneContext& context, int& photoIndex, int count, const TSceneOption& o)
 {
-    if (!ClipPhotoRange(context, photoIndex, count))
-        return true;
-    if (!CheckMaterials(context, {"Embellishment\\Frame012.bmp", "Embellishment\\Illuminant1.bmp",
-                                  "Embellishment\\Illuminant2.bmp", "Embellishment\\Star1.bmp"}))
-        return false;
-    const int show = PhotoAppearTiming(photoIndex);
-    const int hide = PhotoDisappearTiming(photoIndex + count - 1);
-    auto add = [&](const char* file, const char* remark) {
-        return AddSceneLayer(context, file, show, hide, remark);
-    };
-    TSprinkleRcd* frame = add("Embellishment\\Frame012.bmp", "Frame");
-    if (!frame)
-        return true;
-    frame->AutoZoomEx = 1;
-
-    TSprinkleRcd* light1 = add("Embellishment\\Illuminant1.bmp", "Illuminant");
-    if (!light1)
-        return true;
-    light1->PosX = PosCustom;
-    light1->PosY = Custom(1000, -static_cast<int>(DelphiRound(light1->ImgH * 0.8L / context.SceneWindowWidth() * 1000)));
-    light1->ZoomX = light1->ZoomY = 0.8f;
-    SetKeys(*light1, {{1000, 70, 0, 0, 0, 0.8f, 0.8f, light1->PosX, light1->PosY, 0},
-                      {9000, 100, 0, 0, 0, 0.8f, 0.8f, PosCustom, Custom(-1000, 1000), 1}});
-
-    TSprinkleRcd* light2 = add("Embellishment\\Illuminant2.bmp", "Illuminant");
-    if (!light2)
-        return true;
-    light2->PosX = PosCentre;
-    light2->ZoomX = light2->ZoomY = 0.6f;
-    SetKeys(*light2, {{1000, 0, 0, 0, 0, 0.6f, 0.6f, PosCentre, 0, 1}, {1000, 100, 0, 0, 0, 0.6f, 0.6f, PosCentre, 0, 1}});
-
-    struct Star { int EffTM, X0, Y0; };
-    for (const Star& star : {Star{500, 60, 60}, Star{1300, 660, 180}, Star{1600, 450, 660}}) {
-        TSprinkleRcd* r = add("Embellishment\\Star1.bmp", "Star");
-        if (!r)
+    const std::initializer_list<const char*> material = {"Embellishment\\Frame012.bmp", "Embellishment\\Illuminant1.bmp",
+                                                         "Embellishment\\Illuminant2.bmp", "Embellishment\\Star1.bmp"};
+    return RunMaterialScene(context, photoIndex, count, o, material, [&](TSceneRun& run) {
+        auto add = [&](const char* file, const char* remark) { return AddRunLayer(context, run, file, remark); };
+        TSprinkleRcd* frame = add("Embellishment\\Frame012.bmp", "Frame");
+        if (!frame)
             return true;
-        r->ShowEffTM = star.EffTM;
-        r->PosX = PosCustom;
-        const int x = star.X0 + context.Random.Random(100);
-        r->PosY = Custom(x, star.Y0 + context.Random.Random(100));
-        const int a = context.Random.Random(60);
-        r->ZRc = a - context.Random.Random(60);
-        SetKeys(*r, {{1000, 0, 0, 0, r->ZRc, 1, 1, r->PosX, r->PosY, 1},
-                     {1000, 100, 0, 0, r->ZRc, 1, 1, r->PosX, r->PosY, 1}});
-    }
-    photoIndex += count;
-    return true;
+        frame->AutoZoomEx = 1;
+
+        TSprinkleRcd* light1 = add("Embellishment\\Illuminant1.bmp", "Illuminant");
+        if (!light1)
+            return true;
+        light1->PosX = PosCustom;
+        light1->PosY = Custom(1000, -static_cast<int>(DelphiRound(light1->ImgH * 0.8L / context.SceneWindowWidth() * 1000)));
+        light1->ZoomX = light1->ZoomY = 0.8f;
+        SetKeys(*light1, {{1000, 70, 0, 0, 0, 0.8f, 0.8f, light1->PosX, light1->PosY, 0},
+                          {9000, 100, 0, 0, 0, 0.8f, 0.8f, PosCustom, Custom(-1000, 1000), 1}});
+
+        TSprinkleRcd* light2 = add("Embellishment\\Illuminant2.bmp", "Illuminant");
+        if (!light2)
+            return true;
+        light2->PosX = PosCentre;
+        light2->ZoomX = light2->ZoomY = 0.6f;
+        SetKeys(*light2, {{1000, 0, 0, 0, 0, 0.6f, 0.6f, PosCentre, 0, 1}, {1000, 100, 0, 0, 0, 0.6f, 0.6f, PosCentre, 0, 1}});
+
+        struct Star { int EffTM, X0, Y0; };
+        for (const Star& star : {Star{500, 60, 60}, Star{1300, 660, 180}, Star{1600, 450, 660}}) {
+            TSprinkleRcd* r = add("Embellishment\\Star1.bmp", "Star");
+            if (!r)
+                return true;
+            r->ShowEffTM = star.EffTM;
+            r->PosX = PosCustom;
+            const int x = star.X0 + context.Random.Random(100);
+            r->PosY = Custom(x, star.Y0 + context.Random.Random(100));
+            const int a = context.Random.Random(60);
+            r->ZRc = a - context.Random.Random(60);
+            SetKeys(*r, {{1000, 0, 0, 0, r->ZRc, 1, 1, r->PosX, r->PosY, 1},
+                         {1000, 100, 0, 0, r->ZRc, 1, 1, r->PosX, r->PosY, 1}});
+        }
+        return true;
+    });
 }
 
 // Scene 4: eight flowers turning round the edges, three thrown across.
-bool CreateScene4(TSceneContext& context, int& photoIndex, int count, const TSceneOption&)
+bool CreateScene4(TSceneContext& context, int& photoIndex, int count, const TSceneOption& o)
 {
-    if (!ClipPhotoRange(context, photoIndex, count))
-        return true;
-    if (!CheckMaterials(context, {"Embellishment\\Flowers001.bmp", "Embellishment\\Flowers005.bmp",
-                                  "Embellishment\\Flowers007.bmp", "Embellishment\\Flowers012.bmp",
-                                  "Embellishment\\Flowers014.bmp", "Embellishment\\Flowers019.bmp",
-                                  "Embellishment\\Flowers022.bmp", "Embellishment\\Flowers026.bmp",
-                                  "Embellishment\\Flowers029.bmp", "Embellishment\\Flowers034.bmp",
-                                  "Embellishment\\Flowers035.bmp"}))
-        return false;
-    const int show = PhotoAppearTiming(photoIndex);
-    const int hide = PhotoDisappearTiming(photoIndex + count - 1);
-    const long double sw = context.SceneWindowWidth();
-    const long double sh = context.SceneWindowHeight();
-    auto add = [&](const char* name) {
-        return AddSceneLayer(context, (QStringLiteral("Embellishment\\") + QLatin1String(name)).toLatin1().constData(),
-                             show, hide, "Flowers");
-    };
-    struct Turning { const char* Name; int EffTM, Place, Speed, Alpha; };
-    static constexpr Turning turning[] = {
-        {"Flowers005.bmp", 1000, PosBottomLeft, 30, 100}, {"Flowers012.bmp", 300, PosBottomRight, -30, 100},
-        {"Flowers014.bmp", 600, PosTopRight, 30, 100},    {"Flowers019.bmp", 900, PosTopLeft, -30, 100},
-        {"Flowers001.bmp", 1200, PosLeft, 60, 35},        {"Flowers022.bmp", 1500, PosBottom, -60, 35},
-        {"Flowers026.bmp", 1800, PosRight, 60, 35},       {"Flowers007.bmp", 2100, PosTop, -60, 35},
-    };
-    for (const Turning& t : turning) {
-        TSprinkleRcd* r = add(t.Name);
+    const std::initializer_list<const char*> material = {"Embellishment\\Flowers001.bmp", "Embellishment\\Flowers005.bmp",
+                                                         "Embellishment\\Flowers007.bmp", "Embellishment\\Flowers012.bmp",
+                                                         "Embellishment\\Flowers014.bmp", "Embellishment\\Flowers019.bmp",
+                                                         "Embellishment\\Flowers022.bmp", "Embellishment\\Flowers026.bmp",
+                                                         "Embellishment\\Flowers029.bmp", "Embellishment\\Flowers034.bmp",
+                                                         "Embellishment\\Flowers035.bmp"};
+    return RunMaterialScene(context, photoIndex, count, o, material, [&](TSceneRun& run) {
+        const long double sw = context.SceneWindowWidth();
+        const long double sh = context.SceneWindowHeight();
+        auto add = [&](const char* name) {
+            const QByteArray file = "Embellishment\\" + QByteArray(name);
+            return AddRunLayer(context, run, file.constData(), "Flowers");
+        };
+        struct Turning { const char* Name; int EffTM, Place, Speed, Alpha; };
+        static constexpr Turning turning[] = {
+            {"Flowers005.bmp", 1000, PosBottomLeft, 30, 100}, {"Flowers012.bmp", 300, PosBottomRight, -30, 100},
+            {"Flowers014.bmp", 600, PosTopRight, 30, 100},    {"Flowers019.bmp", 900, PosTopLeft, -30, 100},
+            {"Flowers001.bmp", 1200, PosLeft, 60, 35},        {"Flowers022.bmp", 1500, PosBottom, -60, 35},
+            {"Flowers026.bmp", 1800, PosRight, 60, 35},       {"Flowers007.bmp", 2100, PosTop, -60, 35},
+        };
+        for (const Turning& t : turning) {
+            TSprinkleRcd* r = add(t.Name);
+            if (!r)
+                return true;
+            r->Type = 1;
+            r->ShowEffTM = t.EffTM;
+            r->PosX = t.Place;
+            r->ZRcSpeed = t.Speed;
+            r->Alpha = t.Alpha;
+        }
+        auto thrown = [&](const char* name) -> TSprinkleRcd* {
+            TSprinkleRcd* r = add(name);
+            if (r) {
+                r->Type = 0;
+                r->ShowEffTM = 100;
+                r->ZRcSpeed = 0;
+                r->Alpha = 100;
+                r->PosX = PosCustom;
+            }
+            return r;
+        };
+        TSprinkleRcd* r = thrown("Flowers034.bmp");
         if (!r)
             return true;
-        r->Type = 1;
-        r->ShowEffTM = t.EffTM;
-        r->PosX = t.Place;
-        r->ZRcSpeed = t.Speed;
-        r->Alpha = t.Alpha;
-    }
-    auto thrown = [&](const char* name) -> TSprinkleRcd* {
-        TSprinkleRcd* r = add(name);
-        if (r) {
-            r->Type = 0;
-            r->ShowEffTM = 100;
-            r->ZRcSpeed = 0;
-            r->Alpha = 100;
-            r->PosX = PosCustom;
-        }
-        return r;
-    };
-    TSprinkleRcd* r = thrown("Flowers034.bmp");
-    if (!r)
+        r->PosY = Custom(static_cast<int>(DelphiRound((sw - r->ImgW) / 1.6L)), 1000);
+        SetKeys(*r, {{3000, 100, 0, 0, 0, 0.3f, 0.3f, PosTop, 0, 0}, {2600, 100, 0, 0, 180, 1, 1, r->PosX, r->PosY, 1}});
+        r = thrown("Flowers029.bmp");
+        if (!r)
+            return true;
+        r->PosY = Custom(-Thousandths(r->ImgW / sw), 1000);
+        SetKeys(*r, {{4000, 100, 0, 0, 0, 1.8f, 1.8f, PosCustom, Custom(1000, -Thousandths(r->ImgH / sh)), 0},
+                     {3000, 100, 0, 0, 180, 0.8f, 0.8f, r->PosX, r->PosY, 1}});
+        r = thrown("Flowers035.bmp");
+        if (!r)
+            return true;
+        r->PosY = Custom(-Thousandths(r->ImgW / sw), 1000);
+        SetKeys(*r, {{5000, 100, 0, 0, 0, 1.8f, 1.8f, PosCustom, Custom(Thousandths(100 / sw), -Thousandths(r->ImgH / sh)), 0},
+                     {3300, 100, 0, 0, -180, 0.8f, 0.8f, PosCustom, Custom(1000, 1000), 1}});
         return true;
-    r->PosY = Custom(static_cast<int>(DelphiRound((sw - r->ImgW) / 1.6L)), 1000);
-    SetKeys(*r, {{3000, 100, 0, 0, 0, 0.3f, 0.3f, PosTop, 0, 0}, {2600, 100, 0, 0, 180, 1, 1, r->PosX, r->PosY, 1}});
-    r = thrown("Flowers029.bmp");
-    if (!r)
-        return true;
-    r->PosY = Custom(-Thousandths(r->ImgW / sw), 1000);
-    SetKeys(*r, {{4000, 100, 0, 0, 0, 1.8f, 1.8f, PosCustom, Custom(1000, -Thousandths(r->ImgH / sh)), 0},
-                 {3000, 100, 0, 0, 180, 0.8f, 0.8f, r->PosX, r->PosY, 1}});
-    r = thrown("Flowers035.bmp");
-    if (!r)
-        return true;
-    r->PosY = Custom(-Thousandths(r->ImgW / sw), 1000);
-    SetKeys(*r, {{5000, 100, 0, 0, 0, 1.8f, 1.8f, PosCustom, Custom(Thousandths(100 / sw), -Thousandths(r->ImgH / sh)), 0},
-                 {3300, 100, 0, 0, -180, 0.8f, 0.8f, PosCustom, Custom(1000, 1000), 1}});
-    photoIndex += count;
-    return true;
+    });
 }
 
 // Scene 5: a masked flower frame, a pulsing flower and two drifting clouds.
-bool CreateScene5(TSceneContext& context, int& photoIndex, int count, const TSceneOption&)
+bool CreateScene5(TSceneContext& context, int& photoIndex, int count, const TSceneOption& o)
 {
-    if (!ClipPhotoRange(context, photoIndex, count))
-        return true;
-    if (!CheckMaterials(context, {"Background\\pic012.jpg", "Embellishment\\Flowers027.bmp",
-                                  "Embellishment\\Cloud.bmp", "templet\\FlowerMask.bmp"}))
-        return false;
-    const int show = PhotoAppearTiming(photoIndex);
-    const int hide = PhotoDisappearTiming(photoIndex + count - 1);
-    const long double sw = context.SceneWindowWidth();
-    const long double sh = context.SceneWindowHeight();
-    auto add = [&](const char* file, const char* remark) {
-        return AddSceneLayer(context, file, show, hide, remark);
-    };
-    TSprinkleRcd* r = add("Background\\pic012.jpg", "Flower frame");
-    if (!r)
-        return true;
-    r->AutoZoomEx = 1;
-    if (!SetLayerMask(context, *r, context.Material(QStringLiteral("templet\\FlowerMask.bmp"))))
-        return false;
-    r->Alpha = 50;
-
-    r = add("Embellishment\\Flowers027.bmp", "Flower");
-    if (!r)
-        return true;
-    r->Alpha = 68;
-    r->ShowEffTM = 100;
-    r->PosX = PosCustom;
-    r->PosY = Custom(1000, 1000);
-    SetKeys(*r, {{2000, 0, 0, 0, 0, 0.1f, 0.1f, PosCentre, 0, 0}, {2000, 68, 0, 0, 0, 1, 1, PosCentre, 0, 1},
-                 {2000, 0, 0, 0, 0, 3, 3, PosCentre, 0, 1}, {2000, 0, 0, 0, 0, 0.1f, 0.1f, PosCentre, 0, 0}});
-
-    struct Cloud { int Row, Alpha1, Time1, Appear; float Scale; };
-    for (const Cloud& c : {Cloud{30, 0, 10000, 1, 0.5f}, Cloud{60, 60, 8600, 0, 0.76f}}) {
-        r = add("Embellishment\\Cloud.bmp", "Cloud");
+    const std::initializer_list<const char*> material = {"Background\\pic012.jpg", "Embellishment\\Flowers027.bmp",
+                                                         "Embellishment\\Cloud.bmp", "templet\\FlowerMask.bmp"};
+    return RunMaterialScene(context, photoIndex, count, o, material, [&](TSceneRun& run) {
+        const long double sw = context.SceneWindowWidth();
+        const long double sh = context.SceneWindowHeight();
+        auto add = [&](const char* file, const char* remark) { return AddRunLayer(context, run, file, remark); };
+        TSprinkleRcd* r = add("Background\\pic012.jpg", "Flower frame");
         if (!r)
             return true;
-        if (!c.Appear)
-            r->ShowEff = 0;
+        r->AutoZoomEx = 1;
+        if (!SetLayerMask(context, *r, context.Material(QStringLiteral("templet\\FlowerMask.bmp"))))
+            return false;
+        r->Alpha = 50;
+
+        r = add("Embellishment\\Flowers027.bmp", "Flower");
+        if (!r)
+            return true;
+        r->Alpha = 68;
+        r->ShowEffTM = 100;
         r->PosX = PosCustom;
-        const int y = Thousandths(c.Row / sh);
-        r->PosY = Custom(1000, y);
-        SetKeys(*r, {{2000, 80, 0, 0, 0, c.Scale, c.Scale, r->PosX, r->PosY, 0},
-                     {c.Time1, c.Alpha1, 0, 0, 0, c.Scale, c.Scale, PosCustom, Custom(-Thousandths(r->ImgW / sw), y), 1}});
-    }
-    photoIndex += count;
-    return true;
+        r->PosY = Custom(1000, 1000);
+        SetKeys(*r, {{2000, 0, 0, 0, 0, 0.1f, 0.1f, PosCentre, 0, 0}, {2000, 68, 0, 0, 0, 1, 1, PosCentre, 0, 1},
+                     {2000, 0, 0, 0, 0, 3, 3, PosCentre, 0, 1}, {2000, 0, 0, 0, 0, 0.1f, 0.1f, PosCentre, 0, 0}});
+
+        struct Cloud { int Row, Alpha1, Time1, Appear; float Scale; };
+        for (const Cloud& c : {Cloud{30, 0, 10000, 1, 0.5f}, Cloud{60, 60, 8600, 0, 0.76f}}) {
+            r = add("Embellishment\\Cloud.bmp", "Cloud");
+            if (!r)
+                return true;
+            if (!c.Appear)
+                r->ShowEff = 0;
+            r->PosX = PosCustom;
+            const int y = Thousandths(c.Row / sh);
+            r->PosY = Custom(1000, y);
+            SetKeys(*r, {{2000, 80, 0, 0, 0, c.Scale, c.Scale, r->PosX, r->PosY, 0},
+                         {c.Time1, c.Alpha1, 0, 0, 0, c.Scale, c.Scale, PosCustom, Custom(-Thousandths(r->ImgW / sw), y), 1}});
+        }
+        return true;
+    });
 }
 
 } // namespace

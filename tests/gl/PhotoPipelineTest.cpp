@@ -346,6 +346,41 @@ TEST_F(PhotoPipeline, SixBySixMaskShowsNothing)
     EXPECT_TRUE(PixelNear(frame, CentreX, CentreY, Blue, 4));
 }
 
+// A mask that hides the whole photo leaves every pixel as it was: the plane is
+// played but not drawn. A mask with any opening is drawn as before.
+TEST_F(PhotoPipeline, AMaskHidingAllOfThePhotoLeavesTheFrameAsItWas)
+{
+    struct Case { const char* Name; int OpenColumns; bool Clear; };
+    for (const Case c : {Case{"all hidden", 0, true}, Case{"left half open", 8, false}}) {
+        SCOPED_TRACE(c.Name);
+        Bitmap mask(16, 16, PixelFormat::pf8bit);
+        mask.SetPalette(CreateGrayPalette());
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                mask.ScanLine(y)[x] = x < c.OpenColumns ? 255 : 0;
+        ASSERT_TRUE(engine.PreparePic(SolidJpeg(80, 60, Red), &mask, true));
+        ASSERT_TRUE(engine.UploadPic());
+        ASSERT_TRUE(engine.ShowNextPic(170, 170, 1000, 1000, 5000, 5000, 1, 1000, 0, 1));
+        engine.ClearColor = {0, 0, 1};
+        const Bitmap frame = RenderAt(1500);
+        Tqz3DRect* shown = engine.PhotoSlots[0]->Visible ? engine.PhotoSlots[0] : engine.PhotoSlots[1];
+        EXPECT_TRUE(shown->Visible);
+        EXPECT_EQ(shown->DrawsNothing(), c.Clear);
+        int blue = 0;
+        for (int y = 0; y < FrameH; ++y)
+            for (int x = 0; x < FrameW; ++x) {
+                const Bgr p = PixelAt(frame, x, y);
+                blue += p.B == 255 && p.G == 0 && p.R == 0 ? 1 : 0;
+            }
+        if (c.Clear)
+            EXPECT_EQ(blue, FrameW * FrameH);
+        else
+            EXPECT_TRUE(PixelNear(frame, CentreX - 15, CentreY, Red, 8));
+        EXPECT_TRUE(PixelNear(frame, CentreX + 15, CentreY, Blue, 4));
+        engine.PhotoSlots[0]->Visible = engine.PhotoSlots[1]->Visible = false;
+    }
+}
+
 // --- The worker ---
 
 TEST_F(PhotoPipeline, DecodeJobFinishesAndIsCollected)

@@ -3,6 +3,7 @@
 #include "tests/player/SceneRenderSupport.h"
 
 #include "enhanced/EnhancedTables.h"
+#include "enhanced/WizardHelpers.h"
 #include "player/SceneBuilders6to18.h"
 
 namespace {
@@ -465,6 +466,26 @@ TEST_F(Scenes6to18Test, AFailedSceneLeavesTheAlbumAsItWas)
         }
     }
     program = standIn;
+}
+
+// The mask column of a claimed photo shows the picture the wizard's own mask
+// chooser gives "Hidden", whichever builder claimed it; a picture of the
+// scenes' mask folder is no row of that chooser.
+TEST_F(Scenes6to18Test, ClaimedPhotosTakeTheMaskPictureOfTheWizardsChooser)
+{
+    for (const char* chooser : {"Mask01.bmp", "Mask02.bmp"})
+        ASSERT_TRUE(DrawMaskMaterial(program, QLatin1String(chooser), 8, 8, [](int, int) { return 255; }));
+    for (int scene : {9, 12, 19, 21}) {
+        SCOPED_TRACE(scene);
+        doc.ClearLayers();
+        doc.SetPhotos(QStringList(12, QStringLiteral("p")));
+        ASSERT_TRUE(Build(scene, 3, [](TSceneOption& o) { o.UseFrParticle = 0; }, 2));
+        const int wizards = GetMaskIndex(program, doc.PhotoCount(), QStringLiteral("Hidden"));
+        for (int k = 2; k < 5; ++k) {
+            ASSERT_TRUE(SlideHidden(k));
+            EXPECT_EQ(doc.LV3[static_cast<std::size_t>(k)].MaskImage, wizards) << k;
+        }
+    }
 }
 
 } // namespace

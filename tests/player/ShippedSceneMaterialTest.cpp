@@ -33,4 +33,23 @@ TEST_F(ShippedSceneMaterialTest, EverySceneBuildsFromTheShippedMaterial)
     }
 }
 
+// With the shipped material a photo the scene takes over shows only where the
+// scene puts it: its own slide, which would fill the window, stays hidden.
+TEST_F(ShippedSceneMaterialTest, AClaimedPhotosOwnSlideStaysHidden)
+{
+    program = ProgramFolder();
+    ASSERT_TRUE(Build(9, 3, [](TSceneOption& o) {
+        o.UseFrParticle = 0;
+        o.UseBkPic = 0;
+        o.UseFrame = 0;
+    }));
+    ASSERT_TRUE(OpenAlbum());
+    QImage frame;
+    ASSERT_TRUE(FrameAt(TimesOf(0).HoldMiddle(), frame));
+    // The scene's copy stands in a soft oval from (0.08, 0.08), 0.7 wide.
+    EXPECT_TRUE(RegionIs(frame, FractionRect(0.38, 0.38, 0.1, 0.1), SceneColours[0]));
+    for (const QRect& corner : {FractionRect(0, 0, 0.06, 0.06), FractionRect(0.9, 0.9, 0.1, 0.1)})
+        EXPECT_TRUE(RegionLacks(frame, corner, SceneColours[0]));
+}
+
 } // namespace
