@@ -52,7 +52,9 @@ void ReferenceDraw(int layout, int pixelSize, int width, int height, int radius)
     if (layout == 0) {
         painter.drawText(QPointF(0, metrics.ascent()), Title);
     } else if (layout == 1) {
-        painter.translate(width / 2.0, 0);
+        // Turned 30 degrees about the top-left corner of its cell, which
+        // stands where the whole text fits the image, as the layer places it.
+        painter.translate(metrics.height() * std::sin(M_PI / 6), 0);
         painter.rotate(30);
         painter.drawText(QPointF(0, metrics.ascent()), Title);
     } else {

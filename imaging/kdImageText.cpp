@@ -158,49 +158,68 @@ private:
     bool on_;
 };
 
-// The bounds of the non-zero bytes of an 8-bit bitmap; empty when there are none.
+// The first non-zero byte of row[from, to), or -1; eight bytes at a time
+// over the empty stretches.
+int FirstInk(const std::uint8_t* row, int from, int to)
+{
+    int x = from;
+    for (; x + 8 <= to; x += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, row + x, 8);
+        if (word)
+            break;
+    }
+    for (; x < to; ++x)
+        if (row[x])
+            return x;
+    return -1;
+}
+
+// The last non-zero byte of row[from, to), or -1.
+int LastInk(const std::uint8_t* row, int from, int to)
+{
+    int end = to;
+    for (; end - 8 >= from; end -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, row + end - 8, 8);
+        if (word)
+            break;
+    }
+    for (int x = end - 1; x >= from; --x)
+        if (row[x])
+            return x;
+    return -1;
+}
+
+// The bounds of the non-zero bytes of an 8-bit bitmap; empty when there are
+// none. The first and last rows with ink are found from the top and the
+// bottom; between them a row is looked at only left of the leftmost ink found
+// so far (going down) and right of the rightmost (going up), so text that is
+// turned or set on an arc is not read across its whole width.
 QRect InkBounds(const Bitmap& alpha)
 {
-    int left = alpha.Width(), right = -1, top = alpha.Height(), bottom = -1;
-    for (int y = 0; y < alpha.Height(); ++y) {
-        const std::uint8_t* row = alpha.ScanLine(y);
-        // Eight bytes at a time over the empty stretches.
-        const int w = alpha.Width();
-        int first = -1, last = -1;
-        int x = 0;
-        for (; x + 8 <= w; x += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, row + x, 8);
-            if (word)
-                break;
-        }
-        for (; x < w; ++x) {
-            if (row[x]) {
-                first = x;
-                break;
-            }
-        }
-        if (first < 0)
-            continue;
-        int end = w;
-        for (; end - 8 >= first; end -= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, row + end - 8, 8);
-            if (word)
-                break;
-        }
-        for (int i = end - 1; i >= first; --i) {
-            if (row[i]) {
-                last = i;
-                break;
-            }
-        }
-        left = std::min(left, first);
-        right = std::max(right, last);
-        top = std::min(top, y);
-        bottom = y;
+    const int w = alpha.Width(), h = alpha.Height();
+    int top = 0;
+    while (top < h && FirstInk(alpha.ScanLine(top), 0, w) < 0)
+        ++top;
+    if (top == h)
+        return QRect();
+    int bottom = h - 1;
+    while (bottom > top && FirstInk(alpha.ScanLine(bottom), 0, w) < 0)
+        --bottom;
+    int left = w;
+    for (int y = top; y <= bottom && left > 0; ++y) {
+        const int first = FirstInk(alpha.ScanLine(y), 0, left);
+        if (first >= 0)
+            left = first;
     }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    int right = -1;
+    for (int y = bottom; y >= top && right < w - 1; --y) {
+        const int last = LastInk(alpha.ScanLine(y), right + 1, w);
+        if (last >= 0)
+            right = last;
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 Bitmap CropBitmap(const Bitmap& src, const QRect& r)

@@ -1,5 +1,7 @@
 #include "platform/Bitmap.h"
 
+#include "platform/BitmapMemory.h"
+
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -125,7 +127,7 @@ Bitmap Bitmap::Unfilled(int width, int height, PixelFormat format)
     Bitmap b;
     b.format_ = format;
     if (width > 0 && height > 0) {
-        b.image_ = QImage(width, height, QtFormat(format));
+        b.image_ = NewBitmapImage(width, height, QtFormat(format));
         b.ApplyResolution();
     }
     return b;
@@ -133,8 +135,18 @@ Bitmap Bitmap::Unfilled(int width, int height, PixelFormat format)
 
 Bitmap Bitmap::Filled(int width, int height, PixelFormat format, std::uint8_t value)
 {
-    Bitmap result = Unfilled(width, height, format);
+    Bitmap result;
+    result.format_ = format;
+    if (width <= 0 || height <= 0)
+        return result;
+    bool zeroed = false;
+    result.image_ = NewBitmapImage(width, height, QtFormat(format), &zeroed);
     if (result.image_.isNull())
+        return result;
+    result.ApplyResolution();
+    // Fresh mapped memory is zero already: writing zeros again would only
+    // touch every page once more.
+    if (zeroed && value == 0)
         return result;
     // Qt's own fill shares large pictures among its worker threads.
     std::uint32_t pattern = value;
@@ -157,7 +169,7 @@ bool Bitmap::SetSize(int width, int height)
         image_ = QImage();
         return true;
     }
-    QImage fresh(width, height, QtFormat(format_));
+    QImage fresh = NewBitmapImage(width, height, QtFormat(format_));
     if (fresh.isNull()) {
         image_ = QImage();
         return false;
@@ -232,7 +244,7 @@ void Bitmap::SetPixelFormat(PixelFormat format)
         return;
     }
     const int w = Width(), h = Height();
-    QImage fresh(w, h, QtFormat(format));
+    QImage fresh = NewBitmapImage(w, h, QtFormat(format));
     if (fresh.isNull()) {
         format_ = format;
         image_ = QImage();

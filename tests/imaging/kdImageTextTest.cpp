@@ -227,6 +227,58 @@ TEST_F(TextLayers, ColourIsAFlatFillAndCroppingKeepsOnlyTheInk)
     EXPECT_EQ(whole.Alpha->Height(), Measure(info, QStringLiteral("Hi 中")).height());
 }
 
+// Cropping keeps exactly the rectangle of ink, whichever way the text runs:
+// turned text and text on an arc have ink far from the edges of most rows.
+TEST_F(TextLayers, CroppingKeepsTheWholeInkOfTurnedAndArcText)
+{
+    struct Case {
+        QString text;
+        int layout;
+        std::int32_t spacing;
+        int smooth;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Hi 中"), 0, 0, 0},
+        {QStringLiteral("Turned 中文"), 1, 30, 0},
+        {QStringLiteral("Turned 中文"), 1, -45, 0},
+        {QStringLiteral("Turned 中文"), 1, 135, 0},
+        {QStringLiteral("Turned 中文"), 1, -150, 1},
+        {QStringLiteral("Down"), 1, 90, 0},
+        {QStringLiteral("On an arc 圆"), 4, Pack16(200, 60), 0},
+        {QStringLiteral("Round and round"), 3, 0, 0},
+        {QStringLiteral("."), 1, 60, 0},
+        {QStringLiteral("   "), 1, 30, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text.toStdString() << " layout " << c.layout << " spacing " << c.spacing);
+        const TTextLayerRcd info = TextRecord(c.text, 24, c.layout, c.smooth, c.spacing, Chinese);
+        CropTextLayers = false;
+        const Bitmap whole = *Add(info).Alpha;
+        CropTextLayers = true;
+        const TkdLayer& cropped = Add(info);
+        // The ink's rectangle, counted byte by byte.
+        QRect ink;
+        for (int y = 0; y < whole.Height(); ++y)
+            for (int x = 0; x < whole.Width(); ++x)
+                if (Byte(whole, x, y))
+                    ink |= QRect(x, y, 1, 1);
+        if (ink.isEmpty()) {
+            EXPECT_EQ(cropped.Alpha->Width(), 1);
+            EXPECT_EQ(cropped.Alpha->Height(), 1);
+            EXPECT_EQ(Byte(*cropped.Alpha, 0, 0), 0);
+            continue;
+        }
+        ASSERT_EQ(cropped.Alpha->Width(), ink.width());
+        ASSERT_EQ(cropped.Alpha->Height(), ink.height());
+        ASSERT_EQ(cropped.Bitmap->Width(), ink.width());
+        bool same = true;
+        for (int y = 0; y < ink.height() && same; ++y)
+            same = std::memcmp(cropped.Alpha->ScanLine(y), whole.ScanLine(ink.top() + y) + ink.left(),
+                               static_cast<std::size_t>(ink.width())) == 0;
+        EXPECT_TRUE(same);
+    }
+}
+
 TEST_F(TextLayers, LayoutSizesFollowTheText)
 {
     // Layout 3: a circle of Round(L / pi) + 1 with L = 314.
