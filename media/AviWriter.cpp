@@ -349,8 +349,13 @@ bool TqzAviClass::AddFrame(const Bitmap& bmp)
         }
         source = &fitted;
     }
+    // The first frames are encoded here, so that the encoder makes its
+    // buffers on this thread: freed with the encoder, their memory returns to
+    // the heap the next video draws from rather than to the worker's own.
+    constexpr int FramesEncodedHere = 2;
+    const bool queued = Queue && FrameNumber >= FramesEncodedHere;
     AVFrame* picture = Picture;
-    if (Queue) {
+    if (queued) {
         // A failure of an earlier frame stops the video here.
         if (const int rc = Queue->Error(); rc < 0) {
             ErrorText = AvErrorText(rc);
@@ -361,7 +366,7 @@ bool TqzAviClass::AddFrame(const Bitmap& bmp)
         picture = nullptr;
     }
     if (!picture || !ConvertFrame(*source, picture)) {
-        if (Queue && picture)
+        if (queued && picture)
             Queue->GiveBack(picture);
         ErrorText = AvErrorText(AVERROR(ENOMEM));
         return false;
@@ -370,7 +375,7 @@ bool TqzAviClass::AddFrame(const Bitmap& bmp)
     picture->pict_type = AV_PICTURE_TYPE_NONE;
     // A fixed quantiser is taken from each picture.
     picture->quality = Encoder->global_quality;
-    if (Queue) {
+    if (queued) {
         Queue->Submit(picture);
     } else if (const int rc = EncodeFrame(picture); rc < 0) {
         ErrorText = AvErrorText(rc);
