@@ -24,11 +24,22 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 double Seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Processor seconds (user and system, all threads) of this process or of its
+// ended children.
+double CpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // The process's peak resident memory in MiB.
@@ -103,19 +114,23 @@ int main(int argc, char** argv)
         return 1;
     }
     const double reference = Seconds(start);
+    const double referenceCpu = CpuSeconds(RUSAGE_CHILDREN);
 
     const double before = PeakMiB();
     RenderOurs(jpegs, std::min(4, photos), dir.filePath("ours4.avi"));
     const double peakFew = PeakMiB();
+    const double cpuBefore = CpuSeconds(RUSAGE_SELF);
     const double ours = RenderOurs(jpegs, photos, dir.filePath("ours.avi"));
+    const double oursCpu = CpuSeconds(RUSAGE_SELF) - cpuBefore;
     const double peakAll = PeakMiB();
 
     const int frames = photos * 75;
     std::printf("pan-and-zoom, %d photos 1600x1200 -> 1280x720, 25 fps, 3 s each (%d frames), MPEG-4/XVID q 9\n",
                 photos, frames);
-    std::printf("  ffmpeg zoompan : %6.2f s (%5.1f frames/s)\n", reference, frames / reference);
-    std::printf("  TPanZoomVideo  : %6.2f s (%5.1f frames/s)  ratio %.2f (target <= 1.00)\n", ours, frames / ours,
-                ours / reference);
+    std::printf("  ffmpeg zoompan : %6.2f s (%5.1f frames/s), processor %6.2f s\n", reference, frames / reference,
+                referenceCpu);
+    std::printf("  TPanZoomVideo  : %6.2f s (%5.1f frames/s), processor %6.2f s  ratio %.2f (target <= 1.00)\n",
+                ours, frames / ours, oursCpu, ours / reference);
     std::printf("  peak memory    : %.1f MiB before, %.1f MiB after 4 photos, %.1f MiB after %d photos\n", before,
                 peakFew, peakAll, photos);
     return 0;

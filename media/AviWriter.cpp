@@ -1,7 +1,9 @@
 #include "media/AviWriter.h"
 
+#include "media/AviEncodeQueue.h"
 #include "media/YuvRows.h"
 
+#include "imaging/RowBands.h"
 #include "platform/AvText.h"
 #include "platform/DelphiMath.h"
 
@@ -315,6 +317,15 @@ bool TqzAviClass::SetCompressor()
         return false;
     }
     HeaderWritten = true;
+    if (EncodeOnWorker) {
+        // Two frames queued keep the worker busy while the caller draws.
+        Queue = std::make_unique<AviEncodeQueue>(*Picture, 2, [this](AVFrame* frame) { return EncodeFrame(frame); });
+        if (!Queue->IsReady()) {
+            Queue.reset();
+            ErrorText = AvErrorText(AVERROR(ENOMEM));
+            return false;
+        }
+    }
     return true;
 }
 
@@ -338,90 +349,112 @@ bool TqzAviClass::AddFrame(const Bitmap& bmp)
         }
         source = &fitted;
     }
-    if (av_frame_make_writable(Picture) < 0) {
+    // The first frames are encoded here, so that the encoder makes its
+    // buffers on this thread: freed with the encoder, their memory returns to
+    // the heap the next video draws from rather than to the worker's own.
+    constexpr int FramesEncodedHere = 2;
+    const bool queued = Queue && FrameNumber >= FramesEncodedHere;
+    AVFrame* picture = Picture;
+    if (queued) {
+        // A failure of an earlier frame stops the video here.
+        if (const int rc = Queue->Error(); rc < 0) {
+            ErrorText = AvErrorText(rc);
+            return false;
+        }
+        picture = Queue->Acquire();
+    } else if (av_frame_make_writable(Picture) < 0) {
+        picture = nullptr;
+    }
+    if (!picture || !ConvertFrame(*source, picture)) {
+        if (queued && picture)
+            Queue->GiveBack(picture);
         ErrorText = AvErrorText(AVERROR(ENOMEM));
         return false;
     }
-    if (!ConvertFrame(*source)) {
-        ErrorText = AvErrorText(AVERROR(ENOMEM));
-        return false;
-    }
-    Picture->pts = FrameNumber;
-    Picture->pict_type = AV_PICTURE_TYPE_NONE;
+    picture->pts = FrameNumber;
+    picture->pict_type = AV_PICTURE_TYPE_NONE;
     // A fixed quantiser is taken from each picture.
-    Picture->quality = Encoder->global_quality;
-    if (!EncodeFrame(Picture))
+    picture->quality = Encoder->global_quality;
+    if (queued) {
+        Queue->Submit(picture);
+    } else if (const int rc = EncodeFrame(picture); rc < 0) {
+        ErrorText = AvErrorText(rc);
         return false;
+    }
     ++FrameNumber;
     return true;
 }
 
-bool TqzAviClass::ConvertFrame(const Bitmap& source)
+bool TqzAviClass::ConvertFrame(const Bitmap& source, AVFrame* picture) const
 {
     if (Encoder->pix_fmt == AV_PIX_FMT_BGR24) {
         for (int y = 0; y < Height; ++y)
-            std::memcpy(Picture->data[0] + std::ptrdiff_t(y) * Picture->linesize[0], source.ScanLine(y),
+            std::memcpy(picture->data[0] + std::ptrdiff_t(y) * picture->linesize[0], source.ScanLine(y),
                         static_cast<size_t>(Width) * 3);
         return true;
     }
     if (Encoder->pix_fmt != AV_PIX_FMT_YUV420P)
         return false;
     const YuvWeights& w = Encoder->color_range == AVCOL_RANGE_JPEG ? FullWeights : StudioWeights;
-    for (int cy = 0; cy < (Height + 1) / 2; ++cy) {
+    // Pairs of rows convert on their own, in bands on several threads.
+    ForEachRow(0, (Height + 1) / 2, std::int64_t(Width) * Height, true, [&](int cy) {
         const int y0 = 2 * cy;
         const int y1 = std::min(y0 + 1, Height - 1);
-        std::uint8_t* lumaTop = Picture->data[0] + std::ptrdiff_t(y0) * Picture->linesize[0];
+        std::uint8_t* lumaTop = picture->data[0] + std::ptrdiff_t(y0) * picture->linesize[0];
         // An odd last row writes its luma twice, into the same row.
-        std::uint8_t* lumaBottom = Picture->data[0] + std::ptrdiff_t(y1) * Picture->linesize[0];
+        std::uint8_t* lumaBottom = picture->data[0] + std::ptrdiff_t(y1) * picture->linesize[0];
         BgrRowsToYuv420(source.ScanLine(y0), source.ScanLine(y1), Width, w, lumaTop, lumaBottom,
-                        Picture->data[1] + std::ptrdiff_t(cy) * Picture->linesize[1],
-                        Picture->data[2] + std::ptrdiff_t(cy) * Picture->linesize[2]);
-    }
+                        picture->data[1] + std::ptrdiff_t(cy) * picture->linesize[1],
+                        picture->data[2] + std::ptrdiff_t(cy) * picture->linesize[2]);
+    });
     return true;
 }
 
-bool TqzAviClass::EncodeFrame(AVFrame* frame)
+int TqzAviClass::EncodeFrame(AVFrame* frame)
 {
     int rc = avcodec_send_frame(Encoder, frame);
-    if (rc < 0) {
-        ErrorText = AvErrorText(rc);
-        return false;
-    }
+    if (rc < 0)
+        return rc;
     for (;;) {
         rc = avcodec_receive_packet(Encoder, Packet);
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
-            return true;
-        if (rc < 0) {
-            ErrorText = AvErrorText(rc);
-            return false;
-        }
+            return 0;
+        if (rc < 0)
+            return rc;
         av_packet_rescale_ts(Packet, Encoder->time_base, VideoStream->time_base);
         Packet->stream_index = VideoStream->index;
         rc = av_interleaved_write_frame(Output, Packet);
-        if (rc < 0) {
-            ErrorText = AvErrorText(rc);
-            return false;
-        }
+        if (rc < 0)
+            return rc;
     }
 }
 
 bool TqzAviClass::CloseAvi()
 {
     bool ok = true;
-    if (HeaderWritten) {
-        if (Encoder && !EncodeFrame(nullptr))
-            ok = false;
-        const int rc = av_write_trailer(Output);
-        if (rc < 0) {
+    // The first failure is the one told.
+    auto fail = [&](int rc) {
+        if (ok)
             ErrorText = AvErrorText(rc);
-            ok = false;
+        ok = false;
+    };
+    if (Queue) {
+        const int rc = Queue->Finish();
+        Queue.reset();
+        if (rc < 0)
+            fail(rc);
+    }
+    if (HeaderWritten) {
+        if (Encoder) {
+            if (const int rc = EncodeFrame(nullptr); rc < 0)
+                fail(rc);
         }
+        if (const int rc = av_write_trailer(Output); rc < 0)
+            fail(rc);
         if (Output->pb) {
             avio_flush(Output->pb);
-            if (Output->pb->error < 0) {
-                ErrorText = AvErrorText(Output->pb->error);
-                ok = false;
-            }
+            if (Output->pb->error < 0)
+                fail(Output->pb->error);
         }
     }
     const bool madeEmptyFile = FileOpened && !HeaderWritten;
@@ -435,6 +468,8 @@ bool TqzAviClass::CloseAvi()
 
 void TqzAviClass::ReleaseWriter()
 {
+    // The worker ends before the encoder and the file it uses.
+    Queue.reset();
     av_frame_free(&Picture);
     av_packet_free(&Packet);
     avcodec_free_context(&Encoder);

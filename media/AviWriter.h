@@ -17,8 +17,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
+class AviEncodeQueue;
 class QWidget;
 struct AVCodecContext;
 struct AVFormatContext;
@@ -100,6 +102,11 @@ public:
     static bool IsRiffFile(const QString& fileName);
 
     TAviCompressorOptions CompressOptions;
+    // Set before SetCompressor: frames are encoded and written on a worker
+    // thread while the caller draws the next one. AddFrame then only converts
+    // the frame and queues it; a failure of the encoder or the file shows at a
+    // later AddFrame or at CloseAvi instead of the frame's own call.
+    bool EncodeOnWorker = false;
     // 1 for a created AVI, 2 for a merge.
     int StreamCount = 0;
     // The next frame number written.
@@ -111,8 +118,10 @@ public:
     QString ErrorText;
 
 private:
-    bool ConvertFrame(const Bitmap& source);
-    bool EncodeFrame(AVFrame* frame);
+    bool ConvertFrame(const Bitmap& source, AVFrame* picture) const;
+    // Sends the frame (nullptr: the end) to the encoder and writes the packets
+    // it gives back: 0 or an FFmpeg error code.
+    int EncodeFrame(AVFrame* frame);
     void ReleaseWriter();
     void ReleaseSources();
 
@@ -122,6 +131,7 @@ private:
     AVCodecContext* Encoder = nullptr;
     AVFrame* Picture = nullptr;
     AVPacket* Packet = nullptr;
+    std::unique_ptr<AviEncodeQueue> Queue;
     PixelFormat SourceFormat = PixelFormat::pf24bit;
     int RateNum = 25;
     int RateDen = 1;

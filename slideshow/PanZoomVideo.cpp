@@ -320,6 +320,9 @@ bool TPanZoomVideo::MakeAviVideo(TqzAviClass& writer, const QString& fileName,
         QFile::remove(fileName);
         return false;
     }
+    // The next frame is blended while the worker encodes this one; a failure
+    // of the encoder or the file stops the run at a later frame or at the end.
+    writer.EncodeOnWorker = true;
     if (!writer.SetCompressor()) {
         writer.CloseAvi();
         QFile::remove(fileName);

@@ -9,7 +9,10 @@
 #include <QTimer>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
+
+#include <sys/resource.h>
 
 QString TestRoot()
 {
@@ -63,6 +66,25 @@ int RunProgram(const QString& program, const QStringList& args, QByteArray* outp
     if (output)
         *output = p.readAll();
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long long limit)
+{
+    rlimit now{};
+    ::getrlimit(RLIMIT_FSIZE, &now);
+    OldSoft = now.rlim_cur;
+    OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    now.rlim_cur = static_cast<rlim_t>(limit);
+    ::setrlimit(RLIMIT_FSIZE, &now);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit now{};
+    ::getrlimit(RLIMIT_FSIZE, &now);
+    now.rlim_cur = static_cast<rlim_t>(OldSoft);
+    ::setrlimit(RLIMIT_FSIZE, &now);
+    std::signal(SIGXFSZ, OldHandler);
 }
 
 bool ResetPeakMemory()

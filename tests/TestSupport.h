@@ -29,6 +29,21 @@ bool ResetPeakMemory();
 // The process's peak resident memory in MiB since the last reset (-1 unknown).
 double PeakMemoryMiB();
 
+// Files written by this process (and the programs it starts) end at limit
+// bytes, as on a full disk; a write beyond fails instead of raising a signal.
+// Undone when destroyed.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long long limit);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long long OldSoft = 0;
+    void (*OldHandler)(int) = nullptr;
+};
+
 // Hands the active modal widget to answer on a timer tick 50 ms from now, and
 // again on later ticks (at most tries in all) while answer returns false: a
 // modal loop a test starts right after this call is then answered from

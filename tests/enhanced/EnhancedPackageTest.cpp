@@ -312,29 +312,6 @@ private:
     bool ok = false;
 };
 
-// Files written by this process end at limit bytes, as on a full disk;
-// undone when destroyed.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &old);
-        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit now = old;
-        now.rlim_cur = limit;
-        ::setrlimit(RLIMIT_FSIZE, &now);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
-    }
-
-private:
-    rlimit old{};
-    void (*oldHandler)(int) = nullptr;
-};
-
 TEST_F(EnhancedPackageTest, FailuresKeepTheOlderPackageAndRemoveTheAlbumData)
 {
     const QByteArray older("an older package");

@@ -3,6 +3,7 @@
 // frame count, pictures); merges of a video and a sound file; bad sources.
 #include "media/AviCompressorDialog.h"
 #include "media/AviWriter.h"
+#include "platform/AvText.h"
 #include "tests/media/WriterProbe.h"
 
 #include <QApplication>
@@ -17,6 +18,12 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/error.h>
+}
+
+#include <cerrno>
+#include <string>
 #include <vector>
 
 namespace {
@@ -24,9 +31,11 @@ namespace {
 // Writes an AVI of frames from MakeTestFrame; false (with the writer's error)
 // on any failure.
 bool WriteAvi(const QString& file, TAviCodec codec, int width, int height, int rate, int scale, int frames,
-              QString* error = nullptr, int quality = 75, const std::vector<Bitmap>& pictures = {})
+              QString* error = nullptr, int quality = 75, const std::vector<Bitmap>& pictures = {},
+              bool onWorker = false)
 {
     TqzAviClass avi;
+    avi.EncodeOnWorker = onWorker;
     bool ok = avi.CreateAvi(file, width, height, scale, PixelFormat::pf24bit, rate);
     if (ok) {
         avi.CompressOptions.Codec = codec;
@@ -192,6 +201,68 @@ TEST_F(AviWriterTest, OtherSizesAreCutOrPaddedNotScaled)
             EXPECT_EQ(smallRow.mid(40 * 3), QByteArray(24 * 3, '\xFF')) << y;
         } else {
             EXPECT_EQ(smallRow, QByteArray(64 * 3, '\xFF')) << y;
+        }
+    }
+}
+
+TEST_F(AviWriterTest, EncodingOnAWorkerWritesTheSameFile)
+{
+    // Frames that change, with a key frame interval of the encoder's own.
+    for (TAviCodec codec : {TAviCodec::Mjpeg, TAviCodec::Mpeg4Xvid, TAviCodec::RawBgr24}) {
+        SCOPED_TRACE(static_cast<int>(codec));
+        QString error;
+        ASSERT_TRUE(WriteAvi(P("here.avi"), codec, 176, 144, 25, 1, 40, &error)) << error.toStdString();
+        ASSERT_TRUE(WriteAvi(P("worker.avi"), codec, 176, 144, 25, 1, 40, &error, 75, {}, true))
+            << error.toStdString();
+        const QByteArray here = ReadTestFile(P("here.avi"));
+        EXPECT_GT(here.size(), 40 * 100);
+        EXPECT_TRUE(here == ReadTestFile(P("worker.avi")));
+    }
+}
+
+TEST_F(AviWriterTest, AFullDiskFailsTheVideoOnEitherPath)
+{
+    constexpr int Frames = 30;
+    // The size of the whole file, written without a limit.
+    QString error;
+    ASSERT_TRUE(WriteAvi(P("whole.avi"), TAviCodec::RawBgr24, 96, 64, 25, 1, Frames, &error))
+        << error.toStdString();
+    const qint64 whole = QFileInfo(P("whole.avi")).size();
+    ASSERT_GT(whole, Frames * 96 * 64 * 3);
+
+    // The file's writes are buffered, so a failure may show some frames
+    // later; a disk that fills early stops the video before its end.
+    struct Case { const char* name; qint64 limit; bool written; bool stopsEarly; };
+    const Case cases[] = {
+        {"early", whole / 5, false, true},
+        {"midway", whole / 2, false, false},
+        {"at the index", whole - 8, false, false},
+        {"room enough", whole, true, false},
+    };
+    for (const bool onWorker : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (onWorker ? " on the worker" : " here"));
+            const QString file = P("full.avi");
+            TqzAviClass avi;
+            avi.EncodeOnWorker = onWorker;
+            bool closed = false;
+            int accepted = 0;
+            {
+                FileSizeLimit full(static_cast<unsigned long long>(c.limit));
+                ASSERT_TRUE(avi.CreateAvi(file, 96, 64, 1, PixelFormat::pf24bit, 25));
+                avi.CompressOptions.Codec = TAviCodec::RawBgr24;
+                ASSERT_TRUE(avi.SetCompressor());
+                while (accepted < Frames && avi.AddFrame(MakeTestFrame(96, 64, accepted)))
+                    ++accepted;
+                closed = avi.CloseAvi();
+            }
+            EXPECT_EQ(accepted == Frames && closed, c.written) << accepted;
+            if (!c.written)
+                EXPECT_EQ(avi.ErrorText, AvErrorText(AVERROR(EFBIG)));
+            if (c.stopsEarly) {
+                EXPECT_LT(accepted, Frames);
+                EXPECT_GE(accepted, c.limit / (96 * 64 * 3) - 3);
+            }
         }
     }
 }

@@ -297,6 +297,41 @@ TEST(PanZoomVideo, TitlePageAndLyricBandInTheirColours)
     EXPECT_GT(count(0, bandTop, bandTop + lyric.height(), blue), 0);
 }
 
+TEST(PanZoomVideo, AFullDiskStopsTheRunWithItsMessage)
+{
+    Video v;
+    BasicSettings(v.Engine, 25, 1);
+    v.Photos = {SolidJpeg(64, 48, RgbColor(200, 0, 0)), SolidJpeg(64, 48, RgbColor(0, 200, 0)),
+                SolidJpeg(64, 48, RgbColor(0, 0, 200)), SolidJpeg(64, 48, RgbColor(200, 200, 0))};
+    ASSERT_TRUE(Render(v, "whole.avi"));
+    const qint64 whole = QFileInfo(v.File).size();
+    const int total = static_cast<int>(v.Engine.AcAviFrameCount());
+
+    struct Case { const char* name; qint64 limit; bool stopsEarly; };
+    // The file's writes are buffered: a disk that fills early stops the run
+    // some frames later, one that fills at the end fails it when it closes.
+    for (const Case& c : {Case{"early", whole / 5, true}, {"at the index", whole - 8, false}}) {
+        SCOPED_TRACE(c.name);
+        TqzAviClass writer;
+        int lastDone = 0;
+        v.Engine.OnProgress = [&lastDone](int done, int) { lastDone = done; };
+        bool made = true;
+        {
+            FileSizeLimit full(static_cast<unsigned long long>(c.limit));
+            made = v.Engine.MakeAviVideo(writer, v.File, [](TqzAviClass& w) {
+                w.CompressOptions.Codec = TAviCodec::RawBgr24;
+                return true;
+            });
+        }
+        EXPECT_FALSE(made);
+        EXPECT_EQ(v.Engine.ErrorText, QString::fromUtf8("生成视频出错！"));
+        if (c.stopsEarly)
+            EXPECT_LT(lastDone, total);
+        else
+            EXPECT_EQ(lastDone, total);
+    }
+}
+
 TEST(PanZoomVideo, LyricCursorTable)
 {
     TPanZoomVideo engine;
