@@ -385,17 +385,21 @@ TEST_F(SprinklePreviewTest, RowsOfTheSameSizeGoIntoTheTextureNothingShowsAnyMore
         e.StartSprinkleShow(c.key, x, 10, x, 10, 0, 0, false, false, false, false, false, 0, 0, 0, 0, 0, 0, 0);
         const GLuint id = textureOf(c.key);
         ASSERT_NE(id, 0u);
-        if (textures.count(c.texture))
+        if (textures.count(c.texture)) {
             EXPECT_EQ(id, textures[c.texture]);
-        for (const auto& [letter, other] : textures)
-            if (letter != c.texture)
+        }
+        for (const auto& [letter, other] : textures) {
+            if (letter != c.texture) {
                 EXPECT_NE(id, other) << letter;
+            }
+        }
         textures[c.texture] = id;
         const Bitmap shot = RenderAt(1100);
         EXPECT_TRUE(Near(Probe(shot, x + c.w / 2, 10 + c.h / 2), c.seen)) << Text(Probe(shot, x + c.w / 2, 10 + c.h / 2));
         // The green picture beside the blue one was not written over.
-        if (c.key == 6)
+        if (c.key == 6) {
             EXPECT_TRUE(Near(Probe(shot, 60, 35), {0, 255, 0})) << Text(Probe(shot, 60, 35));
+        }
     }
     // Textures of the old size are gone, none left behind.
     EXPECT_FALSE(exists(textures['A']));
