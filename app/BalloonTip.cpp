@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -126,6 +127,45 @@ int g_pending = 0;
 QPointer<FlashFrame> g_flashFrame;
 QPointer<QTimer> g_flashTimer;
 
+// The blink in progress.
+struct FlashRun {
+    QPointer<QWidget> Target;
+    int Toggles = 0;
+    std::function<void()> Done;
+};
+std::shared_ptr<FlashRun> g_flash;
+
+// Stops the blink in progress and hands it back.
+std::shared_ptr<FlashRun> EndFlash()
+{
+    if (g_flashTimer) {
+        g_flashTimer->stop();
+        g_flashTimer->deleteLater();
+    }
+    g_flashTimer = nullptr;
+    if (g_flashFrame)
+        g_flashFrame->hide();
+    return std::exchange(g_flash, nullptr);
+}
+
+void FlashTick()
+{
+    if (!g_flash)
+        return;
+    FlashRun& run = *g_flash;
+    if (run.Target && g_flashFrame) {
+        const QRect r(run.Target->mapToGlobal(QPoint(0, 0)), run.Target->size());
+        g_flashFrame->setGeometry(r.adjusted(-2, -2, 2, 2));
+        g_flashFrame->setVisible(!g_flashFrame->isVisible());
+        if (++run.Toggles < kFlashToggles)
+            return;
+    }
+    // The owner may start the next blink from done.
+    const std::shared_ptr<FlashRun> ended = EndFlash();
+    if (ended && ended->Done)
+        ended->Done();
+}
+
 } // namespace
 
 void ShowBalloonTip(QWidget* control, const QString& title, const QString& text, int offsetX, int offsetY)
@@ -164,30 +204,19 @@ void ForgetLastBalloonControl()
     g_lastControl = nullptr;
 }
 
-void FlashControl(QWidget* control, bool bringTipToFront)
+void FlashControl(QWidget* control, bool bringTipToFront, std::function<void()> done)
 {
     if (!control)
         return;
-    if (g_flashTimer)
-        g_flashTimer->deleteLater();
+    EndFlash();
     if (!g_flashFrame)
         g_flashFrame = new FlashFrame;
-    QPointer<QWidget> target = control;
+    g_flash = std::make_shared<FlashRun>(FlashRun{control, 0, std::move(done)});
     auto* timer = new QTimer;
     g_flashTimer = timer;
-    auto count = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, target, count] {
-        if (*count >= kFlashToggles || !target || !g_flashFrame) {
-            timer->stop();
-            if (g_flashFrame)
-                g_flashFrame->hide();
-            timer->deleteLater();
-            return;
-        }
-        const QRect r(target->mapToGlobal(QPoint(0, 0)), target->size());
-        g_flashFrame->setGeometry(r.adjusted(-2, -2, 2, 2));
-        g_flashFrame->setVisible(!g_flashFrame->isVisible());
-        ++*count;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        if (timer == g_flashTimer)
+            FlashTick();
     });
     timer->start(kFlashIntervalMs);
     if (bringTipToFront && g_current) {
@@ -209,4 +238,19 @@ QString CurrentBalloonTipText()
 int PendingBalloonTipCount()
 {
     return g_pending;
+}
+
+QWidget* FlashingControl()
+{
+    return g_flash ? g_flash->Target.data() : nullptr;
+}
+
+bool FlashFrameShown()
+{
+    return g_flash && g_flashFrame && g_flashFrame->isVisible();
+}
+
+void StepFlashControl()
+{
+    FlashTick();
 }

@@ -3,6 +3,8 @@
 // control to draw the eye. The guided tips and the wizards' pages call these.
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 // Shows a tip for control at its centre plus the offsets. Does nothing when the
@@ -14,10 +16,17 @@ void HideBalloonTip();
 // Makes ShowBalloonTip forget the control it showed last, so the next tip shows
 // even for the same control.
 void ForgetLastBalloonControl();
-// Blinks a frame round control three times (six toggles, 500 ms apart).
-void FlashControl(QWidget* control, bool bringTipToFront);
+// Blinks a frame round control three times (six toggles, 500 ms apart). done
+// runs once the last toggle is over or the control has gone; a blink cut short
+// by the next FlashControl never calls it.
+void FlashControl(QWidget* control, bool bringTipToFront, std::function<void()> done = {});
 
 // State for the owner and for tests.
 QWidget* CurrentBalloonTip();
 QString CurrentBalloonTipText();  // "" when no tip is shown
 int PendingBalloonTipCount();  // hidden tips waiting for their destroy timer
+QWidget* FlashingControl();  // the control blinking now, nullptr when none
+bool FlashFrameShown();  // the blink's frame is on
+// The blink's next toggle at once, as its timer would do it (tests drive the
+// blink with it instead of waiting).
+void StepFlashControl();

@@ -1,8 +1,8 @@
-// The embellishment preview's rebuild of a 2048 x 1536 JPEG (decode, the raw
-// texture bytes of a power-of-two texture made in memory, the texture made by
-// the engine from them while the texture file waits for a pause, one frame)
-// against the least any preview must do: decode the same JPEG and upload it as
-// one plain texture, then one frame.
+// The embellishment preview's rebuild of a 2048 x 1536 JPEG (decode, the
+// picture's rows written by the engine into its power-of-two texture while the
+// texture file waits for a pause, one frame) against the least any preview
+// must do: decode the same JPEG and upload it as one plain texture, then one
+// frame. QZ_BENCH_SPLIT=1 first times ten rebuilds step by step.
 // Targets: the rebuild within 1.5x the reference and under 100 ms.
 //
 // The two loops take turns in rounds; each reports the median of its rounds.
@@ -97,14 +97,22 @@ int main(int argc, char** argv)
     reference();
     rebuild();
     if (qEnvironmentVariableIsSet("QZ_BENCH_SPLIT")) {
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 10; ++i) {
             auto t0 = std::chrono::steady_clock::now();
             preview.LoadSprinkle(file, d);
             auto t1 = std::chrono::steady_clock::now();
             preview.ShowSprinkle(file);
             auto t2 = std::chrono::steady_clock::now();
-            std::printf("load %.1f ms, show %.1f ms\n", std::chrono::duration<double, std::milli>(t1 - t0).count(),
-                        std::chrono::duration<double, std::milli>(t2 - t1).count());
+            {
+                GlCurrentGuard guard(previewTarget);
+                glFinish();
+            }
+            preview.Timer1Timer();
+            auto t3 = std::chrono::steady_clock::now();
+            std::printf("load %.1f ms, show %.1f ms, frame %.1f ms\n",
+                        std::chrono::duration<double, std::milli>(t1 - t0).count(),
+                        std::chrono::duration<double, std::milli>(t2 - t1).count(),
+                        std::chrono::duration<double, std::milli>(t3 - t2).count());
         }
     }
     std::vector<double> plainTimes, previewTimes;

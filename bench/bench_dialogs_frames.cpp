@@ -74,26 +74,32 @@ int main(int argc, char** argv)
     }
     file.close();
 
-    // Reference: decode + encode at quality 95.
-    auto start = std::chrono::steady_clock::now();
+    // Reference: decode + encode at quality 95. The two take turns photo by
+    // photo, so that a busy spell of the machine falls on both alike.
+    const auto loadStart = std::chrono::steady_clock::now();
+    TFramePicture frame;
+    if (!frame.Load(frameFile))
+        return 1;
+    const double loading = Seconds(loadStart);
+    std::vector<double> referenceTimes, framingTimes;
     for (int i = 0; i < count; ++i) {
+        auto start = std::chrono::steady_clock::now();
         JpegImage jpeg;
         Bitmap bitmap;
         if (!jpeg.LoadFromBytes(photo) || !jpeg.Decode(bitmap) || !jpeg.Encode(bitmap, 95))
             return 1;
-    }
-    const double reference = Seconds(start);
-
-    start = std::chrono::steady_clock::now();
-    TFramePicture frame;
-    if (!frame.Load(frameFile))
-        return 1;
-    for (int i = 0; i < count; ++i) {
+        referenceTimes.push_back(Seconds(start));
+        start = std::chrono::steady_clock::now();
         QByteArray out;
         if (FramePhotoStream(photo, &frame, out) != FrameOutcome::Framed)
             return 1;
+        framingTimes.push_back(Seconds(start));
     }
-    const double framing = Seconds(start);
+    double reference = 0, framing = loading;
+    for (int i = 0; i < count; ++i) {
+        reference += referenceTimes[static_cast<std::size_t>(i)];
+        framing += framingTimes[static_cast<std::size_t>(i)];
+    }
     std::printf("photos %d of 4000 x 3000\n", count);
     std::printf("decode + q95 encode: %.3f s (%.1f ms a photo)\n", reference, 1000 * reference / count);
     std::printf("framing:             %.3f s (%.1f ms a photo)\n", framing, 1000 * framing / count);

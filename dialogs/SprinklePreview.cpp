@@ -358,6 +358,7 @@ void TSprinklePreview::Free()
     PreviewRectValid = false;
     texFile_.Drop();
     texBytes_ = {};
+    texPicture_ = Bitmap();
     if (!TexFile.isEmpty())
         QFile::remove(TexFile);
 }
@@ -588,6 +589,14 @@ bool TSprinklePreview::StartTexData(const Bitmap& sheet)
     if (TexFile.isEmpty())
         return false;
     texFile_.Start(sheet, TexWidth, TexHeight, TexFile);
+    // A texture the engine makes from the picture's rows needs no bytes of
+    // the file at all.
+    if (engine_->TakesPictureRows(TexWidth, TexHeight) && sheet.Width() <= TexWidth && sheet.Height() <= TexHeight) {
+        texPicture_ = sheet;
+        texBytes_.clear();
+        return true;
+    }
+    texPicture_ = Bitmap();
     return FillTexDataBytes(sheet, TexWidth, TexHeight, texBytes_);
 }
 
@@ -647,9 +656,12 @@ bool TSprinklePreview::ShowSprinkle(const QString& fileName)
     std::vector<std::uint16_t> delays = FrameDelays;
     if (delays.size() < static_cast<std::size_t>(SheetFrameCount))
         delays.resize(static_cast<std::size_t>(SheetFrameCount), 100);
-    // The engine makes the texture from the last build's bytes, not from the
-    // file that may still be being written.
-    e.LendRawPicture(TexFile, &texBytes_);
+    // The engine makes the texture from the last build's picture or bytes,
+    // not from the file that may still be being written.
+    if (!texPicture_.IsEmpty())
+        e.LendRawPictureRows(TexFile, &texPicture_);
+    else
+        e.LendRawPicture(TexFile, &texBytes_);
     if (!e.CreateSprinkle(TexFile, PreviewKey, 1, TexWidth, TexHeight, SheetWidth, SheetHeight, w.ImgW, w.ImgH,
                           std::max(1, SheetFrameCount), TexBytesPerPixel, w.Type, w.SrcMode, w.DstMode, false,
                           w.XRcSpeed, w.YRcSpeed, w.ZRcSpeed, w.LayerID, delays,

@@ -149,5 +149,6 @@ private:
     // The texture file's bytes of the last build (kept, so that the next build
     // writes over the same memory), and the writer of the file.
     std::vector<std::uint8_t> texBytes_;
+    Bitmap texPicture_;   // the picture itself, when the engine takes its rows
     TTexFileWriter texFile_;
 };

@@ -662,12 +662,39 @@ void TForm53::ShowSceneButtons()
     const std::pair<QPushButton*, QString> tips[] = {
         {BitBtn13, QStringLiteral("Click here to change the 3D text.")},
         {Button6, QStringLiteral("Click here to change the 3D map photos.")}};
+    bool queued = false;
     for (const auto& [button, text] : tips) {
         if (button->isHidden() || button->property("Tag").toInt() != 0)
             continue;
         button->setProperty("Tag", 1);
-        QCoreApplication::processEvents();
+        sceneTips_.emplace_back(button, text);
+        queued = true;
+    }
+    if (!queued)
+        return;
+    // The buttons show before their tips point at them.
+    QCoreApplication::processEvents();
+    // A blink cut short by another one never ends on its own terms.
+    if (!sceneTipButton_ || FlashingControl() != sceneTipButton_)
+        NextSceneTip();
+}
+
+void TForm53::NextSceneTip()
+{
+    sceneTipButton_ = nullptr;
+    while (!sceneTips_.empty()) {
+        const auto [button, text] = sceneTips_.front();
+        sceneTips_.erase(sceneTips_.begin());
+        // Buttons hidden since, or of a closed wizard, get no tip.
+        if (!button || !button->isVisible())
+            continue;
+        sceneTipButton_ = button;
         ShowBalloonTip(button, QStringLiteral("Tips"), text);
+        FlashControl(button, true, [self = QPointer<TForm53>(this)] {
+            if (self)
+                self->NextSceneTip();
+        });
+        return;
     }
 }
 
@@ -1105,6 +1132,7 @@ void TForm53::showEvent(QShowEvent* event)
 
 void TForm53::closeEvent(QCloseEvent* event)
 {
+    sceneTips_.clear();
     StopPreview();
     HideBalloonTip();
     QDialog::closeEvent(event);
@@ -1113,6 +1141,7 @@ void TForm53::closeEvent(QCloseEvent* event)
 void TForm53::done(int result)
 {
     // The timers never fire into a closed wizard.
+    sceneTips_.clear();
     StopPreview();
     HideBalloonTip();
     QDialog::done(result);

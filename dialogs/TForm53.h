@@ -6,9 +6,12 @@
 #include "dialogs/SprinklePreview.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class GlTarget;
 class QCheckBox;
@@ -156,4 +159,9 @@ private:
     bool IsScene() const;
     void ShowSceneButtons();
     void StopPreview();
+    // The scene buttons' tips, one button at a time: its tip, then its blink;
+    // the next button's tip when the blink is over.
+    std::vector<std::pair<QPointer<QPushButton>, QString>> sceneTips_;
+    QPointer<QPushButton> sceneTipButton_;  // the button blinking for its tip
+    void NextSceneTip();
 };

@@ -3,7 +3,9 @@
 // keeping their pictures in the texture cache.
 #include "gl/Sprinkles.h"
 
+#include "gl/GlHelpers.h"
 #include "gl/PhotoResample.h"
+#include "gl/PictureRows.h"
 #include "gl/VideoSprinkles.h"
 #include "gl/qzSlideClass.h"
 #include "platform/Bitmap.h"
@@ -298,8 +300,18 @@ bool TqzSlideClass::AcquireSprinkleTexture(const QString& fileName, int width, i
     int w = 0, h = 0;
     SprinkleTextureSize(width, height, SprinkleMaxSide(), w, h);
     std::vector<std::uint8_t>* lent = lentFile_ == fileName ? lentPixels_ : nullptr;
+    const Bitmap* lentPicture = lentFile_ == fileName ? lentPicture_ : nullptr;
     lentFile_.clear();
     lentPixels_ = nullptr;
+    lentPicture_ = nullptr;
+    if (lentPicture && lentPicture->BytesPerPixel() == bytesPerPixel && TakesPictureRows(width, height)) {
+        GLuint made = 0;
+        if (!MakeTextureFromLentRows(*lentPicture, width, height, bytesPerPixel, made)) {
+            ErrorText = QStringLiteral("No texture could be made from \"%1\".").arg(fileName);
+            return false;
+        }
+        return CacheSprinkleTexture(fileName, made, texId);
+    }
     if (lent && (w != width || h != height
                  || lent->size() != std::size_t(width) * std::size_t(height) * std::size_t(bytesPerPixel)))
         lent = nullptr;
@@ -320,9 +332,43 @@ bool TqzSlideClass::AcquireSprinkleTexture(const QString& fileName, int width, i
         ErrorText = QStringLiteral("No texture could be made from \"%1\".").arg(fileName);
         return false;
     }
-    if (!cache.AddCachedTexture(fileName, made)) {
+    return CacheSprinkleTexture(fileName, made, texId);
+}
+
+bool TqzSlideClass::MakeTextureFromLentRows(const Bitmap& picture, int width, int height, int bytesPerPixel,
+                                            GLuint& made)
+{
+    made = 0;
+    // A picture rebuilt again and again (a preview) keeps one texture: its
+    // rows are written over the last ones, with no new texture memory.
+    const bool sameSize = rowsTexWidth_ == width && rowsTexHeight_ == height && rowsTexBytes_ == bytesPerPixel;
+    if (rowsTexture_ != 0 && glIsTexture(rowsTexture_) && !texCache_->Holds(rowsTexture_)) {
+        if (sameSize) {
+            glBindTexture(GL_TEXTURE_2D, rowsTexture_);
+            if (UploadPictureRows(picture, height)) {
+                made = rowsTexture_;
+                return true;
+            }
+        }
+        MiddleLayer->DeleteTexture(rowsTexture_);
+    }
+    rowsTexture_ = 0;
+    texCache_->KeepOnRemove = 0;
+    if (!MiddleLayer->MakeTextureFromRows(made, picture, width, height))
+        return false;
+    rowsTexture_ = made;
+    rowsTexWidth_ = width;
+    rowsTexHeight_ = height;
+    rowsTexBytes_ = bytesPerPixel;
+    texCache_->KeepOnRemove = made;
+    return true;
+}
+
+bool TqzSlideClass::CacheSprinkleTexture(const QString& fileName, GLuint made, GLuint& texId)
+{
+    if (!texCache_->AddCachedTexture(fileName, made)) {
         MiddleLayer->DeleteTexture(made);
-        ErrorText = cache.ErrorText;
+        ErrorText = texCache_->ErrorText;
         return false;
     }
     texId = made;
@@ -333,6 +379,22 @@ void TqzSlideClass::LendRawPicture(const QString& fileName, std::vector<std::uin
 {
     lentFile_ = pixels ? fileName : QString();
     lentPixels_ = pixels;
+    lentPicture_ = nullptr;
+}
+
+void TqzSlideClass::LendRawPictureRows(const QString& fileName, const Bitmap* picture)
+{
+    lentFile_ = picture ? fileName : QString();
+    lentPixels_ = nullptr;
+    lentPicture_ = picture;
+}
+
+bool TqzSlideClass::TakesPictureRows(int texWidth, int texHeight) const
+{
+    // Sides the engine takes as they are: no scaling to the limit, no mipmaps.
+    const int maxSide = SprinkleMaxSide();
+    return IsTextureSide(texWidth) && IsTextureSide(texHeight)
+           && (maxSide <= 0 || (texWidth <= maxSide && texHeight <= maxSide));
 }
 
 bool TqzSlideClass::CreateSprinkle(const QString& fileName, int key, int count, int texWidth, int texHeight,
@@ -784,6 +846,8 @@ void TqzSlideClass::ReleaseSprinkles()
         texCache_->FreeCache();
         texCache_.reset();
     }
+    // The layer deletes the kept texture of lent rows with its own.
+    rowsTexture_ = 0;
     SprinklePlanes.clear();
     SprinkleBoxes.clear();
     SprinkleSpheres.clear();

@@ -215,7 +215,7 @@ bool TqzTextureCache::AddCachedTexture(const QString& fileName, GLuint texId)
 void TqzTextureCache::RemoveEntry(int index, bool glCurrent)
 {
     TTextureItemInfo& entry = TexCache[index];
-    if (glCurrent && entry.TexId != 0 && glIsTexture(entry.TexId))
+    if (glCurrent && entry.TexId != 0 && entry.TexId != KeepOnRemove && glIsTexture(entry.TexId))
         glDeleteTextures(1, &entry.TexId);
     entry.InUse = false;
     entry.FileName.clear();
@@ -226,6 +226,14 @@ void TqzTextureCache::RemoveEntry(int index, bool glCurrent)
         TexCache[last] = TTextureItemInfo();
     }
     --TexCacheCount;
+}
+
+bool TqzTextureCache::Holds(GLuint texId) const
+{
+    for (int i = 0; i < TexCacheCount; ++i)
+        if (TexCache[i].TexId == texId)
+            return true;
+    return false;
 }
 
 void TqzTextureCache::ReleaseCachedTexture(GLuint texId)

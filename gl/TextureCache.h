@@ -112,6 +112,12 @@ public:
     int TexCacheCount = 0;
     // Never share a texture; delete one as soon as its last user leaves.
     bool AlwaysNewTex = false;
+    // A texture its maker writes again for the next picture of its size: its
+    // entry goes as any other, but the texture itself is left to the maker
+    // (0: none).
+    GLuint KeepOnRemove = 0;
+    // Whether an entry holds texId.
+    bool Holds(GLuint texId) const;
 
     QString ErrorText;
 

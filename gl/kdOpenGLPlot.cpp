@@ -3,6 +3,7 @@
 #include "platform/Bitmap.h"
 #include "gl/GlHelpers.h"
 #include "gl/GlTarget.h"
+#include "gl/PictureRows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -239,6 +240,21 @@ bool Tkd3DScene::LoadTextureBitmap(Bitmap& bitmap)
     return true;
 }
 
+namespace {
+
+// The bound texture drawn as it is: the engine's filters, repeated, lit.
+void SetPlainTextureParameters()
+{
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(TexMagFilter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(TexMinFilter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnable(GL_TEXTURE_2D);
+}
+
+} // namespace
+
 bool Tkd3DScene::MakeTexture(GLuint& texId, bool keep)
 {
     texId = 0;
@@ -276,13 +292,13 @@ bool Tkd3DScene::MakeTexture(GLuint& texId, bool keep)
             glDeleteTextures(1, &name);
             return false;
         }
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(TexMagFilter));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(TexMinFilter));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        glEnable(GL_TEXTURE_2D);
+        SetPlainTextureParameters();
     }
+    return TrackMadeTexture(name, keep, texId);
+}
+
+bool Tkd3DScene::TrackMadeTexture(GLuint name, bool keep, GLuint& texId)
+{
     try {
         TrackTexture(name, keep);
     } catch (const std::bad_alloc&) {
@@ -302,6 +318,30 @@ bool Tkd3DScene::PixelsClear() const
         if (Pixels[i] != 0)
             return false;
     return true;
+}
+
+bool Tkd3DScene::MakeTextureFromRows(GLuint& texId, const Bitmap& picture, int texWidth, int texHeight)
+{
+    texId = 0;
+    const int bytesPerPixel = picture.BytesPerPixel();
+    if (!Target || (bytesPerPixel != 3 && bytesPerPixel != 4) || !IsTextureSide(texWidth)
+        || !IsTextureSide(texHeight) || picture.IsEmpty() || picture.Width() > texWidth
+        || picture.Height() > texHeight)
+        return false;
+    GLuint name = NewTextureName(*Target);
+    if (name == 0)
+        return false;
+    ClearGlErrors();
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, bytesPerPixel == 4 ? GL_RGBA : GL_RGB, texWidth, texHeight, 0,
+                 bytesPerPixel == 4 ? GL_BGRA : GL_BGR, GL_UNSIGNED_BYTE, nullptr);
+    if (glGetError() != GL_NO_ERROR || !UploadPictureRows(picture, texHeight)) {
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDeleteTextures(1, &name);
+        return false;
+    }
+    SetPlainTextureParameters();
+    return TrackMadeTexture(name, false, texId);
 }
 
 void Tkd3DScene::TrackTexture(GLuint name, bool keep)

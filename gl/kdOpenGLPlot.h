@@ -167,6 +167,12 @@ public:
     bool MakeTexture(GLuint& texId, bool keep);
     // True when the staged pixels carry alpha and every alpha is 0.
     bool PixelsClear() const;
+    // Makes a texWidth x texHeight texture (sides MakeTexture uploads as they
+    // are) straight from a 24- or 32-bit picture's rows, laid as a raw file
+    // lays them: the picture's top row at the texture's last row. The rest of
+    // the texture is never drawn and is left unwritten. Nothing is staged in
+    // Pixels; the texture is the scene's like MakeTexture's.
+    bool MakeTextureFromRows(GLuint& texId, const Bitmap& picture, int texWidth, int texHeight);
     // Deletes a texture (when GL knows it) and forgets it.
     void DeleteTexture(GLuint texId);
     void BindTexture(GLuint texId);
@@ -193,6 +199,8 @@ private:
     // is running has finished with it.
     void Dispose(Tkd3DGraphic* graphic);
     void TrackTexture(GLuint name, bool keep);
+    // Tracks a texture just made and hands it out; deletes it when even that fails.
+    bool TrackMadeTexture(GLuint name, bool keep, GLuint& texId);
     void DeleteAllTextures();
 
     std::vector<Tkd3DGraphic*> graphics_;

@@ -550,6 +550,12 @@ public:
     // (which may still be being written), and they are given back unchanged.
     // Any other file forgets them. The owner keeps them alive until then.
     void LendRawPicture(const QString& fileName, std::vector<std::uint8_t>* pixels);
+    // The same with the picture the raw file is made of (laid at the top left
+    // of the texture, as the file lays it): the texture is made from its rows,
+    // with no bytes of the file made at all. Only for textures whose size
+    // TakesPictureRows; the picture is never changed.
+    void LendRawPictureRows(const QString& fileName, const Bitmap* picture);
+    bool TakesPictureRows(int texWidth, int texHeight) const;
 
     void AddVideoSprinkle(const QString& videoFile, GLuint texId, const TVideoSprinkleRcd& settings,
                           std::uint8_t alpha, const Bitmap* mask);
@@ -567,6 +573,8 @@ private:
     // The picture of a raw file as a texture with one more user in the cache
     // (read, scaled to the texture limit and made when the cache has none).
     bool AcquireSprinkleTexture(const QString& fileName, int width, int height, int bytesPerPixel, GLuint& texId);
+    // Enters a texture just made for fileName into the cache with one user.
+    bool CacheSprinkleTexture(const QString& fileName, GLuint made, GLuint& texId);
     // One more user of a cached texture.
     void AddSprinkleTextureUser(GLuint texId);
     // Forgets the embellishments of the binding (its layer frees them).
@@ -578,6 +586,13 @@ private:
     // LendRawPicture's file and bytes.
     QString lentFile_;
     std::vector<std::uint8_t>* lentPixels_ = nullptr;
+    const Bitmap* lentPicture_ = nullptr;
+    // The texture last made from lent rows, written again in place for the
+    // next lent picture of the same texture size once no graphic shows it.
+    GLuint rowsTexture_ = 0;
+    int rowsTexWidth_ = 0, rowsTexHeight_ = 0, rowsTexBytes_ = 0;
+    // A texture from the lent picture's rows: rowsTexture_ again, or a new one.
+    bool MakeTextureFromLentRows(const Bitmap& picture, int width, int height, int bytesPerPixel, GLuint& made);
 
     // Draws one layer with its eye offset by the stereo mode in force.
     void DrawLayer(Tkd3DScene& layer, float eyeOffset, bool isBackground = false);

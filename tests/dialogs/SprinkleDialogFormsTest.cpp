@@ -2,6 +2,7 @@
 // platform: key states through the dialog, the delayed selections, defaults
 // from file names, the wizard's steps writing the dialog's state, and the
 // wizard page adding and changing layers through both forms.
+#include "app/BalloonTip.h"
 #include "dialogs/SprinkleKeyStates.h"
 #include "dialogs/TForm37.h"
 #include "dialogs/TForm53.h"
@@ -14,6 +15,8 @@
 #include "gl/qzSlideClass.h"
 #include "platform/MessageBox.h"
 #include "tests/TestSupport.h"
+#include "tests/dialogs/SceneFixtures.h"
+#include "tests/enhanced/AlbumPhotoFixtures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -316,6 +319,82 @@ TEST_F(SprinkleFormsTest, TheStepWizardWritesTheDialogsState)
     EXPECT_EQ(wizard.Preview, nullptr);
     dialog.Form53 = nullptr;
     TForm53::MakeTarget = nullptr;
+}
+
+TEST_F(SprinkleFormsTest, TheSceneButtonsTipAndBlinkOneAfterTheOther)
+{
+    // A scene with texts and a photo slot shows both of its commands; each
+    // gets its tip and three blinks, the photo command's only after the text
+    // command's are over, and only the first time they show.
+    SlotAndTextsScene(program + QStringLiteral("Embellishment/slot.qz3ds"));
+    // The slot shows album photos.
+    const auto savedPhotos = Photos;
+    Photos.clear();
+    for (int i = 0; i < setup.PhotoCount; ++i)
+        Photos.push_back(SolidAlbumPhoto(40, 30, Qt::blue, QString::number(i)));
+    const QString textTip = QStringLiteral("Click here to change the 3D text.");
+    const QString photoTip = QStringLiteral("Click here to change the 3D map photos.");
+    TForm53::MakeTarget = [](QWidget*) -> std::unique_ptr<GlTarget> { return std::make_unique<EglOffscreenTarget>(320, 240); };
+    struct BlinkCase {
+        const char* what;
+        bool leaveTheScene;  // another picture is chosen while the text command blinks
+    };
+    for (const BlinkCase c : {BlinkCase{"both in turn", false}, {"hidden before its turn", true}}) {
+        SCOPED_TRACE(c.what);
+        TForm37 dialog(setup);
+        TForm53 wizard(&dialog);
+        dialog.Form53 = &wizard;
+        wizard.show();
+        ASSERT_NE(wizard.Preview, nullptr);
+        const int sceneRow = RowOf(wizard.ListView1, QStringLiteral("slot.qz3ds"));
+        const int pictureRow = RowOf(wizard.ListView1, QStringLiteral("star_m5.bmp"));
+        ASSERT_GE(sceneRow, 0);
+        ASSERT_GE(pictureRow, 0);
+        wizard.ListView1->setCurrentRow(sceneRow);
+        ASSERT_FALSE(wizard.BitBtn13->isHidden());
+        ASSERT_FALSE(wizard.Button6->isHidden());
+        EXPECT_EQ(CurrentBalloonTipText(), textTip);
+        // Six toggles of the frame round the text command: on, off, ... off.
+        for (int toggle = 1; toggle <= 6; ++toggle) {
+            ASSERT_EQ(FlashingControl(), wizard.BitBtn13) << toggle;
+            EXPECT_EQ(CurrentBalloonTipText(), textTip) << toggle;
+            StepFlashControl();
+            EXPECT_EQ(FlashFrameShown(), toggle < 6 && toggle % 2 == 1) << toggle;
+            if (toggle == 3 && c.leaveTheScene) {
+                wizard.ListView1->setCurrentRow(pictureRow);
+                EXPECT_TRUE(wizard.Button6->isHidden());
+            }
+        }
+        if (c.leaveTheScene) {
+            EXPECT_EQ(FlashingControl(), nullptr);
+            EXPECT_NE(CurrentBalloonTipText(), photoTip);
+        } else {
+            // Then the photo command's turn, on the blink's own timer.
+            EXPECT_EQ(CurrentBalloonTipText(), photoTip);
+            ASSERT_EQ(FlashingControl(), wizard.Button6);
+            EXPECT_FALSE(FlashFrameShown());
+            QElapsedTimer waited;
+            waited.start();
+            while (!FlashFrameShown() && waited.elapsed() < 3000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            EXPECT_TRUE(FlashFrameShown());
+            EXPECT_EQ(FlashingControl(), wizard.Button6);
+            for (int toggle = 1; toggle <= 6 && FlashingControl(); ++toggle)
+                StepFlashControl();
+            EXPECT_EQ(FlashingControl(), nullptr);
+            EXPECT_FALSE(FlashFrameShown());
+        }
+        // Shown again later, the commands get no second tip.
+        HideBalloonTip();
+        wizard.ListView1->setCurrentRow(pictureRow);
+        wizard.ListView1->setCurrentRow(sceneRow);
+        EXPECT_FALSE(wizard.BitBtn13->isHidden());
+        EXPECT_EQ(CurrentBalloonTipText(), QString());
+        EXPECT_EQ(FlashingControl(), nullptr);
+        dialog.Form53 = nullptr;
+    }
+    TForm53::MakeTarget = nullptr;
+    Photos = savedPhotos;
 }
 
 TEST_F(SprinkleFormsTest, ShortcutsEndTheWizardEarly)

@@ -2,11 +2,14 @@
 // sheets from names and GIFs, opacity under the blend modes, positions with
 // the margin, the appear motion; and the preview's pure rules.
 #include "dialogs/SprinkleDialogLists.h"
+#include "dialogs/PreviewTextureFile.h"
 #include "dialogs/SprinklePreview.h"
 #include "gl/EglOffscreenTarget.h"
+#include "gl/GlApi.h"
 #include "gl/PlayClock.h"
 #include "gl/qzSlideClass.h"
 #include "tests/TestSupport.h"
+#include "tests/dialogs/SceneFixtures.h"
 #include "tests/media/MediaTestPictures.h"
 #include "gl/SceneGL.h"
 #include "platform/JpegImage.h"
@@ -18,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -160,36 +164,6 @@ TEST_F(SprinklePreviewTest, HalfOpacityBlendsOrHalvesByTheBlendMode)
     EXPECT_TRUE(Near(c, added)) << Text(c) << " over " << Text(back);
 }
 
-namespace {
-
-// A scene of a photo slot showing album photo 3 by default and two 3D texts;
-// its placement point 4 ("Bottom") at (0.5, -0.25, 0).
-QString SlotAndTextsScene(const QString& path)
-{
-    TSceneFileSpec spec = NewSceneSpec();
-    spec.Header.PlacementPoints[4][0] = 0.5f;
-    spec.Header.PlacementPoints[4][1] = -0.25f;
-    TSceneObjectSpec slot = NewObjectSpec("photo@4x3");
-    AddSquare(slot, -20, 10, 20, 40);
-    slot.Record.Textured = 1;
-    slot.SourceKind = 1003;
-    spec.Objects.push_back(slot);
-    for (const char* line : {"Hello", "World"}) {
-        TSceneObjectSpec text = NewObjectSpec(line);
-        text.Record.IsText = 1;
-        SetField(text.Record.Text, sizeof text.Record.Text, QByteArray(line));
-        text.Record.TextLength = 5;
-        text.Record.Extrusion = 0.5f;
-        SetField(text.Record.FontName, sizeof text.Record.FontName, QByteArray("Sans"));
-        text.Record.FontStyle = 1;
-        spec.Objects.push_back(text);
-    }
-    EXPECT_TRUE(WriteTestFile(path, WriteSceneFile(spec)));
-    return path;
-}
-
-} // namespace
-
 TEST_F(SprinklePreviewTest, AScenesTextsPhotosAndPlaceFollowTheDialog)
 {
     const QString scene = SlotAndTextsScene(folder + QStringLiteral("slot.qz3ds"));
@@ -291,6 +265,146 @@ TEST_F(SprinklePreviewTest, LentBytesMakeTheTextureAndComeBackUnchanged)
     const Bitmap other = RenderAt(1200);
     EXPECT_TRUE(Near(Probe(other, 132, 32), {0, 0, 0})) << Text(Probe(other, 132, 32));
     EXPECT_EQ(bytes, lent);
+}
+
+TEST_F(SprinklePreviewTest, PictureRowsDrawAsTheFileBytesDo)
+{
+    // A picture of four coloured quarters, lent as rows under one name and as
+    // its file's bytes under another, drawn side by side: the same pixels,
+    // the right way up, and the lent picture keeps its own pixels.
+    struct RowsCase {
+        int w, h, texW, texH;
+        PixelFormat format;
+    };
+    const std::vector<std::uint16_t> delays(1, 100);
+    TqzSlideClass& e = preview.Engine();
+    int round = 0;
+    for (const RowsCase c : {RowsCase{64, 64, 64, 64, PixelFormat::pf24bit}, {100, 50, 128, 64, PixelFormat::pf24bit},
+                             {90, 70, 128, 128, PixelFormat::pf32bit}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const int bpp = c.format == PixelFormat::pf32bit ? 4 : 3;
+        ASSERT_TRUE(e.TakesPictureRows(c.texW, c.texH));
+        Bitmap picture(c.w, c.h, c.format);
+        const Bgr8 quarters[4] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {255, 255, 255}};
+        for (int y = 0; y < c.h; ++y) {
+            std::uint8_t* p = picture.ScanLine(y);
+            for (int x = 0; x < c.w; ++x, p += bpp) {
+                const Bgr8 q = quarters[(y >= c.h / 2 ? 2 : 0) + (x >= c.w / 2 ? 1 : 0)];
+                p[0] = static_cast<std::uint8_t>(q.B);
+                p[1] = static_cast<std::uint8_t>(q.G);
+                p[2] = static_cast<std::uint8_t>(q.R);
+                if (bpp == 4)
+                    p[3] = 255;
+            }
+        }
+        const Bitmap& lent = picture;
+        const std::uint8_t* pixels = lent.ScanLine(0);
+        const QString rowsFile = folder + QStringLiteral("rows%1.texdat").arg(round);
+        const QString bytesFile = folder + QStringLiteral("bytes%1.texdat").arg(round);
+        ++round;
+        e.LendRawPictureRows(rowsFile, &lent);
+        ASSERT_TRUE(e.CreateSprinkle(rowsFile, 5, 1, c.texW, c.texH, c.w, c.h, c.w, c.h, 1, bpp, 0, 770, 771, false, 0,
+                                     0, 0, 0, delays, nullptr, false, QString(), 255))
+            << e.ErrorText.toStdString();
+        EXPECT_EQ(lent.ScanLine(0), pixels);
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(FillTexDataBytes(picture, c.texW, c.texH, bytes));
+        e.LendRawPicture(bytesFile, &bytes);
+        ASSERT_TRUE(e.CreateSprinkle(bytesFile, 6, 1, c.texW, c.texH, c.w, c.h, c.w, c.h, 1, bpp, 0, 770, 771, false, 0,
+                                     0, 0, 0, delays, nullptr, false, QString(), 255))
+            << e.ErrorText.toStdString();
+        e.StartSprinkleShow(5, 10, 10, 10, 10, 0, 0, false, false, false, false, false, 0, 0, 0, 0, 0, 0, 0);
+        e.StartSprinkleShow(6, 170, 10, 170, 10, 0, 0, false, false, false, false, false, 0, 0, 0, 0, 0, 0, 0);
+        const Bitmap shot = RenderAt(1100 + round);
+        for (int q = 0; q < 4; ++q) {
+            const int x = 10 + (q % 2 == 0 ? c.w / 4 : 3 * c.w / 4);
+            const int y = 10 + (q < 2 ? c.h / 4 : 3 * c.h / 4);
+            EXPECT_TRUE(Near(Probe(shot, x, y), quarters[q])) << q << " " << Text(Probe(shot, x, y));
+        }
+        int differ = 0;
+        for (int y = 10; y < 10 + c.h; ++y)
+            for (int x = 10; x < 10 + c.w; ++x)
+                differ += Near(Probe(shot, x, y), Probe(shot, x + 160, y)) ? 0 : 1;
+        EXPECT_EQ(differ, 0);
+        e.RemoveSprinkle(5, true);
+        e.RemoveSprinkle(6, true);
+    }
+    // Sizes the engine would scale or build mipmaps for take no rows.
+    for (const QSize size : {QSize(32, 64), QSize(64, 96), QSize(16384, 64)})
+        EXPECT_FALSE(e.TakesPictureRows(size.width(), size.height())) << size.width() << "x" << size.height();
+}
+
+TEST_F(SprinklePreviewTest, RowsOfTheSameSizeGoIntoTheTextureNothingShowsAnyMore)
+{
+    // Lent rows under one name, as the preview lends them at each rebuild: a
+    // picture of the texture size before is written into that texture once
+    // no plane shows it; never into a texture still shown, and a texture of
+    // another size goes. Each step shows the new picture, not an old one.
+    TqzSlideClass& e = preview.Engine();
+    const QString file = folder + QStringLiteral("rebuilt.texdat");
+    const std::vector<std::uint16_t> delays(1, 100);
+    auto textureOf = [&](int key) -> GLuint {
+        for (const Tqz3DRect* plane : e.SprinklePlanes)
+            if (plane && plane->Key == key)
+                return plane->TextureId;
+        return 0;
+    };
+    auto exists = [&](GLuint id) {
+        GlCurrentGuard guard(target);
+        return id != 0 && glIsTexture(id) == GL_TRUE;
+    };
+    struct RebuildCase {
+        const char* what;
+        int key;
+        bool removeShown;   // the planes before go first
+        int w, h, texW, texH;
+        TColor colour;
+        Bgr8 seen;
+        char texture;      // 'A', 'B', ...: the same letter is the same texture
+    };
+    const RebuildCase steps[] = {
+        {"first", 5, false, 100, 50, 128, 64, RgbColor(255, 0, 0), {0, 0, 255}, 'A'},
+        {"rebuilt", 5, true, 100, 50, 128, 64, RgbColor(0, 255, 0), {0, 255, 0}, 'A'},
+        {"beside the shown one", 6, false, 100, 50, 128, 64, RgbColor(0, 0, 255), {255, 0, 0}, 'B'},
+        {"another size", 5, true, 64, 64, 64, 64, RgbColor(255, 255, 255), {255, 255, 255}, 'C'},
+    };
+    std::map<char, GLuint> textures;
+    for (const RebuildCase& c : steps) {
+        SCOPED_TRACE(c.what);
+        if (c.removeShown) {
+            e.RemoveSprinkle(5, true);
+            e.RemoveSprinkle(6, true);
+        }
+        Bitmap picture(c.w, c.h, PixelFormat::pf24bit);
+        picture.Fill(c.colour);
+        e.LendRawPictureRows(file, &picture);
+        ASSERT_TRUE(e.CreateSprinkle(file, c.key, 1, c.texW, c.texH, c.w, c.h, c.w, c.h, 1, 3, 0, 770, 771, false, 0,
+                                     0, 0, 0, delays, nullptr, false, QString(), 255))
+            << e.ErrorText.toStdString();
+        const int x = c.key == 5 ? 10 : 170;
+        e.StartSprinkleShow(c.key, x, 10, x, 10, 0, 0, false, false, false, false, false, 0, 0, 0, 0, 0, 0, 0);
+        const GLuint id = textureOf(c.key);
+        ASSERT_NE(id, 0u);
+        if (textures.count(c.texture)) {
+            EXPECT_EQ(id, textures[c.texture]);
+        }
+        for (const auto& [letter, other] : textures) {
+            if (letter != c.texture) {
+                EXPECT_NE(id, other) << letter;
+            }
+        }
+        textures[c.texture] = id;
+        const Bitmap shot = RenderAt(1100);
+        EXPECT_TRUE(Near(Probe(shot, x + c.w / 2, 10 + c.h / 2), c.seen)) << Text(Probe(shot, x + c.w / 2, 10 + c.h / 2));
+        // The green picture beside the blue one was not written over.
+        if (c.key == 6) {
+            EXPECT_TRUE(Near(Probe(shot, 60, 35), {0, 255, 0})) << Text(Probe(shot, 60, 35));
+        }
+    }
+    // Textures of the old size are gone, none left behind.
+    EXPECT_FALSE(exists(textures['A']));
+    EXPECT_FALSE(exists(textures['B']));
+    EXPECT_TRUE(exists(textures['C']));
 }
 
 TEST_F(SprinklePreviewTest, TheTopEdgeKeepsTheMarginBelowIt)
