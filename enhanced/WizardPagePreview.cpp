@@ -132,10 +132,7 @@ void TWizardPreview::Stop(bool closeVideo)
 
 void TWizardPreview::StopPrefetch()
 {
-    if (prefetchJob_.valid())
-        prefetchJob_.wait();
-    prefetchJob_ = {};
-    prefetchReader_.reset();
+    frameAhead_.Close();
 }
 
 bool TWizardPreview::LoadBkimage(const QString& fileName, TColor backColor)
@@ -188,14 +185,8 @@ bool TWizardPreview::LoadVideoBackground(const QString& fileName)
     PreviewVideo.StartTime = static_cast<std::uint32_t>(Clock.GetTickMs());
     // The player's own videos are decoded ahead on a worker.
     StopPrefetch();
-    if (fileName.endsWith(QLatin1String(".qzv"), Qt::CaseInsensitive)) {
-        auto reader = std::make_unique<TqzVideoReader>();
-        if (reader->Open(fileName)) {
-            reader->StartTime = PreviewVideo.StartTime;
-            reader->LastFrame = 0;
-            prefetchReader_ = std::move(reader);
-        }
-    }
+    if (fileName.endsWith(QLatin1String(".qzv"), Qt::CaseInsensitive))
+        frameAhead_.Open(fileName, PreviewVideo.StartTime);
     return true;
 }
 
@@ -208,17 +199,11 @@ void TWizardPreview::Timer1Timer()
         if (PreviewVideoOpen && PreviewVideo.Opened && !engine.BackTextures.empty() && engine.Target) {
             const auto now = static_cast<std::uint32_t>(Clock.GetTickMs());
             const Bitmap* due = nullptr;
-            if (prefetchReader_) {
+            if (frameAhead_.IsOpen()) {
                 // Take what the worker decoded during the last step and
                 // start on this step's frame while this one is drawn.
-                if (prefetchJob_.valid() && prefetchJob_.get())
-                    due = &prefetchFrames_[static_cast<size_t>(prefetchSlot_)];
-                prefetchSlot_ ^= 1;
-                TqzVideoReader* reader = prefetchReader_.get();
-                Bitmap* into = &prefetchFrames_[static_cast<size_t>(prefetchSlot_)];
-                prefetchJob_ = std::async(std::launch::async, [reader, into, now] {
-                    return reader->GetFrameByTime(now, *into);
-                });
+                due = frameAhead_.Take();
+                frameAhead_.Ask(now);
             } else if (PreviewVideo.GetFrameByTime(now, PreviewVideo.FrameBitmap)) {
                 due = &PreviewVideo.FrameBitmap;
             }
