@@ -1,5 +1,6 @@
 #include "enhanced/BackgroundFrameAhead.h"
 
+#include <algorithm>
 #include <system_error>
 
 TBackgroundFrameAhead::~TBackgroundFrameAhead()
@@ -10,16 +11,26 @@ TBackgroundFrameAhead::~TBackgroundFrameAhead()
 bool TBackgroundFrameAhead::Open(const QString& fileName, std::uint32_t startTime)
 {
     Close();
-    if (!reader_.Open(fileName))
+    if (!video_.OpenVideo(fileName))
         return false;
-    reader_.StartTime = startTime;
-    reader_.LastFrame = 0;
+    video_.BuildIndex();
+    if (video_.FrameCount <= 0 || video_.Width <= 0 || video_.Height <= 0) {
+        video_.CloseVideo();
+        return false;
+    }
+    startTime_ = startTime;
+    shownIndex_ = 0;
+    const std::int64_t frameBytes = std::int64_t(video_.Width) * video_.Height * 4;
+    if (frameBytes * video_.FrameCount <= KeptFramesBytes)
+        kept_.resize(static_cast<std::size_t>(video_.FrameCount));
     stop_ = false;
-    pending_ = busy_ = decoded_ = false;
+    job_ = TJob::None;
+    result_ = nullptr;
     try {
         worker_ = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
-        reader_.Close();
+        kept_.clear();
+        video_.CloseVideo();
         return false;
     }
     return true;
@@ -35,13 +46,33 @@ void TBackgroundFrameAhead::Close()
         asked_.notify_one();
         worker_.join();
     }
-    pending_ = busy_ = false;
-    reader_.Close();
+    job_ = TJob::None;
+    result_ = nullptr;
+    kept_ = {};
+    frames_ = {};
+    video_.CloseVideo();
 }
 
-void TBackgroundFrameAhead::WaitIdle(std::unique_lock<std::mutex>& lock)
+void TBackgroundFrameAhead::WaitDecoded(std::unique_lock<std::mutex>& lock)
 {
-    done_.wait(lock, [this] { return !busy_; });
+    done_.wait(lock, [this] { return job_ != TJob::Decoding; });
+}
+
+void TBackgroundFrameAhead::Decode()
+{
+    const auto frame = static_cast<std::size_t>(askedFrame_);
+    Bitmap* into = kept_.empty() ? &frames_[static_cast<std::size_t>(slot_)] : &kept_[frame].emplace();
+    bool ok = false;
+    try {
+        ok = video_.GetFrame(askedFrame_, *into) && !into->IsEmpty();
+        if (ok)
+            into->SetPixelFormat(PixelFormat::pf32bit);
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok && !kept_.empty())
+        kept_[frame].reset();
+    result_ = ok ? into : nullptr;
 }
 
 const Bitmap* TBackgroundFrameAhead::Take()
@@ -49,11 +80,20 @@ const Bitmap* TBackgroundFrameAhead::Take()
     if (!worker_.joinable())
         return nullptr;
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!pending_)
+    if (job_ == TJob::None)
         return nullptr;
-    WaitIdle(lock);
-    pending_ = false;
-    return decoded_ ? &frames_[static_cast<std::size_t>(slot_)] : nullptr;
+    if (job_ == TJob::Asked) {
+        // The worker has not had its turn yet (a busy machine): decoding here
+        // costs less than waiting for it.
+        job_ = TJob::Decoding;
+        lock.unlock();
+        Decode();
+        lock.lock();
+    } else {
+        WaitDecoded(lock);
+    }
+    job_ = TJob::None;
+    return result_;
 }
 
 void TBackgroundFrameAhead::Ask(std::uint32_t nowMs)
@@ -62,11 +102,21 @@ void TBackgroundFrameAhead::Ask(std::uint32_t nowMs)
         return;
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        WaitIdle(lock);
+        WaitDecoded(lock);
+        // Times before the start show the first frame.
+        const int index = TqzZipVideo::FrameIndexAt(nowMs > startTime_ ? nowMs - startTime_ : 0, video_.Fps);
+        result_ = nullptr;
+        job_ = TJob::Done;
+        if (index == shownIndex_)
+            return; // nothing new to show
+        shownIndex_ = index;
+        askedFrame_ = video_.Hold ? std::min(index, video_.FrameCount - 1) : index % video_.FrameCount;
+        if (!kept_.empty() && kept_[static_cast<std::size_t>(askedFrame_)]) {
+            result_ = &*kept_[static_cast<std::size_t>(askedFrame_)];
+            return;
+        }
         slot_ ^= 1;
-        askedTime_ = nowMs;
-        pending_ = busy_ = true;
-        decoded_ = false;
+        job_ = TJob::Asked;
     }
     asked_.notify_one();
 }
@@ -75,23 +125,14 @@ void TBackgroundFrameAhead::Run()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        asked_.wait(lock, [this] { return stop_ || busy_; });
+        asked_.wait(lock, [this] { return stop_ || job_ == TJob::Asked; });
         if (stop_)
             break;
-        const std::uint32_t time = askedTime_;
-        Bitmap& into = frames_[static_cast<std::size_t>(slot_)];
+        job_ = TJob::Decoding;
         lock.unlock();
-        bool ok = false;
-        try {
-            ok = reader_.GetFrameByTime(time, into);
-        } catch (...) {
-        }
+        Decode();
         lock.lock();
-        decoded_ = ok && !into.IsEmpty();
-        busy_ = false;
+        job_ = TJob::Done;
         done_.notify_one();
     }
-    // A step may wait for a frame that is no longer decoded.
-    busy_ = false;
-    done_.notify_all();
 }

@@ -159,7 +159,10 @@ bool TWizardPreview::LoadVideoBackground(const QString& fileName)
     TqzSlideClass& engine = *PreviewSlide;
     if (PreviewVideo.Opened && PreviewVideo.VideoFileName.compare(fileName, Qt::CaseInsensitive) == 0) {
         PreviewVideoOpen = true;
-        return !PreviewVideo.FrameBitmap.IsEmpty() && engine.SetBackgroundBitmap(PreviewVideo.FrameBitmap);
+        if (PreviewVideo.FrameBitmap.IsEmpty() || !engine.SetBackgroundBitmap(PreviewVideo.FrameBitmap))
+            return false;
+        StartFrameAhead(fileName, PreviewVideo.FrameBitmap);
+        return true;
     }
     if (PreviewVideo.Opened)
         PumpMessages(PumpRounds);
@@ -183,11 +186,41 @@ bool TWizardPreview::LoadVideoBackground(const QString& fileName)
         return false;
     PreviewVideoOpen = true;
     PreviewVideo.StartTime = static_cast<std::uint32_t>(Clock.GetTickMs());
-    // The player's own videos are decoded ahead on a worker.
     StopPrefetch();
-    if (fileName.endsWith(QLatin1String(".qzv"), Qt::CaseInsensitive))
-        frameAhead_.Open(fileName, PreviewVideo.StartTime);
+    StartFrameAhead(fileName, frame);
     return true;
+}
+
+void TWizardPreview::StartFrameAhead(const QString& fileName, const Bitmap& shown)
+{
+    // The player's own videos are decoded ahead on a worker.
+    if (!fileName.endsWith(QLatin1String(".qzv"), Qt::CaseInsensitive))
+        return;
+    if (!frameAhead_.IsOpen() && !frameAhead_.Open(fileName, PreviewVideo.StartTime))
+        return;
+    if (!UseBgraBackground(shown))
+        frameAhead_.Close();
+}
+
+bool TWizardPreview::UseBgraBackground(const Bitmap& shown)
+{
+    TqzSlideClass& engine = *PreviewSlide;
+    if (shown.Format() == PixelFormat::pf32bit)
+        return true; // a video with alpha has a 32-bit texture already
+    if (engine.BackTextures.empty() || !engine.Target)
+        return false;
+    Bitmap wide = shown;
+    wide.SetPixelFormat(PixelFormat::pf32bit);
+    {
+        GlCurrentGuard guard(*engine.Target);
+        if (guard && MakeTextureBgra(engine.BackTextures[0], engine.SheetWidth, engine.SheetHeight)
+            && UpdateTexture(PreviewVideo.UserBuffer, engine.BackTextures[0], engine.SheetWidth, engine.SheetHeight,
+                             wide))
+            return true;
+    }
+    // The texture is put back as it was made.
+    engine.SetBackgroundBitmap(shown);
+    return false;
 }
 
 void TWizardPreview::Timer1Timer()

@@ -104,6 +104,11 @@ private:
     bool TryInit(QWidget* panel);
     bool LoadVideoBackground(const QString& fileName);
     void StopPrefetch();
+    // Decodes a QZV background ahead on the worker, into a 32-bit texture.
+    void StartFrameAhead(const QString& fileName, const Bitmap& shown);
+    // Turns the background texture into a 32-bit one holding the frame shown;
+    // false (the texture as it was) on failure.
+    bool UseBgraBackground(const Bitmap& shown);
 
     // The frames of a QZV background, decoded one step ahead.
     TBackgroundFrameAhead frameAhead_;
