@@ -10,8 +10,12 @@
 // Target: the preview step within 1.5x the photo frame.
 //
 // The two loops take turns in rounds; each reports the median of its rounds.
+// The 50-frame video is short enough for the preview to keep its decoded
+// frames, so after its first round nothing is decoded; a video of more frames
+// than the preview keeps (e.g. 250) times decoding on every step.
 //
-// Usage: bench_wizardpreview [frames] [stepMs]   (default 200 per loop in 10 rounds, 30 ms)
+// Usage: bench_wizardpreview [frames] [stepMs] [videoFrames]
+//        (default 200 per loop in 10 rounds, 30 ms, 50 video frames)
 #include "bench/BenchFrames.h"
 #include "enhanced/WizardPagePreview.h"
 #include "media/QzvVideo.h"
@@ -28,13 +32,13 @@ constexpr int PreviewH = 225;
 constexpr int Rounds = 10;
 constexpr int WarmUp = 10;
 
-// A QZV of the preview's size, 25 frames a second, 50 frames of moving bars.
-bool WriteBackgroundVideo(const QString& path)
+// A QZV of the preview's size, 25 frames a second, frames of moving bars.
+bool WriteBackgroundVideo(const QString& path, int frameCount)
 {
     TqzZipVideo writer;
     if (!writer.CreateVideo(path, PreviewW, PreviewH, 25, false))
         return false;
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < frameCount; ++i) {
         Bitmap frame(PreviewW, PreviewH, PixelFormat::pf24bit);
         for (int y = 0; y < PreviewH; ++y) {
             std::uint8_t* row = frame.ScanLine(y);
@@ -58,6 +62,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     const int stepMs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 30;
+    const int videoFrames = argc > 3 ? std::max(2, std::atoi(argv[3])) : 50;
 
     // The reference: the plain photo frame.
     EglOffscreenTarget photoTarget(PreviewW, PreviewH);
@@ -79,7 +84,7 @@ int main(int argc, char** argv)
     // The preview with the video stretched behind.
     QTemporaryDir dir;
     const QString video = dir.filePath(QStringLiteral("background.qzv"));
-    if (!dir.isValid() || !WriteBackgroundVideo(video)) {
+    if (!dir.isValid() || !WriteBackgroundVideo(video, videoFrames)) {
         std::fprintf(stderr, "writing the video failed\n");
         return 1;
     }
@@ -100,8 +105,8 @@ int main(int argc, char** argv)
     }
     preview.PreviewSlide->BackType = 4;
     preview.PreviewSlide->SetupBackground();
-    std::printf("renderer: %s, %d x %d, %d frames per loop, %d ms a step\n",
-                qPrintable(preview.PreviewSlide->RendererName), PreviewW, PreviewH, frames, stepMs);
+    std::printf("renderer: %s, %d x %d, %d frames per loop, %d ms a step, %d video frames\n",
+                qPrintable(preview.PreviewSlide->RendererName), PreviewW, PreviewH, frames, stepMs, videoFrames);
     bool read = false;
     preview.OnFrame = [&] { read = previewTarget->ReadFrameBGR(frame); };
     // The bars move with every video frame: a changed probe pixel is a new

@@ -132,10 +132,7 @@ void TWizardPreview::Stop(bool closeVideo)
 
 void TWizardPreview::StopPrefetch()
 {
-    if (prefetchJob_.valid())
-        prefetchJob_.wait();
-    prefetchJob_ = {};
-    prefetchReader_.reset();
+    frameAhead_.Close();
 }
 
 bool TWizardPreview::LoadBkimage(const QString& fileName, TColor backColor)
@@ -162,7 +159,10 @@ bool TWizardPreview::LoadVideoBackground(const QString& fileName)
     TqzSlideClass& engine = *PreviewSlide;
     if (PreviewVideo.Opened && PreviewVideo.VideoFileName.compare(fileName, Qt::CaseInsensitive) == 0) {
         PreviewVideoOpen = true;
-        return !PreviewVideo.FrameBitmap.IsEmpty() && engine.SetBackgroundBitmap(PreviewVideo.FrameBitmap);
+        if (PreviewVideo.FrameBitmap.IsEmpty() || !engine.SetBackgroundBitmap(PreviewVideo.FrameBitmap))
+            return false;
+        StartFrameAhead(fileName, PreviewVideo.FrameBitmap);
+        return true;
     }
     if (PreviewVideo.Opened)
         PumpMessages(PumpRounds);
@@ -186,17 +186,41 @@ bool TWizardPreview::LoadVideoBackground(const QString& fileName)
         return false;
     PreviewVideoOpen = true;
     PreviewVideo.StartTime = static_cast<std::uint32_t>(Clock.GetTickMs());
-    // The player's own videos are decoded ahead on a worker.
     StopPrefetch();
-    if (fileName.endsWith(QLatin1String(".qzv"), Qt::CaseInsensitive)) {
-        auto reader = std::make_unique<TqzVideoReader>();
-        if (reader->Open(fileName)) {
-            reader->StartTime = PreviewVideo.StartTime;
-            reader->LastFrame = 0;
-            prefetchReader_ = std::move(reader);
-        }
-    }
+    StartFrameAhead(fileName, frame);
     return true;
+}
+
+void TWizardPreview::StartFrameAhead(const QString& fileName, const Bitmap& shown)
+{
+    // The player's own videos are decoded ahead on a worker.
+    if (!fileName.endsWith(QLatin1String(".qzv"), Qt::CaseInsensitive))
+        return;
+    if (!frameAhead_.IsOpen() && !frameAhead_.Open(fileName, PreviewVideo.StartTime))
+        return;
+    if (!UseBgraBackground(shown))
+        frameAhead_.Close();
+}
+
+bool TWizardPreview::UseBgraBackground(const Bitmap& shown)
+{
+    TqzSlideClass& engine = *PreviewSlide;
+    if (shown.Format() == PixelFormat::pf32bit)
+        return true; // a video with alpha has a 32-bit texture already
+    if (engine.BackTextures.empty() || !engine.Target)
+        return false;
+    Bitmap wide = shown;
+    wide.SetPixelFormat(PixelFormat::pf32bit);
+    {
+        GlCurrentGuard guard(*engine.Target);
+        if (guard && MakeTextureBgra(engine.BackTextures[0], engine.SheetWidth, engine.SheetHeight)
+            && UpdateTexture(PreviewVideo.UserBuffer, engine.BackTextures[0], engine.SheetWidth, engine.SheetHeight,
+                             wide))
+            return true;
+    }
+    // The texture is put back as it was made.
+    engine.SetBackgroundBitmap(shown);
+    return false;
 }
 
 void TWizardPreview::Timer1Timer()
@@ -208,17 +232,11 @@ void TWizardPreview::Timer1Timer()
         if (PreviewVideoOpen && PreviewVideo.Opened && !engine.BackTextures.empty() && engine.Target) {
             const auto now = static_cast<std::uint32_t>(Clock.GetTickMs());
             const Bitmap* due = nullptr;
-            if (prefetchReader_) {
+            if (frameAhead_.IsOpen()) {
                 // Take what the worker decoded during the last step and
                 // start on this step's frame while this one is drawn.
-                if (prefetchJob_.valid() && prefetchJob_.get())
-                    due = &prefetchFrames_[static_cast<size_t>(prefetchSlot_)];
-                prefetchSlot_ ^= 1;
-                TqzVideoReader* reader = prefetchReader_.get();
-                Bitmap* into = &prefetchFrames_[static_cast<size_t>(prefetchSlot_)];
-                prefetchJob_ = std::async(std::launch::async, [reader, into, now] {
-                    return reader->GetFrameByTime(now, *into);
-                });
+                due = frameAhead_.Take();
+                frameAhead_.Ask(now);
             } else if (PreviewVideo.GetFrameByTime(now, PreviewVideo.FrameBitmap)) {
                 due = &PreviewVideo.FrameBitmap;
             }

@@ -8,6 +8,7 @@
 // At most one preview runs: the page that starts it owns it until the page is
 // left (Stop). A preview that cannot start leaves the engine marked disabled
 // and the page working without it.
+#include "enhanced/BackgroundFrameAhead.h"
 #include "gl/PlayClock.h"
 #include "media/VideoReader.h"
 #include "platform/Bitmap.h"
@@ -16,9 +17,7 @@
 #include <QObject>
 #include <QString>
 
-#include <array>
 #include <functional>
-#include <future>
 #include <memory>
 
 class GlTarget;
@@ -75,8 +74,9 @@ public:
     bool LoadBkimage(const QString& fileName, TColor backColor);
     // One preview step: a due video frame into the background texture, then
     // one frame drawn. A QZV background is decoded one step ahead on a worker
-    // (its own reader of the same file), so its frames appear one step late
-    // and the decoding overlaps the drawing.
+    // (its own reader of the same file, on a thread kept while the video is
+    // open), so its frames appear one step late and the decoding overlaps the
+    // drawing.
     void Timer1Timer();
     // The photo provider of the engine: album photo photoIndex (wrapped by the
     // photo count) decoded into dest.
@@ -104,11 +104,12 @@ private:
     bool TryInit(QWidget* panel);
     bool LoadVideoBackground(const QString& fileName);
     void StopPrefetch();
+    // Decodes a QZV background ahead on the worker, into a 32-bit texture.
+    void StartFrameAhead(const QString& fileName, const Bitmap& shown);
+    // Turns the background texture into a 32-bit one holding the frame shown;
+    // false (the texture as it was) on failure.
+    bool UseBgraBackground(const Bitmap& shown);
 
-    // The worker's reader of a QZV background, the frame it is decoding and
-    // the two frames it decodes into in turn.
-    std::unique_ptr<TqzVideoReader> prefetchReader_;
-    std::future<bool> prefetchJob_;
-    std::array<Bitmap, 2> prefetchFrames_;
-    int prefetchSlot_ = 0;
+    // The frames of a QZV background, decoded one step ahead.
+    TBackgroundFrameAhead frameAhead_;
 };

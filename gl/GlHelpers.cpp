@@ -138,6 +138,24 @@ bool UpdateTexture(std::vector<std::uint8_t>& pixels, GLuint texId, int texWidth
     return WriteTextureRows(pixels, texId, texHeight, bitmap);
 }
 
+bool MakeTextureBgra(GLuint texId, int texWidth, int texHeight)
+{
+    if (texId == 0 || texWidth <= 0 || texHeight <= 0)
+        return false;
+    try {
+        std::vector<std::uint8_t> black(static_cast<std::size_t>(texWidth) * static_cast<std::size_t>(texHeight) * 4);
+        for (std::size_t alpha = 3; alpha < black.size(); alpha += 4)
+            black[alpha] = 0xFF;
+        ClearGlErrors();
+        glBindTexture(GL_TEXTURE_2D, texId);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texWidth, texHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, black.data());
+        return glGetError() == GL_NO_ERROR;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 void Begin2D(int width, int height)
 {
     glDisable(GL_DEPTH_TEST);

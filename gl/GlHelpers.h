@@ -46,6 +46,13 @@ bool BuildMipmapTexture(GLuint texId, int width, int height, GLenum format, cons
 bool UpdateTexture(std::vector<std::uint8_t>& pixels, GLuint texId, int texWidth, int texHeight,
                    const Bitmap& bitmap);
 
+// Gives an existing texWidth x texHeight texture 32-bit storage filled with
+// opaque black, the fill of 24-bit canvases, so that 32-bit video frames are
+// copied into it as they are instead of being converted on every update. An
+// opaque frame shows as it did in 24 bits; filters and wrapping stay. False
+// when GL refuses (the texture's picture is then undefined).
+bool MakeTextureBgra(GLuint texId, int texWidth, int texHeight);
+
 // Flat projection in pixels: (0, 0) the centre of a width x height output, y
 // upwards, depth test off. End2D undoes it (ending in modelview mode).
 void Begin2D(int width, int height);

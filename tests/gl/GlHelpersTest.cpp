@@ -262,6 +262,47 @@ TEST_F(GlHelpersTest, UpdateTextureWritesTheTopRows)
     glDeleteTextures(1, &tex);
 }
 
+TEST_F(GlHelpersTest, ATextureMadeBgraIsOpaqueBlackAndTakesFramesAsTheyAre)
+{
+    // A 24-bit white texture becomes 32-bit opaque black, keeping its filter.
+    std::vector<std::uint8_t> white(128 * 64 * 3, 255);
+    const GLuint tex = CreateTexture(target, 128, 64, GL_BGR, white.data());
+    ASSERT_NE(tex, 0u);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    ASSERT_TRUE(MakeTextureBgra(tex, 128, 64));
+    GLint internal = 0, alphaBits = 0, magFilter = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &alphaBits);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+    EXPECT_EQ(internal, GL_RGBA);
+    EXPECT_EQ(alphaBits, 8);
+    EXPECT_EQ(magFilter, GL_NEAREST);
+    std::vector<std::uint8_t> texels(128 * 64 * 4, 7);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+    const std::size_t last = texels.size() - 4;
+    for (std::size_t at : {std::size_t(0), last}) {
+        EXPECT_EQ(texels[at], 0) << at;
+        EXPECT_EQ(texels[at + 3], 255) << at;
+    }
+
+    // A 32-bit frame lands at the top with its alpha.
+    Bitmap frame = SolidBitmap(16, 8, RgbColor(10, 20, 30), PixelFormat::pf32bit);
+    std::vector<std::uint8_t> buffer;
+    ASSERT_TRUE(UpdateTexture(buffer, tex, 128, 64, frame));
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+    const std::size_t top = (63 * 128) * 4;
+    EXPECT_EQ(texels[top], 30);
+    EXPECT_EQ(texels[top + 2], 10);
+    EXPECT_EQ(texels[top + 3], 255);
+    EXPECT_EQ(texels[top + 16 * 4], 0) << "beyond the frame";
+
+    EXPECT_FALSE(MakeTextureBgra(0, 128, 64));
+    EXPECT_FALSE(MakeTextureBgra(tex, 0, 64));
+    glDeleteTextures(1, &tex);
+}
+
 TEST_F(GlHelpersTest, UpdateTextureRebuildsOnceAndStops)
 {
     // A texture name without storage: the first write fails, the texture is
