@@ -1,5 +1,6 @@
 #include "gl/FlatStageStyles.h"
 
+#include "gl/CoveredPieces.h"
 #include "gl/StageStyles.h"
 #include "gl/qzSlideClass.h"
 
@@ -92,6 +93,42 @@ void DrawFlatPass(TqzSlideClass& engine, TqzSceneState& state, std::uint32_t now
         }
         draws.push_back({i, pl, alphas, image.HasMask == 0});
     }
+    // Where each picture lands in the window, when the drawing is flat.
+    std::vector<TWindowRect> onWindow(draws.size());
+    bool flat = true;
+    for (size_t k = 0; k < draws.size() && flat; ++k) {
+        const TFlatPlacement& pl = draws[k].Place;
+        const int left = pl.X - pw / 2;
+        const int top = ph / 2 - pl.Y;
+        flat = WindowRectOf(left, top, left + pl.W, top - pl.H, onWindow[k]);
+    }
+    // The window pixels a picture surely paints over: all of its opaque
+    // part, less what filtering may soften at its edge (a texel or two, more
+    // when the picture is drawn smaller than its texture).
+    const auto coverOf = [&](size_t j, TPixelBox& box) {
+        const TFlatDraw& d = draws[j];
+        const TSceneMediaInfo* info = d.Slot < static_cast<int>(state.StageTextureInfo.size())
+                                          ? &state.StageTextureInfo[static_cast<size_t>(d.Slot)]
+                                          : nullptr;
+        if (!info || !info->OpaqueKnown || info->CanvasWidth <= 0 || info->CanvasHeight <= 0
+            || std::any_of(d.Alphas.begin(), d.Alphas.end(), [](float a) { return a < 1; }))
+            return false;
+        TWindowRect r = onWindow[j];
+        const double w = std::abs(r.X1 - r.X0);
+        const double h = std::abs(r.Y1 - r.Y0);
+        if (w < 1 || h < 1)
+            return false;
+        const double shrink = std::max(info->CanvasWidth / w, info->CanvasHeight / h);
+        const double margin = 2 + 2 * std::max(1.0, shrink);
+        const double insetX = (info->OpaqueInsetX + margin) / info->CanvasWidth * w;
+        const double insetY = (info->OpaqueInsetY + margin) / info->CanvasHeight * h;
+        r = {std::min(r.X0, r.X1) + insetX, std::min(r.Y0, r.Y1) + insetY, std::max(r.X0, r.X1) - insetX,
+             std::max(r.Y0, r.Y1) - insetY};
+        if (r.X0 >= r.X1 || r.Y0 >= r.Y1)
+            return false;
+        box = PixelsSurelyInside(r);
+        return !box.Empty();
+    };
     for (size_t k = 0; k < draws.size(); ++k) {
         const TFlatDraw& d = draws[k];
         if (std::all_of(d.Alphas.begin(), d.Alphas.end(), [](float a) { return a <= 0; }))
@@ -103,8 +140,25 @@ void DrawFlatPass(TqzSlideClass& engine, TqzSceneState& state, std::uint32_t now
                                         });
         if (hidden)
             continue;
+        // The parts the opaque pictures after it leave in view.
+        const TPixelBox whole = PixelsPossiblyInside(onWindow[k]);
+        std::vector<TPixelBox> parts{whole};
+        if (flat) {
+            std::vector<TPixelBox> over;
+            for (size_t j = k + 1; j < draws.size(); ++j) {
+                TPixelBox box;
+                if (coverOf(j, box))
+                    over.push_back(box);
+            }
+            parts = UncoveredParts(whole, over);
+        }
+        if (parts.empty())
+            continue;
         glBindTexture(GL_TEXTURE_2D, state.StageTextures[static_cast<size_t>(d.Slot)]);
-        DrawFlatQuad(d.Place, pw, ph, d.Alphas);
+        if (parts.size() == 1 && parts.front() == whole)
+            DrawFlatQuad(d.Place, pw, ph, d.Alphas);
+        else
+            DrawInParts(parts, [&] { DrawFlatQuad(d.Place, pw, ph, d.Alphas); });
     }
 }
 

@@ -1,5 +1,7 @@
 #include "gl/Primitives.h"
 
+#include <algorithm>
+
 namespace {
 
 TRgba WithAlpha(const TRgba& c, float alpha)
@@ -477,6 +479,32 @@ TVec3 Tkd3DRect::PlaneNormal() const
     return {(Corners[1].X - Corners[0].X) / 2, (Corners[3].Y - Corners[0].Y) / 2, Corners[0].Z + 1};
 }
 
+TPlaneCover Tkd3DRect::CoverOf(const std::array<TQuadVertex, 4>& vertices) const
+{
+    // Only source-alpha blending onto the frame is judged, unlit (the light
+    // may take its alpha from elsewhere) and with nothing but colour written.
+    if (Lit || BlendSrc != GL_SRC_ALPHA || !glIsEnabled(GL_BLEND) || glIsEnabled(GL_DEPTH_TEST)
+        || glIsEnabled(GL_STENCIL_TEST))
+        return TPlaneCover::Blended;
+    const auto allAlpha = [&](float a) {
+        return std::all_of(vertices.begin(), vertices.end(), [a](const TQuadVertex& v) { return v.Color.A == a; });
+    };
+    // Alpha 0 weighs the quad's colour by nothing, whether the frame is kept
+    // or added to.
+    if ((BlendDst == GL_ONE_MINUS_SRC_ALPHA || BlendDst == GL_ONE) && allAlpha(0.0f))
+        return TPlaneCover::Nothing;
+    if (BlendDst != GL_ONE_MINUS_SRC_ALPHA || !allAlpha(1.0f))
+        return TPlaneCover::Blended;
+    // A texture without alpha leaves the colour's alpha as it is.
+    if (Textured) {
+        GLint alphaBits = 1;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &alphaBits);
+        if (alphaBits != 0)
+            return TPlaneCover::Blended;
+    }
+    return TPlaneCover::Opaque;
+}
+
 std::array<TQuadVertex, 4> Tkd3DRect::ReflectionVertices() const
 {
     const float h = ReflectHeight;
@@ -507,16 +535,27 @@ void Tkd3DRect::Draw()
     glPolygonMode(GL_FRONT_AND_BACK, PolygonMode);
 
     const bool material = SendsMaterial();
-    glBegin(GL_QUADS);
-    const TVec3 n = PlaneNormal();
-    glNormal3f(n.X, n.Y, n.Z);
-    for (const TQuadVertex& v : PlaneVertices()) {
-        SendColor(v.Color, material);
-        SendVertex(v);
+    const std::array<TQuadVertex, 4> vertices = PlaneVertices();
+    const TPlaneCover cover = CoverOf(vertices);
+    if (cover != TPlaneCover::Nothing) {
+        // An opaque quad blended over the frame gives the same pixels as one
+        // written straight; written straight, a software rasteriser can drop
+        // what the quad covers instead of shading it first.
+        if (cover == TPlaneCover::Opaque)
+            glDisable(GL_BLEND);
+        glBegin(GL_QUADS);
+        const TVec3 n = PlaneNormal();
+        glNormal3f(n.X, n.Y, n.Z);
+        for (const TQuadVertex& v : vertices) {
+            SendColor(v.Color, material);
+            SendVertex(v);
+        }
+        glEnd();
+        if (cover == TPlaneCover::Opaque)
+            glEnable(GL_BLEND);
     }
-    glEnd();
 
-    if (Reflect) {
+    if (Reflect && !(cover == TPlaneCover::Nothing && CornerColors[3].A == 0)) {
         if (ReflectMirrorAngles) {
             glPopMatrix();
             glPushMatrix();

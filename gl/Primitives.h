@@ -150,6 +150,10 @@ private:
     float height_ = 2;
 };
 
+// What a plane's quad does to the frame under the current drawing state:
+// nothing at all, covers it (its blend gives the quad's own colour), or blends.
+enum class TPlaneCover { Nothing, Opaque, Blended };
+
 class Tkd3DRect : public Tkd3DGraphic {
 public:
     explicit Tkd3DRect(Tkd3DScene* scene);
@@ -186,6 +190,8 @@ public:
     // upside down, hanging 0.05 units below the rectangle, fading from three
     // quarters of the top-left corner's alpha to nothing.
     std::array<TQuadVertex, 4> ReflectionVertices() const;
+    // How the quad with these vertices meets the frame (GL queries only).
+    TPlaneCover CoverOf(const std::array<TQuadVertex, 4>& vertices) const;
 };
 
 // Where the texture coordinates 0..1 of a quadric land: the texture matrix

@@ -1,5 +1,6 @@
 #include "gl/SceneBackground.h"
 
+#include "gl/CoveredPieces.h"
 #include "gl/GlTarget.h"
 #include "gl/kdOpenGLPlot.h"
 #include "gl/qzSlideClass.h"
@@ -477,6 +478,10 @@ bool FitAndUploadSceneImage(TqzSlideClass& engine, Bitmap& bitmap, TSceneMediaIn
         return false;
     info.CanvasWidth = bitmap.Width();
     info.CanvasHeight = bitmap.Height();
+    const TOpaqueInset inset = OpaqueInset(bitmap);
+    info.OpaqueKnown = inset.Known;
+    info.OpaqueInsetX = inset.X;
+    info.OpaqueInsetY = inset.Y;
     if (!engine.BackgroundLayer)
         return false;
     Tkd3DScene& layer = *engine.BackgroundLayer;

@@ -108,6 +108,11 @@ struct TSceneMediaInfo {
     int CanvasHeight = 0;
     int PictureWidth = 0;
     int PictureHeight = 0;
+    // How far in from the canvas's sides the texture is opaque all over
+    // (OpaqueKnown false: nowhere for sure).
+    bool OpaqueKnown = false;
+    int OpaqueInsetX = 0;
+    int OpaqueInsetY = 0;
 };
 
 // The backdrop fields the stages draw from.

@@ -1,0 +1,64 @@
+#pragma once
+// Drawing only what a later opaque picture leaves in view.
+//
+// A picture drawn under opaque pictures that come after it in the same frame
+// is painted over where they lie; a software rasteriser still shades those
+// pixels first. Axis-aligned pictures in flat drawing can be cut to the parts
+// left in view: the picture is drawn once per part with the scissor set to
+// it, from the same vertices, so every pixel that stays in view gets the
+// value it had when the picture was drawn whole.
+
+#include "gl/GlApi.h"
+
+class Bitmap;
+
+#include <functional>
+#include <vector>
+
+// Window pixels [X0, X1) x [Y0, Y1), rows counted from the bottom.
+struct TPixelBox {
+    int X0 = 0;
+    int Y0 = 0;
+    int X1 = 0;
+    int Y1 = 0;
+    bool Empty() const { return X0 >= X1 || Y0 >= Y1; }
+    bool operator==(const TPixelBox&) const = default;
+};
+
+// A rectangle in window coordinates (floating, rows from the bottom).
+struct TWindowRect {
+    double X0 = 0;
+    double Y0 = 0;
+    double X1 = 0;
+    double Y1 = 0;
+};
+
+// The pixels whose centres lie inside the rectangle with a margin to spare:
+// what a quad over exactly that rectangle certainly paints.
+TPixelBox PixelsSurelyInside(const TWindowRect& r);
+// Every pixel the rectangle could touch, one pixel to spare on each side.
+TPixelBox PixelsPossiblyInside(const TWindowRect& r);
+
+// box less the union of covers, as disjoint boxes. More than limit parts
+// gives the box whole (drawing more than needed is always right).
+std::vector<TPixelBox> UncoveredParts(const TPixelBox& box, const std::vector<TPixelBox>& covers,
+                                      std::size_t limit = 32);
+
+// The window rectangle of the axis-aligned rectangle (x0, y0)-(x1, y1) at
+// z = 0 under the current modelview, projection and viewport. False when the
+// matrices turn, shear or put it in perspective.
+bool WindowRectOf(double x0, double y0, double x1, double y1, TWindowRect& out);
+
+// Calls draw once per part with the scissor set to it (kept inside a
+// scissor already in force); the scissor state is restored afterwards.
+void DrawInParts(const std::vector<TPixelBox>& parts, const std::function<void()>& draw);
+
+// How far in from each side a picture is opaque all over: the same inset on
+// opposite sides (the larger of the two), in pixels. Known is false when the
+// opaque pixels do not fill a rectangle.
+struct TOpaqueInset {
+    bool Known = false;
+    int X = 0;
+    int Y = 0;
+};
+TOpaqueInset OpaqueInset(const Bitmap& picture);
