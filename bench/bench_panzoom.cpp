@@ -6,7 +6,9 @@
 // time, so its peak does not grow with the number of photos (a run of 4
 // photos and one of 20 are compared).
 //
-// Usage: bench_panzoom [photos]
+// Usage: bench_panzoom [photos] [keep.avi]
+// With keep.avi, the video of all photos is written there and kept, so that
+// the output of two builds can be compared byte for byte.
 #include "bench/BenchPicture.h"
 #include "platform/JpegImage.h"
 #include "slideshow/PanZoomVideo.h"
@@ -120,7 +122,8 @@ int main(int argc, char** argv)
     RenderOurs(jpegs, std::min(4, photos), dir.filePath("ours4.avi"));
     const double peakFew = PeakMiB();
     const double cpuBefore = CpuSeconds(RUSAGE_SELF);
-    const double ours = RenderOurs(jpegs, photos, dir.filePath("ours.avi"));
+    const QString kept = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath("ours.avi");
+    const double ours = RenderOurs(jpegs, photos, kept);
     const double oursCpu = CpuSeconds(RUSAGE_SELF) - cpuBefore;
     const double peakAll = PeakMiB();
 
