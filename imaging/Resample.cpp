@@ -3,6 +3,7 @@
 #include "imaging/CubicKernel.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cfenv>
@@ -420,6 +421,56 @@ std::vector<std::uint8_t*> DestinationRows(Bitmap& bitmap)
 }
 
 // ----------------------------------------------------------------------------
+// Scratch lanes of a band
+
+// Lanes of one band, value-initialised. The vectors are kept by each thread
+// for its next pass, so that resampling picture after picture does not map
+// fresh memory (and take a fault on each of its pages) every time; a few of
+// at most KeptBytes each are kept, larger ones are given back.
+template <typename Lane>
+class BandLanes {
+public:
+    explicit BandLanes(size_t count)
+    {
+        // The smallest spare that holds count lanes, else the largest.
+        std::vector<Lane>* best = nullptr;
+        for (std::vector<Lane>& spare : Spares()) {
+            if (spare.capacity() == 0)
+                continue;
+            const bool fits = spare.capacity() >= count;
+            if (!best || (fits && (best->capacity() < count || spare.capacity() < best->capacity()))
+                || (!fits && best->capacity() < count && spare.capacity() > best->capacity()))
+                best = &spare;
+        }
+        if (best)
+            Lanes.swap(*best);
+        Lanes.assign(count, Lane{});
+    }
+    ~BandLanes()
+    {
+        if (Lanes.capacity() * sizeof(Lane) > KeptBytes)
+            return;
+        for (std::vector<Lane>& spare : Spares())
+            if (spare.capacity() == 0) {
+                spare.swap(Lanes);
+                return;
+            }
+    }
+    BandLanes(const BandLanes&) = delete;
+    BandLanes& operator=(const BandLanes&) = delete;
+
+    std::vector<Lane> Lanes;
+
+private:
+    static constexpr size_t KeptBytes = size_t(4) << 20;
+    static std::array<std::vector<Lane>, 4>& Spares()
+    {
+        static thread_local std::array<std::vector<Lane>, 4> spares;
+        return spares;
+    }
+};
+
+// ----------------------------------------------------------------------------
 // Box-averaged sampling
 
 // One axis of a box-averaged member: scale factor s = source / target, its whole
@@ -508,10 +559,11 @@ bool BoxCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat
         const std::vector<std::uint8_t*> dstRows = DestinationRows(dst);
 
         auto band = [&](int y0, int y1, const RowTicker& tick) {
-            std::vector<Lane> pad(padLen);
-            std::vector<Lane> ring(rowValuesLen * 4);
+            BandLanes<Lane> padLanes(padLen), ringLanes(rowValuesLen * 4), sumLanes(slab);
+            std::vector<Lane>& pad = padLanes.Lanes;
+            std::vector<Lane>& ring = ringLanes.Lanes;
             int tags[4] = {-1, -1, -1, -1};
-            std::vector<Lane> sum(slab);
+            std::vector<Lane>& sum = sumLanes.Lanes;
 
             // The x pass of one source row: for each target column and grid
             // step, the kernel over the four columns around it.
@@ -628,9 +680,10 @@ bool BoxBilinear(const Bitmap& src, Bitmap& dst, int width, int height, PixelFor
         const std::vector<std::uint8_t*> dstRows = DestinationRows(dst);
 
         auto band = [&](int y0, int y1, const RowTicker& tick) {
-            std::vector<Lane> ring(padLen * 2);
+            BandLanes<Lane> ringLanes(padLen * 2), sumLanes(slab);
+            std::vector<Lane>& ring = ringLanes.Lanes;
             int tags[2] = {-1, -1};
-            std::vector<Lane> sum(slab);
+            std::vector<Lane>& sum = sumLanes.Lanes;
             std::vector<double> weights(slab * 4);
 
             auto rowPixels = [&](int row) -> const Lane* {
@@ -798,8 +851,9 @@ bool PointCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelForm
         const size_t slab = static_cast<size_t>(width);
 
         auto band = [&](int y0, int y1, const RowTicker& tick) {
-            std::vector<Lane> pixels(static_cast<size_t>(srcW));
-            std::vector<Lane> ring(slab * 4);
+            BandLanes<Lane> pixelLanes(static_cast<size_t>(srcW)), ringLanes(slab * 4);
+            std::vector<Lane>& pixels = pixelLanes.Lanes;
+            std::vector<Lane>& ring = ringLanes.Lanes;
             int tags[4] = {-1, -1, -1, -1};
 
             // The column-weighted sums of one source row for every target column.

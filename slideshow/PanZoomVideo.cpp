@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -269,7 +270,8 @@ bool TPanZoomVideo::AddPhoto(TqzAviClass& writer, int index, Bitmap& frame, int&
     Bitmap photo;
     JpegImage jpeg;
     const QByteArray bytes = PhotoJpeg ? PhotoJpeg(index) : QByteArray();
-    Bitmap scaled;
+    // The last photo's pixels are reused when this one has the same size.
+    Bitmap& scaled = Scaled;
     if (!jpeg.LoadFromBytes(bytes) || !jpeg.Decode(photo) || photo.IsEmpty()) {
         // A photo that cannot be read leaves the frame as it stands.
         scaled = Bitmap();
@@ -308,7 +310,16 @@ bool TPanZoomVideo::AddPhoto(TqzAviClass& writer, int index, Bitmap& frame, int&
                     [&](int row, std::uint8_t* out) { BlendOverRow(previous, scaled, x, y, i, n, row, out); });
             });
         } else {
-            BlendOver(previous, scaled, frame, x, y, i, n);
+            // Blended into the spare picture, which then becomes the frame:
+            // the frame's pixels are still the previous picture's.
+            if (Spare.Width() != frameW || Spare.Height() != frameH || Spare.Format() != PixelFormat::pf24bit)
+                Spare = Bitmap(frameW, frameH, PixelFormat::pf24bit);
+            if (Spare.IsEmpty()) {
+                ErrorText = QStringLiteral("生成视频出错！");
+                return false;
+            }
+            BlendOver(previous, scaled, Spare, x, y, i, n);
+            std::swap(frame, Spare);
             ok = AddFrame(writer, frame, q);
         }
         if (!ok)
@@ -368,6 +379,8 @@ bool TPanZoomVideo::MakeAviVideo(TqzAviClass& writer, const QString& fileName,
     for (std::int64_t j = 0; ok && PhotoCount > 0 && j < shown; ++j)
         ok = AddPhoto(writer, static_cast<int>(j % PhotoCount), frame, q);
     const bool closed = writer.CloseAvi();
+    Scaled = Bitmap();
+    Spare = Bitmap();
     if (!ok)
         return false;
     if (!closed) {

@@ -125,4 +125,9 @@ private:
     bool WriteFrame(int& q, const std::function<bool()>& add);
     std::mt19937 Random;
     std::int64_t Total = 0;
+    // Kept from photo to photo during a rendering, so that pictures of one
+    // size take no fresh memory each time: the scaled photo, and the picture
+    // the last frame of a photo is blended into.
+    Bitmap Scaled;
+    Bitmap Spare;
 };
