@@ -58,7 +58,9 @@ namespace {
 // compile to SSE on x86-64 and to the native vectors elsewhere).
 
 typedef float F4V __attribute__((vector_size(16)));
-typedef double D4V __attribute__((vector_size(32)));
+// Held to 16-byte alignment, the most plain x86-64 code gives its memory, so
+// that code built for 256-bit vectors does not expect 32.
+typedef double D4V __attribute__((vector_size(32), aligned(16)));
 typedef int I4V __attribute__((vector_size(16)));
 
 struct F4 {
@@ -420,6 +422,13 @@ std::vector<std::uint8_t*> DestinationRows(Bitmap& bitmap)
     return rows;
 }
 
+// True when the processor has 256-bit vectors of doubles (AVX2).
+bool HasWideVectors()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
 // ----------------------------------------------------------------------------
 // Scratch lanes of a band
 
@@ -558,7 +567,9 @@ bool BoxCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat
         const std::vector<const std::uint8_t*> srcRows = SourceRows(source);
         const std::vector<std::uint8_t*> dstRows = DestinationRows(dst);
 
-        auto band = [&](int y0, int y1, const RowTicker& tick) {
+        // The band and its helpers are inlined wherever they are called, so
+        // that the wide-vector band below gets all of their loops.
+        auto band = [&](int y0, int y1, const RowTicker& tick) __attribute__((always_inline)) {
             BandLanes<Lane> padLanes(padLen), ringLanes(rowValuesLen * 4), sumLanes(slab);
             std::vector<Lane>& pad = padLanes.Lanes;
             std::vector<Lane>& ring = ringLanes.Lanes;
@@ -567,7 +578,7 @@ bool BoxCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat
 
             // The x pass of one source row: for each target column and grid
             // step, the kernel over the four columns around it.
-            auto rowValues = [&](int row) -> const Lane* {
+            auto rowValues = [&](int row) __attribute__((always_inline)) -> const Lane* {
                 row = std::clamp(row, 0, srcH - 1);
                 const int slot = row & 3;
                 Lane* out = ring.data() + rowValuesLen * static_cast<size_t>(slot);
@@ -611,7 +622,7 @@ bool BoxCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat
                         const Lane* h2 = r2 + offset;
                         const Lane* h3 = r3 + offset;
                         const bool lastColumn = j == xs.K;
-                        auto accumulate = [&](auto weightRow, auto weightColumn) {
+                        auto accumulate = [&](auto weightRow, auto weightColumn) __attribute__((always_inline)) {
                             for (int x = 0; x < width; ++x) {
                                 Lane v = ((h0[x] * w0 + h1[x] * w1) + h2[x] * w2) + h3[x] * w3;
                                 v = ClampSample(v);
@@ -642,6 +653,16 @@ bool BoxCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat
 
         const double rowsPerTarget = std::max(1.0, static_cast<double>(ys.S));
         const double workPerRow = static_cast<double>(width) * xs.Steps * (ys.Steps + 4 * rowsPerTarget);
+        if constexpr (std::is_same_v<Lane, D4>) {
+            // Four doubles fill one 256-bit register: the same arithmetic, in
+            // half the instructions. No fused multiply-adds: the bytes stay
+            // those of the plain band.
+            if (HasWideVectors())
+                return RunInBands(
+                    height, workPerRow,
+                    [&](int y0, int y1, const RowTicker& tick) __attribute__((target("avx2"))) { band(y0, y1, tick); },
+                    progress);
+        }
         return RunInBands(height, workPerRow, band, progress);
     } catch (...) {
         return false;
