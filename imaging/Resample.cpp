@@ -3,7 +3,6 @@
 #include "imaging/CubicKernel.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cfenv>
@@ -58,8 +57,9 @@ namespace {
 // compile to SSE on x86-64 and to the native vectors elsewhere).
 
 typedef float F4V __attribute__((vector_size(16)));
-// Held to 16-byte alignment, the most plain x86-64 code gives its memory, so
-// that code built for 256-bit vectors does not expect 32.
+// Held to 16-byte alignment, all that plain x86-64 code gives these values (on
+// the heap and the stack), so that bands built for 256-bit vectors do not
+// assume 32.
 typedef double D4V __attribute__((vector_size(32), aligned(16)));
 typedef int I4V __attribute__((vector_size(16)));
 
@@ -430,56 +430,6 @@ bool HasWideVectors()
 }
 
 // ----------------------------------------------------------------------------
-// Scratch lanes of a band
-
-// Lanes of one band, value-initialised. The vectors are kept by each thread
-// for its next pass, so that resampling picture after picture does not map
-// fresh memory (and take a fault on each of its pages) every time; a few of
-// at most KeptBytes each are kept, larger ones are given back.
-template <typename Lane>
-class BandLanes {
-public:
-    explicit BandLanes(size_t count)
-    {
-        // The smallest spare that holds count lanes, else the largest.
-        std::vector<Lane>* best = nullptr;
-        for (std::vector<Lane>& spare : Spares()) {
-            if (spare.capacity() == 0)
-                continue;
-            const bool fits = spare.capacity() >= count;
-            if (!best || (fits && (best->capacity() < count || spare.capacity() < best->capacity()))
-                || (!fits && best->capacity() < count && spare.capacity() > best->capacity()))
-                best = &spare;
-        }
-        if (best)
-            Lanes.swap(*best);
-        Lanes.assign(count, Lane{});
-    }
-    ~BandLanes()
-    {
-        if (Lanes.capacity() * sizeof(Lane) > KeptBytes)
-            return;
-        for (std::vector<Lane>& spare : Spares())
-            if (spare.capacity() == 0) {
-                spare.swap(Lanes);
-                return;
-            }
-    }
-    BandLanes(const BandLanes&) = delete;
-    BandLanes& operator=(const BandLanes&) = delete;
-
-    std::vector<Lane> Lanes;
-
-private:
-    static constexpr size_t KeptBytes = size_t(4) << 20;
-    static std::array<std::vector<Lane>, 4>& Spares()
-    {
-        static thread_local std::array<std::vector<Lane>, 4> spares;
-        return spares;
-    }
-};
-
-// ----------------------------------------------------------------------------
 // Box-averaged sampling
 
 // One axis of a box-averaged member: scale factor s = source / target, its whole
@@ -570,11 +520,10 @@ bool BoxCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat
         // The band and its helpers are inlined wherever they are called, so
         // that the wide-vector band below gets all of their loops.
         auto band = [&](int y0, int y1, const RowTicker& tick) __attribute__((always_inline)) {
-            BandLanes<Lane> padLanes(padLen), ringLanes(rowValuesLen * 4), sumLanes(slab);
-            std::vector<Lane>& pad = padLanes.Lanes;
-            std::vector<Lane>& ring = ringLanes.Lanes;
+            std::vector<Lane> pad(padLen);
+            std::vector<Lane> ring(rowValuesLen * 4);
             int tags[4] = {-1, -1, -1, -1};
-            std::vector<Lane>& sum = sumLanes.Lanes;
+            std::vector<Lane> sum(slab);
 
             // The x pass of one source row: for each target column and grid
             // step, the kernel over the four columns around it.
@@ -701,10 +650,9 @@ bool BoxBilinear(const Bitmap& src, Bitmap& dst, int width, int height, PixelFor
         const std::vector<std::uint8_t*> dstRows = DestinationRows(dst);
 
         auto band = [&](int y0, int y1, const RowTicker& tick) {
-            BandLanes<Lane> ringLanes(padLen * 2), sumLanes(slab);
-            std::vector<Lane>& ring = ringLanes.Lanes;
+            std::vector<Lane> ring(padLen * 2);
             int tags[2] = {-1, -1};
-            std::vector<Lane>& sum = sumLanes.Lanes;
+            std::vector<Lane> sum(slab);
             std::vector<double> weights(slab * 4);
 
             auto rowPixels = [&](int row) -> const Lane* {
@@ -872,9 +820,8 @@ bool PointCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelForm
         const size_t slab = static_cast<size_t>(width);
 
         auto band = [&](int y0, int y1, const RowTicker& tick) {
-            BandLanes<Lane> pixelLanes(static_cast<size_t>(srcW)), ringLanes(slab * 4);
-            std::vector<Lane>& pixels = pixelLanes.Lanes;
-            std::vector<Lane>& ring = ringLanes.Lanes;
+            std::vector<Lane> pixels(static_cast<size_t>(srcW));
+            std::vector<Lane> ring(slab * 4);
             int tags[4] = {-1, -1, -1, -1};
 
             // The column-weighted sums of one source row for every target column.
