@@ -1,5 +1,7 @@
 #include "imaging/OpacityBlendRow.h"
 
+#include "platform/CpuFeatures.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -119,12 +121,6 @@ __attribute__((target("avx2"))) void BlendRowFractionVector(const std::uint8_t* 
         BlendRowVector(src + i, under + i, dst + i, bytes - i, alpha);
 }
 
-bool HasVectorUnit()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 } // namespace
 
 void BlendRowOpacity(const std::uint8_t* src, const std::uint8_t* under, std::uint8_t* dst, int bytes, double alpha)
@@ -133,7 +129,7 @@ void BlendRowOpacity(const std::uint8_t* src, const std::uint8_t* under, std::ui
         return;
     // In place (dst is under or src) the table serves: the vector code is
     // told that its rows do not overlap.
-    if (HasVectorUnit() && alpha >= 0 && alpha <= 1 && dst != under && dst != src)
+    if (HasAvx2() && alpha >= 0 && alpha <= 1 && dst != under && dst != src)
         BlendRowVector(src, under, dst, bytes, alpha);
     else
         BlendRowTable(src, under, dst, bytes, alpha);
@@ -144,7 +140,7 @@ void BlendRowFraction(const std::uint8_t* src, const std::uint8_t* under, std::u
 {
     if (bytes <= 0)
         return;
-    const bool integers = HasVectorUnit() && whole > 0 && whole <= MaxFractionWhole && part >= 0 && part <= whole
+    const bool integers = HasAvx2() && whole > 0 && whole <= MaxFractionWhole && part >= 0 && part <= whole
                           && dst != under && dst != src;
     if (!integers)
         BlendRowOpacity(src, under, dst, bytes, static_cast<double>(part) / whole);

@@ -1,6 +1,7 @@
 #include "imaging/Resample.h"
 
 #include "imaging/CubicKernel.h"
+#include "platform/CpuFeatures.h"
 
 #include <algorithm>
 #include <atomic>
@@ -422,13 +423,6 @@ std::vector<std::uint8_t*> DestinationRows(Bitmap& bitmap)
     return rows;
 }
 
-// True when the processor has 256-bit vectors of doubles (AVX2).
-bool HasWideVectors()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 // ----------------------------------------------------------------------------
 // Box-averaged sampling
 
@@ -606,7 +600,7 @@ bool BoxCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat
             // Four doubles fill one 256-bit register: the same arithmetic, in
             // half the instructions. No fused multiply-adds: the bytes stay
             // those of the plain band.
-            if (HasWideVectors())
+            if (HasAvx2())
                 return RunInBands(
                     height, workPerRow,
                     [&](int y0, int y1, const RowTicker& tick) __attribute__((target("avx2"))) { band(y0, y1, tick); },

@@ -1,5 +1,7 @@
 #include "media/YuvRows.h"
 
+#include "platform/CpuFeatures.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <vector>
@@ -66,16 +68,10 @@ __attribute__((target("avx2"))) int LumaRowWide(const std::uint8_t* __restrict b
     return x;
 }
 
-bool HasWideVectors()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 // Luma of a row, through the wide loop where it serves.
 void Luma(const std::uint8_t* bgr, int width, int yb, int yg, int yr, int offset, std::uint8_t* y)
 {
-    const int done = HasWideVectors() ? LumaRowWide(bgr, width, yb, yg, yr, offset, y) : 0;
+    const int done = HasAvx2() ? LumaRowWide(bgr, width, yb, yg, yr, offset, y) : 0;
     if (done < width)
         LumaRow(bgr + 3 * done, width - done, yb, yg, yr, offset, y + done);
 }
