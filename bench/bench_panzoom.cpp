@@ -6,7 +6,9 @@
 // time, so its peak does not grow with the number of photos (a run of 4
 // photos and one of 20 are compared).
 //
-// Usage: bench_panzoom [photos]
+// Usage: bench_panzoom [photos] [keep.avi]
+// With keep.avi, the video of all photos is written there and kept, so that
+// the output of two builds can be compared byte for byte.
 #include "bench/BenchPicture.h"
 #include "platform/JpegImage.h"
 #include "slideshow/PanZoomVideo.h"
@@ -40,6 +42,14 @@ double CpuSeconds(int who)
     rusage usage{};
     getrusage(who, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Page faults of this process so far (every one a fresh page of memory).
+long PageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
 }
 
 // The process's peak resident memory in MiB.
@@ -120,8 +130,11 @@ int main(int argc, char** argv)
     RenderOurs(jpegs, std::min(4, photos), dir.filePath("ours4.avi"));
     const double peakFew = PeakMiB();
     const double cpuBefore = CpuSeconds(RUSAGE_SELF);
-    const double ours = RenderOurs(jpegs, photos, dir.filePath("ours.avi"));
+    const long faultsBefore = PageFaults();
+    const QString kept = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath("ours.avi");
+    const double ours = RenderOurs(jpegs, photos, kept);
     const double oursCpu = CpuSeconds(RUSAGE_SELF) - cpuBefore;
+    const long faults = PageFaults() - faultsBefore;
     const double peakAll = PeakMiB();
 
     const int frames = photos * 75;
@@ -131,6 +144,7 @@ int main(int argc, char** argv)
                 referenceCpu);
     std::printf("  TPanZoomVideo  : %6.2f s (%5.1f frames/s), processor %6.2f s  ratio %.2f (target <= 1.00)\n",
                 ours, frames / ours, oursCpu, ours / reference);
+    std::printf("  page faults    : %ld while rendering\n", faults);
     std::printf("  peak memory    : %.1f MiB before, %.1f MiB after 4 photos, %.1f MiB after %d photos\n", before,
                 peakFew, peakAll, photos);
     return 0;

@@ -7,3 +7,10 @@
 #include <cstdint>
 
 void BlendRowOpacity(const std::uint8_t* src, const std::uint8_t* under, std::uint8_t* dst, int bytes, double alpha);
+
+// The same bytes as BlendRowOpacity at the opacity double(part) / whole, the
+// fade's frame part of whole, for 0 <= part <= whole. Worked out in integers
+// where that gives the same byte (everywhere but exact halves, which only an
+// even whole has), so a fade costs less than the double arithmetic.
+void BlendRowFraction(const std::uint8_t* src, const std::uint8_t* under, std::uint8_t* dst, int bytes, int part,
+                      int whole);

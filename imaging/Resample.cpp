@@ -1,6 +1,7 @@
 #include "imaging/Resample.h"
 
 #include "imaging/CubicKernel.h"
+#include "platform/CpuFeatures.h"
 
 #include <algorithm>
 #include <atomic>
@@ -57,7 +58,10 @@ namespace {
 // compile to SSE on x86-64 and to the native vectors elsewhere).
 
 typedef float F4V __attribute__((vector_size(16)));
-typedef double D4V __attribute__((vector_size(32)));
+// Held to 16-byte alignment, all that plain x86-64 code gives these values (on
+// the heap and the stack), so that bands built for 256-bit vectors do not
+// assume 32.
+typedef double D4V __attribute__((vector_size(32), aligned(16)));
 typedef int I4V __attribute__((vector_size(16)));
 
 struct F4 {
@@ -507,7 +511,9 @@ bool BoxCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat
         const std::vector<const std::uint8_t*> srcRows = SourceRows(source);
         const std::vector<std::uint8_t*> dstRows = DestinationRows(dst);
 
-        auto band = [&](int y0, int y1, const RowTicker& tick) {
+        // The band and its helpers are inlined wherever they are called, so
+        // that the wide-vector band below gets all of their loops.
+        auto band = [&](int y0, int y1, const RowTicker& tick) __attribute__((always_inline)) {
             std::vector<Lane> pad(padLen);
             std::vector<Lane> ring(rowValuesLen * 4);
             int tags[4] = {-1, -1, -1, -1};
@@ -515,7 +521,7 @@ bool BoxCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat
 
             // The x pass of one source row: for each target column and grid
             // step, the kernel over the four columns around it.
-            auto rowValues = [&](int row) -> const Lane* {
+            auto rowValues = [&](int row) __attribute__((always_inline)) -> const Lane* {
                 row = std::clamp(row, 0, srcH - 1);
                 const int slot = row & 3;
                 Lane* out = ring.data() + rowValuesLen * static_cast<size_t>(slot);
@@ -559,7 +565,7 @@ bool BoxCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat
                         const Lane* h2 = r2 + offset;
                         const Lane* h3 = r3 + offset;
                         const bool lastColumn = j == xs.K;
-                        auto accumulate = [&](auto weightRow, auto weightColumn) {
+                        auto accumulate = [&](auto weightRow, auto weightColumn) __attribute__((always_inline)) {
                             for (int x = 0; x < width; ++x) {
                                 Lane v = ((h0[x] * w0 + h1[x] * w1) + h2[x] * w2) + h3[x] * w3;
                                 v = ClampSample(v);
@@ -590,6 +596,16 @@ bool BoxCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat
 
         const double rowsPerTarget = std::max(1.0, static_cast<double>(ys.S));
         const double workPerRow = static_cast<double>(width) * xs.Steps * (ys.Steps + 4 * rowsPerTarget);
+        if constexpr (std::is_same_v<Lane, D4>) {
+            // Four doubles fill one 256-bit register: the same arithmetic, in
+            // half the instructions. No fused multiply-adds: the bytes stay
+            // those of the plain band.
+            if (HasAvx2())
+                return RunInBands(
+                    height, workPerRow,
+                    [&](int y0, int y1, const RowTicker& tick) __attribute__((target("avx2"))) { band(y0, y1, tick); },
+                    progress);
+        }
         return RunInBands(height, workPerRow, band, progress);
     } catch (...) {
         return false;

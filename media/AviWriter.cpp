@@ -26,6 +26,7 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -349,6 +350,23 @@ bool TqzAviClass::AddFrame(const Bitmap& bmp)
         }
         source = &fitted;
     }
+    return WriteFrame([source](int y, std::uint8_t*) { return source->ScanLine(y); });
+}
+
+bool TqzAviClass::AddFrameRows(const FrameRows& rows)
+{
+    if (!HeaderWritten || !Encoder || !rows) {
+        ErrorText = AvErrorText(AVERROR(EINVAL));
+        return false;
+    }
+    return WriteFrame([&rows](int y, std::uint8_t* room) {
+        rows(y, room);
+        return room;
+    });
+}
+
+bool TqzAviClass::WriteFrame(const RowSource& rows)
+{
     // The first frames are encoded here, so that the encoder makes its
     // buffers on this thread: freed with the encoder, their memory returns to
     // the heap the next video draws from rather than to the worker's own.
@@ -365,7 +383,7 @@ bool TqzAviClass::AddFrame(const Bitmap& bmp)
     } else if (av_frame_make_writable(Picture) < 0) {
         picture = nullptr;
     }
-    if (!picture || !ConvertFrame(*source, picture)) {
+    if (!picture || !ConvertFrame(rows, picture)) {
         if (queued && picture)
             Queue->GiveBack(picture);
         ErrorText = AvErrorText(AVERROR(ENOMEM));
@@ -385,25 +403,37 @@ bool TqzAviClass::AddFrame(const Bitmap& bmp)
     return true;
 }
 
-bool TqzAviClass::ConvertFrame(const Bitmap& source, AVFrame* picture) const
+bool TqzAviClass::ConvertFrame(const RowSource& rows, AVFrame* picture) const
 {
+    const std::size_t rowBytes = static_cast<std::size_t>(Width) * 3;
     if (Encoder->pix_fmt == AV_PIX_FMT_BGR24) {
-        for (int y = 0; y < Height; ++y)
-            std::memcpy(picture->data[0] + std::ptrdiff_t(y) * picture->linesize[0], source.ScanLine(y),
-                        static_cast<size_t>(Width) * 3);
+        // Rows made here land in the picture itself.
+        ForEachRow(0, Height, std::int64_t(Width) * Height, true, [&](int y) {
+            std::uint8_t* out = picture->data[0] + std::ptrdiff_t(y) * picture->linesize[0];
+            const std::uint8_t* row = rows(y, out);
+            if (row != out)
+                std::memcpy(out, row, rowBytes);
+        });
         return true;
     }
     if (Encoder->pix_fmt != AV_PIX_FMT_YUV420P)
         return false;
     const YuvWeights& w = Encoder->color_range == AVCOL_RANGE_JPEG ? FullWeights : StudioWeights;
-    // Pairs of rows convert on their own, in bands on several threads.
+    // Pairs of rows convert on their own, in bands on several threads; rows
+    // made here pass through a small buffer of the band's thread, so each is
+    // read back while it is still in the cache.
     ForEachRow(0, (Height + 1) / 2, std::int64_t(Width) * Height, true, [&](int cy) {
+        static thread_local std::vector<std::uint8_t> room;
+        if (room.size() < 2 * rowBytes)
+            room.resize(2 * rowBytes);
         const int y0 = 2 * cy;
         const int y1 = std::min(y0 + 1, Height - 1);
+        const std::uint8_t* top = rows(y0, room.data());
+        const std::uint8_t* bottom = y1 == y0 ? top : rows(y1, room.data() + rowBytes);
         std::uint8_t* lumaTop = picture->data[0] + std::ptrdiff_t(y0) * picture->linesize[0];
         // An odd last row writes its luma twice, into the same row.
         std::uint8_t* lumaBottom = picture->data[0] + std::ptrdiff_t(y1) * picture->linesize[0];
-        BgrRowsToYuv420(source.ScanLine(y0), source.ScanLine(y1), Width, w, lumaTop, lumaBottom,
+        BgrRowsToYuv420(top, bottom, Width, w, lumaTop, lumaBottom,
                         picture->data[1] + std::ptrdiff_t(cy) * picture->linesize[1],
                         picture->data[2] + std::ptrdiff_t(cy) * picture->linesize[2]);
     });

@@ -88,6 +88,14 @@ public:
     // Writes bmp as the next frame. A bitmap of another size is cut or padded
     // to the AVI's size (white), not scaled; the caller's bitmap is not changed.
     bool AddFrame(const Bitmap& bmp);
+    // Fills row y (0 at the top) of a frame: Width pixels of 24-bit BGR into
+    // bgr. Rows are asked for once each, several at once on different
+    // threads, so a row may depend only on inputs that stay as they are.
+    using FrameRows = std::function<void(int y, std::uint8_t* bgr)>;
+    // Writes the next frame from rows made on demand, straight into the
+    // encoder's picture with no whole-frame bitmap in between: the same file
+    // as AddFrame of a bitmap holding those rows.
+    bool AddFrameRows(const FrameRows& rows);
     // Writes the frames the encoder still holds and the index, and closes the
     // file. False when the end of the file could not be written.
     bool CloseAvi();
@@ -118,7 +126,12 @@ public:
     QString ErrorText;
 
 private:
-    bool ConvertFrame(const Bitmap& source, AVFrame* picture) const;
+    // Row y of a frame: either bytes that stay valid during the frame, or
+    // `room` (Width × 3 bytes) filled and returned.
+    using RowSource = std::function<const std::uint8_t*(int y, std::uint8_t* room)>;
+    // Converts the rows into the picture and hands it to the encoder.
+    bool WriteFrame(const RowSource& rows);
+    bool ConvertFrame(const RowSource& rows, AVFrame* picture) const;
     // Sends the frame (nullptr: the end) to the encoder and writes the packets
     // it gives back: 0 or an FFmpeg error code.
     int EncodeFrame(AVFrame* frame);

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -27,36 +28,40 @@ double PointSize(const QFont& font)
     return font.pixelSize() > 0 ? font.pixelSize() * 72.0 / 96.0 : 12.0;
 }
 
-// dst := over blended with src placed at (x, y) at opacity alpha; pixels
-// that src does not cover are over's. All three 24-bit, dst and over of one
-// size. Rows are blended in bands on several threads; each row depends only on
-// its own inputs.
-void BlendOver(const Bitmap& over, const Bitmap& src, Bitmap& dst, int x, int y, double alpha)
+// Row `row` of over blended with src placed at (x, y) at the opacity part /
+// whole, into out (over's width, 24-bit); pixels that src does not cover are
+// over's. Each row depends only on its own inputs.
+void BlendOverRow(const Bitmap& over, const Bitmap& src, int x, int y, int part, int whole, int row,
+                  std::uint8_t* out)
 {
-    const int width = dst.Width();
+    const int width = over.Width();
     const int left = std::clamp(x, 0, width);
     const int right = std::clamp(x + src.Width(), left, width);
-    const BandRows rows(dst, 0);
-    ForEachRow(0, dst.Height(), std::int64_t(width) * dst.Height(), true, [&](int row) {
-        const std::uint8_t* o = over.ScanLine(row);
-        std::uint8_t* d = rows(row);
-        const int srcRow = row - y;
-        if (srcRow < 0 || srcRow >= src.Height() || left >= right) {
-            std::memcpy(d, o, static_cast<size_t>(width) * 3);
-            return;
-        }
-        std::memcpy(d, o, static_cast<size_t>(left) * 3);
-        const std::uint8_t* s = src.ScanLine(srcRow) + (left - x) * 3;
-        if (alpha >= 1.0) {
-            // The last frame of a fade is the photo itself.
-            std::memcpy(d + left * 3, s, static_cast<size_t>(right - left) * 3);
-        } else {
-            BlendRowOpacity(s, o + left * 3, d + left * 3, (right - left) * 3, alpha);
-        }
-        std::memcpy(d + right * 3, o + right * 3, static_cast<size_t>(width - right) * 3);
-    });
+    const std::uint8_t* o = over.ScanLine(row);
+    const int srcRow = row - y;
+    if (srcRow < 0 || srcRow >= src.Height() || left >= right) {
+        std::memcpy(out, o, static_cast<size_t>(width) * 3);
+        return;
+    }
+    std::memcpy(out, o, static_cast<size_t>(left) * 3);
+    const std::uint8_t* s = src.ScanLine(srcRow) + (left - x) * 3;
+    if (part >= whole) {
+        // The last frame of a fade is the photo itself.
+        std::memcpy(out + left * 3, s, static_cast<size_t>(right - left) * 3);
+    } else {
+        BlendRowFraction(s, o + left * 3, out + left * 3, (right - left) * 3, part, whole);
+    }
+    std::memcpy(out + right * 3, o + right * 3, static_cast<size_t>(width - right) * 3);
 }
 
+// dst := over blended with src as BlendOverRow does, all rows, in bands on
+// several threads. dst and over of one size.
+void BlendOver(const Bitmap& over, const Bitmap& src, Bitmap& dst, int x, int y, int part, int whole)
+{
+    const BandRows rows(dst, 0);
+    ForEachRow(0, dst.Height(), std::int64_t(dst.Width()) * dst.Height(), true,
+               [&](int row) { BlendOverRow(over, src, x, y, part, whole, row, rows(row)); });
+}
 
 } // namespace
 
@@ -235,17 +240,20 @@ void TPanZoomVideo::DrawTitlePage(Bitmap& frame) const
 
 bool TPanZoomVideo::AddFrame(TqzAviClass& writer, const Bitmap& frame, int& q)
 {
-    GetLRCPos(q);
-    ++q;
-    bool added;
-    if (Lyrics.Count > 0) {
+    return WriteFrame(q, [&] {
+        if (Lyrics.Count <= 0)
+            return writer.AddFrame(frame);
         Bitmap out(frame);
         DrawLRC(out);
-        added = writer.AddFrame(out);
-    } else {
-        added = writer.AddFrame(frame);
-    }
-    if (!added) {
+        return writer.AddFrame(out);
+    });
+}
+
+bool TPanZoomVideo::WriteFrame(int& q, const std::function<bool()>& add)
+{
+    GetLRCPos(q);
+    ++q;
+    if (!add()) {
         ErrorText = QStringLiteral("生成视频出错！");
         return false;
     }
@@ -262,7 +270,8 @@ bool TPanZoomVideo::AddPhoto(TqzAviClass& writer, int index, Bitmap& frame, int&
     Bitmap photo;
     JpegImage jpeg;
     const QByteArray bytes = PhotoJpeg ? PhotoJpeg(index) : QByteArray();
-    Bitmap scaled;
+    // The last photo's pixels are reused when this one has the same size.
+    Bitmap& scaled = Scaled;
     if (!jpeg.LoadFromBytes(bytes) || !jpeg.Decode(photo) || photo.IsEmpty()) {
         // A photo that cannot be read leaves the frame as it stands.
         scaled = Bitmap();
@@ -287,12 +296,33 @@ bool TPanZoomVideo::AddPhoto(TqzAviClass& writer, int index, Bitmap& frame, int&
     double py = path.Y0;
     const Bitmap previous(frame);
     for (int i = 1; i <= n; ++i) {
-        // One pass: the previous picture with the photo blended over it.
-        BlendOver(previous, scaled, frame, static_cast<int>(DelphiTrunc(px)), static_cast<int>(DelphiTrunc(py)),
-                  static_cast<double>(i) / n);
+        // The previous picture with the photo blended over it.
+        const int x = static_cast<int>(DelphiTrunc(px));
+        const int y = static_cast<int>(DelphiTrunc(py));
         px += sx;
         py += sy;
-        if (!AddFrame(writer, frame, q))
+        bool ok;
+        if (i < n && Lyrics.Count <= 0) {
+            // Blended rows go straight to the writer: only the last frame of
+            // the photo is kept, as the picture the next photo fades over.
+            ok = WriteFrame(q, [&] {
+                return writer.AddFrameRows(
+                    [&](int row, std::uint8_t* out) { BlendOverRow(previous, scaled, x, y, i, n, row, out); });
+            });
+        } else {
+            // Blended into the spare picture, which then becomes the frame:
+            // the frame's pixels are still the previous picture's.
+            if (Spare.Width() != frameW || Spare.Height() != frameH || Spare.Format() != PixelFormat::pf24bit)
+                Spare = Bitmap(frameW, frameH, PixelFormat::pf24bit);
+            if (Spare.IsEmpty()) {
+                ErrorText = QStringLiteral("生成视频出错！");
+                return false;
+            }
+            BlendOver(previous, scaled, Spare, x, y, i, n);
+            std::swap(frame, Spare);
+            ok = AddFrame(writer, frame, q);
+        }
+        if (!ok)
             return false;
     }
     return true;
@@ -349,6 +379,8 @@ bool TPanZoomVideo::MakeAviVideo(TqzAviClass& writer, const QString& fileName,
     for (std::int64_t j = 0; ok && PhotoCount > 0 && j < shown; ++j)
         ok = AddPhoto(writer, static_cast<int>(j % PhotoCount), frame, q);
     const bool closed = writer.CloseAvi();
+    Scaled = Bitmap();
+    Spare = Bitmap();
     if (!ok)
         return false;
     if (!closed) {

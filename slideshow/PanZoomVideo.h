@@ -120,6 +120,14 @@ public:
 private:
     bool AddPhoto(TqzAviClass& writer, int index, Bitmap& frame, int& q);
     bool AddFrame(TqzAviClass& writer, const Bitmap& frame, int& q);
+    // Frame q: moves the lyric cursor, writes the frame through add and
+    // reports progress. False on a failure (ErrorText set) or a stop.
+    bool WriteFrame(int& q, const std::function<bool()>& add);
     std::mt19937 Random;
     std::int64_t Total = 0;
+    // Kept from photo to photo during a rendering, so that pictures of one
+    // size take no fresh memory each time: the scaled photo, and the picture
+    // the last frame of a photo is blended into.
+    Bitmap Scaled;
+    Bitmap Spare;
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -86,5 +87,63 @@ TEST(OpacityBlendRow, InPlaceAndOutOfRangeOpacities)
         BlendRowOpacity(pairs.Src.data(), pairs.Under.data(), out.data(), 65536, alpha);
         for (int i = 0; i < 65536; i += 131)
             ASSERT_EQ(out[static_cast<std::size_t>(i)], Expected(i >> 8, i & 255, alpha)) << alpha << " " << i;
+    }
+}
+
+// Fades of `whole` frames: every frame of the short ones, the frames near the
+// ends and the middle of the long ones (the longest taking the integer road and
+// the first beyond it). Even wholes make exact halves, which the fraction must
+// round as the double arithmetic does.
+TEST(OpacityBlendRow, FractionsGiveTheBytesOfTheirOpacity)
+{
+    const AllPairs pairs;
+    std::vector<std::uint8_t> out(65536);
+    for (const int whole : {1, 2, 3, 4, 6, 50, 75, 90, 100, 2047, 2048, 2049, 5000}) {
+        std::vector<int> parts;
+        if (whole <= 100) {
+            for (int part = 0; part <= whole; ++part)
+                parts.push_back(part);
+        } else {
+            parts = {0, 1, 2, whole / 3, whole / 2, whole / 2 + 1, whole - 1, whole};
+        }
+        for (const int part : parts) {
+            const double alpha = static_cast<double>(part) / whole;
+            BlendRowFraction(pairs.Src.data(), pairs.Under.data(), out.data(), 65536, part, whole);
+            int wrong = 0;
+            for (int i = 0; i < 65536; ++i)
+                if (out[static_cast<std::size_t>(i)] != Expected(i >> 8, i & 255, alpha) && ++wrong <= 3)
+                    ADD_FAILURE() << part << "/" << whole << " src " << (i >> 8) << " under " << (i & 255) << ": "
+                                  << int(out[static_cast<std::size_t>(i)]) << ", expected "
+                                  << int(Expected(i >> 8, i & 255, alpha));
+            ASSERT_EQ(wrong, 0) << part << "/" << whole;
+        }
+    }
+}
+
+TEST(OpacityBlendRow, FractionRowLengthsTailsAndInPlace)
+{
+    // Halves in some groups of a row and not in others, rows around the
+    // group width, and blending into the row below itself.
+    for (const int length : {1, 15, 16, 17, 33, 3 * 1279}) {
+        for (const auto& [part, whole] : {std::pair{45, 90}, std::pair{1, 90}, std::pair{37, 75}}) {
+            const double alpha = static_cast<double>(part) / whole;
+            std::vector<std::uint8_t> src(static_cast<std::size_t>(length)), under(src.size());
+            for (int i = 0; i < length; ++i) {
+                src[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 97 + 11);
+                under[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(255 - i * 31);
+            }
+            std::vector<std::uint8_t> out(src.size() + 8, 0xA5);
+            BlendRowFraction(src.data(), under.data(), out.data(), length, part, whole);
+            std::vector<std::uint8_t> inPlace = under;
+            BlendRowFraction(src.data(), inPlace.data(), inPlace.data(), length, part, whole);
+            for (int i = 0; i < length; ++i) {
+                const std::uint8_t expected =
+                    Expected(src[static_cast<std::size_t>(i)], under[static_cast<std::size_t>(i)], alpha);
+                ASSERT_EQ(out[static_cast<std::size_t>(i)], expected) << part << "/" << whole << " byte " << i;
+                ASSERT_EQ(inPlace[static_cast<std::size_t>(i)], expected) << part << "/" << whole << " byte " << i;
+            }
+            for (std::size_t i = src.size(); i < out.size(); ++i)
+                ASSERT_EQ(out[i], 0xA5) << "length " << length << " wrote past the row at " << i;
+        }
     }
 }

@@ -23,7 +23,10 @@ extern "C" {
 }
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -218,6 +221,61 @@ TEST_F(AviWriterTest, EncodingOnAWorkerWritesTheSameFile)
         EXPECT_GT(here.size(), 40 * 100);
         EXPECT_TRUE(here == ReadTestFile(P("worker.avi")));
     }
+}
+
+TEST_F(AviWriterTest, FramesFromRowsWriteTheSameFileAsBitmaps)
+{
+    // Rows made on demand, for every frame or for every other one, against
+    // the same pictures as bitmaps; odd sizes give an odd last row and column
+    // to the colour conversion.
+    enum class Feed { Bitmaps, Rows, Alternating };
+    auto write = [&](const QString& file, TAviCodec codec, int width, int height, bool onWorker, Feed feed) {
+        TqzAviClass avi;
+        avi.EncodeOnWorker = onWorker;
+        bool ok = avi.CreateAvi(file, width, height, 1, PixelFormat::pf24bit, 25);
+        avi.CompressOptions.Codec = codec;
+        ok = ok && avi.SetCompressor();
+        for (int i = 0; ok && i < 12; ++i) {
+            const Bitmap picture = MakeTestFrame(width, height, i);
+            if (feed == Feed::Bitmaps || (feed == Feed::Alternating && i % 2 == 0))
+                ok = avi.AddFrame(picture);
+            else
+                ok = avi.AddFrameRows([&](int y, std::uint8_t* bgr) {
+                    std::memcpy(bgr, picture.ScanLine(y), static_cast<std::size_t>(width) * 3);
+                });
+        }
+        ok = avi.CloseAvi() && ok;
+        EXPECT_TRUE(ok) << avi.ErrorText.toStdString();
+        return ReadTestFile(file);
+    };
+    for (TAviCodec codec : {TAviCodec::Mjpeg, TAviCodec::Mpeg4Xvid, TAviCodec::RawBgr24}) {
+        for (const auto& [width, height] : {std::pair{176, 144}, std::pair{175, 143}}) {
+            for (const bool onWorker : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << static_cast<int>(codec) << " " << width << "x" << height
+                                                  << (onWorker ? " on the worker" : " here"));
+                const QByteArray bitmaps = write(P("bitmaps.avi"), codec, width, height, onWorker, Feed::Bitmaps);
+                EXPECT_GT(bitmaps.size(), 12 * 100);
+                EXPECT_TRUE(bitmaps == write(P("rows.avi"), codec, width, height, onWorker, Feed::Rows));
+                EXPECT_TRUE(bitmaps == write(P("mixed.avi"), codec, width, height, onWorker, Feed::Alternating));
+            }
+        }
+    }
+}
+
+TEST_F(AviWriterTest, FramesFromRowsNeedAnOpenVideoAndARowMaker)
+{
+    TqzAviClass avi;
+    const auto row = [](int, std::uint8_t* bgr) { std::memset(bgr, 0, 3); };
+    EXPECT_FALSE(avi.AddFrameRows(row));
+    EXPECT_EQ(avi.ErrorText, AvErrorText(AVERROR(EINVAL)));
+    ASSERT_TRUE(avi.CreateAvi(P("rows.avi"), 16, 16, 1, PixelFormat::pf24bit, 25));
+    avi.CompressOptions.Codec = TAviCodec::RawBgr24;
+    ASSERT_TRUE(avi.SetCompressor());
+    avi.ErrorText.clear();
+    EXPECT_FALSE(avi.AddFrameRows({}));
+    EXPECT_EQ(avi.ErrorText, AvErrorText(AVERROR(EINVAL)));
+    EXPECT_EQ(avi.FrameNumber, 0);
+    EXPECT_TRUE(avi.CloseAvi());
 }
 
 TEST_F(AviWriterTest, AFullDiskFailsTheVideoOnEitherPath)

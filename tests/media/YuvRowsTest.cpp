@@ -80,6 +80,25 @@ TEST(YuvRows, EachPixelAndBlockFollowsTheFixedPointRule)
     }
 }
 
+TEST(YuvRows, LumaOfEveryColourInBothRanges)
+{
+    // Rows of all 65,536 green and red pairs, one for each blue.
+    constexpr int Width = 65536;
+    std::vector<std::uint8_t> row(3 * Width), y(Width), u(Width / 2), v(Width / 2);
+    for (const YuvWeights* w : {&StudioWeights, &FullWeights}) {
+        for (int b = 0; b < 256; ++b) {
+            for (int i = 0; i < Width; ++i) {
+                row[3 * i] = static_cast<std::uint8_t>(b);
+                row[3 * i + 1] = static_cast<std::uint8_t>(i >> 8);
+                row[3 * i + 2] = static_cast<std::uint8_t>(i & 255);
+            }
+            BgrRowsToYuv420(row.data(), row.data(), Width, *w, y.data(), y.data(), u.data(), v.data());
+            for (int i = 0; i < Width; ++i)
+                ASSERT_EQ(y[i], LumaOf(&row[3 * i], *w)) << "blue " << b << " green " << (i >> 8) << " red " << (i & 255);
+        }
+    }
+}
+
 TEST(YuvRows, GreyStaysGreyAndAnOddLastRowPairsWithItself)
 {
     // Grey levels keep neutral chroma in both ranges; full-range luma is the level.

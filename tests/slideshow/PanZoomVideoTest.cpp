@@ -2,6 +2,7 @@
 #include "platform/WizardControls.h"
 #include "slideshow/PanZoomVideo.h"
 
+#include "imaging/Resample.h"
 #include "platform/JpegImage.h"
 #include "tests/TestSupport.h"
 #include "tests/media/WriterProbe.h"
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -238,6 +241,82 @@ TEST(PanZoomVideo, EachPhotoFadesInOverThePreviousLastFrame)
         EXPECT_NEAR(px[0], p.b, 3) << "frame " << p.frame;
         EXPECT_NEAR(px[1], p.g, 3) << "frame " << p.frame;
         EXPECT_NEAR(px[2], p.r, 3) << "frame " << p.frame;
+    }
+}
+
+TEST(PanZoomVideo, EveryFrameIsThePreviousPictureWithThePhotoBlendedAtItsPlace)
+{
+    // Photos of several sizes, two of one size in a row, and fades of an odd
+    // and an even number of frames (the even one has exact halves): every
+    // frame read back must be the last picture with the scaled photo blended
+    // over it at its place on the camera path, byte for byte.
+    auto patterned = [](int w, int h, int seed) {
+        Bitmap bitmap(w, h);
+        for (int y = 0; y < h; ++y) {
+            std::uint8_t* row = bitmap.ScanLine(y);
+            for (int x = 0; x < w; ++x) {
+                row[x * 3] = static_cast<std::uint8_t>(x * 7 + seed);
+                row[x * 3 + 1] = static_cast<std::uint8_t>(y * 5 + seed * 3);
+                row[x * 3 + 2] = static_cast<std::uint8_t>((x ^ y) * 3);
+            }
+        }
+        return EncodeJpeg(bitmap);
+    };
+    for (const auto& [fps, seconds] : {std::pair{7, 1}, std::pair{5, 2}}) {
+        SCOPED_TRACE(::testing::Message() << fps << " fps, " << seconds << " s");
+        Video v;
+        BasicSettings(v.Engine, fps, seconds);
+        v.Engine.Settings.Background = RgbColor(10, 20, 30);
+        v.Photos = {patterned(100, 40, 1), patterned(40, 100, 2), patterned(40, 100, 3), patterned(67, 51, 4)};
+        ASSERT_TRUE(Render(v, "blend.avi"));
+        const int n = fps * seconds;
+        const int count = n * static_cast<int>(v.Photos.size());
+        const Frames frames = Decode(v, count);
+        ASSERT_EQ(frames.Count(), count);
+        ASSERT_EQ(v.Engine.Corners.size(), v.Photos.size());
+
+        Bitmap last(FrameW, FrameH);
+        last.Fill(v.Engine.Settings.Background);
+        for (size_t k = 0; k < v.Photos.size(); ++k) {
+            JpegImage jpeg;
+            Bitmap photo, scaled;
+            ASSERT_TRUE(jpeg.LoadFromBytes(v.Photos[k]) && jpeg.Decode(photo));
+            const QSize cover = PanZoomCoverSize(photo.Width(), photo.Height(), FrameW, FrameH);
+            ASSERT_TRUE(ResampleBicubic24(photo, scaled, cover.width(), cover.height()));
+            const TPanZoomPath path =
+                PanZoomCameraPath(v.Engine.Corners[k], FrameW, FrameH, scaled.Width(), scaled.Height());
+            double px = path.X0, py = path.Y0;
+            Bitmap picture = last;
+            for (int i = 1; i <= n; ++i) {
+                const int x0 = static_cast<int>(DelphiTrunc(px));
+                const int y0 = static_cast<int>(DelphiTrunc(py));
+                px += static_cast<double>(path.X1 - path.X0) / n;
+                py += static_cast<double>(path.Y1 - path.Y0) / n;
+                const double alpha = static_cast<double>(i) / n;
+                const int frame = static_cast<int>(k) * n + i - 1;
+                int wrong = 0;
+                for (int y = 0; y < FrameH; ++y) {
+                    for (int x = 0; x < FrameW; ++x) {
+                        for (int c = 0; c < 3; ++c) {
+                            const int under = last.ScanLine(y)[x * 3 + c];
+                            int expected = under;
+                            const int sx = x - x0, sy = y - y0;
+                            if (sx >= 0 && sy >= 0 && sx < scaled.Width() && sy < scaled.Height()) {
+                                const int over = scaled.ScanLine(sy)[sx * 3 + c];
+                                expected = static_cast<int>(std::nearbyint(over * alpha + (1.0 - alpha) * under));
+                            }
+                            picture.ScanLine(y)[x * 3 + c] = static_cast<std::uint8_t>(expected);
+                            if (frames.At(frame, x, y)[c] != expected && ++wrong <= 3)
+                                ADD_FAILURE() << "photo " << k << " frame " << i << " at " << x << "," << y
+                                              << " channel " << c << ": " << int(frames.At(frame, x, y)[c])
+                                              << ", expected " << expected;
+                        }
+                    }
+                }
+                ASSERT_EQ(wrong, 0) << "photo " << k << " frame " << i;
+            }
+            last = picture;
+        }
     }
 }
 
