@@ -478,20 +478,23 @@ void MakeSquareJpeg(const QByteArray& src, QByteArray& dst, bool showAll, TColor
             // Decode no smaller than the texture asks of the square.
             const long long needW = (static_cast<long long>(side) * w + square - 1) / square;
             const long long needH = (static_cast<long long>(side) * h + square - 1) / square;
+            // Smooth drawing reads 32-bit pixels as they are, the cubic shrink
+            // 24-bit ones: the photo is decoded and squared in them.
+            const PixelFormat format = autoScale ? PixelFormat::pf32bit : PixelFormat::pf24bit;
             Bitmap photo;
             if (DecodeCovering(jpeg, photo, static_cast<int>(std::min<long long>(needW, w)),
-                               static_cast<int>(std::min<long long>(needH, h)))) {
+                               static_cast<int>(std::min<long long>(needH, h)), format)) {
                 const int pw = photo.Width();
                 const int ph = photo.Height();
                 Bitmap squared;
                 if (showAll) {
                     const int s = std::max(pw, ph);
-                    squared = Bitmap(s, s, PixelFormat::pf24bit);
+                    squared = Bitmap(s, s, format);
                     squared.Fill(padColor);
                     Canvas(squared).Draw((s - pw) / 2, (s - ph) / 2, photo);
                 } else {
                     const int s = std::min(pw, ph);
-                    squared = Bitmap::Unfilled(s, s, PixelFormat::pf24bit);
+                    squared = Bitmap::Unfilled(s, s, format);
                     Canvas(squared).Draw(-((pw - s) / 2), -((ph - s) / 2), photo);
                 }
                 Bitmap texture;
@@ -522,8 +525,7 @@ void MakeStageJpeg(const QByteArray& src, QByteArray& dst, TScenePhotoEntry& ent
             const int tw = SquareTextureSide(jpeg.Width());
             const int th = StageTextureHeight(jpeg.Height());
             Bitmap photo;
-            // Smooth drawing reads 32-bit pixels as they are, the cubic
-            // shrink 24-bit ones: the photo is decoded straight into them.
+            // Decoded straight into the pixels the scaling reads, as above.
             if (DecodeCovering(jpeg, photo, std::min(tw, jpeg.Width()), std::min(th, jpeg.Height()),
                                autoScale ? PixelFormat::pf32bit : PixelFormat::pf24bit)) {
                 if (border) {
