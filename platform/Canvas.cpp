@@ -365,8 +365,9 @@ void Canvas::StretchDraw(const QRect& dest, const Bitmap& source, StretchMode mo
     if (source.Format() == PixelFormat::pf32bit && target_.Format() == PixelFormat::pf32bit) {
         image = source.Image();
     } else if (source.Format() == PixelFormat::pf32bit && scaled && mode == StretchMode::Smooth) {
-        // The smooth scaling of an opaque picture reads only the colours and
-        // gives an opaque one: the pixels are read where they are, uncopied.
+        // The colours as stored, whatever the alpha says: smooth scaling of an
+        // opaque picture reads the colours alone and gives an opaque picture,
+        // so the pixels are read where they lie instead of being copied.
         const QImage& stored = source.Image();
         image = QImage(stored.constBits(), stored.width(), stored.height(), stored.bytesPerLine(),
                        QImage::Format_RGB32);
