@@ -2,7 +2,7 @@
 
 #include "flash/BmpEx.h"
 #include "flash/FlashPictures.h"
-#include "flash/OrderedJobs.h"
+#include "platform/OrderedJobs.h"
 #include "app/AlbumModel.h"
 #include "imaging/CutBitmap.h"
 #include "imaging/Resample.h"

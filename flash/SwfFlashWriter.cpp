@@ -2,7 +2,7 @@
 
 #include "flash/FlashSprinkleRcd.h"
 #include "flash/Mp3Frames.h"
-#include "flash/OrderedJobs.h"
+#include "platform/OrderedJobs.h"
 #include "flash/SwfBodyStream.h"
 #include "flash/SwfFormat.h"
 #include "media/KaraokeDrawing.h"

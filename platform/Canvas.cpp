@@ -360,9 +360,17 @@ void Canvas::StretchDraw(const QRect& dest, const Bitmap& source, StretchMode mo
 {
     if (source.IsEmpty() || dest.width() <= 0 || dest.height() <= 0)
         return;
+    const bool scaled = dest.width() != source.Width() || dest.height() != source.Height();
     QImage image;
     if (source.Format() == PixelFormat::pf32bit && target_.Format() == PixelFormat::pf32bit) {
         image = source.Image();
+    } else if (source.Format() == PixelFormat::pf32bit && scaled && mode == StretchMode::Smooth) {
+        // The colours as stored, whatever the alpha says: smooth scaling of an
+        // opaque picture reads the colours alone and gives an opaque picture,
+        // so the pixels are read where they lie instead of being copied.
+        const QImage& stored = source.Image();
+        image = QImage(stored.constBits(), stored.width(), stored.height(), stored.bytesPerLine(),
+                       QImage::Format_RGB32);
     } else if (source.Format() == PixelFormat::pf32bit) {
         // The colours as stored, whatever the alpha says.
         image = source.Image().copy();
@@ -375,7 +383,6 @@ void Canvas::StretchDraw(const QRect& dest, const Bitmap& source, StretchMode mo
     } else {
         image = source.ToQImage();
     }
-    const bool scaled = dest.size() != image.size();
     if (scaled && mode == StretchMode::Smooth)
         image = image.scaled(dest.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 

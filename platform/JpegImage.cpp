@@ -72,7 +72,7 @@ struct EncodeJob {
 
 // Reads the header and, with scaleNum / scaleDenom, works out the output size.
 bool ReadHeader(DecodeJob* job, const unsigned char* data, unsigned long size, unsigned int scaleNum,
-                unsigned int scaleDenom)
+                unsigned int scaleDenom, bool fourBytes)
 {
     if (setjmp(job->err.jump))
         return false;
@@ -87,7 +87,7 @@ bool ReadHeader(DecodeJob* job, const unsigned char* data, unsigned long size, u
     if (job->info.jpeg_color_space == JCS_CMYK || job->info.jpeg_color_space == JCS_YCCK)
         job->info.out_color_space = JCS_CMYK;
     else
-        job->info.out_color_space = JCS_EXT_BGR;
+        job->info.out_color_space = fourBytes ? JCS_EXT_BGRA : JCS_EXT_BGR;
     jpeg_calc_output_dimensions(&job->info);
     return true;
 }
@@ -97,15 +97,17 @@ std::uint8_t Product255(unsigned a, unsigned b)
     return static_cast<std::uint8_t>((a * b + 127) / 255);
 }
 
-// Decodes the picture into rows of B, G, R bytes starting at pixels.
-bool ReadPixels(DecodeJob* job, unsigned char* pixels, long stride)
+// Decodes the picture into rows of B, G, R bytes starting at pixels, or of
+// B, G, R, 255 with fourBytes.
+bool ReadPixels(DecodeJob* job, unsigned char* pixels, long stride, bool fourBytes)
 {
     if (setjmp(job->err.jump))
         return false;
     j_decompress_ptr info = &job->info;
     jpeg_start_decompress(info);
     const bool cmyk = info->out_color_space == JCS_CMYK;
-    if (info->output_components != (cmyk ? 4 : 3)) {
+    const int pixelBytes = fourBytes ? 4 : 3;
+    if (info->output_components != (cmyk ? 4 : pixelBytes)) {
         std::snprintf(job->err.message, sizeof(job->err.message), "Unexpected number of colour components");
         return false;
     }
@@ -126,7 +128,7 @@ bool ReadPixels(DecodeJob* job, unsigned char* pixels, long stride)
         if (!cmyk)
             continue;
         const unsigned char* src = cmykRow[0];
-        for (JDIMENSION x = 0; x < info->output_width; ++x, src += 4, dest += 3) {
+        for (JDIMENSION x = 0; x < info->output_width; ++x, src += 4, dest += pixelBytes) {
             unsigned c = src[0], m = src[1], y = src[2], k = src[3];
             if (!inverted) {
                 c = 255 - c;
@@ -137,6 +139,8 @@ bool ReadPixels(DecodeJob* job, unsigned char* pixels, long stride)
             dest[0] = Product255(y, k);
             dest[1] = Product255(m, k);
             dest[2] = Product255(c, k);
+            if (fourBytes)
+                dest[3] = 0xFF;
         }
     }
     jpeg_finish_decompress(info);
@@ -221,7 +225,7 @@ bool JpegImage::LoadFromBytes(const QByteArray& bytes)
     InitErrorManager(&job.err);
     DecodeJobGuard guard{&job};
     if (!ReadHeader(&job, reinterpret_cast<const unsigned char*>(bytes_.constData()),
-                    static_cast<unsigned long>(bytes_.size()), 1, 1)) {
+                    static_cast<unsigned long>(bytes_.size()), 1, 1, false)) {
         ErrorText = JpegMessage(job.err.message);
         return false;
     }
@@ -255,7 +259,7 @@ bool JpegImage::Decode(Bitmap& dest, JpegScale scale)
     return DecodeScaled(dest, 8 / static_cast<int>(denom));
 }
 
-bool JpegImage::DecodeScaled(Bitmap& dest, int eighths)
+bool JpegImage::DecodeScaled(Bitmap& dest, int eighths, PixelFormat format)
 {
     ErrorText.clear();
     incomplete_ = false;
@@ -267,11 +271,16 @@ bool JpegImage::DecodeScaled(Bitmap& dest, int eighths)
         ErrorText = QStringLiteral("JPEG error: unsupported scale");
         return false;
     }
+    if (format == PixelFormat::pf8bit) {
+        ErrorText = QStringLiteral("JPEG error: unsupported pixel format");
+        return false;
+    }
+    const bool fourBytes = format == PixelFormat::pf32bit;
     DecodeJob job{};
     InitErrorManager(&job.err);
     DecodeJobGuard guard{&job};
     if (!ReadHeader(&job, reinterpret_cast<const unsigned char*>(bytes_.constData()),
-                    static_cast<unsigned long>(bytes_.size()), static_cast<unsigned int>(eighths), 8)) {
+                    static_cast<unsigned long>(bytes_.size()), static_cast<unsigned int>(eighths), 8, fourBytes)) {
         ErrorText = JpegMessage(job.err.message);
         return false;
     }
@@ -281,13 +290,13 @@ bool JpegImage::DecodeScaled(Bitmap& dest, int eighths)
         ErrorText = QStringLiteral("JPEG error: picture too large (%1 x %2)").arg(outWidth).arg(outHeight);
         return false;
     }
-    Bitmap picture(static_cast<int>(outWidth), static_cast<int>(outHeight), PixelFormat::pf24bit);
+    Bitmap picture(static_cast<int>(outWidth), static_cast<int>(outHeight), format);
     if (picture.IsEmpty()) {
         ErrorText = QStringLiteral("JPEG error: out of memory");
         return false;
     }
     std::uint8_t* pixels = picture.ScanLine(0);
-    if (!ReadPixels(&job, pixels, picture.BytesPerLine())) {
+    if (!ReadPixels(&job, pixels, picture.BytesPerLine(), fourBytes)) {
         ErrorText = JpegMessage(job.err.message);
         return false;
     }

@@ -44,8 +44,10 @@ public:
     // Decodes into a 24-bit bitmap. On failure dest is left as it was.
     bool Decode(Bitmap& dest, JpegScale scale = JpegScale::FullSize);
     // Decodes at eighths/8 of the size (1 to 8; each side rounded up), which
-    // the decoder does far more cheaply than any resampling afterwards.
-    bool DecodeScaled(Bitmap& dest, int eighths);
+    // the decoder does far more cheaply than any resampling afterwards. With
+    // pf32bit the bitmap is 32-bit with every alpha 255 (the same colours);
+    // pf8bit is refused.
+    bool DecodeScaled(Bitmap& dest, int eighths, PixelFormat format = PixelFormat::pf24bit);
     // The last Decode met data that ended early or was damaged and filled in
     // what was missing.
     bool Incomplete() const { return incomplete_; }

@@ -9,6 +9,7 @@
 #include "platform/Canvas.h"
 #include "platform/FileBytes.h"
 #include "platform/JpegImage.h"
+#include "platform/OrderedJobs.h"
 
 #include <QCursor>
 #include <QFile>
@@ -78,7 +79,8 @@ int PowerSide(int side, int smallest, int largest)
 // the halving scales (1/8, 2/8, 4/8) are taken: the others run the decoder's
 // odd-sized transforms without its fast paths, and decoding at 6/8 costs more
 // than twice a whole decode.
-bool DecodeCovering(JpegImage& jpeg, Bitmap& bitmap, int width, int height)
+bool DecodeCovering(JpegImage& jpeg, Bitmap& bitmap, int width, int height,
+                    PixelFormat format = PixelFormat::pf24bit)
 {
     int eighths = 1;
     auto covers = [&](int e) {
@@ -88,7 +90,7 @@ bool DecodeCovering(JpegImage& jpeg, Bitmap& bitmap, int width, int height)
     };
     while (eighths < 8 && !covers(eighths))
         eighths *= 2;
-    return jpeg.DecodeScaled(bitmap, eighths) && !bitmap.IsEmpty();
+    return jpeg.DecodeScaled(bitmap, eighths, format) && !bitmap.IsEmpty();
 }
 
 // The picture scaled into a new 24-bit bitmap of width x height: by smooth
@@ -213,6 +215,15 @@ void ResolveMedia(TSceneBackRecord& record, QByteArray& media, const TSceneOptio
 
 enum class TEntryKind { Square, Stage };
 
+// One photo made ready for its entry; Ok is false when making it threw.
+struct TPreparedPhoto {
+    QByteArray Jpeg;
+    TScenePhotoEntry Entry{};
+    int TexWidth = 0;
+    int TexHeight = 0;
+    bool Ok = false;
+};
+
 bool WriteSceneData(const QString& fileName, const TSceneOption& option, int& photoIndex, bool noDialog,
                     TEntryKind kind, bool withMask, const TSceneFileHooks& hooks)
 {
@@ -249,23 +260,49 @@ bool WriteSceneData(const QString& fileName, const TSceneOption& option, int& ph
         media = QByteArray();
 
         const bool border = option.Set2Visible != 0 && option.Set2Checked != 0;
+        const bool showAll = option.ShowAllPhoto != 0;
+        const bool autoScale = AutoScalePhoto;
+        // Each photo is decoded, scaled and encoded on a worker while the file
+        // takes the photos before it in order; a few are in hand at once.
+        TOrderedJobs<TPreparedPhoto> jobs(hooks.Workers);
+        int started = 0;
+        auto startNext = [&] {
+            const QByteArray photo = Photos[static_cast<std::size_t>(photoIndex + started)].Photo;
+            ++started;
+            jobs.Start([photo, kind, border, showAll, autoScale]() noexcept {
+                TPreparedPhoto prepared;
+                try {
+                    if (kind == TEntryKind::Square)
+                        MakeSquareJpeg(photo, prepared.Jpeg, showAll, RgbColor(255, 255, 255), autoScale);
+                    else
+                        MakeStageJpeg(photo, prepared.Jpeg, prepared.Entry, border, prepared.TexHeight,
+                                      prepared.TexWidth, autoScale);
+                    prepared.Ok = true;
+                } catch (...) {
+                    prepared.Ok = false;
+                }
+                return prepared;
+            });
+        };
         // Photos of one texture size share one mask: it is encoded once.
         QSize maskSize;
         QByteArray maskBytes;
         ReportProgress(hooks, 0, n);
         for (int i = 0; i < n; ++i) {
-            const QByteArray& photo = Photos[static_cast<std::size_t>(photoIndex + i)].Photo;
-            QByteArray jpeg;
+            while (started < n && jobs.Running() <= jobs.Room())
+                startNext();
+            TPreparedPhoto prepared = jobs.TakeOldest();
+            if (!prepared.Ok)
+                return false;
+            const QByteArray& jpeg = prepared.Jpeg;
             if (kind == TEntryKind::Square) {
-                MakeSquareJpeg(photo, jpeg, option.ShowAllPhoto != 0, RgbColor(255, 255, 255), AutoScalePhoto);
                 const std::uint32_t size = static_cast<std::uint32_t>(jpeg.size());
                 if (!put(&size, sizeof size) || !put(jpeg.constData(), jpeg.size()))
                     return false;
             } else {
-                TScenePhotoEntry entry{};
-                int texWidth = 0;
-                int texHeight = 0;
-                MakeStageJpeg(photo, jpeg, entry, border, texHeight, texWidth, AutoScalePhoto);
+                TScenePhotoEntry& entry = prepared.Entry;
+                int texWidth = prepared.TexWidth;
+                int texHeight = prepared.TexHeight;
                 QByteArray mask;
                 if (withMask) {
                     // A photo stored unprepared gets a mask of its own size.
@@ -441,20 +478,23 @@ void MakeSquareJpeg(const QByteArray& src, QByteArray& dst, bool showAll, TColor
             // Decode no smaller than the texture asks of the square.
             const long long needW = (static_cast<long long>(side) * w + square - 1) / square;
             const long long needH = (static_cast<long long>(side) * h + square - 1) / square;
+            // Smooth drawing reads 32-bit pixels as they are, the cubic shrink
+            // 24-bit ones: the photo is decoded and squared in them.
+            const PixelFormat format = autoScale ? PixelFormat::pf32bit : PixelFormat::pf24bit;
             Bitmap photo;
             if (DecodeCovering(jpeg, photo, static_cast<int>(std::min<long long>(needW, w)),
-                               static_cast<int>(std::min<long long>(needH, h)))) {
+                               static_cast<int>(std::min<long long>(needH, h)), format)) {
                 const int pw = photo.Width();
                 const int ph = photo.Height();
                 Bitmap squared;
                 if (showAll) {
                     const int s = std::max(pw, ph);
-                    squared = Bitmap(s, s, PixelFormat::pf24bit);
+                    squared = Bitmap(s, s, format);
                     squared.Fill(padColor);
                     Canvas(squared).Draw((s - pw) / 2, (s - ph) / 2, photo);
                 } else {
                     const int s = std::min(pw, ph);
-                    squared = Bitmap::Unfilled(s, s, PixelFormat::pf24bit);
+                    squared = Bitmap::Unfilled(s, s, format);
                     Canvas(squared).Draw(-((pw - s) / 2), -((ph - s) / 2), photo);
                 }
                 Bitmap texture;
@@ -485,7 +525,9 @@ void MakeStageJpeg(const QByteArray& src, QByteArray& dst, TScenePhotoEntry& ent
             const int tw = SquareTextureSide(jpeg.Width());
             const int th = StageTextureHeight(jpeg.Height());
             Bitmap photo;
-            if (DecodeCovering(jpeg, photo, std::min(tw, jpeg.Width()), std::min(th, jpeg.Height()))) {
+            // Decoded straight into the pixels the scaling reads, as above.
+            if (DecodeCovering(jpeg, photo, std::min(tw, jpeg.Width()), std::min(th, jpeg.Height()),
+                               autoScale ? PixelFormat::pf32bit : PixelFormat::pf24bit)) {
                 if (border) {
                     // The band keeps its share of the photo when it was decoded smaller.
                     const int b = WhiteBorderWidth(jpeg.Width(), jpeg.Height());

@@ -11,11 +11,13 @@
 #include "gl/SceneBackground.h"
 #include "platform/Bitmap.h"
 #include "platform/DelphiMath.h"
+#include "platform/OrderedJobs.h"
 #include "player/SceneCatalogue.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 
 // A photo entry of a stage file: JPEG byte count, the photo's own width and
@@ -33,6 +35,9 @@ struct TSceneFileHooks {
     // otherwise. Empty when no dialog may be shown (the background then stays
     // referenced by its name).
     std::function<bool(const QString& source, QString& target)> ConvertVideo;
+    // Photos made ready at once on worker threads (0: one at a time on the
+    // calling thread). The file is the same either way.
+    std::size_t Workers = OrderedJobLimit();
 };
 // The hooks the program installs for the writers (the main window's progress
 // bar, the conversion dialog while the wizard is open and not exporting

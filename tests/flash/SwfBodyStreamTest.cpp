@@ -1,6 +1,5 @@
 // The movie body's zlib stream: deflated tags and stored pictures in one
 // stream that any inflater reads back byte for byte.
-#include "flash/OrderedJobs.h"
 #include "flash/SwfBodyStream.h"
 
 #include <QBuffer>
@@ -11,9 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <random>
-#include <thread>
 
 namespace {
 
@@ -92,29 +89,6 @@ TEST(SwfBodyStream, AFailingDeviceIsReported)
     EXPECT_FALSE(body.Deflate("abc", 3));
     EXPECT_FALSE(body.Store("abc", 3));
     EXPECT_FALSE(body.Finish());
-}
-
-// Results come back in the order the jobs were given, however long each
-// takes, with workers and without.
-TEST(OrderedJobs, ResultsComeBackInTheOrderGiven)
-{
-    for (std::size_t limit : {std::size_t(0), std::size_t(1), std::size_t(3)}) {
-        TOrderedJobs<int> jobs(limit);
-        std::vector<int> taken;
-        for (int i = 0; i < 8; ++i) {
-            while (jobs.Running() > jobs.Room())
-                taken.push_back(jobs.TakeOldest());
-            jobs.Start([i] {
-                // The first jobs take longest.
-                std::this_thread::sleep_for(std::chrono::milliseconds(2 * (8 - i)));
-                return i;
-            });
-            EXPECT_LE(jobs.Running(), std::max<std::size_t>(limit, 1)) << limit;
-        }
-        while (jobs.Running() > 0)
-            taken.push_back(jobs.TakeOldest());
-        EXPECT_EQ(taken, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7})) << limit;
-    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -359,6 +360,36 @@ TEST(Resample, EveryMemberMatchesThePlainFormula)
             const Picture want = m.Reference(source, s.W, s.H);
             EXPECT_EQ(FirstDifference(got, want), -1)
                 << m.Name << " " << s.SrcW << "x" << s.SrcH << " -> " << s.W << "x" << s.H;
+        }
+    }
+}
+
+// Pictures are resampled side by side on several threads, each call cutting
+// its rows into bands of its own: every call gives the bytes of the same call
+// alone.
+TEST(Resample, CallsSideBySideGiveTheBytesOfOneAlone)
+{
+    struct Case {
+        int SrcW, SrcH, W, H;
+    };
+    const Case cases[] = {{400, 300, 205, 154}, {97, 61, 301, 203}};
+    unsigned seed = 100;
+    for (const Member& m : Members) {
+        for (const Case& c : cases) {
+            const Picture source = RandomPicture(c.SrcW, c.SrcH, m.Bpp, seed++);
+            const Picture alone = RunMember(m, source, c.W, c.H);
+            constexpr int Callers = 4;
+            std::vector<int> differing(Callers, 0);
+            std::vector<std::thread> callers;
+            for (int t = 0; t < Callers; ++t)
+                callers.emplace_back([&, t] {
+                    for (int k = 0; k < 3; ++k)
+                        differing[static_cast<size_t>(t)] += FirstDifference(RunMember(m, source, c.W, c.H), alone) != -1;
+                });
+            for (std::thread& t : callers)
+                t.join();
+            EXPECT_EQ(differing, std::vector<int>(Callers, 0))
+                << m.Name << " " << c.SrcW << "x" << c.SrcH << " -> " << c.W << "x" << c.H;
         }
     }
 }

@@ -4,6 +4,8 @@
 
 #include <QFontDatabase>
 
+#include <cstring>
+
 namespace {
 
 TColor Pixel(const Bitmap& bmp, int x, int y)
@@ -347,6 +349,47 @@ TEST(Canvas, StretchDrawAndDrawCopyPixels)
     EXPECT_EQ(mask.ScanLine(3)[3], 255);
 }
 
+
+// Smooth stretching of a 32-bit picture onto a 24-bit one takes the colours
+// as stored, whatever the alpha: exactly what its 24-bit copy gives.
+TEST(Canvas, SmoothStretchOfThirtyTwoBitsIgnoresAlpha)
+{
+    struct Case {
+        const char* name;
+        QSize from, to;
+        int alpha;  // -1: a different alpha in every pixel
+    };
+    const Case cases[] = {
+        {"shrink, clear", {37, 29}, {16, 11}, 0},
+        {"shrink, mixed", {40, 30}, {13, 21}, -1},
+        {"enlarge, half", {9, 7}, {31, 20}, 128},
+        {"wider, taller, opaque", {20, 12}, {15, 30}, 255},
+    };
+    for (const Case& c : cases) {
+        Bitmap source(c.from.width(), c.from.height(), PixelFormat::pf32bit);
+        for (int y = 0; y < c.from.height(); ++y)
+            for (int x = 0; x < c.from.width(); ++x) {
+                std::uint8_t* p = source.ScanLine(y) + x * 4;
+                p[0] = static_cast<std::uint8_t>(x * 13 + y);
+                p[1] = static_cast<std::uint8_t>(y * 17);
+                p[2] = static_cast<std::uint8_t>((x ^ y) * 9);
+                p[3] = static_cast<std::uint8_t>(c.alpha >= 0 ? c.alpha : (x * 31 + y * 7) & 0xFF);
+            }
+        Bitmap copy = source;
+        copy.SetPixelFormat(PixelFormat::pf24bit);
+        const QRect rect(0, 0, c.to.width(), c.to.height());
+        Bitmap fromFour(c.to.width(), c.to.height(), PixelFormat::pf24bit);
+        Bitmap fromThree(c.to.width(), c.to.height(), PixelFormat::pf24bit);
+        Canvas(fromFour).StretchDraw(rect, source, StretchMode::Smooth);
+        Canvas(fromThree).StretchDraw(rect, copy, StretchMode::Smooth);
+        int differing = 0;
+        for (int y = 0; y < c.to.height(); ++y)
+            differing += std::memcmp(fromFour.ScanLine(y), fromThree.ScanLine(y), static_cast<size_t>(c.to.width() * 3)) != 0;
+        EXPECT_EQ(differing, 0) << c.name;
+        // Drawn at all: the dark top-left corner covers the white of a new bitmap.
+        EXPECT_NE(Pixel(fromFour, 0, 0), White) << c.name;
+    }
+}
 TEST(Canvas, DrawingOnACopyLeavesTheOriginal)
 {
     Bitmap original(4, 4);

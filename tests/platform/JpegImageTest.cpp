@@ -244,6 +244,63 @@ TEST(JpegImage, GreyscaleAndProgressivePictures)
     EXPECT_EQ(out.Width(), 16);
 }
 
+// A 32-bit decode holds exactly the colours of the 24-bit one, every pixel
+// opaque, at any scale and for every kind of stored picture.
+TEST(JpegImage, ThirtyTwoBitDecodeHoldsTheColoursOfTheTwentyFourBitOne)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"colour", EncodedGradient(67, 45)},
+        {"grey", WriteJpeg(40, 30, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, false, false,
+                           [](int x, int y, unsigned char* p) { p[0] = static_cast<unsigned char>(x * 5 + y); })},
+        {"cmyk", WriteJpeg(33, 17, 4, JCS_CMYK, JCS_CMYK, true, false,
+                           [](int x, int y, unsigned char* p) {
+                               p[0] = static_cast<unsigned char>(x * 7), p[1] = static_cast<unsigned char>(y * 13),
+                               p[2] = 90, p[3] = static_cast<unsigned char>(200 - x);
+                           })},
+        {"progressive", WriteJpeg(50, 26, 3, JCS_RGB, JCS_YCbCr, false, true,
+                                  [](int x, int y, unsigned char* q) {
+                                      q[0] = static_cast<unsigned char>(x * 5), q[1] = static_cast<unsigned char>(y * 9),
+                                      q[2] = static_cast<unsigned char>((x ^ y) * 3);
+                                  })},
+    };
+    for (const Case& c : cases) {
+        JpegImage jpeg;
+        ASSERT_TRUE(jpeg.LoadFromBytes(c.bytes)) << c.name;
+        for (int eighths : {8, 4, 3, 1}) {
+            Bitmap three;
+            Bitmap four;
+            ASSERT_TRUE(jpeg.DecodeScaled(three, eighths)) << c.name << " " << eighths;
+            ASSERT_TRUE(jpeg.DecodeScaled(four, eighths, PixelFormat::pf32bit)) << c.name << " " << eighths;
+            ASSERT_EQ(four.Format(), PixelFormat::pf32bit);
+            ASSERT_EQ(four.Width(), three.Width()) << c.name << " " << eighths;
+            ASSERT_EQ(four.Height(), three.Height()) << c.name << " " << eighths;
+            int differing = 0;
+            int translucent = 0;
+            for (int y = 0; y < three.Height(); ++y)
+                for (int x = 0; x < three.Width(); ++x) {
+                    const std::uint8_t* a = three.ScanLine(y) + x * 3;
+                    const std::uint8_t* b = four.ScanLine(y) + x * 4;
+                    differing += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+                    translucent += b[3] != 255;
+                }
+            EXPECT_EQ(differing, 0) << c.name << " " << eighths;
+            EXPECT_EQ(translucent, 0) << c.name << " " << eighths;
+        }
+    }
+    // Grey levels are not a decoding target: refused, the bitmap untouched.
+    JpegImage jpeg;
+    ASSERT_TRUE(jpeg.LoadFromBytes(cases[0].bytes));
+    Bitmap kept(3, 2, PixelFormat::pf24bit);
+    EXPECT_FALSE(jpeg.DecodeScaled(kept, 8, PixelFormat::pf8bit));
+    EXPECT_FALSE(jpeg.ErrorText.isEmpty());
+    EXPECT_EQ(kept.Width(), 3);
+    EXPECT_EQ(kept.Format(), PixelFormat::pf24bit);
+}
+
 TEST(JpegImage, TruncatedDataDecodesWhatIsThere)
 {
     for (bool progressive : {false, true}) {

@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 static_assert(sizeof(TScenePhotoEntry) == 20);
 static_assert(offsetof(TScenePhotoEntry, JpegSize) == 0);
@@ -424,6 +427,75 @@ TEST_F(SceneDataFilesTest, PhotoThatCannotBePreparedIsStoredUnchanged)
     const ParsedScene plain = WriteStage(0, false);
     EXPECT_EQ(plain.Photos[0].Entry.HasMask, 0);
     EXPECT_TRUE(plain.Photos[0].Mask.isEmpty());
+}
+
+// Photos are made ready on worker threads, several at once, while the file
+// is written in album order: the bytes are those of one photo at a time, and
+// a photo that cannot be prepared keeps its place, stored as it was.
+TEST_F(SceneDataFilesTest, WorkersWriteTheSameFileInAlbumOrder)
+{
+    const QSize sizes[] = {{640, 480}, {300, 200}, {0, 0}, {1200, 900}, {257, 513}, {520, 300}, {90, 60}, {1025, 700}};
+    const QByteArray broken("no picture in here");
+    SetPhotos(static_cast<int>(std::size(sizes)), [&](int i) {
+        const QSize s = sizes[i];
+        TPhotoHeader1 photo = SolidAlbumPhoto(std::max(s.width(), 1), std::max(s.height(), 1),
+                                              QColor::fromHsv(i * 40, 200, 200), QStringLiteral("Photo %1").arg(i + 1));
+        if (s.isEmpty())
+            photo.Photo = broken;
+        return photo;
+    });
+    option.PicCnt = static_cast<int>(std::size(sizes));
+    struct Case {
+        const char* name;
+        bool stage, smooth, border, mask, showAll;
+    };
+    const Case cases[] = {
+        {"stage, smooth, border, masks", true, true, true, true, false},
+        {"stage, cubic, no border, no masks", true, false, false, false, false},
+        {"square, smooth, whole photo", false, true, false, false, true},
+        {"square, cubic, centre", false, false, false, false, false},
+    };
+    const bool saved = AutoScalePhoto;
+    for (const Case& c : cases) {
+        AutoScalePhoto = c.smooth;
+        option.Set2Visible = c.border ? 1 : 0;
+        option.Set2Checked = c.border ? 1 : 0;
+        option.ShowAllPhoto = c.showAll ? 1 : 0;
+        QByteArray files[2];
+        for (int workers : {0, 3}) {
+            TSceneFileHooks hooks;
+            hooks.Workers = static_cast<std::size_t>(workers);
+            std::vector<int> done;
+            hooks.Progress = [&](int d, int) { done.push_back(d); };
+            int index = 0;
+            const bool written = c.stage ? WriteStageFile(File(), option, c.mask, true, index, hooks)
+                                         : WriteSceneFile(File(), option, index, true, hooks);
+            ASSERT_TRUE(written) << c.name << ", workers " << workers;
+            EXPECT_EQ(index, option.PicCnt) << c.name;
+            EXPECT_EQ(done, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << c.name << ", workers " << workers;
+            files[workers > 0] = ReadAll(File());
+        }
+        EXPECT_TRUE(files[0] == files[1]) << c.name;
+        const ParsedScene p = ParseScene(files[1], c.stage);
+        ASSERT_TRUE(p.Whole) << c.name;
+        ASSERT_EQ(p.Photos.size(), std::size(sizes)) << c.name;
+        for (std::size_t i = 0; i < std::size(sizes); ++i) {
+            if (sizes[i].isEmpty()) {
+                EXPECT_EQ(p.Photos[i].Jpeg, broken) << c.name;
+                continue;
+            }
+            if (c.stage) {
+                EXPECT_EQ(QSize(p.Photos[i].Entry.Width, p.Photos[i].Entry.Height), sizes[i]) << c.name << " " << i;
+                EXPECT_EQ(p.Photos[i].Entry.HasMask, c.mask ? 1 : 0) << c.name << " " << i;
+            }
+            // Each texture holds its own photo's colour.
+            Decoded d;
+            ASSERT_TRUE(FfmpegDecode(dir, p.Photos[i].Jpeg, QStringLiteral(".jpg"), false, d)) << c.name << " " << i;
+            EXPECT_TRUE(Near(d.At(d.Width / 2, d.Height / 2), QColor::fromHsv(static_cast<int>(i) * 40, 200, 200)))
+                << c.name << " " << i;
+        }
+    }
+    AutoScalePhoto = saved;
 }
 
 TEST_F(SceneDataFilesTest, StillBackgroundsBecomeEmbeddedTextures)

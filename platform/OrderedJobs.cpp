@@ -1,4 +1,4 @@
-#include "flash/OrderedJobs.h"
+#include "platform/OrderedJobs.h"
 
 #include <QThreadPool>
 
