@@ -10,7 +10,7 @@
 //   Targets: every scene's median <= 1.5x scene 0's median; no frame of any
 //   scene above 4x it.
 // Scenes whose material is missing under the material root are reported and
-// skipped. Later scenes join by a row of SceneRows.
+// skipped.
 //
 // Stage file: WriteStageFile of 15 photos of 4000 x 3000 against a plain
 // libjpeg-turbo decode of each photo plus a quality-96 encode of a picture of
@@ -55,9 +55,9 @@ constexpr int PhotosInAlbum = 12;
 constexpr int TimedFrames = 20;
 constexpr int Repeats = 3;   // timed frames at each time, after one untimed
 
-// The scenes measured, scene 0 (the plain album) first.
-constexpr int SceneRows[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
-                             15, 16, 17, 18, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+// The scenes measured, scene 0 (the plain album) first: every one of the 38.
+constexpr int SceneRows[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
+                             19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37};
 
 double Now()
 {

@@ -83,18 +83,6 @@ void ReleaseDisplay()
     }
 }
 
-// Major version from a GL_VERSION string such as "4.5 (Compatibility Profile) Mesa 22.3.6".
-int GlMajorVersion()
-{
-    const GLubyte* text = glGetString(GL_VERSION);
-    if (!text)
-        return 0;
-    int major = 0;
-    for (const GLubyte* p = text; *p >= '0' && *p <= '9' && major < 1000; ++p)
-        major = major * 10 + (*p - '0');
-    return major;
-}
-
 } // namespace
 
 EglOffscreenTarget::EglOffscreenTarget() = default;

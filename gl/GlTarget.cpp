@@ -24,6 +24,17 @@ void GlTarget::BindFramebuffer()
     glViewport(0, 0, Width(), Height());
 }
 
+int GlMajorVersion()
+{
+    const GLubyte* text = glGetString(GL_VERSION);
+    if (!text)
+        return 0;
+    int major = 0;
+    for (const GLubyte* p = text; *p >= '0' && *p <= '9' && major < 1000; ++p)
+        major = major * 10 + (*p - '0');
+    return major;
+}
+
 void GlTarget::ReadCapabilities(int samples)
 {
     GlCapabilities caps;
@@ -35,6 +46,7 @@ void GlTarget::ReadCapabilities(int samples)
         caps.RendererName = QString::fromLatin1(reinterpret_cast<const char*>(text));
     if (const GLubyte* text = glGetString(GL_VERSION))
         caps.Version = QString::fromLatin1(reinterpret_cast<const char*>(text));
+    caps.MajorVersion = GlMajorVersion();
     caps_ = caps;
 }
 

@@ -29,7 +29,12 @@ struct GlCapabilities {
     int Samples = 0;              // samples of the frame's framebuffer (0 = not multisampled)
     QString RendererName;         // GL_RENDERER
     QString Version;              // GL_VERSION
+    int MajorVersion = 0;         // its leading number
 };
+
+// The major version of the current context, from a GL_VERSION string such as
+// "4.5 (Compatibility Profile) Mesa 22.3.6"; 0 without a context.
+int GlMajorVersion();
 
 class GlTarget {
 public:

@@ -261,6 +261,11 @@ public:
     std::unique_ptr<Tkd3DScene> MiddleLayer;
     std::unique_ptr<Tkd3DScene> TopLayer;
     bool IsBitmapDC = false;
+    // The background layer is played but not drawn while a scene's opaque
+    // backdrop hides it (off only to compare frames); BackgroundSkipped tells
+    // whether the last frame did so.
+    bool SkipHiddenBackground = true;
+    bool BackgroundSkipped = false;
     bool Disabled = false;           // RenderFrame returns at once while set
     bool InFrame = false;            // true while RenderFrame runs
     std::array<float, 3> ClearColor{0, 0, 0};  // red, green, blue 0..1
@@ -597,6 +602,9 @@ private:
     // Draws one layer with its eye offset by the stereo mode in force.
     void DrawLayer(Tkd3DScene& layer, float eyeOffset, bool isBackground = false);
     void DrawBackgroundStep();
+    // True when this frame's scene backdrop will paint over all the
+    // background layer draws, in a state the layer cannot change.
+    bool BackgroundHiddenByStage();
     void DrawStage();
     // The frame between the guard and the callback; false when a packed
     // frame's inner pass ended it.

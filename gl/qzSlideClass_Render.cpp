@@ -1,6 +1,8 @@
 // One frame of the presentation engine, back to front.
 #include "gl/qzSlideClass.h"
 
+#include "gl/StageStyles.h"
+
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -148,6 +150,22 @@ void TqzSlideClass::DrawBackgroundStep()
     showHidden();
 }
 
+bool TqzSlideClass::BackgroundHiddenByStage()
+{
+    if (!SkipHiddenBackground || !Target || Target->Capabilities().MajorVersion < 3 || !BackgroundLayer
+        || SceneType < 1 || SceneType > SceneTypeLast)
+        return false;
+    // The layer's pictures change no state the backdrop is drawn in but their
+    // blend pair, and the book draws its backdrop in the pair they leave.
+    for (const Tkd3DGraphic* graphic : BackgroundLayer->Graphics()) {
+        const auto* plane = dynamic_cast<const Tkd3DRect*>(graphic);
+        if (!plane || plane->OnDraw || plane->OnBeforeDraw || plane->BlendSrc != GL_SRC_ALPHA
+            || plane->BlendDst != GL_ONE_MINUS_SRC_ALPHA)
+            return false;
+    }
+    return StageBackdropHidesView(*this, static_cast<std::uint32_t>(Clock().GetPlayMs(0)), SceneType);
+}
+
 void TqzSlideClass::DrawStage()
 {
     if (SceneType <= 0) {
@@ -180,7 +198,23 @@ bool TqzSlideClass::DrawFrameLayers(const TFrameCallback& callback)
     glLoadIdentity();
     glTranslatef(0, 0, BackgroundCameraShift);
 
+    // Under a scene backdrop that paints the whole view, the background is
+    // played (its pictures step and animate, its state changes stand) but no
+    // colour of it is made: a software rasteriser would shade it in full. The
+    // stages clear the depth before they draw in depth, so there nothing of it
+    // is rasterised; the cube scenes test against its depth, which is kept.
+    const bool backgroundHidden = BackgroundHiddenByStage();
+    BackgroundSkipped = backgroundHidden;
+    const bool depthKept = SceneType <= 3;
+    if (backgroundHidden && depthKept)
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    else if (backgroundHidden)
+        glEnable(GL_RASTERIZER_DISCARD);
     DrawBackgroundStep();
+    if (backgroundHidden && depthKept)
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    else if (backgroundHidden)
+        glDisable(GL_RASTERIZER_DISCARD);
 
     glLoadIdentity();
     glTranslatef(0, 0, PhotoCameraShift);

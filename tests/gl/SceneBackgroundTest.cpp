@@ -5,6 +5,7 @@
 #include "gl/SceneBackground.h"
 
 #include "gl/EglOffscreenTarget.h"
+#include "gl/StageStyles.h"
 #include "gl/qzSlideClass.h"
 #include "media/GifFrames.h"
 #include "media/QzvVideo.h"
@@ -584,5 +585,110 @@ TEST_F(SceneBackground, MediaStyleDrawsThePictureAloneAsItsShape)
             EXPECT_LT(canvas, frame.Width() * frame.Height() / 100);
         }
         FreeSceneBackground(engine);
+    }
+}
+
+// Under a scene backdrop that paints the whole view the background layer is
+// played but not drawn. Each frame is compared byte for byte with the frame
+// drawn with the background, for every scene type: the cube scenes test
+// their cube against the background's depth, the stages clear it.
+TEST_F(SceneBackground, BackgroundUnderAnOpaqueBackdropIsSkippedWithTheSameFrame)
+{
+    // A background that would show through anything less than opaque: a
+    // picture over a green clear colour.
+    engine.ClearColor = {0, 1, 0};
+    ASSERT_TRUE(engine.SetBackgroundBitmap(QuadrantsBitmap(64, 48)));
+    engine.BackType = 4;   // stretched over the view
+    engine.SetupBackground();
+    ASSERT_FALSE(engine.BackPlanes.empty());
+    const QByteArray media = JpegOf(QuadrantsBitmap(64, 32));
+    const QByteArray picture = SolidColorJpeg(64, 64, Red);
+
+    struct Backdrop {
+        const char* name;
+        bool media;
+        bool noGradient;
+        bool paints;   // covers the view once faded in
+    };
+    const Backdrop backdrops[] = {
+        {"gradient", false, false, true},
+        {"no gradient", false, true, false},
+        {"picture", true, false, true},
+    };
+    struct Moment {
+        const char* name;
+        std::int32_t ms;
+        bool fadingOut;
+        bool anaglyph;
+        bool skipped;   // with a backdrop that paints
+    };
+    const Moment moments[] = {
+        {"fading in", 500, false, false, false},
+        {"shown", 3000, false, false, true},
+        {"fading out", 3000, true, false, false},
+        {"anaglyph", 3000, false, true, false},
+    };
+    const auto bytesOf = [](const Bitmap& frame) {
+        QByteArray bytes;
+        for (int y = 0; y < frame.Height(); ++y)
+            bytes.append(reinterpret_cast<const char*>(frame.ScanLine(y)), frame.Width() * 3);
+        return bytes;
+    };
+
+    for (int type = 1; type <= 12; ++type) {
+        for (const Backdrop& b : backdrops) {
+            for (const Moment& m : moments) {
+                SCOPED_TRACE(testing::Message() << "type " << type << ", " << b.name << ", " << m.name);
+                TSceneBackRecord r = GradientRecord(2);
+                r.NoGradient = b.noGradient ? 1 : 0;
+                QByteArray bytes;
+                if (b.media) {
+                    r.HasMedia = 1;
+                    r.MediaSize = static_cast<std::uint32_t>(media.size());
+                    r.MediaName.SetBytes("m.jpg");
+                }
+                bytes = RecordBytes(r) + (b.media ? media : QByteArray());
+                for (int i = 0; i < 2; ++i) {
+                    bytes += type <= 3 ? U32(static_cast<std::uint32_t>(picture.size())) + picture
+                                       : StagePicture(64, 64, picture);
+                }
+                const QString path = Write(bytes);
+                ASSERT_TRUE(type <= 3 ? LoadSceneBackground(engine, path, 0) : LoadStageBackground(engine, path, 0))
+                    << engine.ErrorText.toStdString();
+                if (type > 3)
+                    ResetStageTimer(engine);
+                TqzSceneState& s = State();
+                s.StageStartMs = 0;
+                s.StageStateMs = 0;
+                s.StageLastKey = -1;
+                s.StageFading = m.fadingOut;
+                s.StageFadeStartMs = m.ms - 100;
+                engine.SceneType = type;
+                engine.AnaglyphRedCyan = m.anaglyph;
+                // A picture in play, so that the stage draws over its backdrop.
+                DrawScene(engine, type, 0, 1, true, false);
+                DrawScene(engine, type, 0, 1, false, true);
+
+                // The stages step their pictures the first time a moment is
+                // drawn; the frames compared are drawn after that.
+                engine.SkipHiddenBackground = false;
+                RenderAt(m.ms);
+                const QByteArray drawn = bytesOf(RenderAt(m.ms));
+                EXPECT_FALSE(engine.BackgroundSkipped);
+                engine.SkipHiddenBackground = true;
+                const QByteArray skipped = bytesOf(RenderAt(m.ms));
+                EXPECT_EQ(engine.BackgroundSkipped, b.paints && m.skipped);
+                engine.SkipHiddenBackground = false;
+                const QByteArray again = bytesOf(RenderAt(m.ms));
+                // The same moment drawn twice gives the same frame.
+                ASSERT_EQ(drawn, again);
+                EXPECT_TRUE(skipped == drawn);
+
+                engine.AnaglyphRedCyan = false;
+                engine.SkipHiddenBackground = true;
+                FreeSceneBackground(engine);
+                engine.SceneType = 0;
+            }
+        }
     }
 }
