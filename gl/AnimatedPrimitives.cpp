@@ -326,6 +326,23 @@ bool Tqz3DRect::ZoomScale(float& scale)
     return ZoomFrom != 1;
 }
 
+bool Tqz3DRect::AtRest(std::int32_t now) const
+{
+    if (FrameCount() > 1 || ZoomFrom != ZoomTo)
+        return false;
+    if ((OnShowing || OnShowed) && !(ShowEventsReloadOnly && Textured && glIsTexture(TextureDrawnNext())))
+        return false;
+    if (Phase == 0)
+        return true;
+    return Phase == 2 && ShowFlags == 0 && UsedKeyPoints() == 0 && PlayDiffMs(now, ShowEndMs) < 0;
+}
+
+GLuint Tqz3DRect::TextureDrawnNext() const
+{
+    // A single frame is taken again on every draw.
+    return FrameCount() == 1 && !FrameTextures.empty() ? FrameTextures[0] : TextureId;
+}
+
 void Tqz3DRect::Draw()
 {
     const GLuint before = TextureId;

@@ -48,6 +48,13 @@ public:
 
     // Frame stepping, the phase, then the rectangle inside its zoom.
     void Draw() override;
+    // True when playing the plane at now changes nothing of how it is drawn:
+    // no phase change, pulse, spin, drift, path, zoom or frame step is due,
+    // and its show events, if any, only bring back a texture that is gone
+    // while its texture is there (GL queries).
+    bool AtRest(std::int32_t now) const;
+    // The texture the plane's next draw shows (its frame's).
+    GLuint TextureDrawnNext() const;
     void SetFrameCount(int count);
     // Steps the frames on the scene's frame time and takes the frame's
     // texture and rectangle. No GL call.

@@ -90,6 +90,113 @@ bool WindowRectOf(double x0, double y0, double x1, double y1, TWindowRect& out)
     return std::isfinite(out.X0) && std::isfinite(out.X1) && std::isfinite(out.Y0) && std::isfinite(out.Y1);
 }
 
+bool DrawStateReplacesPixels()
+{
+    if (glIsEnabled(GL_CULL_FACE) || glIsEnabled(GL_STENCIL_TEST) || glIsEnabled(GL_ALPHA_TEST)
+        || glIsEnabled(GL_COLOR_LOGIC_OP) || glIsEnabled(GL_SCISSOR_TEST))
+        return false;
+    GLboolean mask[4] = {};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    if (!mask[0] || !mask[1] || !mask[2] || !mask[3])
+        return false;
+    GLint modes[2] = {};
+    glGetIntegerv(GL_POLYGON_MODE, modes);
+    if (modes[0] != GL_FILL || modes[1] != GL_FILL)
+        return false;
+    if (!glIsEnabled(GL_BLEND))
+        return true;
+    GLint srcRgb = 0, dstRgb = 0, srcAlpha = 0, dstAlpha = 0, eqRgb = 0, eqAlpha = 0;
+    glGetIntegerv(GL_BLEND_SRC_RGB, &srcRgb);
+    glGetIntegerv(GL_BLEND_DST_RGB, &dstRgb);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &srcAlpha);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &dstAlpha);
+    glGetIntegerv(GL_BLEND_EQUATION_RGB, &eqRgb);
+    glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &eqAlpha);
+    // Alpha 1 over, or the source as it is.
+    const auto replaces = [](GLint src, GLint dst) {
+        return (src == GL_SRC_ALPHA && dst == GL_ONE_MINUS_SRC_ALPHA) || (src == GL_ONE && dst == GL_ZERO);
+    };
+    return replaces(srcRgb, dstRgb) && replaces(srcAlpha, dstAlpha) && eqRgb == GL_FUNC_ADD && eqAlpha == GL_FUNC_ADD;
+}
+
+bool TextureWithoutAlpha(GLuint texture)
+{
+    if (texture == 0 || !glIsTexture(texture))
+        return false;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    GLint alphaBits = 1;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &alphaBits);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    return alphaBits == 0;
+}
+
+bool QuadCoversViewport(const double corners[4][3], double margin)
+{
+    GLdouble mv[16];
+    GLdouble pr[16];
+    GLint vp[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+    glGetDoublev(GL_PROJECTION_MATRIX, pr);
+    glGetIntegerv(GL_VIEWPORT, vp);
+    double wx[4];
+    double wy[4];
+    for (int i = 0; i < 4; ++i) {
+        const double* c = corners[i];
+        double e[4];
+        double clip[4];
+        for (int r = 0; r < 4; ++r)
+            e[r] = mv[r] * c[0] + mv[4 + r] * c[1] + mv[8 + r] * c[2] + mv[12 + r];
+        for (int r = 0; r < 4; ++r)
+            clip[r] = pr[r] * e[0] + pr[4 + r] * e[1] + pr[8 + r] * e[2] + pr[12 + r] * e[3];
+        // In front of the eye and well inside the depth range: nothing of
+        // the quad is clipped away there.
+        const double w = clip[3];
+        if (!(w > 1e-6) || std::abs(clip[2]) > 0.999 * w)
+            return false;
+        wx[i] = vp[0] + (clip[0] / w * 0.5 + 0.5) * vp[2];
+        wy[i] = vp[1] + (clip[1] / w * 0.5 + 0.5) * vp[3];
+        if (!std::isfinite(wx[i]) || !std::isfinite(wy[i]))
+            return false;
+    }
+    // A planar quad in front of the eye projects to a convex one; the view,
+    // being convex too, lies inside it when its corners do.
+    double area = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int k = (i + 1) % 4;
+        area += wx[i] * wy[k] - wx[k] * wy[i];
+    }
+    if (std::abs(area) < 1)
+        return false;
+    const double turn = area > 0 ? 1 : -1;
+    // The centres of the view's corner pixels.
+    const double left = vp[0] + 0.5;
+    const double right = vp[0] + vp[2] - 0.5;
+    const double bottom = vp[1] + 0.5;
+    const double top = vp[1] + vp[3] - 0.5;
+    const double px[4] = {left, right, right, left};
+    const double py[4] = {bottom, bottom, top, top};
+    for (int i = 0; i < 4; ++i) {
+        const int k = (i + 1) % 4;
+        const double ex = wx[k] - wx[i];
+        const double ey = wy[k] - wy[i];
+        const double length = std::hypot(ex, ey);
+        if (length < 1e-9)
+            return false;
+        // Also the corners of the quad must turn the same way everywhere.
+        const int m = (i + 2) % 4;
+        if (turn * (ex * (wy[m] - wy[i]) - ey * (wx[m] - wx[i])) <= 0)
+            return false;
+        for (int p = 0; p < 4; ++p) {
+            const double inside = turn * (ex * (py[p] - wy[i]) - ey * (px[p] - wx[i])) / length;
+            if (inside < margin)
+                return false;
+        }
+    }
+    return true;
+}
+
 void DrawInParts(const std::vector<TPixelBox>& parts, const std::function<void()>& draw)
 {
     const GLboolean wasOn = glIsEnabled(GL_SCISSOR_TEST);

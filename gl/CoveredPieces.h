@@ -53,6 +53,22 @@ bool WindowRectOf(double x0, double y0, double x1, double y1, TWindowRect& out);
 // scissor already in force); the scissor state is restored afterwards.
 void DrawInParts(const std::vector<TPixelBox>& parts, const std::function<void()>& draw);
 
+// True when a filled quad of alpha 1 drawn in the GL state as it stands
+// replaces colour and alpha of every pixel it covers: blending off,
+// source-alpha over or the source alone, every channel written, nothing
+// culled, tested or combined.
+bool DrawStateReplacesPixels();
+
+// True when the texture exists and has no alpha channel, so every texel it
+// gives has alpha 1. The binding is kept.
+bool TextureWithoutAlpha(GLuint texture);
+
+// True when the quad with these corners (in order around it), under the
+// current modelview and projection, covers the centre of every pixel of the
+// viewport by margin pixels or more, between the near and the far plane: a
+// quad over exactly the view paints all of it.
+bool QuadCoversViewport(const double corners[4][3], double margin = 0.25);
+
 // How far in from each side a picture is opaque all over: the same inset on
 // opposite sides (the larger of the two), in pixels. Known is false when the
 // opaque pixels do not fill a rectangle.

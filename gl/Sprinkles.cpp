@@ -137,6 +137,7 @@ G* NewSprinkleGraphic(Tkd3DScene* layer, int key, int subLayer, const TNotifyEve
     graphic->Layer = subLayer;
     graphic->OnShowed = reload;
     graphic->OnShowing = reload;
+    graphic->ShowEventsReloadOnly = true;
     return graphic;
 }
 

@@ -1,5 +1,6 @@
 #include "gl/StageStyles.h"
 
+#include "gl/CoveredPieces.h"
 #include "gl/CubeScene.h"
 #include "gl/FlatStageStyles.h"
 #include "gl/qzSlideClass.h"
@@ -519,50 +520,11 @@ namespace {
 bool BackdropTextureOpaque(const TqzSceneState& state, const TStageBackdrop& backdrop)
 {
     const GLuint id = state.SceneMediaTexture;
-    if (id == 0 || !glIsTexture(id))
-        return false;
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    glBindTexture(GL_TEXTURE_2D, id);
-    GLint alphaBits = 1;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &alphaBits);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-    if (alphaBits == 0)
+    if (TextureWithoutAlpha(id))
         return true;
     const TSceneMediaInfo& info = state.SceneMediaInfo;
-    return !backdrop.IsVideo && info.OpaqueKnown && info.OpaqueInsetX == 0 && info.OpaqueInsetY == 0;
-}
-
-// A filled quad of alpha 1 replaces colour and alpha of every pixel it covers:
-// blending off, source-alpha over or the source alone, every channel written,
-// nothing culled, tested or combined.
-bool StateDrawsAlphaOneOpaquely()
-{
-    if (glIsEnabled(GL_CULL_FACE) || glIsEnabled(GL_STENCIL_TEST) || glIsEnabled(GL_ALPHA_TEST)
-        || glIsEnabled(GL_COLOR_LOGIC_OP) || glIsEnabled(GL_SCISSOR_TEST))
-        return false;
-    GLboolean mask[4] = {};
-    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-    if (!mask[0] || !mask[1] || !mask[2] || !mask[3])
-        return false;
-    GLint modes[2] = {};
-    glGetIntegerv(GL_POLYGON_MODE, modes);
-    if (modes[0] != GL_FILL || modes[1] != GL_FILL)
-        return false;
-    if (!glIsEnabled(GL_BLEND))
-        return true;
-    GLint srcRgb = 0, dstRgb = 0, srcAlpha = 0, dstAlpha = 0, eqRgb = 0, eqAlpha = 0;
-    glGetIntegerv(GL_BLEND_SRC_RGB, &srcRgb);
-    glGetIntegerv(GL_BLEND_DST_RGB, &dstRgb);
-    glGetIntegerv(GL_BLEND_SRC_ALPHA, &srcAlpha);
-    glGetIntegerv(GL_BLEND_DST_ALPHA, &dstAlpha);
-    glGetIntegerv(GL_BLEND_EQUATION_RGB, &eqRgb);
-    glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &eqAlpha);
-    // Alpha 1 over, or the source as it is.
-    const auto replaces = [](GLint src, GLint dst) {
-        return (src == GL_SRC_ALPHA && dst == GL_ONE_MINUS_SRC_ALPHA) || (src == GL_ONE && dst == GL_ZERO);
-    };
-    return replaces(srcRgb, dstRgb) && replaces(srcAlpha, dstAlpha) && eqRgb == GL_FUNC_ADD && eqAlpha == GL_FUNC_ADD;
+    return id != 0 && glIsTexture(id) && !backdrop.IsVideo && info.OpaqueKnown && info.OpaqueInsetX == 0
+           && info.OpaqueInsetY == 0;
 }
 
 }  // namespace
@@ -585,7 +547,7 @@ bool StageBackdropHidesView(TqzSlideClass& engine, std::uint32_t now, int sceneT
     const TStageBackdrop backdrop = cube ? BackdropOf(state.SceneRecord) : state.StageBackdrop;
     if (backdrop.HasMedia ? !BackdropTextureOpaque(state, backdrop) : backdrop.NoGradient)
         return false;
-    return StateDrawsAlphaOneOpaquely();
+    return DrawStateReplacesPixels();
 }
 
 void DrawStageFrame(TqzSlideClass& engine, std::uint32_t now, int sceneType)

@@ -144,6 +144,14 @@ void Tkd3DScene::RemoveGraphic(Tkd3DGraphic* graphic)
         Dispose(graphic);
 }
 
+void Tkd3DScene::ApplyTransform() const
+{
+    if (Scaled)
+        glScalef(ScaleX, ScaleY, ScaleZ);
+    glTranslatef(X, Y, Z);
+    ApplyRotations(RotationOrder, AngleX, AngleY, AngleZ);
+}
+
 void Tkd3DScene::Draw()
 {
     if (!Visible || Alpha == 0)
@@ -153,10 +161,7 @@ void Tkd3DScene::Draw()
     GLint depth = 0;
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
     glPushMatrix();
-    if (Scaled)
-        glScalef(ScaleX, ScaleY, ScaleZ);
-    glTranslatef(X, Y, Z);
-    ApplyRotations(RotationOrder, AngleX, AngleY, AngleZ);
+    ApplyTransform();
 
     ++drawDepth_;
     bool ended = false;

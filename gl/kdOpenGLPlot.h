@@ -148,6 +148,9 @@ public:
     void Clear();
     // Draws the visible graphics layer by layer under the scene's transform.
     void Draw();
+    // The scene's own scale, translation and rotations, as Draw applies them
+    // to the current matrix.
+    void ApplyTransform() const;
 
     // Stages the bitmap in Pixels: halved (at most twice) while a side exceeds
     // MaxTextureSize, converted to 24 bits unless it is 32-bit (both in place),
@@ -284,6 +287,8 @@ public:
     TNotifyEvent OnBeforeDraw;
     TNotifyEvent OnShowed;       // an appear segment has ended
     TNotifyEvent OnShowing;      // every frame of the show phase
+    // OnShowed and OnShowing only bring back the texture when it is gone.
+    bool ShowEventsReloadOnly = false;
 
     bool DepthTest = true;
     int Layer = 0;
@@ -308,6 +313,8 @@ public:
     // the clear one, modulated into zero alpha, blended by source alpha onto
     // what is there and with no depth written.
     bool DrawsNothing() const;
+    // glTranslatef to the origin and the graphic's rotations.
+    void ApplyPose() const;
 
 protected:
     // Enables or disables GL lighting and sets the material from colour (RGBA)
@@ -315,8 +322,6 @@ protected:
     void ApplyLighting(const float* colour) const;
     // True when every colour sent is also sent as the diffuse material.
     bool SendsMaterial() const { return Lit && !ColorMaterial && !NoMaterial; }
-    // glTranslatef to the origin and the graphic's rotations.
-    void ApplyPose() const;
     // The collision test shared by the primitives: event for every other
     // graphic of the scene that can be hit and whose bounds touch ours.
     void RunCollisions(const TCollidEvent& event);

@@ -605,6 +605,9 @@ private:
     // True when this frame's scene backdrop will paint over all the
     // background layer draws, in a state the layer cannot change.
     bool BackgroundHiddenByStage();
+    // True when the middle layer's first graphic will paint the whole view
+    // opaquely this frame, over everything drawn before it.
+    bool BackgroundHiddenByCover();
     void DrawStage();
     // The frame between the guard and the callback; false when a packed
     // frame's inner pass ended it.

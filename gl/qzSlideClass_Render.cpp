@@ -1,11 +1,14 @@
 // One frame of the presentation engine, back to front.
 #include "gl/qzSlideClass.h"
 
+#include "gl/AnimatedPrimitives.h"
+#include "gl/CoveredPieces.h"
 #include "gl/StageStyles.h"
 
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -166,6 +169,56 @@ bool TqzSlideClass::BackgroundHiddenByStage()
     return StageBackdropHidesView(*this, static_cast<std::uint32_t>(Clock().GetPlayMs(0)), SceneType);
 }
 
+bool TqzSlideClass::BackgroundHiddenByCover()
+{
+    if (!SkipHiddenBackground || !MiddleLayer || !MiddleLayer->Visible || MiddleLayer->Alpha == 0 || RightEyePass
+        || AnaglyphRedCyan || AnaglyphMagentaGreen || AnaglyphYellowBlue)
+        return false;
+    // The first graphic the middle layer draws: nothing of the layer comes
+    // before it, not even the 3D scenes drawn after each of its sub-layers.
+    const Tkd3DGraphic* first = nullptr;
+    for (const Tkd3DGraphic* graphic : MiddleLayer->Graphics()) {
+        if (graphic->Visible && (!first || graphic->Layer < first->Layer))
+            first = graphic;
+    }
+    if (!first || first->Layer != 0 || typeid(*first) != typeid(Tqz3DRect))
+        return false;
+    const auto& plane = static_cast<const Tqz3DRect&>(*first);
+    // Drawn as it stands, straight over the frame whatever the depth, in
+    // colour of alpha 1.
+    if (!plane.AtRest(Clock().GetPlayMs(0)) || plane.OnDraw || plane.OnBeforeDraw || plane.DepthTest || plane.Lit
+        || plane.PolygonMode != GL_FILL
+        || !((plane.BlendSrc == GL_SRC_ALPHA && plane.BlendDst == GL_ONE_MINUS_SRC_ALPHA)
+             || (plane.BlendSrc == GL_ONE && plane.BlendDst == GL_ZERO)))
+        return false;
+    for (const TQuadVertex& v : plane.PlaneVertices()) {
+        if (v.Color.A != 1.0f)
+            return false;
+    }
+    if ((plane.Textured && !TextureWithoutAlpha(plane.TextureDrawnNext())) || !DrawStateReplacesPixels())
+        return false;
+    // Where it lands: the middle layer's matrices, as the frame sets them.
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glTranslatef(0, 0, MiddleCameraShift);
+    MiddleLayer->ApplyTransform();
+    float zoom = 1;
+    if (plane.ZoomFrom != 1)
+        zoom = plane.ZoomFrom;
+    glScalef(zoom, zoom, zoom);
+    plane.ApplyPose();
+    double corners[4][3];
+    for (int i = 0; i < 4; ++i) {
+        corners[i][0] = plane.Corners[static_cast<std::size_t>(i)].X;
+        corners[i][1] = plane.Corners[static_cast<std::size_t>(i)].Y;
+        corners[i][2] = plane.Corners[static_cast<std::size_t>(i)].Z;
+    }
+    const bool covers = QuadCoversViewport(corners);
+    glPopMatrix();
+    return covers;
+}
+
 void TqzSlideClass::DrawStage()
 {
     if (SceneType <= 0) {
@@ -198,14 +251,16 @@ bool TqzSlideClass::DrawFrameLayers(const TFrameCallback& callback)
     glLoadIdentity();
     glTranslatef(0, 0, BackgroundCameraShift);
 
-    // Under a scene backdrop that paints the whole view, the background is
-    // played (its pictures step and animate, its state changes stand) but no
-    // colour of it is made: a software rasteriser would shade it in full. The
-    // stages clear the depth before they draw in depth, so there nothing of it
-    // is rasterised; the cube scenes test against its depth, which is kept.
-    const bool backgroundHidden = BackgroundHiddenByStage();
+    // Under a scene backdrop or a first middle-layer picture that paints the
+    // whole view, the background is played (its pictures step and animate,
+    // its state changes stand) but no colour of it is made: a software
+    // rasteriser would shade it in full. The stages clear the depth before
+    // they draw in depth, so there nothing of it is rasterised; elsewhere
+    // later drawing tests against its depth, which is kept.
+    const bool hiddenByStage = BackgroundHiddenByStage();
+    const bool backgroundHidden = hiddenByStage || BackgroundHiddenByCover();
     BackgroundSkipped = backgroundHidden;
-    const bool depthKept = SceneType <= 3;
+    const bool depthKept = !hiddenByStage || SceneType <= 3;
     if (backgroundHidden && depthKept)
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     else if (backgroundHidden)

@@ -3,6 +3,7 @@
 // back top row first, the layers' depths and pixel mappings, the frame
 // callback, the background drift and style step, stereo passes, the texture
 // quality and the small utilities.
+#include "gl/AnimatedPrimitives.h"
 #include "tests/gl/EngineTestSupport.h"
 #include "platform/Folders.h"
 
@@ -651,4 +652,91 @@ TEST(SlideClassUtilities, TempNamesSweepOurOldFilesWhenAllAreTaken)
 
     for (int n = 0; n <= 1000; ++n)
         QFile::remove(path(n));
+}
+
+// A first picture of the middle layer that paints the whole view hides what
+// lies under it: the background is played but not drawn, and each frame is
+// byte for byte the frame drawn with it.
+TEST_F(SlideClass, FirstMiddlePictureOverTheWholeViewHidesTheBackground)
+{
+    Bind();
+    engine.ClearColor = {0, 1, 0};
+    AddPlane(*engine.BackgroundLayer, 0, 0, 100.0f * FrameW / FrameH, 100, 1, 0, 0);
+    float viewW = 0, viewH = 0;
+    engine.PixelSizeToMiddle(FrameW, FrameH, viewW, viewH);
+    const auto texture = [&](PixelFormat format) {
+        Bitmap picture(64, 64, format);
+        for (int y = 0; y < 64; ++y)
+            std::memset(picture.ScanLine(y), y < 32 ? 0x40 : 0xC0, static_cast<std::size_t>(picture.BytesPerLine()));
+        GLuint id = 0;
+        GlCurrentGuard guard(target);
+        EXPECT_TRUE(engine.MiddleLayer->LoadTextureBitmap(picture) && engine.MiddleLayer->MakeTexture(id, false));
+        engine.MiddleLayer->ReleasePixels();
+        return id;
+    };
+    const GLuint opaque = texture(PixelFormat::pf24bit);
+    const GLuint withAlpha = texture(PixelFormat::pf32bit);
+    ASSERT_TRUE(opaque && withAlpha);
+
+    struct Case {
+        const char* name;
+        float scale;     // of the view's size
+        float angle;     // about the view axis, degrees
+        float alpha;
+        bool depthTest;
+        int phase;
+        GLuint texture;
+        bool skipped;
+    };
+    const Case cases[] = {
+        {"exactly the view", 1, 0, 1, false, 0, 0, true},
+        {"textured, exactly the view", 1, 0, 1, false, 2, opaque, true},
+        {"larger and turned", 1.6f, 12, 1, false, 0, 0, true},
+        {"a pixel short", (FrameW - 2.0f) / FrameW, 0, 1, false, 0, 0, false},
+        {"turned too far", 1.1f, 12, 1, false, 0, 0, false},
+        {"translucent", 1, 0, 0.9f, false, 0, 0, false},
+        {"depth tested", 1, 0, 1, true, 0, 0, false},
+        {"appearing", 1, 0, 1, false, 1, 0, false},
+        {"texture with alpha", 1, 0, 1, false, 0, withAlpha, false},
+    };
+    const auto bytesOf = [](const Bitmap& frame) {
+        QByteArray bytes;
+        for (int y = 0; y < frame.Height(); ++y)
+            bytes.append(reinterpret_cast<const char*>(frame.ScanLine(y)), frame.Width() * 3);
+        return bytes;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* cover = new Tqz3DRect(engine.MiddleLayer.get());
+        cover->SetColor(0, 0, 1, c.alpha);
+        cover->SetWidth(viewW * c.scale);
+        cover->SetHeight(viewH * c.scale);
+        cover->AngleZ = c.angle;
+        cover->DepthTest = c.depthTest;
+        cover->Phase = c.phase;
+        cover->AppearStartMs = 0;
+        cover->AppearEndMs = 100000;
+        cover->ShowEndMs = 200000;
+        if (c.texture) {
+            cover->Textured = true;
+            cover->TextureId = c.texture;
+            cover->FrameTextures.assign(1, c.texture);
+        }
+        cover->Visible = true;
+        // Drawing after it lands on it as before.
+        Tkd3DRect* later = AddPlane(*engine.MiddleLayer, 0, 0, viewW / 3, viewH / 3, 1, 1, 0);
+        later->SetColor(1, 1, 0, 0.5f);
+
+        engine.SkipHiddenBackground = false;
+        const QByteArray drawn = bytesOf(Render());
+        EXPECT_FALSE(engine.BackgroundSkipped);
+        engine.SkipHiddenBackground = true;
+        const QByteArray skipped = bytesOf(Render());
+        EXPECT_EQ(engine.BackgroundSkipped, c.skipped);
+        engine.SkipHiddenBackground = false;
+        ASSERT_EQ(bytesOf(Render()), drawn);   // the same moment drawn again
+        EXPECT_TRUE(skipped == drawn);
+        engine.SkipHiddenBackground = true;
+        engine.MiddleLayer->Clear();
+    }
 }
