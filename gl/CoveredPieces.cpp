@@ -62,14 +62,32 @@ std::vector<TPixelBox> UncoveredParts(const TPixelBox& box, const std::vector<TP
     return parts;
 }
 
+namespace {
+
+// The current modelview and projection matrices (column-major) and viewport.
+struct TViewTransform {
+    GLdouble Modelview[16];
+    GLdouble Projection[16];
+    GLint Viewport[4];
+};
+
+TViewTransform CurrentViewTransform()
+{
+    TViewTransform t{};
+    glGetDoublev(GL_MODELVIEW_MATRIX, t.Modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, t.Projection);
+    glGetIntegerv(GL_VIEWPORT, t.Viewport);
+    return t;
+}
+
+}  // namespace
+
 bool WindowRectOf(double x0, double y0, double x1, double y1, TWindowRect& out)
 {
-    GLdouble mv[16];
-    GLdouble pr[16];
-    GLint vp[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, mv);
-    glGetDoublev(GL_PROJECTION_MATRIX, pr);
-    glGetIntegerv(GL_VIEWPORT, vp);
+    const TViewTransform view = CurrentViewTransform();
+    const GLdouble* mv = view.Modelview;
+    const GLdouble* pr = view.Projection;
+    const GLint* vp = view.Viewport;
     // Column-major; only scales and moves along the axes are followed.
     const auto plain = [](const GLdouble* m) {
         return m[1] == 0 && m[2] == 0 && m[3] == 0 && m[4] == 0 && m[6] == 0 && m[7] == 0 && m[15] == 1;
@@ -134,12 +152,10 @@ bool TextureWithoutAlpha(GLuint texture)
 
 bool QuadCoversViewport(const double corners[4][3], double margin)
 {
-    GLdouble mv[16];
-    GLdouble pr[16];
-    GLint vp[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, mv);
-    glGetDoublev(GL_PROJECTION_MATRIX, pr);
-    glGetIntegerv(GL_VIEWPORT, vp);
+    const TViewTransform view = CurrentViewTransform();
+    const GLdouble* mv = view.Modelview;
+    const GLdouble* pr = view.Projection;
+    const GLint* vp = view.Viewport;
     double wx[4];
     double wy[4];
     for (int i = 0; i < 4; ++i) {
