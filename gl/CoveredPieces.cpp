@@ -108,6 +108,11 @@ bool WindowRectOf(double x0, double y0, double x1, double y1, TWindowRect& out)
     return std::isfinite(out.X0) && std::isfinite(out.X1) && std::isfinite(out.Y0) && std::isfinite(out.Y1);
 }
 
+bool BlendPairReplaces(GLenum src, GLenum dst)
+{
+    return (src == GL_SRC_ALPHA && dst == GL_ONE_MINUS_SRC_ALPHA) || (src == GL_ONE && dst == GL_ZERO);
+}
+
 bool DrawStateReplacesPixels()
 {
     if (glIsEnabled(GL_CULL_FACE) || glIsEnabled(GL_STENCIL_TEST) || glIsEnabled(GL_ALPHA_TEST)
@@ -130,9 +135,8 @@ bool DrawStateReplacesPixels()
     glGetIntegerv(GL_BLEND_DST_ALPHA, &dstAlpha);
     glGetIntegerv(GL_BLEND_EQUATION_RGB, &eqRgb);
     glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &eqAlpha);
-    // Alpha 1 over, or the source as it is.
     const auto replaces = [](GLint src, GLint dst) {
-        return (src == GL_SRC_ALPHA && dst == GL_ONE_MINUS_SRC_ALPHA) || (src == GL_ONE && dst == GL_ZERO);
+        return BlendPairReplaces(static_cast<GLenum>(src), static_cast<GLenum>(dst));
     };
     return replaces(srcRgb, dstRgb) && replaces(srcAlpha, dstAlpha) && eqRgb == GL_FUNC_ADD && eqAlpha == GL_FUNC_ADD;
 }

@@ -53,6 +53,10 @@ bool WindowRectOf(double x0, double y0, double x1, double y1, TWindowRect& out);
 // scissor already in force); the scissor state is restored afterwards.
 void DrawInParts(const std::vector<TPixelBox>& parts, const std::function<void()>& draw);
 
+// True when blending by this pair puts a source of alpha 1 in place of what
+// is there: source-alpha over, or the source alone.
+bool BlendPairReplaces(GLenum src, GLenum dst);
+
 // True when a filled quad of alpha 1 drawn in the GL state as it stands
 // replaces colour and alpha of every pixel it covers: blending off,
 // source-alpha over or the source alone, every channel written, nothing

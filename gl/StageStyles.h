@@ -70,9 +70,9 @@ void DrawScene(TqzSlideClass& engine, int sceneType, std::uint32_t now, int phot
 // of sceneType. An exception ends this frame's stage drawing only.
 void DrawStageFrame(TqzSlideClass& engine, std::uint32_t now, int sceneType);
 // True when the scene or stage of sceneType (1 to 12) drawn at now starts
-// with a backdrop that
-// paints every pixel of the view opaquely, colour and alpha, in the GL state
-// as it stands: nothing the frame drew before it can show. False while the
-// stage fades in or out, in stereo passes, and for a backdrop with alpha or
-// none. Reads GL state only; the texture binding is kept.
+// with a backdrop that paints every pixel of the view opaquely, colour and
+// alpha, in the GL state as it stands: nothing the frame drew before it can
+// show. False while the stage fades in or out, in stereo passes, and for a
+// backdrop with alpha or none. Reads GL state only; the texture binding is
+// kept.
 bool StageBackdropHidesView(TqzSlideClass& engine, std::uint32_t now, int sceneType);

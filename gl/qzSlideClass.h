@@ -262,8 +262,9 @@ public:
     std::unique_ptr<Tkd3DScene> TopLayer;
     bool IsBitmapDC = false;
     // The background layer is played but not drawn while a scene's opaque
-    // backdrop hides it (off only to compare frames); BackgroundSkipped tells
-    // whether the last frame did so.
+    // backdrop or a first middle-layer picture over the whole view hides it
+    // (off only to compare frames); BackgroundSkipped tells whether the last
+    // frame did so.
     bool SkipHiddenBackground = true;
     bool BackgroundSkipped = false;
     bool Disabled = false;           // RenderFrame returns at once while set

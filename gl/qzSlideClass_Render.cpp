@@ -187,9 +187,7 @@ bool TqzSlideClass::BackgroundHiddenByCover()
     // Drawn as it stands, straight over the frame whatever the depth, in
     // colour of alpha 1.
     if (!plane.AtRest(Clock().GetPlayMs(0)) || plane.OnDraw || plane.OnBeforeDraw || plane.DepthTest || plane.Lit
-        || plane.PolygonMode != GL_FILL
-        || !((plane.BlendSrc == GL_SRC_ALPHA && plane.BlendDst == GL_ONE_MINUS_SRC_ALPHA)
-             || (plane.BlendSrc == GL_ONE && plane.BlendDst == GL_ZERO)))
+        || plane.PolygonMode != GL_FILL || !BlendPairReplaces(plane.BlendSrc, plane.BlendDst))
         return false;
     for (const TQuadVertex& v : plane.PlaneVertices()) {
         if (v.Color.A != 1.0f)
@@ -203,10 +201,7 @@ bool TqzSlideClass::BackgroundHiddenByCover()
     glLoadIdentity();
     glTranslatef(0, 0, MiddleCameraShift);
     MiddleLayer->ApplyTransform();
-    float zoom = 1;
-    if (plane.ZoomFrom != 1)
-        zoom = plane.ZoomFrom;
-    glScalef(zoom, zoom, zoom);
+    glScalef(plane.ZoomFrom, plane.ZoomFrom, plane.ZoomFrom);   // at rest: a fixed zoom
     plane.ApplyPose();
     double corners[4][3];
     for (int i = 0; i < 4; ++i) {
