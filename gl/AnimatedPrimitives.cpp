@@ -343,6 +343,11 @@ GLuint Tqz3DRect::TextureDrawnNext() const
     return FrameCount() == 1 && !FrameTextures.empty() ? FrameTextures[0] : TextureId;
 }
 
+TTexRect Tqz3DRect::TexRectDrawnNext() const
+{
+    return FrameCount() == 1 && !FrameRects.empty() ? FrameRects[0] : TexRect;
+}
+
 void Tqz3DRect::Draw()
 {
     const GLuint before = TextureId;

@@ -53,8 +53,10 @@ public:
     // and its show events, if any, only bring back a texture that is gone
     // while its texture is there (GL queries).
     bool AtRest(std::int32_t now) const;
-    // The texture the plane's next draw shows (its frame's).
+    // The texture and texture rectangle the plane's next draw shows (its
+    // frame's).
     GLuint TextureDrawnNext() const;
+    TTexRect TexRectDrawnNext() const;
     void SetFrameCount(int count);
     // Steps the frames on the scene's frame time and takes the frame's
     // texture and rectangle. No GL call.

@@ -113,10 +113,11 @@ bool BlendPairReplaces(GLenum src, GLenum dst)
     return (src == GL_SRC_ALPHA && dst == GL_ONE_MINUS_SRC_ALPHA) || (src == GL_ONE && dst == GL_ZERO);
 }
 
-bool DrawStateReplacesPixels()
+bool DrawStateReplacesPixels(bool ownBlendPair)
 {
     if (glIsEnabled(GL_CULL_FACE) || glIsEnabled(GL_STENCIL_TEST) || glIsEnabled(GL_ALPHA_TEST)
-        || glIsEnabled(GL_COLOR_LOGIC_OP) || glIsEnabled(GL_SCISSOR_TEST))
+        || glIsEnabled(GL_COLOR_LOGIC_OP) || glIsEnabled(GL_SCISSOR_TEST) || glIsEnabled(GL_POLYGON_SMOOTH)
+        || glIsEnabled(GL_SAMPLE_ALPHA_TO_COVERAGE) || glIsEnabled(GL_SAMPLE_COVERAGE))
         return false;
     GLboolean mask[4] = {};
     glGetBooleanv(GL_COLOR_WRITEMASK, mask);
@@ -138,7 +139,9 @@ bool DrawStateReplacesPixels()
     const auto replaces = [](GLint src, GLint dst) {
         return BlendPairReplaces(static_cast<GLenum>(src), static_cast<GLenum>(dst));
     };
-    return replaces(srcRgb, dstRgb) && replaces(srcAlpha, dstAlpha) && eqRgb == GL_FUNC_ADD && eqAlpha == GL_FUNC_ADD;
+    if (eqRgb != GL_FUNC_ADD || eqAlpha != GL_FUNC_ADD)
+        return false;
+    return ownBlendPair || (replaces(srcRgb, dstRgb) && replaces(srcAlpha, dstAlpha));
 }
 
 bool TextureWithoutAlpha(GLuint texture)
@@ -154,6 +157,25 @@ bool TextureWithoutAlpha(GLuint texture)
     return alphaBits == 0;
 }
 
+bool PointToWindow(const GLdouble* modelview, const GLdouble* projection, const GLint* viewport, const double p[3],
+                   double& x, double& y, double& w)
+{
+    double e[4];
+    double clip[4];
+    for (int r = 0; r < 4; ++r)
+        e[r] = modelview[r] * p[0] + modelview[4 + r] * p[1] + modelview[8 + r] * p[2] + modelview[12 + r];
+    for (int r = 0; r < 4; ++r)
+        clip[r] = projection[r] * e[0] + projection[4 + r] * e[1] + projection[8 + r] * e[2] + projection[12 + r] * e[3];
+    // In front of the eye and well inside the depth range: nothing there is
+    // clipped away.
+    w = clip[3];
+    if (!(w > 1e-6) || !(std::abs(clip[2]) <= 0.999 * w))
+        return false;
+    x = viewport[0] + (clip[0] / w * 0.5 + 0.5) * viewport[2];
+    y = viewport[1] + (clip[1] / w * 0.5 + 0.5) * viewport[3];
+    return std::isfinite(x) && std::isfinite(y);
+}
+
 bool QuadCoversViewport(const double corners[4][3], double margin)
 {
     const TViewTransform view = CurrentViewTransform();
@@ -163,21 +185,8 @@ bool QuadCoversViewport(const double corners[4][3], double margin)
     double wx[4];
     double wy[4];
     for (int i = 0; i < 4; ++i) {
-        const double* c = corners[i];
-        double e[4];
-        double clip[4];
-        for (int r = 0; r < 4; ++r)
-            e[r] = mv[r] * c[0] + mv[4 + r] * c[1] + mv[8 + r] * c[2] + mv[12 + r];
-        for (int r = 0; r < 4; ++r)
-            clip[r] = pr[r] * e[0] + pr[4 + r] * e[1] + pr[8 + r] * e[2] + pr[12 + r] * e[3];
-        // In front of the eye and well inside the depth range: nothing of
-        // the quad is clipped away there.
-        const double w = clip[3];
-        if (!(w > 1e-6) || std::abs(clip[2]) > 0.999 * w)
-            return false;
-        wx[i] = vp[0] + (clip[0] / w * 0.5 + 0.5) * vp[2];
-        wy[i] = vp[1] + (clip[1] / w * 0.5 + 0.5) * vp[3];
-        if (!std::isfinite(wx[i]) || !std::isfinite(wy[i]))
+        double w = 0;
+        if (!PointToWindow(mv, pr, vp, corners[i], wx[i], wy[i], w))
             return false;
     }
     // A planar quad in front of the eye projects to a convex one; the view,
@@ -217,13 +226,25 @@ bool QuadCoversViewport(const double corners[4][3], double margin)
     return true;
 }
 
-void DrawInParts(const std::vector<TPixelBox>& parts, const std::function<void()>& draw)
+void DrawInParts(const std::vector<TPixelBox>& parts, const std::function<void()>& draw, bool drawWhenNone)
 {
     const GLboolean wasOn = glIsEnabled(GL_SCISSOR_TEST);
     GLint old[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_SCISSOR_BOX, old);
+    // The scissor comes back as it was however the drawing ends.
+    struct TRestore {
+        GLboolean WasOn;
+        const GLint* Old;
+        ~TRestore()
+        {
+            glScissor(Old[0], Old[1], Old[2], Old[3]);
+            if (!WasOn)
+                glDisable(GL_SCISSOR_TEST);
+        }
+    } restore{wasOn, old};
     if (!wasOn)
         glEnable(GL_SCISSOR_TEST);
+    bool drawn = false;
     for (const TPixelBox& p : parts) {
         TPixelBox box = p;
         if (wasOn) {
@@ -234,34 +255,41 @@ void DrawInParts(const std::vector<TPixelBox>& parts, const std::function<void()
             continue;
         glScissor(box.X0, box.Y0, box.X1 - box.X0, box.Y1 - box.Y0);
         draw();
+        drawn = true;
     }
-    glScissor(old[0], old[1], old[2], old[3]);
-    if (!wasOn)
-        glDisable(GL_SCISSOR_TEST);
+    if (!drawn && drawWhenNone) {
+        glScissor(0, 0, 0, 0);
+        draw();
+    }
 }
 
-TOpaqueInset OpaqueInset(const Bitmap& picture)
+namespace {
+
+// The box of the opaque pixels of a picture: columns [X0, X1), rows [Y0, Y1)
+// in the order row(y) gives them.
+struct TOpaqueRect {
+    bool Known = false;
+    int X0 = 0;
+    int Y0 = 0;
+    int X1 = 0;
+    int Y1 = 0;
+};
+
+// The box of a picture of 4-byte pixels whose rows row(y) gives; unknown
+// when the fully opaque pixels do not fill it.
+template <typename Row>
+TOpaqueRect OpaqueRectOfRows(int w, int h, const Row& row)
 {
-    const int w = picture.Width();
-    const int h = picture.Height();
-    if (picture.IsEmpty() || w <= 0 || h <= 0)
-        return {};
-    if (picture.Format() == PixelFormat::pf24bit)
-        return {true, 0, 0};
-    if (picture.Format() != PixelFormat::pf32bit)
-        return {};
-    // The box of the fully opaque pixels, then a check that it holds nothing
-    // else.
     int left = w;
     int right = -1;
     int top = h;
     int bottom = -1;
     for (int y = 0; y < h; ++y) {
-        const std::uint8_t* row = picture.ScanLine(y);
+        const std::uint8_t* line = row(y);
         int first = -1;
         int last = -1;
         for (int x = 0; x < w; ++x) {
-            if (row[x * 4 + 3] == 255) {
+            if (line[x * 4 + 3] == 255) {
                 if (first < 0)
                     first = x;
                 last = x;
@@ -277,10 +305,65 @@ TOpaqueInset OpaqueInset(const Bitmap& picture)
     if (right < 0)
         return {};
     for (int y = top; y <= bottom; ++y) {
-        const std::uint8_t* row = picture.ScanLine(y);
+        const std::uint8_t* line = row(y);
         for (int x = left; x <= right; ++x)
-            if (row[x * 4 + 3] != 255)
+            if (line[x * 4 + 3] != 255)
                 return {};
     }
-    return {true, std::max(left, w - 1 - right), std::max(top, h - 1 - bottom)};
+    return {true, left, top, right + 1, bottom + 1};
+}
+
+TOpaqueRect OpaqueRectOf(const Bitmap& picture)
+{
+    const int w = picture.Width();
+    const int h = picture.Height();
+    if (picture.IsEmpty() || w <= 0 || h <= 0)
+        return {};
+    if (picture.Format() == PixelFormat::pf24bit)
+        return {true, 0, 0, w, h};
+    if (picture.Format() != PixelFormat::pf32bit)
+        return {};
+    return OpaqueRectOfRows(w, h, [&picture](int y) { return picture.ScanLine(y); });
+}
+
+} // namespace
+
+TOpaqueInset OpaqueInset(const Bitmap& picture)
+{
+    const TOpaqueRect r = OpaqueRectOf(picture);
+    if (!r.Known)
+        return {};
+    return {true, std::max(r.X0, picture.Width() - r.X1), std::max(r.Y0, picture.Height() - r.Y1)};
+}
+
+TTexOpaqueBox OpaqueBoxOfPixels(const std::uint8_t* pixels, int width, int height, int bytesPerPixel)
+{
+    if (!pixels || width <= 0 || height <= 0 || (bytesPerPixel != 3 && bytesPerPixel != 4))
+        return {};
+    TOpaqueRect r{true, 0, 0, width, height};
+    if (bytesPerPixel == 4) {
+        const std::size_t stride = static_cast<std::size_t>(width) * 4;
+        r = OpaqueRectOfRows(width, height,
+                             [pixels, stride](int y) { return pixels + stride * static_cast<std::size_t>(y); });
+    }
+    if (!r.Known)
+        return {};
+    const double w = width;
+    const double h = height;
+    return {true, static_cast<float>(r.X0 / w), static_cast<float>(r.Y0 / h), static_cast<float>(r.X1 / w),
+            static_cast<float>(r.Y1 / h)};
+}
+
+TTexOpaqueBox OpaqueBoxOfPictureRows(const Bitmap& picture, int texWidth, int texHeight)
+{
+    if (texWidth < picture.Width() || texHeight < picture.Height())
+        return {};
+    const TOpaqueRect r = OpaqueRectOf(picture);
+    if (!r.Known)
+        return {};
+    const double tw = texWidth;
+    const double th = texHeight;
+    // Row y of the picture is row texHeight - 1 - y of the texture.
+    return {true, static_cast<float>(r.X0 / tw), static_cast<float>((th - r.Y1) / th), static_cast<float>(r.X1 / tw),
+            static_cast<float>((th - r.Y0) / th)};
 }

@@ -12,6 +12,7 @@
 
 class Bitmap;
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -50,8 +51,10 @@ std::vector<TPixelBox> UncoveredParts(const TPixelBox& box, const std::vector<TP
 bool WindowRectOf(double x0, double y0, double x1, double y1, TWindowRect& out);
 
 // Calls draw once per part with the scissor set to it (kept inside a
-// scissor already in force); the scissor state is restored afterwards.
-void DrawInParts(const std::vector<TPixelBox>& parts, const std::function<void()>& draw);
+// scissor already in force); the scissor state is restored afterwards, also
+// when draw throws. With no part left, drawWhenNone still calls draw once
+// with an empty scissor: played, with no pixel made.
+void DrawInParts(const std::vector<TPixelBox>& parts, const std::function<void()>& draw, bool drawWhenNone = false);
 
 // True when blending by this pair puts a source of alpha 1 in place of what
 // is there: source-alpha over, or the source alone.
@@ -60,12 +63,19 @@ bool BlendPairReplaces(GLenum src, GLenum dst);
 // True when a filled quad of alpha 1 drawn in the GL state as it stands
 // replaces colour and alpha of every pixel it covers: blending off,
 // source-alpha over or the source alone, every channel written, nothing
-// culled, tested or combined.
-bool DrawStateReplacesPixels();
+// culled, tested or combined. ownBlendPair leaves the blend pair to the
+// caller (a drawing that sets its own).
+bool DrawStateReplacesPixels(bool ownBlendPair = false);
 
 // True when the texture exists and has no alpha channel, so every texel it
 // gives has alpha 1. The binding is kept.
 bool TextureWithoutAlpha(GLuint texture);
+
+// Where the point p lands in the window under the matrices (column-major)
+// and viewport, with its clip w; false behind the eye or outside the depth
+// range, where clipping would cut what lies there.
+bool PointToWindow(const GLdouble* modelview, const GLdouble* projection, const GLint* viewport, const double p[3],
+                   double& x, double& y, double& w);
 
 // True when the quad with these corners (in order around it), under the
 // current modelview and projection, covers the centre of every pixel of the
@@ -82,3 +92,20 @@ struct TOpaqueInset {
     int Y = 0;
 };
 TOpaqueInset OpaqueInset(const Bitmap& picture);
+
+// The part of a texture whose texels are all opaque, in texture coordinates
+// (v from the bottom row). Known is false when nothing is known of it.
+struct TTexOpaqueBox {
+    bool Known = false;
+    float U0 = 0;
+    float V0 = 0;
+    float U1 = 0;
+    float V1 = 0;
+};
+// Of a texture made from tightly packed pixels of 3 or 4 bytes (alpha last),
+// rows from the bottom: the texture is the picture, or the picture scaled to
+// fill it. Unknown when the opaque pixels do not fill a rectangle.
+TTexOpaqueBox OpaqueBoxOfPixels(const std::uint8_t* pixels, int width, int height, int bytesPerPixel);
+// Of a texture of texWidth x texHeight texels with the picture's rows at its
+// top, the picture's first row last.
+TTexOpaqueBox OpaqueBoxOfPictureRows(const Bitmap& picture, int texWidth, int texHeight);

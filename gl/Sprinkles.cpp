@@ -311,7 +311,8 @@ bool TqzSlideClass::AcquireSprinkleTexture(const QString& fileName, int width, i
             ErrorText = QStringLiteral("No texture could be made from \"%1\".").arg(fileName);
             return false;
         }
-        return CacheSprinkleTexture(fileName, made, texId);
+        const TTexOpaqueBox opaque = OpaqueBoxOfPictureRows(*lentPicture, width, height);
+        return CacheSprinkleTexture(fileName, made, texId, opaque);
     }
     if (lent && (w != width || h != height
                  || lent->size() != std::size_t(width) * std::size_t(height) * std::size_t(bytesPerPixel)))
@@ -324,6 +325,10 @@ bool TqzSlideClass::AcquireSprinkleTexture(const QString& fileName, int width, i
     MiddleLayer->BytesPerPixel = bytesPerPixel;
     MiddleLayer->PixelWidth = w;
     MiddleLayer->PixelHeight = h;
+    // The texture is the picture, or the picture scaled to fill it.
+    TTexOpaqueBox opaque;
+    if (MiddleLayer->Pixels.size() >= std::size_t(w) * std::size_t(h) * std::size_t(bytesPerPixel))
+        opaque = OpaqueBoxOfPixels(MiddleLayer->Pixels.data(), w, h, bytesPerPixel);
     GLuint made = 0;
     const bool ok = MiddleLayer->MakeTexture(made, false);
     if (lent)
@@ -333,7 +338,7 @@ bool TqzSlideClass::AcquireSprinkleTexture(const QString& fileName, int width, i
         ErrorText = QStringLiteral("No texture could be made from \"%1\".").arg(fileName);
         return false;
     }
-    return CacheSprinkleTexture(fileName, made, texId);
+    return CacheSprinkleTexture(fileName, made, texId, opaque);
 }
 
 bool TqzSlideClass::MakeTextureFromLentRows(const Bitmap& picture, int width, int height, int bytesPerPixel,
@@ -365,13 +370,15 @@ bool TqzSlideClass::MakeTextureFromLentRows(const Bitmap& picture, int width, in
     return true;
 }
 
-bool TqzSlideClass::CacheSprinkleTexture(const QString& fileName, GLuint made, GLuint& texId)
+bool TqzSlideClass::CacheSprinkleTexture(const QString& fileName, GLuint made, GLuint& texId,
+                                         const TTexOpaqueBox& opaque)
 {
     if (!texCache_->AddCachedTexture(fileName, made)) {
         MiddleLayer->DeleteTexture(made);
         ErrorText = texCache_->ErrorText;
         return false;
     }
+    texCache_->SetOpaqueBox(made, opaque);
     texId = made;
     return true;
 }
@@ -489,6 +496,9 @@ bool TqzSlideClass::CreateSprinkle(const QString& fileName, int key, int count, 
             settings.TexHeight = texH;
             settings.Width = sheetWidth;
             settings.Height = sheetHeight;
+            // Its frames are written over the picture: nothing is known of
+            // their opacity.
+            texCache_->SetOpaqueBox(texId, {});
             AddVideoSprinkle(videoFile, texId, settings, alpha, mask);
         }
 

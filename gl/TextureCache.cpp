@@ -208,6 +208,7 @@ bool TqzTextureCache::AddCachedTexture(const QString& fileName, GLuint texId)
     entry.RefCount = 1;
     entry.InUse = true;
     entry.ReleaseTime = InUseTime;
+    entry.Opaque = {};
     ++TexCacheCount;
     return true;
 }
@@ -217,14 +218,9 @@ void TqzTextureCache::RemoveEntry(int index, bool glCurrent)
     TTextureItemInfo& entry = TexCache[index];
     if (glCurrent && entry.TexId != 0 && entry.TexId != KeepOnRemove && glIsTexture(entry.TexId))
         glDeleteTextures(1, &entry.TexId);
-    entry.InUse = false;
-    entry.FileName.clear();
-    entry.TexId = 0;
     const int last = TexCacheCount - 1;
-    if (index != last) {
-        entry = TexCache[last];
-        TexCache[last] = TTextureItemInfo();
-    }
+    entry = index != last ? TexCache[last] : TTextureItemInfo();
+    TexCache[last] = TTextureItemInfo();
     --TexCacheCount;
 }
 
@@ -234,6 +230,23 @@ bool TqzTextureCache::Holds(GLuint texId) const
         if (TexCache[i].TexId == texId)
             return true;
     return false;
+}
+
+void TqzTextureCache::SetOpaqueBox(GLuint texId, const TTexOpaqueBox& box)
+{
+    for (int i = 0; i < TexCacheCount; ++i)
+        if (TexCache[i].TexId == texId)
+            TexCache[i].Opaque = box;
+}
+
+TTexOpaqueBox TqzTextureCache::OpaqueBoxOf(GLuint texId) const
+{
+    if (texId == 0)
+        return {};
+    for (int i = 0; i < TexCacheCount; ++i)
+        if (TexCache[i].TexId == texId)
+            return TexCache[i].Opaque;
+    return {};
 }
 
 void TqzTextureCache::ReleaseCachedTexture(GLuint texId)

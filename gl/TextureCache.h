@@ -10,6 +10,7 @@
 // The cache keeps the textures made from such files, keyed by file name, with
 // a count of their users, so that embellishments made from one file share one
 // texture, and deletes textures nobody uses any more.
+#include "gl/CoveredPieces.h"
 #include "gl/GlTarget.h"
 #include "gl/PlayClock.h"
 
@@ -63,6 +64,7 @@ struct TTextureItemInfo {
     std::int32_t RefCount = 0;   // number of users
     bool InUse = false;          // true from the entry's creation until it is cleared
     std::int32_t ReleaseTime = 0;  // play ms at which the last user left; -10 while it has users
+    TTexOpaqueBox Opaque;        // where its texels are all opaque, when its maker told
 };
 
 class TqzTextureCache {
@@ -118,6 +120,11 @@ public:
     GLuint KeepOnRemove = 0;
     // Whether an entry holds texId.
     bool Holds(GLuint texId) const;
+    // The opaque box of the entry holding texId, as its maker gave it; the box
+    // goes with the entry. A texture written again after it was entered
+    // (a video) must have its box taken back (an unknown box).
+    void SetOpaqueBox(GLuint texId, const TTexOpaqueBox& box);
+    TTexOpaqueBox OpaqueBoxOf(GLuint texId) const;
 
     QString ErrorText;
 

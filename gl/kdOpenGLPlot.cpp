@@ -167,7 +167,11 @@ void Tkd3DScene::Draw()
     bool ended = false;
     try {
         GLuint lastBound = 0;
+        TLayerPlan plan;
         for (int layer = 0; layer < LayerCount; ++layer) {
+            plan.clear();
+            if (OnPlanLayer)
+                OnPlanLayer(*this, layer, plan);
             const std::size_t count = graphics_.size();
             for (std::size_t i = 0; i < count && i < graphics_.size(); ++i) {
                 Tkd3DGraphic* g = graphics_[i];
@@ -184,9 +188,17 @@ void Tkd3DScene::Draw()
                     glDisable(GL_DEPTH_TEST);
                 g->bindingChanged_ = false;
                 const GLuint drawnTexture = g->TextureId;
-                g->Draw();
-                if (IsBitmapDC && !graphics_.empty() && graphics_.back() == g)
+                const TGraphicParts* parts = i < plan.size() && plan[i].Graphic == g ? &plan[i] : nullptr;
+                if (parts && parts->Cut)
+                    DrawInParts(parts->Parts, [g] { g->Draw(); }, true);
+                else
                     g->Draw();
+                if (IsBitmapDC && !graphics_.empty() && graphics_.back() == g) {
+                    if (parts && parts->RepeatCut)
+                        DrawInParts(parts->RepeatParts, [g] { g->Draw(); }, true);
+                    else
+                        g->Draw();
+                }
                 // A graphic that took another texture while it drew (a frame
                 // step, a picture made again) leaves the binding unknown.
                 if (g->bindingChanged_ || g->TextureId != drawnTexture)

@@ -11,6 +11,7 @@
 // deletes its textures or frees it holds a GlCurrentGuard on the scene's
 // target (the scene's destructor takes one itself). Staging a bitmap
 // (LoadTextureBitmap) makes no GL call and may run on a worker thread.
+#include "gl/CoveredPieces.h"
 #include "gl/GlApi.h"
 #include "gl/PlayClock.h"
 
@@ -77,6 +78,20 @@ using TNotifyEvent = std::function<void(Tkd3DGraphic* sender)>;
 using TCollidEvent = std::function<void(Tkd3DGraphic* sender, Tkd3DGraphic* other)>;
 using TLayerDrawnEvent = std::function<void(Tkd3DScene* sender, int layer)>;
 
+// How a graphic of a layer pass is drawn: whole, or (Cut) only within Parts,
+// the window boxes later drawing leaves in view; no part at all draws it into
+// an empty scissor, played with no pixel made. The second draw of the last
+// graphic in a bitmap (see IsBitmapDC) goes by RepeatCut and RepeatParts.
+struct TGraphicParts {
+    const Tkd3DGraphic* Graphic = nullptr;   // the graphic planned for
+    bool Cut = false;
+    std::vector<TPixelBox> Parts;
+    bool RepeatCut = false;
+    std::vector<TPixelBox> RepeatParts;
+};
+using TLayerPlan = std::vector<TGraphicParts>;
+using TPlanLayerEvent = std::function<void(const Tkd3DScene& sender, int layer, TLayerPlan& plan)>;
+
 // One rotation of a rotation order: Angle degrees about the axis.
 struct TRotationStep {
     float Angle = 0;
@@ -140,6 +155,9 @@ public:
 
     int LayerCount = 1;               // layer passes of Draw
     TLayerDrawnEvent OnLayerDrawn;    // after each layer pass
+    // Before each layer pass, under the scene's transform: which graphics are
+    // drawn only in parts (a plan left empty draws them all whole).
+    TPlanLayerEvent OnPlanLayer;
 
     GlTarget* Target = nullptr;
     TqzPlayClock* Clock = nullptr;    // never nullptr after construction

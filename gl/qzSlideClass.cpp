@@ -2,6 +2,8 @@
 // pixel mappings and the small utilities.
 #include "gl/qzSlideClass.h"
 
+#include "gl/HiddenPlaneParts.h"
+
 #include "gl/BackgroundLayer.h"
 #include "gl/MergingEffects.h"
 #include "gl/MotionEffects.h"
@@ -154,6 +156,17 @@ bool TqzSlideClass::InitRender(GlTarget& target, bool fullScreen, bool isBitmapD
         MiddleLayer->Z = MiddleLayerDepth;
         MiddleLayer->LayerCount = MiddleSubLayerCount;
         MiddleLayer->OnLayerDrawn = [this](Tkd3DScene* sender, int layer) { SceneSprinkleLayerHook(sender, layer); };
+        MiddleLayer->OnPlanLayer = [this](const Tkd3DScene& sender, int layer, TLayerPlan& plan) {
+            if (!CutHiddenPlanes)
+                return;
+            try {
+                PlanesCut += PlanHiddenPlaneParts(sender, layer, [this](GLuint texture) {
+                    return texCache_ ? texCache_->OpaqueBoxOf(texture) : TTexOpaqueBox{};
+                }, plan);
+            } catch (const std::bad_alloc&) {
+                plan.clear();   // drawn whole
+            }
+        };
         TopLayer = std::make_unique<Tkd3DScene>(&target, clock_);
         TopLayer->Z = TopLayerDepth;
 

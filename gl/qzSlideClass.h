@@ -267,6 +267,11 @@ public:
     // frame did so.
     bool SkipHiddenBackground = true;
     bool BackgroundSkipped = false;
+    // Middle-layer planes at rest are drawn only where later opaque planes at
+    // rest leave them in view (off only to compare frames); PlanesCut counts
+    // the planes the last frame drew so.
+    bool CutHiddenPlanes = true;
+    int PlanesCut = 0;
     bool Disabled = false;           // RenderFrame returns at once while set
     bool InFrame = false;            // true while RenderFrame runs
     std::array<float, 3> ClearColor{0, 0, 0};  // red, green, blue 0..1
@@ -580,7 +585,7 @@ private:
     // (read, scaled to the texture limit and made when the cache has none).
     bool AcquireSprinkleTexture(const QString& fileName, int width, int height, int bytesPerPixel, GLuint& texId);
     // Enters a texture just made for fileName into the cache with one user.
-    bool CacheSprinkleTexture(const QString& fileName, GLuint made, GLuint& texId);
+    bool CacheSprinkleTexture(const QString& fileName, GLuint made, GLuint& texId, const TTexOpaqueBox& opaque);
     // One more user of a cached texture.
     void AddSprinkleTextureUser(GLuint texId);
     // Forgets the embellishments of the binding (its layer frees them).

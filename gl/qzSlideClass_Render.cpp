@@ -255,6 +255,7 @@ bool TqzSlideClass::DrawFrameLayers(const TFrameCallback& callback)
     const bool hiddenByStage = BackgroundHiddenByStage();
     const bool backgroundHidden = hiddenByStage || BackgroundHiddenByCover();
     BackgroundSkipped = backgroundHidden;
+    PlanesCut = 0;
     const bool depthKept = !hiddenByStage || SceneType <= 3;
     if (backgroundHidden && depthKept)
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);

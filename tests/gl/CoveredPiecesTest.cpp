@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -122,6 +124,49 @@ TEST(CoveredPieces, OpaqueInsetOfAPicture)
             EXPECT_EQ(got.Y, c.Expected.Y);
         }
     }
+}
+
+// Where a texture is opaque, from its picture's pixels: as rows from the
+// bottom filling the texture, or as a picture's rows at the top of a larger
+// texture.
+TEST(CoveredPieces, OpaqueBoxOfATexture)
+{
+    // A 20 x 10 picture opaque in columns 2..14 and rows 1..6 counted from
+    // the top (3 to 8 from the bottom), clear around.
+    const auto opaqueAt = [](int x, int yFromTop) { return x >= 2 && x < 15 && yFromTop >= 1 && yFromTop < 7; };
+    Bitmap picture(20, 10, PixelFormat::pf32bit);
+    std::vector<std::uint8_t> rows(20 * 10 * 4, 0);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const std::uint8_t a = opaqueAt(x, y) ? 255 : 100;
+            picture.ScanLine(y)[x * 4 + 3] = a;
+            rows[static_cast<std::size_t>(((9 - y) * 20 + x) * 4 + 3)] = a;
+        }
+    const auto expectBox = [](const TTexOpaqueBox& got, float u0, float v0, float u1, float v1) {
+        ASSERT_TRUE(got.Known);
+        EXPECT_FLOAT_EQ(got.U0, u0);
+        EXPECT_FLOAT_EQ(got.V0, v0);
+        EXPECT_FLOAT_EQ(got.U1, u1);
+        EXPECT_FLOAT_EQ(got.V1, v1);
+    };
+    {
+        SCOPED_TRACE("rows from the bottom");
+        expectBox(OpaqueBoxOfPixels(rows.data(), 20, 10, 4), 0.1f, 0.3f, 0.75f, 0.9f);
+    }
+    {
+        SCOPED_TRACE("the picture at the top of a 32 x 16 texture");
+        expectBox(OpaqueBoxOfPictureRows(picture, 32, 16), 2 / 32.0f, 9 / 16.0f, 15 / 32.0f, 15 / 16.0f);
+    }
+    {
+        SCOPED_TRACE("without alpha: all of it");
+        const std::vector<std::uint8_t> plain(20 * 10 * 3, 0);
+        expectBox(OpaqueBoxOfPixels(plain.data(), 20, 10, 3), 0, 0, 1, 1);
+    }
+    rows[static_cast<std::size_t>((5 * 20 + 8) * 4 + 3)] = 254;
+    EXPECT_FALSE(OpaqueBoxOfPixels(rows.data(), 20, 10, 4).Known) << "a hole inside";
+    EXPECT_FALSE(OpaqueBoxOfPictureRows(picture, 16, 16).Known) << "a texture narrower than the picture";
+    const std::vector<std::uint8_t> clear(20 * 10 * 4, 0);
+    EXPECT_FALSE(OpaqueBoxOfPixels(clear.data(), 20, 10, 4).Known) << "clear all over";
 }
 
 namespace {
@@ -287,6 +332,34 @@ TEST_F(CoveredPiecesGl, PartsDrawTheSamePixelsOutsideTheCover)
             }
         EXPECT_GT(drawnOutside, 500);
     }
+}
+
+// However the drawing ends the scissor comes back; with no part left the
+// drawing can still be played once, into no pixel.
+TEST_F(CoveredPiecesGl, PartsRestoreTheScissorAndCanPlayIntoNothing)
+{
+    int draws = 0;
+    const std::vector<TPixelBox> two{{0, 0, 10, 10}, {10, 0, 20, 10}};
+    EXPECT_THROW(DrawInParts(two, [&] {
+        ++draws;
+        throw std::runtime_error("a failing drawing");
+    }), std::runtime_error);
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), GL_FALSE);
+
+    Begin2D(FrameW, FrameH);
+    Clear();
+    const Bitmap clear = Frame();
+    draws = 0;
+    DrawInParts({}, [&] { ++draws; DrawQuad(); });
+    EXPECT_EQ(draws, 0);
+    DrawInParts({}, [&] { ++draws; DrawQuad(); }, true);
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), GL_FALSE);
+    const Bitmap after = Frame();
+    End2D();
+    for (int row = 0; row < FrameH; ++row)
+        ASSERT_EQ(std::memcmp(clear.ScanLine(row), after.ScanLine(row), FrameW * 3), 0) << "row " << row;
 }
 
 // How a plane meets the frame: only unlit source-alpha blending without a

@@ -1,0 +1,188 @@
+// Middle-layer planes at rest drawn only where later opaque planes leave them
+// in view: each frame must be byte for byte the frame drawn whole.
+#include "tests/gl/EngineTestSupport.h"
+
+#include "platform/Folders.h"
+#include "tests/TestSupport.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A raw picture file (rows from the bottom) of w x h: a colour gradient, and
+// with alpha a soft rim of rim pixels rising to opaque.
+QString WriteRimPicture(const QString& path, int w, int h, int rim, int hue)
+{
+    const int bpp = rim > 0 ? 4 : 3;
+    QByteArray bytes(static_cast<qsizetype>(w) * h * bpp, '\0');
+    for (int row = 0; row < h; ++row) {
+        for (int x = 0; x < w; ++x) {
+            char* p = bytes.data() + (static_cast<qsizetype>(row) * w + x) * bpp;
+            p[0] = static_cast<char>((x * 7 + hue) & 0xFF);
+            p[1] = static_cast<char>((row * 5 + 2 * hue) & 0xFF);
+            p[2] = static_cast<char>((x * row + 3 * hue) & 0xFF);
+            if (bpp == 4) {
+                const int d = std::min({x, row, w - 1 - x, h - 1 - row});
+                p[3] = static_cast<char>(std::min(255, 255 * (d + 1) / (rim + 1)));
+            }
+        }
+    }
+    EXPECT_TRUE(WriteTestFile(path, bytes));
+    return path;
+}
+
+QByteArray BytesOf(const Bitmap& frame)
+{
+    QByteArray bytes;
+    for (int y = 0; y < frame.Height(); ++y)
+        bytes.append(reinterpret_cast<const char*>(frame.ScanLine(y)), frame.Width() * 3);
+    return bytes;
+}
+
+// How one plane of the pile lies: where (fractions of the view from its
+// centre), how large, how turned, and what of it may keep it from hiding
+// what lies under it.
+struct TPlaneLie {
+    float X = 0, Y = 0;
+    float Size = 0.6f;    // of the view's height
+    float AngleX = 0, AngleZ = 0;
+    float Alpha = 1;
+    int Phase = 0;        // 1: still appearing
+    bool DepthTest = false;
+    bool Reflect = false;
+};
+
+class HiddenPlaneParts : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        const QString folder = IncludeTrailingSlash(MakeTestDir(QStringLiteral("hiddenplanes")));
+        // Four photos with soft rims and one without alpha, in drawing order.
+        for (int key = 1; key <= 5; ++key) {
+            const bool plain = key == 5;
+            const int w = key % 2 ? 64 : 48;
+            const int h = key % 2 ? 48 : 64;
+            const QString file = WriteRimPicture(folder + QStringLiteral("~qztmp%1.texdat").arg(key), w, h,
+                                                 plain ? 0 : 5, key * 40);
+            ASSERT_TRUE(engine.CreateSprinkle(file, key, 1, w, h, w, h, w, h, 1, plain ? 3 : 4, 0, GL_SRC_ALPHA,
+                                              GL_ONE_MINUS_SRC_ALPHA, false, 0, 0, 0, 0, {0}, nullptr, false, {}, 255))
+                << engine.ErrorText.toStdString();
+        }
+        engine.ClearColor = {0, 0.5f, 0};
+        engine.PixelSizeToMiddle(EngineFrameW, EngineFrameH, viewW, viewH);
+    }
+
+    Tqz3DRect* PlaneOf(int key)
+    {
+        for (Tqz3DRect* p : engine.SprinklePlanes) {
+            if (p && p->Key == key)
+                return p;
+        }
+        return nullptr;
+    }
+
+    // Lays the planes of keys 1.. as the lies say; the others are hidden.
+    void Lay(const std::vector<TPlaneLie>& lies)
+    {
+        for (int key = 1; key <= 5; ++key) {
+            Tqz3DRect* p = PlaneOf(key);
+            ASSERT_NE(p, nullptr);
+            p->Visible = false;
+            if (key > static_cast<int>(lies.size()))
+                continue;
+            const TPlaneLie& lie = lies[static_cast<std::size_t>(key - 1)];
+            const float aspect = static_cast<float>(p->TexWidth) / static_cast<float>(p->TexHeight);
+            p->SetHeight(viewH * lie.Size);
+            p->SetWidth(viewH * lie.Size * aspect);
+            p->X = lie.X * viewW;
+            p->Y = lie.Y * viewH;
+            p->Z = 0;
+            p->AngleX = lie.AngleX;
+            p->AngleY = 0;
+            p->AngleZ = lie.AngleZ;
+            p->SetColor(1, 1, 1, lie.Alpha);
+            p->Phase = lie.Phase;
+            p->AppearFlags = 0;
+            p->ShowFlags = 0;
+            p->AppearStartMs = 0;
+            p->AppearEndMs = 100000;
+            p->ShowEndMs = 200000;
+            p->DepthTest = lie.DepthTest;
+            p->Reflect = lie.Reflect;
+            p->Visible = true;
+        }
+    }
+
+    float viewW = 0;
+    float viewH = 0;
+};
+
+TEST_F(HiddenPlaneParts, PilesDrawTheFrameTheyDrawWhole)
+{
+    struct Case {
+        const char* name;
+        std::vector<TPlaneLie> lies;
+        bool cut;   // some plane is drawn in parts
+    };
+    const Case cases[] = {
+        {"turned photos with soft rims",
+         {{-0.1f, 0, 0.7f, 0, 10}, {0.05f, 0.05f, 0.8f, 0, -20}, {0.1f, -0.05f, 0.7f, 0, 35}, {0, 0, 0.6f, 0, 5}},
+         true},
+        {"photos without alpha laid exactly over each other",
+         {{0, 0, 0.8f}, {0, 0, 0.8f}, {0, 0, 0.8f}, {0, 0, 0.8f}, {0, 0, 0.8f}},
+         true},
+        {"tilted toward the eye",
+         {{0, 0, 0.7f, 0, 0}, {0.05f, 0, 0.9f, 40, 10}, {-0.05f, 0, 0.8f, -30, -15}, {0, 0.05f, 0.7f, 25, 30}},
+         true},
+        {"a translucent photo on top", {{0, 0, 0.7f}, {0, 0, 0.7f, 0, 0, 0.8f}}, false},
+        {"a photo still appearing on top", {{0, 0, 0.7f}, {0, 0, 0.7f, 0, 0, 1, 1}}, false},
+        {"a depth-tested photo on top", {{0, 0, 0.7f}, {0, 0, 0.7f, 0, 0, 1, 0, true}}, false},
+        {"a reflected photo under the pile",
+         {{0, 0.1f, 0.5f, 0, 0, 1, 0, false, true}, {0, 0.1f, 0.7f, 0, 5}, {0.1f, 0.1f, 0.7f, 0, -5}},
+         true},
+        {"a photo far off the view under the pile", {{0.7f, 0.6f, 0.9f, 0, 45}, {0, 0, 0.9f}, {0, 0, 0.9f, 0, 3}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lay(c.lies);
+        // A bitmap draws the last plane twice: its second draw is cut to its
+        // soft rim.
+        for (const bool bitmap : {false, true}) {
+            SCOPED_TRACE(bitmap ? "bitmap" : "view");
+            engine.IsBitmapDC = bitmap;
+            engine.CutHiddenPlanes = false;
+            const QByteArray whole = BytesOf(Render());
+            EXPECT_EQ(engine.PlanesCut, 0);
+            engine.CutHiddenPlanes = true;
+            const QByteArray inParts = BytesOf(Render());
+            EXPECT_EQ(engine.PlanesCut > 0, c.cut);
+            EXPECT_TRUE(inParts == whole);
+        }
+    }
+}
+
+// A plane wholly under an opaque one is still played, into no pixel.
+TEST_F(HiddenPlaneParts, APlaneWhollyCoveredIsNotDrawn)
+{
+    Lay({{0, 0, 0.3f}, {0, 0, 0.9f}});
+    engine.IsBitmapDC = false;
+    Tqz3DRect* under = PlaneOf(1);
+    ASSERT_NE(under, nullptr);
+    int draws = 0;
+    // An event on the plane counts its draws; events that only bring a
+    // texture back keep it quiet.
+    under->ShowEventsReloadOnly = true;
+    under->OnShowing = [&](Tkd3DGraphic*) { ++draws; };
+    under->Phase = 2;
+    const QByteArray inParts = BytesOf(Render());
+    EXPECT_EQ(engine.PlanesCut, 1);
+    EXPECT_EQ(draws, 1);
+    engine.CutHiddenPlanes = false;
+    EXPECT_TRUE(BytesOf(Render()) == inParts);
+}
+
+} // namespace
