@@ -348,6 +348,13 @@ TTexRect Tqz3DRect::TexRectDrawnNext() const
     return FrameCount() == 1 && !FrameRects.empty() ? FrameRects[0] : TexRect;
 }
 
+void Tqz3DRect::ApplyRestPose() const
+{
+    if (ZoomFrom != 1)
+        glScalef(ZoomFrom, ZoomFrom, ZoomFrom);
+    ApplyPose();
+}
+
 void Tqz3DRect::Draw()
 {
     const GLuint before = TextureId;

@@ -57,6 +57,9 @@ public:
     // frame's).
     GLuint TextureDrawnNext() const;
     TTexRect TexRectDrawnNext() const;
+    // The zoom and pose a plane at rest is drawn in (its zoom then fixed), as
+    // its draw applies them to the current matrix.
+    void ApplyRestPose() const;
     void SetFrameCount(int count);
     // Steps the frames on the scene's frame time and takes the frame's
     // texture and rectangle. No GL call.

@@ -146,15 +146,28 @@ bool DrawStateReplacesPixels(bool ownBlendPair)
 
 bool TextureWithoutAlpha(GLuint texture)
 {
+    TTextureFacts facts;
+    return TextureFacts(texture, facts) && !facts.HasAlpha;
+}
+
+bool TextureFacts(GLuint texture, TTextureFacts& facts)
+{
     if (texture == 0 || !glIsTexture(texture))
         return false;
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     glBindTexture(GL_TEXTURE_2D, texture);
-    GLint alphaBits = 1;
+    GLint w = 0, h = 0, alphaBits = 1, minFilter = GL_LINEAR;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &alphaBits);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-    return alphaBits == 0;
+    facts.Width = w;
+    facts.Height = h;
+    facts.HasAlpha = alphaBits != 0;
+    facts.Mipmapped = minFilter != GL_NEAREST && minFilter != GL_LINEAR;
+    return true;
 }
 
 bool PointToWindow(const GLdouble* modelview, const GLdouble* projection, const GLint* viewport, const double p[3],

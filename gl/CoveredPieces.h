@@ -71,6 +71,17 @@ bool DrawStateReplacesPixels(bool ownBlendPair = false);
 // gives has alpha 1. The binding is kept.
 bool TextureWithoutAlpha(GLuint texture);
 
+// What sampling a texture depends on: the size of its first level, whether
+// it has alpha, whether its minifying filter reads mipmaps.
+struct TTextureFacts {
+    int Width = 0;
+    int Height = 0;
+    bool HasAlpha = true;
+    bool Mipmapped = false;
+};
+// False when the texture does not exist. The binding is kept.
+bool TextureFacts(GLuint texture, TTextureFacts& facts);
+
 // Where the point p lands in the window under the matrices (column-major)
 // and viewport, with its clip w; false behind the eye or outside the depth
 // range, where clipping would cut what lies there.

@@ -33,6 +33,8 @@ struct TBandLayout {
     int Count = 0;
     int Row0(int band) const { return Bottom + band * BandRows; }
     int Row1(int band) const { return std::min(Top, Bottom + (band + 1) * BandRows); }
+    // The band of a box laid in one band.
+    std::size_t Of(const TPixelBox& box) const { return static_cast<std::size_t>((box.Y0 - Bottom) / BandRows); }
 };
 
 TBandLayout BandsOf(const GLint* vp)
@@ -51,9 +53,7 @@ TBandLayout BandsOf(const GLint* vp)
 void PlaneModelview(const Tqz3DRect& plane, GLdouble* out)
 {
     glPushMatrix();
-    if (plane.ZoomFrom != 1)
-        glScalef(plane.ZoomFrom, plane.ZoomFrom, plane.ZoomFrom);
-    plane.ApplyPose();
+    plane.ApplyRestPose();
     glGetDoublev(GL_MODELVIEW_MATRIX, out);
     glPopMatrix();
 }
@@ -122,33 +122,6 @@ bool QuietPlane(const Tkd3DGraphic& g)
     return rect && !rect->OnDraw && !g.OnBeforeDraw && ((!g.OnShowed && !g.OnShowing) || g.ShowEventsReloadOnly);
 }
 
-struct TTextureFacts {
-    int Width = 0;
-    int Height = 0;
-    bool HasAlpha = true;
-    bool Mipmapped = false;
-};
-
-bool TextureFacts(GLuint texture, TTextureFacts& facts)
-{
-    if (texture == 0 || !glIsTexture(texture))
-        return false;
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    GLint w = 0, h = 0, alphaBits = 1, minFilter = GL_LINEAR;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &alphaBits);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-    facts.Width = w;
-    facts.Height = h;
-    facts.HasAlpha = alphaBits != 0;
-    facts.Mipmapped = minFilter != GL_NEAREST && minFilter != GL_LINEAR;
-    return w > 0 && h > 0;
-}
-
 // [a0, a1] within [lo, hi] as a part of the unit range running from first to
 // last: false when nothing is left.
 bool UnitRange(double first, double last, double lo, double hi, double& s0, double& s1)
@@ -203,7 +176,7 @@ std::vector<TPixelBox> OpaqueBoxesUnder(const Tqz3DRect& plane, std::int32_t now
             return {};
         if (facts.HasAlpha) {
             const TTexOpaqueBox box = opaqueBox ? opaqueBox(plane.TextureDrawnNext()) : TTexOpaqueBox{};
-            if (!box.Known)
+            if (!box.Known || facts.Width <= 0 || facts.Height <= 0)
                 return {};
             // Texels per window pixel at the densest: the mean along each
             // edge, times how much nearer one end is than the other.
@@ -448,7 +421,7 @@ int PlanHiddenPlaneParts(const Tkd3DScene& scene, int layer, const TOpaqueBoxLoo
         if (scene.IsBitmapDC && g == graphics.back() && cuttable && !own.empty()) {
             std::vector<TSpans> self(static_cast<std::size_t>(bands.Count));
             for (const TPixelBox& box : own)
-                AddSpan(self[static_cast<std::size_t>((box.Y0 - bands.Bottom) / BandRows)], box.X0, box.X1);
+                AddSpan(self[bands.Of(box)], box.X0, box.X1);
             if (PartsLeft(plane, mv, view, bands, self, left)) {
                 TGraphicParts& parts = planFor(*it);
                 parts.RepeatCut = true;
@@ -456,7 +429,7 @@ int PlanHiddenPlaneParts(const Tkd3DScene& scene, int layer, const TOpaqueBoxLoo
             }
         }
         for (const TPixelBox& box : own) {
-            AddSpan(covered[static_cast<std::size_t>((box.Y0 - bands.Bottom) / BandRows)], box.X0, box.X1);
+            AddSpan(covered[bands.Of(box)], box.X0, box.X1);
             anyCover = true;
         }
     }

@@ -201,8 +201,7 @@ bool TqzSlideClass::BackgroundHiddenByCover()
     glLoadIdentity();
     glTranslatef(0, 0, MiddleCameraShift);
     MiddleLayer->ApplyTransform();
-    glScalef(plane.ZoomFrom, plane.ZoomFrom, plane.ZoomFrom);   // at rest: a fixed zoom
-    plane.ApplyPose();
+    plane.ApplyRestPose();
     double corners[4][3];
     for (int i = 0; i < 4; ++i) {
         corners[i][0] = plane.Corners[static_cast<std::size_t>(i)].X;
