@@ -70,8 +70,10 @@ QString EntryName(const QString& controlName, int n)
 
 QFileInfoList MaskChooserFiles(const QString& programFolder)
 {
-    const QDir folder(programFolder.isEmpty() ? QStringLiteral(".") : programFolder);
-    return folder.entryInfoList({QStringLiteral("Mask*.bmp")}, QDir::Files, QDir::Name);
+    // The masks folder the album data writer and the masks dialog read: a
+    // name chosen here must name a file there.
+    const QDir folder((programFolder.isEmpty() ? QStringLiteral(".") : programFolder) + QStringLiteral("/Mask"));
+    return folder.entryInfoList({QStringLiteral("*.bmp")}, QDir::Files, QDir::Name);
 }
 
 int GetMaskIndex(const QString& programFolder, int photoCount, const QString& maskName)

@@ -30,7 +30,7 @@ bool HalveBitmap(Bitmap& bitmap);
 
 // --- The mask chooser of the playback page ---
 // The mask pictures the chooser lists after its first entry "No mask", in
-// list order.
+// list order: the pictures of the program folder's "Mask" folder.
 QFileInfoList MaskChooserFiles(const QString& programFolder);
 // The picture index of the chooser entry named maskName (without regard to
 // case; the last one of equal names): the album's photoCount thumbnails come

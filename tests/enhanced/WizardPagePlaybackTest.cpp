@@ -15,6 +15,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -123,8 +125,10 @@ class PlaybackPageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Two mask pictures beside the program.
-        for (const char* name : {"Mask01.bmp", "Mask02.bmp"}) {
+        // Two mask pictures in the program's masks folder, and a picture
+        // beside the program that is no mask.
+        ASSERT_TRUE(QDir(folder.path()).mkpath("Mask"));
+        for (const char* name : {"Mask/Mask01.bmp", "Mask/Mask02.bmp", "MaskNot.bmp"}) {
             QImage mask(8, 8, QImage::Format_RGB32);
             mask.fill(Qt::black);
             ASSERT_TRUE(mask.save(folder.filePath(name)));
@@ -233,6 +237,8 @@ TEST_F(PlaybackPageTest, ChosenMaskReachesTheDocument)
     EXPECT_EQ(document.LV3[0].Mask, "Mask02");
     EXPECT_EQ(document.LV3[0].MaskImage, 3 + 2);
     EXPECT_EQ(page->LV3->topLevelItem(0)->text(1), "Mask02");
+    // The name chosen is the file the album data writer takes the mask from.
+    EXPECT_TRUE(QFileInfo(folder.filePath("Mask/" + document.LV3[0].Mask + ".bmp")).isFile());
     EXPECT_TRUE(messages.Shown.isEmpty());
 }
 

@@ -592,9 +592,13 @@ TEST_F(SceneBuilders19to37Test, StoredParticleEffectsAreBuiltAgainWithTheirMotio
 
 TEST_F(SceneBuilders19to37Test, HiddenMaskTakesItsChooserPicture)
 {
-    ASSERT_TRUE(WritePicture(folder + QStringLiteral("MaskA.bmp"), 8, 8));
-    ASSERT_TRUE(WritePicture(folder + QStringLiteral("MaskHidden.bmp"), 8, 8));
+    // The chooser lists the masks folder by name (Antialiasing.bmp is the
+    // fixture's); a picture beside the program is no mask.
+    ASSERT_TRUE(WritePicture(folder + QStringLiteral("Mask/A.bmp"), 8, 8));
+    ASSERT_TRUE(WritePicture(folder + QStringLiteral("Mask/Hidden.bmp"), 8, 8));
+    ASSERT_TRUE(WritePicture(folder + QStringLiteral("MaskB.bmp"), 8, 8));
     struct Case { const char* Name; int Index; };
-    for (const Case c : {Case{"No mask", 12}, Case{"MaskA", 13}, Case{"maskhidden", 14}, Case{"Hidden", 0}})
+    for (const Case c : {Case{"No mask", 12}, Case{"A", 13}, Case{"antialiasing", 14}, Case{"hidden", 15},
+                         Case{"MaskB", 0}})
         EXPECT_EQ(GetMaskIndex(folder, 12, QLatin1String(c.Name)), c.Index) << c.Name;
 }

@@ -469,11 +469,11 @@ TEST_F(Scenes6to18Test, AFailedSceneLeavesTheAlbumAsItWas)
 }
 
 // The mask column of a claimed photo shows the picture the wizard's own mask
-// chooser gives "Hidden", whichever builder claimed it; a picture of the
-// scenes' mask folder is no row of that chooser.
+// chooser gives "Hidden", whichever builder claimed it.
 TEST_F(Scenes6to18Test, ClaimedPhotosTakeTheMaskPictureOfTheWizardsChooser)
 {
-    for (const char* chooser : {"Mask01.bmp", "Mask02.bmp"})
+    // With the stand-in material's masks ("Hidden" among them).
+    for (const char* chooser : {"Mask\\Mask01.bmp", "Mask\\Mask02.bmp"})
         ASSERT_TRUE(DrawMaskMaterial(program, QLatin1String(chooser), 8, 8, [](int, int) { return 255; }));
     for (int scene : {9, 12, 19, 21}) {
         SCOPED_TRACE(scene);
@@ -481,6 +481,7 @@ TEST_F(Scenes6to18Test, ClaimedPhotosTakeTheMaskPictureOfTheWizardsChooser)
         doc.SetPhotos(QStringList(12, QStringLiteral("p")));
         ASSERT_TRUE(Build(scene, 3, [](TSceneOption& o) { o.UseFrParticle = 0; }, 2));
         const int wizards = GetMaskIndex(program, doc.PhotoCount(), QStringLiteral("Hidden"));
+        ASSERT_GT(wizards, doc.PhotoCount());
         for (int k = 2; k < 5; ++k) {
             ASSERT_TRUE(SlideHidden(k));
             EXPECT_EQ(doc.LV3[static_cast<std::size_t>(k)].MaskImage, wizards) << k;
