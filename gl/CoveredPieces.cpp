@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -278,20 +279,11 @@ void DrawInParts(const std::vector<TPixelBox>& parts, const std::function<void()
 
 namespace {
 
-// The box of the opaque pixels of a picture: columns [X0, X1), rows [Y0, Y1)
-// in the order row(y) gives them.
-struct TOpaqueRect {
-    bool Known = false;
-    int X0 = 0;
-    int Y0 = 0;
-    int X1 = 0;
-    int Y1 = 0;
-};
-
-// The box of a picture of 4-byte pixels whose rows row(y) gives; unknown
-// when the fully opaque pixels do not fill it.
+// The box of the opaque pixels of a picture, columns [X0, X1) and rows
+// [Y0, Y1) in the order row(y) gives them; none when the fully opaque pixels
+// do not fill a box. The pixels have 4 bytes, alpha last.
 template <typename Row>
-TOpaqueRect OpaqueRectOfRows(int w, int h, const Row& row)
+std::optional<TPixelBox> OpaqueRectOfRows(int w, int h, const Row& row)
 {
     int left = w;
     int right = -1;
@@ -316,26 +308,26 @@ TOpaqueRect OpaqueRectOfRows(int w, int h, const Row& row)
         bottom = std::max(bottom, y);
     }
     if (right < 0)
-        return {};
+        return std::nullopt;
     for (int y = top; y <= bottom; ++y) {
         const std::uint8_t* line = row(y);
         for (int x = left; x <= right; ++x)
             if (line[x * 4 + 3] != 255)
-                return {};
+                return std::nullopt;
     }
-    return {true, left, top, right + 1, bottom + 1};
+    return TPixelBox{left, top, right + 1, bottom + 1};
 }
 
-TOpaqueRect OpaqueRectOf(const Bitmap& picture)
+std::optional<TPixelBox> OpaqueRectOf(const Bitmap& picture)
 {
     const int w = picture.Width();
     const int h = picture.Height();
     if (picture.IsEmpty() || w <= 0 || h <= 0)
-        return {};
+        return std::nullopt;
     if (picture.Format() == PixelFormat::pf24bit)
-        return {true, 0, 0, w, h};
+        return TPixelBox{0, 0, w, h};
     if (picture.Format() != PixelFormat::pf32bit)
-        return {};
+        return std::nullopt;
     return OpaqueRectOfRows(w, h, [&picture](int y) { return picture.ScanLine(y); });
 }
 
@@ -343,40 +335,40 @@ TOpaqueRect OpaqueRectOf(const Bitmap& picture)
 
 TOpaqueInset OpaqueInset(const Bitmap& picture)
 {
-    const TOpaqueRect r = OpaqueRectOf(picture);
-    if (!r.Known)
+    const std::optional<TPixelBox> r = OpaqueRectOf(picture);
+    if (!r)
         return {};
-    return {true, std::max(r.X0, picture.Width() - r.X1), std::max(r.Y0, picture.Height() - r.Y1)};
+    return {true, std::max(r->X0, picture.Width() - r->X1), std::max(r->Y0, picture.Height() - r->Y1)};
 }
 
 TTexOpaqueBox OpaqueBoxOfPixels(const std::uint8_t* pixels, int width, int height, int bytesPerPixel)
 {
     if (!pixels || width <= 0 || height <= 0 || (bytesPerPixel != 3 && bytesPerPixel != 4))
         return {};
-    TOpaqueRect r{true, 0, 0, width, height};
+    std::optional<TPixelBox> r = TPixelBox{0, 0, width, height};
     if (bytesPerPixel == 4) {
         const std::size_t stride = static_cast<std::size_t>(width) * 4;
         r = OpaqueRectOfRows(width, height,
                              [pixels, stride](int y) { return pixels + stride * static_cast<std::size_t>(y); });
     }
-    if (!r.Known)
+    if (!r)
         return {};
     const double w = width;
     const double h = height;
-    return {true, static_cast<float>(r.X0 / w), static_cast<float>(r.Y0 / h), static_cast<float>(r.X1 / w),
-            static_cast<float>(r.Y1 / h)};
+    return {true, static_cast<float>(r->X0 / w), static_cast<float>(r->Y0 / h), static_cast<float>(r->X1 / w),
+            static_cast<float>(r->Y1 / h)};
 }
 
 TTexOpaqueBox OpaqueBoxOfPictureRows(const Bitmap& picture, int texWidth, int texHeight)
 {
     if (texWidth < picture.Width() || texHeight < picture.Height())
         return {};
-    const TOpaqueRect r = OpaqueRectOf(picture);
-    if (!r.Known)
+    const std::optional<TPixelBox> r = OpaqueRectOf(picture);
+    if (!r)
         return {};
     const double tw = texWidth;
     const double th = texHeight;
     // Row y of the picture is row texHeight - 1 - y of the texture.
-    return {true, static_cast<float>(r.X0 / tw), static_cast<float>((th - r.Y1) / th), static_cast<float>(r.X1 / tw),
-            static_cast<float>((th - r.Y0) / th)};
+    return {true, static_cast<float>(r->X0 / tw), static_cast<float>((th - r->Y1) / th),
+            static_cast<float>(r->X1 / tw), static_cast<float>((th - r->Y0) / th)};
 }
