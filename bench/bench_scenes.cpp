@@ -7,6 +7,11 @@
 // one by one (render + read back); each scene's median is set against the
 // plain album (scene 0) of the same run. At each time one untimed frame
 // brings the album there; the median of the next frames at that time counts.
+// Every album takes the wizard's defaults resolved against the material root,
+// as the program makes them: the plain album shows the default background
+// picture, which the scenes with a backdrop of their own hide. With
+// --no-background every album is made without a background picture, which
+// leaves the plain album its photos alone.
 //   Targets: every scene's median <= 1.5x scene 0's median; no frame of any
 //   scene above 4x it.
 // Scenes whose material is missing under the material root are reported and
@@ -18,7 +23,8 @@
 // (smooth drawing) and once off (the cubic shrink).
 //   Target: <= 1.3x.
 //
-// Usage: bench_scenes [material root [scene ...]]   (default: the program
+// Usage: bench_scenes [--no-background] [material root [scene ...]]
+//                                                   (default: the program
 //                                                    folder, every row; named
 //                                                    scenes are measured
 //                                                    without the stage file)
@@ -38,6 +44,7 @@
 #include "player/SceneDataFiles.h"
 
 #include <QGuiApplication>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -108,7 +115,7 @@ struct SceneTiming {
     std::vector<double> Frames;   // seconds a frame
 };
 
-SceneTiming TimeScene(int scene, const QString& materialRoot, const QString& dir)
+SceneTiming TimeScene(int scene, const QString& materialRoot, const QString& dir, bool backgroundPicture)
 {
     SceneTiming timing;
     QStringList names;
@@ -117,6 +124,8 @@ SceneTiming TimeScene(int scene, const QString& materialRoot, const QString& dir
     TEnhancedDocument document;
     document.SetPhotos(names);
     TWizardSettings settings;
+    settings.ResetForMode(TWizardMode::Exe, materialRoot);
+    settings.Ck12 = backgroundPicture;
     settings.SpinEdit1 = OutW;
     settings.SpinEdit2 = OutH;
     settings.Ck1 = false;
@@ -234,31 +243,36 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) + QLatin1Char('/') : ProgramFolder();
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const bool backgroundPicture = !args.removeAll(QStringLiteral("--no-background"));
+    const QString root = !args.isEmpty() ? args[0] + QLatin1Char('/') : ProgramFolder();
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
-    if (argc > 1 && QByteArray(argv[1]) == "--stage") {
+    if (!args.isEmpty() && args[0] == QLatin1String("--stage")) {
         BenchStageFile(dir.path());
         return 0;
     }
 
     SetAlbumPhotos(PhotosInAlbum, OutW, OutH, true);
-    std::printf("scenes over %d photos at %d x %d, %d frozen times each, material from %s\n", PhotosInAlbum, OutW,
-                OutH, TimedFrames, qPrintable(root));
+    std::printf("scenes over %d photos at %d x %d, %d frozen times each, material from %s, %s\n", PhotosInAlbum,
+                OutW, OutH, TimedFrames, qPrintable(root),
+                backgroundPicture ? "the default background picture" : "no background picture");
     double base = 0;
     double worstMedian = 0;
     double worstFrame = 0;
     // Scenes named after the root are measured alone (scene 0 always).
     std::vector<int> rows(std::begin(SceneRows), std::end(SceneRows));
-    if (argc > 2) {
+    if (args.size() > 1) {
         rows = {0};
-        for (int i = 2; i < argc; ++i)
-            if (const int scene = std::atoi(argv[i]); scene > 0)
+        for (qsizetype i = 1; i < args.size(); ++i)
+            if (const int scene = args[i].toInt(); scene > 0)
                 rows.push_back(scene);
     }
     for (int scene : rows) {
-        const SceneTiming t = TimeScene(scene, root, dir.path());
+        const SceneTiming t = TimeScene(scene, root, dir.path(), backgroundPicture);
         if (!t.Built) {
             std::printf("scene %2d  skipped: %s\n", scene, qPrintable(t.Why.left(100)));
             if (scene == 0)
@@ -279,7 +293,7 @@ int main(int argc, char** argv)
     }
     std::printf("worst median %.2fx (target <= 1.5x), worst frame %.2fx (target <= 4x)\n", worstMedian, worstFrame);
 
-    if (argc <= 2)
+    if (args.size() <= 1)
         BenchStageFile(dir.path());
     return 0;
 }
