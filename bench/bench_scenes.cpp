@@ -5,15 +5,16 @@
 // wizard's data file writer and played by the album renderer on a 1280 x 720
 // offscreen target. 20 frames at frozen times spread over the album are timed
 // one by one (render + read back); each scene's median is set against the
-// plain album (scene 0) of the same run. At each time one untimed frame
-// brings the album there; the median of the next frames at that time counts.
+// plain album (scene 0), played beside it in the same run, time by time. At
+// each time one untimed frame brings the album there; the median of the next
+// frames at that time counts.
 // Every album takes the wizard's defaults resolved against the material root,
 // as the program makes them: the plain album shows the default background
 // picture, which the scenes with a backdrop of their own hide. With
 // --no-background every album is made without a background picture, which
 // leaves the plain album its photos alone.
-//   Targets: every scene's median <= 1.5x scene 0's median; no frame of any
-//   scene above 4x it.
+//   Targets: every scene's median <= 1.5x the median of the plain album
+//   beside it; no frame of any scene above 4x that.
 // Scenes whose material is missing under the material root are reported and
 // skipped.
 //
@@ -52,6 +53,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -62,9 +64,9 @@ constexpr int PhotosInAlbum = 12;
 constexpr int TimedFrames = 20;
 constexpr int Repeats = 3;   // timed frames at each time, after one untimed
 
-// The scenes measured, scene 0 (the plain album) first: every one of the 38.
-constexpr int SceneRows[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
-                             19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37};
+// The scenes measured against the plain album (scene 0): every other one of the 38.
+constexpr int SceneRows[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                             20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37};
 
 double Now()
 {
@@ -109,82 +111,89 @@ void SetAlbumPhotos(int count, int w, int h, bool alternate)
     }
 }
 
-struct SceneTiming {
-    bool Built = false;
-    QString Why;
-    std::vector<double> Frames;   // seconds a frame
-};
+// One album made and played: a scene over the bench photos, written by the
+// wizard's data file writer and loaded by the album renderer on its own target.
+class SceneRun {
+public:
+    bool Build(int scene, const QString& materialRoot, const QString& dir, bool backgroundPicture)
+    {
+        QStringList names;
+        for (int i = 0; i < PhotosInAlbum; ++i)
+            names << QStringLiteral("Photo %1").arg(i + 1);
+        document_.SetPhotos(names);
+        settings_.ResetForMode(TWizardMode::Exe, materialRoot);
+        settings_.Ck12 = backgroundPicture;
+        settings_.SpinEdit1 = OutW;
+        settings_.SpinEdit2 = OutH;
+        settings_.Ck1 = false;
 
-SceneTiming TimeScene(int scene, const QString& materialRoot, const QString& dir, bool backgroundPicture)
-{
-    SceneTiming timing;
-    QStringList names;
-    for (int i = 0; i < PhotosInAlbum; ++i)
-        names << QStringLiteral("Photo %1").arg(i + 1);
-    TEnhancedDocument document;
-    document.SetPhotos(names);
-    TWizardSettings settings;
-    settings.ResetForMode(TWizardMode::Exe, materialRoot);
-    settings.Ck12 = backgroundPicture;
-    settings.SpinEdit1 = OutW;
-    settings.SpinEdit2 = OutH;
-    settings.Ck1 = false;
+        TMediaLayerContext media;
+        media.SceneWindowWidth = OutW;
+        media.SceneWindowHeight = OutH;
+        media.ProgramFolder = materialRoot;
+        media.SettingsFolder = materialRoot;
+        media.PhotoSize = [](int i) {
+            return i >= 0 && i < PhotoCount ? QSize(Photos[static_cast<std::size_t>(i)].Width,
+                                                    Photos[static_cast<std::size_t>(i)].Height)
+                                            : QSize();
+        };
+        TSceneRandom random(12345);
+        TSceneContext context(document_, media, random);
+        context.Settings = &settings_;
+        TSceneOption option{};
+        InitSceneOptions(scene, option, materialRoot);
+        option.PicCnt = PhotosInAlbum;
+        int photoIndex = 0;
+        if (!BuildScene(context, photoIndex, scene, option)) {
+            Why = context.ErrorText;
+            return false;
+        }
+        TAlbumDataWriter writer(document_, settings_);
+        writer.ProgramFolder = materialRoot;
+        const QString file = dir + QStringLiteral("/scene%1.dat").arg(scene);
+        if (!writer.SaveAlbumInfo(file, 1) || !AppendAlbumDataTrailer(file)) {
+            Why = QStringLiteral("the album data file: ") + writer.ErrorText;
+            return false;
+        }
+        target_ = std::make_unique<EglOffscreenTarget>(OutW, OutH);
+        if (!renderer_.Load(file) || !renderer_.SetUp(*target_)) {
+            Why = QStringLiteral("the renderer: ") + renderer_.ErrorText + renderer_.Reason;
+            return false;
+        }
+        length_ = renderer_.AlbumLengthMs();
+        return true;
+    }
 
-    TMediaLayerContext media;
-    media.SceneWindowWidth = OutW;
-    media.SceneWindowHeight = OutH;
-    media.ProgramFolder = materialRoot;
-    media.SettingsFolder = materialRoot;
-    media.PhotoSize = [](int i) {
-        return i >= 0 && i < PhotoCount ? QSize(Photos[static_cast<std::size_t>(i)].Width,
-                                                Photos[static_cast<std::size_t>(i)].Height)
-                                        : QSize();
-    };
-    TSceneRandom random(12345);
-    TSceneContext context(document, media, random);
-    context.Settings = &settings;
-    TSceneOption option{};
-    InitSceneOptions(scene, option, materialRoot);
-    option.PicCnt = PhotosInAlbum;
-    int photoIndex = 0;
-    if (!BuildScene(context, photoIndex, scene, option)) {
-        timing.Why = context.ErrorText;
-        return timing;
-    }
-    TAlbumDataWriter writer(document, settings);
-    writer.ProgramFolder = materialRoot;
-    const QString file = dir + QStringLiteral("/scene%1.dat").arg(scene);
-    if (!writer.SaveAlbumInfo(file, 1) || !AppendAlbumDataTrailer(file)) {
-        timing.Why = QStringLiteral("the album data file: ") + writer.ErrorText;
-        return timing;
-    }
-    EglOffscreenTarget target(OutW, OutH);
-    TAlbumRenderer renderer;
-    if (!renderer.Load(file) || !renderer.SetUp(target)) {
-        timing.Why = QStringLiteral("the renderer: ") + renderer.ErrorText + renderer.Reason;
-        return timing;
-    }
-    const int length = renderer.AlbumLengthMs();
-    Bitmap frame;
-    for (int i = 0; i < TimedFrames; ++i) {
-        // The first frame at a time brings the album there (photos prepared,
-        // scene files loaded); the next ones are what playing that moment costs.
-        const auto at = static_cast<std::int32_t>((i + 0.5) * length / TimedFrames);
+    // Seconds a frame at the i-th of the frozen times. The first frame at a
+    // time brings the album there (photos prepared, scene files loaded); the
+    // median of the next ones is what playing that moment costs.
+    bool TimeAt(int i, double& seconds)
+    {
+        const auto at = static_cast<std::int32_t>((i + 0.5) * length_ / TimedFrames);
         std::vector<double> repeats;
         for (int r = 0; r <= Repeats; ++r) {
             const double t0 = Now();
-            if (!renderer.RenderFrameAt(at) || !renderer.ReadFrame(frame)) {
-                timing.Why = QStringLiteral("frame at %1 ms: ").arg(at) + renderer.ErrorText;
-                return timing;
+            if (!renderer_.RenderFrameAt(at) || !renderer_.ReadFrame(frame_)) {
+                Why = QStringLiteral("frame at %1 ms: ").arg(at) + renderer_.ErrorText;
+                return false;
             }
             if (r > 0)
                 repeats.push_back(Now() - t0);
         }
-        timing.Frames.push_back(Median(repeats));
+        seconds = Median(repeats);
+        return true;
     }
-    timing.Built = true;
-    return timing;
-}
+
+    QString Why;
+
+private:
+    TEnhancedDocument document_;
+    TWizardSettings settings_;
+    std::unique_ptr<EglOffscreenTarget> target_;
+    TAlbumRenderer renderer_;
+    int length_ = 0;
+    Bitmap frame_;
+};
 
 // The stage writer against decode + encode at texture size, in turns.
 void BenchStageFile(const QString& dir)
@@ -260,37 +269,59 @@ int main(int argc, char** argv)
     std::printf("scenes over %d photos at %d x %d, %d frozen times each, material from %s, %s\n", PhotosInAlbum,
                 OutW, OutH, TimedFrames, qPrintable(root),
                 backgroundPicture ? "the default background picture" : "no background picture");
-    double base = 0;
     double worstMedian = 0;
     double worstFrame = 0;
-    // Scenes named after the root are measured alone (scene 0 always).
+    // Scenes named after the root are measured alone.
     std::vector<int> rows(std::begin(SceneRows), std::end(SceneRows));
     if (args.size() > 1) {
-        rows = {0};
+        rows.clear();
         for (qsizetype i = 1; i < args.size(); ++i)
             if (const int scene = args[i].toInt(); scene > 0)
                 rows.push_back(scene);
     }
+    // The plain album plays beside every scene, a frozen time of one and then
+    // the same time of the other, so that a change in the machine's load over
+    // the run weighs on both sides of each ratio alike.
+    SceneRun plain;
+    if (!plain.Build(0, root, dir.path(), backgroundPicture)) {
+        std::printf("scene  0  skipped: %s\n", qPrintable(plain.Why.left(100)));
+        return 1;
+    }
+    std::vector<double> plainAll;
     for (int scene : rows) {
-        const SceneTiming t = TimeScene(scene, root, dir.path(), backgroundPicture);
-        if (!t.Built) {
-            std::printf("scene %2d  skipped: %s\n", scene, qPrintable(t.Why.left(100)));
-            if (scene == 0)
+        SceneRun run;
+        std::vector<double> frames, plainFrames;
+        bool built = run.Build(scene, root, dir.path(), backgroundPicture);
+        for (int i = 0; built && i < TimedFrames; ++i) {
+            double p = 0, f = 0;
+            if (!plain.TimeAt(i, p)) {
+                std::printf("scene  0  failed: %s\n", qPrintable(plain.Why.left(100)));
                 return 1;
+            }
+            built = run.TimeAt(i, f);
+            plainFrames.push_back(p);
+            frames.push_back(f);
+        }
+        if (!built) {
+            std::printf("scene %2d  skipped: %s\n", scene, qPrintable(run.Why.left(100)));
             continue;
         }
-        const double median = Median(t.Frames);
-        const double slowest = *std::max_element(t.Frames.begin(), t.Frames.end());
-        if (scene == 0)
-            base = median;
+        plainAll.insert(plainAll.end(), plainFrames.begin(), plainFrames.end());
+        const double base = Median(plainFrames);
+        const double median = Median(frames);
+        const double slowest = *std::max_element(frames.begin(), frames.end());
         const double ratio = median / base;
         const double frameRatio = slowest / base;
         worstMedian = std::max(worstMedian, ratio);
         worstFrame = std::max(worstFrame, frameRatio);
-        std::printf("scene %2d  median %7.2f ms  slowest %7.2f ms  median %.2fx  slowest %.2fx%s\n", scene,
-                    median * 1000, slowest * 1000, ratio, frameRatio,
+        std::printf("scene %2d  median %7.2f ms  slowest %7.2f ms  plain album beside it %5.2f ms  median %.2fx  "
+                    "slowest %.2fx%s\n",
+                    scene, median * 1000, slowest * 1000, base * 1000, ratio, frameRatio,
                     ratio > 1.5 || frameRatio > 4 ? "  OVER TARGET" : "");
     }
+    if (!plainAll.empty())
+        std::printf("scene  0  median %7.2f ms  slowest %7.2f ms  over the whole run\n", Median(plainAll) * 1000,
+                    *std::max_element(plainAll.begin(), plainAll.end()) * 1000);
     std::printf("worst median %.2fx (target <= 1.5x), worst frame %.2fx (target <= 4x)\n", worstMedian, worstFrame);
 
     if (args.size() <= 1)
