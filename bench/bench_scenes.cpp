@@ -5,9 +5,10 @@
 // wizard's data file writer and played by the album renderer on a 1280 x 720
 // offscreen target. 20 frames at frozen times spread over the album are timed
 // one by one (render + read back); each scene's median is set against the
-// plain album (scene 0), played beside it in the same run, time by time. At
-// each time one untimed frame brings the album there; the median of the next
-// frames at that time counts.
+// plain album (scene 0), played beside it in the same run, time by time. Each
+// album is played to each time at 25 frames a second, untimed, as the player
+// plays it (a photo only shows once a frame finds its turn come); the median
+// of the next frames at that time counts.
 // Every album takes the wizard's defaults resolved against the material root,
 // as the program makes them: the plain album shows the default background
 // picture, which the scenes with a backdrop of their own hide. With
@@ -63,6 +64,7 @@ constexpr int OutH = 720;
 constexpr int PhotosInAlbum = 12;
 constexpr int TimedFrames = 20;
 constexpr int Repeats = 3;   // timed frames at each time, after one untimed
+constexpr int PlayRate = 25; // frames a second on the way to each time
 
 // The scenes measured against the plain album (scene 0): every other one of the 38.
 constexpr int SceneRows[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
@@ -164,12 +166,20 @@ public:
         return true;
     }
 
-    // Seconds a frame at the i-th of the frozen times. The first frame at a
-    // time brings the album there (photos prepared, scene files loaded); the
-    // median of the next ones is what playing that moment costs.
+    // Seconds a frame at the i-th of the frozen times. The album is played
+    // there frame by frame, untimed, as the player plays it: a photo starts
+    // to show at the first frame that finds its turn come, so a frame after
+    // a jump would find each photo at the first instant of its show, not yet
+    // in view. The median of the frames then drawn at that time counts.
     bool TimeAt(int i, double& seconds)
     {
         const auto at = static_cast<std::int32_t>((i + 0.5) * length_ / TimedFrames);
+        for (const int frames = TAlbumRenderer::FrameCountFor(at, PlayRate); next_ < frames; ++next_) {
+            if (!renderer_.RenderFrameAt(TAlbumRenderer::FrameTimeMs(next_, PlayRate))) {
+                Why = QStringLiteral("frame %1: ").arg(next_) + renderer_.ErrorText;
+                return false;
+            }
+        }
         std::vector<double> repeats;
         for (int r = 0; r <= Repeats; ++r) {
             const double t0 = Now();
@@ -192,6 +202,7 @@ private:
     std::unique_ptr<EglOffscreenTarget> target_;
     TAlbumRenderer renderer_;
     int length_ = 0;
+    int next_ = 0;   // the next frame played on the way
     Bitmap frame_;
 };
 
@@ -281,14 +292,15 @@ int main(int argc, char** argv)
     }
     // The plain album plays beside every scene, a frozen time of one and then
     // the same time of the other, so that a change in the machine's load over
-    // the run weighs on both sides of each ratio alike.
-    SceneRun plain;
-    if (!plain.Build(0, root, dir.path(), backgroundPicture)) {
-        std::printf("scene  0  skipped: %s\n", qPrintable(plain.Why.left(100)));
-        return 1;
-    }
+    // the run weighs on both sides of each ratio alike. Both play from the
+    // start, so each scene gets a plain album of its own.
     std::vector<double> plainAll;
     for (int scene : rows) {
+        SceneRun plain;
+        if (!plain.Build(0, root, dir.path(), backgroundPicture)) {
+            std::printf("scene  0  skipped: %s\n", qPrintable(plain.Why.left(100)));
+            return 1;
+        }
         SceneRun run;
         std::vector<double> frames, plainFrames;
         bool built = run.Build(scene, root, dir.path(), backgroundPicture);
