@@ -277,6 +277,19 @@ void DrawInParts(const std::vector<TPixelBox>& parts, const std::function<void()
     }
 }
 
+void DrawDepthInParts(const std::vector<TPixelBox>& parts, const std::function<void()>& draw)
+{
+    GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    // The colour writes come back as they were however the drawing ends.
+    struct TRestore {
+        const GLboolean* Mask;
+        ~TRestore() { glColorMask(Mask[0], Mask[1], Mask[2], Mask[3]); }
+    } restore{mask};
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    DrawInParts(parts, draw);
+}
+
 namespace {
 
 // The box of the opaque pixels of a picture, columns [X0, X1) and rows

@@ -55,6 +55,9 @@ bool WindowRectOf(double x0, double y0, double x1, double y1, TWindowRect& out);
 // when draw throws. With no part left, drawWhenNone still calls draw once
 // with an empty scissor: played, with no pixel made.
 void DrawInParts(const std::vector<TPixelBox>& parts, const std::function<void()>& draw, bool drawWhenNone = false);
+// DrawInParts with the colour writes off: only depth is made. The colour
+// write mask is restored afterwards, also when draw throws.
+void DrawDepthInParts(const std::vector<TPixelBox>& parts, const std::function<void()>& draw);
 
 // True when blending by this pair puts a source of alpha 1 in place of what
 // is there: source-alpha over, or the source alone.

@@ -25,6 +25,14 @@ struct TView {
     GLint Viewport[4];
 };
 
+TView CurrentView()
+{
+    TView view{};
+    glGetDoublev(GL_PROJECTION_MATRIX, view.Projection);
+    glGetIntegerv(GL_VIEWPORT, view.Viewport);
+    return view;
+}
+
 struct TBandLayout {
     int Bottom = 0;    // first row of band 0
     int Top = 0;       // one past the last row of the view
@@ -120,6 +128,30 @@ bool QuietPlane(const Tkd3DGraphic& g)
 {
     const auto* rect = dynamic_cast<const Tkd3DRect*>(&g);
     return rect && !rect->OnDraw && !g.OnBeforeDraw && ((!g.OnShowed && !g.OnShowing) || g.ShowEventsReloadOnly);
+}
+
+// The graphics of a layer pass in drawing order, as far as it is made of
+// quiet planes: a plane further on could be drawn in a state they leave
+// changed, or the drawing could end before it. complete tells whether the
+// pass holds nothing else.
+std::vector<std::size_t> QuietPass(const Tkd3DScene& scene, int layer, bool* complete = nullptr)
+{
+    const std::vector<Tkd3DGraphic*>& graphics = scene.Graphics();
+    std::vector<std::size_t> pass;
+    for (std::size_t i = 0; i < graphics.size(); ++i) {
+        const Tkd3DGraphic* g = graphics[i];
+        if (!g->Visible || g->Layer != layer)
+            continue;
+        if (!QuietPlane(*g)) {
+            if (complete)
+                *complete = false;
+            return pass;
+        }
+        pass.push_back(i);
+    }
+    if (complete)
+        *complete = true;
+    return pass;
 }
 
 // [a0, a1] within [lo, hi] as a part of the unit range running from first to
@@ -353,9 +385,7 @@ std::vector<TPixelBox> PartsOf(const std::vector<TSpans>& left, const TBandLayou
 
 std::vector<TPixelBox> PlaneOpaqueBoxes(const Tqz3DRect& plane, std::int32_t now, const TOpaqueBoxLookup& opaqueBox)
 {
-    TView view{};
-    glGetDoublev(GL_PROJECTION_MATRIX, view.Projection);
-    glGetIntegerv(GL_VIEWPORT, view.Viewport);
+    const TView view = CurrentView();
     GLdouble mv[16];
     PlaneModelview(plane, mv);
     return OpaqueBoxesUnder(plane, now, opaqueBox, view, mv);
@@ -365,23 +395,11 @@ int PlanHiddenPlaneParts(const Tkd3DScene& scene, int layer, const TOpaqueBoxLoo
 {
     plan.clear();
     const std::vector<Tkd3DGraphic*>& graphics = scene.Graphics();
-    // The pass in drawing order, as far as it is made of quiet planes: a
-    // plane further on could be drawn in a state they leave changed.
-    std::vector<std::size_t> pass;
-    for (std::size_t i = 0; i < graphics.size(); ++i) {
-        const Tkd3DGraphic* g = graphics[i];
-        if (!g->Visible || g->Layer != layer)
-            continue;
-        if (!QuietPlane(*g))
-            break;
-        pass.push_back(i);
-    }
+    const std::vector<std::size_t> pass = QuietPass(scene, layer);
     if (pass.size() < 2 || !DrawStateReplacesPixels(true))
         return 0;
 
-    TView view{};
-    glGetDoublev(GL_PROJECTION_MATRIX, view.Projection);
-    glGetIntegerv(GL_VIEWPORT, view.Viewport);
+    const TView view = CurrentView();
     const TBandLayout bands = BandsOf(view.Viewport);
     if (bands.Count <= 0 || bands.Left >= bands.Right)
         return 0;
@@ -432,6 +450,91 @@ int PlanHiddenPlaneParts(const Tkd3DScene& scene, int layer, const TOpaqueBoxLoo
             AddSpan(covered[bands.Of(box)], box.X0, box.X1);
             anyCover = true;
         }
+    }
+    return cut;
+}
+
+std::vector<TPixelBox> SceneOpaqueCover(const Tkd3DScene& scene, int lastLayer, const TOpaqueBoxLookup& opaqueBox)
+{
+    std::vector<TPixelBox> cover;
+    if (!scene.Visible || scene.Alpha == 0)
+        return cover;
+    const TView view = CurrentView();
+    const std::int32_t now = scene.Clock->GetPlayMs(0);
+    const std::vector<Tkd3DGraphic*>& graphics = scene.Graphics();
+    for (int layer = 0; layer <= lastLayer && layer < scene.LayerCount; ++layer) {
+        bool complete = false;
+        for (const std::size_t i : QuietPass(scene, layer, &complete)) {
+            const Tkd3DGraphic* g = graphics[i];
+            if (typeid(*g) != typeid(Tqz3DRect))
+                continue;
+            const auto& plane = static_cast<const Tqz3DRect&>(*g);
+            GLdouble mv[16];
+            PlaneModelview(plane, mv);
+            const std::vector<TPixelBox> boxes = OpaqueBoxesUnder(plane, now, opaqueBox, view, mv);
+            cover.insert(cover.end(), boxes.begin(), boxes.end());
+        }
+        if (!complete)
+            break;
+    }
+    return cover;
+}
+
+int PlanCoveredPass(const Tkd3DScene& scene, int layer, const std::vector<TPixelBox>& cover, TLayerPlan& plan)
+{
+    plan.clear();
+    if (cover.empty())
+        return 0;
+    const TView view = CurrentView();
+    const TBandLayout bands = BandsOf(view.Viewport);
+    if (bands.Count <= 0 || bands.Left >= bands.Right)
+        return 0;
+    // The cover's boxes each lie in one band of this viewport; one that
+    // does not is left out (drawing more than needed is always right).
+    std::vector<TSpans> covered(static_cast<std::size_t>(bands.Count));
+    bool anyCover = false;
+    for (const TPixelBox& box : cover) {
+        if (box.Y0 < bands.Bottom || box.Y0 >= bands.Top)
+            continue;
+        const std::size_t b = bands.Of(box);
+        if (box.Y0 != bands.Row0(static_cast<int>(b)) || box.Y1 != bands.Row1(static_cast<int>(b)))
+            continue;
+        AddSpan(covered[b], std::max(box.X0, bands.Left), std::min(box.X1, bands.Right));
+        anyCover = true;
+    }
+    if (!anyCover)
+        return 0;
+    const std::vector<TPixelBox> depthParts = PartsOf(covered, bands);
+
+    const std::int32_t now = scene.Clock->GetPlayMs(0);
+    const std::vector<Tkd3DGraphic*>& graphics = scene.Graphics();
+    int cut = 0;
+    for (const std::size_t i : QuietPass(scene, layer)) {
+        const Tkd3DGraphic* g = graphics[i];
+        if (typeid(*g) != typeid(Tqz3DRect))
+            continue;
+        const auto& plane = static_cast<const Tqz3DRect&>(*g);
+        if (!plane.AtRest(now) || plane.DrawsNothing())
+            continue;
+        GLdouble mv[16];
+        PlaneModelview(plane, mv);
+        std::vector<TSpans> left;
+        if (!PartsLeft(plane, mv, view, bands, covered, left))
+            continue;
+        if (plan.size() < graphics.size())
+            plan.resize(graphics.size());
+        TGraphicParts& parts = plan[i];
+        parts.Graphic = g;
+        parts.Cut = true;
+        parts.Parts = PartsOf(left, bands);
+        parts.DepthParts = depthParts;
+        // Drawn a second time into a bitmap, it makes again the colour and
+        // depth its first draw made.
+        if (scene.IsBitmapDC && g == graphics.back()) {
+            parts.RepeatCut = true;
+            parts.RepeatParts = parts.Parts;
+        }
+        ++cut;
     }
     return cut;
 }

@@ -31,3 +31,17 @@ std::vector<TPixelBox> PlaneOpaqueBoxes(const Tqz3DRect& plane, std::int32_t now
 // matrices are those the pass draws under (the scene's transform applied).
 // The number of graphics cut.
 int PlanHiddenPlaneParts(const Tkd3DScene& scene, int layer, const TOpaqueBoxLookup& opaqueBox, TLayerPlan& plan);
+
+// The window region the planes of scene paint opaquely for certain in its
+// passes 0 to lastLayer, as boxes in bands of rows: its graphics in drawing
+// order as far as they are quiet planes (a graphic further on could end the
+// drawing before the planes after it). The current matrices are those the
+// scene's passes draw under.
+std::vector<TPixelBox> SceneOpaqueCover(const Tkd3DScene& scene, int lastLayer, const TOpaqueBoxLookup& opaqueBox);
+
+// Fills plan for a pass of scene that cover (from SceneOpaqueCover, under the
+// same viewport) paints over later, whatever this pass leaves there: each
+// plane at rest makes its colour only where cover leaves the view, and its
+// depth all over, for later drawing that tests against it. The current
+// matrices are those the pass draws under. The number of graphics cut.
+int PlanCoveredPass(const Tkd3DScene& scene, int layer, const std::vector<TPixelBox>& cover, TLayerPlan& plan);

@@ -193,6 +193,8 @@ void Tkd3DScene::Draw()
                     DrawInParts(parts->Parts, [g] { g->Draw(); }, true);
                 else
                     g->Draw();
+                if (parts && !parts->DepthParts.empty())
+                    DrawDepthInParts(parts->DepthParts, [g] { g->Draw(); });
                 if (IsBitmapDC && !graphics_.empty() && graphics_.back() == g) {
                     if (parts && parts->RepeatCut)
                         DrawInParts(parts->RepeatParts, [g] { g->Draw(); }, true);

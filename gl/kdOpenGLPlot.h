@@ -80,12 +80,15 @@ using TLayerDrawnEvent = std::function<void(Tkd3DScene* sender, int layer)>;
 
 // How a graphic of a layer pass is drawn: whole, or (Cut) only within Parts,
 // the window boxes later drawing leaves in view; no part at all draws it into
-// an empty scissor, played with no pixel made. The second draw of the last
-// graphic in a bitmap (see IsBitmapDC) goes by RepeatCut and RepeatParts.
+// an empty scissor, played with no pixel made. Within DepthParts it is drawn
+// a second time with the colour writes off: later drawing paints the colour
+// there, but may test against its depth. The second draw of the last graphic
+// in a bitmap (see IsBitmapDC) goes by RepeatCut and RepeatParts.
 struct TGraphicParts {
     const Tkd3DGraphic* Graphic = nullptr;   // the graphic planned for
     bool Cut = false;
     std::vector<TPixelBox> Parts;
+    std::vector<TPixelBox> DepthParts;
     bool RepeatCut = false;
     std::vector<TPixelBox> RepeatParts;
 };

@@ -160,9 +160,7 @@ bool TqzSlideClass::InitRender(GlTarget& target, bool fullScreen, bool isBitmapD
             if (!CutHiddenPlanes)
                 return;
             try {
-                PlanesCut += PlanHiddenPlaneParts(sender, layer, [this](GLuint texture) {
-                    return texCache_ ? texCache_->OpaqueBoxOf(texture) : TTexOpaqueBox{};
-                }, plan);
+                PlanesCut += PlanHiddenPlaneParts(sender, layer, OpaqueBoxLookup(), plan);
             } catch (const std::bad_alloc&) {
                 plan.clear();   // drawn whole
             }

@@ -27,6 +27,7 @@
 #include "gl/GlContextSetup.h"
 #include "gl/GlHelpers.h"
 #include "gl/GlTarget.h"
+#include "gl/HiddenPlaneParts.h"
 #include "gl/PhotoDecodeJob.h"
 #include "gl/PlayClock.h"
 #include "gl/Sprinkles.h"
@@ -272,6 +273,11 @@ public:
     // the planes the last frame drew so.
     bool CutHiddenPlanes = true;
     int PlanesCut = 0;
+    // With SkipHiddenBackground, background planes at rest make their colour
+    // only where the middle layer's opaque planes at rest leave the view (their
+    // depth all over); BackgroundPlanesCut counts the planes the last frame
+    // drew so.
+    int BackgroundPlanesCut = 0;
     bool Disabled = false;           // RenderFrame returns at once while set
     bool InFrame = false;            // true while RenderFrame runs
     std::array<float, 3> ClearColor{0, 0, 0};  // red, green, blue 0..1
@@ -614,6 +620,12 @@ private:
     // True when the middle layer's first graphic will paint the whole view
     // opaquely this frame, over everything drawn before it.
     bool BackgroundHiddenByCover();
+    // The window boxes the middle layer's planes will paint opaquely for
+    // certain this frame, over everything drawn before them; none when that
+    // cannot be known.
+    std::vector<TPixelBox> MiddleLayerCover();
+    // The known opaque part of a texture of the engine.
+    TOpaqueBoxLookup OpaqueBoxLookup();
     void DrawStage();
     // The frame between the guard and the callback; false when a packed
     // frame's inner pass ended it.

@@ -3,6 +3,7 @@
 
 #include "gl/AnimatedPrimitives.h"
 #include "gl/CoveredPieces.h"
+#include "gl/SceneGL.h"
 #include "gl/StageStyles.h"
 
 #include <QRandomGenerator>
@@ -213,6 +214,39 @@ bool TqzSlideClass::BackgroundHiddenByCover()
     return covers;
 }
 
+TOpaqueBoxLookup TqzSlideClass::OpaqueBoxLookup()
+{
+    return [this](GLuint texture) { return texCache_ ? texCache_->OpaqueBoxOf(texture) : TTexOpaqueBox{}; };
+}
+
+std::vector<TPixelBox> TqzSlideClass::MiddleLayerCover()
+{
+    // Only a frame that draws the middle layer once, as it stands, straight
+    // after the photo layer.
+    if (!SkipHiddenBackground || !MiddleLayer || SceneType != 0 || RightEyePass || AnaglyphRedCyan
+        || AnaglyphMagentaGreen || AnaglyphYellowBlue || !DrawStateReplacesPixels())
+        return {};
+    // A 3D scene drawn after a sub-layer could end the layer's drawing there.
+    int lastLayer = MiddleLayer->LayerCount - 1;
+    for (const auto& scene : SceneSprinkles) {
+        if (scene && scene->Playing)
+            lastLayer = std::min(lastLayer, scene->SceneLayer);
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glTranslatef(0, 0, MiddleCameraShift);
+    MiddleLayer->ApplyTransform();
+    std::vector<TPixelBox> cover;
+    try {
+        cover = SceneOpaqueCover(*MiddleLayer, lastLayer, OpaqueBoxLookup());
+    } catch (const std::bad_alloc&) {
+        cover.clear();   // the background drawn whole
+    }
+    glPopMatrix();
+    return cover;
+}
+
 void TqzSlideClass::DrawStage()
 {
     if (SceneType <= 0) {
@@ -255,12 +289,24 @@ bool TqzSlideClass::DrawFrameLayers(const TFrameCallback& callback)
     const bool backgroundHidden = hiddenByStage || BackgroundHiddenByCover();
     BackgroundSkipped = backgroundHidden;
     PlanesCut = 0;
+    // Where the middle layer's opaque planes will paint over it, the
+    // background makes only its depth.
+    BackgroundPlanesCut = 0;
+    const std::vector<TPixelBox> cover = backgroundHidden ? std::vector<TPixelBox>{} : MiddleLayerCover();
+    BackgroundLayer->OnPlanLayer = [this, &cover](const Tkd3DScene& sender, int layer, TLayerPlan& plan) {
+        try {
+            BackgroundPlanesCut += PlanCoveredPass(sender, layer, cover, plan);
+        } catch (const std::bad_alloc&) {
+            plan.clear();   // drawn whole
+        }
+    };
     const bool depthKept = !hiddenByStage || SceneType <= 3;
     if (backgroundHidden && depthKept)
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     else if (backgroundHidden)
         glEnable(GL_RASTERIZER_DISCARD);
     DrawBackgroundStep();
+    BackgroundLayer->OnPlanLayer = nullptr;
     if (backgroundHidden && depthKept)
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     else if (backgroundHidden)

@@ -53,6 +53,7 @@ struct TPlaneLie {
     int Phase = 0;        // 1: still appearing
     bool DepthTest = false;
     bool Reflect = false;
+    float Z = 0;          // layer units; far below 0 lies behind the background
 };
 
 class HiddenPlaneParts : public EngineTest {
@@ -100,7 +101,7 @@ protected:
             p->SetWidth(viewH * lie.Size * aspect);
             p->X = lie.X * viewW;
             p->Y = lie.Y * viewH;
-            p->Z = 0;
+            p->Z = lie.Z;
             p->AngleX = lie.AngleX;
             p->AngleY = 0;
             p->AngleZ = lie.AngleZ;
@@ -183,6 +184,49 @@ TEST_F(HiddenPlaneParts, APlaneWhollyCoveredIsNotDrawn)
     EXPECT_EQ(draws, 1);
     engine.CutHiddenPlanes = false;
     EXPECT_TRUE(BytesOf(Render()) == inParts);
+}
+
+// Under the middle layer's opaque planes at rest the background makes only
+// its depth: each frame must be byte for byte the frame with the background
+// drawn whole, also where a later plane tests against that depth.
+TEST_F(HiddenPlaneParts, BackgroundUnderOpaquePlanesDrawsTheFrameItDrawsWhole)
+{
+    // A picture over the green clear colour: any of it left out where it
+    // shows would show.
+    ASSERT_TRUE(engine.SetBackgroundBitmap(QuadrantsBitmap(64, 48)));
+    engine.BackType = 4;   // stretched over the view
+    engine.SetupBackground();
+    ASSERT_FALSE(engine.BackPlanes.empty());
+
+    struct Case {
+        const char* name;
+        std::vector<TPlaneLie> lies;
+        bool cut;   // the background is drawn in parts
+    };
+    const Case cases[] = {
+        {"turned photos with soft rims over part of the view", {{-0.2f, 0, 0.6f, 0, 10}, {0.2f, 0.05f, 0.6f, 0, -15}},
+         true},
+        {"a depth-tested photo behind the background under an opaque one",
+         {{0, 0, 0.8f}, {0.1f, 0, 0.8f, 0, 0, 1, 0, true, false, -120}}, true},
+        {"a translucent photo", {{0, 0, 0.7f, 0, 0, 0.8f}}, false},
+        {"a photo still appearing", {{0, 0, 0.7f, 0, 0, 1, 1}}, false},
+        {"a depth-tested photo", {{0, 0, 0.7f, 0, 0, 1, 0, true}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lay(c.lies);
+        for (const bool bitmap : {false, true}) {
+            SCOPED_TRACE(bitmap ? "bitmap" : "view");
+            engine.IsBitmapDC = bitmap;
+            engine.SkipHiddenBackground = false;
+            const QByteArray whole = BytesOf(Render());
+            EXPECT_EQ(engine.BackgroundPlanesCut, 0);
+            engine.SkipHiddenBackground = true;
+            const QByteArray inParts = BytesOf(Render());
+            EXPECT_EQ(engine.BackgroundPlanesCut > 0, c.cut);
+            EXPECT_TRUE(inParts == whole);
+        }
+    }
 }
 
 } // namespace
