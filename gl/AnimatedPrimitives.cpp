@@ -334,7 +334,19 @@ bool Tqz3DRect::AtRest(std::int32_t now) const
         return false;
     if (Phase == 0)
         return true;
-    return Phase == 2 && ShowFlags == 0 && UsedKeyPoints() == 0 && PlayDiffMs(now, ShowEndMs) < 0;
+    if (Phase != 2 || ShowFlags != 0 || PlayDiffMs(now, ShowEndMs) >= 0)
+        return false;
+    // The path moves nothing now: there is none, it is finished, or it waits
+    // at a jump point whose time has not come.
+    const int count = UsedKeyPoints();
+    if (count == 0)
+        return true;
+    if (KeyPointIndex >= count)
+        return !Loop;
+    if (KeyPointIndex < 0)
+        return false;
+    const TKeyPoint& p = KeyPoints[static_cast<std::size_t>(KeyPointIndex)];
+    return !p.Tween && p.DurationMs >= 0 && PlayDiffMs(now, AppearEndMs) < p.DurationMs;
 }
 
 GLuint Tqz3DRect::TextureDrawnNext() const

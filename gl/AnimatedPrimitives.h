@@ -49,7 +49,8 @@ public:
     // Frame stepping, the phase, then the rectangle inside its zoom.
     void Draw() override;
     // True when playing the plane at now changes nothing of how it is drawn:
-    // no phase change, pulse, spin, drift, path, zoom or frame step is due,
+    // no phase change, pulse, spin, drift, path move, zoom or frame step is
+    // due (a path may wait at a jump point, or be over),
     // and its show events, if any, only bring back a texture that is gone
     // while its texture is there (GL queries).
     bool AtRest(std::int32_t now) const;

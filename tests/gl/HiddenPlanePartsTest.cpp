@@ -54,6 +54,9 @@ struct TPlaneLie {
     bool DepthTest = false;
     bool Reflect = false;
     float Z = 0;          // layer units; far below 0 lies behind the background
+    // From 0 on, on its path at a jump point a fifth of the view to the right
+    // that it reaches after WaitMs (the clock stands at 1000 ms); -1: no path.
+    int WaitMs = -1;
 };
 
 class HiddenPlaneParts : public EngineTest {
@@ -114,6 +117,26 @@ protected:
             p->ShowEndMs = 200000;
             p->DepthTest = lie.DepthTest;
             p->Reflect = lie.Reflect;
+            p->BaseWidth = p->GetWidth();
+            p->BaseHeight = p->GetHeight();
+            p->KeyPointCount = 0;
+            p->KeyPointIndex = 0;
+            p->Loop = false;
+            if (lie.WaitMs >= 0) {
+                TKeyPoint jump{};
+                jump.DurationMs = lie.WaitMs;
+                jump.Alpha = lie.Alpha;
+                jump.RotX = lie.AngleX;
+                jump.RotZ = lie.AngleZ;
+                jump.SizeX = jump.SizeY = jump.SizeZ = 1;
+                jump.PosX = p->X + 0.2f * viewW;
+                jump.PosY = p->Y;
+                jump.PosZ = p->Z;
+                p->KeyPoints[0] = jump;
+                p->KeyPointCount = 1;
+                p->Phase = 2;
+                p->AppearEndMs = 0;
+            }
             p->Visible = true;
         }
     }
@@ -208,19 +231,23 @@ TEST_F(HiddenPlaneParts, BackgroundUnderOpaquePlanesDrawsTheFrameItDrawsWhole)
          true},
         {"a depth-tested photo behind the background under an opaque one",
          {{0, 0, 0.8f}, {0.1f, 0, 0.8f, 0, 0, 1, 0, true, false, -120}}, true},
+        {"a photo waiting on its path", {{0, 0, 0.8f, 0, 0, 1, 0, false, false, 0, 5000}}, true},
         {"a translucent photo", {{0, 0, 0.7f, 0, 0, 0.8f}}, false},
         {"a photo still appearing", {{0, 0, 0.7f, 0, 0, 1, 1}}, false},
         {"a depth-tested photo", {{0, 0, 0.7f, 0, 0, 1, 0, true}}, false},
+        {"a photo whose path jumps now", {{0, 0, 0.8f, 0, 0, 1, 0, false, false, 0, 500}}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Lay(c.lies);
         for (const bool bitmap : {false, true}) {
             SCOPED_TRACE(bitmap ? "bitmap" : "view");
             engine.IsBitmapDC = bitmap;
+            // Each frame from the same lie: a path moves on as it is drawn.
+            Lay(c.lies);
             engine.SkipHiddenBackground = false;
             const QByteArray whole = BytesOf(Render());
             EXPECT_EQ(engine.BackgroundPlanesCut, 0);
+            Lay(c.lies);
             engine.SkipHiddenBackground = true;
             const QByteArray inParts = BytesOf(Render());
             EXPECT_EQ(engine.BackgroundPlanesCut > 0, c.cut);
