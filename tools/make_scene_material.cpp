@@ -344,8 +344,10 @@ void Draw2D()
                  const double edge = 0.55 + 0.08 * std::sin(y * 6 * std::numbers::pi);
                  return std::clamp((x - edge) / 0.15 + 0.5, 0.0, 1.0);
              }));
-    // A photo a scene takes over hides its own slide under this one.
-    SaveGrey(QStringLiteral("Mask/Hidden.bmp"), GreyMask(16, 16, [](double, double) { return 0.0; }));
+    // A photo a scene takes over hides its own slide under this one: the
+    // engine shows a photo under a mask of exactly 6 x 6 as transparent
+    // without decoding it.
+    SaveGrey(QStringLiteral("Mask/Hidden.bmp"), GreyMask(6, 6, [](double, double) { return 0.0; }));
     SaveGrey(QStringLiteral("templet/FlowerMask.bmp"), GreyMask(256, 256, [](double x, double y) {
                  const double dx = x - 0.5, dy = y - 0.5;
                  const double r = std::hypot(dx, dy), a = std::atan2(dy, dx);

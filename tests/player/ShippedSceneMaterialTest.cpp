@@ -2,7 +2,10 @@
 // program, with nothing missing.
 #include "tests/player/SceneRenderSupport.h"
 
+#include "gl/PhotoDecodeJob.h"
 #include "platform/Folders.h"
+
+#include <QFile>
 
 namespace {
 
@@ -50,6 +53,25 @@ TEST_F(ShippedSceneMaterialTest, AClaimedPhotosOwnSlideStaysHidden)
     EXPECT_TRUE(RegionIs(frame, FractionRect(0.38, 0.38, 0.1, 0.1), SceneColours[0]));
     for (const QRect& corner : {FractionRect(0, 0, 0.06, 0.06), FractionRect(0.9, 0.9, 0.1, 0.1)})
         EXPECT_TRUE(RegionLacks(frame, corner, SceneColours[0]));
+}
+
+// The shipped "Hidden" mask is the one the engine knows as "shows nothing":
+// a claimed photo's slide is then neither decoded nor drawn from its pixels,
+// whatever its JPEG holds.
+TEST_F(ShippedSceneMaterialTest, TheHiddenMaskMakesTheSlideTransparentUndecoded)
+{
+    QFile file(ProgramFolder() + QStringLiteral("/Mask/Hidden.bmp"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    TPhotoJobInput input;
+    ASSERT_TRUE(ReadBmpStream(file.readAll(), input.Mask));
+    ApplyGrayPalette(input.Mask);
+    input.UseMask = true;
+    input.Jpeg = QByteArray("not a picture");
+    Bitmap decoded;
+    TPreparedPhotoInfo info;
+    ASSERT_TRUE(DecodePhoto(input, decoded, info));
+    EXPECT_TRUE(info.Transparent);
+    EXPECT_TRUE(info.ErrorText.isEmpty()) << info.ErrorText.toStdString();
 }
 
 } // namespace
