@@ -1,6 +1,7 @@
 #include "gl/FlatStageStyles.h"
 
 #include "gl/CoveredPieces.h"
+#include "gl/RestPictures.h"
 #include "gl/StageStyles.h"
 #include "gl/qzSlideClass.h"
 
@@ -25,31 +26,33 @@ QSize ZoomedSize(int imageWidth, int imageHeight, int fittedWidth, double p)
     return {R(f * imageWidth), R(f * imageHeight)};
 }
 
-void DrawFlatQuad(const TFlatPlacement& pl, int pw, int ph, const std::array<float, 4>& alphas)
+using TQuadCoords = std::array<std::array<float, 2>, 4>;
+// The whole texture, its top row at the picture's top.
+constexpr TQuadCoords PictureCoords{{{0, 1}, {1, 1}, {1, 0}, {0, 0}}};
+
+// Corners top-left, top-right, bottom-right, bottom-left.
+void DrawFlatQuad(const TFlatPlacement& pl, int pw, int ph, const std::array<float, 4>& alphas,
+                  const TQuadCoords& coords = PictureCoords)
 {
     const int left = pl.X - pw / 2;
     const int top = ph / 2 - pl.Y;
+    const int corners[4][2] = {{left, top}, {left + pl.W, top}, {left + pl.W, top - pl.H}, {left, top - pl.H}};
     glBegin(GL_QUADS);
-    glColor4f(1, 1, 1, alphas[0]);
-    glTexCoord2f(0, 1);
-    glVertex2i(left, top);
-    glColor4f(1, 1, 1, alphas[1]);
-    glTexCoord2f(1, 1);
-    glVertex2i(left + pl.W, top);
-    glColor4f(1, 1, 1, alphas[2]);
-    glTexCoord2f(1, 0);
-    glVertex2i(left + pl.W, top - pl.H);
-    glColor4f(1, 1, 1, alphas[3]);
-    glTexCoord2f(0, 0);
-    glVertex2i(left, top - pl.H);
+    for (std::size_t k = 0; k < 4; ++k) {
+        glColor4f(1, 1, 1, alphas[k]);
+        glTexCoord2f(coords[k][0], coords[k][1]);
+        glVertex2i(corners[k][0], corners[k][1]);
+    }
     glEnd();
 }
 
 // One pass of a flat type: every slot in play is stepped, then drawn unless a
 // later picture hides all of it that is in view (it would only be painted
-// over). shift is the pass's horizontal shift in pixels.
+// over). shift is the pass's horizontal shift in pixels. With restPictures,
+// a picture at rest is filtered once into a copy of the view's size and drawn
+// from that copy (not in the passes of a stereo pair, whose places differ).
 void DrawFlatPass(TqzSlideClass& engine, TqzSceneState& state, std::uint32_t now, int sceneType, float stageAlpha,
-                  float shift)
+                  float shift, bool restPictures)
 {
     const int pw = engine.PhotoAreaWidth;
     const int ph = engine.PhotoAreaHeight;
@@ -60,6 +63,7 @@ void DrawFlatPass(TqzSlideClass& engine, TqzSceneState& state, std::uint32_t now
         TFlatPlacement Place;
         std::array<float, 4> Alphas;
         bool Opaque;   // the texture has no transparent pixels
+        bool AtRest;   // placed where it stays
     };
     std::vector<TFlatDraw> draws;
     for (int i = 0; i < n; ++i) {
@@ -91,7 +95,7 @@ void DrawFlatPass(TqzSlideClass& engine, TqzSceneState& state, std::uint32_t now
             pl = CornerFadePlacement(image.Width, image.Height, pw, ph);
             alphas = CornerFadeAlphas(slot.Motion, p, stageAlpha);
         }
-        draws.push_back({i, pl, alphas, image.HasMask == 0});
+        draws.push_back({i, pl, alphas, image.HasMask == 0, p >= 1});
     }
     // Where each picture lands in the window, when the drawing is flat.
     std::vector<TWindowRect> onWindow(draws.size());
@@ -101,6 +105,28 @@ void DrawFlatPass(TqzSlideClass& engine, TqzSceneState& state, std::uint32_t now
         const int left = pl.X - pw / 2;
         const int top = ph / 2 - pl.Y;
         flat = WindowRectOf(left, top, left + pl.W, top - pl.H, onWindow[k]);
+    }
+    // Each picture at rest is filtered once, when it comes to rest, also while
+    // the pictures over it hide it: a pile fading out needs them all at once.
+    if (flat && restPictures && engine.Target) {
+        if (state.StageRestPictures.size() < static_cast<size_t>(n))
+            state.StageRestPictures.resize(static_cast<size_t>(n));
+        for (size_t k = 0; k < draws.size(); ++k) {
+            const TFlatDraw& d = draws[k];
+            TRestPicture& rest = state.StageRestPictures[static_cast<size_t>(d.Slot)];
+            if (!d.AtRest || rest.Declined || RestPictureServes(rest, onWindow[k]))
+                continue;
+            ReleaseRestPicture(rest);
+            const GLuint picture = state.StageTextures[static_cast<size_t>(d.Slot)];
+            rest.Declined = !MakeRestPicture(*engine.Target, onWindow[k], [&] {
+                glBindTexture(GL_TEXTURE_2D, picture);
+                DrawFlatQuad(d.Place, pw, ph, {1, 1, 1, 1});
+            }, rest);
+        }
+        for (size_t slot : RestPicturesOverBudget(state.StageRestPictures, state.RestPictureBudget)) {
+            ReleaseRestPicture(state.StageRestPictures[slot]);
+            state.StageRestPictures[slot].Declined = true;
+        }
     }
     // The window pixels a picture surely paints over: all of its opaque
     // part, less what filtering may soften at its edge (a texel or two, more
@@ -154,11 +180,20 @@ void DrawFlatPass(TqzSlideClass& engine, TqzSceneState& state, std::uint32_t now
         }
         if (parts.empty())
             continue;
-        glBindTexture(GL_TEXTURE_2D, state.StageTextures[static_cast<size_t>(d.Slot)]);
+        TQuadCoords coords = PictureCoords;
+        GLuint texture = state.StageTextures[static_cast<size_t>(d.Slot)];
+        if (flat && restPictures && static_cast<size_t>(d.Slot) < state.StageRestPictures.size()) {
+            const TRestPicture& rest = state.StageRestPictures[static_cast<size_t>(d.Slot)];
+            if (RestPictureServes(rest, onWindow[k])) {
+                coords = RestPictureCoords(rest);
+                texture = rest.Texture;
+            }
+        }
+        glBindTexture(GL_TEXTURE_2D, texture);
         if (parts.size() == 1 && parts.front() == whole)
-            DrawFlatQuad(d.Place, pw, ph, d.Alphas);
+            DrawFlatQuad(d.Place, pw, ph, d.Alphas, coords);
         else
-            DrawInParts(parts, [&] { DrawFlatQuad(d.Place, pw, ph, d.Alphas); });
+            DrawInParts(parts, [&] { DrawFlatQuad(d.Place, pw, ph, d.Alphas, coords); });
     }
 }
 
@@ -507,7 +542,8 @@ void DrawFlatStageFrame(TqzSlideClass& engine, std::uint32_t now, int sceneType)
                     shift += StageStereoFactor(sceneType, mode, false) * offset;
                 }
             }
-            DrawFlatPass(engine, state, now, sceneType, opacity.Alpha, shift);
+            DrawFlatPass(engine, state, now, sceneType, opacity.Alpha, shift,
+                         mode == TAnaglyphMode::None && shift == 0);
         }
         glPopMatrix();
         End2D();

@@ -198,6 +198,9 @@ bool LoadScene(TqzSlideClass& engine, const QString& fileName, qint64 offset, TS
     GlCurrentGuard guard(*engine.Target);
     if (!guard.IsCurrent() || !engine.BackgroundLayer)
         return fail(QStringLiteral("The presentation engine's target cannot be made current."));
+    for (TRestPicture& rest : state.StageRestPictures)
+        ReleaseRestPicture(rest);
+    state.StageRestPictures.clear();
 
     TSceneFileReader reader;
     if (!reader.Open(fileName, offset))
@@ -518,6 +521,9 @@ void ReleaseSceneTextures(TqzSlideClass& engine)
     TqzSceneState& state = *engine.SceneState;
     std::vector<GLuint> ids = state.StageTextures;
     ids.push_back(state.SceneMediaTexture);
+    for (const TRestPicture& rest : state.StageRestPictures)
+        ids.push_back(rest.Texture);
+    state.StageRestPictures.clear();
     state.SceneMediaTexture = 0;
     std::fill(state.StageTextures.begin(), state.StageTextures.end(), 0);
     if (!engine.Target)

@@ -10,6 +10,7 @@
 // the engine's current context.
 #include "gl/GlApi.h"
 #include "gl/GlHelpers.h"
+#include "gl/RestPictures.h"
 #include "platform/DelphiMath.h"
 #include "platform/ShortStr.h"
 
@@ -151,6 +152,11 @@ public:
     std::int32_t StageStartMs = 0;
     std::vector<GLuint> StageTextures;
     std::vector<TSceneMediaInfo> StageTextureInfo;   // each picture's own size record
+    std::vector<TRestPicture> StageRestPictures;      // flat pictures at rest, by picture, filtered once
+    // The bytes those copies may take (some 17 views of 1280 x 720); past it
+    // the pictures drawn first give theirs back and are filtered at every
+    // draw again.
+    std::size_t RestPictureBudget = std::size_t(64) << 20;
     GLuint SceneMediaTexture = 0;
     TSceneMediaInfo SceneMediaInfo;
     int StageImageCount = 0;

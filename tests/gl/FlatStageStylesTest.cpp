@@ -165,6 +165,24 @@ protected:
         SceneStateOf(engine).StageLastKey = -1;
         SceneStateOf(engine).StageStartMs = 0;
     }
+    // A zoom pile of a red and a green picture started at 0, the red one
+    // shown at 0 and the green one at 5 s.
+    void StartPile()
+    {
+        FreeSceneBackground(engine);
+        const QString path = MakeTestDir(QStringLiteral("pile")) + QStringLiteral("/pile.bin");
+        ASSERT_TRUE(WriteTestFile(path, SolidStageFile({Red, Green})));
+        ASSERT_TRUE(LoadStageBackground(engine, path, 0));
+        TqzSceneState& s = SceneStateOf(engine);
+        s.StageStartMs = 0;
+        s.StageLastKey = -1;
+        engine.SceneType = 8;
+        StageRandom().HoldSeed = true;
+        StageRandom().Seed(3);
+        DrawScene(engine, 8, 0, 1, true, false);
+        DrawScene(engine, 8, 5000, 2, true, false);
+        StageRandom().HoldSeed = false;
+    }
     // A book of solid 64 x 64 pictures started at 0, no page turned yet.
     void StartBook(const std::vector<Bgr>& colours)
     {
@@ -312,25 +330,66 @@ TEST_F(FlatStage, BookPageIsEdgeOnAtNinetyDegrees)
 
 TEST_F(FlatStage, ZoomPileShowsThePileThroughATranslucentPictureOnly)
 {
-    FreeSceneBackground(engine);
-    const QString path = MakeTestDir(QStringLiteral("pile")) + QStringLiteral("/pile.bin");
-    ASSERT_TRUE(WriteTestFile(path, SolidStageFile({Red, Green})));
-    ASSERT_TRUE(LoadStageBackground(engine, path, 0));
-    TqzSceneState& s = SceneStateOf(engine);
-    s.StageStartMs = 0;
-    s.StageLastKey = -1;
-    engine.SceneType = 8;
-    StageRandom().HoldSeed = true;
-    StageRandom().Seed(3);
-    DrawScene(engine, 8, 0, 1, true, false);
-    DrawScene(engine, 8, 5000, 2, true, false);
-    StageRandom().HoldSeed = false;
+    StartPile();
     // The first picture covers the area; the second, at 0.6 of its zoom, is
     // 0.6 opaque over it.
     EXPECT_TRUE(PixelNear(RenderAt(8000), 80, 60, Bgr{0, 153, 102}, 20));
     // Grown and opaque it hides the first.
     EXPECT_TRUE(PixelNear(RenderAt(10000), 80, 60, Green, 12));
     EXPECT_TRUE(PixelNear(RenderAt(10000), 2, 2, Green, 12));
+}
+
+// A picture of the pile is filtered once when it comes to rest, also while
+// the one over it hides it: the fade-out draws them from their copies and
+// shows the pile as blending each picture at the stage opacity shows it. Over
+// the copies' budget the picture drawn first keeps none and is not filtered
+// into one again at every frame. The copies go with the scene.
+TEST_F(FlatStage, ZoomPileFadesOutFromCopiesMadeAtRestAndGivesThemBack)
+{
+    struct Case {
+        const char* Name;
+        std::size_t Budget;
+        bool FirstKeepsItsCopy;
+    };
+    const std::size_t view = std::size_t(EngineFrameW) * EngineFrameH * 4;
+    for (const Case& c : {Case{"room for both", 2 * view, true}, Case{"room for one", 2 * view - 1, false}}) {
+        SCOPED_TRACE(c.Name);
+        StartPile();
+        TqzSceneState& s = SceneStateOf(engine);
+        s.RestPictureBudget = c.Budget;
+        const auto copyOf = [&](size_t slot) {
+            return slot < s.StageRestPictures.size() ? s.StageRestPictures[slot].Texture : 0u;
+        };
+
+        RenderAt(8000);
+        EXPECT_NE(copyOf(0), 0u) << "the first picture is at rest";
+        EXPECT_EQ(copyOf(1), 0u) << "the second still grows";
+        EXPECT_TRUE(PixelNear(RenderAt(10000), 80, 60, Green, 12));
+        const GLuint first = copyOf(0);
+        const GLuint second = copyOf(1);
+        EXPECT_NE(second, 0u) << "at rest, over the first";
+        EXPECT_EQ(first != 0, c.FirstKeepsItsCopy);
+
+        // Half way through the 500 ms fade-out: green at 0.5 over red at 0.5.
+        s.StageFading = true;
+        s.StageFadeStartMs = 10000;
+        const GLuint lastMade = target.LastTextureId;
+        for (int ms : {10200, 10250}) {
+            const Bitmap fading = RenderAt(ms);
+            EXPECT_EQ(target.LastTextureId, lastMade) << "no copy made again, not even to go again";
+            EXPECT_EQ(copyOf(0), first);
+            EXPECT_EQ(copyOf(1), second);
+            if (ms != 10250)
+                continue;
+            for (const auto& [x, y] : {std::pair{80, 60}, std::pair{2, 2}, std::pair{157, 117}})
+                EXPECT_TRUE(PixelNear(fading, x, y, Bgr{0, 128, 64}, 12));
+        }
+
+        FreeSceneBackground(engine);
+        EXPECT_TRUE(s.StageRestPictures.empty());
+        EXPECT_EQ(glIsTexture(first), GL_FALSE);
+        EXPECT_EQ(glIsTexture(second), GL_FALSE);
+    }
 }
 
 TEST_F(FlatStage, SlideInShowsAnOlderPictureBesideANarrowerNewOne)
