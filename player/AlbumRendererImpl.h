@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QRect>
 
 #include <random>
@@ -44,6 +45,11 @@ struct TAlbumRenderer::Impl {
     std::vector<Bitmap> Masks;
     std::vector<QByteArray> PhotoTexts;
     QStringList TempFiles;          // ours, deleted by Close
+    // Album photo layers made alike give byte-identical texture files: each
+    // made file by the inputs it was made from (PhotoLayerTextureKey), so
+    // that the layers after the first share its file and, through the
+    // engine's texture cache, one texture.
+    QHash<QByteArray, QString> PhotoLayerFiles;
     QString StartAnimFile;
     QString StartSceneFile;
     // A video start animation and a video background play from their own

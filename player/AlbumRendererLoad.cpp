@@ -179,6 +179,7 @@ bool TAlbumRenderer::Load(const QString& fileName, albumdata::WriteMode mode)
     for (TSprinkleRcd& r : d.Layers)
         r.StateCount = std::clamp(r.StateCount, 0, SprinkleStateMax);
     d.Anis.assign(d.Layers.size(), TqzAniTms{});
+    d.PhotoLayerFiles.clear();
 
     if (!d.ReadAt(d.Sections.MusicTable.Offset, d.Sections.MusicTable.Size, bytes))
         return fail(QStringLiteral("cannot read the music table"));
@@ -295,6 +296,7 @@ bool MakeTexData(TAlbumRenderer::Impl& d, TqzSlideClass& engine, int index, cons
     }
 
     Bitmap picture;
+    QByteArray photoKey;   // an album photo layer's: what its file is made from
     if (lower == QLatin1String(".wav")) {
         ani.TexFile = NewPrivateTempFile(QStringLiteral("~qztmp"), QStringLiteral(".texdat"), 10000);
         if (ani.TexFile.isEmpty())
@@ -322,6 +324,20 @@ bool MakeTexData(TAlbumRenderer::Impl& d, TqzSlideClass& engine, int index, cons
         int src = r.PhotoID % photoCount;
         if (src < 0)
             src += photoCount;
+        TPhotoLayerInputs inputs;
+        inputs.Photo = src;
+        inputs.ZoomX = r.ZoomX;
+        inputs.ZoomY = r.ZoomY;
+        inputs.UseMask = r.UseMask != 0;
+        inputs.Mask = mask;
+        inputs.AlphaPercent = r.Alpha;
+        inputs.SrcMode = r.SrcMode;
+        inputs.DstMode = r.DstMode;
+        inputs.MemorySaving = memorySaving;
+        inputs.AreaWidth = photoAreaW;
+        inputs.AreaHeight = photoAreaH;
+        inputs.MaxTexSide = engine.MaxTexSize;
+        photoKey = PhotoLayerTextureKey(inputs);
         JpegImage jpeg;
         if (!jpeg.LoadFromBytes(d.PhotoBytes(src)) || !jpeg.Decode(picture))
             return false;
@@ -467,9 +483,20 @@ bool MakeTexData(TAlbumRenderer::Impl& d, TqzSlideClass& engine, int index, cons
         return false;
     if (ani.Delays.size() < static_cast<std::size_t>(ani.FrameCount))
         ani.Delays.resize(static_cast<std::size_t>(ani.FrameCount), 100);
+    if (!photoKey.isEmpty()) {
+        const auto made = d.PhotoLayerFiles.constFind(photoKey);
+        if (made != d.PhotoLayerFiles.constEnd()) {
+            ani.TexFile = made.value();
+            return true;
+        }
+    }
     ani.TexFile = NewPrivateTempFile(QStringLiteral("~qztmp"), QStringLiteral(".texdat"), 10000);
     if (ani.TexFile.isEmpty())
         return false;
     d.TempFiles << ani.TexFile;
-    return SaveTexData(picture, ani.TexFile);
+    if (!SaveTexData(picture, ani.TexFile))
+        return false;
+    if (!photoKey.isEmpty())
+        d.PhotoLayerFiles.insert(photoKey, ani.TexFile);
+    return true;
 }

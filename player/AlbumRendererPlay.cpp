@@ -691,6 +691,7 @@ void TAlbumRenderer::Close()
         for (const QString& f : d_->TempFiles)
             QFile::remove(f);
         d_->TempFiles.clear();
+        d_->PhotoLayerFiles.clear();
         d_->File.close();
     }
     if (Settings.DeleteDataFileOnClose && !fileName_.isEmpty())

@@ -2,6 +2,8 @@
 
 #include "platform/DelphiMath.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QFile>
 
 #include <cstdint>
@@ -94,4 +96,20 @@ bool SaveTexData(const Bitmap& picture, const QString& fileName)
         if (file.write(reinterpret_cast<const char*>(picture.ScanLine(y)), row) != row)
             return false;
     return file.resize(row * picture.Height());
+}
+
+QByteArray PhotoLayerTextureKey(const TPhotoLayerInputs& in)
+{
+    const float zoomX = in.ZoomX > 0 ? in.ZoomX : 1;
+    const float zoomY = in.ZoomY > 0 ? in.ZoomY : 1;
+    // An opacity of 100 or more, or of 0 or less, leaves the picture as it is.
+    const int alpha = in.AlphaPercent <= 0 || in.AlphaPercent >= 100 ? 100 : in.AlphaPercent;
+    const bool masked = in.UseMask && !in.Mask.isEmpty();
+    QByteArray key;
+    QDataStream out(&key, QIODevice::WriteOnly);
+    out << in.Photo << zoomX << zoomY << alpha << in.SrcMode << in.DstMode << in.MemorySaving << in.AreaWidth
+        << in.AreaHeight << in.MaxTexSide << masked;
+    if (masked)
+        out << QCryptographicHash::hash(in.Mask, QCryptographicHash::Sha256);
+    return key;
 }

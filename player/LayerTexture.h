@@ -5,6 +5,7 @@
 // the embellishment preview both build their textures through these.
 #include "platform/Bitmap.h"
 
+#include <QByteArray>
 #include <QString>
 
 // Applies an 8-bit mask (already sized to one frame) to every frame of the
@@ -25,3 +26,24 @@ bool PadLayerSheet(Bitmap& sheet, int texWidth, int texHeight);
 // Writes a picture as a raw texture file: rows bottom first, 3 or 4 bytes a
 // pixel, no padding.
 bool SaveTexData(const Bitmap& picture, const QString& fileName);
+
+// What an album photo layer's texture file is made from: the photo, the
+// layer's zoom (factors of 0 or less count as 1), its mask when one is used,
+// its opacity and blend pair, and the making's own settings (memory saving,
+// photo area, texture side limit). Layers with equal keys get byte-identical
+// files.
+struct TPhotoLayerInputs {
+    int Photo = 0;
+    float ZoomX = 1;
+    float ZoomY = 1;
+    bool UseMask = false;
+    QByteArray Mask;
+    int AlphaPercent = 100;
+    int SrcMode = 0;
+    int DstMode = 0;
+    bool MemorySaving = false;
+    int AreaWidth = 0;
+    int AreaHeight = 0;
+    int MaxTexSide = 0;
+};
+QByteArray PhotoLayerTextureKey(const TPhotoLayerInputs& in);

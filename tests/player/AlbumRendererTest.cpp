@@ -3,13 +3,31 @@
 #include "tests/player/PlayerTestSupport.h"
 
 #include "gl/qzSlideClass.h"
+#include "player/LayerTexture.h"
 #include "tests/media/VideoMusicTestSupport.h"
 
 #include <QFileInfo>
 
+#include <functional>
+
 namespace {
 
 using AlbumRendererTest = PlayerAlbumTest;
+
+// A layer at the anchor, shown from the album's start without an effect and
+// hidden after 2.5 s.
+TSprinkleEntry AnchoredLayer(int anchor)
+{
+    TSprinkleEntry layer;
+    layer.Rcd = PlainSprinkleRcd(0);
+    layer.Rcd.PosX = anchor;
+    layer.Rcd.ShowTime = TimingAtStart;
+    layer.Rcd.HideTime = TimingCustom;
+    layer.Rcd.HideTimeValue = 2500;
+    layer.Rcd.ShowEff = 0;
+    layer.Rcd.HideEff = 0;
+    return layer;
+}
 
 TEST_F(AlbumRendererTest, FramesAtEachPhotosMiddleShowThatPhoto)
 {
@@ -173,16 +191,9 @@ TEST_F(AlbumRendererTest, PictureLayersStandAtTheirAnchorsWhileShown)
         {bmp, PosBottomRight, QPoint(320 - 20, 240 - 15), Bgr{10, 240, 250}},
     };
     for (const LayerCase& c : layers) {
-        TSprinkleEntry layer;
-        layer.Rcd = PlainSprinkleRcd(0);
+        TSprinkleEntry layer = AnchoredLayer(c.Anchor);
         layer.Rcd.Ext.Set(SprinkleExt(c.File));
         layer.Rcd.Size = static_cast<std::int32_t>(QFileInfo(c.File).size());
-        layer.Rcd.PosX = c.Anchor;
-        layer.Rcd.ShowTime = TimingAtStart;
-        layer.Rcd.HideTime = TimingCustom;
-        layer.Rcd.HideTimeValue = 2500;
-        layer.Rcd.ShowEff = 0;
-        layer.Rcd.HideEff = 0;
         layer.Caption = c.File;
         ASSERT_TRUE(doc.AddLayer(layer));
     }
@@ -197,6 +208,106 @@ TEST_F(AlbumRendererTest, PictureLayersStandAtTheirAnchorsWhileShown)
     ASSERT_TRUE(album.FrameAt(3000, frame));
     for (const LayerCase& c : layers)
         EXPECT_FALSE(PixelNear(frame, c.Probe.x(), c.Probe.y(), c.Colour, 16)) << "hidden after its time";
+}
+
+// Every input that changes the texture file's bytes tells two layers apart;
+// what leaves them alike does not.
+TEST(PhotoLayerTextureKey, LayersAreAlikeOnlyWhenEverythingTheFileIsMadeFromIs)
+{
+    TPhotoLayerInputs base;
+    base.Photo = 2;
+    base.ZoomX = 0.5f;
+    base.ZoomY = 0.5f;
+    base.UseMask = true;
+    base.Mask = QByteArray("BM mask one");
+    base.AlphaPercent = 60;
+    base.SrcMode = 770;
+    base.DstMode = 771;
+    base.AreaWidth = 640;
+    base.AreaHeight = 480;
+    base.MaxTexSide = 4096;
+    struct Case {
+        const char* Name;
+        std::function<void(TPhotoLayerInputs&)> Change;
+        bool Alike;
+    };
+    const Case cases[] = {
+        {"the same inputs", [](TPhotoLayerInputs&) {}, true},
+        {"another photo", [](TPhotoLayerInputs& in) { in.Photo = 3; }, false},
+        {"another zoom across", [](TPhotoLayerInputs& in) { in.ZoomX = 0.25f; }, false},
+        {"another zoom down", [](TPhotoLayerInputs& in) { in.ZoomY = 0.25f; }, false},
+        {"another mask", [](TPhotoLayerInputs& in) { in.Mask = QByteArray("BM mask two"); }, false},
+        {"no mask", [](TPhotoLayerInputs& in) { in.UseMask = false; }, false},
+        {"another opacity", [](TPhotoLayerInputs& in) { in.AlphaPercent = 61; }, false},
+        {"another blend source", [](TPhotoLayerInputs& in) { in.SrcMode = 1; }, false},
+        {"another blend target", [](TPhotoLayerInputs& in) { in.DstMode = 1; }, false},
+        {"memory saving", [](TPhotoLayerInputs& in) { in.MemorySaving = true; }, false},
+        {"another photo area", [](TPhotoLayerInputs& in) { in.AreaHeight = 360; }, false},
+        {"another texture limit", [](TPhotoLayerInputs& in) { in.MaxTexSide = 2048; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPhotoLayerInputs changed = base;
+        c.Change(changed);
+        EXPECT_EQ(PhotoLayerTextureKey(changed) == PhotoLayerTextureKey(base), c.Alike);
+    }
+    // Inputs that make the same file: an unused mask, full opacity either
+    // way, a zoom of 0 as 1.
+    TPhotoLayerInputs plain;
+    plain.Mask = QByteArray("BM ignored");
+    TPhotoLayerInputs other = plain;
+    other.Mask.clear();
+    other.AlphaPercent = 0;
+    other.ZoomX = 0;
+    other.ZoomY = -1;
+    EXPECT_EQ(PhotoLayerTextureKey(plain), PhotoLayerTextureKey(other));
+}
+
+// Layers of one album photo made alike (scenes show copies of a photo) share
+// one texture file, and so one texture; a layer made otherwise, here at half
+// opacity, keeps its own and lets the photo under it through.
+TEST_F(AlbumRendererTest, AlbumPhotoLayersMadeAlikeShareOneTextureFile)
+{
+    settings.SpinEdit1 = 320;
+    settings.SpinEdit2 = 240;
+    SetPhotos(3, [](int i) {
+        return SolidAlbumPhoto(320, 240, i == 1 ? QColor(250, 240, 10) : PhotoColours[i], QStringLiteral("P%1").arg(i));
+    });
+    struct LayerCase {
+        int Anchor;
+        int Alpha;
+        QPoint Probe;
+    };
+    const Bgr yellow{10, 240, 250};
+    const Bgr red = BgrOf(PhotoColours[0]);   // the album's first photo, under the layers
+    const std::vector<LayerCase> layers = {
+        {PosTopLeft, 100, QPoint(20, 15)},
+        {PosBottomRight, 100, QPoint(320 - 20, 240 - 15)},
+        {PosTopRight, 50, QPoint(320 - 20, 15)},
+    };
+    for (const LayerCase& c : layers) {
+        TSprinkleEntry layer = AnchoredLayer(c.Anchor);
+        layer.Rcd.Ext.Set(QStringLiteral(".PHO"));
+        layer.Rcd.PhotoID = 1;
+        layer.Rcd.ZoomX = 0.125f;   // 40 x 30
+        layer.Rcd.ZoomY = 0.125f;
+        layer.Rcd.Alpha = c.Alpha;
+        layer.Caption = QStringLiteral("Photo #2");
+        ASSERT_TRUE(doc.AddLayer(layer));
+    }
+    const QString file = WriteAlbum([](TAlbumInfoRcd& h) { h.WindowMargin = 0; });
+    const QStringList filter{QStringLiteral("*.texdat")};
+    const qsizetype before = QDir(PrivateTempFolder()).entryList(filter, QDir::Files).size();
+    RenderedAlbum album;
+    ASSERT_TRUE(album.Open(file));
+    EXPECT_EQ(QDir(PrivateTempFolder()).entryList(filter, QDir::Files).size(), before + 2);
+    Bitmap frame;
+    ASSERT_TRUE(album.FrameAt(1000, frame));
+    for (const LayerCase& c : layers) {
+        SCOPED_TRACE(c.Anchor);
+        EXPECT_EQ(PixelNear(frame, c.Probe.x(), c.Probe.y(), yellow, 16), c.Alpha == 100);
+        EXPECT_FALSE(PixelNear(frame, c.Probe.x(), c.Probe.y(), red, 16)) << "the layer shows";
+    }
 }
 
 // Layers tied to a photo's leaving leave with it, however far apart the
