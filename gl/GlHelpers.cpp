@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <mutex>
 #include <numbers>
+#include <unordered_map>
 
 int FormatComponents(GLenum format)
 {
@@ -79,8 +81,27 @@ bool CopyBitmapRows(const Bitmap& bitmap, std::vector<std::uint8_t>& dest)
     }
 }
 
+namespace {
+std::mutex TextureWritesMutex;
+std::unordered_map<GLuint, std::uint64_t> TextureWriteCounts;
+} // namespace
+
+void NoteTextureWrite(GLuint texId)
+{
+    const std::lock_guard<std::mutex> lock(TextureWritesMutex);
+    ++TextureWriteCounts[texId];
+}
+
+std::uint64_t TextureWrites(GLuint texId)
+{
+    const std::lock_guard<std::mutex> lock(TextureWritesMutex);
+    const auto it = TextureWriteCounts.find(texId);
+    return it == TextureWriteCounts.end() ? 0 : it->second;
+}
+
 bool BuildMipmapTexture(GLuint texId, int width, int height, GLenum format, const void* pixels)
 {
+    NoteTextureWrite(texId);
     const int components = FormatComponents(format);
     glBindTexture(GL_TEXTURE_2D, texId);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
@@ -99,6 +120,7 @@ namespace {
 bool WriteTextureRows(const std::vector<std::uint8_t>& pixels, GLuint texId, int texHeight, const Bitmap& bitmap)
 {
     const GLenum format = bitmap.Format() == PixelFormat::pf32bit ? GL_BGRA : GL_BGR;
+    NoteTextureWrite(texId);
     ClearGlErrors();
     glBindTexture(GL_TEXTURE_2D, texId);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -146,6 +168,7 @@ bool MakeTextureBgra(GLuint texId, int texWidth, int texHeight)
         std::vector<std::uint8_t> black(static_cast<std::size_t>(texWidth) * static_cast<std::size_t>(texHeight) * 4);
         for (std::size_t alpha = 3; alpha < black.size(); alpha += 4)
             black[alpha] = 0xFF;
+        NoteTextureWrite(texId);
         ClearGlErrors();
         glBindTexture(GL_TEXTURE_2D, texId);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -301,6 +324,7 @@ void TqzGLRoutines::DrawAfterimage()
         return;
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
+    NoteTextureWrite(AfterimageTex);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, RenderWidth, RenderHeight);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, oldRead);
     // An output side above 2048 does not fit: GL refuses the copy and the

@@ -37,6 +37,13 @@ bool CopyBitmapRows(const Bitmap& bitmap, std::vector<std::uint8_t>& dest);
 // format is not one of the four or GLU reports an error.
 bool BuildMipmapTexture(GLuint texId, int width, int height, GLenum format, const void* pixels);
 
+// Pixels written into a texture name: how often that has happened. Names are
+// counted whichever context they belong to (a name shared by two contexts is
+// counted for both); whatever keeps a texture's picture (a copy of it) keeps
+// this count beside it and takes a different count as a different picture.
+void NoteTextureWrite(GLuint texId);
+std::uint64_t TextureWrites(GLuint texId);
+
 // Replaces the picture at the top of an existing texTexWidth x texHeight texture
 // with the bitmap (a video frame): its rows are copied into pixels (the caller's
 // reusable buffer) and written at y = texHeight - bitmap height. When GL reports

@@ -1,5 +1,7 @@
 #include "gl/HiddenPlaneParts.h"
 
+#include "gl/GlHelpers.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -537,4 +539,154 @@ int PlanCoveredPass(const Tkd3DScene& scene, int layer, const std::vector<TPixel
         ++cut;
     }
     return cut;
+}
+
+namespace {
+
+// The texture matrix taking a plane's texture coordinates to its copy's: the
+// affine map from (u, v) to the window position, over the view. False when
+// the corners do not span the plane.
+bool CopyMatrix(const std::array<double, 8>& corners, const std::array<float, 8>& uv, const GLint* viewport,
+                std::array<GLfloat, 16>& m)
+{
+    // From corners 0, 1 and 3: window = A (uv - uv0) + window0.
+    const double du1 = uv[2] - uv[0], dv1 = uv[3] - uv[1];
+    const double du3 = uv[6] - uv[0], dv3 = uv[7] - uv[1];
+    const double det = du1 * dv3 - du3 * dv1;
+    if (!(std::abs(det) > 1e-12) || viewport[2] <= 0 || viewport[3] <= 0)
+        return false;
+    const double dx1 = corners[2] - corners[0], dy1 = corners[3] - corners[1];
+    const double dx3 = corners[6] - corners[0], dy3 = corners[7] - corners[1];
+    const double a00 = (dx1 * dv3 - dx3 * dv1) / det, a01 = (dx3 * du1 - dx1 * du3) / det;
+    const double a10 = (dy1 * dv3 - dy3 * dv1) / det, a11 = (dy3 * du1 - dy1 * du3) / det;
+    const double bx = corners[0] - a00 * uv[0] - a01 * uv[1];
+    const double by = corners[1] - a10 * uv[0] - a11 * uv[1];
+    const double w = viewport[2], h = viewport[3];
+    m.fill(0);
+    m[0] = static_cast<GLfloat>(a00 / w);
+    m[1] = static_cast<GLfloat>(a10 / h);
+    m[4] = static_cast<GLfloat>(a01 / w);
+    m[5] = static_cast<GLfloat>(a11 / h);
+    m[10] = 1;
+    m[12] = static_cast<GLfloat>((bx - viewport[0]) / w);
+    m[13] = static_cast<GLfloat>((by - viewport[1]) / h);
+    m[15] = 1;
+    return true;
+}
+
+} // namespace
+
+int TRestPlaneCopies::Plan(GlTarget& target, const Tkd3DScene& scene, int layer, TLayerPlan& plan)
+{
+    const int frame = scene.DrawCount;
+    if (frame != sweptFrame_) {
+        sweptFrame_ = frame;
+        for (auto it = copies_.begin(); it != copies_.end();) {
+            if (it->second.Frame != frame && it->second.Frame != frame - 1) {
+                ReleaseRestPicture(it->second.Picture);
+                it = copies_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    const std::vector<Tkd3DGraphic*>& graphics = scene.Graphics();
+    const std::vector<std::size_t> pass = QuietPass(scene, layer);
+    if (pass.empty())
+        return 0;
+    const TView view = CurrentView();
+    const std::int32_t now = scene.Clock->GetPlayMs(0);
+    int copied = 0;
+    for (const std::size_t index : pass) {
+        const Tkd3DGraphic* g = graphics[index];
+        if (typeid(*g) != typeid(Tqz3DRect))
+            continue;
+        const auto& plane = static_cast<const Tqz3DRect&>(*g);
+        const GLuint texture = plane.TextureDrawnNext();
+        if (!plane.Textured || texture == 0 || !plane.AtRest(now) || plane.Lit || plane.Reflect
+            || plane.PolygonMode != GL_FILL || plane.DrawsNothing() || !glIsTexture(texture))
+            continue;
+        GLdouble mv[16];
+        PlaneModelview(plane, mv);
+        const std::array<TQuadVertex, 4> vertices = plane.PlaneVertices();
+        TLie lie;
+        lie.Texture = texture;
+        lie.Writes = TextureWrites(texture);
+        for (std::size_t k = 0; k < 4; ++k)
+            lie.Viewport[k] = view.Viewport[k];
+        bool flat = true;
+        double w0 = 0;
+        for (std::size_t k = 0; k < 4 && flat; ++k) {
+            TPoint at;
+            double w = 0;
+            flat = ToWindow(mv, view, vertices[k].Pos, at, w) && w > 0;
+            if (k == 0)
+                w0 = w;
+            flat = flat && std::abs(w - w0) <= 1e-6 * std::abs(w0);
+            lie.Corners[2 * k] = at.X;
+            lie.Corners[2 * k + 1] = at.Y;
+            lie.TexCoords[2 * k] = vertices[k].U;
+            lie.TexCoords[2 * k + 1] = vertices[k].V;
+        }
+        if (!flat)
+            continue;
+        TCopy& copy = copies_[g];
+        if (!(copy.Lie == lie)) {
+            // Lying anew: a copy is made once it has lain so over two frames.
+            ReleaseRestPicture(copy.Picture);
+            copy.Lie = lie;
+            copy.Frame = frame;
+            continue;
+        }
+        const bool seenBefore = copy.Frame != frame;
+        copy.Frame = frame;
+        if (copy.Picture.Texture == 0) {
+            const std::size_t bytes = static_cast<std::size_t>(std::max(0, lie.Viewport[2]))
+                                      * static_cast<std::size_t>(std::max(0, lie.Viewport[3])) * 4;
+            if (!seenBefore || copy.Picture.Declined || Bytes() + bytes > Budget
+                || !CopyMatrix(lie.Corners, lie.TexCoords, view.Viewport, copy.TexMatrix))
+                continue;
+            const bool made = MakeRestPicture(target, TWindowRect{}, [&] {
+                glMatrixMode(GL_MODELVIEW);
+                glPushMatrix();
+                glLoadMatrixd(mv);
+                glBindTexture(GL_TEXTURE_2D, texture);
+                glBegin(GL_QUADS);
+                for (const TQuadVertex& v : vertices) {
+                    glTexCoord2f(v.U, v.V);
+                    glVertex3f(v.Pos.X, v.Pos.Y, v.Pos.Z);
+                }
+                glEnd();
+                glPopMatrix();
+            }, copy.Picture);
+            if (!made) {
+                copy.Picture.Declined = true;
+                continue;
+            }
+        }
+        if (plan.size() < graphics.size())
+            plan.resize(graphics.size());
+        TGraphicParts& parts = plan[index];
+        parts.Graphic = g;
+        parts.CopyTexture = copy.Picture.Texture;
+        parts.CopyTexMatrix = copy.TexMatrix;
+        ++copied;
+    }
+    return copied;
+}
+
+void TRestPlaneCopies::Release()
+{
+    for (auto& [graphic, copy] : copies_)
+        ReleaseRestPicture(copy.Picture);
+    copies_.clear();
+}
+
+std::size_t TRestPlaneCopies::Bytes() const
+{
+    std::size_t total = 0;
+    for (const auto& [graphic, copy] : copies_)
+        if (copy.Picture.Texture != 0)
+            total += copy.Picture.Bytes();
+    return total;
 }

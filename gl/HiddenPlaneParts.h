@@ -13,9 +13,12 @@
 // play by being drawn more than once, or into an empty scissor.
 #include "gl/AnimatedPrimitives.h"
 #include "gl/CoveredPieces.h"
+#include "gl/RestPictures.h"
 #include "gl/kdOpenGLPlot.h"
 
+#include <cstdint>
 #include <functional>
+#include <unordered_map>
 
 // The opaque part of a texture, unknown when nothing is known of it.
 using TOpaqueBoxLookup = std::function<TTexOpaqueBox(GLuint texture)>;
@@ -45,3 +48,40 @@ std::vector<TPixelBox> SceneOpaqueCover(const Tkd3DScene& scene, int lastLayer, 
 // depth all over, for later drawing that tests against it. The current
 // matrices are those the pass draws under. The number of graphics cut.
 int PlanCoveredPass(const Tkd3DScene& scene, int layer, const std::vector<TPixelBox>& cover, TLayerPlan& plan);
+
+// Planes at rest drawn from copies (see RestPictures.h): a plane that has lain
+// still over two frames, facing the eye (every corner at the same depth, so
+// that its picture lies flat in the window), filled, unlit, without a mirror
+// image and with a picture not written since, is filtered once into a copy of
+// the view and drawn from it, one texel a pixel, while it lies so. Copies a
+// frame does not use go at the next; they stay within Budget bytes.
+class TRestPlaneCopies {
+public:
+    // Sets the copies of the quiet planes of the pass into plan (growing it as
+    // needed); the current matrices are those the pass draws under. The number
+    // of planes drawn from copies.
+    int Plan(GlTarget& target, const Tkd3DScene& scene, int layer, TLayerPlan& plan);
+    // Gives back every copy; the target's context must be current.
+    void Release();
+    std::size_t Bytes() const;
+
+    std::size_t Budget = std::size_t(64) << 20;
+
+private:
+    struct TLie {
+        GLuint Texture = 0;
+        std::uint64_t Writes = 0;
+        std::array<double, 8> Corners{};   // window x, y of each corner
+        std::array<float, 8> TexCoords{};  // u, v of each corner
+        std::array<GLint, 4> Viewport{};
+        bool operator==(const TLie&) const = default;
+    };
+    struct TCopy {
+        TLie Lie;
+        TRestPicture Picture;   // no texture yet: seen lying so once
+        std::array<GLfloat, 16> TexMatrix{};
+        int Frame = 0;          // the scene's draw count when last seen
+    };
+    std::unordered_map<const Tkd3DGraphic*, TCopy> copies_;
+    int sweptFrame_ = -1;
+};

@@ -1,6 +1,7 @@
 #include "gl/PictureRows.h"
 
 #include "gl/GlApi.h"
+#include "gl/GlHelpers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +14,9 @@ bool UploadPictureRows(const Bitmap& picture, int texHeight)
     if ((bytesPerPixel != 3 && bytesPerPixel != 4) || h <= 0 || h > texHeight)
         return false;
     const GLenum format = bytesPerPixel == 4 ? GL_BGRA : GL_BGR;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    NoteTextureWrite(static_cast<GLuint>(bound));
     ClearGlErrors();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // GL takes rows in one order only and a call per row costs far more than

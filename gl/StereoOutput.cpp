@@ -119,6 +119,7 @@ bool GrabStereoView(TqzSlideClass& engine, GLuint& texId)
     if (ok && copyWidth == width && copyHeight == height) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
         glBindTexture(GL_TEXTURE_2D, texId);
+        NoteTextureWrite(texId);
         glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
     } else if (ok) {
         // Larger than the texture: scaled down into it inside the GPU.
@@ -126,6 +127,7 @@ bool GrabStereoView(TqzSlideClass& engine, GLuint& texId)
         glGenFramebuffers(1, &fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
         glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texId, 0);
+        NoteTextureWrite(texId);
         ok = fbo != 0 && glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         if (ok) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, source);

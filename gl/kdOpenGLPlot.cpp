@@ -152,6 +152,41 @@ void Tkd3DScene::ApplyTransform() const
     ApplyRotations(RotationOrder, AngleX, AngleY, AngleZ);
 }
 
+namespace {
+
+// A graphic's copy bound in place of its texture, with the texture matrix
+// that leads to it, while the binding lives.
+class TCopyBinding {
+public:
+    explicit TCopyBinding(const TGraphicParts* parts)
+        : bound_(parts != nullptr)
+    {
+        if (!bound_)
+            return;
+        glBindTexture(GL_TEXTURE_2D, parts->CopyTexture);
+        glMatrixMode(GL_TEXTURE);
+        glPushMatrix();
+        glLoadMatrixf(parts->CopyTexMatrix.data());
+        glMatrixMode(GL_MODELVIEW);
+    }
+    ~TCopyBinding()
+    {
+        if (!bound_)
+            return;
+        glMatrixMode(GL_TEXTURE);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+    }
+    TCopyBinding(const TCopyBinding&) = delete;
+    TCopyBinding& operator=(const TCopyBinding&) = delete;
+    bool Bound() const { return bound_; }
+
+private:
+    bool bound_;
+};
+
+} // namespace
+
 void Tkd3DScene::Draw()
 {
     if (!Visible || Alpha == 0)
@@ -189,6 +224,9 @@ void Tkd3DScene::Draw()
                 g->bindingChanged_ = false;
                 const GLuint drawnTexture = g->TextureId;
                 const TGraphicParts* parts = i < plan.size() && plan[i].Graphic == g ? &plan[i] : nullptr;
+                const TCopyBinding copy(parts && glIsTexture(parts->CopyTexture) ? parts : nullptr);
+                if (copy.Bound())
+                    lastBound = 0;
                 if (parts && parts->Cut)
                     DrawInParts(parts->Parts, [g] { g->Draw(); }, true);
                 else

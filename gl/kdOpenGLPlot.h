@@ -91,6 +91,11 @@ struct TGraphicParts {
     std::vector<TPixelBox> DepthParts;
     bool RepeatCut = false;
     std::vector<TPixelBox> RepeatParts;
+    // Drawn from a copy of its picture as it lies in the view (0: from its own
+    // texture): the copy bound, the texture matrix taking the graphic's own
+    // texture coordinates to the copy's.
+    GLuint CopyTexture = 0;
+    std::array<GLfloat, 16> CopyTexMatrix{};
 };
 using TLayerPlan = std::vector<TGraphicParts>;
 using TPlanLayerEvent = std::function<void(const Tkd3DScene& sender, int layer, TLayerPlan& plan)>;

@@ -157,12 +157,20 @@ bool TqzSlideClass::InitRender(GlTarget& target, bool fullScreen, bool isBitmapD
         MiddleLayer->LayerCount = MiddleSubLayerCount;
         MiddleLayer->OnLayerDrawn = [this](Tkd3DScene* sender, int layer) { SceneSprinkleLayerHook(sender, layer); };
         MiddleLayer->OnPlanLayer = [this](const Tkd3DScene& sender, int layer, TLayerPlan& plan) {
-            if (!CutHiddenPlanes)
-                return;
-            try {
-                PlanesCut += PlanHiddenPlaneParts(sender, layer, OpaqueBoxLookup(), plan);
-            } catch (const std::bad_alloc&) {
-                plan.clear();   // drawn whole
+            if (CutHiddenPlanes) {
+                try {
+                    PlanesCut += PlanHiddenPlaneParts(sender, layer, OpaqueBoxLookup(), plan);
+                } catch (const std::bad_alloc&) {
+                    plan.clear();   // drawn whole
+                }
+            }
+            if (CopyPlanesAtRest && Target) {
+                try {
+                    PlanesCopied += restPlaneCopies_.Plan(*Target, sender, layer, plan);
+                } catch (const std::bad_alloc&) {
+                    for (TGraphicParts& parts : plan)
+                        parts.CopyTexture = 0;   // drawn from their own pictures
+                }
             }
         };
         TopLayer = std::make_unique<Tkd3DScene>(&target, clock_);
@@ -274,6 +282,10 @@ void TqzSlideClass::ReleaseBinding(bool glCurrent)
     } catch (...) {
     }
 
+    if (glCurrent)
+        restPlaneCopies_.Release();
+    else
+        restPlaneCopies_ = TRestPlaneCopies{};   // the textures go with the context
     if (glCurrent) {
         for (GLuint* id : {&StereoTexLeft, &StereoTexRight}) {
             if (*id != 0 && glIsTexture(*id))

@@ -273,6 +273,11 @@ public:
     // the planes the last frame drew so.
     bool CutHiddenPlanes = true;
     int PlanesCut = 0;
+    // Middle-layer planes lying still are drawn from copies of the view
+    // filtered once (off only to compare frames); PlanesCopied counts the
+    // planes the last frame drew so.
+    bool CopyPlanesAtRest = true;
+    int PlanesCopied = 0;
     // With SkipHiddenBackground, background planes at rest make their colour
     // only where the middle layer's opaque planes at rest leave the view (their
     // depth all over); BackgroundPlanesCut counts the planes the last frame
@@ -599,6 +604,7 @@ private:
     int SprinkleMaxSide() const;
 
     std::unique_ptr<TqzTextureCache> texCache_;
+    TRestPlaneCopies restPlaneCopies_;
     std::unique_ptr<TqzVideoSprinkles> videoSprinkles_;
     // LendRawPicture's file and bytes.
     QString lentFile_;

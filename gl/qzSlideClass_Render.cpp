@@ -289,6 +289,7 @@ bool TqzSlideClass::DrawFrameLayers(const TFrameCallback& callback)
     const bool backgroundHidden = hiddenByStage || BackgroundHiddenByCover();
     BackgroundSkipped = backgroundHidden;
     PlanesCut = 0;
+    PlanesCopied = 0;
     // Where the middle layer's opaque planes will paint over it, the
     // background makes only its depth.
     BackgroundPlanesCut = 0;

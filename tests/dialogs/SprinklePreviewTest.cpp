@@ -466,8 +466,9 @@ TEST_F(SprinklePreviewTest, GifFramesAreLaidOutInRowsTheTextureTakes)
         EXPECT_EQ(preview.TexHeight, c.texH) << c.frames;
         EXPECT_EQ(preview.WorkSprinkle.ImgW, 40);
         EXPECT_EQ(preview.WorkSprinkle.ImgH, 100);
-        if (c.frames > 1)
+        if (c.frames > 1) {
             EXPECT_EQ(preview.FrameDelays, std::vector<std::uint16_t>(static_cast<std::size_t>(c.frames), 50));
+        }
     }
     // A file that is no GIF builds nothing.
     const QString bad = folder + QStringLiteral("bad.gif");

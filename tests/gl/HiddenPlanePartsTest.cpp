@@ -1,5 +1,6 @@
 // Middle-layer planes at rest drawn only where later opaque planes leave them
-// in view: each frame must be byte for byte the frame drawn whole.
+// in view, or from copies of the view filtered once: each frame must be byte
+// for byte the frame drawn whole from the planes' own pictures.
 #include "tests/gl/EngineTestSupport.h"
 
 #include "platform/Folders.h"
@@ -254,6 +255,70 @@ TEST_F(HiddenPlaneParts, BackgroundUnderOpaquePlanesDrawsTheFrameItDrawsWhole)
             EXPECT_TRUE(inParts == whole);
         }
     }
+}
+
+// Planes lying still are drawn from copies from their second frame at rest
+// on; every frame is the one their own pictures give. A picture written anew
+// is copied anew.
+TEST_F(HiddenPlaneParts, PlanesAtRestDrawnFromCopiesDrawTheFrameTheirPicturesDraw)
+{
+    struct Case {
+        const char* name;
+        std::vector<TPlaneLie> lies;
+        bool copied;   // some plane is drawn from a copy
+    };
+    const Case cases[] = {
+        {"turned photos with soft rims",
+         {{-0.1f, 0, 0.7f, 0, 10}, {0.05f, 0.05f, 0.8f, 0, -20}, {0.1f, -0.05f, 0.7f, 0, 35}, {0, 0, 0.6f, 0, 5}},
+         true},
+        {"translucent photos over each other", {{0, 0, 0.7f, 0, 0, 0.6f}, {0.1f, 0, 0.7f, 0, 12, 0.5f}}, true},
+        {"a photo tilted toward the eye", {{0.05f, 0, 0.9f, 40, 10}}, false},
+        {"a photo still appearing", {{0, 0, 0.7f, 0, 0, 1, 1}}, false},
+        {"a reflected photo", {{0, 0.1f, 0.5f, 0, 0, 1, 0, false, true}}, false},
+        {"a depth-tested photo far off the view", {{0.7f, 0.6f, 0.9f, 0, 45, 1, 0, true}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool bitmap : {false, true}) {
+            SCOPED_TRACE(bitmap ? "bitmap" : "view");
+            engine.IsBitmapDC = bitmap;
+            Lay(c.lies);
+            engine.CopyPlanesAtRest = false;
+            const QByteArray own = BytesOf(Render());
+            EXPECT_EQ(engine.PlanesCopied, 0);
+            engine.CopyPlanesAtRest = true;
+            EXPECT_TRUE(BytesOf(Render()) == own) << "the first frame at rest";
+            EXPECT_EQ(engine.PlanesCopied, 0) << "copied after a second frame at rest only";
+            for (int frame = 2; frame <= 3; ++frame) {
+                EXPECT_TRUE(BytesOf(Render()) == own) << "frame " << frame;
+                EXPECT_EQ(engine.PlanesCopied > 0, c.copied) << "frame " << frame;
+            }
+        }
+    }
+
+    // The top plane's picture written anew in place (as a video frame is):
+    // the next frame shows the new picture, as drawn from the plane itself.
+    engine.IsBitmapDC = false;
+    Lay({{0, 0, 0.7f, 0, 10}});
+    Tqz3DRect* plane = PlaneOf(1);
+    ASSERT_NE(plane, nullptr);
+    for (int frame = 0; frame < 3; ++frame)
+        Render();
+    ASSERT_GT(engine.PlanesCopied, 0);
+    const QByteArray beforeWrite = BytesOf(Render());
+    Bitmap picture = QuadrantsBitmap(plane->TexWidth, plane->TexHeight);
+    picture.SetPixelFormat(PixelFormat::pf32bit);
+    std::vector<std::uint8_t> rows;
+    {
+        GlCurrentGuard current(target);
+        ASSERT_TRUE(current.IsCurrent());
+        ASSERT_TRUE(UpdateTexture(rows, plane->TextureDrawnNext(), plane->TexWidth, plane->TexHeight, picture));
+    }
+    const QByteArray afterWrite = BytesOf(Render());
+    engine.CopyPlanesAtRest = false;
+    EXPECT_FALSE(afterWrite == beforeWrite) << "the new picture shows";
+    EXPECT_TRUE(BytesOf(Render()) == afterWrite);
+    engine.CopyPlanesAtRest = true;
 }
 
 } // namespace
