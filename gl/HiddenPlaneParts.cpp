@@ -581,6 +581,7 @@ int TRestPlaneCopies::Plan(GlTarget& target, const Tkd3DScene& scene, int layer,
     const int frame = scene.DrawCount;
     if (frame != sweptFrame_) {
         sweptFrame_ = frame;
+        madeThisFrame_ = 0;
         for (auto it = copies_.begin(); it != copies_.end();) {
             if (it->second.Frame != frame && it->second.Frame != frame - 1) {
                 ReleaseRestPicture(it->second.Picture);
@@ -643,9 +644,10 @@ int TRestPlaneCopies::Plan(GlTarget& target, const Tkd3DScene& scene, int layer,
         if (copy.Picture.Texture == 0) {
             const std::size_t bytes = static_cast<std::size_t>(std::max(0, lie.Viewport[2]))
                                       * static_cast<std::size_t>(std::max(0, lie.Viewport[3])) * 4;
-            if (!seenBefore || copy.Picture.Declined || Bytes() + bytes > Budget
+            if (!seenBefore || copy.Picture.Declined || madeThisFrame_ >= MadePerFrame || Bytes() + bytes > Budget
                 || !CopyMatrix(lie.Corners, lie.TexCoords, view.Viewport, copy.TexMatrix))
                 continue;
+            ++madeThisFrame_;
             const bool made = MakeRestPicture(target, TWindowRect{}, [&] {
                 glMatrixMode(GL_MODELVIEW);
                 glPushMatrix();

@@ -53,8 +53,10 @@ int PlanCoveredPass(const Tkd3DScene& scene, int layer, const std::vector<TPixel
 // still over two frames, facing the eye (every corner at the same depth, so
 // that its picture lies flat in the window), filled, unlit, without a mirror
 // image and with a picture not written since, is filtered once into a copy of
-// the view and drawn from it, one texel a pixel, while it lies so. Copies a
-// frame does not use go at the next; they stay within Budget bytes.
+// the view and drawn from it, one texel a pixel, while it lies so. A frame
+// makes at most MadePerFrame copies (a pile coming to rest at once is copied
+// over a few frames, not in one long frame). Copies a frame does not use go
+// at the next; they stay within Budget bytes.
 class TRestPlaneCopies {
 public:
     // Sets the copies of the quiet planes of the pass into plan (growing it as
@@ -66,6 +68,7 @@ public:
     std::size_t Bytes() const;
 
     std::size_t Budget = std::size_t(64) << 20;
+    int MadePerFrame = 2;
 
 private:
     struct TLie {
@@ -84,4 +87,5 @@ private:
     };
     std::unordered_map<const Tkd3DGraphic*, TCopy> copies_;
     int sweptFrame_ = -1;
+    int madeThisFrame_ = 0;
 };

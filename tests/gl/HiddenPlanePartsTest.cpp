@@ -258,8 +258,8 @@ TEST_F(HiddenPlaneParts, BackgroundUnderOpaquePlanesDrawsTheFrameItDrawsWhole)
 }
 
 // Planes lying still are drawn from copies from their second frame at rest
-// on; every frame is the one their own pictures give. A picture written anew
-// is copied anew.
+// on, two more copies a frame; every frame is the one their own pictures
+// give. A picture written anew is copied anew.
 TEST_F(HiddenPlaneParts, PlanesAtRestDrawnFromCopiesDrawTheFrameTheirPicturesDraw)
 {
     struct Case {
@@ -292,6 +292,8 @@ TEST_F(HiddenPlaneParts, PlanesAtRestDrawnFromCopiesDrawTheFrameTheirPicturesDra
             for (int frame = 2; frame <= 3; ++frame) {
                 EXPECT_TRUE(BytesOf(Render()) == own) << "frame " << frame;
                 EXPECT_EQ(engine.PlanesCopied > 0, c.copied) << "frame " << frame;
+                // Two copies made a frame: a pile comes to rest over frames.
+                EXPECT_LE(engine.PlanesCopied, 2 * (frame - 1)) << "frame " << frame;
             }
         }
     }
