@@ -282,16 +282,14 @@ void TqzSlideClass::ReleaseBinding(bool glCurrent)
     } catch (...) {
     }
 
-    if (glCurrent)
-        restPlaneCopies_.Release();
-    else
-        restPlaneCopies_ = TRestPlaneCopies{};   // the textures go with the context
     if (glCurrent) {
+        restPlaneCopies_.Release();
         for (GLuint* id : {&StereoTexLeft, &StereoTexRight}) {
             if (*id != 0 && glIsTexture(*id))
                 glDeleteTextures(1, id);
         }
     }
+    restPlaneCopies_ = TRestPlaneCopies{};   // given back above, or gone with the context
     StereoTexLeft = 0;
     StereoTexRight = 0;
     StereoTexWidth = 0;
