@@ -642,9 +642,8 @@ int TRestPlaneCopies::Plan(GlTarget& target, const Tkd3DScene& scene, int layer,
         const bool seenBefore = copy.Frame != frame;
         copy.Frame = frame;
         if (copy.Picture.Texture == 0) {
-            const std::size_t bytes = static_cast<std::size_t>(std::max(0, lie.Viewport[2]))
-                                      * static_cast<std::size_t>(std::max(0, lie.Viewport[3])) * 4;
-            if (!seenBefore || copy.Picture.Declined || madeThisFrame_ >= MadePerFrame || Bytes() + bytes > Budget
+            if (!seenBefore || copy.Picture.Declined || madeThisFrame_ >= MadePerFrame
+                || Bytes() + RestPictureBytes(lie.Viewport) > Budget
                 || !CopyMatrix(lie.Corners, lie.TexCoords, view.Viewport, copy.TexMatrix))
                 continue;
             ++madeThisFrame_;

@@ -20,12 +20,19 @@
 
 class GlTarget;
 
+// The bytes a copy of a view takes (four a pixel).
+inline std::size_t RestPictureBytes(const std::array<GLint, 4>& viewport)
+{
+    return static_cast<std::size_t>(viewport[2] > 0 ? viewport[2] : 0)
+           * static_cast<std::size_t>(viewport[3] > 0 ? viewport[3] : 0) * 4;
+}
+
 struct TRestPicture {
     GLuint Texture = 0;
     TWindowRect Rect;                  // where the picture lies in the window
     std::array<GLint, 4> Viewport{};   // the view it was drawn for
     bool Declined = false;             // drawn directly: the copy failed or went over budget
-    std::size_t Bytes() const { return static_cast<std::size_t>(Viewport[2]) * static_cast<std::size_t>(Viewport[3]) * 4; }
+    std::size_t Bytes() const { return RestPictureBytes(Viewport); }
 };
 
 // Whether the picture made for rect in the current view serves a draw of the
