@@ -1,0 +1,172 @@
+#pragma once
+// The enhanced wizard as a user drives it: an album of photos of known
+// colours, the wizard in a mode over it, its save dialogs answered with files
+// of the test's folder, and the programs that read what it writes: the
+// player's package check and frame renderer, and ffprobe/ffmpeg for videos.
+//
+// A test sets a choice where the user sets it (a page's control, the settings
+// model the controls are bound to, a dialog's OK), presses the command the
+// user presses (GenerateProgram, ExportVideo) and reads the choice back from
+// the output.
+#include "app/AlbumModel.h"
+#include "enhanced/EnhancedDocument.h"
+#include "enhanced/TForm21.h"
+#include "enhanced/WizardPageVideo.h"
+#include "enhanced/WizardSettings.h"
+#include "media/VideoFileOptions.h"
+#include "platform/Bitmap.h"
+#include "platform/BmpStream.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "tests/TestSupport.h"
+#include "tests/enhanced/AlbumPhotoFixtures.h"
+#include "tests/enhanced/VideoFrameProbe.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class UserPathTest : public ::testing::Test {
+protected:
+    // Photo i of the album is one colour: red, green, blue, then grey.
+    static QColor PhotoColour(int i)
+    {
+        static const QColor colours[] = {QColor(200, 30, 30), QColor(30, 180, 40), QColor(40, 60, 210),
+                                         QColor(128, 128, 128)};
+        return colours[i % 4];
+    }
+
+    void SetUp() override
+    {
+        dir = MakeTestDir(QStringLiteral("user-path"));
+        savedCount = PhotoCount;
+        savedPhotos = Photos;
+    }
+    void TearDown() override
+    {
+        form.reset();
+        PhotoCount = savedCount;
+        Photos = savedPhotos;
+    }
+
+    // The wizard in mode over an album of photoCount photos of width x height,
+    // each shown for photoSeconds with half-second effects. The caption is
+    // "Trip"; no background video is set.
+    void OpenWizard(TWizardMode mode, int photoCount = 3, int width = 320, int height = 240, double photoSeconds = 1)
+    {
+        form.reset();
+        doc = TEnhancedDocument();
+        settings = TWizardSettings();
+        Photos.resize(std::max<std::size_t>(Photos.size(), std::size_t(photoCount)));
+        QStringList names;
+        for (int i = 0; i < photoCount; ++i) {
+            names << QStringLiteral("Photo %1").arg(i + 1);
+            Photos[std::size_t(i)] = SolidAlbumPhoto(width, height, PhotoColour(i), names.back());
+        }
+        PhotoCount = photoCount;
+        doc.SetPhotos(names);
+        for (TPlaybackRow& row : doc.LV1) {
+            row.Duration = QStringLiteral("%1 s").arg(photoSeconds);
+            row.ShowTM = QStringLiteral("0.5 s");
+            row.HideTM = QStringLiteral("0.5 s");
+        }
+        settings.ResetForMode(mode, ProgramFolder());
+        settings.Edit1 = QStringLiteral("Trip");
+        settings.Ck12 = false;
+        form = std::make_unique<TForm21>();
+        form->SetModel(&doc, &settings);
+        form->ChooseSaveFile = [this](const QString&, const QString& ext, const QString&) {
+            return dir + QStringLiteral("/out") + ext;
+        };
+        form->ShowGeneratedFile = [this](const QString& file) { shownFile = file; };
+    }
+
+    // Presses "Generate" on the generate page (EXE or screensaver mode) and
+    // gives the package written, empty when none was. Messages are answered
+    // from `answers`, then with No.
+    QString GenerateProgram(const QList<MsgResult>& answers = {})
+    {
+        ScriptedMessages scripted;
+        for (MsgResult a : answers)
+            scripted.Queue(a);
+        scripted.Queue(MsgResult::No);
+        shownFile.clear();
+        form->BitBtn55Click();
+        messages = ShownTexts(scripted);
+        return shownFile;
+    }
+
+    // Chooses a format from the video page's menu (e.g. page->MP41, page->DVD1)
+    // and presses the export button; the option dialogs of the container formats
+    // are answered with `options` when given, else with what they propose.
+    // The renderer draws the frames, as in the program.
+    QString ExportVideo(const std::function<QAction*(TWizardPageVideo&)>& format,
+                        const std::function<void(TVideoFileOptions&)>& options = {},
+                        const QList<MsgResult>& answers = {})
+    {
+        TWizardPageVideo& page = *form->VideoPage;
+        page.ChooseVideoFormat = [&](QMenu*, const QPoint&) { return format(page); };
+        if (options)
+            page.ChooseVideoOptions = [&](TVideoOptionsKind, TVideoFileOptions& o, bool) {
+                options(o);
+                return true;
+            };
+        ScriptedMessages scripted;
+        for (MsgResult a : answers)
+            scripted.Queue(a);
+        scripted.Queue(MsgResult::No);
+        shownFile.clear();
+        page.BitBtn67Click();
+        messages = ShownTexts(scripted);
+        const QStringList made = QDir(dir).entryList({QStringLiteral("out.*")}, QDir::Files);
+        return made.isEmpty() ? QString() : dir + '/' + made.front();
+    }
+
+    // What `exe5.exe --check` prints of a package; its exit code in *code.
+    static QString CheckPackage(const QString& package, int* code = nullptr)
+    {
+        QByteArray out;
+        const int rc = RunProgram(ProgramFolder() + QStringLiteral("exe5.exe"), {QStringLiteral("--check"), package}, &out);
+        if (code)
+            *code = rc;
+        return QString::fromUtf8(out);
+    }
+
+    // Frame `frame` of a package as `exe5.exe --render-frames` draws it, 24 bits;
+    // empty when the player could not draw it.
+    Bitmap RenderPackageFrame(const QString& package, int frame)
+    {
+        const QString out = MakeTestDir(QStringLiteral("user-path-frames"));
+        QByteArray said;
+        if (RunProgram(ProgramFolder() + QStringLiteral("exe5.exe"),
+                       {QStringLiteral("--render-frames"), QString::number(frame), QStringLiteral("--out"), out, package},
+                       &said)
+            != 0) {
+            ADD_FAILURE() << said.toStdString();
+            return Bitmap();
+        }
+        Bitmap picture;
+        if (!LoadBmpFile(out + QStringLiteral("/frame_%1.bmp").arg(frame, 5, 10, QLatin1Char('0')), picture))
+            return Bitmap();
+        picture.SetPixelFormat(PixelFormat::pf24bit);
+        return picture;
+    }
+
+    QString dir;
+    TEnhancedDocument doc;
+    TWizardSettings settings;
+    std::unique_ptr<TForm21> form;
+    QString shownFile;
+    QStringList messages;  // the texts the last command showed
+
+private:
+    int savedCount = 0;
+    std::vector<TPhotoHeader1> savedPhotos;
+};
