@@ -1,6 +1,7 @@
 #include "enhanced/AlbumInfoHeader.h"
 
 #include "app/Settings.h"
+#include "enhanced/KaraokeAppearance.h"
 
 #include <QFileInfo>
 
@@ -33,16 +34,6 @@ int Round(double value)
 std::uint8_t StyleBits(bool bold, bool italic, bool underline, bool strikeOut)
 {
     return static_cast<std::uint8_t>((bold ? 1 : 0) | (italic ? 2 : 0) | (underline ? 4 : 0) | (strikeOut ? 8 : 0));
-}
-
-QString FontName(const TDocumentFont& font)
-{
-    return font.Name.isEmpty() ? QString::fromLatin1(WizardFontName) : font.Name;
-}
-
-std::uint8_t ComboByte(const TComboState& combo)
-{
-    return static_cast<std::uint8_t>(std::max(combo.ItemIndex, 0));
 }
 
 void FillDepths(const TStereoDepths& d, TAlbumInfoRcd& rcd, TAlbumInfoEffects& effects)
@@ -78,26 +69,43 @@ void FillScenes(const TAlbumInfoInputs& in, TAlbumInfoRcd& rcd)
     rcd.StartScene = in.StartAddScene;
 }
 
+void FillKaraoke(const TKaraokeAppearance& k, TAlbumInfoRcd& rcd)
+{
+    rcd.KaraokeFontName = k.Style.FontName;
+    rcd.KaraokeFontHeight = k.Style.FontHeight;
+    rcd.KaraokeColor = k.Style.TextColor;
+    rcd.KaraokeStyle = k.Style.FontStyle;
+    rcd.KaraokeOutline = Flag(k.Style.TextBorder.Enabled);
+    rcd.KaraokeOutlineWidth = k.Style.TextBorder.Width;
+    rcd.KaraokeOutlineColor = k.Style.TextBorder.Color;
+    rcd.SungColor = k.Style.SungColor;
+    rcd.SungOutlineColor = k.Style.SungBorder.Color;
+    rcd.FemaleSungColor = k.GirlsColors[0];
+    rcd.FemaleSungOutlineColor = k.GirlsColors[1];
+    rcd.ChorusSungColor = k.ChorusColors[0];
+    rcd.ChorusSungOutlineColor = k.ChorusColors[1];
+    rcd.KaraokeRows = k.Rows;
+    rcd.KaraokeMargin = k.Bottom;
+    rcd.KaraokeLineSpacing = k.Spacing;
+    rcd.KaraokeIndent1 = k.Line1Indent;
+    rcd.KaraokeAlign1 = static_cast<std::uint8_t>(k.Line1Align);
+    rcd.KaraokeIndent2 = k.Line2Indent;
+    rcd.KaraokeAlign2 = static_cast<std::uint8_t>(k.Line2Align);
+}
+
 void FillLyrics(const S& s, const TAlbumInfoInputs& in, bool video, TAlbumInfoRcd& rcd)
 {
     if (video) {
         const TDocumentFont& f = in.VideoLyricFont;
-        const int height = FontHeightOfSize(f.Size, in.ScreenPixelsPerInch);
-        rcd.LyricFontName.Set(FontName(f));
-        rcd.LyricFontSize = height;
+        const TKaraokeAppearance k = VideoKaraokeAppearance(s, f, in.ScreenPixelsPerInch);
+        rcd.LyricFontName.Set(DocumentFontName(f));
+        rcd.LyricFontSize = k.Style.FontHeight;
         rcd.LyricColor = f.Color;
-        rcd.LyricStyle = StyleBits(f.Bold, f.Italic, f.Underline, f.StrikeOut);
+        rcd.LyricStyle = k.Style.FontStyle;
         rcd.LyricOutline = Flag(s.CheckBox25);
         rcd.LyricOutlineColor = s.ColorBox5;
         rcd.LyricOutlineWidth = static_cast<std::uint8_t>(s.SpinEdit12);
-
-        rcd.KaraokeFontName.Set(FontName(f));
-        rcd.KaraokeFontHeight = height;
-        rcd.KaraokeColor = f.Color;
-        rcd.KaraokeStyle = rcd.LyricStyle;
-        rcd.KaraokeOutline = Flag(s.CheckBox25);
-        rcd.KaraokeOutlineWidth = static_cast<std::uint8_t>(s.SpinEdit12);
-        rcd.KaraokeOutlineColor = s.ColorBox5;
+        FillKaraoke(k, rcd);
     } else {
         rcd.LyricFontName.Set(s.Cb10.Text);
         rcd.LyricFontSize = in.MusicFontSize;
@@ -107,27 +115,14 @@ void FillLyrics(const S& s, const TAlbumInfoInputs& in, bool video, TAlbumInfoRc
         rcd.LyricOutlineColor = s.ColorBox3;
         rcd.LyricOutlineWidth = static_cast<std::uint8_t>(s.SpinEdit5);
 
-        rcd.KaraokeFontName.Set(s.Cb10.Text);
-        rcd.KaraokeFontHeight = FontHeightOfSize(in.MusicFontSize, in.ScreenPixelsPerInch);
-        rcd.KaraokeColor = s.ColorBox2;
-        rcd.KaraokeStyle = rcd.LyricStyle;
-        rcd.KaraokeOutline = Flag(s.CheckBox7);
-        rcd.KaraokeOutlineWidth = static_cast<std::uint8_t>(s.SpinEdit5);
-        rcd.KaraokeOutlineColor = s.ColorBox3;
+        const TKLOKFont font{s.Cb10.Text, FontHeightOfSize(in.MusicFontSize, in.ScreenPixelsPerInch), s.ColorBox2,
+                             rcd.LyricStyle};
+        TKLOKBorder outline{};
+        outline.Enabled = s.CheckBox7;
+        outline.Width = static_cast<std::uint8_t>(s.SpinEdit5);
+        outline.Color = s.ColorBox3;
+        FillKaraoke(KaraokeAppearance(s, font, outline), rcd);
     }
-    rcd.SungColor = s.ColorBox6;
-    rcd.SungOutlineColor = s.ColorBox7;
-    rcd.FemaleSungColor = s.ColorBox8;
-    rcd.FemaleSungOutlineColor = s.ColorBox9;
-    rcd.ChorusSungColor = s.ColorBox10;
-    rcd.ChorusSungOutlineColor = s.ColorBox11;
-    rcd.KaraokeRows = s.SpinEdit20;
-    rcd.KaraokeMargin = s.SpinEdit19;
-    rcd.KaraokeLineSpacing = s.SpinEdit21;
-    rcd.KaraokeIndent1 = s.SpinEdit22;
-    rcd.KaraokeAlign1 = ComboByte(s.ComboBox19);
-    rcd.KaraokeIndent2 = s.SpinEdit23;
-    rcd.KaraokeAlign2 = ComboByte(s.ComboBox20);
 }
 
 void FillBackground(const S& s, const TAlbumInfoInputs& in, TAlbumInfoRcd& rcd)
@@ -257,6 +252,11 @@ std::int32_t StereoModeOf(const TWizardSettings& s)
     return 0;
 }
 
+QString DocumentFontName(const TDocumentFont& font)
+{
+    return font.Name.isEmpty() ? QString::fromLatin1(WizardFontName) : font.Name;
+}
+
 int FontHeightOfSize(int size, int pixelsPerInch)
 {
     return size > 0 ? -MulDiv(size, pixelsPerInch, 72) : size;
@@ -379,7 +379,7 @@ void FillAlbumInfo(const TWizardSettings& s, const TAlbumInfoInputs& in, TAlbumI
 
     // The text drawn into every photo.
     const TDocumentFont& o = in.OverlayFont;
-    rcd.OverlayFontName.Set(FontName(o));
+    rcd.OverlayFontName.Set(DocumentFontName(o));
     rcd.OverlayFontHeight =
         FontHeightOfSize(effects.Supersampled ? effects.OverlayFontSize : o.Size, in.ScreenPixelsPerInch);
     rcd.OverlayColor = o.Color;
@@ -429,6 +429,7 @@ void AlbumInfoInputsFromDocument(const TEnhancedDocument& document, int photoCou
     in.Depths = TStereoDepths{document.Back3DValue, document.Photo3DValue, document.Sprinkle3DValue,
                               document.Lrc3DValue, document.Scene3DValue};
     in.OverlayFont = document.OverlayTextFont;
+    in.VideoLyricFont = document.LyricFont;
     in.SceneEvents = document.SceneEvents;
     in.SceneFileSizes.clear();
     for (const QString& file : document.SceneFiles)

@@ -39,6 +39,8 @@ TMediaFacts MeasureMediaFile(const QString& path);
 
 // The font the wizard's own texts use; a document font without a name is this one.
 inline constexpr char WizardFontName[] = "Tahoma";
+// The name a document font is drawn with.
+QString DocumentFontName(const TDocumentFont& font);
 
 // The stereo depths of the document and their base values.
 struct TStereoDepths {

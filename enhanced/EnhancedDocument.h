@@ -245,6 +245,14 @@ public:
     TDocumentFont PhotoMemoFont{QStringLiteral("Tahoma"), 12, 0x000000};
     TDocumentFont PhotoTimeFont{QStringLiteral("Tahoma"), 12, 0xFF0000};
     TDocumentFont PhotoPszFont{QStringLiteral("Tahoma"), 12, 0x000000};
+    // The font of a video's synced lyrics, white 16 points when the wizard is
+    // made; the video page's "Set lyrics font..." menu changes it. Karaoke
+    // lyrics take its name, size, colour (of the words not yet sung) and style.
+    TDocumentFont LyricFont{QStringLiteral("Tahoma"), 16, 0xFFFFFF};
+    // Pixels between the bottom of a video frame and its synced lyrics: 40
+    // when the wizard is shown, then the karaoke page's "Lyrics margins:"
+    // whenever the pages around the end animation page are left.
+    int LyricsMargin = 40;
     std::uint8_t UseTemplet = 0;
     std::int32_t TempletIndex = 0;
 

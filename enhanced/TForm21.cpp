@@ -257,6 +257,9 @@ void TForm21::SetModel(TEnhancedDocument* document, TWizardSettings* settings)
 {
     Document = document;
     Settings = settings ? settings : ownSettings_.get();
+    // The lyrics font is made with the wizard in the face of the music page's list.
+    if (Document && !Settings->Cb10.Text.isEmpty())
+        Document->LyricFont.Name = Settings->Cb10.Text;
     ApplyMode(Settings->Mode());
     LoadGeneratePage();
     SprinklePage->RefreshRows();
@@ -404,6 +407,8 @@ void TForm21::FormShow()
     // A box joins when its page is built; a page not built yet has none.
     for (const QString& name : HistoryBoxes)
         LoadFileEditHistory(findChild<QComboBox*>(name));
+    if (Document)
+        Document->LyricsMargin = 40;
     // A wizard opened for a built-in template builds it once it is on screen.
     if (Document && Document->UseTemplet == 1 && !templetBuilt_) {
         templetBuilt_ = true;

@@ -2,6 +2,7 @@
 #include "enhanced/VideoExportDriver.h"
 
 #include "app/Settings.h"
+#include "enhanced/AlbumInfoHeader.h"
 #include "enhanced/WizardSettings.h"
 #include "imaging/Resample.h"
 #include "media/FFmpegRunner.h"
@@ -78,7 +79,7 @@ QString NewTemp(const QString& ext)
 
 } // namespace
 
-TVideoExportSettings VideoExportSettingsFrom(const TWizardSettings& w)
+TVideoExportSettings VideoExportSettingsFrom(const TWizardSettings& w, const TEnhancedDocument* document)
 {
     TVideoExportSettings s;
     s.Edit9 = w.Edit9;
@@ -94,6 +95,11 @@ TVideoExportSettings VideoExportSettingsFrom(const TWizardSettings& w)
     s.CheckBox25 = w.CheckBox25;
     s.SpinEdit12 = w.SpinEdit12;
     s.ColorBox5 = w.ColorBox5;
+    if (document) {
+        s.LyricFont = document->LyricFont;
+        s.LyricsMargin = document->LyricsMargin;
+    }
+    s.Karaoke = VideoKaraokeAppearance(w, s.LyricFont, VideoPixelsPerInch);
     s.CheckBox26 = w.CheckBox26;
     s.CheckBox27 = w.CheckBox27;
     s.ComboBox25 = std::max(0, w.ComboBox25.ItemIndex);
@@ -195,6 +201,26 @@ void TEnhancedVideoExport::PrepareLyricStyle()
     State.LrcStroke = Settings.CheckBox25;
     State.LrcStrokeWidth = Settings.SpinEdit12;
     State.LrcStrokeColor = Settings.ColorBox5;
+    const TDocumentFont& f = Settings.LyricFont;
+    State.LyricFont = QFont(DocumentFontName(f));
+    State.LyricFont.setPointSize(std::max(f.Size, 1));
+    State.LyricFont.setBold(f.Bold);
+    State.LyricFont.setItalic(f.Italic);
+    State.LyricFont.setUnderline(f.Underline);
+    State.LyricFont.setStrikeOut(f.StrikeOut);
+    State.LyricColor = f.Color;
+    State.LyricsMargin = Settings.LyricsMargin;
+    const TKaraokeAppearance& k = Settings.Karaoke;
+    State.VideoKaraokeStyle = k.Style;
+    std::copy_n(k.GirlsColors, 2, State.GirlsColors);
+    std::copy_n(k.ChorusColors, 2, State.ChorusColors);
+    State.LyricRows = k.Rows;
+    State.LyricBottom = k.Bottom;
+    State.LyricSpacing = k.Spacing;
+    State.Line1Indent = k.Line1Indent;
+    State.Line1Align = k.Line1Align;
+    State.Line2Indent = k.Line2Indent;
+    State.Line2Align = k.Line2Align;
     VideoFpsValue(Settings.Edit9, State.FpsValue, State.FpsHundredths);
     State.LyricOverlay = !LyricsByRenderer();
     State.FramesWritten = 0;

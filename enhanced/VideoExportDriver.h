@@ -12,6 +12,7 @@
 // No widgets: the wizard fills Settings from its page and answers the hooks
 // (messages, status, the compressor dialog, the renderer).
 #include "enhanced/AlbumVideoExport.h"
+#include "enhanced/KaraokeAppearance.h"
 #include "enhanced/VideoFrameSink.h"
 #include "enhanced/VideoLength.h"
 #include "media/MusicPreparation.h"
@@ -23,6 +24,7 @@
 #include <functional>
 #include <memory>
 
+class TEnhancedDocument;
 class TWizardSettings;
 
 // The formats of the video menu.
@@ -55,6 +57,11 @@ struct TVideoExportSettings {
     bool CheckBox25 = true;                // stroke lyrics
     int SpinEdit12 = 1;
     TColor ColorBox5 = 0x000000FF;
+    // The synced lyrics' font and distance from the bottom; the karaoke
+    // lyrics' look from that font and the karaoke page.
+    TDocumentFont LyricFont{QStringLiteral("Tahoma"), 16, 0x00FFFFFF};
+    int LyricsMargin = 40;
+    TKaraokeAppearance Karaoke;
     bool CheckBox26 = true;                // "Remove excess music by video"
     bool CheckBox27 = true;                // "Extend music by video"
     int ComboBox25 = 0;                    // aspect: 4:3, 16:9, 16:10, scan lines
@@ -71,7 +78,13 @@ struct TVideoExportSettings {
     int SpinEdit8 = 22050;                 // re-format: rate
     int ComboBox4 = 0;                     // re-format: 0 gives 8 bits, else 16
 };
-TVideoExportSettings VideoExportSettingsFrom(const TWizardSettings& settings);
+// The page values of settings; the lyrics font and margin of document when
+// there is one.
+TVideoExportSettings VideoExportSettingsFrom(const TWizardSettings& settings, const TEnhancedDocument* document);
+
+// The resolution text is drawn at in video frames, whatever the screen's, so
+// that a font size gives the same pixel height in every video.
+constexpr int VideoPixelsPerInch = 96;
 
 // "29.97" gives 2997 in hundredths, a whole number itself, anything else 25.
 void VideoFpsValue(const QString& text, int& value, bool& hundredths);

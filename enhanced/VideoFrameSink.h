@@ -65,7 +65,7 @@ struct TVideoExportState {
     // The synced lyrics' font and colour, and their distance from the bottom.
     QFont LyricFont{QStringLiteral("Tahoma"), 16};
     TColor LyricColor = 0x00FFFFFF;
-    int LyricsMargin = 20;
+    int LyricsMargin = 40;
 };
 
 // Whether the lyric file is karaoke (".ksc", ".qzklok") rather than synced.

@@ -171,7 +171,16 @@ void TWizardPages::SetTextFont(int k)
 {
     if (k < 1 || k > 4 || !ChooseFont)
         return;
-    TDocumentFont& font = Doc().*TextControls[k - 1].Font;
+    // A cancelled dialog changes nothing and draws nothing.
+    if (!ChooseDocumentFont(Doc().*TextControls[k - 1].Font))
+        return;
+    ReDrawkdimg1();
+}
+
+bool TWizardPages::ChooseDocumentFont(TDocumentFont& font)
+{
+    if (!ChooseFont)
+        return false;
     TFontSettings chosen;
     chosen.Name = font.Name;
     chosen.Size = font.Size;
@@ -180,12 +189,11 @@ void TWizardPages::SetTextFont(int k)
     chosen.Italic = font.Italic;
     chosen.Underline = font.Underline;
     chosen.StrikeOut = font.StrikeOut;
-    // A cancelled dialog changes nothing and draws nothing.
     if (!ChooseFont(chosen))
-        return;
+        return false;
     font = TDocumentFont{chosen.Name, chosen.Size, chosen.Color, chosen.Bold,
                          chosen.Italic, chosen.Underline, chosen.StrikeOut};
-    ReDrawkdimg1();
+    return true;
 }
 
 void TWizardPages::SetTextColor(int k)

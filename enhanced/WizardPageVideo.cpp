@@ -83,6 +83,7 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
     Ck30 = Named<QCheckBox>(body, QStringLiteral("Ck30"), QStringLiteral("Add lyrics file:"));
     Edit14 = Named<QLineEdit>(body, QStringLiteral("Edit14"));
     BitBtn69 = Named<QPushButton>(body, QStringLiteral("BitBtn69"), QStringLiteral("B&rowse..."));
+    Button14 = Named<QPushButton>(body, QStringLiteral("Button14"), QStringLiteral("Set lyrics font..."));
     CheckBox22 = Named<QCheckBox>(body, QStringLiteral("CheckBox22"), QStringLiteral("Extend video by music"));
     CheckBox26 = Named<QCheckBox>(body, QStringLiteral("CheckBox26"), QStringLiteral("Remove excess music by video"));
     CheckBox27 = Named<QCheckBox>(body, QStringLiteral("CheckBox27"), QStringLiteral("Extend music by video"));
@@ -108,7 +109,8 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
     grid->addWidget(Label68, row++, 3);
     grid->addWidget(Ck30, row, 0);
     grid->addWidget(Edit14, row, 1);
-    grid->addWidget(BitBtn69, row++, 2);
+    grid->addWidget(BitBtn69, row, 2);
+    grid->addWidget(Button14, row++, 3);
     grid->addWidget(CheckBox22, row, 0);
     grid->addWidget(CheckBox26, row++, 1);
     grid->addWidget(CheckBox27, row, 0);
@@ -140,6 +142,14 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
     FLV1 = Item(PopupMenu3, QStringLiteral("FLV1"), QStringLiteral("Custom M&PG video ..."));
     MOV1 = Item(PopupMenu3, QStringLiteral("MOV1"), QStringLiteral("M&OV Video..."));
     AVI1 = Item(PopupMenu3, QStringLiteral("AVI1"), QStringLiteral("&AVI Video..."));
+
+    PopupMenu8 = new QMenu(body);
+    PopupMenu8->setObjectName(QStringLiteral("PopupMenu8"));
+    N33 = Item(PopupMenu8, QStringLiteral("N33"), QStringLiteral("Set Font..."));
+    N35 = Item(PopupMenu8, QStringLiteral("N35"), QStringLiteral("Set Color..."));
+    connect(Button14, &QPushButton::clicked, this, [this] { Button14Click(Button14); });
+    connect(N33, &QAction::triggered, this, &TWizardPageVideo::N33Click);
+    connect(N35, &QAction::triggered, this, &TWizardPageVideo::N35Click);
 
     connect(VCD1, &QAction::triggered, this, &TWizardPageVideo::VCD1Click);
     connect(SVCDVCD1, &QAction::triggered, this, &TWizardPageVideo::SVCDVCD1Click);
@@ -181,6 +191,7 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
     connect(Button17, &QPushButton::clicked, this, &TWizardPageVideo::Button17Click);
 
     ChooseVideoFormat = [](QMenu* menu, const QPoint& pos) { return menu->exec(pos); };
+    ChooseLyricFontItem = [](QMenu* menu, const QPoint& pos) { return menu->exec(pos); };
     ChooseVideoOptions = [this](TVideoOptionsKind kind, TVideoFileOptions& options, bool wide) {
         return AskVideoFileOptions(&wizard_, kind, options, wide, false);
     };
@@ -535,7 +546,7 @@ void TWizardPageVideo::PrepareExport()
         CheckBox20->setChecked(false);
     SaveToSettings();
     TWizardSettings& s = *wizard_.Settings;
-    Export.Settings = VideoExportSettingsFrom(s);
+    Export.Settings = VideoExportSettingsFrom(s, wizard_.Document);
     Export.FrameCount = [this] { return VideoLength(); };
     Export.SaveAlbumInfo = [this](const QString& dat, QString& error) {
         if (!wizard_.Document) {
@@ -546,6 +557,7 @@ void TWizardPageVideo::PrepareExport()
         // caption; the page keeps the user's choice for the next export.
         const bool captionShown = wizard_.Settings->Ck1;
         TAlbumDataWriter writer(*wizard_.Document, *wizard_.Settings);
+        writer.ScreenPixelsPerInch = VideoPixelsPerInch;
         const bool ok = writer.SaveAlbumInfo(dat, 1);
         if (captionShown && !wizard_.Settings->Ck1 && !wizard_.Settings->Edit1.trimmed().isEmpty())
             wizard_.Settings->SetChecked(&TWizardSettings::Ck1, true);
@@ -682,6 +694,32 @@ void TWizardPageVideo::AVI1Click()
     PrepareExport();
     Export.State.PixelAspectX = Export.State.PixelAspectY = 1.0f;
     Export.MakeAVI(out);
+}
+
+void TWizardPageVideo::Button14Click(QObject* sender)
+{
+    if (sender == Button14) {
+        const QPoint pos = Button14->mapToGlobal(QPoint(0, Button14->height()));
+        if (QAction* chosen = ChooseLyricFontItem ? ChooseLyricFontItem(PopupMenu8, pos) : nullptr)
+            chosen->trigger();
+        return;
+    }
+    if (wizard_.Document && wizard_.Pages)
+        wizard_.Pages->ChooseDocumentFont(wizard_.Document->LyricFont);
+}
+
+void TWizardPageVideo::N33Click()
+{
+    Button14Click(N33);
+}
+
+void TWizardPageVideo::N35Click()
+{
+    if (!wizard_.Document || !wizard_.Pages || !wizard_.Pages->ChooseColor)
+        return;
+    TColor color = wizard_.Document->LyricFont.Color;
+    if (wizard_.Pages->ChooseColor(color))
+        wizard_.Document->LyricFont.Color = color;
 }
 
 void TWizardPageVideo::Button17Click()

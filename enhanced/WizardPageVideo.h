@@ -39,6 +39,9 @@ public:
     QCheckBox* Ck30 = nullptr;         // "Add lyrics file:"
     QLineEdit* Edit14 = nullptr;
     QPushButton* BitBtn69 = nullptr;   // "B&rowse..."
+    QPushButton* Button14 = nullptr;   // "Set lyrics font...", drops PopupMenu8 down
+    QMenu* PopupMenu8 = nullptr;
+    QAction *N33 = nullptr, *N35 = nullptr;  // "Set Font...", "Set Color..."
     QCheckBox* CheckBox22 = nullptr;   // "Extend video by music"
     QCheckBox* CheckBox26 = nullptr;   // "Remove excess music by video"
     QCheckBox* CheckBox27 = nullptr;   // "Extend music by video"
@@ -57,6 +60,8 @@ public:
     // ---- Replaceable, so the page runs without dialogs ----
     // The format menu at a screen position; the chosen item or nullptr.
     std::function<QAction*(QMenu* menu, const QPoint& pos)> ChooseVideoFormat;
+    // The lyrics font menu at a screen position; the chosen item or nullptr.
+    std::function<QAction*(QMenu* menu, const QPoint& pos)> ChooseLyricFontItem;
     // The option dialogs (TForm46, TForm47).
     std::function<bool(TVideoOptionsKind kind, TVideoFileOptions& options, bool wide)> ChooseVideoOptions;
     // The AVI compressor; the dialog with an MPEG-4 (Xvid) encoder preselected
@@ -97,6 +102,12 @@ public:
     void Edit13Change();
     void ComboBox24Change();
 
+    // "Set lyrics font...": from the button the menu drops down; from its
+    // "Set Font..." item the font dialog edits the video's lyrics font.
+    void Button14Click(QObject* sender);
+    void N33Click();
+    // "Set Color...": the colour dialog on the lyrics font's colour.
+    void N35Click();
     // "&Browse..." of the music and "B&rowse..." of the lyrics.
     void BitBtn65Click();
     void BitBtn69Click();

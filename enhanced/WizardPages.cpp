@@ -181,6 +181,12 @@ void TWizardPages::LeavePage(int panel, int to)
 {
     HideBalloonTip();
     TWizardSettings* s = Binder.Settings();
+    // The synced lyrics of a video keep the karaoke page's margin from the
+    // moment the pages around the end animation page are left.
+    const bool marginTaken = (panel == 15 && to == 12) || (panel == 12 && (to == 13 || to == 14)) ||
+                             ((panel == 13 || panel == 14) && to == 12);
+    if (marginTaken && s && Form->Document)
+        Form->Document->LyricsMargin = s->SpinEdit19;
     switch (panel) {
     case 2:
         Preview.Stop();

@@ -40,6 +40,7 @@ class QWidget;
 class TqzPlayer;
 class TColorBox;
 class TEnhancedDocument;
+struct TDocumentFont;
 class TForm21;
 class TkdImageView;
 struct TFontSettings;
@@ -68,6 +69,8 @@ public:
     std::function<QString(const QString& filter, const QString& current)> ChooseFile;
     std::function<bool(TFontSettings& font)> ChooseFont;
     std::function<bool(TColor& color)> ChooseColor;
+    // The font dialog on a document font; false (font unchanged) when cancelled.
+    bool ChooseDocumentFont(TDocumentFont& font);
     // The open dialog of several files (filter, start folder); empty when
     // cancelled.
     std::function<QStringList(const QString& filter, const QString& folder)> ChooseFiles;

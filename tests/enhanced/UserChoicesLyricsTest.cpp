@@ -1,0 +1,159 @@
+// The lyrics the user chooses for an enhanced video, read back from the
+// finished MP4: karaoke lines coloured by the karaoke page as they are sung,
+// and synced lines in the font, colour and margin the user set.
+#include "tests/enhanced/UserPathFixture.h"
+
+#include "enhanced/WizardPages.h"
+#include "platform/TextCodec.h"
+#include "platform/WizardControls.h"
+#include "tests/media/VideoMusicTestSupport.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+namespace {
+
+using S = TWizardSettings;
+
+constexpr int VideoWidth = 320;
+constexpr int VideoHeight = 240;
+constexpr int VideoFps = 25;
+
+// Pure colours that neither the album's photos nor its white background have.
+bool IsCyan(int b, int g, int r) { return r < 100 && g > 180 && b > 180; }
+bool IsYellow(int b, int g, int r) { return r > 180 && g > 180 && b < 100; }
+bool IsMagenta(int b, int g, int r) { return r > 180 && g < 100 && b > 180; }
+
+struct LyricsCase {
+    const char* Name;
+    QString FileName;     // the lyrics file beside the music
+    QString Text;         // its text, stored in the album code page
+    // What the user sets on the pages before exporting.
+    std::function<void(TForm21& form, TWizardSettings& settings)> Choose;
+    int FrameIndex;       // the decoded picture to look at (frame number - 1)
+    std::function<void(const Bitmap& frame)> Check;
+};
+
+// Chooses item of the video page's "Set lyrics font..." menu.
+void UseLyricFontMenu(TWizardPageVideo& page, QAction* item)
+{
+    page.ChooseLyricFontItem = [item](QMenu*, const QPoint&) { return item; };
+    page.Button14->click();
+}
+
+} // namespace
+
+class UserChoicesReachTheOutput : public UserPathTest {};
+
+TEST_F(UserChoicesReachTheOutput, LyricsAndKaraoke)
+{
+    REQUIRE_FFMPEG();
+    const QString music = dir + QStringLiteral("/song.wav");
+    ASSERT_EQ(RunProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=20", "-ar",
+                                    "44100", music}),
+              0);
+
+    const LyricsCase cases[] = {
+        // One karaoke row of eight blocks, each sung for 500 ms from 0.5 s.
+        // At 2,520 ms four blocks and a little are sung: the left half takes
+        // the karaoke page's single-voice colour, the rest the lyrics font's.
+        {"karaoke", QStringLiteral("song.ksc"),
+         QStringLiteral("karaoke.add('00:00.500', '00:04.500', '████████', "
+                        "'500,500,500,500,500,500,500,500');\r\n"),
+         [](TForm21& form, TWizardSettings& s) {
+             s.SetColor(&S::ColorBox6, RgbColor(0, 255, 255));  // "Single color:"
+             s.SetValue(&S::SpinEdit20, 1);                      // "Display rows:"
+             s.SetValue(&S::SpinEdit19, 30);                     // "Lyrics margins:"
+             s.SetComboIndex(&S::ComboBox19, 0);                 // "Left-aligned"
+             s.SetValue(&S::SpinEdit22, 12);                     // "First-line indent:"
+             form.Pages->ChooseColor = [](TColor& c) {
+                 c = RgbColor(255, 255, 0);
+                 return true;
+             };
+             UseLyricFontMenu(*form.VideoPage, form.VideoPage->N35);
+         },
+         62,
+         [](const Bitmap& frame) {
+             const QRect sung = BoxOfPixels(frame, IsCyan);
+             const QRect unsung = BoxOfPixels(frame, IsYellow);
+             ASSERT_FALSE(sung.isEmpty()) << "no sung characters";
+             ASSERT_FALSE(unsung.isEmpty()) << "no unsung characters";
+             // Sung on the left, unsung on the right, about half each.
+             EXPECT_LT(sung.right(), unsung.left() + 3);
+             EXPECT_NEAR(double(sung.width()) / unsung.width(), 1.0, 0.3);
+             // Left-aligned at the indent (plus the outline's margin), and the
+             // line's bottom the lyrics margin above the frame's bottom.
+             EXPECT_NEAR(sung.left(), 12 + 2, 3);
+             EXPECT_NEAR(VideoHeight - 1 - sung.bottom(), 30 + 2, 4);
+             EXPECT_NEAR(sung.bottom(), unsung.bottom(), 1);
+         }},
+        // A synced line from 0.5 s, in the font size and colour chosen
+        // through the lyrics font menu, its bottom SpinEdit19's 50 pixels up.
+        {"synced", QStringLiteral("song.lrc"), QStringLiteral("[ar:A]\r\n[ti:B]\r\n[00:00.50]████\r\n"),
+         [](TForm21& form, TWizardSettings& s) {
+             s.SetValue(&S::SpinEdit19, 50);
+             form.Pages->ChooseFont = [](TFontSettings& f) {
+                 f.Size = 28;
+                 return true;
+             };
+             UseLyricFontMenu(*form.VideoPage, form.VideoPage->N33);
+             form.Pages->ChooseColor = [](TColor& c) {
+                 c = RgbColor(255, 0, 255);
+                 return true;
+             };
+             UseLyricFontMenu(*form.VideoPage, form.VideoPage->N35);
+             // The margin is taken when the karaoke page is left for the end
+             // animation page and that for the video page.
+             ScriptedMessages answers;
+             answers.Queue(MsgResult::No);
+             form.ShowPage(15);
+             form.NextButton(15)->click();
+             ASSERT_EQ(form.CurrentPage(), 12);
+             form.NextButton(12)->click();
+             ASSERT_EQ(form.CurrentPage(), 14);
+         },
+         49,
+         [](const Bitmap& frame) {
+             const QRect text = BoxOfPixels(frame, IsMagenta);
+             ASSERT_FALSE(text.isEmpty()) << "no lyrics in the chosen colour";
+             // 28 points at 96 dpi: blocks about 37 pixels high (16 points
+             // would give about 21).
+             EXPECT_GT(text.height(), 32);
+             EXPECT_LT(text.height(), 48);
+             EXPECT_NEAR(text.left() + text.right(), VideoWidth, 4) << "centred";
+             EXPECT_NEAR(VideoHeight - 1 - text.bottom(), 50, 6);
+         }},
+    };
+
+    for (const LyricsCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenWizard(TWizardMode::Video, 3, VideoWidth, VideoHeight, 2);
+        const QString lyrics = dir + '/' + c.FileName;
+        ASSERT_TRUE(WriteTestFile(lyrics, EncodeLocal(c.Text)));
+        TWizardPageVideo& page = *form->VideoPage;
+        page.CheckBox20->setChecked(true);
+        page.Edit13->setText(music);
+        page.Ck30->setChecked(true);
+        page.Edit14->setText(lyrics);
+        ASSERT_NO_FATAL_FAILURE(c.Choose(*form, settings));
+        for (const QString& old : QDir(dir).entryList({QStringLiteral("out.*")}, QDir::Files))
+            QFile::remove(dir + '/' + old);
+
+        const QString video = ExportVideo([](TWizardPageVideo& p) { return p.MP41; },
+                                          [](TVideoFileOptions& o) {
+                                              o.Width = VideoWidth;
+                                              o.Height = VideoHeight;
+                                              o.Fps = VideoFps;
+                                              o.VideoKbps = 3000;
+                                              o.AudioKbps = 128;
+                                              o.SampleRate = 44100;
+                                          });
+        ASSERT_FALSE(video.isEmpty()) << messages.join(" | ").toStdString();
+        EXPECT_TRUE(messages.contains(QStringLiteral("Video file is generated."))) << messages.join(" | ").toStdString();
+        const Bitmap frame = DecodeVideoFrame(video, VideoWidth, VideoHeight, dir, c.FrameIndex);
+        ASSERT_FALSE(frame.IsEmpty());
+        c.Check(frame);
+    }
+}
