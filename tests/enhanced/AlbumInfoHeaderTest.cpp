@@ -571,6 +571,7 @@ TEST(AlbumInfoHeaderTest, InputsComeFromTheDocumentAndThePages)
     doc.Photo3DValue = -2.6f;
     doc.PTAddScene._3DPhotoSetCnt = 2;
     doc.OverlayTextFont.Size = 24;
+    doc.LyricFont = TDocumentFont{"Arial", 22, WizardColors::Blue, true};
 
     TAlbumInfoInputs in;
     AlbumInfoInputsFromDocument(doc, 3, in);
@@ -582,6 +583,11 @@ TEST(AlbumInfoHeaderTest, InputsComeFromTheDocumentAndThePages)
     EXPECT_EQ(in.Depths.Photo, -2.6f);
     EXPECT_EQ(in.StartAddScene._3DPhotoSetCnt, 2);
     EXPECT_EQ(in.OverlayFont.Size, 24);
+    // A video's lyrics are drawn in the font chosen on the video page.
+    EXPECT_EQ(in.VideoLyricFont.Name, "Arial");
+    EXPECT_EQ(in.VideoLyricFont.Size, 22);
+    EXPECT_EQ(in.VideoLyricFont.Color, WizardColors::Blue);
+    EXPECT_TRUE(in.VideoLyricFont.Bold);
 
     TWizardSettings s;
     s.SetText(&S::Edit2, dir + "/load.gif");

@@ -15,6 +15,8 @@
 #include "tests/media/VideoMusicTestSupport.h"
 #include "media/LyricsPreview.h"
 #include "enhanced/WizardPagePlayback.h"
+#include "enhanced/WizardPages.h"
+#include "platform/WizardControls.h"
 
 #include <QTreeWidget>
 
@@ -22,6 +24,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -368,3 +372,67 @@ TEST_F(WizardPageVideoTest, PlaybackPageShowsTheLengthLineAndThumbnails)
 }
 
 } // namespace
+
+// "Set lyrics font..." drops its menu down; "Set Font..." and "Set Color..."
+// change the video's lyrics font only when their dialog is confirmed, and
+// each dialog starts from the font as it is.
+TEST_F(WizardPageVideoTest, LyricsFontMenuChangesTheFontOnlyWhenConfirmed)
+{
+    ASSERT_NE(page, nullptr);
+    // Made with the wizard: the music page's face, 16 points, white.
+    EXPECT_EQ(doc.LyricFont.Name, settings.Cb10.Text);
+    EXPECT_EQ(doc.LyricFont.Size, 16);
+    EXPECT_EQ(doc.LyricFont.Color, RgbColor(255, 255, 255));
+
+    QMenu* shown = nullptr;
+    QAction* pick = nullptr;
+    page->ChooseLyricFontItem = [&](QMenu* menu, const QPoint&) {
+        shown = menu;
+        return pick;
+    };
+    TFontSettings offered;
+    bool fontOk = false;
+    form->Pages->ChooseFont = [&](TFontSettings& f) {
+        offered = f;
+        f.Name = QStringLiteral("DejaVu Serif");
+        f.Size = 30;
+        f.Bold = true;
+        return fontOk;
+    };
+    TColor colourOffered = 0;
+    bool colourOk = false;
+    form->Pages->ChooseColor = [&](TColor& c) {
+        colourOffered = c;
+        c = RgbColor(10, 20, 30);
+        return colourOk;
+    };
+
+    // Dismissed menu.
+    page->Button14->click();
+    ASSERT_EQ(shown, page->PopupMenu8);
+    ASSERT_EQ(page->PopupMenu8->actions().size(), 2);
+    EXPECT_EQ(page->N33->text(), "Set Font...");
+    EXPECT_EQ(page->N35->text(), "Set Color...");
+    EXPECT_EQ(doc.LyricFont.Size, 16);
+
+    // Font dialog cancelled, then confirmed.
+    pick = page->N33;
+    page->Button14->click();
+    EXPECT_EQ(offered.Size, 16);
+    EXPECT_EQ(doc.LyricFont.Size, 16) << "cancelled";
+    fontOk = true;
+    page->Button14->click();
+    EXPECT_EQ(doc.LyricFont.Name, "DejaVu Serif");
+    EXPECT_EQ(doc.LyricFont.Size, 30);
+    EXPECT_TRUE(doc.LyricFont.Bold);
+
+    // Colour dialog cancelled, then confirmed; the font stays as chosen.
+    pick = page->N35;
+    page->Button14->click();
+    EXPECT_EQ(colourOffered, RgbColor(255, 255, 255));
+    EXPECT_EQ(doc.LyricFont.Color, RgbColor(255, 255, 255)) << "cancelled";
+    colourOk = true;
+    page->Button14->click();
+    EXPECT_EQ(doc.LyricFont.Color, RgbColor(10, 20, 30));
+    EXPECT_EQ(doc.LyricFont.Size, 30);
+}
