@@ -4,6 +4,7 @@
 #include "tests/enhanced/UserPathFixture.h"
 
 #include "enhanced/WizardPages.h"
+#include "media/KaraokeLyrics.h"
 #include "platform/TextCodec.h"
 #include "platform/WizardControls.h"
 #include "tests/media/VideoMusicTestSupport.h"
@@ -26,10 +27,49 @@ bool IsCyan(int b, int g, int r) { return r < 100 && g > 180 && b > 180; }
 bool IsYellow(int b, int g, int r) { return r > 180 && g > 180 && b < 100; }
 bool IsMagenta(int b, int g, int r) { return r > 180 && g < 100 && b > 180; }
 
+// The box of the pixels wanted at or below row top.
+QRect BoxBelow(const Bitmap& frame, int top, bool (*wanted)(int b, int g, int r))
+{
+    QRect box;
+    for (int y = std::max(top, 0); y < frame.Height(); ++y) {
+        const std::uint8_t* p = frame.ScanLine(y);
+        for (int x = 0; x < frame.Width(); ++x, p += 3)
+            if (wanted(p[0], p[1], p[2]))
+                box |= QRect(x, y, 1, 1);
+    }
+    return box;
+}
+
+// A karaoke file of two lines of eight blocks sung 500 ms each: a female
+// line from 0.5 s and a male one from 5 s, with the singers told apart.
+QByteArray TwoSingersKaraoke(const QString& dir)
+{
+    TqzKLOKRcd rcd;
+    rcd.Mode = 2;
+    for (const auto& [singer, begin] : {std::pair{1, 500}, std::pair{0, 5000}}) {
+        TqzKLOKLineRcd line;
+        line.Singer = static_cast<std::uint8_t>(singer);
+        line.BeginTime = begin;
+        line.EndTime = begin + 4000;
+        for (int k = 0; k < 8; ++k) {
+            line.Words.push_back(TqzKLOKWordRcd{QStringLiteral("█"), 500});
+            line.Text += QStringLiteral("█");
+        }
+        line.WordCount = 8;
+        rcd.Lines.push_back(line);
+    }
+    rcd.LineCount = 2;
+    const QString file = dir + QStringLiteral("/two.qzklok");
+    if (!SaveKLOKFile(rcd, file))
+        return QByteArray();
+    return ReadTestFile(file);
+}
+
 struct LyricsCase {
     const char* Name;
     QString FileName;     // the lyrics file beside the music
-    QString Text;         // its text, stored in the album code page
+    // Its bytes: a text stored in the album code page, or a file made in dir.
+    std::function<QByteArray(const QString& dir)> Bytes;
     // What the user sets on the pages before exporting.
     std::function<void(TForm21& form, TWizardSettings& settings)> Choose;
     int FrameIndex;       // the decoded picture to look at (frame number - 1)
@@ -41,6 +81,16 @@ void UseLyricFontMenu(TWizardPageVideo& page, QAction* item)
 {
     page.ChooseLyricFontItem = [item](QMenu*, const QPoint&) { return item; };
     page.Button14->click();
+}
+
+// "Set Color..." of that menu, the colour dialog answered with colour.
+void ChooseLyricColour(TForm21& form, TColor colour)
+{
+    form.Pages->ChooseColor = [colour](TColor& c) {
+        c = colour;
+        return true;
+    };
+    UseLyricFontMenu(*form.VideoPage, form.VideoPage->N35);
 }
 
 } // namespace
@@ -60,19 +110,17 @@ TEST_F(UserChoicesReachTheOutput, LyricsAndKaraoke)
         // At 2,520 ms four blocks and a little are sung: the left half takes
         // the karaoke page's single-voice colour, the rest the lyrics font's.
         {"karaoke", QStringLiteral("song.ksc"),
-         QStringLiteral("karaoke.add('00:00.500', '00:04.500', '████████', "
-                        "'500,500,500,500,500,500,500,500');\r\n"),
+         [](const QString&) {
+             return EncodeLocal(QStringLiteral("karaoke.add('00:00.500', '00:04.500', '████████', "
+                                               "'500,500,500,500,500,500,500,500');\r\n"));
+         },
          [](TForm21& form, TWizardSettings& s) {
              s.SetColor(&S::ColorBox6, RgbColor(0, 255, 255));  // "Single color:"
              s.SetValue(&S::SpinEdit20, 1);                      // "Display rows:"
              s.SetValue(&S::SpinEdit19, 30);                     // "Lyrics margins:"
              s.SetComboIndex(&S::ComboBox19, 0);                 // "Left-aligned"
              s.SetValue(&S::SpinEdit22, 12);                     // "First-line indent:"
-             form.Pages->ChooseColor = [](TColor& c) {
-                 c = RgbColor(255, 255, 0);
-                 return true;
-             };
-             UseLyricFontMenu(*form.VideoPage, form.VideoPage->N35);
+             ChooseLyricColour(form, RgbColor(255, 255, 0));
          },
          62,
          [](const Bitmap& frame) {
@@ -91,7 +139,8 @@ TEST_F(UserChoicesReachTheOutput, LyricsAndKaraoke)
          }},
         // A synced line from 0.5 s, in the font size and colour chosen
         // through the lyrics font menu, its bottom SpinEdit19's 50 pixels up.
-        {"synced", QStringLiteral("song.lrc"), QStringLiteral("[ar:A]\r\n[ti:B]\r\n[00:00.50]████\r\n"),
+        {"synced", QStringLiteral("song.lrc"),
+         [](const QString&) { return EncodeLocal(QStringLiteral("[ar:A]\r\n[ti:B]\r\n[00:00.50]████\r\n")); },
          [](TForm21& form, TWizardSettings& s) {
              s.SetValue(&S::SpinEdit19, 50);
              form.Pages->ChooseFont = [](TFontSettings& f) {
@@ -99,11 +148,7 @@ TEST_F(UserChoicesReachTheOutput, LyricsAndKaraoke)
                  return true;
              };
              UseLyricFontMenu(*form.VideoPage, form.VideoPage->N33);
-             form.Pages->ChooseColor = [](TColor& c) {
-                 c = RgbColor(255, 0, 255);
-                 return true;
-             };
-             UseLyricFontMenu(*form.VideoPage, form.VideoPage->N35);
+             ChooseLyricColour(form, RgbColor(255, 0, 255));
              // The margin is taken when the karaoke page is left for the end
              // animation page and that for the video page.
              ScriptedMessages answers;
@@ -125,13 +170,47 @@ TEST_F(UserChoicesReachTheOutput, LyricsAndKaraoke)
              EXPECT_NEAR(text.left() + text.right(), VideoWidth, 4) << "centred";
              EXPECT_NEAR(VideoHeight - 1 - text.bottom(), 50, 6);
          }},
+        // Two rows: while the female line is sung, the male line that begins
+        // within three seconds waits below it. The female line's sung part
+        // (and its singer label) take "Girls color:", the male line's label
+        // "Single color:", the unsung blocks of both the lyrics font's colour.
+        {"two singers", QStringLiteral("song.qzklok"), TwoSingersKaraoke,
+         [](TForm21& form, TWizardSettings& s) {
+             s.SetColor(&S::ColorBox8, RgbColor(0, 255, 255));  // "Girls color:"
+             s.SetColor(&S::ColorBox6, RgbColor(255, 0, 255));  // "Single color:"
+             s.SetValue(&S::SpinEdit20, 2);
+             s.SetValue(&S::SpinEdit19, 20);
+             s.SetValue(&S::SpinEdit21, 10);                     // "Line spacing:"
+             ChooseLyricColour(form, RgbColor(255, 255, 0));
+         },
+         62,
+         [](const Bitmap& frame) {
+             const QRect girls = BoxOfPixels(frame, IsCyan);
+             ASSERT_FALSE(girls.isEmpty()) << "the female line is not in its singer's colour";
+             const QRect upperUnsung = BoxOfPixels(frame, IsYellow);
+             const QRect male = BoxBelow(frame, girls.bottom() + 1, IsMagenta);
+             ASSERT_FALSE(male.isEmpty()) << "no male line below the female one";
+             const QRect lowerUnsung = BoxBelow(frame, girls.bottom() + 1, IsYellow);
+             ASSERT_FALSE(lowerUnsung.isEmpty());
+             // No male colour in the upper row, half of its blocks still unsung.
+             EXPECT_TRUE(BoxBelow(frame, 0, IsMagenta).top() > girls.bottom());
+             EXPECT_LT(upperUnsung.top(), girls.bottom()) << "the female line's second half is not unsung";
+             // The rows: the lower line's bottom the margin (and its outline)
+             // above the frame's bottom, the upper one the spacing (and both
+             // outlines) above the lower one.
+             EXPECT_NEAR(VideoHeight - 1 - lowerUnsung.bottom(), 20 + 2, 4);
+             EXPECT_GE(lowerUnsung.top() - girls.bottom(), 10 + 4);
+             EXPECT_LE(lowerUnsung.top() - girls.bottom(), 10 + 12);
+         }},
     };
 
     for (const LyricsCase& c : cases) {
         SCOPED_TRACE(c.Name);
         OpenWizard(TWizardMode::Video, 3, VideoWidth, VideoHeight, 2);
         const QString lyrics = dir + '/' + c.FileName;
-        ASSERT_TRUE(WriteTestFile(lyrics, EncodeLocal(c.Text)));
+        const QByteArray bytes = c.Bytes(dir);
+        ASSERT_FALSE(bytes.isEmpty());
+        ASSERT_TRUE(WriteTestFile(lyrics, bytes));
         TWizardPageVideo& page = *form->VideoPage;
         page.CheckBox20->setChecked(true);
         page.Edit13->setText(music);
