@@ -77,18 +77,23 @@ TEST_F(UserChoicesReachTheOutput, PackageKeepsCaptionAndPhotos)
     struct Case {
         const char* what;
         TWizardMode mode;
+        // A small video is drawn at twice its size and reduced, its caption
+        // put on afterwards at full sharpness.
+        bool supersampled;
         const char* effect;
         bool gold;
         CheckedPhoto large, cut;
         const char* layer;
     };
     const Case cases[] = {
-        {"package, gold caption", TWizardMode::Exe, "Gold", true, {800, 533, 96, 100}, {320, 240, 96, 100},
+        {"package, gold caption", TWizardMode::Exe, false, "Gold", true, {800, 533, 96, 100}, {320, 240, 96, 100},
          "photo 1, zoom 0.9375 x 0.9381"},
-        {"package, plain caption", TWizardMode::Exe, "Do not add any text effects", false, {800, 533, 96, 100},
-         {320, 240, 96, 100}, "photo 1, zoom 0.9375 x 0.9381"},
-        {"video of the best quality filling the frame", TWizardMode::Video, "Gold", true, {3000, 2000, 90, 150},
-         {320, 240, 96, 100}, "photo 1, zoom 0.2500 x 0.2500"},
+        {"package, plain caption", TWizardMode::Exe, false, "Do not add any text effects", false,
+         {800, 533, 96, 100}, {320, 240, 96, 100}, "photo 1, zoom 0.9375 x 0.9381"},
+        {"video of the best quality filling the frame", TWizardMode::Video, false, "Gold", true,
+         {3000, 2000, 90, 150}, {320, 240, 96, 100}, "photo 1, zoom 0.2500 x 0.2500"},
+        {"supersampled video", TWizardMode::Video, true, "Gold", true, {3000, 2000, 90, 150}, {320, 240, 96, 100},
+         "photo 1, zoom 0.2500 x 0.2500"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -122,6 +127,7 @@ TEST_F(UserChoicesReachTheOutput, PackageKeepsCaptionAndPhotos)
             frame = RenderPackageFrame(package, 25);
         } else {
             settings.SetChecked(&TWizardSettings::CheckBox37, true, true);
+            settings.SetChecked(&TWizardSettings::CheckBox23, c.supersampled, true);
             ASSERT_EQ(settings.ComboBox29.Text, QStringLiteral("Smooth and clear (best quality)"));
             // The album data the video renderer is given, kept for the check.
             const QString handed = dir + QStringLiteral("/handed.dat");
@@ -133,16 +139,17 @@ TEST_F(UserChoicesReachTheOutput, PackageKeepsCaptionAndPhotos)
                 QFile::copy(request.DataFile, handed);
                 return render(request, loop);
             };
-            // The MP4 options dialog answered with a frame of 800 x 600.
+            // The MP4 options dialog answered with the frame's size.
+            const QSize size = c.supersampled ? QSize(320, 240) : QSize(800, 600);
             const QString video = ExportVideo([](TWizardPageVideo& p) { return p.MP41; },
-                                              [](TVideoFileOptions& o) {
-                                                  o.Width = 800;
-                                                  o.Height = 600;
+                                              [size](TVideoFileOptions& o) {
+                                                  o.Width = size.width();
+                                                  o.Height = size.height();
                                               });
-            ASSERT_EQ(ProbedPicture(video), QStringLiteral("h264,800,600"));
+            ASSERT_EQ(ProbedPicture(video), QString("h264,%1,%2").arg(size.width()).arg(size.height()));
             ASSERT_FALSE(video.isEmpty()) << messages.join('\n').toStdString();
             checked = CheckPackage(handed, &code);
-            frame = DecodeVideoFrame(video, 800, 600, dir, 25);
+            frame = DecodeVideoFrame(video, size.width(), size.height(), dir, 25);
         }
         EXPECT_EQ(code, 0) << checked.toStdString();
         const std::map<int, CheckedPhoto> photos = CheckedPhotos(checked);
