@@ -554,6 +554,9 @@ TEST_F(AlbumDataWriterTest, FailuresLeaveTheDocumentAndNoDataFile)
     FullAlbum();
     settings.CheckBox42 = true;
     settings.ComboBox28.Text = Picture(QStringLiteral("end.bmp"), 64, 48, Qt::red);
+    // No loading animation, whether or not the program's material is there:
+    // the caption follows the header.
+    settings.Ck7 = false;
     const QString huge = dir + QStringLiteral("/huge.bmp");
 
     const struct {
