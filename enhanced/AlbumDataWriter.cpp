@@ -1,9 +1,11 @@
 #include "enhanced/AlbumDataWriter.h"
 
 #include "app/AlbumModel.h"
+#include "app/AppState.h"
 #include "app/PictureRoutines.h"
 #include "app/Settings.h"
 #include "enhanced/AlbumInfoHeader.h"
+#include "enhanced/CaptionPicture.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/EnhancedTables.h"
 #include "enhanced/MediaPreparation.h"
@@ -20,6 +22,7 @@
 #include "platform/DelphiMath.h"
 #include "platform/FontSizeText.h"
 #include "platform/Folders.h"
+#include "platform/JpegInspection.h"
 #include "platform/TextCodec.h"
 
 #include <QDir>
@@ -64,6 +67,10 @@ static_assert(offsetof(TMusicInfoRcd, MusicSize) == albumdata::MusicSizeAt);
 static_assert(offsetof(TMusicInfoRcd, LyricsSize) == albumdata::LyricsSizeAt);
 static_assert(sizeof(TPhotoInfoRcd) == albumdata::PhotoRecordSize);
 static_assert(offsetof(TPhotoInfoRcd, JpegSize) == albumdata::PhotoJpegSizeAt);
+static_assert(offsetof(TPhotoInfoRcd, FillScale) == albumdata::PhotoFillScaleAt);
+static_assert(offsetof(TSprinkleRcd, PhotoID) == albumdata::LayerPhotoIdAt);
+static_assert(offsetof(TSprinkleRcd, ZoomX) == albumdata::LayerZoomXAt);
+static_assert(offsetof(TSprinkleRcd, ZoomY) == albumdata::LayerZoomYAt);
 
 const char* const OverwriteTargetFailedText = "Overwrite the target file failed!";
 const char* const CreateFileFailedText = "Create file failed!";
@@ -121,33 +128,6 @@ bool IsPhotoCaption(const QString& caption)
     return caption.startsWith(QLatin1String("Photo #"));
 }
 
-// A text drawn through a text layer of a layered image, as a 32-bit picture
-// with alpha; false when it cannot be drawn.
-bool RenderText(const QString& text, const TDocumentFont& font, int size, Bitmap& picture)
-{
-    TTextLayerRcd info{};
-    SetRecordText(info, text);
-    info.FontName.Set(font.Name.isEmpty() ? QString::fromLatin1(WizardFontName) : font.Name);
-    info.Color = font.Color;
-    info.Size = size;
-    info.Bold = font.Bold;
-    info.Italic = font.Italic;
-    info.Underline = font.Underline;
-    info.StrikeOut = font.StrikeOut;
-    info.Smooth = 1;
-    TkdImageVcl image;
-    if (!image.NewImage(false, 0, 32, 16, 16) || !image.AddTextLayer(0, 0, info))
-        return false;
-    const int layer = image.LayersCount - 1;
-    if (!image.RenderTextLayer(layer))
-        return false;
-    Bitmap out;
-    if (!image.GetLayerBitmap32(layer, 0, out) || out.IsEmpty())
-        return false;
-    picture = std::move(out);
-    return true;
-}
-
 // The file behind a layer caption: relative captions lie in the
 // embellishment folder.
 QString LayerFile(const QString& caption, const QString& programFolder)
@@ -199,6 +179,8 @@ private:
     int listRows = 0;        // layers of the layer list (end animation rows included)
     QStringList maskFiles;   // distinct masks in list order
     QStringList scaledPhotos;
+    // Per photo, stored width / album width and stored height / album height.
+    std::vector<std::pair<double, double>> photoScales;
 
     bool Fail(const QString& text)
     {
@@ -212,6 +194,13 @@ private:
             w.OnProgress(status, position, max);
     }
     bool VideoLayersByRenderer() const { return mode == 1; }
+    // Appends a whole file, showing how much of it is copied.
+    bool CopyFile(QIODevice& out, const QString& file, QString& why)
+    {
+        return CopyFileToFile(out, file, why, [this](int percent) {
+            Progress(QStringLiteral("Copying the file data..."), percent, 100);
+        });
+    }
 
     void AddEndAnimationLayers();
     bool AddPhotoSoundLayers();
@@ -223,6 +212,7 @@ private:
     bool WriteCaption(QIODevice& out);
     bool WritePhotos(QIODevice& out);
     void ReWritePhotoLayers();
+    void FitPhotoLayersToStoredPhotos();
     bool PrepareLayerMedia();
     bool WriteLayerMedia(QIODevice& out);
     bool WriteThumbnails(QIODevice& out);
@@ -542,7 +532,7 @@ bool TWrite::WriteSections(QIODevice& out)
         if (!m.present)
             continue;
         QString why;
-        if (!CopyFileToFile(out, m.file, why))
+        if (!CopyFile(out, m.file, why))
             return Fail(why);
     }
 
@@ -557,7 +547,7 @@ bool TWrite::WriteSections(QIODevice& out)
                  i + 1, static_cast<int>(maskFiles.size()));
         QString why;
         const TMediaFacts facts = MeasureMediaFile(maskFiles[i]);
-        if (facts.TooLarge() || !WriteU32(out, facts.Size) || !CopyFileToFile(out, maskFiles[i], why))
+        if (facts.TooLarge() || !WriteU32(out, facts.Size) || !CopyFile(out, maskFiles[i], why))
             return Fail(QString::fromLatin1(WriteMaskFailedText));
     }
 
@@ -580,9 +570,9 @@ bool TWrite::WriteSections(QIODevice& out)
                      QString::number(doc.Lv2.size()) + QStringLiteral("..."),
                  static_cast<int>(i + 1), static_cast<int>(doc.Lv2.size()));
         QString why;
-        if (!CopyFileToFile(out, doc.Lv2[i].MusicFile(), why))
+        if (!CopyFile(out, doc.Lv2[i].MusicFile(), why))
             return Fail(QString::fromLatin1(WriteMusicFailedText));
-        if (music[i].HasLyrics && !CopyFileToFile(out, doc.Lv2[i].Lyrics, why))
+        if (music[i].HasLyrics && !CopyFile(out, doc.Lv2[i].Lyrics, why))
             return Fail(QString::fromLatin1(WriteLyricsFailedText));
     }
 
@@ -590,8 +580,10 @@ bool TWrite::WriteSections(QIODevice& out)
     if (!WritePhotos(out))
         return false;
 
-    // 16, 17. Photo layers re-encoded, layer media prepared.
+    // 16, 17. Photo layers re-encoded, the others sized to the photos
+    // stored, layer media prepared.
     ReWritePhotoLayers();
+    FitPhotoLayersToStoredPhotos();
     if (!PrepareLayerMedia())
         return false;
 
@@ -614,7 +606,7 @@ bool TWrite::WriteSections(QIODevice& out)
             continue;
         const TMediaFacts facts = MeasureMediaFile(doc.SceneFiles[i]);
         QString why;
-        if (facts.Size != Rcd.SceneFileSizes[i] || !CopyFileToFile(out, doc.SceneFiles[i], why))
+        if (facts.Size != Rcd.SceneFileSizes[i] || !CopyFile(out, doc.SceneFiles[i], why))
             return Fail(QString::fromLatin1(WriteSceneDataFailedText));
     }
     return true;
@@ -622,18 +614,9 @@ bool TWrite::WriteSections(QIODevice& out)
 
 bool TWrite::WriteCaption(QIODevice& out)
 {
-    TDocumentFont font;
-    font.Name = s.Cb1.Text;
-    font.Color = s.CorBox1;
-    font.Bold = s.Ck2;
-    font.Italic = s.Ck3;
-    font.Underline = s.Ck4;
-    font.StrikeOut = s.Ck5;
-    Bitmap picture;
-    if (!RenderText(s.Edit1.trimmed(), font, GetFontSizeEx(s.Cb2.Text), picture))
-        return Fail(QString::fromLatin1(WriteCaptionFailedText));
-    CutBitmap(picture, 0);
-    const QByteArray bmp = WriteBmpStream(picture);
+    // The caption as the caption page shows it, text effect included.
+    const Bitmap picture = CaptionPicture(s, w.ProgramFolder, w.EditorFolder);
+    const QByteArray bmp = picture.IsEmpty() ? QByteArray() : WriteBmpStream(picture);
     if (bmp.isEmpty() || !WriteU32(out, static_cast<std::uint32_t>(bmp.size())) ||
         !WriteAll(out, bmp.constData(), bmp.size()))
         return Fail(QString::fromLatin1(WriteCaptionFailedText));
@@ -657,11 +640,14 @@ bool TWrite::WritePhotos(QIODevice& out)
                     QFile::remove(f);
         }
     } cleanup{scaledPhotos};
+    photoScales.assign(static_cast<std::size_t>(PhotoCount), {1.0, 1.0});
     for (int i = 0; i < PhotoCount; ++i) {
         const TPhotoHeader1& photo = Photos[static_cast<std::size_t>(i)];
         TPhotoScaleResult scaled;
         std::int64_t size = 0;
-        if (PhotoFits(photo, tw, th)) {
+        QString damage;
+        const bool whole = IsWholeJpeg(photo.Photo, &damage);
+        if ((best || PhotoFits(photo, tw, th)) && whole) {
             // Stored byte for byte from the album, without a round trip
             // through a temporary file.
             scaledPhotos.append(QString());
@@ -674,13 +660,19 @@ bool TWrite::WritePhotos(QIODevice& out)
                 return Fail(WritePhotoFailedText(photo.Name.Get()));
             scaledPhotos.append(tmp);
             QString why;
-            if (!ReSizePhotoToJpg(photo, i, std::max(1, tw), std::max(1, th), tmp, false, TPhotoScaling::Smooth,
-                                  w.JpegQuality, scaled, why))
+            if (!ReSizePhotoToJpg(photo, i, std::max(1, tw), std::max(1, th), tmp, best,
+                                  AutoScalePhoto ? TPhotoScaling::Smooth : TPhotoScaling::Bicubic, JpegQuality,
+                                  scaled, why))
                 return Fail(WritePhotoFailedText(photo.Name.Get()));
+            // A damaged photo that nothing decodes from would reach the
+            // players as it is: the album is not made with it.
+            if (!whole && !scaled.Warning.isEmpty())
+                return Fail(WritePhotoFailedText(photo.Name.Get()) + QLatin1Char(' ') + damage);
             if (!scaled.Warning.isEmpty())
                 w.Warnings.append(scaled.Warning);
             size = MeasureMediaFile(tmp).FullSize;
         }
+        photoScales[static_cast<std::size_t>(i)] = {scaled.ScaleX, scaled.ScaleY};
         Progress(QStringLiteral("Scaling photos(") + QString::number(i + 1) + QLatin1Char('/') +
                      QString::number(PhotoCount) + QStringLiteral(")..."),
                  i + 1, PhotoCount);
@@ -727,7 +719,7 @@ bool TWrite::WritePhotos(QIODevice& out)
         QString why;
         const QByteArray& bytes = Photos[static_cast<std::size_t>(i)].Photo;
         const bool copied = scaledPhotos[i].isEmpty() ? WriteAll(out, bytes.constData(), bytes.size())
-                                                      : CopyFileToFile(out, scaledPhotos[i], why);
+                                                      : CopyFile(out, scaledPhotos[i], why);
         if (!scaledPhotos[i].isEmpty())
             QFile::remove(scaledPhotos[i]);
         if (!copied)
@@ -761,7 +753,7 @@ void TWrite::ReWritePhotoLayers()
         TSprinkleRcd& r = layer.Rcd;
         if (!NewTempFileName(QStringLiteral(".jpg"), jpg) ||
             !ReWritePhotoJpeg(Photos[static_cast<std::size_t>(photo)], r.ZoomX, r.ZoomY, byWindow,
-                              s.SpinEdit1, w.JpegQuality, jpg, result, why))
+                              s.SpinEdit1, JpegQuality, jpg, result, why))
             continue;
         layer.Caption = jpg;
         r.Ext.Set(QStringLiteral(".jpg"));
@@ -772,6 +764,28 @@ void TWrite::ReWritePhotoLayers()
         for (int k = 0; k < std::min<int>(r.StateCount, SprinkleStateMax); ++k) {
             r.State[k]._ScaleX = static_cast<float>(r.State[k]._ScaleX * result.KeyScaleX);
             r.State[k]._ScaleY = static_cast<float>(r.State[k]._ScaleY * result.KeyScaleY);
+        }
+    }
+}
+
+// The players draw an album-photo layer from the photo as stored, at the
+// layer's zoom: where the photo was stored smaller, the zoom grows by as much,
+// so that the layer keeps its size on screen. Layers made into pictures of
+// their own just before were sized from the album's photo and are left alone.
+void TWrite::FitPhotoLayersToStoredPhotos()
+{
+    if (photoScales.empty())
+        return;
+    const int photos = static_cast<int>(photoScales.size());
+    for (int i = 1; i <= doc.SprinkleCount(); ++i) {
+        TSprinkleRcd& r = doc.Sprinkles(i);
+        if (r.Ext.Get() != QLatin1String(".PHO"))
+            continue;
+        // The players take the photo number modulo the photo count.
+        const auto& [sx, sy] = photoScales[static_cast<std::size_t>(((r.PhotoID % photos) + photos) % photos)];
+        if (sx > 0 && sy > 0) {
+            r.ZoomX = static_cast<float>(r.ZoomX / sx);
+            r.ZoomY = static_cast<float>(r.ZoomY / sy);
         }
     }
 }
@@ -904,7 +918,7 @@ bool TWrite::WriteLayerMedia(QIODevice& out)
                 const QString file = added ? PhotoTextPictureName(i - 1) : LayerFile(layer.Caption, w.ProgramFolder);
                 const TMediaFacts facts = MeasureMediaFile(file);
                 // Exactly the bytes the table announced.
-                ok = facts.Exists && facts.FullSize == r.Size && CopyFileToFile(out, file, why);
+                ok = facts.Exists && facts.FullSize == r.Size && CopyFile(out, file, why);
             }
             if (!ok) {
                 QString text = QString::fromLatin1(WriteLayerDataFailedText) + why;
@@ -917,7 +931,7 @@ bool TWrite::WriteLayerMedia(QIODevice& out)
         if (r.UseMask) {
             QString why;
             const TMediaFacts mask = MeasureMediaFile(r.MaskFile.Get());
-            if (mask.FullSize != r.MaskSize || !CopyFileToFile(out, mask.Path, why))
+            if (mask.FullSize != r.MaskSize || !CopyFile(out, mask.Path, why))
                 return Fail(QString::fromLatin1(WriteLayerMaskFailedText));
         }
     }
@@ -941,7 +955,7 @@ bool TWrite::WriteThumbnails(QIODevice& out)
 } // namespace
 
 TAlbumDataWriter::TAlbumDataWriter(TEnhancedDocument& document, TWizardSettings& settings)
-    : ProgramFolder(::ProgramFolder()), document_(document), settings_(settings)
+    : ProgramFolder(::ProgramFolder()), EditorFolder(ImageEditorFolder()), document_(document), settings_(settings)
 {
 }
 

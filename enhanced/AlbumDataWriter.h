@@ -3,6 +3,11 @@
 // plays in the fixed section order the players walk (enhanced/AlbumDataReader.h).
 // Media are appended in pieces, so memory stays flat however large the album.
 //
+// Photos scaled to the display and photo layers made into pictures are
+// encoded at the program's JPEG quality, scaled as its automatic photo
+// scaling setting says; a photo whose JPEG is damaged is stored as what of it
+// decodes, one that does not decode at all ends the write.
+//
 // The writer adds the layers that exist only for the file (end animation,
 // photo sounds, photo texts), converts media into forms the players read and
 // rescales photo layers on a copy of the document: whatever happens, the
@@ -53,9 +58,11 @@ public:
     // Folder of "Embellishment" and "Mask", with a trailing separator; the
     // program folder unless a caller sets another.
     QString ProgramFolder;
+    // Folder of the outside image editor, whose layer styles the caption's
+    // effect list offers; from its registry entry unless a caller sets another.
+    QString EditorFolder;
     QSize Screen{1920, 1080};
     int ScreenPixelsPerInch = 96;
-    int JpegQuality = 90;   // scaled photos and re-encoded photo layers
 
     // Status text with the position of the current loop (max 0: no loop).
     std::function<void(const QString& status, int position, int max)> OnProgress;

@@ -10,6 +10,7 @@
 #include "platform/DelphiMath.h"
 #include "platform/Folders.h"
 #include "platform/JpegImage.h"
+#include "platform/JpegInspection.h"
 
 #include <QFile>
 #include <QFileDevice>
@@ -160,13 +161,14 @@ bool ReSizePhotoToJpg(const TPhotoHeader1& photo, int index, int maxWidth, int m
     result.Width = photo.Width;
     result.Height = photo.Height;
     auto writeUnchanged = [&] { return WriteWholeFile(fileName, photo.Photo, errorText); };
-    if (keepOriginal || (photo.Width <= maxWidth && photo.Height <= maxHeight))
+    // A photo cut short or otherwise damaged is never passed on as it is: the
+    // players would meet the damage. It is stored as what of it decodes.
+    const bool whole = IsWholeJpeg(photo.Photo);
+    int newWidth = photo.Width, newHeight = photo.Height;
+    if (!keepOriginal && (photo.Width > maxWidth || photo.Height > maxHeight))
+        FitPhotoSize(photo.Width, photo.Height, maxWidth, maxHeight, newWidth, newHeight);
+    if (whole && newWidth == photo.Width && newHeight == photo.Height)
         return writeUnchanged();
-
-    int newWidth = 0, newHeight = 0;
-    FitPhotoSize(photo.Width, photo.Height, maxWidth, maxHeight, newWidth, newHeight);
-    if (newWidth == photo.Width && newHeight == photo.Height)
-        return writeUnchanged();  // no display area to fit into
     JpegImage jpeg;
     Bitmap decoded, scaled;
     bool ok = newWidth > 0 && newHeight > 0 && jpeg.LoadFromBytes(photo.Photo);
@@ -175,7 +177,9 @@ bool ReSizePhotoToJpg(const TPhotoHeader1& photo, int index, int maxWidth, int m
         // smoothly from a picture still at least the target's size.
         ok = jpeg.Decode(decoded, JpegImage::ScaleToCover(jpeg.Width(), jpeg.Height(), newWidth, newHeight));
     }
-    if (ok) {
+    if (ok && decoded.Width() == newWidth && decoded.Height() == newHeight) {
+        scaled = decoded;
+    } else if (ok) {
         // The table's size is the one the layers were laid out by; the scale
         // follows it even when the picture itself says otherwise.
         ok = scaling == TPhotoScaling::Smooth && newWidth <= decoded.Width() && newHeight <= decoded.Height()
@@ -214,7 +218,8 @@ bool ReWritePhotoJpeg(const TPhotoHeader1& photo, double zoomX, double zoomY, bo
         return false;
     }
     const int photoWidth = jpeg.Width(), photoHeight = jpeg.Height();
-    if (zoomX == 1.0 && zoomY == 1.0 && photoWidth <= PhotoLayerMaxSide && photoHeight <= PhotoLayerMaxSide) {
+    if (zoomX == 1.0 && zoomY == 1.0 && photoWidth <= PhotoLayerMaxSide && photoHeight <= PhotoLayerMaxSide &&
+        IsWholeJpeg(photo.Photo)) {
         if (!WriteWholeFile(fileName, photo.Photo, errorText))
             return false;
         result.Width = photoWidth;

@@ -97,9 +97,11 @@ enum class TPhotoScaling {
 // Writes album photo index (its JPEG bytes) as the JPEG file fileName no larger
 // than maxWidth x maxHeight. A photo that fits, or with keepOriginal (video of
 // the best quality), is written byte for byte; a larger one is scaled to
-// FitPhotoSize and encoded at quality. A photo that cannot be decoded or
-// scaled is written unchanged and result.Warning says so. False only when
-// fileName cannot be written (errorText says why).
+// FitPhotoSize and encoded at quality. A photo whose JPEG is not whole
+// (IsWholeJpeg) is encoded at quality from what of it decodes, also at
+// its own size. A photo that cannot be decoded or scaled is written unchanged
+// and result.Warning says so. False only when fileName cannot be written
+// (errorText says why).
 bool ReSizePhotoToJpg(const TPhotoHeader1& photo, int index, int maxWidth, int maxHeight, const QString& fileName,
                       bool keepOriginal, TPhotoScaling scaling, int quality, TPhotoScaleResult& result,
                       QString& errorText);
@@ -119,7 +121,7 @@ struct TPhotoLayerRewrite {
 constexpr int PhotoLayerMaxSide = 1024;
 
 // Writes the photo for a layer of zoomX x zoomY as the JPEG file fileName. A
-// layer of zoom 1 x 1 showing a photo of at most 1,024 x 1,024 gets the
+// layer of zoom 1 x 1 showing a whole photo of at most 1,024 x 1,024 gets the
 // photo's bytes unchanged. Otherwise the wanted size is the window width x
 // zoomX wide and as high as the photo's proportion gives (zoomByWindow), or
 // the photo's size times the zooms; each side is kept to 1,024 and the zooms

@@ -3,8 +3,9 @@
 //
 // The wizard relies on no outside picture, sound or JPEG library: Qt's image
 // readers decode the other formats (a PNG embellishment goes into the album
-// data file as a BMP, which the player reads without them), and re-encoded
-// album photos are written by our own JpegImage at the program's JPEG quality.
+// data file as a BMP, which the player reads without them), and the album data
+// writer encodes scaled photos and photo layers with our own JpegImage at the
+// program's JPEG quality (JpegQuality).
 // There is no sound library to bind either; nothing of the wizard waits for one.
 #include <QString>
 

@@ -4,10 +4,10 @@
 
 #include "app/BalloonTip.h"
 #include "app/kdImageView.h"
+#include "enhanced/CaptionPicture.h"
 #include "enhanced/TForm21.h"
 #include "enhanced/WizardSettings.h"
 #include "imaging/kdImageText.h"
-#include "platform/FontSizeText.h"
 #include "platform/FormControls.h"
 #include "platform/WizardControls.h"
 
@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr int CaptionViewWidth = 641;
-constexpr int CaptionViewHeight = 129;
 constexpr int CaptionTextLimit = 2000;
 
 } // namespace
@@ -136,10 +134,7 @@ void TWizardPages::Ck1Click()
 QString TWizardPages::GetStylefile() const
 {
     const TWizardSettings* s = Binder.Settings();
-    if (!s)
-        return QString();
-    return TextEffectStyleFile(s->Cb3.ItemIndex, Cb3->count(), s->Cb3.Text, s->Cb3Hint, ProgramFolder,
-                               EditorFolder);
+    return s ? CaptionStyleFile(*s, ProgramFolder, EditorFolder) : QString();
 }
 
 void TWizardPages::Cb3Click()
@@ -161,9 +156,8 @@ void TWizardPages::RefTextEff()
     if (!s || s->Edit1.trimmed().isEmpty())
         return;
     try {
-        const TTextLayerRcd info = CaptionTextRecord(s->Edit1, s->Cb1.Text, s->CorBox1, GetFontSizeEx(s->Cb2.Text),
-                                                     s->Ck2, s->Ck3, s->Ck4, s->Ck5);
-        if (RenderCaptionLayer(*kdImg, info, GetStylefile(), ScrollBox1->width(), ScrollBox1->height()))
+        if (RenderCaptionLayer(*kdImg, CaptionTextRecord(*s), GetStylefile(), ScrollBox1->width(),
+                               ScrollBox1->height()))
             kdImg->update();
     } catch (...) {
         // The preview keeps its last picture.

@@ -3,10 +3,10 @@
 
 #include "dialogs/TForm90.h"
 #include "enhanced/AlbumDataWriter.h"
+#include "enhanced/CaptionPicture.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/EnhancedPackage.h"
 #include "enhanced/TForm21.h"
-#include "enhanced/SupersampledCaption.h"
 #include "enhanced/TimelineMarks.h"
 #include "enhanced/VideoRenderQuality.h"
 #include "enhanced/WizardPageHistory.h"
@@ -568,10 +568,9 @@ void TWizardPageVideo::PrepareExport()
     };
     Export.MakeCaptionImage = [this] {
         TWizardPages* pages = wizard_.Pages;
-        if (!pages || !pages->kdImg || wizard_.Settings->Edit1.trimmed().isEmpty())
+        if (!pages)
             return Bitmap();
-        pages->RefTextEff();
-        return SupersampledCaptionImage(*pages->kdImg);
+        return CaptionPicture(*wizard_.Settings, pages->ProgramFolder, pages->EditorFolder);
     };
     Export.RunFrameLoop = MakeFrameSource ? nullptr : RunFrameLoop;
     Export.MakeFrameSource = MakeFrameSource;

@@ -167,7 +167,17 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "Damaged album: %s\n", renderer.Reason.toLocal8Bit().constData());
             return 1;
         }
-        std::printf("Album: %s\nAlbum data: good\n", renderer.Caption().toUtf8().constData());
+        std::printf("Album: %s\n", renderer.Caption().toUtf8().constData());
+        stub::Package data(QFile::encodeName(file).toStdString());
+        try {
+            if (!data.Open())
+                throw stub::Damage{"cannot read the file"};
+            playercheck::InspectAlbumData(data);
+        } catch (const stub::Damage& damage) {
+            std::fprintf(stderr, "Damaged album: %s\n", damage.Why.c_str());
+            return 1;
+        }
+        std::printf("Album data: good\n");
         return 0;
     }
 

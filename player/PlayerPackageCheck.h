@@ -3,9 +3,19 @@
 // player, appends the player data (ext4.dat, whose first byte is 0), the icon
 // image, the album data file and an 8-byte trailer: u32 album data offset, u32
 // file length. The check finds the album data through the trailer, walks
-// every section and prints the album's caption and counts.
+// every section and prints the album's caption and counts, then every photo
+// (its size, JPEG quality and fill scale) and every album-photo layer (the
+// photo it shows and its zoom). In the check, a photo whose JPEG is not whole
+// is damage.
 #include "enhanced/AlbumDataReader.h"
+#include "platform/JpegImage.h"
+#include "platform/JpegInspection.h"
 #include "stubs/StubChecks.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cstring>
 
 namespace playercheck {
 
@@ -32,8 +42,44 @@ private:
     Package& package;
 };
 
-// Walks the package; throws stub::Damage with the reason. With print, the
-// album's caption and counts go to standard output.
+// Every photo of the album data must be a whole JPEG; prints a line per photo
+// and per album-photo layer. Each photo is decoded (at an eighth of its size),
+// so this is for the check, not for every start.
+inline void CheckPhotos(Package& p, const albumdata::Sections& sections)
+{
+    const std::vector<unsigned char> table =
+        p.Read(sections.PhotoTable.Offset, sections.PhotoTable.Size, "the photo table");
+    for (std::size_t i = 0; i < sections.Photos.size(); ++i) {
+        const std::string what = "photo " + std::to_string(i + 1);
+        const std::vector<unsigned char> bytes =
+            p.Read(sections.Photos[i].Offset, sections.Photos[i].Size, what.c_str());
+        const QByteArray jpeg(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+        QString why;
+        Require(IsWholeJpeg(jpeg, &why), what + "'s JPEG is damaged: " + why.toStdString());
+        JpegImage header;
+        header.LoadFromBytes(jpeg);
+        std::printf("Photo %zu: %dx%d, %zu bytes, JPEG quality %d, fill scale %d\n", i + 1, header.Width(),
+                    header.Height(), bytes.size(), JpegQualityOf(jpeg),
+                    I32(table.data() + i * albumdata::PhotoRecordSize + albumdata::PhotoFillScaleAt));
+    }
+    const std::vector<unsigned char> layers =
+        p.Read(sections.LayerTable.Offset, sections.LayerTable.Size, "the layer table");
+    for (std::size_t i = 0; i < sections.Layers.size(); ++i) {
+        const unsigned char* r = layers.data() + i * albumdata::LayerRecordSize;
+        const std::size_t extLength = std::min<std::size_t>(r[albumdata::LayerExtAt], 5);
+        if (std::string(reinterpret_cast<const char*>(r + albumdata::LayerExtAt + 1), extLength) != ".PHO")
+            continue;
+        float zoomX = 0, zoomY = 0;
+        std::memcpy(&zoomX, r + albumdata::LayerZoomXAt, sizeof zoomX);
+        std::memcpy(&zoomY, r + albumdata::LayerZoomYAt, sizeof zoomY);
+        std::printf("Layer %zu: photo %d, zoom %.4f x %.4f\n", i + 1, I32(r + albumdata::LayerPhotoIdAt) + 1,
+                    static_cast<double>(zoomX), static_cast<double>(zoomY));
+    }
+}
+
+// Walks the package; throws stub::Damage with the reason. With print (the
+// check), the album's caption, counts and photos go to standard output and
+// the photos are checked as well.
 inline int Inspect(Package& p, bool print = true)
 {
     const std::uint64_t stubEnd = StubLength(p);
@@ -64,6 +110,7 @@ inline int Inspect(Package& p, bool print = true)
     for (const albumdata::MusicSections& m : sections.Music)
         lyrics += m.HasLyrics ? 1 : 0;
 
+    // Playing needs only the layout: the photos are decoded when shown.
     if (!print)
         return 0;
     const std::string caption = albumdata::HeaderText(h, albumdata::CaptionAt, albumdata::CaptionBytes);
@@ -78,11 +125,25 @@ inline int Inspect(Package& p, bool print = true)
     std::printf("Thumbnails: %zu\n", sections.Thumbnails.size());
     std::printf("Scene files: %zu\n", sections.SceneFiles.size());
     std::printf("Caption picture: %llu bytes\n", static_cast<unsigned long long>(sections.Caption.Size));
+    CheckPhotos(p, sections);
     std::printf("Album data: %llu bytes at %llu\n",
                 static_cast<unsigned long long>(where.DataEnd - where.HeaderOffset),
                 static_cast<unsigned long long>(where.HeaderOffset));
     std::printf("Package: good, %llu bytes\n", static_cast<unsigned long long>(p.Length()));
     return 0;
+}
+
+// Walks an album data file alone (the video export's, trailer included) and
+// checks and prints its photos; throws stub::Damage with the reason.
+inline void InspectAlbumData(Package& p)
+{
+    PackageSource source(p);
+    albumdata::BoundedReader reader(source);
+    albumdata::Location where;
+    Require(albumdata::LocateAlbumData(reader, where), reader.Why());
+    albumdata::Sections sections;
+    Require(albumdata::WalkAlbumData(reader, where, albumdata::WriteMode::Video, sections), reader.Why());
+    CheckPhotos(p, sections);
 }
 
 inline int InspectAndPrint(Package& p)

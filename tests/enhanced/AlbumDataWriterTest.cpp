@@ -8,13 +8,18 @@
 #include "tests/media/VideoMusicTestSupport.h"
 
 #include "app/AlbumModel.h"
+#include "app/AppState.h"
 #include "enhanced/AlbumInfoHeader.h"
+#include "enhanced/CaptionPicture.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/EnhancedPackage.h"
 #include "enhanced/MediaPreparation.h"
 #include "enhanced/WizardSettings.h"
 #include "media/QzvVideo.h"
+#include "platform/BmpStream.h"
+#include "platform/Folders.h"
 #include "platform/JpegImage.h"
+#include "platform/JpegInspection.h"
 
 #include <QDir>
 #include <QFile>
@@ -549,6 +554,9 @@ TEST_F(AlbumDataWriterTest, FailuresLeaveTheDocumentAndNoDataFile)
     FullAlbum();
     settings.CheckBox42 = true;
     settings.ComboBox28.Text = Picture(QStringLiteral("end.bmp"), 64, 48, Qt::red);
+    // No loading animation, whether or not the program's material is there:
+    // the caption follows the header.
+    settings.Ck7 = false;
     const QString huge = dir + QStringLiteral("/huge.bmp");
 
     const struct {
@@ -615,3 +623,221 @@ TEST_F(AlbumDataWriterTest, FailuresLeaveTheDocumentAndNoDataFile)
 }
 
 } // namespace
+
+namespace {
+
+TPhotoInfoRcd PhotoRecord(const QByteArray& file, const albumdata::Sections& s, int index)
+{
+    TPhotoInfoRcd r{};
+    std::memcpy(&r, file.constData() + s.PhotoTable.Offset + index * sizeof r, sizeof r);
+    return r;
+}
+
+// The first bytes of a photo's JPEG: the decoder meets the end of the data
+// part-way through the picture.
+TPhotoHeader1 CutShort(TPhotoHeader1 photo, double share)
+{
+    photo.Photo.truncate(static_cast<qsizetype>(photo.Photo.size() * share));
+    return photo;
+}
+
+} // namespace
+
+// What the photo table and the photos hold by the kind of write: a video of
+// the best quality keeps the photos as they are and fills the frame against
+// a 2,048 square; everything else stores the photos at the display size.
+// Album-photo layers follow the photo's stored size.
+TEST_F(AlbumDataWriterTest, PhotosFollowTheVideoQualityAndFillTheFrame)
+{
+    struct Case {
+        const char* what;
+        int tag;
+        const char* quality;
+        bool fill;
+        int w, h;
+        int storedW, storedH;
+        int fillScale;
+    };
+    const char* const best = "Smooth and clear (best quality)";
+    const Case cases[] = {
+        {"best video keeps the photo", 100, best, true, 3000, 2000, 3000, 2000, 150},
+        {"best video, a tall photo", 100, best, true, 1000, 3000, 1000, 3000, 300},
+        // Only larger photos are taken at 2,048: a small one fills by its own size.
+        {"best video, a small photo", 100, best, true, 400, 200, 400, 200, 1024},
+        {"best video without filling", 100, best, false, 3000, 2000, 3000, 2000, 100},
+        {"clear video scales", 100, "Clear", true, 3000, 2000, 800, 533, 113},
+        {"a package scales", 0, best, true, 3000, 2000, 800, 533, 113},
+        {"a package, a photo of the frame's shape", 0, best, true, 1600, 1200, 800, 600, 100},
+    };
+    settings.Ck13 = false;
+    settings.CheckBox18 = false;
+    settings.CheckBox8 = false;
+    settings.SpinEdit9 = 800;
+    settings.SpinEdit10 = 600;
+    settings.CheckBox23 = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings.Tag = c.tag;
+        settings.ComboBox29.Text = QString::fromLatin1(c.quality);
+        settings.CheckBox37 = c.fill;
+        Photos[0] = EncodePhoto(c.w, c.h, QStringLiteral("Beach"));
+        doc.ClearLayers();
+        TSprinkleEntry quarter = HalfSizePhotoLayer(0);
+        quarter.Rcd.ZoomX = quarter.Rcd.ZoomY = 0.25f;
+        ASSERT_TRUE(doc.AddLayer(quarter));
+        // A photo number past the album's shows photo number modulo the count.
+        ASSERT_TRUE(doc.AddLayer(HalfSizePhotoLayer(3)));
+
+        TAlbumDataWriter writer = Writer();
+        const QString dat = dir + QStringLiteral("/~photos.dat");
+        ASSERT_TRUE(writer.SaveAlbumInfo(dat, c.tag == 100 ? 1 : 0)) << writer.ErrorText.toStdString();
+        ASSERT_EQ(QSize(writer.Header.ViewWidth, writer.Header.ViewHeight), QSize(800, 600));
+        EXPECT_FLOAT_EQ(doc.Layer(1).Rcd.ZoomX, 0.25f) << "the document keeps the user's zoom";
+        QByteArray file;
+        albumdata::Sections s;
+        ASSERT_TRUE(WalkDataFile(dat, c.tag == 100 ? albumdata::WriteMode::Video : albumdata::WriteMode::Package,
+                                 file, s));
+        EXPECT_EQ(PhotoRecord(file, s, 0).FillScale, c.fillScale);
+        const QByteArray stored = Bytes(file, s.Photos[0]);
+        JpegImage jpeg;
+        ASSERT_TRUE(jpeg.LoadFromBytes(stored));
+        EXPECT_EQ(QSize(jpeg.Width(), jpeg.Height()), QSize(c.storedW, c.storedH));
+        if (c.storedW == c.w) {
+            EXPECT_EQ(stored, Photos[0].Photo) << "kept byte for byte";
+        }
+        // The layers keep their size on screen: zoom x stored size is the
+        // zoom the user gave x the album's size.
+        const TSprinkleRcd layer = LayerRecord(file, s, 0);
+        EXPECT_NEAR(layer.ZoomX * c.storedW, 0.25 * c.w, 0.01 * c.w);
+        EXPECT_NEAR(layer.ZoomY * c.storedH, 0.25 * c.h, 0.01 * c.h);
+        EXPECT_NEAR(LayerRecord(file, s, 1).ZoomX * c.storedW, 0.5 * c.w, 0.01 * c.w);
+    }
+}
+
+// Scaled photos are encoded at the program's JPEG quality, whatever the
+// automatic photo scaling setting; the file's copies report their progress.
+TEST_F(AlbumDataWriterTest, ScaledPhotosUseTheProgramsQuality)
+{
+    settings.Ck13 = false;
+    settings.CheckBox18 = false;
+    settings.CheckBox8 = false;
+    struct Restore {
+        int quality = JpegQuality;
+        bool scaling = AutoScalePhoto;
+        ~Restore()
+        {
+            JpegQuality = quality;
+            AutoScalePhoto = scaling;
+        }
+    } restore;
+    struct Case {
+        int quality;
+        bool smooth;
+    };
+    for (const Case c : {Case{96, true}, Case{60, true}, Case{75, false}}) {
+        SCOPED_TRACE(QString("quality %1 smooth %2").arg(c.quality).arg(c.smooth).toStdString());
+        JpegQuality = c.quality;
+        AutoScalePhoto = c.smooth;
+        TAlbumDataWriter writer = Writer();
+        QStringList copying;
+        writer.OnProgress = [&](const QString& status, int position, int max) {
+            if (status == QLatin1String("Copying the file data..."))
+                copying << QString("%1/%2").arg(position).arg(max);
+        };
+        const QString dat = dir + QStringLiteral("/~quality.dat");
+        ASSERT_TRUE(writer.SaveAlbumInfo(dat, 0)) << writer.ErrorText.toStdString();
+        EXPECT_TRUE(copying.contains(QStringLiteral("100/100"))) << copying.join(' ').toStdString();
+        QByteArray file;
+        albumdata::Sections s;
+        ASSERT_TRUE(WalkDataFile(dat, albumdata::WriteMode::Package, file, s));
+        EXPECT_EQ(JpegQualityOf(Bytes(file, s.Photos[0])), c.quality) << "scaled";
+        EXPECT_EQ(JpegQualityOf(Bytes(file, s.Photos[1])), c.quality) << "scaled";
+        EXPECT_EQ(JpegQualityOf(Bytes(file, s.Photos[2])), 90) << "fits: kept as it is";
+    }
+}
+
+// A photo whose JPEG is cut short never reaches the file as it is: it is
+// stored as what of it decodes, whole, at its own size or scaled. One whose
+// picture does not decode at all ends the write, naming the photo.
+TEST_F(AlbumDataWriterTest, DamagedPhotosAreStoredWholeOrRefused)
+{
+    settings.Ck13 = false;
+    settings.CheckBox18 = false;
+    settings.CheckBox8 = false;
+    Photos[0] = CutShort(Photos[0], 0.5);   // 4000 x 3000, scaled
+    Photos[2] = CutShort(Photos[2], 0.6);   // 640 x 480, fits
+    Photos[1].Photo.append("trailing bytes");
+    ASSERT_FALSE(IsWholeJpeg(Photos[0].Photo));
+    ASSERT_FALSE(IsWholeJpeg(Photos[1].Photo));
+    ASSERT_FALSE(IsWholeJpeg(Photos[2].Photo));
+    for (int mode : {0, 1}) {
+        settings.Tag = mode == 1 ? 100 : 0;
+        TAlbumDataWriter writer = Writer();
+        const QString dat = dir + QStringLiteral("/~damaged.dat");
+        ASSERT_TRUE(writer.SaveAlbumInfo(dat, mode)) << writer.ErrorText.toStdString();
+        QByteArray file;
+        albumdata::Sections s;
+        ASSERT_TRUE(WalkDataFile(dat, mode == 1 ? albumdata::WriteMode::Video : albumdata::WriteMode::Package, file,
+                                 s));
+        for (int i = 0; i < 3; ++i) {
+            const QByteArray stored = Bytes(file, s.Photos[i]);
+            QString why;
+            EXPECT_TRUE(IsWholeJpeg(stored, &why)) << "photo " << i << " mode " << mode << ": " << why.toStdString();
+        }
+        JpegImage small;
+        ASSERT_TRUE(small.LoadFromBytes(Bytes(file, s.Photos[2])));
+        EXPECT_EQ(QSize(small.Width(), small.Height()), QSize(640, 480));
+    }
+
+    Photos[1].Photo = Photos[1].Photo.left(30);   // the header is cut off
+    TAlbumDataWriter writer = Writer();
+    const QString dat = dir + QStringLiteral("/~refused.dat");
+    EXPECT_FALSE(writer.SaveAlbumInfo(dat, 0));
+    EXPECT_TRUE(writer.ErrorText.startsWith(WritePhotoFailedText(QStringLiteral("Tower"))))
+        << writer.ErrorText.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dat));
+}
+
+// The caption picture of the file is the caption page's, text effect
+// included: the picture a supersampled video draws is the same one.
+TEST_F(AlbumDataWriterTest, CaptionCarriesTheChosenTextEffect)
+{
+    const QString shipped = ProgramFolder() + QStringLiteral("Text effects/Gold.style");
+    ASSERT_TRUE(QFileInfo::exists(shipped)) << "the build writes the shipped effects";
+    QDir().mkpath(program + QStringLiteral("Text effects"));
+    ASSERT_TRUE(QFile::copy(shipped, program + QStringLiteral("Text effects/Gold.style")));
+    settings.Ck13 = false;
+    settings.CheckBox18 = false;
+    settings.CheckBox8 = false;
+    const auto golden = [](const Bitmap& picture) {
+        int n = 0;
+        for (int y = 0; y < picture.Height(); ++y) {
+            const std::uint8_t* p = picture.ScanLine(y);
+            for (int x = 0; x < picture.Width(); ++x, p += 4)
+                n += p[3] > 200 && p[2] > 200 && p[1] > 130 && p[0] < 160 ? 1 : 0;
+        }
+        return n;
+    };
+    struct Case {
+        const char* effect;
+        int index;
+        bool gold;
+    };
+    for (const Case c : {Case{"Gold", 1, true}, Case{"Do not add any text effects", 0, false}}) {
+        SCOPED_TRACE(c.effect);
+        settings.Cb3 = TComboState{QString::fromLatin1(c.effect), c.index};
+        TAlbumDataWriter writer = Writer();
+        writer.EditorFolder.clear();
+        const QString dat = dir + QStringLiteral("/~caption.dat");
+        ASSERT_TRUE(writer.SaveAlbumInfo(dat, 0)) << writer.ErrorText.toStdString();
+        QByteArray file;
+        albumdata::Sections s;
+        ASSERT_TRUE(WalkDataFile(dat, albumdata::WriteMode::Package, file, s));
+        Bitmap stored;
+        ASSERT_TRUE(ReadBmpStream(Bytes(file, s.Caption), stored));
+        ASSERT_EQ(stored.Format(), PixelFormat::pf32bit);
+        EXPECT_EQ(golden(stored) > 100, c.gold) << golden(stored);
+        const Bitmap page = CaptionPicture(settings, program, QString());
+        EXPECT_EQ(WriteBmpStream(page), Bytes(file, s.Caption));
+    }
+}

@@ -1,13 +1,16 @@
 #include "enhanced/EnhancedPackage.h"
 
 #include "app/Settings.h"
+#include "platform/Bitmap.h"
 #include "platform/Folders.h"
+#include "platform/JpegImage.h"
 #include "platform/TextCodec.h"
 #include "tests/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -43,7 +46,7 @@ void PutI32(QByteArray& b, int at, std::int32_t v)
 // A hand-made album data file: a zeroed header with the magic, the version,
 // the caption and the counts, then sections of those counts (the player
 // checks each one against the file): masks of 40 bytes, music files of 700,
-// photos of 1,000 bytes, layers without media.
+// photos of a small JPEG each, layers without media.
 QByteArray MakeAlbumData(const AlbumData& a)
 {
     QByteArray b(static_cast<int>(albumdata::HeaderSize), '\0');
@@ -74,9 +77,15 @@ QByteArray MakeAlbumData(const AlbumData& a)
     for (int i = 0; i < a.Music; ++i)
         record(32, 8, 700);
     bytes(700 * a.Music);
+    // The check decodes the photos: each is a small whole JPEG.
+    QImage pixels(16, 12, QImage::Format_RGB888);
+    pixels.fill(QColor(90, 140, 200));
+    JpegImage photo;
+    EXPECT_TRUE(photo.Encode(Bitmap::FromQImage(pixels, PixelFormat::pf24bit), 90));
     for (int i = 0; i < a.Photos; ++i)
-        record(60, 4, 1000);
-    bytes(1000 * a.Photos);
+        record(60, 4, static_cast<std::uint32_t>(photo.Bytes().size()));
+    for (int i = 0; i < a.Photos; ++i)
+        b.append(photo.Bytes());
     b.append(QByteArray(3708 * a.Layers, '\0'));
     return b;
 }

@@ -11,6 +11,7 @@
 #include "media/VideoReader.h"
 #include "platform/BmpStream.h"
 #include "platform/JpegImage.h"
+#include "platform/JpegInspection.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -251,6 +252,49 @@ TEST(MediaPreparation, ReSizePhotoToJpgKeepsAPhotoItCannotScale)
     EXPECT_FALSE(ReSizePhotoToJpg(MakePhoto(40, 30), 0, 800, 600, dir + "/missing/folder/x.jpg", false,
                                   TPhotoScaling::Smooth, 90, result, error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A photo cut short is never written as it is, not even where a whole one
+// would be: what of it decodes is encoded at the quality, at the size it
+// would have had.
+TEST(MediaPreparation, ReSizePhotoToJpgWritesADamagedPhotoWhole)
+{
+    REQUIRE_FFMPEG();
+    const QString dir = MakeTestDir("resizecut");
+    struct Case {
+        const char* what;
+        int w, h;
+        bool keepOriginal;
+        int outW, outH;
+    };
+    const Case cases[] = {
+        {"fits", 640, 480, false, 640, 480},
+        {"best video", 1600, 1200, true, 1600, 1200},
+        {"scaled", 1600, 1200, false, 800, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPhotoHeader1 photo = MakePhoto(c.w, c.h);
+        photo.Photo.truncate(photo.Photo.size() / 2);
+        ASSERT_FALSE(IsWholeJpeg(photo.Photo));
+        const QString out = dir + QStringLiteral("/%1.jpg").arg(c.w);
+        TPhotoScaleResult result;
+        QString error;
+        ASSERT_TRUE(ReSizePhotoToJpg(photo, 0, 800, 600, out, c.keepOriginal, TPhotoScaling::Smooth, 77, result,
+                                     error));
+        const QByteArray written = ReadTestFile(out);
+        QString why;
+        EXPECT_TRUE(IsWholeJpeg(written, &why)) << why.toStdString();
+        EXPECT_EQ(JpegQualityOf(written), 77);
+        EXPECT_TRUE(result.Warning.isEmpty());
+        EXPECT_EQ(QSize(result.Width, result.Height), QSize(c.outW, c.outH));
+        EXPECT_EQ(ProbedPicture(out), QString("mjpeg,%1,%2").arg(c.outW).arg(c.outH));
+        // The part that was there is there: red on the left.
+        JpegImage back;
+        Bitmap pixels;
+        ASSERT_TRUE(back.LoadFromBytes(written) && back.Decode(pixels));
+        EXPECT_TRUE(Near(pixels, 2, 2, Bgr{0, 0, 255}, 40));
+    }
 }
 
 TEST(MediaPreparation, ReWritePhotoJpegKeepsTheLayersSizeOnScreen)

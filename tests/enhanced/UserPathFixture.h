@@ -25,6 +25,7 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -83,7 +84,8 @@ protected:
         form = std::make_unique<TForm21>();
         form->SetModel(&doc, &settings);
         form->ChooseSaveFile = [this](const QString&, const QString& ext, const QString&) {
-            return dir + QStringLiteral("/out") + ext;
+            savedTo = dir + QStringLiteral("/out") + ext;
+            return savedTo;
         };
         form->ShowGeneratedFile = [this](const QString& file) { shownFile = file; };
     }
@@ -98,9 +100,10 @@ protected:
             scripted.Queue(a);
         scripted.Queue(MsgResult::No);
         shownFile.clear();
+        savedTo.clear();
         form->BitBtn55Click();
         messages = ShownTexts(scripted);
-        return shownFile;
+        return !savedTo.isEmpty() && QFileInfo::exists(savedTo) ? savedTo : QString();
     }
 
     // Chooses a format from the video page's menu (e.g. page->MP41, page->DVD1)
@@ -123,8 +126,11 @@ protected:
             scripted.Queue(a);
         scripted.Queue(MsgResult::No);
         shownFile.clear();
+        savedTo.clear();
         page.BitBtn67Click();
         messages = ShownTexts(scripted);
+        if (!savedTo.isEmpty() && QFileInfo::exists(savedTo))
+            return savedTo;
         const QStringList made = QDir(dir).entryList({QStringLiteral("out.*")}, QDir::Files);
         return made.isEmpty() ? QString() : dir + '/' + made.front();
     }
@@ -164,6 +170,7 @@ protected:
     TWizardSettings settings;
     std::unique_ptr<TForm21> form;
     QString shownFile;
+    QString savedTo;       // the file the last save dialog was answered with
     QStringList messages;  // the texts the last command showed
 
 private:
