@@ -76,10 +76,13 @@ Tqz3DAlbumForm1::Tqz3DAlbumForm1(QWidget* owner) : QDialog(owner)
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->move(8, 2);
     Label2 = LinkLabel(Panel1, QStringLiteral("Label2"), QStringLiteral("Stop"));
-    Label2->move(300, 2);
     Label3 = new QLabel(Panel1);
     Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->move(340, 2);
+    // The speed line is the longest text of the row: it takes a smaller face.
+    QFont speedFont = font;
+    speedFont.setBold(false);
+    speedFont.setPixelSize(12);
+    Label3->setFont(speedFont);
     Label4 = LinkLabel(Panel1, QStringLiteral("Label4"), QStringLiteral("Minimize"));
     Label4->adjustSize();
     PB = new QProgressBar(Panel1);
@@ -168,6 +171,7 @@ TAlbumExportResult Tqz3DAlbumForm1::RunExport(TAlbumVideoExport& loop)
     const auto sink = loop.FrameSink;
     loop.OnStatus = [&](const QString& text) {
         Label1->setText(text);
+        FormResize();
         if (status)
             status(text);
     };
@@ -179,7 +183,7 @@ TAlbumExportResult Tqz3DAlbumForm1::RunExport(TAlbumVideoExport& loop)
     };
     loop.OnSpeed = [&](const QString& text) {
         Label3->setText(text);
-        Label3->adjustSize();
+        FormResize();
         if (speed)
             speed(text);
     };
@@ -514,9 +518,14 @@ void Tqz3DAlbumForm1::resizeEvent(QResizeEvent* event)
 
 void Tqz3DAlbumForm1::FormResize()
 {
-    // Panel1 spans the client width.
+    // Panel1 spans the client width. The row: the frame line from the left;
+    // "Minimize" at the right edge, "Stop" before it and the speed before that.
     const int panelWidth = width();
+    for (QLabel* label : {Label1, Label2, Label3, Label4})
+        label->adjustSize();
     Label4->move(panelWidth - Label4->width(), 2);
+    Label2->move(Label4->x() - 16 - Label2->width(), 2);
+    Label3->move(Label2->x() - 8 - Label3->width(), 2 + (Label2->height() - Label3->height()) / 2);
     PB->setGeometry(0, Panel1->height() - 16, panelWidth, 16);
 }
 

@@ -23,6 +23,8 @@ struct Shown {
     QString Label1, Label3;
     int PB = -1, PBMax = -1;
     bool Visible = false;
+    std::vector<QRect> Row;   // Label1 to Label4
+    bool Label1Whole = false; // its text fits its width
 };
 
 // The form runs the export's loop over its own renderer: Label1 counts the
@@ -41,7 +43,10 @@ TEST_F(AlbumFormExport, ShowsTheFrameCountProgressAndSpeed)
     std::vector<std::uint8_t> reds;
     loop.FrameSink = [&](const Bitmap& frame, int, QString&) {
         shown.push_back({form.Label1->text(), form.Label3->text(), form.PB->value(), form.PB->maximum(),
-                         form.isVisible()});
+                         form.isVisible(),
+                         {form.Label1->geometry(), form.Label2->geometry(), form.Label3->geometry(),
+                          form.Label4->geometry()},
+                         form.Label1->width() >= form.Label1->fontMetrics().horizontalAdvance(form.Label1->text())});
         reds.push_back(frame.ScanLine(frame.Height() / 2)[3 * (frame.Width() / 2) + 2]);
         return true;
     };
@@ -57,6 +62,13 @@ TEST_F(AlbumFormExport, ShowsTheFrameCountProgressAndSpeed)
         EXPECT_EQ(s.PB, n - 1) << "the bar shows the frames finished before this one";
         EXPECT_EQ(s.PBMax, Total);
         EXPECT_TRUE(s.Visible);
+        // The row's texts stand whole, side by side, inside the panel.
+        EXPECT_TRUE(s.Label1Whole);
+        for (std::size_t a = 0; a < s.Row.size(); ++a) {
+            EXPECT_TRUE(QRect(0, 0, 524, 39).contains(s.Row[a])) << a;
+            for (std::size_t b = a + 1; b < s.Row.size(); ++b)
+                EXPECT_FALSE(s.Row[a].intersects(s.Row[b])) << "Label" << a + 1 << " and Label" << b + 1;
+        }
         if (n <= 301) {
             EXPECT_TRUE(s.Label3.isEmpty()) << s.Label3.toStdString();
         }
