@@ -137,6 +137,8 @@ void Tqz3DAlbumForm1::FormShow()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool loaded = Renderer.Load(DataFileName, DataMode);
     QApplication::restoreOverrideCursor();
+    if (cancelled_)
+        return;
     if (!loaded) {
         ShowMessage(nullptr, QString::fromLatin1(AlbumLoadErrorText), MsgIcon::Error);
         tag_ = 1000;
@@ -208,6 +210,8 @@ TAlbumExportResult Tqz3DAlbumForm1::RunExport(TAlbumVideoExport& loop)
 void Tqz3DAlbumForm1::Timer5Timer()
 {
     Timer5.stop();
+    if (cancelled_)
+        return;
     if (tag_ == 1000) {
         done(AlbumFormCancel);
         return;
@@ -504,6 +508,15 @@ void Tqz3DAlbumForm1::closeEvent(QCloseEvent* event)
         return;
     }
     Timer2.stop();
+    if (!PlayMode && isVisible()) {
+        // Closed before the export loop started: nothing was made, and the
+        // loop does not start afterwards.
+        cancelled_ = true;
+        Timer5.stop();
+        done(AlbumFormCancel);
+        event->accept();
+        return;
+    }
     // Closed before the export loop delivered anything: nothing was made.
     if (result() == 0)
         setResult(AlbumFormCancel);

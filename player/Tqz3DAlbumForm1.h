@@ -165,6 +165,7 @@ private:
     bool shown_ = false;
     bool closed_ = false;
     bool exporting_ = false;
+    bool cancelled_ = false;   // closed (Esc) before the export loop started
     bool askingToStop_ = false;
     int tag_ = 0;   // 1000: the data file could not be loaded
 };

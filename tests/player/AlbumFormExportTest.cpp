@@ -7,6 +7,7 @@
 #include "player/Tqz3DAlbumForm1.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -121,6 +122,38 @@ TEST_F(AlbumFormExport, EscAsksBeforeItStopsTheExport)
         EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Question);
         EXPECT_EQ(messages.Shown[0].Buttons, MsgButtons::YesNo);
     }
+}
+
+// Esc while the album loads ends the form before the loop: no frame, the
+// cancel result, and the data file deleted.
+TEST_F(AlbumFormExport, EscWhileLoadingCancelsWithoutAFrame)
+{
+    const QString picture = Picture(QStringLiteral("star.bmp"), 40, 30, Qt::yellow);
+    TSprinkleEntry layer;
+    layer.Rcd = PlainSprinkleRcd(0);
+    layer.Rcd.Ext.Set(QStringLiteral(".bmp"));
+    layer.Rcd.Size = static_cast<std::int32_t>(QFileInfo(picture).size());
+    layer.Caption = picture;
+    ASSERT_TRUE(doc.AddLayer(layer));
+    const QString file = WriteAlbum();
+    ScriptedMessages messages;
+    bool loopRan = false;
+    {
+        Tqz3DAlbumForm1 form;
+        form.DataFileName = file;
+        form.ExportFrameCount = 10;
+        form.LoadProgress = [&form](int, int) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&form, &esc);
+        };
+        form.ExportLoop = [&](Tqz3DAlbumForm1&) { loopRan = true; };
+        EXPECT_EQ(form.exec(), AlbumFormCancel);
+        // Nothing starts the loop later either.
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(loopRan);
+    EXPECT_TRUE(messages.Shown.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(file));
 }
 
 // The export form is its panel: 524 x 62, and however wide it becomes,
