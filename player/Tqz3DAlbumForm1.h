@@ -71,8 +71,6 @@ public:
     // ExportLoop): the loop shows its frame in Label1, its progress in PB and
     // its speed in Label3, and "Stop" ends it after the current frame.
     TAlbumExportResult RunExport(TAlbumVideoExport& loop);
-    // True while RunExport runs.
-    bool Exporting() const { return exporting_; }
 
     // ---- Playing (the player program) ----
     // Plays the file in the window instead of exporting: the window takes the
