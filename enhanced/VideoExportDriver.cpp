@@ -157,6 +157,13 @@ void TEnhancedVideoExport::Message(const QString& text, TExportMessage kind)
         OnMessage(text, kind);
 }
 
+void TEnhancedVideoExport::OfferGeneratedFile(const QString& fileName)
+{
+    // Opening a folder starts another program: only when the user asks for it.
+    if (ShowGeneratedFile && OnQuestion && OnQuestion(QString::fromLatin1(FindGeneratedFileQuestion)))
+        ShowGeneratedFile(fileName);
+}
+
 void TEnhancedVideoExport::Status(const QString& text)
 {
     if (OnStatus)
@@ -519,8 +526,7 @@ bool TEnhancedVideoExport::MakeMPEG(const QString& outFile, const QString& music
     Progress(0, 100);
     Status(QStringLiteral("Ready"));
     Message(QStringLiteral("Video file is generated."), TExportMessage::Information);
-    if (ShowGeneratedFile)
-        ShowGeneratedFile(State.OutputFile);
+    OfferGeneratedFile(State.OutputFile);
     return true;
 }
 
@@ -770,7 +776,6 @@ bool TEnhancedVideoExport::MakeAvifileWithWav(const QString& aviFile, const QStr
     Status(QStringLiteral("Ready"));
     Progress(0, 0);
     Message(QStringLiteral("AVI video generated."), TExportMessage::Information);
-    if (ShowGeneratedFile)
-        ShowGeneratedFile(dstFile);
+    OfferGeneratedFile(dstFile);
     return true;
 }

@@ -22,7 +22,6 @@
 #include "media/MusicPreparation.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
-#include "player/AlbumFrameSource.h"
 #include "player/Tqz3DAlbumForm1.h"
 
 #include <QApplication>
@@ -33,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -225,17 +225,7 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
         form.NearestFilter = quality.NearestFilter;
         form.RenderAntiAlias = quality.AntiAlias;
         TAlbumExportResult result = TAlbumExportResult::Cancel;
-        form.ExportLoop = [&](Tqz3DAlbumForm1& f) {
-            TAlbumRendererFrameSource source(f.Renderer);
-            const auto sink = loop.FrameSink;
-            loop.FrameSink = [&](const Bitmap& frame, int frameNo, QString& error) {
-                const bool ok = sink(frame, frameNo, error);
-                if (f.StopTag == 1)
-                    loop.Stop();
-                return ok;
-            };
-            result = loop.Run(source);
-        };
+        form.ExportLoop = [&](Tqz3DAlbumForm1& f) { result = f.RunExport(loop); };
         ExecModal(form);
         return result;
     };
@@ -585,6 +575,15 @@ void TWizardPageVideo::PrepareExport()
     Export.OnStatus = [this](const QString& text) {
         if (wizard_.Label67)
             wizard_.Label67->setText(text);
+    };
+    Export.OnProgress = [this](int position, int maximum) {
+        // The page's bar; a maximum of 0 only empties it.
+        QProgressBar* bar = wizard_.PB2;
+        if (!bar)
+            return;
+        if (maximum > 0)
+            bar->setRange(0, maximum);
+        bar->setValue(std::clamp(position, 0, bar->maximum()));
     };
     Export.Pump = [] { QApplication::processEvents(); };
     Export.ShowGeneratedFile = wizard_.ShowGeneratedFile;

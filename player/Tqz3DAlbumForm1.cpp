@@ -1,5 +1,6 @@
 #include "player/Tqz3DAlbumForm1.h"
 
+#include "player/AlbumFrameSource.h"
 #include "player/AlbumRendererImpl.h"
 
 #include "gl/EglOffscreenTarget.h"
@@ -18,10 +19,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -35,6 +41,8 @@ QLabel* LinkLabel(QWidget* parent, const QString& name, const QString& text)
 }
 
 } // namespace
+
+const char* const Tqz3DAlbumForm1::StopExportQuestion = "Do you want to stop generating the video?";
 
 Tqz3DAlbumForm1::Tqz3DAlbumForm1(QWidget* owner) : QDialog(owner)
 {
@@ -52,6 +60,9 @@ Tqz3DAlbumForm1::Tqz3DAlbumForm1(QWidget* owner) : QDialog(owner)
     ScrollBox1 = new QScrollArea(this);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setFrameShape(QFrame::NoFrame);
+    // The export form is only its panel high: an empty scroll box must not
+    // make it taller and cover the wizard beneath.
+    ScrollBox1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     Pb1 = new QWidget;
     Pb1->setObjectName(QStringLiteral("Pb1"));
     Pb1->hide();
@@ -65,20 +76,28 @@ Tqz3DAlbumForm1::Tqz3DAlbumForm1(QWidget* owner) : QDialog(owner)
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->move(8, 2);
     Label2 = LinkLabel(Panel1, QStringLiteral("Label2"), QStringLiteral("Stop"));
-    Label2->move(300, 2);
     Label3 = new QLabel(Panel1);
     Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->move(340, 2);
+    // The speed line is the longest text of the row: it takes a smaller face.
+    QFont speedFont = font;
+    speedFont.setBold(false);
+    speedFont.setPixelSize(12);
+    Label3->setFont(speedFont);
     Label4 = LinkLabel(Panel1, QStringLiteral("Label4"), QStringLiteral("Minimize"));
     Label4->adjustSize();
-    Label4->move(524 - Label4->width(), 2);
     PB = new QProgressBar(Panel1);
     PB->setObjectName(QStringLiteral("PB"));
-    PB->setGeometry(0, 39 - 16, 524, 16);
     PB->setTextVisible(false);
+    PB->setValue(0);
     layout->addWidget(Panel1);
     Label2->installEventFilter(this);
     Label4->installEventFilter(this);
+    // The pointer over any part of the window restores it after "Minimize".
+    for (QWidget* w : {static_cast<QWidget*>(Panel1), static_cast<QWidget*>(PB), static_cast<QWidget*>(ScrollBox1),
+                       Pb1}) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
 
     Timer1.setInterval(200);
     Timer2.setInterval(30);
@@ -118,6 +137,8 @@ void Tqz3DAlbumForm1::FormShow()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool loaded = Renderer.Load(DataFileName, DataMode);
     QApplication::restoreOverrideCursor();
+    if (cancelled_)
+        return;
     if (!loaded) {
         ShowMessage(nullptr, QString::fromLatin1(AlbumLoadErrorText), MsgIcon::Error);
         tag_ = 1000;
@@ -142,9 +163,55 @@ void Tqz3DAlbumForm1::FormShow()
     Timer5.start(0);
 }
 
+TAlbumExportResult Tqz3DAlbumForm1::RunExport(TAlbumVideoExport& loop)
+{
+    TAlbumRendererFrameSource source(Renderer);
+    // The loop's own hooks stay; the form shows what they are told.
+    const auto status = loop.OnStatus;
+    const auto progress = loop.OnProgress;
+    const auto speed = loop.OnSpeed;
+    const auto sink = loop.FrameSink;
+    loop.OnStatus = [&](const QString& text) {
+        Label1->setText(text);
+        FormResize();
+        if (status)
+            status(text);
+    };
+    loop.OnProgress = [&](int position, int maximum) {
+        PB->setRange(0, std::max(1, maximum));
+        PB->setValue(std::clamp(position, 0, PB->maximum()));
+        if (progress)
+            progress(position, maximum);
+    };
+    loop.OnSpeed = [&](const QString& text) {
+        Label3->setText(text);
+        FormResize();
+        if (speed)
+            speed(text);
+    };
+    // The sink lets the window's events run: "Stop" (or Esc answered with
+    // Yes) clicked then ends the loop after this frame.
+    loop.FrameSink = [&](const Bitmap& frame, int frameNo, QString& errorText) {
+        const bool ok = !sink || sink(frame, frameNo, errorText);
+        if (StopTag == 1)
+            loop.Stop();
+        return ok;
+    };
+    exporting_ = true;
+    const TAlbumExportResult result = loop.Run(source);
+    exporting_ = false;
+    loop.OnStatus = status;
+    loop.OnProgress = progress;
+    loop.OnSpeed = speed;
+    loop.FrameSink = sink;
+    return result;
+}
+
 void Tqz3DAlbumForm1::Timer5Timer()
 {
     Timer5.stop();
+    if (cancelled_)
+        return;
     if (tag_ == 1000) {
         done(AlbumFormCancel);
         return;
@@ -202,8 +269,7 @@ void Tqz3DAlbumForm1::StartPlaying()
             return;
         }
         if (Renderer.IsFullScreen()) {
-            Bitmap icon(64, 64, PixelFormat::pf32bit);
-            icon.Image().fill(QColor(255, 255, 255, 160));
+            Bitmap icon = CornerIconBitmap();
             Renderer.Engine()->SetCornerIcon(icon);
         }
         PlayMusic();
@@ -290,7 +356,38 @@ void Tqz3DAlbumForm1::Label2Click()
 void Tqz3DAlbumForm1::Label4Click()
 {
     Minimized = true;
-    showMinimized();
+    SetTopmost(true);
+    // The whole program goes to the taskbar; the export goes on.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isWindow() && !(w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip))
+            w->setWindowState(w->windowState() | Qt::WindowMinimized);
+}
+
+void Tqz3DAlbumForm1::SetTopmost(bool topmost)
+{
+    // Through the native window: changing the widget's flags would hide the
+    // running dialog, which ends its modal loop.
+    if (QWindow* window = windowHandle()) {
+        Qt::WindowFlags flags = window->flags();
+        flags.setFlag(Qt::WindowStaysOnTopHint, topmost);
+        window->setFlags(flags);
+    }
+}
+
+Bitmap Tqz3DAlbumForm1::CornerIconBitmap()
+{
+    Bitmap icon(64, 64, PixelFormat::pf32bit);
+    icon.Image().fill(Qt::transparent);
+    QPainter p(&icon.Image());
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(255, 255, 255, 220), 2));
+    p.setBrush(QColor(20, 20, 20, 150));
+    p.drawRoundedRect(QRectF(5, 5, 54, 54), 10, 10);
+    p.setPen(QPen(QColor(255, 255, 255), 6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(22, 22), QPointF(42, 42));
+    p.drawLine(QPointF(42, 22), QPointF(22, 42));
+    p.end();
+    return icon;
 }
 
 bool Tqz3DAlbumForm1::VerifyScreenSaverPassword(QWidget*)
@@ -339,8 +436,10 @@ void Tqz3DAlbumForm1::FormMouseDown(int x, int y)
 
 void Tqz3DAlbumForm1::FormMouseMove(int x, int y)
 {
-    if (Minimized)
+    if (Minimized) {
         Minimized = false;
+        SetTopmost(false);
+    }
     if (!PlayMode || !Renderer.IsFullScreen())
         return;
     const int corner = TAlbumRenderer::CornerAt(x, y, width(), height());
@@ -366,6 +465,13 @@ bool Tqz3DAlbumForm1::eventFilter(QObject* watched, QEvent* event)
             Label4Click();
             return true;
         }
+    } else if (event->type() == QEvent::MouseMove && watched != this && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w == Panel1 || w == PB || w == ScrollBox1 || w == Pb1) {
+            const QPoint at = w->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint());
+            FormMouseMove(at.x(), at.y());
+            return true;
+        }
     } else if (event->type() == QEvent::KeyPress && watched == windowTarget_) {
         keyPressEvent(static_cast<QKeyEvent*>(event));
         return true;
@@ -387,11 +493,53 @@ void Tqz3DAlbumForm1::mouseMoveEvent(QMouseEvent* event)
 
 void Tqz3DAlbumForm1::closeEvent(QCloseEvent* event)
 {
+    if (exporting_) {
+        // The form stays up while frames are made: the loop ends only through
+        // "Stop", after the user said so, and its result is the export's.
+        event->ignore();
+        if (askingToStop_ || StopTag == 1)
+            return;
+        askingToStop_ = true;
+        const bool stop = ShowMessage(this, QString::fromLatin1(StopExportQuestion), MsgIcon::Question,
+                                      MsgButtons::YesNo) == MsgResult::Yes;
+        askingToStop_ = false;
+        if (stop)
+            Label2Click();
+        return;
+    }
     Timer2.stop();
+    if (!PlayMode && isVisible()) {
+        // Closed before the export loop started: nothing was made, and the
+        // loop does not start afterwards.
+        cancelled_ = true;
+        Timer5.stop();
+        done(AlbumFormCancel);
+        event->accept();
+        return;
+    }
     // Closed before the export loop delivered anything: nothing was made.
     if (result() == 0)
         setResult(AlbumFormCancel);
     QDialog::closeEvent(event);
+}
+
+void Tqz3DAlbumForm1::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    FormResize();
+}
+
+void Tqz3DAlbumForm1::FormResize()
+{
+    // Panel1 spans the client width. The row: the frame line from the left;
+    // "Minimize" at the right edge, "Stop" before it and the speed before that.
+    const int panelWidth = width();
+    for (QLabel* label : {Label1, Label2, Label3, Label4})
+        label->adjustSize();
+    Label4->move(panelWidth - Label4->width(), 2);
+    Label2->move(Label4->x() - 16 - Label2->width(), 2);
+    Label3->move(Label2->x() - 8 - Label3->width(), 2 + (Label2->height() - Label3->height()) / 2);
+    PB->setGeometry(0, Panel1->height() - 16, panelWidth, 16);
 }
 
 void Tqz3DAlbumForm1::FormClose()

@@ -8,6 +8,7 @@
 // export loop itself is installed by the export code through ExportLoop,
 // which Timer5Timer runs once. Playing renders into the window on the
 // running clock.
+#include "enhanced/AlbumVideoExport.h"
 #include "player/AlbumRenderer.h"
 
 #include <QDialog>
@@ -66,6 +67,10 @@ public:
     // The export loop, installed by the export code; run once by Timer5Timer
     // after a successful load. Without one the form ends with AlbumFormOk.
     std::function<void(Tqz3DAlbumForm1& form)> ExportLoop;
+    // Runs the export's frame loop over this form's renderer (from inside
+    // ExportLoop): the loop shows its frame in Label1, its progress in PB and
+    // its speed in Label3, and "Stop" ends it after the current frame.
+    TAlbumExportResult RunExport(TAlbumVideoExport& loop);
 
     // ---- Playing (the player program) ----
     // Plays the file in the window instead of exporting: the window takes the
@@ -96,7 +101,13 @@ public:
     QtWidgetTarget* WindowTarget() { return windowTarget_; }
     // Tag of Label2: 1 once "Stop" was clicked.
     int StopTag = 0;
+    // Set by "Minimize": the form stays on top until the pointer comes back.
     bool Minimized = false;
+    // The 64 x 64 icon shown in the corner of a full-screen album under the
+    // pointer: a close cross on a dark translucent tile, 32 bits.
+    static Bitmap CornerIconBitmap();
+    // The question asked when the export is to be closed while it runs.
+    static const char* const StopExportQuestion;
 
 public slots:
     void FormShow();
@@ -110,6 +121,8 @@ public slots:
     // in a 64 x 64 corner.
     void FormMouseDown(int x, int y);
     void FormMouseMove(int x, int y);
+    // Keeps "Minimize" at the right edge of the panel and the bar across it.
+    void FormResize();
 
 public:
     // The screensaver may end: there is no system password component here, so
@@ -121,6 +134,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -136,6 +150,8 @@ private:
     void PlayMusic();
     // A sound layer's sound, when there is a sound output.
     void PlaySound(const QString& soundFile);
+    // Makes the window topmost or not without hiding it.
+    void SetTopmost(bool topmost);
 
     std::unique_ptr<EglOffscreenTarget> exportTarget_;
     std::unique_ptr<AudioOutput> audio_;
@@ -146,5 +162,8 @@ private:
     QtWidgetTarget* windowTarget_ = nullptr;
     bool shown_ = false;
     bool closed_ = false;
+    bool exporting_ = false;
+    bool cancelled_ = false;   // closed (Esc) before the export loop started
+    bool askingToStop_ = false;
     int tag_ = 0;   // 1000: the data file could not be loaded
 };

@@ -1,0 +1,144 @@
+// Video exports started from the video page as a user starts them, drawn by
+// the album renderer in its own form, and read back with ffprobe and ffmpeg.
+#include "tests/enhanced/UserPathFixture.h"
+
+#include "player/Tqz3DAlbumForm1.h"
+#include "tests/media/VideoMusicTestSupport.h"
+#include "tests/media/WriterProbe.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+
+#include <cstdlib>
+
+namespace {
+
+using UserChoicesReachTheOutput = UserPathTest;
+
+// What the user sees after a frame has been written.
+struct SeenFrame {
+    int FrameNo = 0;
+    QString Label1;            // the renderer form's frame line
+    int PB = -1, PBMax = -1;   // the renderer form's bar
+    int FormHeight = 0;
+    bool FormVisible = false;
+    int PB2 = -1, PB2Max = -1; // the video page's bar
+    QString LengthLine;        // the video page's "Video length: ..." line
+};
+
+// Every picture of a video, 24 bits, top row first.
+std::vector<Bitmap> DecodeAllFrames(const QString& file, int width, int height, const QString& workDir)
+{
+    const QString raw = workDir + QStringLiteral("/all.bgr");
+    std::vector<Bitmap> frames;
+    if (RunProgram("ffmpeg", {"-v", "error", "-y", "-i", file, "-f", "rawvideo", "-pix_fmt", "bgr24", raw}) != 0)
+        return frames;
+    const QByteArray bytes = ReadTestFile(raw);
+    const qsizetype frameBytes = qsizetype(width) * height * 3;
+    for (qsizetype at = 0; at + frameBytes <= bytes.size(); at += frameBytes) {
+        Bitmap frame(width, height, PixelFormat::pf24bit);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(frame.ScanLine(y), bytes.constData() + at + qsizetype(y) * width * 3, std::size_t(width) * 3);
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+bool Near(const std::uint8_t* bgr, const QColor& colour, int tolerance)
+{
+    return std::abs(bgr[2] - colour.red()) <= tolerance && std::abs(bgr[1] - colour.green()) <= tolerance
+           && std::abs(bgr[0] - colour.blue()) <= tolerance;
+}
+
+// The MP4 command of the video page, rendered by the renderer's form: every
+// frame of the album reaches the file, each photo shows in its own colour and
+// in album order, and while it renders the form counts the frames on its line
+// and bar, the page's bar follows, the length line keeps its text and the
+// form covers no more than its panel. The folder is shown only on Yes.
+TEST_F(UserChoicesReachTheOutput, VideoExportThroughTheRenderer)
+{
+    REQUIRE_FFMPEG();
+    struct Case {
+        MsgResult showFolder;
+    };
+    for (const Case c : {Case{MsgResult::No}, Case{MsgResult::Yes}}) {
+        SCOPED_TRACE(c.showFolder == MsgResult::Yes ? "folder shown" : "folder not shown");
+        OpenWizard(TWizardMode::Video);
+        settings.SpinEdit1 = 320;
+        settings.SpinEdit2 = 240;
+        TWizardPageVideo& page = *form->VideoPage;
+        const QString lengthLine = page.StaticText1->text();
+        std::vector<SeenFrame> seen;
+        page.Export.OnFrameWritten = [&](int framesWritten) {
+            SeenFrame s;
+            s.FrameNo = framesWritten;
+            if (auto* renderer = qobject_cast<Tqz3DAlbumForm1*>(QApplication::activeModalWidget())) {
+                s.Label1 = renderer->Label1->text();
+                s.PB = renderer->PB->value();
+                s.PBMax = renderer->PB->maximum();
+                s.FormHeight = renderer->height();
+                s.FormVisible = renderer->isVisible();
+            }
+            s.PB2 = form->PB2->value();
+            s.PB2Max = form->PB2->maximum();
+            s.LengthLine = page.StaticText1->text();
+            seen.push_back(s);
+        };
+        // "Video file is generated.", then whether to show where it is.
+        const QString video = ExportVideo(
+            [](TWizardPageVideo& p) { return p.MP41; },
+            [](TVideoFileOptions& o) {
+                o.Width = 320;
+                o.Height = 240;
+                o.Fps = 25;
+                o.VideoKbps = 2000;
+            },
+            {MsgResult::Ok, c.showFolder});
+        ASSERT_FALSE(video.isEmpty()) << messages.join(" | ").toStdString();
+        EXPECT_EQ(messages, (QStringList{"Video file is generated.", FindGeneratedFileQuestion}));
+        EXPECT_EQ(shownFile, c.showFolder == MsgResult::Yes ? video : QString());
+
+        const int total = page.VideoLength().FrameCount;
+        ASSERT_GT(total, 50);
+        const QJsonArray streams = ProbeStreams(video);
+        ASSERT_FALSE(streams.isEmpty());
+        EXPECT_EQ(streams[0].toObject().value("nb_read_frames").toString().toInt(), total);
+        EXPECT_EQ(streams[0].toObject().value("width").toInt(), 320);
+
+        // Each photo in its colour, red before green before blue.
+        const std::vector<Bitmap> frames = DecodeAllFrames(video, 320, 240, dir);
+        ASSERT_EQ(int(frames.size()), total);
+        int last = -1;
+        for (int photo = 0; photo < 3; ++photo) {
+            int found = -1;
+            for (int i = last + 1; i < total && found < 0; ++i)
+                if (Near(frames[std::size_t(i)].ScanLine(120) + 3 * 160, PhotoColour(photo), 24)
+                    && Near(frames[std::size_t(i)].ScanLine(200) + 3 * 60, PhotoColour(photo), 24))
+                    found = i;
+            EXPECT_GE(found, 0) << "photo " << photo + 1 << " never fills the middle after frame " << last;
+            if (found < 0)
+                break;
+            last = found;
+        }
+
+        // The progress, as it stood after each frame was written.
+        ASSERT_EQ(int(seen.size()), total);
+        for (const SeenFrame& s : seen) {
+            SCOPED_TRACE(s.FrameNo);
+            EXPECT_EQ(s.Label1, QStringLiteral("Generating video(%1/%2)...").arg(s.FrameNo).arg(total));
+            EXPECT_EQ(s.PB, s.FrameNo - 1);
+            EXPECT_EQ(s.PBMax, total);
+            EXPECT_TRUE(s.FormVisible);
+            EXPECT_EQ(s.FormHeight, 62);
+            EXPECT_EQ(s.PB2, s.FrameNo);
+            EXPECT_EQ(s.PB2Max, total);
+            EXPECT_EQ(s.LengthLine, lengthLine);
+            if (HasFailure())
+                break;
+        }
+        EXPECT_EQ(form->Label67->text(), "Ready");
+    }
+}
+
+} // namespace
