@@ -25,6 +25,7 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -83,7 +84,8 @@ protected:
         form = std::make_unique<TForm21>();
         form->SetModel(&doc, &settings);
         form->ChooseSaveFile = [this](const QString&, const QString& ext, const QString&) {
-            return dir + QStringLiteral("/out") + ext;
+            chosenFile = dir + QStringLiteral("/out") + ext;
+            return chosenFile;
         };
         form->ShowGeneratedFile = [this](const QString& file) { shownFile = file; };
     }
@@ -98,9 +100,12 @@ protected:
             scripted.Queue(a);
         scripted.Queue(MsgResult::No);
         shownFile.clear();
+        chosenFile.clear();
         form->BitBtn55Click();
         messages = ShownTexts(scripted);
-        return shownFile;
+        // The offer to show the file is answered No: the package is the file
+        // the save dialog was answered with, when it was written.
+        return !chosenFile.isEmpty() && QFileInfo::exists(chosenFile) ? chosenFile : QString();
     }
 
     // Chooses a format from the video page's menu (e.g. page->MP41, page->DVD1)
@@ -164,6 +169,7 @@ protected:
     TWizardSettings settings;
     std::unique_ptr<TForm21> form;
     QString shownFile;
+    QString chosenFile;    // the save dialog's last answer
     QStringList messages;  // the texts the last command showed
 
 private:
