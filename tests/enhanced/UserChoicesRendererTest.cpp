@@ -29,16 +29,6 @@ QString OneColourPicture(const QString& path, int w, int h, const QColor& colour
     return path;
 }
 
-// Pixels of the frame close to colour.
-int CountNear(const Bitmap& frame, Bgr colour, int tolerance)
-{
-    int n = 0;
-    for (int y = 0; y < frame.Height(); ++y)
-        for (int x = 0; x < frame.Width(); ++x)
-            n += PixelNear(frame, x, y, colour, tolerance) ? 1 : 0;
-    return n;
-}
-
 }  // namespace
 
 TEST_F(UserChoicesReachTheOutput, PackagePlaysTheChoices)

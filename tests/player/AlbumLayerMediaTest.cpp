@@ -163,13 +163,6 @@ TEST_F(AlbumLayerMediaTest, ASceneLayerShowsTheTextLinesItsDialogSet)
 {
     const QString scene = OneTextScene(dir + QStringLiteral("/caption.qz3ds"));
     const Bgr magenta{255, 0, 255};
-    auto count = [](const Bitmap& frame, Bgr colour, int tolerance) {
-        int n = 0;
-        for (int y = 0; y < frame.Height(); ++y)
-            for (int x = 0; x < frame.Width(); ++x)
-                n += PixelNear(frame, x, y, colour, tolerance) ? 1 : 0;
-        return n;
-    };
     std::vector<int> magentaCounts;
     for (bool set : {false, true}) {
         SCOPED_TRACE(set);
@@ -188,11 +181,11 @@ TEST_F(AlbumLayerMediaTest, ASceneLayerShowsTheTextLinesItsDialogSet)
         ASSERT_TRUE(album.Open(WriteAlbum([](TAlbumInfoRcd& h) { h.WindowMargin = 0; })));
         Bitmap frame;
         ASSERT_TRUE(album.FrameAt(1000, frame));
-        magentaCounts.push_back(count(frame, magenta, 80));
+        magentaCounts.push_back(CountNear(frame, magenta, 80));
         if (set) {
-            EXPECT_EQ(count(frame, White, 30), 0) << "none of the scene's white text";
+            EXPECT_EQ(CountNear(frame, White, 30), 0) << "none of the scene's white text";
         } else {
-            EXPECT_GT(count(frame, White, 30), 20) << "the scene's own white text";
+            EXPECT_GT(CountNear(frame, White, 30), 20) << "the scene's own white text";
         }
     }
     EXPECT_EQ(magentaCounts[0], 0);
