@@ -717,41 +717,6 @@ void TSprinklePreview::HideSprinkleEx()
     PreviewRectValid = false;
 }
 
-TAddSceneOffer SyncSceneSprinkle(Tqz3DObjectList& scene, TSprinkleDialogResult& d)
-{
-    // The walk of the additional scenes, on the dialog's fields.
-    TAddSceneRcd rcd{};
-    for (std::size_t t = 0; t < d.SceneTexts.size(); ++t) {
-        const TSceneTextLine& line = d.SceneTexts[t];
-        rcd.FontName[t].Set(line.FontName);
-        rcd.FontStyle[t] = line.Style;
-        rcd.FontCharSet[t] = line.Charset;
-        rcd.FontColor[t] = line.Color;
-        rcd.Text[t].Set(line.Text);
-        rcd.TextSet[t] = line.ReSet;
-        rcd.TextDepth[t] = line.Depth;
-    }
-    for (std::size_t p = 0; p < d.ScenePhotoIDs.size(); ++p) {
-        rcd.PhotoID[p] = d.ScenePhotoIDs[p];
-        rcd._3DPhotoSet[p] = d.ScenePhotoSet[p];
-    }
-    const TAddSceneOffer offer = SyncAddScene(scene, rcd);
-    for (std::size_t t = 0; t < d.SceneTexts.size(); ++t) {
-        TSceneTextLine& line = d.SceneTexts[t];
-        if (line.ReSet)
-            continue;
-        line.FontName = rcd.FontName[t].Get();
-        line.Style = rcd.FontStyle[t];
-        line.Charset = rcd.FontCharSet[t];
-        line.Color = rcd.FontColor[t];
-        line.Text = rcd.Text[t].Get();
-        line.Depth = rcd.TextDepth[t];
-    }
-    for (std::size_t p = 0; p < d.ScenePhotoIDs.size(); ++p)
-        d.ScenePhotoIDs[p] = rcd.PhotoID[p];
-    return offer;
-}
-
 void TSprinklePreview::Ref3DSPos(float z, float x, float y)
 {
     if (SceneObject)
@@ -781,7 +746,8 @@ bool TSprinklePreview::ShowScene(const QString& fileName)
     const int x0 = Rnd(static_cast<long double>(custom ? w.ScenePosX : anchor[0]) * 1000);
     const int y0 = Rnd(static_cast<long double>(custom ? w.ScenePosY : anchor[1]) * 1000);
     if (SceneState) {
-        const TAddSceneOffer offer = SyncSceneSprinkle(*SceneObject, *SceneState);
+        const TAddSceneOffer offer = SyncSceneLines(*SceneObject, SceneState->SceneTexts, SceneState->ScenePhotoIDs,
+                                                     SceneState->ScenePhotoSet);
         SceneTextCount = offer.Texts;
         ScenePhotoSlotCount = offer.Pictures;
     }

@@ -62,11 +62,6 @@ TSprinkleMotion SprinkleHideMotion(TSprinkleRcd& w, QPoint anchor, QSize size, i
 void RefShowHideEff(TSprinkleRcd& w, const TSprinkleDialogResult& d);
 // "Video length:" + mm:ss.mmm + " (" + seconds + " s)".
 QString VideoLengthText(int ms);
-// A 3D scene's texts and photo slots against the dialog's state, in the
-// scene's object order: the lines and slots the user set go into the scene,
-// the others take the scene's own values. Returns the counts met.
-TAddSceneOffer SyncSceneSprinkle(Tqz3DObjectList& scene, TSprinkleDialogResult& d);
-
 // ---- The preview
 
 class TSprinklePreview {

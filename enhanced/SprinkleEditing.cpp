@@ -424,16 +424,7 @@ TSprinkleDialogResult DialogFromSprinkle(const TSprinkleEntry& layer)
     d.SpinEdit[18] = r.LayerID;
     d.CheckBox[5] = r.Reserved676;
     d.SpinEdit[20] = r.EdgeMargin;
-    for (int k = 0; k < 8; ++k) {
-        TSceneTextLine& line = d.SceneTexts[static_cast<std::size_t>(k)];
-        line.FontName = r.FontName[k].Get();
-        line.Style = r.FontStyle[k];
-        line.Charset = r.FontCharset[k];
-        line.Color = r.FontColor[k];
-        line.Text = r.Text[k].Get();
-        line.ReSet = r.TextReSet[k];
-        line.Depth = r.TextDepth[k];
-    }
+    d.SceneTexts = SceneTextLinesOf(r);
     std::copy(std::begin(r._3DPhotoID), std::end(r._3DPhotoID), d.ScenePhotoIDs.begin());
     std::copy(std::begin(r._3DPhotoSet), std::end(r._3DPhotoSet), d.ScenePhotoSet.begin());
     d.CheckBox[2] = r.AutoHide;
@@ -609,4 +600,20 @@ void MarkVideoLayers(TEnhancedDocument& document)
         layer.Rcd.isVideo = 1;
         layer.Rcd.VideoUrl.Set(layer.Caption.left(255));
     }
+}
+
+std::array<TSceneTextLine, 8> SceneTextLinesOf(const TSprinkleRcd& r)
+{
+    std::array<TSceneTextLine, 8> lines{};
+    for (int k = 0; k < 8; ++k) {
+        TSceneTextLine& line = lines[static_cast<std::size_t>(k)];
+        line.FontName = r.FontName[k].Get();
+        line.Style = r.FontStyle[k];
+        line.Charset = r.FontCharset[k];
+        line.Color = r.FontColor[k];
+        line.Text = r.Text[k].Get();
+        line.ReSet = r.TextReSet[k];
+        line.Depth = r.TextDepth[k];
+    }
+    return lines;
 }

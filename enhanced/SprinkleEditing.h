@@ -29,6 +29,9 @@ struct TSceneTextLine {
     float Depth = 0.0f;
 };
 
+// The 3D text lines a layer record stores.
+std::array<TSceneTextLine, 8> SceneTextLinesOf(const TSprinkleRcd& r);
+
 inline constexpr int DialogStateSlots = 32;
 inline constexpr int InitialStateSlot = 31;
 

@@ -532,3 +532,48 @@ TAddSceneOffer SyncAddScene(Tqz3DObjectList& scene, TAddSceneRcd& record)
     record._3DPhotoSetCnt = offer.Pictures;
     return offer;
 }
+
+TAddSceneOffer SyncSceneLines(Tqz3DObjectList& scene, std::array<TSceneTextLine, 8>& texts,
+                              std::array<std::int32_t, 16>& photoIDs, const std::array<std::uint8_t, 16>& photoSet)
+{
+    TAddSceneRcd rcd{};
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+        const TSceneTextLine& line = texts[t];
+        rcd.FontName[t].Set(line.FontName);
+        rcd.FontStyle[t] = line.Style;
+        rcd.FontCharSet[t] = line.Charset;
+        rcd.FontColor[t] = line.Color;
+        rcd.Text[t].Set(line.Text);
+        rcd.TextSet[t] = line.ReSet;
+        rcd.TextDepth[t] = line.Depth;
+    }
+    for (std::size_t p = 0; p < photoIDs.size(); ++p) {
+        rcd.PhotoID[p] = photoIDs[p];
+        rcd._3DPhotoSet[p] = photoSet[p];
+    }
+    const TAddSceneOffer offer = SyncAddScene(scene, rcd);
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+        TSceneTextLine& line = texts[t];
+        if (line.ReSet)
+            continue;
+        line.FontName = rcd.FontName[t].Get();
+        line.Style = rcd.FontStyle[t];
+        line.Charset = rcd.FontCharSet[t];
+        line.Color = rcd.FontColor[t];
+        line.Text = rcd.Text[t].Get();
+        line.Depth = rcd.TextDepth[t];
+    }
+    for (std::size_t p = 0; p < photoIDs.size(); ++p)
+        photoIDs[p] = rcd.PhotoID[p];
+    return offer;
+}
+
+void ApplySceneLayerTexts(Tqz3DObjectList& scene, const TSprinkleRcd& layer)
+{
+    std::array<TSceneTextLine, 8> texts = SceneTextLinesOf(layer);
+    std::array<std::int32_t, 16> photoIDs{};
+    std::array<std::uint8_t, 16> photoSet{};
+    std::copy(std::begin(layer._3DPhotoID), std::end(layer._3DPhotoID), photoIDs.begin());
+    std::copy(std::begin(layer._3DPhotoSet), std::end(layer._3DPhotoSet), photoSet.begin());
+    SyncSceneLines(scene, texts, photoIDs, photoSet);
+}

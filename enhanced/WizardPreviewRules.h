@@ -7,6 +7,7 @@
 // layered image; the data file writer calls the photo text routines itself,
 // so its pictures are drawn by the very layers the page shows.
 #include "enhanced/EnhancedDocument.h"
+#include "enhanced/SprinkleEditing.h"
 #include "imaging/kdLayerRecords.h"
 #include "platform/DelphiMath.h"
 
@@ -216,3 +217,10 @@ struct TAddSceneOffer {
 // object's. The walk ends after the eighth text object. The counts go into
 // the record's 3DSetCnt and 3DPhotoSetCnt.
 TAddSceneOffer SyncAddScene(Tqz3DObjectList& scene, TAddSceneRcd& record);
+// The same walk for a scene layer's text lines and photo slots (the layer
+// dialog's fields): the lines the user set replace the scene's texts; the
+// other lines and the slots the user left take the scene's own values.
+TAddSceneOffer SyncSceneLines(Tqz3DObjectList& scene, std::array<TSceneTextLine, 8>& texts,
+                              std::array<std::int32_t, 16>& photoIDs, const std::array<std::uint8_t, 16>& photoSet);
+// A stored scene layer's text lines over its scene as it is played.
+void ApplySceneLayerTexts(Tqz3DObjectList& scene, const TSprinkleRcd& layer);

@@ -32,7 +32,10 @@ struct TqzAniTms {
     QString VideoFile;    // the video a video layer plays
     Bitmap VideoMask;     // 8-bit, the frame's size; empty for none
     int DurationMs = 0;   // a video's or a 3D scene's length
-    std::int32_t ShownAt = 0;
+    // Album times of the show and hide triggers of the last round: a
+    // repeated layer keeps their distance as its span on every round.
+    std::int32_t ShowMoment = 0;
+    std::int32_t HideMoment = 0;
 };
 
 struct TAlbumRenderer::Impl {
@@ -76,6 +79,9 @@ struct TAlbumRenderer::Impl {
     int LastNotified = -1;
     std::int32_t LastNotifiedMs = -100000;
     int UploadFailures = 0;
+    // The shape the album part draws its background picture in (0 flat,
+    // 1..4 the moving shapes): the header's choice, changed by stage events.
+    int StageValue = 0;
     std::vector<TSceneEventRcd> Events;
     std::mt19937 Rng{std::random_device{}()};
     int Random(int n) { return n <= 0 ? 0 : static_cast<int>(Rng() % static_cast<unsigned>(n)); }
@@ -97,6 +103,12 @@ struct TAlbumRenderer::Impl {
     bool ReadAt(std::uint64_t offset, std::uint64_t count, QByteArray& bytes);
     QByteArray PhotoBytes(int index);
 };
+
+// A stored stage value the engine can draw (0..4), else fallback.
+inline int UsableStageValue(std::int32_t value, int fallback)
+{
+    return value >= 0 && value <= 4 ? value : fallback;
+}
 
 // A fresh file "prefix" + n + ext in our private temporary folder (n the first
 // free of 0..limit), created exclusively; "" when none can be made.

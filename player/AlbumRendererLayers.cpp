@@ -3,8 +3,10 @@
 #include "player/AlbumRendererImpl.h"
 
 #include "gl/SceneBackground.h"
+#include "gl/SceneGL.h"
 #include "gl/StageStyles.h"
 #include "gl/qzSlideClass.h"
+#include "enhanced/WizardPreviewRules.h"
 #include "media/KaraokeDrawing.h"
 
 #include <QFileInfo>
@@ -62,6 +64,18 @@ TLayerMotionInput MotionInput(const Impl& d, int kind, QPoint pos, TLayerSize si
     return in;
 }
 
+// The album time a trigger stands for: 0 for the album's start, its own time
+// for a set time (one already due stands for now), and the moment the
+// renderer met the photo event for a photo trigger.
+std::int32_t TriggerMoment(int mode, std::int32_t value, std::int32_t elapsed)
+{
+    if (mode == 0)
+        return 0;
+    if (mode == 1)
+        return value >= 0 ? value : elapsed;
+    return elapsed;
+}
+
 int Margin(const Impl& d, const TSprinkleRcd& r, const TAlbumInfoRcd& h)
 {
     return int((std::max(0, r.EdgeMargin) + std::max(0, h.WindowMargin)) * d.Scale + 0.5);
@@ -96,6 +110,10 @@ void ShowSprinkle(Impl& d, TqzSlideClass& e, const TAlbumInfoRcd& h, int i, std:
                           ani.VideoMask.IsEmpty() ? nullptr : &ani.VideoMask, r.isVideo != 0, ani.VideoFile, alpha) &&
         !scene)
         return;
+    // A 3D scene's text lines as the layer dialog left them.
+    if (scene)
+        if (TqzGL3DObjectList* objects = e.FindSceneSprinkle(i))
+            ApplySceneLayerTexts(*objects, r);
     const TLayerSize size = LayerSize(d, r);
     if (size.W != r.ImgW || size.H != r.ImgH)
         e.SetSprinkleSize(i, size.W, size.H);
@@ -131,7 +149,7 @@ void ShowSprinkle(Impl& d, TqzSlideClass& e, const TAlbumInfoRcd& h, int i, std:
     }
     ani.Shown = true;
     ani.Rect = QRect(pos, QSize(size.W, size.H));
-    ani.ShownAt = elapsed;
+    ani.ShowMoment = TriggerMoment(r.ShowTime, r.ShowTimeValue, elapsed);
     e.SetSprinkleReflection(i, r.UseDy != 0, r.DyBL);
     e.StartSprinkleShow(i, entry.At.x(), entry.At.y(), pos.x(), pos.y(), entry.Flags, std::max(0, r.ShowEffTM),
                         r.ShowWithXRc, r.ShowWithYRc, r.ShowWithZRc, entry.Far, entry.Near, r.XRc, r.YRc, r.ZRc,
@@ -163,7 +181,7 @@ void ShowSprinkle(Impl& d, TqzSlideClass& e, const TAlbumInfoRcd& h, int i, std:
     }
 }
 
-void HideSprinkle(Impl& d, TqzSlideClass& e, int i)
+void HideSprinkle(Impl& d, TqzSlideClass& e, int i, std::int32_t elapsed)
 {
     TqzAniTms& ani = d.Anis[static_cast<std::size_t>(i)];
     const TSprinkleRcd& r = d.Layers[static_cast<std::size_t>(i)];
@@ -181,6 +199,7 @@ void HideSprinkle(Impl& d, TqzSlideClass& e, int i)
     if (r.Ext.Get().toLower() == QLatin1String(".qz3d"))
         e.HideSceneSprinkles(i, std::max(0, r.HideEffTM));
     ani.State = 2;
+    ani.HideMoment = TriggerMoment(r.HideTime, r.HideTimeValue, elapsed);
     if (r.HideEff == 0)
         e.HideSprinkleNow(i);
     ani.Shown = false;
@@ -196,7 +215,9 @@ void FreeSprinkle(Impl& d, TqzSlideClass& e, int i, std::int32_t elapsed)
     if (!e.IsSprinkleKeyFree(i))
         return;
     if (r.LoopCnt > 0) {
-        const std::int32_t span = std::max<std::int32_t>(0, elapsed - ani.ShownAt);
+        // The span between the triggers, not the time until the exit motion
+        // ended: otherwise every round would last one exit longer.
+        const std::int32_t span = std::max<std::int32_t>(0, ani.HideMoment - ani.ShowMoment);
         ani.State = 0;
         r.ShowTime = 1;
         r.ShowTimeValue = elapsed;
@@ -234,7 +255,10 @@ void FireSceneEvents(Impl& d, TqzSlideClass& e, const TAlbumInfoRcd& h, std::int
             ev.Kind = 0;
         try {
             if (kind == 1) {
-                e.SceneType = ev.SceneType;
+                // A stage event changes the background's shape; it loads no
+                // scene, so it never starts one.
+                d.StageValue = UsableStageValue(ev.SceneType, d.StageValue);
+                e.BackStyle = d.StageValue;
             } else if (kind == 2 && ev.SceneFile >= 0 && ev.SceneFile < static_cast<int>(d.Sections.SceneFiles.size())) {
                 const qint64 offset = static_cast<qint64>(d.Sections.SceneFiles[static_cast<std::size_t>(ev.SceneFile)].Offset);
                 bool loaded = false;
@@ -312,15 +336,15 @@ void CheckSprinkles(Impl& d, TqzSlideClass& e, const TAlbumInfoRcd& h, std::int3
         switch (r.HideTime) {
         case 0:
             if (elapsed == 0)
-                HideSprinkle(d, e, i);
+                HideSprinkle(d, e, i, elapsed);
             break;
         case 1:
             if (r.HideTimeValue < 0 || elapsed >= r.HideTimeValue)
-                HideSprinkle(d, e, i);
+                HideSprinkle(d, e, i, elapsed);
             break;
         default:
             if (PhotoTrigger(r.HideTime, photoIndex, photoHiding, photoShown))
-                HideSprinkle(d, e, i);
+                HideSprinkle(d, e, i, elapsed);
             break;
         }
         if (d.Anis[static_cast<std::size_t>(i)].State == 2)

@@ -372,6 +372,9 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
     d.Phase = 1;
     d.StartAnimMs = 0;
     const QString startExt = header_.StartAnimExt.Get().toLower();
+    // "Stretch" fills the window with the start animation; otherwise it
+    // stands at its own size in the middle.
+    const int startBackType = header_.StartAnimStretch ? 4 : 3;
     if (header_.ShowStartAnim && IsVideoExtension(startExt)) {
         // A video is not stored in the data file: it plays from its own file,
         // holding its last frame unless a 3D scene plays over it.
@@ -381,7 +384,7 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
                 d.StartVideo->SetLoop(true);
             d.StartAnimMs = std::max(0, d.StartVideo->TimeLength);
             d.StartVideo->StartTime = 0;
-            e.BackType = 3;
+            e.BackType = startBackType;
         } else {
             d.StartVideo.reset();
             e.BackType = 0;
@@ -400,7 +403,7 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
                              header_.StartAnimDelay, header_.StartAnimBackColor);
         e.ClearColor = {ColorRed(header_.StartAnimBackColor) / 255.0f, ColorGreen(header_.StartAnimBackColor) / 255.0f,
                         ColorBlue(header_.StartAnimBackColor) / 255.0f};
-        e.BackType = 3;
+        e.BackType = startBackType;
         e.SetupBackground();
         for (std::uint16_t delay : e.Background().BackDelays)
             d.StartAnimMs += delay;
@@ -532,20 +535,23 @@ void TAlbumRenderer::StartAlbumPart(std::int32_t now)
     }
     d.StartVideo.reset();
     StartAlbum();
+    d.StageValue = UsableStageValue(header_.StageStyle, 0);
     d.PhotoPending = true;
     if (header_.Show3DObjects) {
         const int kinds = (header_.Use3DFlat ? 1 : 0) + (header_.Use3DCube ? 1 : 0) + (header_.Use3DSphere ? 1 : 0) +
                           (header_.Use3DCone ? 1 : 0);
         if (kinds > 0) {
             const int n = std::max(0, header_.Object3DCount);
+            // Even, unlit objects: the album plays them as the wizard's
+            // preview showed them.
             if (header_.Use3DFlat)
-                SetFloatingRects(e, n / kinds, true, true, true, true, true, 0);
+                SetFloatingRects(e, n / kinds, true, false, false, true, true, 0);
             if (header_.Use3DCube)
-                SetFloatingBoxes(e, n / kinds + n % kinds, true, true, true, true, true, 0);
+                SetFloatingBoxes(e, n / kinds + n % kinds, true, false, false, true, true, 0);
             if (header_.Use3DSphere)
-                SetFloatingSpheres(e, n / kinds, true, true, true, true, 0);
+                SetFloatingSpheres(e, n / kinds, false, false, true, true, 0);
             if (header_.Use3DCone)
-                SetFloatingCylinders(e, n / kinds, true, true, true, true, 0);
+                SetFloatingCylinders(e, n / kinds, false, false, true, true, 0);
         }
     }
     // The album part's clock starts at 0.
@@ -578,6 +584,7 @@ void TAlbumRenderer::Step(std::int32_t albumMs)
     }
     if (d.Phase != 2)
         return;
+    e.BackStyle = d.StageValue;
     if (d.BackVideo)
         StepBackgroundVideo(e, *d.BackVideo, d.VideoPixels, now);
     const int n = static_cast<int>(d.Photos.size());

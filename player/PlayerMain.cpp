@@ -9,7 +9,8 @@
 //                                       separated) offscreen on the export clock
 //                                       into DIR/frame_NNNNN.bmp
 //
-// A damaged package ends with status 1 and the reason, before any window.
+// A damaged package ends with status 1 and the reason on stderr, before the
+// album's window; started from a desktop, a message box says it too.
 #include "player/AlbumRenderer.h"
 #include "player/PlayerPackageCheck.h"
 #include "player/Tqz3DAlbumForm1.h"
@@ -24,6 +25,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <memory>
 #include <set>
 
 namespace {
@@ -67,23 +69,51 @@ Options ParseArguments(int argc, char** argv)
     return o;
 }
 
-// Walks a package; 0 good, 1 damaged, 2 unreadable. Prints with print.
-int CheckPackage(const QString& file, bool print)
+// Walks a package; 0 good, 1 damaged, 2 unreadable. Prints with print; the
+// reason of a failure goes to stderr and into why.
+int CheckPackage(const QString& file, bool print, QString& why)
 {
     stub::Package package(QFile::encodeName(file).toStdString());
     if (!package.Open()) {
-        std::fprintf(stderr, "Cannot read %s\n", QFile::encodeName(file).constData());
+        why = QStringLiteral("Cannot read %1").arg(file);
+        std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
         return 2;
     }
     try {
         return playercheck::Inspect(package, print);
     } catch (const stub::Damage& damage) {
-        std::fprintf(stderr, "Damaged package: %s\n", damage.Why.c_str());
-        return 1;
+        why = QStringLiteral("Damaged package: ") + QString::fromStdString(damage.Why);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Damaged package: %s\n", e.what());
-        return 1;
+        why = QStringLiteral("Damaged package: ") + QString::fromLocal8Bit(e.what());
     }
+    std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
+    return 1;
+}
+
+// Run from a desktop: a display is there and neither --check nor
+// --render-frames asked for output on the terminal.
+bool StartedFromDesktop(const Options& o)
+{
+    if (o.Check || o.Render)
+        return false;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.startsWith("offscreen") || platform.startsWith("minimal"))
+        return false;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// A file that cannot be played: the reason is already on stderr; from a
+// desktop it also shows in a window, since nobody reads the terminal there.
+// Gives code back as the exit status.
+int Unplayable(int& argc, char** argv, const Options& o, const QString& why, int code)
+{
+    if (!StartedFromDesktop(o))
+        return code;
+    std::unique_ptr<QApplication> app;
+    if (!QApplication::instance())
+        app = std::make_unique<QApplication>(argc, argv);
+    ShowMessage(nullptr, QString::fromLatin1(AlbumLoadErrorText) + QStringLiteral("\n\n") + why, MsgIcon::Error);
+    return code;
 }
 
 int RenderFrames(const Options& o, albumdata::WriteMode mode)
@@ -151,9 +181,12 @@ int main(int argc, char** argv)
     const bool package = playercheck::IsPackageFile(QFile::encodeName(file).toStdString());
     o.File = file;
     if (package) {
-        const int checked = CheckPackage(file, o.Check);
-        if (checked != 0 || o.Check)
+        QString why;
+        const int checked = CheckPackage(file, o.Check, why);
+        if (o.Check)
             return checked;
+        if (checked != 0)
+            return Unplayable(argc, argv, o, why, checked);
     }
     const albumdata::WriteMode mode = package ? albumdata::WriteMode::Package : albumdata::WriteMode::Video;
     if (o.Check || o.Render) {
@@ -184,8 +217,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     TAlbumRenderer probe;
     if (!probe.Load(file, mode)) {
-        std::fprintf(stderr, "Damaged album: %s\n", probe.Reason.toLocal8Bit().constData());
-        return 1;
+        const QString why = QStringLiteral("Damaged album: ") + probe.Reason;
+        std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
+        return Unplayable(argc, argv, o, why, 1);
     }
     SetApplicationTitle(probe.Caption().isEmpty() ? ApplicationTitle() : probe.Caption());
     const bool ask = probe.HasPassword() && !probe.IsScreenSaver();

@@ -32,3 +32,23 @@ inline QString SlotAndTextsScene(const QString& path)
     EXPECT_TRUE(WriteTestFile(path, WriteSceneFile(spec)));
     return path;
 }
+
+// A scene of one lit white 3D text "III" (font "Sans") across the middle,
+// playing 10 s.
+inline QString OneTextScene(const QString& path)
+{
+    TSceneFileSpec spec = NewSceneSpec(10000);
+    TSceneObjectSpec text = NewObjectSpec("caption");
+    text.Record.IsText = 1;
+    text.Record.Lit = 1;   // the text takes its material's colour
+    text.Record.CullFace = 0;
+    SetField(text.Record.Text, sizeof text.Record.Text, QByteArray("III"));
+    text.Record.TextLength = 3;
+    text.Record.Extrusion = 0.2f;
+    SetField(text.Record.FontName, sizeof text.Record.FontName, QByteArray("Sans"));
+    for (float& axis : text.Record.BaseTransform.Scale)
+        axis = 40;   // glyphs of one unit: a sixth of the view's height
+    spec.Objects = {text};
+    EXPECT_TRUE(WriteTestFile(path, WriteSceneFile(spec)));
+    return path;
+}

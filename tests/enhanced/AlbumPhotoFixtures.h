@@ -33,6 +33,16 @@ inline TPhotoHeader1 SolidAlbumPhoto(int width, int height, const QColor& colour
     return JpegAlbumPhoto(Bitmap::FromQImage(picture, PixelFormat::pf24bit), name);
 }
 
+// A GIF animation of w x h in one colour (an ffmpeg colour name), four
+// frames of 0.5 s each; "" when ffmpeg could not make it.
+inline QString OneColourGif(const QString& path, int w, int h, const char* colour)
+{
+    const QString source = QStringLiteral("color=c=%1:s=%2x%3:r=2:d=2").arg(QLatin1String(colour)).arg(w).arg(h);
+    if (RunProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", source, path}) != 0)
+        return QString();
+    return path;
+}
+
 // "codec,width,height" of the first video stream, as ffprobe reads it.
 inline QString ProbedPicture(const QString& file)
 {

@@ -34,6 +34,16 @@ inline ::testing::AssertionResult PixelNear(const Bitmap& bitmap, int x, int y, 
                                          << ", " << expected.R << ") within " << tolerance;
 }
 
+// Pixels of the whole picture within tolerance of colour.
+inline int CountNear(const Bitmap& bitmap, Bgr colour, int tolerance)
+{
+    int n = 0;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x)
+            n += PixelNear(bitmap, x, y, colour, tolerance) ? 1 : 0;
+    return n;
+}
+
 constexpr Bgr Red{0, 0, 255};
 constexpr Bgr Green{0, 255, 0};
 constexpr Bgr Blue{255, 0, 0};

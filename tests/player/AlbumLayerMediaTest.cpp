@@ -1,11 +1,12 @@
 // Animated layers on the album renderer, from the material shipped beside the
 // program: a GIF animation and a looping video show the frame that ffmpeg
 // decodes for the time they have been shown, and a 3D scene shows the album
-// photo its slot asks for.
+// photo its slot asks for and the text lines its layer sets.
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/enhanced/VideoFrameProbe.h"
 #include "tests/media/VideoMusicTestSupport.h"
 #include "tests/TestSupport.h"
+#include "tests/dialogs/SceneFixtures.h"
 
 #include "platform/Folders.h"
 
@@ -154,4 +155,39 @@ TEST_F(AlbumLayerMediaTest, ASceneLayerShowsThePhotoOfItsSlot)
     ASSERT_TRUE(album.FrameAt(1000, frame));
     EXPECT_TRUE(PixelNear(frame, 160, 120, BgrOf(PhotoColours[2]), 24)) << "the slot's photo";
     EXPECT_TRUE(PixelNear(frame, 3, 3, BgrOf(PhotoColours[0]), 16)) << "the album's photo around the scene";
+}
+
+// A scene layer's text lines: a line the user set replaces the scene's text
+// (its words, colour and depth); a line left alone keeps the scene's own.
+TEST_F(AlbumLayerMediaTest, ASceneLayerShowsTheTextLinesItsDialogSet)
+{
+    const QString scene = OneTextScene(dir + QStringLiteral("/caption.qz3ds"));
+    const Bgr magenta{255, 0, 255};
+    std::vector<int> magentaCounts;
+    for (bool set : {false, true}) {
+        SCOPED_TRACE(set);
+        doc = TEnhancedDocument();
+        SetPhotos(3);
+        TSprinkleEntry layer = FileLayer(scene);
+        layer.Rcd.PosX = PosCentre;
+        layer.Rcd.TextReSet[0] = set;
+        layer.Rcd.Text[0].Set(QStringLiteral("WWWWW"));
+        layer.Rcd.FontName[0].Set(QStringLiteral("Sans"));
+        layer.Rcd.FontStyle[0] = 1;
+        layer.Rcd.FontColor[0] = RgbColor(255, 0, 255);
+        layer.Rcd.TextDepth[0] = 0.2f;
+        ASSERT_TRUE(doc.AddLayer(layer));
+        RenderedAlbum album;
+        ASSERT_TRUE(album.Open(WriteAlbum([](TAlbumInfoRcd& h) { h.WindowMargin = 0; })));
+        Bitmap frame;
+        ASSERT_TRUE(album.FrameAt(1000, frame));
+        magentaCounts.push_back(CountNear(frame, magenta, 80));
+        if (set) {
+            EXPECT_EQ(CountNear(frame, White, 30), 0) << "none of the scene's white text";
+        } else {
+            EXPECT_GT(CountNear(frame, White, 30), 20) << "the scene's own white text";
+        }
+    }
+    EXPECT_EQ(magentaCounts[0], 0);
+    EXPECT_GT(magentaCounts[1], 40) << "the layer's text in its colour";
 }

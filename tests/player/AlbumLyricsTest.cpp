@@ -172,4 +172,30 @@ TEST_F(AlbumLyricsTest, WithoutSideBySideTheRendererLeavesLyricsToTheFrameSink)
     EXPECT_EQ(CountNear(frame, QRect(0, 0, 320, 240), Bgr{0, 255, 0}), 0);
 }
 
+// A lyric file that is not there (plain or karaoke) leaves the lyric planes
+// empty in a side-by-side mode: the photo shows in both halves, no lyric.
+TEST_F(AlbumLyricsTest, AMissingLyricFileInSideBySideShowsNoLyric)
+{
+    settings.SpinEdit1 = 320;
+    settings.SpinEdit2 = 240;
+    const QString file = WriteAlbum([](TAlbumInfoRcd& h) {
+        LyricHeader(h);
+        h.StereoMode = 0xFF00FF;
+    });
+    for (const char* name : {"/gone.lrc", "/gone.qzklok"}) {
+        SCOPED_TRACE(name);
+        RenderedAlbum album;
+        ASSERT_TRUE(album.Open(file, 1, [&](TAlbumRenderSettings& s) { s.LyricFileName = dir + name; }));
+        ASSERT_TRUE(album.Renderer.DrawsLyrics());
+        Bitmap frame;
+        ASSERT_TRUE(album.FrameAt(album.Renderer.PhotoMiddleMs(0), frame));
+        for (int half : {0, 1}) {
+            const int x0 = half * 160;
+            EXPECT_TRUE(PixelNear(frame, x0 + 80, 100, BgrOf(PhotoColours[0]), 16)) << "the photo, half " << half;
+            for (Bgr lyric : {Bgr{0, 255, 0}, Bgr{255, 255, 0}, Bgr{255, 0, 255}})
+                EXPECT_EQ(CountNear(frame, QRect(x0, 150, 160, 90), lyric), 0) << "no lyric, half " << half;
+        }
+    }
+}
+
 } // namespace

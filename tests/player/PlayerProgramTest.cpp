@@ -55,12 +55,7 @@ TEST_F(PlayerProgramTest, RenderedFramesOfAPackageEqualTheRenderersFrames)
 
 TEST_F(PlayerProgramTest, DamagedPackageEndsWithTheReasonAndNoWindow)
 {
-    const QString exe = Package();
-    QByteArray bytes = ReadTestFile(exe);
-    bytes.chop(3);
-    const QString damaged = dir + QStringLiteral("/damaged.exe");
-    ASSERT_TRUE(WriteTestFile(damaged, bytes));
-    QFile::setPermissions(damaged, QFile::permissions(exe));
+    const QString damaged = DamagedPackage();
     for (const QStringList& args : {QStringList{damaged}, QStringList{QStringLiteral("--check"), damaged}}) {
         QByteArray said;
         EXPECT_EQ(RunProgram(Player(), args, &said, 20000), 1) << said.toStdString();

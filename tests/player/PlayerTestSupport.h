@@ -124,6 +124,18 @@ protected:
         return exe;
     }
 
+    // A package of the album cut short by three bytes, as runnable as a whole one.
+    QString DamagedPackage()
+    {
+        const QString exe = Package();
+        QByteArray bytes = ReadTestFile(exe);
+        bytes.chop(3);
+        const QString damaged = dir + QStringLiteral("/damaged.exe");
+        EXPECT_TRUE(WriteTestFile(damaged, bytes));
+        QFile::setPermissions(damaged, QFile::permissions(exe));
+        return damaged;
+    }
+
     QString dir, program;
     TEnhancedDocument doc;
     TWizardSettings settings;

@@ -1,8 +1,10 @@
 // The player program in a window under a virtual X server, driven by xdotool
 // as a user would: Escape ends playback, a screensaver ends on any key, a
-// full-screen album closes on a click in a corner.
+// full-screen album closes on a click in a corner, a damaged package says why.
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/media/VideoMusicTestSupport.h"
+
+#include "platform/MessageBox.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -112,6 +114,23 @@ TEST_F(PlayerWindowTest, AnAlbumThatClosesWithTheMusicEndsByItself)
     ASSERT_FALSE(window.isEmpty()) << player.readAll().toStdString();
     EXPECT_TRUE(StillPlaying(player, 300)) << "the music still plays";
     EXPECT_TRUE(EndsWithZero(player));
+}
+
+// A package cut short, opened from a desktop: a window says why it cannot be
+// played (the reason also on stderr), and the program still ends with 1.
+TEST_F(PlayerWindowTest, ADamagedPackageSaysWhyInAWindow)
+{
+    const QString damaged = DamagedPackage();
+    QProcess player;
+    const QString window = Start(player, damaged);
+    ASSERT_FALSE(window.isEmpty()) << "no window: " << player.exitCode() << " " << player.readAll().toStdString();
+    QByteArray name;
+    RunProgram("xdotool", {"getwindowname", window}, &name);
+    EXPECT_EQ(QString::fromUtf8(name.trimmed()), ApplicationTitle());
+    EXPECT_EQ(Press(window, "Return"), 0);
+    ASSERT_TRUE(player.waitForFinished(15000)) << "the message stays open";
+    EXPECT_EQ(player.exitCode(), 1);
+    EXPECT_TRUE(player.readAll().contains("Damaged package: "));
 }
 
 } // namespace

@@ -1,0 +1,143 @@
+// Choices of the enhanced wizard that the album renderer draws, made where
+// the user makes them and read from the package the player draws: the
+// background style, the start animation's "Stretch" and the texts of a 3D
+// scene layer.
+#include "tests/enhanced/UserPathFixture.h"
+
+#include "enhanced/SprinkleEditing.h"
+#include "enhanced/WizardPageSprinkles.h"
+#include "tests/gl/GlTestSupport.h"
+#include "tests/dialogs/SceneFixtures.h"
+
+#include <QImage>
+
+#include <functional>
+
+using UserChoicesReachTheOutput = UserPathTest;
+
+namespace {
+
+constexpr Bgr Magenta{255, 0, 255};
+constexpr Bgr Cyan{255, 255, 0};
+
+// A picture file of one colour.
+QString OneColourPicture(const QString& path, int w, int h, const QColor& colour)
+{
+    QImage image(w, h, QImage::Format_RGB888);
+    image.fill(colour);
+    EXPECT_TRUE(image.save(path, "BMP"));
+    return path;
+}
+
+}  // namespace
+
+TEST_F(UserChoicesReachTheOutput, PackagePlaysTheChoices)
+{
+    struct Case {
+        const char* Name;
+        // Sets the choice on the wizard as the user does, after OpenWizard.
+        std::function<void()> Choose;
+        int Frame;   // at 25 frames a second
+        std::function<void(const Bitmap&)> Check;
+    };
+    // Without a start animation photo 0 stands in the middle from 0.5 s to 1.5 s.
+    const Case cases[] = {
+        {"background picture in the middle, normal style",
+         [this] {
+             settings.Ck12 = true;
+             settings.Edit4 = OneColourPicture(dir + "/cyan.bmp", 40, 30, QColor(0, 255, 255));
+             settings.ComboBox1.ItemIndex = 0;
+             settings.ComboBox26.ItemIndex = 0;
+         },
+         25,
+         [](const Bitmap& f) {
+             EXPECT_TRUE(PixelNear(f, 3, 3, Black, 30)) << "the corner keeps the background colour";
+             EXPECT_TRUE(PixelNear(f, f.Width() - 4, f.Height() - 4, Black, 30));
+         }},
+        {"background style \"Extensible Style 2\"",
+         [this] {
+             settings.Ck12 = true;
+             settings.Edit4 = OneColourPicture(dir + "/cyan.bmp", 40, 30, QColor(0, 255, 255));
+             settings.ComboBox1.ItemIndex = 0;
+             settings.ComboBox26.ItemIndex = 2;
+         },
+         25,
+         [](const Bitmap& f) {
+             EXPECT_TRUE(PixelNear(f, 3, 3, Cyan, 40)) << "the picture's shape fills the window";
+             EXPECT_TRUE(PixelNear(f, f.Width() - 4, f.Height() - 4, Cyan, 40));
+         }},
+        {"start animation at its own size",
+         [this] {
+             settings.CK8 = true;
+             settings.CorBox3 = RgbColor(0, 0, 0);
+             settings.Edit3 = OneColourGif(dir + "/start.gif", 32, 24, "magenta");
+             settings.Ck9 = false;
+         },
+         12,
+         [](const Bitmap& f) {
+             EXPECT_TRUE(PixelNear(f, f.Width() / 2, f.Height() / 2, Magenta, 90)) << "the GIF's magenta";
+             EXPECT_TRUE(PixelNear(f, 3, 3, Black, 30));
+         }},
+        {"start animation stretched",
+         [this] {
+             settings.CK8 = true;
+             settings.CorBox3 = RgbColor(0, 0, 0);
+             settings.Edit3 = OneColourGif(dir + "/start.gif", 32, 24, "magenta");
+             settings.Ck9 = true;
+         },
+         12,
+         [](const Bitmap& f) {
+             const Bgr clip = PixelAt(f, f.Width() / 2, f.Height() / 2);
+             EXPECT_TRUE(PixelNear(f, f.Width() / 2, f.Height() / 2, Magenta, 90)) << "the GIF's magenta";
+             EXPECT_TRUE(PixelNear(f, 3, 3, clip, 30)) << "the clip covers the window";
+             EXPECT_TRUE(PixelNear(f, f.Width() - 4, f.Height() - 4, clip, 30));
+         }},
+        {"3D scene layer with a text changed to magenta \"WWW\"",
+         [this] {
+             const QString scene = OneTextScene(dir + "/caption.qz3ds");
+             form->SprinklePage->RunSprinkleDialog = [scene](const TSprinkleDialogSetup&,
+                                                               TSprinkleDialogResult& r) {
+                 // What the step wizard leaves after its text dialog's OK.
+                 r.MediaCaption = scene;
+                 r.CCB = 0;                      // centred
+                 r.Cb1 = 0;                      // when playing starts
+                 r.Cb2 = TSprinkleDialogResult::TimingCustomIndex;
+                 r.SpinEdit2 = QStringLiteral("60");
+                 TSceneTextLine& line = r.SceneTexts[0];
+                 line.FontName = QStringLiteral("Sans");
+                 line.Style = 1;
+                 line.Color = RgbColor(255, 0, 255);
+                 line.Text = QStringLiteral("WWW");
+                 line.ReSet = 1;
+                 line.Depth = 0.2f;
+                 return true;
+             };
+             ScriptedMessages quiet;
+             form->SprinklePage->BitBtn58Click(TWizardPageSprinkles::Sender::StepByStep);
+             ASSERT_EQ(doc.SprinkleCount(), 1) << (quiet.Shown.isEmpty() ? "" : quiet.Shown[0].Text.toStdString());
+         },
+         25,
+         [](const Bitmap& f) {
+             EXPECT_GT(CountNear(f, Magenta, 80), 40) << "the layer's text in its colour";
+             EXPECT_EQ(CountNear(f, White, 30), 0) << "none of the scene's own white text";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenWizard(TWizardMode::Exe, 3, 320, 240, 1);
+        settings.Rb6 = false;
+        settings.Rb7 = true;
+        settings.SpinEdit1 = 320;
+        settings.SpinEdit2 = 240;
+        settings.SpinEdit3 = 50;        // the photo area leaves the corners to the background
+        settings.CorBox4 = RgbColor(0, 0, 0);
+        settings.CK8 = false;
+        settings.Ck7 = false;           // no loading picture
+        c.Choose();
+        const QString package = GenerateProgram();
+        ASSERT_FALSE(package.isEmpty()) << messages.join(" / ").toStdString();
+        const Bitmap frame = RenderPackageFrame(package, c.Frame);
+        ASSERT_FALSE(frame.IsEmpty());
+        c.Check(frame);
+    }
+}

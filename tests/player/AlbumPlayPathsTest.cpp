@@ -1,0 +1,370 @@
+// The album renderer's paths beside the plain photo show: backgrounds (picture
+// layouts, gradients, the shapes of the background style and the events that
+// change it), a stretched start animation, floating objects, random order, a
+// photo that cannot be uploaded, and layers that repeat, follow a photo or
+// play once.
+#include "tests/player/PlayerTestSupport.h"
+
+#include "gl/FloatingObjects.h"
+#include "gl/kdOpenGLPlot.h"
+#include "gl/qzSlideClass.h"
+
+#include <QFileInfo>
+
+#include <functional>
+#include <set>
+
+namespace {
+
+constexpr Bgr Yellow{10, 240, 250};
+
+class AlbumPlayPathsTest : public PlayerAlbumTest {
+protected:
+    void SetUp() override
+    {
+        PlayerAlbumTest::SetUp();
+        settings.SpinEdit1 = 320;
+        settings.SpinEdit2 = 240;
+    }
+
+    // A 40 x 30 yellow picture layer at the top left, without entry effect.
+    TSprinkleEntry YellowLayer(int width = 40)
+    {
+        const QString bmp = Picture(QStringLiteral("yellow%1.bmp").arg(width), width, 30, QColor(250, 240, 10));
+        TSprinkleEntry layer;
+        layer.Rcd = PlainSprinkleRcd(0);
+        layer.Rcd.Ext.Set(SprinkleExt(bmp));
+        layer.Rcd.Size = static_cast<std::int32_t>(QFileInfo(bmp).size());
+        layer.Rcd.PosX = PosTopLeft;
+        layer.Rcd.ShowEff = 0;
+        layer.Rcd.HideEff = 0;
+        layer.Caption = bmp;
+        return layer;
+    }
+
+    // Whether the yellow layer stands at the top left at each album time.
+    std::vector<bool> LayerShownAt(const std::vector<int>& times)
+    {
+        RenderedAlbum album;
+        EXPECT_TRUE(album.Open(WriteAlbum([](TAlbumInfoRcd& h) { h.WindowMargin = 0; })));
+        std::vector<bool> shown;
+        for (int ms : times) {
+            Bitmap frame;
+            EXPECT_TRUE(album.FrameAt(ms, frame));
+            shown.push_back(PixelNear(frame, 20, 15, Yellow, 16));
+        }
+        return shown;
+    }
+};
+
+}  // namespace
+
+// The background page's choices: a picture at its own size in the middle,
+// stretched or tiled, and the gradient of four corner colours.
+TEST_F(AlbumPlayPathsTest, PictureAndGradientBackgroundsFillTheWindowAsChosen)
+{
+    settings.SpinEdit3 = 50;   // the photo area leaves the corners to the background
+    settings.CorBox4 = RgbColor(0, 0, 0);
+    const QString cyan = Picture(QStringLiteral("cyan.bmp"), 40, 30, QColor(0, 255, 255));
+    struct Case {
+        const char* Name;
+        std::function<void(TWizardSettings&)> Choose;
+        Bgr TopLeft;
+        Bgr BottomRight;
+    };
+    const Case cases[] = {
+        {"picture in the middle",
+         [&](TWizardSettings& s) {
+             s.Ck12 = true;
+             s.Edit4 = cyan;
+             s.ComboBox1.ItemIndex = 0;
+         },
+         Black, Black},
+        {"picture stretched",
+         [&](TWizardSettings& s) {
+             s.Ck12 = true;
+             s.Edit4 = cyan;
+             s.ComboBox1.ItemIndex = 1;
+         },
+         Bgr{255, 255, 0}, Bgr{255, 255, 0}},
+        {"picture tiled",
+         [&](TWizardSettings& s) {
+             s.Ck12 = true;
+             s.Edit4 = cyan;
+             s.ComboBox1.ItemIndex = 2;
+         },
+         Bgr{255, 255, 0}, Bgr{255, 255, 0}},
+        {"gradient, one colour per corner",
+         [](TWizardSettings& s) {
+             s.Ck12 = false;
+             s.Ck11 = true;
+             s.Ck10 = false;
+             s.Cb4.ItemIndex = 3;
+             s.CorBox5 = RgbColor(255, 0, 0);     // bottom left
+             s.CorBox6 = RgbColor(0, 255, 0);     // bottom right
+             s.CorBox7 = RgbColor(0, 0, 255);     // top right
+             s.CorBox8 = RgbColor(255, 255, 255); // top left
+         },
+         White, Green},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Choose(settings);
+        RenderedAlbum album;
+        ASSERT_TRUE(album.Open(WriteAlbum()));
+        Bitmap frame;
+        ASSERT_TRUE(album.FrameAt(album.Renderer.PhotoMiddleMs(0), frame));
+        EXPECT_TRUE(PixelNear(frame, 2, 2, c.TopLeft, 40));
+        EXPECT_TRUE(PixelNear(frame, 317, 237, c.BottomRight, 40));
+        EXPECT_TRUE(PixelNear(frame, 160, 120, BgrOf(PhotoColours[0]), 16)) << "the photo in the middle";
+    }
+    // A drifting gradient starts from the chosen corners and moves on.
+    settings.Ck10 = true;
+    RenderedAlbum album;
+    ASSERT_TRUE(album.Open(WriteAlbum()));
+    EXPECT_EQ(album.Renderer.Engine()->BackType, 2);
+    Bitmap frame;
+    ASSERT_TRUE(album.FrameAt(0, frame));
+    EXPECT_TRUE(PixelNear(frame, 2, 2, White, 40));
+}
+
+// "Background style:": the picture is drawn as the chosen moving shape in the
+// album part; a stage event of the album changes the shape and never starts
+// a stage of its own.
+TEST_F(AlbumPlayPathsTest, TheBackgroundStyleDrawsThePictureAsItsShape)
+{
+    settings.SpinEdit3 = 50;
+    settings.CorBox4 = RgbColor(0, 0, 0);
+    settings.Ck12 = true;
+    settings.Edit4 = Picture(QStringLiteral("cyan.bmp"), 40, 30, QColor(0, 255, 255));
+    settings.ComboBox1.ItemIndex = 0;   // in the middle: the corners stay black when flat
+    // The corners covered by the picture's colour, out of the four.
+    auto cornersCovered = [](const Bitmap& frame) {
+        int n = 0;
+        for (QPoint p : {QPoint(3, 3), QPoint(316, 3), QPoint(3, 236), QPoint(316, 236)})
+            n += PixelNear(frame, p.x(), p.y(), Black, 30) ? 0 : 1;
+        return n;
+    };
+    for (int style = 0; style <= 4; ++style) {
+        SCOPED_TRACE(style);
+        settings.ComboBox26.ItemIndex = style;
+        RenderedAlbum album;
+        ASSERT_TRUE(album.Open(WriteAlbum()));
+        Bitmap frame;
+        ASSERT_TRUE(album.FrameAt(album.Renderer.PhotoMiddleMs(0), frame));
+        EXPECT_EQ(album.Renderer.Engine()->BackStyle, style);
+        if (style == 0) {
+            EXPECT_EQ(cornersCovered(frame), 0) << "the flat picture stands in the middle";
+        } else {
+            EXPECT_GT(cornersCovered(frame), 0) << "the shape reaches the window's edges";
+        }
+        EXPECT_TRUE(PixelNear(frame, 160, 120, BgrOf(PhotoColours[0]), 16)) << "the photo over it";
+    }
+
+    // Stage events: at once, then when photo 1 shows; a value no shape has
+    // keeps the shape there is.
+    settings.ComboBox26.ItemIndex = 0;
+    const QString file = WriteAlbum([](TAlbumInfoRcd& h) {
+        h.SceneEventCount = 3;
+        h.SceneEvents[0] = TSceneEventRcd{-1, -1, 0, 0, {}, 1, 0, 2};
+        h.SceneEvents[1] = TSceneEventRcd{0, 1, 1, 0, {}, 1, 0, 3};
+        h.SceneEvents[2] = TSceneEventRcd{0, 2, 1, 0, {}, 1, 0, 9};
+    });
+    RenderedAlbum album;
+    ASSERT_TRUE(album.Open(file));
+    Bitmap frame;
+    const TqzSlideClass& e = *album.Renderer.Engine();
+    struct Step {
+        int Photo;
+        int Shape;
+    };
+    for (const Step s : {Step{0, 2}, Step{1, 3}, Step{2, 3}}) {
+        ASSERT_TRUE(album.FrameAt(album.Renderer.PhotoMiddleMs(s.Photo), frame));
+        EXPECT_EQ(e.BackStyle, s.Shape) << "photo " << s.Photo;
+        EXPECT_EQ(e.SceneType, 0) << "no stage is started";
+        EXPECT_GT(cornersCovered(frame), 0) << "photo " << s.Photo;
+        EXPECT_TRUE(PixelNear(frame, 160, 120, BgrOf(PhotoColours[s.Photo]), 16)) << "photo " << s.Photo;
+    }
+}
+
+// "Stretch" on the start page: the start animation fills the window instead
+// of standing at its own size in the middle.
+TEST_F(AlbumPlayPathsTest, AStretchedStartAnimationFillsTheWindow)
+{
+    settings.CK8 = true;
+    settings.CorBox3 = RgbColor(0, 0, 0);
+    settings.Edit3 = OneColourGif(dir + QStringLiteral("/start.gif"), 32, 24, "magenta");
+    ASSERT_FALSE(settings.Edit3.isEmpty());
+    for (bool stretch : {false, true}) {
+        SCOPED_TRACE(stretch);
+        settings.Ck9 = stretch;
+        RenderedAlbum album;
+        ASSERT_TRUE(album.Open(WriteAlbum()));
+        Bitmap frame;
+        ASSERT_TRUE(album.FrameAt(500, frame));
+        // The GIF's palette gives a magenta of its own.
+        const Bgr clip = PixelAt(frame, 160, 120);
+        EXPECT_TRUE(PixelNear(frame, 160, 120, Bgr{255, 0, 255}, 90)) << "the clip in the middle";
+        EXPECT_TRUE(PixelNear(frame, 3, 3, stretch ? clip : Black, 30)) << "the corner";
+        EXPECT_TRUE(PixelNear(frame, 316, 236, stretch ? clip : Black, 30)) << "the corner";
+    }
+}
+
+// Floating objects play even and unlit, as the wizard's preview shows them.
+TEST_F(AlbumPlayPathsTest, FloatingObjectsAreEvenAndUnlit)
+{
+    settings.CheckBox8 = true;
+    settings.CheckBox9 = false;
+    settings.CheckBox10 = true;
+    settings.CheckBox11 = true;
+    settings.CheckBox12 = false;
+    settings.SpinEdit6 = 7;
+    RenderedAlbum album;
+    ASSERT_TRUE(album.Open(WriteAlbum()));
+    Bitmap frame;
+    ASSERT_TRUE(album.FrameAt(500, frame));
+    TqzSlideClass& e = *album.Renderer.Engine();
+    const std::vector<Tkd3DGraphic*> boxes = FloatingObjects(e, TFloatKind::Box);
+    const std::vector<Tkd3DGraphic*> spheres = FloatingObjects(e, TFloatKind::Sphere);
+    EXPECT_EQ(boxes.size(), 4u) << "the boxes take the remainder";
+    EXPECT_EQ(spheres.size(), 3u);
+    for (const auto* kind : {&boxes, &spheres})
+        for (const Tkd3DGraphic* g : *kind) {
+            EXPECT_FALSE(g->Lit);
+            EXPECT_EQ(g->BaseWidth, g->BaseHeight);
+            EXPECT_EQ(g->BaseWidth, g->BaseDepth);
+        }
+}
+
+// Random order: every photo is one of the album's, never the same twice in a
+// row, and the order is not the album's.
+TEST_F(AlbumPlayPathsTest, RandomOrderNeverShowsAPhotoTwiceInARow)
+{
+    SetPhotos(4);
+    settings.RadioButton1 = false;
+    settings.RadioButton2 = true;
+    RenderedAlbum album;
+    ASSERT_TRUE(album.Open(WriteAlbum()));
+    ASSERT_TRUE(album.Renderer.Header().RandomOrder);
+    std::vector<int> shown;
+    for (int k = 0; k < 12; ++k) {
+        Bitmap frame;
+        ASSERT_TRUE(album.FrameAt(k * 2000 + 1000, frame));
+        int photo = -1;
+        for (int i = 0; i < 4; ++i)
+            if (PixelNear(frame, 160, 120, BgrOf(PhotoColours[i]), 16))
+                photo = i;
+        ASSERT_GE(photo, 0) << "round " << k << " shows an album photo";
+        if (!shown.empty()) {
+            EXPECT_NE(photo, shown.back()) << "round " << k;
+        }
+        shown.push_back(photo);
+    }
+    std::vector<int> inOrder;
+    for (int k = 0; k < 12; ++k)
+        inOrder.push_back(k % 4);
+    EXPECT_NE(shown, inOrder);
+}
+
+// A photo whose texture cannot be made is prepared and tried once more;
+// when that fails too it is skipped and the next photo comes in its place.
+TEST_F(AlbumPlayPathsTest, APhotoThatCannotBeUploadedIsTriedAgainThenSkipped)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(Tkd3DScene&)> Break;   // before photo 1's turn
+        int ShownInItsPlace;
+    };
+    const Case cases[] = {
+        // The prepared pixels are gone: the second preparation brings them back.
+        {"the first upload fails", [](Tkd3DScene& photos) { photos.ReleasePixels(); }, 1},
+        // No texture can be made at all while the photo's turn lasts.
+        {"every upload fails", [](Tkd3DScene& photos) { photos.Target = nullptr; }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RenderedAlbum album;
+        ASSERT_TRUE(album.Open(WriteAlbum()));
+        Bitmap frame;
+        ASSERT_TRUE(album.FrameAt(1000, frame));
+        EXPECT_TRUE(PixelNear(frame, 80, 60, BgrOf(PhotoColours[0]), 16));
+        Tkd3DScene& photos = *album.Renderer.Engine()->PhotoLayer;
+        GlTarget* const target = photos.Target;
+        c.Break(photos);
+        ASSERT_TRUE(album.FrameAt(2000, frame));   // photo 1 is due
+        photos.Target = target;
+        ASSERT_TRUE(album.FrameAt(3000, frame));
+        EXPECT_TRUE(PixelNear(frame, 80, 60, BgrOf(PhotoColours[c.ShownInItsPlace]), 16));
+        // The album goes on in its order.
+        ASSERT_TRUE(album.FrameAt(c.ShownInItsPlace == 1 ? 5000 : 5200, frame));
+        EXPECT_TRUE(PixelNear(frame, 80, 60, BgrOf(PhotoColours[(c.ShownInItsPlace + 1) % 3]), 16));
+    }
+}
+
+// A layer shown for 1 s with a 0.5 s fading exit, repeated twice: each round
+// keeps the span of the first, the exit coming after it.
+TEST_F(AlbumPlayPathsTest, RepeatedLayersKeepTheirSpanOnEveryRound)
+{
+    TSprinkleEntry layer = YellowLayer();
+    layer.Rcd.ShowTime = TimingAtStart;
+    layer.Rcd.HideTime = TimingCustom;
+    layer.Rcd.HideTimeValue = 1000;
+    layer.Rcd.HideEff = 1;
+    layer.Rcd.HideEffTM = 500;
+    layer.Rcd.LoopCnt = 2;
+    ASSERT_TRUE(doc.AddLayer(layer));
+    // Rounds: shown 0-1000, 1500-2500, 3000-4000 (each exit 500 ms after).
+    const std::vector<int> times = {500, 1300, 2000, 3500, 4800, 6000};
+    const std::vector<bool> expected = {true, false, true, true, false, false};
+    const std::vector<bool> shown = LayerShownAt(times);
+    for (std::size_t i = 0; i < times.size(); ++i)
+        EXPECT_EQ(shown[i], expected[i]) << times[i] << " ms";
+}
+
+// A layer following photo 1's show by 0.5 s, and a layer of two 300 ms frames
+// playing once.
+TEST_F(AlbumPlayPathsTest, FollowUpAndPlayOnceLayers)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TSprinkleRcd&)> Set;
+        std::vector<int> Times;
+        std::vector<bool> Shown;
+    };
+    const Case cases[] = {
+        {"follows photo 1 by 0.5 s",
+         [](TSprinkleRcd& r) {
+             r.ShowTime = 2 + 2 * 1;
+             r.ShowEvent = r.ShowTime;
+             r.ShowRelative = 1;
+             r.ShowDelay = -500;
+             r.HideTime = TimingCustom;
+             r.HideTimeValue = 60000;
+         },
+         {1000, 2300, 2700, 3500},
+         {false, false, true, true}},
+        {"plays its frames once",
+         [](TSprinkleRcd& r) {
+             r.ShowTime = TimingAtStart;
+             r.HideTime = TimingCustom;
+             r.HideTimeValue = 60000;
+             r.ImgW = 40;
+             r.ImgH = 30;
+             r.ImgTM = 300;
+             r.AutoHide = 1;
+         },
+         {200, 500, 900, 2000},
+         {true, true, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        doc = TEnhancedDocument();
+        SetPhotos(3);
+        TSprinkleEntry layer = YellowLayer(80);   // two frames of 40 x 30, both yellow
+        c.Set(layer.Rcd);
+        ASSERT_TRUE(doc.AddLayer(layer));
+        const std::vector<bool> shown = LayerShownAt(c.Times);
+        for (std::size_t i = 0; i < c.Times.size(); ++i)
+            EXPECT_EQ(shown[i], c.Shown[i]) << c.Times[i] << " ms";
+    }
+}
