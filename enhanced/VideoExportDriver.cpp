@@ -157,13 +157,6 @@ void TEnhancedVideoExport::Message(const QString& text, TExportMessage kind)
         OnMessage(text, kind);
 }
 
-void TEnhancedVideoExport::OfferGeneratedFile(const QString& fileName)
-{
-    // Opening a folder starts another program: only when the user asks for it.
-    if (ShowGeneratedFile && OnQuestion && OnQuestion(QString::fromLatin1(FindGeneratedFileQuestion)))
-        ShowGeneratedFile(fileName);
-}
-
 void TEnhancedVideoExport::Status(const QString& text)
 {
     if (OnStatus)
@@ -526,7 +519,8 @@ bool TEnhancedVideoExport::MakeMPEG(const QString& outFile, const QString& music
     Progress(0, 100);
     Status(QStringLiteral("Ready"));
     Message(QStringLiteral("Video file is generated."), TExportMessage::Information);
-    OfferGeneratedFile(State.OutputFile);
+    if (ShowGeneratedFile)
+        ShowGeneratedFile(State.OutputFile);
     return true;
 }
 
@@ -776,6 +770,7 @@ bool TEnhancedVideoExport::MakeAvifileWithWav(const QString& aviFile, const QStr
     Status(QStringLiteral("Ready"));
     Progress(0, 0);
     Message(QStringLiteral("AVI video generated."), TExportMessage::Information);
-    OfferGeneratedFile(dstFile);
+    if (ShowGeneratedFile)
+        ShowGeneratedFile(dstFile);
     return true;
 }

@@ -104,9 +104,6 @@ struct TFrameSourceRequest {
 
 enum class TExportMessage { Error, Information };
 
-// Asked after "Video file is generated." and "AVI video generated.".
-inline constexpr char FindGeneratedFileQuestion[] = "Do you want to find the file location?";
-
 class TEnhancedVideoExport {
 public:
     TVideoExportSettings Settings;
@@ -162,8 +159,6 @@ public:
 
 private:
     void Message(const QString& text, TExportMessage kind = TExportMessage::Error);
-    // Asks FindGeneratedFileQuestion; Yes shows the file in its folder.
-    void OfferGeneratedFile(const QString& fileName);
     void Status(const QString& text);
     void Progress(int position, int maximum);
     bool WriteDataFile(const QString& datFile, const QString& errorPrefix, const QString& openFailedText);
