@@ -55,15 +55,11 @@ bool Near(const std::uint8_t* bgr, const QColor& colour, int tolerance)
 // frame of the album reaches the file, each photo shows in its own colour and
 // in album order, and while it renders the form counts the frames on its line
 // and bar, the page's bar follows, the length line keeps its text and the
-// form covers no more than its panel. The folder is shown only on Yes.
+// form covers no more than its panel. The finished file is then shown.
 TEST_F(UserChoicesReachTheOutput, VideoExportThroughTheRenderer)
 {
     REQUIRE_FFMPEG();
-    struct Case {
-        MsgResult showFolder;
-    };
-    for (const Case c : {Case{MsgResult::No}, Case{MsgResult::Yes}}) {
-        SCOPED_TRACE(c.showFolder == MsgResult::Yes ? "folder shown" : "folder not shown");
+    {
         OpenWizard(TWizardMode::Video);
         settings.SpinEdit1 = 320;
         settings.SpinEdit2 = 240;
@@ -85,7 +81,7 @@ TEST_F(UserChoicesReachTheOutput, VideoExportThroughTheRenderer)
             s.LengthLine = page.StaticText1->text();
             seen.push_back(s);
         };
-        // "Video file is generated.", then whether to show where it is.
+        // "Video file is generated.", then the file is shown where it is.
         const QString video = ExportVideo(
             [](TWizardPageVideo& p) { return p.MP41; },
             [](TVideoFileOptions& o) {
@@ -94,10 +90,10 @@ TEST_F(UserChoicesReachTheOutput, VideoExportThroughTheRenderer)
                 o.Fps = 25;
                 o.VideoKbps = 2000;
             },
-            {MsgResult::Ok, c.showFolder});
+            {MsgResult::Ok});
         ASSERT_FALSE(video.isEmpty()) << messages.join(" | ").toStdString();
-        EXPECT_EQ(messages, (QStringList{"Video file is generated.", FindGeneratedFileQuestion}));
-        EXPECT_EQ(shownFile, c.showFolder == MsgResult::Yes ? video : QString());
+        EXPECT_EQ(messages, QStringList{"Video file is generated."});
+        EXPECT_EQ(shownFile, video);
 
         const int total = page.VideoLength().FrameCount;
         ASSERT_GT(total, 50);
