@@ -112,9 +112,9 @@ protected:
                         const QList<MsgResult>& answers = {})
     {
         TWizardPageVideo& page = *form->VideoPage;
-        page.ChooseVideoFormat = [&](QMenu*, const QPoint&) { return format(page); };
+        page.ChooseVideoFormat = [format, &page](QMenu*, const QPoint&) { return format(page); };
         if (options)
-            page.ChooseVideoOptions = [&](TVideoOptionsKind, TVideoFileOptions& o, bool) {
+            page.ChooseVideoOptions = [options](TVideoOptionsKind, TVideoFileOptions& o, bool) {
                 options(o);
                 return true;
             };
