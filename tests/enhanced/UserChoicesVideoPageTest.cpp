@@ -4,6 +4,7 @@
 // ffprobe.
 #include "tests/enhanced/UserPathFixture.h"
 
+#include "app/Settings.h"
 #include "enhanced/AlbumVideoExport.h"
 #include "media/AviCompressorDialog.h"
 #include "media/TForm47.h"
@@ -67,6 +68,20 @@ double Seconds(const QString& file)
 TEST_F(UserChoicesReachTheOutput, VideoPageAndAvi)
 {
     REQUIRE_FFMPEG();
+    // The temporary files the exports register go when the test ends, as
+    // they go when the program ends, so later tests find the names free.
+    struct TempFilesOfTheTest {
+        QStringList Before = TempFileList();
+        ~TempFilesOfTheTest()
+        {
+            const QStringList now = TempFileList();
+            for (const QString& file : now)
+                if (!Before.contains(file, Qt::CaseInsensitive)) {
+                    QFile::remove(file);
+                    UnregisterTempFile(file);
+                }
+        }
+    } tempFiles;
 
     // The video a command wrote, the save dialogs it opened and the dialogs
     // and messages it showed.
@@ -274,8 +289,10 @@ TEST_F(UserChoicesReachTheOutput, VideoPageAndAvi)
         outcome.Dialogs = dialogs.Shown;
         outcome.Messages = ShownTexts(messages);
         EXPECT_EQ(outcome.SaveDialogs, namesLeft) << "one save dialog for each name typed, none opening by itself";
-        if (!c.Written.isEmpty())
-            ASSERT_TRUE(QFileInfo::exists(outcome.File)) << outcome.Messages.join(" | ").toStdString();
+        if (!c.Written.isEmpty() && !QFileInfo::exists(outcome.File)) {
+            ADD_FAILURE() << "no " << c.Written.toStdString() << ": " << outcome.Messages.join(" | ").toStdString();
+            continue;
+        }
         c.Check(outcome);
     }
 }
