@@ -6,9 +6,9 @@
 //
 // The page's controls are bound to the wizard's settings (BindControls), so
 // what a template, another page or a command sets there is what the page
-// shows and what the export reads. The size, frame rate, supersampling and AVI
-// sound options form a group that is not shown: the format commands and the
-// AVI options dialog set them.
+// shows and what the export reads. The size, frame rate and supersampling
+// controls form a group that is not shown: the format commands and the AVI
+// options dialog set them. The AVI sound choices live in the settings alone.
 #include "enhanced/VideoExportDriver.h"
 #include "media/VideoFileOptions.h"
 
