@@ -156,6 +156,7 @@ void TForm21::FormCreate()
     BuildGeneratePage();
     BuildTempletSaveButtons();
     Pages = new TWizardPages(this);
+    VideoPage->BindControls(Pages->Binder);
     SprinklePage = new TWizardPageSprinkles(this, PageBody(11));
     SprinklePage->AddParticleLayer = SceneParticleLayerAdder([this] {
         TMediaLayerContext context = AlbumMediaLayerContext(Settings->SpinEdit1, Settings->SpinEdit2);
@@ -263,8 +264,6 @@ void TForm21::SetModel(TEnhancedDocument* document, TWizardSettings* settings)
     ApplyMode(Settings->Mode());
     LoadGeneratePage();
     SprinklePage->RefreshRows();
-    if (VideoPage)
-        VideoPage->LoadFromSettings();
     PlaybackPage->RefreshRows();
 }
 

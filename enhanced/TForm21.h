@@ -95,6 +95,10 @@ public:
     int SceneWindowWidth = 960;
     int SceneWindowHeight = 720;
     bool AspectRatioChosen = false;
+    // Whether the presentation engine can draw into an offscreen framebuffer,
+    // as the last preview found it: without, the video sizes are limited to
+    // the screen.
+    bool OffscreenOutputAvailable = true;
     // Dialogs a test scripts: the template to load ("" cancelled), a file
     // to locate, the aspect question (0 cancelled, 1 4:3, 2 16:9).
     std::function<QString(const QString& title, const QString& folder, const QString& filter)> ChooseTemplet;

@@ -485,7 +485,7 @@ bool TEnhancedVideoExport::MakeMPEG(const QString& outFile, const QString& music
             v.clear();
         } else {
             RegisterTempFile(v);
-            CheckDiskSizeForfile(v, b, target, AskOtherOutput);
+            CheckDiskSizeForfile(v, b, target, AskOtherOutput, FreeBytes);
             bool ran = false;
             if (audioReady) {
                 switch (kind) {

@@ -134,6 +134,8 @@ public:
     std::function<void(const QString& fileName)> ShowGeneratedFile;
     // Offers another output when the drive is short (CheckDiskSizeForfile).
     TAskOtherOutput AskOtherOutput;
+    // The free bytes where a path lies (the drive's own when not set).
+    std::function<std::int64_t(const QString& path)> FreeBytes;
     // Locks (false) and unlocks the wizard while the sound is converted.
     std::function<void(bool enabled)> Enb;
     // The loop while it runs (its Stop), and each frame written.

@@ -390,11 +390,8 @@ void TWizardPages::EnterStartPage(int from)
     }
     if (!StartPreview(ScrollBox3, forward))
         return;
-    if (forward) {
-        s->CheckBox45Enabled = Preview.PreviewSlide->MultisampleSupported;
-        if (s->CheckBox45Enabled)
-            s->SetChecked(&TWizardSettings::CheckBox45, true);
-    }
+    if (forward)
+        TakeOverEngineLimits();
     CorBox3Change();
     Preview.StartTimer();
     if (from == 3)
@@ -413,6 +410,8 @@ void TWizardPages::EnterEndPage(int from)
     }
     if (!StartPreview(Panel16, forward))
         return;
+    if (forward)
+        TakeOverEngineLimits();
     Preview.StartTimer();
     ComboBox28Click();
 }

@@ -127,12 +127,8 @@ void TWizardPages::EnterBackgroundPage(int from)
     }
     if (!StartPreview(ScrollBox4, forward))
         return;
-    if (forward) {
-        TqzSlideClass& engine = *Preview.PreviewSlide;
-        s->CheckBox45Enabled = engine.MultisampleSupported;
-        if (s->CheckBox45Enabled)
-            s->SetChecked(&TWizardSettings::CheckBox45, true);
-    }
+    if (forward)
+        TakeOverEngineLimits();
     Preview.StartTimer();
     CorBox4Click();
     if (forward && Form->isVisible())

@@ -9,9 +9,11 @@
 #include "enhanced/TForm21.h"
 #include "enhanced/TimelineMarks.h"
 #include "enhanced/VideoRenderQuality.h"
+#include "enhanced/WizardPageBinder.h"
 #include "enhanced/WizardPageHistory.h"
 #include "enhanced/WizardPagePlayback.h"
 #include "enhanced/WizardPages.h"
+#include "app/AppState.h"
 #include "app/Settings.h"
 #include "app/kdImageView.h"
 #include "media/LyricForms.h"
@@ -20,8 +22,10 @@
 #include "enhanced/WizardSettings.h"
 #include "media/LyricLookup.h"
 #include "media/MusicPreparation.h"
+#include "media/TForm98.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "gl/EglOffscreenTarget.h"
 #include "player/Tqz3DAlbumForm1.h"
 
 #include <QApplication>
@@ -29,12 +33,19 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -58,8 +69,10 @@ QAction* Item(QMenu* menu, const QString& name, const QString& caption)
 QString WithExt(const QString& fileName, const QString& ext)
 {
     const QFileInfo info(fileName);
+    // The format's extension typed in any case stays as typed: on this file
+    // system "CLIP.MP4" and "CLIP.mp4" are two files.
     if (info.suffix().compare(ext.mid(1), Qt::CaseInsensitive) == 0)
-        return info.path() + QStringLiteral("/") + info.completeBaseName() + ext;
+        return fileName;
     return info.path() + QStringLiteral("/") + info.completeBaseName() + ext;
 }
 
@@ -127,6 +140,34 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
     grid->addWidget(StaticText1, row, 0, 1, 3);
     grid->addWidget(Label147, row++, 3);
 
+    HiddenGroup = Named<QWidget>(body, QStringLiteral("HiddenGroup"));
+    HiddenGroup->hide();
+    ComboBox5 = Named<QComboBox>(HiddenGroup, QStringLiteral("ComboBox5"));
+    ComboBox5->addItems(VideoFrameSizeItems());
+    SpinEdit9 = Named<QSpinBox>(HiddenGroup, QStringLiteral("SpinEdit9"));
+    SpinEdit10 = Named<QSpinBox>(HiddenGroup, QStringLiteral("SpinEdit10"));
+    for (QSpinBox* side : {SpinEdit9, SpinEdit10})
+        side->setSingleStep(VideoFrameSideStep);
+    Edit9 = Named<QLineEdit>(HiddenGroup, QStringLiteral("Edit9"));
+    Edit9->installEventFilter(this);
+    SpinButton1 = Named<QWidget>(HiddenGroup, QStringLiteral("SpinButton1"));
+    auto* up = Named<QToolButton>(SpinButton1, QStringLiteral("SpinButton1Up"));
+    up->setArrowType(Qt::UpArrow);
+    auto* down = Named<QToolButton>(SpinButton1, QStringLiteral("SpinButton1Down"));
+    down->setArrowType(Qt::DownArrow);
+    auto* arrows = new QVBoxLayout(SpinButton1);
+    arrows->setContentsMargins(0, 0, 0, 0);
+    arrows->addWidget(up);
+    arrows->addWidget(down);
+    CheckBox23 = Named<QCheckBox>(HiddenGroup, QStringLiteral("CheckBox23"), QStringLiteral("消除锯齿（速度慢）"));
+    auto* hidden = new QHBoxLayout(HiddenGroup);
+    for (QWidget* w : std::initializer_list<QWidget*>{ComboBox5, SpinEdit9, SpinEdit10, Edit9, SpinButton1, CheckBox23})
+        hidden->addWidget(w);
+    grid->addWidget(HiddenGroup, row++, 0, 1, 4);
+    connect(up, &QToolButton::clicked, this, &TWizardPageVideo::SpinButton1UpClick);
+    connect(down, &QToolButton::clicked, this, &TWizardPageVideo::SpinButton1DownClick);
+    connect(ComboBox5, &QComboBox::activated, this, &TWizardPageVideo::ComboBox5Click);
+
     PopupMenu3 = new QMenu(body);
     PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
     QAction* heading = PopupMenu3->addAction(QStringLiteral("Please select the video format"));
@@ -150,23 +191,7 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
     connect(Button14, &QPushButton::clicked, this, [this] { Button14Click(Button14); });
     connect(N33, &QAction::triggered, this, &TWizardPageVideo::N33Click);
     connect(N35, &QAction::triggered, this, &TWizardPageVideo::N35Click);
-
-    connect(VCD1, &QAction::triggered, this, &TWizardPageVideo::VCD1Click);
-    connect(SVCDVCD1, &QAction::triggered, this, &TWizardPageVideo::SVCDVCD1Click);
-    connect(DVD1, &QAction::triggered, this, &TWizardPageVideo::DVD1Click);
-    connect(N3GP1, &QAction::triggered, this, &TWizardPageVideo::N3GP1Click);
-    connect(MP41, &QAction::triggered, this, &TWizardPageVideo::MP41Click);
-    connect(WMV1, &QAction::triggered, this, &TWizardPageVideo::WMV1Click);
-    connect(FLV1, &QAction::triggered, this, &TWizardPageVideo::FLV1Click);
-    connect(MOV1, &QAction::triggered, this, &TWizardPageVideo::MOV1Click);
-    connect(AVI1, &QAction::triggered, this, &TWizardPageVideo::AVI1Click);
     connect(wizard.BitBtn67, &QPushButton::clicked, this, &TWizardPageVideo::BitBtn67Click);
-    connect(CheckBox22, &QCheckBox::clicked, this, &TWizardPageVideo::CheckBox22Click);
-    connect(CheckBox26, &QCheckBox::clicked, this, &TWizardPageVideo::CheckBox26Click);
-    connect(CheckBox27, &QCheckBox::clicked, this, &TWizardPageVideo::CheckBox27Click);
-    connect(CheckBox44, &QCheckBox::clicked, this, &TWizardPageVideo::CheckBox44Click);
-    for (QCheckBox* box : {ChkPT3D, ChkBlue3D, ChkGreen3D, ChkYellow3D, ChkLR3D, ChkTB3D})
-        connect(box, &QCheckBox::clicked, this, [this, box] { StereoClick(box); });
     connect(Edit13, &QLineEdit::textChanged, this, &TWizardPageVideo::Edit13Change);
     connect(ComboBox24, &QComboBox::currentTextChanged, this, &TWizardPageVideo::ComboBox24Change);
     connect(CheckBox20, &QCheckBox::clicked, this, [this] { RefVideoInfo(false); });
@@ -193,7 +218,11 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
     ChooseVideoFormat = [](QMenu* menu, const QPoint& pos) { return menu->exec(pos); };
     ChooseLyricFontItem = [](QMenu* menu, const QPoint& pos) { return menu->exec(pos); };
     ChooseVideoOptions = [this](TVideoOptionsKind kind, TVideoFileOptions& options, bool wide) {
-        return AskVideoFileOptions(&wizard_, kind, options, wide, false);
+        // The export draws offscreen, so the largest offscreen frame, not the
+        // screen, bounds the sizes the dialog accepts.
+        if (const int side = EglOffscreenTarget::LargestFrameSide(); side > 0)
+            MaxVideoSize = side;
+        return AskVideoFileOptions(&wizard_, kind, options, wide, !wizard_.OffscreenOutputAvailable);
     };
     ChooseCompressor = [this](TqzAviClass& writer, int& mergeMethod) {
         // An MPEG-4 (Xvid) encoder is preselected, merged by a stream copy;
@@ -229,90 +258,111 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
         ExecModal(form);
         return result;
     };
-    LoadFromSettings();
 }
 
 TWizardPageVideo::~TWizardPageVideo() = default;
 
-void TWizardPageVideo::LoadFromSettings()
+TWizardSettings& TWizardPageVideo::Settings() const
 {
-    const TWizardSettings& s = *wizard_.Settings;
-    loading_ = true;
-    CheckBox20->setChecked(s.CheckBox20);
-    Edit13->setText(s.Edit13);
-    ComboBox24->setEditText(s.Edit13);
-    Ck30->setChecked(s.Ck30);
-    Edit14->setText(s.Edit14);
-    CheckBox22->setChecked(s.CheckBox22);
-    CheckBox26->setChecked(s.CheckBox26);
-    CheckBox27->setChecked(s.CheckBox27);
-    CheckBox44->setChecked(s.CheckBox44);
-    ComboBox25->setCurrentIndex(std::clamp(s.ComboBox25.ItemIndex, 0, 3));
-    ChkPT3D->setChecked(s.ChkPT3D);
-    ChkBlue3D->setChecked(s.ChkBlue3D);
-    ChkGreen3D->setChecked(s.ChkGreen3D);
-    ChkYellow3D->setChecked(s.ChkYellow3D);
-    ChkLR3D->setChecked(s.ChkLR3D);
-    ChkTB3D->setChecked(s.ChkTB3D);
-    loading_ = false;
+    return *wizard_.Settings;
 }
 
-void TWizardPageVideo::SaveToSettings()
+void TWizardPageVideo::Refresh()
 {
-    TWizardSettings& s = *wizard_.Settings;
-    s.CheckBox20 = CheckBox20->isChecked();
-    s.Edit13 = Edit13->text();
-    s.ComboBox24.Text = Edit13->text();
-    s.Ck30 = Ck30->isChecked();
-    s.Edit14 = Edit14->text();
-    s.CheckBox22 = CheckBox22->isChecked();
-    s.CheckBox26 = CheckBox26->isChecked();
-    s.CheckBox27 = CheckBox27->isChecked();
-    s.CheckBox44 = CheckBox44->isChecked();
-    s.ComboBox25.ItemIndex = ComboBox25->currentIndex();
-    s.ComboBox25.Text = ComboBox25->currentText();
-    s.ChkPT3D = ChkPT3D->isChecked();
-    s.ChkBlue3D = ChkBlue3D->isChecked();
-    s.ChkGreen3D = ChkGreen3D->isChecked();
-    s.ChkYellow3D = ChkYellow3D->isChecked();
-    s.ChkLR3D = ChkLR3D->isChecked();
-    s.ChkTB3D = ChkTB3D->isChecked();
+    if (binder_)
+        binder_->Refresh();
+}
+
+void TWizardPageVideo::BindControls(TWizardBinder& binder)
+{
+    binder_ = &binder;
+    binder.BindAll(wizard_.PageBody(14));
+    // After the binder: these read the settings the change has just reached.
+    connect(SpinEdit9, &QSpinBox::valueChanged, this, &TWizardPageVideo::SpinEdit9Change);
+    connect(SpinEdit10, &QSpinBox::valueChanged, this, &TWizardPageVideo::SpinEdit10Change);
+}
+
+// ---- Frame rate and frame size -------------------------------------------------------
+
+void TWizardPageVideo::SpinButton1DownClick()
+{
+    Settings().SetText(&TWizardSettings::Edit9, FrameRateDown(Settings().Edit9));
+    Refresh();
+}
+
+void TWizardPageVideo::SpinButton1UpClick()
+{
+    Settings().SetText(&TWizardSettings::Edit9, FrameRateUp(Settings().Edit9));
+    Refresh();
+}
+
+bool TWizardPageVideo::Edit9KeyPress(QChar key) const
+{
+    return FrameRateKeyAccepted(key);
+}
+
+bool TWizardPageVideo::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only digits and backspace reach the frame rate edit; keys without a
+    // character (arrows, delete) are the edit's own.
+    if (watched == Edit9 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Backspace)
+            return false;
+        const QString text = key->text();
+        if (!text.isEmpty() && key->key() != Qt::Key_Delete && !Edit9KeyPress(text.front()))
+            return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TWizardPageVideo::ComboBox5Click()
+{
+    TWizardSettings& s = Settings();
+    int width = s.SpinEdit9, height = s.SpinEdit10;
+    if (VideoFrameSizeOf(ComboBox5->currentIndex(), width, height)) {
+        s.SetValue(&TWizardSettings::SpinEdit9, width);
+        s.SetValue(&TWizardSettings::SpinEdit10, height);
+        SpinEdit9Change();
+    } else {
+        SpinEdit9->setEnabled(true);
+        SpinEdit10->setEnabled(true);
+    }
+    Refresh();
+}
+
+void TWizardPageVideo::SpinEdit9Change()
+{
+    TWizardSettings& s = Settings();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QSize area = screen->size();
+    const bool on =
+        SupersamplingForFrameSize(area.width(), area.height(), s.SpinEdit9, s.SpinEdit10, s.CheckBox23Tag == 1);
+    if (s.CheckBox23 != on)
+        s.SetChecked(&TWizardSettings::CheckBox23, on);
+    Refresh();
+}
+
+void TWizardPageVideo::SpinEdit10Change()
+{
+    SpinEdit9Change();
+}
+
+void TWizardPageVideo::SetRenderSize(int width, int height, bool customEntry)
+{
+    TWizardSettings& s = Settings();
+    if (customEntry) {
+        s.SetComboText(&TWizardSettings::ComboBox5, ComboBox5->itemText(VideoFrameSizeCustom));
+        s.ComboBox5.ItemIndex = VideoFrameSizeCustom;
+    }
+    s.SetValue(&TWizardSettings::SpinEdit9, width);
+    s.SetValue(&TWizardSettings::SpinEdit10, height);
+    SpinEdit9Change();
 }
 
 // ---- Small handlers ------------------------------------------------------------------
-
-void TWizardPageVideo::CheckBox22Click()
-{
-    if (CheckBox22->isChecked())
-        CheckBox26->setChecked(false);
-}
-
-void TWizardPageVideo::CheckBox26Click()
-{
-    if (CheckBox26->isChecked())
-        CheckBox22->setChecked(false);
-}
-
-void TWizardPageVideo::CheckBox27Click()
-{
-    if (CheckBox27->isChecked())
-        CheckBox44->setChecked(false);
-}
-
-void TWizardPageVideo::CheckBox44Click()
-{
-    if (CheckBox44->isChecked())
-        CheckBox27->setChecked(false);
-}
-
-void TWizardPageVideo::StereoClick(QCheckBox* box)
-{
-    if (!box->isChecked())
-        return;
-    for (QCheckBox* other : {ChkPT3D, ChkBlue3D, ChkGreen3D, ChkYellow3D, ChkLR3D, ChkTB3D})
-        if (other != box)
-            other->setChecked(false);
-}
 
 void TWizardPageVideo::Edit13Change()
 {
@@ -324,7 +374,7 @@ void TWizardPageVideo::ComboBox24Change()
 {
     if (Edit13->text() != ComboBox24->currentText())
         Edit13->setText(ComboBox24->currentText());
-    if (loading_ || !ComboBox24->hasFocus())
+    if (!ComboBox24->hasFocus())
         return;
     Edit14->setText(FindLyricsFile(Edit13->text(), QString(), TLyricLookup::Wizard));
     Ck30->setChecked(QFileInfo::exists(Edit14->text()));
@@ -365,10 +415,10 @@ TVideoLength TWizardPageVideo::VideoLength() const
     input.EndAnimation = s.CheckBox42 && QFileInfo::exists(s.ComboBox28.Text);
     if (input.EndAnimation)
         input.EndAnimationMs = AnimationPlayLength(s.ComboBox28.Text);
-    if (CheckBox20->isChecked() && QFileInfo::exists(Edit13->text()))
-        input.MusicLengthMs = GetAudioLength(Edit13->text());
-    input.ExtendVideoByMusic = CheckBox22->isChecked();
-    input.CutVideoByMusic = CheckBox44->isChecked();
+    if (s.CheckBox20 && QFileInfo::exists(s.Edit13))
+        input.MusicLengthMs = GetAudioLength(s.Edit13);
+    input.ExtendVideoByMusic = s.CheckBox22;
+    input.CutVideoByMusic = s.CheckBox44;
     return AcAviFrameCount(input);
 }
 
@@ -384,14 +434,16 @@ void TWizardPageVideo::RefreshLengthLine(bool showAdvice)
 {
     const TVideoLength length = VideoLength();
     QString text = QStringLiteral("Video length: ") + FormatPlayTime(length.AlbumLengthMs);
-    if (CheckBox20->isChecked() && QFileInfo::exists(Edit13->text())) {
-        const int audio = GetAudioLength(Edit13->text());
+    const TWizardSettings& s = Settings();
+    if (s.CheckBox20 && QFileInfo::exists(s.Edit13)) {
+        const int audio = GetAudioLength(s.Edit13);
         if (audio < 10) {
             ShowMessage(&wizard_,
                         QStringLiteral("You set the background sound file format is not correct, do not work "
                                        "correctly, please reset it qualified the background sound file."),
                         MsgIcon::Error);
-            CheckBox20->setChecked(false);
+            Settings().SetChecked(&TWizardSettings::CheckBox20, false);
+            Refresh();
             RefVideoInfo(false);
             return;
         }
@@ -513,29 +565,59 @@ bool TWizardPageVideo::CheckPage()
 
 void TWizardPageVideo::BitBtn67Click()
 {
+    // The page shows the settings as they are now, whatever set them meanwhile.
+    Refresh();
     if (!CheckPage())
         return;
     QPushButton* button = wizard_.BitBtn67;
     const QPoint pos = button->mapToGlobal(QPoint(0, button->height()));
-    if (QAction* chosen = ChooseVideoFormat ? ChooseVideoFormat(PopupMenu3, pos) : nullptr)
-        chosen->trigger();
+    QAction* chosen = ChooseVideoFormat ? ChooseVideoFormat(PopupMenu3, pos) : nullptr;
+    // The menu only picks the format and the command runs here, once: the
+    // items' own triggered signals are left unconnected, since the menu fires
+    // them as well when the user picks one.
+    const std::pair<QAction*, void (TWizardPageVideo::*)()> commands[] = {
+        {VCD1, &TWizardPageVideo::VCD1Click}, {SVCDVCD1, &TWizardPageVideo::SVCDVCD1Click},
+        {DVD1, &TWizardPageVideo::DVD1Click}, {N3GP1, &TWizardPageVideo::N3GP1Click},
+        {MP41, &TWizardPageVideo::MP41Click}, {WMV1, &TWizardPageVideo::WMV1Click},
+        {FLV1, &TWizardPageVideo::FLV1Click}, {MOV1, &TWizardPageVideo::MOV1Click},
+        {AVI1, &TWizardPageVideo::AVI1Click}};
+    for (const auto& [action, command] : commands)
+        if (chosen && action == chosen) {
+            (this->*command)();
+            return;
+        }
 }
 
 QString TWizardPageVideo::ChooseOutput(const QString& filter, const QString& ext)
 {
-    const QString proposed = GetOkFileName(wizard_.Settings->Edit1) + ext;
+    outputFilter_ = filter;
+    outputExt_ = ext;
+    const QString proposed = GetOkFileName(Settings().Edit1) + ext;
     const QString chosen = wizard_.ChooseSaveFile ? wizard_.ChooseSaveFile(filter, ext, proposed) : QString();
     if (chosen.isEmpty())
         return QString();
     return WithExt(chosen, ext);
 }
 
+bool TWizardPageVideo::AskOtherOutput(const QString& warning, QString& path)
+{
+    ShowMessage(&wizard_, warning, MsgIcon::Warning);
+    const QString chosen = wizard_.ChooseSaveFile
+                               ? wizard_.ChooseSaveFile(outputFilter_, outputExt_, QFileInfo(path).fileName())
+                               : QString();
+    if (chosen.isEmpty())
+        return false;
+    path = WithExt(chosen, outputExt_);
+    VideoOutFile = path;
+    return true;
+}
+
 void TWizardPageVideo::PrepareExport()
 {
-    if (!QFileInfo::exists(Edit13->text()))
-        CheckBox20->setChecked(false);
-    SaveToSettings();
-    TWizardSettings& s = *wizard_.Settings;
+    TWizardSettings& s = Settings();
+    if (!QFileInfo::exists(s.Edit13))
+        s.SetChecked(&TWizardSettings::CheckBox20, false);
+    Refresh();
     Export.Settings = VideoExportSettingsFrom(s, wizard_.Document);
     Export.FrameCount = [this] { return VideoLength(); };
     Export.SaveAlbumInfo = [this](const QString& dat, QString& error) {
@@ -587,13 +669,16 @@ void TWizardPageVideo::PrepareExport()
     };
     Export.Pump = [] { QApplication::processEvents(); };
     Export.ShowGeneratedFile = wizard_.ShowGeneratedFile;
+    Export.AskOtherOutput = [this](const QString& warning, QString& path) { return AskOtherOutput(warning, path); };
     Export.Enb = [this](bool enabled) { wizard_.setEnabled(enabled); };
 }
 
 void TWizardPageVideo::MakeDisc(int kind)
 {
-    if (ChkLR3D->isChecked() || ChkTB3D->isChecked())
-        ComboBox25->setCurrentIndex(3);
+    TWizardSettings& s = Settings();
+    if (s.ChkLR3D || s.ChkTB3D)
+        s.SetComboIndex(&TWizardSettings::ComboBox25, 3);
+    Refresh();
     Export.State.ResampleFrames = false;
     static const char* const Filters[3] = {
         "VCD MPG video file specifications (*.mpg;*.mpeg)|*.mpg;*.mpeg",
@@ -603,23 +688,21 @@ void TWizardPageVideo::MakeDisc(int kind)
     if (out.isEmpty())
         return;
     static constexpr QSize Frames[3] = {{352, 288}, {480, 576}, {720, 576}};
-    TWizardSettings& s = *wizard_.Settings;
-    s.ComboBox5.ItemIndex = VideoFrameSizeCustom;
-    float pixelAspect = 1.0f;
-    const QSize render = DiscRenderSize(kind, ComboBox25->currentIndex(), pixelAspect);
-    s.SpinEdit9 = render.width();
-    s.SpinEdit10 = render.height();
-    s.Edit9 = QStringLiteral("25");
-    if (!s.CheckBox23 && s.CheckBox23Tag == 0)
-        s.CheckBox23 = true;
+    SetRenderSize(Frames[kind].width(), Frames[kind].height(), true);
+    s.SetText(&TWizardSettings::Edit9, QStringLiteral("25"));
     CheckMusic();
+    float pixelAspect = 1.0f;
+    const QSize render = DiscRenderSize(kind, std::clamp(s.ComboBox25.ItemIndex, 0, 3), pixelAspect);
+    SetRenderSize(render.width(), render.height(), true);
+    if (!s.CheckBox23 && s.CheckBox23Tag == 0)
+        s.SetChecked(&TWizardSettings::CheckBox23, true);
     VideoOutFile = out;
     PrepareExport();
     Export.State.PixelAspectX = pixelAspect;
     Export.State.PixelAspectY = 1.0f;
     static constexpr int Video[3] = {1150000, 2516000, 9000000};
-    Export.MakeMPEG(out, Edit13->text(), CheckBox20->isChecked(), kind, Frames[kind].width(), Frames[kind].height(),
-                    25, Video[kind], kind == VideoKindDvd ? 384000 : 224000, kind == VideoKindDvd ? 48000 : 44100);
+    Export.MakeMPEG(out, s.Edit13, s.CheckBox20, kind, Frames[kind].width(), Frames[kind].height(), 25, Video[kind],
+                    kind == VideoKindDvd ? 384000 : 224000, kind == VideoKindDvd ? 48000 : 44100);
 }
 
 void TWizardPageVideo::MakeMuxed(int kind, TVideoOptionsKind optionsKind, const QString& filter, const QString& ext)
@@ -628,15 +711,14 @@ void TWizardPageVideo::MakeMuxed(int kind, TVideoOptionsKind optionsKind, const 
     const QString out = ChooseOutput(filter, ext);
     if (out.isEmpty())
         return;
-    TWizardSettings& s = *wizard_.Settings;
+    TWizardSettings& s = Settings();
     TVideoFileOptions options;
     const bool wide = s.SpinEdit1 > 0 && double(s.SpinEdit2) / s.SpinEdit1 == 0.5625;
     if (!ChooseVideoOptions || !ChooseVideoOptions(optionsKind, options, wide))
         return;
-    s.ComboBox5.ItemIndex = VideoFrameSizeCustom;
-    s.SpinEdit9 = options.Width;
-    s.SpinEdit10 = options.Height;
-    s.Edit9 = QString::number(options.Fps);
+    SetRenderSize(options.Width, options.Height, true);
+    s.SetText(&TWizardSettings::Edit9, QString::number(options.Fps));
+    Refresh();
     CheckMusic();
     VideoOutFile = out;
     PrepareExport();
@@ -645,8 +727,8 @@ void TWizardPageVideo::MakeMuxed(int kind, TVideoOptionsKind optionsKind, const 
     if (optionsKind == TVideoOptionsKind::Phone3gp)
         actualKind = options.AudioCodec == 1 ? VideoKind3gpWb : VideoKind3gpNb;
     const int audioBitrate = static_cast<int>(DelphiRound(options.AudioKbps * 1000.0L));
-    Export.MakeMPEG(out, Edit13->text(), CheckBox20->isChecked(), actualKind, options.Width, options.Height,
-                    options.Fps, options.VideoKbps * 1000, audioBitrate,
+    Export.MakeMPEG(out, s.Edit13, s.CheckBox20, actualKind, options.Width, options.Height, options.Fps,
+                    options.VideoKbps * 1000, audioBitrate,
                     optionsKind == TVideoOptionsKind::Phone3gp ? 8000 : options.SampleRate);
 }
 
@@ -682,11 +764,27 @@ void TWizardPageVideo::MOV1Click()
 
 void TWizardPageVideo::AVI1Click()
 {
-    if (!CheckPage())
-        return;
+    Export.State.ResampleFrames = false;
     const QString out = ChooseOutput(QStringLiteral("AVI Video (*.avi)|*.avi"), QStringLiteral(".avi"));
     if (out.isEmpty())
         return;
+    TForm98 options(&wizard_);
+    if (ExecModal(options) != QDialog::Accepted)
+        return;
+    // The dialog's choices become the page's AVI options for this export.
+    TWizardSettings& s = Settings();
+    const auto take = [](TComboState& state, const QComboBox* box) {
+        state.Text = box->currentText();
+        state.ItemIndex = box->currentIndex();
+    };
+    take(s.ComboBox6, options.ComboBox6);
+    take(s.ComboBox7, options.ComboBox7);
+    take(s.ComboBox8, options.ComboBox8);
+    take(s.ComboBox9, options.ComboBox9);
+    take(s.ComboBox27, options.ComboBox27);
+    SetRenderSize(options.SpinEdit9->value(), options.SpinEdit10->value(), false);
+    s.SetText(&TWizardSettings::Edit9, options.Edit9->text());
+    Refresh();
     CheckMusic();
     VideoOutFile = out;
     PrepareExport();

@@ -4,8 +4,11 @@
 // group, the length line, and the "Generate video..." menu whose formats run
 // the video export.
 //
-// The page mirrors the wizard's settings: the controls are loaded from them
-// and written back before every export.
+// The page's controls are bound to the wizard's settings (BindControls), so
+// what a template, another page or a command sets there is what the page
+// shows and what the export reads. The size, frame rate and supersampling
+// controls form a group that is not shown: the format commands and the AVI
+// options dialog set them. The AVI sound choices live in the settings alone.
 #include "enhanced/VideoExportDriver.h"
 #include "media/VideoFileOptions.h"
 
@@ -23,7 +26,10 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QSpinBox;
 class TForm21;
+class TWizardBinder;
+class TWizardSettings;
 
 class TWizardPageVideo : public QObject {
     Q_OBJECT
@@ -54,6 +60,15 @@ public:
     QLabel* Label68 = nullptr;         // "Add multiple music" (the sound synthesis tool)
     QLabel* Label147 = nullptr;        // "Sound synthesis tool"
     QMenu* PopupMenu3 = nullptr;
+    // The group that is not shown: frame size list, width and height, frame
+    // rate with its up and down buttons, supersampling.
+    QWidget* HiddenGroup = nullptr;
+    QComboBox* ComboBox5 = nullptr;    // the frame sizes, ending with the custom entry
+    QSpinBox* SpinEdit9 = nullptr;     // width
+    QSpinBox* SpinEdit10 = nullptr;    // height
+    QLineEdit* Edit9 = nullptr;        // frame rate text
+    QWidget* SpinButton1 = nullptr;    // its up and down buttons
+    QCheckBox* CheckBox23 = nullptr;   // supersampling
     QAction *VCD1 = nullptr, *SVCDVCD1 = nullptr, *DVD1 = nullptr, *N3GP1 = nullptr, *MP41 = nullptr,
             *WMV1 = nullptr, *FLV1 = nullptr, *MOV1 = nullptr, *AVI1 = nullptr;
 
@@ -90,17 +105,20 @@ public:
     void FLV1Click();
     void MOV1Click();
     void AVI1Click();
-    // The exclusive pairs and the stereo group.
-    void CheckBox22Click();
-    void CheckBox26Click();
-    void CheckBox27Click();
-    void CheckBox44Click();
-    void StereoClick(QCheckBox* box);
     // The stereo depths of background, photos, embellishments, 3D scenes and
     // lyrics through the depth dialog.
     void Button17Click();
     void Edit13Change();
     void ComboBox24Change();
+    // The frame rate buttons and the keys the frame rate edit takes.
+    void SpinButton1DownClick();
+    void SpinButton1UpClick();
+    bool Edit9KeyPress(QChar key) const;
+    // The frame size list; a width or height change switches supersampling
+    // by the frame's size against the screen.
+    void ComboBox5Click();
+    void SpinEdit9Change();
+    void SpinEdit10Change();
 
     // "Set lyrics font...": from the button the menu drops down; from its
     // "Set Font..." item the font dialog edits the video's lyrics font.
@@ -124,18 +142,31 @@ public:
     // The album's play time and frames as the pages stand.
     TVideoLength VideoLength() const;
 
-    void LoadFromSettings();
-    void SaveToSettings();
+    // Ties the page's controls to the settings through the wizard's binder;
+    // the handlers that act on the settings run after the binder took a change.
+    void BindControls(TWizardBinder& binder);
 
     // The export of the last format command.
     TEnhancedVideoExport Export;
     QString VideoOutFile;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     TForm21& wizard_;
-    bool loading_ = false;
+    TWizardBinder* binder_ = nullptr;
+    // The save dialog's filter and extension of the running command; the disk
+    // check offers the same dialog for another place.
+    QString outputFilter_, outputExt_;
+    TWizardSettings& Settings() const;
+    // Shows the settings in the controls after the page changed them.
+    void Refresh();
+    // The render size of a command, with the supersampling rule of a new size.
+    void SetRenderSize(int width, int height, bool customEntry);
     // Shared steps of the format commands; false when cancelled.
     QString ChooseOutput(const QString& filter, const QString& ext);
+    bool AskOtherOutput(const QString& warning, QString& path);
     void PrepareExport();
     bool CheckPage();
     void MakeDisc(int kind);

@@ -9,7 +9,9 @@
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/TForm21.h"
 #include "enhanced/WizardPageSprinkles.h"
+#include "enhanced/WizardPageVideo.h"
 #include "enhanced/WizardSettings.h"
+#include "gl/GlTarget.h"
 #include "gl/qzSlideClass.h"
 #include "media/WaveMix.h"
 #include "platform/Folders.h"
@@ -98,6 +100,21 @@ void TWizardPages::WriteBadDrive(int value)
     WriteRegInt(QString::fromLatin1(AppSection), QStringLiteral("BadDrive"), value);
 }
 
+void TWizardPages::TakeOverEngineLimits()
+{
+    TWizardSettings* s = Binder.Settings();
+    TqzSlideClass* engine = Preview.PreviewSlide.get();
+    if (!s || !engine)
+        return;
+    if (engine->MaxTexSize > 0)
+        MaxVideoSize = engine->MaxTexSize;
+    Form->OffscreenOutputAvailable = engine->Target && engine->Target->Capabilities().MaxRenderbufferSize > 0;
+    s->CheckBox45Enabled = engine->MultisampleSupported;
+    if (s->CheckBox45Enabled)
+        s->SetChecked(&TWizardSettings::CheckBox45, true);
+    Binder.Refresh();
+}
+
 bool TWizardPages::StartPreview(QFrame* panel, bool retry)
 {
     // A form not on screen has no window to draw into: the preview starts
@@ -171,6 +188,11 @@ void TWizardPages::EnterPage(int panel, int from)
     case 15:
         if (from == 9)
             PlayGuidedTip(QStringLiteral("ShowAboutKLOK"), QStringLiteral("014.mp3"));
+        break;
+    case 14:
+        // The length line follows what the other pages changed.
+        if (Form->VideoPage)
+            Form->VideoPage->RefVideoInfo(false);
         break;
     default:
         break;

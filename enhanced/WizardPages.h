@@ -258,6 +258,10 @@ private:
     bool PageVisible(int panel) const;
     // Starts the preview on a page's panel when the form is on screen.
     bool StartPreview(QFrame* panel, bool retry);
+    // After a preview started on the way forward: the engine's largest
+    // texture, its offscreen drawing and its multisampling become the
+    // wizard's video limits and the "Anti-aliasing" box.
+    void TakeOverEngineLimits();
     void EnterLoadingPage(bool retry);
     void EnterBackgroundPage(int from);
     void ApplyModeControls();

@@ -181,6 +181,22 @@ bool EglOffscreenTarget::Create(int width, int height, int samples)
     return true;
 }
 
+int EglOffscreenTarget::LargestFrameSide()
+{
+    static const int side = [] {
+        EglOffscreenTarget probe(16, 16);
+        if (!probe.IsValid())
+            return 0;
+        GlCurrentGuard guard(probe);
+        if (!guard)
+            return 0;
+        GLint viewport[2] = {0, 0};
+        glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+        return std::max(0, std::min({probe.Capabilities().MaxRenderbufferSize, int(viewport[0]), int(viewport[1])}));
+    }();
+    return side;
+}
+
 bool EglOffscreenTarget::CreateFramebuffer(int samples)
 {
     ClearGlErrors();

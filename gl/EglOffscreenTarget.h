@@ -23,6 +23,11 @@ public:
     // Releases the framebuffers, the context and our use of the display.
     void Destroy();
 
+    // The largest frame side an offscreen target can have on this machine
+    // (the driver's renderbuffer and viewport limits), measured once on a
+    // small target; 0 when no offscreen target can be made.
+    static int LargestFrameSide();
+
     bool IsValid() const override { return context_ != nullptr && fbo_ != 0; }
     int Width() const override { return width_; }
     int Height() const override { return height_; }

@@ -1,5 +1,7 @@
 #include "media/AviCompressorDialog.h"
 
+#include "platform/ModalDialog.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -134,9 +136,11 @@ void TAviCompressorDialog::CheckBox1Click()
 
 bool TqzAviClass::ChooseCompressor(QWidget* parentWindow)
 {
+    // The dialog opens on the writer's options, so a caller's preselection is
+    // what the user sees first.
     TAviCompressorDialog dialog(parentWindow);
-    dialog.SetOptions(TAviCompressorOptions{});
-    if (dialog.exec() != QDialog::Accepted)
+    dialog.SetOptions(CompressOptions);
+    if (ExecModal(dialog) != QDialog::Accepted)
         return false;
     CompressOptions = dialog.Options();
     return true;

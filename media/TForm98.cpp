@@ -21,21 +21,21 @@ TForm98::TForm98(QWidget* owner) : QDialog(owner)
         box->setCurrentText(chosen);
         return box;
     };
-    ComboBox1 = combo("ComboBox1", {QStringLiteral("PCM"), QStringLiteral("MP2"), QStringLiteral("MP3")},
+    ComboBox6 = combo("ComboBox6", {QStringLiteral("PCM"), QStringLiteral("MP2"), QStringLiteral("MP3")},
                       QStringLiteral("MP3"));
     QStringList rates;
     for (int kbps : {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320})
         rates << QStringLiteral("%1 kbps").arg(kbps);
-    ComboBox2 = combo("ComboBox2", rates, QStringLiteral("128 kbps"));
-    ComboBox3 = combo("ComboBox3",
+    ComboBox7 = combo("ComboBox7", rates, QStringLiteral("128 kbps"));
+    ComboBox8 = combo("ComboBox8",
                       {QStringLiteral("22050 Hz"), QStringLiteral("32000 Hz"), QStringLiteral("44100 Hz"),
                        QStringLiteral("48000 Hz")},
                       QStringLiteral("44100 Hz"));
-    ComboBox4 = combo("ComboBox4", {QStringLiteral("Single channel"), QStringLiteral("Dual-channel")},
+    ComboBox9 = combo("ComboBox9", {QStringLiteral("Single channel"), QStringLiteral("Dual-channel")},
                       QStringLiteral("Dual-channel"));
-    ComboBox5 = combo("ComboBox5", {QStringLiteral("Synthetic method 1"), QStringLiteral("Synthesis method 2")},
+    ComboBox27 = combo("ComboBox27", {QStringLiteral("Synthetic method 1"), QStringLiteral("Synthesis method 2")},
                       QStringLiteral("Synthetic method 1"));
-    ComboBox6 = combo("ComboBox6", VideoSizeTexts() + QStringList{QStringLiteral("自定义")},
+    ComboBox5 = combo("ComboBox5", VideoSizeTexts() + QStringList{QStringLiteral("自定义")},
                       QStringLiteral("800 x 600"));
     const auto spin = [this](const char* name, int value) {
         auto* box = new QSpinBox(this);
@@ -44,21 +44,21 @@ TForm98::TForm98(QWidget* owner) : QDialog(owner)
         box->setValue(value);
         return box;
     };
-    SpinEdit1 = spin("SpinEdit1", 800);
-    SpinEdit2 = spin("SpinEdit2", 600);
-    Edit1 = new QLineEdit(QStringLiteral("25"), this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    form->addRow(QStringLiteral("Audio Codec:"), ComboBox1);
-    form->addRow(QStringLiteral("Audio Quality:"), ComboBox2);
-    form->addRow(QStringLiteral("Audio Sampling rate:"), ComboBox3);
-    form->addRow(QStringLiteral("Audio channels:"), ComboBox4);
-    form->addRow(QString(), ComboBox5);
-    form->addRow(QStringLiteral("Video Size:"), ComboBox6);
+    SpinEdit9 = spin("SpinEdit9", 800);
+    SpinEdit10 = spin("SpinEdit10", 600);
+    Edit9 = new QLineEdit(QStringLiteral("25"), this);
+    Edit9->setObjectName(QStringLiteral("Edit9"));
+    form->addRow(QStringLiteral("Audio Codec:"), ComboBox6);
+    form->addRow(QStringLiteral("Audio Quality:"), ComboBox7);
+    form->addRow(QStringLiteral("Audio Sampling rate:"), ComboBox8);
+    form->addRow(QStringLiteral("Audio channels:"), ComboBox9);
+    form->addRow(QString(), ComboBox27);
+    form->addRow(QStringLiteral("Video Size:"), ComboBox5);
     auto* size = new QHBoxLayout;
-    size->addWidget(SpinEdit1);
-    size->addWidget(SpinEdit2);
+    size->addWidget(SpinEdit9);
+    size->addWidget(SpinEdit10);
     form->addRow(QString(), size);
-    form->addRow(QStringLiteral("Fps:"), Edit1);
+    form->addRow(QStringLiteral("Fps:"), Edit9);
     BitBtn1 = new QPushButton(QStringLiteral("&Ok"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setDefault(true);
@@ -69,19 +69,19 @@ TForm98::TForm98(QWidget* owner) : QDialog(owner)
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);
     form->addRow(buttons);
-    connect(ComboBox6, &QComboBox::activated, this, &TForm98::ComboBox6Change);
+    connect(ComboBox5, &QComboBox::activated, this, &TForm98::ComboBox5Change);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm98::ComboBox6Change()
+void TForm98::ComboBox5Change()
 {
     // The last item leaves the numbers to the user.
-    if (ComboBox6->currentIndex() != ComboBox6->count() - 1)
-        if (const std::optional<QSize> size = ParseVideoSize(ComboBox6->currentText())) {
-            SpinEdit1->setValue(size->width());
-            SpinEdit2->setValue(size->height());
+    if (ComboBox5->currentIndex() != ComboBox5->count() - 1)
+        if (const std::optional<QSize> size = ParseVideoSize(ComboBox5->currentText())) {
+            SpinEdit9->setValue(size->width());
+            SpinEdit10->setValue(size->height());
         }
-    SpinEdit1->setEnabled(true);
-    SpinEdit2->setEnabled(true);
+    SpinEdit9->setEnabled(true);
+    SpinEdit10->setEnabled(true);
 }

@@ -12,18 +12,19 @@ class TForm98 : public QDialog {
 public:
     explicit TForm98(QWidget* owner = nullptr);
 
-    QComboBox* ComboBox1; // "Audio Codec:"
-    QComboBox* ComboBox2; // "Audio Quality:"
-    QComboBox* ComboBox3; // "Audio Sampling rate:"
-    QComboBox* ComboBox4; // "Audio channels:"
-    QComboBox* ComboBox5; // the mixing method
-    QComboBox* ComboBox6; // "Video Size:", ending with the custom item
-    QSpinBox* SpinEdit1;  // width
-    QSpinBox* SpinEdit2;  // height
-    QLineEdit* Edit1;     // "Fps:"
+    // The names are those of the video page's options that take the choices.
+    QComboBox* ComboBox6;  // "Audio Codec:"
+    QComboBox* ComboBox7;  // "Audio Quality:"
+    QComboBox* ComboBox8;  // "Audio Sampling rate:"
+    QComboBox* ComboBox9;  // "Audio channels:"
+    QComboBox* ComboBox27; // the mixing method
+    QComboBox* ComboBox5;  // "Video Size:", ending with the custom item
+    QSpinBox* SpinEdit9;   // width
+    QSpinBox* SpinEdit10;  // height
+    QLineEdit* Edit9;      // "Fps:"
     QPushButton* BitBtn1; // "&Ok"
     QPushButton* BitBtn2; // "&Cancel"
 
 public slots:
-    void ComboBox6Change();
+    void ComboBox5Change();
 };

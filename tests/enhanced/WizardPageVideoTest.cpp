@@ -20,6 +20,12 @@
 
 #include <QTreeWidget>
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -110,18 +116,62 @@ TEST_F(WizardPageVideoTest, ExclusivePairsAndTheStereoGroup)
     ASSERT_NE(page, nullptr);
     page->CheckBox26->setChecked(true);
     page->CheckBox22->setChecked(true);
-    page->CheckBox22Click();
     EXPECT_FALSE(page->CheckBox26->isChecked());
+    EXPECT_TRUE(settings.CheckBox22);
+    EXPECT_FALSE(settings.CheckBox26);
     page->CheckBox44->setChecked(true);
-    page->CheckBox44Click();
     EXPECT_FALSE(page->CheckBox27->isChecked());
     page->ChkLR3D->setChecked(true);
-    page->StereoClick(page->ChkLR3D);
     for (QCheckBox* other : {page->ChkPT3D, page->ChkBlue3D, page->ChkGreen3D, page->ChkYellow3D, page->ChkTB3D})
         EXPECT_FALSE(other->isChecked()) << other->objectName().toStdString();
     page->ChkLR3D->setChecked(false);
-    page->StereoClick(page->ChkLR3D);
     EXPECT_FALSE(page->ChkPT3D->isChecked()) << "unticking changes nothing else";
+}
+
+// The group that is not shown: the frame rate buttons and keys, the frame
+// size list, and supersampling switched by the size against the screen.
+TEST_F(WizardPageVideoTest, FrameRateAndSizeControlsFollowTheirRules)
+{
+    ASSERT_NE(page, nullptr);
+    auto* up = page->SpinButton1->findChild<QToolButton*>("SpinButton1Up");
+    auto* down = page->SpinButton1->findChild<QToolButton*>("SpinButton1Down");
+    ASSERT_TRUE(up && down);
+    struct RateCase { const char* text; QToolButton* button; const char* after; };
+    for (const RateCase c : {RateCase{"29.97", up, "30"}, {"29.97", down, "29"}, {"1", down, "1"},
+                             {"1000", up, "1000"}, {"24", up, "25"}}) {
+        settings.SetText(&TWizardSettings::Edit9, c.text);
+        c.button->click();
+        EXPECT_EQ(settings.Edit9, c.after) << c.text;
+        EXPECT_EQ(page->Edit9->text(), c.after) << c.text;
+    }
+    page->Edit9->clear();
+    QTest::keyClicks(page->Edit9, "2x.5");
+    EXPECT_EQ(settings.Edit9, "25") << "only digits reach the edit";
+    QTest::keyClick(page->Edit9, Qt::Key_Backspace);
+    EXPECT_EQ(settings.Edit9, "2");
+
+    // The user once ticked supersampling: the size decides from now on.
+    page->CheckBox23->setChecked(true);
+    ASSERT_EQ(settings.CheckBox23Tag, 0);
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    struct SizeCase { int index; int width, height; };
+    for (const SizeCase c : {SizeCase{5, 400, 300}, {9, 640, 480}, {0, 200, 150}}) {
+        page->ComboBox5->setCurrentIndex(c.index);
+        emit page->ComboBox5->activated(c.index);
+        EXPECT_EQ(settings.SpinEdit9, c.width);
+        EXPECT_EQ(settings.SpinEdit10, c.height);
+        const bool expected = screen.width() >= 2 * c.width && screen.height() >= 2 * c.height && c.width < 640;
+        EXPECT_EQ(settings.CheckBox23, expected) << c.width;
+        EXPECT_EQ(page->CheckBox23->isChecked(), expected) << c.width;
+    }
+    // Switched off by the user, it stays off whatever the size.
+    page->CheckBox23->setChecked(false);
+    page->SpinEdit9->setValue(300);
+    EXPECT_FALSE(settings.CheckBox23);
+    page->ComboBox5->setCurrentIndex(16);
+    emit page->ComboBox5->activated(16);
+    EXPECT_EQ(settings.SpinEdit9, 300) << "the custom entry leaves the size";
+    EXPECT_TRUE(page->SpinEdit9->isEnabled());
 }
 
 TEST_F(WizardPageVideoTest, LengthLineShowsTheAlbumAndTheMusic)
@@ -225,7 +275,8 @@ TEST_F(WizardPageVideoTest, SupersampledVideoGetsTheCaptionPagesCaptionAtItsTop)
     ScriptedMessages messages;
     settings.Ck1 = true;
     settings.CorBox1 = RgbColor(255, 0, 0);
-    settings.CheckBox23 = true;
+    // Ticked by the user: a small frame keeps it ticked.
+    settings.SetChecked(&TWizardSettings::CheckBox23, true, true);
     std::vector<TFrameSourceRequest> requests;
     page->MakeFrameSource = [&](const TFrameSourceRequest& request) {
         requests.push_back(request);

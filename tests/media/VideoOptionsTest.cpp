@@ -290,17 +290,17 @@ TEST(TForm46Test, SizeRateAndCodecFollowTheChoices)
 TEST(TForm98Test, SizeItemsFillTheSpinEditsAndCustomLeavesThem)
 {
     TForm98 form;
-    EXPECT_EQ(form.ComboBox1->currentText(), "MP3");
-    EXPECT_EQ(form.ComboBox2->currentText(), "128 kbps");
-    EXPECT_EQ(form.ComboBox6->currentText(), "800 x 600");
-    EXPECT_EQ(form.ComboBox6->itemText(form.ComboBox6->count() - 1), "自定义");
-    form.ComboBox6->setCurrentText(QStringLiteral("1280 x 720"));
-    form.ComboBox6Change();
-    EXPECT_EQ(form.SpinEdit1->value(), 1280);
-    EXPECT_EQ(form.SpinEdit2->value(), 720);
-    form.ComboBox6->setCurrentIndex(form.ComboBox6->count() - 1);
-    form.ComboBox6Change();
-    EXPECT_EQ(form.SpinEdit1->value(), 1280);
-    EXPECT_TRUE(form.SpinEdit1->isEnabled());
-    EXPECT_TRUE(form.SpinEdit2->isEnabled());
+    EXPECT_EQ(form.ComboBox6->currentText(), "MP3");
+    EXPECT_EQ(form.ComboBox7->currentText(), "128 kbps");
+    EXPECT_EQ(form.ComboBox5->currentText(), "800 x 600");
+    EXPECT_EQ(form.ComboBox5->itemText(form.ComboBox5->count() - 1), "自定义");
+    form.ComboBox5->setCurrentText(QStringLiteral("1280 x 720"));
+    form.ComboBox5Change();
+    EXPECT_EQ(form.SpinEdit9->value(), 1280);
+    EXPECT_EQ(form.SpinEdit10->value(), 720);
+    form.ComboBox5->setCurrentIndex(form.ComboBox5->count() - 1);
+    form.ComboBox5Change();
+    EXPECT_EQ(form.SpinEdit9->value(), 1280);
+    EXPECT_TRUE(form.SpinEdit9->isEnabled());
+    EXPECT_TRUE(form.SpinEdit10->isEnabled());
 }
