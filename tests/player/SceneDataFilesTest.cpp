@@ -574,7 +574,8 @@ TEST_F(SceneDataFilesTest, AnimatedBackgroundsAreReferencedOrConverted)
     }
     struct Case {
         bool NoDialog;
-        int Answer;   // -1 no dialog installed, 0 closed, 1 converted, 2 converted under a name too long
+        int Answer;   // -1 no dialog installed, 0 closed, 1 converted, 2 converted under a name too long,
+                      // 3 not offered (the wizard exports video)
         int HasMedia;
         QString Name;
         std::uint32_t Size;
@@ -586,6 +587,7 @@ TEST_F(SceneDataFilesTest, AnimatedBackgroundsAreReferencedOrConverted)
         {false, 0, 0, "", 0},
         {false, 1, 1, qzv, 1234},
         {false, 2, 0, "", 0},
+        {false, 3, 1, gif, 0},
     };
     for (const Case& c : cases) {
         int asked = 0;
@@ -595,8 +597,10 @@ TEST_F(SceneDataFilesTest, AnimatedBackgroundsAreReferencedOrConverted)
                 ++asked;
                 EXPECT_EQ(source, gif);
                 EXPECT_TRUE(target.endsWith(QLatin1String("moving.qzv"))) << target.toStdString();
+                if (c.Answer == 3)
+                    return TVideoOffer::NotOffered;
                 target = c.Answer == 2 ? longName : qzv;
-                return c.Answer != 0;
+                return c.Answer == 0 ? TVideoOffer::Declined : TVideoOffer::Converted;
             };
         int index = 0;
         ASSERT_TRUE(WriteStageFile(File(), option, true, c.NoDialog, index, hooks));
