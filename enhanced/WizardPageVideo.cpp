@@ -346,24 +346,8 @@ QString TWizardPageVideo::FormatPlayTime(int ms)
 
 TVideoLength TWizardPageVideo::VideoLength() const
 {
-    const TWizardSettings& s = *wizard_.Settings;
-    TVideoLengthInput input;
-    input.FrameRateText = s.Edit9;
-    if (wizard_.Document) {
-        for (const TPlaybackRow& row : wizard_.Document->LV1) {
-            QStringList sub;
-            for (int i = 0; i < 6; ++i)
-                sub << row.SubItem(i);
-            input.Photos.push_back(PlaybackRowTimes(sub));
-        }
-    }
-    input.HideAndShowTogether = s.CheckBox30;
-    input.StartAnimation = s.CK8 && QFileInfo::exists(s.Edit3);
-    if (input.StartAnimation)
-        input.StartAnimationMs = AnimationPlayLength(s.Edit3);
-    input.EndAnimation = s.CheckBox42 && QFileInfo::exists(s.ComboBox28.Text);
-    if (input.EndAnimation)
-        input.EndAnimationMs = AnimationPlayLength(s.ComboBox28.Text);
+    TVideoLengthInput input = AlbumLengthInput(wizard_.Document, *wizard_.Settings);
+    // The music as the page shows it.
     if (CheckBox20->isChecked() && QFileInfo::exists(Edit13->text()))
         input.MusicLengthMs = GetAudioLength(Edit13->text());
     input.ExtendVideoByMusic = CheckBox22->isChecked();
@@ -452,7 +436,7 @@ void TWizardPageVideo::N24Click()
     TTimelineOptions options;
     options.ShowStartAnimation = s.CK8;
     options.StartAnimation = s.Edit3;
-    options.StartAnimationMs = s.CK8 && QFileInfo::exists(s.Edit3) ? AnimationPlayLength(s.Edit3) : 0;
+    options.StartAnimationMs = s.CK8 && QFileInfo::exists(s.Edit3) ? AcPTDHTM(s) : 0;
     options.HideTogether = s.CheckBox30;
     options.ShowEndAnimation = s.CheckBox42;
     options.EndAnimation = s.ComboBox28.Text;
