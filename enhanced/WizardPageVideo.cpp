@@ -5,6 +5,7 @@
 #include "enhanced/AlbumDataWriter.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/EnhancedPackage.h"
+#include "enhanced/PictureLoader.h"
 #include "enhanced/TForm21.h"
 #include "enhanced/SupersampledCaption.h"
 #include "enhanced/TimelineMarks.h"
@@ -478,6 +479,15 @@ bool TWizardPageVideo::CheckPage()
     }
     if (!QFileInfo::exists(s.Edit3))
         s.CK8 = false;
+    if (!QFileInfo::exists(s.Edit4))
+        s.Ck12 = false;
+    if (s.Ck12 && !Checkpicfile(s.Edit4)) {
+        ShowMessage(&wizard_,
+                    QStringLiteral("You set the background image file, the file may be corrupted or incorrectly "
+                                   "formatted and unreadable correct, replace it with another background image."),
+                    MsgIcon::Error);
+        return false;
+    }
     if (CheckBox20->isChecked() && !QFileInfo::exists(Edit13->text())) {
         ShowMessage(&wizard_, QStringLiteral("Please set the right background music file location."), MsgIcon::Error);
         Edit13->setFocus();
