@@ -17,6 +17,7 @@
 #include "imaging/kdImageText.h"
 #include "imaging/kdImageVcl.h"
 #include "imaging/kdLayerRecords.h"
+#include "media/MusicPreparation.h"
 #include "media/TempFiles.h"
 #include "platform/BmpStream.h"
 #include "platform/DelphiMath.h"
@@ -232,7 +233,14 @@ void TWrite::AddEndAnimationLayers()
     const QString endFile = s.ComboBox28.Text;
     if (!s.CheckBox42 || endFile.isEmpty() || !QFileInfo(endFile).isFile())
         return;
-    const int endMs = AnimationPlayLength(endFile);
+    const int endMs = AcPWDHTM(s);
+    const int startMs = s.CK8 && QFileInfo(s.Edit3).isFile() ? AcPTDHTM(s) : 0;
+    // In video mode the music may lengthen or shorten the video; the end
+    // animation then ends with the music. The album's own length is taken
+    // before the last photo gives its hiding to the end animation.
+    const bool music = s.Tag == 100 && s.CheckBox20 && QFileInfo(s.Edit13).isFile();
+    const int albumMs = music ? AcAviFrameCount(AlbumLengthInput(&doc, s)).AlbumLengthMs : 0;
+    const int audioMs = music ? GetAudioLength(s.Edit13) : 0;
     const bool together = s.Tag == 100 && s.CheckBox30;
     const int photos = doc.PhotoCount();
     TMediaLayerContext context = AlbumMediaLayerContext(s.SpinEdit1, s.SpinEdit2);
@@ -249,8 +257,22 @@ void TWrite::AddEndAnimationLayers()
     r.AutoZoomEx = 1;
     if (together)
         r.AutoHide = 1;
-    if (!doc.LV1.empty())
+    QString lastHideTM;
+    if (!doc.LV1.empty()) {
+        lastHideTM = doc.LV1.back().HideTM;
         doc.LV1.back().HideTM = SecondsText(endMs) + QStringLiteral(" s");
+    }
+    if (music && audioMs > 0) {
+        const bool extend = s.CheckBox22 && albumMs < audioMs;
+        const bool cut = s.CheckBox44 && audioMs < albumMs;
+        if (extend || cut) {
+            r.ShowTime = 1;
+            r.ShowTimeValue = std::max(0, audioMs - endMs - startMs);
+        }
+        // Photos go on showing until the end animation comes.
+        if (extend && !doc.LV1.empty())
+            doc.LV1.back().HideTM = lastHideTM;
+    }
 
     const QString sceneFile = s.ListBox2Hint;
     if (s.ListBox2ItemIndex > 0 && !sceneFile.isEmpty() && QFileInfo(sceneFile).isFile()) {

@@ -4,6 +4,7 @@
 #include "media/TempFiles.h"
 #include "platform/Bitmap.h"
 #include "platform/BmpStream.h"
+#include "platform/Folders.h"
 
 #include <QFile>
 
@@ -19,6 +20,16 @@ bool LoadPicture(const QString& fileName, Bitmap& bitmap)
         return false;
     bitmap = std::move(decoded);
     return true;
+}
+
+bool Checkpicfile(const QString& fileName)
+{
+    const QString ext = LowerFileExt(fileName);
+    if (ext != QLatin1String(".bmp") && ext != QLatin1String(".jpg") && ext != QLatin1String(".jpeg")
+        && ext != QLatin1String(".gif"))
+        return true;
+    Bitmap picture;
+    return LoadPicture(fileName, picture);
 }
 
 bool ConvertPngToBmp(const QString& pngFile, QString& bmpFile)

@@ -16,6 +16,10 @@ class Bitmap;
 // alpha channel. False, and bitmap left as it was, when it cannot be read.
 bool LoadPicture(const QString& fileName, Bitmap& bitmap);
 
+// Whether a picture the album shows can be read: a ".bmp", ".jpg", ".jpeg"
+// or ".gif" file must decode; files of any other kind are not looked at.
+bool Checkpicfile(const QString& fileName);
+
 // Writes the picture of pngFile as a BMP (with its alpha channel when it has
 // one) into a new temporary file of ours, registered for deletion at exit.
 // False and "" when the picture cannot be read or written.

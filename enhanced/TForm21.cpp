@@ -88,19 +88,19 @@ TForm21::TForm21(QWidget* owner) : QDialog(owner), ownSettings_(std::make_unique
     savedOnDone_ = FFmpegOnDone;
     savedOnProgress_ = FFmpegOnProgress;
     // A scene's video background is offered for conversion while the wizard
-    // is open, except in video mode.
+    // is open; in video mode the renderer plays it from its own file.
     SceneFileHooks().ConvertVideo = [this](const QString& source, QString& target) {
         if (Settings && Settings->Tag == WizardVideoTag)
-            return false;
+            return TVideoOffer::NotOffered;
         QApplication::processEvents();
         TForm63 form(this);
         form.Label2->setText(QStringLiteral("Source video file (the scene video background):"));
         form.Label3->setText(source);
         form.Edit1->setText(target);
         if (form.exec() != QDialog::Accepted)
-            return false;
+            return TVideoOffer::Declined;
         target = form.Edit1->text();
-        return true;
+        return TVideoOffer::Converted;
     };
     FormCreate();
 }

@@ -189,8 +189,9 @@ public:
     std::function<void(const QString& fileName)> ShowGeneratedFile;
     // Offers to convert a video the album starts with or shows behind it to
     // the player's own video format: the source, the dialog's label, the
-    // proposed target. The converted file, or "" when the user declined. Not
-    // set: videos are used as they are.
+    // proposed target. The converted file, or "" when the user declined. By
+    // default the conversion dialog TForm63; not set: videos are used as they
+    // are.
     std::function<QString(const QString& source, const QString& label, const QString& target)> OfferVideoConversion;
 
     void BitBtn55Click();

@@ -11,6 +11,7 @@
 #include "enhanced/WizardSettings.h"
 #include "media/FFmpegRunner.h"
 #include "media/TempFiles.h"
+#include "media/VideoConversionDialogs.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
@@ -83,6 +84,17 @@ void TForm21::BuildGeneratePage()
     };
     ShowGeneratedFile = [](const QString& fileName) { ShowFileInFolder(fileName); };
     SaveAlbumInfo = [this](const QString& datFile, QString& errorText) { return WriteAlbumData(datFile, errorText); };
+    // A video the package starts with or shows behind the album goes into it
+    // in the player's own format, once the user converted it.
+    OfferVideoConversion = [this](const QString& source, const QString& label, const QString& target) {
+        TForm63 form(this);
+        form.Label2->setText(label);
+        form.Label3->setText(source);
+        form.Edit1->setText(target);
+        if (form.exec() != QDialog::Accepted)
+            return QString();
+        return form.Edit1->text();
+    };
 
     QWidget* body = PageBody(13);
     auto* grid = new QGridLayout(body);

@@ -1,7 +1,10 @@
 #include "enhanced/VideoLength.h"
 
 #include "app/PictureRoutines.h"
+#include "enhanced/EnhancedDocument.h"
 #include "enhanced/MediaPreparation.h"
+#include "enhanced/WizardSettings.h"
+#include "gl/SceneFile.h"
 #include "media/GifFrames.h"
 #include "media/VideoReader.h"
 #include "platform/DelphiMath.h"
@@ -17,8 +20,6 @@
 #include <limits>
 
 namespace {
-
-constexpr int DefaultEffectTimeMs = 1500;
 
 int ClampMs(long double ms)
 {
@@ -162,10 +163,14 @@ int AnimationPlayLength(const QString& fileName, int sceneMs)
         qint64 sum = 0;
         for (const int delay : gif.Delays)
             sum += delay;
-        return ClampMs(sum);
+        // The player plays the additional scene to its end over any start
+        // animation, so every kind that loads lasts at least the scene.
+        return std::max(ClampMs(sum), std::max(sceneMs, 0));
     }
-    if (ext == QLatin1String(".bmpex"))
-        return std::max(0, ClampMs(BmpexPlayLength(fileName)));
+    if (ext == QLatin1String(".bmpex")) {
+        const qint64 sum = BmpexPlayLength(fileName);
+        return sum < 0 ? 0 : std::max(ClampMs(sum), std::max(sceneMs, 0));
+    }
 
     int kind = -1, frameWidth = 0, frameHeight = 0, delay = 0;
     GetActImageInfo(fileName, kind, frameWidth, frameHeight, delay);
@@ -190,6 +195,44 @@ int AnimationPlayLength(const QString& fileName, int sceneMs)
         reader.Close();
     }
     return std::max(ClampMs(length), std::max(sceneMs, 0));
+}
+
+int AcPTDHTM(const TWizardSettings& s)
+{
+    const int sceneMs = s.ListBox1ItemIndex > 0 && !s.ListBox1Hint.isEmpty()
+                            ? ClampMs(ProbeSceneFile(s.ListBox1Hint))
+                            : 0;
+    return AnimationPlayLength(s.Edit3, sceneMs);
+}
+
+int AcPWDHTM(const TWizardSettings& s)
+{
+    const int sceneMs = s.ListBox2ItemIndex > 0 && QFileInfo(s.ListBox2Hint).isFile()
+                            ? ClampMs(ProbeSceneFile(s.ListBox2Hint))
+                            : 0;
+    return AnimationPlayLength(s.ComboBox28.Text, sceneMs);
+}
+
+TVideoLengthInput AlbumLengthInput(const TEnhancedDocument* document, const TWizardSettings& s)
+{
+    TVideoLengthInput input;
+    input.FrameRateText = s.Edit9;
+    if (document) {
+        for (const TPlaybackRow& row : document->LV1) {
+            QStringList sub;
+            for (int i = 0; i < 6; ++i)
+                sub << row.SubItem(i);
+            input.Photos.push_back(PlaybackRowTimes(sub));
+        }
+    }
+    input.HideAndShowTogether = s.CheckBox30;
+    input.StartAnimation = s.CK8 && QFileInfo::exists(s.Edit3);
+    if (input.StartAnimation)
+        input.StartAnimationMs = AcPTDHTM(s);
+    input.EndAnimation = s.CheckBox42 && QFileInfo::exists(s.ComboBox28.Text);
+    if (input.EndAnimation)
+        input.EndAnimationMs = AcPWDHTM(s);
+    return input;
 }
 
 // ---- Frame rate and frame size controls --------------------------------------

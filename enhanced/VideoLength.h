@@ -11,6 +11,9 @@
 
 #include <vector>
 
+class TEnhancedDocument;
+class TWizardSettings;
+
 // ---- Playback rows -------------------------------------------------------------
 
 // The display time of a playback row ("5 s"): its leading whole number of
@@ -67,10 +70,22 @@ TVideoLength AcAviFrameCount(const TVideoLengthInput& input);
 
 // The play length in ms of an animation file: a GIF by its frame delays, a
 // ".bmpex" by its stored delays, a picture by the frame sheet its name
-// declares (GetActImageInfo), a video by its length. Pictures and videos last
-// at least sceneMs (the chosen additional scene's length, 0 for none). A file
-// that cannot be read, or of no media kind, lasts 0.
+// declares (GetActImageInfo), a video by its length. Every kind lasts at
+// least sceneMs (the chosen additional scene's length, 0 for none), which the
+// player plays to its end. A file that cannot be read, or of no media kind,
+// lasts 0.
 int AnimationPlayLength(const QString& fileName, int sceneMs = 0);
+
+// The start animation's (Edit3) and the end animation's (ComboBox28) play
+// length in ms, each at least as long as the additional 3D scene chosen for
+// it (ListBox1, ListBox2), which the player plays over the animation.
+int AcPTDHTM(const TWizardSettings& s);
+int AcPWDHTM(const TWizardSettings& s);
+
+// The album's part of the length input as the wizard holds it: the frame rate,
+// the playback rows and the animations that are shown and exist. The music is
+// left to the caller.
+TVideoLengthInput AlbumLengthInput(const TEnhancedDocument* document, const TWizardSettings& s);
 
 // ---- Frame rate and frame size controls --------------------------------------
 

@@ -6,6 +6,7 @@
 #include "enhanced/CaptionPicture.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/EnhancedPackage.h"
+#include "enhanced/PictureLoader.h"
 #include "enhanced/TForm21.h"
 #include "enhanced/TimelineMarks.h"
 #include "enhanced/VideoRenderQuality.h"
@@ -398,23 +399,7 @@ QString TWizardPageVideo::FormatPlayTime(int ms)
 TVideoLength TWizardPageVideo::VideoLength() const
 {
     const TWizardSettings& s = *wizard_.Settings;
-    TVideoLengthInput input;
-    input.FrameRateText = s.Edit9;
-    if (wizard_.Document) {
-        for (const TPlaybackRow& row : wizard_.Document->LV1) {
-            QStringList sub;
-            for (int i = 0; i < 6; ++i)
-                sub << row.SubItem(i);
-            input.Photos.push_back(PlaybackRowTimes(sub));
-        }
-    }
-    input.HideAndShowTogether = s.CheckBox30;
-    input.StartAnimation = s.CK8 && QFileInfo::exists(s.Edit3);
-    if (input.StartAnimation)
-        input.StartAnimationMs = AnimationPlayLength(s.Edit3);
-    input.EndAnimation = s.CheckBox42 && QFileInfo::exists(s.ComboBox28.Text);
-    if (input.EndAnimation)
-        input.EndAnimationMs = AnimationPlayLength(s.ComboBox28.Text);
+    TVideoLengthInput input = AlbumLengthInput(wizard_.Document, s);
     if (s.CheckBox20 && QFileInfo::exists(s.Edit13))
         input.MusicLengthMs = GetAudioLength(s.Edit13);
     input.ExtendVideoByMusic = s.CheckBox22;
@@ -505,7 +490,7 @@ void TWizardPageVideo::N24Click()
     TTimelineOptions options;
     options.ShowStartAnimation = s.CK8;
     options.StartAnimation = s.Edit3;
-    options.StartAnimationMs = s.CK8 && QFileInfo::exists(s.Edit3) ? AnimationPlayLength(s.Edit3) : 0;
+    options.StartAnimationMs = s.CK8 && QFileInfo::exists(s.Edit3) ? AcPTDHTM(s) : 0;
     options.HideTogether = s.CheckBox30;
     options.ShowEndAnimation = s.CheckBox42;
     options.EndAnimation = s.ComboBox28.Text;
@@ -547,6 +532,15 @@ bool TWizardPageVideo::CheckPage()
     }
     if (!QFileInfo::exists(s.Edit3))
         s.CK8 = false;
+    if (!QFileInfo::exists(s.Edit4))
+        s.Ck12 = false;
+    if (s.Ck12 && !Checkpicfile(s.Edit4)) {
+        ShowMessage(&wizard_,
+                    QStringLiteral("You set the background image file, the file may be corrupted or incorrectly "
+                                   "formatted and unreadable correct, replace it with another background image."),
+                    MsgIcon::Error);
+        return false;
+    }
     if (CheckBox20->isChecked() && !QFileInfo::exists(Edit13->text())) {
         ShowMessage(&wizard_, QStringLiteral("Please set the right background music file location."), MsgIcon::Error);
         Edit13->setFocus();

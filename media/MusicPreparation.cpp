@@ -148,9 +148,11 @@ bool LoopAudio(const QString& src, const QString& lyricFile, const QString& dstM
 
 bool UniteLRCS(const QString& lrcFile, const QString& target, int periodMs, int count)
 {
+    // Lyrics that cannot be read still give the repeated music its file: the
+    // four tags empty and one heading per copy.
     TLRCList list;
     if (!ReadLrcFile(lrcFile, list))
-        return false;
+        list = TLRCList();
     TqzStringList lines;
     lines << QStringLiteral("[ti:") + list.ti + QStringLiteral("]") << QStringLiteral("[ar:") + list.ar + QStringLiteral("]")
           << QStringLiteral("[al:") + list.al + QStringLiteral("]") << QStringLiteral("[by:") + list.by + QStringLiteral("]");
@@ -171,11 +173,12 @@ bool UniteLRCS(const QString& lrcFile, const QString& target, int periodMs, int 
 
 bool UniteKLOKS(const QString& lyricFile, const QString& target, int periodMs, int count)
 {
+    // Lyrics that cannot be loaded give a file without lines.
     TqzKLOKRcd rcd;
     const bool loaded = LowerFileExt(lyricFile) == QLatin1String(".ksc") ? LoadKscFile(rcd, lyricFile)
                                                                      : LoadKLOKFile(rcd, lyricFile);
     if (!loaded)
-        return false;
+        rcd = TqzKLOKRcd();
     const int lines = std::clamp(rcd.LineCount, 0, static_cast<int>(rcd.Lines.size()));
     rcd.Lines.resize(static_cast<std::size_t>(lines));
     int copies = std::max(count, 1);

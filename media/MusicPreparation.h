@@ -35,11 +35,13 @@ bool LoopAudio(const QString& src, const QString& lyricFile, const QString& dstM
                int totalMs, int bitrate, int sampleRate);
 
 // LRC lyrics repeated count times, copy k shifted by k x periodMs and led by an
-// entry "artist - title", written to target. False when the file cannot be
-// read or target written.
+// entry "artist - title", written to target. Lyrics that cannot be read give
+// the four tag lines, empty, and one heading per copy. False when target
+// cannot be written.
 bool UniteLRCS(const QString& lrcFile, const QString& target, int periodMs, int count);
 // Karaoke lyrics (".ksc" or ".qzklok") repeated alike into a ".qzklok" file.
-// The copies stop where the file's line limit is reached.
+// The copies stop where the file's line limit is reached. Lyrics that cannot
+// be loaded give a file without lines. False when target cannot be written.
 bool UniteKLOKS(const QString& lyricFile, const QString& target, int periodMs, int count);
 
 // True when the name ends in ".ksc" or ".qzklok" (letter case ignored).

@@ -55,6 +55,7 @@ struct TAlbumRenderer::Impl {
     QHash<QByteArray, QString> PhotoLayerFiles;
     QString StartAnimFile;
     QString StartSceneFile;
+    QString BackVideoFile;          // a package's own copy of its video background
     // A video start animation and a video background play from their own
     // files, their frames uploaded onto the background texture.
     std::unique_ptr<TqzVideoReader> StartVideo;

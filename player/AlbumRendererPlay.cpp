@@ -267,6 +267,18 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
         else
             header_.ShowStartAnim = 0;
     }
+    // A package carries its video background (converted to the player's own
+    // format); the reader plays it from a private file.
+    d.BackVideoFile.clear();
+    if (header_.ShowBackPicture && header_.BackPictureKind >= 4 && s.Background.Size > 0
+        && d.ReadAt(s.Background.Offset, s.Background.Size, bytes)) {
+        d.BackVideoFile = NewPrivateTempFile(QStringLiteral("~tmp"), QStringLiteral(".qzv"), 1000);
+        QFile f(d.BackVideoFile);
+        if (!d.BackVideoFile.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size())
+            d.TempFiles << d.BackVideoFile;
+        else
+            d.BackVideoFile.clear();
+    }
     if (header_.ShowStartAnim && header_.StartAnimHasScene && s.StartScene.Size > 0
         && d.ReadAt(s.StartScene.Offset, s.StartScene.Size, bytes)) {
         d.StartSceneFile = NewPrivateTempFile(QStringLiteral("~tmp"), header_.StartSceneExt.Get().toLower(), 1000);
@@ -376,10 +388,12 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
     // stands at its own size in the middle.
     const int startBackType = header_.StartAnimStretch ? 4 : 3;
     if (header_.ShowStartAnim && IsVideoExtension(startExt)) {
-        // A video is not stored in the data file: it plays from its own file,
-        // holding its last frame unless a 3D scene plays over it.
+        // A video plays from its own file (a package's copy of it, or the file
+        // the header names), holding its last frame unless a 3D scene plays
+        // over it.
         d.StartVideo = std::make_unique<TqzVideoReader>();
-        if (OpenBackgroundVideo(e, *d.StartVideo, header_.StartAnimFile.Get())) {
+        if (OpenBackgroundVideo(e, *d.StartVideo,
+                                d.StartAnimFile.isEmpty() ? header_.StartAnimFile.Get() : d.StartAnimFile)) {
             if (!header_.StartAnimHasScene)
                 d.StartVideo->SetLoop(true);
             d.StartAnimMs = std::max(0, d.StartVideo->TimeLength);
@@ -491,9 +505,11 @@ void TAlbumRenderer::StartAlbum()
             e.BackCorners[static_cast<std::size_t>(i)] = GlColor(h.GradientColor[i]);
     d_->BackVideo.reset();
     if (h.BackgroundType >= 3 && h.ShowBackPicture && h.BackPictureKind >= 4) {
-        // A video background plays from its own file, from the album's start.
+        // A video background plays from its own file (a package's copy of
+        // it, or the file the header names), from the album's start.
         d_->BackVideo = std::make_unique<TqzVideoReader>();
-        if (!OpenBackgroundVideo(e, *d_->BackVideo, h.BackPictureFile.Get()))
+        if (!OpenBackgroundVideo(e, *d_->BackVideo,
+                                 d_->BackVideoFile.isEmpty() ? h.BackPictureFile.Get() : d_->BackVideoFile))
             d_->BackVideo.reset();
     } else if (h.BackgroundType >= 3 && h.ShowBackPicture && d_->Sections.Background.Size > 0) {
         QByteArray bytes;

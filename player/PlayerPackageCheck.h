@@ -125,6 +125,18 @@ inline int Inspect(Package& p, bool print = true)
     std::printf("Thumbnails: %zu\n", sections.Thumbnails.size());
     std::printf("Scene files: %zu\n", sections.SceneFiles.size());
     std::printf("Caption picture: %llu bytes\n", static_cast<unsigned long long>(sections.Caption.Size));
+    // The start animation and the background picture or video: carried in
+    // the package, or only named (the player then looks for the file).
+    auto media = [](const char* what, bool shown, const albumdata::Span& span) {
+        if (!shown)
+            std::printf("%s: none\n", what);
+        else if (span.Size > 0)
+            std::printf("%s: stored, %llu bytes\n", what, static_cast<unsigned long long>(span.Size));
+        else
+            std::printf("%s: by name\n", what);
+    };
+    media("Start animation", h[albumdata::ShowStartAnimAt] != 0, sections.StartAnim);
+    media("Background", h[albumdata::ShowBackPictureAt] != 0, sections.Background);
     CheckPhotos(p, sections);
     std::printf("Album data: %llu bytes at %llu\n",
                 static_cast<unsigned long long>(where.DataEnd - where.HeaderOffset),

@@ -183,10 +183,12 @@ void ResolveMedia(TSceneBackRecord& record, QByteArray& media, const TSceneOptio
         auto pow2 = [](int s) { return s == 32 || s == 64 || s == 128 || s == 256; };
         record.Tile = pow2(width) && pow2(height) ? 1 : 0;
         name = bkPic;
-        if (!noDialog && hooks.ConvertVideo) {
-            QString target = WithExt(bkPic, QStringLiteral(".qzv"));
-            if (!hooks.ConvertVideo(bkPic, target))
-                return;
+        QString target = WithExt(bkPic, QStringLiteral(".qzv"));
+        const TVideoOffer offer =
+            !noDialog && hooks.ConvertVideo ? hooks.ConvertVideo(bkPic, target) : TVideoOffer::NotOffered;
+        if (offer == TVideoOffer::Declined)
+            return;
+        if (offer == TVideoOffer::Converted) {
             if (ReadFileBytes(target, MaxMediaFileBytes, media) != FileBytesResult::Read || media.isEmpty()) {
                 media.clear();
                 return;

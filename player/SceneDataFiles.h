@@ -25,16 +25,18 @@
 // the same record.
 using TScenePhotoEntry = TStageImageHeader;
 
+enum class TVideoOffer { NotOffered, Converted, Declined };
+
 struct TSceneFileHooks {
     // (done, total): called with (0, N) before the first photo and after each
     // one. A progress display that throws is ignored.
     std::function<void(int done, int total)> Progress;
     // The video conversion dialog for an animated background: gets the source
-    // and a proposed ".qzv" target, returns true (target set to the converted
-    // file) when the user converted it, false when the dialog was closed
-    // otherwise. Empty when no dialog may be shown (the background then stays
-    // referenced by its name).
-    std::function<bool(const QString& source, QString& target)> ConvertVideo;
+    // and a proposed ".qzv" target and says what became of it: converted
+    // (target set to the converted file), declined (the dialog was closed
+    // otherwise: the background is dropped) or not offered (the background
+    // stays referenced by its name, as when the hook is empty).
+    std::function<TVideoOffer(const QString& source, QString& target)> ConvertVideo;
     // Photos made ready at once on worker threads (0: one at a time on the
     // calling thread). The file is the same either way.
     std::size_t Workers = OrderedJobLimit();

@@ -456,6 +456,63 @@ TEST_F(AlbumDataWriterTest, EndAnimationLayersLiveOnlyInTheFile)
     EXPECT_EQ(last.HideTM, 200) << "the last photo fades out while the end animation's two frames play";
 }
 
+// In video mode with music the end animation ends with the music when the
+// music lengthens ("Extend video by music") or shortens ("Remove excess video
+// by music") the album: a custom start at music - end - start animation. The
+// album here plays 3 x (1.5 + 5 + 1.5) s - 1.5 s + 0.2 s (the end animation's
+// two frames) = 22.7 s.
+TEST_F(AlbumDataWriterTest, EndAnimationIsPlacedByTheMusicInVideoMode)
+{
+    REQUIRE_FFMPEG();
+    const QString longMusic = dir + QStringLiteral("/long.wav");
+    const QString shortMusic = dir + QStringLiteral("/short.wav");
+    ASSERT_TRUE(MakeTone(longMusic, 30));
+    ASSERT_TRUE(MakeTone(shortMusic, 10));
+    const QString start = Picture(QStringLiteral("start_32x32_250.bmp"), 64, 32, Qt::green);  // 2 frames, 0.5 s
+    settings.Ck13 = false;
+    settings.CheckBox42 = true;
+    settings.ComboBox28.Text = Picture(QStringLiteral("end_64x48_100.bmp"), 64, 96, Qt::red);
+    struct Case {
+        const char* name;
+        int tag;
+        bool extend, cut, startAnimation;
+        QString music;
+        int showTime, showTimeValue, lastHideTM;
+    };
+    const Case cases[] = {
+        {"extended", 100, true, false, false, longMusic, 1, 30000 - 200, 1500},
+        {"extended after a start animation", 100, true, false, true, longMusic, 1, 30000 - 200 - 500, 1500},
+        {"cut", 100, false, true, false, shortMusic, 1, 10000 - 200, 200},
+        {"music longer, only cut", 100, false, true, false, longMusic, 7, 1000, 200},
+        {"music shorter, only extended", 100, true, false, false, shortMusic, 7, 1000, 200},
+        {"package", 0, true, true, false, longMusic, 7, 1000, 200},
+    };
+    for (const Case& c : cases) {
+        settings.Tag = c.tag;
+        settings.CheckBox20 = true;
+        settings.Edit13 = c.music;
+        settings.CheckBox22 = c.extend;
+        settings.CheckBox44 = c.cut;
+        settings.CK8 = c.startAnimation;
+        settings.Edit3 = start;
+        TAlbumDataWriter writer = Writer();
+        const QString dat = dir + QStringLiteral("/~music.dat");
+        ASSERT_TRUE(writer.SaveAlbumInfo(dat, c.tag == 100 ? 1 : 0)) << writer.ErrorText.toStdString();
+        QByteArray file;
+        albumdata::Sections s;
+        ASSERT_TRUE(WalkDataFile(dat, c.tag == 100 ? albumdata::WriteMode::Video : albumdata::WriteMode::Package,
+                                 file, s))
+            << c.name;
+        ASSERT_EQ(s.Layers.size(), 1u) << c.name;
+        const TSprinkleRcd end = LayerRecord(file, s, 0);
+        EXPECT_EQ(end.ShowTime, c.showTime) << c.name;
+        EXPECT_NEAR(end.ShowTimeValue, c.showTimeValue, 30) << c.name;
+        TPhotoInfoRcd last{};
+        std::memcpy(&last, file.constData() + s.PhotoTable.Offset + 2 * sizeof last, sizeof last);
+        EXPECT_EQ(last.HideTM, c.lastHideTM) << c.name;
+    }
+}
+
 // For video the renderer opens the video layer's file itself: the data holds
 // only its mask, and the walker in video mode finds every section.
 TEST_F(AlbumDataWriterTest, VideoModeStoresNoVideoLayerBytes)

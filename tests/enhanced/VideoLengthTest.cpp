@@ -4,7 +4,9 @@
 #include "tests/media/MediaTestPictures.h"
 #include "tests/media/VideoMusicTestSupport.h"
 
+#include "enhanced/WizardSettings.h"
 #include "platform/BmpStream.h"
+#include "tools/SceneFileWriter.h"
 
 #include <QImage>
 
@@ -133,13 +135,41 @@ TEST(VideoLength, AnimationPlayLengthByKind)
     ASSERT_TRUE(WriteTestFile(dir + "/broken_10x10.bmp", "BM"));
 
     struct Case { const char* file; int sceneMs; int length; };
-    for (const Case& c : {Case{"ten.gif", 0, 800}, {"ten.gif", 5000, 800},     // GIFs take no scene bound
+    // The player plays a chosen scene to its end over every kind.
+    for (const Case& c : {Case{"ten.gif", 0, 800}, {"ten.gif", 5000, 5000}, {"ten.gif", 500, 800},
                           {"sheet_200x100_100.bmp", 0, 800}, {"sheet_200x100_100.bmp", 3000, 3000},
                           {"plain.bmp", 0, 0}, {"wide_300x100.bmp", 0, 800},  // 2 x 2 whole frames of 200 ms
-                          {"three.bmpex", 0, 1000}, {"cut.bmpex", 0, 0},
+                          {"three.bmpex", 0, 1000}, {"three.bmpex", 4000, 4000}, {"cut.bmpex", 3000, 0},
                           {"broken.gif", 0, 0}, {"broken_10x10.bmp", 3000, 0}, {"missing.avi", 2000, 0},
                           {"notes.txt", 2000, 0}}) {
         EXPECT_EQ(AnimationPlayLength(dir + "/" + c.file, c.sceneMs), c.length) << c.file << " " << c.sceneMs;
+    }
+}
+
+// The start and end animations as the wizard holds them last as long as the
+// additional scene chosen for them; the end animation's scene counts only
+// when its file is there.
+TEST(VideoLength, AnimationLengthsTakeTheChosenScene)
+{
+    const QString dir = MakeTestDir("animscene");
+    const QString sheet = dir + "/sheet_200x100_100.bmp";  // 8 frames of 100 ms
+    ASSERT_TRUE(SaveBmpFile(MakeSolid(800, 200, PixelFormat::pf24bit, Bgr{1, 2, 3}), sheet));
+    ASSERT_TRUE(WriteTestFile(dir + "/long.qz3ds", WriteSceneFile(NewSceneSpec(3000))));
+    ASSERT_TRUE(WriteTestFile(dir + "/short.qz3ds", WriteSceneFile(NewSceneSpec(500))));
+    struct Case {
+        int index;
+        const char* scene;
+        int ms;
+    };
+    for (const Case& c : {Case{0, "long.qz3ds", 800}, {1, "long.qz3ds", 3000}, {1, "short.qz3ds", 800},
+                          {1, "missing.qz3ds", 800}, {2, "long.qz3ds", 3000}}) {
+        TWizardSettings s;
+        s.Edit3 = sheet;
+        s.ComboBox28.Text = sheet;
+        s.ListBox1ItemIndex = s.ListBox2ItemIndex = c.index;
+        s.ListBox1Hint = s.ListBox2Hint = dir + "/" + c.scene;
+        EXPECT_EQ(AcPTDHTM(s), c.ms) << c.index << " " << c.scene;
+        EXPECT_EQ(AcPWDHTM(s), c.ms) << c.index << " " << c.scene;
     }
 }
 

@@ -264,13 +264,16 @@ TEST(WizardFrame, SceneVideoBackgroundsAreOfferedForConversionWhileTheWizardIsOp
     {
         TForm21 form;
         ASSERT_TRUE(SceneFileHooks().ConvertVideo);
+        // In video mode nothing is asked: the background stays referenced by
+        // its name for the renderer.
         struct Case {
             int Tag;
             bool Accept;
-            bool Result;
+            TVideoOffer Result;
             int Shown;
         };
-        for (const Case c : {Case{0, true, true, 1}, Case{0, false, false, 1}, Case{WizardVideoTag, true, false, 0}}) {
+        for (const Case c : {Case{0, true, TVideoOffer::Converted, 1}, Case{0, false, TVideoOffer::Declined, 1},
+                             Case{WizardVideoTag, true, TVideoOffer::NotOffered, 0}}) {
             form.Settings->Tag = c.Tag;
             int shown = 0;
             QString prompt;
@@ -298,9 +301,9 @@ TEST(WizardFrame, SceneVideoBackgroundsAreOfferedForConversionWhileTheWizardIsOp
             if (c.Shown) {
                 EXPECT_EQ(prompt, QStringLiteral("Source video file (the scene video background):|/videos/back.avi"));
             }
-            if (c.Result) {
-                EXPECT_EQ(target, QStringLiteral("/videos/back converted.qzv"));
-            }
+            EXPECT_EQ(target, c.Result == TVideoOffer::Converted ? QStringLiteral("/videos/back converted.qzv")
+                                                                  : QStringLiteral("/videos/back.qzv"))
+                << c.Tag;
         }
     }
     EXPECT_FALSE(SceneFileHooks().ConvertVideo);

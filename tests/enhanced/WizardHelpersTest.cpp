@@ -9,8 +9,10 @@
 #include "platform/Bitmap.h"
 #include "platform/BmpStream.h"
 #include "tests/TestSupport.h"
+#include "tests/media/MediaTestPictures.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 
@@ -221,4 +223,26 @@ TEST(WizardHelpers, PngBecomesARegisteredBmpWithItsAlpha)
     EXPECT_FALSE(ConvertPngToBmp(dir + "/broken.png", none));
     EXPECT_TRUE(none.isEmpty());
     EXPECT_FALSE(ConvertPngToBmp(dir + "/missing.png", none));
+}
+
+// Pictures of the kinds the album shows are read; other kinds are taken as
+// they come, whatever they hold.
+TEST(WizardHelpers, CheckpicfileReadsOnlyPictureKinds)
+{
+    const QString dir = MakeTestDir("checkpic");
+    QImage image(4, 3, QImage::Format_RGB888);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(dir + "/good.jpg"));
+    ASSERT_TRUE(image.save(dir + "/good.JPEG", "JPG"));
+    ASSERT_TRUE(image.save(dir + "/good.bmp"));
+    ASSERT_TRUE(WriteTestGif(dir + "/good.gif", 4, 4,
+                             {GifFrame(0, 0, 4, 4, 1, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, 8)}));
+    for (const char* name : {"bad.jpg", "bad.jpeg", "bad.bmp", "bad.gif", "photo.PNG", "clip.avi"})
+        ASSERT_TRUE(WriteTestFile(dir + "/" + name, "not a picture")) << name;
+    struct Case { const char* name; bool ok; };
+    for (const Case& c : {Case{"good.jpg", true}, {"good.JPEG", true}, {"good.bmp", true}, {"good.gif", true},
+                          {"bad.jpg", false}, {"bad.jpeg", false}, {"bad.bmp", false}, {"bad.gif", false},
+                          {"missing.jpg", false}, {"photo.PNG", true}, {"clip.avi", true}}) {
+        EXPECT_EQ(Checkpicfile(dir + "/" + c.name), c.ok) << c.name;
+    }
 }

@@ -124,7 +124,14 @@ TEST(MusicPreparation, UniteLrcs)
     EXPECT_EQ(list.Items[1].Time, 0u);
     EXPECT_EQ(list.Items[2].Time, 2000u);
     EXPECT_EQ(list.Items[2].Text, "x");
-    EXPECT_FALSE(UniteLRCS(dir + "/missing.lrc", dir + "/m.lrc", 1000, 2));
+
+    // Lyrics that cannot be read still give the repeated music its lyrics
+    // file: the four tags empty and a heading per copy. Only a target that
+    // cannot be written fails.
+    ASSERT_TRUE(UniteLRCS(dir + "/missing.lrc", dir + "/m.lrc", 1000, 2));
+    EXPECT_EQ(ReadTestFile(dir + "/m.lrc").toStdString(),
+              "[ti:]\r\n[ar:]\r\n[al:]\r\n[by:]\r\n[00:00.000] - \r\n[00:01.000] - \r\n");
+    EXPECT_FALSE(UniteLRCS(dir + "/s.lrc", dir + "/no such folder/t.lrc", 1000, 2));
 }
 
 TEST(MusicPreparation, UniteKloks)
@@ -165,7 +172,21 @@ TEST(MusicPreparation, UniteKloks)
     ASSERT_TRUE(LoadKLOKFile(out, dir + "/full.qzklok"));
     EXPECT_EQ(out.LineCount, KLOKMaxLines);
     EXPECT_EQ(out.Lines.back().BeginTime, 2 * 400000 + 21844 * 10);
-    EXPECT_FALSE(UniteKLOKS(dir + "/missing.qzklok", dir + "/m.qzklok", 1000, 2));
+
+    // Lyrics that cannot be loaded give a file without lines; only a target
+    // that cannot be written fails.
+    ASSERT_TRUE(WriteTestFile(dir + "/damaged.qzklok", "KLOX not a karaoke file"));
+    for (const char* name : {"/missing.qzklok", "/missing.ksc", "/damaged.qzklok"}) {
+        const QString target = dir + "/m.qzklok";
+        QFile::remove(target);
+        ASSERT_TRUE(UniteKLOKS(dir + name, target, 1000, 2)) << name;
+        TqzKLOKRcd empty;
+        empty.LineCount = 7;
+        ASSERT_TRUE(LoadKLOKFile(empty, target)) << name;
+        EXPECT_EQ(empty.LineCount, 0) << name;
+        EXPECT_TRUE(empty.Title.isEmpty()) << name;
+    }
+    EXPECT_FALSE(UniteKLOKS(dir + "/s.qzklok", dir + "/no such folder/t.qzklok", 1000, 2));
 }
 
 // The corrected lyrics are a copy of ours in the temporary folder; the

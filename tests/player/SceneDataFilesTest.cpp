@@ -5,6 +5,9 @@
 #include "gl/qzSlideClass.h"
 #include "media/GifFrames.h"
 #include "app/AppState.h"
+#include "enhanced/TForm21.h"
+#include "enhanced/WizardFlow.h"
+#include "enhanced/WizardSettings.h"
 #include "platform/BmpStream.h"
 #include "platform/JpegImage.h"
 
@@ -574,7 +577,8 @@ TEST_F(SceneDataFilesTest, AnimatedBackgroundsAreReferencedOrConverted)
     }
     struct Case {
         bool NoDialog;
-        int Answer;   // -1 no dialog installed, 0 closed, 1 converted, 2 converted under a name too long
+        int Answer;   // -1 no dialog installed, 0 closed, 1 converted, 2 converted under a name too long,
+                      // 3 not offered (the wizard exports video)
         int HasMedia;
         QString Name;
         std::uint32_t Size;
@@ -586,6 +590,7 @@ TEST_F(SceneDataFilesTest, AnimatedBackgroundsAreReferencedOrConverted)
         {false, 0, 0, "", 0},
         {false, 1, 1, qzv, 1234},
         {false, 2, 0, "", 0},
+        {false, 3, 1, gif, 0},
     };
     for (const Case& c : cases) {
         int asked = 0;
@@ -595,8 +600,10 @@ TEST_F(SceneDataFilesTest, AnimatedBackgroundsAreReferencedOrConverted)
                 ++asked;
                 EXPECT_EQ(source, gif);
                 EXPECT_TRUE(target.endsWith(QLatin1String("moving.qzv"))) << target.toStdString();
+                if (c.Answer == 3)
+                    return TVideoOffer::NotOffered;
                 target = c.Answer == 2 ? longName : qzv;
-                return c.Answer != 0;
+                return c.Answer == 0 ? TVideoOffer::Declined : TVideoOffer::Converted;
             };
         int index = 0;
         ASSERT_TRUE(WriteStageFile(File(), option, true, c.NoDialog, index, hooks));
@@ -613,6 +620,26 @@ TEST_F(SceneDataFilesTest, AnimatedBackgroundsAreReferencedOrConverted)
     // Sides that are not 32 .. 256 powers of two are not texture-ready.
     ASSERT_TRUE(option.BkPic.Set(AnimatedGif(100, 64)));
     EXPECT_EQ(WriteStage().Record.Tile, 0);
+}
+
+// While the enhanced wizard makes a video, a scene built in it keeps its
+// animated background by name without asking: the renderer plays it from its
+// file. Outside video mode the same background is offered for conversion.
+TEST_F(SceneDataFilesTest, TheVideoWizardKeepsAnimatedBackgroundsByName)
+{
+    const QString gif = AnimatedGif(128, 64);
+    option.UseBkPic = 1;
+    ASSERT_TRUE(option.BkPic.Set(gif));
+    TForm21 wizard;
+    wizard.Settings->Tag = WizardVideoTag;
+    int index = 0;
+    ASSERT_TRUE(WriteStageFile(File(), option, true, false, index));
+    const ParsedScene p = ParseScene(ReadAll(File()), true);
+    ASSERT_TRUE(p.Whole);
+    EXPECT_EQ(p.Record.HasMedia, 1);
+    EXPECT_EQ(p.Record.MediaName.Get(), gif);
+    EXPECT_EQ(p.Record.MediaSize, 0u);
+    EXPECT_EQ(p.Record.IsVideo, 1);
 }
 
 TEST_F(SceneDataFilesTest, MediaSizesOfPicturesAndVideos)
