@@ -18,6 +18,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -54,6 +55,22 @@ PresetRow PresetTable(std::uint8_t preset)
 bool IsCustom(std::uint8_t preset)
 {
     return preset == 6 || preset == 7;
+}
+
+// The frame rates an MPEG-1 sequence header can name. MPEG-2 multiplies them
+// by small fractions, which also gives the low rates (5, 10, 15, 20 fps) that
+// MPEG-1 has no code for.
+bool IsMpeg1FrameRate(std::uint32_t num, std::uint32_t den)
+{
+    static const AVRational rates[] = {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1},
+                                       {50, 1},       {60000, 1001}, {60, 1}};
+    if (num == 0 || den == 0 || num > INT_MAX || den > INT_MAX)
+        return false;
+    const AVRational rate{static_cast<int>(num), static_cast<int>(den)};
+    for (const AVRational& r : rates)
+        if (av_cmp_q(rate, r) == 0)
+            return true;
+    return false;
 }
 
 const char* PresetFormatName(std::uint8_t preset)
@@ -301,6 +318,10 @@ bool TqzMpegWrite::AddVideoStream()
         else if (Preset <= 1)
             codecId = AV_CODEC_ID_MPEG1VIDEO;
     }
+    // A custom MPEG at a rate MPEG-1 cannot name is written as MPEG-2 video in
+    // the same program stream, so the video keeps the rate the user chose.
+    if (codecId == AV_CODEC_ID_MPEG1VIDEO && IsCustom(Preset) && !IsMpeg1FrameRate(RateNum, RateDen))
+        codecId = AV_CODEC_ID_MPEG2VIDEO;
     // The encoder is looked up first: its context starts from the encoder's
     // own defaults.
     VideoEncoder = avcodec_find_encoder(codecId);

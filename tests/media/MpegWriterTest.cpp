@@ -3,8 +3,10 @@
 // layout; every frame written must come back; copied music must be as long
 // as the video.
 #include "media/MpegWriter.h"
+#include "media/TForm47.h"
 #include "tests/media/WriterProbe.h"
 
+#include <QComboBox>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -283,6 +285,36 @@ TEST_F(MpegWriterTest, CustomPresetsFollowTheFileName)
         }
         const QByteArray decoded = DecodeFramesBgr(P(c.file), 1, Dir);
         EXPECT_LT(MeanAbsDiff(decoded, PackedBgr(MakeTestFrame(320, 240, 0))), 10.0);
+    }
+}
+
+// Every frame rate the custom video dialog offers is written into a custom
+// MPG as chosen: MPEG-1 has no code for 5 to 20 frames a second, so those are
+// carried as MPEG-2 video in the same program stream.
+TEST_F(MpegWriterTest, CustomMpgKeepsEveryRateTheOptionsDialogOffers)
+{
+    TForm47 form;
+    ASSERT_GT(form.Cb2->count(), 0);
+    for (int i = 0; i < form.Cb2->count(); ++i) {
+        form.Cb2->setCurrentIndex(i);
+        form.Cb2Change();
+        const int fps = form.Cb2Tag;
+        SCOPED_TRACE(fps);
+        const QString file = P(QStringLiteral("rate%1.mpg").arg(fps));
+        TqzMpegWrite writer;
+        writer.SetPreset(6);
+        writer.SetWidth(320);
+        writer.SetHeight(240);
+        writer.SetFrameRate(fps);
+        writer.SetBitRate(800);
+        ASSERT_TRUE(writer.Open(file)) << writer.ErrorText.toStdString();
+        ASSERT_TRUE(WriteFrames(writer, 10));
+        EXPECT_TRUE(writer.Close()) << writer.ErrorText.toStdString();
+        EXPECT_EQ(ProbeFormat(file).value("format_name").toString(), "mpeg");
+        const QJsonObject video = FirstStream(ProbeStreams(file, true), "video");
+        EXPECT_EQ(video.value("r_frame_rate").toString(), QStringLiteral("%1/1").arg(fps));
+        EXPECT_EQ(IntField(video, "nb_read_frames"), 10);
+        EXPECT_EQ(video.value("codec_name").toString(), fps == 25 ? "mpeg1video" : "mpeg2video");
     }
 }
 
