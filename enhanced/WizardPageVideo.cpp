@@ -15,6 +15,7 @@
 #include "enhanced/WizardPagePlayback.h"
 #include "enhanced/WizardPages.h"
 #include "app/AppState.h"
+#include "app/MainServices.h"
 #include "app/Settings.h"
 #include "app/kdImageView.h"
 #include "media/LyricForms.h"
@@ -525,6 +526,12 @@ void TWizardPageVideo::CheckMusic()
 
 bool TWizardPageVideo::CheckPage()
 {
+    // A short temporary drive is a warning only: a smaller album still fits.
+    QString temp;
+    const std::int64_t tempFree =
+        !GetTempFolder(temp) ? -1 : Export.FreeBytes ? Export.FreeBytes(temp) : GetPathDiskFree(temp);
+    if (AskTempFolderSpace(&wizard_, tempFree) && MainWindowTempFolderCommand())
+        MainWindowTempFolderCommand()();
     TWizardSettings& s = *wizard_.Settings;
     if (s.Edit1.trimmed().isEmpty()) {
         s.Edit1 = QStringLiteral("Quorvel Photo Album");

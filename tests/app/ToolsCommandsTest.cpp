@@ -9,7 +9,7 @@
 #include "app/TForm78.h"
 #include "app/TForm83.h"
 #include "app/TForm97.h"
-#include "media/TqzWaveMix.h"
+#include "app/MainServices.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "platform/Registry.h"
@@ -357,14 +357,15 @@ TEST_F(TempFolderTest, OkStoresOnlyAFolderThatExists)
     EXPECT_EQ(again.Edit1->text(), volumeD.Root + QLatin1Char('/'));
 }
 
-TEST_F(ToolsCommandsTest, SoundToolsLowSpaceQuestionOpensTheTemporaryFolderDialog)
+TEST_F(ToolsCommandsTest, LowSpaceQuestionsOpenTheTemporaryFolderDialog)
 {
-    ASSERT_TRUE(TqzWaveMix::SetTempFolderCommand);
+    // The sound tools and the video export run the command the main window installs.
+    ASSERT_TRUE(MainWindowTempFolderCommand());
     ScriptedDialogs dialogs;
-    TqzWaveMix::SetTempFolderCommand();
+    MainWindowTempFolderCommand()();
     EXPECT_EQ(dialogs.Shown, QStringList{QStringLiteral("Temporary folder location")});
     window.reset();
-    EXPECT_FALSE(TqzWaveMix::SetTempFolderCommand);
+    EXPECT_FALSE(MainWindowTempFolderCommand());
 }
 
 TEST(InfoDialogsTest, RightClickCopiesExactlyTheAddressOtherClicksWriteMail)
