@@ -10,7 +10,12 @@
 #include "app/TForm83.h"
 #include "app/TForm97.h"
 #include "app/MainServices.h"
+#include "enhanced/EnhancedDocument.h"
+#include "enhanced/TForm21.h"
+#include "enhanced/WizardPageVideo.h"
+#include "enhanced/WizardSettings.h"
 #include "platform/MessageBox.h"
+#include "platform/Folders.h"
 #include "platform/ModalDialog.h"
 #include "platform/Registry.h"
 #include "tests/TestSupport.h"
@@ -366,6 +371,26 @@ TEST_F(ToolsCommandsTest, LowSpaceQuestionsOpenTheTemporaryFolderDialog)
     EXPECT_EQ(dialogs.Shown, QStringList{QStringLiteral("Temporary folder location")});
     window.reset();
     EXPECT_FALSE(MainWindowTempFolderCommand());
+}
+
+TEST_F(ToolsCommandsTest, VideoExportLowSpaceYesOpensTheTemporaryFolderDialog)
+{
+    TEnhancedDocument doc;
+    TWizardSettings settings;
+    settings.ResetForMode(TWizardMode::Video, ProgramFolder());
+    TForm21 wizard;
+    wizard.SetModel(&doc, &settings);
+    TWizardPageVideo& page = *wizard.VideoPage;
+    page.Export.FreeBytes = [](const QString&) { return std::int64_t(700000000); };
+    page.ChooseVideoFormat = [](QMenu*, const QPoint&) -> QAction* { return nullptr; };
+    ScriptedMessages messages;
+    messages.Queue(MsgResult::Yes);
+    ScriptedDialogs dialogs;
+    page.BitBtn67Click();  // "&Generate video..."
+    ASSERT_FALSE(messages.Shown.isEmpty());
+    EXPECT_TRUE(messages.Shown[0].Text.startsWith(
+        QStringLiteral("The temporary folder where the remaining disk space is not large!")));
+    EXPECT_EQ(dialogs.Shown, QStringList{QStringLiteral("Temporary folder location")});
 }
 
 TEST(InfoDialogsTest, RightClickCopiesExactlyTheAddressOtherClicksWriteMail)
