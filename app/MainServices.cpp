@@ -4,6 +4,7 @@
 #include "platform/Folders.h"
 #include "app/Settings.h"
 #include "app/qzPlayer.h"
+#include "platform/MessageBox.h"
 
 #include <QFileInfo>
 
@@ -11,6 +12,25 @@ TMainWindowProgress& MainWindowProgress()
 {
     static TMainWindowProgress progress;
     return progress;
+}
+
+std::function<void()>& MainWindowTempFolderCommand()
+{
+    static std::function<void()> command;
+    return command;
+}
+
+bool AskTempFolderSpace(QWidget* owner, std::int64_t freeBytes)
+{
+    if (freeBytes < 0 || freeBytes >= 1000000000)
+        return false;
+    QString text = QStringLiteral(
+        "The temporary folder where the remaining disk space is not large!\r\n\r\nIn order to ensure normal "
+        "production of larger albums, we recommend that you re-set a folder as \"Quorvel Zeviz Udova Vavud\" store "
+        "temporary files folder.\r\n\r\nDo you want to reset the Temp folder location?");
+    if (freeBytes > 500000000)
+        text += QStringLiteral("\r\n\r\n\r\n\r\nOf course, you are not setting also can continue to produce smaller album.");
+    return ShowMessage(owner, text, MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes;
 }
 
 bool IsWindowsVista() { return false; }

@@ -3,6 +3,7 @@
 // work: taskbar progress, version tests, guided-tip counters, spoken tips.
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 class QWidget;
@@ -22,6 +23,17 @@ struct TMainWindowProgress {
     std::function<void()> Hide;                      // hidden, taskbar progress off
 };
 TMainWindowProgress& MainWindowProgress();
+
+// The main window's "Set the temporary file folder..." command, offered by the
+// forms that find the temporary folder's drive short of space. The main window
+// installs it; without one it is not set.
+std::function<void()>& MainWindowTempFolderCommand();
+
+// When freeBytes, the free space of the temporary folder's drive, is known
+// (not negative) and below 1,000,000,000, asks whether to choose another
+// temporary folder; true when the user answered Yes. Either answer lets the
+// work go on: a smaller album still fits.
+bool AskTempFolderSpace(QWidget* owner, std::int64_t freeBytes);
 
 // True (and the counter raised) while the tip named tipName was shown fewer than
 // maxCount times for this user.

@@ -21,7 +21,7 @@
 #include "media/TForm57.h"
 #include "media/TForm64.h"
 #include "media/TForm73.h"
-#include "media/TqzWaveMix.h"
+#include "app/MainServices.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 
@@ -220,8 +220,9 @@ void TForm1::BuildToolsCommands()
     connect(EXE1, &QAction::triggered, this, &TForm1::EXE1Click);
     F1->insertAction(findChild<QAction*>(QStringLiteral("Quit1")), EXE1);
 
-    // The sound tools offer this command when the temporary folder is short of space.
-    TqzWaveMix::SetTempFolderCommand = [this] { N132Click(); };
+    // The sound tools and the video export offer this command when the
+    // temporary folder is short of space.
+    MainWindowTempFolderCommand() = [this] { N132Click(); };
 }
 
 TForm97* TForm1::Form97() const
@@ -359,7 +360,7 @@ void TForm1::FormActivate()
 
 void TForm1::FormDestroy()
 {
-    TqzWaveMix::SetTempFolderCommand = nullptr;
+    MainWindowTempFolderCommand() = nullptr;
     delete tutorial.data();
     // The player is freed with the window; closing it cannot fail loudly.
     player.reset();

@@ -11,6 +11,7 @@
 #include "enhanced/TempletReader.h"
 #include "enhanced/WizardPagePlayback.h"
 #include "enhanced/WizardPageSprinkles.h"
+#include "enhanced/WizardPageVideo.h"
 #include "enhanced/WizardPages.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/FormControls.h"
@@ -108,6 +109,7 @@ void TForm21::LoadSet(const QString& fileName)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QScreen* screen = QGuiApplication::primaryScreen();
+    const bool windowRendering = Settings->CheckBox24;
 
     TTempletLoadContext context;
     context.Document = Document;
@@ -174,6 +176,9 @@ void TForm21::LoadSet(const QString& fileName)
         AspectRatioChosen = true;
     QApplication::restoreOverrideCursor();
     RefreshAfterTemplet();
+    // A template that switches window rendering off meets the page's question.
+    if (windowRendering && !Settings->CheckBox24 && VideoPage)
+        VideoPage->CheckBox24Click();
 }
 
 void TForm21::RefreshAfterTemplet()

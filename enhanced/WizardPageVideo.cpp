@@ -15,6 +15,7 @@
 #include "enhanced/WizardPagePlayback.h"
 #include "enhanced/WizardPages.h"
 #include "app/AppState.h"
+#include "app/MainServices.h"
 #include "app/Settings.h"
 #include "app/kdImageView.h"
 #include "media/LyricForms.h"
@@ -161,8 +162,10 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
     arrows->addWidget(up);
     arrows->addWidget(down);
     CheckBox23 = Named<QCheckBox>(HiddenGroup, QStringLiteral("CheckBox23"), QStringLiteral("消除锯齿（速度慢）"));
+    CheckBox24 = Named<QCheckBox>(HiddenGroup, QStringLiteral("CheckBox24"), QStringLiteral("使用Windows 窗口渲染视频"));
     auto* hidden = new QHBoxLayout(HiddenGroup);
-    for (QWidget* w : std::initializer_list<QWidget*>{ComboBox5, SpinEdit9, SpinEdit10, Edit9, SpinButton1, CheckBox23})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ComboBox5, SpinEdit9, SpinEdit10, Edit9, SpinButton1, CheckBox23, CheckBox24})
         hidden->addWidget(w);
     grid->addWidget(HiddenGroup, row++, 0, 1, 4);
     connect(up, &QToolButton::clicked, this, &TWizardPageVideo::SpinButton1UpClick);
@@ -281,6 +284,20 @@ void TWizardPageVideo::BindControls(TWizardBinder& binder)
     // After the binder: these read the settings the change has just reached.
     connect(SpinEdit9, &QSpinBox::valueChanged, this, &TWizardPageVideo::SpinEdit9Change);
     connect(SpinEdit10, &QSpinBox::valueChanged, this, &TWizardPageVideo::SpinEdit10Change);
+    connect(CheckBox24, &QCheckBox::clicked, this, &TWizardPageVideo::CheckBox24Click);
+}
+
+void TWizardPageVideo::CheckBox24Click()
+{
+    if (Settings().CheckBox24)
+        return;
+    const QString question =
+        QStringLiteral("如果不使用Windows窗口渲染，会比较耗内存，而且速度极慢，所以建议您使用Windows窗口渲染。\r\n\r\n"
+                       "您确定不使用Windows窗口渲染吗？");
+    if (ShowMessage(&wizard_, question, MsgIcon::Question, MsgButtons::YesNo) == MsgResult::No) {
+        Settings().SetChecked(&TWizardSettings::CheckBox24, true);
+        Refresh();
+    }
 }
 
 // ---- Frame rate and frame size -------------------------------------------------------
@@ -525,6 +542,12 @@ void TWizardPageVideo::CheckMusic()
 
 bool TWizardPageVideo::CheckPage()
 {
+    // A short temporary drive is a warning only: a smaller album still fits.
+    QString temp;
+    const std::int64_t tempFree =
+        !GetTempFolder(temp) ? -1 : Export.FreeBytes ? Export.FreeBytes(temp) : GetPathDiskFree(temp);
+    if (AskTempFolderSpace(&wizard_, tempFree) && MainWindowTempFolderCommand())
+        MainWindowTempFolderCommand()();
     TWizardSettings& s = *wizard_.Settings;
     if (s.Edit1.trimmed().isEmpty()) {
         s.Edit1 = QStringLiteral("Quorvel Photo Album");

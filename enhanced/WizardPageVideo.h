@@ -61,7 +61,7 @@ public:
     QLabel* Label147 = nullptr;        // "Sound synthesis tool"
     QMenu* PopupMenu3 = nullptr;
     // The group that is not shown: frame size list, width and height, frame
-    // rate with its up and down buttons, supersampling.
+    // rate with its up and down buttons, supersampling, window rendering.
     QWidget* HiddenGroup = nullptr;
     QComboBox* ComboBox5 = nullptr;    // the frame sizes, ending with the custom entry
     QSpinBox* SpinEdit9 = nullptr;     // width
@@ -69,6 +69,7 @@ public:
     QLineEdit* Edit9 = nullptr;        // frame rate text
     QWidget* SpinButton1 = nullptr;    // its up and down buttons
     QCheckBox* CheckBox23 = nullptr;   // supersampling
+    QCheckBox* CheckBox24 = nullptr;   // render the video in a window
     QAction *VCD1 = nullptr, *SVCDVCD1 = nullptr, *DVD1 = nullptr, *N3GP1 = nullptr, *MP41 = nullptr,
             *WMV1 = nullptr, *FLV1 = nullptr, *MOV1 = nullptr, *AVI1 = nullptr;
 
@@ -119,6 +120,9 @@ public:
     void ComboBox5Click();
     void SpinEdit9Change();
     void SpinEdit10Change();
+    // Window rendering switched off (by the user or a template): asks whether
+    // that is meant, and on No switches it on again.
+    void CheckBox24Click();
 
     // "Set lyrics font...": from the button the menu drops down; from its
     // "Set Font..." item the font dialog edits the video's lyrics font.

@@ -1,5 +1,6 @@
 #include "flash/TForm56.h"
 
+#include "app/MainServices.h"
 #include "app/Settings.h"
 #include "flash/TForm58.h"
 #include "platform/Folders.h"
@@ -133,16 +134,7 @@ void TForm56::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!commands_.TempFolderFree)
         return;
-    const qint64 free = commands_.TempFolderFree();
-    if (free >= 1000000000)
-        return;
-    QString text = QStringLiteral(
-        "The temporary folder where the remaining disk space is not large!\r\n\r\nIn order to ensure normal "
-        "production of larger albums, we recommend that you re-set a folder as \"Quorvel Zeviz Udova Vavud\" store "
-        "temporary files folder.\r\n\r\nDo you want to reset the Temp folder location?");
-    if (free > 500000000)
-        text += QStringLiteral("\r\n\r\n\r\n\r\nOf course, you are not setting also can continue to produce smaller album.");
-    if (ShowMessage(this, text, MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes && commands_.SetTempFolder)
+    if (AskTempFolderSpace(this, commands_.TempFolderFree()) && commands_.SetTempFolder)
         commands_.SetTempFolder();
 }
 

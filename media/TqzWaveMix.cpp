@@ -1,6 +1,7 @@
 #include "media/TqzWaveMix.h"
 
 #include "app/BalloonTip.h"
+#include "app/MainServices.h"
 #include "app/Settings.h"
 #include "media/FFmpegRunner.h"
 #include "media/SoundTools.h"
@@ -33,8 +34,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-std::function<void()> TqzWaveMix::SetTempFolderCommand;
 
 namespace {
 
@@ -906,7 +905,8 @@ void TqzWaveMix::FormActivate()
     const qint64 free = GetTempFolder(temp) ? GetPathDiskFree(temp) : -1;
     // The question offers the main window's temporary-folder command; without
     // it there is nothing to offer.
-    if (SetTempFolderCommand && free >= 0 && free < 1000000000) {
+    const std::function<void()>& setTempFolder = MainWindowTempFolderCommand();
+    if (setTempFolder && free >= 0 && free < 1000000000) {
         QString text = QStringLiteral(
             "Temporary folder where the disk space is not great!\r\n\r\nIn order to ensure normal production of large "
             "sound files, we recommend that you re-set a folder as a temporary folder.\r\n\r\nDo you want to reset the "
@@ -914,7 +914,7 @@ void TqzWaveMix::FormActivate()
         if (free > 500000000)
             text += QStringLiteral("\r\n\r\n\r\n\r\nOf course, you can not set continued to produce smaller sound files.");
         if (ShowMessage(this, text, MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes)
-            SetTempFolderCommand();
+            setTempFolder();
     }
     if (MaxLength <= 0)
         return;

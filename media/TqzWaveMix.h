@@ -110,10 +110,6 @@ public:
     // the wizard, its sounds.
     void FormActivate();
 
-    // Runs the main window's temporary-folder command; set by the main window
-    // once it has one (until then the low-space question is not asked).
-    static std::function<void()> SetTempFolderCommand;
-
 public slots:
     void Button1Click();
     void Button2Click();

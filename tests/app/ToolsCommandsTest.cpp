@@ -9,8 +9,13 @@
 #include "app/TForm78.h"
 #include "app/TForm83.h"
 #include "app/TForm97.h"
-#include "media/TqzWaveMix.h"
+#include "app/MainServices.h"
+#include "enhanced/EnhancedDocument.h"
+#include "enhanced/TForm21.h"
+#include "enhanced/WizardPageVideo.h"
+#include "enhanced/WizardSettings.h"
 #include "platform/MessageBox.h"
+#include "platform/Folders.h"
 #include "platform/ModalDialog.h"
 #include "platform/Registry.h"
 #include "tests/TestSupport.h"
@@ -357,14 +362,35 @@ TEST_F(TempFolderTest, OkStoresOnlyAFolderThatExists)
     EXPECT_EQ(again.Edit1->text(), volumeD.Root + QLatin1Char('/'));
 }
 
-TEST_F(ToolsCommandsTest, SoundToolsLowSpaceQuestionOpensTheTemporaryFolderDialog)
+TEST_F(ToolsCommandsTest, LowSpaceQuestionsOpenTheTemporaryFolderDialog)
 {
-    ASSERT_TRUE(TqzWaveMix::SetTempFolderCommand);
+    // The sound tools and the video export run the command the main window installs.
+    ASSERT_TRUE(MainWindowTempFolderCommand());
     ScriptedDialogs dialogs;
-    TqzWaveMix::SetTempFolderCommand();
+    MainWindowTempFolderCommand()();
     EXPECT_EQ(dialogs.Shown, QStringList{QStringLiteral("Temporary folder location")});
     window.reset();
-    EXPECT_FALSE(TqzWaveMix::SetTempFolderCommand);
+    EXPECT_FALSE(MainWindowTempFolderCommand());
+}
+
+TEST_F(ToolsCommandsTest, VideoExportLowSpaceYesOpensTheTemporaryFolderDialog)
+{
+    TEnhancedDocument doc;
+    TWizardSettings settings;
+    settings.ResetForMode(TWizardMode::Video, ProgramFolder());
+    TForm21 wizard;
+    wizard.SetModel(&doc, &settings);
+    TWizardPageVideo& page = *wizard.VideoPage;
+    page.Export.FreeBytes = [](const QString&) { return std::int64_t(700000000); };
+    page.ChooseVideoFormat = [](QMenu*, const QPoint&) -> QAction* { return nullptr; };
+    ScriptedMessages messages;
+    messages.Queue(MsgResult::Yes);
+    ScriptedDialogs dialogs;
+    page.BitBtn67Click();  // "&Generate video..."
+    ASSERT_FALSE(messages.Shown.isEmpty());
+    EXPECT_TRUE(messages.Shown[0].Text.startsWith(
+        QStringLiteral("The temporary folder where the remaining disk space is not large!")));
+    EXPECT_EQ(dialogs.Shown, QStringList{QStringLiteral("Temporary folder location")});
 }
 
 TEST(InfoDialogsTest, RightClickCopiesExactlyTheAddressOtherClicksWriteMail)

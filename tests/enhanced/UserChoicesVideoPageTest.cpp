@@ -26,23 +26,6 @@ using UserChoicesReachTheOutput = UserPathTest;
 
 namespace {
 
-// Plain frames at the size the page asks the renderer for; the picture does
-// not matter here.
-class PlainFrames : public TAlbumFrameSource {
-public:
-    PlainFrames(int width, int height) : width_(width), height_(height) {}
-    bool Load(const QString&) override { return true; }
-    bool RenderFrame(int, Bitmap& frame) override
-    {
-        frame = Bitmap(width_, height_, PixelFormat::pf24bit);
-        frame.Fill(RgbColor(40, 120, 200));
-        return true;
-    }
-
-private:
-    int width_, height_;
-};
-
 // Answers the MP4 options dialog with a size from its list and a frame rate,
 // on a desktop of the given size.
 std::function<void(QDialog&)> Mp4Options(const QString& size, const QString& fps, QSize desktop = QSize(1920, 1080))
@@ -112,12 +95,7 @@ TEST_F(UserChoicesReachTheOutput, VideoPageAndAvi)
         };
         // A file a template names that is not here is not looked for.
         form->LocateFile = [](const QString&, const QString&) { return QString(); };
-        TWizardPageVideo& page = *form->VideoPage;
-        page.MakeFrameSource = [this](const TFrameSourceRequest& request) {
-            const int w = request.FixedOutputSize ? request.FixedOutputWidth : settings.SpinEdit9;
-            const int h = request.FixedOutputSize ? request.FixedOutputHeight : settings.SpinEdit10;
-            return std::unique_ptr<TAlbumFrameSource>(std::make_unique<PlainFrames>(w, h));
-        };
+        UsePlainFrames();
     };
     const auto tone = [&](const QString& name, double seconds) {
         const QString file = dir + '/' + name;

@@ -9,6 +9,7 @@
 // user presses (GenerateProgram, ExportVideo) and reads the choice back from
 // the output.
 #include "app/AlbumModel.h"
+#include "enhanced/AlbumVideoExport.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/TForm21.h"
 #include "enhanced/WizardPageVideo.h"
@@ -134,6 +135,31 @@ protected:
             return savedTo;
         const QStringList made = QDir(dir).entryList({QStringLiteral("out.*")}, QDir::Files);
         return made.isEmpty() ? QString() : dir + '/' + made.front();
+    }
+
+    // The video page's renderer replaced by plain frames of the size the page
+    // asks for, where the picture does not matter.
+    void UsePlainFrames()
+    {
+        class PlainFrames : public TAlbumFrameSource {
+        public:
+            PlainFrames(int width, int height) : width_(width), height_(height) {}
+            bool Load(const QString&) override { return true; }
+            bool RenderFrame(int, Bitmap& frame) override
+            {
+                frame = Bitmap(width_, height_, PixelFormat::pf24bit);
+                frame.Fill(RgbColor(40, 120, 200));
+                return true;
+            }
+
+        private:
+            int width_, height_;
+        };
+        form->VideoPage->MakeFrameSource = [this](const TFrameSourceRequest& request) {
+            const int w = request.FixedOutputSize ? request.FixedOutputWidth : settings.SpinEdit9;
+            const int h = request.FixedOutputSize ? request.FixedOutputHeight : settings.SpinEdit10;
+            return std::unique_ptr<TAlbumFrameSource>(std::make_unique<PlainFrames>(w, h));
+        };
     }
 
     // What `exe5.exe --check` prints of a package; its exit code in *code.
