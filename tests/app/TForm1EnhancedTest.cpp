@@ -112,9 +112,13 @@ TEST_F(EnhancedCommandsTest, CommandsGivePackagesThePlayerReadsBack)
             wizard->BitBtn55Click();
             wizard->reject();
         });
+        // The wizard's default background is a video: its conversion is offered
+        // and declined, so the package shows no background.
+        dialogs.Queue([](QDialog& dialog) { dialog.reject(); });
         window->findChild<QAction*>(QLatin1String(c.Action))->trigger();
 
-        ASSERT_EQ(dialogs.Shown.size(), 1) << c.Action;
+        ASSERT_EQ(dialogs.Shown.size(), 2) << c.Action;
+        EXPECT_EQ(dialogs.Shown[1], QStringLiteral("Convert to QZV format video")) << c.Action;
         EXPECT_EQ(mode, c.Mode) << c.Action;
         EXPECT_EQ(caption, QStringLiteral("Harbour days"));
         ASSERT_FALSE(messages.Shown.isEmpty()) << c.Action;

@@ -95,7 +95,7 @@ void ChooseLyricColour(TForm21& form, TColor colour)
 
 } // namespace
 
-class UserChoicesReachTheOutput : public UserPathTest {};
+using UserChoicesReachTheOutput = UserPathTest;
 
 TEST_F(UserChoicesReachTheOutput, LyricsAndKaraoke)
 {
