@@ -257,6 +257,8 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
         form.MemorySaving = quality.MemorySaving;
         form.NearestFilter = quality.NearestFilter;
         form.RenderAntiAlias = quality.AntiAlias;
+        form.RenderInWindow = wizard_.Settings->CheckBox24;
+        form.ReadPixelsCapture = wizard_.Settings->CheckBox29;
         TAlbumExportResult result = TAlbumExportResult::Cancel;
         form.ExportLoop = [&](Tqz3DAlbumForm1& f) { result = f.RunExport(loop); };
         ExecModal(form);

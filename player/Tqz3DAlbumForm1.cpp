@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollArea>
@@ -197,6 +198,15 @@ TAlbumExportResult Tqz3DAlbumForm1::RunExport(TAlbumVideoExport& loop)
             loop.Stop();
         return ok;
     };
+    if (RenderInWindow)
+        ShowFramesInWindow(AlbumFrameBitmap.Width(), AlbumFrameBitmap.Height());
+    if (FrameView) {
+        const auto shown = loop.FrameSink;
+        loop.FrameSink = [&, shown](const Bitmap& frame, int frameNo, QString& errorText) {
+            FrameView->setPixmap(QPixmap::fromImage(frame.ToQImage()));
+            return shown(frame, frameNo, errorText);
+        };
+    }
     exporting_ = true;
     const TAlbumExportResult result = loop.Run(source);
     exporting_ = false;
@@ -205,6 +215,28 @@ TAlbumExportResult Tqz3DAlbumForm1::RunExport(TAlbumVideoExport& loop)
     loop.OnSpeed = speed;
     loop.FrameSink = sink;
     return result;
+}
+
+void Tqz3DAlbumForm1::ShowFramesInWindow(int width, int height)
+{
+    if (FrameView || width <= 0 || height <= 0)
+        return;
+    FrameView = new QLabel(Pb1);
+    FrameView->setObjectName(QStringLiteral("FrameView"));
+    FrameView->setFixedSize(width, height);
+    Pb1->setFixedSize(width, height);
+    Pb1->show();
+    ScrollBox1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    int clientWidth = width;
+    int clientHeight = height + Panel1->height();
+    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        // A frame larger than the screen scrolls inside the form.
+        const QRect area = screen->availableGeometry();
+        clientWidth = std::min(clientWidth, area.width());
+        clientHeight = std::min(clientHeight, ReadPixelsCapture ? area.height() - 20 : area.height());
+    }
+    resize(clientWidth, clientHeight);
+    FormResize();
 }
 
 void Tqz3DAlbumForm1::Timer5Timer()

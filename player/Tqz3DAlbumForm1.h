@@ -49,7 +49,11 @@ public:
     // ---- Set by the creator before exec() ----
     QString DataFileName;              // deleted when the form closes (export)
     int ExportFrameCount = 0;
-    bool RenderInWindow = false;       // a window target is not used for export here: frames are always rendered offscreen
+    // Frames are always rendered offscreen; in window mode the form also
+    // shows each finished frame above its panel, at the frame's size.
+    bool RenderInWindow = false;
+    // With RenderInWindow: the form may be partly covered, so it stays
+    // within the screen.
     bool ReadPixelsCapture = false;
     int FrameRate = 25;
     bool FrameRateInHundredths = false;
@@ -91,6 +95,8 @@ public:
     QProgressBar* PB = nullptr;
     QScrollArea* ScrollBox1 = nullptr;
     QWidget* Pb1 = nullptr;
+    // In Pb1 while exporting in window mode: the last frame written.
+    QLabel* FrameView = nullptr;
     QTimer Timer1, Timer2, Timer5;
 
     // The frame of the export, 24-bit, the output size.
@@ -123,6 +129,9 @@ public slots:
     void FormMouseMove(int x, int y);
     // Keeps "Minimize" at the right edge of the panel and the bar across it.
     void FormResize();
+    // Window mode of an export: the form grows to show frames of width x
+    // height above its panel (within the screen) and FrameView shows each.
+    void ShowFramesInWindow(int width, int height);
 
 public:
     // The screensaver may end: there is no system password component here, so

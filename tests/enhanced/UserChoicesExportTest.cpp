@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPixmap>
 #include <QProgressBar>
 
 #include <cstdlib>
@@ -23,6 +24,7 @@ struct SeenFrame {
     int PB = -1, PBMax = -1;   // the renderer form's bar
     int FormHeight = 0;
     bool FormVisible = false;
+    QColor Shown;              // the middle of the frame the form shows, if it shows one
     int PB2 = -1, PB2Max = -1; // the video page's bar
     QString LengthLine;        // the video page's "Video length: ..." line
 };
@@ -55,14 +57,18 @@ bool Near(const std::uint8_t* bgr, const QColor& colour, int tolerance)
 // frame of the album reaches the file, each photo shows in its own colour and
 // in album order, and while it renders the form counts the frames on its line
 // and bar, the page's bar follows, the length line keeps its text and the
-// form covers no more than its panel. The finished file is then shown.
+// form covers its panel, and with window rendering (the default) the frame
+// above it, showing each frame as it is written. The finished file is then
+// shown.
 TEST_F(UserChoicesReachTheOutput, VideoExportThroughTheRenderer)
 {
     REQUIRE_FFMPEG();
-    {
+    for (const bool inWindow : {true, false}) {
+        SCOPED_TRACE(inWindow ? "window rendering" : "no window rendering");
         OpenWizard(TWizardMode::Video);
         settings.SpinEdit1 = 320;
         settings.SpinEdit2 = 240;
+        settings.CheckBox24 = inWindow;
         TWizardPageVideo& page = *form->VideoPage;
         const QString lengthLine = page.StaticText1->text();
         std::vector<SeenFrame> seen;
@@ -75,6 +81,8 @@ TEST_F(UserChoicesReachTheOutput, VideoExportThroughTheRenderer)
                 s.PBMax = renderer->PB->maximum();
                 s.FormHeight = renderer->height();
                 s.FormVisible = renderer->isVisible();
+                if (renderer->FrameView && !renderer->FrameView->pixmap().isNull())
+                    s.Shown = renderer->FrameView->pixmap().toImage().pixelColor(160, 120);
             }
             s.PB2 = form->PB2->value();
             s.PB2Max = form->PB2->maximum();
@@ -126,7 +134,21 @@ TEST_F(UserChoicesReachTheOutput, VideoExportThroughTheRenderer)
             EXPECT_EQ(s.PB, s.FrameNo - 1);
             EXPECT_EQ(s.PBMax, total);
             EXPECT_TRUE(s.FormVisible);
-            EXPECT_EQ(s.FormHeight, 62);
+            EXPECT_EQ(s.FormHeight, inWindow ? 240 + 39 : 62);
+            // The frame shown is the frame written: compared where the picture
+            // stands still, as the encoder blurs a passing effect's edge.
+            const std::size_t i = std::size_t(s.FrameNo - 1);
+            const std::uint8_t* middle = frames[i].ScanLine(120) + 3 * 160;
+            const auto colourAt = [&](std::size_t f) {
+                const std::uint8_t* p = frames[f].ScanLine(120) + 3 * 160;
+                return QColor(p[2], p[1], p[0]);
+            };
+            const bool still = i > 0 && i + 1 < frames.size() && Near(middle, colourAt(i - 1), 6)
+                               && Near(middle, colourAt(i + 1), 6);
+            if (!inWindow)
+                EXPECT_FALSE(s.Shown.isValid());
+            else if (still)
+                EXPECT_TRUE(Near(middle, s.Shown, 24)) << s.Shown.name().toStdString();
             EXPECT_EQ(s.PB2, s.FrameNo);
             EXPECT_EQ(s.PB2Max, total);
             EXPECT_EQ(s.LengthLine, lengthLine);
