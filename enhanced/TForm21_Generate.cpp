@@ -15,6 +15,7 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
 #include "platform/ShowInFolder.h"
 #include "platform/WizardControls.h"
 
@@ -113,7 +114,7 @@ void TForm21::BuildGeneratePage()
         form.Label2->setText(label);
         form.Label3->setText(source);
         form.Edit1->setText(target);
-        if (form.exec() != QDialog::Accepted)
+        if (ExecModal(form) != QDialog::Accepted)
             return QString();
         return form.Edit1->text();
     };

@@ -120,7 +120,10 @@ TEST_F(EnhancedCommandsTest, CommandsGivePackagesThePlayerReadsBack)
         });
         window->findChild<QAction*>(QLatin1String(c.Action))->trigger();
 
-        ASSERT_EQ(dialogs.Shown.size(), 1) << c.Action;
+        // After the wizard only the offer to convert the default video background opens.
+        ASSERT_GE(dialogs.Shown.size(), 1) << c.Action;
+        for (qsizetype i = 1; i < dialogs.Shown.size(); ++i)
+            EXPECT_EQ(dialogs.Shown[i], QStringLiteral("Convert to QZV format video")) << c.Action;
         EXPECT_EQ(mode, c.Mode) << c.Action;
         EXPECT_EQ(caption, QStringLiteral("Harbour days"));
         ASSERT_FALSE(messages.Shown.isEmpty()) << c.Action;
