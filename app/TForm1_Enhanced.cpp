@@ -37,6 +37,8 @@ void RunEnhancedWizard(QWidget* owner, TWizardMode mode, const QString& settings
     for (int i = 0; i < PhotoCount && i < static_cast<int>(Photos.size()); ++i)
         names << Photos[static_cast<size_t>(i)].Name.Get();
     document.SetPhotos(names);
+    // The stereo depths the last album was made with.
+    document.LoadDepthPercents();
     TWizardSettings settings;
     settings.ResetForMode(mode, ProgramFolder());
     settings.SetText(&TWizardSettings::Edit1, AlbumHeader.Title.Get());

@@ -369,17 +369,6 @@ void TEnhancedDocument::DeleteLayer(int index)
     layers_.erase(layers_.begin() + (index - 1));
 }
 
-void TEnhancedDocument::MoveLayer(int from, int to)
-{
-    if (from < 1 || from > SprinkleCount() || to < 1 || to > SprinkleCount() || from == to)
-        return;
-    const auto first = layers_.begin();
-    if (from < to)
-        std::rotate(first + (from - 1), first + from, first + to);
-    else
-        std::rotate(first + (to - 1), first + (from - 1), first + from);
-}
-
 void TEnhancedDocument::ClearLayers()
 {
     layers_.clear();

@@ -163,9 +163,6 @@ public:
     // Removes layer index; the layers after it move down one.
     void DeleteLayer(int index);
     void ClearLayers();
-    // Moves layer from to place to, the layers between shifting by one;
-    // nothing for a number outside 1..SprinkleCount().
-    void MoveLayer(int from, int to);
     // Whether a command that refuses from refuseFrom layers on may add one;
     // otherwise the warning to show.
     bool CanAddLayer(int refuseFrom, QString* warning = nullptr) const;

@@ -341,26 +341,6 @@ bool VideoToQZV(const QString& sourceFile, const QString& targetFile, int fps, i
     return true;
 }
 
-bool ConvertPictureToBmp(const QString& pictureFile, const QString& bmpFile, QString& errorText)
-{
-    QImageReader reader(pictureFile);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(false);
-    const QImage image = reader.read();
-    if (image.isNull()) {
-        errorText = QStringLiteral("Cannot read the picture ") + pictureFile + QStringLiteral(": ")
-                    + reader.errorString();
-        return false;
-    }
-    const bool alpha = image.hasAlphaChannel();
-    const Bitmap bitmap = Bitmap::FromQImage(image, alpha ? PixelFormat::pf32bit : PixelFormat::pf24bit);
-    if (bitmap.IsEmpty() || !SaveBmpFile(bitmap, bmpFile)) {
-        errorText = QStringLiteral("Cannot write the file ") + bmpFile;
-        return false;
-    }
-    return true;
-}
-
 // ---- Layer pictures ------------------------------------------------------------
 
 void CreateFrameText(Bitmap& bitmap, TColor textColor, std::uint8_t width, TColor outlineColor)

@@ -154,11 +154,6 @@ constexpr int LayerVideoFps = 8;
 constexpr int LayerVideoQuality = 50;
 constexpr int LayerVideoMaxFrames = 1801;
 
-// Decodes a PNG (or any picture Qt reads) and writes it as a BMP file: 32 bits
-// when the picture has an alpha channel (alpha kept), else 24 bits. False when
-// the picture cannot be read or the BMP written.
-bool ConvertPictureToBmp(const QString& pictureFile, const QString& bmpFile, QString& errorText);
-
 // ---- Layer pictures ------------------------------------------------------------
 
 // Turns an 8-bit grey text mask (255 = text) into a 32-bit picture of the

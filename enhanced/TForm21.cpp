@@ -12,9 +12,11 @@
 #include "enhanced/WizardPageSprinkles.h"
 #include "enhanced/WizardPagePlayback.h"
 #include "enhanced/WizardSettings.h"
+#include "enhanced/WizardWindowSize.h"
 #include "platform/DelphiMath.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/ScreenSize.h"
 #include "player/ParticleBuilder.h"
 #include "player/SceneDataFiles.h"
 #include "media/VideoConversionDialogs.h"
@@ -261,6 +263,12 @@ void TForm21::SetModel(TEnhancedDocument* document, TWizardSettings* settings)
     // The lyrics font is made with the wizard in the face of the music page's list.
     if (Document && !Settings->Cb10.Text.isEmpty())
         Document->LyricFont.Name = Settings->Cb10.Text;
+    // The album window starts at a size that suits this screen; an aspect
+    // ratio or a template chosen afterwards replaces it.
+    const QSize window =
+        DefaultWizardWindowSize(ScreenSize(), QSize(Settings->SpinEdit1, Settings->SpinEdit2));
+    Settings->SetValue(&TWizardSettings::SpinEdit1, window.width());
+    Settings->SetValue(&TWizardSettings::SpinEdit2, window.height());
     ApplyMode(Settings->Mode());
     LoadGeneratePage();
     SprinklePage->RefreshRows();

@@ -44,27 +44,12 @@ int TempletFloatChars(float value, char* buffer)
     return static_cast<int>(result.ptr - buffer);
 }
 
-QString TempletFloatText(float value)
-{
-    char buffer[32];
-    return QString::fromLatin1(buffer, TempletFloatChars(value, buffer));
-}
-
 QByteArray TempletEncode(const QString& text)
 {
     for (const QChar c : text)
         if (c.unicode() >= 0x80)
             return EncodeLocal(text);
     return text.toLatin1();
-}
-
-QString TempletValueText(const QString& value)
-{
-    if (!value.contains(u'\r') && !value.contains(u'\n'))
-        return value;
-    QString text = value;
-    text.replace(u'\r', u' ').replace(u'\n', u' ');
-    return text;
 }
 
 QString TempletDiskSpaceText(const QString& fileName)
@@ -116,11 +101,6 @@ void TqzFastIniWrite::WriteInteger(const QString&, const QString& ident, std::in
 void TqzFastIniWrite::WriteBool(const QString&, const QString& ident, bool value)
 {
     WriteLine(ident, value ? QStringLiteral("1") : QStringLiteral("0"));
-}
-
-void TqzFastIniWrite::WriteFloat(const QString&, const QString& ident, float value)
-{
-    WriteLine(ident, TempletFloatText(value));
 }
 
 QString TqzFastIniWrite::Text() const

@@ -34,17 +34,12 @@ std::int32_t PackFontStyle(std::uint8_t style);
 std::uint8_t UnpackFontStyle(std::int32_t value);
 
 // A single-precision value widened and written with 15 significant digits and
-// "." (0.1f -> "0.100000001490116", 1 -> "1").
-QString TempletFloatText(float value);
-// The same into buffer (at least 32 bytes); returns the length.
+// "." (0.1f -> "0.100000001490116", 1 -> "1") into buffer (at least 32 bytes);
+// returns the length.
 int TempletFloatChars(float value, char* buffer);
 
 // Text in the album code page; ASCII text without a round through the codec.
 QByteArray TempletEncode(const QString& text);
-
-// The text that a value line carries: a value never spans lines, so CR and LF
-// become blanks (a caption cannot forge keys of its own on reload).
-QString TempletValueText(const QString& value);
 
 // The warning shown when the target's file system has less room than the text.
 QString TempletDiskSpaceText(const QString& fileName);
@@ -58,7 +53,6 @@ public:
     void WriteString(const QString& section, const QString& ident, const QString& value);
     void WriteInteger(const QString& section, const QString& ident, std::int32_t value);
     void WriteBool(const QString& section, const QString& ident, bool value);
-    void WriteFloat(const QString& section, const QString& ident, float value);
     // Appends a line as it stands (no relative path), the form the key tables use.
     void WriteLine(const QString& ident, const QString& value);
     // The same with the key and value already in the album code page.

@@ -24,7 +24,6 @@ struct Opt {
     bool Relative = false;
     bool ReadOnly = false;
     bool InLoop = false;
-    bool WrittenWhenSet = false;
     int MaxChars = 0;
 
     Opt Loop() const { Opt o = *this; o.InLoop = true; return o; }
@@ -33,7 +32,6 @@ struct Opt {
     Opt Slot(int slotCount, int group = 0) const { Opt o = *this; o.Slots = slotCount; o.Group = group; return o; }
     Opt Named(const char* const* labels) const { Opt o = *this; o.Labels = labels; return o; }
     Opt Repeated() const { Opt o = *this; o.Repeat = true; return o; }
-    Opt WhenSet() const { Opt o = *this; o.WrittenWhenSet = true; return o; }
 };
 constexpr Opt Cur() { return {}; }
 constexpr Opt Fixed(double value)
@@ -65,7 +63,6 @@ TTempletKey<R> Key(const char* pattern, K kind, const Opt& o = {})
     key.Relative = o.Relative;
     key.ReadOnly = o.ReadOnly;
     key.InLoop = o.InLoop;
-    key.WrittenWhenSet = o.WrittenWhenSet;
     key.MaxChars = o.MaxChars;
     if constexpr (std::is_same_v<T, float>) {
         key.GetFloat = [](const R& r, int k) { return Ref(const_cast<R&>(r), k); };
@@ -535,8 +532,6 @@ void WriteKey(TqzFastIniWrite& writer, const QByteArray& prefix, const TTempletK
         return;
     }
     QString value = key.GetText(record, slot);
-    if (key.WrittenWhenSet && value.isEmpty())
-        return;
     if (key.Relative)
         value = MakeRelativePath(writer.FileName(), value);
     writer.WriteBytes(ident, TempletEncode(value));

@@ -62,7 +62,6 @@ struct TTempletKey {
     bool Relative = false;           // path written relative to the template's folder
     bool ReadOnly = false;           // the writer never writes it
     bool InLoop = false;             // also read under "SprinkleLoop<L>"
-    bool WrittenWhenSet = false;     // written only when the text is not empty
     int MaxChars = 0;                // text kept on reading (0: all)
 
     // The field. Numbers: Bool, Int, Color (the 32-bit colour), FontStyle (the

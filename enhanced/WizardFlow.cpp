@@ -78,12 +78,6 @@ std::vector<int> WizardPageFlow(TWizardMode mode)
     return flow;
 }
 
-bool WizardPageUsed(int panel, TWizardMode mode)
-{
-    const PageRow* row = RowOf(panel);
-    return row && TitleOf(*row, mode);
-}
-
 QString WizardPageTitle(int panel, TWizardMode mode)
 {
     const PageRow* row = RowOf(panel);

@@ -23,8 +23,6 @@ QString WizardPanelName(int panel);
 
 // The pages of a mode in the order the wizard walks them.
 std::vector<int> WizardPageFlow(TWizardMode mode);
-// True when the mode walks through the page.
-bool WizardPageUsed(int panel, TWizardMode mode);
 // The title of the page in the mode; "" for a page the mode skips.
 QString WizardPageTitle(int panel, TWizardMode mode);
 // The page after or before panel in the mode's flow; 0 past either end and

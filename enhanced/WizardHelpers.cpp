@@ -10,28 +10,6 @@
 #include <algorithm>
 #include <utility>
 
-QString ReplaceText(const QString& source, const QString& find, const QString& replace, bool ignoreCase, int from)
-{
-    if (find.isEmpty())
-        return source;
-    const qsizetype start = from > 0 ? from - 1 : 0;
-    if (source.size() < from)
-        return source;
-    const Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    QString result = source.left(start);
-    qsizetype pos = start;
-    for (;;) {
-        const qsizetype hit = source.indexOf(find, pos, cs);
-        if (hit < 0)
-            break;
-        result += QStringView(source).mid(pos, hit - pos);
-        result += replace;
-        pos = hit + find.size();
-    }
-    result += QStringView(source).mid(pos);
-    return result;
-}
-
 bool HalveBitmap(Bitmap& bitmap)
 {
     if (bitmap.Format() != PixelFormat::pf24bit || bitmap.Width() < 2 || bitmap.Height() < 2)

@@ -14,13 +14,6 @@
 
 class Bitmap;
 
-// Replaces every occurrence of find in source, left to right, without
-// looking again into the replaced text. With from > 0 the first from - 1
-// characters stay as they are and the search starts at character from (1 the
-// first); a source shorter than from is returned whole. ignoreCase compares
-// letters without regard to case. An empty find changes nothing.
-QString ReplaceText(const QString& source, const QString& find, const QString& replace, bool ignoreCase, int from);
-
 
 // Reduces a 24-bit bitmap in place to half its width and height (each rounded
 // down): each channel of a new pixel is the sum of the 2 x 2 block's values

@@ -86,25 +86,6 @@ QString ResolveBelow(const QString& programFolder, const char* relative)
 
 }  // namespace
 
-TSettingKind SettingKindOfName(QStringView name)
-{
-    // Longer prefixes first: "CheckBox" before "Ck"/"Cb", "ColorBox" before "Cb".
-    struct TPrefix {
-        const char* Text;
-        TSettingKind Kind;
-    };
-    static const TPrefix prefixes[] = {
-        {"RadioButton", TSettingKind::Radio}, {"CheckBox", TSettingKind::Check}, {"SpinEdit", TSettingKind::Spin},
-        {"ColorBox", TSettingKind::Color},    {"CorBox", TSettingKind::Color},   {"ComboBox", TSettingKind::Combo},
-        {"Chk", TSettingKind::Check},         {"Edit", TSettingKind::Edit},      {"Rb", TSettingKind::Radio},
-        {"Ck", TSettingKind::Check},          {"CK", TSettingKind::Check},       {"Cb", TSettingKind::Combo},
-    };
-    for (const auto& p : prefixes)
-        if (name.startsWith(QLatin1StringView(p.Text)))
-            return p.Kind;
-    return TSettingKind::Edit;
-}
-
 TWizardSettings::TWizardSettings()
 {
     ResetForMode(TWizardMode::Exe);

@@ -562,6 +562,3 @@ inline constexpr auto PhotoTextControlKeys = [] {
 // mode: outside video mode the three anaglyph boxes sit on the generate page and
 // follow CheckBox38.
 std::vector<const TSettingKey*> PageWalkKeys(TWizardMode mode);
-
-// The control kind that a component name announces by its beginning.
-TSettingKind SettingKindOfName(QStringView name);

@@ -137,6 +137,14 @@ inline int Inspect(Package& p, bool print = true)
     };
     media("Start animation", h[albumdata::ShowStartAnimAt] != 0, sections.StartAnim);
     media("Background", h[albumdata::ShowBackPictureAt] != 0, sections.Background);
+    if (albumdata::HeaderI32(h, albumdata::CustomDepthsAt) == 1) {
+        std::printf("Stereo depths:");
+        for (std::size_t i = 0; i < 5; ++i)
+            std::printf(" %d", albumdata::HeaderI32(h, albumdata::DepthsAt + 4 * i));
+        std::printf("\n");
+    } else {
+        std::printf("Stereo depths: base\n");
+    }
     CheckPhotos(p, sections);
     std::printf("Album data: %llu bytes at %llu\n",
                 static_cast<unsigned long long>(where.DataEnd - where.HeaderOffset),
@@ -156,11 +164,6 @@ inline void InspectAlbumData(Package& p)
     albumdata::Sections sections;
     Require(albumdata::WalkAlbumData(reader, where, albumdata::WriteMode::Video, sections), reader.Why());
     CheckPhotos(p, sections);
-}
-
-inline int InspectAndPrint(Package& p)
-{
-    return Inspect(p, true);
 }
 
 // True when the file starts as a program does (a package), false for an

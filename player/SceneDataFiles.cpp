@@ -509,11 +509,6 @@ void MakeSquareJpeg(const QByteArray& src, QByteArray& dst, bool showAll, TColor
     dst = src;
 }
 
-void DrawWhiteBorder(Bitmap& bitmap)
-{
-    FillWhiteBands(bitmap, WhiteBorderWidth(bitmap.Width(), bitmap.Height()));
-}
-
 void MakeStageJpeg(const QByteArray& src, QByteArray& dst, TScenePhotoEntry& entry, bool border, int& texHeight,
                    int& texWidth, bool autoScale)
 {

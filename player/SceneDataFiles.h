@@ -70,8 +70,6 @@ bool MakeTextureFile(QString& fileName, QByteArray& stream);
 // cannot be prepared is copied unchanged.
 void MakeSquareJpeg(const QByteArray& src, QByteArray& dst, bool showAll, TColor padColor,
                     bool autoScale = false);
-// White bands of trunc(max(W, H) x 0.02 + 0.5) pixels along the four edges.
-void DrawWhiteBorder(Bitmap& bitmap);
 // The photo as a JPEG texture for a stage: entry's width and height are the
 // photo's own, texWidth x texHeight the texture's (0 x 0 when the photo could
 // not be prepared and is stored unchanged), entry's JPEG byte count dst's.

@@ -104,7 +104,6 @@ public:
     TAlbumRenderer Renderer;
     // The offscreen target of the export (null while playing).
     EglOffscreenTarget* ExportTarget() { return exportTarget_.get(); }
-    QtWidgetTarget* WindowTarget() { return windowTarget_; }
     // Tag of Label2: 1 once "Stop" was clicked.
     int StopTag = 0;
     // Set by "Minimize": the form stays on top until the pointer comes back.

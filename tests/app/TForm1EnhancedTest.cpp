@@ -1,6 +1,8 @@
 // The main window's enhanced program and screensaver commands.
 #include "app/AlbumModel.h"
 #include "app/TForm1.h"
+#include "app/Settings.h"
+#include "enhanced/AlbumInfoHeader.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/TForm21.h"
 #include "enhanced/WizardSettings.h"
@@ -9,15 +11,19 @@
 #include "platform/JpegImage.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "platform/ScreenSize.h"
 #include "tests/TestSupport.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QListWidget>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
 namespace {
@@ -130,6 +136,100 @@ TEST_F(EnhancedCommandsTest, CommandsGivePackagesThePlayerReadsBack)
         QByteArray out;
         EXPECT_EQ(RunProgram(ProgramFolder() + QStringLiteral("exe5.exe"), {QStringLiteral("--check"), target}, &out), 0) << out.constData();
         EXPECT_TRUE(out.contains("Harbour days")) << out.constData();
+    }
+}
+
+// Depth percentages stored by an earlier album, put back as they were when the test ends.
+class StoredDepths {
+public:
+    explicit StoredDepths(const std::array<int, 5>& percents)
+    {
+        for (int i = 0; i < 5; ++i)
+            WriteRegInt(QStringLiteral("Application"), QString::fromLatin1(DepthRegistryNames[i]),
+                        percents[static_cast<size_t>(i)]);
+    }
+    ~StoredDepths()
+    {
+        for (const char* name : DepthRegistryNames)
+            WriteRegInt(QStringLiteral("Application"), QString::fromLatin1(name), 100);
+    }
+};
+
+TEST_F(EnhancedCommandsTest, TheWizardOpensWithTheStoredDepthsAndAWindowThatSuitsTheScreen)
+{
+    AddPhotos(3);
+    const StoredDepths depths({200, 50, 100, 300, 100});
+    struct Case { QSize Screen; MsgResult CustomScenes; QSize Window; };
+    const Case cases[] = {
+        {{1600, 1200}, MsgResult::No, {1280, 960}},
+        {{1600, 1200}, MsgResult::Yes, {1280, 960}},   // the scene dialog cancelled
+        {{1920, 1080}, MsgResult::No, {1600, 900}},
+        {{1280, 1024}, MsgResult::No, {960, 720}},
+        {{800, 600}, MsgResult::No, {800, 600}},
+    };
+    for (const Case& c : cases) {
+        const ScriptedScreen screen(c.Screen);
+        ScriptedMessages messages;
+        messages.Queue(c.CustomScenes);
+        ScriptedDialogs dialogs;
+        float back = 0, photo = 0, lyrics = 0;
+        QSize settingsSize, shownSize;
+        dialogs.Queue([&](QDialog& dialog) {
+            auto* wizard = qobject_cast<TForm21*>(&dialog);
+            ASSERT_NE(wizard, nullptr);
+            for (int i = 0; i < 10; ++i)
+                QCoreApplication::processEvents();
+            back = wizard->Document->Back3DValue;
+            photo = wizard->Document->Photo3DValue;
+            lyrics = wizard->Document->Lrc3DValue;
+            settingsSize = QSize(wizard->Settings->SpinEdit1, wizard->Settings->SpinEdit2);
+            auto* width = wizard->findChild<QSpinBox*>(QStringLiteral("SpinEdit1"));
+            auto* height = wizard->findChild<QSpinBox*>(QStringLiteral("SpinEdit2"));
+            ASSERT_TRUE(width && height);
+            shownSize = QSize(width->value(), height->value());
+            wizard->reject();
+        });
+        dialogs.Queue([](QDialog& dialog) { dialog.reject(); });   // the scene combination dialog
+        window->findChild<QAction*>(QStringLiteral("EXE4"))->trigger();
+        const QString screenText = QStringLiteral("%1x%2").arg(c.Screen.width()).arg(c.Screen.height());
+        EXPECT_EQ(settingsSize, c.Window) << screenText.toStdString();
+        EXPECT_EQ(shownSize, c.Window) << screenText.toStdString();
+        EXPECT_FLOAT_EQ(back, -1.0f);
+        EXPECT_FLOAT_EQ(photo, -0.65f);
+        EXPECT_FLOAT_EQ(lyrics, 0.3f);
+    }
+}
+
+TEST_F(EnhancedCommandsTest, AProgramCarriesTheDepthsTheWizardOpenedWith)
+{
+    AddPhotos(3);
+    struct Case { std::array<int, 5> Percents; const char* Line; };
+    const Case cases[] = {
+        {{200, 50, 100, 300, 100}, "Stereo depths: -10000 -6500 15000 3000 1300\n"},
+        {{100, 100, 100, 100, 100}, "Stereo depths: base\n"},
+    };
+    for (const Case& c : cases) {
+        const StoredDepths depths(c.Percents);
+        const QString target = dir + QStringLiteral("/deep.exe");
+        QFile::remove(target);
+        ScriptedMessages messages;
+        messages.Queue(MsgResult::No);   // no custom scenes
+        messages.Queue(MsgResult::No);   // not shown in the file manager
+        ScriptedDialogs dialogs;
+        dialogs.Queue([&](QDialog& dialog) {
+            auto* wizard = qobject_cast<TForm21*>(&dialog);
+            ASSERT_NE(wizard, nullptr);
+            wizard->ChooseSaveFile = [&target](const QString&, const QString&, const QString&) { return target; };
+            wizard->ShowGeneratedFile = [](const QString&) {};
+            wizard->OfferVideoConversion = [](const QString&, const QString&, const QString&) { return QString(); };
+            wizard->BitBtn55Click();
+            wizard->reject();
+        });
+        window->findChild<QAction*>(QStringLiteral("EXE4"))->trigger();
+        QByteArray out;
+        ASSERT_EQ(RunProgram(ProgramFolder() + QStringLiteral("exe5.exe"), {QStringLiteral("--check"), target}, &out), 0)
+            << out.constData();
+        EXPECT_TRUE(out.contains(c.Line)) << out.constData();
     }
 }
 

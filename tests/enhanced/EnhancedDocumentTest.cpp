@@ -170,22 +170,6 @@ TEST(EnhancedDocument, LayersAndRowsMoveTogether)
     }
     for (const char* caption : {"d.png", "e.png"})
         ASSERT_TRUE(document.AddLayer(PlainEntry(QString::fromLatin1(caption))));
-    auto order = [&] {
-        QString s;
-        for (const TSprinkleEntry& e : document.Layers())
-            s += e.Caption.left(1);
-        return s;
-    };
-    struct MoveCase {
-        int From;
-        int To;
-        const char* Order;
-    };
-    for (const MoveCase& c : {MoveCase{1, 3, "bcade"}, {3, 1, "abcde"}, {5, 1, "eabcd"}, {1, 5, "abcde"},
-                              {2, 2, "abcde"}, {0, 2, "abcde"}, {2, 6, "abcde"}}) {
-        document.MoveLayer(c.From, c.To);
-        EXPECT_EQ(order(), QString::fromLatin1(c.Order)) << c.From << "->" << c.To;
-    }
     document.DeleteLayer(5);
     document.DeleteLayer(4);
     EXPECT_EQ(document.Sprinkles(3).Size, 'c');

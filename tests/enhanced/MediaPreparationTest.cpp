@@ -445,46 +445,6 @@ TEST_F(VideoToQzvTest, UnreadableSourcesLeaveNoTarget)
     }
 }
 
-TEST(MediaPreparation, PicturesBecomeBmpWithTheirAlpha)
-{
-    REQUIRE_FFMPEG();
-    const QString dir = MakeTestDir("pngbmp");
-    QImage withAlpha(6, 4, QImage::Format_ARGB32);
-    withAlpha.fill(qRgba(255, 0, 0, 255));
-    withAlpha.setPixel(0, 0, qRgba(0, 0, 0, 0));
-    withAlpha.setPixel(5, 3, qRgba(0, 255, 0, 128));
-    ASSERT_TRUE(withAlpha.save(dir + "/alpha.png"));
-    QImage opaque(5, 3, QImage::Format_RGB32);
-    opaque.fill(qRgb(0, 0, 255));
-    ASSERT_TRUE(opaque.save(dir + "/opaque.png"));
-
-    struct Case { const char* name; int bits; const char* pixFmt; };
-    for (const Case& c : {Case{"alpha", 32, "bgra"}, {"opaque", 24, "bgr24"}}) {
-        SCOPED_TRACE(c.name);
-        const QString bmp = dir + "/" + c.name + ".bmp";
-        QString error;
-        ASSERT_TRUE(ConvertPictureToBmp(dir + "/" + c.name + ".png", bmp, error)) << error.toStdString();
-        EXPECT_EQ(ProbeValue(bmp, "stream=codec_name", "v:0"), "bmp");
-        EXPECT_EQ(ProbeValue(bmp, "stream=pix_fmt", "v:0"), c.pixFmt);
-        Bitmap back;
-        ASSERT_TRUE(LoadBmpFile(bmp, back));
-        EXPECT_EQ(back.BytesPerPixel() * 8, c.bits);
-    }
-    Bitmap back;
-    ASSERT_TRUE(LoadBmpFile(dir + "/alpha.bmp", back));
-    EXPECT_EQ(PixelAt(back, 0, 0)[3], 0);
-    EXPECT_EQ(PixelAt(back, 1, 0)[3], 255);
-    EXPECT_TRUE(Near(back, 1, 0, Bgr{0, 0, 255}, 0));
-    EXPECT_EQ(PixelAt(back, 5, 3)[3], 128);
-    EXPECT_TRUE(Near(back, 5, 3, Bgr{0, 255, 0}, 0));
-
-    ASSERT_TRUE(WriteTestFile(dir + "/broken.png", QByteArray("\x89PNG\r\n\x1a\n broken", 16)));
-    QString error;
-    EXPECT_FALSE(ConvertPictureToBmp(dir + "/broken.png", dir + "/broken.bmp", error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(dir + "/broken.bmp"));
-}
-
 // ---- Layer pictures ------------------------------------------------------------
 
 TEST(MediaPreparation, CutBitmapKeepsTheVisiblePixelsAndAMargin)

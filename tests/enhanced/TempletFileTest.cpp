@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <algorithm>
 #include <vector>
 
@@ -86,8 +88,10 @@ TEST(TempletFileTest, FloatsAreTheWidenedSingleIn15Digits)
         {-1.3f, "-1.29999995231628"},
         {1920.0f, "1920"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(TempletFloatText(c.Value), QString::fromLatin1(c.Text));
+    for (const Case& c : cases) {
+        char buffer[32];
+        EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(TempletFloatChars(c.Value, buffer))), c.Text);
+    }
 }
 
 TEST(TempletFileTest, RelativePathsNeedTheSameFirstCharacter)
@@ -125,7 +129,8 @@ TEST(TempletFileTest, WriterKeepsValuesOnOneLineAndMakesMediaControlsRelative)
     writer.WriteBool(QString(), QStringLiteral("Ck1"), true);
     writer.WriteInteger(QString(), QStringLiteral("PosX"), -120);
     writer.WriteInteger(QString(), QStringLiteral("CorBox5"), static_cast<std::int32_t>(0x80000005u));
-    writer.WriteFloat(QString(), QStringLiteral("ZoomX"), 0.1f);
+    char digits[32];
+    writer.WriteBytes("ZoomX", QByteArrayView(digits, TempletFloatChars(0.1f, digits)));
     const QStringList expected{
         QStringLiteral("[RadedoVIV]"),
         QStringLiteral("Edit2=anim/a.gif"),

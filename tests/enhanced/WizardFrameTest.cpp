@@ -129,8 +129,7 @@ TEST(WizardFlow, TableGivesEachModeItsPagesInOrder)
         for (int panel = 0; panel <= WizardPanelCount + 1; ++panel) {
             if (std::find(panels.begin(), panels.end(), panel) != panels.end())
                 continue;
-            EXPECT_FALSE(WizardPageUsed(panel, c.Mode)) << ModeName(c.Mode) << " " << panel;
-            EXPECT_TRUE(WizardPageTitle(panel, c.Mode).isEmpty()) << panel;
+            EXPECT_TRUE(WizardPageTitle(panel, c.Mode).isEmpty()) << ModeName(c.Mode) << " " << panel;
             EXPECT_EQ(NextWizardPage(panel, c.Mode), 0) << panel;
             EXPECT_EQ(PreviousWizardPage(panel, c.Mode), 0) << panel;
         }

@@ -3,6 +3,7 @@
 #include "enhanced/TForm21.h"
 
 #include "app/AlbumModel.h"
+#include "app/BalloonTip.h"
 #include "enhanced/AlbumDataReader.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/WizardSettings.h"
@@ -19,6 +20,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -190,6 +192,31 @@ TEST_F(WizardGenerateTest, FailuresBeforeThePackageShowTheirMessage)
     form.CheckBox28->setChecked(true);
     form.BitBtn55Click();
     EXPECT_FALSE(settings.CheckBox28);
+}
+
+TEST_F(WizardGenerateTest, APressOnThePageOutsideItsControlsHidesTheTip)
+{
+    TForm21 form;
+    Prepare(form, TWizardMode::Exe, dir + QStringLiteral("/tip.exe"));
+    form.show();
+    form.ShowPage(13);
+    ASSERT_EQ(form.CurrentPage(), 13);
+    struct Case { const char* What; QWidget* Target; bool Hides; };
+    const Case cases[] = {
+        {"page body", form.PageBody(13), true},
+        {"page title", form.PageTitle(13), true},
+        {"page", form.BkPanel13, true},
+        {"icon field", form.Edit7, false},   // the field takes the press itself
+    };
+    const QString tip = QStringLiteral("Choose the program's icon here");
+    for (const Case& c : cases) {
+        ForgetLastBalloonControl();
+        ShowBalloonTip(form.Edit7, QStringLiteral("Tips"), tip);
+        ASSERT_EQ(CurrentBalloonTipText(), tip) << c.What;
+        QTest::mouseClick(c.Target, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+        EXPECT_EQ(CurrentBalloonTipText().isEmpty(), c.Hides) << c.What;
+    }
+    HideBalloonTip();
 }
 
 } // namespace

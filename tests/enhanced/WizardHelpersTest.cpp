@@ -18,30 +18,6 @@
 
 #include <gtest/gtest.h>
 
-TEST(WizardHelpers, ReplaceTextLeftToRightFromAPosition)
-{
-    struct ReplaceCase {
-        QString Source, Find, Replace;
-        bool IgnoreCase;
-        int From;
-        QString Result;
-    };
-    for (const ReplaceCase& c : {
-             ReplaceCase{"aXbXc", "x", "-", true, 0, "a-b-c"},
-             {"aXbXc", "x", "-", false, 0, "aXbXc"},
-             {"aaa", "a", "aa", false, 0, "aaaaaa"},   // replaced text is not searched again
-             {"abab", "ab", "b", false, 0, "bb"},
-             {"abcabc", "a", "-", false, 2, "abc-bc"},  // the first character stays
-             {"abcabc", "a", "-", false, 1, "-bc-bc"},
-             {"ab", "b", "-", false, 2, "a-"},
-             {"ab", "a", "-", false, 5, "ab"},          // shorter than the start
-             {"abc", "", "-", false, 0, "abc"},
-             {"路径\\文件", "\\", "/", false, 0, "路径/文件"},
-         })
-        EXPECT_EQ(ReplaceText(c.Source, c.Find, c.Replace, c.IgnoreCase, c.From), c.Result)
-            << c.Source.toStdString() << " " << c.From;
-}
-
 TEST(WizardHelpers, HalveBitmapAveragesEachTwoByTwoBlock)
 {
     // 5 x 3: the last column and row are dropped.

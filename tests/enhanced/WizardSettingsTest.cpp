@@ -24,6 +24,26 @@ std::vector<const TSettingKey*> AllKeys()
     return keys;
 }
 
+// The control kind that a component name announces by its beginning.
+TSettingKind SettingKindOfName(QStringView name)
+{
+    // Longer prefixes first: "CheckBox" before "Ck"/"Cb", "ColorBox" before "Cb".
+    struct TPrefix {
+        const char* Text;
+        TSettingKind Kind;
+    };
+    static const TPrefix prefixes[] = {
+        {"RadioButton", TSettingKind::Radio}, {"CheckBox", TSettingKind::Check}, {"SpinEdit", TSettingKind::Spin},
+        {"ColorBox", TSettingKind::Color},    {"CorBox", TSettingKind::Color},   {"ComboBox", TSettingKind::Combo},
+        {"Chk", TSettingKind::Check},         {"Edit", TSettingKind::Edit},      {"Rb", TSettingKind::Radio},
+        {"Ck", TSettingKind::Check},          {"CK", TSettingKind::Check},       {"Cb", TSettingKind::Combo},
+    };
+    for (const auto& p : prefixes)
+        if (name.startsWith(QLatin1StringView(p.Text)))
+            return p.Kind;
+    return TSettingKind::Edit;
+}
+
 // Template keys are looked up without case, so two names that differ only in
 // case would overwrite each other.
 TEST(WizardSettingKeysTest, NamesAreUniqueWithoutCaseAndAnnounceTheirKind)

@@ -402,14 +402,6 @@ TEST_F(SceneDataFilesTest, WhiteBorderOnlyWhenTheCheckOptionIsShownAndChecked)
         }
     }
     AutoScalePhoto = saved;
-    Bitmap b(100, 40, PixelFormat::pf24bit);
-    b.Fill(RgbColor(0, 0, 0));
-    DrawWhiteBorder(b);   // trunc(100 x 0.02 + 0.5) = 2
-    const QImage image = b.ToQImage();
-    EXPECT_EQ(QColor(image.pixel(1, 20)), PadWhite);
-    EXPECT_EQ(QColor(image.pixel(2, 20)), QColor(0, 0, 0));
-    EXPECT_EQ(QColor(image.pixel(50, 38)), PadWhite);
-    EXPECT_EQ(QColor(image.pixel(50, 37)), QColor(0, 0, 0));
 }
 
 TEST_F(SceneDataFilesTest, PhotoThatCannotBePreparedIsStoredUnchanged)
