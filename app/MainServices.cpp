@@ -33,8 +33,6 @@ bool AskTempFolderSpace(QWidget* owner, std::int64_t freeBytes)
     return ShowMessage(owner, text, MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes;
 }
 
-bool IsWindowsVista() { return false; }
-bool IsVistaOrLater() { return false; }
 bool IsWin7OrLater() { return false; }
 
 bool CanShowTips(const QString& tipName, int maxCount)

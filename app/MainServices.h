@@ -11,8 +11,6 @@ class TqzPlayer;
 
 // There is no taskbar progress object on Linux; these answer as an old Windows
 // would, so every taskbar progress call is skipped.
-bool IsWindowsVista();
-bool IsVistaOrLater();
 bool IsWin7OrLater();
 
 // The main window's progress bar with its taskbar progress, for long work of

@@ -95,13 +95,11 @@ TForm21::TForm21(QWidget* owner) : QDialog(owner), ownSettings_(std::make_unique
         if (Settings && Settings->Tag == WizardVideoTag)
             return TVideoOffer::NotOffered;
         QApplication::processEvents();
-        TForm63 form(this);
-        form.Label2->setText(QStringLiteral("Source video file (the scene video background):"));
-        form.Label3->setText(source);
-        form.Edit1->setText(target);
-        if (form.exec() != QDialog::Accepted)
+        const QString converted =
+            AskVideoConversion(this, QStringLiteral("Source video file (the scene video background):"), source, target);
+        if (converted.isEmpty())
             return TVideoOffer::Declined;
-        target = form.Edit1->text();
+        target = converted;
         return TVideoOffer::Converted;
     };
     FormCreate();

@@ -15,7 +15,6 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
-#include "platform/ModalDialog.h"
 #include "platform/ShowInFolder.h"
 #include "platform/WizardControls.h"
 
@@ -110,13 +109,7 @@ void TForm21::BuildGeneratePage()
     // A video the package starts with or shows behind the album goes into it
     // in the player's own format, once the user converted it.
     OfferVideoConversion = [this](const QString& source, const QString& label, const QString& target) {
-        TForm63 form(this);
-        form.Label2->setText(label);
-        form.Label3->setText(source);
-        form.Edit1->setText(target);
-        if (ExecModal(form) != QDialog::Accepted)
-            return QString();
-        return form.Edit1->text();
+        return AskVideoConversion(this, label, source, target);
     };
 
     QWidget* body = PageBody(13);

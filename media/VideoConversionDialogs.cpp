@@ -7,6 +7,7 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -366,4 +367,15 @@ void TForm96::BitBtn1Click()
         ShowMessage(this, QStringLiteral("Completed."), MsgIcon::Information);
     else
         Error(this, QStringLiteral("Error: ") + error);
+}
+
+QString AskVideoConversion(QWidget* owner, const QString& label, const QString& source, const QString& target)
+{
+    TForm63 form(owner);
+    form.Label2->setText(label);
+    form.Label3->setText(source);
+    form.Edit1->setText(target);
+    if (ExecModal(form) != QDialog::Accepted)
+        return QString();
+    return form.Edit1->text();
 }

@@ -51,6 +51,11 @@ private:
     TQzvConversion* running_ = nullptr;
 };
 
+// Offers the conversion of source into a QZV video with TForm63, its source
+// label set to label and the target proposed; the QZV written, or "" when the
+// user closed the dialog without converting.
+QString AskVideoConversion(QWidget* owner, const QString& label, const QString& source, const QString& target);
+
 class TForm87 : public QDialog {
     Q_OBJECT
 public:

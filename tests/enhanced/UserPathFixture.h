@@ -96,14 +96,7 @@ protected:
     // from `answers`, then with No.
     QString GenerateProgram(const QList<MsgResult>& answers = {})
     {
-        ScriptedMessages scripted;
-        for (MsgResult a : answers)
-            scripted.Queue(a);
-        scripted.Queue(MsgResult::No);
-        shownFile.clear();
-        savedTo.clear();
-        form->BitBtn55Click();
-        messages = ShownTexts(scripted);
+        Press([this] { form->BitBtn55Click(); }, answers);
         return !savedTo.isEmpty() && QFileInfo::exists(savedTo) ? savedTo : QString();
     }
 
@@ -123,14 +116,7 @@ protected:
                 options(o);
                 return true;
             };
-        ScriptedMessages scripted;
-        for (MsgResult a : answers)
-            scripted.Queue(a);
-        scripted.Queue(MsgResult::No);
-        shownFile.clear();
-        savedTo.clear();
-        page.BitBtn67Click();
-        messages = ShownTexts(scripted);
+        Press([&page] { page.BitBtn67Click(); }, answers);
         if (!savedTo.isEmpty() && QFileInfo::exists(savedTo))
             return savedTo;
         const QStringList made = QDir(dir).entryList({QStringLiteral("out.*")}, QDir::Files);
@@ -201,6 +187,20 @@ protected:
     QStringList messages;  // the texts the last command showed
 
 private:
+    // Runs a command with its messages answered from `answers`, then with No;
+    // the texts shown go to `messages`.
+    void Press(const std::function<void()>& command, const QList<MsgResult>& answers)
+    {
+        ScriptedMessages scripted;
+        for (MsgResult a : answers)
+            scripted.Queue(a);
+        scripted.Queue(MsgResult::No);
+        shownFile.clear();
+        savedTo.clear();
+        command();
+        messages = ShownTexts(scripted);
+    }
+
     int savedCount = 0;
     std::vector<TPhotoHeader1> savedPhotos;
 };
