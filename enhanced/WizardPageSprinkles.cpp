@@ -7,6 +7,7 @@
 #include "dialogs/TForm76.h"
 #include "enhanced/SprinkleClipboard.h"
 #include "enhanced/TForm21.h"
+#include "enhanced/WizardPagePlayback.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
@@ -253,6 +254,7 @@ void TWizardPageSprinkles::BitBtn58Click(Sender sender)
     setup.WindowHeight = context.WindowHeight;
     setup.ProgramFolder = context.ProgramFolder;
     setup.PhotoCount = Document().PhotoCount();
+    SetPhotoList(setup);
     setup.StepByStep = true;
     setup.VideoMode = wizard_->Mode() == TWizardMode::Video;
     TSprinkleDialogResult result;
@@ -263,6 +265,14 @@ void TWizardPageSprinkles::BitBtn58Click(Sender sender)
     QString error;
     if (AddLayer(result, error) == 0)
         ShowMessage(wizard_, error, MsgIcon::Warning);
+}
+
+void TWizardPageSprinkles::SetPhotoList(TSprinkleDialogSetup& setup) const
+{
+    setup.AspectRatioChosen = wizard_->AspectRatioChosen;
+    // The photo rows take the icons of the wizard's photo list, drawn once.
+    if (TWizardPagePlayback* photos = wizard_->PlaybackPage; photos && photos->PhotoThumbnail)
+        setup.PhotoThumbnail = photos->PhotoThumbnail;
 }
 
 int TWizardPageSprinkles::AddLayer(const TSprinkleDialogResult& result, QString& errorText)
@@ -295,6 +305,7 @@ void TWizardPageSprinkles::BitBtn59Click(Sender sender)
     setup.WindowHeight = context.WindowHeight;
     setup.ProgramFolder = context.ProgramFolder;
     setup.PhotoCount = Document().PhotoCount();
+    SetPhotoList(setup);
     setup.StepByStep = sender == Sender::StepByStep;
     setup.VideoMode = wizard_->Mode() == TWizardMode::Video;
     setup.Change = true;

@@ -93,6 +93,8 @@ private:
     TForm21* wizard_;
     TEnhancedDocument& Document() const;
     TSprinkleEditContext EditContext() const;
+    // The wizard's photo thumbnails and aspect-ratio choice for the dialog.
+    void SetPhotoList(TSprinkleDialogSetup& setup) const;
     TMediaLayerContext MediaContext() const;
     void SetRow(int row, const TSprinkleEntry& entry);
     void AppendRow(const TSprinkleEntry& entry);
