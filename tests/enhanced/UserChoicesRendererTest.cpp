@@ -29,6 +29,20 @@ QString OneColourPicture(const QString& path, int w, int h, const QColor& colour
     return path;
 }
 
+// A 320 x 240 window whose photos take the middle half, on black, with no
+// loading picture and no start animation.
+void SmallWindowOnBlack(TWizardSettings& settings)
+{
+    settings.Rb6 = false;
+    settings.Rb7 = true;
+    settings.SpinEdit1 = 320;
+    settings.SpinEdit2 = 240;
+    settings.SpinEdit3 = 50;        // the photo area leaves the corners to the background
+    settings.CorBox4 = RgbColor(0, 0, 0);
+    settings.CK8 = false;
+    settings.Ck7 = false;           // no loading picture
+}
+
 }  // namespace
 
 TEST_F(UserChoicesReachTheOutput, PackagePlaysTheChoices)
@@ -125,14 +139,7 @@ TEST_F(UserChoicesReachTheOutput, PackagePlaysTheChoices)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         OpenWizard(TWizardMode::Exe, 3, 320, 240, 1);
-        settings.Rb6 = false;
-        settings.Rb7 = true;
-        settings.SpinEdit1 = 320;
-        settings.SpinEdit2 = 240;
-        settings.SpinEdit3 = 50;        // the photo area leaves the corners to the background
-        settings.CorBox4 = RgbColor(0, 0, 0);
-        settings.CK8 = false;
-        settings.Ck7 = false;           // no loading picture
+        SmallWindowOnBlack(settings);
         c.Choose();
         const QString package = GenerateProgram();
         ASSERT_FALSE(package.isEmpty()) << messages.join(" / ").toStdString();
@@ -160,14 +167,7 @@ TEST_F(UserChoicesReachTheOutput, PackagePlaysTheAnaglyphTicked)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         OpenWizard(TWizardMode::Exe, 3, 320, 240, 1);
-        settings.Rb6 = false;
-        settings.Rb7 = true;
-        settings.SpinEdit1 = 320;
-        settings.SpinEdit2 = 240;
-        settings.SpinEdit3 = 50;
-        settings.CorBox4 = RgbColor(0, 0, 0);
-        settings.CK8 = false;
-        settings.Ck7 = false;
+        SmallWindowOnBlack(settings);
         settings.Ck12 = false;
         settings.SetChecked(c.Box, true, true);
         const QString package = GenerateProgram();
