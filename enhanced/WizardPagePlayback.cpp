@@ -464,7 +464,9 @@ void TWizardPagePlayback::LV1SelectItem()
     }
     QTreeWidgetItem* item = LV1->topLevelItem(editorsRow_);
     // Opening loads each editor from the row; writing the loaded values back
-    // gives the row its normal texts ("5 s" stays "5 s").
+    // gives the row its normal texts ("5 s" stays "5 s"). The length line is
+    // refreshed once, for all of them.
+    loadingEditors_ = true;
     for (int c = 1; c <= 6; ++c)
         LV1->openPersistentEditor(item, c);
     for (int c : {DurationColumn, AppearTimeColumn, HideTimeColumn, ScalingColumn}) {
@@ -474,6 +476,8 @@ void TWizardPagePlayback::LV1SelectItem()
         else if (auto* edit = qobject_cast<QLineEdit*>(editor))
             EditorChange(c, edit->text());
     }
+    loadingEditors_ = false;
+    RefreshVideoLength();
     Panel14->setVisible(Doc().PhotoLocked(editorsRow_));
     PlaceNotice();
 }
@@ -499,7 +503,7 @@ void TWizardPagePlayback::EditorChange(int column, const QString& text)
     ShowPlaybackRow(row);
     writing_ = false;
     // The times count in the video's length; the effects and the scaling do not.
-    if (column == DurationColumn || column == AppearTimeColumn || column == HideTimeColumn)
+    if (!loadingEditors_ && (column == DurationColumn || column == AppearTimeColumn || column == HideTimeColumn))
         RefreshVideoLength();
 }
 
@@ -548,10 +552,9 @@ void TWizardPagePlayback::BitBtn70Click()
         for (int i = 0; i < LV1->topLevelItemCount(); ++i)
             ShowPlaybackRow(i);
     }
-    // The editors show the selected row again.
+    // The editors show the selected row again, and the length line the new times.
     editorsRow_ = -1;
     LV1SelectItem();
-    RefreshVideoLength();
 }
 
 void TWizardPagePlayback::BitBtn32Click()

@@ -121,6 +121,7 @@ private:
     TForm21* wizard_;
     int editorsRow_ = -1;
     bool writing_ = false;
+    bool loadingEditors_ = false;
     QHash<const void*, QIcon> thumbnails_;   // by the photo bytes they were drawn from
     friend class TPlaybackDelegate;
 };
