@@ -66,10 +66,6 @@ QLabel* LinkLabel(QWidget* parent, const char* name, const QString& caption, std
     return label;
 }
 
-} // namespace
-
-namespace {
-
 QStringList ComboItems(const QComboBox* box)
 {
     QStringList items;
