@@ -19,7 +19,6 @@
 #include "platform/WizardControls.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
@@ -64,27 +63,6 @@ public:
 
 private:
     bool active_ = true;
-};
-
-// Runs a handler when the mouse is pressed anywhere on a page that the press
-// is not taken by a control: the page's own background and its labels.
-class BackgroundPress : public QObject {
-public:
-    BackgroundPress(QWidget* page, std::function<void()> handler) : QObject(page), handler_(std::move(handler))
-    {
-        page->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonPress)
-            handler_();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> handler_;
 };
 
 bool IsVideoFile(const QString& fileName)
@@ -164,7 +142,7 @@ void TForm21::BuildGeneratePage()
     connect(CheckBox28, &QCheckBox::toggled, this, [this](bool on) { Settings->SetChecked(&S::CheckBox28, on, true); });
     connect(BitBtn57, &QPushButton::clicked, this, &TForm21::BitBtn57Click);
     connect(BitBtn55, &QPushButton::clicked, this, &TForm21::BitBtn55Click);
-    new BackgroundPress(BkPanel13, [this] { BkPanel13Click(); });
+    OnBackgroundPress(BkPanel13, [this] { BkPanel13Click(); });
     LoadGeneratePage();
 }
 

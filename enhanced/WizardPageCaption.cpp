@@ -137,16 +137,21 @@ QString TWizardPages::GetStylefile() const
     return s ? CaptionStyleFile(*s, ProgramFolder, EditorFolder) : QString();
 }
 
+void TWizardPages::AskOtherStyleFile(const QComboBox* box, int itemIndex, QString& hint, const QString& filter)
+{
+    if (!box || itemIndex != box->count() - 1 || !ChooseFile)
+        return;
+    const QString current = hint.endsWith(QLatin1String(".style"), Qt::CaseInsensitive) ? hint : QString();
+    const QString file = ChooseFile(filter, current);
+    if (!file.isEmpty())
+        hint = file;
+}
+
 void TWizardPages::Cb3Click()
 {
-    TWizardSettings* s = Binder.Settings();
-    if (s && s->Cb3.ItemIndex == Cb3->count() - 1 && ChooseFile) {
-        const QString current = s->Cb3Hint.endsWith(QLatin1String(".style"), Qt::CaseInsensitive) ? s->Cb3Hint
-                                                                                                     : QString();
-        const QString file = ChooseFile(QStringLiteral("Quorvel Layer Style file (*.style)|*.style"), current);
-        if (!file.isEmpty())
-            s->Cb3Hint = file;
-    }
+    if (TWizardSettings* s = Binder.Settings())
+        AskOtherStyleFile(Cb3, s->Cb3.ItemIndex, s->Cb3Hint,
+                          QStringLiteral("Quorvel Layer Style file (*.style)|*.style"));
     RefTextEff();
 }
 

@@ -17,7 +17,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -62,6 +64,23 @@ QLabel* LinkLabel(QWidget* parent, const char* name, const QString& caption, std
     label->setText(QStringLiteral("<a href=\"#\">") + caption + QStringLiteral("</a>"));
     QObject::connect(label, &QLabel::linkActivated, label, [click = std::move(click)](const QString&) { click(); });
     return label;
+}
+
+QStringList ComboItems(const QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+// The single-text settings in one text, to tell when they changed.
+QString SingleTextKey(const TWizardSettings& s)
+{
+    return QStringList{s.Cb7.Text, s.Cb8.Text, QString::number(s.CorBox9), QString::number(s.Ck18),
+                       QString::number(s.Ck19), QString::number(s.Ck20), QString::number(s.CK21),
+                       QString::number(s.Cb9.ItemIndex), s.Cb9.Text, s.Cb9Hint}
+        .join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -120,8 +139,15 @@ void TWizardPages::BuildPhotoTextPage(QWidget* body)
         auto* r = MakeNamed<QRadioButton>(hidden, QStringLiteral("RadioButton%1").arg(3 + i));
         r->setText(QString::fromUtf8(textPositions[i]));
     }
-    for (const char* name : {"Cb7", "Cb8", "Cb9"})
-        MakeNamed<QComboBox>(hidden, QString::fromLatin1(name));
+    // The single-text settings offer what the caption page offers.
+    Cb7 = MakeNamed<QComboBox>(hidden, QStringLiteral("Cb7"));
+    Cb7->addItems(ComboItems(Cb1));
+    Cb8 = MakeNamed<QComboBox>(hidden, QStringLiteral("Cb8"));
+    Cb8->setEditable(true);
+    Cb8->addItems(ComboItems(Cb2));
+    Cb8->lineEdit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Cb8));
+    Cb9 = MakeNamed<QComboBox>(hidden, QStringLiteral("Cb9"));
+    LoadTextEffects(Cb9);
     MakeNamed<TColorBox>(hidden, QStringLiteral("CorBox9"));
     MakeNamed<TColorBox>(hidden, QStringLiteral("ColorBox1"));
     for (const char* name : {"Ck18", "Ck19", "Ck20", "CK21", "CheckBox1"})
@@ -138,9 +164,11 @@ std::array<TPhotoTextSetting, PhotoTextLayerCount> TWizardPages::PhotoTexts() co
 
 void TWizardPages::ReCreatekdImg1()
 {
-    const TWizardSettings* s = Binder.Settings();
+    TWizardSettings* s = Binder.Settings();
     if (!s)
         return;
+    // The layers take the page's own settings again.
+    s->PhotoNameSingleText = false;
     try {
         const QSize size = PhotoTextDocumentSize(*s, Screen);
         if (!BuildPhotoTextLayers(*kdImg1, size.width(), size.height(), PhotoTexts()))
@@ -158,6 +186,8 @@ void TWizardPages::ReCreatekdImg1()
 
 void TWizardPages::ReDrawkdimg1()
 {
+    if (TWizardSettings* s = Binder.Settings())
+        s->PhotoNameSingleText = false;
     try {
         if (RedrawPhotoTextLayers(*kdImg1, PhotoTexts())) {
             kdImg1->ApplyZoom();
@@ -219,4 +249,57 @@ void TWizardPages::SetStrokeColor(int k)
         tag = color;
     if (PageVisible(9))
         ReDrawkdimg1();
+}
+
+void TWizardPages::RefTextEff1()
+{
+    TWizardSettings* s = Binder.Settings();
+    if (!s)
+        return;
+    singleTextSeen_ = SingleTextKey(*s);
+    singleTextOf_ = s;
+    // The album's photo names are drawn through this layer as it is now.
+    s->PhotoNameSingleText = true;
+    try {
+        TPhotoTextSetting look;
+        look.SingleTextFont = SingleTextFont(*s);
+        if (kdImg1 && RenderCaptionLayer(*kdImg1, PhotoTextRecord(QStringLiteral("Photo name, description"), look),
+                                         GetStylefile1(), kdImg1->width(), kdImg1->height())) {
+            kdImg1->ApplyZoom();
+            kdImg1->update();
+        }
+    } catch (...) {
+        // The preview keeps its last picture.
+    }
+}
+
+QString TWizardPages::GetStylefile1() const
+{
+    const TWizardSettings* s = Binder.Settings();
+    if (!s || !Cb9)
+        return QString();
+    return TextEffectStyleFile(s->Cb9.ItemIndex, Cb9->count(), s->Cb9.Text, s->Cb9Hint, ProgramFolder, EditorFolder);
+}
+
+void TWizardPages::Cb9Click()
+{
+    if (TWizardSettings* s = Binder.Settings())
+        AskOtherStyleFile(Cb9, s->Cb9.ItemIndex, s->Cb9Hint,
+                          QStringLiteral("Quorvel layer style file (*.style)|*.style"));
+    RefTextEff1();
+}
+
+void TWizardPages::SingleTextChanged()
+{
+    const TWizardSettings* s = Binder.Settings();
+    if (!s)
+        return;
+    // Settings first seen are the wizard's own, not a change.
+    if (s != singleTextOf_) {
+        singleTextSeen_ = SingleTextKey(*s);
+        singleTextOf_ = s;
+        return;
+    }
+    if (SingleTextKey(*s) != singleTextSeen_)
+        RefTextEff1();
 }

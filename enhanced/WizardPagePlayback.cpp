@@ -5,22 +5,23 @@
 #include "dialogs/SmallDialogRules.h"
 #include "dialogs/TForm40.h"
 #include "dialogs/TForm50.h"
+#include "dialogs/TForm52.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/TForm21.h"
 #include "enhanced/WizardHelpers.h"
+#include "enhanced/WizardPageVideo.h"
 #include "enhanced/WizardPages.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "platform/WizardControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -219,14 +220,6 @@ private:
 
 namespace {
 
-QSpinBox* RangeSpin(QWidget* parent, const QString& name, int low, int high, int value)
-{
-    auto* spin = MakeNamed<QSpinBox>(parent, name);
-    spin->setRange(low, high);
-    spin->setValue(value);
-    return spin;
-}
-
 // The plain batch playback dialog: the values and the photo range.
 bool PlainBatchDialog(QWidget* owner, TPlaybackBatch& batch, int rowCount)
 {
@@ -243,7 +236,7 @@ bool PlainBatchDialog(QWidget* owner, TPlaybackBatch& batch, int rowCount)
     dialog.Cb2->setCurrentIndex(dialog.Cb2->findText(batch.HideEffect));
     dialog.Edit1->setText(batch.ShowTM);
     dialog.Edit2->setText(batch.HideTM);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return false;
     batch.From = dialog.SpinEdit3->value();
     batch.To = dialog.SpinEdit4->value();
@@ -253,36 +246,6 @@ bool PlainBatchDialog(QWidget* owner, TPlaybackBatch& batch, int rowCount)
     batch.ShowTM = RepairDurationText(dialog.Edit1->text());
     batch.HideTM = RepairDurationText(dialog.Edit2->text());
     batch.Scaling = dialog.SpinEdit2->text();
-    return true;
-}
-
-// The plain batch mask dialog: the chooser's masks and the photo range.
-bool PlainMaskDialog(QWidget* owner, const QListWidget* chooser, int photoCount, int& from, int& to, int& maskRow)
-{
-    QDialog dialog(owner);
-    dialog.setObjectName(QStringLiteral("Form52"));
-    dialog.setWindowTitle(QStringLiteral("Batch set"));
-    auto* column = new QVBoxLayout(&dialog);
-    auto* masks = MakeNamed<QListWidget>(&dialog, QStringLiteral("ListView1"));
-    masks->setIconSize(QSize(32, 32));
-    for (int k = 0; k < chooser->count(); ++k)
-        masks->addItem(new QListWidgetItem(chooser->item(k)->icon(), chooser->item(k)->text()));
-    column->addWidget(masks, 1);
-    auto* range = new QFormLayout;
-    auto* first = RangeSpin(&dialog, QStringLiteral("SpinEdit1"), 1, std::max(photoCount, 1), from);
-    auto* last = RangeSpin(&dialog, QStringLiteral("SpinEdit2"), 1, std::max(photoCount, 1), to);
-    range->addRow(QStringLiteral("From:"), first);
-    range->addRow(QStringLiteral("to"), last);
-    column->addLayout(range);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    column->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    from = first->value();
-    to = last->value();
-    maskRow = masks->currentRow();
     return true;
 }
 
@@ -297,9 +260,6 @@ TWizardPagePlayback::TWizardPagePlayback(TForm21* wizard, QWidget* playbackBody,
     BuildMaskPage(maskBody);
     FillMaskChooser();
     RunBatchDialog = [this](TPlaybackBatch& batch, int rowCount) { return PlainBatchDialog(wizard_, batch, rowCount); };
-    RunMaskDialog = [this](int photoCount, int& from, int& to, int& maskRow) {
-        return PlainMaskDialog(wizard_, LV4, photoCount, from, to, maskRow);
-    };
     PhotoThumbnail = [this](int photo) {
         if (photo < 0 || photo >= PhotoCount || photo >= static_cast<int>(Photos.size()))
             return QIcon();
@@ -409,6 +369,11 @@ void TWizardPagePlayback::BuildMaskPage(QWidget* body)
     connect(BitBtn35, &QPushButton::clicked, this, &TWizardPagePlayback::BitBtn35Click);
     connect(LV4, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { LV4Click(LV4->row(item)); });
     connect(Button16, &QPushButton::clicked, this, &TWizardPagePlayback::Button16Click);
+    if (wizard_->BkPanel8)
+        OnBackgroundPress(wizard_->BkPanel8, [this] { BkPanel8Click(); });
+    // After the wizard has walked back to the playback page.
+    if (QPushButton* back = wizard_->PreviousButton(8))
+        connect(back, &QPushButton::clicked, this, &TWizardPagePlayback::BitBtn32Click);
 }
 
 void TWizardPagePlayback::FillMaskChooser()
@@ -499,7 +464,9 @@ void TWizardPagePlayback::LV1SelectItem()
     }
     QTreeWidgetItem* item = LV1->topLevelItem(editorsRow_);
     // Opening loads each editor from the row; writing the loaded values back
-    // gives the row its normal texts ("5 s" stays "5 s").
+    // gives the row its normal texts ("5 s" stays "5 s"). The length line is
+    // refreshed once, for all of them.
+    loadingEditors_ = true;
     for (int c = 1; c <= 6; ++c)
         LV1->openPersistentEditor(item, c);
     for (int c : {DurationColumn, AppearTimeColumn, HideTimeColumn, ScalingColumn}) {
@@ -509,6 +476,8 @@ void TWizardPagePlayback::LV1SelectItem()
         else if (auto* edit = qobject_cast<QLineEdit*>(editor))
             EditorChange(c, edit->text());
     }
+    loadingEditors_ = false;
+    RefreshVideoLength();
     Panel14->setVisible(Doc().PhotoLocked(editorsRow_));
     PlaceNotice();
 }
@@ -533,6 +502,15 @@ void TWizardPagePlayback::EditorChange(int column, const QString& text)
     writing_ = true;
     ShowPlaybackRow(row);
     writing_ = false;
+    // The times count in the video's length; the effects and the scaling do not.
+    if (!loadingEditors_ && (column == DurationColumn || column == AppearTimeColumn || column == HideTimeColumn))
+        RefreshVideoLength();
+}
+
+void TWizardPagePlayback::RefreshVideoLength()
+{
+    if (!StaticText2->isHidden() && wizard_->VideoPage)
+        wizard_->VideoPage->RefVideoInfo(false);
 }
 
 void TWizardPagePlayback::CheckBox30Click()
@@ -574,9 +552,16 @@ void TWizardPagePlayback::BitBtn70Click()
         for (int i = 0; i < LV1->topLevelItemCount(); ++i)
             ShowPlaybackRow(i);
     }
-    // The editors show the selected row again.
+    // The editors show the selected row again, and the length line the new times.
     editorsRow_ = -1;
     LV1SelectItem();
+}
+
+void TWizardPagePlayback::BitBtn32Click()
+{
+    if (wizard_->Mode() == TWizardMode::Video)
+        StaticText2->show();
+    RefreshVideoLength();
 }
 
 void TWizardPagePlayback::LV3SelectItem()
@@ -659,18 +644,32 @@ void TWizardPagePlayback::LV4Click(int k)
 void TWizardPagePlayback::Button16Click()
 {
     const int count = Doc().PhotoCount();
-    int from = 1, to = 2;
+    TForm52 dialog(wizard_, ProgramFolder);
+    dialog.ShowRange(count);
+    // The selected photo is the range; without one the dialog's own stands.
     const int row = SelectedMaskRow();
-    if (row >= 0)
-        from = to = row + 1;
-    int maskRow = -1;
-    if (!RunMaskDialog || !RunMaskDialog(count, from, to, maskRow))
+    if (row >= 0) {
+        dialog.SpinEdit1->setValue(row + 1);
+        dialog.SpinEdit2->setValue(row + 1);
+    }
+    if (ExecModal(dialog) != QDialog::Accepted)
         return;
-    if (maskRow < 0 || maskRow >= LV4->count())
-        maskRow = 0;  // nothing chosen: "No mask"
-    BatchSetMasks(Doc(), from, to, LV4->item(maskRow)->text(), maskRow);
+    QListWidgetItem* chosen = dialog.ListView1->currentItem();
+    if (!chosen || !chosen->isSelected())
+        chosen = dialog.ListView1->item(0);  // nothing chosen: "No mask"
+    const int from = dialog.SpinEdit1->value();
+    const int to = dialog.SpinEdit2->value();
+    // The thumbnail is the chooser's row of that mask, wherever the dialog listed it.
+    const QList<QListWidgetItem*> same = LV4->findItems(chosen->text(), Qt::MatchExactly);
+    const int maskRow = same.isEmpty() ? dialog.ListView1->row(chosen) : LV4->row(same.first());
+    BatchSetMasks(Doc(), from, to, chosen->text(), maskRow);
     for (int i = 0; i < LV3->topLevelItemCount(); ++i)
         ShowMaskRow(i);
+}
+
+void TWizardPagePlayback::BkPanel8Click()
+{
+    LV4->hide();
 }
 
 void TWizardPagePlayback::Button15Click()

@@ -74,10 +74,8 @@ public:
     QString ProgramFolder;
     void FillMaskChooser();
 
-    // ---- Dialog hooks (TForm40, TForm52): false when cancelled.
+    // ---- The batch playback dialog (TForm40): false when cancelled.
     std::function<bool(TPlaybackBatch&, int rowCount)> RunBatchDialog;
-    // (photo count, from, to, chosen chooser row or -1 for none)
-    std::function<bool(int photoCount, int& from, int& to, int& maskRow)> RunMaskDialog;
 
     // The 32 x 32 thumbnail of album photo index for the rows of both lists;
     // by default drawn from the photo's bytes (and kept while they stay).
@@ -97,13 +95,20 @@ public:
     void EditorChange(int column, const QString& text);
     void CheckBox30Click();
     void BitBtn70Click();
+    // Refreshes the video length line when it is shown (video mode).
+    void RefreshVideoLength();
     // Opens the effects previewer on the selected photo (the first when none).
     void Button15Click();
     void LV3SelectItem();
     void BitBtn35Click();
     // Applies chooser row k to the selected photo.
     void LV4Click(int k);
+    // Masks for a range of photos through the masks dialog (TForm52).
     void Button16Click();
+    // A press on the mask page closes the chooser.
+    void BkPanel8Click();
+    // The mask page's "&Previous": the length line shows the lengths as they are now.
+    void BitBtn32Click();
 
 private:
     TEnhancedDocument& Doc() const;
@@ -116,6 +121,7 @@ private:
     TForm21* wizard_;
     int editorsRow_ = -1;
     bool writing_ = false;
+    bool loadingEditors_ = false;
     QHash<const void*, QIcon> thumbnails_;   // by the photo bytes they were drawn from
     friend class TPlaybackDelegate;
 };

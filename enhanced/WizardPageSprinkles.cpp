@@ -12,6 +12,7 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/WizardControls.h"
 
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -112,6 +113,8 @@ TWizardPageSprinkles::TWizardPageSprinkles(TForm21* wizard, QWidget* body) : QWi
     connect(N29, &QAction::triggered, this, &TWizardPageSprinkles::N29Click);
     connect(ListView3, &QTreeWidget::itemDoubleClicked, this, &TWizardPageSprinkles::ListView3DblClick);
     connect(ListView3, &QTreeWidget::itemClicked, this, [] { HideBalloonTip(); });
+    if (wizard_->BkPanel11)
+        OnBackgroundPress(wizard_->BkPanel11, [this] { BkPanel11Click(); });
     connect(ListView3, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu2->popup(ListView3->viewport()->mapToGlobal(at)); });
 
@@ -367,6 +370,11 @@ void TWizardPageSprinkles::N29Click()
         return;
     Document().ClearLayers();
     ListView3->clear();
+}
+
+void TWizardPageSprinkles::BkPanel11Click()
+{
+    HideBalloonTip();
 }
 
 void TWizardPageSprinkles::ListView3DblClick()

@@ -71,6 +71,7 @@ public:
     void N27Click() { BitBtn60Click(Sender::MenuItem); }
     void N29Click();                     // delete all
     void ListView3DblClick();
+    void BkPanel11Click();               // a press on the page: the tip goes
     void N5Click();                      // copy
     void N6Click();                      // paste
     void N31Click();                     // scrolling marquee

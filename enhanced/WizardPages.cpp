@@ -80,6 +80,7 @@ void TWizardPages::Refresh()
     CheckBox42Click();
     if (PaintBox1)
         PaintBox1->update();
+    SingleTextChanged();
 }
 
 TEnhancedDocument& TWizardPages::Doc() const
@@ -283,6 +284,7 @@ void TWizardPages::SettingChanged(const QString& name)
         "ComboBox12", "ComboBox13", "ComboBox15", "ComboBox17", "CheckBox32", "CheckBox31", "CheckBox33",
         "CheckBox34", "SpinEdit15", "SpinEdit14", "SpinEdit16", "SpinEdit17", "Ck13",       "Ck14",
         "Ck15",       "Ck16"};
+    static const QStringList singleTextNames = {"Cb7", "Cb8", "CorBox9", "Ck18", "Ck19", "Ck20", "CK21"};
     static const QStringList floatingNames = {"CheckBox8", "CheckBox9", "CheckBox10", "CheckBox11", "CheckBox12",
                                               "SpinEdit6"};
     if (name == QLatin1String("SpinEdit3")) {
@@ -313,6 +315,10 @@ void TWizardPages::SettingChanged(const QString& name)
         CorBox4Click(name);
     } else if (floatingNames.contains(name)) {
         CheckBox8Click();
+    } else if (name == QLatin1String("Cb9")) {
+        Cb9Click();
+    } else if (singleTextNames.contains(name)) {
+        RefTextEff1();
     } else if (photoTextNames.contains(name)) {
         if (PageVisible(9))
             ReDrawkdimg1();

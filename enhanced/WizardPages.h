@@ -172,6 +172,19 @@ public:
     void ReDrawkdimg1();
     // The settings of the four texts now.
     std::array<TPhotoTextSetting, PhotoTextLayerCount> PhotoTexts() const;
+    // The hidden single-text settings: font Cb7, size Cb8, colour CorBox9,
+    // styles Ck18 to CK21 and text effect Cb9.
+    QComboBox *Cb7 = nullptr, *Cb8 = nullptr, *Cb9 = nullptr;
+    // Draws "Photo name, description" in the single-text look with Cb9's
+    // effect into the photo name's layer of kdImg1, centred.
+    void RefTextEff1();
+    // The style file of Cb9's effect, "" for none.
+    QString GetStylefile1() const;
+    // Cb9's last entry asks for a style file; then RefTextEff1.
+    void Cb9Click();
+    // Runs the single-text handlers when those settings changed since the
+    // last look (a template set them).
+    void SingleTextChanged();
 
     // ---- Page 4: start animation; page 12: end animation
     QCheckBox *CK8 = nullptr, *Ck9 = nullptr, *CheckBox42 = nullptr;
@@ -233,6 +246,12 @@ public:
     void MusicStep();
 
 private:
+    // The last entry of a text effect list chosen: asks for another style
+    // file (hint, kept when cancelled).
+    void AskOtherStyleFile(const QComboBox* box, int itemIndex, QString& hint, const QString& filter);
+    // The single-text settings as last seen, and of which settings.
+    QString singleTextSeen_;
+    const TWizardSettings* singleTextOf_ = nullptr;
     // The wizard's document; one of the pages' own while the wizard has none.
     TEnhancedDocument& Doc() const;
     void BuildMusicPage(QWidget* body);

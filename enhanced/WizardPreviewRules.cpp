@@ -8,6 +8,7 @@
 #include "imaging/kdImageText.h"
 #include "imaging/kdImageVcl.h"
 #include "platform/Bitmap.h"
+#include "platform/FontSizeText.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 
@@ -190,10 +191,19 @@ std::array<TPhotoTextSetting, PhotoTextLayerCount> PhotoTextSettings(const TWiza
         t.StrokeColor = strokeColor;
         return t;
     };
-    return {one(s.Ck13, doc.PhotoTitFont, s.ComboBox12, s.CheckBox32, s.SpinEdit15, s.Label105Tag),
-            one(s.Ck14, doc.PhotoPszFont, s.ComboBox13, s.CheckBox31, s.SpinEdit14, s.Label106Tag),
-            one(s.Ck15, doc.PhotoTimeFont, s.ComboBox15, s.CheckBox33, s.SpinEdit16, s.Label112Tag),
-            one(s.Ck16, doc.PhotoMemoFont, s.ComboBox17, s.CheckBox34, s.SpinEdit17, s.Label118Tag)};
+    std::array<TPhotoTextSetting, PhotoTextLayerCount> texts = {
+        one(s.Ck13, doc.PhotoTitFont, s.ComboBox12, s.CheckBox32, s.SpinEdit15, s.Label105Tag),
+        one(s.Ck14, doc.PhotoPszFont, s.ComboBox13, s.CheckBox31, s.SpinEdit14, s.Label106Tag),
+        one(s.Ck15, doc.PhotoTimeFont, s.ComboBox15, s.CheckBox33, s.SpinEdit16, s.Label112Tag),
+        one(s.Ck16, doc.PhotoMemoFont, s.ComboBox17, s.CheckBox34, s.SpinEdit17, s.Label118Tag)};
+    if (s.PhotoNameSingleText)
+        texts[0].SingleTextFont = SingleTextFont(s);
+    return texts;
+}
+
+TDocumentFont SingleTextFont(const TWizardSettings& s)
+{
+    return TDocumentFont{s.Cb7.Text, GetFontSizeEx(s.Cb8.Text), s.CorBox9, s.Ck18, s.Ck19, s.Ck20, s.CK21};
 }
 
 QString PhotoTextPlaceholder(int layer)
@@ -204,6 +214,10 @@ QString PhotoTextPlaceholder(int layer)
 
 TTextLayerRcd PhotoTextRecord(const QString& text, const TPhotoTextSetting& setting)
 {
+    if (const std::optional<TDocumentFont>& single = setting.SingleTextFont)
+        return CaptionTextRecord(text, single->Name.isEmpty() ? QString::fromLatin1(WizardFontName) : single->Name,
+                                 single->Color, single->Size, single->Bold, single->Italic, single->Underline,
+                                 single->StrikeOut);
     const TDocumentFont& font = setting.Font;
     TTextLayerRcd info =
         CaptionTextRecord(text, font.Name.isEmpty() ? QString::fromLatin1(WizardFontName) : font.Name, font.Color,

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class Bitmap;
@@ -112,7 +113,13 @@ struct TPhotoTextSetting {
     bool Stroke = false;
     int StrokeWidth = 1;
     TColor StrokeColor = 0;
+    // Set when the text is drawn in the single-text look instead of Font
+    // (horizontal, supersampled); Font still colours an outlined text.
+    std::optional<TDocumentFont> SingleTextFont;
 };
+// The font of the single-text settings: face Cb7, size Cb8 (GetFontSizeEx),
+// colour CorBox9, styles Ck18 to CK21.
+TDocumentFont SingleTextFont(const TWizardSettings& settings);
 std::array<TPhotoTextSetting, PhotoTextLayerCount> PhotoTextSettings(const TWizardSettings& settings,
                                                                      const TEnhancedDocument& document);
 // The placeholder texts "Name", "Photographer", "Shooting time", "Description".

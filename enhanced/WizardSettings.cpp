@@ -137,6 +137,7 @@ void TWizardSettings::ResetForMode(TWizardMode mode, const QString& programFolde
     BitBtn77Tag = 0;
     Cb3Hint.clear();
     Cb9Hint.clear();
+    PhotoNameSingleText = false;
     BitBtn61Hint.clear();
     ListBox1ItemIndex = 0;
     ListBox1Hint.clear();

@@ -235,6 +235,10 @@ public:
     int BitBtn13Tag = 0;     // 1: the user chose the start animation file himself
     int BitBtn77Tag = 0;     // the same for the end animation
     QString Cb3Hint, Cb9Hint;  // style files chosen through the last effect entry
+    // The photo name's text layer of the photo text page shows the look of the
+    // single-text settings (Cb7, Cb8, CorBox9, Ck18 to CK21) since they last
+    // changed; the page's next build or redraw of its layers gives it its own.
+    bool PhotoNameSingleText = false;
     QString BitBtn61Hint;      // template file to load when the wizard is shown
     int ListBox1ItemIndex = 0; // additional scene of the start animation (0: none)
     QString ListBox1Hint;      // its scene file

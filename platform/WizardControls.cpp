@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -15,6 +16,26 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A press that no child control took travels up to the page.
+class BackgroundPress : public QObject {
+public:
+    BackgroundPress(QWidget* page, std::function<void()> handler) : QObject(page), handler_(std::move(handler))
+    {
+        page->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            handler_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> handler_;
+};
 
 struct NamedColor {
     const char* Name;
@@ -293,4 +314,9 @@ void CorBoxEnglishToChinese(QComboBox* colorBox)
     for (int i = 0; i < colorBox->count(); ++i)
         colorBox->setItemText(i, ColorNameToChinese(colorBox->itemText(i)));
     colorBox->setCurrentIndex(selected);
+}
+
+void OnBackgroundPress(QWidget* page, std::function<void()> handler)
+{
+    new BackgroundPress(page, std::move(handler));
 }

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -70,6 +72,10 @@ struct TFontSettings {
     QFont ToQFont() const;
     void FromQFont(const QFont& font);
 };
+
+// Runs handler whenever the mouse is pressed on page where no control takes
+// the press: the page's own background, its panels and its labels.
+void OnBackgroundPress(QWidget* page, std::function<void()> handler);
 
 // The font dialog with a colour choice; false when cancelled (font unchanged).
 bool EditFontSettings(QWidget* owner, TFontSettings& font);

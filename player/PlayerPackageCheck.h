@@ -58,7 +58,8 @@ private:
 };
 
 // Every photo of the album data must be a whole JPEG; prints a line per photo
-// and per album-photo layer. Each photo is decoded (at an eighth of its size),
+// and per layer (an album photo's zoom, another layer's kind and picture
+// size). Each photo is decoded (at an eighth of its size),
 // so this is for the check, not for every start.
 inline void CheckPhotos(Package& p, const albumdata::Sections& sections)
 {
@@ -82,8 +83,12 @@ inline void CheckPhotos(Package& p, const albumdata::Sections& sections)
     for (std::size_t i = 0; i < sections.Layers.size(); ++i) {
         const unsigned char* r = layers.data() + i * albumdata::LayerRecordSize;
         const std::size_t extLength = std::min<std::size_t>(r[albumdata::LayerExtAt], 5);
-        if (std::string(reinterpret_cast<const char*>(r + albumdata::LayerExtAt + 1), extLength) != ".PHO")
+        const std::string ext(reinterpret_cast<const char*>(r + albumdata::LayerExtAt + 1), extLength);
+        if (ext != ".PHO") {
+            std::printf("Layer %zu: %s, %dx%d\n", i + 1, ext.c_str(), I32(r + albumdata::LayerImgWAt),
+                        I32(r + albumdata::LayerImgHAt));
             continue;
+        }
         float zoomX = 0, zoomY = 0;
         std::memcpy(&zoomX, r + albumdata::LayerZoomXAt, sizeof zoomX);
         std::memcpy(&zoomY, r + albumdata::LayerZoomYAt, sizeof zoomY);

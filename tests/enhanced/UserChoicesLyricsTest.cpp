@@ -93,6 +93,14 @@ void ChooseLyricColour(TForm21& form, TColor colour)
     UseLyricFontMenu(*form.VideoPage, form.VideoPage->N35);
 }
 
+// A 440 Hz tone of the given length as a WAV file.
+bool MakeTone(const QString& file, int seconds)
+{
+    return RunProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                 QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-ar", "44100", file})
+           == 0;
+}
+
 } // namespace
 
 using UserChoicesReachTheOutput = UserPathTest;
@@ -101,9 +109,7 @@ TEST_F(UserChoicesReachTheOutput, LyricsAndKaraoke)
 {
     REQUIRE_FFMPEG();
     const QString music = dir + QStringLiteral("/song.wav");
-    ASSERT_EQ(RunProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=20", "-ar",
-                                    "44100", music}),
-              0);
+    ASSERT_TRUE(MakeTone(music, 20));
 
     const LyricsCase cases[] = {
         // One karaoke row of eight blocks, each sung for 500 ms from 0.5 s.
@@ -234,5 +240,78 @@ TEST_F(UserChoicesReachTheOutput, LyricsAndKaraoke)
         const Bitmap frame = DecodeVideoFrame(video, VideoWidth, VideoHeight, dir, c.FrameIndex);
         ASSERT_FALSE(frame.IsEmpty());
         c.Check(frame);
+    }
+}
+
+// Music far shorter than the video is repeated with its lyrics. Lyrics that
+// cannot be read still give the repeated music its own lyrics file: karaoke
+// lyrics a file without lines, LRC lyrics the four tags, empty, and a
+// heading per copy. The video is made with the repeated music either way.
+TEST_F(UserChoicesReachTheOutput, UnreadableLyricsOfRepeatedMusic)
+{
+    REQUIRE_FFMPEG();
+    const QString music = dir + QStringLiteral("/short.wav");
+    ASSERT_TRUE(MakeTone(music, 2));
+    struct Case {
+        const char* Name;
+        QString FileName;
+        QByteArray Bytes;
+        std::function<void(const QString& repeated)> Check;
+    };
+    const Case cases[] = {
+        {"karaoke", QStringLiteral("short.qzklok"), QByteArray("no karaoke here\r\n"),
+         [](const QString& repeated) {
+             TqzKLOKRcd rcd;
+             ASSERT_TRUE(LoadKLOKFile(rcd, repeated));
+             EXPECT_EQ(rcd.LineCount, 0);
+         }},
+        {"synced", QStringLiteral("short.lrc"), QByteArray("\x01\x02\xff no lyrics\r\n", 15),
+         [](const QString& repeated) {
+             const QString text = QString::fromUtf8(ReadTestFile(repeated));
+             EXPECT_TRUE(text.startsWith("[ti:]\r\n[ar:]\r\n[al:]\r\n[by:]\r\n[00:00.000] - \r\n[00:02.000] - \r\n"))
+                 << text.toStdString();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenWizard(TWizardMode::Video, 4, 160, 120, 3);
+        UsePlainFrames();
+        // What the renderer is handed as the lyrics, read while it draws.
+        QString lyricsSeen;
+        QByteArray lyricsBytes;
+        const auto plain = form->VideoPage->MakeFrameSource;
+        form->VideoPage->MakeFrameSource = [&, plain](const TFrameSourceRequest& request) {
+            lyricsSeen = request.LyricFile;
+            lyricsBytes = ReadTestFile(request.LyricFile);
+            return plain(request);
+        };
+        const QString lyrics = dir + '/' + c.FileName;
+        ASSERT_TRUE(WriteTestFile(lyrics, c.Bytes));
+        TWizardPageVideo& page = *form->VideoPage;
+        page.CheckBox20->setChecked(true);
+        page.Edit13->setText(music);
+        page.Ck30->setChecked(true);
+        page.Edit14->setText(lyrics);
+        page.CheckBox27->setChecked(true);  // "Extend music by video"
+        for (const QString& old : QDir(dir).entryList({QStringLiteral("out.*")}, QDir::Files))
+            QFile::remove(dir + '/' + old);
+
+        const QString video = ExportVideo([](TWizardPageVideo& p) { return p.MP41; },
+                                          [](TVideoFileOptions& o) {
+                                              o.Width = 160;
+                                              o.Height = 120;
+                                              o.Fps = 10;
+                                              o.SampleRate = 44100;
+                                          });
+        ASSERT_FALSE(video.isEmpty()) << messages.join(" | ").toStdString();
+        EXPECT_TRUE(messages.contains(QStringLiteral("Video file is generated."))) << messages.join(" | ").toStdString();
+        ASSERT_FALSE(lyricsSeen.isEmpty());
+        EXPECT_NE(QFileInfo(lyricsSeen).absoluteFilePath(), QFileInfo(lyrics).absoluteFilePath());
+        const QString copy = dir + QStringLiteral("/seen") + QFileInfo(lyricsSeen).suffix().prepend('.');
+        ASSERT_TRUE(WriteTestFile(copy, lyricsBytes));
+        c.Check(copy);
+        EXPECT_EQ(ReadTestFile(lyrics), c.Bytes) << "the user's file stays as it is";
+        // The music was repeated: it lasts as long as the video, not 2 s.
+        EXPECT_GT(DecodedAudioMs(video), 8000.0);
     }
 }

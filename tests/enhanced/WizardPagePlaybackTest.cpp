@@ -6,11 +6,14 @@
 #include "app/AppState.h"
 #include "app/BalloonTip.h"
 #include "app/Settings.h"
+#include "dialogs/TForm52.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/TForm21.h"
 #include "enhanced/WizardPageSprinkles.h"
+#include "enhanced/WizardPageVideo.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
 #include "tests/TestSupport.h"
 
 #include <QCheckBox>
@@ -28,6 +31,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -257,21 +262,135 @@ TEST_F(PlaybackPageTest, HiddenMaskOfAScenePhotoAsksFirst)
     page->LV4Click(0);
     EXPECT_EQ(document.LV3[1].Mask, "No mask");
 
-    // Batch masks with nothing chosen apply "No mask" and keep the scene photo's.
-    document.LV3[1].Mask = "Hidden";
-    document.LV3[0].Mask = "Mask01";
-    page->RunMaskDialog = [](int count, int& from, int& to, int& maskRow) {
-        EXPECT_EQ(count, 3);
-        EXPECT_EQ(from, 2);  // the selected photo
-        from = 1;
-        to = 3;
-        maskRow = -1;
-        return true;
+    // Batch masks through the masks dialog: the selected photo is its
+    // range at first; a chosen mask, or "No mask" with nothing chosen, goes
+    // to every photo of the range but the one the scene uses.
+    struct Case {
+        const char* Chosen;  // nullptr: nothing chosen in the dialog
+        int From, To;
+        QStringList Masks;   // the photos' masks afterwards
+        int Image0;          // the image index of photo 1's mask
     };
-    page->Button16Click();
+    const Case cases[] = {
+        {"Mask02", 1, 3, {"Mask02", "Hidden", "Mask02"}, 3 + 2},
+        {nullptr, 1, 2, {"No mask", "Hidden", "Mask02"}, 3 + 0},
+        {"Mask01", 3, 1, {"No mask", "Hidden", "Mask02"}, 3 + 0},  // "to" before "From": nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Chosen ? c.Chosen : "nothing");
+        document.LV3[1].Mask = "Hidden";
+        SelectMask(1);
+        ScriptedDialogs dialogs;
+        dialogs.Queue([&c](QDialog& d) {
+            auto* masks = qobject_cast<TForm52*>(&d);
+            ASSERT_NE(masks, nullptr);
+            EXPECT_FALSE(masks->SpinEdit1->isHidden());
+            EXPECT_EQ(masks->SpinEdit1->maximum(), 3);
+            EXPECT_EQ(masks->SpinEdit1->value(), 2);  // the selected photo
+            EXPECT_EQ(masks->SpinEdit2->value(), 2);
+            ASSERT_EQ(masks->ListView1->count(), 3);  // the chooser's rows
+            masks->ListView1->clearSelection();
+            if (c.Chosen)
+                masks->ListView1->setCurrentItem(masks->ListView1->findItems(c.Chosen, Qt::MatchExactly).value(0));
+            masks->SpinEdit1->setValue(c.From);
+            masks->SpinEdit2->setValue(c.To);
+            masks->BitBtn1->click();
+        });
+        page->Button16->click();
+        ASSERT_EQ(dialogs.Shown.size(), 1);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(document.LV3[i].Mask, c.Masks[i]) << i;
+            EXPECT_EQ(page->LV3->topLevelItem(i)->text(1), c.Masks[i]) << i;
+        }
+        EXPECT_EQ(document.LV3[0].MaskImage, c.Image0);
+    }
+    // Cancelled, nothing changes.
+    ScriptedDialogs dialogs;
+    dialogs.Queue([](QDialog& d) {
+        qobject_cast<TForm52*>(&d)->ListView1->setCurrentRow(1);
+        d.reject();
+    });
+    page->Button16->click();
     EXPECT_EQ(document.LV3[0].Mask, "No mask");
-    EXPECT_EQ(document.LV3[1].Mask, "Hidden");
-    EXPECT_EQ(page->LV3->topLevelItem(0)->text(1), "No mask");
+}
+
+TEST_F(PlaybackPageTest, APressOnTheMaskPageClosesTheChooser)
+{
+    wizard->ShowPage(8);
+    SelectMask(0);
+    struct Case {
+        const char* What;
+        std::function<QWidget*()> Target;
+        bool Closes;
+    };
+    const Case cases[] = {
+        {"page title", [this] { return wizard->PageTitle(8); }, true},
+        {"page body", [this] { return wizard->PageBody(8); }, true},
+        {"page", [this] { return wizard->BkPanel8; }, true},
+        {"chooser", [this] { return page->LV4->viewport(); }, false},  // the chooser takes the press itself
+    };
+    for (const Case& c : cases) {
+        page->BitBtn35->click();
+        ASSERT_FALSE(page->LV4->isHidden()) << c.What;
+        // Below the chooser's rows when it is the chooser.
+        QTest::mouseClick(c.Target(), Qt::LeftButton, Qt::NoModifier, QPoint(2, c.Target()->height() - 3));
+        EXPECT_EQ(page->LV4->isHidden(), c.Closes) << c.What;
+        page->LV4->hide();
+    }
+    EXPECT_EQ(document.LV3[0].Mask, "No mask");
+}
+
+// In video mode the playback page's length line follows every change of a
+// photo's times: typed into the row editors, set in batch, or made on other
+// pages before the user walks back from the mask page.
+TEST_F(PlaybackPageTest, TheLengthLineFollowsThePhotoTimes)
+{
+    wizard->ApplyMode(TWizardMode::Video);
+    wizard->ShowPage(7);
+    ASSERT_FALSE(page->StaticText2->isHidden());
+    SelectPlayback(0);
+    TWizardPageVideo* video = wizard->VideoPage;
+    auto lengthLine = [video] {
+        return QStringLiteral("Video length: ") + TWizardPageVideo::FormatPlayTime(video->VideoLength().AlbumLengthMs);
+    };
+    struct Step {
+        const char* What;
+        std::function<void()> Act;
+    };
+    const Step steps[] = {
+        {"duration typed", [this] { qobject_cast<QSpinBox*>(Editor(1))->setValue(20); }},
+        {"appear duration typed",
+         [this] {
+             auto* appear = qobject_cast<QLineEdit*>(Editor(4));
+             appear->setFocus();
+             appear->selectAll();
+             QTest::keyClicks(appear, "4");
+         }},
+        {"batch settings",
+         [this] {
+             page->RunBatchDialog = [](TPlaybackBatch& batch, int) {
+                 batch.Duration = "9";
+                 return true;
+             };
+             page->BitBtn70->click();
+         }},
+        {"back from the mask page",
+         [this] {
+             wizard->NextButton(7)->click();
+             ASSERT_EQ(wizard->CurrentPage(), 8);
+             document.LV1[2].Duration = "30 s";  // as a scene builder writes it
+             wizard->PreviousButton(8)->click();
+             ASSERT_EQ(wizard->CurrentPage(), 7);
+         }},
+    };
+    for (const Step& step : steps) {
+        const QString before = lengthLine();
+        step.Act();
+        EXPECT_NE(lengthLine(), before) << step.What;
+        EXPECT_EQ(page->StaticText2->text(), lengthLine()) << step.What;
+    }
+    EXPECT_EQ(document.LV1[0].ShowTM, "4 s");
+    wizard->ApplyMode(TWizardMode::Exe);
 }
 
 TEST_F(PlaybackPageTest, SimultaneousHideWarnsOnlyInAnAlbumWithScenes)

@@ -2,6 +2,7 @@
 // delete, paste and scrolling commands, with the dialogs answered by the test.
 #include "enhanced/WizardPageSprinkles.h"
 
+#include "app/BalloonTip.h"
 #include "enhanced/EnhancedTables.h"
 #include "enhanced/SprinkleClipboard.h"
 #include "enhanced/TForm21.h"
@@ -13,13 +14,17 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -302,4 +307,30 @@ TEST_F(SprinklePageTest, ThePlainDialogHandsBackItsControls)
     EXPECT_EQ(scroll.Cb4->currentIndex(), ScrollAtRight);
     scroll.Cb3->setCurrentIndex(ScrollLeftToRight);
     EXPECT_EQ(scroll.Cb4->currentIndex(), ScrollAtBottom);
+}
+
+TEST_F(SprinklePageTest, APressOnThePageHidesTheTipOfTheAddButton)
+{
+    struct Case {
+        const char* What;
+        std::function<QWidget*()> Target;
+        bool Hides;
+    };
+    const Case cases[] = {
+        {"page title", [this] { return wizard->PageTitle(11); }, true},
+        {"page body", [this] { return wizard->PageBody(11); }, true},
+        {"page", [this] { return wizard->BkPanel11; }, true},
+        {"list", [this] { return page->ListView3->viewport(); }, false},  // the list takes the press itself
+    };
+    for (const Case& c : cases) {
+        // The tip comes with the mask page's "&Next".
+        wizard->ShowPage(8);
+        ForgetLastBalloonControl();
+        wizard->NextButton(8)->click();
+        ASSERT_EQ(wizard->CurrentPage(), 11) << c.What;
+        ASSERT_FALSE(CurrentBalloonTipText().isEmpty()) << c.What;
+        QTest::mouseClick(c.Target(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+        EXPECT_EQ(CurrentBalloonTipText().isEmpty(), c.Hides) << c.What;
+    }
+    HideBalloonTip();
 }

@@ -336,6 +336,65 @@ TEST(WizardPages, PhotoTextPreviewFitsTheWindowAndDrawsEachTextByItsSetting)
     EXPECT_EQ(memo.Top, (768 - memo.Bitmap->Height()) / 2);
 }
 
+// The hidden single-text settings restyle the name's layer: "Photo name,
+// description" in their font, size, colour and styles, horizontal and
+// centred, with the effect of Cb9; the page's own controls draw it again in
+// the name's font.
+TEST(WizardPages, SingleTextSettingsRestyleTheNameLayerUntilThePageDrawsItAgain)
+{
+    const QString folder = MakeTestDir("single-text") + QLatin1Char('/');
+    TEnhancedDocument document;
+    S settings;
+    TForm21 form;
+    form.SetModel(&document, &settings);
+    form.Pages->ProgramFolder = folder;
+    settings.SetValue(&S::SpinEdit1, 1024);
+    settings.SetValue(&S::SpinEdit2, 768);
+    settings.SetChecked(&S::Ck13, true);
+    form.ShowPage(11);
+    form.ShowPage(9);
+    TkdImageView& image = *form.Pages->kdImg1;
+    ASSERT_EQ(image.LayersCount, 5);
+    const TkdLayer& name = image.Layers[1];
+    ASSERT_EQ(name.TextInfo.Layout, 6);  // "Left": upright
+
+    auto* size = form.findChild<QComboBox*>("Cb8");
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->count(), 100);
+    size->setEditText(QStringLiteral("40"));
+    EXPECT_EQ(TextOfRecord(name.TextInfo), "Photo name, description");
+    EXPECT_EQ(name.TextInfo.Size, 40);
+    EXPECT_EQ(name.TextInfo.Layout, 0);
+    EXPECT_EQ(name.TextInfo.Smooth, 3);
+    EXPECT_EQ(name.Left, (image.width() - name.Bitmap->Width()) / 2);
+    EXPECT_EQ(name.Top, (image.height() - name.Bitmap->Height()) / 2);
+    EXPECT_TRUE(settings.PhotoNameSingleText);
+    form.findChild<QCheckBox*>("Ck18")->click();
+    EXPECT_EQ(name.TextInfo.Bold, 1);
+
+    // Cb9's last entry asks for a style file, which then is its effect.
+    auto* effect = form.findChild<QComboBox*>("Cb9");
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->itemText(0), "Do not add any text effects");
+    ASSERT_TRUE(WriteTestFile(folder + "mine.style", "x"));
+    QStringList asked;
+    form.Pages->ChooseFile = [&](const QString& filter, const QString&) {
+        asked << filter;
+        return folder + "mine.style";
+    };
+    effect->setCurrentIndex(effect->count() - 1);
+    EXPECT_EQ(asked, QStringList{"Quorvel layer style file (*.style)|*.style"});
+    EXPECT_EQ(form.Pages->GetStylefile1(), folder + "mine.style");
+    EXPECT_EQ(TextOfRecord(name.TextInfo), "Photo name, description");
+
+    // The name's own position list draws the layers again in their own fonts.
+    form.findChild<QComboBox*>("ComboBox12")->setCurrentIndex(1);
+    EXPECT_FALSE(settings.PhotoNameSingleText);
+    EXPECT_EQ(name.TextInfo.Size, document.PhotoTitFont.Size);
+    EXPECT_EQ(name.TextInfo.Bold, document.PhotoTitFont.Bold ? 1 : 0);
+    EXPECT_EQ(name.TextInfo.Layout, 0);  // "The upper left corner"
+}
+
 TEST(WizardPreviewRules, OutlinedPhotoTextIsDrawnInTheStrokeColourAroundTheText)
 {
     TEnhancedDocument document;
