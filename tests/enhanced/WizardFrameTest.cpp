@@ -325,17 +325,24 @@ TEST(WizardFrame, ClosingDeletesOnlyTheWizardsOwnDataFiles)
     QString folder;
     ASSERT_TRUE(GetTempFolder(folder));
     folder = IncludeTrailingSlash(folder);
-    // Files of the same names that are not ours.
-    const QString foreign0 = folder + "~tmp0.dat";
-    const QString foreign1 = folder + "~tmp1.dat";
-    QFile::remove(folder + "~tmp2.dat");
+    // Files of the same pattern that are not ours; earlier tests in this
+    // process may have used the lowest numbers, so take two it never used.
+    QStringList foreign;
+    for (int n = 0; foreign.size() < 2; ++n) {
+        const QString name = folder + QStringLiteral("~tmp%1.dat").arg(n);
+        if (!TempFileList().contains(name, Qt::CaseInsensitive))
+            foreign << name;
+    }
+    const QString foreign0 = foreign[0];
+    const QString foreign1 = foreign[1];
     ASSERT_TRUE(WriteTestFile(foreign0, "not ours"));
     ASSERT_TRUE(WriteTestFile(foreign1, "not ours"));
 
     TForm21 form;
     QString ours;
     ASSERT_TRUE(NewTempFileName(".dat", ours));
-    EXPECT_EQ(ours, folder + "~tmp2.dat");
+    EXPECT_NE(ours, foreign0);
+    EXPECT_NE(ours, foreign1);
     EXPECT_TRUE(TempFileList().contains(ours));
     ASSERT_TRUE(QFile::exists(ours));
     form.reject();
