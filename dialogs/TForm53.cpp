@@ -791,15 +791,22 @@ void TForm53::ListView1Click()
     QListWidgetItem* item = ListView1->currentItem();
     if (!item)
         return;
-    Form37->ListView1Click(true);
     TSprinkleDialogResult& d = Form37->Model;
+    const int blend = d.ComboBox3;
+    const bool stretch = d.CheckBox[10];
+    Form37->ListView1Click(true);
     d.CurScaleX = d.CurScaleY = 1.0f;
-    // The name's defaults (blend mode, stretch, click action) show as set.
+    // The name's defaults (blend mode, stretch, click action) show as set,
+    // and the preview, built before them, takes them.
     filling_ = true;
     CheckBox10->setChecked(d.CheckBox[10]);
     SetComboIndex(ComboBox3, d.ComboBox3);
     SetComboIndex(ComboBox4, d.ComboBox4);
     filling_ = false;
+    if ((d.ComboBox3 != blend || d.CheckBox[10] != stretch) && Preview && !Preview->Panel7Hint.isEmpty()) {
+        LoadSprinkle(Preview->Panel7Hint);
+        Cb5Click();
+    }
 }
 
 void TForm53::ListView1CustomDrawItem(QListWidgetItem* item)
@@ -869,7 +876,8 @@ void TForm53::BitBtn12Click()
     if (Preview && Preview->IsBound())
         Preview->Engine().Disabled = true;
     const int length = StaticText7->property("Tag").toInt();
-    if (CheckBox9->isVisible() && CheckBox9->isChecked() && StaticText7->isVisible() && length > 1500
+    // Both boxes stand on steps other than the last: their own visibility counts.
+    if (!CheckBox9->isHidden() && CheckBox9->isChecked() && !StaticText7->isHidden() && length > 1500
         && Cb1->currentIndex() > 1 && Hooks.SetPhotoTimes) {
         const TVideoPhotoTimes times = VideoPhotoTimes(length);
         Hooks.SetPhotoTimes(Cb1->currentIndex() / 2 - 1, times.Duration, times.EffectDuration);
@@ -911,7 +919,7 @@ void TForm53::Cb1Click()
         Form37->ModelChanged();
     }
     CheckBox9->hide();
-    if (index > 1 && StaticText7->isVisible()) {
+    if (index > 1 && !StaticText7->isHidden()) {
         CheckBox9->setText(QString::number(index / 2) + QStringLiteral("th photo playback length is set to the same as video"));
         CheckBox9->show();
     }
