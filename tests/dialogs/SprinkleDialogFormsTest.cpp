@@ -751,6 +751,12 @@ TEST(SprinklePageForms, AClipForAPhotoSetsItsTimesAndThePreviewFollowsTheAlbum)
     bool opened = false;
     OnNextDialog<TForm53>(
         [&](TForm53& steps) {
+            // The album as the wizard shows it: photo names and thumbnails for
+            // a scene's photo slots.
+            ASSERT_TRUE(steps.Hooks.Owner);
+            const TStepWizardOwner album = steps.Hooks.Owner();
+            EXPECT_EQ(album.PhotoCaptions, (QStringList{"a", "b", "c"}));
+            EXPECT_EQ(album.PhotoIcons.size(), 3);
             ASSERT_NE(steps.Preview, nullptr);
             EXPECT_EQ(steps.Preview->Engine().PhotoAreaWidth, steps.Preview->Engine().RenderWidth / 2);
             EXPECT_EQ(steps.Preview->Engine().PhotoAreaHeight, steps.Preview->Engine().RenderHeight / 2);
