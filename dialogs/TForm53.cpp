@@ -621,6 +621,8 @@ bool TForm53::StartPreview()
         return false;
     }
     Panel2->setText(ViewZoomText(Preview->ViewZoom));
+    Preview->Engine().ClearColor = {ColorRed(owner.BackColor) / 255.0f, ColorGreen(owner.BackColor) / 255.0f,
+                                    ColorBlue(owner.BackColor) / 255.0f};
     const bool software = owner.SoftwareRenderer || IsSoftwareRenderer(Preview->Engine().RendererName);
     Timer1->setInterval(software ? SoftwarePreviewFrameMs : PreviewFrameMs);
     Timer1->start();

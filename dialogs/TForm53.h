@@ -5,6 +5,7 @@
 // the way the album player will show it.
 #include "dialogs/CustomPosition.h"
 #include "dialogs/SprinklePreview.h"
+#include "platform/DelphiMath.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -35,6 +36,7 @@ class TForm37;
 struct TStepWizardOwner {
     int PhotoPercent = 100;          // the album's photo size, percent of the window
     bool SoftwareRenderer = false;   // the wizard's preview runs on a software renderer
+    TColor BackColor = 0;            // the album's background colour
     // The album photos as the wizard's photo list shows them.
     QStringList PhotoCaptions;
     QList<QIcon> PhotoIcons;

@@ -280,6 +280,7 @@ TStepWizardOwner TWizardPageSprinkles::StepWizardOwner() const
     if (const TWizardSettings* s = wizard_->Settings) {
         owner.PhotoPercent = s->SpinEdit3;
         owner.SoftwareRenderer = s->ScrollBox4Tag != 0;
+        owner.BackColor = s->CorBox4;
     }
     if (wizard_->Document)
         for (const TPlaybackRow& row : Document().LV1)

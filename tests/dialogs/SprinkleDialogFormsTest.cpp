@@ -733,6 +733,7 @@ TEST(SprinklePageForms, AClipForAPhotoSetsItsTimesAndThePreviewFollowsTheAlbum)
     document.SetPhotos({"a", "b", "c"});
     settings.SpinEdit3 = 50;        // photos fill half the window
     settings.ScrollBox4Tag = 1;     // the wizard's preview met a software renderer
+    settings.CorBox4 = 0x0000FF;    // a red album background
     auto wizard = std::make_unique<TForm21>();
     wizard->SetModel(&document, &settings);
     wizard->show();
@@ -761,6 +762,7 @@ TEST(SprinklePageForms, AClipForAPhotoSetsItsTimesAndThePreviewFollowsTheAlbum)
             EXPECT_EQ(steps.Preview->Engine().PhotoAreaWidth, steps.Preview->Engine().RenderWidth / 2);
             EXPECT_EQ(steps.Preview->Engine().PhotoAreaHeight, steps.Preview->Engine().RenderHeight / 2);
             EXPECT_EQ(steps.Timer1->interval(), 100);
+            EXPECT_EQ(steps.Preview->Engine().ClearColor, (std::array<float, 3>{1, 0, 0}));
             EXPECT_EQ(TexMagFilter, GLenum(GL_NEAREST));
             EXPECT_EQ(TexMinFilter, GLenum(GL_NEAREST));
             // "Captures video clip" adds the clip, chosen and previewed.
