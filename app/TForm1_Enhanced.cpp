@@ -47,12 +47,17 @@ void RunEnhancedWizard(QWidget* owner, TWizardMode mode, const QString& settings
     auto form = std::make_unique<TForm21>(owner);
     form->SetModel(&document, &settings);
     form->ApplyMode(mode);
-    if (customScenes == TCustomScenes::Ask)
+    if (customScenes == TCustomScenes::Ask) {
         customScenes = ShowMessage(form.get(), QString::fromUtf8(CustomScenesQuestion), MsgIcon::Question,
                                    MsgButtons::YesNo)
                 == MsgResult::Yes
             ? TCustomScenes::Yes
             : TCustomScenes::No;
+        // Without the scene combination, which asks for it itself, a video
+        // asks for its aspect ratio before the wizard shows.
+        if (customScenes == TCustomScenes::No && mode == TWizardMode::Video)
+            form->AskForHMBili();
+    }
     if (customScenes == TCustomScenes::Yes) {
         document.UseTemplet = 1;
         document.TempletIndex = 0;

@@ -84,22 +84,21 @@ Bitmap FirstFrame(const Bitmap& sheet, int w, int h)
     return Bitmap::FromQImage(sheet.Image().copy(0, 0, w, h), sheet.Format());
 }
 
-// The picture of a video that cannot be read.
-Bitmap UnsupportedVideoPicture()
+} // namespace
+
+Bitmap UnsupportedVideoPicture(QSize size, int pointSize)
 {
-    QImage image(500, 180, QImage::Format_RGB888);
+    QImage image(size, QImage::Format_RGB888);
     image.fill(Qt::white);
     QPainter p(&image);
     QFont font;
-    font.setPointSize(20);
+    font.setPointSize(pointSize);
     p.setFont(font);
     p.setPen(Qt::red);
     p.drawText(QPoint(10, 10 + p.fontMetrics().ascent()), QStringLiteral("Unsupported video format!"));
     p.end();
     return Bitmap::FromQImage(image, PixelFormat::pf24bit);
 }
-
-} // namespace
 
 // ---- Pure rules ------------------------------------------------------------------
 
@@ -516,7 +515,7 @@ bool TSprinklePreview::LoadSheet(const QString& fileName, Bitmap& sheet)
                                  "Replace other video files, or convert the video format, and then add.");
         w.ImgW = w.ImgH = 0;
         w.ImgTM = 1000;
-        return asStill(UnsupportedVideoPicture());
+        return asStill(UnsupportedVideoPicture(QSize(500, 180), 20));
     }
     return false;
 }

@@ -62,6 +62,9 @@ TSprinkleMotion SprinkleHideMotion(TSprinkleRcd& w, QPoint anchor, QSize size, i
 void RefShowHideEff(TSprinkleRcd& w, const TSprinkleDialogResult& d);
 // "Video length:" + mm:ss.mmm + " (" + seconds + " s)".
 QString VideoLengthText(int ms);
+// The picture shown for a video that cannot be read: white, "Unsupported
+// video format!" in red type of pointSize at 10,10.
+Bitmap UnsupportedVideoPicture(QSize size, int pointSize);
 // ---- The preview
 
 class TSprinklePreview {

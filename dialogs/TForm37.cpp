@@ -2,9 +2,12 @@
 
 #include "app/AlbumModel.h"
 #include "app/AppState.h"
+#include "app/PhotoImport.h"
+#include "app/qzPlayer.h"
 #include "app/Settings.h"
 #include "dialogs/SprinkleDialogLists.h"
 #include "dialogs/SprinkleKeyStates.h"
+#include "dialogs/SprinklePreview.h"
 #include "dialogs/TForm22.h"
 #include "dialogs/TForm41.h"
 #include "dialogs/TForm52.h"
@@ -14,10 +17,13 @@
 #include "enhanced/EnhancedTables.h"
 #include "enhanced/MediaPreparation.h"
 #include "enhanced/WizardPreviewRules.h"
+#include "gl/SceneFile.h"
 #include "media/GifFrames.h"
+#include "media/VideoReader.h"
 #include "platform/DelphiMath.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
+#include "platform/JpegImage.h"
 #include "platform/ModalDialog.h"
 #include "platform/MessageBox.h"
 
@@ -29,6 +35,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QImageReader>
+#include <QSaveFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +56,7 @@ constexpr int ImageAddText = 2;
 constexpr int ImageVideo = 3;
 constexpr int ImageThumbnail = 4;
 constexpr int ImageRole = Qt::UserRole + 1;
+constexpr int PhotoRole = Qt::UserRole + 2;   // album photo index + 1 of a "Photo #" row
 
 const QString& LoadOtherText()
 {
@@ -61,7 +70,8 @@ bool IsVideoFile(const QString& fileName)
     return videos.contains(QFileInfo(fileName).suffix().toLower());
 }
 
-// A 32 x 32 thumbnail of a picture file; null when it cannot be read.
+// A 32 x 32 thumbnail of a picture file; null when it cannot be read. Large
+// JPEGs are decoded reduced, straight to about the icon's size.
 QImage Thumbnail(const QString& fileName)
 {
     const QString ext = QFileInfo(fileName).suffix().toLower();
@@ -77,12 +87,70 @@ QImage Thumbnail(const QString& fileName)
         Bitmap first;
         if (gif.LoadFromFile(fileName) && gif.CopyFrame(0, first))
             image = first.Image();
+    } else if (ext == QLatin1String("qz3ds")) {
+        Bitmap scene;
+        GetSceneThumbnail(fileName, scene);
+        image = scene.Image();
     } else {
-        image.load(fileName);
+        QImageReader reader(fileName);
+        reader.setAutoTransform(false);
+        if (reader.size().isValid())
+            reader.setScaledSize(QSize(LayerIconSize, LayerIconSize));
+        image = reader.read();
     }
     if (image.isNull())
         return QImage();
     return image.scaled(LayerIconSize, LayerIconSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The thumbnail of a file of the embellishment folder, kept in its "zoom"
+// subfolder for BMP and JPEG files so that the next dialog reads 32 x 32
+// pictures only. A cache older than its file is drawn again.
+QImage FolderThumbnail(const QString& folder, const QString& file)
+{
+    const QFileInfo source(folder + file);
+    const QString ext = source.suffix().toLower();
+    const bool cached = ext == QLatin1String("bmp") || ext == QLatin1String("jpg") || ext == QLatin1String("jpeg");
+    const QString cacheFile = folder + QStringLiteral("zoom/") + file;
+    if (cached) {
+        const QFileInfo cache(cacheFile);
+        if (cache.isFile() && cache.lastModified() >= source.lastModified()) {
+            QImage image(cacheFile);
+            if (!image.isNull())
+                return image.size() == QSize(LayerIconSize, LayerIconSize)
+                           ? image
+                           : image.scaled(LayerIconSize, LayerIconSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+    }
+    const QImage image = Thumbnail(source.filePath());
+    if (cached && !image.isNull() && QDir().mkpath(folder + QStringLiteral("zoom"))) {
+        // Written beside and renamed, so that a reader never meets half a file;
+        // a folder we cannot write just keeps no cache.
+        QSaveFile out(cacheFile);
+        const bool jpeg = ext != QLatin1String("bmp");
+        if (out.open(QIODevice::WriteOnly)
+            && image.convertToFormat(QImage::Format_RGB888).save(&out, jpeg ? "JPEG" : "BMP", jpeg ? 90 : -1))
+            out.commit();
+    }
+    return image;
+}
+
+// A JPEG of twice the album window or more, decoded reduced to no less than
+// the window: the preview and the picker never show more of it, and a full
+// decode of a camera photo takes a second. size is the JPEG's own size.
+bool ReducedJpeg(const QString& fileName, QSize window, Bitmap& picture, QSize& size)
+{
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    if ((ext != QLatin1String("jpg") && ext != QLatin1String("jpeg")) || window.width() <= 0 || window.height() <= 0)
+        return false;
+    JpegImage jpeg;
+    if (!jpeg.LoadFromFile(fileName) || jpeg.Width() <= 0 || jpeg.Height() <= 0)
+        return false;
+    const JpegScale scale = JpegImage::ScaleToCover(jpeg.Width(), jpeg.Height(), window.width(), window.height());
+    if (scale == JpegScale::FullSize || !jpeg.Decode(picture, scale) || picture.IsEmpty())
+        return false;
+    size = QSize(jpeg.Width(), jpeg.Height());
+    return true;
 }
 
 QIcon KindIcon(int image)
@@ -139,6 +207,8 @@ TForm37::TForm37(const TSprinkleDialogSetup& setup, QWidget* owner)
         };
     const QString temp = PrivateTempFolder();
     TempPhotoFile = temp.isEmpty() ? QString() : IncludeTrailingSlash(temp) + QStringLiteral("~tmpphoto.jpg");
+    if (!setup.Change)
+        Model.CheckBox[7] = setup.AspectRatioChosen;
     if (Model.ComboBox5Lines.isEmpty())
         Model.ComboBox5Lines = setup.KeyframeTexts;
     if (Model.ComboBox5Lines.isEmpty())
@@ -215,12 +285,11 @@ TForm37::TForm37(const TSprinkleDialogSetup& setup, QWidget* owner)
     selectDelay_ = new QTimer(this);
     selectDelay_->setSingleShot(true);
     selectDelay_->setInterval(200);
+    photoIcons_ = new QTimer(this);
+    photoIcons_->setInterval(0);
 
     FillList(setup);
     ModelChanged();
-    // Defaults the Part's creator gives a new embellishment.
-    if (!setup.Change)
-        CheckBox7->setChecked(Model.CheckBox[7]);
 
     auto* grid = new QFormLayout;
     grid->addRow(QStringLiteral("点缀:"), ListView1);
@@ -327,6 +396,9 @@ TForm37::TForm37(const TSprinkleDialogSetup& setup, QWidget* owner)
             ListView1Click(true);
     });
     connect(Timer2, &QTimer::timeout, this, &TForm37::Timer2Timer);
+    connect(photoIcons_, &QTimer::timeout, this, &TForm37::DrawNextPhotoIcon);
+    if (!pendingPhotoIcons_.isEmpty())
+        photoIcons_->start();
     Timer2->setProperty("Tag", setup.StepByStep ? 1 : 0);
 
     // The list's first choice is handled at once (no defaults from its name).
@@ -336,8 +408,35 @@ TForm37::TForm37(const TSprinkleDialogSetup& setup, QWidget* owner)
 
 TForm37::~TForm37()
 {
-    if (!TempPhotoFile.isEmpty())
+    StopSound();
+    // Only a file this dialog created is removed: another instance of the
+    // program may hold one of the same name.
+    if (TempPhotoOwned)
         QFile::remove(TempPhotoFile);
+}
+
+void TForm37::DrawNextPhotoIcon()
+{
+    if (pendingPhotoIcons_.isEmpty()) {
+        photoIcons_->stop();
+        return;
+    }
+    const int photo = pendingPhotoIcons_.takeFirst();
+    if (photo < 0 || photo >= PhotoCount || photo >= static_cast<int>(Photos.size()))
+        return;
+    // Decoded reduced: a 32 x 32 icon needs an eighth of the photo at most.
+    QImage icon;
+    if (!DrawThumbnail(Photos[static_cast<std::size_t>(photo)].Photo, LayerIconSize, true, icon))
+        return;
+    for (int row = 0; row < ListView1->count(); ++row) {
+        QListWidgetItem* item = ListView1->item(row);
+        if (item->data(PhotoRole).toInt() == photo + 1) {
+            item->setIcon(QIcon(QPixmap::fromImage(icon)));
+            if (row == ListView1->currentRow())
+                Model.MediaIcon = icon;
+            break;
+        }
+    }
 }
 
 void TForm37::FillList(const TSprinkleDialogSetup& setup)
@@ -352,32 +451,31 @@ void TForm37::FillList(const TSprinkleDialogSetup& setup)
     for (const QString& file : files) {
         const QString ext = QFileInfo(file).suffix().toLower();
         if (ext == QLatin1String("wav")) {
-            if (!VideoMode)
-                items << NewItem(file, ImageSound);
+            items << NewItem(file, ImageSound);
             continue;
         }
         static const QStringList pictures = {"bmp", "bmpex", "jpg", "jpeg", "gif", "qz3ds"};
         if (!pictures.contains(ext))
             continue;
-        const QImage thumb = ext == QLatin1String("qz3ds") ? QImage() : Thumbnail(folder + file);
-        if (thumb.isNull() && ext != QLatin1String("qz3ds"))
-            continue;   // a picture whose thumbnail fails is not offered
-        items << NewItem(file, ImageThumbnail, thumb.isNull() ? KindIcon(ImageVideo) : QIcon(QPixmap::fromImage(thumb)));
+        const QImage thumb = FolderThumbnail(folder, file);
+        if (thumb.isNull())
+            continue;   // a file whose thumbnail fails is not offered
+        items << NewItem(file, ImageThumbnail, QIcon(QPixmap::fromImage(thumb)));
     }
     ListView1->addItem(NewItem(QStringLiteral("Add text..."), ImageAddText));
     ListView1->addItem(NewItem(LoadOtherText(), ImageLoadOther));
     for (QListWidgetItem* item : items)
         ListView1->addItem(item);
     ListView1->addItem(NewItem(QStringLiteral("Load other pictures,videos..."), ImageLoadOther));
+    // The photo rows show the wizard's own photo thumbnails; decoding every
+    // album photo here would keep the dialog from opening for seconds.
     for (int n = 1; n <= setup.PhotoCount; ++n) {
-        QIcon icon;
-        if (n - 1 < PhotoCount && n - 1 < static_cast<int>(Photos.size())) {
-            QImage picture;
-            picture.loadFromData(Photos[static_cast<std::size_t>(n - 1)].Photo);
-            if (!picture.isNull())
-                icon = QIcon(QPixmap::fromImage(picture.scaled(LayerIconSize, LayerIconSize)));
-        }
-        ListView1->addItem(NewItem(QStringLiteral("Photo #") + QString::number(n), ImageThumbnail, icon));
+        QIcon icon = setup.PhotoThumbnail ? setup.PhotoThumbnail(n - 1) : QIcon();
+        if (icon.isNull() && n - 1 < PhotoCount && n - 1 < static_cast<int>(Photos.size()))
+            pendingPhotoIcons_ << n - 1;
+        QListWidgetItem* item = NewItem(QStringLiteral("Photo #") + QString::number(n), ImageThumbnail, icon);
+        item->setData(PhotoRole, n);
+        ListView1->addItem(item);
     }
     ListView1->addItem(NewItem(LoadOtherText(), ImageLoadOther));
 
@@ -457,7 +555,9 @@ void TForm37::done(int result)
     // Nothing delayed runs once the dialog closes.
     SelectDelayCancelled = true;
     selectDelay_->stop();
+    photoIcons_->stop();
     Timer2->stop();
+    StopSound();
     QDialog::done(result);
 }
 
@@ -496,13 +596,41 @@ QString TForm37::ItemFile(int index)
         return file;
     const int photo = TEnhancedDocument::CaptionPhotoIndex(caption);
     if (caption.size() > 7 && photo >= 0 && photo < PhotoCount && photo < static_cast<int>(Photos.size())
-        && !TempPhotoFile.isEmpty()) {
-        QFile out(TempPhotoFile);
-        const QByteArray& bytes = Photos[static_cast<std::size_t>(photo)].Photo;
-        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size())
-            return TempPhotoFile;
-    }
+        && WriteTempPhoto(Photos[static_cast<std::size_t>(photo)].Photo))
+        return TempPhotoFile;
     return QString();
+}
+
+bool TForm37::WriteTempPhoto(const QByteArray& bytes)
+{
+    if (TempPhotoFile.isEmpty())
+        return false;
+    // Every photo goes into a file created afresh, never into one that is
+    // already there: a name held by another instance is left to it and the
+    // next free name of the same folder is taken.
+    if (TempPhotoOwned)
+        QFile::remove(TempPhotoFile);
+    TempPhotoOwned = false;
+    const QFileInfo info(TempPhotoFile);
+    const QString folder = IncludeTrailingSlash(info.path());
+    QString name = TempPhotoFile;
+    for (int n = 1; n <= 1000; ++n) {
+        QFile out(name);
+        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            TempPhotoFile = name;
+            TempPhotoOwned = true;
+            if (out.write(bytes) == bytes.size() && out.flush())
+                return true;
+            out.close();
+            QFile::remove(name);
+            TempPhotoOwned = false;
+            return false;
+        }
+        if (!QFileInfo::exists(name))
+            return false;   // the folder refuses new files
+        name = folder + QStringLiteral("~tmpphoto") + QString::number(n) + QStringLiteral(".jpg");
+    }
+    return false;
 }
 
 void TForm37::ListView1Click(bool byUser)
@@ -550,7 +678,18 @@ void TForm37::ListView1Click(bool byUser)
         return;
     }
     const QString file = ItemFile(index);
-    if (!file.isEmpty() && QFileInfo(file).suffix().toLower() != QLatin1String("wav")) {
+    if (QFileInfo(file).suffix().toLower() == QLatin1String("wav")) {
+        // A sound's preview is hearing it.
+        handling_ = false;
+        PlaySound(file);
+        return;
+    }
+    StopSound();
+    if (!file.isEmpty()) {
+        // The layer plays as a video exactly when its file is one; a change
+        // from a video to a picture must not keep the old video.
+        Model.isVideo = IsVideoFile(item->text());
+        Model.VideoUrl = Model.isVideo ? item->text() : QString();
         if (Form53)
             emit PreviewFile(file);
         else
@@ -571,10 +710,44 @@ void TForm37::SetDefaultsFromName(const QString& caption)
     ModelChanged();
 }
 
+void TForm37::PlaySound(const QString& fileName)
+{
+    if (!sound_)
+        sound_ = std::make_unique<TqzPlayer>();
+    StopSound();
+    ScrollBox1->setPixmap(QPixmap());
+    if (sound_->Open(fileName) && sound_->Play()) {
+        ScrollBox1->clear();
+        return;
+    }
+    // Said in the preview, not in a box: the user only looked at a sound.
+    const QString reason = sound_->ErrorText;
+    sound_->Close();
+    ScrollBox1->setText(QStringLiteral("Cannot play the sound: ") + reason);
+}
+
+void TForm37::StopSound()
+{
+    if (sound_ && sound_->Opened())
+        sound_->Close();
+}
+
 bool TForm37::LoadBkimage(const QString& fileName)
 {
+    IsVideo = false;
+    VideoFile.clear();
     Bitmap picture;
+    QSize size;   // the picture's own size, when PictureBmp holds it reduced
     const QString ext = QFileInfo(fileName).suffix().toLower();
+    if (ext == QLatin1String("qz3ds")) {
+        // A scene shows its thumbnail; the picture sizes stay as they were,
+        // since a scene is placed in depth, not by the picker.
+        Bitmap scene;
+        GetSceneThumbnail(fileName, scene);
+        ScrollBox1->setPixmap(QPixmap::fromImage(
+            scene.Image().scaled(ScrollBox1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        return !scene.IsEmpty();
+    }
     if (ext == QLatin1String("gif")) {
         TqzGifFrames gif;
         if (!gif.LoadFromFile(fileName) || !gif.CopyFrame(0, picture)) {
@@ -588,20 +761,36 @@ bool TForm37::LoadBkimage(const QString& fileName)
         std::vector<std::uint16_t> delays;
         if (ReadBmpExFile(fileName, sheet, fw, fh, delays))
             picture = Bitmap::FromQImage(sheet.Image().copy(0, 0, fw, fh), sheet.Format());
-    } else if (IsVideoFile(fileName) || ext == QLatin1String("qz3ds")) {
-        picture = Bitmap();
+    } else if (IsVideoFile(fileName)) {
+        TqzVideoReader reader;
+        if (reader.Open(fileName) && reader.GetFrame(0, picture) && !picture.IsEmpty()) {
+            if (picture.Format() != PixelFormat::pf24bit)
+                picture.SetPixelFormat(PixelFormat::pf24bit);
+            IsVideo = true;
+            VideoFile = fileName;
+        } else {
+            picture = UnsupportedVideoPicture(QSize(180, 100), 28);
+        }
     } else {
-        QImage image(fileName);
-        if (!image.isNull()) {
-            int kind = 0, fw = 0, fh = 0, delay = 0;
-            GetActImageInfo(fileName, kind, fw, fh, delay);
-            if (fw > 0 && fh > 0)
-                image = image.copy(0, 0, std::min(fw, image.width()), std::min(fh, image.height()));
-            picture = Bitmap::FromQImage(image, PixelFormat::pf24bit);
+        int kind = 0, fw = 0, fh = 0, delay = 0;
+        GetActImageInfo(fileName, kind, fw, fh, delay);
+        if (fw <= 0 && fh <= 0 && ReducedJpeg(fileName, QSize(WindowWidth, WindowHeight), picture, size)) {
+            // A photo far larger than the album window.
+        } else {
+            QImage image(fileName);
+            if (!image.isNull()) {
+                if (fw > 0 && fh > 0)
+                    image = image.copy(0, 0, std::min(fw, image.width()), std::min(fh, image.height()));
+                picture = Bitmap::FromQImage(image, PixelFormat::pf24bit);
+            }
         }
     }
     PictureBmp = picture;
-    Model.PictureSize = picture.IsEmpty() ? QSize() : QSize(picture.Width(), picture.Height());
+    if (picture.IsEmpty())
+        size = QSize();
+    else if (!size.isValid())
+        size = QSize(picture.Width(), picture.Height());
+    Model.PictureSize = size;
     ScrollBox1->setPixmap(picture.IsEmpty() ? QPixmap()
                                             : QPixmap::fromImage(picture.Image().scaled(
                                                   ScrollBox1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
@@ -655,8 +844,12 @@ bool TForm37::OpenPicker(double& x, double& y, bool useOpacity)
     TPickerRequest request;
     request.Canvas = QSize(WindowWidth, WindowHeight);
     request.Picture = PictureBmp;
-    const int lw = std::max(2, static_cast<int>(DelphiRound(PictureBmp.Width() * static_cast<long double>(Model.CurScaleX))));
-    const int lh = std::max(2, static_cast<int>(DelphiRound(PictureBmp.Height() * static_cast<long double>(Model.CurScaleY))));
+    // Sizes count in the picture's own pixels, also when PictureBmp holds it reduced.
+    const QSize own = Model.PictureSize.isValid() && !Model.PictureSize.isEmpty()
+                          ? Model.PictureSize
+                          : QSize(PictureBmp.Width(), PictureBmp.Height());
+    const int lw = std::max(2, static_cast<int>(DelphiRound(own.width() * static_cast<long double>(Model.CurScaleX))));
+    const int lh = std::max(2, static_cast<int>(DelphiRound(own.height() * static_cast<long double>(Model.CurScaleY))));
     if (x == 0)
         x = (WindowWidth - lw) / 2.0 / WindowWidth;
     if (y == 0)
@@ -671,8 +864,8 @@ bool TForm37::OpenPicker(double& x, double& y, bool useOpacity)
     x = double(layer.left()) / WindowWidth;
     y = double(layer.top()) / WindowHeight;
     const float oldX = Model.CurScaleX, oldY = Model.CurScaleY;
-    Model.CurScaleX = static_cast<float>(double(std::max(2, layer.width())) / PictureBmp.Width());
-    Model.CurScaleY = static_cast<float>(double(std::max(2, layer.height())) / PictureBmp.Height());
+    Model.CurScaleX = static_cast<float>(double(std::max(2, layer.width())) / own.width());
+    Model.CurScaleY = static_cast<float>(double(std::max(2, layer.height())) / own.height());
     if (useOpacity) {
         Model.PickerOpacity = request.Opacity;
         if (Model.StateCount > 0 && oldX > 0 && oldY > 0

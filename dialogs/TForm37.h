@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -25,6 +26,7 @@ class QPushButton;
 class QSpinBox;
 class QTimer;
 class TForm53;
+class TqzPlayer;
 
 // What the wizard page hands the dialog.
 struct TSprinkleDialogSetup {
@@ -32,9 +34,14 @@ struct TSprinkleDialogSetup {
     int WindowWidth = 800;                     // the album window in pixels
     int WindowHeight = 600;
     bool StepByStep = true;                    // Timer2's tag: the step wizard opens on show
-    bool VideoMode = false;                    // the owner wizard's tag 100: no sounds, no click step
+    bool VideoMode = false;                    // the owner wizard's tag 100: no click step
     QString ProgramFolder;
     int PhotoCount = 0;
+    // The icon of album photo index in the wizard's photo list; a photo
+    // without one gets its icon drawn after the dialog is up.
+    std::function<QIcon(int photo)> PhotoThumbnail;
+    // An aspect ratio was chosen in the wizard: new layers scale with the window.
+    bool AspectRatioChosen = false;
     // For a change: the layer's values (its caption becomes the selected row).
     bool Change = false;
     TSprinkleDialogResult Values;
@@ -82,9 +89,17 @@ public:
     int WindowHeight = 600;
     QString ProgramFolder;
     bool VideoMode = false;
-    // The current picture (first frame), the base of all size computations.
+    // The current picture (first frame of an animation or a video). Its own
+    // size, the base of all size computations, is Model.PictureSize: a photo
+    // far larger than the album window is held reduced.
     Bitmap PictureBmp;
-    QString TempPhotoFile;       // album photos chosen as embellishments go here
+    // Album photos chosen as embellishments are written here; the file is
+    // ours only once created (TempPhotoOwned).
+    QString TempPhotoFile;
+    bool TempPhotoOwned = false;
+    // The current item is a video (its first frame is PictureBmp).
+    bool IsVideo = false;
+    QString VideoFile;
     int LastClickedIndex = -1000;
     QString LastCaption;
     bool SelectDelayCancelled = false;
@@ -167,6 +182,14 @@ private:
     bool showing_ = false;       // ModelChanged writes the controls
     bool handling_ = false;      // ScrollBox1's busy flag
     QTimer* selectDelay_;
+    // Album photo rows still waiting for their icon, drawn one a tick.
+    QTimer* photoIcons_;
+    QList<int> pendingPhotoIcons_;
+    std::unique_ptr<TqzPlayer> sound_;
+    void DrawNextPhotoIcon();
+    bool WriteTempPhoto(const QByteArray& bytes);
+    void PlaySound(const QString& fileName);
+    void StopSound();
     void ReadControls();
     void FillList(const TSprinkleDialogSetup& setup);
     bool OpenPicker(double& x, double& y, bool useOpacity);

@@ -228,12 +228,6 @@ void TForm41::BitBtn1Click()
     accept();
 }
 
-void TForm41::Label52Click()
-{
-    // The link to the outside image editor stays hidden: its download page
-    // is not ours to offer.
-}
-
 bool TForm41::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Memo1) {

@@ -57,7 +57,6 @@ public:
     void Memo1Enter();
     void Memo1Exit() { RefTextEff(); }
     void BitBtn1Click();
-    void Label52Click();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -49,6 +49,7 @@ TForm69::TForm69(QWidget* owner, const QString& programFolder) : QDialog(owner)
     Label4 = new QLabel(QStringLiteral("不显示相册标题"), this);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->hide();
+    Label4->installEventFilter(this);
     BitBtn1 = MakeButton(this, QStringLiteral("BitBtn1"), QStringLiteral("确定(&T)"));
     BitBtn2 = MakeButton(this, QStringLiteral("BitBtn2"), QStringLiteral("取消(&C)"));
 
@@ -189,5 +190,7 @@ bool TForm69::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Edit1 && event->type() == QEvent::FocusOut)
         Edit1Exit();
+    else if (watched == Label4 && event->type() == QEvent::MouseButtonRelease)
+        Label4Click();
     return QDialog::eventFilter(watched, event);
 }

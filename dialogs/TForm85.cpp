@@ -2,13 +2,12 @@
 
 #include "dialogs/SmallDialogRules.h"
 #include "platform/FormControls.h"
+#include "platform/ScreenSize.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 TForm85::TForm85(QWidget* owner, QSize screen) : QDialog(owner)
@@ -30,8 +29,7 @@ TForm85::TForm85(QWidget* owner, QSize screen) : QDialog(owner)
     layout->addLayout(buttons);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     if (screen.isEmpty())
-        if (const QScreen* primary = QGuiApplication::primaryScreen())
-            screen = primary->size();
+        screen = ScreenSize();
     FormCreate(screen);
     FitDialogToContent(this);
 }

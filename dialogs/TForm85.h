@@ -9,7 +9,7 @@ class QRadioButton;
 class TForm85 : public QDialog {
     Q_OBJECT
 public:
-    // screen: the size the choice is preselected for (empty = the primary screen's).
+    // screen: the size the choice is preselected for (empty = the screen the program runs on).
     explicit TForm85(QWidget* owner = nullptr, QSize screen = {});
     QRadioButton* RadioButton1;   // "4:3"
     QRadioButton* RadioButton2;   // "16:9"

@@ -226,6 +226,7 @@ inline constexpr std::size_t SceneFileSizesAt = 1140;    // u32 x SceneFileSlots
 inline constexpr std::size_t SceneFileSlots = 1001;
 inline constexpr std::size_t StartAnimHasSceneAt = 29176; // u8
 inline constexpr std::size_t StartSceneSizeAt = 29188;   // u32
+inline constexpr std::size_t StereoModeAt = 30820;       // i32, the anaglyph or side-by-side mode (0 none)
 inline constexpr std::size_t CustomDepthsAt = 30824;     // i32, 1 when the five depths follow
 inline constexpr std::size_t DepthsAt = 30828;           // i32 x 5, depth x 10000: back, photo, layer, lyrics, scene
 inline constexpr std::uint8_t VideoBackKind = 4;         // a background the player opens itself

@@ -57,6 +57,7 @@ static_assert(offsetof(TAlbumInfoRcd, SceneFileCount) == albumdata::SceneFileCou
 static_assert(offsetof(TAlbumInfoRcd, SceneFileSizes) == albumdata::SceneFileSizesAt);
 static_assert(offsetof(TAlbumInfoRcd, StartAnimHasScene) == albumdata::StartAnimHasSceneAt);
 static_assert(offsetof(TAlbumInfoRcd, StartSceneSize) == albumdata::StartSceneSizeAt);
+static_assert(offsetof(TAlbumInfoRcd, StereoMode) == albumdata::StereoModeAt);
 static_assert(offsetof(TAlbumInfoRcd, CustomDepths) == albumdata::CustomDepthsAt);
 static_assert(offsetof(TAlbumInfoRcd, BackDepth) == albumdata::DepthsAt);
 static_assert(offsetof(TAlbumInfoRcd, SceneDepth) == albumdata::DepthsAt + 16);

@@ -126,6 +126,11 @@ void TForm21::FormCreate()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Form21 = this;
     SceneListCount = 0;
+    // The scenes are laid out against the window size until an aspect ratio
+    // is chosen.
+    SceneWindowWidth = Settings->SpinEdit1;
+    SceneWindowHeight = Settings->SpinEdit2;
+    AspectRatioChosen = false;
     UpdateMediaEvent();
     // No outside sound or picture library is bound: the wizard decodes and
     // encodes everything itself (enhanced/PictureLoader.h).
@@ -267,6 +272,8 @@ void TForm21::SetModel(TEnhancedDocument* document, TWizardSettings* settings)
         DefaultWizardWindowSize(ScreenSize(), QSize(Settings->SpinEdit1, Settings->SpinEdit2));
     Settings->SetValue(&TWizardSettings::SpinEdit1, window.width());
     Settings->SetValue(&TWizardSettings::SpinEdit2, window.height());
+    SceneWindowWidth = window.width();
+    SceneWindowHeight = window.height();
     ApplyMode(Settings->Mode());
     LoadGeneratePage();
     SprinklePage->RefreshRows();
@@ -402,6 +409,7 @@ void TForm21::showEvent(QShowEvent* event)
 {
     FormShow();
     QDialog::showEvent(event);
+    FormActivate();
     // The preview needs the window on screen: it starts once the show is done.
     if (Pages)
         QTimer::singleShot(0, Pages, [pages = Pages] { pages->FormShown(); });
@@ -429,6 +437,12 @@ void TForm21::FormShow()
     }
 }
 
+void TForm21::FormActivate()
+{
+    if (VideoPage && Mode() != TWizardMode::Video)
+        VideoPage->PlaceStereoOptions(generateStereoSlot_);
+}
+
 void TForm21::done(int result)
 {
     FormClose();
@@ -444,6 +458,9 @@ void TForm21::FormClose()
     SceneListCount = 0;
     if (Form21 == this)
         Form21 = nullptr;
+    // Whether the render window may be covered while a video is made is
+    // remembered for the next wizard.
+    WriteRegInt(QStringLiteral("Application"), QStringLiteral("ReadBufferChecked"), Settings->CheckBox29 ? 1 : 0);
     // The intermediate files of the writers. Only names of ours are deleted:
     // the temporary folder may be one the user chose and shares.
     QString folder;

@@ -26,9 +26,11 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 class TEnhancedDocument;
 class TWizardPages;
+struct TTempletWindowSize;
 class TWizardSettings;
 class TWizardPageSprinkles;
 class TWizardPageVideo;
@@ -104,6 +106,18 @@ public:
     std::function<QString(const QString& title, const QString& folder, const QString& filter)> ChooseTemplet;
     std::function<QString(const QString& filter, const QString& fileName)> LocateFile;
     std::function<int()> AskAspectRatio;
+    // The aspect ratio question (TForm85, or AskAspectRatio when set): 1 for
+    // 4:3, 2 for 16:9, 0 when it was closed without OK.
+    int ChooseAspectRatio();
+    // The video command's question when no custom scenes are wanted: the
+    // answer sets the video size and the scenes' reference size.
+    void AskForHMBili();
+    // An aspect ratio chosen (4:3 unless wide): AspectRatioChosen is set, the
+    // reference size becomes the largest preset of that ratio for the screen
+    // (in video mode the full HD size, or 2160 lines with ScaleFor2160P), and
+    // the window size boxes take it, one preset smaller for a window as wide
+    // as the screen. Gives both sizes.
+    TTempletWindowSize ApplyAspectRatio(bool wide);
     // ---- Generated embellishments, which the template reader makes of
     // layer entries that are recipes (enhanced/GeneratedSprinkles.h), laid
     // out in the wizard's client area.
@@ -245,6 +259,10 @@ public:
     // Each time the wizard is shown: the media boxes of the pages load their
     // file histories.
     void FormShow();
+    // Outside video mode the video page's anaglyph choices (red-blue,
+    // red-green, yellow-blue, their picture and "3D setting") move onto the
+    // generate page: a program and a screensaver play in those modes too.
+    void FormActivate();
     void FormClose();
 
     // The component names of the media boxes that keep a file history.
@@ -264,6 +282,7 @@ private:
     };
     // Index: the panel number (0 unused).
     std::array<PageParts, WizardPanelCount + 1> pages_{};
+    QVBoxLayout* generateStereoSlot_ = nullptr;
     bool closed_ = false;
     bool templetBuilt_ = false;
     std::unique_ptr<TWizardSettings> ownSettings_;

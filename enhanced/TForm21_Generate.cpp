@@ -137,7 +137,12 @@ void TForm21::BuildGeneratePage()
     auto* hint = new QLabel(QStringLiteral("Tip: By: Ctrl + B Ctrl + G Ctrl + Y to turn on or turn off 3D mode."), body);
     hint->setWordWrap(true);
     grid->addWidget(hint, 5, 0, 1, 3);
-    grid->setRowStretch(6, 1);
+    // The video page's anaglyph choices come here when the wizard makes a
+    // program or a screensaver (FormActivate).
+    generateStereoSlot_ = new QVBoxLayout;
+    generateStereoSlot_->setContentsMargins(0, 8, 0, 0);
+    grid->addLayout(generateStereoSlot_, 6, 0, 1, 3);
+    grid->setRowStretch(7, 1);
     // The status line sits right above the progress bar.
     auto* status = new QVBoxLayout;
     status->setSpacing(1);
@@ -146,7 +151,7 @@ void TForm21::BuildGeneratePage()
     Pb1->setTextVisible(false);
     status->addWidget(Label55);
     status->addWidget(Pb1);
-    grid->addLayout(status, 7, 0, 1, 3);
+    grid->addLayout(status, 8, 0, 1, 3);
 
     // The settings own the values; the controls show them and report changes.
     connect(Edit7, &QLineEdit::textChanged, this, [this](const QString& t) { Settings->SetText(&S::Edit7, t); });

@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "app/Settings.h"
 #include "dialogs/TForm69.h"
+#include "dialogs/TForm85.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/MediaPreparation.h"
 #include "enhanced/PresetScenes.h"
@@ -16,16 +17,15 @@
 #include "enhanced/WizardWindowSize.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "platform/ScreenSize.h"
 #include "player/SceneBuilders.h"
 #include "platform/WizardControls.h"
 #include "player/TForm74.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QTreeWidget>
 
@@ -50,6 +50,37 @@ void TForm21::CreateTemplet(int index)
         CreateTemplet1();
 }
 
+int TForm21::ChooseAspectRatio()
+{
+    if (AskAspectRatio)
+        return AskAspectRatio();
+    TForm85 dialog(QApplication::activeWindow());
+    dialog.Tag = Settings->Tag;
+    if (ExecModal(dialog) != QDialog::Accepted)
+        return 0;
+    return dialog.RadioButton1->isChecked() ? 1 : 2;
+}
+
+void TForm21::AskForHMBili()
+{
+    if (const int answer = ChooseAspectRatio())
+        ApplyAspectRatio(answer == 2);
+}
+
+TTempletWindowSize TForm21::ApplyAspectRatio(bool wide)
+{
+    AspectRatioChosen = true;
+    const TTempletWindowSize size =
+        TempletWindowSize(wide, Settings->Mode() == TWizardMode::Video, ScaleFor2160P, ScreenSize());
+    SceneWindowWidth = size.Reference.width();
+    SceneWindowHeight = size.Reference.height();
+    Settings->SetValue(&TWizardSettings::SpinEdit1, size.Window.width());
+    Settings->SetValue(&TWizardSettings::SpinEdit2, size.Window.height());
+    if (Pages)
+        Pages->Refresh();
+    return size;
+}
+
 void TForm21::CreateTemplet0()
 {
     TForm74 dialog(QApplication::activeWindow());
@@ -57,12 +88,7 @@ void TForm21::CreateTemplet0()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const TTempletWindowSize size =
-        TempletWindowSize(dialog.RadioButton2->isChecked(), Settings->Mode() == TWizardMode::Video, ScaleFor2160P,
-                          screen ? screen->size() : QSize());
-    Settings->SpinEdit1 = size.Window.width();
-    Settings->SpinEdit2 = size.Window.height();
+    const TTempletWindowSize size = ApplyAspectRatio(dialog.RadioButton2->isChecked());
 
     TMediaLayerContext media = AlbumMediaLayerContext(size.Reference.width(), size.Reference.height());
     media.ActImageInfo = GetActImageInfo;

@@ -4,7 +4,6 @@
 
 #include "app/AppState.h"
 #include "app/MainServices.h"
-#include "dialogs/TForm85.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/MediaPreparation.h"
 #include "enhanced/TForm21_Templet.h"
@@ -142,15 +141,7 @@ void TForm21::LoadSet(const QString& fileName)
     };
     context.Inform = [this](const QString& text) { ShowMessage(this, text, MsgIcon::Information); };
     context.Warn = [this](const QString& text) { ShowMessage(this, text, MsgIcon::Warning); };
-    context.AskAspectRatio = [this]() {
-        if (AskAspectRatio)
-            return AskAspectRatio();
-        TForm85 dialog(QApplication::activeWindow());
-        dialog.Tag = Settings->Tag;
-        if (ExecModal(dialog) != QDialog::Accepted)
-            return 0;
-        return dialog.RadioButton1->isChecked() ? 1 : 2;
-    };
+    context.AskAspectRatio = [this] { return ChooseAspectRatio(); };
     TSceneRandom random;   // seeded from the clock
     auto sceneContext = [this](QSize reference) {
         TMediaLayerContext media = AlbumMediaLayerContext(reference.width(), reference.height());

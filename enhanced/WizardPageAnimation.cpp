@@ -404,7 +404,8 @@ void TWizardPages::EnterEndPage(int from)
     if (!s)
         return;
     const bool forward = from == 15 || from == 9;
-    if (forward && !QFileInfo(s->ComboBox28.Text).isFile()) {
+    const bool back = from == 13 || from == 14;
+    if ((forward || back) && !QFileInfo(s->ComboBox28.Text).isFile()) {
         s->SetComboText(&TWizardSettings::ComboBox28, ProgramFolder + QStringLiteral("End animation/End1.avi"));
         Binder.Refresh();
     }

@@ -262,6 +262,7 @@ void TWizardPageSprinkles::BitBtn58Click(Sender sender)
     setup.WindowHeight = context.WindowHeight;
     setup.ProgramFolder = context.ProgramFolder;
     setup.PhotoCount = Document().PhotoCount();
+    SetPhotoList(setup);
     setup.StepByStep = true;
     setup.VideoMode = wizard_->Mode() == TWizardMode::Video;
     TSprinkleDialogResult result;
@@ -305,6 +306,14 @@ void TWizardPageSprinkles::SetPhotoTimes(int row, const QString& duration, const
         wizard_->PlaybackPage->RefreshRows();
 }
 
+void TWizardPageSprinkles::SetPhotoList(TSprinkleDialogSetup& setup) const
+{
+    setup.AspectRatioChosen = wizard_->AspectRatioChosen;
+    // The photo rows take the icons of the wizard's photo list, drawn once.
+    if (TWizardPagePlayback* photos = wizard_->PlaybackPage; photos && photos->PhotoThumbnail)
+        setup.PhotoThumbnail = photos->PhotoThumbnail;
+}
+
 int TWizardPageSprinkles::AddLayer(const TSprinkleDialogResult& result, QString& errorText)
 {
     if (!wizard_->Document)
@@ -335,6 +344,7 @@ void TWizardPageSprinkles::BitBtn59Click(Sender sender)
     setup.WindowHeight = context.WindowHeight;
     setup.ProgramFolder = context.ProgramFolder;
     setup.PhotoCount = Document().PhotoCount();
+    SetPhotoList(setup);
     setup.StepByStep = sender == Sender::StepByStep;
     setup.VideoMode = wizard_->Mode() == TWizardMode::Video;
     setup.Change = true;

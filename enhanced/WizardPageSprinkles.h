@@ -94,6 +94,8 @@ private:
     TForm21* wizard_;
     TEnhancedDocument& Document() const;
     TSprinkleEditContext EditContext() const;
+    // The wizard's photo thumbnails and aspect-ratio choice for the dialog.
+    void SetPhotoList(TSprinkleDialogSetup& setup) const;
     TMediaLayerContext MediaContext() const;
     // What the step wizard is told about this album.
     TStepWizardOwner StepWizardOwner() const;

@@ -40,6 +40,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -78,6 +80,22 @@ QString WithExt(const QString& fileName, const QString& ext)
     return info.path() + QStringLiteral("/") + info.completeBaseName() + ext;
 }
 
+// Red and cyan glasses, the sign of the colour anaglyph choices.
+QPixmap AnaglyphGlassesPicture()
+{
+    QPixmap picture(40, 20);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 40, 40), 2));
+    painter.setBrush(QColor(220, 30, 30));
+    painter.drawRoundedRect(QRectF(2, 4, 15, 12), 3, 3);
+    painter.setBrush(QColor(30, 170, 220));
+    painter.drawRoundedRect(QRectF(23, 4, 15, 12), 3, 3);
+    painter.drawLine(QPointF(17, 8), QPointF(23, 8));
+    return picture;
+}
+
 } // namespace
 
 TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(wizard)
@@ -107,12 +125,25 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
     ComboBox25->addItems({QStringLiteral("4:3"), QStringLiteral("16:9"), QStringLiteral("16:10"),
                           QStringLiteral("Scan lines")});
     ChkPT3D = Named<QCheckBox>(body, QStringLiteral("ChkPT3D"), QStringLiteral("normal screen"));
-    ChkBlue3D = Named<QCheckBox>(body, QStringLiteral("ChkBlue3D"), QStringLiteral("Red-blue 3D video"));
-    ChkGreen3D = Named<QCheckBox>(body, QStringLiteral("ChkGreen3D"), QStringLiteral("Red-green 3D video"));
-    ChkYellow3D = Named<QCheckBox>(body, QStringLiteral("ChkYellow3D"), QStringLiteral("Yellow-blue 3D video"));
     ChkLR3D = Named<QCheckBox>(body, QStringLiteral("ChkLR3D"), QStringLiteral("Left-right format 3D video"));
     ChkTB3D = Named<QCheckBox>(body, QStringLiteral("ChkTB3D"), QStringLiteral("Top-bottom format 3D video"));
-    Button17 = Named<QPushButton>(body, QStringLiteral("Button17"), QStringLiteral("3D setting"));
+    // The colour anaglyph choices with their picture and the depth button
+    // form one group, which the program and screensaver modes show on the
+    // generate page.
+    StereoOptions = Named<QWidget>(body, QStringLiteral("StereoOptions"));
+    Image1 = Named<QLabel>(StereoOptions, QStringLiteral("Image1"));
+    Image1->setPixmap(AnaglyphGlassesPicture());
+    ChkBlue3D = Named<QCheckBox>(StereoOptions, QStringLiteral("ChkBlue3D"));
+    ChkGreen3D = Named<QCheckBox>(StereoOptions, QStringLiteral("ChkGreen3D"));
+    ChkYellow3D = Named<QCheckBox>(StereoOptions, QStringLiteral("ChkYellow3D"));
+    Button17 = Named<QPushButton>(StereoOptions, QStringLiteral("Button17"), QStringLiteral("3D setting"));
+    auto* stereoRow = new QHBoxLayout(StereoOptions);
+    stereoRow->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* w : std::initializer_list<QWidget*>{Image1, ChkBlue3D, ChkGreen3D, ChkYellow3D})
+        stereoRow->addWidget(w);
+    stereoRow->addStretch(1);
+    stereoRow->addWidget(Button17);
+    NameStereoOptions(true);
     StaticText1 = Named<QLabel>(body, QStringLiteral("StaticText1"), QStringLiteral("Video length:"));
     Label68 = Named<QLabel>(body, QStringLiteral("Label68"), QStringLiteral("<a href=\"#\">Add multiple music</a>"));
     Label147 = Named<QLabel>(body, QStringLiteral("Label147"), QStringLiteral("<a href=\"#\">Sound synthesis tool</a>"));
@@ -133,12 +164,12 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
     grid->addWidget(new QLabel(QStringLiteral("VCD/DVD Aspect Ratio:"), body), row, 0);
     grid->addWidget(ComboBox25, row++, 1);
     grid->addWidget(ChkPT3D, row, 0);
-    grid->addWidget(ChkBlue3D, row++, 1);
-    grid->addWidget(ChkGreen3D, row, 0);
-    grid->addWidget(ChkYellow3D, row++, 1);
-    grid->addWidget(ChkLR3D, row, 0);
-    grid->addWidget(ChkTB3D, row, 1);
-    grid->addWidget(Button17, row++, 2);
+    grid->addWidget(ChkLR3D, row, 1);
+    grid->addWidget(ChkTB3D, row++, 2);
+    videoStereoSlot_ = new QVBoxLayout;
+    videoStereoSlot_->addWidget(StereoOptions);
+    grid->addLayout(videoStereoSlot_, row++, 0, 1, 4);
+    stereoSlot_ = videoStereoSlot_;
     grid->addWidget(StaticText1, row, 0, 1, 3);
     grid->addWidget(Label147, row++, 3);
 
@@ -835,6 +866,27 @@ void TWizardPageVideo::N35Click()
     TColor color = wizard_.Document->LyricFont.Color;
     if (wizard_.Pages->ChooseColor(color))
         wizard_.Document->LyricFont.Color = color;
+}
+
+void TWizardPageVideo::NameStereoOptions(bool video)
+{
+    const QString kind = video ? QStringLiteral(" 3D video") : QStringLiteral(" 3D mode");
+    ChkBlue3D->setText(QStringLiteral("Red-blue") + kind);
+    ChkGreen3D->setText(QStringLiteral("Red-green") + kind);
+    ChkYellow3D->setText(QStringLiteral("Yellow-blue") + kind);
+}
+
+void TWizardPageVideo::PlaceStereoOptions(QBoxLayout* generatePage)
+{
+    QBoxLayout* target = generatePage ? generatePage : videoStereoSlot_;
+    if (target == stereoSlot_)
+        return;
+    // The same controls move, so they stay bound to the same settings.
+    stereoSlot_->removeWidget(StereoOptions);
+    target->addWidget(StereoOptions);
+    stereoSlot_ = target;
+    NameStereoOptions(!generatePage);
+    StereoOptions->show();
 }
 
 void TWizardPageVideo::Button17Click()

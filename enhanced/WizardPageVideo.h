@@ -20,6 +20,7 @@
 #include <memory>
 
 class QAction;
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -27,6 +28,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSpinBox;
+class QVBoxLayout;
 class TForm21;
 class TWizardBinder;
 class TWizardSettings;
@@ -56,6 +58,14 @@ public:
     QCheckBox *ChkPT3D = nullptr, *ChkBlue3D = nullptr, *ChkGreen3D = nullptr, *ChkYellow3D = nullptr,
               *ChkLR3D = nullptr, *ChkTB3D = nullptr;
     QPushButton* Button17 = nullptr;   // "3D setting"
+    // The group of the colour anaglyph boxes: Image1, ChkBlue3D, ChkGreen3D,
+    // ChkYellow3D and Button17.
+    QWidget* StereoOptions = nullptr;
+    QLabel* Image1 = nullptr;          // the picture of red and cyan glasses
+    // Puts the anaglyph group into the generate page's layout (the program
+    // and screensaver modes: "Red-blue 3D mode"...), or back on this page
+    // with nullptr ("Red-blue 3D video"...).
+    void PlaceStereoOptions(QBoxLayout* generatePage);
     QLabel* StaticText1 = nullptr;     // the length line
     QLabel* Label68 = nullptr;         // "Add multiple music" (the sound synthesis tool)
     QLabel* Label147 = nullptr;        // "Sound synthesis tool"
@@ -176,4 +186,9 @@ private:
     void MakeDisc(int kind);
     void MakeMuxed(int kind, TVideoOptionsKind optionsKind, const QString& filter, const QString& ext);
     void RefreshLengthLine(bool showAdvice);
+    // Where the anaglyph group sits on this page, and where it sits now.
+    QVBoxLayout* videoStereoSlot_ = nullptr;
+    QBoxLayout* stereoSlot_ = nullptr;
+    // "Red-blue 3D video"... on this page, "Red-blue 3D mode"... elsewhere.
+    void NameStereoOptions(bool video);
 };

@@ -10,6 +10,7 @@
 #include "gl/SceneBackground.h"
 #include "gl/SceneFile.h"
 #include "gl/SceneGL.h"
+#include "gl/StereoOutput.h"
 #include "gl/kdOpenGLPlot.h"
 #include "gl/qzSlideClass.h"
 #include "enhanced/WizardPreviewRules.h"
@@ -211,22 +212,11 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
     // output enlarges them with it.
     EnlargeSmallPhotos = header_.EnlargeSmall != 0 || d.Scale > 1.0;
 
-    // Stereo and depths.
-    switch (header_.StereoMode) {
-    case 0xFF: e.AnaglyphRedCyan = true; break;
-    case 0xFF00: e.AnaglyphMagentaGreen = true; break;
-    case 0xFF0000: e.AnaglyphYellowBlue = true; break;
-    case 0xFF00FF: e.StereoSideBySide = true; break;
-    case 0xF0000F: e.StereoOverUnder = true; break;
-    default: break;
-    }
-    if (header_.CustomDepths == 1) {
-        e.EyeOffsetBack = header_.BackDepth / 10000.0f;
-        e.EyeOffsetPhoto = header_.PhotoDepth / 10000.0f;
-        e.EyeOffsetMiddle = header_.SprinkleDepth / 10000.0f;
-        e.EyeOffsetTop = header_.LyricDepth / 10000.0f;
-        e.EyeOffsetStage = header_.SceneDepth / 10000.0f;
-    }
+    // Stereo and depths, by the codes the album data writer stores: the
+    // wizard's "Red-blue" box is the red-cyan anaglyph.
+    ApplyAlbumStereo(e, static_cast<std::uint32_t>(header_.StereoMode), header_.CustomDepths == 1,
+                     {header_.BackDepth, header_.PhotoDepth, header_.SprinkleDepth, header_.LyricDepth,
+                      header_.SceneDepth});
     if (header_.BackgroundType == 2)
         for (float& rate : e.BackDriftRates)
             rate = d.Random(10) / 1000.0f - d.Random(20) / 1000.0f;

@@ -21,6 +21,21 @@ namespace playercheck {
 
 using namespace stub;
 
+// The stereo mode of the album header by name; nullptr for a value the
+// player does not know.
+inline const char* StereoModeName(std::int32_t mode)
+{
+    switch (mode) {
+    case 0: return "none";
+    case 0xFF0000: return "red-blue";
+    case 0x00FF00: return "red-green";
+    case 0x0000FF: return "yellow-blue";
+    case 0xFF00FF: return "left-right";
+    case 0xF0000F: return "top-bottom";
+    default: return nullptr;
+    }
+}
+
 // The package as a byte source of the shared album data reader.
 class PackageSource : public albumdata::ByteSource {
 public:
@@ -137,6 +152,11 @@ inline int Inspect(Package& p, bool print = true)
     };
     media("Start animation", h[albumdata::ShowStartAnimAt] != 0, sections.StartAnim);
     media("Background", h[albumdata::ShowBackPictureAt] != 0, sections.Background);
+    const std::int32_t stereo = albumdata::HeaderI32(h, albumdata::StereoModeAt);
+    if (const char* mode = StereoModeName(stereo))
+        std::printf("Stereo mode: %s\n", mode);
+    else
+        std::printf("Stereo mode: unknown 0x%X\n", static_cast<unsigned>(stereo));
     if (albumdata::HeaderI32(h, albumdata::CustomDepthsAt) == 1) {
         std::printf("Stereo depths:");
         for (std::size_t i = 0; i < 5; ++i)

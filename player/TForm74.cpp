@@ -8,6 +8,7 @@
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "platform/ScreenSize.h"
 #include "platform/WizardControls.h"
 #include "player/SceneIcons.h"
 #include "player/TForm75.h"
@@ -16,7 +17,6 @@
 #include <QCheckBox>
 #include <QSpinBox>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -24,7 +24,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -102,8 +101,7 @@ void TForm74::FormCreate()
         radios->addWidget(RadioButton1);
         radios->addWidget(RadioButton2);
     }
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const bool wide = screen && IsWideScreenRatio(screen->size());
+    const bool wide = IsWideScreenRatio(ScreenSize());
     (wide ? RadioButton2 : RadioButton1)->setChecked(true);
 
     StaticText1 = MakeNamed<QLabel>(this, QStringLiteral("StaticText1"));

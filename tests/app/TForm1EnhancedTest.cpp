@@ -1,24 +1,34 @@
 // The main window's enhanced program and screensaver commands.
 #include "app/AlbumModel.h"
+#include "app/AppState.h"
 #include "app/TForm1.h"
 #include "app/Settings.h"
 #include "enhanced/AlbumInfoHeader.h"
 #include "enhanced/EnhancedDocument.h"
+#include "dialogs/TForm85.h"
+#include "dialogs/TForm90.h"
 #include "enhanced/TForm21.h"
+#include "enhanced/WizardPageVideo.h"
 #include "enhanced/WizardSettings.h"
+#include "enhanced/WizardWindowSize.h"
 #include "platform/Bitmap.h"
 #include "platform/Folders.h"
 #include "platform/JpegImage.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "platform/ScreenSize.h"
+#include "player/TForm74.h"
 #include "tests/TestSupport.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
@@ -260,6 +270,7 @@ TEST_F(EnhancedCommandsTest, EnhancedVideoOpensTheWizardInVideoModeWithItsVideoP
         ScriptedDialogs dialogs;
         TWizardMode mode = TWizardMode::Exe;
         bool hasVideoPage = false;
+        dialogs.Queue([](QDialog& dialog) { dialog.accept(); });   // the aspect ratio as proposed
         dialogs.Queue([&](QDialog& dialog) {
             auto* wizard = qobject_cast<TForm21*>(&dialog);
             ASSERT_NE(wizard, nullptr);
@@ -268,7 +279,7 @@ TEST_F(EnhancedCommandsTest, EnhancedVideoOpensTheWizardInVideoModeWithItsVideoP
             wizard->reject();
         });
         window->findChild<QAction*>(QLatin1String(item))->trigger();
-        ASSERT_EQ(dialogs.Shown.size(), 1) << item;
+        ASSERT_EQ(dialogs.Shown.size(), 2) << item;
         EXPECT_EQ(mode, TWizardMode::Video) << item;
         EXPECT_TRUE(hasVideoPage) << item;
         ASSERT_EQ(messages.Shown.size(), 1) << item;
@@ -303,6 +314,205 @@ TEST_F(EnhancedCommandsTest, CustomScenesOpenTheCombinationDialogOnceTheWizardSh
             : QStringList{dialogs.Shown.value(0)};
         EXPECT_EQ(dialogs.Shown, expected) << c.Action;
     }
+}
+
+// The sizes the wizard opens with after the custom scenes question: the
+// screen's default, the aspect ratio chosen in the scene combination, or
+// (a video without scenes) the aspect ratio question's answer.
+TEST_F(EnhancedCommandsTest, TheWindowAndVideoSizeFollowTheAspectRatioAnswered)
+{
+    AddPhotos(3);
+    enum class Aspect { NotAsked, FourByThree, Wide, Closed };
+    struct Case {
+        const char* Name;
+        const char* Action;
+        MsgResult CustomScenes;
+        Aspect Answer;
+        QSize Screen;
+        bool Scale2160;
+        QSize Window, Reference;
+        bool Chosen;
+    };
+    const Case cases[] = {
+        {"a program without scenes opens at the screen's size", "EXE4", MsgResult::No, Aspect::NotAsked,
+         {1920, 1080}, false, {1600, 900}, {1600, 900}, false},
+        {"a program of 16:9 scenes: the scenes for the screen, the window a size smaller", "EXE4", MsgResult::Yes,
+         Aspect::Wide, {1920, 1080}, false, {1600, 900}, {1920, 1080}, true},
+        {"a program of 4:3 scenes on a low screen", "EXE13", MsgResult::Yes, Aspect::FourByThree, {1366, 768}, false,
+         {960, 720}, {960, 720}, true},
+        {"a program whose scene combination is cancelled keeps the screen's size", "EXE4", MsgResult::Yes,
+         Aspect::Closed, {1600, 1200}, false, {1280, 960}, {1280, 960}, false},
+        {"a 4:3 video without scenes", "N77", MsgResult::No, Aspect::FourByThree, {1920, 1080}, false, {1440, 1080},
+         {1440, 1080}, true},
+        {"a 16:9 video without scenes", "N79", MsgResult::No, Aspect::Wide, {1280, 1024}, false, {1920, 1080},
+         {1920, 1080}, true},
+        {"a 16:9 video at 2160 lines", "N81", MsgResult::No, Aspect::Wide, {1920, 1080}, true, {3840, 2160},
+         {3840, 2160}, true},
+        {"a 4:3 video at 2160 lines", "N77", MsgResult::No, Aspect::FourByThree, {1920, 1080}, true, {2880, 2160},
+         {2880, 2160}, true},
+        {"a video whose aspect question is closed keeps the screen's size", "N77", MsgResult::No, Aspect::Closed,
+         {1920, 1080}, false, {1600, 900}, {1600, 900}, false},
+        {"a video of 4:3 scenes", "N77", MsgResult::Yes, Aspect::FourByThree, {1920, 1080}, false, {1440, 1080},
+         {1440, 1080}, true},
+    };
+    const bool savedScale = ScaleFor2160P;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const ScriptedScreen screen(c.Screen);
+        ScaleFor2160P = c.Scale2160;
+        ScriptedMessages messages;
+        messages.Queue(c.CustomScenes);
+        ScriptedDialogs dialogs;
+        const bool asked = c.Answer != Aspect::NotAsked;
+        const bool sceneDialog = c.CustomScenes == MsgResult::Yes;
+        bool proposedWide = false;
+        const auto answerAspect = [&](QRadioButton* fourByThree, QRadioButton* wide, QPushButton* ok,
+                                      QDialog& dialog) {
+            proposedWide = wide->isChecked();
+            if (c.Answer == Aspect::Closed) {
+                dialog.reject();
+                return;
+            }
+            (c.Answer == Aspect::Wide ? wide : fourByThree)->setChecked(true);
+            ok->click();
+        };
+        if (asked && !sceneDialog)
+            dialogs.Queue([&](QDialog& dialog) {
+                auto& aspect = dynamic_cast<TForm85&>(dialog);
+                answerAspect(aspect.RadioButton1, aspect.RadioButton2, aspect.BitBtn1, dialog);
+            });
+        QSize windowSize, reference, shown;
+        bool chosen = !c.Chosen;
+        dialogs.Queue([&](QDialog& dialog) {
+            auto* wizard = qobject_cast<TForm21*>(&dialog);
+            ASSERT_NE(wizard, nullptr);
+            // The scene combination opens once the wizard is on screen.
+            for (int i = 0; i < 10; ++i)
+                QCoreApplication::processEvents();
+            windowSize = QSize(wizard->Settings->SpinEdit1, wizard->Settings->SpinEdit2);
+            reference = QSize(wizard->SceneWindowWidth, wizard->SceneWindowHeight);
+            chosen = wizard->AspectRatioChosen;
+            auto* width = wizard->findChild<QSpinBox*>(QStringLiteral("SpinEdit1"));
+            auto* height = wizard->findChild<QSpinBox*>(QStringLiteral("SpinEdit2"));
+            ASSERT_TRUE(width && height);
+            shown = QSize(width->value(), height->value());
+            wizard->reject();
+        });
+        if (sceneDialog)
+            dialogs.Queue([&](QDialog& dialog) {
+                auto& combination = dynamic_cast<TForm74&>(dialog);
+                answerAspect(combination.RadioButton1, combination.RadioButton2, combination.BitBtn1, dialog);
+            });
+        window->findChild<QAction*>(QLatin1String(c.Action))->trigger();
+        EXPECT_EQ(windowSize, c.Window);
+        EXPECT_EQ(shown, c.Window);
+        EXPECT_EQ(reference, c.Reference);
+        EXPECT_EQ(chosen, c.Chosen);
+        EXPECT_TRUE(dialogs.Answers.isEmpty()) << "a dialog expected did not open";
+        if (asked && !sceneDialog) {
+            ASSERT_FALSE(dialogs.Shown.isEmpty());
+            EXPECT_EQ(dialogs.Shown[0], QStringLiteral("Please select the aspect ratio"));
+        }
+        if (asked)
+            EXPECT_EQ(proposedWide, IsWideScreenRatio(c.Screen)) << "the proposal follows the screen";
+        else
+            EXPECT_EQ(dialogs.Shown.size(), 1);
+    }
+    ScaleFor2160P = savedScale;
+}
+
+// The anaglyph choices of the video page are offered on the generate page
+// of a program and of a screensaver, and the player plays in the mode and at
+// the depths chosen there.
+TEST_F(EnhancedCommandsTest, AProgramPlaysInTheAnaglyphModeChosenOnItsGeneratePage)
+{
+    AddPhotos(3);
+    struct Case {
+        const char* Action;
+        const char* Box;     // the box ticked; nullptr for none
+        int BackPercent;     // the background's depth set through "3D setting"; 100 unchanged
+        const char* Mode;    // what the package check prints
+        const char* Depths;
+    };
+    const Case cases[] = {
+        {"EXE4", "ChkBlue3D", 150, "Stereo mode: red-blue\n", "Stereo depths: -7500 -13000 15000 1000 1300\n"},
+        {"EXE14", "ChkGreen3D", 100, "Stereo mode: red-green\n", "Stereo depths: base\n"},
+        {"N72", "ChkYellow3D", 100, "Stereo mode: yellow-blue\n", "Stereo depths: base\n"},
+        {"N89", nullptr, 100, "Stereo mode: none\n", "Stereo depths: base\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Action);
+        const StoredDepths depths({100, 100, 100, 100, 100});
+        const bool program = QByteArray(c.Action).startsWith("EXE");
+        const QString target = dir + (program ? QStringLiteral("/stereo.exe") : QStringLiteral("/stereo.scr"));
+        QFile::remove(target);
+        ScriptedMessages messages;
+        if (program)
+            messages.Queue(MsgResult::No);   // no custom scenes
+        messages.Queue(MsgResult::No);       // not shown in the file manager
+        ScriptedDialogs dialogs;
+        QStringList captions;
+        bool onGeneratePage = false;
+        dialogs.Queue([&](QDialog& dialog) {
+            auto* wizard = qobject_cast<TForm21*>(&dialog);
+            ASSERT_NE(wizard, nullptr);
+            QWidget* page = wizard->PageBody(13);
+            onGeneratePage = true;
+            for (const char* name : {"Image1", "ChkBlue3D", "ChkGreen3D", "ChkYellow3D", "Button17"})
+                onGeneratePage = onGeneratePage && page->findChild<QWidget*>(QLatin1String(name));
+            ASSERT_TRUE(onGeneratePage);
+            for (const char* name : {"ChkBlue3D", "ChkGreen3D", "ChkYellow3D"})
+                captions << page->findChild<QCheckBox*>(QLatin1String(name))->text();
+            if (c.Box)
+                page->findChild<QCheckBox*>(QLatin1String(c.Box))->click();
+            if (c.BackPercent != 100)
+                page->findChild<QPushButton*>(QStringLiteral("Button17"))->click();
+            wizard->ChooseSaveFile = [&target](const QString&, const QString&, const QString&) { return target; };
+            wizard->ShowGeneratedFile = [](const QString&) {};
+            wizard->OfferVideoConversion = [](const QString&, const QString&, const QString&) { return QString(); };
+            wizard->BitBtn55Click();
+            wizard->reject();
+        });
+        if (c.BackPercent != 100)
+            dialogs.Queue([&](QDialog& dialog) {
+                auto& settings = dynamic_cast<TForm90&>(dialog);
+                settings.SpinEdit[1]->setValue(c.BackPercent);
+                settings.BitBtn1->click();
+            });
+        window->findChild<QAction*>(QLatin1String(c.Action))->trigger();
+        EXPECT_TRUE(dialogs.Answers.isEmpty()) << "a dialog expected did not open";
+        EXPECT_EQ(captions, (QStringList{"Red-blue 3D mode", "Red-green 3D mode", "Yellow-blue 3D mode"}));
+        QByteArray out;
+        ASSERT_EQ(RunProgram(ProgramFolder() + QStringLiteral("exe5.exe"), {QStringLiteral("--check"), target}, &out), 0)
+            << out.constData();
+        EXPECT_TRUE(out.contains(c.Mode)) << out.constData();
+        EXPECT_TRUE(out.contains(c.Depths)) << out.constData();
+    }
+}
+
+// A video keeps the anaglyph choices on its own page, named for a video.
+TEST_F(EnhancedCommandsTest, AVideoKeepsTheAnaglyphChoicesOnItsVideoPage)
+{
+    AddPhotos(3);
+    ScriptedMessages messages;
+    messages.Queue(MsgResult::No);  // no custom scenes
+    ScriptedDialogs dialogs;
+    dialogs.Queue([](QDialog& dialog) { dialog.accept(); });   // the aspect ratio as proposed
+    QString caption;
+    bool onVideoPage = false, onGeneratePage = true;
+    dialogs.Queue([&](QDialog& dialog) {
+        auto* wizard = qobject_cast<TForm21*>(&dialog);
+        ASSERT_NE(wizard, nullptr);
+        auto* box = wizard->PageBody(14)->findChild<QCheckBox*>(QStringLiteral("ChkBlue3D"));
+        onVideoPage = box != nullptr;
+        onGeneratePage = wizard->PageBody(13)->findChild<QCheckBox*>(QStringLiteral("ChkBlue3D")) != nullptr;
+        caption = box ? box->text() : QString();
+        wizard->reject();
+    });
+    window->findChild<QAction*>(QStringLiteral("N77"))->trigger();
+    EXPECT_TRUE(onVideoPage);
+    EXPECT_FALSE(onGeneratePage);
+    EXPECT_EQ(caption, QStringLiteral("Red-blue 3D video"));
 }
 
 } // namespace

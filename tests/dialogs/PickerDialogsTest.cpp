@@ -67,7 +67,7 @@ TEST(PickerGeometry, HandleDragsResizeKeepTheOppositeEdgesAndTurnOver)
     for (const Case& c : cases)
         EXPECT_EQ(DragHandle(r, c.handle, c.x, c.y, c.shift), c.out)
             << "handle " << c.handle << " to " << c.x << "," << c.y;
-    // The spec'd case: 200 x 100 at the origin, bottom-right to x = 300 with Shift.
+    // 200 x 100 at the origin, bottom-right pulled to x = 300 with Shift: the height follows.
     EXPECT_EQ(DragHandle(TPickerRect{0, 0, 200, 100}, 4, 300, 0, true), (TPickerRect{0, 0, 300, 150}));
 }
 

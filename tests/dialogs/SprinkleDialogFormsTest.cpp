@@ -94,10 +94,10 @@ TEST_F(SprinkleFormsTest, TheListOffersTextFilesAndPhotos)
                                      "Photo #2", "Photo #3", "Load other pictures and videos..."}));
     // The first file is chosen and its picture read.
     EXPECT_EQ(dialog.ListView1->currentRow(), 2);
-    // A video album offers no sounds.
+    // A video album lists the same files; only its open dialog offers no sounds.
     setup.VideoMode = true;
     TForm37 video(setup);
-    EXPECT_EQ(RowOf(video.ListView1, QStringLiteral("ding.wav")), -1);
+    EXPECT_EQ(RowOf(video.ListView1, QStringLiteral("ding.wav")), 2);
 }
 
 TEST_F(SprinkleFormsTest, FileNamesSetFramesAndDefaults)

@@ -29,6 +29,20 @@ QString OneColourPicture(const QString& path, int w, int h, const QColor& colour
     return path;
 }
 
+// A 320 x 240 window whose photos take the middle half, on black, with no
+// loading picture and no start animation.
+void SmallWindowOnBlack(TWizardSettings& settings)
+{
+    settings.Rb6 = false;
+    settings.Rb7 = true;
+    settings.SpinEdit1 = 320;
+    settings.SpinEdit2 = 240;
+    settings.SpinEdit3 = 50;        // the photo area leaves the corners to the background
+    settings.CorBox4 = RgbColor(0, 0, 0);
+    settings.CK8 = false;
+    settings.Ck7 = false;           // no loading picture
+}
+
 }  // namespace
 
 TEST_F(UserChoicesReachTheOutput, PackagePlaysTheChoices)
@@ -125,19 +139,59 @@ TEST_F(UserChoicesReachTheOutput, PackagePlaysTheChoices)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         OpenWizard(TWizardMode::Exe, 3, 320, 240, 1);
-        settings.Rb6 = false;
-        settings.Rb7 = true;
-        settings.SpinEdit1 = 320;
-        settings.SpinEdit2 = 240;
-        settings.SpinEdit3 = 50;        // the photo area leaves the corners to the background
-        settings.CorBox4 = RgbColor(0, 0, 0);
-        settings.CK8 = false;
-        settings.Ck7 = false;           // no loading picture
+        SmallWindowOnBlack(settings);
         c.Choose();
         const QString package = GenerateProgram();
         ASSERT_FALSE(package.isEmpty()) << messages.join(" / ").toStdString();
         const Bitmap frame = RenderPackageFrame(package, c.Frame);
         ASSERT_FALSE(frame.IsEmpty());
         c.Check(frame);
+    }
+}
+
+// The anaglyph box ticked in the wizard is the anaglyph the player draws: the
+// colour channels of the second eye's pass stand apart from the others at the
+// photo's edges, and only those.
+TEST_F(UserChoicesReachTheOutput, PackagePlaysTheAnaglyphTicked)
+{
+    struct Case {
+        bool TWizardSettings::* Box;
+        const char* Name;
+        bool RedApart, GreenApart, BlueApart;   // the channel of the second pass
+    };
+    const Case cases[] = {
+        {&TWizardSettings::ChkBlue3D, "red-blue", true, false, false},
+        {&TWizardSettings::ChkGreen3D, "red-green", false, true, false},
+        {&TWizardSettings::ChkYellow3D, "yellow-blue", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenWizard(TWizardMode::Exe, 3, 320, 240, 1);
+        SmallWindowOnBlack(settings);
+        settings.Ck12 = false;
+        settings.SetChecked(c.Box, true, true);
+        const QString package = GenerateProgram();
+        ASSERT_FALSE(package.isEmpty()) << messages.join(" / ").toStdString();
+        const Bitmap frame = RenderPackageFrame(package, 25);
+        ASSERT_FALSE(frame.IsEmpty());
+        // Where each channel first rises from the black background along the
+        // middle row: the photo's left edge as each eye's pass drew it.
+        const int y = frame.Height() / 2;
+        const auto edge = [&](int Bgr::* channel) {
+            for (int x = 0; x < frame.Width(); ++x)
+                if (PixelAt(frame, x, y).*channel > 12)
+                    return x;
+            return -1;
+        };
+        const int edges[] = {edge(&Bgr::R), edge(&Bgr::G), edge(&Bgr::B)};
+        const bool apart[] = {c.RedApart, c.GreenApart, c.BlueApart};
+        int together = -1, second = -1;
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_GE(edges[k], 0) << "channel " << k << " never rises";
+            (apart[k] ? second : together) = edges[k];
+        }
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(edges[k], apart[k] ? second : together) << "channel " << k;
+        EXPECT_GE(std::abs(second - together), 2) << "the second eye's channel stands apart";
     }
 }

@@ -41,6 +41,21 @@ std::function<void(QDialog&)> Mp4Options(const QString& size, const QString& fps
     };
 }
 
+// The temporary files the exports register go when the test ends, as
+// they go when the program ends, so later tests find the names free.
+struct TempFilesOfTheTest {
+    QStringList Before = TempFileList();
+    ~TempFilesOfTheTest()
+    {
+        const QStringList now = TempFileList();
+        for (const QString& file : now)
+            if (!Before.contains(file, Qt::CaseInsensitive)) {
+                QFile::remove(file);
+                UnregisterTempFile(file);
+            }
+    }
+};
+
 double Seconds(const QString& file)
 {
     return ProbeValue(file, QStringLiteral("format=duration"), QString()).toDouble();
@@ -51,20 +66,7 @@ double Seconds(const QString& file)
 TEST_F(UserChoicesReachTheOutput, VideoPageAndAvi)
 {
     REQUIRE_FFMPEG();
-    // The temporary files the exports register go when the test ends, as
-    // they go when the program ends, so later tests find the names free.
-    struct TempFilesOfTheTest {
-        QStringList Before = TempFileList();
-        ~TempFilesOfTheTest()
-        {
-            const QStringList now = TempFileList();
-            for (const QString& file : now)
-                if (!Before.contains(file, Qt::CaseInsensitive)) {
-                    QFile::remove(file);
-                    UnregisterTempFile(file);
-                }
-        }
-    } tempFiles;
+    const TempFilesOfTheTest tempFiles;
 
     // The video a command wrote, the save dialogs it opened and the dialogs
     // and messages it showed.
@@ -273,4 +275,52 @@ TEST_F(UserChoicesReachTheOutput, VideoPageAndAvi)
         }
         c.Check(outcome);
     }
+}
+
+// Every frame rate the custom MPG options offer gives a video of that rate,
+// as long as the album: the MPEG-1 codes, and MPEG-2 video in the same
+// program stream for the rates MPEG-1 has no code for.
+TEST_F(UserChoicesReachTheOutput, CustomMpgIsWrittenAtEveryRateItsOptionsOffer)
+{
+    REQUIRE_FFMPEG();
+    const TempFilesOfTheTest tempFiles;
+    QStringList offered;
+    for (int i = 0; offered.isEmpty() || i < offered.size(); ++i) {
+        OpenWizard(TWizardMode::Video, 2, 160, 120, 1);
+        UsePlainFrames();
+        ScriptedDialogs dialogs;
+        QString title;
+        dialogs.Queue([&](QDialog& dialog) {
+            auto& options = dynamic_cast<TForm47&>(dialog);
+            title = options.windowTitle();
+            offered.clear();
+            for (int k = 0; k < options.Cb2->count(); ++k)
+                offered << options.Cb2->itemText(k);
+            options.Cb1->setCurrentText(QStringLiteral("320 x 240"));
+            options.Cb1Change();
+            options.Cb2->setCurrentIndex(i);
+            options.Cb2Change();
+            options.BitBtn1->click();
+        });
+        const QString file = ExportVideo([](TWizardPageVideo& page) { return page.FLV1; });
+        ASSERT_FALSE(offered.isEmpty()) << "the options dialog did not open";
+        const QString rate = offered.value(i);
+        SCOPED_TRACE(rate.toStdString());
+        EXPECT_EQ(title, QStringLiteral("MPG Video"));
+        ASSERT_FALSE(file.isEmpty()) << messages.join(" | ").toStdString();
+        QByteArray out;
+        ASSERT_EQ(RunProgram(QStringLiteral("ffprobe"),
+                             {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                              "stream=codec_name,width,r_frame_rate,nb_read_frames", "-of", "default=nw=1", file},
+                             &out),
+                  0);
+        const QString probed = QString::fromUtf8(out);
+        EXPECT_TRUE(probed.contains("r_frame_rate=" + rate + "/1\n")) << out.constData();
+        EXPECT_TRUE(probed.contains("width=320\n")) << out.constData();
+        EXPECT_TRUE(probed.contains(rate == "25" ? "codec_name=mpeg1video" : "codec_name=mpeg")) << out.constData();
+        const int frames = form->VideoPage->VideoLength().FrameCount;
+        EXPECT_GT(frames, 0);
+        EXPECT_TRUE(probed.contains(QStringLiteral("nb_read_frames=%1\n").arg(frames))) << out.constData();
+    }
+    EXPECT_TRUE(offered.contains("25"));
 }

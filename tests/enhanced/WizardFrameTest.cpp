@@ -451,6 +451,47 @@ TEST(WizardWindowSize, AspectRatioPresetsLeaveRoomForTheWindowFrame)
             << c.FourByThree << c.Video << c.Scale2160 << " " << c.Screen.width() << "x" << c.Screen.height();
 }
 
+// Stepping back from the last page onto the end animation page puts the
+// shipped end animation in place of one that is gone, as stepping forward does.
+TEST(WizardFrame, BackFromTheLastPageReplacesAMissingEndAnimation)
+{
+    const QString dir = MakeTestDir("frame-end-back");
+    const QString kept = dir + "/Mine.avi";
+    ASSERT_TRUE(WriteTestFile(kept, "RIFF"));
+    const QString shipped = ProgramFolder() + "End animation/End1.avi";
+    struct BackCase {
+        TWizardMode Mode;
+        int Last;
+        QString File, After;
+    };
+    for (const BackCase& c : {BackCase{TWizardMode::Exe, 13, dir + "/gone.avi", shipped},
+                              BackCase{TWizardMode::Screensaver, 13, kept, kept},
+                              BackCase{TWizardMode::Video, 14, dir + "/gone.avi", shipped}}) {
+        TForm21 form;
+        form.ApplyMode(c.Mode);
+        form.ShowPage(c.Last);
+        form.Settings->SetComboText(&TWizardSettings::ComboBox28, c.File);
+        form.PreviousButton(c.Last)->click();
+        EXPECT_EQ(form.CurrentPage(), 12) << ModeName(c.Mode);
+        EXPECT_EQ(form.Settings->ComboBox28.Text, c.After) << ModeName(c.Mode);
+        EXPECT_EQ(form.findChild<QComboBox*>("ComboBox28")->currentText(), c.After) << ModeName(c.Mode);
+    }
+}
+
+// Whether the render window may be covered while a video is made is kept
+// for the next wizard when one closes.
+TEST(WizardFrame, ClosingRemembersWhetherTheRenderWindowMayBeCovered)
+{
+    for (const bool covered : {false, true}) {
+        TForm21 form;
+        form.ApplyMode(TWizardMode::Video);
+        form.ShowPage(14);
+        form.Settings->SetChecked(&TWizardSettings::CheckBox29, covered);
+        form.BitBtn68->click();   // "&Cancel"
+        EXPECT_EQ(ReadRegInt("Application", "ReadBufferChecked", -1), covered ? 1 : 0);
+    }
+}
+
 TEST(WizardFrame, ShowingLoadsTheHistoriesOfThePagesMediaBoxes)
 {
     const QString dir = MakeTestDir("frame-history");
