@@ -280,6 +280,8 @@ public:
     QAction* GIF1 = nullptr;              // GIF to QZV (hidden)
     QToolButton* ToolButton34 = nullptr;  // "Compress" (hidden)
     void N121Click();
+    // The clip cutter in its capture mode: the new clip, or "" when none was cut.
+    static QString CaptureVideoClip(QWidget* owner);
     void GIF1Click();
     void ToolButton34Click();
     // The file the photo sounds kept inside albums are played from; empty until the first one.

@@ -2,10 +2,12 @@
 #include "app/BalloonTip.h"
 #include "app/TForm1.h"
 #include "app/TForm81.h"
+#include "dialogs/TForm53.h"
 #include "media/VideoConversionDialogs.h"
 #include "platform/ModalDialog.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -33,6 +35,18 @@ void TForm1::BuildVideoToolCommands()
     ToolButton34->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     ToolBar1->addWidget(ToolButton34)->setVisible(false);
     connect(ToolButton34, &QToolButton::clicked, this, &TForm1::ToolButton34Click);
+
+    // The embellishment step wizard takes a clip cut here as new material.
+    StepWizardHooks().CaptureClip = [](QWidget* owner) { return CaptureVideoClip(owner); };
+}
+
+QString TForm1::CaptureVideoClip(QWidget* owner)
+{
+    TForm81 form(owner);
+    form.CloseWhenDone = true;
+    if (ExecModal(form) != QDialog::Accepted || !QFileInfo(form.OutputFile).isFile())
+        return QString();
+    return form.OutputFile;
 }
 
 void TForm1::N121Click()

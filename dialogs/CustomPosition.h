@@ -20,6 +20,12 @@ struct TSceneExtent {
     float MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
 };
 
+class Tqz3DObjectList;
+// The box round every vertex of the scene's objects at their base placement
+// (translation and scale; rotations left aside); zero when the scene has no
+// vertices.
+TSceneExtent SceneExtentOf(const Tqz3DObjectList& scene);
+
 // Track bar positions of a scene position (x 1000, rounded) and back.
 int PositionTrackValue(float position);
 // The values OK stores for track positions x, y, z: the 3D position and the

@@ -746,7 +746,7 @@ bool TSprinklePreview::ShowScene(const QString& fileName)
     const int y0 = Rnd(static_cast<long double>(custom ? w.ScenePosY : anchor[1]) * 1000);
     if (SceneState) {
         const TAddSceneOffer offer = SyncSceneLines(*SceneObject, SceneState->SceneTexts, SceneState->ScenePhotoIDs,
-                                                     SceneState->ScenePhotoSet);
+                                                     SceneState->ScenePhotoSet, &SceneState->ScenePhotoNames);
         SceneTextCount = offer.Texts;
         ScenePhotoSlotCount = offer.Pictures;
     }

@@ -11,6 +11,7 @@
 #include "enhanced/EnhancedTables.h"
 #include "enhanced/WizardPreviewRules.h"
 #include "gl/QtWidgetTarget.h"
+#include "gl/SceneGL.h"
 #include "gl/qzSlideClass.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
@@ -28,10 +29,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -56,6 +59,13 @@ QWidget* StepPanel(QWidget* parent, const QString& name, const QString& heading)
     return panel;
 }
 
+// "View zoom:" and the zoom in percent with at most one decimal ("50%", "62.5%").
+QString ViewZoomText(double zoom)
+{
+    return QStringLiteral("View zoom:") + QString::number(std::round(zoom * 1000.0) / 10.0, 'f', QLocale::FloatingPointShortest)
+           + QStringLiteral("%");
+}
+
 std::unique_ptr<GlTarget> DefaultTarget(QWidget* panel)
 {
     return QtWidgetTarget::CreateInPanel(panel);
@@ -75,28 +85,32 @@ bool Edit3DTextDialog(QWidget* owner, TSprinkleDialogResult& state, int textRows
         block[static_cast<std::size_t>(n)] = {line.FontName, line.Style, line.Charset, line.Color,
                                               line.Text,     line.ReSet != 0, line.Depth};
         dialog.SetVisible(n, n < textRows);
-        dialog.SetLabel(n, QStringLiteral("Text %1:").arg(n + 1));
+        // Each row is labelled with its scene object's name.
+        dialog.SetLabel(n, (line.Name.isEmpty() ? QStringLiteral("Text %1").arg(n + 1) : line.Name) + QStringLiteral(":"));
     }
     dialog.SetBlock(block);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     for (int n = 0; n < Text3DLineCount; ++n) {
         const T3DTextLine& line = dialog.Block[static_cast<std::size_t>(n)];
-        state.SceneTexts[static_cast<std::size_t>(n)] = {line.FontName, line.FontStyle, line.FontCharSet, line.FontColor,
-                                                         line.Text,     line.TextSet ? std::uint8_t(1) : std::uint8_t(0),
-                                                         line.TextDepth};
+        TSceneTextLine& own = state.SceneTexts[static_cast<std::size_t>(n)];
+        own = {line.FontName, line.FontStyle, line.FontCharSet, line.FontColor, line.Text,
+               line.TextSet ? std::uint8_t(1) : std::uint8_t(0), line.TextDepth, own.Name};
     }
     return true;
 }
 
-bool EditTexturesDialog(QWidget* owner, TSprinkleDialogResult& state, int photoSlots)
+bool EditTexturesDialog(QWidget* owner, TSprinkleDialogResult& state, int photoSlots, const QStringList& photoCaptions,
+                        const QList<QIcon>& photoIcons)
 {
-    QStringList captions;
-    for (int n = 1; n <= PhotoCount; ++n)
-        captions << QStringLiteral("Photo #") + QString::number(n);
-    TForm95 dialog(captions, {}, owner);
-    for (int n = 0; n < photoSlots; ++n)
-        dialog.AddSlot(QStringLiteral("Photo slot %1").arg(n + 1), state.ScenePhotoIDs[static_cast<std::size_t>(n)]);
+    TForm95 dialog(photoCaptions, photoIcons, owner);
+    for (int n = 0; n < photoSlots; ++n) {
+        const QString& name = state.ScenePhotoNames[static_cast<std::size_t>(n)];
+        dialog.AddSlot(name.isEmpty() ? QStringLiteral("Photo slot %1").arg(n + 1) : name,
+                       state.ScenePhotoIDs[static_cast<std::size_t>(n)]);
+    }
+    if (photoSlots > 0)
+        dialog.ListView1->setCurrentItem(dialog.ListView1->topLevelItem(0));
     if (dialog.exec() != QDialog::Accepted)
         return false;
     for (int n = 0; n < photoSlots; ++n) {
@@ -106,7 +120,7 @@ bool EditTexturesDialog(QWidget* owner, TSprinkleDialogResult& state, int photoS
     return true;
 }
 
-bool EditCustomPositionDialog(QWidget* owner, TSprinkleDialogResult& state,
+bool EditCustomPositionDialog(QWidget* owner, TSprinkleDialogResult& state, const TSceneExtent& extent,
                               const std::function<void(float, float, float)>& preview)
 {
     TCustomPosition position;
@@ -115,7 +129,7 @@ bool EditCustomPositionDialog(QWidget* owner, TSprinkleDialogResult& state,
     position.Pos3DZ = static_cast<float>(state.Pos3DZ);
     position.CustomPosX = static_cast<float>(state.CustomPosX);
     position.CustomPosY = static_cast<float>(state.CustomPosY);
-    if (!RunCustomPositionDialog(owner, TSceneExtent{}, position, preview))
+    if (!RunCustomPositionDialog(owner, extent, position, preview))
         return false;
     state.Pos3DX = position.Pos3DX;
     state.Pos3DY = position.Pos3DY;
@@ -157,6 +171,10 @@ TForm53::TForm53(TForm37* form37, QWidget* owner) : QDialog(owner), Form37(form3
     Panel1 = StepPanel(this, QStringLiteral("Panel1"), QStringLiteral("Step 1: Select embellishment"));
     ListView1 = MakeNamed<QListWidget>(Panel1, QStringLiteral("ListView1"));
     ListView1->setIconSize(QSize(LayerIconSize, LayerIconSize));
+    Label47 = MakeNamed<QLabel>(Panel1, QStringLiteral("Label47"));
+    Label47->setText(QStringLiteral("<a href=\"#\">Captures video clip</a>"));
+    Label47->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    Label47->setVisible(static_cast<bool>(Hooks.CaptureClip));
     StaticText7 = new QLabel(Panel1);
     StaticText7->setObjectName(QStringLiteral("StaticText7"));
     StaticText7->hide();
@@ -166,6 +184,7 @@ TForm53::TForm53(TForm37* form37, QWidget* owner) : QDialog(owner), Form37(form3
     Button6->hide();
     BitBtn1 = MakeButton(Panel1, QStringLiteral("BitBtn1"), QStringLiteral("&Next"));
     Panel1->layout()->addWidget(ListView1);
+    Panel1->layout()->addWidget(Label47);
     Panel1->layout()->addWidget(StaticText7);
     static_cast<QVBoxLayout*>(Panel1->layout())->addLayout(MakeRow({BitBtn13, Button6, BitBtn1}));
 
@@ -352,6 +371,7 @@ TForm53::TForm53(TForm37* form37, QWidget* owner) : QDialog(owner), Form37(form3
     // Step 1.
     connect(ListView1, &QListWidget::currentRowChanged, this, &TForm53::ListView1SelectItem);
     connect(ListView1, &QListWidget::itemClicked, this, &TForm53::ListView1Click);
+    connect(Label47, &QLabel::linkActivated, this, &TForm53::Label47Click);
     connect(BitBtn13, &QPushButton::clicked, this, &TForm53::BitBtn13Click);
     connect(Button6, &QPushButton::clicked, this, &TForm53::Button6Click);
     // Step 2: every change goes into the dialog's state.
@@ -390,7 +410,9 @@ TForm53::TForm53(TForm37* form37, QWidget* owner) : QDialog(owner), Form37(form3
         });
     connect(SpinEdit4, &QSpinBox::valueChanged, this, &TForm53::SpinEdit4Change);
     connect(Timer2, &QTimer::timeout, this, &TForm53::Timer2Timer);
-    connect(ComboBox3, &QComboBox::currentIndexChanged, this, &TForm53::ComboBox3Click);
+    // Choosing the item already shown still writes it: the dialog's state may
+    // hold another mode than the box shows while it is being filled.
+    connect(ComboBox3, &QComboBox::activated, this, &TForm53::ComboBox3Click);
     connect(Button1, &QPushButton::clicked, this, &TForm53::Button1Click);
     connect(BitBtn6, &QPushButton::clicked, this, &TForm53::BitBtn6Click);
     connect(CheckBox7, &QCheckBox::toggled, this, [=, this](bool on) { if (!filling_) { model().CheckBox[7] = on; written(); } });
@@ -398,13 +420,7 @@ TForm53::TForm53(TForm37* form37, QWidget* owner) : QDialog(owner), Form37(form3
     connect(SpinEdit18, &QSpinBox::valueChanged, this, &TForm53::SpinEdit18Change);
     // Step 4.
     connect(CCB, &QComboBox::activated, this, &TForm53::CCBClick);
-    connect(SpinEdit17, &QSpinBox::valueChanged, this, [=, this](int v) {
-        if (filling_)
-            return;
-        model().SpinEdit[18] = v;
-        Preview->WorkSprinkle.LayerID = v;
-        written();
-    });
+    connect(SpinEdit17, &QSpinBox::valueChanged, this, &TForm53::SpinEdit17Change);
     connect(Edit4, &QLineEdit::textChanged, this, [=, this](const QString& t) { if (!filling_) { model().Edit4 = t; written(); } });
     connect(SpinEdit19, &QSpinBox::valueChanged, this, &TForm53::SpinEdit19Change);
     connect(ListBox1, &QListWidget::itemClicked, this, &TForm53::ListBox1Click);
@@ -455,6 +471,7 @@ TForm53::TForm53(TForm37* form37, QWidget* owner) : QDialog(owner), Form37(form3
     connect(Form37, &TForm37::ListItemAdded, this, [this](int at, const QString& caption, const QIcon& icon) {
         QSignalBlocker block(ListView1);
         auto* item = new QListWidgetItem(icon, caption);
+        ListView1CustomDrawItem(item);
         ListView1->insertItem(at, item);
         ListView1->scrollToItem(item);
     });
@@ -492,7 +509,9 @@ void TForm53::FillFromModel()
     ListView1->clear();
     for (int i = 0; i < Form37->ListView1->count(); ++i) {
         const QListWidgetItem* own = Form37->ListView1->item(i);
-        ListView1->addItem(new QListWidgetItem(own->icon(), own->text()));
+        auto* item = new QListWidgetItem(own->icon(), own->text());
+        ListView1CustomDrawItem(item);
+        ListView1->addItem(item);
     }
     ListView1->setCurrentRow(Form37->ListView1->currentRow());
     SetComboIndex(Cb1, d.Cb1);
@@ -595,14 +614,17 @@ bool TForm53::StartPreview()
                                                                       : QByteArray();
     };
     Preview->SceneState = &Form37->Model;
+    const TStepWizardOwner owner = Hooks.Owner ? Hooks.Owner() : TStepWizardOwner{};
     target_ = MakeTarget ? MakeTarget(Panel7) : nullptr;
-    if (!target_ || !Preview->Init(*target_, album)) {
-        Panel2->setText(QStringLiteral("View zoom:") + QString::number(double(panel.width()) / album.width() * 100, 'f', 1)
-                        + QStringLiteral("%"));
+    if (!target_ || !Preview->Init(*target_, album, owner.PhotoPercent, owner.SoftwareRenderer)) {
+        Panel2->setText(ViewZoomText(double(panel.width()) / album.width()));
         return false;
     }
-    Panel2->setText(QStringLiteral("View zoom:") + QString::number(Preview->ViewZoom * 100.0, 'f', 1) + QStringLiteral("%"));
-    Timer1->setInterval(IsSoftwareRenderer(Preview->Engine().RendererName) ? SoftwarePreviewFrameMs : PreviewFrameMs);
+    Panel2->setText(ViewZoomText(Preview->ViewZoom));
+    Preview->Engine().ClearColor = {ColorRed(owner.BackColor) / 255.0f, ColorGreen(owner.BackColor) / 255.0f,
+                                    ColorBlue(owner.BackColor) / 255.0f};
+    const bool software = owner.SoftwareRenderer || IsSoftwareRenderer(Preview->Engine().RendererName);
+    Timer1->setInterval(software ? SoftwarePreviewFrameMs : PreviewFrameMs);
     Timer1->start();
     return true;
 }
@@ -721,6 +743,10 @@ void TForm53::PackCustomPosition()
     Preview->WorkSprinkle.ZoomX = Preview->ViewZoom * d.CurScaleX;
     Preview->WorkSprinkle.ZoomY = Preview->ViewZoom * d.CurScaleY;
     Preview->WorkSprinkle.PosY = PackPos(d.CustomPosX, d.CustomPosY);
+    // A 3D scene rests at its own placement (depth, x, y in scene units).
+    Preview->WorkSprinkle.PosZ = static_cast<float>(d.Pos3DZ);
+    Preview->WorkSprinkle.ScenePosX = static_cast<float>(d.Pos3DX);
+    Preview->WorkSprinkle.ScenePosY = static_cast<float>(d.Pos3DY);
 }
 
 void TForm53::Label15Click()
@@ -754,9 +780,9 @@ void TForm53::ListView1SelectItem()
     if (!item)
         return;
     if (wasScene && !item->text().toLower().endsWith(QLatin1String(".qz3ds"))) {
-        Form37->Model.CCB = 0;
-        Form37->ModelChanged();
+        // A scene's placement means nothing to a picture: back to the middle.
         SetComboIndex(CCB, 0);
+        CCBClick();
     }
     Form37->Model.CurScaleX = Form37->Model.CurScaleY = 1.0f;
     ListView1Click();
@@ -767,13 +793,41 @@ void TForm53::ListView1Click()
     QListWidgetItem* item = ListView1->currentItem();
     if (!item)
         return;
-    Form37->ListView1Click(true);
     TSprinkleDialogResult& d = Form37->Model;
+    const int blend = d.ComboBox3;
+    const bool stretch = d.CheckBox[10];
+    Form37->ListView1Click(true);
     d.CurScaleX = d.CurScaleY = 1.0f;
+    // The name's defaults (blend mode, stretch, click action) show as set,
+    // and the preview, built before them, takes them.
     filling_ = true;
     CheckBox10->setChecked(d.CheckBox[10]);
+    SetComboIndex(ComboBox3, d.ComboBox3);
     SetComboIndex(ComboBox4, d.ComboBox4);
     filling_ = false;
+    if ((d.ComboBox3 != blend || d.CheckBox[10] != stretch) && Preview && !Preview->Panel7Hint.isEmpty()) {
+        LoadSprinkle(Preview->Panel7Hint);
+        Cb5Click();
+    }
+}
+
+void TForm53::ListView1CustomDrawItem(QListWidgetItem* item)
+{
+    if (!item)
+        return;
+    const bool scene = item->text().toLower().endsWith(QLatin1String(".qz3ds"));
+    const QPalette palette = ListView1->palette();
+    item->setForeground(scene ? QBrush(Qt::red) : palette.brush(QPalette::Text));
+    item->setBackground(scene ? palette.brush(QPalette::ToolTipBase) : palette.brush(QPalette::Base));
+}
+
+void TForm53::Label47Click()
+{
+    if (!Hooks.CaptureClip)
+        return;
+    const QString clip = Hooks.CaptureClip(this);
+    if (!clip.isEmpty() && QFileInfo(clip).isFile())
+        Form37->AddPicZoom(clip);
 }
 
 void TForm53::BitBtn1Click()
@@ -824,7 +878,8 @@ void TForm53::BitBtn12Click()
     if (Preview && Preview->IsBound())
         Preview->Engine().Disabled = true;
     const int length = StaticText7->property("Tag").toInt();
-    if (CheckBox9->isVisible() && CheckBox9->isChecked() && StaticText7->isVisible() && length > 1500
+    // Both boxes stand on steps other than the last: their own visibility counts.
+    if (!CheckBox9->isHidden() && CheckBox9->isChecked() && !StaticText7->isHidden() && length > 1500
         && Cb1->currentIndex() > 1 && Hooks.SetPhotoTimes) {
         const TVideoPhotoTimes times = VideoPhotoTimes(length);
         Hooks.SetPhotoTimes(Cb1->currentIndex() / 2 - 1, times.Duration, times.EffectDuration);
@@ -846,7 +901,12 @@ void TForm53::Button6Click()
     if (!Hooks.EditTextures)
         return;
     const int photoSlots = Preview && Preview->SceneObject ? Preview->ScenePhotoSlotCount : 16;
-    if (Hooks.EditTextures(this, Form37->Model, photoSlots) && Preview)
+    // The album's photos as the wizard lists them; numbered ones without a wizard.
+    TStepWizardOwner album = Hooks.Owner ? Hooks.Owner() : TStepWizardOwner{};
+    if (album.PhotoCaptions.isEmpty())
+        for (int n = 1; n <= PhotoCountOf(Form37); ++n)
+            album.PhotoCaptions << QStringLiteral("Photo #") + QString::number(n);
+    if (Hooks.EditTextures(this, Form37->Model, photoSlots, album.PhotoCaptions, album.PhotoIcons) && Preview)
         ShowSprinkle(Preview->CurrentFile);
 }
 
@@ -861,7 +921,7 @@ void TForm53::Cb1Click()
         Form37->ModelChanged();
     }
     CheckBox9->hide();
-    if (index > 1 && StaticText7->isVisible()) {
+    if (index > 1 && !StaticText7->isHidden()) {
         CheckBox9->setText(QString::number(index / 2) + QStringLiteral("th photo playback length is set to the same as video"));
         CheckBox9->show();
     }
@@ -984,7 +1044,8 @@ void TForm53::CCBClick()
     const bool custom = d.CCB == CCB->count() - 1;
     if (custom && IsScene() && Hooks.EditCustomPosition) {
         // The scene moves live while the position is chosen.
-        Hooks.EditCustomPosition(this, d, [this](float x, float y, float z) {
+        const TSceneExtent extent = Preview->SceneObject ? SceneExtentOf(*Preview->SceneObject) : TSceneExtent{};
+        Hooks.EditCustomPosition(this, d, extent, [this](float x, float y, float z) {
             if (Preview)
                 Preview->Ref3DSPos(z, x, y);
         });
@@ -994,6 +1055,16 @@ void TForm53::CCBClick()
     if (custom)
         PackCustomPosition();
     Cb5Click();
+}
+
+void TForm53::SpinEdit17Change()
+{
+    if (filling_)
+        return;
+    Form37->Model.SpinEdit[18] = SpinEdit17->value();
+    Form37->ModelChanged();
+    if (Preview)
+        Preview->WorkSprinkle.LayerID = SpinEdit17->value();
 }
 
 void TForm53::SpinEdit19Change()

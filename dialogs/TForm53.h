@@ -3,10 +3,15 @@
 // step edits the dialog's state (TForm37's model) through TForm37's
 // operations, never its controls, and the preview rebuilds the embellishment
 // the way the album player will show it.
+#include "dialogs/CustomPosition.h"
 #include "dialogs/SprinklePreview.h"
+#include "platform/DelphiMath.h"
 
 #include <QDialog>
+#include <QIcon>
+#include <QList>
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -19,6 +24,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QAction;
 class QPushButton;
@@ -26,20 +32,38 @@ class QSpinBox;
 class QTimer;
 class TForm37;
 
+// What the owning enhanced wizard tells the step wizard.
+struct TStepWizardOwner {
+    int PhotoPercent = 100;          // the album's photo size, percent of the window
+    bool SoftwareRenderer = false;   // the wizard's preview runs on a software renderer
+    TColor BackColor = 0;            // the album's background colour
+    // The album photos as the wizard's photo list shows them.
+    QStringList PhotoCaptions;
+    QList<QIcon> PhotoIcons;
+};
+
 // The sub-dialogs the steps open; a hook left empty hides its command.
 struct TStepWizardHooks {
     // 3D text (rows of the scene's text lines) and textures (photo slots):
     // edit the dialog's state, true on OK.
     std::function<bool(QWidget* owner, TSprinkleDialogResult& state, int textRows)> Edit3DText;
-    std::function<bool(QWidget* owner, TSprinkleDialogResult& state, int photoSlots)> EditTextures;
-    // Custom 3D position and depth; preview(x, y, z) moves the scene live.
-    std::function<bool(QWidget* owner, TSprinkleDialogResult& state, const std::function<void(float, float, float)>& preview)>
+    std::function<bool(QWidget* owner, TSprinkleDialogResult& state, int photoSlots, const QStringList& photoCaptions,
+                       const QList<QIcon>& photoIcons)>
+        EditTextures;
+    // Custom 3D position and depth within reach of the scene's extent;
+    // preview(x, y, z) moves the scene live.
+    std::function<bool(QWidget* owner, TSprinkleDialogResult& state, const TSceneExtent& extent,
+                       const std::function<void(float, float, float)>& preview)>
         EditCustomPosition;
     // Sets album photo row's duration and effect duration texts (a video
     // embellishment that lasts as long as its photo).
     std::function<void(int row, const QString& duration, const QString& effectDuration)> SetPhotoTimes;
     // Save and open dialogs of state list files: the file or "".
     std::function<QString(QWidget* owner, bool save, const QString& folder)> ChooseStateFile;
+    // The clip cutter in its capture mode: the new clip, or "" when cancelled.
+    std::function<QString(QWidget* owner)> CaptureClip;
+    // The owning wizard's values; without it the defaults above.
+    std::function<TStepWizardOwner()> Owner;
 };
 TStepWizardHooks& StepWizardHooks();
 
@@ -63,6 +87,7 @@ public:
     QWidget* Panel7;         // the preview panel
     // Step 1
     QListWidget* ListView1;
+    QLabel* Label47;         // "Captures video clip"
     QLabel* StaticText7;     // video length, Tag the length in ms
     QPushButton *BitBtn13, *Button6, *BitBtn1;
     // Step 2
@@ -115,6 +140,9 @@ public:
     // Steps and navigation.
     void ListView1SelectItem();
     void ListView1Click();
+    // A 3D scene's row is drawn in red on the tip colour.
+    void ListView1CustomDrawItem(QListWidgetItem* item);
+    void Label47Click();
     void BitBtn1Click();
     void BitBtn2Click();
     void BitBtn10Click();
@@ -130,6 +158,7 @@ public:
     void CheckBox8Click();
     void SpinEdit18Change();
     void CCBClick();
+    void SpinEdit17Change();
     void SpinEdit19Change();
     void ListBox1Click();
     void N1Click();

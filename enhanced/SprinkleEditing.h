@@ -27,6 +27,7 @@ struct TSceneTextLine {
     QString Text;
     std::uint8_t ReSet = 0;
     float Depth = 0.0f;
+    QString Name;           // the scene object's name, as the scene shows it (not stored)
 };
 
 // The 3D text lines a layer record stores.
@@ -68,6 +69,7 @@ struct TSprinkleDialogResult {
     std::array<TSceneTextLine, 8> SceneTexts{};
     std::array<std::int32_t, 16> ScenePhotoIDs{};
     std::array<std::uint8_t, 16> ScenePhotoSet{};
+    std::array<QString, 16> ScenePhotoNames{};   // the photo slots' object names (not stored)
 
     int Cb1 = 0;                        // appear timing list index
     int Cb2 = TimingCustomIndex;        // disappear timing list index

@@ -119,8 +119,16 @@ TWizardPageSprinkles::TWizardPageSprinkles(TForm21* wizard, QWidget* body) : QWi
             [this](const QPoint& at) { PopupMenu2->popup(ListView3->viewport()->mapToGlobal(at)); });
 
     RunSprinkleDialog = [this](const TSprinkleDialogSetup& setup, TSprinkleDialogResult& result) {
+        // The step wizard the dialog opens asks this wizard about the album.
+        const TStepWizardHooks saved = StepWizardHooks();
+        StepWizardHooks().Owner = [this] { return StepWizardOwner(); };
+        StepWizardHooks().SetPhotoTimes = [this](int row, const QString& duration, const QString& effectDuration) {
+            SetPhotoTimes(row, duration, effectDuration);
+        };
         TForm37 dialog(setup, this);
-        if (dialog.exec() != QDialog::Accepted)
+        const bool ok = dialog.exec() == QDialog::Accepted;
+        StepWizardHooks() = saved;
+        if (!ok)
             return false;
         result = dialog.Result();
         return true;
@@ -268,6 +276,37 @@ void TWizardPageSprinkles::BitBtn58Click(Sender sender)
     QString error;
     if (AddLayer(result, error) == 0)
         ShowMessage(wizard_, error, MsgIcon::Warning);
+}
+
+TStepWizardOwner TWizardPageSprinkles::StepWizardOwner() const
+{
+    TStepWizardOwner owner;
+    if (const TWizardSettings* s = wizard_->Settings) {
+        owner.PhotoPercent = s->SpinEdit3;
+        owner.SoftwareRenderer = s->ScrollBox4Tag != 0;
+        owner.BackColor = s->CorBox4;
+    }
+    if (wizard_->Document)
+        for (const TPlaybackRow& row : Document().LV1)
+            owner.PhotoCaptions.append(row.Caption);
+    // The thumbnails the playback list shows.
+    if (const TWizardPagePlayback* playback = wizard_->PlaybackPage)
+        for (int i = 0; i < playback->LV1->topLevelItemCount(); ++i)
+            owner.PhotoIcons.append(playback->LV1->topLevelItem(i)->icon(0));
+    return owner;
+}
+
+void TWizardPageSprinkles::SetPhotoTimes(int row, const QString& duration, const QString& effectDuration)
+{
+    if (!wizard_->Document || row < 0 || row >= Document().PhotoCount())
+        return;
+    // The photo shows as long as the video embellishment that appears with it.
+    TPlaybackRow& photo = Document().LV1[static_cast<std::size_t>(row)];
+    photo.SetSubItem(0, duration);
+    photo.SetSubItem(3, effectDuration);
+    photo.SetSubItem(4, effectDuration);
+    if (wizard_->PlaybackPage)
+        wizard_->PlaybackPage->RefreshRows();
 }
 
 void TWizardPageSprinkles::SetPhotoList(TSprinkleDialogSetup& setup) const

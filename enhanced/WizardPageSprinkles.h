@@ -4,6 +4,7 @@
 // and scroll them. Dialogs are reached through hooks, so tests and fuller
 // dialogs can stand in for the plain ones.
 #include "dialogs/TForm37.h"
+#include "dialogs/TForm53.h"
 #include "dialogs/TForm99.h"
 #include "enhanced/ParticleLayers.h"
 #include "enhanced/ScrollingLayers.h"
@@ -97,6 +98,11 @@ private:
     // The wizard's photo thumbnails and aspect-ratio choice for the dialog.
     void SetPhotoList(TSprinkleDialogSetup& setup) const;
     TMediaLayerContext MediaContext() const;
+    // What the step wizard is told about this album.
+    TStepWizardOwner StepWizardOwner() const;
+    // A photo row's duration and effect durations (the step wizard's
+    // "same as video" choice).
+    void SetPhotoTimes(int row, const QString& duration, const QString& effectDuration);
     void SetRow(int row, const TSprinkleEntry& entry);
     void AppendRow(const TSprinkleEntry& entry);
     void PopupBelow(QMenu* menu, QPushButton* button);

@@ -44,6 +44,7 @@ TWizardPages::TWizardPages(TForm21* form) : Form(form), Preview(form)
         if (TWizardSettings* s = Binder.Settings()) {
             s->SetChecked(&TWizardSettings::CheckBox39, false);
             s->CheckBox39Enabled = false;
+            s->ScrollBox4Tag = 1;
         }
     };
 

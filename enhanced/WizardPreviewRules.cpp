@@ -537,8 +537,8 @@ TAddSceneOffer SyncAddScene(Tqz3DObjectList& scene, TAddSceneRcd& record)
             record.FontCharSet[t] = object->Font.Charset;
             record.FontColor[t] = GlToColor(m.Ambient);
             record.TextDepth[t] = object->Extrusion;
-            record.TextName[t].Set(object->Name.left(16));
         }
+        record.TextName[t].Set(object->Name.left(16));
         if (++offer.Texts == AddSceneTextLines)
             break;
     }
@@ -548,7 +548,8 @@ TAddSceneOffer SyncAddScene(Tqz3DObjectList& scene, TAddSceneRcd& record)
 }
 
 TAddSceneOffer SyncSceneLines(Tqz3DObjectList& scene, std::array<TSceneTextLine, 8>& texts,
-                              std::array<std::int32_t, 16>& photoIDs, const std::array<std::uint8_t, 16>& photoSet)
+                              std::array<std::int32_t, 16>& photoIDs, const std::array<std::uint8_t, 16>& photoSet,
+                              std::array<QString, 16>* photoNames)
 {
     TAddSceneRcd rcd{};
     for (std::size_t t = 0; t < texts.size(); ++t) {
@@ -568,6 +569,7 @@ TAddSceneOffer SyncSceneLines(Tqz3DObjectList& scene, std::array<TSceneTextLine,
     const TAddSceneOffer offer = SyncAddScene(scene, rcd);
     for (std::size_t t = 0; t < texts.size(); ++t) {
         TSceneTextLine& line = texts[t];
+        line.Name = t < static_cast<std::size_t>(offer.Texts) ? rcd.TextName[t].Get() : QString();
         if (line.ReSet)
             continue;
         line.FontName = rcd.FontName[t].Get();
@@ -577,8 +579,11 @@ TAddSceneOffer SyncSceneLines(Tqz3DObjectList& scene, std::array<TSceneTextLine,
         line.Text = rcd.Text[t].Get();
         line.Depth = rcd.TextDepth[t];
     }
-    for (std::size_t p = 0; p < photoIDs.size(); ++p)
+    for (std::size_t p = 0; p < photoIDs.size(); ++p) {
         photoIDs[p] = rcd.PhotoID[p];
+        if (photoNames)
+            (*photoNames)[p] = p < static_cast<std::size_t>(offer.Pictures) ? rcd.PhotoName[p].Get() : QString();
+    }
     return offer;
 }
 

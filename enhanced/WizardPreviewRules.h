@@ -226,8 +226,10 @@ struct TAddSceneOffer {
 TAddSceneOffer SyncAddScene(Tqz3DObjectList& scene, TAddSceneRcd& record);
 // The same walk for a scene layer's text lines and photo slots (the layer
 // dialog's fields): the lines the user set replace the scene's texts; the
-// other lines and the slots the user left take the scene's own values.
+// other lines and the slots the user left take the scene's own values. The
+// lines met take their objects' names, and so do photoNames' slots.
 TAddSceneOffer SyncSceneLines(Tqz3DObjectList& scene, std::array<TSceneTextLine, 8>& texts,
-                              std::array<std::int32_t, 16>& photoIDs, const std::array<std::uint8_t, 16>& photoSet);
+                              std::array<std::int32_t, 16>& photoIDs, const std::array<std::uint8_t, 16>& photoSet,
+                              std::array<QString, 16>* photoNames = nullptr);
 // A stored scene layer's text lines over its scene as it is played.
 void ApplySceneLayerTexts(Tqz3DObjectList& scene, const TSprinkleRcd& layer);

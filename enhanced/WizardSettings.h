@@ -249,6 +249,8 @@ public:
     // Enabled and visible states that the modes change.
     bool Rb7Enabled = true, RadioButton2Enabled = true, CheckBox13Enabled = true, Ck17Visible = true;
     bool CheckBox39Enabled = true, CheckBox45Enabled = true;
+    // 1 once the background page's preview found a software OpenGL renderer.
+    int ScrollBox4Tag = 0;
 
     // ---- Changing values with the controls' rules
     void SetChecked(bool TWizardSettings::* member, bool checked, bool byUser = false);

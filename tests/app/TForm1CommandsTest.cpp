@@ -7,6 +7,8 @@
 #include "app/TForm1.h"
 #include "app/TForm13.h"
 #include "app/TForm6.h"
+#include "app/TForm81.h"
+#include "dialogs/TForm53.h"
 #include "tests/PdfSupport.h"
 #include "tests/TestSupport.h"
 #include "imaging/kdPrint.h"
@@ -584,3 +586,33 @@ TEST_F(MainWindowCommandsTest, PhotoListMenuPastesAndSwitches2160p)
 } // namespace
 
 #include "TForm1CommandsTest.moc"
+
+TEST_F(MainWindowCommandsTest, TheStepWizardsClipLinkOpensTheCutterToCapture)
+{
+    // The embellishment step wizard's "Captures video clip" runs through the
+    // main window's clip cutter, which closes itself once a clip is cut.
+    ASSERT_TRUE(StepWizardHooks().CaptureClip);
+    const QString clip = dir + QStringLiteral("/cut.mp4");
+    ASSERT_TRUE(WriteTestFile(clip, QByteArray(16, '\1')));
+    struct CaptureCase {
+        const char* what;
+        bool accept;
+        QString output;
+        QString expected;
+    };
+    for (const CaptureCase& c : {CaptureCase{"cut", true, clip, clip},
+                                 CaptureCase{"cancelled", false, clip, QString()},
+                                 CaptureCase{"no file", true, dir + QStringLiteral("/none.mp4"), QString()}}) {
+        SCOPED_TRACE(c.what);
+        bool opened = false, closeWhenDone = false;
+        OnNextDialog<TForm81>(
+            [&](TForm81& cutter) {
+                closeWhenDone = cutter.CloseWhenDone;
+                cutter.OutputFile = c.output;
+            },
+            c.accept, &opened);
+        EXPECT_EQ(StepWizardHooks().CaptureClip(window.get()), c.expected);
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(closeWhenDone);
+    }
+}

@@ -5,13 +5,18 @@
 #include "app/BalloonTip.h"
 #include "dialogs/SprinkleKeyStates.h"
 #include "dialogs/TForm37.h"
+#include "dialogs/SprinkleDialogLists.h"
 #include "dialogs/TForm53.h"
+#include "dialogs/TForm93.h"
 #include "dialogs/TForm94.h"
 #include "dialogs/TForm95.h"
 #include "enhanced/TForm21.h"
+#include "enhanced/WizardPagePlayback.h"
 #include "enhanced/WizardPageSprinkles.h"
 #include "enhanced/WizardSettings.h"
 #include "gl/EglOffscreenTarget.h"
+#include "gl/SceneGL.h"
+#include "gl/kdOpenGLPlot.h"
 #include "gl/qzSlideClass.h"
 #include "platform/MessageBox.h"
 #include "tests/TestSupport.h"
@@ -24,9 +29,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
 #include <QTreeWidget>
@@ -518,4 +525,285 @@ TEST_F(SprinkleFormsTest, SceneTextsAndPositionsGoIntoTheDialogsState)
     wizard.Button6Click();
     EXPECT_EQ(dialog.Model.ScenePhotoSet[0], 0);
     dialog.Form53 = nullptr;
+}
+
+namespace {
+
+std::unique_ptr<GlTarget> OffscreenPreview(QWidget*)
+{
+    return std::make_unique<EglOffscreenTarget>(320, 240);
+}
+
+// The user picks item index of a combo box from its list.
+void Choose(QComboBox* box, int index)
+{
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+} // namespace
+
+TEST_F(SprinkleFormsTest, TheBlendBoxShowsWhatTheNameSetsAndTakesNormalAgain)
+{
+    QImage glow(40, 30, QImage::Format_RGB888);
+    glow.fill(Qt::white);
+    ASSERT_TRUE(glow.save(program + QStringLiteral("Embellishment/glow_m2.bmp"), "BMP"));
+    TForm37 dialog(setup);
+    TForm53::MakeTarget = OffscreenPreview;
+    TForm53 wizard(&dialog);
+    dialog.Form53 = &wizard;
+    wizard.show();
+    ASSERT_NE(wizard.Preview, nullptr);
+
+    // "m2" in the name sets "Adding": the box, the state and the preview agree.
+    wizard.ListView1->setCurrentRow(RowOf(wizard.ListView1, QStringLiteral("glow_m2.bmp")));
+    EXPECT_EQ(wizard.ComboBox3->currentText(), QStringLiteral("Adding"));
+    EXPECT_EQ(dialog.Model.ComboBox3, 1);
+    EXPECT_EQ(wizard.Preview->WorkSprinkle.DstMode, 1);   // GL_ONE
+    // Leaving step 2 recommends nothing: the mode is already set.
+    HideBalloonTip();
+    wizard.BitBtn1->click();
+    wizard.BitBtn2->click();
+    ASSERT_EQ(wizard.Step(), 3);
+    EXPECT_EQ(CurrentBalloonTipText(), QString());
+
+    // "Normal" chosen from the list is what the layer gets.
+    Choose(wizard.ComboBox3, 0);
+    EXPECT_EQ(dialog.Model.ComboBox3, 0);
+    EXPECT_EQ(wizard.Preview->WorkSprinkle.DstMode, 771);   // GL_ONE_MINUS_SRC_ALPHA
+    // Choosing the item the box already shows writes it too.
+    dialog.Model.ComboBox3 = 2;
+    Choose(wizard.ComboBox3, 0);
+    EXPECT_EQ(dialog.Model.ComboBox3, 0);
+    wizard.BitBtn12Click();
+    EXPECT_EQ(dialog.Result().ComboBox3, 0);
+    dialog.Form53 = nullptr;
+    TForm53::MakeTarget = nullptr;
+}
+
+TEST_F(SprinkleFormsTest, TheLayerIdAndTheZoomLineBeforeAndWithThePreview)
+{
+    TForm37 dialog(setup);
+    TForm53::MakeTarget = OffscreenPreview;
+    TForm53 wizard(&dialog);
+    dialog.Form53 = &wizard;
+    // Filled before it is shown, the wizard has no preview yet.
+    ASSERT_EQ(wizard.Preview, nullptr);
+    wizard.SpinEdit17->setValue(7);
+    EXPECT_EQ(dialog.Model.SpinEdit[18], 7);
+    wizard.show();
+    ASSERT_NE(wizard.Preview, nullptr);
+    // 320 preview pixels for a 640-pixel album window.
+    EXPECT_EQ(wizard.Panel2->text(), QStringLiteral("View zoom:50%"));
+    wizard.SpinEdit17->setValue(3);
+    EXPECT_EQ(dialog.Model.SpinEdit[18], 3);
+    EXPECT_EQ(wizard.Preview->WorkSprinkle.LayerID, 3);
+    dialog.Form53 = nullptr;
+    TForm53::MakeTarget = nullptr;
+}
+
+TEST_F(SprinkleFormsTest, AScenesNamesPhotosAndPlacementThroughTheWizard)
+{
+    SlotAndTextsScene(program + QStringLiteral("Embellishment/slot.qz3ds"));
+    const auto savedPhotos = Photos;
+    Photos.clear();
+    for (int i = 0; i < setup.PhotoCount; ++i)
+        Photos.push_back(SolidAlbumPhoto(40, 30, Qt::blue, QString::number(i)));
+    TForm53::MakeTarget = OffscreenPreview;
+    {
+        TForm37 dialog(setup);
+        TForm53 wizard(&dialog);
+        // The album's photos as the wizard page lists them.
+        wizard.Hooks.Owner = [] {
+            TStepWizardOwner owner;
+            owner.PhotoCaptions = {"Beach", "Hill", "Lake"};
+            return owner;
+        };
+        dialog.Form53 = &wizard;
+        wizard.show();
+        ASSERT_NE(wizard.Preview, nullptr);
+        const int sceneRow = RowOf(wizard.ListView1, QStringLiteral("slot.qz3ds"));
+        const int pictureRow = RowOf(wizard.ListView1, QStringLiteral("star_m5.bmp"));
+        ASSERT_GE(sceneRow, 0);
+        ASSERT_GE(pictureRow, 0);
+        // Scenes stand out in red.
+        EXPECT_EQ(wizard.ListView1->item(sceneRow)->foreground().color(), QColor(Qt::red));
+        EXPECT_NE(wizard.ListView1->item(pictureRow)->foreground().color(), QColor(Qt::red));
+        wizard.ListView1->setCurrentRow(sceneRow);
+        ASSERT_NE(wizard.Preview->SceneObject, nullptr);
+
+        // The text rows carry the scene objects' names.
+        bool opened = false;
+        OnNextDialog<TForm94>(
+            [](TForm94& text) {
+                EXPECT_EQ(text.RowLabel[0]->text(), QStringLiteral("Hello:"));
+                EXPECT_EQ(text.RowLabel[1]->text(), QStringLiteral("World:"));
+                EXPECT_TRUE(text.RowLabel[2]->parentWidget()->isHidden());
+            },
+            false, &opened);
+        wizard.BitBtn13->click();
+        EXPECT_TRUE(opened);
+        // The photo slot row: its object's name and album photo 3 of 3 (the
+        // first), chosen at once.
+        opened = false;
+        OnNextDialog<TForm95>(
+            [](TForm95& textures) {
+                ASSERT_EQ(textures.ListView1->topLevelItemCount(), 1);
+                EXPECT_EQ(textures.ListView1->topLevelItem(0)->text(0), QStringLiteral("photo@4x3"));
+                EXPECT_EQ(textures.ListView1->topLevelItem(0)->text(1), QStringLiteral("Beach"));
+                EXPECT_TRUE(textures.ListView1->topLevelItem(0)->isSelected());
+                EXPECT_FALSE(textures.Button1->isHidden());
+                ASSERT_EQ(textures.ListView2->count(), 3);
+                EXPECT_EQ(textures.ListView2->item(2)->text(), QStringLiteral("Lake"));
+            },
+            false, &opened);
+        wizard.Button6->click();
+        EXPECT_TRUE(opened);
+
+        // "Custom ...": the dialog reaches the scene's extent (x up to 20) and
+        // OK places the scene in the preview.
+        wizard.BitBtn1->click();
+        wizard.BitBtn2->click();
+        wizard.BitBtn5->click();
+        ASSERT_EQ(wizard.Step(), 4);
+        opened = false;
+        OnNextDialog<TForm93>(
+            [](TForm93& position) {
+                EXPECT_EQ(position.TrackBar1->maximum(), 600000);
+                EXPECT_EQ(position.TrackBar1->minimum(), -600000);
+                position.TrackBar1->setValue(250);
+                position.TrackBar2->setValue(750);
+                position.TrackBar3->setValue(-1000);
+            },
+            true, &opened);
+        Choose(wizard.CCB, wizard.CCB->count() - 1);
+        EXPECT_TRUE(opened);
+        EXPECT_DOUBLE_EQ(dialog.Model.Pos3DX, 0.25);
+        EXPECT_DOUBLE_EQ(dialog.Model.Pos3DY, 0.75);
+        EXPECT_DOUBLE_EQ(dialog.Model.Pos3DZ, -1.0);
+        ASSERT_NE(wizard.Preview->SceneObject, nullptr);
+        EXPECT_FLOAT_EQ(wizard.Preview->SceneObject->ScenePosition[0], 0.25f);
+        EXPECT_FLOAT_EQ(wizard.Preview->SceneObject->ScenePosition[1], 0.75f);
+        EXPECT_FLOAT_EQ(wizard.Preview->SceneObject->ScenePosition[2], -1.0f);
+
+        // A picture chosen after the scene goes back to the middle.
+        wizard.ListView1->setCurrentRow(pictureRow);
+        EXPECT_EQ(wizard.CCB->currentIndex(), 0);
+        EXPECT_EQ(dialog.Model.CCB, 0);
+        EXPECT_EQ(wizard.Preview->WorkSprinkle.PosX, 0);
+        ASSERT_TRUE(wizard.Preview->PreviewRectValid);
+        EXPECT_NEAR(wizard.Preview->PreviewRect.center().x(), 160, 1);
+        EXPECT_NEAR(wizard.Preview->PreviewRect.center().y(), 120, 1);
+        dialog.Form53 = nullptr;
+    }
+    {
+        // A wizard opened on a placed scene previews it in its place.
+        TSprinkleDialogSetup change = setup;
+        change.Change = true;
+        change.Values.MediaCaption = QStringLiteral("slot.qz3ds");
+        change.Values.CCB = 9;
+        change.Values.Pos3DX = -0.5;
+        change.Values.Pos3DY = 0.125;
+        change.Values.Pos3DZ = 2.0;
+        TForm37 dialog(change);
+        TForm53 wizard(&dialog);
+        dialog.Form53 = &wizard;
+        ASSERT_EQ(wizard.ListView1->currentItem()->text(), QStringLiteral("slot.qz3ds"));
+        wizard.show();
+        ASSERT_NE(wizard.Preview, nullptr);
+        ASSERT_NE(wizard.Preview->SceneObject, nullptr);
+        EXPECT_FLOAT_EQ(wizard.Preview->SceneObject->ScenePosition[0], -0.5f);
+        EXPECT_FLOAT_EQ(wizard.Preview->SceneObject->ScenePosition[1], 0.125f);
+        EXPECT_FLOAT_EQ(wizard.Preview->SceneObject->ScenePosition[2], 2.0f);
+        dialog.Form53 = nullptr;
+    }
+    TForm53::MakeTarget = nullptr;
+    Photos = savedPhotos;
+}
+
+TEST(SprinklePageForms, AClipForAPhotoSetsItsTimesAndThePreviewFollowsTheAlbum)
+{
+    // A three-second clip, as the clip cutter would hand it over.
+    const QString clip = MakeTestDir(QStringLiteral("stepclip")) + QStringLiteral("/clip.avi");
+    ASSERT_EQ(RunProgram(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                    "color=c=red:s=64x48:r=10:d=3", "-c:v", "mpeg4", clip}),
+              0);
+    TEnhancedDocument document;
+    TWizardSettings settings;
+    document.SetPhotos({"a", "b", "c"});
+    settings.SpinEdit3 = 50;        // photos fill half the window
+    settings.ScrollBox4Tag = 1;     // the wizard's preview met a software renderer
+    settings.CorBox4 = 0x0000FF;    // a red album background
+    auto wizard = std::make_unique<TForm21>();
+    wizard->SetModel(&document, &settings);
+    wizard->show();
+    wizard->ShowPage(11);
+    TWizardPageSprinkles* page = wizard->SprinklePage;
+    ASSERT_NE(page, nullptr);
+    TForm53::MakeTarget = OffscreenPreview;
+    const TStepWizardHooks savedHooks = StepWizardHooks();
+    int cuts = 0;
+    StepWizardHooks().CaptureClip = [&](QWidget*) {
+        ++cuts;
+        return clip;
+    };
+    const GLenum savedMag = TexMagFilter, savedMin = TexMinFilter;
+    int lengthMs = 0;
+    bool opened = false;
+    OnNextDialog<TForm53>(
+        [&](TForm53& steps) {
+            // The album as the wizard shows it: photo names and thumbnails for
+            // a scene's photo slots.
+            ASSERT_TRUE(steps.Hooks.Owner);
+            const TStepWizardOwner album = steps.Hooks.Owner();
+            EXPECT_EQ(album.PhotoCaptions, (QStringList{"a", "b", "c"}));
+            EXPECT_EQ(album.PhotoIcons.size(), 3);
+            ASSERT_NE(steps.Preview, nullptr);
+            EXPECT_EQ(steps.Preview->Engine().PhotoAreaWidth, steps.Preview->Engine().RenderWidth / 2);
+            EXPECT_EQ(steps.Preview->Engine().PhotoAreaHeight, steps.Preview->Engine().RenderHeight / 2);
+            EXPECT_EQ(steps.Timer1->interval(), 100);
+            EXPECT_EQ(steps.Preview->Engine().ClearColor, (std::array<float, 3>{1, 0, 0}));
+            EXPECT_EQ(TexMagFilter, GLenum(GL_NEAREST));
+            EXPECT_EQ(TexMinFilter, GLenum(GL_NEAREST));
+            // "Captures video clip" adds the clip, chosen and previewed.
+            ASSERT_FALSE(steps.Label47->isHidden());
+            emit steps.Label47->linkActivated(QStringLiteral("#"));
+            ASSERT_NE(steps.ListView1->currentItem(), nullptr);
+            EXPECT_EQ(steps.ListView1->currentItem()->text(), clip);
+            EXPECT_EQ(steps.Preview->Panel7Hint, clip);
+            ASSERT_FALSE(steps.StaticText7->isHidden());
+            lengthMs = steps.StaticText7->property("Tag").toInt();
+            // It appears with the second photo, which lasts as long as it.
+            steps.BitBtn1->click();
+            Choose(steps.Cb1, 4);
+            ASSERT_FALSE(steps.CheckBox9->isHidden());
+            EXPECT_EQ(steps.CheckBox9->text(), QStringLiteral("2th photo playback length is set to the same as video"));
+            steps.CheckBox9->setChecked(true);
+            for (QPushButton* next : {steps.BitBtn2, steps.BitBtn5, steps.BitBtn8, steps.BitBtn10})
+                next->click();
+            ASSERT_EQ(steps.Step(), 6);
+            steps.BitBtn12->click();
+        },
+        true, &opened, 80);
+    page->N12Click();
+    StepWizardHooks() = savedHooks;
+    TexMagFilter = savedMag;
+    TexMinFilter = savedMin;
+    TForm53::MakeTarget = nullptr;
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(cuts, 1);
+    ASSERT_EQ(document.SprinkleCount(), 1);
+    EXPECT_EQ(document.Layer(1).Caption, clip);
+    ASSERT_GT(lengthMs, 2500);
+    const TVideoPhotoTimes times = VideoPhotoTimes(lengthMs);
+    EXPECT_EQ(document.LV1[1].Duration, times.Duration);
+    EXPECT_NE(document.LV1[1].Duration, QStringLiteral("5 s"));
+    EXPECT_EQ(document.LV1[1].ShowTM, times.EffectDuration);
+    EXPECT_EQ(document.LV1[1].HideTM, times.EffectDuration);
+    // The other photos keep theirs; the playback list shows the new length.
+    EXPECT_EQ(document.LV1[0].Duration, QStringLiteral("5 s"));
+    EXPECT_EQ(document.LV1[2].Duration, QStringLiteral("5 s"));
+    ASSERT_NE(wizard->PlaybackPage, nullptr);
+    ASSERT_GE(wizard->PlaybackPage->LV1->topLevelItemCount(), 2);
+    EXPECT_EQ(wizard->PlaybackPage->LV1->topLevelItem(1)->text(1), times.Duration);
 }
