@@ -3,7 +3,12 @@
 // encoding the same raw frames with the same settings, in one run; and the
 // peak memory of albums of 5 and 20 photos.
 //
-//   bench_videxport [frames=250] [photos=20]
+//   bench_videxport [frames=250] [photos=20] [rounds=3]
+//
+// Other work on the machine moves single timings a lot, so the export and
+// the reference take turns for a few rounds; the ratio is that of the best
+// times (the least disturbed), beside the median of the rounds' ratios and
+// the processor seconds each side used.
 //
 // The album: photos of 1280 x 720, 20 picture layers, a caption, LRC lyrics.
 #include "app/AlbumModel.h"
@@ -25,8 +30,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -36,6 +43,16 @@ double Now()
 {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Processor seconds (user and system, all threads) of this process or of its
+// finished children: unlike the clock, hardly moved by other work on the
+// machine.
+double CpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
 }
 
 double PeakMiB()
@@ -153,6 +170,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const int frames = argc > 1 ? std::max(10, atoi(argv[1])) : 250;
     const int photos = argc > 2 ? std::max(2, atoi(argv[2])) : 20;
+    const int rounds = argc > 3 ? std::max(1, atoi(argv[3])) : 3;
     QTemporaryDir dir;
     const QString lyrics = dir.path() + "/song.lrc";
     {
@@ -173,23 +191,45 @@ int main(int argc, char** argv)
     const QString raw = dir.path() + "/frames.raw";
     const double ours = Export(album, frames, dir.path() + "/ours.mp4", lyrics, raw);
     const double bigPeak = PeakMiB();
-    // Without writing the raw frames: the export alone.
-    const double oursPlain = Export(album, frames, dir.path() + "/ours2.mp4", lyrics, QString());
-    if (ours < 0 || oursPlain < 0) {
+    if (ours < 0) {
         std::fprintf(stderr, "export failed\n");
         return 1;
     }
-    const double start = Now();
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgr24", "-s", "1280x720", "-r", "25",
-                            "-i", raw, "-c:v", "libx264", "-b:v", "4000k", "-g", "12", "-pix_fmt", "yuv420p",
-                            dir.path() + "/ref.mp4"});
-    ffmpeg.waitForFinished(-1);
-    const double reference = Now() - start;
     std::printf("frames %d, photos %d, 1280x720, 20 layers, caption, lyrics\n", frames, photos);
-    std::printf("export (render + sink + encode): %.2f s (%.1f fps)\n", oursPlain, frames / oursPlain);
-    std::printf("ffmpeg encoding the same raw frames: %.2f s\n", reference);
-    std::printf("ratio: %.2f\n", oursPlain / reference);
+    // Without writing the raw frames: the export alone, then the reference.
+    double bestOurs = 0, bestReference = 0, oursCpu = 0, referenceCpu = 0;
+    std::vector<double> ratios;
+    for (int round = 1; round <= rounds; ++round) {
+        const double cpuBefore = CpuSeconds(RUSAGE_SELF);
+        const double oursPlain = Export(album, frames, dir.path() + "/ours2.mp4", lyrics, QString());
+        oursCpu += CpuSeconds(RUSAGE_SELF) - cpuBefore;
+        if (oursPlain < 0) {
+            std::fprintf(stderr, "export failed\n");
+            return 1;
+        }
+        const double childCpuBefore = CpuSeconds(RUSAGE_CHILDREN);
+        const double start = Now();
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgr24", "-s", "1280x720", "-r",
+                                "25", "-i", raw, "-c:v", "libx264", "-b:v", "4000k", "-g", "12", "-pix_fmt", "yuv420p",
+                                dir.path() + "/ref.mp4"});
+        ffmpeg.waitForFinished(-1);
+        const double reference = Now() - start;
+        referenceCpu += CpuSeconds(RUSAGE_CHILDREN) - childCpuBefore;
+        std::printf("round %d: export %.2f s, ffmpeg %.2f s, ratio %.2f\n", round, oursPlain, reference,
+                    oursPlain / reference);
+        bestOurs = round == 1 ? oursPlain : std::min(bestOurs, oursPlain);
+        bestReference = round == 1 ? reference : std::min(bestReference, reference);
+        ratios.push_back(oursPlain / reference);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const std::size_t mid = ratios.size() / 2;
+    const double median = ratios.size() % 2 ? ratios[mid] : (ratios[mid - 1] + ratios[mid]) / 2;
+    std::printf("export (render + sink + encode): best %.2f s (%.1f fps)\n", bestOurs, frames / bestOurs);
+    std::printf("ffmpeg encoding the same raw frames: best %.2f s\n", bestReference);
+    std::printf("ratio: %.2f (best against best; median of the rounds %.2f)\n", bestOurs / bestReference, median);
+    std::printf("processor time: export %.2f s, ffmpeg %.2f s (ratio %.2f)\n", oursCpu, referenceCpu,
+                oursCpu / referenceCpu);
     std::printf("peak memory: %.0f MiB after 5 photos, %.0f MiB after %d photos\n", smallPeak, bigPeak, photos);
     return 0;
 }

@@ -351,6 +351,8 @@ bool TEnhancedVideoExport::MakeMPEG(const QString& outFile, const QString& music
 
     TqzMpegWrite writer;
     writer.Init();
+    // The encoder works on the frames while the renderer draws the next one.
+    writer.EncodeOnWorker = true;
     if (kind == VideoKindVcd)
         writer.SetPreset(0);
     else if (kind == VideoKindSvcd)
@@ -556,6 +558,8 @@ bool TEnhancedVideoExport::MakeAVI(const QString& fileName)
     double fps = State.FpsHundredths ? 29.97 : State.FpsValue;
     const TAviFrameRate rate = AviFrameRate(fps);
     TqzAviClass writer;
+    // The encoder works on the frames while the renderer draws the next one.
+    writer.EncodeOnWorker = true;
     Progress(0, 0);
     if (!writer.CreateAvi(p, settings.SpinEdit9, settings.SpinEdit10, rate.Scale, PixelFormat::pf24bit, rate.Rate)) {
         writer.CloseAvi();

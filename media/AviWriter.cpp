@@ -1,6 +1,6 @@
 #include "media/AviWriter.h"
 
-#include "media/AviEncodeQueue.h"
+#include "media/EncodeQueue.h"
 #include "media/YuvRows.h"
 
 #include "imaging/RowBands.h"
@@ -320,7 +320,7 @@ bool TqzAviClass::SetCompressor()
     HeaderWritten = true;
     if (EncodeOnWorker) {
         // Two frames queued keep the worker busy while the caller draws.
-        Queue = std::make_unique<AviEncodeQueue>(*Picture, 2, [this](AVFrame* frame) { return EncodeFrame(frame); });
+        Queue = std::make_unique<EncodeQueue>(*Picture, 2, [this](AVFrame* frame) { return EncodeFrame(frame); });
         if (!Queue->IsReady()) {
             Queue.reset();
             ErrorText = AvErrorText(AVERROR(ENOMEM));
@@ -367,11 +367,7 @@ bool TqzAviClass::AddFrameRows(const FrameRows& rows)
 
 bool TqzAviClass::WriteFrame(const RowSource& rows)
 {
-    // The first frames are encoded here, so that the encoder makes its
-    // buffers on this thread: freed with the encoder, their memory returns to
-    // the heap the next video draws from rather than to the worker's own.
-    constexpr int FramesEncodedHere = 2;
-    const bool queued = Queue && FrameNumber >= FramesEncodedHere;
+    const bool queued = Queue && FrameNumber >= EncodeQueue::FramesEncodedByCaller;
     AVFrame* picture = Picture;
     if (queued) {
         // A failure of an earlier frame stops the video here.

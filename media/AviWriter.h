@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-class AviEncodeQueue;
+class EncodeQueue;
 class QWidget;
 struct AVCodecContext;
 struct AVFormatContext;
@@ -144,7 +144,7 @@ private:
     AVCodecContext* Encoder = nullptr;
     AVFrame* Picture = nullptr;
     AVPacket* Packet = nullptr;
-    std::unique_ptr<AviEncodeQueue> Queue;
+    std::unique_ptr<EncodeQueue> Queue;
     PixelFormat SourceFormat = PixelFormat::pf24bit;
     int RateNum = 25;
     int RateDen = 1;

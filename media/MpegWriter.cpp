@@ -2,6 +2,7 @@
 
 #include "platform/AvText.h"
 #include "platform/DelphiMath.h"
+#include "media/EncodeQueue.h"
 #include "media/FFmpegRunner.h"
 
 #include <QFile>
@@ -543,6 +544,17 @@ bool TqzMpegWrite::Open(const QString& fileName)
         return false;
     }
     HeaderWritten = true;
+    if (EncodeOnWorker) {
+        // Two frames queued keep the worker busy while the caller draws.
+        Queue = std::make_unique<EncodeQueue>(*YuvPicture, 2, [this](AVFrame* frame) {
+            return EncodeFrame(frame, WorkerErrorText) ? 0 : AVERROR_EXTERNAL;
+        });
+        if (!Queue->IsReady()) {
+            Queue.reset();
+            ErrorText = QStringLiteral("分配YUVFrame内存夫败！");
+            return false;
+        }
+    }
     return true;
 }
 
@@ -569,25 +581,57 @@ bool TqzMpegWrite::WriteRgbData(const std::uint8_t* bgr, int stride)
         ErrorText = QStringLiteral("The video file is not open.");
         return false;
     }
-    // The encoder may still hold the previous picture: give it a buffer of its own.
-    if (av_frame_make_writable(YuvPicture) < 0) {
+    const int frameNumber = FrameCounter + 1;
+    const bool queued = Queue && frameNumber >= EncodeQueue::FramesEncodedByCaller;
+    AVFrame* picture = YuvPicture;
+    if (queued) {
+        // A failure of an earlier frame stops the video here.
+        if (!WorkerFailure())
+            return false;
+        picture = Queue->Acquire();
+        if (!picture) {
+            ErrorText = QStringLiteral("分配YUVFrame内存夫败！");
+            return false;
+        }
+    } else if (av_frame_make_writable(YuvPicture) < 0) {
+        // The encoder may still hold the previous picture: give it a buffer of its own.
         ErrorText = QStringLiteral("分配YUVFrame内存夫败！");
         return false;
     }
-    Converter->Convert(bgr, stride, YuvPicture);
-    YuvPicture->pts = static_cast<std::int64_t>(FrameCounter) + 1;
-    const bool ok = EncodeFrame(YuvPicture);
+    Converter->Convert(bgr, stride, picture);
+    picture->pts = frameNumber;
+    bool ok = true;
+    if (queued)
+        Queue->Submit(picture);
+    else
+        ok = EncodeFrame(picture, ErrorText);
     ++FrameCounter;
     return ok;
 }
 
+bool TqzMpegWrite::WorkerFailure()
+{
+    // The worker's text is written before its error is kept, under the
+    // queue's lock that Error() takes too.
+    if (!Queue || Queue->Error() == 0)
+        return true;
+    ErrorText = WorkerErrorText;
+    return false;
+}
+
+void TqzMpegWrite::WaitForWorker()
+{
+    if (Queue)
+        Queue->Drain();
+}
+
 // Sends a frame (nullptr: the end of the stream) and writes every packet the
-// encoder gives back.
-bool TqzMpegWrite::EncodeFrame(AVFrame* frame)
+// encoder gives back; a failure's text goes to error.
+bool TqzMpegWrite::EncodeFrame(AVFrame* frame, QString& error)
 {
     int rc = avcodec_send_frame(VideoCodec, frame);
     if (rc < 0) {
-        ErrorText = QStringLiteral("Encoding failed: ") + AvErrorText(rc);
+        error = QStringLiteral("Encoding failed: ") + AvErrorText(rc);
         return false;
     }
     for (;;) {
@@ -595,7 +639,7 @@ bool TqzMpegWrite::EncodeFrame(AVFrame* frame)
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
             return true;
         if (rc < 0) {
-            ErrorText = QStringLiteral("Encoding failed: ") + AvErrorText(rc);
+            error = QStringLiteral("Encoding failed: ") + AvErrorText(rc);
             return false;
         }
         if (OutPacket->size == 0) {
@@ -604,7 +648,7 @@ bool TqzMpegWrite::EncodeFrame(AVFrame* frame)
         }
         if (OutPacket->size < 0 || static_cast<std::uint32_t>(OutPacket->size) > OutBufferSize) {
             av_packet_unref(OutPacket);
-            ErrorText = QStringLiteral("An encoded frame does not fit the output buffer.");
+            error = QStringLiteral("An encoded frame does not fit the output buffer.");
             return false;
         }
         // Each packet holds one frame; without a duration the MP4 and 3GP
@@ -615,7 +659,7 @@ bool TqzMpegWrite::EncodeFrame(AVFrame* frame)
         OutPacket->stream_index = VideoStream->index;
         rc = av_interleaved_write_frame(FormatContext, OutPacket);
         if (rc < 0) {
-            ErrorText = QStringLiteral("Writing failed: ") + AvErrorText(rc);
+            error = QStringLiteral("Writing failed: ") + AvErrorText(rc);
             return false;
         }
     }
@@ -625,6 +669,8 @@ bool TqzMpegWrite::CopyAudioUntil(int timeMs)
 {
     if (!HasAudio || AudioInputStream == -1 || !AudioInput || !AudioStreamOut || !HeaderWritten)
         return false;
+    // The worker writes the video packets into the same output.
+    WaitForWorker();
     AVStream* in = AudioInput->streams[AudioInputStream];
     const AVRational tb = in->time_base;
     if (tb.num <= 0 || tb.den <= 0)
@@ -678,6 +724,7 @@ int TqzMpegWrite::WritePacket(AVPacket* packet)
 {
     if (!HeaderWritten || !packet)
         return AVERROR(EINVAL);
+    WaitForWorker();
     return av_interleaved_write_frame(FormatContext, packet);
 }
 
@@ -691,21 +738,36 @@ void TqzMpegWrite::FlushEncoder()
 bool TqzMpegWrite::Close()
 {
     bool ok = true;
+    if (Queue) {
+        // The queued frames first; the first failure is the one told.
+        const bool failed = Queue->Finish() < 0;
+        Queue.reset();
+        if (failed) {
+            ErrorText = WorkerErrorText;
+            ok = false;
+        }
+    }
     if (HeaderWritten && VideoCodec && !EncoderDrained) {
-        ok = EncodeFrame(nullptr);
+        QString error;
+        if (!EncodeFrame(nullptr, error) && ok) {
+            ErrorText = error;
+            ok = false;
+        }
         EncoderDrained = true;
     }
     if (HeaderWritten) {
         const int rc = av_write_trailer(FormatContext);
         if (rc < 0) {
-            ErrorText = QStringLiteral("Writing failed: ") + AvErrorText(rc);
+            if (ok)
+                ErrorText = QStringLiteral("Writing failed: ") + AvErrorText(rc);
             ok = false;
         }
     }
     if (FileOpened && FormatContext && FormatContext->pb) {
         avio_flush(FormatContext->pb);
         if (FormatContext->pb->error < 0) {
-            ErrorText = QStringLiteral("Writing failed: ") + AvErrorText(FormatContext->pb->error);
+            if (ok)
+                ErrorText = QStringLiteral("Writing failed: ") + AvErrorText(FormatContext->pb->error);
             ok = false;
         }
     }
@@ -715,6 +777,8 @@ bool TqzMpegWrite::Close()
 
 void TqzMpegWrite::ReleaseAll()
 {
+    // The worker ends before the encoder and the file it uses.
+    Queue.reset();
     Converter.reset();
     av_frame_free(&YuvPicture);
     av_packet_free(&OutPacket);

@@ -11,6 +11,13 @@
 // CopyAudioUntil with the batch's duration; Close. A false result leaves the
 // reason in ErrorText. A writer destroyed without Close finishes its file
 // first.
+//
+// With EncodeOnWorker, frames are encoded and written on a worker thread
+// while the caller makes the next one: AddBitmap only converts the picture
+// and queues it, and a failure of the encoder or the file shows at a later
+// AddBitmap or at Close instead of the frame's own call. The audio copying
+// waits for the queued frames, so packets reach the file as they would
+// without the worker.
 #include "platform/Bitmap.h"
 
 #include <QString>
@@ -25,6 +32,7 @@ struct AVFrame;
 struct AVOutputFormat;
 struct AVPacket;
 struct AVStream;
+class EncodeQueue;
 class TBgrConverter;
 
 // A sample (pixel) aspect ratio.
@@ -62,6 +70,8 @@ public:
     bool UseAspect = false;
     std::uint8_t AspectX = 4;
     std::uint8_t AspectY = 3;
+    // Set before Open: frames are encoded on a worker thread (see above).
+    bool EncodeOnWorker = false;
 
     TqzMpegWrite();
     ~TqzMpegWrite();
@@ -113,7 +123,11 @@ private:
     bool OpenVideoCodec();
     void OpenAudioInput();
     void CloseAudioInput();
-    bool EncodeFrame(AVFrame* frame);
+    bool EncodeFrame(AVFrame* frame, QString& error);
+    // False, with the worker's reason in ErrorText, once the worker failed.
+    bool WorkerFailure();
+    // Waits until the worker has written every queued frame.
+    void WaitForWorker();
     void ReleaseAll();
 
     const AVOutputFormat* OutputFormat = nullptr;
@@ -125,6 +139,10 @@ private:
     AVFrame* YuvPicture = nullptr;
     AVPacket* OutPacket = nullptr;
     std::unique_ptr<TBgrConverter> Converter;
+    std::unique_ptr<EncodeQueue> Queue;
+    // The reason of the worker's failure; the worker writes it, the caller
+    // reads it once the queue tells of the failure.
+    QString WorkerErrorText;
     AVFormatContext* AudioInput = nullptr;
     // End of the audio copied so far, in the input stream's time base,
     // counted from the stream's start.

@@ -12,6 +12,8 @@
 #include <QProgressBar>
 
 #include <cstdlib>
+#include <optional>
+#include <random>
 
 namespace {
 
@@ -156,6 +158,70 @@ TEST_F(UserChoicesReachTheOutput, VideoExportThroughTheRenderer)
                 break;
         }
         EXPECT_EQ(form->Label67->text(), "Ready");
+    }
+}
+
+// A drive that fills while the frames are written: the encoder's failure,
+// met on its own thread, stops the export and is shown; the video is never
+// reported as made. The frames are noise, so every one is large.
+TEST_F(UserChoicesReachTheOutput, ADriveThatFillsDuringTheVideoIsReportedNotMade)
+{
+    REQUIRE_FFMPEG();
+    class NoiseFrames : public TAlbumFrameSource {
+    public:
+        NoiseFrames(int width, int height, std::optional<FileSizeLimit>& full)
+            : width_(width), height_(height), full_(full) {}
+        // The album data is written by now: only the video meets the full drive.
+        bool Load(const QString&) override
+        {
+            full_.emplace(200 * 1024);
+            return true;
+        }
+        bool RenderFrame(int ms, Bitmap& frame) override
+        {
+            frame = Bitmap(width_, height_, PixelFormat::pf24bit);
+            std::mt19937 random(static_cast<unsigned>(ms) + 1);
+            for (int y = 0; y < height_; ++y)
+                for (int x = 0; x < width_ * 3; ++x)
+                    frame.ScanLine(y)[x] = static_cast<std::uint8_t>(random());
+            return true;
+        }
+
+    private:
+        int width_, height_;
+        std::optional<FileSizeLimit>& full_;
+    };
+    struct Case { const char* name; QAction* TWizardPageVideo::* format; };
+    const Case cases[] = {{"MP4", &TWizardPageVideo::MP41}, {"DVD", &TWizardPageVideo::DVD1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWizard(TWizardMode::Video, 3, 320, 240, 2);
+        std::optional<FileSizeLimit> full;
+        form->VideoPage->MakeFrameSource = [&](const TFrameSourceRequest& request) {
+            const int w = request.FixedOutputSize ? request.FixedOutputWidth : settings.SpinEdit9;
+            const int h = request.FixedOutputSize ? request.FixedOutputHeight : settings.SpinEdit10;
+            return std::unique_ptr<TAlbumFrameSource>(std::make_unique<NoiseFrames>(w, h, full));
+        };
+        int written = 0;
+        form->VideoPage->Export.OnFrameWritten = [&](int framesWritten) { written = framesWritten; };
+        ExportVideo([&c](TWizardPageVideo& p) { return p.*c.format; },
+                    [](TVideoFileOptions& o) {
+                        o.Width = 320;
+                        o.Height = 240;
+                        o.Fps = 25;
+                        o.VideoKbps = 4000;
+                    },
+                    {MsgResult::Ok});
+        full.reset();
+        const int total = form->VideoPage->VideoLength().FrameCount;
+        ASSERT_GT(total, 100);
+        EXPECT_TRUE(messages.filter(QStringLiteral("Video file is generated.")).isEmpty())
+            << messages.join(" | ").toStdString();
+        EXPECT_EQ(messages.filter(QStringLiteral("Writing failed: File too large")).size(), 1)
+            << messages.join(" | ").toStdString();
+        EXPECT_TRUE(shownFile.isEmpty());
+        // The export stopped at the failure rather than rendering to the end.
+        EXPECT_LT(written, total);
     }
 }
 

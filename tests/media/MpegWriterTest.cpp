@@ -409,19 +409,64 @@ TEST_F(MpegWriterTest, FailuresAreReportedNotHidden)
         EXPECT_TRUE(writer.AddBitmap(MakeTestFrame(352, 288, 0)));
         EXPECT_TRUE(writer.Close());
     }
-    {
+    for (const bool onWorker : {false, true}) {
         // An encoded frame larger than the output buffer is an error, not a
-        // frame silently left out.
+        // frame silently left out; from the worker it reaches a later frame or
+        // the close.
+        SCOPED_TRACE(onWorker ? "on the worker" : "here");
         TqzMpegWrite writer;
         writer.SetPreset(4);
+        writer.EncodeOnWorker = onWorker;
         ASSERT_TRUE(writer.Open(P("oversized.mpg")));
         writer.OutBufferSize = 64;
         bool allWritten = true;
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 8; ++i)
             allWritten = writer.AddBitmap(MakeTestFrame(720, 576, i)) && allWritten;
         const bool closed = writer.Close();
         EXPECT_FALSE(allWritten && closed);
-        EXPECT_FALSE(writer.ErrorText.isEmpty());
+        EXPECT_EQ(writer.ErrorText, QString("An encoded frame does not fit the output buffer."));
+    }
+}
+
+TEST_F(MpegWriterTest, TheWorkerWritesTheSameFileAsTheCaller)
+{
+    // Frames and copied music in the same order, byte for byte, whether the
+    // frames are encoded on the caller's thread or on the worker.
+    ASSERT_TRUE(MakeToneFile(P("tone.mp2"), 3.0, {"-c:a", "mp2", "-b:a", "224k"}));
+    struct Case { const char* file; int preset; bool music; };
+    const Case cases[] = {
+        {"dvd.mpg", 4, true},
+        {"custom.mp4", 6, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QByteArray written[2];
+        for (const bool onWorker : {false, true}) {
+            const QString out = P(QString(onWorker ? "worker-" : "caller-") + c.file);
+            TqzMpegWrite writer;
+            writer.SetPreset(static_cast<std::uint8_t>(c.preset));
+            if (c.preset == 6) {
+                writer.SetWidth(320);
+                writer.SetHeight(240);
+                writer.SetBitRate(1000);
+            }
+            writer.HasAudio = c.music;
+            writer.AudioFile = P("tone.mp2");
+            writer.EncodeOnWorker = onWorker;
+            ASSERT_TRUE(writer.Open(out)) << writer.ErrorText.toStdString();
+            for (int b = 0; b < 3; ++b) {
+                ASSERT_TRUE(WriteFrames(writer, 17, b * 17)) << writer.ErrorText.toStdString();
+                if (c.music)
+                    EXPECT_TRUE(writer.CopyAudioUntil(static_cast<int>(std::lround(17 * 1000.0 / 25))));
+            }
+            ASSERT_TRUE(writer.Close()) << writer.ErrorText.toStdString();
+            const QJsonArray streams = ProbeStreams(out);
+            EXPECT_EQ(IntField(FirstStream(streams, "video"), "nb_read_frames"), 51);
+            EXPECT_EQ(CountStreams(streams, "audio"), c.music ? 1 : 0);
+            written[onWorker ? 1 : 0] = ReadTestFile(out);
+        }
+        EXPECT_GT(written[0].size(), 1000);
+        EXPECT_TRUE(written[0] == written[1]);
     }
 }
 

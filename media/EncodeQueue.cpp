@@ -1,4 +1,4 @@
-#include "media/AviEncodeQueue.h"
+#include "media/EncodeQueue.h"
 
 extern "C" {
 #include <libavutil/error.h>
@@ -8,7 +8,7 @@ extern "C" {
 #include <cerrno>
 #include <system_error>
 
-AviEncodeQueue::AviEncodeQueue(const AVFrame& prototype, int depth, EncodeFunction encode)
+EncodeQueue::EncodeQueue(const AVFrame& prototype, int depth, EncodeFunction encode)
     : Encode(std::move(encode))
 {
     // The queued frames and the one being filled.
@@ -33,14 +33,14 @@ AviEncodeQueue::AviEncodeQueue(const AVFrame& prototype, int depth, EncodeFuncti
     Ready = true;
 }
 
-AviEncodeQueue::~AviEncodeQueue()
+EncodeQueue::~EncodeQueue()
 {
     Finish();
     for (AVFrame*& frame : Frames)
         av_frame_free(&frame);
 }
 
-AVFrame* AviEncodeQueue::Acquire()
+AVFrame* EncodeQueue::Acquire()
 {
     AVFrame* frame = nullptr;
     {
@@ -60,7 +60,7 @@ AVFrame* AviEncodeQueue::Acquire()
     return frame;
 }
 
-void AviEncodeQueue::Submit(AVFrame* frame)
+void EncodeQueue::Submit(AVFrame* frame)
 {
     {
         std::lock_guard<std::mutex> lock(Lock);
@@ -72,7 +72,7 @@ void AviEncodeQueue::Submit(AVFrame* frame)
     Changed.notify_all();
 }
 
-void AviEncodeQueue::GiveBack(AVFrame* frame)
+void EncodeQueue::GiveBack(AVFrame* frame)
 {
     {
         std::lock_guard<std::mutex> lock(Lock);
@@ -81,13 +81,19 @@ void AviEncodeQueue::GiveBack(AVFrame* frame)
     Changed.notify_all();
 }
 
-int AviEncodeQueue::Error()
+int EncodeQueue::Error()
 {
     std::lock_guard<std::mutex> lock(Lock);
     return FirstError;
 }
 
-int AviEncodeQueue::Finish()
+void EncodeQueue::Drain()
+{
+    std::unique_lock<std::mutex> lock(Lock);
+    Changed.wait(lock, [this] { return Queued.empty() && !Encoding; });
+}
+
+int EncodeQueue::Finish()
 {
     {
         std::lock_guard<std::mutex> lock(Lock);
@@ -100,7 +106,7 @@ int AviEncodeQueue::Finish()
     return FirstError;
 }
 
-void AviEncodeQueue::Run()
+void EncodeQueue::Run()
 {
     for (;;) {
         AVFrame* frame = nullptr;
@@ -113,6 +119,7 @@ void AviEncodeQueue::Run()
             frame = Queued.front();
             Queued.pop_front();
             failed = FirstError != 0;
+            Encoding = true;
         }
         int rc = 0;
         if (!failed) {
@@ -126,6 +133,7 @@ void AviEncodeQueue::Run()
             std::lock_guard<std::mutex> lock(Lock);
             if (rc < 0 && FirstError == 0)
                 FirstError = rc;
+            Encoding = false;
             Free.push_back(frame);
         }
         Changed.notify_all();

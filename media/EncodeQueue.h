@@ -8,6 +8,8 @@
 // The first failure of the worker is kept, and the frames queued after it are
 // dropped unencoded: the caller learns of it from Error() at its next frame or
 // from Finish() at the end, so no failure is lost.
+//
+// The AVI and the MPEG writers use it.
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -17,18 +19,24 @@
 
 struct AVFrame;
 
-class AviEncodeQueue {
+class EncodeQueue {
 public:
+    // The first frames of a video are encoded by the caller itself, so that
+    // the encoder makes its buffers on the caller's thread: freed with the
+    // encoder, their memory returns to the heap the next video draws from
+    // rather than to the worker's own.
+    static constexpr int FramesEncodedByCaller = 2;
+
     // Sends one frame to the encoder and writes what it gives back: 0, or a
     // negative FFmpeg error code. Runs on the worker thread only.
     using EncodeFunction = std::function<int(AVFrame* frame)>;
 
     // Frames of the prototype's pixel format, size and colour range.
-    AviEncodeQueue(const AVFrame& prototype, int depth, EncodeFunction encode);
+    EncodeQueue(const AVFrame& prototype, int depth, EncodeFunction encode);
     // Finishes the queued frames first.
-    ~AviEncodeQueue();
-    AviEncodeQueue(const AviEncodeQueue&) = delete;
-    AviEncodeQueue& operator=(const AviEncodeQueue&) = delete;
+    ~EncodeQueue();
+    EncodeQueue(const EncodeQueue&) = delete;
+    EncodeQueue& operator=(const EncodeQueue&) = delete;
 
     // False when the frames or the worker could not be made.
     bool IsReady() const { return Ready; }
@@ -41,6 +49,9 @@ public:
     void GiveBack(AVFrame* frame);
     // The worker's first error; 0 while there is none.
     int Error();
+    // Waits until every queued frame is encoded, the worker staying ready for
+    // more: the caller may then use the output itself (write other packets).
+    void Drain();
     // Waits until every queued frame is encoded, ends the worker and returns
     // its first error (0 for none). Later frames are refused.
     int Finish();
@@ -56,6 +67,7 @@ private:
     std::condition_variable Changed;
     std::thread Worker;
     int FirstError = 0;
+    bool Encoding = false;
     bool Finishing = false;
     bool Ready = false;
 };
