@@ -8,6 +8,7 @@
 #include "app/BalloonTip.h"
 #include "app/Settings.h"
 #include "app/kdImageView.h"
+#include "dialogs/TForm18.h"
 #include "app/qzPlayer.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/TForm21.h"
@@ -41,6 +42,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPushButton>
@@ -632,6 +634,26 @@ TEST(WizardPreview, TheGpuNoticeIsShownAtMostThreeTimes)
     EXPECT_TRUE(shown.front().startsWith("Your video card or driver does not support OpenGL hardware acceleration!"));
     EXPECT_EQ(ReadRegInt(QString::fromLatin1(AppSection), QStringLiteral("ShowAboutGPUWithOpenGL"), 0), 3);
 
+    // Without a replacement the notice dialog shows the problem and the advice.
+    WriteRegInt(QString::fromLatin1(AppSection), QStringLiteral("ShowAboutGPUWithOpenGL"), 2);
+    preview.ShowNotice = nullptr;
+    ScriptedDialogs dialogs;
+    QStringList texts;
+    dialogs.Queue([&texts](QDialog& dialog) {
+        auto& notice = dynamic_cast<TForm18&>(dialog);
+        texts << notice.Label1->text() << notice.Label2->text() << notice.Memo1->toPlainText();
+        notice.BitBtn1->click();
+    });
+    preview.ShowGPUToolTip();
+    preview.ShowGPUToolTip();
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_EQ(texts[0], "Your video card or driver does not support OpenGL hardware acceleration!\nThis makes the "
+                        "process very slow to generate a video! Of course, you can still continue to generate album.");
+    EXPECT_EQ(texts[1], "In order to accelerate the process of generating the album, we recommend that you:");
+    EXPECT_TRUE(texts[2].startsWith("Download and install the latest version appropriate for your graphics card's "
+                                    "official driver.\nAfter installing"));
+    EXPECT_EQ(dialogs.Shown.size(), 1);
+    EXPECT_TRUE(messages.Shown.isEmpty());
 }
 
 TEST(WizardPreview, FloatingObjectsShareTheirNumberAndUpToSixPhotos)
