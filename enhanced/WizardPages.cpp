@@ -311,8 +311,9 @@ bool TWizardPages::PlayGuidedTip(const QString& tipName, const QString& sound)
 {
     if (!CanShowTips(tipName, 3))
         return false;
-    if (MusicPlayer)
-        PlaySoundTip(*MusicPlayer, sound);
+    if (!TipPlayer)
+        TipPlayer = std::make_unique<TqzPlayer>();
+    PlaySoundTip(*TipPlayer, sound);
     return true;
 }
 

@@ -214,6 +214,9 @@ public:
     QSlider* Tb1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     std::unique_ptr<TqzPlayer> MusicPlayer;
+    // The spoken tips have a player of their own, so that a tip never cuts
+    // off the music the user is listening to.
+    std::unique_ptr<TqzPlayer> TipPlayer;
     int Button10Tag = 0;  // 1 while a music plays
     // Shows the document's music list in Lv2, selecting row selected.
     void ShowMusicList(int selected = -1);

@@ -28,6 +28,7 @@
 #include "imaging/kdImageText.h"
 #include "imaging/kdImageVcl.h"
 #include "platform/BmpStream.h"
+#include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "platform/WizardControls.h"
@@ -1399,4 +1400,50 @@ TEST(WizardMusicPage, TheLyricsDialogKeepsItsLastSyncedLyricsForTheVideoPage)
     EXPECT_EQ(document.Lv2[0].Lyrics, folder + "words.qzklok");
     video.BitBtn69->click();
     EXPECT_EQ(videoStarts.last(), lyricsFolder);
+}
+
+TEST(WizardMusicPage, ASpokenTipOnTheWayOnKeepsTheMusicTheUserListensTo)
+{
+    const QString folder = MakeTestDir("tipmusic") + QLatin1Char('/');
+    ASSERT_NO_FATAL_FAILURE(WriteSilentWave(folder + "song.wav", 5));
+    // The playback page's spoken tip, beside the program as it ships it.
+    const QString tips = ProgramFolder() + QStringLiteral("soundtip/");
+    const QString tip = tips + QStringLiteral("010.mp3");
+    const bool ownTip = !QFileInfo::exists(tip);
+    if (ownTip) {
+        ASSERT_TRUE(QDir().mkpath(tips));
+        ASSERT_NO_FATAL_FAILURE(WriteSilentWave(tip, 1));
+    }
+    struct RemoveTip {
+        QString File;
+        ~RemoveTip()
+        {
+            if (!File.isEmpty()) {
+                QFile::remove(File);
+                QDir().rmdir(QFileInfo(File).absolutePath());
+            }
+        }
+    } removeTip{ownTip ? tip : QString()};
+    const bool savedUse = UseSoundTip;
+    UseSoundTip = true;
+    WriteRegInt(QString::fromLatin1(AppSection), QStringLiteral("PlaySoundTiping"), 0);
+    WriteRegInt(QStringLiteral("ToolTips"), QStringLiteral("ShowAboutPlaySet"), 0);
+
+    TEnhancedDocument document;
+    document.Lv2 = {MusicRowForFile(folder + "song.wav")};
+    S settings;
+    TForm21 form;
+    form.SetModel(&document, &settings);
+    TWizardPages& pages = *form.Pages;
+    form.ShowPage(6);
+    pages.ShowMusicList(0);
+    pages.Button10Click();
+    ASSERT_TRUE(pages.MusicPlayer->Opened());
+    form.NextButton(6)->click();
+    ASSERT_EQ(form.CurrentPage(), 7);
+    EXPECT_EQ(ReadRegInt(QStringLiteral("ToolTips"), QStringLiteral("ShowAboutPlaySet"), 0), 1);
+    EXPECT_TRUE(pages.MusicPlayer->Opened());
+    EXPECT_EQ(pages.MusicPlayer->FileName(), folder + "song.wav");
+    EXPECT_EQ(pages.Button10Tag, 1);
+    UseSoundTip = savedUse;
 }
