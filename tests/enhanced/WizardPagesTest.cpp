@@ -98,6 +98,19 @@ void WriteSilentWave(const QString& file, int seconds)
     ASSERT_TRUE(WritePcmToWave(pcm, file, error)) << error.toStdString();
 }
 
+// A wizard (not on screen) whose music page lists the given rows.
+struct MusicWizard {
+    TEnhancedDocument document;
+    S settings;
+    TForm21 form;
+    explicit MusicWizard(std::vector<TMusicRow> rows)
+    {
+        document.Lv2 = std::move(rows);
+        form.SetModel(&document, &settings);
+    }
+    TWizardPages& pages() { return *form.Pages; }
+};
+
 } // namespace
 
 TEST(WizardPageBinder, EveryPageKeyHasItsControlShowingTheModel)
@@ -1298,15 +1311,10 @@ TEST(WizardMusicPage, TheLyricsEditorOpensOnTheSelectedMusicAndItsLyrics)
     const QString folder = MakeTestDir("lyricedit") + QLatin1Char('/');
     ASSERT_NO_FATAL_FAILURE(WriteSilentWave(folder + "song.wav", 3));
     ASSERT_TRUE(WriteTestFile(folder + "song.lrc", "[00:01.00]First line\r\n[00:02.00]Second line\r\n"));
-    TEnhancedDocument document;
-    TMusicRow row = MusicRowForFile(folder + "song.wav");
-    row.Lyrics = folder + "song.lrc";
-    document.Lv2 = {row};
-    S settings;
-    TForm21 form;
-    form.SetModel(&document, &settings);
-    TWizardPages& pages = *form.Pages;
-    form.ShowPage(6);
+    MusicWizard w({MusicRowForFile(folder + "song.wav", folder + "song.lrc")});
+    TEnhancedDocument& document = w.document;
+    TWizardPages& pages = w.pages();
+    w.form.ShowPage(6);
     QAction* c1 = pages.PopupMenu1->findChild<QAction*>("C1");
     ASSERT_TRUE(c1);
     EXPECT_EQ(c1->text(), "&Create or edit lyrics...");
@@ -1350,12 +1358,10 @@ TEST(WizardMusicPage, TheLyricsDialogKeepsItsLastSyncedLyricsForTheVideoPage)
 {
     const QString folder = MakeTestDir("lyricdialog") + QLatin1Char('/');
     ASSERT_TRUE(WriteTestFile(folder + "song.mp3", "music bytes"));
-    TEnhancedDocument document;
-    document.Lv2 = {MusicRowForFile(folder + "song.mp3")};
-    S settings;
-    TForm21 form;
-    form.SetModel(&document, &settings);
-    TWizardPages& pages = *form.Pages;
+    MusicWizard w({MusicRowForFile(folder + "song.mp3")});
+    TEnhancedDocument& document = w.document;
+    TForm21& form = w.form;
+    TWizardPages& pages = w.pages();
     TWizardPageVideo& video = *form.VideoPage;
     QStringList musicStarts, videoStarts;
     QString musicAnswer, videoAnswer;
@@ -1429,12 +1435,9 @@ TEST(WizardMusicPage, ASpokenTipOnTheWayOnKeepsTheMusicTheUserListensTo)
     WriteRegInt(QString::fromLatin1(AppSection), QStringLiteral("PlaySoundTiping"), 0);
     WriteRegInt(QStringLiteral("ToolTips"), QStringLiteral("ShowAboutPlaySet"), 0);
 
-    TEnhancedDocument document;
-    document.Lv2 = {MusicRowForFile(folder + "song.wav")};
-    S settings;
-    TForm21 form;
-    form.SetModel(&document, &settings);
-    TWizardPages& pages = *form.Pages;
+    MusicWizard w({MusicRowForFile(folder + "song.wav")});
+    TForm21& form = w.form;
+    TWizardPages& pages = w.pages();
     form.ShowPage(6);
     pages.ShowMusicList(0);
     pages.Button10Click();
