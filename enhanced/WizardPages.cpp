@@ -160,7 +160,8 @@ void TWizardPages::EnterPage(int panel, int from)
     case 3:
         RefTextEff();
         // In video mode the window page leads here straight away.
-        if (from == PreviousWizardPage(3, Form->Mode()) && PlayGuidedTip(QStringLiteral("ShowAboutTitle"), QStringLiteral("006.mp3")))
+        if (from == PreviousWizardPage(3, Form->Mode()) &&
+            PlayGuidedTip(QStringLiteral("ShowAboutTitle"), QStringLiteral("006.mp3")))
             ShowBalloonTip(Ck1, QStringLiteral("Tips"),
                            QLatin1Char('"') + Ck1->text() +
                                QStringLiteral("\"Options can set whether to display the title."));
@@ -230,6 +231,11 @@ void TWizardPages::LeavePage(int panel, int to)
     if (marginTaken && s && Form->Document)
         Form->Document->LyricsMargin = s->SpinEdit19;
     switch (panel) {
+    case 1:
+        // A video goes on past the loading animation page as if through it.
+        if (to == 3)
+            WriteBadDrive(0);
+        break;
     case 2:
         Preview.Stop();
         if (to == 3)

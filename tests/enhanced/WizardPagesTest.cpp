@@ -1154,9 +1154,14 @@ TEST(WizardPages, VideoModeTipsComeOnItsOwnWayThroughThePages)
         w.form.VideoPage->RunSoundSynthesisTool = [](const QStringList&, int, QString&) { return false; };
         for (int round = 1; round <= 4; ++round) {
             w.form.ShowPage(c.From);
+            WriteRegInt(QString::fromLatin1(AppSection), QStringLiteral("BadDrive"), 1);
             w.form.ShowPage(c.To);
             EXPECT_EQ(ReadRegInt(section, QString::fromLatin1(c.Tip), -1), std::min(round, 3))
                 << c.Tip << " round " << round;
+            // The caption page is entered as from the loading animation page.
+            if (c.To == 3) {
+                EXPECT_EQ(ReadRegInt(QString::fromLatin1(AppSection), QStringLiteral("BadDrive"), -1), 0);
+            }
         }
     }
     HideBalloonTip();
