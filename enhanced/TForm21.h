@@ -101,6 +101,9 @@ public:
     // as the last preview found it: without, the video sizes are limited to
     // the screen.
     bool OffscreenOutputAvailable = true;
+    // The file name the lyrics open dialog keeps from one use to the next
+    // (the music page's lyrics and the video page's lyrics share it).
+    QString LyricsDialogFile;
     // Dialogs a test scripts: the template to load ("" cancelled), a file
     // to locate, the aspect question (0 cancelled, 1 4:3, 2 16:9).
     std::function<QString(const QString& title, const QString& folder, const QString& filter)> ChooseTemplet;

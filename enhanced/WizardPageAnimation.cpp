@@ -218,8 +218,8 @@ void TWizardPages::BitBtn13Click()
     TWizardSettings* s = Binder.Settings();
     if (!s || !ChooseFile)
         return;
-    const QString current = QFileInfo(s->Edit3).isFile() ? s->Edit3 : QString();
-    const QString file = ChooseFile(QString::fromLatin1(AnimationFilter), current);
+    const QString file =
+        ChooseFile(QString::fromLatin1(AnimationFilter), DialogStart(s->Edit3, QStringLiteral("Start animation/")));
     if (file.isEmpty())
         return;
     s->BitBtn13Tag = 1;
@@ -252,8 +252,8 @@ void TWizardPages::BitBtn77Click()
     TWizardSettings* s = Binder.Settings();
     if (!s || !ChooseFile)
         return;
-    const QString current = QFileInfo(s->ComboBox28.Text).isFile() ? s->ComboBox28.Text : QString();
-    const QString file = ChooseFile(QString::fromLatin1(AnimationFilter), current);
+    const QString file = ChooseFile(QString::fromLatin1(AnimationFilter),
+                                    DialogStart(s->ComboBox28.Text, QStringLiteral("End animation/")));
     if (file.isEmpty())
         return;
     s->BitBtn77Tag = 1;
@@ -411,10 +411,14 @@ void TWizardPages::EnterEndPage(int from)
     }
     if (!StartPreview(Panel16, forward))
         return;
-    if (forward)
-        TakeOverEngineLimits();
     Preview.StartTimer();
     ComboBox28Click();
+    if (forward) {
+        // The sound tools of the pages before may have put their own
+        // converter callbacks in place.
+        Form->UpdateMediaEvent();
+        TakeOverEngineLimits();
+    }
 }
 
 void TWizardPages::LeaveEndPage(int to)

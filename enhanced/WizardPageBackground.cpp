@@ -7,6 +7,7 @@
 #include "app/BalloonTip.h"
 #include "enhanced/BackgroundMedia.h"
 #include "enhanced/TForm21.h"
+#include "enhanced/WizardFlow.h"
 #include "enhanced/WizardPageHistory.h"
 #include "enhanced/WizardSettings.h"
 #include "gl/FloatingObjects.h"
@@ -115,7 +116,9 @@ void TWizardPages::EnterBackgroundPage(int from)
     TWizardSettings* s = Binder.Settings();
     if (!s)
         return;
-    const bool forward = from != 6;
+    // Back from the page after this one (the music page, or the playback
+    // page of a video) the preview only starts again.
+    const bool forward = from != NextWizardPage(5, Form->Mode());
     if (forward) {
         WriteBadDrive(0);
         if (!QFileInfo(s->Edit4).isFile()) {
@@ -136,6 +139,8 @@ void TWizardPages::EnterBackgroundPage(int from)
                        QStringLiteral("Background supports AVI, MPG, MPEG, WMV, 3GP, MP4, MOV and other video "
                                       "format.\r\nOf course also supports BMP, jpg, GIF format images, and "
                                       "animation."));
+    if (forward)
+        FlashControl(BitBtn18, false);
     if (from == 4)
         PlayGuidedTip(QStringLiteral("ShowAboutBack"), QStringLiteral("008.mp3"));
 }
@@ -183,8 +188,8 @@ void TWizardPages::BitBtn18Click()
     if (!s || !ChooseFile)
         return;
     HideBalloonTip();
-    const QString current = QFileInfo(s->Edit4).isFile() ? s->Edit4 : QString();
-    const QString file = ChooseFile(QString::fromLatin1(BackgroundFilter), current);
+    const QString file =
+        ChooseFile(QString::fromLatin1(BackgroundFilter), DialogStart(s->Edit4, QStringLiteral("Background/")));
     if (!file.isEmpty()) {
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents();

@@ -8,6 +8,7 @@
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/TForm21.h"
 #include "enhanced/WizardSettings.h"
+#include "media/LyricForms.h"
 #include "media/LyricLookup.h"
 #include "media/WaveMix.h"
 #include "platform/FormControls.h"
@@ -82,9 +83,12 @@ void TWizardPages::BuildMusicPage(QWidget* body)
     lrc1->setObjectName(QStringLiteral("LRC1"));
     QAction* n2 = PopupMenu1->addAction(QStringLiteral("&Set the selected music lyrics..."));
     n2->setObjectName(QStringLiteral("N2"));
+    QAction* c1 = PopupMenu1->addAction(QStringLiteral("&Create or edit lyrics..."));
+    c1->setObjectName(QStringLiteral("C1"));
     PopupMenu1->setDefaultAction(n2);
     connect(lrc1, &QAction::triggered, this, &TWizardPages::LRC1Click);
     connect(n2, &QAction::triggered, this, &TWizardPages::N2Click);
+    connect(c1, &QAction::triggered, this, &TWizardPages::C1Click);
     connect(Button2, &QPushButton::clicked, this,
             [this] { PopupMenu1->popup(Button2->mapToGlobal(QPoint(0, Button2->height()))); });
     Tb1 = MakeNamed<QSlider>(body, QStringLiteral("Tb1"));
@@ -291,11 +295,26 @@ void TWizardPages::N2Click()
     }
     if (!ChooseFile)
         return;
-    const QString file = ChooseFile(QString::fromLatin1(LyricsFilter), QString());
+    QString file = ChooseFile(QString::fromLatin1(LyricsFilter), Form->LyricsDialogFile);
     if (file.isEmpty())
         return;
+    // A name typed without an extension means synced lyrics.
+    if (QFileInfo(file).suffix().isEmpty() && !QFileInfo(file).isFile())
+        file += QStringLiteral(".lrc");
+    Form->LyricsDialogFile = file;
     Doc().Lv2[static_cast<size_t>(row)].Lyrics = file;
     ShowMusicList(row);
+}
+
+void TWizardPages::C1Click()
+{
+    const int row = SelectedMusicRow();
+    QString music, lyrics;
+    if (row >= 0 && row < static_cast<int>(Doc().Lv2.size())) {
+        music = Doc().Lv2[static_cast<size_t>(row)].MusicFile();
+        lyrics = Doc().Lv2[static_cast<size_t>(row)].Lyrics;
+    }
+    ShowLyricsEditor(Form, music, lyrics);
 }
 
 void TWizardPages::CheckMusicList()

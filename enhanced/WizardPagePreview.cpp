@@ -3,6 +3,7 @@
 #include "app/AlbumModel.h"
 #include "app/AppState.h"
 #include "app/Settings.h"
+#include "dialogs/TForm18.h"
 #include "enhanced/BackgroundMedia.h"
 #include "enhanced/PictureLoader.h"
 #include "enhanced/WizardPreviewRules.h"
@@ -13,8 +14,11 @@
 #include "platform/Bitmap.h"
 #include "platform/JpegImage.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -39,16 +43,25 @@ QString CannotInitOpenglText()
                           "Please reinstall the official drivers for your video card.");
 }
 
+namespace {
+
+// The notice's problem, the heading of its advice and the advice's lines.
+const char* const GpuProblem = "Your video card or driver does not support OpenGL hardware acceleration!\n"
+                               "This makes the process very slow to generate a video! Of course, you can still "
+                               "continue to generate album.";
+const char* const GpuAdviceHeading =
+    "In order to accelerate the process of generating the album, we recommend that you:";
+const char* const GpuAdvice = "Download and install the latest version appropriate for your graphics card's official "
+                              "driver.\n"
+                              "After installing the latest version of the graphics driver, and then re-generated "
+                              "video albums, so you can use the GPU to accelerate the build process.";
+
+} // namespace
+
 QString GpuNoticeText()
 {
-    return QStringLiteral("Your video card or driver does not support OpenGL hardware acceleration!\n"
-                          "This makes the process very slow to generate a video! Of course, you can still "
-                          "continue to generate album.\n\n"
-                          "In order to accelerate the process of generating the album, we recommend that you:\n"
-                          "Download and install the latest version appropriate for your graphics card's official "
-                          "driver.\n"
-                          "After installing the latest version of the graphics driver, and then re-generated "
-                          "video albums, so you can use the GPU to accelerate the build process.");
+    return QString::fromLatin1(GpuProblem) + QStringLiteral("\n\n") + QString::fromLatin1(GpuAdviceHeading) +
+           QLatin1Char('\n') + QString::fromLatin1(GpuAdvice);
 }
 
 TWizardPreview::TWizardPreview(QWidget* owner) : owner_(owner)
@@ -285,8 +298,13 @@ void TWizardPreview::ShowGPUToolTip()
     if (shown >= MaxGpuNotices)
         return;
     WriteRegInt(QString::fromLatin1(AppSection), GpuNoticeKey, shown + 1);
-    if (ShowNotice)
+    if (ShowNotice) {
         ShowNotice(GpuNoticeText());
-    else
-        ShowMessage(owner_, GpuNoticeText(), MsgIcon::Information);
+        return;
+    }
+    TForm18 notice(owner_);
+    notice.Label1->setText(QString::fromLatin1(GpuProblem));
+    notice.Label2->setText(QString::fromLatin1(GpuAdviceHeading));
+    notice.Memo1->setPlainText(QString::fromLatin1(GpuAdvice));
+    ExecModal(notice);
 }

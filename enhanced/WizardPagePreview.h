@@ -88,7 +88,7 @@ public:
     // The notice about missing hardware acceleration, at most three times per
     // user (registry value ShowAboutGPUWithOpenGL).
     void ShowGPUToolTip();
-    // Shows the notice; a message box unless a dialog is installed.
+    // Shows the notice as one text instead of the notice dialog (TForm18).
     std::function<void(const QString& text)> ShowNotice;
 
     // Called when the engine runs on a software renderer or cannot start:

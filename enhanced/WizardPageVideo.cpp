@@ -522,15 +522,21 @@ void TWizardPageVideo::BitBtn65Click()
 
 void TWizardPageVideo::BitBtn69Click()
 {
+    // The dialog keeps the name of its last synced lyrics only.
+    QString& kept = wizard_.LyricsDialogFile;
+    if (!kept.endsWith(QLatin1String(".lrc"), Qt::CaseInsensitive))
+        kept.clear();
+    const QString start = !kept.isEmpty() ? kept : QFileInfo(Edit14->text()).absolutePath();
     const QString lyrics = ChooseLyricsFile
                                ? ChooseLyricsFile(QStringLiteral("All supported formats (*.lrc;*.qzklok;*.ksc)|*.lrc;"
                                                                  "*.qzklok;*.ksc|Synchronized lyrics files (*.lrc)|*.lrc|"
                                                                  "Kara OK song lyrics (*.qzklok;*.ksc)|*.qzklok;*.ksc"),
-                                                  QFileInfo(Edit14->text()).absolutePath())
+                                                  start)
                                : QString();
     if (lyrics.isEmpty())
         return;
     Edit14->setText(lyrics);
+    kept.clear();
     Ck30->setChecked(true);
 }
 

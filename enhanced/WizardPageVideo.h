@@ -97,7 +97,8 @@ public:
     std::function<TAlbumExportResult(const TFrameSourceRequest&, TAlbumVideoExport&)> RunFrameLoop;
     std::function<std::unique_ptr<TAlbumFrameSource>(const TFrameSourceRequest&)> MakeFrameSource;
     // The open dialogs of the music and the lyrics: filter and the folder to
-    // start in; "" when cancelled.
+    // start in (for the lyrics, the file name the dialog kept when there is
+    // one); "" when cancelled.
     std::function<QString(const QString& filter, const QString& folder)> ChooseMusicFile;
     std::function<QString(const QString& filter, const QString& folder)> ChooseLyricsFile;
     // The sound synthesis tool with the album's timeline marks and the

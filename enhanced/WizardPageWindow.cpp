@@ -214,8 +214,8 @@ void TWizardPages::BitBtn6Click()
     TWizardSettings* s = Binder.Settings();
     if (!s || !ChooseFile)
         return;
-    const QString current = QFileInfo(s->Edit2).isFile() ? s->Edit2 : QString();
-    const QString file = ChooseFile(QString::fromLatin1(LoadingFilter), current);
+    const QString file =
+        ChooseFile(QString::fromLatin1(LoadingFilter), DialogStart(s->Edit2, QStringLiteral("Loading animation/")));
     if (file.isEmpty())
         return;
     s->ChooseLoadingAnimation(file, ProgramFolder);

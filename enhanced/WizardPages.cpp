@@ -8,6 +8,7 @@
 #include "app/qzPlayer.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/TForm21.h"
+#include "enhanced/WizardFlow.h"
 #include "enhanced/WizardPageSprinkles.h"
 #include "enhanced/WizardPageVideo.h"
 #include "enhanced/WizardSettings.h"
@@ -15,6 +16,7 @@
 #include "gl/qzSlideClass.h"
 #include "media/WaveMix.h"
 #include "platform/Folders.h"
+#include "platform/MessageBox.h"
 #include "platform/WizardControls.h"
 
 #include <QCheckBox>
@@ -159,7 +161,9 @@ void TWizardPages::EnterPage(int panel, int from)
         break;
     case 3:
         RefTextEff();
-        if (from == 2 && PlayGuidedTip(QStringLiteral("ShowAboutTitle"), QStringLiteral("006.mp3")))
+        // In video mode the window page leads here straight away.
+        if (from == PreviousWizardPage(3, Form->Mode()) &&
+            PlayGuidedTip(QStringLiteral("ShowAboutTitle"), QStringLiteral("006.mp3")))
             ShowBalloonTip(Ck1, QStringLiteral("Tips"),
                            QLatin1Char('"') + Ck1->text() +
                                QStringLiteral("\"Options can set whether to display the title."));
@@ -175,10 +179,21 @@ void TWizardPages::EnterPage(int panel, int from)
         break;
     case 6:
         ShowMusicList();
+        if (from == 5)
+            PlayGuidedTip(QStringLiteral("ShowAboutMusic"), QStringLiteral("009.mp3"));
         break;
     case 7:
-        if (from == 6)
-            PlayGuidedTip(QStringLiteral("ShowAboutPlaySet"), QStringLiteral("010.mp3"));
+        if (from != PreviousWizardPage(7, Form->Mode()))
+            break;
+        // A video has no music page: the length line shows what the pages
+        // before set.
+        if (Form->Mode() == TWizardMode::Video && Form->VideoPage) {
+            try {
+                Form->VideoPage->RefVideoInfo(false);
+            } catch (...) {
+            }
+        }
+        PlayGuidedTip(QStringLiteral("ShowAboutPlaySet"), QStringLiteral("010.mp3"));
         break;
     case 9:
         // Back from the lyrics page the preview is as it was.
@@ -188,13 +203,19 @@ void TWizardPages::EnterPage(int panel, int from)
             PlayGuidedTip(QStringLiteral("ShowAboutInfo"), QStringLiteral("013.mp3"));
         break;
     case 15:
-        if (from == 9)
+        if (from == 9 || from == 12)
             PlayGuidedTip(QStringLiteral("ShowAboutKLOK"), QStringLiteral("014.mp3"));
+        break;
+    case 13:
+        if (from == 12)
+            FlashControl(Form->BitBtn55, false);
         break;
     case 14:
         // The length line follows what the other pages changed.
         if (Form->VideoPage)
             Form->VideoPage->RefVideoInfo(false);
+        if (from == 12)
+            EnterVideoPageFromEnd();
         break;
     default:
         break;
@@ -212,6 +233,11 @@ void TWizardPages::LeavePage(int panel, int to)
     if (marginTaken && s && Form->Document)
         Form->Document->LyricsMargin = s->SpinEdit19;
     switch (panel) {
+    case 1:
+        // A video goes on past the loading animation page as if through it.
+        if (to == 3)
+            WriteBadDrive(0);
+        break;
     case 2:
         Preview.Stop();
         if (to == 3)
@@ -267,12 +293,35 @@ void TWizardPages::LeavePage(int panel, int to)
     }
 }
 
+void TWizardPages::EnterVideoPageFromEnd()
+{
+    TWizardSettings* s = Binder.Settings();
+    PlayGuidedTip(QStringLiteral("ShowAboutVideoMusic"), QStringLiteral("016.mp3"));
+    if (!s || QFileInfo(s->Edit13).isFile() || !Form->VideoPage)
+        return;
+    if (ShowMessage(Form,
+                    QStringLiteral("Do you want to use \"Sound synthesis tool\" making an album background music "
+                                   "now?\r\n\r\n* Tip: Use sound synthesis tool can add multiple background "
+                                   "music;\r\n\r\n       You can add video Embellishment's audio"),
+                    MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes)
+        Form->VideoPage->N24Click();
+}
+
+QString TWizardPages::DialogStart(const QString& current, const QString& materialFolder) const
+{
+    if (QFileInfo(current).isFile())
+        return current;
+    const QString folder = ProgramFolder + materialFolder;
+    return QFileInfo(folder).isDir() ? folder : QString();
+}
+
 bool TWizardPages::PlayGuidedTip(const QString& tipName, const QString& sound)
 {
     if (!CanShowTips(tipName, 3))
         return false;
-    if (MusicPlayer)
-        PlaySoundTip(*MusicPlayer, sound);
+    if (!TipPlayer)
+        TipPlayer = std::make_unique<TqzPlayer>();
+    PlaySoundTip(*TipPlayer, sound);
     return true;
 }
 

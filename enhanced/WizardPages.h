@@ -63,10 +63,11 @@ public:
     // The screen the album fills in full screen.
     QSize Screen{1920, 1080};
 
-    // Dialogs, replaceable by tests: the open dialog (filter, current file;
-    // "" when cancelled), the font dialog (false when cancelled) and the
-    // colour dialog (false when cancelled).
-    std::function<QString(const QString& filter, const QString& current)> ChooseFile;
+    // Dialogs, replaceable by tests: the open dialog (filter, and where it
+    // opens: the file to preset or else the folder to start in; "" when
+    // cancelled), the font dialog (false when cancelled) and the colour
+    // dialog (false when cancelled).
+    std::function<QString(const QString& filter, const QString& start)> ChooseFile;
     std::function<bool(TFontSettings& font)> ChooseFont;
     std::function<bool(TColor& color)> ChooseColor;
     // The font dialog on a document font; false (font unchanged) when cancelled.
@@ -226,6 +227,9 @@ public:
     QSlider* Tb1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     std::unique_ptr<TqzPlayer> MusicPlayer;
+    // The spoken tips have a player of their own, so that a tip never cuts
+    // off the music the user is listening to.
+    std::unique_ptr<TqzPlayer> TipPlayer;
     int Button10Tag = 0;  // 1 while a music plays
     // Shows the document's music list in Lv2, selecting row selected.
     void ShowMusicList(int selected = -1);
@@ -239,6 +243,10 @@ public:
     void Tb1Change(int position);
     void LRC1Click();
     void N2Click();
+    // "&Create or edit lyrics...": the lyrics editor on the selected row's
+    // music and lyrics (empty without a selection); what it saves stays
+    // outside the list.
+    void C1Click();
     // Leaving the music page forward: rows whose music is gone are dropped,
     // lyrics files under 6 bytes refused.
     void CheckMusicList();
@@ -275,6 +283,12 @@ private:
     void BuildPhotoTextPage(QWidget* body);
     void SettingChanged(const QString& name);
     bool PageVisible(int panel) const;
+    // Where a browse dialog opens: the current file when it exists, else the
+    // material folder below the program folder when that exists, else
+    // wherever the dialog likes.
+    QString DialogStart(const QString& current, const QString& materialFolder) const;
+    // Entering the video page from the end animation page.
+    void EnterVideoPageFromEnd();
     // Starts the preview on a page's panel when the form is on screen.
     bool StartPreview(QFrame* panel, bool retry);
     // After a preview started on the way forward: the engine's largest

@@ -154,6 +154,10 @@ TEST(WizardFrame, ButtonsWalkEachModeForthAndBackWithOnePageShown)
         form.VideoPage->ChooseVideoFormat = nullptr;  // the video formats' menu: cancelled
         // The generate button asks for a file name: the user cancels.
         form.ChooseSaveFile = nullptr;
+        // Leaving the end page for a video without music offers the sound
+        // tool: the user declines.
+        ScriptedMessages messages;
+        messages.Queue(MsgResult::No);
         form.ApplyMode(c.Mode);
         EXPECT_EQ(form.Mode(), c.Mode);
         EXPECT_EQ(form.windowTitle(), c.Caption) << ModeName(c.Mode);

@@ -8,30 +8,42 @@
 #include "app/BalloonTip.h"
 #include "app/Settings.h"
 #include "app/kdImageView.h"
+#include "dialogs/TForm18.h"
 #include "app/qzPlayer.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/TForm21.h"
+#include "enhanced/WizardPagePlayback.h"
+#include "enhanced/WizardPageVideo.h"
 #include "enhanced/WizardSettings.h"
 #include "gl/BackgroundLayer.h"
 #include "gl/EglOffscreenTarget.h"
 #include "gl/FloatingObjects.h"
 #include "gl/SceneFile.h"
 #include "gl/qzSlideClass.h"
+#include "media/FFmpegRunner.h"
+#include "media/TForm14.h"
+#include "media/VideoOptions.h"
 #include "media/WaveFile.h"
 #include "media/WaveMix.h"
 #include "imaging/kdImageText.h"
 #include "imaging/kdImageVcl.h"
 #include "platform/BmpStream.h"
+#include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
 #include "platform/WizardControls.h"
 #include "tests/TestSupport.h"
 #include "tests/enhanced/AlbumPhotoFixtures.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPushButton>
@@ -71,6 +83,30 @@ struct ShownWizard {
         };
         form.Pages->Preview.Clock.Freeze(1000);
         form.show();
+    }
+    TWizardPages& pages() { return *form.Pages; }
+};
+
+// A silent mono wave of the given length, for the pages that open music.
+void WriteSilentWave(const QString& file, int seconds)
+{
+    PcmAudio pcm;
+    pcm.SampleRate = 8000;
+    pcm.Channels = 1;
+    pcm.Samples.assign(static_cast<size_t>(8000 * seconds), 0);
+    QString error;
+    ASSERT_TRUE(WritePcmToWave(pcm, file, error)) << error.toStdString();
+}
+
+// A wizard (not on screen) whose music page lists the given rows.
+struct MusicWizard {
+    TEnhancedDocument document;
+    S settings;
+    TForm21 form;
+    explicit MusicWizard(std::vector<TMusicRow> rows)
+    {
+        document.Lv2 = std::move(rows);
+        form.SetModel(&document, &settings);
     }
     TWizardPages& pages() { return *form.Pages; }
 };
@@ -670,6 +706,27 @@ TEST(WizardPreview, TheGpuNoticeIsShownAtMostThreeTimes)
     EXPECT_EQ(shown.size(), 3);
     EXPECT_TRUE(shown.front().startsWith("Your video card or driver does not support OpenGL hardware acceleration!"));
     EXPECT_EQ(ReadRegInt(QString::fromLatin1(AppSection), QStringLiteral("ShowAboutGPUWithOpenGL"), 0), 3);
+
+    // Without a replacement the notice dialog shows the problem and the advice.
+    WriteRegInt(QString::fromLatin1(AppSection), QStringLiteral("ShowAboutGPUWithOpenGL"), 2);
+    preview.ShowNotice = nullptr;
+    ScriptedDialogs dialogs;
+    QStringList texts;
+    dialogs.Queue([&texts](QDialog& dialog) {
+        auto& notice = dynamic_cast<TForm18&>(dialog);
+        texts << notice.Label1->text() << notice.Label2->text() << notice.Memo1->toPlainText();
+        notice.BitBtn1->click();
+    });
+    preview.ShowGPUToolTip();
+    preview.ShowGPUToolTip();
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_EQ(texts[0], "Your video card or driver does not support OpenGL hardware acceleration!\nThis makes the "
+                        "process very slow to generate a video! Of course, you can still continue to generate album.");
+    EXPECT_EQ(texts[1], "In order to accelerate the process of generating the album, we recommend that you:");
+    EXPECT_TRUE(texts[2].startsWith("Download and install the latest version appropriate for your graphics card's "
+                                    "official driver.\nAfter installing"));
+    EXPECT_EQ(dialogs.Shown.size(), 1);
+    EXPECT_TRUE(messages.Shown.isEmpty());
 }
 
 TEST(WizardPreview, FloatingObjectsShareTheirNumberAndUpToSixPhotos)
@@ -799,12 +856,7 @@ TEST(WizardMusicPage, AddingMovingAndLeavingKeepTheListAndItsLyrics)
 TEST(WizardMusicPage, ListeningOpensTheMusicAndTheBarSeeksOnlyFarAway)
 {
     const QString folder = MakeTestDir("listen") + QLatin1Char('/');
-    PcmAudio pcm;
-    pcm.SampleRate = 8000;
-    pcm.Channels = 1;
-    pcm.Samples.assign(8000 * 5, 0);
-    QString error;
-    ASSERT_TRUE(WritePcmToWave(pcm, folder + "five.wav", error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(WriteSilentWave(folder + "five.wav", 5));
     ASSERT_TRUE(WriteTestFile(folder + "broken.mp3", "not music"));
     TEnhancedDocument document;
     document.Lv2 = {MusicRowForFile(folder + "broken.mp3"), MusicRowForFile(folder + "five.wav")};
@@ -1004,6 +1056,9 @@ TEST(WizardAnimationPages, EndVideosStretchAndLeavingChoosesTheVideoAspect)
     settings.ResetForMode(TWizardMode::Video);
     TForm21 form;
     form.SetModel(&document, &settings);
+    // The video page offers the sound tool for its missing music: declined.
+    ScriptedMessages messages;
+    form.VideoPage->RunSoundSynthesisTool = [](const QStringList&, int, QString&) { return false; };
     settings.SetChecked(&S::Ck9, false);
     settings.SetComboText(&S::ComboBox28, folder + "end.mp4");
     form.Pages->ComboBox28Click();
@@ -1042,8 +1097,8 @@ TEST(WizardPages, GuidedTipsAreOfferedOnTheWayForwardAtMostThreeTimes)
     };
     const Case cases[] = {
         {2, 3, "ShowAboutTitle"},  {3, 4, "ShowAboutPianTou"}, {4, 5, "ShowAboutBack"},
-        {6, 7, "ShowAboutPlaySet"}, {7, 8, "ShowAboutMask"},    {8, 11, "ShowAboutSprinke"},
-        {11, 9, "ShowAboutInfo"},   {9, 15, "ShowAboutKLOK"},
+        {5, 6, "ShowAboutMusic"},  {6, 7, "ShowAboutPlaySet"}, {7, 8, "ShowAboutMask"},
+        {8, 11, "ShowAboutSprinke"}, {11, 9, "ShowAboutInfo"}, {9, 15, "ShowAboutKLOK"},
     };
     for (const Case& c : cases)
         WriteRegInt(section, QString::fromLatin1(c.tip), 0);
@@ -1070,4 +1125,392 @@ TEST(WizardPages, GuidedTipsAreOfferedOnTheWayForwardAtMostThreeTimes)
     w.form.ShowPage(4);
     EXPECT_EQ(ReadRegInt(section, QStringLiteral("ShowAboutPianTou"), -1), 0);
     HideBalloonTip();
+}
+
+TEST(WizardPages, BrowseDialogsOpenInTheirMaterialFolderUntilAFileIsSet)
+{
+    const QString program = MakeTestDir("material") + QLatin1Char('/');
+    for (const char* folder : {"Loading animation", "Start animation", "End animation", "Background"})
+        ASSERT_TRUE(QDir().mkpath(program + folder));
+    const QString mine = program + "mine.gif";
+    ASSERT_TRUE(WriteTestFile(mine, "GIF89a"));
+    TEnhancedDocument document;
+    S settings;
+    TForm21 form;
+    form.SetModel(&document, &settings);
+    TWizardPages& pages = *form.Pages;
+    pages.ProgramFolder = program;
+    QStringList starts;
+    pages.ChooseFile = [&](const QString&, const QString& start) {
+        starts.append(start);
+        return QString();
+    };
+    const auto tick = [&form](const char* name) {
+        auto* box = form.findChild<QCheckBox*>(name);
+        if (!box->isChecked())
+            box->click();
+    };
+    struct Case {
+        int Page;
+        const char* Button;
+        const char* Folder;
+        std::function<void(const QString& file)> SetFile;
+    };
+    const Case cases[] = {
+        {2, "BitBtn6", "Loading animation/", [&](const QString& f) { settings.SetText(&S::Edit2, f); }},
+        {4, "BitBtn13", "Start animation/", [&](const QString& f) { settings.SetText(&S::Edit3, f); }},
+        {12, "BitBtn77", "End animation/", [&](const QString& f) { settings.SetComboText(&S::ComboBox28, f); }},
+        {5, "BitBtn18", "Background/", [&](const QString& f) { settings.SetText(&S::Edit4, f); }},
+    };
+    for (const Case& c : cases) {
+        form.ShowPage(c.Page);
+        tick("CK8");
+        tick("CheckBox42");
+        auto* button = form.findChild<QPushButton*>(c.Button);
+        ASSERT_TRUE(button->isEnabled()) << c.Button;
+        // No file set: the material folder; a file set: that file.
+        for (const QString& file : {program + "gone.gif", mine}) {
+            c.SetFile(file);
+            pages.Binder.Refresh();
+            starts.clear();
+            button->click();
+            ASSERT_EQ(starts.size(), 1) << c.Button;
+            EXPECT_EQ(starts[0], file == mine ? mine : program + c.Folder) << c.Button;
+        }
+    }
+    // Without its folder a dialog opens wherever it likes.
+    QDir(program + "Background").removeRecursively();
+    settings.SetText(&S::Edit4, program + "gone.gif");
+    pages.Binder.Refresh();
+    starts.clear();
+    form.findChild<QPushButton*>("BitBtn18")->click();
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_EQ(starts[0], QString());
+}
+
+TEST(WizardPages, VideoModeTipsComeOnItsOwnWayThroughThePages)
+{
+    ScriptedMessages messages;
+    const QString section = QStringLiteral("ToolTips");
+    struct Case {
+        TWizardMode Mode;
+        int From, To;
+        const char* Tip;
+    };
+    // A video skips the loading animation and the music page; the karaoke
+    // tip is offered on the way back from the end animation too.
+    const Case cases[] = {
+        {TWizardMode::Video, 1, 3, "ShowAboutTitle"},
+        {TWizardMode::Video, 5, 7, "ShowAboutPlaySet"},
+        {TWizardMode::Video, 12, 14, "ShowAboutVideoMusic"},
+        {TWizardMode::Exe, 12, 15, "ShowAboutKLOK"},
+    };
+    for (const Case& c : cases) {
+        WriteRegInt(section, QString::fromLatin1(c.Tip), 0);
+        ShownWizard w(c.Mode);
+        w.form.Pages->Preview.ShowNotice = [](const QString&) {};
+        // The sound tool the end page offers is declined.
+        w.form.VideoPage->RunSoundSynthesisTool = [](const QStringList&, int, QString&) { return false; };
+        for (int round = 1; round <= 4; ++round) {
+            w.form.ShowPage(c.From);
+            WriteRegInt(QString::fromLatin1(AppSection), QStringLiteral("BadDrive"), 1);
+            w.form.ShowPage(c.To);
+            EXPECT_EQ(ReadRegInt(section, QString::fromLatin1(c.Tip), -1), std::min(round, 3))
+                << c.Tip << " round " << round;
+            // The caption page is entered as from the loading animation page.
+            if (c.To == 3) {
+                EXPECT_EQ(ReadRegInt(QString::fromLatin1(AppSection), QStringLiteral("BadDrive"), -1), 0);
+            }
+        }
+    }
+    HideBalloonTip();
+}
+
+TEST(WizardPages, EnteringTheVideosPlaybackPageRefreshesItsLengthLine)
+{
+    ShownWizard w(TWizardMode::Video);
+    QLabel* line = w.form.PlaybackPage->StaticText2;
+    w.form.ShowPage(5);
+    line->setText(QString());
+    w.form.ShowPage(7);
+    EXPECT_TRUE(line->text().startsWith("Video length: ")) << line->text().toStdString();
+    EXPECT_EQ(line->text(), w.form.VideoPage->StaticText1->text());
+}
+
+TEST(WizardPages, BackFromTheVideosPlaybackPageOnlyRestartsTheBackgroundPreview)
+{
+    const QString app = QString::fromLatin1(AppSection);
+    ShownWizard w(TWizardMode::Video);
+    QPushButton* browse = w.pages().BitBtn18;
+    // Forward from the start animation: the marker, the tip and the blink.
+    w.form.ShowPage(4);
+    WriteRegInt(app, QStringLiteral("BadDrive"), 1);
+    ForgetLastBalloonControl();
+    w.form.ShowPage(5);
+    EXPECT_EQ(ReadRegInt(app, QStringLiteral("BadDrive"), -1), 0);
+    EXPECT_TRUE(CurrentBalloonTipText().startsWith("Background supports AVI"));
+    EXPECT_EQ(FlashingControl(), browse);
+    for (int toggle = 0; toggle < 6 && FlashingControl(); ++toggle)
+        StepFlashControl();
+    ASSERT_EQ(FlashingControl(), nullptr);
+    const bool previewed = w.pages().Preview.Running();
+
+    // Back from the playback page: the preview again, nothing else.
+    w.form.ShowPage(7);
+    HideBalloonTip();
+    ForgetLastBalloonControl();
+    WriteRegInt(app, QStringLiteral("BadDrive"), 1);
+    w.form.ShowPage(5);
+    EXPECT_EQ(ReadRegInt(app, QStringLiteral("BadDrive"), -1), 1);
+    EXPECT_EQ(CurrentBalloonTipText(), QString());
+    EXPECT_EQ(FlashingControl(), nullptr);
+    EXPECT_EQ(w.pages().Preview.Running(), previewed);
+    HideBalloonTip();
+}
+
+TEST(WizardPreview, StartingForwardTakesTheEnginesLimitsForVideos)
+{
+    struct Restore {
+        int Max = MaxVideoSize;
+        ~Restore() { MaxVideoSize = Max; }
+    } restore;
+    ShownWizard w(TWizardMode::Video);
+    struct Case {
+        int From, To;
+    };
+    for (const Case c : {Case{3, 4}, Case{4, 5}, Case{15, 12}}) {
+        w.form.ShowPage(c.From);
+        MaxVideoSize = 16;
+        w.form.OffscreenOutputAvailable = false;
+        FFmpegOnError = nullptr;
+        w.form.ShowPage(c.To);
+        const TqzSlideClass* engine = w.pages().Preview.PreviewSlide.get();
+        if (!engine || !w.pages().Preview.Running()) {
+            GTEST_SKIP() << "no OpenGL here";
+        }
+        EXPECT_EQ(MaxVideoSize, engine->MaxTexSize) << c.To;
+        EXPECT_GE(MaxVideoSize, 2048) << c.To;
+        EXPECT_TRUE(w.form.OffscreenOutputAvailable) << c.To;
+        // The end animation page puts the wizard's converter callbacks back.
+        if (c.To == 12) {
+            auto* const* handler = FFmpegOnError.target<void (*)(const QString&)>();
+            EXPECT_TRUE(handler && *handler == &TForm21::ShowFFmpegError);
+        }
+    }
+    // A size above the screen is now refused only past the engine's limit.
+    if (MaxVideoSize >= 3840) {
+        EXPECT_EQ(CheckVideoSizeSupported(QSize(3840, 2160), QSize(1920, 1080), MaxVideoSize), QString());
+    }
+}
+
+TEST(WizardAnimationPages, LeavingTheEndPageForwardOffersTheSoundToolOrPointsAtGenerate)
+{
+    const QString folder = MakeTestDir("endleave") + QLatin1Char('/');
+    ASSERT_NO_FATAL_FAILURE(WriteSilentWave(folder + "mixed.wav", 2));
+    const QString question =
+        "Do you want to use \"Sound synthesis tool\" making an album background music now?\r\n\r\n* Tip: Use sound "
+        "synthesis tool can add multiple background music;\r\n\r\n       You can add video Embellishment's audio";
+    struct Case {
+        const char* Name;
+        QString Music;          // the video page's music file
+        MsgResult Answer;
+        bool Asked, ToolRun;
+    };
+    const Case cases[] = {
+        {"no music, Yes", folder + "none.mp3", MsgResult::Yes, true, true},
+        {"no music, No", QString(), MsgResult::No, true, false},
+        {"music set", folder + "mixed.wav", MsgResult::Yes, false, false},
+    };
+    for (const Case& c : cases) {
+        TEnhancedDocument document;
+        S settings;
+        settings.ResetForMode(TWizardMode::Video);
+        TForm21 form;
+        form.SetModel(&document, &settings);
+        form.Pages->Preview.ShowNotice = [](const QString&) {};
+        settings.SetText(&S::Edit13, c.Music);
+        settings.SetChecked(&S::CheckBox20, false);
+        form.Pages->Binder.Refresh();
+        int toolRuns = 0;
+        form.VideoPage->RunSoundSynthesisTool = [&](const QStringList&, int, QString& music) {
+            ++toolRuns;
+            music = folder + "mixed.wav";
+            return true;
+        };
+        ScriptedMessages messages;
+        messages.Queue(c.Answer);
+        form.ShowPage(12);
+        form.NextButton(12)->click();
+        EXPECT_EQ(form.CurrentPage(), 14) << c.Name;
+        const bool asked = std::any_of(messages.Shown.begin(), messages.Shown.end(), [&](const ShownMessage& m) {
+            return m.Text == question && m.Icon == MsgIcon::Question && m.Buttons == MsgButtons::YesNo;
+        });
+        EXPECT_EQ(asked, c.Asked) << c.Name;
+        EXPECT_EQ(toolRuns, c.ToolRun ? 1 : 0) << c.Name;
+        if (c.ToolRun) {
+            EXPECT_EQ(settings.Edit13, folder + "mixed.wav") << c.Name;
+            EXPECT_TRUE(settings.CheckBox20) << c.Name;
+            EXPECT_TRUE(form.VideoPage->StaticText1->text().contains("Audio length: 00:02")) << c.Name;
+        }
+    }
+
+    // An EXE goes on to its generate page, whose button blinks.
+    TEnhancedDocument document;
+    S settings;
+    TForm21 form;
+    form.SetModel(&document, &settings);
+    ScriptedMessages messages;
+    form.ShowPage(12);
+    form.NextButton(12)->click();
+    EXPECT_EQ(form.CurrentPage(), 13);
+    EXPECT_EQ(FlashingControl(), form.BitBtn55);
+    for (int toggle = 0; toggle < 6 && FlashingControl(); ++toggle)
+        StepFlashControl();
+    EXPECT_EQ(FlashingControl(), nullptr);
+    EXPECT_TRUE(messages.Shown.isEmpty());
+}
+
+TEST(WizardMusicPage, TheLyricsEditorOpensOnTheSelectedMusicAndItsLyrics)
+{
+    const QString folder = MakeTestDir("lyricedit") + QLatin1Char('/');
+    ASSERT_NO_FATAL_FAILURE(WriteSilentWave(folder + "song.wav", 3));
+    ASSERT_TRUE(WriteTestFile(folder + "song.lrc", "[00:01.00]First line\r\n[00:02.00]Second line\r\n"));
+    MusicWizard w({MusicRowForFile(folder + "song.wav", folder + "song.lrc")});
+    TEnhancedDocument& document = w.document;
+    TWizardPages& pages = w.pages();
+    w.form.ShowPage(6);
+    QAction* c1 = pages.PopupMenu1->findChild<QAction*>("C1");
+    ASSERT_TRUE(c1);
+    EXPECT_EQ(c1->text(), "&Create or edit lyrics...");
+    EXPECT_EQ(pages.PopupMenu1->defaultAction()->objectName(), "N2");
+
+    struct Seen {
+        QString Music;
+        int Rows = -1;
+        int Length = -1;
+    };
+    const auto openEditor = [&] {
+        Seen seen;
+        ScriptedDialogs dialogs;
+        dialogs.Queue([&seen](QDialog& dialog) {
+            auto& editor = dynamic_cast<TForm14&>(dialog);
+            seen.Music = editor.Edit5->text();
+            seen.Rows = editor.LRCLV->topLevelItemCount();
+            seen.Length = editor.TB->maximum();
+            dialog.reject();
+        });
+        c1->trigger();
+        EXPECT_EQ(dialogs.Answers.size(), 0);
+        return seen;
+    };
+    pages.ShowMusicList(0);
+    Seen seen = openEditor();
+    EXPECT_EQ(seen.Music, folder + "song.wav");
+    EXPECT_EQ(seen.Rows, 2);
+    EXPECT_NEAR(seen.Length, 3000, 100);
+    // The list keeps its lyrics whatever the editor did.
+    EXPECT_EQ(document.Lv2[0].Lyrics, folder + "song.lrc");
+
+    // Without a selection the editor opens empty.
+    pages.Lv2->clearSelection();
+    seen = openEditor();
+    EXPECT_EQ(seen.Music, QString());
+    EXPECT_EQ(seen.Rows, 0);
+}
+
+TEST(WizardMusicPage, TheLyricsDialogKeepsItsLastSyncedLyricsForTheVideoPage)
+{
+    const QString folder = MakeTestDir("lyricdialog") + QLatin1Char('/');
+    ASSERT_TRUE(WriteTestFile(folder + "song.mp3", "music bytes"));
+    MusicWizard w({MusicRowForFile(folder + "song.mp3")});
+    TEnhancedDocument& document = w.document;
+    TForm21& form = w.form;
+    TWizardPages& pages = w.pages();
+    TWizardPageVideo& video = *form.VideoPage;
+    QStringList musicStarts, videoStarts;
+    QString musicAnswer, videoAnswer;
+    pages.ChooseFile = [&](const QString& filter, const QString& start) {
+        EXPECT_EQ(filter, "All supported formats (*.lrc;*.qzklok;*.ksc)|*.lrc;*.qzklok;*.ksc");
+        musicStarts.append(start);
+        return musicAnswer;
+    };
+    video.ChooseLyricsFile = [&](const QString&, const QString& start) {
+        videoStarts.append(start);
+        return videoAnswer;
+    };
+    QAction* n2 = pages.PopupMenu1->findChild<QAction*>("N2");
+    form.ShowPage(6);
+    pages.ShowMusicList(0);
+
+    // A name typed without an extension is taken for synced lyrics.
+    musicAnswer = folder + "words";
+    n2->trigger();
+    EXPECT_EQ(document.Lv2[0].Lyrics, folder + "words.lrc");
+    // The same dialog opens on it again, and on the video page.
+    musicAnswer.clear();
+    n2->trigger();
+    EXPECT_EQ(musicStarts.last(), folder + "words.lrc");
+    video.Edit14->setText(folder + "elsewhere/old.lrc");
+    videoAnswer = folder + "chosen.qzklok";
+    video.BitBtn69->click();
+    ASSERT_EQ(videoStarts.size(), 1);
+    EXPECT_EQ(videoStarts[0], folder + "words.lrc");
+    EXPECT_EQ(video.Edit14->text(), folder + "chosen.qzklok");
+    EXPECT_TRUE(video.Ck30->isChecked());
+    // A choice clears the name the dialog kept.
+    videoAnswer.clear();
+    video.BitBtn69->click();
+    const QString lyricsFolder = QFileInfo(folder + "chosen.qzklok").absolutePath();
+    EXPECT_EQ(videoStarts.last(), lyricsFolder);
+    EXPECT_EQ(video.Edit14->text(), folder + "chosen.qzklok");
+
+    // Karaoke lyrics are not preselected.
+    musicAnswer = folder + "words.qzklok";
+    n2->trigger();
+    EXPECT_EQ(document.Lv2[0].Lyrics, folder + "words.qzklok");
+    video.BitBtn69->click();
+    EXPECT_EQ(videoStarts.last(), lyricsFolder);
+}
+
+TEST(WizardMusicPage, ASpokenTipOnTheWayOnKeepsTheMusicTheUserListensTo)
+{
+    const QString folder = MakeTestDir("tipmusic") + QLatin1Char('/');
+    ASSERT_NO_FATAL_FAILURE(WriteSilentWave(folder + "song.wav", 5));
+    // The playback page's spoken tip, beside the program as it ships it.
+    const QString tips = ProgramFolder() + QStringLiteral("soundtip/");
+    const QString tip = tips + QStringLiteral("010.mp3");
+    const bool ownTip = !QFileInfo::exists(tip);
+    if (ownTip) {
+        ASSERT_TRUE(QDir().mkpath(tips));
+        ASSERT_NO_FATAL_FAILURE(WriteSilentWave(tip, 1));
+    }
+    struct RemoveTip {
+        QString File;
+        ~RemoveTip()
+        {
+            if (!File.isEmpty()) {
+                QFile::remove(File);
+                QDir().rmdir(QFileInfo(File).absolutePath());
+            }
+        }
+    } removeTip{ownTip ? tip : QString()};
+    const bool savedUse = UseSoundTip;
+    UseSoundTip = true;
+    WriteRegInt(QString::fromLatin1(AppSection), QStringLiteral("PlaySoundTiping"), 0);
+    WriteRegInt(QStringLiteral("ToolTips"), QStringLiteral("ShowAboutPlaySet"), 0);
+
+    MusicWizard w({MusicRowForFile(folder + "song.wav")});
+    TForm21& form = w.form;
+    TWizardPages& pages = w.pages();
+    form.ShowPage(6);
+    pages.ShowMusicList(0);
+    pages.Button10Click();
+    ASSERT_TRUE(pages.MusicPlayer->Opened());
+    form.NextButton(6)->click();
+    ASSERT_EQ(form.CurrentPage(), 7);
+    EXPECT_EQ(ReadRegInt(QStringLiteral("ToolTips"), QStringLiteral("ShowAboutPlaySet"), 0), 1);
+    EXPECT_TRUE(pages.MusicPlayer->Opened());
+    EXPECT_EQ(pages.MusicPlayer->FileName(), folder + "song.wav");
+    EXPECT_EQ(pages.Button10Tag, 1);
+    UseSoundTip = savedUse;
 }
