@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -23,15 +24,15 @@ constexpr int kFlashToggles = 6;
 constexpr int kMargin = 10;
 constexpr int kStem = 14;
 
-// The tip window: a rounded box with a stem pointing up at the anchor point,
-// an information icon and a bold title above the text. A click hides it.
+// The tip window: a rounded box with a stem pointing at the control, an
+// information icon and a bold title above the text. A click hides it. The
+// window is shaped to the balloon, so nothing round it covers the screen.
 class BalloonWindow : public QWidget {
 public:
     BalloonWindow(const QString& title, const QString& text)
         : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
           Title(title), Text(text)
     {
-        setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_ShowWithoutActivating);
         setObjectName(QStringLiteral("BalloonTip"));
         QFont bold = font();
@@ -42,45 +43,70 @@ public:
         const int iconSize = 16;
         const int width = qMax(fmTitle.horizontalAdvance(Title) + iconSize + 6, textRect.width()) + 2 * kMargin;
         const int height = kStem + kMargin + qMax(iconSize, fmTitle.height()) + 4 + textRect.height() + kMargin;
-        resize(width, height);
+        resize(qMax(width, kStem * 4), height);
     }
 
-    // Places the stem's tip on the anchor (global coordinates).
-    void PlaceAt(const QPoint& anchor)
+    // Points the balloon at control, its stem at the control's centre plus
+    // offset, and keeps it there while the control's window moves or lays
+    // itself out anew (a page shown a moment ago may still change its size).
+    void Follow(QWidget* control, const QPoint& offset)
     {
-        move(anchor.x() - kStem * 2, anchor.y());
+        Control = control;
+        Offset = offset;
+        control->installEventFilter(this);
+        if (control->window() != control)
+            control->window()->installEventFilter(this);
+        Place();
+        QTimer::singleShot(0, this, [this] { Place(); });
     }
 
+    void Place()
+    {
+        if (!Control)
+            return;
+        const QRect target(Control->mapToGlobal(QPoint(0, 0)), Control->size());
+        const QPoint anchor = Control->mapToGlobal(Control->rect().center()) + Offset;
+        const QScreen* screen = Control->screen() ? Control->screen() : QGuiApplication::primaryScreen();
+        const QRect placed = BalloonGeometry(target, anchor, size(), screen ? screen->availableGeometry() : QRect(),
+                                             StemUp);
+        StemX = std::clamp(anchor.x() - placed.x(), kStem, placed.width() - kStem * 2);
+        setGeometry(placed);
+        setMask(QRegion(Outline().toFillPolygon().toPolygon()));
+        update();
+    }
+
+protected:
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(0.5, kStem + 0.5, width() - 1, height() - kStem - 1), 8, 8);
-        QPainterPath stem;
-        stem.moveTo(kStem * 2, 0);
-        stem.lineTo(kStem * 2 - kStem / 2, kStem + 1);
-        stem.lineTo(kStem * 2 + kStem, kStem + 1);
-        stem.closeSubpath();
-        path = path.united(stem);
+        const QPainterPath path = Outline();
         p.setPen(QColor(0x76, 0x76, 0x76));
         p.setBrush(QColor(0xFF, 0xFF, 0xE1));
         p.drawPath(path);
 
         const int iconSize = 16;
+        const int body = StemUp ? kStem : 0;
         const QIcon icon = style()->standardIcon(QStyle::SP_MessageBoxInformation);
-        p.drawPixmap(kMargin, kStem + kMargin, icon.pixmap(iconSize, iconSize));
+        p.drawPixmap(kMargin, body + kMargin, icon.pixmap(iconSize, iconSize));
         QFont bold = font();
         bold.setBold(true);
         p.setFont(bold);
         p.setPen(Qt::black);
         const QFontMetrics fmTitle(bold);
-        p.drawText(kMargin + iconSize + 6, kStem + kMargin + fmTitle.ascent(), Title);
+        p.drawText(kMargin + iconSize + 6, body + kMargin + fmTitle.ascent(), Title);
         p.setFont(font());
-        const int top = kStem + kMargin + qMax(iconSize, fmTitle.height()) + 4;
-        p.drawText(QRect(kMargin, top, width() - 2 * kMargin, height() - top - kMargin), Qt::TextWordWrap,
-                   Text);
+        const int top = body + kMargin + qMax(iconSize, fmTitle.height()) + 4;
+        p.drawText(QRect(kMargin, top, width() - 2 * kMargin, height() - top - kMargin - (kStem - body)),
+                   Qt::TextWordWrap, Text);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (isVisible() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+            Place();
+        return QWidget::eventFilter(watched, event);
     }
 
     void mousePressEvent(QMouseEvent* event) override
@@ -96,8 +122,28 @@ public:
     const QString& TextShown() const { return Text; }
 
 private:
+    // The balloon's body with its stem, in window coordinates.
+    QPainterPath Outline() const
+    {
+        const int top = StemUp ? kStem : 0;
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0.5, top + 0.5, width() - 1, height() - kStem - 1), 8, 8);
+        QPainterPath stem;
+        const double tipY = StemUp ? 0 : height();
+        const double baseY = StemUp ? kStem + 1 : height() - kStem - 1;
+        stem.moveTo(StemX, tipY);
+        stem.lineTo(StemX - kStem / 2.0, baseY);
+        stem.lineTo(StemX + kStem, baseY);
+        stem.closeSubpath();
+        return path.united(stem);
+    }
+
     QString Title;
     QString Text;
+    QPointer<QWidget> Control;
+    QPoint Offset;
+    int StemX = kStem * 2;
+    bool StemUp = true;
 };
 
 // A hollow frame window laid round a control; shown and hidden in turn.
@@ -168,6 +214,20 @@ void FlashTick()
 
 } // namespace
 
+QRect BalloonGeometry(const QRect& target, const QPoint& anchor, const QSize& size, const QRect& screen,
+                      bool& stemUp)
+{
+    const int below = std::max(anchor.y(), target.bottom() + 1);
+    const int above = std::min(anchor.y(), target.top() - 1);
+    stemUp = screen.isNull() || below + size.height() <= screen.bottom() + 1 || above - size.height() < screen.top();
+    QRect placed(QPoint(anchor.x() - kStem * 2, stemUp ? below : above - size.height() + 1), size);
+    if (!screen.isNull()) {
+        placed.moveLeft(std::clamp(placed.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
+        placed.moveTop(std::clamp(placed.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
+    }
+    return placed;
+}
+
 void ShowBalloonTip(QWidget* control, const QString& title, const QString& text, int offsetX, int offsetY)
 {
     if (!control || control == g_lastControl)
@@ -176,8 +236,7 @@ void ShowBalloonTip(QWidget* control, const QString& title, const QString& text,
     HideBalloonTip();
 
     auto* tip = new BalloonWindow(title, text);
-    const QPoint centre = control->mapToGlobal(control->rect().center());
-    tip->PlaceAt(centre + QPoint(offsetX, offsetY));
+    tip->Follow(control, QPoint(offsetX, offsetY));
     tip->show();
     tip->raise();
     g_current = tip;

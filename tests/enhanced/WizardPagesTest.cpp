@@ -6,6 +6,7 @@
 #include "app/AlbumModel.h"
 #include "app/AppState.h"
 #include "app/BalloonTip.h"
+#include "enhanced/WizardPageSprinkles.h"
 #include "app/Settings.h"
 #include "app/kdImageView.h"
 #include "app/qzPlayer.h"
@@ -989,6 +990,7 @@ TEST(WizardPages, GuidedTipsAreOfferedOnTheWayForwardAtMostThreeTimes)
     for (const Case& c : cases)
         WriteRegInt(section, QString::fromLatin1(c.tip), 0);
     ShownWizard w;
+    QCoreApplication::processEvents();   // the wizard has come up
     for (int round = 1; round <= 4; ++round) {
         for (const Case& c : cases) {
             w.form.ShowPage(c.from);
@@ -1002,6 +1004,19 @@ TEST(WizardPages, GuidedTipsAreOfferedOnTheWayForwardAtMostThreeTimes)
                 const QString text = QLatin1Char('"') + w.pages().Ck1->text() +
                                      QStringLiteral("\"Options can set whether to display the title.");
                 EXPECT_EQ(CurrentBalloonTipText(), round <= 3 ? text : QString()) << round;
+            }
+            if (c.to == 11 && round <= 3) {
+                // The embellishment tip quotes the button as the user reads
+                // it, and stands beside it, not over it, once the page has
+                // laid itself out.
+                QCoreApplication::processEvents();
+                const QWidget* add = w.form.SprinklePage->BitBtn58;
+                EXPECT_TRUE(CurrentBalloonTipText().startsWith(
+                    QStringLiteral("Click on the \"Add embellishment...\" button, you can add")))
+                    << CurrentBalloonTipText().toStdString();
+                ASSERT_NE(CurrentBalloonTip(), nullptr);
+                EXPECT_FALSE(CurrentBalloonTip()->geometry().intersects(
+                    QRect(add->mapToGlobal(QPoint(0, 0)), add->size())));
             }
         }
     }
