@@ -3,6 +3,7 @@
 #include "app/AlbumModel.h"
 #include "app/AppState.h"
 #include "app/Settings.h"
+#include "dialogs/TForm18.h"
 #include "enhanced/BackgroundMedia.h"
 #include "enhanced/PictureLoader.h"
 #include "enhanced/WizardPreviewRules.h"
@@ -53,6 +54,7 @@ QString GpuNoticeText()
 
 TWizardPreview::TWizardPreview(QWidget* owner) : owner_(owner)
 {
+    ShowNotice = [owner](const QString& text) { ShowNoticeDialog(owner, text); };
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(PreviewStepMs);

@@ -6,6 +6,7 @@
 #include "app/AlbumModel.h"
 #include "app/AppState.h"
 #include "app/BalloonTip.h"
+#include "dialogs/TForm18.h"
 #include "enhanced/WizardPageSprinkles.h"
 #include "app/Settings.h"
 #include "app/kdImageView.h"
@@ -24,6 +25,7 @@
 #include "imaging/kdImageVcl.h"
 #include "platform/BmpStream.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
 #include "platform/WizardControls.h"
 #include "tests/TestSupport.h"
 #include "tests/enhanced/AlbumPhotoFixtures.h"
@@ -32,7 +34,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPushButton>
@@ -612,6 +616,39 @@ TEST(WizardPreview, TheGpuNoticeIsShownAtMostThreeTimes)
     EXPECT_EQ(shown.size(), 3);
     EXPECT_TRUE(shown.front().startsWith("Your video card or driver does not support OpenGL hardware acceleration!"));
     EXPECT_EQ(ReadRegInt(QString::fromLatin1(AppSection), QStringLiteral("ShowAboutGPUWithOpenGL"), 0), 3);
+}
+
+// Leaving the end page for the video page without GPU scaling brings the
+// notice in the advice dialog: the problem, the heading and the two steps.
+TEST(WizardPreview, TheGpuNoticeComesInTheAdviceDialog)
+{
+    ScriptedMessages messages;
+    ScriptedDialogs dialogs;
+    WriteRegInt(QString::fromLatin1(AppSection), QStringLiteral("ShowAboutGPUWithOpenGL"), 0);
+    TEnhancedDocument document;
+    S settings;
+    settings.ResetForMode(TWizardMode::Video);
+    TForm21 form;
+    form.SetModel(&document, &settings);
+    settings.CheckBox39Enabled = false;
+    QStringList texts;
+    dialogs.Queue([&texts](QDialog& d) {
+        auto* notice = qobject_cast<TForm18*>(&d);
+        ASSERT_NE(notice, nullptr);
+        texts << notice->Label1->text() << notice->Label2->text() << notice->Memo1->toPlainText();
+        notice->BitBtn1->click();
+    });
+    form.ShowPage(12);
+    form.ShowPage(14);
+    EXPECT_EQ(dialogs.Shown, QStringList{QStringLiteral("提示")});
+    EXPECT_EQ(texts, (QStringList{
+        QStringLiteral("Your video card or driver does not support OpenGL hardware acceleration!\nThis makes the "
+                       "process very slow to generate a video! Of course, you can still continue to generate album."),
+        QStringLiteral("In order to accelerate the process of generating the album, we recommend that you:"),
+        QStringLiteral("Download and install the latest version appropriate for your graphics card's official driver.\n"
+                       "After installing the latest version of the graphics driver, and then re-generated video "
+                       "albums, so you can use the GPU to accelerate the build process.")}));
+    EXPECT_TRUE(messages.Shown.isEmpty());
 }
 
 TEST(WizardPreview, FloatingObjectsShareTheirNumberAndUpToSixPhotos)
