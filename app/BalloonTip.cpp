@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -67,15 +69,19 @@ public:
         const QRect target(Control->mapToGlobal(QPoint(0, 0)), Control->size());
         const QPoint anchor = Control->mapToGlobal(Control->rect().center()) + Offset;
         const QScreen* screen = Control->screen() ? Control->screen() : QGuiApplication::primaryScreen();
+        // The window's other push buttons stay free where the screen allows.
+        QList<QRect> buttons;
+        for (const QPushButton* button : Control->window()->findChildren<QPushButton*>())
+            if (button != Control && button->isVisible() && !button->isAncestorOf(Control))
+                buttons.append(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()));
         const QRect placed = BalloonGeometry(target, anchor, size(), screen ? screen->availableGeometry() : QRect(),
-                                             StemUp);
+                                             buttons, StemUp);
         StemX = std::clamp(anchor.x() - placed.x(), kStem, placed.width() - kStem * 2);
         setGeometry(placed);
         setMask(QRegion(Outline().toFillPolygon().toPolygon()));
         update();
     }
 
-protected:
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -215,12 +221,39 @@ void FlashTick()
 } // namespace
 
 QRect BalloonGeometry(const QRect& target, const QPoint& anchor, const QSize& size, const QRect& screen,
-                      bool& stemUp)
+                      const QList<QRect>& keepFree, bool& stemUp)
 {
     const int below = std::max(anchor.y(), target.bottom() + 1);
     const int above = std::min(anchor.y(), target.top() - 1);
-    stemUp = screen.isNull() || below + size.height() <= screen.bottom() + 1 || above - size.height() < screen.top();
-    QRect placed(QPoint(anchor.x() - kStem * 2, stemUp ? below : above - size.height() + 1), size);
+    // Below or above; the body reaching right of the stem or left of it.
+    struct Candidate {
+        bool Up;
+        QRect Rect;
+    };
+    std::vector<Candidate> candidates;
+    for (const bool up : {true, false}) {
+        if (!screen.isNull() && (up ? below + size.height() > screen.bottom() + 1 : above - size.height() < screen.top()))
+            continue;
+        const int top = up ? below : above - size.height() + 1;
+        for (const int left : {anchor.x() - kStem * 2, anchor.x() + kStem * 2 - size.width()}) {
+            QRect r(QPoint(left, top), size);
+            if (!screen.isNull())
+                r.moveLeft(std::clamp(r.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
+            if (!r.intersects(target))
+                candidates.push_back({up, r});
+        }
+    }
+    const auto clear = std::find_if(candidates.begin(), candidates.end(), [&keepFree](const Candidate& c) {
+        return std::none_of(keepFree.begin(), keepFree.end(), [&c](const QRect& b) { return b.intersects(c.Rect); });
+    });
+    if (clear != candidates.end() || !candidates.empty()) {
+        const Candidate& chosen = clear != candidates.end() ? *clear : candidates.front();
+        stemUp = chosen.Up;
+        return chosen.Rect;
+    }
+    // No room either way: below, moved onto the screen.
+    stemUp = true;
+    QRect placed(QPoint(anchor.x() - kStem * 2, below), size);
     if (!screen.isNull()) {
         placed.moveLeft(std::clamp(placed.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
         placed.moveTop(std::clamp(placed.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));

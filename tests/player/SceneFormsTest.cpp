@@ -471,6 +471,9 @@ TEST(AddSceneDialog, AClickOnTheFormOrThePhotoCountRowHidesTheTip)
         ASSERT_TRUE(QTest::qWaitFor([] { return CurrentBalloonTip() != nullptr; }, 10000)) << click;
         EXPECT_TRUE(CurrentBalloonTipText().startsWith(QStringLiteral("You can add particles to the scene")));
         ExpectTipBesideControl(form.CheckBox5);
+        EXPECT_FALSE(CurrentBalloonTip()->geometry().intersects(
+            QRect(form.BitBtn1->mapToGlobal(QPoint(0, 0)), form.BitBtn1->size())))
+            << "the tip leaves OK free";
         if (click == 0)
             QTest::mouseClick(form.Panel2, Qt::LeftButton, {}, QPoint(form.Panel2->width() - 2, 2));
         else
