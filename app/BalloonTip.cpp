@@ -7,12 +7,15 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -23,15 +26,15 @@ constexpr int kFlashToggles = 6;
 constexpr int kMargin = 10;
 constexpr int kStem = 14;
 
-// The tip window: a rounded box with a stem pointing up at the anchor point,
-// an information icon and a bold title above the text. A click hides it.
+// The tip window: a rounded box with a stem pointing at the control, an
+// information icon and a bold title above the text. A click hides it. The
+// window is shaped to the balloon, so nothing round it covers the screen.
 class BalloonWindow : public QWidget {
 public:
     BalloonWindow(const QString& title, const QString& text)
         : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
           Title(title), Text(text)
     {
-        setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_ShowWithoutActivating);
         setObjectName(QStringLiteral("BalloonTip"));
         QFont bold = font();
@@ -42,13 +45,41 @@ public:
         const int iconSize = 16;
         const int width = qMax(fmTitle.horizontalAdvance(Title) + iconSize + 6, textRect.width()) + 2 * kMargin;
         const int height = kStem + kMargin + qMax(iconSize, fmTitle.height()) + 4 + textRect.height() + kMargin;
-        resize(width, height);
+        resize(qMax(width, kStem * 4), height);
     }
 
-    // Places the stem's tip on the anchor (global coordinates).
-    void PlaceAt(const QPoint& anchor)
+    // Points the balloon at control, its stem at the control's centre plus
+    // offset, and keeps it there while the control's window moves or lays
+    // itself out anew (a page shown a moment ago may still change its size).
+    void Follow(QWidget* control, const QPoint& offset)
     {
-        move(anchor.x() - kStem * 2, anchor.y());
+        Control = control;
+        Offset = offset;
+        control->installEventFilter(this);
+        if (control->window() != control)
+            control->window()->installEventFilter(this);
+        Place();
+        QTimer::singleShot(0, this, [this] { Place(); });
+    }
+
+    void Place()
+    {
+        if (!Control)
+            return;
+        const QRect target(Control->mapToGlobal(QPoint(0, 0)), Control->size());
+        const QPoint anchor = Control->mapToGlobal(Control->rect().center()) + Offset;
+        const QScreen* screen = Control->screen() ? Control->screen() : QGuiApplication::primaryScreen();
+        // The window's other push buttons stay free where the screen allows.
+        QList<QRect> buttons;
+        for (const QPushButton* button : Control->window()->findChildren<QPushButton*>())
+            if (button != Control && button->isVisible() && !button->isAncestorOf(Control))
+                buttons.append(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()));
+        const QRect placed = BalloonGeometry(target, anchor, size(), screen ? screen->availableGeometry() : QRect(),
+                                             buttons, StemUp);
+        StemX = std::clamp(anchor.x() - placed.x(), kStem, placed.width() - kStem * 2);
+        setGeometry(placed);
+        setMask(QRegion(Outline().toFillPolygon().toPolygon()));
+        update();
     }
 
 protected:
@@ -56,31 +87,32 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(0.5, kStem + 0.5, width() - 1, height() - kStem - 1), 8, 8);
-        QPainterPath stem;
-        stem.moveTo(kStem * 2, 0);
-        stem.lineTo(kStem * 2 - kStem / 2, kStem + 1);
-        stem.lineTo(kStem * 2 + kStem, kStem + 1);
-        stem.closeSubpath();
-        path = path.united(stem);
+        const QPainterPath path = Outline();
         p.setPen(QColor(0x76, 0x76, 0x76));
         p.setBrush(QColor(0xFF, 0xFF, 0xE1));
         p.drawPath(path);
 
         const int iconSize = 16;
+        const int body = StemUp ? kStem : 0;
         const QIcon icon = style()->standardIcon(QStyle::SP_MessageBoxInformation);
-        p.drawPixmap(kMargin, kStem + kMargin, icon.pixmap(iconSize, iconSize));
+        p.drawPixmap(kMargin, body + kMargin, icon.pixmap(iconSize, iconSize));
         QFont bold = font();
         bold.setBold(true);
         p.setFont(bold);
         p.setPen(Qt::black);
         const QFontMetrics fmTitle(bold);
-        p.drawText(kMargin + iconSize + 6, kStem + kMargin + fmTitle.ascent(), Title);
+        p.drawText(kMargin + iconSize + 6, body + kMargin + fmTitle.ascent(), Title);
         p.setFont(font());
-        const int top = kStem + kMargin + qMax(iconSize, fmTitle.height()) + 4;
-        p.drawText(QRect(kMargin, top, width() - 2 * kMargin, height() - top - kMargin), Qt::TextWordWrap,
-                   Text);
+        const int top = body + kMargin + qMax(iconSize, fmTitle.height()) + 4;
+        p.drawText(QRect(kMargin, top, width() - 2 * kMargin, height() - top - kMargin - (kStem - body)),
+                   Qt::TextWordWrap, Text);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (isVisible() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+            Place();
+        return QWidget::eventFilter(watched, event);
     }
 
     void mousePressEvent(QMouseEvent* event) override
@@ -96,8 +128,28 @@ public:
     const QString& TextShown() const { return Text; }
 
 private:
+    // The balloon's body with its stem, in window coordinates.
+    QPainterPath Outline() const
+    {
+        const int top = StemUp ? kStem : 0;
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0.5, top + 0.5, width() - 1, height() - kStem - 1), 8, 8);
+        QPainterPath stem;
+        const double tipY = StemUp ? 0 : height();
+        const double baseY = StemUp ? kStem + 1 : height() - kStem - 1;
+        stem.moveTo(StemX, tipY);
+        stem.lineTo(StemX - kStem / 2.0, baseY);
+        stem.lineTo(StemX + kStem, baseY);
+        stem.closeSubpath();
+        return path.united(stem);
+    }
+
     QString Title;
     QString Text;
+    QPointer<QWidget> Control;
+    QPoint Offset;
+    int StemX = kStem * 2;
+    bool StemUp = true;
 };
 
 // A hollow frame window laid round a control; shown and hidden in turn.
@@ -168,6 +220,47 @@ void FlashTick()
 
 } // namespace
 
+QRect BalloonGeometry(const QRect& target, const QPoint& anchor, const QSize& size, const QRect& screen,
+                      const QList<QRect>& keepFree, bool& stemUp)
+{
+    const int below = std::max(anchor.y(), target.bottom() + 1);
+    const int above = std::min(anchor.y(), target.top() - 1);
+    // Below or above; the body reaching right of the stem or left of it.
+    struct Candidate {
+        bool Up;
+        QRect Rect;
+    };
+    std::vector<Candidate> candidates;
+    for (const bool up : {true, false}) {
+        if (!screen.isNull() && (up ? below + size.height() > screen.bottom() + 1 : above - size.height() < screen.top()))
+            continue;
+        const int top = up ? below : above - size.height() + 1;
+        for (const int left : {anchor.x() - kStem * 2, anchor.x() + kStem * 2 - size.width()}) {
+            QRect r(QPoint(left, top), size);
+            if (!screen.isNull())
+                r.moveLeft(std::clamp(r.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
+            if (!r.intersects(target))
+                candidates.push_back({up, r});
+        }
+    }
+    const auto clear = std::find_if(candidates.begin(), candidates.end(), [&keepFree](const Candidate& c) {
+        return std::none_of(keepFree.begin(), keepFree.end(), [&c](const QRect& b) { return b.intersects(c.Rect); });
+    });
+    if (clear != candidates.end() || !candidates.empty()) {
+        const Candidate& chosen = clear != candidates.end() ? *clear : candidates.front();
+        stemUp = chosen.Up;
+        return chosen.Rect;
+    }
+    // No room either way: below, moved onto the screen.
+    stemUp = true;
+    QRect placed(QPoint(anchor.x() - kStem * 2, below), size);
+    if (!screen.isNull()) {
+        placed.moveLeft(std::clamp(placed.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
+        placed.moveTop(std::clamp(placed.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
+    }
+    return placed;
+}
+
 void ShowBalloonTip(QWidget* control, const QString& title, const QString& text, int offsetX, int offsetY)
 {
     if (!control || control == g_lastControl)
@@ -176,8 +269,7 @@ void ShowBalloonTip(QWidget* control, const QString& title, const QString& text,
     HideBalloonTip();
 
     auto* tip = new BalloonWindow(title, text);
-    const QPoint centre = control->mapToGlobal(control->rect().center());
-    tip->PlaceAt(centre + QPoint(offsetX, offsetY));
+    tip->Follow(control, QPoint(offsetX, offsetY));
     tip->show();
     tip->raise();
     g_current = tip;

@@ -411,6 +411,9 @@ public:
     // program's own. Tests put their own folder here.
     QString FramesFolder;
     void ToolButton27Click();
+    // The decorate-photo form.
+    QAction* DecoratePhoto1 = nullptr;  // "decorate photo"
+    void DecoratePhoto1Click();
     // Scanner and camera input.
     QToolButton* ToolButtonScanner = nullptr;  // "输入相片"
     QAction* Scanner1 = nullptr;               // "从扫描仪或数码相机中获取相片..."

@@ -1,12 +1,17 @@
-// The main window's Frames command: the add-frame dialog over the selected photos.
+// The main window's Frames command: the add-frame dialog over the selected
+// photos; and the decorate-photo form.
 #include "app/TForm1.h"
 
 #include "app/BalloonTip.h"
 #include "app/kdStatusBar.h"
+#include "dialogs/TForm54.h"
 #include "dialogs/TForm62.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
 
+#include <QAction>
 #include <QListWidget>
+#include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -21,6 +26,15 @@ void TForm1::BuildFrameCommands()
     ToolButton27->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     ToolBar1->addWidget(ToolButton27);
     connect(ToolButton27, &QToolButton::clicked, this, &TForm1::ToolButton27Click);
+    DecoratePhoto1 = E1->addAction(QStringLiteral("decorate photo"));
+    DecoratePhoto1->setObjectName(QStringLiteral("DecoratePhoto1"));
+    connect(DecoratePhoto1, &QAction::triggered, this, &TForm1::DecoratePhoto1Click);
+}
+
+void TForm1::DecoratePhoto1Click()
+{
+    TForm54 form(this);
+    ExecModal(form);
 }
 
 void TForm1::ToolButton27Click()

@@ -1,6 +1,7 @@
 #include "dialogs/TForm18.h"
 
 #include "platform/FormControls.h"
+#include "platform/ModalDialog.h"
 #include "platform/ShellOpen.h"
 
 #include <QFontMetrics>
@@ -18,6 +19,7 @@ TForm18::TForm18(QWidget* owner) : QDialog(owner)
     setWindowFlag(Qt::WindowStaysOnTopHint);
     Label1 = MakeNamed<QLabel>(this, QStringLiteral("Label1"));
     Label1->setText(QStringLiteral("添加背景音乐失败！"));
+    Label1->setWordWrap(true);
     Label2 = MakeNamed<QLabel>(this, QStringLiteral("Label2"));
     Label2->setText(QStringLiteral("解决方案:"));
     Memo1 = MakeNamed<QPlainTextEdit>(this, QStringLiteral("Memo1"));
@@ -69,4 +71,25 @@ bool TForm18::eventFilter(QObject* watched, QEvent* event)
         ForwardMouseEvent(event, [](int, int) {}, [this](int x, int y) { Memo1MouseMove(x, y); },
                           [this](int x, int y) { Memo1MouseUp(x, y); });
     return QDialog::eventFilter(watched, event);
+}
+
+void ShowAdviceDialog(QWidget* owner, const QString& problem)
+{
+    TForm18 form(owner);
+    if (!problem.isEmpty())
+        form.Label1->setText(problem);
+    ExecModal(form);
+}
+
+void ShowNoticeDialog(QWidget* owner, const QString& notice)
+{
+    TForm18 form(owner);
+    const qsizetype gap = notice.indexOf(QStringLiteral("\n\n"));
+    form.Label1->setText(notice.left(gap).trimmed());
+    if (gap >= 0) {
+        QStringList advice = notice.mid(gap + 2).split(QLatin1Char('\n'));
+        form.Label2->setText(advice.takeFirst());
+        form.Memo1->setPlainText(advice.join(QLatin1Char('\n')));
+    }
+    ExecModal(form);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // "提示": a problem, the advice against it, and a link in the advice's third line.
 #include <QDialog>
+#include <QString>
 
 class QLabel;
 class QPlainTextEdit;
@@ -23,3 +24,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
+
+// The advice dialog over owner, shown modally and freed: problem in Label1
+// when given, otherwise the dialog's own texts.
+void ShowAdviceDialog(QWidget* owner, const QString& problem = QString());
+// A notice written as its problem, an empty line, a heading line and the
+// advice lines, in the advice dialog: the problem in Label1, the heading in
+// Label2 and the advice in Memo1. A notice without an empty line is all
+// problem.
+void ShowNoticeDialog(QWidget* owner, const QString& notice);

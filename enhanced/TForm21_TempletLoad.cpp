@@ -7,6 +7,7 @@
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/MediaPreparation.h"
 #include "enhanced/TForm21_Templet.h"
+#include "enhanced/TempletIni.h"
 #include "enhanced/TempletReader.h"
 #include "enhanced/WizardPagePlayback.h"
 #include "enhanced/WizardPageSprinkles.h"
@@ -26,7 +27,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -37,6 +37,12 @@ namespace {
 
 const QString TempletTitle = QStringLiteral("Browse Templates");
 const QString TempletFilterText = QStringLiteral("Album templates (*.albumtemplet)|*.albumtemplet");
+
+QString DamagedTempletText(const QString& file)
+{
+    return QStringLiteral("Loading template failed! The file is damaged or is not an album template:\r\n\r\n") +
+           QDir::toNativeSeparators(file);
+}
 
 QString SavedTempletFolder()
 {
@@ -55,16 +61,14 @@ void TForm21::BuildTempletButtons()
     const std::pair<QPushButton* TForm21::*, int> buttons[] = {
         {&TForm21::BitBtn5, 1}, {&TForm21::BitBtn9, 2}, {&TForm21::BitBtn1, 3}};
     for (const auto& [member, panel] : buttons) {
-        QWidget* body = PageBody(panel);
-        if (!body)
+        if (!Panel(panel))
             continue;
         const QString name = member == &TForm21::BitBtn5 ? QStringLiteral("BitBtn5")
                              : member == &TForm21::BitBtn9 ? QStringLiteral("BitBtn9")
                                                             : QStringLiteral("BitBtn1");
-        QPushButton* button = MakeButton(body, name, QStringLiteral("&Load a template..."));
-        button->setAutoDefault(false);
-        if (body->layout())
-            body->layout()->addWidget(button);
+        // In the page's own button row, at its left end: the page's body
+        // lays out its controls by itself and has no room kept for it.
+        QPushButton* button = AddRowButton(Panel(panel), name, QStringLiteral("&Load a template..."), 0);
         button->hide();
         connect(button, &QPushButton::clicked, this, &TForm21::BitBtn5Click);
         this->*member = button;
@@ -206,6 +210,12 @@ void TForm21::BitBtn5Click()
     }
     if (file.isEmpty())
         return;
+    // A file with no template settings at all (unreadable, damaged, or some
+    // other file) would reset every list of the wizard to nothing.
+    if (TTempletIni(file).Empty()) {
+        ShowMessage(this, DamagedTempletText(file), MsgIcon::Error);
+        return;
+    }
     const int before = Document->SprinkleCount();
     LoadSet(file);
     if (Document->SprinkleCount() != before || SceneListCount > 0 || Document->ParticleListCount() > 0)

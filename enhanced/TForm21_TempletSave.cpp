@@ -27,19 +27,6 @@
 
 namespace {
 
-// Puts a button at the front of a page's button row (before "&Previous").
-QPushButton* AddRowButton(QWidget* page, const QString& name, const QString& caption)
-{
-    auto* column = page ? qobject_cast<QBoxLayout*>(page->layout()) : nullptr;
-    QBoxLayout* row = column && column->count() > 0 ? qobject_cast<QBoxLayout*>(column->itemAt(column->count() - 1)->layout())
-                                                     : nullptr;
-    QPushButton* button = MakeButton(page, name, caption);
-    button->setAutoDefault(false);
-    if (row)
-        row->insertWidget(1, button);
-    return button;
-}
-
 // Where templates are saved: the user's settings folder (created when
 // missing), or the documents folder when it cannot be made.
 QString TempletSaveFolder()
@@ -52,10 +39,22 @@ QString TempletSaveFolder()
 
 }  // namespace
 
+QPushButton* AddRowButton(QWidget* page, const QString& name, const QString& caption, int position)
+{
+    auto* column = page ? qobject_cast<QBoxLayout*>(page->layout()) : nullptr;
+    QBoxLayout* row = column && column->count() > 0 ? qobject_cast<QBoxLayout*>(column->itemAt(column->count() - 1)->layout())
+                                                     : nullptr;
+    QPushButton* button = MakeButton(page, name, caption);
+    button->setAutoDefault(false);
+    if (row)
+        row->insertWidget(position, button);
+    return button;
+}
+
 void TForm21::BuildTempletSaveButtons()
 {
-    BitBtn53 = AddRowButton(Panel(13), QStringLiteral("BitBtn53"), QStringLiteral("&Save Template"));
-    BitBtn75 = AddRowButton(Panel(14), QStringLiteral("BitBtn75"), QStringLiteral("&Save Template"));
+    BitBtn53 = AddRowButton(Panel(13), QStringLiteral("BitBtn53"), QStringLiteral("&Save Template"), 1);
+    BitBtn75 = AddRowButton(Panel(14), QStringLiteral("BitBtn75"), QStringLiteral("&Save Template"), 1);
     connect(BitBtn53, &QPushButton::clicked, this, &TForm21::BitBtn53Click);
     connect(BitBtn75, &QPushButton::clicked, this, &TForm21::BitBtn53Click);
 }

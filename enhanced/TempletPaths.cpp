@@ -76,15 +76,21 @@ QString ResolveTempletPath(const QString& path, const TTempletPathContext& conte
         if (IsFile(inProgram))
             return inProgram;
     }
+    if (context.Answers) {
+        const auto answered = context.Answers->constFind(expanded);
+        if (answered != context.Answers->cend())
+            return answered->isEmpty() ? expanded : *answered;
+    }
+    QString picked;
     if (context.AskLocate && context.AskLocate(MissingTempletFileQuestion(expanded)) && context.Locate) {
         const QString name = NamePart(expanded);
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         const QString ext = dot < 0 ? QString() : name.mid(dot);
-        const QString picked = context.Locate(QLatin1Char('*') + ext + QStringLiteral("|*") + ext, expanded);
-        if (!picked.isEmpty()) {
+        picked = context.Locate(QLatin1Char('*') + ext + QStringLiteral("|*") + ext, expanded);
+        if (!picked.isEmpty())
             LastLocatedFile = picked;
-            return picked;
-        }
     }
-    return expanded;
+    if (context.Answers)
+        context.Answers->insert(expanded, picked);
+    return picked.isEmpty() ? expanded : picked;
 }

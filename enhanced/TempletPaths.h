@@ -4,9 +4,11 @@
 // macros are expanded, and a file is looked for as named, beside the template,
 // in the folder of the file the user located last and in the program folder;
 // when all fail the user is asked to locate it.
+#include <QHash>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // The template being read (set at the start of every load) and the last file
 // the user located by hand; both kept until the program ends, so a folder
@@ -21,6 +23,10 @@ struct TTempletPathContext {
     // The open dialog with this filter ("*.ext|*.ext") and proposed file
     // name; the chosen file, "" when cancelled.
     std::function<QString(const QString& filter, const QString& fileName)> Locate;
+    // What the user answered for each missing file while one template loads:
+    // the file located, or "" for No or a cancelled dialog. A file the load
+    // names again is not asked about again. None: every search may ask.
+    std::shared_ptr<QHash<QString, QString>> Answers;
 };
 
 // The question asked for a missing file.

@@ -337,6 +337,9 @@ TTempletLoadResult LoadTemplet(const QString& fileName, TTempletLoadContext& con
     TEnhancedDocument& document = *context.Document;
     TWizardSettings& settings = *context.Settings;
     CurrentTemplateFile = fileName;
+    // Each missing file is asked about once in a load, however many steps
+    // look for it.
+    context.Paths.Answers = std::make_shared<QHash<QString, QString>>();
     const TTempletIni ini(fileName);
     const QString templateFolder = ExtractFilePath(QFileInfo(fileName).absoluteFilePath());
     const TWizardMode mode = settings.Mode();

@@ -298,13 +298,8 @@ void TWizardPreview::ShowGPUToolTip()
     if (shown >= MaxGpuNotices)
         return;
     WriteRegInt(QString::fromLatin1(AppSection), GpuNoticeKey, shown + 1);
-    if (ShowNotice) {
+    if (ShowNotice)
         ShowNotice(GpuNoticeText());
-        return;
-    }
-    TForm18 notice(owner_);
-    notice.Label1->setText(QString::fromLatin1(GpuProblem));
-    notice.Label2->setText(QString::fromLatin1(GpuAdviceHeading));
-    notice.Memo1->setPlainText(QString::fromLatin1(GpuAdvice));
-    ExecModal(notice);
+    else
+        ShowNoticeDialog(owner_, GpuNoticeText());
 }

@@ -1,6 +1,7 @@
 // The video page of the enhanced album wizard.
 #include "enhanced/WizardPageVideo.h"
 
+#include "dialogs/TForm18.h"
 #include "dialogs/TForm90.h"
 #include "enhanced/AlbumDataWriter.h"
 #include "enhanced/CaptionPicture.h"
@@ -709,7 +710,7 @@ void TWizardPageVideo::PrepareExport()
     Export.OnQuestion = [this](const QString& text) {
         return ShowMessage(&wizard_, text, MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes;
     };
-    Export.OnAdvice = [this](const QString& text) { ShowMessage(&wizard_, text, MsgIcon::Warning); };
+    Export.OnAdvice = [this](const QString& text) { ShowAdviceDialog(&wizard_, text); };
     Export.OnStatus = [this](const QString& text) {
         if (wizard_.Label67)
             wizard_.Label67->setText(text);

@@ -16,6 +16,7 @@
 #include "gl/qzSlideClass.h"
 #include "media/WaveMix.h"
 #include "platform/Folders.h"
+#include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/WizardControls.h"
 
@@ -273,7 +274,7 @@ void TWizardPages::LeavePage(int panel, int to)
         if (to == 11 && Form->SprinklePage) {
             QPushButton* add = Form->SprinklePage->BitBtn58;
             ShowBalloonTip(add, QStringLiteral("Tips"),
-                           QStringLiteral("Click on the \"") + add->text()
+                           QStringLiteral("Click on the \"") + CaptionText(add->text())
                                + QStringLiteral("\" button, you can add a variety of embellishments to enhance your "
                                                 "photo album results.\r\n\r\nFor example, let the album at a specified "
                                                 "time, specify a location, display the specified image, animation, "

@@ -29,6 +29,18 @@ QHBoxLayout* OkCancelRow(QPushButton* ok, QPushButton* cancel)
     return row;
 }
 
+QString CaptionText(const QString& caption)
+{
+    QString text;
+    text.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size())
+            ++i;
+        text.append(caption[i]);
+    }
+    return text;
+}
+
 int CaptionWidth(const QString& caption)
 {
     // Title bars draw their caption in the window manager's own (often bold)

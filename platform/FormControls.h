@@ -51,6 +51,10 @@ void FitDialogToContent(QWidget* dialog);
 // The width FitDialogToContent keeps for a caption in the title bar.
 int CaptionWidth(const QString& caption);
 
+// A control's caption as the user reads it: its mnemonic marks dropped ("&&"
+// stays one "&"), for quoting the caption in a text.
+QString CaptionText(const QString& caption);
+
 // Passes a mouse press, move or release to down, move or up (x, y in the
 // receiving widget's coordinates); true when the event was one of those.
 using MouseHandler = std::function<void(int, int)>;

@@ -80,7 +80,12 @@ void TForm74::FormCreate()
     LV1->setColumnWidth(0, 260);
     LV1->setColumnWidth(1, 130);
     LV1->setColumnWidth(2, 190);
-    LV1->setStyleSheet(QStringLiteral("QTreeView::item { border-bottom: 1px solid #d0d0d0; }"));   // grid lines
+    // Grid lines. Once items are styled the selection must be styled too, or
+    // a selected row paints its text in the highlight's text colour over the
+    // plain background, and the text vanishes.
+    LV1->setStyleSheet(QStringLiteral("QTreeView::item { border-bottom: 1px solid #d0d0d0; }"
+                                      "QTreeView::item:selected { background: palette(highlight);"
+                                      " color: palette(highlighted-text); }"));
 
     auto* ratio = MakeNamed<QWidget>(this, QStringLiteral("Panel1"));
     RadioButton1 = MakeNamed<QRadioButton>(ratio, QStringLiteral("RadioButton1"));

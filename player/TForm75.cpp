@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -175,6 +176,7 @@ void TForm75::FormCreate()
         row->addStretch(1);
         Panel2->setLayout(row);
     }
+    Panel2->installEventFilter(this);
     connect(SpinEdit1, qOverload<int>(&QSpinBox::valueChanged), this, [this] { SpinEdit1Change(); });
     connect(ComboBox4, qOverload<int>(&QComboBox::activated), this, [this] { ComboBox4Click(); });
 
@@ -233,17 +235,34 @@ void TForm75::FormCreate()
     ColorBox2 = MakeNamed<TColorBox>(Panel7, QStringLiteral("ColorBox2"));
     ColorBox3 = MakeNamed<TColorBox>(Panel7, QStringLiteral("ColorBox3"));
     RadioButton2->setChecked(true);
-    Panel7->setLayout(MakeRow({RadioButton1, RadioButton2, ColorBox1, RadioButton3, ColorBox2, ColorBox3}));
+    {
+        // Two lines, so that the row fits the options box across.
+        auto* col = new QVBoxLayout(Panel7);
+        col->setContentsMargins(0, 0, 0, 0);
+        auto* plain = MakeRow({RadioButton1, RadioButton2, ColorBox1});
+        plain->addStretch(1);
+        auto* gradient = MakeRow({RadioButton3, ColorBox2, ColorBox3});
+        gradient->addStretch(1);
+        col->addLayout(plain);
+        col->addLayout(gradient);
+    }
 
     // Ground.
     Panel9 = MakeNamed<QWidget>(box, QStringLiteral("Panel9"));
     SpinEdit4 = MakeSpin(Panel9, QStringLiteral("SpinEdit4"), 0, 100, 100);
     ColorBox4 = MakeNamed<TColorBox>(Panel9, QStringLiteral("ColorBox4"));
     ColorBox5 = MakeNamed<TColorBox>(Panel9, QStringLiteral("ColorBox5"));
-    Panel9->setLayout(MakeRow({MakeLabel(Panel9, QStringLiteral("Label9"), QStringLiteral("Ground Opacity:")),
-                               SpinEdit4, MakeLabel(Panel9, QStringLiteral("Label10"), QStringLiteral("Color1:")),
-                               ColorBox4, MakeLabel(Panel9, QStringLiteral("Label11"), QStringLiteral("Color2:")),
-                               ColorBox5}));
+    {
+        auto* col = new QVBoxLayout(Panel9);
+        col->setContentsMargins(0, 0, 0, 0);
+        auto* opacity = MakeRow({MakeLabel(Panel9, QStringLiteral("Label9"), QStringLiteral("Ground Opacity:")), SpinEdit4});
+        opacity->addStretch(1);
+        auto* colours = MakeRow({MakeLabel(Panel9, QStringLiteral("Label10"), QStringLiteral("Color1:")), ColorBox4,
+                                 MakeLabel(Panel9, QStringLiteral("Label11"), QStringLiteral("Color2:")), ColorBox5});
+        colours->addStretch(1);
+        col->addLayout(opacity);
+        col->addLayout(colours);
+    }
 
     // Rotation.
     Panel10 = MakeNamed<QWidget>(box, QStringLiteral("Panel10"));
@@ -262,6 +281,9 @@ void TForm75::FormCreate()
     CheckBox5 = MakeCheck(Panel8, QStringLiteral("CheckBox5"), QStringLiteral("Particle:"), false);
     ComboBox3 = MakeList(Panel8, QStringLiteral("ComboBox3"));
     FillList(ComboBox3, ParticlePresets, std::size(ParticlePresets));
+    // The longest preset would widen the options box past its scroll box.
+    ComboBox3->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ComboBox3->setMinimumContentsLength(12);
     Label5 = MakeLabel(Panel8, QStringLiteral("Label5"), QStringLiteral("Particle picture:"));
     Edit4 = MakeNamed<QLineEdit>(Panel8, QStringLiteral("Edit4"));
     Button4 = MakeButton(Panel8, QStringLiteral("Button4"), QStringLiteral("..."));
@@ -277,14 +299,18 @@ void TForm75::FormCreate()
     {
         auto* col = new QVBoxLayout(Panel8);
         col->setContentsMargins(0, 0, 0, 0);
-        auto* first = MakeRow({CheckBox5, ComboBox3,
-                               MakeLabel(Panel8, QStringLiteral("Label6"), QStringLiteral("Number:")), SpinEdit2});
+        // Short lines, so that the row fits the options box across.
+        auto* first = MakeRow({CheckBox5, ComboBox3});
         first->addStretch(1);
+        auto* count = MakeRow({MakeLabel(Panel8, QStringLiteral("Label6"), QStringLiteral("Number:")), SpinEdit2,
+                               Label4, CheckBox4, CheckBox6, CheckBox7});
+        count->addStretch(1);
+        auto* degrees = MakeRow({Label7, SpinEdit3, CheckBox8, CheckBox9});
+        degrees->addStretch(1);
         col->addLayout(first);
+        col->addLayout(count);
         col->addLayout(MakeRow({Label5, Edit4, Button4}));
-        auto* third = MakeRow({Label4, CheckBox4, CheckBox6, CheckBox7, Label7, SpinEdit3, CheckBox8, CheckBox9});
-        third->addStretch(1);
-        col->addLayout(third);
+        col->addLayout(degrees);
     }
     connect(ComboBox3, qOverload<int>(&QComboBox::activated), this, [this] { ComboBox3Click(); });
     connect(Button4, &QPushButton::clicked, this, &TForm75::Button4Click);
@@ -320,7 +346,7 @@ void TForm75::FormCreate()
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addLayout(buttons);
-    resize(900, 600);
+    resize(960, 600);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -365,6 +391,24 @@ void TForm75::FormClose()
 void TForm75::FormClick()
 {
     HideBalloonTip();
+}
+
+void TForm75::Panel2Click()
+{
+    HideBalloonTip();
+}
+
+void TForm75::mousePressEvent(QMouseEvent* event)
+{
+    FormClick();
+    QDialog::mousePressEvent(event);
+}
+
+bool TForm75::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Panel2 && event->type() == QEvent::MouseButtonPress)
+        Panel2Click();
+    return QDialog::eventFilter(watched, event);
 }
 
 int TForm75::SelectedRow() const

@@ -123,6 +123,7 @@ public:
     void FormShow();
     void FormClose();
     void FormClick();
+    void Panel2Click();
     void RefSceneList();
     void LVSelectItem(int row);
     void Timer1Timer();
@@ -140,6 +141,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool closed_ = false;

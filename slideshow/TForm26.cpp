@@ -3,6 +3,7 @@
 
 #include "app/AlbumModel.h"
 #include "app/Settings.h"
+#include "dialogs/TForm18.h"
 #include "media/AviCompressorDialog.h"
 #include "media/MusicPreparation.h"
 #include "media/Mp3ToWav.h"
@@ -431,7 +432,11 @@ void TForm26::ReportMergeFailure(const QString& text)
 {
     const QString section = ApplicationTitle();
     const int count = ReadRegInt(section, QStringLiteral("CantAddAviMusic"), 0);
-    ShowMessage(this, text, MsgIcon::Error);
+    // From the third failure on the user gets the advice instead of the bare box.
+    if (count >= 2)
+        ShowAdviceDialog(this);
+    else
+        ShowMessage(this, text, MsgIcon::Error);
     WriteRegInt(section, QStringLiteral("CantAddAviMusic"), count + 1);
 }
 
@@ -493,6 +498,8 @@ bool TForm26::MakeAvifileWithWav(const QString& video, const QString& wav, const
         return false;
     }
     RemoveTempFile(TempFolderFile(QStringLiteral("~temp.wav")));
+    if (!QFileInfo::exists(target))
+        ShowAdviceDialog(this);
     RemoveTempFile(DecodedWav);
     RemoveTempFile(CovertedWav);
     RemoveTempFile(video);

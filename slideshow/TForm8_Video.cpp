@@ -4,6 +4,7 @@
 #include "slideshow/TForm8.h"
 
 #include "app/AlbumModel.h"
+#include "dialogs/TForm18.h"
 #include "media/AviCompressorDialog.h"
 #include "slideshow/AviSoundtrack.h"
 #include "media/FFmpegRunner.h"
@@ -563,6 +564,7 @@ bool TForm8::MakeAvi(const QString& fileName)
     s.ComboBox4 = std::max(0, ComboBox4->currentIndex());
     s.CK16 = CK16->isChecked();
     soundtrack.VideoLengthMs = ClampInt(VideoLengthMs);
+    soundtrack.OnAdvice = [this](const QString& text) { ShowAdviceDialog(this, text); };
     soundtrack.MakeAviVideo = [this](TqzAviClass& writer, const QString& videoFile, const QString& lyricFile) {
         TSlideshowVideo video(*PicMovie);
         video.Settings = VideoSettings();

@@ -2,11 +2,13 @@
 // name, into a program folder, so that a fresh install builds and plays every
 // scene with nothing missing: embellishment pictures (frames, flowers, stars,
 // clouds, spots, hearts, curves), grey masks, background photos, the default
-// start animation sheet and the 3D scene files with their photo slots.
+// start animation sheet, the 3D scene files with their photo slots, and the
+// icon and preview picture of every ready-made scene.
 //   make_scene_material <program folder> [<stamp file>]
 // The short looping videos and GIF animations are made by ffmpeg beside this
 // (data/CMakeLists.txt).
 #include "tools/SceneFileWriter.h"
+#include "tools/SceneTilePictures.h"
 
 #include "platform/Bitmap.h"
 #include "platform/BmpStream.h"
@@ -564,6 +566,17 @@ void WallScenes()
         }
 }
 
+// The scene dialogs' pictures: each scene's 128 x 128 icon and its preview
+// picture at the add-scene dialog's preview size (scene 0 has no preview).
+void SceneTiles()
+{
+    for (int scene = 0; scene <= 37; ++scene) {
+        SaveJpeg(QStringLiteral("scene/icon/%1.jpg").arg(scene), DrawSceneTile(scene, QSize(128, 128)));
+        if (scene > 0)
+            SaveJpeg(QStringLiteral("scene/preview/%1.jpg").arg(scene), DrawSceneTile(scene, QSize(249, 185)));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -579,6 +592,7 @@ int main(int argc, char** argv)
     FrameScenes();
     RoomScenes();
     WallScenes();
+    SceneTiles();
     if (g_failed)
         return 1;
     if (argc == 3) {

@@ -2,10 +2,13 @@
 #include "app/TForm1.h"
 #include "dialogs/TForm62.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
 #include "tests/TestSupport.h"
 #include "tests/dialogs/FrameFixtures.h"
 
+#include <QAction>
 #include <QDir>
+#include <QMenu>
 #include <QListWidget>
 #include <QToolButton>
 
@@ -120,4 +123,17 @@ TEST_F(FramesCommandTest, WithoutSelectionOrFrameChoiceNothingChanges)
     ASSERT_EQ(form.ListView1->count(), 2);
     EXPECT_EQ(form.ListView1->item(0)->text(), QStringLiteral("Clear"));
     EXPECT_EQ(form.ListView1->item(1)->text(), QStringLiteral("gold.rex"));
+}
+
+// The Edit menu's "decorate photo" opens the decorate-photo form.
+TEST_F(FramesCommandTest, DecoratePhotoOpensItsForm)
+{
+    ScriptedDialogs dialogs;
+    QAction* command = nullptr;
+    for (QAction* action : window->E1->actions())
+        if (action->text() == QStringLiteral("decorate photo"))
+            command = action;
+    ASSERT_NE(command, nullptr);
+    command->trigger();
+    EXPECT_EQ(dialogs.Shown, QStringList{QStringLiteral("装饰相片")});
 }

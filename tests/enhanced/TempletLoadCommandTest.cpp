@@ -8,16 +8,20 @@
 #include "dialogs/TForm85.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/TForm21_Templet.h"
+#include "enhanced/TempletPaths.h"
+#include "enhanced/WizardFlow.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "tests/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -185,3 +189,126 @@ TEST(TempletLoadCommand, RecipeLayersBecomeTheWizardsGeneratedPictures)
 }
 
 }  // namespace
+
+// A file that holds no template settings (random bytes, an empty file, some
+// other text, a file gone since it was chosen) is refused with a message; the
+// wizard keeps what an earlier template gave it.
+TEST(TempletLoadCommand, ADamagedTemplateIsRefusedAndTheWizardKeepsItsSettings)
+{
+    const QString dir = MakeTestDir(QStringLiteral("templet-damaged"));
+    ScriptedMessages messages;
+    TwoPhotoWizard wizard;
+    TForm21& form = wizard.form;
+    QString chosen = WriteTemplet(dir + QStringLiteral("/good.albumtemplet"),
+                                  QStringLiteral("Edit1=Holiday\r\nSprinkleCount=1\r\nSprinkle0Filename=Photo #1\r\n"));
+    form.ChooseTemplet = [&](const QString&, const QString&, const QString&) { return chosen; };
+    form.BitBtn5Click();
+    ASSERT_EQ(wizard.document.SprinkleCount(), 1);
+    ASSERT_EQ(wizard.settings.Edit1, QStringLiteral("Holiday"));
+
+    QByteArray noise(5000, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 7919 + 13) % 251);
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } cases[] = {{"noise.albumtemplet", noise},
+                 {"empty.albumtemplet", QByteArray()},
+                 {"section-only.albumtemplet", QByteArray("[RadedoVIV]\r\n")},
+                 {"other.albumtemplet", QByteArray("[Other]\r\nEdit1=Not ours\r\nSprinkleCount=0\r\n")},
+                 {"gone.albumtemplet", QByteArray()}};
+    for (const auto& c : cases) {
+        chosen = dir + QLatin1Char('/') + QString::fromLatin1(c.Name);
+        if (QString::fromLatin1(c.Name) != QStringLiteral("gone.albumtemplet"))
+            ASSERT_TRUE(WriteTestFile(chosen, c.Bytes));
+        messages.Shown.clear();
+        form.BitBtn5Click();
+        ASSERT_EQ(messages.Shown.size(), 1) << c.Name;
+        EXPECT_EQ(messages.Shown[0].Text,
+                  QStringLiteral("Loading template failed! The file is damaged or is not an album template:\r\n\r\n") +
+                      QDir::toNativeSeparators(chosen));
+        EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+        EXPECT_EQ(wizard.document.SprinkleCount(), 1) << c.Name;
+        EXPECT_EQ(wizard.settings.Edit1, QStringLiteral("Holiday")) << c.Name;
+    }
+}
+
+// A file the template names but the computer lacks is asked about once in a
+// load, however many steps of the load look for it; whatever the answer.
+TEST(TempletLoadCommand, AMissingFileIsAskedAboutOnceALoad)
+{
+    const QString dir = MakeTestDir(QStringLiteral("templet-missing"));
+    const QString located = dir + QStringLiteral("/found.bmp");
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(located, "BMP"));
+    const QString file = WriteTemplet(dir + QStringLiteral("/missing.albumtemplet"),
+                                      QStringLiteral("SprinkleCount=1\r\nSprinkle0Filename=/nonexistent/x.bmp\r\n"));
+    const QString question = MissingTempletFileQuestion(QStringLiteral("/nonexistent/x.bmp"));
+    struct Case {
+        MsgResult Answer;
+        QString Picked;
+        int Located;   // times the open dialog came
+        int Layers;    // a layer whose file stays missing goes
+    };
+    for (const Case& c : {Case{MsgResult::No, QString(), 0, 0}, Case{MsgResult::Yes, QString(), 1, 0},
+                          Case{MsgResult::Yes, located, 1, 1}}) {
+        ScriptedMessages messages;
+        for (int i = 0; i < 5; ++i)
+            messages.Queue(c.Answer);
+        TwoPhotoWizard wizard;
+        int dialogs = 0;
+        wizard.form.LocateFile = [&](const QString&, const QString&) {
+            ++dialogs;
+            return c.Picked;
+        };
+        wizard.form.ChooseTemplet = [&](const QString&, const QString&, const QString&) { return file; };
+        wizard.form.BitBtn5Click();
+        EXPECT_EQ(ShownTexts(messages).count(question), 1) << ShownTexts(messages).join(" | ").toStdString();
+        EXPECT_EQ(dialogs, c.Located);
+        ASSERT_EQ(wizard.document.SprinkleCount(), c.Layers);
+        if (c.Layers == 1)
+            EXPECT_EQ(QFileInfo(wizard.document.Layer(1).Caption).fileName(), QStringLiteral("found.bmp"));
+    }
+    LastLocatedFile.clear();
+}
+
+// With no template given at the start, the first page's "Load a template..."
+// shows in full beside the page's other controls, and a click anywhere on it
+// opens the template dialog, in the EXE and in the video wizard alike.
+TEST(TempletLoadCommand, TheFirstPagesLoadButtonOverlapsNothingAndTakesClicksEverywhere)
+{
+    for (const TWizardMode mode : {TWizardMode::Exe, TWizardMode::Video}) {
+        TwoPhotoWizard wizard;
+        TForm21& form = wizard.form;
+        form.ApplyMode(mode);
+        wizard.settings.BitBtn61Hint.clear();
+        form.LoadStartTemplet();
+        form.ShowPage(1);
+        form.show();
+        QCoreApplication::processEvents();
+        QPushButton* load = form.BitBtn5;
+        ASSERT_TRUE(load->isVisible());
+        EXPECT_GE(load->width(), load->sizeHint().width()) << "the caption shows in full";
+        const QRect button(load->mapTo(&form, QPoint(0, 0)), load->size());
+        for (QWidget* other : form.Panel(1)->findChildren<QWidget*>()) {
+            if (other == load || !other->isVisible() || other->isAncestorOf(load) || load->isAncestorOf(other))
+                continue;
+            const QRect r(other->mapTo(&form, QPoint(0, 0)), other->size());
+            EXPECT_FALSE(r.intersects(button)) << other->objectName().toStdString() << " mode "
+                                               << static_cast<int>(mode);
+        }
+        int opened = 0;
+        form.ChooseTemplet = [&](const QString&, const QString&, const QString&) {
+            ++opened;
+            return QString();
+        };
+        const QPoint points[] = {{3, 3}, {load->width() / 2, load->height() / 2},
+                                 {load->width() / 2, load->height() - 3}, {load->width() - 3, load->height() - 3}};
+        for (const QPoint& at : points) {
+            EXPECT_EQ(form.childAt(load->mapTo(&form, at)), load) << at.x() << "," << at.y();
+            QTest::mouseClick(load, Qt::LeftButton, {}, at);
+        }
+        EXPECT_EQ(opened, 4) << static_cast<int>(mode);
+    }
+}

@@ -334,10 +334,11 @@ TEST_F(TempletLoadTest, MissingFilesAskAndTheirLayersGo)
 {
     Load({"SprinkleCount=3", "Sprinkle0Filename=D:\\gone\\a.png", "Sprinkle1Filename=star.png",
           "Sprinkle2Filename=x.png"});
-    // The missing full path is asked for twice (reading, then the check); the
-    // short name not in the embellishment folder goes as well.
+    // The missing full path is asked for once, though both the reading and
+    // the check look for it; the short name not in the embellishment folder
+    // goes as well.
     EXPECT_EQ(Captions(), QStringList{"star.png"});
-    EXPECT_EQ(questions.count(MissingTempletFileQuestion("D:\\gone\\a.png")), 2);
+    EXPECT_EQ(questions.count(MissingTempletFileQuestion("D:\\gone\\a.png")), 1);
 }
 
 TEST_F(TempletLoadTest, GeneratedCaptions)

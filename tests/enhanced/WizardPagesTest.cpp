@@ -6,6 +6,7 @@
 #include "app/AlbumModel.h"
 #include "app/AppState.h"
 #include "app/BalloonTip.h"
+#include "enhanced/WizardPageSprinkles.h"
 #include "app/Settings.h"
 #include "app/kdImageView.h"
 #include "dialogs/TForm18.h"
@@ -729,6 +730,39 @@ TEST(WizardPreview, TheGpuNoticeIsShownAtMostThreeTimes)
     EXPECT_TRUE(messages.Shown.isEmpty());
 }
 
+// Leaving the end page for the video page without GPU scaling brings the
+// notice in the advice dialog: the problem, the heading and the two steps.
+TEST(WizardPreview, TheGpuNoticeComesInTheAdviceDialog)
+{
+    ScriptedMessages messages;
+    ScriptedDialogs dialogs;
+    WriteRegInt(QString::fromLatin1(AppSection), QStringLiteral("ShowAboutGPUWithOpenGL"), 0);
+    TEnhancedDocument document;
+    S settings;
+    settings.ResetForMode(TWizardMode::Video);
+    TForm21 form;
+    form.SetModel(&document, &settings);
+    settings.CheckBox39Enabled = false;
+    QStringList texts;
+    dialogs.Queue([&texts](QDialog& d) {
+        auto* notice = qobject_cast<TForm18*>(&d);
+        ASSERT_NE(notice, nullptr);
+        texts << notice->Label1->text() << notice->Label2->text() << notice->Memo1->toPlainText();
+        notice->BitBtn1->click();
+    });
+    form.ShowPage(12);
+    form.ShowPage(14);
+    EXPECT_EQ(dialogs.Shown, QStringList{QStringLiteral("提示")});
+    EXPECT_EQ(texts, (QStringList{
+        QStringLiteral("Your video card or driver does not support OpenGL hardware acceleration!\nThis makes the "
+                       "process very slow to generate a video! Of course, you can still continue to generate album."),
+        QStringLiteral("In order to accelerate the process of generating the album, we recommend that you:"),
+        QStringLiteral("Download and install the latest version appropriate for your graphics card's official driver.\n"
+                       "After installing the latest version of the graphics driver, and then re-generated video "
+                       "albums, so you can use the GPU to accelerate the build process.")}));
+    EXPECT_TRUE(messages.Shown.isEmpty());
+}
+
 TEST(WizardPreview, FloatingObjectsShareTheirNumberAndUpToSixPhotos)
 {
     const auto saved = Photos;
@@ -1103,6 +1137,7 @@ TEST(WizardPages, GuidedTipsAreOfferedOnTheWayForwardAtMostThreeTimes)
     for (const Case& c : cases)
         WriteRegInt(section, QString::fromLatin1(c.tip), 0);
     ShownWizard w;
+    QCoreApplication::processEvents();   // the wizard has come up
     for (int round = 1; round <= 4; ++round) {
         for (const Case& c : cases) {
             w.form.ShowPage(c.from);
@@ -1116,6 +1151,19 @@ TEST(WizardPages, GuidedTipsAreOfferedOnTheWayForwardAtMostThreeTimes)
                 const QString text = QLatin1Char('"') + w.pages().Ck1->text() +
                                      QStringLiteral("\"Options can set whether to display the title.");
                 EXPECT_EQ(CurrentBalloonTipText(), round <= 3 ? text : QString()) << round;
+            }
+            if (c.to == 11 && round <= 3) {
+                // The embellishment tip quotes the button as the user reads
+                // it, and stands beside it, not over it, once the page has
+                // laid itself out.
+                QCoreApplication::processEvents();
+                const QWidget* add = w.form.SprinklePage->BitBtn58;
+                EXPECT_TRUE(CurrentBalloonTipText().startsWith(
+                    QStringLiteral("Click on the \"Add embellishment...\" button, you can add")))
+                    << CurrentBalloonTipText().toStdString();
+                ASSERT_NE(CurrentBalloonTip(), nullptr);
+                EXPECT_FALSE(CurrentBalloonTip()->geometry().intersects(
+                    QRect(add->mapToGlobal(QPoint(0, 0)), add->size())));
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "enhanced/WizardSettings.h"
 
 #include "app/AlbumModel.h"
+#include "app/BalloonTip.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/TForm21.h"
 #include "enhanced/TForm21_Templet.h"
@@ -18,6 +19,7 @@
 #include "player/SceneCombination.h"
 #include "player/TForm74.h"
 #include "player/TForm75.h"
+#include "player/SceneIcons.h"
 #include "player/TForm80.h"
 #include "tests/TestSupport.h"
 #include "tests/gl/GlTestSupport.h"
@@ -38,6 +40,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QHash>
+#include <QSet>
+#include <QTest>
 #include <QSpinBox>
 #include <QTreeWidget>
 
@@ -96,6 +103,47 @@ QByteArray StageFile(TColor backdrop)
     bytes.append(reinterpret_cast<const char*>(&entry), sizeof entry);
     bytes.append(jpeg);
     return bytes;
+}
+
+// The tip now shown, which must lie within the screen and off the control it
+// points at, shaped to its balloon (no square corners over the window).
+void ExpectTipBesideControl(const QWidget* control)
+{
+    const QWidget* tip = CurrentBalloonTip();
+    ASSERT_NE(tip, nullptr);
+    const QRect target(control->mapToGlobal(QPoint(0, 0)), control->size());
+    const QRect screen = control->screen()->availableGeometry();
+    EXPECT_FALSE(tip->geometry().intersects(target)) << control->objectName().toStdString();
+    EXPECT_TRUE(screen.contains(tip->geometry())) << control->objectName().toStdString();
+    const QRegion shape = tip->mask();
+    EXPECT_FALSE(shape.isEmpty());
+    EXPECT_FALSE(shape.contains(QPoint(0, 0)));
+    EXPECT_FALSE(shape.contains(QPoint(tip->width() - 1, tip->height() - 1)));
+    EXPECT_TRUE(shape.contains(QPoint(tip->width() / 2, tip->height() / 2)));
+}
+
+// How many pixels of rect differ clearly from its most common colour.
+int ContrastingPixels(const QImage& image, const QRect& rect)
+{
+    QHash<QRgb, int> counts;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb common = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            common = it.key();
+        }
+    int contrasting = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (std::abs(qGray(c) - qGray(common)) > 80)
+                ++contrasting;
+        }
+    return contrasting;
 }
 
 } // namespace
@@ -364,6 +412,76 @@ TEST(AddSceneDialog, PreviewWritesPlaysAndDeletesTheSceneFile)
     }
 }
 
+// The list shows every scene's own picture, not its number as text, and the
+// preview area the selected scene's preview picture (scene 0 has none).
+TEST(AddSceneDialog, ShowsEachScenesIconAndItsPreviewPicture)
+{
+    TForm75 form;
+    form.PhotosLeft = 30;
+    form.show();
+    ASSERT_EQ(form.ImageList1.size(), 38u);
+    QSet<QByteArray> distinct;
+    for (int i = 0; i < 38; ++i) {
+        const QImage icon = form.ImageList1[static_cast<std::size_t>(i)].convertToFormat(QImage::Format_RGB32);
+        int white = 0;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x)
+                white += icon.pixel(x, y) == qRgb(255, 255, 255);
+        EXPECT_LT(white, icon.width() * icon.height() / 4) << "scene " << i << " shows the text tile";
+        distinct.insert(QByteArray(reinterpret_cast<const char*>(icon.constBits()), icon.sizeInBytes()));
+    }
+    EXPECT_EQ(distinct.size(), 38);
+
+    const QRgb face = QGuiApplication::palette().color(QPalette::Button).rgb();
+    auto previewIsFace = [&] {
+        const QImage shown = form.Panel1->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        if (shown.isNull())
+            return false;
+        for (int y = 0; y < shown.height(); y += 4)
+            for (int x = 0; x < shown.width(); x += 4)
+                if (shown.pixel(x, y) != face)
+                    return false;
+        return true;
+    };
+    for (int scene : {1, 21, 37, 0}) {
+        form.LV->setCurrentRow(scene);
+        const QImage expected = LoadScenePreview(scene, form.ProgramFolder, form.Panel1->contentsRect().size());
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return form.Panel1->pixmap().toImage().convertToFormat(QImage::Format_RGB32) == expected;
+        }, 10000)) << scene;
+        EXPECT_EQ(previewIsFace(), scene == 0) << scene;
+    }
+    // The options of a scene with every row fit their box across.
+    form.LV->setCurrentRow(21);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form.ScrollBox1->horizontalScrollBar()->isVisible());
+}
+
+// The particle tip comes a moment after a scene with particles is chosen;
+// a click on the dialog or on the photo-count row takes it away again. The
+// tip stands beside its check box, not over it.
+TEST(AddSceneDialog, AClickOnTheFormOrThePhotoCountRowHidesTheTip)
+{
+    TForm75 form;
+    form.PhotosLeft = 30;
+    form.show();
+    for (int click = 0; click < 2; ++click) {
+        ForgetLastBalloonControl();
+        form.LV->setCurrentRow(click == 0 ? 1 : 2);
+        ASSERT_TRUE(QTest::qWaitFor([] { return CurrentBalloonTip() != nullptr; }, 10000)) << click;
+        EXPECT_TRUE(CurrentBalloonTipText().startsWith(QStringLiteral("You can add particles to the scene")));
+        ExpectTipBesideControl(form.CheckBox5);
+        EXPECT_FALSE(CurrentBalloonTip()->geometry().intersects(
+            QRect(form.BitBtn1->mapToGlobal(QPoint(0, 0)), form.BitBtn1->size())))
+            << "the tip leaves OK free";
+        if (click == 0)
+            QTest::mouseClick(form.Panel2, Qt::LeftButton, {}, QPoint(form.Panel2->width() - 2, 2));
+        else
+            QTest::mouseClick(&form, Qt::LeftButton, {}, QPoint(1, 1));
+        EXPECT_EQ(CurrentBalloonTip(), nullptr) << click;
+    }
+}
+
 class AddScenePreviewTest : public PlayerAlbumTest {};
 
 TEST_F(AddScenePreviewTest, PreviewPlaysTheFreePhotosOfTheAlbum)
@@ -461,6 +579,39 @@ TEST(SceneCombinationDialog, AddReorderRemoveAndTheRangesFollow)
     EXPECT_EQ(RowTexts(form, 1), (QStringList{QStringLiteral("4 (1-4/20)"), QStringLiteral("5 (5-9/20)")}));
     EXPECT_EQ(form.SceneItemCount(), 3);
     EXPECT_EQ(form.PhotosSet, 9);
+}
+
+// The selected row keeps its texts readable, and the "Add Scene" tip stands
+// off the button wherever the dialog is on the screen.
+TEST(SceneCombinationDialog, SelectedRowStaysReadableAndTheTipLeavesTheButtonFree)
+{
+    AlbumCount album(20);
+    ScriptedMessages messages;
+    ScriptedDialogs dialogs;
+    TForm74 form;
+    QueueAddScene(dialogs, 8, 3);
+    form.Button1Click();
+    form.show();
+    QTreeWidgetItem* row = form.LV1->topLevelItem(0);
+    ASSERT_NE(row, nullptr);
+    form.LV1->setCurrentItem(row);
+    ASSERT_TRUE(row->isSelected());
+    const QImage shot = form.LV1->viewport()->grab().toImage();
+    for (int column : {1, 2}) {
+        const QRect cell = form.LV1->visualItemRect(row).intersected(
+            QRect(form.LV1->columnViewportPosition(column), 0, form.LV1->columnWidth(column), shot.height()));
+        ASSERT_FALSE(cell.isEmpty());
+        EXPECT_GT(ContrastingPixels(shot, cell.adjusted(2, 2, -2, -2)), 20) << "column " << column;
+    }
+
+    const QRect screen = form.screen()->availableGeometry();
+    for (const QPoint corner : {screen.topLeft(), screen.bottomRight() - QPoint(form.width(), form.height())}) {
+        form.move(corner);
+        ForgetLastBalloonControl();
+        form.ShowInfo(false);
+        ExpectTipBesideControl(form.Button1);
+    }
+    HideBalloonTip();
 }
 
 TEST(SceneCombinationDialog, NoFreePhotoAndTheParticleLimit)

@@ -2,6 +2,8 @@
 // writes, with and without music, read back by ffprobe and ffmpeg.
 #include "slideshow/TForm26.h"
 
+#include "app/Settings.h"
+#include "dialogs/TForm18.h"
 #include "media/AviCompressorDialog.h"
 #include "platform/MessageBox.h"
 #include "tests/TestSupport.h"
@@ -187,6 +189,9 @@ TEST(TForm26, MusicIsMergedAndLengthensTheVideo)
     }
 }
 
+// A failed merge keeps the silent video; the first two failures say so in a
+// message, from the third on the advice dialog comes instead, with its own
+// texts.
 TEST(TForm26, FailedMergeKeepsTheSilentVideo)
 {
     MakeTestAlbum("Pan", {"a", "b"});
@@ -194,20 +199,33 @@ TEST(TForm26, FailedMergeKeepsTheSilentVideo)
     const QString music = dir + "/broken.wav";
     ASSERT_TRUE(WriteTestFile(music, QByteArray("RIFF....WAVEjunk").repeated(4)));
     const QString target = dir + "/video.avi";
-    ASSERT_TRUE(WriteTestFile(target, "old video"));
-    TForm26 form;
-    SmallVideo(form);
-    ScriptedMessages messages;
-    form.Ck15->setChecked(true);
-    form.Edit13->setText(music);
-    AnswerCompressor(nullptr);
-    EXPECT_FALSE(form.MakeAvi(target));
-    EXPECT_TRUE(HasMessage(messages, "添加背景音乐失败！\r\n\r\n您可以换几种其它视频压缩方法试一下。"));
-    EXPECT_TRUE(form.BitBtn1->isEnabled());
-    EXPECT_EQ(form.result(), 0);
-    const QJsonObject video = FirstStream(ProbeStreams(target), "video");
-    EXPECT_EQ(IntField(video, "nb_read_frames"), 20);
-    EXPECT_TRUE(FirstStream(ProbeStreams(target), "audio").isEmpty());
+    for (const int failedBefore : {0, 2}) {
+        const bool advice = failedBefore >= 2;
+        ASSERT_TRUE(WriteTestFile(target, "old video"));
+        WriteRegInt(ApplicationTitle(), QStringLiteral("CantAddAviMusic"), failedBefore);
+        TForm26 form;
+        SmallVideo(form);
+        ScriptedMessages messages;
+        form.Ck15->setChecked(true);
+        form.Edit13->setText(music);
+        AnswerCompressor(nullptr);
+        bool advised = false;
+        QString problem;
+        if (advice)
+            OnNextDialog<TForm18>([&problem](TForm18& d) { problem = d.Label1->text(); }, true, &advised, 2000);
+        EXPECT_FALSE(form.MakeAvi(target));
+        EXPECT_EQ(HasMessage(messages, "添加背景音乐失败！\r\n\r\n您可以换几种其它视频压缩方法试一下。"), !advice);
+        EXPECT_EQ(advised, advice);
+        if (advice)
+            EXPECT_EQ(problem, QStringLiteral("添加背景音乐失败！"));
+        EXPECT_EQ(ReadRegInt(ApplicationTitle(), QStringLiteral("CantAddAviMusic"), 0), failedBefore + 1);
+        EXPECT_TRUE(form.BitBtn1->isEnabled());
+        EXPECT_EQ(form.result(), 0);
+        const QJsonObject video = FirstStream(ProbeStreams(target), "video");
+        EXPECT_EQ(IntField(video, "nb_read_frames"), 20);
+        EXPECT_TRUE(FirstStream(ProbeStreams(target), "audio").isEmpty());
+    }
+    WriteRegInt(ApplicationTitle(), QStringLiteral("CantAddAviMusic"), 0);
 }
 
 TEST(TForm26, ChosenMusicBringsItsLyrics)
