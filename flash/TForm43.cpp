@@ -613,21 +613,12 @@ void TForm43::Connect()
     connect(Ck11, &QCheckBox::clicked, this, &TForm43::Ck11Click);
     connect(Ck12, &QCheckBox::clicked, this, &TForm43::Ck12Click);
     connect(Cb4, &QComboBox::activated, this, &TForm43::Cb4Click);
-    auto browse = [this](QPushButton* button, QLineEdit* edit, const char* folder) {
-        connect(button, &QPushButton::clicked, this, [this, edit, folder] {
-            const QStringList files = ChooseOpenFiles(QStringLiteral("所有支持的格式|*.bmp;*.bmpex;*.jpg;*.jpeg;*.gif"),
-                                                      ProgramFolder() + U(folder), false);
-            if (!files.isEmpty())
-                edit->setText(files.first());
-        });
-    };
-    browse(BitBtn6, Edit2, "载入动画/");
+    connect(BitBtn6, &QPushButton::clicked, this, &TForm43::BitBtn6Click);
     connect(BitBtn13, &QPushButton::clicked, this, &TForm43::BitBtn13Click);
     for (QPushButton* link : {Label13, Label14, Label15, Label16})
         connect(link, &QPushButton::clicked, this, &TForm43::Label13Click);
     StartEditor = [](const QString& program) { return QProcess::startDetached(program, {}); };
-    browse(BitBtn18, Edit4, "背景图/");
-    connect(BitBtn18, &QPushButton::clicked, this, [this] { Ck12Click(); });
+    connect(BitBtn18, &QPushButton::clicked, this, &TForm43::BitBtn18Click);
     for (QWidget* w : std::initializer_list<QWidget*>{Cb1, Cb2, CorBox1, Cb3})
         connect(static_cast<QComboBox*>(w), &QComboBox::currentIndexChanged, this, &TForm43::RefTextEff);
     for (QCheckBox* c : {Ck2, Ck3, Ck4, Ck5})
@@ -741,6 +732,7 @@ void TForm43::ReadControls()
     o.insert(QStringLiteral("Cb1"), Cb1->currentText());
     o.insert(QStringLiteral("Cb2"), Cb2->currentText());
     o.insert(QStringLiteral("CorBox1"), QString::number(CorBox1->Selected()));
+    o.insert(QStringLiteral("Cb3"), Cb3->currentText());
     o.insert(QStringLiteral("Ck2"), Ck2->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     o.insert(QStringLiteral("Ck3"), Ck3->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     o.insert(QStringLiteral("Ck4"), Ck4->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
@@ -799,6 +791,12 @@ void TForm43::WriteControls()
         if (o.contains(key))
             const_cast<QCheckBox*>(styles[i])->setChecked(o.value(key) == QLatin1String("1"));
     }
+    // The title effect by its text, in any letter case; an unknown one is
+    // the first entry (no effect).
+    if (o.contains(QStringLiteral("Cb3"))) {
+        const int effect = Cb3->findText(o.value(QStringLiteral("Cb3")), Qt::MatchFixedString);
+        Cb3->setCurrentIndex(std::max(0, effect));
+    }
     Ck7Click();
     CK8Click();
     Ck1Click();
@@ -806,6 +804,8 @@ void TForm43::WriteControls()
     StaticText2->setText(m.StaticText2);
     RefreshLists();
     loading_ = false;
+    // The title preview shows what was applied.
+    RefTextEff();
 }
 
 void TForm43::RefreshLists()

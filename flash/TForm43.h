@@ -141,6 +141,8 @@ public:
     void StartPreview(int page);
     void StopPreview();
     void CorBox2Change();
+    void BitBtn6Click();
+    void BitBtn18Click();
     void CorBox3Change();
     void CorBox4Click();
     // Page 7.
@@ -245,6 +247,9 @@ protected:
 
 private:
     QWidget* NewPanel(const QString& heading);
+    // The chosen picture of the shared picture dialog, starting in folder of
+    // the program folder; "" when cancelled.
+    QString BrowsePicture(const char* folder);
     QWidget* NavRow(QWidget* page, QPushButton*& back, QPushButton*& next, bool loadButton);
     void Connect();
     void RefreshLv2();

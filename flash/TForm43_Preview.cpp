@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTimer>
@@ -85,6 +86,42 @@ void TForm43::CorBox2Change()
 {
     if (Preview && CurrentPage() == 2)
         ShowPictureOn(*Preview, CorBox2->Selected(), Edit2->text());
+}
+
+QString TForm43::BrowsePicture(const char* folder)
+{
+    const QStringList files = ChooseOpenFiles(QStringLiteral("所有支持的格式|*.bmp;*.bmpex;*.jpg;*.jpeg;*.gif"),
+                                              ProgramFolder() + QString::fromUtf8(folder), false);
+    return files.isEmpty() ? QString() : files.first();
+}
+
+void TForm43::BitBtn6Click()
+{
+    const QString file = BrowsePicture("载入动画/");
+    if (file.isEmpty())
+        return;
+    Edit2->setText(file);
+    // The shipped spinners are drawn for a light or a dark page.
+    const QString folder = QDir::cleanPath(ProgramFolder() + QStringLiteral("载入动画"));
+    const QString chosen = QDir::cleanPath(file);
+    for (const char* name : {"01.gif", "05.gif", "09.gif"})
+        if (chosen.compare(folder + u'/' + QLatin1String(name), Qt::CaseInsensitive) == 0)
+            CorBox2->SetSelected(RgbColor(255, 255, 255));
+    for (const char* name : {"02.gif", "04.gif", "08.gif"})
+        if (chosen.compare(folder + u'/' + QLatin1String(name), Qt::CaseInsensitive) == 0)
+            CorBox2->SetSelected(RgbColor(0, 0, 0));
+    CorBox2Change();
+}
+
+void TForm43::BitBtn18Click()
+{
+    const QString file = BrowsePicture("背景图/");
+    if (file.isEmpty())
+        return;
+    Edit4->setText(file);
+    // A picture just chosen is what the background shows.
+    Ck12->setChecked(true);
+    Ck12Click();
 }
 
 void TForm43::CorBox3Change()

@@ -216,7 +216,7 @@ TEST(FlashBuild, MusicRows)
         EXPECT_EQ(run.Writer.ArgsOf("CreateSound").first(), c.createSound);
         if (c.addSound > 0) {
             EXPECT_EQ(run.Writer.ArgsOf("AddSound"),
-                      (QStringList{dir + "/a.mp3", dir + "/a.lrc", QStringLiteral("楷体_GB2312"), "-19",
+                      (QStringList{dir + "/a.mp3", dir + "/a.lrc", QStringLiteral("楷体_GB2312"), "14" /* 四号 in points */,
                                    QString::number(RgbColor(255, 255, 0)), "0", "1", "0", "0", "1", "1",
                                    QString::number(RgbColor(255, 0, 0))}));
         }
