@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,37 @@ TEST(FlashPreview, TheBackgroundPageShowsItsColourGradientOrPicture)
     // Leaving the page releases the engine.
     f.ShowPage(6);
     EXPECT_EQ(f.Preview->PreviewSlide, nullptr);
+}
+
+// Browse on the loading and background pages shows the picture chosen at
+// once, with no other click: on page 5 also when the gradient was on.
+TEST(FlashPreview, BrowsingShowsTheChosenPictureAtOnce)
+{
+    PreviewWizard w;
+    TForm43& f = w.form;
+    const QString dir = MakeTestDir(QStringLiteral("flashpreviewbrowse"));
+    const QString before = dir + "/before.bmp", chosen = dir + "/chosen.bmp";
+    ASSERT_TRUE(SaveBmpFile(SolidBitmap(40, 40, RgbColor(30, 200, 60)), before));
+    ASSERT_TRUE(SaveBmpFile(SolidBitmap(40, 40, RgbColor(200, 40, 200)), chosen));
+    f.ChooseOpenFiles = [&chosen](const QString&, const QString&, bool) { return QStringList{chosen}; };
+    struct Case {
+        int page;
+        QLineEdit* edit;
+        QPushButton* browse;
+    };
+    f.Ck11->setChecked(true);
+    f.Ck12->setChecked(false);
+    for (const Case& c : {Case{2, f.Edit2, f.BitBtn6}, Case{5, f.Edit4, f.BitBtn18}}) {
+        c.edit->setText(before);
+        f.ShowPage(c.page);
+        if (!f.Preview->Running())
+            GTEST_SKIP() << "no EGL offscreen context here";
+        if (c.page == 2)
+            EXPECT_TRUE(Near(w.Probe(0.5, 0.5), RgbColor(30, 200, 60))) << c.page;
+        c.browse->click();
+        const QColor now = w.Probe(0.5, 0.5);
+        EXPECT_TRUE(Near(now, RgbColor(200, 40, 200))) << c.page << ": " << now.name().toStdString();
+    }
 }
 
 TEST(FlashPreview, TheLoadingAndOpeningPagesShowTheirPictureOnTheirColour)
