@@ -10,7 +10,8 @@ set(links
   "背景图|Background"
   "Background/动态背景|Dynamic"
   "片头动画|Start animation"
-  "Start animation/JPEG动画示例1_128x128_1000.jpg|JPEG animation1_128x128_1000.jpg")
+  "Start animation/JPEG动画示例1_128x128_1000.jpg|JPEG animation1_128x128_1000.jpg"
+  "templet/增强型|Flash")
 foreach(entry ${links})
   string(REPLACE "|" ";" parts "${entry}")
   list(GET parts 0 name)

@@ -13,10 +13,12 @@
 #include "flash/FlashSettingsFile.h"
 #include "flash/TitleStyles.h"
 #include "media/LyricLookup.h"
+#include "media/TForm38.h"
 #include "slideshow/MusicPreview.h"
 #include "platform/Folders.h"
 #include "platform/FontSizeText.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -479,7 +481,10 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
     {
         auto* l = BkPanel13->layout();
         StaticText2 = Named(new QLabel(QStringLiteral("视频长度:"), BkPanel13), "StaticText2");
-        CheckBox15 = Named(new QCheckBox(QStringLiteral("使用JPEG压缩相片"), BkPanel13), "CheckBox15");
+        CheckBox15 = Named(
+            new QCheckBox(QStringLiteral("使用 JPEG 压缩算法压缩图像数据（图像质量可能会降低一些，但文件体积会小一些）"),
+                          BkPanel13),
+            "CheckBox15");
         BitBtn53 = Button(BkPanel13, "BitBtn53", "保存模板(&S)...");
         BitBtn55 = Button(BkPanel13, "BitBtn55", "生成&Flash...");
         Label55 = Named(new QLabel(QStringLiteral("状态"), BkPanel13), "Label55");
@@ -560,8 +565,32 @@ void TForm43::BitBtn25Click()
     if (rows.size() != before)
         Model.Lv2Tag = 0;
     RefreshLv2();
+    const bool lyricsMissing = std::any_of(rows.begin(), rows.end(), [](const TFlashListRow& r) {
+        return !QFileInfo(r.SubItem(1)).isFile();
+    });
+    if (lyricsMissing &&
+        ShowMessage(this,
+                    QStringLiteral("背景音乐列表中的部分音乐还没有添加LRC同步歌词，这样这些音乐在相册播放时就无法显示歌词，"
+                                   "您现在是否要为这些音乐添加LRC同步歌词文件？\r\n\r\n"
+                                   "点击“是”为这些音乐添加LRC同步歌词。\r\n"
+                                   "点击“否”不添加歌词，继续对相册进行其它设置。"),
+                    MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes)
+        SetLrcFiles();
     ShowPage(7);
     RefVideoInfo();
+}
+
+void TForm43::SetLrcFiles()
+{
+    for (TFlashListRow& row : Model.Lv2) {
+        if (QFileInfo(row.SubItem(1)).isFile())
+            continue;
+        TForm38 form(this);
+        form.Label2->setText(row.SubItem(0) + row.Caption);
+        if (ExecModal(form) == QDialog::Accepted)
+            row.SetSubItem(1, form.Edit1->text());
+    }
+    RefreshLv2();
 }
 
 void TForm43::BitBtn63Click()
@@ -678,13 +707,13 @@ void TForm43::Connect()
     ChooseSaveFile = [this](const QString& filter, const QString& defaultExt, const QString& folder) {
         return ChooseSaveFileDialog(this, filter, defaultExt, folder);
     };
-    ChooseOpenFiles = [this](const QString& filter, const QString& folder, bool many) {
+    ChooseOpenFiles = [this](const QString& filter, const QString& folder, bool many, const QString& title) {
         const QString name = filter.section(QLatin1Char('|'), 0, 0);
         const QString patterns = filter.section(QLatin1Char('|'), 1).replace(QLatin1Char(';'), QLatin1Char(' '));
         const QString qtFilter = name.section(QStringLiteral(" ("), 0, 0) + QStringLiteral(" (") + patterns + ')';
         if (many)
-            return QFileDialog::getOpenFileNames(this, QString(), folder, qtFilter);
-        const QString file = QFileDialog::getOpenFileName(this, QString(), folder, qtFilter);
+            return QFileDialog::getOpenFileNames(this, title, folder, qtFilter);
+        const QString file = QFileDialog::getOpenFileName(this, title, folder, qtFilter);
         return file.isEmpty() ? QStringList() : QStringList{file};
     };
     EditSprinkle = [this](int row, TFlashSprinkleDialogValues& values) { return RunSprinkleDialog(row, values); };
@@ -915,7 +944,8 @@ void TForm43::Cb4Click()
 void TForm43::BitBtn5Click()
 {
     const QStringList files = ChooseOpenFiles(QStringLiteral("电子相册模板 (*.albumtemplet)|*.albumtemplet"),
-                                              ProgramFolder() + QStringLiteral("templet/增强型/"), false);
+                                              ProgramFolder() + QStringLiteral("templet/增强型/"), false,
+                                              QStringLiteral("浏览模板"));
     if (files.isEmpty())
         return;
     ReadControls();

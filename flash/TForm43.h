@@ -182,6 +182,8 @@ public:
     void BitBtn53Click();  // save a settings file
     void BitBtn3Click();   // page 3 -> 4
     void BitBtn25Click();  // page 6 -> 7
+    // Asks, one dialog a row, for each lyrics file that does not exist.
+    void SetLrcFiles();
     void BitBtn63Click();  // page 9 -> 10
     void Ck7Click();
     void CK8Click();
@@ -230,7 +232,8 @@ public:
     // Replaceable for tests: the file dialogs, the embellishment dialog's
     // answer, the movie writer and how the page is opened.
     std::function<QString(const QString& filter, const QString& defaultExt, const QString& folder)> ChooseSaveFile;
-    std::function<QStringList(const QString& filter, const QString& folder, bool many)> ChooseOpenFiles;
+    std::function<QStringList(const QString& filter, const QString& folder, bool many, const QString& title)>
+        ChooseOpenFiles;
     // Shows the embellishment dialog for adding (row -1) or changing a row;
     // true with the values on OK.
     std::function<bool(int row, TFlashSprinkleDialogValues& values)> EditSprinkle;

@@ -76,7 +76,7 @@ void TForm43::Cb3Click()
         const QString before = Cb3->toolTip();
         const QString folder = before.toLower().endsWith(QLatin1String(".style")) ? ExtractFilePath(before) : QString();
         const QStringList chosen =
-            ChooseOpenFiles(QStringLiteral("Quorvel图层样式文件 (*.style)|*.style"), folder, false);
+            ChooseOpenFiles(QStringLiteral("Quorvel图层样式文件 (*.style)|*.style"), folder, false, QString());
         if (!chosen.isEmpty())
             Cb3->setToolTip(chosen.first());
     }
@@ -110,7 +110,8 @@ void TForm43::RefTextEff()
 
 void TForm43::Button6Click()
 {
-    AddMusicFiles(ChooseOpenFiles(QStringLiteral("MP3 文件 (*.mp3)|*.mp3"), QString(), true));
+    AddMusicFiles(ChooseOpenFiles(QStringLiteral("MP3 文件 (*.mp3)|*.mp3"), QString(), true,
+                                  QStringLiteral("添加背景音乐")));
 }
 
 void TForm43::AddMusicFiles(const QStringList& files)
@@ -189,7 +190,8 @@ void TForm43::N2Click()
         ShowMessage(this, QStringLiteral("请首先在音乐列表中，选中要添加同步歌词的音乐文件。"), MsgIcon::Error);
         return;
     }
-    const QStringList files = ChooseOpenFiles(QStringLiteral("LRC歌词 (*.lrc)|*.lrc"), QString(), false);
+    const QStringList files = ChooseOpenFiles(QStringLiteral("LRC歌词 (*.lrc)|*.lrc"), QString(), false,
+                                              QStringLiteral("浏览LRC歌词"));
     if (files.isEmpty())
         return;
     Model.Lv2[static_cast<std::size_t>(row)].SetSubItem(1, files.first());

@@ -91,7 +91,7 @@ void TForm43::CorBox2Change()
 QString TForm43::BrowsePicture(const char* folder)
 {
     const QStringList files = ChooseOpenFiles(QStringLiteral("所有支持的格式|*.bmp;*.bmpex;*.jpg;*.jpeg;*.gif"),
-                                              ProgramFolder() + QString::fromUtf8(folder), false);
+                                              ProgramFolder() + QString::fromUtf8(folder), false, QString());
     return files.isEmpty() ? QString() : files.first();
 }
 
@@ -134,7 +134,7 @@ void TForm43::CorBox3Change()
 void TForm43::BitBtn13Click()
 {
     const QStringList files = ChooseOpenFiles(QStringLiteral("所有支持的格式|*.bmp;*.bmpex;*.jpg;*.jpeg;*.gif"),
-                                              ProgramFolder() + QStringLiteral("片头动画/"), false);
+                                              ProgramFolder() + QStringLiteral("片头动画/"), false, QString());
     if (files.isEmpty())
         return;
     const QString file = files.first();

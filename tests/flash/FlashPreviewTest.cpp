@@ -114,7 +114,7 @@ TEST(FlashPreview, BrowsingShowsTheChosenPictureAtOnce)
     const QString before = dir + "/before.bmp", chosen = dir + "/chosen.bmp";
     ASSERT_TRUE(SaveBmpFile(SolidBitmap(40, 40, RgbColor(30, 200, 60)), before));
     ASSERT_TRUE(SaveBmpFile(SolidBitmap(40, 40, RgbColor(200, 40, 200)), chosen));
-    f.ChooseOpenFiles = [&chosen](const QString&, const QString&, bool) { return QStringList{chosen}; };
+    f.ChooseOpenFiles = [&chosen](const QString&, const QString&, bool, const QString&) { return QStringList{chosen}; };
     struct Case {
         int page;
         QLineEdit* edit;

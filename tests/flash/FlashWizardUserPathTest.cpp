@@ -3,6 +3,7 @@
 // the movie its generate command writes holds, read back with our SWF reader.
 #include "flash/TForm43.h"
 #include "flash/TForm44.h"
+#include "media/TForm38.h"
 
 #include "app/AlbumModel.h"
 #include "flash/FlashBuild.h"
@@ -12,6 +13,7 @@
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
 #include "platform/WizardControls.h"
 #include "tests/TestSupport.h"
 #include "tests/flash/FlashFixtures.h"
@@ -25,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -188,7 +191,7 @@ TEST(FlashWizardSettings, EveryControlKeyIsWrittenAndAGoldenFileRoundTrips)
     ASSERT_TRUE(WriteTestFile(goldenFile, QByteArray("\xEF\xBB\xBF") + text));
 
     TForm43 form(nullptr, {QStringLiteral("a"), QStringLiteral("b")});
-    form.ChooseOpenFiles = [&goldenFile](const QString&, const QString&, bool) { return QStringList{goldenFile}; };
+    form.ChooseOpenFiles = [&goldenFile](const QString&, const QString&, bool, const QString&) { return QStringList{goldenFile}; };
     ScriptedMessages messages;
     form.BitBtn5Click();
     EXPECT_EQ(form.Cb3->currentText(), effect) << "the title effect is applied";
@@ -221,7 +224,7 @@ TEST(FlashWizardSettings, TheTitleEffectGoesIntoTheFileAndComesBack)
         ASSERT_TRUE(ini.UpdateFile());
         TForm43 other(nullptr, {QStringLiteral("a")});
         other.Cb3->setCurrentIndex(1);
-        other.ChooseOpenFiles = [&file](const QString&, const QString&, bool) { return QStringList{file}; };
+        other.ChooseOpenFiles = [&file](const QString&, const QString&, bool, const QString&) { return QStringList{file}; };
         other.BitBtn5Click();
         EXPECT_EQ(other.Cb3->currentText(), c.shown) << c.stored.toStdString();
     }
@@ -240,7 +243,7 @@ TEST(FlashWizardBrowse, AChosenBackgroundPictureIsUsed)
         TForm43 form(nullptr, {QStringLiteral("a")});
         form.Ck11->setChecked(c.gradient);
         form.Ck12->setChecked(c.picture);
-        form.ChooseOpenFiles = [&picture](const QString&, const QString& folder, bool) {
+        form.ChooseOpenFiles = [&picture](const QString&, const QString& folder, bool, const QString&) {
             EXPECT_EQ(folder, ProgramFolder() + QStringLiteral("背景图/"));
             return QStringList{picture};
         };
@@ -268,7 +271,7 @@ TEST(FlashWizardBrowse, AShippedLoadingAnimationBringsItsPageColour)
     for (const Case& c : cases) {
         TForm43 form(nullptr, {QStringLiteral("a")});
         form.CorBox2->SetSelected(c.before);
-        form.ChooseOpenFiles = [&c](const QString&, const QString& folder, bool) {
+        form.ChooseOpenFiles = [&c](const QString&, const QString& folder, bool, const QString&) {
             EXPECT_EQ(folder, ProgramFolder() + QStringLiteral("载入动画/"));
             return QStringList{c.file};
         };
@@ -298,7 +301,7 @@ TEST(FlashWizardMovie, LyricsAreDrawnAtTheChosenSize)
         form.Ck12->setChecked(false);
         form.Ck1->setChecked(false);
         form.CheckBox7->setChecked(false);
-        form.ChooseOpenFiles = [&mp3](const QString&, const QString&, bool) { return QStringList{mp3}; };
+        form.ChooseOpenFiles = [&mp3](const QString&, const QString&, bool, const QString&) { return QStringList{mp3}; };
         form.Button6Click();
         ASSERT_EQ(form.Model.Lv2.size(), 1u);
         ASSERT_EQ(form.Model.Lv2[0].SubItem(1), dir + "/song.lrc");
@@ -375,7 +378,7 @@ TEST(FlashMasks, MaskNamesStayInsideTheMaskFolder)
     const QString file = dir + "/m.albumtemplet";
     ASSERT_TRUE(WriteTestFile(file, ("[RadedoVIV]\r\nPhotoCount=1\r\nPhoto0Mask=" + escape + "\r\n").toUtf8()));
     TForm43 form(nullptr, {QStringLiteral("a")});
-    form.ChooseOpenFiles = [&file](const QString&, const QString&, bool) { return QStringList{file}; };
+    form.ChooseOpenFiles = [&file](const QString&, const QString&, bool, const QString&) { return QStringList{file}; };
     ScriptedMessages messages;
     form.BitBtn5Click();
     ASSERT_EQ(form.Model.LV3[0].SubItem(0), escape);
@@ -388,4 +391,102 @@ TEST(FlashMasks, MaskNamesStayInsideTheMaskFolder)
     if (sheet.Format() == PixelFormat::pf32bit) {
         EXPECT_EQ(sheet.ScanLine(30)[40 * 4 + 3], 255) << "not cut by the picture outside";
     }
+}
+
+// Leaving the music page with pieces that lack lyrics asks whether to set
+// them; "yes" asks for each such piece in turn, and a piece left without
+// lyrics stays so.
+TEST(FlashMusicPage, LeavingAsksForTheMissingLyricsOnePieceAtATime)
+{
+    MakeAlbum(1);
+    const QString dir = MakeTestDir(QStringLiteral("flashsetlrc"));
+    for (const char* name : {"alpha", "beta", "gamma"})
+        ASSERT_FALSE(MakeTestMp3(dir, QString::fromLatin1(name) + ".mp3", 44100, 1, 0.5).isEmpty());
+    ASSERT_TRUE(WriteTestFile(dir + "/alpha.lrc", "[00:00.10]x\r\n"));
+    ASSERT_TRUE(WriteTestFile(dir + "/words.lrc", "[00:00.10]y\r\n"));
+    const QString question = QStringLiteral(
+        "背景音乐列表中的部分音乐还没有添加LRC同步歌词，这样这些音乐在相册播放时就无法显示歌词，您现在是否要为这些音乐添加LRC"
+        "同步歌词文件？\r\n\r\n点击“是”为这些音乐添加LRC同步歌词。\r\n点击“否”不添加歌词，继续对相册进行其它设置。");
+
+    TForm43 form(nullptr, {QStringLiteral("a")});
+    QString title;
+    form.ChooseOpenFiles = [&](const QString&, const QString&, bool many, const QString& t) {
+        EXPECT_TRUE(many);
+        title = t;
+        return QStringList{dir + "/alpha.mp3", dir + "/beta.mp3", dir + "/gamma.mp3"};
+    };
+    form.Button6->click();
+    EXPECT_EQ(title, QStringLiteral("添加背景音乐"));
+    ASSERT_EQ(form.Model.Lv2.size(), 3u);
+
+    {
+        // "No": on to page 7, nothing asked for.
+        ScriptedMessages messages;
+        messages.Queue(MsgResult::No);
+        ScriptedDialogs dialogs;
+        form.ShowPage(6);
+        form.BitBtn25->click();
+        ASSERT_EQ(messages.Shown.size(), 1);
+        EXPECT_EQ(messages.Shown[0].Text, question);
+        EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Question);
+        EXPECT_TRUE(dialogs.Shown.isEmpty());
+        EXPECT_EQ(form.CurrentPage(), 7);
+    }
+    {
+        // "Yes": one dialog for beta, then one for gamma, each naming its piece.
+        ScriptedMessages messages;
+        messages.Queue(MsgResult::Yes);
+        ScriptedDialogs dialogs;
+        QStringList named;
+        dialogs.Queue([&](QDialog& d) {
+            auto& f = dynamic_cast<TForm38&>(d);
+            named << f.Label2->text();
+            f.Edit1->setText(dir + "/words.lrc");
+            f.accept();
+        });
+        dialogs.Queue([&](QDialog& d) {
+            named << dynamic_cast<TForm38&>(d).Label2->text();
+            d.reject();
+        });
+        form.ShowPage(6);
+        form.BitBtn25->click();
+        EXPECT_EQ(named, (QStringList{dir + "/beta.mp3", dir + "/gamma.mp3"}));
+        EXPECT_EQ(form.Model.Lv2[0].SubItem(1), dir + "/alpha.lrc");
+        EXPECT_EQ(form.Model.Lv2[1].SubItem(1), dir + "/words.lrc");
+        EXPECT_EQ(form.Lv2->topLevelItem(1)->text(2), dir + "/words.lrc");
+        EXPECT_EQ(form.Model.Lv2[2].SubItem(1), QString());
+        EXPECT_EQ(form.CurrentPage(), 7);
+    }
+    {
+        // With every lyrics file there, nothing is asked.
+        form.Model.Lv2.pop_back();
+        ScriptedMessages messages;
+        form.ShowPage(6);
+        form.BitBtn25->click();
+        EXPECT_TRUE(messages.Shown.isEmpty());
+    }
+}
+
+// The settings file dialogs start among the shipped templates; the load
+// dialog has its own title.
+TEST(FlashWizardSettings, TheTemplateDialogsStartAmongTheShippedTemplates)
+{
+    MakeAlbum(1);
+    TForm43 form(nullptr, {QStringLiteral("a")});
+    QString folder, title;
+    form.ChooseOpenFiles = [&](const QString&, const QString& f, bool, const QString& t) {
+        folder = f;
+        title = t;
+        return QStringList();
+    };
+    form.BitBtn5Click();
+    EXPECT_EQ(title, QStringLiteral("浏览模板"));
+    EXPECT_FALSE(QDir(folder).entryList({"*.albumtemplet"}, QDir::Files).isEmpty()) << folder.toStdString();
+    QString saveFolder;
+    form.ChooseSaveFile = [&](const QString&, const QString&, const QString& f) {
+        saveFolder = f;
+        return QString();
+    };
+    form.BitBtn53Click();
+    EXPECT_EQ(saveFolder, folder);
 }

@@ -251,7 +251,7 @@ int main(int argc, char** argv)
         if (gold < 0)
             return Fail(QStringLiteral("the shipped title effect Gold is not offered"));
         wizard.Cb3->setCurrentIndex(gold);
-        wizard.ChooseOpenFiles = [&](const QString& filter, const QString&, bool) {
+        wizard.ChooseOpenFiles = [&](const QString& filter, const QString&, bool, const QString&) {
             return QStringList{filter.contains(QLatin1String("mp3")) ? song : backPicture};
         };
         wizard.BitBtn18Click();
