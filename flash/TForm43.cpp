@@ -11,6 +11,7 @@
 #include "app/BalloonTip.h"
 #include "app/Settings.h"
 #include "flash/FlashSettingsFile.h"
+#include "flash/TForm44.h"
 #include "flash/TitleStyles.h"
 #include "media/LyricLookup.h"
 #include "media/TForm38.h"
@@ -22,6 +23,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -30,6 +32,8 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImageReader>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -132,6 +136,37 @@ void FillSizes(QComboBox* box, const char* selected)
     box->lineEdit()->installEventFilter(new DigitKeysOnly(box));
 }
 
+// A picture stretched to 32 x 32 on white, as the thumbnail lists hold it.
+QIcon Thumbnail(const QImage& picture)
+{
+    QImage thumb(32, 32, QImage::Format_RGB32);
+    thumb.fill(Qt::white);
+    QPainter p(&thumb);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRect(0, 0, 32, 32), picture);
+    p.end();
+    return QIcon(QPixmap::fromImage(thumb));
+}
+
+QIcon BlankThumbnail()
+{
+    return Thumbnail(QImage());
+}
+
+// Album photo index as a thumbnail, decoded at a small size.
+QIcon PhotoThumbnail(int index)
+{
+    if (index < 0 || index >= static_cast<int>(Photos.size()))
+        return BlankThumbnail();
+    QByteArray bytes = Photos[static_cast<std::size_t>(index)].Photo;
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && size.width() > 64 && size.height() > 64)
+        reader.setScaledSize(size.scaled(64, 64, Qt::KeepAspectRatioByExpanding));
+    return Thumbnail(reader.read());
+}
+
 void FillFonts(QComboBox* box, const QString& preferred)
 {
     for (const QString& family : QFontDatabase::families())
@@ -201,6 +236,9 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
         for (int i = 0; i < PhotoCount && i < static_cast<int>(Photos.size()); ++i)
             photoCaptions_ << Photos[static_cast<std::size_t>(i)].Name.Get();
     InitFlashPhotoRows(Model, photoCaptions_);
+    for (int i = 0; i < static_cast<int>(photoCaptions_.size()); ++i)
+        ImageList1.push_back(PhotoThumbnail(i));
+    ImageList1.push_back(BlankThumbnail());
     Model.Edit2 = FlashDefaultLoadingFile();
     Model.Edit3 = FlashDefaultOpeningFile();
     Model.Edit4 = FlashDefaultBackgroundFile();
@@ -503,18 +541,63 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
 
 TForm43::~TForm43() = default;
 
+std::function<void(int done, int total)> TForm43::MainProgress;
+
 void TForm43::FillMaskChooser()
 {
     LV4->clear();
-    new QTreeWidgetItem(LV4, {FlashNoMaskName()});
+    auto* none = new QTreeWidgetItem(LV4, {FlashNoMaskName()});
+    none->setIcon(0, BlankThumbnail());
     QStringList files;
-    ListFileNames(ProgramFolder() + QStringLiteral("蒙板/*.bmp"), FaAnyFile & ~FaDirectory, files);
-    for (const QString& file : files) {
-        auto* item = new QTreeWidgetItem(LV4, {QFileInfo(file).completeBaseName()});
-        const QPixmap picture(ProgramFolder() + QStringLiteral("蒙板/") + file);
-        if (!picture.isNull())
-            item->setIcon(0, QIcon(picture.scaled(32, 32)));
+    ListFileNames(FlashMaskFolder() + QStringLiteral("*.bmp"), FaAnyFile & ~FaDirectory, files);
+    const int total = static_cast<int>(files.size());
+    for (int i = 0; i < total; ++i) {
+        if (MainProgress)
+            MainProgress(i + 1, total);
+        const QString name = QFileInfo(files[i]).completeBaseName();
+        auto* item = new QTreeWidgetItem(LV4, {name});
+        const QImage picture(FlashMaskFolder() + files[i]);
+        const QIcon icon = picture.isNull() ? BlankThumbnail() : Thumbnail(picture);
+        item->setIcon(0, icon);
+        maskNames_.push_back(name);
+        ImageList1.push_back(icon);
     }
+    if (MainProgress)
+        MainProgress(0, 0);
+}
+
+QIcon TForm43::MaskIcon(const QString& name) const
+{
+    // The last mask of that name, in any letter case, as the list is read.
+    const std::size_t first = photoCaptions_.size() + 1;
+    for (std::size_t i = maskNames_.size(); i-- > 0;)
+        if (maskNames_[i].compare(name, Qt::CaseInsensitive) == 0 && first + i < ImageList1.size())
+            return ImageList1[first + i];
+    return BlankThumbnail();
+}
+
+QIcon TForm43::SprinkleIcon(const QString& caption) const
+{
+    if (IsAlbumPhotoItem(caption)) {
+        const int count = static_cast<int>(photoCaptions_.size());
+        const int n = caption.mid(QStringLiteral("相册中的相片 ").size()).toInt();
+        return count > 0 && n > 0 ? ImageList1[static_cast<std::size_t>((n - 1) % count)] : BlankThumbnail();
+    }
+    const QString file = FlashSprinkleFile(caption);
+    if (file.endsWith(QLatin1String(".bmpex"), Qt::CaseInsensitive)) {
+        // An animation sheet is marked by a word, not drawn.
+        QImage thumb(32, 32, QImage::Format_RGB32);
+        thumb.fill(Qt::white);
+        QPainter p(&thumb);
+        QFont font = this->font();
+        font.setPointSize(12);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QRect(0, 0, 32, 32), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("动画"));
+        return QIcon(QPixmap::fromImage(thumb));
+    }
+    const QImage thumb = SprinkleThumbnail(file);
+    return thumb.isNull() ? BlankThumbnail() : QIcon(QPixmap::fromImage(thumb));
 }
 
 // ---- Navigation ------------------------------------------------------------------
@@ -847,16 +930,22 @@ void TForm43::RefreshLists()
 
 namespace {
 
-void FillList(QTreeWidget* list, const std::vector<TFlashListRow>& rows, int subItems)
+// icon (row, column): the row's images; a null icon leaves the cell without.
+void FillList(QTreeWidget* list, const std::vector<TFlashListRow>& rows, int subItems,
+              const std::function<QIcon(int row, int column)>& icon = {})
 {
     const int current = list->currentItem() ? list->indexOfTopLevelItem(list->currentItem()) : -1;
     const QSignalBlocker block(list);
     list->clear();
-    for (const TFlashListRow& r : rows) {
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const TFlashListRow& r = rows[row];
         QStringList texts{r.Caption};
         for (int i = 0; i < subItems; ++i)
             texts << r.SubItem(i);
-        new QTreeWidgetItem(list, texts);
+        auto* item = new QTreeWidgetItem(list, texts);
+        for (int column = 0; icon && column <= subItems; ++column)
+            if (const QIcon image = icon(static_cast<int>(row), column); !image.isNull())
+                item->setIcon(column, image);
     }
     if (current >= 0 && current < list->topLevelItemCount()) {
         list->setCurrentItem(list->topLevelItem(current));
@@ -871,14 +960,25 @@ void TForm43::RefreshLv2()
     FillList(Lv2, Model.Lv2, 2);
 }
 
+QIcon TForm43::PhotoIcon(int row) const
+{
+    return row >= 0 && row < static_cast<int>(photoCaptions_.size()) && row < static_cast<int>(ImageList1.size())
+               ? ImageList1[static_cast<std::size_t>(row)]
+               : QIcon();
+}
+
 void TForm43::RefreshLV1()
 {
-    FillList(LV1, Model.LV1, 5);
+    FillList(LV1, Model.LV1, 5, [this](int row, int column) { return column == 0 ? PhotoIcon(row) : QIcon(); });
 }
 
 void TForm43::RefreshLV3()
 {
-    FillList(LV3, Model.LV3, 1);
+    FillList(LV3, Model.LV3, 1, [this](int row, int column) {
+        if (column == 0)
+            return PhotoIcon(row);
+        return MaskIcon(Model.LV3[static_cast<std::size_t>(row)].SubItem(0));
+    });
 }
 
 void TForm43::RefreshListView3()
@@ -887,7 +987,12 @@ void TForm43::RefreshListView3()
                                     Model.ListView3.begin() +
                                         std::min<std::ptrdiff_t>(Model.FlashSprinkleCount,
                                                                  static_cast<std::ptrdiff_t>(Model.ListView3.size())));
-    FillList(ListView3, rows, 2);
+    ImageList3.clear();
+    for (const TFlashListRow& row : rows)
+        ImageList3.push_back(SprinkleIcon(row.Caption));
+    FillList(ListView3, rows, 2, [this](int row, int column) {
+        return column == 0 ? ImageList3[static_cast<std::size_t>(row)] : QIcon();
+    });
 }
 
 int TForm43::SelectedRow(QTreeWidget* list) const

@@ -8,6 +8,7 @@
 #include "platform/WizardControls.h"
 
 #include <QDialog>
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 
@@ -241,6 +242,17 @@ public:
     std::function<std::unique_ptr<TFlashWriter>()> NewWriter;
     std::function<bool(const QString& page)> OpenPage;
 
+    // 32 x 32 thumbnails: one a photo (index i = photo i), a blank one (no
+    // mask), then one a mask of the mask chooser. Rows of LV1 and LV3 show
+    // their photo's, the mask column its mask's.
+    std::vector<QIcon> ImageList1;
+    // The thumbnails of the embellishment rows, row i image i.
+    std::vector<QIcon> ImageList3;
+    // The main window's progress bar, shown while the wizard reads its masks
+    // and applies a settings file: (done, total); total 0 hides it. Set by
+    // the main window before it creates the wizard.
+    static std::function<void(int done, int total)> MainProgress;
+
     // True while a movie is being built.
     bool Building() const { return building_; }
 
@@ -260,10 +272,18 @@ private:
     void RefreshLV3();
     void RefreshListView3();
     void FillMaskChooser();
+    // The icon of a mask name in ImageList1: the mask's picture, the blank
+    // image for no mask or an unknown name.
+    QIcon MaskIcon(const QString& name) const;
+    // Photo row's thumbnail; null outside the album.
+    QIcon PhotoIcon(int row) const;
+    // The row icon of an embellishment caption (ImageList3's image).
+    QIcon SprinkleIcon(const QString& caption) const;
     int SelectedRow(QTreeWidget* list) const;
     void SetSelectedPhotoText(int subItem, const QString& text, bool time);
     bool RunSprinkleDialog(int row, TFlashSprinkleDialogValues& values);
     QStringList photoCaptions_;
+    std::vector<QString> maskNames_;  // mask i is ImageList1[photo count + 1 + i]
     std::vector<QString> headings_;
     bool shown_ = false;
     bool building_ = false;

@@ -82,6 +82,13 @@ const char* const AllControlKeys[] = {
     "Ck18", "Ck19", "Ck20", "CK21", "Cb9", "CheckBox1", "ColorBox1", "CheckBox15", "Edit7", "ChkLoopPic",
     "CheckBox20", "Edit13", "Ck30", "Edit14", "CheckBox21", "CheckBox25", "ColorBox5", "SpinEdit12"};
 
+void Select(QTreeWidget* list, int row)
+{
+    list->clearSelection();
+    list->setCurrentItem(list->topLevelItem(row));
+    list->topLevelItem(row)->setSelected(true);
+}
+
 QString SaveThroughWizard(TForm43& form, const QString& file)
 {
     form.ChooseSaveFile = [&file](const QString&, const QString&, const QString&) { return file; };
@@ -489,4 +496,73 @@ TEST(FlashWizardSettings, TheTemplateDialogsStartAmongTheShippedTemplates)
     };
     form.BitBtn53Click();
     EXPECT_EQ(saveFolder, folder);
+}
+
+namespace {
+
+QColor IconCentre(const QTreeWidgetItem* item, int column)
+{
+    const QImage image = item->icon(column).pixmap(32, 32).toImage();
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+bool NearColour(const QColor& c, TColor want, int tolerance = 40)
+{
+    return c.isValid() && std::abs(c.red() - ColorRed(want)) <= tolerance &&
+           std::abs(c.green() - ColorGreen(want)) <= tolerance && std::abs(c.blue() - ColorBlue(want)) <= tolerance;
+}
+
+}  // namespace
+
+// The playback, mask and embellishment lists show thumbnails: a photo row
+// its photo, the mask column its mask, an embellishment row its picture or
+// the album photo it names. The main window's bar follows the mask reading.
+TEST(FlashWizardLists, RowsShowTheirThumbnails)
+{
+    NewAlbumModel();
+    for (TColor c : {RgbColor(220, 30, 30), RgbColor(30, 30, 220)}) {
+        TPhotoHeader1 p;
+        p.Photo = JpegBytes(SolidBitmap(120, 90, c));
+        p.Width = 120;
+        p.Height = 90;
+        p.Name.Set(QStringLiteral("photo"));
+        ASSERT_GE(AppendPhoto(std::move(p)), 0);
+    }
+    QList<QPair<int, int>> progress;
+    TForm43::MainProgress = [&progress](int done, int total) { progress.append({done, total}); };
+    TForm43 form;
+    TForm43::MainProgress = nullptr;
+    const int masks = static_cast<int>(BaseNames(FlashMaskFolder(), "*.bmp").size());
+    ASSERT_EQ(progress.size(), masks + 1);
+    EXPECT_EQ(progress.first(), qMakePair(1, masks));
+    EXPECT_EQ(progress[masks - 1], qMakePair(masks, masks));
+    EXPECT_EQ(progress.last(), qMakePair(0, 0)) << "hidden at the end";
+
+    EXPECT_TRUE(NearColour(IconCentre(form.LV1->topLevelItem(0), 0), RgbColor(220, 30, 30)));
+    EXPECT_TRUE(NearColour(IconCentre(form.LV1->topLevelItem(1), 0), RgbColor(30, 30, 220)));
+    EXPECT_TRUE(NearColour(IconCentre(form.LV3->topLevelItem(1), 0), RgbColor(30, 30, 220)));
+    EXPECT_TRUE(NearColour(IconCentre(form.LV3->topLevelItem(1), 1), RgbColor(255, 255, 255))) << "no mask: blank";
+    // The shipped "Hidden" mask is black all over.
+    form.ShowPage(8);
+    Select(form.LV3, 1);
+    const auto hidden = form.LV4->findItems(QStringLiteral("Hidden"), Qt::MatchExactly);
+    ASSERT_EQ(hidden.size(), 1);
+    form.LV4->setCurrentItem(hidden.first());
+    form.LV4Click();
+    EXPECT_EQ(form.Model.LV3[1].SubItem(0), QStringLiteral("Hidden"));
+    EXPECT_TRUE(NearColour(IconCentre(form.LV3->topLevelItem(1), 1), RgbColor(0, 0, 0)));
+
+    const QString picture = MakeTestDir(QStringLiteral("flashthumbs")) + "/green.bmp";
+    ASSERT_TRUE(SaveBmpFile(SolidBitmap(16, 16, RgbColor(30, 200, 60)), picture));
+    QStringList captions{QStringLiteral("相册中的相片 2"), picture};
+    form.EditSprinkle = [&captions](int, TFlashSprinkleDialogValues& v) {
+        v.ItemCaption = captions.takeFirst();
+        return true;
+    };
+    form.BitBtn58Click();
+    form.BitBtn58Click();
+    ASSERT_EQ(form.ListView3->topLevelItemCount(), 2);
+    EXPECT_TRUE(NearColour(IconCentre(form.ListView3->topLevelItem(0), 0), RgbColor(30, 30, 220)));
+    EXPECT_TRUE(NearColour(IconCentre(form.ListView3->topLevelItem(1), 0), RgbColor(30, 200, 60)));
+    ASSERT_EQ(form.ImageList3.size(), 2u);
 }
