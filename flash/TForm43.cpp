@@ -102,6 +102,8 @@ QTreeWidget* NewList(QWidget* parent, const char* name, const QStringList& colum
     list->setHeaderLabels(columns);
     list->setRootIsDecorated(false);
     list->setAllColumnsShowFocus(true);
+    // Rows as tall as the 32 x 32 thumbnails, which the row editors fit in.
+    list->setIconSize(QSize(32, 32));
     return list;
 }
 
@@ -542,6 +544,17 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
 TForm43::~TForm43() = default;
 
 std::function<void(int done, int total)> TForm43::MainProgress;
+
+void TForm43::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && LV4->isVisible()) {
+        LV4->setVisible(false);
+        LV3->setFocus();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 void TForm43::FillMaskChooser()
 {

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QCheckBox;
+class QKeyEvent;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -258,6 +259,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Escape closes an open mask chooser, not the wizard.
+    void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
 
 private:

@@ -299,11 +299,13 @@ void TForm43::LV1CustomDraw()
         return;
     const std::initializer_list<QWidget*> editors{SpinEdit4, Cb5, Cb6, Edit5, Edit6};
     int left = LV1->x() + LV1->columnWidth(0) + 2;
-    const int top = place.RowTop + LV1->y() + (place.RowHeight - SpinEdit4->height()) / 2 + 2;
+    // The editors stay inside the row, so that the next row stays readable.
+    const int height = std::max(1, std::min(SpinEdit4->sizeHint().height(), place.RowHeight - 2));
+    const int top = place.RowTop + LV1->y() + (place.RowHeight - height) / 2;
     int column = 1;
     for (QWidget* w : editors) {
         // Each editor covers its own column, 2 pixels after the one before.
-        w->setGeometry(left, top, std::max(LV1->columnWidth(column++) - 2, 24), w->height());
+        w->setGeometry(left, top, std::max(LV1->columnWidth(column++) - 2, 24), height);
         left = w->geometry().right() + 1 + 2;
         // A list not on screen draws no rows: the selection alone decides.
         if (LV1->isVisible())

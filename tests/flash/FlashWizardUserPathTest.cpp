@@ -26,7 +26,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -565,4 +567,39 @@ TEST(FlashWizardLists, RowsShowTheirThumbnails)
     EXPECT_TRUE(NearColour(IconCentre(form.ListView3->topLevelItem(0), 0), RgbColor(30, 30, 220)));
     EXPECT_TRUE(NearColour(IconCentre(form.ListView3->topLevelItem(1), 0), RgbColor(30, 200, 60)));
     ASSERT_EQ(form.ImageList3.size(), 2u);
+}
+
+// The playback editors lie inside the selected row and leave the next row
+// readable; Escape on the open mask chooser closes the chooser only.
+TEST(FlashRowEditors, EditorsStayInTheirRowAndEscapeClosesOnlyTheMaskChooser)
+{
+    MakeAlbum(3);
+    TForm43 form(nullptr, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    form.resize(800, 600);
+    form.setResult(-1);
+    form.show();
+    form.ShowPage(7);
+    Select(form.LV1, 0);
+    QApplication::processEvents();
+    const auto rowTop = [&](int row) {
+        return form.LV1->y() + form.LV1->viewport()->y() + form.LV1->visualItemRect(form.LV1->topLevelItem(row)).top();
+    };
+    for (QWidget* w : std::initializer_list<QWidget*>{form.SpinEdit4, form.Cb5, form.Cb6, form.Edit5, form.Edit6}) {
+        ASSERT_FALSE(w->isHidden()) << w->objectName().toStdString();
+        EXPECT_GE(w->geometry().top(), rowTop(0)) << w->objectName().toStdString();
+        EXPECT_LT(w->geometry().bottom(), rowTop(1)) << w->objectName().toStdString();
+    }
+
+    form.ShowPage(8);
+    Select(form.LV3, 0);
+    QApplication::processEvents();
+    form.BitBtn35->click();
+    ASSERT_TRUE(form.LV4->isVisible());
+    form.LV4->setFocus();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(form.LV4, &escape);
+    EXPECT_FALSE(form.LV4->isVisible());
+    EXPECT_TRUE(form.isVisible()) << "the wizard stays open";
+    EXPECT_EQ(form.result(), -1);
+    EXPECT_EQ(form.CurrentPage(), 8);
 }
