@@ -107,6 +107,26 @@ QTreeWidget* NewList(QWidget* parent, const char* name, const QStringList& colum
     return list;
 }
 
+// Calls click when the watched widget itself is pressed with the mouse.
+class PanelClicks : public QObject {
+public:
+    PanelClicks(QWidget* panel, std::function<void()> click) : QObject(panel), click_(std::move(click))
+    {
+        panel->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && watched == parent())
+            click_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> click_;
+};
+
 // Lets through only digits and backspace of the keys that type a character.
 class DigitKeysOnly : public QObject {
 public:
@@ -694,6 +714,12 @@ void TForm43::BitBtn63Click()
     ShowPage(10);
     RefVideoInfo();
     ShowBalloonTip(BitBtn55, QStringLiteral("提示信息"), QStringLiteral("点击“生成Flash”按钮可以生成Flash影片相册。"));
+    FlashControl(BitBtn55, true);
+}
+
+void TForm43::BkPanel13Click()
+{
+    HideBalloonTip();
 }
 
 void TForm43::Connect()
@@ -799,6 +825,7 @@ void TForm43::Connect()
     connect(BitBtn55, &QPushButton::clicked, this, &TForm43::BitBtn55Click);
     connect(BitBtn53, &QPushButton::clicked, this, &TForm43::BitBtn53Click);
     connect(CheckBox15, &QCheckBox::clicked, this, [] { HideBalloonTip(); });
+    new PanelClicks(BkPanel13, [this] { BkPanel13Click(); });
 
     ChooseSaveFile = [this](const QString& filter, const QString& defaultExt, const QString& folder) {
         return ChooseSaveFileDialog(this, filter, defaultExt, folder);

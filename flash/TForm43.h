@@ -186,6 +186,8 @@ public:
     void BitBtn25Click();  // page 6 -> 7
     // Asks, one dialog a row, for each lyrics file that does not exist.
     void SetLrcFiles();
+    // A click on the generate page's panel hides the tip beside the button.
+    void BkPanel13Click();
     void BitBtn63Click();  // page 9 -> 10
     void Ck7Click();
     void CK8Click();

@@ -6,6 +6,7 @@
 #include "media/TForm38.h"
 
 #include "app/AlbumModel.h"
+#include "app/BalloonTip.h"
 #include "flash/FlashBuild.h"
 #include "flash/FlashSettingsFile.h"
 #include "flash/SwfFlashWriter.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -602,4 +604,27 @@ TEST(FlashRowEditors, EditorsStayInTheirRowAndEscapeClosesOnlyTheMaskChooser)
     EXPECT_TRUE(form.isVisible()) << "the wizard stays open";
     EXPECT_EQ(form.result(), -1);
     EXPECT_EQ(form.CurrentPage(), 8);
+}
+
+// Entering the generate page points at its button with a tip and a blink;
+// a click on the page hides the tip.
+TEST(FlashGeneratePage, TheGenerateButtonIsPointedAtUntilThePageIsClicked)
+{
+    MakeAlbum(1);
+    TForm43 form(nullptr, {QStringLiteral("a")});
+    form.resize(800, 600);
+    form.show();
+    ForgetLastBalloonControl();
+    form.ShowPage(9);
+    form.BitBtn63->click();
+    EXPECT_EQ(form.CurrentPage(), 10);
+    EXPECT_EQ(CurrentBalloonTipText(), QStringLiteral("点击“生成Flash”按钮可以生成Flash影片相册。"));
+    EXPECT_EQ(FlashingControl(), form.BitBtn55);
+    for (int i = 0; i < 6 && FlashingControl(); ++i)
+        StepFlashControl();
+    EXPECT_EQ(FlashingControl(), nullptr) << "three blinks, then still";
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), form.BkPanel13->mapToGlobal(QPointF(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.BkPanel13, &press);
+    EXPECT_EQ(CurrentBalloonTipText(), QString());
 }
