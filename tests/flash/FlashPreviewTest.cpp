@@ -1,4 +1,5 @@
 // The Flash wizard's live previews, drawn offscreen and probed.
+#include "app/AlbumModel.h"
 #include "enhanced/WizardPagePreview.h"
 #include "flash/TForm43.h"
 #include "flash/TForm44.h"
@@ -12,7 +13,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPalette>
 #include <QPushButton>
 
@@ -186,3 +189,64 @@ TEST(FlashPreview, TheEmbellishmentDialogPreviewsTheChosenPicture)
 }
 
 }  // namespace
+
+namespace {
+
+int ItemRow(const QListWidget* list, const QString& caption)
+{
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == caption)
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+// A file loaded through "载入其它图片文件..." is previewed at once, an item
+// reached with the arrow keys too, and an album photo item shows its photo
+// (written to the dialog's temporary photo file, gone with the dialog).
+TEST(FlashPreview, TheEmbellishmentDialogPreviewsLoadedFilesKeyedItemsAndAlbumPhotos)
+{
+    NewAlbumModel();
+    for (TColor c : {RgbColor(220, 30, 30), RgbColor(30, 30, 220)}) {
+        TPhotoHeader1 p;
+        p.Photo = JpegBytes(SolidBitmap(64, 48, c));
+        p.Width = 64;
+        p.Height = 48;
+        ASSERT_GE(AppendPhoto(std::move(p)), 0);
+    }
+    const QString dir = MakeTestDir(QStringLiteral("sprinklepreview2"));
+    const QString loaded = dir + "/loaded.bmp", keyed = dir + "/keyed.bmp";
+    ASSERT_TRUE(SaveBmpFile(SolidBitmap(32, 32, RgbColor(30, 200, 60)), loaded));
+    ASSERT_TRUE(SaveBmpFile(SolidBitmap(32, 32, RgbColor(240, 200, 20)), keyed));
+    QString tempPhoto;
+    {
+        TForm44 dialog(nullptr, 2);
+        dialog.Preview->MakeTarget = OffscreenTarget;
+        dialog.Preview->Clock.Freeze(1000);
+        dialog.resize(800, 500);
+        TFlashSprinkleDialogValues values;
+        values.ItemCaption = QStringLiteral("相册中的相片 2");
+        dialog.LoadValues(values);
+        tempPhoto = dialog.TempPhotoFile;
+        dialog.show();
+        QApplication::processEvents();
+        if (!dialog.Preview->Running())
+            GTEST_SKIP() << "no EGL offscreen context here";
+        EXPECT_TRUE(Near(ProbePreview(*dialog.Preview, 0.5, 0.5), RgbColor(30, 30, 220))) << "album photo 2";
+        EXPECT_EQ(dialog.ItemFile(dialog.ListView1->currentItem()), tempPhoto) << "placeable: the picker gets a file";
+
+        dialog.AddPicZoom(keyed);
+        dialog.ChooseFile = [&loaded] { return loaded; };
+        dialog.ListView1->setCurrentRow(dialog.ListView1->count() - 1);
+        dialog.ListView1Click();
+        EXPECT_EQ(dialog.ListView1->currentItem()->text(), loaded);
+        EXPECT_TRUE(Near(ProbePreview(*dialog.Preview, 0.5, 0.5), RgbColor(30, 200, 60))) << "loaded file";
+
+        dialog.ListView1->setFocus();
+        dialog.ListView1->setCurrentRow(ItemRow(dialog.ListView1, keyed));
+        EXPECT_TRUE(Near(ProbePreview(*dialog.Preview, 0.5, 0.5), RgbColor(240, 200, 20))) << "keyed item";
+        dialog.reject();
+    }
+    EXPECT_FALSE(QFileInfo::exists(tempPhoto));
+}
