@@ -207,14 +207,7 @@ int ItemRow(const QListWidget* list, const QString& caption)
 // (written to the dialog's temporary photo file, gone with the dialog).
 TEST(FlashPreview, TheEmbellishmentDialogPreviewsLoadedFilesKeyedItemsAndAlbumPhotos)
 {
-    NewAlbumModel();
-    for (TColor c : {RgbColor(220, 30, 30), RgbColor(30, 30, 220)}) {
-        TPhotoHeader1 p;
-        p.Photo = JpegBytes(SolidBitmap(64, 48, c));
-        p.Width = 64;
-        p.Height = 48;
-        ASSERT_GE(AppendPhoto(std::move(p)), 0);
-    }
+    MakeSolidAlbum({RgbColor(220, 30, 30), RgbColor(30, 30, 220)});
     const QString dir = MakeTestDir(QStringLiteral("sprinklepreview2"));
     const QString loaded = dir + "/loaded.bmp", keyed = dir + "/keyed.bmp";
     ASSERT_TRUE(SaveBmpFile(SolidBitmap(32, 32, RgbColor(30, 200, 60)), loaded));

@@ -44,16 +44,7 @@ namespace {
 
 void MakeAlbum(int photos, int w = 64, int h = 48)
 {
-    NewAlbumModel();
-    const QByteArray jpeg = JpegBytes(SolidBitmap(w, h, RgbColor(30, 60, 90)));
-    for (int i = 0; i < photos; ++i) {
-        TPhotoHeader1 p;
-        p.Photo = jpeg;
-        p.Width = w;
-        p.Height = h;
-        p.Name.Set(QStringLiteral("photo %1").arg(i + 1));
-        ASSERT_GE(AppendPhoto(std::move(p)), 0);
-    }
+    MakeSolidAlbum(std::vector<TColor>(static_cast<std::size_t>(photos), RgbColor(30, 60, 90)), w, h);
 }
 
 QStringList BaseNames(const QString& folder, const QString& pattern)
@@ -523,15 +514,7 @@ bool NearColour(const QColor& c, TColor want, int tolerance = 40)
 // the album photo it names. The main window's bar follows the mask reading.
 TEST(FlashWizardLists, RowsShowTheirThumbnails)
 {
-    NewAlbumModel();
-    for (TColor c : {RgbColor(220, 30, 30), RgbColor(30, 30, 220)}) {
-        TPhotoHeader1 p;
-        p.Photo = JpegBytes(SolidBitmap(120, 90, c));
-        p.Width = 120;
-        p.Height = 90;
-        p.Name.Set(QStringLiteral("photo"));
-        ASSERT_GE(AppendPhoto(std::move(p)), 0);
-    }
+    MakeSolidAlbum({RgbColor(220, 30, 30), RgbColor(30, 30, 220)}, 120, 90);
     QList<QPair<int, int>> progress;
     TForm43::MainProgress = [&progress](int done, int total) { progress.append({done, total}); };
     TForm43 form;
