@@ -405,8 +405,10 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
         BitBtn18 = Button(BkPanel5, "BitBtn18", "浏览(&B)");
         ComboBox1 = Named(new QComboBox(BkPanel5), "ComboBox1");
         ComboBox1->addItems({QStringLiteral("居中"), QStringLiteral("拉伸"), QStringLiteral("平铺")});
-        for (QWidget* w :
-             std::initializer_list<QWidget*>{CorBox4, Ck11, Cb4, CorBox5, CorBox6, Ck12, Edit4, BitBtn18, ComboBox1})
+        auto* startLabel = new QLabel(QStringLiteral("原始颜色:"), BkPanel5);
+        auto* endLabel = new QLabel(QStringLiteral("目标颜色:"), BkPanel5);
+        for (QWidget* w : std::initializer_list<QWidget*>{CorBox4, Ck11, Cb4, startLabel, CorBox5, endLabel, CorBox6,
+                                                          Ck12, Edit4, BitBtn18, ComboBox1})
             l->addWidget(w);
         ScrollBox4 = PreviewPanel(BkPanel5, "ScrollBox4");
         NavRow(BkPanel5, BitBtn20, BitBtn21, false);
