@@ -761,7 +761,11 @@ void TForm43::Connect()
     Preview = std::make_unique<TWizardPreview>(this);
     connect(CorBox2, &QComboBox::currentIndexChanged, this, &TForm43::CorBox2Change);
     connect(CorBox3, &QComboBox::currentIndexChanged, this, &TForm43::CorBox3Change);
-    for (TColorBox* box : {CorBox4, CorBox5, CorBox6})
+    connect(CorBox4, &QComboBox::currentIndexChanged, this, [this] {
+        Edit4Tag = 0;  // the user's colour wins
+        CorBox4Click();
+    });
+    for (TColorBox* box : {CorBox5, CorBox6})
         connect(box, &QComboBox::currentIndexChanged, this, &TForm43::CorBox4Click);
     connect(Ck11, &QCheckBox::clicked, this, &TForm43::Ck11Click);
     connect(Ck12, &QCheckBox::clicked, this, &TForm43::Ck12Click);

@@ -288,6 +288,9 @@ private:
     void SetSelectedPhotoText(int subItem, const QString& text, bool time);
     bool RunSprinkleDialog(int row, TFlashSprinkleDialogValues& values);
     QStringList photoCaptions_;
+    // 1 after the background browse: the page takes an animated GIF's own
+    // background colour when it next shows it; a colour the user picks clears it.
+    int Edit4Tag = 0;
     std::vector<QString> maskNames_;  // mask i is ImageList1[photo count + 1 + i]
     std::vector<QString> headings_;
     bool shown_ = false;

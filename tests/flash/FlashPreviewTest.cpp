@@ -243,3 +243,31 @@ TEST(FlashPreview, TheEmbellishmentDialogPreviewsLoadedFilesKeyedItemsAndAlbumPh
     }
     EXPECT_FALSE(QFileInfo::exists(tempPhoto));
 }
+
+// An animated GIF chosen with the background browse lends the page its own
+// background colour; a still picture leaves the user's colour alone.
+TEST(FlashPreview, AChosenAnimatedGifBringsItsBackgroundColour)
+{
+    const QString dir = MakeTestDir(QStringLiteral("flashgifback"));
+    const QString animated = dir + "/moving.gif", still = dir + "/still.gif";
+    ASSERT_TRUE(WriteTestGif(animated, 3, 16, 16));
+    ASSERT_TRUE(WriteTestGif(still, 1, 16, 16));
+    // Entry 0 of the test GIF's table is its background colour.
+    const TColor c = FrameColor(-1);
+    const TColor gifBack = RgbColor(std::uint8_t(ColorRed(c)), std::uint8_t(ColorGreen(c)), std::uint8_t(ColorBlue(c)));
+    struct Case {
+        QString file;
+        TColor after;
+    };
+    for (const Case& k : {Case{animated, gifBack}, Case{still, RgbColor(0, 0, 255)}}) {
+        PreviewWizard w;
+        TForm43& f = w.form;
+        f.CorBox4->SetSelected(RgbColor(0, 0, 255));
+        f.ShowPage(5);
+        if (!f.Preview->Running())
+            GTEST_SKIP() << "no EGL offscreen context here";
+        f.ChooseOpenFiles = [&k](const QString&, const QString&, bool, const QString&) { return QStringList{k.file}; };
+        f.BitBtn18->click();
+        EXPECT_EQ(f.CorBox4->Selected(), k.after) << k.file.toStdString();
+    }
+}
