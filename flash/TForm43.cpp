@@ -1100,7 +1100,7 @@ void TForm43::BitBtn5Click()
     if (files.isEmpty())
         return;
     ReadControls();
-    if (LoadFlashSettings(Model, files.first(), this))
+    if (LoadFlashSettings(Model, files.first(), this, MainProgress))
         WriteControls();
 }
 
@@ -1132,7 +1132,7 @@ void TForm43::showEvent(QShowEvent* event)
     const QString settings = BitBtn61->toolTip();
     if (!settings.isEmpty() && QFileInfo(settings).isFile()) {
         ReadControls();
-        if (LoadFlashSettings(Model, settings, this))
+        if (LoadFlashSettings(Model, settings, this, MainProgress))
             WriteControls();
     }
 }

@@ -611,3 +611,25 @@ TEST(FlashGeneratePage, TheGenerateButtonIsPointedAtUntilThePageIsClicked)
     QApplication::sendEvent(form.BkPanel13, &press);
     EXPECT_EQ(CurrentBalloonTipText(), QString());
 }
+
+// Applying a settings file moves the main window's bar through its
+// embellishment rows and hides it at the end.
+TEST(FlashWizardSettings, LoadingFollowsTheEmbellishmentRowsOnTheMainWindowsBar)
+{
+    MakeAlbum(1);
+    const QString dir = MakeTestDir(QStringLiteral("flashloadbar"));
+    const QString picture = dir + "/p.bmp";
+    ASSERT_TRUE(SaveBmpFile(SolidBitmap(8, 8, RgbColor(1, 2, 3)), picture));
+    const QString file = dir + "/s.albumtemplet";
+    ASSERT_TRUE(WriteTestFile(file, ("[RadedoVIV]\r\nSprinkleCount=2\r\nSprinkle0Filename=" + picture +
+                                     "\r\nSprinkle1Filename=" + picture + "\r\n").toUtf8()));
+    TForm43 form(nullptr, {QStringLiteral("a")});
+    QList<QPair<int, int>> progress;
+    TForm43::MainProgress = [&progress](int done, int total) { progress.append({done, total}); };
+    form.ChooseOpenFiles = [&file](const QString&, const QString&, bool, const QString&) { return QStringList{file}; };
+    ScriptedMessages messages;
+    form.BitBtn5Click();
+    TForm43::MainProgress = nullptr;
+    EXPECT_EQ(progress, (QList<QPair<int, int>>{{1, 2}, {2, 2}, {0, 0}}));
+    EXPECT_EQ(form.ListView3->topLevelItemCount(), 2);
+}
