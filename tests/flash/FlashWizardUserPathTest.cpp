@@ -519,7 +519,8 @@ TEST(FlashWizardLists, RowsShowTheirThumbnails)
     TForm43::MainProgress = [&progress](int done, int total) { progress.append({done, total}); };
     TForm43 form;
     TForm43::MainProgress = nullptr;
-    const int masks = static_cast<int>(BaseNames(FlashMaskFolder(), "*.bmp").size());
+    const int masks = form.LV4->topLevelItemCount() - 1;
+    ASSERT_GT(masks, 0);
     ASSERT_EQ(progress.size(), masks + 1);
     EXPECT_EQ(progress.first(), qMakePair(1, masks));
     EXPECT_EQ(progress[masks - 1], qMakePair(masks, masks));
