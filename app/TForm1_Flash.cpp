@@ -17,19 +17,23 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <functional>
 #include <memory>
 
 namespace {
 
 const char* const FlashTwoPhotosText = "要生成Flash，必须在相片列表中添加至少两幅相片。";
 
-// The Flash wizard with the album's title, loading settingsFile when shown.
-void RunFlashWizard(QWidget* owner, const QString& settingsFile)
+// The Flash wizard with the album's title, loading settingsFile when shown;
+// progress drives the main window's bar while the wizard reads its masks.
+void RunFlashWizard(QWidget* owner, const QString& settingsFile, std::function<void(int, int)> progress)
 {
+    TForm43::MainProgress = std::move(progress);
     auto form = std::make_unique<TForm43>(owner);
     form->Edit1->setText(AlbumHeader.Title.Get());
     form->BitBtn61->setToolTip(settingsFile);
     ExecModal(*form);
+    TForm43::MainProgress = nullptr;
 }
 
 } // namespace
@@ -65,7 +69,7 @@ void TForm1::Flash4Click(QObject*)
         ShowMessage(this, QString::fromUtf8(FlashTwoPhotosText), MsgIcon::Error);
         return;
     }
-    RunFlashWizard(this, QString());
+    RunFlashWizard(this, QString(), [this](int done, int total) { total > 0 ? ShowProgress(done, total) : HideProgress(); });
 }
 
 void TForm1::ToolButton28Click(QObject*)
@@ -139,7 +143,8 @@ void TForm1::RunTemplateChooser(int page)
             RunEnhancedWizardWith(static_cast<int>(TWizardMode::Video), settingsFile, settingsFile.isEmpty());
             break;
         case TempletFlash:
-            RunFlashWizard(this, settingsFile);
+            RunFlashWizard(this, settingsFile,
+                           [this](int done, int total) { total > 0 ? ShowProgress(done, total) : HideProgress(); });
             break;
         case TempletScr:
             RunEnhancedWizardWith(static_cast<int>(TWizardMode::Screensaver), settingsFile, settingsFile.isEmpty());

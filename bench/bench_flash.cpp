@@ -54,15 +54,59 @@ double CpuSeconds()
 struct Run {
     double Seconds = 0;
     double CpuSeconds = 0;
+    double WriterSeconds = 0;  // inside the writer's calls
     double PeakMiB = 0;
     qint64 Bytes = 0;
     bool Ok = false;
 };
 
+// Our writer, timing the time the build spends inside its calls: the build
+// calls it from one thread, so that time lies within the build's own and the
+// rest (decoding and fitting the photos, waiting for them) is what is left.
+class TimedWriter : public TSwfFlashWriter {
+public:
+    double Seconds = 0;
+
+    bool CreateFlash(int width, int height, int areaW, int areaH, bool jpeg, TFlashProgressProc progress) override
+    {
+        return Timed([&] { return TSwfFlashWriter::CreateFlash(width, height, areaW, areaH, jpeg, progress); });
+    }
+    bool CreateBackGround(TColor c1, TColor c2, int kind, const std::uint8_t* data, std::uint32_t size,
+                          int mode) override
+    {
+        return Timed([&] { return TSwfFlashWriter::CreateBackGround(c1, c2, kind, data, size, mode); });
+    }
+    bool AddPhoto(const std::uint8_t* data, std::uint32_t size, int displayMs, int showEffect, int showEffectMs,
+                  int hideEffect, int hideEffectMs, bool enlargeSmall, bool showText, const QString& text,
+                  const QString& fontName, int fontSize, std::uint32_t fontColorRgb, bool bold, bool italic,
+                  bool underline, bool strikeOut, bool outline, int outlineSize, TColor outlineColor) override
+    {
+        return Timed([&] {
+            return TSwfFlashWriter::AddPhoto(data, size, displayMs, showEffect, showEffectMs, hideEffect, hideEffectMs,
+                                             enlargeSmall, showText, text, fontName, fontSize, fontColorRgb, bold,
+                                             italic, underline, strikeOut, outline, outlineSize, outlineColor);
+        });
+    }
+    bool FlashToFile(const QString& fileName) override
+    {
+        return Timed([&] { return TSwfFlashWriter::FlashToFile(fileName); });
+    }
+
+private:
+    template <class F>
+    bool Timed(F call)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = call();
+        Seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return ok;
+    }
+};
+
 Run Build(int photos, const QString& movie)
 {
     TFlashWizardModel m = PlainModel(photos);
-    TSwfFlashWriter writer;
+    TimedWriter writer;
     TFlashBuild build(m, writer);
     build.OpenPage = [](const QString&) { return true; };
     // A failure is printed, not shown in a box nobody answers.
@@ -78,6 +122,7 @@ Run Build(int photos, const QString& movie)
         std::fprintf(stderr, "%s\n", qPrintable(text));
     if (!r.Ok)
         std::fprintf(stderr, "%s\n", qPrintable(writer.ErrorText));
+    r.WriterSeconds = writer.Seconds;
     r.PeakMiB = PeakMemoryMiB();
     r.Bytes = QFileInfo(movie).size();
     return r;
@@ -167,8 +212,10 @@ int main(int argc, char** argv)
     std::printf("zlib over the same pixels as the movie's 32-bit rows: %.3f s (%.2f x)\n", zlib32Seconds,
                 zlib32Seconds / zlibSeconds);
     std::printf("ratio: %.2f x\n", full.Seconds / zlibSeconds);
-    std::printf("  of which decoding and fitting the photos %.3f s, the writer %.3f s (%.2f x zlib)\n", fitSeconds,
-                full.Seconds - fitSeconds, (full.Seconds - fitSeconds) / zlibSeconds);
+    std::printf("  of which in the writer's calls %.3f s (%.2f x zlib), the rest (photos decoded and fitted "
+                "beside it, waiting for them) %.3f s\n",
+                full.WriterSeconds, full.WriterSeconds / zlibSeconds, full.Seconds - full.WriterSeconds);
+    std::printf("decoding and fitting the photos one after another: %.3f s\n", fitSeconds);
     std::printf("peak memory: %.1f MiB with %d photos, %.1f MiB with %d\n", small.PeakMiB, std::max(1, photos / 4),
                 full.PeakMiB, photos);
     return 0;

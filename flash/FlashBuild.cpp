@@ -10,11 +10,11 @@
 #include "platform/BmpStream.h"
 #include "platform/DelphiMath.h"
 #include "platform/Folders.h"
-#include "platform/FontSizeText.h"
 #include "platform/JpegImage.h"
 #include "platform/MessageBox.h"
 #include "platform/ShellOpen.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QUrl>
@@ -30,7 +30,6 @@ const QString DefaultEffectTime = QStringLiteral("1.5 秒");
 constexpr int DefaultEffectMs = 1500;
 // The photos are sent again while the music outlasts them by more than this.
 constexpr int LoopThresholdMs = 8000;
-const QString NoMask = FlashNoMaskName();
 // Keeps a display time in milliseconds within an Integer.
 constexpr int MaxDisplaySeconds = 2000000;
 
@@ -126,10 +125,7 @@ TPhotoFitJob PhotoFitJob(const TFlashWizardModel& model, int index)
     job.AreaHeight = model.PhotoAreaHeight();
     job.Enlarge = model.CheckBox19;
     if (index < static_cast<int>(model.LV3.size())) {
-        const QString mask = model.LV3[static_cast<std::size_t>(index)].SubItem(0);
-        const QString maskFile = ProgramFolder() + QStringLiteral("蒙板/") + mask + QStringLiteral(".bmp");
-        if (!mask.isEmpty() && mask != NoMask && FileExists(maskFile))
-            job.MaskFile = maskFile;
+        job.MaskFile = FlashMaskFile(model.LV3[static_cast<std::size_t>(index)].SubItem(0));
     }
     return job;
 }
@@ -320,7 +316,14 @@ bool TFlashBuild::MakeFlash(const QString& fileName)
     }
     if (!ok)
         return false;
-    WritePage(fileName);
+    if (!WritePage(fileName)) {
+        // A movie without its page is not what was asked for: the movie goes
+        // too, so nothing half-made is left under the chosen name.
+        QFile::remove(fileName);
+        Error(QStringLiteral("无法写入网页文件：") + ChangeFileExt(fileName, QStringLiteral(".html")) +
+              QStringLiteral("\r\n影片没有生成。"));
+        return false;
+    }
     if (!LeftOut.isEmpty())
         ShowMessage(ui_.Owner, QStringLiteral("以下点缀没有加入影片：\r\n\r\n") + LeftOut.join(QStringLiteral("\r\n")),
                     MsgIcon::Information);
@@ -402,7 +405,7 @@ bool TFlashBuild::Build(const QString& fileName)
         const TFlashListRow& row = m.Lv2[static_cast<std::size_t>(i)];
         const QString file = row.SubItem(0) + row.Caption;
         if (FileExists(file) &&
-            !writer_.AddSound(file, row.SubItem(1), m.Cb10, GetFontSizeEx(m.Cb11), m.ColorBox2, m.CheckBox2,
+            !writer_.AddSound(file, row.SubItem(1), m.Cb10, FlashLyricPointSize(m.Cb11), m.ColorBox2, m.CheckBox2,
                               m.CheckBox3, m.CheckBox4, m.CheckBox5, m.CheckBox7, m.SpinEdit5, m.ColorBox3))
             Error(QStringLiteral("添加音乐：") + row.Caption + QStringLiteral(" 失败！"));
         Progress(musicRows, i + 1);

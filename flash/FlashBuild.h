@@ -56,7 +56,9 @@ public:
     ~TFlashBuild();
 
     // Builds the movie into fileName (".swf"); on success writes the page
-    // beside it and opens it with the desktop. True when the movie was written.
+    // beside it and opens it with the desktop. True when the movie and its
+    // page were written; a page that cannot be written is reported and the
+    // movie is removed again.
     // The writer is released (FreeFlashObj) on every path. False at once,
     // without a call to any writer, while another build is running.
     bool MakeFlash(const QString& fileName);

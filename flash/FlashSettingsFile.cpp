@@ -392,7 +392,8 @@ bool SaveFlashSettings(const TFlashWizardModel& m, const QString& fileName, QStr
     return true;
 }
 
-bool LoadFlashSettings(TFlashWizardModel& m, const QString& fileName, QWidget* owner)
+bool LoadFlashSettings(TFlashWizardModel& m, const QString& fileName, QWidget* owner,
+                       const std::function<void(int done, int total)>& progress)
 {
     if (!QFileInfo(fileName).isFile() || !QFileInfo(fileName).isReadable())
         return false;
@@ -457,6 +458,8 @@ bool LoadFlashSettings(TFlashWizardModel& m, const QString& fileName, QWidget* o
     static const QRegularExpression loopId(QStringLiteral("\\[loopid\\]"),
                                            QRegularExpression::CaseInsensitiveOption);
     for (int p = 0; p < m.FlashSprinkleCount; ++p) {
+        if (progress)
+            progress(p + 1, m.FlashSprinkleCount);
         TFlashSprinkleRcd& e = m.FlashSprinkles[static_cast<std::size_t>(p)];
         TFlashListRow row;
         if (p < count) {
@@ -499,6 +502,8 @@ bool LoadFlashSettings(TFlashWizardModel& m, const QString& fileName, QWidget* o
         }
         m.ListView3.push_back(row);
     }
+    if (progress)
+        progress(0, 0);
 
     // Rows whose file cannot be found are removed with their entries.
     {

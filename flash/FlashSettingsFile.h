@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 inline const QString FlashSettingsSection = QStringLiteral("RadedoVIV");
@@ -23,8 +25,10 @@ bool SaveFlashSettings(const TFlashWizardModel& model, const QString& fileName, 
 // their loop copies and repeated pattern, media paths; rows whose file cannot
 // be found are removed. A tip in the file is shown (information box, owner).
 // Counts are capped before anything is sized. False (nothing applied) when
-// the file cannot be read.
-bool LoadFlashSettings(TFlashWizardModel& model, const QString& fileName, QWidget* owner = nullptr);
+// the file cannot be read. progress (done, total; total 0 at the end) follows
+// the building of the embellishment rows.
+bool LoadFlashSettings(TFlashWizardModel& model, const QString& fileName, QWidget* owner = nullptr,
+                       const std::function<void(int done, int total)>& progress = {});
 
 // Most entries a file may give each list.
 inline constexpr int MaxSettingsMusic = 1000;

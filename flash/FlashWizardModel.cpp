@@ -5,11 +5,13 @@
 #include "media/VideoOptions.h"
 #include "platform/DelphiStrToInt.h"
 #include "platform/Folders.h"
+#include "platform/FontSizeText.h"
 #include "platform/TextCodec.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -255,6 +257,65 @@ QStringList EffectNames(const QString& move)
 
 }  // namespace
 
+QMap<QString, QString> FlashOtherControlDefaults()
+{
+    const QString off = QStringLiteral("0");
+    const QString on = QStringLiteral("1");
+    const QString white = QString::number(RgbColor(255, 255, 255));
+    QMap<QString, QString> d;
+    // Title page.
+    d.insert(QStringLiteral("Edit1"), QString());
+    d.insert(QStringLiteral("Cb1"), QStringLiteral("隶书"));
+    d.insert(QStringLiteral("Cb2"), QStringLiteral("二号"));
+    d.insert(QStringLiteral("CorBox1"), QString::number(RgbColor(255, 0, 0)));
+    d.insert(QStringLiteral("Cb3"), QStringLiteral("不添加任何文字特效"));
+    d.insert(QStringLiteral("Rb1"), on);
+    for (const char* name : {"Rb2", "Rb3", "Rb4", "Rb5", "Ck2", "Ck3", "Ck4", "Ck5"})
+        d.insert(QString::fromLatin1(name), off);
+    // Opening and background pages: the hidden options, off.
+    for (const char* name : {"Ck9", "Ck10", "CheckBox8", "CheckBox9", "CheckBox10", "CheckBox11", "CheckBox12"})
+        d.insert(QString::fromLatin1(name), off);
+    d.insert(QStringLiteral("CorBox7"), white);
+    d.insert(QStringLiteral("CorBox8"), white);
+    d.insert(QStringLiteral("SpinEdit6"), off);
+    // Music page: neither random order nor closing after the music.
+    d.insert(QStringLiteral("CheckBox6"), off);
+    d.insert(QStringLiteral("CheckBox14"), off);
+    // Playback page: photos in a fixed order, the row editors' defaults and
+    // the photo text template.
+    d.insert(QStringLiteral("RadioButton1"), on);
+    d.insert(QStringLiteral("RadioButton2"), off);
+    d.insert(QStringLiteral("Cb5"), FlashShowEffectNames().value(0));
+    d.insert(QStringLiteral("Cb6"), FlashHideEffectNames().value(0));
+    d.insert(QStringLiteral("SpinEdit4"), QStringLiteral("5"));
+    d.insert(QStringLiteral("Edit5"), QStringLiteral("1.5"));
+    d.insert(QStringLiteral("Edit6"), QStringLiteral("1.5"));
+    d.insert(QStringLiteral("CheckBox13"), off);
+    d.insert(QStringLiteral("Edit8"), QStringLiteral("由<%拍摄者%>在<%拍摄时间%>拍摄的<%相片名称%>，<%相片描述%>"));
+    d.insert(QStringLiteral("CheckBox18"), off);
+    d.insert(QStringLiteral("ComboBox2"), QString());
+    // The text-embellishment page that the wizard never shows.
+    for (const char* name : {"Ck13", "Ck14", "Ck15", "Ck16", "Ck17", "Ck18", "Ck19", "Ck20", "CK21", "CheckBox1"})
+        d.insert(QString::fromLatin1(name), off);
+    d.insert(QStringLiteral("RadioButton3"), on);
+    for (int i = 4; i <= 13; ++i)
+        d.insert(QStringLiteral("RadioButton%1").arg(i), off);
+    d.insert(QStringLiteral("Cb7"), QStringLiteral("宋体"));
+    d.insert(QStringLiteral("Cb8"), QStringLiteral("16"));
+    d.insert(QStringLiteral("CorBox9"), QString::number(RgbColor(255, 0, 0)));
+    d.insert(QStringLiteral("Cb9"), QStringLiteral("不添加任何文字特效"));
+    d.insert(QStringLiteral("ColorBox1"), white);
+    // Generate page and the page the wizard never shows.
+    d.insert(QStringLiteral("Edit7"), QString());
+    for (const char* name : {"CheckBox20", "Ck30", "CheckBox21", "CheckBox25"})
+        d.insert(QString::fromLatin1(name), off);
+    d.insert(QStringLiteral("Edit13"), QString());
+    d.insert(QStringLiteral("Edit14"), QString());
+    d.insert(QStringLiteral("ColorBox5"), white);
+    d.insert(QStringLiteral("SpinEdit12"), off);
+    return d;
+}
+
 QStringList FlashShowEffectNames()
 {
     return EffectNames(QStringLiteral("移入"));
@@ -268,6 +329,30 @@ QStringList FlashHideEffectNames()
 QString FlashNoMaskName()
 {
     return QStringLiteral("不使用蒙板");
+}
+
+QString FlashMaskFolder()
+{
+    return ProgramFolder() + QStringLiteral("蒙板/");
+}
+
+QString FlashMaskFile(const QString& name)
+{
+    if (name.isEmpty() || name == FlashNoMaskName())
+        return QString();
+    const QString folder = QDir::cleanPath(FlashMaskFolder());
+    const QString file = QDir::cleanPath(folder + QLatin1Char('/') + name + QStringLiteral(".bmp"));
+    if (!file.startsWith(folder + QLatin1Char('/')) || !QFileInfo(file).isFile())
+        return QString();
+    return file;
+}
+
+int FlashLyricPointSize(const QString& sizeText)
+{
+    const int size = GetFontSizeEx(sizeText);
+    if (size >= 0)
+        return std::max(1, size);
+    return std::max(1, static_cast<int>(DelphiRound(static_cast<long double>(-size) * 72 / 96)));
 }
 
 void InitFlashPhotoRows(TFlashWizardModel& model, const QStringList& photoCaptions)

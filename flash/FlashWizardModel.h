@@ -39,6 +39,10 @@ struct TFlashFont {
     bool StrikeOut = false;
 };
 
+// The stored controls that the model keeps by name only, each with the value
+// a fresh wizard shows: the title page's and the hidden options'.
+QMap<QString, QString> FlashOtherControlDefaults();
+
 struct TFlashWizardModel {
     // Movie size and photo area (percent of each side).
     int SpinEdit1 = 800;
@@ -128,7 +132,7 @@ struct TFlashWizardModel {
     // Controls the settings file stores that nothing above models (hidden
     // options, the title page, the effect editors ...), by control name, as
     // the file holds them: "1"/"0", decimal numbers or text.
-    QMap<QString, QString> OtherControls;
+    QMap<QString, QString> OtherControls = FlashOtherControlDefaults();
 
     // Photo area of the movie: round(side x SpinEdit3 / 100).
     int PhotoAreaWidth() const;
@@ -216,9 +220,20 @@ QStringList FlashShowEffectNames();
 QStringList FlashHideEffectNames();
 // The name of the "no mask" entry of the mask list.
 QString FlashNoMaskName();
+// The mask folder "蒙板/" of the program folder, with a trailing slash.
+QString FlashMaskFolder();
+// The picture of a mask name: FlashMaskFolder() + name + ".bmp" when that file
+// exists and stays inside the mask folder; "" for no mask, an empty name, a
+// name that leads out of the folder (a settings file is outside input) or a
+// missing file.
+QString FlashMaskFile(const QString& name);
 // Fills the effect lists and one playback row and one mask row per photo
 // caption with the defaults: "5 秒", random effects, "1.5 秒" each, no mask.
 void InitFlashPhotoRows(TFlashWizardModel& model, const QStringList& photoCaptions);
+
+// The lyric size in points of a size text: a size name ("四号") stands for a
+// negative pixel height at 96 dpi, a number for points; at least 1.
+int FlashLyricPointSize(const QString& sizeText);
 
 // ---- Media files -----------------------------------------------------------------
 

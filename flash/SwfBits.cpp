@@ -27,12 +27,6 @@ void SwfBuffer::Bytes(const void* data, std::size_t size)
     data_.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
 }
 
-void SwfBuffer::String(const QByteArray& text)
-{
-    Bytes(text);
-    U8(0);
-}
-
 void SwfBuffer::UBits(std::uint32_t value, int bits)
 {
     for (int i = bits - 1; i >= 0; --i) {
@@ -60,14 +54,6 @@ int SwfSignedBits(std::int64_t value)
 {
     int bits = 1;
     while (value < -(std::int64_t(1) << (bits - 1)) || value >= (std::int64_t(1) << (bits - 1)))
-        ++bits;
-    return bits;
-}
-
-int SwfUnsignedBits(std::uint64_t value)
-{
-    int bits = 0;
-    while (bits < 64 && (value >> bits) != 0)
         ++bits;
     return bits;
 }

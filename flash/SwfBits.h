@@ -23,8 +23,6 @@ public:
     void S16(int v) { U16(static_cast<unsigned>(v) & 0xFFFF); }
     void Bytes(const void* data, std::size_t size);
     void Bytes(const QByteArray& data) { Bytes(data.constData(), std::size_t(data.size())); }
-    // A NUL-terminated string.
-    void String(const QByteArray& text);
 
     void UBits(std::uint32_t value, int bits);
     void SBits(std::int32_t value, int bits);
@@ -47,9 +45,8 @@ private:
     int bitCount_ = 0;
 };
 
-// Bits a signed (unsigned) field needs to hold value.
+// Bits a signed field needs to hold value.
 int SwfSignedBits(std::int64_t value);
-int SwfUnsignedBits(std::uint64_t value);
 
 // A whole tag: the short header for bodies under 63 bytes unless longForm.
 QByteArray SwfTag(std::uint16_t code, const QByteArray& body, bool longForm = false);

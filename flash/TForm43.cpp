@@ -11,15 +11,19 @@
 #include "app/BalloonTip.h"
 #include "app/Settings.h"
 #include "flash/FlashSettingsFile.h"
+#include "flash/TForm44.h"
 #include "flash/TitleStyles.h"
 #include "media/LyricLookup.h"
+#include "media/TForm38.h"
 #include "slideshow/MusicPreview.h"
 #include "platform/Folders.h"
 #include "platform/FontSizeText.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -28,6 +32,8 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImageReader>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -96,8 +102,30 @@ QTreeWidget* NewList(QWidget* parent, const char* name, const QStringList& colum
     list->setHeaderLabels(columns);
     list->setRootIsDecorated(false);
     list->setAllColumnsShowFocus(true);
+    // Rows as tall as the 32 x 32 thumbnails, which the row editors fit in.
+    list->setIconSize(QSize(32, 32));
     return list;
 }
+
+// Calls click when the watched widget itself is pressed with the mouse.
+class PanelClicks : public QObject {
+public:
+    PanelClicks(QWidget* panel, std::function<void()> click) : QObject(panel), click_(std::move(click))
+    {
+        panel->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && watched == parent())
+            click_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> click_;
+};
 
 // Lets through only digits and backspace of the keys that type a character.
 class DigitKeysOnly : public QObject {
@@ -128,6 +156,37 @@ void FillSizes(QComboBox* box, const char* selected)
     box->setCurrentText(U(selected));
     // Sizes are typed as numbers and chosen from the list as names.
     box->lineEdit()->installEventFilter(new DigitKeysOnly(box));
+}
+
+// A picture stretched to 32 x 32 on white, as the thumbnail lists hold it.
+QIcon Thumbnail(const QImage& picture)
+{
+    QImage thumb(32, 32, QImage::Format_RGB32);
+    thumb.fill(Qt::white);
+    QPainter p(&thumb);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRect(0, 0, 32, 32), picture);
+    p.end();
+    return QIcon(QPixmap::fromImage(thumb));
+}
+
+QIcon BlankThumbnail()
+{
+    return Thumbnail(QImage());
+}
+
+// Album photo index as a thumbnail, decoded at a small size.
+QIcon PhotoThumbnail(int index)
+{
+    if (index < 0 || index >= static_cast<int>(Photos.size()))
+        return BlankThumbnail();
+    QByteArray bytes = Photos[static_cast<std::size_t>(index)].Photo;
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && size.width() > 64 && size.height() > 64)
+        reader.setScaledSize(size.scaled(64, 64, Qt::KeepAspectRatioByExpanding));
+    return Thumbnail(reader.read());
 }
 
 void FillFonts(QComboBox* box, const QString& preferred)
@@ -199,6 +258,9 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
         for (int i = 0; i < PhotoCount && i < static_cast<int>(Photos.size()); ++i)
             photoCaptions_ << Photos[static_cast<std::size_t>(i)].Name.Get();
     InitFlashPhotoRows(Model, photoCaptions_);
+    for (int i = 0; i < static_cast<int>(photoCaptions_.size()); ++i)
+        ImageList1.push_back(PhotoThumbnail(i));
+    ImageList1.push_back(BlankThumbnail());
     Model.Edit2 = FlashDefaultLoadingFile();
     Model.Edit3 = FlashDefaultOpeningFile();
     Model.Edit4 = FlashDefaultBackgroundFile();
@@ -343,8 +405,10 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
         BitBtn18 = Button(BkPanel5, "BitBtn18", "浏览(&B)");
         ComboBox1 = Named(new QComboBox(BkPanel5), "ComboBox1");
         ComboBox1->addItems({QStringLiteral("居中"), QStringLiteral("拉伸"), QStringLiteral("平铺")});
-        for (QWidget* w :
-             std::initializer_list<QWidget*>{CorBox4, Ck11, Cb4, CorBox5, CorBox6, Ck12, Edit4, BitBtn18, ComboBox1})
+        auto* startLabel = new QLabel(QStringLiteral("原始颜色:"), BkPanel5);
+        auto* endLabel = new QLabel(QStringLiteral("目标颜色:"), BkPanel5);
+        for (QWidget* w : std::initializer_list<QWidget*>{CorBox4, Ck11, Cb4, startLabel, CorBox5, endLabel, CorBox6,
+                                                          Ck12, Edit4, BitBtn18, ComboBox1})
             l->addWidget(w);
         ScrollBox4 = PreviewPanel(BkPanel5, "ScrollBox4");
         NavRow(BkPanel5, BitBtn20, BitBtn21, false);
@@ -479,7 +543,10 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
     {
         auto* l = BkPanel13->layout();
         StaticText2 = Named(new QLabel(QStringLiteral("视频长度:"), BkPanel13), "StaticText2");
-        CheckBox15 = Named(new QCheckBox(QStringLiteral("使用JPEG压缩相片"), BkPanel13), "CheckBox15");
+        CheckBox15 = Named(
+            new QCheckBox(QStringLiteral("使用 JPEG 压缩算法压缩图像数据（图像质量可能会降低一些，但文件体积会小一些）"),
+                          BkPanel13),
+            "CheckBox15");
         BitBtn53 = Button(BkPanel13, "BitBtn53", "保存模板(&S)...");
         BitBtn55 = Button(BkPanel13, "BitBtn55", "生成&Flash...");
         Label55 = Named(new QLabel(QStringLiteral("状态"), BkPanel13), "Label55");
@@ -498,18 +565,74 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
 
 TForm43::~TForm43() = default;
 
+std::function<void(int done, int total)> TForm43::MainProgress;
+
+void TForm43::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && LV4->isVisible()) {
+        LV4->setVisible(false);
+        LV3->setFocus();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TForm43::FillMaskChooser()
 {
     LV4->clear();
-    new QTreeWidgetItem(LV4, {FlashNoMaskName()});
+    auto* none = new QTreeWidgetItem(LV4, {FlashNoMaskName()});
+    none->setIcon(0, BlankThumbnail());
     QStringList files;
-    ListFileNames(ProgramFolder() + QStringLiteral("蒙板/*.bmp"), FaAnyFile & ~FaDirectory, files);
-    for (const QString& file : files) {
-        auto* item = new QTreeWidgetItem(LV4, {QFileInfo(file).completeBaseName()});
-        const QPixmap picture(ProgramFolder() + QStringLiteral("蒙板/") + file);
-        if (!picture.isNull())
-            item->setIcon(0, QIcon(picture.scaled(32, 32)));
+    ListFileNames(FlashMaskFolder() + QStringLiteral("*.bmp"), FaAnyFile & ~FaDirectory, files);
+    const int total = static_cast<int>(files.size());
+    for (int i = 0; i < total; ++i) {
+        if (MainProgress)
+            MainProgress(i + 1, total);
+        const QString name = QFileInfo(files[i]).completeBaseName();
+        auto* item = new QTreeWidgetItem(LV4, {name});
+        const QImage picture(FlashMaskFolder() + files[i]);
+        const QIcon icon = picture.isNull() ? BlankThumbnail() : Thumbnail(picture);
+        item->setIcon(0, icon);
+        maskNames_.push_back(name);
+        ImageList1.push_back(icon);
     }
+    if (MainProgress)
+        MainProgress(0, 0);
+}
+
+QIcon TForm43::MaskIcon(const QString& name) const
+{
+    // The last mask of that name, in any letter case, as the list is read.
+    const std::size_t first = photoCaptions_.size() + 1;
+    for (std::size_t i = maskNames_.size(); i-- > 0;)
+        if (maskNames_[i].compare(name, Qt::CaseInsensitive) == 0 && first + i < ImageList1.size())
+            return ImageList1[first + i];
+    return BlankThumbnail();
+}
+
+QIcon TForm43::SprinkleIcon(const QString& caption) const
+{
+    if (IsAlbumPhotoItem(caption)) {
+        const int count = static_cast<int>(photoCaptions_.size());
+        const int n = caption.mid(QStringLiteral("相册中的相片 ").size()).toInt();
+        return count > 0 && n > 0 ? ImageList1[static_cast<std::size_t>((n - 1) % count)] : BlankThumbnail();
+    }
+    const QString file = FlashSprinkleFile(caption);
+    if (file.endsWith(QLatin1String(".bmpex"), Qt::CaseInsensitive)) {
+        // An animation sheet is marked by a word, not drawn.
+        QImage thumb(32, 32, QImage::Format_RGB32);
+        thumb.fill(Qt::white);
+        QPainter p(&thumb);
+        QFont font = this->font();
+        font.setPointSize(12);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QRect(0, 0, 32, 32), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("动画"));
+        return QIcon(QPixmap::fromImage(thumb));
+    }
+    const QImage thumb = SprinkleThumbnail(file);
+    return thumb.isNull() ? BlankThumbnail() : QIcon(QPixmap::fromImage(thumb));
 }
 
 // ---- Navigation ------------------------------------------------------------------
@@ -560,8 +683,32 @@ void TForm43::BitBtn25Click()
     if (rows.size() != before)
         Model.Lv2Tag = 0;
     RefreshLv2();
+    const bool lyricsMissing = std::any_of(rows.begin(), rows.end(), [](const TFlashListRow& r) {
+        return !QFileInfo(r.SubItem(1)).isFile();
+    });
+    if (lyricsMissing &&
+        ShowMessage(this,
+                    QStringLiteral("背景音乐列表中的部分音乐还没有添加LRC同步歌词，这样这些音乐在相册播放时就无法显示歌词，"
+                                   "您现在是否要为这些音乐添加LRC同步歌词文件？\r\n\r\n"
+                                   "点击“是”为这些音乐添加LRC同步歌词。\r\n"
+                                   "点击“否”不添加歌词，继续对相册进行其它设置。"),
+                    MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes)
+        SetLrcFiles();
     ShowPage(7);
     RefVideoInfo();
+}
+
+void TForm43::SetLrcFiles()
+{
+    for (TFlashListRow& row : Model.Lv2) {
+        if (QFileInfo(row.SubItem(1)).isFile())
+            continue;
+        TForm38 form(this);
+        form.Label2->setText(row.SubItem(0) + row.Caption);
+        if (ExecModal(form) == QDialog::Accepted)
+            row.SetSubItem(1, form.Edit1->text());
+    }
+    RefreshLv2();
 }
 
 void TForm43::BitBtn63Click()
@@ -569,6 +716,12 @@ void TForm43::BitBtn63Click()
     ShowPage(10);
     RefVideoInfo();
     ShowBalloonTip(BitBtn55, QStringLiteral("提示信息"), QStringLiteral("点击“生成Flash”按钮可以生成Flash影片相册。"));
+    FlashControl(BitBtn55, true);
+}
+
+void TForm43::BkPanel13Click()
+{
+    HideBalloonTip();
 }
 
 void TForm43::Connect()
@@ -608,26 +761,21 @@ void TForm43::Connect()
     Preview = std::make_unique<TWizardPreview>(this);
     connect(CorBox2, &QComboBox::currentIndexChanged, this, &TForm43::CorBox2Change);
     connect(CorBox3, &QComboBox::currentIndexChanged, this, &TForm43::CorBox3Change);
-    for (TColorBox* box : {CorBox4, CorBox5, CorBox6})
+    connect(CorBox4, &QComboBox::currentIndexChanged, this, [this] {
+        Edit4Tag = 0;  // the user's colour wins
+        CorBox4Click();
+    });
+    for (TColorBox* box : {CorBox5, CorBox6})
         connect(box, &QComboBox::currentIndexChanged, this, &TForm43::CorBox4Click);
     connect(Ck11, &QCheckBox::clicked, this, &TForm43::Ck11Click);
     connect(Ck12, &QCheckBox::clicked, this, &TForm43::Ck12Click);
     connect(Cb4, &QComboBox::activated, this, &TForm43::Cb4Click);
-    auto browse = [this](QPushButton* button, QLineEdit* edit, const char* folder) {
-        connect(button, &QPushButton::clicked, this, [this, edit, folder] {
-            const QStringList files = ChooseOpenFiles(QStringLiteral("所有支持的格式|*.bmp;*.bmpex;*.jpg;*.jpeg;*.gif"),
-                                                      ProgramFolder() + U(folder), false);
-            if (!files.isEmpty())
-                edit->setText(files.first());
-        });
-    };
-    browse(BitBtn6, Edit2, "载入动画/");
+    connect(BitBtn6, &QPushButton::clicked, this, &TForm43::BitBtn6Click);
     connect(BitBtn13, &QPushButton::clicked, this, &TForm43::BitBtn13Click);
     for (QPushButton* link : {Label13, Label14, Label15, Label16})
         connect(link, &QPushButton::clicked, this, &TForm43::Label13Click);
     StartEditor = [](const QString& program) { return QProcess::startDetached(program, {}); };
-    browse(BitBtn18, Edit4, "背景图/");
-    connect(BitBtn18, &QPushButton::clicked, this, [this] { Ck12Click(); });
+    connect(BitBtn18, &QPushButton::clicked, this, &TForm43::BitBtn18Click);
     for (QWidget* w : std::initializer_list<QWidget*>{Cb1, Cb2, CorBox1, Cb3})
         connect(static_cast<QComboBox*>(w), &QComboBox::currentIndexChanged, this, &TForm43::RefTextEff);
     for (QCheckBox* c : {Ck2, Ck3, Ck4, Ck5})
@@ -683,17 +831,18 @@ void TForm43::Connect()
     connect(BitBtn55, &QPushButton::clicked, this, &TForm43::BitBtn55Click);
     connect(BitBtn53, &QPushButton::clicked, this, &TForm43::BitBtn53Click);
     connect(CheckBox15, &QCheckBox::clicked, this, [] { HideBalloonTip(); });
+    new PanelClicks(BkPanel13, [this] { BkPanel13Click(); });
 
     ChooseSaveFile = [this](const QString& filter, const QString& defaultExt, const QString& folder) {
         return ChooseSaveFileDialog(this, filter, defaultExt, folder);
     };
-    ChooseOpenFiles = [this](const QString& filter, const QString& folder, bool many) {
+    ChooseOpenFiles = [this](const QString& filter, const QString& folder, bool many, const QString& title) {
         const QString name = filter.section(QLatin1Char('|'), 0, 0);
         const QString patterns = filter.section(QLatin1Char('|'), 1).replace(QLatin1Char(';'), QLatin1Char(' '));
         const QString qtFilter = name.section(QStringLiteral(" ("), 0, 0) + QStringLiteral(" (") + patterns + ')';
         if (many)
-            return QFileDialog::getOpenFileNames(this, QString(), folder, qtFilter);
-        const QString file = QFileDialog::getOpenFileName(this, QString(), folder, qtFilter);
+            return QFileDialog::getOpenFileNames(this, title, folder, qtFilter);
+        const QString file = QFileDialog::getOpenFileName(this, title, folder, qtFilter);
         return file.isEmpty() ? QStringList() : QStringList{file};
     };
     EditSprinkle = [this](int row, TFlashSprinkleDialogValues& values) { return RunSprinkleDialog(row, values); };
@@ -741,6 +890,7 @@ void TForm43::ReadControls()
     o.insert(QStringLiteral("Cb1"), Cb1->currentText());
     o.insert(QStringLiteral("Cb2"), Cb2->currentText());
     o.insert(QStringLiteral("CorBox1"), QString::number(CorBox1->Selected()));
+    o.insert(QStringLiteral("Cb3"), Cb3->currentText());
     o.insert(QStringLiteral("Ck2"), Ck2->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     o.insert(QStringLiteral("Ck3"), Ck3->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     o.insert(QStringLiteral("Ck4"), Ck4->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
@@ -799,6 +949,12 @@ void TForm43::WriteControls()
         if (o.contains(key))
             const_cast<QCheckBox*>(styles[i])->setChecked(o.value(key) == QLatin1String("1"));
     }
+    // The title effect by its text, in any letter case; an unknown one is
+    // the first entry (no effect).
+    if (o.contains(QStringLiteral("Cb3"))) {
+        const int effect = Cb3->findText(o.value(QStringLiteral("Cb3")), Qt::MatchFixedString);
+        Cb3->setCurrentIndex(std::max(0, effect));
+    }
     Ck7Click();
     CK8Click();
     Ck1Click();
@@ -806,6 +962,8 @@ void TForm43::WriteControls()
     StaticText2->setText(m.StaticText2);
     RefreshLists();
     loading_ = false;
+    // The title preview shows what was applied.
+    RefTextEff();
 }
 
 void TForm43::RefreshLists()
@@ -818,16 +976,22 @@ void TForm43::RefreshLists()
 
 namespace {
 
-void FillList(QTreeWidget* list, const std::vector<TFlashListRow>& rows, int subItems)
+// icon (row, column): the row's images; a null icon leaves the cell without.
+void FillList(QTreeWidget* list, const std::vector<TFlashListRow>& rows, int subItems,
+              const std::function<QIcon(int row, int column)>& icon = {})
 {
     const int current = list->currentItem() ? list->indexOfTopLevelItem(list->currentItem()) : -1;
     const QSignalBlocker block(list);
     list->clear();
-    for (const TFlashListRow& r : rows) {
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const TFlashListRow& r = rows[row];
         QStringList texts{r.Caption};
         for (int i = 0; i < subItems; ++i)
             texts << r.SubItem(i);
-        new QTreeWidgetItem(list, texts);
+        auto* item = new QTreeWidgetItem(list, texts);
+        for (int column = 0; icon && column <= subItems; ++column)
+            if (const QIcon image = icon(static_cast<int>(row), column); !image.isNull())
+                item->setIcon(column, image);
     }
     if (current >= 0 && current < list->topLevelItemCount()) {
         list->setCurrentItem(list->topLevelItem(current));
@@ -842,14 +1006,25 @@ void TForm43::RefreshLv2()
     FillList(Lv2, Model.Lv2, 2);
 }
 
+QIcon TForm43::PhotoIcon(int row) const
+{
+    return row >= 0 && row < static_cast<int>(photoCaptions_.size()) && row < static_cast<int>(ImageList1.size())
+               ? ImageList1[static_cast<std::size_t>(row)]
+               : QIcon();
+}
+
 void TForm43::RefreshLV1()
 {
-    FillList(LV1, Model.LV1, 5);
+    FillList(LV1, Model.LV1, 5, [this](int row, int column) { return column == 0 ? PhotoIcon(row) : QIcon(); });
 }
 
 void TForm43::RefreshLV3()
 {
-    FillList(LV3, Model.LV3, 1);
+    FillList(LV3, Model.LV3, 1, [this](int row, int column) {
+        if (column == 0)
+            return PhotoIcon(row);
+        return MaskIcon(Model.LV3[static_cast<std::size_t>(row)].SubItem(0));
+    });
 }
 
 void TForm43::RefreshListView3()
@@ -858,7 +1033,12 @@ void TForm43::RefreshListView3()
                                     Model.ListView3.begin() +
                                         std::min<std::ptrdiff_t>(Model.FlashSprinkleCount,
                                                                  static_cast<std::ptrdiff_t>(Model.ListView3.size())));
-    FillList(ListView3, rows, 2);
+    ImageList3.clear();
+    for (const TFlashListRow& row : rows)
+        ImageList3.push_back(SprinkleIcon(row.Caption));
+    FillList(ListView3, rows, 2, [this](int row, int column) {
+        return column == 0 ? ImageList3[static_cast<std::size_t>(row)] : QIcon();
+    });
 }
 
 int TForm43::SelectedRow(QTreeWidget* list) const
@@ -915,11 +1095,12 @@ void TForm43::Cb4Click()
 void TForm43::BitBtn5Click()
 {
     const QStringList files = ChooseOpenFiles(QStringLiteral("电子相册模板 (*.albumtemplet)|*.albumtemplet"),
-                                              ProgramFolder() + QStringLiteral("templet/增强型/"), false);
+                                              ProgramFolder() + QStringLiteral("templet/增强型/"), false,
+                                              QStringLiteral("浏览模板"));
     if (files.isEmpty())
         return;
     ReadControls();
-    if (LoadFlashSettings(Model, files.first(), this))
+    if (LoadFlashSettings(Model, files.first(), this, MainProgress))
         WriteControls();
 }
 
@@ -951,7 +1132,7 @@ void TForm43::showEvent(QShowEvent* event)
     const QString settings = BitBtn61->toolTip();
     if (!settings.isEmpty() && QFileInfo(settings).isFile()) {
         ReadControls();
-        if (LoadFlashSettings(Model, settings, this))
+        if (LoadFlashSettings(Model, settings, this, MainProgress))
             WriteControls();
     }
 }

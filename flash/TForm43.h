@@ -8,6 +8,7 @@
 #include "platform/WizardControls.h"
 
 #include <QDialog>
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 class QCheckBox;
+class QKeyEvent;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -141,6 +143,8 @@ public:
     void StartPreview(int page);
     void StopPreview();
     void CorBox2Change();
+    void BitBtn6Click();
+    void BitBtn18Click();
     void CorBox3Change();
     void CorBox4Click();
     // Page 7.
@@ -180,6 +184,10 @@ public:
     void BitBtn53Click();  // save a settings file
     void BitBtn3Click();   // page 3 -> 4
     void BitBtn25Click();  // page 6 -> 7
+    // Asks, one dialog a row, for each lyrics file that does not exist.
+    void SetLrcFiles();
+    // A click on the generate page's panel hides the tip beside the button.
+    void BkPanel13Click();
     void BitBtn63Click();  // page 9 -> 10
     void Ck7Click();
     void CK8Click();
@@ -228,7 +236,8 @@ public:
     // Replaceable for tests: the file dialogs, the embellishment dialog's
     // answer, the movie writer and how the page is opened.
     std::function<QString(const QString& filter, const QString& defaultExt, const QString& folder)> ChooseSaveFile;
-    std::function<QStringList(const QString& filter, const QString& folder, bool many)> ChooseOpenFiles;
+    std::function<QStringList(const QString& filter, const QString& folder, bool many, const QString& title)>
+        ChooseOpenFiles;
     // Shows the embellishment dialog for adding (row -1) or changing a row;
     // true with the values on OK.
     std::function<bool(int row, TFlashSprinkleDialogValues& values)> EditSprinkle;
@@ -236,15 +245,31 @@ public:
     std::function<std::unique_ptr<TFlashWriter>()> NewWriter;
     std::function<bool(const QString& page)> OpenPage;
 
+    // 32 x 32 thumbnails: one a photo (index i = photo i), a blank one (no
+    // mask), then one a mask of the mask chooser. Rows of LV1 and LV3 show
+    // their photo's, the mask column its mask's.
+    std::vector<QIcon> ImageList1;
+    // The thumbnails of the embellishment rows, row i image i.
+    std::vector<QIcon> ImageList3;
+    // The main window's progress bar, shown while the wizard reads its masks
+    // and applies a settings file: (done, total); total 0 hides it. Set by
+    // the main window before it creates the wizard.
+    static std::function<void(int done, int total)> MainProgress;
+
     // True while a movie is being built.
     bool Building() const { return building_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Escape closes an open mask chooser, not the wizard.
+    void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
 
 private:
     QWidget* NewPanel(const QString& heading);
+    // The chosen picture of the shared picture dialog, starting in folder of
+    // the program folder; "" when cancelled.
+    QString BrowsePicture(const char* folder);
     QWidget* NavRow(QWidget* page, QPushButton*& back, QPushButton*& next, bool loadButton);
     void Connect();
     void RefreshLv2();
@@ -252,10 +277,21 @@ private:
     void RefreshLV3();
     void RefreshListView3();
     void FillMaskChooser();
+    // The icon of a mask name in ImageList1: the mask's picture, the blank
+    // image for no mask or an unknown name.
+    QIcon MaskIcon(const QString& name) const;
+    // Photo row's thumbnail; null outside the album.
+    QIcon PhotoIcon(int row) const;
+    // The row icon of an embellishment caption (ImageList3's image).
+    QIcon SprinkleIcon(const QString& caption) const;
     int SelectedRow(QTreeWidget* list) const;
     void SetSelectedPhotoText(int subItem, const QString& text, bool time);
     bool RunSprinkleDialog(int row, TFlashSprinkleDialogValues& values);
     QStringList photoCaptions_;
+    // 1 after the background browse: the page takes an animated GIF's own
+    // background colour when it next shows it; a colour the user picks clears it.
+    int Edit4Tag = 0;
+    std::vector<QString> maskNames_;  // mask i is ImageList1[photo count + 1 + i]
     std::vector<QString> headings_;
     bool shown_ = false;
     bool building_ = false;

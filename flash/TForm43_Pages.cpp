@@ -76,7 +76,7 @@ void TForm43::Cb3Click()
         const QString before = Cb3->toolTip();
         const QString folder = before.toLower().endsWith(QLatin1String(".style")) ? ExtractFilePath(before) : QString();
         const QStringList chosen =
-            ChooseOpenFiles(QStringLiteral("Quorvel图层样式文件 (*.style)|*.style"), folder, false);
+            ChooseOpenFiles(QStringLiteral("Quorvel图层样式文件 (*.style)|*.style"), folder, false, QString());
         if (!chosen.isEmpty())
             Cb3->setToolTip(chosen.first());
     }
@@ -110,7 +110,8 @@ void TForm43::RefTextEff()
 
 void TForm43::Button6Click()
 {
-    AddMusicFiles(ChooseOpenFiles(QStringLiteral("MP3 文件 (*.mp3)|*.mp3"), QString(), true));
+    AddMusicFiles(ChooseOpenFiles(QStringLiteral("MP3 文件 (*.mp3)|*.mp3"), QString(), true,
+                                  QStringLiteral("添加背景音乐")));
 }
 
 void TForm43::AddMusicFiles(const QStringList& files)
@@ -189,7 +190,8 @@ void TForm43::N2Click()
         ShowMessage(this, QStringLiteral("请首先在音乐列表中，选中要添加同步歌词的音乐文件。"), MsgIcon::Error);
         return;
     }
-    const QStringList files = ChooseOpenFiles(QStringLiteral("LRC歌词 (*.lrc)|*.lrc"), QString(), false);
+    const QStringList files = ChooseOpenFiles(QStringLiteral("LRC歌词 (*.lrc)|*.lrc"), QString(), false,
+                                              QStringLiteral("浏览LRC歌词"));
     if (files.isEmpty())
         return;
     Model.Lv2[static_cast<std::size_t>(row)].SetSubItem(1, files.first());
@@ -297,11 +299,13 @@ void TForm43::LV1CustomDraw()
         return;
     const std::initializer_list<QWidget*> editors{SpinEdit4, Cb5, Cb6, Edit5, Edit6};
     int left = LV1->x() + LV1->columnWidth(0) + 2;
-    const int top = place.RowTop + LV1->y() + (place.RowHeight - SpinEdit4->height()) / 2 + 2;
+    // The editors stay inside the row, so that the next row stays readable.
+    const int height = std::max(1, std::min(SpinEdit4->sizeHint().height(), place.RowHeight - 2));
+    const int top = place.RowTop + LV1->y() + (place.RowHeight - height) / 2;
     int column = 1;
     for (QWidget* w : editors) {
         // Each editor covers its own column, 2 pixels after the one before.
-        w->setGeometry(left, top, std::max(LV1->columnWidth(column++) - 2, 24), w->height());
+        w->setGeometry(left, top, std::max(LV1->columnWidth(column++) - 2, 24), height);
         left = w->geometry().right() + 1 + 2;
         // A list not on screen draws no rows: the selection alone decides.
         if (LV1->isVisible())

@@ -5,11 +5,14 @@
 #include "enhanced/WizardPagePreview.h"
 #include "flash/TForm43_Video.h"
 #include "gl/qzSlideClass.h"
+#include "media/GifFrames.h"
 #include "platform/Folders.h"
 #include "platform/WizardControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTimer>
@@ -87,6 +90,66 @@ void TForm43::CorBox2Change()
         ShowPictureOn(*Preview, CorBox2->Selected(), Edit2->text());
 }
 
+QString TForm43::BrowsePicture(const char* folder)
+{
+    const QStringList files = ChooseOpenFiles(QStringLiteral("所有支持的格式|*.bmp;*.bmpex;*.jpg;*.jpeg;*.gif"),
+                                              ProgramFolder() + QString::fromUtf8(folder), false, QString());
+    return files.isEmpty() ? QString() : files.first();
+}
+
+void TForm43::BitBtn6Click()
+{
+    const QString file = BrowsePicture("载入动画/");
+    if (file.isEmpty())
+        return;
+    Edit2->setText(file);
+    // The shipped spinners are drawn for a light or a dark page.
+    const QString folder = QDir::cleanPath(ProgramFolder() + QStringLiteral("载入动画"));
+    const QString chosen = QDir::cleanPath(file);
+    for (const char* name : {"01.gif", "05.gif", "09.gif"})
+        if (chosen.compare(folder + u'/' + QLatin1String(name), Qt::CaseInsensitive) == 0)
+            CorBox2->SetSelected(RgbColor(255, 255, 255));
+    for (const char* name : {"02.gif", "04.gif", "08.gif"})
+        if (chosen.compare(folder + u'/' + QLatin1String(name), Qt::CaseInsensitive) == 0)
+            CorBox2->SetSelected(RgbColor(0, 0, 0));
+    CorBox2Change();
+}
+
+// The background colour an animated GIF names in its screen descriptor;
+// false for a still or unreadable file, or one without a colour table.
+bool AnimatedGifBackground(const QString& fileName, TColor& color)
+{
+    if (!fileName.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive) || GifRawFrameCount(fileName) < 2)
+        return false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(13 + 3 * 256);
+    if (head.size() < 13 || !head.startsWith("GIF8"))
+        return false;
+    const auto flags = std::uint8_t(head[10]);
+    const int index = std::uint8_t(head[11]);
+    const int entries = 1 << ((flags & 7) + 1);
+    const int at = 13 + 3 * index;
+    if (!(flags & 0x80) || index >= entries || head.size() < at + 3)
+        return false;
+    color = RgbColor(std::uint8_t(head[at]), std::uint8_t(head[at + 1]), std::uint8_t(head[at + 2]));
+    return true;
+}
+
+void TForm43::BitBtn18Click()
+{
+    const QString file = BrowsePicture("背景图/");
+    if (file.isEmpty())
+        return;
+    // The page may take the chosen animation's own background colour.
+    Edit4Tag = 1;
+    Edit4->setText(file);
+    // A picture just chosen is what the background shows.
+    Ck12->setChecked(true);
+    Ck12Click();
+}
+
 void TForm43::CorBox3Change()
 {
     VideoFrm->SetColor(CorBox3->Selected());
@@ -97,7 +160,7 @@ void TForm43::CorBox3Change()
 void TForm43::BitBtn13Click()
 {
     const QStringList files = ChooseOpenFiles(QStringLiteral("所有支持的格式|*.bmp;*.bmpex;*.jpg;*.jpeg;*.gif"),
-                                              ProgramFolder() + QStringLiteral("片头动画/"), false);
+                                              ProgramFolder() + QStringLiteral("片头动画/"), false, QString());
     if (files.isEmpty())
         return;
     const QString file = files.first();
@@ -130,6 +193,12 @@ void TForm43::CorBox4Click()
     TqzSlideClass* engine = Preview->PreviewSlide.get();
     if (!engine || !Preview->Running())
         return;
+    TColor gifColor = 0;
+    if (Edit4Tag == 1 && Ck12->isChecked() && AnimatedGifBackground(Edit4->text(), gifColor)) {
+        Edit4Tag = 0;
+        const QSignalBlocker block(CorBox4);
+        CorBox4->SetSelected(gifColor);
+    }
     const TColor color = CorBox4->Selected();
     SetClearColor(*engine, color);
     if (Ck12->isChecked() && QFileInfo(Edit4->text()).isFile()) {

@@ -174,6 +174,7 @@ TForm44::TForm44(QWidget* owner, int photoCount) : QDialog(owner)
 {
     setObjectName(QStringLiteral("Form44"));
     setWindowTitle(QStringLiteral("添加新的点缀"));
+    TempPhotoFile = PrivateTempFolder() + QStringLiteral("~tmpphoto.jpg");
     if (photoCount < 0)
         photoCount = PhotoCount;
 
@@ -318,6 +319,11 @@ TForm44::TForm44(QWidget* owner, int photoCount) : QDialog(owner)
                     ListView1Click();
             });
     });
+    // Moving through the list with the keys previews as a click does.
+    connect(ListView1, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        if (item && item->data(RoleKind).toInt() == 1 && !handling_)
+            ListView1Click();
+    });
     connect(CCB, &QComboBox::activated, this, &TForm44::CCBClick);
     connect(BitBtn3, &QPushButton::clicked, this, &TForm44::BitBtn3Click);
     connect(CheckBox1, &QCheckBox::clicked, this, &TForm44::CheckBox1Click);
@@ -331,7 +337,17 @@ QString TForm44::ItemFile(const QListWidgetItem* item) const
 {
     if (!item || item->data(RoleKind).toInt() != 1)
         return QString();
-    return FlashSprinkleFile(item->text());
+    const QString caption = item->text();
+    if (!IsAlbumPhotoItem(caption))
+        return FlashSprinkleFile(caption);
+    const int n = caption.mid(QStringLiteral("相册中的相片 ").size()).trimmed().toInt();
+    if (n < 1 || n > PhotoCount || n > static_cast<int>(Photos.size()))
+        return QString();
+    QFile file(TempPhotoFile);
+    const QByteArray& photo = Photos[static_cast<std::size_t>(n - 1)].Photo;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(photo) != photo.size())
+        return QString();
+    return TempPhotoFile;
 }
 
 void TForm44::AddPicZoom(const QString& fileName)
@@ -358,6 +374,10 @@ void TForm44::ListView1Click()
             if (kind == 2)
                 RegisterTempFile(file);
             AddPicZoom(file);
+            // The new item is previewed at once, as a click on it would.
+            handling_ = false;
+            ListView1Click();
+            return;
         } else if (row > 0 && kind == 0) {
             ListView1->setCurrentRow(row - 1);
         }
@@ -422,8 +442,12 @@ void TForm44::LoadValues(const TFlashSprinkleDialogValues& v)
 {
     auto* item = new QListWidgetItem(v.ItemCaption);
     item->setData(RoleKind, 1);
-    ListView1->insertItem(std::max(0, ListView1->count() - 1), item);
-    ListView1->setCurrentItem(item);
+    {
+        // The record's own values, not the file's defaults.
+        const QSignalBlocker block(ListView1);
+        ListView1->insertItem(std::max(0, ListView1->count() - 1), item);
+        ListView1->setCurrentItem(item);
+    }
     Cb5->setCurrentIndex(v.Type);
     SpinEdit3->setValue(v.ShowCount);
     CCB->setCurrentIndex(v.PosX);
@@ -488,7 +512,10 @@ TFlashSprinkleDialogValues TForm44::Values(const TFlashSprinkleDialogValues& bas
     return v;
 }
 
-TForm44::~TForm44() = default;
+TForm44::~TForm44()
+{
+    QFile::remove(TempPhotoFile);
+}
 
 bool TForm44::StartPreview()
 {

@@ -89,7 +89,12 @@ public:
     void ComboBox4Click();
     // Adds a file's item before the last entry and selects it.
     void AddPicZoom(const QString& fileName);
+    // The picture file of an item: the file it names, or for an album photo
+    // item ("相册中的相片 N") the photo written to TempPhotoFile; "" for none.
     QString ItemFile(const QListWidgetItem* item) const;
+    // Where an album photo chosen as embellishment is written for the
+    // preview and the placement picker; deleted with the dialog.
+    QString TempPhotoFile;
 
     // The live preview of the chosen picture: the presentation engine in
     // ScrollBox1, started when the dialog is shown (or by StartPreview),

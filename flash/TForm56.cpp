@@ -129,13 +129,23 @@ QListWidgetItem* TForm56::Item(int stateIndex) const
     return nullptr;
 }
 
-void TForm56::showEvent(QShowEvent* event)
+bool TForm56::event(QEvent* event)
 {
-    QDialog::showEvent(event);
-    if (!commands_.TempFolderFree)
+    // Each time the chooser becomes active again, e.g. when a generator it
+    // opened has closed, since that generator may have filled the folder.
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QDialog::event(event);
+}
+
+void TForm56::FormActivate()
+{
+    if (!commands_.TempFolderFree || asking_)
         return;
+    asking_ = true;
     if (AskTempFolderSpace(this, commands_.TempFolderFree()) && commands_.SetTempFolder)
         commands_.SetTempFolder();
+    asking_ = false;
 }
 
 void TForm56::BitBtn1Click()

@@ -52,12 +52,15 @@ public:
     void CreateTempletEx(int kind);
     // The item of a StateIndex, or null.
     QListWidgetItem* Item(int stateIndex) const;
+    // Warns when the temporary folder's drive is low; run on every activation.
+    void FormActivate();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void SortItems();
+    bool asking_ = false;  // the question's own box activates the chooser again
     TTempletCommands commands_;
     QString templetFolder_;
 };

@@ -3,7 +3,8 @@
 //   node check-flash.mjs <npm folder> <movie folder> <expect.json>
 // <npm folder> holds node_modules with playwright-core, pngjs and @ruffle-rs/ruffle.
 // expect.json: { tolerance, movies: [{ file, width, height, frameRate, frames, version,
-//   probes: [{ what, frame, x, y, rgb }], regions: [{ what, frame, x0, y0, x1, y1, rgb, present, minPixels }] }],
+//   probes: [{ what, frame, x, y, rgb }],
+//   regions: [{ what, frame, x0, y0, x1, y1, rgb, present, minPixels, heightMin?, heightMax? }] }],
 //   pages: [{ page, width, height, probes }] }
 //
 // One page served from 127.0.0.1 plays each movie; any request elsewhere, or
@@ -184,10 +185,18 @@ try {
             const got = pixel(c.x, c.y);
             if (!near(got, c.rgb)) fail(`${name}: ${c.what}: frame ${frame} at (${c.x}, ${c.y}) shows ${got}, not ${c.rgb}`);
           } else {
-            let count = 0;
+            let count = 0, top = -1, bottom = -1;
             for (let y = c.y0; y < c.y1; y++)
               for (let x = c.x0; x < c.x1; x++)
-                if (near(pixel(x, y), c.rgb)) count++;
+                if (near(pixel(x, y), c.rgb)) {
+                  count++;
+                  if (top < 0) top = y;
+                  bottom = y;
+                }
+            // heightMin/heightMax: the rows from the first to the last that hold the colour.
+            const height = top < 0 ? 0 : bottom - top + 1;
+            if (c.heightMin !== undefined && (height < c.heightMin || height > c.heightMax))
+              fail(`${name}: ${c.what}: frame ${frame}: ${c.rgb} spans ${height} rows, not ${c.heightMin} to ${c.heightMax}`);
             if (c.present && count < c.minPixels) fail(`${name}: ${c.what}: frame ${frame} has ${count} pixels of ${c.rgb}`);
             if (!c.present && count > 0) fail(`${name}: ${c.what}: frame ${frame} has ${count} pixels of ${c.rgb}`);
           }

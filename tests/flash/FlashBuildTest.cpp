@@ -216,7 +216,7 @@ TEST(FlashBuild, MusicRows)
         EXPECT_EQ(run.Writer.ArgsOf("CreateSound").first(), c.createSound);
         if (c.addSound > 0) {
             EXPECT_EQ(run.Writer.ArgsOf("AddSound"),
-                      (QStringList{dir + "/a.mp3", dir + "/a.lrc", QStringLiteral("楷体_GB2312"), "-19",
+                      (QStringList{dir + "/a.mp3", dir + "/a.lrc", QStringLiteral("楷体_GB2312"), "14" /* 四号 in points */,
                                    QString::number(RgbColor(255, 255, 0)), "0", "1", "0", "0", "1", "1",
                                    QString::number(RgbColor(255, 0, 0))}));
         }
@@ -482,21 +482,14 @@ TEST(FlashBuild, ABuildDoesNotStartInsideARunningOne)
 TEST(FlashBuild, MaskedPhotosCarryAlpha)
 {
     MakeAlbum(1, 80, 60);
-    const QString maskName = QStringLiteral("test-mask-%1").arg(QCoreApplication::applicationPid());
-    const QString maskFolder = ProgramFolder() + QStringLiteral("蒙板/");
-    ASSERT_TRUE(QDir().mkpath(maskFolder));
-    Bitmap mask = Bitmap::Filled(8, 6, PixelFormat::pf8bit, 0);
-    for (int y = 0; y < 6; ++y)
-        for (int x = 4; x < 8; ++x)
-            mask.ScanLine(y)[x] = 255;
-    const QString maskFile = maskFolder + maskName + ".bmp";
-    ASSERT_TRUE(SaveBmpFile(mask, maskFile));
+    // A shipped mask whose left part is black and right part white, so that
+    // no test writes into the material other tests list.
+    const QString maskName = QStringLiteral("MASK009_1");
+    ASSERT_FALSE(FlashMaskFile(maskName).isEmpty());
     TFlashWizardModel m;
     m.LV3.push_back({"p", {maskName}});
     QByteArray stream;
     const bool made = GetPhotoBmpEx(m, 0, stream);
-    QFile::remove(maskFile);
-    QDir().rmdir(maskFolder);
     ASSERT_TRUE(made);
     Bitmap sheet;
     ASSERT_TRUE(ReadBmpStream(stream.mid(14), sheet));

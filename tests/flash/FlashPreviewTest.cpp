@@ -1,4 +1,5 @@
 // The Flash wizard's live previews, drawn offscreen and probed.
+#include "app/AlbumModel.h"
 #include "enhanced/WizardPagePreview.h"
 #include "flash/TForm43.h"
 #include "flash/TForm44.h"
@@ -12,8 +13,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPalette>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +107,37 @@ TEST(FlashPreview, TheBackgroundPageShowsItsColourGradientOrPicture)
     EXPECT_EQ(f.Preview->PreviewSlide, nullptr);
 }
 
+// Browse on the loading and background pages shows the picture chosen at
+// once, with no other click: on page 5 also when the gradient was on.
+TEST(FlashPreview, BrowsingShowsTheChosenPictureAtOnce)
+{
+    PreviewWizard w;
+    TForm43& f = w.form;
+    const QString dir = MakeTestDir(QStringLiteral("flashpreviewbrowse"));
+    const QString before = dir + "/before.bmp", chosen = dir + "/chosen.bmp";
+    ASSERT_TRUE(SaveBmpFile(SolidBitmap(40, 40, RgbColor(30, 200, 60)), before));
+    ASSERT_TRUE(SaveBmpFile(SolidBitmap(40, 40, RgbColor(200, 40, 200)), chosen));
+    f.ChooseOpenFiles = [&chosen](const QString&, const QString&, bool, const QString&) { return QStringList{chosen}; };
+    struct Case {
+        int page;
+        QLineEdit* edit;
+        QPushButton* browse;
+    };
+    f.Ck11->setChecked(true);
+    f.Ck12->setChecked(false);
+    for (const Case& c : {Case{2, f.Edit2, f.BitBtn6}, Case{5, f.Edit4, f.BitBtn18}}) {
+        c.edit->setText(before);
+        f.ShowPage(c.page);
+        if (!f.Preview->Running())
+            GTEST_SKIP() << "no EGL offscreen context here";
+        if (c.page == 2)
+            EXPECT_TRUE(Near(w.Probe(0.5, 0.5), RgbColor(30, 200, 60))) << c.page;
+        c.browse->click();
+        const QColor now = w.Probe(0.5, 0.5);
+        EXPECT_TRUE(Near(now, RgbColor(200, 40, 200))) << c.page << ": " << now.name().toStdString();
+    }
+}
+
 TEST(FlashPreview, TheLoadingAndOpeningPagesShowTheirPictureOnTheirColour)
 {
     PreviewWizard w;
@@ -154,3 +189,85 @@ TEST(FlashPreview, TheEmbellishmentDialogPreviewsTheChosenPicture)
 }
 
 }  // namespace
+
+namespace {
+
+int ItemRow(const QListWidget* list, const QString& caption)
+{
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == caption)
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+// A file loaded through "载入其它图片文件..." is previewed at once, an item
+// reached with the arrow keys too, and an album photo item shows its photo
+// (written to the dialog's temporary photo file, gone with the dialog).
+TEST(FlashPreview, TheEmbellishmentDialogPreviewsLoadedFilesKeyedItemsAndAlbumPhotos)
+{
+    MakeSolidAlbum({RgbColor(220, 30, 30), RgbColor(30, 30, 220)});
+    const QString dir = MakeTestDir(QStringLiteral("sprinklepreview2"));
+    const QString loaded = dir + "/loaded.bmp", keyed = dir + "/keyed.bmp";
+    ASSERT_TRUE(SaveBmpFile(SolidBitmap(32, 32, RgbColor(30, 200, 60)), loaded));
+    ASSERT_TRUE(SaveBmpFile(SolidBitmap(32, 32, RgbColor(240, 200, 20)), keyed));
+    QString tempPhoto;
+    {
+        TForm44 dialog(nullptr, 2);
+        dialog.Preview->MakeTarget = OffscreenTarget;
+        dialog.Preview->Clock.Freeze(1000);
+        dialog.resize(800, 500);
+        TFlashSprinkleDialogValues values;
+        values.ItemCaption = QStringLiteral("相册中的相片 2");
+        dialog.LoadValues(values);
+        tempPhoto = dialog.TempPhotoFile;
+        dialog.show();
+        QApplication::processEvents();
+        if (!dialog.Preview->Running())
+            GTEST_SKIP() << "no EGL offscreen context here";
+        EXPECT_TRUE(Near(ProbePreview(*dialog.Preview, 0.5, 0.5), RgbColor(30, 30, 220))) << "album photo 2";
+        EXPECT_EQ(dialog.ItemFile(dialog.ListView1->currentItem()), tempPhoto) << "placeable: the picker gets a file";
+
+        dialog.AddPicZoom(keyed);
+        dialog.ChooseFile = [&loaded] { return loaded; };
+        dialog.ListView1->setCurrentRow(dialog.ListView1->count() - 1);
+        dialog.ListView1Click();
+        EXPECT_EQ(dialog.ListView1->currentItem()->text(), loaded);
+        EXPECT_TRUE(Near(ProbePreview(*dialog.Preview, 0.5, 0.5), RgbColor(30, 200, 60))) << "loaded file";
+
+        dialog.ListView1->setFocus();
+        dialog.ListView1->setCurrentRow(ItemRow(dialog.ListView1, keyed));
+        EXPECT_TRUE(Near(ProbePreview(*dialog.Preview, 0.5, 0.5), RgbColor(240, 200, 20))) << "keyed item";
+        dialog.reject();
+    }
+    EXPECT_FALSE(QFileInfo::exists(tempPhoto));
+}
+
+// An animated GIF chosen with the background browse lends the page its own
+// background colour; a still picture leaves the user's colour alone.
+TEST(FlashPreview, AChosenAnimatedGifBringsItsBackgroundColour)
+{
+    const QString dir = MakeTestDir(QStringLiteral("flashgifback"));
+    const QString animated = dir + "/moving.gif", still = dir + "/still.gif";
+    ASSERT_TRUE(WriteTestGif(animated, 3, 16, 16));
+    ASSERT_TRUE(WriteTestGif(still, 1, 16, 16));
+    // Entry 0 of the test GIF's table is its background colour.
+    const TColor c = FrameColor(-1);
+    const TColor gifBack = RgbColor(std::uint8_t(ColorRed(c)), std::uint8_t(ColorGreen(c)), std::uint8_t(ColorBlue(c)));
+    struct Case {
+        QString file;
+        TColor after;
+    };
+    for (const Case& k : {Case{animated, gifBack}, Case{still, RgbColor(0, 0, 255)}}) {
+        PreviewWizard w;
+        TForm43& f = w.form;
+        f.CorBox4->SetSelected(RgbColor(0, 0, 255));
+        f.ShowPage(5);
+        if (!f.Preview->Running())
+            GTEST_SKIP() << "no EGL offscreen context here";
+        f.ChooseOpenFiles = [&k](const QString&, const QString&, bool, const QString&) { return QStringList{k.file}; };
+        f.BitBtn18->click();
+        EXPECT_EQ(f.CorBox4->Selected(), k.after) << k.file.toStdString();
+    }
+}

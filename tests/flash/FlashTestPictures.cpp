@@ -1,5 +1,6 @@
 #include "tests/flash/FlashTestPictures.h"
 
+#include "app/AlbumModel.h"
 #include "platform/JpegImage.h"
 
 #include <QFile>
@@ -69,4 +70,18 @@ bool WriteTestGif(const QString& fileName, int frames, int width, int height, in
     }
     GifFreeMapObject(map);
     return EGifCloseFile(gif, &error) == GIF_OK && ok;
+}
+
+void MakeSolidAlbum(const std::vector<TColor>& colors, int width, int height)
+{
+    NewAlbumModel();
+    int n = 0;
+    for (TColor c : colors) {
+        TPhotoHeader1 p;
+        p.Photo = JpegBytes(SolidBitmap(width, height, c));
+        p.Width = width;
+        p.Height = height;
+        p.Name.Set(QStringLiteral("photo %1").arg(++n));
+        AppendPhoto(std::move(p));
+    }
 }

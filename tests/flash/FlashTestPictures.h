@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <ostream>
+#include <vector>
 
 // Lets test messages name texts.
 inline std::ostream& operator<<(std::ostream& os, const QString& text)
@@ -24,3 +25,6 @@ QByteArray JpegBytes(const Bitmap& picture);
 bool WriteTestGif(const QString& fileName, int frames, int width, int height, int delayCs = 10,
                   bool transparent = false);
 TColor FrameColor(int k);
+// A new album in the album model: one solid JPEG photo of width x height a
+// colour, named "photo 1", "photo 2" ...
+void MakeSolidAlbum(const std::vector<TColor>& colors, int width = 64, int height = 48);

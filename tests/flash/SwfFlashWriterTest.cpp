@@ -145,6 +145,49 @@ TEST_F(SwfFlashWriterTest, PicturesChooseTheirTags)
     }
 }
 
+// A photo large enough to be deflated in pieces comes back pixel for pixel,
+// its stream whole and its check value right (the reader inflates it).
+TEST_F(SwfFlashWriterTest, LargePhotosInflateToTheirPixels)
+{
+    const int w = 720, h = 500;
+    Bitmap photo(w, h, PixelFormat::pf24bit);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* row = photo.ScanLine(y);
+        for (int x = 0; x < w * 3; ++x) {
+            // Noise on half of each row, so that pieces differ in how they pack.
+            seed = seed * 1664525u + 1013904223u;
+            row[x] = x < w * 3 / 2 ? std::uint8_t(seed >> 24) : std::uint8_t((x / 3 + y) & 0xFF);
+        }
+    }
+    QByteArray stream;
+    const std::int32_t head[3] = {w, h, 1};
+    stream.append(reinterpret_cast<const char*>(head), sizeof head);
+    stream.append("\x01\x00", 2);
+    stream += WriteBmpStream(photo);
+    ASSERT_TRUE(writer.CreateFlash(800, 600, 800, 600, false, nullptr));
+    ASSERT_TRUE(writer.AddPhoto(Bytes(stream), Size(stream), 1000, 1, 0, 1, 0, false, false, {}, {}, 9, 0, false, false,
+                                false, false, false, 1, 0));
+    const QString file = dir + QStringLiteral("/large.swf");
+    ASSERT_TRUE(writer.FlashToFile(file)) << writer.ErrorText.toStdString();
+    const SwfMovie movie = Read(file);
+    const SwfBitmap* found = nullptr;
+    for (const SwfBitmap& b : movie.Bitmaps)
+        if (b.Width == w && b.Height == h)
+            found = &b;
+    ASSERT_NE(found, nullptr);
+    ASSERT_EQ(found->Pixels.size(), qsizetype(w) * h * 4);
+    for (int y = 0; y < h; y += 7)
+        for (int x = 0; x < w; x += 5) {
+            const auto* px = reinterpret_cast<const std::uint8_t*>(found->Pixels.constData()) + (qsizetype(y) * w + x) * 4;
+            const std::uint8_t* src = photo.ScanLine(y) + x * 3;
+            ASSERT_EQ(px[0], 255) << x << "," << y;
+            ASSERT_EQ(px[1], src[2]) << x << "," << y;
+            ASSERT_EQ(px[2], src[1]) << x << "," << y;
+            ASSERT_EQ(px[3], src[0]) << x << "," << y;
+        }
+}
+
 TEST_F(SwfFlashWriterTest, AnimatedSheetsBecomeSpritesTimedByTheirDelays)
 {
     ASSERT_TRUE(writer.CreateFlash(200, 100, 200, 100, false, nullptr));

@@ -222,7 +222,7 @@ struct Checker {
     void Bitmap(Reader& r, std::uint16_t code, std::size_t length)
     {
         const std::uint16_t id = std::uint16_t(r.U16());
-        SwfBitmap bitmap{id, code, 0, 0};
+        SwfBitmap bitmap{id, code, 0, 0, {}};
         if (code == swf::TagDefineBitsLossless || code == swf::TagDefineBitsLossless2) {
             const unsigned format = r.U8();
             bitmap.Width = int(r.U16());
@@ -235,7 +235,9 @@ struct Checker {
                 uLongf got = size + 1;
                 if (uncompress(pixels.data(), &got, r.Here(), uLong(length - 7)) != Z_OK || got != size)
                     Problem(QStringLiteral("bitmap %1 does not inflate to %2 x %3").arg(id).arg(bitmap.Width).arg(bitmap.Height));
-                else if (code == swf::TagDefineBitsLossless2)
+                else
+                    bitmap.Pixels = QByteArray(reinterpret_cast<const char*>(pixels.data()), qsizetype(size));
+                if (code == swf::TagDefineBitsLossless2 && got == size)
                     for (uLongf i = 0; i < size; i += 4)
                         if (pixels[i + 1] > pixels[i] || pixels[i + 2] > pixels[i] || pixels[i + 3] > pixels[i]) {
                             Problem(QStringLiteral("bitmap %1 has a colour above its alpha").arg(id));

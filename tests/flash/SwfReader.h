@@ -38,6 +38,7 @@ struct SwfBitmap {
     std::uint16_t Id = 0;
     std::uint16_t Code = 0;
     int Width = 0, Height = 0;
+    QByteArray Pixels;  // lossless ones: alpha, red, green, blue a pixel, rows top first
 };
 
 struct SwfMovie {

@@ -166,7 +166,7 @@ TEST(FlashTitleStyles, TheWizardListsTheEditorsStylesAndAsksForAnother)
     ASSERT_TRUE(WriteTestFile(other, "style"));
     QStringList answers{other, QString()};
     QStringList folders;
-    form.ChooseOpenFiles = [&](const QString& filter, const QString& folder, bool many) {
+    form.ChooseOpenFiles = [&](const QString& filter, const QString& folder, bool many, const QString&) {
         EXPECT_EQ(filter, QStringLiteral("Quorvel图层样式文件 (*.style)|*.style"));
         EXPECT_FALSE(many);
         folders << folder;
@@ -404,7 +404,7 @@ TEST(FlashOpeningVideo, AVideoPlaysInItsPanelAndAnyOtherFileClosesIt)
     TForm43 form(nullptr, {QStringLiteral("a"), QStringLiteral("b")});
     form.ShowPage(4);
     QStringList answers{video, still, video, movie, broken, video};
-    form.ChooseOpenFiles = [&](const QString& filter, const QString& folder, bool many) {
+    form.ChooseOpenFiles = [&](const QString& filter, const QString& folder, bool many, const QString&) {
         EXPECT_EQ(filter, QStringLiteral("所有支持的格式|*.bmp;*.bmpex;*.jpg;*.jpeg;*.gif"));
         EXPECT_EQ(folder, ProgramFolder() + QStringLiteral("片头动画/"));
         EXPECT_FALSE(many);

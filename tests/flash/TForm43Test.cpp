@@ -244,6 +244,7 @@ TEST(TForm43, MusicRowsFindTheirLyricsAndMove)
     // Leaving the page drops the pieces whose file is gone.
     QFile::remove(dir + "/c.mp3");
     form.ShowPage(6);
+    messages.Queue(MsgResult::No);  // no lyrics for b.mp3 now
     form.BitBtn25Click();
     EXPECT_EQ(form.Model.Lv2.size(), 2u);
     EXPECT_EQ(form.Lv2->topLevelItemCount(), 2);
@@ -421,7 +422,7 @@ TEST(TForm43, SettingsSavedFromOneWizardLoadIntoAnother)
     }
     ASSERT_TRUE(QFileInfo(file).isFile());
     TForm43 other;
-    other.ChooseOpenFiles = [&file](const QString&, const QString&, bool) { return QStringList{file}; };
+    other.ChooseOpenFiles = [&file](const QString&, const QString&, bool, const QString&) { return QStringList{file}; };
     other.BitBtn5Click();
     EXPECT_EQ(other.SpinEdit1->value(), 640);
     EXPECT_EQ(other.SpinEdit3->value(), 80);

@@ -10,6 +10,7 @@
 #include "tests/flash/FlashTestPictures.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -384,6 +385,18 @@ TEST(TForm56, BuiltInItemsRunTheMainWindowsCommands)
     }
 }
 
+// Shows the dialog and waits, with a generous limit, until it is active.
+void ShowActive(QWidget& form)
+{
+    form.show();
+    form.activateWindow();
+    QElapsedTimer clock;
+    clock.start();
+    while (!form.isActiveWindow() && clock.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QApplication::processEvents();
+}
+
 TEST(TForm56, ALowTemporaryFolderIsReported)
 {
     struct Case {
@@ -399,13 +412,32 @@ TEST(TForm56, ALowTemporaryFolderIsReported)
         ScriptedMessages messages;
         messages.Queue(MsgResult::Yes);
         TForm56 form(commands);
-        form.show();
+        ShowActive(form);
         ASSERT_EQ(messages.Shown.size(), c.asked ? 1 : 0) << c.free;
         EXPECT_EQ(reset, c.asked);
         if (c.asked) {
             EXPECT_EQ(messages.Shown[0].Text.contains(QStringLiteral("Of course")), c.extra) << c.free;
         }
     }
+}
+
+// The warning comes again each time the chooser is active again, as when a
+// generator it opened has closed.
+TEST(TForm56, TheTemporaryFolderIsCheckedOnEveryActivation)
+{
+    ChooserRun run;
+    TTempletCommands commands = run.Commands();
+    commands.TempFolderFree = [] { return qint64(300000000); };
+    ScriptedMessages messages;
+    messages.Queue(MsgResult::No);
+    messages.Queue(MsgResult::No);
+    TForm56 form(commands);
+    ShowActive(form);
+    ASSERT_EQ(messages.Shown.size(), 1);
+    QWidget other;
+    ShowActive(other);
+    ShowActive(form);
+    EXPECT_EQ(messages.Shown.size(), 2);
 }
 
 }  // namespace

@@ -5,12 +5,22 @@
 #include "flash/FlashBuild.h"
 #include "flash/SwfFlashWriter.h"
 #include "flash/SwfFormat.h"
+#include "flash/TForm43.h"
+#include "platform/BmpStream.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "platform/WizardControls.h"
 #include "tests/flash/FlashTestMovie.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTreeWidget>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,11 +47,11 @@ int Fail(const QString& text)
 }
 
 // An album of solid photos, as the main window holds it.
-void SolidAlbum(const std::vector<TColor>& colors)
+void SolidAlbum(const std::vector<TColor>& colors, int w = 64, int h = 48)
 {
     NewAlbumModel();
     for (TColor c : colors) {
-        QImage image(64, 48, QImage::Format_RGB32);
+        QImage image(w, h, QImage::Format_RGB32);
         image.fill(QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)));
         QByteArray jpeg;
         QBuffer buffer(&jpeg);
@@ -49,17 +59,42 @@ void SolidAlbum(const std::vector<TColor>& colors)
         image.save(&buffer, "JPG", 95);
         TPhotoHeader1 p;
         p.Photo = jpeg;
-        p.Width = 64;
-        p.Height = 48;
+        p.Width = w;
+        p.Height = h;
         AppendPhoto(std::move(p));
     }
+}
+
+// Our writer at a frame rate the browser's clock can step through, keeping
+// what the check needs to know of the movie it wrote.
+class KeepingWriter : public TSwfFlashWriter {
+public:
+    KeepingWriter(int fps, int& firstPhoto, int& frames) : firstPhoto_(firstPhoto), frames_(frames) { SetFrameRate(fps); }
+    bool FlashToFile(const QString& fileName) override
+    {
+        const bool ok = TSwfFlashWriter::FlashToFile(fileName);
+        firstPhoto_ = FirstPhotoFrame();
+        frames_ = FrameCount();
+        return ok;
+    }
+
+private:
+    int& firstPhoto_;
+    int& frames_;
+};
+
+void SelectRow(QTreeWidget* list, int row)
+{
+    list->clearSelection();
+    list->setCurrentItem(list->topLevelItem(row));
+    list->topLevelItem(row)->setSelected(true);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv); // fonts for the lyric pictures
+    QApplication app(argc, argv); // fonts for the lyric pictures, and the wizard
     if (argc != 2)
         return Fail(QStringLiteral("usage: flash_ruffle_movies <folder>"));
     const QString dir = QString::fromLocal8Bit(argv[1]);
@@ -188,6 +223,98 @@ int main(int argc, char** argv)
                                       {QStringLiteral("x"), x}, {QStringLiteral("y"), y},
                                       {QStringLiteral("rgb"), Rgb(pagePhoto)}});
 
+    // The movie the wizard writes when a user sets it up with a shipped mask,
+    // the default lyric size, a shipped title effect, a background picture
+    // and one shipped embellishment, all through its controls.
+    const TColor wizardPhoto = RgbColor(220, 30, 30);
+    const TColor wizardBack = RgbColor(40, 180, 60);
+    const TColor lyricColour = RgbColor(255, 255, 0);  // the wizard's default
+    SolidAlbum({wizardPhoto, RgbColor(30, 30, 220)}, t.Width, t.Height);
+    const QString backPicture = dir + QStringLiteral("/back.bmp");
+    const QString song = MakeTestMp3(dir, QStringLiteral("wizard.mp3"), 44100, 2, 4);
+    Bitmap back(32, 32, PixelFormat::pf24bit);
+    back.Fill(wizardBack);
+    if (song.isEmpty() || !SaveBmpFile(back, backPicture)
+        || !WriteTestFile(dir + QStringLiteral("/wizard.lrc"), QStringLiteral("[00:00.20]海边的风景\r\n").toUtf8()))
+        return Fail(QStringLiteral("the wizard's media could not be made in %1").arg(dir));
+    int wizardFirst = 0, wizardFrames = 0;
+    {
+        ScriptedMessages messages;
+        TForm43 wizard;
+        wizard.SpinEdit1->setValue(t.Width);
+        wizard.SpinEdit2->setValue(t.Height);
+        wizard.Ck7->setChecked(false);
+        wizard.CK8->setChecked(false);
+        wizard.Edit1->setText(QStringLiteral("相册"));
+        wizard.Ck1->setChecked(true);
+        const int gold = wizard.Cb3->findText(QStringLiteral("Gold"));
+        if (gold < 0)
+            return Fail(QStringLiteral("the shipped title effect Gold is not offered"));
+        wizard.Cb3->setCurrentIndex(gold);
+        wizard.ChooseOpenFiles = [&](const QString& filter, const QString&, bool, const QString&) {
+            return QStringList{filter.contains(QLatin1String("mp3")) ? song : backPicture};
+        };
+        wizard.BitBtn18Click();
+        wizard.Button6Click();
+        // Photo 1: 8 s, appearing at once.
+        SelectRow(wizard.LV1, 0);
+        wizard.SpinEdit4->setValue(8);
+        wizard.Cb5->setCurrentIndex(1);
+        wizard.Cb5Click();
+        wizard.Edit5->setText(QStringLiteral("0"));
+        wizard.Edit5Change();
+        // Photo 1 seen through the shipped oval mask.
+        SelectRow(wizard.LV3, 0);
+        const auto masks = wizard.LV4->findItems(QStringLiteral("MASK003"), Qt::MatchExactly);
+        if (masks.isEmpty())
+            return Fail(QStringLiteral("the shipped mask MASK003 is not offered"));
+        wizard.LV4->setCurrentItem(masks.first());
+        wizard.LV4Click();
+        // One shipped embellishment in the upper right corner for the first 20 s.
+        wizard.EditSprinkle = [](int, TFlashSprinkleDialogValues& v) {
+            v.ItemCaption = QStringLiteral("Heart02.bmp");
+            v.PosX = 7;
+            v.ShowTime = 0;
+            v.HideTime = 1;
+            v.HideSeconds = 20;
+            return true;
+        };
+        wizard.BitBtn58Click();
+        wizard.NewWriter = [&]() -> std::unique_ptr<TFlashWriter> {
+            return std::make_unique<KeepingWriter>(Fps, wizardFirst, wizardFrames);
+        };
+        const QString wizardMovie = dir + QStringLiteral("/wizard.swf");
+        wizard.ChooseSaveFile = [&](const QString&, const QString&, const QString&) { return wizardMovie; };
+        wizard.OpenPage = [](const QString&) { return true; };
+        wizard.BitBtn55Click();
+        if (wizard.result() != QDialog::Accepted || !QFileInfo(wizardMovie).isFile())
+            return Fail(QStringLiteral("the wizard did not write its movie: ") +
+                        (messages.Shown.isEmpty() ? QString() : messages.Shown.last().Text));
+    }
+    const int wizardFrame = wizardFirst + 2 * Fps;
+    QJsonArray wizardProbes;
+    const auto wizardProbe = [&](const QString& what, int x, int y, TColor c) {
+        wizardProbes.append(QJsonObject{{QStringLiteral("what"), what}, {QStringLiteral("frame"), wizardFrame},
+                                        {QStringLiteral("x"), x}, {QStringLiteral("y"), y}, {QStringLiteral("rgb"), Rgb(c)}});
+    };
+    wizardProbe(QStringLiteral("photo 1 inside its mask"), cx, cy, wizardPhoto);
+    wizardProbe(QStringLiteral("the mask cuts photo 1: background picture at its corner"), 8, 8, wizardBack);
+    wizardProbe(QStringLiteral("the mask cuts photo 1: background picture at its corner"), 8, t.Height - 8, wizardBack);
+    QJsonArray wizardRegions;
+    // The title in the effect's gold (the middle of its gradient), not in its own red.
+    wizardRegions.append(QJsonObject{{QStringLiteral("what"), QStringLiteral("title in the gold effect")},
+                                     {QStringLiteral("frame"), wizardFrame}, {QStringLiteral("x0"), t.Width / 4},
+                                     {QStringLiteral("y0"), 2}, {QStringLiteral("x1"), t.Width * 3 / 4},
+                                     {QStringLiteral("y1"), t.Height / 2}, {QStringLiteral("rgb"), Rgb(RgbColor(235, 193, 82))},
+                                     {QStringLiteral("present"), true}, {QStringLiteral("minPixels"), 20}});
+    // "四号" is 19 pixels: the lyric's letters stand within 20 % of that.
+    wizardRegions.append(QJsonObject{{QStringLiteral("what"), QStringLiteral("lyric line at the default size")},
+                                     {QStringLiteral("frame"), wizardFirst + Fps * 3 / 2}, {QStringLiteral("x0"), 2},
+                                     {QStringLiteral("y0"), t.Height / 2}, {QStringLiteral("x1"), t.Width - 2},
+                                     {QStringLiteral("y1"), t.Height - 2}, {QStringLiteral("rgb"), Rgb(lyricColour)},
+                                     {QStringLiteral("present"), true}, {QStringLiteral("minPixels"), 40},
+                                     {QStringLiteral("heightMin"), 15}, {QStringLiteral("heightMax"), 23}});
+
     // Frames: the preloader, the photo phase at the movie's rate, the frame that goes round.
     const auto frames = [](int photoMs, int fps) { return swf::PreloaderFrames + photoMs * fps / 1000 + 1; };
     const auto movie = [&](const QString& file, const TSwfFlashWriter& w, int frameCount, const QJsonArray& p,
@@ -205,7 +332,15 @@ int main(int argc, char** argv)
         {QStringLiteral("tolerance"), 24},
         {QStringLiteral("movies"), QJsonArray{movie(QStringLiteral("main.swf"), writer, frames(t.PhotoMs(), Fps), probes, regions),
                                               movie(QStringLiteral("music.swf"), musicWriter, frames(4000, Fps), musicProbes, {}),
-                                              movie(QStringLiteral("jpeg.swf"), jpegWriter, frames(4000, swf::FrameRate), jpegProbes, {})}},
+                                              movie(QStringLiteral("jpeg.swf"), jpegWriter, frames(4000, swf::FrameRate), jpegProbes, {}),
+                                              QJsonObject{{QStringLiteral("file"), QStringLiteral("wizard.swf")},
+                                                          {QStringLiteral("width"), t.Width},
+                                                          {QStringLiteral("height"), t.Height},
+                                                          {QStringLiteral("frameRate"), Fps},
+                                                          {QStringLiteral("frames"), wizardFrames},
+                                                          {QStringLiteral("version"), swf::Version},
+                                                          {QStringLiteral("probes"), wizardProbes},
+                                                          {QStringLiteral("regions"), wizardRegions}}}},
         // Pages written beside a movie, with Ruffle added by the check.
         {QStringLiteral("pages"), QJsonArray{QJsonObject{{QStringLiteral("page"), QFileInfo(build.WebPageFile).fileName()},
                                                          {QStringLiteral("width"), t.Width},
