@@ -11,6 +11,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -262,7 +263,7 @@ void TForm19::BitBtn1Click()
     const QString parent = ChooseFolder();
     if (parent.isEmpty())
         return;
-    const QString folder = WebAlbumFolder(parent);
+    const QString folder = WebAlbumFolder(QDir::cleanPath(QFileInfo(parent).absoluteFilePath()));
 
     TWebAlbumSettings settings;
     settings.Title = Edit1->text();
@@ -282,7 +283,7 @@ void TForm19::BitBtn1Click()
     QApplication::restoreOverrideCursor();
     if (!made) {
         // What was written stays; no "generated" question follows a failure.
-        ShowMessage(this, QString::fromUtf8(FailedText), MsgIcon::Error);
+        ShowMessage(this, QString::fromUtf8(FailedText) + QStringLiteral("\r\n\r\n") + maker.ErrorText, MsgIcon::Error);
     } else if (ShowMessage(this,
                            QStringLiteral("网页相册已生成，网页文件保存在：") + folder + QStringLiteral("/\r\n\r\n") +
                                QStringLiteral("现在是否打开生成的网页相册？"),
