@@ -9,6 +9,7 @@
 #include "tests/TestSupport.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -583,6 +585,45 @@ TEST_F(WebAlbumFormTest, TurnedPhotosGetPicturesTurnedAsTheirPagesShowThem)
             EXPECT_EQ(ColourAt(photo, 0.25, 0.9), QLatin1String(c.bottom)) << at.toStdString();
         }
     }
+}
+
+// The effect combo lies over the selected row's effect column and shows only
+// while that row is in view; choosing an entry writes it into the row.
+TEST_F(WebAlbumFormTest, EffectComboLiesOverTheSelectedRow)
+{
+    QStringList names;
+    for (int i = 0; i < 40; ++i)
+        names.append(QStringLiteral("p%1").arg(i));
+    MakeTestAlbum(QStringLiteral("Album"), names);
+    TWebTemplateHeader header{};
+    header.EffectsEditable = 1;
+    UseTemplate({File("\\", "index.htm", "x")}, header);
+    form.resize(600, 700);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_FALSE(form.Cb1->isVisibleTo(&form));
+
+    QTreeWidgetItem* row = form.LV2->topLevelItem(2);
+    form.LV2->setCurrentItem(row);
+    ASSERT_TRUE(form.Cb1->isVisibleTo(&form));
+    EXPECT_EQ(form.Cb1->currentText(), QString::fromUtf8(WebAlbumFilters[WebAlbumRandomEffect].Text));
+    const QRect rect = form.LV2->visualItemRect(row);
+    EXPECT_EQ(form.Cb1->y(), rect.top() + 2);
+    EXPECT_EQ(form.Cb1->x(), form.LV2->columnWidth(0) + 2);
+
+    // Scrolled out of view, the combo goes; back in view, it returns with the row.
+    form.LV2->scrollToBottom();
+    EXPECT_FALSE(form.Cb1->isVisibleTo(&form));
+    form.LV2->scrollToTop();
+    ASSERT_TRUE(form.Cb1->isVisibleTo(&form));
+    EXPECT_EQ(form.Cb1->y(), form.LV2->visualItemRect(row).top() + 2);
+
+    form.Cb1->setCurrentIndex(5);
+    form.Cb1Click();
+    EXPECT_EQ(row->text(1), QString::fromUtf8(WebAlbumFilters[5].Text));
+    form.LV2->clearSelection();
+    EXPECT_FALSE(form.Cb1->isVisibleTo(&form));
+    form.hide();
 }
 
 } // namespace
