@@ -560,7 +560,7 @@ bool TWebAlbumMaker::WriteFile(const QString& path, const QByteArray& bytes)
 bool TWebAlbumMaker::MakeFolder(const QString& path)
 {
     std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(path.toStdString()), error);
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
     if (error || !QFileInfo(path).isDir()) {
         const QString why = error ? QString::fromLocal8Bit(error.message()) : QStringLiteral("it is not a folder");
         ErrorText = QStringLiteral("cannot make the folder %1: %2").arg(QDir::toNativeSeparators(path), why);
