@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QSlider>
 #include <QMenu>
@@ -161,13 +162,44 @@ TForm27::TForm27(QWidget* owner) : QDialog(owner)
     connect(BitBtn3, &QPushButton::clicked, this, &TForm27::BitBtn3Click);
     connect(BitBtn4, &QPushButton::clicked, this, &TForm27::BitBtn4Click);
     connect(SelTimer, &QTimer::timeout, this, &TForm27::SelTimerTimer);
+    ScrollBox1->installEventFilter(this);
+    ToolBar1->installEventFilter(this);
 }
 
 void TForm27::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // Fitted once the shown form has its layout.
-    QMetaObject::invokeMethod(this, &TForm27::FormShow, Qt::QueuedConnection);
+    QueueFit();
+}
+
+void TForm27::QueueFit()
+{
+    if (fitQueued)
+        return;
+    fitQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            fitQueued = false;
+            FormShow();
+        },
+        Qt::QueuedConnection);
+}
+
+void TForm27::keyPressEvent(QKeyEvent* event)
+{
+    if (Panel3->isVisibleTo(this) && event->modifiers() == Qt::NoModifier) {
+        if (event->key() == Qt::Key_Escape) {
+            BitBtn4->click();
+            return;
+        }
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            BitBtn3->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TForm27::FormShow()
@@ -284,6 +316,9 @@ void TForm27::ToolButton4Click()
 
 bool TForm27::eventFilter(QObject* watched, QEvent* event)
 {
+    // The tool bar and the view's box both refit the picture when resized.
+    if ((watched == ScrollBox1 || watched == ToolBar1) && event->type() == QEvent::Resize && isVisible())
+        QueueFit();
     if (watched == kdImg) {
         switch (event->type()) {
         case QEvent::MouseButtonPress: {

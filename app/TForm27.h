@@ -74,8 +74,13 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // While a crop box is shown, Enter confirms and Esc drops only the box.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The view is fitted again once the events of a resize have passed.
+    void QueueFit();
+    bool fitQueued = false;
     void RectSelStart(int x, int y);
     void RectSelMove(Qt::KeyboardModifiers shift, int x, int y);
     void RectSelEnd(Qt::KeyboardModifiers shift, int x, int y);

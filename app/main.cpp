@@ -1,4 +1,5 @@
 #include "platform/MessageBox.h"
+#include "app/LayerStyleMessages.h"
 #include "app/TForm1.h"
 #include "app/TForm78.h"
 #include "gl/Text3DHook.h"
@@ -24,6 +25,8 @@ int main(int argc, char** argv)
 
     // 3D text layers are drawn by the presentation engine.
     InstallText3DHook();
+    // A layer style file the program cannot read says so wherever it is loaded.
+    InstallLayerStyleMessages();
     // The video wizards offer the lyrics preview before they make a video.
     InstallLyricsPreviewDialog();
 

@@ -34,6 +34,12 @@ std::int32_t TqzPlayClock::CounterTick() const
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms)));
 }
 
+std::int64_t TqzPlayClock::CounterMs() const
+{
+    const std::int64_t ns = counter_();
+    return ns / 1000000 - (ns % 1000000 < 0 ? 1 : 0);
+}
+
 std::int32_t TqzPlayClock::GetTickMs()
 {
     if (ClockFrozen)

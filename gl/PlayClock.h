@@ -39,6 +39,8 @@ public:
     // The raw millisecond tick: FrozenMs while frozen, otherwise the counter
     // in milliseconds rounded to the nearest (ties to even), low 32 bits.
     std::int32_t GetTickMs();
+    // The counter in whole milliseconds, not cut to 32 bits (running or not).
+    std::int64_t CounterMs() const;
     // The play time. FrameKey <= 0 asks for the time now; a positive key asks
     // for the time of that frame: the first call with a new key measures it,
     // later calls with the same key return the same value (one key is kept).

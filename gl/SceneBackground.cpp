@@ -1,5 +1,6 @@
 #include "gl/SceneBackground.h"
 
+#include "app/PhotoImport.h"
 #include "gl/CoveredPieces.h"
 #include "gl/GlTarget.h"
 #include "gl/kdOpenGLPlot.h"
@@ -115,8 +116,9 @@ bool LoadSceneMedia(TqzSlideClass& engine, TqzSceneState& state, TSceneFileReade
         if (ext == QLatin1String(".jpg")) {
             DecodeJpegBytes(bytes, bitmap);
         } else if (ext == QLatin1String(".bmp")) {
-            const QImage image = QImage::fromData(bytes, "BMP");
-            if (!image.isNull())
+            // Through the same checks as every other BMP the program reads.
+            QImage image;
+            if (DecodeBmpBytes(bytes, image))
                 bitmap = Bitmap::FromQImage(image, PixelFormat::pf24bit);
         } else if (ext == QLatin1String(".gif")) {
             DecodeGifFirstFrame(bytes, bitmap);

@@ -10,10 +10,9 @@
 #include <QImage>
 
 #include <algorithm>
-#include <chrono>
 
 TqzGL3DObjectList::TqzGL3DObjectList(TqzPlayClock* clock, GlTarget* target)
-    : clock_(clock ? clock : &PlayClock()), target_(target)
+    : clock_(clock ? clock : &PlayClock()), target_(target), originMs_(clock_->CounterMs())
 {
 }
 
@@ -23,10 +22,9 @@ std::uint32_t TqzGL3DObjectList::GetRawMs() const
 {
     if (clock_->SceneClockFrozen)
         return static_cast<std::uint32_t>(clock_->SceneFrozenMs);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count();
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms));
+    // Counted from this player's own start, so that "never" (MaxInt) lies
+    // 24.8 days of playing ahead, however long the machine has been up.
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(clock_->CounterMs() - originMs_));
 }
 
 std::int32_t TqzGL3DObjectList::GetSceneMs() const

@@ -47,8 +47,8 @@ public:
     bool LoadSceneFile(const QString& fileName);
     // Rewinds every track to its first key now and forgets the group leaders.
     void Restart();
-    // The raw clock: the frozen scene time while frozen, else the monotonic
-    // clock in ms (low 32 bits).
+    // The raw clock: the frozen scene time while frozen, else the ms since
+    // this player was made, read from its play clock's counter (low 32 bits).
     std::uint32_t GetRawMs() const;
     // Scene time: the frozen scene time while frozen, else GetRawMs - StartMs.
     std::int32_t GetSceneMs() const;
@@ -109,6 +109,7 @@ private:
 
     TqzPlayClock* clock_;
     GlTarget* target_;
+    std::int64_t originMs_ = 0;  // the clock's counter when this player was made
 };
 
 // The aspect a photo slot's name asks for: the tags "@1x1", "@4x3", "@3x4",

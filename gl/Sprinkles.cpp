@@ -449,8 +449,11 @@ bool TqzSlideClass::CreateSprinkle(const QString& fileName, int key, int count, 
 
         // Too many planes: the embellishments of the first entries go whole,
         // with their videos and their use of the cache, and their slots are
-        // the ones the new planes take.
-        if (!isBox && !isSphere && SprinklePlanes.size() > static_cast<std::size_t>(SprinklePlaneLimit)) {
+        // the ones the new planes take. Freed slots stay in the list, so the
+        // planes that still stand are counted, not the slots.
+        const auto standing = std::count_if(SprinklePlanes.begin(), SprinklePlanes.end(),
+                                            [](const Tqz3DRect* plane) { return plane != nullptr; });
+        if (!isBox && !isSphere && standing > static_cast<std::ptrdiff_t>(SprinklePlaneLimit)) {
             std::vector<int> keys;
             for (int i = 0; i < SprinklePurgeCount; ++i) {
                 const Tqz3DRect* plane = SprinklePlanes[static_cast<std::size_t>(i)];

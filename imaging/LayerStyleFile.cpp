@@ -19,6 +19,12 @@ namespace {
 const char* const StyleVersionTooHigh =
     "要读取的样式列表文件版本过高，请使用更高版本的《Quorvel图像处理系统》进行读取。";
 
+std::function<void(const QString&)>& StyleMessageHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
 // Every version's content widened to whole blocks.
 struct StagedStyle {
     int Version = 0;
@@ -199,6 +205,8 @@ bool TkdImageVcl::LoadLayerStyle(int index, const QString& fileName)
         return false;
     if (head.Version < 256 || head.Version > 259) {
         ErrorText = QString::fromUtf8(StyleVersionTooHigh);
+        if (StyleMessageHook())
+            StyleMessageHook()(ErrorText);
         return false;
     }
     if (!LayerUsable(index))
@@ -328,4 +336,9 @@ bool TkdImageVcl::LoadLayerStyle(int index, const QString& fileName)
         turnOff(StylePattern, l.PatternBmp);
     }
     return true;
+}
+
+void SetLayerStyleMessageHook(std::function<void(const QString&)> hook)
+{
+    StyleMessageHook() = std::move(hook);
 }

@@ -381,8 +381,10 @@ void TkdImageVcl::CropToSelection()
                 return;
             // Selected pixels fade into the background colour by the mask;
             // pixels beyond the mask keep their values.
+            // A grey layer fades toward the background colour's grey.
             const int bpp = cut.colour.BytesPerPixel();
-            for (int y = 0; y < h && bpp >= 3; ++y) {
+            const int bgGrey = (bgR * 299 + bgG * 587 + bgB * 114 + 500) / 1000;
+            for (int y = 0; y < h; ++y) {
                 const std::int64_t my = lt + y0 + y - SelRgn.Top;
                 if (my < 0 || my >= mask.Height())
                     continue;
@@ -396,7 +398,10 @@ void TkdImageVcl::CropToSelection()
                     const int mv = m[mx];
                     if (a && x < cut.alpha.Width())
                         a[x] = static_cast<std::uint8_t>(Scale255(a[x], mv));
-                    c[0] = Fade(c[0], mv, bgB), c[1] = Fade(c[1], mv, bgG), c[2] = Fade(c[2], mv, bgR);
+                    if (bpp >= 3)
+                        c[0] = Fade(c[0], mv, bgB), c[1] = Fade(c[1], mv, bgG), c[2] = Fade(c[2], mv, bgR);
+                    else
+                        c[0] = Fade(c[0], mv, bgGrey);
                 }
             }
             cuts.push_back(std::move(cut));

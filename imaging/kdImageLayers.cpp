@@ -437,7 +437,19 @@ bool TkdImageVcl::ResizeLayer(int index, int newWidth, int newHeight, std::uint8
             case PixelFormat::pf24bit:
                 return cubic ? BicubicResize24(src, dst, newWidth, newHeight)
                              : BilinearResize24(src, dst, newWidth, newHeight);
-            default: return ResampleBicubic32(src, dst, newWidth, newHeight);
+            default:
+                if (cubic)
+                    return ResampleBicubic32(src, dst, newWidth, newHeight);
+                // 32-bit colour (its alpha lives in the layer's alpha) takes
+                // the same bilinear filter as 24 bits.
+                {
+                    Bitmap wide = src;
+                    wide.SetPixelFormat(PixelFormat::pf24bit);
+                    if (!BilinearResize24(wide, dst, newWidth, newHeight))
+                        return false;
+                    dst.SetPixelFormat(src.Format());
+                    return dst.Format() == src.Format();
+                }
             }
         }
         default:

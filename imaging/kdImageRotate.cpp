@@ -300,7 +300,21 @@ bool TkdImageVcl::RotateLayer(int index, int angle, int /*unused1*/, int /*unuse
     CanReDraw = false;
     Bitmap colour, alpha, mask;
     const bool withMask = layer.HasMask && layer.Mask && !layer.Mask->IsEmpty();
-    bool ok = RotateBitmap24(*layer.Bitmap, colour, 0xFFFFFF, angle) && RotateBitmap8(*layer.Alpha, alpha, 0, angle) &&
+    // Grey colour turns as it is; 32-bit colour (its alpha lives in the
+    // layer's alpha) turns as 24 bits and takes its own format back.
+    const auto turnColour = [&](const Bitmap& source, Bitmap& turned) {
+        if (source.Format() == PixelFormat::pf8bit)
+            return RotateBitmap8(source, turned, 0xFFFFFF, angle);
+        if (source.Format() == PixelFormat::pf24bit)
+            return RotateBitmap24(source, turned, 0xFFFFFF, angle);
+        Bitmap wide = source;
+        wide.SetPixelFormat(PixelFormat::pf24bit);
+        if (!RotateBitmap24(wide, turned, 0xFFFFFF, angle))
+            return false;
+        turned.SetPixelFormat(source.Format());
+        return turned.Format() == source.Format();
+    };
+    bool ok = turnColour(*layer.Bitmap, colour) && RotateBitmap8(*layer.Alpha, alpha, 0, angle) &&
               (!withMask || RotateBitmap24(*layer.Mask, mask, 0, angle));
     // Both come from the same size, so they match; a mask of another size
     // than the layer is brought to it.
@@ -327,20 +341,54 @@ bool TkdImageVcl::RotateDocument(int angle, int /*unused1*/, int /*unused2*/)
     const double s = std::sin(Radians(angle)), c = std::cos(Radians(angle));
     int dx = 0, dy = 0, maxX = 0, maxY = 0;
     RotatedBounds(ImageWidth, ImageHeight, angle, 0, 0, dx, dy, maxX, maxY);
-    bool ok = true;
+    // What a turn changes in each layer, kept so that a failure part way
+    // leaves the whole document as it was.
+    struct Kept {
+        Bitmap Colour, Alpha, Mask;
+        std::int32_t Left = 0, Top = 0;
+        std::uint8_t Kind = 0;
+        TTextLayerRcd TextInfo{};
+    };
+    std::vector<Kept> kept(static_cast<std::size_t>(LayersCount));
+    for (int i = 0; i < LayersCount; ++i) {
+        if (!LayerUsable(i))
+            return false;
+        const TkdLayer& layer = Layers[static_cast<std::size_t>(i)];
+        Kept& k = kept[static_cast<std::size_t>(i)];
+        k.Colour = *layer.Bitmap;
+        k.Alpha = *layer.Alpha;
+        if (layer.Mask)
+            k.Mask = *layer.Mask;
+        k.Left = layer.Left;
+        k.Top = layer.Top;
+        k.Kind = layer.Kind;
+        k.TextInfo = layer.TextInfo;
+    }
+    const auto restore = [&] {
+        for (int i = 0; i < LayersCount; ++i) {
+            TkdLayer& layer = Layers[static_cast<std::size_t>(i)];
+            Kept& k = kept[static_cast<std::size_t>(i)];
+            *layer.Bitmap = std::move(k.Colour);
+            *layer.Alpha = std::move(k.Alpha);
+            if (layer.Mask)
+                *layer.Mask = std::move(k.Mask);
+            layer.Left = k.Left;
+            layer.Top = k.Top;
+            layer.Kind = k.Kind;
+            layer.TextInfo = k.TextInfo;
+        }
+        CanReDraw = true;
+        return false;
+    };
     for (int i = 0; i < LayersCount; ++i) {
         TkdLayer& layer = Layers[static_cast<std::size_t>(i)];
         if (OnShowMessage)
             OnShowMessage(*this, QStringLiteral("正在旋转图层 ") + layer.Name + QStringLiteral(" ..."));
-        if (!LayerUsable(i)) {
-            ok = false;
-            continue;
-        }
         const int left = layer.Left, top = layer.Top;
         int lx = 0, ly = 0, lMaxX = 0, lMaxY = 0;
         RotatedBounds(layer.Bitmap->Width(), layer.Bitmap->Height(), angle, 0, 0, lx, ly, lMaxX, lMaxY);
         if (!RotateLayer(i, angle))
-            ok = false;
+            return restore();
         layer.Left = RoundToInt(left * c - top * s) + lx - dx;
         layer.Top = RoundToInt(left * s + top * c) + ly - dy;
     }
@@ -348,15 +396,18 @@ bool TkdImageVcl::RotateDocument(int angle, int /*unused1*/, int /*unused2*/)
     RotatedSize(ShowBmp->Width(), ShowBmp->Height(), angle, w, h);
     w = std::max(w, 1);
     h = std::max(h, 1);
+    if (!ShowBmp->SetSize(w, h) || !BackBmp->SetSize(w, h)) {
+        ShowBmp->SetSize(ImageWidth, ImageHeight);
+        BackBmp->SetSize(ImageWidth, ImageHeight);
+        return restore();
+    }
     ImageWidth = w;
     ImageHeight = h;
-    if (!ShowBmp->SetSize(w, h) || !BackBmp->SetSize(w, h))
-        ok = false;
     if (BackMode == 0)
         FillCheckerboard(*BackBmp);
     if (AutoSize) {
         ZoomValue = 1.0;
         ApplyZoom();
     }
-    return ok;
+    return true;
 }

@@ -799,6 +799,11 @@ bool TkdImageVcl::RenderTextLayer(int index)
         copy.Color = RgbColor(255, 255, 255);
         if (copy.Smooth > 3)
             copy.Smooth = 0;
+        // Smoothed text is drawn k times its size and reduced. The drawing may
+        // not pass MaxTextSize, so large text takes a smaller factor (down to
+        // none) and still comes out at the size its record asks for.
+        while (copy.Smooth > 0 && std::abs(std::int64_t(copy.Size)) * SmoothFactor(copy.Smooth) > MaxTextSize)
+            --copy.Smooth;
         const int layout = copy.Layout;
         if (layout == 8 || layout == 9 || layout > 10) {
             // Nothing is drawn: the layer keeps its bitmaps.

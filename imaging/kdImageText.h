@@ -25,9 +25,10 @@ extern bool CropTextLayers;
 inline constexpr int MaxTextLayerSide = 30000;
 // The most pixels such a drawing may have.
 inline constexpr std::int64_t MaxTextLayerPixels = std::int64_t(1) << 28;
-// Text sizes and arc radii as records may hold them are held to these, so
-// that even the 4x drawing of a short text stays within the limits: a font
-// size in points or pixels, and the radius of arc text in pixels.
+// Text sizes and arc radii as records may hold them are held to these: a
+// font size in points or pixels, and the radius of arc text in pixels. A
+// smoothed text is drawn larger and reduced; its factor is lowered until the
+// drawing's size stays within MaxTextSize too.
 inline constexpr int MaxTextSize = 2000;
 inline constexpr int MaxTextRadius = 2048;
 // A record's font size held to ±MaxTextSize.

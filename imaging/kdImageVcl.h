@@ -547,6 +547,8 @@ public:
     bool LoadVersion256(const QString& fileName);
     // A layer style (".style", versions 256 to 259) applied to layer index:
     // opacity, blend mode and every effect switched on, rebuilt or off.
+    // A version it does not know puts its message in ErrorText and hands it to
+    // the style message hook.
     bool LoadLayerStyle(int index, const QString& fileName);
     // A stored selection (the "SEL" block): a shape made into the mask for
     // the current layer, or a mask picture. False, the selection as it was,
@@ -590,3 +592,7 @@ private:
 // The checkerboard of a transparent document: 16-pixel squares, grey 192 at
 // the top-left, white beside it.
 void FillCheckerboard(Bitmap& grey8);
+
+// Where the message of a layer style file of an unknown version goes, besides
+// ErrorText: the program shows it in a message box. Empty: nowhere.
+void SetLayerStyleMessageHook(std::function<void(const QString&)> hook);

@@ -11,8 +11,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
@@ -25,10 +27,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -103,11 +108,11 @@ TForm19::TForm19(QWidget* owner) : QDialog(owner)
     LV2->setRootIsDecorated(false);
     LV2->setIconSize(QSize(16, 16));
     effects->addWidget(LV2);
-    Cb1 = MakeNamed<QComboBox>(GroupBox2, QStringLiteral("Cb1"));
+    // The effect combo lies over the selected row's effect column.
+    Cb1 = MakeNamed<QComboBox>(LV2->viewport(), QStringLiteral("Cb1"));
     for (const TWebAlbumFilter& filter : WebAlbumFilters)
         Cb1->addItem(QString::fromUtf8(filter.Text));
     Cb1->hide();
-    effects->addWidget(Cb1);
     layout->addWidget(GroupBox2);
 
     auto* size = new QHBoxLayout;
@@ -141,6 +146,10 @@ TForm19::TForm19(QWidget* owner) : QDialog(owner)
     connect(LV, &QListWidget::itemSelectionChanged, this, &TForm19::LVSelectItem);
     connect(LV2, &QTreeWidget::itemSelectionChanged, this, &TForm19::LV2SelectItem);
     connect(Cb1, &QComboBox::activated, this, &TForm19::Cb1Click);
+    connect(LV2->verticalScrollBar(), &QScrollBar::valueChanged, this, &TForm19::LV2CustomDraw);
+    connect(LV2->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TForm19::LV2CustomDraw);
+    connect(LV2->header(), &QHeaderView::sectionResized, this, &TForm19::LV2CustomDraw);
+    LV2->viewport()->installEventFilter(this);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm19::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -234,7 +243,29 @@ void TForm19::LV2SelectItem()
         return;
     }
     Cb1->setCurrentIndex(EffectIndex(row->text(1)));
-    Cb1->show();
+    LV2CustomDraw();
+}
+
+void TForm19::LV2CustomDraw()
+{
+    QTreeWidgetItem* row = LV2->currentItem();
+    if (!row || !row->isSelected()) {
+        Cb1->hide();
+        return;
+    }
+    const QRect rect = LV2->visualItemRect(row);
+    const int left = LV2->header()->sectionViewportPosition(1);
+    Cb1->setGeometry(left + 2, rect.top() + 2, std::max(LV2->columnWidth(1) - 4, 40),
+                     std::max(Cb1->sizeHint().height(), rect.height()));
+    // Only while the row itself is within the list's client area.
+    Cb1->setVisible(!rect.isEmpty() && rect.top() >= 0 && rect.top() < LV2->viewport()->height());
+}
+
+bool TForm19::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == LV2->viewport() && event->type() == QEvent::Resize)
+        LV2CustomDraw();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TForm19::Cb1Click()
@@ -262,7 +293,7 @@ void TForm19::BitBtn1Click()
     const QString parent = ChooseFolder();
     if (parent.isEmpty())
         return;
-    const QString folder = WebAlbumFolder(parent);
+    const QString folder = WebAlbumFolder(QDir::cleanPath(QFileInfo(parent).absoluteFilePath()));
 
     TWebAlbumSettings settings;
     settings.Title = Edit1->text();
@@ -282,7 +313,7 @@ void TForm19::BitBtn1Click()
     QApplication::restoreOverrideCursor();
     if (!made) {
         // What was written stays; no "generated" question follows a failure.
-        ShowMessage(this, QString::fromUtf8(FailedText), MsgIcon::Error);
+        ShowMessage(this, QString::fromUtf8(FailedText) + QStringLiteral("\r\n\r\n") + maker.ErrorText, MsgIcon::Error);
     } else if (ShowMessage(this,
                            QStringLiteral("网页相册已生成，网页文件保存在：") + folder + QStringLiteral("/\r\n\r\n") +
                                QStringLiteral("现在是否打开生成的网页相册？"),

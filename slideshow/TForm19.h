@@ -59,6 +59,8 @@ public:
     void LVSelectItem();
     void ReadTempletInfo(const QString& fileName);
     void LV2SelectItem();
+    // Keeps Cb1 over the selected row while the list scrolls or resizes.
+    void LV2CustomDraw();
     void Cb1Click();
     void BitBtn1Click();
 
@@ -67,6 +69,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // The message when no template package is installed.

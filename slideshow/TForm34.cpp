@@ -270,14 +270,15 @@ void TForm34::Button10Click()
     const QString file = item->text(1) + item->text(0);
     auto video = std::make_unique<TqzVideoReader>();
     bool opened = video->Open(file) && video->TotalFrames > 0;
-    // The clip's sound plays with it; a clip with sound that cannot be heard
-    // (no output device) fails like one that cannot be read.
+    // The clip's sound plays with it where it can be heard; without a sound
+    // output the pictures play on their own, since the clip itself is sound.
     std::unique_ptr<TqzPlayer> sound;
     if (opened && video->AudioTimeLength > 0) {
         sound = std::make_unique<TqzPlayer>();
-        opened = sound->Open(file) && sound->Play();
-        if (!opened)
+        if (!sound->Open(file) || !sound->Play()) {
             sound->Close();
+            sound.reset();
+        }
     }
     if (!opened) {
         ShowMessage(this,

@@ -9,18 +9,24 @@
 #include "platform/JpegImage.h"
 #include "platform/TextCodec.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageIOHandler>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QSize>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QTransform>
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 const TWebAlbumFilter WebAlbumFilters[WebAlbumFilterCount] = {
     {"透明度渐变", "blendTrans(Duration=1.0)"},
@@ -76,12 +82,91 @@ QString PhotoPage(int n)
     return QStringLiteral("photo%1.html").arg(n);
 }
 
+QString HexEscaped(QChar c, const char* format)
+{
+    return QString::asprintf(format, static_cast<unsigned>(c.unicode()));
+}
+
+// The turn a JPEG's EXIF orientation asks for; none when it has none.
+QImageIOHandler::Transformations ExifTurn(const QByteArray& jpeg)
+{
+    QBuffer buffer;
+    buffer.setData(jpeg);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QImageIOHandler::TransformationNone;
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoTransform(false);
+    return reader.transformation();
+}
+
+// Mirrored first, then turned a quarter clockwise, as the orientation tags read.
+Bitmap TurnedBitmap(const Bitmap& source, QImageIOHandler::Transformations turn)
+{
+    QImage image = source.ToQImage().mirrored(turn.testFlag(QImageIOHandler::TransformationMirror),
+                                              turn.testFlag(QImageIOHandler::TransformationFlip));
+    if (turn.testFlag(QImageIOHandler::TransformationRotate90))
+        image = image.transformed(QTransform().rotate(90));
+    return Bitmap::FromQImage(image, PixelFormat::pf24bit);
+}
+
 bool HasControlCharacter(const QString& text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
 }
 
 } // namespace
+
+WebTextKind WebTextKindOf(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == QStringLiteral("js"))
+        return WebTextKind::Script;
+    if (suffix == QStringLiteral("css"))
+        return WebTextKind::Style;
+    if (suffix == QStringLiteral("txt"))
+        return WebTextKind::Plain;
+    return WebTextKind::Html;
+}
+
+QString EscapeWebText(const QString& text, WebTextKind kind)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        switch (kind) {
+        case WebTextKind::Plain:
+            out += c;
+            break;
+        case WebTextKind::Html:
+            // Safe as element text and inside quoted attributes alike.
+            switch (u) {
+            case u'&': out += QStringLiteral("&amp;"); break;
+            case u'<': out += QStringLiteral("&lt;"); break;
+            case u'>': out += QStringLiteral("&gt;"); break;
+            case u'"': out += QStringLiteral("&quot;"); break;
+            case u'\'': out += QStringLiteral("&#39;"); break;
+            default: out += c;
+            }
+            break;
+        case WebTextKind::Script:
+            // Safe inside any string literal and inside comments: nothing can
+            // close the string, the comment or the surrounding script element.
+            if (u < 0x20 || u == 0x7F || u == 0x2028 || u == 0x2029 || QStringView(u"\\'\"`<>&/*").contains(c))
+                out += HexEscaped(c, "\\u%04x");
+            else
+                out += c;
+            break;
+        case WebTextKind::Style:
+            if (u < 0x20 || u == 0x7F || QStringView(u"\\'\"<>&/*{};()@").contains(c))
+                out += HexEscaped(c, "\\%x ");
+            else
+                out += c;
+            break;
+        }
+    }
+    return out;
+}
 
 TWebTemplateReader::TWebTemplateReader() = default;
 TWebTemplateReader::~TWebTemplateReader() = default;
@@ -325,6 +410,7 @@ QStringList TemplateLines(const QString& text)
 
 QString ExpandPhotoPage(const QString& text, int n, const TWebAlbumInfo& info)
 {
+    const auto html = [](const QString& value) { return EscapeWebText(value, WebTextKind::Html); };
     const int count = static_cast<int>(info.PhotoNames.size());
     QString page;
     for (const QString& line : TemplateLines(text))
@@ -333,8 +419,8 @@ QString ExpandPhotoPage(const QString& text, int n, const TWebAlbumInfo& info)
         const char* Pattern;
         QString Value;
     } replacements[] = {
-        {"<%title%>", info.Title},
-        {"<%photoname%>", NameOf(info, n)},
+        {"<%title%>", html(info.Title)},
+        {"<%photoname%>", html(NameOf(info, n))},
         {"<%indexhtml%>", QStringLiteral("index.htm")},
         {"<%photoindex%>", QStringLiteral("../photos/%1.jpg").arg(n)},
         {"<%firsthtml%>", PhotoPage(0)},
@@ -350,8 +436,9 @@ QString ExpandPhotoPage(const QString& text, int n, const TWebAlbumInfo& info)
     return page + LineBreak;
 }
 
-QString ExpandAlbumText(const QString& text, const TWebAlbumInfo& info)
+QString ExpandAlbumText(const QString& text, const TWebAlbumInfo& info, WebTextKind kind)
 {
+    const auto escaped = [kind](const QString& value) { return EscapeWebText(value, kind); };
     const int count = static_cast<int>(info.PhotoNames.size());
     QString result;
     for (const QString& line : TemplateLines(text)) {
@@ -370,10 +457,10 @@ QString ExpandAlbumText(const QString& text, const TWebAlbumInfo& info)
             } replacements[] = {
                 {"<%htmlindex%>", QStringLiteral("html/photo%1.html").arg(k)},
                 {"<%zoomindex%>", QStringLiteral("zoom/photo%1.jpg").arg(k)},
-                {"<%photoname%>", NameOf(info, k)},
+                {"<%photoname%>", escaped(NameOf(info, k))},
                 {"<%currphotoid%>", QString::number(k)},
                 {"<%currphotoeffid%>", QString::number(effect)},
-                {"<%currphotoname%>", NameOf(info, k)},
+                {"<%currphotoname%>", escaped(NameOf(info, k))},
             };
             QString item = body;
             for (const auto& r : replacements)
@@ -385,9 +472,9 @@ QString ExpandAlbumText(const QString& text, const TWebAlbumInfo& info)
         const char* Pattern;
         QString Value;
     } replacements[] = {
-        {"<%title%>", info.Title},
+        {"<%title%>", escaped(info.Title)},
         {"<%photocount%>", QString::number(count)},
-        {"<%firstphotoname%>", NameOf(info, 0)},
+        {"<%firstphotoname%>", escaped(NameOf(info, 0))},
         {"<%indexhtml%>", QStringLiteral("index.htm")},
         {"<%firsthtml%>", QStringLiteral("html/photo0.html")},
         {"<%firstphoto%>", QStringLiteral("photos/0.jpg")},
@@ -463,8 +550,20 @@ QString WebAlbumFolder(const QString& parent)
 bool TWebAlbumMaker::WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size()) {
-        ErrorText = QStringLiteral("cannot write ") + path;
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush()) {
+        ErrorText = QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), out.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool TWebAlbumMaker::MakeFolder(const QString& path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+    if (error || !QFileInfo(path).isDir()) {
+        const QString why = error ? QString::fromLocal8Bit(error.message()) : QStringLiteral("it is not a folder");
+        ErrorText = QStringLiteral("cannot make the folder %1: %2").arg(QDir::toNativeSeparators(path), why);
         return false;
     }
     return true;
@@ -474,9 +573,9 @@ bool TWebAlbumMaker::MakeWebAlbum(const QString& folderIn, const QString& templa
                                   const TWebAlbumSettings& settings)
 {
     ErrorText.clear();
-    QString folder = folderIn;
-    if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
-        folder.chop(1);
+    // Every path below is built from this one absolute folder, so a relative
+    // choice is taken from the working folder once and only once.
+    const QString folder = QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(folderIn)).absoluteFilePath());
     TWebTemplateReader reader;
     TWebTemplateHeader header{};
     if (!reader.Open(templateFile) || !reader.ReadHeader(header)) {
@@ -496,7 +595,8 @@ bool TWebAlbumMaker::MakeWebAlbum(const QString& folderIn, const QString& templa
     for (int i = 0; i < PhotoCount; ++i)
         info.PhotoNames.append(Photos[static_cast<size_t>(i)].Name.Get());
 
-    const QDir root(folder);
+    if (!MakeFolder(folder))
+        return false;
     while (!reader.Done()) {
         TWebTemplateFile file;
         if (!reader.NextFile(file)) {
@@ -504,10 +604,8 @@ bool TWebAlbumMaker::MakeWebAlbum(const QString& folderIn, const QString& templa
             return false;
         }
         const QString sub = file.RelativeFolder.isEmpty() ? folder : folder + QLatin1Char('/') + file.RelativeFolder;
-        if (!root.mkpath(sub)) {
-            ErrorText = QStringLiteral("cannot make the folder ") + sub;
+        if (!MakeFolder(sub))
             return false;
-        }
         if (file.PerPhoto) {
             TextEncoding encoding = TextEncoding::Gb18030;
             const QString text = DecodeTemplateText(file.Contents, encoding);
@@ -522,7 +620,7 @@ bool TWebAlbumMaker::MakeWebAlbum(const QString& folderIn, const QString& templa
             TextEncoding encoding = TextEncoding::Gb18030;
             const QString text = DecodeTemplateText(file.Contents, encoding);
             if (!WriteFile(sub + QLatin1Char('/') + file.FileName,
-                           EncodeTemplateText(ExpandAlbumText(text, info), encoding)))
+                           EncodeTemplateText(ExpandAlbumText(text, info, WebTextKindOf(file.FileName)), encoding)))
                 return false;
         }
     }
@@ -534,10 +632,8 @@ bool TWebAlbumMaker::CreatePhotos(const QString& folder, const TWebTemplateHeade
 {
     const QString photos = folder + QStringLiteral("/photos/");
     const QString zooms = folder + QStringLiteral("/zoom/");
-    if (!QDir().mkpath(photos) || !QDir().mkpath(zooms)) {
-        ErrorText = QStringLiteral("cannot make the photo folders");
+    if (!MakeFolder(photos) || !MakeFolder(zooms))
         return false;
-    }
     for (int n = 0; n < PhotoCount; ++n) {
         const QByteArray& bytes = Photos[static_cast<size_t>(n)].Photo;
         JpegImage jpeg;
@@ -545,16 +641,22 @@ bool TWebAlbumMaker::CreatePhotos(const QString& folder, const TWebTemplateHeade
             ErrorText = QStringLiteral("photo %1 cannot be read").arg(n + 1);
             return false;
         }
-        const QSize zoomSize = WebZoomSize(jpeg.Width(), jpeg.Height());
+        // A browser shows a photo turned by its EXIF orientation; the pictures
+        // made here carry no EXIF block, so they are turned the same way.
+        const QImageIOHandler::Transformations turn = ExifTurn(bytes);
+        const bool sideways = turn.testFlag(QImageIOHandler::TransformationRotate90);
+        const int shownW = sideways ? jpeg.Height() : jpeg.Width();
+        const int shownH = sideways ? jpeg.Width() : jpeg.Height();
+        const QSize zoomSize = WebZoomSize(shownW, shownH);
         const QSize photoSize =
-            settings.KeepOriginalSize ? QSize() : WebPhotoSize(jpeg.Width(), jpeg.Height(), settings.Width, settings.Height);
+            settings.KeepOriginalSize ? QSize() : WebPhotoSize(shownW, shownH, settings.Width, settings.Height);
         // Decoded once, as small as both pictures allow.
         const int needW = std::max(zoomSize.width(), photoSize.width());
         const int needH = std::max(zoomSize.height(), photoSize.height());
         JpegScale scale = JpegScale::FullSize;
         for (JpegScale s : {JpegScale::Eighth, JpegScale::Quarter, JpegScale::Half}) {
             const int d = static_cast<int>(s);
-            if ((jpeg.Width() + d - 1) / d >= needW && (jpeg.Height() + d - 1) / d >= needH) {
+            if ((shownW + d - 1) / d >= needW && (shownH + d - 1) / d >= needH) {
                 scale = s;
                 break;
             }
@@ -564,18 +666,20 @@ bool TWebAlbumMaker::CreatePhotos(const QString& folder, const TWebTemplateHeade
             ErrorText = QStringLiteral("photo %1 cannot be decoded").arg(n + 1);
             return false;
         }
+        if (turn != QImageIOHandler::TransformationNone)
+            decoded = TurnedBitmap(decoded, turn);
         Bitmap zoom;
         if (!ShrinkBicubic24(decoded, zoom, zoomSize.width(), zoomSize.height())) {
             ErrorText = QStringLiteral("photo %1 cannot be scaled").arg(n + 1);
             return false;
         }
         JpegImage out;
-        if (header.ZoomFramed) {
-            Bitmap framed;
+        Bitmap framed;
+        if (header.ZoomFramed)
             FrameZoomPicture(zoom, header.FrameColor, framed);
-            out.Encode(framed, WebJpegQuality);
-        } else {
-            out.Encode(zoom, WebJpegQuality);
+        if (!out.Encode(header.ZoomFramed ? framed : zoom, WebJpegQuality)) {
+            ErrorText = QStringLiteral("photo %1 cannot be encoded").arg(n + 1);
+            return false;
         }
         if (!WriteFile(zooms + QStringLiteral("photo%1.jpg").arg(n), out.Bytes()))
             return false;
@@ -586,8 +690,11 @@ bool TWebAlbumMaker::CreatePhotos(const QString& folder, const TWebTemplateHeade
             Bitmap scaled;
             JpegImage photo;
             if (!ShrinkBicubic24(decoded, scaled, photoSize.width(), photoSize.height()) ||
-                !photo.Encode(scaled, WebJpegQuality) ||
-                !WriteFile(photos + QStringLiteral("%1.jpg").arg(n), photo.Bytes()))
+                !photo.Encode(scaled, WebJpegQuality)) {
+                ErrorText = QStringLiteral("photo %1 cannot be scaled").arg(n + 1);
+                return false;
+            }
+            if (!WriteFile(photos + QStringLiteral("%1.jpg").arg(n), photo.Bytes()))
                 return false;
         }
         if (Progress)

@@ -145,10 +145,15 @@ QByteArray EncodeTemplateText(const QString& text, TextEncoding encoding);
 
 // The lines of a text, split at CR LF, LF or CR.
 QStringList TemplateLines(const QString& text);
-// A per-photo page for photo n; the result ends with the final line break.
+// A per-photo page for photo n, the album's texts escaped for HTML; the
+// result ends with the final line break.
 QString ExpandPhotoPage(const QString& text, int n, const TWebAlbumInfo& info);
-// Any other text file: loop lines, then the album's placeholders.
-QString ExpandAlbumText(const QString& text, const TWebAlbumInfo& info);
+// Any other text file: loop lines, then the album's placeholders. The album's
+// own texts (title, photo names) are escaped for the kind of file.
+enum class WebTextKind { Html, Script, Style, Plain };
+WebTextKind WebTextKindOf(const QString& fileName);
+QString EscapeWebText(const QString& text, WebTextKind kind);
+QString ExpandAlbumText(const QString& text, const TWebAlbumInfo& info, WebTextKind kind = WebTextKind::Html);
 // Text files are those ending in ".txt", ".js", ".css", ".html" or ".htm".
 bool IsTemplateTextFile(const QString& fileName);
 
@@ -182,5 +187,6 @@ public:
 
 private:
     bool WriteFile(const QString& path, const QByteArray& bytes);
+    bool MakeFolder(const QString& path);
     bool CreatePhotos(const QString& folder, const TWebTemplateHeader& header, const TWebAlbumSettings& settings);
 };

@@ -4,9 +4,13 @@
 #include "app/Settings.h"
 #include "app/kdImageView.h"
 #include "platform/Bitmap.h"
+#include "platform/DelphiMath.h"
 #include "tests/TestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollArea>
+#include <QTest>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -322,3 +326,65 @@ TEST_F(AdjustmentFormTest, TiltTurnsTheDocumentOnOkOnly)
 }
 
 } // namespace
+
+namespace {
+
+// Runs the event loop until done says so; false when limitMs passed first.
+bool WaitUntil(const std::function<bool()>& done, int limitMs = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+} // namespace
+
+// The shown form fits the photo to its view, and fits it again when resized.
+TEST_F(AdjustmentFormTest, ResizingTheFormFitsThePhotoAgain)
+{
+    original = TestPhoto(1200, 900);
+    ASSERT_TRUE(form->kdImg->LoadFromBitmap(original));
+    form->resize(700, 600);
+    form->show();
+    ASSERT_TRUE(WaitUntil([&] { return form->windowTitle().contains(QStringLiteral("View scaling")); }));
+    const double small = form->kdImg->ZoomValue;
+    EXPECT_LT(small, 1.0);
+    form->resize(1100, 950);
+    ASSERT_TRUE(WaitUntil([&] { return form->kdImg->ZoomValue > small + 0.05; }))
+        << "zoom stayed at " << form->kdImg->ZoomValue;
+    const QSize view = form->ScrollBox1->viewport()->size();
+    EXPECT_LE(form->kdImg->width(), view.width());
+    EXPECT_LE(form->kdImg->height(), view.height());
+    EXPECT_TRUE(form->windowTitle().contains(QString::number(DelphiRound(form->kdImg->ZoomValue * 1000.0) / 10.0)))
+        << form->windowTitle().toStdString();
+    form->hide();
+}
+
+// Esc with a crop box drops the box and keeps the dialog and its other work;
+// without a box, Esc cancels the dialog. Enter with a box crops.
+TEST_F(AdjustmentFormTest, EscapeDropsTheCropBoxBeforeItCancels)
+{
+    UseCropTool();
+    Drag(10, 20, 59, 49);
+    ASSERT_TRUE(form->Panel3->isVisibleTo(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_FALSE(form->kdImg->SelRgn.Active);
+    EXPECT_FALSE(form->Panel3->isVisibleTo(form.get()));
+    EXPECT_EQ(form->result(), 0);
+    EXPECT_EQ(form->kdImg->ImageWidth, 120);
+
+    Drag(10, 20, 59, 49);
+    ASSERT_TRUE(form->Panel3->isVisibleTo(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_Return);
+    EXPECT_EQ(form->kdImg->ImageWidth, 50);
+    EXPECT_EQ(form->kdImg->ImageHeight, 30);
+    EXPECT_EQ(form->result(), 0);
+
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_EQ(form->result(), int(QDialog::Rejected));
+}

@@ -1,7 +1,9 @@
 #include "app/AlbumModel.h"
 #include "app/AppState.h"
 #include "app/PhotoImport.h"
+#include "imaging/kdImageText.h"
 #include "platform/BmpStream.h"
+#include "platform/JpegImage.h"
 #include "tests/TestSupport.h"
 #include "tests/imaging/QzlFixture.h"
 
@@ -30,6 +32,18 @@ protected:
         QByteArray log;
         EXPECT_EQ(RunProgram(QStringLiteral("convert"), args, &log), 0) << log.constData();
         return ReadTestFile(file);
+    }
+    // A stored photo as ffmpeg decodes it, raw in pixFmt.
+    QByteArray Decoded(const QByteArray& jpegBytes, const QString& pixFmt)
+    {
+        const QString jpeg = dir + QStringLiteral("/photo.jpg");
+        const QString raw = dir + QStringLiteral("/photo.raw");
+        EXPECT_TRUE(WriteTestFile(jpeg, jpegBytes));
+        EXPECT_EQ(RunProgram(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                                                        jpeg, QStringLiteral("-f"), QStringLiteral("rawvideo"),
+                                                        QStringLiteral("-pix_fmt"), pixFmt, QStringLiteral("-y"), raw}),
+                  0);
+        return ReadTestFile(raw);
     }
     QString dir;
 };
@@ -64,15 +78,7 @@ TEST_F(QzlImportTest, DocumentIsFlattenedIntoThePhoto)
 
     const PhotoImportResult r = AddPicture(path, true);
     ASSERT_TRUE(r.Ok) << r.ErrorText.toStdString();
-    const QString jpeg = dir + QStringLiteral("/photo.jpg");
-    ASSERT_TRUE(WriteTestFile(jpeg, Photos[r.Index].Photo));
-    const QString raw = dir + QStringLiteral("/photo.rgb");
-    ASSERT_EQ(RunProgram(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
-                                                    jpeg, QStringLiteral("-f"), QStringLiteral("rawvideo"),
-                                                    QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"),
-                                                    QStringLiteral("-y"), raw}),
-              0);
-    const QByteArray decoded = ReadTestFile(raw);
+    const QByteArray decoded = Decoded(Photos[r.Index].Photo, QStringLiteral("rgb24"));
     ASSERT_EQ(decoded.size(), 192 * 144 * 3);
 
     // The expected flattening: the top layer over the bottom one by its alpha
@@ -126,4 +132,55 @@ TEST_F(QzlImportTest, BrokenDocumentsAreRefusedNotAddedInPart)
     ASSERT_TRUE(WriteTestFile(path, doc));
     EXPECT_TRUE(AddPicture(path, true).Ok);
     EXPECT_EQ(PhotoCount, 1);
+}
+
+// Large text comes out at the size its record asks for, smoothed or not: the
+// photo the document becomes, decoded by ffmpeg, shows letters of the same
+// height for every smoothing level, growing with the size.
+TEST_F(QzlImportTest, LargeTextKeepsItsSizeAtEverySmoothing)
+{
+    const auto inkHeight = [this](int size, int smooth) {
+        std::vector<Layer> layers(1);
+        layers[0].Kind = 1;
+        layers[0].Left = 20;
+        layers[0].Top = 20;
+        layers[0].Mask = Stream8(3, 3, [](int, int) { return 255; });
+        TTextLayerRcd& text = layers[0].Blocks->Head.TextInfo;
+        SetRecordText(text, QStringLiteral("H"));
+        text.FontName.Set(QStringLiteral("DejaVu Sans"));
+        text.Size = size;
+        text.Smooth = static_cast<std::uint8_t>(smooth);
+        text.Color = 0x000000;
+        TQzlFileHeader h = Header(260, 1400, 1400, 1);
+        h.OpaqueBackground = 1;
+        const QString path = dir + QStringLiteral("/text%1-%2.qzl").arg(size).arg(smooth);
+        EXPECT_TRUE(WriteTestFile(path, Document(h, layers)));
+        NewAlbumModel();
+        const PhotoImportResult r = AddPicture(path, true);
+        EXPECT_TRUE(r.Ok) << r.ErrorText.toStdString();
+        if (!r.Ok)
+            return -1;
+        const QByteArray grey = Decoded(Photos[r.Index].Photo, QStringLiteral("gray"));
+        JpegImage stored;
+        const int w = stored.LoadFromBytes(Photos[r.Index].Photo) ? stored.Width() : 0;
+        if (w <= 0 || grey.size() % w != 0)
+            return -1;
+        int top = -1, bottom = -1;
+        for (int y = 0; y < grey.size() / w; ++y)
+            for (int x = 0; x < w; ++x)
+                if (static_cast<std::uint8_t>(grey[y * w + x]) < 128) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    for (int size : {600, 800}) {
+        const int plain = inkHeight(size, 0);
+        ASSERT_GT(plain, 0) << size;
+        for (int smooth : {1, 2, 3})
+            EXPECT_NEAR(inkHeight(size, smooth), plain, 3) << size << " smoothing " << smooth;
+    }
+    EXPECT_NEAR(double(inkHeight(800, 3)) / inkHeight(600, 3), 800.0 / 600.0, 0.02);
 }

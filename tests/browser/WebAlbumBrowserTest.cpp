@@ -48,7 +48,7 @@ protected:
         dir = MakeTestDir(QStringLiteral("webalbum"));
         NewAlbumModel();
         SetStartupHeaderDefaults(AlbumHeader);
-        for (const Photo& p : AlbumPhotos) {
+        for (const Photo& p : photos) {
             TPhotoHeader1 photo;
             photo.Name.Set(p.Name);
             photo.Photo = MakeTestJpeg(p.Width, p.Height, RgbColor(p.R, p.G, p.B));
@@ -65,7 +65,7 @@ protected:
     {
         QJsonObject expect;
         QJsonArray names, photoSizes, zoomSizes, colors;
-        for (const Photo& p : AlbumPhotos) {
+        for (const Photo& p : photos) {
             names.append(p.Name);
             const QSize photo = WebPhotoSize(p.Width, p.Height, 800, 600);
             const QSize zoom = WebZoomSize(p.Width, p.Height);
@@ -94,33 +94,54 @@ protected:
             ADD_FAILURE() << f.toString().toStdString();
         EXPECT_TRUE(verdict[QStringLiteral("ok")].toBool());
         EXPECT_EQ(verdict[QStringLiteral("outside")].toInt(), 0);
-        EXPECT_EQ(verdict[QStringLiteral("pages")].toInt(), 1 + int(AlbumPhotos.size()));
+        EXPECT_EQ(verdict[QStringLiteral("pages")].toInt(), 1 + int(photos.size()));
         EXPECT_GT(verdict[QStringLiteral("requests")].toInt(), 10);
     }
 
+    // The wizard's command with the shipped template, scaled photos and the
+    // title typed; the album it wrote and opened.
+    void MakeThroughTheWizard(const QString& title)
+    {
+        TForm19 form;
+        form.uploadtempletlist();
+        ASSERT_GE(form.LV->count(), 1) << "no template in " << form.TemplateFolder.toStdString();
+        for (const Photo& p : photos)
+            form.AddPhotoRow(p.Name, QImage());
+        form.Rb2->setChecked(true);
+        form.Edit1->setText(title);
+        form.ChooseFolder = [this] { return dir; };
+        QString opened;
+        form.OpenIndex = [&](const QString& file) { opened = file; };
+        ScriptedMessages messages;
+        messages.Queue(MsgResult::Yes);
+        form.BitBtn1Click();
+        ASSERT_EQ(messages.Shown.size(), 1);
+        EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Question) << messages.Shown[0].Text.toStdString();
+        const QString album = dir + QStringLiteral("/网页相册");
+        EXPECT_EQ(opened, album + QStringLiteral("/index.htm"));
+        Check(album, title);
+    }
+
     QString dir;
+    std::vector<Photo> photos = AlbumPhotos;
 };
 
 TEST_F(WebAlbumBrowserTest, AlbumFromTheShippedTemplateShowsInChromium)
 {
-    TForm19 form;
-    form.uploadtempletlist();
-    ASSERT_GE(form.LV->count(), 1) << "no template in " << form.TemplateFolder.toStdString();
-    for (const Photo& p : AlbumPhotos)
-        form.AddPhotoRow(p.Name, QImage());
-    form.Rb2->setChecked(true);
-    form.Edit1->setText(QStringLiteral("我们的相册"));
-    form.ChooseFolder = [this] { return dir; };
-    QString opened;
-    form.OpenIndex = [&](const QString& file) { opened = file; };
-    ScriptedMessages messages;
-    messages.Queue(MsgResult::Yes);
-    form.BitBtn1Click();
-    ASSERT_EQ(messages.Shown.size(), 1);
-    EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Question) << messages.Shown[0].Text.toStdString();
-    const QString album = dir + QStringLiteral("/网页相册");
-    EXPECT_EQ(opened, album + QStringLiteral("/index.htm"));
-    Check(album, QStringLiteral("我们的相册"));
+    MakeThroughTheWizard(QStringLiteral("我们的相册"));
+}
+
+// Names and a title that look like markup are shown as typed; none of them
+// runs as script (a dialog opened by one fails the check).
+TEST_F(WebAlbumBrowserTest, MarkupInNamesAndTitleIsShownAsText)
+{
+    const QStringList names = {QStringLiteral("<script>alert(1)</script>"),
+                               QStringLiteral("\"><img src=x onerror=alert(2)>"), QStringLiteral("A & 'B' </title>")};
+    for (int i = 0; i < 3; ++i) {
+        photos[static_cast<size_t>(i)].Name = names[i];
+        Photos[static_cast<size_t>(i)].Name.Set(names[i]);
+    }
+    MakeThroughTheWizard(QStringLiteral("</title><script>alert(3)</script>"));
 }
 
 TEST_F(WebAlbumBrowserTest, Gb18030TemplateKeepsItsCharsetAndNames)

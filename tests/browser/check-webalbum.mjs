@@ -6,7 +6,8 @@
 // aborted and counted. Checks: each page loads with no console error and no
 // failed request, every picture decodes at its expected size, the index lists
 // one entry a photo in order with its exact name, "next" on the last page
-// leads to photo0.html, and a screen probe at each photo's centre shows its colour.
+// leads to photo0.html, a screen probe at each photo's centre shows its colour,
+// and no script opens a dialog.
 import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
@@ -82,6 +83,10 @@ try {
   let where = "";
   page.on("console", (msg) => { if (msg.type() === "error") fail(`${where}: console error: ${msg.text()}`); });
   page.on("pageerror", (err) => fail(`${where}: script error: ${err.message}`));
+  page.on("dialog", (dialog) => {
+    fail(`${where}: a script opened a dialog (${dialog.type()}) saying ${dialog.message()}`);
+    dialog.dismiss().catch(() => {});
+  });
   page.on("requestfailed", (req) => { if (req.url().startsWith(base)) fail(`${where}: failed request ${req.url()}`); });
   page.on("response", (res) => { if (res.status() >= 400) fail(`${where}: ${res.status()} for ${res.url()}`); });
 

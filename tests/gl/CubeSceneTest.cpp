@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 namespace {
@@ -103,13 +104,18 @@ protected:
         EngineTest::SetUp();
         engine.PhotoAreaWidth = EngineFrameW;
         engine.PhotoAreaHeight = EngineFrameH;
+        WriteScene({Red, Green, Blue});
+    }
+    // A black cube scene of one picture of each colour.
+    void WriteScene(const std::vector<Bgr>& colours)
+    {
         const QString dir = MakeTestDir(QStringLiteral("cube"));
         TSceneBackRecord r{};
         r.ColorTop = r.ColorBottom = RgbColor(0, 0, 0);
         r.SpinSpeed = 60;
-        r.ImageCount = 3;
+        r.ImageCount = static_cast<std::int32_t>(colours.size());
         QByteArray bytes(reinterpret_cast<const char*>(&r), sizeof r);
-        for (Bgr c : {Red, Green, Blue}) {
+        for (Bgr c : colours) {
             const QByteArray jpeg = SolidColorJpeg(64, 64, c);
             const std::uint32_t size = static_cast<std::uint32_t>(jpeg.size());
             bytes += QByteArray(reinterpret_cast<const char*>(&size), 4) + jpeg;
@@ -165,9 +171,41 @@ TEST_F(CubeScene, FadeOutFreesTheSceneAfterOneSecond)
 
 TEST_F(CubeScene, EventCallsExchangeWithoutDrawing)
 {
+    // Five pictures on four faces: the fifth waits for an exchange.
+    WriteScene({Red, Green, Blue, White, Black});
     Start(1, 0);
     TqzSceneState& s = SceneStateOf(engine);
-    // Three pictures on four faces: nothing to exchange.
-    DrawSceneBackground(engine, 5000, 1, false, true, 1);
+    const std::vector<GLuint> before = s.StageTextures;
+    ASSERT_GE(before.size(), 5u);
+    GlCurrentGuard guard{target};
+    ASSERT_TRUE(guard);
+    target.BindFramebuffer();
+    glClearColor(1, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const auto middle = [this] {
+        Bitmap frame;
+        EXPECT_TRUE(target.ReadFrameBGR(frame));
+        return frame;
+    };
+
+    // A showing event exchanges nothing; a hiding one after the first second
+    // exchanges once for its key. Neither draws.
+    DrawSceneBackground(engine, 5000, 1, true, false, 1);
     EXPECT_EQ(s.StageLastKey, -1);
+    EXPECT_EQ(s.StageTextures, before);
+    DrawSceneBackground(engine, 5000, 1, false, true, 1);
+    EXPECT_EQ(s.StageLastKey, 1);
+    EXPECT_NE(s.StageTextures, before);
+    std::vector<GLuint> sortedBefore = before, sortedAfter = s.StageTextures;
+    std::sort(sortedBefore.begin(), sortedBefore.end());
+    std::sort(sortedAfter.begin(), sortedAfter.end());
+    EXPECT_EQ(sortedAfter, sortedBefore);
+    const std::vector<GLuint> exchanged = s.StageTextures;
+    DrawSceneBackground(engine, 5100, 1, false, true, 1);
+    EXPECT_EQ(s.StageTextures, exchanged) << "the same key exchanged twice";
+    EXPECT_TRUE(PixelNear(middle(), 80, 60, Bgr{255, 0, 255}, 3));
+
+    // The drawing call itself draws the cube over the middle.
+    DrawSceneBackground(engine, 6000, 1, false, false, 1);
+    EXPECT_FALSE(PixelNear(middle(), 80, 60, Bgr{255, 0, 255}, 3));
 }

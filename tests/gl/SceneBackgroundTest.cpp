@@ -312,6 +312,36 @@ TEST_F(SceneBackground, EachEmbeddedMediumIsUploadedAtTheTopLeftOfItsCanvas)
     }
 }
 
+// An embedded BMP whose rows are not all there, or that claims far more
+// pixels than it holds, is refused like any BMP the program reads: the
+// gradient takes its place.
+TEST_F(SceneBackground, AnEmbeddedBmpWithoutItsRowsLeavesTheGradient)
+{
+    QByteArray whole;
+    {
+        QBuffer buffer(&whole);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(QuadrantsBitmap(300, 200).ToQImage().save(&buffer, "BMP"));
+    }
+    QByteArray huge = whole.left(200);
+    const std::int32_t side = 20000;
+    std::memcpy(huge.data() + 18, &side, 4);
+    std::memcpy(huge.data() + 22, &side, 4);
+    for (const auto& [what, bytes] : {std::pair<const char*, QByteArray>{"a third of the rows", whole.left(whole.size() / 3)},
+                                      {"20000 x 20000 in 200 bytes", huge}}) {
+        SCOPED_TRACE(what);
+        TSceneBackRecord r = GradientRecord(0);
+        r.HasMedia = 1;
+        r.MediaSize = static_cast<std::uint32_t>(bytes.size());
+        r.MediaName.SetBytes("m.bmp");
+        ASSERT_TRUE(LoadStageBackground(engine, Write(RecordBytes(r) + bytes), 0)) << engine.ErrorText.toStdString();
+        EXPECT_EQ(State().SceneMediaTexture, 0u);
+        EXPECT_FALSE(State().StageBackdrop.HasMedia);
+        EXPECT_TRUE(PixelNear(RenderBackdrop(), 80, 1, Red, 8));
+        FreeSceneBackground(engine);
+    }
+}
+
 TEST_F(SceneBackground, TiledMediumRepeatsOverTheView)
 {
     // 40 x 30 red over blue, tiled at the record's size of 40 x 30: the view

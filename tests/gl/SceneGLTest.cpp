@@ -275,6 +275,46 @@ TEST_F(SceneGLTest, RestartOnARunningAndAFrozenClock)
     EXPECT_EQ(player.CameraTrack->KeyIndex, 0);
 }
 
+// A running scene plays from the moment its player was made, whatever the
+// machine's uptime: also past 2^31 ms (24.9 days) and across the 2^32 wrap.
+TEST(SceneGLRunningClock, ScenesPlayWhateverTheUptime)
+{
+    EglOffscreenTarget target{W, H};
+    ASSERT_TRUE(target.IsValid()) << target.ErrorText.toStdString();
+    GlCurrentGuard guard{target};
+    ASSERT_TRUE(guard);
+    target.BindFramebuffer();
+    SetupViewport(W, H);
+    InitGLState();
+    const std::int64_t msNs = 1000000;
+    for (const std::int64_t uptimeMs : {std::int64_t(5000), (std::int64_t(1) << 31) + 5000,
+                                        (std::int64_t(1) << 32) - 300, (std::int64_t(3) << 31) + 17}) {
+        std::int64_t nowNs = uptimeMs * msNs + 123456;
+        TqzPlayClock clock([&nowNs] { return nowNs; });
+        TqzGL3DObjectList player{&clock, &target};
+        TSceneFileSpec spec = CameraSpec();
+        spec.Objects = {Square("o", 2, {1, 1, 1, 1})};
+        const QString path = MakeTestDir("scenegl-uptime") + "/s.qz3ds";
+        ASSERT_TRUE(WriteTestFile(path, WriteSceneFile(spec)) && player.LoadSceneFile(path));
+        player.Playing = true;
+        nowNs += 1000 * msNs;
+        EXPECT_EQ(player.GetSceneMs(), 1000) << uptimeMs;
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_BLEND);
+        glEnable(GL_LIGHT0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        player.DrawScene();
+        Bitmap frame;
+        ASSERT_TRUE(target.ReadFrameBGR(frame));
+        EXPECT_TRUE(player.Playing) << uptimeMs;
+        const Bgr c = PixelAt(frame, PixelX(0), PixelY(0));
+        EXPECT_TRUE(c.B > 200 && c.G > 200 && c.R > 200) << uptimeMs << " " << int(c.B);
+        player.FreeGL();
+    }
+}
+
 // --- Rendering ---
 
 TEST_F(SceneGLTest, OneKeyWithoutLoopMovesThenStays)

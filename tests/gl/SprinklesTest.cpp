@@ -649,6 +649,17 @@ TEST_F(SprinklesTest, FullPlaneListIsPurgedThroughRemoval)
     EXPECT_EQ(PlaneOf(9)->TextureId, tex);
     EXPECT_EQ(EntryOf(tex)->RefCount, 2);
     EXPECT_EQ(CountOf(engine.MiddleLayer->Graphics()), 2);
+
+    // Under the limit again, a further plane purges nothing: key 9 in slot 0
+    // stays beside the new one.
+    SprinkleArgs d;
+    d.Key = 10;
+    ASSERT_TRUE(Create(d));
+    EXPECT_FALSE(engine.IsSprinkleKeyFree(9));
+    EXPECT_FALSE(engine.IsSprinkleKeyFree(10));
+    EXPECT_FALSE(engine.IsSprinkleKeyFree(1));
+    EXPECT_EQ(CountOf(engine.SprinklePlanes), 3);
+    EXPECT_EQ(EntryOf(tex)->RefCount, 3);
 }
 
 TEST_F(SprinklesTest, FreeRenderLetsTheEmbellishmentsGo)

@@ -423,3 +423,28 @@ TEST(AdjustBrightnessContrast, ValuesMoveAwayFromOrTowardTheMiddle)
 }
 
 } // namespace
+
+// A grey colour layer is cut and faded like any other: its alpha scaled by
+// the soft mask, its grey faded toward the background colour's grey.
+TEST(CropToSelection, GreyLayersFadeTowardTheBackgroundsGrey)
+{
+    auto img = Document(100, 80);
+    img->BackColor = RgbColor(0, 0, 200);  // grey (200 x 114 + 500) / 1000 = 23
+    ASSERT_TRUE(img->AddLayer(Filled(40, 30, PixelFormat::pf24bit, 250, 0, 0)));
+    Bitmap grey = Bitmap::Filled(40, 30, PixelFormat::pf8bit, 250);
+    *img->Layers[1].Bitmap = grey;
+    img->Layers[1].Left = 20;
+    img->Layers[1].Top = 10;
+    SelectRect(*img, 30, 20, 70, 50);
+    img->SelRgn.Mask->ScanLine(21)[32] = 51;
+
+    img->CropToSelection();
+    const TkdLayer& l1 = img->Layers[1];
+    ASSERT_EQ(l1.Bitmap->Format(), PixelFormat::pf8bit);
+    ASSERT_EQ(l1.Bitmap->Width(), 30);
+    EXPECT_EQ(Byte(*l1.Alpha, 2, 1), 51);
+    EXPECT_EQ(Byte(*l1.Bitmap, 2, 1), (250 * 51 + 23 * 204 + 127) / 255);
+    // Fully selected pixels keep their values.
+    EXPECT_EQ(Byte(*l1.Bitmap, 5, 5), 250);
+    EXPECT_EQ(Byte(*l1.Alpha, 5, 5), 255);
+}

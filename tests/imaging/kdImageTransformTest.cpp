@@ -736,3 +736,48 @@ TEST(RotateBitmap, LongRotationsReportEveryRow)
     ASSERT_TRUE(img.RotateBitmap8(Uniform(100, 100, PixelFormat::pf8bit, 1, 0, 0), dst, 0, 10));
     EXPECT_TRUE(log.Events.empty());
 }
+
+// Documents of every colour depth turn: the colour keeps its format and its
+// pixels move with the turn. A layer that cannot turn leaves the whole
+// document as it was.
+TEST(RotateDocument, EveryDepthTurnsAndAFailureChangesNothing)
+{
+    for (const int bits : {8, 24, 32}) {
+        SCOPED_TRACE(bits);
+        auto doc = std::make_unique<TkdImageVcl>();
+        ASSERT_TRUE(doc->NewImage(false, 0, bits, 40, 30));
+        const PixelFormat format = doc->Layers[0].Bitmap->Format();
+        // Dark on the left half, light on the right, in the layer's own format.
+        Bitmap& halves = *doc->Layers[0].Bitmap;
+        const int bpp = halves.BytesPerPixel();
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                std::memset(halves.ScanLine(y) + x * bpp, x < 20 ? 0 : 255, static_cast<std::size_t>(bpp));
+        ASSERT_TRUE(doc->AddLayer(RandomBitmap(10, 8, PixelFormat::pf24bit, 5)));
+
+        ASSERT_TRUE(doc->RotateDocument(90, 0, 0));
+        EXPECT_EQ(doc->ImageWidth, 30);
+        EXPECT_EQ(doc->ImageHeight, 40);
+        const Bitmap& turned = *doc->Layers[0].Bitmap;
+        EXPECT_EQ(turned.Format(), format);
+        ASSERT_EQ(turned.Width(), 30);
+        ASSERT_EQ(turned.Height(), 40);
+        // A quarter turn clockwise brings the left half to the top.
+        EXPECT_LT(turned.ScanLine(5)[15 * bpp], 40);
+        EXPECT_GT(turned.ScanLine(35)[15 * bpp], 215);
+
+        // The second layer's alpha in a format that cannot turn: the first
+        // layer, already turned, goes back, and so does everything else.
+        const Bitmap before = *doc->Layers[0].Bitmap;
+        const int left = doc->Layers[1].Left, top = doc->Layers[1].Top;
+        *doc->Layers[1].Alpha = Bitmap(10, 8, PixelFormat::pf24bit);
+        EXPECT_FALSE(doc->RotateDocument(30, 0, 0));
+        EXPECT_EQ(doc->ImageWidth, 30);
+        EXPECT_EQ(doc->ImageHeight, 40);
+        EXPECT_EQ(doc->ShowBmp->Width(), 30);
+        EXPECT_EQ(doc->Layers[0].Bitmap->Width(), 30);
+        EXPECT_EQ(doc->Layers[0].Bitmap->Image(), before.Image());
+        EXPECT_EQ(doc->Layers[1].Left, left);
+        EXPECT_EQ(doc->Layers[1].Top, top);
+    }
+}

@@ -899,3 +899,33 @@ TEST(MergeLayers, BakesBothLayersIntoTheDestination)
 }
 
 } // namespace
+
+// Bilinear resizing gives a 32-bit colour layer the same colours as a 24-bit
+// one of the same pixels, and keeps its format.
+TEST(kdImageVcl, BilinearResizeOfA32BitLayerMatchesThe24BitOne)
+{
+    Bitmap colours(20, 10, PixelFormat::pf24bit);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            std::uint8_t* p = colours.ScanLine(y) + x * 3;
+            p[0] = std::uint8_t(x * 12), p[1] = std::uint8_t(y * 25), p[2] = std::uint8_t((x + y) % 2 ? 255 : 0);
+        }
+    std::array<Bitmap, 2> results;
+    int k = 0;
+    for (const int bits : {24, 32}) {
+        auto doc = std::make_unique<TkdImageVcl>();
+        ASSERT_TRUE(doc->NewImage(false, 0, bits, 20, 10));
+        Bitmap layer = colours;
+        layer.SetPixelFormat(doc->Layers[0].Bitmap->Format());
+        *doc->Layers[0].Bitmap = layer;
+        ASSERT_TRUE(doc->ResizeLayer(0, 33, 17, 1)) << bits;
+        EXPECT_EQ(doc->Layers[0].Bitmap->Format(), layer.Format()) << bits;
+        results[static_cast<std::size_t>(k)] = *doc->Layers[0].Bitmap;
+        results[static_cast<std::size_t>(k)].SetPixelFormat(PixelFormat::pf24bit);
+        ++k;
+    }
+    ASSERT_EQ(results[0].Width(), 33);
+    ASSERT_EQ(results[1].Height(), 17);
+    for (int y = 0; y < 17; ++y)
+        EXPECT_EQ(std::memcmp(results[0].ScanLine(y), results[1].ScanLine(y), 33 * 3), 0) << y;
+}

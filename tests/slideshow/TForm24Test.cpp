@@ -3,6 +3,7 @@
 #include "slideshow/TForm24.h"
 
 #include "app/AlbumModel.h"
+#include "app/LayerStyleMessages.h"
 #include "imaging/kdImageVcl.h"
 #include "platform/BmpStream.h"
 #include "platform/Folders.h"
@@ -173,6 +174,34 @@ TEST(TForm24, APhotoWithoutACellStopsTheBuild)
     EXPECT_FALSE(asked);
     EXPECT_FALSE(QFileInfo::exists(dir + "/game.exe"));
     EXPECT_EQ(form->result(), 0);
+}
+
+// A style file newer than the reader says so in the program's message box,
+// as the program installs it, and the title stays without effects.
+TEST(TForm24, AStyleFileOfAnUnknownVersionSaysSo)
+{
+    InstallLayerStyleMessages();
+    MakeSizedAlbum({{400, 300}});
+    const QString dir = MakeTestDir("form24-newstyle");
+    auto style = std::make_unique<TLayerStyleFile259>();
+    style->Opacity = 1.0;
+    style->DropShadowOn = 1;
+    style->DropShadow.Size = 3;
+    style->DropShadow.Opacity = 100;
+    ASSERT_TRUE(WriteTestFile(dir + "/newer.style", qzlfixture::StyleFile(260, *style)));
+    auto form = Wizard(dir, dir + "/game.exe");
+    form->ChooseOpenFile = [dir](const QString&, const QString&) { return dir + "/newer.style"; };
+    form->Cb3->setCurrentIndex(form->Cb3->count() - 1);
+    {
+        ScriptedMessages messages;
+        form->Cb3Click();
+        ASSERT_EQ(messages.Shown.size(), 1);
+        EXPECT_EQ(messages.Shown[0].Text,
+                  QString::fromUtf8("要读取的样式列表文件版本过高，请使用更高版本的《Quorvel图像处理系统》进行读取。"));
+        EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+    }
+    EXPECT_FALSE(form->kdImg->Image.Layers[1].StyleOn[StyleDropShadow]);
+    SetLayerStyleMessageHook({});
 }
 
 TEST(TForm24, StyledTitleIsCutToItsVisiblePixels)

@@ -207,17 +207,14 @@ TEST_F(ClipPickerTest, PlayShowsAVideoAndReportsOneItCannotOpen)
     EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
     EXPECT_FALSE(picker.Playing());
 
-    // A clip with sound plays only where the sound can be heard.
+    // A clip with sound plays whether or not its sound can be heard here.
     Select(picker.LV, 2);
     picker.Button10Click();
-    if (AudioOutput::HasOutputDevice()) {
-        EXPECT_TRUE(picker.Playing());
-        EXPECT_EQ(messages.Shown.size(), 1);
-    } else {
-        EXPECT_FALSE(picker.Playing());
-        ASSERT_EQ(messages.Shown.size(), 2);
-        EXPECT_TRUE(messages.Shown[1].Text.startsWith(QStringLiteral("Open ") + dir + QStringLiteral("sound.avi error!")));
-    }
+    EXPECT_TRUE(picker.Playing());
+    EXPECT_EQ(messages.Shown.size(), 1) << messages.Shown.value(1).Text.toStdString();
+    ASSERT_FALSE(picker.MediaPlayer1->pixmap().isNull());
+    const QImage withSound = picker.MediaPlayer1->pixmap().toImage();
+    EXPECT_GT(qBlue(withSound.pixel(withSound.width() / 2, withSound.height() / 2)), 200);
 
     // Pictures are not played.
     Select(picker.LV, 3);

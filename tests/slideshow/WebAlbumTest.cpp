@@ -9,11 +9,18 @@
 #include "tests/TestSupport.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -76,7 +83,10 @@ TEST(WebAlbumPages, ATitleHoldingAPlaceholderIsInsertedOnce)
 {
     TWebAlbumInfo info = ThreePhotos();
     info.Title = QStringLiteral("<%TITLE%> of <%photocount%>");
-    EXPECT_EQ(ExpandAlbumText(QStringLiteral("<%title%>"), info), QStringLiteral("<%TITLE%> of 3\r\n\r\n"));
+    EXPECT_EQ(ExpandAlbumText(QStringLiteral("<%title%>"), info),
+              QStringLiteral("&lt;%TITLE%&gt; of &lt;%photocount%&gt;\r\n\r\n"));
+    EXPECT_EQ(ExpandAlbumText(QStringLiteral("<%title%>"), info, WebTextKind::Plain),
+              QStringLiteral("<%TITLE%> of 3\r\n\r\n"));
     EXPECT_EQ(ReplaceAllNoCase(QStringLiteral("aXbxc"), QStringLiteral("x"), QStringLiteral("xx")),
               QStringLiteral("axxbxxc"));
 }
@@ -359,8 +369,261 @@ TEST_F(WebAlbumMakeTest, FormReportsMissingTemplatesAndFailuresWithoutTheQuestio
     ScriptedMessages messages;
     form.BitBtn1Click();
     ASSERT_EQ(messages.Shown.size(), 1);
-    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("生成相册发生意外错误！"));
+    EXPECT_TRUE(messages.Shown[0].Text.startsWith(QStringLiteral("生成相册发生意外错误！\r\n\r\n")))
+        << messages.Shown[0].Text.toStdString();
+    EXPECT_TRUE(messages.Shown[0].Text.contains(QStringLiteral("header is cut off")));
     EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+}
+
+// The wizard with one template of the given files in its own template folder.
+class WebAlbumFormTest : public WebAlbumMakeTest {
+protected:
+    void SetUp() override
+    {
+        WebAlbumMakeTest::SetUp();
+        form.TemplateFolder = MakeTestDir(QStringLiteral("templates")) + QStringLiteral("/");
+    }
+    void UseTemplate(const std::vector<TWebTemplateFile>& files, TWebTemplateHeader header = {})
+    {
+        ASSERT_TRUE(WriteTestFile(form.TemplateFolder + QStringLiteral("t.webtpt"),
+                                  WriteWebTemplate(header, QByteArray(), files)));
+        form.uploadtempletlist();
+        ASSERT_EQ(form.LV->count(), 1);
+        form.LVSelectItem();
+        for (int i = 0; i < PhotoCount; ++i)
+            form.AddPhotoRow(Photos[static_cast<size_t>(i)].Name.Get(), QImage());
+    }
+    // Runs the wizard's command into parent; the messages it showed.
+    QStringList Make(const QString& parent)
+    {
+        form.ChooseFolder = [parent] { return parent; };
+        form.OpenIndex = [](const QString&) {};
+        ScriptedMessages messages;
+        messages.Queue(MsgResult::No);
+        form.BitBtn1Click();
+        return ShownTexts(messages);
+    }
+
+    TForm19 form;
+};
+
+TEST_F(WebAlbumFormTest, AlbumTextsAreEscapedForEachKindOfPage)
+{
+    const QStringList names = {QStringLiteral("<script>alert(1)</script>"),
+                               QStringLiteral("\"><img src=x onerror=alert(2)>"), QStringLiteral("A & 'B' */ \\")};
+    const QString title = QStringLiteral("</title><script>alert(\"t\")</script>");
+    MakeTestAlbum(QStringLiteral("Album"), names);
+    for (int i = 0; i < PhotoCount; ++i)
+        Photos[static_cast<size_t>(i)].Photo = MakeTestJpeg(64, 48, RgbColor(200, 30, 30));
+    TWebTemplateHeader header{};
+    header.TitleEditable = 1;
+    UseTemplate({File("\\", "index.htm", "<title><%title%></title>\n[%loop<a title=\"<%photoname%>\">"
+                                          "<%currphotoname%></a>%]\n<p title='<%firstphotoname%>'>"),
+                 File("\\", "album.js", "// <%title%>\nvar title = \"<%title%>\"; /* <%firstphotoname%> */\n"
+                                         "var names = [];\n[%loop names.push('<%photoname%>'); // <%photoname%>%]\n"
+                                         "console.log(JSON.stringify({title, names}));"),
+                 File("\\", "style.css", "/* <%title%> */ body::after { content: \"<%firstphotoname%>\"; }"),
+                 File("\\", "notes.txt", "<%title%>"),
+                 File("\\html\\", "photo.html", "<title><%title%> - <%photoname%></title><img alt=\"<%photoname%>\">",
+                      true)},
+                header);
+    form.Edit1->setText(title);
+    const QStringList shown = Make(dir);
+    ASSERT_EQ(shown.size(), 1);
+    ASSERT_TRUE(shown[0].startsWith(QStringLiteral("网页相册已生成"))) << shown[0].toStdString();
+    const QString album = dir + QStringLiteral("/网页相册");
+
+    // Pages: every text stays text, in elements and in both kinds of quotes.
+    const QString index = DecodeLocal(ReadTestFile(album + QStringLiteral("/index.htm")));
+    EXPECT_EQ(index, QStringLiteral(
+        "<title>&lt;/title&gt;&lt;script&gt;alert(&quot;t&quot;)&lt;/script&gt;</title>\r\n"
+        "<a title=\"&lt;script&gt;alert(1)&lt;/script&gt;\">&lt;script&gt;alert(1)&lt;/script&gt;</a>\r\n"
+        "<a title=\"&quot;&gt;&lt;img src=x onerror=alert(2)&gt;\">&quot;&gt;&lt;img src=x onerror=alert(2)&gt;</a>\r\n"
+        "<a title=\"A &amp; &#39;B&#39; */ \\\">A &amp; &#39;B&#39; */ \\</a>\r\n"
+        "<p title='&lt;script&gt;alert(1)&lt;/script&gt;'>\r\n\r\n"));
+    for (int n = 0; n < 3; ++n) {
+        const QString page = DecodeLocal(ReadTestFile(album + QStringLiteral("/html/photo%1.html").arg(n)));
+        EXPECT_FALSE(page.contains(QStringLiteral("<script"))) << page.toStdString();
+        EXPECT_FALSE(page.contains(QStringLiteral("<img src"))) << page.toStdString();
+        EXPECT_TRUE(page.contains(EscapeWebText(names[n], WebTextKind::Html))) << page.toStdString();
+    }
+    // The script runs and holds the texts exactly as typed.
+    QByteArray out;
+    ASSERT_EQ(RunProgram(QStringLiteral("node"), {album + QStringLiteral("/album.js")}, &out), 0) << out.toStdString();
+    const QJsonObject got = QJsonDocument::fromJson(out.trimmed()).object();
+    EXPECT_EQ(got[QStringLiteral("title")].toString(), title);
+    EXPECT_EQ(got[QStringLiteral("names")].toVariant().toStringList(), names);
+    // The style sheet keeps its comment and its string closed.
+    const QString css = DecodeLocal(ReadTestFile(album + QStringLiteral("/style.css")));
+    EXPECT_EQ(css.count(QStringLiteral("*/")), 1) << css.toStdString();
+    EXPECT_EQ(css.count(QLatin1Char('"')), 2) << css.toStdString();
+    EXPECT_FALSE(css.contains(QLatin1Char('<'))) << css.toStdString();
+    // A plain text file takes the text as it stands.
+    EXPECT_EQ(DecodeLocal(ReadTestFile(album + QStringLiteral("/notes.txt"))), title + QStringLiteral("\r\n\r\n"));
+}
+
+TEST_F(WebAlbumFormTest, ARelativeFolderIsTakenFromTheWorkingFolderOnce)
+{
+    UseTemplate({File("\\", "index.htm", "<%title%>"), File("\\html\\", "p.html", "<%photoname%>", true)});
+    const QString work = MakeTestDir(QStringLiteral("work"));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work));
+    const QStringList shown = Make(QStringLiteral("out/albums"));
+    QDir::setCurrent(before);
+    ASSERT_EQ(shown.size(), 1);
+    const QString album = work + QStringLiteral("/out/albums/网页相册");
+    EXPECT_TRUE(shown[0].contains(album)) << shown[0].toStdString();
+    for (const char* file : {"index.htm", "html/photo0.html", "html/photo1.html", "photos/0.jpg", "zoom/photo1.jpg"})
+        EXPECT_TRUE(QFileInfo::exists(album + QLatin1Char('/') + QLatin1String(file))) << file;
+    EXPECT_FALSE(QFileInfo::exists(album + QStringLiteral("/out"))) << "the relative part was applied twice";
+}
+
+TEST_F(WebAlbumFormTest, AFolderThatCannotBeMadeIsNamedWithItsReason)
+{
+    UseTemplate({File("\\", "index.htm", "x"), File("\\html\\", "p.html", "y", true)});
+    // The chosen place lies below a file, so no folder can be made there.
+    const QString blocker = dir + QStringLiteral("/blocker");
+    ASSERT_TRUE(WriteTestFile(blocker, "a file, not a folder"));
+    const QStringList shown = Make(blocker + QStringLiteral("/albums"));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("生成相册发生意外错误！"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(blocker + QStringLiteral("/albums/网页相册"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("Not a directory"))) << shown[0].toStdString();
+}
+
+// A 640 x 480 photo, red on its left half and blue on its right, tagged with
+// an EXIF orientation by exiftool.
+QByteArray TurnedPhoto(const QString& dir, int orientation)
+{
+    Bitmap bitmap(640, 480);
+    bitmap.Fill(RgbColor(220, 20, 20));
+    for (int y = 0; y < 480; ++y)
+        for (int x = 320; x < 640; ++x) {
+            std::uint8_t* p = bitmap.ScanLine(y) + x * 3;
+            p[0] = 220, p[1] = 20, p[2] = 20;
+        }
+    JpegImage jpeg;
+    EXPECT_TRUE(jpeg.Encode(bitmap, 90));
+    const QString file = dir + QStringLiteral("/turned%1.jpg").arg(orientation);
+    EXPECT_TRUE(WriteTestFile(file, jpeg.Bytes()));
+    QByteArray out;
+    EXPECT_EQ(RunProgram(QStringLiteral("exiftool"),
+                         {QStringLiteral("-overwrite_original"), QStringLiteral("-Orientation#=%1").arg(orientation), file},
+                         &out), 0) << out.toStdString();
+    return ReadTestFile(file);
+}
+
+QString ExifOrientation(const QString& file)
+{
+    QByteArray out;
+    RunProgram(QStringLiteral("exiftool"), {QStringLiteral("-n"), QStringLiteral("-s3"), QStringLiteral("-Orientation"), file},
+               &out);
+    return QString::fromUtf8(out.trimmed());
+}
+
+QSize ProbedSize(const QString& file)
+{
+    QByteArray out;
+    RunProgram(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                           QStringLiteral("stream=width,height"), QStringLiteral("-of"),
+                                           QStringLiteral("csv=p=0"), file},
+               &out);
+    const QList<QByteArray> wh = out.trimmed().split(',');
+    return wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
+}
+
+// Red or blue at a point of a written picture, decoded without any turn.
+QString ColourAt(const QString& file, double fx, double fy)
+{
+    JpegImage jpeg;
+    Bitmap bitmap;
+    if (!jpeg.LoadFromFile(file) || !jpeg.Decode(bitmap))
+        return QStringLiteral("unreadable");
+    const std::uint8_t* p = bitmap.ScanLine(int(fy * bitmap.Height())) + int(fx * bitmap.Width()) * 3;
+    return p[2] > 150 && p[0] < 80 ? QStringLiteral("red") : p[0] > 150 && p[2] < 80 ? QStringLiteral("blue")
+                                                                                     : QStringLiteral("other");
+}
+
+TEST_F(WebAlbumFormTest, TurnedPhotosGetPicturesTurnedAsTheirPagesShowThem)
+{
+    struct Case {
+        int orientation;
+        bool keep;
+        QSize photo, zoom;
+        const char *top, *bottom;  // colours high and low on the left of the page's photo
+    };
+    for (const Case& c : {Case{6, true, {640, 480}, {117, 156}, "red", "blue"},
+                          Case{6, false, {450, 600}, {117, 156}, "red", "blue"},
+                          Case{8, false, {450, 600}, {117, 156}, "blue", "red"},
+                          Case{1, false, {800, 600}, {156, 117}, "red", "red"}}) {
+        const QString at = QStringLiteral("orientation %1 keep %2").arg(c.orientation).arg(c.keep);
+        MakeTestAlbum(QStringLiteral("Album"), {QStringLiteral("turned")});
+        Photos[0].Photo = TurnedPhoto(dir, c.orientation);
+        form.LV2->clear();
+        UseTemplate({File("\\", "index.htm", "x")});
+        (c.keep ? form.Rb1 : form.Rb2)->setChecked(true);
+        form.SpinEdit2->setValue(800);
+        form.SpinEdit3->setValue(600);
+        const QString parent = MakeTestDir(QStringLiteral("turned"));
+        ASSERT_EQ(Make(parent).size(), 1) << at.toStdString();
+        const QString album = parent + QStringLiteral("/网页相册");
+        const QString photo = album + QStringLiteral("/photos/0.jpg");
+        const QString zoom = album + QStringLiteral("/zoom/photo0.jpg");
+        EXPECT_EQ(ProbedSize(photo), c.photo) << at.toStdString();
+        EXPECT_EQ(ProbedSize(zoom), c.zoom) << at.toStdString();
+        // The thumbnail carries no turn of its own: its pixels stand as shown.
+        EXPECT_EQ(ExifOrientation(zoom), QString()) << at.toStdString();
+        EXPECT_EQ(ColourAt(zoom, 0.25, 0.1), QLatin1String(c.top)) << at.toStdString();
+        EXPECT_EQ(ColourAt(zoom, 0.25, 0.9), QLatin1String(c.bottom)) << at.toStdString();
+        if (c.keep) {
+            // The photo is the album's own file; the browser turns it by its tag.
+            EXPECT_EQ(ReadTestFile(photo), Photos[0].Photo) << at.toStdString();
+            EXPECT_EQ(ExifOrientation(photo), QString::number(c.orientation)) << at.toStdString();
+        } else {
+            EXPECT_EQ(ExifOrientation(photo), QString()) << at.toStdString();
+            EXPECT_EQ(ColourAt(photo, 0.25, 0.1), QLatin1String(c.top)) << at.toStdString();
+            EXPECT_EQ(ColourAt(photo, 0.25, 0.9), QLatin1String(c.bottom)) << at.toStdString();
+        }
+    }
+}
+
+// The effect combo lies over the selected row's effect column and shows only
+// while that row is in view; choosing an entry writes it into the row.
+TEST_F(WebAlbumFormTest, EffectComboLiesOverTheSelectedRow)
+{
+    QStringList names;
+    for (int i = 0; i < 40; ++i)
+        names.append(QStringLiteral("p%1").arg(i));
+    MakeTestAlbum(QStringLiteral("Album"), names);
+    TWebTemplateHeader header{};
+    header.EffectsEditable = 1;
+    UseTemplate({File("\\", "index.htm", "x")}, header);
+    form.resize(600, 700);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_FALSE(form.Cb1->isVisibleTo(&form));
+
+    QTreeWidgetItem* row = form.LV2->topLevelItem(2);
+    form.LV2->setCurrentItem(row);
+    ASSERT_TRUE(form.Cb1->isVisibleTo(&form));
+    EXPECT_EQ(form.Cb1->currentText(), QString::fromUtf8(WebAlbumFilters[WebAlbumRandomEffect].Text));
+    const QRect rect = form.LV2->visualItemRect(row);
+    EXPECT_EQ(form.Cb1->y(), rect.top() + 2);
+    EXPECT_EQ(form.Cb1->x(), form.LV2->columnWidth(0) + 2);
+
+    // Scrolled out of view, the combo goes; back in view, it returns with the row.
+    form.LV2->scrollToBottom();
+    EXPECT_FALSE(form.Cb1->isVisibleTo(&form));
+    form.LV2->scrollToTop();
+    ASSERT_TRUE(form.Cb1->isVisibleTo(&form));
+    EXPECT_EQ(form.Cb1->y(), form.LV2->visualItemRect(row).top() + 2);
+
+    form.Cb1->setCurrentIndex(5);
+    form.Cb1Click();
+    EXPECT_EQ(row->text(1), QString::fromUtf8(WebAlbumFilters[5].Text));
+    form.LV2->clearSelection();
+    EXPECT_FALSE(form.Cb1->isVisibleTo(&form));
+    form.hide();
 }
 
 } // namespace
