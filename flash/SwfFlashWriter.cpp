@@ -18,6 +18,7 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <QThread>
+#include <QThreadPool>
 
 #include <zlib.h>
 
@@ -26,7 +27,8 @@
 #include <cstring>
 #include <functional>
 #include <numbers>
-#include <thread>
+#include <future>
+#include <memory>
 
 namespace {
 
@@ -209,6 +211,21 @@ private:
 constexpr qint64 PieceBytes = 256 * 1024;
 constexpr qint64 MaxPiecedBytes = 256LL * 1024 * 1024;
 
+// The threads that deflate pieces. They stay for the next picture and are
+// few, so the memory a piece frees is what the next one gets rather than
+// memory a fresh thread's own allocator holds on to; picture jobs wait for
+// them, and they wait for nothing.
+QThreadPool& PiecePool()
+{
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+
 // The tag of code with body head + data compressed as one zlib stream at the
 // movie's level, the data deflated in pieces side by side: each piece a raw
 // deflate run ending on a byte boundary (a sync flush; the last one ends the
@@ -249,18 +266,24 @@ QByteArray ZlibTagInPieces(std::uint16_t code, const QByteArray& head, const std
         deflateEnd(&z);
         part.Adler = adler32(1, data + from, uInt(part.Size));
     };
-    std::vector<std::thread> threads;
+    std::vector<std::future<void>> started;
     try {
-        for (std::size_t i = 1; i < parts.size(); ++i)
-            threads.emplace_back(deflatePiece, i);
+        for (std::size_t i = 1; i < parts.size(); ++i) {
+            auto done = std::make_shared<std::promise<void>>();
+            started.push_back(done->get_future());
+            PiecePool().start([done, &deflatePiece, i] {
+                deflatePiece(i);
+                done->set_value();
+            });
+        }
     } catch (...) {
-        for (std::thread& t : threads)
-            t.join();
+        for (std::future<void>& piece : started)
+            piece.wait();
         return {};
     }
     deflatePiece(0);
-    for (std::thread& t : threads)
-        t.join();
+    for (std::future<void>& piece : started)
+        piece.wait();
 
     uLong adler = parts[0].Adler;
     qint64 body = head.size() + 2 + 4;
