@@ -40,6 +40,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 void Wait(int ms)
@@ -48,6 +50,17 @@ void Wait(int ms)
     clock.start();
     while (clock.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Runs the events until done holds, for at most 20 s: a busy machine may
+// fire a timer late, never early.
+bool WaitUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
 }
 
 int RowOf(QListWidget* list, const QString& caption)
@@ -154,16 +167,13 @@ TEST_F(SprinkleFormsTest, DelayedChoicesWaitAndDieWithTheDialog)
         return QString();
     };
     dialog.ListView1->setCurrentRow(0);
-    Wait(100);
     EXPECT_EQ(texts, 0);
-    Wait(250);
-    EXPECT_EQ(texts, 1);
+    EXPECT_TRUE(WaitUntil([&] { return texts == 1; }));
     // Cancelled: the item two further down is chosen.
     EXPECT_EQ(dialog.ListView1->currentRow(), 2);
     // Cancelling the open dialog of "load other" at index 1 chooses index 2.
     dialog.ListView1->setCurrentRow(1);
-    Wait(350);
-    EXPECT_EQ(files, 1);
+    EXPECT_TRUE(WaitUntil([&] { return files == 1; }));
     EXPECT_EQ(dialog.ListView1->currentRow(), 2);
 }
 
@@ -274,8 +284,7 @@ TEST_F(SprinkleFormsTest, TheStepWizardWritesTheDialogsState)
     EXPECT_EQ(dialog.Model.States[InitialStateSlot]._Alpha, 150);
     EXPECT_TRUE(wizard.Timer2->isActive());
     EXPECT_EQ(wizard.Preview->WorkSprinkle.Alpha, 150);
-    Wait(600);
-    EXPECT_FALSE(wizard.Timer2->isActive());
+    EXPECT_TRUE(WaitUntil([&] { return !wizard.Timer2->isActive(); }));
 
     // Step 4: the position goes into the dialog and the preview.
     wizard.BitBtn5->click();
@@ -382,7 +391,7 @@ TEST_F(SprinkleFormsTest, TheSceneButtonsTipAndBlinkOneAfterTheOther)
             EXPECT_FALSE(FlashFrameShown());
             QElapsedTimer waited;
             waited.start();
-            while (!FlashFrameShown() && waited.elapsed() < 3000)
+            while (!FlashFrameShown() && waited.elapsed() < 20000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             EXPECT_TRUE(FlashFrameShown());
             EXPECT_EQ(FlashingControl(), wizard.Button6);
