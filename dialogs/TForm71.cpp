@@ -7,6 +7,7 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -50,6 +51,7 @@ TForm71::TForm71(QWidget* owner, const QString& programFolder) : QDialog(owner)
     Image4 = picture("Image4", true, true);
     Memo1 = MakeNamed<QPlainTextEdit>(this, QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
+    Memo1->viewport()->installEventFilter(this);
     Memo1->setPlainText(QStringLiteral(
         "生成视频时，为了得到视频格式固定的分辨率，每一帧画面都在显卡上进行缩放，"
         "所以在预览窗口的右边和下边可能会看到重影。\r\n"
@@ -119,6 +121,13 @@ void TForm71::closeEvent(QCloseEvent* event)
     if (Player && Player->Playing())
         Player->Stop();
     QDialog::closeEvent(event);
+}
+
+bool TForm71::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Memo1->viewport() && event->type() == QEvent::MouseButtonPress)
+        Memo1Click();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TForm71::mousePressEvent(QMouseEvent* event)

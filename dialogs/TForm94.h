@@ -52,7 +52,6 @@ public:
     // ---- Handlers
     // A row's "Set font..." button: drops the menu below it for that row.
     void Button1Click(int row);
-    int PopupRow() const { return popupRow_; }
     void F1Click();
     void C1Click();
     // Checks every depth first: a depth that is no number is reported and

@@ -1,3 +1,4 @@
+#include "app/BalloonTip.h"
 #include "app/qzPlayer.h"
 #include "dialogs/TForm18.h"
 #include "dialogs/TForm52.h"
@@ -10,8 +11,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -67,4 +70,21 @@ TEST(GhostNotice, PicturesBlinkOnEveryTick)
     form.Timer1Timer();
     EXPECT_TRUE(form.Image2->isHidden());
     EXPECT_TRUE(form.Image4->isHidden());
+}
+
+// The tip that points at the close button goes with a click on the text or
+// on the form, as with the button itself.
+TEST(GhostNotice, AClickOnTheTextOrTheFormHidesTheTip)
+{
+    const QString root = MakeTestDir(QStringLiteral("ghosttip"));
+    TForm71 form(nullptr, root);
+    form.show();
+    for (QWidget* target : {form.Memo1->viewport(), static_cast<QWidget*>(&form)}) {
+        ForgetLastBalloonControl();
+        ShowBalloonTip(form.BitBtn1, QStringLiteral("提示"), QStringLiteral("点击此处关闭本窗口，继续生成视频。"));
+        ASSERT_FALSE(CurrentBalloonTipText().isEmpty());
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(2, 2));
+        EXPECT_TRUE(CurrentBalloonTipText().isEmpty()) << target->objectName().toStdString();
+    }
+    form.close();
 }
