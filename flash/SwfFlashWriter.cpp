@@ -17,8 +17,6 @@
 #include <QDir>
 #include <QSaveFile>
 #include <QTemporaryFile>
-#include <QThread>
-#include <QThreadPool>
 
 #include <zlib.h>
 
@@ -27,8 +25,6 @@
 #include <cstring>
 #include <functional>
 #include <numbers>
-#include <future>
-#include <memory>
 
 namespace {
 
@@ -206,114 +202,6 @@ private:
     qint64 pos_ = 0;
 };
 
-// Pictures are deflated in pieces of at least this many bytes, and only up
-// to this size (their 32-bit pixels are copied out first).
-constexpr qint64 PieceBytes = 256 * 1024;
-constexpr qint64 MaxPiecedBytes = 256LL * 1024 * 1024;
-
-// The threads that deflate pieces. They stay for the next picture and are
-// few, so the memory a piece frees is what the next one gets rather than
-// memory a fresh thread's own allocator holds on to; picture jobs wait for
-// them, and they wait for nothing.
-QThreadPool& PiecePool()
-{
-    static QThreadPool* const pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-        p->setExpiryTimeout(-1);
-        return p;
-    }();
-    return *pool;
-}
-
-// The tag of code with body head + data compressed as one zlib stream at the
-// movie's level, the data deflated in pieces side by side: each piece a raw
-// deflate run ending on a byte boundary (a sync flush; the last one ends the
-// stream), joined under one zlib header and the check value of the whole.
-// Empty when the memory could not be had.
-QByteArray ZlibTagInPieces(std::uint16_t code, const QByteArray& head, const std::uint8_t* data, qint64 size,
-                           int pieces)
-{
-    struct Piece {
-        QByteArray Out;
-        uLong Adler = 1;
-        qint64 Size = 0;
-        bool Ok = false;
-    };
-    std::vector<Piece> parts(std::size_t(std::max(pieces, 1)));
-    const qint64 step = size / qint64(parts.size());
-    const auto deflatePiece = [&](std::size_t i) {
-        Piece& part = parts[i];
-        const qint64 from = qint64(i) * step;
-        part.Size = i + 1 == parts.size() ? size - from : step;
-        z_stream z{};
-        if (deflateInit2(&z, swf::CompressionLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            return;
-        try {
-            part.Out.resize(qsizetype(deflateBound(&z, uLong(part.Size)) + 16));
-        } catch (...) {
-            deflateEnd(&z);
-            return;
-        }
-        z.next_in = const_cast<Bytef*>(data + from);
-        z.avail_in = uInt(part.Size);
-        z.next_out = reinterpret_cast<Bytef*>(part.Out.data());
-        z.avail_out = uInt(part.Out.size());
-        const bool last = i + 1 == parts.size();
-        const int result = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-        part.Ok = last ? result == Z_STREAM_END : (result == Z_OK && z.avail_in == 0);
-        part.Out.resize(qsizetype(z.total_out));
-        deflateEnd(&z);
-        part.Adler = adler32(1, data + from, uInt(part.Size));
-    };
-    std::vector<std::future<void>> started;
-    try {
-        for (std::size_t i = 1; i < parts.size(); ++i) {
-            auto done = std::make_shared<std::promise<void>>();
-            started.push_back(done->get_future());
-            PiecePool().start([done, &deflatePiece, i] {
-                deflatePiece(i);
-                done->set_value();
-            });
-        }
-    } catch (...) {
-        for (std::future<void>& piece : started)
-            piece.wait();
-        return {};
-    }
-    deflatePiece(0);
-    for (std::future<void>& piece : started)
-        piece.wait();
-
-    uLong adler = parts[0].Adler;
-    qint64 body = head.size() + 2 + 4;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (!parts[i].Ok)
-            return {};
-        if (i > 0)
-            adler = adler32_combine(adler, parts[i].Adler, z_off_t(parts[i].Size));
-        body += parts[i].Out.size();
-    }
-    if (body > 0x7FFFFFFF)
-        return {};
-    QByteArray tag;
-    try {
-        tag.reserve(qsizetype(6 + body));
-    } catch (...) {
-        return {};
-    }
-    const unsigned word = unsigned(code << 6) | 0x3F;
-    const char start[6] = {char(word), char(word >> 8), char(body), char(body >> 8), char(body >> 16), char(body >> 24)};
-    tag.append(start, 6);
-    tag.append(head);
-    tag.append("\x78\x9C", 2);  // deflate, 32 KiB window, default level
-    for (const Piece& part : parts)
-        tag.append(part.Out);
-    const char check[4] = {char(adler >> 24), char(adler >> 16), char(adler >> 8), char(adler)};
-    tag.append(check, 4);
-    return tag;
-}
-
 // Frame i of the sheet as a premultiplied image; opaque sheets keep their
 // blue-green-red rows, shared with the sheet when the frame is all of it.
 // Colours above their alpha, which no premultiplied picture has, are cut to it.
@@ -411,11 +299,12 @@ TPendingDefinition BitmapTag(std::uint16_t id, const QImage& img, bool jpegCompr
         b.U8(swf::LosslessFormat32);
         b.U16(unsigned(img.width()));
         b.U16(unsigned(img.height()));
-        const std::uint16_t code = opaque ? swf::TagDefineBitsLossless : swf::TagDefineBitsLossless2;
-        const qint64 bytes = qint64(img.width()) * img.height() * 4;
+        ZlibTag tag(opaque ? swf::TagDefineBitsLossless : swf::TagDefineBitsLossless2, b.Data(),
+                    qint64(img.width()) * img.height() * 4);
         const bool bgr = img.format() == QImage::Format_BGR888;
-        // Row y as the tag's pixels: alpha, red, green, blue.
-        const auto RowPixels = [&img, bgr, opaque](int y, std::uint8_t* px) {
+        std::vector<std::uint8_t> pixels(std::size_t(img.width()) * 4);
+        for (int y = 0; y < img.height(); ++y) {
+            std::uint8_t* px = pixels.data();
             if (bgr) {
                 const std::uint8_t* src = img.constScanLine(y);
                 for (int x = 0; x < img.width(); ++x, src += 3) {
@@ -424,36 +313,16 @@ TPendingDefinition BitmapTag(std::uint16_t id, const QImage& img, bool jpegCompr
                     *px++ = src[1];
                     *px++ = src[0];
                 }
-                return;
+            } else {
+                const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+                for (int x = 0; x < img.width(); ++x) {
+                    const QRgb c = row[x];
+                    *px++ = std::uint8_t(opaque ? 255 : qAlpha(c));
+                    *px++ = std::uint8_t(qRed(c));
+                    *px++ = std::uint8_t(qGreen(c));
+                    *px++ = std::uint8_t(qBlue(c));
+                }
             }
-            const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-            for (int x = 0; x < img.width(); ++x) {
-                const QRgb c = row[x];
-                *px++ = std::uint8_t(opaque ? 255 : qAlpha(c));
-                *px++ = std::uint8_t(qRed(c));
-                *px++ = std::uint8_t(qGreen(c));
-                *px++ = std::uint8_t(qBlue(c));
-            }
-        };
-        // A picture of some size is deflated in pieces side by side; a huge
-        // one row by row, without a copy of all its pixels.
-        const int pieces = int(std::min<qint64>(std::max(1, QThread::idealThreadCount()), bytes / PieceBytes));
-        if (pieces > 1 && bytes <= MaxPiecedBytes) {
-            std::vector<std::uint8_t> all;
-            try {
-                all.resize(std::size_t(bytes));
-            } catch (...) {
-                return outOfMemory();
-            }
-            for (int y = 0; y < img.height(); ++y)
-                RowPixels(y, all.data() + qsizetype(y) * img.width() * 4);
-            out.Tags = ZlibTagInPieces(code, b.Data(), all.data(), bytes, pieces);
-            return out.Tags.isEmpty() ? outOfMemory() : out;
-        }
-        ZlibTag tag(code, b.Data(), bytes);
-        std::vector<std::uint8_t> pixels(std::size_t(img.width()) * 4);
-        for (int y = 0; y < img.height(); ++y) {
-            RowPixels(y, pixels.data());
             tag.Put(pixels.data(), qint64(pixels.size()));
         }
         out.Tags = tag.Finish();

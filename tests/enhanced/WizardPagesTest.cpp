@@ -735,6 +735,7 @@ TEST(WizardPreview, TheGpuNoticeIsShownAtMostThreeTimes)
 TEST(WizardPreview, TheGpuNoticeComesInTheAdviceDialog)
 {
     ScriptedMessages messages;
+    messages.Queue(MsgResult::No);  // no sound synthesis for a video without music
     ScriptedDialogs dialogs;
     WriteRegInt(QString::fromLatin1(AppSection), QStringLiteral("ShowAboutGPUWithOpenGL"), 0);
     TEnhancedDocument document;
@@ -760,7 +761,8 @@ TEST(WizardPreview, TheGpuNoticeComesInTheAdviceDialog)
         QStringLiteral("Download and install the latest version appropriate for your graphics card's official driver.\n"
                        "After installing the latest version of the graphics driver, and then re-generated video "
                        "albums, so you can use the GPU to accelerate the build process.")}));
-    EXPECT_TRUE(messages.Shown.isEmpty());
+    for (const ShownMessage& shown : messages.Shown)
+        EXPECT_FALSE(shown.Text.contains(QStringLiteral("OpenGL"))) << shown.Text.toStdString();
 }
 
 TEST(WizardPreview, FloatingObjectsShareTheirNumberAndUpToSixPhotos)
