@@ -125,7 +125,6 @@ public:
     bool gettempfile(const QString& fileName, QString& tempName);
     void UnregisterTempFile(const QString& fileName);
     void updateFonts() {}
-    void ShowAboutMaster() {}
 
     void Timer2Timer();
     void Timer3Timer();
@@ -478,7 +477,6 @@ public:
     void ToolButton31Click();
     void N139Click();
     void T1Click() {}
-    void OnAppRestore() {}
     void About1Click();
     // Album import from a slideshow program of versions 1.5 to 1.7.
     void EXE1Click();
