@@ -18,7 +18,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -28,6 +30,14 @@ namespace {
 double Seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The processor time of all the process's threads.
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
 Bitmap MakePhoto(int w, int h, int index)
@@ -75,39 +85,58 @@ int main(int argc, char** argv)
     }
     const double before = PeakMemoryMiB();
 
-    auto start = std::chrono::steady_clock::now();
-    qint64 zlibBytes = 0;
-    for (const QByteArray& raw : pixels) {
-        uLongf size = compressBound(uLong(raw.size()));
-        std::vector<Bytef> out(size);
-        compress2(out.data(), &size, reinterpret_cast<const Bytef*>(raw.constData()), uLong(raw.size()),
-                  swf::CompressionLevel);
-        zlibBytes += qint64(size);
-    }
-    const double zlibSeconds = Seconds(start);
+    // Five rounds, each side in turn, so that a busy machine slows both alike;
+    // the median round's ratio is the figure.
+    constexpr int Rounds = 5;
+    std::vector<double> ratios, cpuRatios;
+    for (int round = 0; round < Rounds; ++round) {
+        auto start = std::chrono::steady_clock::now();
+        double cpu = CpuSeconds();
+        qint64 zlibBytes = 0;
+        for (const QByteArray& raw : pixels) {
+            uLongf size = compressBound(uLong(raw.size()));
+            std::vector<Bytef> out(size);
+            compress2(out.data(), &size, reinterpret_cast<const Bytef*>(raw.constData()), uLong(raw.size()),
+                      swf::CompressionLevel);
+            zlibBytes += qint64(size);
+        }
+        const double zlibSeconds = Seconds(start);
+        const double zlibCpu = CpuSeconds() - cpu;
 
-    start = std::chrono::steady_clock::now();
-    TSwfFlashWriter writer;
-    const QString movie = dir.filePath(QStringLiteral("bench.swf"));
-    bool ok = writer.CreateFlash(800, 600, 800, 600, false, nullptr);
-    for (const QByteArray& s : streams)
-        ok = ok && writer.AddPhoto(reinterpret_cast<const std::uint8_t*>(s.constData()), std::uint32_t(s.size()), 5000,
-                                   1, 1500, 1, 1500, false, false, {}, {}, 12, 0, false, false, false, false, false, 1, 0);
-    const double addSeconds = Seconds(start);
-    ok = ok && writer.FlashToFile(movie);
-    writer.FreeFlashObj();
-    const double oursSeconds = Seconds(start);
-    if (!ok) {
-        std::fprintf(stderr, "the movie failed: %s\n", qPrintable(writer.ErrorText));
-        return 1;
+        start = std::chrono::steady_clock::now();
+        cpu = CpuSeconds();
+        TSwfFlashWriter writer;
+        const QString movie = dir.filePath(QStringLiteral("bench.swf"));
+        bool ok = writer.CreateFlash(800, 600, 800, 600, false, nullptr);
+        for (const QByteArray& s : streams)
+            ok = ok && writer.AddPhoto(reinterpret_cast<const std::uint8_t*>(s.constData()), std::uint32_t(s.size()),
+                                       5000, 1, 1500, 1, 1500, false, false, {}, {}, 12, 0, false, false, false, false,
+                                       false, 1, 0);
+        const double addSeconds = Seconds(start);
+        ok = ok && writer.FlashToFile(movie);
+        writer.FreeFlashObj();
+        const double oursSeconds = Seconds(start);
+        const double oursCpu = CpuSeconds() - cpu;
+        if (!ok) {
+            std::fprintf(stderr, "the movie failed: %s\n", qPrintable(writer.ErrorText));
+            return 1;
+        }
+        if (round == 0)
+            std::printf("%d photos of %d x %d, %d rounds\n", photos, w, h, Rounds);
+        std::printf("round %d: zlib (level %d) over the pixel bytes %.3f s (%.3f s processor), %.1f MiB; "
+                    "TSwfFlashWriter %.3f s (%.3f s processor; photo calls %.3f s, file %.3f s), %.1f MiB movie, "
+                    "%d frames; ratio %.2f x\n",
+                    round + 1, swf::CompressionLevel, zlibSeconds, zlibCpu, zlibBytes / 1048576.0, oursSeconds,
+                    oursCpu, addSeconds, oursSeconds - addSeconds, QFileInfo(movie).size() / 1048576.0,
+                    writer.FrameCount(), oursSeconds / zlibSeconds);
+        ratios.push_back(oursSeconds / zlibSeconds);
+        cpuRatios.push_back(oursCpu / zlibCpu);
     }
-    std::printf("%d photos of %d x %d\n", photos, w, h);
-    std::printf("zlib (level %d) over the pixel bytes:  %.3f s, %.1f MiB\n", swf::CompressionLevel, zlibSeconds,
-                zlibBytes / 1048576.0);
-    std::printf("TSwfFlashWriter:                      %.3f s, %.1f MiB movie, %d frames\n", oursSeconds,
-                QFileInfo(movie).size() / 1048576.0, writer.FrameCount());
-    std::printf("  of which the photo calls %.3f s, the file %.3f s\n", addSeconds, oursSeconds - addSeconds);
-    std::printf("ratio: %.2f x\n", oursSeconds / zlibSeconds);
-    std::printf("peak memory: %.1f MiB before the runs (the photos' streams), %.1f MiB after\n", before, PeakMemoryMiB());
+    std::sort(ratios.begin(), ratios.end());
+    std::sort(cpuRatios.begin(), cpuRatios.end());
+    std::printf("ratio (median of %d): %.2f x; processor seconds, median ratio %.2f x\n", Rounds,
+                ratios[Rounds / 2], cpuRatios[Rounds / 2]);
+    std::printf("peak memory: %.1f MiB before the runs (the photos' streams), %.1f MiB after\n", before,
+                PeakMemoryMiB());
     return 0;
 }

@@ -18,12 +18,14 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <numbers>
 
 namespace {
@@ -110,97 +112,74 @@ void WriteRgba(SwfBuffer& b, TColor c, int alpha = 255)
     b.U8(unsigned(alpha));
 }
 
-// A tag whose body ends in data compressed as one zlib stream at the movie's
-// level. Put() takes the data in order; Finish() gives the whole tag, empty
-// when the memory could not be had. The movie's body stores such tags as they
-// are, so each picture is compressed once.
-class ZlibTag {
-public:
-    // head: the body's bytes before the data; dataSize: the data's length.
-    ZlibTag(std::uint16_t code, const QByteArray& head, qint64 dataSize) : code_(code)
-    {
-        if (deflateInit(&z_, swf::CompressionLevel) != Z_OK)
-            return;
-        started_ = true;
-        headSize_ = head.size();
-        const qint64 bound = qint64(deflateBound(&z_, uLong(std::max<qint64>(dataSize, 0))));
-        if (!Grow(6 + headSize_ + bound))
-            return;
-        std::memcpy(tag_.data() + 6, head.constData(), std::size_t(head.size()));
-        pos_ = 6 + headSize_;
-    }
-    ~ZlibTag()
-    {
-        if (started_)
-            deflateEnd(&z_);
-    }
-    ZlibTag(const ZlibTag&) = delete;
-    ZlibTag& operator=(const ZlibTag&) = delete;
+// What packing one picture needs besides the picture and its tag: its pixels
+// in the tag's byte order and the compressor. A movie keeps one set for each
+// picture in flight and hands them on, so the megabytes a picture needs are
+// not asked of the system, and faulted in, picture by picture.
+struct TPackScratch {
+    std::vector<std::uint8_t> Data;
+    libdeflate_compressor* Compressor = nullptr;
+    TPackScratch() = default;
+    TPackScratch(const TPackScratch&) = delete;
+    TPackScratch& operator=(const TPackScratch&) = delete;
+    ~TPackScratch() { libdeflate_free_compressor(Compressor); }
+};
 
-    void Put(const std::uint8_t* data, qint64 n) { Run(data, n, Z_NO_FLUSH); }
-    QByteArray Finish()
+class TPackScratchPool {
+public:
+    std::unique_ptr<TPackScratch> Take()
     {
-        Run(nullptr, 0, Z_FINISH);
-        if (!ok_ || !started_)
-            return {};
-        const qint64 body = pos_ - 6;
-        if (body > 0x7FFFFFFF)
-            return {};
-        const unsigned word = unsigned(code_ << 6) | 0x3F;
-        const std::uint8_t start[6] = {std::uint8_t(word),      std::uint8_t(word >> 8),  std::uint8_t(body),
-                                       std::uint8_t(body >> 8), std::uint8_t(body >> 16), std::uint8_t(body >> 24)};
-        std::memcpy(tag_.data(), start, 6);
-        tag_.resize(qsizetype(pos_));
-        return std::move(tag_);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (free_.empty())
+            return std::make_unique<TPackScratch>();
+        std::unique_ptr<TPackScratch> s = std::move(free_.back());
+        free_.pop_back();
+        return s;
+    }
+    void Give(std::unique_ptr<TPackScratch> s)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        free_.push_back(std::move(s));
     }
 
 private:
-    bool Grow(qint64 size)
-    {
-        if (size > 0x7FFFFFFF) {
-            ok_ = false;
-            return false;
-        }
-        try {
-            tag_.resize(qsizetype(size));
-        } catch (...) {
-            ok_ = false;
-            return false;
-        }
-        ok_ = tag_.size() == size;
-        return ok_;
-    }
-    void Run(const std::uint8_t* data, qint64 n, int flush)
-    {
-        if (!ok_ || !started_)
-            return;
-        z_.next_in = const_cast<Bytef*>(data);
-        z_.avail_in = uInt(n);
-        for (;;) {
-            if (pos_ == tag_.size() && !Grow(tag_.size() + std::max<qint64>(tag_.size() / 4, 4096)))
-                return;
-            z_.next_out = reinterpret_cast<Bytef*>(tag_.data()) + pos_;
-            z_.avail_out = uInt(std::min<qint64>(tag_.size() - pos_, 0x40000000));
-            const uInt room = z_.avail_out;
-            const int result = deflate(&z_, flush);
-            pos_ += room - z_.avail_out;
-            if (result == Z_STREAM_ERROR) {
-                ok_ = false;
-                return;
-            }
-            if (flush == Z_FINISH ? result == Z_STREAM_END : (z_.avail_in == 0 && z_.avail_out > 0))
-                return;
-        }
-    }
-
-    std::uint16_t code_;
-    z_stream z_{};
-    bool started_ = false;
-    bool ok_ = false;
-    QByteArray tag_;
-    qint64 headSize_ = 0;
-    qint64 pos_ = 0;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<TPackScratch>> free_;
 };
+
+// A tag whose body is head and then scratch.Data compressed as one zlib stream
+// at the movie's level; empty when the memory could not be had. The movie's
+// body stores such tags as they are, so each picture is compressed once. The
+// whole data is at hand, so it goes through libdeflate, which writes the same
+// zlib format as the zlib library in far less processor time: pictures are
+// most of a movie's bytes.
+QByteArray PackedTag(std::uint16_t code, const QByteArray& head, TPackScratch& scratch)
+{
+    if (!scratch.Compressor)
+        scratch.Compressor = libdeflate_alloc_compressor(swf::CompressionLevel);
+    if (!scratch.Compressor)
+        return {};
+    // Room for the worst case; only the pages written are ever touched.
+    const std::size_t bound = libdeflate_zlib_compress_bound(scratch.Compressor, scratch.Data.size());
+    const qint64 room = 6 + head.size() + qint64(bound);
+    if (room > 0x7FFFFFFF)
+        return {};
+    QByteArray tag(qsizetype(room), Qt::Uninitialized);
+    if (tag.size() != room)
+        return {};
+    const std::size_t packed = libdeflate_zlib_compress(scratch.Compressor, scratch.Data.data(), scratch.Data.size(),
+                                                        tag.data() + 6 + head.size(), bound);
+    if (packed == 0)
+        return {};
+    const qint64 body = head.size() + qint64(packed);
+    const unsigned word = unsigned(code << 6) | 0x3F;
+    const std::uint8_t start[6] = {std::uint8_t(word),      std::uint8_t(word >> 8),  std::uint8_t(body),
+                                   std::uint8_t(body >> 8), std::uint8_t(body >> 16), std::uint8_t(body >> 24)};
+    std::memcpy(tag.data(), start, 6);
+    std::memcpy(tag.data() + 6, head.constData(), std::size_t(head.size()));
+    tag.resize(qsizetype(6 + body));
+    return tag;
+}
 
 // Frame i of the sheet as a premultiplied image; opaque sheets keep their
 // blue-green-red rows, shared with the sheet when the frame is all of it.
@@ -253,7 +232,7 @@ struct TPendingDefinition {
 // The tag defining bitmap id as the image: lossless (with alpha when the image
 // has any), or as JPEG when the movie asks for JPEG compression. Reads nothing
 // but its arguments, so it may run on any thread.
-TPendingDefinition BitmapTag(std::uint16_t id, const QImage& img, bool jpegCompression)
+TPendingDefinition BitmapTag(std::uint16_t id, const QImage& img, bool jpegCompression, TPackScratch& scratch)
 {
     TPendingDefinition out;
     out.Id = id;
@@ -285,26 +264,24 @@ TPendingDefinition BitmapTag(std::uint16_t id, const QImage& img, bool jpegCompr
             }
             b.U32(std::uint32_t(jpeg.Bytes().size()));
             b.Bytes(jpeg.Bytes());
-            ZlibTag tag(swf::TagDefineBitsJPEG3, b.Data(), qint64(img.width()) * img.height());
-            std::vector<std::uint8_t> alpha(std::size_t(img.width()));
+            std::vector<std::uint8_t>& alpha = scratch.Data;
+            alpha.resize(std::size_t(img.width()) * std::size_t(img.height()));
+            std::uint8_t* a = alpha.data();
             for (int y = 0; y < img.height(); ++y) {
                 const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
                 for (int x = 0; x < img.width(); ++x)
-                    alpha[std::size_t(x)] = std::uint8_t(qAlpha(row[x]));
-                tag.Put(alpha.data(), img.width());
+                    *a++ = std::uint8_t(qAlpha(row[x]));
             }
-            out.Tags = tag.Finish();
+            out.Tags = PackedTag(swf::TagDefineBitsJPEG3, b.Data(), scratch);
             return out.Tags.isEmpty() ? outOfMemory() : out;
         }
         b.U8(swf::LosslessFormat32);
         b.U16(unsigned(img.width()));
         b.U16(unsigned(img.height()));
-        ZlibTag tag(opaque ? swf::TagDefineBitsLossless : swf::TagDefineBitsLossless2, b.Data(),
-                    qint64(img.width()) * img.height() * 4);
         const bool bgr = img.format() == QImage::Format_BGR888;
-        std::vector<std::uint8_t> pixels(std::size_t(img.width()) * 4);
+        scratch.Data.resize(std::size_t(img.width()) * std::size_t(img.height()) * 4);
+        std::uint8_t* px = scratch.Data.data();
         for (int y = 0; y < img.height(); ++y) {
-            std::uint8_t* px = pixels.data();
             if (bgr) {
                 const std::uint8_t* src = img.constScanLine(y);
                 for (int x = 0; x < img.width(); ++x, src += 3) {
@@ -323,9 +300,8 @@ TPendingDefinition BitmapTag(std::uint16_t id, const QImage& img, bool jpegCompr
                     *px++ = std::uint8_t(qBlue(c));
                 }
             }
-            tag.Put(pixels.data(), qint64(pixels.size()));
         }
-        out.Tags = tag.Finish();
+        out.Tags = PackedTag(opaque ? swf::TagDefineBitsLossless : swf::TagDefineBitsLossless2, b.Data(), scratch);
         return out.Tags.isEmpty() ? outOfMemory() : out;
     } catch (const std::bad_alloc&) {
         return outOfMemory();
@@ -552,6 +528,8 @@ struct TSwfFlashWriter::Movie {
     qint64 SpoolSize = 0;
     // Bitmaps are compressed here while the caller prepares the next picture.
     TOrderedJobs<TPendingDefinition> Workers;
+    // Shared with the jobs, which may end after the movie.
+    std::shared_ptr<TPackScratchPool> Scratch = std::make_shared<TPackScratchPool>();
 
     // packed: the tags' data is compressed already, so the movie stores it as it is.
     std::uint16_t Define(std::uint16_t id, const QByteArray& tags, QString& error,
@@ -583,7 +561,12 @@ struct TSwfFlashWriter::Movie {
         if (id == 0 || !Collect(Workers.Room(), error))
             return 0;
         const bool jpeg = Jpeg;
-        Workers.Start([img, id, jpeg] { return BitmapTag(std::uint16_t(id), img, jpeg); });
+        Workers.Start([img, id, jpeg, pool = Scratch] {
+            std::unique_ptr<TPackScratch> scratch = pool->Take();
+            TPendingDefinition tag = BitmapTag(std::uint16_t(id), img, jpeg, *scratch);
+            pool->Give(std::move(scratch));
+            return tag;
+        });
         return std::uint16_t(id);
     }
 

@@ -310,13 +310,15 @@ TEST_F(SwfFlashWriterTest, MemoryDoesNotGrowWithThePhotoCount)
     build(2);
     ASSERT_TRUE(ResetPeakMemory());
     const double base = PeakMemoryMiB();
-    build(4);
-    const double four = PeakMemoryMiB() - base;
+    // Both counts fill every worker with pictures in flight, so what differs
+    // is only what the writer would keep a photo.
+    build(8);
+    const double eight = PeakMemoryMiB() - base;
     ASSERT_TRUE(ResetPeakMemory());
-    build(24);
-    const double twentyFour = PeakMemoryMiB() - base;
-    // Twenty photos more held in memory would be 36 MiB more.
-    EXPECT_LT(twentyFour - four, 12) << four << " MiB for 4 photos, " << twentyFour << " MiB for 24";
+    build(32);
+    const double thirtyTwo = PeakMemoryMiB() - base;
+    // Twenty-four photos more held in memory would be 43 MiB more.
+    EXPECT_LT(thirtyTwo - eight, 12) << eight << " MiB for 8 photos, " << thirtyTwo << " MiB for 32";
 }
 
 TEST(PhotoEffectPoseTest, EffectsStartOutsideOrInvisibleAndEndInPlace)
