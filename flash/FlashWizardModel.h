@@ -28,11 +28,12 @@ struct TFlashListRow {
     }
 };
 
-// A font as a TFont holds it.
+// A font as a TFont holds it. The defaults are the photo text's: red, 14
+// pixels high at 96 dpi (11 points, rounded as the toolkit rounds).
 struct TFlashFont {
     QString Name = QStringLiteral("宋体");
-    int Size = 12;                      // points
-    TColor Color = RgbColor(255, 255, 255);
+    int Size = 11;                      // points
+    TColor Color = RgbColor(255, 0, 0);
     bool Bold = false;
     bool Italic = false;
     bool Underline = false;

@@ -15,10 +15,12 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -26,6 +28,8 @@ constexpr int RoleState = Qt::UserRole + 1;
 constexpr int FileTemplet = 10000;
 constexpr int OtherTemplates = 100;
 
+// The preview of a template drawn stretched on white, or a null icon when
+// the file is missing or cannot be read.
 QIcon Preview(const QString& file)
 {
     QImage preview(128, 128, QImage::Format_RGB32);
@@ -38,6 +42,19 @@ QIcon Preview(const QString& file)
     painter.drawImage(QRect(0, 0, 128, 128), picture);
     painter.end();
     return QIcon(QPixmap::fromImage(preview));
+}
+
+// The chooser's own pictures, by the image numbers its items use: 0 the plain
+// album, 1 a template without a picture of its own, 2 the book, 6 the jigsaw,
+// 8 the custom scenes. Drawn from the desktop's style, which every platform has.
+QIcon ImageList1(int index)
+{
+    static const std::map<int, QStyle::StandardPixmap> images = {
+        {0, QStyle::SP_FileDialogListView},   {1, QStyle::SP_FileIcon},
+        {2, QStyle::SP_FileDialogDetailedView}, {6, QStyle::SP_DesktopIcon},
+        {8, QStyle::SP_FileDialogContentsView},
+    };
+    return QApplication::style()->standardIcon(images.at(index));
 }
 
 }  // namespace
@@ -69,7 +86,7 @@ TForm56::TForm56(const TTempletCommands& commands, QWidget* owner, const QString
     buttons->addWidget(BitBtn2);
     layout->addLayout(buttons);
 
-    auto add = [this](const QString& caption, int state, const QIcon& icon = QIcon()) {
+    auto add = [this](const QString& caption, int state, const QIcon& icon) {
         auto* item = new QListWidgetItem(icon, caption, Lv1);
         item->setData(RoleState, state);
         if (state == 0) {
@@ -78,19 +95,20 @@ TForm56::TForm56(const TTempletCommands& commands, QWidget* owner, const QString
             item->setFont(bold);
         }
     };
-    add(QStringLiteral("Custom scene combinations (recommended)"), 0);
-    add(QStringLiteral("Enhanced album default template"), 1);
-    add(QStringLiteral("Ordinary Album"), 2);
-    add(QStringLiteral("Bookstyle album"), 3);
-    add(QStringLiteral("Jigsaw Puzzle"), 6);
+    add(QStringLiteral("Custom scene combinations (recommended)"), 0, ImageList1(8));
+    add(QStringLiteral("Enhanced album default template"), 1, ImageList1(1));
+    add(QStringLiteral("Ordinary Album"), 2, ImageList1(0));
+    add(QStringLiteral("Bookstyle album"), 3, ImageList1(2));
+    add(QStringLiteral("Jigsaw Puzzle"), 6, ImageList1(6));
     const QString& folder = templetFolder_;
     ListFileNames(folder + QStringLiteral("*.templet"), FaAnyFile & ~FaDirectory, TempletFiles);
     for (int i = 0; i < TempletFiles.size(); ++i) {
         TTempletFile t;
         ReadTempletFile(folder + TempletFiles[i], folder, t);
-        add(t.Title, FileTemplet + i, Preview(t.Zoom));
+        const QIcon preview = Preview(t.Zoom);
+        add(t.Title, FileTemplet + i, preview.isNull() ? ImageList1(1) : preview);
     }
-    add(QStringLiteral("Other album templates"), OtherTemplates);
+    add(QStringLiteral("Other album templates"), OtherTemplates, ImageList1(1));
     SortItems();
 
     ChooseSettingsFile = [this] {

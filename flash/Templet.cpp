@@ -51,24 +51,6 @@ bool ReadTempletFile(const QString& fileName, const QString& templetFolder, TTem
     return true;
 }
 
-QString ReplaceText(const QString& source, const QString& pattern, const QString& replacement, int from,
-                    bool ignoreCase)
-{
-    if (from > source.size() || pattern.isEmpty())
-        return source;
-    const Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    QString result = source.left(std::max(from, 0));
-    qsizetype at = std::max(from, 0);
-    for (;;) {
-        const qsizetype p = source.indexOf(pattern, at, cs);
-        if (p < 0)
-            break;
-        result += source.mid(at, p - at) + replacement;
-        at = p + pattern.size();
-    }
-    return result + source.mid(at);
-}
-
 TTempletDecision DecideTemplet(const std::array<bool, TempletKindCount>& available,
                                const std::array<bool, TempletKindCount>& wanted)
 {

@@ -33,11 +33,6 @@ QString ResolveTempletPath(const QString& path, const QString& templetFolder);
 // False when the file cannot be read.
 bool ReadTempletFile(const QString& fileName, const QString& templetFolder, TTempletFile& templet);
 
-// Every occurrence of pattern at or after position from (0: the start)
-// replaced; a text shorter than from is returned unchanged.
-QString ReplaceText(const QString& source, const QString& pattern, const QString& replacement, int from,
-                    bool ignoreCase);
-
 // What a chosen template does: open the generator of Kind, ask among
 // Choices (with the album-type chooser), or nothing.
 struct TTempletDecision {

@@ -18,6 +18,9 @@ struct TLyricRule {
     bool SrtArtist;          // steps 3 to 5 also try ".srt"
     bool LyricFolders;       // step 7
     bool LrcOnly = false;    // every step looks for ".lrc" files only
+    // The user's lyric folder under SettingsFolder; the Flash wizard keeps its
+    // lyrics under the folder's Chinese name.
+    const char* LyricFolder = "Lyrics";
 };
 
 constexpr TLyricRule LyricRules[] = {
@@ -26,7 +29,7 @@ constexpr TLyricRule LyricRules[] = {
     {TLyricLookup::WizardWithSrt, true, false, false, true},
     {TLyricLookup::MergeTool, false, false, false, false},
     {TLyricLookup::KaraokeWizard, true, true, false, true},
-    {TLyricLookup::FlashWizard, false, false, false, true, true},
+    {TLyricLookup::FlashWizard, false, false, false, true, true, "歌词"},
 };
 
 const TLyricRule& RuleOf(TLyricLookup caller)
@@ -132,8 +135,9 @@ QString FindLyricsFile(const QString& musicFile, const QString& folder, TLyricLo
     if (FindIn(ExtractFilePath(musicFile), baseName, tags, rule, true, found) || !rule.LyricFolders ||
         SettingsFolder.isEmpty())
         return found;
-    for (const char* sub : {"Lyrics/qzklok/", "Lyrics/lrc/", "Lyrics/"})
-        if (FindIn(SettingsFolder + QString::fromLatin1(sub), baseName, tags, rule, false, found))
+    const QString lyrics = SettingsFolder + QString::fromUtf8(rule.LyricFolder);
+    for (const char* sub : {"/qzklok/", "/lrc/", "/"})
+        if (FindIn(lyrics + QString::fromLatin1(sub), baseName, tags, rule, false, found))
             break;
     return found;
 }

@@ -21,7 +21,7 @@ enum class TLyricLookup {
     WizardWithSrt,  // ".srt" for the music's own name only; the user's lyric folders
     MergeTool,      // never ".srt"; no further folders
     KaraokeWizard,  // ".srt" for the own name and the title; the user's lyric folders
-    FlashWizard,    // ".lrc" only, at every step; the user's lyric folders
+    FlashWizard,    // ".lrc" only, at every step; the user's "歌词" folders
 };
 
 // Looks for the lyrics of musicFile. With a folder, the names are looked for
@@ -33,7 +33,8 @@ enum class TLyricLookup {
 //  6. the first "*.qzklok", then "*.ksc", then "*.lrc" file of the folder whose
 //     name contains the title (letter case ignored; an empty title matches none);
 //  7. without a folder, and where the row says so, the same again (never with
-//     ".srt") in SettingsFolder + "Lyrics/qzklok/", "Lyrics/lrc/" and "Lyrics/".
+//     ".srt") in SettingsFolder + "Lyrics/qzklok/", "Lyrics/lrc/" and "Lyrics/"
+//     (for the Flash wizard "歌词/qzklok/", "歌词/lrc/" and "歌词/").
 // Names taken from a tag never lead out of the folder searched. "" when
 // nothing is found.
 QString FindLyricsFile(const QString& musicFile, const QString& folder, TLyricLookup caller);

@@ -244,6 +244,8 @@ TEST(FlashBuild, PhotoValuesFromTheRows)
         ASSERT_TRUE(run.Result);
         EXPECT_EQ(run.Writer.ArgsOf("AddPhoto").mid(0, 5), c.sent) << c.display.toStdString();
         EXPECT_EQ(m.LV1[0].SubItem(3), c.showAfter) << c.display.toStdString();
+        // The photo text's style of a wizard no settings file changed: red, 14 pixels (11 points).
+        EXPECT_EQ(run.Writer.ArgsOf("AddPhoto").mid(8, 3), (QStringList{"宋体", "11", "16711680"}));
     }
 }
 

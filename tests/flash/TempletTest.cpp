@@ -24,29 +24,6 @@ namespace {
 
 using Kinds = std::array<bool, TempletKindCount>;
 
-TEST(Templet, ReplaceTextFromAPositionAndInAnyCase)
-{
-    struct Case {
-        const char *source, *pattern, *replacement;
-        int from;
-        bool ignoreCase;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"a<%x%>b<%x%>", "<%x%>", "/f/", 0, false, "a/f/b/f/"},
-        {"a<%x%>b<%x%>", "<%x%>", "/f/", 2, false, "a<%x%>b/f/"},
-        {"a<%X%>b", "<%x%>", "/f/", 0, false, "a<%X%>b"},
-        {"a<%X%>b", "<%x%>", "/f/", 0, true, "a/f/b"},
-        {"short", "s", "t", 9, false, "short"},
-        {"", "x", "y", 0, false, ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ReplaceText(QString::fromUtf8(c.source), QString::fromUtf8(c.pattern),
-                              QString::fromUtf8(c.replacement), c.from, c.ignoreCase),
-                  QString::fromUtf8(c.expected))
-            << c.source << " from " << c.from;
-}
-
 TEST(Templet, PathsExpandMacrosAndStayInsideTheTemplateFolder)
 {
     const QString root = MakeTestDir(QStringLiteral("templet")) + QStringLiteral("/templet/");
@@ -225,13 +202,27 @@ TEST(TForm56, ListsBuiltInsThenTemplatesByTitleThenBrowse)
         EXPECT_TRUE(form.Lv1->item(0)->font().bold());
         EXPECT_FALSE(form.Lv1->item(1)->font().bold());
     }
-    ASSERT_TRUE(WriteTestFile(folder + "1.templet", "[Templet]\r\nTit=zebra\r\n"));
-    ASSERT_TRUE(WriteTestFile(folder + "2.templet", "[Templet]\r\nTit=Apple\r\n"));
-    ASSERT_TRUE(WriteTestFile(folder + "3.templet", "[Templet]\r\n"));
+    ASSERT_TRUE(WriteTestFile(folder + "1.templet", "[Templet]\r\nTit=zebra\r\nZoom=missing.jpg\r\n"));
+    ASSERT_TRUE(WriteTestFile(folder + "2.templet", "[Templet]\r\nTit=Apple\r\nZoom=broken.jpg\r\n"));
+    ASSERT_TRUE(WriteTestFile(folder + "broken.jpg", "not a picture"));
+    ASSERT_TRUE(WriteTestFile(folder + "3.templet", "[Templet]\r\nZoom=shown.png\r\n"));
+    QImage shown(8, 8, QImage::Format_RGB32);
+    shown.fill(Qt::red);
+    ASSERT_TRUE(shown.save(folder + "shown.png"));
     ChooserRun run;
     TForm56 form(run.Commands(), nullptr, folder);
     const QStringList captions = Captions(form.Lv1);
     EXPECT_EQ(captions.mid(5), (QStringList{"Apple", "Unnamed template", "zebra", "Other album templates"}));
+    // A template whose preview is missing or unreadable shows the picture of
+    // "Other album templates"; one that loads shows itself, stretched.
+    const auto picture = [&](int row) { return form.Lv1->item(row)->icon().pixmap(128, 128).toImage(); };
+    const QImage other = picture(8);
+    ASSERT_FALSE(other.isNull());
+    EXPECT_EQ(picture(5), other);  // Apple: unreadable
+    EXPECT_EQ(picture(7), other);  // zebra: missing
+    EXPECT_EQ(picture(6).pixelColor(64, 64), QColor(Qt::red));
+    for (int row = 0; row < 5; ++row)
+        EXPECT_FALSE(form.Lv1->item(row)->icon().isNull()) << row;
 }
 
 TEST(TForm56, ATemplateOpensItsGeneratorOnlyForKindsWithASettingsFile)
@@ -303,7 +294,9 @@ TEST(TForm56, ShippedTemplatesAreListedAndOpenTheFlashWizardWithTheirSettings)
         QListWidgetItem* item = form.Item(10000 + index);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->text(), QString::fromUtf8(c.title));
-        EXPECT_FALSE(item->icon().isNull());  // the preview picture loaded
+        // The preview picture loaded, not the picture of a template without one.
+        EXPECT_NE(item->icon().pixmap(128, 128).toImage(),
+                  form.Item(100)->icon().pixmap(128, 128).toImage());
         EXPECT_LT(captions.indexOf(item->text()), captions.indexOf(QStringLiteral("Other album templates")));
 
         TTempletFile t;
