@@ -17,11 +17,6 @@ public:
     QLabel* Label1;
     int Tag = 0;
 
-    void Panel1Click() { Choose(1); }
-    void Panel2Click() { Choose(2); }
-    void Panel3Click() { Choose(3); }
-    void Panel4Click() { Choose(4); }
-
     // The creator's arrangement: only the kinds offered (index 0 program ...
     // 3 screensaver) stay, stacked without gaps in their order, and the
     // dialog's height follows.

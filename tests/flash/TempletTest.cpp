@@ -257,7 +257,7 @@ TEST(TForm56, ATemplateOpensItsGeneratorOnlyForKindsWithASettingsFile)
     dialogs.Queue([&offered](QDialog& d) {
         auto& chooser = static_cast<TForm58&>(d);
         offered = chooser.Order();
-        chooser.Panel1Click();
+        Click(chooser.Panel1);
     });
     form.ApplyTemplet(index("c.templet"), {}, QString());
     EXPECT_EQ(offered, (std::array<int, 4>{2, 1, 0, 0}));
@@ -314,7 +314,7 @@ TEST(TForm56, ShippedTemplatesAreListedAndOpenTheFlashWizardWithTheirSettings)
         dialogs.Queue([&offered](QDialog& d) {
             auto& chooser = static_cast<TForm58&>(d);
             offered = chooser.Order();
-            chooser.Panel3Click();
+            Click(chooser.Panel3);
         });
         run.Opened.clear();
         form.ApplyTemplet(index, {}, QString());
@@ -364,13 +364,13 @@ TEST(TForm56, BuiltInItemsRunTheMainWindowsCommands)
             dialogs.Queue([&c](QDialog& d) {
                 auto& chooser = static_cast<TForm58&>(d);
                 if (c.choice == 3)
-                    chooser.Panel3Click();
+                    Click(chooser.Panel3);
                 else if (c.choice == 2)
-                    chooser.Panel2Click();
+                    Click(chooser.Panel2);
                 else if (c.choice == 4)
-                    chooser.Panel4Click();
+                    Click(chooser.Panel4);
                 else
-                    chooser.Panel1Click();
+                    Click(chooser.Panel1);
             });
         form.Lv1->setCurrentItem(form.Item(c.state));
         form.BitBtn1Click();
