@@ -326,6 +326,10 @@ void TForm1::FormShow()
     if (!ExifReader)
         ExifReader = new TExifInfo;
     Timer3->start(5000);
+
+    // The tutorial opens with the program until the user unticks "Show at startup".
+    if (ReadRegInt(AppSection, QStringLiteral("ShowQickHelpNew"), 1) != 0)
+        H3Click();
 }
 
 void TForm1::changeEvent(QEvent* event)

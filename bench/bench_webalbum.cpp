@@ -3,7 +3,8 @@
 //              framed zoom pictures, against vipsthumbnail (libvips-tools)
 //              making both sizes of the same photos;
 //   book       a book package of the same album (a thumbnail a photo),
-//              against copying the package's bytes.
+//              against copying the package's bytes, and its thumbnails one
+//              at a time, each per photo against the web album's time.
 // Target: the web album within 1.2 times vipsthumbnail.
 //
 // Usage: bench_webalbum [photos]
@@ -143,8 +144,11 @@ int main(int argc, char** argv)
     for (int i = 0; i < count; ++i)
         BookThumbnail(Photos[static_cast<size_t>(i)].Photo);
     const double thumbs = Seconds(start);
-    std::printf("book package of %d photos (%lld bytes): %.0f ms, of which thumbnails %.0f ms; copying its bytes: "
-                "%.0f ms\n",
-                count, static_cast<long long>(QFile(bookFile).size()), 1000 * bookTime, 1000 * thumbs, 1000 * copy);
+    std::printf("book package of %d photos (%lld bytes): %.0f ms (%.1f ms a photo, %.2f times the web album's); "
+                "copying its bytes: %.0f ms\n",
+                count, static_cast<long long>(QFile(bookFile).size()), 1000 * bookTime, 1000 * bookTime / count,
+                bookTime / ours, 1000 * copy);
+    std::printf("book thumbnails one at a time: %.1f ms a photo, %.2f times the web album's two sizes\n",
+                1000 * thumbs / count, thumbs / ours);
     return 0;
 }

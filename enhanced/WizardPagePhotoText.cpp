@@ -209,21 +209,7 @@ void TWizardPages::SetTextFont(int k)
 
 bool TWizardPages::ChooseDocumentFont(TDocumentFont& font)
 {
-    if (!ChooseFont)
-        return false;
-    TFontSettings chosen;
-    chosen.Name = font.Name;
-    chosen.Size = font.Size;
-    chosen.Color = font.Color;
-    chosen.Bold = font.Bold;
-    chosen.Italic = font.Italic;
-    chosen.Underline = font.Underline;
-    chosen.StrikeOut = font.StrikeOut;
-    if (!ChooseFont(chosen))
-        return false;
-    font = TDocumentFont{chosen.Name, chosen.Size, chosen.Color, chosen.Bold,
-                         chosen.Italic, chosen.Underline, chosen.StrikeOut};
-    return true;
+    return ChooseFont && ChooseFontFields(font, ChooseFont);
 }
 
 void TWizardPages::SetTextColor(int k)

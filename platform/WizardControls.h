@@ -80,6 +80,32 @@ void OnBackgroundPress(QWidget* page, std::function<void()> handler);
 // The font dialog with a colour choice; false when cancelled (font unchanged).
 bool EditFontSettings(QWidget* owner, TFontSettings& font);
 
+// Edits a font record of the same fields (Name, Size, Color, Bold, Italic,
+// Underline, StrikeOut) through chooser, a font dialog; the record changes
+// only when chooser confirms.
+template <class Font, class Chooser>
+bool ChooseFontFields(Font& font, Chooser&& chooser)
+{
+    TFontSettings settings;
+    settings.Name = font.Name;
+    settings.Size = font.Size;
+    settings.Color = font.Color;
+    settings.Bold = font.Bold;
+    settings.Italic = font.Italic;
+    settings.Underline = font.Underline;
+    settings.StrikeOut = font.StrikeOut;
+    if (!chooser(settings))
+        return false;
+    font.Name = settings.Name;
+    font.Size = settings.Size;
+    font.Color = settings.Color;
+    font.Bold = settings.Bold;
+    font.Italic = settings.Italic;
+    font.Underline = settings.Underline;
+    font.StrikeOut = settings.StrikeOut;
+    return true;
+}
+
 // The selected row of a list the handlers act on: the current row when it is
 // selected, else the first selected one; null without a selection.
 QTreeWidgetItem* SelectedListRow(const QTreeWidget* list);

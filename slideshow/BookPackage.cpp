@@ -7,6 +7,7 @@
 #include "platform/Folders.h"
 #include "platform/JpegImage.h"
 #include "platform/MessageBox.h"
+#include "platform/OrderedJobs.h"
 #include "slideshow/SlideshowPackage.h"
 
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -364,14 +366,8 @@ QByteArray BookThumbnail(const QByteArray& bytes)
     Bitmap thumb;
     if (jpeg.LoadFromBytes(bytes)) {
         const QSize size = BookThumbnailSize(jpeg.Width(), jpeg.Height());
-        JpegScale scale = JpegScale::FullSize;
-        for (JpegScale s : {JpegScale::Eighth, JpegScale::Quarter, JpegScale::Half}) {
-            const int d = static_cast<int>(s);
-            if ((jpeg.Width() + d - 1) / d >= size.width() && (jpeg.Height() + d - 1) / d >= size.height()) {
-                scale = s;
-                break;
-            }
-        }
+        // Decoded as small as the thumbnail allows: libjpeg scales in the DCT.
+        const JpegScale scale = JpegImage::ScaleToCover(jpeg.Width(), jpeg.Height(), size.width(), size.height());
         if (jpeg.Decode(decoded, scale) && ShrinkBicubic24(decoded, thumb, size.width(), size.height()))
             return BmpFile(thumb);
     }
@@ -550,8 +546,17 @@ bool TBookExePackage::MakeExe(const QString& fileName, TBookWizardSettings& s)
             !part(rec.UseBackMask, s.Edit14, rec.BackMaskSize,
                   QStringLiteral("Open the back cover Figure mask file: ") + s.Edit14 + QStringLiteral(" Failed! ")))
             return false;
+        // The thumbnails are drawn on the workers a few photos ahead of the
+        // one written, and written in the album's order.
+        TOrderedJobs<QByteArray> thumbnails;
+        const std::size_t ahead = std::max<std::size_t>(1, thumbnails.Limit());
+        int started = 0;
         for (int i = 0; i < PhotoCount; ++i) {
-            const QByteArray bmp = BookThumbnail(Photos[static_cast<size_t>(i)].Photo);
+            for (; started < PhotoCount && thumbnails.Running() < ahead; ++started) {
+                const QByteArray photo = Photos[static_cast<size_t>(started)].Photo;
+                thumbnails.Start([photo] { return BookThumbnail(photo); });
+            }
+            const QByteArray bmp = thumbnails.TakeOldest();
             if (!write(U32Bytes(static_cast<std::uint32_t>(bmp.size()))) || !write(bmp) || out.pos() > MaxPackageSize - 16)
                 return false;
             if (Progress)

@@ -102,7 +102,8 @@ struct TJigsawGame {
     QString HomePageAddress = QStringLiteral("http://");
     QString IconFile;
 
-    // One checked row a photo of the album in memory, with the default counts.
+    // Test accessor: one checked row a photo of the album in memory, with the
+    // default counts (the wizard fills its rows from the main window's list).
     void FillFromAlbum();
 };
 

@@ -65,24 +65,6 @@ void BlendOver(const Bitmap& over, const Bitmap& src, Bitmap& dst, int x, int y,
 
 } // namespace
 
-void BlendBitmapOpacity(const Bitmap& src, Bitmap& dst, int x, int y, double alpha)
-{
-    if (src.IsEmpty() || dst.IsEmpty() || src.Format() != PixelFormat::pf24bit
-        || dst.Format() != PixelFormat::pf24bit)
-        return;
-    const int left = std::max(0, x);
-    const int top = std::max(0, y);
-    const int right = std::min(dst.Width(), x + src.Width());
-    const int bottom = std::min(dst.Height(), y + src.Height());
-    if (left >= right || top >= bottom)
-        return;
-    const int bytes = (right - left) * 3;
-    for (int row = top; row < bottom; ++row) {
-        std::uint8_t* d = dst.ScanLine(row) + left * 3;
-        BlendRowOpacity(src.ScanLine(row - y) + (left - x) * 3, d, d, bytes, alpha);
-    }
-}
-
 QSize SmoothTextSize(const QString& text, const QFont& font)
 {
     Bitmap probe(1, 1);

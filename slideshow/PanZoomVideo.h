@@ -24,10 +24,6 @@
 #include <random>
 #include <vector>
 
-// Each channel of every source pixel whose destination (x + column, y + row)
-// lies inside dst becomes Round(src x alpha + (1 - alpha) x dst). Both 24-bit.
-void BlendBitmapOpacity(const Bitmap& src, Bitmap& dst, int x, int y, double alpha);
-
 // Text with smooth edges on a 24-bit bitmap, the top-left corner of its cell
 // at (x, y). Fonts of at most 10 points are drawn plainly; larger ones are
 // drawn at four times their size into a grey mask, reduced 4 x 4 and blended

@@ -146,7 +146,8 @@ public:
     // album cannot make a video, or the sink failed (ErrorText).
     bool Render(TSlideshowFrameSink& sink);
 
-    // The frame count of the photo part for the album as it stands.
+    // Test accessor: the frame count of the photo part for the album as it
+    // stands, which Render reports as its progress total.
     std::int64_t PhotoFrameCount() const;
 
     // After Render: frames written (clips included), frames of the clips,

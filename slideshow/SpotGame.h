@@ -180,7 +180,8 @@ struct TSpotGame {
     std::vector<TSpotLevel> Levels;
     QString IconFile;
 
-    // One checked row a photo of the album in memory, with the default values.
+    // Test accessor: one checked row a photo of the album in memory, with the
+    // default values (the wizard fills its rows from the main window's list).
     void FillFromAlbum();
     // The box a level's picture is fitted into.
     QSize PictureBox() const;

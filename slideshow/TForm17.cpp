@@ -71,6 +71,7 @@ TForm17::TForm17(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
         return ChooseOpenFileDialog(this, filter, start);
     };
     ShowGeneratedFile = [](const QString& fileName) { ShowFileInFolder(fileName); };
+    FDL = [this](TFontSettings& font) { return EditFontSettings(this, font); };
 
     auto* layout = new QVBoxLayout(this);
     Panel1 = MakeNamed<QLabel>(this, QStringLiteral("Panel1"));
@@ -99,7 +100,11 @@ TForm17::TForm17(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     CheckBox6 = Check(Panel2, QStringLiteral("CheckBox6"), QStringLiteral("Full screen"));
     CheckBox9 = Check(Panel2, QStringLiteral("CheckBox9"), QStringLiteral("Contents Page"));
     CheckBox10 = Check(Panel2, QStringLiteral("CheckBox10"), QStringLiteral("Maximize display photos"));
-    for (QCheckBox* box : {Ck5, Ck6, Ck7, Ck8, Ck2, CheckBox6, CheckBox9, CheckBox10})
+    for (QCheckBox* box : {Ck5, Ck6, Ck7, Ck8})
+        p0->addRow(box);
+    Button1 = MakeButton(Panel2, QStringLiteral("Button1"), QStringLiteral("Set Font..."));
+    p0->addRow(Button1);
+    for (QCheckBox* box : {Ck2, CheckBox6, CheckBox9, CheckBox10})
         p0->addRow(box);
     CheckBox1 = Check(Panel2, QStringLiteral("CheckBox1"), QStringLiteral("Auto-flip, flip interval (unit: seconds):"));
     SpinEdit2 = MakeNamed<QSpinBox>(Panel2, QStringLiteral("SpinEdit2"));
@@ -132,6 +137,12 @@ TForm17::TForm17(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     CK9 = Check(Panel3, QStringLiteral("CK9"), QStringLiteral("Show Author:"));
     Edit6 = Line(Panel3, QStringLiteral("Edit6"));
     p1->addRow(CK9, Edit6);
+    Button2 = MakeButton(Panel3, QStringLiteral("Button2"), QStringLiteral("Set the caption font"));
+    Button3 = MakeButton(Panel3, QStringLiteral("Button3"), QStringLiteral("Sets the author font"));
+    auto* fontButtons = new QHBoxLayout;
+    fontButtons->addWidget(Button2);
+    fontButtons->addWidget(Button3);
+    p1->addRow(fontButtons);
     Edit4 = Line(Panel3, QStringLiteral("Edit4"));
     p1->addRow(QStringLiteral("Picture:"), WithBrowse(Edit4, BitBtn3, QStringLiteral("BitBtn3")));
     Ck4 = Check(Panel3, QStringLiteral("Ck4"), QStringLiteral("Add mask:"));
@@ -227,6 +238,9 @@ TForm17::TForm17(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     connect(Button8, &QPushButton::clicked, this, &TForm17::Button8Click);
     connect(Button9, &QPushButton::clicked, this, &TForm17::Button9Click);
     connect(Button10, &QPushButton::clicked, this, &TForm17::Button10Click);
+    connect(Button1, &QPushButton::clicked, this, &TForm17::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm17::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm17::Button3Click);
     connect(Timer1, &QTimer::timeout, this, &TForm17::Timer1Timer);
     connect(Tb1, &QSlider::valueChanged, this, &TForm17::Tb1Change);
     const std::pair<QPushButton*, void (TForm17::*)()> browse[] = {
@@ -392,6 +406,26 @@ void TForm17::Browse(QLineEdit* edit, QCheckBox* check, const QString& filter)
     edit->setText(file);
     if (check)
         check->setChecked(true);
+}
+
+void TForm17::EditFont(TBookFont& font)
+{
+    ChooseFontFields(font, FDL);
+}
+
+void TForm17::Button1Click()
+{
+    EditFont(PhotoFont);
+}
+
+void TForm17::Button2Click()
+{
+    EditFont(CaptionFont);
+}
+
+void TForm17::Button3Click()
+{
+    EditFont(AuthorFont);
 }
 
 namespace {

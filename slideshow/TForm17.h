@@ -22,6 +22,7 @@ class QTreeWidget;
 class QWidget;
 class TColorBox;
 class TMusicPreview;
+struct TFontSettings;
 
 class TForm17 : public QDialog {
     Q_OBJECT
@@ -42,6 +43,7 @@ public:
     QCheckBox* Ck1 = nullptr;
     QLineEdit* Edit1 = nullptr;
     QCheckBox *Ck5 = nullptr, *Ck6 = nullptr, *Ck7 = nullptr, *Ck8 = nullptr, *Ck18 = nullptr;
+    QPushButton* Button1 = nullptr;  // "Set Font...": the photo-text font
     QCheckBox* Ck2 = nullptr;
     QCheckBox* CheckBox6 = nullptr;
     QCheckBox* CheckBox9 = nullptr;
@@ -62,6 +64,8 @@ public:
     TColorBox* CorBox3 = nullptr;
     QCheckBox* CK9 = nullptr;
     QLineEdit* Edit6 = nullptr;
+    QPushButton* Button2 = nullptr;  // "Set the caption font"
+    QPushButton* Button3 = nullptr;  // "Sets the author font"
     QLineEdit* Edit4 = nullptr;
     QCheckBox* Ck4 = nullptr;
     QLineEdit* Edit5 = nullptr;
@@ -111,6 +115,8 @@ public:
     // The open dialog of the browse buttons: filter as "Name|*.a;*.b", the
     // file it starts at (or nothing); empty when cancelled.
     std::function<QString(const QString& filter, const QString& start)> ChooseOpenFile;
+    // The font dialog: edits font in place; false when cancelled.
+    std::function<bool(TFontSettings& font)> FDL;
 
     // The settings as the controls show them, and the controls from settings.
     TBookWizardSettings Settings() const;
@@ -140,6 +146,9 @@ public:
     void BitBtn13Click();
     void BitBtn14Click();
     void BitBtn5Click();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
     // Closes the music being listened to.
     void FormClose();
     TMusicPreview& Preview() { return *preview; }
@@ -156,5 +165,7 @@ private:
     // A browse button: the dialog starts at edit's file when it exists; the
     // chosen file goes into edit and checks check (when given).
     void Browse(QLineEdit* edit, QCheckBox* check, const QString& filter);
+    // Edits font through FDL; it changes only when the dialog is confirmed.
+    void EditFont(TBookFont& font);
     std::unique_ptr<TMusicPreview> preview;
 };

@@ -459,12 +459,19 @@ QByteArray TForm24::TitlePicture()
     TkdImageVcl& image = kdImg->Image;
     if (image.LayersCount < 2)
         return QByteArray();
-    image.Layers[0].Visible = false;
     Bitmap title;
     if (Cb3->currentIndex() != 0) {
+        // The title with its effects, flattened without the background. The
+        // cut is made on a scratch document: the preview keeps its two layers,
+        // so the title can still be edited and built again after a failed build.
         Bitmap flat;
-        if (image.FlattenToBitmap(flat, false) && image.LoadFromBitmap(flat) && image.SelectFromLayerAlpha(0)
-            && image.CopySelection(title))
+        image.Layers[0].Visible = false;
+        const bool flattened = image.FlattenToBitmap(flat, false);
+        image.Layers[0].Visible = true;
+        if (!flattened)
+            return QByteArray();
+        TkdImageVcl scratch;
+        if (scratch.LoadFromBitmap(flat) && scratch.SelectFromLayerAlpha(0) && scratch.CopySelection(title))
             return WriteBmpStream(title);
         // Nothing visible to cut: the flattened title as it is.
         return flat.IsEmpty() ? QByteArray() : WriteBmpStream(flat);

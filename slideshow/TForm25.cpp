@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -92,6 +93,22 @@ TForm25::TForm25(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
         spin->resize(spin->sizeHint());
         spin->hide();
     }
+    // Each column wide enough for its heading and, for the counts, for an
+    // editor; the list shows every column and several rows when the page opens.
+    const QFontMetrics headingMetrics(LV1->header()->font());
+    constexpr int HeadingPadding = 24;
+    constexpr int VisibleRows = 6;
+    int listWidth = 0;
+    for (int column = 0; column < LV1->columnCount(); ++column) {
+        int width = headingMetrics.horizontalAdvance(LV1->headerItem()->text(column)) + HeadingPadding;
+        if (column != 0)
+            width = std::max(width, SpinEdit1->sizeHint().width() + 6);
+        LV1->setColumnWidth(column, width);
+        listWidth += width;
+    }
+    const int frame = 2 * LV1->frameWidth();
+    LV1->setMinimumSize(listWidth + frame + LV1->verticalScrollBar()->sizeHint().width(),
+                        LV1->header()->sizeHint().height() + VisibleRows * (32 + 4) + frame);
     auto* nav2 = new QHBoxLayout;
     BitBtn1 = MakeButton(Panel2, QStringLiteral("BitBtn1"), QStringLiteral("&Previous"));
     BitBtn2 = MakeButton(Panel2, QStringLiteral("BitBtn2"), QStringLiteral("&Next"));
@@ -255,8 +272,11 @@ void TForm25::PlaceSpinEdits(QTreeWidgetItem* item)
 {
     const int left = LV1->x() + LV1->viewport()->x() + LV1->columnWidth(0) - LV1->header()->offset() + 2;
     const int top = RowTop(item) + LV1->y() + (32 - SpinEdit1->height()) / 2 + 2;
-    SpinEdit1->move(left, top);
-    SpinEdit2->move(SpinEdit1->geometry().right() + 1 + 2, top);
+    // Each editor covers its own column: the first ends 2 pixels before the
+    // vertical column, the second starts 2 pixels into it.
+    SpinEdit1->setGeometry(left, top, std::max(1, LV1->columnWidth(HorizontalColumn) - 2), SpinEdit1->height());
+    SpinEdit2->setGeometry(SpinEdit1->geometry().right() + 1 + 2, top,
+                           std::max(1, LV1->columnWidth(VerticalColumn) - 4), SpinEdit2->height());
     SpinEdit1->raise();
     SpinEdit2->raise();
 }

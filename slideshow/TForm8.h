@@ -439,7 +439,6 @@ private:
     void BuildButtons();
     void ReadRegistrySettings();
     void PlaceInPlaceCombo(QTreeWidget* list, QComboBox* combo);
-    void InPlaceComboChosen(QTreeWidget* list, QComboBox* combo, TPaintBox* box);
     QString OutputIconFile();
     QTreeWidgetItem* SelectedMusic() const;
     void MoveMusic(int step);

@@ -653,14 +653,7 @@ bool TWebAlbumMaker::CreatePhotos(const QString& folder, const TWebTemplateHeade
         // Decoded once, as small as both pictures allow.
         const int needW = std::max(zoomSize.width(), photoSize.width());
         const int needH = std::max(zoomSize.height(), photoSize.height());
-        JpegScale scale = JpegScale::FullSize;
-        for (JpegScale s : {JpegScale::Eighth, JpegScale::Quarter, JpegScale::Half}) {
-            const int d = static_cast<int>(s);
-            if ((shownW + d - 1) / d >= needW && (shownH + d - 1) / d >= needH) {
-                scale = s;
-                break;
-            }
-        }
+        const JpegScale scale = JpegImage::ScaleToCover(shownW, shownH, needW, needH);
         Bitmap decoded;
         if (!jpeg.Decode(decoded, scale)) {
             ErrorText = QStringLiteral("photo %1 cannot be decoded").arg(n + 1);

@@ -113,7 +113,8 @@ private:
     std::uint32_t next = 0;
 };
 
-// Writes a package (the packer and the tests). Folders as stored: "\" or "\html\".
+// Writes a package: the build's template packer (tools/make_webtpt) writes the
+// shipped templates with it, the tests their own. Folders as stored: "\" or "\html\".
 QByteArray WriteWebTemplate(const TWebTemplateHeader& header, const QByteArray& preview,
                             const std::vector<TWebTemplateFile>& files);
 

@@ -31,6 +31,24 @@ constexpr Part Parts[] = {
     {"back cover picture", 276, 277, 284, true}, {"back cover mask", 288, 289, 296, false},
 };
 
+// Album header: the photo-text font.
+constexpr std::size_t TextFontNameAt = 576;  // short string of 20
+constexpr std::size_t TextFontSizeAt = 600;
+constexpr std::size_t TextFontColorAt = 604;
+constexpr std::size_t TextFontStyleAt = 608; // bold, italic, underline, strikeout
+
+// "Name size, colour C, style BIUS" with the style letters of the set flags.
+std::string FontLine(const unsigned char* name, std::size_t nameMax, std::int32_t size, std::uint32_t color,
+                     const unsigned char* style)
+{
+    std::string styles;
+    for (int i = 0; i < 4; ++i)
+        if (style[i])
+            styles += "BIUS"[i];
+    return ShortString(name, nameMax) + " " + std::to_string(size) + ", colour " + std::to_string(color) +
+           ", style " + (styles.empty() ? std::string("-") : styles);
+}
+
 int Inspect(Package& p)
 {
     const std::vector<std::uint64_t> t = ReadTrailer(p, 4);
@@ -106,6 +124,10 @@ int Inspect(Package& p)
     std::printf("Photos: %d\n", album.PhotoCount);
     for (const std::string& name : album.Names)
         std::printf("Photo: %s\n", name.c_str());
+    std::printf("Photo-text font: %s\n", FontLine(&h[TextFontNameAt], 20, I32(&h[TextFontSizeAt]),
+                                                  U32(&h[TextFontColorAt]), &h[TextFontStyleAt]).c_str());
+    std::printf("Caption font: %s\n", FontLine(&rec[28], 50, I32(&rec[80]), U32(&rec[84]), &rec[88]).c_str());
+    std::printf("Author font: %s\n", FontLine(&rec[93], 50, I32(&rec[144]), U32(&rec[148]), &rec[152]).c_str());
     std::printf("Music: %d\n", musicCount);
     std::printf("Desk background: %s\n", h[UseBackgroundAt] ? "yes" : "no");
     std::printf("Flags: full screen %d, contents page %d, maximise %d, view original %d, flip sound %d, auto flip %d "

@@ -110,6 +110,38 @@ TEST_F(ToolsCommandsTest, TutorialIsOneWindowFromEveryItem)
     EXPECT_NE(window->Form97(), nullptr);
 }
 
+// The tutorial opens with the main window while "Show at startup" is ticked;
+// unticking it and closing the tutorial keeps it closed at the next start.
+TEST_F(ToolsCommandsTest, TutorialOpensAtStartupWhileItsBoxIsTicked)
+{
+    WriteRegInt(QStringLiteral("Application"), QStringLiteral("ShowQickHelpNew"), 1);
+    window->show();
+    TForm97* tutorial = window->Form97();
+    ASSERT_NE(tutorial, nullptr);
+    EXPECT_TRUE(tutorial->isVisible());
+    EXPECT_TRUE(tutorial->Ck1->isChecked());
+    // Showing the main window again opens no second one.
+    window->hide();
+    window->show();
+    EXPECT_EQ(window->Form97(), tutorial);
+
+    tutorial->Ck1->setChecked(false);
+    tutorial->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ReadRegInt(QStringLiteral("Application"), QStringLiteral("ShowQickHelpNew"), 1), 0);
+    window = std::make_unique<TForm1>(QStringList{QStringLiteral("qzalbum")});
+    window->show();
+    EXPECT_EQ(window->Form97(), nullptr);
+    // The command still opens it, with the box as stored.
+    window->H3Click();
+    ASSERT_NE(window->Form97(), nullptr);
+    EXPECT_FALSE(window->Form97()->Ck1->isChecked());
+    window->Form97()->Ck1->setChecked(true);
+    window->Form97()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ReadRegInt(QStringLiteral("Application"), QStringLiteral("ShowQickHelpNew"), 0), 1);
+}
+
 TEST_F(ToolsCommandsTest, TutorialLinksRunTheirCommandsInAnyLetterCase)
 {
     WriteRegInt(QStringLiteral("Application"), QStringLiteral("ShowQickHelpNew"), 1);

@@ -6,6 +6,7 @@
 #include "platform/AudioOutput.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/WizardControls.h"
 #include "slideshow/MusicPreview.h"
 #include "slideshow/TForm17.h"
 #include "tests/TestSupport.h"
@@ -323,6 +324,75 @@ TEST_F(BookTest, WizardReportsSuccessOnlyForACheckedPackage)
     EXPECT_EQ(messages.Shown[1].Text, QString::fromUtf8(BookRetryText));
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+// Each font button edits its own font through the font dialog; a cancelled
+// dialog changes nothing. The fonts reach the book the player reads, and the
+// caption and author fonts are remembered for the next wizard.
+TEST_F(BookTest, FontButtonsSetTheFontsThePlayerReads)
+{
+    settings.WriteRegistry();
+    TForm17 form;
+    EXPECT_EQ(form.Button1->text(), QStringLiteral("Set Font..."));
+    EXPECT_EQ(form.Button2->text(), QStringLiteral("Set the caption font"));
+    EXPECT_EQ(form.Button3->text(), QStringLiteral("Sets the author font"));
+    struct FontCase {
+        QPushButton* button;
+        const char* name;
+        int size;
+        TColor color;
+        bool bold, italic, underline, strikeOut;
+    };
+    const FontCase cases[] = {
+        {form.Button1, "Serif Photo", 14, 0x00336699, false, true, false, false},
+        {form.Button2, "Caption Face", 30, 0x000000FF, true, false, true, false},
+        {form.Button3, "Author Face", 9, 0x00FF0000, false, false, false, true},
+    };
+    // A cancelled dialog first: the caption font stays as it was.
+    TFontSettings offered;
+    form.FDL = [&](TFontSettings& font) {
+        offered = font;
+        font.Name = QStringLiteral("Never");
+        return false;
+    };
+    form.Button2->click();
+    EXPECT_EQ(offered.Name, QStringLiteral("Tahoma"));
+    EXPECT_EQ(offered.Size, 18);
+    EXPECT_EQ(offered.Color, TColor(65535));
+    EXPECT_EQ(form.CaptionFont.Name, QStringLiteral("Tahoma"));
+    for (const FontCase& c : cases) {
+        form.FDL = [&c](TFontSettings& font) {
+            font.Name = QString::fromLatin1(c.name);
+            font.Size = c.size;
+            font.Color = c.color;
+            font.Bold = c.bold;
+            font.Italic = c.italic;
+            font.Underline = c.underline;
+            font.StrikeOut = c.strikeOut;
+            return true;
+        };
+        c.button->click();
+    }
+    form.ChooseSaveFile = [this](const QString&, const QString&) { return target; };
+    form.ShowGeneratedFile = [](const QString&) {};
+    {
+        ScriptedMessages messages;
+        form.BitBtn5Click();
+        ASSERT_EQ(messages.Shown.size(), 1);
+        EXPECT_EQ(messages.Shown[0].Text, QString::fromUtf8(BookDoneText));
+    }
+    const QString printed = Run(target);
+    EXPECT_TRUE(printed.contains(QStringLiteral("Photo-text font: Serif Photo 14, colour 3368601, style I\n")))
+        << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Caption font: Caption Face 30, colour 255, style BU\n")))
+        << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Author font: Author Face 9, colour 16711680, style S\n")))
+        << printed.toStdString();
+
+    TForm17 again;
+    EXPECT_EQ(again.CaptionFont.Name, QStringLiteral("Caption Face"));
+    EXPECT_EQ(again.CaptionFont.Size, 30);
+    EXPECT_EQ(again.AuthorFont.Color, TColor(0x00FF0000));
 }
 
 TEST_F(BookTest, BrowseButtonsFillTheirEditAndCheckTheirBox)

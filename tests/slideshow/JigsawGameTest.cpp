@@ -282,4 +282,57 @@ TEST_F(JigsawTest, CountEditorsFloatOverTheSelectedRow)
     EXPECT_FALSE(form.SpinEdit2->isVisible());
 }
 
+// The levels page as it opens, with no resizing by the user: every heading
+// and several rows in sight, and each count editor over its own column. The
+// count typed there reaches the game the stub reads.
+TEST_F(JigsawTest, LevelsPageOpensAtAUsableSizeWithEachEditorOverItsColumn)
+{
+    MakeSizedAlbum(std::vector<QSize>(10, QSize(40, 30)));
+    TForm25 form;
+    QStringList captions;
+    for (int i = 0; i < 10; ++i)
+        captions << QStringLiteral("Photo %1").arg(i + 1);
+    form.FillLevels(captions, {});
+    form.show();
+    form.BitBtn6Click();
+    QApplication::processEvents();
+    QTreeWidget& list = *form.LV1;
+    const QFontMetrics metrics(list.header()->font());
+    int columnsWidth = 0;
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_GT(list.columnWidth(column), metrics.horizontalAdvance(list.headerItem()->text(column)))
+            << "column " << column;
+        columnsWidth += list.columnWidth(column);
+    }
+    EXPECT_GE(list.viewport()->width(), columnsWidth);
+    EXPECT_GE(list.viewport()->height(), 4 * list.visualItemRect(list.topLevelItem(0)).height());
+
+    list.setCurrentItem(list.topLevelItem(3));
+    ASSERT_TRUE(form.SpinEdit1->isVisible());
+    ASSERT_TRUE(form.SpinEdit2->isVisible());
+    // Column spans in the page's coordinates.
+    const int columnsLeft = list.x() + list.viewport()->x() - list.header()->offset();
+    const auto span = [&](int column) {
+        const int left = columnsLeft + list.header()->sectionPosition(column);
+        return std::make_pair(left, left + list.columnWidth(column));
+    };
+    const auto inside = [](const QRect& editor, std::pair<int, int> column) {
+        return editor.left() >= column.first && editor.right() < column.second && editor.width() > 0;
+    };
+    EXPECT_TRUE(inside(form.SpinEdit1->geometry(), span(1)));
+    EXPECT_TRUE(inside(form.SpinEdit2->geometry(), span(2)));
+    EXPECT_GE(form.SpinEdit1->width(), form.SpinEdit1->sizeHint().width());
+
+    form.SpinEdit2->setValue(7);
+    form.ChooseSaveFile = [this](const QString&, const QString&) { return target; };
+    ScriptedMessages messages;
+    form.BitBtn2Click();
+    form.BitBtn21Click();
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Game has been generated."));
+    QByteArray output;
+    ASSERT_EQ(RunProgram(Stub(), {target}, &output), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("Level 4: 4 x 7 blocks")) << output.toStdString();
+}
+
 } // namespace

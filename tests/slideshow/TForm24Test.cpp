@@ -53,6 +53,23 @@ std::unique_ptr<TForm24> Wizard(const QString& dir, const QString& target, bool*
     return form;
 }
 
+// Chooses a style file of a drop shadow 6 pixels down and right as the
+// title's effect, through the "other style file" entry.
+void UseShadowStyle(TForm24& form, const QString& dir)
+{
+    auto style = std::make_unique<TLayerStyleFile259>();
+    style->Opacity = 1.0;
+    style->DropShadowOn = 1;
+    style->DropShadow.Size = 3;
+    style->DropShadow.Opacity = 100;
+    style->DropShadow.OffsetX = 6;
+    style->DropShadow.OffsetY = 6;
+    ASSERT_TRUE(WriteTestFile(dir + "/shadow.style", qzlfixture::StyleFile(259, *style)));
+    form.ChooseOpenFile = [dir](const QString&, const QString&) { return dir + "/shadow.style"; };
+    form.Cb3->setCurrentIndex(form.Cb3->count() - 1);
+    form.Cb3Click();
+}
+
 } // namespace
 
 TEST(TForm24, DefaultsAndLevelRows)
@@ -208,18 +225,8 @@ TEST(TForm24, StyledTitleIsCutToItsVisiblePixels)
 {
     MakeSizedAlbum({{400, 300}});
     const QString dir = MakeTestDir("form24-style");
-    auto style = std::make_unique<TLayerStyleFile259>();
-    style->Opacity = 1.0;
-    style->DropShadowOn = 1;
-    style->DropShadow.Size = 3;
-    style->DropShadow.Opacity = 100;
-    style->DropShadow.OffsetX = 6;
-    style->DropShadow.OffsetY = 6;
-    ASSERT_TRUE(WriteTestFile(dir + "/shadow.style", qzlfixture::StyleFile(259, *style)));
     auto form = Wizard(dir, dir + "/game.exe");
-    form->ChooseOpenFile = [dir](const QString&, const QString&) { return dir + "/shadow.style"; };
-    form->Cb3->setCurrentIndex(form->Cb3->count() - 1);
-    form->Cb3Click();
+    UseShadowStyle(*form, dir);
     const TkdLayer& layer = form->kdImg->Image.Layers[1];
     ASSERT_TRUE(layer.StyleOn[StyleDropShadow]);
     const int bareWidth = layer.Bitmap->Width();
@@ -241,4 +248,51 @@ TEST(TForm24, StyledTitleIsCutToItsVisiblePixels)
     EXPECT_TRUE(anyVisible(true, title.Height() - 1));
     EXPECT_TRUE(anyVisible(false, 0));
     EXPECT_TRUE(anyVisible(false, title.Width() - 1));
+}
+
+// A build that fails after the styled title was cut leaves the preview as it
+// was: the title still follows its edits, and a second build writes the game.
+TEST(TForm24, BuildsAgainAfterAFailedBuild)
+{
+    MakeSizedAlbum({{400, 300}});
+    const QString dir = MakeTestDir("form24-retry");
+    const QString target = dir + "/game.exe";
+    auto form = Wizard(dir, target);
+    UseShadowStyle(*form, dir);
+    // The first build writes into a folder that does not exist.
+    QStringList targets = {dir + "/missing/game.exe", target};
+    form->ChooseSaveFile = [&targets](const QString&, const QString&) { return targets.takeFirst(); };
+    {
+        ScriptedMessages messages;
+        form->BitBtn21Click();
+        ASSERT_FALSE(messages.Shown.isEmpty());
+        EXPECT_EQ(messages.Shown.back().Icon, MsgIcon::Error);
+        EXPECT_NE(form->result(), QDialog::Accepted);
+    }
+    const TkdImageVcl& image = form->kdImg->Image;
+    ASSERT_EQ(image.LayersCount, 2);
+    EXPECT_TRUE(image.Layers[0].Visible);
+    // The title still follows its text.
+    const int shortWidth = image.Layers[1].Bitmap->Width();
+    form->Edit1->setText(QString::fromUtf8("找茬游戏大挑战"));
+    form->RefTextEff();
+    ASSERT_EQ(image.LayersCount, 2);
+    EXPECT_GT(image.Layers[1].Bitmap->Width(), shortWidth);
+
+    ScriptedMessages messages;
+    form->BitBtn21Click();
+    ASSERT_FALSE(messages.Shown.isEmpty());
+    EXPECT_EQ(messages.Shown.back().Text, QString::fromUtf8("游戏已生成。"));
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    QByteArray output;
+    ASSERT_EQ(RunProgram(ProgramFolder() + "exe3.exe", {target}, &output), 0) << output.toStdString();
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    TSpotContents contents;
+    QString errorText;
+    ASSERT_TRUE(ReadSpotPackage(file, contents, errorText)) << errorText.toStdString();
+    // The longer title with its shadow went into the game.
+    Bitmap title;
+    ASSERT_TRUE(ReadBmpStream(contents.Pictures.Title, title));
+    EXPECT_GT(title.Width(), image.Layers[1].Bitmap->Width());
 }
