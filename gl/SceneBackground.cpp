@@ -4,6 +4,7 @@
 #include "gl/CoveredPieces.h"
 #include "gl/GlTarget.h"
 #include "gl/kdOpenGLPlot.h"
+#include "gl/ScenePictureSize.h"
 #include "gl/qzSlideClass.h"
 #include "media/GifFrames.h"
 #include "media/VideoReader.h"
@@ -113,7 +114,10 @@ bool LoadSceneMedia(TqzSlideClass& engine, TqzSceneState& state, TSceneFileReade
             error = QStringLiteral("The scene's media is cut short.");
             return false;
         }
-        if (ext == QLatin1String(".jpg")) {
+        const bool picture = ext == QLatin1String(".jpg") || ext == QLatin1String(".bmp") || ext == QLatin1String(".gif");
+        if (picture && !PictureSizeFault(AnnouncedPictureSize(bytes), DrawablePictureSide()).isEmpty()) {
+            // Larger than the engine draws: not decoded, the gradient takes its place.
+        } else if (ext == QLatin1String(".jpg")) {
             DecodeJpegBytes(bytes, bitmap);
         } else if (ext == QLatin1String(".bmp")) {
             // Through the same checks as every other BMP the program reads.
@@ -228,6 +232,7 @@ bool LoadScene(TqzSlideClass& engine, const QString& fileName, qint64 offset, TS
     if (record.HasMedia == 1 && !LoadSceneMedia(engine, state, reader, error))
         return fail(error);
 
+    const int maxSide = DrawablePictureSide();
     state.StageTextures.assign(count, 0);
     state.StageTextureInfo.assign(count, TSceneMediaInfo{});
     if (kind == TSceneKind::Stage)
@@ -245,6 +250,11 @@ bool LoadScene(TqzSlideClass& engine, const QString& fileName, qint64 offset, TS
         QByteArray bytes;
         if (!reader.ReadBytes(jpegSize, bytes))
             return fail(QStringLiteral("Picture %1 of the scene is cut short.").arg(i + 1));
+        // The size first: a few bytes can announce more pixels than the
+        // engine draws, and decoding them would take seconds and gigabytes.
+        const QString tooLarge = PictureSizeFault(AnnouncedPictureSize(bytes), maxSide);
+        if (!tooLarge.isEmpty())
+            return fail(QStringLiteral("Picture %1 of the scene is %2.").arg(i + 1).arg(tooLarge));
         Bitmap picture;
         if (!DecodeJpegBytes(bytes, picture))
             return fail(QStringLiteral("Picture %1 of the scene is not a readable JPEG.").arg(i + 1));

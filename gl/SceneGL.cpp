@@ -3,6 +3,7 @@
 #include "app/PhotoImport.h"
 #include "gl/GlHelpers.h"
 #include "gl/GlTarget.h"
+#include "gl/ScenePictureSize.h"
 #include "platform/Bitmap.h"
 #include "platform/JpegImage.h"
 
@@ -204,7 +205,10 @@ void TqzGL3DObjectList::LoadTexture(Tqz3DObject& obj, Bitmap& work, int& slotCou
     }
     const QByteArray bytes = file.read(obj.Texture.SourceSize);
     bool decoded = false;
-    if (bytes.size() == obj.Texture.SourceSize) {
+    // A picture larger than the driver draws is not decoded: its few bytes
+    // could announce gigabytes of pixels.
+    if (bytes.size() == obj.Texture.SourceSize
+        && PictureSizeFault(AnnouncedPictureSize(bytes), DrawablePictureSide()).isEmpty()) {
         if (kind == SourceBmp) {
             QImage image;
             decoded = DecodeBmpBytes(bytes, image);

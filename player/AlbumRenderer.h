@@ -36,6 +36,12 @@ extern const char* const AlbumLoadErrorText;   // "Electronic album loading erro
 // The message of a file whose sections cannot be read after a good header.
 extern const char* const AlbumReadErrorText;   // "Read album data error!"
 
+// Why the header's values cannot be played: a size or count past what the
+// player holds, a text whose length passes its field, a scene event of no
+// known kind. Empty when they can. The package check and Load both refuse
+// such a header with this reason.
+QString AlbumHeaderFault(const TAlbumInfoRcd& header);
+
 // AppendAlbumDataTrailer, the trailer the video export appends: enhanced/AlbumVideoExport.h.
 
 struct TAlbumRenderSettings {

@@ -111,6 +111,58 @@ bool TAlbumRenderer::DrawsLyrics() const
     return IsSideBySide() || Settings.LyricsInEveryMode;
 }
 
+QString AlbumHeaderFault(const TAlbumInfoRcd& h)
+{
+    // The values the tables and the playback rely on.
+    if (h.WindowWidth <= 0 || h.WindowHeight <= 0 || h.WindowWidth > MaxWindowSide || h.WindowHeight > MaxWindowSide)
+        return QStringLiteral("the album window size is out of range");
+    if (h.PhotoCount < 0 || h.PhotoCount > MaxPhotos)
+        return QStringLiteral("the photo count is out of range");
+    if (h.LayerCount < 0 || h.LayerCount > SprinkleMax)
+        return QStringLiteral("the layer count is out of range");
+    if (h.SceneFileCount < 0 || h.SceneFileCount > SceneFileMax)
+        return QStringLiteral("the scene file count is out of range");
+    if (h.SceneEventCount < 0 || h.SceneEventCount > AlbumInfoSceneEventSlots)
+        return QStringLiteral("the scene event count is out of range");
+
+    // A text whose length byte passes its field was never written so: the
+    // writer cuts every text to its field.
+    struct TTextField {
+        const char* Name;
+        int Length;
+        int Capacity;
+    };
+    const TTextField texts[] = {
+        {"caption", h.Caption.Len, 100},
+        {"start animation's extension", h.StartAnimExt.Len, 6},
+        {"lyrics font name", h.LyricFontName.Len, 60},
+        {"photo text font name", h.OverlayFontName.Len, 60},
+        {"karaoke font name", h.KaraokeFontName.Len, 60},
+        {"additional scene's extension", h.StartSceneExt.Len, 10},
+    };
+    for (const TTextField& t : texts)
+        if (t.Length > t.Capacity)
+            return QStringLiteral("the %1's length %2 is more than its field's %3 bytes")
+                .arg(QLatin1String(t.Name))
+                .arg(t.Length)
+                .arg(t.Capacity);
+
+    // Every stored event is one of the three kinds: 1 sets the stage value,
+    // 2 shows a scene, 3 hides it. An event of kind 0 is one that has
+    // already fired in a player's memory; it is never stored.
+    for (int i = 0; i < h.SceneEventCount; ++i) {
+        const TSceneEventRcd& e = h.SceneEvents[i];
+        if (e.Kind < 1 || e.Kind > SceneEventEnd)
+            return QStringLiteral("scene event %1 has kind %2, which is none of 1 (stage), 2 (show a scene) "
+                                  "and 3 (hide it)")
+                .arg(i + 1)
+                .arg(e.Kind);
+        if (e.Kind == SceneEventStart && (e.SceneFile < 0 || e.SceneFile >= h.SceneFileCount))
+            return QStringLiteral("a scene event names a scene file the album does not hold");
+    }
+    return QString();
+}
+
 bool TAlbumRenderer::Load(const QString& fileName, albumdata::WriteMode mode)
 {
     Close();
@@ -137,23 +189,9 @@ bool TAlbumRenderer::Load(const QString& fileName, albumdata::WriteMode mode)
         return fail(QString::fromStdString(reader.Why()));
     std::memcpy(&header_, where.Header.data(), sizeof header_);
 
-    // Values the tables and the playback rely on.
+    if (const QString why = AlbumHeaderFault(header_); !why.isEmpty())
+        return fail(why);
     const TAlbumInfoRcd& h = header_;
-    if (h.WindowWidth <= 0 || h.WindowHeight <= 0 || h.WindowWidth > MaxWindowSide || h.WindowHeight > MaxWindowSide)
-        return fail(QStringLiteral("the album window size is out of range"));
-    if (h.PhotoCount < 0 || h.PhotoCount > MaxPhotos)
-        return fail(QStringLiteral("the photo count is out of range"));
-    if (h.LayerCount < 0 || h.LayerCount > SprinkleMax)
-        return fail(QStringLiteral("the layer count is out of range"));
-    if (h.SceneFileCount < 0 || h.SceneFileCount > SceneFileMax)
-        return fail(QStringLiteral("the scene file count is out of range"));
-    if (h.SceneEventCount < 0 || h.SceneEventCount > AlbumInfoSceneEventSlots)
-        return fail(QStringLiteral("the scene event count is out of range"));
-    for (int i = 0; i < h.SceneEventCount; ++i) {
-        const TSceneEventRcd& e = h.SceneEvents[i];
-        if (e.Kind == 2 && (e.SceneFile < 0 || e.SceneFile >= h.SceneFileCount))
-            return fail(QStringLiteral("a scene event names a scene file the album does not hold"));
-    }
 
     // The tables.
     QByteArray bytes;

@@ -8,6 +8,8 @@
 // photo it shows and its zoom). In the check, a photo whose JPEG is not whole
 // is damage.
 #include "enhanced/AlbumDataReader.h"
+#include "enhanced/AlbumInfoRecord.h"
+#include "player/AlbumRenderer.h"
 #include "platform/JpegImage.h"
 #include "platform/JpegInspection.h"
 #include "stubs/StubChecks.h"
@@ -124,6 +126,12 @@ inline int Inspect(Package& p, bool print = true)
     // media of its video layers.
     albumdata::Sections sections;
     Require(albumdata::WalkAlbumData(reader, where, albumdata::WriteMode::Package, sections), reader.Why());
+    // The values the player relies on, refused as the player refuses them.
+    static_assert(sizeof(TAlbumInfoRcd) == albumdata::HeaderSize);
+    TAlbumInfoRcd rcd{};
+    std::memcpy(&rcd, h.data(), sizeof rcd);
+    const QString fault = AlbumHeaderFault(rcd);
+    Require(fault.isEmpty(), fault.toStdString());
     std::size_t stored = 0, lyrics = 0;
     for (const albumdata::LayerSections& layer : sections.Layers)
         stored += layer.Media.Size > 0 ? 1 : 0;

@@ -44,9 +44,9 @@ void PutI32(QByteArray& b, int at, std::int32_t v)
 }
 
 // A hand-made album data file: a zeroed header with the magic, the version,
-// the caption and the counts, then sections of those counts (the player
-// checks each one against the file): masks of 40 bytes, music files of 700,
-// photos of a small JPEG each, layers without media.
+// the caption, a window size and the counts, then sections of those counts
+// (the player checks each one against the file): masks of 40 bytes, music
+// files of 700, photos of a small JPEG each, layers without media.
 QByteArray MakeAlbumData(const AlbumData& a)
 {
     QByteArray b(static_cast<int>(albumdata::HeaderSize), '\0');
@@ -56,6 +56,8 @@ QByteArray MakeAlbumData(const AlbumData& a)
     const QByteArray caption = EncodeLocalCut(a.Caption, 100);
     b[6] = static_cast<char>(caption.size());
     std::memcpy(b.data() + 7, caption.constData(), static_cast<size_t>(caption.size()));
+    PutI32(b, 108, 800);
+    PutI32(b, 112, 600);
     PutI32(b, 128, a.Photos);
     PutI32(b, 132, a.Masks);
     PutI32(b, 268, a.Music);

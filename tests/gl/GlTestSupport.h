@@ -84,3 +84,20 @@ inline QByteArray SolidColorJpeg(int w, int h, Bgr c)
     EXPECT_TRUE(jpeg.Encode(b, 95));
     return jpeg.Bytes();
 }
+
+// A JPEG of 16 x 16 pixels whose frame header announces w x h: a few hundred
+// bytes that a decoder would fill out to the whole announced picture.
+inline QByteArray JpegAnnouncing(int w, int h)
+{
+    QByteArray bytes = SolidColorJpeg(16, 16, Bgr{0, 128, 0});
+    const qsizetype frame = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    EXPECT_GT(frame, 0);
+    if (frame <= 0 || frame + 9 > bytes.size())
+        return bytes;
+    // Marker, length, precision, then height and width, big-endian.
+    bytes[frame + 5] = static_cast<char>(h >> 8);
+    bytes[frame + 6] = static_cast<char>(h & 0xFF);
+    bytes[frame + 7] = static_cast<char>(w >> 8);
+    bytes[frame + 8] = static_cast<char>(w & 0xFF);
+    return bytes;
+}

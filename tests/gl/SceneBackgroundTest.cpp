@@ -469,6 +469,76 @@ TEST_F(SceneBackground, DamagedFilesEndTheLoadWithNothingLeft)
     EXPECT_FALSE(LoadStageBackground(engine, Write(RecordBytes(GradientRecord(0))), 400));
 }
 
+// A scene picture is asked for its size before it is decoded: a few hundred
+// bytes can announce 65,500 x 4,096 pixels, which would take seconds and a
+// gigabyte to fill out, and a scene holds up to 300 pictures. A picture with a
+// side above what the engine draws ends the load with the reason; a medium
+// that large leaves the gradient; pictures up to the limit still load.
+TEST_F(SceneBackground, PicturesLargerThanTheEngineDrawsAreRefusedBeforeDecoding)
+{
+    const int limit = engine.MaxTexSize;
+    ASSERT_GT(limit, 0);
+    const QByteArray hostile = JpegAnnouncing(65500, 4096);
+    const QByteArray good = StagePicture(40, 30, SolidColorJpeg(40, 30, Green));
+    const QByteArray wide = SolidColorJpeg(limit + 1, 8, Green);
+    const QByteArray fuzzed = RecordBytes(GradientRecord(1)) + StagePicture(65500, 4096, hostile);
+    EXPECT_LT(fuzzed.size(), 1200) << "the whole scene file is about a kilobyte";
+
+    struct Refused {
+        const char* what;
+        bool stage;
+        QByteArray bytes;
+        int picture;
+        QSize size;
+    };
+    const Refused refused[] = {
+        {"stage, its only picture", true, fuzzed, 1, QSize(65500, 4096)},
+        {"stage, the second of three", true, RecordBytes(GradientRecord(3)) + good + StagePicture(65500, 4096, hostile) + good,
+         2, QSize(65500, 4096)},
+        {"cube scene", false, RecordBytes(GradientRecord(1)) + U32(static_cast<std::uint32_t>(hostile.size())) + hostile, 1,
+         QSize(65500, 4096)},
+        {"tall", true, RecordBytes(GradientRecord(1)) + StagePicture(16, 65500, JpegAnnouncing(16, 65500)), 1,
+         QSize(16, 65500)},
+        {"one pixel past the limit", true, RecordBytes(GradientRecord(1)) + StagePicture(limit + 1, 8, wide), 1,
+         QSize(limit + 1, 8)},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.what);
+        const QString path = Write(c.bytes);
+        EXPECT_FALSE(c.stage ? LoadStageBackground(engine, path, 0) : LoadSceneBackground(engine, path, 0));
+        EXPECT_EQ(engine.ErrorText, QStringLiteral("Picture %1 of the scene is %2 x %3 pixels; at most %4 pixels a "
+                                                   "side can be drawn.")
+                                        .arg(c.picture)
+                                        .arg(c.size.width())
+                                        .arg(c.size.height())
+                                        .arg(limit));
+        EXPECT_EQ(State().StageImageCount, 0);
+        EXPECT_TRUE(State().StageTextures.empty());
+        EXPECT_TRUE(PixelNear(RenderBackdrop(), 80, 1, Red, 8)) << "the gradient still draws";
+    }
+
+    // A medium that large is not decoded: the gradient takes its place.
+    TSceneBackRecord media = GradientRecord(0);
+    media.HasMedia = 1;
+    media.MediaSize = static_cast<std::uint32_t>(hostile.size());
+    media.MediaName.SetBytes("m.jpg");
+    ASSERT_TRUE(LoadStageBackground(engine, Write(RecordBytes(media) + hostile), 0)) << engine.ErrorText.toStdString();
+    EXPECT_EQ(State().SceneMediaTexture, 0u);
+    EXPECT_FALSE(State().StageBackdrop.HasMedia);
+    FreeSceneBackground(engine);
+
+    // A picture as wide as the engine draws, and a normal one, still load.
+    const QByteArray atLimit = SolidColorJpeg(limit, 8, Green);
+    ASSERT_TRUE(LoadStageBackground(
+        engine, Write(RecordBytes(GradientRecord(2)) + StagePicture(limit, 8, atLimit) + good), 0))
+        << engine.ErrorText.toStdString();
+    ASSERT_EQ(State().StageImageCount, 2);
+    EXPECT_EQ(State().StageTextureInfo[0].PictureWidth, limit);
+    EXPECT_EQ(State().StageTextureInfo[1].PictureWidth, 40);
+    for (GLuint id : State().StageTextures)
+        EXPECT_NE(id, 0u);
+}
+
 TEST_F(SceneBackground, MissingOutsideMediaFallsBackToTheGradient)
 {
     TSceneBackRecord r = GradientRecord(0);

@@ -204,11 +204,15 @@ TEST_F(SceneGLTest, PicturesFromTheFileAndUndecodableOnes)
     TSceneObjectSpec rowsMissing = bmp;
     const std::int32_t tall = 1000000;
     std::memcpy(rowsMissing.ImageBytes.data() + 22, &tall, sizeof tall);
-    spec.Objects = {bmp, badBmp, badJpeg, noPicture, rowsMissing};
+    // A JPEG of a few hundred bytes announcing 65,500 x 4,096 pixels, more
+    // than the driver draws: not decoded at all.
+    TSceneObjectSpec tooLarge = badJpeg;
+    tooLarge.ImageBytes = JpegAnnouncing(65500, 4096);
+    spec.Objects = {bmp, badBmp, badJpeg, noPicture, rowsMissing, tooLarge};
     ASSERT_TRUE(Load(spec));
     EXPECT_TRUE(player.GetObject(0)->Textured);
     EXPECT_TRUE(player.OwnsTexture(static_cast<GLuint>(player.GetObject(0)->Texture.TextureId)));
-    for (int i = 1; i < 5; ++i)
+    for (int i = 1; i < 6; ++i)
         EXPECT_FALSE(player.GetObject(i)->Textured) << i;
     EXPECT_EQ(player.TextureIds.size(), 1u);
     EXPECT_TRUE(Near(At(0, 0, 0), Green, 8)) << Str(At(0, 0, 0));

@@ -8,6 +8,7 @@
 #include "gl/FloatingObjects.h"
 #include "gl/kdOpenGLPlot.h"
 #include "gl/qzSlideClass.h"
+#include "tests/gl/SceneTestFiles.h"
 
 #include <QFileInfo>
 
@@ -366,5 +367,42 @@ TEST_F(AlbumPlayPathsTest, FollowUpAndPlayOnceLayers)
         const std::vector<bool> shown = LayerShownAt(c.Times);
         for (std::size_t i = 0; i < c.Times.size(); ++i)
             EXPECT_EQ(shown[i], c.Shown[i]) << c.Times[i] << " ms";
+    }
+}
+
+// A scene data file of the album whose picture announces more pixels than the
+// engine draws (a few hundred bytes for 65,500 x 4,096) is refused when its
+// event fires, with the reason, and the album plays on without it; the same
+// scene with a normal picture plays.
+TEST_F(AlbumPlayPathsTest, ASceneAskingForMorePixelsThanTheEngineDrawsIsNotPlayed)
+{
+    struct Case {
+        const char* What;
+        QSize Size;
+        QByteArray Jpeg;
+        int SceneType;   // the engine's once photo 1 shows
+    };
+    const Case cases[] = {
+        {"announcing 65500 x 4096", QSize(65500, 4096), JpegAnnouncing(65500, 4096), 0},
+        {"a normal picture", QSize(40, 30), SolidColorJpeg(40, 30, Bgr{10, 240, 250}), 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString scene = dir + QStringLiteral("/scene%1.dat").arg(c.SceneType);
+        ASSERT_TRUE(WriteTestFile(scene, StageFile({StagePicture(c.Size.width(), c.Size.height(), c.Jpeg)})));
+        doc.SceneFiles.clear();
+        doc.SceneEvents.clear();
+        ASSERT_TRUE(doc.AddSceneFile(scene, 0, 2, 7));
+        RenderedAlbum album;
+        ASSERT_TRUE(album.Open(WriteAlbum()));
+        Bitmap frame;
+        ASSERT_TRUE(album.FrameAt(album.Renderer.PhotoMiddleMs(0), frame));
+        const TqzSlideClass& e = *album.Renderer.Engine();
+        EXPECT_EQ(e.SceneType, c.SceneType);
+        if (c.SceneType == 0) {
+            EXPECT_TRUE(e.ErrorText.startsWith(QStringLiteral("Picture 1 of the scene is 65500 x 4096 pixels; at most ")))
+                << e.ErrorText.toStdString();
+            EXPECT_TRUE(PixelNear(frame, 160, 120, BgrOf(PhotoColours[0]), 16)) << "the photo plays on";
+        }
     }
 }

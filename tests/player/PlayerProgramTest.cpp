@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace {
 
 class PlayerProgramTest : public PlayerAlbumTest {
@@ -70,6 +72,65 @@ TEST_F(PlayerProgramTest, DamagedPackageEndsWithTheReasonAndNoWindow)
     cut.remove(31000, 10);
     ASSERT_TRUE(WriteTestFile(dat, cut));
     EXPECT_EQ(RunProgram(Player(), {"--check", dat}, &said), 1) << said.toStdString();
+}
+
+// Header values that no writer stores are damage: a text whose length byte
+// passes its field, a scene event of no known kind. The package is written by
+// the wizard's own writer with a scene, then damaged byte by byte; the check
+// and the player's open both refuse it with the reason, the whole one passes.
+TEST_F(PlayerProgramTest, HeaderValuesNoWriterStoresAreRefusedWithTheReason)
+{
+    const QString scene = dir + QStringLiteral("/scene.dat");
+    ASSERT_TRUE(WriteTestFile(scene, QByteArray(3000, 's')));
+    ASSERT_TRUE(doc.AddSceneFile(scene, 0, 2, 0));
+    const QString exe = Package();
+    const QByteArray whole = ReadTestFile(exe);
+    ASSERT_GT(whole.size(), 8);
+    std::uint32_t header = 0;
+    std::memcpy(&header, whole.constData() + whole.size() - 8, sizeof header);
+
+    QByteArray said;
+    ASSERT_EQ(RunProgram(Player(), {"--check", exe}, &said), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains("Package: good")) << said.toStdString();
+    {
+        TAlbumRenderer renderer;
+        EXPECT_TRUE(renderer.Load(exe, albumdata::WriteMode::Package)) << renderer.Reason.toStdString();
+        EXPECT_EQ(renderer.Header().SceneEventCount, 2);
+    }
+
+    struct Damage {
+        const char* What;
+        std::size_t At;        // from the header's first byte
+        std::int32_t Value;
+        int Width;             // bytes written, little-endian
+        const char* Reason;
+    };
+    constexpr std::size_t Events = 5148, EventSize = 24, KindAt = 12;
+    const Damage damages[] = {
+        {"caption length", 6, 242, 1, "the caption's length 242 is more than its field's 100 bytes"},
+        {"lyrics font name length", 285, 61, 1, "the lyrics font name's length 61 is more than its field's 60 bytes"},
+        {"first event's kind", Events + KindAt, 0, 4, "scene event 1 has kind 0, which is none of 1 (stage)"},
+        {"second event's kind", Events + EventSize + KindAt, 0, 4, "scene event 2 has kind 0"},
+        {"unknown kind", Events + KindAt, 7, 4, "scene event 1 has kind 7"},
+        {"window width", 108, 0, 4, "the album window size is out of range"},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.What);
+        QByteArray bytes = whole;
+        std::memcpy(bytes.data() + header + d.At, &d.Value, static_cast<std::size_t>(d.Width));
+        const QString damaged = dir + QStringLiteral("/damaged.exe");
+        ASSERT_TRUE(WriteTestFile(damaged, bytes));
+        QFile::setPermissions(damaged, QFile::permissions(exe));
+        const QByteArray reason = QByteArray("Damaged package: ") + d.Reason;
+        for (const QStringList& args : {QStringList{QStringLiteral("--check"), damaged}, QStringList{damaged}}) {
+            EXPECT_EQ(RunProgram(Player(), args, &said, 20000), 1) << said.toStdString();
+            EXPECT_TRUE(said.contains(reason)) << said.toStdString();
+            EXPECT_FALSE(said.contains("Package: good")) << said.toStdString();
+        }
+        TAlbumRenderer renderer;
+        EXPECT_FALSE(renderer.Load(damaged, albumdata::WriteMode::Package));
+        EXPECT_TRUE(renderer.Reason.startsWith(QString::fromLatin1(d.Reason))) << renderer.Reason.toStdString();
+    }
 }
 
 } // namespace
