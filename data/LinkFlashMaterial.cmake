@@ -1,6 +1,6 @@
 # Run as: cmake -DROOT=<program folder> -P LinkFlashMaterial.cmake
-# The Flash wizard reads the shipped material under folder and file names of
-# its own. Each of them is a symbolic link to the one set of files the other
+# The Flash wizard and the spot-the-difference game read the shipped material
+# under folder and file names of their own. Each of them is a symbolic link to the one set of files the other
 # wizards read, so the material exists once and is found under either name.
 set(links
   "蒙板|Mask"
@@ -11,7 +11,9 @@ set(links
   "Background/动态背景|Dynamic"
   "片头动画|Start animation"
   "Start animation/JPEG动画示例1_128x128_1000.jpg|JPEG animation1_128x128_1000.jpg"
-  "templet/增强型|Flash")
+  "templet/增强型|Flash"
+  "图标|Icon"
+  "Icon/游戏.ico|Game.ico")
 foreach(entry ${links})
   string(REPLACE "|" ";" parts "${entry}")
   list(GET parts 0 name)

@@ -13,6 +13,7 @@
 #include "media/WaveMix.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/SoundFileCheck.h"
 #include "platform/WizardControls.h"
 
 #include <QCheckBox>
@@ -183,6 +184,7 @@ void TWizardPages::Button6Click()
         files = QFileDialog::getOpenFileNames(Form, QString(), folder,
                                               QStringLiteral("Musics (*.mp3 *.wav *.mid *.rmi *.wma *.asf *.mpg *.mpeg)"));
     }
+    files = KeepSoundFiles(Form, files);
     if (files.isEmpty())
         return;
     std::vector<TMusicRow>& rows = Doc().Lv2;

@@ -18,6 +18,7 @@
 #include "platform/Folders.h"
 #include "platform/FontSizeText.h"
 #include "platform/MessageBox.h"
+#include "platform/SoundFileCheck.h"
 #include "platform/ModalDialog.h"
 
 #include <QApplication>
@@ -114,8 +115,9 @@ void TForm43::Button6Click()
                                   QStringLiteral("添加背景音乐")));
 }
 
-void TForm43::AddMusicFiles(const QStringList& files)
+void TForm43::AddMusicFiles(const QStringList& chosen)
 {
+    const QStringList files = KeepSoundFiles(this, chosen, true);
     if (files.isEmpty())
         return;
     const int first = static_cast<int>(Model.Lv2.size());

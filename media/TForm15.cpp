@@ -3,6 +3,7 @@
 #include "media/SoundTools.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/SoundFileCheck.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -49,7 +50,7 @@ TForm15::TForm15(QWidget* owner) : QDialog(owner)
 
 void TForm15::AddFiles(const QStringList& files)
 {
-    for (const QString& file : files)
+    for (const QString& file : KeepSoundFiles(this, files, true))
         ListView1->AddRow({file});
 }
 

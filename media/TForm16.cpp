@@ -4,6 +4,7 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/SoundFileCheck.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -48,7 +49,7 @@ TForm16::TForm16(QWidget* owner) : QDialog(owner)
 
 void TForm16::AddFiles(const QStringList& files)
 {
-    for (const QString& file : files) {
+    for (const QString& file : KeepSoundFiles(this, files, true)) {
         const QString lrc = ChangeFileExt(file, QStringLiteral(".lrc"));
         ListView1->AddRow({file, QFileInfo(lrc).isFile() ? lrc : QString()});
     }

@@ -6,6 +6,7 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/SoundFileCheck.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -100,7 +101,7 @@ void TForm42::UpdateFFmpegph()
 
 void TForm42::AddFiles(const QStringList& files)
 {
-    for (const QString& file : files) {
+    for (const QString& file : KeepSoundFiles(this, files)) {
         if (ListView1->Count() >= TMusicMerge::MaxPieces) {
             ShowMessage(this, QStringLiteral("At most %1 music files can be merged at a time.").arg(TMusicMerge::MaxPieces),
                         MsgIcon::Error);

@@ -6,8 +6,10 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/SoundFileCheck.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -182,6 +184,14 @@ bool TForm48::ConvertTo(int kind, const QString& target)
     const QString source = Edit1->text();
     if (!QFileInfo(source).isFile()) {
         ShowMessage(this, QStringLiteral("Please first set the music file location!"), MsgIcon::Error);
+        Edit1->setFocus();
+        return false;
+    }
+    if (!IsSoundFile(source)) {
+        ShowMessage(this,
+                    QStringLiteral("This file is not a sound file and cannot be converted:\n") +
+                        QDir::toNativeSeparators(source),
+                    MsgIcon::Error);
         Edit1->setFocus();
         return false;
     }

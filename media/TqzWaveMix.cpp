@@ -11,6 +11,7 @@
 #include "media/VideoReader.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/SoundFileCheck.h"
 #include "platform/ModalDialog.h"
 
 #include <QCheckBox>
@@ -433,6 +434,8 @@ bool TqzWaveMix::AddAudioFile(const QString& fileName)
         ShowMessage(this, QStringLiteral("Please re-select a valid sound file."), MsgIcon::Error);
         return false;
     }
+    if (KeepSoundFiles(this, {fileName}).isEmpty())
+        return false;
     return AddFile(fileName, NoLimitMs);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/SoundFileCheck.h"
 #include "platform/ShowInFolder.h"
 #include "platform/WizardControls.h"
 #include "slideshow/MusicPreview.h"
@@ -461,7 +462,7 @@ void TForm17::Tb1Change()
 
 void TForm17::AddMusicFiles(const QStringList& files)
 {
-    for (const QString& file : files) {
+    for (const QString& file : KeepSoundFiles(this, files)) {
         const QFileInfo info(file);
         new QTreeWidgetItem(Lv2, {info.fileName(), IncludeTrailingSlash(info.absolutePath())});
     }

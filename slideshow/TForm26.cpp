@@ -11,6 +11,7 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/SoundFileCheck.h"
 #include "slideshow/AviSoundtrack.h"
 #include "slideshow/SlideshowVideo.h"
 
@@ -187,7 +188,7 @@ void TForm26::Label6Click()
 void TForm26::BitBtn10Click()
 {
     const QString file = ChooseOpenFile(QString::fromUtf8("MP3和Wav文件|*.mp3;*.wav"));
-    if (file.isEmpty())
+    if (file.isEmpty() || KeepSoundFiles(this, {file}, true).isEmpty())
         return;
     Edit13->setText(file);
     if (LowerFileExt(file) == QLatin1String(".mp3"))

@@ -7,6 +7,7 @@
 #include "platform/Folders.h"
 #include "media/LyricLookup.h"
 #include "platform/MessageBox.h"
+#include "platform/SoundFileCheck.h"
 #include "slideshow/MusicPreview.h"
 
 #include <QCheckBox>
@@ -33,7 +34,7 @@ QTreeWidgetItem* TForm8::SelectedMusic() const
 
 void TForm8::AddMusicFiles(const QStringList& files)
 {
-    for (const QString& file : files) {
+    for (const QString& file : KeepSoundFiles(this, files)) {
         QString lyrics = ChangeFileExt(file, QStringLiteral(".lrc"));
         if (!QFileInfo(lyrics).isFile()) {
             lyrics.clear();

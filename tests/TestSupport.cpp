@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 
 #include <sys/resource.h>
@@ -118,4 +119,40 @@ QStringList ShownTexts(const ScriptedMessages& messages)
     for (const ShownMessage& m : messages.Shown)
         texts << m.Text;
     return texts;
+}
+
+QByteArray MakeTestWavBytes(int ms)
+{
+    const std::uint32_t data = static_cast<std::uint32_t>(8000 * ms / 1000) * 2;
+    QByteArray out;
+    auto put = [&out](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    out.append("RIFF");
+    put(36 + data, 4);
+    out.append("WAVEfmt ");
+    put(16, 4);
+    put(1, 2);        // PCM
+    put(1, 2);        // mono
+    put(8000, 4);     // samples a second
+    put(16000, 4);    // bytes a second
+    put(2, 2);        // block
+    put(16, 2);       // bits
+    out.append("data");
+    put(data, 4);
+    out.append(QByteArray(static_cast<qsizetype>(data), '\0'));
+    return out;
+}
+
+QByteArray MakeTestMp3Bytes(int frames)
+{
+    // 144 * 128,000 / 44,100 = 417 bytes a frame without padding; side
+    // information of zeros is silence.
+    QByteArray frame(417, '\0');
+    frame[0] = static_cast<char>(0xFF);
+    frame[1] = static_cast<char>(0xFB);
+    frame[2] = static_cast<char>(0x90);
+    frame[3] = static_cast<char>(0x00);
+    return frame.repeated(frames);
 }

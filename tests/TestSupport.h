@@ -70,3 +70,9 @@ void OnNextDialog(std::function<void(T&)> action, bool accept, bool* opened = nu
         },
         tries);
 }
+
+// Short silent sounds that every reader takes for sound, as file bytes: a
+// 16-bit mono PCM WAV of ms milliseconds at 8,000 Hz, and MPEG-1 layer III
+// frames of 128 kbit/s at 44,100 Hz.
+QByteArray MakeTestWavBytes(int ms = 100);
+QByteArray MakeTestMp3Bytes(int frames = 4);

@@ -2,14 +2,16 @@
 // name, into a program folder, so that a fresh install builds and plays every
 // scene with nothing missing: embellishment pictures (frames, flowers, stars,
 // clouds, spots, hearts, curves), grey masks, background photos, the default
-// start animation sheet, the 3D scene files with their photo slots, and the
-// icon and preview picture of every ready-made scene.
+// start animation sheet, the 3D scene files with their photo slots, the icon
+// and preview picture of every ready-made scene, and the pictures, mask and
+// icon the book and game wizards start with.
 //   make_scene_material <program folder> [<stamp file>]
 // The short looping videos and GIF animations are made by ffmpeg beside this
 // (data/CMakeLists.txt).
 #include "tools/SceneFileWriter.h"
 #include "tools/SceneTilePictures.h"
 
+#include "app/PlayerPackage.h"
 #include "platform/Bitmap.h"
 #include "platform/BmpStream.h"
 #include "platform/JpegImage.h"
@@ -18,12 +20,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -68,6 +72,23 @@ void SaveGrey(const QString& relative, const QImage& image)
     const QString path = Target(relative);
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
     if (!SaveBmpFile(Bitmap::FromQImage(grey, PixelFormat::pf8bit), path))
+        Fail(path);
+}
+
+// A 24-bit picture without alpha.
+void SaveBmp24(const QString& relative, const QImage& image)
+{
+    const QString path = Target(relative);
+    if (!SaveBmpFile(Bitmap::FromQImage(image, PixelFormat::pf24bit), path))
+        Fail(path);
+}
+
+void SaveIcon(const QString& relative, const QImage& image)
+{
+    const QString path = Target(relative);
+    QFile file(path);
+    const QByteArray bytes = MakeIconFile32(image);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         Fail(path);
 }
 
@@ -365,6 +386,123 @@ void Draw2D()
     SaveJpeg(QStringLiteral("Start animation/JPEG animation1_128x128_1000.jpg"), StartSheet());
 }
 
+// ---- The book and game wizards' defaults ------------------------------------
+
+// Wood grain for the desk the book lies on: bands of brown bent by slow waves.
+QImage Desk()
+{
+    QImage image(800, 600, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const double bend = 18 * std::sin(x / 97.0) + 7 * std::sin(x / 23.0 + y / 41.0);
+            const double grain = 0.5 + 0.5 * std::sin((y + bend) / 6.5);
+            const double ring = std::pow(grain, 3);
+            row[x] = qRgb(int(120 + 40 * ring), int(72 + 26 * ring), int(38 + 12 * ring));
+        }
+    }
+    return image;
+}
+
+// A cloth-bound cover: deep red with a fine weave and a gold rule inside the edge.
+QImage Cover()
+{
+    QImage image(800, 600, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int weave = ((x / 2 + y / 2) % 2) ? 8 : 0;
+            row[x] = qRgb(128 + weave, 24 + weave / 2, 36 + weave / 2);
+        }
+    }
+    Paint(image, [](QPainter& p) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(214, 176, 84), 6));
+        p.drawRect(QRectF(30, 30, 740, 540));
+        p.setPen(QPen(QColor(214, 176, 84), 2));
+        p.drawRect(QRectF(44, 44, 712, 512));
+    });
+    return image;
+}
+
+// An inner page: warm paper with faint fibres and a soft shadow at the fold side.
+QImage Paper()
+{
+    QImage image(800, 600, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const double fibre = 4 * std::sin(x * 0.37 + std::sin(y * 0.11) * 3) * std::sin(y * 0.29 + x * 0.013);
+            const double fold = 18 * std::exp(-x / 60.0);
+            const int v = int(std::lround(fibre - fold));
+            row[x] = qRgb(std::clamp(246 + v, 0, 255), std::clamp(238 + v, 0, 255), std::clamp(218 + v, 0, 255));
+        }
+    }
+    return image;
+}
+
+// A rounded button or board with its text, for the game's start and end.
+QImage GameBoard(int w, int h, QColor top, QColor bottom, const QString& text, int pixelSize)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    Paint(image, [&](QPainter& p) {
+        QLinearGradient g(0, 0, 0, h);
+        g.setColorAt(0, top);
+        g.setColorAt(1, bottom);
+        p.setPen(QPen(bottom.darker(150), 3));
+        p.setBrush(g);
+        const double r = std::min(w, h) * 0.25;
+        p.drawRoundedRect(QRectF(2, 2, w - 4, h - 4), r, r);
+        QFont font;
+        font.setPixelSize(pixelSize);
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(0, 0, w, h), Qt::AlignCenter, text);
+    });
+    return image;
+}
+
+// The game icon: a magnifying glass over a pair of squares.
+QImage GameIcon()
+{
+    QImage image = Canvas(32, 32);
+    Paint(image, [](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(70, 150, 230));
+        p.drawRoundedRect(QRectF(2, 2, 14, 14), 3, 3);
+        p.setBrush(QColor(250, 180, 60));
+        p.drawRoundedRect(QRectF(16, 2, 14, 14), 3, 3);
+        p.setBrush(QColor(255, 255, 255, 160));
+        p.setPen(QPen(QColor(40, 40, 48), 3));
+        p.drawEllipse(QPointF(13, 17), 8, 8);
+        p.setPen(QPen(QColor(40, 40, 48), 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(19, 23), QPointF(28, 30));
+    });
+    return image;
+}
+
+void DrawWizardDefaults()
+{
+    // The book wizard: the desk, the cover (front and back), the inner pages,
+    // and the cover pictures' mask, an oval that fades out at its rim.
+    SaveJpeg(QStringLiteral("Background/Design022.jpg"), Desk());
+    SaveJpeg(QStringLiteral("Background/Design026.jpg"), Cover());
+    SaveJpeg(QStringLiteral("Background/Design001.jpg"), Paper());
+    SaveGrey(QStringLiteral("Mask/MASK017.bmp"), GreyMask(256, 256, [](double x, double y) {
+                 const double d = std::hypot((x - 0.5) / 0.46, (y - 0.5) / 0.46);
+                 return std::clamp((1.0 - d) / 0.08, 0.0, 1.0);
+             }));
+    // The spot-the-difference game: its start button, its closing picture
+    // and its icon; the jigsaw game takes the same icon.
+    SaveBmp24(QString::fromUtf8("图片/开始游戏1.bmp"),
+              GameBoard(160, 56, QColor(90, 200, 110), QColor(30, 130, 60), QString::fromUtf8("开始游戏"), 26));
+    SaveBmp24(QString::fromUtf8("图片/游戏结束1.bmp"),
+              GameBoard(320, 200, QColor(240, 120, 80), QColor(170, 50, 40), QString::fromUtf8("游戏结束"), 44));
+    SaveIcon(QStringLiteral("Icon/Game.ico"), GameIcon());
+}
+
 // ---- 3D scene files --------------------------------------------------------
 
 // The scenes are seen from (0, 20, 120) towards (0, 30, 0): things centred on
@@ -589,6 +727,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);  // fonts and painting
     g_root = QString::fromLocal8Bit(argv[1]);
     Draw2D();
+    DrawWizardDefaults();
     FrameScenes();
     RoomScenes();
     WallScenes();

@@ -819,11 +819,44 @@ TEST(WizardPreview, FloatingObjectsShareTheirNumberAndUpToSixPhotos)
     PhotoCount = savedCount;
 }
 
+// "Add" takes only files that hold sound; a text file named ".wav" is named
+// in one message and nothing of it is added or remembered.
+TEST(WizardMusicPage, TextNamedAsMusicIsNotAdded)
+{
+    const QString folder = MakeTestDir("musictext") + QLatin1Char('/');
+    ASSERT_TRUE(WriteTestFile(folder + "notes.wav", "Remember to buy bread.\r\n"));
+    ASSERT_TRUE(WriteTestFile(folder + "song.wav", MakeTestWavBytes()));
+    TEnhancedDocument document;
+    S settings;
+    TForm21 form;
+    form.SetModel(&document, &settings);
+    TWizardPages& pages = *form.Pages;
+    form.ShowPage(6);
+    struct Case {
+        QStringList chosen;
+        size_t rows;
+    };
+    for (const Case& c : {Case{{folder + "notes.wav"}, 0}, Case{{folder + "notes.wav", folder + "song.wav"}, 1}}) {
+        pages.ChooseFiles = [&](const QString&, const QString&) { return c.chosen; };
+        ScriptedMessages messages;
+        pages.Button6Click();
+        EXPECT_EQ(ShownTexts(messages),
+                  QStringList{"This file is not a sound file and was not added:\n" + folder + "notes.wav"});
+        ASSERT_EQ(document.Lv2.size(), c.rows);
+        EXPECT_EQ(pages.Lv2->topLevelItemCount(), int(c.rows));
+    }
+    EXPECT_EQ(document.Lv2[0].Caption, "song.wav");
+}
+
 TEST(WizardMusicPage, AddingMovingAndLeavingKeepTheListAndItsLyrics)
 {
     const QString folder = MakeTestDir("music") + QLatin1Char('/');
-    for (const char* name : {"song.mp3", "song.lrc1not", "song.lrc", "two.mp3", "two.lrc", "three.wav", "gone.mp3"})
-        ASSERT_TRUE(WriteTestFile(folder + name, "music bytes"));
+    for (const char* name : {"song.mp3", "song.lrc1not", "song.lrc", "two.mp3", "two.lrc", "three.wav", "gone.mp3"}) {
+        const QString file = folder + name;
+        ASSERT_TRUE(WriteTestFile(file, file.endsWith(".wav")   ? MakeTestWavBytes()
+                                        : file.endsWith(".mp3") ? MakeTestMp3Bytes()
+                                                                : QByteArray("[00:01.00]words")));
+    }
     TEnhancedDocument document;
     S settings;
     TForm21 form;

@@ -204,6 +204,24 @@ TEST(TForm43, BatchSettingsGoToEveryPhoto)
     EXPECT_EQ(form.Model.VideoLengthMs, 3 * (7000 + 2500 + 1000));
 }
 
+// The music page's "Add" takes only files that hold sound.
+TEST(TForm43, TextNamedAsMusicIsNotAdded)
+{
+    MakeAlbum(2);
+    const QString dir = MakeTestDir(QStringLiteral("wizardmusictext"));
+    const QString text = dir + "/notes.mp3";
+    ASSERT_TRUE(WriteTestFile(text, QByteArray("not music at all\r\n").repeated(40)));
+    const QString music = MakeTestMp3(dir, "song.mp3", 44100, 2, 1.0);
+    ASSERT_FALSE(music.isEmpty());
+    TForm43 form;
+    form.ChooseOpenFiles = [&](const QString&, const QString&, bool, const QString&) { return QStringList{text, music}; };
+    ScriptedMessages messages;
+    form.Button6Click();
+    EXPECT_EQ(ShownTexts(messages), QStringList{QString::fromUtf8("这个文件不是声音文件，没有添加：\n") + text});
+    ASSERT_EQ(form.Model.Lv2.size(), 1u);
+    EXPECT_EQ(form.Model.Lv2[0].Caption, QStringLiteral("song.mp3"));
+}
+
 TEST(TForm43, MusicRowsFindTheirLyricsAndMove)
 {
     MakeAlbum(2);

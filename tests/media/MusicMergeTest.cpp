@@ -77,7 +77,6 @@ TEST(MusicMerge, RefusalsAndFailedPiecesLeaveTheOutputWhole)
     const QString dir = MakeTestDir(QStringLiteral("mergebad"));
     const QString a = dir + "/a.mp3";
     ASSERT_TRUE(MakeTone(a, 1.0));
-    ASSERT_TRUE(WriteTestFile(dir + "/text.mp3", QByteArray(3000, 'x')));
     ASSERT_TRUE(WriteTestFile(dir + "/out.mp3", "earlier"));
     ASSERT_TRUE(WriteTestFile(dir + "/out.wav", "earlier"));
     struct BadCase {
@@ -94,8 +93,11 @@ TEST(MusicMerge, RefusalsAndFailedPiecesLeaveTheOutputWhole)
         {"WAV piece fails", {a, dir + "/text.mp3"}, dir + "/out.wav", false, "Merge music file: " + dir + "/text.mp3 Failed! "},
     };
     for (const BadCase& c : cases) {
+        // The piece was music when it was listed and is damaged by the merge.
+        ASSERT_TRUE(WriteTestFile(dir + "/text.mp3", ReadTestFile(a)));
         TForm42 form;
         form.AddFiles(c.files);
+        ASSERT_TRUE(WriteTestFile(dir + "/text.mp3", QByteArray(3000, 'x')));
         EXPECT_FALSE(form.MergeTo(c.output, c.mp3)) << c.name;
         ASSERT_FALSE(messages.Shown.isEmpty()) << c.name;
         EXPECT_EQ(messages.Shown.back().Text, c.message) << c.name;

@@ -90,13 +90,17 @@ TEST(MusicConversion, RefusalsAndFailuresLeaveFilesWhole)
          {BadCase{"missing source", dir + "/missing.mp3", dir + "/x.wav", "Please first set the music file location!"},
           BadCase{"target is the source", song, dir + "/../" + QFileInfo(dir).fileName() + "/song.mp3",
                   "Location to save the converted file and the original file is not the same!"},
-          BadCase{"not music", dir + "/text.mp3", dir + "/old.wav", "Music file format conversion failed!"}}) {
+          BadCase{"not music", dir + "/text.mp3", dir + "/old.wav", ""}}) {
         messages.Shown.clear();
         TForm48 form;
         form.Edit1->setText(c.source);
         EXPECT_FALSE(form.ConvertTo(c.source.endsWith("song.mp3") ? 1 : 0, c.target)) << c.name;
-        ASSERT_FALSE(messages.Shown.isEmpty()) << c.name;
-        EXPECT_EQ(messages.Shown.back().Text, QString::fromUtf8(c.message)) << c.name;
+        // One clear message; a file that is no sound is named in it.
+        ASSERT_EQ(messages.Shown.size(), 1) << c.name;
+        EXPECT_EQ(messages.Shown.back().Text,
+                  *c.message ? QString::fromUtf8(c.message)
+                             : "This file is not a sound file and cannot be converted:\n" + c.source)
+            << c.name;
         EXPECT_TRUE(form.Button1->isEnabled());
     }
     EXPECT_EQ(ReadTestFile(song), songBytes);

@@ -461,10 +461,12 @@ TEST_F(BookTest, ListeningWithoutASoundDeviceIsAClearErrorAndStaysStopped)
                                                     QStringLiteral("sine=frequency=440:duration=2"), QStringLiteral("-y"),
                                                     wav}),
               0);
-    const QString notMusic = File(QStringLiteral("notmusic.wav"), QByteArray(300, 'x'));
+    // A piece that was music when it was listed and was damaged since.
+    const QString notMusic = File(QStringLiteral("notmusic.wav"), MakeTestWavBytes());
     TForm17 form;
     form.Lv2->clear();
     form.AddMusicFiles({notMusic, wav});
+    ASSERT_TRUE(WriteTestFile(notMusic, QByteArray(300, 'x')));
 
     // No row selected: nothing happens.
     ScriptedMessages none;

@@ -236,6 +236,7 @@ TEST(TForm26, ChosenMusicBringsItsLyrics)
     for (const auto c : {BrowseCase{"song.MP3", true, true}, {"song.wav", false, true}, {"other.wav", false, false}}) {
         TForm26 form;
         const QString file = dir + "/" + c.file;
+        ASSERT_TRUE(WriteTestFile(file, c.mp3 ? MakeTestMp3Bytes() : MakeTestWavBytes()));
         form.ChooseOpenFile = [file](const QString&) { return file; };
         form.BitBtn10Click();
         EXPECT_EQ(form.Edit13->text(), file);

@@ -319,7 +319,7 @@ TEST_F(WizardTest, WrittenOnlyFieldsComeFromTheirSources)
     w.Edit1->setText(File("Back.JPEG", picture));
     w.Ck10->setChecked(true);
     w.Edit2->setText(File("ad.Gif", "GIF89a....."));
-    w.AddMusicFiles({File("a.mp3", "mp3"), File("b.wav", "wav")});
+    w.AddMusicFiles({File("a.mp3", MakeTestMp3Bytes()), File("b.wav", MakeTestWavBytes())});
     w.Rb3->setChecked(true);
     w.WriteAlbumSettings();
     const TAlbumHeader& h = AlbumHeader;
@@ -526,17 +526,17 @@ TEST_F(WizardTest, EffectSetRoundTrip)
 
 TEST_F(WizardTest, MusicListFindsLyricsKeepsOrderAndIsRemembered)
 {
-    const QString a = File("a.mp3", "music a");
+    const QString a = File("a.mp3", MakeTestMp3Bytes());
     File("a.lrc", "[00:01.00]a");
     // An MP3 whose tag names the lyric file "Singer - Song.lrc".
-    QByteArray tagged(300, 'm');
+    const QByteArray tagged = MakeTestMp3Bytes();
     QByteArray tag(128, '\0');
     std::memcpy(tag.data(), "TAG", 3);
     std::memcpy(tag.data() + 3, "Song", 4);
     std::memcpy(tag.data() + 33, "Singer", 6);
     const QString b = File("track02.mp3", tagged + tag);
     const QString bLyrics = File("Singer - Song.lrc", "[00:01.00]b");
-    const QString c = File("quiet.wav", "music c");
+    const QString c = File("quiet.wav", MakeTestWavBytes());
 
     TForm8& w = Make();
     w.AddMusicFiles({a, b, c});
@@ -578,7 +578,7 @@ TEST_F(WizardTest, MusicListFindsLyricsKeepsOrderAndIsRemembered)
 
 TEST_F(WizardTest, CompleteWritesARunnableSlideshowProgram)
 {
-    const QString music = File("song.mp3", QByteArray(2000, 's'));
+    const QString music = File("song.mp3", MakeTestMp3Bytes(5));
     File("song.lrc", "[00:01.00]la la\r\n");
     TForm8& w = Make(0);
     w.ReadAlbumSettings(true);
