@@ -3,6 +3,7 @@
 #include "media/SoundTools.h"
 #include "media/TForm48.h"
 #include "media/TForm55.h"
+#include "platform/AudioOutput.h"
 #include "platform/MessageBox.h"
 #include "tests/media/VideoMusicTestSupport.h"
 
@@ -12,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 namespace {
 
@@ -90,13 +92,15 @@ TEST(MusicConversion, RefusalsAndFailuresLeaveFilesWhole)
          {BadCase{"missing source", dir + "/missing.mp3", dir + "/x.wav", "Please first set the music file location!"},
           BadCase{"target is the source", song, dir + "/../" + QFileInfo(dir).fileName() + "/song.mp3",
                   "Location to save the converted file and the original file is not the same!"},
-          BadCase{"not music", dir + "/text.mp3", dir + "/old.wav", "Music file format conversion failed!"}}) {
+          BadCase{"not music", dir + "/text.mp3", dir + "/old.wav",
+                  "Music file format conversion failed!\nThe file holds no sound that can be read: "}}) {
         messages.Shown.clear();
         TForm48 form;
         form.Edit1->setText(c.source);
         EXPECT_FALSE(form.ConvertTo(c.source.endsWith("song.mp3") ? 1 : 0, c.target)) << c.name;
-        ASSERT_FALSE(messages.Shown.isEmpty()) << c.name;
-        EXPECT_EQ(messages.Shown.back().Text, QString::fromUtf8(c.message)) << c.name;
+        // One message, which says what went wrong.
+        ASSERT_EQ(messages.Shown.size(), 1) << c.name;
+        EXPECT_TRUE(messages.Shown[0].Text.startsWith(QString::fromUtf8(c.message))) << c.name << messages.Shown[0].Text.toStdString();
         EXPECT_TRUE(form.Button1->isEnabled());
     }
     EXPECT_EQ(ReadTestFile(song), songBytes);
@@ -118,11 +122,21 @@ TEST(MusicCut, CutsTheMarkedSpan)
     TForm55 form;
     ASSERT_TRUE(form.OpenSource(song));
     EXPECT_NEAR(form.PB->maximum(), 30000, 100);
+    // Play without a sound device says why and does not start the clock.
+    if (!AudioOutput::HasOutputDevice()) {
+        form.Button2->click();
+        ASSERT_EQ(messages.Shown.size(), 1);
+        EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("The music cannot be played: No audio output device."));
+        EXPECT_FALSE(form.Timer1->isActive());
+    }
     form.SpinEdit1->setValue(10);
     form.SpinEdit2->setValue(25);
     EXPECT_EQ(form.ProposedTarget(), dir + "/song_10_25.mp3");
     ASSERT_TRUE(form.CutTo(form.ProposedTarget()));
     EXPECT_EQ(messages.Shown.back().Text, QStringLiteral("Complete."));
+    // The bar stands full once the clip is complete.
+    EXPECT_EQ(form.PB->value(), form.PB->maximum());
+    EXPECT_NEAR(form.PB->maximum(), 15000, 100);
     const QString clip = dir + "/song_10_25.mp3";
     EXPECT_EQ(ProbeValue(clip, "stream=codec_name"), "mp3");
     EXPECT_NEAR(DecodedAudioMs(clip), 15000, 100);
