@@ -41,8 +41,9 @@ qint64 Id3v2Size(const QByteArray& header)
     return (qint64(h[6] & 0x7F) << 21) | (qint64(h[7] & 0x7F) << 14) | (qint64(h[8] & 0x7F) << 7) | (h[9] & 0x7F);
 }
 
-// True when the head of the file holds an MP3 frame (after its ID3v2 tag).
-bool HoldsMp3Frames(QFile& file)
+// True when the head of the file holds an MP3 frame of sound (after its ID3v2
+// tag); layout then tells the format of that frame.
+bool HoldsMp3Frames(QFile& file, TMp3Layout& layout)
 {
     if (!file.seek(0))
         return false;
@@ -53,7 +54,6 @@ bool HoldsMp3Frames(QFile& file)
     if (!file.seek(0))
         return false;
     const QByteArray head = file.read(std::min(file.size(), headLength));
-    TMp3Layout layout;
     return ScanMp3Layout(head, layout, true) && layout.FrameCount > 0;
 }
 
@@ -322,10 +322,26 @@ bool JoinMp3Files(const QStringList& files, const QString& output, const TToolPr
     }
     std::vector<std::unique_ptr<QFile>> inputs;
     qint64 total = 0;
+    TMp3Layout first;
     for (const QString& name : files) {
         auto file = std::make_unique<QFile>(name);
-        if (!file->open(QIODevice::ReadOnly) || !HoldsMp3Frames(*file) || !file->seek(0)) {
+        TMp3Layout layout;
+        if (!file->open(QIODevice::ReadOnly) || !HoldsMp3Frames(*file, layout) || !file->seek(0)) {
             errorText = QStringLiteral("无法读取MP3文件：") + name;
+            return false;
+        }
+        // Frames of another rate, channel count or layer laid behind the first
+        // file's make a stream that players cut short or mistime.
+        if (inputs.empty()) {
+            first = layout;
+        } else if (layout.SampleRate != first.SampleRate || layout.Channels != first.Channels
+                   || layout.Layer != first.Layer) {
+            errorText = QStringLiteral("MP3文件的格式与第一个文件不同，不能直接合并：%1（%2 Hz，%3声道；第一个文件：%4 Hz，%5声道）")
+                            .arg(name)
+                            .arg(layout.SampleRate)
+                            .arg(layout.Channels)
+                            .arg(first.SampleRate)
+                            .arg(first.Channels);
             return false;
         }
         total += file->size();
