@@ -15,6 +15,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -115,6 +116,37 @@ bool PumpConverted(TACSInput& source, const TPcmSink& sink, int channels, int sa
     converter.Flush();
     return true;
 }
+
+// Decoded sound held in memory, delivered as a source.
+class TPcmIn : public TACSInput {
+public:
+    PcmAudio Pcm;
+
+    int GetBitsPerSample() override { return 16; }
+    int GetChannels() override { return Pcm.Channels; }
+    int GetSampleRate() override { return Pcm.SampleRate; }
+    bool Init() override
+    {
+        BytePosition = 0;
+        ByteSize = static_cast<std::int64_t>(Pcm.Samples.size() * sizeof(std::int16_t));
+        IsBusy = ByteSize > 0 && Pcm.Channels > 0 && Pcm.SampleRate > 0;
+        if (!IsBusy)
+            ErrorText = QStringLiteral("No sound");
+        return IsBusy;
+    }
+    int GetData(void* buffer, int bufferSize) override
+    {
+        if (!IsBusy || bufferSize <= 0)
+            return 0;
+        const int n = static_cast<int>(std::min<std::int64_t>(bufferSize, ByteSize - BytePosition));
+        if (n <= 0)
+            return 0;
+        std::memcpy(buffer, reinterpret_cast<const char*>(Pcm.Samples.data()) + BytePosition, std::size_t(n));
+        BytePosition += n;
+        return n;
+    }
+    void Flush() override { IsBusy = false; }
+};
 
 // A sink that appends to a WAV file.
 TPcmSink WaveSink(WaveFileWriter& writer)
@@ -465,7 +497,8 @@ bool JoinWaveFiles(const QStringList& files, const QString& output, const TToolP
 }
 
 bool JoinSoundFiles(const QStringList& files, const QString& output, int sampleRate, int channels,
-                    std::vector<qint64>& lengthsMs, const std::atomic<bool>* stop, QString& errorText)
+                    std::vector<qint64>& lengthsMs, const std::atomic<bool>* stop, QString& errorText,
+                    const TPieceProgress& progress)
 {
     lengthsMs.clear();
     WaveFileWriter writer;
@@ -473,7 +506,7 @@ bool JoinSoundFiles(const QStringList& files, const QString& output, int sampleR
         errorText = writer.ErrorText;
         return false;
     }
-    if (!JoinSoundFiles(files, WaveSink(writer), sampleRate, channels, lengthsMs, stop, errorText)) {
+    if (!JoinSoundFiles(files, WaveSink(writer), sampleRate, channels, lengthsMs, stop, errorText, progress)) {
         writer.Abandon();
         return false;
     }
@@ -485,7 +518,8 @@ bool JoinSoundFiles(const QStringList& files, const QString& output, int sampleR
 }
 
 bool JoinSoundFiles(const QStringList& files, const TPcmSink& sink, int sampleRate, int channels,
-                    std::vector<qint64>& lengthsMs, const std::atomic<bool>* stop, QString& errorText)
+                    std::vector<qint64>& lengthsMs, const std::atomic<bool>* stop, QString& errorText,
+                    const TPieceProgress& progress)
 {
     lengthsMs.clear();
     qint64 written = 0;
@@ -496,30 +530,34 @@ bool JoinSoundFiles(const QStringList& files, const TPcmSink& sink, int sampleRa
         return true;
     };
     const qint64 frameBytes = qint64(channels) * 2;
-    for (const QString& name : files) {
+    for (int piece = 0; piece < files.size(); ++piece) {
+        const QString& name = files[piece];
         const qint64 before = written;
         const QString ext = LowerExt(name);
         QString why;
         bool ok = false;
+        if (progress)
+            progress(piece, 0, 1);
+        auto pump = [&](TACSInput& in) {
+            const std::function<void(qint64)> read = [&](qint64 done) {
+                if (progress)
+                    progress(piece, done, std::max<qint64>(in.Size(), done));
+            };
+            return PumpConverted(in, counted, channels, sampleRate, 16, stop, read, why);
+        };
         if (ext == QLatin1String(".mp3")) {
             TMp3In in;
             in.FileName = name;
-            ok = in.Valid() && PumpConverted(in, counted, channels, sampleRate, 16, stop, {}, why);
+            ok = in.Valid() && pump(in);
         } else if (ext == QLatin1String(".wav")) {
             TWaveIn in;
             in.SetFileName(name);
-            ok = in.Valid() && PumpConverted(in, counted, channels, sampleRate, 16, stop, {}, why);
+            ok = in.Valid() && pump(in);
         } else {
-            // Other kinds go through the ffmpeg program first.
-            QString wave;
-            if (NewTempFileName(QStringLiteral(".wav"), wave) && ConvertAudio(name, wave, sampleRate * channels * 16,
-                                                                             sampleRate, channels)) {
-                TWaveIn in;
-                in.SetFileName(wave);
-                ok = in.Valid() && PumpConverted(in, counted, channels, sampleRate, 16, stop, {}, why);
-            }
-            if (!wave.isEmpty())
-                QFile::remove(wave);
+            // Other kinds are decoded by the FFmpeg libraries, in this process.
+            TPcmIn in;
+            AudioDecoder decoder;
+            ok = decoder.Decode(name, in.Pcm) && pump(in);
         }
         const qint64 frames = (written - before) / frameBytes;
         if (!ok || frames <= 0) {
