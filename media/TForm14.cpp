@@ -221,11 +221,6 @@ void TForm14::LoadFromFile(const QString& fileName)
     FillFromList(list);
 }
 
-void TForm14::LoadLRCFile(const QString& fileName)
-{
-    LoadFromFile(fileName);
-}
-
 QStringList TForm14::LrcLines() const
 {
     QStringList lines;
