@@ -343,10 +343,13 @@ void TKaraokeTiming::KeyDownArrow(int p)
 
 void TKaraokeTiming::MakeTimesAbsolute()
 {
+    // Nothing timed leaves the base unset: the lines count from the music's
+    // start then, not 16 minutes after it.
+    const std::int64_t base = Doc.Offset == UnsetBase ? 0 : Doc.Offset;
     for (int i = 0; i < Doc.LineCount && ValidLine(i); ++i) {
         TqzKLOKLineRcd& line = Doc.Lines[static_cast<size_t>(i)];
-        line.BeginTime = static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(line.BeginTime) + Doc.Offset, INT32_MIN, INT32_MAX));
-        line.EndTime = static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(line.EndTime) + Doc.Offset, INT32_MIN, INT32_MAX));
+        line.BeginTime = static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(line.BeginTime) + base, INT32_MIN, INT32_MAX));
+        line.EndTime = static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(line.EndTime) + base, INT32_MIN, INT32_MAX));
         const std::int64_t length = static_cast<std::int64_t>(line.EndTime) - line.BeginTime;
         const std::int64_t sum = WordsBefore(line, UsedWords(line));
         const int last = UsedWords(line) - 1;

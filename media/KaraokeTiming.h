@@ -120,9 +120,9 @@ public:
     // CurLine when there is none.
     int GetKLOKID(int position);
 
-    // Makes the times absolute for saving: every line moves by Offset, a line
-    // shorter than its words has its last word shortened (never below 0), and
-    // Offset becomes 0.
+    // Makes the times absolute for saving: every line moves by Offset (by 0
+    // while the base is unset), a line shorter than its words has its last
+    // word shortened (never below 0), and Offset becomes 0.
     void MakeTimesAbsolute();
 
     // Drops all timing: the base unset, back to the first line.

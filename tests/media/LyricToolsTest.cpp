@@ -523,6 +523,17 @@ TEST(EasyKaraokeWizard, TimesTheLyricsAndSavesAKlokThatConverts)
     EXPECT_EQ(form.Timing.Doc.Offset, TKaraokeTiming::UnsetBase);
     EXPECT_EQ(form.Timing.Doc.Lines[1].BeginTime, 300000 * 7);
     EXPECT_FALSE(form.NextButton->isHidden());
+
+    // Saved with nothing timed, the lines keep their places from the music's
+    // start, with no unset base added to them.
+    form.NextClick();
+    ASSERT_EQ(form.Step(), 2);
+    ASSERT_TRUE(form.SaveTo(run.dir + "/untimed.qzklok"));
+    TqzKLOKRcd untimed;
+    ASSERT_TRUE(LoadKLOKFile(untimed, run.dir + "/untimed.qzklok"));
+    ASSERT_EQ(untimed.LineCount, 2);
+    EXPECT_EQ(untimed.Lines[0].BeginTime, 0);
+    EXPECT_EQ(untimed.Lines[1].BeginTime, 300000 * 7);
 }
 
 TEST(KaraokeGridEditor, WordsFollowTheLyricsCell)
