@@ -20,6 +20,8 @@
 #include <limits>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The block copied at a time.
@@ -159,6 +161,22 @@ TPcmSink WaveSink(WaveFileWriter& writer)
     };
 }
 
+// The process's file creation mask, read without changing it (umask(2) would,
+// for a moment, for every thread).
+mode_t CurrentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+    return 022;
+}
+
 } // namespace
 
 bool ReadLyricsAsKlok(const QString& lyricFile, TqzKLOKRcd& rcd)
@@ -256,10 +274,12 @@ QString NewSideFileName(const QString& target)
 
 bool ReplaceWithSideFile(const QString& side, const QString& target, QString& errorText)
 {
-    if (QFileInfo::exists(target)) {
-        QFile old(target);
-        old.setPermissions(old.permissions() | QFileDevice::WriteOwner);
-    }
+    // The side file was made private; the result gets the permissions of the
+    // file it replaces, or those any new file of the user gets.
+    struct stat old {};
+    const mode_t mode = ::stat(QFile::encodeName(target).constData(), &old) == 0 ? (old.st_mode & 07777) | S_IWUSR
+                                                                               : 0666 & ~CurrentUmask();
+    ::chmod(QFile::encodeName(side).constData(), mode);
     // rename(2) replaces the target in one step.
     if (std::rename(QFile::encodeName(side).constData(), QFile::encodeName(target).constData()) != 0) {
         QFile::remove(side);

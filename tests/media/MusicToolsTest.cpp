@@ -141,6 +141,11 @@ TEST(MusicCut, CutsTheMarkedSpan)
     EXPECT_EQ(ProbeValue(clip, "stream=codec_name"), "mp3");
     EXPECT_NEAR(DecodedAudioMs(clip), 15000, 100);
     EXPECT_NEAR(LoudestAt(clip, dir), 2.0, 0.1);
+    // The clip is as readable as any new file of the user, not private.
+    QFile plain(dir + "/plain.txt");
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    EXPECT_EQ(QFileInfo(clip).permissions(), QFileInfo(plain.fileName()).permissions());
 
     struct CutCase {
         const char* name;
