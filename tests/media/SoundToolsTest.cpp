@@ -247,21 +247,22 @@ TEST(SoundTools, Mp3ToWavMatchesFFmpeg)
 
     struct BadCase {
         QString source, target;
-        const char* message;
+        QString message;
     };
     ASSERT_TRUE(WriteTestFile(dir + "/text.mp3", QByteArray(3000, 'x')));
     ASSERT_TRUE(WriteTestFile(dir + "/text.wav", "earlier"));
     for (const BadCase& c : {BadCase{dir + "/missing.mp3", dir + "/m.wav", "请输入正确的MP3文件位置！"},
                              BadCase{mp3, dir + "/../" + QFileInfo(dir).fileName() + "/song.mp3",
                                      "转换后输出的WAV文件不能是要转换的MP3文件！"},
-                             BadCase{dir + "/text.mp3", dir + "/text.wav", "转换失败！"}}) {
+                             BadCase{dir + "/text.mp3", dir + "/text.wav",
+                                     "转换失败！\n" + dir + "/text.mp3: The file holds no MP3 frame"}}) {
         messages.Shown.clear();
         form.Edit1->setText(c.source);
         form.Edit2->setText(c.target);
         form.BitBtn1Click();
         form.Worker->Wait();
         ASSERT_EQ(messages.Shown.size(), 1);
-        EXPECT_EQ(messages.Shown[0].Text, QString::fromUtf8(c.message));
+        EXPECT_EQ(messages.Shown[0].Text, c.message);
     }
     EXPECT_EQ(ReadTestFile(dir + "/text.wav"), QByteArray("earlier"));
     EXPECT_FALSE(QFileInfo::exists(dir + "/m.wav"));
