@@ -58,7 +58,7 @@ public:
     int Position() override { return Pos; }
     int Length() override { return 240000; }
     bool Playing() override { return true; }
-    void Play() override {}
+    bool Play() override { return true; }
     void Pause() override {}
     void Seek(int ms) override { Pos = ms; }
     bool StreamMode() override { return false; }

@@ -10,6 +10,7 @@
 #include "enhanced/WizardSettings.h"
 #include "media/LyricForms.h"
 #include "media/LyricLookup.h"
+#include "media/PlayFailure.h"
 #include "media/WaveMix.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
@@ -250,10 +251,13 @@ void TWizardPages::Button10Click()
         ShowMessage(Form, QStringLiteral("Open the music file failed!"), MsgIcon::Error);
         return;
     }
+    Tb1->setMaximum(std::max(0, MusicPlayer->GetLength()));
+    if (!PlayOrSayWhy(Form, *MusicPlayer)) {
+        MusicPlayer->Close();
+        return;
+    }
     Button10Tag = 1;
     Button10->setText(QStringLiteral("&Stop"));
-    Tb1->setMaximum(std::max(0, MusicPlayer->GetLength()));
-    MusicPlayer->Play();
     Preview.StartTimer();
 }
 

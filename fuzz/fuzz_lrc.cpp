@@ -6,7 +6,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes = FuzzBytes(data, size);
-    IsUtf8Text(bytes);
     TqzStringList lines;
     lines.LoadFromBytes(bytes);
     for (const QString& line : lines)

@@ -590,14 +590,6 @@ bool MuxVideoMp2(const QString& video, const QString& audio, const QString& dst,
                      [=](bool) { return MuxAudioOptions(QStringLiteral("mp2"), bitrate, sampleRate, channels); });
 }
 
-bool MuxVideoMp3(const QString& video, const QString& audio, const QString& dst, int bitrate, int sampleRate,
-                 int channels)
-{
-    return RunMuxJob(video, audio, dst, [=](bool) {
-        return MuxAudioOptions(QStringLiteral("libmp3lame"), bitrate, sampleRate, channels);
-    });
-}
-
 bool MuxPalSvcd(const QString& video, const QString& audio, const QString& dst)
 {
     QStringList args = TwoInputs(video, audio);
@@ -637,15 +629,6 @@ bool RemuxCopy(const QString& video, const QString& audio, const QString& dst)
     args << QStringLiteral("-vcodec") << QStringLiteral("copy") << QStringLiteral("-acodec") << QStringLiteral("copy")
          << FileArg(dst);
     return RunJob(args, {video, audio}, dst);
-}
-
-bool CutVideoClip(const QString& src, const QString& dst, qint64 startMs, qint64 lengthMs)
-{
-    QStringList args = OneInput(src);
-    args << QStringLiteral("-vcodec") << QStringLiteral("copy") << QStringLiteral("-acodec") << QStringLiteral("copy")
-         << QStringLiteral("-ss") << FFmpegTimeText(startMs) << QStringLiteral("-t") << FFmpegTimeText(lengthMs)
-         << FileArg(dst);
-    return RunJob(args, {src}, dst);
 }
 
 bool CutVideoToMp4(const QString& src, const QString& dst, qint64 startMs, qint64 lengthMs)

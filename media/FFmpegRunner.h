@@ -140,14 +140,11 @@ bool MuxVideoCopyAudio(const QString& video, const QString& audio, const QString
                        int sampleRate, int channels);
 bool MuxVideoMp2(const QString& video, const QString& audio, const QString& dst, int bitrate, int sampleRate,
                  int channels);
-bool MuxVideoMp3(const QString& video, const QString& audio, const QString& dst, int bitrate, int sampleRate,
-                 int channels);
 bool MuxPalSvcd(const QString& video, const QString& audio, const QString& dst);
 bool CutAudioClip(const QString& src, const QString& dst, qint64 startMs, qint64 lengthMs);
 bool CutAudioToWav(const QString& src, const QString& dst, qint64 startMs, qint64 endMs);
 bool ExtractAudioMp3(const QString& src, const QString& dst, int bitrate, int sampleRate, int channels);
 bool RemuxCopy(const QString& video, const QString& audio, const QString& dst);
-bool CutVideoClip(const QString& src, const QString& dst, qint64 startMs, qint64 lengthMs);
 // The extension of dst becomes ".mp4" first.
 bool CutVideoToMp4(const QString& src, const QString& dst, qint64 startMs, qint64 lengthMs);
 // The extension of dst becomes ".avi" first.

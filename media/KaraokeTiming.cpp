@@ -200,7 +200,7 @@ bool TKaraokeTiming::KeyDown(TKaraokeKey key, std::uint32_t now)
     const int p = Transport->Position();
     switch (key) {
     case TKaraokeKey::Space:
-        Transport->Playing() ? Transport->Pause() : Transport->Play();
+        Transport->Playing() ? Transport->Pause() : Play();
         return true;
     case TKaraokeKey::Right:
         KeyRight(p);
@@ -304,7 +304,7 @@ void TKaraokeTiming::KeyLeft(int p)
     Refresh();
     WaitWord(Doc.Lines[static_cast<size_t>(CurLine)], CurrentWordIndex);
     if (wasPlaying)
-        Transport->Play();
+        Play();
 }
 
 void TKaraokeTiming::KeyUpArrow(int p)
@@ -323,7 +323,7 @@ void TKaraokeTiming::KeyUpArrow(int p)
         wait(Doc.Lines[static_cast<size_t>(from)]);
     Transport->Seek(static_cast<int>(std::clamp<std::int64_t>(
         static_cast<std::int64_t>(Doc.Lines[static_cast<size_t>(from)].BeginTime) + Base(), 0, INT32_MAX)));
-    Transport->Play();
+    Play();
 }
 
 void TKaraokeTiming::KeyDownArrow(int p)
@@ -343,10 +343,13 @@ void TKaraokeTiming::KeyDownArrow(int p)
 
 void TKaraokeTiming::MakeTimesAbsolute()
 {
+    // Nothing timed leaves the base unset: the lines count from the music's
+    // start then, not 16 minutes after it.
+    const std::int64_t base = Doc.Offset == UnsetBase ? 0 : Doc.Offset;
     for (int i = 0; i < Doc.LineCount && ValidLine(i); ++i) {
         TqzKLOKLineRcd& line = Doc.Lines[static_cast<size_t>(i)];
-        line.BeginTime = static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(line.BeginTime) + Doc.Offset, INT32_MIN, INT32_MAX));
-        line.EndTime = static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(line.EndTime) + Doc.Offset, INT32_MIN, INT32_MAX));
+        line.BeginTime = static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(line.BeginTime) + base, INT32_MIN, INT32_MAX));
+        line.EndTime = static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(line.EndTime) + base, INT32_MIN, INT32_MAX));
         const std::int64_t length = static_cast<std::int64_t>(line.EndTime) - line.BeginTime;
         const std::int64_t sum = WordsBefore(line, UsedWords(line));
         const int last = UsedWords(line) - 1;
@@ -358,10 +361,17 @@ void TKaraokeTiming::MakeTimesAbsolute()
     Doc.Offset = 0;
 }
 
+void TKaraokeTiming::Play()
+{
+    if (!Transport->Play() && CannotPlay)
+        CannotPlay(Transport->PlayError());
+}
+
 int TPlayerTransport::Position() { return Player.Opened() ? Player.GetPosition() : 0; }
 int TPlayerTransport::Length() { return Player.Opened() ? Player.GetLength() : 0; }
 bool TPlayerTransport::Playing() { return Player.Playing(); }
-void TPlayerTransport::Play() { if (Player.Opened()) Player.Play(); }
+bool TPlayerTransport::Play() { return Player.Opened() && Player.Play(); }
+QString TPlayerTransport::PlayError() { return Player.Opened() ? Player.ErrorText : QStringLiteral("No file is open"); }
 void TPlayerTransport::Pause() { if (Player.Opened()) Player.Pause(); }
 void TPlayerTransport::Seek(int ms) { if (Player.Opened()) Player.Seek(ms); }
 bool TPlayerTransport::StreamMode() { return Player.Opened() && Player.BassMode(); }

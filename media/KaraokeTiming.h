@@ -56,7 +56,9 @@ public:
     virtual int Position() = 0;
     virtual int Length() = 0;
     virtual bool Playing() = 0;
-    virtual void Play() = 0;
+    // False when the music cannot be heard (no sound device); PlayError says why.
+    virtual bool Play() = 0;
+    virtual QString PlayError() { return QString(); }
     virtual void Pause() = 0;
     virtual void Seek(int ms) = 0;
     // True when the music plays as a stream whose speed can change.
@@ -73,7 +75,8 @@ public:
     int Position() override;
     int Length() override;
     bool Playing() override;
-    void Play() override;
+    bool Play() override;
+    QString PlayError() override;
     void Pause() override;
     void Seek(int ms) override;
     bool StreamMode() override;
@@ -117,9 +120,9 @@ public:
     // CurLine when there is none.
     int GetKLOKID(int position);
 
-    // Makes the times absolute for saving: every line moves by Offset, a line
-    // shorter than its words has its last word shortened (never below 0), and
-    // Offset becomes 0.
+    // Makes the times absolute for saving: every line moves by Offset (by 0
+    // while the base is unset), a line shorter than its words has its last
+    // word shortened (never below 0), and Offset becomes 0.
     void MakeTimesAbsolute();
 
     // Drops all timing: the base unset, back to the first line.
@@ -140,8 +143,11 @@ public:
 
     // Called to draw line index at time (the line's own clock) into its place.
     std::function<void(int index, int timeMs)> DrawLine;
+    // Called with the reason when a key starts the music and it cannot be heard.
+    std::function<void(const QString& reason)> CannotPlay;
 
 private:
+    void Play();
     void Draw(int index, int timeMs);
     int Base() const { return Doc.Offset; }
     void KeyRight(int p);

@@ -116,16 +116,6 @@ void AddEntry(TLRCList& list, std::uint32_t time, const QString& text)
 
 } // namespace
 
-QString StripBracketTags(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    bool inGroup = false;
-    for (const QChar c : text)
-        AppendOutsideGroups(c, inGroup, out);
-    return out;
-}
-
 void ParseLrcLines(const QStringList& lines, TLRCList& list)
 {
     list.ar.clear();

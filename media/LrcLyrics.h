@@ -57,9 +57,6 @@ bool ReadSrtFile(const QString& fileName, TLRCList& list);
 // written with at least two digits); any other text with "," replaced by ".".
 QString SrtTimeToLrc(const QString& text);
 
-// The text without its "[" ... "]" groups (groups do not nest).
-QString StripBracketTags(const QString& text);
-
 // LRC time text: minutes (at least two digits), ":", two-digit seconds, ".",
 // three-digit milliseconds. 62,005 gives "01:02.005"; 6,000,000 "100:00.000".
 QString LrcTimeToStr(std::uint32_t ms);

@@ -2,16 +2,11 @@
 
 #include "media/LyricsPreview.h"
 #include "media/TForm14.h"
-#include "media/TForm38.h"
-#include "media/TForm57.h"
 #include "media/TForm61.h"
-#include "media/TForm64.h"
-#include "media/TForm73.h"
 #include "platform/ModalDialog.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 
@@ -67,31 +62,6 @@ void ShowLyricsEditor(QWidget* parent, const QString& musicFile, const QString& 
     if (!lyricsFile.isEmpty() && QFileInfo::exists(lyricsFile))
         form.LoadFromFile(lyricsFile);
     ExecModal(form);
-}
-
-void ShowKaraokeToLrcConverter(QWidget* parent)
-{
-    TForm73 form(parent);
-    ExecModal(form);
-}
-
-void ShowEasyKaraokeWizard(QWidget* parent)
-{
-    TForm64 form(parent);
-    ExecModal(form);
-}
-
-void ShowKaraokeGridEditor(QWidget* parent)
-{
-    TForm57 form(parent);
-    ExecModal(form);
-}
-
-QString ChooseLyricsFileFor(QWidget* parent, const QString& musicFile)
-{
-    TForm38 form(parent);
-    form.Label2->setText(musicFile);
-    return ExecModal(form) == QDialog::Accepted ? form.Edit1->text() : QString();
 }
 
 bool ShowLyricsPreview(QWidget* parent, const QString& musicFile, const QString& lyricsFile, int& startOffset,

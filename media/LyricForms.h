@@ -1,7 +1,7 @@
 #pragma once
 // What the lyric and karaoke tools share: their file dialogs (which tests
-// replace), the draw styles of karaoke lines, and the entry functions through
-// which the main window opens each tool.
+// replace), the draw styles of karaoke lines, and the entry functions of the
+// lyrics editor and the lyrics preview (the other tools are opened as forms).
 #include "media/KaraokeDrawing.h"
 
 #include <QString>
@@ -27,17 +27,9 @@ TKLOKDrawStyle KaraokeStyle(TColor textColor, TColor textBorder, TColor sungColo
 // Unsung red outlined yellow, sung yellow outlined red.
 TKLOKDrawStyle RedYellowKaraokeStyle();
 
-// The tools, each shown modally and freed on return.
+// Shown modally and freed on return.
 // Create, edit and sync LRC lyrics, with the music (and its lyrics) preset.
 void ShowLyricsEditor(QWidget* parent, const QString& musicFile = QString(), const QString& lyricsFile = QString());
-// Converts karaoke lyrics (".qzklok", ".ksc") to an LRC file.
-void ShowKaraokeToLrcConverter(QWidget* parent);
-// The easy karaoke wizard.
-void ShowEasyKaraokeWizard(QWidget* parent);
-// The karaoke grid editor.
-void ShowKaraokeGridEditor(QWidget* parent);
-// Lets the user pick the lyrics of musicFile; "" when cancelled.
-QString ChooseLyricsFileFor(QWidget* parent, const QString& musicFile);
 // Previews musicFile with lyricsFile; true when closed with OK, the offset the
 // lyrics had and the one chosen then in startOffset and offset.
 bool ShowLyricsPreview(QWidget* parent, const QString& musicFile, const QString& lyricsFile, int& startOffset,

@@ -594,8 +594,12 @@ bool ScanMp3Layout(const QByteArray& bytes, TMp3Layout& layout, bool firstFrameO
                 continue;
             }
         }
-        if (layout.AudioStart < 0)
+        if (layout.AudioStart < 0) {
             layout.AudioStart = frameStart;
+            layout.SampleRate = static_cast<int>(header.samplerate);
+            layout.Channels = header.mode == MAD_MODE_SINGLE_CHANNEL ? 1 : 2;
+            layout.Layer = static_cast<int>(header.layer);
+        }
         layout.AudioEnd = frameEnd;
         ++layout.FrameCount;
         if (firstFrameOnly)

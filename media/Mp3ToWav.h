@@ -114,6 +114,9 @@ struct TMp3Layout {
     qint64 XingFramesField = -1; // its frame and byte counts (big-endian 32 bits), -1 when absent
     qint64 XingBytesField = -1;
     bool HasId3v1 = false;       // the last 128 bytes are an ID3v1 tag
+    int SampleRate = 0;          // of the first frame of sound
+    int Channels = 0;            // 1 or 2, of the first frame of sound
+    int Layer = 0;               // 1, 2 or 3, of the first frame of sound
 };
 
 // Locates the frames. With firstFrameOnly the scan stops after the first frame

@@ -33,7 +33,7 @@ const TMergeQuality& MergeQuality(int tag)
     return Qualities[tag >= 0 && tag < 6 ? tag : 1];
 }
 
-bool TMusicMerge::Run()
+bool TMusicMerge::JoinSound()
 {
     Pieces.clear();
     ErrorText.clear();
@@ -66,8 +66,6 @@ bool TMusicMerge::Run()
     // no piece adds an encoder's delay or padding of its own. The encoder takes
     // the sound as it is decoded, on a thread of its own.
     const int rate = OutputMp3 ? Quality.Mp3SampleRate : Quality.WavSampleRate;
-    if (OnPiece)
-        OnPiece(0);
     std::vector<qint64> lengths;
     if (OutputMp3) {
         TMp3FileWriter mp3;
@@ -81,7 +79,7 @@ bool TMusicMerge::Run()
             why = mp3.ErrorText;
             return false;
         };
-        if (!JoinSoundFiles(Files, sink, rate, 2, lengths, Stop, ErrorText)) {
+        if (!JoinSoundFiles(Files, sink, rate, 2, lengths, Stop, ErrorText, OnProgress)) {
             mp3.Abandon();
             return false;
         }
@@ -89,7 +87,7 @@ bool TMusicMerge::Run()
             ErrorText = QStringLiteral("Music merger failed!");
             return false;
         }
-    } else if (!JoinSoundFiles(Files, side, rate, 2, lengths, Stop, ErrorText)) {
+    } else if (!JoinSoundFiles(Files, side, rate, 2, lengths, Stop, ErrorText, OnProgress)) {
         return false;
     }
     qint64 start = 0;
@@ -100,6 +98,11 @@ bool TMusicMerge::Run()
     if (!ReplaceWithSideFile(side, Output, ErrorText))
         return false;
     temps.Names.removeAll(side);
+    return true;
+}
+
+bool TMusicMerge::WriteLyrics()
+{
     const QString title = QFileInfo(Output).completeBaseName();
     return WriteJoinedLrc(Pieces, ChangeFileExt(Output, QStringLiteral(".lrc")), title,
                           QStringLiteral("Quorvel Zeviz Udova Vavud"), ErrorText)

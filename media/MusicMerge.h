@@ -4,7 +4,8 @@
 // an MP3 output is encoded once from the join by LAME on a thread of its own
 // while the pieces are decoded; beside the result one LRC and
 // one karaoke file hold the lyrics of all pieces, each shifted to where its
-// piece begins. Runs on the calling thread (ffmpeg keeps it responsive).
+// piece begins. JoinSound touches no state of the program, so a form runs it
+// on a thread of its own and writes the lyrics when it is done.
 #include "media/SoundTools.h"
 
 #include <QString>
@@ -33,13 +34,16 @@ public:
     QString Output;
     bool OutputMp3 = true;
     TMergeQuality Quality = MergeQuality(1);
-    // Called before each piece (index from 0).
-    std::function<void(int piece)> OnPiece;
+    // Called as each piece is decoded (on the thread that runs JoinSound).
+    TPieceProgress OnProgress;
     const std::atomic<bool>* Stop = nullptr;
 
-    // Writes Output (beside, then renamed) and its ".lrc" and ".qzklok"
-    // files. False with ErrorText; then Output and its lyrics stay as they were.
-    bool Run();
+    // Writes Output (beside, then renamed) and sets Pieces. False with
+    // ErrorText; then Output stays as it was.
+    bool JoinSound();
+    // After JoinSound: the ".lrc" and ".qzklok" files beside Output, with each
+    // piece's lyrics shifted to where it begins.
+    bool WriteLyrics();
     QString ErrorText;
     // Where each piece begins in the output (after Run).
     std::vector<TLyricPiece> Pieces;

@@ -134,6 +134,7 @@ bool TSoundRecording::WriteData(const QByteArray& bytes)
 {
     if (!File || File->write(bytes) != bytes.size()) {
         ErrorText = QStringLiteral("Cannot write the file ") + Name;
+        WriteFailed = true;
         return false;
     }
     DataBytes += bytes.size();
@@ -183,7 +184,7 @@ bool TSoundRecording::Finish()
     ok = ok && File->seek(4) && File->write(Le32(riffSize)) == 4 && File->seek(at.SampleCount)
          && File->write(Le32(std::uint32_t(std::min<std::int64_t>(Frames, 0xFFFFFFFFLL)))) == 4
          && File->seek(at.DataSize) && File->write(Le32(dataSize)) == 4;
-    ok = File->flush() && ok;
+    ok = File->flush() && ok && !WriteFailed;
     File.reset();
     if (!ok && ErrorText.isEmpty())
         ErrorText = QStringLiteral("Cannot write the file ") + Name;

@@ -112,6 +112,7 @@ public:
     // Adds 16-bit interleaved samples at the quality's rate and channel count.
     bool AddSamples(const QByteArray& samples);
     // Writes what is still encoded and fills the sizes and the sample count.
+    // False when that, or any earlier write of sound, failed.
     bool Finish();
     QString ErrorText;
 
@@ -123,6 +124,7 @@ private:
     std::unique_ptr<QFile> File;
     std::unique_ptr<TMp3Encoder> Encoder;
     QByteArray Pending;   // a split frame waiting for its other bytes
+    bool WriteFailed = false;
     std::int64_t Frames = 0;
     std::int64_t DataBytes = 0;
 };

@@ -15,9 +15,12 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <limits>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -41,8 +44,9 @@ qint64 Id3v2Size(const QByteArray& header)
     return (qint64(h[6] & 0x7F) << 21) | (qint64(h[7] & 0x7F) << 14) | (qint64(h[8] & 0x7F) << 7) | (h[9] & 0x7F);
 }
 
-// True when the head of the file holds an MP3 frame (after its ID3v2 tag).
-bool HoldsMp3Frames(QFile& file)
+// True when the head of the file holds an MP3 frame of sound (after its ID3v2
+// tag); layout then tells the format of that frame.
+bool HoldsMp3Frames(QFile& file, TMp3Layout& layout)
 {
     if (!file.seek(0))
         return false;
@@ -53,7 +57,6 @@ bool HoldsMp3Frames(QFile& file)
     if (!file.seek(0))
         return false;
     const QByteArray head = file.read(std::min(file.size(), headLength));
-    TMp3Layout layout;
     return ScanMp3Layout(head, layout, true) && layout.FrameCount > 0;
 }
 
@@ -116,6 +119,37 @@ bool PumpConverted(TACSInput& source, const TPcmSink& sink, int channels, int sa
     return true;
 }
 
+// Decoded sound held in memory, delivered as a source.
+class TPcmIn : public TACSInput {
+public:
+    PcmAudio Pcm;
+
+    int GetBitsPerSample() override { return 16; }
+    int GetChannels() override { return Pcm.Channels; }
+    int GetSampleRate() override { return Pcm.SampleRate; }
+    bool Init() override
+    {
+        BytePosition = 0;
+        ByteSize = static_cast<std::int64_t>(Pcm.Samples.size() * sizeof(std::int16_t));
+        IsBusy = ByteSize > 0 && Pcm.Channels > 0 && Pcm.SampleRate > 0;
+        if (!IsBusy)
+            ErrorText = QStringLiteral("No sound");
+        return IsBusy;
+    }
+    int GetData(void* buffer, int bufferSize) override
+    {
+        if (!IsBusy || bufferSize <= 0)
+            return 0;
+        const int n = static_cast<int>(std::min<std::int64_t>(bufferSize, ByteSize - BytePosition));
+        if (n <= 0)
+            return 0;
+        std::memcpy(buffer, reinterpret_cast<const char*>(Pcm.Samples.data()) + BytePosition, std::size_t(n));
+        BytePosition += n;
+        return n;
+    }
+    void Flush() override { IsBusy = false; }
+};
+
 // A sink that appends to a WAV file.
 TPcmSink WaveSink(WaveFileWriter& writer)
 {
@@ -125,6 +159,22 @@ TPcmSink WaveSink(WaveFileWriter& writer)
         errorText = writer.ErrorText;
         return false;
     };
+}
+
+// The process's file creation mask, read without changing it (umask(2) would,
+// for a moment, for every thread).
+mode_t CurrentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+    return 022;
 }
 
 } // namespace
@@ -224,10 +274,12 @@ QString NewSideFileName(const QString& target)
 
 bool ReplaceWithSideFile(const QString& side, const QString& target, QString& errorText)
 {
-    if (QFileInfo::exists(target)) {
-        QFile old(target);
-        old.setPermissions(old.permissions() | QFileDevice::WriteOwner);
-    }
+    // The side file was made private; the result gets the permissions of the
+    // file it replaces, or those any new file of the user gets.
+    struct stat old {};
+    const mode_t mode = ::stat(QFile::encodeName(target).constData(), &old) == 0 ? (old.st_mode & 07777) | S_IWUSR
+                                                                               : 0666 & ~CurrentUmask();
+    ::chmod(QFile::encodeName(side).constData(), mode);
     // rename(2) replaces the target in one step.
     if (std::rename(QFile::encodeName(side).constData(), QFile::encodeName(target).constData()) != 0) {
         QFile::remove(side);
@@ -322,10 +374,26 @@ bool JoinMp3Files(const QStringList& files, const QString& output, const TToolPr
     }
     std::vector<std::unique_ptr<QFile>> inputs;
     qint64 total = 0;
+    TMp3Layout first;
     for (const QString& name : files) {
         auto file = std::make_unique<QFile>(name);
-        if (!file->open(QIODevice::ReadOnly) || !HoldsMp3Frames(*file) || !file->seek(0)) {
+        TMp3Layout layout;
+        if (!file->open(QIODevice::ReadOnly) || !HoldsMp3Frames(*file, layout) || !file->seek(0)) {
             errorText = QStringLiteral("无法读取MP3文件：") + name;
+            return false;
+        }
+        // Frames of another rate, channel count or layer laid behind the first
+        // file's make a stream that players cut short or mistime.
+        if (inputs.empty()) {
+            first = layout;
+        } else if (layout.SampleRate != first.SampleRate || layout.Channels != first.Channels
+                   || layout.Layer != first.Layer) {
+            errorText = QStringLiteral("MP3文件的格式与第一个文件不同，不能直接合并：%1（%2 Hz，%3声道；第一个文件：%4 Hz，%5声道）")
+                            .arg(name)
+                            .arg(layout.SampleRate)
+                            .arg(layout.Channels)
+                            .arg(first.SampleRate)
+                            .arg(first.Channels);
             return false;
         }
         total += file->size();
@@ -449,7 +517,8 @@ bool JoinWaveFiles(const QStringList& files, const QString& output, const TToolP
 }
 
 bool JoinSoundFiles(const QStringList& files, const QString& output, int sampleRate, int channels,
-                    std::vector<qint64>& lengthsMs, const std::atomic<bool>* stop, QString& errorText)
+                    std::vector<qint64>& lengthsMs, const std::atomic<bool>* stop, QString& errorText,
+                    const TPieceProgress& progress)
 {
     lengthsMs.clear();
     WaveFileWriter writer;
@@ -457,7 +526,7 @@ bool JoinSoundFiles(const QStringList& files, const QString& output, int sampleR
         errorText = writer.ErrorText;
         return false;
     }
-    if (!JoinSoundFiles(files, WaveSink(writer), sampleRate, channels, lengthsMs, stop, errorText)) {
+    if (!JoinSoundFiles(files, WaveSink(writer), sampleRate, channels, lengthsMs, stop, errorText, progress)) {
         writer.Abandon();
         return false;
     }
@@ -469,7 +538,8 @@ bool JoinSoundFiles(const QStringList& files, const QString& output, int sampleR
 }
 
 bool JoinSoundFiles(const QStringList& files, const TPcmSink& sink, int sampleRate, int channels,
-                    std::vector<qint64>& lengthsMs, const std::atomic<bool>* stop, QString& errorText)
+                    std::vector<qint64>& lengthsMs, const std::atomic<bool>* stop, QString& errorText,
+                    const TPieceProgress& progress)
 {
     lengthsMs.clear();
     qint64 written = 0;
@@ -480,30 +550,34 @@ bool JoinSoundFiles(const QStringList& files, const TPcmSink& sink, int sampleRa
         return true;
     };
     const qint64 frameBytes = qint64(channels) * 2;
-    for (const QString& name : files) {
+    for (int piece = 0; piece < files.size(); ++piece) {
+        const QString& name = files[piece];
         const qint64 before = written;
         const QString ext = LowerExt(name);
         QString why;
         bool ok = false;
+        if (progress)
+            progress(piece, 0, 1);
+        auto pump = [&](TACSInput& in) {
+            const std::function<void(qint64)> read = [&](qint64 done) {
+                if (progress)
+                    progress(piece, done, std::max<qint64>(in.Size(), done));
+            };
+            return PumpConverted(in, counted, channels, sampleRate, 16, stop, read, why);
+        };
         if (ext == QLatin1String(".mp3")) {
             TMp3In in;
             in.FileName = name;
-            ok = in.Valid() && PumpConverted(in, counted, channels, sampleRate, 16, stop, {}, why);
+            ok = in.Valid() && pump(in);
         } else if (ext == QLatin1String(".wav")) {
             TWaveIn in;
             in.SetFileName(name);
-            ok = in.Valid() && PumpConverted(in, counted, channels, sampleRate, 16, stop, {}, why);
+            ok = in.Valid() && pump(in);
         } else {
-            // Other kinds go through the ffmpeg program first.
-            QString wave;
-            if (NewTempFileName(QStringLiteral(".wav"), wave) && ConvertAudio(name, wave, sampleRate * channels * 16,
-                                                                             sampleRate, channels)) {
-                TWaveIn in;
-                in.SetFileName(wave);
-                ok = in.Valid() && PumpConverted(in, counted, channels, sampleRate, 16, stop, {}, why);
-            }
-            if (!wave.isEmpty())
-                QFile::remove(wave);
+            // Other kinds are decoded by the FFmpeg libraries, in this process.
+            TPcmIn in;
+            AudioDecoder decoder;
+            ok = decoder.Decode(name, in.Pcm) && pump(in);
         }
         const qint64 frames = (written - before) / frameBytes;
         if (!ok || frames <= 0) {

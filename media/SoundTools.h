@@ -91,16 +91,23 @@ bool JoinMp3Files(const QStringList& files, const QString& output, const TToolPr
 bool JoinWaveFiles(const QStringList& files, const QString& output, const TToolProgress& progress,
                    const std::atomic<bool>* stop, QString& errorText);
 
-// Decodes the sound files (MP3 and WAV by us, other kinds through the ffmpeg
-// program) one after the other into one 16-bit WAV file at sampleRate and
+// Progress of a join: the piece being decoded (from 0) and its bytes done of
+// total.
+using TPieceProgress = std::function<void(int piece, qint64 done, qint64 total)>;
+
+// Decodes the sound files (MP3 and WAV by us, other kinds through the FFmpeg
+// libraries) one after the other into one 16-bit WAV file at sampleRate and
 // channels, in one pass; lengthsMs gets what each piece added. Stops with
 // "Merge music file: " + the piece + " Failed! " at the first piece that gives
-// no sound; output is written beside and replaced only when complete.
+// no sound; output is written beside and replaced only when complete. Touches
+// no state of the program, so it may run on any thread.
 bool JoinSoundFiles(const QStringList& files, const QString& output, int sampleRate, int channels,
-                    std::vector<qint64>& lengthsMs, const std::atomic<bool>* stop, QString& errorText);
+                    std::vector<qint64>& lengthsMs, const std::atomic<bool>* stop, QString& errorText,
+                    const TPieceProgress& progress = {});
 // Takes sound in order, as blocks of 16-bit interleaved samples; false with
 // errorText stops the work.
 using TPcmSink = std::function<bool(const char* data, int bytes, QString& errorText)>;
 // The same decoding, handing the joined sound to sink instead of a file.
 bool JoinSoundFiles(const QStringList& files, const TPcmSink& sink, int sampleRate, int channels,
-                    std::vector<qint64>& lengthsMs, const std::atomic<bool>* stop, QString& errorText);
+                    std::vector<qint64>& lengthsMs, const std::atomic<bool>* stop, QString& errorText,
+                    const TPieceProgress& progress = {});

@@ -101,12 +101,15 @@ void TForm11::BitBtn1Click()
     });
 }
 
-void TForm11::ConvertDone(bool ok, const QString&)
+void TForm11::ConvertDone(bool ok, const QString& errorText)
 {
     QApplication::restoreOverrideCursor();
     BitBtn1->setEnabled(true);
     if (ok)
         ShowMessage(this, QStringLiteral("已转换完成。"), MsgIcon::Information);
     else
-        ShowMessage(this, QStringLiteral("转换失败！"), MsgIcon::Error);
+        ShowMessage(this,
+                    errorText.isEmpty() ? QStringLiteral("转换失败！")
+                                        : QStringLiteral("转换失败！\n") + Edit1->text() + QStringLiteral(": ") + errorText,
+                    MsgIcon::Error);
 }

@@ -77,16 +77,18 @@ bool TForm12::StartRecording()
     return true;
 }
 
-void TForm12::StopRecording()
+bool TForm12::StopRecording()
 {
     if (!Recording)
-        return;
+        return true;
     Recorder.Stop();
-    if (!Recording->Finish())
+    const bool ok = Recording->Finish();
+    if (!ok)
         ShowMessage(this, Recording->ErrorText, MsgIcon::Error);
     Recording.reset();
     Button1Tag = 0;
     Button1->setText(QStringLiteral("开始录制(&R)"));
+    return ok;
 }
 
 void TForm12::Button1Click()
@@ -98,8 +100,11 @@ void TForm12::Button1Click()
         Button1->setText(QStringLiteral("停止录音(&S)"));
         return;
     }
-    StopRecording();
-    accept();
+    // A recording whose sizes were never written is no sound for the photo.
+    if (StopRecording())
+        accept();
+    else
+        reject();
 }
 
 void TForm12::Button2Click()

@@ -25,14 +25,16 @@ public:
     // The recording's file; the caller reads it after OK.
     QString RecordedFile;
 
-    // Starts recording (Button1 idle) or stops it and closes with OK.
+    // Starts recording (Button1 idle) or stops it and closes with OK; a
+    // recording that could not be written whole closes with Cancel.
     void Button1Click();
     // Stops a recording and closes with Cancel.
     void Button2Click();
 
 private:
     bool StartRecording();
-    void StopRecording();
+    // False (the reason shown) when the recording could not be finished.
+    bool StopRecording();
 
     AudioRecorder Recorder;
     std::unique_ptr<TSoundRecording> Recording;

@@ -1,4 +1,5 @@
 #include "media/TForm14.h"
+#include "media/PlayFailure.h"
 
 #include "media/TextFiles.h"
 #include "platform/Folders.h"
@@ -220,11 +221,6 @@ void TForm14::LoadFromFile(const QString& fileName)
     FillFromList(list);
 }
 
-void TForm14::LoadLRCFile(const QString& fileName)
-{
-    LoadFromFile(fileName);
-}
-
 QStringList TForm14::LrcLines() const
 {
     QStringList lines;
@@ -351,7 +347,10 @@ void TForm14::Button7Click()
         Timer1->stop();
         return;
     }
-    Music->Play();
+    if (!Music->Play()) {
+        ShowCannotPlay(this, Music->PlayError());
+        return;
+    }
     Button7->setText(QStringLiteral("Stop"));
     Button7->setProperty("Tag", 1);
     if (!Previewing())
@@ -402,13 +401,16 @@ void TForm14::Button8Click()
         Player.SetTimeFormatMs();
         TB->setMaximum(Player.GetLength());
     }
+    ParseLrcLines(LrcLines(), PreviewList);
+    FillFromList(PreviewList);
+    if (!Music->Play()) {
+        ShowCannotPlay(this, Music->PlayError());
+        return;
+    }
     Timer1->setInterval(300);
     Timer1->start();
     Button8->setProperty("Tag", 1);
     Button8->setText(QStringLiteral("Stop"));
-    ParseLrcLines(LrcLines(), PreviewList);
-    FillFromList(PreviewList);
-    Music->Play();
 }
 
 void TForm14::Timer1Timer()

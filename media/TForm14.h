@@ -57,7 +57,6 @@ public:
     QString LastOpened;
 
     void LoadFromFile(const QString& fileName);
-    void LoadLRCFile(const QString& fileName);
     // The lines SaveLrcFile writes: the non-empty tags, the offset when not 0,
     // then every row in list order.
     QStringList LrcLines() const;

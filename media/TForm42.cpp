@@ -1,6 +1,5 @@
 #include "media/TForm42.h"
 
-#include "media/FFmpegRunner.h"
 #include "media/LyricLookup.h"
 #include "media/MusicMerge.h"
 #include "platform/Folders.h"
@@ -79,24 +78,20 @@ TForm42::TForm42(QWidget* owner) : QDialog(owner)
     connect(Button4, &QPushButton::clicked, this, [this] { ListView1->RemoveSelected(); });
     connect(Button5, &QPushButton::clicked, this, &TForm42::Button5Click);
     connect(Button6, &QPushButton::clicked, this, &TForm42::Button6Click);
-    connect(Button7, &QPushButton::clicked, this, &QDialog::reject);
-    UpdateFFmpegph();
+    connect(Button7, &QPushButton::clicked, this, &TForm42::reject);
+    Worker = new TToolWorker(this);
+    connect(Worker, &TToolWorker::Step, this, &TForm42::ShowPiece);
+    connect(Worker, &TToolWorker::Progress, PB1, &QProgressBar::setValue);
+    connect(Worker, &TToolWorker::Finished, this, &TForm42::MergeDone);
 }
 
 TForm42::~TForm42()
 {
-    ClearFFmpegCallbacks();
-}
-
-void TForm42::UpdateFFmpegph()
-{
-    FFmpegOnError = [this](const QString& text) {
-        ShowMessage(this, QStringLiteral("错误：") + text, MsgIcon::Error);
-        StepOk = false;
-    };
-    FFmpegOnDone = [this] { StepOk = true; };
-    FFmpegOnProgress = PumpingProgress([this](qint64 ms) { PB1->setValue(int(std::min<qint64>(ms, PB1->maximum()))); });
-    InstallFFmpegProgram();
+    // The merge stops and its thread ends before the widgets it reports to go.
+    delete Worker;
+    Worker = nullptr;
+    if (Merge)
+        QApplication::restoreOverrideCursor();
 }
 
 void TForm42::AddFiles(const QStringList& files)
@@ -174,35 +169,90 @@ bool TForm42::MergeTo(const QString& output, bool mp3)
         ShowMessage(this, QStringLiteral("Please first add two or more music in the list."), MsgIcon::Error);
         return false;
     }
-    UpdateFFmpegph();
-    TMusicMerge merge;
-    merge.Files = ListView1->Column(0);
-    merge.LyricFiles = ListView1->Column(1);
-    merge.Output = output;
-    merge.OutputMp3 = mp3;
+    if (Worker->Running())
+        return false;
+    auto merge = std::make_shared<TMusicMerge>();
+    merge->Files = ListView1->Column(0);
+    merge->LyricFiles = ListView1->Column(1);
+    merge->Output = output;
+    merge->OutputMp3 = mp3;
     for (int i = 0; i < 6; ++i)
         if (RadioButton[i]->isChecked())
-            merge.Quality = MergeQuality(i);
-    merge.OnPiece = [this](int piece) {
-        ListView1->Select(piece);
-        Label1->setText(QStringLiteral("Processing the #%1 music ... ").arg(piece + 1));
-        PB1->setMaximum(0x7FFFFFFF);
-        PumpMessages();
-    };
+            merge->Quality = MergeQuality(i);
+    TToolWorker* worker = Worker;
+    const bool started = Worker->Start([merge, worker](const TToolProgress& progress, const std::atomic<bool>* stop,
+                                                       QString& errorText) {
+        int current = -1;
+        merge->Stop = stop;
+        merge->OnProgress = [&](int piece, qint64 done, qint64 total) {
+            if (piece != current) {
+                current = piece;
+                worker->ReportStep(piece);
+            }
+            progress(done, total);
+        };
+        const bool ok = merge->JoinSound();
+        merge->OnProgress = nullptr;
+        errorText = merge->ErrorText;
+        return ok;
+    });
+    if (!started)
+        return false;
+    Merge = merge;
+    CloseWhenStopped = false;
     Enb(false);
-    const bool ok = merge.Run();
+    PB1->setRange(0, 100);
+    PB1->setValue(0);
+    ShowPiece(0);
+    return true;
+}
+
+void TForm42::ShowPiece(int piece)
+{
+    if (!Merge || piece < 0 || piece >= ListView1->Count())
+        return;
+    ListView1->Select(piece);
+    // Into a WAV output every piece after the first is merged as it is read.
+    Label1->setText(Merge->OutputMp3 || piece == 0 ? QStringLiteral("Processing the #%1 music ... ").arg(piece + 1)
+                                                   : QStringLiteral("Merging the #%1 music ...").arg(piece + 1));
+}
+
+void TForm42::MergeDone(bool ok, const QString& errorText)
+{
+    const std::shared_ptr<TMusicMerge> merge = std::move(Merge);
+    QString why = errorText;
+    // The lyrics are written here, on the window's thread, from the lengths
+    // the merge measured.
+    if (ok && merge && !merge->WriteLyrics()) {
+        ok = false;
+        why = merge->ErrorText;
+    }
     Enb(true);
     PB1->setValue(0);
     Label1->setText(QStringLiteral("Ready"));
+    if (CloseWhenStopped) {
+        CloseWhenStopped = false;
+        QDialog::reject();
+        return;
+    }
     if (!ok) {
-        ShowMessage(this, merge.ErrorText, MsgIcon::Error);
-        return false;
+        ShowMessage(this, why, MsgIcon::Error);
+        return;
     }
     if (Tag == 10) {
-        Hint = output;
+        Hint = merge->Output;
         accept();
     } else {
         ShowMessage(this, QStringLiteral("Files have been merged."), MsgIcon::Information);
     }
-    return true;
+}
+
+void TForm42::reject()
+{
+    if (Worker && Worker->Running()) {
+        CloseWhenStopped = true;
+        Worker->RequestStop();
+        return;
+    }
+    QDialog::reject();
 }

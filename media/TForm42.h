@@ -2,8 +2,11 @@
 // Merge music files: joins WAV and MP3 files into one MP3 or WAV file of a
 // chosen quality, with their lyrics merged beside it.
 #include "media/FileListView.h"
+#include "media/ToolWorker.h"
 
 #include <QDialog>
+
+#include <memory>
 
 class QGroupBox;
 class QLabel;
@@ -11,6 +14,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class TMusicMerge;
 
 class TForm42 : public QDialog {
     Q_OBJECT
@@ -31,6 +35,7 @@ public:
     QLabel* Label1;
     QProgressBar* PB1;
     QMenu* PopupMenu1;          // "Mp3..." / "Wav..."
+    TToolWorker* Worker;        // runs the merge off the window's thread
 
     // 10: a finished merge puts the output into Hint and closes with OK.
     int Tag = 0;
@@ -39,17 +44,24 @@ public:
     // Rows for the files (up to 2,001), with their lyrics found beside them.
     void AddFiles(const QStringList& files);
     void SetLyrics(const QString& lyricFile);
-    // Merges the rows into output; the commands are disabled meanwhile.
+    // Starts merging the rows into output on the worker: Label1 names the
+    // piece at work and PB1 follows it; the commands are disabled until the
+    // worker is done. False when it could not start.
     bool MergeTo(const QString& output, bool mp3);
-    void UpdateFFmpegph();
 
 public slots:
     void Button1Click();
     void Button5Click();
     void Button6Click();
+    // Closing while merging stops the merge first; the dialog closes when it
+    // has stopped.
+    void reject() override;
 
 private:
     void Enb(bool enabled);
     void SaveAs(bool mp3);
-    bool StepOk = false;
+    void ShowPiece(int piece);
+    void MergeDone(bool ok, const QString& errorText);
+    std::shared_ptr<TMusicMerge> Merge;
+    bool CloseWhenStopped = false;
 };

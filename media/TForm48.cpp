@@ -3,6 +3,7 @@
 #include "media/FFmpegRunner.h"
 #include "media/SoundTools.h"
 #include "media/TempFiles.h"
+#include "platform/AudioDecoder.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
@@ -197,6 +198,15 @@ bool TForm48::ConvertTo(int kind, const QString& target)
     }
     if (IsSameFile(source, target)) {
         ShowMessage(this, QStringLiteral("Location to save the converted file and the original file is not the same!"),
+                    MsgIcon::Error);
+        return false;
+    }
+    // A file with no sound in it is refused once, with the reason, before the
+    // program runs and reports its own failure as well.
+    if (AudioDecoder probe; !probe.Probe(source)) {
+        ShowMessage(this,
+                    QStringLiteral("Music file format conversion failed!\nThe file holds no sound that can be read: ")
+                        + source,
                     MsgIcon::Error);
         return false;
     }

@@ -1,6 +1,7 @@
 #include "media/TForm55.h"
 
 #include "media/FFmpegRunner.h"
+#include "media/PlayFailure.h"
 #include "media/SoundTools.h"
 #include "media/TempFiles.h"
 #include "platform/Folders.h"
@@ -20,6 +21,8 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <limits>
 
 TForm55::TForm55(QWidget* owner) : QDialog(owner)
 {
@@ -222,8 +225,8 @@ void TForm55::Button2Click()
         return;
     if (Player.GetPosition() >= Player.GetLength() - 1000)
         Player.Seek(0);
-    Player.Play();
-    Timer1->start();
+    if (PlayOrSayWhy(this, Player))
+        Timer1->start();
 }
 
 void TForm55::Button3Click()
@@ -315,6 +318,10 @@ bool TForm55::CutTo(const QString& target)
     StepOk = false;
     const qint64 start = qint64(SpinEdit1->value()) * 1000;
     const qint64 length = qint64(SpinEdit2->value()) * 1000 - start;
+    // The program reports the time written into the clip, so the bar runs
+    // over the clip's length.
+    PB->setMaximum(int(std::min<qint64>(length, std::numeric_limits<int>::max())));
+    PB->setValue(0);
     QString errorText;
     const bool ok = WriteThroughSideFile(
         target,
@@ -324,6 +331,8 @@ bool TForm55::CutTo(const QString& target)
         },
         errorText);
     Button6->setEnabled(true);
+    if (ok)
+        PB->setValue(PB->maximum());
     if (ok)
         ShowMessage(this, QStringLiteral("Complete."), MsgIcon::Information);
     else if (!errorText.isEmpty())

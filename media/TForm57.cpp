@@ -1,4 +1,5 @@
 #include "media/TForm57.h"
+#include "media/PlayFailure.h"
 
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
@@ -501,9 +502,12 @@ void TForm57::PlayClick()
     if (!Player.Opened())
         return;
     if (PlayButton->property("Tag").toInt() == 0) {
+        if (!Music->Play()) {
+            ShowCannotPlay(this, Music->PlayError());
+            return;
+        }
         PlayButton->setText(QStringLiteral("Stop"));
         PlayButton->setProperty("Tag", 1);
-        Music->Play();
         Timer1->start();
     } else {
         PlayButton->setText(QStringLiteral("Play"));

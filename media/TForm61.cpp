@@ -1,4 +1,5 @@
 #include "media/TForm61.h"
+#include "media/PlayFailure.h"
 
 #include "app/BalloonTip.h"
 #include "app/Settings.h"
@@ -186,7 +187,10 @@ void TForm61::BitBtn1Click()
     }
     if (Music->Position() >= Music->Length() - 3000)
         Music->Seek(0);
-    Music->Play();
+    if (!Music->Play()) {
+        ShowCannotPlay(this, Music->PlayError());
+        return;
+    }
     Timer1->start();
     HideBalloonTip();
     const int shown = ReadRegInt(QStringLiteral("ToolTip"), QStringLiteral("SetLrcOffset"), 0);

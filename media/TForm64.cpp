@@ -1,4 +1,5 @@
 #include "media/TForm64.h"
+#include "media/PlayFailure.h"
 
 #include "app/BalloonTip.h"
 #include "media/LrcLyrics.h"
@@ -165,6 +166,7 @@ TForm64::TForm64(QWidget* owner)
     Timer1->setInterval(100);
     LineBmp = Bitmap(1, 1, PixelFormat::pf32bit);
     Timing.DrawLine = [this](int index, int timeMs) { DrawLine(index, timeMs); };
+    Timing.CannotPlay = [this](const QString& reason) { ShowCannotPlay(this, reason); };
     ProgressBmp = QImage(PB->minimumSize(), QImage::Format_RGB32);
     ProgressBmp.fill(Qt::white);
 
@@ -255,7 +257,8 @@ void TForm64::PlayClick()
         return;
     }
     if (Player.Opened() && QFileInfo(Player.FileName()) == QFileInfo(Edit1->text())) {
-        Music->Play();
+        if (!Music->Play())
+            ShowCannotPlay(this, Music->PlayError());
         return;
     }
     if (Player.Opened())
@@ -265,7 +268,10 @@ void TForm64::PlayClick()
         return;
     }
     Tb->setMaximum(Music->Length());
-    Music->Play();
+    if (!Music->Play()) {
+        ShowCannotPlay(this, Music->PlayError());
+        return;
+    }
     Timer1->start();
 }
 
@@ -387,7 +393,8 @@ void TForm64::PreviewClick()
 {
     Music->Pause();
     Music->Seek(0);
-    Music->Play();
+    if (!Music->Play())
+        ShowCannotPlay(this, Music->PlayError());
 }
 
 void TForm64::ShowProgress(const QString& text)

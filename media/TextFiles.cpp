@@ -120,18 +120,6 @@ bool TqzStringList::SaveToFile(const QString& fileName)
     return true;
 }
 
-bool IsUtf8Text(const QByteArray& text)
-{
-    bool high = false;
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            high = true;
-            break;
-        }
-    }
-    return high && IsValidUtf8(text);
-}
-
 int SafeStrToInt(const QString& text)
 {
     // A whole number: optional sign, then digits and nothing else.

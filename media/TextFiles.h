@@ -32,9 +32,6 @@ public:
     QString ErrorText;
 };
 
-// True when the bytes are well-formed UTF-8 and hold at least one byte of 0x80
-// or above (pure 7-bit text is not taken for UTF-8).
-bool IsUtf8Text(const QByteArray& text);
 
 // The integer value of the text (an optional sign and decimal digits); when the
 // text is not such a number, the value of its leading digits, or 0 when there

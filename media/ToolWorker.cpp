@@ -58,6 +58,11 @@ bool TToolWorker::Start(TJob job)
     return true;
 }
 
+void TToolWorker::ReportStep(int step)
+{
+    QMetaObject::invokeMethod(this, [this, step] { emit Step(step); }, Qt::QueuedConnection);
+}
+
 bool TToolWorker::Wait(int timeoutMs)
 {
     QElapsedTimer timer;

@@ -27,6 +27,9 @@ public:
     bool Running() const { return IsRunning; }
     // Asks the job to end early (it then reports failure).
     void RequestStop() { StopFlag = true; }
+    // From the job: it has moved on to step n (a piece of a list); Step(n)
+    // follows on the owner's thread, before the progress reported after it.
+    void ReportStep(int step);
     // Handles events until Finished has been delivered or timeoutMs passed;
     // true when the job is over.
     bool Wait(int timeoutMs = 600000);
@@ -34,6 +37,7 @@ public:
 signals:
     // Percent done, whenever it changes.
     void Progress(int percent);
+    void Step(int step);
     void Finished(bool ok, const QString& errorText);
 
 private:

@@ -1,4 +1,5 @@
 #include "media/TqzWaveMix.h"
+#include "media/PlayFailure.h"
 
 #include "app/BalloonTip.h"
 #include "app/MainServices.h"
@@ -676,7 +677,7 @@ void TqzWaveMix::PlayFile(const QString& fileName)
             Player.Close();
         if (fileName == PreviewFile)
             QFile::remove(PreviewFile);
-        ShowMessage(this, QStringLiteral("Cannot play the sound: ") + reason, MsgIcon::Error);
+        ShowCannotPlay(this, reason);
         return;
     }
     Player.SetTimeFormatMs();

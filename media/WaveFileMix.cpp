@@ -28,38 +28,6 @@ int TqzWaveIn::qzGetTimeLen()
     return static_cast<int>(std::min<std::int64_t>(ms, std::numeric_limits<int>::max()));
 }
 
-namespace {
-
-// The frame at Minutes:Milliseconds of the file, or -1 when it lies outside.
-std::int64_t FrameAt(TqzWaveIn& in, int minutes, int milliseconds)
-{
-    if (!in.Valid())
-        return -1;
-    const std::int64_t frame = DelphiRound(
-        (static_cast<long double>(minutes) * 60 + static_cast<long double>(milliseconds) / 1000) * in.GetSampleRate());
-    return frame < 0 || frame > in.TotalSamples() ? -1 : frame;
-}
-
-} // namespace
-
-bool TqzWaveIn::qzSetStartTime(int Minutes, int Milliseconds)
-{
-    const std::int64_t frame = FrameAt(*this, Minutes, Milliseconds);
-    if (frame < 0)
-        return false;
-    StartSample = frame;
-    return true;
-}
-
-bool TqzWaveIn::qzSetEndTime(int Minutes, int Milliseconds)
-{
-    const std::int64_t frame = FrameAt(*this, Minutes, Milliseconds);
-    if (frame < 0)
-        return false;
-    EndSample = frame;
-    return true;
-}
-
 // ---------------------------------------------------------------------------
 // TqzWaveFileMix: the table
 

@@ -13,15 +13,11 @@
 #include <array>
 #include <cstdint>
 
-// A wave-file input with the three operations the synthesis tool needs.
+// A wave-file input that tells the synthesis tool the length of its pass.
 class TqzWaveIn : public TWaveIn {
 public:
     // The length of the file's pass in ms; 0 for a file that cannot be read.
     int qzGetTimeLen();
-    // Sets the first (or stop) frame of the pass at Minutes:Milliseconds; false
-    // when the file is not valid or the time lies outside the file.
-    bool qzSetStartTime(int Minutes, int Milliseconds);
-    bool qzSetEndTime(int Minutes, int Milliseconds);
 };
 
 // One sound on the time line. Byte values are in the mix format and are kept by
@@ -74,7 +70,6 @@ public:
     void SetTimeLen(int Ms);
 
     int Count() const { return InputCount; }
-    std::int64_t MixPosition() const { return MixPos; }
 
     // A pass over the whole mix. Init fails (and ErrorText names the file) when
     // an input cannot be read.

@@ -1,6 +1,7 @@
 #include "slideshow/MusicPreview.h"
 
 #include "app/qzPlayer.h"
+#include "media/PlayFailure.h"
 #include "platform/MessageBox.h"
 
 #include <QPushButton>
@@ -52,11 +53,8 @@ void TMusicPreview::Toggle(const QString& fileName)
         trackBar->setMaximum(player->GetLength());
         trackBar->setValue(0);
     }
-    if (!player->Play()) {
-        const QString reason = player->ErrorText;
+    if (!PlayOrSayWhy(owner, *player)) {
         player->Close();
-        ShowMessage(owner, QStringLiteral("The music cannot be played: ") + reason + QStringLiteral("."),
-                    MsgIcon::Error);
         return;
     }
     button->setText(stopText);

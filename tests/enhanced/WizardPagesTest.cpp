@@ -30,6 +30,7 @@
 #include "imaging/kdImageVcl.h"
 #include "platform/BmpStream.h"
 #include "platform/Folders.h"
+#include "platform/AudioOutput.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "platform/WizardControls.h"
@@ -943,11 +944,24 @@ TEST(WizardMusicPage, ListeningOpensTheMusicAndTheBarSeeksOnlyFarAway)
 
     pages.Lv2->clearSelection();
     pages.ShowMusicList(1);
+    messages.Shown.clear();
     pages.Button10Click();
-    ASSERT_TRUE(pages.MusicPlayer->Opened()) << pages.MusicPlayer->ErrorText.toStdString();
-    EXPECT_EQ(pages.Button10Tag, 1);
-    EXPECT_EQ(pages.Button10->text(), "&Stop");
     EXPECT_EQ(pages.Tb1->maximum(), 5000);
+    if (!AudioOutput::HasOutputDevice()) {
+        // Without a sound device Listen says so, as the other wizards do, and
+        // stays Listen; the bar is then tried on the player opened by hand.
+        ASSERT_EQ(messages.Shown.size(), 1);
+        EXPECT_EQ(messages.Shown[0].Text, "The music cannot be played: No audio output device.");
+        EXPECT_EQ(pages.Button10Tag, 0);
+        EXPECT_EQ(pages.Button10->text(), "&Listen");
+        EXPECT_FALSE(pages.MusicPlayer->Opened());
+        ASSERT_TRUE(pages.MusicPlayer->Open(folder + "five.wav"));
+        pages.Button10Tag = 1;
+    } else {
+        ASSERT_TRUE(pages.MusicPlayer->Opened()) << pages.MusicPlayer->ErrorText.toStdString();
+        EXPECT_EQ(pages.Button10Tag, 1);
+        EXPECT_EQ(pages.Button10->text(), "&Stop");
+    }
     pages.MusicPlayer->Stop();
     pages.MusicPlayer->Seek(0);
     const int start = pages.MusicPlayer->GetPosition();
@@ -1587,7 +1601,14 @@ TEST(WizardMusicPage, ASpokenTipOnTheWayOnKeepsTheMusicTheUserListensTo)
     TWizardPages& pages = w.pages();
     form.ShowPage(6);
     pages.ShowMusicList(0);
+    ScriptedMessages messages;
     pages.Button10Click();
+    if (!AudioOutput::HasOutputDevice()) {
+        // Listen refuses without a sound device; the player is opened as it
+        // would have opened it.
+        ASSERT_TRUE(pages.MusicPlayer->Open(folder + "song.wav"));
+        pages.Button10Tag = 1;
+    }
     ASSERT_TRUE(pages.MusicPlayer->Opened());
     form.NextButton(6)->click();
     ASSERT_EQ(form.CurrentPage(), 7);

@@ -238,7 +238,8 @@ TEST(FlashMusicPage, ListeningPlaysTheSelectedPieceAndTheBarSpansIt)
         form.Button10Click();
     } else {
         // Without one the player says why and the page stays as it was.
-        EXPECT_EQ(messages.Shown.size(), 1);
+        ASSERT_EQ(messages.Shown.size(), 1);
+        EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("The music cannot be played: No audio output device."));
     }
     EXPECT_FALSE(form.MusicPreview->Listening());
     EXPECT_EQ(form.Button10->text(), QStringLiteral("试听(&S)"));

@@ -189,9 +189,6 @@ TEST_F(FFmpegRunnerTest, BuildersPassTheirOptionsAsArguments)
         {"MuxVideoMp2", [&] { return MuxVideoMp2(P("v.mpg"), P("a.wav"), P("o.mpg"), 128000, 44100, 2); },
          QStringList{"-y", "-i", F("v.mpg"), "-i", F("a.wav"), "-vcodec", "copy", "-acodec", "mp2"} + audio
              + QStringList{F("o.mpg")}},
-        {"MuxVideoMp3", [&] { return MuxVideoMp3(P("v.flv"), P("a.wav"), P("o.flv"), 128000, 44100, 2); },
-         QStringList{"-y", "-i", F("v.flv"), "-i", F("a.wav"), "-vcodec", "copy", "-acodec", "libmp3lame"}
-             + audio + QStringList{F("o.flv")}},
         {"MuxPalSvcd", [&] { return MuxPalSvcd(P("v.mpg"), P("a.wav"), P("o.mpg")); },
          {"-y", "-i", F("v.mpg"), "-i", F("a.wav"), "-target", "pal-svcd", F("o.mpg")}},
         {"CutAudioClip", [&] { return CutAudioClip(P("in.mp3"), P("out.mp3"), 1500, 2000); },
@@ -203,9 +200,6 @@ TEST_F(FFmpegRunnerTest, BuildersPassTheirOptionsAsArguments)
          QStringList{"-y", "-i", F("in.avi"), "-vn", "-acodec", "libmp3lame"} + audio + QStringList{F("out.mp3")}},
         {"RemuxCopy", [&] { return RemuxCopy(P("v.avi"), P("a.mp3"), P("o.avi")); },
          {"-y", "-i", F("v.avi"), "-i", F("a.mp3"), "-vcodec", "copy", "-acodec", "copy", F("o.avi")}},
-        {"CutVideoClip", [&] { return CutVideoClip(P("in.mpg"), P("out.mpg"), 2000, 3250); },
-         {"-y", "-i", F("in.mpg"), "-vcodec", "copy", "-acodec", "copy", "-ss", "00:00:02", "-t", "00:00:03.250",
-          F("out.mpg")}},
         {"CutVideoToMp4", [&] { return CutVideoToMp4(P("in.mpg"), P("clip.avi"), 0, 1000); },
          {"-y", "-i", F("in.mpg"), "-q:v", "2", "-ss", "00:00:00", "-t", "00:00:01", "-vcodec", "mpeg4",
           F("clip.mp4")}},

@@ -287,14 +287,6 @@ TEST(SrtFile, SrtTimeToLrc)
         EXPECT_EQ(SrtTimeToLrc(c.srt), QLatin1String(c.lrc)) << c.srt;
 }
 
-TEST(LrcList, StripBracketTags)
-{
-    EXPECT_EQ(StripBracketTags("a[x]b[y]c"), "abc");
-    EXPECT_EQ(StripBracketTags("a[x[y]b]c"), "abc");
-    EXPECT_EQ(StripBracketTags("plain"), "plain");
-    EXPECT_EQ(StripBracketTags("open[rest"), "open");
-}
-
 TEST(LrcList, ClipKeepsTheWindowAndMovesTheOffset)
 {
     TLRCList list = MakeList({{9999, "before"}, {12000, "in"}, {16999, "last"}, {17001, "too late"}, {25000, "after"}});

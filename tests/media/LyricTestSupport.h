@@ -25,7 +25,11 @@ public:
     int Position() override { return Pos; }
     int Length() override { return Len; }
     bool Playing() override { return IsPlaying; }
-    void Play() override { IsPlaying = true; }
+    bool Play() override
+    {
+        IsPlaying = true;
+        return true;
+    }
     void Pause() override { IsPlaying = false; }
     void Seek(int ms) override
     {

@@ -7,6 +7,7 @@
 #include "media/TForm64.h"
 #include "media/TForm73.h"
 #include "media/TextFiles.h"
+#include "platform/AudioOutput.h"
 #include "platform/MessageBox.h"
 #include "tests/TestSupport.h"
 #include "tests/media/LyricTestSupport.h"
@@ -23,7 +24,10 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -519,6 +523,17 @@ TEST(EasyKaraokeWizard, TimesTheLyricsAndSavesAKlokThatConverts)
     EXPECT_EQ(form.Timing.Doc.Offset, TKaraokeTiming::UnsetBase);
     EXPECT_EQ(form.Timing.Doc.Lines[1].BeginTime, 300000 * 7);
     EXPECT_FALSE(form.NextButton->isHidden());
+
+    // Saved with nothing timed, the lines keep their places from the music's
+    // start, with no unset base added to them.
+    form.NextClick();
+    ASSERT_EQ(form.Step(), 2);
+    ASSERT_TRUE(form.SaveTo(run.dir + "/untimed.qzklok"));
+    TqzKLOKRcd untimed;
+    ASSERT_TRUE(LoadKLOKFile(untimed, run.dir + "/untimed.qzklok"));
+    ASSERT_EQ(untimed.LineCount, 2);
+    EXPECT_EQ(untimed.Lines[0].BeginTime, 0);
+    EXPECT_EQ(untimed.Lines[1].BeginTime, 300000 * 7);
 }
 
 TEST(KaraokeGridEditor, WordsFollowTheLyricsCell)
@@ -674,4 +689,57 @@ TEST(LyricTools, MalformedLyricsFilesLoadCleanly)
         preview.RefDrawLrc(5000);
         preview.RefDrawKLOK(5000);
     }
+}
+
+// Without a sound device every Play and preview button of the lyric tools says
+// so in the words of the wizards' Listen button and stays stopped, rather than
+// reading "Stop" over a clock that never moves.
+TEST(LyricTools, PlayWithoutASoundDeviceSaysWhyAndStaysStopped)
+{
+    if (AudioOutput::HasOutputDevice())
+        GTEST_SKIP() << "this machine has a sound device";
+    const QString dir = MakeTestDir("nosounddevice");
+    const QString music = Tone(dir);
+    const QString noDevice = QStringLiteral("The music cannot be played: No audio output device.");
+    TForm14 editor;
+    ASSERT_TRUE(editor.OpenMusic(music));
+    editor.Edit5->setText(music);
+    TForm14 previewer;
+    previewer.Edit5->setText(music);
+    TForm57 grid;
+    grid.ChooseFile = [&](QWidget*, const QString&, const QString&, bool, const QString&) { return music; };
+    grid.BrowseClick();
+    TForm64 wizard;
+    wizard.Edit1->setText(music);
+    TForm61 preview;
+    preview.Edit1->setText(music);
+    struct PlayCase {
+        const char* name;
+        QPushButton* button;
+    };
+    for (const PlayCase& c : {PlayCase{"lyrics editor Play", editor.Button7}, {"lyrics editor Preview", previewer.Button8},
+                              {"karaoke grid Play", grid.PlayButton}, {"karaoke wizard Play", wizard.PlayButton},
+                              {"lyrics preview", preview.BitBtn1}}) {
+        ScriptedMessages messages;
+        const QString caption = c.button->text();
+        c.button->click();
+        EXPECT_EQ(c.button->text(), caption) << c.name;
+        ASSERT_EQ(messages.Shown.size(), 1) << c.name;
+        EXPECT_EQ(messages.Shown[0].Text, noDevice) << c.name;
+    }
+    EXPECT_FALSE(editor.Timer1->isActive());
+    EXPECT_FALSE(previewer.Previewing());
+    EXPECT_FALSE(previewer.Timer1->isActive());
+    EXPECT_FALSE(grid.Timer1->isActive());
+    EXPECT_FALSE(wizard.Timer1->isActive());
+    EXPECT_FALSE(preview.Timer1->isActive());
+
+    // The space bar that starts the music while timing says so too.
+    ScriptedMessages messages;
+    wizard.Memo1->setPlainText(QStringLiteral("one line\nanother line"));
+    wizard.NextClick();
+    ASSERT_TRUE(wizard.Timing.Active);
+    wizard.TimingKey(TKaraokeKey::Space);
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, noDevice);
 }

@@ -39,6 +39,9 @@ TEST(TempFiles, NewTempFileNameReservesNames)
     QString folder;
     ASSERT_TRUE(GetTempFolder(folder));
     EXPECT_EQ(ExtractFilePath(a), IncludeTrailingSlash(folder));
+    // Later tests in this process look for stray temporary MP3 files.
+    QFile::remove(a);
+    QFile::remove(b);
 }
 
 // ---- MP3 tags and joins ---------------------------------------------------------

@@ -9,6 +9,8 @@
 #include "tests/media/VideoMusicTestSupport.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -35,9 +37,35 @@ TEST(MusicMerge, MergesPiecesOfAnyKindWithTheirLyrics)
         EXPECT_EQ(form.ListView1->Cell(1, 1), dir + "/two.lrc");
         form.RadioButton[c.preset]->setChecked(true);
         const QString output = dir + (c.mp3 ? "/all.mp3" : "/all.wav");
-        ASSERT_TRUE(form.MergeTo(output, c.mp3)) << (messages.Shown.isEmpty() ? "" : messages.Shown.back().Text.toStdString());
+        // What the status line and the bar show while the window's thread runs on.
+        QStringList statuses;
+        QObject::connect(form.Worker, &TToolWorker::Step, &form, [&] { statuses << form.Label1->text(); });
+        QList<int> bar;
+        QObject::connect(form.PB1, &QProgressBar::valueChanged, &form, [&](int value) { bar << value; });
+        ASSERT_TRUE(form.MergeTo(output, c.mp3));
+        EXPECT_TRUE(form.Worker->Running());
+        EXPECT_FALSE(form.Button6->isEnabled());
+        EXPECT_EQ(form.Label1->text(), QStringLiteral("Processing the #1 music ... "));
+        ASSERT_TRUE(form.Worker->Wait());
+        ASSERT_FALSE(messages.Shown.isEmpty());
         EXPECT_EQ(messages.Shown.back().Text, QStringLiteral("Files have been merged."));
         EXPECT_TRUE(form.Button6->isEnabled());
+        EXPECT_EQ(form.Label1->text(), QStringLiteral("Ready"));
+        const QStringList expectedStatuses =
+            c.mp3 ? QStringList{"Processing the #1 music ... ", "Processing the #2 music ... ", "Processing the #3 music ... "}
+                  : QStringList{"Processing the #1 music ... ", "Merging the #2 music ...", "Merging the #3 music ..."};
+        EXPECT_EQ(statuses, expectedStatuses) << c.codec;
+        // The bar runs up over each piece and starts again at the next one;
+        // when the merge is done it stands at 0 again.
+        ASSERT_FALSE(bar.isEmpty());
+        EXPECT_EQ(bar.takeLast(), 0);
+        int restarts = 0, highest = 0;
+        for (qsizetype i = 1; i < bar.size(); ++i) {
+            restarts += bar[i - 1] >= 90 && bar[i] < 10 ? 1 : 0;
+            highest = std::max(highest, bar[i - 1]);
+        }
+        EXPECT_EQ(restarts, 2) << c.codec;
+        EXPECT_GE(highest, 90) << c.codec;
         EXPECT_EQ(ProbeValue(output, "stream=codec_name"), c.codec);
         EXPECT_EQ(ProbeValue(output, "stream=channels"), "2");
         EXPECT_EQ(ProbeValue(output, "stream=sample_rate"), c.rate);
@@ -66,8 +94,35 @@ TEST(MusicMerge, MergesPiecesOfAnyKindWithTheirLyrics)
     called.Tag = 10;
     called.AddFiles({pieces[2], pieces[2]});
     ASSERT_TRUE(called.MergeTo(dir + "/twice.wav", false));
+    ASSERT_TRUE(called.Worker->Wait());
     EXPECT_EQ(called.Hint, dir + "/twice.wav");
     EXPECT_EQ(called.result(), QDialog::Accepted);
+
+    // A piece of another kind is decoded by the FFmpeg libraries on the merge's
+    // own thread.
+    const QString flac = dir + "/four.flac";
+    ASSERT_TRUE(MakeTone(flac, 2.0, 48000, 1));
+    TForm42 mixed;
+    mixed.AddFiles({pieces[2], flac});
+    messages.Shown.clear();
+    ASSERT_TRUE(mixed.MergeTo(dir + "/mixed.wav", false));
+    ASSERT_TRUE(mixed.Worker->Wait());
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Files have been merged."));
+    EXPECT_NEAR(DecodedAudioMs(dir + "/mixed.wav"), 32000, 5);
+
+    // Closing while merging stops the merge, then closes; the earlier output stays.
+    ASSERT_TRUE(WriteTestFile(dir + "/kept.mp3", "earlier"));
+    TForm42 closed;
+    closed.AddFiles(pieces);
+    messages.Shown.clear();
+    ASSERT_TRUE(closed.MergeTo(dir + "/kept.mp3", true));
+    closed.reject();
+    ASSERT_TRUE(closed.Worker->Wait());
+    EXPECT_EQ(closed.result(), QDialog::Rejected);
+    EXPECT_TRUE(messages.Shown.isEmpty());
+    EXPECT_EQ(ReadTestFile(dir + "/kept.mp3"), QByteArray("earlier"));
+    EXPECT_TRUE(QDir(dir).entryList({".~*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST(MusicMerge, RefusalsAndFailedPiecesLeaveTheOutputWhole)
@@ -98,8 +153,10 @@ TEST(MusicMerge, RefusalsAndFailedPiecesLeaveTheOutputWhole)
         TForm42 form;
         form.AddFiles(c.files);
         ASSERT_TRUE(WriteTestFile(dir + "/text.mp3", QByteArray(3000, 'x')));
-        EXPECT_FALSE(form.MergeTo(c.output, c.mp3)) << c.name;
-        ASSERT_FALSE(messages.Shown.isEmpty()) << c.name;
+        messages.Shown.clear();
+        if (form.MergeTo(c.output, c.mp3))
+            ASSERT_TRUE(form.Worker->Wait()) << c.name;
+        ASSERT_EQ(messages.Shown.size(), 1) << c.name;
         EXPECT_EQ(messages.Shown.back().Text, c.message) << c.name;
         EXPECT_TRUE(form.Button6->isEnabled()) << c.name;
     }

@@ -3,6 +3,7 @@
 #include "media/SoundTools.h"
 #include "media/TForm48.h"
 #include "media/TForm55.h"
+#include "platform/AudioOutput.h"
 #include "platform/MessageBox.h"
 #include "tests/media/VideoMusicTestSupport.h"
 
@@ -12,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 namespace {
 
@@ -122,15 +124,30 @@ TEST(MusicCut, CutsTheMarkedSpan)
     TForm55 form;
     ASSERT_TRUE(form.OpenSource(song));
     EXPECT_NEAR(form.PB->maximum(), 30000, 100);
+    // Play without a sound device says why and does not start the clock.
+    if (!AudioOutput::HasOutputDevice()) {
+        form.Button2->click();
+        ASSERT_EQ(messages.Shown.size(), 1);
+        EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("The music cannot be played: No audio output device."));
+        EXPECT_FALSE(form.Timer1->isActive());
+    }
     form.SpinEdit1->setValue(10);
     form.SpinEdit2->setValue(25);
     EXPECT_EQ(form.ProposedTarget(), dir + "/song_10_25.mp3");
     ASSERT_TRUE(form.CutTo(form.ProposedTarget()));
     EXPECT_EQ(messages.Shown.back().Text, QStringLiteral("Complete."));
+    // The bar stands full once the clip is complete.
+    EXPECT_EQ(form.PB->value(), form.PB->maximum());
+    EXPECT_NEAR(form.PB->maximum(), 15000, 100);
     const QString clip = dir + "/song_10_25.mp3";
     EXPECT_EQ(ProbeValue(clip, "stream=codec_name"), "mp3");
     EXPECT_NEAR(DecodedAudioMs(clip), 15000, 100);
     EXPECT_NEAR(LoudestAt(clip, dir), 2.0, 0.1);
+    // The clip is as readable as any new file of the user, not private.
+    QFile plain(dir + "/plain.txt");
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    EXPECT_EQ(QFileInfo(clip).permissions(), QFileInfo(plain.fileName()).permissions());
 
     struct CutCase {
         const char* name;

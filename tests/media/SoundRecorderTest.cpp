@@ -16,6 +16,9 @@
 #include <QTest>
 
 #include <cmath>
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -144,4 +147,26 @@ TEST(SoundRecorderLive, RecordsEachQualityOrFailsClearly)
     form.Button2Click();
     EXPECT_EQ(form.result(), QDialog::Rejected);
     EXPECT_GT(DecodedAudioMs(form.RecordedFile), 100);
+
+    // A recording that cannot be written whole (here the file may not grow
+    // past its header) says why and closes with Cancel, so the main window
+    // never takes it as the photo's sound.
+    messages.Shown.clear();
+    TForm12 full;
+    full.Cb->setCurrentIndex(RecordCd);
+    full.Button1Click();
+    ASSERT_EQ(full.Button1Tag, 1);
+    const auto oldXfsz = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit oldLimit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
+    rlimit small = oldLimit;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QTest::qWait(600);
+    full.Button1Click();
+    setrlimit(RLIMIT_FSIZE, &oldLimit);
+    std::signal(SIGXFSZ, oldXfsz);
+    EXPECT_EQ(full.result(), QDialog::Rejected);
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_TRUE(messages.Shown[0].Text.startsWith(QStringLiteral("Cannot write the file "))) << messages.Shown[0].Text.toStdString();
 }

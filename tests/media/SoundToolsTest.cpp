@@ -134,6 +134,50 @@ TEST(SoundTools, Mp3JoinRefusesBadListsBeforeTouchingTheOutput)
     EXPECT_EQ(messages.Shown.back().Text, QStringLiteral("请首先选中要设置歌词文件的mp3文件。"));
 }
 
+// MP3 files join byte-wise only when their frames agree with the first file's:
+// another sample rate or channel count is refused by name before the output is
+// touched, and files that agree give one stream ffprobe reads to its end.
+TEST(SoundTools, Mp3JoinTakesOnlyFilesOfTheFirstFilesFormat)
+{
+    REQUIRE_FFMPEG();
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir(QStringLiteral("mp3formats"));
+    const QString first = dir + "/first.mp3", out = dir + "/out.mp3";
+    ASSERT_TRUE(MakeTone(first, 2.0, 44100, 2));
+    ASSERT_TRUE(WriteTestFile(out, "earlier output"));
+    struct FormatCase {
+        const char* name;
+        int rate, channels;
+    };
+    for (const FormatCase& c : {FormatCase{"half the rate, mono", 22050, 1}, {"another rate", 48000, 2},
+                                {"mono at the same rate", 44100, 1}}) {
+        const QString other = dir + QStringLiteral("/other%1_%2.mp3").arg(c.rate).arg(c.channels);
+        ASSERT_TRUE(MakeTone(other, 2.0, c.rate, c.channels)) << c.name;
+        messages.Shown.clear();
+        TForm16 form;
+        form.AddFiles({first, other});
+        ASSERT_TRUE(form.MergeTo(out)) << c.name;
+        ASSERT_TRUE(form.Worker->Wait()) << c.name;
+        ASSERT_EQ(messages.Shown.size(), 1) << c.name;
+        EXPECT_TRUE(messages.Shown[0].Text.startsWith(QStringLiteral("MP3文件的格式与第一个文件不同，不能直接合并：") + other))
+            << c.name << messages.Shown[0].Text.toStdString();
+        EXPECT_EQ(ReadTestFile(out), QByteArray("earlier output")) << c.name;
+    }
+    const QString second = dir + "/second.mp3";
+    ASSERT_TRUE(MakeTone(second, 3.0, 44100, 2));
+    messages.Shown.clear();
+    TForm16 form;
+    form.AddFiles({first, second});
+    ASSERT_TRUE(form.MergeTo(out));
+    ASSERT_TRUE(form.Worker->Wait());
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("文件已合并完成。"));
+    EXPECT_EQ(ProbeValue(out, QStringLiteral("stream=sample_rate")), QStringLiteral("44100"));
+    EXPECT_EQ(ProbeValue(out, QStringLiteral("stream=channels")), QStringLiteral("2"));
+    EXPECT_NEAR(DecodedAudioMs(out), 5000, 150);
+    EXPECT_TRUE(SideFiles(dir).isEmpty());
+}
+
 // Files of another format are converted to the first file's format; files of
 // the same format are copied as they stand.
 TEST(SoundTools, WavMergeJoinsInTheFirstFilesFormat)
@@ -203,21 +247,22 @@ TEST(SoundTools, Mp3ToWavMatchesFFmpeg)
 
     struct BadCase {
         QString source, target;
-        const char* message;
+        QString message;
     };
     ASSERT_TRUE(WriteTestFile(dir + "/text.mp3", QByteArray(3000, 'x')));
     ASSERT_TRUE(WriteTestFile(dir + "/text.wav", "earlier"));
     for (const BadCase& c : {BadCase{dir + "/missing.mp3", dir + "/m.wav", "请输入正确的MP3文件位置！"},
                              BadCase{mp3, dir + "/../" + QFileInfo(dir).fileName() + "/song.mp3",
                                      "转换后输出的WAV文件不能是要转换的MP3文件！"},
-                             BadCase{dir + "/text.mp3", dir + "/text.wav", "转换失败！"}}) {
+                             BadCase{dir + "/text.mp3", dir + "/text.wav",
+                                     "转换失败！\n" + dir + "/text.mp3: The file holds no MP3 frame"}}) {
         messages.Shown.clear();
         form.Edit1->setText(c.source);
         form.Edit2->setText(c.target);
         form.BitBtn1Click();
         form.Worker->Wait();
         ASSERT_EQ(messages.Shown.size(), 1);
-        EXPECT_EQ(messages.Shown[0].Text, QString::fromUtf8(c.message));
+        EXPECT_EQ(messages.Shown[0].Text, c.message);
     }
     EXPECT_EQ(ReadTestFile(dir + "/text.wav"), QByteArray("earlier"));
     EXPECT_FALSE(QFileInfo::exists(dir + "/m.wav"));

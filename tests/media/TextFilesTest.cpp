@@ -111,26 +111,6 @@ TEST(TqzStringList, SavesUtf8WithCrLfAndReadsItBack)
     EXPECT_FALSE(list.ErrorText.isEmpty());
 }
 
-TEST(TextFiles, IsUtf8Text)
-{
-    struct Case {
-        QByteArray text;
-        bool utf8;
-    };
-    const Case cases[] = {
-        {"", false},
-        {"plain 7-bit text", false},
-        {QStringLiteral("é").toUtf8(), true},
-        {QStringLiteral("歌词 lyrics").toUtf8(), true},
-        {EncodeLocal(QStringLiteral("歌词")), false},
-        {QByteArray("\xE6\xAD"), false},       // cut in the middle of a character
-        {QByteArray("\x80" "abc"), false},     // a continuation byte first
-        {QByteArray("\xC0\xAF"), false},       // overlong form
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(IsUtf8Text(c.text), c.utf8) << c.text.toHex().toStdString();
-}
-
 TEST(TextFiles, SafeStrToInt)
 {
     struct Case {

@@ -519,7 +519,7 @@ TEST(WaveMixTool, RowCommandsActOnTheSelectedSound)
         messages.Shown.clear();
         EXPECT_FALSE(form.PlaySelected());
         ASSERT_EQ(messages.Shown.size(), 1);
-        EXPECT_EQ(messages.Shown[0].Text, "Cannot play the sound: No audio output device");
+        EXPECT_EQ(messages.Shown[0].Text, "The music cannot be played: No audio output device.");
         EXPECT_EQ(form.Button7->text(), "&Play");
         EXPECT_FALSE(form.Timer1->isActive());
         EXPECT_FALSE(form.Player.Opened());
@@ -602,7 +602,7 @@ TEST(WaveMixTool, PreviewIsEncodedAndPlayedOrRefusedClearly)
         return;
     form.Timer2Timer();
     ASSERT_EQ(messages.Shown.size(), 1);
-    EXPECT_EQ(messages.Shown[0].Text, "Cannot play the sound: No audio output device");
+    EXPECT_EQ(messages.Shown[0].Text, "The music cannot be played: No audio output device.");
     EXPECT_FALSE(QFileInfo::exists(preview)) << "an unplayable preview is not kept";
     EXPECT_TRUE(form.BitBtn1->isEnabled());
 }

@@ -1,0 +1,17 @@
+#include "media/PlayFailure.h"
+
+#include "app/qzPlayer.h"
+#include "platform/MessageBox.h"
+
+void ShowCannotPlay(QWidget* owner, const QString& reason)
+{
+    ShowMessage(owner, QStringLiteral("The music cannot be played: ") + reason + QStringLiteral("."), MsgIcon::Error);
+}
+
+bool PlayOrSayWhy(QWidget* owner, TqzPlayer& player)
+{
+    if (player.Play())
+        return true;
+    ShowCannotPlay(owner, player.ErrorText);
+    return false;
+}
