@@ -170,23 +170,15 @@ bool IniFile::Load() const
         return false;
     }
     encoding = found;
-    const QStringList rawLines = text.split(u'\n');
-    lines.reserve(rawLines.size());
-    for (qsizetype i = 0; i < rawLines.size(); ++i) {
-        QString raw = rawLines[i];
-        if (raw.endsWith(u'\r'))
-            raw.chop(1);
-        // The text after the last line end is a line only when it holds something.
-        if (i == rawLines.size() - 1 && raw.isEmpty())
-            break;
+    ForEachIniLine(text, [this](QStringView raw) {
         const IniLineView view = ParseIniLine(raw);
         Line line;
-        line.Raw = raw;
+        line.Raw = raw.toString();
         line.Kind = view.Kind;
         line.Name = view.Name.toString();
         line.Value = view.Value.toString();
         lines.append(line);
-    }
+    });
     return true;
 }
 

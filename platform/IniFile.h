@@ -6,6 +6,7 @@
 // - A value is the text after the first '=', blanks around it trimmed; there is
 //   no escaping, and a value cannot hold a line break (a write keeps the text up
 //   to the first line break, which is all a reader would see).
+// - A line ends at CR LF, LF or a lone CR.
 // - Lines whose first non-blank character is ';' are comments; every line we do
 //   not change is written back as it was. Lines end in CRLF when written.
 // - A duplicated key: the profile functions see the first occurrence in the first
@@ -49,28 +50,29 @@ struct IniLineView {
 };
 IniLineView ParseIniLine(QStringView raw);
 
-// Calls visit(raw) for each line of the text: split at "\n", a "\r" before
-// it dropped; the text after the last line end is a line only when it holds
-// something.
+// Calls visit(raw) for each line of the text. A line ends at "\r\n", "\n" or a
+// lone "\r" (files written on Windows, by old editors or by hand all read
+// alike); the text after the last line end is a line only when it holds
+// something. A written value never holds a line break, so what is read back
+// is what was written.
 template <class Visit>
 void ForEachIniLine(QStringView text, Visit&& visit)
 {
     qsizetype start = 0;
     const qsizetype size = text.size();
     while (start < size) {
-        qsizetype end = text.indexOf(u'\n', start);
-        const bool last = end < 0;
-        if (last)
-            end = size;
-        qsizetype stop = end;
-        if (stop > start && text[stop - 1] == u'\r')
-            --stop;
-        if (last && stop == start)
+        qsizetype end = start;
+        while (end < size && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        if (end == size) {
+            if (end > start)
+                visit(text.sliced(start, end - start));
             return;
-        visit(text.sliced(start, stop - start));
-        if (last)
-            return;
+        }
+        visit(text.sliced(start, end - start));
         start = end + 1;
+        if (text[end] == u'\r' && start < size && text[start] == u'\n')
+            ++start;
     }
 }
 
