@@ -351,34 +351,6 @@ bool IniFile::DeleteKey(const QString& section, const QString& ident)
     return changed ? Commit() : true;
 }
 
-bool IniFile::EraseSection(const QString& section)
-{
-    if (!PrepareWrite())
-        return false;
-    const QString sectionName = section.trimmed();
-    QVector<Line> kept;
-    kept.reserve(lines.size());
-    bool erasing = false;
-    bool changed = false;
-    for (const Line& line : lines) {
-        if (line.Kind == LineKind::Section)
-            erasing = SameName(line.Name, sectionName);
-        if (erasing)
-            changed = true;
-        else
-            kept.append(line);
-    }
-    if (!changed)
-        return true;
-    lines = kept;
-    return Commit();
-}
-
-bool IniFile::SectionExists(const QString& section) const
-{
-    return !ReadSection(section).isEmpty();
-}
-
 bool IniFile::ValueExists(const QString& section, const QString& ident) const
 {
     Refresh();
@@ -396,20 +368,6 @@ QStringList IniFile::ReadSection(const QString& section) const
         }
     }
     return names;
-}
-
-QVector<QPair<QString, QString>> IniFile::ReadSectionPairs(const QString& section) const
-{
-    Refresh();
-    QVector<QPair<QString, QString>> pairs;
-    for (const Range& r : SectionRanges(section)) {
-        pairs.reserve(pairs.size() + (r.End - r.Header));
-        for (int i = r.Header + 1; i < r.End; ++i) {
-            if (lines[i].Kind == LineKind::Key)
-                pairs.append({lines[i].Name, lines[i].Value});
-        }
-    }
-    return pairs;
 }
 
 QStringList IniFile::ReadSections() const

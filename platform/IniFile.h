@@ -28,7 +28,6 @@
 // and processes on one file see each other's writes. Buffered (like the
 // in-memory INI class): the file is read once when the object is made, reads and
 // writes work on that copy, and UpdateFile() writes the changes.
-#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -99,20 +98,12 @@ public:
     bool WriteInteger(const QString& section, const QString& ident, int value);
     // Removes every occurrence of the key in the section; true when nothing is left.
     bool DeleteKey(const QString& section, const QString& ident);
-    // Removes every occurrence of the section with its lines.
-    bool EraseSection(const QString& section);
 
-    // True when the section holds at least one key (as the Windows INI classes
-    // answer it: a header alone does not count).
-    bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& ident) const;
     // Key names of the section, each once, in file order.
     QStringList ReadSection(const QString& section) const;
     // Section names, each once, in file order.
     QStringList ReadSections() const;
-    // Every key line of the section as (key, value), repeated keys included, in
-    // file order (over the occurrences of the section that reads see).
-    QVector<QPair<QString, QString>> ReadSectionPairs(const QString& section) const;
 
     // Buffered mode: writes the changes made since the file was read (nothing to
     // do when there are none). WriteThrough mode: nothing to do, returns true.

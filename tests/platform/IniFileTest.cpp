@@ -201,19 +201,6 @@ TEST(IniFile, DuplicateKeysAndSections)
     }
 }
 
-TEST(IniFile, EraseSectionAndSectionExists)
-{
-    const QString name = NewIniName();
-    ASSERT_TRUE(WriteTestFile(name, "[Keep]\nA=1\n[Gone]\nB=2\n[Empty]\n[gone]\nC=3\n"));
-    IniFile ini(name);
-    EXPECT_TRUE(ini.SectionExists("GONE"));
-    EXPECT_FALSE(ini.SectionExists("Empty"));  // a header alone holds nothing
-    EXPECT_TRUE(ini.EraseSection("Gone"));
-    EXPECT_FALSE(ini.SectionExists("gone"));
-    EXPECT_EQ(ini.ReadSections(), QStringList({"Keep", "Empty"}));
-    EXPECT_EQ(ReadTestFile(name), QByteArray("[Keep]\r\nA=1\r\n[Empty]\r\n"));
-}
-
 TEST(IniFile, ReadIntegerRules)
 {
     const QString name = NewIniName();
