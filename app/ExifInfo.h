@@ -18,7 +18,6 @@ class TExifInfo {
 public:
     // Setting the name reads the file; every result is cleared first.
     void SetImageFileName(const QString& fileName);
-    const QString& ImageFileName() const { return fileName; }
 
     int SearchRange = 32;  // how far into the file the APP1 marker may start
     std::function<void()> OnReadError;  // fired when the file has no EXIF block

@@ -22,7 +22,6 @@ class TPBColor : public QWidget {
 public:
     explicit TPBColor(QWidget* parent = nullptr);
 
-    TColor SelColor() const { return selColor; }
     // Stores the colour and repaints the whole box with it.
     void SetSelColor(TColor color);
 

@@ -99,8 +99,8 @@ int main(int argc, char** argv)
         auto t = std::chrono::steady_clock::now();
         {
             const IniFile ini(file, IniDuplicates::LastWins, IniWriteMode::Buffered);
-            const auto pairs = ini.ReadSectionPairs(TempletSection);
-            if (pairs.size() < lines - 1)
+            const QStringList keys = ini.ReadSection(TempletSection);
+            if (keys.size() < lines - 1)
                 std::fprintf(stderr, "short read\n");
         }
         read = std::min(read, Seconds(t));

@@ -543,7 +543,9 @@ int TEnhancedDocument::PasteLayerBlock(const QByteArray& block, const TMediaLaye
         entry.Rcd.Size = GetFileSize32(path);
         if (path.toLower().endsWith(QLatin1String(".bmpex"))) {
             entry.Icon = TextIcon(QStringLiteral("AC"), 12, QPoint(0, 0));
-        } else {
+        } else if (QFileInfo(path).isFile()) {
+            // A block's caption may name anything, a pipe or a device among
+            // them: only a regular file is opened, so a paste never waits.
             const QImage picture = QImageReader(path).read();
             if (!picture.isNull())
                 entry.Icon = StretchIcon(picture);

@@ -385,14 +385,6 @@ std::vector<TPixelBox> PartsOf(const std::vector<TSpans>& left, const TBandLayou
 
 } // namespace
 
-std::vector<TPixelBox> PlaneOpaqueBoxes(const Tqz3DRect& plane, std::int32_t now, const TOpaqueBoxLookup& opaqueBox)
-{
-    const TView view = CurrentView();
-    GLdouble mv[16];
-    PlaneModelview(plane, mv);
-    return OpaqueBoxesUnder(plane, now, opaqueBox, view, mv);
-}
-
 int PlanHiddenPlaneParts(const Tkd3DScene& scene, int layer, const TOpaqueBoxLookup& opaqueBox, TLayerPlan& plan)
 {
     plan.clear();

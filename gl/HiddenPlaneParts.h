@@ -23,13 +23,6 @@
 // The opaque part of a texture, unknown when nothing is known of it.
 using TOpaqueBoxLookup = std::function<TTexOpaqueBox(GLuint texture)>;
 
-// The window region a plane paints opaquely for certain, as boxes in bands of
-// rows; empty when the plane cannot be trusted to (moving, translucent,
-// depth-tested, lit, blended onto what lies under it, a texture of unknown
-// opacity, ...). The current matrices are those the plane's scene draws
-// under.
-std::vector<TPixelBox> PlaneOpaqueBoxes(const Tqz3DRect& plane, std::int32_t now, const TOpaqueBoxLookup& opaqueBox);
-
 // Fills plan for the graphics of scene in this layer pass; the current
 // matrices are those the pass draws under (the scene's transform applied).
 // The number of graphics cut.

@@ -277,22 +277,6 @@ void Tkd3DQuadric::SetScale(float sx, float sy, float sz)
     MaxZ *= sz;
 }
 
-void Tkd3DQuadric::SetLongitudeCnt(int count)
-{
-    if (count == longitudeCnt_)
-        return;
-    longitudeCnt_ = count;
-    DropDisplayList();
-}
-
-void Tkd3DQuadric::SetWoofCnt(int count)
-{
-    if (count == woofCnt_)
-        return;
-    woofCnt_ = count;
-    DropDisplayList();
-}
-
 // ---------------------------------------------------------------------------
 // Sphere
 

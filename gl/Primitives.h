@@ -36,7 +36,6 @@ public:
     explicit Tkd3DBox(Tkd3DScene* scene);
 
     void Draw() override;
-    void CheckCollisions() override { RunCollisions(OnCollided); }
     void SetAlpha(float a) override;
     void SetColor(float r, float g, float b, float a) override;
     float GetAlpha() const override;
@@ -55,7 +54,6 @@ public:
     std::array<GLuint, 6> FaceTextures{};
     std::array<bool, 6> FaceTextured{};
     TNotifyEvent OnDraw;
-    TCollidEvent OnCollided;
 
     // The six faces in drawing order: bottom, top, front, back, right, left.
     std::array<TBoxFace, 6> Faces() const;
@@ -69,7 +67,6 @@ public:
     // Deletes the display list (the scene's context must be current).
     ~Tkd3DQuadric() override;
 
-    void CheckCollisions() override { RunCollisions(OnCollided); }
     void SetAlpha(float a) override { Color.A = std::min(a, 1.0f); }
     void SetColor(float r, float g, float b, float a) override { Color = {r, g, b, a}; }
     float GetAlpha() const override { return Color.A; }
@@ -83,12 +80,9 @@ public:
     bool UseDisplayList = false;
     GLuint DisplayList = 0;
     TNotifyEvent OnDraw;
-    TCollidEvent OnCollided;
 
     int LongitudeCnt() const { return longitudeCnt_; }
-    void SetLongitudeCnt(int count);
     int WoofCnt() const { return woofCnt_; }
-    void SetWoofCnt(int count);
 
 protected:
     void DropDisplayList();
@@ -159,7 +153,6 @@ public:
     explicit Tkd3DRect(Tkd3DScene* scene);
 
     void Draw() override;
-    void CheckCollisions() override { RunCollisions(OnCollided); }
     void SetAlpha(float a) override;
     void SetColor(float r, float g, float b, float a) override;
     float GetAlpha() const override;
@@ -179,7 +172,6 @@ public:
     // Draw the mirror image with the X and Z angles negated.
     bool ReflectMirrorAngles = false;
     TNotifyEvent OnDraw;
-    TCollidEvent OnCollided;
 
     // The quad as drawn: corners in order with their texture coordinates and
     // colours (alpha multiplied by the scene's).

@@ -9,7 +9,6 @@ class TStageRandom {
 public:
     explicit TStageRandom(std::uint32_t seed = 0) : seed_(seed) {}
     void Seed(std::uint32_t seed) { seed_ = seed; }
-    std::uint32_t CurrentSeed() const { return seed_; }
     // A uniform integer 0 .. n - 1; 0 when n is not positive.
     int Next(int n);
     // Seeds from the clock, unless HoldSeed is set.

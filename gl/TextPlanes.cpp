@@ -363,41 +363,6 @@ TTexRect PlaneTexRect(int w, int h, int texW, int texH)
     return rect;
 }
 
-TTopLayerView MakeTopLayerView(Tkd3DScene& layer, int renderWidth, int renderHeight, int photoAreaHeight,
-                               float layerUnits)
-{
-    TTopLayerView view;
-    view.Layer = &layer;
-    view.RenderWidth = renderWidth;
-    view.RenderHeight = renderHeight;
-    view.PhotoAreaHeight = photoAreaHeight;
-    // The layer is layerUnits high and renderWidth / renderHeight times as wide.
-    auto size = [renderWidth, renderHeight, layerUnits](int x, int y, float& sx, float& sy) {
-        if (renderWidth <= 0 || renderHeight <= 0) {
-            sx = 0;
-            sy = 0;
-            return;
-        }
-        const double w = renderWidth;
-        const double h = renderHeight;
-        sx = static_cast<float>(x / w * (w / h * layerUnits));
-        sy = static_cast<float>(y / h * layerUnits);
-    };
-    view.PixelSizeToTop = size;
-    view.PixelToTop = [size, renderWidth, renderHeight](int x, int y, float& sx, float& sy) {
-        if (renderWidth <= 0 || renderHeight <= 0) {
-            sx = 0;
-            sy = 0;
-            return;
-        }
-        float sw = 0, sh = 0;
-        size(renderWidth, renderHeight, sw, sh);
-        sx = static_cast<float>(sw * (static_cast<double>(x) / renderWidth) - sw / 2.0);
-        sy = static_cast<float>(sh * (static_cast<double>(y) / renderHeight) - sh / 2.0);
-    };
-    return view;
-}
-
 void PlacePlane(Tkd3DRect& plane, const TTopLayerView& view, int x, int y, int w, int h)
 {
     if (!view.PixelSizeToTop || !view.PixelToTop)

@@ -85,12 +85,6 @@ struct TTopLayerView {
     std::function<void(int x, int y, float& sx, float& sy)> PixelToTop;
 };
 
-// A view whose mappings make the layer layerUnits high and as wide as the
-// output's proportions ask, its centre at (0, 0): the engine's top-layer
-// mappings. Both give 0 while the output size is not positive.
-TTopLayerView MakeTopLayerView(Tkd3DScene& layer, int renderWidth, int renderHeight, int photoAreaHeight,
-                               float layerUnits = 6.0f);
-
 // Sizes the plane to w x h output pixels and places its top-left corner at
 // pixel (x, y), at z 0.
 void PlacePlane(Tkd3DRect& plane, const TTopLayerView& view, int x, int y, int w, int h);

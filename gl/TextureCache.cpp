@@ -1,7 +1,5 @@
 #include "gl/TextureCache.h"
 
-#include "platform/Bitmap.h"
-#include "platform/Folders.h"
 #include "gl/GlHelpers.h"
 
 #include <QFile>
@@ -97,63 +95,6 @@ bool ReadRawTextureZeroFilled(const QString& fileName, int width, int height, in
     if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
         return true;
     ReadUpTo(file, pixels.data(), expected);
-    return true;
-}
-
-bool WriteRawTextureFile(const QString& name, const Bitmap& picture, QString& fileName, int& bytesPerPixel,
-                         QString& errorText)
-{
-    fileName.clear();
-    bytesPerPixel = 0;
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-        || name == QLatin1String(".") || name == QLatin1String("..")) {
-        errorText = QStringLiteral("\"%1\" is not a plain file name.").arg(name);
-        return false;
-    }
-    if (picture.IsEmpty()) {
-        errorText = QStringLiteral("The picture is empty.");
-        return false;
-    }
-    const QString folder = PrivateTempFolder();
-    if (folder.isEmpty()) {
-        errorText = QStringLiteral("No temporary folder can be made.");
-        return false;
-    }
-    std::vector<std::uint8_t> rows;
-    if (!CopyBitmapRows(picture, rows)) {
-        errorText = QStringLiteral("Not enough memory for the raw texture.");
-        return false;
-    }
-    const QString path = folder + name;
-    QString createError;
-    ExclusiveCreate created = CreateFileExclusive(path, &createError);
-    if (created == ExclusiveCreate::Exists) {
-        // Our private folder holds only our own files: an old one goes, once.
-        QFile::remove(path);
-        created = CreateFileExclusive(path, &createError);
-    }
-    if (created != ExclusiveCreate::Created) {
-        errorText = created == ExclusiveCreate::Exists
-                        ? QStringLiteral("The file \"%1\" cannot be replaced.").arg(path)
-                        : createError;
-        return false;
-    }
-    QFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    if (ok)
-        ok = file.write(reinterpret_cast<const char*>(rows.data()), static_cast<qint64>(rows.size()))
-             == static_cast<qint64>(rows.size());
-    if (ok)
-        ok = file.flush();
-    if (!ok) {
-        errorText = QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString());
-        file.close();
-        QFile::remove(path);
-        return false;
-    }
-    file.close();
-    fileName = path;
-    bytesPerPixel = picture.Format() == PixelFormat::pf32bit ? 4 : 3;
     return true;
 }
 

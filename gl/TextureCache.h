@@ -21,8 +21,6 @@
 #include <functional>
 #include <vector>
 
-class Bitmap;
-
 // Limits a raw texture's stated size must keep before anything is allocated.
 constexpr int RawTextureMaxSide = 16384;
 constexpr std::int64_t RawTextureMaxBytes = std::int64_t(1) << 30;
@@ -47,15 +45,6 @@ bool ReadRawTextureFile(const QString& fileName, int width, int height, int byte
 // cannot be had.
 bool ReadRawTextureZeroFilled(const QString& fileName, int width, int height, int bytesPerPixel,
                               std::vector<std::uint8_t>& pixels, QString& errorText);
-
-// Writes the picture as a raw texture file named name (a plain file name such as
-// "~qztmp3.texdat") in the program's private temporary folder: 4 bytes a pixel
-// for a 32-bit picture, 3 for any other. The file is created exclusively; an
-// old file of that name in the private folder (ours, from an earlier run or
-// picture) is removed and creation tried once more. On success fileName is the
-// full path and bytesPerPixel the depth written; on failure nothing is left.
-bool WriteRawTextureFile(const QString& name, const Bitmap& picture, QString& fileName, int& bytesPerPixel,
-                         QString& errorText);
 
 // One entry of the cache.
 struct TTextureItemInfo {

@@ -556,18 +556,6 @@ void Tkd3DGraphic::ApplyPose() const
     ApplyRotations(RotationOrder, AngleX, AngleY, AngleZ);
 }
 
-void Tkd3DGraphic::RunCollisions(const TCollidEvent& event)
-{
-    if (!Scene || !event)
-        return;
-    const std::vector<Tkd3DGraphic*>& list = Scene->graphics_;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        Tkd3DGraphic* other = list[i];
-        if (other->Collide && other != this && BoundsOverlap(*this, *other))
-            event(this, other);
-    }
-}
-
 void Tkd3DGraphic::RebindTexture(GLuint before)
 {
     if (TextureId == before || !Textured || !glIsTexture(TextureId))
@@ -633,13 +621,4 @@ bool HalveTexture(Bitmap& bitmap)
     }
     bitmap = std::move(half);
     return true;
-}
-
-bool BoundsOverlap(const Tkd3DGraphic& a, const Tkd3DGraphic& b)
-{
-    auto overlap = [](float posA, float minA, float maxA, float posB, float minB, float maxB) {
-        return posA + minA <= posB + maxB && posB + minB <= posA + maxA;
-    };
-    return overlap(a.X, a.MinX, a.MaxX, b.X, b.MinX, b.MaxX) && overlap(a.Y, a.MinY, a.MaxY, b.Y, b.MinY, b.MaxY)
-           && overlap(a.Z, a.MinZ, a.MaxZ, b.Z, b.MinZ, b.MaxZ);
 }

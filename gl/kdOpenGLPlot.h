@@ -75,7 +75,6 @@ struct TKeyPoint {
 constexpr int MaxKeyPoints = 30;
 
 using TNotifyEvent = std::function<void(Tkd3DGraphic* sender)>;
-using TCollidEvent = std::function<void(Tkd3DGraphic* sender, Tkd3DGraphic* other)>;
 using TLayerDrawnEvent = std::function<void(Tkd3DScene* sender, int layer)>;
 
 // How a graphic of a layer pass is drawn: whole, or (Cut) only within Parts,
@@ -249,14 +248,13 @@ public:
     Tkd3DGraphic(const Tkd3DGraphic&) = delete;
     Tkd3DGraphic& operator=(const Tkd3DGraphic&) = delete;
 
-    // The twelve operations the primitives override.
+    // The operations the primitives override.
     // Removes the graphic from its scene and frees it; a graphic not in its
     // scene's list stays alive. The scene's visibility is left as it was.
     virtual void Release();
     // Fires OnBeforeDraw and sets the blend function; every primitive's Draw
     // begins with this.
     virtual void Draw();
-    virtual void CheckCollisions() {}
     virtual void SetAlpha(float) {}
     virtual void SetColor(float, float, float, float) {}
     virtual float GetAlpha() const { return 1; }
@@ -348,9 +346,6 @@ protected:
     void ApplyLighting(const float* colour) const;
     // True when every colour sent is also sent as the diffuse material.
     bool SendsMaterial() const { return Lit && !ColorMaterial && !NoMaterial; }
-    // The collision test shared by the primitives: event for every other
-    // graphic of the scene that can be hit and whose bounds touch ours.
-    void RunCollisions(const TCollidEvent& event);
     // Binds TextureId after a Draw changed it, so the new texture shows at
     // once; the scene then no longer trusts its last binding.
     void RebindTexture(GLuint before);
@@ -372,6 +367,3 @@ GLuint MakeMipmapTexture(GlTarget& target, int width, int height, GLenum format,
 // pixel of the block. An odd last row or column is dropped; a side of 1 stays 1.
 // False when the bitmap is empty or the memory cannot be had.
 bool HalveTexture(Bitmap& bitmap);
-// True when the bounds of a and b, moved to their positions, overlap on every
-// axis (touching counts). Rotations and scenes are not taken into account.
-bool BoundsOverlap(const Tkd3DGraphic& a, const Tkd3DGraphic& b);

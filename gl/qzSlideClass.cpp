@@ -381,11 +381,6 @@ void TqzSlideClass::PixelSizeToMiddle(int x, int y, float& sx, float& sy) const
     PixelSizeToLayer(x, y, RenderWidth, RenderHeight, MiddleLayerUnits, sx, sy);
 }
 
-void TqzSlideClass::NormToMiddle(double fx, double fy, float& sx, float& sy) const
-{
-    NormToLayer(fx, fy, RenderWidth, RenderHeight, MiddleLayerUnits, sx, sy);
-}
-
 void TqzSlideClass::PixelToMiddle(int x, int y, float& sx, float& sy) const
 {
     PixelToLayer(x, y, RenderWidth, RenderHeight, MiddleLayerUnits, sx, sy);
@@ -394,11 +389,6 @@ void TqzSlideClass::PixelToMiddle(int x, int y, float& sx, float& sy) const
 void TqzSlideClass::PixelSizeToTop(int x, int y, float& sx, float& sy) const
 {
     PixelSizeToLayer(x, y, RenderWidth, RenderHeight, TopLayerUnits, sx, sy);
-}
-
-void TqzSlideClass::NormToTop(double fx, double fy, float& sx, float& sy) const
-{
-    NormToLayer(fx, fy, RenderWidth, RenderHeight, TopLayerUnits, sx, sy);
 }
 
 void TqzSlideClass::PixelToTop(int x, int y, float& sx, float& sy) const

@@ -167,14 +167,12 @@ public:
 
     // Size: x / RenderWidth x (RenderWidth / RenderHeight x 20), y / RenderHeight x 20.
     void PixelSizeToMiddle(int x, int y, float& sx, float& sy) const;
-    // Fractions of the output to a position: SW x fx - SW / 2, SH x fy - SH / 2,
-    // SW x SH being the whole output's size in units. y is not flipped.
-    void NormToMiddle(double fx, double fy, float& sx, float& sy) const;
-    // NormToMiddle of x / RenderWidth, y / RenderHeight.
+    // A pixel to a position: with fx = x / RenderWidth, fy = y / RenderHeight,
+    // SW x fx - SW / 2, SH x fy - SH / 2, SW x SH being the whole output's size
+    // in units. y is not flipped.
     void PixelToMiddle(int x, int y, float& sx, float& sy) const;
     // The same for the top layer (6 units high).
     void PixelSizeToTop(int x, int y, float& sx, float& sy) const;
-    void NormToTop(double fx, double fy, float& sx, float& sy) const;
     void PixelToTop(int x, int y, float& sx, float& sy) const;
     // A photo's size in units of the photo layer (50 high), from the output
     // size captured when the photo was prepared (SnapRenderWidth/Height).

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <span>
 
@@ -193,6 +194,15 @@ std::span<const std::uint8_t> ContourOf(const Block& b)
     return {b.Contour, sizeof b.Contour};
 }
 
+// The builder's X or Y for a stored offset: the offset plus twice the margin,
+// so that the rebuilt block keeps the offset (held to 32 bits: a stored
+// offset may be anything).
+int Placed(std::int32_t offset, std::int64_t margin)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(offset + 2 * margin, std::numeric_limits<std::int32_t>::min(),
+                                                     std::numeric_limits<std::int32_t>::max()));
+}
+
 } // namespace
 
 bool TkdImageVcl::LoadLayerStyle(int index, const QString& fileName)
@@ -242,7 +252,7 @@ bool TkdImageVcl::LoadLayerStyle(int index, const QString& fileName)
         const TShadowStyleRcd b = (l.DropShadow = s->DropShadow);
         const int m = std::max(b.Spread, b.Size);
         apply(s->DropShadowOn, StyleDropShadow, l.DropShadowBmp, old.Spread, old.Size, b.Spread, b.Size,
-              [&] { return MakeDropShadow(index, b.BlendMode, b.Opacity, b.OffsetX + 2 * m, b.OffsetY + 2 * m,
+              [&] { return MakeDropShadow(index, b.BlendMode, b.Opacity, Placed(b.OffsetX, m), Placed(b.OffsetY, m),
                                           b.Spread, b.Size, b.Color, b.UseContour, b.ContourPointCount,
                                           PointsOf(b), ContourOf(b)); },
               [&] { return RefreshDropShadow(index); });
@@ -252,7 +262,7 @@ bool TkdImageVcl::LoadLayerStyle(int index, const QString& fileName)
         const TShadowStyleRcd b = (l.InnerShadow = s->InnerShadow);
         const int m = std::max(b.Choke, b.Size);
         apply(s->InnerShadowOn, StyleInnerShadow, l.InnerShadowBmp, old.Choke, old.Size, b.Choke, b.Size,
-              [&] { return MakeInnerShadow(index, b.BlendMode, b.Opacity, b.OffsetX + 2 * m, b.OffsetY + 2 * m,
+              [&] { return MakeInnerShadow(index, b.BlendMode, b.Opacity, Placed(b.OffsetX, m), Placed(b.OffsetY, m),
                                            b.Choke, b.Size, b.Color, b.UseContour, b.ContourPointCount,
                                            PointsOf(b), ContourOf(b)); },
               [&] { return RefreshInnerShadow(index); });
@@ -279,7 +289,7 @@ bool TkdImageVcl::LoadLayerStyle(int index, const QString& fileName)
         const int m = std::max(b.Size, b.Choke);
         apply(s->BevelOn, StyleBevel, l.BevelBmp, old.Size, old.Choke, b.Size, b.Choke,
               [&] { return MakeBevel(index, b.HighlightMode, b.ShadowMode, b.HighlightOpacity, b.ShadowOpacity,
-                                     b.HighlightOffsetX + 2 * m, b.HighlightOffsetY + 2 * m, b.Choke, b.Size,
+                                     Placed(b.HighlightOffsetX, m), Placed(b.HighlightOffsetY, m), b.Choke, b.Size,
                                      b.HighlightColor, b.ShadowColor, b.UseContour, b.ContourPointCount,
                                      PointsOf(b), ContourOf(b)); },
               [&] { return RefreshBevel(index); });

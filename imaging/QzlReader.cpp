@@ -373,9 +373,9 @@ void ConvertStrokeRcd(const TStrokeShortRcd& s, TStrokeStyleRcd& b)
 namespace {
 std::int32_t Held(std::int32_t count, int most) { return std::clamp(count, 0, most); }
 
-// The effect sizes are held to the range a layer-style dialog offers: a file
-// must not make the effect builders run for minutes (the effect bitmap grows
-// by four times the size each way and is blurred over it).
+// A negative size means no size; one beyond EffectSizeMax could never be
+// drawn. Every size an effect bitmap can hold is kept as stored, so an effect
+// rebuilt later comes out at the size and place the file gave it.
 template <typename Block>
 void HoldCountAndSizes(Block& b, std::int32_t& first, std::int32_t& second)
 {

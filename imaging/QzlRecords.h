@@ -232,7 +232,9 @@ void ConvertBevelRcd(const TBevelShortRcd& stored, TBevelStyleRcd& block);
 void ConvertStrokeRcd(const TStrokeShortRcd& stored, TStrokeStyleRcd& block);
 // The counts a block carries from a file, held to what its arrays hold, and
 // its sizes in pixels (size, spread or choke, softening) to 0..EffectSizeMax.
-constexpr std::int32_t EffectSizeMax = 250;
+// No effect bitmap can grow that much beyond its layer, so a larger size
+// could never be drawn; holding it keeps the margins within 32 bits.
+constexpr std::int32_t EffectSizeMax = 8192;
 void ClampStoredCounts(TShadowStyleRcd& block);
 void ClampStoredCounts(TGlowStyleRcd& block);
 void ClampStoredCounts(TBevelStyleRcd& block);

@@ -129,14 +129,6 @@ void Canvas::ApplyBrush(QPainter& painter) const
     }
 }
 
-void Canvas::ApplyClip(QPainter& painter) const
-{
-    if (clipRegion_)
-        painter.setClipRegion(*clipRegion_);
-    else if (clipPath_)
-        painter.setClipPath(*clipPath_);
-}
-
 void Canvas::MoveTo(int x, int y)
 {
     penPos_ = QPoint(x, y);
@@ -151,7 +143,6 @@ void Canvas::LineTo(int x, int y)
     if (!p || Pen.Style == PenStyle::Clear)
         return;
     p->setRenderHint(QPainter::Antialiasing, Antialiased);
-    ApplyClip(*p);
     ApplyPen(*p);
     p->drawLine(from, penPos_);
 }
@@ -177,7 +168,6 @@ void Canvas::PaintShape(const std::function<void(QPainter&)>& draw)
     if (!p)
         return;
     p->setRenderHint(QPainter::Antialiasing, Antialiased);
-    ApplyClip(*p);
     ApplyPen(*p);
     ApplyBrush(*p);
     draw(*p);
@@ -193,7 +183,6 @@ void Canvas::Rectangle(int x1, int y1, int x2, int y2)
     if (!p)
         return;
     p->setRenderHint(QPainter::Antialiasing, Antialiased);
-    ApplyClip(*p);
     if (Pen.Style == PenStyle::Clear) {
         if (Brush.Style != BrushStyle::Clear)
             p->fillRect(OutlineRect(area), ColorToQColor(Brush.Color));
@@ -210,17 +199,6 @@ void Canvas::Ellipse(int x1, int y1, int x2, int y2)
     if (area.isEmpty())
         return;
     PaintShape([&](QPainter& p) { p.drawEllipse(OutlineRect(area)); });
-}
-
-void Canvas::RoundRect(int x1, int y1, int x2, int y2, int cornerWidth, int cornerHeight)
-{
-    const QRect area = Normalized(x1, y1, x2, y2);
-    if (area.isEmpty())
-        return;
-    PaintShape([&](QPainter& p) {
-        p.drawRoundedRect(OutlineRect(area), std::abs(cornerWidth) / 2.0, std::abs(cornerHeight) / 2.0,
-                          Qt::AbsoluteSize);
-    });
 }
 
 void Canvas::Polygon(const QVector<QPoint>& points)
@@ -240,7 +218,6 @@ void Canvas::FillRect(const QRect& rect)
     QPainter* p = session.Painter();
     if (!p)
         return;
-    ApplyClip(*p);
     p->fillRect(rect.normalized(), ColorToQColor(Brush.Color));
 }
 
@@ -276,24 +253,6 @@ void Canvas::StrokeAndFillPath()
     recording_ = false;
     const QPainterPath path = std::exchange(path_, QPainterPath());
     PaintShape([&](QPainter& p) { p.drawPath(path); });
-}
-
-void Canvas::SetClipRegion(const QRegion& region)
-{
-    clipPath_.reset();
-    clipRegion_ = region;
-}
-
-void Canvas::SetClipPath(const QPainterPath& path)
-{
-    clipRegion_.reset();
-    clipPath_ = path;
-}
-
-void Canvas::ClearClip()
-{
-    clipRegion_.reset();
-    clipPath_.reset();
 }
 
 QFont Canvas::ResolvedFont() const
@@ -346,7 +305,6 @@ void Canvas::TextOut(int x, int y, const QString& text)
     QPainter* p = session.Painter();
     if (!p)
         return;
-    ApplyClip(*p);
     p->translate(x, y);
     p->rotate(-FontEscapement / 10.0);
     if (Brush.Style != BrushStyle::Clear)
@@ -390,7 +348,6 @@ void Canvas::StretchDraw(const QRect& dest, const Bitmap& source, StretchMode mo
     QPainter* p = session.Painter();
     if (!p)
         return;
-    ApplyClip(*p);
     p->setCompositionMode(QPainter::CompositionMode_Source);
     p->setRenderHint(QPainter::SmoothPixmapTransform, false);
     p->drawImage(dest, image);
@@ -439,10 +396,6 @@ void Canvas::SetPixels(const QRect& rect, TColor color)
     for (int y = area.top(); y <= area.bottom(); ++y) {
         std::uint8_t* row = target_.ScanLine(y);
         for (int x = area.left(); x <= area.right(); ++x) {
-            if (clipRegion_ && !clipRegion_->contains(QPoint(x, y)))
-                continue;
-            if (clipPath_ && !clipPath_->contains(QPointF(x + 0.5, y + 0.5)))
-                continue;
             std::memcpy(row + x * bpp, pixel, static_cast<size_t>(bpp));
         }
     }

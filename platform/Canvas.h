@@ -74,8 +74,6 @@ public:
     // Outline with the pen, inside with the brush; right and bottom excluded.
     void Rectangle(int x1, int y1, int x2, int y2);
     void Ellipse(int x1, int y1, int x2, int y2);
-    // Corners are quarters of an ellipse of cornerWidth x cornerHeight.
-    void RoundRect(int x1, int y1, int x2, int y2, int cornerWidth, int cornerHeight);
     // Alternate (even-odd) filling.
     void Polygon(const QVector<QPoint>& points);
     // Fills the pixels of the rectangle with the brush.
@@ -95,11 +93,6 @@ public:
     void StrokePath();
     void StrokeAndFillPath();
 
-    // Drawing is limited to the region or path until ClearClip.
-    void SetClipRegion(const QRegion& region);
-    void SetClipPath(const QPainterPath& path);
-    void ClearClip();
-
     // Text with the top-left corner of its cell at (x, y); moves the pen
     // position to the end of the text.
     void TextOut(int x, int y, const QString& text);
@@ -116,8 +109,7 @@ public:
     void StretchDraw(const QRect& dest, const Bitmap& source, StretchMode mode = StretchMode::Nearest);
     void Draw(int x, int y, const Bitmap& source);
 
-    // Sets the pixels of the rectangle to the colour, within the clip and the
-    // bitmap, as a painter would store them, but without one: per-pixel
+    // Sets the pixels of the rectangle to the colour, within the bitmap, as a painter would store them, but without one: per-pixel
     // drawing and long one-pixel lines cost a painter far more.
     void SetPixels(const QRect& rect, TColor color);
     void SetPixel(int x, int y, TColor color) { SetPixels(QRect(x, y, 1, 1), color); }
@@ -126,15 +118,11 @@ private:
     class Session;
     void ApplyPen(QPainter& painter) const;
     void ApplyBrush(QPainter& painter) const;
-    void ApplyClip(QPainter& painter) const;
-    // Draws a shape with the pen and the brush, antialiased as set, within
-    // the clip.
+    // Draws a shape with the pen and the brush, antialiased as set.
     void PaintShape(const std::function<void(QPainter&)>& draw);
 
     Bitmap& target_;
     QPoint penPos_;
     bool recording_ = false;
     QPainterPath path_;
-    std::optional<QRegion> clipRegion_;
-    std::optional<QPainterPath> clipPath_;
 };

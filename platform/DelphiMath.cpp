@@ -45,11 +45,6 @@ std::int64_t DelphiTrunc(long double value)
     return SaturatedInt64(std::truncl(value));
 }
 
-long double DelphiFrac(long double value)
-{
-    return value - std::truncl(value);
-}
-
 namespace {
 const QDate kEpoch(1899, 12, 30);
 constexpr double kMsPerDay = 86400000.0;

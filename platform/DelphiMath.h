@@ -14,8 +14,6 @@
 std::int64_t DelphiRound(long double value);
 // Cuts toward zero; NaN, infinities and out-of-range values as DelphiRound.
 std::int64_t DelphiTrunc(long double value);
-// value - Trunc(value): keeps the sign of value.
-long double DelphiFrac(long double value);
 
 using TDateTime = double;
 // Day count since 1899-12-30, the fraction being the time of day (local time).

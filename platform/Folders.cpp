@@ -139,13 +139,6 @@ QString SettingsStoreFolder()
     return XdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("qzalbum/");
 }
 
-QString ProgramFileName()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationFilePath();
-    return ProcSelfExe();
-}
-
 QString ProgramFolder()
 {
     if (QCoreApplication::instance())

@@ -27,8 +27,6 @@ QString DocumentsFolder();
 QString SettingsStoreFolder();
 // The folder of the running program.
 QString ProgramFolder();
-// The full path of the running program.
-QString ProgramFileName();
 
 // The program's private temporary folder: $TMPDIR (or /tmp) + "/qzalbum-<uid>/",
 // created with mode 0700. When that name is taken by something that is not our

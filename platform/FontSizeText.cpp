@@ -1,6 +1,5 @@
 #include "platform/FontSizeText.h"
 
-#include "platform/DelphiMath.h"
 
 #include <algorithm>
 
@@ -29,16 +28,4 @@ int GetFontSizeEx(const QString& text)
     for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i)
         value = std::min<qint64>(value * 10 + (text[i].unicode() - '0'), 100000);
     return value == 0 ? -12 : static_cast<int>(value);
-}
-
-QString GetFontSizeName(int size, int pixelsPerInch)
-{
-    if (size >= 0)
-        return QString::number(size);
-    // "八号" shares -7 with "七号"; the first name wins.
-    for (const Name& n : Names)
-        if (n.Height == size)
-            return QString::fromUtf16(n.Text);
-    const int ppi = pixelsPerInch > 0 ? pixelsPerInch : 96;
-    return QString::number(DelphiRound(static_cast<long double>(-size) * 72 / ppi));
 }

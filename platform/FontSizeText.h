@@ -10,7 +10,3 @@
 // leading digits form (leading blanks skipped), or -12 when that is 0.
 // Negative results are character heights in pixels, positive ones points.
 int GetFontSizeEx(const QString& text);
-// The inverse: the size names for their pixel heights ("七号" for -7),
-// another negative value -v as the point size round(v × 72 ÷ pixelsPerInch),
-// a positive value (or 0) its decimal text.
-QString GetFontSizeName(int size, int pixelsPerInch);

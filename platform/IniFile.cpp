@@ -170,23 +170,15 @@ bool IniFile::Load() const
         return false;
     }
     encoding = found;
-    const QStringList rawLines = text.split(u'\n');
-    lines.reserve(rawLines.size());
-    for (qsizetype i = 0; i < rawLines.size(); ++i) {
-        QString raw = rawLines[i];
-        if (raw.endsWith(u'\r'))
-            raw.chop(1);
-        // The text after the last line end is a line only when it holds something.
-        if (i == rawLines.size() - 1 && raw.isEmpty())
-            break;
+    ForEachIniLine(text, [this](QStringView raw) {
         const IniLineView view = ParseIniLine(raw);
         Line line;
-        line.Raw = raw;
+        line.Raw = raw.toString();
         line.Kind = view.Kind;
         line.Name = view.Name.toString();
         line.Value = view.Value.toString();
         lines.append(line);
-    }
+    });
     return true;
 }
 
@@ -359,34 +351,6 @@ bool IniFile::DeleteKey(const QString& section, const QString& ident)
     return changed ? Commit() : true;
 }
 
-bool IniFile::EraseSection(const QString& section)
-{
-    if (!PrepareWrite())
-        return false;
-    const QString sectionName = section.trimmed();
-    QVector<Line> kept;
-    kept.reserve(lines.size());
-    bool erasing = false;
-    bool changed = false;
-    for (const Line& line : lines) {
-        if (line.Kind == LineKind::Section)
-            erasing = SameName(line.Name, sectionName);
-        if (erasing)
-            changed = true;
-        else
-            kept.append(line);
-    }
-    if (!changed)
-        return true;
-    lines = kept;
-    return Commit();
-}
-
-bool IniFile::SectionExists(const QString& section) const
-{
-    return !ReadSection(section).isEmpty();
-}
-
 bool IniFile::ValueExists(const QString& section, const QString& ident) const
 {
     Refresh();
@@ -404,20 +368,6 @@ QStringList IniFile::ReadSection(const QString& section) const
         }
     }
     return names;
-}
-
-QVector<QPair<QString, QString>> IniFile::ReadSectionPairs(const QString& section) const
-{
-    Refresh();
-    QVector<QPair<QString, QString>> pairs;
-    for (const Range& r : SectionRanges(section)) {
-        pairs.reserve(pairs.size() + (r.End - r.Header));
-        for (int i = r.Header + 1; i < r.End; ++i) {
-            if (lines[i].Kind == LineKind::Key)
-                pairs.append({lines[i].Name, lines[i].Value});
-        }
-    }
-    return pairs;
 }
 
 QStringList IniFile::ReadSections() const

@@ -6,6 +6,7 @@
 // - A value is the text after the first '=', blanks around it trimmed; there is
 //   no escaping, and a value cannot hold a line break (a write keeps the text up
 //   to the first line break, which is all a reader would see).
+// - A line ends at CR LF, LF or a lone CR.
 // - Lines whose first non-blank character is ';' are comments; every line we do
 //   not change is written back as it was. Lines end in CRLF when written.
 // - A duplicated key: the profile functions see the first occurrence in the first
@@ -27,7 +28,6 @@
 // and processes on one file see each other's writes. Buffered (like the
 // in-memory INI class): the file is read once when the object is made, reads and
 // writes work on that copy, and UpdateFile() writes the changes.
-#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -49,28 +49,29 @@ struct IniLineView {
 };
 IniLineView ParseIniLine(QStringView raw);
 
-// Calls visit(raw) for each line of the text: split at "\n", a "\r" before
-// it dropped; the text after the last line end is a line only when it holds
-// something.
+// Calls visit(raw) for each line of the text. A line ends at "\r\n", "\n" or a
+// lone "\r" (files written on Windows, by old editors or by hand all read
+// alike); the text after the last line end is a line only when it holds
+// something. A written value never holds a line break, so what is read back
+// is what was written.
 template <class Visit>
 void ForEachIniLine(QStringView text, Visit&& visit)
 {
     qsizetype start = 0;
     const qsizetype size = text.size();
     while (start < size) {
-        qsizetype end = text.indexOf(u'\n', start);
-        const bool last = end < 0;
-        if (last)
-            end = size;
-        qsizetype stop = end;
-        if (stop > start && text[stop - 1] == u'\r')
-            --stop;
-        if (last && stop == start)
+        qsizetype end = start;
+        while (end < size && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        if (end == size) {
+            if (end > start)
+                visit(text.sliced(start, end - start));
             return;
-        visit(text.sliced(start, stop - start));
-        if (last)
-            return;
+        }
+        visit(text.sliced(start, end - start));
         start = end + 1;
+        if (text[end] == u'\r' && start < size && text[start] == u'\n')
+            ++start;
     }
 }
 
@@ -97,20 +98,12 @@ public:
     bool WriteInteger(const QString& section, const QString& ident, int value);
     // Removes every occurrence of the key in the section; true when nothing is left.
     bool DeleteKey(const QString& section, const QString& ident);
-    // Removes every occurrence of the section with its lines.
-    bool EraseSection(const QString& section);
 
-    // True when the section holds at least one key (as the Windows INI classes
-    // answer it: a header alone does not count).
-    bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& ident) const;
     // Key names of the section, each once, in file order.
     QStringList ReadSection(const QString& section) const;
     // Section names, each once, in file order.
     QStringList ReadSections() const;
-    // Every key line of the section as (key, value), repeated keys included, in
-    // file order (over the occurrences of the section that reads see).
-    QVector<QPair<QString, QString>> ReadSectionPairs(const QString& section) const;
 
     // Buffered mode: writes the changes made since the file was read (nothing to
     // do when there are none). WriteThrough mode: nothing to do, returns true.

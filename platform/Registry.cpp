@@ -324,12 +324,6 @@ Store ReadStore()
 
 Registry::Registry(RegRoot root) : root(root) {}
 
-void Registry::SetRootKey(RegRoot value)
-{
-    CloseKey();
-    root = value;
-}
-
 QString Registry::RootName(RegRoot root)
 {
     switch (root) {
@@ -380,12 +374,6 @@ bool Registry::OpenKeyReadOnly(const QString& key)
     return OpenKey(key, false);
 }
 
-void Registry::CloseKey()
-{
-    currentPath.clear();
-    keyOpen = false;
-}
-
 bool Registry::KeyExists(const QString& key) const
 {
     return ReadStore().Exists(Resolve(key));
@@ -419,11 +407,6 @@ QStringList Registry::GetKeyNames() const
             names.append(name);
     }
     return names;
-}
-
-bool Registry::HasSubKeys() const
-{
-    return !GetKeyNames().isEmpty();
 }
 
 bool Registry::ValueExists(const QString& name) const

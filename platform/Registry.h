@@ -25,10 +25,6 @@ class Registry {
 public:
     explicit Registry(RegRoot root = RegRoot::HKEY_CURRENT_USER);
 
-    // Root of the keys; changing it closes the open key.
-    RegRoot RootKey() const { return root; }
-    void SetRootKey(RegRoot value);
-
     // Key paths: "\A\B" is absolute from the root; "A\B" is relative to the open
     // key (to the root when none is open). Empty parts ("\A\\B\") are ignored.
 
@@ -36,7 +32,6 @@ public:
     // key above it), otherwise the result is false and nothing changes.
     bool OpenKey(const QString& key, bool canCreate);
     bool OpenKeyReadOnly(const QString& key);
-    void CloseKey();
     // Path of the open key from the root, without a leading backslash ("" for the root).
     const QString& CurrentPath() const { return currentPath; }
 
@@ -45,7 +40,6 @@ public:
     bool DeleteKey(const QString& key);
     // Subkey names of the open key, each once.
     QStringList GetKeyNames() const;
-    bool HasSubKeys() const;
 
     // Values of the open key. ReadString gives "" for a missing value. The
     // default value of a key has the empty name.

@@ -92,19 +92,6 @@ void ExpectCroppedAlphaPicture(const QString& file)
 
 }  // namespace
 
-TEST(TextPicture, FontSizeNamesAreTheInverseOfTheSizeTexts)
-{
-    struct Case {
-        int size;
-        int ppi;
-        const char* name;
-    };
-    const Case cases[] = {{-56, 96, "初号"}, {-7, 96, "七号"}, {-12, 96, "小五"}, {-9, 96, "小六"},
-                          {-13, 96, "10"},  {-30, 120, "18"}, {-15, 96, "11"},  {16, 96, "16"}, {0, 96, "0"}};
-    for (const Case& c : cases)
-        EXPECT_EQ(GetFontSizeName(c.size, c.ppi), QString::fromUtf8(c.name)) << c.size;
-}
-
 TEST(TextPicture, RecordFollowsTheControls)
 {
     struct Case {

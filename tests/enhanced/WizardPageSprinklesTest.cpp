@@ -12,6 +12,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -24,7 +25,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -234,6 +243,49 @@ TEST_F(SprinklePageTest, CopyAndPasteThroughTheClipboard)
     QGuiApplication::clipboard()->setText(QStringLiteral("text only"));
     page->N6Click();
     EXPECT_EQ(messages.Shown.size(), 1);
+    ExpectInStep();
+}
+
+// A block whose caption names a pipe pastes as a layer without waiting for a
+// writer that never comes. Should the paste hang anyway, a writer opens the
+// pipe after a generous limit so the test ends and fails instead of hanging.
+TEST_F(SprinklePageTest, PastingABlockThatNamesAPipeNeverWaits)
+{
+    ScriptedMessages messages;
+    const QString fifo = MakeTestDir(QStringLiteral("pastefifo")) + QStringLiteral("/pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    TSprinkleEntry layer;
+    layer.Caption = fifo;
+    auto* data = new QMimeData;
+    data->setData(SprinkleClipboardFormat(), SprinkleClipBytes(layer));
+    QGuiApplication::clipboard()->setMimeData(data);
+
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    bool rescued = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> hold(lock);
+        if (finished.wait_for(hold, std::chrono::seconds(60), [&] { return done; }))
+            return;
+        rescued = true;
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    page->N6Click();
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        done = true;
+    }
+    finished.notify_one();
+    watchdog.join();
+
+    EXPECT_FALSE(rescued);
+    ASSERT_EQ(document.SprinkleCount(), 1);
+    EXPECT_EQ(document.Layer(1).Caption, fifo);
+    EXPECT_EQ(document.Sprinkles(1).Size, 0);
+    EXPECT_TRUE(messages.Shown.isEmpty());
     ExpectInStep();
 }
 

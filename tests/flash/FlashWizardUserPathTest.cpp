@@ -634,3 +634,51 @@ TEST(FlashWizardSettings, LoadingFollowsTheEmbellishmentRowsOnTheMainWindowsBar)
     EXPECT_EQ(progress, (QList<QPair<int, int>>{{1, 2}, {2, 2}, {0, 0}}));
     EXPECT_EQ(form.ListView3->topLevelItemCount(), 2);
 }
+
+// A settings file whose lines end in a lone CR here and there (as some
+// editors write them): every row is read, and a save and a reload through
+// the wizard keep them all, the picture beside the first file included.
+TEST(FlashWizardSettings, RowsOfAFileWithLoneCarriageReturnsSurviveASaveAndReload)
+{
+    MakeAlbum(1);
+    const QString dir = MakeTestDir(QStringLiteral("flashlonecr"));
+    const QString picture = dir + "/p.bmp";
+    ASSERT_TRUE(SaveBmpFile(SolidBitmap(8, 8, RgbColor(1, 2, 3)), picture));
+    const QString other = dir + "/q.bmp";
+    ASSERT_TRUE(SaveBmpFile(SolidBitmap(8, 8, RgbColor(4, 5, 6)), other));
+    const QString file = dir + "/s.albumtemplet";
+    ASSERT_TRUE(WriteTestFile(file, ("[RadedoVIV]\r\nSprinkleCount=2\r\nSprinkle0Filename=p.bmp\r"
+                                     "Sprinkle0PosX=12\rSprinkle1Filename=" + other +
+                                     "\r\nSprinkle1PosX=34\r\n").toUtf8()));
+    const QString savedDir = MakeTestDir(QStringLiteral("flashlonecr2"));
+    const QString saved = savedDir + "/t.albumtemplet";
+    ScriptedMessages messages;
+
+    auto load = [](TForm43& form, const QString& name) {
+        form.ChooseOpenFiles = [name](const QString&, const QString&, bool, const QString&) { return QStringList{name}; };
+        form.BitBtn5Click();
+    };
+    auto rows = [](const TForm43& form) {
+        QStringList texts;
+        for (int i = 0; i < form.ListView3->topLevelItemCount(); ++i)
+            texts << form.ListView3->topLevelItem(i)->text(0);
+        return texts;
+    };
+    const QStringList expected{picture, other};
+    {
+        TForm43 form(nullptr, {QStringLiteral("a")});
+        load(form, file);
+        ASSERT_EQ(rows(form), expected);
+        EXPECT_EQ(form.Model.FlashSprinkles[0].PosX, 12);
+        EXPECT_EQ(form.Model.FlashSprinkles[1].PosX, 34);
+        SaveThroughWizard(form, saved);
+    }
+    const QByteArray bytes = ReadTestFile(saved);
+    EXPECT_FALSE(QByteArray(bytes).replace("\r\n", "").contains('\r'));
+    TForm43 again(nullptr, {QStringLiteral("a")});
+    load(again, saved);
+    EXPECT_EQ(rows(again), expected);
+    EXPECT_EQ(again.Model.FlashSprinkles[0].PosX, 12);
+    EXPECT_EQ(again.Model.FlashSprinkles[1].PosX, 34);
+    EXPECT_TRUE(messages.Shown.isEmpty());
+}

@@ -105,45 +105,6 @@ TEST(SceneGraph, PhaseProgressIsBoundedAndSafeForEmptyPhases)
             << c.Now << " in " << c.Start << ".." << c.End;
 }
 
-TEST(SceneGraph, BoundsOverlapOnEveryAxisTouchingIncluded)
-{
-    Tkd3DScene scene;
-    Tkd3DRect* a = new Tkd3DRect(&scene);
-    Tkd3DRect* b = new Tkd3DRect(&scene);
-    a->X = 0;
-    b->X = 2;  // bounds -1..1 around each: the edges touch at x = 1
-    EXPECT_TRUE(BoundsOverlap(*a, *b));
-    b->X = 2.01f;
-    EXPECT_FALSE(BoundsOverlap(*a, *b));
-    b->X = 0;
-    b->Z = -5.5f;  // flat rectangles at different depths
-    a->Z = -6;
-    EXPECT_FALSE(BoundsOverlap(*a, *b));
-    b->Z = -6;
-    b->Y = -2;
-    EXPECT_TRUE(BoundsOverlap(*a, *b));
-}
-
-TEST(SceneGraph, CollisionsReportOtherCollidingGraphicsOnly)
-{
-    Tkd3DScene scene;
-    Tkd3DBox* self = new Tkd3DBox(&scene);
-    Tkd3DBox* near = new Tkd3DBox(&scene);
-    Tkd3DBox* far = new Tkd3DBox(&scene);
-    Tkd3DRect* flat = new Tkd3DRect(&scene);  // overlaps, but rectangles cannot be hit
-    near->X = 1.5f;
-    far->X = 5;
-    std::vector<Tkd3DGraphic*> hits;
-    self->OnCollided = [&](Tkd3DGraphic* sender, Tkd3DGraphic* other) {
-        EXPECT_EQ(sender, self);
-        hits.push_back(other);
-    };
-    self->CheckCollisions();
-    EXPECT_EQ(hits, std::vector<Tkd3DGraphic*>{near});
-    (void)far;
-    (void)flat;
-}
-
 TEST(SceneGraph, HalvingAveragesTwoByTwoBlocks)
 {
     Bitmap b24(5, 3, PixelFormat::pf24bit);  // the odd last column and row are dropped

@@ -583,7 +583,7 @@ TEST(SlideClassMapping, PixelsToLayerUnits)
         EXPECT_NEAR(m.sx, m.ex, 1e-5) << m.what;
         EXPECT_NEAR(m.sy, m.ey, 1e-5) << m.what;
     }
-    engine.NormToTop(1, 1, a, b);
+    engine.PixelToTop(800, 600, a, b);
     EXPECT_NEAR(a, 4.0f, 1e-5);
     EXPECT_NEAR(b, 3.0f, 1e-5);
 

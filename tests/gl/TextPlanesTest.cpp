@@ -20,6 +20,45 @@
 
 namespace {
 
+// A view over a bare layer with the engine's top-layer mappings: the layer
+// layerUnits high and as wide as the output's proportions ask, its centre at
+// (0, 0); both give 0 while the output size is not positive.
+TTopLayerView MakeTopLayerView(Tkd3DScene& layer, int renderWidth, int renderHeight, int photoAreaHeight,
+                               float layerUnits = TopLayerUnits)
+{
+    TTopLayerView view;
+    view.Layer = &layer;
+    view.RenderWidth = renderWidth;
+    view.RenderHeight = renderHeight;
+    view.PhotoAreaHeight = photoAreaHeight;
+    // The layer is layerUnits high and renderWidth / renderHeight times as wide.
+    auto size = [renderWidth, renderHeight, layerUnits](int x, int y, float& sx, float& sy) {
+        if (renderWidth <= 0 || renderHeight <= 0) {
+            sx = 0;
+            sy = 0;
+            return;
+        }
+        const double w = renderWidth;
+        const double h = renderHeight;
+        sx = static_cast<float>(x / w * (w / h * layerUnits));
+        sy = static_cast<float>(y / h * layerUnits);
+    };
+    view.PixelSizeToTop = size;
+    view.PixelToTop = [size, renderWidth, renderHeight](int x, int y, float& sx, float& sy) {
+        if (renderWidth <= 0 || renderHeight <= 0) {
+            sx = 0;
+            sy = 0;
+            return;
+        }
+        float sw = 0, sh = 0;
+        size(renderWidth, renderHeight, sw, sh);
+        sx = static_cast<float>(sw * (static_cast<double>(x) / renderWidth) - sw / 2.0);
+        sy = static_cast<float>(sh * (static_cast<double>(y) / renderHeight) - sh / 2.0);
+    };
+    return view;
+}
+
+
 constexpr TColor WhiteColor = RgbColor(255, 255, 255);
 constexpr TColor RedColor = RgbColor(255, 0, 0);
 

@@ -301,37 +301,3 @@ TEST_F(TextureCacheTest, TableIsBoundedAtItsCapacity)
     EXPECT_FALSE(cache.AddCachedTexture(QStringLiteral("none"), 0));
     glDeleteTextures(1, &ids.back());
 }
-
-TEST(RawTextureFile, WritesExclusivelyInThePrivateFolder)
-{
-    Bitmap picture(3, 2, PixelFormat::pf32bit);
-    picture.Fill(RgbColor(10, 20, 30));
-    QString fileName, error;
-    int bpp = 0;
-    ASSERT_TRUE(WriteRawTextureFile(QStringLiteral("~qztmpTex.texdat"), picture, fileName, bpp, error))
-        << error.toStdString();
-    EXPECT_EQ(fileName, PrivateTempFolder() + QStringLiteral("~qztmpTex.texdat"));
-    EXPECT_EQ(bpp, 4);
-    EXPECT_EQ(QFileInfo(fileName).size(), 3 * 2 * 4);
-    EXPECT_EQ(QFile(fileName).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
-    std::vector<std::uint8_t> pixels;
-    ASSERT_TRUE(ReadRawTextureFile(fileName, 3, 2, 4, pixels, error));
-    EXPECT_EQ(pixels[0], 30);
-    EXPECT_EQ(pixels[3], 255);
-
-    // Written again (a new picture under the same name): the old file is replaced.
-    Bitmap picture24(5, 4);
-    picture24.Fill(RgbColor(1, 2, 3));
-    ASSERT_TRUE(WriteRawTextureFile(QStringLiteral("~qztmpTex.texdat"), picture24, fileName, bpp, error));
-    EXPECT_EQ(bpp, 3);
-    EXPECT_EQ(QFileInfo(fileName).size(), 5 * 4 * 3);
-
-    // Names that would leave the folder, and empty pictures, are refused.
-    for (const char* bad : {"../escape.texdat", "a/b.texdat", "a\\b.texdat", "..", ""}) {
-        EXPECT_FALSE(WriteRawTextureFile(QString::fromLatin1(bad), picture, fileName, bpp, error)) << bad;
-        EXPECT_TRUE(fileName.isEmpty()) << bad;
-    }
-    EXPECT_FALSE(WriteRawTextureFile(QStringLiteral("empty.texdat"), Bitmap(), fileName, bpp, error));
-    EXPECT_FALSE(QFile::exists(PrivateTempFolder() + QStringLiteral("empty.texdat")));
-    QFile::remove(PrivateTempFolder() + QStringLiteral("~qztmpTex.texdat"));
-}

@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -203,10 +204,10 @@ TEST(LayerStyleFile, BadFilesAndLayersChangeNothing)
     EXPECT_FALSE(img->LoadLayerStyle(1, QStringLiteral("/nonexistent/x.style")));
 }
 
-// Sizes read from a file are held to 0..EffectSizeMax: a huge one would make
-// the effect bitmap (four times the size larger each way) and its blur take
-// minutes. The file still applies and a normal size is kept.
-TEST(LayerStyleFile, EffectSizesFromTheFileAreHeldToTheirRange)
+// Sizes read from a file are kept as stored and the effect is built at that
+// size; a negative size is no size, and one no effect bitmap could hold is
+// kept but builds nothing.
+TEST(LayerStyleFile, EffectSizesFromTheFileAreKeptAndBuiltAtThatSize)
 {
     struct Effect {
         const char* name;
@@ -276,9 +277,13 @@ TEST(LayerStyleFile, EffectSizesFromTheFileAreHeldToTheirRange)
     struct Value {
         std::int32_t inFile;
         std::int32_t held;
+        bool built;
     };
-    const Value values[] = {{7, 7}, {EffectSizeMax, EffectSizeMax}, {5000, EffectSizeMax},
-                            {std::numeric_limits<std::int32_t>::max(), EffectSizeMax}, {-40, 0}};
+    const Value values[] = {{7, 7, true},
+                            {300, 300, true},
+                            {5000, 5000, false},
+                            {std::numeric_limits<std::int32_t>::max(), EffectSizeMax, false},
+                            {-40, 0, true}};
     for (const Effect& e : effects) {
         for (const Value v : values) {
             SCOPED_TRACE(testing::Message() << e.name << " " << v.inFile);
@@ -288,10 +293,79 @@ TEST(LayerStyleFile, EffectSizesFromTheFileAreHeldToTheirRange)
             ASSERT_TRUE(img->LoadLayerStyle(1, Write(QStringLiteral("size.style"), StyleFile(259, *style))));
             const TkdLayer& l = img->Layers[1];
             EXPECT_EQ(e.stored(l), v.held);
+            EXPECT_DOUBLE_EQ(l.Opacity, 0.7);
+            if (!v.built) {
+                EXPECT_FALSE(e.bitmap(l));
+                continue;
+            }
             ASSERT_TRUE(e.bitmap(l));
             // The layer is 20 pixels wide; the effect's margin 2m lies on both sides.
             EXPECT_EQ(e.bitmap(l)->Width(), 20 + 4 * (v.held + e.extraMargin));
-            EXPECT_DOUBLE_EQ(l.Opacity, 0.7);
         }
+    }
+}
+
+// A hard-edged drop shadow wider than 250 pixels, as a style file stores it
+// (offsets made with its own margin): the shadow lies centred under the
+// square where the offsets put it, and equals the one built with the same
+// values directly.
+TEST(LayerStyleFile, AWideShadowIsDrawnAtItsSizeAndPlace)
+{
+    constexpr int W = 600, H = 500, Side = 20, Size = 300;
+    auto document = [] {
+        auto img = std::make_unique<TkdImageVcl>();
+        img->AutoSize = false;
+        EXPECT_TRUE(img->NewImage(true, 0xFFFFFF, 24, W, H));
+        Bitmap square(W, H, PixelFormat::pf32bit);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                std::uint8_t* p = square.ScanLine(y) + 4 * x;
+                const bool inside = std::abs(2 * x + 1 - W) < Side && std::abs(2 * y + 1 - H) < Side;
+                p[0] = p[1] = p[2] = 255;
+                p[3] = inside ? 255 : 0;
+            }
+        EXPECT_TRUE(img->AddLayer(square));
+        return img;
+    };
+    auto style = std::make_unique<TLayerStyleFile259>();
+    style->Opacity = 1.0;
+    style->DropShadowOn = 1;
+    style->DropShadow.Opacity = 100;
+    style->DropShadow.Spread = Size;
+    style->DropShadow.Size = Size;
+    style->DropShadow.OffsetX = -2 * Size; // X = Y = 0
+    style->DropShadow.OffsetY = -2 * Size;
+    auto loaded = document();
+    ASSERT_TRUE(loaded->LoadLayerStyle(1, Write(QStringLiteral("wide.style"), StyleFile(259, *style))));
+    ASSERT_TRUE(loaded->Layers[1].DropShadowBmp);
+    EXPECT_EQ(loaded->Layers[1].DropShadowBmp->Width(), W + 4 * Size);
+    EXPECT_EQ(loaded->Layers[1].DropShadow.OffsetX, -2 * Size);
+
+    auto built = document();
+    std::uint8_t identity[256];
+    for (int i = 0; i < 256; ++i)
+        identity[i] = static_cast<std::uint8_t>(i);
+    ASSERT_TRUE(built->MakeDropShadow(1, 0, 100, 0, 0, Size, Size, 0, 0, 0, {}, identity));
+
+    Bitmap fromFile, direct;
+    ASSERT_TRUE(loaded->FlattenToBitmap(fromFile, true));
+    ASSERT_TRUE(built->FlattenToBitmap(direct, true));
+    auto grey = [](const Bitmap& b, int x, int y) { return static_cast<int>(b.ScanLine(y)[4 * x + 1]); };
+    // Distances from the square's edge: the shadow reaches as far on every
+    // side, dark near the square and gone far from it.
+    const int left = (W - Side) / 2 - 1, right = (W + Side) / 2, top = (H - Side) / 2 - 1, bottom = (H + Side) / 2;
+    for (int d : {0, 20, 60, 90, 150, 200}) {
+        SCOPED_TRACE(d);
+        const int l = grey(fromFile, left - d, H / 2);
+        EXPECT_EQ(grey(fromFile, right + d, H / 2), l);
+        EXPECT_EQ(grey(fromFile, W / 2, top - d), l);
+        EXPECT_EQ(grey(fromFile, W / 2, bottom + d), l);
+        if (d <= 20)
+            EXPECT_LT(l, 64);
+        if (d >= 200)
+            EXPECT_EQ(l, 255);
+        for (int y : {top - d, H / 2, bottom + d})
+            for (int x : {left - d, W / 2, right + d})
+                EXPECT_EQ(grey(fromFile, x, y), grey(direct, x, y)) << x << "," << y;
     }
 }

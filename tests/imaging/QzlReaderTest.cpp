@@ -254,7 +254,8 @@ TEST(QzlReader, HeldValuesAndTheLinkTagRule)
     layers[0].Blocks->Stroke.Size = 1;
     layers[0].Flags = {12};
     layers[0].Blocks->GradientOverlay.StopCount = 1000;
-    // Effect sizes the builders would work on for minutes, and a negative one.
+    // Effect sizes: one no effect bitmap could hold, a large one kept as
+    // stored, and a negative one.
     layers[0].Blocks->Stroke.Soften = 3;
     layers[0].Blocks->DropShadow.Size = 100000;
     layers[0].Blocks->OuterGlow.Spread = 7000;
@@ -264,7 +265,7 @@ TEST(QzlReader, HeldValuesAndTheLinkTagRule)
     EXPECT_EQ(img.Layers[0].Stroke.Size, 1);
     EXPECT_EQ(img.Layers[0].Stroke.Soften, 3);
     EXPECT_EQ(img.Layers[0].DropShadow.Size, EffectSizeMax);
-    EXPECT_EQ(img.Layers[0].OuterGlow.Spread, EffectSizeMax);
+    EXPECT_EQ(img.Layers[0].OuterGlow.Spread, 7000);
     EXPECT_EQ(img.Layers[0].Bevel.Choke, 0);
     EXPECT_EQ(img.CurrLayerID, 0);
     EXPECT_EQ(img.DocItemCount, QzlEntryMax);

@@ -99,7 +99,7 @@ TEST(Canvas, LineLeavesOutItsLastPoint)
     EXPECT_EQ(Pixel(bmp, 12, 4), White);
 }
 
-TEST(Canvas, EllipsePolygonAndRoundRectFillTheirInside)
+TEST(Canvas, EllipseAndPolygonFillTheirInside)
 {
     Bitmap bmp(30, 30);
     Canvas canvas(bmp);
@@ -114,12 +114,6 @@ TEST(Canvas, EllipsePolygonAndRoundRectFillTheirInside)
     canvas.Polygon({QPoint(5, 5), QPoint(25, 5), QPoint(5, 25)});
     EXPECT_EQ(Pixel(bmp, 8, 8), Red);
     EXPECT_EQ(Pixel(bmp, 22, 22), White);
-
-    bmp.Fill(White);
-    canvas.RoundRect(0, 0, 30, 30, 20, 20);
-    EXPECT_EQ(Pixel(bmp, 15, 15), Red);
-    EXPECT_EQ(Pixel(bmp, 15, 0), Black);
-    EXPECT_EQ(Pixel(bmp, 0, 0), White);
 }
 
 TEST(Canvas, EightBitGreyBitmapTakesTheGreyLevelAsByte)
@@ -269,28 +263,6 @@ TEST(Canvas, TextOnGreyMaskAndOutlinePath)
         }
     EXPECT_GT(both, 30);
     EXPECT_LT(pathOnly, both / 10 + 3);
-}
-
-TEST(Canvas, ClipLimitsDrawing)
-{
-    Bitmap bmp(20, 20);
-    Canvas canvas(bmp);
-    canvas.Brush.Color = Red;
-    canvas.SetClipRegion(QRegion(5, 5, 4, 3));
-    canvas.FillRect(QRect(0, 0, 20, 20));
-    EXPECT_EQ(InkBounds(bmp), QRect(5, 5, 4, 3));
-
-    bmp.Fill(White);
-    QPainterPath path;
-    path.addRect(10, 0, 10, 20);
-    canvas.SetClipPath(path);
-    canvas.FillRect(QRect(0, 0, 20, 20));
-    EXPECT_EQ(InkBounds(bmp), QRect(10, 0, 10, 20));
-
-    bmp.Fill(White);
-    canvas.ClearClip();
-    canvas.FillRect(QRect(0, 0, 20, 20));
-    EXPECT_EQ(InkBounds(bmp), QRect(0, 0, 20, 20));
 }
 
 TEST(Canvas, StretchDrawAndDrawCopyPixels)

@@ -69,7 +69,6 @@ TEST(Folders, SpecialFoldersFollowTheEnvironmentWithATrailingSlash)
 
     const QString program = QCoreApplication::applicationDirPath() + "/";
     EXPECT_EQ(ProgramFolder(), program);
-    EXPECT_EQ(ExtractFilePath(ProgramFileName()), program);
 }
 
 TEST(Folders, PathPieces)

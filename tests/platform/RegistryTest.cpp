@@ -101,7 +101,6 @@ TEST(Registry, KeyTree)
     ASSERT_TRUE(reg.WriteString("V", "x"));
     ASSERT_TRUE(reg.OpenKey("\\\\Software\\\\A\\B", false));
     EXPECT_EQ(reg.GetKeyNames(), QStringList({"C1", "C2"}));
-    EXPECT_TRUE(reg.HasSubKeys());
     EXPECT_TRUE(reg.KeyExists("C1"));
     EXPECT_TRUE(reg.KeyExists("\\Software\\A"));
 

@@ -71,12 +71,10 @@ TEST(DelphiMath, RoundHalfToEven)
         EXPECT_EQ(DelphiRound(c.in), c.out) << static_cast<double>(c.in);
 }
 
-TEST(DelphiMath, TruncAndFracKeepTheSign)
+TEST(DelphiMath, TruncCutsTowardZero)
 {
     EXPECT_EQ(DelphiTrunc(2.7L), 2);
     EXPECT_EQ(DelphiTrunc(-2.7L), -2);
-    EXPECT_NEAR(static_cast<double>(DelphiFrac(-2.75L)), -0.75, 1e-12);
-    EXPECT_NEAR(static_cast<double>(DelphiFrac(2.75L)), 0.75, 1e-12);
 }
 
 // Values no int64 holds come from outside data (EXIF floats, for one): NaN
