@@ -342,11 +342,6 @@ Tqz3DObject& Tqz3DObjectList::AddObject()
     return *Objects.back();
 }
 
-void Tqz3DObjectList::DeleteObject(int index)
-{
-    if (index >= 0 && index < Count())
-        Objects.erase(Objects.begin() + index);
-}
 
 void Tqz3DObjectList::DeleteAllObjects()
 {
@@ -486,18 +481,3 @@ int CountTextChars(const QString& text)
     return count;
 }
 
-TGLColor ColorToGLColor(TColor color, float alpha)
-{
-    return {ColorRed(color) / 255.0f, ColorGreen(color) / 255.0f, ColorBlue(color) / 255.0f, alpha};
-}
-
-TColor GLColorToColor(const TGLColor& c)
-{
-    const auto byte = [](float v) { return static_cast<TColor>(DelphiRound(static_cast<long double>(v) * 255) & 255); };
-    return byte(c[0]) | (byte(c[1]) << 8) | (byte(c[2]) << 16);
-}
-
-bool SameGLColor(const TGLColor& a, const TGLColor& b)
-{
-    return a == b;
-}

@@ -383,8 +383,6 @@ struct TKeyTrack {
     int Clamp(int index) const { return index < 0 ? 0 : (index >= Count() ? Count() - 1 : index); }
     int GetIndex() { return KeyIndex = Clamp(KeyIndex); }
     void SetIndex(int index) { KeyIndex = Clamp(index); }
-    // The item at index clamped into the track; the track must not be empty.
-    T& GetItem(int index) { return Items[static_cast<std::size_t>(Clamp(index))]; }
 };
 using TTransformList = TKeyTrack<TTransformation>;
 using TMaterialList = TKeyTrack<TMaterial>;
@@ -480,7 +478,6 @@ public:
     // The object at index clamped into the list; nullptr on an empty list.
     Tqz3DObject* GetObject(int index) const;
     Tqz3DObject& AddObject();
-    void DeleteObject(int index);
     void DeleteAllObjects();
 
     std::vector<std::unique_ptr<Tqz3DObject>> Objects;
@@ -520,8 +517,3 @@ void GetSceneThumbnail(const QString& fileName, Bitmap& bitmap);
 // The number of characters of a text.
 int CountTextChars(const QString& text);
 
-TGLColor ColorToGLColor(TColor color, float alpha);
-// Components taken to the nearest integer (halves to even) and kept to a byte
-// each, without clamping.
-TColor GLColorToColor(const TGLColor& c);
-bool SameGLColor(const TGLColor& a, const TGLColor& b);

@@ -312,7 +312,7 @@ TEST(SceneFile, ProbeAndThumbnail)
     }
 }
 
-TEST(SceneFile, TextAndColourHelpers)
+TEST(SceneFile, TextHelpers)
 {
     EXPECT_EQ(CountTextChars(QStringLiteral("abcd")), 4);
     EXPECT_EQ(CountTextChars(QStringLiteral("相册")), 2);
@@ -330,13 +330,4 @@ TEST(SceneFile, TextAndColourHelpers)
     EXPECT_FALSE(obj.GlyphsDirty);
     obj.SetTextExtrusion(2.0f);
     EXPECT_TRUE(obj.GlyphsDirty);
-
-    EXPECT_EQ(GLColorToColor({1, 0.5f, 0, 0.3f}), RgbColor(255, 128, 0));
-    EXPECT_EQ(GLColorToColor({2, 0, 0, 0}), RgbColor(254, 0, 0));  // wraps within its byte
-    const TGLColor c = ColorToGLColor(RgbColor(255, 0, 51), 0.25f);
-    EXPECT_FLOAT_EQ(c[0], 1);
-    EXPECT_FLOAT_EQ(c[2], 0.2f);
-    EXPECT_FLOAT_EQ(c[3], 0.25f);
-    EXPECT_TRUE(SameGLColor(c, c));
-    EXPECT_FALSE(SameGLColor(c, {1, 0, 0.2f, 0.5f}));
 }
