@@ -3,6 +3,7 @@
 // photo's sound, printing and page setup, sending a photo through the
 // picture-message plug-in, help, and the side panel's layout.
 #include "app/TForm1.h"
+#include "app/PlayFailure.h"
 
 #include "app/AlbumFile.h"
 #include "app/AlbumModel.h"
@@ -343,9 +344,12 @@ void TForm1::SpeedButton4Click()
         file.close();
         soundFile = waveStreamFile;
     }
-    // Playback runs on by itself; without a sound device nothing is heard.
-    if (Player().Open(soundFile))
-        Player().Play();
+    // Playback runs on by itself; without a sound device the user is told so.
+    if (!Player().Open(soundFile)) {
+        ShowCannotPlay(this, Player().ErrorText);
+        return;
+    }
+    PlayOrSayWhy(this, Player());
 }
 
 void TForm1::Print1Click()

@@ -10,7 +10,7 @@
 #include "enhanced/WizardSettings.h"
 #include "media/LyricForms.h"
 #include "media/LyricLookup.h"
-#include "media/PlayFailure.h"
+#include "app/PlayFailure.h"
 #include "media/WaveMix.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"

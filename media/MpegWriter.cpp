@@ -709,7 +709,7 @@ bool TqzMpegWrite::CopyAudioUntil(int timeMs)
         packet->pos = -1;
         packet->stream_index = AudioStreamOut->index;
         av_packet_rescale_ts(packet, tb, AudioStreamOut->time_base);
-        const int rc = av_interleaved_write_frame(FormatContext, packet);
+        const int rc = WritePacket(packet);
         if (rc < 0) {
             ErrorText = QStringLiteral("Writing failed: ") + AvErrorText(rc);
             result = false;

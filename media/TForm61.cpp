@@ -1,5 +1,5 @@
 #include "media/TForm61.h"
-#include "media/PlayFailure.h"
+#include "app/PlayFailure.h"
 
 #include "app/BalloonTip.h"
 #include "app/Settings.h"

@@ -1,5 +1,5 @@
 #include "media/TqzWaveMix.h"
-#include "media/PlayFailure.h"
+#include "app/PlayFailure.h"
 
 #include "app/BalloonTip.h"
 #include "app/MainServices.h"

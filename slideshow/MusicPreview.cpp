@@ -1,7 +1,7 @@
 #include "slideshow/MusicPreview.h"
 
 #include "app/qzPlayer.h"
-#include "media/PlayFailure.h"
+#include "app/PlayFailure.h"
 #include "platform/MessageBox.h"
 
 #include <QPushButton>

@@ -328,10 +328,21 @@ TEST_F(MainWindowCommandsTest, PlayingASoundOpensItInThePlayer)
     Photos[2].SoundSize = 10;
 
     ScriptedMessages messages;
+    // Playing either starts or, with no sound device, says why in one message.
+    const auto playedOrSaidWhy = [&](const char* what) {
+        if (window->Player().Playing()) {
+            EXPECT_TRUE(messages.Shown.isEmpty()) << what;
+        } else {
+            ASSERT_EQ(messages.Shown.size(), 1) << what;
+            EXPECT_TRUE(messages.Shown[0].Text.startsWith(QStringLiteral("The music cannot be played: "))) << what;
+        }
+        messages.Shown.clear();
+    };
     Select(0);
     window->SpeedButton4->click();
     EXPECT_TRUE(window->Player().Opened());
     EXPECT_EQ(window->Player().FileName(), waveFile);
+    playedOrSaidWhy("a sound file");
 
     Select(1);
     window->SpeedButton4Click();
@@ -339,12 +350,13 @@ TEST_F(MainWindowCommandsTest, PlayingASoundOpensItInThePlayer)
     EXPECT_EQ(window->Player().FileName(), window->WaveStreamFile());
     EXPECT_EQ(ReadTestFile(window->WaveStreamFile()), wave) << "exactly the sound's bytes are played";
     EXPECT_EQ(window->Player().GetLength(), 500);
+    playedOrSaidWhy("a sound inside the album");
 
     Select(2);
     window->SpeedButton4Click();
     EXPECT_EQ(window->Player().FileName(), window->WaveStreamFile()) << "an unreadable sound plays nothing";
     EXPECT_EQ(ReadTestFile(window->WaveStreamFile()), wave);
-    EXPECT_TRUE(messages.Shown.isEmpty()) << "playback failures stay silent";
+    EXPECT_TRUE(messages.Shown.isEmpty()) << "a sound the album cannot give back is not offered";
 }
 
 TEST_F(MainWindowCommandsTest, PrintingWritesTheSelectedPhotoToThePrinter)

@@ -1,4 +1,4 @@
-#include "media/PlayFailure.h"
+#include "app/PlayFailure.h"
 
 #include "app/qzPlayer.h"
 #include "platform/MessageBox.h"
