@@ -68,7 +68,7 @@ protected:
     }
     static ::testing::AssertionResult EndsWithZero(QProcess& player)
     {
-        if (!player.waitForFinished(WaitLimitMs)) {
+        if (player.state() != QProcess::NotRunning && !player.waitForFinished(WaitLimitMs)) {
             player.kill();
             player.waitForFinished();
             return ::testing::AssertionFailure() << "still running";
