@@ -169,9 +169,9 @@ extern const char* const ExeImportNotAllowedText;
 extern const char* const ExeWrongPasswordText;
 
 // Reads the trailer of a program file and checks it: the album offset when the
-// stored length is the file's real length. False (errorText set to the Part's
-// refusal) for a file too short to hold a trailer, a length that differs, or a
-// file that cannot be read.
+// stored length is the file's real length. False, with errorText set to
+// ExeNotAPackageText, for a file too short to hold a trailer, a length that
+// differs, or a file that cannot be read.
 bool ReadExeTrailer(const QString& fileName, qint64& albumOffset, QString& errorText);
 
 // Reads the version 0x0150 album that starts at offset inside fileName and ends

@@ -168,8 +168,8 @@ public:
     // the package it sits in. AlbumFileName and AlbumModified are kept.
     bool MakeExe(const QString& fileName, TAlbumExeSource& source);
 
-    // Parts 1 to 3: the stub, the stub data chosen by the icon and the icon
-    // image, returned in memory.
+    // The head of the package: the stub, the stub data chosen by the icon and
+    // the icon image, returned in memory.
     bool MakeExeIco(const QString& iconFile, QByteArray& head);
 
     // Verifies a written package: its trailer, its whole layout and its first

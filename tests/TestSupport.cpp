@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -57,7 +58,7 @@ int RunProgram(const QString& program, const QStringList& args, QByteArray* outp
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
-    if (!p.waitForStarted(10000))
+    if (!p.waitForStarted(WaitLimitMs))
         return -1;
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();
@@ -103,6 +104,11 @@ double PeakMemoryMiB()
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     return -1;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int limitMs)
+{
+    return QTest::qWaitFor(done, limitMs);
 }
 
 void OnNextModalWidget(std::function<bool(QWidget*)> answer, int tries)

@@ -44,17 +44,27 @@ private:
     void (*OldHandler)(int) = nullptr;
 };
 
+// How long a test waits at most for something that must happen: a busy
+// machine fires timers and ends workers and programs late, never early.
+constexpr int WaitLimitMs = 30000;
+
+// Runs the events until done holds, for at most limitMs; true when it came.
+// Tests wait for what must happen, never for a fixed time.
+bool WaitUntil(const std::function<bool()>& done, int limitMs = WaitLimitMs);
+
 // Hands the active modal widget to answer on a timer tick 50 ms from now, and
 // again on later ticks (at most tries in all) while answer returns false: a
 // modal loop a test starts right after this call is then answered from
 // inside it.
 void OnNextModalWidget(std::function<bool(QWidget*)> answer, int tries);
+// Ticks enough for a dialog to come within WaitLimitMs.
+constexpr int ModalTries = WaitLimitMs / 50;
 
 // Runs action on the next modal dialog of type T once it is open (and, with
 // ready, once ready says its start-up is over), then accepts or rejects it;
 // opened, when given, is set when that happened.
 template <typename T>
-void OnNextDialog(std::function<void(T&)> action, bool accept, bool* opened = nullptr, int tries = 40,
+void OnNextDialog(std::function<void(T&)> action, bool accept, bool* opened = nullptr, int tries = ModalTries,
                   std::function<bool(T&)> ready = {})
 {
     OnNextModalWidget(

@@ -4,6 +4,7 @@
 #include "app/PhotoListDialogs.h"
 #include "app/TForm13.h"
 #include "platform/MessageBox.h"
+#include "tests/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -114,7 +115,7 @@ TEST(AlbumDialogSizes, CaptionsAndControlsAreReadable)
     for (const DialogCase& c : cases) {
         std::unique_ptr<QDialog> dialog(c.make());
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get())) << c.name;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), WaitLimitMs)) << c.name;
         const int caption = QFontMetrics(titleFont).horizontalAdvance(dialog->windowTitle());
         EXPECT_GE(dialog->width(), caption + 100) << c.name << ": the caption is cut";
         // Every control lies whole inside the dialog and has the room it asks for.

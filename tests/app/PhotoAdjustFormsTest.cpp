@@ -8,7 +8,6 @@
 #include "tests/TestSupport.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QScrollArea>
 #include <QTest>
 #include <QLabel>
@@ -323,23 +322,6 @@ TEST_F(AdjustmentFormTest, TiltTurnsTheDocumentOnOkOnly)
     EXPECT_EQ(previewWidth, 139);
     EXPECT_EQ(form->kdImg->ImageWidth, 90);
     EXPECT_EQ(form->kdImg->ImageHeight, 120);
-}
-
-} // namespace
-
-namespace {
-
-// Runs the event loop until done says so; false when limitMs passed first.
-bool WaitUntil(const std::function<bool()>& done, int limitMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 } // namespace

@@ -111,12 +111,13 @@ protected:
         ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\Software\\Quorvel图像处理系统\\Path"), true));
         ASSERT_TRUE(registry.WriteString(QStringLiteral("AppEXE"), program));
     }
-    // Waits until the exchange file was rewritten by the editor.
+    // Waits until the exchange file was rewritten by the editor. It runs no
+    // events, so the window's timer only runs where the test calls it.
     bool WaitForEdit(const QString& file, const QByteArray& before)
     {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 30000) {
+        while (clock.elapsed() < WaitLimitMs) {
             const QByteArray now = ReadTestFile(file);
             if (!now.isEmpty() && now != before && QFileInfo(file + QStringLiteral(".done")).exists())
                 return true;
@@ -204,13 +205,13 @@ TEST_F(PhotoEditTest, AdjustmentCropsThePhotoOnOkOnly)
     auto fitted = [](TForm27& form) {
         return form.windowTitle().startsWith(QStringLiteral("Adjustment - [View scaling: "));
     };
-    OnNextDialog<TForm27>(crop, false, nullptr, 40, fitted);
+    OnNextDialog<TForm27>(crop, false, nullptr, ModalTries, fitted);
     window->ToolButton23Click();
     EXPECT_EQ(Photos[0].Photo, before);
     EXPECT_FALSE(AlbumModified);
 
     bool opened = false;
-    OnNextDialog<TForm27>(crop, true, &opened, 40, fitted);
+    OnNextDialog<TForm27>(crop, true, &opened, ModalTries, fitted);
     window->ToolButton23Click();
     ASSERT_TRUE(opened);
     EXPECT_TRUE(AlbumModified);
@@ -286,8 +287,9 @@ TEST_F(PhotoEditTest, EditorClosedWithoutSavingChangesNothing)
     window->Timer1Timer();
     QElapsedTimer clock;
     clock.start();
-    while (!QFileInfo::exists(file + QStringLiteral(".done")) && clock.elapsed() < 30000)
+    while (!QFileInfo::exists(file + QStringLiteral(".done")) && clock.elapsed() < WaitLimitMs)
         QThread::msleep(50);
+    ASSERT_TRUE(QFileInfo::exists(file + QStringLiteral(".done"))) << "the editor did not end";
     foreground = true;
     window->Timer1Timer();
     EXPECT_FALSE(window->Timer1->isActive());

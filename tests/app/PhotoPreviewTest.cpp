@@ -248,15 +248,16 @@ TEST_F(PhotoPreviewTest, AddCommandChoosesThroughThePreviewDialog)
     auto window = std::make_unique<TForm1>(QStringList{QStringLiteral("qzalbum")});
     QString title;
     QString folder;
-    // Whatever happens, no dialog is left open to block the test.
-    auto closeAny = [] {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+    // Whatever dialog comes, none is left open to block the test.
+    auto closeOther = [](QWidget* modal) {
+        if (auto* d = qobject_cast<QDialog*>(modal))
             d->reject();
+        return modal != nullptr;
     };
-    QTimer::singleShot(50, [&] {
-        auto* d = qobject_cast<TPhotoOpenDialog*>(QApplication::activeModalWidget());
+    OnNextModalWidget([&](QWidget* modal) {
+        auto* d = qobject_cast<TPhotoOpenDialog*>(modal);
         if (!d)
-            return closeAny();
+            return closeOther(modal);
         title = d->windowTitle();
         folder = d->directory().absolutePath();
         // The visible dialog's file name box has the focus, so it is typed into.
@@ -264,20 +265,22 @@ TEST_F(PhotoPreviewTest, AddCommandChoosesThroughThePreviewDialog)
             edit->setText(photo);
         static_cast<QDialog*>(d)->accept();
         QTimer::singleShot(2000, d, [d] { d->reject(); });  // gone with the dialog once it closed
-    });
+        return true;
+    }, ModalTries);
     window->AddCommand();
     EXPECT_EQ(title, QStringLiteral("Hold down the Ctrl or Shift key to select multiple files at once"));
     EXPECT_EQ(PhotoCount, 1);
     EXPECT_EQ(ReadRegString(QStringLiteral("History"), QStringLiteral("AddPicture"), QString()), photo);
 
     // The next time it starts in the folder of the last photo added.
-    QTimer::singleShot(50, [&] {
-        auto* d = qobject_cast<TPhotoOpenDialog*>(QApplication::activeModalWidget());
+    OnNextModalWidget([&](QWidget* modal) {
+        auto* d = qobject_cast<TPhotoOpenDialog*>(modal);
         if (!d)
-            return closeAny();
+            return closeOther(modal);
         folder = d->directory().absolutePath();
         d->reject();
-    });
+        return true;
+    }, ModalTries);
     window->AddCommand();
     EXPECT_EQ(folder, QFileInfo(dir).absoluteFilePath());
     EXPECT_EQ(PhotoCount, 1);

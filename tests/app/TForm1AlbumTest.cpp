@@ -276,7 +276,7 @@ TEST_F(MainWindowAlbumTest, CommandLineAlbumOpensShortlyAfterTheWindowShows)
     window = std::make_unique<TForm1>(QStringList{QStringLiteral("qzalbum"), album});
     window->show();
     EXPECT_EQ(PhotoCount, 0);
-    EXPECT_TRUE(QTest::qWaitFor([] { return PhotoCount == 2; }, 3000));
+    EXPECT_TRUE(WaitUntil([] { return PhotoCount == 2; }));
     EXPECT_EQ(window->LV2->count(), 2);
     EXPECT_EQ(window->kdStb->PanelText(0), QStringLiteral("Ready"));
 }
@@ -358,7 +358,7 @@ protected:
     {
         window->resize(900, 640);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), WaitLimitMs));
     }
 };
 
@@ -379,7 +379,7 @@ TEST_F(ThumbnailListTest, TheRowsOnScreenAreThereAtOnceAndEveryOtherArrives)
     EXPECT_LT(pending, Count - 2);
     EXPECT_TRUE(Pixels(window->ImageList2[Count - 1]) == ThumbnailFrame(ThumbnailSize)) << "an empty frame meanwhile";
     held.Release();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->PendingThumbnails() == 0; }, 20000));
+    EXPECT_TRUE(WaitUntil([&] { return window->PendingThumbnails() == 0; }));
     ExpectEveryThumbnail();
     EXPECT_TRUE(messages.Shown.isEmpty());
 }
@@ -428,7 +428,7 @@ TEST_F(ThumbnailListTest, ClosingWhileThumbnailsAreDrawnLeavesNothingStale)
         ASSERT_TRUE(window->LoadAlbumFromfile(first));
         ASSERT_TRUE(window->LoadAlbumFromfile(second));
         held.reset();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->PendingThumbnails() == 0; }, 20000));
+        EXPECT_TRUE(WaitUntil([&] { return window->PendingThumbnails() == 0; }));
         QTest::qWait(50);
         ExpectEveryThumbnail();
         EXPECT_TRUE(window->LV2->item(0)->text().startsWith(QStringLiteral("second")));

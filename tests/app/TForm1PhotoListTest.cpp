@@ -56,7 +56,7 @@ QByteArray SolidJpeg(int w, int h, int seed)
 // Answers the next modal dialog: lets the test look at it and change it, then accepts.
 void AnswerNextDialog(std::function<void(QDialog*)> fill)
 {
-    OnNextDialog<QDialog>([fill](QDialog& dialog) { fill(&dialog); }, true, nullptr, 1);
+    OnNextDialog<QDialog>([fill](QDialog& dialog) { fill(&dialog); }, true);
 }
 
 class PhotoListTest : public ::testing::Test {

@@ -88,7 +88,7 @@ TEST_F(MainWindowTest, StartsHeadlessAndDrawsSomething)
     CropTextLayers = false;
     TForm1& w = Make();
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, WaitLimitMs));
     EXPECT_TRUE(CropTextLayers) << "the first showing switches text cropping on";
     const QImage grab = w.grab().toImage();
     ASSERT_FALSE(grab.isNull());
@@ -162,7 +162,7 @@ TEST_F(MainWindowTest, CommandLineAlbumIsOpenedOnlyWhenTheFileExists)
         if (c.timerStarts) {
             // The album file reader is not there yet: the attempt fails quietly.
             ScriptedMessages messages;
-            QTest::qWait(400);
+            EXPECT_TRUE(WaitUntil([&w] { return !w.Timer2->isActive(); }));
             EXPECT_TRUE(messages.Shown.isEmpty());
             EXPECT_EQ(w.kdStb->PanelText(0), QStringLiteral("Ready"));
         }
@@ -305,7 +305,7 @@ TEST_F(MainWindowTest, MovedRowsAreLaidOutAgainAndKeepTheSelection)
     for (const char* n : {"a", "IMG_20231224_101010_holiday", "b", "c", "d"})
         AddPhoto(QString::fromLatin1(n));
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, WaitLimitMs));
     QCoreApplication::processEvents();
     auto expectNoOverlap = [&w](const char* step) {
         QCoreApplication::processEvents();
@@ -428,7 +428,7 @@ TEST_F(MainWindowTest, TourWaitsForTheActiveWindowAndCountsEachTip)
 
     w.show();
     w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, WaitLimitMs));
     w.Timer3Timer();
     ASSERT_NE(CurrentBalloonTip(), nullptr) << "the add-photos tip shows for an empty album";
     EXPECT_EQ(ReadRegInt(QStringLiteral("ToolTips"), QStringLiteral("ShowAboutAddPic"), 0), 1);
@@ -451,7 +451,7 @@ TEST_F(MainWindowTest, TourSkipsTheAddTipWhenPhotosAreThere)
     AddPhoto(QStringLiteral("b"));
     w.show();
     w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, WaitLimitMs));
     w.Timer3Timer();
     EXPECT_EQ(w.Timer3->property("Tag").toInt(), 3);
     EXPECT_EQ(ReadRegInt(QStringLiteral("ToolTips"), QStringLiteral("ShowAboutAddPic"), 0), 0);
@@ -522,7 +522,7 @@ TEST(BalloonTip, OneTipAtATimeAndHiddenTipsAreDestroyedLater)
     EXPECT_EQ(CurrentBalloonTip(), nullptr);
 
     // Every hidden window goes away after its delay.
-    EXPECT_TRUE(QTest::qWaitFor([] { return PendingBalloonTipCount() == 0; }, 4000));
+    EXPECT_TRUE(WaitUntil([] { return PendingBalloonTipCount() == 0; }));
 }
 
 } // namespace

@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,6 +20,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -177,10 +177,10 @@ TEST_F(ClipCutterTest, CloseWhenDoneAcceptsAfterACutAndStaysOpenAfterAFailure)
         chosen_ = Path("done.mp4");
         Trigger(form, "MP4Video1");
         FFmpegPath = savedPath;
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 1200)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (fails)
+            QTest::qWait(1200);  // the closing timer's time and more: the form must stay open
+        else
+            EXPECT_TRUE(WaitUntil([&form] { return form.result() == QDialog::Accepted; }));
         EXPECT_EQ(form.result(), fails ? -1 : int(QDialog::Accepted));
         EXPECT_EQ(form.OutputFile, Path("done.mp4"));
         EXPECT_EQ(QFileInfo::exists(Path("done.mp4")), !fails);

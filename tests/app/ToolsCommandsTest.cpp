@@ -525,9 +525,7 @@ TEST_F(ToolsCommandsTest, UpdateAndRunAsReportTheyAreNotAvailable)
 TEST_F(ToolsCommandsTest, ActivatingTheWindowMaximisesIt)
 {
     const auto waitMaximised = [this] {
-        for (int i = 0; i < 200 && !(window->windowState() & Qt::WindowMaximized); ++i)
-            QTest::qWait(10);
-        return bool(window->windowState() & Qt::WindowMaximized);
+        return WaitUntil([this] { return bool(window->windowState() & Qt::WindowMaximized); });
     };
     window->show();
     window->activateWindow();
@@ -539,7 +537,7 @@ TEST_F(ToolsCommandsTest, ActivatingTheWindowMaximisesIt)
     auto* other = new QWidget;
     other->show();
     other->activateWindow();
-    QTest::qWait(20);
+    EXPECT_TRUE(WaitUntil([other] { return other->isActiveWindow(); }));
     window->activateWindow();
     EXPECT_TRUE(waitMaximised());
     delete other;

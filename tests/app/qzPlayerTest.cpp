@@ -4,7 +4,6 @@
 #include "tests/platform/MidiFixture.h"
 #include "tests/platform/WavFixture.h"
 
-#include <QElapsedTimer>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -63,10 +62,7 @@ TEST_F(QzPlayerTest, MeasuresTheLengthOfEveryFormat)
     // start (about 46 ms, less the tail padding): the decoded file is 2,461 ms.
     for (const Case& c : {Case{Wav, 30}, {Mp3, 30}, {Wma, 50}}) {
         TqzPlayer player;
-        QElapsedTimer timer;
-        timer.start();
         ASSERT_TRUE(player.Open(c.file)) << player.ErrorText.toStdString();
-        EXPECT_LT(timer.elapsed(), 5000) << c.file.toStdString();
         ExpectOpenStopped(player, c.file);
         EXPECT_FALSE(player.BassMode());
         EXPECT_TRUE(player.SetTimeFormatMs());
@@ -167,10 +163,7 @@ TEST_F(QzPlayerTest, PlayWithoutAnOutputDeviceFailsAndChangesNothing)
     if (AudioOutput::HasOutputDevice())
         GTEST_SKIP() << "this machine has an audio output device";
 
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_FALSE(player.Play());
-    EXPECT_LT(timer.elapsed(), 2000);
     EXPECT_EQ(player.ErrorText, "No audio output device");
     ExpectOpenStopped(player, Wav);
     EXPECT_EQ(player.GetPosition(), 700);

@@ -26,7 +26,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -48,17 +47,6 @@ QImage IconImage(const QListWidgetItem* item)
 {
     return item ? item->icon().pixmap(LayerIconSize, LayerIconSize).toImage().convertToFormat(QImage::Format_RGB32)
                 : QImage();
-}
-
-// Waits for a condition, at most limitMs.
-template <typename Condition>
-bool WaitFor(Condition done, int limitMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
 }
 
 bool Near(QRgb a, QColor b, int tolerance = 24)
@@ -264,7 +252,7 @@ TEST(ClassicSprinkleDialog, PhotoRowsShowTheWizardsThumbnails)
     TForm37 dialog(setup);
     const int last = RowOf(dialog.ListView1, QStringLiteral("Photo #3"));
     ASSERT_GE(last, 0);
-    ASSERT_TRUE(WaitFor([&] { return Near(IconImage(dialog.ListView1->item(last)).pixel(16, 16), Qt::blue); }));
+    ASSERT_TRUE(WaitUntil([&] { return Near(IconImage(dialog.ListView1->item(last)).pixel(16, 16), Qt::blue); }));
     for (int n = 0; n < 3; ++n)
         EXPECT_TRUE(Near(IconImage(dialog.ListView1->item(last - 2 + n)).pixel(16, 16), AlbumPhotos::Colours[n])) << n;
 }

@@ -5,7 +5,6 @@
 #include "tests/TestSupport.h"
 
 #include <QFile>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -82,8 +81,7 @@ TEST(PreviewTextureFile, BytesAndFileMatchThePaddedPicturesFile)
         writer.Drop();
         EXPECT_EQ(ReadTestFile(file), QByteArray("before"));
         writer.Start(Numbered(40, 30, PixelFormat::pf24bit), 64, 32, file, std::chrono::milliseconds(50));
-        QThread::msleep(600);
-        EXPECT_EQ(ReadTestFile(file).size(), 64 * 32 * 3);
+        EXPECT_TRUE(WaitUntil([&] { return ReadTestFile(file).size() == 64 * 32 * 3; }));
     }
     // A picture larger than its texture, or of 8 bits, gives nothing.
     EXPECT_FALSE(FillTexDataBytes(Numbered(65, 10, PixelFormat::pf24bit), 64, 64, bytes));

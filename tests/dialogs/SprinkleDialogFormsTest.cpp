@@ -27,7 +27,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +34,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -43,25 +43,6 @@
 #include <functional>
 
 namespace {
-
-void Wait(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-// Runs the events until done holds, for at most 20 s: a busy machine may
-// fire a timer late, never early.
-bool WaitUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 int RowOf(QListWidget* list, const QString& caption)
 {
@@ -154,7 +135,7 @@ TEST_F(SprinkleFormsTest, DelayedChoicesWaitAndDieWithTheDialog)
         // "Add text..." waits 200 ms; closing first opens nothing.
         dialog.ListView1->setCurrentRow(0);
         dialog.reject();
-        Wait(300);
+        QTest::qWait(300);
         EXPECT_EQ(texts, 0);
     }
     TForm37 dialog(setup);
@@ -389,11 +370,7 @@ TEST_F(SprinkleFormsTest, TheSceneButtonsTipAndBlinkOneAfterTheOther)
             EXPECT_EQ(CurrentBalloonTipText(), photoTip);
             ASSERT_EQ(FlashingControl(), wizard.Button6);
             EXPECT_FALSE(FlashFrameShown());
-            QElapsedTimer waited;
-            waited.start();
-            while (!FlashFrameShown() && waited.elapsed() < 20000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            EXPECT_TRUE(FlashFrameShown());
+            EXPECT_TRUE(WaitUntil(FlashFrameShown));
             EXPECT_EQ(FlashingControl(), wizard.Button6);
             for (int toggle = 1; toggle <= 6 && FlashingControl(); ++toggle)
                 StepFlashControl();
@@ -462,7 +439,7 @@ TEST(SprinklePageForms, ThePageAddsAndChangesThroughTheStepWizard)
             steps.Edit4->setText(QStringLiteral("stepped"));
             steps.BitBtn12Click();
         },
-        true, &opened, 80);
+        true, &opened);
     page->N12Click();
     EXPECT_TRUE(opened);
     ASSERT_EQ(document.SprinkleCount(), 1);
@@ -476,7 +453,7 @@ TEST(SprinklePageForms, ThePageAddsAndChangesThroughTheStepWizard)
     // The change command through the step wizard keeps what it is not told.
     page->SelectRow(0);
     opened = false;
-    OnNextDialog<TForm53>([](TForm53& steps) { steps.Edit4->setText(QStringLiteral("changed")); }, true, &opened, 80);
+    OnNextDialog<TForm53>([](TForm53& steps) { steps.Edit4->setText(QStringLiteral("changed")); }, true, &opened);
     page->N15Click();
     EXPECT_TRUE(opened);
     ASSERT_EQ(document.SprinkleCount(), 1);
@@ -486,7 +463,7 @@ TEST(SprinklePageForms, ThePageAddsAndChangesThroughTheStepWizard)
     EXPECT_EQ(document.Sprinkles(1).ShowTimeValue, 3000);
 
     // Cancelling the wizard cancels the dialog: nothing changes.
-    OnNextDialog<TForm53>([](TForm53& steps) { steps.Edit4->setText(QStringLiteral("dropped")); }, false, &opened, 80);
+    OnNextDialog<TForm53>([](TForm53& steps) { steps.Edit4->setText(QStringLiteral("dropped")); }, false, &opened);
     page->N15Click();
     EXPECT_EQ(document.Layer(1).Memo, QStringLiteral("changed"));
 }
@@ -793,7 +770,7 @@ TEST(SprinklePageForms, AClipForAPhotoSetsItsTimesAndThePreviewFollowsTheAlbum)
             ASSERT_EQ(steps.Step(), 6);
             steps.BitBtn12->click();
         },
-        true, &opened, 80);
+        true, &opened);
     page->N12Click();
     StepWizardHooks() = savedHooks;
     TexMagFilter = savedMag;

@@ -8,23 +8,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QListWidget>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-void Wait(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-} // namespace
 
 TEST(StepWizardWindow, ThePreviewShowsTheChosenPicture)
 {
@@ -42,29 +29,29 @@ TEST(StepWizardWindow, ThePreviewShowsTheChosenPicture)
     TForm53 wizard(&dialog);
     dialog.Form53 = &wizard;
     wizard.show();
-    Wait(300);
     ASSERT_NE(wizard.Preview, nullptr);
-    ASSERT_TRUE(wizard.Preview->IsBound()) << wizard.Preview->ErrorText.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return wizard.Preview->IsBound(); })) << wizard.Preview->ErrorText.toStdString();
     const QList<QListWidgetItem*> found = wizard.ListView1->findItems(QStringLiteral("white.bmp"), Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1);
     wizard.ListView1->setCurrentItem(found.first());
     ASSERT_EQ(wizard.Preview->PreviewState, 1);
-    Wait(300);
 
     // The picture sits in the middle of the view at its zoomed size.
     TqzSlideClass& engine = wizard.Preview->Engine();
     ASSERT_NE(engine.Target, nullptr);
-    Bitmap frame;
-    bool read = false;
-    engine.RenderFrame([&] { read = engine.Target->ReadFrameBGR(frame); });
-    ASSERT_TRUE(read);
     const QRect rect = wizard.Preview->PreviewRect;
     ASSERT_TRUE(rect.isValid());
+    Bitmap frame;
+    auto whiteInTheMiddle = [&] {
+        bool read = false;
+        engine.RenderFrame([&] { read = engine.Target->ReadFrameBGR(frame); });
+        if (!read || rect.center().y() >= frame.Height() || rect.center().x() >= frame.Width())
+            return false;
+        const std::uint8_t* centre = frame.ScanLine(rect.center().y()) + 3 * rect.center().x();
+        return centre[0] >= 245 && centre[1] >= 245 && centre[2] >= 245;
+    };
+    ASSERT_TRUE(WaitUntil(whiteInTheMiddle));
     EXPECT_EQ(rect.center().x(), frame.Width() / 2);
-    const std::uint8_t* centre = frame.ScanLine(rect.center().y()) + 3 * rect.center().x();
-    EXPECT_GE(centre[0], 245);
-    EXPECT_GE(centre[1], 245);
-    EXPECT_GE(centre[2], 245);
     // Around it the gradient background (red at the top-left corner).
     const std::uint8_t* corner = frame.ScanLine(2) + 3 * 2;
     EXPECT_LE(corner[0], 60);

@@ -28,7 +28,7 @@ int RunServing(const QString& program, const QStringList& args, QByteArray* outp
     QEventLoop loop;
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(WaitLimitMs, &loop, &QEventLoop::quit);
     process.start(program, args);
     loop.exec();
     if (process.state() != QProcess::NotRunning) {
@@ -47,17 +47,14 @@ std::unique_ptr<QProcess> PlaceWithXclip(const QString& file)
     auto process = std::make_unique<QProcess>();
     process->start(QStringLiteral("xclip"),
                    {"-quiet", "-selection", "clipboard", "-t", SprinkleClipboardFormat(), "-i", file});
-    process->waitForStarted(5000);
+    process->waitForStarted(WaitLimitMs);
     // Wait until the server names xclip's block as the clipboard's.
-    for (int i = 0; i < 100; ++i) {
+    WaitUntil([] {
         QByteArray targets;
-        if (RunProgram(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "TARGETS", "-o"}, &targets, 5000) == 0
-            && targets.contains(SprinkleClipboardFormat().toLatin1()))
-            break;
-        QEventLoop pause;
-        QTimer::singleShot(50, &pause, &QEventLoop::quit);
-        pause.exec();
-    }
+        return RunProgram(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "TARGETS", "-o"}, &targets,
+                          WaitLimitMs) == 0
+               && targets.contains(SprinkleClipboardFormat().toLatin1());
+    });
     return process;
 }
 

@@ -48,7 +48,7 @@ struct WindowWizard {
         form.SetModel(&document, &settings);
         form.Pages->Preview.Clock.Freeze(1000);
         form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form, WaitLimitMs));
     }
     // One preview step, read back through the window target.
     Bitmap Step()

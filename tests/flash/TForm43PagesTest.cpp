@@ -19,7 +19,6 @@
 
 #include <QApplication>
 #include <QUrl>
-#include <QTest>
 #include <QMenu>
 #include <QDesktopServices>
 #include <QAction>
@@ -428,9 +427,7 @@ TEST(FlashOpeningVideo, AVideoPlaysInItsPanelAndAnyOtherFileClosesIt)
 
     // Played once, the last frame stays; leaving the page stops it, coming
     // back plays it again.
-    QTest::qWait(1200);
-    frame->Tick();
-    EXPECT_FALSE(frame->Playing());
+    EXPECT_TRUE(WaitUntil([frame] { return !frame->Playing(); }));
     EXPECT_TRUE(Near(frame->Picture().pixel(5, 5), QColor(0x33, 0x66, 0xcc)));
     form.BitBtn16->click();
     EXPECT_FALSE(frame->Playing());

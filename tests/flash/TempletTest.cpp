@@ -10,7 +10,6 @@
 #include "tests/flash/FlashTestPictures.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -383,10 +382,7 @@ void ShowActive(QWidget& form)
 {
     form.show();
     form.activateWindow();
-    QElapsedTimer clock;
-    clock.start();
-    while (!form.isActiveWindow() && clock.elapsed() < 10000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(WaitUntil([&form] { return form.isActiveWindow(); }));
     QApplication::processEvents();
 }
 

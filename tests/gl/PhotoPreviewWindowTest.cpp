@@ -4,6 +4,7 @@
 #include "platform/JpegImage.h"
 #include "gl/QtWidgetTarget.h"
 #include "gl/qzSlideClass.h"
+#include "tests/TestSupport.h"
 
 #include <QTest>
 
@@ -15,8 +16,8 @@ TEST(PhotoPreviewWindow, ShowsAPhotoInTheWindow)
     QtWidgetTarget widget;
     widget.resize(160, 120);
     widget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
-    QTRY_VERIFY_WITH_TIMEOUT(widget.IsValid(), 5000);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget, WaitLimitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(widget.IsValid(), WaitLimitMs);
     ASSERT_TRUE(widget.IsValid()) << widget.ErrorText.toStdString();
 
     TqzPlayClock clock;

@@ -4,6 +4,7 @@
 #include "gl/EglOffscreenTarget.h"
 #include "tests/gl/GlTestSupport.h"
 #include "gl/QtWidgetTarget.h"
+#include "tests/TestSupport.h"
 
 #include <QOpenGLContext>
 #include <QTest>
@@ -32,8 +33,8 @@ TEST(QtWidgetTarget, ShowsAClearedFrameAndReadsItBack)
     QtWidgetTarget widget;
     widget.resize(160, 120);
     widget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
-    QTRY_VERIFY_WITH_TIMEOUT(widget.IsValid(), 5000);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget, WaitLimitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(widget.IsValid(), WaitLimitMs);
     ASSERT_TRUE(widget.IsValid()) << widget.ErrorText.toStdString();
     EXPECT_EQ(widget.Width(), 160);
     EXPECT_EQ(widget.Height(), 120);
@@ -94,8 +95,8 @@ TEST(QtWidgetTarget, MultisampledWindowFrameIsResolved)
     QtWidgetTarget widget(nullptr, 4);
     widget.resize(96, 64);
     widget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
-    QTRY_VERIFY_WITH_TIMEOUT(widget.IsValid(), 5000);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget, WaitLimitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(widget.IsValid(), WaitLimitMs);
     {
         GlCurrentGuard guard(widget);
         ASSERT_TRUE(guard);

@@ -8,7 +8,6 @@
 #include "platform/Folders.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -306,12 +305,11 @@ TEST_F(FFmpegRunnerTest, TargetThatIsTheSourceIsRefusedBeforeRunning)
 
 TEST_F(FFmpegRunnerTest, AbortStopsTheRunAndReportsFailure)
 {
-    FFmpegPath = WriteFakeProgram("ffmpeg", ProgressLine("00:00:01.00") + "exec sleep 30");
+    // Left to run, the program would end well with its output written: only
+    // the abort makes the run fail.
+    FFmpegPath = WriteFakeProgram("ffmpeg", ProgressLine("00:00:01.00") + "printf data > \"$out\"\nexec sleep 30");
     OnProgress = [](double) { AbortFFmpeg(); };
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_FALSE(ConvertAudio(P("in.wav"), P("out.wav"), 128000, 44100, 2));
-    EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_EQ(Errors, QStringList{FFmpegFailedText});
     EXPECT_EQ(Dones, 0);
     EXPECT_FALSE(FFmpegRunning());

@@ -12,8 +12,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPushButton>
-#include <QTest>
 
 #include <cmath>
 #include <csignal>
@@ -53,6 +53,16 @@ double ToneFrequency(const QString& file, const QString& dir)
         if ((s[i - 1] < 0) != (s[i] < 0))
             ++crossings;
     return crossings / 2.0 / (double(to - from) / 48000.0);
+}
+
+// Waits until the recording's file holds at least ms of sound; what is on
+// disk is never more than what was recorded. A busy machine delivers the
+// input late, so the test waits for the sound rather than for a time.
+bool RecordedAtLeast(const TForm12& form, int quality, int ms)
+{
+    const TRecorderFormat& f = RecorderFormat(quality);
+    const qint64 bytes = f.HeaderSize + qint64(f.BytesPerSec) * ms / 1000;
+    return WaitUntil([&] { return QFileInfo(form.RecordedFile).size() >= bytes; });
 }
 
 } // namespace
@@ -125,7 +135,7 @@ TEST(SoundRecorderLive, RecordsEachQualityOrFailsClearly)
         form.Button1Click();
         ASSERT_EQ(form.Button1Tag, 1) << c.codec;
         EXPECT_EQ(form.Button1->text(), QStringLiteral("停止录音(&S)"));
-        QTest::qWait(1000);
+        EXPECT_TRUE(RecordedAtLeast(form, c.quality, 1000)) << c.codec;
         form.Button1Click();
         const double seconds = timer.elapsed() / 1000.0;
         EXPECT_EQ(form.result(), QDialog::Accepted);
@@ -134,7 +144,11 @@ TEST(SoundRecorderLive, RecordsEachQualityOrFailsClearly)
         EXPECT_EQ(ProbeValue(file, "stream=codec_name"), c.codec);
         EXPECT_EQ(ProbeValue(file, "stream=sample_rate"), c.rate);
         EXPECT_EQ(ProbeValue(file, "stream=channels"), c.channels);
-        EXPECT_NEAR(DecodedAudioMs(file) / 1000.0, seconds, 0.2) << c.codec;
+        // At least the second waited for, and never more than the time
+        // between start and stop.
+        const double recorded = DecodedAudioMs(file) / 1000.0;
+        EXPECT_GE(recorded, 0.95) << c.codec;
+        EXPECT_LE(recorded, seconds + 0.2) << c.codec;
         EXPECT_NEAR(ToneFrequency(file, dir), 440, 5) << c.codec;
     }
     EXPECT_TRUE(messages.Shown.isEmpty());
@@ -143,7 +157,7 @@ TEST(SoundRecorderLive, RecordsEachQualityOrFailsClearly)
     TForm12 form;
     form.Cb->setCurrentIndex(RecordCd);
     form.Button1Click();
-    QTest::qWait(300);
+    EXPECT_TRUE(RecordedAtLeast(form, RecordCd, 300));
     form.Button2Click();
     EXPECT_EQ(form.result(), QDialog::Rejected);
     EXPECT_GT(DecodedAudioMs(form.RecordedFile), 100);

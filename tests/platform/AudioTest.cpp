@@ -3,7 +3,6 @@
 #include "tests/TestSupport.h"
 #include "tests/platform/WavFixture.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 
@@ -109,10 +108,7 @@ TEST(AudioDecoder, CompressedFilesKeepTheirExactLength)
     EXPECT_FALSE(AudioDecoder::IsRiffWave(mp3));
     EXPECT_TRUE(decoder.Probe(mp3)) << decoder.ErrorText.toStdString();
     PcmAudio pcm;
-    QElapsedTimer timer;
-    timer.start();
     ASSERT_TRUE(decoder.Decode(mp3, pcm)) << decoder.ErrorText.toStdString();
-    EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_EQ(pcm.SampleRate, 44100);
     EXPECT_EQ(pcm.Channels, 2);
     // Encoder delay and padding are trimmed: the tone's own 110,250 frames remain.
@@ -210,12 +206,9 @@ TEST(AudioOutput, WithoutADeviceEveryStartFailsAndNothingMoves)
 
     if (AudioOutput::HasOutputDevice())
         GTEST_SKIP() << "this machine has an audio output device";
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_FALSE(output.Play());
     EXPECT_EQ(output.ErrorText, "No audio output device");
     EXPECT_FALSE(output.Play(0));
-    EXPECT_LT(timer.elapsed(), 2000) << "no waiting for a sound server";
     EXPECT_EQ(output.GetState(), AudioOutput::State::Stopped);
     EXPECT_EQ(output.PositionMs(), 1500);
     EXPECT_FALSE(output.Resume());

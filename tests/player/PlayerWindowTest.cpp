@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include <functional>
+
 namespace {
 
 class PlayerWindowTest : public PlayerAlbumTest {
@@ -22,22 +24,19 @@ protected:
             return QString();
         return QString::fromUtf8(out.trimmed().split('\n').last());
     }
-    // Starts the package and waits until its window shows and has played a
-    // moment; "" when no window came.
+    // Starts the package and waits until its window shows; "" when no window came.
     QString Start(QProcess& player, const QString& exe)
     {
         player.setProcessChannelMode(QProcess::MergedChannels);
         player.start(exe, {});
-        if (!player.waitForStarted(10000))
+        if (!player.waitForStarted(WaitLimitMs))
             return QString();
         QElapsedTimer wait;
         wait.start();
-        while (wait.elapsed() < 30000 && player.state() == QProcess::Running) {
-            if (!Window(player).isEmpty()) {
-                // The window settles (the GL surface is made) before input.
-                player.waitForFinished(1500);
-                return Window(player);
-            }
+        while (wait.elapsed() < WaitLimitMs && player.state() == QProcess::Running) {
+            const QString window = Window(player);
+            if (!window.isEmpty())
+                return window;
             QThread::msleep(200);
         }
         return QString();
@@ -45,8 +44,22 @@ protected:
     // A key typed into the window (focused first: there is no window manager).
     static int Press(const QString& window, const char* key)
     {
-        RunProgram("xdotool", {"windowfocus", window});
+        RunProgram("xdotool", {"windowfocus", "--sync", window});
         return RunProgram("xdotool", {"key", key});
+    }
+    // Gives the same input again until the player ends: input that comes
+    // while the window is still being made (its GL view, its full-screen
+    // size) may not reach the album yet. False when it never ended.
+    static bool EndsOn(QProcess& player, const std::function<int()>& input)
+    {
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < WaitLimitMs) {
+            EXPECT_EQ(input(), 0);
+            if (player.waitForFinished(1000) || player.state() == QProcess::NotRunning)
+                return true;
+        }
+        return false;
     }
     // Lets the album play a little, then checks that it still runs.
     static bool StillPlaying(QProcess& player, int ms = 1500)
@@ -55,7 +68,7 @@ protected:
     }
     static ::testing::AssertionResult EndsWithZero(QProcess& player)
     {
-        if (!player.waitForFinished(15000)) {
+        if (player.state() != QProcess::NotRunning && !player.waitForFinished(WaitLimitMs)) {
             player.kill();
             player.waitForFinished();
             return ::testing::AssertionFailure() << "still running";
@@ -74,7 +87,7 @@ TEST_F(PlayerWindowTest, EscapeEndsPlaybackWithStatusZero)
     const QString window = Start(player, exe);
     ASSERT_FALSE(window.isEmpty()) << player.readAll().toStdString();
     EXPECT_TRUE(StillPlaying(player)) << "plays on by itself";
-    EXPECT_EQ(Press(window, "Escape"), 0);
+    EXPECT_TRUE(EndsOn(player, [&] { return Press(window, "Escape"); }));
     EXPECT_TRUE(EndsWithZero(player));
 }
 
@@ -86,7 +99,7 @@ TEST_F(PlayerWindowTest, ScreensaverEndsOnAnyKey)
     const QString window = Start(player, exe);
     ASSERT_FALSE(window.isEmpty()) << player.exitCode() << " " << player.readAll().toStdString();
     EXPECT_TRUE(StillPlaying(player)) << player.exitCode() << " " << player.readAll().toStdString();
-    EXPECT_EQ(Press(window, "space"), 0);
+    EXPECT_TRUE(EndsOn(player, [&] { return Press(window, "space"); }));
     EXPECT_TRUE(EndsWithZero(player));
 }
 
@@ -96,17 +109,24 @@ TEST_F(PlayerWindowTest, FullScreenAlbumClosesOnACornerClickOnly)
     QProcess player;
     const QString window = Start(player, exe);
     ASSERT_FALSE(window.isEmpty()) << player.readAll().toStdString();
+    // Clicks land on the album once its window covers the screen.
+    QByteArray geometry;
+    EXPECT_TRUE(WaitUntil([&] {
+        RunProgram("xdotool", {"getwindowgeometry", window}, &geometry);
+        return geometry.contains("Geometry: 640x480");
+    })) << geometry.toStdString();
     EXPECT_EQ(RunProgram("xdotool", {"mousemove", "--sync", "100", "10", "click", "1"}), 0);
     EXPECT_TRUE(StillPlaying(player)) << "a click outside the corners keeps playing; "
                                       << player.exitCode() << " " << player.readAll().toStdString();
-    EXPECT_EQ(RunProgram("xdotool", {"mousemove", "--sync", "10", "10", "click", "1"}), 0);
+    EXPECT_TRUE(EndsOn(player, [] { return RunProgram("xdotool", {"mousemove", "--sync", "10", "10", "click", "1"}); }));
     EXPECT_TRUE(EndsWithZero(player));
 }
 
 TEST_F(PlayerWindowTest, AnAlbumThatClosesWithTheMusicEndsByItself)
 {
     const QString music = dir + QStringLiteral("/short.mp3");
-    ASSERT_TRUE(MakeTone(music, 3.0));
+    // Long enough to be still playing on a busy machine once the window shows.
+    ASSERT_TRUE(MakeTone(music, 8.0));
     doc.Lv2.push_back(MusicRowForFile(music));
     const QString exe = Package([](TAlbumInfoRcd& h) { h.ExitAfterMusic = 1; });
     QProcess player;
@@ -127,8 +147,7 @@ TEST_F(PlayerWindowTest, ADamagedPackageSaysWhyInAWindow)
     QByteArray name;
     RunProgram("xdotool", {"getwindowname", window}, &name);
     EXPECT_EQ(QString::fromUtf8(name.trimmed()), ApplicationTitle());
-    EXPECT_EQ(Press(window, "Return"), 0);
-    ASSERT_TRUE(player.waitForFinished(15000)) << "the message stays open";
+    ASSERT_TRUE(EndsOn(player, [&] { return Press(window, "Return"); })) << "the message stays open";
     EXPECT_EQ(player.exitCode(), 1);
     EXPECT_TRUE(player.readAll().contains("Damaged package: "));
 }

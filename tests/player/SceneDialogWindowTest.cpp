@@ -4,6 +4,7 @@
 #include "app/BalloonTip.h"
 #include "app/Settings.h"
 #include "player/TForm74.h"
+#include "tests/TestSupport.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -23,35 +24,33 @@ TEST(SceneDialogWindow, TheAddSceneTipIsABalloonBesideTheButton)
     form.resize(600, 420);
     form.move(0, 0);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 20000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, WaitLimitMs));
     HideBalloonTip();
     QScreen* screen = QGuiApplication::primaryScreen();
     // The screen without a tip, once the dialog has drawn itself.
     QImage before;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(WaitUntil(
         [&] {
             before = screen->grabWindow(0).toImage();
             const QPoint button = form.Button1->mapToGlobal(form.Button1->rect().center());
             return qGray(before.pixel(button)) > 100;
-        },
-        20000));
+        }));
     ForgetLastBalloonControl();
     form.ShowInfo(false);
     QWidget* tip = CurrentBalloonTip();
     ASSERT_NE(tip, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tip, 20000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tip, WaitLimitMs));
 
     const QRect balloon = tip->geometry();
     const QRgb balloonColour = qRgb(0xFF, 0xFF, 0xE1);
     // The balloon's body, away from its text and icon.
     const QPoint body(balloon.right() - 6, balloon.center().y());
     QImage shot;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(WaitUntil(
         [&] {
             shot = screen->grabWindow(0).toImage();
             return shot.pixel(body) == balloonColour;
-        },
-        20000))
+        }))
         << "the balloon shows on the screen";
     // The corners of the tip's window lie outside the balloon: what shows
     // there is the screen under it, as it was before, not a dark box.

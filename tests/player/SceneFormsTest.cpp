@@ -446,9 +446,9 @@ TEST(AddSceneDialog, ShowsEachScenesIconAndItsPreviewPicture)
     for (int scene : {1, 21, 37, 0}) {
         form.LV->setCurrentRow(scene);
         const QImage expected = LoadScenePreview(scene, form.ProgramFolder, form.Panel1->contentsRect().size());
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(WaitUntil([&] {
             return form.Panel1->pixmap().toImage().convertToFormat(QImage::Format_RGB32) == expected;
-        }, 10000)) << scene;
+        })) << scene;
         EXPECT_EQ(previewIsFace(), scene == 0) << scene;
     }
     // The options of a scene with every row fit their box across.
@@ -468,7 +468,7 @@ TEST(AddSceneDialog, AClickOnTheFormOrThePhotoCountRowHidesTheTip)
     for (int click = 0; click < 2; ++click) {
         ForgetLastBalloonControl();
         form.LV->setCurrentRow(click == 0 ? 1 : 2);
-        ASSERT_TRUE(QTest::qWaitFor([] { return CurrentBalloonTip() != nullptr; }, 10000)) << click;
+        ASSERT_TRUE(WaitUntil([] { return CurrentBalloonTip() != nullptr; })) << click;
         EXPECT_TRUE(CurrentBalloonTipText().startsWith(QStringLiteral("You can add particles to the scene")));
         ExpectTipBesideControl(form.CheckBox5);
         EXPECT_FALSE(CurrentBalloonTip()->geometry().intersects(

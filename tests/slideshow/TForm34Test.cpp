@@ -6,6 +6,7 @@
 #include "platform/AudioOutput.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "tests/TestSupport.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -159,7 +160,7 @@ TEST_F(ClipPickerTest, DisplayTimeBoxSitsOverTheSelectedCell)
 {
     picker.AddFiles({File("a.bmp"), File("b.bmp"), File("c.bmp")});
     picker.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker, WaitLimitMs));
     Select(picker.LV, 1);
     const QRect row = picker.LV->visualItemRect(picker.LV->topLevelItem(1));
     EXPECT_TRUE(picker.SpinEdit1->isVisible());

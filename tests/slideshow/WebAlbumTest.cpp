@@ -600,7 +600,7 @@ TEST_F(WebAlbumFormTest, EffectComboLiesOverTheSelectedRow)
     UseTemplate({File("\\", "index.htm", "x")}, header);
     form.resize(600, 700);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, WaitLimitMs));
     EXPECT_FALSE(form.Cb1->isVisibleTo(&form));
 
     QTreeWidgetItem* row = form.LV2->topLevelItem(2);
