@@ -2,6 +2,8 @@
 
 #include "platform/JpegImage.h"
 
+#include <QThread>
+
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
@@ -351,14 +353,20 @@ SaneScanner::PageResult SaneScanner::ReadPage(Bitmap& picture)
             status = sane_read(h, buffer.data(), ReadChunk, &length);
             if (status == SANE_STATUS_EOF)
                 break;
-            if (status == SANE_STATUS_CANCELLED) {
-                cancelled_ = true;
-                ErrorText = CancelledText();
-                sane_cancel(h);
-                return PageResult::Failed;
-            }
             if (status != SANE_STATUS_GOOD) {
-                ErrorText = DeviceError(status);
+                if (status == SANE_STATUS_CANCELLED) {
+                    cancelled_ = true;
+                    ErrorText = CancelledText();
+                } else {
+                    ErrorText = DeviceError(status);
+                }
+                // A backend that reads on a thread of its own (SANE's thread
+                // helper) cancels that thread at any instruction; cancelled
+                // before it is under way, it can die inside the memory
+                // allocator and the cancel then waits for it forever. A page
+                // that fails at its first read gives the thread a moment first.
+                if (data.isEmpty())
+                    QThread::msleep(50);
                 sane_cancel(h);
                 return PageResult::Failed;
             }

@@ -114,6 +114,8 @@ public:
     // Writes what is still encoded and fills the sizes and the sample count.
     // False when that, or any earlier write of sound, failed.
     bool Finish();
+    // A write of sound has failed (Finish will say so).
+    bool Failed() const { return WriteFailed; }
     QString ErrorText;
 
 private:

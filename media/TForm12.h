@@ -30,6 +30,8 @@ public:
     void Button1Click();
     // Stops a recording and closes with Cancel.
     void Button2Click();
+    // Test accessor: a write of the running recording has failed.
+    bool RecordingFailed() const { return Recording && Recording->Failed(); }
 
 private:
     bool StartRecording();

@@ -11,7 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -186,15 +192,42 @@ TEST_F(SaneScannerTest, DeviceErrorsAndCancellationEndTheRunCleanly)
         const char* readStatus;
         bool cancelled;
     };
+    // Debian's SANE test backend cancels its reader thread asynchronously; a
+    // scan cancelled just as that thread starts (as these errors do at the
+    // first read) now and then kills it inside the memory allocator, and the
+    // backend's cancel then waits for it forever. Each such scan therefore
+    // runs in a child process, which is tried again when it hangs.
+    enum : int { Acquired = 1, GotPictures = 2, WasCancelled = 4, HasError = 8, OpenFailed = 16 };
     for (const ErrorCase c : {ErrorCase{"SANE_STATUS_IO_ERROR", false}, {"SANE_STATUS_JAMMED", false},
                               {"SANE_STATUS_NO_MEM", false}, {"SANE_STATUS_CANCELLED", true}}) {
         SCOPED_TRACE(c.readStatus);
-        SaneScanner scanner;
-        ASSERT_TRUE(OpenWith(scanner, {{"read-return-value", c.readStatus}})) << scanner.ErrorText.toStdString();
-        EXPECT_FALSE(AcquireAll(scanner));
-        EXPECT_TRUE(pictures.isEmpty());
-        EXPECT_EQ(scanner.Cancelled(), c.cancelled);
-        EXPECT_FALSE(scanner.ErrorText.isEmpty());
+        int outcome = -1;
+        for (int attempt = 0; attempt < 8 && outcome < 0; ++attempt) {
+            std::fflush(nullptr);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                SaneScanner scanner;
+                if (!OpenWith(scanner, {{"read-return-value", c.readStatus}}))
+                    std::_Exit(OpenFailed);
+                const bool acquired = AcquireAll(scanner);
+                std::_Exit((acquired ? Acquired : 0) | (pictures.isEmpty() ? 0 : GotPictures) |
+                           (scanner.Cancelled() ? WasCancelled : 0) | (scanner.ErrorText.isEmpty() ? 0 : HasError));
+            }
+            int status = 0;
+            // A scan takes a fraction of a second; a child still running after
+            // ten is taken as hung.
+            const bool ended = WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, 10000);
+            if (!ended) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                continue;
+            }
+            ASSERT_TRUE(WIFEXITED(status));
+            outcome = WEXITSTATUS(status);
+        }
+        ASSERT_GE(outcome, 0) << "the backend hung on every try";
+        EXPECT_EQ(outcome, (c.cancelled ? WasCancelled : 0) | HasError);
     }
     // Cancelled by the program while reading.
     SaneScanner scanner;

@@ -360,10 +360,12 @@ TEST(LayerStyleFile, AWideShadowIsDrawnAtItsSizeAndPlace)
         EXPECT_EQ(grey(fromFile, right + d, H / 2), l);
         EXPECT_EQ(grey(fromFile, W / 2, top - d), l);
         EXPECT_EQ(grey(fromFile, W / 2, bottom + d), l);
-        if (d <= 20)
+        if (d <= 20) {
             EXPECT_LT(l, 64);
-        if (d >= 200)
+        }
+        if (d >= 200) {
             EXPECT_EQ(l, 255);
+        }
         for (int y : {top - d, H / 2, bottom + d})
             for (int x : {left - d, W / 2, right + d})
                 EXPECT_EQ(grey(fromFile, x, y), grey(direct, x, y)) << x << "," << y;

@@ -315,8 +315,9 @@ TEST_F(AviWriterTest, AFullDiskFailsTheVideoOnEitherPath)
                 closed = avi.CloseAvi();
             }
             EXPECT_EQ(accepted == Frames && closed, c.written) << accepted;
-            if (!c.written)
+            if (!c.written) {
                 EXPECT_EQ(avi.ErrorText, AvErrorText(AVERROR(EFBIG)));
+            }
             if (c.stopsEarly) {
                 EXPECT_LT(accepted, Frames);
                 EXPECT_GE(accepted, c.limit / (96 * 64 * 3) - 3);

@@ -97,8 +97,9 @@ TEST(Mp3Files, HasID3v1Tag)
         ASSERT_TRUE(WriteTestFile(file, c.Bytes));
         TID3v1Tag tag{};
         EXPECT_EQ(HasID3v1Tag(file, tag), c.Tagged) << c.Name;
-        if (c.Tagged)
+        if (c.Tagged) {
             EXPECT_EQ(ID3Text(tag.Title), "Song") << c.Name;
+        }
     }
     TID3v1Tag tag{};
     EXPECT_FALSE(HasID3v1Tag(dir + "/missing.mp3", tag));

@@ -456,8 +456,9 @@ TEST_F(MpegWriterTest, TheWorkerWritesTheSameFileAsTheCaller)
             ASSERT_TRUE(writer.Open(out)) << writer.ErrorText.toStdString();
             for (int b = 0; b < 3; ++b) {
                 ASSERT_TRUE(WriteFrames(writer, 17, b * 17)) << writer.ErrorText.toStdString();
-                if (c.music)
+                if (c.music) {
                     EXPECT_TRUE(writer.CopyAudioUntil(static_cast<int>(std::lround(17 * 1000.0 / 25))));
+                }
             }
             ASSERT_TRUE(writer.Close()) << writer.ErrorText.toStdString();
             const QJsonArray streams = ProbeStreams(out);

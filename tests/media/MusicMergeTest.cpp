@@ -154,8 +154,9 @@ TEST(MusicMerge, RefusalsAndFailedPiecesLeaveTheOutputWhole)
         form.AddFiles(c.files);
         ASSERT_TRUE(WriteTestFile(dir + "/text.mp3", QByteArray(3000, 'x')));
         messages.Shown.clear();
-        if (form.MergeTo(c.output, c.mp3))
+        if (form.MergeTo(c.output, c.mp3)) {
             ASSERT_TRUE(form.Worker->Wait()) << c.name;
+        }
         ASSERT_EQ(messages.Shown.size(), 1) << c.name;
         EXPECT_EQ(messages.Shown.back().Text, c.message) << c.name;
         EXPECT_TRUE(form.Button6->isEnabled()) << c.name;

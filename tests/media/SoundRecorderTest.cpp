@@ -176,7 +176,8 @@ TEST(SoundRecorderLive, RecordsEachQualityOrFailsClearly)
     rlimit small = oldLimit;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    QTest::qWait(600);
+    // The next sound that arrives cannot be written.
+    EXPECT_TRUE(WaitUntil([&] { return full.RecordingFailed(); }));
     full.Button1Click();
     setrlimit(RLIMIT_FSIZE, &oldLimit);
     std::signal(SIGXFSZ, oldXfsz);
