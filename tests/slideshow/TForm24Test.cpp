@@ -70,6 +70,17 @@ void UseShadowStyle(TForm24& form, const QString& dir)
     form.Cb3Click();
 }
 
+// The game the wizard wrote, accepted by its stub and read back.
+void ReadAcceptedGame(const QString& target, TSpotContents& contents)
+{
+    QByteArray output;
+    ASSERT_EQ(RunProgram(ProgramFolder() + "exe3.exe", {target}, &output), 0) << output.toStdString();
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString errorText;
+    ASSERT_TRUE(ReadSpotPackage(file, contents, errorText)) << errorText.toStdString();
+}
+
 } // namespace
 
 TEST(TForm24, DefaultsAndLevelRows)
@@ -159,13 +170,8 @@ TEST(TForm24, WritesAGameTheStubAccepts)
     EXPECT_EQ(messages.Shown.back().Text, QString::fromUtf8("游戏已生成。"));
     EXPECT_EQ(form->result(), QDialog::Accepted);
 
-    QByteArray output;
-    ASSERT_EQ(RunProgram(ProgramFolder() + "exe3.exe", {target}, &output), 0) << output.toStdString();
-    QFile file(target);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     TSpotContents contents;
-    QString errorText;
-    ASSERT_TRUE(ReadSpotPackage(file, contents, errorText)) << errorText.toStdString();
+    ASSERT_NO_FATAL_FAILURE(ReadAcceptedGame(target, contents));
     ASSERT_EQ(contents.Levels.size(), 2u);
     EXPECT_EQ(contents.Levels[0].Differences, 3);
     EXPECT_EQ(contents.Levels[1].Differences, 2);
@@ -284,13 +290,8 @@ TEST(TForm24, BuildsAgainAfterAFailedBuild)
     ASSERT_FALSE(messages.Shown.isEmpty());
     EXPECT_EQ(messages.Shown.back().Text, QString::fromUtf8("游戏已生成。"));
     EXPECT_EQ(form->result(), QDialog::Accepted);
-    QByteArray output;
-    ASSERT_EQ(RunProgram(ProgramFolder() + "exe3.exe", {target}, &output), 0) << output.toStdString();
-    QFile file(target);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     TSpotContents contents;
-    QString errorText;
-    ASSERT_TRUE(ReadSpotPackage(file, contents, errorText)) << errorText.toStdString();
+    ASSERT_NO_FATAL_FAILURE(ReadAcceptedGame(target, contents));
     // The longer title with its shadow went into the game.
     Bitmap title;
     ASSERT_TRUE(ReadBmpStream(contents.Pictures.Title, title));

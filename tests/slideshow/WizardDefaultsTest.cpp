@@ -142,23 +142,22 @@ TEST_F(WizardDefaultsTest, MusicListsTakeOnlySound)
     ASSERT_TRUE(WriteTestFile(text, "These are my notes, not music.\r\n"));
     ASSERT_TRUE(WriteTestFile(sound, MakeTestMp3Bytes()));
     const QString refused = QStringLiteral("This file is not a sound file and was not added:\n") + text;
-    {
-        TForm8 form;
+    // The slideshow and book wizards' music lists.
+    const auto listsOnlyTheSound = [&](auto& form) {
         form.Lv2->clear();
         ScriptedMessages messages;
         form.AddMusicFiles({text, sound});
         EXPECT_EQ(ShownTexts(messages), QStringList{refused});
         ASSERT_EQ(form.Lv2->topLevelItemCount(), 1);
         EXPECT_EQ(form.Lv2->topLevelItem(0)->text(0), QStringLiteral("song.mp3"));
+    };
+    {
+        TForm8 form;
+        listsOnlyTheSound(form);
     }
     {
         TForm17 form;
-        form.Lv2->clear();
-        ScriptedMessages messages;
-        form.AddMusicFiles({text, sound});
-        EXPECT_EQ(ShownTexts(messages), QStringList{refused});
-        ASSERT_EQ(form.Lv2->topLevelItemCount(), 1);
-        EXPECT_EQ(form.Lv2->topLevelItem(0)->text(0), QStringLiteral("song.mp3"));
+        listsOnlyTheSound(form);
     }
     {
         TForm26 form;
