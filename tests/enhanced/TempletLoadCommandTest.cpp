@@ -219,8 +219,9 @@ TEST(TempletLoadCommand, ADamagedTemplateIsRefusedAndTheWizardKeepsItsSettings)
                  {"gone.albumtemplet", QByteArray()}};
     for (const auto& c : cases) {
         chosen = dir + QLatin1Char('/') + QString::fromLatin1(c.Name);
-        if (QString::fromLatin1(c.Name) != QStringLiteral("gone.albumtemplet"))
+        if (QString::fromLatin1(c.Name) != QStringLiteral("gone.albumtemplet")) {
             ASSERT_TRUE(WriteTestFile(chosen, c.Bytes));
+        }
         messages.Shown.clear();
         form.BitBtn5Click();
         ASSERT_EQ(messages.Shown.size(), 1) << c.Name;
@@ -267,8 +268,9 @@ TEST(TempletLoadCommand, AMissingFileIsAskedAboutOnceALoad)
         EXPECT_EQ(ShownTexts(messages).count(question), 1) << ShownTexts(messages).join(" | ").toStdString();
         EXPECT_EQ(dialogs, c.Located);
         ASSERT_EQ(wizard.document.SprinkleCount(), c.Layers);
-        if (c.Layers == 1)
+        if (c.Layers == 1) {
             EXPECT_EQ(QFileInfo(wizard.document.Layer(1).Caption).fileName(), QStringLiteral("found.bmp"));
+        }
     }
     LastLocatedFile.clear();
 }

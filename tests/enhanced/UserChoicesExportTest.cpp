@@ -147,10 +147,11 @@ TEST_F(UserChoicesReachTheOutput, VideoExportThroughTheRenderer)
             };
             const bool still = i > 0 && i + 1 < frames.size() && Near(middle, colourAt(i - 1), 6)
                                && Near(middle, colourAt(i + 1), 6);
-            if (!inWindow)
+            if (!inWindow) {
                 EXPECT_FALSE(s.Shown.isValid());
-            else if (still)
+            } else if (still) {
                 EXPECT_TRUE(Near(middle, s.Shown, 24)) << s.Shown.name().toStdString();
+            }
             EXPECT_EQ(s.PB2, s.FrameNo);
             EXPECT_EQ(s.PB2Max, total);
             EXPECT_EQ(s.LengthLine, lengthLine);

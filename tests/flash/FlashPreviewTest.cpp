@@ -130,8 +130,9 @@ TEST(FlashPreview, BrowsingShowsTheChosenPictureAtOnce)
         f.ShowPage(c.page);
         if (!f.Preview->Running())
             GTEST_SKIP() << "no EGL offscreen context here";
-        if (c.page == 2)
+        if (c.page == 2) {
             EXPECT_TRUE(Near(w.Probe(0.5, 0.5), RgbColor(30, 200, 60))) << c.page;
+        }
         c.browse->click();
         const QColor now = w.Probe(0.5, 0.5);
         EXPECT_TRUE(Near(now, RgbColor(200, 40, 200))) << c.page << ": " << now.name().toStdString();

@@ -1,6 +1,7 @@
 // Our SWF writer: movies taken apart by the test reader, frame by frame.
 #include "flash/SwfFlashWriter.h"
 #include "flash/SwfFormat.h"
+#include "platform/OrderedJobs.h"
 #include "tests/flash/FlashTestMovie.h"
 #include "tests/flash/SwfReader.h"
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -307,18 +309,22 @@ TEST_F(SwfFlashWriterTest, MemoryDoesNotGrowWithThePhotoCount)
         writer.FreeFlashObj();
         EXPECT_GT(QFileInfo(file).size(), qint64(photos) * 800 * 600 * 3);
     };
-    build(2);
+    // The smaller movie keeps every worker busy several times over, so what
+    // differs between the two is only what the writer would keep a photo. It
+    // is built once first, so the allocator's per-thread arenas are already
+    // as large as a full pipeline makes them when the base is read.
+    const int few = 4 * int(std::max<std::size_t>(1, OrderedJobLimit()));
+    const int many = few + 32;
+    build(few);
     ASSERT_TRUE(ResetPeakMemory());
     const double base = PeakMemoryMiB();
-    // Both counts fill every worker with pictures in flight, so what differs
-    // is only what the writer would keep a photo.
-    build(8);
-    const double eight = PeakMemoryMiB() - base;
+    build(few);
+    const double small = PeakMemoryMiB() - base;
     ASSERT_TRUE(ResetPeakMemory());
-    build(32);
-    const double thirtyTwo = PeakMemoryMiB() - base;
-    // Twenty-four photos more held in memory would be 43 MiB more.
-    EXPECT_LT(thirtyTwo - eight, 12) << eight << " MiB for 8 photos, " << thirtyTwo << " MiB for 32";
+    build(many);
+    const double large = PeakMemoryMiB() - base;
+    // Thirty-two photos more held in memory would be 58 MiB more.
+    EXPECT_LT(large - small, 12) << small << " MiB for " << few << " photos, " << large << " MiB for " << many;
 }
 
 TEST(PhotoEffectPoseTest, EffectsStartOutsideOrInvisibleAndEndInPlace)

@@ -106,8 +106,9 @@ TEST_F(AlbumLoadingPictureTest, WithoutOneOrWithAnUnreadableOneNothingIsDrawnWhi
         SCOPED_TRACE(c.name);
         settings.Ck7 = c.checked;
         settings.Edit2 = Picture("loading.bmp", 40, 30, QColor(250, 220, 0));
-        if (!c.bytes.isEmpty())
+        if (!c.bytes.isEmpty()) {
             ASSERT_TRUE(WriteTestFile(settings.Edit2, c.bytes));
+        }
         const QString file = WriteAlbum({}, 0);
         RenderedAlbum album;
         int drawn = 0;

@@ -216,8 +216,9 @@ TEST(TForm26, FailedMergeKeepsTheSilentVideo)
         EXPECT_FALSE(form.MakeAvi(target));
         EXPECT_EQ(HasMessage(messages, "添加背景音乐失败！\r\n\r\n您可以换几种其它视频压缩方法试一下。"), !advice);
         EXPECT_EQ(advised, advice);
-        if (advice)
+        if (advice) {
             EXPECT_EQ(problem, QStringLiteral("添加背景音乐失败！"));
+        }
         EXPECT_EQ(ReadRegInt(ApplicationTitle(), QStringLiteral("CantAddAviMusic"), 0), failedBefore + 1);
         EXPECT_TRUE(form.BitBtn1->isEnabled());
         EXPECT_EQ(form.result(), 0);
