@@ -1,7 +1,7 @@
-#include "app/AlbumDialogs.h"
+#include "album/AlbumDialogs.h"
 
-#include "app/AlbumFile.h"
-#include "app/AlbumModel.h"
+#include "album/AlbumFile.h"
+#include "album/AlbumModel.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 

@@ -1,9 +1,9 @@
-#include "app/AlbumFile.h"
+#include "album/AlbumFile.h"
 
-#include "app/AppState.h"
+#include "album/AppState.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "platform/TextCodec.h"
 
 #include <QDir>

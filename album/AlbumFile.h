@@ -3,7 +3,7 @@
 // photo: a 352-byte record, the photo's JPEG bytes (scrambled when the album has a
 // password) and, when the photo has one, its sound as a complete WAV image.
 // Versions 0x0160 are written; 0x0160, 0x0150 and 0x0100 are read.
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 
 #include "platform/TextCodec.h"
 

@@ -1,4 +1,4 @@
-#include "app/AppState.h"
+#include "album/AppState.h"
 
 QString SettingsFolder;
 bool UseSoundTip = true;

@@ -1,4 +1,4 @@
-#include "app/BalloonTip.h"
+#include "album/BalloonTip.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "app/ExifInfo.h"
+#include "album/ExifInfo.h"
 
 #include "platform/DelphiMath.h"
 #include "platform/TextCodec.h"

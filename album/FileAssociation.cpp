@@ -1,4 +1,4 @@
-#include "app/FileAssociation.h"
+#include "album/FileAssociation.h"
 
 #include "platform/Folders.h"
 #include "platform/IniFile.h"

@@ -1,6 +1,6 @@
-#include "app/InfoDialogs.h"
+#include "album/InfoDialogs.h"
 
-#include "app/ProductInfo.h"
+#include "album/ProductInfo.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "app/LayerStyleMessages.h"
+#include "album/LayerStyleMessages.h"
 
 #include "imaging/kdImageVcl.h"
 #include "platform/MessageBox.h"

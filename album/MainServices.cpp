@@ -1,9 +1,9 @@
-#include "app/MainServices.h"
+#include "album/MainServices.h"
 
-#include "app/AppState.h"
+#include "album/AppState.h"
 #include "platform/Folders.h"
-#include "app/Settings.h"
-#include "app/qzPlayer.h"
+#include "album/Settings.h"
+#include "album/qzPlayer.h"
 #include "platform/MessageBox.h"
 
 #include <QFileInfo>

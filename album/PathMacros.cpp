@@ -1,6 +1,6 @@
-#include "app/PathMacros.h"
+#include "album/PathMacros.h"
 
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "platform/Folders.h"
 
 QString GetRealFilePath(const QString& path, bool documentsMacro)

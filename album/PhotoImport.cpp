@@ -1,14 +1,14 @@
-#include "app/PhotoImport.h"
+#include "album/PhotoImport.h"
 
-#include "app/AlbumModel.h"
-#include "app/AppState.h"
-#include "app/ExifInfo.h"
+#include "album/AlbumModel.h"
+#include "album/AppState.h"
+#include "album/ExifInfo.h"
 #include "platform/JpegImage.h"
-#include "app/PictureRoutines.h"
+#include "album/PictureRoutines.h"
 #include "imaging/Resample.h"
 #include "imaging/kdImageVcl.h"
-#include "app/Settings.h"
-#include "app/ThumbnailQueue.h"
+#include "album/Settings.h"
+#include "album/ThumbnailQueue.h"
 #include "platform/BmpStream.h"
 
 #include <QBuffer>

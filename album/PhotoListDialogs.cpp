@@ -1,4 +1,4 @@
-#include "app/PhotoListDialogs.h"
+#include "album/PhotoListDialogs.h"
 
 #include "platform/FormControls.h"
 

@@ -1,6 +1,6 @@
-#include "app/PhotoOpenDialog.h"
+#include "album/PhotoOpenDialog.h"
 
-#include "app/PhotoPreview.h"
+#include "album/PhotoPreview.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "app/PhotoPreview.h"
+#include "album/PhotoPreview.h"
 
 #include "platform/JpegImage.h"
-#include "app/PhotoImport.h"
+#include "album/PhotoImport.h"
 #include "imaging/QzlRecords.h"
 #include "imaging/Resample.h"
 #include "platform/BmpStream.h"

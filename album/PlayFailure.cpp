@@ -1,6 +1,6 @@
-#include "app/PlayFailure.h"
+#include "album/PlayFailure.h"
 
-#include "app/qzPlayer.h"
+#include "album/qzPlayer.h"
 #include "platform/MessageBox.h"
 
 void ShowCannotPlay(QWidget* owner, const QString& reason)

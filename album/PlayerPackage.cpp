@@ -1,8 +1,8 @@
-#include "app/PlayerPackage.h"
+#include "album/PlayerPackage.h"
 
-#include "app/AlbumFile.h"
-#include "app/AlbumModel.h"
-#include "app/Settings.h"
+#include "album/AlbumFile.h"
+#include "album/AlbumModel.h"
+#include "album/Settings.h"
 #include "platform/Folders.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/SaneScanner.h"
+#include "album/SaneScanner.h"
 
 #include "platform/JpegImage.h"
 

@@ -1,4 +1,4 @@
-#include "app/ScanSourceDialog.h"
+#include "album/ScanSourceDialog.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

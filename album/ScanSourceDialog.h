@@ -1,6 +1,6 @@
 #pragma once
 // The chooser of the scanner or camera to take pictures from.
-#include "app/SaneScanner.h"
+#include "album/SaneScanner.h"
 
 #include <QDialog>
 

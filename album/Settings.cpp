@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "album/Settings.h"
 
 #include "platform/DelphiStrToInt.h"
 #include "platform/Folders.h"

@@ -1,8 +1,8 @@
-#include "app/TForm13.h"
+#include "album/TForm13.h"
 
 #include "platform/FormControls.h"
 
-#include "app/MainServices.h"
+#include "album/MainServices.h"
 #include "imaging/kdPrint.h"
 
 #include <QCheckBox>

@@ -1,10 +1,10 @@
-#include "app/TForm27.h"
+#include "album/TForm27.h"
 
-#include "app/Settings.h"
-#include "app/TForm28.h"
-#include "app/TForm29.h"
-#include "app/kdImageView.h"
-#include "app/kdStatusBar.h"
+#include "album/Settings.h"
+#include "album/TForm28.h"
+#include "album/TForm29.h"
+#include "album/kdImageView.h"
+#include "album/kdStatusBar.h"
 
 #include <QApplication>
 #include <QGuiApplication>

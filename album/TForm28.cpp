@@ -1,4 +1,4 @@
-#include "app/TForm28.h"
+#include "album/TForm28.h"
 
 #include "imaging/kdImageVcl.h"
 

@@ -1,4 +1,4 @@
-#include "app/TForm29.h"
+#include "album/TForm29.h"
 
 #include "imaging/kdImageVcl.h"
 

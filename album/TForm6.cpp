@@ -1,8 +1,8 @@
-#include "app/TForm6.h"
+#include "album/TForm6.h"
 
 #include "platform/FormControls.h"
 
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "platform/Bitmap.h"
 #include "platform/DelphiMath.h"
 #include "platform/JpegImage.h"

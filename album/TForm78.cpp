@@ -1,4 +1,4 @@
-#include "app/TForm78.h"
+#include "album/TForm78.h"
 
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"

@@ -1,6 +1,6 @@
-#include "app/TForm83.h"
+#include "album/TForm83.h"
 
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "platform/MessageBox.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "app/TForm97.h"
+#include "album/TForm97.h"
 
-#include "app/Settings.h"
-#include "app/kdStatusBar.h"
+#include "album/Settings.h"
+#include "album/kdStatusBar.h"
 #include "platform/Folders.h"
 
 #include <QCheckBox>

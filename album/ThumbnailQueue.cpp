@@ -1,6 +1,6 @@
-#include "app/ThumbnailQueue.h"
+#include "album/ThumbnailQueue.h"
 
-#include "app/PhotoImport.h"
+#include "album/PhotoImport.h"
 
 #include <QThreadPool>
 

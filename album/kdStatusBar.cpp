@@ -1,4 +1,4 @@
-#include "app/kdStatusBar.h"
+#include "album/kdStatusBar.h"
 
 #include <QFontMetrics>
 #include <QPainter>

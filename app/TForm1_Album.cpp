@@ -3,17 +3,17 @@
 // drops and the clipboard; the thumbnails of the photo list.
 #include "app/TForm1.h"
 
-#include "app/AlbumDialogs.h"
-#include "app/AlbumFile.h"
-#include "app/AlbumModel.h"
-#include "app/AppState.h"
-#include "app/BalloonTip.h"
+#include "album/AlbumDialogs.h"
+#include "album/AlbumFile.h"
+#include "album/AlbumModel.h"
+#include "album/AppState.h"
+#include "album/BalloonTip.h"
 #include "platform/MessageBox.h"
-#include "app/PhotoImport.h"
-#include "app/PhotoOpenDialog.h"
-#include "app/Settings.h"
-#include "app/ThumbnailQueue.h"
-#include "app/kdStatusBar.h"
+#include "album/PhotoImport.h"
+#include "album/PhotoOpenDialog.h"
+#include "album/Settings.h"
+#include "album/ThumbnailQueue.h"
+#include "album/kdStatusBar.h"
 
 #include <QActionGroup>
 #include <QApplication>

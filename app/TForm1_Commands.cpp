@@ -3,21 +3,21 @@
 // photo's sound, printing and page setup, sending a photo through the
 // picture-message plug-in, help, and the side panel's layout.
 #include "app/TForm1.h"
-#include "app/PlayFailure.h"
+#include "album/PlayFailure.h"
 
-#include "app/AlbumFile.h"
-#include "app/AlbumModel.h"
-#include "app/AppState.h"
-#include "app/BalloonTip.h"
+#include "album/AlbumFile.h"
+#include "album/AlbumModel.h"
+#include "album/AppState.h"
+#include "album/BalloonTip.h"
 #include "platform/Bitmap.h"
 #include "platform/Folders.h"
 #include "platform/JpegImage.h"
 #include "platform/MessageBox.h"
-#include "app/Settings.h"
-#include "app/TForm13.h"
-#include "app/TForm6.h"
+#include "album/Settings.h"
+#include "album/TForm13.h"
+#include "album/TForm6.h"
 #include "imaging/kdPrint.h"
-#include "app/qzPlayer.h"
+#include "album/qzPlayer.h"
 
 #include <QActionGroup>
 #include <QApplication>

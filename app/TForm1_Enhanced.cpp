@@ -3,10 +3,10 @@
 // enhanced document of the open album.
 #include "app/TForm1.h"
 
-#include "app/AlbumModel.h"
-#include "app/BalloonTip.h"
+#include "album/AlbumModel.h"
+#include "album/BalloonTip.h"
 #include "enhanced/EnhancedDocument.h"
-#include "enhanced/TForm21.h"
+#include "wizard/TForm21.h"
 #include "enhanced/WizardSettings.h"
 #include "media/FFmpegRunner.h"
 #include "platform/Folders.h"

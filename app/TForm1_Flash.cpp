@@ -1,13 +1,13 @@
 // The main window's enhanced Flash command and template commands.
 #include "app/TForm1.h"
-#include "app/TForm97.h"
+#include "album/TForm97.h"
 
-#include "app/AlbumModel.h"
-#include "app/BalloonTip.h"
-#include "app/Settings.h"
+#include "album/AlbumModel.h"
+#include "album/BalloonTip.h"
+#include "album/Settings.h"
 #include "enhanced/WizardFlow.h"
-#include "flash/TForm43.h"
-#include "flash/TForm56.h"
+#include "flashwizard/TForm43.h"
+#include "flashwizard/TForm56.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 

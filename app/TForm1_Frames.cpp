@@ -2,8 +2,8 @@
 // photos; and the decorate-photo form.
 #include "app/TForm1.h"
 
-#include "app/BalloonTip.h"
-#include "app/kdStatusBar.h"
+#include "album/BalloonTip.h"
+#include "album/kdStatusBar.h"
 #include "dialogs/TForm54.h"
 #include "dialogs/TForm62.h"
 #include "platform/MessageBox.h"

@@ -3,7 +3,7 @@
 // the album's saved settings.
 #include "app/TForm1.h"
 
-#include "app/BalloonTip.h"
+#include "album/BalloonTip.h"
 #include "platform/MessageBox.h"
 #include "slideshow/TForm17.h"
 #include "slideshow/TForm19.h"

@@ -2,7 +2,7 @@
 // game commands.
 #include "app/TForm1.h"
 
-#include "app/BalloonTip.h"
+#include "album/BalloonTip.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "slideshow/TForm24.h"

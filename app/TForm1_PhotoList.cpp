@@ -4,13 +4,13 @@
 // tips, photo sounds, writing photos out as JPEG files and the camera plug-in.
 #include "app/TForm1.h"
 
-#include "app/AlbumModel.h"
-#include "app/BalloonTip.h"
+#include "album/AlbumModel.h"
+#include "album/BalloonTip.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
-#include "app/PhotoImport.h"
-#include "app/PhotoListDialogs.h"
-#include "app/Settings.h"
+#include "album/PhotoImport.h"
+#include "album/PhotoListDialogs.h"
+#include "album/Settings.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,13 +2,13 @@
 // become photos of the album, one after another as the device gives them.
 #include "app/TForm1.h"
 
-#include "app/AlbumModel.h"
-#include "app/BalloonTip.h"
+#include "album/AlbumModel.h"
+#include "album/BalloonTip.h"
 #include "platform/MessageBox.h"
-#include "app/PhotoImport.h"
-#include "app/SaneScanner.h"
-#include "app/ScanSourceDialog.h"
-#include "app/kdStatusBar.h"
+#include "album/PhotoImport.h"
+#include "album/SaneScanner.h"
+#include "album/ScanSourceDialog.h"
+#include "album/kdStatusBar.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // cutting and MP3-to-WAV dialogs, and the photo sound menu's recorder.
 #include "app/TForm1.h"
 
-#include "app/BalloonTip.h"
+#include "album/BalloonTip.h"
 #include "media/TForm11.h"
 #include "media/TForm12.h"
 #include "media/TForm15.h"

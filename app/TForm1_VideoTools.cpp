@@ -1,5 +1,5 @@
 // The main window's commands that open the video tools.
-#include "app/BalloonTip.h"
+#include "album/BalloonTip.h"
 #include "app/TForm1.h"
 #include "app/TForm81.h"
 #include "dialogs/TForm53.h"

@@ -1,7 +1,7 @@
 #include "platform/MessageBox.h"
-#include "app/LayerStyleMessages.h"
+#include "album/LayerStyleMessages.h"
 #include "app/TForm1.h"
-#include "app/TForm78.h"
+#include "album/TForm78.h"
 #include "gl/Text3DHook.h"
 #include "media/LyricForms.h"
 

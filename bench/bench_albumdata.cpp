@@ -8,7 +8,7 @@
 // the photos and for all of them.
 //
 // Usage: bench_albumdata [photos]
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "bench/BenchPicture.h"
 #include "enhanced/AlbumDataWriter.h"
 #include "enhanced/EnhancedDocument.h"

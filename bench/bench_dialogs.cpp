@@ -10,7 +10,7 @@
 // Usage: bench_dialogs [rebuilds]   (default 10 per loop in 5 rounds)
 #include "bench/BenchFrames.h"
 #include "bench/BenchPicture.h"
-#include "dialogs/SprinklePreview.h"
+#include "dialogmodels/SprinklePreview.h"
 #include "gl/GlApi.h"
 #include "platform/JpegImage.h"
 

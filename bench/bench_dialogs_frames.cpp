@@ -6,7 +6,7 @@
 //
 // Usage: bench_dialogs_frames [photos]
 #include "bench/BenchPicture.h"
-#include "dialogs/FramePictures.h"
+#include "dialogmodels/FramePictures.h"
 #include "platform/BmpStream.h"
 #include "platform/JpegImage.h"
 

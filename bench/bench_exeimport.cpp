@@ -6,8 +6,8 @@
 // Target: the import within 1.1 times the open.
 //
 // Usage: bench_exeimport [photos]
-#include "app/AlbumFile.h"
-#include "app/AlbumModel.h"
+#include "album/AlbumFile.h"
+#include "album/AlbumModel.h"
 #include "bench/BenchPicture.h"
 #include "platform/Bitmap.h"
 #include "platform/JpegImage.h"

@@ -4,7 +4,7 @@
 // grows, which must stay flat (one photo at a time).
 //
 //   bench_flash [photos=20] [width=3000] [height=2000]
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "bench/BenchPicture.h"
 #include "flash/FlashBuild.h"
 #include "flash/SwfFlashWriter.h"

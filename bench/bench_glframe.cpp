@@ -22,7 +22,7 @@
 //
 // Usage: bench_glframe [frames]   (default 200 per loop, in 10 rounds)
 #include "bench/BenchFrames.h"
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "enhanced/AlbumDataWriter.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/WizardSettings.h"

@@ -15,12 +15,12 @@
 // show the figures on a loaded machine.
 //
 // Usage: bench_import [photos] [repetitions] [busy threads]
-#include "app/AlbumFile.h"
-#include "app/AlbumModel.h"
-#include "app/AppState.h"
+#include "album/AlbumFile.h"
+#include "album/AlbumModel.h"
+#include "album/AppState.h"
 #include "platform/Bitmap.h"
 #include "platform/JpegImage.h"
-#include "app/PhotoImport.h"
+#include "album/PhotoImport.h"
 #include "app/TForm1.h"
 
 #include <QApplication>

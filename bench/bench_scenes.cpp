@@ -31,8 +31,8 @@
 //                                                    scenes are measured
 //                                                    without the stage file)
 //        bench_scenes --stage                        (the stage file alone)
-#include "app/AlbumModel.h"
-#include "app/AppState.h"
+#include "album/AlbumModel.h"
+#include "album/AppState.h"
 #include "enhanced/AlbumDataWriter.h"
 #include "enhanced/AlbumVideoExport.h"
 #include "enhanced/EnhancedDocument.h"
@@ -42,8 +42,8 @@
 #include "platform/Folders.h"
 #include "platform/JpegImage.h"
 #include "player/AlbumRenderer.h"
-#include "player/SceneBuilders.h"
-#include "player/SceneDataFiles.h"
+#include "scenes/SceneBuilders.h"
+#include "scenes/SceneDataFiles.h"
 
 #include <QGuiApplication>
 #include <QStringList>

@@ -12,7 +12,7 @@
 // memory grows with the photo count.
 //
 //   bench_slideshow [photos=20]
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "platform/Bitmap.h"
 #include "platform/JpegImage.h"
 #include "slideshow/SlideshowMpeg.h"

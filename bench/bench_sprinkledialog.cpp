@@ -6,12 +6,12 @@
 // Target: each dialog open within 500 ms.
 //
 // Usage: bench_sprinkledialog [opens]   (default 5 of each; medians reported)
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "bench/BenchPicture.h"
 #include "dialogs/TForm37.h"
 #include "enhanced/EnhancedDocument.h"
-#include "enhanced/TForm21.h"
-#include "enhanced/WizardPageSprinkles.h"
+#include "wizard/TForm21.h"
+#include "wizard/WizardPageSprinkles.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/JpegImage.h"
 

@@ -11,9 +11,9 @@
 // Usage: bench_templet [layers]
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/EnhancedTables.h"
-#include "enhanced/TempletFile.h"
-#include "enhanced/TempletReader.h"
-#include "enhanced/TempletWriter.h"
+#include "templates/TempletFile.h"
+#include "templates/TempletReader.h"
+#include "templates/TempletWriter.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"

@@ -11,7 +11,7 @@
 // the processor seconds each side used.
 //
 // The album: photos of 1280 x 720, 20 picture layers, a caption, LRC lyrics.
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "bench/BenchPicture.h"
 #include "enhanced/AlbumDataWriter.h"
 #include "enhanced/EnhancedDocument.h"

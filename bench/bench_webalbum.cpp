@@ -8,7 +8,7 @@
 // Target: the web album within 1.2 times vipsthumbnail.
 //
 // Usage: bench_webalbum [photos]
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "platform/Bitmap.h"
 #include "platform/Folders.h"
 #include "platform/JpegImage.h"

@@ -17,7 +17,7 @@
 // Usage: bench_wizardpreview [frames] [stepMs] [videoFrames]
 //        (default 200 per loop in 10 rounds, 30 ms, 50 video frames)
 #include "bench/BenchFrames.h"
-#include "enhanced/WizardPagePreview.h"
+#include "wizard/WizardPagePreview.h"
 #include "media/QzvVideo.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "dialogs/CustomPosition.h"
+#include "dialogmodels/CustomPosition.h"
 
 #include "gl/SceneFile.h"
 #include "platform/DelphiMath.h"

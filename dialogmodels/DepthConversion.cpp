@@ -1,4 +1,4 @@
-#include "dialogs/DepthConversion.h"
+#include "dialogmodels/DepthConversion.h"
 
 #include "platform/DelphiMath.h"
 

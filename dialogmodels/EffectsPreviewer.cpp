@@ -1,4 +1,4 @@
-#include "dialogs/EffectsPreviewer.h"
+#include "dialogmodels/EffectsPreviewer.h"
 
 #include "enhanced/BackgroundMedia.h"
 #include "enhanced/WizardPreviewRules.h"

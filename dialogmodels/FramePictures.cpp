@@ -1,6 +1,6 @@
-#include "dialogs/FramePictures.h"
+#include "dialogmodels/FramePictures.h"
 
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "imaging/Resample.h"
 #include "imaging/kdImageVcl.h"
 #include "media/GifFrames.h"

@@ -1,4 +1,4 @@
-#include "dialogs/ParticlePresets.h"
+#include "dialogmodels/ParticlePresets.h"
 
 #include "enhanced/ScrollingLayers.h"
 #include "platform/DelphiMath.h"

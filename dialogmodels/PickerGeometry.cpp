@@ -1,4 +1,4 @@
-#include "dialogs/PickerGeometry.h"
+#include "dialogmodels/PickerGeometry.h"
 
 #include "platform/DelphiMath.h"
 

@@ -1,4 +1,4 @@
-#include "dialogs/PreviewTextureFile.h"
+#include "dialogmodels/PreviewTextureFile.h"
 
 #include <QFile>
 

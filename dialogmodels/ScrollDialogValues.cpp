@@ -1,4 +1,4 @@
-#include "dialogs/ScrollDialogValues.h"
+#include "dialogmodels/ScrollDialogValues.h"
 
 int ScrollPositionForMode(int mode, int position)
 {

@@ -1,4 +1,4 @@
-#include "dialogs/SmallDialogRules.h"
+#include "dialogmodels/SmallDialogRules.h"
 
 #include <QLocale>
 

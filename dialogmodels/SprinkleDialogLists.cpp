@@ -1,4 +1,4 @@
-#include "dialogs/SprinkleDialogLists.h"
+#include "dialogmodels/SprinkleDialogLists.h"
 
 #include "enhanced/SprinkleEditing.h"
 

@@ -1,4 +1,4 @@
-#include "dialogs/SprinkleKeyStates.h"
+#include "dialogmodels/SprinkleKeyStates.h"
 
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/EnhancedTables.h"

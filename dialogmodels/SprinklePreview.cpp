@@ -1,6 +1,6 @@
-#include "dialogs/SprinklePreview.h"
+#include "dialogmodels/SprinklePreview.h"
 
-#include "dialogs/PreviewTextureFile.h"
+#include "dialogmodels/PreviewTextureFile.h"
 
 #include "enhanced/EnhancedRecords.h"
 #include "enhanced/EnhancedTables.h"

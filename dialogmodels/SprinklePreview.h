@@ -4,7 +4,7 @@
 // bound to any GlTarget (the step wizard's panel, or an offscreen target), and
 // every choice of the dialog rebuilds it the way the album player will show
 // it. All of it runs on the thread that owns the target.
-#include "dialogs/PreviewTextureFile.h"
+#include "dialogmodels/PreviewTextureFile.h"
 #include "enhanced/EnhancedRecords.h"
 #include "enhanced/SprinkleEditing.h"
 #include "enhanced/WizardPreviewRules.h"

@@ -1,4 +1,4 @@
-#include "dialogs/Text3DBlock.h"
+#include "dialogmodels/Text3DBlock.h"
 
 #include "enhanced/EnhancedRecords.h"
 

@@ -1,6 +1,6 @@
-#include "dialogs/TextPicture.h"
+#include "dialogmodels/TextPicture.h"
 
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "imaging/CutBitmap.h"
 #include "imaging/kdImageText.h"
 #include "imaging/kdImageVcl.h"

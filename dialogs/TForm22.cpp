@@ -1,6 +1,6 @@
 #include "dialogs/TForm22.h"
 
-#include "app/kdImageView.h"
+#include "album/kdImageView.h"
 #include "dialogs/TForm51.h"
 #include "platform/FormControls.h"
 #include "platform/ModalDialog.h"

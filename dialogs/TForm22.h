@@ -1,7 +1,7 @@
 #pragma once
 // The position and size picker: the picture (layer 1 of kdImg1) is moved by
 // dragging it, sized by its eight handles or typed in.
-#include "dialogs/PickerGeometry.h"
+#include "dialogmodels/PickerGeometry.h"
 
 #include <QDialog>
 

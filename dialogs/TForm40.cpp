@@ -1,6 +1,6 @@
 #include "dialogs/TForm40.h"
 
-#include "dialogs/SmallDialogRules.h"
+#include "dialogmodels/SmallDialogRules.h"
 #include "platform/FormControls.h"
 
 #include <QComboBox>

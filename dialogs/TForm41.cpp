@@ -1,8 +1,8 @@
 #include "dialogs/TForm41.h"
 
-#include "app/AppState.h"
-#include "app/kdImageView.h"
-#include "dialogs/TextPicture.h"
+#include "album/AppState.h"
+#include "album/kdImageView.h"
+#include "dialogmodels/TextPicture.h"
 #include "enhanced/WizardPreviewRules.h"
 #include "imaging/kdImageText.h"
 #include "platform/Folders.h"

@@ -1,6 +1,6 @@
 #include "dialogs/TForm50.h"
 
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/WizardSettings.h"
 #include "gl/QtWidgetTarget.h"

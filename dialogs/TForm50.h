@@ -1,7 +1,7 @@
 #pragma once
 // "Effects Previewer": plays any show and hide effect of the presentation
 // engine on one photo of the album over the album's background, in a loop.
-#include "dialogs/EffectsPreviewer.h"
+#include "dialogmodels/EffectsPreviewer.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "dialogs/TForm51.h"
 
-#include "dialogs/PickerGeometry.h"
+#include "dialogmodels/PickerGeometry.h"
 #include "platform/FormControls.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "dialogs/TForm52.h"
 
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "platform/BmpStream.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"

@@ -1,9 +1,9 @@
 #include "dialogs/TForm53.h"
 
-#include "app/AlbumModel.h"
-#include "app/BalloonTip.h"
-#include "dialogs/SprinkleDialogLists.h"
-#include "dialogs/SprinkleKeyStates.h"
+#include "album/AlbumModel.h"
+#include "album/BalloonTip.h"
+#include "dialogmodels/SprinkleDialogLists.h"
+#include "dialogmodels/SprinkleKeyStates.h"
 #include "dialogs/TForm37.h"
 #include "dialogs/TForm93.h"
 #include "dialogs/TForm94.h"

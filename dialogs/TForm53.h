@@ -3,8 +3,8 @@
 // step edits the dialog's state (TForm37's model) through TForm37's
 // operations, never its controls, and the preview rebuilds the embellishment
 // the way the album player will show it.
-#include "dialogs/CustomPosition.h"
-#include "dialogs/SprinklePreview.h"
+#include "dialogmodels/CustomPosition.h"
+#include "dialogmodels/SprinklePreview.h"
 #include "platform/DelphiMath.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "dialogs/TForm54.h"
 
-#include "app/kdImageView.h"
+#include "album/kdImageView.h"
 #include "platform/FormControls.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "dialogs/TForm62.h"
 
-#include "app/AlbumModel.h"
-#include "dialogs/FramePictures.h"
+#include "album/AlbumModel.h"
+#include "dialogmodels/FramePictures.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"

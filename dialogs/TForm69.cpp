@@ -1,7 +1,7 @@
 #include "dialogs/TForm69.h"
 
-#include "app/kdImageView.h"
-#include "dialogs/TextPicture.h"
+#include "album/kdImageView.h"
+#include "dialogmodels/TextPicture.h"
 #include "enhanced/WizardPreviewRules.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"

@@ -1,9 +1,9 @@
 #include "dialogs/TForm71.h"
 
-#include "app/AppState.h"
-#include "app/BalloonTip.h"
-#include "app/Settings.h"
-#include "app/qzPlayer.h"
+#include "album/AppState.h"
+#include "album/BalloonTip.h"
+#include "album/Settings.h"
+#include "album/qzPlayer.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 

@@ -1,7 +1,7 @@
 #include "dialogs/TForm76.h"
 
-#include "app/BalloonTip.h"
-#include "app/MainServices.h"
+#include "album/BalloonTip.h"
+#include "album/MainServices.h"
 #include "dialogs/TForm22.h"
 #include "platform/Bitmap.h"
 #include "platform/DelphiMath.h"

@@ -3,7 +3,7 @@
 // preset motion, picture, number, life, opacity, angles, sizes, positions,
 // layer and times. The form edits TParticleDialogResult (its control values
 // under their names) and the particle's start and end sizes.
-#include "dialogs/ParticlePresets.h"
+#include "dialogmodels/ParticlePresets.h"
 
 #include <QDialog>
 #include <QImage>

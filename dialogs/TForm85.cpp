@@ -1,6 +1,6 @@
 #include "dialogs/TForm85.h"
 
-#include "dialogs/SmallDialogRules.h"
+#include "dialogmodels/SmallDialogRules.h"
 #include "platform/FormControls.h"
 #include "platform/ScreenSize.h"
 

@@ -2,7 +2,7 @@
 // "3D effect settings": how deep background, photos, embellishments, 3D
 // scenes and lyrics lie in stereo output, each a percentage of its default
 // depth into or out of the screen.
-#include "dialogs/DepthConversion.h"
+#include "dialogmodels/DepthConversion.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #pragma once
 // "Custom position": places a 3D scene embellishment in space with three
 // track bars while the preview follows.
-#include "dialogs/CustomPosition.h"
+#include "dialogmodels/CustomPosition.h"
 
 #include <QDialog>
 

@@ -3,7 +3,7 @@
 // extrusion depth. The opener chooses the rows shown and their labels, hands
 // in the owner's lines and, after OK, takes Block back: all eight lines, each
 // marked as set by the user.
-#include "dialogs/Text3DBlock.h"
+#include "dialogmodels/Text3DBlock.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #pragma once
 // "Scrolling display": how a picture, animation, video or text picture
 // scrolls across the album window.
-#include "dialogs/ScrollDialogValues.h"
+#include "dialogmodels/ScrollDialogValues.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
 // The frame loop of an enhanced video export.
 #include "enhanced/AlbumVideoExport.h"
 
-#include "app/AppState.h"
+#include "album/AppState.h"
 #include "enhanced/AlbumDataReader.h"
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "platform/DelphiMath.h"
 
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 #include "enhanced/EnhancedDocument.h"
 
-#include "app/AlbumModel.h"
-#include "app/AppState.h"
-#include "app/PictureRoutines.h"
-#include "app/Settings.h"
+#include "album/AlbumModel.h"
+#include "album/AppState.h"
+#include "album/PictureRoutines.h"
+#include "album/Settings.h"
 #include "enhanced/EnhancedTables.h"
 #include "gl/SceneFile.h"
 #include "media/VideoOptions.h"

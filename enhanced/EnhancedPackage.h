@@ -9,7 +9,7 @@
 // A ".scr" screensaver is the same file. No widgets here: the generate page
 // prepares the album data file (and any video it converts first) and shows the
 // texts this reports.
-#include "app/PlayerPackage.h"
+#include "album/PlayerPackage.h"
 #include "enhanced/AlbumDataReader.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "enhanced/MediaPreparation.h"
 
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "imaging/Resample.h"
 #include "imaging/TextOutline.h"
 #include "media/QzvVideo.h"

@@ -1,6 +1,6 @@
 #include "enhanced/PictureLoader.h"
 
-#include "app/PictureRoutines.h"
+#include "album/PictureRoutines.h"
 #include "media/TempFiles.h"
 #include "platform/Bitmap.h"
 #include "platform/BmpStream.h"

@@ -1,6 +1,6 @@
 #include "enhanced/PresetScenes.h"
 
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "enhanced/EnhancedTables.h"
 #include "enhanced/SceneMaterial.h"
 #include "platform/Folders.h"

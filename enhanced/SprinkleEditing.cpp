@@ -1,6 +1,6 @@
 #include "enhanced/SprinkleEditing.h"
 
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "enhanced/EnhancedTables.h"
 #include "enhanced/MediaPreparation.h"
 #include "media/VideoOptions.h"

@@ -1,7 +1,7 @@
 // The enhanced album's video export.
 #include "enhanced/VideoExportDriver.h"
 
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "enhanced/AlbumInfoHeader.h"
 #include "enhanced/WizardSettings.h"
 #include "imaging/Resample.h"

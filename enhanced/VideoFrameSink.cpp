@@ -1,7 +1,7 @@
 // The frame sink of an enhanced video export and its lyric overlay.
 #include "enhanced/VideoFrameSink.h"
 
-#include "app/AppState.h"
+#include "album/AppState.h"
 #include "enhanced/WizardHelpers.h"
 #include "imaging/ImageRoutines.h"
 #include "imaging/Resample.h"

@@ -1,6 +1,6 @@
 #include "enhanced/VideoLength.h"
 
-#include "app/PictureRoutines.h"
+#include "album/PictureRoutines.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/MediaPreparation.h"
 #include "enhanced/WizardSettings.h"

@@ -1,6 +1,6 @@
 #include "enhanced/WizardHelpers.h"
 
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "enhanced/EnhancedDocument.h"
 #include "platform/Bitmap.h"
 

@@ -4,7 +4,7 @@
 // bitmaps and the file histories of the media boxes.
 //
 // The temporary names of the wizard come from NewTempFileName
-// (media/TempFiles.h); the special folders from app/Settings.h; the throttle
+// (media/TempFiles.h); the special folders from album/Settings.h; the throttle
 // of message pumps during long work from media/FFmpegRunner.h.
 #include <QFileInfoList>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "flash/BmpEx.h"
 #include "flash/FlashPictures.h"
 #include "platform/OrderedJobs.h"
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "imaging/CutBitmap.h"
 #include "imaging/Resample.h"
 #include "media/VideoOptions.h"

@@ -1,7 +1,7 @@
 #include "flash/FlashLength.h"
 
 #include "flash/FlashBuild.h"
-#include "app/qzPlayer.h"
+#include "album/qzPlayer.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "flash/FlashPictures.h"
 
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "imaging/Resample.h"
 
 #include <QFileInfo>

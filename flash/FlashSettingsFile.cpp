@@ -1,9 +1,9 @@
 #include "flash/FlashSettingsFile.h"
 
 #include "flash/FlashPictures.h"
-#include "app/PathMacros.h"
-#include "app/AlbumModel.h"
-#include "app/Settings.h"
+#include "album/PathMacros.h"
+#include "album/AlbumModel.h"
+#include "album/Settings.h"
 #include "media/VideoOptions.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"

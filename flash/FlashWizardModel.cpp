@@ -1,7 +1,7 @@
 #include "flash/FlashWizardModel.h"
 
 #include "flash/BmpEx.h"
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "media/VideoOptions.h"
 #include "platform/DelphiStrToInt.h"
 #include "platform/Folders.h"

@@ -1,6 +1,6 @@
 #include "flash/Templet.h"
 
-#include "app/PathMacros.h"
+#include "album/PathMacros.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 

@@ -1,6 +1,6 @@
 #include "flash/TitleStyles.h"
 
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
 

@@ -1,8 +1,8 @@
 // The Flash wizard's links out of the program: the lyrics search page of our
 // web site and the image editor that designs further title effects.
-#include "flash/TForm43.h"
+#include "flashwizard/TForm43.h"
 
-#include "app/ProductInfo.h"
+#include "album/ProductInfo.h"
 #include "flash/TitleStyles.h"
 #include "platform/ShellOpen.h"
 

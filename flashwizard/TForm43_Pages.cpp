@@ -1,17 +1,17 @@
 // The enhanced Flash wizard's title, music, playback, mask, embellishment and
 // generate pages.
-#include "flash/TForm43.h"
-#include "flash/TForm43_RowEditors.h"
+#include "flashwizard/TForm43.h"
+#include "flashwizard/TForm43_RowEditors.h"
 #include "flash/TitleStyles.h"
 
-#include "app/BalloonTip.h"
+#include "album/BalloonTip.h"
 #include "dialogs/TForm40.h"
 #include "flash/FlashBuild.h"
 #include "flash/FlashLength.h"
 #include "flash/FlashPictures.h"
-#include "app/PathMacros.h"
+#include "album/PathMacros.h"
 #include "flash/SwfFlashWriter.h"
-#include "flash/TForm44.h"
+#include "flashwizard/TForm44.h"
 #include "imaging/kdImageText.h"
 #include "media/TForm14.h"
 #include "slideshow/MusicPreview.h"

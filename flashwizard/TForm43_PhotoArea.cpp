@@ -1,4 +1,4 @@
-#include "flash/TForm43_PhotoArea.h"
+#include "flashwizard/TForm43_PhotoArea.h"
 
 #include "platform/WizardControls.h"
 

@@ -1,9 +1,9 @@
 // The live previews of the Flash wizard's loading-animation, opening and
 // background pages.
-#include "flash/TForm43.h"
+#include "flashwizard/TForm43.h"
 
-#include "enhanced/WizardPagePreview.h"
-#include "flash/TForm43_Video.h"
+#include "wizard/WizardPagePreview.h"
+#include "flashwizard/TForm43_Video.h"
 #include "gl/qzSlideClass.h"
 #include "media/GifFrames.h"
 #include "platform/Folders.h"

@@ -1,4 +1,4 @@
-#include "flash/TForm43_RowEditors.h"
+#include "flashwizard/TForm43_RowEditors.h"
 
 #include <QEvent>
 #include <QHeaderView>

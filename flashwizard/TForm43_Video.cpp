@@ -1,4 +1,4 @@
-#include "flash/TForm43_Video.h"
+#include "flashwizard/TForm43_Video.h"
 
 #include "platform/WizardControls.h"
 

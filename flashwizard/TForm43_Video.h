@@ -4,7 +4,7 @@
 // system has an output device. The picture keeps time by the player while it
 // plays, otherwise by its own clock; it plays once and stays on its last
 // frame. Errors of the player leave the panel as it was; nothing is shown.
-#include "app/qzPlayer.h"
+#include "album/qzPlayer.h"
 #include "media/VideoReader.h"
 #include "platform/Bitmap.h"
 #include "platform/DelphiMath.h"

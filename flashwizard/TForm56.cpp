@@ -1,8 +1,8 @@
-#include "flash/TForm56.h"
+#include "flashwizard/TForm56.h"
 
-#include "app/MainServices.h"
-#include "app/Settings.h"
-#include "flash/TForm58.h"
+#include "album/MainServices.h"
+#include "album/Settings.h"
+#include "flashwizard/TForm58.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 

@@ -1,4 +1,4 @@
-#include "flash/TForm58.h"
+#include "flashwizard/TForm58.h"
 
 #include "platform/ModalDialog.h"
 

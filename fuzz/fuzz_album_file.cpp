@@ -1,7 +1,7 @@
 // The album project file: header, photo records, photo and sound bytes, and
 // the photo bytes' scrambling under a password.
-#include "app/AlbumFile.h"
-#include "app/AlbumModel.h"
+#include "album/AlbumFile.h"
+#include "album/AlbumModel.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>

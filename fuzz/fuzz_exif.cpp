@@ -1,5 +1,5 @@
 // The EXIF block of a JPEG file.
-#include "app/ExifInfo.h"
+#include "album/ExifInfo.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -1,7 +1,7 @@
 // Picture previews of the photo-open dialog: the preview stored in a layered
 // document, and BMP files with the header repair of the import.
-#include "app/PhotoImport.h"
-#include "app/PhotoPreview.h"
+#include "album/PhotoImport.h"
+#include "album/PhotoPreview.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

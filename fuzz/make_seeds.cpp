@@ -1,8 +1,8 @@
 // Writes the starting inputs of the fuzz targets: a few tiny files of each
 // kind, made with the program's own writers (and the tests' GIF writer), into
 // <folder>/<target>/. Run by the "fuzz_seeds" target; nothing is kept in the tree.
-#include "app/AlbumFile.h"
-#include "app/AlbumModel.h"
+#include "album/AlbumFile.h"
+#include "album/AlbumModel.h"
 #include "media/GifFrames.h"
 #include "media/KaraokeLyrics.h"
 #include "media/LrcLyrics.h"

@@ -1,6 +1,6 @@
 #include "gl/SceneBackground.h"
 
-#include "app/PhotoImport.h"
+#include "album/PhotoImport.h"
 #include "gl/CoveredPieces.h"
 #include "gl/GlTarget.h"
 #include "gl/kdOpenGLPlot.h"

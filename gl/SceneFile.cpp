@@ -1,6 +1,6 @@
 #include "gl/SceneFile.h"
 
-#include "app/PhotoImport.h"
+#include "album/PhotoImport.h"
 #include "platform/TextCodec.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "gl/SceneGL.h"
 
-#include "app/PhotoImport.h"
+#include "album/PhotoImport.h"
 #include "gl/GlHelpers.h"
 #include "gl/GlTarget.h"
 #include "gl/ScenePictureSize.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The photo adjustment work that needs no widgets: the geometry of the crop
 // box and its eight handles, fitting the view, the red-eye mask and its
-// application, and automatic levels. The adjustment dialogs (app/TForm27.h)
+// application, and automatic levels. The adjustment dialogs (album/TForm27.h)
 // only turn mouse events and buttons into these calls.
 #include "imaging/kdImageVcl.h"
 #include "platform/Bitmap.h"

@@ -4,7 +4,7 @@
 // colour mask, optional text definition and optional layer styles, over a
 // solid or transparent (checkerboard) background. It composes the visible
 // layers into ShowBmp and paints that at a zoom factor through any QPainter;
-// the widget that shows it lives with the forms (app/kdImageView.h).
+// the widget that shows it lives with the forms (album/kdImageView.h).
 //
 // Forms read and write the layer records directly; the operations keep the
 // records, the bitmaps and the counters consistent. Every operation with a

@@ -1,6 +1,6 @@
 #include "media/GeneratedPictures.h"
 
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "imaging/CutBitmap.h"
 #include "imaging/kdImageText.h"
 #include "imaging/Resample.h"

@@ -2,7 +2,7 @@
 
 #include "media/KaraokeDrawing.h"
 #include "media/SoundTools.h"
-#include "app/qzPlayer.h"
+#include "album/qzPlayer.h"
 
 #include <algorithm>
 

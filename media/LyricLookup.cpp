@@ -1,7 +1,7 @@
 #include "media/LyricLookup.h"
 
-#include "app/AppState.h"
-#include "app/Settings.h"
+#include "album/AppState.h"
+#include "album/Settings.h"
 #include "media/Mp3Files.h"
 #include "platform/Folders.h"
 

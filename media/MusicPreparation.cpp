@@ -1,6 +1,6 @@
 #include "media/MusicPreparation.h"
 
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "media/FFmpegRunner.h"
 #include "media/KaraokeLyrics.h"
 #include "media/LrcLyrics.h"

@@ -1,6 +1,6 @@
 #include "media/SoundTools.h"
 
-#include "app/qzPlayer.h"
+#include "album/qzPlayer.h"
 #include "media/FFmpegRunner.h"
 #include "media/KaraokeLyrics.h"
 #include "media/LrcLyrics.h"

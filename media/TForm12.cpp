@@ -1,6 +1,6 @@
 #include "media/TForm12.h"
 
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 

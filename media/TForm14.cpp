@@ -1,5 +1,5 @@
 #include "media/TForm14.h"
-#include "app/PlayFailure.h"
+#include "album/PlayFailure.h"
 
 #include "media/TextFiles.h"
 #include "platform/Folders.h"

@@ -3,7 +3,7 @@
 // the offset, and one row a line with its time and text. A line is timed by
 // pressing "Add line" at the moment it should appear; the preview plays the
 // music and follows the current line.
-#include "app/qzPlayer.h"
+#include "album/qzPlayer.h"
 #include "media/KaraokeTiming.h"
 #include "media/LrcLyrics.h"
 #include "media/LyricForms.h"

@@ -1,6 +1,6 @@
 #include "media/TForm47.h"
 
-#include "app/AppState.h"
+#include "album/AppState.h"
 #include "media/TForm84.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"

@@ -1,7 +1,7 @@
 #include "media/TForm55.h"
 
 #include "media/FFmpegRunner.h"
-#include "app/PlayFailure.h"
+#include "album/PlayFailure.h"
 #include "media/SoundTools.h"
 #include "media/TempFiles.h"
 #include "platform/Folders.h"

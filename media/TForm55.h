@@ -4,7 +4,7 @@
 // without re-encoding. Embedded in the sound synthesis tool it writes the
 // clip (or the whole sound) as a 44,100 Hz stereo WAV file to the tool's
 // temporary target and closes with OK; a video's sound is extracted first.
-#include "app/qzPlayer.h"
+#include "album/qzPlayer.h"
 
 #include <QDialog>
 

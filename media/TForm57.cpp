@@ -1,5 +1,5 @@
 #include "media/TForm57.h"
-#include "app/PlayFailure.h"
+#include "album/PlayFailure.h"
 
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"

@@ -4,7 +4,7 @@
 // with its text and "Discoloration length" (its duration in ms). Loads KLOK,
 // KSC, LRC and SubRip files, saves KLOK files, and previews the line under
 // the play position.
-#include "app/qzPlayer.h"
+#include "album/qzPlayer.h"
 #include "media/KaraokeDrawing.h"
 #include "media/KaraokeTiming.h"
 #include "media/LyricForms.h"

@@ -1,8 +1,8 @@
 #include "media/TForm61.h"
-#include "app/PlayFailure.h"
+#include "album/PlayFailure.h"
 
-#include "app/BalloonTip.h"
-#include "app/Settings.h"
+#include "album/BalloonTip.h"
+#include "album/Settings.h"
 #include "media/LyricForms.h"
 #include "platform/FormControls.h"
 

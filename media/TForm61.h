@@ -3,7 +3,7 @@
 // user can check the synchronisation and move all lyrics earlier or later.
 // On OK the caller stores the lyrics again when Tb2 differs from its "Tag"
 // property (the offset the lyrics had when shown).
-#include "app/qzPlayer.h"
+#include "album/qzPlayer.h"
 #include "media/KaraokeDrawing.h"
 #include "media/KaraokeTiming.h"
 #include "media/LrcLyrics.h"

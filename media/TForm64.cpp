@@ -1,7 +1,7 @@
 #include "media/TForm64.h"
-#include "app/PlayFailure.h"
+#include "album/PlayFailure.h"
 
-#include "app/BalloonTip.h"
+#include "album/BalloonTip.h"
 #include "media/LrcLyrics.h"
 #include "media/LyricLookup.h"
 #include "platform/FormControls.h"

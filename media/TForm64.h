@@ -5,7 +5,7 @@
 // key at the end of every character; step 3 plays the result back and saves
 // it as a ".qzklok" file. The timing itself lives in TKaraokeTiming; this form
 // feeds it keys and draws the lines it asks for.
-#include "app/qzPlayer.h"
+#include "album/qzPlayer.h"
 #include "media/KaraokeDrawing.h"
 #include "media/KaraokeTiming.h"
 #include "media/LyricForms.h"

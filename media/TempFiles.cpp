@@ -1,6 +1,6 @@
 #include "media/TempFiles.h"
 
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "platform/Folders.h"
 
 bool NewTempFileName(const QString& ext, QString& fileName)

@@ -1,9 +1,9 @@
 #include "media/TqzWaveMix.h"
-#include "app/PlayFailure.h"
+#include "album/PlayFailure.h"
 
-#include "app/BalloonTip.h"
-#include "app/MainServices.h"
-#include "app/Settings.h"
+#include "album/BalloonTip.h"
+#include "album/MainServices.h"
+#include "album/Settings.h"
 #include "media/FFmpegRunner.h"
 #include "media/SoundTools.h"
 #include "media/TForm55.h"

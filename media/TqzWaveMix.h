@@ -4,7 +4,7 @@
 // fades and volumes, previews the mix and saves it as a WAV or MP3 file with
 // the merged lyrics beside it. The enhanced album wizard also opens it, gives
 // a length limit and takes the saved file back.
-#include "app/qzPlayer.h"
+#include "album/qzPlayer.h"
 #include "media/ToolWorker.h"
 #include "media/WaveMix.h"
 

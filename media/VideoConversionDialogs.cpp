@@ -1,6 +1,6 @@
 #include "media/VideoConversionDialogs.h"
 
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "media/FFmpegRunner.h"
 #include "media/LyricLookup.h"
 #include "media/VideoReader.h"

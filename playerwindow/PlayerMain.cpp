@@ -12,8 +12,8 @@
 // A damaged package ends with status 1 and the reason on stderr, before the
 // album's window; started from a desktop, a message box says it too.
 #include "player/AlbumRenderer.h"
-#include "player/PlayerPackageCheck.h"
-#include "player/Tqz3DAlbumForm1.h"
+#include "playerwindow/PlayerPackageCheck.h"
+#include "playerwindow/Tqz3DAlbumForm1.h"
 
 #include "gl/EglOffscreenTarget.h"
 #include "platform/BmpStream.h"

@@ -1,4 +1,4 @@
-#include "player/Tqz3DAlbumForm1.h"
+#include "playerwindow/Tqz3DAlbumForm1.h"
 
 #include "player/AlbumFrameSource.h"
 #include "player/AlbumRendererImpl.h"

@@ -1,8 +1,8 @@
-#include "player/TForm74.h"
+#include "sceneforms/TForm74.h"
 
-#include "app/AlbumModel.h"
-#include "app/BalloonTip.h"
-#include "app/MainServices.h"
+#include "album/AlbumModel.h"
+#include "album/BalloonTip.h"
+#include "album/MainServices.h"
 #include "enhanced/WizardWindowSize.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
@@ -10,8 +10,8 @@
 #include "platform/ModalDialog.h"
 #include "platform/ScreenSize.h"
 #include "platform/WizardControls.h"
-#include "player/SceneIcons.h"
-#include "player/TForm75.h"
+#include "scenes/SceneIcons.h"
+#include "sceneforms/TForm75.h"
 
 #include <QApplication>
 #include <QCheckBox>

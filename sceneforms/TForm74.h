@@ -6,7 +6,7 @@
 //
 // The caller creates it, shows it modally and on OK reads RadioButton2
 // (16:9, else 4:3) and the rows of LV1 in order (ChosenScenes); then frees it.
-#include "player/SceneCombination.h"
+#include "scenes/SceneCombination.h"
 
 #include <QDialog>
 #include <QImage>

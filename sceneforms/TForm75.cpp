@@ -1,7 +1,7 @@
-#include "player/TForm75.h"
+#include "sceneforms/TForm75.h"
 
-#include "app/BalloonTip.h"
-#include "app/MainServices.h"
+#include "album/BalloonTip.h"
+#include "album/MainServices.h"
 #include "enhanced/PictureLoader.h"
 #include "media/TempFiles.h"
 #include "platform/Bitmap.h"
@@ -11,9 +11,9 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "platform/WizardControls.h"
-#include "player/SceneDataFiles.h"
-#include "player/SceneIcons.h"
-#include "player/TForm80.h"
+#include "scenes/SceneDataFiles.h"
+#include "scenes/SceneIcons.h"
+#include "sceneforms/TForm80.h"
 
 #include <QApplication>
 #include <QCheckBox>

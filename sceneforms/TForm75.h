@@ -8,7 +8,7 @@
 // range and CheckBox5's Enabled, shows it modally and on OK reads the
 // selected row (the scene index), SceneOption and the row's icon in
 // ImageList1; then frees it.
-#include "player/SceneCatalogue.h"
+#include "scenes/SceneCatalogue.h"
 
 #include <QDialog>
 #include <QImage>

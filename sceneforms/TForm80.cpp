@@ -1,4 +1,4 @@
-#include "player/TForm80.h"
+#include "sceneforms/TForm80.h"
 
 #include "enhanced/WizardPreviewRules.h"
 #include "gl/GlTarget.h"

@@ -5,7 +5,7 @@
 //
 // The caller creates it, sets Tag (the scene type 1 .. 12) and Hint (the scene
 // data file, its record at offset 0), shows it modally and frees it.
-#include "player/ScenePreviewSchedule.h"
+#include "scenes/ScenePreviewSchedule.h"
 
 #include <QDialog>
 #include <QString>

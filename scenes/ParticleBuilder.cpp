@@ -1,4 +1,4 @@
-#include "player/ParticleBuilder.h"
+#include "scenes/ParticleBuilder.h"
 
 #include "enhanced/EnhancedTables.h"
 #include "enhanced/MediaPreparation.h"

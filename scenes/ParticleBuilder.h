@@ -3,7 +3,7 @@
 // each with a looping start and end keyframe (and wandering ones between).
 #include "enhanced/ParticleLayers.h"
 #include "enhanced/ParticleRecords.h"
-#include "player/SceneBuilders.h"
+#include "scenes/SceneBuilders.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "player/SceneBuilderKit.h"
+#include "scenes/SceneBuilderKit.h"
 
 #include "enhanced/EnhancedTables.h"
 #include "enhanced/SceneMaterial.h"

@@ -3,7 +3,7 @@
 // background and frame layers, photo layers and their sizes, keyframes, masks
 // and the claim of a photo's own slide.
 #include "enhanced/EnhancedTables.h"
-#include "player/SceneBuilders.h"
+#include "scenes/SceneBuilders.h"
 
 #include <QSize>
 #include <QString>

@@ -1,13 +1,13 @@
-#include "player/SceneBuilders.h"
+#include "scenes/SceneBuilders.h"
 
 #include "enhanced/EnhancedTables.h"
 #include "enhanced/SceneMaterial.h"
 #include "platform/DelphiMath.h"
-#include "player/ParticleBuilder.h"
-#include "player/SceneBuilderKit.h"
-#include "player/SceneBuilders19to37.h"
-#include "player/SceneBuilders21to31.h"
-#include "player/SceneBuilders6to18.h"
+#include "scenes/ParticleBuilder.h"
+#include "scenes/SceneBuilderKit.h"
+#include "scenes/SceneBuilders19to37.h"
+#include "scenes/SceneBuilders21to31.h"
+#include "scenes/SceneBuilders6to18.h"
 
 #include <QFileInfo>
 

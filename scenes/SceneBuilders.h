@@ -7,7 +7,7 @@
 #include "enhanced/ParticleLayers.h"
 #include "enhanced/PresetScenes.h"
 #include "enhanced/WizardSettings.h"
-#include "player/SceneCatalogue.h"
+#include "scenes/SceneCatalogue.h"
 
 #include <QString>
 

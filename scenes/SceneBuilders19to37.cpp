@@ -1,7 +1,7 @@
-#include "player/SceneBuilders19to37.h"
+#include "scenes/SceneBuilders19to37.h"
 
 #include "enhanced/EnhancedTables.h"
-#include "player/SceneBuilderKit.h"
+#include "scenes/SceneBuilderKit.h"
 
 #include <QFileInfo>
 

@@ -5,7 +5,7 @@
 // layers and claims its photos, and moves photoIndex past the run. A false
 // result means the scene stopped (a missing material, a path too long for its
 // field); BuildScene then puts the document back.
-#include "player/SceneBuilders.h"
+#include "scenes/SceneBuilders.h"
 
 bool CreateScene19(TSceneContext& context, int& photoIndex, int count, const TSceneOption& option);
 bool CreateScene20(TSceneContext& context, int& photoIndex, int count, const TSceneOption& option);

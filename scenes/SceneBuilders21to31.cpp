@@ -1,9 +1,9 @@
-#include "player/SceneBuilders21to31.h"
+#include "scenes/SceneBuilders21to31.h"
 
 #include "media/TempFiles.h"
 #include "platform/DelphiMath.h"
-#include "player/SceneBuilderKit.h"
-#include "player/SceneDataFiles.h"
+#include "scenes/SceneBuilderKit.h"
+#include "scenes/SceneDataFiles.h"
 
 #include <QFile>
 

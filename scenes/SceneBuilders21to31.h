@@ -2,7 +2,7 @@
 // Builders of the ready-made 3D scenes 21 to 31: the scene's photos go into a
 // scene data file that the presentation engine plays between two scene
 // events, and the photos' own slides are hidden.
-#include "player/SceneBuilders.h"
+#include "scenes/SceneBuilders.h"
 
 bool CreateScene21(TSceneContext& context, int& photoIndex, int count, const TSceneOption& option);
 bool CreateScene24(TSceneContext& context, int& photoIndex, int count, const TSceneOption& option);

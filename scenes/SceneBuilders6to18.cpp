@@ -1,12 +1,12 @@
-#include "player/SceneBuilders6to18.h"
+#include "scenes/SceneBuilders6to18.h"
 
 #include "enhanced/EnhancedTables.h"
 #include "imaging/Resample.h"
 #include "media/TempFiles.h"
 #include "platform/BmpStream.h"
 #include "platform/DelphiMath.h"
-#include "player/ParticleBuilder.h"
-#include "player/SceneBuilderKit.h"
+#include "scenes/ParticleBuilder.h"
+#include "scenes/SceneBuilderKit.h"
 
 #include <QFileInfo>
 

@@ -2,7 +2,7 @@
 // Builders of the ready-made scenes 6 to 18, in which the scene takes over
 // its photos: each photo becomes one or more layers and its own slide is
 // hidden.
-#include "player/SceneBuilders.h"
+#include "scenes/SceneBuilders.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "player/SceneCatalogue.h"
+#include "scenes/SceneCatalogue.h"
 
 #include "enhanced/SceneMaterial.h"
 

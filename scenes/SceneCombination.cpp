@@ -1,4 +1,4 @@
-#include "player/SceneCombination.h"
+#include "scenes/SceneCombination.h"
 
 #include "platform/FileBytes.h"
 

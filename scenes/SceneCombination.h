@@ -3,7 +3,7 @@
 // the album's photos, as the combination dialog keeps it and as its
 // ".qzalbumScenes" files store it, with the texts the dialog shows about it.
 // Nothing here needs widgets.
-#include "player/SceneCatalogue.h"
+#include "scenes/SceneCatalogue.h"
 
 #include <QByteArray>
 #include <QSize>

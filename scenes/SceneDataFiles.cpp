@@ -1,7 +1,7 @@
-#include "player/SceneDataFiles.h"
+#include "scenes/SceneDataFiles.h"
 
-#include "app/AlbumModel.h"
-#include "app/AppState.h"
+#include "album/AlbumModel.h"
+#include "album/AppState.h"
 #include "imaging/Resample.h"
 #include "media/GifFrames.h"
 #include "media/VideoReader.h"

@@ -12,7 +12,7 @@
 #include "platform/Bitmap.h"
 #include "platform/DelphiMath.h"
 #include "platform/OrderedJobs.h"
-#include "player/SceneCatalogue.h"
+#include "scenes/SceneCatalogue.h"
 
 #include <QByteArray>
 #include <QString>

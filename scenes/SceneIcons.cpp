@@ -1,4 +1,4 @@
-#include "player/SceneIcons.h"
+#include "scenes/SceneIcons.h"
 
 #include "enhanced/SceneMaterial.h"
 

@@ -1,4 +1,4 @@
-#include "player/ScenePreviewSchedule.h"
+#include "scenes/ScenePreviewSchedule.h"
 
 #include "gl/PlayClock.h"
 

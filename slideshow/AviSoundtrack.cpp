@@ -5,7 +5,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "media/Mp3ToWav.h"
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "slideshow/SlideshowMusic.h"
 #include "media/TextFiles.h"
 #include "media/WaveFile.h"

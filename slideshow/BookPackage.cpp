@@ -1,7 +1,7 @@
 #include "slideshow/BookPackage.h"
 
-#include "app/AlbumModel.h"
-#include "app/Settings.h"
+#include "album/AlbumModel.h"
+#include "album/Settings.h"
 #include "imaging/Resample.h"
 #include "platform/Bitmap.h"
 #include "platform/Folders.h"

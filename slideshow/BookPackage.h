@@ -19,7 +19,7 @@
 // the package from it and the album in memory.
 #include "platform/DelphiMath.h"
 #include "platform/ShortStr.h"
-#include "app/PlayerPackage.h"
+#include "album/PlayerPackage.h"
 
 #include <QImage>
 #include <QString>

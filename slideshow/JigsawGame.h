@@ -11,7 +11,7 @@
 //
 // No widgets here: the wizard edits a TJigsawGame, this writes and checks it.
 #include "platform/ShortStr.h"
-#include "app/PlayerPackage.h"
+#include "album/PlayerPackage.h"
 
 #include <QString>
 #include <QStringList>

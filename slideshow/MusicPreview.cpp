@@ -1,7 +1,7 @@
 #include "slideshow/MusicPreview.h"
 
-#include "app/qzPlayer.h"
-#include "app/PlayFailure.h"
+#include "album/qzPlayer.h"
+#include "album/PlayFailure.h"
 #include "platform/MessageBox.h"
 
 #include <QPushButton>

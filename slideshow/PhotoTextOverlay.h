@@ -4,7 +4,7 @@
 // (or a random one), optionally over a half-transparent coloured box. The
 // video outputs draw it onto the transition renderer's to-frame once the
 // frames of a photo are prepared, so the text comes in with the photo.
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "platform/Bitmap.h"
 #include "platform/DelphiMath.h"
 

@@ -8,10 +8,10 @@
 #include "media/SoundTools.h"
 #include "imaging/Resample.h"
 #include "imaging/StrokedText.h"
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "platform/TextCodec.h"
 #include "media/TextFiles.h"
-#include "app/qzPlayer.h"
+#include "album/qzPlayer.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -8,7 +8,7 @@
 // Nothing here touches a widget: the slideshow wizard and the video outputs
 // fill the plain settings below from their controls and from the album header
 // and call in; failures come back as results.
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "platform/Bitmap.h"
 #include "imaging/ImageRoutines.h"
 #include "platform/DelphiMath.h"

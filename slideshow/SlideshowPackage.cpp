@@ -1,10 +1,10 @@
 #include "slideshow/SlideshowPackage.h"
 
-#include "app/AlbumFile.h"
-#include "app/AlbumModel.h"
+#include "album/AlbumFile.h"
+#include "album/AlbumModel.h"
 #include "platform/Folders.h"
 #include "media/KaraokeLyrics.h"
-#include "app/Settings.h"
+#include "album/Settings.h"
 
 #include <QBuffer>
 #include <QFile>

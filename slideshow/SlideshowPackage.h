@@ -13,7 +13,7 @@
 // All integers are little-endian u32; offsets count from the start of the file.
 // No widgets here: the wizard gathers what goes in, this writes and checks it.
 #include "platform/ShortStr.h"
-#include "app/PlayerPackage.h"
+#include "album/PlayerPackage.h"
 
 #include <QByteArray>
 #include <QString>

@@ -20,7 +20,7 @@
 // (to cut or repeat the music) is the length of the file.
 //
 // No widgets: the wizard hands in its settings and hooks.
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "platform/Bitmap.h"
 #include "platform/DelphiMath.h"
 #include "slideshow/SlideshowPackage.h"

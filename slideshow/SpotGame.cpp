@@ -1,6 +1,6 @@
 #include "slideshow/SpotGame.h"
 
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "imaging/Blur8.h"
 #include "imaging/Resample.h"
 #include "platform/Folders.h"

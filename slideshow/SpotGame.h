@@ -15,7 +15,7 @@
 // writes the package and checks it.
 #include "platform/Bitmap.h"
 #include "platform/ShortStr.h"
-#include "app/PlayerPackage.h"
+#include "album/PlayerPackage.h"
 
 #include <QByteArray>
 #include <QSize>

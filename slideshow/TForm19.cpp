@@ -1,6 +1,6 @@
 #include "slideshow/TForm19.h"
 
-#include "app/MainServices.h"
+#include "album/MainServices.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/JpegImage.h"

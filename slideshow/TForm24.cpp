@@ -1,8 +1,8 @@
 #include "platform/WizardControls.h"
 #include "slideshow/TForm24.h"
 
-#include "app/AlbumModel.h"
-#include "app/PlayerPackage.h"
+#include "album/AlbumModel.h"
+#include "album/PlayerPackage.h"
 #include "media/TextFiles.h"
 #include "imaging/kdImageVcl.h"
 #include "platform/BmpStream.h"

@@ -1,6 +1,6 @@
 #include "slideshow/TForm25.h"
 
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"

@@ -1,8 +1,8 @@
 #include "platform/WizardControls.h"
 #include "slideshow/TForm26.h"
 
-#include "app/AlbumModel.h"
-#include "app/Settings.h"
+#include "album/AlbumModel.h"
+#include "album/Settings.h"
 #include "dialogs/TForm18.h"
 #include "media/AviCompressorDialog.h"
 #include "media/MusicPreparation.h"

@@ -1,7 +1,7 @@
 #include "slideshow/TForm31.h"
 
-#include "app/AlbumFile.h"
-#include "app/AlbumModel.h"
+#include "album/AlbumFile.h"
+#include "album/AlbumModel.h"
 #include "imaging/CutBitmap.h"
 #include "media/GifFrames.h"
 #include "media/TForm16.h"

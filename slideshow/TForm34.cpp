@@ -2,7 +2,7 @@
 // and playing a video clip to see whether it can be used.
 #include "slideshow/TForm34.h"
 
-#include "app/qzPlayer.h"
+#include "album/qzPlayer.h"
 #include "media/VideoReader.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"

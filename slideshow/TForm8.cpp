@@ -4,16 +4,16 @@
 #include "slideshow/TForm34.h"
 #include "slideshow/TransitionRenderer.h"
 
-#include "app/AlbumModel.h"
-#include "app/AppState.h"
-#include "app/BalloonTip.h"
+#include "album/AlbumModel.h"
+#include "album/AppState.h"
+#include "album/BalloonTip.h"
 #include "platform/DelphiStrToInt.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/ShowInFolder.h"
 #include "platform/WizardControls.h"
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "slideshow/MusicPreview.h"
 
 #include <QAction>

@@ -4,13 +4,13 @@
 #include "slideshow/TForm8.h"
 #include "slideshow/TransitionRenderer.h"
 
-#include "app/AlbumModel.h"
-#include "app/BalloonTip.h"
+#include "album/AlbumModel.h"
+#include "album/BalloonTip.h"
 #include "platform/Bitmap.h"
 #include "platform/DelphiStrToInt.h"
 #include "platform/FormControls.h"
 #include "platform/JpegImage.h"
-#include "app/Settings.h"
+#include "album/Settings.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // file, its order, and listening to a music.
 #include "slideshow/TForm8.h"
 
-#include "app/BalloonTip.h"
+#include "album/BalloonTip.h"
 #include "media/LyricsPreview.h"
 #include "platform/Folders.h"
 #include "media/LyricLookup.h"

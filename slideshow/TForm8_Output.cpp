@@ -2,8 +2,8 @@
 // video page's music and size, and the Complete and Generate video commands.
 #include "slideshow/TForm8.h"
 
-#include "app/AlbumModel.h"
-#include "app/BalloonTip.h"
+#include "album/AlbumModel.h"
+#include "album/BalloonTip.h"
 #include "platform/Folders.h"
 #include "media/LyricLookup.h"
 #include "platform/MessageBox.h"

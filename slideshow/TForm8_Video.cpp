@@ -3,7 +3,7 @@
 // custom MPG, WMV and FLV outputs with their sound.
 #include "slideshow/TForm8.h"
 
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "dialogs/TForm18.h"
 #include "media/AviCompressorDialog.h"
 #include "slideshow/AviSoundtrack.h"
@@ -12,7 +12,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "slideshow/PhotoTextOverlay.h"
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "slideshow/SlideshowAvi.h"
 #include "slideshow/SlideshowClips.h"
 #include "slideshow/SlideshowMpeg.h"

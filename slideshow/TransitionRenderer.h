@@ -19,7 +19,7 @@
 //       movie.DrawTransition(p, frame, code);   // then write frame out
 #include "slideshow/TransitionEffects.h"
 
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "platform/Bitmap.h"
 #include "platform/DelphiMath.h"
 

@@ -1,6 +1,6 @@
 #include "slideshow/WebAlbum.h"
 
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "imaging/GaussianBlur24.h"
 #include "imaging/Resample.h"
 #include "platform/Bitmap.h"

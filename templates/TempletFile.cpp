@@ -1,6 +1,6 @@
-#include "enhanced/TempletFile.h"
+#include "templates/TempletFile.h"
 
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "platform/TextCodec.h"
 
 #include <QSaveFile>

@@ -1,4 +1,4 @@
-#include "enhanced/TempletIni.h"
+#include "templates/TempletIni.h"
 
 #include "enhanced/EnhancedRecords.h"
 #include "platform/DelphiStrToInt.h"

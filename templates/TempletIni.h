@@ -14,8 +14,8 @@
 // The start and end animation blocks repeat their keys once per slot; those
 // are read by occurrence: slot n reads the n-th line of its key, so a template
 // written by the wizard gives every slot back.
-#include "enhanced/TempletFile.h"
-#include "enhanced/TempletKeys.h"
+#include "templates/TempletFile.h"
+#include "templates/TempletKeys.h"
 
 #include <QHash>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "enhanced/TempletKeys.h"
+#include "templates/TempletKeys.h"
 
-#include "enhanced/TempletFile.h"
-#include "enhanced/TempletIni.h"
+#include "templates/TempletFile.h"
+#include "templates/TempletIni.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/DelphiStrToInt.h"
 

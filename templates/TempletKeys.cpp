@@ -1,7 +1,7 @@
-#include "enhanced/TempletKeys.h"
+#include "templates/TempletKeys.h"
 
-#include "app/Settings.h"
-#include "enhanced/TempletFile.h"
+#include "album/Settings.h"
+#include "templates/TempletFile.h"
 #include "enhanced/WizardSettings.h"
 
 #include <charconv>

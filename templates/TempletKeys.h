@@ -21,7 +21,7 @@
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/EnhancedRecords.h"
 #include "enhanced/ParticleRecords.h"
-#include "player/SceneCombination.h"
+#include "scenes/SceneCombination.h"
 
 #include <QHash>
 #include <QString>

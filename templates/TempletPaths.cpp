@@ -1,6 +1,6 @@
-#include "enhanced/TempletPaths.h"
+#include "templates/TempletPaths.h"
 
-#include "app/PathMacros.h"
+#include "album/PathMacros.h"
 
 #include <QDir>
 #include <QFileInfo>

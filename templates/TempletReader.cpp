@@ -1,13 +1,13 @@
-#include "enhanced/TempletReader.h"
+#include "templates/TempletReader.h"
 
 #include "enhanced/EnhancedTables.h"
 #include "enhanced/SprinkleEditing.h"
-#include "enhanced/TempletRepetition.h"
+#include "templates/TempletRepetition.h"
 #include "enhanced/WizardWindowSize.h"
-#include "app/PathMacros.h"
-#include "app/Settings.h"
+#include "album/PathMacros.h"
+#include "album/Settings.h"
 #include "platform/Folders.h"
-#include "player/SceneCombination.h"
+#include "scenes/SceneCombination.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -5,9 +5,9 @@
 // wizard's scene list. What needs a dialog, the scene builders or the
 // generated pictures comes in through the hooks, so a load runs headless.
 #include "enhanced/EnhancedDocument.h"
-#include "enhanced/TempletIni.h"
-#include "enhanced/TempletKeys.h"
-#include "enhanced/TempletPaths.h"
+#include "templates/TempletIni.h"
+#include "templates/TempletKeys.h"
+#include "templates/TempletPaths.h"
 #include "enhanced/WizardSettings.h"
 
 #include <QSize>

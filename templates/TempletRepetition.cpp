@@ -1,7 +1,7 @@
-#include "enhanced/TempletRepetition.h"
+#include "templates/TempletRepetition.h"
 
 #include "enhanced/EnhancedTables.h"
-#include "enhanced/TempletKeys.h"
+#include "templates/TempletKeys.h"
 
 #include <QRegularExpression>
 

@@ -6,7 +6,7 @@
 // along the album ("Loop", "LoopStart", "LoopEnd"). None adds a layer past the
 // document's room: what does not fit is cut with a warning.
 #include "enhanced/EnhancedDocument.h"
-#include "enhanced/TempletIni.h"
+#include "templates/TempletIni.h"
 
 #include <QImage>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "enhanced/TempletWriter.h"
+#include "templates/TempletWriter.h"
 
-#include "app/Settings.h"
-#include "enhanced/TempletFile.h"
-#include "enhanced/TempletKeys.h"
+#include "album/Settings.h"
+#include "templates/TempletFile.h"
+#include "templates/TempletKeys.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/Folders.h"
 #include "platform/TickCount.h"

@@ -3,11 +3,11 @@
 // controls, music, photo rows, ready-made scenes, stored particle effects,
 // embellishment layers with their keyframes, photo text fonts and controls,
 // and the additional scenes of the start and end animations, family by
-// family in the order of the key tables (enhanced/TempletKeys.h). No widgets:
+// family in the order of the key tables (templates/TempletKeys.h). No widgets:
 // the wizard passes its document, settings and scene list, and shows what the
 // writer reports.
 #include "enhanced/EnhancedDocument.h"
-#include "player/SceneCombination.h"
+#include "scenes/SceneCombination.h"
 
 #include <QString>
 

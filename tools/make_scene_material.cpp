@@ -11,7 +11,7 @@
 #include "tools/SceneFileWriter.h"
 #include "tools/SceneTilePictures.h"
 
-#include "app/PlayerPackage.h"
+#include "album/PlayerPackage.h"
 #include "platform/Bitmap.h"
 #include "platform/BmpStream.h"
 #include "platform/JpegImage.h"

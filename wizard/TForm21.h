@@ -75,7 +75,7 @@ public:
     void CreateTemplet(int index);
     void CreateTemplet0();
 
-    // ---- Loading album templates (enhanced/TForm21_TempletLoad.cpp)
+    // ---- Loading album templates (wizard/TForm21_TempletLoad.cpp)
     // Applies a template onto the settings and the document, builds its
     // scenes and particle effects, and refreshes the pages.
     void LoadSet(const QString& fileName);
@@ -172,7 +172,7 @@ public:
     // runner report.
     QLabel* Label67 = nullptr;
     QProgressBar* PB2 = nullptr;
-    // The video page's options and format commands (enhanced/WizardPageVideo.h).
+    // The video page's options and format commands (wizard/WizardPageVideo.h).
     TWizardPageVideo* VideoPage = nullptr;
 
     // The mode from the settings' Tag and BitBtn55Tag.
@@ -225,7 +225,7 @@ public:
     // The setting pages with their controls, handlers and live preview.
     TWizardPages* Pages = nullptr;
 
-    // ---- Saving templates (enhanced/TForm21_TempletSave.cpp)
+    // ---- Saving templates (wizard/TForm21_TempletSave.cpp)
     QPushButton* BitBtn53 = nullptr;   // "&Save Template" on the generate page
     QPushButton* BitBtn75 = nullptr;   // the same on the video page
     QString SdlFileName;               // the template save dialog's last file name

@@ -1,6 +1,6 @@
 // The wizard's side of the generated embellishments: the open album, the
 // program folder and the wizard's client area handed to the generators.
-#include "enhanced/TForm21.h"
+#include "wizard/TForm21.h"
 
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/GeneratedSprinkles.h"

@@ -1,9 +1,9 @@
 // The wizard's generate page in the EXE and screensaver modes: the icon, the
 // password, the "can output photos" switch, and the command that writes the
 // album data file and packs it with the player into one checked program.
-#include "enhanced/TForm21.h"
+#include "wizard/TForm21.h"
 
-#include "app/BalloonTip.h"
+#include "album/BalloonTip.h"
 #include "enhanced/AlbumDataWriter.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/EnhancedPackage.h"

@@ -1,10 +1,10 @@
 // The wizard's side of the embellishment work that other parts of the program
 // start: the ready-made frame scenes the scene builder lays through Form21.
-#include "enhanced/TForm21.h"
+#include "wizard/TForm21.h"
 
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/PresetScenes.h"
-#include "enhanced/WizardPageSprinkles.h"
+#include "wizard/WizardPageSprinkles.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 

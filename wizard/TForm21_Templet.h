@@ -2,7 +2,7 @@
 // The wizard's built-in template 0, the custom scene combination: the scenes
 // the user strings together in the combination dialog are built into the
 // document, and the chosen combination is kept here for the template files.
-#include "player/SceneCombination.h"
+#include "scenes/SceneCombination.h"
 
 #include <QSize>
 #include <QString>

@@ -1,26 +1,26 @@
 // The wizard's side of loading album templates: the dialogs, the scene
 // builders and the pages around the widget-free loader.
-#include "enhanced/TForm21.h"
+#include "wizard/TForm21.h"
 
-#include "app/AppState.h"
-#include "app/MainServices.h"
+#include "album/AppState.h"
+#include "album/MainServices.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/MediaPreparation.h"
-#include "enhanced/TForm21_Templet.h"
-#include "enhanced/TempletIni.h"
-#include "enhanced/TempletReader.h"
-#include "enhanced/WizardPagePlayback.h"
-#include "enhanced/WizardPageSprinkles.h"
-#include "enhanced/WizardPageVideo.h"
-#include "enhanced/WizardPages.h"
+#include "wizard/TForm21_Templet.h"
+#include "templates/TempletIni.h"
+#include "templates/TempletReader.h"
+#include "wizard/WizardPagePlayback.h"
+#include "wizard/WizardPageSprinkles.h"
+#include "wizard/WizardPageVideo.h"
+#include "wizard/WizardPages.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/FormControls.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "platform/WizardControls.h"
-#include "player/ParticleBuilder.h"
-#include "player/SceneBuilders.h"
+#include "scenes/ParticleBuilder.h"
+#include "scenes/SceneBuilders.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,15 +1,15 @@
 // The wizard's save-template command: the dialog, the messages and the
-// progress bar around the template writer (enhanced/TempletWriter.h).
-#include "enhanced/TForm21.h"
+// progress bar around the template writer (templates/TempletWriter.h).
+#include "wizard/TForm21.h"
 
-#include "app/AppState.h"
-#include "app/BalloonTip.h"
-#include "app/Settings.h"
+#include "album/AppState.h"
+#include "album/BalloonTip.h"
+#include "album/Settings.h"
 #include "enhanced/EnhancedDocument.h"
-#include "enhanced/TForm21_Templet.h"
-#include "enhanced/TempletFile.h"
-#include "enhanced/TempletWriter.h"
-#include "enhanced/WizardPageSprinkles.h"
+#include "wizard/TForm21_Templet.h"
+#include "templates/TempletFile.h"
+#include "templates/TempletWriter.h"
+#include "wizard/WizardPageSprinkles.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"

@@ -1,16 +1,16 @@
 // Pages 4 and 12 of the wizard: what plays before the first photo and after
 // the last one (a picture, animation or video on a colour) with an optional
 // additional 3D scene whose texts and picture slots the album may replace.
-#include "enhanced/WizardPages.h"
+#include "wizard/WizardPages.h"
 
-#include "app/BalloonTip.h"
+#include "album/BalloonTip.h"
 #include "dialogs/TForm94.h"
 #include "dialogs/TForm95.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/EnhancedRecords.h"
-#include "enhanced/TForm21.h"
-#include "enhanced/WizardPageHistory.h"
-#include "enhanced/WizardPagePlayback.h"
+#include "wizard/TForm21.h"
+#include "wizard/WizardPageHistory.h"
+#include "wizard/WizardPagePlayback.h"
 #include "enhanced/WizardSettings.h"
 #include "gl/SceneGL.h"
 #include "gl/qzSlideClass.h"

@@ -1,14 +1,14 @@
 // Page 5 of the wizard: what the album shows behind the photos (a colour, a
 // gradient, a picture, animation or video) and the floating 3D objects, all
 // shown at once in the live preview.
-#include "enhanced/WizardPages.h"
+#include "wizard/WizardPages.h"
 
-#include "app/AlbumModel.h"
-#include "app/BalloonTip.h"
+#include "album/AlbumModel.h"
+#include "album/BalloonTip.h"
 #include "enhanced/BackgroundMedia.h"
-#include "enhanced/TForm21.h"
+#include "wizard/TForm21.h"
 #include "enhanced/WizardFlow.h"
-#include "enhanced/WizardPageHistory.h"
+#include "wizard/WizardPageHistory.h"
 #include "enhanced/WizardSettings.h"
 #include "gl/FloatingObjects.h"
 #include "gl/qzSlideClass.h"

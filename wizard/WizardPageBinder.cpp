@@ -1,4 +1,4 @@
-#include "enhanced/WizardPageBinder.h"
+#include "wizard/WizardPageBinder.h"
 
 #include "enhanced/WizardSettings.h"
 #include "platform/WizardControls.h"

@@ -1,11 +1,11 @@
 // Page 3 of the wizard: the album caption with its font, colour, style and
 // text effect, shown in the caption preview kdImg.
-#include "enhanced/WizardPages.h"
+#include "wizard/WizardPages.h"
 
-#include "app/BalloonTip.h"
-#include "app/kdImageView.h"
+#include "album/BalloonTip.h"
+#include "album/kdImageView.h"
 #include "enhanced/CaptionPicture.h"
-#include "enhanced/TForm21.h"
+#include "wizard/TForm21.h"
 #include "enhanced/WizardSettings.h"
 #include "imaging/kdImageText.h"
 #include "platform/FormControls.h"

@@ -1,4 +1,4 @@
-#include "enhanced/WizardPageHistory.h"
+#include "wizard/WizardPageHistory.h"
 
 #include "enhanced/WizardHelpers.h"
 

@@ -1,16 +1,16 @@
 // Page 6 of the wizard (the background music list with lyrics, listening)
 // and page 15 (the colours and layout of karaoke lyrics); and the wizard's
 // side of the sound synthesis tool: what it reads of the album's sounds.
-#include "enhanced/WizardPages.h"
+#include "wizard/WizardPages.h"
 
-#include "app/Settings.h"
-#include "app/qzPlayer.h"
+#include "album/Settings.h"
+#include "album/qzPlayer.h"
 #include "enhanced/EnhancedDocument.h"
-#include "enhanced/TForm21.h"
+#include "wizard/TForm21.h"
 #include "enhanced/WizardSettings.h"
 #include "media/LyricForms.h"
 #include "media/LyricLookup.h"
-#include "app/PlayFailure.h"
+#include "album/PlayFailure.h"
 #include "media/WaveMix.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"

@@ -2,11 +2,11 @@
 // photographer, shooting time, description) with their fonts, positions,
 // outlines and effects, previewed in kdImg1, whose text layers the album data
 // file writer draws the photos' texts with.
-#include "enhanced/WizardPages.h"
+#include "wizard/WizardPages.h"
 
-#include "app/kdImageView.h"
+#include "album/kdImageView.h"
 #include "enhanced/EnhancedDocument.h"
-#include "enhanced/TForm21.h"
+#include "wizard/TForm21.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/FormControls.h"
 #include "platform/WizardControls.h"

@@ -1,8 +1,8 @@
-#include "enhanced/WizardPagePreview.h"
+#include "wizard/WizardPagePreview.h"
 
-#include "app/AlbumModel.h"
-#include "app/AppState.h"
-#include "app/Settings.h"
+#include "album/AlbumModel.h"
+#include "album/AppState.h"
+#include "album/Settings.h"
 #include "dialogs/TForm18.h"
 #include "enhanced/BackgroundMedia.h"
 #include "enhanced/PictureLoader.h"

@@ -1,5 +1,5 @@
 // The video page of the enhanced album wizard.
-#include "enhanced/WizardPageVideo.h"
+#include "wizard/WizardPageVideo.h"
 
 #include "dialogs/TForm18.h"
 #include "dialogs/TForm90.h"
@@ -8,17 +8,17 @@
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/EnhancedPackage.h"
 #include "enhanced/PictureLoader.h"
-#include "enhanced/TForm21.h"
+#include "wizard/TForm21.h"
 #include "enhanced/TimelineMarks.h"
 #include "enhanced/VideoRenderQuality.h"
-#include "enhanced/WizardPageBinder.h"
-#include "enhanced/WizardPageHistory.h"
-#include "enhanced/WizardPagePlayback.h"
-#include "enhanced/WizardPages.h"
-#include "app/AppState.h"
-#include "app/MainServices.h"
-#include "app/Settings.h"
-#include "app/kdImageView.h"
+#include "wizard/WizardPageBinder.h"
+#include "wizard/WizardPageHistory.h"
+#include "wizard/WizardPagePlayback.h"
+#include "wizard/WizardPages.h"
+#include "album/AppState.h"
+#include "album/MainServices.h"
+#include "album/Settings.h"
+#include "album/kdImageView.h"
 #include "media/LyricForms.h"
 #include "media/LyricsPreview.h"
 #include "media/TqzWaveMix.h"
@@ -29,7 +29,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "gl/EglOffscreenTarget.h"
-#include "player/Tqz3DAlbumForm1.h"
+#include "playerwindow/Tqz3DAlbumForm1.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 // Pages 1 and 2 of the wizard: the window (or video) size with the display
 // area, and the loading animation with its live preview.
-#include "enhanced/WizardPages.h"
+#include "wizard/WizardPages.h"
 
-#include "enhanced/TForm21.h"
-#include "enhanced/WizardPageHistory.h"
+#include "wizard/TForm21.h"
+#include "wizard/WizardPageHistory.h"
 #include "enhanced/WizardSettings.h"
 #include "gl/qzSlideClass.h"
 #include "platform/FormControls.h"

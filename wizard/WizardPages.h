@@ -8,8 +8,8 @@
 //
 // The wizard frame (TForm21) creates one TWizardPages, tells it when a page is
 // entered or left (EnterPage, LeavePage) and when the form is shown.
-#include "enhanced/WizardPageBinder.h"
-#include "enhanced/WizardPagePreview.h"
+#include "wizard/WizardPageBinder.h"
+#include "wizard/WizardPagePreview.h"
 #include "enhanced/WizardPreviewRules.h"
 #include "platform/DelphiMath.h"
 

@@ -1,8 +1,8 @@
-#include "app/AlbumDialogs.h"
-#include "app/AlbumFile.h"
-#include "app/AlbumModel.h"
-#include "app/PhotoListDialogs.h"
-#include "app/TForm13.h"
+#include "album/AlbumDialogs.h"
+#include "album/AlbumFile.h"
+#include "album/AlbumModel.h"
+#include "album/PhotoListDialogs.h"
+#include "album/TForm13.h"
 #include "platform/MessageBox.h"
 #include "tests/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "app/AlbumFile.h"
+#include "album/AlbumFile.h"
 #include "tests/TestSupport.h"
 
 #include <QFile>

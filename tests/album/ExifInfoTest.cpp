@@ -1,5 +1,5 @@
 #include "platform/Bitmap.h"
-#include "app/ExifInfo.h"
+#include "album/ExifInfo.h"
 #include "platform/JpegImage.h"
 #include "tests/TestSupport.h"
 

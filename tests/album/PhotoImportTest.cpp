@@ -1,8 +1,8 @@
-#include "app/AlbumModel.h"
-#include "app/AppState.h"
+#include "album/AlbumModel.h"
+#include "album/AppState.h"
 #include "platform/Bitmap.h"
 #include "platform/JpegImage.h"
-#include "app/PhotoImport.h"
+#include "album/PhotoImport.h"
 #include "tests/TestSupport.h"
 
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "app/PictureRoutines.h"
+#include "album/PictureRoutines.h"
 
 #include "platform/JpegImage.h"
 #include "tests/TestSupport.h"

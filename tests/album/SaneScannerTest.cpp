@@ -1,7 +1,7 @@
-#include "tests/app/SaneScannerTestSupport.h"
+#include "tests/album/SaneScannerTestSupport.h"
 
-#include "app/SaneScanner.h"
-#include "app/ScanSourceDialog.h"
+#include "album/SaneScanner.h"
+#include "album/ScanSourceDialog.h"
 #include "tests/TestSupport.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "platform/Folders.h"
 #include "platform/Registry.h"
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "tests/TestSupport.h"
 #include "platform/TextCodec.h"
 

@@ -1,6 +1,6 @@
 #include "platform/Bitmap.h"
 #include "platform/DelphiMath.h"
-#include "app/TForm13.h"
+#include "album/TForm13.h"
 #include "tests/TestSupport.h"
 #include "imaging/kdPrint.h"
 

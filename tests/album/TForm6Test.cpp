@@ -1,7 +1,7 @@
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "platform/Bitmap.h"
 #include "platform/JpegImage.h"
-#include "app/TForm6.h"
+#include "album/TForm6.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,9 +1,9 @@
 // Thumbnails drawn ahead on worker threads while the photo list is built in
 // order must be exactly the thumbnails drawn one at a time, and must follow
 // photos that change or go away meanwhile.
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "platform/JpegImage.h"
-#include "app/PhotoImport.h"
+#include "album/PhotoImport.h"
 
 #include <QImage>
 

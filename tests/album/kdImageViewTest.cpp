@@ -1,4 +1,4 @@
-#include "app/kdImageView.h"
+#include "album/kdImageView.h"
 
 #include <QImage>
 #include <QPixmap>

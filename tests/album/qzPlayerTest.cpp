@@ -1,4 +1,4 @@
-#include "app/qzPlayer.h"
+#include "album/qzPlayer.h"
 
 #include "tests/TestSupport.h"
 #include "tests/platform/MidiFixture.h"

@@ -2,10 +2,10 @@
 // programs are built here (stub bytes, a version 0x0150 album, a trailer) and
 // the import must keep every name, date, photo byte and sound, and refuse bad
 // programs with the album left as it was.
-#include "app/AlbumFile.h"
-#include "app/AlbumModel.h"
+#include "album/AlbumFile.h"
+#include "album/AlbumModel.h"
 #include "app/TForm1.h"
-#include "app/kdStatusBar.h"
+#include "album/kdStatusBar.h"
 #include "platform/JpegImage.h"
 #include "platform/MessageBox.h"
 #include "tests/TestSupport.h"

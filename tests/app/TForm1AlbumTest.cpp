@@ -1,13 +1,13 @@
-#include "app/AlbumDialogs.h"
-#include "app/AlbumFile.h"
-#include "app/AlbumModel.h"
-#include "app/AppState.h"
+#include "album/AlbumDialogs.h"
+#include "album/AlbumFile.h"
+#include "album/AlbumModel.h"
+#include "album/AppState.h"
 #include "platform/JpegImage.h"
 #include "platform/MessageBox.h"
-#include "app/PhotoImport.h"
+#include "album/PhotoImport.h"
 #include "app/TForm1.h"
 #include "tests/TestSupport.h"
-#include "app/kdStatusBar.h"
+#include "album/kdStatusBar.h"
 
 #include <QApplication>
 #include <QImage>

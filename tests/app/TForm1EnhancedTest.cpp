@@ -1,14 +1,14 @@
 // The main window's enhanced program and screensaver commands.
-#include "app/AlbumModel.h"
-#include "app/AppState.h"
+#include "album/AlbumModel.h"
+#include "album/AppState.h"
 #include "app/TForm1.h"
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "enhanced/AlbumInfoHeader.h"
 #include "enhanced/EnhancedDocument.h"
 #include "dialogs/TForm85.h"
 #include "dialogs/TForm90.h"
-#include "enhanced/TForm21.h"
-#include "enhanced/WizardPageVideo.h"
+#include "wizard/TForm21.h"
+#include "wizard/WizardPageVideo.h"
 #include "enhanced/WizardSettings.h"
 #include "enhanced/WizardWindowSize.h"
 #include "platform/Bitmap.h"
@@ -17,7 +17,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "platform/ScreenSize.h"
-#include "player/TForm74.h"
+#include "sceneforms/TForm74.h"
 #include "tests/TestSupport.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "app/TForm1.h"
 #include "dialogs/TForm62.h"
 #include "platform/MessageBox.h"

@@ -1,12 +1,12 @@
-#include "tests/app/SaneScannerTestSupport.h"
+#include "tests/album/SaneScannerTestSupport.h"
 
-#include "app/AlbumModel.h"
-#include "app/AppState.h"
+#include "album/AlbumModel.h"
+#include "album/AppState.h"
 #include "platform/JpegImage.h"
 #include "platform/MessageBox.h"
-#include "app/SaneScanner.h"
+#include "album/SaneScanner.h"
 #include "app/TForm1.h"
-#include "app/kdStatusBar.h"
+#include "album/kdStatusBar.h"
 
 #include <QAction>
 #include <QListWidget>

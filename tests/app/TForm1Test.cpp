@@ -1,12 +1,12 @@
-#include "app/AlbumModel.h"
-#include "app/AppState.h"
-#include "app/BalloonTip.h"
-#include "app/MainServices.h"
+#include "album/AlbumModel.h"
+#include "album/AppState.h"
+#include "album/BalloonTip.h"
+#include "album/MainServices.h"
 #include "platform/MessageBox.h"
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "app/TForm1.h"
 #include "tests/TestSupport.h"
-#include "app/kdStatusBar.h"
+#include "album/kdStatusBar.h"
 #include "imaging/kdImageText.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "app/TForm81.h"
 #include "app/TForm1.h"
 
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "media/FFmpegRunner.h"
 #include "media/VideoConversionDialogs.h"
 #include "platform/Folders.h"

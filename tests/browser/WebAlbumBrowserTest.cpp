@@ -1,6 +1,6 @@
 // The web album as a browser shows it: pages written from the shipped template
 // and from a GB18030 copy of it are opened in Chromium by check-webalbum.mjs.
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/TextCodec.h"

@@ -1,4 +1,4 @@
-#include "dialogs/FramePictures.h"
+#include "dialogmodels/FramePictures.h"
 #include "platform/Folders.h"
 #include "tests/TestSupport.h"
 #include "tests/dialogs/FrameFixtures.h"

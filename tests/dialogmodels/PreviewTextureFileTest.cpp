@@ -1,6 +1,6 @@
 // The preview's texture bytes made in memory and its file written on a worker
 // thread hold exactly what the padded picture's texture file holds.
-#include "dialogs/PreviewTextureFile.h"
+#include "dialogmodels/PreviewTextureFile.h"
 #include "player/LayerTexture.h"
 #include "tests/TestSupport.h"
 

@@ -1,6 +1,6 @@
 // Key states of the embellishment dialog: the slots behind the list lines,
 // the 30-state limit, and the ".dzzts" state list file byte for byte.
-#include "dialogs/SprinkleKeyStates.h"
+#include "dialogmodels/SprinkleKeyStates.h"
 #include "tests/TestSupport.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 // The embellishment preview on an offscreen target with a frozen clock: frame
 // sheets from names and GIFs, opacity under the blend modes, positions with
 // the margin, the appear motion; and the preview's pure rules.
-#include "dialogs/SprinkleDialogLists.h"
-#include "dialogs/PreviewTextureFile.h"
-#include "dialogs/SprinklePreview.h"
+#include "dialogmodels/SprinkleDialogLists.h"
+#include "dialogmodels/PreviewTextureFile.h"
+#include "dialogmodels/SprinklePreview.h"
 #include "gl/EglOffscreenTarget.h"
 #include "gl/GlApi.h"
 #include "gl/PlayClock.h"

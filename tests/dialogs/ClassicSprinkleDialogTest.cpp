@@ -3,15 +3,15 @@
 // album photo rows with the wizard's thumbnails, album photos written to a
 // temporary file of their own, scene rows, the thumbnail cache of the
 // embellishment folder and sound rows.
-#include "app/AlbumModel.h"
-#include "app/kdImageView.h"
+#include "album/AlbumModel.h"
+#include "album/kdImageView.h"
 #include "dialogs/TForm22.h"
 #include "dialogs/TForm37.h"
 #include "dialogs/TForm53.h"
 #include "enhanced/EnhancedDocument.h"
-#include "enhanced/TForm21.h"
-#include "enhanced/WizardPagePlayback.h"
-#include "enhanced/WizardPageSprinkles.h"
+#include "wizard/TForm21.h"
+#include "wizard/WizardPagePlayback.h"
+#include "wizard/WizardPageSprinkles.h"
 #include "enhanced/WizardSettings.h"
 #include "gl/SceneFile.h"
 #include "platform/AudioOutput.h"

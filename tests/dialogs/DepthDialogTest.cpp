@@ -1,10 +1,10 @@
 // The stereo depth dialog: depths shown as percentages of their defaults into
 // or out of the screen, and converted back on OK.
-#include "dialogs/DepthConversion.h"
+#include "dialogmodels/DepthConversion.h"
 #include "dialogs/TForm90.h"
 #include "enhanced/EnhancedDocument.h"
-#include "enhanced/TForm21.h"
-#include "enhanced/WizardPageVideo.h"
+#include "wizard/TForm21.h"
+#include "wizard/WizardPageVideo.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/ModalDialog.h"
 

@@ -1,12 +1,12 @@
 // The effects previewer: durations read from the playback list, the show /
 // hold / hide cycle on an offscreen target with a frozen clock, and the form
 // as the playback page opens it.
-#include "dialogs/EffectsPreviewer.h"
+#include "dialogmodels/EffectsPreviewer.h"
 #include "dialogs/TForm50.h"
 
 #include "enhanced/EnhancedDocument.h"
-#include "enhanced/TForm21.h"
-#include "enhanced/WizardPagePlayback.h"
+#include "wizard/TForm21.h"
+#include "wizard/WizardPagePlayback.h"
 #include "enhanced/WizardSettings.h"
 #include "gl/EglOffscreenTarget.h"
 #include "gl/qzSlideClass.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Frame material drawn by the tests: ".rex" files, photos as JPEG bytes.
-#include "dialogs/FramePictures.h"
+#include "dialogmodels/FramePictures.h"
 #include "platform/BmpStream.h"
 #include "platform/JpegImage.h"
 

@@ -1,5 +1,5 @@
-#include "app/BalloonTip.h"
-#include "app/qzPlayer.h"
+#include "album/BalloonTip.h"
+#include "album/qzPlayer.h"
 #include "dialogs/TForm18.h"
 #include "dialogs/TForm52.h"
 #include "dialogs/TForm71.h"

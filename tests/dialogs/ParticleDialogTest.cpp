@@ -1,10 +1,10 @@
 // The particle effects dialog: presets as data, the dialog's activation and
 // OK repairs, and the wizard's particle command through the default dialog.
-#include "dialogs/ParticlePresets.h"
+#include "dialogmodels/ParticlePresets.h"
 #include "dialogs/TForm76.h"
 
-#include "enhanced/TForm21.h"
-#include "enhanced/WizardPageSprinkles.h"
+#include "wizard/TForm21.h"
+#include "wizard/WizardPageSprinkles.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"

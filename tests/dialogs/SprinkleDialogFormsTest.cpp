@@ -2,17 +2,17 @@
 // platform: key states through the dialog, the delayed selections, defaults
 // from file names, the wizard's steps writing the dialog's state, and the
 // wizard page adding and changing layers through both forms.
-#include "app/BalloonTip.h"
-#include "dialogs/SprinkleKeyStates.h"
+#include "album/BalloonTip.h"
+#include "dialogmodels/SprinkleKeyStates.h"
 #include "dialogs/TForm37.h"
-#include "dialogs/SprinkleDialogLists.h"
+#include "dialogmodels/SprinkleDialogLists.h"
 #include "dialogs/TForm53.h"
 #include "dialogs/TForm93.h"
 #include "dialogs/TForm94.h"
 #include "dialogs/TForm95.h"
-#include "enhanced/TForm21.h"
-#include "enhanced/WizardPagePlayback.h"
-#include "enhanced/WizardPageSprinkles.h"
+#include "wizard/TForm21.h"
+#include "wizard/WizardPagePlayback.h"
+#include "wizard/WizardPageSprinkles.h"
 #include "enhanced/WizardSettings.h"
 #include "gl/EglOffscreenTarget.h"
 #include "gl/SceneGL.h"

@@ -1,7 +1,7 @@
 // The add-embellishment dialog, the particle dialog and the wizard's title
 // template opening the real picker, masks, text and title dialogs, answered
 // by scripted dialogs: what the user does there comes back into the caller.
-#include "app/AppState.h"
+#include "album/AppState.h"
 #include "dialogs/TForm22.h"
 #include "dialogs/TForm37.h"
 #include "dialogs/TForm41.h"
@@ -9,7 +9,7 @@
 #include "dialogs/TForm69.h"
 #include "dialogs/TForm76.h"
 #include "enhanced/EnhancedDocument.h"
-#include "enhanced/TForm21.h"
+#include "wizard/TForm21.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/Bitmap.h"
 #include "platform/MessageBox.h"

@@ -7,8 +7,8 @@
 #include "tests/enhanced/AlbumPhotoFixtures.h"
 #include "tests/media/VideoMusicTestSupport.h"
 
-#include "app/AlbumModel.h"
-#include "app/AppState.h"
+#include "album/AlbumModel.h"
+#include "album/AppState.h"
 #include "enhanced/AlbumInfoHeader.h"
 #include "enhanced/CaptionPicture.h"
 #include "enhanced/EnhancedDocument.h"

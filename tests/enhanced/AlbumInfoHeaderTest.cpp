@@ -1,6 +1,6 @@
 #include "enhanced/AlbumInfoHeader.h"
 
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "platform/TextCodec.h"
 #include "tests/TestSupport.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Album photos made from pictures, and what ffprobe reads of a picture, for
 // the tests of the enhanced album's media, writer and generate page.
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "platform/Bitmap.h"
 #include "platform/JpegImage.h"
 #include "tests/TestSupport.h"

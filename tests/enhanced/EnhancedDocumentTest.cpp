@@ -3,9 +3,9 @@
 // scene tables and the undo of a failed operation.
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/EnhancedTables.h"
-#include "app/AlbumModel.h"
-#include "app/AppState.h"
-#include "app/Settings.h"
+#include "album/AlbumModel.h"
+#include "album/AppState.h"
+#include "album/Settings.h"
 #include "tests/TestSupport.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "enhanced/EnhancedPackage.h"
 
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "platform/Bitmap.h"
 #include "platform/Folders.h"
 #include "platform/JpegImage.h"

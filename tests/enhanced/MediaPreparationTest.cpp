@@ -6,7 +6,7 @@
 #include "tests/enhanced/AlbumPhotoFixtures.h"
 #include "tests/media/VideoMusicTestSupport.h"
 
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "media/QzvVideo.h"
 #include "media/VideoReader.h"
 #include "platform/BmpStream.h"

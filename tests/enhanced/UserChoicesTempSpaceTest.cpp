@@ -3,8 +3,8 @@
 // video still written after either answer.
 #include "tests/enhanced/UserPathFixture.h"
 
-#include "app/MainServices.h"
-#include "app/Settings.h"
+#include "album/MainServices.h"
+#include "album/Settings.h"
 #include "tests/media/VideoMusicTestSupport.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 // ffprobe.
 #include "tests/enhanced/UserPathFixture.h"
 
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "enhanced/AlbumVideoExport.h"
 #include "media/AviCompressorDialog.h"
 #include "media/TForm47.h"

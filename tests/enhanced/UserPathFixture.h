@@ -8,11 +8,11 @@
 // model the controls are bound to, a dialog's OK), presses the command the
 // user presses (GenerateProgram, ExportVideo) and reads the choice back from
 // the output.
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "enhanced/AlbumVideoExport.h"
 #include "enhanced/EnhancedDocument.h"
-#include "enhanced/TForm21.h"
-#include "enhanced/WizardPageVideo.h"
+#include "wizard/TForm21.h"
+#include "wizard/WizardPageVideo.h"
 #include "enhanced/WizardSettings.h"
 #include "media/VideoFileOptions.h"
 #include "platform/Bitmap.h"

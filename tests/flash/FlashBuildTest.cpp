@@ -4,7 +4,7 @@
 #include "tests/TestSupport.h"
 #include "tests/flash/FlashTestPictures.h"
 #include "tests/flash/RecordingFlashWriter.h"
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "platform/BmpStream.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"

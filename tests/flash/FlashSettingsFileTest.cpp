@@ -1,14 +1,14 @@
 #include "flash/FlashSettingsFile.h"
-#include "app/PathMacros.h"
+#include "album/PathMacros.h"
 
 #include "tests/TestSupport.h"
 #include "tests/flash/FlashTestPictures.h"
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/BmpStream.h"
 #include "platform/MessageBox.h"
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "platform/TextCodec.h"
 
 #include <QDir>

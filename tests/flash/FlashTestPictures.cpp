@@ -1,6 +1,6 @@
 #include "tests/flash/FlashTestPictures.h"
 
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "platform/JpegImage.h"
 
 #include <QFile>

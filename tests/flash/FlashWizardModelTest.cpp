@@ -1,7 +1,7 @@
 #include "flash/FlashWizardModel.h"
 
 #include "tests/TestSupport.h"
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "platform/Folders.h"
 
 #include "tests/flash/FlashTestPictures.h"

@@ -1,8 +1,8 @@
 #include "flash/FlashPictures.h"
 
-#include "app/AlbumModel.h"
-#include "app/Settings.h"
-#include "flash/TForm44.h"
+#include "album/AlbumModel.h"
+#include "album/Settings.h"
+#include "flashwizard/TForm44.h"
 #include "platform/BmpStream.h"
 #include "platform/DelphiMath.h"
 #include "platform/Folders.h"

@@ -1,8 +1,8 @@
 // The Flash wizard's live previews, drawn offscreen and probed.
-#include "app/AlbumModel.h"
-#include "enhanced/WizardPagePreview.h"
-#include "flash/TForm43.h"
-#include "flash/TForm44.h"
+#include "album/AlbumModel.h"
+#include "wizard/WizardPagePreview.h"
+#include "flashwizard/TForm43.h"
+#include "flashwizard/TForm44.h"
 #include "gl/EglOffscreenTarget.h"
 #include "gl/qzSlideClass.h"
 #include "platform/BmpStream.h"

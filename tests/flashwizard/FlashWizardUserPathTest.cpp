@@ -1,12 +1,12 @@
 // The Flash wizard as a user drives it on a fresh install: what its lists
 // offer, what its browse buttons do, what its settings files hold, and what
 // the movie its generate command writes holds, read back with our SWF reader.
-#include "flash/TForm43.h"
-#include "flash/TForm44.h"
+#include "flashwizard/TForm43.h"
+#include "flashwizard/TForm44.h"
 #include "media/TForm38.h"
 
-#include "app/AlbumModel.h"
-#include "app/BalloonTip.h"
+#include "album/AlbumModel.h"
+#include "album/BalloonTip.h"
 #include "flash/FlashBuild.h"
 #include "flash/FlashSettingsFile.h"
 #include "flash/SwfFlashWriter.h"

@@ -1,7 +1,7 @@
 // Thumbnails of the Flash embellishment dialog's material folder and their
 // cache in its "zoom" subfolder.
 #include "flash/BmpEx.h"
-#include "flash/TForm44.h"
+#include "flashwizard/TForm44.h"
 #include "platform/BmpStream.h"
 #include "platform/JpegImage.h"
 #include "tests/TestSupport.h"

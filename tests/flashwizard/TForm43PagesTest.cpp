@@ -1,9 +1,9 @@
 // Pages of the enhanced Flash wizard: the photo-area sketch, the title's
 // style list and the music page's listening and lyric commands.
-#include "flash/TForm43.h"
-#include "flash/TForm43_PhotoArea.h"
-#include "app/ProductInfo.h"
-#include "flash/TForm43_Video.h"
+#include "flashwizard/TForm43.h"
+#include "flashwizard/TForm43_PhotoArea.h"
+#include "album/ProductInfo.h"
+#include "flashwizard/TForm43_Video.h"
 #include "flash/TitleStyles.h"
 #include "media/TForm14.h"
 #include "platform/AudioOutput.h"

@@ -1,8 +1,8 @@
 #include "platform/WizardControls.h"
-#include "flash/TForm43.h"
+#include "flashwizard/TForm43.h"
 
-#include "app/AlbumModel.h"
-#include "app/Settings.h"
+#include "album/AlbumModel.h"
+#include "album/Settings.h"
 #include "flash/SwfFlashWriter.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"

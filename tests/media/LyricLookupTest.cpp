@@ -1,6 +1,6 @@
 #include "media/LyricLookup.h"
 
-#include "app/AppState.h"
+#include "album/AppState.h"
 #include "tests/TestSupport.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "media/TempFiles.h"
 #include "tests/media/VideoMusicTestSupport.h"
 
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "platform/Folders.h"
 
 #include <QFile>

@@ -9,7 +9,7 @@
 #include "media/LrcLyrics.h"
 #include "media/Mp3Files.h"
 #include "media/SoundTools.h"
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "platform/Folders.h"
 
 #include <QDir>

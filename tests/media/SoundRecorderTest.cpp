@@ -6,7 +6,7 @@
 #include "platform/MessageBox.h"
 #include "tests/media/VideoMusicTestSupport.h"
 
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "platform/Folders.h"
 
 #include <QComboBox>

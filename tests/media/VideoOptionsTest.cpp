@@ -2,7 +2,7 @@
 // forms driven as a user would, with the custom-size form answered by the test.
 #include "media/VideoOptions.h"
 
-#include "app/AppState.h"
+#include "album/AppState.h"
 #include "media/TForm46.h"
 #include "media/TForm47.h"
 #include "media/TForm84.h"

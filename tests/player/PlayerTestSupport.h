@@ -9,7 +9,7 @@
 #include "tests/enhanced/AlbumPhotoFixtures.h"
 #include "tests/gl/GlTestSupport.h"
 
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "enhanced/AlbumDataWriter.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/EnhancedPackage.h"

@@ -1,8 +1,8 @@
-#include "enhanced/TForm21_Templet.h"
+#include "wizard/TForm21_Templet.h"
 #include "enhanced/WizardWindowSize.h"
-#include "player/SceneCombination.h"
-#include "player/SceneIcons.h"
-#include "player/ScenePreviewSchedule.h"
+#include "scenes/SceneCombination.h"
+#include "scenes/SceneIcons.h"
+#include "scenes/ScenePreviewSchedule.h"
 
 #include "tests/TestSupport.h"
 

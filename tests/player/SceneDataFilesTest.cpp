@@ -1,11 +1,11 @@
-#include "player/SceneDataFiles.h"
+#include "scenes/SceneDataFiles.h"
 
 #include "tests/player/PlayerTestSupport.h"
 
 #include "gl/qzSlideClass.h"
 #include "media/GifFrames.h"
-#include "app/AppState.h"
-#include "enhanced/TForm21.h"
+#include "album/AppState.h"
+#include "wizard/TForm21.h"
 #include "enhanced/WizardFlow.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/BmpStream.h"

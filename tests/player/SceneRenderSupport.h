@@ -10,7 +10,7 @@
 #include "enhanced/SceneMaterial.h"
 #include "enhanced/VideoLength.h"
 #include "platform/BmpStream.h"
-#include "player/SceneBuilders.h"
+#include "scenes/SceneBuilders.h"
 
 #include <QPainter>
 #include <QRect>

@@ -2,12 +2,12 @@
 // events; the renderer plays the file through the presentation engine.
 #include "tests/player/SceneRenderSupport.h"
 
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "enhanced/VideoExportDriver.h"
 #include "player/AlbumFrameSource.h"
 #include "tests/media/VideoMusicTestSupport.h"
-#include "player/SceneBuilders21to31.h"
-#include "player/SceneDataFiles.h"
+#include "scenes/SceneBuilders21to31.h"
+#include "scenes/SceneDataFiles.h"
 
 #include <QFile>
 

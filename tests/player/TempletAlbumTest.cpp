@@ -5,8 +5,8 @@
 #include "tests/player/PlayerTestSupport.h"
 
 #include "enhanced/EnhancedTables.h"
-#include "enhanced/TempletReader.h"
-#include "player/SceneCombination.h"
+#include "templates/TempletReader.h"
+#include "scenes/SceneCombination.h"
 #include "tests/TestSupport.h"
 #include "tests/enhanced/AlbumDataWalk.h"
 

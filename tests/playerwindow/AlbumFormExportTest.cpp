@@ -4,7 +4,7 @@
 
 #include "enhanced/AlbumVideoExport.h"
 #include "platform/MessageBox.h"
-#include "player/Tqz3DAlbumForm1.h"
+#include "playerwindow/Tqz3DAlbumForm1.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -8,7 +8,7 @@
 #include "gl/kdOpenGLPlot.h"
 #include "gl/qzSlideClass.h"
 #include "platform/MessageBox.h"
-#include "player/Tqz3DAlbumForm1.h"
+#include "playerwindow/Tqz3DAlbumForm1.h"
 
 #include <QFileInfo>
 

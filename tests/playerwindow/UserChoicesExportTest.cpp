@@ -2,7 +2,7 @@
 // the album renderer in its own form, and read back with ffprobe and ffmpeg.
 #include "tests/enhanced/UserPathFixture.h"
 
-#include "player/Tqz3DAlbumForm1.h"
+#include "playerwindow/Tqz3DAlbumForm1.h"
 #include "tests/media/VideoMusicTestSupport.h"
 #include "tests/media/WriterProbe.h"
 

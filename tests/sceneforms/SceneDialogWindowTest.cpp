@@ -1,9 +1,9 @@
 // The scene combination dialog on a virtual X server, read back from the
 // screen: its "Add Scene" tip is drawn as a balloon only (the window round it
 // shows through, no dark box), beside the button and not over it.
-#include "app/BalloonTip.h"
-#include "app/Settings.h"
-#include "player/TForm74.h"
+#include "album/BalloonTip.h"
+#include "album/Settings.h"
+#include "sceneforms/TForm74.h"
 #include "tests/TestSupport.h"
 
 #include <QGuiApplication>

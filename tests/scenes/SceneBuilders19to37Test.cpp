@@ -1,5 +1,5 @@
-#include "player/ParticleBuilder.h"
-#include "player/SceneBuilders19to37.h"
+#include "scenes/ParticleBuilder.h"
+#include "scenes/SceneBuilders19to37.h"
 
 #include "enhanced/EnhancedTables.h"
 #include "enhanced/ParticleLayers.h"

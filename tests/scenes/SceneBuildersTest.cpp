@@ -1,5 +1,5 @@
-#include "player/ParticleBuilder.h"
-#include "player/SceneBuilders.h"
+#include "scenes/ParticleBuilder.h"
+#include "scenes/SceneBuilders.h"
 
 #include "enhanced/EnhancedTables.h"
 #include "tests/TestSupport.h"

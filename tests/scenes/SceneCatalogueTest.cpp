@@ -1,5 +1,5 @@
 #include "enhanced/SceneMaterial.h"
-#include "player/SceneCatalogue.h"
+#include "scenes/SceneCatalogue.h"
 
 #include "tests/TestSupport.h"
 

@@ -2,8 +2,8 @@
 // draws them over the fixture's twelve photos.
 #include "tests/player/SceneRenderSupport.h"
 
-#include "player/ParticleBuilder.h"
-#include "player/SceneBuilders19to37.h"
+#include "scenes/ParticleBuilder.h"
+#include "scenes/SceneBuilders19to37.h"
 #include "tools/SceneFileWriter.h"
 
 namespace {

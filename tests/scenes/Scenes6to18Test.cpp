@@ -4,7 +4,7 @@
 
 #include "enhanced/EnhancedTables.h"
 #include "enhanced/WizardHelpers.h"
-#include "player/SceneBuilders6to18.h"
+#include "scenes/SceneBuilders6to18.h"
 
 namespace {
 

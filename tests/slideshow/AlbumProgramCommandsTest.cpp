@@ -1,5 +1,5 @@
 // The main window's book, web album and game commands.
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "app/TForm1.h"
 #include "platform/MessageBox.h"
 #include "slideshow/TForm17.h"

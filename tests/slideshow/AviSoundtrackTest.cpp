@@ -7,7 +7,7 @@
 #include "media/FFmpegRunner.h"
 #include "media/LrcLyrics.h"
 #include "platform/MessageBox.h"
-#include "app/Settings.h"
+#include "album/Settings.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 #include "slideshow/BookPackage.h"
 
-#include "app/AlbumFile.h"
-#include "app/AlbumModel.h"
-#include "app/Settings.h"
+#include "album/AlbumFile.h"
+#include "album/AlbumModel.h"
+#include "album/Settings.h"
 #include "platform/AudioOutput.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"

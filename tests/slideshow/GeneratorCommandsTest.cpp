@@ -1,12 +1,12 @@
-#include "app/AlbumModel.h"
-#include "app/BalloonTip.h"
+#include "album/AlbumModel.h"
+#include "album/BalloonTip.h"
 #include "platform/MessageBox.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
 #include "app/TForm1.h"
 #include "slideshow/TForm8.h"
-#include "flash/TForm43.h"
-#include "flash/TForm56.h"
-#include "app/TForm97.h"
+#include "flashwizard/TForm43.h"
+#include "flashwizard/TForm56.h"
+#include "album/TForm97.h"
 #include "tests/TestSupport.h"
 
 #include <QApplication>

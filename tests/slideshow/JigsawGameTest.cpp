@@ -1,6 +1,6 @@
 #include "slideshow/JigsawGame.h"
 
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/TextCodec.h"

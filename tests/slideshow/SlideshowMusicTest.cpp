@@ -4,10 +4,10 @@
 #include "slideshow/SlideshowMusic.h"
 #include "tests/media/VideoMusicTestSupport.h"
 
-#include "app/AppState.h"
+#include "album/AppState.h"
 #include "media/FFmpegRunner.h"
 #include "platform/Folders.h"
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "platform/TextCodec.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 // A small album in memory for the slideshow tests: real JPEG photos made here.
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "platform/Bitmap.h"
 #include "platform/JpegImage.h"
 

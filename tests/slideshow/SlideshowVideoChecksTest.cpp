@@ -4,7 +4,7 @@
 #include "slideshow/SlideshowAvi.h"
 #include "slideshow/SlideshowVideo.h"
 
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
 #include "tests/TestSupport.h"
 #include "slideshow/TransitionRenderer.h"

@@ -5,9 +5,9 @@
 #include "slideshow/SlideshowMpeg.h"
 #include "slideshow/SlideshowVideo.h"
 
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "platform/MessageBox.h"
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
 #include "slideshow/TForm8.h"
 #include "media/TForm46.h"

@@ -1,6 +1,6 @@
 #include "slideshow/SpotGame.h"
 
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "platform/BmpStream.h"
 #include "platform/Folders.h"
 #include "platform/JpegImage.h"

@@ -2,8 +2,8 @@
 // it writes, read back by the game stub.
 #include "slideshow/TForm24.h"
 
-#include "app/AlbumModel.h"
-#include "app/LayerStyleMessages.h"
+#include "album/AlbumModel.h"
+#include "album/LayerStyleMessages.h"
 #include "imaging/kdImageVcl.h"
 #include "platform/BmpStream.h"
 #include "platform/Folders.h"

@@ -2,7 +2,7 @@
 // writes, with and without music, read back by ffprobe and ffmpeg.
 #include "slideshow/TForm26.h"
 
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "dialogs/TForm18.h"
 #include "media/AviCompressorDialog.h"
 #include "platform/MessageBox.h"

@@ -2,7 +2,7 @@
 // order, the album view, the refusals, and the ten callbacks.
 #include "slideshow/TForm31.h"
 
-#include "app/AlbumFile.h"
+#include "album/AlbumFile.h"
 #include "media/GifFrames.h"
 #include "media/TForm16.h"
 #include "platform/MessageBox.h"

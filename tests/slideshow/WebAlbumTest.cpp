@@ -1,6 +1,6 @@
 #include "slideshow/WebAlbum.h"
 
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "platform/Bitmap.h"
 #include "platform/JpegImage.h"
 #include "platform/MessageBox.h"

@@ -1,8 +1,8 @@
 // A fresh install: the book and game wizards make their programs from the
 // pictures, masks and icons they start with, all of them shipped beside the
 // program; and their music lists take only files that hold sound.
-#include "app/AlbumModel.h"
-#include "app/Settings.h"
+#include "album/AlbumModel.h"
+#include "album/Settings.h"
 #include "platform/Folders.h"
 #include "platform/JpegImage.h"
 #include "platform/MessageBox.h"

@@ -1,9 +1,9 @@
 // The album template file's writing side: value encodings, the in-memory
 // writer and its save, and the key tables the writer and reader share.
-#include "enhanced/TempletFile.h"
-#include "enhanced/TempletKeys.h"
+#include "templates/TempletFile.h"
+#include "templates/TempletKeys.h"
 
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 #include "tests/TestSupport.h"

@@ -1,7 +1,7 @@
 // Where a template's named files are found: embellishment names and album
 // photos stay, macros expand (lower case only), the search order, and the
 // question for a file that is nowhere.
-#include "enhanced/TempletPaths.h"
+#include "templates/TempletPaths.h"
 #include "platform/Folders.h"
 #include "tests/TestSupport.h"
 

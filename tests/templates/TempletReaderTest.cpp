@@ -1,14 +1,14 @@
 // Loading album templates: the reading rules of the file, the repetitions a
 // hand-made template asks for, the capacities, the missing files and the
 // aspect question, all on the wizard's model without a window.
-#include "enhanced/TempletReader.h"
+#include "templates/TempletReader.h"
 
 #include "enhanced/EnhancedTables.h"
-#include "enhanced/TempletIni.h"
-#include "enhanced/TempletRepetition.h"
-#include "enhanced/TempletWriter.h"
+#include "templates/TempletIni.h"
+#include "templates/TempletRepetition.h"
+#include "templates/TempletWriter.h"
 #include "platform/TextCodec.h"
-#include "player/SceneCombination.h"
+#include "scenes/SceneCombination.h"
 #include "tests/TestSupport.h"
 
 #include <QBuffer>

@@ -1,11 +1,11 @@
 // Saving the wizard's state as an album template: the golden file of a small
 // document with every family, layer renumbering, the aspect question, copies
 // of generated pictures, a read-only target and lists cut to their room.
-#include "enhanced/TempletWriter.h"
+#include "templates/TempletWriter.h"
 
-#include "app/Settings.h"
-#include "enhanced/TempletFile.h"
-#include "enhanced/TempletKeys.h"
+#include "album/Settings.h"
+#include "templates/TempletFile.h"
+#include "templates/TempletKeys.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/IniFile.h"
 #include "tests/TestSupport.h"

@@ -4,7 +4,7 @@
 // whether the video's frames are kept or decoded on every round. And the
 // 32-bit texture the preview then uses shows what the 24-bit one showed.
 #include "enhanced/BackgroundFrameAhead.h"
-#include "enhanced/WizardPagePreview.h"
+#include "wizard/WizardPagePreview.h"
 #include "gl/EglOffscreenTarget.h"
 #include "gl/qzSlideClass.h"
 #include "media/QzvVideo.h"

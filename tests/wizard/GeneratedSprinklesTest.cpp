@@ -3,10 +3,10 @@
 // own BMP reader.
 #include "enhanced/GeneratedSprinkles.h"
 
-#include "app/AlbumModel.h"
-#include "app/Settings.h"
+#include "album/AlbumModel.h"
+#include "album/Settings.h"
 #include "enhanced/EnhancedDocument.h"
-#include "enhanced/TForm21.h"
+#include "wizard/TForm21.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/BmpStream.h"
 #include "platform/DelphiMath.h"

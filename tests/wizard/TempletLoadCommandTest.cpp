@@ -1,14 +1,14 @@
 // The wizard's load-template command: the dialog's folder, title and filter,
 // the load buttons hidden once a template added layers, and the aspect
 // question answered in the real dialog.
-#include "enhanced/TForm21.h"
+#include "wizard/TForm21.h"
 
-#include "app/AppState.h"
-#include "app/MainServices.h"
+#include "album/AppState.h"
+#include "album/MainServices.h"
 #include "dialogs/TForm85.h"
 #include "enhanced/EnhancedDocument.h"
-#include "enhanced/TForm21_Templet.h"
-#include "enhanced/TempletPaths.h"
+#include "wizard/TForm21_Templet.h"
+#include "templates/TempletPaths.h"
 #include "enhanced/WizardFlow.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/Folders.h"

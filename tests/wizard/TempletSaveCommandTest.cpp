@@ -1,11 +1,11 @@
 // The wizard's save-template command: the dialog it offers, its messages,
 // the files it keeps from the clean-up, and what a refused save leaves.
-#include "enhanced/TForm21.h"
+#include "wizard/TForm21.h"
 
-#include "app/AppState.h"
-#include "app/Settings.h"
+#include "album/AppState.h"
+#include "album/Settings.h"
 #include "enhanced/EnhancedDocument.h"
-#include "enhanced/TempletWriter.h"
+#include "templates/TempletWriter.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"

@@ -3,7 +3,7 @@
 // and synced lines in the font, colour and margin the user set.
 #include "tests/enhanced/UserPathFixture.h"
 
-#include "enhanced/WizardPages.h"
+#include "wizard/WizardPages.h"
 #include "media/KaraokeLyrics.h"
 #include "platform/TextCodec.h"
 #include "platform/WizardControls.h"

@@ -3,7 +3,7 @@
 // template set, until the page builds its preview again.
 #include "tests/enhanced/UserPathFixture.h"
 
-#include "enhanced/WizardPages.h"
+#include "wizard/WizardPages.h"
 #include "platform/ModalDialog.h"
 
 #include <QComboBox>

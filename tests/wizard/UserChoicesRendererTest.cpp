@@ -5,7 +5,7 @@
 #include "tests/enhanced/UserPathFixture.h"
 
 #include "enhanced/SprinkleEditing.h"
-#include "enhanced/WizardPageSprinkles.h"
+#include "wizard/WizardPageSprinkles.h"
 #include "tests/gl/GlTestSupport.h"
 #include "tests/dialogs/SceneFixtures.h"
 

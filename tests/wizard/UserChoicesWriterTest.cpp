@@ -4,11 +4,11 @@
 #include "tests/enhanced/UserPathFixture.h"
 #include "tests/media/VideoMusicTestSupport.h"
 
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "enhanced/AlbumVideoExport.h"
 #include "enhanced/EnhancedRecords.h"
 #include "enhanced/VideoExportDriver.h"
-#include "enhanced/WizardPages.h"
+#include "wizard/WizardPages.h"
 
 #include <QComboBox>
 #include <QRegularExpression>

@@ -1,12 +1,12 @@
 // The wizard frame: the pages each mode walks through, their titles, the
 // page switch, the global pointer and the runner's callbacks.
-#include "enhanced/TForm21.h"
-#include "enhanced/WizardPageVideo.h"
+#include "wizard/TForm21.h"
+#include "wizard/WizardPageVideo.h"
 
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "enhanced/WizardFlow.h"
 #include "enhanced/WizardHelpers.h"
-#include "enhanced/WizardPages.h"
+#include "wizard/WizardPages.h"
 #include "enhanced/WizardSettings.h"
 #include "enhanced/WizardWindowSize.h"
 #include "media/FFmpegRunner.h"
@@ -14,7 +14,7 @@
 #include "media/VideoConversionDialogs.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
-#include "player/SceneDataFiles.h"
+#include "scenes/SceneDataFiles.h"
 #include "tests/TestSupport.h"
 
 #include <QApplication>

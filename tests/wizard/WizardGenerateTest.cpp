@@ -1,9 +1,9 @@
 // The wizard's generate page: enhanced programs and screensavers of a small
 // album, read back by the player stub; what a failed generation leaves.
-#include "enhanced/TForm21.h"
+#include "wizard/TForm21.h"
 
-#include "app/AlbumModel.h"
-#include "app/BalloonTip.h"
+#include "album/AlbumModel.h"
+#include "album/BalloonTip.h"
 #include "enhanced/AlbumDataReader.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/WizardSettings.h"

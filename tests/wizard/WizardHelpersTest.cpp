@@ -3,9 +3,9 @@
 // stand-ins.
 #include "enhanced/PictureLoader.h"
 #include "enhanced/WizardHelpers.h"
-#include "enhanced/WizardPageHistory.h"
+#include "wizard/WizardPageHistory.h"
 
-#include "app/Settings.h"
+#include "album/Settings.h"
 #include "platform/Bitmap.h"
 #include "platform/BmpStream.h"
 #include "tests/TestSupport.h"

@@ -1,16 +1,16 @@
 // The playback and mask pages: the row editors write the row texts the
 // readers rely on, scene locks guard a photo's timing, batch settings and
 // batch masks cover their ranges, and a chosen mask reaches the document.
-#include "enhanced/WizardPagePlayback.h"
+#include "wizard/WizardPagePlayback.h"
 
-#include "app/AppState.h"
-#include "app/BalloonTip.h"
-#include "app/Settings.h"
+#include "album/AppState.h"
+#include "album/BalloonTip.h"
+#include "album/Settings.h"
 #include "dialogs/TForm52.h"
 #include "enhanced/EnhancedDocument.h"
-#include "enhanced/TForm21.h"
-#include "enhanced/WizardPageSprinkles.h"
-#include "enhanced/WizardPageVideo.h"
+#include "wizard/TForm21.h"
+#include "wizard/WizardPageSprinkles.h"
+#include "wizard/WizardPageVideo.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"

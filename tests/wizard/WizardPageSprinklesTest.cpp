@@ -1,11 +1,11 @@
 // The embellishment page: its list follows the document through add, change,
 // delete, paste and scrolling commands, with the dialogs answered by the test.
-#include "enhanced/WizardPageSprinkles.h"
+#include "wizard/WizardPageSprinkles.h"
 
-#include "app/BalloonTip.h"
+#include "album/BalloonTip.h"
 #include "enhanced/EnhancedTables.h"
 #include "enhanced/SprinkleClipboard.h"
-#include "enhanced/TForm21.h"
+#include "wizard/TForm21.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/MessageBox.h"
 #include "tests/TestSupport.h"

@@ -1,11 +1,11 @@
 // The wizard's video page: its small rules (the length line, the exclusive
 // pairs, the stereo group) and its format commands, which write the video
 // through the export with the page's options.
-#include "enhanced/WizardPageVideo.h"
+#include "wizard/WizardPageVideo.h"
 
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "enhanced/EnhancedDocument.h"
-#include "enhanced/TForm21.h"
+#include "wizard/TForm21.h"
 #include "enhanced/VideoRenderQuality.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/Folders.h"
@@ -14,8 +14,8 @@
 #include "tests/enhanced/VideoFrameProbe.h"
 #include "tests/media/VideoMusicTestSupport.h"
 #include "media/LyricsPreview.h"
-#include "enhanced/WizardPagePlayback.h"
-#include "enhanced/WizardPages.h"
+#include "wizard/WizardPagePlayback.h"
+#include "wizard/WizardPages.h"
 #include "platform/WizardControls.h"
 
 #include <QTreeWidget>

@@ -1,11 +1,11 @@
 // The wizard's live previews in a real window (run under a virtual X server
 // with the xcb platform): each page's engine draws into the window target in
 // its preview panel, and the frames are read back from that target.
-#include "enhanced/WizardPages.h"
+#include "wizard/WizardPages.h"
 
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "enhanced/EnhancedDocument.h"
-#include "enhanced/TForm21.h"
+#include "wizard/TForm21.h"
 #include "enhanced/WizardSettings.h"
 #include "gl/GlTarget.h"
 #include "gl/qzSlideClass.h"

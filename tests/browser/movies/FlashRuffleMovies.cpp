@@ -1,11 +1,11 @@
 // Writes the movies of the Ruffle check with our SWF writer, and what the
 // browser must see in them (expect.json): frame numbers and stage pixels.
 //   flash_ruffle_movies <folder>
-#include "app/AlbumModel.h"
+#include "album/AlbumModel.h"
 #include "flash/FlashBuild.h"
 #include "flash/SwfFlashWriter.h"
 #include "flash/SwfFormat.h"
-#include "flash/TForm43.h"
+#include "flashwizard/TForm43.h"
 #include "platform/BmpStream.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
