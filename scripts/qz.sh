@@ -73,9 +73,9 @@ case "$mode" in
     install_browser_packages
     configure_and_build
     cd "$build"
-    # A test that hangs is stopped after its timeout and, like any failure, run
-    # once more on its own before the run counts as failed.
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600 --repeat until-pass:2
+    # A test that hangs is stopped after its timeout; tests wait for what they
+    # need rather than for a set time, so one run decides.
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600
     ;;
   *)
     echo "usage: $0 run [album.qzalbum] | test" >&2
