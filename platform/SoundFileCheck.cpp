@@ -103,7 +103,7 @@ SoundContent SoundContentOf(const QString& fileName)
     // Tags as string views keep their zero bytes.
     auto is = [&b](qsizetype at, std::string_view tag) {
         const auto n = static_cast<qsizetype>(tag.size());
-        return b.size() >= at + n && std::memcmp(b.constData() + at, tag.data(), tag.size()) == 0;
+        return b.size() >= at + n && QByteArrayView(b).sliced(at, n) == QByteArrayView(tag.data(), n);
     };
     if ((is(0, "RIFF") || is(0, "RF64")) && is(8, "WAVE"))
         return SoundContent::Wave;

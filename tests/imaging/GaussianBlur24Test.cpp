@@ -37,8 +37,9 @@ TEST(GaussianBlur24, UniformAreasKeepTheirColourUpToTruncation)
                     EXPECT_LE(p[ch], channels[ch]) << x << "," << y;
                     EXPECT_GE(p[ch], channels[ch] - 2) << x << "," << y;
                 }
-                if (c.color == 0x00FFFFFF)
+                if (c.color == 0x00FFFFFF) {
                     EXPECT_EQ(p[0], 253) << x << "," << y;
+                }
             }
     }
 }
