@@ -9,14 +9,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadText(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -85,6 +77,14 @@ std::string Why(const TLayerTable& table, const TLayerRow& row, const std::strin
 
 } // namespace
 
+std::string ReadTextFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 const TLayerRow* TLayerTable::Find(const std::string& folder) const
 {
     for (const TLayerRow& row : Rows)
@@ -128,7 +128,7 @@ TLayerTable ReadLayerTable(const std::string& readme)
 
 std::vector<std::string> LayeringFaults(const fs::path& root)
 {
-    const TLayerTable table = ReadLayerTable(ReadText(root / "README.md"));
+    const TLayerTable table = ReadLayerTable(ReadTextFile(root / "README.md"));
     std::vector<std::string> faults = table.Problems;
     if (table.Rows.empty())
         faults.push_back("README.md: no folder table with a \"may include\" column under \"## Where things are\"");
@@ -148,7 +148,7 @@ std::vector<std::string> LayeringFaults(const fs::path& root)
             }
         std::sort(files.begin(), files.end());
         for (const fs::path& file : files) {
-            const std::vector<std::string> lines = Lines(ReadText(file));
+            const std::vector<std::string> lines = Lines(ReadTextFile(file));
             for (std::size_t n = 0; n < lines.size(); ++n) {
                 std::smatch m;
                 if (!std::regex_search(lines[n], m, include))
@@ -163,7 +163,7 @@ std::vector<std::string> LayeringFaults(const fs::path& root)
         // or those of the folders it may include (the video reader libraries
         // are loaded at run time, so a folder may depend on their build).
         const fs::path cmake = folder / "CMakeLists.txt";
-        const std::vector<std::string> lines = Lines(ReadText(cmake));
+        const std::vector<std::string> lines = Lines(ReadTextFile(cmake));
         for (std::size_t n = 0; n < lines.size(); ++n) {
             const std::string code = lines[n].substr(0, lines[n].find('#'));
             for (auto it = std::sregex_iterator(code.begin(), code.end(), library); it != std::sregex_iterator(); ++it) {

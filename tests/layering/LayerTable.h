@@ -21,6 +21,9 @@ struct TLayerTable {
     int Position(const std::string& folder) const;  // -1 when not in the table
 };
 
+// A file's whole text; empty when it cannot be read.
+std::string ReadTextFile(const std::filesystem::path& file);
+
 // The table under the README's "## Where things are" heading whose header
 // names "may include".
 TLayerTable ReadLayerTable(const std::string& readme);

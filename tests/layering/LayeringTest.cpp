@@ -6,21 +6,12 @@
 
 #include <fstream>
 #include <set>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path SourceRoot = QZ_SOURCE_DIR;
-
-std::string ReadText(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void WriteText(const fs::path& file, const std::string& text)
 {
@@ -43,9 +34,9 @@ struct PlantedTree {
     PlantedTree()
     {
         fs::remove_all(Root);
-        WriteText(Root / "README.md", ReadText(SourceRoot / "README.md"));
+        WriteText(Root / "README.md", ReadTextFile(SourceRoot / "README.md"));
         for (const char* folder : {"enhanced", "media"})
-            WriteText(Root / folder / "CMakeLists.txt", ReadText(SourceRoot / folder / "CMakeLists.txt"));
+            WriteText(Root / folder / "CMakeLists.txt", ReadTextFile(SourceRoot / folder / "CMakeLists.txt"));
     }
     ~PlantedTree() { fs::remove_all(Root); }
 };
@@ -60,7 +51,7 @@ TEST(Layering, EveryIncludeAndLinkPointsDownTheTable)
 
 TEST(Layering, TheTableListsEveryProgramFolderOfTheTree)
 {
-    const TLayerTable table = ReadLayerTable(ReadText(SourceRoot / "README.md"));
+    const TLayerTable table = ReadLayerTable(ReadTextFile(SourceRoot / "README.md"));
     ASSERT_FALSE(table.Rows.empty());
     // Folders beside the program, which the second table lists.
     const std::set<std::string> beside = {"data", "bench", "fuzz", "tests", "scripts"};
@@ -71,7 +62,7 @@ TEST(Layering, TheTableListsEveryProgramFolderOfTheTree)
         }
     }
     for (const TLayerRow& row : table.Rows) {
-        const std::string cmake = ReadText(SourceRoot / row.Folder / "CMakeLists.txt");
+        const std::string cmake = ReadTextFile(SourceRoot / row.Folder / "CMakeLists.txt");
         EXPECT_FALSE(cmake.empty()) << "the table's " << row.Folder << "/ has no CMakeLists.txt";
         for (const std::string& library : row.Libraries)
             if (library.rfind("qz_", 0) == 0) {
@@ -124,7 +115,7 @@ TEST(Layering, PlantedFaultsAreNamedWithTheirFileAndLine)
 
 TEST(Layering, ARowThatAllowsAFolderAboveItIsAFault)
 {
-    std::string readme = ReadText(SourceRoot / "README.md");
+    std::string readme = ReadTextFile(SourceRoot / "README.md");
     // The album core allowed to include the main window.
     const std::string row = "| `album/` | `qz_album` |";
     const std::size_t at = readme.find(row);
