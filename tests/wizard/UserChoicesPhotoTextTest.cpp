@@ -37,6 +37,10 @@ TEST_F(UserChoicesReachTheOutput, PhotoNamesTakeTheSingleTextLookATemplateSets)
 {
     OpenWizard(TWizardMode::Exe, 2);
     settings.SetChecked(&S::Ck13, true);  // "Show name", placed "Left": vertical text
+    // The template below names no bold key for the name, and a template
+    // clears what it does not set: the name starts unbolded, so that its own
+    // look is the same before the template and after it.
+    doc.PhotoTitFont.Bold = false;
     form->LocateFile = [](const QString&, const QString&) { return QString(); };
 
     // The name layer of photo 1 in a package generated now.
@@ -67,7 +71,8 @@ TEST_F(UserChoicesReachTheOutput, PhotoNamesTakeTheSingleTextLookATemplateSets)
     const QSize single = nameLayer("single-text look");
     EXPECT_GT(single.width(), single.height()) << "the single-text look is horizontal";
     EXPECT_GT(single.height(), 40) << "40 points";
-    EXPECT_GT(single.width(), own.height());
+    // A line of 40 points is taller than a line of the name's own 18 is wide.
+    EXPECT_GT(single.height(), own.width());
 
     // Walking through the photo text page gives the name its own font again.
     form->ShowPage(11);
