@@ -368,10 +368,20 @@ void TForm1::Timer2Timer()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    if (FormClose())
-        event->accept();
-    else
+    if (!FormClose()) {
         event->ignore();
+        return;
+    }
+    event->accept();
+    // The program ends with its main window: the windows of its own that may
+    // still be open (the tutorial, a tip) close with it, and the event loop
+    // ends even if one of them would not.
+    mainWindowClosed = true;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* w : windows)
+        if (w != this && w->isVisible())
+            w->close();
+    QCoreApplication::quit();
 }
 
 bool TForm1::FormClose()

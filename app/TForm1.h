@@ -533,6 +533,8 @@ private:
     QTimer* listLayout = nullptr;  // lays the photo list out again after rows were exchanged
     QStringList args;
     bool formShown = false;
+    // Set once the window has closed: nothing shows it again.
+    bool mainWindowClosed = false;
     bool fillingPanel = false;
 
     // Photo list operations.

@@ -298,6 +298,8 @@ void TForm1::H3Click()
         // Its own top-level window, above the others; it frees itself when closed.
         tutorial = new TForm97(nullptr);
         tutorial->RestoreMainWindow = [this] {
+            if (mainWindowClosed)
+                return;
             setWindowState(windowState() & ~Qt::WindowMinimized);
             show();
             raise();

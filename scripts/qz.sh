@@ -17,7 +17,7 @@ packages=(
   libjpeg62-turbo-dev libgif-dev libpng-dev zlib1g-dev libdeflate-dev libmad0-dev libmp3lame-dev
   libsane-dev sane-utils
   libegl-dev libgl-dev libglu1-mesa-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
-  fonts-dejavu-core fonts-wqy-microhei xvfb xauth xdotool pulseaudio
+  fonts-dejavu-core fonts-wqy-microhei xvfb xauth xdotool openbox wmctrl pulseaudio
   libimage-exiftool-perl imagemagick libvips-tools
   libfluidsynth-dev timgm6mb-soundfont abcmidi qt6-image-formats-plugins
   libfontconfig-dev libfreetype-dev

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -37,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -140,6 +142,29 @@ TEST_F(ToolsCommandsTest, TutorialOpensAtStartupWhileItsBoxIsTicked)
     window->Form97()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(ReadRegInt(QStringLiteral("Application"), QStringLiteral("ShowQickHelpNew"), 0), 1);
+}
+
+// File → Quit with the tutorial open: the tutorial closes with the main window,
+// and its "minimise" link, followed before it went, shows no emptied window.
+TEST_F(ToolsCommandsTest, QuitClosesTheTutorialAndNothingShowsTheWindowAgain)
+{
+    WriteRegInt(QStringLiteral("Application"), QStringLiteral("ShowQickHelpNew"), 1);
+    window->show();
+    QPointer<TForm97> tutorial = window->Form97();
+    ASSERT_NE(tutorial, nullptr);
+    ASSERT_TRUE(tutorial->isVisible());
+    const std::function<void()> restore = tutorial->RestoreMainWindow;
+
+    QAction* quit = window->findChild<QAction*>(QStringLiteral("Quit1"));
+    ASSERT_NE(quit, nullptr);
+    quit->trigger();
+    EXPECT_FALSE(window->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(tutorial.isNull() || !tutorial->isVisible());
+
+    ASSERT_TRUE(restore);
+    restore();
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(ToolsCommandsTest, TutorialLinksRunTheirCommandsInAnyLetterCase)

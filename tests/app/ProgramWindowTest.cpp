@@ -1,0 +1,117 @@
+// The built program on a virtual display under a window manager, as a new user
+// starts it: with a fresh home the tutorial opens beside the main window, and
+// closing the main window through the window manager ends the program.
+#include "tests/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The windows the window manager lists: "id title" lines.
+QStringList ManagedWindows()
+{
+    QByteArray out;
+    if (RunProgram(QStringLiteral("wmctrl"), {QStringLiteral("-l")}, &out) != 0)
+        return {};
+    QStringList windows;
+    for (const QByteArray& line : out.split('\n')) {
+        // "0x01200003  0 host Title with spaces"
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 4)
+            windows << QString::fromUtf8(fields[0]) + QLatin1Char(' ') +
+                           QString::fromUtf8(fields.mid(3).join(' '));
+    }
+    return windows;
+}
+
+// The id of the managed window whose title holds text; "" when there is none.
+QString WindowWithTitle(const QString& text)
+{
+    for (const QString& window : ManagedWindows())
+        if (window.section(QLatin1Char(' '), 1).contains(text))
+            return window.section(QLatin1Char(' '), 0, 0);
+    return QString();
+}
+
+bool WaitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < WaitLimitMs) {
+        if (done())
+            return true;
+        QThread::msleep(100);
+    }
+    return done();
+}
+
+class ProgramWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A window manager of its own on this display: it answers the close
+        // requests of wmctrl as it answers the title bar's close button.
+        wm.setProcessChannelMode(QProcess::MergedChannels);
+        wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        ASSERT_TRUE(wm.waitForStarted(WaitLimitMs));
+        ASSERT_TRUE(WaitFor([] { return RunProgram(QStringLiteral("wmctrl"), {QStringLiteral("-m")}) == 0; }))
+            << "the window manager did not start";
+    }
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+        wm.kill();
+        wm.waitForFinished();
+    }
+
+    // Starts qzalbum with a home of its own, as on a machine it never ran on.
+    void StartProgram()
+    {
+        const QString home = MakeTestDir(QStringLiteral("home"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        for (const char* sub : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(QString::fromLatin1(sub), home + QLatin1Char('/') + QString::fromLatin1(sub).toLower());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qzalbum"), {});
+        ASSERT_TRUE(program.waitForStarted(WaitLimitMs));
+    }
+
+    QProcess wm;
+    QProcess program;
+};
+
+TEST_F(ProgramWindow, ClosingTheMainWindowEndsTheProgramWithItsTutorialOpen)
+{
+    StartProgram();
+    QString main;
+    ASSERT_TRUE(WaitFor([&] {
+        main = WindowWithTitle(QStringLiteral("Quorvel Photo Album"));
+        return !main.isEmpty() && !WindowWithTitle(QStringLiteral("Tutorial")).isEmpty();
+    })) << "the main window and the tutorial should show: " << ManagedWindows().join(" | ").toStdString();
+
+    // The title bar's close button: the window manager asks the window to close.
+    ASSERT_EQ(RunProgram(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), main}), 0);
+
+    const bool ended = WaitFor([&] { return program.state() == QProcess::NotRunning || program.waitForFinished(100); });
+    EXPECT_TRUE(ended) << "still open: " << ManagedWindows().join(" | ").toStdString();
+    if (ended) {
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << program.readAll().toStdString();
+    }
+    EXPECT_TRUE(WindowWithTitle(QStringLiteral("Tutorial")).isEmpty());
+}
+
+} // namespace
