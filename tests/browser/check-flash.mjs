@@ -9,10 +9,12 @@
 //
 // One page served from 127.0.0.1 plays each movie; any request elsewhere, or
 // for a file the check does not serve, fails. Every movie gets a fresh browser
-// context with its clock installed and paused before the page loads: Ruffle
-// counts frames from the page's start, so frame k is sampled at page time
-// (k + 0.5) frame periods, with the test movies' frame rate low enough that a
-// frame lasts far longer than any jitter.
+// context with its clock installed and paused before the page loads, and the
+// clock is moved on in small steps until the movie has loaded. Ruffle counts
+// frames from the movie's load, which on a busy machine comes later on the
+// page's clock, so frame k is sampled (k + 0.5) frame periods after the load
+// was seen, with the test movies' frame rate low enough that a frame lasts far
+// longer than the steps.
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
@@ -161,12 +163,9 @@ try {
       if (checkMeta) checkMeta(meta);
       const period = 1000 / frameRate;
       const frames = [...new Set(checkFrames.map((c) => c.frame))].sort((a, b) => a - b);
+      const loaded = now;
       for (const frame of frames) {
-        const at = start + (frame + 0.5) * period;
-        if (at <= now) {
-          fail(`${name}: frame ${frame} had passed (page time ${now - start} ms) before the movie had loaded`);
-          continue;
-        }
+        const at = loaded + (frame + 0.5) * period;
         await page.clock.runFor(Math.round(at - now));
         now = at;
         const box = await page.locator("#player, ruffle-player, ruffle-embed, ruffle-object").first().boundingBox();
