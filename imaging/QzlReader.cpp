@@ -7,10 +7,13 @@
 #include "imaging/kdImageText.h"
 #include "imaging/kdImageVcl.h"
 #include "platform/BmpStream.h"
+#include "platform/JpegImage.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <algorithm>
 #include <array>
@@ -466,6 +469,16 @@ bool InstallQzl(TkdImageVcl& img, QFile& file, const TQzlFileHeader& header)
 {
     const int version = header.Version;
     const QDateTime lastWrite = QFileInfo(file).lastModified();
+    // The canvas is made three times over (view, background, flattening): a
+    // header of a few bytes must not ask for more pixels than a photo may have.
+    if (static_cast<qint64>(header.ImageWidth) * header.ImageHeight > JpegImage::MaxPixels) {
+        img.ErrorText = QStringLiteral("The layered document \"%1\" is %2 x %3 pixels; a picture may have at most %4 pixels.")
+                            .arg(QDir::toNativeSeparators(file.fileName()))
+                            .arg(header.ImageWidth)
+                            .arg(header.ImageHeight)
+                            .arg(QLocale().toString(JpegImage::MaxPixels));
+        return false;
+    }
     StagedDocument doc;
     doc.Header = header;
     try {
