@@ -3,15 +3,24 @@
 // colour overlay, composed (ComposeLayers) and flattened (FlattenToBitmap),
 // against the same document composed without styles.
 //
+// Then a drop shadow as a layer-style file stores it, on a small text-sized
+// layer: stored at size 8192, as a fuzzed file had it, against the same style
+// at size 250, the largest the readers build. The stored size must not cost
+// more than the built one: goal at most 1.5 x.
+//
 //   bench_layerstyles [rounds]
 //
 // Each round times the plain compose, the styled compose and the flattening
 // one after the other, so that a machine load that changes during the run
 // weighs on all three alike; the figures are medians over the rounds.
+#include "imaging/QzlRecords.h"
 #include "imaging/kdImageVcl.h"
 #include "platform/Bitmap.h"
+#include "tests/imaging/QzlFixture.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -62,6 +72,41 @@ double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// A style file with one hard drop shadow of the size, 3 pixels right of its
+// layer as the file places it.
+bool WriteShadowStyle(const QString& path, std::int32_t size)
+{
+    auto style = std::make_unique<TLayerStyleFile259>();
+    style->Opacity = 1.0;
+    style->DropShadowOn = 1;
+    style->DropShadow.Opacity = 75;
+    style->DropShadow.Size = size;
+    style->DropShadow.OffsetX = 3 - 2 * size;
+    style->DropShadow.OffsetY = -2 * size;
+    QFile file(path);
+    const QByteArray bytes = qzlfixture::StyleFile(259, *style);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Loads the style onto layer 1 of a fresh document: a 120 x 40 layer, as a
+// short title is.
+double StyleSeconds(const QString& path)
+{
+    TkdImageVcl img;
+    img.AutoSize = false;
+    if (!img.NewImage(false, RgbColor(255, 255, 255), 32, 400, 200))
+        return -1;
+    Bitmap title(120, 40, PixelFormat::pf32bit);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 120; ++x)
+            title.ScanLine(y)[4 * x + 3] = (x / 10) % 2 == 0 && y > 5 && y < 35 ? 255 : 0;
+    if (!img.AddLayer(title))
+        return -1;
+    bool ok = false;
+    const double t = Seconds([&] { ok = img.LoadLayerStyle(1, path) && img.Layers[1].DropShadowBmp; });
+    return ok ? t : -1;
 }
 
 } // namespace
@@ -139,5 +184,24 @@ int main(int argc, char** argv)
                 Median(styledRatio));
     std::printf("FlattenToBitmap with styles:  %8.1f ms  (%.2f x ComposeLayers; goal 1.5)\n", Median(flatten) * 1000,
                 Median(flattenRatio));
+
+    // A stored shadow of size 8192 against one of 250, alternating.
+    QTemporaryDir dir;
+    const QString held = dir.path() + QStringLiteral("/size250.style");
+    const QString stored = dir.path() + QStringLiteral("/size8192.style");
+    if (!dir.isValid() || !WriteShadowStyle(held, EffectSizeMax) || !WriteShadowStyle(stored, 8192))
+        return 1;
+    std::vector<double> atHeld, atStored, storedRatio;
+    for (int r = 0; r < rounds; ++r) {
+        atHeld.push_back(StyleSeconds(held));
+        atStored.push_back(StyleSeconds(stored));
+        if (atHeld.back() < 0 || atStored.back() < 0)
+            return 1;
+        storedRatio.push_back(atStored.back() / atHeld.back());
+    }
+    const double ratio = Median(storedRatio);
+    std::printf("style with a size-%d shadow on a 120 x 40 layer:  %8.1f ms\n", EffectSizeMax, Median(atHeld) * 1000);
+    std::printf("style with a size-8192 shadow on the same layer:  %8.1f ms  (%.2f x; goal at most 1.5: %s)\n",
+                Median(atStored) * 1000, ratio, ratio <= 1.5 ? "met" : "MISSED");
     return 0;
 }

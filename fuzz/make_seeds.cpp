@@ -3,6 +3,7 @@
 // <folder>/<target>/. Run by the "fuzz_seeds" target; nothing is kept in the tree.
 #include "album/AlbumFile.h"
 #include "album/AlbumModel.h"
+#include "imaging/kdImageText.h"
 #include "media/GifFrames.h"
 #include "media/KaraokeLyrics.h"
 #include "media/LrcLyrics.h"
@@ -21,6 +22,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -301,6 +304,37 @@ void LayeredSeeds()
     for (int version = 256; version <= 259; ++version)
         Put("style", QStringLiteral("v%1.style").arg(version), StyleFile(version, *style, version >= 257 ? colour : QByteArray()));
 
+    // Regression inputs, each once found to cost minutes or gigabytes: a
+    // version 256 style (339 bytes) with a drop shadow of size 4090; a text
+    // layer whose font is missing, its shadow stored at size 4000 (rebuilt
+    // when the document loads); a header of 30000 x 30000 pixels and nothing
+    // else.
+    auto huge = std::make_unique<TLayerStyleFile259>();
+    huge->Opacity = 1.0;
+    huge->DropShadowOn = 1;
+    huge->DropShadow.Opacity = 75;
+    huge->DropShadow.Spread = 4090;
+    huge->DropShadow.Size = 4090;
+    huge->DropShadow.OffsetX = 5 - 2 * 4090;
+    huge->DropShadow.OffsetY = 5 - 2 * 4090;
+    Put("style", "regression-shadow-4090.style", StyleFile(256, *huge));
+    {
+        std::vector<Layer> layers(1);
+        layers[0].Kind = 1;
+        layers[0].Effects = {{4, grey}};
+        layers[0].Blocks->DropShadow.Size = 4000;
+        layers[0].Blocks->DropShadow.Opacity = 75;
+        layers[0].Blocks->DropShadow.OffsetX = 5 - 2 * 4000;
+        layers[0].Blocks->DropShadow.OffsetY = 5 - 2 * 4000;
+        TTextLayerRcd& text = layers[0].Blocks->Head.TextInfo;
+        SetRecordText(text, QStringLiteral("Ab"));
+        text.FontName.Set(QStringLiteral("No Such Font"));
+        text.Size = 24;
+        Put("qzl", "regression-text-shadow-4000.qzl", Document(Header(260, 200, 80, 1), layers));
+    }
+    std::vector<Layer> none;
+    Put("qzl", "regression-canvas-30000.qzl", Document(Header(261, 30000, 30000, 0), none));
+
     QByteArray points;
     for (int v : {0, 0, 5, 0, 5, 5, 0, 5})
         Put32(points, static_cast<quint32>(v));
@@ -351,6 +385,30 @@ void SceneSeeds()
     AddSquare(square, -1, -1, 1, 1);
     bare.Objects.push_back(square);
     Put("scenefile", "square.qz3ds", WriteSceneFile(bare));
+
+    // Regression input: a square whose JPEG of a few hundred bytes announces
+    // 16384 x 16383 pixels (decoded whole, it cost 38 s and 5 GB).
+    JpegImage tiny;
+    if (tiny.Encode(Picture(16, 16, PixelFormat::pf24bit), 50)) {
+        QByteArray jpeg = tiny.Bytes();
+        const qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+        if (frame > 0 && frame + 9 <= jpeg.size()) {
+            // The frame header: marker, length, precision, then height and width.
+            jpeg[frame + 5] = static_cast<char>(16383 >> 8);
+            jpeg[frame + 6] = static_cast<char>(16383 & 0xFF);
+            jpeg[frame + 7] = static_cast<char>(16384 >> 8);
+            jpeg[frame + 8] = static_cast<char>(16384 & 0xFF);
+            TSceneFileSpec pictured = NewSceneSpec(1000);
+            TSceneObjectSpec textured = NewObjectSpec("huge picture");
+            AddSquare(textured, -1, -1, 1, 1);
+            textured.Record.Textured = 1;
+            textured.Record.SourceInScene = 1;
+            textured.SourceKind = SourceJpeg;
+            textured.ImageBytes = jpeg;
+            pictured.Objects.push_back(textured);
+            Put("scenefile", "regression-picture-16384.qz3ds", WriteSceneFile(pictured));
+        }
+    }
 }
 
 } // namespace

@@ -6,15 +6,16 @@
 #include "gl/kdOpenGLPlot.h"
 #include "gl/ScenePictureSize.h"
 #include "gl/qzSlideClass.h"
+#include "imaging/Resample.h"
 #include "media/GifFrames.h"
 #include "media/VideoReader.h"
 #include "platform/Bitmap.h"
-#include "platform/JpegImage.h"
 
 #include <QFile>
 #include <QImage>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -72,12 +73,6 @@ QString LowerExtension(const QString& name)
     return name.mid(dot).toLower();
 }
 
-bool DecodeJpegBytes(const QByteArray& bytes, Bitmap& bitmap)
-{
-    JpegImage jpeg;
-    return jpeg.LoadFromBytes(bytes) && jpeg.Decode(bitmap) && !bitmap.IsEmpty();
-}
-
 bool DecodeGifFirstFrame(const QByteArray& bytes, Bitmap& bitmap)
 {
     TqzGifFrames gif;
@@ -114,18 +109,25 @@ bool LoadSceneMedia(TqzSlideClass& engine, TqzSceneState& state, TSceneFileReade
             error = QStringLiteral("The scene's media is cut short.");
             return false;
         }
-        const bool picture = ext == QLatin1String(".jpg") || ext == QLatin1String(".bmp") || ext == QLatin1String(".gif");
-        if (picture && !PictureSizeFault(AnnouncedPictureSize(bytes), DrawablePictureSide()).isEmpty()) {
-            // Larger than the engine draws: not decoded, the gradient takes its place.
+        // A picture is decoded no larger than it is drawn: a JPEG reduced by
+        // its decoder; a BMP or GIF, which has no reduced decode, only when
+        // its announced size can be drawn and held, then brought down.
+        const int maxSide = ScenePictureSideLimit();
+        const bool unreduced = ext == QLatin1String(".bmp") || ext == QLatin1String(".gif");
+        if (unreduced && !PictureSizeFault(AnnouncedPictureSize(bytes), DrawablePictureSide()).isEmpty()) {
+            // Not decoded: the gradient takes its place.
         } else if (ext == QLatin1String(".jpg")) {
-            DecodeJpegBytes(bytes, bitmap);
+            DecodeSceneJpeg(bytes, maxSide, bitmap);
         } else if (ext == QLatin1String(".bmp")) {
             // Through the same checks as every other BMP the program reads.
             QImage image;
             if (DecodeBmpBytes(bytes, image))
                 bitmap = Bitmap::FromQImage(image, PixelFormat::pf24bit);
+            if (!FitDrawnSize(bitmap, maxSide))
+                bitmap = Bitmap();
         } else if (ext == QLatin1String(".gif")) {
-            DecodeGifFirstFrame(bytes, bitmap);
+            if (!DecodeGifFirstFrame(bytes, bitmap) || !FitDrawnSize(bitmap, maxSide))
+                bitmap = Bitmap();
         } else if (ext == QLatin1String(".qzv")) {
             const QString temp = MakeSysTempFileName(QStringLiteral(".qzv"));
             if (!temp.isEmpty()) {
@@ -232,7 +234,7 @@ bool LoadScene(TqzSlideClass& engine, const QString& fileName, qint64 offset, TS
     if (record.HasMedia == 1 && !LoadSceneMedia(engine, state, reader, error))
         return fail(error);
 
-    const int maxSide = DrawablePictureSide();
+    const int maxSide = ScenePictureSideLimit();
     state.StageTextures.assign(count, 0);
     state.StageTextureInfo.assign(count, TSceneMediaInfo{});
     if (kind == TSceneKind::Stage)
@@ -250,13 +252,12 @@ bool LoadScene(TqzSlideClass& engine, const QString& fileName, qint64 offset, TS
         QByteArray bytes;
         if (!reader.ReadBytes(jpegSize, bytes))
             return fail(QStringLiteral("Picture %1 of the scene is cut short.").arg(i + 1));
-        // The size first: a few bytes can announce more pixels than the
-        // engine draws, and decoding them would take seconds and gigabytes.
-        const QString tooLarge = PictureSizeFault(AnnouncedPictureSize(bytes), maxSide);
-        if (!tooLarge.isEmpty())
-            return fail(QStringLiteral("Picture %1 of the scene is %2.").arg(i + 1).arg(tooLarge));
+        // Decoded no larger than it is drawn: a few bytes can announce more
+        // pixels than the engine draws, and filling them out would take
+        // seconds and gigabytes.
+        const QSize stored = AnnouncedPictureSize(bytes);
         Bitmap picture;
-        if (!DecodeJpegBytes(bytes, picture))
+        if (!DecodeSceneJpeg(bytes, maxSide, picture))
             return fail(QStringLiteral("Picture %1 of the scene is not a readable JPEG.").arg(i + 1));
         if (kind == TSceneKind::Stage && state.StageImages[i].HasMask == 1 && state.StageImages[i].MaskSize > 0) {
             QByteArray maskBytes;
@@ -265,6 +266,15 @@ bool LoadScene(TqzSlideClass& engine, const QString& fileName, qint64 offset, TS
             Bitmap mask;
             if (!DecodeGrayGif(maskBytes, mask))
                 return fail(QStringLiteral("The mask of picture %1 is not a readable GIF.").arg(i + 1));
+            // A picture drawn smaller takes its mask down by the same factor.
+            if (picture.Width() != stored.width() || picture.Height() != stored.height()) {
+                const auto scaled = [](int side, int drawn, int whole) {
+                    return std::max(1, static_cast<int>(std::lround(double(side) * drawn / whole)));
+                };
+                if (!ResizeBitmap(mask, scaled(mask.Width(), picture.Width(), stored.width()),
+                                  scaled(mask.Height(), picture.Height(), stored.height())))
+                    return fail(QStringLiteral("The mask of picture %1 cannot be fitted.").arg(i + 1));
+            }
             CopyMaskToAlpha(picture, mask);
         }
         if (!FitAndUploadSceneImage(engine, picture, state.StageTextureInfo[i], state.StageTextures[i]))

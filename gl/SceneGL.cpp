@@ -5,7 +5,6 @@
 #include "gl/GlTarget.h"
 #include "gl/ScenePictureSize.h"
 #include "platform/Bitmap.h"
-#include "platform/JpegImage.h"
 
 #include <QFile>
 #include <QImage>
@@ -205,18 +204,20 @@ void TqzGL3DObjectList::LoadTexture(Tqz3DObject& obj, Bitmap& work, int& slotCou
     }
     const QByteArray bytes = file.read(obj.Texture.SourceSize);
     bool decoded = false;
-    // A picture larger than the driver draws is not decoded: its few bytes
-    // could announce gigabytes of pixels.
-    if (bytes.size() == obj.Texture.SourceSize
-        && PictureSizeFault(AnnouncedPictureSize(bytes), DrawablePictureSide()).isEmpty()) {
-        if (kind == SourceBmp) {
+    // A picture is decoded no larger than it is drawn: a JPEG reduced by its
+    // decoder, a BMP (which has no reduced decode) only when its announced
+    // size can be drawn and held, then brought down. A few bytes could
+    // otherwise announce gigabytes of pixels.
+    if (bytes.size() == obj.Texture.SourceSize) {
+        const int maxSide = ScenePictureSideLimit();
+        if (kind == SourceJpeg) {
+            decoded = DecodeSceneJpeg(bytes, maxSide, work);
+        } else if (PictureSizeFault(AnnouncedPictureSize(bytes), DrawablePictureSide()).isEmpty()) {
             QImage image;
             decoded = DecodeBmpBytes(bytes, image);
             if (decoded)
                 work = Bitmap::FromQImage(image, image.hasAlphaChannel() ? PixelFormat::pf32bit : PixelFormat::pf24bit);
-        } else {
-            JpegImage jpeg;
-            decoded = jpeg.LoadFromBytes(bytes) && jpeg.Decode(work);
+            decoded = decoded && FitDrawnSize(work, maxSide);
         }
     }
     const GLuint id = decoded ? BitmapToTexture(work) : 0;

@@ -163,12 +163,14 @@ bool ReadStyle(QFile& file, int version, const TkdLayer& layer, StagedStyle& s)
             return false;
         TakeShortStart(*f, s);
     }
-    ClampStoredCounts(s.DropShadow);
-    ClampStoredCounts(s.InnerShadow);
-    ClampStoredCounts(s.InnerGlow);
-    ClampStoredCounts(s.OuterGlow);
-    ClampStoredCounts(s.Bevel);
-    ClampStoredCounts(s.Stroke);
+    // An effect stored larger than the sizes are held to is built at the held
+    // size where the file placed it: its offsets move by what its margin lost.
+    MoveEffectOffsets(s.DropShadow, ClampStoredCounts(s.DropShadow));
+    MoveEffectOffsets(s.InnerShadow, ClampStoredCounts(s.InnerShadow));
+    MoveEffectOffsets(s.InnerGlow, ClampStoredCounts(s.InnerGlow));
+    MoveEffectOffsets(s.OuterGlow, ClampStoredCounts(s.OuterGlow));
+    MoveEffectOffsets(s.Bevel, ClampStoredCounts(s.Bevel));
+    MoveEffectOffsets(s.Stroke, ClampStoredCounts(s.Stroke));
     ClampStoredCounts(s.GradientOverlay);
     ClampStoredCounts(s.StrokeGradient);
     return !s.PatternOn || ReadBmpFromFile(file, s.Pattern.StreamSize, s.PatternBitmap);

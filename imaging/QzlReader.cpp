@@ -7,14 +7,19 @@
 #include "imaging/kdImageText.h"
 #include "imaging/kdImageVcl.h"
 #include "platform/BmpStream.h"
+#include "platform/JpegImage.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -33,23 +38,40 @@ bool FitMask(TkdLayer& layer)
     return (layer.Mask->Width() == w && layer.Mask->Height() == h) || ResizeBitmap(*layer.Mask, w, h);
 }
 
+// What holding each effect's sizes took from its margin, by style flag. The
+// stored effect bitmaps keep the offsets the file gives them; an effect
+// rebuilt at its held sizes moves by that much to stand where the stored one
+// stood.
+using Narrowings = std::array<std::int64_t, 16>;
+
+// One effect rebuilt in place; when it cannot be, the stored bitmap stays
+// where it was.
+template <typename Block, typename Refresh>
+void RebuildInPlace(Block& block, std::int64_t narrowed, Refresh refresh)
+{
+    const Block stored = block;
+    MoveEffectOffsets(block, narrowed);
+    if (!refresh())
+        block = stored;
+}
+
 // The effects of a text layer drawn again in their order; a gradient only
 // where the version has it.
-void RefreshTextEffects(TkdImageVcl& img, int i, bool gradients)
+void RefreshTextEffects(TkdImageVcl& img, int i, bool gradients, const Narrowings& narrowed)
 {
-    const TkdLayer& l = img.Layers[static_cast<std::size_t>(i)];
+    TkdLayer& l = img.Layers[static_cast<std::size_t>(i)];
     if (l.StyleOn[StyleDropShadow])
-        img.RefreshDropShadow(i);
+        RebuildInPlace(l.DropShadow, narrowed[StyleDropShadow], [&] { return img.RefreshDropShadow(i); });
     if (l.StyleOn[StyleInnerShadow])
-        img.RefreshInnerShadow(i);
+        RebuildInPlace(l.InnerShadow, narrowed[StyleInnerShadow], [&] { return img.RefreshInnerShadow(i); });
     if (l.StyleOn[StyleInnerGlow])
-        img.RefreshInnerGlow(i);
+        RebuildInPlace(l.InnerGlow, narrowed[StyleInnerGlow], [&] { return img.RefreshInnerGlow(i); });
     if (l.StyleOn[StyleOuterGlow])
-        img.RefreshOuterGlow(i);
+        RebuildInPlace(l.OuterGlow, narrowed[StyleOuterGlow], [&] { return img.RefreshOuterGlow(i); });
     if (l.StyleOn[StyleBevel])
-        img.RefreshBevel(i);
+        RebuildInPlace(l.Bevel, narrowed[StyleBevel], [&] { return img.RefreshBevel(i); });
     if (l.StyleOn[StyleStroke])
-        img.RefreshStroke(i);
+        RebuildInPlace(l.Stroke, narrowed[StyleStroke], [&] { return img.RefreshStroke(i); });
     if (gradients && l.StyleOn[StyleGradientOverlay])
         img.RefreshGradientOverlay(i);
     if (gradients && l.StyleOn[StyleStrokeGradient])
@@ -131,7 +153,7 @@ void TakeShortBlocks(const Short& r, TkdLayer& layer)
 
 // The record of one layer of the given version into a fresh layer; the
 // sizes of its colour and mask streams are in the shared head.
-bool ReadLayerRecord(QFile& file, int version, TkdLayer& layer, TQzlLayerHead& head)
+bool ReadLayerRecord(QFile& file, int version, TkdLayer& layer, TQzlLayerHead& head, Narrowings& narrowed)
 {
     if (version >= 259) {
         auto r = std::make_unique<TQzlLayerRcd>();
@@ -174,22 +196,23 @@ bool ReadLayerRecord(QFile& file, int version, TkdLayer& layer, TQzlLayerHead& h
         head = r->Head;
         TakeHead(r->Head, layer);
     }
-    ClampStoredCounts(layer.DropShadow);
-    ClampStoredCounts(layer.InnerShadow);
-    ClampStoredCounts(layer.OuterGlow);
-    ClampStoredCounts(layer.InnerGlow);
-    ClampStoredCounts(layer.Bevel);
-    ClampStoredCounts(layer.Stroke);
+    narrowed = {};
+    narrowed[StyleDropShadow] = ClampStoredCounts(layer.DropShadow);
+    narrowed[StyleInnerShadow] = ClampStoredCounts(layer.InnerShadow);
+    narrowed[StyleOuterGlow] = ClampStoredCounts(layer.OuterGlow);
+    narrowed[StyleInnerGlow] = ClampStoredCounts(layer.InnerGlow);
+    narrowed[StyleBevel] = ClampStoredCounts(layer.Bevel);
+    narrowed[StyleStroke] = ClampStoredCounts(layer.Stroke);
     ClampStoredCounts(layer.GradientOverlay);
     ClampStoredCounts(layer.StrokeGradient);
     return true;
 }
 
 // A layer's record and the streams after it.
-bool ReadLayer(QFile& file, int version, TkdLayer& layer, QByteArray& buffer)
+bool ReadLayer(QFile& file, int version, TkdLayer& layer, Narrowings& narrowed, QByteArray& buffer)
 {
     TQzlLayerHead head{};
-    if (!ReadLayerRecord(file, version, layer, head))
+    if (!ReadLayerRecord(file, version, layer, head, narrowed))
         return false;
     if (layer.Kind == 0) {
         // The colour stream: the fourth byte of each pixel is its alpha.
@@ -247,6 +270,7 @@ bool ReadLayer(QFile& file, int version, TkdLayer& layer, QByteArray& buffer)
 struct StagedDocument {
     TQzlFileHeader Header{};
     std::vector<TkdLayer> Layers;
+    std::vector<Narrowings> Narrowed; // one a layer
     bool HasSelection = false;
     QByteArray Selection;
 };
@@ -261,9 +285,10 @@ bool ReadDocument(QFile& file, int version, StagedDocument& doc)
         !file.seek(h.LayerOffset))
         return false;
     doc.Layers.resize(h.LayersCount);
+    doc.Narrowed.resize(h.LayersCount);
     QByteArray buffer; // one stream at a time, its memory kept for the next
-    for (TkdLayer& layer : doc.Layers)
-        if (!ReadLayer(file, version, layer, buffer))
+    for (std::size_t i = 0; i < doc.Layers.size(); ++i)
+        if (!ReadLayer(file, version, doc.Layers[i], doc.Narrowed[i], buffer))
             return false;
     if (version < 261)
         return true;
@@ -373,22 +398,64 @@ void ConvertStrokeRcd(const TStrokeShortRcd& s, TStrokeStyleRcd& b)
 namespace {
 std::int32_t Held(std::int32_t count, int most) { return std::clamp(count, 0, most); }
 
-// A negative size means no size; one beyond EffectSizeMax could never be
-// drawn. Every size an effect bitmap can hold is kept as stored, so an effect
-// rebuilt later comes out at the size and place the file gave it.
+// A negative size means no size. The margin each way is what the builders
+// give the effect bitmap around the layer.
+std::int64_t MarginOf(std::int64_t first, std::int64_t second, bool summed)
+{
+    first = std::max<std::int64_t>(first, 0);
+    second = std::max<std::int64_t>(second, 0);
+    return summed ? first + second : std::max(first, second);
+}
+
 template <typename Block>
-void HoldCountAndSizes(Block& b, std::int32_t& first, std::int32_t& second)
+std::int64_t HoldCountAndSizes(Block& b, std::int32_t& first, std::int32_t& second, bool summed = false)
 {
     b.ContourPointCount = Held(b.ContourPointCount, ContourPointMax);
+    const std::int64_t stored = MarginOf(first, second, summed);
     first = Held(first, EffectSizeMax);
     second = Held(second, EffectSizeMax);
+    return stored - MarginOf(first, second, summed);
+}
+
+void Move(std::int32_t& offset, std::int64_t narrowed)
+{
+    offset = static_cast<std::int32_t>(std::clamp<std::int64_t>(offset + 2 * narrowed,
+                                                                std::numeric_limits<std::int32_t>::min(),
+                                                                std::numeric_limits<std::int32_t>::max()));
 }
 } // namespace
 
-void ClampStoredCounts(TShadowStyleRcd& b) { HoldCountAndSizes(b, b.Spread, b.Size); }
-void ClampStoredCounts(TGlowStyleRcd& b) { HoldCountAndSizes(b, b.Spread, b.Size); }
-void ClampStoredCounts(TBevelStyleRcd& b) { HoldCountAndSizes(b, b.Choke, b.Size); }
-void ClampStoredCounts(TStrokeStyleRcd& b) { HoldCountAndSizes(b, b.Soften, b.Size); }
+std::int64_t ClampStoredCounts(TShadowStyleRcd& b) { return HoldCountAndSizes(b, b.Spread, b.Size); }
+std::int64_t ClampStoredCounts(TGlowStyleRcd& b) { return HoldCountAndSizes(b, b.Spread, b.Size); }
+std::int64_t ClampStoredCounts(TBevelStyleRcd& b) { return HoldCountAndSizes(b, b.Choke, b.Size); }
+std::int64_t ClampStoredCounts(TStrokeStyleRcd& b) { return HoldCountAndSizes(b, b.Soften, b.Size, true); }
+
+void MoveEffectOffsets(TShadowStyleRcd& b, std::int64_t narrowed)
+{
+    Move(b.OffsetX, narrowed);
+    Move(b.OffsetY, narrowed);
+}
+
+void MoveEffectOffsets(TGlowStyleRcd& b, std::int64_t narrowed)
+{
+    Move(b.OffsetX, narrowed);
+    Move(b.OffsetY, narrowed);
+}
+
+void MoveEffectOffsets(TBevelStyleRcd& b, std::int64_t narrowed)
+{
+    Move(b.HighlightOffsetX, narrowed);
+    Move(b.HighlightOffsetY, narrowed);
+    Move(b.ShadowOffsetX, narrowed);
+    Move(b.ShadowOffsetY, narrowed);
+}
+
+void MoveEffectOffsets(TStrokeStyleRcd& b, std::int64_t narrowed)
+{
+    Move(b.OffsetX, narrowed);
+    Move(b.OffsetY, narrowed);
+}
+
 void ClampStoredCounts(TGradientStyleRcd& b) { b.StopCount = Held(b.StopCount, GradientStopMax); }
 
 namespace {
@@ -402,6 +469,16 @@ bool InstallQzl(TkdImageVcl& img, QFile& file, const TQzlFileHeader& header)
 {
     const int version = header.Version;
     const QDateTime lastWrite = QFileInfo(file).lastModified();
+    // The canvas is made three times over (view, background, flattening): a
+    // header of a few bytes must not ask for more pixels than a photo may have.
+    if (static_cast<qint64>(header.ImageWidth) * header.ImageHeight > JpegImage::MaxPixels) {
+        img.ErrorText = QStringLiteral("The layered document \"%1\" is %2 x %3 pixels; a picture may have at most %4 pixels.")
+                            .arg(QDir::toNativeSeparators(file.fileName()))
+                            .arg(header.ImageWidth)
+                            .arg(header.ImageHeight)
+                            .arg(QLocale().toString(JpegImage::MaxPixels));
+        return false;
+    }
     StagedDocument doc;
     doc.Header = header;
     try {
@@ -476,7 +553,7 @@ bool InstallQzl(TkdImageVcl& img, QFile& file, const TQzlFileHeader& header)
         const QString font = l.TextInfo.FontName.Get();
         if (!olderDrawing && SubstituteFontName(font) == font)
             continue;
-        RefreshTextEffects(img, i, version >= 258);
+        RefreshTextEffects(img, i, version >= 258, doc.Narrowed[static_cast<std::size_t>(i)]);
     }
     if (doc.HasSelection && img.ReadSelectionBlock(doc.Selection) && img.SelRgn.Active)
         img.BuildAntPoints();

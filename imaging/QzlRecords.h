@@ -231,15 +231,27 @@ void ConvertGlowRcd(const TGlowShortRcd& stored, TGlowStyleRcd& block);
 void ConvertBevelRcd(const TBevelShortRcd& stored, TBevelStyleRcd& block);
 void ConvertStrokeRcd(const TStrokeShortRcd& stored, TStrokeStyleRcd& block);
 // The counts a block carries from a file, held to what its arrays hold, and
-// its sizes in pixels (size, spread or choke, softening) to 0..EffectSizeMax.
-// No effect bitmap can grow that much beyond its layer, so a larger size
-// could never be drawn; holding it keeps the margins within 32 bits.
-constexpr std::int32_t EffectSizeMax = 8192;
-void ClampStoredCounts(TShadowStyleRcd& block);
-void ClampStoredCounts(TGlowStyleRcd& block);
-void ClampStoredCounts(TBevelStyleRcd& block);
-void ClampStoredCounts(TStrokeStyleRcd& block);
+// its sizes in pixels (size, spread or choke, softening) to 0..EffectSizeMax,
+// the range the layer-style dialogs offer: a file must not make the effect
+// builders run for minutes (the effect bitmap grows by four times the size
+// each way and is blurred over it). Each returns by how much holding the sizes
+// narrowed the effect's margin (the larger of its two sizes; their sum for a
+// stroke), 0 when nothing was held.
+constexpr std::int32_t EffectSizeMax = 250;
+std::int64_t ClampStoredCounts(TShadowStyleRcd& block);
+std::int64_t ClampStoredCounts(TGlowStyleRcd& block);
+std::int64_t ClampStoredCounts(TBevelStyleRcd& block);
+std::int64_t ClampStoredCounts(TStrokeStyleRcd& block);
 void ClampStoredCounts(TGradientStyleRcd& block);
+// A block's offsets are those of an effect bitmap built with the margin the
+// sizes gave: the layer lies 2 x margin in from its corner. An effect rebuilt
+// at held sizes, narrowed by `narrowed`, stands where the stored one stood when
+// its offsets move by twice that (held to 32 bits: a stored offset may be
+// anything).
+void MoveEffectOffsets(TShadowStyleRcd& block, std::int64_t narrowed);
+void MoveEffectOffsets(TGlowStyleRcd& block, std::int64_t narrowed);
+void MoveEffectOffsets(TBevelStyleRcd& block, std::int64_t narrowed);
+void MoveEffectOffsets(TStrokeStyleRcd& block, std::int64_t narrowed);
 
 // Layer record of versions 259, 260 and 261.
 struct TQzlLayerRcd {

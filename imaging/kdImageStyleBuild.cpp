@@ -7,7 +7,6 @@
 // Every build and refresh makes the new bitmap first and changes the layer
 // only when that worked, so a failure leaves the block, the bitmap and the
 // style flag as they were.
-#include "imaging/QzlRecords.h"
 #include "imaging/SelEclosionVcl.h"
 #include "imaging/kdImageVcl.h"
 
@@ -21,8 +20,6 @@ namespace {
 // picture.
 constexpr std::int64_t MaxEffectSide = 32768;
 constexpr std::int64_t MaxEffectPixels = std::int64_t(1) << 28;
-// The readers keep every size up to EffectSizeMax: none above it fits here.
-static_assert(4 * std::int64_t(EffectSizeMax) >= MaxEffectSide);
 
 // How the strength is shaped from the alpha.
 enum class Shaping {

@@ -12,9 +12,13 @@
 #include <atomic>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
+#include <jpeglib.h>
 #include <sys/resource.h>
+#include <time.h>
 
 QString TestRoot()
 {
@@ -106,6 +110,14 @@ double PeakMemoryMiB()
     return -1;
 }
 
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0)
+        return -1;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 bool WaitUntil(const std::function<bool()>& done, int limitMs)
 {
     return QTest::qWaitFor(done, limitMs);
@@ -161,4 +173,38 @@ QByteArray MakeTestMp3Bytes(int frames)
     frame[2] = static_cast<char>(0x90);
     frame[3] = static_cast<char>(0x00);
     return frame.repeated(frames);
+}
+
+QByteArray WriteTestJpeg(int width, int height, int components, int inputColorSpace, int storedColorSpace,
+                         bool adobeMarker, bool progressive, const std::function<void(int, unsigned char*)>& fillRow)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr err{};
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = components;
+    info.in_color_space = static_cast<J_COLOR_SPACE>(inputColorSpace);
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, static_cast<J_COLOR_SPACE>(storedColorSpace));
+    info.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
+    jpeg_set_quality(&info, 95, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(static_cast<size_t>(width) * static_cast<size_t>(components));
+    while (info.next_scanline < info.image_height) {
+        fillRow(static_cast<int>(info.next_scanline), row.data());
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
+    std::free(buffer);
+    return bytes;
 }

@@ -28,6 +28,10 @@ int RunProgram(const QString& program, const QStringList& args, QByteArray* outp
 bool ResetPeakMemory();
 // The process's peak resident memory in MiB since the last reset (-1 unknown).
 double PeakMemoryMiB();
+// The processor time this process has used so far, all its threads, in
+// seconds: the work done, which a busy machine does not stretch as it does
+// the clock.
+double ProcessCpuSeconds();
 
 // Files written by this process (and the programs it starts) end at limit
 // bytes, as on a full disk; a write beyond fails instead of raising a signal.
@@ -86,3 +90,11 @@ void OnNextDialog(std::function<void(T&)> action, bool accept, bool* opened = nu
 // frames of 128 kbit/s at 44,100 Hz.
 QByteArray MakeTestWavBytes(int ms = 100);
 QByteArray MakeTestMp3Bytes(int frames = 4);
+
+// A JPEG written by libjpeg directly, row by row, for pictures our encoder does
+// not make (CMYK, YCCK, greyscale, progressive) or that are too large to hold
+// whole: fillRow(y, row) fills row y of width x components samples in the
+// input colour space. The colour spaces are libjpeg's J_COLOR_SPACE values;
+// the quality is 95.
+QByteArray WriteTestJpeg(int width, int height, int components, int inputColorSpace, int storedColorSpace,
+                         bool adobeMarker, bool progressive, const std::function<void(int, unsigned char*)>& fillRow);

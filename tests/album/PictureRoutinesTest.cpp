@@ -17,36 +17,15 @@ namespace {
 // A CMYK JPEG as usually found: Adobe marker, values inverted.
 QByteArray CmykJpeg(int width, int height)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr err{};
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, JCS_YCCK);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<size_t>(width) * 4);
-    for (int x = 0; x < width; ++x) {  // inverted red: C=0 M=1 Y=1 K=0
-        row[x * 4] = 255;
-        row[x * 4 + 1] = 0;
-        row[x * 4 + 2] = 0;
-        row[x * 4 + 3] = 255;
-    }
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray bytes(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
-    std::free(buffer);
-    return bytes;
+    // Inverted red: C=0 M=1 Y=1 K=0.
+    return WriteTestJpeg(width, height, 4, JCS_CMYK, JCS_YCCK, true, false, [width](int, unsigned char* row) {
+        for (int x = 0; x < width; ++x) {
+            row[x * 4] = 255;
+            row[x * 4 + 1] = 0;
+            row[x * 4 + 2] = 0;
+            row[x * 4 + 3] = 255;
+        }
+    });
 }
 
 // Left half red, right half blue.

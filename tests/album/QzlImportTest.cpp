@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <cmath>
 
 using namespace qzlfixture;
@@ -131,6 +133,48 @@ TEST_F(QzlImportTest, BrokenDocumentsAreRefusedNotAddedInPart)
 
     ASSERT_TRUE(WriteTestFile(path, doc));
     EXPECT_TRUE(AddPicture(path, true).Ok);
+    EXPECT_EQ(PhotoCount, 1);
+}
+
+// A document whose canvas has more pixels than a photo may have is refused
+// before anything is made, with a message naming the file and the reason:
+// a header of 1,044 bytes announcing 30000 x 30000 pixels took a minute and
+// gigabytes. A canvas at the limit's edge in the other direction still loads.
+TEST_F(QzlImportTest, ACanvasBeyondThePhotoPixelLimitIsRefusedWithItsReason)
+{
+    struct Case {
+        int width, height;
+    };
+    for (const Case c : {Case{30000, 30000}, Case{16385, 16384}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        ASSERT_GT(qint64(c.width) * c.height, JpegImage::MaxPixels);
+        std::vector<Layer> none;
+        const QByteArray doc = Document(Header(261, c.width, c.height, 0), none);
+        ASSERT_EQ(doc.size(), 1044);
+        const QString path = dir + QStringLiteral("/huge canvas %1.qzl").arg(c.width);
+        ASSERT_TRUE(WriteTestFile(path, doc));
+        const bool measured = ResetPeakMemory();
+        const double cpu = ProcessCpuSeconds();
+        const PhotoImportResult r = AddPicture(path, true);
+        EXPECT_LT(ProcessCpuSeconds() - cpu, 20.0);
+        if (measured) {
+            EXPECT_LT(PeakMemoryMiB(), 300.0);
+        }
+        EXPECT_FALSE(r.Ok);
+        EXPECT_TRUE(r.ErrorText.contains(QDir::toNativeSeparators(path))) << r.ErrorText.toStdString();
+        EXPECT_TRUE(r.ErrorText.contains(QStringLiteral("%1 x %2 pixels").arg(c.width).arg(c.height)))
+            << r.ErrorText.toStdString();
+        EXPECT_EQ(PhotoCount, 0);
+    }
+
+    // A long narrow canvas within the limit loads and is added.
+    std::vector<Layer> none;
+    TQzlFileHeader h = Header(261, 30000, 40, 0);
+    h.OpaqueBackground = 1;
+    const QString path = dir + QStringLiteral("/strip.qzl");
+    ASSERT_TRUE(WriteTestFile(path, Document(h, none)));
+    const PhotoImportResult r = AddPicture(path, true);
+    ASSERT_TRUE(r.Ok) << r.ErrorText.toStdString();
     EXPECT_EQ(PhotoCount, 1);
 }
 

@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/TestSupport.h"
+
+#include <cstdio>
 #include <cstdlib>
+
+#include <jpeglib.h>
 
 struct Bgr {
     int B, G, R;
@@ -100,4 +105,19 @@ inline QByteArray JpegAnnouncing(int w, int h)
     bytes[frame + 7] = static_cast<char>(w >> 8);
     bytes[frame + 8] = static_cast<char>(w & 0xFF);
     return bytes;
+}
+
+// A JPEG of w x h pixels, the left half `left` and the right half `right`,
+// written row by row: a few megabytes for hundreds of millions of pixels,
+// without ever holding the picture.
+inline QByteArray TwoColourJpeg(int w, int h, Bgr left, Bgr right)
+{
+    return WriteTestJpeg(w, h, 3, JCS_RGB, JCS_YCbCr, false, false, [&](int, unsigned char* row) {
+        for (int x = 0; x < w; ++x) {
+            const Bgr c = x < w / 2 ? left : right;
+            row[3 * x + 0] = static_cast<unsigned char>(c.R);
+            row[3 * x + 1] = static_cast<unsigned char>(c.G);
+            row[3 * x + 2] = static_cast<unsigned char>(c.B);
+        }
+    });
 }

@@ -5,6 +5,7 @@
 #include "gl/SceneBackground.h"
 
 #include "gl/EglOffscreenTarget.h"
+#include "gl/ScenePictureSize.h"
 #include "gl/StageStyles.h"
 #include "gl/qzSlideClass.h"
 #include "media/GifFrames.h"
@@ -15,6 +16,7 @@
 #include "tests/gl/EngineTestSupport.h"
 #include "tests/gl/GlTestSupport.h"
 #include "tests/gl/SceneTestFiles.h"
+#include "tools/SceneFileWriter.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -45,6 +47,17 @@ TSceneBackRecord GradientRecord(std::uint32_t count)
     r.SpinSpeed = 60;
     r.ImageCount = count;
     return r;
+}
+
+// A stage of the gradient record whose medium, embedded under the name, is
+// the bytes.
+QByteArray MediaScene(const char* name, const QByteArray& media)
+{
+    TSceneBackRecord r = GradientRecord(0);
+    r.HasMedia = 1;
+    r.MediaSize = static_cast<std::uint32_t>(media.size());
+    r.MediaName.SetBytes(name);
+    return RecordBytes(r) + media;
 }
 
 QByteArray JpegOf(const Bitmap& b)
@@ -286,11 +299,7 @@ TEST_F(SceneBackground, EachEmbeddedMediumIsUploadedAtTheTopLeftOfItsCanvas)
                           {"m.gif", gifBytes, White, Black}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TSceneBackRecord r = GradientRecord(0);
-        r.HasMedia = 1;
-        r.MediaSize = static_cast<std::uint32_t>(c.bytes.size());
-        r.MediaName.SetBytes(c.name);
-        ASSERT_TRUE(LoadStageBackground(engine, Write(RecordBytes(r) + c.bytes), 0))
+        ASSERT_TRUE(LoadStageBackground(engine, Write(MediaScene(c.name, c.bytes)), 0))
             << engine.ErrorText.toStdString();
         const TSceneMediaInfo& info = State().SceneMediaInfo;
         EXPECT_EQ(info.CanvasWidth, 512);
@@ -330,11 +339,7 @@ TEST_F(SceneBackground, AnEmbeddedBmpWithoutItsRowsLeavesTheGradient)
     for (const auto& [what, bytes] : {std::pair<const char*, QByteArray>{"a third of the rows", whole.left(whole.size() / 3)},
                                       {"20000 x 20000 in 200 bytes", huge}}) {
         SCOPED_TRACE(what);
-        TSceneBackRecord r = GradientRecord(0);
-        r.HasMedia = 1;
-        r.MediaSize = static_cast<std::uint32_t>(bytes.size());
-        r.MediaName.SetBytes("m.bmp");
-        ASSERT_TRUE(LoadStageBackground(engine, Write(RecordBytes(r) + bytes), 0)) << engine.ErrorText.toStdString();
+        ASSERT_TRUE(LoadStageBackground(engine, Write(MediaScene("m.bmp", bytes)), 0)) << engine.ErrorText.toStdString();
         EXPECT_EQ(State().SceneMediaTexture, 0u);
         EXPECT_FALSE(State().StageBackdrop.HasMedia);
         EXPECT_TRUE(PixelNear(RenderBackdrop(), 80, 1, Red, 8));
@@ -469,65 +474,100 @@ TEST_F(SceneBackground, DamagedFilesEndTheLoadWithNothingLeft)
     EXPECT_FALSE(LoadStageBackground(engine, Write(RecordBytes(GradientRecord(0))), 400));
 }
 
-// A scene picture is asked for its size before it is decoded: a few hundred
-// bytes can announce 65,500 x 4,096 pixels, which would take seconds and a
-// gigabyte to fill out, and a scene holds up to 300 pictures. A picture with a
-// side above what the engine draws ends the load with the reason; a medium
-// that large leaves the gradient; pictures up to the limit still load.
-TEST_F(SceneBackground, PicturesLargerThanTheEngineDrawsAreRefusedBeforeDecoding)
+// A scene picture is decoded no larger than the engine draws it: a few
+// hundred bytes can announce 65,500 x 4,096 pixels, which would take seconds
+// and a gigabyte to fill out, and a scene holds up to 300 pictures. A JPEG is
+// reduced by its decoder to the drawn size (its longer side at most
+// ScenePictureSideLimit), its mask by the same factor; a BMP or GIF medium,
+// which has no reduced decode, larger than the context draws leaves the
+// gradient; pictures that fit load as they are.
+TEST_F(SceneBackground, PicturesLargerThanTheEngineDrawsAreDecodedAtTheDrawnSize)
 {
-    const int limit = engine.MaxTexSize;
-    ASSERT_GT(limit, 0);
+    GlCurrentGuard current(target);
+    const int limit = ScenePictureSideLimit();
+    ASSERT_EQ(limit, 4096) << "the largest photo texture; the context draws more";
+    const int drawable = DrawablePictureSide();
     const QByteArray hostile = JpegAnnouncing(65500, 4096);
     const QByteArray good = StagePicture(40, 30, SolidColorJpeg(40, 30, Green));
-    const QByteArray wide = SolidColorJpeg(limit + 1, 8, Green);
     const QByteArray fuzzed = RecordBytes(GradientRecord(1)) + StagePicture(65500, 4096, hostile);
     EXPECT_LT(fuzzed.size(), 1200) << "the whole scene file is about a kilobyte";
 
-    struct Refused {
+    struct Reduced {
         const char* what;
         bool stage;
         QByteArray bytes;
-        int picture;
-        QSize size;
+        int picture; // which one is large
+        QSize drawn;
     };
-    const Refused refused[] = {
-        {"stage, its only picture", true, fuzzed, 1, QSize(65500, 4096)},
-        {"stage, the second of three", true, RecordBytes(GradientRecord(3)) + good + StagePicture(65500, 4096, hostile) + good,
-         2, QSize(65500, 4096)},
-        {"cube scene", false, RecordBytes(GradientRecord(1)) + U32(static_cast<std::uint32_t>(hostile.size())) + hostile, 1,
-         QSize(65500, 4096)},
-        {"tall", true, RecordBytes(GradientRecord(1)) + StagePicture(16, 65500, JpegAnnouncing(16, 65500)), 1,
-         QSize(16, 65500)},
-        {"one pixel past the limit", true, RecordBytes(GradientRecord(1)) + StagePicture(limit + 1, 8, wide), 1,
-         QSize(limit + 1, 8)},
+    const Reduced reduced[] = {
+        {"stage, its only picture", true, fuzzed, 0, QSize(4096, 256)},
+        {"stage, the second of three", true,
+         RecordBytes(GradientRecord(3)) + good + StagePicture(65500, 4096, hostile) + good, 1, QSize(4096, 256)},
+        {"cube scene", false, RecordBytes(GradientRecord(1)) + U32(static_cast<std::uint32_t>(hostile.size())) + hostile,
+         0, QSize(4096, 256)},
+        {"tall", true, RecordBytes(GradientRecord(1)) + StagePicture(16, 65500, JpegAnnouncing(16, 65500)), 0,
+         QSize(1, 4096)},
     };
-    for (const Refused& c : refused) {
+    for (const Reduced& c : reduced) {
         SCOPED_TRACE(c.what);
         const QString path = Write(c.bytes);
-        EXPECT_FALSE(c.stage ? LoadStageBackground(engine, path, 0) : LoadSceneBackground(engine, path, 0));
-        EXPECT_EQ(engine.ErrorText, QStringLiteral("Picture %1 of the scene is %2 x %3 pixels; at most %4 pixels a "
-                                                   "side can be drawn.")
-                                        .arg(c.picture)
-                                        .arg(c.size.width())
-                                        .arg(c.size.height())
-                                        .arg(limit));
-        EXPECT_EQ(State().StageImageCount, 0);
-        EXPECT_TRUE(State().StageTextures.empty());
-        EXPECT_TRUE(PixelNear(RenderBackdrop(), 80, 1, Red, 8)) << "the gradient still draws";
+        const bool measured = ResetPeakMemory();
+        const double cpu = ProcessCpuSeconds();
+        ASSERT_TRUE(c.stage ? LoadStageBackground(engine, path, 0) : LoadSceneBackground(engine, path, 0))
+            << engine.ErrorText.toStdString();
+        EXPECT_LT(ProcessCpuSeconds() - cpu, 20.0);
+        if (measured) {
+            EXPECT_LT(PeakMemoryMiB(), 600.0);
+        }
+        const TSceneMediaInfo& info = State().StageTextureInfo[static_cast<std::size_t>(c.picture)];
+        EXPECT_EQ(QSize(info.PictureWidth, info.PictureHeight), c.drawn);
+        for (GLuint id : State().StageTextures)
+            EXPECT_NE(id, 0u);
+        FreeSceneBackground(engine);
     }
 
-    // A medium that large is not decoded: the gradient takes its place.
-    TSceneBackRecord media = GradientRecord(0);
-    media.HasMedia = 1;
-    media.MediaSize = static_cast<std::uint32_t>(hostile.size());
-    media.MediaName.SetBytes("m.jpg");
-    ASSERT_TRUE(LoadStageBackground(engine, Write(RecordBytes(media) + hostile), 0)) << engine.ErrorText.toStdString();
-    EXPECT_EQ(State().SceneMediaTexture, 0u);
-    EXPECT_FALSE(State().StageBackdrop.HasMedia);
+    // A masked stage picture drawn at half its size: the mask comes down with
+    // it, the opaque middle and the clear border where the mask has them.
+    const int wide = 2 * limit;
+    const QByteArray masked = StagePicture(wide, 40, SolidColorJpeg(wide, 40, Green), InsetMaskGif(wide, 40));
+    ASSERT_TRUE(LoadStageBackground(engine, Write(RecordBytes(GradientRecord(1)) + masked), 0))
+        << engine.ErrorText.toStdString();
+    ASSERT_EQ(State().StageTextureInfo[0].PictureWidth, limit);
+    ASSERT_EQ(State().StageTextureInfo[0].PictureHeight, 20);
+    const TSceneMediaInfo& info = State().StageTextureInfo[0];
+    const std::vector<std::uint8_t> px = TexturePixels(State().StageTextures[0], info.CanvasWidth, info.CanvasHeight);
+    auto alphaAt = [&](int x, int y) {
+        return px[static_cast<size_t>((info.CanvasHeight - 1 - y) * info.CanvasWidth + x) * 4 + 3];
+    };
+    EXPECT_EQ(alphaAt(limit / 2, 10), 255);
+    EXPECT_LT(alphaAt(limit / 2, 0), 100);
+    EXPECT_LT(alphaAt(0, 10), 100);
+    EXPECT_LT(alphaAt(limit - 1, 10), 100);
     FreeSceneBackground(engine);
 
-    // A picture as wide as the engine draws, and a normal one, still load.
+    // A JPEG medium that large is reduced too; a BMP medium wider than the
+    // context draws is not decoded: the gradient takes its place.
+    struct Medium {
+        const char* name;
+        QByteArray bytes;
+        bool shown;
+    };
+    const Medium media[] = {{"m.jpg", hostile, true}, {"m.bmp", BmpBytes(drawable + 1, 1, qRgb(0, 255, 0)), false}};
+    for (const Medium& m : media) {
+        SCOPED_TRACE(m.name);
+        ASSERT_TRUE(LoadStageBackground(engine, Write(MediaScene(m.name, m.bytes)), 0))
+            << engine.ErrorText.toStdString();
+        EXPECT_EQ(State().SceneMediaTexture != 0, m.shown);
+        EXPECT_EQ(State().StageBackdrop.HasMedia, m.shown);
+        if (m.shown) {
+            EXPECT_EQ(State().SceneMediaInfo.PictureWidth, limit);
+        } else {
+            EXPECT_TRUE(PixelNear(RenderBackdrop(), 80, 1, Red, 8)) << "the gradient still draws";
+        }
+        FreeSceneBackground(engine);
+    }
+
+    // A picture as wide as the engine draws, and a normal one, load as they are.
     const QByteArray atLimit = SolidColorJpeg(limit, 8, Green);
     ASSERT_TRUE(LoadStageBackground(
         engine, Write(RecordBytes(GradientRecord(2)) + StagePicture(limit, 8, atLimit) + good), 0))

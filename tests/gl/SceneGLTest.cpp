@@ -4,6 +4,7 @@
 #include "gl/EglOffscreenTarget.h"
 #include "gl/GlContextSetup.h"
 #include "gl/SceneGL.h"
+#include "gl/ScenePictureSize.h"
 #include "tests/TestSupport.h"
 #include "tests/gl/GlTestSupport.h"
 #include "tools/SceneFileWriter.h"
@@ -204,18 +205,53 @@ TEST_F(SceneGLTest, PicturesFromTheFileAndUndecodableOnes)
     TSceneObjectSpec rowsMissing = bmp;
     const std::int32_t tall = 1000000;
     std::memcpy(rowsMissing.ImageBytes.data() + 22, &tall, sizeof tall);
-    // A JPEG of a few hundred bytes announcing 65,500 x 4,096 pixels, more
-    // than the driver draws: not decoded at all.
-    TSceneObjectSpec tooLarge = badJpeg;
-    tooLarge.ImageBytes = JpegAnnouncing(65500, 4096);
-    spec.Objects = {bmp, badBmp, badJpeg, noPicture, rowsMissing, tooLarge};
+    // A BMP one pixel wider than the driver draws: a BMP has no reduced
+    // decode, so it is not decoded at all.
+    TSceneObjectSpec tooWide = bmp;
+    tooWide.ImageBytes = BmpBytes(DrawablePictureSide() + 1, 1, qRgb(0, 255, 0));
+    // A JPEG of a few hundred bytes announcing 65,500 x 4,096 pixels: the
+    // decoder brings it down to the size it is drawn at (what it holds is
+    // filled out grey).
+    TSceneObjectSpec announcing = badJpeg;
+    announcing.ImageBytes = JpegAnnouncing(65500, 4096);
+    spec.Objects = {bmp, badBmp, badJpeg, noPicture, rowsMissing, tooWide, announcing};
     ASSERT_TRUE(Load(spec));
     EXPECT_TRUE(player.GetObject(0)->Textured);
     EXPECT_TRUE(player.OwnsTexture(static_cast<GLuint>(player.GetObject(0)->Texture.TextureId)));
     for (int i = 1; i < 6; ++i)
         EXPECT_FALSE(player.GetObject(i)->Textured) << i;
-    EXPECT_EQ(player.TextureIds.size(), 1u);
+    EXPECT_TRUE(player.GetObject(6)->Textured);
+    EXPECT_EQ(player.TextureIds.size(), 2u);
     EXPECT_TRUE(Near(At(0, 0, 0), Green, 8)) << Str(At(0, 0, 0));
+}
+
+// A picture of 16384 x 16383 pixels (a few megabytes of two flat colours)
+// is decoded reduced to the size it is drawn at: it loads in about a second
+// within a few hundred megabytes (decoded whole it took 38 s and 5 GB), and
+// its colours still show where they lie.
+TEST_F(SceneGLTest, AHugePictureCostsWhatItIsDrawnAt)
+{
+    TSceneFileSpec spec = CameraSpec();
+    TSceneObjectSpec huge = Square("huge", 4, {1, 1, 1, 1});
+    huge.Record.Textured = 1;
+    huge.Record.SourceInScene = 1;
+    huge.SourceKind = SourceJpeg;
+    huge.ImageBytes = TwoColourJpeg(16384, 16383, Red, Blue);
+    spec.Objects = {huge};
+    const QString path = MakeTestDir("scenegl") + "/huge.qz3ds";
+    ASSERT_TRUE(WriteTestFile(path, WriteSceneFile(spec)));
+
+    const bool measured = ResetPeakMemory();
+    const double cpu = ProcessCpuSeconds();
+    ASSERT_TRUE(player.LoadSceneFile(path));
+    const double seconds = ProcessCpuSeconds() - cpu;
+    EXPECT_LT(seconds, 20.0);
+    if (measured) {
+        EXPECT_LT(PeakMemoryMiB(), 1000.0);
+    }
+    ASSERT_TRUE(player.GetObject(0)->Textured);
+    EXPECT_TRUE(Near(At(0, -1, 0), Red, 8)) << Str(At(0, -1, 0));
+    EXPECT_TRUE(Near(At(0, 1, 0), Blue, 8)) << Str(At(0, 1, 0));
 }
 
 TEST_F(SceneGLTest, LayerMinusOneBindsOnlyItsOwnTexturesAndCountsForTheWorkArrays)

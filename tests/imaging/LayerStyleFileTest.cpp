@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -204,114 +205,179 @@ TEST(LayerStyleFile, BadFilesAndLayersChangeNothing)
     EXPECT_FALSE(img->LoadLayerStyle(1, QStringLiteral("/nonexistent/x.style")));
 }
 
-// Sizes read from a file are kept as stored and the effect is built at that
-// size; a negative size is no size, and one no effect bitmap could hold is
-// kept but builds nothing.
-TEST(LayerStyleFile, EffectSizesFromTheFileAreKeptAndBuiltAtThatSize)
+// Sizes read from a file are held to 0..EffectSizeMax: a larger one would
+// make the effect bitmap (four times the size larger each way) and its blur
+// take minutes. The effect is built at the held size, and where the file
+// placed it: an effect whose offsets the file gives is centred where the
+// stored offsets and margin centred it.
+TEST(LayerStyleFile, EffectSizesFromTheFileAreHeldAndBuiltWhereTheFilePlacedThem)
 {
+    // Where the file puts the effect: its builder centres it on the layer; or
+    // the file's offsets put it 3 pixels right of the layer, made with the
+    // margin m of the stored sizes (offset = 3 - 2m); or that offset does
+    // not fit the file and the stored one lies beyond any document.
+    enum class Placed { ByBuilder, ByFile, Beyond };
+    auto placed = [](std::int32_t& offset, std::int32_t stored) {
+        const std::int64_t o = 3 - 2 * std::int64_t(std::max(stored, 0));
+        if (o < std::numeric_limits<std::int32_t>::min())
+            return Placed::Beyond;
+        offset = static_cast<std::int32_t>(o);
+        return Placed::ByFile;
+    };
     struct Effect {
         const char* name;
-        std::function<void(TLayerStyleFile259&, std::int32_t)> set; // switches the effect on with the size
+        // Switches the effect on with the size and says where it is placed.
+        std::function<Placed(TLayerStyleFile259&, std::int32_t)> set;
         std::function<std::int32_t(const TkdLayer&)> stored;
         std::function<const TqzBitmapEx*(const TkdLayer&)> bitmap;
+        std::function<std::int32_t(const TkdLayer&)> offsetX;
         int extraMargin; // what the effect's other sizes add to its margin
     };
     const Effect effects[] = {
-        {"drop shadow size", [](TLayerStyleFile259& s, std::int32_t v) { s.DropShadow.Size = v; },
+        {"drop shadow size",
+         [&](TLayerStyleFile259& s, std::int32_t v) {
+             s.DropShadow.Size = v;
+             return placed(s.DropShadow.OffsetX, v);
+         },
          [](const TkdLayer& l) { return l.DropShadow.Size; }, [](const TkdLayer& l) { return l.DropShadowBmp.get(); },
-         0},
+         [](const TkdLayer& l) { return l.DropShadow.OffsetX; }, 0},
         {"drop shadow spread",
-         [](TLayerStyleFile259& s, std::int32_t v) {
+         [&](TLayerStyleFile259& s, std::int32_t v) {
              s.DropShadow.Size = 0;
              s.DropShadow.Spread = v;
+             return placed(s.DropShadow.OffsetX, v);
          },
          [](const TkdLayer& l) { return l.DropShadow.Spread; },
-         [](const TkdLayer& l) { return l.DropShadowBmp.get(); }, 0},
+         [](const TkdLayer& l) { return l.DropShadowBmp.get(); },
+         [](const TkdLayer& l) { return l.DropShadow.OffsetX; }, 0},
         {"inner shadow choke",
-         [](TLayerStyleFile259& s, std::int32_t v) {
+         [&](TLayerStyleFile259& s, std::int32_t v) {
              s.DropShadowOn = 0;
              s.InnerShadowOn = 1;
              s.InnerShadow.Choke = v;
+             return placed(s.InnerShadow.OffsetX, v);
          },
          [](const TkdLayer& l) { return l.InnerShadow.Choke; },
-         [](const TkdLayer& l) { return l.InnerShadowBmp.get(); }, 0},
+         [](const TkdLayer& l) { return l.InnerShadowBmp.get(); },
+         [](const TkdLayer& l) { return l.InnerShadow.OffsetX; }, 0},
         {"outer glow size",
          [](TLayerStyleFile259& s, std::int32_t v) {
              s.DropShadowOn = 0;
              s.OuterGlowOn = 1;
              s.OuterGlow.Size = v;
+             return Placed::ByBuilder;
          },
          [](const TkdLayer& l) { return l.OuterGlow.Size; }, [](const TkdLayer& l) { return l.OuterGlowBmp.get(); },
-         0},
+         [](const TkdLayer& l) { return l.OuterGlow.OffsetX; }, 0},
         {"inner glow choke",
          [](TLayerStyleFile259& s, std::int32_t v) {
              s.DropShadowOn = 0;
              s.InnerGlowOn = 1;
              s.InnerGlow.Choke = v;
+             return Placed::ByBuilder;
          },
          [](const TkdLayer& l) { return l.InnerGlow.Choke; }, [](const TkdLayer& l) { return l.InnerGlowBmp.get(); },
-         0},
+         [](const TkdLayer& l) { return l.InnerGlow.OffsetX; }, 0},
         {"bevel size",
-         [](TLayerStyleFile259& s, std::int32_t v) {
+         [&](TLayerStyleFile259& s, std::int32_t v) {
              s.DropShadowOn = 0;
              s.BevelOn = 1;
              s.Bevel.Size = v;
+             return placed(s.Bevel.HighlightOffsetX, v);
          },
-         [](const TkdLayer& l) { return l.Bevel.Size; }, [](const TkdLayer& l) { return l.BevelBmp.get(); }, 0},
+         [](const TkdLayer& l) { return l.Bevel.Size; }, [](const TkdLayer& l) { return l.BevelBmp.get(); },
+         [](const TkdLayer& l) { return l.Bevel.HighlightOffsetX; }, 0},
         {"stroke size",
          [](TLayerStyleFile259& s, std::int32_t v) {
              s.DropShadowOn = 0;
              s.StrokeOn = 1;
              s.Stroke.Size = v;
+             return Placed::ByBuilder;
          },
-         [](const TkdLayer& l) { return l.Stroke.Size; }, [](const TkdLayer& l) { return l.StrokeBmp.get(); }, 0},
+         [](const TkdLayer& l) { return l.Stroke.Size; }, [](const TkdLayer& l) { return l.StrokeBmp.get(); },
+         [](const TkdLayer& l) { return l.Stroke.OffsetX; }, 0},
         {"stroke softening",
          [](TLayerStyleFile259& s, std::int32_t v) {
              s.DropShadowOn = 0;
              s.StrokeOn = 1;
              s.Stroke.Size = 2;
              s.Stroke.Soften = v;
+             return Placed::ByBuilder;
          },
-         [](const TkdLayer& l) { return l.Stroke.Soften; }, [](const TkdLayer& l) { return l.StrokeBmp.get(); }, 2},
+         [](const TkdLayer& l) { return l.Stroke.Soften; }, [](const TkdLayer& l) { return l.StrokeBmp.get(); },
+         [](const TkdLayer& l) { return l.Stroke.OffsetX; }, 2},
     };
     struct Value {
         std::int32_t inFile;
         std::int32_t held;
-        bool built;
     };
-    const Value values[] = {{7, 7, true},
-                            {300, 300, true},
-                            {5000, 5000, false},
-                            {std::numeric_limits<std::int32_t>::max(), EffectSizeMax, false},
-                            {-40, 0, true}};
+    const Value values[] = {{7, 7},
+                            {4090, EffectSizeMax},
+                            {std::numeric_limits<std::int32_t>::max(), EffectSizeMax},
+                            {-40, 0}};
     for (const Effect& e : effects) {
         for (const Value v : values) {
             SCOPED_TRACE(testing::Message() << e.name << " " << v.inFile);
             auto img = Document();
             auto style = ShadowStyle(3);
-            e.set(*style, v.inFile);
+            const Placed where = e.set(*style, v.inFile);
             ASSERT_TRUE(img->LoadLayerStyle(1, Write(QStringLiteral("size.style"), StyleFile(259, *style))));
             const TkdLayer& l = img->Layers[1];
             EXPECT_EQ(e.stored(l), v.held);
             EXPECT_DOUBLE_EQ(l.Opacity, 0.7);
-            if (!v.built) {
-                EXPECT_FALSE(e.bitmap(l));
+            const int margin = 2 * (v.held + e.extraMargin);
+            if (where == Placed::Beyond) {
+                // Built far outside any document, or not at all (a bevel's
+                // second pass lies beyond 32 bits).
+                EXPECT_TRUE(!e.bitmap(l) || std::int64_t(e.offsetX(l)) + margin > (1 << 30));
                 continue;
             }
             ASSERT_TRUE(e.bitmap(l));
             // The layer is 20 pixels wide; the effect's margin 2m lies on both sides.
-            EXPECT_EQ(e.bitmap(l)->Width(), 20 + 4 * (v.held + e.extraMargin));
+            EXPECT_EQ(e.bitmap(l)->Width(), 20 + 2 * margin);
+            // The effect's middle against the layer's: 3 pixels right where
+            // the file placed it so, else centred by its builder.
+            EXPECT_EQ(e.offsetX(l) + margin, where == Placed::ByFile ? 3 : 0);
         }
     }
 }
 
-// A hard-edged drop shadow wider than 250 pixels, as a style file stores it
-// (offsets made with its own margin): the shadow lies centred under the
-// square where the offsets put it, and equals the one built with the same
-// values directly.
-TEST(LayerStyleFile, AWideShadowIsDrawnAtItsSizeAndPlace)
+// The size-4090 drop shadow of a version 256 style (339 bytes) on a small
+// layer is built at the held size in a moment: at its own size it took two
+// minutes and half a gigabyte.
+TEST(LayerStyleFile, AHugeStoredShadowCostsWhatTheHeldSizeCosts)
 {
-    constexpr int W = 600, H = 500, Side = 20, Size = 300;
+    auto style = ShadowStyle(4090);
+    style->DropShadow.Spread = 4090;
+    style->DropShadow.OffsetX = 3 - 2 * 4090;
+    style->DropShadow.OffsetY = -2 * 4090;
+    const QByteArray file = StyleFile(256, *style);
+    ASSERT_EQ(file.size(), 339);
+    const QString path = Write(QStringLiteral("huge.style"), file);
+    auto img = Document();
+    const bool measured = ResetPeakMemory();
+    const double cpu = ProcessCpuSeconds();
+    ASSERT_TRUE(img->LoadLayerStyle(1, path));
+    const double seconds = ProcessCpuSeconds() - cpu;
+    const TkdLayer& l = img->Layers[1];
+    ASSERT_TRUE(l.DropShadowBmp);
+    EXPECT_EQ(l.DropShadow.Size, EffectSizeMax);
+    EXPECT_EQ(l.DropShadowBmp->Width(), 20 + 4 * EffectSizeMax);
+    EXPECT_EQ(l.DropShadow.OffsetX, 3 - 2 * EffectSizeMax);
+    EXPECT_EQ(l.DropShadow.OffsetY, -2 * EffectSizeMax);
+    EXPECT_LT(seconds, 20.0);
+    if (measured) {
+        EXPECT_LT(PeakMemoryMiB(), 200.0);
+    }
+}
+
+// A hard-edged drop shadow stored wider than 250 pixels, as a style file
+// stores it (offsets made with its own margin, the shadow 40 pixels right of
+// and 30 above its square): it is drawn at the held size, centred where the
+// file placed it, and equals the one built with the held size directly.
+TEST(LayerStyleFile, AWideShadowIsDrawnAtTheHeldSizeWhereTheFilePlacedIt)
+{
+    constexpr int W = 600, H = 500, Side = 20, Size = 300, DX = 40, DY = -30;
     auto document = [] {
         auto img = std::make_unique<TkdImageVcl>();
         img->AutoSize = false;
@@ -333,41 +399,48 @@ TEST(LayerStyleFile, AWideShadowIsDrawnAtItsSizeAndPlace)
     style->DropShadow.Opacity = 100;
     style->DropShadow.Spread = Size;
     style->DropShadow.Size = Size;
-    style->DropShadow.OffsetX = -2 * Size; // X = Y = 0
-    style->DropShadow.OffsetY = -2 * Size;
+    style->DropShadow.OffsetX = DX - 2 * Size;
+    style->DropShadow.OffsetY = DY - 2 * Size;
     auto loaded = document();
     ASSERT_TRUE(loaded->LoadLayerStyle(1, Write(QStringLiteral("wide.style"), StyleFile(259, *style))));
     ASSERT_TRUE(loaded->Layers[1].DropShadowBmp);
-    EXPECT_EQ(loaded->Layers[1].DropShadowBmp->Width(), W + 4 * Size);
-    EXPECT_EQ(loaded->Layers[1].DropShadow.OffsetX, -2 * Size);
+    EXPECT_EQ(loaded->Layers[1].DropShadow.Size, EffectSizeMax);
+    EXPECT_EQ(loaded->Layers[1].DropShadowBmp->Width(), W + 4 * EffectSizeMax);
+    EXPECT_EQ(loaded->Layers[1].DropShadow.OffsetX, DX - 2 * EffectSizeMax);
+    EXPECT_EQ(loaded->Layers[1].DropShadow.OffsetY, DY - 2 * EffectSizeMax);
 
     auto built = document();
     std::uint8_t identity[256];
     for (int i = 0; i < 256; ++i)
         identity[i] = static_cast<std::uint8_t>(i);
-    ASSERT_TRUE(built->MakeDropShadow(1, 0, 100, 0, 0, Size, Size, 0, 0, 0, {}, identity));
+    ASSERT_TRUE(built->MakeDropShadow(1, 0, 100, DX, DY, EffectSizeMax, EffectSizeMax, 0, 0, 0, {}, identity));
 
     Bitmap fromFile, direct;
     ASSERT_TRUE(loaded->FlattenToBitmap(fromFile, true));
     ASSERT_TRUE(built->FlattenToBitmap(direct, true));
     auto grey = [](const Bitmap& b, int x, int y) { return static_cast<int>(b.ScanLine(y)[4 * x + 1]); };
-    // Distances from the square's edge: the shadow reaches as far on every
-    // side, dark near the square and gone far from it.
-    const int left = (W - Side) / 2 - 1, right = (W + Side) / 2, top = (H - Side) / 2 - 1, bottom = (H + Side) / 2;
-    for (int d : {0, 20, 60, 90, 150, 200}) {
+    // Distances from the edges of the square's shadow (the square moved by
+    // DX, DY), along its middle lines, which the square itself does not
+    // cross: the shadow reaches as far left as right and as far up as down,
+    // dark near the edge and gone far from it.
+    const int cx = W / 2 + DX, cy = H / 2 + DY;
+    const int left = (W - Side) / 2 - 1 + DX, right = (W + Side) / 2 + DX;
+    const int top = (H - Side) / 2 - 1 + DY, bottom = (H + Side) / 2 + DY;
+    for (int d : {0, 20, 60, 90, 120, 190}) {
         SCOPED_TRACE(d);
-        const int l = grey(fromFile, left - d, H / 2);
-        EXPECT_EQ(grey(fromFile, right + d, H / 2), l);
-        EXPECT_EQ(grey(fromFile, W / 2, top - d), l);
-        EXPECT_EQ(grey(fromFile, W / 2, bottom + d), l);
+        const int across = grey(fromFile, left - d, cy), upDown = grey(fromFile, cx, top - d);
+        EXPECT_EQ(grey(fromFile, right + d, cy), across);
+        EXPECT_EQ(grey(fromFile, cx, bottom + d), upDown);
         if (d <= 20) {
-            EXPECT_LT(l, 64);
+            EXPECT_LT(across, 64);
+            EXPECT_LT(upDown, 64);
         }
-        if (d >= 200) {
-            EXPECT_EQ(l, 255);
+        if (d >= 190) {
+            EXPECT_EQ(across, 255);
+            EXPECT_EQ(upDown, 255);
         }
-        for (int y : {top - d, H / 2, bottom + d})
-            for (int x : {left - d, W / 2, right + d})
+        for (int y : {top - d, cy, bottom + d})
+            for (int x : {left - d, cx, right + d})
                 EXPECT_EQ(grey(fromFile, x, y), grey(direct, x, y)) << x << "," << y;
     }
 }

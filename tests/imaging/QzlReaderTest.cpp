@@ -254,8 +254,7 @@ TEST(QzlReader, HeldValuesAndTheLinkTagRule)
     layers[0].Blocks->Stroke.Size = 1;
     layers[0].Flags = {12};
     layers[0].Blocks->GradientOverlay.StopCount = 1000;
-    // Effect sizes: one no effect bitmap could hold, a large one kept as
-    // stored, and a negative one.
+    // Effect sizes the builders would work on for minutes, and a negative one.
     layers[0].Blocks->Stroke.Soften = 3;
     layers[0].Blocks->DropShadow.Size = 100000;
     layers[0].Blocks->OuterGlow.Spread = 7000;
@@ -265,7 +264,7 @@ TEST(QzlReader, HeldValuesAndTheLinkTagRule)
     EXPECT_EQ(img.Layers[0].Stroke.Size, 1);
     EXPECT_EQ(img.Layers[0].Stroke.Soften, 3);
     EXPECT_EQ(img.Layers[0].DropShadow.Size, EffectSizeMax);
-    EXPECT_EQ(img.Layers[0].OuterGlow.Spread, 7000);
+    EXPECT_EQ(img.Layers[0].OuterGlow.Spread, EffectSizeMax);
     EXPECT_EQ(img.Layers[0].Bevel.Choke, 0);
     EXPECT_EQ(img.CurrLayerID, 0);
     EXPECT_EQ(img.DocItemCount, QzlEntryMax);
@@ -477,4 +476,65 @@ TEST(QzlReader, TextLayersAreDrawnFromTheirRecordsAndTheirMasksFitted)
         for (int x = 0; x < l.Alpha->Width(); ++x)
             ink += l.Alpha->ScanLine(y)[x] > 128;
     EXPECT_GT(ink, 20) << "the text was drawn";
+}
+
+// A text layer whose font is missing is drawn in another font and its effects
+// are made again: a drop shadow stored at size 4000 is rebuilt at the held
+// size (in a moment; at its own size it took most of a minute and a quarter
+// of a gigabyte), centred where the file placed it. An image layer keeps its
+// stored shadow bitmap where the file put it.
+TEST(QzlReader, ALargeStoredShadowOfATextLayerIsRebuiltAtTheHeldSizeInPlace)
+{
+    constexpr int StoredSize = 4000, DX = 6, DY = -4;
+    TQzlFileHeader h = Header(260, 300, 120, 2);
+    std::vector<Layer> layers(2);
+    const QByteArray storedShadow = Stream8(9, 7, [](int x, int y) { return x * y * 4; });
+    for (Layer& l : layers) {
+        l.Effects[StyleDropShadow] = storedShadow;
+        l.Blocks->DropShadow.Size = StoredSize;
+        l.Blocks->DropShadow.Opacity = 80;
+        l.Blocks->DropShadow.OffsetX = DX - 2 * StoredSize;
+        l.Blocks->DropShadow.OffsetY = DY - 2 * StoredSize;
+    }
+    layers[0].Colour = Stream32(6, 4, [](int, int) { return std::array<std::uint8_t, 4>{9, 9, 9, 255}; });
+    layers[1].Kind = 1;
+    layers[1].Left = 20;
+    layers[1].Top = 10;
+    TTextLayerRcd& text = layers[1].Blocks->Head.TextInfo;
+    SetRecordText(text, QStringLiteral("Ab"));
+    text.FontName.Set(QStringLiteral("No Such Font Qz55"));
+    text.Size = 24;
+    ASSERT_NE(SubstituteFontName(QStringLiteral("No Such Font Qz55")), QStringLiteral("No Such Font Qz55"));
+    const QString path = Write(QStringLiteral("bigshadow.qzl"), Document(h, layers));
+
+    TkdImageVcl img;
+    img.AutoSize = false;
+    const bool measured = ResetPeakMemory();
+    const double cpu = ProcessCpuSeconds();
+    ASSERT_TRUE(img.LoadFromFile(path));
+    const double seconds = ProcessCpuSeconds() - cpu;
+    EXPECT_LT(seconds, 20.0);
+    if (measured) {
+        EXPECT_LT(PeakMemoryMiB(), 200.0);
+    }
+
+    const TkdLayer& image = img.Layers[0];
+    ASSERT_TRUE(image.DropShadowBmp);
+    EXPECT_EQ(image.DropShadowBmp->Width(), 9) << "the stored bitmap";
+    EXPECT_EQ(image.DropShadow.OffsetX, DX - 2 * StoredSize);
+    EXPECT_EQ(image.DropShadow.Size, EffectSizeMax);
+
+    const TkdLayer& t = img.Layers[1];
+    ASSERT_TRUE(t.DropShadowBmp);
+    EXPECT_EQ(t.DropShadow.Size, EffectSizeMax);
+    const int w = t.Bitmap->Width(), hgt = t.Bitmap->Height();
+    ASSERT_GT(w, 10);
+    EXPECT_EQ(t.DropShadowBmp->Width(), w + 4 * EffectSizeMax);
+    EXPECT_EQ(t.DropShadowBmp->Height(), hgt + 4 * EffectSizeMax);
+    // The rebuilt bitmap's middle stands DX, DY from the layer's middle, as
+    // the stored offsets and margin put it.
+    EXPECT_EQ(t.DropShadow.OffsetX + 2 * EffectSizeMax, DX);
+    EXPECT_EQ(t.DropShadow.OffsetY + 2 * EffectSizeMax, DY);
+    Bitmap flat;
+    EXPECT_TRUE(img.FlattenToBitmap(flat, true));
 }

@@ -19,36 +19,11 @@ QByteArray WriteJpeg(int width, int height, int components, J_COLOR_SPACE input,
                      bool adobeMarker, bool progressive,
                      const std::function<void(int, int, unsigned char*)>& pixel)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr err{};
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = components;
-    info.in_color_space = input;
-    jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, stored);
-    info.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
-    jpeg_set_quality(&info, 95, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<size_t>(width * components));
-    while (info.next_scanline < info.image_height) {
-        for (int x = 0; x < width; ++x)
-            pixel(x, static_cast<int>(info.next_scanline), row.data() + x * components);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray bytes(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
-    std::free(buffer);
-    return bytes;
+    return WriteTestJpeg(width, height, components, input, stored, adobeMarker, progressive,
+                         [&](int y, unsigned char* row) {
+                             for (int x = 0; x < width; ++x)
+                                 pixel(x, y, row + x * components);
+                         });
 }
 
 // A smooth colour picture with some detail.
