@@ -30,6 +30,7 @@ bool MakeTexData(TAlbumRenderer::Impl& d, TqzSlideClass& engine, int index, cons
 void CheckSprinkles(TAlbumRenderer::Impl& d, TqzSlideClass& engine, const TAlbumInfoRcd& h, std::int32_t elapsed,
                     int photoIndex, bool photoHiding, bool photoShown, bool playSounds);
 void ResetSoundLayers(TAlbumRenderer::Impl& d);
+void SeparateOverlappingLayers(TAlbumRenderer::Impl& d, TqzSlideClass& engine);
 void StepLyrics(TAlbumRenderer::Impl& d, TqzSlideClass& engine, const TAlbumInfoRcd& h, std::int32_t albumMs);
 bool LoadLyricFile(TAlbumRenderer::Impl& d, const QString& fileName);
 
@@ -649,6 +650,7 @@ void TAlbumRenderer::Step(std::int32_t albumMs)
             tellHiding();
     }
     CheckSprinkles(d, e, header_, now - d.EventBase, 0, false, false, !Settings.Export);
+    SeparateOverlappingLayers(d, e);
 }
 
 bool TAlbumRenderer::RenderFrameAt(std::int32_t albumMs)
