@@ -245,7 +245,7 @@ TFloatKindCounts FloatKindCounts(int total, bool cube, bool sphere, bool cone, b
     c.Spheres = sphere ? each : 0;
     c.Cylinders = cone ? each : 0;
     c.Rects = flat ? each : 0;
-    c.Boxes = (cube ? each : 0) + (total - each * kinds);
+    c.Boxes = cube ? each + total % kinds : 0;
     return c;
 }
 

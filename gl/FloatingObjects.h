@@ -48,8 +48,8 @@ std::vector<int> ChooseFloatPictures(int count, TStageRandom& random);
 TTexRect AtlasTexRect(int left, int top, int right, int bottom, int aw, int ah);
 
 // The objects of each kind from the owners' total and ticked kinds: the total
-// divided among the ticked kinds, boxes with the remainder as well; with no
-// kind ticked, boxes alone.
+// divided among the ticked kinds, boxes with the remainder as well (none
+// when boxes are not ticked); with no kind ticked, boxes alone.
 struct TFloatKindCounts {
     int Boxes = 0;
     int Spheres = 0;

@@ -38,45 +38,6 @@ bool RawTextureSizeAllowed(int width, int height, int bytesPerPixel, QString& er
     return true;
 }
 
-bool ReadRawTextureFile(const QString& fileName, int width, int height, int bytesPerPixel,
-                        std::vector<std::uint8_t>& pixels, QString& errorText)
-{
-    pixels.clear();
-    if (!RawTextureSizeAllowed(width, height, bytesPerPixel, errorText))
-        return false;
-    const std::int64_t expected = std::int64_t(width) * height * bytesPerPixel;
-    const QFileInfo info(fileName);
-    if (!info.exists() || !info.isFile()) {
-        errorText = QStringLiteral("The raw texture file \"%1\" does not exist.").arg(fileName);
-        return false;
-    }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        errorText = QStringLiteral("Cannot open \"%1\": %2").arg(fileName, file.errorString());
-        return false;
-    }
-    if (file.size() != expected) {
-        errorText = QStringLiteral("The raw texture file \"%1\" holds %2 bytes instead of %3.")
-                        .arg(fileName).arg(file.size()).arg(expected);
-        return false;
-    }
-    try {
-        pixels.resize(static_cast<std::size_t>(expected));
-    } catch (const std::bad_alloc&) {
-        pixels.clear();
-        errorText = QStringLiteral("Not enough memory for the raw texture \"%1\".").arg(fileName);
-        return false;
-    }
-    const std::int64_t done = ReadUpTo(file, pixels.data(), expected);
-    // The file may have shrunk since its size was taken, or grown.
-    if (done != expected || !file.atEnd()) {
-        pixels.clear();
-        errorText = QStringLiteral("The raw texture file \"%1\" changed while it was read.").arg(fileName);
-        return false;
-    }
-    return true;
-}
-
 bool ReadRawTextureZeroFilled(const QString& fileName, int width, int height, int bytesPerPixel,
                               std::vector<std::uint8_t>& pixels, QString& errorText)
 {
@@ -226,52 +187,6 @@ void TqzTextureCache::ReleaseUnusedTextures()
         else
             ++i;
     }
-}
-
-bool TqzTextureCache::AcquireRawTexture(const QString& fileName, int width, int height, int bytesPerPixel,
-                                        GLuint& texId, const TextureMaker& maker)
-{
-    texId = 0;
-    GlCurrentGuard guard(target_);
-    if (!guard) {
-        ErrorText = target_.ErrorText;
-        return false;
-    }
-    int index = -1;
-    GLuint found = 0;
-    if (FindCachedTexture(fileName, found, index)) {
-        AddUser(index);
-        texId = found;
-        return true;
-    }
-    if (TexCacheCount >= Capacity) {
-        ErrorText = QStringLiteral("The texture cache is full.");
-        return false;
-    }
-    std::vector<std::uint8_t> pixels;
-    if (!ReadRawTextureFile(fileName, width, height, bytesPerPixel, pixels, ErrorText))
-        return false;
-
-    GLuint made = 0;
-    bool ok = false;
-    if (maker) {
-        ok = maker(pixels.data(), width, height, bytesPerPixel, made);
-    } else {
-        made = CreateTexture(target_, width, height, bytesPerPixel == 4 ? GL_BGRA : GL_BGR, pixels.data());
-        ok = made != 0;
-    }
-    if (!ok || made == 0 || !glIsTexture(made)) {
-        if (made != 0 && glIsTexture(made))
-            glDeleteTextures(1, &made);
-        ErrorText = QStringLiteral("No texture could be made from \"%1\".").arg(fileName);
-        return false;
-    }
-    if (!AddCachedTexture(fileName, made)) {
-        glDeleteTextures(1, &made);
-        return false;
-    }
-    texId = made;
-    return true;
 }
 
 void TqzTextureCache::FreeCache()

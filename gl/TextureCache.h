@@ -18,7 +18,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 // Limits a raw texture's stated size must keep before anything is allocated.
@@ -29,13 +28,6 @@ constexpr std::int64_t RawTextureMaxBytes = std::int64_t(1) << 30;
 // sides of 1 to RawTextureMaxSide, 3 or 4 bytes a pixel, at most
 // RawTextureMaxBytes in all; otherwise false with errorText.
 bool RawTextureSizeAllowed(int width, int height, int bytesPerPixel, QString& errorText);
-
-// Reads a raw texture file of width x height x bytesPerPixel (3 or 4) into
-// pixels. False with errorText when the size or depth is out of range, the file
-// cannot be opened or read, or its length differs from the stated size (a
-// truncated or foreign file); pixels is then empty.
-bool ReadRawTextureFile(const QString& fileName, int width, int height, int bytesPerPixel,
-                        std::vector<std::uint8_t>& pixels, QString& errorText);
 
 // Reads at most width x height x bytesPerPixel bytes of a raw texture file into
 // pixels, which is sized to the stated picture first and zero-filled: a
@@ -64,10 +56,6 @@ public:
     // How long an entry without users waits before ReleaseUnusedTextures removes it.
     static constexpr std::uint32_t KeepUnusedMs = 1000;
 
-    // Makes a texture from raw pixels; true when texId holds a texture.
-    using TextureMaker =
-        std::function<bool(const std::uint8_t* pixels, int width, int height, int bytesPerPixel, GLuint& texId)>;
-
     // The cache of the textures of target's context, timed by clock.
     explicit TqzTextureCache(GlTarget& target, TqzPlayClock& clock = PlayClock());
 
@@ -87,13 +75,6 @@ public:
     // age taken as an unsigned difference, so a release stamped after a clock
     // reset counts as old).
     void ReleaseUnusedTextures();
-
-    // The texture for a raw file: a cached one gains a user; otherwise the file
-    // is read (lengths checked), made into a texture by maker (CreateTexture
-    // when none is given) and entered with one user. False with ErrorText on
-    // any failure, with no texture left behind.
-    bool AcquireRawTexture(const QString& fileName, int width, int height, int bytesPerPixel, GLuint& texId,
-                           const TextureMaker& maker = {});
 
     // Deletes every cached texture and empties the cache (before the context
     // goes, or when the owner starts afresh).

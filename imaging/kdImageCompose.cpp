@@ -1,5 +1,5 @@
-// Composing the layer stack: the view (ComposeLayers), the flattened picture
-// with alpha (FlattenToBitmap) and the merge of two layers (MergeLayers).
+// Composing the layer stack: the view (ComposeLayers) and the flattened
+// picture with alpha (FlattenToBitmap).
 // Every layer's own pixels go through the blend kernels; its style effects
 // are drawn before and after them in a fixed order.
 #include "imaging/BlendTables.h"
@@ -348,9 +348,9 @@ void TkdImageVcl::PlaceLayer24(Bitmap& target, const TkdLayer& layer)
     });
 }
 
-void TkdImageVcl::PlaceLayer32(Bitmap& target, const TkdLayer& layer, bool merging)
+void TkdImageVcl::PlaceLayer32(Bitmap& target, const TkdLayer& layer)
 {
-    if (std::isnan(layer.Opacity) || layer.BlendMode > 32 || (!merging && !(layer.Opacity > 0.0)))
+    if (std::isnan(layer.Opacity) || layer.BlendMode > 32 || !(layer.Opacity > 0.0))
         return;
     const double opacity = std::clamp(layer.Opacity, 0.0, 1.0);
     const bool masked = MaskUsable(layer);
@@ -391,7 +391,7 @@ void TkdImageVcl::PlaceLayer32(Bitmap& target, const TkdLayer& layer, bool mergi
             BlendPixelEx(d, layer.BlendMode, src, static_cast<float>(ax), mc, B);
             const double share = static_cast<double>((mc & 0xFF) + ((mc >> 8) & 0xFF) + ((mc >> 16) & 0xFF)) / 765.0;
             const double w = ax * share;
-            const int alpha = merging ? RoundEven((1.0 - ax) * B + 255.0 * w) : RoundEven((1.0 - w) * B + 255.0 * w);
+            const int alpha = RoundEven((1.0 - w) * B + 255.0 * w);
             d[3] = static_cast<std::uint8_t>(std::min(255, alpha));
         }
     });
@@ -467,117 +467,10 @@ bool TkdImageVcl::FlattenToBitmap(Bitmap& bitmap, bool opaque)
                 continue;
             DrawEffectsBehind(out, i, true);
             if (seen && LayerUsable(i))
-                PlaceLayer32(out, l, false);
+                PlaceLayer32(out, l);
             DrawEffectsInFront(out, i, true);
         }
         bitmap = std::move(out);
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-namespace {
-
-// Widens [lo, hi) by an effect bitmap placed at the layer's position plus an
-// offset.
-void Cover(std::int64_t& lo, std::int64_t& hi, std::int64_t pos, const std::unique_ptr<TqzBitmapEx>& bmp, bool on,
-           bool horizontal)
-{
-    if (!on || !bmp || bmp->IsEmpty())
-        return;
-    lo = std::min(lo, pos);
-    hi = std::max(hi, pos + (horizontal ? bmp->Width() : bmp->Height()));
-}
-
-void CoverLayer(const TkdLayer& l, std::int64_t& left, std::int64_t& top, std::int64_t& right, std::int64_t& bottom)
-{
-    left = std::min<std::int64_t>(left, l.Left);
-    top = std::min<std::int64_t>(top, l.Top);
-    right = std::max<std::int64_t>(right, static_cast<std::int64_t>(l.Left) + l.Bitmap->Width());
-    bottom = std::max<std::int64_t>(bottom, static_cast<std::int64_t>(l.Top) + l.Bitmap->Height());
-    const auto both = [&](std::int64_t dx, std::int64_t dy, const std::unique_ptr<TqzBitmapEx>& bmp, bool on) {
-        Cover(left, right, l.Left + dx, bmp, on, true);
-        Cover(top, bottom, l.Top + dy, bmp, on, false);
-    };
-    both(l.DropShadow.OffsetX, l.DropShadow.OffsetY, l.DropShadowBmp, l.StyleOn[StyleDropShadow]);
-    both(l.InnerShadow.OffsetX, l.InnerShadow.OffsetY, l.InnerShadowBmp, l.StyleOn[StyleInnerShadow]);
-    both(l.InnerGlow.OffsetX, l.InnerGlow.OffsetY, l.InnerGlowBmp, l.StyleOn[StyleInnerGlow]);
-    both(l.OuterGlow.OffsetX, l.OuterGlow.OffsetY, l.OuterGlowBmp, l.StyleOn[StyleOuterGlow]);
-    both(l.Bevel.HighlightOffsetX, l.Bevel.HighlightOffsetY, l.BevelBmp, l.StyleOn[StyleBevel]);
-    both(l.Bevel.ShadowOffsetX, l.Bevel.ShadowOffsetY, l.BevelBmp, l.StyleOn[StyleBevel]);
-    both(l.Stroke.OffsetX, l.Stroke.OffsetY, l.StrokeBmp, l.StyleOn[StyleStroke]);
-}
-
-// Largest side of a merged picture.
-constexpr std::int64_t MaxMergeSide = 1 << 16;
-
-} // namespace
-
-bool TkdImageVcl::MergeLayers(int destIndex, int srcIndex)
-{
-    try {
-        if (destIndex == srcIndex || !LayerUsable(destIndex) || !LayerUsable(srcIndex))
-            return false;
-        TkdLayer& dest = Layers[static_cast<std::size_t>(destIndex)];
-        TkdLayer& src = Layers[static_cast<std::size_t>(srcIndex)];
-        std::int64_t left = std::numeric_limits<std::int64_t>::max(), top = left;
-        std::int64_t right = std::numeric_limits<std::int64_t>::min(), bottom = right;
-        CoverLayer(dest, left, top, right, bottom);
-        CoverLayer(src, left, top, right, bottom);
-        if (right - left > MaxMergeSide || bottom - top > MaxMergeSide || right <= left || bottom <= top ||
-            left < std::numeric_limits<int>::min() || top < std::numeric_limits<int>::min())
-            return false;
-        const int w = static_cast<int>(right - left), h = static_cast<int>(bottom - top);
-        Bitmap work(w, h, PixelFormat::pf32bit);
-        if (work.Width() != w || work.Height() != h)
-            return false;
-        for (int y = 0; y < h; ++y)
-            std::memset(work.ScanLine(y), 0, static_cast<std::size_t>(w) * 4);
-        // Each layer is drawn moved into the work picture's coordinates, so
-        // that its effects land there too; its position is restored after.
-        const auto draw = [&](int index) {
-            TkdLayer& l = Layers[static_cast<std::size_t>(index)];
-            if (!l.Visible)
-                return;
-            const std::int32_t oldLeft = l.Left, oldTop = l.Top;
-            l.Left = static_cast<std::int32_t>(oldLeft - left);
-            l.Top = static_cast<std::int32_t>(oldTop - top);
-            try {
-                DrawEffectsBehind(work, index, true);
-                PlaceLayer32(work, l, true);
-                DrawEffectsInFront(work, index, true);
-            } catch (...) {
-                l.Left = oldLeft;
-                l.Top = oldTop;
-                throw;
-            }
-            l.Left = oldLeft;
-            l.Top = oldTop;
-        };
-        draw(destIndex);
-        draw(srcIndex);
-        if (!ReplaceLayerPixels(destIndex, work))
-            return false;
-        dest.Left = static_cast<std::int32_t>(left);
-        dest.Top = static_cast<std::int32_t>(top);
-        dest.Mask.reset();
-        dest.HasMask = false;
-        dest.Visible = true;
-        dest.DropShadowBmp.reset();
-        dest.InnerShadowBmp.reset();
-        dest.OuterGlowBmp.reset();
-        dest.InnerGlowBmp.reset();
-        dest.BevelBmp.reset();
-        dest.GradientOverlayBmp.reset();
-        dest.PatternBmp.reset();
-        dest.StrokeBmp.reset();
-        dest.StrokeGradientBmp.reset();
-        for (int f : {4, 5, 6, 7, 8, 11, 12, 13, 14, 15})
-            dest.StyleOn[static_cast<std::size_t>(f)] = false;
-        dest.Kind = 0;
-        dest.Opacity = 1.0;
-        CurrLayerID = destIndex;
         return true;
     } catch (...) {
         return false;

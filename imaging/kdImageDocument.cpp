@@ -265,22 +265,6 @@ void TkdImageVcl::SelectionBounds(int /*index*/, QPoint& maxPoint, QPoint& minPo
     });
 }
 
-bool TkdImageVcl::InsertLayer(int index, const Bitmap& bitmap)
-{
-    if (index < -1 || index >= LayersCount)
-        return false;
-    try {
-        if (!AddLayer(bitmap))
-            return false;
-        for (int t = LayersCount - 1; t >= index + 2; --t)
-            ExchangeLayers(t, t - 1);
-        CurrLayerID = index + 1;
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 bool TkdImageVcl::DrawTransparentGrid()
 {
     if (!BackBmp || BackBmp->Format() != PixelFormat::pf8bit)

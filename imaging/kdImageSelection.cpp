@@ -1,7 +1,6 @@
 // Selections of the layered image component: building the mask from a shape
 // or by the magic wand, adding and subtracting shapes, the outline shown as
-// marching ants, the edge smoother of masks, exchanging two layers and the
-// layer bitmap copy.
+// marching ants, the edge smoother of masks and the layer bitmap copy.
 #include "imaging/kdImageVcl.h"
 #include "imaging/CurvePoints.h"
 #include "imaging/DrawingHelpers.h"
@@ -126,18 +125,6 @@ void TkdImageVcl::AssignBitmapEx(TqzBitmapEx& dest, const Bitmap& source)
             row[x] = grey[row[x]];
     }
     dest = std::move(copy);
-}
-
-void TkdImageVcl::ExchangeLayers(int a, int b)
-{
-    if (a < 0 || b < 0 || a >= LayersCount || b >= LayersCount || a == b)
-        return;
-    TkdLayer& la = Layers[static_cast<std::size_t>(a)];
-    TkdLayer& lb = Layers[static_cast<std::size_t>(b)];
-    // The reserved style bytes stay with their slots; the bitmaps go with
-    // their flags.
-    std::swap(la, lb);
-    std::swap(la.StyleReserved, lb.StyleReserved);
 }
 
 bool TkdImageVcl::BuildSelectionMask(int layerIndex, int x, int y, std::uint8_t tolerance, bool smooth)

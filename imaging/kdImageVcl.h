@@ -12,8 +12,8 @@
 // or crashes on bad input (unknown indexes, modes or formats, sizes that do
 // not fit, opacities that are not numbers).
 //
-// Sources: layers.cpp (documents and layers), compose.cpp (composing,
-// flattening, merging), blend.cpp (the blend kernels and mode tables),
+// Sources: layers.cpp (documents and layers), compose.cpp (composing and
+// flattening), blend.cpp (the blend kernels and mode tables),
 // styles.cpp (drawing the layer style effects), stylebuild.cpp (building
 // their effect bitmaps), transform.cpp (the layer resamplers),
 // all named kdImage*.cpp.
@@ -257,9 +257,6 @@ public:
     // bitmap := 32 bits, the document with alpha; Opaque starts from an
     // opaque background colour, else from a transparent one.
     bool FlattenToBitmap(Bitmap& bitmap, bool opaque);
-    // Draws layer destIndex and then srcIndex, with their styles, into one
-    // picture that becomes layer destIndex; srcIndex stays.
-    bool MergeLayers(int destIndex, int srcIndex);
 
     // ---- Building the layer style effects (kdImageStyleBuild.cpp) --------
     // A build stores its parameters in the layer's block, computes the effect
@@ -321,10 +318,10 @@ public:
     // Each draws one effect of layer index into the target in document
     // coordinates; True at once when its style is off. The 24-bit forms serve
     // ComposeLayers, the 32-bit forms (suffix 32, which also raise the target's
-    // alpha) FlattenToBitmap and MergeLayers. False, with the target as it
-    // was, for an unknown layer, a target of the other format, or a style
-    // that is on without a usable effect bitmap; an opacity that is not a
-    // number, or an unknown blend mode, draws nothing.
+    // alpha) FlattenToBitmap. False, with the target as it was, for an
+    // unknown layer, a target of the other format, or a style that is on
+    // without a usable effect bitmap; an opacity that is not a number, or an
+    // unknown blend mode, draws nothing.
     // Behind the layer:
     bool DrawDropShadow(Bitmap& target, int index);
     bool DrawOuterGlow(Bitmap& target, int index);
@@ -395,9 +392,6 @@ public:
     // Largest side of any picture the document operations create (masks,
     // canvases); larger sizes are refused before anything is allocated.
     static constexpr int MaxSide = 30000;
-    // Swaps every field of the two layers but StyleReserved, bitmaps with
-    // them. Indexes outside the document change nothing.
-    void ExchangeLayers(int a, int b);
     // A new mask for SelRgn.Kind on layer layerIndex (layer-sized at the
     // layer's position, document-sized at (0, 0) when a rounded rectangle,
     // ellipse, polygon or curve reaches outside the layer; the points then
@@ -450,9 +444,6 @@ public:
     // With an active selection: the extreme outline pixels of the mask, in
     // mask coordinates (MinPoint starts at the mask's size, MaxPoint at 0).
     void SelectionBounds(int index, QPoint& maxPoint, QPoint& minPoint) const;
-    // Adds bitmap as a layer directly above layer index (-1: at the bottom);
-    // it becomes the current layer.
-    bool InsertLayer(int index, const Bitmap& bitmap);
     // BackBmp := the checkerboard. False without an 8-bit BackBmp.
     bool DrawTransparentGrid();
     // GetHistogram, but a 24-bit bitmap (taken to lie at the current layer's
@@ -564,11 +555,9 @@ protected:
     bool DrawEffectsBehind(Bitmap& target, int index, bool bits32);
     bool DrawEffectsInFront(Bitmap& target, int index, bool bits32);
     // Draws one layer's own pixels at its position, clipped to the document
-    // (24 bits) or to the target (32 bits, which keeps an alpha); merging
-    // draws a layer of opacity 0 too and changes the alpha rule of masked
-    // layers.
+    // (24 bits) or to the target (32 bits, which keeps an alpha).
     void PlaceLayer24(Bitmap& target, const TkdLayer& layer);
-    void PlaceLayer32(Bitmap& target, const TkdLayer& layer, bool merging);
+    void PlaceLayer32(Bitmap& target, const TkdLayer& layer);
 
     // The progress events, each only when assigned.
     void ReportProgressBox(int maxValue, int progressValue);

@@ -120,12 +120,8 @@ void ReadMp3TitleArtist(const QString& musicFile, QString& title, QString& artis
 QString FindLyricsFile(const QString& musicFile, const QString& folder, TLyricLookup caller)
 {
     const TLyricRule& rule = RuleOf(caller);
-    TID3v1Tag tag{};
     TMusicTags tags;
-    if (GetMp3Title(musicFile, tag)) {
-        tags.Artist = ID3Text(tag.Artist).trimmed();
-    }
-    tags.Title = ID3Text(tag.Title).trimmed();
+    ReadMp3TitleArtist(musicFile, tags.Title, tags.Artist);
     const QString baseName = QFileInfo(musicFile).completeBaseName();
     QString found;
     if (!folder.isEmpty()) {

@@ -28,6 +28,11 @@ struct TqzAniTms {
     int State = 0;        // 0 not shown, 1 shown (or sound played), 2 hiding
     bool Shown = false;
     QRect Rect;
+    // Where the layer's plane stands in the drawing order of its sub-layer:
+    // each show appends a new plane, drawn after those shown before it.
+    int DrawOrder = 0;
+    // Moved back behind a flat layer drawn over it.
+    bool MovedBack = false;
     QString TexFile;      // "" when the layer has no texture
     QString VideoFile;    // the video a video layer plays
     Bitmap VideoMask;     // 8-bit, the frame's size; empty for none
@@ -80,6 +85,7 @@ struct TAlbumRenderer::Impl {
     int LastNotified = -1;
     std::int32_t LastNotifiedMs = -100000;
     int UploadFailures = 0;
+    int ShowSequence = 0;           // shows so far: the layers' DrawOrder
     // The shape the album part draws its background picture in (0 flat,
     // 1..4 the moving shapes): the header's choice, changed by stage events.
     int StageValue = 0;

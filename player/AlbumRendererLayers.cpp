@@ -11,8 +11,11 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -110,6 +113,9 @@ void ShowSprinkle(Impl& d, TqzSlideClass& e, const TAlbumInfoRcd& h, int i, std:
                           ani.VideoMask.IsEmpty() ? nullptr : &ani.VideoMask, r.isVideo != 0, ani.VideoFile, alpha) &&
         !scene)
         return;
+    // A new plane, at depth 0, drawn after every plane made before it.
+    ani.DrawOrder = ++d.ShowSequence;
+    ani.MovedBack = false;
     // A 3D scene's text lines as the layer dialog left them.
     if (scene)
         if (TqzGL3DObjectList* objects = e.FindSceneSprinkle(i))
@@ -349,6 +355,72 @@ void CheckSprinkles(Impl& d, TqzSlideClass& e, const TAlbumInfoRcd& h, std::int3
         }
         if (d.Anis[static_cast<std::size_t>(i)].State == 2)
             FreeSprinkle(d, e, i, elapsed);
+    }
+}
+
+namespace {
+
+// A picture, animation or video on a plane: not a sound, a 3D scene, a box
+// or a sphere.
+bool IsFlatLayer(const TSprinkleRcd& r, const TqzAniTms& ani)
+{
+    const QString ext = r.Ext.Get().toLower();
+    return !ani.TexFile.isEmpty() && ext != QLatin1String(".wav") && ext != QLatin1String(".qz3d") &&
+           (r.Type < 2 || r.Type > 5);
+}
+
+// Where layer i stands in MiddleLayer's drawing: its sub-layer, then when its
+// plane was made.
+std::pair<int, int> DrawPlace(const Impl& d, int i)
+{
+    const std::size_t k = static_cast<std::size_t>(i);
+    return {std::clamp(d.Layers[k].LayerID, 0, MiddleSubLayerCount - 1), d.Anis[k].DrawOrder};
+}
+
+constexpr float BackDepth = -0.02f;
+
+} // namespace
+
+void SeparateOverlappingLayers(Impl& d, TqzSlideClass& e)
+{
+    // The planes of flat layers draw without depth testing, so what is seen
+    // is the order they are drawn in: sub-layer by sub-layer (the layer
+    // number the album gives each), and within one sub-layer in the order
+    // they were shown, since each show appends its plane. Of two shown flat
+    // layers whose screen rectangles (where each stands once it has entered)
+    // overlap, the one drawn earlier is the one covered: it stands a little
+    // behind, so that the depths agree with what is seen, and comes forward
+    // again once no shown layer drawn later overlaps it. It is set again on
+    // every step because a motion or a key point sets the depth of its own.
+    struct TFlat {
+        int Index;
+        std::pair<int, int> Place;
+        QRect Rect;
+    };
+    std::vector<TFlat> flats;
+    const int count = static_cast<int>(d.Layers.size());
+    for (int i = 0; i < count; ++i) {
+        const TqzAniTms& ani = d.Anis[static_cast<std::size_t>(i)];
+        if (ani.Shown && IsFlatLayer(d.Layers[static_cast<std::size_t>(i)], ani))
+            flats.push_back({i, DrawPlace(d, i), ani.Rect});
+    }
+    std::sort(flats.begin(), flats.end(), [](const TFlat& a, const TFlat& b) { return a.Place < b.Place; });
+    std::vector<bool> covered(static_cast<std::size_t>(count), false);
+    for (std::size_t a = 0; a < flats.size(); ++a)
+        for (std::size_t b = a + 1; b < flats.size(); ++b)
+            if (flats[a].Rect.intersects(flats[b].Rect)) {
+                covered[static_cast<std::size_t>(flats[a].Index)] = true;
+                break;
+            }
+    for (int i = 0; i < count; ++i) {
+        TqzAniTms& ani = d.Anis[static_cast<std::size_t>(i)];
+        if (covered[static_cast<std::size_t>(i)]) {
+            e.SetSprinkleZ(static_cast<float>(i), BackDepth);
+            ani.MovedBack = true;
+        } else if (ani.MovedBack) {
+            e.SetSprinkleZ(static_cast<float>(i), 0.0f);
+            ani.MovedBack = false;
+        }
     }
 }
 

@@ -30,6 +30,7 @@ bool MakeTexData(TAlbumRenderer::Impl& d, TqzSlideClass& engine, int index, cons
 void CheckSprinkles(TAlbumRenderer::Impl& d, TqzSlideClass& engine, const TAlbumInfoRcd& h, std::int32_t elapsed,
                     int photoIndex, bool photoHiding, bool photoShown, bool playSounds);
 void ResetSoundLayers(TAlbumRenderer::Impl& d);
+void SeparateOverlappingLayers(TAlbumRenderer::Impl& d, TqzSlideClass& engine);
 void StepLyrics(TAlbumRenderer::Impl& d, TqzSlideClass& engine, const TAlbumInfoRcd& h, std::int32_t albumMs);
 bool LoadLyricFile(TAlbumRenderer::Impl& d, const QString& fileName);
 
@@ -543,22 +544,19 @@ void TAlbumRenderer::StartAlbumPart(std::int32_t now)
     StartAlbum();
     d.StageValue = UsableStageValue(header_.StageStyle, 0);
     d.PhotoPending = true;
-    if (header_.Show3DObjects) {
-        const int kinds = (header_.Use3DFlat ? 1 : 0) + (header_.Use3DCube ? 1 : 0) + (header_.Use3DSphere ? 1 : 0) +
-                          (header_.Use3DCone ? 1 : 0);
-        if (kinds > 0) {
-            const int n = std::max(0, header_.Object3DCount);
-            // Even, unlit objects: the album plays them as the wizard's
-            // preview showed them.
-            if (header_.Use3DFlat)
-                SetFloatingRects(e, n / kinds, true, false, false, true, true, 0);
-            if (header_.Use3DCube)
-                SetFloatingBoxes(e, n / kinds + n % kinds, true, false, false, true, true, 0);
-            if (header_.Use3DSphere)
-                SetFloatingSpheres(e, n / kinds, false, false, true, true, 0);
-            if (header_.Use3DCone)
-                SetFloatingCylinders(e, n / kinds, false, false, true, true, 0);
-        }
+    if (header_.Show3DObjects && (header_.Use3DFlat || header_.Use3DCube || header_.Use3DSphere || header_.Use3DCone)) {
+        const TFloatKindCounts n = FloatKindCounts(std::max(0, header_.Object3DCount), header_.Use3DCube,
+                                                   header_.Use3DSphere, header_.Use3DCone, header_.Use3DFlat);
+        // Even, unlit objects: the album plays them as the wizard's preview
+        // showed them.
+        if (header_.Use3DFlat)
+            SetFloatingRects(e, n.Rects, true, false, false, true, true, 0);
+        if (header_.Use3DCube)
+            SetFloatingBoxes(e, n.Boxes, true, false, false, true, true, 0);
+        if (header_.Use3DSphere)
+            SetFloatingSpheres(e, n.Spheres, false, false, true, true, 0);
+        if (header_.Use3DCone)
+            SetFloatingCylinders(e, n.Cylinders, false, false, true, true, 0);
     }
     // The album part's clock starts at 0.
     startOffsetMs_ += now;
@@ -649,6 +647,7 @@ void TAlbumRenderer::Step(std::int32_t albumMs)
             tellHiding();
     }
     CheckSprinkles(d, e, header_, now - d.EventBase, 0, false, false, !Settings.Export);
+    SeparateOverlappingLayers(d, e);
 }
 
 bool TAlbumRenderer::RenderFrameAt(std::int32_t albumMs)
@@ -697,8 +696,7 @@ void TAlbumRenderer::Close()
         engine_.reset();
     }
     setUp_ = false;
-    PlayClock().ClockFrozen = false;
-    PlayClock().SceneClockFrozen = false;
+    PlayClock().Unfreeze();
     PhotoTextOn = false;
     if (d_) {
         for (const QString& f : d_->TempFiles)

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 
 #include <array>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -414,20 +413,4 @@ void InitSceneOptions(int index, TSceneOption& o, const QString& programFolder)
     default:
         break;
     }
-}
-
-QByteArray SceneOptionBytes(const TSceneOption& option)
-{
-    TSceneOption copy = option;
-    copy.Set1Items = 0;
-    return QByteArray(reinterpret_cast<const char*>(&copy), sizeof copy);
-}
-
-bool SceneOptionFromBytes(const QByteArray& bytes, TSceneOption& option)
-{
-    if (bytes.size() < static_cast<qsizetype>(sizeof(TSceneOption)))
-        return false;
-    std::memcpy(&option, bytes.constData(), sizeof option);
-    option.Set1Items = 0;
-    return true;
 }

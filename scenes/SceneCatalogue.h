@@ -4,7 +4,6 @@
 // in the scene combination files, so its layout is a file format.
 #include "platform/ShortStr.h"
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -155,9 +154,3 @@ void InitSceneOptions(int index, TSceneOption& option, const QString& programFol
 // the field in the album code page is refused (false, field unchanged), never
 // cut.
 bool SetScenePath(ShortStr<255>& field, const QString& path);
-
-// The record's bytes, with the list reference written 0.
-QByteArray SceneOptionBytes(const TSceneOption& option);
-// A record from 1,660 bytes; the list reference reads as 0. False for too few
-// bytes.
-bool SceneOptionFromBytes(const QByteArray& bytes, TSceneOption& option);

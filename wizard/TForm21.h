@@ -65,10 +65,6 @@ public:
     // The embellishment page's list and commands (in BkPanel11).
     TWizardPageSprinkles* SprinklePage = nullptr;
     TWizardPagePlayback* PlaybackPage = nullptr;  // playback and mask pages
-    // Lays ready-made scene 1 (variant 0, frame and bubbles) or 2 (variant 1,
-    // frame and water droplets) over photoCount photos from photoIndex, which
-    // moves past them; a missing material file is named in an error box.
-    void CreateScene1(int& photoIndex, int photoCount, int variant);
     // Builds built-in template index (0: the custom scene combination, from
     // the combination dialog; 1: the album title) into the document; run once when a wizard
     // opened for a template (the document's UseTemplet) is shown.

@@ -66,6 +66,11 @@ TEST(FloatingAtlas, TotalIsDividedAmongTheTickedKinds)
     c = FloatKindCounts(10, false, true, true, false);
     EXPECT_EQ(c.Boxes, 0);
     EXPECT_EQ(c.Spheres, 5);
+    // Without boxes the remainder has no kind to go to.
+    c = FloatKindCounts(7, false, true, true, false);
+    EXPECT_EQ(c.Boxes, 0);
+    EXPECT_EQ(c.Spheres, 3);
+    EXPECT_EQ(c.Cylinders, 3);
 }
 
 TEST(FloatingAtlas, ObjectSpecsFollowTheirRanges)

@@ -1,5 +1,6 @@
 // Raw texture files and the texture cache: sharing by file name, user counts,
-// timed release on a frozen clock, bad files failing with nothing left behind.
+// timed release on a frozen clock, short and bad files read the way the
+// embellishments read them.
 #include "gl/EglOffscreenTarget.h"
 #include "platform/Folders.h"
 #include "gl/GlHelpers.h"
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -32,9 +35,9 @@ protected:
     {
         ASSERT_TRUE(target.IsValid()) << target.ErrorText.toStdString();
         folder = IncludeTrailingSlash(MakeTestDir(QStringLiteral("texdat")));
-        fileA = WriteRaw(folder, QStringLiteral("~qztmp1.texdat"), 64, 64, 4);
-        fileB = WriteRaw(folder, QStringLiteral("~qztmp2.texdat"), 64, 32, 3);
-        fileC = WriteRaw(folder, QStringLiteral("~qztmp3.texdat"), 100, 30, 3);
+        fileA = folder + QStringLiteral("~qztmp1.texdat");
+        fileB = folder + QStringLiteral("~qztmp2.texdat");
+        fileC = folder + QStringLiteral("~qztmp3.texdat");
         clock.Freeze(0);
     }
 
@@ -44,10 +47,20 @@ protected:
         return id != 0 && glIsTexture(id);
     }
 
-    GLuint Acquire(const QString& file, int w, int h, int bpp)
+    // The texture of a file as the embellishments take it: a cached one
+    // gains a user, otherwise a new one is made and entered.
+    GLuint Acquire(const QString& file)
     {
         GLuint id = 0;
-        EXPECT_TRUE(cache.AcquireRawTexture(file, w, h, bpp, id)) << cache.ErrorText.toStdString();
+        int index = -1;
+        if (cache.FindCachedTexture(file, id, index)) {
+            cache.AddUser(index);
+            return id;
+        }
+        const std::vector<std::uint8_t> pixels(64 * 64 * 3, 0);
+        GlCurrentGuard guard(target);
+        id = CreateTexture(target, 64, 64, GL_BGR, pixels.data());
+        EXPECT_TRUE(cache.AddCachedTexture(file, id)) << cache.ErrorText.toStdString();
         return id;
     }
 
@@ -61,14 +74,14 @@ protected:
 
 TEST_F(TextureCacheTest, SharedTextureCountsItsUsers)
 {
-    const GLuint first = Acquire(fileA, 64, 64, 4);
+    const GLuint first = Acquire(fileA);
     ASSERT_NE(first, 0u);
     EXPECT_EQ(cache.TexCacheCount, 1);
     EXPECT_EQ(cache.TexCache[0].RefCount, 1);
     EXPECT_TRUE(cache.TexCache[0].InUse);
     EXPECT_EQ(cache.TexCache[0].ReleaseTime, TqzTextureCache::InUseTime);
 
-    const GLuint second = Acquire(fileA, 64, 64, 4);
+    const GLuint second = Acquire(fileA);
     EXPECT_EQ(second, first);
     EXPECT_EQ(cache.TexCacheCount, 1);
     EXPECT_EQ(cache.TexCache[0].RefCount, 2);
@@ -87,7 +100,7 @@ TEST_F(TextureCacheTest, SharedTextureCountsItsUsers)
     clock.Freeze(5500);
     cache.ReleaseUnusedTextures();
     ASSERT_EQ(cache.TexCacheCount, 1);
-    EXPECT_EQ(Acquire(fileA, 64, 64, 4), first);
+    EXPECT_EQ(Acquire(fileA), first);
     EXPECT_EQ(cache.TexCache[0].RefCount, 1);
     EXPECT_EQ(cache.TexCache[0].ReleaseTime, TqzTextureCache::InUseTime);
 
@@ -112,8 +125,8 @@ TEST_F(TextureCacheTest, SharedTextureCountsItsUsers)
 TEST_F(TextureCacheTest, AlwaysNewTexNeverShares)
 {
     cache.AlwaysNewTex = true;
-    const GLuint first = Acquire(fileA, 64, 64, 4);
-    const GLuint second = Acquire(fileA, 64, 64, 4);
+    const GLuint first = Acquire(fileA);
+    const GLuint second = Acquire(fileA);
     ASSERT_NE(first, 0u);
     ASSERT_NE(second, 0u);
     EXPECT_NE(first, second);
@@ -132,9 +145,9 @@ TEST_F(TextureCacheTest, AlwaysNewTexNeverShares)
 TEST_F(TextureCacheTest, OnePassRemovesEveryExpiredEntry)
 {
     // A (expired), B (in use), C (expired), in this order.
-    const GLuint a = Acquire(fileA, 64, 64, 4);
-    const GLuint b = Acquire(fileB, 64, 32, 3);
-    const GLuint c = Acquire(fileC, 100, 30, 3);
+    const GLuint a = Acquire(fileA);
+    const GLuint b = Acquire(fileB);
+    const GLuint c = Acquire(fileC);
     ASSERT_EQ(cache.TexCacheCount, 3);
     cache.ReleaseCachedTexture(a);
     cache.ReleaseCachedTexture(c);
@@ -163,21 +176,20 @@ TEST_F(TextureCacheTest, NamesCompareWithLetterCase)
 {
     QString upper = fileA;
     upper.replace(QStringLiteral("qztmp"), QStringLiteral("QZTMP"));
-    ASSERT_TRUE(QFile::copy(fileA, upper));
-    const GLuint lower = Acquire(fileA, 64, 64, 4);
-    const GLuint other = Acquire(upper, 64, 64, 4);
+    const GLuint lower = Acquire(fileA);
+    const GLuint other = Acquire(upper);
     EXPECT_NE(lower, other);
     EXPECT_EQ(cache.TexCacheCount, 2);
 }
 
 TEST_F(TextureCacheTest, DeletedTextureIsNotHandedOut)
 {
-    const GLuint first = Acquire(fileA, 64, 64, 4);
+    const GLuint first = Acquire(fileA);
     {
         GlCurrentGuard guard(target);
         glDeleteTextures(1, &first);  // behind the cache's back
     }
-    const GLuint again = Acquire(fileA, 64, 64, 4);
+    const GLuint again = Acquire(fileA);
     EXPECT_NE(again, first);
     EXPECT_TRUE(IsTexture(again));
     EXPECT_EQ(cache.TexCacheCount, 2);
@@ -189,90 +201,55 @@ TEST_F(TextureCacheTest, DeletedTextureIsNotHandedOut)
     EXPECT_EQ(cache.TexCache[0].TexId, again);
 }
 
-TEST_F(TextureCacheTest, UploadedPixelsArriveBottomRowFirst)
+// The embellishments' reader: a short, long, empty or missing file gives the
+// stated size with zeros where the file has no bytes; only a size out of
+// range is refused.
+TEST(RawTextureFile, ShortFilesReadAsZerosBadSizesAreRefused)
 {
-    // 64 x 64 at 3 bytes: the first file row is the picture's bottom row.
-    QByteArray bytes(64 * 64 * 3, '\0');
-    for (int x = 0; x < 64; ++x) {
-        bytes[x * 3 + 1] = char(255);                      // bottom row green
-        bytes[(63 * 64 + x) * 3 + 2] = char(255);          // top row red
-    }
-    const QString file = folder + QStringLiteral("rows.texdat");
-    ASSERT_TRUE(WriteTestFile(file, bytes));
-    const GLuint tex = Acquire(file, 64, 64, 3);
-    ASSERT_NE(tex, 0u);
-    GlCurrentGuard guard(target);
-    std::vector<std::uint8_t> texels(64 * 64 * 3);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGR, GL_UNSIGNED_BYTE, texels.data());
-    EXPECT_EQ(texels[1], 255);                 // texture row 0: green
-    EXPECT_EQ(texels[(63 * 64) * 3 + 2], 255);  // texture row 63: red
-}
-
-TEST_F(TextureCacheTest, BadRawFilesFailCleanly)
-{
-    struct BadCase {
+    const QString folder = IncludeTrailingSlash(MakeTestDir(QStringLiteral("texdat")));
+    struct RawCase {
         const char* name;
         int w, h, bpp;
         qint64 fileW, fileH, fileBpp, delta;  // what is really written
+        bool read;
     };
-    const BadCase cases[] = {
-        {"truncated", 64, 64, 4, 64, 64, 4, -1},
-        {"half", 64, 64, 4, 64, 32, 4, 0},
-        {"longer", 64, 64, 3, 64, 64, 3, 7},
-        {"wrong depth", 64, 64, 4, 64, 64, 3, 0},
-        {"empty", 64, 64, 3, 0, 0, 3, 0},
-        {"bad depth", 64, 64, 2, 64, 64, 2, 0},
-        {"zero width", 0, 64, 3, 64, 64, 3, 0},
-        {"negative", -64, -64, 3, 64, 64, 3, 0},
-        {"huge", 100000, 100000, 4, 1, 1, 4, 0},
-        {"at the size limit", 16384, 16384, 4, 1, 1, 4, 0},
+    const RawCase cases[] = {
+        {"whole", 64, 32, 3, 64, 32, 3, 0, true},
+        {"truncated", 64, 64, 4, 64, 64, 4, -1, true},
+        {"half", 64, 64, 4, 64, 32, 4, 0, true},
+        {"longer", 64, 64, 3, 64, 64, 3, 7, true},
+        {"empty", 64, 64, 3, 0, 0, 3, 0, true},
+        {"bad depth", 64, 64, 2, 64, 64, 2, 0, false},
+        {"zero width", 0, 64, 3, 64, 64, 3, 0, false},
+        {"negative", -64, -64, 3, 64, 64, 3, 0, false},
+        {"huge", 100000, 100000, 4, 1, 1, 4, 0, false},
     };
     int n = 0;
-    for (const BadCase& c : cases) {
-        const QString file = WriteRaw(folder, QStringLiteral("bad%1.texdat").arg(n++), int(c.fileW), int(c.fileH),
+    for (const RawCase& c : cases) {
+        const QString file = WriteRaw(folder, QStringLiteral("raw%1.texdat").arg(n++), int(c.fileW), int(c.fileH),
                                       int(c.fileBpp), c.delta);
         std::vector<std::uint8_t> pixels{1, 2, 3};
         QString error;
-        EXPECT_FALSE(ReadRawTextureFile(file, c.w, c.h, c.bpp, pixels, error)) << c.name;
-        EXPECT_TRUE(pixels.empty()) << c.name;
-        EXPECT_FALSE(error.isEmpty()) << c.name;
-
-        GLuint id = 12345;
-        EXPECT_FALSE(cache.AcquireRawTexture(file, c.w, c.h, c.bpp, id)) << c.name;
-        EXPECT_EQ(id, 0u) << c.name;
-        EXPECT_EQ(cache.TexCacheCount, 0) << c.name;
+        ASSERT_EQ(ReadRawTextureZeroFilled(file, c.w, c.h, c.bpp, pixels, error), c.read) << c.name;
+        if (!c.read) {
+            EXPECT_TRUE(pixels.empty()) << c.name;
+            EXPECT_FALSE(error.isEmpty()) << c.name;
+            continue;
+        }
+        const std::size_t stated = std::size_t(c.w) * std::size_t(c.h) * std::size_t(c.bpp);
+        const std::size_t inFile = std::min<std::size_t>(stated, std::size_t(std::max<qint64>(
+                                                                     0, c.fileW * c.fileH * c.fileBpp + c.delta)));
+        ASSERT_EQ(pixels.size(), stated) << c.name;
+        for (std::size_t i = 0; i < stated; ++i)
+            ASSERT_EQ(pixels[i], i < inFile ? (i & 0xFF) : 0u) << c.name << " byte " << i;
     }
-    // Missing files and folders fail the same way.
-    std::vector<std::uint8_t> pixels;
-    QString error;
-    EXPECT_FALSE(ReadRawTextureFile(folder + QStringLiteral("missing.texdat"), 4, 4, 3, pixels, error));
-    EXPECT_FALSE(ReadRawTextureFile(folder, 4, 4, 3, pixels, error));
-    GLuint id = 0;
-    EXPECT_FALSE(cache.AcquireRawTexture(folder + QStringLiteral("missing.texdat"), 64, 64, 3, id));
-    EXPECT_EQ(cache.TexCacheCount, 0);
-    // The good file still reads.
-    ASSERT_TRUE(ReadRawTextureFile(fileB, 64, 32, 3, pixels, error)) << error.toStdString();
-    EXPECT_EQ(pixels.size(), 64u * 32 * 3);
-    EXPECT_EQ(pixels[5], 5);
-}
-
-TEST_F(TextureCacheTest, FailedTextureIsReleased)
-{
-    // A maker that makes a texture but reports failure: the texture must go.
-    GLuint made = 0;
-    auto failingMaker = [&](const std::uint8_t*, int, int, int, GLuint& texId) {
-        texId = CreateTexture(target, 64, 64, GL_BGRA, nullptr);
-        made = texId;
-        return false;
-    };
-    GLuint id = 0;
-    EXPECT_FALSE(cache.AcquireRawTexture(fileA, 64, 64, 4, id, failingMaker));
-    ASSERT_NE(made, 0u);
-    EXPECT_FALSE(IsTexture(made));
-    EXPECT_EQ(id, 0u);
-    EXPECT_EQ(cache.TexCacheCount, 0);
+    // A missing file and a folder read as zeros.
+    for (const QString& missing : {folder + QStringLiteral("missing.texdat"), folder}) {
+        std::vector<std::uint8_t> pixels;
+        QString error;
+        ASSERT_TRUE(ReadRawTextureZeroFilled(missing, 4, 4, 3, pixels, error));
+        EXPECT_EQ(pixels, std::vector<std::uint8_t>(48, 0));
+    }
 }
 
 TEST_F(TextureCacheTest, TableIsBoundedAtItsCapacity)
@@ -288,12 +265,6 @@ TEST_F(TextureCacheTest, TableIsBoundedAtItsCapacity)
     EXPECT_EQ(cache.TexCacheCount, TqzTextureCache::Capacity);
     EXPECT_FALSE(cache.AddCachedTexture(QStringLiteral("one more"), ids.back()));
     EXPECT_EQ(cache.TexCacheCount, TqzTextureCache::Capacity);
-    // A full table refuses a raw file too, and makes no texture for it.
-    const GLuint last = target.LastTextureId;
-    GLuint id = 0;
-    EXPECT_FALSE(cache.AcquireRawTexture(fileA, 64, 64, 4, id));
-    EXPECT_EQ(id, 0u);
-    EXPECT_EQ(target.LastTextureId, last);
     // A name that is not a texture is never entered.
     cache.FreeCache();
     EXPECT_EQ(cache.TexCacheCount, 0);

@@ -267,30 +267,6 @@ TEST(ResizeCanvas, LayersKeepTheirPlacesAndBadSizesChangeNothing)
     EXPECT_EQ(Byte(*img->BackBmp, 35, 35), 192);
 }
 
-TEST(InsertLayer, PutsTheNewLayerDirectlyAboveTheIndex)
-{
-    auto img = Document(10, 10);
-    img->AddLayer(Filled(2, 2, PixelFormat::pf24bit, 0, 0, 0));
-    img->AddLayer(Filled(3, 3, PixelFormat::pf24bit, 0, 0, 0));
-    ASSERT_TRUE(img->InsertLayer(0, Filled(7, 7, PixelFormat::pf24bit, 0, 0, 0)));
-    EXPECT_EQ(img->LayersCount, 4);
-    EXPECT_EQ(img->CurrLayerID, 1);
-    const int widths[] = {10, 7, 2, 3};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(img->Layers[static_cast<std::size_t>(i)].Bitmap->Width(), widths[i]) << i;
-    // Above the top: no exchange.
-    ASSERT_TRUE(img->InsertLayer(3, Filled(5, 5, PixelFormat::pf24bit, 0, 0, 0)));
-    EXPECT_EQ(img->CurrLayerID, 4);
-    EXPECT_EQ(img->Layers[4].Bitmap->Width(), 5);
-    // At the bottom.
-    ASSERT_TRUE(img->InsertLayer(-1, Filled(4, 4, PixelFormat::pf24bit, 0, 0, 0)));
-    EXPECT_EQ(img->Layers[0].Bitmap->Width(), 4);
-    EXPECT_EQ(img->CurrLayerID, 0);
-    EXPECT_FALSE(img->InsertLayer(6, Filled(4, 4, PixelFormat::pf24bit, 0, 0, 0)));
-    EXPECT_FALSE(img->InsertLayer(-2, Filled(4, 4, PixelFormat::pf24bit, 0, 0, 0)));
-    EXPECT_EQ(img->LayersCount, 6);
-}
-
 TEST(DrawTransparentGrid, RefillsTheBackground)
 {
     auto img = Document(40, 40);

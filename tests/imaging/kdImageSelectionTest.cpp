@@ -491,39 +491,6 @@ TEST(SmoothMaskEdges, CornersSoftenAndStraightEdgesStay)
     EXPECT_EQ(tiny.ScanLine(0)[0], 0);
 }
 
-TEST(ExchangeLayers, SwapsEverythingButTheReservedBytes)
-{
-    auto img = Document(10, 10);
-    Bitmap a(4, 3, PixelFormat::pf24bit);
-    img->AddLayer(a);
-    TkdLayer& l0 = img->Layers[0];
-    TkdLayer& l1 = img->Layers[1];
-    l1.Left = 7;
-    l1.Opacity = 0.25;
-    l1.HasMask = true;
-    l1.Mask = std::make_unique<TqzBitmapEx>(Grey8(4, 3, 9));
-    l1.StyleOn[StyleDropShadow] = true;
-    l1.DropShadowBmp = std::make_unique<TqzBitmapEx>(Grey8(8, 8, 1));
-    l1.StyleReserved[0] = 11;
-    l0.StyleReserved[0] = 22;
-    const QString name0 = l0.Name, name1 = l1.Name;
-    img->ExchangeLayers(0, 1);
-    EXPECT_EQ(l0.Name, name1);
-    EXPECT_EQ(l1.Name, name0);
-    EXPECT_EQ(l0.Left, 7);
-    EXPECT_EQ(l0.Opacity, 0.25);
-    EXPECT_EQ(l0.Bitmap->Width(), 4);
-    EXPECT_EQ(l1.Bitmap->Width(), 10);
-    EXPECT_TRUE(l0.HasMask && l0.Mask);
-    EXPECT_FALSE(l1.HasMask || l1.Mask);
-    EXPECT_TRUE(l0.StyleOn[StyleDropShadow] && l0.DropShadowBmp);
-    EXPECT_FALSE(l1.StyleOn[StyleDropShadow] || l1.DropShadowBmp);
-    EXPECT_EQ(l0.StyleReserved[0], 22);
-    EXPECT_EQ(l1.StyleReserved[0], 11);
-    img->ExchangeLayers(0, 5); // outside the document: nothing
-    EXPECT_EQ(l0.Left, 7);
-}
-
 TEST(AssignBitmapEx, CopiesAreIndependentAndEightBitCopiesGrey)
 {
     Bitmap src = Grey8(3, 2, 7);

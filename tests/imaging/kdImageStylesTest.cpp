@@ -674,7 +674,7 @@ TEST(LayerStyleDraw, StrokesWithAndWithoutAGradient)
     ASSERT_TRUE(img->RefreshStrokeGradient(1));
 }
 
-TEST(LayerStyles, EveryStyleComposesFlattensAndMerges)
+TEST(LayerStyles, EveryStyleComposesAndFlattens)
 {
     const auto build = [](TkdImageVcl& img) {
         EXPECT_TRUE(img.MakeDropShadow(1, 0, 75, 6, 6, 0, 5, RgbColor(0, 0, 0)));
@@ -730,15 +730,6 @@ TEST(LayerStyles, EveryStyleComposesFlattensAndMerges)
     EXPECT_EQ(At(flat, 1, 1)[3], 0);
     EXPECT_GT(At(flat, 45 + 19, 32 + 12)[3], 100); // the shadow beyond the disc
     EXPECT_EQ(At(flat, 45, 32)[3], 255);
-
-    // Merging bakes the styles into the destination and switches them off.
-    ASSERT_TRUE(img->AddLayer(Picture(5, 5, 0, 0, 0, [](int, int) { return 0; })));
-    ASSERT_TRUE(img->MergeLayers(2, 1));
-    const TkdLayer& merged = img->Layers[2];
-    EXPECT_FALSE(merged.StyleOn[StyleDropShadow]);
-    EXPECT_LT(merged.Left, 15); // the glow and stroke reach beyond the layer
-    const int sx = 45 + 19 - merged.Left, sy = 32 + 12 - merged.Top;
-    EXPECT_EQ(merged.Alpha->ScanLine(sy)[sx], At(flat, 45 + 19, 32 + 12)[3]);
 }
 
 TEST(LayerStyles, BadInputGivesFalseOrNoChange)

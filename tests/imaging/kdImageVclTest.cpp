@@ -856,48 +856,6 @@ TEST(FlattenToBitmap, StartsFromTheBackgroundAndKeepsAlpha)
     EXPECT_EQ(At(flat, 0, 0)[0], DelphiRound(200 * 0.665796L));
 }
 
-TEST(MergeLayers, BakesBothLayersIntoTheDestination)
-{
-    auto img = NewComponent();
-    ASSERT_TRUE(img->NewImage(true, 0xFFFFFF, 24, 20, 20));
-    ASSERT_TRUE(img->AddLayer(Solid(3, 3, PixelFormat::pf24bit, 10, 10, 10)));
-    ASSERT_TRUE(img->AddLayer(Solid(2, 2, PixelFormat::pf24bit, 90, 90, 90)));
-    img->Layers[1].Left = 10;
-    img->Layers[1].Top = 2;
-    img->Layers[1].Opacity = 0.5;
-    img->Layers[1].StyleOn[StyleColorOverlay] = true;
-    img->Layers[1].HasMask = true;
-    img->Layers[1].Mask = std::make_unique<TqzBitmapEx>(Solid(3, 3, PixelFormat::pf24bit, 255, 255, 255));
-    img->Layers[2].Left = 2;
-    img->Layers[2].Top = 4;
-    ASSERT_TRUE(img->MergeLayers(1, 2));
-    const TkdLayer& m = img->Layers[1];
-    EXPECT_EQ(m.Left, 2);
-    EXPECT_EQ(m.Top, 2);
-    EXPECT_EQ(m.Bitmap->Width(), 11);
-    EXPECT_EQ(m.Bitmap->Height(), 4);
-    EXPECT_FALSE(m.HasMask);
-    EXPECT_FALSE(m.StyleOn[StyleColorOverlay]);
-    EXPECT_EQ(m.Opacity, 1.0);
-    EXPECT_EQ(img->CurrLayerID, 1);
-    EXPECT_EQ(img->LayersCount, 3); // the source stays
-    EXPECT_EQ((At(*m.Bitmap, 0, 2)), (std::array<int, 4>{90, 90, 90, 255}));
-    EXPECT_EQ(At(*m.Alpha, 0, 2)[0], 255);
-    EXPECT_EQ(At(*m.Alpha, 8, 0)[0], 128); // the destination at half opacity
-    EXPECT_EQ(At(*m.Alpha, 5, 0)[0], 0);
-
-    // An invisible destination leaves only the source's picture.
-    img->Layers[1].Visible = false;
-    ASSERT_TRUE(img->MergeLayers(1, 2));
-    EXPECT_TRUE(img->Layers[1].Visible);
-    EXPECT_EQ(img->Layers[1].Bitmap->Width(), 11);
-    EXPECT_EQ(At(*img->Layers[1].Alpha, 0, 2)[0], 255);
-    EXPECT_EQ(At(*img->Layers[1].Alpha, 8, 0)[0], 0);
-
-    for (auto bad : {std::pair{1, 1}, {1, 3}, {-1, 2}, {0, 99}})
-        EXPECT_FALSE(img->MergeLayers(bad.first, bad.second));
-}
-
 } // namespace
 
 // Bilinear resizing gives a 32-bit colour layer the same colours as a 24-bit

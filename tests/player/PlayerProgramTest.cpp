@@ -4,11 +4,15 @@
 #include "tests/player/PlayerTestSupport.h"
 
 #include "enhanced/EnhancedPackage.h"
+#include "gl/AnimatedPrimitives.h"
+#include "gl/qzSlideClass.h"
 #include "platform/BmpStream.h"
 
 #include <QFileInfo>
 
 #include <cstring>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -53,6 +57,105 @@ TEST_F(PlayerProgramTest, RenderedFramesOfAPackageEqualTheRenderersFrames)
         EXPECT_TRUE(PixelNear(written, 80, 60, BgrOf(PhotoColours[photo++]), 12)) << "frame " << i;
     }
     renderer.Close();
+}
+
+// The depth of the plane of layer key; NaN when it has none.
+float PlaneDepth(TqzSlideClass* engine, int key)
+{
+    if (engine)
+        for (const Tqz3DRect* plane : engine->SprinklePlanes)
+            if (plane && plane->Key == key)
+                return plane->Z;
+    return std::numeric_limits<float>::quiet_NaN();
+}
+
+// Two opaque picture layers over each other, rendered by exe5: where they
+// overlap the one the album draws last shows (the higher layer number, in one
+// layer number the one shown later). While they overlap the covered one
+// stands just behind the other; once the top one has gone it comes forward.
+TEST_F(PlayerProgramTest, OverlappingPictureLayersShowTheOneDrawnOnTop)
+{
+    settings.SpinEdit1 = 320;
+    settings.SpinEdit2 = 240;
+    const QString pictures[2] = {Picture(QStringLiteral("magenta.bmp"), 80, 60, QColor(240, 0, 240)),
+                                 Picture(QStringLiteral("cyan.bmp"), 40, 30, QColor(0, 240, 240))};
+    const Bgr colours[2] = {Bgr{240, 0, 240}, Bgr{240, 240, 0}};
+    struct LayerSpec {
+        int LayerId;
+        int ShowMs;  // 0: at the album's start
+        int Anchor;
+    };
+    struct OverlapCase {
+        const char* What;
+        LayerSpec Layers[2];  // the big magenta layer 0, the small cyan layer 1
+        int Top;              // the layer seen where they overlap; -1 apart
+    };
+    const OverlapCase cases[] = {
+        {"one layer number, shown together: the later layer", {{0, 0, PosTopLeft}, {0, 0, PosTopLeft}}, 1},
+        {"a higher layer number comes first", {{1, 0, PosTopLeft}, {0, 0, PosTopLeft}}, 0},
+        {"one layer number: the one shown later", {{0, 400, PosTopLeft}, {0, 0, PosTopLeft}}, 0},
+        {"apart: neither moves", {{0, 0, PosTopLeft}, {0, 0, PosBottomRight}}, -1},
+    };
+    // The top layer leaves at 2 s, the other stays.
+    constexpr int TopLeavesMs = 2000;
+    for (const OverlapCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        doc.ClearLayers();
+        for (int k = 0; k < 2; ++k) {
+            TSprinkleEntry layer;
+            layer.Rcd = PlainSprinkleRcd(c.Layers[k].LayerId);
+            layer.Rcd.Ext.Set(SprinkleExt(pictures[k]));
+            layer.Rcd.Size = static_cast<std::int32_t>(QFileInfo(pictures[k]).size());
+            layer.Rcd.PosX = c.Layers[k].Anchor;
+            layer.Rcd.ShowTime = c.Layers[k].ShowMs > 0 ? TimingCustom : TimingAtStart;
+            layer.Rcd.ShowTimeValue = c.Layers[k].ShowMs;
+            layer.Rcd.HideTime = TimingCustom;
+            layer.Rcd.HideTimeValue = k == c.Top ? TopLeavesMs : 60000;
+            layer.Rcd.ShowEff = 0;
+            layer.Rcd.HideEff = 0;
+            layer.Caption = pictures[k];
+            ASSERT_TRUE(doc.AddLayer(layer));
+        }
+        const QString file = WriteAlbum([](TAlbumInfoRcd& h) { h.WindowMargin = 0; });
+        const QString out = dir + QStringLiteral("/overlap");
+        QDir(out).removeRecursively();
+        // Frames 25 and 60: 1 s, both shown; 2.4 s, the top one gone.
+        QByteArray said;
+        ASSERT_EQ(RunProgram(Player(), {"--render-frames", "25,60", "--out", out, file}, &said), 0)
+            << said.toStdString();
+        Bitmap both, after;
+        ASSERT_TRUE(LoadBmpFile(out + QStringLiteral("/frame_00025.bmp"), both));
+        ASSERT_TRUE(LoadBmpFile(out + QStringLiteral("/frame_00060.bmp"), after));
+        both.SetPixelFormat(PixelFormat::pf24bit);
+        after.SetPixelFormat(PixelFormat::pf24bit);
+        const int under = c.Top < 0 ? 1 : 1 - c.Top;
+        EXPECT_TRUE(PixelNear(both, 60, 45, colours[0], 12)) << "the big layer beside the small one";
+        if (c.Top >= 0) {
+            EXPECT_TRUE(PixelNear(both, 20, 15, colours[c.Top], 12)) << "the top layer where they overlap";
+            EXPECT_TRUE(PixelNear(after, 20, 15, colours[under], 12)) << "the other layer once the top one has gone";
+        } else {
+            EXPECT_TRUE(PixelNear(both, 300, 225, colours[1], 12)) << "the small layer in its own corner";
+        }
+
+        // The depths behind those frames, on the renderer's own steps.
+        RenderedAlbum album;
+        ASSERT_TRUE(album.Open(file));
+        Bitmap frame;
+        ASSERT_TRUE(album.FrameAt(1000, frame));
+        TqzSlideClass* engine = album.Renderer.Engine();
+        if (c.Top >= 0) {
+            EXPECT_FLOAT_EQ(PlaneDepth(engine, c.Top), 0.0f) << "the top layer keeps its depth";
+            EXPECT_FLOAT_EQ(PlaneDepth(engine, under), -0.02f) << "the covered layer stands behind";
+        } else {
+            EXPECT_FLOAT_EQ(PlaneDepth(engine, 0), 0.0f);
+            EXPECT_FLOAT_EQ(PlaneDepth(engine, 1), 0.0f);
+        }
+        ASSERT_TRUE(album.FrameAt(2400, frame));
+        EXPECT_FLOAT_EQ(PlaneDepth(engine, under), 0.0f) << "forward again";
+        if (c.Top >= 0) {
+            EXPECT_TRUE(std::isnan(PlaneDepth(engine, c.Top))) << "the top layer is gone";
+        }
+    }
 }
 
 TEST_F(PlayerProgramTest, DamagedPackageEndsWithTheReasonAndNoWindow)

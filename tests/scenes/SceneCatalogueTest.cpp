@@ -1,5 +1,6 @@
 #include "enhanced/SceneMaterial.h"
 #include "scenes/SceneCatalogue.h"
+#include "scenes/SceneCombination.h"
 
 #include "tests/TestSupport.h"
 
@@ -146,26 +147,34 @@ TEST(SceneMaterial, NamesResolveWithBackslashesAndAnyCase)
     }
 }
 
+// The option record as a scene combination file stores it (after the file's
+// 12 bytes and the item's scene number and reserved word).
 TEST(SceneOptionRecord, BytesRoundTripWithTheListReferenceZero)
 {
-    TSceneOption o = Defaults(34);
+    TSceneItem item{};
+    item.SceneIndex = 34;
+    TSceneOption& o = item.Option;
+    o = Defaults(34);
     o.Set1Items = 0xDEADBEEF;
     o.Set1Value = 2;
     o.RcSpeed = -45;
     ASSERT_TRUE(SetScenePath(o.Frame, QStringLiteral("/a/frame.bmp")));
-    const QByteArray bytes = SceneOptionBytes(o);
-    ASSERT_EQ(bytes.size(), 1660);
+    const QByteArray file = SceneCombinationBytes({item}, 11);
+    ASSERT_EQ(file.size(), 12 + 8 + 1660);
+    const QByteArray bytes = file.mid(12 + 8);
     EXPECT_EQ(bytes.mid(0, 4).toHex(), QByteArray("0b000000"));         // PicCnt 11
     EXPECT_EQ(bytes.mid(262, 13), QByteArray("\x0c/a/frame.bmp", 13));  // Frame
     EXPECT_EQ(bytes.mid(776, 4).toHex(), QByteArray("00000000"));       // list reference
     EXPECT_EQ(bytes.mid(780, 4).toHex(), QByteArray("02000000"));       // Set1Value
     EXPECT_EQ(bytes.mid(1048, 4).toHex(), QByteArray("0b000000"));      // MaxPicCnt
     EXPECT_EQ(bytes.mid(1632, 4).toHex(), QByteArray("d3ffffff"));      // RcSpeed
-    TSceneOption back{};
-    ASSERT_TRUE(SceneOptionFromBytes(bytes, back));
-    EXPECT_EQ(back.Set1Items, 0u);
-    EXPECT_EQ(SceneOptionBytes(back), bytes);
-    EXPECT_FALSE(SceneOptionFromBytes(bytes.left(1659), back));
+    std::vector<TSceneItem> back;
+    int photosSet = 0;
+    ASSERT_TRUE(ParseSceneCombination(file, back, photosSet));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].Option.Set1Items, 0u);
+    EXPECT_EQ(SceneCombinationBytes(back, photosSet), file);
+    EXPECT_FALSE(ParseSceneCombination(file.left(file.size() - 1), back, photosSet));
 }
 
 TEST(SceneOptionRecord, APathLongerThanItsFieldIsRefusedNotCut)

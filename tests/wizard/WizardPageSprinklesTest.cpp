@@ -7,7 +7,12 @@
 #include "enhanced/SprinkleClipboard.h"
 #include "wizard/TForm21.h"
 #include "enhanced/WizardSettings.h"
+#include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
+#include "sceneforms/TForm74.h"
+#include "scenes/SceneCatalogue.h"
+#include "scenes/SceneCombination.h"
 #include "tests/TestSupport.h"
 
 #include <QClipboard>
@@ -159,12 +164,27 @@ TEST_F(SprinklePageTest, AddChangeAndDeleteKeepRowsAndRecordsInStep)
     EXPECT_EQ(page->ListView3->topLevelItemCount(), 0);
 }
 
+// The frame scene chosen in the custom scene combination (after one photo of
+// the plain scene) lands on the embellishment page.
 TEST_F(SprinklePageTest, TheWizardLaysTheFrameSceneOnItsPage)
 {
     ScriptedMessages messages;
-    int photo = 1;
-    wizard->CreateScene1(photo, 5, 0);
-    EXPECT_EQ(photo, 3);
+    ScriptedDialogs dialogs;
+    dialogs.Queue([](QDialog& d) {
+        auto* form = qobject_cast<TForm74*>(&d);
+        ASSERT_NE(form, nullptr);
+        TSceneItem plain{}, frame{};
+        InitSceneOptions(0, plain.Option, ProgramFolder());
+        plain.Option.PicCnt = 1;
+        frame.SceneIndex = 1;
+        InitSceneOptions(1, frame.Option, ProgramFolder());
+        frame.Option.PicCnt = 2;
+        form->SceneItems = {plain, frame};
+        form->UpdateSceneList();
+        form->accept();
+    });
+    wizard->CreateTemplet0();
+    EXPECT_EQ(dialogs.Shown, QStringList{QStringLiteral("Custom scene combinations")});
     EXPECT_TRUE(messages.Shown.isEmpty());
     ExpectInStep();
     EXPECT_EQ(Rows().first(), QStringLiteral("Frame008.bmp|When the 2th photo appear|When the 3th photo disappear|Frame"));
