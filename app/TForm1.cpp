@@ -633,11 +633,6 @@ void TForm1::PlaySoundTip(const QString& fileName)
     ::PlaySoundTip(*player, fileName);
 }
 
-bool TForm1::gettempfile(const QString& fileName, QString& tempName)
-{
-    return GetTempFileFor(fileName, tempName);
-}
-
 void TForm1::UnregisterTempFile(const QString& fileName)
 {
     ::UnregisterTempFile(fileName);

@@ -122,7 +122,6 @@ public:
     void SetYWLPBStatus(unsigned int state);
     bool CanShowTips(const QString& tipName, int maxCount);
     void PlaySoundTip(const QString& fileName);
-    bool gettempfile(const QString& fileName, QString& tempName);
     void UnregisterTempFile(const QString& fileName);
     void updateFonts() {}
 

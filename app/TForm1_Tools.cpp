@@ -307,6 +307,8 @@ void TForm1::H3Click()
         };
         tutorial->ShowHelpFile = [this] { HelpTopics1Click(); };
     }
+    // A tutorial a wizard minimised comes back as it was.
+    tutorial->setWindowState(tutorial->windowState() & ~Qt::WindowMinimized);
     tutorial->show();
     tutorial->raise();
 }

@@ -4,6 +4,7 @@
 #include "album/AppState.h"
 #include "enhanced/AlbumDataReader.h"
 #include "album/Settings.h"
+#include "gl/PlayClock.h"
 #include "platform/DelphiMath.h"
 
 #include <QElapsedTimer>
@@ -37,14 +38,6 @@ bool AppendAlbumDataTrailer(const QString& fileName, QString* errorText)
         return false;
     }
     return true;
-}
-
-int ExportFrameTimeMs(int i, int frameRate, bool hundredths)
-{
-    if (frameRate <= 0)
-        return 0;
-    const long double scale = hundredths ? 100000.0L : 1000.0L;
-    return static_cast<int>(DelphiTrunc(static_cast<long double>(i) * scale / frameRate + 0.5L));
 }
 
 bool ExportDiskCheckDue(int i, int total)
@@ -120,7 +113,7 @@ TAlbumExportResult TAlbumVideoExport::Run(TAlbumFrameSource& source)
     for (int i = 0; i < total; ++i) {
         if (OnStatus)
             OnStatus(QStringLiteral("Generating video(%1/%2)...").arg(i + 1).arg(total));
-        const int frozenMs = ExportFrameTimeMs(i, FrameRate, FrameRateInHundredths) - startOffset;
+        const int frozenMs = TqzPlayClock::ExportFrameMs(i, FrameRate, FrameRateInHundredths) - startOffset;
         QString error;
         bool ok = false;
         try {

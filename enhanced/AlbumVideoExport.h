@@ -36,8 +36,6 @@ public:
     QString ErrorText;
 };
 
-// The album time of frame i (0-based).
-int ExportFrameTimeMs(int i, int frameRate, bool hundredths);
 // Whether the free space is checked after frame i (0-based) of total.
 bool ExportDiskCheckDue(int i, int total);
 // "FPS:" + speed "0.#" + ",Still:" + h:m:s of the seconds left.

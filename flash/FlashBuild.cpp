@@ -170,8 +170,7 @@ public:
         } else {
             while (jobs_.Running() > 0)
                 jobs_.TakeOldest();
-            if (ValidPhotoIndex(row))
-                stream = FitPhoto(PhotoFitJob(model_, row));
+            GetPhotoBmpEx(model_, row, stream);
             next_ = queued_ = row + 1;
         }
         while (queued_ < count_ && jobs_.Running() < jobs_.Limit() && ValidPhotoIndex(queued_)) {

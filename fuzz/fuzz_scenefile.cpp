@@ -6,12 +6,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     Tqz3DObjectList list;
-    list.AddObject().Name = QStringLiteral("kept");
+    list.Objects.emplace_back(std::make_unique<Tqz3DObject>())->Name = QStringLiteral("kept");
     if (!list.LoadFromBytes(bytes) && (list.Count() != 1 || list.GetObject(0)->Name != QStringLiteral("kept")))
         std::abort();
     for (const auto& obj : list.Objects)

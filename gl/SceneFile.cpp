@@ -336,12 +336,6 @@ Tqz3DObject* Tqz3DObjectList::GetObject(int index) const
     return Objects[static_cast<std::size_t>(std::clamp(index, 0, Count() - 1))].get();
 }
 
-Tqz3DObject& Tqz3DObjectList::AddObject()
-{
-    Objects.push_back(std::make_unique<Tqz3DObject>());
-    return *Objects.back();
-}
-
 
 void Tqz3DObjectList::DeleteAllObjects()
 {

@@ -477,7 +477,6 @@ public:
     int Count() const { return static_cast<int>(Objects.size()); }
     // The object at index clamped into the list; nullptr on an empty list.
     Tqz3DObject* GetObject(int index) const;
-    Tqz3DObject& AddObject();
     void DeleteAllObjects();
 
     std::vector<std::unique_ptr<Tqz3DObject>> Objects;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -17,17 +16,8 @@ namespace {
 // plain arithmetic that the compiler can vectorise.
 constexpr double RoundMagic = 6755399441055744.0;
 
-// 0 at or below 0, 255 at or above 255, else the sum rounded halves-to-even.
-inline std::uint8_t ToByte(double acc)
-{
-    if (!(acc > 0.0))
-        return 0;
-    if (acc >= 255.0)
-        return 255;
-    return static_cast<std::uint8_t>(static_cast<int>((acc + RoundMagic) - RoundMagic));
-}
-
-// Stores a line of sums as bytes (same rule as ToByte, written so that the loop vectorises).
+// Stores a line of sums as bytes: 0 at or below 0, 255 at or above 255, else
+// the sum rounded halves-to-even (written so that the loop vectorises).
 void StoreBytes(const double* acc, int count, std::uint8_t* out)
 {
     for (int i = 0; i < count; ++i) {
@@ -134,22 +124,6 @@ void BuildBlurKernel(TBlurKernel& kernel, double radius, double maxData, double 
         sum = static_cast<double>(static_cast<long double>(sum) + w[j]);
     for (int j = -size; j <= size; ++j)
         w[j] = static_cast<float>(static_cast<long double>(w[j]) / sum);
-}
-
-void BlurLine8(std::uint8_t* line, int high, const TBlurKernel& kernel, std::uint8_t* work)
-{
-    if (!line || !work || high < 0)
-        return;
-    const int size = kernel.Size;
-    for (int j = 0; j <= high; ++j) {
-        double acc = 0.0;
-        for (int n = -size; n <= size; ++n) {
-            const int index = std::clamp(j - n, 0, high);
-            acc = line[index] * static_cast<double>(kernel.Weight(n)) + acc;
-        }
-        work[j] = ToByte(acc);
-    }
-    std::memcpy(line, work, static_cast<size_t>(high) + 1);
 }
 
 bool GaussianBlur8(Bitmap& bitmap, double radius)

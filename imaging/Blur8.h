@@ -24,10 +24,6 @@ struct TBlurKernel {
 // kernel that keeps every pixel as it is.
 void BuildBlurKernel(TBlurKernel& kernel, double radius, double maxData, double dataGranularity);
 
-// Blurs bytes 0..high of line with the kernel; every result is computed from
-// the unchanged line into work (at least high + 1 bytes) and then copied back.
-void BlurLine8(std::uint8_t* line, int high, const TBlurKernel& kernel, std::uint8_t* work);
-
 // Blurs an 8-bit bitmap in place (the palette is not touched). False, with
 // the bitmap unchanged, for an empty bitmap, one that is not 8 bits per
 // pixel, a radius of 0 or not finite, or when memory runs out. A negative

@@ -487,13 +487,6 @@ double RGBLightness(std::uint8_t r, std::uint8_t g, std::uint8_t b)
     return static_cast<long double>(UnitRgb(r, g, b).Lightness()) * 100;
 }
 
-void RGBToHSL(std::uint8_t r, std::uint8_t g, std::uint8_t b, double& h, double& s, double& l)
-{
-    h = RGBHue(r, g, b);
-    s = RGBSaturation(r, g, b);
-    l = RGBLightness(r, g, b);
-}
-
 void BlendBitmap(const Bitmap& src, Bitmap& dest, int x, int y)
 {
     try {

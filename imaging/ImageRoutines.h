@@ -82,9 +82,8 @@ void HSLToRGB(int& r, int& g, int& b, double h, double s, double l);
 // The same for work that converts many colours and has found once whether
 // the FPU rounds to nearest (std::fegetround() == FE_TONEAREST).
 void HSLToRGB(int& r, int& g, int& b, double h, double s, double l, bool nearest);
-// RGB to HSL: h in 0..360, s and l in 0..100.
-void RGBToHSL(std::uint8_t r, std::uint8_t g, std::uint8_t b, double& h, double& s, double& l);
-// Its three values one at a time, for work that needs only some of them.
+// RGB to the component's HSL scale, one value at a time (the blend modes need
+// only some of them): hue 0..360, saturation and lightness 0..100.
 double RGBHue(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 double RGBSaturation(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 double RGBLightness(std::uint8_t r, std::uint8_t g, std::uint8_t b);

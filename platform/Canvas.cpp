@@ -221,11 +221,6 @@ void Canvas::FillRect(const QRect& rect)
     p->fillRect(rect.normalized(), ColorToQColor(Brush.Color));
 }
 
-void Canvas::DrawPath(const QPainterPath& path)
-{
-    PaintShape([&](QPainter& p) { p.drawPath(path); });
-}
-
 void Canvas::BeginPath()
 {
     recording_ = true;

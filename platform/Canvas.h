@@ -78,8 +78,6 @@ public:
     void Polygon(const QVector<QPoint>& points);
     // Fills the pixels of the rectangle with the brush.
     void FillRect(const QRect& rect);
-    // Fills the path with the brush and strokes it with the pen.
-    void DrawPath(const QPainterPath& path);
 
     // A path bracket: between BeginPath and EndPath, TextOut draws nothing and
     // adds the outline of its text to the recorded path instead. StrokePath

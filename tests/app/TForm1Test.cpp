@@ -177,7 +177,7 @@ TEST_F(MainWindowTest, ClosingDeletesOurTemporaryAndRecordedFilesOnly)
     const QString source = dir + QStringLiteral("/photo.jpg");
     ASSERT_TRUE(WriteTestFile(source, "data"));
     QString temp;
-    ASSERT_TRUE(w.gettempfile(source, temp));
+    ASSERT_TRUE(GetTempFileFor(source, temp));
     ASSERT_TRUE(QFileInfo::exists(temp));
     const QString recorded = dir + QStringLiteral("/rec.wav");
     const QString other = dir + QStringLiteral("/keep.txt");

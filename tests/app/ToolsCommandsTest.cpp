@@ -144,6 +144,21 @@ TEST_F(ToolsCommandsTest, TutorialOpensAtStartupWhileItsBoxIsTicked)
     EXPECT_EQ(ReadRegInt(QStringLiteral("Application"), QStringLiteral("ShowQickHelpNew"), 0), 1);
 }
 
+// A wizard minimised the tutorial: Help → Tutorial brings the same window back.
+TEST_F(ToolsCommandsTest, TheTutorialCommandBringsBackAMinimisedTutorial)
+{
+    window->show();
+    window->H3Click();
+    TForm97* tutorial = window->Form97();
+    ASSERT_NE(tutorial, nullptr);
+    tutorial->showMinimized();
+    ASSERT_TRUE(tutorial->isMinimized());
+    window->H3Click();
+    EXPECT_EQ(window->Form97(), tutorial);
+    EXPECT_FALSE(tutorial->isMinimized());
+    EXPECT_TRUE(tutorial->isVisible());
+}
+
 // File → Quit with the tutorial open: the tutorial closes with the main window,
 // and its "minimise" link, followed before it went, shows no emptied window.
 TEST_F(ToolsCommandsTest, QuitClosesTheTutorialAndNothingShowsTheWindowAgain)

@@ -60,14 +60,6 @@ public:
 
 // ---- The loop -----------------------------------------------------------------------
 
-TEST(AlbumVideoExportLoop, FrameTimesFollowTheExportClock)
-{
-    struct Case { int i, rate; bool hundredths; int ms; };
-    for (const Case c : {Case{0, 2997, true, 0}, {1, 2997, true, 33}, {2, 2997, true, 67}, {3, 2997, true, 100},
-                         {1, 25, false, 40}, {1, 30, false, 33}, {2, 30, false, 67}, {300, 30, false, 10000}})
-        EXPECT_EQ(ExportFrameTimeMs(c.i, c.rate, c.hundredths), c.ms) << c.i << " at " << c.rate;
-}
-
 TEST(AlbumVideoExportLoop, DiskCheckRunsEvery300FramesButNotNearTheEnd)
 {
     struct Case { int i, total; bool due; };

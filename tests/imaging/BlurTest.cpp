@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -77,6 +78,22 @@ void ExpectMirrorSymmetric(const Bitmap& bmp)
             ASSERT_EQ(v, bmp.ScanLine(y)[w - 1 - x]) << x << "," << y;
             ASSERT_EQ(v, bmp.ScanLine(h - 1 - y)[x]) << x << "," << y;
         }
+}
+
+// The blur of one line, plainly written: bytes 0..high of line, each result
+// computed from the unchanged line into work and then copied back, the sums
+// rounded halves-to-even and limited to 0..255. The program's blur must give
+// the same bytes however it bands and vectorises the work.
+void BlurLine8(std::uint8_t* line, int high, const TBlurKernel& kernel, std::uint8_t* work)
+{
+    const int size = kernel.Size;
+    for (int j = 0; j <= high; ++j) {
+        double acc = 0.0;
+        for (int n = -size; n <= size; ++n)
+            acc = line[std::clamp(j - n, 0, high)] * static_cast<double>(kernel.Weight(n)) + acc;
+        work[j] = acc > 0.0 ? (acc >= 255.0 ? 255 : static_cast<std::uint8_t>(std::nearbyint(acc))) : 0;
+    }
+    std::memcpy(line, work, static_cast<size_t>(high) + 1);
 }
 
 // The blur as two passes of the line blur: every row, then every gathered column.
@@ -269,33 +286,6 @@ TEST(GaussianBlur8, KeepsTheMassAwayFromTheEdges)
         ASSERT_TRUE(GaussianBlur8(bmp, radius));
         EXPECT_NEAR(Sum(bmp), 81 * 255, 81 * 255 / 100) << radius;
         ExpectMirrorSymmetric(bmp);
-    }
-}
-
-TEST(BlurLine8, RoundsHalvesToEvenAndLimits)
-{
-    struct Case {
-        float weights[3];
-        Pixels in, out;
-    };
-    const Case cases[] = {
-        {{0.25f, 0.5f, 0.25f}, {0, 5, 0}, {1, 2, 1}},      // 1.25, 2.5 -> 2
-        {{0.25f, 0.5f, 0.25f}, {0, 7, 0}, {2, 4, 2}},      // 1.75, 3.5 -> 4
-        {{0.25f, 0.5f, 0.25f}, {0, 1, 0}, {0, 0, 0}},      // 0.5 -> 0
-        {{0.25f, 0.5f, 0.25f}, {0, 3, 0}, {1, 2, 1}},      // 0.75, 1.5 -> 2
-        {{1.0f, 1.0f, 1.0f}, {100, 100, 100}, {255, 255, 255}},
-        {{-1.0f, 1.0f, -1.0f}, {10, 10, 10}, {0, 0, 0}},
-    };
-    for (const Case& c : cases) {
-        TBlurKernel kernel;
-        kernel.Size = 1;
-        kernel.Weights[BlurKernelMid - 1] = c.weights[0];
-        kernel.Weights[BlurKernelMid] = c.weights[1];
-        kernel.Weights[BlurKernelMid + 1] = c.weights[2];
-        std::vector<std::uint8_t> line(c.in.begin(), c.in.end());
-        std::vector<std::uint8_t> work(line.size());
-        BlurLine8(line.data(), static_cast<int>(line.size()) - 1, kernel, work.data());
-        EXPECT_EQ(Pixels(line.begin(), line.end()), c.out) << c.in[1];
     }
 }
 

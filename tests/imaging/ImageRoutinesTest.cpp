@@ -417,7 +417,7 @@ TEST(HSLToRGB, KnownPointsOfTheScale)
     }
 }
 
-TEST(RGBToHSL, KnownPointsAndWayBack)
+TEST(RGBHueSaturationLightness, KnownPointsAndWayBack)
 {
     struct Case {
         int r, g, b;
@@ -436,20 +436,19 @@ TEST(RGBToHSL, KnownPointsAndWayBack)
         {64, 32, 32, 0, 100.0 / 3, 9600.0 / 510},
     };
     for (const Case& c : cases) {
-        double h = -1, s = -1, l = -1;
-        RGBToHSL(static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g), static_cast<std::uint8_t>(c.b), h,
-                 s, l);
+        const auto r = static_cast<std::uint8_t>(c.r), g = static_cast<std::uint8_t>(c.g),
+                   b = static_cast<std::uint8_t>(c.b);
+        const double h = RGBHue(r, g, b), s = RGBSaturation(r, g, b), l = RGBLightness(r, g, b);
         EXPECT_NEAR(h, c.h, 1e-9) << c.r << "," << c.g << "," << c.b;
         EXPECT_NEAR(s, c.s, 1e-9) << c.r << "," << c.g << "," << c.b;
         EXPECT_NEAR(l, c.l, 1e-9) << c.r << "," << c.g << "," << c.b;
     }
     // Fully saturated colours come back unchanged.
     for (TColor color : {RgbColor(255, 0, 0), RgbColor(0, 255, 255), RgbColor(255, 0, 255)}) {
-        double h, s, l;
-        RGBToHSL(static_cast<std::uint8_t>(ColorRed(color)), static_cast<std::uint8_t>(ColorGreen(color)),
-                 static_cast<std::uint8_t>(ColorBlue(color)), h, s, l);
+        const auto cr = static_cast<std::uint8_t>(ColorRed(color)), cg = static_cast<std::uint8_t>(ColorGreen(color)),
+                   cb = static_cast<std::uint8_t>(ColorBlue(color));
         int r, g, b;
-        HSLToRGB(r, g, b, h, s, l);
+        HSLToRGB(r, g, b, RGBHue(cr, cg, cb), RGBSaturation(cr, cg, cb), RGBLightness(cr, cg, cb));
         EXPECT_EQ(RgbColor(r, g, b), color);
     }
 }

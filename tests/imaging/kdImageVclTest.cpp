@@ -539,9 +539,8 @@ TEST(BlendPixel, WorkedExamplesAndEdges)
         std::uint8_t px[3] = {40, 160, 220}; // blue, green, red
         const std::uint32_t src = 200 | (30 << 8) | (90 << 16);
         ASSERT_TRUE(img->BlendPixel(px, static_cast<std::uint8_t>(mode), src, 0.6f));
-        double sh, ss, sl, dh, ds, dl;
-        RGBToHSL(90, 30, 200, sh, ss, sl);
-        RGBToHSL(220, 160, 40, dh, ds, dl);
+        const double sh = RGBHue(90, 30, 200), ss = RGBSaturation(90, 30, 200), sl = RGBLightness(90, 30, 200);
+        const double dh = RGBHue(220, 160, 40), ds = RGBSaturation(220, 160, 40), dl = RGBLightness(220, 160, 40);
         int r, g, b;
         if (mode == 18) HSLToRGB(r, g, b, sh, ds, dl);
         if (mode == 19) HSLToRGB(r, g, b, dh, ss, dl);

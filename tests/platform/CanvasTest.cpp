@@ -253,7 +253,10 @@ TEST(Canvas, TextOnGreyMaskAndOutlinePath)
     shapeCanvas.Font = canvas.Font;
     shapeCanvas.Pen.Style = PenStyle::Clear;
     shapeCanvas.Brush.Color = White;
-    shapeCanvas.DrawPath(canvas.TextPath(2, 2, QStringLiteral("相册")));
+    shapeCanvas.BeginPath();
+    shapeCanvas.TextOut(2, 2, QStringLiteral("相册"));
+    shapeCanvas.EndPath();
+    shapeCanvas.StrokeAndFillPath();
     int both = 0, pathOnly = 0;
     for (int y = 0; y < shape.Height(); ++y)
         for (int x = 0; x < shape.Width(); ++x) {
@@ -441,9 +444,7 @@ TEST(Canvas, HatchedBrushesLeaveGapsBetweenTheirLines)
         canvas.Pen.Style = PenStyle::Clear;
         canvas.Brush.Style = style;
         canvas.Brush.Color = Black;
-        QPainterPath path;
-        path.addRect(0, 0, 40, 40);
-        canvas.DrawPath(path);
+        canvas.Polygon({QPoint(0, 0), QPoint(40, 0), QPoint(40, 40), QPoint(0, 40)});
         int black = 0;
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 40; ++x)

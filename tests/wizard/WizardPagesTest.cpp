@@ -56,6 +56,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 using S = TWizardSettings;
@@ -1007,7 +1009,7 @@ void FillScene(Tqz3DObjectList& scene, const char* kinds)
 {
     int n = 0;
     for (const char* k = kinds; *k; ++k, ++n) {
-        Tqz3DObject& o = scene.AddObject();
+        Tqz3DObject& o = *scene.Objects.emplace_back(std::make_unique<Tqz3DObject>());
         o.Name = QStringLiteral("object %1").arg(n);
         if (*k == 'P') {
             o.Textured = true;
