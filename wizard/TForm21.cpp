@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -407,6 +408,14 @@ const QStringList TForm21::HistoryBoxes = {QStringLiteral("ComboBox21"), QString
 
 void TForm21::showEvent(QShowEvent* event)
 {
+    // A minimised wizard that is restored gets a show event from the window
+    // system: it is not shown anew, and the show steps must not undo what the
+    // user set meanwhile (the lyrics margin of the next video among them).
+    if (event->spontaneous()) {
+        QDialog::showEvent(event);
+        FormActivate();
+        return;
+    }
     FormShow();
     QDialog::showEvent(event);
     FormActivate();
