@@ -120,6 +120,11 @@ const QStringList& TempFileList();
 // Deletes every listed file that still exists; only listed names are touched
 // and the list stays as it is.
 void DeleteRegisteredTempFiles();
+// The names among candidates that are files of ours: listed (letter case
+// ignored) and still there. The temporary folder is shared by every running
+// copy of the program and may be a folder the user chose, so a name of ours
+// alone never makes a file ours.
+QStringList OwnTempFiles(const QStringList& candidates);
 // A new temporary file for a copy of fileName: in GetTempFolder, or in the
 // folder of fileName when the temporary folder's file system has less than the
 // file's size + 1,000,000 bytes free; named "~qzalbum" + n + ".tmp" for the
