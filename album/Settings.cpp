@@ -383,6 +383,14 @@ void DeleteRegisteredTempFiles()
         ::unlink(QFile::encodeName(name).constData());
 }
 
+bool DeleteTempFile(const QString& fileName)
+{
+    if (!QFile::remove(fileName) && QFileInfo::exists(fileName))
+        return false;
+    UnregisterTempFile(fileName);
+    return true;
+}
+
 QStringList OwnTempFiles(const QStringList& candidates)
 {
     QStringList own;

@@ -4,7 +4,6 @@
 #include "platform/Folders.h"
 
 #include <QDate>
-#include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QIODevice>
@@ -100,7 +99,7 @@ bool TEnhancedExePackage::MakeExe(const QString& fileName, const QString& iconFi
         ~RemoveWhenDone()
         {
             if (!Name.isEmpty())
-                QFile::remove(Name);
+                DeleteTempFile(Name);
         }
     } albumData{albumDataFile};
 

@@ -477,7 +477,7 @@ void TForm21::FormClose()
         for (int n = 0; n <= 1000; ++n)
             names.append(folder + QStringLiteral("~tmp") + QString::number(n) + QStringLiteral(".dat"));
         for (const QString& name : OwnTempFiles(names))
-            if (!QFile::remove(name))
+            if (!DeleteTempFile(name))
                 break;
     }
 }

@@ -91,16 +91,22 @@ TEST_F(UserChoicesReachTheOutput, TemporarySpaceQuestion)
 }
 
 // Another program's files of the names the package step uses wait beside
-// the files of a generation. After the package and the main window's
-// clean-up at exit, theirs are there as they were and ours are gone.
+// the files of a generation, and another running copy makes its album data
+// file under the name ours had once ours is deleted. After the package, the
+// wizard's close and the main window's clean-up at exit, theirs are there as
+// they were and ours are gone.
 TEST_F(UserChoicesReachTheOutput, TheCleanUpAfterAPackageDeletesOnlyOurFiles)
 {
     QString temp;
     ASSERT_TRUE(GetTempFolder(temp));
-    const QStringList theirs = {QStringLiteral("~tmp7.jpg"), QStringLiteral("~tmp0.bmp"),
-                                QStringLiteral("~tmp3.wav"), QStringLiteral("~qztmp0.texdat")};
-    for (const QString& name : theirs)
+    QStringList theirs = {QStringLiteral("~tmp7.jpg"), QStringLiteral("~tmp0.bmp"), QStringLiteral("~tmp3.wav"),
+                          QStringLiteral("~qztmp0.texdat")};
+    for (const QString& name : theirs) {
+        // Earlier tests in this program may have made files of these names:
+        // they go first, so that the names are another program's alone.
+        ASSERT_TRUE(DeleteTempFile(temp + name));
         ASSERT_TRUE(WriteTestFile(temp + name, "another program's"));
+    }
     const QStringList before = QDir(temp).entryList(QDir::Files);
 
     OpenWizard(TWizardMode::Exe, 3);
@@ -115,6 +121,11 @@ TEST_F(UserChoicesReachTheOutput, TheCleanUpAfterAPackageDeletesOnlyOurFiles)
     layer.Rcd.Ext.Set(QStringLiteral(".png"));
     layer.Caption = png;
     ASSERT_TRUE(doc.AddLayer(layer));
+    QString albumData;
+    form->SaveAlbumInfo = [&albumData, write = form->SaveAlbumInfo](const QString& datFile, QString& why) {
+        albumData = datFile;
+        return write(datFile, why);
+    };
     const QString package = GenerateProgram();
     ASSERT_FALSE(package.isEmpty()) << messages.join(" | ").toStdString();
     QStringList ours;
@@ -123,8 +134,13 @@ TEST_F(UserChoicesReachTheOutput, TheCleanUpAfterAPackageDeletesOnlyOurFiles)
             ours << name;
     ASSERT_FALSE(ours.filter(QRegularExpression(QStringLiteral("^~tmp\\d+\\.bmp$"))).isEmpty())
         << "the picture went through a temporary file: " << ours.join(" ").toStdString();
+    // The album data file went with the package; its name is free again.
+    ASSERT_FALSE(albumData.isEmpty());
+    ASSERT_FALSE(QFileInfo::exists(albumData));
+    ASSERT_TRUE(WriteTestFile(albumData, "another program's"));
+    theirs << QFileInfo(albumData).fileName();
 
-    form.reset();
+    form->reject();
     DeleteRegisteredTempFiles();
     for (const QString& name : theirs)
         EXPECT_EQ(ReadTestFile(temp + name), "another program's") << name.toStdString();
