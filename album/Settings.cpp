@@ -383,6 +383,23 @@ void DeleteRegisteredTempFiles()
         ::unlink(QFile::encodeName(name).constData());
 }
 
+bool DeleteTempFile(const QString& fileName)
+{
+    if (!QFile::remove(fileName) && QFileInfo::exists(fileName))
+        return false;
+    UnregisterTempFile(fileName);
+    return true;
+}
+
+QStringList OwnTempFiles(const QStringList& candidates)
+{
+    QStringList own;
+    for (const QString& name : candidates)
+        if (TempFiles().contains(name, Qt::CaseInsensitive) && QFileInfo(name).isFile())
+            own.append(name);
+    return own;
+}
+
 bool GetTempFileFor(const QString& fileName, QString& tempName)
 {
     tempName.clear();

@@ -120,6 +120,16 @@ const QStringList& TempFileList();
 // Deletes every listed file that still exists; only listed names are touched
 // and the list stays as it is.
 void DeleteRegisteredTempFiles();
+// Deletes a temporary file of ours and takes its name off the list: once the
+// file is gone the name is free for every running copy, and no clean-up of
+// ours may delete what another copy makes under it later. True when the file
+// is gone.
+bool DeleteTempFile(const QString& fileName);
+// The names among candidates that are files of ours: listed (letter case
+// ignored) and still there. The temporary folder is shared by every running
+// copy of the program and may be a folder the user chose, so a name of ours
+// alone never makes a file ours.
+QStringList OwnTempFiles(const QStringList& candidates);
 // A new temporary file for a copy of fileName: in GetTempFolder, or in the
 // folder of fileName when the temporary folder's file system has less than the
 // file's size + 1,000,000 bytes free; named "~qzalbum" + n + ".tmp" for the

@@ -85,6 +85,14 @@ void TForm97::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
+void TForm97::StepAside()
+{
+    // Only the state changes: a hidden window is not shown, and the active
+    // window stays the one it is.
+    if (isVisible())
+        setWindowState(windowState() | Qt::WindowMinimized);
+}
+
 void TForm97::WebTitleChange()
 {
     const QString title = Web->documentTitle();

@@ -32,6 +32,11 @@ public:
     std::function<void()> RestoreMainWindow;
     std::function<void()> ShowHelpFile;
 
+    // Minimises the window when it is open, without making it the active
+    // window: a wizard that opens over the main window keeps the keys, and
+    // the tutorial, which stays above other windows, does not cover it.
+    void StepAside();
+
     // A link the user followed: "qzalbum:" commands (any letter case) run
     // here, pages of the quick help open in the window, any other address
     // goes to the desktop's handler.

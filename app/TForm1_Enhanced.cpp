@@ -5,6 +5,7 @@
 
 #include "album/AlbumModel.h"
 #include "album/BalloonTip.h"
+#include "album/TForm97.h"
 #include "enhanced/EnhancedDocument.h"
 #include "wizard/TForm21.h"
 #include "enhanced/WizardSettings.h"
@@ -29,7 +30,7 @@ enum class TCustomScenes { No, Ask, Yes };
 
 // The wizard of a mode on a document of the album's photos, shown modally;
 // a settings file given is loaded when it is shown.
-void RunEnhancedWizard(QWidget* owner, TWizardMode mode, const QString& settingsFile = QString(),
+void RunEnhancedWizard(TForm1* owner, TWizardMode mode, const QString& settingsFile = QString(),
                        TCustomScenes customScenes = TCustomScenes::No)
 {
     TEnhancedDocument document;
@@ -47,6 +48,9 @@ void RunEnhancedWizard(QWidget* owner, TWizardMode mode, const QString& settings
     auto form = std::make_unique<TForm21>(owner);
     form->SetModel(&document, &settings);
     form->ApplyMode(mode);
+    // The tutorial steps aside for the wizard.
+    if (TForm97* help = owner->Form97())
+        help->StepAside();
     if (customScenes == TCustomScenes::Ask) {
         customScenes = ShowMessage(form.get(), QString::fromUtf8(CustomScenesQuestion), MsgIcon::Question,
                                    MsgButtons::YesNo)

@@ -77,11 +77,9 @@ void TForm1::ToolButton28Click(QObject*)
     HideBalloonTip();
     if (!HasTwoPhotosForGenerators())
         return;
-    // The tutorial steps aside for the template chooser, without taking the focus.
-    if (TForm97* help = Form97()) {
-        help->setAttribute(Qt::WA_ShowWithoutActivating);
-        help->showMinimized();
-    }
+    // The tutorial steps aside for the template chooser.
+    if (TForm97* help = Form97())
+        help->StepAside();
     RunTemplateChooser(0);
 }
 

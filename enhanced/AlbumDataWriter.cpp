@@ -380,7 +380,7 @@ bool TWrite::AddPhotoTextLayers()
             // The picture is made anew for every write; an older file of the
             // same name is never stored in its place.
             const QString pictureFile = PhotoTextPictureName(slot);
-            QFile::remove(pictureFile);
+            DeleteTempFile(pictureFile);
             if (!layersBuilt)
                 layersBuilt = BuildPhotoTextLayers(textLayers, textDocument.width(), textDocument.height(),
                                                    textSettings);
@@ -663,7 +663,7 @@ bool TWrite::WritePhotos(QIODevice& out)
         {
             for (const QString& f : files)
                 if (!f.isEmpty())
-                    QFile::remove(f);
+                    DeleteTempFile(f);
         }
     } cleanup{scaledPhotos};
     photoScales.assign(static_cast<std::size_t>(PhotoCount), {1.0, 1.0});
@@ -747,7 +747,7 @@ bool TWrite::WritePhotos(QIODevice& out)
         const bool copied = scaledPhotos[i].isEmpty() ? WriteAll(out, bytes.constData(), bytes.size())
                                                       : CopyFile(out, scaledPhotos[i], why);
         if (!scaledPhotos[i].isEmpty())
-            QFile::remove(scaledPhotos[i]);
+            DeleteTempFile(scaledPhotos[i]);
         if (!copied)
             return Fail(WritePhotoFailedText(Photos[static_cast<std::size_t>(i)].Name.Get()));
     }

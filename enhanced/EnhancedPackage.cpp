@@ -4,7 +4,6 @@
 #include "platform/Folders.h"
 
 #include <QDate>
-#include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QIODevice>
@@ -48,15 +47,18 @@ void DelTempfiles()
         return;
     folder = IncludeTrailingSlash(folder);
     static const char* const TempExts[] = {".jpg", ".bmp", ".gif", ".mp3", ".wma", ".wav", ".bmpex"};
-    auto registerIfThere = [](const QString& name) {
-        if (QFileInfo(name).isFile())
-            RegisterTempFile(name);
-    };
+    QStringList names;
     for (int n = 0; n <= 300; ++n) {
-        registerIfThere(folder + QStringLiteral("~qztmp%1.texdat").arg(n));
+        names.append(folder + QStringLiteral("~qztmp%1.texdat").arg(n));
         for (const char* ext : TempExts)
-            registerIfThere(folder + QStringLiteral("~tmp%1").arg(n) + QLatin1String(ext));
+            names.append(folder + QStringLiteral("~tmp%1").arg(n) + QLatin1String(ext));
     }
+    // Our files were listed as they were made, and only those still listed
+    // are handed over: a file of these names that another running copy or
+    // another program made in the shared folder stays, and so does one of
+    // ours that a saved template still names (taken off the list).
+    for (const QString& name : OwnTempFiles(names))
+        RegisterTempFile(name);
 }
 
 TDeviceByteSource::TDeviceByteSource(QIODevice& device) : device(device) {}
@@ -97,7 +99,7 @@ bool TEnhancedExePackage::MakeExe(const QString& fileName, const QString& iconFi
         ~RemoveWhenDone()
         {
             if (!Name.isEmpty())
-                QFile::remove(Name);
+                DeleteTempFile(Name);
         }
     } albumData{albumDataFile};
 

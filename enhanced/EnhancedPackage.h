@@ -38,7 +38,8 @@ QString GetOkFileName(const QString& title);
 
 // Hands the temporary files a generation leaves ("~qztmp<n>.texdat" and
 // "~tmp<n>" with a picture or sound extension, n = 0..300, in the temporary
-// folder) to the list of files deleted when the main window closes.
+// folder) to the list of files deleted when the main window closes: those of
+// ours only (OwnTempFiles), never another program's of the same name.
 void DelTempfiles();
 
 // A Qt device as a byte source of the album data reader.

@@ -1,12 +1,12 @@
 #include "enhanced/PictureLoader.h"
 
 #include "album/PictureRoutines.h"
+#include "album/Settings.h"
 #include "media/TempFiles.h"
 #include "platform/Bitmap.h"
 #include "platform/BmpStream.h"
 #include "platform/Folders.h"
 
-#include <QFile>
 
 #include <utility>
 
@@ -42,7 +42,7 @@ bool ConvertPngToBmp(const QString& pngFile, QString& bmpFile)
     if (!NewTempFileName(QStringLiteral(".bmp"), name))
         return false;
     if (!SaveBmpFile(picture, name)) {
-        QFile::remove(name);
+        DeleteTempFile(name);
         return false;
     }
     bmpFile = name;

@@ -58,6 +58,11 @@ TForm14::TForm14(QWidget* owner) : QDialog(owner), Music(std::make_unique<TPlaye
     Button2 = MakeButton(this, QStringLiteral("Button2"), QStringLiteral("&Load lyrics file ..."));
     Button3 = MakeButton(this, QStringLiteral("Button3"), QStringLiteral("&Save lyrics file..."));
     Button4 = MakeButton(this, QStringLiteral("Button4"), QStringLiteral("&Close"));
+    // Enter ends the edit of a lyric cell or a field and never presses a
+    // button: the dialog has no default button, which would otherwise be the
+    // first one, "&Browse...", and open the music dialog in the middle of typing.
+    for (QPushButton* button : {Button1, Button5, Button6, Button7, Button8, Button2, Button3, Button4})
+        button->setAutoDefault(false);
     Button7->setProperty("Tag", 0);
     Button8->setProperty("Tag", 0);
     Timer1 = new QTimer(this);
@@ -111,6 +116,13 @@ TForm14::TForm14(QWidget* owner) : QDialog(owner), Music(std::make_unique<TPlaye
             item->setText(1, text);
             Filling = false;
         }
+    });
+    // The row already holds what was typed: Enter hands the keys back to the list.
+    connect(Edit6, &QLineEdit::returnPressed, LRCLV, qOverload<>(&QWidget::setFocus));
+    // A row clicked is a row to type into: its text box takes the keys.
+    connect(LRCLV, &QTreeWidget::clicked, this, [this] {
+        if (Edit6->isVisible())
+            Edit6->setFocus(Qt::MouseFocusReason);
     });
 }
 

@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -407,6 +408,14 @@ const QStringList TForm21::HistoryBoxes = {QStringLiteral("ComboBox21"), QString
 
 void TForm21::showEvent(QShowEvent* event)
 {
+    // A minimised wizard that is restored gets a show event from the window
+    // system: it is not shown anew, and the show steps must not undo what the
+    // user set meanwhile (the lyrics margin of the next video among them).
+    if (event->spontaneous()) {
+        QDialog::showEvent(event);
+        FormActivate();
+        return;
+    }
     FormShow();
     QDialog::showEvent(event);
     FormActivate();
@@ -461,17 +470,14 @@ void TForm21::FormClose()
     // Whether the render window may be covered while a video is made is
     // remembered for the next wizard.
     WriteRegInt(QStringLiteral("Application"), QStringLiteral("ReadBufferChecked"), Settings->CheckBox29 ? 1 : 0);
-    // The intermediate files of the writers. Only names of ours are deleted:
-    // the temporary folder may be one the user chose and shares.
+    // The intermediate files of the writers: only our own, the folder is shared.
     QString folder;
     if (GetTempFolder(folder) && !folder.isEmpty()) {
-        const QStringList& ours = TempFileList();
-        for (int n = 0; n <= 1000; ++n) {
-            const QString name = folder + QStringLiteral("~tmp") + QString::number(n) + QStringLiteral(".dat");
-            if (!ours.contains(name, Qt::CaseInsensitive) || !QFile::exists(name))
-                continue;
-            if (!QFile::remove(name))
+        QStringList names;
+        for (int n = 0; n <= 1000; ++n)
+            names.append(folder + QStringLiteral("~tmp") + QString::number(n) + QStringLiteral(".dat"));
+        for (const QString& name : OwnTempFiles(names))
+            if (!DeleteTempFile(name))
                 break;
-        }
     }
 }

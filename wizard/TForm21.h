@@ -255,8 +255,9 @@ public:
     void UpdateMediaEvent();
 
     void FormCreate();
-    // Each time the wizard is shown: the media boxes of the pages load their
-    // file histories.
+    // Each time the wizard is shown, not when it is restored from minimised:
+    // the media boxes of the pages load their file histories, and the lyrics
+    // margin starts at 40.
     void FormShow();
     // Outside video mode the video page's anaglyph choices (red-blue,
     // red-green, yellow-blue, their picture and "3D setting") move onto the

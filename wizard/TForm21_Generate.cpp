@@ -4,6 +4,7 @@
 #include "wizard/TForm21.h"
 
 #include "album/BalloonTip.h"
+#include "album/Settings.h"
 #include "enhanced/AlbumDataWriter.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/EnhancedPackage.h"
@@ -20,7 +21,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -317,7 +317,7 @@ bool TForm21::MakeExe(const QString& fileName)
         why = QStringLiteral("the album data file could not be written");
     if (!why.isEmpty()) {
         if (!datFile.isEmpty())
-            QFile::remove(datFile);
+            DeleteTempFile(datFile);
         return fail(QString::fromUtf8(SavingDataErrorText) + why);
     }
     // The package is written beside fileName and replaces an older one only

@@ -3,6 +3,7 @@
 #include "album/AppState.h"
 #include "app/TForm1.h"
 #include "album/Settings.h"
+#include "album/TForm97.h"
 #include "enhanced/AlbumInfoHeader.h"
 #include "enhanced/EnhancedDocument.h"
 #include "dialogs/TForm85.h"
@@ -21,6 +22,7 @@
 #include "tests/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -30,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -313,6 +316,46 @@ TEST_F(EnhancedCommandsTest, CustomScenesOpenTheCombinationDialogOnceTheWizardSh
             ? QStringList{dialogs.Shown.value(0), QStringLiteral("Custom scene combinations")}
             : QStringList{dialogs.Shown.value(0)};
         EXPECT_EQ(dialogs.Shown, expected) << c.Action;
+    }
+}
+
+// Each of the three commands puts the open tutorial, which stays above other
+// windows, out of the wizard's way: minimised before the wizard shows, and
+// not made the active window.
+TEST_F(EnhancedCommandsTest, TheWizardMinimisesTheOpenTutorial)
+{
+    AddPhotos(3);
+    window->show();
+    window->H3->trigger();
+    TForm97* tutorial = window->Form97();
+    ASSERT_NE(tutorial, nullptr);
+    for (const char* action : {"EXE4", "N72", "N77"}) {
+        SCOPED_TRACE(action);
+        tutorial->showNormal();
+        ASSERT_FALSE(tutorial->isMinimized());
+        // The user works in the main window, the tutorial open beside it.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ScriptedMessages messages;  // no custom scenes
+        ScriptedDialogs dialogs;
+        bool opened = false, minimised = false;
+        const QWidget* active = nullptr;
+        // A video asks for its aspect ratio first; that dialog is cancelled.
+        const auto answer = [&](QDialog& dialog) {
+            if (qobject_cast<TForm21*>(&dialog)) {
+                opened = true;
+                minimised = tutorial->isMinimized();
+                active = QApplication::activeWindow();
+            }
+            dialog.reject();
+        };
+        dialogs.Queue(answer);
+        dialogs.Queue(answer);
+        window->findChild<QAction*>(QLatin1String(action))->trigger();
+        ASSERT_TRUE(opened);
+        EXPECT_TRUE(minimised);
+        EXPECT_NE(active, tutorial);
+        EXPECT_EQ(window->Form97(), tutorial) << "the tutorial stays open";
     }
 }
 

@@ -1,6 +1,5 @@
 #include "enhanced/EnhancedPackage.h"
 
-#include "album/Settings.h"
 #include "platform/Bitmap.h"
 #include "platform/Folders.h"
 #include "platform/JpegImage.h"
@@ -420,30 +419,6 @@ TEST_F(EnhancedPackageTest, FailuresKeepTheOlderPackageAndRemoveTheAlbumData)
         EXPECT_FALSE(QFileInfo::exists(dat)) << "the temporary album data file is removed";
         EXPECT_EQ(ReadTestFile(target), older) << "the older package is kept";
         EXPECT_EQ(FilesIn(dir), QStringList{QStringLiteral("album.exe")}) << "nothing else is left beside it";
-    }
-}
-
-TEST_F(EnhancedPackageTest, TemporaryFilesOfAGenerationAreHandedToTheCleanUp)
-{
-    QString temp;
-    ASSERT_TRUE(GetTempFolder(temp));
-    temp = IncludeTrailingSlash(temp);
-    const struct {
-        const char* Name;
-        bool Registered;
-    } cases[] = {
-        {"~qztmp0.texdat", true}, {"~qztmp300.texdat", true}, {"~tmp7.jpg", true},    {"~tmp12.bmpex", true},
-        {"~tmp300.wav", true},    {"~tmp301.jpg", false},     {"~tmp7.png", false},   {"~qztmp7.tex", false},
-    };
-    for (const auto& c : cases)
-        ASSERT_TRUE(WriteTestFile(temp + QLatin1String(c.Name), "x"));
-    DelTempfiles();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const QString name = temp + QLatin1String(c.Name);
-        EXPECT_EQ(TempFileList().contains(name, Qt::CaseInsensitive), c.Registered);
-        QFile::remove(name);
-        UnregisterTempFile(name);
     }
 }
 

@@ -1,6 +1,7 @@
-// "Generate video..." on a drive whose temporary folder is short of space:
-// the question, the main window's temporary-folder command on Yes, and the
-// video still written after either answer.
+// The temporary folder as the wizard uses it: "Generate video..." on a drive
+// whose temporary folder is short of space (the question, the main window's
+// temporary-folder command on Yes, and the video still written after either
+// answer), and the clean-up after a package, which deletes only our files.
 #include "tests/enhanced/UserPathFixture.h"
 
 #include "album/MainServices.h"
@@ -8,6 +9,8 @@
 #include "tests/media/VideoMusicTestSupport.h"
 
 #include <QAction>
+#include <QImage>
+#include <QRegularExpression>
 
 using UserChoicesReachTheOutput = UserPathTest;
 
@@ -85,4 +88,62 @@ TEST_F(UserChoicesReachTheOutput, TemporarySpaceQuestion)
         EXPECT_EQ(ProbeValue(video, QStringLiteral("stream=width"), QStringLiteral("v:0")), "160");
         QFile::remove(video);
     }
+}
+
+// Another program's files of the names the package step uses wait beside
+// the files of a generation, and another running copy makes its album data
+// file under the name ours had once ours is deleted. After the package, the
+// wizard's close and the main window's clean-up at exit, theirs are there as
+// they were and ours are gone.
+TEST_F(UserChoicesReachTheOutput, TheCleanUpAfterAPackageDeletesOnlyOurFiles)
+{
+    QString temp;
+    ASSERT_TRUE(GetTempFolder(temp));
+    QStringList theirs = {QStringLiteral("~tmp7.jpg"), QStringLiteral("~tmp0.bmp"), QStringLiteral("~tmp3.wav"),
+                          QStringLiteral("~qztmp0.texdat")};
+    for (const QString& name : theirs) {
+        // Earlier tests in this program may have made files of these names:
+        // they go first, so that the names are another program's alone.
+        ASSERT_TRUE(DeleteTempFile(temp + name));
+        ASSERT_TRUE(WriteTestFile(temp + name, "another program's"));
+    }
+    const QStringList before = QDir(temp).entryList(QDir::Files);
+
+    OpenWizard(TWizardMode::Exe, 3);
+    // An embellishment of a PNG picture, which the package step turns into a
+    // BMP of its own in the temporary folder.
+    const QString png = dir + QStringLiteral("/flower.png");
+    QImage flower(32, 32, QImage::Format_ARGB32);
+    flower.fill(QColor(200, 40, 40, 160));
+    ASSERT_TRUE(flower.save(png, "PNG"));
+    TSprinkleEntry layer;
+    layer.Rcd = PlainSprinkleRcd(0);
+    layer.Rcd.Ext.Set(QStringLiteral(".png"));
+    layer.Caption = png;
+    ASSERT_TRUE(doc.AddLayer(layer));
+    QString albumData;
+    form->SaveAlbumInfo = [&albumData, write = form->SaveAlbumInfo](const QString& datFile, QString& why) {
+        albumData = datFile;
+        return write(datFile, why);
+    };
+    const QString package = GenerateProgram();
+    ASSERT_FALSE(package.isEmpty()) << messages.join(" | ").toStdString();
+    QStringList ours;
+    for (const QString& name : QDir(temp).entryList(QDir::Files))
+        if (!before.contains(name))
+            ours << name;
+    ASSERT_FALSE(ours.filter(QRegularExpression(QStringLiteral("^~tmp\\d+\\.bmp$"))).isEmpty())
+        << "the picture went through a temporary file: " << ours.join(" ").toStdString();
+    // The album data file went with the package; its name is free again.
+    ASSERT_FALSE(albumData.isEmpty());
+    ASSERT_FALSE(QFileInfo::exists(albumData));
+    ASSERT_TRUE(WriteTestFile(albumData, "another program's"));
+    theirs << QFileInfo(albumData).fileName();
+
+    form->reject();
+    DeleteRegisteredTempFiles();
+    for (const QString& name : theirs)
+        EXPECT_EQ(ReadTestFile(temp + name), "another program's") << name.toStdString();
+    for (const QString& name : ours)
+        EXPECT_FALSE(QFileInfo::exists(temp + name)) << name.toStdString();
 }

@@ -13,6 +13,7 @@
 #include "tests/media/LyricTestSupport.h"
 #include "tests/media/VideoMusicTestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -24,6 +25,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -160,6 +162,61 @@ TEST(LyricsEditor, SavedLinesKeepTheirTimesInFfmpeg)
     EXPECT_EQ(cues[0], (std::pair<std::int64_t, QString>{83005, QStringLiteral("第一句")}));
     EXPECT_EQ(cues[1].first, 95000);
     EXPECT_EQ(cues[2].first, 125050);
+    EXPECT_TRUE(messages.Shown.isEmpty());
+}
+
+// The user types the lines as they come: a time into the editor "Add line"
+// opens, the text into the box of the row clicked, each ended with Enter.
+// Enter ends the edit and presses no button (before, it pressed "&Browse...",
+// whose dialog took the keys and changed the music), and the box of a
+// clicked row has the keys at once. The saved file holds the lines typed,
+// with the artist and the music as they were.
+TEST(LyricsEditor, TypedLinesStayInTheirRows)
+{
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir("lyricstyping");
+    const QString music = Tone(dir);
+    const QString saved = dir + QStringLiteral("/typed.lrc");
+    TForm14 form;
+    ASSERT_TRUE(form.OpenMusic(music));
+    QStringList dialogs;  // the file dialogs opened, by filter
+    form.ChooseFile = [&](QWidget*, const QString& filter, const QString&, bool save, const QString&) {
+        dialogs << filter;
+        return save ? saved : dir + QStringLiteral("/other.mp3");
+    };
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+    // Types into whatever has the keyboard, as the user does, and ends with Enter.
+    auto typeLine = [](const QString& text) {
+        QWidget* keys = QApplication::focusWidget();
+        ASSERT_NE(keys, nullptr);
+        QTest::keyClicks(keys, text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    QTest::mouseClick(form.Edit1, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(typeLine(QStringLiteral("Walker")));
+    for (const QString& time : {QStringLiteral("00:03.500"), QStringLiteral("00:07.250")}) {
+        QTest::mouseClick(form.Button5, Qt::LeftButton);  // "Add line" edits the new row's time
+        ASSERT_NO_FATAL_FAILURE(typeLine(time));
+    }
+    ASSERT_EQ(form.LRCLV->topLevelItemCount(), 2);
+    for (const auto& [row, text] : {std::pair{0, QStringLiteral("First line")}, {1, QStringLiteral("Second & <b>")}}) {
+        const QRect rect = form.LRCLV->visualItemRect(form.LRCLV->topLevelItem(row));
+        QTest::mouseClick(form.LRCLV->viewport(), Qt::LeftButton, {},
+                          QPoint(form.LRCLV->columnWidth(0) / 2, rect.center().y()));
+        ASSERT_TRUE(form.Edit6->isVisible());
+        ASSERT_NO_FATAL_FAILURE(typeLine(text));
+    }
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(" | ").toStdString();
+    EXPECT_EQ(form.Edit1->text().toStdString(), "Walker");
+    EXPECT_EQ(form.Edit5->text().toStdString(), music.toStdString());
+
+    QTest::mouseClick(form.Button3, Qt::LeftButton);
+    ASSERT_EQ(dialogs, QStringList{QStringLiteral("LRC歌词文件|*.lrc")});
+    EXPECT_EQ(FileLines(saved),
+              (QStringList{"[ar:Walker]", "[00:03.500]First line", "[00:07.250]Second & <b>"}));
     EXPECT_TRUE(messages.Shown.isEmpty());
 }
 

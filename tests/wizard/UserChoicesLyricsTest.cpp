@@ -5,6 +5,7 @@
 
 #include "wizard/WizardPages.h"
 #include "media/KaraokeLyrics.h"
+#include "platform/ModalDialog.h"
 #include "platform/TextCodec.h"
 #include "platform/WizardControls.h"
 #include "tests/media/VideoMusicTestSupport.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -93,6 +95,25 @@ void ChooseLyricColour(TForm21& form, TColor colour)
     UseLyricFontMenu(*form.VideoPage, form.VideoPage->N35);
 }
 
+// One synced line of blocks from 0.5 s.
+QByteArray OneSyncedLine(const QString&)
+{
+    return EncodeLocal(QStringLiteral("[ar:A]\r\n[ti:B]\r\n[00:00.50]████\r\n"));
+}
+
+// The margin is taken when the karaoke page is left for the end animation
+// page and that for the video page.
+void WalkFromKaraokeToVideoPage(TForm21& form)
+{
+    ScriptedMessages answers;
+    answers.Queue(MsgResult::No);
+    form.ShowPage(15);
+    form.NextButton(15)->click();
+    ASSERT_EQ(form.CurrentPage(), 12);
+    form.NextButton(12)->click();
+    ASSERT_EQ(form.CurrentPage(), 14);
+}
+
 // A 440 Hz tone of the given length as a WAV file.
 bool MakeTone(const QString& file, int seconds)
 {
@@ -145,8 +166,7 @@ TEST_F(UserChoicesReachTheOutput, LyricsAndKaraoke)
          }},
         // A synced line from 0.5 s, in the font size and colour chosen
         // through the lyrics font menu, its bottom SpinEdit19's 50 pixels up.
-        {"synced", QStringLiteral("song.lrc"),
-         [](const QString&) { return EncodeLocal(QStringLiteral("[ar:A]\r\n[ti:B]\r\n[00:00.50]████\r\n")); },
+        {"synced", QStringLiteral("song.lrc"), OneSyncedLine,
          [](TForm21& form, TWizardSettings& s) {
              s.SetValue(&S::SpinEdit19, 50);
              form.Pages->ChooseFont = [](TFontSettings& f) {
@@ -155,15 +175,7 @@ TEST_F(UserChoicesReachTheOutput, LyricsAndKaraoke)
              };
              UseLyricFontMenu(*form.VideoPage, form.VideoPage->N33);
              ChooseLyricColour(form, RgbColor(255, 0, 255));
-             // The margin is taken when the karaoke page is left for the end
-             // animation page and that for the video page.
-             ScriptedMessages answers;
-             answers.Queue(MsgResult::No);
-             form.ShowPage(15);
-             form.NextButton(15)->click();
-             ASSERT_EQ(form.CurrentPage(), 12);
-             form.NextButton(12)->click();
-             ASSERT_EQ(form.CurrentPage(), 14);
+             WalkFromKaraokeToVideoPage(form);
          },
          49,
          [](const Bitmap& frame) {
@@ -175,6 +187,28 @@ TEST_F(UserChoicesReachTheOutput, LyricsAndKaraoke)
              EXPECT_LT(text.height(), 48);
              EXPECT_NEAR(text.left() + text.right(), VideoWidth, 4) << "centred";
              EXPECT_NEAR(VideoHeight - 1 - text.bottom(), 50, 6);
+         }},
+        // The wizard on screen, minimised and restored after the margin was
+        // taken: a restore is no new showing, so the margin stays the user's
+        // (before, the show steps ran again and put back 40).
+        {"synced, minimised and restored", QStringLiteral("song.lrc"), OneSyncedLine,
+         [](TForm21& form, TWizardSettings& s) {
+             ScriptedDialogs notices;  // the video page's notice about the graphics card, closed
+             form.show();
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+             s.SetValue(&S::SpinEdit19, 80);
+             ChooseLyricColour(form, RgbColor(255, 0, 255));
+             ASSERT_NO_FATAL_FAILURE(WalkFromKaraokeToVideoPage(form));
+             form.showMinimized();
+             ASSERT_TRUE(form.isMinimized());
+             form.showNormal();
+             ASSERT_FALSE(form.isMinimized());
+         },
+         49,
+         [](const Bitmap& frame) {
+             const QRect text = BoxOfPixels(frame, IsMagenta);
+             ASSERT_FALSE(text.isEmpty()) << "no lyrics in the chosen colour";
+             EXPECT_NEAR(VideoHeight - 1 - text.bottom(), 80, 6);
          }},
         // Two rows: while the female line is sung, the male line that begins
         // within three seconds waits below it. The female line's sung part
