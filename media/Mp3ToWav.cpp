@@ -611,7 +611,7 @@ bool ScanMp3Layout(const QByteArray& bytes, TMp3Layout& layout, bool firstFrameO
 }
 
 bool ConvertMp3ToWav(const QString& mp3File, const QString& wavFile, const TConvertProgress& progress,
-                     QString& errorText)
+                     QString& errorText, const std::atomic<bool>* stop)
 {
     errorText.clear();
     TMp3In input;
@@ -620,6 +620,7 @@ bool ConvertMp3ToWav(const QString& mp3File, const QString& wavFile, const TConv
     output.Input = &input;
     output.FileName = wavFile;
     output.OnProgress = progress;
+    output.Stop = stop;
     if (!output.Run()) {
         errorText = output.ErrorText;
         return false;
@@ -628,7 +629,7 @@ bool ConvertMp3ToWav(const QString& mp3File, const QString& wavFile, const TConv
 }
 
 bool ConvertWaveFormat(const QString& src, const QString& dst, int channels, int sampleRate, int bits,
-                       const TConvertProgress& progress, QString& errorText)
+                       const TConvertProgress& progress, QString& errorText, const std::atomic<bool>* stop)
 {
     errorText.clear();
     TWaveIn input;
@@ -646,6 +647,7 @@ bool ConvertWaveFormat(const QString& src, const QString& dst, int channels, int
     output.Input = &converter;
     output.FileName = dst;
     output.OnProgress = progress;
+    output.Stop = stop;
     if (!output.Run()) {
         errorText = output.ErrorText;
         return false;

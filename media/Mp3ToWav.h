@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -126,11 +127,14 @@ bool ScanMp3Layout(const QByteArray& bytes, TMp3Layout& layout, bool firstFrameO
 using TConvertProgress = std::function<void(int percent)>;
 
 // Decodes an MP3 file into a 16-bit PCM WAV file. The target is replaced only
-// when the whole file was written. False with errorText on any failure.
+// when the whole file was written. False with errorText on any failure; stop
+// (when given) is asked before every block, and a stopped conversion leaves
+// the target as it was.
 bool ConvertMp3ToWav(const QString& mp3File, const QString& wavFile, const TConvertProgress& progress,
-                     QString& errorText);
+                     QString& errorText, const std::atomic<bool>* stop = nullptr);
 
 // Writes a WAV file with the sound of src in another format: channels 1 or 2,
-// sampleRate in Hz, bits 8 or 16.
+// sampleRate in Hz, bits 8 or 16. Stops as ConvertMp3ToWav does.
 bool ConvertWaveFormat(const QString& src, const QString& dst, int channels, int sampleRate, int bits,
-                       const TConvertProgress& progress, QString& errorText);
+                       const TConvertProgress& progress, QString& errorText,
+                       const std::atomic<bool>* stop = nullptr);

@@ -6,7 +6,6 @@
 #include "platform/MessageBox.h"
 #include "platform/SoundFileCheck.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProgressBar>
@@ -67,12 +66,9 @@ void TForm16::SetLyrics(const QString& lrcFile)
 
 void TForm16::Enb(bool enabled)
 {
+    // The worker shows the wait cursor while it joins.
     for (QPushButton* b : {Button1, Button2, Button3, Button4, Button5, Button6, Button7})
         b->setEnabled(enabled);
-    if (enabled)
-        QApplication::restoreOverrideCursor();
-    else
-        QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 void TForm16::Button1Click()

@@ -313,20 +313,16 @@ void TWaveMixSession::PrepareMix(bool limit, int maxLengthMs, bool fadeOutAtEnd,
 
 namespace {
 
-// Runs an output (TWaveOut or TMP3Out) over the mix, passing the caller's
-// stop flag on through the progress reports.
+// Runs an output (TWaveOut or TMP3Out) over the mix with the caller's stop
+// flag, which it asks before every block.
 template <typename Output>
 bool RunOutput(Output& out, TqzWaveFileMix& mixer, const QString& fileName, const std::function<void(int)>& progress,
                const std::atomic<bool>* stop, QString& errorText)
 {
     out.Input = &mixer;
     out.FileName = fileName;
-    out.OnProgress = [&out, &progress, stop](int percent) {
-        if (stop && *stop)
-            out.Stop = true;
-        if (progress)
-            progress(percent);
-    };
+    out.Stop = stop;
+    out.OnProgress = progress;
     if (stop && *stop) {
         errorText = QStringLiteral("Stopped");
         return false;
