@@ -571,6 +571,7 @@ bool ScanMp3Layout(const QByteArray& bytes, TMp3Layout& layout, bool firstFrameO
     mad_stream_buffer(&stream, buffer.data(), buffer.size());
     const unsigned char* dataEnd = buffer.data() + (end - start);
     bool first = true;
+    unsigned long firstBitRate = 0;
     while (true) {
         if (mad_header_decode(&header, &stream) == -1) {
             if (MAD_RECOVERABLE(stream.error))
@@ -599,6 +600,11 @@ bool ScanMp3Layout(const QByteArray& bytes, TMp3Layout& layout, bool firstFrameO
             layout.SampleRate = static_cast<int>(header.samplerate);
             layout.Channels = header.mode == MAD_MODE_SINGLE_CHANNEL ? 1 : 2;
             layout.Layer = static_cast<int>(header.layer);
+            layout.SamplesPerFrame = 32 * static_cast<int>(MAD_NSBSAMPLES(&header));
+            layout.AudioHeader = BigEndian32(stream.this_frame);
+            firstBitRate = header.bitrate;
+        } else if (header.bitrate != firstBitRate) {
+            layout.OneBitRate = false;
         }
         layout.AudioEnd = frameEnd;
         ++layout.FrameCount;

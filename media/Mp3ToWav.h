@@ -118,6 +118,9 @@ struct TMp3Layout {
     int SampleRate = 0;          // of the first frame of sound
     int Channels = 0;            // 1 or 2, of the first frame of sound
     int Layer = 0;               // 1, 2 or 3, of the first frame of sound
+    int SamplesPerFrame = 0;     // of the first frame of sound (384, 576 or 1,152)
+    std::uint32_t AudioHeader = 0; // the four header bytes of the first frame of sound, big-endian
+    bool OneBitRate = true;      // every frame of sound has the bit rate of the first
 };
 
 // Locates the frames. With firstFrameOnly the scan stops after the first frame
