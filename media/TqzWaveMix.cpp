@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -433,7 +434,8 @@ void TqzWaveMix::Button1Click()
 bool TqzWaveMix::AddAudioFile(const QString& fileName)
 {
     if (QFileInfo(fileName).size() < 50) {
-        ShowMessage(this, QStringLiteral("Please re-select a valid sound file."), MsgIcon::Error);
+        ShowMessage(this, QStringLiteral("Please re-select a valid sound file.\n") + QDir::toNativeSeparators(fileName),
+                    MsgIcon::Error);
         return false;
     }
     if (KeepSoundFiles(this, {fileName}).isEmpty())
@@ -444,7 +446,8 @@ bool TqzWaveMix::AddAudioFile(const QString& fileName)
 bool TqzWaveMix::AddVideoFile(const QString& fileName)
 {
     if (QFileInfo(fileName).size() < 50) {
-        ShowMessage(this, QStringLiteral("Please select a valid video file."), MsgIcon::Error);
+        ShowMessage(this, QStringLiteral("Please select a valid video file.\n") + QDir::toNativeSeparators(fileName),
+                    MsgIcon::Error);
         return false;
     }
     return AddFile(fileName, NoLimitMs);
