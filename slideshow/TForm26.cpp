@@ -281,6 +281,11 @@ void TForm26::BitBtn1Click()
         Edit13->setFocus();
         return;
     }
+    // A typed name is taken by its content, as a browsed one is.
+    if (music && KeepSoundFiles(this, {Edit13->text()}, true).isEmpty()) {
+        Edit13->setFocus();
+        return;
+    }
     if (Ck30->isChecked() && (Edit14->text().isEmpty() || !QFileInfo::exists(Edit14->text()))) {
         ShowMessage(this, QString::fromUtf8("请设置正确的同步歌词文件位置。"), MsgIcon::Error);
         Edit14->setFocus();

@@ -91,10 +91,14 @@ TEST(TForm26, MusicAndLyricsAreCheckedBeforeAnythingIsWritten)
     MakeTestAlbum("Pan", {"a", "b"});
     const QString dir = MakeTestDir("form26-refuse");
     WriteTestFile(dir + "/song.ogg", "OggS");
-    struct RefuseCase { QString music; QString lyrics; const char* message; };
+    // A typed name is taken by its content, with the words Browse uses.
+    WriteTestFile(dir + "/notes.wav", QByteArray("these are notes, not sound\n").repeated(20));
+    const QByteArray notSound = "这个文件不是声音文件，没有添加：\n" + QDir::toNativeSeparators(dir + "/notes.wav").toUtf8();
+    struct RefuseCase { QString music; QString lyrics; QByteArray message; };
     const std::vector<RefuseCase> cases = {
         {dir + "/missing.mp3", "", "请设置正确的背景音乐文件位置。"},
         {dir + "/song.ogg", "", "背景音乐只能是MP3或Wav文件。"},
+        {dir + "/notes.wav", "", notSound},
         {"", dir + "/missing.lrc", "请设置正确的同步歌词文件位置。"},
     };
     for (const RefuseCase& c : cases) {
@@ -110,7 +114,7 @@ TEST(TForm26, MusicAndLyricsAreCheckedBeforeAnythingIsWritten)
         form.Ck30->setChecked(!c.lyrics.isEmpty());
         form.Edit14->setText(c.lyrics);
         form.BitBtn1Click();
-        ASSERT_EQ(messages.Shown.size(), 1) << c.message;
+        ASSERT_EQ(messages.Shown.size(), 1) << c.message.constData();
         EXPECT_EQ(messages.Shown[0].Text, QString::fromUtf8(c.message));
         EXPECT_FALSE(asked);
         EXPECT_FALSE(QFileInfo::exists(dir + "/out.avi"));
