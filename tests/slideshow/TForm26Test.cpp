@@ -6,6 +6,7 @@
 #include "dialogs/TForm18.h"
 #include "media/AviCompressorDialog.h"
 #include "platform/MessageBox.h"
+#include "slideshow/AviSoundtrack.h"
 #include "tests/TestSupport.h"
 #include "tests/media/WriterProbe.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -155,6 +157,48 @@ TEST(TForm26, SilentVideoReplacesTheTargetOnlyWhenComplete)
     EXPECT_EQ(IntField(video, "width"), 200);
     EXPECT_EQ(video.value("r_frame_rate").toString(), "10/1");
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// Closing the wizard while it makes the video (Cancel, or the title bar)
+// abandons it: the chosen file stays as it was, no temporary video is left,
+// nothing more is said.
+TEST(TForm26, ClosingTheWizardAbandonsTheVideo)
+{
+    MakeTestAlbum("Pan", {"a", "b"});
+    const QString dir = MakeTestDir("form26-close");
+    const QString music = dir + "/song.wav";
+    ASSERT_TRUE(MakeToneFile(music, 4.0, {"-c:a", "pcm_s16le"}));
+    const QString target = dir + "/video.avi";
+    for (const bool withMusic : {false, true}) {
+        SCOPED_TRACE(withMusic ? "with music, by the title bar" : "silent, by Cancel");
+        ASSERT_TRUE(WriteTestFile(target, "old video"));
+        TForm26 form;
+        SmallVideo(form);
+        // Forty seconds of video: still at work when the wizard closes.
+        form.SpinEdit1->setValue(20);
+        form.Ck15->setChecked(withMusic);
+        form.Edit13->setText(music);
+        form.show();
+        ScriptedMessages messages;
+        bool closed = false;
+        QObject::connect(form.PB, &QProgressBar::valueChanged, &form, [&](int value) {
+            if (!closed && value >= 10 && form.PB->maximum() == 400) {
+                closed = true;
+                withMusic ? (void)form.close() : form.BitBtn2->click();
+            }
+        });
+        AnswerCompressor(nullptr);
+        EXPECT_FALSE(form.MakeAvi(target));
+        ASSERT_TRUE(closed) << "the video must still be made when the wizard closes";
+        EXPECT_TRUE(form.isHidden());
+        EXPECT_NE(form.result(), QDialog::Accepted);
+        EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
+        EXPECT_EQ(ReadTestFile(target), QByteArray("old video"));
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), (QStringList{"song.wav", "video.avi"}));
+        EXPECT_FALSE(QFileInfo::exists(TempFolderFile(QStringLiteral("~temp.avi"))));
+        EXPECT_EQ(AlbumHeader.PhotoCount, 2);
+        EXPECT_TRUE(form.Edit13->isEnabled()) << "the settings are given back";
+    }
 }
 
 TEST(TForm26, MusicIsMergedAndLengthensTheVideo)
