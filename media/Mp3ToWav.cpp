@@ -550,7 +550,7 @@ void TWaveConverter::Flush()
 
 // ---------------------------------------------------------------------------
 
-bool ScanMp3Layout(const QByteArray& bytes, TMp3Layout& layout, bool firstFrameOnly)
+bool ScanMp3Layout(const QByteArray& bytes, TMp3Layout& layout, bool firstFrameOnly, const std::atomic<bool>* stop)
 {
     layout = TMp3Layout{};
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
@@ -562,7 +562,9 @@ bool ScanMp3Layout(const QByteArray& bytes, TMp3Layout& layout, bool firstFrameO
         layout.HasId3v1 = true;
     }
     // libmad reads a little past a frame: the frames get zeros behind them.
-    std::vector<unsigned char> buffer(data + start, data + end);
+    std::vector<unsigned char> buffer;
+    buffer.reserve(end - start + MAD_BUFFER_GUARD);
+    buffer.assign(data + start, data + end);
     buffer.resize(buffer.size() + MAD_BUFFER_GUARD, 0);
     mad_stream stream;
     mad_header header;
@@ -572,7 +574,13 @@ bool ScanMp3Layout(const QByteArray& bytes, TMp3Layout& layout, bool firstFrameO
     const unsigned char* dataEnd = buffer.data() + (end - start);
     bool first = true;
     unsigned long firstBitRate = 0;
+    std::int64_t decoded = 0;
+    bool stopped = false;
     while (true) {
+        if (stop && (++decoded & 255) == 0 && *stop) {
+            stopped = true;
+            break;
+        }
         if (mad_header_decode(&header, &stream) == -1) {
             if (MAD_RECOVERABLE(stream.error))
                 continue;
@@ -613,7 +621,7 @@ bool ScanMp3Layout(const QByteArray& bytes, TMp3Layout& layout, bool firstFrameO
     }
     mad_header_finish(&header);
     mad_stream_finish(&stream);
-    return layout.FirstFrame >= 0;
+    return !stopped && layout.FirstFrame >= 0;
 }
 
 bool ConvertMp3ToWav(const QString& mp3File, const QString& wavFile, const TConvertProgress& progress,

@@ -124,8 +124,10 @@ struct TMp3Layout {
 };
 
 // Locates the frames. With firstFrameOnly the scan stops after the first frame
-// of sound (for reading the head of a long file). False when no frame is found.
-bool ScanMp3Layout(const QByteArray& bytes, TMp3Layout& layout, bool firstFrameOnly = false);
+// of sound (for reading the head of a long file). False when no frame is found,
+// or when stop (asked every few hundred frames) was set.
+bool ScanMp3Layout(const QByteArray& bytes, TMp3Layout& layout, bool firstFrameOnly = false,
+                   const std::atomic<bool>* stop = nullptr);
 
 using TConvertProgress = std::function<void(int percent)>;
 

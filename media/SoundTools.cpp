@@ -44,6 +44,23 @@ qint64 Id3v2Size(const QByteArray& header)
     return (qint64(h[6] & 0x7F) << 21) | (qint64(h[7] & 0x7F) << 14) | (qint64(h[8] & 0x7F) << 7) | (h[9] & 0x7F);
 }
 
+// Reads the whole of an open file block by block, asking stop between blocks.
+bool ReadWhole(QFile& file, QByteArray& bytes, const std::atomic<bool>* stop)
+{
+    const qint64 size = file.size();
+    bytes.resize(size);
+    qint64 done = 0;
+    while (done < size) {
+        if (Stopped(stop))
+            return false;
+        const qint64 got = file.read(bytes.data() + done, std::min(size - done, CopyBlockBytes));
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
 // What sets an MP3 file's frames apart from the first file's, as the join's
 // refusal names it: "（this；第一个文件：first）" with only the layer, rate and
 // channel count that differ; "" when they agree.
@@ -432,6 +449,12 @@ bool JoinMp3Files(const QStringList& files, const QString& output, const TToolPr
         return false;
     }
     // Every file is read and its frames located before the output is touched.
+    // The progress counts the bytes read twice: once to find the frames and
+    // once to copy them.
+    qint64 readTotal = 0;
+    for (const QString& name : files)
+        readTotal += std::max<qint64>(0, QFileInfo(name).size());
+    qint64 scanned = 0;
     std::vector<TMp3Layout> layouts;
     qint64 total = 0;
     qint64 frames = 0;
@@ -443,11 +466,13 @@ bool JoinMp3Files(const QStringList& files, const QString& output, const TToolPr
         }
         QFile file(name);
         TMp3Layout layout;
+        QByteArray bytes;
         if (!file.open(QIODevice::ReadOnly) || file.size() > TMp3In::MaxFileBytes
-            || !ScanMp3Layout(file.readAll(), layout) || layout.FrameCount <= 0) {
-            errorText = QStringLiteral("无法读取MP3文件：") + name;
+            || !ReadWhole(file, bytes, stop) || !ScanMp3Layout(bytes, layout, false, stop) || layout.FrameCount <= 0) {
+            errorText = Stopped(stop) ? QStringLiteral("Stopped.") : QStringLiteral("无法读取MP3文件：") + name;
             return false;
         }
+        bytes.clear();
         // Frames of another layer, rate or channel count laid behind the
         // first file's make a stream that players cut short or mistime.
         if (!layouts.empty()) {
@@ -464,6 +489,9 @@ bool JoinMp3Files(const QStringList& files, const QString& output, const TToolPr
         total += files.size() == 1 ? file.size() : layout.AudioEnd - layout.AudioStart;
         frames += layout.FrameCount;
         layouts.push_back(layout);
+        scanned += file.size();
+        if (progress)
+            progress(std::min(scanned, readTotal), 2 * readTotal);
     }
     QSaveFile out(output);
     if (!out.open(QIODevice::WriteOnly)) {
@@ -508,7 +536,7 @@ bool JoinMp3Files(const QStringList& files, const QString& output, const TToolPr
             left -= block.size();
             done += block.size();
             if (progress)
-                progress(done, total);
+                progress(readTotal + std::min(done, readTotal), 2 * readTotal);
         }
         // A decoder gives every frame of the joined stream whole, so each
         // file's sound begins after all the frames before it.
@@ -520,6 +548,8 @@ bool JoinMp3Files(const QStringList& files, const QString& output, const TToolPr
         errorText = QStringLiteral("无法写入文件：") + output;
         return false;
     }
+    if (progress)
+        progress(1, 1);
     return true;
 }
 

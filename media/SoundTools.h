@@ -83,7 +83,8 @@ bool WriteJoinedKlok(const std::vector<TLyricPiece>& pieces, const QString& klok
 // frame and byte counts of the whole (layer III). A single file is copied as
 // it stands. Every file is read before output is touched; output may not be
 // one of them; output is written beside and replaces the old file only when
-// complete, and a stop leaves it as it was. Reports bytes done. startsMs
+// complete, and a stop leaves it as it was. Reports bytes read, the files'
+// bytes counting twice (finding the frames, copying them). startsMs
 // (when given) gets where each file's sound begins in the output, counted
 // from the frames before it as a decoder gives them.
 bool JoinMp3Files(const QStringList& files, const QString& output, const TToolProgress& progress,

@@ -127,7 +127,7 @@ TEST(CloseDuringWork, ToolsOnAThreadStopWithTheirDialog)
 {
     REQUIRE_FFMPEG();
     const QString dir = MakeTestDir(QStringLiteral("closetools"));
-    const QString mp3 = LongMp3(dir, 60);
+    const QString mp3 = LongMp3(dir, 10);
     ASSERT_FALSE(mp3.isEmpty());
     const QString longWave = dir + QStringLiteral("/long.wav");
     ASSERT_TRUE(WriteTestFile(longWave, MakeTestWavBytes(60 * 60 * 1000)));
@@ -156,7 +156,7 @@ TEST(CloseDuringWork, ToolsOnAThreadStopWithTheirDialog)
     const auto join = [&](std::unique_ptr<QDialog>& dialog) {
         auto* form = new TForm16;
         dialog.reset(form);
-        form->AddFiles({mp3, mp3, mp3, mp3, mp3, mp3});
+        form->AddFiles(QStringList(12, mp3));
         form->show();
         form->MergeTo(out);
         return form->Button7;
@@ -217,7 +217,9 @@ TEST(CloseDuringWork, ToolsRunningTheConverterStopItWithTheirDialog)
     const QString dir = MakeTestDir(QStringLiteral("closeffmpeg"));
     const QString wave = dir + QStringLiteral("/long.wav");
     ASSERT_TRUE(WriteTestFile(wave, MakeTestWavBytes(60 * 60 * 1000)));
-    const QString mp3 = LongMp3(dir, 60);
+    // Ten minutes: the mixer's player reads the whole sound before its cut
+    // dialog opens.
+    const QString mp3 = LongMp3(dir, 10);
     ASSERT_FALSE(mp3.isEmpty());
     const QString out = dir + QStringLiteral("/out.mp3");
     const QStringList tempsBefore = TempFilesOfOurs();
