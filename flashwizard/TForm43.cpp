@@ -1139,9 +1139,12 @@ void TForm43::showEvent(QShowEvent* event)
 
 void TForm43::done(int result)
 {
-    // The build keeps the wizard open until it has finished.
-    if (building_)
+    // A build stops first; the wizard closes when it has.
+    if (building_) {
+        closeAsked_ = true;
+        closeResult_ = result;
         return;
+    }
     MusicPreview->Stop();
     StopPreview();
     VideoFrm->Close();

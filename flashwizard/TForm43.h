@@ -263,6 +263,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     // Escape closes an open mask chooser, not the wizard.
     void keyPressEvent(QKeyEvent* event) override;
+    // Closing during a build stops the build at the next photo; the wizard
+    // closes once it has stopped.
     void done(int result) override;
 
 private:
@@ -295,5 +297,8 @@ private:
     std::vector<QString> headings_;
     bool shown_ = false;
     bool building_ = false;
+    // Closing was asked for during the build, with this result.
+    bool closeAsked_ = false;
+    int closeResult_ = 0;
     bool loading_ = false;
 };

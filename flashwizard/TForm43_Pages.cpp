@@ -37,6 +37,83 @@
 
 namespace {
 
+// Thrown from the build's message pump when the wizard is to close: the build
+// takes any exception for a failure that needs no message, frees its movie
+// and returns.
+struct TBuildStopped {};
+
+// Hands every call on to the movie writer, and refuses to write the movie
+// once the wizard is to close; from the moment the file is being written the
+// build no longer stops, so a movie is either whole or not written at all.
+class TStoppableFlashWriter : public TFlashWriter {
+public:
+    TStoppableFlashWriter(TFlashWriter& inner, const bool& stop) : Inner(inner), Stop(stop) {}
+
+    // True once the movie file is being written.
+    bool Writing = false;
+
+    bool CreateFlash(int width, int height, int photoAreaWidth, int photoAreaHeight, bool jpegCompression,
+                     TFlashProgressProc progress) override
+    {
+        return Inner.CreateFlash(width, height, photoAreaWidth, photoAreaHeight, jpegCompression, std::move(progress));
+    }
+    bool CreateLoading(TColor backColor, const std::uint8_t* data, std::uint32_t size) override
+    {
+        return Inner.CreateLoading(backColor, data, size);
+    }
+    bool CreateTitle(const std::uint8_t* data, std::uint32_t size, int left, int top) override
+    {
+        return Inner.CreateTitle(data, size, left, top);
+    }
+    bool CreatePTDH(TColor backColor, const std::uint8_t* data, std::uint32_t size) override
+    {
+        return Inner.CreatePTDH(backColor, data, size);
+    }
+    bool CreateBackGround(TColor color1, TColor color2, int gradientKind, const std::uint8_t* data, std::uint32_t size,
+                          int pictureMode) override
+    {
+        return Inner.CreateBackGround(color1, color2, gradientKind, data, size, pictureMode);
+    }
+    bool AddSound(const QString& musicFile, const QString& lyricsFile, const QString& fontName, int fontSize,
+                  TColor color, bool bold, bool italic, bool underline, bool strikeOut, bool outline, int outlineSize,
+                  TColor outlineColor) override
+    {
+        return Inner.AddSound(musicFile, lyricsFile, fontName, fontSize, color, bold, italic, underline, strikeOut,
+                              outline, outlineSize, outlineColor);
+    }
+    bool CreateSound(int musicCount) override { return Inner.CreateSound(musicCount); }
+    bool AddSprinkle(const std::uint8_t* data, std::uint32_t size, int posX, const std::uint8_t* record,
+                     bool autoZoom, bool autoZoomEx, bool autoHide, int showTime, int showTimeValue, int hideTime,
+                     int hideTimeValue, int showEff, int hideEff, int showEffTM, int hideEffTM, bool showWithAlpha,
+                     int blendMode, float zoomX, float zoomY) override
+    {
+        return Inner.AddSprinkle(data, size, posX, record, autoZoom, autoZoomEx, autoHide, showTime, showTimeValue,
+                                 hideTime, hideTimeValue, showEff, hideEff, showEffTM, hideEffTM, showWithAlpha,
+                                 blendMode, zoomX, zoomY);
+    }
+    bool AddPhoto(const std::uint8_t* data, std::uint32_t size, int displayMs, int showEffect, int showEffectMs,
+                  int hideEffect, int hideEffectMs, bool enlargeSmall, bool showText, const QString& text,
+                  const QString& fontName, int fontSize, std::uint32_t fontColorRgb, bool bold, bool italic,
+                  bool underline, bool strikeOut, bool outline, int outlineSize, TColor outlineColor) override
+    {
+        return Inner.AddPhoto(data, size, displayMs, showEffect, showEffectMs, hideEffect, hideEffectMs, enlargeSmall,
+                              showText, text, fontName, fontSize, fontColorRgb, bold, italic, underline, strikeOut,
+                              outline, outlineSize, outlineColor);
+    }
+    bool FlashToFile(const QString& fileName) override
+    {
+        if (Stop)
+            throw TBuildStopped{};
+        Writing = true;
+        return Inner.FlashToFile(fileName);
+    }
+    void FreeFlashObj() override { Inner.FreeFlashObj(); }
+
+private:
+    TFlashWriter& Inner;
+    const bool& Stop;
+};
+
 // The leading whole number of a text (blanks skipped); 0 without digits.
 int LeadingNumber(const QString& text)
 {
@@ -482,10 +559,14 @@ bool TForm43::MakeFlash(const QString& fileName)
         return false;
     ReadControls();
     building_ = true;
-    // Nothing starts another build, or leaves the wizard, while this one runs.
+    // Nothing starts another build while this one runs. Closing the wizard
+    // (Esc, the title bar) stops it at the next photo: the build ends without
+    // a message and writes nothing, and then the wizard closes.
     BitBtn55->setEnabled(false);
     BitBtn54->setEnabled(false);
-    std::unique_ptr<TFlashWriter> writer = NewWriter ? NewWriter() : std::make_unique<TSwfFlashWriter>();
+    closeAsked_ = false;
+    std::unique_ptr<TFlashWriter> inner = NewWriter ? NewWriter() : std::make_unique<TSwfFlashWriter>();
+    TStoppableFlashWriter writer(*inner, closeAsked_);
     TFlashBuildUi ui;
     ui.Owner = this;
     ui.Status = [this](const QString& text) { Label55->setText(text); };
@@ -493,13 +574,22 @@ bool TForm43::MakeFlash(const QString& fileName)
         Pb1->setMaximum(std::max(max, 1));
         Pb1->setValue(std::clamp(position, 0, std::max(max, 1)));
     };
-    ui.ProcessMessages = [] { QCoreApplication::processEvents(); };
-    TFlashBuild build(Model, *writer, ui);
+    ui.ProcessMessages = [this, &writer] {
+        QCoreApplication::processEvents();
+        if (closeAsked_ && !writer.Writing)
+            throw TBuildStopped{};
+    };
+    TFlashBuild build(Model, writer, ui);
     if (OpenPage)
         build.OpenPage = OpenPage;
     const bool made = build.MakeFlash(fileName);
     building_ = false;
     BitBtn55->setEnabled(true);
     BitBtn54->setEnabled(true);
+    if (closeAsked_) {
+        closeAsked_ = false;
+        done(closeResult_);
+        return false;
+    }
     return made;
 }

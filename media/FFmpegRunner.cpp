@@ -366,7 +366,9 @@ bool RunFFmpeg()
     lines.Add(process.readAll());
     lines.Finish();
 
-    const bool exitedWell = !RunAborted && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (RunAborted)
+        return false;
+    const bool exitedWell = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     if (!FFmpegGotProgress || !exitedWell || !OutputExists(outputFile)) {
         ReportError(FFmpegFailedText);
         return false;

@@ -74,7 +74,8 @@ void InstallFFmpegProgram();
 // is in progress is refused with FFmpegNoProcessText.
 bool RunFFmpeg();
 // Stops the running program (a form closed during a run); the run then
-// reports failure. Nothing happens when no run is in progress.
+// returns false without calling FFmpegOnError or FFmpegOnDone, since whoever
+// stopped it has nobody to tell. Nothing happens when no run is in progress.
 void AbortFFmpeg();
 // True while a run is in progress.
 bool FFmpegRunning();

@@ -87,7 +87,6 @@ QByteArray TMp3Encoder::InfoFrame() const
 bool TMP3Out::Run()
 {
     ErrorText.clear();
-    Stop = false;
     if (!StartInput(Input, ErrorText))
         return false;
     const int channels = Input->GetChannels();

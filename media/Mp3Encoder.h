@@ -45,15 +45,16 @@ class TACSInput;
 
 // MP3 output: pulls a whole pass of a 16-bit Input into the MP3 file
 // FileName at BitRate kbit/s, on the calling thread. OnProgress gets the
-// percent done whenever it changes; Stop ends the pass early. The file is
-// written beside and replaces an earlier one only when complete.
+// percent done whenever it changes; the caller's Stop flag, asked before
+// every block, ends the pass early. The file is written beside and replaces
+// an earlier one only when complete.
 class TMP3Out {
 public:
     TACSInput* Input = nullptr;
     QString FileName;
     int BitRate = 192;
     std::function<void(int percent)> OnProgress;
-    std::atomic<bool> Stop{false};
+    const std::atomic<bool>* Stop = nullptr;
 
     bool Run();
 

@@ -550,7 +550,7 @@ void TWaveConverter::Flush()
 
 // ---------------------------------------------------------------------------
 
-bool ScanMp3Layout(const QByteArray& bytes, TMp3Layout& layout, bool firstFrameOnly)
+bool ScanMp3Layout(const QByteArray& bytes, TMp3Layout& layout, bool firstFrameOnly, const std::atomic<bool>* stop)
 {
     layout = TMp3Layout{};
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
@@ -562,7 +562,9 @@ bool ScanMp3Layout(const QByteArray& bytes, TMp3Layout& layout, bool firstFrameO
         layout.HasId3v1 = true;
     }
     // libmad reads a little past a frame: the frames get zeros behind them.
-    std::vector<unsigned char> buffer(data + start, data + end);
+    std::vector<unsigned char> buffer;
+    buffer.reserve(end - start + MAD_BUFFER_GUARD);
+    buffer.assign(data + start, data + end);
     buffer.resize(buffer.size() + MAD_BUFFER_GUARD, 0);
     mad_stream stream;
     mad_header header;
@@ -571,7 +573,14 @@ bool ScanMp3Layout(const QByteArray& bytes, TMp3Layout& layout, bool firstFrameO
     mad_stream_buffer(&stream, buffer.data(), buffer.size());
     const unsigned char* dataEnd = buffer.data() + (end - start);
     bool first = true;
+    unsigned long firstBitRate = 0;
+    std::int64_t decoded = 0;
+    bool stopped = false;
     while (true) {
+        if (stop && (++decoded & 255) == 0 && *stop) {
+            stopped = true;
+            break;
+        }
         if (mad_header_decode(&header, &stream) == -1) {
             if (MAD_RECOVERABLE(stream.error))
                 continue;
@@ -599,6 +608,11 @@ bool ScanMp3Layout(const QByteArray& bytes, TMp3Layout& layout, bool firstFrameO
             layout.SampleRate = static_cast<int>(header.samplerate);
             layout.Channels = header.mode == MAD_MODE_SINGLE_CHANNEL ? 1 : 2;
             layout.Layer = static_cast<int>(header.layer);
+            layout.SamplesPerFrame = 32 * static_cast<int>(MAD_NSBSAMPLES(&header));
+            layout.AudioHeader = BigEndian32(stream.this_frame);
+            firstBitRate = header.bitrate;
+        } else if (header.bitrate != firstBitRate) {
+            layout.OneBitRate = false;
         }
         layout.AudioEnd = frameEnd;
         ++layout.FrameCount;
@@ -607,11 +621,11 @@ bool ScanMp3Layout(const QByteArray& bytes, TMp3Layout& layout, bool firstFrameO
     }
     mad_header_finish(&header);
     mad_stream_finish(&stream);
-    return layout.FirstFrame >= 0;
+    return !stopped && layout.FirstFrame >= 0;
 }
 
 bool ConvertMp3ToWav(const QString& mp3File, const QString& wavFile, const TConvertProgress& progress,
-                     QString& errorText)
+                     QString& errorText, const std::atomic<bool>* stop)
 {
     errorText.clear();
     TMp3In input;
@@ -620,6 +634,7 @@ bool ConvertMp3ToWav(const QString& mp3File, const QString& wavFile, const TConv
     output.Input = &input;
     output.FileName = wavFile;
     output.OnProgress = progress;
+    output.Stop = stop;
     if (!output.Run()) {
         errorText = output.ErrorText;
         return false;
@@ -628,7 +643,7 @@ bool ConvertMp3ToWav(const QString& mp3File, const QString& wavFile, const TConv
 }
 
 bool ConvertWaveFormat(const QString& src, const QString& dst, int channels, int sampleRate, int bits,
-                       const TConvertProgress& progress, QString& errorText)
+                       const TConvertProgress& progress, QString& errorText, const std::atomic<bool>* stop)
 {
     errorText.clear();
     TWaveIn input;
@@ -646,6 +661,7 @@ bool ConvertWaveFormat(const QString& src, const QString& dst, int channels, int
     output.Input = &converter;
     output.FileName = dst;
     output.OnProgress = progress;
+    output.Stop = stop;
     if (!output.Run()) {
         errorText = output.ErrorText;
         return false;

@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -117,20 +118,28 @@ struct TMp3Layout {
     int SampleRate = 0;          // of the first frame of sound
     int Channels = 0;            // 1 or 2, of the first frame of sound
     int Layer = 0;               // 1, 2 or 3, of the first frame of sound
+    int SamplesPerFrame = 0;     // of the first frame of sound (384, 576 or 1,152)
+    std::uint32_t AudioHeader = 0; // the four header bytes of the first frame of sound, big-endian
+    bool OneBitRate = true;      // every frame of sound has the bit rate of the first
 };
 
 // Locates the frames. With firstFrameOnly the scan stops after the first frame
-// of sound (for reading the head of a long file). False when no frame is found.
-bool ScanMp3Layout(const QByteArray& bytes, TMp3Layout& layout, bool firstFrameOnly = false);
+// of sound (for reading the head of a long file). False when no frame is found,
+// or when stop (asked every few hundred frames) was set.
+bool ScanMp3Layout(const QByteArray& bytes, TMp3Layout& layout, bool firstFrameOnly = false,
+                   const std::atomic<bool>* stop = nullptr);
 
 using TConvertProgress = std::function<void(int percent)>;
 
 // Decodes an MP3 file into a 16-bit PCM WAV file. The target is replaced only
-// when the whole file was written. False with errorText on any failure.
+// when the whole file was written. False with errorText on any failure; stop
+// (when given) is asked before every block, and a stopped conversion leaves
+// the target as it was.
 bool ConvertMp3ToWav(const QString& mp3File, const QString& wavFile, const TConvertProgress& progress,
-                     QString& errorText);
+                     QString& errorText, const std::atomic<bool>* stop = nullptr);
 
 // Writes a WAV file with the sound of src in another format: channels 1 or 2,
-// sampleRate in Hz, bits 8 or 16.
+// sampleRate in Hz, bits 8 or 16. Stops as ConvertMp3ToWav does.
 bool ConvertWaveFormat(const QString& src, const QString& dst, int channels, int sampleRate, int bits,
-                       const TConvertProgress& progress, QString& errorText);
+                       const TConvertProgress& progress, QString& errorText,
+                       const std::atomic<bool>* stop = nullptr);

@@ -44,20 +44,94 @@ qint64 Id3v2Size(const QByteArray& header)
     return (qint64(h[6] & 0x7F) << 21) | (qint64(h[7] & 0x7F) << 14) | (qint64(h[8] & 0x7F) << 7) | (h[9] & 0x7F);
 }
 
-// True when the head of the file holds an MP3 frame of sound (after its ID3v2
-// tag); layout then tells the format of that frame.
-bool HoldsMp3Frames(QFile& file, TMp3Layout& layout)
+// Reads the whole of an open file block by block, asking stop between blocks.
+bool ReadWhole(QFile& file, QByteArray& bytes, const std::atomic<bool>* stop)
 {
-    if (!file.seek(0))
-        return false;
-    const QByteArray header = file.read(10);
-    qint64 headLength = 16384;
-    if (header.size() == 10 && header.left(3).toLower() == "id3")
-        headLength += 10 + Id3v2Size(header);
-    if (!file.seek(0))
-        return false;
-    const QByteArray head = file.read(std::min(file.size(), headLength));
-    return ScanMp3Layout(head, layout, true) && layout.FrameCount > 0;
+    const qint64 size = file.size();
+    bytes.resize(size);
+    qint64 done = 0;
+    while (done < size) {
+        if (Stopped(stop))
+            return false;
+        const qint64 got = file.read(bytes.data() + done, std::min(size - done, CopyBlockBytes));
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+// What sets an MP3 file's frames apart from the first file's, as the join's
+// refusal names it: "（this；第一个文件：first）" with only the layer, rate and
+// channel count that differ; "" when they agree.
+QString Mp3FormatDifference(const TMp3Layout& layout, const TMp3Layout& first)
+{
+    static const char* const LayerNames[] = {"?", "I", "II", "III"};
+    const auto layer = [](int n) {
+        return QStringLiteral("MPEG Layer ") + QLatin1String(LayerNames[n >= 1 && n <= 3 ? n : 0]);
+    };
+    QStringList mine, theirs;
+    if (layout.Layer != first.Layer) {
+        mine << layer(layout.Layer);
+        theirs << layer(first.Layer);
+    }
+    if (layout.SampleRate != first.SampleRate) {
+        mine << QStringLiteral("%1 Hz").arg(layout.SampleRate);
+        theirs << QStringLiteral("%1 Hz").arg(first.SampleRate);
+    }
+    if (layout.Channels != first.Channels) {
+        mine << QStringLiteral("%1声道").arg(layout.Channels);
+        theirs << QStringLiteral("%1声道").arg(first.Channels);
+    }
+    if (mine.isEmpty())
+        return {};
+    return QStringLiteral("（") + mine.join(QStringLiteral("，")) + QStringLiteral("；第一个文件：")
+           + theirs.join(QStringLiteral("，")) + QStringLiteral("）");
+}
+
+// A layer III frame of the format in header (the four header bytes of a frame
+// of sound) that carries no sound, only a Xing header (an "Info" header for
+// a stream of one bit rate) with the stream's frame count and its byte count
+// (this frame's bytes included). Empty when the header is not layer III.
+QByteArray Mp3InfoFrame(std::uint32_t header, int channels, qint64 frames, qint64 audioBytes, bool oneBitRate)
+{
+    const int version = (header >> 19) & 3;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+    const int layer = (header >> 17) & 3;    // 1 layer III
+    const int rateIndex = (header >> 10) & 3;
+    if (layer != 1 || version == 1 || rateIndex == 3)
+        return {};
+    static const int Rates[3][3] = {{11025, 12000, 8000}, {22050, 24000, 16000}, {44100, 48000, 32000}};
+    const bool mpeg1 = version == 3;
+    const int rate = Rates[version == 0 ? 0 : version - 1][rateIndex];
+    static const int Mpeg1Kbps[15] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    static const int Mpeg2Kbps[15] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+    const int* kbps = mpeg1 ? Mpeg1Kbps : Mpeg2Kbps;
+    const int sideInfo = mpeg1 ? (channels == 1 ? 17 : 32) : (channels == 1 ? 9 : 17);
+    const int needed = 4 + sideInfo + 16;
+    const auto frameBytes = [&](int index) { return (mpeg1 ? 144 : 72) * kbps[index] * 1000 / rate; };
+    // The first file's bit rate when its frame holds the header, else the
+    // lowest that does.
+    int index = int((header >> 12) & 15);
+    if (index < 1 || index > 14 || frameBytes(index) < needed) {
+        index = 1;
+        while (index < 14 && frameBytes(index) < needed)
+            ++index;
+    }
+    const int size = frameBytes(index);
+    // No CRC and no padding byte; the rest of the header stays the first file's.
+    const std::uint32_t head = (header & ~0xF200u) | (std::uint32_t(index) << 12) | 0x10000u;
+    QByteArray frame(size, '\0');
+    auto put32 = [&frame](int at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            frame[at + i] = static_cast<char>(value >> (24 - 8 * i));
+    };
+    put32(0, head);
+    int at = 4 + sideInfo;
+    std::memcpy(frame.data() + at, oneBitRate ? "Info" : "Xing", 4);
+    put32(at + 4, 3);  // frame and byte counts follow
+    put32(at + 8, static_cast<std::uint32_t>(std::clamp<qint64>(frames, 0, 0xFFFFFFFFLL)));
+    put32(at + 12, static_cast<std::uint32_t>(std::clamp<qint64>(audioBytes + size, 0, 0xFFFFFFFFLL)));
+    return frame;
 }
 
 std::int32_t ClampToInt32(qint64 value)
@@ -362,8 +436,10 @@ bool WriteJoinedKlok(const std::vector<TLyricPiece>& pieces, const QString& klok
 }
 
 bool JoinMp3Files(const QStringList& files, const QString& output, const TToolProgress& progress,
-                  const std::atomic<bool>* stop, QString& errorText)
+                  const std::atomic<bool>* stop, QString& errorText, std::vector<qint64>* startsMs)
 {
+    if (startsMs)
+        startsMs->clear();
     if (files.isEmpty()) {
         errorText = QStringLiteral("请首先在列表中添加Mp3文件。");
         return false;
@@ -372,62 +448,108 @@ bool JoinMp3Files(const QStringList& files, const QString& output, const TToolPr
         errorText = QStringLiteral("合并后的文件不能是列表中的文件：") + output;
         return false;
     }
-    std::vector<std::unique_ptr<QFile>> inputs;
+    // Every file is read and its frames located before the output is touched.
+    // The progress counts the bytes read twice: once to find the frames and
+    // once to copy them.
+    qint64 readTotal = 0;
+    for (const QString& name : files)
+        readTotal += std::max<qint64>(0, QFileInfo(name).size());
+    qint64 scanned = 0;
+    std::vector<TMp3Layout> layouts;
     qint64 total = 0;
-    TMp3Layout first;
+    qint64 frames = 0;
+    bool oneBitRate = true;
     for (const QString& name : files) {
-        auto file = std::make_unique<QFile>(name);
+        if (Stopped(stop)) {
+            errorText = QStringLiteral("Stopped.");
+            return false;
+        }
+        QFile file(name);
         TMp3Layout layout;
-        if (!file->open(QIODevice::ReadOnly) || !HoldsMp3Frames(*file, layout) || !file->seek(0)) {
-            errorText = QStringLiteral("无法读取MP3文件：") + name;
+        QByteArray bytes;
+        if (!file.open(QIODevice::ReadOnly) || file.size() > TMp3In::MaxFileBytes
+            || !ReadWhole(file, bytes, stop) || !ScanMp3Layout(bytes, layout, false, stop) || layout.FrameCount <= 0) {
+            errorText = Stopped(stop) ? QStringLiteral("Stopped.") : QStringLiteral("无法读取MP3文件：") + name;
             return false;
         }
-        // Frames of another rate, channel count or layer laid behind the first
-        // file's make a stream that players cut short or mistime.
-        if (inputs.empty()) {
-            first = layout;
-        } else if (layout.SampleRate != first.SampleRate || layout.Channels != first.Channels
-                   || layout.Layer != first.Layer) {
-            errorText = QStringLiteral("MP3文件的格式与第一个文件不同，不能直接合并：%1（%2 Hz，%3声道；第一个文件：%4 Hz，%5声道）")
-                            .arg(name)
-                            .arg(layout.SampleRate)
-                            .arg(layout.Channels)
-                            .arg(first.SampleRate)
-                            .arg(first.Channels);
-            return false;
+        bytes.clear();
+        // Frames of another layer, rate or channel count laid behind the
+        // first file's make a stream that players cut short or mistime.
+        if (!layouts.empty()) {
+            const QString differs = Mp3FormatDifference(layout, layouts.front());
+            if (!differs.isEmpty()) {
+                errorText = QStringLiteral("MP3文件的格式与第一个文件不同，不能直接合并：") + name + differs;
+                return false;
+            }
+            oneBitRate = oneBitRate && layout.OneBitRate
+                         && (layout.AudioHeader & 0xF000) == (layouts.front().AudioHeader & 0xF000);
+        } else {
+            oneBitRate = layout.OneBitRate;
         }
-        total += file->size();
-        inputs.push_back(std::move(file));
+        total += files.size() == 1 ? file.size() : layout.AudioEnd - layout.AudioStart;
+        frames += layout.FrameCount;
+        layouts.push_back(layout);
+        scanned += file.size();
+        if (progress)
+            progress(std::min(scanned, readTotal), 2 * readTotal);
     }
     QSaveFile out(output);
     if (!out.open(QIODevice::WriteOnly)) {
         errorText = QStringLiteral("无法写入文件：") + output;
         return false;
     }
+    const auto fail = [&](const QString& text) {
+        out.cancelWriting();
+        errorText = text;
+        return false;
+    };
+    // One file is copied as it stands. Several become one stream: the frames
+    // of sound of each, without its tags and its own Xing/Info frame (which
+    // describes that file alone), behind one Xing/Info frame that describes
+    // the whole, so that a player reads the length that decodes.
+    const bool single = files.size() == 1;
+    if (!single && layouts.front().Layer == 3) {
+        const QByteArray head = Mp3InfoFrame(layouts.front().AudioHeader, layouts.front().Channels, frames, total,
+                                             oneBitRate);
+        if (head.isEmpty())
+            return fail(QStringLiteral("无法读取MP3文件：") + files.front());
+        if (out.write(head) != head.size())
+            return fail(QStringLiteral("无法写入文件：") + output);
+    }
     qint64 done = 0;
-    for (auto& in : inputs) {
-        while (!in->atEnd()) {
-            if (Stopped(stop)) {
-                out.cancelWriting();
-                errorText = QStringLiteral("Stopped.");
-                return false;
-            }
-            const QByteArray block = in->read(CopyBlockBytes);
-            if (block.isEmpty() || out.write(block) != block.size()) {
-                out.cancelWriting();
-                errorText = block.isEmpty() ? QStringLiteral("无法读取MP3文件：") + in->fileName()
-                                            : QStringLiteral("无法写入文件：") + output;
-                return false;
-            }
+    qint64 samplesBefore = 0;
+    for (std::size_t k = 0; k < layouts.size(); ++k) {
+        const TMp3Layout& layout = layouts[k];
+        QFile in(files[int(k)]);
+        const qint64 from = single ? 0 : layout.AudioStart;
+        if (!in.open(QIODevice::ReadOnly) || !in.seek(from))
+            return fail(QStringLiteral("无法读取MP3文件：") + in.fileName());
+        qint64 left = single ? in.size() : layout.AudioEnd - layout.AudioStart;
+        while (left > 0) {
+            if (Stopped(stop))
+                return fail(QStringLiteral("Stopped."));
+            const QByteArray block = in.read(std::min(left, CopyBlockBytes));
+            if (block.isEmpty())
+                return fail(QStringLiteral("无法读取MP3文件：") + in.fileName());
+            if (out.write(block) != block.size())
+                return fail(QStringLiteral("无法写入文件：") + output);
+            left -= block.size();
             done += block.size();
             if (progress)
-                progress(done, total);
+                progress(readTotal + std::min(done, readTotal), 2 * readTotal);
         }
+        // A decoder gives every frame of the joined stream whole, so each
+        // file's sound begins after all the frames before it.
+        if (startsMs)
+            startsMs->push_back(samplesBefore * 1000 / layout.SampleRate);
+        samplesBefore += layout.FrameCount * layout.SamplesPerFrame;
     }
     if (!out.commit()) {
         errorText = QStringLiteral("无法写入文件：") + output;
         return false;
     }
+    if (progress)
+        progress(1, 1);
     return true;
 }
 

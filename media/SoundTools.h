@@ -1,6 +1,6 @@
 #pragma once
 // The engines of the sound tools: measuring music, writing an output beside
-// its target before it replaces it, joining MP3 files byte-wise and WAV files
+// its target before it replaces it, joining MP3 files frame-wise and WAV files
 // in one pass, and the lyrics written beside a joined file.
 //
 // Nothing here touches a widget. Long work reports progress through a
@@ -76,12 +76,19 @@ bool WriteJoinedLrc(const std::vector<TLyricPiece>& pieces, const QString& lrcFi
 bool WriteJoinedKlok(const std::vector<TLyricPiece>& pieces, const QString& klokFile, const QString& title,
                      QString& errorText);
 
-// Writes the MP3 files one after the other, whole (tags included), into
-// output. Every file is checked readable before output is touched; output
-// may not be one of them; output is written beside and replaces the old file
-// only when complete. Reports bytes done.
+// Joins MP3 files of one format (layer, sample rate, channel count: a file
+// that differs from the first is refused, naming what differs) into one
+// stream in output: the frames of sound of each file, without its tags and
+// its own Xing/Info frame, behind one Xing/Info frame of ours that gives the
+// frame and byte counts of the whole (layer III). A single file is copied as
+// it stands. Every file is read before output is touched; output may not be
+// one of them; output is written beside and replaces the old file only when
+// complete, and a stop leaves it as it was. Reports bytes read, the files'
+// bytes counting twice (finding the frames, copying them). startsMs
+// (when given) gets where each file's sound begins in the output, counted
+// from the frames before it as a decoder gives them.
 bool JoinMp3Files(const QStringList& files, const QString& output, const TToolProgress& progress,
-                  const std::atomic<bool>* stop, QString& errorText);
+                  const std::atomic<bool>* stop, QString& errorText, std::vector<qint64>* startsMs = nullptr);
 
 // Joins WAV files one after the other into output, in the format of the first
 // file (files of another format are converted to it first). The bytes are

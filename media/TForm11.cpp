@@ -6,7 +6,6 @@
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -92,18 +91,17 @@ void TForm11::BitBtn1Click()
         Edit2->setFocus();
         return;
     }
-    // The converter replaces the target only once the whole file is written.
+    // The converter replaces the target only once the whole file is written;
+    // closing the dialog stops it (the worker shows the wait cursor meanwhile).
     BitBtn1->setEnabled(false);
     PB->setValue(0);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    Worker->Start([source, target](const TToolProgress& progress, const std::atomic<bool>*, QString& errorText) {
-        return ConvertMp3ToWav(source, target, [&progress](int percent) { progress(percent, 100); }, errorText);
+    Worker->Start([source, target](const TToolProgress& progress, const std::atomic<bool>* stop, QString& errorText) {
+        return ConvertMp3ToWav(source, target, [&progress](int percent) { progress(percent, 100); }, errorText, stop);
     });
 }
 
 void TForm11::ConvertDone(bool ok, const QString& errorText)
 {
-    QApplication::restoreOverrideCursor();
     BitBtn1->setEnabled(true);
     if (ok)
         ShowMessage(this, QStringLiteral("已转换完成。"), MsgIcon::Information);

@@ -6,7 +6,6 @@
 #include "platform/MessageBox.h"
 #include "platform/SoundFileCheck.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProgressBar>
@@ -67,12 +66,9 @@ void TForm16::SetLyrics(const QString& lrcFile)
 
 void TForm16::Enb(bool enabled)
 {
+    // The worker shows the wait cursor while it joins.
     for (QPushButton* b : {Button1, Button2, Button3, Button4, Button5, Button6, Button7})
         b->setEnabled(enabled);
-    if (enabled)
-        QApplication::restoreOverrideCursor();
-    else
-        QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 void TForm16::Button1Click()
@@ -131,22 +127,23 @@ bool TForm16::MergeTo(const QString& output)
     const QStringList files = ListView1->Column(0);
     Enb(false);
     Pb1->setValue(0);
-    return Worker->Start([files, output](const TToolProgress& progress, const std::atomic<bool>* stop,
-                                         QString& errorText) {
-        return JoinMp3Files(files, output, progress, stop, errorText);
+    auto starts = std::make_shared<std::vector<qint64>>();
+    Starts = starts;
+    return Worker->Start([files, output, starts](const TToolProgress& progress, const std::atomic<bool>* stop,
+                                                 QString& errorText) {
+        return JoinMp3Files(files, output, progress, stop, errorText, starts.get());
     });
 }
 
 void TForm16::MergeDone(bool ok, const QString& errorText)
 {
     if (ok) {
-        // Each file's lyrics start where the file starts in the output.
+        // Each file's lyrics start where the file's sound starts in the
+        // output, as the join counted it from the frames.
         std::vector<TLyricPiece> pieces;
-        qint64 start = 0;
-        for (int row = 0; row < ListView1->Count(); ++row) {
-            pieces.push_back({start, ListView1->Cell(row, 0), ListView1->Cell(row, 1)});
-            start += MeasureMusicLength(ListView1->Cell(row, 0), 0);
-        }
+        for (int row = 0; row < ListView1->Count(); ++row)
+            pieces.push_back({Starts && row < int(Starts->size()) ? (*Starts)[std::size_t(row)] : 0,
+                              ListView1->Cell(row, 0), ListView1->Cell(row, 1)});
         QString lyricError;
         ok = WriteJoinedLrc(pieces, ChangeFileExt(Output, QStringLiteral(".lrc")),
                             QFileInfo(Output).completeBaseName(), QStringLiteral("Quorvel电子相册制作"), lyricError);

@@ -1,10 +1,14 @@
 #pragma once
-// MP3 file merge: joins MP3 files byte-wise and writes one LRC file with the
-// lyrics of all of them, each shifted to where its file begins.
+// MP3 file merge: joins the frames of MP3 files of one format into one stream
+// and writes one LRC file with the lyrics of all of them, each shifted to
+// where its file begins. Closing the dialog stops a join.
 #include "media/FileListView.h"
 #include "media/ToolWorker.h"
 
 #include <QDialog>
+
+#include <memory>
+#include <vector>
 
 class QProgressBar;
 class QPushButton;
@@ -48,4 +52,6 @@ public slots:
 private:
     void MergeDone(bool ok, const QString& errorText);
     QString Output;
+    // Where each file's sound begins in the output, filled by the join.
+    std::shared_ptr<std::vector<qint64>> Starts;
 };

@@ -7,7 +7,6 @@
 #include "platform/MessageBox.h"
 #include "platform/SoundFileCheck.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -90,8 +89,6 @@ TForm42::~TForm42()
     // The merge stops and its thread ends before the widgets it reports to go.
     delete Worker;
     Worker = nullptr;
-    if (Merge)
-        QApplication::restoreOverrideCursor();
 }
 
 void TForm42::AddFiles(const QStringList& files)
@@ -157,10 +154,6 @@ void TForm42::Enb(bool enabled)
 {
     for (QPushButton* b : {Button1, Button2, Button3, Button4, Button5, Button6, Button7})
         b->setEnabled(enabled);
-    if (enabled)
-        QApplication::restoreOverrideCursor();
-    else
-        QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 bool TForm42::MergeTo(const QString& output, bool mp3)
@@ -199,7 +192,6 @@ bool TForm42::MergeTo(const QString& output, bool mp3)
     if (!started)
         return false;
     Merge = merge;
-    CloseWhenStopped = false;
     Enb(false);
     PB1->setRange(0, 100);
     PB1->setValue(0);
@@ -230,11 +222,6 @@ void TForm42::MergeDone(bool ok, const QString& errorText)
     Enb(true);
     PB1->setValue(0);
     Label1->setText(QStringLiteral("Ready"));
-    if (CloseWhenStopped) {
-        CloseWhenStopped = false;
-        QDialog::reject();
-        return;
-    }
     if (!ok) {
         ShowMessage(this, why, MsgIcon::Error);
         return;
@@ -245,14 +232,4 @@ void TForm42::MergeDone(bool ok, const QString& errorText)
     } else {
         ShowMessage(this, QStringLiteral("Files have been merged."), MsgIcon::Information);
     }
-}
-
-void TForm42::reject()
-{
-    if (Worker && Worker->Running()) {
-        CloseWhenStopped = true;
-        Worker->RequestStop();
-        return;
-    }
-    QDialog::reject();
 }

@@ -35,7 +35,7 @@ public:
     QLabel* Label1;
     QProgressBar* PB1;
     QMenu* PopupMenu1;          // "Mp3..." / "Wav..."
-    TToolWorker* Worker;        // runs the merge off the window's thread
+    TToolWorker* Worker;        // runs the merge off the window's thread; closing stops it
 
     // 10: a finished merge puts the output into Hint and closes with OK.
     int Tag = 0;
@@ -53,9 +53,6 @@ public slots:
     void Button1Click();
     void Button5Click();
     void Button6Click();
-    // Closing while merging stops the merge first; the dialog closes when it
-    // has stopped.
-    void reject() override;
 
 private:
     void Enb(bool enabled);
@@ -63,5 +60,4 @@ private:
     void ShowPiece(int piece);
     void MergeDone(bool ok, const QString& errorText);
     std::shared_ptr<TMusicMerge> Merge;
-    bool CloseWhenStopped = false;
 };

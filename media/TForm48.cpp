@@ -4,6 +4,7 @@
 #include "media/SoundTools.h"
 #include "media/TempFiles.h"
 #include "platform/AudioDecoder.h"
+#include "platform/DialogWork.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
@@ -218,6 +219,8 @@ bool TForm48::ConvertTo(int kind, const QString& target)
     StepOk = false;
     const bool wav = kind == 0;
     QString errorText;
+    // Closing the dialog stops the program; the side file goes with it.
+    TDialogWork work(this, AbortFFmpeg);
     const bool ok = WriteThroughSideFile(
         target,
         [&](const QString& side) {
@@ -232,6 +235,8 @@ bool TForm48::ConvertTo(int kind, const QString& target)
         errorText);
     Button1->setEnabled(true);
     Button2->setEnabled(true);
+    if (work.Closed())
+        return false;
     if (ok)
         ShowMessage(this, QStringLiteral("Music file format conversion is complete."), MsgIcon::Information);
     else

@@ -4,6 +4,7 @@
 #include "album/PlayFailure.h"
 #include "media/SoundTools.h"
 #include "media/TempFiles.h"
+#include "platform/DialogWork.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
@@ -200,8 +201,12 @@ void TForm55::GetAudioFromVideo(const QString& videoFile)
     for (QPushButton* b : {Button1, Button2, Button6, Button7})
         b->setEnabled(false);
     UpdateFFmpegph();
+    // Closing the dialog stops the program; the sound file goes with the dialog.
+    TDialogWork work(this, AbortFFmpeg);
     const bool ok = ExtractAudioMp3(videoFile, VideoSoundFile, 96000, 44100, 2);
     Extracting = false;
+    if (work.Closed())
+        return;
     // Only the first MaxLength of a longer sound may be cut.
     if (ok && qint64(MaxLength) + 1000 < PB->maximum()) {
         SpinEdit1->setValue(0);
@@ -323,6 +328,8 @@ bool TForm55::CutTo(const QString& target)
     PB->setMaximum(int(std::min<qint64>(length, std::numeric_limits<int>::max())));
     PB->setValue(0);
     QString errorText;
+    // Closing the dialog stops the program; the side file goes with it.
+    TDialogWork work(this, AbortFFmpeg);
     const bool ok = WriteThroughSideFile(
         target,
         [&](const QString& side) {
@@ -331,6 +338,8 @@ bool TForm55::CutTo(const QString& target)
         },
         errorText);
     Button6->setEnabled(true);
+    if (work.Closed())
+        return false;
     if (ok)
         PB->setValue(PB->maximum());
     if (ok)
@@ -344,6 +353,9 @@ void TForm55::CutEmbedded()
 {
     UpdateFFmpegph();
     Button6->setEnabled(false);
+    // Closing the dialog stops the program; the caller removes its target
+    // when the dialog does not end with OK.
+    TDialogWork work(this, AbortFFmpeg);
     CutAudioToWav(Edit1->text(), TargetFile, qint64(SpinEdit1->value()) * 1000, qint64(SpinEdit2->value()) * 1000);
 }
 
@@ -354,5 +366,6 @@ void TForm55::Button7Click()
     UseWhole = true;
     Button7->setEnabled(false);
     UpdateFFmpegph();
+    TDialogWork work(this, AbortFFmpeg);
     ConvertAudio(Edit1->text(), TargetFile, 1411000, 44100, 2);
 }

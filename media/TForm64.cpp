@@ -4,6 +4,7 @@
 #include "album/BalloonTip.h"
 #include "media/LrcLyrics.h"
 #include "media/LyricLookup.h"
+#include "platform/DialogWork.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/TickCount.h"
@@ -427,7 +428,9 @@ bool TForm64::UpdateKLOKBmp()
     Building = true;
     NextButton->setEnabled(false);
     PreviousButton->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The lines are drawn with events handled between them: closing the
+    // dialog ends the drawing, and the wait cursor goes either way.
+    TDialogWork work(this, {}, true);
     LyricsBmp = QImage(1, 1, QImage::Format_RGB32);
     LyricsBmp.fill(Qt::white);
     LineRects.assign(static_cast<size_t>(Timing.Doc.LineCount), QRect());
@@ -446,8 +449,11 @@ bool TForm64::UpdateKLOKBmp()
         LyricsBmp = std::move(grown);
         ShowProgress(QStringLiteral("(%1/%2)...").arg(n + 1).arg(Timing.Doc.LineCount));
         QApplication::processEvents();
+        if (work.Closed()) {
+            Building = false;
+            return false;
+        }
     }
-    QApplication::restoreOverrideCursor();
     NextButton->setEnabled(true);
     PreviousButton->setEnabled(true);
     Building = false;

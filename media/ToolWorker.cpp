@@ -1,6 +1,9 @@
 #include "media/ToolWorker.h"
 
+#include "platform/DialogWork.h"
+
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QThread>
@@ -11,6 +14,7 @@ TToolWorker::TToolWorker(QObject* parent) : QObject(parent) {}
 
 TToolWorker::~TToolWorker()
 {
+    Abandon();
     StopFlag = true;
     Join();
 }
@@ -21,6 +25,17 @@ void TToolWorker::Join()
         Thread.join();
 }
 
+void TToolWorker::Abandon()
+{
+    if (!IsRunning)
+        return;
+    StopFlag = true;
+    Join();
+    IsRunning = false;
+    ++RunNumber;
+    Work.reset();
+}
+
 bool TToolWorker::Start(TJob job)
 {
     if (IsRunning)
@@ -28,7 +43,9 @@ bool TToolWorker::Start(TJob job)
     Join();
     StopFlag = false;
     IsRunning = true;
-    Thread = std::thread([this, job = std::move(job)] {
+    const unsigned run = ++RunNumber;
+    Work = std::make_unique<TDialogWork>(qobject_cast<QDialog*>(parent()), [this] { Abandon(); }, true);
+    Thread = std::thread([this, run, job = std::move(job)] {
         int lastPercent = -1;
         const TToolProgress progress = [this, &lastPercent](qint64 done, qint64 total) {
             const int percent = total > 0 ? static_cast<int>(std::clamp<qint64>(done * 100 / total, 0, 100)) : 0;
@@ -48,9 +65,12 @@ bool TToolWorker::Start(TJob job)
         }
         QMetaObject::invokeMethod(
             this,
-            [this, ok, errorText] {
+            [this, run, ok, errorText] {
+                if (run != RunNumber || !IsRunning)
+                    return;
                 Join();
                 IsRunning = false;
+                Work.reset();
                 emit Finished(ok, errorText);
             },
             Qt::QueuedConnection);

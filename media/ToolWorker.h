@@ -3,6 +3,11 @@
 // its end reach the owner's thread queued (signals of this object, which
 // lives there), so a form can move its progress bar and enable itself again
 // from its own thread.
+//
+// The job belongs to the dialog that owns the worker: while it runs the wait
+// cursor shows, and closing the dialog (Close, Esc, the title bar) or freeing
+// it stops the job and waits for it, so nothing is written after the user
+// left; a job stopped that way reports nothing.
 #include "media/SoundTools.h"
 
 #include <QObject>
@@ -10,23 +15,31 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
+
+class TDialogWork;
 
 class TToolWorker : public QObject {
     Q_OBJECT
 public:
+    // The job checks stop between blocks of its work and then ends early,
+    // failing and leaving no output behind.
     using TJob = std::function<bool(const TToolProgress& progress, const std::atomic<bool>* stop, QString& errorText)>;
 
+    // A QDialog parent is the dialog the jobs belong to.
     explicit TToolWorker(QObject* parent = nullptr);
     // A job still running is stopped and waited for.
     ~TToolWorker() override;
 
     // Starts the job; false when one is still running.
     bool Start(TJob job);
-    // True from Start until Finished has been delivered.
+    // True from Start until Finished has been delivered (or the job was
+    // abandoned).
     bool Running() const { return IsRunning; }
-    // Asks the job to end early (it then reports failure).
-    void RequestStop() { StopFlag = true; }
+    // Stops a running job and waits for its end, which is not reported: what
+    // happens when the dialog closes or goes.
+    void Abandon();
     // From the job: it has moved on to step n (a piece of a list); Step(n)
     // follows on the owner's thread, before the progress reported after it.
     void ReportStep(int step);
@@ -46,4 +59,9 @@ private:
     std::thread Thread;
     std::atomic<bool> StopFlag{false};
     bool IsRunning = false;
+    // Counts the jobs, so that the end of an abandoned one is not taken for
+    // the end of the next.
+    unsigned RunNumber = 0;
+    // While a job runs: the wait cursor and the watch on the dialog.
+    std::unique_ptr<TDialogWork> Work;
 };

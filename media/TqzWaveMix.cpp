@@ -10,6 +10,7 @@
 #include "media/TForm82.h"
 #include "media/TempFiles.h"
 #include "media/VideoReader.h"
+#include "platform/DialogWork.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/SoundFileCheck.h"
@@ -17,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -432,7 +434,8 @@ void TqzWaveMix::Button1Click()
 bool TqzWaveMix::AddAudioFile(const QString& fileName)
 {
     if (QFileInfo(fileName).size() < 50) {
-        ShowMessage(this, QStringLiteral("Please re-select a valid sound file."), MsgIcon::Error);
+        ShowMessage(this, QStringLiteral("Please re-select a valid sound file.\n") + QDir::toNativeSeparators(fileName),
+                    MsgIcon::Error);
         return false;
     }
     if (KeepSoundFiles(this, {fileName}).isEmpty())
@@ -443,7 +446,8 @@ bool TqzWaveMix::AddAudioFile(const QString& fileName)
 bool TqzWaveMix::AddVideoFile(const QString& fileName)
 {
     if (QFileInfo(fileName).size() < 50) {
-        ShowMessage(this, QStringLiteral("Please select a valid video file."), MsgIcon::Error);
+        ShowMessage(this, QStringLiteral("Please select a valid video file.\n") + QDir::toNativeSeparators(fileName),
+                    MsgIcon::Error);
         return false;
     }
     return AddFile(fileName, NoLimitMs);
@@ -720,7 +724,11 @@ bool TqzWaveMix::PlaySynthesized()
     Job = TJob::Preview;
     const QString file = PreviewFile;
     return Worker->Start([this, file](const TToolProgress& progress, const std::atomic<bool>* stop, QString& errorText) {
-        return Session.WriteMp3(file, [&progress](int percent) { progress(percent, 100); }, stop, errorText);
+        const bool ok = Session.WriteMp3(file, [&progress](int percent) { progress(percent, 100); }, stop, errorText);
+        // Also when the dialog closed meanwhile: no preview is left behind.
+        if (!ok)
+            QFile::remove(file);
+        return ok;
     });
 }
 
@@ -799,8 +807,15 @@ bool TqzWaveMix::SaveTo(const QString& fileName, bool mp3)
     JobTarget = fileName;
     JobWave = wave;
     Enb(false);
-    return Worker->Start([this, wave](const TToolProgress& progress, const std::atomic<bool>* stop, QString& errorText) {
-        return Session.WriteWave(wave, [&progress](int percent) { progress(percent, 100); }, stop, errorText);
+    const bool temporary = wave != fileName;
+    return Worker->Start([this, wave, temporary](const TToolProgress& progress, const std::atomic<bool>* stop,
+                                                 QString& errorText) {
+        const bool ok = Session.WriteWave(wave, [&progress](int percent) { progress(percent, 100); }, stop, errorText);
+        // Also when the dialog closed meanwhile: the temporary WAV of an MP3
+        // save does not outlive a failed or stopped mix.
+        if (!ok && temporary)
+            QFile::remove(wave);
+        return ok;
     });
 }
 
@@ -812,6 +827,8 @@ bool TqzWaveMix::FinishMp3(const QString& wave, const QString& fileName)
     StepOk = false;
     bool ran = false;
     QString errorText;
+    // Closing the dialog stops the encoder; the side file goes with it.
+    TDialogWork work(this, AbortFFmpeg);
     const bool ok = WriteThroughSideFile(
         fileName,
         [&](const QString& side) {
@@ -821,6 +838,8 @@ bool TqzWaveMix::FinishMp3(const QString& wave, const QString& fileName)
         },
         errorText);
     QFile::remove(wave);
+    if (work.Closed())
+        return false;
     // A failed conversion was reported by the runner's callback; a file that
     // could not be written beside or put in place is reported here.
     if (!ok && (!ran || StepOk) && !errorText.isEmpty())
@@ -842,10 +861,6 @@ void TqzWaveMix::WorkerDone(bool ok, const QString& errorText)
     }
     Enb(true);
     if (!ok) {
-        if (job == TJob::SaveMp3)
-            QFile::remove(JobWave);
-        if (job == TJob::Preview)
-            QFile::remove(PreviewFile);
         ShowMessage(this, QStringLiteral("Error: ") + errorText, MsgIcon::Error);
         return;
     }

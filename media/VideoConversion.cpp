@@ -77,6 +77,8 @@ TVideoConvertResult TQzvConversion::ConvertVideo(const QString& source, const QS
         }
         if (OnProgress)
             OnProgress(int(i + 1), int(n));
+        if (Cancel)
+            return Fail(ErrorText, TVideoConvertResult::Cancelled, QStringLiteral("cancelled"));
         if (Stop) {
             Stopped = true;
             break;
@@ -122,6 +124,8 @@ TVideoConvertResult TQzvConversion::ConvertGif(const QString& source, const QStr
         ++FramesWritten;
         if (OnProgress)
             OnProgress(c + 1, n);
+        if (Cancel)
+            return Fail(ErrorText, TVideoConvertResult::Cancelled, QStringLiteral("cancelled"));
         if (Stop) {
             Stopped = true;
             break;

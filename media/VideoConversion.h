@@ -16,6 +16,7 @@ enum class TVideoConvertResult {
     OpenFailed,    // the source cannot be read, or has no frames or no length
     CreateFailed,  // the target cannot be created
     WriteFailed,   // a frame or the end of the video could not be written
+    Cancelled,     // Cancel was set: nothing was written
 };
 
 class TQzvConversion {
@@ -28,6 +29,9 @@ public:
     std::function<void(int done, int total)> OnProgress;
     // Set (from OnProgress or the event loop it pumps) to end the run early.
     bool Stop = false;
+    // Set the same way to abandon the run (its dialog closed): the frames
+    // written so far are dropped and an earlier target stays as it was.
+    bool Cancel = false;
 
     // Any video the frame reader opens into a QZV video at Fps. A source frame
     // goes to target frame Fps * time / 1000; frames that fall on a target

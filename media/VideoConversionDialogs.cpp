@@ -4,6 +4,7 @@
 #include "media/FFmpegRunner.h"
 #include "media/LyricLookup.h"
 #include "media/VideoReader.h"
+#include "platform/DialogWork.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
@@ -152,6 +153,8 @@ void TForm63::BitBtn1Click()
     TQzvConversion conversion;
     conversion.Quality = SpinEdit1->value();
     conversion.Fps = SpinEdit2->value();
+    // Closing the dialog abandons the conversion: nothing is written.
+    TDialogWork work(this, [&conversion] { conversion.Cancel = true; });
     conversion.OnProgress = [this, &conversion](int done, int total) {
         PB->setValue(int(std::lround(done * 100.0 / total)));
         Label9->setText(QStringLiteral("Converting video, converted %1 frames, the remaining %2 frames, you can stop at "
@@ -167,6 +170,8 @@ void TForm63::BitBtn1Click()
     running_ = &conversion;
     const TVideoConvertResult result = conversion.ConvertVideo(Label3->text(), target);
     running_ = nullptr;
+    if (work.Closed())
+        return;
     Tag = 0;
     BitBtn1->setText(QStringLiteral("&Start Convert"));
     BitBtn1->setEnabled(true);
@@ -190,6 +195,8 @@ void TForm63::BitBtn1Click()
         break;
     case TVideoConvertResult::WriteFailed:
         Error(this, QStringLiteral("Write QZV file failed!"));
+        break;
+    case TVideoConvertResult::Cancelled:
         break;
     }
     Label9->setText(QStringLiteral("Ready"));
@@ -245,6 +252,8 @@ void TForm87::BitBtn1Click()
         return;
     }
     TQzvConversion conversion;
+    // Closing the dialog abandons the conversion: nothing is written.
+    TDialogWork work(this, [&conversion] { conversion.Cancel = true; });
     conversion.OnProgress = [this](int done, int total) {
         PB->setRange(0, total);
         PB->setValue(done);
@@ -253,6 +262,8 @@ void TForm87::BitBtn1Click()
             BitBtn1->setEnabled(true);
     };
     const TVideoConvertResult result = conversion.ConvertGif(Edit1->text(), target);
+    if (work.Closed())
+        return;
     BitBtn1->setEnabled(true);
     switch (result) {
     case TVideoConvertResult::Ok:
@@ -270,6 +281,8 @@ void TForm87::BitBtn1Click()
         break;
     case TVideoConvertResult::WriteFailed:
         Error(this, QStringLiteral("写入QZV文件失败！请检查存放QZV文件的磁盘是否可写，以及磁盘剩余空间是否充足。"));
+        break;
+    case TVideoConvertResult::Cancelled:
         break;
     }
     Edit1->setFocus();
@@ -359,9 +372,18 @@ void TForm96::BitBtn1Click()
 
     BitBtn1->setEnabled(false);
     QString error;
+    // Closing the dialog stops the program; the part file goes with it.
+    TDialogWork work(this, AbortFFmpeg);
     const bool ok = RunFFmpegJobBeside(
         target, [&](const QString& part) { return CompressToX264(source, part); },
-        [this](double seconds) { PB->setValue(std::min(PB->maximum(), int(std::lround(seconds * 1000)))); }, error);
+        [this](double seconds) {
+            PB->setValue(std::min(PB->maximum(), int(std::lround(seconds * 1000))));
+            // The dialog stays painted, and can be closed, for the whole run.
+            PumpMessagesWhenDue();
+        },
+        error);
+    if (work.Closed())
+        return;
     BitBtn1->setEnabled(true);
     if (ok)
         ShowMessage(this, QStringLiteral("Completed."), MsgIcon::Information);

@@ -458,7 +458,7 @@ void WaveFileWriter::Abandon()
 // TWaveOut
 
 bool PumpInput(TACSInput& input, const std::function<bool(const char*, int, QString&)>& write,
-               const std::function<void(int)>& onProgress, const std::atomic<bool>& stop, QString& errorText)
+               const std::function<void(int)>& onProgress, const std::atomic<bool>* stop, QString& errorText)
 {
     const std::int64_t total = input.Size();
     std::vector<char> block(TWaveOut::BlockBytes);
@@ -466,7 +466,7 @@ bool PumpInput(TACSInput& input, const std::function<bool(const char*, int, QStr
     int lastPercent = -1;
     bool ok = true;
     while (true) {
-        if (stop) {
+        if (stop && *stop) {
             errorText = QStringLiteral("Stopped");
             ok = false;
             break;
@@ -510,7 +510,6 @@ bool StartInput(TACSInput* input, QString& errorText)
 bool TWaveOut::Run()
 {
     ErrorText.clear();
-    Stop = false;
     if (!StartInput(Input, ErrorText))
         return false;
     WaveFileWriter writer;

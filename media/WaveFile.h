@@ -165,7 +165,9 @@ public:
     TACSInput* Input = nullptr;
     QString FileName;
     std::function<void(int percent)> OnProgress;
-    std::atomic<bool> Stop{false};
+    // The caller's stop flag, asked before every block: a stopped pass fails
+    // and leaves no file.
+    const std::atomic<bool>* Stop = nullptr;
 
     bool Run();
 
@@ -178,10 +180,10 @@ bool StartInput(TACSInput* input, QString& errorText);
 
 // Pulls the rest of a pass of input (after Init) block by block into write,
 // then Flushes it. onProgress gets the percent of input.Size() pulled whenever
-// it changes (100 at a complete end); stop ends the pass early. False with
-// errorText when write or stop ended it.
+// it changes (100 at a complete end); stop (when given) ends the pass early.
+// False with errorText when write or stop ended it.
 bool PumpInput(TACSInput& input, const std::function<bool(const char* data, int bytes, QString& errorText)>& write,
-               const std::function<void(int percent)>& onProgress, const std::atomic<bool>& stop,
+               const std::function<void(int percent)>& onProgress, const std::atomic<bool>* stop,
                QString& errorText);
 
 // Pulls a whole pass of a 16-bit source into memory, for playback through

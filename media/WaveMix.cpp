@@ -9,6 +9,7 @@
 #include "platform/DelphiMath.h"
 #include "platform/Folders.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -68,16 +69,16 @@ int TWaveMixSession::StartMs(int row) const
     return row >= 0 && row < Mixer.Count() ? Mixer.Inputs[static_cast<std::size_t>(row)].StartMs : 0;
 }
 
-bool TWaveMixSession::UsableSound(TqzWaveIn& input, QString& errorText)
+bool TWaveMixSession::UsableSound(TqzWaveIn& input, const QString& shownName, QString& errorText)
 {
     if (!input.Valid() || input.GetBitsPerSample() != 16) {
-        errorText = QStringLiteral("Please re-select a valid sound file.");
+        errorText = QStringLiteral("Please re-select a valid sound file.\n") + QDir::toNativeSeparators(shownName);
         return false;
     }
     // The mixer adds samples as they are: every sound must share one format.
     if (Count() > 0 && Mixer.GetSampleRate() > 0
         && (input.GetSampleRate() != Mixer.GetSampleRate() || input.GetChannels() != Mixer.GetChannels())) {
-        errorText = QStringLiteral("The sound's format differs from the other sounds: ") + input.FileName();
+        errorText = QStringLiteral("The sound's format differs from the other sounds: ") + QDir::toNativeSeparators(shownName);
         return false;
     }
     return true;
@@ -92,7 +93,7 @@ bool TWaveMixSession::AddSound(const QString& sourceFile, const QString& working
     }
     auto input = std::make_unique<TqzWaveIn>();
     input->SetFileName(workingFile);
-    if (!UsableSound(*input, errorText))
+    if (!UsableSound(*input, sourceFile, errorText))
         return false;
 
     SoundFiles << workingFile;
@@ -192,7 +193,7 @@ bool TWaveMixSession::ReplaceSound(int row, const QString& newWorkingFile, const
         return false;
     TqzWaveIn probe;
     probe.SetFileName(newWorkingFile);
-    if (!UsableSound(probe, errorText))
+    if (!UsableSound(probe, Cells[std::size_t(row)][ColName], errorText))
         return false;
     if (SoundFiles[row] != newWorkingFile)
         QFile::remove(SoundFiles[row]);
@@ -313,20 +314,16 @@ void TWaveMixSession::PrepareMix(bool limit, int maxLengthMs, bool fadeOutAtEnd,
 
 namespace {
 
-// Runs an output (TWaveOut or TMP3Out) over the mix, passing the caller's
-// stop flag on through the progress reports.
+// Runs an output (TWaveOut or TMP3Out) over the mix with the caller's stop
+// flag, which it asks before every block.
 template <typename Output>
 bool RunOutput(Output& out, TqzWaveFileMix& mixer, const QString& fileName, const std::function<void(int)>& progress,
                const std::atomic<bool>* stop, QString& errorText)
 {
     out.Input = &mixer;
     out.FileName = fileName;
-    out.OnProgress = [&out, &progress, stop](int percent) {
-        if (stop && *stop)
-            out.Stop = true;
-        if (progress)
-            progress(percent);
-    };
+    out.Stop = stop;
+    out.OnProgress = progress;
     if (stop && *stop) {
         errorText = QStringLiteral("Stopped");
         return false;

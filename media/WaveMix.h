@@ -117,8 +117,9 @@ private:
     // Cuts the row's lyrics to the clip into a temporary file.
     void ClipLyrics(int row, const TWaveMixClip& clip);
     void RefreshLength(int row);
-    // A 16-bit WAV file in the format of the sounds already held.
-    bool UsableSound(TqzWaveIn& input, QString& errorText);
+    // A 16-bit WAV file in the format of the sounds already held; a refusal
+    // names shownName (the sound as the user chose it, not its working copy).
+    bool UsableSound(TqzWaveIn& input, const QString& shownName, QString& errorText);
 
     std::vector<QStringList> Cells;
     // Every input made for a sound, owned until the session ends.

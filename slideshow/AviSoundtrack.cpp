@@ -70,8 +70,18 @@ void TAviSoundtrack::EnsureWriter()
         AviWriter = std::make_unique<TqzAviClass>();
     AviWriter->OnSaveProgress = [this](TqzAviClass*, int percent, bool& cont) {
         Progress(percent, 100);
-        cont = true;
+        cont = !IsCancelled();
     };
+}
+
+bool TAviSoundtrack::Abandon(const QString& tempVideo)
+{
+    RemoveTempFile(tempVideo);
+    RemoveTempFile(Mp3ToWavOutput);
+    RemoveTempFile(WaveOutOutput);
+    Status(QString());
+    Enable(true);
+    return false;
 }
 
 bool TAviSoundtrack::MakeAvi(const QString& fileName)
@@ -108,7 +118,7 @@ bool TAviSoundtrack::MakeAvi(const QString& fileName)
         }
     }
 
-    const bool rendered = MakeAviVideo && MakeAviVideo(*AviWriter, tempVideo, frameLyrics);
+    const bool rendered = !IsCancelled() && MakeAviVideo && MakeAviVideo(*AviWriter, tempVideo, frameLyrics);
     if (!lyricsCopy.isEmpty() && lyricsCopy != userLyrics)
         RemoveTempFile(lyricsCopy);
     if (!rendered) {
@@ -134,6 +144,10 @@ bool TAviSoundtrack::MakeAvi(const QString& fileName)
             encoded = ConvertAudioToMp2(music, wave, kbps * 1000, rate, channels);
         else
             encoded = ConvertAudioToMp3(music, wave, kbps * 1000, rate, channels);
+    }
+    if (IsCancelled()) {
+        RemoveTempFile(wave);
+        return Abandon(tempVideo);
     }
     if (encoded) {
         RegisterTempFile(wave);
@@ -199,6 +213,8 @@ bool TAviSoundtrack::UseSilentVideo(const QString& videoFile, const QString& tar
 
 bool TAviSoundtrack::MakeAvifileWithWav(const QString& videoFile, const QString& audioFile, const QString& target)
 {
+    if (IsCancelled())
+        return Abandon(videoFile);
     QString audio = audioFile;
     if (Settings.CheckBox26 && VideoLengthMs > 0 && VideoLengthMs < GetAudioLength(audio)) {
         QString cut;
@@ -208,6 +224,10 @@ bool TAviSoundtrack::MakeAvifileWithWav(const QString& videoFile, const QString&
             // is cut by the FFmpeg runner.
             if (CutPcmWave(audio, cut, VideoLengthMs) || SetAudioLength(audio, cut, VideoLengthMs))
                 audio = cut;
+            if (IsCancelled()) {
+                RemoveTempFile(cut);
+                return Abandon(videoFile);
+            }
         }
     }
     Progress(0, 100);
@@ -235,6 +255,8 @@ bool TAviSoundtrack::MakeAvifileWithWav(const QString& videoFile, const QString&
     const bool saved = AviWriter->SaveAs(target);
     AviWriter.reset();
     RemoveTempFile(TempFolderFile(QStringLiteral("~temp.wav")));
+    if (!saved && IsCancelled())
+        return Abandon(videoFile);
     bool merged = saved && QFileInfo::exists(target);
     if (!merged) {
         if (OnAdvice)
@@ -265,11 +287,20 @@ bool TAviSoundtrack::GetWavefile(const QString& mp3File, QString& wavFile)
     Progress(0, 100);
     Status(QStringLiteral("Converting MP3 to Wav ..."));
     QString errorText;
-    return ConvertMp3ToWav(mp3File, wavFile, [this](int percent) { Progress(percent, 100); }, errorText);
+    std::atomic<bool> stop{false};
+    return ConvertMp3ToWav(
+        mp3File, wavFile,
+        [this, &stop](int percent) {
+            Progress(percent, 100);
+            stop = IsCancelled();
+        },
+        errorText, &stop);
 }
 
 bool TAviSoundtrack::MP3ToWav1Done(bool success)
 {
+    if (IsCancelled())
+        return Abandon(AviTempFile);
     if (success && Settings.CK16)
         return CovWavefile(Mp3ToWavOutput, TempFolderFile(QStringLiteral("~Covtemp.wav")));
     if (success) {
@@ -294,7 +325,14 @@ bool TAviSoundtrack::CovWavefile(const QString& src, const QString& dst)
     Status(QStringLiteral("processing Wav..."));
     Progress(0, 100);
     QString errorText;
-    ConvertWaveFormat(src, dst, channels, rate, bits, [this](int percent) { Progress(percent, 100); }, errorText);
+    std::atomic<bool> stop{false};
+    ConvertWaveFormat(
+        src, dst, channels, rate, bits,
+        [this, &stop](int percent) {
+            Progress(percent, 100);
+            stop = IsCancelled();
+        },
+        errorText, &stop);
     // A failed conversion leaves no file, which the merge reports.
     return WaveOut1Done();
 }

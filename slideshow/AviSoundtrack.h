@@ -7,7 +7,8 @@
 // (libmad) or a WAV re-formatted (libswresample) instead.
 //
 // Whatever fails once the silent video exists, the chosen file ends up
-// holding a video: the merged one, or else the silent one.
+// holding a video: the merged one, or else the silent one; only a cancelled
+// output leaves the chosen file as it was.
 //
 // The object knows no widget: the wizard fills Settings from its controls,
 // hands in the frame rendering (MakeAviVideo) and receives the labels,
@@ -72,6 +73,10 @@ public:
     std::function<void(bool enabled)> Enb;
     // Shows the finished file to the user.
     std::function<void(const QString& fileName)> ShowGeneratedFile;
+    // Asked between the steps and while the sound is converted or merged;
+    // true abandons the output (the wizard closed): its temporary files go,
+    // the chosen file stays as it was and nothing more is reported.
+    std::function<bool()> Cancelled;
 
     // The whole output with music into fileName. True when fileName holds the
     // video with its sound.
@@ -101,6 +106,9 @@ private:
     // The silent video becomes target; false (with a message) when it cannot.
     bool UseSilentVideo(const QString& videoFile, const QString& target);
     void EnsureWriter();
+    bool IsCancelled() const { return Cancelled && Cancelled(); }
+    // Ends a cancelled output: the silent video and the converted sounds go.
+    bool Abandon(const QString& tempVideo);
 
     // The outputs of the fall-backs, deleted after the merge.
     QString Mp3ToWavOutput;

@@ -188,6 +188,8 @@ private:
         ++Owner.FramesWritten;
         if (H.Pump)
             H.Pump();
+        if (H.Cancelled && H.Cancelled())
+            return Fail(QStringLiteral("cancelled"));
         return true;
     }
 

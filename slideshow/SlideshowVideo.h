@@ -125,6 +125,9 @@ struct TSlideshowVideoHooks {
     std::function<void(int savedCount)> RestorePhotos;
     // Lets the user interface breathe; called after every frame.
     std::function<void()> Pump;
+    // Asked after every frame's Pump; true abandons the rendering (the
+    // wizard closed): Render fails with nothing more reported.
+    std::function<bool()> Cancelled;
     // Asked after each photo's transition; true ends the photos there.
     std::function<bool()> StopRequested;
     // True when the photos start, false when they end.

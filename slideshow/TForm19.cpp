@@ -1,6 +1,7 @@
 #include "slideshow/TForm19.h"
 
 #include "album/MainServices.h"
+#include "platform/DialogWork.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/JpegImage.h"
@@ -308,9 +309,19 @@ void TForm19::BitBtn1Click()
         PB->setValue(done);
         QApplication::processEvents();
     };
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool made = maker.MakeWebAlbum(folder, TempletPaths[LV->currentRow()], settings);
-    QApplication::restoreOverrideCursor();
+    const bool fresh = !QFileInfo::exists(folder);
+    bool made = false;
+    {
+        // Closing the dialog stops the album after the photo at work, and the
+        // folder made for it goes: nothing half-made is left.
+        TDialogWork work(this, [&maker] { maker.Stop = true; }, true);
+        made = maker.MakeWebAlbum(folder, TempletPaths[LV->currentRow()], settings);
+        if (work.Closed()) {
+            if (!made && fresh)
+                QDir(folder).removeRecursively();
+            return;
+        }
+    }
     if (!made) {
         // What was written stays; no "generated" question follows a failure.
         ShowMessage(this, QString::fromUtf8(FailedText) + QStringLiteral("\r\n\r\n") + maker.ErrorText, MsgIcon::Error);

@@ -17,7 +17,6 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QComboBox>
 #include <QDate>
 #include <QFile>
@@ -32,8 +31,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <cstdio>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -281,6 +283,11 @@ void TForm26::BitBtn1Click()
         Edit13->setFocus();
         return;
     }
+    // A typed name is taken by its content, as a browsed one is.
+    if (music && KeepSoundFiles(this, {Edit13->text()}, true).isEmpty()) {
+        Edit13->setFocus();
+        return;
+    }
     if (Ck30->isChecked() && (Edit14->text().isEmpty() || !QFileInfo::exists(Edit14->text()))) {
         ShowMessage(this, QString::fromUtf8("请设置正确的同步歌词文件位置。"), MsgIcon::Error);
         Edit14->setFocus();
@@ -326,10 +333,11 @@ bool TForm26::MakeAviVideo(const QString& fileName)
         ReadLrcFile(Edit14->text(), video.Lyrics);
     video.Lyrics.Cursor = 0;
     Label4->setText(QString::fromUtf8("正在生成视频..."));
-    video.OnProgress = [this](int done, int total) {
+    video.OnProgress = [this, &video](int done, int total) {
         PB->setMaximum(std::max(1, total));
         PB->setValue(std::min(done, total));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents();
+        video.Stop = Abandoned();
     };
     const bool ok = video.MakeAviVideo(*Writer, fileName, [this](TqzAviClass& w) { return ChooseCompressor(w); });
     if (!ok) {
@@ -348,6 +356,43 @@ void TForm26::Finish()
 
 bool TForm26::MakeAvi(const QString& fileName)
 {
+    // While the video is made only Cancel, Esc and the title bar reach the
+    // wizard; closing it abandons the video at the next frame or block, and
+    // the chosen file stays as it was.
+    std::vector<std::pair<QWidget*, bool>> settings;
+    for (QWidget* w : std::initializer_list<QWidget*>{CheckBox1, Edit1, CheckBox2, Edit2, Button1, Button2, CorBox,
+                                                      SpinEdit1, Ck15, Edit13, BitBtn10, Label41, Ck30, Edit14,
+                                                      BitBtn11, Label6, CK16, Cb5, SpinEdit2, Cb6, Cb7, SpinEdit3,
+                                                      SpinEdit4, SpinEdit5, CK17}) {
+        settings.emplace_back(w, w->isEnabled());
+        w->setEnabled(false);
+    }
+    Work = std::make_unique<TDialogWork>(this);
+    const bool made = MakeAviSteps(fileName);
+    Work.reset();
+    for (const auto& [w, enabled] : settings)
+        w->setEnabled(enabled);
+    return made;
+}
+
+bool TForm26::Abandoned() const
+{
+    return Work && Work->Closed();
+}
+
+bool TForm26::Abandon()
+{
+    RemoveTempFile(TempVideo);
+    RemoveTempFile(DecodedWav);
+    RemoveTempFile(CovertedWav);
+    Writer.reset();
+    Label4->clear();
+    Enb(true);
+    return false;
+}
+
+bool TForm26::MakeAviSteps(const QString& fileName)
+{
     TargetFile = fileName;
     Enb(false);
     if (!Ck15->isChecked()) {
@@ -364,6 +409,8 @@ bool TForm26::MakeAvi(const QString& fileName)
     }
     TempVideo = TempFolderFile(QStringLiteral("~temp.avi"));
     if (!MakeAviVideo(TempVideo)) {
+        if (Abandoned())
+            return Abandon();
         Label4->clear();
         Enb(true);
         return false;
@@ -390,11 +437,21 @@ bool TForm26::GetWavefile(const QString& mp3File, QString& wavFile)
     PB->setMaximum(100);
     Label4->setText(QString::fromUtf8("正在转换MP3为Wav..."));
     QString errorText;
-    return ConvertMp3ToWav(mp3File, wavFile, [this](int percent) { PB->setValue(percent); }, errorText);
+    std::atomic<bool> stop{false};
+    return ConvertMp3ToWav(
+        mp3File, wavFile,
+        [this, &stop](int percent) {
+            PB->setValue(percent);
+            QCoreApplication::processEvents();
+            stop = Abandoned();
+        },
+        errorText, &stop);
 }
 
 bool TForm26::MP3ToWav1Done(bool success)
 {
+    if (Abandoned())
+        return Abandon();
     if (success && CK16->isChecked())
         return CovWavefile(DecodedWav, TempFolderFile(QStringLiteral("~Covtemp.wav")));
     if (success) {
@@ -416,8 +473,15 @@ bool TForm26::CovWavefile(const QString& source, const QString& dest)
     Label4->setText(QString::fromUtf8("正在处理Wav..."));
     PB->setMaximum(100);
     QString errorText;
-    ConvertWaveFormat(source, dest, Cb5->currentIndex() + 1, SpinEdit2->value(), Cb6->currentIndex() == 0 ? 8 : 16,
-                      [this](int percent) { PB->setValue(percent); }, errorText);
+    std::atomic<bool> stop{false};
+    ConvertWaveFormat(
+        source, dest, Cb5->currentIndex() + 1, SpinEdit2->value(), Cb6->currentIndex() == 0 ? 8 : 16,
+        [this, &stop](int percent) {
+            PB->setValue(percent);
+            QCoreApplication::processEvents();
+            stop = Abandoned();
+        },
+        errorText, &stop);
     // A failed conversion leaves no file, which the merge reports.
     return WaveOut1Done();
 }
@@ -465,6 +529,8 @@ bool TForm26::UseSilentVideo(const QString& video, const QString& target)
 
 bool TForm26::MakeAvifileWithWav(const QString& video, const QString& wav, const QString& target)
 {
+    if (Abandoned())
+        return Abandon();
     PB->setMaximum(100);
     Label4->setText(QString::fromUtf8("正在合成视频与音频...."));
     if (!QFileInfo::exists(video)) {
@@ -482,8 +548,8 @@ bool TForm26::MakeAvifileWithWav(const QString& video, const QString& wav, const
         Writer = std::make_unique<TqzAviClass>();
     Writer->OnSaveProgress = [this](TqzAviClass*, int percent, bool& cont) {
         PB->setValue(percent);
-        cont = true;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents();
+        cont = !Abandoned();
     };
     if (!Writer->OpenMergeSources(video, wav)) {
         ReportMergeFailure(QString::fromUtf8("添加背景音乐失败！\r\n\r\n您可以换几种其它视频压缩方法试一下。"));
@@ -492,6 +558,8 @@ bool TForm26::MakeAvifileWithWav(const QString& video, const QString& wav, const
         return false;
     }
     if (!Writer->SaveAs(target)) {
+        if (Abandoned())
+            return Abandon();
         ReportMergeFailure(
             QString::fromUtf8("添加背景音乐后重新写入AVI数据失败！\r\n\r\n您可以换几种其它视频压缩方法试一下。"));
         UseSilentVideo(video, target);

@@ -2,6 +2,7 @@
 // The pan-and-zoom video wizard: one page of settings, then the video is
 // rendered by TPanZoomVideo and, with background music, merged with the
 // music decoded or re-formatted to WAV. The album is read, never changed.
+#include "platform/DialogWork.h"
 #include "platform/WizardControls.h"
 #include "slideshow/PanZoomVideo.h"
 
@@ -79,6 +80,8 @@ public:
     void Cb7Click();
     void Enb(bool enabled);
 
+    // Makes the video with the settings held still; closing the wizard
+    // meanwhile abandons it, leaving the chosen file as it was.
     bool MakeAvi(const QString& fileName);
     bool MakeAviVideo(const QString& fileName);
     int AcAviFrameCount() const;
@@ -91,6 +94,11 @@ public:
     bool MakeAvifileWithWav(const QString& video, const QString& wav, const QString& target);
 
 private:
+    bool MakeAviSteps(const QString& fileName);
+    // The wizard closed while a video was made.
+    bool Abandoned() const;
+    // Ends an abandoned video: its temporary files go, nothing is said.
+    bool Abandon();
     bool ChooseCompressor(TqzAviClass& writer);
     void ReportMergeFailure(const QString& text);
     // The silent video becomes the target; false (with a message) when it cannot.
@@ -98,6 +106,7 @@ private:
     void Finish();
 
     std::unique_ptr<TqzAviClass> Writer;
+    std::unique_ptr<TDialogWork> Work;
     QString TargetFile;
     QString TempVideo;
     QString DecodedWav;

@@ -11,6 +11,7 @@
 #include "slideshow/SlideshowMusic.h"
 #include "slideshow/SlideshowPackage.h"
 #include "slideshow/SlideshowVideo.h"
+#include "platform/MessageBox.h"
 #include "platform/WizardControls.h"
 
 #include <QDialog>
@@ -366,6 +367,8 @@ public:
     qint64 VideoLengthMs = 0;
     // Set by the FFmpeg runner's completion, cleared by its failure.
     bool FFmpegDone = false;
+    // The wizard has closed (or is being freed): a video at work is abandoned.
+    bool Closing() const { return closing; }
     // The lyrics drawn on the frames of the running video.
     std::unique_ptr<TSlideshowLyrics> VideoLyrics;
 
@@ -449,6 +452,9 @@ private:
     void EditClips(TPTDHRcd& clips, QCheckBox* box, bool closingClips);
     void RestoreMaxVideoSize();
     bool maxVideoSizeRaised = false;
+    // A message about a video; none once the wizard has closed, since its
+    // video was abandoned and nobody is there to read it (gives Cancel then).
+    MsgResult VideoMessage(const QString& text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok);
 
     int previewRun = 0;   // raised by every preview, so an older one stops
     bool closing = false;

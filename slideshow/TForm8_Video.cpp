@@ -8,6 +8,7 @@
 #include "media/AviCompressorDialog.h"
 #include "slideshow/AviSoundtrack.h"
 #include "media/FFmpegRunner.h"
+#include "platform/DialogWork.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
@@ -69,15 +70,18 @@ int LeadingNumber(const QString& text)
 
 // Installs the wizard's hooks into the FFmpeg runner for one output and puts
 // the previous ones back afterwards: the runner's hooks are process-wide and
-// must never point at a wizard that is gone.
+// must never point at a wizard that is gone. Closing the wizard meanwhile
+// stops the program at work; the rendering and every later step see the
+// wizard closing and abandon the video, leaving the chosen file as it was.
 class RunnerHooks {
 public:
     explicit RunnerHooks(TForm8* form)
-        : error_(FFmpegOnError), done_(FFmpegOnDone), progress_(FFmpegOnProgress)
+        : error_(FFmpegOnError), done_(FFmpegOnDone), progress_(FFmpegOnProgress), work_(form, AbortFFmpeg)
     {
         InstallFFmpegProgram();
         FFmpegOnError = [form](const QString& text) {
-            ShowMessage(form, QStringLiteral("Error: ") + text, MsgIcon::Error);
+            if (!form->Closing())
+                ShowMessage(form, QStringLiteral("Error: ") + text, MsgIcon::Error);
             form->FFmpegDone = false;
         };
         FFmpegOnDone = [form] { form->FFmpegDone = true; };
@@ -100,6 +104,7 @@ private:
     TFFmpegErrorProc error_;
     TFFmpegDoneProc done_;
     TFFmpegProgressProc progress_;
+    TDialogWork work_;
 };
 
 // Refreshes the length line whenever the video page comes into view.
@@ -385,9 +390,12 @@ void TForm8::ConnectVideo(TSlideshowVideo& video, bool stoppable)
         const qsizetype detail = message.indexOf(QStringLiteral("Error message:"));
         if (mpeg && at >= 0 && detail > at)
             message = message.left(at) + QStringLiteral("Failed: ") + message.mid(detail + 14);
-        ShowMessage(this, message, MsgIcon::Error);
+        VideoMessage(message, MsgIcon::Error);
     };
     h.Pump = [] { QApplication::processEvents(); };
+    // Closing the wizard abandons the video: the file written beside the
+    // target goes, the target stays as it was.
+    h.Cancelled = [this] { return closing; };
     if (stoppable) {
         h.StopRequested = [this] { return BitBtn12Tag == 1; };
         h.PhotoPhase = [this](bool running) {
@@ -450,6 +458,13 @@ void TForm8::GenerateVideo()
     RunVideoFormat(action);
 }
 
+MsgResult TForm8::VideoMessage(const QString& text, MsgIcon icon, MsgButtons buttons)
+{
+    if (closing)
+        return MsgResult::Cancel;
+    return ShowMessage(this, text, icon, buttons);
+}
+
 void TForm8::RunVideoFormat(QAction* action)
 {
     if (!action)
@@ -491,7 +506,7 @@ void TForm8::AVI1Click()
     if (MakeAvi(fileName) && !Ck15->isChecked()) {
         Enb(true);
         Label24->setText(QStringLiteral("Ready"));
-        if (ShowGeneratedFile)
+        if (ShowGeneratedFile && !closing)
             ShowGeneratedFile(fileName);
     }
 }
@@ -518,18 +533,17 @@ bool TForm8::MakeAviVideo(const QString& fileName)
     case TSlideshowAviResult::Written:
         return true;
     case TSlideshowAviResult::CreateFailed:
-        ShowMessage(this, QStringLiteral("Creating a video file: ") + fileName + QStringLiteral(" Failed! "),
-                    MsgIcon::Error);
+        VideoMessage(QStringLiteral("Creating a video file: ") + fileName + QStringLiteral(" Failed! "),
+                     MsgIcon::Error);
         break;
     case TSlideshowAviResult::Cancelled:
         break;
     case TSlideshowAviResult::CompressorFailed:
-        ShowMessage(this,
-                    QStringLiteral("Call the compression process fails! Please re-select other compression programs."),
-                    MsgIcon::Error);
+        VideoMessage(QStringLiteral("Call the compression process fails! Please re-select other compression programs."),
+                     MsgIcon::Error);
         break;
     case TSlideshowAviResult::RenderFailed:
-        ShowMessage(this, QStringLiteral("Generating video error!"), MsgIcon::Error);
+        VideoMessage(QStringLiteral("Generating video error!"), MsgIcon::Error);
         break;
     }
     AviWriter.reset();
@@ -564,7 +578,10 @@ bool TForm8::MakeAvi(const QString& fileName)
     s.ComboBox4 = std::max(0, ComboBox4->currentIndex());
     s.CK16 = CK16->isChecked();
     soundtrack.VideoLengthMs = ClampInt(VideoLengthMs);
-    soundtrack.OnAdvice = [this](const QString& text) { ShowAdviceDialog(this, text); };
+    soundtrack.OnAdvice = [this](const QString& text) {
+        if (!closing)
+            ShowAdviceDialog(this, text);
+    };
     soundtrack.MakeAviVideo = [this](TqzAviClass& writer, const QString& videoFile, const QString& lyricFile) {
         TSlideshowVideo video(*PicMovie);
         video.Settings = VideoSettings();
@@ -578,17 +595,17 @@ bool TForm8::MakeAvi(const QString& fileName)
         switch (result) {
         case TSlideshowAviResult::Written: return true;
         case TSlideshowAviResult::CreateFailed:
-            ShowMessage(this, QStringLiteral("Creating a video file: ") + videoFile + QStringLiteral(" Failed! "),
-                        MsgIcon::Error);
+            VideoMessage(QStringLiteral("Creating a video file: ") + videoFile + QStringLiteral(" Failed! "),
+                         MsgIcon::Error);
             break;
         case TSlideshowAviResult::Cancelled: break;
         case TSlideshowAviResult::CompressorFailed:
-            ShowMessage(
-                this, QStringLiteral("Call the compression process fails! Please re-select other compression programs."),
+            VideoMessage(
+                QStringLiteral("Call the compression process fails! Please re-select other compression programs."),
                 MsgIcon::Error);
             break;
         case TSlideshowAviResult::RenderFailed:
-            ShowMessage(this, QStringLiteral("Generating video error!"), MsgIcon::Error);
+            VideoMessage(QStringLiteral("Generating video error!"), MsgIcon::Error);
             break;
         }
         return false;
@@ -599,9 +616,13 @@ bool TForm8::MakeAvi(const QString& fileName)
         Pb->setValue(std::clamp(position, 0, Pb->maximum()));
         QApplication::processEvents();
     };
-    soundtrack.OnMessage = [this](const QString& text) { ShowMessage(this, text, MsgIcon::Error); };
+    soundtrack.OnMessage = [this](const QString& text) { VideoMessage(text, MsgIcon::Error); };
     soundtrack.Enb = [this](bool enabled) { Enb(enabled); };
-    soundtrack.ShowGeneratedFile = ShowGeneratedFile;
+    soundtrack.ShowGeneratedFile = [this](const QString& file) {
+        if (ShowGeneratedFile && !closing)
+            ShowGeneratedFile(file);
+    };
+    soundtrack.Cancelled = [this] { return closing; };
     const bool written = soundtrack.MakeAvi(fileName);
     AviTempFile = soundtrack.AviTempFile;
     // Every road of the soundtrack ends with the buttons enabled.
@@ -646,11 +667,11 @@ bool TForm8::MakeMpgVideo(const QString& fileName, const QString& audioFile, boo
     case TSlideshowMpegResult::Written:
         return true;
     case TSlideshowMpegResult::OpenFailed:
-        ShowMessage(this, QStringLiteral("Creating a video file: ") + fileName + QStringLiteral(" failed:") + error,
-                    MsgIcon::Error);
+        VideoMessage(QStringLiteral("Creating a video file: ") + fileName + QStringLiteral(" failed:") + error,
+                     MsgIcon::Error);
         return false;
     case TSlideshowMpegResult::RenderFailed:
-        ShowMessage(this, QStringLiteral("Generating video mistakes!"), MsgIcon::Error);
+        VideoMessage(QStringLiteral("Generating video mistakes!"), MsgIcon::Error);
         return false;
     }
     return false;
@@ -740,12 +761,12 @@ void TForm8::MakeCopiedSound(const QString& fileName, int videoType)
             return;
         Label24->setText(flv ? QStringLiteral("就绪") : QStringLiteral("Ready"));
         if (flv) {
-            if (ShowMessage(this, QStringLiteral("视频文件已生成，您现在是否要查找已生成的视频文件的存放位置？"),
-                            MsgIcon::Question, MsgButtons::YesNo)
+            if (VideoMessage(QStringLiteral("视频文件已生成，您现在是否要查找已生成的视频文件的存放位置？"),
+                             MsgIcon::Question, MsgButtons::YesNo)
                     == MsgResult::Yes
                 && ShowGeneratedFile)
                 ShowGeneratedFile(fileName);
-        } else if (ShowGeneratedFile) {
+        } else if (ShowGeneratedFile && !closing) {
             ShowGeneratedFile(fileName);
         }
     };
@@ -786,6 +807,12 @@ void TForm8::MakeCopiedSound(const QString& fileName, int videoType)
             QFile::remove(lyricsCopy);
     };
 
+    if (closing) {
+        Label24->clear();
+        Enb(true);
+        restoreLyrics();
+        return;
+    }
     // The sound coded for the container.
     const QString ext = videoType == MpegTypeWmv ? QStringLiteral(".wma")
                         : flv                    ? QStringLiteral(".mp3")
@@ -813,7 +840,7 @@ void TForm8::MakeCopiedSound(const QString& fileName, int videoType)
         return;
     }
     QFile::remove(sound);
-    ShowMessage(this, flv ? QStringLiteral("编码音频失败！") : QStringLiteral("Audio encoding failed!"), MsgIcon::Error);
+    VideoMessage(flv ? QStringLiteral("编码音频失败！") : QStringLiteral("Audio encoding failed!"), MsgIcon::Error);
     Label24->clear();
     Enb(true);
     restoreLyrics();
@@ -937,13 +964,12 @@ void TForm8::MakeMuxed(const QString& fileName, int videoType, int width, int he
     const auto ready = [&] {
         Label24->setText(phone ? QStringLiteral("就绪") : QStringLiteral("Ready"));
         if (phone) {
-            if (ShowMessage(this,
-                            QStringLiteral("3GP手机视频文件已生成，您现在是否要查找已生成的视频文件的存放位置？"),
-                            MsgIcon::Question, MsgButtons::YesNo)
+            if (VideoMessage(QStringLiteral("3GP手机视频文件已生成，您现在是否要查找已生成的视频文件的存放位置？"),
+                             MsgIcon::Question, MsgButtons::YesNo)
                     == MsgResult::Yes
                 && ShowGeneratedFile)
                 ShowGeneratedFile(fileName);
-        } else if (ShowGeneratedFile) {
+        } else if (ShowGeneratedFile && !closing) {
             ShowGeneratedFile(fileName);
         }
     };
@@ -973,7 +999,7 @@ void TForm8::MakeMuxed(const QString& fileName, int videoType, int width, int he
                 Edit14->setText(lyricsCopy);
         }
     }
-    if (CheckBox26->isChecked() && GetAudioLength(music) > VideoLengthMs) {
+    if (!closing && CheckBox26->isChecked() && GetAudioLength(music) > VideoLengthMs) {
         QString cut;
         NewTempFileName(QLatin1Char('.') + QFileInfo(music).suffix(), cut);
         Label24->setText(phone ? QStringLiteral("正在删除多余的音频（这可能需要几分钟的时间，请耐心等待）....")
@@ -984,52 +1010,58 @@ void TForm8::MakeMuxed(const QString& fileName, int videoType, int width, int he
             music = cut;
     }
 
-    if (MakeMpgVideo(fileName, music, false, videoType, width, height, fps, videoBitRate)) {
-        // The silent video steps aside under a free name and the music is
-        // muxed into the chosen name.
-        const QString suffix = QFileInfo(fileName).suffix().toLower();
-        const bool mpegStream = suffix == QLatin1String("mpg") || suffix == QLatin1String("mpeg");
-        const QString temp = FreeTempBeside(fileName, phone ? QStringLiteral(".3gp")
-                                                      : mpegStream ? QStringLiteral(".mpg")
-                                                                   : QStringLiteral(".mp4"));
-        bool muxed = false;
-        if (!temp.isEmpty() && RenameFile(fileName, temp)) {
-            RegisterTempFile(temp);
-            Label24->setText(phone ? QStringLiteral("正在合成视频与音频...")
-                                   : QStringLiteral("Compositing video and audio..."));
-            Pb->setMaximum(std::max(1, GetAudioLength(music)));
-            QApplication::processEvents();
-            FFmpegDone = false;
-            if (phone) {
-                MuxVideo3gp(temp, music, fileName, audioCodecOrRate == 1, audioBitRate);
-            } else if (mpegStream) {
-                // An MPEG program stream cannot carry AAC: its own MPEG sound.
-                MuxVideoMp2(temp, music, fileName, audioBitRate, audioCodecOrRate, 2);
-            } else {
-                MuxVideoAac(temp, music, fileName, audioBitRate, audioCodecOrRate, 2);
-            }
-            muxed = FFmpegDone;
-            if (muxed) {
-                QFile::remove(temp);
-                UnregisterTempFile(temp);
-                ready();
-            } else {
-                ShowMessage(this,
-                            phone ? QStringLiteral("合成音频与视频失败！")
-                                  : QStringLiteral("Synthetic audio and video failure!"),
-                            MsgIcon::Error);
-                if (RenameFile(temp, fileName))
-                    UnregisterTempFile(temp);
-            }
-        } else {
-            QFile::remove(temp);
-            ShowMessage(this,
-                        phone ? QStringLiteral("合成音频与视频失败！") : QStringLiteral("Synthetic audio and video failure!"),
-                        MsgIcon::Error);
-        }
+    // The silent video is made under a free name beside the chosen one, and
+    // the music muxed into a file beside it too, which takes the chosen name
+    // only when complete: a closed wizard leaves the chosen file as it was.
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    const bool mpegStream = suffix == QLatin1String("mpg") || suffix == QLatin1String("mpeg");
+    const QString temp = closing ? QString()
+                                 : FreeTempBeside(fileName, phone        ? QStringLiteral(".3gp")
+                                                            : mpegStream ? QStringLiteral(".mpg")
+                                                                         : QStringLiteral(".mp4"));
+    if (temp.isEmpty()) {
+        VideoMessage(phone ? QStringLiteral("合成音频与视频失败！") : QStringLiteral("Synthetic audio and video failure!"),
+                     MsgIcon::Error);
+    } else if (!MakeMpgVideo(temp, music, false, videoType, width, height, fps, videoBitRate)) {
+        QFile::remove(temp);
+        VideoMessage(phone ? QStringLiteral("生成视频失败！") : QStringLiteral("Generating video failed!"),
+                     MsgIcon::Error);
     } else {
-        ShowMessage(this, phone ? QStringLiteral("生成视频失败！") : QStringLiteral("Generating video failed!"),
-                    MsgIcon::Error);
+        RegisterTempFile(temp);
+        Label24->setText(phone ? QStringLiteral("正在合成视频与音频...") : QStringLiteral("Compositing video and audio..."));
+        Pb->setMaximum(std::max(1, GetAudioLength(music)));
+        QApplication::processEvents();
+        FFmpegDone = false;
+        bool muxed = false;
+        if (!closing) {
+            TBesideFile muxedFile(fileName);
+            const QString into = muxedFile.FileName();
+            if (!into.isEmpty()) {
+                if (phone)
+                    MuxVideo3gp(temp, music, into, audioCodecOrRate == 1, audioBitRate);
+                else if (mpegStream)
+                    // An MPEG program stream cannot carry AAC: its own MPEG sound.
+                    MuxVideoMp2(temp, music, into, audioBitRate, audioCodecOrRate, 2);
+                else
+                    MuxVideoAac(temp, music, into, audioBitRate, audioCodecOrRate, 2);
+            }
+            muxed = FFmpegDone && !closing && muxedFile.Commit();
+        }
+        if (muxed) {
+            QFile::remove(temp);
+            UnregisterTempFile(temp);
+            ready();
+        } else if (closing) {
+            QFile::remove(temp);
+            UnregisterTempFile(temp);
+        } else {
+            VideoMessage(phone ? QStringLiteral("合成音频与视频失败！")
+                               : QStringLiteral("Synthetic audio and video failure!"),
+                         MsgIcon::Error);
+            // The silent video is kept as the result.
+            if (RenameFile(temp, fileName))
+                UnregisterTempFile(temp);
+        }
     }
     Label24->clear();
     Enb(true);

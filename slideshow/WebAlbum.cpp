@@ -692,6 +692,10 @@ bool TWebAlbumMaker::CreatePhotos(const QString& folder, const TWebTemplateHeade
         }
         if (Progress)
             Progress(n + 1, PhotoCount);
+        if (Stop) {
+            ErrorText = QStringLiteral("stopped");
+            return false;
+        }
     }
     return true;
 }

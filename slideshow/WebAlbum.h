@@ -183,6 +183,9 @@ struct TWebAlbumSettings {
 class TWebAlbumMaker {
 public:
     std::function<void(int done, int total)> Progress;
+    // Set (from Progress or the events it lets run) to end the run after the
+    // photo at work; MakeWebAlbum then fails.
+    bool Stop = false;
     QString ErrorText;
     bool MakeWebAlbum(const QString& folder, const QString& templateFile, const TWebAlbumSettings& settings);
 

@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -82,6 +83,17 @@ void Select(QTreeWidget* list, int row)
     list->clearSelection();
     list->setCurrentItem(list->topLevelItem(row));
     list->topLevelItem(row)->setSelected(true);
+}
+
+// The generate command writes its movie to movie, without the loading and
+// opening pages; opened tells whether the movie's page was opened.
+void WriteMovieTo(TForm43& form, const QString& movie, bool& opened)
+{
+    form.Ck7->setChecked(false);
+    form.CK8->setChecked(false);
+    form.ChooseSaveFile = [movie](const QString&, const QString&, const QString&) { return movie; };
+    form.OpenPage = [&opened](const QString&) { return opened = true; };
+    form.setResult(-1);
 }
 
 QString SaveThroughWizard(TForm43& form, const QString& file)
@@ -341,12 +353,8 @@ TEST(FlashWizardMovie, APageThatCannotBeWrittenStopsWithAMessage)
     const QString movie = dir + "/album.swf";
     ASSERT_TRUE(QDir().mkpath(dir + "/album.html")) << "a folder takes the page's name";
     TForm43 form(nullptr, {QStringLiteral("a")});
-    form.Ck7->setChecked(false);
-    form.CK8->setChecked(false);
-    form.ChooseSaveFile = [&movie](const QString&, const QString&, const QString&) { return movie; };
     bool opened = false;
-    form.OpenPage = [&opened](const QString&) { return opened = true; };
-    form.setResult(-1);
+    WriteMovieTo(form, movie, opened);
     ScriptedMessages messages;
     form.BitBtn55Click();
     EXPECT_NE(form.result(), QDialog::Accepted);
@@ -354,6 +362,45 @@ TEST(FlashWizardMovie, APageThatCannotBeWrittenStopsWithAMessage)
     EXPECT_TRUE(messages.Shown[0].Text.contains(dir + "/album.html")) << messages.Shown[0].Text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(movie));
     EXPECT_FALSE(opened);
+}
+
+// Closing the wizard (the title bar) while it builds the movie stops the
+// build at the next photo, then the wizard closes: no movie and no page are
+// written (an earlier movie of the name stays as it was), nothing more is
+// said and the wait cursor goes.
+TEST(FlashWizardMovie, ClosingTheWizardStopsTheBuildAndWritesNothing)
+{
+    MakeAlbum(12);
+    const QString dir = MakeTestDir(QStringLiteral("flashclose"));
+    const QString movie = dir + "/album.swf";
+    ASSERT_TRUE(WriteTestFile(movie, "earlier movie"));
+    QStringList names;
+    for (int i = 0; i < 12; ++i)
+        names << QStringLiteral("p%1").arg(i);
+    TForm43 form(nullptr, names);
+    bool opened = false;
+    WriteMovieTo(form, movie, opened);
+    form.show();
+    bool closed = false;
+    QObject::connect(form.Pb1, &QProgressBar::valueChanged, &form, [&](int value) {
+        if (!closed && form.Pb1->maximum() == 12 && value == 3) {
+            closed = true;
+            EXPECT_NE(QApplication::overrideCursor(), nullptr) << "the wait cursor shows while the movie is built";
+            form.close();
+        }
+    });
+    ScriptedMessages messages;
+    form.BitBtn55Click();
+    ASSERT_TRUE(closed) << "the movie must still be built when the wizard closes";
+    EXPECT_TRUE(form.isHidden());
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
+    EXPECT_EQ(ReadTestFile(movie), QByteArray("earlier movie"));
+    EXPECT_FALSE(QFileInfo::exists(dir + "/album.html"));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"album.swf"});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(form.Building());
 }
 
 // A mask name is a name in the mask folder: one from a settings file that

@@ -327,7 +327,6 @@ struct WizardWhileWriting {
     bool Seen = false;
     bool GenerateEnabled = true;
     bool NestedBuild = true;
-    bool StillOpen = false;
 };
 
 // Our SWF writer, noting what the wizard looks like while it is used.
@@ -340,8 +339,6 @@ public:
         seen_.Seen = true;
         seen_.GenerateEnabled = form_.BitBtn55->isEnabled();
         seen_.NestedBuild = form_.MakeFlash(MakeTestDir(QStringLiteral("nested")) + "/inner.swf");
-        form_.reject();  // closing is held off while the build runs
-        seen_.StillOpen = form_.result() != QDialog::Rejected;
         return TSwfFlashWriter::CreateFlash(width, height, areaWidth, areaHeight, jpeg, progress);
     }
 
@@ -377,13 +374,11 @@ TEST(TForm43, GenerateWritesAMovieOurReaderAccepts)
     };
     ScriptedMessages messages;
     form.ShowPage(10);
-    // No result yet: a close that got through would make it Rejected.
     form.setResult(-1);
     form.BitBtn55Click();
     ASSERT_TRUE(watching.Seen);
     EXPECT_FALSE(watching.GenerateEnabled);
     EXPECT_FALSE(watching.NestedBuild);
-    EXPECT_TRUE(watching.StillOpen);
     EXPECT_TRUE(form.BitBtn55->isEnabled());
     EXPECT_EQ(form.result(), QDialog::Accepted) << (messages.Shown.isEmpty() ? QString() : messages.Shown[0].Text);
 

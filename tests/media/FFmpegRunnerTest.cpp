@@ -303,14 +303,15 @@ TEST_F(FFmpegRunnerTest, TargetThatIsTheSourceIsRefusedBeforeRunning)
     EXPECT_EQ(ReadTestFile(P("song.mp3")), QByteArray("original"));
 }
 
-TEST_F(FFmpegRunnerTest, AbortStopsTheRunAndReportsFailure)
+TEST_F(FFmpegRunnerTest, AbortStopsTheRunWithoutReportingIt)
 {
     // Left to run, the program would end well with its output written: only
-    // the abort makes the run fail.
+    // the abort makes the run fail. Whoever stopped it (a dialog that closed)
+    // has nobody to tell, so neither callback is called.
     FFmpegPath = WriteFakeProgram("ffmpeg", ProgressLine("00:00:01.00") + "printf data > \"$out\"\nexec sleep 30");
     OnProgress = [](double) { AbortFFmpeg(); };
     EXPECT_FALSE(ConvertAudio(P("in.wav"), P("out.wav"), 128000, 44100, 2));
-    EXPECT_EQ(Errors, QStringList{FFmpegFailedText});
+    EXPECT_TRUE(Errors.isEmpty());
     EXPECT_EQ(Dones, 0);
     EXPECT_FALSE(FFmpegRunning());
 }

@@ -134,9 +134,10 @@ TEST(SoundTools, Mp3JoinRefusesBadListsBeforeTouchingTheOutput)
     EXPECT_EQ(messages.Shown.back().Text, QStringLiteral("请首先选中要设置歌词文件的mp3文件。"));
 }
 
-// MP3 files join byte-wise only when their frames agree with the first file's:
-// another sample rate or channel count is refused by name before the output is
-// touched, and files that agree give one stream ffprobe reads to its end.
+// MP3 files join only when their frames agree with the first file's: another
+// layer, sample rate or channel count is refused before the output is touched,
+// naming what differs, and files that agree give one stream ffprobe reads to
+// its end.
 TEST(SoundTools, Mp3JoinTakesOnlyFilesOfTheFirstFilesFormat)
 {
     REQUIRE_FFMPEG();
@@ -148,19 +149,27 @@ TEST(SoundTools, Mp3JoinTakesOnlyFilesOfTheFirstFilesFormat)
     struct FormatCase {
         const char* name;
         int rate, channels;
+        QStringList codec;
+        const char* differs;
     };
-    for (const FormatCase& c : {FormatCase{"half the rate, mono", 22050, 1}, {"another rate", 48000, 2},
-                                {"mono at the same rate", 44100, 1}}) {
-        const QString other = dir + QStringLiteral("/other%1_%2.mp3").arg(c.rate).arg(c.channels);
-        ASSERT_TRUE(MakeTone(other, 2.0, c.rate, c.channels)) << c.name;
+    const QStringList layer2{"-c:a", "mp2", "-f", "mp2"};
+    for (const FormatCase& c :
+         {FormatCase{"half the rate, mono", 22050, 1, {}, "（22050 Hz，1声道；第一个文件：44100 Hz，2声道）"},
+          {"another rate", 48000, 2, {}, "（48000 Hz；第一个文件：44100 Hz）"},
+          {"mono at the same rate", 44100, 1, {}, "（1声道；第一个文件：2声道）"},
+          {"Layer II at the same rate", 44100, 2, layer2, "（MPEG Layer II；第一个文件：MPEG Layer III）"}}) {
+        const QString other = dir + QStringLiteral("/other%1_%2_%3.mp3").arg(c.rate).arg(c.channels).arg(c.codec.size());
+        ASSERT_TRUE(MakeTone(other, 2.0, c.rate, c.channels, c.codec)) << c.name;
         messages.Shown.clear();
         TForm16 form;
         form.AddFiles({first, other});
+        ASSERT_EQ(form.ListView1->Count(), 2) << c.name;
         ASSERT_TRUE(form.MergeTo(out)) << c.name;
         ASSERT_TRUE(form.Worker->Wait()) << c.name;
-        ASSERT_EQ(messages.Shown.size(), 1) << c.name;
-        EXPECT_TRUE(messages.Shown[0].Text.startsWith(QStringLiteral("MP3文件的格式与第一个文件不同，不能直接合并：") + other))
-            << c.name << messages.Shown[0].Text.toStdString();
+        EXPECT_EQ(ShownTexts(messages),
+                  QStringList{QStringLiteral("MP3文件的格式与第一个文件不同，不能直接合并：") + other
+                              + QString::fromUtf8(c.differs)})
+            << c.name;
         EXPECT_EQ(ReadTestFile(out), QByteArray("earlier output")) << c.name;
     }
     const QString second = dir + "/second.mp3";
@@ -175,6 +184,70 @@ TEST(SoundTools, Mp3JoinTakesOnlyFilesOfTheFirstFilesFormat)
     EXPECT_EQ(ProbeValue(out, QStringLiteral("stream=sample_rate")), QStringLiteral("44100"));
     EXPECT_EQ(ProbeValue(out, QStringLiteral("stream=channels")), QStringLiteral("2"));
     EXPECT_NEAR(DecodedAudioMs(out), 5000, 150);
+    EXPECT_TRUE(SideFiles(dir).isEmpty());
+}
+
+// A VBR file with its Xing frame and an ID3v1 tag, and a CBR file with an
+// ID3v2 tag and the encoder's Info frame, join into one stream: no tag and no
+// header of the pieces inside it, one Xing frame of ours at its start, so that
+// the length a player reads is the length that decodes; the second file's
+// lyrics start where its frames start in that stream.
+TEST(SoundTools, Mp3JoinWritesOneStreamWhoseLengthIsTheDecodedLength)
+{
+    REQUIRE_FFMPEG();
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir(QStringLiteral("mp3stream"));
+    const QString vbr = dir + "/vbr.mp3", cbr = dir + "/cbr.mp3";
+    ASSERT_TRUE(MakeTone(vbr, 5.0, 44100, 2, {"-c:a", "libmp3lame", "-q:a", "4", "-write_id3v1", "1",
+                                              "-metadata", "title=First"}));
+    ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100:duration=30", "-ac", "2",
+                                "-c:a", "libmp3lame", "-b:a", "128k", "-metadata", "title=Second", "-id3v2_version",
+                                "3"},
+                               cbr));
+    // The pieces are what the test means them to be.
+    const QByteArray vbrBytes = ReadTestFile(vbr), cbrBytes = ReadTestFile(cbr);
+    ASSERT_TRUE(vbrBytes.contains("Xing"));
+    ASSERT_TRUE(vbrBytes.right(128).startsWith("TAG"));
+    ASSERT_TRUE(cbrBytes.startsWith("ID3"));
+    ASSERT_TRUE(cbrBytes.contains("Info"));
+    ASSERT_TRUE(WriteTestFile(dir + "/cbr.lrc", "[ti:Second]\r\n[ar:Band]\r\n[00:01.00]one second in\r\n"));
+
+    TForm16 form;
+    form.AddFiles({vbr, cbr});
+    const QString out = dir + "/joined.mp3";
+    ASSERT_TRUE(form.MergeTo(out));
+    ASSERT_TRUE(form.Worker->Wait());
+    ASSERT_EQ(ShownTexts(messages), QStringList{QStringLiteral("文件已合并完成。")});
+
+    const QByteArray joined = ReadTestFile(out);
+    ASSERT_FALSE(joined.isEmpty());
+    EXPECT_EQ(quint8(joined[0]), 0xFF) << "the stream starts with a frame, not a tag";
+    EXPECT_FALSE(joined.contains("ID3"));
+    EXPECT_FALSE(joined.contains("TAG"));
+    EXPECT_EQ(joined.count("Xing") + joined.count("Info"), 1);
+    EXPECT_LT(std::max(joined.indexOf("Xing"), joined.indexOf("Info")), 64) << "our header is in the first frame";
+
+    // The length ffprobe reads against the samples an ffmpeg decode gives.
+    const double rate = 44100;
+    const double declared = ProbeValue(out, QStringLiteral("format=duration"), QString()).toDouble();
+    const double decoded = DecodeS16(out, dir).size() / 4 / rate;
+    EXPECT_NEAR(declared, decoded, 1152 / rate);
+    EXPECT_NEAR(decoded, 35.0, 0.2);
+
+    // The second file begins after the first file's frames, as they decode.
+    QByteArray packets;
+    ASSERT_EQ(RunProgram("ffprobe", {"-v", "error", "-count_packets", "-select_streams", "a:0", "-show_entries",
+                                     "stream=nb_read_packets", "-of", "csv=p=0", vbr},
+                         &packets),
+              0);
+    const double secondStart = packets.trimmed().toInt() * 1152 / rate * 1000;
+    ASSERT_GT(secondStart, 5000);
+    TLRCList lrc;
+    ASSERT_TRUE(ReadLrcFile(dir + "/joined.lrc", lrc));
+    ASSERT_EQ(lrc.Count, 3);
+    EXPECT_EQ(lrc.Items[1].Text, QStringLiteral("Band - Second"));
+    EXPECT_NEAR(lrc.Items[1].Time, secondStart, 2);
+    EXPECT_NEAR(lrc.Items[2].Time, secondStart + 1000, 2);
     EXPECT_TRUE(SideFiles(dir).isEmpty());
 }
 

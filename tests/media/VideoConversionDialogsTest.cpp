@@ -7,13 +7,16 @@
 #include "tests/TestSupport.h"
 #include "tests/media/VideoMusicTestSupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -213,6 +216,63 @@ TEST_F(VideoConversionDialogsTest, AFailedCompressionLeavesTheEarlierFileWhole)
     EXPECT_EQ(Texts(messages), QStringList{"Error: " + FFmpegFailedText});
     EXPECT_EQ(ReadTestFile(Path("earlier.mp4")), "earlier");
     EXPECT_EQ(QDir(dir_).entryList({"*.part*"}, QDir::Files), QStringList());
+}
+
+// Closing a conversion dialog while it works stops the work: the QZV
+// conversion (Esc after its first frame) writes nothing, the H.264
+// compression (the title bar while the program runs) stops the program and
+// removes its part file; an earlier file of the name stays, nothing is said.
+TEST_F(VideoConversionDialogsTest, ClosingTheDialogStopsTheConversionAndWritesNothing)
+{
+    ASSERT_TRUE(MakeClip(Path("long.avi"), 600));
+    {
+        SCOPED_TRACE("QZV conversion");
+        ASSERT_TRUE(WriteTestFile(Path("earlier.qzv"), "earlier"));
+        ScriptedMessages messages;
+        TForm63 form;
+        form.Label3->setText(Path("long.avi"));
+        form.Edit1->setText(Path("earlier.qzv"));
+        form.show();
+        bool closed = false;
+        QTimer::singleShot(0, &form, [&] {
+            closed = form.BitBtn1->text() == "&Stop";
+            QTest::keyClick(&form, Qt::Key_Escape);
+        });
+        form.BitBtn1->click();
+        ASSERT_TRUE(closed) << "the conversion must still be running when the dialog closes";
+        EXPECT_TRUE(form.isHidden());
+        EXPECT_EQ(form.result(), QDialog::Rejected);
+        EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
+        EXPECT_EQ(ReadTestFile(Path("earlier.qzv")), "earlier");
+    }
+    {
+        SCOPED_TRACE("H.264 compression");
+        ASSERT_TRUE(WriteTestFile(Path("earlier.mp4"), "earlier"));
+        ScriptedMessages messages;
+        TForm96 form;
+        form.Edit1->setText(Path("long.avi"));
+        chosen_ = Path("earlier.mp4");
+        form.show();
+        QElapsedTimer closedAt;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &form, [&] {
+            if (!closedAt.isValid() && FFmpegRunning() && FFmpegMaxTime > 1) {
+                closedAt.start();
+                form.close();
+            }
+        });
+        watch.start(20);
+        form.BitBtn1->click();
+        ASSERT_TRUE(closedAt.isValid()) << "the program must still be running when the dialog closes";
+        EXPECT_LT(closedAt.elapsed(), 5000);
+        EXPECT_FALSE(FFmpegRunning());
+        EXPECT_TRUE(form.isHidden());
+        EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
+        EXPECT_EQ(ReadTestFile(Path("earlier.mp4")), "earlier");
+    }
+    EXPECT_EQ(QDir(dir_).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"earlier.mp4", "earlier.qzv", "long.avi"}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 } // namespace

@@ -434,7 +434,9 @@ TEST(WaveFile, OutputReportsProgressAndStopsCleanly)
 
     ASSERT_TRUE(WriteTestFile(dir + "/kept.wav", "previous"));
     out.FileName = dir + "/kept.wav";
-    out.OnProgress = [&](int) { out.Stop = true; };
+    std::atomic<bool> stop{false};
+    out.Stop = &stop;
+    out.OnProgress = [&](int) { stop = true; };
     EXPECT_FALSE(out.Run());
     EXPECT_FALSE(out.ErrorText.isEmpty());
     EXPECT_EQ(ReadTestFile(dir + "/kept.wav"), "previous");

@@ -242,6 +242,8 @@ TEST(WaveMixSession, UnusableWorkingFilesAreRefused)
         error.clear();
         EXPECT_FALSE(session.AddSound(dir + "/x.wav", c.file, {}, Place("0"), error)) << c.name;
         EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.error))) << c.name << ": " << error.toStdString();
+        // The sound is named as the user chose it, not by its working copy.
+        EXPECT_TRUE(error.endsWith(QDir::toNativeSeparators(dir + "/x.wav"))) << c.name << ": " << error.toStdString();
         EXPECT_EQ(session.Count(), 1) << c.name;
         EXPECT_EQ(session.SoundFiles.size(), 1) << c.name;
         EXPECT_EQ(session.Mixer.Count(), 1) << c.name;
@@ -710,18 +712,23 @@ TEST(WaveMixTool, VideoSoundIsExtractedAndHeldToTheLimit)
     EXPECT_TRUE(messages.Shown[0].Text.startsWith("Error: "));
     EXPECT_EQ(form.Session.Count(), 0);
 
-    // Files too small, or of another kind, open no dialog.
+    // Files too small, or of another kind, open no dialog; each refusal names
+    // the file.
     ASSERT_TRUE(WriteTestFile(dir + "/tiny.mp3", QByteArray(49, 'x')));
     ASSERT_TRUE(WriteTestFile(dir + "/notes.txt", QByteArray(4000, 'x')));
+    ASSERT_TRUE(WriteTestFile(dir + "/notes.wav", QByteArray("not a sound at all\n").repeated(20)));
     messages.Shown.clear();
     EXPECT_FALSE(form.AddAudioFile(dir + "/tiny.mp3"));
     EXPECT_FALSE(form.AddVideoFile(dir + "/tiny.mp3"));
     EXPECT_FALSE(form.AddAudioFile(dir + "/missing.wav"));
+    EXPECT_FALSE(form.AddAudioFile(dir + "/notes.wav"));
     EXPECT_FALSE(form.AddFile(dir + "/notes.txt", 99999999));
-    ASSERT_EQ(messages.Shown.size(), 3);
-    EXPECT_EQ(messages.Shown[0].Text, "Please re-select a valid sound file.");
-    EXPECT_EQ(messages.Shown[1].Text, "Please select a valid video file.");
-    EXPECT_EQ(messages.Shown[2].Text, "Please re-select a valid sound file.");
+    const auto native = [](const QString& file) { return QDir::toNativeSeparators(file); };
+    EXPECT_EQ(ShownTexts(messages),
+              (QStringList{"Please re-select a valid sound file.\n" + native(dir + "/tiny.mp3"),
+                           "Please select a valid video file.\n" + native(dir + "/tiny.mp3"),
+                           "Please re-select a valid sound file.\n" + native(dir + "/missing.wav"),
+                           "This file is not a sound file and was not added:\n" + native(dir + "/notes.wav")}));
     EXPECT_EQ(dialogs.Shown.size(), 1);
 }
 

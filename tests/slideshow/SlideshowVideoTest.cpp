@@ -19,7 +19,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -1000,6 +1002,49 @@ TEST_F(VideoWizardTest, UnreadableMusicIsReportedAndTheSilentVideoKept)
         EXPECT_EQ(CountStreams(streams, "audio"), 0);
         EXPECT_EQ(QDir(dir).entryList({QStringLiteral("silent*")}, QDir::Files), QStringList{"silent.mp4"});
         EXPECT_TRUE(w.BitBtn9->isEnabled());
+    }
+}
+
+// Closing the wizard while it makes a video (silent AVI, AVI with its
+// soundtrack, MP4 muxed with its music) abandons the video within moments:
+// the chosen file stays as it was, nothing of the work is left beside it,
+// nothing more is said and the wait cursor goes.
+TEST_F(VideoWizardTest, ClosingTheWizardAbandonsTheVideo)
+{
+    struct Case {
+        const char* name;
+        QAction* TForm8::*format;
+        bool music;
+    };
+    for (const Case& c : {Case{"silent.avi", &TForm8::AVI1, false}, {"sound.avi", &TForm8::AVI1, true},
+                          {"sound.mp4", &TForm8::MP41, true}}) {
+        SCOPED_TRACE(c.name);
+        TForm8& w = Make();
+        // A minute of video: long enough to be still at work when it closes.
+        w.SpinEdit1->setValue(20);
+        w.Ck15->setChecked(c.music);
+        w.show();
+        const QString name = QString::fromLatin1(c.name);
+        ASSERT_TRUE(WriteTestFile(dir + QStringLiteral("/") + name, "earlier video"));
+        const QStringList before = QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        QElapsedTimer closedAt;
+        QObject::connect(w.Pb, &QProgressBar::valueChanged, &w, [&](int value) {
+            if (!closedAt.isValid() && value >= 10 && w.Pb->maximum() > 100) {
+                closedAt.start();
+                w.close();
+            }
+        });
+        ScriptedMessages messages;
+        Generate(c.format, name);
+        ASSERT_TRUE(closedAt.isValid()) << "the video must still be made when the wizard closes";
+        EXPECT_LT(closedAt.elapsed(), 5000);
+        EXPECT_TRUE(w.isHidden());
+        EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
+        EXPECT_TRUE(shown.isEmpty());
+        EXPECT_EQ(ReadTestFile(target), QByteArray("earlier video"));
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name), before);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(AlbumHeader.PhotoCount, 3);
     }
 }
 

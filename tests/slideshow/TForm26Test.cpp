@@ -6,6 +6,7 @@
 #include "dialogs/TForm18.h"
 #include "media/AviCompressorDialog.h"
 #include "platform/MessageBox.h"
+#include "slideshow/AviSoundtrack.h"
 #include "tests/TestSupport.h"
 #include "tests/media/WriterProbe.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -91,10 +93,14 @@ TEST(TForm26, MusicAndLyricsAreCheckedBeforeAnythingIsWritten)
     MakeTestAlbum("Pan", {"a", "b"});
     const QString dir = MakeTestDir("form26-refuse");
     WriteTestFile(dir + "/song.ogg", "OggS");
-    struct RefuseCase { QString music; QString lyrics; const char* message; };
+    // A typed name is taken by its content, with the words Browse uses.
+    WriteTestFile(dir + "/notes.wav", QByteArray("these are notes, not sound\n").repeated(20));
+    const QByteArray notSound = "这个文件不是声音文件，没有添加：\n" + QDir::toNativeSeparators(dir + "/notes.wav").toUtf8();
+    struct RefuseCase { QString music; QString lyrics; QByteArray message; };
     const std::vector<RefuseCase> cases = {
         {dir + "/missing.mp3", "", "请设置正确的背景音乐文件位置。"},
         {dir + "/song.ogg", "", "背景音乐只能是MP3或Wav文件。"},
+        {dir + "/notes.wav", "", notSound},
         {"", dir + "/missing.lrc", "请设置正确的同步歌词文件位置。"},
     };
     for (const RefuseCase& c : cases) {
@@ -110,7 +116,7 @@ TEST(TForm26, MusicAndLyricsAreCheckedBeforeAnythingIsWritten)
         form.Ck30->setChecked(!c.lyrics.isEmpty());
         form.Edit14->setText(c.lyrics);
         form.BitBtn1Click();
-        ASSERT_EQ(messages.Shown.size(), 1) << c.message;
+        ASSERT_EQ(messages.Shown.size(), 1) << c.message.constData();
         EXPECT_EQ(messages.Shown[0].Text, QString::fromUtf8(c.message));
         EXPECT_FALSE(asked);
         EXPECT_FALSE(QFileInfo::exists(dir + "/out.avi"));
@@ -151,6 +157,48 @@ TEST(TForm26, SilentVideoReplacesTheTargetOnlyWhenComplete)
     EXPECT_EQ(IntField(video, "width"), 200);
     EXPECT_EQ(video.value("r_frame_rate").toString(), "10/1");
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// Closing the wizard while it makes the video (Cancel, or the title bar)
+// abandons it: the chosen file stays as it was, no temporary video is left,
+// nothing more is said.
+TEST(TForm26, ClosingTheWizardAbandonsTheVideo)
+{
+    MakeTestAlbum("Pan", {"a", "b"});
+    const QString dir = MakeTestDir("form26-close");
+    const QString music = dir + "/song.wav";
+    ASSERT_TRUE(MakeToneFile(music, 4.0, {"-c:a", "pcm_s16le"}));
+    const QString target = dir + "/video.avi";
+    for (const bool withMusic : {false, true}) {
+        SCOPED_TRACE(withMusic ? "with music, by the title bar" : "silent, by Cancel");
+        ASSERT_TRUE(WriteTestFile(target, "old video"));
+        TForm26 form;
+        SmallVideo(form);
+        // Forty seconds of video: still at work when the wizard closes.
+        form.SpinEdit1->setValue(20);
+        form.Ck15->setChecked(withMusic);
+        form.Edit13->setText(music);
+        form.show();
+        ScriptedMessages messages;
+        bool closed = false;
+        QObject::connect(form.PB, &QProgressBar::valueChanged, &form, [&](int value) {
+            if (!closed && value >= 10 && form.PB->maximum() == 400) {
+                closed = true;
+                withMusic ? (void)form.close() : form.BitBtn2->click();
+            }
+        });
+        AnswerCompressor(nullptr);
+        EXPECT_FALSE(form.MakeAvi(target));
+        ASSERT_TRUE(closed) << "the video must still be made when the wizard closes";
+        EXPECT_TRUE(form.isHidden());
+        EXPECT_NE(form.result(), QDialog::Accepted);
+        EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
+        EXPECT_EQ(ReadTestFile(target), QByteArray("old video"));
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), (QStringList{"song.wav", "video.avi"}));
+        EXPECT_FALSE(QFileInfo::exists(TempFolderFile(QStringLiteral("~temp.avi"))));
+        EXPECT_EQ(AlbumHeader.PhotoCount, 2);
+        EXPECT_TRUE(form.Edit13->isEnabled()) << "the settings are given back";
+    }
 }
 
 TEST(TForm26, MusicIsMergedAndLengthensTheVideo)

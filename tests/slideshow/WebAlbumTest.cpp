@@ -9,6 +9,7 @@
 #include "tests/TestSupport.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
@@ -17,6 +18,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
@@ -460,6 +462,35 @@ TEST_F(WebAlbumFormTest, AlbumTextsAreEscapedForEachKindOfPage)
     EXPECT_FALSE(css.contains(QLatin1Char('<'))) << css.toStdString();
     // A plain text file takes the text as it stands.
     EXPECT_EQ(DecodeLocal(ReadTestFile(album + QStringLiteral("/notes.txt"))), title + QStringLiteral("\r\n\r\n"));
+}
+
+// Closing the wizard while it writes the album stops it after the photo at
+// work: the folder made for the album goes, nothing more is said, and the
+// wait cursor goes too.
+TEST_F(WebAlbumFormTest, ClosingTheWizardStopsTheAlbumAndRemovesItsFolder)
+{
+    QStringList names;
+    for (int i = 0; i < 8; ++i)
+        names << QStringLiteral("P%1").arg(i);
+    MakeTestAlbum(QStringLiteral("Album"), names);
+    for (int i = 0; i < PhotoCount; ++i)
+        Photos[static_cast<size_t>(i)].Photo = MakeTestJpeg(320, 240, RgbColor(30, 90, 160));
+    UseTemplate({File("\\", "index.htm", "<%title%>"), File("\\html\\", "p.html", "<%photoname%>", true)});
+    form.show();
+    int closedAfter = -1;
+    QObject::connect(form.PB, &QProgressBar::valueChanged, &form, [&](int value) {
+        if (closedAfter < 0 && value >= 2) {
+            EXPECT_NE(QApplication::overrideCursor(), nullptr) << "the wait cursor shows while the album is written";
+            closedAfter = value;
+            form.close();
+        }
+    });
+    const QStringList shown = Make(dir);
+    ASSERT_EQ(closedAfter, 2) << "the album must still be written when the wizard closes";
+    EXPECT_TRUE(form.isHidden());
+    EXPECT_EQ(shown, QStringList());
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/网页相册")));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(WebAlbumFormTest, ARelativeFolderIsTakenFromTheWorkingFolderOnce)

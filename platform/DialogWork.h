@@ -1,0 +1,53 @@
+#pragma once
+// Work that a dialog starts ends with the dialog.
+//
+// TBusyCursor shows the application's wait cursor for as long as it lives,
+// however the work ends (a return, an exception, the dialog freed).
+//
+// TDialogWork ties work done for a dialog to it: from its construction until
+// it is destroyed, closing the dialog (its Close or Exit button, Esc and the
+// title bar all end it through done) or freeing the dialog calls Stop once,
+// and Closed() then tells the work's caller that nobody is there to tell about
+// the outcome. Work that handles events while it runs (a loop that pumps them,
+// a program run that does) creates one on its stack; work on a thread of its
+// own has its owner (the worker) hold one.
+#include <QMetaObject>
+
+#include <functional>
+#include <memory>
+
+class QDialog;
+
+class TBusyCursor {
+public:
+    TBusyCursor();
+    ~TBusyCursor();
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+private:
+    bool Set = false;
+};
+
+class TDialogWork {
+public:
+    // dialog may be null (work for no dialog: never closed). With busyCursor
+    // the wait cursor shows while this lives.
+    explicit TDialogWork(QDialog* dialog, std::function<void()> stop = {}, bool busyCursor = false);
+    ~TDialogWork();
+    TDialogWork(const TDialogWork&) = delete;
+    TDialogWork& operator=(const TDialogWork&) = delete;
+
+    // The dialog was closed or freed since this was made.
+    bool Closed() const { return State->Closed; }
+
+private:
+    struct Shared {
+        bool Closed = false;
+        std::function<void()> Stop;
+    };
+    std::shared_ptr<Shared> State;
+    QMetaObject::Connection OnFinished;
+    QMetaObject::Connection OnDestroyed;
+    std::unique_ptr<TBusyCursor> Cursor;
+};
