@@ -5,6 +5,7 @@
 #include "media/VideoConversion.h"
 #include "media/VideoConversionDialogs.h"
 #include "platform/FormControls.h"
+#include "platform/DialogWork.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
@@ -261,6 +262,8 @@ void TForm81::Cut(bool mp4)
     const qint64 startMs = qint64(start) * 1000;
     const qint64 lengthMs = qint64(end - start) * 1000;
     QString error;
+    // Closing the dialog stops the program; the side file goes with it.
+    TDialogWork work(this, AbortFFmpeg);
     const bool ok = RunFFmpegJobBeside(
         target,
         [&](const QString& part) {
@@ -272,6 +275,8 @@ void TForm81::Cut(bool mp4)
         },
         error);
     Button6->setEnabled(true);
+    if (work.Closed())
+        return;
     if (!ok) {
         ShowMessage(this, QStringLiteral("Error: ") + error, MsgIcon::Error);
         return;

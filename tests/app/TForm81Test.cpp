@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -186,6 +187,43 @@ TEST_F(ClipCutterTest, CloseWhenDoneAcceptsAfterACutAndStaysOpenAfterAFailure)
         EXPECT_EQ(QFileInfo::exists(Path("done.mp4")), !fails);
         EXPECT_EQ(Texts(messages), QStringList{fails ? "Error: " + FFmpegFailedText : QString("Complete.")});
     }
+}
+
+// Closing the cutter while its program runs stops the program, writes
+// nothing and says nothing more.
+TEST_F(ClipCutterTest, ClosingTheCutterStopsTheCut)
+{
+    ScriptedMessages messages;
+    TForm81 form;
+    form.OpenSource(Path("clip.avi"));
+    form.SpinEdit1->setValue(1);
+    form.SpinEdit2->setValue(3);
+    form.show();
+    // A program that would run for minutes.
+    ASSERT_TRUE(WriteTestFile(Path("slow.sh"), "#!/bin/sh\nexec sleep 600\n"));
+    QFile::setPermissions(Path("slow.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString savedPath = FFmpegPath;
+    FFmpegPath = Path("slow.sh");
+    QElapsedTimer closedAt;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, &form, [&] {
+        if (!FFmpegRunning())
+            return;
+        closer.stop();
+        closedAt.start();
+        form.close();
+    });
+    closer.start();
+    chosen_ = Path("stopped.mp4");
+    Trigger(form, "MP4Video1");
+    FFmpegPath = savedPath;
+    ASSERT_TRUE(closedAt.isValid()) << "the cut must still run when the dialog closes";
+    EXPECT_LT(closedAt.elapsed(), 5000);
+    EXPECT_FALSE(FFmpegRunning());
+    EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path("stopped.mp4")));
+    EXPECT_EQ(QDir(dir_).entryList({"*.part*", ".~*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST(VideoToolCommands, MainWindowOpensTheVideoTools)
