@@ -400,6 +400,19 @@ QStringList OwnTempFiles(const QStringList& candidates)
     return own;
 }
 
+void DeleteOwnNumberedTempFiles(const QString& ext)
+{
+    QString folder;
+    if (!GetTempFolder(folder) || folder.isEmpty())
+        return;
+    QStringList names;
+    for (int n = 0; n <= 1000; ++n)
+        names.append(IncludeTrailingSlash(folder) + QStringLiteral("~tmp") + QString::number(n) + ext);
+    for (const QString& name : OwnTempFiles(names))
+        if (!DeleteTempFile(name))
+            break;
+}
+
 bool GetTempFileFor(const QString& fileName, QString& tempName)
 {
     tempName.clear();

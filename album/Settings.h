@@ -130,6 +130,9 @@ bool DeleteTempFile(const QString& fileName);
 // copy of the program and may be a folder the user chose, so a name of ours
 // alone never makes a file ours.
 QStringList OwnTempFiles(const QStringList& candidates);
+// Deletes the files "~tmp" + n + ext (n from 0 to 1000) of ours in the
+// temporary folder, stopping at the first that cannot be deleted.
+void DeleteOwnNumberedTempFiles(const QString& ext);
 // A new temporary file for a copy of fileName: in GetTempFolder, or in the
 // folder of fileName when the temporary folder's file system has less than the
 // file's size + 1,000,000 bytes free; named "~qzalbum" + n + ".tmp" for the

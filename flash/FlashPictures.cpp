@@ -1,5 +1,7 @@
 #include "flash/FlashPictures.h"
 
+#include "media/TempFiles.h"
+
 #include "album/Settings.h"
 #include "imaging/Resample.h"
 
@@ -23,27 +25,10 @@ const TGeneratedPictureRules& FlashPictureRules()
         r.PhotoPrefix = QStringLiteral("相册中的相片");
         r.PhotoNumberSkip = 1;
         r.Resample24 = &ShrinkBicubic24;
-        r.NewTempName = [](const QString& ext, QString& fileName) {
-            fileName = NewFlashTempFileName(ext);
-            return !fileName.isEmpty();
-        };
+        r.NewTempName = NewTempFileName;
         return r;
     }();
     return rules;
-}
-
-QString NewFlashTempFileName(const QString& ext)
-{
-    QString folder;
-    GetTempFolder(folder);
-    for (int n = 0; n <= 1000; ++n) {
-        const QString name = folder + QStringLiteral("~tmp%1").arg(n) + ext;
-        if (!QFileInfo::exists(name)) {
-            RegisterTempFile(name);
-            return name;
-        }
-    }
-    return folder + QStringLiteral("~tmp0") + ext;
 }
 
 QString CreateAutoText(const QString& entry, const TAutoTextContext& context)

@@ -8,16 +8,11 @@
 
 #include <QString>
 
-// A free name "~tmp" + n + ext in the temporary folder (n from 0 to 1000),
-// registered for deletion at exit; "~tmp0" + ext, not registered, when all
-// are taken.
-QString NewFlashTempFileName(const QString& ext);
-
 // The Flash wizard's rules: "宋体", "小三", "文字特效/", "没有注释信息",
 // "没有标题", "未知", times as "2008年5月7日 09:03:05", values trimmed, the
 // text laid out in the whole document and cropped with a margin of 0, masks
-// in "蒙板/", album photos as "相册中的相片" + one character + N, names from
-// NewFlashTempFileName.
+// in "蒙板/", album photos as "相册中的相片" + one character + N, temporary
+// names from NewTempFileName (never a name another running copy holds).
 const TGeneratedPictureRules& FlashPictureRules();
 
 // What an automatic text may name besides the album's photos.

@@ -1149,17 +1149,7 @@ void TForm43::done(int result)
     StopPreview();
     VideoFrm->Close();
     HideBalloonTip();
-    // Only the temporary files of ours that are registered for clean-up.
-    QString temp;
-    if (GetTempFolder(temp)) {
-        QStringList registered;
-        for (const QString& f : TempFileList())
-            registered << f.toLower();
-        for (int n = 0; n <= 1000; ++n) {
-            const QString name = temp + QStringLiteral("~tmp%1.dat").arg(n);
-            if (registered.contains(name.toLower()) && QFileInfo::exists(name))
-                QFile::remove(name);
-        }
-    }
+    // Only the temporary files of ours: the folder is shared.
+    DeleteOwnNumberedTempFiles(QStringLiteral(".dat"));
     QDialog::done(result);
 }

@@ -15,6 +15,7 @@
 #include "platform/Folders.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <cmath>
 #include <limits>
@@ -426,10 +427,13 @@ QString MakeSysTempFileName(const QString& ext)
     if (folder.isEmpty())
         return QString();
     auto nameOf = [&](int n) { return folder + QStringLiteral("~tmp") + QString::number(n) + ext; };
+    // The names this process made, the only ones a sweep may delete.
+    static QSet<QString> made;
     for (int n = 0; n < TempNameCount; ++n) {
         const QString name = nameOf(n);
         switch (CreateFileExclusive(name)) {
         case ExclusiveCreate::Created:
+            made.insert(name);
             return name;
         case ExclusiveCreate::Exists:
             break;
@@ -438,7 +442,12 @@ QString MakeSysTempFileName(const QString& ext)
         }
     }
     for (int n = 0; n < TempNamesSwept; ++n)
-        QFile::remove(nameOf(n));
-    const QString first = nameOf(0);
-    return CreateFileExclusive(first) == ExclusiveCreate::Created ? first : QString();
+        if (made.remove(nameOf(n)))
+            QFile::remove(nameOf(n));
+    for (int n = 0; n < TempNamesSwept; ++n)
+        if (CreateFileExclusive(nameOf(n)) == ExclusiveCreate::Created) {
+            made.insert(nameOf(n));
+            return nameOf(n);
+        }
+    return QString();
 }

@@ -106,9 +106,10 @@ std::int64_t AddHalfTrunc(long double x);
 // A fresh temporary file for media the engine unpacks: "~tmp" + n + ext in the
 // program's private temporary folder, n the first of 0..1000 whose name is
 // free; the file is created (empty, exclusively) so the name stays ours. When
-// all 1001 names are taken, ~tmp0 .. ~tmp600 (ours, in our private folder) are
-// deleted and ~tmp0 is used. "" when ext could leave the folder (a path
-// separator) or no file can be created.
+// all 1001 names are taken, those of ~tmp0 .. ~tmp600 that this process made
+// are deleted and the first free name is used: every running copy of the
+// program shares the folder, and another copy's files are never deleted. ""
+// when ext could leave the folder (a path separator) or no file can be made.
 QString MakeSysTempFileName(const QString& ext);
 
 class TqzSlideClass {

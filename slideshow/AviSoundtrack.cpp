@@ -18,7 +18,20 @@ QString TempFolderFile(const QString& name)
     QString folder;
     if (!GetTempFolder(folder) || folder.isEmpty())
         folder = PrivateTempFolder();
-    return IncludeTrailingSlash(folder) + name;
+    folder = IncludeTrailingSlash(folder);
+    const QFileInfo info(name);
+    const QString ext = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    for (int n = 0; n <= 1000; ++n) {
+        const QString file = folder + info.completeBaseName() + QString::number(n) + ext;
+        const ExclusiveCreate made = CreateFileExclusive(file);
+        if (made == ExclusiveCreate::Created) {
+            RegisterTempFile(file);
+            return file;
+        }
+        if (made == ExclusiveCreate::Failed)
+            break;
+    }
+    return QString();
 }
 
 void RemoveTempFile(const QString& fileName)
@@ -26,10 +39,9 @@ void RemoveTempFile(const QString& fileName)
     if (fileName.isEmpty())
         return;
     QFile file(fileName);
-    if (file.exists()) {
+    if (file.exists())
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        file.remove();
-    }
+    DeleteTempFile(fileName);
 }
 
 TAviSoundtrack::TAviSoundtrack() = default;
@@ -254,7 +266,6 @@ bool TAviSoundtrack::MakeAvifileWithWav(const QString& videoFile, const QString&
     }
     const bool saved = AviWriter->SaveAs(target);
     AviWriter.reset();
-    RemoveTempFile(TempFolderFile(QStringLiteral("~temp.wav")));
     if (!saved && IsCancelled())
         return Abandon(videoFile);
     bool merged = saved && QFileInfo::exists(target);
@@ -282,7 +293,6 @@ bool TAviSoundtrack::GetWavefile(const QString& mp3File, QString& wavFile)
     if (mp3File.isEmpty() || !QFileInfo::exists(mp3File))
         return false;
     wavFile = TempFolderFile(QStringLiteral("~temp.wav"));
-    RemoveTempFile(wavFile);
     Mp3ToWavOutput = wavFile;
     Progress(0, 100);
     Status(QStringLiteral("Converting MP3 to Wav ..."));
@@ -317,7 +327,6 @@ bool TAviSoundtrack::MP3ToWav1Done(bool success)
 
 bool TAviSoundtrack::CovWavefile(const QString& src, const QString& dst)
 {
-    RemoveTempFile(dst);
     const int channels = Settings.Cb5 + 1;
     const int rate = Settings.SpinEdit2;
     const int bits = Settings.Cb6 != 0 ? 16 : 8;

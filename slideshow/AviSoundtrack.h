@@ -21,9 +21,13 @@
 #include <functional>
 #include <memory>
 
-// A file of that name in the temp folder of the settings (else our private one).
+// A new empty file of ours in the temp folder of the settings (else our
+// private one), named after name with a number before its extension
+// ("~temp.wav" gives "~temp0.wav", …) and listed for the clean-up at exit;
+// "" when none can be made. The folder is shared by every running copy of the
+// program: a fixed name would let one copy overwrite or delete another's file.
 QString TempFolderFile(const QString& name);
-// Removes a file of ours; the name may be left over from an earlier run.
+// Removes a file (read-only or not) and takes its name off the clean-up list.
 void RemoveTempFile(const QString& fileName);
 
 // What the soundtrack reads of the wizard's video page.

@@ -42,15 +42,6 @@ TJigsawLevelRcd JigsawDefaultBlocks(int position)
     return DefaultBlocks[step];
 }
 
-void TJigsawGame::FillFromAlbum()
-{
-    Levels.clear();
-    for (int i = 0; i < PhotoCount; ++i) {
-        const TJigsawLevelRcd blocks = JigsawDefaultBlocks(i);
-        Levels.push_back(TJigsawLevel{i, true, blocks.Horizontal, blocks.Vertical});
-    }
-}
-
 TJigsawGameRcd MakeJigsawRecord(const TJigsawGame& game)
 {
     TJigsawGameRcd rec{};

@@ -101,10 +101,6 @@ struct TJigsawGame {
     QString HomePageCaption = QStringLiteral("Home &page");
     QString HomePageAddress = QStringLiteral("http://");
     QString IconFile;
-
-    // Test accessor: one checked row a photo of the album in memory, with the
-    // default counts (the wizard fills its rows from the main window's list).
-    void FillFromAlbum();
 };
 
 // The record as the game stores it. The description is cut to the field on a

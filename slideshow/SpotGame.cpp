@@ -149,15 +149,6 @@ std::array<TSpotFont, SpotFontCount> SpotDefaultFonts()
              {QStringLiteral("楷体_GB2312"), 22, black}}};
 }
 
-void TSpotGame::FillFromAlbum()
-{
-    Levels.clear();
-    for (int i = 0; i < PhotoCount; ++i) {
-        const TSpotLevelDefaults d = SpotLevelDefaults(i);
-        Levels.push_back(TSpotLevel{i, true, d.Differences, d.ErrorChances, d.TimeLimit});
-    }
-}
-
 QSize TSpotGame::PictureBox() const
 {
     return Maximized ? QSize(640, 480) : QSize(WindowWidth / 2, WindowHeight);

@@ -180,9 +180,6 @@ struct TSpotGame {
     std::vector<TSpotLevel> Levels;
     QString IconFile;
 
-    // Test accessor: one checked row a photo of the album in memory, with the
-    // default values (the wizard fills its rows from the main window's list).
-    void FillFromAlbum();
     // The box a level's picture is fitted into.
     QSize PictureBox() const;
 };

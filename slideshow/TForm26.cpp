@@ -432,7 +432,6 @@ bool TForm26::GetWavefile(const QString& mp3File, QString& wavFile)
     if (!QFileInfo::exists(mp3File))
         return false;
     wavFile = TempFolderFile(QStringLiteral("~temp.wav"));
-    RemoveTempFile(wavFile);
     DecodedWav = wavFile;
     PB->setMaximum(100);
     Label4->setText(QString::fromUtf8("正在转换MP3为Wav..."));
@@ -468,7 +467,6 @@ bool TForm26::MP3ToWav1Done(bool success)
 
 bool TForm26::CovWavefile(const QString& source, const QString& dest)
 {
-    RemoveTempFile(dest);
     CovertedWav = dest;
     Label4->setText(QString::fromUtf8("正在处理Wav..."));
     PB->setMaximum(100);
@@ -566,7 +564,6 @@ bool TForm26::MakeAvifileWithWav(const QString& video, const QString& wav, const
         Enb(true);
         return false;
     }
-    RemoveTempFile(TempFolderFile(QStringLiteral("~temp.wav")));
     if (!QFileInfo::exists(target))
         ShowAdviceDialog(this);
     RemoveTempFile(DecodedWav);

@@ -471,13 +471,5 @@ void TForm21::FormClose()
     // remembered for the next wizard.
     WriteRegInt(QStringLiteral("Application"), QStringLiteral("ReadBufferChecked"), Settings->CheckBox29 ? 1 : 0);
     // The intermediate files of the writers: only our own, the folder is shared.
-    QString folder;
-    if (GetTempFolder(folder) && !folder.isEmpty()) {
-        QStringList names;
-        for (int n = 0; n <= 1000; ++n)
-            names.append(folder + QStringLiteral("~tmp") + QString::number(n) + QStringLiteral(".dat"));
-        for (const QString& name : OwnTempFiles(names))
-            if (!DeleteTempFile(name))
-                break;
-    }
+    DeleteOwnNumberedTempFiles(QStringLiteral(".dat"));
 }

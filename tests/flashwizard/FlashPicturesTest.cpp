@@ -48,19 +48,6 @@ int InkOf(const Bitmap& b, TColor c)
     return n;
 }
 
-TEST(FlashPictures, TemporaryNamesSkipTakenOnesAndAreRegistered)
-{
-    QString temp;
-    ASSERT_TRUE(GetTempFolder(temp));
-    for (int n = 0; n < 3; ++n)
-        QFile::remove(temp + QStringLiteral("~tmp%1.fwt").arg(n));
-    ASSERT_TRUE(WriteTestFile(temp + "~tmp0.fwt", "x"));
-    const QString name = NewFlashTempFileName(QStringLiteral(".fwt"));
-    EXPECT_EQ(name, temp + "~tmp1.fwt");
-    EXPECT_TRUE(TempFileList().contains(name));
-    QFile::remove(temp + "~tmp0.fwt");
-}
-
 TEST(FlashPictures, AutomaticTextsFillPlaceholdersOrAreDropped)
 {
     AlbumOfTwo();

@@ -635,20 +635,33 @@ TEST(SlideClassUtilities, TempNamesAreFreshAndOurs)
         QFile::remove(path(n, ".qzv"));
 }
 
-TEST(SlideClassUtilities, TempNamesSweepOurOldFilesWhenAllAreTaken)
+// The private temporary folder is shared by every running copy of the
+// program: when all names are taken, a sweep deletes only files this process
+// made.
+TEST(SlideClassUtilities, TempNamesSweepOnlyOurOwnFilesWhenAllAreTaken)
 {
     const QString folder = PrivateTempFolder();
     ASSERT_FALSE(folder.isEmpty());
     auto path = [&](int n) { return folder + "~tmp" + QString::number(n) + ".tst"; };
+    // Another copy holds every name.
     for (int n = 0; n <= 1000; ++n)
         ASSERT_NE(CreateFileExclusive(path(n)), ExclusiveCreate::Failed);
+    EXPECT_TRUE(MakeSysTempFileName(".tst").isEmpty());
+    for (int n = 0; n <= 1000; ++n)
+        ASSERT_TRUE(QFile::exists(path(n))) << n;
 
+    // Ten names come free and this process takes them.
+    for (int n = 0; n < 10; ++n)
+        QFile::remove(path(n));
+    for (int n = 0; n < 10; ++n)
+        ASSERT_EQ(MakeSysTempFileName(".tst"), path(n));
+    // All taken again: our ten go, the other copy's files stay.
     EXPECT_EQ(MakeSysTempFileName(".tst"), path(0));
     EXPECT_TRUE(QFile::exists(path(0)));
-    EXPECT_FALSE(QFile::exists(path(1)));
-    EXPECT_FALSE(QFile::exists(path(600)));
-    EXPECT_TRUE(QFile::exists(path(601)));
-    EXPECT_TRUE(QFile::exists(path(1000)));
+    for (int n = 1; n < 10; ++n)
+        EXPECT_FALSE(QFile::exists(path(n))) << n;
+    for (int n = 10; n <= 1000; ++n)
+        EXPECT_TRUE(QFile::exists(path(n))) << n;
 
     for (int n = 0; n <= 1000; ++n)
         QFile::remove(path(n));

@@ -26,6 +26,18 @@
 
 namespace {
 
+// One checked level a photo of the album in memory, with the counts the
+// wizard's rows start with.
+void FillFromAlbum(TJigsawGame& game)
+{
+    game.Levels.clear();
+    for (int i = 0; i < PhotoCount; ++i) {
+        const TJigsawLevelRcd blocks = JigsawDefaultBlocks(i);
+        game.Levels.push_back(TJigsawLevel{i, true, blocks.Horizontal, blocks.Vertical});
+    }
+}
+
+
 QString Stub()
 {
     return ProgramFolder() + JigsawStubLayout.StubName;
@@ -38,7 +50,7 @@ protected:
     {
         dir = MakeTestDir(QStringLiteral("jigsaw"));
         MakeSizedAlbum({QSize(64, 48), QSize(48, 64), QSize(40, 40)});
-        game.FillFromAlbum();
+        FillFromAlbum(game);
         target = dir + QStringLiteral("/game.exe");
     }
     void TearDown() override { NewAlbumModel(); }

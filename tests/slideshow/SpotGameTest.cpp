@@ -19,6 +19,18 @@
 
 namespace {
 
+// One checked level a photo of the album in memory, with the values the
+// wizard's rows start with.
+void FillFromAlbum(TSpotGame& game)
+{
+    game.Levels.clear();
+    for (int i = 0; i < PhotoCount; ++i) {
+        const TSpotLevelDefaults d = SpotLevelDefaults(i);
+        game.Levels.push_back(TSpotLevel{i, true, d.Differences, d.ErrorChances, d.TimeLimit});
+    }
+}
+
+
 QString Stub()
 {
     return ProgramFolder() + SpotStubLayout.StubName;
@@ -313,7 +325,7 @@ TEST_F(SpotPackageTest, GamesAreReadByThePlayerAndDifferOnlyInTheirRectangles)
     MakePhotoAlbum({JpegOf(RampBitmap(320, 240)), JpegOf(RampBitmap(100, 100)), JpegOf(RampBitmap(1200, 800))});
     TSpotGame game;
     game.Title = QStringLiteral("找茬 Game");
-    game.FillFromAlbum();
+    FillFromAlbum(game);
     game.Levels[1].Checked = false;
     game.Levels[2].Differences = 6;
     game.UseBackground = true;
@@ -399,7 +411,7 @@ TEST_F(SpotPackageTest, DamagedGamesAreRefusedByThePlayerAndTheCheck)
 {
     MakePhotoAlbum({JpegOf(RampBitmap(320, 240))});
     TSpotGame game;
-    game.FillFromAlbum();
+    FillFromAlbum(game);
     TSpotPackage package;
     ASSERT_TRUE(package.MakeExe(target, game, pictures));
     QByteArray output;
@@ -453,7 +465,7 @@ TEST_F(SpotPackageTest, TooManyDifferencesAreLoweredAndACelllessPhotoStopsTheBui
     // 200 x 160 holds four cells; 100 x 60 none.
     MakePhotoAlbum({JpegOf(RampBitmap(200, 160)), JpegOf(RampBitmap(320, 240)), JpegOf(RampBitmap(100, 60))});
     TSpotGame game;
-    game.FillFromAlbum();
+    FillFromAlbum(game);
     game.Levels[0].Differences = 9;
     game.Levels[1].Differences = 10;
     game.Levels[2].Checked = false;
@@ -478,7 +490,7 @@ TEST_F(SpotPackageTest, MissingStubOrIconWritesNothing)
 {
     MakePhotoAlbum({JpegOf(RampBitmap(320, 240))});
     TSpotGame game;
-    game.FillFromAlbum();
+    FillFromAlbum(game);
     TSpotPackage package;
     package.StubFolder = MakeTestDir(QStringLiteral("nostub"));
     game.IconFile = ProgramFolder() + DefaultIconName;

@@ -169,6 +169,12 @@ TEST(TForm26, ClosingTheWizardAbandonsTheVideo)
     const QString music = dir + "/song.wav";
     ASSERT_TRUE(MakeToneFile(music, 4.0, {"-c:a", "pcm_s16le"}));
     const QString target = dir + "/video.avi";
+    // Another running copy's files under the names a video of ours once took.
+    QString temp;
+    ASSERT_TRUE(GetTempFolder(temp));
+    const QStringList theirs{temp + "~temp.avi", temp + "~temp.wav", temp + "~temp0.avi"};
+    for (const QString& file : theirs)
+        ASSERT_TRUE(WriteTestFile(file, "another copy's"));
     for (const bool withMusic : {false, true}) {
         SCOPED_TRACE(withMusic ? "with music, by the title bar" : "silent, by Cancel");
         ASSERT_TRUE(WriteTestFile(target, "old video"));
@@ -195,7 +201,10 @@ TEST(TForm26, ClosingTheWizardAbandonsTheVideo)
         EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
         EXPECT_EQ(ReadTestFile(target), QByteArray("old video"));
         EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), (QStringList{"song.wav", "video.avi"}));
-        EXPECT_FALSE(QFileInfo::exists(TempFolderFile(QStringLiteral("~temp.avi"))));
+        EXPECT_EQ(QDir(temp).entryList({"~temp*.avi"}, QDir::Files), (QStringList{"~temp.avi", "~temp0.avi"}))
+            << "our temporary video goes, another copy's stay";
+        for (const QString& file : theirs)
+            EXPECT_EQ(ReadTestFile(file), QByteArray("another copy's")) << file.toStdString();
         EXPECT_EQ(AlbumHeader.PhotoCount, 2);
         EXPECT_TRUE(form.Edit13->isEnabled()) << "the settings are given back";
     }
