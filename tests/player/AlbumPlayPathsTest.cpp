@@ -6,6 +6,7 @@
 #include "tests/player/PlayerTestSupport.h"
 
 #include "gl/FloatingObjects.h"
+#include "gl/SceneBackground.h"
 #include "gl/kdOpenGLPlot.h"
 #include "gl/qzSlideClass.h"
 #include "tests/gl/SceneTestFiles.h"
@@ -371,24 +372,24 @@ TEST_F(AlbumPlayPathsTest, FollowUpAndPlayOnceLayers)
 }
 
 // A scene data file of the album whose picture announces more pixels than the
-// engine draws (a few hundred bytes for 65,500 x 4,096) is refused when its
-// event fires, with the reason, and the album plays on without it; the same
-// scene with a normal picture plays.
-TEST_F(AlbumPlayPathsTest, ASceneAskingForMorePixelsThanTheEngineDrawsIsNotPlayed)
+// engine draws (a few hundred bytes for 65,500 x 4,096) plays when its event
+// fires, its picture held no larger than it is drawn (4,096 a side at most),
+// as the same scene with a normal picture does at its own size.
+TEST_F(AlbumPlayPathsTest, ASceneAskingForMorePixelsThanTheEngineDrawsPlaysAtTheDrawnSize)
 {
     struct Case {
         const char* What;
         QSize Size;
         QByteArray Jpeg;
-        int SceneType;   // the engine's once photo 1 shows
+        QSize Held;
     };
     const Case cases[] = {
-        {"announcing 65500 x 4096", QSize(65500, 4096), JpegAnnouncing(65500, 4096), 0},
-        {"a normal picture", QSize(40, 30), SolidColorJpeg(40, 30, Bgr{10, 240, 250}), 7},
+        {"announcing 65500 x 4096", QSize(65500, 4096), JpegAnnouncing(65500, 4096), QSize(4096, 256)},
+        {"a normal picture", QSize(40, 30), SolidColorJpeg(40, 30, Bgr{10, 240, 250}), QSize(40, 30)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        const QString scene = dir + QStringLiteral("/scene%1.dat").arg(c.SceneType);
+        const QString scene = dir + QStringLiteral("/scene-%1.dat").arg(c.Size.width());
         ASSERT_TRUE(WriteTestFile(scene, StageFile({StagePicture(c.Size.width(), c.Size.height(), c.Jpeg)})));
         doc.SceneFiles.clear();
         doc.SceneEvents.clear();
@@ -398,11 +399,10 @@ TEST_F(AlbumPlayPathsTest, ASceneAskingForMorePixelsThanTheEngineDrawsIsNotPlaye
         Bitmap frame;
         ASSERT_TRUE(album.FrameAt(album.Renderer.PhotoMiddleMs(0), frame));
         const TqzSlideClass& e = *album.Renderer.Engine();
-        EXPECT_EQ(e.SceneType, c.SceneType);
-        if (c.SceneType == 0) {
-            EXPECT_TRUE(e.ErrorText.startsWith(QStringLiteral("Picture 1 of the scene is 65500 x 4096 pixels; at most ")))
-                << e.ErrorText.toStdString();
-            EXPECT_TRUE(PixelNear(frame, 160, 120, BgrOf(PhotoColours[0]), 16)) << "the photo plays on";
-        }
+        EXPECT_EQ(e.SceneType, 7) << e.ErrorText.toStdString();
+        ASSERT_TRUE(e.SceneState);
+        ASSERT_EQ(e.SceneState->StageTextureInfo.size(), 1u);
+        const TSceneMediaInfo& held = e.SceneState->StageTextureInfo[0];
+        EXPECT_EQ(QSize(held.PictureWidth, held.PictureHeight), c.Held);
     }
 }
