@@ -1,3 +1,4 @@
+#include "platform/HeapReuse.h"
 #include "platform/MessageBox.h"
 #include "album/LayerStyleMessages.h"
 #include "app/TForm1.h"
@@ -10,6 +11,8 @@
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts: the next album reuses the memory of the last.
+    KeepFreedMemoryForReuse();
     // Before anything can make a GL context: with hardware acceleration
     // switched off, Mesa renders in software.
     EnsureOpenGLDriverKey();

@@ -14,11 +14,12 @@
 // With "busy" threads given, as many threads spin during the open timings to
 // show the figures on a loaded machine.
 //
-// Usage: bench_import [photos] [repetitions] [busy threads]
+// Usage: bench_import [--no-heap-reuse] [photos] [repetitions] [busy threads]
 #include "album/AlbumFile.h"
 #include "album/AlbumModel.h"
 #include "album/AppState.h"
 #include "platform/Bitmap.h"
+#include "platform/HeapReuse.h"
 #include "platform/JpegImage.h"
 #include "album/PhotoImport.h"
 #include "app/TForm1.h"
@@ -35,6 +36,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <thread>
@@ -104,6 +106,12 @@ QByteArray ReadFile(const QString& path)
 
 int main(int argc, char** argv)
 {
+    // The allocator set as the program sets it; with --no-heap-reuse first, as
+    // it was before, to show what the setting changes.
+    const bool heapReuse = !(argc > 1 && std::strcmp(argv[1], "--no-heap-reuse") == 0);
+    if (heapReuse)
+        KeepFreedMemoryForReuse();
+    const int first = heapReuse ? 1 : 2;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The main window reads and writes its settings: keep them in a folder of our own.
@@ -111,17 +119,17 @@ int main(int argc, char** argv)
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(name, home.path().toLocal8Bit());
     QApplication app(argc, argv);
-    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    const int busyThreads = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
+    const int count = argc > first ? std::max(1, std::atoi(argv[first])) : 200;
+    const int repetitions = argc > first + 1 ? std::max(1, std::atoi(argv[first + 1])) : 3;
+    const int busyThreads = argc > first + 2 ? std::max(0, std::atoi(argv[first + 2])) : 0;
 
     AutoScalePhoto = true;
     ScaleFor2160P = false;
     JpegQuality = 96;
     const QSize limit = PhotoSizeLimit();
-    std::printf("hardware threads: %u, photos: %d of %dx%d, limit %dx%d, repetitions: %d\n",
+    std::printf("hardware threads: %u, photos: %d of %dx%d, limit %dx%d, repetitions: %d, freed memory %s\n",
                 std::thread::hardware_concurrency(), count, PhotoWidth, PhotoHeight, limit.width(), limit.height(),
-                repetitions);
+                repetitions, heapReuse ? "kept for reuse" : "handed back as the allocator chooses");
 
     QTemporaryDir dir;
     if (!dir.isValid()) {

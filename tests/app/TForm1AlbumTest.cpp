@@ -3,6 +3,7 @@
 #include "album/AlbumModel.h"
 #include "album/AppState.h"
 #include "platform/JpegImage.h"
+#include "platform/HeapReuse.h"
 #include "platform/MessageBox.h"
 #include "album/PhotoImport.h"
 #include "app/TForm1.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <sys/resource.h>
 #include <memory>
 
 namespace {
@@ -438,6 +440,51 @@ TEST_F(ThumbnailListTest, ClosingWhileThumbnailsAreDrawnLeavesNothingStale)
     window.reset();
     QTest::qWait(100);
     EXPECT_TRUE(messages.Shown.isEmpty());
+}
+
+// The memory of a closed album serves the next one: opening an album again
+// writes few fresh pages (where first writing a page is costly, that decided
+// whether an open took 50 ms or 2 s). Counted in page faults, not time.
+TEST_F(ThumbnailListTest, AnAlbumOpenedAgainReusesTheMemoryOfTheLastOne)
+{
+    ASSERT_TRUE(KeepFreedMemoryForReuse());
+    const QByteArray photoBytes = NoisyJpeg(1200, 900, 7);
+    ASSERT_GT(photoBytes.size(), 256 * 1024) << "large enough for a block of its own";
+    NewAlbumModel();
+    constexpr int photos = 24;
+    for (int i = 0; i < photos; ++i) {
+        TPhotoHeader1 photo;
+        photo.Name.Set(QStringLiteral("p%1").arg(i));
+        photo.Width = 1200;
+        photo.Height = 900;
+        photo.Photo = QByteArray(photoBytes.constData(), photoBytes.size());
+        AppendPhoto(std::move(photo));
+    }
+    const QString album = dir + QStringLiteral("/again.qzalbum");
+    QString error;
+    ASSERT_TRUE(SaveAlbumToFile(album, nullptr, error)) << error.toStdString();
+    NewAlbumModel();
+    const long albumPages = static_cast<long>(photos) * photoBytes.size() / 4096;
+
+    ShowWindow();
+    const auto faults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt + usage.ru_majflt;
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const long before = faults();
+        ASSERT_TRUE(window->LoadAlbumFromfile(album));
+        window->WaitForThumbnails();
+        const long written = faults() - before;
+        ASSERT_EQ(PhotoCount, photos);
+        if (round > 0) {
+            EXPECT_LT(written, albumPages / 4) << "fresh pages written for an album of " << albumPages << " pages";
+        }
+        ASSERT_TRUE(window->NewAlbum());
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace
