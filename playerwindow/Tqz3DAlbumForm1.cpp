@@ -292,6 +292,9 @@ void Tqz3DAlbumForm1::StartPlaying()
     };
     // The context exists once the widget has been shown and painted.
     QTimer::singleShot(50, this, [this] {
+        // The music is decoded before the album's clock starts in SetUp, so
+        // that music, photos and lyrics start together.
+        auto music = PrepareMusic();
         if (!windowTarget_->IsValid() || !Renderer.SetUp(*windowTarget_)) {
             ShowMessage(this, QStringLiteral("Failed to initialize OpenGL! Drivers for your graphics card might be "
                                              "the problem.\r\n\r\nPlease reinstall the official drivers for your "
@@ -304,28 +307,35 @@ void Tqz3DAlbumForm1::StartPlaying()
             Bitmap icon = CornerIconBitmap();
             Renderer.Engine()->SetCornerIcon(icon);
         }
-        PlayMusic();
+        PlayMusic(std::move(music));
         Timer2.start();
     });
 }
 
-void Tqz3DAlbumForm1::PlayMusic()
+std::shared_ptr<PcmAudio> Tqz3DAlbumForm1::PrepareMusic()
 {
     if (Renderer.Music().empty())
-        return;
+        return nullptr;
     const TAlbumRenderer::TMusicSpan& m = Renderer.Music().front();
     QFile data(Renderer.FileName());
     if (!data.open(QIODevice::ReadOnly) || !data.seek(static_cast<qint64>(m.Offset)))
-        return;
+        return nullptr;
     const QByteArray bytes = data.read(static_cast<qint64>(m.Size));
     musicFile_ = NewPrivateTempFile(QStringLiteral("~tmp"), m.Ext.isEmpty() ? QStringLiteral(".mp3") : m.Ext, 1000);
     QFile out(musicFile_);
     if (musicFile_.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-        return;
+        return nullptr;
     out.close();
     auto pcm = std::make_shared<PcmAudio>();
     AudioDecoder decoder;
     if (!decoder.Decode(musicFile_, *pcm))
+        return nullptr;
+    return pcm;
+}
+
+void Tqz3DAlbumForm1::PlayMusic(std::shared_ptr<PcmAudio> pcm)
+{
+    if (!pcm)
         return;
     // The album's end is the music's end also where no sound is heard.
     musicLengthMs_ = pcm->LengthMs();

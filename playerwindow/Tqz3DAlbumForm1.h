@@ -19,6 +19,7 @@
 #include <memory>
 
 class AudioOutput;
+struct PcmAudio;
 class EglOffscreenTarget;
 class QLabel;
 class QProgressBar;
@@ -153,9 +154,12 @@ private:
     void MakeWindowTarget();
     void FormClose();
     void EndScreenSaver();
-    // The album's first music through the sound output, when there is one;
-    // its length either way (an album may close when the music ends).
-    void PlayMusic();
+    // The album's first music decoded; null when it has none or it does not
+    // decode.
+    std::shared_ptr<PcmAudio> PrepareMusic();
+    // That music through the sound output, when there is one; its length
+    // either way (an album may close when the music ends).
+    void PlayMusic(std::shared_ptr<PcmAudio> pcm);
     // A sound layer's sound, when there is a sound output.
     void PlaySound(const QString& soundFile);
     // Makes the window topmost or not without hiding it.
