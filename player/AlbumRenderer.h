@@ -60,7 +60,9 @@ struct TAlbumRenderSettings {
     // The lyric file of the album's music (".qzklok", ".ksc" or LRC). The
     // renderer draws lyrics itself only in the side-by-side stereo modes
     // (DrawsLyrics), or in every mode when LyricsInEveryMode is set (the
-    // window player has no frame sink to draw them).
+    // player has no frame sink to draw them). With LyricsInEveryMode and no
+    // file named, the lyrics stored with the album's first music are drawn
+    // (a package carries them; lyrics that do not read show nothing).
     QString LyricFileName;
     bool LyricsInEveryMode = false;
     // Delete the data file in Close (the video export hands over a temporary file).
@@ -144,6 +146,10 @@ public:
         std::uint64_t Offset = 0;
         std::uint64_t Size = 0;
         QString Ext;
+        // The lyric file stored after the music; LyricSize 0 without one.
+        std::uint64_t LyricOffset = 0;
+        std::uint64_t LyricSize = 0;
+        QString LyricExt;
     };
     const std::vector<TMusicSpan>& Music() const { return music_; }
     // Called outside export when a sound layer is due, with its sound file

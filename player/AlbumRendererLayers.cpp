@@ -9,7 +9,9 @@
 #include "enhanced/WizardPreviewRules.h"
 #include "media/KaraokeDrawing.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -442,6 +444,31 @@ bool LoadLyricFile(Impl& d, const QString& fileName)
         return d.Karaoke;
     }
     return ReadLrcFile(fileName, d.Lrc);
+}
+
+// A lyric file is text or a small karaoke record: stored lyrics larger than
+// this are not lyrics, and are not read into memory.
+constexpr std::uint64_t MaxStoredLyricBytes = 4u << 20;
+
+QString WriteStoredLyrics(Impl& d, const TAlbumRenderer::TMusicSpan& music)
+{
+    if (music.LyricSize == 0 || music.LyricSize > MaxStoredLyricBytes)
+        return QString();
+    QByteArray bytes;
+    if (!d.ReadAt(music.LyricOffset, music.LyricSize, bytes))
+        return QString();
+    // The stored extension only picks the reader: one of no lyric format is
+    // read as LRC text, and never names a file of ours.
+    static const QStringList known = {QStringLiteral(".qzklok"), QStringLiteral(".ksc"), QStringLiteral(".srt")};
+    const QString ext = known.contains(music.LyricExt) ? music.LyricExt : QStringLiteral(".lrc");
+    const QString file = NewPrivateTempFile(QStringLiteral("~tmp"), ext, 1000);
+    if (file.isEmpty())
+        return QString();
+    d.TempFiles << file;
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return QString();
+    return file;
 }
 
 namespace {

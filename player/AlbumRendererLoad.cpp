@@ -225,7 +225,9 @@ bool TAlbumRenderer::Load(const QString& fileName, albumdata::WriteMode mode)
     for (std::size_t i = 0; i < d.Sections.Music.size(); ++i) {
         TMusicInfoRcd m{};
         std::memcpy(&m, bytes.constData() + i * sizeof m, sizeof m);
-        music_.push_back({d.Sections.Music[i].Music.Offset, d.Sections.Music[i].Music.Size, m.MusicExt.Get()});
+        const albumdata::MusicSections& at = d.Sections.Music[i];
+        music_.push_back({at.Music.Offset, at.Music.Size, m.MusicExt.Get(), at.Lyrics.Offset,
+                          at.HasLyrics ? at.Lyrics.Size : 0, m.LyricsExt.Get().toLower()});
     }
     d.Events.assign(h.SceneEvents, h.SceneEvents + h.SceneEventCount);
 

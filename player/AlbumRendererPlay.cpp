@@ -33,6 +33,9 @@ void ResetSoundLayers(TAlbumRenderer::Impl& d);
 void SeparateOverlappingLayers(TAlbumRenderer::Impl& d, TqzSlideClass& engine);
 void StepLyrics(TAlbumRenderer::Impl& d, TqzSlideClass& engine, const TAlbumInfoRcd& h, std::int32_t albumMs);
 bool LoadLyricFile(TAlbumRenderer::Impl& d, const QString& fileName);
+// The lyrics stored after music in a private temporary file of the renderer
+// (deleted by Close); "" when there are none or they cannot be read.
+QString WriteStoredLyrics(TAlbumRenderer::Impl& d, const TAlbumRenderer::TMusicSpan& music);
 
 namespace {
 
@@ -362,8 +365,13 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
         d.Next = NextPhotoIndex(0, static_cast<int>(d.Photos.size()), true, [&](int n) { return d.Random(n); });
     PreparePhoto(d.Next);
     e.CreateLyricPlanes();
-    if (DrawsLyrics())
-        LoadLyricFile(d, Settings.LyricFileName);
+    if (DrawsLyrics()) {
+        QString lyrics = Settings.LyricFileName;
+        // The player hears the album's first music: its lyrics go with it.
+        if (lyrics.isEmpty() && Settings.LyricsInEveryMode && !music_.empty())
+            lyrics = WriteStoredLyrics(d, music_.front());
+        LoadLyricFile(d, lyrics);
+    }
 
     // Start animation (pictures) or straight into the album.
     e.RenderFrame();

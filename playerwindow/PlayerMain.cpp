@@ -7,7 +7,8 @@
 //   exe5.exe --render-frames LIST --out DIR [--rate N] [FILE]
 //                                       render the listed frames (0-based, comma
 //                                       separated) offscreen on the export clock
-//                                       into DIR/frame_NNNNN.bmp
+//                                       into DIR/frame_NNNNN.bmp, lyrics drawn
+//                                       as the player draws them
 //
 // A damaged package ends with status 1 and the reason on stderr, before the
 // album's window; started from a desktop, a message box says it too.
@@ -136,6 +137,8 @@ int RenderFrames(const Options& o, albumdata::WriteMode mode)
     }
     EglOffscreenTarget target;
     TAlbumRenderer renderer;
+    // The frames as the player shows them, with the lyrics of its music.
+    renderer.Settings.LyricsInEveryMode = true;
     if (!renderer.Load(o.File, mode)) {
         std::fprintf(stderr, "%s %s\n", renderer.ErrorText.toLocal8Bit().constData(),
                      renderer.Reason.toLocal8Bit().constData());

@@ -8,18 +8,6 @@ namespace {
 
 using AlbumLyricsTest = PlayerAlbumTest;
 
-// Pixels within tolerance of colour inside the rectangle.
-int CountNear(const Bitmap& frame, QRect area, Bgr colour, int tolerance = 40)
-{
-    int n = 0;
-    area = area.intersected(QRect(0, 0, frame.Width(), frame.Height()));
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (PixelNear(frame, x, y, colour, tolerance))
-                ++n;
-    return n;
-}
-
 // Rows of the rectangle that hold at least one pixel of colour.
 std::vector<int> RowsWith(const Bitmap& frame, QRect area, Bgr colour)
 {

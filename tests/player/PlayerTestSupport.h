@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRect>
 
 #include <cstring>
 #include <functional>
@@ -29,6 +30,18 @@ inline const QColor PhotoColours[] = {QColor(200, 30, 30), QColor(30, 180, 40), 
                                       QColor(230, 200, 20)};
 
 inline Bgr BgrOf(const QColor& c) { return Bgr{c.blue(), c.green(), c.red()}; }
+
+// Pixels within tolerance of colour inside the rectangle.
+inline int CountNear(const Bitmap& frame, QRect area, Bgr colour, int tolerance = 40)
+{
+    int n = 0;
+    area = area.intersected(QRect(0, 0, frame.Width(), frame.Height()));
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (PixelNear(frame, x, y, colour, tolerance))
+                ++n;
+    return n;
+}
 
 class PlayerAlbumTest : public ::testing::Test {
 protected:
@@ -122,6 +135,30 @@ protected:
         const QString exe = dir + '/' + name;
         EXPECT_TRUE(package.MakeExe(exe, QString(), dat)) << package.ErrorText.toStdString();
         return exe;
+    }
+
+    // The music page's lyric look (font size 28, bold, lyric colour lyric,
+    // also the unsung karaoke colour) and the karaoke page's sung colour, in
+    // one row 16 pixels above the bottom.
+    void UseLyricLook(TColor lyric, TColor sung)
+    {
+        settings.SetComboText(&TWizardSettings::Cb11, QStringLiteral("28"));
+        settings.SetChecked(&TWizardSettings::CheckBox2, true);
+        settings.SetColor(&TWizardSettings::ColorBox2, lyric);
+        settings.SetColor(&TWizardSettings::ColorBox6, sung);
+        settings.SetValue(&TWizardSettings::SpinEdit20, 1);
+        settings.SetValue(&TWizardSettings::SpinEdit19, 16);
+    }
+
+    // The album's music: musicMs of a WAV file, with its lyric file
+    // lyricName (in the test folder) holding lyrics.
+    void UseMusicWithLyrics(const QString& lyricName, const QByteArray& lyrics, int musicMs = 6000)
+    {
+        const QString music = dir + QStringLiteral("/song.wav");
+        EXPECT_TRUE(WriteTestFile(music, MakeTestWavBytes(musicMs)));
+        const QString lyricFile = dir + '/' + lyricName;
+        EXPECT_TRUE(WriteTestFile(lyricFile, lyrics));
+        doc.Lv2 = {MusicRowForFile(music, lyricFile)};
     }
 
     // A package of the album cut short by three bytes, as runnable as a whole one.

@@ -7,7 +7,9 @@
 #include "platform/MessageBox.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QThread>
 
 #include <functional>
@@ -133,6 +135,30 @@ TEST_F(PlayerWindowTest, AnAlbumThatClosesWithTheMusicEndsByItself)
     const QString window = Start(player, exe);
     ASSERT_FALSE(window.isEmpty()) << player.readAll().toStdString();
     EXPECT_TRUE(StillPlaying(player, 300)) << "the music still plays";
+    EXPECT_TRUE(EndsWithZero(player));
+}
+
+// A package whose music has lyrics shows them in the window while it plays:
+// the line sung from 0.5 s stays until the music ends, in the lyric colour.
+TEST_F(PlayerWindowTest, ThePackagesLyricsShowWhileItsMusicPlays)
+{
+    settings.SpinEdit1 = 320;
+    settings.SpinEdit2 = 240;
+    UseLyricLook(RgbColor(0, 255, 0), RgbColor(255, 0, 255));
+    UseMusicWithLyrics(QStringLiteral("song.lrc"), "[00:00.50]HHHH\r\n", 60000);
+    const QString exe = Package();
+    QProcess player;
+    const QString window = Start(player, exe);
+    ASSERT_FALSE(window.isEmpty()) << player.readAll().toStdString();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    int lyric = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        const Bitmap shot = Bitmap::FromQImage(screen->grabWindow(0).toImage(), PixelFormat::pf24bit);
+        lyric = CountNear(shot, QRect(0, 0, shot.Width(), shot.Height()), Bgr{0, 255, 0});
+        return lyric > 100;
+    })) << "pixels of the lyric colour on the screen: " << lyric;
+    EXPECT_TRUE(EndsOn(player, [&] { return Press(window, "Escape"); }));
     EXPECT_TRUE(EndsWithZero(player));
 }
 

@@ -1,0 +1,175 @@
+// The lyrics a package carries with its music, as the player program shows
+// them: the package is written by the wizard's own writer from a music file
+// and its lyric file, with the lyric look set on the music and karaoke pages,
+// and exe5.exe --render-frames draws the frames the user sees.
+#include "tests/player/PlayerTestSupport.h"
+
+#include "media/KaraokeLyrics.h"
+#include "platform/BmpStream.h"
+#include "platform/TextCodec.h"
+
+#include <QtEndian>
+
+#include <cstddef>
+#include <map>
+
+namespace {
+
+constexpr int Width = 320;
+constexpr int Height = 240;
+constexpr int Rate = 25;
+
+// Pure colours none of the photos has: the lyric (and unsung karaoke) colour
+// of the music page and the karaoke page's sung colour.
+constexpr TColor LyricColour = RgbColor(0, 255, 0);
+constexpr TColor SungColour = RgbColor(255, 0, 255);
+constexpr Bgr Lyric{0, 255, 0};
+constexpr Bgr Sung{255, 0, 255};
+
+// The lower half of the window, where the lyrics stand; the upper half holds
+// none of them.
+const QRect LyricBand(0, Height / 2, Width, Height / 2);
+const QRect UpperHalf(0, 0, Width, Height / 2);
+
+// One karaoke line of six blocks sung from 0.5 s to 2.5 s.
+QByteArray OneKaraokeLine(const QString& dir)
+{
+    TqzKLOKRcd rcd;
+    TqzKLOKLineRcd line;
+    line.BeginTime = 500;
+    line.EndTime = 2500;
+    for (int k = 0; k < 6; ++k) {
+        line.Words.push_back(TqzKLOKWordRcd{QStringLiteral("H"), 333});
+        line.Text += QStringLiteral("H");
+    }
+    line.WordCount = 6;
+    rcd.Lines = {line};
+    rcd.LineCount = 1;
+    const QString file = dir + QStringLiteral("/made.qzklok");
+    QString why;
+    EXPECT_TRUE(SaveKLOKFile(rcd, file, &why)) << why.toStdString();
+    return ReadTestFile(file);
+}
+
+class PackageLyricsTest : public PlayerAlbumTest {
+protected:
+    void SetUp() override
+    {
+        PlayerAlbumTest::SetUp();
+        settings.SpinEdit1 = Width;
+        settings.SpinEdit2 = Height;
+        UseLyricLook(LyricColour, SungColour);
+    }
+
+    // A package with one music, its lyric file lyricName holding lyrics.
+    QString PackageWithLyrics(const QString& lyricName, const QByteArray& lyrics)
+    {
+        UseMusicWithLyrics(lyricName, lyrics);
+        return Package();
+    }
+
+    // Frames of the package as exe5.exe draws them, by frame number.
+    std::map<int, Bitmap> Frames(const QString& package, const std::vector<int>& frames)
+    {
+        const QString out = dir + QStringLiteral("/frames");
+        QDir(out).removeRecursively();
+        QStringList list;
+        for (int f : frames)
+            list << QString::number(f);
+        QByteArray said;
+        std::map<int, Bitmap> result;
+        const int code = RunProgram(ProgramFolder() + QStringLiteral("exe5.exe"),
+                                    {"--render-frames", list.join(','), "--out", out, package}, &said);
+        EXPECT_EQ(code, 0) << said.toStdString();
+        for (int f : frames) {
+            Bitmap frame;
+            if (LoadBmpFile(out + QStringLiteral("/frame_%1.bmp").arg(f, 5, 10, QLatin1Char('0')), frame)) {
+                frame.SetPixelFormat(PixelFormat::pf24bit);
+                result[f] = frame;
+            }
+        }
+        return result;
+    }
+};
+
+struct LyricCase {
+    const char* Name;
+    const char* FileName;
+    std::function<QByteArray(const QString& dir)> Bytes;
+    bool Karaoke;        // the sung part shows in the sung colour
+    int SungMs;          // a line is being sung
+    int SilentMs;        // no line stands
+};
+
+// 1 s: the line of each file is being sung; 4 s (LRC: after its empty line)
+// and 5 s (karaoke: 2 s past the line's end) no line stands.
+TEST_F(PackageLyricsTest, TheMusicsLyricsShowInTheHeadersLookWhileTheyAreSung)
+{
+    const LyricCase cases[] = {
+        {"LRC", "song.lrc",
+         [](const QString&) { return QByteArray("[ar:A]\r\n[ti:B]\r\n[00:00.50]HHHH\r\n[00:03.00]\r\n"); }, false,
+         1000, 4000},
+        {"KLOK karaoke", "song.qzklok", OneKaraokeLine, true, 1000, 5000},
+        {"KSC karaoke", "song.ksc",
+         [](const QString&) {
+             return EncodeLocal(
+                 QStringLiteral("karaoke.add('00:00.500', '00:02.500', 'HHHHHH', '333,333,333,333,333,333');\r\n"));
+         },
+         true, 1000, 5000},
+    };
+    for (const LyricCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString package = PackageWithLyrics(QString::fromLatin1(c.FileName), c.Bytes(dir));
+        const int sung = c.SungMs * Rate / 1000, silent = c.SilentMs * Rate / 1000;
+        std::map<int, Bitmap> frames = Frames(package, {sung, silent});
+        ASSERT_EQ(frames.size(), 2u);
+        const Bitmap& singing = frames[sung];
+        EXPECT_GT(CountNear(singing, LyricBand, Lyric), 100) << "the line in the lyric colour";
+        EXPECT_EQ(CountNear(singing, UpperHalf, Lyric), 0) << "the line stands at the bottom";
+        if (c.Karaoke) {
+            EXPECT_GT(CountNear(singing, LyricBand, Sung), 100) << "the part sung in the sung colour";
+        }
+        for (Bgr colour : {Lyric, Sung})
+            EXPECT_EQ(CountNear(frames[silent], LyricBand, colour), 0) << "no line without one to sing";
+    }
+}
+
+// Lyric bytes that do not read as lyrics: the package plays on, its photos
+// show and no lyric is drawn.
+TEST_F(PackageLyricsTest, DamagedLyricsPlayOnWithoutLyrics)
+{
+    const QByteArray klok = OneKaraokeLine(dir);
+    // The most lines a karaoke file can count, over the bytes of one.
+    QByteArray hugeCount = klok;
+    qToLittleEndian<quint16>(0xFFFF, hugeCount.data() + offsetof(TqzKLOKFileHeader, LineCount));
+    QByteArray bigLrc;
+    while (bigLrc.size() <= (4 << 20))
+        bigLrc += "[00:00.50]HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH\r\n";
+    QByteArray binary(4096, '\0');
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = static_cast<char>((i * 151 + 7) & 0xFF);
+    const struct {
+        const char* Name;
+        const char* FileName;
+        QByteArray Bytes;
+    } cases[] = {
+        {"karaoke file cut short", "song.qzklok", klok.left(klok.size() / 2)},
+        {"karaoke counts past its bytes", "song.qzklok", hugeCount},
+        {"karaoke file of four bytes", "song.qzklok", QByteArray("KLOK")},
+        {"binary bytes as LRC", "song.lrc", binary},
+        {"LRC larger than any lyric file", "song.lrc", bigLrc},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString package = PackageWithLyrics(QString::fromLatin1(c.FileName), c.Bytes);
+        const int during = 1000 * Rate / 1000;
+        std::map<int, Bitmap> frames = Frames(package, {during});
+        ASSERT_EQ(frames.count(during), 1u);
+        const Bitmap& frame = frames[during];
+        EXPECT_TRUE(PixelNear(frame, Width / 2, Height / 4, BgrOf(PhotoColours[0]), 16)) << "the first photo";
+        for (Bgr colour : {Lyric, Sung})
+            EXPECT_EQ(CountNear(frame, QRect(0, 0, Width, Height), colour), 0) << "no lyric";
+    }
+}
+
+} // namespace
