@@ -178,6 +178,8 @@ TEST(TForm26, ClosingTheWizardAbandonsTheVideo)
     for (const bool withMusic : {false, true}) {
         SCOPED_TRACE(withMusic ? "with music, by the title bar" : "silent, by Cancel");
         ASSERT_TRUE(WriteTestFile(target, "old video"));
+        // What the folder holds before (an earlier test of this process may have left its own).
+        const QStringList videosBefore = QDir(temp).entryList({"~temp*.avi"}, QDir::Files);
         TForm26 form;
         SmallVideo(form);
         // Forty seconds of video: still at work when the wizard closes.
@@ -201,7 +203,7 @@ TEST(TForm26, ClosingTheWizardAbandonsTheVideo)
         EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
         EXPECT_EQ(ReadTestFile(target), QByteArray("old video"));
         EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), (QStringList{"song.wav", "video.avi"}));
-        EXPECT_EQ(QDir(temp).entryList({"~temp*.avi"}, QDir::Files), (QStringList{"~temp.avi", "~temp0.avi"}))
+        EXPECT_EQ(QDir(temp).entryList({"~temp*.avi"}, QDir::Files), videosBefore)
             << "our temporary video goes, another copy's stay";
         for (const QString& file : theirs)
             EXPECT_EQ(ReadTestFile(file), QByteArray("another copy's")) << file.toStdString();
