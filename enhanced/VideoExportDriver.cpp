@@ -117,20 +117,6 @@ TVideoExportSettings VideoExportSettingsFrom(const TWizardSettings& w, const TEn
     return s;
 }
 
-void VideoFpsValue(const QString& text, int& value, bool& hundredths)
-{
-    if (text == QLatin1String("29.97")) {
-        value = 2997;
-        hundredths = true;
-        return;
-    }
-    bool ok = false;
-    value = text.toInt(&ok);
-    if (!ok || value <= 0)
-        value = 25;
-    hundredths = false;
-}
-
 QSize DiscRenderSize(int kind, int aspect, float& pixelAspectX)
 {
     static constexpr QSize Frames[3] = {{352, 288}, {480, 576}, {720, 576}};
@@ -555,8 +541,7 @@ bool TEnhancedVideoExport::MakeAVI(const QString& fileName)
         return false;
     PrepareCaption(settings);
 
-    double fps = State.FpsHundredths ? 29.97 : State.FpsValue;
-    const TAviFrameRate rate = AviFrameRate(fps);
+    const TAviFrameRate rate = AviFrameRate(State.FpsHundredths ? State.FpsValue / 100.0 : State.FpsValue);
     TqzAviClass writer;
     // The encoder works on the frames while the renderer draws the next one.
     writer.EncodeOnWorker = true;
@@ -702,15 +687,15 @@ bool TEnhancedVideoExport::MakeAvifileWithWav(const QString& aviFile, const QStr
     QString cut;
     if (Settings.CheckBox26) {
         const int audioLength = GetAudioLength(wav);
-        const double typed = Settings.Edit9.toDouble();
-        const long double fps = typed > 0 ? typed : 25.0;
+        // The frames were written at the rate the renderer drew them.
+        const long double fps = VideoFrameRate(Settings.Edit9);
         VideoLengthMs = static_cast<int>(DelphiRound(State.FramesWritten / fps * 1000));
         if (VideoLengthMs < audioLength) {
             cut = NewTemp(QStringLiteral(".wav"));
             Status(QStringLiteral("Removing extra audio...."));
             if (Pump)
                 Pump();
-            if (!cut.isEmpty() && (CutPcmWave(wav, cut, VideoLengthMs) || SetAudioLength(wav, cut, VideoLengthMs))) {
+            if (!cut.isEmpty() && CutSoundtrack(wav, cut, VideoLengthMs)) {
                 RegisterTempFile(cut);
                 wav = cut;
             }

@@ -86,9 +86,6 @@ TVideoExportSettings VideoExportSettingsFrom(const TWizardSettings& settings, co
 // that a font size gives the same pixel height in every video.
 constexpr int VideoPixelsPerInch = 96;
 
-// "29.97" gives 2997 in hundredths, a whole number itself, anything else 25.
-void VideoFpsValue(const QString& text, int& value, bool& hundredths);
-
 // The disc formats' render size for an aspect and the horizontal scale of the
 // caption and lyrics; scan lines (or another kind) give the frame size and 1.
 QSize DiscRenderSize(int kind, int aspect, float& pixelAspectX);

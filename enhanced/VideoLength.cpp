@@ -113,11 +113,38 @@ TPhotoPlayTimes PlaybackRowTimes(const QStringList& subItems)
 
 // ---- The album's play time and the video's frames ----------------------------
 
+void VideoFpsValue(const QString& text, int& value, bool& hundredths)
+{
+    value = 25;
+    hundredths = false;
+    bool ok = false;
+    const int whole = text.toInt(&ok);
+    if (ok) {
+        if (whole > 0)
+            value = whole;
+        return;
+    }
+    // C locale: the dialog's text is the same on every machine.
+    const double fps = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(fps) || fps <= 0 || fps * 100 >= std::numeric_limits<std::int32_t>::max())
+        return;
+    const std::int64_t inHundredths = DelphiRound(static_cast<long double>(fps) * 100);
+    if (inHundredths <= 0)
+        return;
+    if (inHundredths % 100 == 0) {
+        value = static_cast<int>(inHundredths / 100);
+        return;
+    }
+    value = static_cast<int>(inHundredths);
+    hundredths = true;
+}
+
 double VideoFrameRate(const QString& text)
 {
-    bool ok = false;
-    const double fps = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(fps) && fps > 0 ? fps : 25.0;
+    int value = 25;
+    bool hundredths = false;
+    VideoFpsValue(text, value, hundredths);
+    return hundredths ? value / 100.0 : value;
 }
 
 TVideoLength AcAviFrameCount(const TVideoLengthInput& input)

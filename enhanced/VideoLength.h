@@ -60,8 +60,14 @@ struct TVideoLength {
     int VideoLengthMs = 0;   // after the music's limits
 };
 
-// The frame rate the video page's text stands for: 25 when it is not a
-// number above 0.
+// The one reading of the video page's frame rate text, which the renderer,
+// the writers, the frame count and the cut of the music all take: a whole
+// number itself; a rate with a fraction ("12.5", "29.97") in hundredths of a
+// frame a second, rounded to the hundredth; anything else, or no rate above
+// 0, 25.
+void VideoFpsValue(const QString& text, int& value, bool& hundredths);
+
+// The frame rate of VideoFpsValue in frames a second.
 double VideoFrameRate(const QString& text);
 
 TVideoLength AcAviFrameCount(const TVideoLengthInput& input);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <cstring>
 
 namespace {
@@ -522,6 +523,26 @@ int SplitKLOKWords(const QString& text, TqzKLOKLineRcd& line)
     line.WordCount = static_cast<int>(line.Words.size());
     line.Text = text;
     return line.WordCount;
+}
+
+void SpreadLineTimeOverWords(TqzKLOKLineRcd& line)
+{
+    const int count = std::clamp(line.WordCount, 0, static_cast<int>(line.Words.size()));
+    if (count == 0)
+        return;
+    for (int k = 0; k < count; ++k)
+        if (line.Words[static_cast<size_t>(k)].Duration != 0)
+            return;
+    const std::int64_t span = std::int64_t(line.EndTime) - line.BeginTime;
+    if (span <= 0)
+        return;
+    const std::int64_t share = span / count;
+    const std::int64_t left = span % count;
+    for (int k = 0; k < count; ++k) {
+        const std::int64_t ms = share + (k < left ? 1 : 0);
+        line.Words[static_cast<size_t>(k)].Duration =
+            static_cast<std::uint16_t>(std::min<std::int64_t>(ms, std::numeric_limits<std::uint16_t>::max()));
+    }
 }
 
 bool LrcFileToKLOK(TqzKLOKRcd& rcd, const QString& fileName, QString* errorText)

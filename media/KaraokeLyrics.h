@@ -146,6 +146,13 @@ int SplitKLOKWords(const QString& text, TqzKLOKLineRcd& line);
 // be read, or an entry is longer than KLOKMaxWords characters.
 bool LrcFileToKLOK(TqzKLOKRcd& rcd, const QString& fileName, QString* errorText = nullptr);
 
+// Gives the words of a line that have no time yet (every duration 0, as an LRC
+// file's lines come) equal shares of the line's time from BeginTime to
+// EndTime, so that its characters are coloured one after the other; the
+// milliseconds left over go one each to the first words, and no word gets
+// more than a duration holds. A line with any timed word is left as it is.
+void SpreadLineTimeOverWords(TqzKLOKLineRcd& line);
+
 // Keeps, in order, the lines that lie within the window (effective times) and
 // decreases Offset by startMs.
 void ClipKLOK(TqzKLOKRcd& rcd, int startMs, int endMs);

@@ -52,6 +52,14 @@ bool SetAudioLength(const QString& src, const QString& dst, int lengthMs)
     return TrimAudioLength(src, dst, lengthMs);
 }
 
+bool CutSoundtrack(const QString& src, const QString& dst, int lengthMs)
+{
+    if (lengthMs <= 0)
+        return false;
+    return CutPcmWave(src, dst, lengthMs) || CutAudioClip(src, dst, 0, lengthMs)
+           || SetAudioLength(src, dst, lengthMs);
+}
+
 bool CutPcmWave(const QString& src, const QString& dst, int lengthMs)
 {
     QFile file(src);

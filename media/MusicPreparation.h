@@ -23,6 +23,11 @@ bool SetAudioLength(const QString& src, const QString& dst, int lengthMs);
 // coder padding, so the sound ends exactly with the video). False, nothing
 // written, when the file holds other sound.
 bool CutPcmWave(const QString& src, const QString& dst, int lengthMs);
+// Cuts the sound of a video's soundtrack file to lengthMs keeping the codec
+// it was encoded in: PCM at the sample (CutPcmWave), other sound by whole
+// frames of its codec through the FFmpeg runner, and only when that fails
+// re-encoded as SetAudioLength does. True when dst was made.
+bool CutSoundtrack(const QString& src, const QString& dst, int lengthMs);
 // The same, re-encoding to WMA at bitrate bits/s, sampleRate Hz and channels.
 bool SetAudioLength2(const QString& src, const QString& dst, int lengthMs, int bitrate, int sampleRate,
                      int channels);

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -50,6 +51,20 @@ private:
     bool DigitsOnly;
 };
 
+// Row 0 of a grid is its hidden header row, so the rows the user sees are
+// numbered from 1: row r reads "r".
+void NumberRows(QTableWidget* grid)
+{
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        QTableWidgetItem* item = grid->verticalHeaderItem(r);
+        if (!item) {
+            item = new QTableWidgetItem;
+            grid->setVerticalHeaderItem(r, item);
+        }
+        item->setText(QString::number(r));
+    }
+}
+
 } // namespace
 
 TForm57::TForm57(QWidget* owner)
@@ -80,6 +95,15 @@ TForm57::TForm57(QWidget* owner)
     for (QTableWidget* grid : {SG, Sg1}) {
         grid->verticalHeader()->setDefaultSectionSize(std::max(16, Edit1->sizeHint().height() - 3));
         grid->setSelectionMode(QAbstractItemView::SingleSelection);
+        for (auto rowsChanged : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(grid->model(), rowsChanged, grid, [grid] { NumberRows(grid); });
+    }
+    // The word grid is as wide as its headers read in full.
+    QHeaderView* wordHeader = Sg1->horizontalHeader();
+    int wordColumns = 0;
+    for (int c = 0; c < Sg1->columnCount(); ++c) {
+        Sg1->setColumnWidth(c, std::max(Sg1->columnWidth(c), wordHeader->sectionSizeHint(c) + 8));
+        wordColumns += Sg1->columnWidth(c);
     }
     SG->setItemDelegateForColumn(0, new TMaskDelegate(SG, QStringLiteral("00:00.000"), false));
     SG->setItemDelegateForColumn(1, new TMaskDelegate(SG, QStringLiteral("00:00.000"), false));
@@ -143,6 +167,10 @@ TForm57::TForm57(QWidget* owner)
     bottom->addStretch();
     bottom->addWidget(CloseButton);
     grid->addLayout(bottom, 8, 0, 1, 4);
+    // Room for the row numbers of a long line and the scroll bar beside the columns.
+    Sg1->setMinimumWidth(wordColumns + 2 * Sg1->frameWidth()
+                         + Sg1->verticalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12
+                         + Sg1->verticalScrollBar()->sizeHint().width());
     resize(820, 600);
 
     // A new document: one empty line.
@@ -430,8 +458,14 @@ void TForm57::LoadFile(const QString& fileName)
         ok = LoadKLOKFile(Doc, fileName, &errorText);
     else if (ext == QLatin1String("ksc"))
         ok = LoadKscFile(Doc, fileName, &errorText);
-    else if (ext == QLatin1String("lrc") || ext == QLatin1String("srt"))
+    else if (ext == QLatin1String("lrc") || ext == QLatin1String("srt")) {
         ok = LrcFileToKLOK(Doc, fileName, &errorText);
+        // An LRC times lines, not characters: each character starts with its
+        // share of the line, for the user to tune.
+        if (ok)
+            for (TqzKLOKLineRcd& line : Doc.Lines)
+                SpreadLineTimeOverWords(line);
+    }
     if (!ok)
         ShowMessage(this, errorText, MsgIcon::Error);
     if (Doc.LineCount <= 0 || Doc.Lines.empty()) {

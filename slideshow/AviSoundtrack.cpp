@@ -232,9 +232,8 @@ bool TAviSoundtrack::MakeAvifileWithWav(const QString& videoFile, const QString&
         QString cut;
         if (NewTempFileName(QStringLiteral(".wav"), cut)) {
             Status(QStringLiteral("Deleting unwanted audio (this may take a few minutes, please be patient)...."));
-            // PCM sound is cut here at the sample and stays PCM; other sound
-            // is cut by the FFmpeg runner.
-            if (CutPcmWave(audio, cut, VideoLengthMs) || SetAudioLength(audio, cut, VideoLengthMs))
+            // The sound keeps the codec the user chose for it.
+            if (CutSoundtrack(audio, cut, VideoLengthMs))
                 audio = cut;
             if (IsCancelled()) {
                 RemoveTempFile(cut);

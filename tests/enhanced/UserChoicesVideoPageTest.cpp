@@ -6,6 +6,7 @@
 
 #include "album/Settings.h"
 #include "enhanced/AlbumVideoExport.h"
+#include "gl/PlayClock.h"
 #include "media/AviCompressorDialog.h"
 #include "media/TForm47.h"
 #include "media/TForm98.h"
@@ -323,4 +324,77 @@ TEST_F(UserChoicesReachTheOutput, CustomMpgIsWrittenAtEveryRateItsOptionsOffer)
         EXPECT_TRUE(probed.contains(QStringLiteral("nb_read_frames=%1\n").arg(frames))) << out.constData();
     }
     EXPECT_TRUE(offered.contains("25"));
+}
+
+// What the user sets in "AVI video options" is what the AVI holds: the sound
+// in the chosen codec, the video at the typed rate, a rate with a fraction
+// included, and video and sound of the same length: the rate the renderer
+// steps its clock by, the writer's rate, the frame count and the cut of the
+// music all read the one "Fps:" text.
+TEST_F(UserChoicesReachTheOutput, AviOptionsReachTheFileWithVideoAndSoundOfOneLength)
+{
+    REQUIRE_FFMPEG();
+    const TempFilesOfTheTest tempFiles;
+    struct Case {
+        const char* Codec;  // "Audio Codec:"
+        const char* Fps;    // "Fps:"
+        const char* StreamCodec;
+        const char* FrameRate;
+    };
+    const Case cases[] = {
+        {"PCM", "10", "pcm_s16le", "10/1"},
+        {"MP2", "12.5", "mp2", "25/2"},
+        {"MP3", "30.0", "mp3", "30/1"},
+        {"MP2", "29.97", "mp2", "30000/1001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Codec) + " at " + c.Fps);
+        OpenWizard(TWizardMode::Video, 2, 160, 120, 1);
+        UsePlainFrames();
+        TWizardPageVideo& page = *form->VideoPage;
+        // Music longer than the album: "Remove excess music by video" cuts it.
+        const QString music = dir + QStringLiteral("/long.mp3");
+        ASSERT_TRUE(MakeTone(music, 9));
+        page.Edit13->setText(music);
+        page.CheckBox20->setChecked(true);
+        ASSERT_TRUE(settings.CheckBox26);
+        int loopRate = 0, loopFrames = 0;
+        bool loopHundredths = false;
+        page.Export.OnLoopStarted = [&](TAlbumVideoExport& loop) {
+            loopRate = loop.FrameRate;
+            loopHundredths = loop.FrameRateInHundredths;
+            loopFrames = loop.ExportFrameCount;
+        };
+        ScriptedDialogs dialogs;
+        dialogs.Queue([&](QDialog& dialog) {
+            auto& options = dynamic_cast<TForm98&>(dialog);
+            options.ComboBox5->setCurrentText(QStringLiteral("320 x 240"));
+            options.ComboBox5Change();
+            options.ComboBox6->setCurrentText(QString::fromLatin1(c.Codec));
+            options.ComboBox8->setCurrentText(QStringLiteral("22050 Hz"));
+            options.Edit9->setText(QString::fromLatin1(c.Fps));
+            options.BitBtn1->click();
+        });
+        dialogs.Queue([](QDialog& dialog) { dynamic_cast<TAviCompressorDialog&>(dialog).OKBtn->click(); });
+        const QString file = ExportVideo([](TWizardPageVideo& p) { return p.AVI1; });
+        ASSERT_FALSE(file.isEmpty()) << messages.join(" | ").toStdString();
+        EXPECT_TRUE(messages.contains(QStringLiteral("AVI video generated."))) << messages.join(" | ").toStdString();
+
+        EXPECT_EQ(ProbeValue(file, "stream=codec_name").toStdString(), c.StreamCodec);
+        EXPECT_EQ(ProbeValue(file, "stream=sample_rate").toStdString(), "22050");
+        EXPECT_EQ(ProbeValue(file, "stream=r_frame_rate", "v:0").toStdString(), c.FrameRate);
+        const QStringList rate = ProbeValue(file, "stream=r_frame_rate", "v:0").split('/');
+        const double fps = rate.value(0).toDouble() / std::max(1.0, rate.value(1).toDouble());
+        const int frames = ProbeValue(file, "stream=nb_frames", "v:0").toInt();
+        ASSERT_GT(fps, 0);
+        ASSERT_GT(frames, 0);
+        const double videoMs = frames * 1000.0 / fps;
+        const double frameMs = 1000.0 / fps;
+        const int albumMs = page.VideoLength().VideoLengthMs;
+        EXPECT_NEAR(videoMs, albumMs, frameMs) << "the video shows the whole album";
+        EXPECT_NEAR(DecodedAudioMs(file), videoMs, frameMs + 60) << "the music is cut to the video";
+        // The renderer's clock steps through the album at the same rate.
+        EXPECT_EQ(loopFrames, frames);
+        EXPECT_NEAR(TqzPlayClock::ExportFrameMs(loopFrames, loopRate, loopHundredths), videoMs, 1.0);
+    }
 }

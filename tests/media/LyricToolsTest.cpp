@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -30,6 +31,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <numeric>
 
 #include <gtest/gtest.h>
 
@@ -712,6 +714,76 @@ TEST(KaraokeGridEditor, LoadsSavesAndReopens)
     ASSERT_EQ(messages.Shown.size(), 1);
     EXPECT_EQ(again.Doc.LineCount, 2);
     EXPECT_EQ(again.SG->rowCount(), 3);
+}
+
+// An LRC loaded with "Load lyrics file ..." gives every character its share of
+// its line's time, so that the saved karaoke colours it; the grids number
+// their rows from 1 and show the word grid's headers in full.
+TEST(KaraokeGridEditor, AnLrcLoadsWithTimedCharactersInNumberedRows)
+{
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir("grid57-lrc");
+    // Lines of 3,000 ms for 3 characters, 4,000 ms for 3 (one more than an
+    // even share), and 10,000 ms for the last.
+    ASSERT_TRUE(WriteTestFile(dir + "/walk.lrc", "[00:01.000]abc\r\n[00:04.000]d\xe4\xbd\xa0" "e\r\n[00:08.001]xy\r\n"));
+    TForm57 form;
+    QString filter;
+    form.ChooseFile = [&](QWidget*, const QString& f, const QString&, bool, const QString&) {
+        filter = f;
+        return dir + "/walk.lrc";
+    };
+    form.LoadButton->click();
+    EXPECT_TRUE(filter.contains("*.lrc"));
+    ASSERT_EQ(form.SG->rowCount(), 4);
+
+    // The word grid shows the selected line: row 1 at first.
+    const auto durations = [&] {
+        QStringList cells;
+        for (int r = 1; r < form.Sg1->rowCount(); ++r)
+            cells << form.Sg1->item(r, 1)->text();
+        return cells.join(' ').toStdString();
+    };
+    EXPECT_EQ(durations(), "1000 1000 1000");
+    form.SG->setCurrentCell(2, 2);
+    EXPECT_EQ(durations(), "1334 1334 1333");
+    form.SG->setCurrentCell(3, 2);
+    EXPECT_EQ(durations(), "5000 5000");
+
+    // Saved, each line's characters fill the line.
+    ASSERT_TRUE(form.SaveTo(dir + "/walk.qzklok"));
+    TqzKLOKRcd back;
+    ASSERT_TRUE(LoadKLOKFile(back, dir + "/walk.qzklok"));
+    ASSERT_EQ(back.LineCount, 3);
+    for (const TqzKLOKLineRcd& line : back.Lines) {
+        const std::vector<int> words = WordDurations(line);
+        EXPECT_EQ(std::accumulate(words.begin(), words.end(), 0), line.EndTime - line.BeginTime) << line.Text.toStdString();
+    }
+
+    // The rows the user sees are numbered 1, 2, 3 in both grids.
+    const auto numbers = [](QTableWidget* grid) {
+        QStringList shown;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (!grid->isRowHidden(r))
+                shown << grid->model()->headerData(r, Qt::Vertical).toString();
+        return shown.join(' ').toStdString();
+    };
+    EXPECT_EQ(numbers(form.SG), "1 2 3");
+    EXPECT_EQ(numbers(form.Sg1), "1 2");
+    form.AddLineClick();
+    EXPECT_EQ(numbers(form.SG), "1 2 3 4");
+
+    // Shown at its size, the word grid's headers read in full.
+    form.show();
+    ASSERT_TRUE(WaitUntil([&] { return form.isVisible() && form.Sg1->viewport()->width() > 0; }));
+    QCoreApplication::processEvents();
+    QHeaderView* header = form.Sg1->horizontalHeader();
+    for (int c = 0; c < form.Sg1->columnCount(); ++c) {
+        const QString text = form.Sg1->horizontalHeaderItem(c)->text();
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_GT(header->sectionSize(c), header->fontMetrics().horizontalAdvance(text));
+        EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), header->viewport()->width());
+    }
+    EXPECT_TRUE(messages.Shown.isEmpty());
 }
 
 TEST(LyricTools, MalformedLyricsFilesLoadCleanly)
