@@ -702,7 +702,10 @@ void TForm37::ListView1Click(bool byUser)
 
 void TForm37::SetDefaultsFromName(const QString& caption)
 {
-    Model.ComboBox3 = BlendModeFromName(caption);
+    // The step wizard only recommends the name's blend mode (its tip on
+    // leaving the timing step); the mode the user has chosen stays.
+    if (!Form53)
+        Model.ComboBox3 = BlendModeFromName(caption);
     Model.CheckBox[10] = StretchFromName(caption);
     Model.ComboBox4 = ClickActionFromName(caption);
     Model.CurScaleX = Model.CurScaleY = 1.0f;

@@ -704,6 +704,55 @@ void WallScenes()
         }
 }
 
+// A framed photo over two lines of 3D text, swinging gently: the one shipped
+// embellishment scene whose texts the user can change.
+TSceneObjectSpec TextLine(const char* name, const QByteArray& text, float y, float size, std::array<float, 4> colour)
+{
+    TSceneObjectSpec obj = NewObjectSpec(name);
+    obj.Record.IsText = 1;
+    obj.Record.Lit = 1;   // a lit text takes its material's colour
+    obj.Record.CullFace = 0;
+    SetField(obj.Record.Text, sizeof obj.Record.Text, text);
+    obj.Record.TextLength = static_cast<std::int32_t>(text.size());
+    obj.Record.Extrusion = 0.2f;
+    SetField(obj.Record.FontName, sizeof obj.Record.FontName, QByteArray("Sans"));
+    obj.Record.FontStyle = 1;   // bold
+    std::copy(colour.begin(), colour.end(), obj.Record.Material.Diffuse);
+    std::copy(colour.begin(), colour.end(), obj.Record.Material.Ambient);
+    obj.Record.BaseTransform.Translate[1] = y;
+    for (float& axis : obj.Record.BaseTransform.Scale)
+        axis = size;   // glyphs are one unit high
+    return obj;
+}
+
+void TitleScene()
+{
+    TSceneFileSpec spec = NewSceneSpec(12000);
+    spec.Preview = PreviewBmp([](QPainter& p) {
+        p.fillRect(QRectF(30, 18, 68, 52), QColor(216, 166, 64));
+        p.fillRect(QRectF(34, 22, 60, 44), QColor(200, 200, 200));
+        p.fillRect(QRectF(22, 84, 84, 12), QColor(216, 166, 64));
+        p.fillRect(QRectF(38, 102, 52, 8), QColor(230, 230, 230));
+    });
+    const float w = 32, h = 24, cy = CentreY + 8;
+    spec.Objects = {PhotoSlot(0, false, false, 0, cy, w, h), FrameRing(0, cy, w, h, 3, Gold),
+                    TextLine("title", QByteArrayLiteral("Sweet Memories"), CentreY - 13, 5, Gold),
+                    TextLine("subtitle", QByteArrayLiteral("Our Album"), CentreY - 19.5f, 3, {0.95f, 0.95f, 0.95f, 1})};
+    // Every object swings as one; the keys keep each one's place and size.
+    for (TSceneObjectSpec& obj : spec.Objects) {
+        for (const float angle : {15.0f, -15.0f}) {
+            TTransformRecord key = NewTransformKey(6000, true);
+            std::copy(std::begin(obj.Record.BaseTransform.Translate), std::end(obj.Record.BaseTransform.Translate),
+                      key.Translate);
+            std::copy(std::begin(obj.Record.BaseTransform.Scale), std::end(obj.Record.BaseTransform.Scale), key.Scale);
+            key.Rotate[1] = angle;
+            obj.TransformKeys.push_back(key);
+        }
+        obj.Record.TransformLoop = 1;
+    }
+    SaveScene(QStringLiteral("Embellishment/Photo with title.qz3ds"), spec);
+}
+
 // The scene dialogs' pictures: each scene's 128 x 128 icon and its preview
 // picture at the add-scene dialog's preview size (scene 0 has no preview).
 void SceneTiles()
@@ -731,6 +780,7 @@ int main(int argc, char** argv)
     FrameScenes();
     RoomScenes();
     WallScenes();
+    TitleScene();
     SceneTiles();
     if (g_failed)
         return 1;

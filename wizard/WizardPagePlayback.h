@@ -85,6 +85,8 @@ public:
 
     // Shows the document's rows in both lists.
     void RefreshRows();
+    // Shows the texts of the document's playback row in its list row.
+    void ShowPlaybackRow(int row);
     // The selected row of LV1 (LV3); -1 when none.
     int SelectedPlaybackRow() const;
     int SelectedMaskRow() const;
@@ -114,7 +116,6 @@ private:
     TEnhancedDocument& Doc() const;
     void BuildPlaybackPage(QWidget* body);
     void BuildMaskPage(QWidget* body);
-    void ShowPlaybackRow(int row);
     void ShowMaskRow(int row);
     void PlaceMaskButton();
     void PlaceNotice();

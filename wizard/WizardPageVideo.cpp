@@ -40,6 +40,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTreeWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -225,8 +226,6 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
     N33 = Item(PopupMenu8, QStringLiteral("N33"), QStringLiteral("Set Font..."));
     N35 = Item(PopupMenu8, QStringLiteral("N35"), QStringLiteral("Set Color..."));
     connect(Button14, &QPushButton::clicked, this, [this] { Button14Click(Button14); });
-    connect(N33, &QAction::triggered, this, &TWizardPageVideo::N33Click);
-    connect(N35, &QAction::triggered, this, &TWizardPageVideo::N35Click);
     connect(wizard.BitBtn67, &QPushButton::clicked, this, &TWizardPageVideo::BitBtn67Click);
     connect(Edit13, &QLineEdit::textChanged, this, &TWizardPageVideo::Edit13Change);
     connect(ComboBox24, &QComboBox::currentTextChanged, this, &TWizardPageVideo::ComboBox24Change);
@@ -468,6 +467,19 @@ void TWizardPageVideo::RefVideoInfo(bool showAdvice)
 
 void TWizardPageVideo::RefreshLengthLine(bool showAdvice)
 {
+    // An appear or disappear time the user emptied reads " s" and counts as
+    // 1.5 s; the row and the list say so before the length is taken.
+    if (TEnhancedDocument* doc = wizard_.Document) {
+        const QString bare = QStringLiteral(" s");
+        for (std::size_t i = 0; i < doc->LV1.size(); ++i) {
+            TPlaybackRow& row = doc->LV1[i];
+            if (row.ShowTM != bare && row.HideTM != bare)
+                continue;
+            ReadPlaybackRow(row);
+            if (wizard_.PlaybackPage && static_cast<int>(i) < wizard_.PlaybackPage->LV1->topLevelItemCount())
+                wizard_.PlaybackPage->ShowPlaybackRow(static_cast<int>(i));
+        }
+    }
     const TVideoLength length = VideoLength();
     QString text = QStringLiteral("Video length: ") + FormatPlayTime(length.AlbumLengthMs);
     const TWizardSettings& s = Settings();
@@ -853,8 +865,14 @@ void TWizardPageVideo::Button14Click(QObject* sender)
 {
     if (sender == Button14) {
         const QPoint pos = Button14->mapToGlobal(QPoint(0, Button14->height()));
-        if (QAction* chosen = ChooseLyricFontItem ? ChooseLyricFontItem(PopupMenu8, pos) : nullptr)
-            chosen->trigger();
+        // As with the formats' menu, the pick runs its command here, once:
+        // the menu fires an item's triggered signal itself, so those signals
+        // stay unconnected.
+        QAction* chosen = ChooseLyricFontItem ? ChooseLyricFontItem(PopupMenu8, pos) : nullptr;
+        if (chosen && chosen == N33)
+            N33Click();
+        else if (chosen && chosen == N35)
+            N35Click();
         return;
     }
     if (wizard_.Document && wizard_.Pages)

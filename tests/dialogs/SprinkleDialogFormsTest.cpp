@@ -18,6 +18,7 @@
 #include "gl/SceneGL.h"
 #include "gl/kdOpenGLPlot.h"
 #include "gl/qzSlideClass.h"
+#include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "tests/TestSupport.h"
 #include "tests/dialogs/SceneFixtures.h"
@@ -27,6 +28,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,6 +43,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -529,7 +533,7 @@ void Choose(QComboBox* box, int index)
 
 } // namespace
 
-TEST_F(SprinkleFormsTest, TheBlendBoxShowsWhatTheNameSetsAndTakesNormalAgain)
+TEST_F(SprinkleFormsTest, TheNameRecommendsABlendModeAndTheUsersModeStays)
 {
     QImage glow(40, 30, QImage::Format_RGB888);
     glow.fill(Qt::white);
@@ -540,23 +544,41 @@ TEST_F(SprinkleFormsTest, TheBlendBoxShowsWhatTheNameSetsAndTakesNormalAgain)
     dialog.Form53 = &wizard;
     wizard.show();
     ASSERT_NE(wizard.Preview, nullptr);
+    const QString adding = QStringLiteral("Recommend setting the blending mode to\r\n\r\n2th: \"Adding\" ");
 
-    // "m2" in the name sets "Adding": the box, the state and the preview agree.
+    // "m2" in the name keeps "Normal" and recommends "Adding" when step 2 is left.
     wizard.ListView1->setCurrentRow(RowOf(wizard.ListView1, QStringLiteral("glow_m2.bmp")));
-    EXPECT_EQ(wizard.ComboBox3->currentText(), QStringLiteral("Adding"));
-    EXPECT_EQ(dialog.Model.ComboBox3, 1);
-    EXPECT_EQ(wizard.Preview->WorkSprinkle.DstMode, 1);   // GL_ONE
-    // Leaving step 2 recommends nothing: the mode is already set.
+    EXPECT_EQ(wizard.ComboBox3->currentText(), QStringLiteral("Normal"));
+    EXPECT_EQ(dialog.Model.ComboBox3, 0);
+    EXPECT_EQ(wizard.Preview->WorkSprinkle.DstMode, 771);   // GL_ONE_MINUS_SRC_ALPHA
     HideBalloonTip();
     wizard.BitBtn1->click();
     wizard.BitBtn2->click();
     ASSERT_EQ(wizard.Step(), 3);
+    EXPECT_EQ(CurrentBalloonTipText(), adding);
+
+    // The user takes the advice: the box, the state and the preview agree.
+    Choose(wizard.ComboBox3, 1);
+    EXPECT_EQ(dialog.Model.ComboBox3, 1);
+    EXPECT_EQ(wizard.Preview->WorkSprinkle.DstMode, 1);   // GL_ONE
+    // Another pick on step 1 keeps the chosen mode, and with it chosen,
+    // leaving step 2 recommends nothing.
+    wizard.BitBtn4->click();
+    wizard.BitBtn3->click();
+    ASSERT_EQ(wizard.Step(), 1);
+    wizard.ListView1->setCurrentRow(RowOf(wizard.ListView1, QStringLiteral("glow_160x120_80.bmp")));
+    EXPECT_EQ(dialog.Model.ComboBox3, 1);
+    wizard.ListView1->setCurrentRow(RowOf(wizard.ListView1, QStringLiteral("glow_m2.bmp")));
+    EXPECT_EQ(wizard.ComboBox3->currentText(), QStringLiteral("Adding"));
+    HideBalloonTip();
+    wizard.BitBtn1->click();
+    wizard.BitBtn2->click();
     EXPECT_EQ(CurrentBalloonTipText(), QString());
 
     // "Normal" chosen from the list is what the layer gets.
     Choose(wizard.ComboBox3, 0);
     EXPECT_EQ(dialog.Model.ComboBox3, 0);
-    EXPECT_EQ(wizard.Preview->WorkSprinkle.DstMode, 771);   // GL_ONE_MINUS_SRC_ALPHA
+    EXPECT_EQ(wizard.Preview->WorkSprinkle.DstMode, 771);
     // Choosing the item the box already shows writes it too.
     dialog.Model.ComboBox3 = 2;
     Choose(wizard.ComboBox3, 0);
@@ -792,4 +814,130 @@ TEST(SprinklePageForms, AClipForAPhotoSetsItsTimesAndThePreviewFollowsTheAlbum)
     ASSERT_NE(wizard->PlaybackPage, nullptr);
     ASSERT_GE(wizard->PlaybackPage->LV1->topLevelItemCount(), 2);
     EXPECT_EQ(wizard->PlaybackPage->LV1->topLevelItem(1)->text(1), times.Duration);
+}
+
+namespace {
+
+// The rows of the preview's frame where it differs from background: the
+// height the embellishment takes on the view (0 when nothing shows).
+int ShownHeight(TqzSlideClass& engine, const Bitmap& background)
+{
+    Bitmap frame;
+    bool read = false;
+    engine.RenderFrame([&] { read = engine.Target->ReadFrameBGR(frame); });
+    if (!read || frame.Width() != background.Width() || frame.Height() != background.Height())
+        return 0;
+    int top = -1, bottom = -1;
+    for (int y = 0; y < frame.Height(); ++y) {
+        const std::uint8_t* a = frame.ScanLine(y);
+        const std::uint8_t* b = background.ScanLine(y);
+        for (int i = 0; i < 3 * frame.Width(); ++i)
+            if (std::abs(int(a[i]) - int(b[i])) > 40) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+    }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+} // namespace
+
+// The scene shipped with texts offers "Change text..." in the step wizard the
+// layer page opens, whether picked from the list or loaded from elsewhere with
+// "Load other pictures and videos...", and shows at the same size either way;
+// the texts the user types reach the layer.
+TEST(SprinklePageForms, TheShippedTitleSceneChangesItsTextsPickedOrLoaded)
+{
+    const QString shipped = ProgramFolder() + QStringLiteral("Embellishment/Photo with title.qz3ds");
+    ASSERT_TRUE(QFileInfo::exists(shipped));
+    const QString elsewhere = MakeTestDir(QStringLiteral("titlescene")) + QStringLiteral("/title.qz3ds");
+    ASSERT_TRUE(QFile::copy(shipped, elsewhere));
+    const auto savedPhotos = Photos;
+    const int savedCount = PhotoCount;
+    Photos = {SolidAlbumPhoto(40, 30, Qt::blue, QStringLiteral("a")), SolidAlbumPhoto(40, 30, Qt::red, QStringLiteral("b"))};
+    PhotoCount = 2;
+    TEnhancedDocument document;
+    TWizardSettings settings;
+    document.SetPhotos({"a", "b"});
+    auto wizard = std::make_unique<TForm21>();
+    wizard->SetModel(&document, &settings);
+    wizard->show();
+    wizard->ShowPage(11);
+    TWizardPageSprinkles* page = wizard->SprinklePage;
+    ASSERT_NE(page, nullptr);
+    TForm53::MakeTarget = OffscreenPreview;
+    const TSprinkleDialogHooks savedHooks = SprinkleDialogHooks();
+    SprinkleDialogHooks().ChooseFile = [&](QWidget*, const QString&, const QString&, const QString&) {
+        return elsewhere;
+    };
+    bool opened = false, textOpened = false;
+    OnNextDialog<TForm53>(
+        [&](TForm53& steps) {
+            ASSERT_NE(steps.Preview, nullptr);
+            ASSERT_TRUE(WaitUntil([&] { return steps.Preview->IsBound(); }));
+            TqzSlideClass& engine = steps.Preview->Engine();
+            ASSERT_NE(engine.Target, nullptr);
+            steps.Preview->HideSprinkle(true);
+            Bitmap background;
+            engine.RenderFrame([&] { engine.Target->ReadFrameBGR(background); });
+            ASSERT_FALSE(background.IsEmpty());
+            const int viewHeight = background.Height();
+
+            // Picked from the list.
+            steps.ListView1->setCurrentRow(RowOf(steps.ListView1, QStringLiteral("Photo with title.qz3ds")));
+            ASSERT_EQ(steps.Preview->Panel7Hint, shipped);
+            EXPECT_EQ(steps.Preview->SceneTextCount, 2);
+            EXPECT_FALSE(steps.BitBtn13->isHidden()) << "Change text...";
+            EXPECT_FALSE(steps.Button6->isHidden()) << "Change photos...";
+            int picked = 0;
+            ASSERT_TRUE(WaitUntil([&] { return (picked = ShownHeight(engine, background)) > viewHeight / 3; }))
+                << picked << " of " << viewHeight;
+
+            // Loaded from elsewhere: the same buttons and the same size.
+            steps.Preview->HideSprinkle(true);
+            steps.BitBtn13->hide();
+            steps.Button6->hide();
+            steps.ListView1->setCurrentRow(RowOf(steps.ListView1, QStringLiteral("Load other pictures and videos...")));
+            ASSERT_TRUE(WaitUntil([&] { return steps.Preview->Panel7Hint == elsewhere; }));
+            ASSERT_NE(steps.ListView1->currentItem(), nullptr);
+            EXPECT_EQ(steps.ListView1->currentItem()->text(), elsewhere);
+            EXPECT_EQ(steps.Preview->SceneTextCount, 2);
+            EXPECT_FALSE(steps.BitBtn13->isHidden());
+            EXPECT_FALSE(steps.Button6->isHidden());
+            int loaded = 0;
+            EXPECT_TRUE(WaitUntil([&] {
+                loaded = ShownHeight(engine, background);
+                return std::abs(loaded - picked) <= viewHeight / 20;
+            })) << loaded << " against " << picked;
+
+            // "Change text..." shows the scene's texts and takes new ones.
+            OnNextDialog<TForm94>(
+                [&](TForm94& text) {
+                    textOpened = true;
+                    EXPECT_EQ(text.RowText[0]->text(), QStringLiteral("Sweet Memories"));
+                    EXPECT_EQ(text.RowText[1]->text(), QStringLiteral("Our Album"));
+                    text.RowText[0]->setText(QStringLiteral("Happy Birthday"));
+                    text.BitBtn1Click();
+                },
+                true);
+            steps.BitBtn13->click();
+            for (QPushButton* next : {steps.BitBtn1, steps.BitBtn2, steps.BitBtn5, steps.BitBtn8, steps.BitBtn10})
+                next->click();
+            ASSERT_EQ(steps.Step(), 6);
+            steps.BitBtn12->click();
+        },
+        true, &opened);
+    page->N12Click();
+    SprinkleDialogHooks() = savedHooks;
+    TForm53::MakeTarget = nullptr;
+    wizard.reset();
+    Photos = savedPhotos;
+    PhotoCount = savedCount;
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(textOpened);
+    ASSERT_EQ(document.SprinkleCount(), 1);
+    EXPECT_EQ(document.Layer(1).Caption, elsewhere);
+    EXPECT_EQ(document.Sprinkles(1).Text[0].Get(), QStringLiteral("Happy Birthday"));
 }

@@ -27,6 +27,7 @@ const ShippedScene Scenes[] = {
     {"templet/files/room43.qz3ds", 66000, 16, true},    {"templet/files/room34full.qz3ds", 66000, 16, true},
     {"Embellishment/wall.qz3ds", 20000, 16, false},     {"Embellishment/wall834full.qz3ds", 40000, 8, false},
     {"Embellishment/Rotate.qz3ds", 40000, 16, false},   {"Embellishment/Rotate34full.qz3ds", 40000, 16, false},
+    {"Embellishment/Photo with title.qz3ds", 12000, 1, true},
 };
 
 // Photo k is a solid colour of its own.

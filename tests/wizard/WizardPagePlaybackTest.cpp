@@ -393,6 +393,33 @@ TEST_F(PlaybackPageTest, TheLengthLineFollowsThePhotoTimes)
     wizard->ApplyMode(TWizardMode::Exe);
 }
 
+// A time the user empties in the row editor counts as 1.5 s, and the length
+// refresh writes that into the row and the list, for both times.
+TEST_F(PlaybackPageTest, AnEmptiedEffectTimeBecomesOneAndAHalfSeconds)
+{
+    wizard->ApplyMode(TWizardMode::Video);
+    wizard->ShowPage(7);
+    SelectPlayback(0);
+    struct Case {
+        const char* What;
+        int Column;
+        QString TPlaybackRow::*Text;
+    };
+    for (const Case& c : {Case{"appear time", 4, &TPlaybackRow::ShowTM}, Case{"disappear time", 5, &TPlaybackRow::HideTM}}) {
+        auto* editor = qobject_cast<QLineEdit*>(Editor(c.Column));
+        ASSERT_NE(editor, nullptr) << c.What;
+        editor->setFocus();
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        EXPECT_EQ(document.LV1[0].*c.Text, "1.5 s") << c.What;
+        EXPECT_EQ(page->LV1->topLevelItem(0)->text(c.Column), "1.5 s") << c.What;
+    }
+    EXPECT_EQ(page->StaticText2->text(),
+              QStringLiteral("Video length: ")
+                  + TWizardPageVideo::FormatPlayTime(wizard->VideoPage->VideoLength().AlbumLengthMs));
+    wizard->ApplyMode(TWizardMode::Exe);
+}
+
 TEST_F(PlaybackPageTest, SimultaneousHideWarnsOnlyInAnAlbumWithScenes)
 {
     wizard->ShowPage(7);

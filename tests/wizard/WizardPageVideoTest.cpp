@@ -30,7 +30,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
+#include <QColorDialog>
+#include <QFontDialog>
 #include <QMenu>
+#include <QTimer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -487,3 +491,67 @@ TEST_F(WizardPageVideoTest, LyricsFontMenuChangesTheFontOnlyWhenConfirmed)
     EXPECT_EQ(doc.LyricFont.Color, RgbColor(10, 20, 30));
     EXPECT_EQ(doc.LyricFont.Size, 30);
 }
+
+// One pick in the real "Set lyrics font..." menu opens one dialog: the menu
+// is answered with Enter on the item, and every dialog that comes is counted
+// and answered with the value the user chooses in it.
+TEST_F(WizardPageVideoTest, OnePickOfTheLyricsFontMenuOpensOneDialog)
+{
+    ASSERT_NE(page, nullptr);
+    struct Pick {
+        const char* Name;
+        QAction* TWizardPageVideo::*Item;
+        std::function<void(QDialog&)> Choose;   // what the user sets in the dialog
+        std::function<void(const TDocumentFont&)> Check;
+    };
+    const Pick picks[] = {
+        {"Set Font...", &TWizardPageVideo::N33,
+         [](QDialog& d) {
+             auto* fonts = d.findChild<QFontDialog*>();
+             ASSERT_NE(fonts, nullptr) << "a font dialog";
+             QFont f = fonts->currentFont();
+             f.setPointSize(31);
+             fonts->setCurrentFont(f);
+         },
+         [](const TDocumentFont& f) { EXPECT_EQ(f.Size, 31); }},
+        {"Set Color...", &TWizardPageVideo::N35,
+         [](QDialog& d) {
+             auto* colours = qobject_cast<QColorDialog*>(&d);
+             ASSERT_NE(colours, nullptr) << "a colour dialog";
+             colours->setCurrentColor(QColor(10, 20, 30));
+         },
+         [](const TDocumentFont& f) { EXPECT_EQ(f.Color, RgbColor(10, 20, 30)); }},
+    };
+    for (const Pick& p : picks) {
+        QAction* item = (*page).*p.Item;
+        int menus = 0;
+        int dialogs = 0;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            // A dialog first: one opened from the menu's own loop comes while
+            // the menu is still the active popup.
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                dialog && dialog->isVisible()) {
+                ++dialogs;
+                p.Choose(*dialog);
+                dialog->accept();
+            } else if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                if (menu->activeAction() == item)
+                    return;
+                ++menus;
+                menu->setActiveAction(item);
+                // Pressed outside this tick, so that what the pick opens
+                // meets the next ticks.
+                QTimer::singleShot(0, menu, [menu] { QTest::keyClick(menu, Qt::Key_Return); });
+            }
+        });
+        answer.start();
+        page->Button14->click();
+        answer.stop();
+        EXPECT_EQ(menus, 1) << p.Name;
+        EXPECT_EQ(dialogs, 1) << p.Name;
+        p.Check(doc.LyricFont);
+    }
+}
+
