@@ -15,6 +15,7 @@
 #include "platform/Folders.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QSet>
 
 #include <cmath>
@@ -427,8 +428,11 @@ QString MakeSysTempFileName(const QString& ext)
     if (folder.isEmpty())
         return QString();
     auto nameOf = [&](int n) { return folder + QStringLiteral("~tmp") + QString::number(n) + ext; };
-    // The names this process made, the only ones a sweep may delete.
+    // The names this process made, the only ones a sweep may delete. The preview's engine and an
+    // export's engine load scenes on their own threads, so the set is shared under a lock.
     static QSet<QString> made;
+    static QMutex madeLock;
+    const QMutexLocker locker(&madeLock);
     for (int n = 0; n < TempNameCount; ++n) {
         const QString name = nameOf(n);
         switch (CreateFileExclusive(name)) {

@@ -8,6 +8,8 @@
 #include "platform/Folders.h"
 
 #include <QFile>
+#include <QSet>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <limits>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -665,6 +668,39 @@ TEST(SlideClassUtilities, TempNamesSweepOnlyOurOwnFilesWhenAllAreTaken)
 
     for (int n = 0; n <= 1000; ++n)
         QFile::remove(path(n));
+}
+
+// The preview's engine and an export's engine load scenes on threads of their
+// own; names taken at the same time are each fresh, and the sweep that follows
+// still knows every one of them.
+TEST(SlideClassUtilities, TempNamesTakenFromManyThreadsAreEachFreshAndOurs)
+{
+    constexpr int Threads = 6, Each = 150;  // 900 of the 1001 names
+    std::vector<QStringList> names(Threads);
+    {
+        std::vector<std::thread> workers;
+        for (int t = 0; t < Threads; ++t)
+            workers.emplace_back([&names, t] {
+                for (int i = 0; i < Each; ++i)
+                    names[t] << MakeSysTempFileName(QStringLiteral(".race"));
+            });
+        for (auto& w : workers)
+            w.join();
+    }
+    QSet<QString> all;
+    for (const QStringList& list : names)
+        for (const QString& name : list) {
+            EXPECT_FALSE(name.isEmpty());
+            EXPECT_TRUE(QFile::exists(name)) << name.toStdString();
+            all.insert(name);
+        }
+    EXPECT_EQ(all.size(), Threads * Each);
+    // With every name taken, the sweep deletes ours and hands out the first again.
+    for (int n = 0; n < 1001; ++n)
+        CreateFileExclusive(PrivateTempFolder() + "~tmp" + QString::number(n) + ".race");
+    EXPECT_EQ(MakeSysTempFileName(QStringLiteral(".race")), PrivateTempFolder() + "~tmp0.race");
+    for (int n = 0; n < 1001; ++n)
+        QFile::remove(PrivateTempFolder() + "~tmp" + QString::number(n) + ".race");
 }
 
 // A first picture of the middle layer that paints the whole view hides what
