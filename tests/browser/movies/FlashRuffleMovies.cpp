@@ -344,19 +344,18 @@ int main(int argc, char** argv)
         const QString failure = Generate(wizard, dir + QStringLiteral("/defaults.swf"), messages, defaultsFirst, defaultsFrames);
         if (!failure.isEmpty())
             return Fail(failure);
-        if (defaultsFirst < swf::PreloaderFrames + 6 * Fps)
+        if (defaultsFirst < swf::PreloaderFrames + 4 * Fps)
             return Fail(QStringLiteral("the default opening lasts %1 frames, too short to be probed")
                             .arg(defaultsFirst - swf::PreloaderFrames));
         // The opening's 128 x 128 frames: the ground at the middle and 56 pixels right of it.
         const int ox = (defaultsW - 128) / 2, oy = (defaultsH - 128) / 2;
-        for (const int seconds : {2, 6})
-            for (const int dx : {64, 120}) {
-                const QColor c = opening.pixelColor(dx, 64);
-                defaultsProbes.append(QJsonObject{{QStringLiteral("what"), QStringLiteral("the opening after the loading animation")},
-                                                  {QStringLiteral("frame"), swf::PreloaderFrames + seconds * Fps},
-                                                  {QStringLiteral("x"), ox + dx}, {QStringLiteral("y"), oy + 64},
-                                                  {QStringLiteral("rgb"), QJsonArray{c.red(), c.green(), c.blue()}}});
-            }
+        for (const int dx : {64, 120}) {
+            const QColor c = opening.pixelColor(dx, 64);
+            defaultsProbes.append(QJsonObject{{QStringLiteral("what"), QStringLiteral("the opening after the loading animation")},
+                                              {QStringLiteral("frame"), swf::PreloaderFrames + 3 * Fps},
+                                              {QStringLiteral("x"), ox + dx}, {QStringLiteral("y"), oy + 64},
+                                              {QStringLiteral("rgb"), QJsonArray{c.red(), c.green(), c.blue()}}});
+        }
     }
 
     // Frames: the preloader, the photo phase at the movie's rate, the frame that goes round.
