@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 
 #include <memory>
@@ -379,6 +380,9 @@ public:
     void Flash4Click(QObject* sender);
     void ToolButton28Click(QObject* sender);
     void Flash9Click(QObject* sender);
+    // Free bytes where the temporary folder lies, asked by the template chooser;
+    // GetPathDiskFree unless tests put their own volumes here.
+    std::function<std::int64_t(const QString& path)> TempPathFree;
     // The template chooser on a page (0 all, 1 program, 2 video, 3 Flash ...).
     void RunTemplateChooser(int page);
     // Enhanced video (N77, N79, N81): the enhanced wizard in video mode.

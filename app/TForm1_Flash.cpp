@@ -151,10 +151,13 @@ void TForm1::RunTemplateChooser(int page)
             break;
         }
     };
-    commands.TempFolderFree = [] {
+    commands.TempFolderFree = [this] {
         QString folder;
-        return GetTempFolder(folder) ? static_cast<qint64>(GetPathDiskFree(folder)) : qint64(0);
+        if (!GetTempFolder(folder))
+            return qint64(0);
+        return static_cast<qint64>(TempPathFree ? TempPathFree(folder) : GetPathDiskFree(folder));
     };
+    commands.SetTempFolder = [this] { N132Click(); };
     TForm56 form(commands, this);
     form.PageControl1->setCurrentIndex(page);
     ExecModal(form);

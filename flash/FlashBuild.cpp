@@ -302,6 +302,12 @@ bool TFlashBuild::MakeFlash(const QString& fileName)
     } done;
     LeftOut.clear();
     WebPageFile.clear();
+    // The page is the movie's name with ".html": a movie of that name would be
+    // overwritten by its own page.
+    if (ChangeFileExt(fileName, QStringLiteral(".html")) == fileName) {
+        Error(QStringLiteral("影片的文件名不能是网页的文件名：") + fileName + QStringLiteral("\r\n请使用 .swf 扩展名。"));
+        return false;
+    }
     bool ok = false;
     try {
         ok = Build(fileName);
@@ -471,7 +477,9 @@ bool TFlashBuild::Build(const QString& fileName)
     Status(QStringLiteral("正在编译Flash..."));
     ProcessMessages();
     if (!writer_.FlashToFile(fileName)) {
-        Error(QStringLiteral("写入Flash到文件失败！"));
+        // The file and the writer's reason, so that the user can mend it.
+        const QString reason = writer_.FailureReason();
+        Error(QStringLiteral("写入Flash到文件失败！ ") + fileName + (reason.isEmpty() ? QString() : QStringLiteral("：") + reason));
         return false;
     }
     ProcessMessages();

@@ -41,4 +41,6 @@ public:
                           bool underline, bool strikeOut, bool outline, int outlineSize, TColor outlineColor) = 0;
     virtual bool FlashToFile(const QString& fileName) = 0;
     virtual void FreeFlashObj() = 0;
+    // Why the last call failed, when the writer can tell; empty otherwise.
+    virtual QString FailureReason() const { return QString(); }
 };

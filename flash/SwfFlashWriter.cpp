@@ -350,9 +350,10 @@ QByteArray PlaceTag(std::uint16_t depth, const Placement* before, const Placemen
     SwfBuffer b;
     std::uint8_t flags = 0;
     std::uint8_t flags2 = 0;
-    const bool newChar = !before || before->CharId != now.CharId;
-    const bool matrix = !before || before->M != now.M || newChar;
-    const bool cx = (!before && now.Alpha != 256) || (before && (before->Alpha != now.Alpha || newChar));
+    // A move keeps the character: a new one is placed afresh (see the frame loop).
+    const bool newChar = !before;
+    const bool matrix = !before || before->M != now.M;
+    const bool cx = (!before && now.Alpha != 256) || (before && before->Alpha != now.Alpha);
     const bool blend = (!before && now.Blend != 0) || (before && before->Blend != now.Blend);
     if (before)
         flags |= 0x01;
@@ -1342,10 +1343,16 @@ bool TSwfFlashWriter::FlashToFile(const QString& fileName)
                 put(RemoveTag(depth));
         for (const auto& [depth, item] : now.Items) {
             auto old = before.find(depth);
-            if (old == before.end())
+            if (old == before.end()) {
                 put(PlaceTag(depth, nullptr, item));
-            else if (!(old->second == item))
+            } else if (old->second.CharId != item.CharId) {
+                // A new character takes the old one's place by a removal and a
+                // fresh placement: players keep a sprite that a move asks to swap.
+                put(RemoveTag(depth));
+                put(PlaceTag(depth, nullptr, item));
+            } else if (!(old->second == item)) {
                 put(PlaceTag(depth, &old->second, item));
+            }
         }
         for (std::uint16_t sound : now.Sounds) {
             SwfBuffer start;
@@ -1372,20 +1379,24 @@ bool TSwfFlashWriter::FlashToFile(const QString& fileName)
     head.U8(swf::Version);
     head.U32(std::uint32_t(fileLength));
     QSaveFile out(fileName);
+    // The reason alone: the caller names the file.
     if (!out.open(QIODevice::WriteOnly) || out.write(head.Data()) != head.Size())
-        return Fail(QStringLiteral("The movie cannot be written to %1: %2").arg(fileName, out.errorString()));
+        return Fail(out.errorString());
     TSwfBodyStream body(out, swf::CompressionLevel);
     bool ok = body.Ok();
+    bool spoolRead = true;
     qint64 done = 0;
     QByteArray block;
     for (const Segment& seg : segments) {
         if (seg.Offset < 0) {
             ok = body.Deflate(seg.Bytes.constData(), seg.Bytes.size());
         } else {
-            ok = m.Spool && m.Spool->seek(seg.Offset);
+            spoolRead = m.Spool && m.Spool->seek(seg.Offset);
+            ok = spoolRead;
             for (qint64 at = 0; ok && at < seg.Length;) {
                 block = m.Spool->read(std::min<qint64>(seg.Length - at, qint64(1) << 20));
-                ok = !block.isEmpty() && (seg.Packed ? body.Store(block.constData(), block.size())
+                spoolRead = !block.isEmpty();
+                ok = spoolRead && (seg.Packed ? body.Store(block.constData(), block.size())
                                                      : body.Deflate(block.constData(), block.size()));
                 at += block.size();
             }
@@ -1398,7 +1409,7 @@ bool TSwfFlashWriter::FlashToFile(const QString& fileName)
     }
     ok = ok && body.Finish();
     if (!ok || !out.commit())
-        return Fail(QStringLiteral("The movie cannot be written to %1: %2").arg(fileName, out.errorString()));
+        return Fail(ok || spoolRead ? out.errorString() : QStringLiteral("the movie's working file cannot be read"));
     writtenFrames_ = frameCount;
     return true;
 }

@@ -68,6 +68,7 @@ public:
 
     // Why the last call failed.
     QString ErrorText;
+    QString FailureReason() const override { return ErrorText; }
 
     struct Movie;
 

@@ -575,6 +575,19 @@ void TForm43::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // An Escape meant for the editors over a selected row closes them (the row
+    // is let go), not the wizard: the next one closes the wizard.
+    if (event->key() == Qt::Key_Escape) {
+        QTreeWidget* rows = CurrentPage() == 7 && !SpinEdit4->isHidden() ? LV1
+                            : CurrentPage() == 8 && !BitBtn35->isHidden() ? LV3
+                                                                           : nullptr;
+        if (rows) {
+            rows->clearSelection();
+            rows->setFocus();
+            event->accept();
+            return;
+        }
+    }
     QDialog::keyPressEvent(event);
 }
 
@@ -724,6 +737,11 @@ void TForm43::BkPanel13Click()
     HideBalloonTip();
 }
 
+void TForm43::BkPanel8Click()
+{
+    LV4->setVisible(false);
+}
+
 void TForm43::Connect()
 {
     auto go = [this](QPushButton* button, int page) {
@@ -832,6 +850,7 @@ void TForm43::Connect()
     connect(BitBtn53, &QPushButton::clicked, this, &TForm43::BitBtn53Click);
     connect(CheckBox15, &QCheckBox::clicked, this, [] { HideBalloonTip(); });
     new PanelClicks(BkPanel13, [this] { BkPanel13Click(); });
+    new PanelClicks(BkPanel8, [this] { BkPanel8Click(); });
 
     ChooseSaveFile = [this](const QString& filter, const QString& defaultExt, const QString& folder) {
         return ChooseSaveFileDialog(this, filter, defaultExt, folder);
@@ -913,14 +932,18 @@ void TForm43::WriteControls()
     CK8->setChecked(m.CK8);
     CorBox3->SetSelected(m.CorBox3);
     Edit3->setText(m.Edit3);
-    Ck11->setChecked(m.Ck11);
-    Ck12->setChecked(m.Ck12);
     CorBox4->SetSelected(m.CorBox4);
     CorBox5->SetSelected(m.CorBox5);
     CorBox6->SetSelected(m.CorBox6);
     Cb4->setCurrentIndex(m.Cb4);
     ComboBox1->setCurrentIndex(m.ComboBox1);
     Edit4->setText(m.Edit4);
+    // Set as clicks in the page's order, so that the two backgrounds exclude
+    // each other as they do for the user: a file with both keeps the picture.
+    Ck11->setChecked(m.Ck11);
+    Ck11Click();
+    Ck12->setChecked(m.Ck12);
+    Ck12Click();
     Cb10->setCurrentText(m.Cb10);
     Cb11->setCurrentText(m.Cb11);
     ColorBox2->SetSelected(m.ColorBox2);

@@ -188,6 +188,8 @@ public:
     void SetLrcFiles();
     // A click on the generate page's panel hides the tip beside the button.
     void BkPanel13Click();
+    // A click on the mask page's panel closes the open mask chooser.
+    void BkPanel8Click();
     void BitBtn63Click();  // page 9 -> 10
     void Ck7Click();
     void CK8Click();

@@ -108,6 +108,7 @@ public:
         return Inner.FlashToFile(fileName);
     }
     void FreeFlashObj() override { Inner.FreeFlashObj(); }
+    QString FailureReason() const override { return Inner.FailureReason(); }
 
 private:
     TFlashWriter& Inner;
@@ -493,7 +494,8 @@ bool TForm43::RunSprinkleDialog(int row, TFlashSprinkleDialogValues& values)
     dialog.WindowWidth = SpinEdit1->value();
     dialog.WindowHeight = SpinEdit2->value();
     if (row >= 0)
-        dialog.LoadValues(values);
+        dialog.LoadValues(values, row < static_cast<int>(ImageList3.size()) ? ImageList3[static_cast<std::size_t>(row)]
+                                                                            : SprinkleIcon(values.ItemCaption));
     if (ExecModal(dialog) != QDialog::Accepted)
         return false;
     values = dialog.Values(values);
@@ -543,9 +545,13 @@ void TForm43::BitBtn55Click()
     HideBalloonTip();
     // The per-photo text overlay is never part of the movie.
     Model.CheckBox16 = false;
-    const QString file = ChooseSaveFile(QStringLiteral("Flash 影片 (*.swf)|*.swf"), QStringLiteral(".swf"), QString());
+    QString file = ChooseSaveFile(QStringLiteral("Flash 影片 (*.swf)|*.swf"), QStringLiteral(".swf"), QString());
     if (file.isEmpty())
         return;
+    // The page takes the movie's name with ".html": a movie named so becomes
+    // a ".swf" beside it instead of being overwritten by its page.
+    if (ChangeFileExt(file, QStringLiteral(".html")) == file)
+        file = ChangeFileExt(file, QStringLiteral(".swf"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool made = MakeFlash(file);
     QApplication::restoreOverrideCursor();
@@ -586,6 +592,9 @@ bool TForm43::MakeFlash(const QString& fileName)
     building_ = false;
     BitBtn55->setEnabled(true);
     BitBtn54->setEnabled(true);
+    // The status line and the bar are left as the page first shows them.
+    Label55->setText(QStringLiteral("状态"));
+    Pb1->setValue(0);
     if (closeAsked_) {
         closeAsked_ = false;
         done(closeResult_);

@@ -438,9 +438,9 @@ void TForm44::ComboBox4Click()
         Label19->setText(QStringLiteral("指定网址:"));
 }
 
-void TForm44::LoadValues(const TFlashSprinkleDialogValues& v)
+void TForm44::LoadValues(const TFlashSprinkleDialogValues& v, const QIcon& icon)
 {
-    auto* item = new QListWidgetItem(v.ItemCaption);
+    auto* item = new QListWidgetItem(icon, v.ItemCaption);
     item->setData(RoleKind, 1);
     {
         // The record's own values, not the file's defaults.

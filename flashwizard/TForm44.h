@@ -6,6 +6,7 @@
 #include "flash/FlashWizardModel.h"
 
 #include <QDialog>
+#include <QIcon>
 #include <QImage>
 #include <QString>
 
@@ -75,9 +76,9 @@ public:
     // The open dialog of "载入其它图片文件...".
     std::function<QString()> ChooseFile;
 
-    // Puts a changed record's values into the controls, its item inserted
-    // before the last entry and selected.
-    void LoadValues(const TFlashSprinkleDialogValues& values);
+    // Puts a changed record's values into the controls, its item (with the
+    // picture of its row, icon) inserted before the last entry and selected.
+    void LoadValues(const TFlashSprinkleDialogValues& values, const QIcon& icon = QIcon());
     // The controls as dialog values (the loaded list indexes of base kept).
     TFlashSprinkleDialogValues Values(const TFlashSprinkleDialogValues& base) const;
 

@@ -111,9 +111,8 @@ TForm56::TForm56(const TTempletCommands& commands, QWidget* owner, const QString
     add(QStringLiteral("Other album templates"), OtherTemplates, ImageList1(1));
     SortItems();
 
-    ChooseSettingsFile = [this] {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Browse Templates"),
-                                            TempletFolder() + QStringLiteral("Enhanced/"),
+    ChooseSettingsFile = [this](const QString& folder) {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Browse Templates"), folder,
                                             QStringLiteral("Album templates (*.albumtemplet)"));
     };
     connect(BitBtn1, &QPushButton::clicked, this, &TForm56::BitBtn1Click);
@@ -203,7 +202,7 @@ void TForm56::BitBtn1Click()
         run("N44Click");
         return;
     case OtherTemplates: {
-        const QString file = ChooseSettingsFile();
+        const QString file = ChooseSettingsFile(BrowseFolder());
         if (!file.isEmpty())
             ApplyTemplet(0, {}, file);
         return;
@@ -212,6 +211,16 @@ void TForm56::BitBtn1Click()
         if (state >= FileTemplet)
             ApplyTemplet(state - FileTemplet, {}, QString());
     }
+}
+
+QString TForm56::BrowseFolder() const
+{
+    // The enhanced templates' own folder when a user made one, else the
+    // folder the shipped settings files lie in, else the templates' folder.
+    for (const QString& folder : {templetFolder_ + QStringLiteral("Enhanced/"), templetFolder_ + QStringLiteral("增强型/")})
+        if (QFileInfo(folder).isDir())
+            return folder;
+    return templetFolder_;
 }
 
 void TForm56::ApplyTemplet(int index, std::array<bool, TempletKindCount> wanted, const QString& fileName)

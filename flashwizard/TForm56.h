@@ -44,8 +44,10 @@ public:
     QListWidget* Lv1;
     QPushButton *BitBtn1, *BitBtn2;
     QStringList TempletFiles;
-    // The browse dialog of "Other album templates".
-    std::function<QString()> ChooseSettingsFile;
+    // The browse dialog of "Other album templates", opened in folder.
+    std::function<QString(const QString& folder)> ChooseSettingsFile;
+    // Where that dialog starts: a folder that exists.
+    QString BrowseFolder() const;
 
     void BitBtn1Click();
     void ApplyTemplet(int index, std::array<bool, TempletKindCount> wanted, const QString& fileName);

@@ -343,7 +343,7 @@ TEST(FlashBuild, FailuresStopOrGoOnAndTheWriterIsAlwaysReleased)
         {"CreateLoading", false, QStringLiteral("创建载入动画失败！")},
         {"CreatePTDH", false, QStringLiteral("创建片头动画失败！")},
         {"CreateBackGround", false, QStringLiteral("创建背景失败！")},
-        {"FlashToFile", false, QStringLiteral("写入Flash到文件失败！")},
+        {"FlashToFile", false, QStringLiteral("写入Flash到文件失败！ %1")},  // %1: the movie
         {"CreateTitle", true, QStringLiteral("添加标题失败！")},
         {"AddSound", true, QStringLiteral("添加音乐：a.mp3 失败！")},
         {"CreateSound", true, QStringLiteral("添加背景音乐失败！")},
@@ -364,7 +364,8 @@ TEST(FlashBuild, FailuresStopOrGoOnAndTheWriterIsAlwaysReleased)
         run.Writer.FailingCalls.insert(QString::fromLatin1(c.failing));
         RunBuild(m, run, movie);
         EXPECT_EQ(run.Result, c.result) << c.failing;
-        EXPECT_EQ(run.Texts().value(0), c.message) << c.failing;
+        EXPECT_EQ(run.Texts().value(0), c.message.contains(QLatin1String("%1")) ? c.message.arg(movie) : c.message)
+            << c.failing;
         EXPECT_EQ(run.Messages.Shown.value(0).Icon, MsgIcon::Error) << c.failing;
         EXPECT_EQ(run.Writer.Names().last(), "FreeFlashObj") << c.failing;
         EXPECT_EQ(run.Writer.Count("FreeFlashObj"), 1) << c.failing;
@@ -381,6 +382,23 @@ TEST(FlashBuild, FailuresStopOrGoOnAndTheWriterIsAlwaysReleased)
     EXPECT_TRUE(run.Result);
     EXPECT_EQ(run.Texts(), QStringList{QStringLiteral("添加第 2 幅相片失败！")});
     EXPECT_EQ(run.Writer.Count("AddPhoto"), 3);
+}
+
+// The page would overwrite a movie that carries its name: such a movie is
+// refused with a message before anything is built or written.
+TEST(FlashBuild, AMovieNamedAsItsPageIsRefused)
+{
+    const QString dir = MakeTestDir("movie-as-page");
+    TFlashWizardModel m = PlainModel(2);
+    BuildRun run;
+    RunBuild(m, run, dir + "/album.html");
+    EXPECT_FALSE(run.Result);
+    ASSERT_EQ(run.Messages.Shown.size(), 1);
+    EXPECT_TRUE(run.Messages.Shown[0].Text.contains(dir + "/album.html")) << run.Messages.Shown[0].Text.toStdString();
+    EXPECT_EQ(run.Messages.Shown[0].Icon, MsgIcon::Error);
+    EXPECT_TRUE(run.Writer.Calls.empty());
+    EXPECT_TRUE(QDir(dir).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(run.Opened.isEmpty());
 }
 
 TEST(FlashBuild, PhotosAreFittedToThePhotoArea)

@@ -220,6 +220,45 @@ TEST_F(SwfFlashWriterTest, AnimatedSheetsBecomeSpritesTimedByTheirDelays)
     EXPECT_EQ(movie.FrameCount, writer.FirstPhotoFrame() + 8 + 1);
 }
 
+// Players keep a sprite that a move asks to swap for another character, so a
+// loading animation would stay on through the opening: the opening (animated
+// or still) must be placed afresh after the loading animation is taken off.
+TEST_F(SwfFlashWriterTest, TheOpeningIsPlacedAfreshWhereTheLoadingAnimationStood)
+{
+    const QByteArray loading = SolidBmpEx(20, 20, {RgbColor(1, 1, 1), RgbColor(2, 2, 2)}, {250, 250}, 2);
+    const struct {
+        const char* what;
+        QByteArray opening;
+    } cases[] = {
+        {"animated opening", SolidBmpEx(40, 40, {RgbColor(7, 7, 7), RgbColor(8, 8, 8), RgbColor(9, 9, 9)}, {500, 500, 500}, 3)},
+        {"still opening", SolidBmpEx(40, 40, {RgbColor(9, 9, 9)}, {1})},
+    };
+    const QByteArray photo = SolidBmpEx(20, 20, {RgbColor(5, 5, 5)}, {1});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSwfFlashWriter w;
+        w.SetFrameRate(4);
+        ASSERT_TRUE(w.CreateFlash(200, 100, 200, 100, false, nullptr));
+        ASSERT_TRUE(w.CreateLoading(RgbColor(0, 0, 0), Bytes(loading), Size(loading)));
+        ASSERT_TRUE(w.CreatePTDH(RgbColor(255, 255, 255), Bytes(c.opening), Size(c.opening)));
+        ASSERT_TRUE(w.AddPhoto(Bytes(photo), Size(photo), 2000, 1, 0, 1, 0, false, false, {}, {}, 9, 0, false, false,
+                               false, false, false, 1, 0));
+        const QString file = dir + QStringLiteral("/opening.swf");
+        ASSERT_TRUE(w.FlashToFile(file)) << w.ErrorText.toStdString();
+        const SwfMovie movie = Read(file); // also refuses a sprite swapped in place
+        const int loadingChar = DisplayListAt(movie, 0).at(swf::DepthScreenPicture).CharId;
+        std::vector<SwfPlaced> atOpening;
+        for (const SwfPlaced& p : movie.Placements)
+            if (p.Frame == swf::PreloaderFrames && p.Depth == swf::DepthScreenPicture)
+                atOpening.push_back(p);
+        ASSERT_EQ(atOpening.size(), 2u);
+        EXPECT_EQ(atOpening[0].CharId, -2) << "the loading animation is not taken off first";
+        EXPECT_FALSE(atOpening[1].Move);
+        EXPECT_NE(atOpening[1].CharId, loadingChar);
+        EXPECT_GE(atOpening[1].CharId, 0);
+    }
+}
+
 TEST_F(SwfFlashWriterTest, LargeScreensShrinkIntoTheStageKeepingTheirShape)
 {
     ASSERT_TRUE(writer.CreateFlash(200, 100, 200, 100, false, nullptr));

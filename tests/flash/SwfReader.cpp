@@ -121,7 +121,7 @@ struct Checker {
     }
 
     // Fill styles of a shape of the given tag; returns the count, -1 on error.
-    int FillStyles(Reader& r, std::uint16_t code)
+    int FillStyles(Reader& r, std::uint16_t code, std::uint16_t shape)
     {
         unsigned count = r.U8();
         if (count == 0xFF && code != swf::TagDefineShape)
@@ -140,6 +140,7 @@ struct Checker {
                 r.Skip(n * (alpha ? 5 : 4));
                 if (type == 0x13)
                     r.Skip(2);
+                movie.GradientShapes.insert(shape);
             } else if (type >= 0x40 && type <= 0x43) {
                 const unsigned bitmap = r.U16();
                 if (bitmap != 0xFFFF && !Known(int(bitmap)))
@@ -166,7 +167,7 @@ struct Checker {
         const std::uint16_t id = std::uint16_t(r.U16());
         int a, b, c, d;
         r.Rect(a, b, c, d);
-        int fills = FillStyles(r, code);
+        int fills = FillStyles(r, code, id);
         int lines = LineStyles(r, code);
         if (fills < 0 || lines < 0)
             return;
@@ -195,7 +196,7 @@ struct Checker {
                         Problem(QStringLiteral("shape %1 uses line %2 of %3").arg(id).arg(index).arg(lines));
                 }
                 if (flags & 16) {
-                    fills = FillStyles(r, code);
+                    fills = FillStyles(r, code, id);
                     lines = LineStyles(r, code);
                     if (fills < 0 || lines < 0)
                         return;
@@ -289,7 +290,7 @@ struct Checker {
     // A timeline's tags; the main one records its placements.
     void Timeline(Reader& r, bool main, int expectedFrames, std::uint16_t spriteId)
     {
-        std::set<std::uint16_t> depths;
+        std::map<std::uint16_t, int> depths; // depth -> character standing there
         int frame = 0;
         bool ended = false;
         while (r.Left() > 0) {
@@ -377,14 +378,24 @@ struct Checker {
                     p.Blend = int(body.U8());
                 if (!body.Ok())
                     Problem(QStringLiteral("placement runs past its tag"));
-                const bool held = depths.count(p.Depth) > 0;
-                if (p.Move && !held)
+                const auto held = depths.find(p.Depth);
+                if (p.Move && held == depths.end())
                     Problem(QStringLiteral("frame %1 moves depth %2, which is empty").arg(frame).arg(p.Depth));
-                if (!p.Move && held)
+                if (!p.Move && held != depths.end())
                     Problem(QStringLiteral("frame %1 places on depth %2, which is taken").arg(frame).arg(p.Depth));
                 if (!p.Move && p.CharId < 0)
                     Problem(QStringLiteral("frame %1 places nothing on depth %2").arg(frame).arg(p.Depth));
-                depths.insert(p.Depth);
+                // A player keeps a sprite that a move asks to swap for another character.
+                const auto isSprite = [&](int id) { return id >= 0 && movie.Characters.count(std::uint16_t(id))
+                                                           && movie.Characters[std::uint16_t(id)] == swf::TagDefineSprite; };
+                if (p.Move && held != depths.end() && p.CharId >= 0 && p.CharId != held->second
+                    && (isSprite(held->second) || isSprite(p.CharId)))
+                    Problem(QStringLiteral("frame %1 swaps character %2 on depth %3 for %4 in place, which players ignore for a sprite")
+                                .arg(frame).arg(held->second).arg(p.Depth).arg(p.CharId));
+                if (p.CharId >= 0)
+                    depths[p.Depth] = p.CharId;
+                else if (held == depths.end())
+                    depths[p.Depth] = -1;
                 if (main)
                     movie.Placements.push_back(p);
                 break;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 struct SwfPlaced {
@@ -57,6 +58,7 @@ struct SwfMovie {
     std::vector<SwfSound> Sounds;
     std::vector<std::pair<int, QByteArray>> Actions; // frame, action bytes
     std::map<std::uint16_t, int> SpriteFrames;    // sprite id -> frames
+    std::set<std::uint16_t> GradientShapes;       // shapes with a gradient fill
     QStringList Problems;
 };
 

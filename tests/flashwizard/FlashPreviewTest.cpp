@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPalette>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -243,6 +244,52 @@ TEST(FlashPreview, TheEmbellishmentDialogPreviewsLoadedFilesKeyedItemsAndAlbumPh
         dialog.reject();
     }
     EXPECT_FALSE(QFileInfo::exists(tempPhoto));
+}
+
+// Clicking "载入其它图片文件..." with the mouse and picking a file shows that
+// file in the preview at once, in place of the item shown before.
+TEST(FlashPreview, AFileLoadedInTheEmbellishmentDialogIsPreviewedAtOnce)
+{
+    MakeSolidAlbum({RgbColor(220, 30, 30), RgbColor(30, 30, 220)});
+    const QString dir = MakeTestDir(QStringLiteral("sprinklebrowse"));
+    const QString before = dir + "/before.bmp";
+    ASSERT_TRUE(SaveBmpFile(SolidBitmap(32, 32, RgbColor(240, 200, 20)), before));
+    ASSERT_TRUE(SaveBmpFile(SolidBitmap(32, 32, RgbColor(30, 200, 60)), dir + "/loaded.bmp"));
+    ASSERT_TRUE(WriteTestFile(dir + "/loaded.jpg", JpegBytes(SolidBitmap(32, 32, RgbColor(40, 60, 210)))));
+    ASSERT_TRUE(WriteTestGif(dir + "/loaded.gif", 1, 32, 32));
+    struct Case {
+        QString file;
+        TColor shown;
+    };
+    const Case cases[] = {{dir + "/loaded.bmp", RgbColor(30, 200, 60)},
+                          {dir + "/loaded.jpg", RgbColor(40, 60, 210)},
+                          {dir + "/loaded.gif", FrameColor(0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        TForm44 dialog(nullptr, 2);
+        dialog.Preview->MakeTarget = OffscreenTarget;
+        dialog.Preview->Clock.Freeze(1000);
+        dialog.resize(800, 500);
+        dialog.AddPicZoom(before);
+        dialog.show();
+        QApplication::processEvents();
+        if (!dialog.Preview->Running())
+            GTEST_SKIP() << "no EGL offscreen context here";
+        ASSERT_TRUE(Near(ProbePreview(*dialog.Preview, 0.5, 0.5), RgbColor(240, 200, 20))) << "the item shown before";
+        int asked = 0;
+        dialog.ChooseFile = [&] {
+            ++asked;
+            return c.file;
+        };
+        QListWidget* list = dialog.ListView1;
+        QListWidgetItem* other = list->item(list->count() - 1);
+        list->scrollToItem(other);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(other).center());
+        ASSERT_TRUE(WaitUntil([&] { return list->currentItem() && list->currentItem()->text() == c.file; }));
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(Near(ProbePreview(*dialog.Preview, 0.5, 0.5), c.shown)) << "the loaded file";
+        dialog.reject();
+    }
 }
 
 // An animated GIF chosen with the background browse lends the page its own

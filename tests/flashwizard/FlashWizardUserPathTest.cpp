@@ -10,6 +10,7 @@
 #include "flash/FlashBuild.h"
 #include "flash/FlashSettingsFile.h"
 #include "flash/SwfFlashWriter.h"
+#include "flash/SwfFormat.h"
 #include "platform/BmpStream.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
@@ -244,6 +245,62 @@ TEST(FlashWizardSettings, TheTitleEffectGoesIntoTheFileAndComesBack)
     }
 }
 
+// A settings file's two background boxes are applied as the user clicks them,
+// so that they exclude each other: with both set the picture wins, and the
+// movie gets the plain colour behind the picture, not a gradient.
+TEST(FlashWizardSettings, TheGradientAndPictureBackgroundsExcludeEachOtherAfterALoad)
+{
+    MakeAlbum(2);
+    const QString dir = MakeTestDir(QStringLiteral("flashbackboxes"));
+    const QString picture = dir + "/back.bmp";
+    ASSERT_TRUE(SaveBmpFile(SolidBitmap(8, 8, RgbColor(1, 2, 3)), picture));
+    struct Case {
+        const char* ck11;
+        const char* ck12;
+        bool gradient, pictured;
+    };
+    const Case cases[] = {{"1", "1", false, true}, {"1", "0", true, false}, {"0", "1", false, true}, {"0", "0", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("Ck11=") + c.ck11 + " Ck12=" + c.ck12);
+        TForm43 saver(nullptr, {QStringLiteral("a"), QStringLiteral("b")});
+        saver.Edit4->setText(picture);
+        saver.CorBox5->SetSelected(RgbColor(255, 0, 0));
+        saver.CorBox6->SetSelected(RgbColor(0, 0, 255));
+        const QString file = SaveThroughWizard(saver, dir + "/both.albumtemplet");
+        {
+            IniFile ini(file);
+            ini.WriteString(FlashSettingsSection, "Ck11", c.ck11);
+            ini.WriteString(FlashSettingsSection, "Ck12", c.ck12);
+            ASSERT_TRUE(ini.UpdateFile());
+        }
+        TForm43 form(nullptr, {QStringLiteral("a"), QStringLiteral("b")});
+        form.ChooseOpenFiles = [&file](const QString&, const QString&, bool, const QString&) { return QStringList{file}; };
+        form.BitBtn5Click();
+        EXPECT_EQ(form.Ck11->isChecked(), c.gradient);
+        EXPECT_EQ(form.Ck12->isChecked(), c.pictured);
+
+        const QString movie = dir + "/back.swf";
+        bool opened = false;
+        WriteMovieTo(form, movie, opened);
+        ScriptedMessages messages;
+        form.BitBtn55Click();
+        ASSERT_EQ(form.result(), QDialog::Accepted) << messages.Shown.value(0).Text.toStdString();
+        SwfMovie swf;
+        ASSERT_TRUE(ReadSwf(ReadTestFile(movie), swf)) << swf.Problems.join('\n').toStdString();
+        int firstPhoto = -1;
+        for (const SwfPlaced& p : swf.Placements)
+            if (p.Depth == swf::DepthPhoto && p.CharId >= 0) {
+                firstPhoto = p.Frame;
+                break;
+            }
+        ASSERT_GE(firstPhoto, 0);
+        const auto list = DisplayListAt(swf, firstPhoto);
+        ASSERT_TRUE(list.count(swf::DepthBackColor));
+        EXPECT_EQ(swf.GradientShapes.count(std::uint16_t(list.at(swf::DepthBackColor).CharId)) > 0, c.gradient);
+        EXPECT_EQ(list.count(swf::DepthBackPicture) > 0, c.pictured);
+    }
+}
+
 // The background browse button shows the picture it chose, whatever was on.
 TEST(FlashWizardBrowse, AChosenBackgroundPictureIsUsed)
 {
@@ -361,6 +418,79 @@ TEST(FlashWizardMovie, APageThatCannotBeWrittenStopsWithAMessage)
     ASSERT_EQ(messages.Shown.size(), 1);
     EXPECT_TRUE(messages.Shown[0].Text.contains(dir + "/album.html")) << messages.Shown[0].Text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(movie));
+    EXPECT_FALSE(opened);
+}
+
+// The page takes the movie's name with ".html": a movie named so is written
+// as a ".swf" beside its page instead of being overwritten by it.
+TEST(FlashWizardMovie, AMovieNamedLikeItsPageIsWrittenBesideIt)
+{
+    struct Case {
+        const char* typed;
+        const char* movie;
+        const char* page;
+    };
+    const Case cases[] = {
+        {"album.html", "album.swf", "album.html"},
+        {"album.swf", "album.swf", "album.html"},
+        {"album.HTML", "album.HTML", "album.html"},  // another file here
+    };
+    MakeAlbum(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString dir = MakeTestDir(QStringLiteral("flashpagename"));
+        TForm43 form(nullptr, {QStringLiteral("a"), QStringLiteral("b")});
+        bool opened = false;
+        WriteMovieTo(form, dir + "/" + c.typed, opened);
+        ScriptedMessages messages;
+        form.BitBtn55Click();
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+        EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
+        QStringList files = QDir(dir).entryList(QDir::Files), want{QString::fromLatin1(c.movie), QString::fromLatin1(c.page)};
+        files.sort();
+        want.sort();
+        EXPECT_EQ(files, want);
+        SwfMovie movie;
+        EXPECT_TRUE(ReadSwf(ReadTestFile(dir + "/" + c.movie), movie)) << movie.Problems.join('\n').toStdString();
+        EXPECT_EQ(movie.FrameCount, movie.ShownFrames);
+        const QByteArray page = ReadTestFile(dir + "/" + c.page);
+        EXPECT_TRUE(page.contains(QByteArray("src=\"") + c.movie + "\"")) << page.toStdString();
+        EXPECT_TRUE(opened);
+    }
+}
+
+// A movie that cannot be written is named with the reason, and the status
+// line and the bar no longer show the build.
+TEST(FlashWizardMovie, AMovieThatCannotBeWrittenIsNamedWithTheReason)
+{
+    MakeAlbum(2);
+    const QString dir = MakeTestDir(QStringLiteral("flashmoviefail"));
+    const QString movie = dir + "/album.swf";
+    ASSERT_TRUE(QDir().mkpath(movie)) << "a folder takes the movie's name";
+    TForm43 form(nullptr, {QStringLiteral("a"), QStringLiteral("b")});
+    bool opened = false;
+    WriteMovieTo(form, movie, opened);
+    const QString idle = form.Label55->text();
+    QStringList statuses;
+    int highest = 0;
+    QObject::connect(form.Pb1, &QProgressBar::valueChanged, &form, [&](int value) {
+        highest = std::max(highest, value);
+        statuses << form.Label55->text();
+    });
+    ScriptedMessages messages;
+    form.BitBtn55Click();
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    ASSERT_EQ(messages.Shown.size(), 1);
+    const QString text = messages.Shown[0].Text;
+    EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("写入Flash到文件失败！ ") + movie + QStringLiteral("："))) << text.toStdString();
+    EXPECT_GT(text.size(), (QStringLiteral("写入Flash到文件失败！ ") + movie + QStringLiteral("：")).size() + 3)
+        << "no reason: " << text.toStdString();
+    EXPECT_GT(highest, 0) << "the bar moved while the movie was built";
+    EXPECT_TRUE(statuses.contains(QStringLiteral("正在处理相片..."))) << statuses.join(' ').toStdString();
+    EXPECT_EQ(form.Label55->text(), idle);
+    EXPECT_EQ(form.Pb1->value(), 0);
+    EXPECT_FALSE(QFileInfo::exists(dir + "/album.html"));
     EXPECT_FALSE(opened);
 }
 
@@ -590,6 +720,7 @@ TEST(FlashWizardLists, RowsShowTheirThumbnails)
     const QString picture = MakeTestDir(QStringLiteral("flashthumbs")) + "/green.bmp";
     ASSERT_TRUE(SaveBmpFile(SolidBitmap(16, 16, RgbColor(30, 200, 60)), picture));
     QStringList captions{QStringLiteral("相册中的相片 2"), picture};
+    const auto dialog = form.EditSprinkle;
     form.EditSprinkle = [&captions](int, TFlashSprinkleDialogValues& v) {
         v.ItemCaption = captions.takeFirst();
         return true;
@@ -600,11 +731,34 @@ TEST(FlashWizardLists, RowsShowTheirThumbnails)
     EXPECT_TRUE(NearColour(IconCentre(form.ListView3->topLevelItem(0), 0), RgbColor(30, 30, 220)));
     EXPECT_TRUE(NearColour(IconCentre(form.ListView3->topLevelItem(1), 0), RgbColor(30, 200, 60)));
     ASSERT_EQ(form.ImageList3.size(), 2u);
+
+    // The change dialog shows the row's item with the row's picture.
+    form.EditSprinkle = dialog;
+    for (const auto& [row, colour] : {std::pair{0, RgbColor(30, 30, 220)}, std::pair{1, RgbColor(30, 200, 60)}}) {
+        Select(form.ListView3, row);
+        QColor shown;
+        QString caption;
+        ScriptedDialogs dialogs;
+        dialogs.Queue([&](QDialog& d) {
+            const QListWidgetItem* item = static_cast<TForm44&>(d).ListView1->currentItem();
+            ASSERT_NE(item, nullptr);
+            caption = item->text();
+            const QImage image = item->icon().pixmap(32, 32).toImage();
+            if (!image.isNull())
+                shown = image.pixelColor(image.width() / 2, image.height() / 2);
+            d.reject();
+        });
+        form.BitBtn59Click();
+        EXPECT_EQ(caption, form.ListView3->topLevelItem(row)->text(0)) << row;
+        EXPECT_TRUE(NearColour(shown, colour)) << row << ": " << shown.name().toStdString();
+    }
 }
 
 // The playback editors lie inside the selected row and leave the next row
-// readable; Escape on the open mask chooser closes the chooser only.
-TEST(FlashRowEditors, EditorsStayInTheirRowAndEscapeClosesOnlyTheMaskChooser)
+// readable. Escape closes what is open over a row first (the mask chooser, then the
+// row's editors), and only an Escape with nothing open closes the wizard. A
+// press on the mask page closes the chooser too.
+TEST(FlashRowEditors, EditorsStayInTheirRowAndEscapeClosesWhatIsOpenFirst)
 {
     MakeAlbum(3);
     TForm43 form(nullptr, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
@@ -623,18 +777,44 @@ TEST(FlashRowEditors, EditorsStayInTheirRowAndEscapeClosesOnlyTheMaskChooser)
         EXPECT_LT(w->geometry().bottom(), rowTop(1)) << w->objectName().toStdString();
     }
 
+    const auto escape = [](QWidget* to) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(to, &key);
+    };
+    form.SpinEdit4->setFocus();
+    escape(form.SpinEdit4);
+    EXPECT_TRUE(form.SpinEdit4->isHidden()) << "Escape closes the row's editors";
+    EXPECT_TRUE(form.Cb5->isHidden());
+    EXPECT_TRUE(form.isVisible()) << "the wizard stays open";
+    EXPECT_EQ(form.result(), -1);
+
     form.ShowPage(8);
     Select(form.LV3, 0);
     QApplication::processEvents();
+    // A press on the page closes the chooser.
+    form.BitBtn35->click();
+    ASSERT_TRUE(form.LV4->isVisible());
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), form.BkPanel8->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.BkPanel8, &press);
+    EXPECT_FALSE(form.LV4->isVisible()) << "a press on the page closes the chooser";
+    // Escape closes the chooser, then the row's chooser button, then the wizard.
     form.BitBtn35->click();
     ASSERT_TRUE(form.LV4->isVisible());
     form.LV4->setFocus();
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(form.LV4, &escape);
+    escape(form.LV4);
     EXPECT_FALSE(form.LV4->isVisible());
     EXPECT_TRUE(form.isVisible()) << "the wizard stays open";
     EXPECT_EQ(form.result(), -1);
     EXPECT_EQ(form.CurrentPage(), 8);
+    ASSERT_FALSE(form.BitBtn35->isHidden());
+    escape(form.LV3);
+    EXPECT_TRUE(form.BitBtn35->isHidden());
+    EXPECT_TRUE(form.isVisible()) << "the wizard stays open";
+    EXPECT_EQ(form.result(), -1);
+    escape(form.LV3);
+    EXPECT_FALSE(form.isVisible()) << "with nothing open, Escape closes the wizard";
+    EXPECT_EQ(form.result(), QDialog::Rejected);
 }
 
 // Entering the generate page points at its button with a tip and a blink;

@@ -1,5 +1,6 @@
 #include "flash/FlashSettingsFile.h"
 #include "album/PathMacros.h"
+#include "album/Settings.h"
 #include "flashwizard/TForm56.h"
 #include "flashwizard/TForm58.h"
 #include "flash/Templet.h"
@@ -335,6 +336,52 @@ TEST(TForm56, ShippedTemplatesAreListedAndOpenTheFlashWizardWithTheirSettings)
         EXPECT_EQ(model.Edit2, QStringLiteral("/own/loading.gif"));
         EXPECT_EQ(model.SpinEdit1, 640);
     }
+}
+
+// "Other album templates" opens its dialog in a folder that exists, and the
+// file picked there opens the generators it serves.
+TEST(TForm56, BrowsingForATemplateStartsInAFolderThatExists)
+{
+    struct Case {
+        const char* name;
+        QStringList folders;  // made inside the template folder
+        QString start;        // expected, relative to it
+    };
+    const Case cases[] = {
+        {"browse-enhanced", {"Enhanced", "增强型"}, "Enhanced/"},
+        {"browse-shipped", {"增强型"}, "增强型/"},
+        {"browse-none", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = OwnTempletFolder(c.name);
+        for (const QString& sub : c.folders)
+            ASSERT_TRUE(QDir().mkpath(folder + sub));
+        const QString picked = folder + "picked.albumtemplet";
+        ASSERT_TRUE(WriteTestFile(picked, "[RadedoVIV]\r\n"));
+        ChooserRun run;
+        TForm56 form(run.Commands(), nullptr, folder);
+        QString offered;
+        form.ChooseSettingsFile = [&](const QString& start) {
+            offered = start;
+            return picked;
+        };
+        ScriptedDialogs dialogs;
+        dialogs.Queue([](QDialog& d) { Click(static_cast<TForm58&>(d).Panel3); });
+        form.Lv1->setCurrentItem(form.Item(100));
+        form.BitBtn1Click();
+        EXPECT_EQ(offered, folder + c.start);
+        EXPECT_TRUE(QFileInfo(offered).isDir());
+        ASSERT_EQ(run.Opened.size(), 1);
+        EXPECT_EQ(run.Opened[0].first, TempletFlash);
+        EXPECT_EQ(run.Opened[0].second, picked);
+    }
+    // The program's own chooser starts among the settings files it ships.
+    ChooserRun run;
+    TForm56 shipped(run.Commands());
+    QStringList files;
+    ListFileNames(shipped.BrowseFolder() + "*.albumtemplet", FaAnyFile & ~FaDirectory, files);
+    EXPECT_FALSE(files.isEmpty()) << shipped.BrowseFolder().toStdString();
 }
 
 TEST(TForm56, BuiltInItemsRunTheMainWindowsCommands)

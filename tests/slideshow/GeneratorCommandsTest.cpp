@@ -6,10 +6,12 @@
 #include "slideshow/TForm8.h"
 #include "flashwizard/TForm43.h"
 #include "flashwizard/TForm56.h"
+#include "album/TForm83.h"
 #include "album/TForm97.h"
 #include "tests/TestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -37,6 +39,8 @@ protected:
         NewAlbumModel();
         AlbumModified = false;
         window = std::make_unique<TForm1>(QStringList{QStringLiteral("qzalbum")});
+        // Plenty of room for temporary files, whatever the machine has.
+        window->TempPathFree = [](const QString&) { return std::int64_t(4000000000); };
     }
     void TearDown() override
     {
@@ -313,6 +317,47 @@ TEST_F(GeneratorCommandsTest, TemplateCommandsOpenTheChooserOnTheirKindsPage)
     ScriptedMessages messages;
     w.Flash8->trigger();
     EXPECT_EQ(wizards, 1);
+}
+
+// "Yes" to the chooser's question about a nearly full temporary folder opens
+// the main window's temporary-folder dialog; "No" opens nothing.
+TEST_F(GeneratorCommandsTest, YesToALowTemporaryFolderOpensTheTemporaryFolderDialog)
+{
+    AddPhotos({QStringLiteral("One"), QStringLiteral("Two")});
+    window->TempPathFree = [](const QString&) { return std::int64_t(300000000); };
+    for (const MsgResult answer : {MsgResult::Yes, MsgResult::No}) {
+        int folderDialogs = 0, choosers = 0;
+        ScriptedMessages messages;
+        messages.Queue(answer);
+        for (int i = 0; i < 5; ++i)
+            messages.Queue(MsgResult::No);  // asked again when the chooser is active again
+        QElapsedTimer shown;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* folder = qobject_cast<TForm83*>(modal)) {
+                ++folderDialogs;
+                folder->reject();
+            } else if (auto* chooser = qobject_cast<TForm56*>(modal)) {
+                if (!shown.isValid()) {
+                    ++choosers;
+                    shown.start();
+                }
+                // Closed once the question was answered, or at the tests' limit.
+                if (folderDialogs > 0 || (answer == MsgResult::No && !messages.Shown.isEmpty())
+                    || shown.elapsed() > WaitLimitMs)
+                    chooser->reject();
+            }
+        });
+        poll.start();
+        window->Flash9->trigger();
+        EXPECT_EQ(choosers, 1);
+        ASSERT_FALSE(messages.Shown.isEmpty());
+        EXPECT_TRUE(messages.Shown[0].Text.startsWith(QStringLiteral("The temporary folder where the remaining disk space")))
+            << messages.Shown[0].Text.toStdString();
+        EXPECT_EQ(folderDialogs, answer == MsgResult::Yes ? 1 : 0);
+    }
 }
 
 } // namespace

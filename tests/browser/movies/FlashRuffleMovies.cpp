@@ -83,6 +83,21 @@ private:
     int& frames_;
 };
 
+// The wizard's generate button writing movie at the check's frame rate;
+// first and frames: its first photo frame and frame count. The reason when no
+// movie was written.
+QString Generate(TForm43& wizard, const QString& movie, const ScriptedMessages& messages, int& first, int& frames)
+{
+    wizard.NewWriter = [&]() -> std::unique_ptr<TFlashWriter> { return std::make_unique<KeepingWriter>(Fps, first, frames); };
+    wizard.ChooseSaveFile = [&](const QString&, const QString&, const QString&) { return movie; };
+    wizard.OpenPage = [](const QString&) { return true; };
+    wizard.BitBtn55Click();
+    if (wizard.result() == QDialog::Accepted && QFileInfo(movie).isFile())
+        return QString();
+    return QStringLiteral("the wizard did not write %1: ").arg(movie) +
+           (messages.Shown.isEmpty() ? QString() : messages.Shown.last().Text);
+}
+
 void SelectRow(QTreeWidget* list, int row)
 {
     list->clearSelection();
@@ -280,16 +295,9 @@ int main(int argc, char** argv)
             return true;
         };
         wizard.BitBtn58Click();
-        wizard.NewWriter = [&]() -> std::unique_ptr<TFlashWriter> {
-            return std::make_unique<KeepingWriter>(Fps, wizardFirst, wizardFrames);
-        };
-        const QString wizardMovie = dir + QStringLiteral("/wizard.swf");
-        wizard.ChooseSaveFile = [&](const QString&, const QString&, const QString&) { return wizardMovie; };
-        wizard.OpenPage = [](const QString&) { return true; };
-        wizard.BitBtn55Click();
-        if (wizard.result() != QDialog::Accepted || !QFileInfo(wizardMovie).isFile())
-            return Fail(QStringLiteral("the wizard did not write its movie: ") +
-                        (messages.Shown.isEmpty() ? QString() : messages.Shown.last().Text));
+        const QString failure = Generate(wizard, dir + QStringLiteral("/wizard.swf"), messages, wizardFirst, wizardFrames);
+        if (!failure.isEmpty())
+            return Fail(failure);
     }
     const int wizardFrame = wizardFirst + 2 * Fps;
     QJsonArray wizardProbes;
@@ -314,6 +322,41 @@ int main(int argc, char** argv)
                                      {QStringLiteral("y1"), t.Height - 2}, {QStringLiteral("rgb"), Rgb(lyricColour)},
                                      {QStringLiteral("present"), true}, {QStringLiteral("minPixels"), 40},
                                      {QStringLiteral("heightMin"), 15}, {QStringLiteral("heightMax"), 23}});
+
+    // The movie of a wizard left at its defaults, whose loading animation gives
+    // way to the opening: the opening's own dark ground must show at the stage's
+    // middle and beside it, where the smaller loading animation never reaches.
+    SolidAlbum({wizardPhoto, RgbColor(30, 30, 220)});
+    int defaultsFirst = 0, defaultsFrames = 0;
+    QJsonArray defaultsProbes;
+    int defaultsW = 0, defaultsH = 0;
+    {
+        ScriptedMessages messages;
+        TForm43 wizard;
+        wizard.Edit1->setText(QStringLiteral("相册"));
+        if (!wizard.Ck7->isChecked() || !wizard.CK8->isChecked())
+            return Fail(QStringLiteral("the wizard's defaults do not show a loading animation and an opening"));
+        const QImage opening(wizard.Edit3->text());
+        if (opening.width() < 128 || opening.height() < 128)
+            return Fail(QStringLiteral("the shipped opening %1 cannot be read").arg(wizard.Edit3->text()));
+        defaultsW = wizard.SpinEdit1->value();
+        defaultsH = wizard.SpinEdit2->value();
+        const QString failure = Generate(wizard, dir + QStringLiteral("/defaults.swf"), messages, defaultsFirst, defaultsFrames);
+        if (!failure.isEmpty())
+            return Fail(failure);
+        if (defaultsFirst < swf::PreloaderFrames + 4 * Fps)
+            return Fail(QStringLiteral("the default opening lasts %1 frames, too short to be probed")
+                            .arg(defaultsFirst - swf::PreloaderFrames));
+        // The opening's 128 x 128 frames: the ground at the middle and 56 pixels right of it.
+        const int ox = (defaultsW - 128) / 2, oy = (defaultsH - 128) / 2;
+        for (const int dx : {64, 120}) {
+            const QColor c = opening.pixelColor(dx, 64);
+            defaultsProbes.append(QJsonObject{{QStringLiteral("what"), QStringLiteral("the opening after the loading animation")},
+                                              {QStringLiteral("frame"), swf::PreloaderFrames + 3 * Fps},
+                                              {QStringLiteral("x"), ox + dx}, {QStringLiteral("y"), oy + 64},
+                                              {QStringLiteral("rgb"), QJsonArray{c.red(), c.green(), c.blue()}}});
+        }
+    }
 
     // Frames: the preloader, the photo phase at the movie's rate, the frame that goes round.
     const auto frames = [](int photoMs, int fps) { return swf::PreloaderFrames + photoMs * fps / 1000 + 1; };
@@ -340,7 +383,15 @@ int main(int argc, char** argv)
                                                           {QStringLiteral("frames"), wizardFrames},
                                                           {QStringLiteral("version"), swf::Version},
                                                           {QStringLiteral("probes"), wizardProbes},
-                                                          {QStringLiteral("regions"), wizardRegions}}}},
+                                                          {QStringLiteral("regions"), wizardRegions}},
+                                              QJsonObject{{QStringLiteral("file"), QStringLiteral("defaults.swf")},
+                                                          {QStringLiteral("width"), defaultsW},
+                                                          {QStringLiteral("height"), defaultsH},
+                                                          {QStringLiteral("frameRate"), Fps},
+                                                          {QStringLiteral("frames"), defaultsFrames},
+                                                          {QStringLiteral("version"), swf::Version},
+                                                          {QStringLiteral("probes"), defaultsProbes},
+                                                          {QStringLiteral("regions"), QJsonArray{}}}}},
         // Pages written beside a movie, with Ruffle added by the check.
         {QStringLiteral("pages"), QJsonArray{QJsonObject{{QStringLiteral("page"), QFileInfo(build.WebPageFile).fileName()},
                                                          {QStringLiteral("width"), t.Width},
