@@ -1009,11 +1009,10 @@ bool TAlbumDataWriter::SaveAlbumInfo(const QString& fileName, int mode)
         QFile::remove(fileName);
         return false;
     }
-    // What stays after a successful write: music rows whose file is gone (the
-    // video export brings its own music), switches whose content is missing,
-    // the depths for the next wizard, the album's title.
-    if (effects.ClearMusicList)
-        document_.Lv2.clear();
+    // What stays after a successful write: music rows whose file is gone,
+    // switches whose content is missing, the depths for the next wizard, the
+    // album's title. A video's data holds no music (the export brings its
+    // own), but the album's list stays for its templates and programs.
     for (int row : missingMusic)   // from the last row down
         if (row < static_cast<int>(document_.Lv2.size()))
             document_.Lv2.erase(document_.Lv2.begin() + row);

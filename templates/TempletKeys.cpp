@@ -667,3 +667,17 @@ void WriteAddSceneKeys(TqzFastIniWrite& writer, const QString& prefix, const TAd
     static const auto names = KeyNames(AddSceneKeys);
     WriteKeys(writer, prefix, AddSceneKeys, names, scene);
 }
+
+std::uint8_t FontStyleOf(const TDocumentFont& font)
+{
+    return static_cast<std::uint8_t>((font.Bold ? FontBold : 0) | (font.Italic ? FontItalic : 0) |
+                                     (font.Underline ? FontUnderline : 0) | (font.StrikeOut ? FontStrikeOut : 0));
+}
+
+void SetFontStyle(TDocumentFont& font, std::uint8_t style)
+{
+    font.Bold = (style & FontBold) != 0;
+    font.Italic = (style & FontItalic) != 0;
+    font.Underline = (style & FontUnderline) != 0;
+    font.StrikeOut = (style & FontStrikeOut) != 0;
+}

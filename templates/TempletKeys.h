@@ -184,6 +184,19 @@ inline constexpr TTempletSingleKey AddSceneTailKeys[] = {
     {"PWAddSceneSel", TTempletKind::Int},
 };
 
+// ---- After family 11: the video's lyrics font, as "Set lyrics font..." on the
+// video page left it (the music page's lyrics font is Cb10, Cb11, ColorBox2).
+inline constexpr TTempletSingleKey LyricFontKeys[] = {
+    {"LyricFontName", TTempletKind::Text},
+    {"LyricFontSize", TTempletKind::Int},
+    {"LyricFontColor", TTempletKind::Color},
+    {"LyricFontStyle", TTempletKind::FontStyle},
+};
+
+// A document font's style as the flags PackFontStyle packs, and back.
+std::uint8_t FontStyleOf(const TDocumentFont& font);
+void SetFontStyle(TDocumentFont& font, std::uint8_t style);
+
 // ---- Family 12: single keys only read
 inline constexpr TTempletSingleKey ReadOnlySingleKeys[] = {
     {"AVITip", TTempletKind::Text, 0, "", true},

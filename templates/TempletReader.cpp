@@ -2,6 +2,7 @@
 
 #include "enhanced/EnhancedTables.h"
 #include "enhanced/SprinkleEditing.h"
+#include "templates/TempletFile.h"
 #include "templates/TempletRepetition.h"
 #include "enhanced/WizardWindowSize.h"
 #include "album/PathMacros.h"
@@ -105,6 +106,13 @@ void ReadMusic(const TTempletIni& ini, TEnhancedDocument& document, const TTempl
         TMusicRow row;
         ReadMusicKeys(ini, MusicPrefix + Num(i), row);
         row.Path = ResolveTempletPath(row.Path, paths);
+        // The entry names a folder and a file name; the file is looked for
+        // (and asked about) like every other file a template names.
+        if (!row.Caption.isEmpty() && !IsFile(row.MusicFile())) {
+            const QString found = ResolveTempletPath(row.MusicFile(), paths);
+            if (IsFile(found))
+                row = MusicRowForFile(LocalPathText(found), row.Lyrics);
+        }
         row.Lyrics = ResolveTempletPath(row.Lyrics, paths);
         document.Lv2.push_back(row);
     }
@@ -252,6 +260,26 @@ QString PageMediaPath(const QString& text, const QString& templateFolder, const 
     return resolved;
 }
 
+// The caption's text effect: the item the template names, the first when the
+// list has no such item; the page then draws the caption with it, as when the
+// user picks it, and the package and videos take that picture.
+void SelectTextEffect(const TTempletIni& ini, TWizardSettings& settings, const TTempletLoadContext& context)
+{
+    if (context.TextEffects.isEmpty())
+        return;
+    const QString wanted = ini.Text(QStringLiteral("Cb3"), settings.Cb3.Text);
+    int index = 0;
+    for (qsizetype i = 0; i < context.TextEffects.size(); ++i)
+        if (context.TextEffects[i].compare(wanted, Qt::CaseInsensitive) == 0) {
+            index = static_cast<int>(i);
+            break;
+        }
+    settings.SetComboText(&S::Cb3, context.TextEffects[index]);
+    settings.SetComboIndex(&S::Cb3, index);
+    if (context.TextEffectChosen)
+        context.TextEffectChosen();
+}
+
 void ReadScenes(const TTempletIni& ini, TTempletLoadContext& context, QSize reference, TTempletLoadResult& result)
 {
     const int room = std::min(TempletSceneMax, context.SceneListSize);
@@ -306,6 +334,23 @@ void ReadAddScenes(const TTempletIni& ini, TEnhancedDocument& document, TWizardS
         std::fill(std::begin(block->TextSet), std::end(block->TextSet), std::uint8_t{0});
         std::fill(std::begin(block->_3DPhotoSet), std::end(block->_3DPhotoSet), std::uint8_t{0});
     }
+}
+
+// Largest lyrics size a template may give: a size from a damaged or foreign
+// file must not make every frame's text layout enormous.
+constexpr int LyricFontSizeMax = 1000;
+
+// The video's lyrics font where the template holds it; a template without
+// it leaves the font as it is.
+void ReadLyricFont(const TTempletIni& ini, TDocumentFont& font)
+{
+    font.Name = ini.Text(KeyName(LyricFontKeys[0]), font.Name);
+    const int size = ini.Int(KeyName(LyricFontKeys[1]), font.Size);
+    if (size > 0 && size <= LyricFontSizeMax)
+        font.Size = size;
+    font.Color = static_cast<TColor>(ini.Int(KeyName(LyricFontKeys[2]), static_cast<int>(font.Color)));
+    if (ini.Exists(KeyName(LyricFontKeys[3])))
+        SetFontStyle(font, UnpackFontStyle(ini.Int(KeyName(LyricFontKeys[3]), 0)));
 }
 
 }  // namespace
@@ -365,6 +410,7 @@ TTempletLoadResult LoadTemplet(const QString& fileName, TTempletLoadContext& con
     ContinueAnchoredLayers(ini, document, context.AlbumPhotoCount, context.PhotoThumbnail, result.Warnings);
 
     settings.SetText(&S::Edit2, PageMediaPath(settings.Edit2, templateFolder, context.Paths));
+    SelectTextEffect(ini, settings, context);
     settings.SetText(&S::Edit3, PageMediaPath(settings.Edit3, templateFolder, context.Paths));
     settings.SetText(&S::Edit4, PageMediaPath(settings.Edit4, templateFolder, context.Paths));
     settings.SetText(&S::Edit7, PageMediaPath(settings.Edit7, templateFolder, context.Paths));
@@ -399,6 +445,7 @@ TTempletLoadResult LoadTemplet(const QString& fileName, TTempletLoadContext& con
     ReadScenes(ini, context, QSize(result.SceneWindowWidth, result.SceneWindowHeight), result);
     ReadParticles(ini, context, QSize(result.SceneWindowWidth, result.SceneWindowHeight), result);
     ReadAddScenes(ini, document, settings);
+    ReadLyricFont(ini, document.LyricFont);
 
     if (mode == TWizardMode::Screensaver)
         settings.SetChecked(&S::Rb6, true);

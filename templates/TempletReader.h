@@ -64,6 +64,10 @@ struct TTempletLoadContext {
     std::function<QImage(int photo)> PhotoThumbnail;
     // The mask list's image index of a mask name (getmaskindex).
     std::function<int(const QString& name)> MaskIndex;
+    // The caption page's text effects in list order, and what the page does
+    // when one is picked (draws the caption with it, may ask for a file).
+    QStringList TextEffects;
+    std::function<void()> TextEffectChosen;
 };
 
 struct TTempletLoadResult {

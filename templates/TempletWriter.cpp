@@ -189,6 +189,11 @@ bool SaveTempletFile(const QString& fileName, TEnhancedDocument& document, const
     writer.WriteInteger(section, QString::fromLatin1(AddSceneTailKeys[1].Name), settings.ListBox1ItemIndex);
     writer.WriteString(section, QString::fromLatin1(AddSceneTailKeys[2].Name), settings.ListBox2Hint);
     writer.WriteInteger(section, QString::fromLatin1(AddSceneTailKeys[3].Name), settings.ListBox2ItemIndex);
+    const TDocumentFont& lyrics = document.LyricFont;
+    writer.WriteString(section, QString::fromLatin1(LyricFontKeys[0].Name), lyrics.Name);
+    writer.WriteInteger(section, QString::fromLatin1(LyricFontKeys[1].Name), lyrics.Size);
+    writer.WriteInteger(section, QString::fromLatin1(LyricFontKeys[2].Name), static_cast<std::int32_t>(lyrics.Color));
+    writer.WriteInteger(section, QString::fromLatin1(LyricFontKeys[3].Name), PackFontStyle(FontStyleOf(lyrics)));
     processEvents();
 
     if (!writer.Save()) {

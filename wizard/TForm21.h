@@ -87,6 +87,10 @@ public:
     void BuildTempletButtons();
     // The pages show the settings and lists a template changed.
     void RefreshAfterTemplet();
+    // In video mode the video page carries the music: when it names none that
+    // is here, it takes the first music of the list a template brought (one
+    // saved from a program or screensaver wizard), with its lyrics.
+    void TakeListMusicForVideo();
     QPushButton *BitBtn5 = nullptr, *BitBtn9 = nullptr, *BitBtn1 = nullptr;
     // The reference window the scene builders lay out against, and whether an
     // aspect ratio was chosen since the wizard opened.
@@ -208,6 +212,9 @@ public:
     std::function<QString(const QString& source, const QString& label, const QString& target)> OfferVideoConversion;
 
     void BitBtn55Click();
+    // Music files of the list that are gone are asked about before the package
+    // is written: one located takes the row's place; one not is left out.
+    void AskForMissingMusic();
     // Writes the package fileName; shows its own messages.
     bool MakeExe(const QString& fileName);
     // Verifies a written package; shows the message of what is wrong.

@@ -10,6 +10,7 @@
 #include "enhanced/EnhancedPackage.h"
 #include "enhanced/MediaPreparation.h"
 #include "enhanced/WizardSettings.h"
+#include "wizard/WizardPages.h"
 #include "media/FFmpegRunner.h"
 #include "media/TempFiles.h"
 #include "media/VideoConversionDialogs.h"
@@ -18,9 +19,11 @@
 #include "platform/MessageBox.h"
 #include "platform/ShowInFolder.h"
 #include "platform/WizardControls.h"
+#include "templates/TempletPaths.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -212,6 +215,7 @@ void TForm21::BitBtn55Click()
     if (fileName.isEmpty())
         return;
 
+    AskForMissingMusic();
     const int photos = Document ? Document->PhotoCount() : 0;
     Label55->setText(QString::fromUtf8(photos > ManyPhotos ? InitializingLongText : InitializingText));
     PumpMessages();
@@ -252,6 +256,27 @@ void TForm21::BitBtn55Click()
     }
     s.SetText(&S::Edit3, startAnimation);
     s.SetText(&S::Edit4, background);
+}
+
+void TForm21::AskForMissingMusic()
+{
+    if (!Document)
+        return;
+    for (TMusicRow& row : Document->Lv2) {
+        const QString file = row.MusicFile();
+        if (QFileInfo(file).isFile())
+            continue;
+        if (ShowMessage(this, MissingTempletFileQuestion(QDir::toNativeSeparators(file)), MsgIcon::Question,
+                        MsgButtons::YesNo) != MsgResult::Yes)
+            continue;
+        const QString ext = QFileInfo(file).suffix().isEmpty() ? QString() : QLatin1Char('.') + QFileInfo(file).suffix();
+        const QString filter = QLatin1Char('*') + ext + QStringLiteral("|*") + ext;
+        const QString located = LocateFile ? LocateFile(filter, file) : ChooseOpenFileDialog(this, filter, file);
+        if (!located.isEmpty() && QFileInfo(located).isFile())
+            row = MusicRowForFile(located, row.Lyrics);
+    }
+    if (Pages)
+        Pages->ShowMusicList();
 }
 
 bool TForm21::WriteAlbumData(const QString& datFile, QString& errorText)

@@ -6,6 +6,7 @@
 #include "album/MainServices.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/MediaPreparation.h"
+#include "media/LyricLookup.h"
 #include "wizard/TForm21_Templet.h"
 #include "templates/TempletIni.h"
 #include "templates/TempletReader.h"
@@ -23,6 +24,7 @@
 #include "scenes/SceneBuilders.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -146,6 +148,11 @@ void TForm21::LoadSet(const QString& fileName)
     context.Inform = [this](const QString& text) { ShowMessage(this, text, MsgIcon::Information); };
     context.Warn = [this](const QString& text) { ShowMessage(this, text, MsgIcon::Warning); };
     context.AskAspectRatio = [this] { return ChooseAspectRatio(); };
+    if (Pages && Pages->Cb3) {
+        for (int i = 0; i < Pages->Cb3->count(); ++i)
+            context.TextEffects.append(Pages->Cb3->itemText(i));
+        context.TextEffectChosen = [this] { Pages->Cb3Click(); };
+    }
     TSceneRandom random;   // seeded from the clock
     auto sceneContext = [this](QSize reference) {
         TMediaLayerContext media = AlbumMediaLayerContext(reference.width(), reference.height());
@@ -169,11 +176,33 @@ void TForm21::LoadSet(const QString& fileName)
     SceneWindowHeight = result.SceneWindowHeight;
     if (result.AspectRatioChosen)
         AspectRatioChosen = true;
+    if (Mode() == TWizardMode::Video)
+        TakeListMusicForVideo();
     QApplication::restoreOverrideCursor();
     RefreshAfterTemplet();
     // A template that switches window rendering off meets the page's question.
     if (windowRendering && !Settings->CheckBox24 && VideoPage)
         VideoPage->CheckBox24Click();
+}
+
+void TForm21::TakeListMusicForVideo()
+{
+    TWizardSettings& s = *Settings;
+    if (QFileInfo(s.Edit13).isFile())
+        return;
+    for (const TMusicRow& row : Document->Lv2) {
+        const QString music = row.MusicFile();
+        if (!QFileInfo(music).isFile())
+            continue;
+        const QString lyrics = QFileInfo(row.Lyrics).isFile()
+                                   ? row.Lyrics
+                                   : FindLyricsFile(music, QString(), TLyricLookup::Wizard);
+        s.SetText(&TWizardSettings::Edit13, music);
+        s.SetText(&TWizardSettings::Edit14, lyrics);
+        s.SetChecked(&TWizardSettings::Ck30, QFileInfo(lyrics).isFile());
+        s.SetChecked(&TWizardSettings::CheckBox20, true);
+        return;
+    }
 }
 
 void TForm21::RefreshAfterTemplet()
@@ -216,12 +245,9 @@ void TForm21::BitBtn5Click()
         ShowMessage(this, DamagedTempletText(file), MsgIcon::Error);
         return;
     }
-    const int before = Document->SprinkleCount();
+    // The load buttons stay: they are the only way to a template in this
+    // wizard, and a second template applies over what the first left.
     LoadSet(file);
-    if (Document->SprinkleCount() != before || SceneListCount > 0 || Document->ParticleListCount() > 0)
-        for (QPushButton* button : {BitBtn1, BitBtn5, BitBtn9})
-            if (button)
-                button->hide();
 }
 
 void TForm21::LoadStartTemplet()

@@ -98,6 +98,39 @@ QPixmap AnaglyphGlassesPicture()
     return picture;
 }
 
+
+// The AVI options dialog opens on the page's AVI values (a template's, or the
+// last export's), so a first export keeps them unless the user changes them.
+// The page may hold a list's text in the wording of an older file.
+void SelectAviOption(QComboBox* box, const TComboState& state,
+                     std::initializer_list<std::pair<const char*, int>> otherWords = {})
+{
+    int index = box->findText(state.Text.trimmed(), Qt::MatchFixedString);
+    for (const auto& [word, item] : otherWords)
+        if (index < 0 && state.Text.trimmed() == QString::fromUtf8(word))
+            index = item;
+    if (index >= 0)
+        box->setCurrentIndex(index);
+}
+
+void ShowPageAviOptions(TForm98& dialog, const TWizardSettings& s)
+{
+    SelectAviOption(dialog.ComboBox6, s.ComboBox6);
+    SelectAviOption(dialog.ComboBox7, s.ComboBox7);
+    SelectAviOption(dialog.ComboBox8, s.ComboBox8);
+    SelectAviOption(dialog.ComboBox9, s.ComboBox9, {{"单通道", 0}, {"单声道", 0}, {"双通道", 1}, {"双声道", 1}});
+    SelectAviOption(dialog.ComboBox27, s.ComboBox27, {{"合成方式1", 0}, {"合成方式2", 1}});
+    if (s.SpinEdit9 > 0 && s.SpinEdit10 > 0) {
+        const QString size = QStringLiteral("%1 x %2").arg(s.SpinEdit9).arg(s.SpinEdit10);
+        const int listed = dialog.ComboBox5->findText(size);
+        dialog.ComboBox5->setCurrentIndex(listed >= 0 ? listed : dialog.ComboBox5->count() - 1);
+        dialog.SpinEdit9->setValue(s.SpinEdit9);
+        dialog.SpinEdit10->setValue(s.SpinEdit10);
+    }
+    if (!s.Edit9.trimmed().isEmpty())
+        dialog.Edit9->setText(s.Edit9.trimmed());
+}
+
 } // namespace
 
 TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(wizard)
@@ -837,11 +870,12 @@ void TWizardPageVideo::AVI1Click()
     const QString out = ChooseOutput(QStringLiteral("AVI Video (*.avi)|*.avi"), QStringLiteral(".avi"));
     if (out.isEmpty())
         return;
+    TWizardSettings& s = Settings();
     TForm98 options(&wizard_);
+    ShowPageAviOptions(options, s);
     if (ExecModal(options) != QDialog::Accepted)
         return;
     // The dialog's choices become the page's AVI options for this export.
-    TWizardSettings& s = Settings();
     const auto take = [](TComboState& state, const QComboBox* box) {
         state.Text = box->currentText();
         state.ItemIndex = box->currentIndex();

@@ -533,7 +533,8 @@ TEST_F(AlbumDataWriterTest, VideoModeStoresNoVideoLayerBytes)
     ASSERT_EQ(s.Layers.size(), 7u) << "no photo sounds in video";
     EXPECT_EQ(s.Layers[1].Media.Size, 0u);
     EXPECT_EQ(LayerRecord(file, s, 1).Ext.Get(), QStringLiteral(".avi"));
-    EXPECT_TRUE(doc.Lv2.empty()) << "the video export brings its own music";
+    EXPECT_TRUE(s.Music.empty()) << "the video export brings its own music";
+    EXPECT_FALSE(doc.Lv2.empty()) << "the album keeps its music list for templates and programs";
 }
 
 // The password check value the player compares with: seed XOR every code,

@@ -44,3 +44,17 @@ inline QRect BoxOfPixels(const Bitmap& frame, const std::function<bool(int b, in
     }
     return box;
 }
+
+// The shipped "Gold" caption effect: light gold over the letters. Plain red
+// text, its smoothed edges on white (green and blue alike), the photos and the
+// background have none of it.
+inline int GoldenPixels(const Bitmap& frame)
+{
+    int n = 0;
+    for (int y = 0; y < frame.Height(); ++y) {
+        const std::uint8_t* p = frame.ScanLine(y);
+        for (int x = 0; x < frame.Width(); ++x, p += 3)
+            n += p[2] > 200 && p[1] > 130 && p[0] < 160 && p[1] - p[0] > 40 ? 1 : 0;
+    }
+    return n;
+}

@@ -446,6 +446,54 @@ TEST_F(TempletLoadTest, PageControlsAndMalformedNumbers)
     EXPECT_EQ(informed, QStringList{"Line one\nline two"});
 }
 
+// The caption's effect is picked by its name in any case, the first effect
+// when the list has no such name, and the page is told each time.
+TEST_F(TempletLoadTest, CaptionEffectIsPickedFromTheList)
+{
+    context.TextEffects = {"Do not add any text effects", "Gold", "Shadow", "Loading effects from other ..."};
+    int drawn = 0;
+    context.TextEffectChosen = [&drawn] { ++drawn; };
+    const struct {
+        const char* Line;
+        int Index;
+    } cases[] = {{"Cb3=Shadow", 2}, {"Cb3=gold", 1}, {"Cb3=Gone effect", 0}, {"Edit1=no effect key", 0}};
+    for (const auto& c : cases) {
+        settings.Cb3 = TComboState{QStringLiteral("Do not add any text effects"), 0};
+        drawn = 0;
+        Load({QString::fromLatin1(c.Line)});
+        EXPECT_EQ(settings.Cb3.ItemIndex, c.Index) << c.Line;
+        EXPECT_EQ(settings.Cb3.Text, context.TextEffects[c.Index]) << c.Line;
+        EXPECT_EQ(drawn, 1) << c.Line;
+    }
+}
+
+// The video's lyrics font comes from its keys; a template without them, or
+// with a size no font has, leaves what the wizard had.
+TEST_F(TempletLoadTest, LyricsFontFromItsKeys)
+{
+    const TDocumentFont before{QStringLiteral("Tahoma"), 16, 0xFFFFFF, false, false, false, false};
+    const struct {
+        QStringList Lines;
+        TDocumentFont Expected;
+    } cases[] = {
+        {{"LyricFontName=DejaVu Serif", "LyricFontSize=40", "LyricFontColor=65535", "LyricFontStyle=16842752"},
+         {QStringLiteral("DejaVu Serif"), 40, 0x00FFFF, true, true, false, false}},
+        {{"Edit1=no lyrics font"}, before},
+        {{"LyricFontSize=0", "LyricFontStyle=33554432"}, before},
+        {{"LyricFontSize=100000"}, before},
+    };
+    for (const auto& c : cases) {
+        document.LyricFont = before;
+        Load(c.Lines);
+        const TDocumentFont& f = document.LyricFont;
+        EXPECT_EQ(f.Name, c.Expected.Name) << c.Lines.join(' ').toStdString();
+        EXPECT_EQ(f.Size, c.Expected.Size) << c.Lines.join(' ').toStdString();
+        EXPECT_EQ(f.Color, c.Expected.Color) << c.Lines.join(' ').toStdString();
+        EXPECT_EQ(f.Bold, c.Expected.Bold) << c.Lines.join(' ').toStdString();
+        EXPECT_EQ(f.Italic, c.Expected.Italic) << c.Lines.join(' ').toStdString();
+    }
+}
+
 TEST(TempletMask, LastMatchingRowWithoutCase)
 {
     const QStringList rows{"No mask", "Hidden", "Heart", "hidden"};

@@ -138,14 +138,14 @@ TEST(TempletWriterTest, SmallDocumentMatchesTheGoldenTemplate)
                            "ParticleCount", "ParticleList0AlphaChange", "AskForBiLi", "Sprinkle0Size",
                            "Sprinkle1ScenePosY", "SprinkleCount", "PhotoTitFrameColor", "PhotoMemoFontStrikeout",
                            "ComboBox11", "SpinEdit17", "PTAddSceneFontName", "PWAddScene3DPhotoSetCnt",
-                           "PTAddSceneFile", "PWAddSceneSel"};
+                           "PTAddSceneFile", "PWAddSceneSel", "LyricFontName", "LyricFontStyle"};
     int last = -1;
     for (const char* key : order) {
         const int at = static_cast<int>(keys.indexOf(QString::fromLatin1(key)));
         EXPECT_GT(at, last) << key;
         last = at;
     }
-    EXPECT_EQ(keys.last(), QStringLiteral("PWAddSceneSel"));
+    EXPECT_EQ(keys.last(), QStringLiteral("LyricFontStyle"));
     // Keys only hand-made templates hold are never written.
     std::vector<TTempletSingleKey> readOnly(std::begin(ReadOnlySingleKeys), std::end(ReadOnlySingleKeys));
     readOnly.insert(readOnly.end(), std::begin(LoopKeys), std::end(LoopKeys));

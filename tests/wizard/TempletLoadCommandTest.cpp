@@ -1,5 +1,5 @@
 // The wizard's load-template command: the dialog's folder, title and filter,
-// the load buttons hidden once a template added layers, and the aspect
+// the load buttons kept for the next template, and the aspect
 // question answered in the real dialog.
 #include "wizard/TForm21.h"
 
@@ -47,12 +47,9 @@ struct TwoPhotoWizard {
     }
 };
 
-struct LoadCase {
-    QString Body;
-    bool ButtonsHidden;
-};
-
-TEST(TempletLoadCommand, BrowsesTheSavedTemplatesAndHidesTheLoadButtonsOnceLayersCame)
+// Whatever a template brought, the load buttons stay for the next one, which
+// applies over what the first left.
+TEST(TempletLoadCommand, BrowsesTheSavedTemplatesAndKeepsTheLoadButtonsForTheNextLoad)
 {
     const QString dir = MakeTestDir(QStringLiteral("templet-command"));
     const QString savedBefore = SettingsFolder;
@@ -60,7 +57,7 @@ TEST(TempletLoadCommand, BrowsesTheSavedTemplatesAndHidesTheLoadButtonsOnceLayer
     QDir().mkpath(SettingsFolder + QStringLiteral("templet"));
     ScriptedMessages messages;
     const QString photo = QStringLiteral("SprinkleCount=1\r\nSprinkle0Filename=Photo #1\r\n");
-    for (const LoadCase& c : {LoadCase{QStringLiteral("Edit1=Only a caption\r\n"), false}, LoadCase{photo, true}}) {
+    for (const QString& body : {QStringLiteral("Edit1=Only a caption\r\n"), photo}) {
         TwoPhotoWizard wizard;
         TForm21& form = wizard.form;
         for (QPushButton* b : {form.BitBtn5, form.BitBtn9, form.BitBtn1}) {
@@ -68,7 +65,7 @@ TEST(TempletLoadCommand, BrowsesTheSavedTemplatesAndHidesTheLoadButtonsOnceLayer
             b->show();
         }
         QStringList asked;
-        const QString file = WriteTemplet(dir + QStringLiteral("/t.albumtemplet"), c.Body);
+        QString file = WriteTemplet(dir + QStringLiteral("/t.albumtemplet"), body);
         form.ChooseTemplet = [&](const QString& title, const QString& folder, const QString& filter) {
             asked << title << folder << filter;
             return file;
@@ -77,7 +74,15 @@ TEST(TempletLoadCommand, BrowsesTheSavedTemplatesAndHidesTheLoadButtonsOnceLayer
         EXPECT_EQ(asked, (QStringList{QStringLiteral("Browse Templates"), SettingsFolder + QStringLiteral("templet/"),
                                       QStringLiteral("Album templates (*.albumtemplet)|*.albumtemplet")}));
         for (QPushButton* b : {form.BitBtn5, form.BitBtn9, form.BitBtn1})
-            EXPECT_EQ(b->isHidden(), c.ButtonsHidden) << c.Body.toStdString();
+            EXPECT_FALSE(b->isHidden()) << body.toStdString();
+        // The next template through the third page's button.
+        file = WriteTemplet(dir + QStringLiteral("/u.albumtemplet"),
+                            QStringLiteral("Edit1=Second\r\nSprinkleCount=2\r\nSprinkle0Filename=Photo #2\r\n"
+                                           "Sprinkle1Filename=Photo #1\r\n"));
+        form.BitBtn1->click();
+        EXPECT_EQ(wizard.settings.Edit1, QStringLiteral("Second"));
+        ASSERT_EQ(wizard.document.SprinkleCount(), 2);
+        EXPECT_EQ(wizard.document.Layer(1).Caption, QStringLiteral("Photo #2"));
     }
     // Without a folder of saved templates the shipped ones are offered.
     QDir(SettingsFolder + QStringLiteral("templet")).removeRecursively();

@@ -19,20 +19,6 @@ using UserChoicesReachTheOutput = UserPathTest;
 
 namespace {
 
-// The shipped "Gold" effect: light gold over the letters. Plain red text,
-// its smoothed edges on white (green and blue alike), the photos and the
-// background have none of it.
-int GoldenPixels(const Bitmap& frame)
-{
-    int n = 0;
-    for (int y = 0; y < frame.Height(); ++y) {
-        const std::uint8_t* p = frame.ScanLine(y);
-        for (int x = 0; x < frame.Width(); ++x, p += 3)
-            n += p[2] > 200 && p[1] > 130 && p[0] < 160 && p[1] - p[0] > 40 ? 1 : 0;
-    }
-    return n;
-}
-
 struct CheckedPhoto {
     int Width = 0, Height = 0, Quality = 0, FillScale = 0;
 };
