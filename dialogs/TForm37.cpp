@@ -392,7 +392,12 @@ TForm37::TForm37(const TSprinkleDialogSetup& setup, QWidget* owner)
     connect(ListView1, &QListWidget::currentRowChanged, this, &TForm37::ListView1SelectItem);
     connect(ListView1, &QListWidget::itemClicked, this, [this] { ListView1Click(true); });
     connect(selectDelay_, &QTimer::timeout, this, [this] {
-        if (!SelectDelayCancelled && !handling_)
+        if (SelectDelayCancelled || handling_)
+            return;
+        // The step wizard shows what the handling sets in its own controls.
+        if (Form53)
+            Form53->ListView1Click();
+        else
             ListView1Click(true);
     });
     connect(Timer2, &QTimer::timeout, this, &TForm37::Timer2Timer);
@@ -575,12 +580,17 @@ void TForm37::ListView1SelectItem()
         ListView1Click(ListView1->hasFocus() || Form53 != nullptr);
 }
 
-void TForm37::SelectItem(int row)
+bool TForm37::SelectItem(int row)
 {
-    if (row == ListView1->currentRow())
-        return;
-    QSignalBlocker block(ListView1);
-    ListView1->setCurrentRow(row);
+    if (row != ListView1->currentRow()) {
+        QSignalBlocker block(ListView1);
+        ListView1->setCurrentRow(row);
+    }
+    const int image = ItemImage(ListView1->currentItem());
+    if (image != ImageLoadOther && image != ImageAddText)
+        return false;
+    selectDelay_->start();
+    return true;
 }
 
 QString TForm37::ItemFile(int index)
@@ -635,6 +645,8 @@ bool TForm37::WriteTempPhoto(const QByteArray& bytes)
 
 void TForm37::ListView1Click(bool byUser)
 {
+    // A click handles the item now; its delayed handling has nothing left to do.
+    selectDelay_->stop();
     QListWidgetItem* item = ListView1->currentItem();
     if (!item)
         return;

@@ -128,8 +128,12 @@ public:
     // The media kind item images: 0 load other, 1 sound, 2 add text, 3 video.
     static int ItemImage(const QListWidgetItem* item);
     void ListView1SelectItem();
-    // Selects list row (the step wizard's choice) and handles it as a selection.
-    void SelectItem(int row);
+    // Selects list row (the step wizard's choice). An item that asks the user
+    // for something ("Load other..." a file, "Add text..." a text) is handled
+    // 200 ms later or at its click, never inside the mouse press that chose
+    // it, which would go on to select whatever row the new item scrolled
+    // under the mouse: true when the handling waits so.
+    bool SelectItem(int row);
     // Handles the selected item; byUser lets the file name set defaults.
     void ListView1Click(bool byUser = true);
     void CCBClick();

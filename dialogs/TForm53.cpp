@@ -775,7 +775,7 @@ void TForm53::ListView1SelectItem()
     const int row = ListView1->currentRow();
     const bool wasScene = IsScene();
     StaticText7->hide();
-    Form37->SelectItem(row);
+    const bool delayed = Form37->SelectItem(row);
     QListWidgetItem* item = ListView1->currentItem();
     if (!item)
         return;
@@ -785,7 +785,8 @@ void TForm53::ListView1SelectItem()
         CCBClick();
     }
     Form37->Model.CurScaleX = Form37->Model.CurScaleY = 1.0f;
-    ListView1Click();
+    if (!delayed)
+        ListView1Click();
 }
 
 void TForm53::ListView1Click()

@@ -193,8 +193,17 @@ private:
             Error = text;
         return false;
     }
+    // What the status and bars show last, so that a conversion inside a step
+    // can move the bars and give them back.
+    QString shownStatus;
+    int shownPosition = 0;
+    int shownMax = 0;
+
     void Progress(const QString& status, int position = 0, int max = 0)
     {
+        shownStatus = status;
+        shownPosition = position;
+        shownMax = max;
         if (w.OnProgress)
             w.OnProgress(status, position, max);
     }
@@ -878,8 +887,16 @@ bool TWrite::PrepareLayerMedia()
             if (LowerExtension(r.Ext.Get()) != QLatin1String(".qzv") && LowerExtension(qzv) != QLatin1String(".qzv")) {
                 QString target;
                 QString why;
-                if (NewTempFileName(QStringLiteral(".qzv"), target) &&
-                    VideoToQZV(qzv, target, LayerVideoFps, LayerVideoQuality, why))
+                // The bars run over the source frames and then show the step again.
+                const QString status = shownStatus;
+                const int position = shownPosition;
+                const int max = shownMax;
+                const bool converted =
+                    NewTempFileName(QStringLiteral(".qzv"), target) &&
+                    VideoToQZV(qzv, target, LayerVideoFps, LayerVideoQuality, why,
+                               [&](int done, int total) { Progress(status, done, total); });
+                Progress(status, position, max);
+                if (converted)
                     qzv = target;
                 else
                     qzv.clear();

@@ -51,15 +51,30 @@ std::int32_t ReadOffset(const QString& text)
     return ClampInt32(negative ? -value : value);
 }
 
+// The digits after the point of a time tag, as the decimal fraction of a
+// second they are: "5" and "50" are 500 ms (the common two-digit LRC times are
+// hundredths), "005" is 5 ms; digits beyond the third are below a millisecond.
+// Only the leading digits count.
+std::int64_t FractionMs(const QString& tag, qsizetype from)
+{
+    std::int64_t ms = 0;
+    int digits = 0;
+    for (qsizetype i = from; i < tag.size() && digits < 3 && IsDigit(tag[i]); ++i, ++digits)
+        ms = ms * 10 + (tag[i].unicode() - '0');
+    for (; digits < 3; ++digits)
+        ms *= 10;
+    return ms;
+}
+
 // The time of a time tag, or false when the tag is no time the grammar knows.
-// Each part is read with SafeStrToInt, so a stray non-digit counts 0.
+// Each whole part is read with SafeStrToInt, so a stray non-digit counts 0.
 bool TagTime(const QString& tag, std::uint32_t& ms)
 {
     const qsizetype n = tag.size();
     auto part = [&](qsizetype from, qsizetype len) -> std::int64_t { return SafeStrToInt(tag.mid(from, len)); };
     if (n >= 3 && tag[2] == QLatin1Char(':')) {
-        if (n >= 6 && tag[5] == QLatin1Char('.')) {  // mm:ss.fff, the digits after the point a count of ms
-            ms = ClampTime(part(0, 2) * 60000 + part(3, 2) * 1000 + part(6, -1));
+        if (n >= 6 && tag[5] == QLatin1Char('.')) {  // mm:ss.f, mm:ss.ff or mm:ss.fff
+            ms = ClampTime(part(0, 2) * 60000 + part(3, 2) * 1000 + FractionMs(tag, 6));
             return true;
         }
         if (n == 8) {  // hh:mm:ss
@@ -89,7 +104,7 @@ bool TagTime(const QString& tag, std::uint32_t& ms)
         return true;
     }
     if (n > colon + 3 && tag[colon + 3] == QLatin1Char('.')) {
-        ms = ClampTime(minutes * 60000 + part(colon + 1, 2) * 1000 + part(colon + 4, -1));
+        ms = ClampTime(minutes * 60000 + part(colon + 1, 2) * 1000 + FractionMs(tag, colon + 4));
         return true;
     }
     return false;

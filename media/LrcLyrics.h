@@ -4,11 +4,11 @@
 // tools use when they cut and join music.
 //
 // Times are milliseconds from the start of the music. In the time text of an
-// LRC line the digits after the point are a count of milliseconds: [01:02.5]
-// is 62,005 ms and [01:02.50] is 62,050 ms. Lyrics files written by earlier
-// versions depend on this reading. The writer always puts three digits there
-// ([01:02.005]), which this reader and every other LRC reader take for the
-// same time.
+// LRC line the digits after the point are the decimal fraction of a second:
+// [01:02.5] and [01:02.50] (hundredths, as most LRC files are written) are
+// 62,500 ms, [01:02.005] is 62,005 ms. The writer always puts three digits
+// there ([01:02.005]), which this reader and every other LRC reader take for
+// the same time.
 #include <QString>
 #include <QStringList>
 

@@ -40,7 +40,14 @@ void OfferLyricsSync(QWidget* owner, const QString& musicFile, QString& lyricFil
     TLyricsPreviewAnswer answer;
     if (!preview(owner, musicFile, lyricFile, answer) || answer.OffsetMs == answer.StartOffsetMs)
         return;
-    if (!SaveLyricsOffset(lyricFile, answer.OffsetMs))
+    const QString userFile = lyricFile;
+    const TLyricsOffsetSave saved = SaveLyricsOffset(lyricFile, answer.OffsetMs);
+    if (!saved.Saved)
         ShowMessage(owner, QStringLiteral("The corrected lyrics could not be saved; the video uses the lyrics as they were."),
                     MsgIcon::Error);
+    else if (!saved.Reason.isEmpty())
+        ShowMessage(owner,
+                    QStringLiteral("The lyrics file ") + userFile + QStringLiteral(" could not be changed (")
+                        + saved.Reason + QStringLiteral("); the corrected timing is used for this video only."),
+                    MsgIcon::Warning);
 }

@@ -43,7 +43,10 @@ const TLyricsPreviewProc& LyricsPreview();
 
 // Before a video with music and lyrics: asks whether to preview the lyrics
 // sync first (TForm60), shows the registered preview, and when the user moved
-// the lyrics, points lyricFile at a corrected copy (the user's file is left as
-// it is). Nothing happens without a registered preview; a copy that cannot be
-// written is reported and the lyrics stay as they were.
+// the lyrics, writes the corrected offset into the user's lyrics (a KSC file
+// gets a ".qzklok" beside it, which lyricFile then names), keeping the old
+// file beside it (SaveLyricsOffset). Nothing happens without a registered
+// preview. When the user's folder cannot take the change, the video uses a
+// corrected copy of ours and the user is told; lyrics that cannot be written
+// at all are reported and stay as they were.
 void OfferLyricsSync(QWidget* owner, const QString& musicFile, QString& lyricFile);

@@ -207,37 +207,92 @@ bool UniteKLOKS(const QString& lyricFile, const QString& target, int periodMs, i
     return SaveKLOKFile(rcd, target);
 }
 
-bool SaveLyricsOffset(QString& lyricFile, int offsetMs)
+namespace {
+
+// The first free name of "file.bak", "file.2.bak", ... ; empty when the
+// numbers run out.
+QString FreeBackupName(const QString& file)
 {
+    if (!QFileInfo::exists(file + QStringLiteral(".bak")))
+        return file + QStringLiteral(".bak");
+    for (int n = 2; n < 1000; ++n) {
+        const QString name = file + QLatin1Char('.') + QString::number(n) + QStringLiteral(".bak");
+        if (!QFileInfo::exists(name))
+            return name;
+    }
+    return QString();
+}
+
+} // namespace
+
+TLyricsOffsetSave SaveLyricsOffset(QString& lyricFile, int offsetMs)
+{
+    TLyricsOffsetSave result;
     const QString ext = LowerFileExt(lyricFile);
     const bool lrc = ext == QLatin1String(".lrc");
     const bool ksc = ext == QLatin1String(".ksc");
     if (!lrc && !ksc && ext != QLatin1String(".qzklok"))
-        return false;
+        return result;
     TLRCList list;
     TqzKLOKRcd rcd;
     if (lrc ? !ReadLrcFile(lyricFile, list) : !(ksc ? LoadKscFile(rcd, lyricFile) : LoadKLOKFile(rcd, lyricFile)))
-        return false;
+        return result;
+    list.Offset = offsetMs;
+    rcd.Offset = offsetMs;
+    auto write = [&](const QString& target, QString& why) {
+        return lrc ? WriteLrcFile(list, target, &why) : SaveKLOKFile(rcd, target, &why);
+    };
+
+    // Beside the user's file, the replaced one kept first. The lyrics are
+    // written whole before they replace the file, so a failed write leaves it.
+    const QFileInfo info(lyricFile);
+    const QString target = ksc ? info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".qzklok")
+                               : lyricFile;
+    QString why;
+    QString backup;
+    if (QFileInfo::exists(target)) {
+        // A file the user marked read-only is not to be changed, whoever runs us.
+        QFile old(target);
+        if (!(old.permissions() & QFileDevice::WriteOwner)) {
+            why = QStringLiteral("the file is read-only");
+        } else {
+            backup = FreeBackupName(target);
+            if (backup.isEmpty()) {
+                why = QStringLiteral("there is no free name for a copy of the old file");
+            } else if (!old.copy(backup)) {
+                why = old.errorString();
+                backup.clear();
+            }
+        }
+    }
+    if (why.isEmpty()) {
+        if (write(target, why)) {
+            lyricFile = target;
+            result.Saved = true;
+            result.Backup = backup;
+            return result;
+        }
+        if (!backup.isEmpty())
+            QFile::remove(backup);
+        if (why.isEmpty())
+            why = QStringLiteral("it cannot be written");
+    }
+
     // A name of our own with the lyric kind's extension: the video picks
     // the reader by the extension.
     QString copy;
     if (!NewTempFileName(lrc ? QStringLiteral(".lrc") : QStringLiteral(".qzklok"), copy) || !QFileInfo(copy).isFile())
-        return false;
-    bool written = false;
-    if (lrc) {
-        list.Offset = offsetMs;
-        written = WriteLrcFile(list, copy);
-    } else {
-        rcd.Offset = offsetMs;
-        written = SaveKLOKFile(rcd, copy);
-    }
-    if (!written) {
+        return result;
+    QString copyWhy;
+    if (!write(copy, copyWhy)) {
         QFile::remove(copy);
         UnregisterTempFile(copy);
-        return false;
+        return result;
     }
     lyricFile = copy;
-    return true;
+    result.Saved = true;
+    result.Reason = why;
+    return result;
 }
 
 // ---- Room for the finished video ------------------------------------------

@@ -52,13 +52,27 @@ bool UniteKLOKS(const QString& lyricFile, const QString& target, int periodMs, i
 // True when the name ends in ".ksc" or ".qzklok" (letter case ignored).
 bool IsKaraokeLyricFile(const QString& fileName);
 
-// Writes lyrics again with a new offset in ms (after the lyrics sync preview).
-// The user's file is left as it is: the corrected lyrics go to a new file of
-// ours in the temporary folder (".lrc" for LRC lyrics, ".qzklok" for ".ksc"
-// and ".qzklok" lyrics), which lyricFile then names so that the video reads
-// that copy. False (lyricFile unchanged) when the lyrics cannot be read or
-// the copy cannot be written.
-bool SaveLyricsOffset(QString& lyricFile, int offsetMs);
+// Where lyrics written again with a corrected offset went.
+struct TLyricsOffsetSave {
+    bool Saved = false;   // false: nothing was written and the name is unchanged
+    // The user's file as it was before, kept beside it; empty when there was
+    // none to keep (a KSC file's first ".qzklok").
+    QString Backup;
+    // Set when the user's folder could not take the lyrics: why, and the name
+    // then points at a copy of ours in the temporary folder.
+    QString Reason;
+};
+
+// Writes lyrics again with a new offset in ms (after the lyrics sync
+// preview), so that this and every later video uses it: an LRC or ".qzklok"
+// file is rewritten where it is; a ".ksc" file stays as it is and the
+// corrected lyrics go to a ".qzklok" of the same name beside it, which
+// lyricFile then names. A file so replaced is kept first under the next free
+// name of "NAME.bak", "NAME.2.bak", ... beside it. When the folder or the
+// file cannot be written, the lyrics go to a new file of ours in the
+// temporary folder instead (Reason says why). Lyrics that cannot be read, or
+// of another kind, are not written.
+TLyricsOffsetSave SaveLyricsOffset(QString& lyricFile, int offsetMs);
 
 // ---- Room for the finished video ------------------------------------------
 

@@ -454,6 +454,9 @@ void TForm21::FormActivate()
 
 void TForm21::done(int result)
 {
+    // Closing waits for the album data file being written (it would delete it).
+    if (writingAlbumData_)
+        return;
     FormClose();
     QDialog::done(result);
 }

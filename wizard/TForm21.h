@@ -28,6 +28,7 @@ class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
+class TAlbumDataWriter;
 class TEnhancedDocument;
 class TWizardPages;
 struct TTempletWindowSize;
@@ -136,6 +137,12 @@ public:
     void CreateTemplet1();
     // BkPanel + n; nullptr for a number that names no page.
     QWidget* Panel(int panel) const;
+    // Writes the album data file datFile with writer, for a package (mode 0)
+    // or a video (mode 1): the status and the bars of the generate page and
+    // of the video page show each step, pending events are handled after each
+    // item, and the photos that could not be scaled are named when it ends.
+    // The wizard takes no input and does not close meanwhile.
+    bool RunAlbumDataWriter(TAlbumDataWriter& writer, const QString& datFile, int mode);
 
     // Each page's "&Previous", "&Next" and "&Cancel" buttons, as the pages
     // name them (the first page has no "&Previous"; the generate page and the
@@ -291,6 +298,7 @@ private:
     std::array<PageParts, WizardPanelCount + 1> pages_{};
     QVBoxLayout* generateStereoSlot_ = nullptr;
     bool closed_ = false;
+    bool writingAlbumData_ = false;
     bool templetBuilt_ = false;
     std::unique_ptr<TWizardSettings> ownSettings_;
     // The runner's callbacks before the wizard installed its own; they are

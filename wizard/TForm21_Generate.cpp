@@ -290,14 +290,34 @@ bool TForm21::WriteAlbumData(const QString& datFile, QString& errorText)
         writer.Screen = screen->size();
         writer.ScreenPixelsPerInch = static_cast<int>(screen->logicalDotsPerInch());
     }
-    writer.OnProgress = [this](const QString& status, int position, int max) {
-        Label55->setText(status);
-        Pb1->setRange(0, std::max(0, max));
-        Pb1->setValue(std::clamp(position, 0, std::max(0, max)));
-        PumpMessagesWhenDue();
-    };
-    const bool written = writer.SaveAlbumInfo(datFile, 0);
+    const bool written = RunAlbumDataWriter(writer, datFile, 0);
     errorText = writer.ErrorText;
+    return written;
+}
+
+bool TForm21::RunAlbumDataWriter(TAlbumDataWriter& writer, const QString& datFile, int mode)
+{
+    writer.OnProgress = [this](const QString& status, int position, int max) {
+        for (QLabel* label : {Label55, Label67})
+            if (label)
+                label->setText(status);
+        for (QProgressBar* bar : {Pb1, PB2}) {
+            if (!bar)
+                continue;
+            bar->setRange(0, std::max(0, max));
+            bar->setValue(std::clamp(position, 0, std::max(0, max)));
+        }
+        PumpMessages();
+    };
+    // The window keeps drawing while the file is written, but a click could
+    // start a second write and a close would delete the file being written.
+    const bool wasEnabled = isEnabled();
+    setEnabled(false);
+    writingAlbumData_ = true;
+    const bool written = writer.SaveAlbumInfo(datFile, mode);
+    writingAlbumData_ = false;
+    setEnabled(wasEnabled);
+    writer.OnProgress = nullptr;
     // Photos stored unscaled are worth knowing about, not worth stopping for.
     for (const QString& warning : writer.Warnings)
         ShowMessage(this, warning, MsgIcon::Warning);

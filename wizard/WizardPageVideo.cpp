@@ -732,7 +732,7 @@ void TWizardPageVideo::PrepareExport()
         const bool captionShown = wizard_.Settings->Ck1;
         TAlbumDataWriter writer(*wizard_.Document, *wizard_.Settings);
         writer.ScreenPixelsPerInch = VideoPixelsPerInch;
-        const bool ok = writer.SaveAlbumInfo(dat, 1);
+        const bool ok = wizard_.RunAlbumDataWriter(writer, dat, 1);
         if (captionShown && !wizard_.Settings->Ck1 && !wizard_.Settings->Edit1.trimmed().isEmpty())
             wizard_.Settings->SetChecked(&TWizardSettings::Ck1, true);
         error = writer.ErrorText;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QImage>
 #include <QListWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -58,5 +59,54 @@ TEST(StepWizardWindow, ThePreviewShowsTheChosenPicture)
     EXPECT_GE(corner[2], 180);
     wizard.reject();
     EXPECT_EQ(wizard.Preview, nullptr);
+    dialog.Form53 = nullptr;
+}
+
+// A file loaded with a click on "Load other pictures and videos..." is the
+// row the list shows chosen, although loading it scrolls the list under the
+// mouse.
+TEST(StepWizardWindow, AClickedLoadHighlightsTheLoadedFile)
+{
+    const QString program = MakeTestDir(QStringLiteral("steploadclick")) + QStringLiteral("/");
+    QDir().mkpath(program + QStringLiteral("Embellishment"));
+    QImage white(40, 30, QImage::Format_RGB888);
+    white.fill(QColor(255, 255, 255));
+    ASSERT_TRUE(white.save(program + QStringLiteral("Embellishment/white.bmp"), "BMP"));
+    const QString loaded = program + QStringLiteral("elsewhere.bmp");
+    ASSERT_TRUE(white.save(loaded, "BMP"));
+    TSprinkleDialogSetup setup;
+    setup.ProgramFolder = program;
+    setup.StepByStep = false;
+    // Enough photo rows that the list scrolls to the loaded file at its end.
+    setup.PhotoCount = 40;
+    TForm37 dialog(setup);
+    int asked = 0;
+    dialog.Hooks.ChooseFile = [&](QWidget*, const QString&, const QString&, const QString&) {
+        ++asked;
+        return loaded;
+    };
+    TForm53 wizard(&dialog);
+    dialog.Form53 = &wizard;
+    wizard.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
+    QListWidget* list = wizard.ListView1;
+    const QList<QListWidgetItem*> load =
+        list->findItems(QStringLiteral("Load other pictures and videos..."), Qt::MatchExactly);
+    ASSERT_EQ(load.size(), 2);
+    for (QListWidgetItem* item : load) {
+        SCOPED_TRACE(list->row(item));
+        const int before = asked;
+        list->scrollToItem(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        ASSERT_TRUE(WaitUntil([&] { return asked > before && wizard.Preview && wizard.Preview->Panel7Hint == loaded; }));
+        EXPECT_EQ(asked, before + 1);
+        ASSERT_NE(list->currentItem(), nullptr);
+        EXPECT_EQ(list->currentItem()->text().toStdString(), loaded.toStdString());
+        const QList<QListWidgetItem*> chosen = list->selectedItems();
+        ASSERT_EQ(chosen.size(), 1);
+        EXPECT_EQ(chosen.first()->text().toStdString(), loaded.toStdString());
+        EXPECT_EQ(dialog.ListView1->currentItem()->text().toStdString(), loaded.toStdString());
+    }
+    wizard.reject();
     dialog.Form53 = nullptr;
 }

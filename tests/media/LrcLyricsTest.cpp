@@ -50,17 +50,23 @@ TEST(LrcTime, TimeTextsAreRead)
         std::uint32_t ms;
     };
     const Case cases[] = {
-        {"01:02.5", true, 62005},        // the digits after the point count milliseconds
-        {"01:02.50", true, 62050},
+        {"01:02.5", true, 62500},        // the digits after the point are a fraction of a second
+        {"01:02.50", true, 62500},       // hundredths
+        {"00:09.05", true, 9050},
+        {"00:09.99", true, 9990},
+        {"01:02.3456", true, 62345},     // below a millisecond is dropped
+        {"01:02.", true, 62000},
         {"01:02.345", true, 62345},
         {"00:10.050", true, 10050},
         {"01:02.005", true, 62005},
         {"01:02", true, 62000},
         {"01:02:03", true, 3723000},     // hours, minutes, seconds
         {"100:00.000", true, 6000000},   // 100 minutes and more
-        {"100:00.5", true, 6000005},
+        {"100:00.5", true, 6000500},
+        {"100:00.05", true, 6000050},
         {"1234:05", true, 74045000},
-        {"0a:02.5", true, 2005},         // a stray non-digit counts 0
+        {"0a:02.5", true, 2500},         // a stray non-digit counts 0
+        {"01:02.5x", true, 62500},
         {"1:02.50", false, 0},
         {"-1:00.00", false, 0},
         {"xx:yy", false, 0},

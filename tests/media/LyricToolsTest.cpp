@@ -786,6 +786,34 @@ TEST(KaraokeGridEditor, AnLrcLoadsWithTimedCharactersInNumberedRows)
     EXPECT_TRUE(messages.Shown.isEmpty());
 }
 
+// LRC times with one, two or three digits after the point, as LRC files are
+// written: the grid shows and saves them as the fractions of a second they are.
+TEST(KaraokeGridEditor, LrcFractionsAreTenthsHundredthsOrMilliseconds)
+{
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir("grid57-fraction");
+    ASSERT_TRUE(WriteTestFile(dir + "/song.lrc",
+                              "[00:05.00]a\r\n[00:09.50]b\r\n[00:18.5]c\r\n[00:20.005]d\r\n[00:27.05]e\r\n"));
+    TForm57 form;
+    form.ChooseFile = [&](QWidget*, const QString&, const QString&, bool, const QString&) { return dir + "/song.lrc"; };
+    form.LoadButton->click();
+    ASSERT_EQ(form.SG->rowCount(), 6);
+    QStringList begins;
+    for (int r = 1; r < form.SG->rowCount(); ++r)
+        begins << form.SG->item(r, 0)->text();
+    EXPECT_EQ(begins.join(' ').toStdString(), "00:05.0 00:09.500 00:18.500 00:20.005 00:27.050");
+
+    ASSERT_TRUE(form.SaveTo(dir + "/song.qzklok"));
+    TqzKLOKRcd back;
+    ASSERT_TRUE(LoadKLOKFile(back, dir + "/song.qzklok"));
+    ASSERT_EQ(back.LineCount, 5);
+    const std::pair<int, int> expected[] = {{5000, 9500}, {9500, 18500}, {18500, 20005}, {20005, 27050}};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(back.Lines[i].BeginTime, expected[i].first) << i;
+        EXPECT_EQ(back.Lines[i].EndTime, expected[i].second) << i;
+    }
+}
+
 TEST(LyricTools, MalformedLyricsFilesLoadCleanly)
 {
     ScriptedMessages messages;

@@ -189,25 +189,40 @@ TEST(MusicPreparation, UniteKloks)
     EXPECT_FALSE(UniteKLOKS(dir + "/s.qzklok", dir + "/no such folder/t.qzklok", 1000, 2));
 }
 
-// The corrected lyrics are a copy of ours in the temporary folder; the
-// user's file keeps its bytes whatever its kind.
-TEST(MusicPreparation, SaveLyricsOffsetWritesACopyAndKeepsTheUsersFile)
+// The corrected offset goes into the user's lyrics, where later videos find
+// it: an LRC or own karaoke file in place, a KSC file's into a ".qzklok"
+// beside it. Each replaced file is kept beside it, a second correction
+// keeping the first one's result under the next name.
+TEST(MusicPreparation, SaveLyricsOffsetRewritesTheUsersLyricsAndKeepsTheOldFile)
 {
     const QString dir = MakeTestDir("offset");
-    QString tempFolder;
-    ASSERT_TRUE(GetTempFolder(tempFolder));
-    tempFolder = IncludeTrailingSlash(tempFolder);
-    struct Case { const char* name; QByteArray text; const char* copyExt; };
+    struct Case {
+        const char* name;
+        QByteArray text;
+        const char* written;   // the file that takes the offset
+    };
     const Case cases[] = {
-        {"s.lrc", "[ar:A]\r\n[offset:50]\r\n[00:01.000]a\r\n", ".lrc"},
-        {"k.ksc", "karaoke.add('00:01.000', '00:02.000', 'ab', '500,500');\r\n", ".qzklok"},
-        {"q.qzklok", {}, ".qzklok"},
+        {"s.lrc", "[ar:A]\r\n[offset:50]\r\n[00:01.000]a\r\n", "s.lrc"},
+        {"k.ksc", "karaoke.add('00:01.000', '00:02.000', 'ab', '500,500');\r\n", "k.qzklok"},
+        {"q.qzklok", {}, "q.qzklok"},
     };
     TqzKLOKRcd klok;
     klok.Lines.push_back(KaraokeLine(1000, 2000, "ab"));
     klok.LineCount = 1;
     klok.Offset = 40;
     ASSERT_TRUE(SaveKLOKFile(klok, dir + "/q.qzklok"));
+    auto offsetOf = [](const QString& file) {
+        if (file.endsWith(".lrc")) {
+            TLRCList list;
+            EXPECT_TRUE(ReadLrcFile(file, list));
+            EXPECT_EQ(list.Count, 1);
+            return list.Offset;
+        }
+        TqzKLOKRcd rcd;
+        EXPECT_TRUE(LoadKLOKFile(rcd, file));
+        EXPECT_EQ(rcd.LineCount, 1);
+        return rcd.Offset;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString original = dir + "/" + c.name;
@@ -215,25 +230,51 @@ TEST(MusicPreparation, SaveLyricsOffsetWritesACopyAndKeepsTheUsersFile)
             ASSERT_TRUE(WriteTestFile(original, c.text));
         }
         const QByteArray before = ReadTestFile(original);
+        const QString written = dir + "/" + c.written;
+        const bool beside = written != original;
+
         QString file = original;
-        ASSERT_TRUE(SaveLyricsOffset(file, -200));
-        EXPECT_NE(file, original);
-        EXPECT_TRUE(file.startsWith(tempFolder)) << file.toStdString();
-        EXPECT_TRUE(file.endsWith(QString::fromLatin1(c.copyExt))) << file.toStdString();
-        EXPECT_EQ(ReadTestFile(original), before);
-        EXPECT_FALSE(QFileInfo::exists(dir + "/k.qzklok"));
-        if (QString::fromLatin1(c.copyExt) == ".lrc") {
-            TLRCList list;
-            ASSERT_TRUE(ReadLrcFile(file, list));
-            EXPECT_EQ(list.Offset, -200);
-            EXPECT_EQ(list.Count, 1);
+        TLyricsOffsetSave saved = SaveLyricsOffset(file, -200);
+        ASSERT_TRUE(saved.Saved);
+        EXPECT_TRUE(saved.Reason.isEmpty()) << saved.Reason.toStdString();
+        EXPECT_EQ(file, written);
+        EXPECT_EQ(offsetOf(written), -200);
+        if (beside) {
+            EXPECT_TRUE(saved.Backup.isEmpty()) << "nothing was there to keep";
+            EXPECT_EQ(ReadTestFile(original), before) << "the KSC file stays";
         } else {
-            TqzKLOKRcd rcd;
-            ASSERT_TRUE(LoadKLOKFile(rcd, file));
-            EXPECT_EQ(rcd.Offset, -200);
-            EXPECT_EQ(rcd.LineCount, 1);
+            EXPECT_EQ(saved.Backup, written + ".bak");
+            EXPECT_EQ(ReadTestFile(saved.Backup), before);
         }
+
+        // Corrected again: the first correction is kept under the next name.
+        const QByteArray first = ReadTestFile(written);
+        file = original;
+        saved = SaveLyricsOffset(file, 300);
+        ASSERT_TRUE(saved.Saved);
+        EXPECT_EQ(file, written);
+        EXPECT_EQ(offsetOf(written), 300);
+        EXPECT_EQ(saved.Backup, beside ? written + ".bak" : written + ".2.bak");
+        EXPECT_EQ(ReadTestFile(saved.Backup), first);
     }
+
+    // A file marked read-only stays as it is: a copy of ours in the temporary
+    // folder takes the offset, and the reason is given.
+    QString tempFolder;
+    ASSERT_TRUE(GetTempFolder(tempFolder));
+    const QString locked = dir + "/locked.lrc";
+    ASSERT_TRUE(WriteTestFile(locked, "[00:01.000]a\r\n"));
+    QFile::setPermissions(locked, QFileDevice::ReadOwner);
+    QString file = locked;
+    const TLyricsOffsetSave saved = SaveLyricsOffset(file, 700);
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(saved.Saved);
+    EXPECT_EQ(saved.Reason, "the file is read-only");
+    EXPECT_TRUE(file.startsWith(IncludeTrailingSlash(tempFolder))) << file.toStdString();
+    EXPECT_EQ(offsetOf(file), 700);
+    EXPECT_EQ(ReadTestFile(locked), QByteArray("[00:01.000]a\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(locked + ".bak"));
+
     // Lyrics that cannot be read leave the name alone and write nothing.
     for (const QString& name : {dir + "/s.srt", dir + "/missing.lrc", dir + "/broken.qzklok"}) {
         if (name.endsWith(".srt")) {
@@ -242,9 +283,10 @@ TEST(MusicPreparation, SaveLyricsOffsetWritesACopyAndKeepsTheUsersFile)
         if (name.endsWith(".qzklok")) {
             ASSERT_TRUE(WriteTestFile(name, "not karaoke"));
         }
-        QString file = name;
-        EXPECT_FALSE(SaveLyricsOffset(file, 100)) << name.toStdString();
-        EXPECT_EQ(file, name);
+        QString unread = name;
+        EXPECT_FALSE(SaveLyricsOffset(unread, 100).Saved) << name.toStdString();
+        EXPECT_EQ(unread, name);
+        EXPECT_FALSE(QFileInfo::exists(name + ".bak"));
     }
 }
 

@@ -902,13 +902,14 @@ TEST_F(LyricsPreviewTest, ACorrectedOffsetIsKeptForTheVideo)
     EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Do you want to lyrics sync preview and correction in advance?"));
     EXPECT_EQ(messages.Shown[0].Buttons, MsgButtons::YesNo);
     EXPECT_EQ(previewed, QStringList{music + "|" + lyrics});
-    // The video reads the corrected copy; the user's file stays as it was.
-    ASSERT_NE(w.Edit14->text(), lyrics);
+    // The user's file takes the correction, for this video and later ones;
+    // what it held is kept beside it.
+    EXPECT_EQ(w.Edit14->text(), lyrics);
     TLRCList corrected;
-    ASSERT_TRUE(ReadLrcFile(w.Edit14->text(), corrected));
+    ASSERT_TRUE(ReadLrcFile(lyrics, corrected));
     EXPECT_EQ(corrected.Offset, 1500);
     EXPECT_EQ(corrected.Count, 2);
-    EXPECT_EQ(ReadTestFile(lyrics), before);
+    EXPECT_EQ(ReadTestFile(lyrics + ".bak"), before);
 }
 
 TEST_F(LyricsPreviewTest, NothingIsWrittenWithoutACorrection)
@@ -964,7 +965,9 @@ TEST_F(LyricsPreviewTest, AskedOnlyWithMusicLyricsAndAPreview)
     ScriptedMessages messages;
     w.N3GP1Click();
     EXPECT_EQ(previewed.size(), 1);
-    EXPECT_NE(w.Edit14->text(), dir + "/song.lrc");
+    TLRCList corrected;
+    ASSERT_TRUE(ReadLrcFile(dir + "/song.lrc", corrected));
+    EXPECT_EQ(corrected.Offset, 700);
     EXPECT_FALSE(QFileInfo::exists(target));
 }
 

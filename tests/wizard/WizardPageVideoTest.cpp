@@ -13,6 +13,8 @@
 #include "tests/enhanced/AlbumPhotoFixtures.h"
 #include "tests/enhanced/VideoFrameProbe.h"
 #include "tests/media/VideoMusicTestSupport.h"
+#include "media/KaraokeLyrics.h"
+#include "media/LrcLyrics.h"
 #include "media/LyricsPreview.h"
 #include "wizard/WizardPagePlayback.h"
 #include "wizard/WizardPages.h"
@@ -92,6 +94,11 @@ protected:
         settings.ResetForMode(TWizardMode::Video, ProgramFolder());
         settings.Edit1 = QStringLiteral("Trip");
         settings.Ck12 = false;
+        OpenForm();
+    }
+    // The wizard over the album and settings (again after it was closed).
+    void OpenForm()
+    {
         form = std::make_unique<TForm21>();
         form->SetModel(&doc, &settings);
         page = form->VideoPage;
@@ -373,32 +380,76 @@ TEST_F(WizardPageVideoTest, BrowsedMusicTakesItsLyricsAndALongOneSuggestsTheSynt
 }
 
 // Before a video with music and lyrics the user may preview the lyrics sync;
-// moved lyrics go to a corrected copy the video then reads.
-TEST_F(WizardPageVideoTest, TheLyricsSyncPreviewMovesTheLyricsOfTheVideo)
+// the corrected offset is written into the user's lyrics, where it stays
+// after the wizard closes, with the old file kept beside it. A KSC file stays
+// as it is and gets a ".qzklok" of the same name, which the video then reads.
+TEST_F(WizardPageVideoTest, TheLyricsSyncPreviewCorrectsTheUsersLyrics)
 {
     REQUIRE_FFMPEG();
+    struct Case {
+        const char* lyrics;
+        QByteArray text;
+        const char* corrected;   // the file that takes the offset
+    };
+    const Case cases[] = {
+        {"tune.lrc", "[00:01.00]la\n", "tune.lrc"},
+        {"song.ksc", "karaoke.add('00:01.000', '00:02.000', 'la', '1000');\r\n", "song.qzklok"},
+    };
     const QString music = dir + "/tune.mp3";
     ASSERT_TRUE(MakeTone(music, 2.0));
-    const QString lrc = dir + "/tune.lrc";
-    ASSERT_TRUE(WriteTestFile(lrc, "[00:01.00]la\n"));
-    page->Edit13->setText(music);
-    page->CheckBox20->setChecked(true);
-    page->Edit14->setText(lrc);
-    page->Ck30->setChecked(true);
-    RegisterLyricsPreview([](QWidget*, const QString&, const QString&, TLyricsPreviewAnswer& answer) {
-        answer.StartOffsetMs = 0;
-        answer.OffsetMs = 500;
-        return true;
-    });
-    ScriptedMessages messages;
-    messages.Queue(MsgResult::Yes);
-    page->CheckMusic();
-    RegisterLyricsPreview({});
-    ASSERT_EQ(messages.Shown.size(), 1);
-    EXPECT_EQ(messages.Shown[0].Text, "Do you want to lyrics sync preview and correction in advance?");
-    EXPECT_NE(page->Edit14->text(), lrc);
-    EXPECT_TRUE(ReadTestFile(page->Edit14->text()).contains("offset")) << ReadTestFile(page->Edit14->text()).toStdString();
-    EXPECT_EQ(ReadTestFile(lrc), QByteArray("[00:01.00]la\n")) << "the user's file stays as it is";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lyrics);
+        if (!form)
+            OpenForm();
+        const QString lyrics = dir + "/" + c.lyrics;
+        const QString corrected = dir + "/" + c.corrected;
+        ASSERT_TRUE(WriteTestFile(lyrics, c.text));
+        page->Edit13->setText(music);
+        page->CheckBox20->setChecked(true);
+        page->Edit14->setText(lyrics);
+        page->Ck30->setChecked(true);
+        page->MakeFrameSource = [](const TFrameSourceRequest&) {
+            return std::unique_ptr<TAlbumFrameSource>(std::make_unique<SolidSource>(160, 120));
+        };
+        page->ChooseVideoOptions = [](TVideoOptionsKind, TVideoFileOptions& options, bool) {
+            options.Width = 160;
+            options.Height = 120;
+            options.Fps = 10;
+            return true;
+        };
+        page->ChooseVideoFormat = [this](QMenu*, const QPoint&) { return page->MP41; };
+        RegisterLyricsPreview([](QWidget*, const QString&, const QString&, TLyricsPreviewAnswer& answer) {
+            answer.StartOffsetMs = 0;
+            answer.OffsetMs = 500;
+            return true;
+        });
+        ScriptedMessages messages;
+        messages.Queue(MsgResult::Yes);
+        messages.Queue(MsgResult::No);
+        page->BitBtn67Click();
+        RegisterLyricsPreview({});
+        ASSERT_FALSE(messages.Shown.empty());
+        EXPECT_EQ(messages.Shown[0].Text, "Do you want to lyrics sync preview and correction in advance?");
+        EXPECT_TRUE(QFileInfo::exists(dir + "/video.mp4"));
+        EXPECT_EQ(page->Edit14->text(), corrected) << "the video reads the corrected lyrics";
+        form->reject();
+        form.reset();
+
+        if (corrected.endsWith(".lrc")) {
+            TLRCList list;
+            ASSERT_TRUE(ReadLrcFile(corrected, list));
+            EXPECT_EQ(list.Offset, 500);
+            ASSERT_EQ(list.Count, 1);
+            EXPECT_EQ(list.Items[0].Time, 1000u);
+            EXPECT_EQ(ReadTestFile(corrected + ".bak"), c.text) << "the old file beside it";
+        } else {
+            TqzKLOKRcd rcd;
+            ASSERT_TRUE(LoadKLOKFile(rcd, corrected));
+            EXPECT_EQ(rcd.Offset, 500);
+            EXPECT_EQ(rcd.LineCount, 1);
+            EXPECT_EQ(ReadTestFile(lyrics), c.text) << "the KSC file stays as it is";
+        }
+    }
 }
 
 // The playback page repeats the length line in video mode, and both photo
