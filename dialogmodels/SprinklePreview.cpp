@@ -738,20 +738,14 @@ bool TSprinklePreview::ShowScene(const QString& fileName)
         ErrorText = QStringLiteral("The 3D scene \"%1\" cannot be shown.").arg(fileName);
         return false;
     }
-    // The rest position: the scene's own anchor for a position choice, the
-    // custom placement for the last one, in thousandths of a scene unit.
-    const bool custom = w.PosX >= 9;
-    const TScenePoint anchor = SceneObject->PlacementPoints[static_cast<std::size_t>(std::clamp(w.PosX, 0, 8))];
-    const int x0 = Rnd(static_cast<long double>(custom ? w.ScenePosX : anchor[0]) * 1000);
-    const int y0 = Rnd(static_cast<long double>(custom ? w.ScenePosY : anchor[1]) * 1000);
     if (SceneState) {
         const TAddSceneOffer offer = SyncSceneLines(*SceneObject, SceneState->SceneTexts, SceneState->ScenePhotoIDs,
                                                      SceneState->ScenePhotoSet, &SceneState->ScenePhotoNames);
         SceneTextCount = offer.Texts;
         ScenePhotoSlotCount = offer.Pictures;
     }
-    e.ShowSceneSprinkles(PreviewKey, x0, y0, w.XRc, w.YRc, w.ZRc, w.LayerID, std::max(0, w.ShowEffTM));
-    SceneObject->ScenePosition[2] = custom ? w.PosZ : 0.0f;
+    // Where the album will show it: the same rule as the renderer's.
+    ShowSceneLayer(e, PreviewKey, w, w.LayerID);
     const float scaleX = SceneState ? SceneState->CurScaleX : 1.0f;
     const float scaleY = SceneState ? SceneState->CurScaleY : 1.0f;
     SceneObject->SceneScale = {scaleX, scaleY, 1.0f};

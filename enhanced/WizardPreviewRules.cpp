@@ -5,6 +5,8 @@
 #include "enhanced/MediaPreparation.h"
 #include "enhanced/WizardSettings.h"
 #include "gl/SceneFile.h"
+#include "gl/SceneGL.h"
+#include "gl/qzSlideClass.h"
 #include "imaging/kdImageText.h"
 #include "imaging/kdImageVcl.h"
 #include "platform/Bitmap.h"
@@ -18,6 +20,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 // ---- Background page ---------------------------------------------------------
@@ -595,4 +598,45 @@ void ApplySceneLayerTexts(Tqz3DObjectList& scene, const TSprinkleRcd& layer)
     std::copy(std::begin(layer._3DPhotoID), std::end(layer._3DPhotoID), photoIDs.begin());
     std::copy(std::begin(layer._3DPhotoSet), std::end(layer._3DPhotoSet), photoSet.begin());
     SyncSceneLines(scene, texts, photoIDs, photoSet);
+}
+
+namespace {
+
+// A scene layer's place: x and y in thousandths of a scene unit, as the
+// engine takes them, and the depth.
+struct TScenePlace {
+    int X = 0;
+    int Y = 0;
+    float Z = 0;
+};
+
+// Thousandths of a scene unit. A damaged file may hold anything: a value
+// that is not a number stands at 0, one too large at the end of the range.
+int SceneThousandths(float value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    constexpr long double limit = 2000000000.0L;
+    return static_cast<int>(DelphiRound(std::clamp(static_cast<long double>(value) * 1000, -limit, limit)));
+}
+
+TScenePlace ScenePlaceOf(const Tqz3DObjectList& scene, const TSprinkleRcd& layer)
+{
+    const bool custom = layer.PosX >= PosCustom;
+    const TScenePoint& own = scene.PlacementPoints[static_cast<std::size_t>(std::clamp(layer.PosX, 0, 8))];
+    return {SceneThousandths(custom ? layer.ScenePosX : own[0]), SceneThousandths(custom ? layer.ScenePosY : own[1]),
+            custom && std::isfinite(layer.PosZ) ? layer.PosZ : 0.0f};
+}
+
+}  // namespace
+
+void ShowSceneLayer(TqzSlideClass& engine, int key, const TSprinkleRcd& layer, int subLayer)
+{
+    TqzGL3DObjectList* scene = engine.FindSceneSprinkle(key);
+    if (!scene)
+        return;
+    const TScenePlace at = ScenePlaceOf(*scene, layer);
+    engine.ShowSceneSprinkles(key, at.X, at.Y, layer.XRc, layer.YRc, layer.ZRc, subLayer,
+                              std::max(0, layer.ShowEffTM));
+    scene->ScenePosition[2] = at.Z;
 }

@@ -25,6 +25,7 @@
 class Bitmap;
 class Tqz3DObjectList;
 class TkdImageVcl;
+class TqzSlideClass;
 struct TAddSceneRcd;
 class TWizardSettings;
 
@@ -233,3 +234,14 @@ TAddSceneOffer SyncSceneLines(Tqz3DObjectList& scene, std::array<TSceneTextLine,
                               std::array<QString, 16>* photoNames = nullptr);
 // A stored scene layer's text lines over its scene as it is played.
 void ApplySceneLayerTexts(Tqz3DObjectList& scene, const TSprinkleRcd& layer);
+
+// Starts the scene of layer `key` where the layer places it in the scene's
+// space: for a position choice 0..8 at the scene's own point for it, at depth
+// 0; for "Custom ..." at the layer's own x, y and depth (its z, x, y block,
+// which holds the whole range of the custom position dialog), x and y kept
+// to thousandths of a unit; a value that is not a number stands at 0. The
+// scene is turned as the layer says, goes on the sub-layer given and fades
+// in over the layer's appear time. Nothing happens when the engine holds no
+// scene for the key. The wizard's preview and the album renderer both show
+// scene layers through this.
+void ShowSceneLayer(TqzSlideClass& engine, int key, const TSprinkleRcd& layer, int subLayer);

@@ -162,8 +162,10 @@ void ShowSprinkle(Impl& d, TqzSlideClass& e, const TAlbumInfoRcd& h, int i, std:
     e.StartSprinkleShow(i, entry.At.x(), entry.At.y(), pos.x(), pos.y(), entry.Flags, std::max(0, r.ShowEffTM),
                         r.ShowWithXRc, r.ShowWithYRc, r.ShowWithZRc, entry.Far, entry.Near, r.XRc, r.YRc, r.ZRc,
                         r.ShowXRc, r.ShowYRc, r.ShowZRc, subLayer);
+    // A scene stands in its own space where the layer's position choice puts
+    // it, as the wizard's preview showed it.
     if (scene)
-        e.ShowSceneSprinkles(i, pos.x(), pos.y(), r.XRc, r.YRc, r.ZRc, subLayer, std::max(0, r.ShowEffTM));
+        ShowSceneLayer(e, i, r, subLayer);
     ani.State = 1;
     // A layer that leaves a while after it appears counts that while from now.
     if (r.HideRelative && r.HideDelay < 0)

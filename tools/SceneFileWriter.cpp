@@ -102,7 +102,10 @@ TSceneObjectSpec NewObjectSpec(const char* name)
     for (float* c : {r.Material.Ambient, r.Material.Emission, r.Material.Specular, r.Material.Diffuse})
         std::fill(c, c + 4, 1.0f);
     r.Material.Emission[0] = r.Material.Emission[1] = r.Material.Emission[2] = 0;
-    r.Texture.TexRect[2] = r.Texture.TexRect[1] = 1;  // the whole picture: r0 0, r1 1, r2 1, r3 0
+    // The whole picture, upright: the player maps v through r3 + v (r3 - r1),
+    // so r1 0 and r3 1 keep the bottom row of the picture at v 0 and the top
+    // at v 1, where the texture holds them.
+    r.Texture.TexRect[2] = r.Texture.TexRect[3] = 1;
     r.CullFace = 1;
     r.Extrusion = 1;
     return obj;

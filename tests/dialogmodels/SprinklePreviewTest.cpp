@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 
 namespace {
@@ -225,6 +226,11 @@ TEST_F(SprinklePreviewTest, AScenesTextsPhotosAndPlaceFollowTheDialog)
     EXPECT_EQ(d.ScenePhotoIDs[0], 0);
     EXPECT_EQ(preview.SceneObject->ScenePosition, (TScenePoint{0.25f, 0.75f, -1.0f}));
     EXPECT_EQ(preview.SceneObject->GetObject(2)->Text, QStringLiteral("Ours"));
+    // A placement that is not a number (a damaged record) stands at 0.
+    preview.WorkSprinkle.ScenePosX = std::numeric_limits<float>::quiet_NaN();
+    preview.WorkSprinkle.PosZ = std::numeric_limits<float>::infinity();
+    ASSERT_TRUE(preview.ShowSprinkle(scene));
+    EXPECT_EQ(preview.SceneObject->ScenePosition, (TScenePoint{0.0f, 0.75f, 0.0f}));
 
     // The disappear effect hides the scene.
     preview.HideSprinkleEx();

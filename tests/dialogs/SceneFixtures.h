@@ -33,11 +33,9 @@ inline QString SlotAndTextsScene(const QString& path)
     return path;
 }
 
-// A scene of one lit white 3D text "III" (font "Sans") across the middle,
-// playing 10 s.
-inline QString OneTextScene(const QString& path)
+// A lit white 3D text "III" (font "Sans") of glyphs `size` units high.
+inline TSceneObjectSpec WhiteTextObject(float size)
 {
-    TSceneFileSpec spec = NewSceneSpec(10000);
     TSceneObjectSpec text = NewObjectSpec("caption");
     text.Record.IsText = 1;
     text.Record.Lit = 1;   // the text takes its material's colour
@@ -47,8 +45,35 @@ inline QString OneTextScene(const QString& path)
     text.Record.Extrusion = 0.2f;
     SetField(text.Record.FontName, sizeof text.Record.FontName, QByteArray("Sans"));
     for (float& axis : text.Record.BaseTransform.Scale)
-        axis = 40;   // glyphs of one unit: a sixth of the view's height
-    spec.Objects = {text};
+        axis = size;
+    return text;
+}
+
+// A scene of one lit white 3D text "III" (font "Sans") across the middle,
+// playing 10 s; its glyphs are 40 units high.
+inline QString OneTextScene(const QString& path)
+{
+    TSceneFileSpec spec = NewSceneSpec(10000);
+    spec.Objects = {WhiteTextObject(40)};
+    EXPECT_TRUE(WriteTestFile(path, WriteSceneFile(spec)));
+    return path;
+}
+
+// A scene of one lit white 3D text "III" (font "Sans") 20 units high below
+// the middle and, above it, a 4:3 photo slot of 20 x 15 units showing album
+// photo 2, playing 60 s. Its point for "Bottom" lies 10 units left of and 10
+// units below its origin, so that a position choice moves it visibly.
+inline QString TextAndPhotoScene(const QString& path)
+{
+    TSceneFileSpec spec = NewSceneSpec(60000);
+    spec.Header.PlacementPoints[4][0] = -10.0f;
+    spec.Header.PlacementPoints[4][1] = -10.0f;
+    TSceneObjectSpec slot = NewObjectSpec("photo@4x3");
+    AddSquare(slot, -10, 30, 10, 45);
+    slot.Record.Textured = 1;
+    slot.Record.CullFace = 0;
+    slot.SourceKind = 1002;
+    spec.Objects = {WhiteTextObject(20), slot};
     EXPECT_TRUE(WriteTestFile(path, WriteSceneFile(spec)));
     return path;
 }

@@ -158,6 +158,10 @@ protected:
         return QString::fromUtf8(out);
     }
 
+    // How long the player may take to draw a frame: on a busy machine it
+    // starts and loads the package late, never early.
+    static constexpr int PlayerRunLimitMs = 10 * WaitLimitMs;
+
     // Frame `frame` of a package as `exe5.exe --render-frames` draws it, 24 bits;
     // empty when the player could not draw it.
     Bitmap RenderPackageFrame(const QString& package, int frame)
@@ -166,7 +170,7 @@ protected:
         QByteArray said;
         if (RunProgram(ProgramFolder() + QStringLiteral("exe5.exe"),
                        {QStringLiteral("--render-frames"), QString::number(frame), QStringLiteral("--out"), out, package},
-                       &said)
+                       &said, PlayerRunLimitMs)
             != 0) {
             ADD_FAILURE() << said.toStdString();
             return Bitmap();

@@ -33,7 +33,8 @@ TEST(AlbumPlayTables, EntryKindsStartWhereTheTableSays)
         int X, Y, Flags;
         bool Far, Near;
     };
-    // Area 800 x 600, layer 100 x 50 at (200, 300); custom entry at (250, 500) thousandths.
+    // Area 800 x 600, layer 100 x 50 at (200, 300); custom entry at (625, 250)
+    // thousandths, away from the layer's own place.
     const Case cases[] = {
         {0, 200, 300, 0, false, false},       {1, 200, 300, MotionFade, false, false},
         {2, -100, -50, MotionMove, false, false}, {3, -100, 275, MotionMove, false, false},
@@ -43,7 +44,7 @@ TEST(AlbumPlayTables, EntryKindsStartWhereTheTableSays)
         {10, 200, 300, MotionMove, true, false},  {11, 200, 300, MotionMove, false, true},
         {12, 200, -50, MotionMove, false, false}, {13, 200, 650, MotionMove, false, false},
         {14, -100, 300, MotionMove, false, false}, {15, 900, 300, MotionMove, false, false},
-        {16, 200, 300, MotionMove, false, false}, {17, 350, -50, MotionMove | MotionFade, false, false},
+        {16, 500, 150, MotionMove, false, false}, {17, 350, -50, MotionMove | MotionFade, false, false},
         {160, 900, -50, MotionMove | MotionFade, false, false},
     };
     for (const Case& c : cases) {
@@ -54,11 +55,10 @@ TEST(AlbumPlayTables, EntryKindsStartWhereTheTableSays)
         in.H = 600;
         in.w = in.FrameWidth = 100;
         in.h = in.FrameHeight = 50;
-        in.CustomX = 250;
-        in.CustomY = 500;
+        in.CustomX = 625;
+        in.CustomY = 250;
         const TLayerMotion m = LayerMotion(in);
-        const QPoint expected = c.Kind == 16 ? QPoint(200, 300) : QPoint(c.X, c.Y);
-        EXPECT_EQ(m.At, expected) << "kind " << c.Kind;
+        EXPECT_EQ(m.At, QPoint(c.X, c.Y)) << "kind " << c.Kind;
         EXPECT_EQ(m.Flags, c.Flags) << "kind " << c.Kind;
         EXPECT_EQ(m.Far, c.Far) << "kind " << c.Kind;
         EXPECT_EQ(m.Near, c.Near) << "kind " << c.Kind;

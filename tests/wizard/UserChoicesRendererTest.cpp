@@ -4,13 +4,25 @@
 // scene layer.
 #include "tests/enhanced/UserPathFixture.h"
 
+#include "dialogs/TForm37.h"
+#include "dialogs/TForm53.h"
+#include "dialogs/TForm93.h"
 #include "enhanced/SprinkleEditing.h"
+#include "gl/EglOffscreenTarget.h"
+#include "gl/SceneGL.h"
+#include "gl/qzSlideClass.h"
 #include "wizard/WizardPageSprinkles.h"
 #include "tests/gl/GlTestSupport.h"
 #include "tests/dialogs/SceneFixtures.h"
 
+#include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QPointF>
 
+#include <cmath>
 #include <functional>
 
 using UserChoicesReachTheOutput = UserPathTest;
@@ -41,6 +53,73 @@ void SmallWindowOnBlack(TWizardSettings& settings)
     settings.CorBox4 = RgbColor(0, 0, 0);
     settings.CK8 = false;
     settings.Ck7 = false;           // no loading picture
+}
+
+// The user picks item index of a combo box from its list.
+void Choose(QComboBox* box, int index)
+{
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+// An album photo of 320 x 240 whose corners tell its orientation: red top
+// left, blue top right, green bottom left, yellow bottom right.
+TPhotoHeader1 CornersPhoto()
+{
+    QImage picture(320, 240, QImage::Format_RGB888);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            picture.setPixel(x, y, y < 120 ? (x < 160 ? qRgb(255, 0, 0) : qRgb(0, 0, 255))
+                                           : (x < 160 ? qRgb(0, 255, 0) : qRgb(255, 255, 0)));
+    return JpegAlbumPhoto(Bitmap::FromQImage(picture, PixelFormat::pf24bit), QStringLiteral("Corners"));
+}
+
+// What a frame shows of the text-and-photo scene, from the pixels that stand
+// apart from the background: the text's white pixels and their centre, and
+// the centres of the photo's red, blue and green corners.
+struct TSceneSeen {
+    int Lit = 0;
+    QPointF Text, Red, Blue, Green;
+    int RedCount = 0, BlueCount = 0, GreenCount = 0;
+};
+
+TSceneSeen SeeScene(const Bitmap& frame, const Bitmap& background)
+{
+    TSceneSeen seen;
+    QPointF red, blue, green;
+    for (int y = 0; y < frame.Height(); ++y)
+        for (int x = 0; x < frame.Width(); ++x) {
+            const Bgr c = PixelAt(frame, x, y), b = PixelAt(background, x, y);
+            if (std::abs(c.R - b.R) < 60 && std::abs(c.G - b.G) < 60 && std::abs(c.B - b.B) < 60)
+                continue;
+            const QPointF at(x, y);
+            if (c.R > 190 && c.G > 190 && c.B > 190) {
+                ++seen.Lit;
+                seen.Text += at;
+            } else if (c.R > 150 && c.G < 100 && c.B < 100) {
+                ++seen.RedCount;
+                red += at;
+            } else if (c.B > 150 && c.R < 100 && c.G < 100) {
+                ++seen.BlueCount;
+                blue += at;
+            } else if (c.G > 150 && c.R < 100 && c.B < 100) {
+                ++seen.GreenCount;
+                green += at;
+            }
+        }
+    seen.Text = seen.Lit > 0 ? seen.Text / seen.Lit : QPointF(-1, -1);
+    seen.Red = seen.RedCount > 0 ? red / seen.RedCount : QPointF(-1, -1);
+    seen.Blue = seen.BlueCount > 0 ? blue / seen.BlueCount : QPointF(-1, -1);
+    seen.Green = seen.GreenCount > 0 ? green / seen.GreenCount : QPointF(-1, -1);
+    return seen;
+}
+
+std::string Describe(const TSceneSeen& s)
+{
+    auto point = [](QPointF p) { return "(" + std::to_string(p.x()) + ", " + std::to_string(p.y()) + ")"; };
+    return "lit " + std::to_string(s.Lit) + " at " + point(s.Text) + ", red " + std::to_string(s.RedCount) + " at " +
+           point(s.Red) + ", blue " + std::to_string(s.BlueCount) + " at " + point(s.Blue) + ", green " +
+           std::to_string(s.GreenCount) + " at " + point(s.Green);
 }
 
 }  // namespace
@@ -147,6 +226,166 @@ TEST_F(UserChoicesReachTheOutput, PackagePlaysTheChoices)
         ASSERT_FALSE(frame.IsEmpty());
         c.Check(frame);
     }
+}
+
+// A 3D scene layer placed in the step wizard stands in the package the player
+// draws and in the video where the wizard's preview showed it, as large as it
+// showed it there, at the scene's own point for a position and at the custom
+// place and depth the custom position dialog set; the album photo on the
+// scene stands upright in all three.
+TEST_F(UserChoicesReachTheOutput, AScenePlacedInTheStepWizardStandsThereInPackageAndVideo)
+{
+    struct Case {
+        const char* Name;
+        int Width, Height;
+        bool Custom;
+        int X, Y, Z;   // thousandths of a scene unit, as the dialog's track bars hold them
+    };
+    const Case cases[] = {
+        {"\"Bottom\", 320 x 240", 320, 240, false, 0, 0, 0},
+        {"\"Bottom\", 640 x 480", 640, 480, false, 0, 0, 0},
+        {"custom, depth -1, 320 x 240", 320, 240, true, 12000, 8000, -1000},
+        {"custom, depth -1, 640 x 480", 640, 480, true, 12000, 8000, -1000},
+        {"custom beyond 32.767 units, depth -60, 320 x 240", 320, 240, true, -40000, -5000, -60000},
+        {"custom, depth -120, 640 x 480", 640, 480, true, 12000, 8000, -120000},
+    };
+    const QString scene = TextAndPhotoScene(dir + QStringLiteral("/placed.qz3ds"));
+    const TSprinkleDialogHooks savedHooks = SprinkleDialogHooks();
+    const auto savedTarget = TForm53::MakeTarget;
+    SprinkleDialogHooks().ChooseFile = [scene](QWidget*, const QString&, const QString&, const QString&) {
+        return scene;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EglOffscreenTarget* previewTarget = nullptr;
+        TForm53::MakeTarget = [&](QWidget*) {
+            auto target = std::make_unique<EglOffscreenTarget>(c.Width, c.Height);
+            previewTarget = target.get();
+            return std::unique_ptr<GlTarget>(std::move(target));
+        };
+        const Bitmap black = [&] {
+            Bitmap b(c.Width, c.Height, PixelFormat::pf24bit);
+            b.Fill(RgbColor(0, 0, 0));
+            return b;
+        }();
+        // The layer added through the step wizard, as the user adds it; what
+        // its preview shows on step 5.
+        const auto addLayer = [&](TSceneSeen& previewed) {
+            bool opened = false;
+            OnNextDialog<TForm53>(
+                [&](TForm53& wizard) {
+                    ASSERT_NE(previewTarget, nullptr);
+                    const auto render = [&] {
+                        Bitmap frame;
+                        wizard.Preview->Engine().RenderFrame([&] { previewTarget->ReadFrameBGR(frame); });
+                        return frame;
+                    };
+                    const Bitmap background = render();
+                    const QList<QListWidgetItem*> other =
+                        wizard.ListView1->findItems(QStringLiteral("Load other pictures,videos..."), Qt::MatchExactly);
+                    ASSERT_FALSE(other.isEmpty());
+                    wizard.ListView1->setCurrentItem(other.first());
+                    ASSERT_NE(wizard.Preview->SceneObject, nullptr) << "the scene is previewed";
+                    wizard.BitBtn1->click();
+                    Choose(wizard.Cb2, 1);
+                    wizard.SpinEdit2->setText(QStringLiteral("60"));
+                    wizard.BitBtn2->click();
+                    wizard.BitBtn5->click();
+                    ASSERT_EQ(wizard.Step(), 4);
+                    if (c.Custom) {
+                        bool placed = false;
+                        OnNextDialog<TForm93>(
+                            [&](TForm93& position) {
+                                position.TrackBar1->setValue(c.X);
+                                position.TrackBar2->setValue(c.Y);
+                                position.TrackBar3->setValue(c.Z);
+                            },
+                            true, &placed);
+                        Choose(wizard.CCB, wizard.CCB->count() - 1);
+                        ASSERT_TRUE(placed);
+                    } else {
+                        Choose(wizard.CCB, 4);
+                    }
+                    wizard.BitBtn8->click();
+                    ASSERT_EQ(wizard.Step(), 5);
+                    wizard.Edit1->setText(QStringLiteral("0"));   // appears at once
+                    ASSERT_TRUE(WaitUntil([&] {
+                        return wizard.Preview->SceneObject && wizard.Preview->SceneObject->Playing;
+                    }));
+                    previewed = SeeScene(render(), background);
+                    wizard.BitBtn10->click();
+                    if (wizard.Step() == 6)
+                        wizard.BitBtn12->click();
+                },
+                true, &opened);
+            ScriptedMessages quiet;
+            form->SprinklePage->BitBtn58Click(TWizardPageSprinkles::Sender::StepByStep);
+            ASSERT_TRUE(opened);
+            ASSERT_EQ(doc.SprinkleCount(), 1) << (quiet.Shown.isEmpty() ? "" : quiet.Shown[0].Text.toStdString());
+        };
+        const auto albumOf = [&](TWizardMode mode) {
+            OpenWizard(mode, 3, c.Width, c.Height, 1);
+            SmallWindowOnBlack(settings);
+            settings.SpinEdit1 = c.Width;
+            settings.SpinEdit2 = c.Height;
+            // Black photos vanish into the background; the third shows on the scene.
+            Photos[0] = SolidAlbumPhoto(c.Width, c.Height, Qt::black, QStringLiteral("Photo 1"));
+            Photos[1] = SolidAlbumPhoto(c.Width, c.Height, Qt::black, QStringLiteral("Photo 2"));
+            Photos[2] = CornersPhoto();
+        };
+
+        // The package, drawn by the player one second in.
+        albumOf(TWizardMode::Exe);
+        TSceneSeen previewed;
+        addLayer(previewed);
+        const QString package = GenerateProgram();
+        ASSERT_FALSE(package.isEmpty()) << messages.join(" / ").toStdString();
+        const Bitmap played = RenderPackageFrame(package, 25);
+        ASSERT_EQ(played.Width(), c.Width);
+        ASSERT_EQ(played.Height(), c.Height);
+        const TSceneSeen inPackage = SeeScene(played, black);
+
+        // The video, one second in.
+        albumOf(TWizardMode::Video);
+        TSceneSeen previewedForVideo;
+        addLayer(previewedForVideo);
+        const QString video = ExportVideo([](TWizardPageVideo& p) { return p.MP41; },
+                                          [&](TVideoFileOptions& o) {
+                                              o.Width = c.Width;
+                                              o.Height = c.Height;
+                                              o.Fps = 25;
+                                          });
+        ASSERT_FALSE(video.isEmpty()) << messages.join(" / ").toStdString();
+        const Bitmap recorded = DecodeVideoFrame(video, c.Width, c.Height, dir, 25);
+        ASSERT_FALSE(recorded.IsEmpty());
+        const TSceneSeen inVideo = SeeScene(recorded, black);
+        QFile::remove(video);
+
+        // A pixel of the 320-pixel window is two of the 640-pixel one.
+        const double margin = 2.0 * c.Width / 320;
+        const std::pair<const char*, const TSceneSeen*> outputs[] = {
+            {"preview for the video", &previewedForVideo}, {"package", &inPackage}, {"video", &inVideo}};
+        ASSERT_GT(previewed.Lit, 100) << Describe(previewed);
+        for (const auto& [name, seen] : outputs) {
+            SCOPED_TRACE(name);
+            EXPECT_NEAR(seen->Lit, previewed.Lit, previewed.Lit / 5 + 20)
+                << "preview " << Describe(previewed) << "; here " << Describe(*seen);
+            EXPECT_NEAR(seen->Text.x(), previewed.Text.x(), margin) << Describe(*seen);
+            EXPECT_NEAR(seen->Text.y(), previewed.Text.y(), margin) << Describe(*seen);
+        }
+        for (const auto& [name, seen] : {std::pair<const char*, const TSceneSeen*>{"preview", &previewed}, outputs[1],
+                                         outputs[2]}) {
+            SCOPED_TRACE(name);
+            ASSERT_GT(seen->RedCount, 10) << Describe(*seen);
+            ASSERT_GT(seen->BlueCount, 10) << Describe(*seen);
+            ASSERT_GT(seen->GreenCount, 10) << Describe(*seen);
+            EXPECT_LT(seen->Red.y(), seen->Green.y()) << "red stands above green: " << Describe(*seen);
+            EXPECT_LT(seen->Red.x(), seen->Blue.x()) << "red stands left of blue: " << Describe(*seen);
+            EXPECT_LT(seen->Red.y() + margin, seen->Text.y()) << "the photo stands above the text";
+        }
+    }
+    TForm53::MakeTarget = savedTarget;
+    SprinkleDialogHooks() = savedHooks;
 }
 
 // The anaglyph box ticked in the wizard is the anaglyph the player draws: the
