@@ -285,7 +285,9 @@ TEST_F(UserChoicesReachTheOutput, AScenePlacedInTheStepWizardStandsThereInPackag
                         wizard.ListView1->findItems(QStringLiteral("Load other pictures,videos..."), Qt::MatchExactly);
                     ASSERT_FALSE(other.isEmpty());
                     wizard.ListView1->setCurrentItem(other.first());
-                    ASSERT_NE(wizard.Preview->SceneObject, nullptr) << "the scene is previewed";
+                    // The load waits for the click to end, as a user's click does.
+                    ASSERT_TRUE(WaitUntil([&] { return wizard.Preview->SceneObject != nullptr; }))
+                        << "the scene is previewed";
                     wizard.BitBtn1->click();
                     Choose(wizard.Cb2, 1);
                     wizard.SpinEdit2->setText(QStringLiteral("60"));
