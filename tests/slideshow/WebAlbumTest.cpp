@@ -640,6 +640,9 @@ TEST_F(WebAlbumFormTest, EffectComboLiesOverTheSelectedRow)
     EXPECT_EQ(form.Cb1->currentText(), QString::fromUtf8(WebAlbumFilters[WebAlbumRandomEffect].Text));
     const QRect rect = form.LV2->visualItemRect(row);
     EXPECT_EQ(form.Cb1->y(), rect.top() + 2);
+    // It stands over its own row only: the rows around it stay readable.
+    EXPECT_LE(form.Cb1->geometry().bottom(), rect.bottom());
+    EXPECT_FALSE(form.Cb1->geometry().intersects(form.LV2->visualItemRect(form.LV2->topLevelItem(3))));
     EXPECT_EQ(form.Cb1->x(), form.LV2->columnWidth(0) + 2);
 
     // Scrolled out of view, the combo goes; back in view, it returns with the row.
