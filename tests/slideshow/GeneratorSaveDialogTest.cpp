@@ -6,6 +6,7 @@
 #include "album/Settings.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/WizardControls.h"
 #include "slideshow/JigsawGame.h"
 #include "tests/TestSupport.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
@@ -119,3 +120,42 @@ TEST(GeneratorSaveDialog, OpensWhereTheUserSavesAndTakesAQuotedNameWhole)
     EXPECT_EQ(QFileInfo(dir + QStringLiteral("/plain.exe")).size(), before);
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/none")));
 }
+
+// Work proposed in the program's folder (the Flash wizard's templates) or by
+// a bare name (the enhanced wizard's "<date>_Untitled.exe") starts in the
+// folder of the last save; a folder of the user's proposed whole stays.
+TEST(GeneratorSaveDialog, WorkProposedInTheProgramsFolderStartsWhereTheUserSaves)
+{
+    const QString last = MakeTestDir(QStringLiteral("last save"));
+    const QString other = MakeTestDir(QStringLiteral("other"));
+    WriteRegString(QStringLiteral("History"), QStringLiteral("LastSaveFolder"), last);
+    struct Case {
+        QString proposed;
+        QString folder, name;
+    };
+    const Case cases[] = {
+        {ProgramFolder() + QStringLiteral("templet/增强型/"), last, QString()},
+        {ProgramFolder() + QStringLiteral("x.swf"), last, QStringLiteral("x.swf")},
+        {QStringLiteral("20240101_Untitled.exe"), last, QStringLiteral("20240101_Untitled.exe")},
+        {other + QStringLiteral("/mine.albumtemplet"), other, QStringLiteral("mine.albumtemplet")},
+    };
+    for (const Case& c : cases) {
+        QString folder, name;
+        OnNextModalWidget(
+            [&](QWidget* widget) {
+                auto* dialog = qobject_cast<QFileDialog*>(widget);
+                if (!dialog)
+                    return false;
+                folder = Clean(dialog->directory().absolutePath());
+                name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+                dialog->reject();
+                return true;
+            },
+            ModalTries);
+        EXPECT_TRUE(ChooseSaveFileDialog(nullptr, QStringLiteral("Any (*.x)|*.x"), QStringLiteral(".x"), c.proposed)
+                        .isEmpty());
+        EXPECT_EQ(folder, Clean(c.folder)) << c.proposed.toStdString();
+        EXPECT_EQ(name, c.name) << c.proposed.toStdString();
+    }
+}
+
