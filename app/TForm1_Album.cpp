@@ -9,6 +9,7 @@
 #include "album/AppState.h"
 #include "album/BalloonTip.h"
 #include "platform/MessageBox.h"
+#include "platform/WizardControls.h"
 #include "album/PhotoImport.h"
 #include "album/PhotoOpenDialog.h"
 #include "album/Settings.h"
@@ -187,12 +188,9 @@ bool TForm1::SaveCommand()
 
 bool TForm1::SaveAsCommand()
 {
-    QString fileName = QFileDialog::getSaveFileName(this, QString(), QString(), kAlbumFilter);
-    if (fileName.isEmpty())
-        return false;
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += QStringLiteral(".qzalbum");
-    return SaveAlbumTofile(fileName);
+    const QString fileName =
+        ChooseSaveFileDialog(this, kAlbumFilter + QStringLiteral("|*.qzalbum"), QStringLiteral(".qzalbum"));
+    return !fileName.isEmpty() && SaveAlbumTofile(fileName);
 }
 
 void TForm1::AlbumPropertiesCommand()

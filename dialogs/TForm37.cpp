@@ -104,14 +104,17 @@ QImage Thumbnail(const QString& fileName)
 }
 
 // The thumbnail of a file of the embellishment folder, kept in its "zoom"
-// subfolder for BMP and JPEG files so that the next dialog reads 32 x 32
-// pictures only. A cache older than its file is drawn again.
+// subfolder (or the user's cache when the folder cannot be written) for BMP
+// and JPEG files so that the next dialog reads 32 x 32 pictures only. A cache
+// older than its file is drawn again.
 QImage FolderThumbnail(const QString& folder, const QString& file)
 {
     const QFileInfo source(folder + file);
     const QString ext = source.suffix().toLower();
-    const bool cached = ext == QLatin1String("bmp") || ext == QLatin1String("jpg") || ext == QLatin1String("jpeg");
-    const QString cacheFile = folder + QStringLiteral("zoom/") + file;
+    const QString cacheFolder = ThumbnailCacheFolder(folder);
+    const bool cached = !cacheFolder.isEmpty() && (ext == QLatin1String("bmp") || ext == QLatin1String("jpg") ||
+                                                   ext == QLatin1String("jpeg"));
+    const QString cacheFile = cacheFolder + file;
     if (cached) {
         const QFileInfo cache(cacheFile);
         if (cache.isFile() && cache.lastModified() >= source.lastModified()) {
@@ -123,7 +126,7 @@ QImage FolderThumbnail(const QString& folder, const QString& file)
         }
     }
     const QImage image = Thumbnail(source.filePath());
-    if (cached && !image.isNull() && QDir().mkpath(folder + QStringLiteral("zoom"))) {
+    if (cached && !image.isNull()) {
         // Written beside and renamed, so that a reader never meets half a file;
         // a folder we cannot write just keeps no cache.
         QSaveFile out(cacheFile);

@@ -72,7 +72,8 @@ bool DecodeFitted(const QByteArray& jpegBytes, int areaWidth, int areaHeight, bo
     JpegImage jpeg;
     if (!jpeg.LoadFromBytes(jpegBytes))
         return false;
-    const int w = jpeg.Width(), h = jpeg.Height();
+    // Fitted as the photo is shown: turned as its EXIF orientation asks.
+    const int w = jpeg.UprightWidth(), h = jpeg.UprightHeight();
     if (w < 1 || h < 1 || areaWidth < 1 || areaHeight < 1)
         return false;
     int tw = w, th = h;
@@ -100,6 +101,7 @@ bool DecodeFitted(const QByteArray& jpegBytes, int areaWidth, int areaHeight, bo
     Bitmap picture;
     if (!jpeg.DecodeScaled(picture, eighths) || picture.IsEmpty())
         return false;
+    JpegImage::TurnUpright(picture, jpeg.ExifTurn());
     if (picture.Width() == tw && picture.Height() == th) {
         target = std::move(picture);
         return true;

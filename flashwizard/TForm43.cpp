@@ -3,7 +3,7 @@
 #include "platform/WizardControls.h"
 #include "flashwizard/TForm43.h"
 #include "flashwizard/TForm43_PhotoArea.h"
-#include "flashwizard/TForm43_RowEditors.h"
+#include "platform/ListRowEditors.h"
 #include "flashwizard/TForm43_Video.h"
 #include "wizard/WizardPagePreview.h"
 

@@ -1,7 +1,7 @@
 // The enhanced Flash wizard's title, music, playback, mask, embellishment and
 // generate pages.
 #include "flashwizard/TForm43.h"
-#include "flashwizard/TForm43_RowEditors.h"
+#include "platform/ListRowEditors.h"
 #include "flash/TitleStyles.h"
 
 #include "album/BalloonTip.h"
@@ -380,7 +380,7 @@ void TForm43::LV1CustomDraw()
     const std::initializer_list<QWidget*> editors{SpinEdit4, Cb5, Cb6, Edit5, Edit6};
     int left = LV1->x() + LV1->columnWidth(0) + 2;
     // The editors stay inside the row, so that the next row stays readable.
-    const int height = std::max(1, std::min(SpinEdit4->sizeHint().height(), place.RowHeight - 2));
+    const int height = RowEditorHeight(SpinEdit4->sizeHint().height(), place.RowHeight);
     const int top = place.RowTop + LV1->y() + (place.RowHeight - height) / 2;
     int column = 1;
     for (QWidget* w : editors) {

@@ -141,9 +141,9 @@ QImage SprinkleThumbnail(const QString& file)
 
 QImage SprinkleFolderThumbnail(const QString& folder, const QString& name)
 {
-    const QString zoomFolder = IncludeTrailingSlash(folder) + QStringLiteral("zoom/");
+    const QString zoomFolder = ThumbnailCacheFolder(folder);
     const QString cached = zoomFolder + name;
-    if (QFileInfo(cached).isFile()) {
+    if (!zoomFolder.isEmpty() && QFileInfo(cached).isFile()) {
         const QImage thumb = SprinkleThumbnail(cached);
         if (!thumb.isNull())
             return thumb;
@@ -155,7 +155,7 @@ QImage SprinkleFolderThumbnail(const QString& folder, const QString& name)
     // one of its own kind. A cache that cannot be written costs only time.
     const QString ext = LowerFileExt(name);
     if (ext == QLatin1String(".bmp") || ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) {
-        if (!QDir().mkpath(zoomFolder))
+        if (zoomFolder.isEmpty())
             return thumb;
         const Bitmap small = Bitmap::FromQImage(thumb, PixelFormat::pf24bit);
         if (ext == QLatin1String(".bmp")) {

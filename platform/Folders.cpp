@@ -1,8 +1,11 @@
 #include "platform/Folders.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -137,6 +140,47 @@ QString DocumentsFolder()
 QString SettingsStoreFolder()
 {
     return XdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("qzalbum/");
+}
+
+QString UserCacheFolder()
+{
+    return XdgFolder("XDG_CACHE_HOME", QStringLiteral(".cache")) + QStringLiteral("qzalbum/");
+}
+
+namespace {
+
+// True when a file can be made in folder (made first when missing): modes
+// alone do not tell, as the superuser passes them and an immutable folder
+// refuses even the superuser.
+bool FolderTakesFiles(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    QTemporaryFile probe(folder + QStringLiteral(".probe-XXXXXX"));
+    return probe.open();
+}
+
+} // namespace
+
+QString ThumbnailCacheFolder(const QString& folder)
+{
+    static std::mutex lock;
+    static QHash<QString, QString> known;
+    const QString source = IncludeTrailingSlash(QDir::cleanPath(QDir(folder).absolutePath()));
+    const std::lock_guard<std::mutex> guard(lock);
+    if (const auto it = known.constFind(source); it != known.constEnd())
+        return *it;
+    QString cache = source + QStringLiteral("zoom/");
+    if (!FolderTakesFiles(cache)) {
+        // Each material folder keeps its own cache, named by its path.
+        const QString key = QString::fromLatin1(
+            QCryptographicHash::hash(source.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+        cache = UserCacheFolder() + QStringLiteral("zoom/") + key + QLatin1Char('/');
+        if (!QDir().mkpath(cache))
+            cache.clear();
+    }
+    known.insert(source, cache);
+    return cache;
 }
 
 QString ProgramFolder()

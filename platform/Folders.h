@@ -27,6 +27,14 @@ QString DocumentsFolder();
 QString SettingsStoreFolder();
 // The folder of the running program.
 QString ProgramFolder();
+// $XDG_CACHE_HOME/qzalbum/, or ~/.cache/qzalbum/.
+QString UserCacheFolder();
+// The folder that keeps small copies of the pictures of folder: its "zoom/"
+// subfolder (made when missing) when files can be made there, else a folder of
+// its own under UserCacheFolder(), as an installed program's folders are not
+// the user's to write. The answer holds for the rest of the run; "" when no
+// folder can be made at all.
+QString ThumbnailCacheFolder(const QString& folder);
 
 // The program's private temporary folder: $TMPDIR (or /tmp) + "/qzalbum-<uid>/",
 // created with mode 0700. When that name is taken by something that is not our

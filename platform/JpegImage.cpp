@@ -1,6 +1,9 @@
 #include "platform/JpegImage.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
+#include <QTransform>
 
 #include <algorithm>
 #include <csetjmp>
@@ -215,6 +218,7 @@ bool JpegImage::LoadFromBytes(const QByteArray& bytes)
     ErrorText.clear();
     incomplete_ = false;
     bytes_ = bytes;
+    turn_.reset();
     width_ = height_ = 0;
     cmyk_ = gray_ = false;
     if (bytes.isEmpty()) {
@@ -234,6 +238,42 @@ bool JpegImage::LoadFromBytes(const QByteArray& bytes)
     cmyk_ = job.info.jpeg_color_space == JCS_CMYK || job.info.jpeg_color_space == JCS_YCCK;
     gray_ = job.info.jpeg_color_space == JCS_GRAYSCALE;
     return true;
+}
+
+QImageIOHandler::Transformations JpegImage::ExifTurn() const
+{
+    if (!turn_) {
+        turn_ = QImageIOHandler::TransformationNone;
+        QBuffer buffer;
+        buffer.setData(bytes_);
+        if (!bytes_.isEmpty() && buffer.open(QIODevice::ReadOnly)) {
+            QImageReader reader(&buffer, "jpeg");
+            reader.setAutoTransform(false);
+            turn_ = reader.transformation();
+        }
+    }
+    return *turn_;
+}
+
+int JpegImage::UprightWidth() const
+{
+    return ExifTurn().testFlag(QImageIOHandler::TransformationRotate90) ? height_ : width_;
+}
+
+int JpegImage::UprightHeight() const
+{
+    return ExifTurn().testFlag(QImageIOHandler::TransformationRotate90) ? width_ : height_;
+}
+
+void JpegImage::TurnUpright(Bitmap& picture, QImageIOHandler::Transformations turn)
+{
+    if (turn == QImageIOHandler::TransformationNone || picture.IsEmpty())
+        return;
+    QImage image = picture.ToQImage().mirrored(turn.testFlag(QImageIOHandler::TransformationMirror),
+                                               turn.testFlag(QImageIOHandler::TransformationFlip));
+    if (turn.testFlag(QImageIOHandler::TransformationRotate90))
+        image = image.transformed(QTransform().rotate(90));
+    picture = Bitmap::FromQImage(image, picture.Format());
 }
 
 bool JpegImage::LoadFromFile(const QString& fileName)

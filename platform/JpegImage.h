@@ -9,7 +9,10 @@
 #include "platform/Bitmap.h"
 
 #include <QByteArray>
+#include <QImageIOHandler>
 #include <QString>
+
+#include <optional>
 
 // Scale applied while decoding: the picture comes out 1/1, 1/2, 1/4 or 1/8 of
 // its size (rounded up).
@@ -33,6 +36,16 @@ public:
     // The size from the header, without decoding.
     int Width() const { return width_; }
     int Height() const { return height_; }
+    // The turn the EXIF orientation of the bytes asks for (mirrored first,
+    // then a quarter turn clockwise), as a viewer shows the photo; none when
+    // they carry no orientation.
+    QImageIOHandler::Transformations ExifTurn() const;
+    // The size as the photo is shown: width and height swap under a quarter turn.
+    int UprightWidth() const;
+    int UprightHeight() const;
+    // Turns a picture decoded from bytes with that turn so that it stands as
+    // shown; its pixel format stays.
+    static void TurnUpright(Bitmap& picture, QImageIOHandler::Transformations turn);
     // Stored as CMYK or YCCK.
     bool IsCmyk() const { return cmyk_; }
     bool IsGrayscale() const { return gray_; }
@@ -68,4 +81,5 @@ private:
     bool cmyk_ = false;
     bool gray_ = false;
     bool incomplete_ = false;
+    mutable std::optional<QImageIOHandler::Transformations> turn_;
 };

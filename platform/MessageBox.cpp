@@ -1,9 +1,14 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace {
+// What a window frame takes beside its title: the icon and the buttons.
+constexpr int TitleButtonsRoom = 120;
 QString g_title = QStringLiteral("Quorvel Zeviz Udova Vavud");
 ScriptedMessages* g_script = nullptr;
 
@@ -61,6 +66,14 @@ MsgResult ShowMessage(QWidget* owner, const QString& text, MsgIcon icon, MsgButt
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
+    // A short text would make the box narrower than its title, which the
+    // window's frame then cuts; the title's width (and room for the frame's
+    // icon and buttons) keeps it whole. The box lays itself out anew when its
+    // icon or buttons are set, so this comes last.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(QFontMetrics(box.font()).horizontalAdvance(g_title) + TitleButtonsRoom, 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     switch (box.exec()) {
     case QMessageBox::Yes: return MsgResult::Yes;
     case QMessageBox::No: return MsgResult::No;

@@ -1,11 +1,17 @@
 #include "platform/WizardControls.h"
 
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
+
 #include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -215,11 +221,126 @@ bool MoveListRow(QTreeWidget* list, QTreeWidgetItem* item, int step)
     return true;
 }
 
+namespace {
+
+// The folder of the user's last saved work, kept with the program's other
+// settings under its own key (named by the application title).
+QString SaveFolderKey()
+{
+    return QStringLiteral("\\Software\\") + ApplicationTitle() + QStringLiteral("\\History");
+}
+const QString LastSaveFolderValue = QStringLiteral("LastSaveFolder");
+
+bool InsideFolder(const QString& path, const QString& folder)
+{
+    const QString p = QDir::cleanPath(path);
+    const QString f = QDir::cleanPath(folder);
+    return !f.isEmpty() && (p == f || p.startsWith(f + QLatin1Char('/')));
+}
+
+QString ReplaceText(const QString& fileName)
+{
+    return fileName + QStringLiteral(" already exists.\nDo you want to replace it?");
+}
+
+// The toolkit's save dialog, with two differences: a typed name that holds
+// double quotes is one name (the toolkit would read it as a list of quoted
+// names and keep the quoted part alone, in whatever folder it shows), and the
+// question before replacing a file goes through the program's message box.
+class SaveFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    // The name the user confirmed; empty when the toolkit's own reading stands.
+    QString Chosen;
+
+protected:
+    void accept() override
+    {
+        const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QString typed = edit ? edit->text().trimmed() : QString();
+        if (!typed.contains(QLatin1Char('"'))) {
+            const QString name = selectedFiles().value(0);
+            if (!name.isEmpty() && QFileInfo(name).isFile() && !Replace(name))
+                return;
+            QFileDialog::accept();
+            return;
+        }
+        QString name = QDir::isAbsolutePath(typed) ? typed : directory().absoluteFilePath(typed);
+        if (QFileInfo(name).suffix().isEmpty() && !defaultSuffix().isEmpty())
+            name += QLatin1Char('.') + defaultSuffix();
+        const QFileInfo info(name);
+        if (info.isDir() || !info.dir().exists()) {
+            ShowMessage(this, QStringLiteral("Cannot save as %1: its folder does not exist.").arg(name), MsgIcon::Error);
+            return;
+        }
+        if (info.exists() && !Replace(name))
+            return;
+        Chosen = name;
+        QDialog::accept();
+    }
+
+private:
+    bool Replace(const QString& name)
+    {
+        return ShowMessage(this, ReplaceText(QDir::toNativeSeparators(name)), MsgIcon::Warning, MsgButtons::YesNo) ==
+               MsgResult::Yes;
+    }
+};
+
+// The folder of the user's last saved work while it exists, else the
+// documents folder (home when there is none), with a trailing "/".
+QString UserSaveFolder()
+{
+    Registry reg;
+    if (reg.OpenKeyReadOnly(SaveFolderKey())) {
+        const QString last = reg.ReadString(LastSaveFolderValue);
+        if (!last.isEmpty() && QFileInfo(last).isDir())
+            return IncludeTrailingSlash(last);
+    }
+    const QString documents = DocumentsFolder();
+    return IncludeTrailingSlash(QFileInfo(documents).isDir() ? documents : QDir::homePath());
+}
+
+void RememberUserSaveFolder(const QString& fileName)
+{
+    const QString folder = QFileInfo(fileName).absolutePath();
+    Registry reg;
+    if (!folder.isEmpty() && reg.OpenKey(SaveFolderKey(), true))
+        reg.WriteString(LastSaveFolderValue, folder);
+}
+
+// Where a save dialog proposing proposed opens.
+QString SaveDialogStart(const QString& proposed)
+{
+    // The program's folder is not the user's to write when the program is
+    // installed: work proposed there starts where the user saves instead.
+    if (QDir::isAbsolutePath(proposed) && !InsideFolder(proposed, ProgramFolder()))
+        return proposed;
+    const QString name = proposed.endsWith(QLatin1Char('/')) || proposed.endsWith(QLatin1Char('\\'))
+                             ? QString()
+                             : ExtractFileName(proposed);
+    return UserSaveFolder() + name;
+}
+
+} // namespace
+
 QString ChooseSaveFileDialog(QWidget* owner, const QString& filter, const QString& defaultExt, const QString& proposed)
 {
-    QString fileName = QFileDialog::getSaveFileName(owner, QString(), proposed, filter.section(QLatin1Char('|'), 0, 0));
-    if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty())
+    SaveFileDialog dialog(owner, QString(), SaveDialogStart(proposed), filter.section(QLatin1Char('|'), 0, 0));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(defaultExt.startsWith(QLatin1Char('.')) ? defaultExt.mid(1) : defaultExt);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    QString fileName = dialog.Chosen.isEmpty() ? dialog.selectedFiles().value(0) : dialog.Chosen;
+    if (fileName.isEmpty())
+        return QString();
+    if (QFileInfo(fileName).suffix().isEmpty())
         fileName += defaultExt;
+    RememberUserSaveFolder(fileName);
     return fileName;
 }
 

@@ -113,11 +113,16 @@ QTreeWidgetItem* SelectedListRow(const QTreeWidget* list);
 // nothing moved) when it would leave the list.
 bool MoveListRow(QTreeWidget* list, QTreeWidgetItem* item, int step);
 
-// The save dialog of the generators: filter as "Name (*.ext)|*.ext" (the part
-// before the bar is shown), opening on proposed when given; a name without an
-// extension gets defaultExt. Empty when cancelled.
+// The save dialog of the user's own work: filter as "Name (*.ext)|*.ext" (the
+// part before the bar is shown), opening on proposed when it is an absolute
+// path outside the program's folder, else on its file name in the folder of
+// the user's last saved work (at first the documents folder); a name without
+// an extension gets defaultExt. A typed name with double quotes is one name;
+// replacing a file asks first. The chosen file's folder is remembered for the
+// next such dialog. Empty when cancelled.
 QString ChooseSaveFileDialog(QWidget* owner, const QString& filter, const QString& defaultExt,
                              const QString& proposed = QString());
+
 // The open dialog with the same kind of filter, opening on current when
 // given. Empty when cancelled.
 QString ChooseOpenFileDialog(QWidget* owner, const QString& filter, const QString& current = QString());

@@ -365,11 +365,16 @@ QByteArray BookThumbnail(const QByteArray& bytes)
     Bitmap decoded;
     Bitmap thumb;
     if (jpeg.LoadFromBytes(bytes)) {
-        const QSize size = BookThumbnailSize(jpeg.Width(), jpeg.Height());
+        // The photo as it is shown: turned as its EXIF orientation asks.
+        const QSize size = BookThumbnailSize(jpeg.UprightWidth(), jpeg.UprightHeight());
         // Decoded as small as the thumbnail allows: libjpeg scales in the DCT.
-        const JpegScale scale = JpegImage::ScaleToCover(jpeg.Width(), jpeg.Height(), size.width(), size.height());
-        if (jpeg.Decode(decoded, scale) && ShrinkBicubic24(decoded, thumb, size.width(), size.height()))
-            return BmpFile(thumb);
+        const JpegScale scale =
+            JpegImage::ScaleToCover(jpeg.UprightWidth(), jpeg.UprightHeight(), size.width(), size.height());
+        if (jpeg.Decode(decoded, scale)) {
+            JpegImage::TurnUpright(decoded, jpeg.ExifTurn());
+            if (ShrinkBicubic24(decoded, thumb, size.width(), size.height()))
+                return BmpFile(thumb);
+        }
     }
     // Not a photo we can show: a white box crossed in red.
     thumb = Bitmap(ThumbSide, ThumbSide);

@@ -320,9 +320,14 @@ bool CreateChabiePic(const QByteArray& photo, QSize box, int differences, TSpotR
         return false;
     }
     decoded.SetPixelFormat(PixelFormat::pf24bit);
+    // The level shows the photo as it is shown everywhere: turned as its EXIF
+    // orientation asks. A turned photo cannot keep its own bytes, whose
+    // pixels stand otherwise than the altered copy's.
+    const QImageIOHandler::Transformations turn = jpeg.ExifTurn();
+    JpegImage::TurnUpright(decoded, turn);
     const QSize size = SpotFittedSize(decoded.Width(), decoded.Height(), box);
     Bitmap altered;
-    if (size == QSize(decoded.Width(), decoded.Height())) {
+    if (size == QSize(decoded.Width(), decoded.Height()) && turn == QImageIOHandler::TransformationNone) {
         pictures.Picture = photo;
         altered = std::move(decoded);
     } else {
@@ -470,7 +475,7 @@ bool TSpotPackage::FitLevels(TSpotGame& game)
         if (level.PhotoIndex < 0 || level.PhotoIndex >= PhotoCount ||
             !jpeg.LoadFromBytes(Photos[static_cast<size_t>(level.PhotoIndex)].Photo))
             return Fail(PackageError::WriteFailed, QStringLiteral("第%1关的相片无法读取。").arg(number));
-        const QSize size = SpotFittedSize(jpeg.Width(), jpeg.Height(), box);
+        const QSize size = SpotFittedSize(jpeg.UprightWidth(), jpeg.UprightHeight(), box);
         const int cells = std::min(SpotCellCount(size.width(), size.height()), SpotMaxDifferences);
         if (cells == 0)
             return Fail(PackageError::WriteFailed,

@@ -1,10 +1,13 @@
 #include "slideshow/TForm19.h"
 
+#include "platform/ListRowEditors.h"
+
 #include "album/MainServices.h"
 #include "platform/DialogWork.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/JpegImage.h"
+#include "platform/ListRowEditors.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
@@ -256,8 +259,9 @@ void TForm19::LV2CustomDraw()
     }
     const QRect rect = LV2->visualItemRect(row);
     const int left = LV2->header()->sectionViewportPosition(1);
+    // The combo stands over its own row only, so that the next row stays readable.
     Cb1->setGeometry(left + 2, rect.top() + 2, std::max(LV2->columnWidth(1) - 4, 40),
-                     std::max(Cb1->sizeHint().height(), rect.height()));
+                     RowEditorHeight(Cb1->sizeHint().height(), rect.height()));
     // Only while the row itself is within the list's client area.
     Cb1->setVisible(!rect.isEmpty() && rect.top() >= 0 && rect.top() < LV2->viewport()->height());
 }

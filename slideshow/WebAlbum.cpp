@@ -9,17 +9,14 @@
 #include "platform/JpegImage.h"
 #include "platform/TextCodec.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageIOHandler>
-#include <QImageReader>
 #include <QRegularExpression>
 #include <QSize>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <QTransform>
 
 #include <zlib.h>
 
@@ -85,28 +82,6 @@ QString PhotoPage(int n)
 QString HexEscaped(QChar c, const char* format)
 {
     return QString::asprintf(format, static_cast<unsigned>(c.unicode()));
-}
-
-// The turn a JPEG's EXIF orientation asks for; none when it has none.
-QImageIOHandler::Transformations ExifTurn(const QByteArray& jpeg)
-{
-    QBuffer buffer;
-    buffer.setData(jpeg);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return QImageIOHandler::TransformationNone;
-    QImageReader reader(&buffer, "jpeg");
-    reader.setAutoTransform(false);
-    return reader.transformation();
-}
-
-// Mirrored first, then turned a quarter clockwise, as the orientation tags read.
-Bitmap TurnedBitmap(const Bitmap& source, QImageIOHandler::Transformations turn)
-{
-    QImage image = source.ToQImage().mirrored(turn.testFlag(QImageIOHandler::TransformationMirror),
-                                              turn.testFlag(QImageIOHandler::TransformationFlip));
-    if (turn.testFlag(QImageIOHandler::TransformationRotate90))
-        image = image.transformed(QTransform().rotate(90));
-    return Bitmap::FromQImage(image, PixelFormat::pf24bit);
 }
 
 bool HasControlCharacter(const QString& text)
@@ -643,10 +618,8 @@ bool TWebAlbumMaker::CreatePhotos(const QString& folder, const TWebTemplateHeade
         }
         // A browser shows a photo turned by its EXIF orientation; the pictures
         // made here carry no EXIF block, so they are turned the same way.
-        const QImageIOHandler::Transformations turn = ExifTurn(bytes);
-        const bool sideways = turn.testFlag(QImageIOHandler::TransformationRotate90);
-        const int shownW = sideways ? jpeg.Height() : jpeg.Width();
-        const int shownH = sideways ? jpeg.Width() : jpeg.Height();
+        const int shownW = jpeg.UprightWidth();
+        const int shownH = jpeg.UprightHeight();
         const QSize zoomSize = WebZoomSize(shownW, shownH);
         const QSize photoSize =
             settings.KeepOriginalSize ? QSize() : WebPhotoSize(shownW, shownH, settings.Width, settings.Height);
@@ -659,8 +632,7 @@ bool TWebAlbumMaker::CreatePhotos(const QString& folder, const TWebTemplateHeade
             ErrorText = QStringLiteral("photo %1 cannot be decoded").arg(n + 1);
             return false;
         }
-        if (turn != QImageIOHandler::TransformationNone)
-            decoded = TurnedBitmap(decoded, turn);
+        JpegImage::TurnUpright(decoded, jpeg.ExifTurn());
         Bitmap zoom;
         if (!ShrinkBicubic24(decoded, zoom, zoomSize.width(), zoomSize.height())) {
             ErrorText = QStringLiteral("photo %1 cannot be scaled").arg(n + 1);

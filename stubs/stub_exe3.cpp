@@ -70,6 +70,9 @@ int Inspect(Package& p)
             pos += 4;
             Require(size <= trailerPos - pos, what + " runs past the trailer");
             info[k] = CheckJpeg(p.Read(pos, size, "a level picture"), what);
+            // The differences are placed on the pixels as stored: a picture a
+            // viewer would turn would show them elsewhere.
+            Require(info[k].Orientation == 1, what + " is turned by its EXIF orientation");
             pos += size;
         }
         Require(info[0].Width == info[1].Width && info[0].Height == info[1].Height,

@@ -3,7 +3,7 @@
 // photos, and an 8-byte trailer: u32 record offset, u32 file length.
 // Run, it opens its own file (or the package named as its only argument),
 // walks the whole layout and prints the game: title, options, menus, and each
-// level's grid and photo size.
+// level's grid and photo size as shown.
 #include "stubs/StubChecks.h"
 
 namespace {
@@ -65,7 +65,11 @@ int Inspect(Package& p)
         Require(size <= trailerPos - pos, "the photo of " + level + " runs past the trailer");
         const JpegInfo jpeg = CheckJpeg(p.Read(pos, size, "a photo"), "the photo of " + level);
         pos += size;
-        std::printf("Level %d: %d x %d blocks, photo %d x %d\n", i + 1, across, down, jpeg.Width, jpeg.Height);
+        // The game shows the photo as a viewer does, turned as its EXIF orientation asks.
+        std::printf("Level %d: %d x %d blocks, photo %d x %d", i + 1, across, down, jpeg.ShownWidth(), jpeg.ShownHeight());
+        if (jpeg.Orientation != 1)
+            std::printf(" (stored %d x %d, EXIF orientation %d)", jpeg.Width, jpeg.Height, jpeg.Orientation);
+        std::printf("\n");
     }
     Require(pos == trailerPos, "the photos do not end at the trailer");
     std::printf("Package: good, %llu bytes\n", static_cast<unsigned long long>(p.Length()));

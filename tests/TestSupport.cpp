@@ -1,5 +1,6 @@
 #include "tests/TestSupport.h"
 
+#include "platform/JpegImage.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
@@ -207,4 +208,28 @@ QByteArray WriteTestJpeg(int width, int height, int components, int inputColorSp
     QByteArray bytes(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
     std::free(buffer);
     return bytes;
+}
+
+QByteArray MakeTurnedTestJpeg(int width, int height, int orientation)
+{
+    Bitmap bitmap(width, height);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const bool left = x < width / 2;
+            row[3 * x] = left ? 20 : 220;      // blue
+            row[3 * x + 1] = 20;               // green
+            row[3 * x + 2] = left ? 220 : 20;  // red
+        }
+    }
+    JpegImage jpeg;
+    if (!jpeg.Encode(bitmap, 90))
+        return QByteArray();
+    const QString file = MakeTestDir(QStringLiteral("turned")) + QStringLiteral("/photo.jpg");
+    if (!WriteTestFile(file, jpeg.Bytes()) ||
+        RunProgram(QStringLiteral("exiftool"),
+                   {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                    QStringLiteral("-Orientation#=%1").arg(orientation), file}) != 0)
+        return QByteArray();
+    return ReadTestFile(file);
 }

@@ -98,3 +98,9 @@ QByteArray MakeTestMp3Bytes(int frames = 4);
 // the quality is 95.
 QByteArray WriteTestJpeg(int width, int height, int components, int inputColorSpace, int storedColorSpace,
                          bool adobeMarker, bool progressive, const std::function<void(int, unsigned char*)>& fillRow);
+
+// A photo as a camera held sideways stores it: a JPEG of width x height, red
+// on its left half and blue on its right, tagged by exiftool with the EXIF
+// orientation (6: shown turned a quarter clockwise, so that the red half is on
+// top). Empty when it cannot be made.
+QByteArray MakeTurnedTestJpeg(int width, int height, int orientation);

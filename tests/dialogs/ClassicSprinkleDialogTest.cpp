@@ -364,6 +364,42 @@ TEST(ClassicSprinkleDialog, SceneRowsAndTheThumbnailCache)
                      Qt::green));
 }
 
+// An installed program's material folder takes no files: the thumbnails are
+// kept in the user's cache instead, and the next dialog reads them there.
+TEST(ClassicSprinkleDialog, AFolderThatTakesNoFilesKeepsItsThumbnailsInTheUsersCache)
+{
+    const QString program = MakeTestDir(QStringLiteral("classicreadonly")) + QStringLiteral("/");
+    const QString folder = program + QStringLiteral("Embellishment/");
+    QDir().mkpath(folder);
+    QImage star(40, 30, QImage::Format_RGB888);
+    star.fill(Qt::green);
+    ASSERT_TRUE(star.save(folder + QStringLiteral("star.bmp"), "BMP"));
+    // A file where the cache folder would go: no folder can be made there,
+    // whoever runs the test.
+    ASSERT_TRUE(WriteTestFile(folder + QStringLiteral("zoom"), "taken"));
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    TSprinkleDialogSetup setup;
+    setup.ProgramFolder = program;
+    setup.StepByStep = false;
+    {
+        TForm37 dialog(setup);
+        EXPECT_TRUE(Near(IconImage(dialog.ListView1->item(RowOf(dialog.ListView1, QStringLiteral("star.bmp")))).pixel(16, 16),
+                         Qt::green));
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    const QString cache = ThumbnailCacheFolder(folder);
+    ASSERT_TRUE(cache.startsWith(UserCacheFolder())) << cache.toStdString();
+    QImageReader cached(cache + QStringLiteral("star.bmp"));
+    EXPECT_EQ(cached.size(), QSize(LayerIconSize, LayerIconSize));
+
+    QImage marked(LayerIconSize, LayerIconSize, QImage::Format_RGB888);
+    marked.fill(Qt::magenta);
+    ASSERT_TRUE(marked.save(cache + QStringLiteral("star.bmp"), "BMP"));
+    TForm37 dialog(setup);
+    EXPECT_TRUE(Near(IconImage(dialog.ListView1->item(RowOf(dialog.ListView1, QStringLiteral("star.bmp")))).pixel(16, 16),
+                     Qt::magenta));
+}
+
 TEST(ClassicSprinkleDialog, ASoundRowPlaysOrSaysWhyNot)
 {
     const QString program = MakeTestDir(QStringLiteral("classicsound")) + QStringLiteral("/");

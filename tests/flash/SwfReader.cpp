@@ -2,6 +2,7 @@
 
 #include "flash/Mp3Frames.h"
 #include "flash/SwfFormat.h"
+#include "platform/JpegImage.h"
 
 #include <zlib.h>
 
@@ -249,8 +250,27 @@ struct Checker {
             std::size_t jpegSize = length - 2;
             if (code == swf::TagDefineBitsJPEG3)
                 jpegSize = r.U32();
-            if (jpegSize > r.Left() || jpegSize < 4 || r.Here()[0] != 0xFF || r.Here()[1] != 0xD8)
+            if (jpegSize > r.Left() || jpegSize < 4 || r.Here()[0] != 0xFF || r.Here()[1] != 0xD8) {
                 Problem(QStringLiteral("bitmap %1 holds no JPEG picture").arg(id));
+            } else {
+                // The colours as a player decodes them (alpha left opaque).
+                JpegImage jpeg;
+                ::Bitmap decoded;
+                if (!jpeg.LoadFromBytes(QByteArray(reinterpret_cast<const char*>(r.Here()), qsizetype(jpegSize))) ||
+                    !jpeg.Decode(decoded)) {
+                    Problem(QStringLiteral("bitmap %1 holds a JPEG picture that does not decode").arg(id));
+                } else {
+                    bitmap.Width = decoded.Width();
+                    bitmap.Height = decoded.Height();
+                    bitmap.Pixels.reserve(qsizetype(4) * bitmap.Width * bitmap.Height);
+                    for (int y = 0; y < bitmap.Height; ++y) {
+                        const std::uint8_t* row = decoded.ScanLine(y);
+                        for (int x = 0; x < bitmap.Width; ++x)
+                            bitmap.Pixels.append(char(255)).append(char(row[3 * x + 2]))
+                                .append(char(row[3 * x + 1])).append(char(row[3 * x]));
+                    }
+                }
+            }
         }
         movie.Bitmaps.push_back(bitmap);
         Define(id, code);

@@ -3,6 +3,7 @@
 #include "flash/BmpEx.h"
 #include "flashwizard/TForm44.h"
 #include "platform/BmpStream.h"
+#include "platform/Folders.h"
 #include "platform/JpegImage.h"
 #include "tests/TestSupport.h"
 #include "tests/flash/FlashTestPictures.h"
@@ -90,6 +91,25 @@ TEST(SprinkleThumbnail, StillsAreCachedInTheZoomFolderAnimationsAreNot)
     ASSERT_TRUE(WriteTestFile(dir + QStringLiteral("zoom/a.bmp"), "broken"));
     EXPECT_TRUE(Near(SprinkleFolderThumbnail(dir, QStringLiteral("a.bmp")).pixel(16, 16), red));
     EXPECT_EQ(Head(dir + QStringLiteral("zoom/a.bmp"), 2), QByteArray("BM"));
+}
+
+// A material folder that takes no files, as an installed program's does not:
+// the small copies go to the user's cache, and the folder stays as it was.
+TEST(SprinkleThumbnail, AFolderThatTakesNoFilesIsCachedInTheUsersCache)
+{
+    const QString dir = MakeTestDir(QStringLiteral("sprinklereadonly")) + QStringLiteral("/");
+    const TColor blue = RgbColor(30, 40, 210), red = RgbColor(220, 30, 30);
+    ASSERT_TRUE(WriteJpegFile(dir + QStringLiteral("b.jpg"), SolidBitmap(64, 48, blue)));
+    // A file where the cache folder would go: no folder can be made there.
+    ASSERT_TRUE(WriteTestFile(dir + QStringLiteral("zoom"), "taken"));
+    const QStringList before = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    EXPECT_TRUE(Near(SprinkleFolderThumbnail(dir, QStringLiteral("b.jpg")).pixel(16, 16), blue));
+    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    const QString cache = ThumbnailCacheFolder(dir);
+    ASSERT_TRUE(cache.startsWith(UserCacheFolder())) << cache.toStdString();
+    EXPECT_EQ(Head(cache + QStringLiteral("b.jpg"), 2), QByteArray("\xFF\xD8"));
+    ASSERT_TRUE(WriteJpegFile(cache + QStringLiteral("b.jpg"), SolidBitmap(32, 32, red)));
+    EXPECT_TRUE(Near(SprinkleFolderThumbnail(dir, QStringLiteral("b.jpg")).pixel(16, 16), red));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "album/AlbumModel.h"
 #include "album/Settings.h"
 #include "platform/AudioOutput.h"
+#include "platform/BmpStream.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/WizardControls.h"
@@ -324,6 +325,38 @@ TEST_F(BookTest, WizardReportsSuccessOnlyForACheckedPackage)
     EXPECT_EQ(messages.Shown[1].Text, QString::fromUtf8(BookRetryText));
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+// A photo a camera stored sideways, tagged with its EXIF orientation, gets
+// its thumbnail upright, as every viewer shows the photo.
+TEST_F(BookTest, ATurnedPhotoGetsAnUprightThumbnail)
+{
+    Photos[0].Photo = MakeTurnedTestJpeg(800, 600, 6);
+    ASSERT_FALSE(Photos[0].Photo.isEmpty());
+    Photos[0].Width = 800;
+    Photos[0].Height = 600;
+    settings.WriteRegistry();
+    TForm17 form;
+    form.ChooseSaveFile = [this](const QString&, const QString&) { return target; };
+    form.ShowGeneratedFile = [](const QString&) {};
+    ScriptedMessages messages;
+    form.BitBtn5Click();
+    ASSERT_EQ(ShownTexts(messages), QStringList{QString::fromUtf8(BookDoneText)});
+    const QString out = Run(target);
+    EXPECT_TRUE(out.contains(QStringLiteral("Thumbnail 1: 24 x 32"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Thumbnail 2: 24 x 32"))) << out.toStdString();
+
+    // The thumbnail's top, the stored picture's left half, is red.
+    Bitmap thumb;
+    const QByteArray bmp = BookThumbnail(Photos[0].Photo);
+    ASSERT_TRUE(ReadBmpStream(bmp, thumb));
+    ASSERT_EQ(thumb.Width(), 24);
+    const std::uint8_t* top = thumb.ScanLine(3) + 3 * 12;
+    const std::uint8_t* bottom = thumb.ScanLine(28) + 3 * 12;
+    EXPECT_GT(top[2], 150);
+    EXPECT_LT(top[0], 80);
+    EXPECT_GT(bottom[0], 150);
+    EXPECT_LT(bottom[2], 80);
 }
 
 // Each font button edits its own font through the font dialog; a cancelled

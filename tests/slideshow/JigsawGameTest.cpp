@@ -241,6 +241,91 @@ TEST_F(JigsawTest, WizardBuildsTheGameFromItsControls)
     EXPECT_TRUE(output.contains("Level 2: 4 x 3 blocks, photo 40 x 40"));
 }
 
+// The game carries the album's photo as it is; its player shows a photo a
+// camera stored sideways upright, turned as the photo's EXIF orientation asks.
+TEST_F(JigsawTest, ATurnedPhotoIsPlayedUpright)
+{
+    Photos[0].Photo = MakeTurnedTestJpeg(800, 600, 6);
+    ASSERT_FALSE(Photos[0].Photo.isEmpty());
+    TForm25 form;
+    form.FillLevels({QStringLiteral("Photo 1"), QStringLiteral("Photo 2")}, {});
+    form.ChooseSaveFile = [this](const QString&, const QString&) { return target; };
+    ScriptedMessages messages;
+    form.BitBtn21Click();
+    ASSERT_EQ(form.result(), QDialog::Accepted) << ShownTexts(messages).join("; ").toStdString();
+    QByteArray output;
+    ASSERT_EQ(RunProgram(Stub(), {target}, &output), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("Level 1: 3 x 3 blocks, photo 600 x 800 (stored 800 x 600, EXIF orientation 6)\n"))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains("Level 2: 3 x 3 blocks, photo 48 x 64\n")) << output.toStdString();
+}
+
+namespace {
+
+// photo with an APP1 segment of an EXIF block whose TIFF part is tiff put
+// right after its start-of-image marker.
+QByteArray WithExif(const QByteArray& photo, const QByteArray& tiff)
+{
+    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char((body.size() + 2) >> 8)).append(char((body.size() + 2) & 0xFF)).append(body);
+    return photo.left(2) + segment + photo.mid(2);
+}
+
+// A TIFF header and one IFD of count entries (only the first is written)
+// holding the orientation value, in little- or big-endian order.
+QByteArray OrientationTiff(bool little, int value, int count = 1, std::uint32_t ifd = 8)
+{
+    QByteArray t;
+    const auto u16 = [&](unsigned v) {
+        little ? t.append(char(v & 0xFF)).append(char(v >> 8)) : t.append(char(v >> 8)).append(char(v & 0xFF));
+    };
+    const auto u32 = [&](std::uint32_t v) { little ? (u16(v & 0xFFFF), u16(v >> 16)) : (u16(v >> 16), u16(v & 0xFFFF)); };
+    t.append(little ? "II" : "MM");
+    u16(42);
+    u32(ifd);
+    u16(unsigned(count));
+    u16(0x0112);
+    u16(3);
+    u32(1);
+    u16(unsigned(value));
+    u16(0);
+    return t;
+}
+
+} // namespace
+
+// The player reads the orientation from whatever EXIF block a photo carries,
+// and a block that is damaged or out of range leaves the photo as stored.
+TEST_F(JigsawTest, ThePlayerReadsTheOrientationOfAnyExifBlockSafely)
+{
+    struct Case {
+        const char* what;
+        QByteArray tiff;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"little-endian 6", OrientationTiff(true, 6), "photo 48 x 64 (stored 64 x 48, EXIF orientation 6)\n"},
+        {"big-endian 8", OrientationTiff(false, 8), "photo 48 x 64 (stored 64 x 48, EXIF orientation 8)\n"},
+        {"mirrored 2", OrientationTiff(true, 2), "photo 64 x 48 (stored 64 x 48, EXIF orientation 2)\n"},
+        {"out of range 9", OrientationTiff(true, 9), "photo 64 x 48\n"},
+        {"entries past the block", OrientationTiff(true, 6, 5000).left(20), "photo 64 x 48\n"},
+        {"directory past the block", OrientationTiff(true, 6, 1, 0xFFFFFFF0u), "photo 64 x 48\n"},
+        {"no TIFF mark", QByteArray("XX") + OrientationTiff(true, 6).mid(2), "photo 64 x 48\n"},
+        {"cut after the header", OrientationTiff(true, 6).left(8), "photo 64 x 48\n"},
+    };
+    const QByteArray plain = Photos[0].Photo;
+    for (const Case& c : cases) {
+        Photos[0].Photo = WithExif(plain, c.tiff);
+        QFile::remove(target);
+        TJigsawPackage package;
+        ASSERT_TRUE(package.MakeExe(target, game)) << c.what << ": " << package.ErrorText.toStdString();
+        QByteArray output;
+        ASSERT_EQ(RunProgram(Stub(), {target}, &output), 0) << c.what << ": " << output.toStdString();
+        EXPECT_TRUE(output.contains(QByteArray("Level 1: 3 x 3 blocks, ") + c.line)) << c.what << ": " << output.toStdString();
+    }
+}
+
 TEST_F(JigsawTest, CountEditorsFloatOverTheSelectedRow)
 {
     TForm25 form;

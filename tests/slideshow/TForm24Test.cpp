@@ -183,6 +183,50 @@ TEST(TForm24, WritesAGameTheStubAccepts)
     EXPECT_TRUE(contents.Pictures.Background.isEmpty());
 }
 
+// A photo a camera stored sideways, tagged with its EXIF orientation, is the
+// level's picture upright, as every viewer shows it; a photo that needs no
+// turn and fits keeps its own bytes.
+TEST(TForm24, ATurnedPhotoIsPlayedUpright)
+{
+    struct Case {
+        int orientation;
+        bool portrait;
+        const char* top;  // colour high on the left of the level's picture
+    };
+    for (const Case& c : {Case{6, true, "red"}, Case{1, false, "red"}}) {
+        const QString at = QStringLiteral("orientation %1").arg(c.orientation);
+        MakeSizedAlbum({{800, 600}, {400, 300}});
+        Photos[0].Photo = MakeTurnedTestJpeg(800, 600, c.orientation);
+        ASSERT_FALSE(Photos[0].Photo.isEmpty());
+        const QString dir = MakeTestDir("form24-turned");
+        const QString target = dir + "/game.exe";
+        auto form = Wizard(dir, target);
+        ScriptedMessages messages;
+        form->BitBtn21Click();
+        ASSERT_EQ(form->result(), QDialog::Accepted) << ShownTexts(messages).join("; ").toStdString();
+
+        QByteArray output;
+        ASSERT_EQ(RunProgram(ProgramFolder() + "exe3.exe", {target}, &output), 0) << output.toStdString();
+        TSpotContents contents;
+        ASSERT_NO_FATAL_FAILURE(ReadAcceptedGame(target, contents));
+        ASSERT_EQ(contents.LevelPictures.size(), 2u);
+        for (const QByteArray& picture : {contents.LevelPictures[0].Picture, contents.LevelPictures[0].Altered}) {
+            JpegImage jpeg;
+            Bitmap bitmap;
+            ASSERT_TRUE(jpeg.LoadFromBytes(picture) && jpeg.Decode(bitmap)) << at.toStdString();
+            EXPECT_EQ(bitmap.Height() > bitmap.Width(), c.portrait) << at.toStdString();
+            const int longer = std::max(bitmap.Width(), bitmap.Height());
+            const int shorter = std::min(bitmap.Width(), bitmap.Height());
+            EXPECT_LE(std::abs(longer * 3 - shorter * 4), 4) << bitmap.Width() << " x " << bitmap.Height();
+            const QString size = QStringLiteral("Level 1: %1 x %2,").arg(bitmap.Width()).arg(bitmap.Height());
+            EXPECT_TRUE(output.contains(size.toUtf8())) << output.toStdString();
+            // Left column, near the top, away from any difference's edge.
+            const std::uint8_t* p = bitmap.ScanLine(2) + 3 * 2;
+            EXPECT_EQ(p[2] > 150 && p[0] < 80 ? "red" : "other", std::string(c.top)) << at.toStdString();
+        }
+    }
+}
+
 TEST(TForm24, APhotoWithoutACellStopsTheBuild)
 {
     MakeSizedAlbum({{400, 300}, {60, 200}});

@@ -522,28 +522,6 @@ TEST_F(WebAlbumFormTest, AFolderThatCannotBeMadeIsNamedWithItsReason)
     EXPECT_TRUE(shown[0].contains(QStringLiteral("Not a directory"))) << shown[0].toStdString();
 }
 
-// A 640 x 480 photo, red on its left half and blue on its right, tagged with
-// an EXIF orientation by exiftool.
-QByteArray TurnedPhoto(const QString& dir, int orientation)
-{
-    Bitmap bitmap(640, 480);
-    bitmap.Fill(RgbColor(220, 20, 20));
-    for (int y = 0; y < 480; ++y)
-        for (int x = 320; x < 640; ++x) {
-            std::uint8_t* p = bitmap.ScanLine(y) + x * 3;
-            p[0] = 220, p[1] = 20, p[2] = 20;
-        }
-    JpegImage jpeg;
-    EXPECT_TRUE(jpeg.Encode(bitmap, 90));
-    const QString file = dir + QStringLiteral("/turned%1.jpg").arg(orientation);
-    EXPECT_TRUE(WriteTestFile(file, jpeg.Bytes()));
-    QByteArray out;
-    EXPECT_EQ(RunProgram(QStringLiteral("exiftool"),
-                         {QStringLiteral("-overwrite_original"), QStringLiteral("-Orientation#=%1").arg(orientation), file},
-                         &out), 0) << out.toStdString();
-    return ReadTestFile(file);
-}
-
 QString ExifOrientation(const QString& file)
 {
     QByteArray out;
@@ -589,7 +567,8 @@ TEST_F(WebAlbumFormTest, TurnedPhotosGetPicturesTurnedAsTheirPagesShowThem)
                           Case{1, false, {800, 600}, {156, 117}, "red", "red"}}) {
         const QString at = QStringLiteral("orientation %1 keep %2").arg(c.orientation).arg(c.keep);
         MakeTestAlbum(QStringLiteral("Album"), {QStringLiteral("turned")});
-        Photos[0].Photo = TurnedPhoto(dir, c.orientation);
+        Photos[0].Photo = MakeTurnedTestJpeg(640, 480, c.orientation);
+        ASSERT_FALSE(Photos[0].Photo.isEmpty());
         form.LV2->clear();
         UseTemplate({File("\\", "index.htm", "x")});
         (c.keep ? form.Rb1 : form.Rb2)->setChecked(true);
@@ -640,6 +619,9 @@ TEST_F(WebAlbumFormTest, EffectComboLiesOverTheSelectedRow)
     EXPECT_EQ(form.Cb1->currentText(), QString::fromUtf8(WebAlbumFilters[WebAlbumRandomEffect].Text));
     const QRect rect = form.LV2->visualItemRect(row);
     EXPECT_EQ(form.Cb1->y(), rect.top() + 2);
+    // It stands over its own row only: the rows around it stay readable.
+    EXPECT_LE(form.Cb1->geometry().bottom(), rect.bottom());
+    EXPECT_FALSE(form.Cb1->geometry().intersects(form.LV2->visualItemRect(form.LV2->topLevelItem(3))));
     EXPECT_EQ(form.Cb1->x(), form.LV2->columnWidth(0) + 2);
 
     // Scrolled out of view, the combo goes; back in view, it returns with the row.

@@ -1,8 +1,8 @@
 #pragma once
-// The playback and mask pages edit their rows in place: small editors lie
-// over the selected row of the list and follow it as the list scrolls,
-// resizes or its columns change; they hide while the row is under the
-// header or below the visible rows.
+// Lists whose rows are edited in place: small editors lie over the selected
+// row of the list and follow it as the list scrolls, resizes or its columns
+// change; they hide while the row is under the header or below the visible
+// rows.
 #include <QObject>
 
 #include <functional>
@@ -19,6 +19,10 @@ struct TRowPlace {
     bool Shown = false;
 };
 TRowPlace SelectedRowPlace(const QTreeWidget* list);
+// The height of an editor that would be wanted high within a row of
+// rowHeight: no more than the row leaves free, so that the next row stays
+// readable.
+int RowEditorHeight(int wanted, int rowHeight);
 
 // Calls place whenever the list's rows move under its selection: a selection
 // change, a scroll, a column resize or a new list size.

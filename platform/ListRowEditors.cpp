@@ -1,9 +1,11 @@
-#include "flashwizard/TForm43_RowEditors.h"
+#include "platform/ListRowEditors.h"
 
 #include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 TRowPlace SelectedRowPlace(const QTreeWidget* list)
 {
@@ -18,6 +20,11 @@ TRowPlace SelectedRowPlace(const QTreeWidget* list)
     place.RowHeight = rect.height();
     place.Shown = !rect.isEmpty() && place.RowTop >= viewport->y() && place.RowTop <= list->height();
     return place;
+}
+
+int RowEditorHeight(int wanted, int rowHeight)
+{
+    return std::max(1, std::min(wanted, rowHeight - 2));
 }
 
 TRowFollower::TRowFollower(QTreeWidget* list, std::function<void()> place) : QObject(list), place_(std::move(place))
