@@ -56,7 +56,7 @@ public:
     QMenu* H1 = nullptr;                 // Help menu
     QAction* Scale2160P1 = nullptr;      // scaling for 2160p
     QAction* Scale2160P2 = nullptr;      // its twin in the photo list's menu
-    QAction* Paste2 = nullptr;           // "&Pause": paste, in the photo list's menu
+    QAction* Paste2 = nullptr;           // "&Paste", in the photo list's menu
     QAction* OptimizeThumbs1 = nullptr;  // "优化缩略图(&O)"
     QList<QAction*> ThumbSizeItems;      // "64 x 64" .. "256 x 256"
     QAction* N117 = nullptr;             // spoken tips on/off

@@ -65,7 +65,7 @@ void TForm1::BuildAlbumCommands()
     E1 = menuBar()->addMenu(QStringLiteral("&Edit"));
     E1->setObjectName(QStringLiteral("E1"));
     command(E1, QStringLiteral("Add1"), QStringLiteral("Add new photo..."), [this] { AddCommand(); });
-    command(E1, QStringLiteral("Paste1"), QStringLiteral("&Pause"), [this] { PasteCommand(); });
+    command(E1, QStringLiteral("Paste1"), QStringLiteral("&Paste"), [this] { PasteCommand(); });
 
     V1 = menuBar()->addMenu(QStringLiteral("&View"));
     V1->setObjectName(QStringLiteral("V1"));

@@ -244,7 +244,7 @@ void TForm1::BuildListMenu()
         line->setSeparator(true);
         return line;
     };
-    Paste2 = new QAction(QStringLiteral("&Pause"), this);
+    Paste2 = new QAction(QStringLiteral("&Paste"), this);
     Paste2->setObjectName(QStringLiteral("Paste2"));
     connect(Paste2, &QAction::triggered, this, &TForm1::PasteCommand);
     Scale2160P2 = new QAction(QStringLiteral("根据 2160P 超高清视频要求缩放及创建场景"), this);

@@ -556,7 +556,7 @@ TEST_F(MainWindowCommandsTest, PhotoListMenuPastesAndSwitches2160p)
     for (QAction* row : {window->Paste2, window->ViewOriginal2, window->Generate2->menuAction(), window->Scale2160P2})
         EXPECT_TRUE(rows.contains(row)) << row->objectName().toStdString();
     EXPECT_EQ(window->LV2->contextMenuPolicy(), Qt::ActionsContextMenu);
-    EXPECT_EQ(window->Paste2->text(), QStringLiteral("&Pause"));
+    EXPECT_EQ(window->Paste2->text(), QStringLiteral("&Paste"));
     EXPECT_EQ(window->Generate2->actions(),
               (QList<QAction*>{window->EXE10, window->EXE12, window->N80, window->EXE11, window->N62, window->N65,
                                window->EXE14, window->N89, window->N81, window->Flash7, window->N66, window->Flash6}));
