@@ -4,10 +4,13 @@
 #include "tests/enhanced/UserPathFixture.h"
 #include "tests/media/VideoMusicTestSupport.h"
 
+#include "enhanced/AlbumDataWriter.h"
 #include "enhanced/EnhancedRecords.h"
 #include "media/VideoReader.h"
 #include "wizard/WizardPages.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
@@ -135,4 +138,39 @@ TEST_F(UserChoicesShowProgress, ThePackagesVideoLayerConversionMovesTheBar)
     EXPECT_GE(overFrames.size(), std::size_t(frames / 2)) << "the bar moves frame by frame";
     const QString checked = CheckPackage(package);
     EXPECT_TRUE(checked.contains(QStringLiteral("Layer 1: .qzv"))) << checked.toStdString();
+}
+
+// A photo that nothing decodes cannot be scaled for the album data: a package
+// and a video both stop with the message naming it, and report nothing made.
+TEST_F(UserChoicesShowProgress, APhotoThatCannotBeScaledIsNamedInPackagesAndVideos)
+{
+    REQUIRE_FFMPEG();
+    for (const TWizardMode mode : {TWizardMode::Exe, TWizardMode::Video}) {
+        const bool video = mode == TWizardMode::Video;
+        SCOPED_TRACE(video ? "video" : "package");
+        for (const QString& old : QDir(dir).entryList({QStringLiteral("out.*")}, QDir::Files))
+            QFile::remove(dir + '/' + old);
+        savedTo.clear();
+        OpenWizard(mode, 3, 1600, 1200);
+        settings.SetValue(&TWizardSettings::SpinEdit1, 320);
+        settings.SetValue(&TWizardSettings::SpinEdit2, 240);
+        settings.SetComboText(&TWizardSettings::ComboBox29, QStringLiteral("Clear"));
+        Photos[1].Photo = Photos[1].Photo.left(20);  // the rest of the file is lost
+        QString out;
+        if (video) {
+            UsePlainFrames();
+            out = ExportVideo([](TWizardPageVideo& page) { return page.MP41; },
+                              [](TVideoFileOptions& o) {
+                                  o.Width = 160;
+                                  o.Height = 120;
+                                  o.Fps = 10;
+                              });
+        } else {
+            out = GenerateProgram();
+        }
+        EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+        const QString shown = messages.join('\n');
+        EXPECT_TRUE(shown.contains(WritePhotoFailedText(QStringLiteral("Photo 2")))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("Video file is generated."))) << shown.toStdString();
+    }
 }
