@@ -1,7 +1,5 @@
 #include "slideshow/TForm19.h"
 
-#include "platform/ListRowEditors.h"
-
 #include "album/MainServices.h"
 #include "platform/DialogWork.h"
 #include "platform/Folders.h"

@@ -54,6 +54,16 @@ int RowOf(QListWidget* list, const QString& caption)
     return found.isEmpty() ? -1 : list->row(found.first());
 }
 
+// The enhanced wizard over document and settings, shown on its layer page.
+std::unique_ptr<TForm21> WizardOnLayerPage(TEnhancedDocument& document, TWizardSettings& settings)
+{
+    auto wizard = std::make_unique<TForm21>();
+    wizard->SetModel(&document, &settings);
+    wizard->show();
+    wizard->ShowPage(11);
+    return wizard;
+}
+
 class SprinkleFormsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -424,10 +434,7 @@ TEST(SprinklePageForms, ThePageAddsAndChangesThroughTheStepWizard)
     TEnhancedDocument document;
     TWizardSettings settings;
     document.SetPhotos({"a", "b", "c"});
-    auto wizard = std::make_unique<TForm21>();
-    wizard->SetModel(&document, &settings);
-    wizard->show();
-    wizard->ShowPage(11);
+    auto wizard = WizardOnLayerPage(document, settings);
     TWizardPageSprinkles* page = wizard->SprinklePage;
     ASSERT_NE(page, nullptr);
     TForm53::MakeTarget = nullptr;
@@ -742,10 +749,7 @@ TEST(SprinklePageForms, AClipForAPhotoSetsItsTimesAndThePreviewFollowsTheAlbum)
     settings.SpinEdit3 = 50;        // photos fill half the window
     settings.ScrollBox4Tag = 1;     // the wizard's preview met a software renderer
     settings.CorBox4 = 0x0000FF;    // a red album background
-    auto wizard = std::make_unique<TForm21>();
-    wizard->SetModel(&document, &settings);
-    wizard->show();
-    wizard->ShowPage(11);
+    auto wizard = WizardOnLayerPage(document, settings);
     TWizardPageSprinkles* page = wizard->SprinklePage;
     ASSERT_NE(page, nullptr);
     TForm53::MakeTarget = OffscreenPreview;
@@ -861,10 +865,7 @@ TEST(SprinklePageForms, TheShippedTitleSceneChangesItsTextsPickedOrLoaded)
     TEnhancedDocument document;
     TWizardSettings settings;
     document.SetPhotos({"a", "b"});
-    auto wizard = std::make_unique<TForm21>();
-    wizard->SetModel(&document, &settings);
-    wizard->show();
-    wizard->ShowPage(11);
+    auto wizard = WizardOnLayerPage(document, settings);
     TWizardPageSprinkles* page = wizard->SprinklePage;
     ASSERT_NE(page, nullptr);
     TForm53::MakeTarget = OffscreenPreview;

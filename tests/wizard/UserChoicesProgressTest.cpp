@@ -19,7 +19,23 @@
 #include <set>
 #include <utility>
 
-using UserChoicesShowProgress = UserPathTest;
+class UserChoicesShowProgress : public UserPathTest {
+protected:
+    // What the wizard makes: the package of the generate page, or a small MP4
+    // of plain frames from the video page; empty when nothing was made.
+    QString MakeOutput(bool video)
+    {
+        if (!video)
+            return GenerateProgram();
+        UsePlainFrames();
+        return ExportVideo([](TWizardPageVideo& page) { return page.MP41; },
+                           [](TVideoFileOptions& o) {
+                               o.Width = 160;
+                               o.Height = 120;
+                               o.Fps = 10;
+                           });
+    }
+};
 
 namespace {
 
@@ -78,18 +94,7 @@ TEST_F(UserChoicesShowProgress, TheDataFileShowsItsStepsWhileTheWindowLives)
         ASSERT_NE(label, nullptr);
         ASSERT_NE(bar, nullptr);
         PageWatch watch(label, bar);
-        QString out;
-        if (video) {
-            UsePlainFrames();
-            out = ExportVideo([](TWizardPageVideo& page) { return page.MP41; },
-                              [](TVideoFileOptions& o) {
-                                  o.Width = 160;
-                                  o.Height = 120;
-                                  o.Fps = 10;
-                              });
-        } else {
-            out = GenerateProgram();
-        }
+        const QString out = MakeOutput(video);
         EXPECT_FALSE(out.isEmpty()) << messages.join('\n').toStdString();
         for (const char* step : {"Scaling photos(1/4)...", "Scaling photos(4/4)...", "Copying the file data...",
                                  "Writing photos data1/4..."})
@@ -156,18 +161,7 @@ TEST_F(UserChoicesShowProgress, APhotoThatCannotBeScaledIsNamedInPackagesAndVide
         settings.SetValue(&TWizardSettings::SpinEdit2, 240);
         settings.SetComboText(&TWizardSettings::ComboBox29, QStringLiteral("Clear"));
         Photos[1].Photo = Photos[1].Photo.left(20);  // the rest of the file is lost
-        QString out;
-        if (video) {
-            UsePlainFrames();
-            out = ExportVideo([](TWizardPageVideo& page) { return page.MP41; },
-                              [](TVideoFileOptions& o) {
-                                  o.Width = 160;
-                                  o.Height = 120;
-                                  o.Fps = 10;
-                              });
-        } else {
-            out = GenerateProgram();
-        }
+        const QString out = MakeOutput(video);
         EXPECT_TRUE(out.isEmpty()) << out.toStdString();
         const QString shown = messages.join('\n');
         EXPECT_TRUE(shown.contains(WritePhotoFailedText(QStringLiteral("Photo 2")))) << shown.toStdString();
