@@ -11,8 +11,11 @@
 #include "gl/qzSlideClass.h"
 #include "media/GifFrames.h"
 #include "tests/gl/SceneTestFiles.h"
+#include "tests/media/GrayGifFixture.h"
 
 #include <QFileInfo>
+
+#include <cstring>
 
 #include <functional>
 #include <set>
@@ -422,6 +425,17 @@ QByteArray SplitMask(int w, int h, int split, int left, int right)
     return bytes;
 }
 
+// A mask of 16384 x 16383 pixels in a few kilobytes (its data holds the top
+// 32 rows): black left of column 32, white from it on; rows in order or
+// interlaced.
+QByteArray HugeSplitMask(bool interlaced)
+{
+    Bitmap top = Bitmap::Filled(16384, 32, PixelFormat::pf8bit, 255);
+    for (int y = 0; y < top.Height(); ++y)
+        std::memset(top.ScanLine(y), 0, 32);
+    return GrayGifAnnouncing(top, 16383, interlaced);
+}
+
 }  // namespace
 
 // A stage picture is drawn through its mask as the scene's writer gives it:
@@ -444,6 +458,7 @@ TEST_F(AlbumPlayPathsTest, AStagePictureIsDrawnThroughItsMask)
         {"left half transparent", SplitMask(64, 32, 32, 0, 255), false, true},
         {"larger, cut to the picture", SplitMask(200, 100, 32, 0, 255), false, true},
         {"smaller, the rest transparent", SplitMask(32, 32, 32, 255, 255), true, false},
+        {"announcing 16384 x 16383, read over the picture only", HugeSplitMask(false), false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -465,5 +480,55 @@ TEST_F(AlbumPlayPathsTest, AStagePictureIsDrawnThroughItsMask)
             for (int y : {92, 120, 148})
                 EXPECT_TRUE(PixelNear(frame, x, y, shown ? picture : page, shown ? 16 : 8)) << x << "," << y;
         }
+    }
+}
+
+// A scene costs what it shows: its pictures together hold at most the
+// engine's texture budget (one picture announcing 8192 x 8192 is held at the
+// largest side drawn, nine of them smaller), and a mask that would take more
+// than the picture shows to read (interlaced, its rows spread over 16384 x
+// 16383 pixels) leaves the scene unplayed with the reason, naming the file.
+TEST_F(AlbumPlayPathsTest, AStageCostingMoreThanItShowsIsDrawnSmallerOrRefused)
+{
+    struct Case {
+        const char* What;
+        std::vector<QByteArray> Pictures;
+        int HeldSide;   // 0: refused
+    };
+    const QByteArray large = StagePicture(8192, 8192, JpegAnnouncing(8192, 8192));
+    const Case cases[] = {
+        {"one large picture", {large}, 4096},
+        {"nine large pictures", std::vector<QByteArray>(9, large), 2048},
+        {"an interlaced mask of 16384 x 16383",
+         {StagePicture(64, 32, SolidColorJpeg(64, 32, Bgr{10, 240, 250}), HugeSplitMask(true))}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString scene = dir + QStringLiteral("/costly.dat");
+        ASSERT_TRUE(WriteTestFile(scene, StageFile(c.Pictures)));
+        doc.SceneFiles.clear();
+        doc.SceneEvents.clear();
+        ASSERT_TRUE(doc.AddSceneFile(scene, 0, 2, 7));
+        const QString albumFile = WriteAlbum();
+        RenderedAlbum album;
+        ASSERT_TRUE(album.Open(albumFile));
+        Bitmap frame;
+        ASSERT_TRUE(album.FrameAt(album.Renderer.PhotoMiddleMs(0), frame));
+        const TqzSlideClass& e = *album.Renderer.Engine();
+        if (c.HeldSide == 0) {
+            EXPECT_EQ(e.SceneType, 0);
+            EXPECT_TRUE(e.ErrorText.contains(QFileInfo(albumFile).fileName())) << e.ErrorText.toStdString();
+            EXPECT_TRUE(e.ErrorText.contains(QStringLiteral("rows of 16384 pixels would have to be decoded")))
+                << e.ErrorText.toStdString();
+            continue;
+        }
+        ASSERT_EQ(e.SceneType, 7) << e.ErrorText.toStdString();
+        ASSERT_EQ(e.SceneState->StageTextureInfo.size(), c.Pictures.size());
+        std::size_t bytes = 0;
+        for (const TSceneMediaInfo& held : e.SceneState->StageTextureInfo) {
+            EXPECT_EQ(QSize(held.PictureWidth, held.PictureHeight), QSize(c.HeldSide, c.HeldSide));
+            bytes += std::size_t(held.CanvasWidth) * std::size_t(held.CanvasHeight) * 4;
+        }
+        EXPECT_LE(bytes, SceneTextureBudget);
     }
 }
