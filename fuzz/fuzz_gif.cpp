@@ -19,5 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Bitmap plane;
     DecodeGrayGif(bytes, plane);
     DecodeGrayGif(bytes, plane, nullptr, 16, 8);
+    // A stage mask is read over its picture's part only, at the drawn size.
+    DecodeGrayGifPart(bytes, plane, QSize(16, 16), QSize(16, 16), qint64(8192) * 8192);
+    DecodeGrayGifPart(bytes, plane, QSize(64, 48), QSize(16, 12), qint64(8192) * 8192);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "media/WaveFile.h"
 #include "platform/JpegImage.h"
 #include "tests/imaging/QzlFixture.h"
+#include "tests/media/GrayGifFixture.h"
 #include "tests/media/MediaTestPictures.h"
 #include "tools/SceneFileWriter.h"
 
@@ -197,6 +198,13 @@ void MediaSeeds()
             grey.ScanLine(y)[x] = static_cast<std::uint8_t>(x * 40 + y);
     if (EncodeGrayGif(grey, plane))
         Put("gif", "grey.gif", plane);
+    // Regression inputs: stage masks announcing 16384 x 16383 pixels in a
+    // few kilobytes, rows in order and interlaced (read whole, one cost 6 s
+    // and 600 MB for the 16 x 16 picture it lay over).
+    Bitmap rows = Bitmap::Filled(16384, 16, PixelFormat::pf8bit, 255);
+    for (bool interlaced : {false, true})
+        Put("gif", interlaced ? "regression-mask-16384-interlaced.gif" : "regression-mask-16384.gif",
+            GrayGifAnnouncing(rows, 16383, interlaced));
 
     // Karaoke: the program's own format and a KSC script.
     TqzKLOKRcd klok;

@@ -6,7 +6,6 @@
 #include "gl/kdOpenGLPlot.h"
 #include "gl/ScenePictureSize.h"
 #include "gl/qzSlideClass.h"
-#include "imaging/Resample.h"
 #include "media/GifFrames.h"
 #include "media/VideoReader.h"
 #include "platform/Bitmap.h"
@@ -235,6 +234,12 @@ bool LoadScene(TqzSlideClass& engine, const QString& fileName, qint64 offset, TS
         return fail(error);
 
     const int maxSide = ScenePictureSideLimit();
+    // Each picture gets an equal share of what the medium leaves of the
+    // budget, so that pictures of one size are drawn at one size.
+    std::size_t budget = SceneTextureBudget;
+    if (state.SceneMediaTexture != 0)
+        budget -= std::min(budget, SceneTextureBytes(state.SceneMediaInfo.PictureWidth, state.SceneMediaInfo.PictureHeight));
+    const std::size_t share = count > 0 ? budget / static_cast<std::size_t>(count) : budget;
     state.StageTextures.assign(count, 0);
     state.StageTextureInfo.assign(count, TSceneMediaInfo{});
     if (kind == TSceneKind::Stage)
@@ -256,25 +261,24 @@ bool LoadScene(TqzSlideClass& engine, const QString& fileName, qint64 offset, TS
         // pixels than the engine draws, and filling them out would take
         // seconds and gigabytes.
         const QSize stored = AnnouncedPictureSize(bytes);
+        const int side = SceneSideWithin(stored, maxSide, share);
         Bitmap picture;
-        if (!DecodeSceneJpeg(bytes, maxSide, picture))
+        if (!DecodeSceneJpeg(bytes, side, picture))
             return fail(QStringLiteral("Picture %1 of the scene is not a readable JPEG.").arg(i + 1));
         if (kind == TSceneKind::Stage && state.StageImages[i].HasMask == 1 && state.StageImages[i].MaskSize > 0) {
             QByteArray maskBytes;
             if (!reader.ReadBytes(state.StageImages[i].MaskSize, maskBytes))
                 return fail(QStringLiteral("The mask of picture %1 is cut short.").arg(i + 1));
+            // The mask lies over the picture as stored, from its top-left
+            // corner; it is read over that part only, at the size the
+            // picture is drawn.
+            const QSize drawn(picture.Width(), picture.Height());
             Bitmap mask;
-            if (!DecodeGrayGif(maskBytes, mask))
-                return fail(QStringLiteral("The mask of picture %1 is not a readable GIF.").arg(i + 1));
-            // A picture drawn smaller takes its mask down by the same factor.
-            if (picture.Width() != stored.width() || picture.Height() != stored.height()) {
-                const auto scaled = [](int side, int drawn, int whole) {
-                    return std::max(1, static_cast<int>(std::lround(double(side) * drawn / whole)));
-                };
-                if (!ResizeBitmap(mask, scaled(mask.Width(), picture.Width(), stored.width()),
-                                  scaled(mask.Height(), picture.Height(), stored.height())))
-                    return fail(QStringLiteral("The mask of picture %1 cannot be fitted.").arg(i + 1));
-            }
+            QString why;
+            if (!DecodeGrayGifPart(maskBytes, mask, stored.isValid() ? stored : drawn, drawn, MaxMaskDecodedPixels, &why))
+                return fail(QStringLiteral("The mask of picture %1 of the scene \"%2\" cannot be used. %3")
+                                .arg(i + 1)
+                                .arg(fileName, why));
             CopyMaskToAlpha(picture, mask);
         }
         if (!FitAndUploadSceneImage(engine, picture, state.StageTextureInfo[i], state.StageTextures[i]))
@@ -385,6 +389,31 @@ int SceneCanvasSide(int side)
     while (canvas < side)
         canvas *= 2;
     return canvas;
+}
+
+std::size_t SceneTextureBytes(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    const int canvasWidth = SceneCanvasSide(width);
+    const int canvasHeight = SceneCanvasSide(height);
+    const std::size_t bytes = std::size_t(canvasWidth) * std::size_t(canvasHeight) * 4;
+    // A canvas of other sides is uploaded with its smaller copies.
+    return IsTextureSide(canvasWidth) && IsTextureSide(canvasHeight) ? bytes : bytes + bytes / 3;
+}
+
+int SceneSideWithin(QSize stored, int maxSide, std::size_t bytes)
+{
+    if (!stored.isValid() || stored.isEmpty())
+        return maxSide;
+    int side = std::min(maxSide, std::max(stored.width(), stored.height()));
+    while (side > 1) {
+        const QSize drawn = DrawnPictureSize(stored, side);
+        if (SceneTextureBytes(drawn.width(), drawn.height()) <= bytes)
+            break;
+        side /= 2;
+    }
+    return std::max(side, 1);
 }
 
 TTexExtents BackdropTexExtents(const TStageBackdrop& backdrop, const TSceneMediaInfo& info, int areaWidth,

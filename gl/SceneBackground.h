@@ -15,6 +15,7 @@
 #include "platform/ShortStr.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -238,11 +239,34 @@ bool CopyMaskToAlpha(Bitmap& picture, const Bitmap& mask);
 // must be current. False (texId 0) when it cannot be uploaded.
 bool FitAndUploadSceneImage(TqzSlideClass& engine, Bitmap& bitmap, TSceneMediaInfo& info, GLuint& texId);
 
+// The texture memory the pictures of one scene (its medium included) may
+// hold together: each picture is drawn no larger than an equal share of what
+// the medium leaves, so many large pictures are drawn smaller instead of
+// taking gigabytes.
+constexpr std::size_t SceneTextureBudget = std::size_t(512) << 20;
+// The bytes a picture of width x height takes as a scene texture: its canvas
+// (SceneCanvasSide of each side) at four bytes a pixel, a third more when the
+// canvas is uploaded with mipmaps.
+std::size_t SceneTextureBytes(int width, int height);
+// The longest side a picture of the given stored size is drawn at so that its
+// texture takes at most bytes: maxSide (or its own longest side when shorter),
+// halved until it fits (at least 1).
+int SceneSideWithin(QSize stored, int maxSide, std::size_t bytes);
+// The most pixels decoded to read a stage picture's GIF mask: only the rows
+// up to the last one its picture shows are decoded, and a mask asking for more
+// than this on the way (8192 x 8192) is refused.
+constexpr qint64 MaxMaskDecodedPixels = qint64(8192) * 8192;
+
 // Load a scene record of types 1 to 3 (pictures as size + JPEG) or a stage
 // (pictures with their headers and GIF masks) at offset in fileName. A record
 // announcing more than MaxStagePictures pictures, counts or sizes beyond the
 // file's end, or a picture that does not decode end the load: what it had
 // loaded is released and false is returned with the engine's ErrorText set.
+// Each picture is drawn no larger than ScenePictureSideLimit and its share of
+// SceneTextureBudget; a stage picture's mask is read at the size its picture
+// is drawn (its part over the picture, rows and columns skipped as the picture
+// is drawn smaller), and a mask that would cost more than
+// MaxMaskDecodedPixels to read ends the load, naming the file.
 // A media file that is missing or does not open turns HasMedia off (the
 // gradient shows) without failing the load.
 bool LoadSceneBackground(TqzSlideClass& engine, const QString& fileName, qint64 offset);

@@ -3,6 +3,7 @@
 #include "album/PhotoImport.h"
 #include "gl/GlHelpers.h"
 #include "gl/GlTarget.h"
+#include "gl/SceneBackground.h"
 #include "gl/ScenePictureSize.h"
 #include "platform/Bitmap.h"
 
@@ -174,7 +175,7 @@ void TqzGL3DObjectList::PhotoSlot(Tqz3DObject& obj, Bitmap& work, int& slotCount
     PhotoTextures[photoIndex] = id;
 }
 
-void TqzGL3DObjectList::LoadTexture(Tqz3DObject& obj, Bitmap& work, int& slotCounter)
+void TqzGL3DObjectList::LoadTexture(Tqz3DObject& obj, Bitmap& work, int& slotCounter, std::size_t share)
 {
     const std::int32_t kind = obj.Texture.SourceKind;
     if (kind >= SourcePhotoFirst && kind <= SourcePhotoLast) {
@@ -209,7 +210,8 @@ void TqzGL3DObjectList::LoadTexture(Tqz3DObject& obj, Bitmap& work, int& slotCou
     // size can be drawn and held, then brought down. A few bytes could
     // otherwise announce gigabytes of pixels.
     if (bytes.size() == obj.Texture.SourceSize) {
-        const int maxSide = ScenePictureSideLimit();
+        // The pictures of the scene share its texture budget as well.
+        const int maxSide = SceneSideWithin(AnnouncedPictureSize(bytes), ScenePictureSideLimit(), share);
         if (kind == SourceJpeg) {
             decoded = DecodeSceneJpeg(bytes, maxSide, work);
         } else if (PictureSizeFault(AnnouncedPictureSize(bytes), DrawablePictureSide()).isEmpty()) {
@@ -236,12 +238,19 @@ bool TqzGL3DObjectList::LoadSceneFile(const QString& fileName)
     Bitmap work;
     int slotCounter = 0;
     int maxPoints = 0;
+    // The pictures the file carries share the scene's texture budget equally.
+    std::size_t pictures = 0;
+    for (const auto& obj : Objects)
+        if (obj->Layer != -1 && obj->Textured
+            && (obj->Texture.SourceKind == SourceBmp || obj->Texture.SourceKind == SourceJpeg))
+            ++pictures;
+    const std::size_t share = SceneTextureBudget / std::max<std::size_t>(pictures, 1);
     for (auto& obj : Objects) {
         // The work arrays serve every morph, layer -1 objects included.
         maxPoints = std::max(maxPoints, obj->Vertices.Count());
         if (obj->Layer == -1 || !obj->Textured)
             continue;
-        LoadTexture(*obj, work, slotCounter);
+        LoadTexture(*obj, work, slotCounter, share);
     }
     StartMs = GetRawMs();
     WorkMaterial = TMaterial();

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -94,7 +95,8 @@ public:
 
 private:
     GLuint BuildTexture(int width, int height, const void* pixels, GLenum format);
-    void LoadTexture(Tqz3DObject& obj, Bitmap& work, int& slotCounter);
+    // share: the texture bytes the object's picture may take.
+    void LoadTexture(Tqz3DObject& obj, Bitmap& work, int& slotCounter, std::size_t share);
     void PhotoSlot(Tqz3DObject& obj, Bitmap& work, int& slotCounter);
     void DeleteObjectLists();
     // Drawing (SceneRender.cpp).

@@ -542,6 +542,139 @@ bool DecodeGrayGif(const QByteArray& bytes, Bitmap& plane, QString* errorText, i
     return true;
 }
 
+bool DecodeGrayGifPart(const QByteArray& bytes, Bitmap& plane, QSize part, QSize size, qint64 maxDecodedPixels,
+                       QString* errorText)
+{
+    auto fail = [&](const QString& text) {
+        if (errorText)
+            *errorText = text;
+        return false;
+    };
+    if (part.isEmpty() || size.isEmpty())
+        return fail(QStringLiteral("GIF error: nothing of the picture is asked for"));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    int error = 0;
+    GifDecoder gif(DGifOpen(&buffer, ReadFromDevice, &error));
+    if (!gif)
+        return fail(GifError(error));
+    // Up to the first picture: the extensions before it say nothing about a
+    // grey plane.
+    GifRecordType record = UNDEFINED_RECORD_TYPE;
+    do {
+        if (DGifGetRecordType(gif.get(), &record) != GIF_OK)
+            return fail(GifError(gif->Error));
+        if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* data = nullptr;
+            if (DGifGetExtension(gif.get(), &code, &data) != GIF_OK)
+                return fail(GifError(gif->Error));
+            while (data)
+                if (DGifGetExtensionNext(gif.get(), &data) != GIF_OK)
+                    return fail(GifError(gif->Error));
+        } else if (record == TERMINATE_RECORD_TYPE) {
+            return fail(QStringLiteral("GIF error: the file holds no picture"));
+        }
+    } while (record != IMAGE_DESC_RECORD_TYPE);
+    if (DGifGetImageDesc(gif.get()) != GIF_OK)
+        return fail(GifError(gif->Error));
+    const SavedImage& image = gif->SavedImages[gif->ImageCount - 1];
+    const GifImageDesc& desc = image.ImageDesc;
+    const ColorMapObject* map = FrameColorMap(gif.get(), image);
+    if (desc.Width <= 0 || desc.Height <= 0 || !map)
+        return fail(QStringLiteral("GIF error: the picture has no pixels or no colour table"));
+    if (gif->SWidth <= 0 || gif->SHeight <= 0)
+        return fail(QStringLiteral("GIF error: bad picture size %1 x %2").arg(gif->SWidth).arg(gif->SHeight));
+    const QRect area = ComposedRect(gif.get(), 1);
+    if (area.isEmpty())
+        return fail(ScreenTooLargeText(gif.get()));
+
+    // Where each row and column of the result comes from: a picture row or
+    // column, or the plane around the picture (255) or beyond it (0).
+    constexpr int kBeyond = -2, kAround = -1;
+    auto source = [](int i, int count, int partSide, int areaSide, int offset, int pictureSide) {
+        const int p = static_cast<int>((2 * qint64(i) + 1) * partSide / (2 * qint64(count)));
+        if (p >= areaSide)
+            return kBeyond;
+        const int s = p + offset;
+        return s >= 0 && s < pictureSide ? s : kAround;
+    };
+    std::vector<int> columns(static_cast<size_t>(size.width()));
+    for (int x = 0; x < size.width(); ++x)
+        columns[static_cast<size_t>(x)] = source(x, size.width(), part.width(), area.width(), area.left() - desc.Left, desc.Width);
+    std::vector<int> rows(static_cast<size_t>(size.height()));
+    for (int y = 0; y < size.height(); ++y)
+        rows[static_cast<size_t>(y)] = source(y, size.height(), part.height(), area.height(), area.top() - desc.Top, desc.Height);
+
+    // Interlaced rows come in four passes: every 8th from 0, every 8th from
+    // 4, every 4th from 2, every 2nd from 1. The position of a picture row in
+    // the data, and the last position the result needs.
+    static constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+    auto passOf = [](int row) { return row % 8 == 0 ? 0 : row % 8 == 4 ? 1 : row % 4 == 2 ? 2 : 3; };
+    auto rowsIn = [&](int pass) { return desc.Height > kStart[pass] ? (desc.Height - kStart[pass] + kStep[pass] - 1) / kStep[pass] : 0; };
+    auto positionOf = [&](int row) -> qint64 {
+        if (!desc.Interlace)
+            return row;
+        const int pass = passOf(row);
+        qint64 before = 0;
+        for (int q = 0; q < pass; ++q)
+            before += rowsIn(q);
+        return before + (row - kStart[pass]) / kStep[pass];
+    };
+    qint64 lines = 0;
+    for (int row : rows)
+        if (row >= 0)
+            lines = std::max(lines, positionOf(row) + 1);
+    if (lines * desc.Width > maxDecodedPixels)
+        return fail(QStringLiteral("GIF error: %1 rows of %2 pixels would have to be decoded for %3 x %4 pixels "
+                                   "of the picture; at most %5 pixels are decoded")
+                        .arg(lines)
+                        .arg(desc.Width)
+                        .arg(part.width())
+                        .arg(part.height())
+                        .arg(maxDecodedPixels));
+
+    std::uint8_t levels[256];
+    for (int i = 0; i < 256; ++i) {
+        const GifColorType c = MapColor(map, i);
+        levels[i] = static_cast<std::uint8_t>((c.Red + c.Green + c.Blue + 1) / 3);
+    }
+    Bitmap result(size.width(), size.height(), PixelFormat::pf8bit);
+    if (result.IsEmpty())
+        return fail(QStringLiteral("GIF error: out of memory"));
+    // The rows of the result that no picture row fills, and the first result
+    // row of each picture row (the ones it fills follow it).
+    std::vector<int> firstOf(static_cast<size_t>(desc.Height), -1);
+    for (int y = 0; y < size.height(); ++y) {
+        const int row = rows[static_cast<size_t>(y)];
+        if (row < 0)
+            std::memset(result.ScanLine(y), row == kBeyond ? 0x00 : 0xFF, static_cast<size_t>(size.width()));
+        else if (firstOf[static_cast<size_t>(row)] < 0)
+            firstOf[static_cast<size_t>(row)] = y;
+    }
+    std::vector<GifPixelType> line(static_cast<size_t>(desc.Width));
+    qint64 position = 0;
+    const int passes = desc.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes && position < lines; ++pass) {
+        const int start = desc.Interlace ? kStart[pass] : 0;
+        const int step = desc.Interlace ? kStep[pass] : 1;
+        for (int row = start; row < desc.Height && position < lines; row += step, ++position) {
+            if (DGifGetLine(gif.get(), line.data(), desc.Width) != GIF_OK)
+                return fail(GifError(gif->Error));
+            for (int y = firstOf[static_cast<size_t>(row)]; y >= 0 && y < size.height() && rows[static_cast<size_t>(y)] == row; ++y) {
+                std::uint8_t* out = result.ScanLine(y);
+                for (int x = 0; x < size.width(); ++x) {
+                    const int column = columns[static_cast<size_t>(x)];
+                    out[x] = column >= 0 ? levels[line[static_cast<size_t>(column)]] : column == kBeyond ? 0x00 : 0xFF;
+                }
+            }
+        }
+    }
+    plane = std::move(result);
+    return true;
+}
+
 int GifRawFrameCount(const QString& fileName)
 {
     QFile file(fileName);

@@ -254,6 +254,38 @@ TEST_F(SceneGLTest, AHugePictureCostsWhatItIsDrawnAt)
     EXPECT_TRUE(Near(At(0, 1, 0), Blue, 8)) << Str(At(0, 1, 0));
 }
 
+// The pictures of a scene share the engine's texture budget: one picture
+// announcing 8192 x 8192 pixels is held at the largest side drawn, nine of
+// them smaller, within the budget together.
+TEST_F(SceneGLTest, ManyLargePicturesShareTheTextureBudget)
+{
+    struct Case {
+        const char* What;
+        int Count;
+        int HeldSide;
+    };
+    const Case cases[] = {{"one picture", 1, 4096}, {"nine pictures", 9, 2048}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TSceneFileSpec spec = CameraSpec();
+        TSceneObjectSpec large = Square("large", 2, {1, 1, 1, 1});
+        large.Record.Textured = 1;
+        large.Record.SourceInScene = 1;
+        large.SourceKind = SourceJpeg;
+        large.ImageBytes = JpegAnnouncing(8192, 8192);
+        spec.Objects.assign(static_cast<size_t>(c.Count), large);
+        ASSERT_TRUE(Load(spec));
+        for (int i = 0; i < c.Count; ++i) {
+            ASSERT_TRUE(player.GetObject(i)->Textured) << i;
+            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(player.GetObject(i)->Texture.TextureId));
+            GLint width = 0, height = 0;
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+            EXPECT_EQ(QSize(width, height), QSize(c.HeldSide, c.HeldSide)) << i;
+        }
+    }
+}
+
 TEST_F(SceneGLTest, LayerMinusOneBindsOnlyItsOwnTexturesAndCountsForTheWorkArrays)
 {
     // A red texture that belongs to somebody else in the same context.

@@ -1,9 +1,16 @@
 #include "media/GifFrames.h"
 
+#include "tests/media/GrayGifFixture.h"
 #include "tests/media/MediaTestPictures.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -312,3 +319,102 @@ TEST_F(GifFramesTest, GrayPlaneRoundTrip)
 }
 
 } // namespace
+
+// A part of a grey plane read at a size: the whole plane at its own size reads
+// as DecodeGrayGif reads it (whatever the screen, the offsets or the
+// interlacing); a part is the plane's top-left corner, black past the plane;
+// a smaller size keeps the middle row and column of each it stands for.
+TEST_F(GifFramesTest, APartOfAGreyPlaneIsReadAtTheSizeAsked)
+{
+    Bitmap pattern(300, 21, PixelFormat::pf8bit);
+    for (int y = 0; y < pattern.Height(); ++y)
+        for (int x = 0; x < pattern.Width(); ++x)
+            pattern.ScanLine(y)[x] = static_cast<std::uint8_t>((x * 7 + y * 31) % 256);
+    QByteArray encoded;
+    ASSERT_TRUE(EncodeGrayGif(pattern, encoded));
+    TestGifFrame interlaced = GifFrame(0, 0, 13, 21, 0);
+    for (size_t i = 0; i < interlaced.pixels.size(); ++i)
+        interlaced.pixels[i] = static_cast<std::uint8_t>(i % 8);
+    interlaced.interlaced = true;
+    TestGifFrame offset = GifFrame(3, 2, 5, 4, 1);
+    struct Whole {
+        const char* What;
+        int ScreenWidth, ScreenHeight;
+        TestGifFrame Frame;
+    };
+    const Whole wholes[] = {
+        {"interlaced", 13, 21, interlaced},
+        {"a picture inside its screen", 10, 8, offset},
+        {"a screen far larger than the picture", 65535, 4096, offset},
+    };
+    std::vector<std::pair<std::string, QByteArray>> files{{"the grey plane", encoded}};
+    for (const Whole& w : wholes) {
+        const QString path = dir_ + "/whole.gif";
+        ASSERT_TRUE(WriteTestGif(path, w.ScreenWidth, w.ScreenHeight, {w.Frame}));
+        files.emplace_back(w.What, ReadTestFile(path));
+    }
+    for (const auto& [what, bytes] : files) {
+        SCOPED_TRACE(what);
+        Bitmap whole, part;
+        QString error;
+        ASSERT_TRUE(DecodeGrayGif(bytes, whole, &error)) << error.toStdString();
+        const QSize size(whole.Width(), whole.Height());
+        ASSERT_TRUE(DecodeGrayGifPart(bytes, part, size, size, qint64(1) << 30, &error)) << error.toStdString();
+        ASSERT_EQ(QSize(part.Width(), part.Height()), size);
+        for (int y = 0; y < size.height(); ++y)
+            ASSERT_EQ(std::memcmp(part.ScanLine(y), whole.ScanLine(y), static_cast<size_t>(size.width())), 0) << y;
+    }
+
+    struct Part {
+        const char* What;
+        QSize Part, Size;
+        std::function<int(int x, int y)> Level;   // the expected level at (x, y) of the result
+    };
+    auto at = [&](int x, int y) { return int(pattern.ScanLine(y)[x]); };
+    const Part parts[] = {
+        {"the top-left corner", QSize(100, 5), QSize(100, 5), at},
+        {"past the plane: black", QSize(320, 30), QSize(320, 30),
+         [&](int x, int y) { return x < 300 && y < 21 ? at(x, y) : 0; }},
+        {"every second column", QSize(300, 21), QSize(150, 21), [&](int x, int y) { return at(2 * x + 1, y); }},
+        {"every third row and column", QSize(300, 21), QSize(100, 7),
+         [&](int x, int y) { return at(3 * x + 1, 3 * y + 1); }},
+    };
+    for (const Part& p : parts) {
+        SCOPED_TRACE(p.What);
+        Bitmap part;
+        QString error;
+        ASSERT_TRUE(DecodeGrayGifPart(encoded, part, p.Part, p.Size, qint64(1) << 30, &error)) << error.toStdString();
+        ASSERT_EQ(QSize(part.Width(), part.Height()), p.Size);
+        for (int y = 0; y < p.Size.height(); ++y)
+            for (int x = 0; x < p.Size.width(); ++x)
+                ASSERT_EQ(part.ScanLine(y)[x], p.Level(x, y)) << x << "," << y;
+    }
+}
+
+// A plane announcing 16384 x 16383 pixels in a few kilobytes: its top rows
+// are read without decoding the rest (whose data is not even there), while
+// the same picture interlaced, whose rows are spread over the whole data, is
+// refused with the number of pixels it would take.
+TEST_F(GifFramesTest, APartOfALargePlaneDecodesOnlyTheRowsItNeeds)
+{
+    Bitmap top(16384, 16, PixelFormat::pf8bit);
+    for (int y = 0; y < top.Height(); ++y)
+        for (int x = 0; x < top.Width(); ++x)
+            top.ScanLine(y)[x] = static_cast<std::uint8_t>(x < 8 ? 0 : 200 + y);
+    const QByteArray plain = GrayGifAnnouncing(top, 16383);
+    ASSERT_FALSE(plain.isEmpty());
+    Bitmap part;
+    QString error;
+    ASSERT_TRUE(DecodeGrayGifPart(plain, part, QSize(16, 16), QSize(16, 16), qint64(8192) * 8192, &error))
+        << error.toStdString();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_EQ(part.ScanLine(y)[x], x < 8 ? 0 : 200 + y) << x << "," << y;
+    // Rows past the data cannot be read.
+    EXPECT_FALSE(DecodeGrayGifPart(plain, part, QSize(16, 40), QSize(16, 40), qint64(8192) * 8192, &error));
+    EXPECT_TRUE(error.startsWith("GIF error: ")) << error.toStdString();
+
+    const QByteArray interlaced = GrayGifAnnouncing(top, 16383, true);
+    EXPECT_FALSE(DecodeGrayGifPart(interlaced, part, QSize(16, 16), QSize(16, 16), qint64(8192) * 8192, &error));
+    EXPECT_TRUE(error.contains("rows of 16384 pixels would have to be decoded")) << error.toStdString();
+}

@@ -9,9 +9,13 @@
 #include "gl/SceneBackground.h"
 #include "gl/kdOpenGLPlot.h"
 #include "gl/qzSlideClass.h"
+#include "media/GifFrames.h"
 #include "tests/gl/SceneTestFiles.h"
+#include "tests/media/GrayGifFixture.h"
 
 #include <QFileInfo>
+
+#include <cstring>
 
 #include <functional>
 #include <set>
@@ -404,5 +408,127 @@ TEST_F(AlbumPlayPathsTest, ASceneAskingForMorePixelsThanTheEngineDrawsPlaysAtThe
         ASSERT_EQ(e.SceneState->StageTextureInfo.size(), 1u);
         const TSceneMediaInfo& held = e.SceneState->StageTextureInfo[0];
         EXPECT_EQ(QSize(held.PictureWidth, held.PictureHeight), c.Held);
+    }
+}
+
+namespace {
+
+// A grey GIF of w x h: level `left` left of column split, `right` from it on.
+QByteArray SplitMask(int w, int h, int split, int left, int right)
+{
+    Bitmap plane = Bitmap::Filled(w, h, PixelFormat::pf8bit, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            plane.ScanLine(y)[x] = static_cast<std::uint8_t>(x < split ? left : right);
+    QByteArray bytes;
+    EXPECT_TRUE(EncodeGrayGif(plane, bytes));
+    return bytes;
+}
+
+// A mask of 16384 x 16383 pixels in a few kilobytes (its data holds the top
+// 32 rows): black left of column 32, white from it on; rows in order or
+// interlaced.
+QByteArray HugeSplitMask(bool interlaced)
+{
+    Bitmap top = Bitmap::Filled(16384, 32, PixelFormat::pf8bit, 255);
+    for (int y = 0; y < top.Height(); ++y)
+        std::memset(top.ScanLine(y), 0, 32);
+    return GrayGifAnnouncing(top, 16383, interlaced);
+}
+
+}  // namespace
+
+// A stage picture is drawn through its mask as the scene's writer gives it:
+// the mask lies over the picture from the top-left corner, a larger one is
+// cut to the picture and a smaller one leaves the rest transparent. The book
+// (type 11) shows the 64 x 32 picture twice its size on the left page, from
+// x 32 to 160 and y 88 to 152; where the mask hides it, the page shows as it
+// does above the picture.
+TEST_F(AlbumPlayPathsTest, AStagePictureIsDrawnThroughItsMask)
+{
+    const Bgr picture{10, 240, 250};
+    struct Case {
+        const char* What;
+        QByteArray Mask;
+        bool LeftShown;   // the picture's columns 0 to 31
+        bool RightShown;  // its columns 32 to 63
+    };
+    const Case cases[] = {
+        {"no mask", {}, true, true},
+        {"left half transparent", SplitMask(64, 32, 32, 0, 255), false, true},
+        {"larger, cut to the picture", SplitMask(200, 100, 32, 0, 255), false, true},
+        {"smaller, the rest transparent", SplitMask(32, 32, 32, 255, 255), true, false},
+        {"announcing 16384 x 16383, read over the picture only", HugeSplitMask(false), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString scene = dir + QStringLiteral("/masked.dat");
+        ASSERT_TRUE(WriteTestFile(scene, StageFile({StagePicture(64, 32, SolidColorJpeg(64, 32, picture), c.Mask)})));
+        doc.SceneFiles.clear();
+        doc.SceneEvents.clear();
+        doc.LV1[0].Duration = QStringLiteral("6 s");
+        ASSERT_TRUE(doc.AddSceneFile(scene, 0, 2, 11));
+        RenderedAlbum album;
+        ASSERT_TRUE(album.Open(WriteAlbum()));
+        Bitmap frame;
+        ASSERT_TRUE(album.FrameAt(4000, frame));
+        ASSERT_EQ(album.Renderer.Engine()->SceneType, 11) << album.Renderer.Engine()->ErrorText.toStdString();
+        for (const auto& [x, shown] : {std::pair{40, c.LeftShown}, {90, c.LeftShown}, {102, c.RightShown},
+                                       {130, c.RightShown}}) {
+            const Bgr page = PixelAt(frame, x, 60);
+            EXPECT_FALSE(PixelNear(frame, x, 60, picture, 60)) << x;
+            for (int y : {92, 120, 148})
+                EXPECT_TRUE(PixelNear(frame, x, y, shown ? picture : page, shown ? 16 : 8)) << x << "," << y;
+        }
+    }
+}
+
+// A scene costs what it shows: its pictures together hold at most the
+// engine's texture budget (one picture announcing 8192 x 8192 is held at the
+// largest side drawn, nine of them smaller), and a mask that would take more
+// than the picture shows to read (interlaced, its rows spread over 16384 x
+// 16383 pixels) leaves the scene unplayed with the reason, naming the file.
+TEST_F(AlbumPlayPathsTest, AStageCostingMoreThanItShowsIsDrawnSmallerOrRefused)
+{
+    struct Case {
+        const char* What;
+        std::vector<QByteArray> Pictures;
+        int HeldSide;   // 0: refused
+    };
+    const QByteArray large = StagePicture(8192, 8192, JpegAnnouncing(8192, 8192));
+    const Case cases[] = {
+        {"one large picture", {large}, 4096},
+        {"nine large pictures", std::vector<QByteArray>(9, large), 2048},
+        {"an interlaced mask of 16384 x 16383",
+         {StagePicture(64, 32, SolidColorJpeg(64, 32, Bgr{10, 240, 250}), HugeSplitMask(true))}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString scene = dir + QStringLiteral("/costly.dat");
+        ASSERT_TRUE(WriteTestFile(scene, StageFile(c.Pictures)));
+        doc.SceneFiles.clear();
+        doc.SceneEvents.clear();
+        ASSERT_TRUE(doc.AddSceneFile(scene, 0, 2, 7));
+        const QString albumFile = WriteAlbum();
+        RenderedAlbum album;
+        ASSERT_TRUE(album.Open(albumFile));
+        Bitmap frame;
+        ASSERT_TRUE(album.FrameAt(album.Renderer.PhotoMiddleMs(0), frame));
+        const TqzSlideClass& e = *album.Renderer.Engine();
+        if (c.HeldSide == 0) {
+            EXPECT_EQ(e.SceneType, 0);
+            EXPECT_TRUE(e.ErrorText.contains(QFileInfo(albumFile).fileName())) << e.ErrorText.toStdString();
+            EXPECT_TRUE(e.ErrorText.contains(QStringLiteral("rows of 16384 pixels would have to be decoded")))
+                << e.ErrorText.toStdString();
+            continue;
+        }
+        ASSERT_EQ(e.SceneType, 7) << e.ErrorText.toStdString();
+        ASSERT_EQ(e.SceneState->StageTextureInfo.size(), c.Pictures.size());
+        std::size_t bytes = 0;
+        for (const TSceneMediaInfo& held : e.SceneState->StageTextureInfo) {
+            EXPECT_EQ(QSize(held.PictureWidth, held.PictureHeight), QSize(c.HeldSide, c.HeldSide));
+            bytes += std::size_t(held.CanvasWidth) * std::size_t(held.CanvasHeight) * 4;
+        }
+        EXPECT_LE(bytes, SceneTextureBudget);
     }
 }
