@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
+#include <QFontDatabase>
 #include <QRandomGenerator>
 
 #include <cstring>
@@ -537,4 +540,145 @@ TEST(QzlReader, ALargeStoredShadowOfATextLayerIsRebuiltAtTheHeldSizeInPlace)
     EXPECT_EQ(t.DropShadow.OffsetY + 2 * EffectSizeMax, DY);
     Bitmap flat;
     EXPECT_TRUE(img.FlattenToBitmap(flat, true));
+}
+
+namespace {
+
+// An ordinary document of an image layer and text layers with effects, one of
+// them running off the canvas on the right, one off the left and the bottom,
+// and one glow at the largest blur. Every shape effect has a small stored
+// bitmap, as the files carry them.
+std::vector<Layer> EffectsDocumentLayers()
+{
+    std::vector<Layer> layers(4);
+    layers[0].Colour = Stream32(360, 200, [](int x, int y) {
+        return std::array<std::uint8_t, 4>{std::uint8_t(x * 2 / 3), std::uint8_t(y + 40), std::uint8_t((x + y) / 3),
+                                           255};
+    });
+    const QByteArray stored = Stream8(12, 9, [](int x, int y) { return (x * 21 + y * 13) & 0xFF; });
+    const auto text = [&](Layer& l, const QString& words, int size, int left, int top, TColor colour) {
+        l.Kind = 1;
+        l.Left = left;
+        l.Top = top;
+        TTextLayerRcd& t = l.Blocks->Head.TextInfo;
+        SetRecordText(t, words);
+        t.FontName.Set(QStringLiteral("DejaVu Sans"));
+        t.Size = size;
+        t.Color = colour;
+    };
+
+    Layer& title = layers[1];
+    text(title, QStringLiteral("Album"), 36, 20, 10, 0x2040C0);
+    title.Blocks->Head.TextInfo.Bold = 1;
+    TQzlLayerRcd& a = *title.Blocks;
+    a.DropShadow.Opacity = 75;
+    a.DropShadow.Spread = 4;
+    a.DropShadow.Size = 12;
+    a.DropShadow.OffsetX = 5 - 2 * 12;
+    a.DropShadow.OffsetY = 6 - 2 * 12;
+    a.OuterGlow.Opacity = 60;
+    a.OuterGlow.Color = 0x00FFFF;
+    a.OuterGlow.Size = 8;
+    a.OuterGlow.OffsetX = a.OuterGlow.OffsetY = -16;
+    a.Stroke.Opacity = 100;
+    a.Stroke.Size = 3;
+    a.Stroke.Soften = 1;
+    a.Stroke.Position = 0;
+    a.Stroke.Color = 0xFFFFFF;
+    a.Stroke.OffsetX = a.Stroke.OffsetY = -8;
+    for (int flag : {StyleDropShadow, StyleOuterGlow, StyleStroke})
+        title.Effects[flag] = stored;
+
+    Layer& right = layers[2];
+    text(right, QStringLiteral("Qz 2006"), 30, 250, 120, 0x10A030);
+    TQzlLayerRcd& b = *right.Blocks;
+    b.InnerShadow.Opacity = 80;
+    b.InnerShadow.Choke = 2;
+    b.InnerShadow.Size = 6;
+    b.InnerShadow.OffsetX = 3 - 2 * 6;
+    b.InnerShadow.OffsetY = 3 - 2 * 6;
+    b.InnerGlow.Opacity = 70;
+    b.InnerGlow.Color = 0xFFFFA0;
+    b.InnerGlow.Size = 5;
+    b.InnerGlow.OffsetX = b.InnerGlow.OffsetY = -10;
+    b.Bevel.BevelKind = 0;
+    b.Bevel.Size = 6;
+    b.Bevel.Choke = 1;
+    b.Bevel.HighlightMode = 0;
+    b.Bevel.HighlightOpacity = 75;
+    b.Bevel.HighlightColor = 0xFFFFFF;
+    b.Bevel.ShadowMode = 0;
+    b.Bevel.ShadowOpacity = 75;
+    b.Bevel.ShadowColor = 0x000000;
+    b.Bevel.HighlightOffsetX = b.Bevel.HighlightOffsetY = -2 - 12;
+    b.Bevel.ShadowOffsetX = b.Bevel.ShadowOffsetY = 2 - 12;
+    b.ColorOverlay.Opacity = 30;
+    b.ColorOverlay.Color = 0x800080;
+    for (int flag : {StyleInnerShadow, StyleInnerGlow, StyleBevel})
+        right.Effects[flag] = stored;
+    right.Flags = {StyleColorOverlay};
+
+    Layer& left = layers[3];
+    text(left, QStringLiteral("Edge"), 28, -30, 160, 0xC02020);
+    left.Blocks->Head.TextInfo.Smooth = 2;
+    TQzlLayerRcd& c = *left.Blocks;
+    c.OuterGlow.Opacity = 90;
+    c.OuterGlow.Color = 0xFF8000;
+    c.OuterGlow.Spread = 20;
+    c.OuterGlow.Size = 150;
+    c.OuterGlow.OffsetX = c.OuterGlow.OffsetY = -300;
+    c.Stroke.Opacity = 100;
+    c.Stroke.Size = 4;
+    c.Stroke.Position = 2;
+    c.Stroke.Color = 0x000080;
+    c.Stroke.OffsetX = c.Stroke.OffsetY = -8;
+    for (int flag : {StyleOuterGlow, StyleStroke})
+        left.Effects[flag] = stored;
+    return layers;
+}
+
+QString PixelsHash(const Bitmap& b)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int y = 0; y < b.Height(); ++y)
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(b.ScanLine(y)), b.Width() * b.BytesPerPixel()));
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+} // namespace
+
+// The picture of an ordinary document with text layers and effects, loaded
+// and flattened as the photo import does, stays byte for byte what it was:
+// once with the effects the file stores, once with every effect of its text
+// made again (a document saved before the text drawing changed).
+TEST(QzlReader, TextLayersWithEffectsFlattenToTheSamePicture)
+{
+    if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")))
+        GTEST_SKIP() << "the pictures were recorded with DejaVu Sans";
+    struct Case {
+        int version;
+        bool savedLongAgo;
+        const char* sha1;
+    };
+    for (const Case& c : {Case{261, false, "80354bb2a0530345e62e6ea7bb5a6b3f199f6cb3"},
+                         Case{259, true, "71ddc88f639bfd0f783ed8feb4ed1e1f080677fb"}}) {
+        SCOPED_TRACE(c.version);
+        std::vector<Layer> layers = EffectsDocumentLayers();
+        TQzlFileHeader h = Header(c.version, 360, 200, static_cast<int>(layers.size()));
+        h.OpaqueBackground = 1;
+        const QString path = Write(QStringLiteral("effects%1.qzl").arg(c.version), Document(h, layers));
+        if (c.savedLongAgo) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2005, 6, 1), QTime(12, 0)), QFileDevice::FileModificationTime));
+        }
+        TkdImageVcl img;
+        img.AutoSize = false;
+        ASSERT_TRUE(img.LoadFromFile(path));
+        Bitmap flat;
+        ASSERT_TRUE(img.FlattenToBitmap(flat, false));
+        ASSERT_EQ(flat.Width(), 360);
+        ASSERT_EQ(flat.Height(), 200);
+        EXPECT_EQ(PixelsHash(flat).toStdString(), std::string(c.sha1));
+    }
 }
