@@ -453,3 +453,63 @@ TEST(FeatherBlur8, BadInputLeavesTheBitmapAlone)
     EXPECT_FALSE(FeatherBlur8(colour, 2));
     EXPECT_EQ(colour.Image(), before);
 }
+
+// The blur gives every byte the clamped sum of its line, rows first, then
+// columns, whatever the picture holds: noise, wide empty margins around a
+// shape, flat areas with holes, runs that end at the edges, lines shorter
+// than the kernel, pictures large enough to be cut into bands.
+TEST(FeatherBlur8, EveryByteIsTheSumOfItsLineRowsThenColumns)
+{
+    const auto reference = [](const Bitmap& source, double sigma) {
+        const auto table = FeatherTableFor(sigma);
+        const int w = source.Width(), h = source.Height();
+        std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h), line(static_cast<std::size_t>(std::max(w, h))),
+            scratch(line.size());
+        for (int y = 0; y < h; ++y)
+            std::memcpy(px.data() + static_cast<std::size_t>(y) * w, source.ScanLine(y), static_cast<std::size_t>(w));
+        FeatherLastIndex = w - 1;
+        for (int y = 0; y < h; ++y)
+            FeatherLine(px.data() + static_cast<std::size_t>(y) * w, *table, scratch.data());
+        FeatherLastIndex = h - 1;
+        for (int x = 0; x < w; ++x) {
+            for (int y = 0; y < h; ++y)
+                line[static_cast<std::size_t>(y)] = px[static_cast<std::size_t>(y) * w + x];
+            FeatherLine(line.data(), *table, scratch.data());
+            for (int y = 0; y < h; ++y)
+                px[static_cast<std::size_t>(y) * w + x] = line[static_cast<std::size_t>(y)];
+        }
+        return Pixels(px.begin(), px.end());
+    };
+    // A disc with a soft edge and a bar in a wide empty field; its mirror:
+    // a full field with those holes in it.
+    const auto shape = [](int w, int h, bool inverted) {
+        Pixels p(static_cast<std::size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double d = std::hypot(x - w * 0.4, y - h * 0.5) - h * 0.2;
+                int v = static_cast<int>(std::clamp(128.0 - d * 60.0, 0.0, 255.0));
+                if (x > w * 0.7 && x < w * 0.75 && y > 3)
+                    v = 255;
+                p[static_cast<std::size_t>(y) * w + x] = inverted ? 255 - v : v;
+            }
+        return p;
+    };
+    struct Case {
+        const char* name;
+        Bitmap picture;
+    };
+    const Case cases[] = {
+        {"noise", Random(97, 61, 11)},
+        {"shape in a field", Grey(700, 420, shape(700, 420, false))},
+        {"field with holes", Grey(520, 300, shape(520, 300, true))},
+        {"one column", Random(1, 230, 4)},
+        {"one row", Grey(260, 1, shape(260, 1, false))},
+        {"dot at a corner", Dot(150, 120, 0, 119)},
+    };
+    for (const Case& c : cases)
+        for (double sigma : {0.6, 3.0, 40.0, 125.0}) {
+            Bitmap bmp = c.picture;
+            ASSERT_TRUE(FeatherBlur8(bmp, sigma));
+            EXPECT_EQ(Levels(bmp), reference(c.picture, sigma)) << c.name << ", sigma " << sigma;
+        }
+}
