@@ -56,22 +56,25 @@ void RebuildInPlace(Block& block, std::int64_t narrowed, Refresh refresh)
 }
 
 // The effects of a text layer drawn again in their order; a gradient only
-// where the version has it.
+// where the version has it. A loaded document is only drawn as it stands, so
+// each effect keeps only what the canvas shows of it: a large effect of text
+// that runs off the canvas costs what shows, and the effects of many layers
+// do not each hold a bitmap their text and margins wide.
 void RefreshTextEffects(TkdImageVcl& img, int i, bool gradients, const Narrowings& narrowed)
 {
     TkdLayer& l = img.Layers[static_cast<std::size_t>(i)];
     if (l.StyleOn[StyleDropShadow])
-        RebuildInPlace(l.DropShadow, narrowed[StyleDropShadow], [&] { return img.RefreshDropShadow(i); });
+        RebuildInPlace(l.DropShadow, narrowed[StyleDropShadow], [&] { return img.RefreshDropShadow(i, true); });
     if (l.StyleOn[StyleInnerShadow])
-        RebuildInPlace(l.InnerShadow, narrowed[StyleInnerShadow], [&] { return img.RefreshInnerShadow(i); });
+        RebuildInPlace(l.InnerShadow, narrowed[StyleInnerShadow], [&] { return img.RefreshInnerShadow(i, true); });
     if (l.StyleOn[StyleInnerGlow])
-        RebuildInPlace(l.InnerGlow, narrowed[StyleInnerGlow], [&] { return img.RefreshInnerGlow(i); });
+        RebuildInPlace(l.InnerGlow, narrowed[StyleInnerGlow], [&] { return img.RefreshInnerGlow(i, true); });
     if (l.StyleOn[StyleOuterGlow])
-        RebuildInPlace(l.OuterGlow, narrowed[StyleOuterGlow], [&] { return img.RefreshOuterGlow(i); });
+        RebuildInPlace(l.OuterGlow, narrowed[StyleOuterGlow], [&] { return img.RefreshOuterGlow(i, true); });
     if (l.StyleOn[StyleBevel])
-        RebuildInPlace(l.Bevel, narrowed[StyleBevel], [&] { return img.RefreshBevel(i); });
+        RebuildInPlace(l.Bevel, narrowed[StyleBevel], [&] { return img.RefreshBevel(i, true); });
     if (l.StyleOn[StyleStroke])
-        RebuildInPlace(l.Stroke, narrowed[StyleStroke], [&] { return img.RefreshStroke(i); });
+        RebuildInPlace(l.Stroke, narrowed[StyleStroke], [&] { return img.RefreshStroke(i, true); });
     if (gradients && l.StyleOn[StyleGradientOverlay])
         img.RefreshGradientOverlay(i);
     if (gradients && l.StyleOn[StyleStrokeGradient])

@@ -66,38 +66,6 @@ void BuildFeatherKernel(FeatherKernel& kernel, FeatherTable& table, double sigma
     }
 }
 
-void FeatherLine(std::uint8_t* line, const FeatherTable& table, std::uint8_t* scratch)
-{
-    const int last = FeatherLastIndex;
-    if (!line || !scratch || last < 0)
-        return;
-    const int radius = std::clamp<int>(table.Radius, 0, FeatherMaxOffset);
-    const std::uint16_t* centre = table.Row(0);
-
-    auto clampedPixel = [&](int i) {
-        std::uint32_t acc = centre[line[i]];
-        for (int k = 1; k <= radius; ++k)
-            acc += table.Row(k)[line[std::max(i - k, 0)] + line[std::min(i + k, last)]];
-        scratch[i] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, acc >> 8));
-    };
-
-    // The ends, where the taps may fall outside the line.
-    const int headEnd = std::min(radius, last);
-    for (int i = 0; i <= headEnd; ++i)
-        clampedPixel(i);
-    // The middle, where they cannot.
-    for (int i = radius + 1; i <= last - radius; ++i) {
-        std::uint32_t acc = centre[line[i]];
-        for (int k = 1; k <= radius; ++k)
-            acc += table.Row(k)[line[i - k] + line[i + k]];
-        scratch[i] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, acc >> 8));
-    }
-    for (int i = std::max(0, last - radius + 1); i <= last; ++i)
-        clampedPixel(i);
-
-    std::memcpy(line, scratch, static_cast<size_t>(last) + 1);
-}
-
 namespace {
 
 // The filter of one line: each output byte is the clamped sum FeatherLine
@@ -182,6 +150,16 @@ struct BandScratch {
 };
 
 } // namespace
+
+void FeatherLine(std::uint8_t* line, const FeatherTable& table, std::uint8_t* scratch)
+{
+    const int last = FeatherLastIndex;
+    if (!line || !scratch || last < 0)
+        return;
+    std::vector<int> runEnd(static_cast<std::size_t>(last) + 1);
+    LineFilter(table).Run(line, scratch, last + 1, runEnd.data());
+    std::memcpy(line, scratch, static_cast<size_t>(last) + 1);
+}
 
 bool FeatherBlur8(Bitmap& bitmap, double sigma)
 {

@@ -460,25 +460,35 @@ TEST(FeatherBlur8, BadInputLeavesTheBitmapAlone)
 // than the kernel, pictures large enough to be cut into bands.
 TEST(FeatherBlur8, EveryByteIsTheSumOfItsLineRowsThenColumns)
 {
+    // Each line's clamped sums, worked out here.
     const auto reference = [](const Bitmap& source, double sigma) {
         const auto table = FeatherTableFor(sigma);
-        const int w = source.Width(), h = source.Height();
-        std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h), line(static_cast<std::size_t>(std::max(w, h))),
-            scratch(line.size());
+        const int w = source.Width(), h = source.Height(), r = table->Radius;
+        const auto filter = [&](std::vector<int> line) {
+            const int n = static_cast<int>(line.size());
+            std::vector<int> out(line.size());
+            for (int i = 0; i < n; ++i) {
+                auto at = [&](int x) { return line[static_cast<std::size_t>(std::clamp(x, 0, n - 1))]; };
+                std::uint32_t acc = table->Row(0)[at(i)];
+                for (int k = 1; k <= r; ++k)
+                    acc += table->Row(k)[at(i - k) + at(i + k)];
+                out[static_cast<std::size_t>(i)] = static_cast<int>(std::min<std::uint32_t>(255, acc >> 8));
+            }
+            return out;
+        };
+        std::vector<std::vector<int>> rows;
         for (int y = 0; y < h; ++y)
-            std::memcpy(px.data() + static_cast<std::size_t>(y) * w, source.ScanLine(y), static_cast<std::size_t>(w));
-        FeatherLastIndex = w - 1;
-        for (int y = 0; y < h; ++y)
-            FeatherLine(px.data() + static_cast<std::size_t>(y) * w, *table, scratch.data());
-        FeatherLastIndex = h - 1;
+            rows.push_back(filter(std::vector<int>(source.ScanLine(y), source.ScanLine(y) + w)));
+        Pixels px(static_cast<std::size_t>(w) * h);
         for (int x = 0; x < w; ++x) {
+            std::vector<int> column;
             for (int y = 0; y < h; ++y)
-                line[static_cast<std::size_t>(y)] = px[static_cast<std::size_t>(y) * w + x];
-            FeatherLine(line.data(), *table, scratch.data());
+                column.push_back(rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]);
+            column = filter(column);
             for (int y = 0; y < h; ++y)
-                px[static_cast<std::size_t>(y) * w + x] = line[static_cast<std::size_t>(y)];
+                px[static_cast<std::size_t>(y) * w + x] = column[static_cast<std::size_t>(y)];
         }
-        return Pixels(px.begin(), px.end());
+        return px;
     };
     // A disc with a soft edge and a bar in a wide empty field; its mirror:
     // a full field with those holes in it.

@@ -527,19 +527,40 @@ TEST(QzlReader, ALargeStoredShadowOfATextLayerIsRebuiltAtTheHeldSizeInPlace)
     EXPECT_EQ(image.DropShadow.OffsetX, DX - 2 * StoredSize);
     EXPECT_EQ(image.DropShadow.Size, EffectSizeMax);
 
-    const TkdLayer& t = img.Layers[1];
+    TkdLayer& t = img.Layers[1];
     ASSERT_TRUE(t.DropShadowBmp);
     EXPECT_EQ(t.DropShadow.Size, EffectSizeMax);
     const int w = t.Bitmap->Width(), hgt = t.Bitmap->Height();
     ASSERT_GT(w, 10);
-    EXPECT_EQ(t.DropShadowBmp->Width(), w + 4 * EffectSizeMax);
-    EXPECT_EQ(t.DropShadowBmp->Height(), hgt + 4 * EffectSizeMax);
-    // The rebuilt bitmap's middle stands DX, DY from the layer's middle, as
-    // the stored offsets and margin put it.
-    EXPECT_EQ(t.DropShadow.OffsetX + 2 * EffectSizeMax, DX);
-    EXPECT_EQ(t.DropShadow.OffsetY + 2 * EffectSizeMax, DY);
+    // What was made is the part of the shadow the 300 x 120 canvas shows.
+    const Bitmap shown = *t.DropShadowBmp;
+    const int sx = t.Left + t.DropShadow.OffsetX, sy = t.Top + t.DropShadow.OffsetY;
+    EXPECT_GE(sx, 0);
+    EXPECT_GE(sy, 0);
+    EXPECT_LE(sx + shown.Width(), 300);
+    EXPECT_LE(sy + shown.Height(), 120);
     Bitmap flat;
     EXPECT_TRUE(img.FlattenToBitmap(flat, true));
+
+    // The whole shadow, made again where the file placed it: its middle
+    // stands DX, DY from the layer's middle, and the part made at loading
+    // holds its bytes.
+    t.DropShadow.OffsetX = DX - 2 * EffectSizeMax;
+    t.DropShadow.OffsetY = DY - 2 * EffectSizeMax;
+    ASSERT_TRUE(img.RefreshDropShadow(1));
+    const Bitmap& whole = *t.DropShadowBmp;
+    EXPECT_EQ(whole.Width(), w + 4 * EffectSizeMax);
+    EXPECT_EQ(whole.Height(), hgt + 4 * EffectSizeMax);
+    const int wx = t.Left + t.DropShadow.OffsetX, wy = t.Top + t.DropShadow.OffsetY;
+    int differing = 0, inked = 0;
+    for (int y = 0; y < shown.Height(); ++y)
+        for (int x = 0; x < shown.Width(); ++x) {
+            const std::uint8_t v = shown.ScanLine(y)[x];
+            differing += v != whole.ScanLine(sy + y - wy)[sx + x - wx];
+            inked += v != 0;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(inked, 1000);
 }
 
 namespace {
