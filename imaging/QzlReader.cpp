@@ -7,7 +7,6 @@
 #include "imaging/kdImageText.h"
 #include "imaging/kdImageVcl.h"
 #include "platform/BmpStream.h"
-#include "platform/JpegImage.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -472,14 +471,13 @@ bool InstallQzl(TkdImageVcl& img, QFile& file, const TQzlFileHeader& header)
 {
     const int version = header.Version;
     const QDateTime lastWrite = QFileInfo(file).lastModified();
-    // The canvas is made three times over (view, background, flattening): a
-    // header of a few bytes must not ask for more pixels than a photo may have.
-    if (static_cast<qint64>(header.ImageWidth) * header.ImageHeight > JpegImage::MaxPixels) {
-        img.ErrorText = QStringLiteral("The layered document \"%1\" is %2 x %3 pixels; a picture may have at most %4 pixels.")
-                            .arg(QDir::toNativeSeparators(file.fileName()))
-                            .arg(header.ImageWidth)
-                            .arg(header.ImageHeight)
-                            .arg(QLocale().toString(JpegImage::MaxPixels));
+    if (static_cast<qint64>(header.ImageWidth) * header.ImageHeight > QzlCanvasMaxPixels) {
+        img.ErrorText =
+            QStringLiteral("The layered document \"%1\" is %2 x %3 pixels; a layered document may have at most %4 pixels.")
+                .arg(QDir::toNativeSeparators(file.fileName()))
+                .arg(header.ImageWidth)
+                .arg(header.ImageHeight)
+                .arg(QLocale().toString(static_cast<qint64>(QzlCanvasMaxPixels)));
         return false;
     }
     StagedDocument doc;
