@@ -45,6 +45,7 @@ int MeasureOne(const QString& path)
     const double seconds = t.nsecsElapsed() / 1e9;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr, "%s: %lld effect pixels shaped\n", qPrintable(path), static_cast<long long>(img.ShapedEffectPixels));
     std::printf("%.3f %.1f %s\n", seconds, usage.ru_maxrss / 1024.0, outcome);
     return 0;
 }

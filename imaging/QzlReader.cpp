@@ -26,6 +26,10 @@ const char* const VersionTooHigh = "图像文件版本太高，请用更高版�
 const char* const Version256Only = "文件版本太高，请用更高版本的《Quorvel图像处理系统》打开该文件。";
 // A stored selection beyond this many bytes is not read.
 constexpr std::uint32_t SelectionBytesMax = 36000000;
+// The pixels the remade effects of a document's text may shape: every shape
+// effect at its largest around one letter at the largest text size (about
+// 32 million).
+constexpr std::int64_t RebuiltEffectPixels = std::int64_t(32) << 20;
 
 // The compositor walks mask and layer together: a mask of another size is
 // fitted to its layer (a layer without pixels keeps it as it is).
@@ -545,9 +549,14 @@ bool InstallQzl(TkdImageVcl& img, QFile& file, const TQzlFileHeader& header)
     // made by an older drawing).
     // Effects of text layers in version 258 and 259 files written before 31
     // October 2006 were made by an older drawing of text.
+    // Remaking is bounded by the pixels it shapes: once a document's text
+    // effects have taken RebuiltEffectPixels, the layers after keep the
+    // effects the file stores, placed where the file put them, so that many
+    // layers of large effects cost seconds, not minutes.
     const bool olderDrawing =
         (version == 258 || version == 259) && lastWrite < QDateTime(QDate(2006, 10, 31), QTime(0, 0));
-    for (int i = 0; i < count && version >= 257; ++i) {
+    img.ShapedEffectPixels = 0;
+    for (int i = 0; i < count && version >= 257 && img.ShapedEffectPixels <= RebuiltEffectPixels; ++i) {
         TkdLayer& l = img.Layers[static_cast<std::size_t>(i)];
         if (l.Kind != 1)
             continue;

@@ -181,7 +181,7 @@ std::uint8_t EmptyValue(Shaping shaping) { return shaping == Shaping::Inner ? 25
 // blank or too far from keep to reach it. Null for a lack of memory.
 std::unique_ptr<Bitmap> BuildEffectBitmap(const TkdLayer& layer, Shaping shaping, std::int64_t first,
                                           std::int64_t second, std::int64_t m, const Part& full, const Part& ink,
-                                          const Part& keep)
+                                          const Part& keep, std::int64_t& shapedPixels)
 {
     auto bmp = std::make_unique<Bitmap>(static_cast<int>(keep.Width()), static_cast<int>(keep.Height()),
                                         PixelFormat::pf8bit);
@@ -208,6 +208,7 @@ std::unique_ptr<Bitmap> BuildEffectBitmap(const TkdLayer& layer, Shaping shaping
         std::memcpy(shaped.ScanLine(static_cast<int>(y - work.y0)) + (drawn.x0 - work.x0),
                     alpha.ScanLine(static_cast<int>(y - 2 * m)) + (drawn.x0 - 2 * m),
                     static_cast<std::size_t>(drawn.Width()));
+    shapedPixels += work.Width() * work.Height();
     if (!Shape(shaped, shaping, first, second))
         return nullptr;
     const Part kept = work.Within(keep);
@@ -341,7 +342,8 @@ bool Install(TkdImageVcl& img, TkdLayer& layer, Block& slotBlock, Block block, i
             const Part ink = InkOf(alpha, std::min(alpha.Width(), layer.Bitmap->Width()),
                                    std::min(alpha.Height(), layer.Bitmap->Height()));
             const Part keep = shown ? ShownPart(layer, block, full, ink, m, *shown) : full;
-            std::unique_ptr<Bitmap> bmp = BuildEffectBitmap(layer, shaping, first, second, m, full, ink, keep);
+            std::unique_ptr<Bitmap> bmp =
+                BuildEffectBitmap(layer, shaping, first, second, m, full, ink, keep, img.ShapedEffectPixels);
             if (bmp && MovePlacements(block, keep.x0, keep.y0)) {
                 slotBlock = block;
                 slotBitmap = std::move(bmp);

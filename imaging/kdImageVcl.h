@@ -148,6 +148,9 @@ public:
     int ImageHeight = 0;
     int CurrLayerID = 0;
     bool CanReDraw = false;               // read-only for callers
+    // Pixels the effect builds have shaped so far (each through at most two
+    // blurs): what a reader weighs to bound the work a file asks for.
+    std::int64_t ShapedEffectPixels = 0;
     std::uint8_t BitDepth = 24;
     bool AutoSize = true;
     double ZoomValue = 1.0;

@@ -703,3 +703,55 @@ TEST(QzlReader, TextLayersWithEffectsFlattenToTheSamePicture)
         EXPECT_EQ(PixelsHash(flat).toStdString(), std::string(c.sha1));
     }
 }
+
+// Remaking the effects of text whose font is missing is bounded by the
+// pixels it shapes: in a document of many layers of a large letter with every
+// shape effect at 250, the first layers' effects are made again and the last
+// ones keep the effects the file stores, where the file put them; the whole
+// loads and flattens in seconds.
+TEST(QzlReader, RemadeTextEffectsAreBoundedAndLaterLayersKeepTheStoredOnes)
+{
+    constexpr int Count = 12, StoredWidth = 7;
+    const QByteArray stored = Stream8(StoredWidth, 5, [](int x, int y) { return x * 30 + y; });
+    std::vector<Layer> layers(Count);
+    for (Layer& l : layers) {
+        l.Kind = 1;
+        l.Left = 100;
+        l.Top = 50;
+        TQzlLayerRcd& r = *l.Blocks;
+        for (TShadowStyleRcd* b : {&r.DropShadow, &r.InnerShadow}) {
+            b->Opacity = 50;
+            b->Spread = b->Size = EffectSizeMax;
+            b->OffsetX = b->OffsetY = 3;
+        }
+        for (TGlowStyleRcd* b : {&r.OuterGlow, &r.InnerGlow}) {
+            b->Opacity = 50;
+            b->Spread = b->Size = EffectSizeMax;
+        }
+        r.Bevel.Size = r.Bevel.Choke = EffectSizeMax;
+        r.Stroke.Size = r.Stroke.Soften = EffectSizeMax;
+        r.Stroke.Opacity = 50;
+        for (int flag : {StyleDropShadow, StyleInnerShadow, StyleOuterGlow, StyleInnerGlow, StyleBevel, StyleStroke})
+            l.Effects[flag] = stored;
+        TTextLayerRcd& text = r.Head.TextInfo;
+        SetRecordText(text, QStringLiteral("W"));
+        text.FontName.Set(QStringLiteral("No Such Font Qz55"));
+        text.Size = -800;
+    }
+    const QString path = Write(QStringLiteral("manyeffects.qzl"), Document(Header(261, 1200, 900, Count), layers));
+
+    TkdImageVcl img;
+    img.AutoSize = false;
+    const double cpu = ProcessCpuSeconds();
+    ASSERT_TRUE(img.LoadFromFile(path));
+    Bitmap flat;
+    ASSERT_TRUE(img.FlattenToBitmap(flat, true));
+    EXPECT_LT(ProcessCpuSeconds() - cpu, 60.0);
+    const TkdLayer& first = img.Layers[0];
+    const TkdLayer& last = img.Layers[Count - 1];
+    ASSERT_TRUE(first.DropShadowBmp && last.DropShadowBmp);
+    EXPECT_NE(first.DropShadowBmp->Width(), StoredWidth) << "made again";
+    EXPECT_EQ(last.DropShadowBmp->Width(), StoredWidth) << "as stored";
+    EXPECT_EQ(last.DropShadow.OffsetX, 3) << "where the file put it";
+    EXPECT_EQ(last.StrokeBmp->Width(), StoredWidth);
+}
