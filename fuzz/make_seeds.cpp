@@ -342,6 +342,54 @@ void LayeredSeeds()
     }
     std::vector<Layer> none;
     Put("qzl", "regression-canvas-30000.qzl", Document(Header(261, 30000, 30000, 0), none));
+    // A canvas of exactly 16384 x 16384, nothing on it (2 GB held); text
+    // layers whose font is missing with every shape effect at 250: a small
+    // word, many layers of it, one letter at text size 2,000, and eight
+    // letters running far off the canvas under a shadow.
+    Put("qzl", "regression-canvas-16384.qzl", Document(Header(261, 16384, 16384, 0), none));
+    const auto effectsAt250 = [&](const QString& words, int size, std::initializer_list<int> flags) {
+        Layer l;
+        l.Kind = 1;
+        for (int flag : flags)
+            l.Effects[flag] = grey;
+        TQzlLayerRcd& r = *l.Blocks;
+        for (TShadowStyleRcd* b : {&r.DropShadow, &r.InnerShadow}) {
+            b->Opacity = 75;
+            b->Spread = b->Size = 250;
+        }
+        for (TGlowStyleRcd* b : {&r.OuterGlow, &r.InnerGlow}) {
+            b->Opacity = 75;
+            b->Spread = b->Size = 250;
+        }
+        r.Bevel.Size = r.Bevel.Choke = 250;
+        r.Bevel.HighlightOpacity = r.Bevel.ShadowOpacity = 75;
+        r.Stroke.Size = r.Stroke.Soften = 250;
+        r.Stroke.Opacity = 100;
+        TTextLayerRcd& text = r.Head.TextInfo;
+        SetRecordText(text, words);
+        text.FontName.Set(QStringLiteral("No Such Font"));
+        text.Size = size;
+        return l;
+    };
+    const std::initializer_list<int> six = {4, 5, 6, 7, 8, 14};
+    {
+        std::vector<Layer> layers;
+        layers.push_back(effectsAt250(QStringLiteral("Fuzz"), 12, six));
+        Put("qzl", "regression-text-six-effects-250.qzl", Document(Header(261, 400, 300, 1), layers));
+        for (int i = 1; i < 24; ++i)
+            layers.push_back(effectsAt250(QStringLiteral("Fuzz"), 12, six));
+        Put("qzl", "regression-text-six-effects-250-x24.qzl", Document(Header(261, 400, 300, 24), layers));
+    }
+    {
+        std::vector<Layer> layers;
+        layers.push_back(effectsAt250(QStringLiteral("W"), -2000, six));
+        Put("qzl", "regression-text-2000-six-effects-250.qzl", Document(Header(261, 4000, 3000, 1), layers));
+    }
+    {
+        std::vector<Layer> layers;
+        layers.push_back(effectsAt250(QStringLiteral("WWWWWWWW"), -2000, {4}));
+        Put("qzl", "regression-text-2000-off-canvas-shadow-250.qzl", Document(Header(261, 4000, 3000, 1), layers));
+    }
 
     QByteArray points;
     for (int v : {0, 0, 5, 0, 5, 5, 0, 5})

@@ -7,7 +7,6 @@
 #include "imaging/kdImageText.h"
 #include "imaging/kdImageVcl.h"
 #include "platform/BmpStream.h"
-#include "platform/JpegImage.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -27,6 +26,10 @@ const char* const VersionTooHigh = "图像文件版本太高，请用更高版�
 const char* const Version256Only = "文件版本太高，请用更高版本的《Quorvel图像处理系统》打开该文件。";
 // A stored selection beyond this many bytes is not read.
 constexpr std::uint32_t SelectionBytesMax = 36000000;
+// The pixels the remade effects of a document's text may shape: every shape
+// effect at its largest around one letter at the largest text size (about
+// 32 million).
+constexpr std::int64_t RebuiltEffectPixels = std::int64_t(32) << 20;
 
 // The compositor walks mask and layer together: a mask of another size is
 // fitted to its layer (a layer without pixels keeps it as it is).
@@ -56,22 +59,25 @@ void RebuildInPlace(Block& block, std::int64_t narrowed, Refresh refresh)
 }
 
 // The effects of a text layer drawn again in their order; a gradient only
-// where the version has it.
+// where the version has it. A loaded document is only drawn as it stands, so
+// each effect keeps only what the canvas shows of it: a large effect of text
+// that runs off the canvas costs what shows, and the effects of many layers
+// do not each hold a bitmap their text and margins wide.
 void RefreshTextEffects(TkdImageVcl& img, int i, bool gradients, const Narrowings& narrowed)
 {
     TkdLayer& l = img.Layers[static_cast<std::size_t>(i)];
     if (l.StyleOn[StyleDropShadow])
-        RebuildInPlace(l.DropShadow, narrowed[StyleDropShadow], [&] { return img.RefreshDropShadow(i); });
+        RebuildInPlace(l.DropShadow, narrowed[StyleDropShadow], [&] { return img.RefreshDropShadow(i, true); });
     if (l.StyleOn[StyleInnerShadow])
-        RebuildInPlace(l.InnerShadow, narrowed[StyleInnerShadow], [&] { return img.RefreshInnerShadow(i); });
+        RebuildInPlace(l.InnerShadow, narrowed[StyleInnerShadow], [&] { return img.RefreshInnerShadow(i, true); });
     if (l.StyleOn[StyleInnerGlow])
-        RebuildInPlace(l.InnerGlow, narrowed[StyleInnerGlow], [&] { return img.RefreshInnerGlow(i); });
+        RebuildInPlace(l.InnerGlow, narrowed[StyleInnerGlow], [&] { return img.RefreshInnerGlow(i, true); });
     if (l.StyleOn[StyleOuterGlow])
-        RebuildInPlace(l.OuterGlow, narrowed[StyleOuterGlow], [&] { return img.RefreshOuterGlow(i); });
+        RebuildInPlace(l.OuterGlow, narrowed[StyleOuterGlow], [&] { return img.RefreshOuterGlow(i, true); });
     if (l.StyleOn[StyleBevel])
-        RebuildInPlace(l.Bevel, narrowed[StyleBevel], [&] { return img.RefreshBevel(i); });
+        RebuildInPlace(l.Bevel, narrowed[StyleBevel], [&] { return img.RefreshBevel(i, true); });
     if (l.StyleOn[StyleStroke])
-        RebuildInPlace(l.Stroke, narrowed[StyleStroke], [&] { return img.RefreshStroke(i); });
+        RebuildInPlace(l.Stroke, narrowed[StyleStroke], [&] { return img.RefreshStroke(i, true); });
     if (gradients && l.StyleOn[StyleGradientOverlay])
         img.RefreshGradientOverlay(i);
     if (gradients && l.StyleOn[StyleStrokeGradient])
@@ -469,14 +475,13 @@ bool InstallQzl(TkdImageVcl& img, QFile& file, const TQzlFileHeader& header)
 {
     const int version = header.Version;
     const QDateTime lastWrite = QFileInfo(file).lastModified();
-    // The canvas is made three times over (view, background, flattening): a
-    // header of a few bytes must not ask for more pixels than a photo may have.
-    if (static_cast<qint64>(header.ImageWidth) * header.ImageHeight > JpegImage::MaxPixels) {
-        img.ErrorText = QStringLiteral("The layered document \"%1\" is %2 x %3 pixels; a picture may have at most %4 pixels.")
-                            .arg(QDir::toNativeSeparators(file.fileName()))
-                            .arg(header.ImageWidth)
-                            .arg(header.ImageHeight)
-                            .arg(QLocale().toString(JpegImage::MaxPixels));
+    if (static_cast<qint64>(header.ImageWidth) * header.ImageHeight > QzlCanvasMaxPixels) {
+        img.ErrorText =
+            QStringLiteral("The layered document \"%1\" is %2 x %3 pixels; a layered document may have at most %4 pixels.")
+                .arg(QDir::toNativeSeparators(file.fileName()))
+                .arg(header.ImageWidth)
+                .arg(header.ImageHeight)
+                .arg(QLocale().toString(static_cast<qint64>(QzlCanvasMaxPixels)));
         return false;
     }
     StagedDocument doc;
@@ -544,9 +549,14 @@ bool InstallQzl(TkdImageVcl& img, QFile& file, const TQzlFileHeader& header)
     // made by an older drawing).
     // Effects of text layers in version 258 and 259 files written before 31
     // October 2006 were made by an older drawing of text.
+    // Remaking is bounded by the pixels it shapes: once a document's text
+    // effects have taken RebuiltEffectPixels, the layers after keep the
+    // effects the file stores, placed where the file put them, so that many
+    // layers of large effects cost seconds, not minutes.
     const bool olderDrawing =
         (version == 258 || version == 259) && lastWrite < QDateTime(QDate(2006, 10, 31), QTime(0, 0));
-    for (int i = 0; i < count && version >= 257; ++i) {
+    img.ShapedEffectPixels = 0;
+    for (int i = 0; i < count && version >= 257 && img.ShapedEffectPixels <= RebuiltEffectPixels; ++i) {
         TkdLayer& l = img.Layers[static_cast<std::size_t>(i)];
         if (l.Kind != 1)
             continue;

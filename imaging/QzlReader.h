@@ -8,6 +8,14 @@
 
 #include <cstdint>
 
+// A layered document's canvas is held three times while it is drawn: the
+// view (three bytes a pixel), its background (one) and the flattened picture
+// (four). A document may take at most 1 GB for them, so its canvas may have
+// at most 134,217,728 pixels; a larger one is refused before anything is
+// made, whatever else the file holds.
+inline constexpr std::int64_t QzlCanvasBytesPerPixel = 3 + 1 + 4;
+inline constexpr std::int64_t QzlCanvasMaxPixels = (std::int64_t(1) << 30) / QzlCanvasBytesPerPixel;
+
 // Reads exactly size bytes from the file position; False when the file holds
 // fewer (nothing larger than the rest of the file is ever allocated).
 bool ReadExactly(QFile& file, qint64 size, QByteArray& bytes);

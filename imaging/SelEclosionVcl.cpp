@@ -1,5 +1,6 @@
 #include "imaging/SelEclosionVcl.h"
 
+#include "imaging/RowBands.h"
 #include "platform/Bitmap.h"
 
 #include <algorithm>
@@ -65,35 +66,98 @@ void BuildFeatherKernel(FeatherKernel& kernel, FeatherTable& table, double sigma
     }
 }
 
+namespace {
+
+// The filter of one line: each output byte is the clamped sum FeatherLine
+// makes. A window whose bytes all hold one value v gives the same byte
+// wherever it stands (Flat[v]), so the pixels of a run at least a radius from
+// its ends take it at once: the empty margins and flat insides of shapes cost
+// nearly nothing, and every byte is the one the sum gives.
+class LineFilter {
+public:
+    explicit LineFilter(const FeatherTable& table)
+        : table_(&table), radius_(std::clamp<int>(table.Radius, 0, FeatherMaxOffset))
+    {
+        const std::uint16_t* centre = table.Row(0);
+        for (int v = 0; v < 256; ++v) {
+            std::uint32_t acc = centre[v];
+            for (int k = 1; k <= radius_; ++k)
+                acc += table.Row(k)[2 * v];
+            flat_[v] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, acc >> 8));
+        }
+    }
+
+    // out[0, n) from in[0, n), edge pixels repeated beyond both ends; runEnd
+    // holds n ints of scratch. in and out must not overlap.
+    void Run(const std::uint8_t* in, std::uint8_t* out, int n, int* runEnd) const
+    {
+        if (n <= 0)
+            return;
+        const int r = radius_, last = n - 1;
+        // runEnd[i]: the first index past the run of equal bytes holding i.
+        runEnd[last] = n;
+        for (int i = last - 1; i >= 0; --i)
+            runEnd[i] = in[i] == in[i + 1] ? runEnd[i + 1] : i + 1;
+        const FeatherTable& t = *table_;
+        const std::uint16_t* centre = t.Row(0);
+        int i = 0;
+        while (i < n) {
+            const int lo = std::max(i - r, 0);
+            const int end = runEnd[lo];
+            if (end > std::min(i + r, last)) {
+                // This window and every later one that stays inside the run.
+                const int stop = end == n ? n : end - r;
+                std::memset(out + i, flat_[in[lo]], static_cast<std::size_t>(stop - i));
+                i = stop;
+                continue;
+            }
+            std::uint32_t acc = centre[in[i]];
+            if (i - r >= 0 && i + r <= last) {
+                for (int k = 1; k <= r; ++k)
+                    acc += t.Row(k)[in[i - k] + in[i + k]];
+            } else {
+                for (int k = 1; k <= r; ++k)
+                    acc += t.Row(k)[in[std::max(i - k, 0)] + in[std::min(i + k, last)]];
+            }
+            out[i] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, acc >> 8));
+            ++i;
+        }
+    }
+
+private:
+    const FeatherTable* table_;
+    int radius_;
+    std::uint8_t flat_[256];
+};
+
+// Columns are filtered this many at a time, gathered side by side.
+constexpr int StripColumns = 16;
+
+// What one band works in.
+struct BandScratch {
+    BandScratch(const LineFilter& filter, int width, int height)
+        : Filter(filter), Out(static_cast<std::size_t>(width)),
+          RunEnd(static_cast<std::size_t>(std::max(width, height))),
+          Columns(static_cast<std::size_t>(StripColumns) * static_cast<std::size_t>(height)),
+          Filtered(Columns.size())
+    {
+    }
+    LineFilter Filter;
+    std::vector<std::uint8_t> Out;
+    std::vector<int> RunEnd;
+    std::vector<std::uint8_t> Columns;
+    std::vector<std::uint8_t> Filtered;
+};
+
+} // namespace
+
 void FeatherLine(std::uint8_t* line, const FeatherTable& table, std::uint8_t* scratch)
 {
     const int last = FeatherLastIndex;
     if (!line || !scratch || last < 0)
         return;
-    const int radius = std::clamp<int>(table.Radius, 0, FeatherMaxOffset);
-    const std::uint16_t* centre = table.Row(0);
-
-    auto clampedPixel = [&](int i) {
-        std::uint32_t acc = centre[line[i]];
-        for (int k = 1; k <= radius; ++k)
-            acc += table.Row(k)[line[std::max(i - k, 0)] + line[std::min(i + k, last)]];
-        scratch[i] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, acc >> 8));
-    };
-
-    // The ends, where the taps may fall outside the line.
-    const int headEnd = std::min(radius, last);
-    for (int i = 0; i <= headEnd; ++i)
-        clampedPixel(i);
-    // The middle, where they cannot.
-    for (int i = radius + 1; i <= last - radius; ++i) {
-        std::uint32_t acc = centre[line[i]];
-        for (int k = 1; k <= radius; ++k)
-            acc += table.Row(k)[line[i - k] + line[i + k]];
-        scratch[i] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, acc >> 8));
-    }
-    for (int i = std::max(0, last - radius + 1); i <= last; ++i)
-        clampedPixel(i);
-
+    std::vector<int> runEnd(static_cast<std::size_t>(last) + 1);
+    LineFilter(table).Run(line, scratch, last + 1, runEnd.data());
     std::memcpy(line, scratch, static_cast<size_t>(last) + 1);
 }
 
@@ -105,20 +169,28 @@ bool FeatherBlur8(Bitmap& bitmap, double sigma)
         return false;
     const int width = bitmap.Width();
     const int height = bitmap.Height();
+    const std::int64_t pixels = static_cast<std::int64_t>(width) * height;
+    // Rows in bands, then columns in strips of StripColumns, each band on a
+    // worker: every output byte depends only on its own line of the input.
+    const int stripCount = (width + StripColumns - 1) / StripColumns;
+    const int rowBands = BandCount(height, pixels, BandedPixels, 8);
+    const int stripBands = BandCount(stripCount, pixels, BandedPixels, 8);
 
     // Everything is allocated before the bitmap is touched, so a lack of
     // memory leaves it as it was.
     std::unique_ptr<FeatherKernel> kernel;
     std::unique_ptr<FeatherTable> table;
     std::vector<std::uint8_t*> rows;
-    std::vector<std::uint8_t> column;
-    std::vector<std::uint8_t> scratch;
+    std::vector<BandScratch> scratch;
     try {
         kernel = std::make_unique<FeatherKernel>();
         table = std::make_unique<FeatherTable>();
         rows.resize(height);
-        column.resize(height);
-        scratch.resize(std::max(width, height));
+        BuildFeatherKernel(*kernel, *table, sigma, 255.0, 1.0);
+        const LineFilter shared(*table);
+        scratch.reserve(static_cast<std::size_t>(std::max(rowBands, stripBands)));
+        for (int b = 0; b < std::max(rowBands, stripBands); ++b)
+            scratch.emplace_back(shared, width, height);
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const std::length_error&) {
@@ -127,19 +199,34 @@ bool FeatherBlur8(Bitmap& bitmap, double sigma)
     for (int y = 0; y < height; ++y)
         if (!(rows[y] = bitmap.ScanLine(y)))
             return false;  // the pixels could not be made writable
-    BuildFeatherKernel(*kernel, *table, sigma, 255.0, 1.0);
 
-    FeatherLastIndex = width - 1;
-    for (int y = 0; y < height; ++y)
-        FeatherLine(rows[y], *table, scratch.data());
-
-    FeatherLastIndex = height - 1;
-    for (int x = 0; x < width; ++x) {
-        for (int y = 0; y < height; ++y)
-            column[y] = rows[y][x];
-        FeatherLine(column.data(), *table, scratch.data());
-        for (int y = 0; y < height; ++y)
-            rows[y][x] = column[y];
-    }
+    RunRowBands(height, rowBands, [&](int band, int begin, int end) {
+        BandScratch& s = scratch[static_cast<std::size_t>(band)];
+        for (int y = begin; y < end; ++y) {
+            s.Filter.Run(rows[y], s.Out.data(), width, s.RunEnd.data());
+            std::memcpy(rows[y], s.Out.data(), static_cast<std::size_t>(width));
+        }
+    });
+    RunRowBands(stripCount, stripBands, [&](int band, int begin, int end) {
+        BandScratch& s = scratch[static_cast<std::size_t>(band)];
+        for (int strip = begin; strip < end; ++strip) {
+            const int x0 = strip * StripColumns;
+            const int n = std::min(StripColumns, width - x0);
+            // The strip's columns side by side, each a line of its own.
+            for (int y = 0; y < height; ++y) {
+                const std::uint8_t* src = rows[y] + x0;
+                for (int c = 0; c < n; ++c)
+                    s.Columns[static_cast<std::size_t>(c) * height + y] = src[c];
+            }
+            for (int c = 0; c < n; ++c)
+                s.Filter.Run(s.Columns.data() + static_cast<std::size_t>(c) * height,
+                             s.Filtered.data() + static_cast<std::size_t>(c) * height, height, s.RunEnd.data());
+            for (int y = 0; y < height; ++y) {
+                std::uint8_t* dst = rows[y] + x0;
+                for (int c = 0; c < n; ++c)
+                    dst[c] = s.Filtered[static_cast<std::size_t>(c) * height + y];
+            }
+        }
+    });
     return true;
 }

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -118,32 +121,101 @@ bool Shape(Bitmap& bmp, Shaping shaping, std::int64_t first, std::int64_t second
     return false;
 }
 
-// The effect bitmap of a layer: its alpha at (2m, 2m), shaped. Null for a
-// negative value, a bitmap beyond the limits or a lack of memory.
-std::unique_ptr<Bitmap> BuildEffectBitmap(const TkdLayer& layer, Shaping shaping, std::int64_t first,
-                                          std::int64_t second, std::int64_t& margin)
+// A rectangle of an effect bitmap, end exclusive.
+struct Part {
+    std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Empty() const { return x0 >= x1 || y0 >= y1; }
+    std::int64_t Width() const { return x1 - x0; }
+    std::int64_t Height() const { return y1 - y0; }
+    Part Grown(std::int64_t by) const { return {x0 - by, y0 - by, x1 + by, y1 + by}; }
+    Part Within(const Part& o) const
+    {
+        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    }
+    Part With(const Part& o) const
+    {
+        if (Empty())
+            return o;
+        if (o.Empty())
+            return *this;
+        return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+    }
+};
+
+// How far shaping carries a pixel's influence each way: at most two blurs,
+// each of a radius below FeatherMaxOffset.
+constexpr std::int64_t ShapeReach = 2 * FeatherMaxOffset;
+
+// The bounds of the non-zero bytes of the first w × h of an alpha.
+Part InkOf(const Bitmap& alpha, int w, int h)
 {
-    if (first < 0 || second < 0)
-        return nullptr;
-    const std::int64_t m = MarginOf(shaping, first, second);
-    const std::int64_t w = layer.Bitmap->Width() + 4 * m;
-    const std::int64_t h = layer.Bitmap->Height() + 4 * m;
-    if (w > MaxEffectSide || h > MaxEffectSide || w * h > MaxEffectPixels)
-        return nullptr;
-    auto bmp = std::make_unique<Bitmap>(static_cast<int>(w), static_cast<int>(h), PixelFormat::pf8bit);
-    if (bmp->Width() != w || bmp->Height() != h)
+    Part ink{w, h, 0, 0};
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = alpha.ScanLine(y);
+        int x = 0;
+        while (x < w && row[x] == 0)
+            ++x;
+        if (x == w)
+            continue;
+        int last = w - 1;
+        while (row[last] == 0)
+            --last;
+        ink.x0 = std::min<std::int64_t>(ink.x0, x);
+        ink.x1 = std::max<std::int64_t>(ink.x1, last + 1);
+        ink.y0 = std::min<std::int64_t>(ink.y0, y);
+        ink.y1 = y + 1;
+    }
+    return ink.Empty() ? Part{} : ink;
+}
+
+
+// The shaped value of a pixel no blur from the alpha reaches.
+std::uint8_t EmptyValue(Shaping shaping) { return shaping == Shaping::Inner ? 255 : 0; }
+
+// The full effect bitmap of a layer is its alpha at (2m, 2m) in w × h, shaped.
+// Only the part keep of it is made (all of it for the editing commands):
+// shaping works on the alpha's ink and as far around it as a blur carries,
+// cut to what can reach keep, and everything else holds the value shaping
+// gives an empty bitmap. The bytes of keep are those of the full bitmap:
+// where the part shaped is cut, the pixels a blur repeats at its edge are
+// blank or too far from keep to reach it. Null for a lack of memory.
+std::unique_ptr<Bitmap> BuildEffectBitmap(const TkdLayer& layer, Shaping shaping, std::int64_t first,
+                                          std::int64_t second, std::int64_t m, const Part& full, const Part& ink,
+                                          const Part& keep, std::int64_t& shapedPixels)
+{
+    auto bmp = std::make_unique<Bitmap>(static_cast<int>(keep.Width()), static_cast<int>(keep.Height()),
+                                        PixelFormat::pf8bit);
+    if (bmp->Width() != keep.Width() || bmp->Height() != keep.Height())
         return nullptr;
     bmp->SetPalette(CreateGrayPalette());
-    for (int y = 0; y < h; ++y)
-        std::memset(bmp->ScanLine(y), 0, static_cast<std::size_t>(w));
-    const Bitmap& alpha = *layer.Alpha;
-    const int aw = std::min(alpha.Width(), layer.Bitmap->Width());
-    const int ah = std::min(alpha.Height(), layer.Bitmap->Height());
-    for (int y = 0; y < ah; ++y)
-        std::memcpy(bmp->ScanLine(static_cast<int>(y + 2 * m)) + 2 * m, alpha.ScanLine(y), static_cast<std::size_t>(aw));
-    if (!Shape(*bmp, shaping, first, second))
+    const std::uint8_t blank = EmptyValue(shaping);
+    for (int y = 0; y < bmp->Height(); ++y)
+        std::memset(bmp->ScanLine(y), blank, static_cast<std::size_t>(bmp->Width()));
+    const Part inked{ink.x0 + 2 * m, ink.y0 + 2 * m, ink.x1 + 2 * m, ink.y1 + 2 * m};
+    const Part work = inked.Grown(ShapeReach).Within(keep.Grown(ShapeReach)).Within(full);
+    if (ink.Empty() || work.Empty())
+        return bmp;
+    Bitmap shaped(static_cast<int>(work.Width()), static_cast<int>(work.Height()), PixelFormat::pf8bit);
+    if (shaped.Width() != work.Width() || shaped.Height() != work.Height())
         return nullptr;
-    margin = m;
+    shaped.SetPalette(CreateGrayPalette());
+    for (int y = 0; y < shaped.Height(); ++y)
+        std::memset(shaped.ScanLine(y), 0, static_cast<std::size_t>(shaped.Width()));
+    // The alpha where the part shaped covers it.
+    const Bitmap& alpha = *layer.Alpha;
+    const Part drawn = inked.Within(work);
+    for (std::int64_t y = drawn.y0; y < drawn.y1; ++y)
+        std::memcpy(shaped.ScanLine(static_cast<int>(y - work.y0)) + (drawn.x0 - work.x0),
+                    alpha.ScanLine(static_cast<int>(y - 2 * m)) + (drawn.x0 - 2 * m),
+                    static_cast<std::size_t>(drawn.Width()));
+    shapedPixels += work.Width() * work.Height();
+    if (!Shape(shaped, shaping, first, second))
+        return nullptr;
+    const Part kept = work.Within(keep);
+    for (std::int64_t y = kept.y0; y < kept.y1; ++y)
+        std::memcpy(bmp->ScanLine(static_cast<int>(y - keep.y0)) + (kept.x0 - keep.x0),
+                    shaped.ScanLine(static_cast<int>(y - work.y0)) + (kept.x0 - work.x0),
+                    static_cast<std::size_t>(kept.Width()));
     return bmp;
 }
 
@@ -188,24 +260,96 @@ Block WithParameters(const Block& old, std::uint8_t blendMode, std::uint8_t opac
     return b;
 }
 
+// Where the drawing loops place an effect bitmap, relative to the layer: the
+// bevel's two passes each at their own offsets.
+using Placement = std::pair<std::int64_t, std::int64_t>;
+std::vector<Placement> Placements(const TShadowStyleRcd& b) { return {{b.OffsetX, b.OffsetY}}; }
+std::vector<Placement> Placements(const TGlowStyleRcd& b) { return {{b.OffsetX, b.OffsetY}}; }
+std::vector<Placement> Placements(const TStrokeStyleRcd& b) { return {{b.OffsetX, b.OffsetY}}; }
+std::vector<Placement> Placements(const TBevelStyleRcd& b)
+{
+    return {{b.HighlightOffsetX, b.HighlightOffsetY}, {b.ShadowOffsetX, b.ShadowOffsetY}};
+}
+
+// Every placement moved by (dx, dy); false when one leaves 32 bits.
+template <typename Block>
+bool MovePlacements(Block& b, std::int64_t dx, std::int64_t dy)
+{
+    return Fits32(b.OffsetX + dx, b.OffsetX) && Fits32(b.OffsetY + dy, b.OffsetY);
+}
+bool MovePlacements(TBevelStyleRcd& b, std::int64_t dx, std::int64_t dy)
+{
+    return Fits32(b.HighlightOffsetX + dx, b.HighlightOffsetX) && Fits32(b.HighlightOffsetY + dy, b.HighlightOffsetY) &&
+           Fits32(b.ShadowOffsetX + dx, b.ShadowOffsetX) && Fits32(b.ShadowOffsetY + dy, b.ShadowOffsetY);
+}
+
+// What the drawing loops read of an effect on a canvas of Width × Height.
+struct ShownRule {
+    std::int64_t Width = 0, Height = 0;
+    bool OnLayer = false;  // only over the layer's own pixels, else around it too
+    bool BlankIdle = true; // a pixel holding the empty value draws nothing
+};
+
+// The part of the full effect bitmap the loops read: the canvas (or the
+// layer's pixels on it) seen through each placement; when the empty value
+// draws nothing, only as far as shaping carries the ink. One pixel of the
+// bitmap's corner when nothing is read.
+template <typename Block>
+Part ShownPart(const TkdLayer& layer, const Block& block, const Part& full, const Part& ink, std::int64_t m,
+               const ShownRule& rule)
+{
+    Part area{0, 0, rule.Width, rule.Height};
+    if (rule.OnLayer) {
+        const std::int64_t lw = std::min(layer.Bitmap->Width(), layer.Alpha->Width());
+        const std::int64_t lh = std::min(layer.Bitmap->Height(), layer.Alpha->Height());
+        area = area.Within({layer.Left, layer.Top, layer.Left + lw, layer.Top + lh});
+    }
+    Part seen;
+    if (!area.Empty())
+        for (const auto& [ox, oy] : Placements(block)) {
+            const std::int64_t px = layer.Left + ox, py = layer.Top + oy;
+            const Part through = Part{area.x0 - px, area.y0 - py, area.x1 - px, area.y1 - py}.Within(full);
+            if (!through.Empty())
+                seen = seen.With(through);
+        }
+    if (rule.BlankIdle)
+        seen = ink.Empty() ? Part{}
+                           : seen.Within(Part{ink.x0 + 2 * m, ink.y0 + 2 * m, ink.x1 + 2 * m, ink.y1 + 2 * m}
+                                             .Grown(ShapeReach));
+    return seen.Empty() ? Part{0, 0, 1, 1} : seen;
+}
+
 // One build or refresh: the bitmap is made from the layer, place() fills the
 // offsets of the block from the margin, and only then do block, bitmap and
-// flag change together.
+// flag change together. With a rule, only the part the loops read is made
+// and the offsets move to it.
 template <typename Block, typename Place>
 bool Install(TkdImageVcl& img, TkdLayer& layer, Block& slotBlock, Block block, int flag,
              std::unique_ptr<TqzBitmapEx>& slotBitmap, Shaping shaping, std::int64_t first, std::int64_t second,
-             Place place)
+             Place place, const ShownRule* shown = nullptr)
 {
     img.CanReDraw = false;
     bool ok = false;
     try {
-        std::int64_t m = 0;
-        std::unique_ptr<Bitmap> bmp = BuildEffectBitmap(layer, shaping, first, second, m);
-        if (bmp && place(block, m)) {
-            slotBlock = block;
-            slotBitmap = std::move(bmp);
-            layer.StyleOn[static_cast<std::size_t>(flag)] = true;
-            ok = true;
+        const std::int64_t m = MarginOf(shaping, first, second);
+        const Part full{0, 0, layer.Bitmap->Width() + 4 * m, layer.Bitmap->Height() + 4 * m};
+        // A negative value or a bitmap beyond the limits is a broken
+        // parameter, not a picture.
+        const bool sound = first >= 0 && second >= 0 && full.x1 <= MaxEffectSide && full.y1 <= MaxEffectSide &&
+                           full.x1 * full.y1 <= MaxEffectPixels;
+        if (sound && place(block, m)) {
+            const Bitmap& alpha = *layer.Alpha;
+            const Part ink = InkOf(alpha, std::min(alpha.Width(), layer.Bitmap->Width()),
+                                   std::min(alpha.Height(), layer.Bitmap->Height()));
+            const Part keep = shown ? ShownPart(layer, block, full, ink, m, *shown) : full;
+            std::unique_ptr<Bitmap> bmp =
+                BuildEffectBitmap(layer, shaping, first, second, m, full, ink, keep, img.ShapedEffectPixels);
+            if (bmp && MovePlacements(block, keep.x0, keep.y0)) {
+                slotBlock = block;
+                slotBitmap = std::move(bmp);
+                layer.StyleOn[static_cast<std::size_t>(flag)] = true;
+                ok = true;
+            }
         }
     } catch (...) {
         ok = false;
@@ -440,46 +584,94 @@ TkdLayer* RefreshTarget(std::vector<TkdLayer>& layers, bool usable, int index, i
 
 } // namespace
 
-bool TkdImageVcl::RefreshDropShadow(int index)
+namespace {
+
+// The empty value of an effect drawn around the layer draws nothing unless
+// its contour maps it onto something.
+template <typename Block>
+bool ContourKeepsBlank(const Block& b, int blank, int idle)
+{
+    return !b.UseContour || b.Contour[blank] == idle;
+}
+
+// The rule of a refresh on the document's canvas; none for the whole bitmap.
+std::optional<ShownRule> RuleIf(bool shownOnly, const TkdImageVcl& img, bool onLayer, bool blankIdle)
+{
+    if (!shownOnly)
+        return std::nullopt;
+    return ShownRule{img.ImageWidth, img.ImageHeight, onLayer, blankIdle};
+}
+
+const ShownRule* Ptr(const std::optional<ShownRule>& rule) { return rule ? &*rule : nullptr; }
+
+} // namespace
+
+bool TkdImageVcl::RefreshDropShadow(int index, bool shownOnly)
 {
     TkdLayer* l = RefreshTarget(Layers, LayerUsable(index), index, StyleDropShadow, &TkdLayer::DropShadowBmp);
-    return l && Install(*this, *l, l->DropShadow, l->DropShadow, StyleDropShadow, l->DropShadowBmp, Shaping::Outer,
-                        l->DropShadow.Spread, l->DropShadow.Size, KeepOffsets());
+    if (!l)
+        return false;
+    const auto rule = RuleIf(shownOnly, *this, false, ContourKeepsBlank(l->DropShadow, 0, 0));
+    return Install(*this, *l, l->DropShadow, l->DropShadow, StyleDropShadow, l->DropShadowBmp, Shaping::Outer,
+                   l->DropShadow.Spread, l->DropShadow.Size, KeepOffsets(), Ptr(rule));
 }
 
-bool TkdImageVcl::RefreshInnerShadow(int index)
+bool TkdImageVcl::RefreshInnerShadow(int index, bool shownOnly)
 {
     TkdLayer* l = RefreshTarget(Layers, LayerUsable(index), index, StyleInnerShadow, &TkdLayer::InnerShadowBmp);
-    return l && Install(*this, *l, l->InnerShadow, l->InnerShadow, StyleInnerShadow, l->InnerShadowBmp,
-                        Shaping::Inner, l->InnerShadow.Choke, l->InnerShadow.Size, KeepOffsets());
+    if (!l)
+        return false;
+    const auto rule = RuleIf(shownOnly, *this, true, false);
+    return Install(*this, *l, l->InnerShadow, l->InnerShadow, StyleInnerShadow, l->InnerShadowBmp, Shaping::Inner,
+                   l->InnerShadow.Choke, l->InnerShadow.Size, KeepOffsets(), Ptr(rule));
 }
 
-bool TkdImageVcl::RefreshOuterGlow(int index)
+bool TkdImageVcl::RefreshOuterGlow(int index, bool shownOnly)
 {
     TkdLayer* l = RefreshTarget(Layers, LayerUsable(index), index, StyleOuterGlow, &TkdLayer::OuterGlowBmp);
-    return l && Install(*this, *l, l->OuterGlow, l->OuterGlow, StyleOuterGlow, l->OuterGlowBmp, Shaping::Outer,
-                        l->OuterGlow.Spread, l->OuterGlow.Size, KeepOffsets());
+    if (!l)
+        return false;
+    const auto rule = RuleIf(shownOnly, *this, false, ContourKeepsBlank(l->OuterGlow, 0, 0));
+    return Install(*this, *l, l->OuterGlow, l->OuterGlow, StyleOuterGlow, l->OuterGlowBmp, Shaping::Outer,
+                   l->OuterGlow.Spread, l->OuterGlow.Size, KeepOffsets(), Ptr(rule));
 }
 
-bool TkdImageVcl::RefreshInnerGlow(int index)
+bool TkdImageVcl::RefreshInnerGlow(int index, bool shownOnly)
 {
     TkdLayer* l = RefreshTarget(Layers, LayerUsable(index), index, StyleInnerGlow, &TkdLayer::InnerGlowBmp);
-    return l && Install(*this, *l, l->InnerGlow, l->InnerGlow, StyleInnerGlow, l->InnerGlowBmp, Shaping::Inner,
-                        l->InnerGlow.Choke, l->InnerGlow.Size, KeepOffsets());
+    if (!l)
+        return false;
+    const auto rule = RuleIf(shownOnly, *this, true, false);
+    return Install(*this, *l, l->InnerGlow, l->InnerGlow, StyleInnerGlow, l->InnerGlowBmp, Shaping::Inner,
+                   l->InnerGlow.Choke, l->InnerGlow.Size, KeepOffsets(), Ptr(rule));
 }
 
-bool TkdImageVcl::RefreshBevel(int index)
+bool TkdImageVcl::RefreshBevel(int index, bool shownOnly)
 {
     TkdLayer* l = RefreshTarget(Layers, LayerUsable(index), index, StyleBevel, &TkdLayer::BevelBmp);
-    return l && Install(*this, *l, l->Bevel, l->Bevel, StyleBevel, l->BevelBmp, Shaping::Inner, l->Bevel.Choke,
-                        l->Bevel.Size, KeepOffsets());
+    if (!l)
+        return false;
+    // In front (kind 0) it is read on the layer, where its empty value draws;
+    // behind (kind 1) around it, where 255 draws nothing; other kinds are not
+    // drawn.
+    const int kind = l->Bevel.BevelKind;
+    const auto rule = RuleIf(shownOnly, *this, kind != 1, kind == 1 ? ContourKeepsBlank(l->Bevel, 255, 255) : kind != 0);
+    return Install(*this, *l, l->Bevel, l->Bevel, StyleBevel, l->BevelBmp, Shaping::Inner, l->Bevel.Choke,
+                   l->Bevel.Size, KeepOffsets(), Ptr(rule));
 }
 
-bool TkdImageVcl::RefreshStroke(int index)
+bool TkdImageVcl::RefreshStroke(int index, bool shownOnly)
 {
     TkdLayer* l = RefreshTarget(Layers, LayerUsable(index), index, StyleStroke, &TkdLayer::StrokeBmp);
-    return l && Install(*this, *l, l->Stroke, l->Stroke, StyleStroke, l->StrokeBmp, Shaping::Stroke, l->Stroke.Size,
-                        l->Stroke.Soften, OffsetsFrom(0, 0));
+    if (!l)
+        return false;
+    // The gradient of a stroke is painted over the whole stroke bitmap, so
+    // that one is made whole. Position 1 is read on the layer only.
+    const int position = l->Stroke.Position;
+    const auto rule = RuleIf(shownOnly && !l->StyleOn[StyleStrokeGradient], *this, position == 1,
+                             position == 1 || ContourKeepsBlank(l->Stroke, 0, 0));
+    return Install(*this, *l, l->Stroke, l->Stroke, StyleStroke, l->StrokeBmp, Shaping::Stroke, l->Stroke.Size,
+                   l->Stroke.Soften, OffsetsFrom(0, 0), Ptr(rule));
 }
 
 // ---- Gradient fills ----------------------------------------------------------

@@ -148,6 +148,9 @@ public:
     int ImageHeight = 0;
     int CurrLayerID = 0;
     bool CanReDraw = false;               // read-only for callers
+    // Pixels the effect builds have shaped so far (each through at most two
+    // blurs): what a reader weighs to bound the work a file asks for.
+    std::int64_t ShapedEffectPixels = 0;
     std::uint8_t BitDepth = 24;
     bool AutoSize = true;
     double ZoomValue = 1.0;
@@ -291,12 +294,16 @@ public:
                    std::uint8_t shadowOpacity, int x, int y, int choke, int size, TColor highlightColor,
                    TColor shadowColor, std::uint8_t useContour = 0, int contourPointCount = 0,
                    std::span<const TContourPoint> contourPoints = {}, std::span<const std::uint8_t> contour = {});
-    bool RefreshDropShadow(int index);
-    bool RefreshOuterGlow(int index);
-    bool RefreshStroke(int index);
-    bool RefreshInnerShadow(int index);
-    bool RefreshInnerGlow(int index);
-    bool RefreshBevel(int index);
+    // Each rebuilds the effect from the layer as it is now. shownOnly keeps
+    // only the part of the bitmap that the drawing loops read on the canvas
+    // as the layer and the block stand (its offsets move to that part), the
+    // rest never made: for a document that is drawn once and not edited.
+    bool RefreshDropShadow(int index, bool shownOnly = false);
+    bool RefreshOuterGlow(int index, bool shownOnly = false);
+    bool RefreshStroke(int index, bool shownOnly = false);
+    bool RefreshInnerShadow(int index, bool shownOnly = false);
+    bool RefreshInnerGlow(int index, bool shownOnly = false);
+    bool RefreshBevel(int index, bool shownOnly = false);
     // The gradient fills: kind 0 bands left to right, 1 top to bottom, 2
     // rectangles and 3 ellipses from the centre (over the last stop's
     // colour), 4 at Angle degrees; another kind keeps the bitmap's pixels.

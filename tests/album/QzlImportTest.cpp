@@ -1,6 +1,7 @@
 #include "album/AlbumModel.h"
 #include "album/AppState.h"
 #include "album/PhotoImport.h"
+#include "imaging/QzlReader.h"
 #include "imaging/kdImageText.h"
 #include "platform/BmpStream.h"
 #include "platform/JpegImage.h"
@@ -136,18 +137,20 @@ TEST_F(QzlImportTest, BrokenDocumentsAreRefusedNotAddedInPart)
     EXPECT_EQ(PhotoCount, 1);
 }
 
-// A document whose canvas has more pixels than a photo may have is refused
-// before anything is made, with a message naming the file and the reason:
-// a header of 1,044 bytes announcing 30000 x 30000 pixels took a minute and
-// gigabytes. A canvas at the limit's edge in the other direction still loads.
-TEST_F(QzlImportTest, ACanvasBeyondThePhotoPixelLimitIsRefusedWithItsReason)
+// A document whose canvas would take more than 1 GB as it is held (view,
+// background and flattened picture) is refused before anything is made, with
+// a message naming the file and its size: a header of 1,044 bytes announcing
+// 30000 x 30000 pixels took a minute and gigabytes, and one of exactly
+// 16384 x 16384 (as many pixels as a photo may have) took 2 GB for a picture
+// with nothing in it. A long narrow canvas within the limit still loads.
+TEST_F(QzlImportTest, ACanvasBeyondWhatADocumentMayHoldIsRefusedWithItsReason)
 {
     struct Case {
         int width, height;
     };
-    for (const Case c : {Case{30000, 30000}, Case{16385, 16384}}) {
+    for (const Case c : {Case{30000, 30000}, Case{16384, 16384}, Case{11586, 11586}}) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-        ASSERT_GT(qint64(c.width) * c.height, JpegImage::MaxPixels);
+        ASSERT_GT(qint64(c.width) * c.height, QzlCanvasMaxPixels);
         std::vector<Layer> none;
         const QByteArray doc = Document(Header(261, c.width, c.height, 0), none);
         ASSERT_EQ(doc.size(), 1044);

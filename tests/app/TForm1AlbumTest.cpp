@@ -8,9 +8,11 @@
 #include "album/PhotoImport.h"
 #include "app/TForm1.h"
 #include "tests/TestSupport.h"
+#include "tests/imaging/QzlFixture.h"
 #include "album/kdStatusBar.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
@@ -238,6 +240,26 @@ TEST_F(MainWindowAlbumTest, PicturesAreTakenByTheirContent)
     // The file that is no picture gets one message, naming it.
     ASSERT_EQ(messages.Shown.size(), 1);
     EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Failed to add photo ：") + text);
+}
+
+// A layered document whose canvas the program would hold at more than 1 GB,
+// added through the Add command, is refused with a message naming the file
+// and its size, then the usual one; the photos beside it are added.
+TEST_F(MainWindowAlbumTest, ALayeredDocumentTooLargeToHoldIsRefusedNamingItsSize)
+{
+    std::vector<qzlfixture::Layer> none;
+    const QString huge = dir + QStringLiteral("/poster.qzl");
+    ASSERT_TRUE(WriteTestFile(huge, qzlfixture::Document(qzlfixture::Header(261, 16384, 16384, 0), none)));
+    QStringList files = PhotoFiles(1);
+    files.prepend(huge);
+    ScriptedMessages messages;
+    window->AddFiles(files, true);
+    EXPECT_EQ(PhotoCount, 1);
+    ASSERT_EQ(messages.Shown.size(), 2);
+    EXPECT_TRUE(messages.Shown[0].Text.contains(QDir::toNativeSeparators(huge))) << messages.Shown[0].Text.toStdString();
+    EXPECT_TRUE(messages.Shown[0].Text.contains(QStringLiteral("16384 x 16384 pixels")))
+        << messages.Shown[0].Text.toStdString();
+    EXPECT_EQ(messages.Shown[1].Text, QStringLiteral("Failed to add photo ：") + huge);
 }
 
 TEST_F(MainWindowAlbumTest, LargePhotosAreScaledWhenTheUserAgrees)

@@ -453,3 +453,73 @@ TEST(FeatherBlur8, BadInputLeavesTheBitmapAlone)
     EXPECT_FALSE(FeatherBlur8(colour, 2));
     EXPECT_EQ(colour.Image(), before);
 }
+
+// The blur gives every byte the clamped sum of its line, rows first, then
+// columns, whatever the picture holds: noise, wide empty margins around a
+// shape, flat areas with holes, runs that end at the edges, lines shorter
+// than the kernel, pictures large enough to be cut into bands.
+TEST(FeatherBlur8, EveryByteIsTheSumOfItsLineRowsThenColumns)
+{
+    // Each line's clamped sums, worked out here.
+    const auto reference = [](const Bitmap& source, double sigma) {
+        const auto table = FeatherTableFor(sigma);
+        const int w = source.Width(), h = source.Height(), r = table->Radius;
+        const auto filter = [&](std::vector<int> line) {
+            const int n = static_cast<int>(line.size());
+            std::vector<int> out(line.size());
+            for (int i = 0; i < n; ++i) {
+                auto at = [&](int x) { return line[static_cast<std::size_t>(std::clamp(x, 0, n - 1))]; };
+                std::uint32_t acc = table->Row(0)[at(i)];
+                for (int k = 1; k <= r; ++k)
+                    acc += table->Row(k)[at(i - k) + at(i + k)];
+                out[static_cast<std::size_t>(i)] = static_cast<int>(std::min<std::uint32_t>(255, acc >> 8));
+            }
+            return out;
+        };
+        std::vector<std::vector<int>> rows;
+        for (int y = 0; y < h; ++y)
+            rows.push_back(filter(std::vector<int>(source.ScanLine(y), source.ScanLine(y) + w)));
+        Pixels px(static_cast<std::size_t>(w) * h);
+        for (int x = 0; x < w; ++x) {
+            std::vector<int> column;
+            for (int y = 0; y < h; ++y)
+                column.push_back(rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]);
+            column = filter(column);
+            for (int y = 0; y < h; ++y)
+                px[static_cast<std::size_t>(y) * w + x] = column[static_cast<std::size_t>(y)];
+        }
+        return px;
+    };
+    // A disc with a soft edge and a bar in a wide empty field; its mirror:
+    // a full field with those holes in it.
+    const auto shape = [](int w, int h, bool inverted) {
+        Pixels p(static_cast<std::size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double d = std::hypot(x - w * 0.4, y - h * 0.5) - h * 0.2;
+                int v = static_cast<int>(std::clamp(128.0 - d * 60.0, 0.0, 255.0));
+                if (x > w * 0.7 && x < w * 0.75 && y > 3)
+                    v = 255;
+                p[static_cast<std::size_t>(y) * w + x] = inverted ? 255 - v : v;
+            }
+        return p;
+    };
+    struct Case {
+        const char* name;
+        Bitmap picture;
+    };
+    const Case cases[] = {
+        {"noise", Random(97, 61, 11)},
+        {"shape in a field", Grey(700, 420, shape(700, 420, false))},
+        {"field with holes", Grey(520, 300, shape(520, 300, true))},
+        {"one column", Random(1, 230, 4)},
+        {"one row", Grey(260, 1, shape(260, 1, false))},
+        {"dot at a corner", Dot(150, 120, 0, 119)},
+    };
+    for (const Case& c : cases)
+        for (double sigma : {0.6, 3.0, 40.0, 125.0}) {
+            Bitmap bmp = c.picture;
+            ASSERT_TRUE(FeatherBlur8(bmp, sigma));
+            EXPECT_EQ(Levels(bmp), reference(c.picture, sigma)) << c.name << ", sigma " << sigma;
+        }
+}

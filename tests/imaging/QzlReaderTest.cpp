@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
+#include <QFontDatabase>
 #include <QRandomGenerator>
 
 #include <cstring>
@@ -524,17 +527,231 @@ TEST(QzlReader, ALargeStoredShadowOfATextLayerIsRebuiltAtTheHeldSizeInPlace)
     EXPECT_EQ(image.DropShadow.OffsetX, DX - 2 * StoredSize);
     EXPECT_EQ(image.DropShadow.Size, EffectSizeMax);
 
-    const TkdLayer& t = img.Layers[1];
+    TkdLayer& t = img.Layers[1];
     ASSERT_TRUE(t.DropShadowBmp);
     EXPECT_EQ(t.DropShadow.Size, EffectSizeMax);
     const int w = t.Bitmap->Width(), hgt = t.Bitmap->Height();
     ASSERT_GT(w, 10);
-    EXPECT_EQ(t.DropShadowBmp->Width(), w + 4 * EffectSizeMax);
-    EXPECT_EQ(t.DropShadowBmp->Height(), hgt + 4 * EffectSizeMax);
-    // The rebuilt bitmap's middle stands DX, DY from the layer's middle, as
-    // the stored offsets and margin put it.
-    EXPECT_EQ(t.DropShadow.OffsetX + 2 * EffectSizeMax, DX);
-    EXPECT_EQ(t.DropShadow.OffsetY + 2 * EffectSizeMax, DY);
+    // What was made is the part of the shadow the 300 x 120 canvas shows.
+    const Bitmap shown = *t.DropShadowBmp;
+    const int sx = t.Left + t.DropShadow.OffsetX, sy = t.Top + t.DropShadow.OffsetY;
+    EXPECT_GE(sx, 0);
+    EXPECT_GE(sy, 0);
+    EXPECT_LE(sx + shown.Width(), 300);
+    EXPECT_LE(sy + shown.Height(), 120);
     Bitmap flat;
     EXPECT_TRUE(img.FlattenToBitmap(flat, true));
+
+    // The whole shadow, made again where the file placed it: its middle
+    // stands DX, DY from the layer's middle, and the part made at loading
+    // holds its bytes.
+    t.DropShadow.OffsetX = DX - 2 * EffectSizeMax;
+    t.DropShadow.OffsetY = DY - 2 * EffectSizeMax;
+    ASSERT_TRUE(img.RefreshDropShadow(1));
+    const Bitmap& whole = *t.DropShadowBmp;
+    EXPECT_EQ(whole.Width(), w + 4 * EffectSizeMax);
+    EXPECT_EQ(whole.Height(), hgt + 4 * EffectSizeMax);
+    const int wx = t.Left + t.DropShadow.OffsetX, wy = t.Top + t.DropShadow.OffsetY;
+    int differing = 0, inked = 0;
+    for (int y = 0; y < shown.Height(); ++y)
+        for (int x = 0; x < shown.Width(); ++x) {
+            const std::uint8_t v = shown.ScanLine(y)[x];
+            differing += v != whole.ScanLine(sy + y - wy)[sx + x - wx];
+            inked += v != 0;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(inked, 1000);
+}
+
+namespace {
+
+// An ordinary document of an image layer and text layers with effects, one of
+// them running off the canvas on the right, one off the left and the bottom,
+// and one glow at the largest blur. Every shape effect has a small stored
+// bitmap, as the files carry them.
+std::vector<Layer> EffectsDocumentLayers()
+{
+    std::vector<Layer> layers(4);
+    layers[0].Colour = Stream32(360, 200, [](int x, int y) {
+        return std::array<std::uint8_t, 4>{std::uint8_t(x * 2 / 3), std::uint8_t(y + 40), std::uint8_t((x + y) / 3),
+                                           255};
+    });
+    const QByteArray stored = Stream8(12, 9, [](int x, int y) { return (x * 21 + y * 13) & 0xFF; });
+    const auto text = [&](Layer& l, const QString& words, int size, int left, int top, TColor colour) {
+        l.Kind = 1;
+        l.Left = left;
+        l.Top = top;
+        TTextLayerRcd& t = l.Blocks->Head.TextInfo;
+        SetRecordText(t, words);
+        t.FontName.Set(QStringLiteral("DejaVu Sans"));
+        t.Size = size;
+        t.Color = colour;
+    };
+
+    Layer& title = layers[1];
+    text(title, QStringLiteral("Album"), 36, 20, 10, 0x2040C0);
+    title.Blocks->Head.TextInfo.Bold = 1;
+    TQzlLayerRcd& a = *title.Blocks;
+    a.DropShadow.Opacity = 75;
+    a.DropShadow.Spread = 4;
+    a.DropShadow.Size = 12;
+    a.DropShadow.OffsetX = 5 - 2 * 12;
+    a.DropShadow.OffsetY = 6 - 2 * 12;
+    a.OuterGlow.Opacity = 60;
+    a.OuterGlow.Color = 0x00FFFF;
+    a.OuterGlow.Size = 8;
+    a.OuterGlow.OffsetX = a.OuterGlow.OffsetY = -16;
+    a.Stroke.Opacity = 100;
+    a.Stroke.Size = 3;
+    a.Stroke.Soften = 1;
+    a.Stroke.Position = 0;
+    a.Stroke.Color = 0xFFFFFF;
+    a.Stroke.OffsetX = a.Stroke.OffsetY = -8;
+    for (int flag : {StyleDropShadow, StyleOuterGlow, StyleStroke})
+        title.Effects[flag] = stored;
+
+    Layer& right = layers[2];
+    text(right, QStringLiteral("Qz 2006"), 30, 250, 120, 0x10A030);
+    TQzlLayerRcd& b = *right.Blocks;
+    b.InnerShadow.Opacity = 80;
+    b.InnerShadow.Choke = 2;
+    b.InnerShadow.Size = 6;
+    b.InnerShadow.OffsetX = 3 - 2 * 6;
+    b.InnerShadow.OffsetY = 3 - 2 * 6;
+    b.InnerGlow.Opacity = 70;
+    b.InnerGlow.Color = 0xFFFFA0;
+    b.InnerGlow.Size = 5;
+    b.InnerGlow.OffsetX = b.InnerGlow.OffsetY = -10;
+    b.Bevel.BevelKind = 0;
+    b.Bevel.Size = 6;
+    b.Bevel.Choke = 1;
+    b.Bevel.HighlightMode = 0;
+    b.Bevel.HighlightOpacity = 75;
+    b.Bevel.HighlightColor = 0xFFFFFF;
+    b.Bevel.ShadowMode = 0;
+    b.Bevel.ShadowOpacity = 75;
+    b.Bevel.ShadowColor = 0x000000;
+    b.Bevel.HighlightOffsetX = b.Bevel.HighlightOffsetY = -2 - 12;
+    b.Bevel.ShadowOffsetX = b.Bevel.ShadowOffsetY = 2 - 12;
+    b.ColorOverlay.Opacity = 30;
+    b.ColorOverlay.Color = 0x800080;
+    for (int flag : {StyleInnerShadow, StyleInnerGlow, StyleBevel})
+        right.Effects[flag] = stored;
+    right.Flags = {StyleColorOverlay};
+
+    Layer& left = layers[3];
+    text(left, QStringLiteral("Edge"), 28, -30, 160, 0xC02020);
+    left.Blocks->Head.TextInfo.Smooth = 2;
+    TQzlLayerRcd& c = *left.Blocks;
+    c.OuterGlow.Opacity = 90;
+    c.OuterGlow.Color = 0xFF8000;
+    c.OuterGlow.Spread = 20;
+    c.OuterGlow.Size = 150;
+    c.OuterGlow.OffsetX = c.OuterGlow.OffsetY = -300;
+    c.Stroke.Opacity = 100;
+    c.Stroke.Size = 4;
+    c.Stroke.Position = 2;
+    c.Stroke.Color = 0x000080;
+    c.Stroke.OffsetX = c.Stroke.OffsetY = -8;
+    for (int flag : {StyleOuterGlow, StyleStroke})
+        left.Effects[flag] = stored;
+    return layers;
+}
+
+QString PixelsHash(const Bitmap& b)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int y = 0; y < b.Height(); ++y)
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(b.ScanLine(y)), b.Width() * b.BytesPerPixel()));
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+} // namespace
+
+// The picture of an ordinary document with text layers and effects, loaded
+// and flattened as the photo import does, stays byte for byte what it was:
+// once with the effects the file stores, once with every effect of its text
+// made again (a document saved before the text drawing changed).
+TEST(QzlReader, TextLayersWithEffectsFlattenToTheSamePicture)
+{
+    if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")))
+        GTEST_SKIP() << "the pictures were recorded with DejaVu Sans";
+    struct Case {
+        int version;
+        bool savedLongAgo;
+        const char* sha1;
+    };
+    for (const Case& c : {Case{261, false, "80354bb2a0530345e62e6ea7bb5a6b3f199f6cb3"},
+                         Case{259, true, "71ddc88f639bfd0f783ed8feb4ed1e1f080677fb"}}) {
+        SCOPED_TRACE(c.version);
+        std::vector<Layer> layers = EffectsDocumentLayers();
+        TQzlFileHeader h = Header(c.version, 360, 200, static_cast<int>(layers.size()));
+        h.OpaqueBackground = 1;
+        const QString path = Write(QStringLiteral("effects%1.qzl").arg(c.version), Document(h, layers));
+        if (c.savedLongAgo) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2005, 6, 1), QTime(12, 0)), QFileDevice::FileModificationTime));
+        }
+        TkdImageVcl img;
+        img.AutoSize = false;
+        ASSERT_TRUE(img.LoadFromFile(path));
+        Bitmap flat;
+        ASSERT_TRUE(img.FlattenToBitmap(flat, false));
+        ASSERT_EQ(flat.Width(), 360);
+        ASSERT_EQ(flat.Height(), 200);
+        EXPECT_EQ(PixelsHash(flat).toStdString(), std::string(c.sha1));
+    }
+}
+
+// Remaking the effects of text whose font is missing is bounded by the
+// pixels it shapes: in a document of many layers of a large letter with every
+// shape effect at 250, the first layers' effects are made again and the last
+// ones keep the effects the file stores, where the file put them; the whole
+// loads and flattens in seconds.
+TEST(QzlReader, RemadeTextEffectsAreBoundedAndLaterLayersKeepTheStoredOnes)
+{
+    constexpr int Count = 12, StoredWidth = 7;
+    const QByteArray stored = Stream8(StoredWidth, 5, [](int x, int y) { return x * 30 + y; });
+    std::vector<Layer> layers(Count);
+    for (Layer& l : layers) {
+        l.Kind = 1;
+        l.Left = 100;
+        l.Top = 50;
+        TQzlLayerRcd& r = *l.Blocks;
+        for (TShadowStyleRcd* b : {&r.DropShadow, &r.InnerShadow}) {
+            b->Opacity = 50;
+            b->Spread = b->Size = EffectSizeMax;
+            b->OffsetX = b->OffsetY = 3;
+        }
+        for (TGlowStyleRcd* b : {&r.OuterGlow, &r.InnerGlow}) {
+            b->Opacity = 50;
+            b->Spread = b->Size = EffectSizeMax;
+        }
+        r.Bevel.Size = r.Bevel.Choke = EffectSizeMax;
+        r.Stroke.Size = r.Stroke.Soften = EffectSizeMax;
+        r.Stroke.Opacity = 50;
+        for (int flag : {StyleDropShadow, StyleInnerShadow, StyleOuterGlow, StyleInnerGlow, StyleBevel, StyleStroke})
+            l.Effects[flag] = stored;
+        TTextLayerRcd& text = r.Head.TextInfo;
+        SetRecordText(text, QStringLiteral("W"));
+        text.FontName.Set(QStringLiteral("No Such Font Qz55"));
+        text.Size = -800;
+    }
+    const QString path = Write(QStringLiteral("manyeffects.qzl"), Document(Header(261, 1200, 900, Count), layers));
+
+    TkdImageVcl img;
+    img.AutoSize = false;
+    const double cpu = ProcessCpuSeconds();
+    ASSERT_TRUE(img.LoadFromFile(path));
+    Bitmap flat;
+    ASSERT_TRUE(img.FlattenToBitmap(flat, true));
+    EXPECT_LT(ProcessCpuSeconds() - cpu, 60.0);
+    const TkdLayer& first = img.Layers[0];
+    const TkdLayer& last = img.Layers[Count - 1];
+    ASSERT_TRUE(first.DropShadowBmp && last.DropShadowBmp);
+    EXPECT_NE(first.DropShadowBmp->Width(), StoredWidth) << "made again";
+    EXPECT_EQ(last.DropShadowBmp->Width(), StoredWidth) << "as stored";
+    EXPECT_EQ(last.DropShadow.OffsetX, 3) << "where the file put it";
+    EXPECT_EQ(last.StrokeBmp->Width(), StoredWidth);
 }

@@ -1,0 +1,131 @@
+// Layered documents from outside: each .qzl file of a folder loaded and
+// flattened as the photo import does, in a process of its own, its time and
+// peak memory against the limits a document of a few bytes may cost (5 s,
+// 1 GB) and against the same work on a plain document of the same canvas
+// (one opaque image layer), measured in the same run.
+//
+//   bench_qzlfiles FOLDER      (or QZ_QZL_FILES=FOLDER bench_qzlfiles)
+//
+// Run by hand on a Release build; a file that is refused counts as loaded.
+#include "imaging/kdImageVcl.h"
+#include "tests/imaging/QzlFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr double LimitSeconds = 5.0;
+constexpr double LimitMiB = 1024.0;
+
+// The child: one file loaded and flattened; prints "seconds peak-MiB outcome".
+int MeasureOne(const QString& path)
+{
+    QElapsedTimer t;
+    t.start();
+    TkdImageVcl img;
+    img.AutoSize = false;
+    const char* outcome = "flattened";
+    if (!img.LoadFromFile(path)) {
+        outcome = img.ErrorText.isEmpty() ? "refused" : "refused with a message";
+    } else {
+        Bitmap flat;
+        if (!img.FlattenToBitmap(flat, false))
+            outcome = "not flattened";
+    }
+    const double seconds = t.nsecsElapsed() / 1e9;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr, "%s: %lld effect pixels shaped\n", qPrintable(path), static_cast<long long>(img.ShapedEffectPixels));
+    std::printf("%.3f %.1f %s\n", seconds, usage.ru_maxrss / 1024.0, outcome);
+    return 0;
+}
+
+struct Figures {
+    double Seconds = -1, MiB = -1;
+    QString Outcome;
+};
+
+Figures RunChild(const QString& path)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one"), path});
+    Figures f;
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return f;
+    const QStringList parts = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+    if (parts.size() >= 3) {
+        f.Seconds = parts[0].toDouble();
+        f.MiB = parts[1].toDouble();
+        f.Outcome = parts.mid(2).join(QLatin1Char(' '));
+    }
+    return f;
+}
+
+// The reference: a document of the file's canvas holding one opaque image
+// layer of that size (a canvas beyond what is refused is left out).
+Figures RunReference(const QString& path, const QString& scratch)
+{
+    QFile file(path);
+    TQzlFileHeader h{};
+    if (!file.open(QIODevice::ReadOnly) || file.read(reinterpret_cast<char*>(&h), sizeof h) != sizeof h)
+        return {};
+    const std::int64_t pixels = std::int64_t(h.ImageWidth) * h.ImageHeight;
+    if (h.ImageWidth < 1 || h.ImageHeight < 1 || pixels > (std::int64_t(1) << 27))
+        return {};
+    std::vector<qzlfixture::Layer> layers(1);
+    layers[0].Colour = qzlfixture::Stream32(h.ImageWidth, h.ImageHeight, [](int x, int y) {
+        return std::array<std::uint8_t, 4>{std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y), 255};
+    });
+    const QByteArray bytes = qzlfixture::Document(qzlfixture::Header(261, h.ImageWidth, h.ImageHeight, 1), layers);
+    QFile out(scratch);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return {};
+    out.close();
+    return RunChild(scratch);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QLatin1String("--one"))
+        return MeasureOne(args[2]);
+    const QString folder = args.size() > 1 ? args[1] : qEnvironmentVariable("QZ_QZL_FILES");
+    if (folder.isEmpty()) {
+        std::fprintf(stderr, "usage: bench_qzlfiles FOLDER (or QZ_QZL_FILES=FOLDER)\n");
+        return 1;
+    }
+    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.qzl")}, QDir::Files, QDir::Name);
+    QTemporaryDir dir;
+    bool within = true;
+    std::printf("%-48s %10s %9s   %-22s %s\n", "file", "seconds", "peak MiB", "outcome",
+                "plain document of that canvas (s, MiB)");
+    for (const QFileInfo& info : files) {
+        const Figures f = RunChild(info.absoluteFilePath());
+        const Figures ref = RunReference(info.absoluteFilePath(), dir.filePath(QStringLiteral("reference.qzl")));
+        const bool ok = f.Seconds >= 0 && f.Seconds <= LimitSeconds && f.MiB <= LimitMiB;
+        within = within && ok;
+        std::printf("%-48s %10.2f %9.0f   %-22s ", qPrintable(info.fileName()), f.Seconds, f.MiB,
+                    qPrintable(f.Outcome.isEmpty() ? QStringLiteral("failed") : f.Outcome));
+        if (ref.Seconds >= 0)
+            std::printf("%.2f, %.0f", ref.Seconds, ref.MiB);
+        else
+            std::printf("-");
+        std::printf("%s\n", ok ? "" : "   OVER THE LIMIT");
+    }
+    std::printf("limits: %.0f s and %.0f MiB a file\n", LimitSeconds, LimitMiB);
+    return within ? 0 : 2;
+}
