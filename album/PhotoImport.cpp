@@ -65,12 +65,13 @@ Bitmap ScaledTo(const Bitmap& source, QSize target)
     return Bitmap::FromQImage(scaled, PixelFormat::pf24bit);
 }
 
-// Decodes a JPEG straight to the target size, letting the decoder do most of the
-// reduction.
+// Decodes a JPEG, turned as it is shown, straight to the target size, letting
+// the decoder do most of the reduction.
 bool DecodeJpegTo(JpegImage& jpeg, QSize target, Bitmap& out)
 {
     Bitmap decoded;
-    if (!jpeg.Decode(decoded, JpegImage::ScaleToCover(jpeg.Width(), jpeg.Height(), target.width(), target.height())))
+    if (!jpeg.DecodeUpright(decoded, JpegImage::ScaleToCover(jpeg.UprightWidth(), jpeg.UprightHeight(), target.width(),
+                                                              target.height())))
         return false;
     out = ScaledTo(decoded, target);
     return !out.IsEmpty();
@@ -134,11 +135,11 @@ bool Encode(const Bitmap& bitmap, int quality, JpegImage& jpeg)
 void ReSizeJpg(JpegImage& jpeg)
 {
     const QSize limit = PhotoSizeLimit();
-    if (jpeg.Width() <= limit.width() && jpeg.Height() <= limit.height())
+    if (jpeg.UprightWidth() <= limit.width() && jpeg.UprightHeight() <= limit.height())
         return;
     Bitmap scaled;
     JpegImage resized;
-    if (DecodeJpegTo(jpeg, FitToLimit(jpeg.Width(), jpeg.Height(), limit), scaled) &&
+    if (DecodeJpegTo(jpeg, FitToLimit(jpeg.UprightWidth(), jpeg.UprightHeight(), limit), scaled) &&
         Encode(scaled, JpegQuality, resized))
         jpeg = resized;
 }
@@ -171,6 +172,10 @@ PhotoImportResult AddPictureEx(const QString& fileName, const QString& ext)
     JpegImage source;
     if (isJpeg && !source.LoadFromFile(fileName))
         return AddPicture(fileName, false);
+    if (isJpeg) {
+        w = source.UprightWidth();
+        h = source.UprightHeight();
+    }
 
     JpegImage jpeg;
     if (w > limit.width() || h > limit.height()) {
@@ -181,7 +186,7 @@ PhotoImportResult AddPictureEx(const QString& fileName, const QString& ext)
             return AddPicture(fileName, false);
     } else if (!isJpeg || source.IsCmyk() || ext != QLatin1String(".jpg")) {
         Bitmap bitmap;
-        const bool drawn = isJpeg ? source.Decode(bitmap) : LoadImageGdiPlus(fileName, bitmap, false);
+        const bool drawn = isJpeg ? source.DecodeUpright(bitmap) : LoadImageGdiPlus(fileName, bitmap, false);
         if (!drawn || !Encode(bitmap, JpegQuality, jpeg))
             return AddPicture(fileName, false);
     } else {
@@ -400,7 +405,7 @@ bool ShrinkPhotoToLimit(int index, QSize limit)
     JpegImage jpeg;
     Bitmap scaled;
     if (!jpeg.LoadFromBytes(photo.Photo) ||
-        !DecodeJpegTo(jpeg, FitToLimit(jpeg.Width(), jpeg.Height(), limit), scaled))
+        !DecodeJpegTo(jpeg, FitToLimit(jpeg.UprightWidth(), jpeg.UprightHeight(), limit), scaled))
         return false;
     return UpdatePictureData(index, scaled);
 }
@@ -422,8 +427,8 @@ bool DrawThumbnail(const QByteArray& bytes, int size, bool optimize, QImage& thu
     JpegImage jpeg;
     if (!jpeg.LoadFromBytes(bytes) || jpeg.Width() <= 0 || jpeg.Height() <= 0)
         return false;
-    const int w = jpeg.Width();
-    const int h = jpeg.Height();
+    const int w = jpeg.UprightWidth();
+    const int h = jpeg.UprightHeight();
     const int inner = size - 2;
     QRect target;
     if (w > h) {
@@ -436,7 +441,7 @@ bool DrawThumbnail(const QByteArray& bytes, int size, bool optimize, QImage& thu
         target = QRect(QPoint(left, 2), QPoint(left + s - 1, inner - 1));
     }
     Bitmap decoded;
-    if (!jpeg.Decode(decoded, JpegImage::ScaleToCover(w, h, target.width(), target.height())))
+    if (!jpeg.DecodeUpright(decoded, JpegImage::ScaleToCover(w, h, target.width(), target.height())))
         return false;
 
     QImage thumb = ThumbnailFrame(size);

@@ -146,7 +146,7 @@ bool TForm6::DecodePhoto(int index, Bitmap& bitmap) const
     if (index < 0 || index >= PhotoCount || index >= static_cast<int>(Photos.size()))
         return false;
     JpegImage jpeg;
-    return jpeg.LoadFromBytes(Photos[index].Photo) && jpeg.Decode(bitmap);
+    return jpeg.LoadFromBytes(Photos[index].Photo) && jpeg.DecodeUpright(bitmap);
 }
 
 void TForm6::ShowBitmap(const Bitmap& bitmap)

@@ -75,7 +75,7 @@ bool DecodeAlbumPhoto(int index, Bitmap& bitmap)
     if (index < 0 || index >= PhotoCount)
         return false;
     JpegImage jpeg;
-    return jpeg.LoadFromBytes(Photos[index].Photo) && jpeg.Decode(bitmap);
+    return jpeg.LoadFromBytes(Photos[index].Photo) && jpeg.DecodeUpright(bitmap);
 }
 
 void TForm1::BuildCommandsMenu()

@@ -424,13 +424,15 @@ bool DecodeFitted(JpegImage& jpeg, int width, int height, Bitmap& photo)
 {
     int eighths = 8;
     for (int k = 1; k <= 8; ++k)
-        if ((std::int64_t(jpeg.Width()) * k + 7) / 8 >= width && (std::int64_t(jpeg.Height()) * k + 7) / 8 >= height) {
+        if ((std::int64_t(jpeg.UprightWidth()) * k + 7) / 8 >= width
+            && (std::int64_t(jpeg.UprightHeight()) * k + 7) / 8 >= height) {
             eighths = k;
             break;
         }
     Bitmap decoded;
     if (!jpeg.DecodeScaled(decoded, eighths))
         return false;
+    JpegImage::TurnUpright(decoded, jpeg.ExifTurn());
     if (decoded.Width() == width && decoded.Height() == height) {
         photo = std::move(decoded);
         return true;
@@ -459,7 +461,8 @@ FrameOutcome FramePhotoStream(const QByteArray& stream, TFramePicture* frame, QB
         out = unframed;
         return FrameOutcome::Cleared;
     }
-    const int w = jpeg.Width(), h = jpeg.Height();
+    // The framed photo is drawn as it is shown and stored upright.
+    const int w = jpeg.UprightWidth(), h = jpeg.UprightHeight();
     const Bitmap* d = nullptr;
     if (!frame->Scaled(w, h, d)) {
         SetError(errorText, QStringLiteral("Add frame failed: Zoom failed!"));
@@ -480,7 +483,7 @@ FrameOutcome FramePhotoStream(const QByteArray& stream, TFramePicture* frame, QB
         }
         left = static_cast<int>(DelphiRound(d->Width() * frame->xL));
         top = static_cast<int>(DelphiRound(d->Height() * frame->yT));
-    } else if (!jpeg.Decode(photo)) {
+    } else if (!jpeg.DecodeUpright(photo)) {
         SetError(errorText, jpeg.ErrorText);
         return FrameOutcome::Failed;
     }

@@ -328,7 +328,7 @@ bool TSprinklePreview::Init(GlTarget& target, QSize albumSize, int photoPercent,
         photoIndex %= PhotoCount;
         JpegImage jpeg;
         if (jpeg.LoadFromBytes(PhotoJpeg(photoIndex)))
-            jpeg.Decode(dest);
+            jpeg.DecodeUpright(dest);
     };
     const int W = engine_->RenderWidth, H = engine_->RenderHeight;
     ViewZoom = albumSize.width() > 0 ? static_cast<float>(W) / albumSize.width() : 1.0f;
@@ -471,7 +471,7 @@ bool TSprinklePreview::LoadSheet(const QString& fileName, Bitmap& sheet)
         const QByteArray bytes = PhotoJpeg ? PhotoJpeg(w.PhotoID) : QByteArray();
         JpegImage jpeg;
         Bitmap picture;
-        if (!jpeg.LoadFromBytes(bytes) || !jpeg.Decode(picture))
+        if (!jpeg.LoadFromBytes(bytes) || !jpeg.DecodeUpright(picture))
             return false;
         if (w.ZoomX * w.ZoomY < 1 && w.ZoomX > 0 && w.ZoomY > 0) {
             const int nw = std::max(1, Rnd(static_cast<long double>(picture.Width()) * w.ZoomX));

@@ -23,6 +23,7 @@
 #include "platform/DelphiMath.h"
 #include "platform/FontSizeText.h"
 #include "platform/Folders.h"
+#include "platform/JpegImage.h"
 #include "platform/JpegInspection.h"
 #include "platform/TextCodec.h"
 
@@ -126,6 +127,14 @@ bool WriteU32(QIODevice& out, std::uint32_t value)
 bool PhotoFits(const TPhotoHeader1& photo, int width, int height)
 {
     return photo.Width > 0 && photo.Height > 0 && photo.Width <= width && photo.Height <= height;
+}
+
+// No EXIF orientation turns the photo: its bytes show it as the players draw
+// them. A turned photo is stored upright instead.
+bool StoredUpright(const TPhotoHeader1& photo)
+{
+    JpegImage jpeg;
+    return jpeg.LoadFromBytes(photo.Photo) && jpeg.ExifTurn() == QImageIOHandler::TransformationNone;
 }
 
 bool IsPhotoCaption(const QString& caption)
@@ -682,7 +691,7 @@ bool TWrite::WritePhotos(QIODevice& out)
         std::int64_t size = 0;
         QString damage;
         const bool whole = IsWholeJpeg(photo.Photo, &damage);
-        if ((best || PhotoFits(photo, tw, th)) && whole) {
+        if ((best || PhotoFits(photo, tw, th)) && whole && StoredUpright(photo)) {
             // Stored byte for byte from the album, without a round trip
             // through a temporary file.
             scaledPhotos.append(QString());

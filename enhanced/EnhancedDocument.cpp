@@ -10,6 +10,7 @@
 #include "platform/Bitmap.h"
 #include "platform/DelphiMath.h"
 #include "platform/Folders.h"
+#include "platform/JpegImage.h"
 
 #include <QColor>
 #include <QFile>
@@ -235,14 +236,19 @@ TMediaLayerContext AlbumMediaLayerContext(int sceneWindowWidth, int sceneWindowH
     context.PhotoSize = [](int photo) {
         if (photo < 0 || photo >= PhotoCount || photo >= static_cast<int>(Photos.size()))
             return QSize();
-        return QSize(Photos[static_cast<std::size_t>(photo)].Width, Photos[static_cast<std::size_t>(photo)].Height);
+        // As the photo is shown: the album data stores a turned photo upright.
+        const TPhotoHeader1& p = Photos[static_cast<std::size_t>(photo)];
+        JpegImage jpeg;
+        return jpeg.LoadFromBytes(p.Photo) ? QSize(jpeg.UprightWidth(), jpeg.UprightHeight()) : QSize(p.Width, p.Height);
     };
     context.PhotoThumbnail = [](int photo) {
         if (photo < 0 || photo >= PhotoCount || photo >= static_cast<int>(Photos.size()))
             return QImage();
-        QImage picture;
-        picture.loadFromData(Photos[static_cast<std::size_t>(photo)].Photo);
-        return picture;
+        JpegImage jpeg;
+        Bitmap picture;
+        if (!jpeg.LoadFromBytes(Photos[static_cast<std::size_t>(photo)].Photo) || !jpeg.DecodeUpright(picture))
+            return QImage();
+        return picture.ToQImage();
     };
     return context;
 }

@@ -164,18 +164,26 @@ bool ReSizePhotoToJpg(const TPhotoHeader1& photo, int index, int maxWidth, int m
     // A photo cut short or otherwise damaged is never passed on as it is: the
     // players would meet the damage. It is stored as what of it decodes.
     const bool whole = IsWholeJpeg(photo.Photo);
-    int newWidth = photo.Width, newHeight = photo.Height;
-    if (!keepOriginal && (photo.Width > maxWidth || photo.Height > maxHeight))
-        FitPhotoSize(photo.Width, photo.Height, maxWidth, maxHeight, newWidth, newHeight);
-    if (whole && newWidth == photo.Width && newHeight == photo.Height)
-        return writeUnchanged();
+    // A photo its EXIF orientation turns is stored upright, so that the
+    // players and the video draw it as they find it.
     JpegImage jpeg;
+    const bool loaded = jpeg.LoadFromBytes(photo.Photo);
+    const bool turned = loaded && jpeg.ExifTurn() != QImageIOHandler::TransformationNone;
+    const bool quarter = turned && jpeg.ExifTurn().testFlag(QImageIOHandler::TransformationRotate90);
+    const int shownWidth = quarter ? photo.Height : photo.Width;
+    const int shownHeight = quarter ? photo.Width : photo.Height;
+    int newWidth = shownWidth, newHeight = shownHeight;
+    if (!keepOriginal && (shownWidth > maxWidth || shownHeight > maxHeight))
+        FitPhotoSize(shownWidth, shownHeight, maxWidth, maxHeight, newWidth, newHeight);
+    if (whole && !turned && newWidth == photo.Width && newHeight == photo.Height)
+        return writeUnchanged();
     Bitmap decoded, scaled;
-    bool ok = newWidth > 0 && newHeight > 0 && jpeg.LoadFromBytes(photo.Photo);
+    bool ok = newWidth > 0 && newHeight > 0 && loaded;
     if (ok) {
         // The decoder reduces by whole factors for free; the rest is scaled
         // smoothly from a picture still at least the target's size.
-        ok = jpeg.Decode(decoded, JpegImage::ScaleToCover(jpeg.Width(), jpeg.Height(), newWidth, newHeight));
+        ok = jpeg.DecodeUpright(decoded,
+                                JpegImage::ScaleToCover(jpeg.UprightWidth(), jpeg.UprightHeight(), newWidth, newHeight));
     }
     if (ok && decoded.Width() == newWidth && decoded.Height() == newHeight) {
         scaled = decoded;
@@ -199,8 +207,8 @@ bool ReSizePhotoToJpg(const TPhotoHeader1& photo, int index, int maxWidth, int m
         return false;
     result.Width = newWidth;
     result.Height = newHeight;
-    result.ScaleX = static_cast<double>(newWidth) / photo.Width;
-    result.ScaleY = static_cast<double>(newHeight) / photo.Height;
+    result.ScaleX = static_cast<double>(newWidth) / shownWidth;
+    result.ScaleY = static_cast<double>(newHeight) / shownHeight;
     return true;
 }
 
@@ -217,9 +225,9 @@ bool ReWritePhotoJpeg(const TPhotoHeader1& photo, double zoomX, double zoomY, bo
         errorText = jpeg.ErrorText;
         return false;
     }
-    const int photoWidth = jpeg.Width(), photoHeight = jpeg.Height();
+    const int photoWidth = jpeg.UprightWidth(), photoHeight = jpeg.UprightHeight();
     if (zoomX == 1.0 && zoomY == 1.0 && photoWidth <= PhotoLayerMaxSide && photoHeight <= PhotoLayerMaxSide &&
-        IsWholeJpeg(photo.Photo)) {
+        IsWholeJpeg(photo.Photo) && jpeg.ExifTurn() == QImageIOHandler::TransformationNone) {
         if (!WriteWholeFile(fileName, photo.Photo, errorText))
             return false;
         result.Width = photoWidth;
@@ -241,7 +249,7 @@ bool ReWritePhotoJpeg(const TPhotoHeader1& photo, double zoomX, double zoomY, bo
     const int height = static_cast<int>(std::min<long double>(wantedHeight, PhotoLayerMaxSide));
     Bitmap decoded, scaled;
     JpegImage encoded;
-    if (!jpeg.Decode(decoded) || !ResampleBicubic24(decoded, scaled, width, height)
+    if (!jpeg.DecodeUpright(decoded) || !ResampleBicubic24(decoded, scaled, width, height)
         || !encoded.Encode(scaled, quality)) {
         errorText = QStringLiteral("The photo cannot be scaled.");
         return false;
@@ -262,7 +270,7 @@ bool PhotoThumbnailJpeg(const QByteArray& jpegBytes, QByteArray& thumbnail)
     JpegImage jpeg;
     if (!jpeg.LoadFromBytes(jpegBytes) || jpeg.Width() <= 0 || jpeg.Height() <= 0)
         return false;
-    const int w = jpeg.Width(), h = jpeg.Height();
+    const int w = jpeg.UprightWidth(), h = jpeg.UprightHeight();
     const int longer = std::max(w, h);
     const auto other = [&](int side) {
         return static_cast<int>(
@@ -272,7 +280,8 @@ bool PhotoThumbnailJpeg(const QByteArray& jpegBytes, QByteArray& thumbnail)
     const int th = h >= w ? PhotoThumbnailSide : other(h);
     Bitmap decoded, small;
     JpegImage encoded;
-    if (!jpeg.Decode(decoded, JpegImage::ScaleToCover(w, h, tw, th)) || !Resample24BitBitmap(decoded, small, tw, th)
+    if (!jpeg.DecodeUpright(decoded, JpegImage::ScaleToCover(w, h, tw, th))
+        || !Resample24BitBitmap(decoded, small, tw, th)
         || !encoded.Encode(small, PhotoThumbnailQuality))
         return false;
     thumbnail = encoded.Bytes();

@@ -78,9 +78,9 @@ void FitPhotoSize(int width, int height, int maxWidth, int maxHeight, int& newWi
 struct TPhotoScaleResult {
     int Width = 0;         // the size of the picture written
     int Height = 0;
-    // new width / old width and new height / old height (1 when the photo was
-    // written unchanged): layers showing this photo divide their zooms by these
-    // to keep their size on screen.
+    // new width / old width and new height / old height, the old size as the
+    // photo is shown (1 when the photo was written unchanged): layers showing
+    // this photo divide their zooms by these to keep their size on screen.
     double ScaleX = 1.0;
     double ScaleY = 1.0;
     // Set when the photo could not be scaled and was written unchanged: the

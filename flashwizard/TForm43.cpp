@@ -18,12 +18,12 @@
 #include "slideshow/MusicPreview.h"
 #include "platform/Folders.h"
 #include "platform/FontSizeText.h"
+#include "platform/JpegImage.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -32,7 +32,6 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
@@ -180,13 +179,12 @@ QIcon PhotoThumbnail(int index)
 {
     if (index < 0 || index >= static_cast<int>(Photos.size()))
         return BlankThumbnail();
-    QByteArray bytes = Photos[static_cast<std::size_t>(index)].Photo;
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (size.isValid() && size.width() > 64 && size.height() > 64)
-        reader.setScaledSize(size.scaled(64, 64, Qt::KeepAspectRatioByExpanding));
-    return Thumbnail(reader.read());
+    JpegImage jpeg;
+    Bitmap decoded;
+    if (!jpeg.LoadFromBytes(Photos[static_cast<std::size_t>(index)].Photo)
+        || !jpeg.DecodeUpright(decoded, JpegImage::ScaleToCover(jpeg.UprightWidth(), jpeg.UprightHeight(), 64, 64)))
+        return BlankThumbnail();
+    return Thumbnail(decoded.Image());
 }
 
 void FillFonts(QComboBox* box, const QString& preferred)

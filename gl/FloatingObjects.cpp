@@ -356,7 +356,7 @@ bool MakeFloatingTextures(TqzSlideClass& engine, const std::vector<QByteArray>& 
     for (size_t i = 0; i < kept.size(); ++i) {
         JpegImage jpeg;
         Bitmap picture;
-        if (!jpeg.LoadFromBytes(pictures[static_cast<size_t>(kept[i])]) || !jpeg.Decode(picture)
+        if (!jpeg.LoadFromBytes(pictures[static_cast<size_t>(kept[i])]) || !jpeg.DecodeUpright(picture)
             || picture.IsEmpty()) {
             engine.ErrorText = QStringLiteral("Picture %1 of the floating objects is not a JPEG picture.")
                                    .arg(kept[i] + 1);

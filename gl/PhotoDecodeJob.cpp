@@ -195,7 +195,7 @@ bool DecodePhoto(const TPhotoJobInput& input, Bitmap& decoded, TPreparedPhotoInf
         if (!jpeg.LoadFromBytes(input.Jpeg)) {
             info.ErrorText = jpeg.ErrorText.isEmpty() ? QStringLiteral("The photo is not a JPEG picture.")
                                                       : jpeg.ErrorText;
-        } else if (!jpeg.Decode(photo)) {
+        } else if (!jpeg.DecodeUpright(photo)) {
             info.ErrorText = jpeg.ErrorText.isEmpty() ? QStringLiteral("The photo cannot be decoded.")
                                                       : jpeg.ErrorText;
         } else if (photo.Width() < MinPhotoSide || photo.Height() < MinPhotoSide) {

@@ -1,5 +1,7 @@
 #include "platform/JpegImage.h"
 
+#include "platform/ExifOrientation.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -243,14 +245,16 @@ bool JpegImage::LoadFromBytes(const QByteArray& bytes)
 QImageIOHandler::Transformations JpegImage::ExifTurn() const
 {
     if (!turn_) {
-        turn_ = QImageIOHandler::TransformationNone;
-        QBuffer buffer;
-        buffer.setData(bytes_);
-        if (!bytes_.isEmpty() && buffer.open(QIODevice::ReadOnly)) {
-            QImageReader reader(&buffer, "jpeg");
-            reader.setAutoTransform(false);
-            turn_ = reader.transformation();
-        }
+        // Orientation n as the turn a viewer applies (mirrored first, then a
+        // quarter turn clockwise).
+        static constexpr QImageIOHandler::Transformations turns[9] = {
+            QImageIOHandler::TransformationNone,         QImageIOHandler::TransformationNone,
+            QImageIOHandler::TransformationMirror,       QImageIOHandler::TransformationRotate180,
+            QImageIOHandler::TransformationFlip,         QImageIOHandler::TransformationFlipAndRotate90,
+            QImageIOHandler::TransformationRotate90,     QImageIOHandler::TransformationMirrorAndRotate90,
+            QImageIOHandler::TransformationRotate270};
+        turn_ = turns[exif::JpegOrientation(reinterpret_cast<const unsigned char*>(bytes_.constData()),
+                                            static_cast<std::size_t>(bytes_.size()))];
     }
     return *turn_;
 }
@@ -274,6 +278,19 @@ void JpegImage::TurnUpright(Bitmap& picture, QImageIOHandler::Transformations tu
     if (turn.testFlag(QImageIOHandler::TransformationRotate90))
         image = image.transformed(QTransform().rotate(90));
     picture = Bitmap::FromQImage(image, picture.Format());
+}
+
+bool JpegImage::DecodeUpright(Bitmap& dest, JpegScale scale, PixelFormat format)
+{
+    const int denom = static_cast<int>(scale);
+    if (denom != 1 && denom != 2 && denom != 4 && denom != 8) {
+        ErrorText = QStringLiteral("JPEG error: unsupported scale");
+        return false;
+    }
+    if (!DecodeScaled(dest, 8 / denom, format))
+        return false;
+    TurnUpright(dest, ExifTurn());
+    return true;
 }
 
 bool JpegImage::LoadFromFile(const QString& fileName)

@@ -46,6 +46,11 @@ public:
     // Turns a picture decoded from bytes with that turn so that it stands as
     // shown; its pixel format stays.
     static void TurnUpright(Bitmap& picture, QImageIOHandler::Transformations turn);
+    // Decodes as Decode does (32-bit with every alpha 255 for pf32bit) and
+    // turns the picture as the photo is shown: what every view and output of
+    // an album photo draws.
+    bool DecodeUpright(Bitmap& dest, JpegScale scale = JpegScale::FullSize,
+                       PixelFormat format = PixelFormat::pf24bit);
     // Stored as CMYK or YCCK.
     bool IsCmyk() const { return cmyk_; }
     bool IsGrayscale() const { return gray_; }

@@ -240,7 +240,7 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
         photoIndex = ((photoIndex % n) + n) % n;
         JpegImage jpeg;
         if (jpeg.LoadFromBytes(d_->PhotoBytes(photoIndex)))
-            jpeg.Decode(dest);
+            jpeg.DecodeUpright(dest);
     };
 
     d.PlaySound = OnPlaySound;

@@ -74,7 +74,7 @@ int PowerSide(int side, int smallest, int largest)
     return s;
 }
 
-// Decodes the photo at no less than width x height where the decoder can
+// Decodes the photo, turned as it is shown, at no less than width x height where the decoder can
 // scale down on the way (far cheaper than resampling the whole picture). Only
 // the halving scales (1/8, 2/8, 4/8) are taken: the others run the decoder's
 // odd-sized transforms without its fast paths, and decoding at 6/8 costs more
@@ -84,13 +84,13 @@ bool DecodeCovering(JpegImage& jpeg, Bitmap& bitmap, int width, int height,
 {
     int eighths = 1;
     auto covers = [&](int e) {
-        const long long w = (static_cast<long long>(jpeg.Width()) * e + 7) / 8;
-        const long long h = (static_cast<long long>(jpeg.Height()) * e + 7) / 8;
+        const long long w = (static_cast<long long>(jpeg.UprightWidth()) * e + 7) / 8;
+        const long long h = (static_cast<long long>(jpeg.UprightHeight()) * e + 7) / 8;
         return w >= width && h >= height;
     };
     while (eighths < 8 && !covers(eighths))
         eighths *= 2;
-    return jpeg.DecodeScaled(bitmap, eighths, format) && !bitmap.IsEmpty();
+    return jpeg.DecodeUpright(bitmap, static_cast<JpegScale>(8 / eighths), format) && !bitmap.IsEmpty();
 }
 
 // The picture scaled into a new 24-bit bitmap of width x height: by smooth
@@ -472,9 +472,9 @@ void MakeSquareJpeg(const QByteArray& src, QByteArray& dst, bool showAll, TColor
 {
     try {
         JpegImage jpeg;
-        if (jpeg.LoadFromBytes(src) && jpeg.Width() > 0 && jpeg.Height() > 0) {
-            const int w = jpeg.Width();
-            const int h = jpeg.Height();
+        if (jpeg.LoadFromBytes(src) && jpeg.UprightWidth() > 0 && jpeg.UprightHeight() > 0) {
+            const int w = jpeg.UprightWidth();
+            const int h = jpeg.UprightHeight();
             const int square = showAll ? std::max(w, h) : std::min(w, h);
             const int side = SquareTextureSide(square);
             // Decode no smaller than the texture asks of the square.
@@ -516,22 +516,22 @@ void MakeStageJpeg(const QByteArray& src, QByteArray& dst, TScenePhotoEntry& ent
     texHeight = 0;
     try {
         JpegImage jpeg;
-        if (jpeg.LoadFromBytes(src) && jpeg.Width() > 0 && jpeg.Height() > 0) {
-            entry.Width = jpeg.Width();
-            entry.Height = jpeg.Height();
-            const int tw = SquareTextureSide(jpeg.Width());
-            const int th = StageTextureHeight(jpeg.Height());
+        if (jpeg.LoadFromBytes(src) && jpeg.UprightWidth() > 0 && jpeg.UprightHeight() > 0) {
+            entry.Width = jpeg.UprightWidth();
+            entry.Height = jpeg.UprightHeight();
+            const int tw = SquareTextureSide(jpeg.UprightWidth());
+            const int th = StageTextureHeight(jpeg.UprightHeight());
             Bitmap photo;
             // Decoded straight into the pixels the scaling reads, as above.
-            if (DecodeCovering(jpeg, photo, std::min(tw, jpeg.Width()), std::min(th, jpeg.Height()),
+            if (DecodeCovering(jpeg, photo, std::min(tw, jpeg.UprightWidth()), std::min(th, jpeg.UprightHeight()),
                                autoScale ? PixelFormat::pf32bit : PixelFormat::pf24bit)) {
                 if (border) {
                     // The band keeps its share of the photo when it was decoded smaller.
-                    const int b = WhiteBorderWidth(jpeg.Width(), jpeg.Height());
-                    FillWhiteBands(photo, photo.Width() == jpeg.Width()
+                    const int b = WhiteBorderWidth(jpeg.UprightWidth(), jpeg.UprightHeight());
+                    FillWhiteBands(photo, photo.Width() == jpeg.UprightWidth()
                                               ? b
                                               : std::max(1, static_cast<int>(DelphiRound(
-                                                                static_cast<double>(b) * photo.Width() / jpeg.Width()))));
+                                                                static_cast<double>(b) * photo.Width() / jpeg.UprightWidth()))));
                 }
                 Bitmap texture;
                 if (ScaleInto(photo, texture, tw, th, autoScale) && EncodeJpeg(texture, dst)) {

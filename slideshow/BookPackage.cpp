@@ -370,8 +370,7 @@ QByteArray BookThumbnail(const QByteArray& bytes)
         // Decoded as small as the thumbnail allows: libjpeg scales in the DCT.
         const JpegScale scale =
             JpegImage::ScaleToCover(jpeg.UprightWidth(), jpeg.UprightHeight(), size.width(), size.height());
-        if (jpeg.Decode(decoded, scale)) {
-            JpegImage::TurnUpright(decoded, jpeg.ExifTurn());
+        if (jpeg.DecodeUpright(decoded, scale)) {
             if (ShrinkBicubic24(decoded, thumb, size.width(), size.height()))
                 return BmpFile(thumb);
         }

@@ -254,7 +254,7 @@ bool TPanZoomVideo::AddPhoto(TqzAviClass& writer, int index, Bitmap& frame, int&
     const QByteArray bytes = PhotoJpeg ? PhotoJpeg(index) : QByteArray();
     // The last photo's pixels are reused when this one has the same size.
     Bitmap& scaled = Scaled;
-    if (!jpeg.LoadFromBytes(bytes) || !jpeg.Decode(photo) || photo.IsEmpty()) {
+    if (!jpeg.LoadFromBytes(bytes) || !jpeg.DecodeUpright(photo) || photo.IsEmpty()) {
         // A photo that cannot be read leaves the frame as it stands.
         scaled = Bitmap();
     } else {

@@ -214,9 +214,9 @@ private:
         Bitmap picture;
         if (!jpeg.LoadFromBytes(Photos[static_cast<size_t>(index)].Photo))
             return Bitmap();
-        pw = jpeg.Width();
-        ph = jpeg.Height();
-        if (!jpeg.Decode(picture))
+        pw = jpeg.UprightWidth();
+        ph = jpeg.UprightHeight();
+        if (!jpeg.DecodeUpright(picture))
             return Bitmap();
         if (picture.Format() != PixelFormat::pf24bit)
             picture.SetPixelFormat(PixelFormat::pf24bit);

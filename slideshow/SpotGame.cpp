@@ -315,16 +315,15 @@ bool CreateChabiePic(const QByteArray& photo, QSize box, int differences, TSpotR
 {
     JpegImage jpeg;
     Bitmap decoded;
-    if (!jpeg.LoadFromBytes(photo) || !jpeg.Decode(decoded)) {
+    // The level shows the photo as it is shown everywhere: turned as its EXIF
+    // orientation asks. A turned photo cannot keep its own bytes, whose
+    // pixels stand otherwise than the altered copy's.
+    if (!jpeg.LoadFromBytes(photo) || !jpeg.DecodeUpright(decoded)) {
         errorText = jpeg.ErrorText;
         return false;
     }
     decoded.SetPixelFormat(PixelFormat::pf24bit);
-    // The level shows the photo as it is shown everywhere: turned as its EXIF
-    // orientation asks. A turned photo cannot keep its own bytes, whose
-    // pixels stand otherwise than the altered copy's.
     const QImageIOHandler::Transformations turn = jpeg.ExifTurn();
-    JpegImage::TurnUpright(decoded, turn);
     const QSize size = SpotFittedSize(decoded.Width(), decoded.Height(), box);
     Bitmap altered;
     if (size == QSize(decoded.Width(), decoded.Height()) && turn == QImageIOHandler::TransformationNone) {

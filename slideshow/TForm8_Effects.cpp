@@ -147,7 +147,7 @@ void TForm8::PlayPreview(TPaintBox* box, int photoIndex, int code, int interval)
     const int run = ++previewRun;
     JpegImage jpeg;
     Bitmap photo;
-    if (!jpeg.LoadFromBytes(Photos[static_cast<size_t>(photoIndex)].Photo) || !jpeg.Decode(photo))
+    if (!jpeg.LoadFromBytes(Photos[static_cast<size_t>(photoIndex)].Photo) || !jpeg.DecodeUpright(photo))
         return;
     const int width = box->width();
     const int height = box->height();

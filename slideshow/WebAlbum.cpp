@@ -628,11 +628,10 @@ bool TWebAlbumMaker::CreatePhotos(const QString& folder, const TWebTemplateHeade
         const int needH = std::max(zoomSize.height(), photoSize.height());
         const JpegScale scale = JpegImage::ScaleToCover(shownW, shownH, needW, needH);
         Bitmap decoded;
-        if (!jpeg.Decode(decoded, scale)) {
+        if (!jpeg.DecodeUpright(decoded, scale)) {
             ErrorText = QStringLiteral("photo %1 cannot be decoded").arg(n + 1);
             return false;
         }
-        JpegImage::TurnUpright(decoded, jpeg.ExifTurn());
         Bitmap zoom;
         if (!ShrinkBicubic24(decoded, zoom, zoomSize.width(), zoomSize.height())) {
             ErrorText = QStringLiteral("photo %1 cannot be scaled").arg(n + 1);

@@ -7,6 +7,8 @@
 //
 // Plain C++ on purpose: a stub travels alone, without the libraries of the
 // program that made it. Album texts are GB18030 and are printed as UTF-8.
+#include "platform/ExifOrientation.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -153,48 +155,10 @@ struct JpegInfo {
 
     // The size as the player shows the photo: orientations 5 to 8 turn it a
     // quarter, so that its width and height swap.
-    bool Turned() const { return Orientation >= 5; }
+    bool Turned() const { return exif::TurnsAQuarter(Orientation); }
     int ShownWidth() const { return Turned() ? Height : Width; }
     int ShownHeight() const { return Turned() ? Width : Height; }
 };
-
-// The orientation of an APP1 segment's EXIF block (its bytes after the
-// length), 1 when it holds none or holds one out of range. Every read stays
-// inside the segment.
-inline int ExifOrientation(const unsigned char* seg, std::size_t len)
-{
-    if (len < 14 || std::memcmp(seg, "Exif\0\0", 6) != 0)
-        return 1;
-    const unsigned char* t = seg + 6;
-    const std::size_t n = len - 6;
-    const bool little = t[0] == 'I' && t[1] == 'I';
-    if (!little && !(t[0] == 'M' && t[1] == 'M'))
-        return 1;
-    const auto u16 = [&](std::size_t at) {
-        return little ? unsigned(t[at] | (t[at + 1] << 8)) : unsigned((t[at] << 8) | t[at + 1]);
-    };
-    const auto u32 = [&](std::size_t at) {
-        return little ? std::uint32_t(u16(at)) | (std::uint32_t(u16(at + 2)) << 16)
-                      : (std::uint32_t(u16(at)) << 16) | std::uint32_t(u16(at + 2));
-    };
-    if (u16(2) != 42)
-        return 1;
-    const std::uint32_t ifd = u32(4);
-    if (ifd > n || n - ifd < 2)
-        return 1;
-    const std::size_t count = u16(ifd);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t entry = ifd + 2 + 12 * i;
-        if (entry > n || n - entry < 12)
-            break;
-        // Orientation: one SHORT, held in the entry itself.
-        if (u16(entry) == 0x0112 && u16(entry + 2) == 3 && u32(entry + 4) == 1) {
-            const unsigned value = u16(entry + 8);
-            return value >= 1 && value <= 8 ? int(value) : 1;
-        }
-    }
-    return 1;
-}
 
 // A whole JPEG: the start-of-image marker, segments up to a frame header that
 // gives the size, and the end-of-image marker as its last two bytes.
@@ -204,7 +168,6 @@ inline JpegInfo CheckJpeg(const std::vector<unsigned char>& j, const std::string
     Require(n >= 4 && j[0] == 0xFF && j[1] == 0xD8, what + " does not start as a JPEG");
     Require(j[n - 2] == 0xFF && j[n - 1] == 0xD9, what + " does not end as a JPEG");
     std::size_t pos = 2;
-    int orientation = 1;
     while (pos + 4 <= n) {
         Require(j[pos] == 0xFF, what + " has a damaged segment");
         const unsigned marker = j[pos + 1];
@@ -214,8 +177,6 @@ inline JpegInfo CheckJpeg(const std::vector<unsigned char>& j, const std::string
         }
         const std::size_t len = (std::size_t(j[pos + 2]) << 8) | j[pos + 3];
         Require(len >= 2 && pos + 2 + len <= n, what + " has a segment past its end");
-        if (marker == 0xE1 && orientation == 1)
-            orientation = ExifOrientation(&j[pos + 4], len - 2);
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
             Require(len >= 7, what + " has a short frame header");
@@ -223,7 +184,7 @@ inline JpegInfo CheckJpeg(const std::vector<unsigned char>& j, const std::string
             info.Height = (j[pos + 5] << 8) | j[pos + 6];
             info.Width = (j[pos + 7] << 8) | j[pos + 8];
             Require(info.Width > 0 && info.Height > 0, what + " has no size");
-            info.Orientation = orientation;
+            info.Orientation = exif::JpegOrientation(j.data(), n);
             return info;
         }
         Require(marker != 0xDA, what + " has image data before its frame header");

@@ -4,12 +4,18 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+#include <QTransform>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdint>
@@ -210,7 +216,22 @@ QByteArray WriteTestJpeg(int width, int height, int components, int inputColorSp
     return bytes;
 }
 
-QByteArray MakeTurnedTestJpeg(int width, int height, int orientation)
+namespace {
+
+// jpeg with its EXIF orientation set by exiftool; empty when that fails.
+QByteArray TaggedByExiftool(const QByteArray& jpeg, int orientation)
+{
+    const QString file = MakeTestDir(QStringLiteral("turned")) + QStringLiteral("/photo.jpg");
+    if (jpeg.isEmpty() || !WriteTestFile(file, jpeg) ||
+        RunProgram(QStringLiteral("exiftool"),
+                   {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                    QStringLiteral("-Orientation#=%1").arg(orientation), file}) != 0)
+        return QByteArray();
+    return ReadTestFile(file);
+}
+
+// A picture red on its left half and blue on its right.
+Bitmap RedBlueBitmap(int width, int height)
 {
     Bitmap bitmap(width, height);
     for (int y = 0; y < height; ++y) {
@@ -222,14 +243,158 @@ QByteArray MakeTurnedTestJpeg(int width, int height, int orientation)
             row[3 * x + 2] = left ? 220 : 20;  // red
         }
     }
+    return bitmap;
+}
+
+QByteArray Encoded(const Bitmap& bitmap)
+{
     JpegImage jpeg;
-    if (!jpeg.Encode(bitmap, 90))
-        return QByteArray();
-    const QString file = MakeTestDir(QStringLiteral("turned")) + QStringLiteral("/photo.jpg");
-    if (!WriteTestFile(file, jpeg.Bytes()) ||
-        RunProgram(QStringLiteral("exiftool"),
-                   {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
-                    QStringLiteral("-Orientation#=%1").arg(orientation), file}) != 0)
-        return QByteArray();
-    return ReadTestFile(file);
+    return jpeg.Encode(bitmap, 90) ? jpeg.Bytes() : QByteArray();
+}
+
+struct IfdEntry {
+    unsigned Tag;
+    unsigned Type;  // 2 ASCII, 3 SHORT, 4 LONG
+    std::uint32_t Count;
+    std::uint32_t Value;  // held in the entry
+};
+
+// A TIFF block with IFD0 of ifd0 and, when there are any, IFD1 of ifd1.
+QByteArray TestTiff(bool little, const std::vector<IfdEntry>& ifd0, const std::vector<IfdEntry>& ifd1 = {})
+{
+    QByteArray t;
+    const auto u16 = [&](unsigned v) {
+        little ? t.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF))
+               : t.append(char((v >> 8) & 0xFF)).append(char(v & 0xFF));
+    };
+    const auto u32 = [&](std::uint32_t v) { little ? (u16(v & 0xFFFF), u16(v >> 16)) : (u16(v >> 16), u16(v & 0xFFFF)); };
+    const auto ifd = [&](const std::vector<IfdEntry>& entries, std::uint32_t next) {
+        u16(unsigned(entries.size()));
+        for (const IfdEntry& e : entries) {
+            u16(e.Tag);
+            u16(e.Type);
+            u32(e.Count);
+            if (e.Type == 3) {
+                u16(e.Value);
+                u16(0);
+            } else {
+                u32(e.Value);
+            }
+        }
+        u32(next);
+    };
+    t.append(little ? "II" : "MM");
+    u16(42);
+    u32(8);
+    ifd(ifd0, ifd1.empty() ? 0 : std::uint32_t(8 + 2 + 12 * ifd0.size() + 4));
+    if (!ifd1.empty())
+        ifd(ifd1, 0);
+    return t;
+}
+
+QByteArray App1(const QByteArray& body)
+{
+    const int length = int(body.size()) + 2;
+    return QByteArray("\xFF\xE1", 2).append(char(length >> 8)).append(char(length & 0xFF)).append(body);
+}
+
+QByteArray ExifApp1(const QByteArray& tiff)
+{
+    return App1(QByteArray("Exif\0\0", 6) + tiff);
+}
+
+// jpeg with segments put just ahead of its frame header and just behind it.
+QByteArray SplicedAroundFrame(const QByteArray& jpeg, const QByteArray& before, const QByteArray& after)
+{
+    const auto byte = [&](qsizetype at) { return static_cast<unsigned char>(jpeg[at]); };
+    qsizetype pos = 2;
+    while (pos + 4 <= jpeg.size() && byte(pos) == 0xFF) {
+        const unsigned marker = byte(pos + 1);
+        const qsizetype length = (qsizetype(byte(pos + 2)) << 8) | byte(pos + 3);
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return jpeg.left(pos) + before + jpeg.mid(pos, 2 + length) + after + jpeg.mid(pos + 2 + length);
+        pos += 2 + length;
+    }
+    return QByteArray();
+}
+
+} // namespace
+
+QByteArray MakeTurnedTestJpeg(int width, int height, int orientation)
+{
+    return TaggedByExiftool(Encoded(RedBlueBitmap(width, height)), orientation);
+}
+
+QByteArray MakeQuadrantTestJpeg(int shownWidth, int shownHeight, int orientation)
+{
+    QImage shown(shownWidth, shownHeight, QImage::Format_RGB32);
+    QPainter painter(&shown);
+    const int halfW = shownWidth / 2, halfH = shownHeight / 2;
+    painter.fillRect(0, 0, halfW, halfH, QColor(220, 20, 20));
+    painter.fillRect(halfW, 0, shownWidth - halfW, halfH, QColor(20, 20, 220));
+    painter.fillRect(0, halfH, halfW, shownHeight - halfH, QColor(20, 200, 20));
+    painter.fillRect(halfW, halfH, shownWidth - halfW, shownHeight - halfH, QColor(230, 230, 20));
+    painter.end();
+    // The turn a viewer applies, undone.
+    const int undo = orientation == 6 ? -90 : orientation == 8 ? 90 : orientation == 3 ? 180 : 0;
+    const QImage stored = shown.transformed(QTransform().rotate(undo));
+    return TaggedByExiftool(Encoded(Bitmap::FromQImage(stored, PixelFormat::pf24bit)), orientation);
+}
+
+QString QuadrantColours(const QImage& image, const QRect& area)
+{
+    QStringList names;
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 2; ++column) {
+            const QPoint at(area.x() + area.width() * (1 + 2 * column) / 4, area.y() + area.height() * (1 + 2 * row) / 4);
+            const QColor c = image.valid(at) ? image.pixelColor(at) : QColor();
+            const int r = c.red(), g = c.green(), b = c.blue();
+            names << QString::fromLatin1(r > 200 && g > 200 && b > 200   ? "white"
+                                         : r > 180 && g > 180 && b < 100 ? "yellow"
+                                         : r > 150 && g < 100 && b < 100 ? "red"
+                                         : b > 150 && r < 100 && g < 100 ? "blue"
+                                         : g > 150 && r < 100 && b < 100 ? "green"
+                                                                         : "other");
+        }
+    return names.join(QStringLiteral(", "));
+}
+
+QRect ColourfulBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) >= 100)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+std::vector<OrientationLayout> MakeOrientationLayouts(int width, int height)
+{
+    const QByteArray plain = Encoded(RedBlueBitmap(width, height));
+    const IfdEntry turn{0x0112, 3, 1, 6};
+    const IfdEntry maker{0x010F, 2, 4, 0};  // an empty maker name, to hold a place
+    const QByteArray exif = ExifApp1(TestTiff(true, {turn}));
+    const QByteArray xmp = App1(
+        "http://ns.adobe.com/xap/1.0/" + QByteArray(1, '\0') +
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" tiff:Orientation=\"3\"/></rdf:RDF></x:xmpmeta>");
+    const auto ahead = [&](const QByteArray& segments) { return SplicedAroundFrame(plain, segments, QByteArray()); };
+    return {
+        {"an EXIF block", 6, ahead(exif)},
+        {"an XMP packet saying otherwise ahead of the EXIF block", 6, ahead(xmp + exif)},
+        {"another maker's block ahead of the EXIF block", 6, ahead(App1(QByteArray("Maker\0notes", 11)) + exif)},
+        {"an EXIF block without orientation ahead of one with it", 6,
+         ahead(ExifApp1(TestTiff(true, {maker})) + exif)},
+        {"a LONG orientation ahead of the SHORT one", 6, ahead(ExifApp1(TestTiff(true, {{0x0112, 4, 1, 3}, turn})))},
+        {"two SHORTs of orientation ahead of one", 6, ahead(ExifApp1(TestTiff(true, {{0x0112, 3, 2, 3}, turn})))},
+        {"an orientation out of range ahead of one in range", 6,
+         ahead(ExifApp1(TestTiff(true, {{0x0112, 3, 1, 9}, turn})))},
+        {"a big-endian EXIF block", 8, ahead(ExifApp1(TestTiff(false, {{0x0112, 3, 1, 8}})))},
+        {"an orientation in the thumbnail's directory only", 1, ahead(ExifApp1(TestTiff(true, {maker}, {turn})))},
+        {"the EXIF block behind the frame header", 1, SplicedAroundFrame(plain, QByteArray(), exif)},
+        {"no EXIF block", 1, plain},
+    };
 }

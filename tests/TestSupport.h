@@ -6,6 +6,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
+
+class QImage;
+class QRect;
 
 class ScriptedMessages;
 // The texts of the messages a scripted responder logged, in order.
@@ -104,3 +108,30 @@ QByteArray WriteTestJpeg(int width, int height, int components, int inputColorSp
 // orientation (6: shown turned a quarter clockwise, so that the red half is on
 // top). Empty when it cannot be made.
 QByteArray MakeTurnedTestJpeg(int width, int height, int orientation);
+
+// A photo that, shown as its EXIF orientation (1, 3, 6 or 8) turns it, is
+// shownWidth x shownHeight with a red quarter at its top left, blue at its
+// top right, green at its bottom left and yellow at its bottom right; stored
+// turned the other way, as a camera held so writes it. Empty when it cannot
+// be made.
+QByteArray MakeQuadrantTestJpeg(int shownWidth, int shownHeight, int orientation);
+// The colours at the middles of the quarters of area in image, as "top left,
+// top right, bottom left, bottom right", each "red", "blue", "green",
+// "yellow", "white" or "other": "red, blue, green, yellow" where the photo
+// above stands upright.
+QString QuadrantColours(const QImage& image, const QRect& area);
+// The smallest box of the image's colourful pixels (a channel at least 100
+// above another): where a thumbnail or a frame shows such a photo.
+QRect ColourfulBox(const QImage& image);
+
+// A small JPEG (width x height, red on its left half and blue on its right)
+// whose header carries an EXIF orientation in one of the ways writers place
+// it, with the orientation a viewer turns it by: the first orientation of the
+// main picture's directory (IFD0) that is one SHORT of 1..8, in the EXIF
+// blocks ahead of the frame header.
+struct OrientationLayout {
+    const char* What;
+    int Orientation;  // 1 (as stored) to 8
+    QByteArray Jpeg;
+};
+std::vector<OrientationLayout> MakeOrientationLayouts(int width, int height);

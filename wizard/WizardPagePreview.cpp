@@ -280,7 +280,7 @@ void TWizardPreview::OnMVGetPhoto(int& photoIndex, Bitmap& dest)
         return;
     JpegImage jpeg;
     Bitmap decoded;
-    if (jpeg.LoadFromBytes(Photos[static_cast<size_t>(photoIndex)].Photo) && jpeg.Decode(decoded))
+    if (jpeg.LoadFromBytes(Photos[static_cast<size_t>(photoIndex)].Photo) && jpeg.DecodeUpright(decoded))
         dest = std::move(decoded);
 }
 

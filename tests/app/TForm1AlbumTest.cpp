@@ -6,6 +6,7 @@
 #include "platform/HeapReuse.h"
 #include "platform/MessageBox.h"
 #include "album/PhotoImport.h"
+#include "album/TForm6.h"
 #include "app/TForm1.h"
 #include "tests/TestSupport.h"
 #include "tests/imaging/QzlFixture.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -335,6 +337,46 @@ private:
 
 // Albums big enough that their thumbnails are still being drawn when the
 // window is given back.
+// A photo a camera stored sideways stands upright in the photo list and in
+// the viewer, whether the album keeps its bytes or the import scales it down.
+TEST_F(MainWindowAlbumTest, ATurnedPhotoStandsUprightInTheListAndTheViewer)
+{
+    struct Case {
+        const char* what;
+        int width, height;  // as shown
+        bool kept;
+    };
+    const Case cases[] = {{"kept as it is", 240, 320, true}, {"scaled down on import", 1200, 2400, false}};
+    QStringList files;
+    for (const Case& c : cases) {
+        files << dir + QStringLiteral("/turned%1.jpg").arg(files.size());
+        ASSERT_TRUE(WriteTestFile(files.back(), MakeQuadrantTestJpeg(c.width, c.height, 6)));
+    }
+    ScriptedMessages messages;
+    window->AddFiles(files, true);
+    ASSERT_EQ(PhotoCount, 2);
+    window->WaitForThumbnails();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(Photos[i].Photo == ReadTestFile(files[i]), cases[i].kept);
+        const QImage thumbnail = window->LV2->item(i)->icon().pixmap(QSize(ThumbnailSize, ThumbnailSize)).toImage();
+        const QRect shown = ColourfulBox(thumbnail);
+        EXPECT_GT(shown.height(), shown.width());
+        EXPECT_EQ(QuadrantColours(thumbnail, shown).toStdString(), "red, blue, green, yellow");
+
+        window->LV2->clearSelection();
+        window->LV2->item(i)->setSelected(true);
+        window->LV2->setCurrentRow(i);
+        QImage viewed;
+        bool opened = false;
+        OnNextDialog<TForm6>([&](TForm6& viewer) { viewed = viewer.Image1->pixmap().toImage(); }, false, &opened);
+        window->ViewOriginal1Click();
+        ASSERT_TRUE(opened);
+        EXPECT_GT(viewed.height(), viewed.width());
+        EXPECT_EQ(QuadrantColours(viewed, viewed.rect()).toStdString(), "red, blue, green, yellow");
+    }
+}
+
 class ThumbnailListTest : public MainWindowAlbumTest {
 protected:
     static constexpr int Count = 48;

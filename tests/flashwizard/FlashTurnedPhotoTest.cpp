@@ -9,6 +9,8 @@
 #include "tests/flash/SwfReader.h"
 
 #include <QCheckBox>
+#include <QImage>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -60,4 +62,20 @@ TEST(FlashTurnedPhoto, APhotoTurnedByItsOrientationStandsUprightInTheMovie)
     EXPECT_EQ(ColourAt(*turned, 0.25, 0.1), QStringLiteral("red"));
     EXPECT_EQ(ColourAt(*turned, 0.75, 0.1), QStringLiteral("red"));
     EXPECT_EQ(ColourAt(*turned, 0.25, 0.9), QStringLiteral("blue"));
+}
+
+// The wizard's photo rows show such a photo upright, as the movie will.
+TEST(FlashTurnedPhoto, ThePhotoRowsShowItUpright)
+{
+    MakeSolidAlbum({RgbColor(30, 60, 90), RgbColor(30, 60, 90)}, 64, 48);
+    Photos[0].Photo = MakeQuadrantTestJpeg(240, 320, 6);
+    ASSERT_FALSE(Photos[0].Photo.isEmpty());
+    Photos[0].Width = 320;
+    Photos[0].Height = 240;
+    TForm43 form(nullptr, {QStringLiteral("turned"), QStringLiteral("plain")});
+    form.RefreshLists();
+    ASSERT_GE(form.LV1->topLevelItemCount(), 1);
+    const QImage icon = form.LV1->topLevelItem(0)->icon(0).pixmap(QSize(32, 32)).toImage();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(QuadrantColours(icon, icon.rect()).toStdString(), "red, blue, green, yellow");
 }

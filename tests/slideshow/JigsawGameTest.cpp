@@ -55,6 +55,20 @@ protected:
     }
     void TearDown() override { NewAlbumModel(); }
 
+    // Generates the game of the first two photos through the wizard and
+    // gives what its player prints of it.
+    void PlayTwoPhotoGame(QByteArray& output)
+    {
+        QFile::remove(target);
+        TForm25 form;
+        form.FillLevels({QStringLiteral("Photo 1"), QStringLiteral("Photo 2")}, {});
+        form.ChooseSaveFile = [this](const QString&, const QString&) { return target; };
+        ScriptedMessages messages;
+        form.BitBtn21Click();
+        ASSERT_EQ(form.result(), QDialog::Accepted) << ShownTexts(messages).join("; ").toStdString();
+        ASSERT_EQ(RunProgram(Stub(), {target}, &output), 0) << output.toStdString();
+    }
+
     QString dir;
     QString target;
     TJigsawGame game;
@@ -247,17 +261,33 @@ TEST_F(JigsawTest, ATurnedPhotoIsPlayedUpright)
 {
     Photos[0].Photo = MakeTurnedTestJpeg(800, 600, 6);
     ASSERT_FALSE(Photos[0].Photo.isEmpty());
-    TForm25 form;
-    form.FillLevels({QStringLiteral("Photo 1"), QStringLiteral("Photo 2")}, {});
-    form.ChooseSaveFile = [this](const QString&, const QString&) { return target; };
-    ScriptedMessages messages;
-    form.BitBtn21Click();
-    ASSERT_EQ(form.result(), QDialog::Accepted) << ShownTexts(messages).join("; ").toStdString();
     QByteArray output;
-    ASSERT_EQ(RunProgram(Stub(), {target}, &output), 0) << output.toStdString();
+    ASSERT_NO_FATAL_FAILURE(PlayTwoPhotoGame(output));
     EXPECT_TRUE(output.contains("Level 1: 3 x 3 blocks, photo 600 x 800 (stored 800 x 600, EXIF orientation 6)\n"))
         << output.toStdString();
     EXPECT_TRUE(output.contains("Level 2: 3 x 3 blocks, photo 48 x 64\n")) << output.toStdString();
+}
+
+// The player reads the orientation as the program does, however the photo's
+// header places it.
+TEST_F(JigsawTest, ThePlayerReadsEveryOrientationLayoutAsTheProgramDoes)
+{
+    for (const OrientationLayout& layout : MakeOrientationLayouts(64, 48)) {
+        SCOPED_TRACE(layout.What);
+        Photos[0].Photo = layout.Jpeg;
+        QByteArray output;
+        ASSERT_NO_FATAL_FAILURE(PlayTwoPhotoGame(output));
+        const QByteArray line = layout.Orientation == 1
+                                    ? QByteArray("photo 64 x 48\n")
+                                    : QStringLiteral("photo %1 (stored 64 x 48, EXIF orientation %2)\n")
+                                          .arg(layout.Orientation >= 5 ? "48 x 64" : "64 x 48")
+                                          .arg(layout.Orientation)
+                                          .toUtf8();
+        const qsizetype at = output.indexOf("Level 1: ");
+        ASSERT_GE(at, 0) << output.toStdString();
+        const QByteArray level = output.mid(at, output.indexOf('\n', at) + 1 - at);
+        EXPECT_TRUE(level.endsWith(line)) << level.toStdString();
+    }
 }
 
 namespace {

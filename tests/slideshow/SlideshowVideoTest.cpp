@@ -649,6 +649,33 @@ int YellowPixels(const QByteArray& frames, int index, int width, int height, int
     return count;
 }
 
+// A photo a camera stored sideways stands upright in the video, fitted by
+// its upright size: 240 x 320 comes out 90 x 120 in the middle of the frame.
+TEST_F(VideoWizardTest, ATurnedPhotoStandsUprightInTheVideo)
+{
+    Photos[0].Photo = MakeQuadrantTestJpeg(240, 320, 6);
+    ASSERT_FALSE(Photos[0].Photo.isEmpty());
+    Photos[0].Width = 320;
+    Photos[0].Height = 240;
+    TForm8& w = Make();
+    w.Ck30->setChecked(false);
+    ScriptedMessages messages;
+    messages.Queue(MsgResult::Yes);
+    Generate(&TForm8::MP41, QStringLiteral("turned.mp4"));
+    ASSERT_EQ(shown, QStringList{target}) << ShownTexts(messages).join("; ").toStdString();
+    // Frame 10: photo 1 held, before the first transition.
+    const QByteArray frames = DecodeFramesBgr(target, 12, dir);
+    const qsizetype frameBytes = 160 * 120 * 3;
+    ASSERT_GE(frames.size(), 11 * frameBytes);
+    const QImage frame =
+        QImage(reinterpret_cast<const uchar*>(frames.constData()) + 10 * frameBytes, 160, 120, 160 * 3,
+               QImage::Format_BGR888)
+            .copy();
+    EXPECT_EQ(QuadrantColours(frame, QRect(35, 0, 90, 120)).toStdString(), "red, blue, green, yellow");
+    // Beside the photo the frame shows no part of it.
+    EXPECT_EQ(QuadrantColours(frame, QRect(0, 0, 20, 120)).toStdString(), "other, other, other, other");
+}
+
 TEST_F(VideoWizardTest, AviWithSoundtrackAndLyrics)
 {
     TForm8& w = Make();

@@ -70,6 +70,21 @@ void UseShadowStyle(TForm24& form, const QString& dir)
     form.Cb3Click();
 }
 
+// The wizard's game of an album of two photos, 800 x 600 and 400 x 300, the
+// first of them photo's bytes; target is the game written.
+void GenerateWithFirstPhoto(const QByteArray& photo, QString& target)
+{
+    MakeSizedAlbum({{800, 600}, {400, 300}});
+    Photos[0].Photo = photo;
+    ASSERT_FALSE(Photos[0].Photo.isEmpty());
+    const QString dir = MakeTestDir("form24-turned");
+    target = dir + "/game.exe";
+    auto form = Wizard(dir, target);
+    ScriptedMessages messages;
+    form->BitBtn21Click();
+    ASSERT_EQ(form->result(), QDialog::Accepted) << ShownTexts(messages).join("; ").toStdString();
+}
+
 // The game the wizard wrote, accepted by its stub and read back.
 void ReadAcceptedGame(const QString& target, TSpotContents& contents)
 {
@@ -195,15 +210,8 @@ TEST(TForm24, ATurnedPhotoIsPlayedUpright)
     };
     for (const Case& c : {Case{6, true, "red"}, Case{1, false, "red"}}) {
         const QString at = QStringLiteral("orientation %1").arg(c.orientation);
-        MakeSizedAlbum({{800, 600}, {400, 300}});
-        Photos[0].Photo = MakeTurnedTestJpeg(800, 600, c.orientation);
-        ASSERT_FALSE(Photos[0].Photo.isEmpty());
-        const QString dir = MakeTestDir("form24-turned");
-        const QString target = dir + "/game.exe";
-        auto form = Wizard(dir, target);
-        ScriptedMessages messages;
-        form->BitBtn21Click();
-        ASSERT_EQ(form->result(), QDialog::Accepted) << ShownTexts(messages).join("; ").toStdString();
+        QString target;
+        ASSERT_NO_FATAL_FAILURE(GenerateWithFirstPhoto(MakeTurnedTestJpeg(800, 600, c.orientation), target));
 
         QByteArray output;
         ASSERT_EQ(RunProgram(ProgramFolder() + "exe3.exe", {target}, &output), 0) << output.toStdString();
@@ -224,6 +232,29 @@ TEST(TForm24, ATurnedPhotoIsPlayedUpright)
             const std::uint8_t* p = bitmap.ScanLine(2) + 3 * 2;
             EXPECT_EQ(p[2] > 150 && p[0] < 80 ? "red" : "other", std::string(c.top)) << at.toStdString();
         }
+    }
+}
+
+// However a photo's header places its orientation, the game's player and the
+// wizard read it alike: the game plays and its level picture stands as the
+// photo is shown.
+TEST(TForm24, EveryOrientationLayoutMakesAGameItsPlayerTakes)
+{
+    for (const OrientationLayout& layout : MakeOrientationLayouts(800, 600)) {
+        SCOPED_TRACE(layout.What);
+        QString target;
+        ASSERT_NO_FATAL_FAILURE(GenerateWithFirstPhoto(layout.Jpeg, target));
+        TSpotContents contents;
+        ASSERT_NO_FATAL_FAILURE(ReadAcceptedGame(target, contents));
+        const QByteArray& picture = contents.LevelPictures[0].Picture;
+        JpegImage jpeg;
+        Bitmap bitmap;
+        ASSERT_TRUE(jpeg.LoadFromBytes(picture) && jpeg.Decode(bitmap));
+        const QImage image = bitmap.ToQImage();
+        EXPECT_EQ(QuadrantColours(image, image.rect()).toStdString(),
+                  layout.Orientation == 6   ? "red, red, blue, blue"
+                  : layout.Orientation == 8 ? "blue, blue, red, red"
+                                            : "red, blue, red, blue");
     }
 }
 

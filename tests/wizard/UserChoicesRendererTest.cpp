@@ -11,6 +11,7 @@
 #include "gl/EglOffscreenTarget.h"
 #include "gl/SceneGL.h"
 #include "gl/qzSlideClass.h"
+#include "wizard/WizardPagePlayback.h"
 #include "wizard/WizardPageSprinkles.h"
 #include "tests/gl/GlTestSupport.h"
 #include "tests/dialogs/SceneFixtures.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QPointF>
 
 #include <cmath>
@@ -72,6 +74,19 @@ TPhotoHeader1 CornersPhoto()
             picture.setPixel(x, y, y < 120 ? (x < 160 ? qRgb(255, 0, 0) : qRgb(0, 0, 255))
                                            : (x < 160 ? qRgb(0, 255, 0) : qRgb(255, 255, 0)));
     return JpegAlbumPhoto(Bitmap::FromQImage(picture, PixelFormat::pf24bit), QStringLiteral("Corners"));
+}
+
+// The same corners on a photo of shownWidth x
+// shownHeight that a camera stored sideways, tagged with EXIF orientation 6.
+TPhotoHeader1 TurnedCornersPhoto(int shownWidth, int shownHeight)
+{
+    TPhotoHeader1 photo;
+    photo.Name.Set(QStringLiteral("Turned corners"));
+    photo.Photo = MakeQuadrantTestJpeg(shownWidth, shownHeight, 6);
+    EXPECT_FALSE(photo.Photo.isEmpty());
+    photo.Width = shownHeight;
+    photo.Height = shownWidth;
+    return photo;
 }
 
 // What a frame shows of the text-and-photo scene, from the pixels that stand
@@ -240,14 +255,16 @@ TEST_F(UserChoicesReachTheOutput, AScenePlacedInTheStepWizardStandsThereInPackag
         int Width, Height;
         bool Custom;
         int X, Y, Z;   // thousandths of a scene unit, as the dialog's track bars hold them
+        bool Turned;   // the photo on the scene is one a camera stored sideways
     };
     const Case cases[] = {
-        {"\"Bottom\", 320 x 240", 320, 240, false, 0, 0, 0},
-        {"\"Bottom\", 640 x 480", 640, 480, false, 0, 0, 0},
-        {"custom, depth -1, 320 x 240", 320, 240, true, 12000, 8000, -1000},
-        {"custom, depth -1, 640 x 480", 640, 480, true, 12000, 8000, -1000},
-        {"custom beyond 32.767 units, depth -60, 320 x 240", 320, 240, true, -40000, -5000, -60000},
-        {"custom, depth -120, 640 x 480", 640, 480, true, 12000, 8000, -120000},
+        {"\"Bottom\", 320 x 240", 320, 240, false, 0, 0, 0, false},
+        {"\"Bottom\", 640 x 480", 640, 480, false, 0, 0, 0, false},
+        {"\"Bottom\", 320 x 240, a photo stored sideways", 320, 240, false, 0, 0, 0, true},
+        {"custom, depth -1, 320 x 240", 320, 240, true, 12000, 8000, -1000, false},
+        {"custom, depth -1, 640 x 480", 640, 480, true, 12000, 8000, -1000, false},
+        {"custom beyond 32.767 units, depth -60, 320 x 240", 320, 240, true, -40000, -5000, -60000, false},
+        {"custom, depth -120, 640 x 480", 640, 480, true, 12000, 8000, -120000, false},
     };
     const QString scene = TextAndPhotoScene(dir + QStringLiteral("/placed.qz3ds"));
     const TSprinkleDialogHooks savedHooks = SprinkleDialogHooks();
@@ -333,7 +350,7 @@ TEST_F(UserChoicesReachTheOutput, AScenePlacedInTheStepWizardStandsThereInPackag
             // Black photos vanish into the background; the third shows on the scene.
             Photos[0] = SolidAlbumPhoto(c.Width, c.Height, Qt::black, QStringLiteral("Photo 1"));
             Photos[1] = SolidAlbumPhoto(c.Width, c.Height, Qt::black, QStringLiteral("Photo 2"));
-            Photos[2] = CornersPhoto();
+            Photos[2] = c.Turned ? TurnedCornersPhoto(320, 240) : CornersPhoto();
         };
 
         // The package, drawn by the player one second in.
@@ -388,6 +405,69 @@ TEST_F(UserChoicesReachTheOutput, AScenePlacedInTheStepWizardStandsThereInPackag
     }
     TForm53::MakeTarget = savedTarget;
     SprinkleDialogHooks() = savedHooks;
+}
+
+// A photo a camera stored sideways stands upright in the package and the
+// screensaver the player draws and in the video: fitted by its upright size
+// into the photo area, red at its top left, blue right of it, green below.
+TEST_F(UserChoicesReachTheOutput, ATurnedPhotoStandsUprightInPackageScreensaverAndVideo)
+{
+    const auto albumOf = [&](TWizardMode mode) {
+        OpenWizard(mode, 3, 320, 240, 1);
+        SmallWindowOnBlack(settings);
+        Photos[0] = TurnedCornersPhoto(240, 320);
+    };
+    const auto expectUpright = [](const Bitmap& frame) {
+        ASSERT_EQ(frame.Width(), 320);
+        ASSERT_EQ(frame.Height(), 240);
+        Bitmap black(320, 240, PixelFormat::pf24bit);
+        black.Fill(RgbColor(0, 0, 0));
+        const TSceneSeen seen = SeeScene(frame, black);
+        ASSERT_GT(seen.RedCount, 10) << Describe(seen);
+        ASSERT_GT(seen.BlueCount, 10) << Describe(seen);
+        ASSERT_GT(seen.GreenCount, 10) << Describe(seen);
+        EXPECT_LT(seen.Red.x() + 5, seen.Blue.x()) << "red stands left of blue: " << Describe(seen);
+        EXPECT_NEAR(seen.Red.y(), seen.Blue.y(), 3) << Describe(seen);
+        EXPECT_LT(seen.Red.y() + 5, seen.Green.y()) << "red stands above green: " << Describe(seen);
+        EXPECT_NEAR(seen.Red.x(), seen.Green.x(), 3) << Describe(seen);
+        // Upright, the photo is taller than wide.
+        const QRect photo = BoxOfPixels(frame, [](int b, int g, int r) { return b > 120 || g > 120 || r > 120; });
+        EXPECT_GT(photo.height(), photo.width()) << photo.width() << " x " << photo.height();
+    };
+    for (TWizardMode mode : {TWizardMode::Exe, TWizardMode::Screensaver}) {
+        SCOPED_TRACE(mode == TWizardMode::Exe ? "package" : "screensaver");
+        albumOf(mode);
+        const QString package = GenerateProgram();
+        ASSERT_FALSE(package.isEmpty()) << messages.join(" / ").toStdString();
+        expectUpright(RenderPackageFrame(package, 25));
+    }
+    SCOPED_TRACE("video");
+    albumOf(TWizardMode::Video);
+    const QString video = ExportVideo([](TWizardPageVideo& p) { return p.MP41; },
+                                      [](TVideoFileOptions& o) {
+                                          o.Width = 320;
+                                          o.Height = 240;
+                                          o.Fps = 25;
+                                      });
+    ASSERT_FALSE(video.isEmpty()) << messages.join(" / ").toStdString();
+    expectUpright(DecodeVideoFrame(video, 320, 240, dir, 25));
+}
+
+// The wizard's playback and mask lists show such a photo upright.
+TEST_F(UserChoicesReachTheOutput, ATurnedPhotoStandsUprightInThePlaybackAndMaskLists)
+{
+    OpenWizard(TWizardMode::Exe, 3, 320, 240, 1);
+    Photos[0] = TurnedCornersPhoto(240, 320);
+    TWizardPagePlayback& page = *form->PlaybackPage;
+    page.RefreshRows();
+    for (QTreeWidget* list : {page.LV1, page.LV3}) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        ASSERT_GE(list->topLevelItemCount(), 1);
+        const QImage icon = list->topLevelItem(0)->icon(0).pixmap(QSize(32, 32)).toImage();
+        const QRect shown = ColourfulBox(icon);
+        EXPECT_GT(shown.height(), shown.width());
+        EXPECT_EQ(QuadrantColours(icon, shown).toStdString(), "red, blue, green, yellow");
+    }
 }
 
 // The anaglyph box ticked in the wizard is the anaglyph the player draws: the

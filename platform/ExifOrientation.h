@@ -1,0 +1,108 @@
+#pragma once
+// The EXIF orientation of a JPEG: how a viewer turns the stored picture to
+// show it, 1 (as stored) to 8. One reading for the program and for the
+// player stubs, which travel without Qt, so plain C++ with every read
+// checked against the bytes given.
+//
+// The orientation is the primary image's, which EXIF keeps in IFD0 of the
+// "Exif\0\0" APP1 segment ahead of the frame header:
+// - other APP1 segments (XMP, a vendor's block) are passed over;
+// - the first orientation entry that is one SHORT of 1..8 counts, entries of
+//   another type or count or out of range are passed over, and so is an EXIF
+//   block that holds none when another follows;
+// - IFD1 describes the embedded thumbnail and plays no part;
+// - segments after the frame header belong to no header and play no part.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace exif {
+
+// The orientation an EXIF block holds: the bytes after "Exif\0\0", from the
+// TIFF header on. 0 when it holds none.
+inline int TiffOrientation(const unsigned char* t, std::size_t n)
+{
+    if (n < 8)
+        return 0;
+    const bool little = t[0] == 'I' && t[1] == 'I';
+    if (!little && !(t[0] == 'M' && t[1] == 'M'))
+        return 0;
+    const auto u16 = [&](std::size_t at) {
+        return little ? unsigned(t[at] | (t[at + 1] << 8)) : unsigned((t[at] << 8) | t[at + 1]);
+    };
+    const auto u32 = [&](std::size_t at) {
+        return little ? std::uint32_t(u16(at)) | (std::uint32_t(u16(at + 2)) << 16)
+                      : (std::uint32_t(u16(at)) << 16) | std::uint32_t(u16(at + 2));
+    };
+    if (u16(2) != 42)
+        return 0;
+    const std::uint32_t ifd = u32(4);
+    if (ifd > n || n - ifd < 2)
+        return 0;
+    const std::size_t count = u16(ifd);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t entry = ifd + 2 + 12 * i;
+        if (entry > n || n - entry < 12)
+            break;
+        // One SHORT, held in the first two bytes of the entry's value.
+        if (u16(entry) == 0x0112 && u16(entry + 2) == 3 && u32(entry + 4) == 1) {
+            const unsigned value = u16(entry + 8);
+            if (value >= 1 && value <= 8)
+                return int(value);
+        }
+    }
+    return 0;
+}
+
+// The orientation of an APP1 segment's content (the bytes after its length):
+// 0 when it is no EXIF block or one that holds none.
+inline int App1Orientation(const unsigned char* seg, std::size_t len)
+{
+    if (len < 6 || std::memcmp(seg, "Exif\0\0", 6) != 0)
+        return 0;
+    return TiffOrientation(seg + 6, len - 6);
+}
+
+// The orientation of a JPEG's bytes, 1 when they carry none.
+inline int JpegOrientation(const unsigned char* j, std::size_t n)
+{
+    if (n < 4 || j[0] != 0xFF || j[1] != 0xD8)
+        return 1;
+    std::size_t pos = 2;
+    while (pos + 4 <= n) {
+        if (j[pos] != 0xFF)
+            return 1;
+        const unsigned marker = j[pos + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++pos;
+            continue;
+        }
+        // Markers without a length: TEM and the restart markers.
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            pos += 2;
+            continue;
+        }
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame || marker == 0xDA || marker == 0xD9)
+            return 1;
+        const std::size_t len = (std::size_t(j[pos + 2]) << 8) | j[pos + 3];
+        if (len < 2 || len > n - pos - 2)
+            return 1;
+        if (marker == 0xE1) {
+            const int orientation = App1Orientation(&j[pos + 4], len - 2);
+            if (orientation != 0)
+                return orientation;
+        }
+        pos += 2 + len;
+    }
+    return 1;
+}
+
+// Orientations 5 to 8 turn the picture a quarter: its shown width is its
+// stored height.
+inline bool TurnsAQuarter(int orientation)
+{
+    return orientation >= 5 && orientation <= 8;
+}
+
+} // namespace exif
