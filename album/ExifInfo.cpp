@@ -3,6 +3,7 @@
 #include "platform/DelphiMath.h"
 #include "platform/TextCodec.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -105,9 +106,22 @@ struct TExifInfo::Value {
 
 void TExifInfo::SetImageFileName(const QString& name)
 {
+    QFile file(name);
+    ReadFrom(name, file);
+}
+
+void TExifInfo::SetImageBytes(const QString& name, const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    ReadFrom(name, buffer);
+}
+
+void TExifInfo::ReadFrom(const QString& name, QIODevice& file)
+{
     fileName = name;
     Clear();
-    hasExif = Read();
+    hasExif = file.open(QIODevice::ReadOnly) && Read(file);
     if (!hasExif && OnReadError)
         OnReadError();
 }
@@ -123,11 +137,8 @@ void TExifInfo::Clear()
     OnReadError = std::move(keepHandler);
 }
 
-bool TExifInfo::Read()
+bool TExifInfo::Read(QIODevice& file)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
     const QByteArray start = file.read(2);
     if (start != QByteArray("\xFF\xD8", 2))
         return false;

@@ -2,10 +2,13 @@
 // Reads the EXIF block of a JPEG file as soon as its file name is set, and
 // offers the values as text and numbers. The photo import takes the shooting
 // date from DateTimeOriginal ("YYYY:MM:DD HH:MM:SS", exactly as stored).
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+
+class QIODevice;
 
 // A rational value: its text "numerator/denominator" and, when the denominator
 // is not 0, the quotient.
@@ -18,6 +21,9 @@ class TExifInfo {
 public:
     // Setting the name reads the file; every result is cleared first.
     void SetImageFileName(const QString& fileName);
+    // The same from the file's bytes when they are at hand already: the file
+    // is not opened again.
+    void SetImageBytes(const QString& fileName, const QByteArray& bytes);
 
     int SearchRange = 32;  // how far into the file the APP1 marker may start
     std::function<void()> OnReadError;  // fired when the file has no EXIF block
@@ -91,7 +97,9 @@ public:
 
 private:
     void Clear();
-    bool Read();
+    // Reads the EXIF block of the file's content in file (opened here).
+    void ReadFrom(const QString& name, QIODevice& file);
+    bool Read(QIODevice& file);
     struct Value;
     void Store(int tag, const Value& value, bool thumbnailIfd);
 

@@ -10,6 +10,8 @@
 #include "album/Settings.h"
 #include "album/ThumbnailQueue.h"
 #include "platform/BmpStream.h"
+#include "platform/OrderedJobs.h"
+#include "platform/UsableCores.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -19,12 +21,12 @@
 #include <QLocale>
 #include <QPainter>
 #include <QScreen>
-#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -100,23 +102,27 @@ TDateTime FileDate(const QString& fileName)
     return FileDateToDateTime(GetFileDosDate(fileName));
 }
 
-TDateTime ShootingTime(const QString& fileName, const QString& ext)
+// fileBytes: the file's content when it was read whole already, else empty.
+TDateTime ShootingTime(const QString& fileName, const QString& ext, const QByteArray& fileBytes)
 {
     const TDateTime fileDate = FileDate(fileName);
     if (!IsOneOf(ext, {".jpg", ".jpeg", ".tif", ".tiff"}))
         return fileDate;
     TExifInfo local;
     TExifInfo& exif = ExifReader ? *ExifReader : local;
-    exif.SetImageFileName(fileName);
+    if (fileBytes.isEmpty())
+        exif.SetImageFileName(fileName);
+    else
+        exif.SetImageBytes(fileName, fileBytes);
     const QString text = exif.DateTimeOriginal.trimmed();
     return text.isEmpty() ? fileDate : ParseDateTimeLoose(text, fileDate);
 }
 
-int AppendImported(const QString& fileName, const QString& ext, const JpegImage& jpeg)
+int AppendImported(const QString& fileName, const QString& ext, const JpegImage& jpeg, const QByteArray& fileBytes)
 {
     TPhotoHeader1 photo;
     photo.Name.Set(QFileInfo(fileName).completeBaseName().left(30));
-    photo.ShootTime = ShootingTime(fileName, ext);
+    photo.ShootTime = ShootingTime(fileName, ext, fileBytes);
     photo.Photo = jpeg.Bytes();
     photo.Width = jpeg.Width();
     photo.Height = jpeg.Height();
@@ -128,7 +134,7 @@ int AppendImported(const QString& fileName, const QString& ext, const JpegImage&
 
 bool Encode(const Bitmap& bitmap, int quality, JpegImage& jpeg)
 {
-    return jpeg.Encode(bitmap, quality) && jpeg.LoadFromBytes(jpeg.Bytes());
+    return jpeg.Encode(bitmap, quality);
 }
 
 // Scales a JPEG down into the limit when it is larger; errors leave it unchanged.
@@ -161,26 +167,44 @@ PhotoImportResult Added(int index)
     return r;
 }
 
+// Whether a file takes the smooth path for the common formats.
+bool TakesSmoothPath(const QString& ext, bool allowSmooth)
+{
+    return AutoScalePhoto && allowSmooth && IsOneOf(ext, {".bmp", ".png", ".jpg", ".jpeg", ".tif", ".tiff"});
+}
+
 // The smooth path for the common formats: drawn straight to the size kept.
-PhotoImportResult AddPictureEx(const QString& fileName, const QString& ext)
+// loaded: the file's JPEG when the caller has read it already (never read
+// twice), else null.
+PhotoImportResult AddPictureEx(const QString& fileName, const QString& ext, const JpegImage* loaded = nullptr)
 {
     const QSize limit = PhotoSizeLimit();
-    int w = 0, h = 0;
-    if (!GetImageSizeGdiPlus(fileName, w, h) || w <= 0 || h <= 0)
-        return AddPicture(fileName, false);
-    const bool isJpeg = JpegImage::IsJpegFile(fileName);
+    // A JPEG file is read once: its bytes give the size, the picture and the
+    // shooting date.
+    const bool isJpeg = loaded || JpegImage::IsJpegFile(fileName);
     JpegImage source;
-    if (isJpeg && !source.LoadFromFile(fileName))
-        return AddPicture(fileName, false);
-    if (isJpeg) {
+    int w = 0, h = 0;
+    if (loaded) {
+        source = *loaded;
         w = source.UprightWidth();
         h = source.UprightHeight();
+    } else if (isJpeg) {
+        if (!source.LoadFromFile(fileName))
+            return AddPicture(fileName, false);
+        w = source.UprightWidth();
+        h = source.UprightHeight();
+    } else if (!GetImageSizeGdiPlus(fileName, w, h) || w <= 0 || h <= 0) {
+        return AddPicture(fileName, false);
     }
 
     JpegImage jpeg;
     if (w > limit.width() || h > limit.height()) {
         const QSize fitted = FitToLimit(w, h, limit);
-        Bitmap bitmap(fitted.width(), fitted.height(), PixelFormat::pf24bit);
+        // Other pictures are drawn into a bitmap of the fitted size; a JPEG's
+        // comes out of its decode at that size.
+        Bitmap bitmap;
+        if (!isJpeg)
+            bitmap = Bitmap(fitted.width(), fitted.height(), PixelFormat::pf24bit);
         const bool drawn = isJpeg ? DecodeJpegTo(source, fitted, bitmap) : LoadImageGdiPlus(fileName, bitmap, true);
         if (!drawn || !Encode(bitmap, JpegQuality, jpeg))
             return AddPicture(fileName, false);
@@ -192,10 +216,90 @@ PhotoImportResult AddPictureEx(const QString& fileName, const QString& ext)
     } else {
         jpeg = source;  // the file's own bytes, unchanged
     }
-    return Added(AppendImported(fileName, ext, jpeg));
+    return Added(AppendImported(fileName, ext, jpeg, source.Bytes()));
+}
+
+// A JPEG larger than the limit on its way into the album: decoded reduced on
+// the importing thread, then fitted and encoded on a worker while the next
+// file is decoded.
+struct LargeJpeg {
+    QString FileName;
+    QString Ext;
+    QByteArray FileBytes;
+    Bitmap Decoded;
+    QSize Fitted;
+};
+
+struct FittedJpeg {
+    bool Ok = false;
+    JpegImage Jpeg;
+};
+
+FittedJpeg FitAndEncode(const LargeJpeg& photo, int quality)
+{
+    FittedJpeg result;
+    const Bitmap fitted = ScaledTo(photo.Decoded, photo.Fitted);
+    result.Ok = !fitted.IsEmpty() && Encode(fitted, quality, result.Jpeg);
+    return result;
 }
 
 } // namespace
+
+void AddPictures(const QStringList& files, bool allowSmooth,
+                 const std::function<void(int, const PhotoImportResult&)>& added)
+{
+    struct Pending {
+        int File;
+        std::shared_ptr<LargeJpeg> Photo;
+    };
+    TOrderedJobs<FittedJpeg> jobs;
+    std::deque<Pending> pending;
+    // The oldest photo handed to a worker enters the album, in the files' order.
+    auto takeOldest = [&] {
+        const Pending p = pending.front();
+        pending.pop_front();
+        const FittedJpeg fitted = jobs.TakeOldest();
+        added(p.File, fitted.Ok ? Added(AppendImported(p.Photo->FileName, p.Photo->Ext, fitted.Jpeg,
+                                                       p.Photo->FileBytes))
+                                : AddPicture(p.Photo->FileName, false));
+    };
+    const QSize limit = PhotoSizeLimit();
+    const int quality = JpegQuality;
+    for (int i = 0; i < files.size(); ++i) {
+        const QString& fileName = files.at(i);
+        const QString ext = LowerExt(fileName);
+        JpegImage source;
+        const bool read = TakesSmoothPath(ext, allowSmooth) && QFileInfo(fileName).isFile() &&
+                          GetFileSize64(fileName) >= MinPictureFileSize && JpegImage::IsJpegFile(fileName) &&
+                          source.LoadFromFile(fileName);
+        const bool large =
+            read && (source.UprightWidth() > limit.width() || source.UprightHeight() > limit.height());
+        auto photo = std::make_shared<LargeJpeg>();
+        if (large) {
+            photo->Fitted = FitToLimit(source.UprightWidth(), source.UprightHeight(), limit);
+            if (!source.DecodeUpright(photo->Decoded,
+                                      JpegImage::ScaleToCover(source.UprightWidth(), source.UprightHeight(),
+                                                              photo->Fitted.width(), photo->Fitted.height())))
+                photo.reset();
+        }
+        if (!large || !photo) {
+            // Anything else waits for the photos before it, then goes the usual way.
+            while (!pending.empty())
+                takeOldest();
+            added(i, read ? AddPictureEx(fileName, ext, &source) : AddPicture(fileName, allowSmooth));
+            continue;
+        }
+        photo->FileName = fileName;
+        photo->Ext = ext;
+        photo->FileBytes = source.Bytes();
+        while (jobs.Running() > jobs.Room())
+            takeOldest();
+        pending.push_back({i, photo});
+        jobs.Start([photo, quality] { return FitAndEncode(*photo, quality); });
+    }
+    while (!pending.empty())
+        takeOldest();
+}
 
 bool BmpRowsPresent(const QByteArray& bytes)
 {
@@ -318,16 +422,18 @@ PhotoImportResult AddPicture(const QString& fileName, bool allowSmooth)
     if (!QFileInfo(fileName).isFile() || GetFileSize64(fileName) < MinPictureFileSize)
         return Failed();
     const QString ext = LowerExt(fileName);
-    if (AutoScalePhoto && allowSmooth && IsOneOf(ext, {".bmp", ".png", ".jpg", ".jpeg", ".tif", ".tiff"}))
+    if (TakesSmoothPath(ext, allowSmooth))
         return AddPictureEx(fileName, ext);
 
     // The content decides which reader takes the file, whatever its name says:
     // JPEG data keeps its bytes, every other picture is decoded and encoded as
     // JPEG, and a file that no reader takes fails without a message of its own.
     JpegImage jpeg;
+    QByteArray fileBytes;
     if (JpegImage::IsJpegFile(fileName)) {
         if (!jpeg.LoadFromFile(fileName))
             return Failed(QStringLiteral("Failed to load images:\"%1\"").arg(fileName));
+        fileBytes = jpeg.Bytes();
     } else {
         Bitmap bitmap;
         // A layered document is flattened as a whole; one that does not read
@@ -352,7 +458,7 @@ PhotoImportResult AddPicture(const QString& fileName, bool allowSmooth)
         return Failed();
     if (AutoScalePhoto)
         ReSizeJpg(jpeg);
-    return Added(AppendImported(fileName, ext, jpeg));
+    return Added(AppendImported(fileName, ext, jpeg, fileBytes));
 }
 
 int AddBitmapPhoto(const Bitmap& bitmap, const QString& name)
@@ -456,6 +562,8 @@ bool DrawThumbnail(const QByteArray& bytes, int size, bool optimize, QImage& thu
 QThreadPool& ThumbnailPool()
 {
     static QThreadPool pool;
+    static const bool sized = (pool.setMaxThreadCount(UsableCores()), true);
+    (void)sized;
     return pool;
 }
 
@@ -486,7 +594,7 @@ bool GetZoomBmp(int index, int size, bool optimize, QImage& thumbnail)
     // What lies outside the next photos is forgotten (work still running
     // finishes on its own and is dropped).
     const int from = index + 1;
-    const int end = std::min(PhotoCount, from + 2 * std::max(1, QThread::idealThreadCount()));
+    const int end = std::min(PhotoCount, from + 2 * UsableCores());
     ahead.Keep([&](const QByteArray& bytes) {
         for (int j = from; j < end; ++j)
             if (bytes.constData() == Photos[j].Photo.constData() && bytes.size() == Photos[j].Photo.size())

@@ -8,6 +8,9 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class QThreadPool;
 
@@ -36,6 +39,12 @@ struct PhotoImportResult {
 // Adds one photo from a file (AddPicture of the main window). With allowSmooth
 // the formats Qt reads well are drawn straight to their final size.
 PhotoImportResult AddPicture(const QString& fileName, bool allowSmooth);
+// Adds the photos of files in their order, each as AddPicture adds it, and
+// reports each file's result through added(file's index, result) once it is in
+// the album. JPEGs larger than the limit are fitted and encoded on workers
+// while the next file is decoded.
+void AddPictures(const QStringList& files, bool allowSmooth,
+                 const std::function<void(int, const PhotoImportResult&)>& added);
 // False for a BMP stream whose headers the stream reader refuses
 // (ReadBmpHeader): rows not all in it, a few bytes claiming millions of pixels,
 // a depth or coding no bitmap has; decided before any pixel is made.

@@ -424,19 +424,17 @@ bool TForm1::AddFiles(const QStringList& files, bool reportFailures)
 {
     bool any = false;
     kdStb->SetPanelText(0, QStringLiteral("Adding photos..."));
-    for (int i = 0; i < files.size(); ++i) {
-        const QString& file = files.at(i);
-        const PhotoImportResult r = AddPicture(file, true);
+    AddPictures(files, true, [&](int i, const PhotoImportResult& r) {
         if (r.Ok) {
             any |= Addbmplst(r.Index);
         } else if (reportFailures) {
             if (!r.ErrorText.isEmpty())
                 ShowMessage(this, r.ErrorText, MsgIcon::Error);
-            ShowMessage(this, QStringLiteral("Failed to add photo ：") + file, MsgIcon::Error);
+            ShowMessage(this, QStringLiteral("Failed to add photo ：") + files.at(i), MsgIcon::Error);
         }
         ShowProgress(i + 1, files.size());
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+    });
     HideProgress();
     kdStb->SetPanelText(0, QStringLiteral("Ready"));
     ShowCount();

@@ -1,6 +1,6 @@
 // Times the photo import and the opening of the albums it makes, in one run:
-//   import  noisy 4000 x 3000 JPEG files (200 by default) through AddPicture
-//           with automatic scaling on (limit 1920 x 1080, so 1440 x 1080 photos
+//   import  noisy 4000 x 3000 JPEG files (200 by default) through AddPictures
+//           (what the Add command runs) with automatic scaling on (limit 1920 x 1080, so 1440 x 1080 photos
 //           are stored), against a plain full-size decode of the same files
 //           with libjpeg-turbo (JpegImage::Decode);
 //   open    albums of 200 and 2,000 of those photos in the main window (shown,
@@ -23,6 +23,7 @@
 #include "platform/JpegImage.h"
 #include "album/PhotoImport.h"
 #include "app/TForm1.h"
+#include "platform/UsableCores.h"
 
 #include <QApplication>
 #include <QFile>
@@ -127,8 +128,8 @@ int main(int argc, char** argv)
     ScaleFor2160P = false;
     JpegQuality = 96;
     const QSize limit = PhotoSizeLimit();
-    std::printf("hardware threads: %u, photos: %d of %dx%d, limit %dx%d, repetitions: %d, freed memory %s\n",
-                std::thread::hardware_concurrency(), count, PhotoWidth, PhotoHeight, limit.width(), limit.height(),
+    std::printf("usable cores: %d, photos: %d of %dx%d, limit %dx%d, repetitions: %d, freed memory %s\n",
+                UsableCores(), count, PhotoWidth, PhotoHeight, limit.width(), limit.height(),
                 repetitions, heapReuse ? "kept for reuse" : "handed back as the allocator chooses");
 
     QTemporaryDir dir;
@@ -146,8 +147,8 @@ int main(int argc, char** argv)
         std::atomic<int> next{0};
         std::atomic<bool> failed{false};
         std::vector<std::thread> workers;
-        const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned t = 0; t < threads; ++t)
+        const int threads = UsableCores();
+        for (int t = 0; t < threads; ++t)
             workers.emplace_back([&] {
                 for (int i = next++; i < count; i = next++) {
                     JpegImage jpeg;
@@ -184,10 +185,9 @@ int main(int argc, char** argv)
     const double importMs = Median(repetitions, [&] {
         NewAlbumModel();
         const auto start = std::chrono::steady_clock::now();
-        for (const QString& f : files)
-            if (!AddPicture(f, true).Ok)
-                return -1.0;
-        return Ms(start, std::chrono::steady_clock::now());
+        bool ok = true;
+        AddPictures(files, true, [&](int, const PhotoImportResult& r) { ok = ok && r.Ok; });
+        return ok && PhotoCount == count ? Ms(start, std::chrono::steady_clock::now()) : -1.0;
     });
     const QSize stored(Photos[0].Width, Photos[0].Height);
 

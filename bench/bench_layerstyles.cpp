@@ -17,6 +17,7 @@
 #include "imaging/kdImageVcl.h"
 #include "platform/Bitmap.h"
 #include "tests/imaging/QzlFixture.h"
+#include "platform/UsableCores.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -30,7 +31,6 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -176,8 +176,8 @@ int main(int argc, char** argv)
             }));
         std::printf("  %-18s %8.1f ms for %d layers\n", part.name, Median(t) * 1000, LayerCount);
     }
-    std::printf("document %d x %d, %d layers, hardware threads %u, medians of %d rounds\n", Width, Height, LayerCount,
-                std::thread::hardware_concurrency(), rounds);
+    std::printf("document %d x %d, %d layers, usable cores %d, medians of %d rounds\n", Width, Height, LayerCount,
+                UsableCores(), rounds);
     std::printf("building the styles (shadow, stroke, bevel on %d layers): %.1f ms\n", LayerCount, build * 1000);
     std::printf("ComposeLayers without styles: %8.1f ms\n", Median(plain) * 1000);
     std::printf("ComposeLayers with styles:    %8.1f ms  (%.2f x plain; goal 3)\n", Median(styled) * 1000,

@@ -9,6 +9,7 @@
 #include "bench/BenchPicture.h"
 #include "platform/Bitmap.h"
 #include "imaging/Resample.h"
+#include "platform/UsableCores.h"
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -21,7 +22,6 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -107,7 +107,7 @@ void Compare(const char* name, int srcW, int srcH, int dstW, int dstH, int repet
 int main(int argc, char** argv)
 {
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-    std::printf("hardware threads: %u, repetitions: %d, swscale %u.%u.%u\n", std::thread::hardware_concurrency(),
+    std::printf("usable cores: %d, repetitions: %d, swscale %u.%u.%u\n", UsableCores(),
                 repetitions, swscale_version() >> 16, (swscale_version() >> 8) & 0xFF, swscale_version() & 0xFF);
     Compare("ShrinkBicubic24", 4000, 3000, 1280, 720, repetitions, ShrinkBicubic24);
     Compare("EnlargeBicubic24", 640, 480, 1920, 1080, repetitions, EnlargeBicubic24);

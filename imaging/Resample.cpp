@@ -2,6 +2,8 @@
 
 #include "imaging/CubicKernel.h"
 #include "platform/CpuFeatures.h"
+#include "imaging/RowBands.h"
+#include "platform/UsableCores.h"
 
 #include <algorithm>
 #include <atomic>
@@ -295,8 +297,8 @@ private:
 using BandBody = std::function<void(int, int, const RowTicker&)>;
 
 // Runs body(y0, y1, tick) over consecutive bands covering rows 0..rows-1.
-// Without progress the first band runs on the calling thread and the others
-// on worker threads. With progress every band runs on a worker while the
+// Without progress the bands run on the calling thread and the program's
+// long-lived band workers (RowBands). With progress every band runs on a worker while the
 // calling thread calls progress(n) each time the first n rows are all
 // finished, so the caller sees 1, 2, .. rows in order on its own thread.
 // False when any band failed (it caught an exception, e.g. out of memory) or
@@ -304,12 +306,10 @@ using BandBody = std::function<void(int, int, const RowTicker&)>;
 // run on the calling thread.
 bool RunInBands(int rows, double workPerRow, const BandBody& body, const ResampleProgress& progress = {})
 {
-    unsigned hardware = std::thread::hardware_concurrency();
-    if (hardware == 0)
-        hardware = 1;
+    const int cores = UsableCores();
     const double byWork = rows * workPerRow / MinWorkPerBand;
     const double byRows = static_cast<double>(rows) / MinRowsPerBand;
-    const int bands = static_cast<int>(std::max(1.0, std::min({static_cast<double>(hardware), byWork, byRows})));
+    const int bands = static_cast<int>(std::max(1.0, std::min({static_cast<double>(cores), byWork, byRows})));
     auto bandStart = [&](int band) {
         return static_cast<int>(static_cast<std::int64_t>(rows) * band / bands);
     };
@@ -336,6 +336,11 @@ bool RunInBands(int rows, double workPerRow, const BandBody& body, const Resampl
         }
     };
 
+    if (!tracked) {
+        // The long-lived workers take the bands: a pass starts no thread.
+        RunRowBands(rows, bands, std::function<void(int, int, int)>([&](int band, int, int) { runBand(band); }));
+        return ok;
+    }
     std::vector<std::thread> workers;
     workers.reserve(static_cast<size_t>(bands));
     for (int band = tracked ? 0 : 1; band < bands; ++band) {

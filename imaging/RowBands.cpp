@@ -1,5 +1,7 @@
 #include "imaging/RowBands.h"
 
+#include "platform/UsableCores.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -47,8 +49,7 @@ class Pool {
 public:
     Pool()
     {
-        const unsigned hardware = std::thread::hardware_concurrency();
-        const int wanted = static_cast<int>(std::min(hardware > 1 ? hardware - 1 : 0u, 15u));
+        const int wanted = std::min(UsableCores() - 1, 15);
         try {
             for (int i = 0; i < wanted; ++i)
                 workers_.emplace_back([this] { Serve(); });
@@ -159,11 +160,11 @@ Pool& ThePool()
 
 int BandCount(int count, std::int64_t pixels, std::int64_t minPixels, int maxBands)
 {
-    const unsigned hardware = std::thread::hardware_concurrency();
-    if (pixels < minPixels || hardware < 2 || count < 2)
+    const int cores = UsableCores();
+    if (pixels < minPixels || cores < 2 || count < 2)
         return 1;
     const int limit = BandLimit.load(std::memory_order_relaxed);
-    return static_cast<int>(std::min<std::int64_t>({hardware, maxBands, count, limit > 0 ? limit : maxBands}));
+    return static_cast<int>(std::min<std::int64_t>({cores, maxBands, count, limit > 0 ? limit : maxBands}));
 }
 
 void LimitBands(int bands) { BandLimit.store(std::max(0, bands), std::memory_order_relaxed); }

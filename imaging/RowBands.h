@@ -10,7 +10,7 @@
 #include <functional>
 
 // How many bands a pass over `count` rows of `pixels` pixels is cut into: 1
-// below minPixels, else one per hardware thread, at most maxBands and count.
+// below minPixels, else one per usable processor, at most maxBands and count.
 int BandCount(int count, std::int64_t pixels, std::int64_t minPixels, int maxBands);
 
 // Holds every later BandCount to at most `bands` (1: all work on the calling

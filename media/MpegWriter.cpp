@@ -2,6 +2,7 @@
 
 #include "platform/AvText.h"
 #include "platform/DelphiMath.h"
+#include "platform/UsableCores.h"
 #include "media/EncodeQueue.h"
 #include "media/FFmpegRunner.h"
 
@@ -116,7 +117,7 @@ public:
             return false;
         // Bands start on rows that every plane has.
         const int align = 1 << std::max(4, static_cast<int>(desc->log2_chroma_h));
-        int bands = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        int bands = std::clamp(UsableCores(), 1, 4);
         bands = std::max(1, std::min(bands, height / (4 * align)));
         int y = 0;
         for (int b = 0; b < bands; ++b) {

@@ -1,14 +1,15 @@
 #include "platform/OrderedJobs.h"
 
+#include "platform/UsableCores.h"
+
 #include <QThreadPool>
 
 #include <algorithm>
-#include <thread>
 
 std::size_t OrderedJobLimit()
 {
-    const unsigned threads = std::thread::hardware_concurrency();
-    return threads <= 1 ? 0 : std::min<std::size_t>(threads - 1, 4);
+    const int threads = UsableCores();
+    return threads <= 1 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(threads) - 1, 4);
 }
 
 void StartOrderedJob(std::function<void()> job)

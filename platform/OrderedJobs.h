@@ -14,7 +14,7 @@
 // memory one job frees is what the next one gets, rather than memory a new
 // thread's own allocator holds on to.
 void StartOrderedJob(std::function<void()> job);
-// Jobs one TOrderedJobs runs at once by default: the hardware threads but
+// Jobs one TOrderedJobs runs at once by default: the usable processors but
 // one, at most 4; 0 on a single processor.
 std::size_t OrderedJobLimit();
 

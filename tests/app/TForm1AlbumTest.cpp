@@ -11,9 +11,11 @@
 #include "tests/TestSupport.h"
 #include "tests/imaging/QzlFixture.h"
 #include "album/kdStatusBar.h"
+#include "imaging/Resample.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QStandardPaths>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,9 +26,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <future>
+#include <random>
 #include <sys/resource.h>
 #include <memory>
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -51,6 +59,55 @@ void AnswerNextDialog(const QString& text, bool accept = true)
                 edit->setText(text);
         },
         accept, nullptr, 1);
+}
+
+// A camera-like picture of width x height samples of `components` bytes
+// (3: B, G, R; 1: grey; 4: C, M, Y, K): gradients, hard-edged stripes and
+// noise, different for each seed, row by row as the test JPEG writer asks.
+std::function<void(int, unsigned char*)> PhotoRows(int width, int height, int components, int seed)
+{
+    return [=](int y, unsigned char* row) {
+        std::minstd_rand random(static_cast<unsigned>(seed * 100003 + y));
+        for (int x = 0; x < width; ++x) {
+            const int noise = static_cast<int>(random() % 25) - 12;
+            const bool stripe = ((x / (89 + seed % 13)) + (y / 61)) % 5 == 0;
+            const int base[4] = {x * 255 / width, y * 255 / height, (x + y) * 255 / (width + height),
+                                 (width - x) * 128 / width};
+            for (int c = 0; c < components; ++c) {
+                const int v = stripe ? (c == 1 ? 240 : 15) : base[c] + noise;
+                row[x * components + c] = static_cast<unsigned char>(std::clamp(v, 0, 255));
+            }
+        }
+    };
+}
+
+// The picture of a JPEG as the album has always stored an oversized one:
+// decoded at the largest power-of-two reduction that still covers the fitted
+// size, shrunk bicubically to it and encoded at the album's quality.
+Bitmap StoredAsBefore(const QByteArray& file, QSize fitted)
+{
+    JpegImage jpeg;
+    Bitmap decoded, shrunk, stored;
+    if (!jpeg.LoadFromBytes(file) ||
+        !jpeg.Decode(decoded, JpegImage::ScaleToCover(jpeg.Width(), jpeg.Height(), fitted.width(), fitted.height())) ||
+        !ShrinkBicubic24(decoded, shrunk, fitted.width(), fitted.height()) || !jpeg.Encode(shrunk, JpegQuality) ||
+        !jpeg.Decode(stored))
+        return {};
+    return stored;
+}
+
+// Peak signal-to-noise ratio of two 24-bit pictures of one size, in dB.
+double Psnr(const Bitmap& a, const Bitmap& b)
+{
+    double squares = 0;
+    for (int y = 0; y < a.Height(); ++y) {
+        const std::uint8_t* p = a.ScanLine(y);
+        const std::uint8_t* q = b.ScanLine(y);
+        for (int x = 0; x < a.Width() * 3; ++x)
+            squares += double(p[x] - q[x]) * double(p[x] - q[x]);
+    }
+    const double mean = squares / (3.0 * a.Width() * a.Height());
+    return mean == 0 ? 200.0 : 10 * std::log10(255.0 * 255.0 / mean);
 }
 
 class MainWindowAlbumTest : public ::testing::Test {
@@ -262,6 +319,67 @@ TEST_F(MainWindowAlbumTest, ALayeredDocumentTooLargeToHoldIsRefusedNamingItsSize
     EXPECT_TRUE(messages.Shown[0].Text.contains(QStringLiteral("16384 x 16384 pixels")))
         << messages.Shown[0].Text.toStdString();
     EXPECT_EQ(messages.Shown[1].Text, QStringLiteral("Failed to add photo ：") + huge);
+}
+
+TEST_F(MainWindowAlbumTest, LargePhotosAreStoredAtTheirFittedSizeWithTheirPicture)
+{
+    // Photos larger than the limit, added as the user adds them: each is
+    // stored at its fitted size, its picture as the album has always kept it,
+    // and its shooting date still comes from its EXIF block.
+    struct Case {
+        const char* name;
+        int width, height, components, inputSpace, storedSpace;
+        bool adobe, progressive;
+    };
+    const Case cases[] = {
+        {"camera.jpg", 4000, 3000, 3, JCS_EXT_BGR, JCS_YCbCr, false, false},
+        {"panorama.jpg", 2600, 1300, 3, JCS_EXT_BGR, JCS_YCbCr, false, false},
+        {"small.jpg", 640, 480, 3, JCS_EXT_BGR, JCS_YCbCr, false, false},
+        {"upright.jpg", 1200, 2600, 3, JCS_EXT_BGR, JCS_YCbCr, false, true},
+        {"grey.jpg", 3000, 2000, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, false, false},
+        {"print.jpg", 2400, 1800, 4, JCS_CMYK, JCS_YCCK, true, false},
+    };
+    const bool exifTool = !QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty();
+    QStringList files;
+    int seed = 0;
+    for (const Case& c : cases) {
+        const QString path = dir + QLatin1Char('/') + QLatin1String(c.name);
+        ASSERT_TRUE(WriteTestFile(path, WriteTestJpeg(c.width, c.height, c.components, c.inputSpace, c.storedSpace,
+                                                      c.adobe, c.progressive,
+                                                      PhotoRows(c.width, c.height, c.components, ++seed))));
+        if (exifTool) {
+            ASSERT_EQ(RunProgram(QStringLiteral("exiftool"),
+                                 {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                  QStringLiteral("-DateTimeOriginal=2019:12:%1 18:30:00").arg(20 + seed), path}),
+                      0);
+        }
+        files << path;
+    }
+    ScriptedMessages messages;
+    window->AddFiles(files, true);
+    ASSERT_EQ(PhotoCount, files.size());
+    EXPECT_TRUE(messages.Shown.isEmpty());
+    for (int i = 0; i < PhotoCount; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        if (exifTool) {
+            EXPECT_EQ(DateTimeToQt(Photos[i].ShootTime), QDateTime(QDate(2019, 12, 21 + i), QTime(18, 30)));
+        }
+        const QSize limit = PhotoSizeLimit();
+        if (c.width <= limit.width() && c.height <= limit.height()) {
+            EXPECT_EQ(Photos[i].Photo, ReadTestFile(files[i])) << "a JPEG within the limit keeps its bytes";
+            continue;
+        }
+        const QSize fitted = FitToLimit(c.width, c.height, limit);
+        EXPECT_EQ(QSize(Photos[i].Width, Photos[i].Height), fitted);
+        JpegImage stored;
+        Bitmap picture;
+        ASSERT_TRUE(stored.LoadFromBytes(Photos[i].Photo) && stored.Decode(picture));
+        ASSERT_EQ(QSize(picture.Width(), picture.Height()), fitted);
+        const Bitmap before = StoredAsBefore(ReadTestFile(files[i]), fitted);
+        ASSERT_FALSE(before.IsEmpty());
+        EXPECT_GE(Psnr(picture, before), 45.0);
+    }
 }
 
 TEST_F(MainWindowAlbumTest, LargePhotosAreScaledWhenTheUserAgrees)
