@@ -19,6 +19,7 @@
 #include "enhanced/AlbumVideoExport.h"
 #include "enhanced/AlbumInfoRecord.h"
 #include "enhanced/EnhancedRecords.h"
+#include "player/AlbumMusicPlan.h"
 #include "platform/Bitmap.h"
 
 #include <QString>
@@ -61,8 +62,9 @@ struct TAlbumRenderSettings {
     // renderer draws lyrics itself only in the side-by-side stereo modes
     // (DrawsLyrics), or in every mode when LyricsInEveryMode is set (the
     // player has no frame sink to draw them). With LyricsInEveryMode and no
-    // file named, the lyrics stored with the album's first music are drawn
-    // (a package carries them; lyrics that do not read show nothing).
+    // file named, the lyrics stored with the song that MusicSchedule plays at
+    // the album time are drawn, timed from that song's start (a package
+    // carries them; lyrics that do not read show nothing).
     QString LyricFileName;
     bool LyricsInEveryMode = false;
     // Delete the data file in Close (the video export hands over a temporary file).
@@ -142,16 +144,14 @@ public:
     // (after one round of photos; never in export).
     bool CloseRequested() const { return closeRequested_; }
     // The music of the album (position in the file and size) for the player.
-    struct TMusicSpan {
-        std::uint64_t Offset = 0;
-        std::uint64_t Size = 0;
-        QString Ext;
-        // The lyric file stored after the music; LyricSize 0 without one.
-        std::uint64_t LyricOffset = 0;
-        std::uint64_t LyricSize = 0;
-        QString LyricExt;
-    };
+    using TMusicSpan = TAlbumMusicSpan;
     const std::vector<TMusicSpan>& Music() const { return music_; }
+    // The songs of Music() as the player plays them on the album's clock: the
+    // owner appends each song as it starts (the window player) or the songs
+    // up to the last frame it draws (frames on the export clock).
+    TMusicSchedule MusicSchedule;
+    // The running clock's album time (what RenderFrameNow draws); 0 before SetUp.
+    std::int32_t ClockMs() const;
     // Called outside export when a sound layer is due, with its sound file
     // (WAV bytes in a private temporary file); set before SetUp.
     std::function<void(const QString& soundFile)> OnPlaySound;
@@ -178,6 +178,10 @@ public:
 private:
     // One playback step at album time albumMs.
     void Step(std::int32_t albumMs);
+    // The lyrics come with the songs of MusicSchedule (the player's way).
+    bool SongsCarryLyrics() const;
+    // The lyrics of the song playing at albumMs, at its own time.
+    void StepSongLyrics(std::int32_t albumMs);
     // The album part begins (background, floating objects, first layers).
     void StartAlbumPart(std::int32_t now);
     void StartAlbum();

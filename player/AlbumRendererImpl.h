@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QRect>
 
+#include <map>
 #include <random>
 
 // What one layer became at load time.
@@ -105,6 +106,10 @@ struct TAlbumRenderer::Impl {
     int Cached[2] = {-1000, -1000};
     Bitmap Unsung[2], Sung[2];
     QString LastLyric;
+    // The schedule's song whose lyrics are loaded (its Sequence; -1 none yet)
+    // and each song's stored lyrics once written out ("" when it has none).
+    int LyricSong = -1;
+    std::map<int, QString> SongLyrics;
 
     // Reads count bytes at offset of the data file; false when they are not there.
     bool ReadAt(std::uint64_t offset, std::uint64_t count, QByteArray& bytes);

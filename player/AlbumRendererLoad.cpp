@@ -222,6 +222,7 @@ bool TAlbumRenderer::Load(const QString& fileName, albumdata::WriteMode mode)
     if (!d.ReadAt(d.Sections.MusicTable.Offset, d.Sections.MusicTable.Size, bytes))
         return fail(QStringLiteral("cannot read the music table"));
     music_.clear();
+    MusicSchedule.Clear();
     for (std::size_t i = 0; i < d.Sections.Music.size(); ++i) {
         TMusicInfoRcd m{};
         std::memcpy(&m, bytes.constData() + i * sizeof m, sizeof m);

@@ -365,13 +365,11 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
         d.Next = NextPhotoIndex(0, static_cast<int>(d.Photos.size()), true, [&](int n) { return d.Random(n); });
     PreparePhoto(d.Next);
     e.CreateLyricPlanes();
-    if (DrawsLyrics()) {
-        QString lyrics = Settings.LyricFileName;
-        // The player hears the album's first music: its lyrics go with it.
-        if (lyrics.isEmpty() && Settings.LyricsInEveryMode && !music_.empty())
-            lyrics = WriteStoredLyrics(d, music_.front());
-        LoadLyricFile(d, lyrics);
-    }
+    d.LyricSong = -1;
+    d.SongLyrics.clear();
+    // The lyrics of the songs load as each song comes (StepSongLyrics).
+    if (DrawsLyrics() && !SongsCarryLyrics())
+        LoadLyricFile(d, Settings.LyricFileName);
 
     // Start animation (pictures) or straight into the album.
     e.RenderFrame();
@@ -665,7 +663,9 @@ bool TAlbumRenderer::RenderFrameAt(std::int32_t albumMs)
         return false;
     }
     Step(albumMs);
-    if (DrawsLyrics())
+    if (DrawsLyrics() && SongsCarryLyrics())
+        StepSongLyrics(albumMs);
+    else if (DrawsLyrics())
         StepLyrics(*d_, *engine_, header_, albumMs);
     engine_->RenderFrame();
     if (!engine_->IsBound()) {
@@ -673,6 +673,38 @@ bool TAlbumRenderer::RenderFrameAt(std::int32_t albumMs)
         return false;
     }
     return true;
+}
+
+bool TAlbumRenderer::SongsCarryLyrics() const
+{
+    return Settings.LyricsInEveryMode && Settings.LyricFileName.isEmpty();
+}
+
+void TAlbumRenderer::StepSongLyrics(std::int32_t albumMs)
+{
+    Impl& d = *d_;
+    const TMusicSchedule::TSong* song = MusicSchedule.At(albumMs);
+    const int playing = song ? song->Sequence : -1;
+    if (playing != d.LyricSong) {
+        // A new song (or the same one again): its lyrics from their start.
+        d.LyricSong = playing;
+        QString file;
+        if (song && song->Index >= 0 && static_cast<std::size_t>(song->Index) < music_.size()) {
+            auto known = d.SongLyrics.find(song->Index);
+            if (known == d.SongLyrics.end())
+                known = d.SongLyrics.emplace(song->Index,
+                                             WriteStoredLyrics(d, music_[static_cast<std::size_t>(song->Index)]))
+                            .first;
+            file = known->second;
+        }
+        LoadLyricFile(d, file);
+    }
+    StepLyrics(d, *engine_, header_, song ? static_cast<std::int32_t>(albumMs - song->StartMs) : albumMs);
+}
+
+std::int32_t TAlbumRenderer::ClockMs() const
+{
+    return setUp_ ? static_cast<std::int32_t>(d_->Running.elapsed()) : 0;
 }
 
 bool TAlbumRenderer::RenderFrameNow()

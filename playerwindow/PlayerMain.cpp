@@ -8,7 +8,8 @@
 //                                       render the listed frames (0-based, comma
 //                                       separated) offscreen on the export clock
 //                                       into DIR/frame_NNNNN.bmp, lyrics drawn
-//                                       as the player draws them
+//                                       as the player draws them: each song's
+//                                       while that song plays
 //
 // A damaged package ends with status 1 and the reason on stderr, before the
 // album's window; started from a desktop, a message box says it too.
@@ -17,6 +18,7 @@
 #include "playerwindow/Tqz3DAlbumForm1.h"
 
 #include "gl/EglOffscreenTarget.h"
+#include "platform/AudioDecoder.h"
 #include "platform/BmpStream.h"
 #include "platform/MessageBox.h"
 
@@ -148,6 +150,17 @@ int RenderFrames(const Options& o, albumdata::WriteMode mode)
         std::fprintf(stderr, "%s%s\n", target.ErrorText.toLocal8Bit().constData(),
                      renderer.ErrorText.toLocal8Bit().constData());
         return 1;
+    }
+    // The songs the player would play up to the last frame, each from where
+    // the one before it ends, so that each frame shows the lyrics of its song.
+    const TAlbumInfoRcd& h = renderer.Header();
+    TMusicOrder order(static_cast<int>(renderer.Music().size()), h.RandomMusic != 0);
+    const std::int64_t lastMs = TAlbumRenderer::FrameTimeMs(last, o.Rate);
+    while (renderer.MusicSchedule.EndMs() <= lastMs) {
+        const TAlbumSong song = NextAlbumSong(order, o.File, renderer.Music(), h.ExitAfterMusic != 0);
+        if (!song.Pcm)
+            break;
+        renderer.MusicSchedule.Append(song.Pick.Index, song.Pcm->LengthMs());
     }
     for (int i = 0; i <= last; ++i) {
         if (!renderer.RenderFrameAt(TAlbumRenderer::FrameTimeMs(i, o.Rate))) {

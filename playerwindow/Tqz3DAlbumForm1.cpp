@@ -292,9 +292,9 @@ void Tqz3DAlbumForm1::StartPlaying()
     };
     // The context exists once the widget has been shown and painted.
     QTimer::singleShot(50, this, [this] {
-        // The music is decoded before the album's clock starts in SetUp, so
-        // that music, photos and lyrics start together.
-        auto music = PrepareMusic();
+        // The first song is decoded before the album's clock starts in
+        // SetUp, so that music, photos and lyrics start together.
+        TAlbumSong music = NextSong();
         if (!windowTarget_->IsValid() || !Renderer.SetUp(*windowTarget_)) {
             ShowMessage(this, QStringLiteral("Failed to initialize OpenGL! Drivers for your graphics card might be "
                                              "the problem.\r\n\r\nPlease reinstall the official drivers for your "
@@ -307,44 +307,54 @@ void Tqz3DAlbumForm1::StartPlaying()
             Bitmap icon = CornerIconBitmap();
             Renderer.Engine()->SetCornerIcon(icon);
         }
-        PlayMusic(std::move(music));
+        PlaySong(std::move(music));
         Timer2.start();
     });
 }
 
-std::shared_ptr<PcmAudio> Tqz3DAlbumForm1::PrepareMusic()
+TAlbumSong Tqz3DAlbumForm1::NextSong()
 {
-    if (Renderer.Music().empty())
-        return nullptr;
-    const TAlbumRenderer::TMusicSpan& m = Renderer.Music().front();
-    QFile data(Renderer.FileName());
-    if (!data.open(QIODevice::ReadOnly) || !data.seek(static_cast<qint64>(m.Offset)))
-        return nullptr;
-    const QByteArray bytes = data.read(static_cast<qint64>(m.Size));
-    musicFile_ = NewPrivateTempFile(QStringLiteral("~tmp"), m.Ext.isEmpty() ? QStringLiteral(".mp3") : m.Ext, 1000);
-    QFile out(musicFile_);
-    if (musicFile_.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-        return nullptr;
-    out.close();
-    auto pcm = std::make_shared<PcmAudio>();
-    AudioDecoder decoder;
-    if (!decoder.Decode(musicFile_, *pcm))
-        return nullptr;
-    return pcm;
+    if (!musicOrder_)
+        musicOrder_ = std::make_unique<TMusicOrder>(static_cast<int>(Renderer.Music().size()),
+                                                    Renderer.Header().RandomMusic != 0);
+    if (nextSong_.valid())
+        return nextSong_.get();
+    return NextAlbumSong(*musicOrder_, Renderer.FileName(), Renderer.Music(), Renderer.Header().ExitAfterMusic != 0);
 }
 
-void Tqz3DAlbumForm1::PlayMusic(std::shared_ptr<PcmAudio> pcm)
+void Tqz3DAlbumForm1::PlaySong(TAlbumSong song)
 {
-    if (!pcm)
+    if (!song.Pcm)
         return;
-    // The album's end is the music's end also where no sound is heard.
-    musicLengthMs_ = pcm->LengthMs();
-    musicClock_.start();
-    if (!AudioOutput::HasOutputDevice())
-        return;
-    audio_ = std::make_unique<AudioOutput>();
-    audio_->SetSource(pcm);
-    audio_->Play();
+    Renderer.MusicSchedule.Append(song.Pick.Index, song.Pcm->LengthMs(), Renderer.ClockMs());
+    if (AudioOutput::HasOutputDevice()) {
+        if (!audio_)
+            audio_ = std::make_unique<AudioOutput>();
+        audio_->SetSource(song.Pcm);
+        audio_->Play();
+    }
+    // The next song is ready when this one ends.
+    nextSong_ = std::async(std::launch::async, [order = musicOrder_.get(), file = Renderer.FileName(),
+                                                songs = Renderer.Music(), exit = Renderer.Header().ExitAfterMusic != 0] {
+        return NextAlbumSong(*order, file, songs, exit);
+    });
+}
+
+bool Tqz3DAlbumForm1::FollowMusic()
+{
+    const TMusicSchedule& heard = Renderer.MusicSchedule;
+    if (heard.Empty() || !nextSong_.valid() || Renderer.ClockMs() < heard.EndMs())
+        return false;
+    TAlbumSong next = NextSong();
+    if (!next.Pcm) {
+        if (Renderer.Header().ExitAfterMusic) {
+            close();
+            return true;
+        }
+        return false;
+    }
+    PlaySong(std::move(next));
+    return false;
 }
 
 void Tqz3DAlbumForm1::PlaySound(const QString& soundFile)
@@ -383,10 +393,10 @@ void Tqz3DAlbumForm1::Timer2Timer()
 {
     if (!Renderer.IsSetUp())
         return;
+    if (FollowMusic())
+        return;
     Renderer.RenderFrameNow();
-    const bool musicEnded = Renderer.Header().ExitAfterMusic && musicLengthMs_ > 0 && musicClock_.isValid()
-                            && musicClock_.elapsed() >= musicLengthMs_;
-    if (Renderer.CloseRequested() || musicEnded)
+    if (Renderer.CloseRequested())
         close();
 }
 
@@ -591,10 +601,13 @@ void Tqz3DAlbumForm1::FormClose()
     closed_ = true;
     Timer2.stop();
     Timer5.stop();
+    // The worker decoding the next song ends before the order it uses goes.
+    if (nextSong_.valid())
+        nextSong_.wait();
+    nextSong_ = {};
+    musicOrder_.reset();
     audio_.reset();
     sound_.reset();
-    if (!musicFile_.isEmpty())
-        QFile::remove(musicFile_);
     Renderer.Close();
     // The data file belongs to the form even when it could not be loaded.
     if (!PlayMode && !DataFileName.isEmpty())

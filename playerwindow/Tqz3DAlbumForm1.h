@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <future>
 #include <memory>
 
 class AudioOutput;
@@ -154,12 +155,16 @@ private:
     void MakeWindowTarget();
     void FormClose();
     void EndScreenSaver();
-    // The album's first music decoded; null when it has none or it does not
-    // decode.
-    std::shared_ptr<PcmAudio> PrepareMusic();
-    // That music through the sound output, when there is one; its length
-    // either way (an album may close when the music ends).
-    void PlayMusic(std::shared_ptr<PcmAudio> pcm);
+    // The next song of the album's music list, decoded (Pcm null when the
+    // music has ended or the album has none).
+    TAlbumSong NextSong();
+    // The song through the sound output, when there is one; on the album's
+    // clock either way (its lyrics show and the next song follows it); then
+    // the song after it is decoded meanwhile.
+    void PlaySong(TAlbumSong song);
+    // At the end of the song: the next one, or the album closes when its
+    // music has ended and it exits after its music. True when it closed.
+    bool FollowMusic();
     // A sound layer's sound, when there is a sound output.
     void PlaySound(const QString& soundFile);
     // Makes the window topmost or not without hiding it.
@@ -168,9 +173,10 @@ private:
     std::unique_ptr<EglOffscreenTarget> exportTarget_;
     std::unique_ptr<AudioOutput> audio_;
     std::unique_ptr<AudioOutput> sound_;
-    std::int64_t musicLengthMs_ = 0;
-    QElapsedTimer musicClock_;
-    QString musicFile_;
+    // The order of the songs; the worker that decodes the next song uses it
+    // until its result is taken.
+    std::unique_ptr<TMusicOrder> musicOrder_;
+    std::future<TAlbumSong> nextSong_;
     QtWidgetTarget* windowTarget_ = nullptr;
     bool shown_ = false;
     bool closed_ = false;

@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -170,6 +172,82 @@ TEST_F(PackageLyricsTest, DamagedLyricsPlayOnWithoutLyrics)
         for (Bgr colour : {Lyric, Sung})
             EXPECT_EQ(CountNear(frame, QRect(0, 0, Width, Height), colour), 0) << "no lyric";
     }
+}
+
+// The lyric line a frame shows, told by its width: the short line of one
+// song, the long one of the other, or none.
+enum class Line { None, Short, Long, Unclear };
+
+const char* NameOf(Line line)
+{
+    switch (line) {
+    case Line::None: return "no line";
+    case Line::Short: return "the short line";
+    case Line::Long: return "the long line";
+    default: return "a line of neither width";
+    }
+}
+
+Line LineIn(const Bitmap& frame)
+{
+    const ColourSpread line = SpreadOf(frame, LyricBand, Lyric);
+    if (line.Pixels < 10)
+        return Line::None;
+    // Two letters against ten, whatever the face.
+    return line.Extent < Width / 4 ? Line::Short : line.Extent > Width * 2 / 5 ? Line::Long : Line::Unclear;
+}
+
+// Two songs of 3 s: the first sings its short line from 0.2 s, the second its
+// long line from 1.5 s of its own time.
+const std::vector<TestSong> TwoSongs = {
+    {QStringLiteral("first"), 3000, "[00:00.20]HH\r\n"},
+    {QStringLiteral("second"), 3000, "[00:01.50]HHHHHHHHHH\r\n"},
+};
+
+// In list order the second song follows the first, its lyrics timed from its
+// own start; after the list the album ends with its music or hears the list
+// again.
+TEST_F(PackageLyricsTest, EachSongOfTheListPlaysInTurnWithItsOwnLyrics)
+{
+    const struct {
+        const char* Name;
+        bool ExitAfterMusic;
+        Line At7s;   // the first song's second second, when the list plays again
+    } cases[] = {
+        {"the list plays again", false, Line::Short},
+        {"the album ends after the last song", true, Line::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        AddMusicOnThePage(TwoSongs, false, c.ExitAfterMusic);
+        const QString package = Package();
+        const int first = 1000 * Rate / 1000, secondEarly = 3500 * Rate / 1000, second = 5000 * Rate / 1000,
+                  again = 7000 * Rate / 1000;
+        std::map<int, Bitmap> frames = Frames(package, {first, secondEarly, second, again});
+        ASSERT_EQ(frames.size(), 4u);
+        EXPECT_STREQ(NameOf(LineIn(frames[first])), NameOf(Line::Short)) << "the first song's line";
+        EXPECT_STRNE(NameOf(LineIn(frames[secondEarly])), NameOf(Line::Long))
+            << "half a second into the second song its line is not yet due";
+        EXPECT_STREQ(NameOf(LineIn(frames[second])), NameOf(Line::Long)) << "the second song's line";
+        EXPECT_STREQ(NameOf(LineIn(frames[again])), NameOf(c.At7s));
+    }
+}
+
+// "Random play music": both songs play, each once a round, each with its own
+// lyrics; the album plays on after the list although it is set to end with
+// its music, and a round does not begin with the song just heard.
+TEST_F(PackageLyricsTest, RandomPlayHearsEverySongOnceARoundWithItsLyrics)
+{
+    AddMusicOnThePage(TwoSongs, true, true);
+    const QString package = Package();
+    const int first = 2000 * Rate / 1000, second = 5000 * Rate / 1000, next = 8000 * Rate / 1000;
+    std::map<int, Bitmap> frames = Frames(package, {first, second, next});
+    ASSERT_EQ(frames.size(), 3u);
+    const std::set<std::string> round = {NameOf(LineIn(frames[first])), NameOf(LineIn(frames[second]))};
+    EXPECT_EQ(round, (std::set<std::string>{NameOf(Line::Short), NameOf(Line::Long)}));
+    const Line after = LineIn(frames[next]);
+    EXPECT_TRUE(after == Line::Short || after == Line::Long) << NameOf(after) << ": the music goes on";
+    EXPECT_NE(after, LineIn(frames[second])) << "the next round starts with the other song";
 }
 
 } // namespace

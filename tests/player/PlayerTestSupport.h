@@ -16,6 +16,11 @@
 #include "enhanced/EnhancedTables.h"
 #include "gl/EglOffscreenTarget.h"
 #include "platform/Folders.h"
+#include "wizard/TForm21.h"
+#include "wizard/WizardPages.h"
+
+#include <QCheckBox>
+#include <QPushButton>
 
 #include <QDir>
 #include <QFile>
@@ -41,6 +46,36 @@ inline int CountNear(const Bitmap& frame, QRect area, Bgr colour, int tolerance 
             if (PixelNear(frame, x, y, colour, tolerance))
                 ++n;
     return n;
+}
+
+// A song of a music list: ms of a WAV file, and its LRC lyrics.
+struct TestSong {
+    QString Name;    // the music file's base name
+    int Ms;
+    QByteArray Lrc;
+};
+
+// Pixels of a colour inside an area, and the width of the columns they
+// spread over (a lyric line's width).
+struct ColourSpread {
+    int Pixels = 0;
+    int Extent = 0;
+};
+inline ColourSpread SpreadOf(const Bitmap& frame, QRect area, Bgr colour)
+{
+    ColourSpread spread;
+    area = area.intersected(QRect(0, 0, frame.Width(), frame.Height()));
+    int left = area.right() + 1, right = -1;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        const int n = CountNear(frame, QRect(x, area.top(), 1, area.height()), colour);
+        spread.Pixels += n;
+        if (n > 0) {
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    spread.Extent = right >= left ? right - left + 1 : 0;
+    return spread;
 }
 
 class PlayerAlbumTest : public ::testing::Test {
@@ -159,6 +194,42 @@ protected:
         const QString lyricFile = dir + '/' + lyricName;
         EXPECT_TRUE(WriteTestFile(lyricFile, lyrics));
         doc.Lv2 = {MusicRowForFile(music, lyricFile)};
+    }
+
+    // The songs as the user adds them on the wizard's music page: picked with
+    // "Add..." (each song's ".lrc" lies beside it, so the page takes it as
+    // its lyrics), with "Random play music" and "When finished playing music
+    // off exit" set by their boxes.
+    void AddMusicOnThePage(const std::vector<TestSong>& songs, bool random, bool exitAfterMusic)
+    {
+        QStringList files;
+        for (const TestSong& song : songs) {
+            files << dir + '/' + song.Name + QStringLiteral(".wav");
+            EXPECT_TRUE(WriteTestFile(files.back(), MakeTestWavBytes(song.Ms)));
+            EXPECT_TRUE(WriteTestFile(dir + '/' + song.Name + QStringLiteral(".lrc"), song.Lrc));
+        }
+        doc.Lv2.clear();
+        // The wizard fits the album's window to the screen: the test's size stays.
+        const int width = settings.SpinEdit1, height = settings.SpinEdit2;
+        TForm21 wizard;
+        wizard.SetModel(&doc, &settings);
+        wizard.ShowPage(6);
+        TWizardPages& page = *wizard.Pages;
+        page.ChooseFiles = [&](const QString&, const QString&) { return files; };
+        page.Button6->click();
+        for (const auto& [name, on] : {std::pair{"CheckBox6", random}, std::pair{"CheckBox14", exitAfterMusic}}) {
+            auto* box = qobject_cast<QCheckBox*>(page.Binder.Control(QString::fromLatin1(name)));
+            EXPECT_NE(box, nullptr) << name;
+            if (box && box->isChecked() != on)
+                box->click();
+        }
+        EXPECT_EQ(settings.CheckBox6, random);
+        EXPECT_EQ(settings.CheckBox14, exitAfterMusic);
+        EXPECT_EQ(doc.Lv2.size(), songs.size());
+        for (const TMusicRow& row : doc.Lv2)
+            EXPECT_TRUE(row.Lyrics.endsWith(QStringLiteral(".lrc"))) << row.Lyrics.toStdString();
+        settings.SpinEdit1 = width;
+        settings.SpinEdit2 = height;
     }
 
     // A package of the album cut short by three bytes, as runnable as a whole one.

@@ -68,6 +68,24 @@ protected:
     {
         return !player.waitForFinished(ms) && player.state() == QProcess::Running;
     }
+    // Plays the package until the lyric colour (pure green) on the screen is
+    // as wanted, then ends it with Escape.
+    void ExpectOnScreenWhilePlaying(const QString& exe, const std::function<bool(ColourSpread lyric)>& wanted)
+    {
+        QProcess player;
+        const QString window = Start(player, exe);
+        ASSERT_FALSE(window.isEmpty()) << player.readAll().toStdString();
+        QScreen* screen = QGuiApplication::primaryScreen();
+        ASSERT_NE(screen, nullptr);
+        ColourSpread lyric;
+        EXPECT_TRUE(WaitUntil([&] {
+            const Bitmap shot = Bitmap::FromQImage(screen->grabWindow(0).toImage(), PixelFormat::pf24bit);
+            lyric = SpreadOf(shot, QRect(0, 0, shot.Width(), shot.Height()), Bgr{0, 255, 0});
+            return wanted(lyric);
+        })) << "the lyric colour on the screen: " << lyric.Pixels << " pixels over " << lyric.Extent;
+        EXPECT_TRUE(EndsOn(player, [&] { return Press(window, "Escape"); }));
+        EXPECT_TRUE(EndsWithZero(player));
+    }
     static ::testing::AssertionResult EndsWithZero(QProcess& player)
     {
         if (player.state() != QProcess::NotRunning && !player.waitForFinished(WaitLimitMs)) {
@@ -146,20 +164,57 @@ TEST_F(PlayerWindowTest, ThePackagesLyricsShowWhileItsMusicPlays)
     settings.SpinEdit2 = 240;
     UseLyricLook(RgbColor(0, 255, 0), RgbColor(255, 0, 255));
     UseMusicWithLyrics(QStringLiteral("song.lrc"), "[00:00.50]HHHH\r\n", 60000);
-    const QString exe = Package();
-    QProcess player;
-    const QString window = Start(player, exe);
-    ASSERT_FALSE(window.isEmpty()) << player.readAll().toStdString();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    int lyric = 0;
-    EXPECT_TRUE(WaitUntil([&] {
-        const Bitmap shot = Bitmap::FromQImage(screen->grabWindow(0).toImage(), PixelFormat::pf24bit);
-        lyric = CountNear(shot, QRect(0, 0, shot.Width(), shot.Height()), Bgr{0, 255, 0});
-        return lyric > 100;
-    })) << "pixels of the lyric colour on the screen: " << lyric;
-    EXPECT_TRUE(EndsOn(player, [&] { return Press(window, "Escape"); }));
-    EXPECT_TRUE(EndsWithZero(player));
+    ExpectOnScreenWhilePlaying(Package(), [](ColourSpread lyric) { return lyric.Pixels > 100; });
+}
+
+// The second song of the list is heard after the first, and its own lyric
+// line shows then: the long line of ten letters, where the first song sings two.
+TEST_F(PlayerWindowTest, TheSecondSongsLyricsShowWhenItPlays)
+{
+    settings.SpinEdit1 = 320;
+    settings.SpinEdit2 = 240;
+    UseLyricLook(RgbColor(0, 255, 0), RgbColor(255, 0, 255));
+    AddMusicOnThePage({{QStringLiteral("first"), 1500, "[00:00.10]HH\r\n"},
+                       {QStringLiteral("second"), 60000, "[00:00.10]HHHHHHHHHH\r\n"}},
+                      false, false);
+    ExpectOnScreenWhilePlaying(Package(),
+                               [](ColourSpread lyric) { return lyric.Pixels > 100 && lyric.Extent > 320 * 2 / 5; });
+}
+
+// "When finished playing music off exit" ends the album after the last song
+// of the list, not after the first; with "Random play music" the album plays
+// on after the list.
+TEST_F(PlayerWindowTest, AnAlbumThatExitsAfterItsMusicEndsAfterTheLastSong)
+{
+    const struct {
+        const char* Name;
+        bool Random;
+        bool Ends;
+    } cases[] = {
+        {"list order", false, true},
+        {"random order", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        AddMusicOnThePage({{QStringLiteral("first"), 3000, "[00:00.10]HH\r\n"},
+                           {QStringLiteral("second"), 3000, "[00:00.10]HHHH\r\n"}},
+                          c.Random, true);
+        const QString exe = Package();
+        QProcess player;
+        const QString window = Start(player, exe);
+        ASSERT_FALSE(window.isEmpty()) << player.readAll().toStdString();
+        // The clock starts once the window shows: past the first song's end
+        // the second one still plays.
+        EXPECT_TRUE(StillPlaying(player, 4000)) << "the second song still plays; " << player.exitCode() << " "
+                                                << player.readAll().toStdString();
+        if (c.Ends) {
+            EXPECT_TRUE(EndsWithZero(player));
+        } else {
+            EXPECT_TRUE(StillPlaying(player, 4000)) << "random play goes on after the list";
+            EXPECT_TRUE(EndsOn(player, [&] { return Press(window, "Escape"); }));
+            EXPECT_TRUE(EndsWithZero(player));
+        }
+    }
 }
 
 // A package cut short, opened from a desktop: a window says why it cannot be
