@@ -2,9 +2,7 @@
 
 #include "platform/ExifOrientation.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImageReader>
 #include <QTransform>
 
 #include <algorithm>
