@@ -459,11 +459,12 @@ TEST_F(PlaybackPageTest, AnEmptiedEffectTimeBecomesOneAndAHalfSecondsUntilANewOn
         EXPECT_EQ(page->LV1->topLevelItem(0)->text(c.Column), "3 s") << c.What;
         EXPECT_EQ(readMs(c.Ms), 3000) << c.What;
         EXPECT_EQ(wizard->VideoPage->VideoLength().AlbumLengthMs, emptiedLength + 1500) << c.What;
-        if (c.Mode == TWizardMode::Video)
+        if (c.Mode == TWizardMode::Video) {
             EXPECT_EQ(page->StaticText2->text(),
                       QStringLiteral("Video length: ")
                           + TWizardPageVideo::FormatPlayTime(wizard->VideoPage->VideoLength().AlbumLengthMs))
                 << c.What;
+        }
         document.LV1[0].*c.Text = QStringLiteral("1.5 s");
     }
     wizard->ApplyMode(TWizardMode::Exe);
