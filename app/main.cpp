@@ -1,3 +1,5 @@
+#include "album/Settings.h"
+#include "platform/EndRequests.h"
 #include "platform/HeapReuse.h"
 #include "platform/MessageBox.h"
 #include "album/LayerStyleMessages.h"
@@ -19,6 +21,7 @@ int main(int argc, char** argv)
     ApplyOpenGLAccelerationSwitch();
 
     QApplication app(argc, argv);
+    EndEventLoopsOnEndRequests();
 
     // Simplified Chinese stays as it is; any other locale becomes the system default.
     if (QLocale().language() != QLocale::Chinese || QLocale().territory() != QLocale::China)
@@ -36,5 +39,9 @@ int main(int argc, char** argv)
     TForm1 window(QApplication::arguments());
     Form1 = &window;
     window.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // However the program ends (its window closed, or asked to end from
+    // outside with a wizard open), its temporary files go.
+    DeleteRegisteredTempFiles();
+    return status;
 }

@@ -500,6 +500,11 @@ void TForm37::FillList(const TSprinkleDialogSetup& setup)
             ListView1->insertItem(select, NewItem(Model.MediaCaption, image, icon));
         }
     }
+    // Without a file to offer nothing is chosen, and the list keeps it so when
+    // it takes the focus (a view would make its first row, "Add text...",
+    // current and open the text dialog).
+    if (select < 0)
+        ListView1->setCurrentIndex(QModelIndex());
     if (select >= 0) {
         ListView1->setCurrentRow(select);
         QListWidgetItem* item = ListView1->item(select);

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QWindow>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -513,7 +514,9 @@ void TForm53::FillFromModel()
         ListView1CustomDrawItem(item);
         ListView1->addItem(item);
     }
-    ListView1->setCurrentRow(Form37->ListView1->currentRow());
+    // The same choice, none included: a list without a current row would
+    // take its first one, "Add text...", when it gets the focus.
+    ListView1->setCurrentIndex(ListView1->model()->index(Form37->ListView1->currentRow(), 0));
     SetComboIndex(Cb1, d.Cb1);
     SetComboIndex(Cb2, d.Cb2);
     SpinEdit1->setText(d.SpinEdit1);
@@ -1175,9 +1178,26 @@ void TForm53::SpinEdit11Change()
 
 // ---- Showing and closing ---------------------------------------------------------
 
+void TForm53::BringForward()
+{
+    if (broughtForward_ || !isVisible())
+        return;
+    // Raised before the window system shows it, a window stays behind.
+    if (!windowHandle() || !windowHandle()->isExposed()) {
+        QTimer::singleShot(20, this, &TForm53::BringForward);
+        return;
+    }
+    broughtForward_ = true;
+    raise();
+    activateWindow();
+}
+
 void TForm53::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // The step wizard is what the user works in: once on screen it comes
+    // above the dialog it came from and takes the keyboard.
+    BringForward();
     if (Preview)
         return;
     StartPreview();

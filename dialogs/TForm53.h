@@ -182,6 +182,8 @@ protected:
 private:
     std::unique_ptr<GlTarget> target_;
     bool filling_ = false;
+    bool broughtForward_ = false;   // raised and given the keyboard once on screen
+    void BringForward();
     void FillFromModel();
     void CopyStateLines(int select);
     void PackCustomPosition();

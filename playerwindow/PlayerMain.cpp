@@ -20,6 +20,7 @@
 #include "gl/EglOffscreenTarget.h"
 #include "platform/AudioDecoder.h"
 #include "platform/BmpStream.h"
+#include "platform/EndRequests.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
@@ -231,6 +232,9 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
+    // Asked to end from outside, the album closes as from its window and
+    // takes the files it unpacked with it.
+    EndEventLoopsOnEndRequests();
     TAlbumRenderer probe;
     if (!probe.Load(file, mode)) {
         const QString why = QStringLiteral("Damaged album: ") + probe.Reason;

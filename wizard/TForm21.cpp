@@ -24,6 +24,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -260,10 +263,26 @@ QPushButton* TForm21::CancelButton(int panel) const
     return Panel(panel) ? pages_[static_cast<size_t>(panel)].Cancel : nullptr;
 }
 
+namespace {
+
+// A font name the wizard offers, as it is drawn on this computer: the name
+// itself when the font is installed, else the family drawn in its place.
+QString DrawnFontName(const QString& name)
+{
+    if (name.isEmpty() || QFontDatabase::families().contains(name))
+        return name;
+    return QFontInfo(QFont(name)).family();
+}
+
+} // namespace
+
 void TForm21::SetModel(TEnhancedDocument* document, TWizardSettings* settings)
 {
     Document = document;
     Settings = settings ? settings : ownSettings_.get();
+    // The font lists name the font the previews draw, so a template saves it.
+    for (TComboState TWizardSettings::*fonts : {&TWizardSettings::Cb1, &TWizardSettings::Cb10, &TWizardSettings::Cb7})
+        Settings->SetComboText(fonts, DrawnFontName((Settings->*fonts).Text));
     // The lyrics font is made with the wizard in the face of the music page's list.
     if (Document && !Settings->Cb10.Text.isEmpty())
         Document->LyricFont.Name = Settings->Cb10.Text;

@@ -39,6 +39,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int DurationColumn = 1;
@@ -65,8 +67,9 @@ QTreeWidget* MakeReportList(QWidget* parent, const QString& name, const QStringL
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setIconSize(QSize(32, 32));
     list->setHeaderLabels(headers);
+    // A column is at least as wide as its header reads in full.
     for (int i = 0; i < widths.size(); ++i)
-        list->setColumnWidth(i, widths[i]);
+        list->setColumnWidth(i, std::max(widths[i], list->header()->sectionSizeHint(i)));
     return list;
 }
 
@@ -426,6 +429,13 @@ void TWizardPagePlayback::ShowPlaybackRow(int row)
         item->setText(sub + 1, r.SubItem(sub));
 }
 
+void TWizardPagePlayback::ShowPlaybackRowBehindEditors(int row)
+{
+    writing_ = true;
+    ShowPlaybackRow(row);
+    writing_ = false;
+}
+
 void TWizardPagePlayback::ShowMaskRow(int row)
 {
     const TMaskRow& r = Doc().LV3[static_cast<std::size_t>(row)];
@@ -499,9 +509,7 @@ void TWizardPagePlayback::EditorChange(int column, const QString& text)
         return;
     TPlaybackRow& r = Doc().LV1[static_cast<std::size_t>(row)];
     WritePlaybackEditor(r, column - 1, text);
-    writing_ = true;
-    ShowPlaybackRow(row);
-    writing_ = false;
+    ShowPlaybackRowBehindEditors(row);
     // The times count in the video's length; the effects and the scaling do not.
     if (!loadingEditors_ && (column == DurationColumn || column == AppearTimeColumn || column == HideTimeColumn))
         RefreshVideoLength();

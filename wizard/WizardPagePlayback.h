@@ -87,6 +87,10 @@ public:
     void RefreshRows();
     // Shows the texts of the document's playback row in its list row.
     void ShowPlaybackRow(int row);
+    // The same, leaving the row's open editors as the user is typing them: a
+    // text the document repaired (an emptied time read as "1.5 s") shows in
+    // the list only.
+    void ShowPlaybackRowBehindEditors(int row);
     // The selected row of LV1 (LV3); -1 when none.
     int SelectedPlaybackRow() const;
     int SelectedMaskRow() const;

@@ -501,7 +501,8 @@ void TWizardPageVideo::RefVideoInfo(bool showAdvice)
 void TWizardPageVideo::RefreshLengthLine(bool showAdvice)
 {
     // An appear or disappear time the user emptied reads " s" and counts as
-    // 1.5 s; the row and the list say so before the length is taken.
+    // 1.5 s; the row and the list say so before the length is taken. The
+    // editor stays empty, so what the user types next replaces the time.
     if (TEnhancedDocument* doc = wizard_.Document) {
         const QString bare = QStringLiteral(" s");
         for (std::size_t i = 0; i < doc->LV1.size(); ++i) {
@@ -510,7 +511,7 @@ void TWizardPageVideo::RefreshLengthLine(bool showAdvice)
                 continue;
             ReadPlaybackRow(row);
             if (wizard_.PlaybackPage && static_cast<int>(i) < wizard_.PlaybackPage->LV1->topLevelItemCount())
-                wizard_.PlaybackPage->ShowPlaybackRow(static_cast<int>(i));
+                wizard_.PlaybackPage->ShowPlaybackRowBehindEditors(static_cast<int>(i));
         }
     }
     const TVideoLength length = VideoLength();

@@ -6,6 +6,7 @@
 #include "gl/qzSlideClass.h"
 #include "tests/TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -107,6 +108,47 @@ TEST(StepWizardWindow, AClickedLoadHighlightsTheLoadedFile)
         EXPECT_EQ(chosen.first()->text().toStdString(), loaded.toStdString());
         EXPECT_EQ(dialog.ListView1->currentItem()->text().toStdString(), loaded.toStdString());
     }
+    wizard.reject();
+    dialog.Form53 = nullptr;
+}
+
+// With no embellishment files beside the program, the dialog and the step
+// wizard open with nothing chosen, on the first step: the list taking the
+// keyboard does not choose "Add text..." and open the text dialog.
+TEST(StepWizardWindow, WithoutFilesNothingIsChosenAndNoTextDialogOpens)
+{
+    const QString program = MakeTestDir(QStringLiteral("stepempty")) + QStringLiteral("/");
+    QDir().mkpath(program + QStringLiteral("Embellishment"));
+    TSprinkleDialogSetup setup;
+    setup.ProgramFolder = program;
+    setup.StepByStep = false;
+    setup.PhotoCount = 2;
+    TForm37 dialog(setup);
+    int texts = 0;
+    dialog.Hooks.AddText = [&](QWidget*) {
+        ++texts;
+        return QString();
+    };
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();   // there is no window manager to do it
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.ListView1->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(WaitUntil([&] { return dialog.ListView1->hasFocus(); }));
+    EXPECT_EQ(dialog.ListView1->currentItem(), nullptr);
+
+    TForm53 wizard(&dialog);
+    dialog.Form53 = &wizard;
+    wizard.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
+    // The wizard is the window the user works in.
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &wizard; }));
+    wizard.ListView1->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(WaitUntil([&] { return wizard.ListView1->hasFocus(); }));
+    EXPECT_EQ(wizard.ListView1->currentItem(), nullptr);
+    EXPECT_EQ(dialog.ListView1->currentItem(), nullptr);
+    EXPECT_TRUE(wizard.Panel1->isVisible());
+    EXPECT_EQ(texts, 0);
     wizard.reject();
     dialog.Form53 = nullptr;
 }

@@ -6,11 +6,16 @@
 
 #include "platform/MessageBox.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QThread>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -214,6 +219,35 @@ TEST_F(PlayerWindowTest, AnAlbumThatExitsAfterItsMusicEndsAfterTheLastSong)
             EXPECT_TRUE(EndsOn(player, [&] { return Press(window, "Escape"); }));
             EXPECT_TRUE(EndsWithZero(player));
         }
+    }
+}
+
+// A player asked to end from outside while it plays (SIGTERM, as a session's
+// end or a kill sends, or SIGINT from a terminal) ends with status 0 and
+// takes the music and lyrics it unpacked into its temporary folder with it.
+TEST_F(PlayerWindowTest, APlayerAskedToEndRemovesTheFilesItUnpacked)
+{
+    UseMusicWithLyrics(QStringLiteral("song.lrc"), "[00:00.50]HHHH\r\n", 60000);
+    const QString exe = Package();
+    struct Case {
+        const char* What;
+        int Signal;
+    };
+    for (const Case& c : {Case{"SIGTERM", SIGTERM}, Case{"SIGINT", SIGINT}}) {
+        SCOPED_TRACE(c.What);
+        const QString temp = MakeTestDir(QStringLiteral("player-temp"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), temp);
+        QProcess player;
+        player.setProcessEnvironment(env);
+        const QString window = Start(player, exe);
+        ASSERT_FALSE(window.isEmpty()) << player.readAll().toStdString();
+        const QString own = temp + QStringLiteral("/qzalbum-%1").arg(::geteuid());
+        auto unpacked = [&] { return QDir(own).entryList(QDir::Files); };
+        ASSERT_TRUE(WaitUntil([&] { return !unpacked().isEmpty(); })) << unpacked().join(' ').toStdString();
+        ASSERT_EQ(::kill(static_cast<pid_t>(player.processId()), c.Signal), 0);
+        EXPECT_TRUE(EndsWithZero(player));
+        EXPECT_EQ(unpacked(), QStringList()) << unpacked().join(' ').toStdString();
     }
 }
 

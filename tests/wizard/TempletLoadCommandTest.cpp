@@ -280,6 +280,44 @@ TEST(TempletLoadCommand, AMissingFileIsAskedAboutOnceALoad)
     LastLocatedFile.clear();
 }
 
+// Music the template names but the computer lacks: answered No, the load
+// says, naming the file, that the album goes without that music and its
+// lyrics; located, the music is the file the user picked and nothing more is
+// said.
+TEST(TempletLoadCommand, MusicNotLocatedIsNamedAsLeftOut)
+{
+    const QString dir = MakeTestDir(QStringLiteral("templet-music"));
+    const QString located = dir + QStringLiteral("/found.mp3");
+    ASSERT_TRUE(WriteTestFile(located, QByteArray(64, '\0')));
+    const QString file = WriteTemplet(dir + QStringLiteral("/music.albumtemplet"),
+                                      QStringLiteral("MusicCount=1\r\nMusic0File=walk.mp3\r\nMusic0Path=/nonexistent/\r\n"
+                                                     "Music0LRC=/nonexistent/walk.lrc\r\n"));
+    const QString leftOut =
+        QStringLiteral("File: /nonexistent/walk.mp3 not found, the music and its lyrics are left out of the album.");
+    struct Case {
+        MsgResult Answer;
+        QString Picked;
+        bool Told;
+        QString Music;   // the music list's file after the load
+    };
+    for (const Case& c : {Case{MsgResult::No, QString(), true, QStringLiteral("/nonexistent/walk.mp3")},
+                          Case{MsgResult::Yes, QString(), true, QStringLiteral("/nonexistent/walk.mp3")},
+                          Case{MsgResult::Yes, located, false, located}}) {
+        ScriptedMessages messages;
+        for (int i = 0; i < 5; ++i)
+            messages.Queue(c.Answer);
+        TwoPhotoWizard wizard;
+        wizard.form.LocateFile = [&](const QString&, const QString&) { return c.Picked; };
+        wizard.form.ChooseTemplet = [&](const QString&, const QString&, const QString&) { return file; };
+        wizard.form.BitBtn5Click();
+        const QStringList shown = ShownTexts(messages);
+        EXPECT_EQ(shown.count(leftOut), c.Told ? 1 : 0) << shown.join(" | ").toStdString();
+        ASSERT_EQ(wizard.document.Lv2.size(), 1u);
+        EXPECT_EQ(wizard.document.Lv2[0].MusicFile(), c.Music);
+        LastLocatedFile.clear();
+    }
+}
+
 // With no template given at the start, the first page's "Load a template..."
 // shows in full beside the page's other controls, and a click anywhere on it
 // opens the template dialog, in the EXE and in the video wizard alike.

@@ -7,12 +7,17 @@
 #include "enhanced/EnhancedDocument.h"
 #include "templates/TempletWriter.h"
 #include "enhanced/WizardSettings.h"
+#include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "tests/TestSupport.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -113,3 +118,35 @@ TEST_F(TempletSaveCommandTest, AReadOnlyTemplateShowsBothMessagesAndStaysUntouch
 }
 
 }  // namespace
+
+namespace {
+
+// The font boxes of a fresh wizard name the font their previews draw, an
+// installed one, and a saved template keeps that name: the default font
+// itself where it is installed, else the font drawn in its place.
+TEST_F(TempletSaveCommandTest, FontBoxesShowAndSaveTheFontDrawn)
+{
+    const QString drawn = QFontInfo(QFont(QStringLiteral("Tahoma"))).family();
+    ASSERT_TRUE(QFontDatabase::families().contains(drawn)) << drawn.toStdString();
+    const QString target = dir + QStringLiteral("/fonts.albumtemplet");
+    settings.ResetForMode(TWizardMode::Exe, ProgramFolder());
+    TForm21 form;
+    Prepare(form, target);
+    struct Case {
+        const char* Box;    // the page's box the user sees
+        const char* Key;    // its template key
+    };
+    for (const Case& c : {Case{"Cb1", "Cb1"}, Case{"Cb10", "Cb10"}, Case{"Cb7", "Cb7"}}) {
+        auto* box = form.findChild<QComboBox*>(QLatin1String(c.Box));
+        ASSERT_NE(box, nullptr) << c.Box;
+        EXPECT_EQ(box->currentText(), drawn) << c.Box;
+    }
+    ScriptedMessages messages;
+    form.findChild<QPushButton*>(QStringLiteral("BitBtn53"))->click();
+    IniFile ini(target, IniDuplicates::LastWins, IniWriteMode::Buffered);
+    for (const char* key : {"Cb1", "Cb10", "Cb7"})
+        EXPECT_EQ(ini.ReadString(QStringLiteral("RadedoVIV"), QLatin1String(key), QString()), drawn) << key;
+    EXPECT_EQ(doc.LyricFont.Name, drawn);
+}
+
+} // namespace

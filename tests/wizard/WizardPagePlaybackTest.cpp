@@ -20,12 +20,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -163,6 +166,22 @@ protected:
     std::unique_ptr<TForm21> wizard;
     TWizardPagePlayback* page = nullptr;
 };
+
+// Every column of the playback and mask lists is wide enough for its header
+// to read in full.
+TEST_F(PlaybackPageTest, ColumnHeadersReadInFull)
+{
+    for (QTreeWidget* list : {page->LV1, page->LV3}) {
+        QHeaderView* header = list->header();
+        const QFontMetrics metrics(header->font());
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int i = 0; i < list->columnCount(); ++i) {
+            const QString text = list->headerItem()->text(i);
+            EXPECT_GE(header->sectionSize(i), metrics.horizontalAdvance(text) + 2 * margin)
+                << list->objectName().toStdString() << " " << text.toStdString();
+        }
+    }
+}
 
 TEST_F(PlaybackPageTest, RowEditorsReachTheDocument)
 {
@@ -393,30 +412,61 @@ TEST_F(PlaybackPageTest, TheLengthLineFollowsThePhotoTimes)
     wizard->ApplyMode(TWizardMode::Exe);
 }
 
-// A time the user empties in the row editor counts as 1.5 s, and the length
-// refresh writes that into the row and the list, for both times.
-TEST_F(PlaybackPageTest, AnEmptiedEffectTimeBecomesOneAndAHalfSeconds)
+// A time the user empties in the row editor counts as 1.5 s, and in video
+// mode the length refresh writes that into the row and the list, for both
+// times; the editor stays empty, so the number typed next is the time, in
+// both modes.
+TEST_F(PlaybackPageTest, AnEmptiedEffectTimeBecomesOneAndAHalfSecondsUntilANewOneIsTyped)
 {
-    wizard->ApplyMode(TWizardMode::Video);
-    wizard->ShowPage(7);
-    SelectPlayback(0);
     struct Case {
         const char* What;
+        TWizardMode Mode;
         int Column;
         QString TPlaybackRow::*Text;
+        int TPlaybackValues::*Ms;
+        const char* Emptied;  // the row's text once the editor is empty
     };
-    for (const Case& c : {Case{"appear time", 4, &TPlaybackRow::ShowTM}, Case{"disappear time", 5, &TPlaybackRow::HideTM}}) {
+    const Case cases[] = {
+        {"video, appear time", TWizardMode::Video, 4, &TPlaybackRow::ShowTM, &TPlaybackValues::ShowTMMs, "1.5 s"},
+        {"video, disappear time", TWizardMode::Video, 5, &TPlaybackRow::HideTM, &TPlaybackValues::HideTMMs, "1.5 s"},
+        {"program, appear time", TWizardMode::Exe, 4, &TPlaybackRow::ShowTM, &TPlaybackValues::ShowTMMs, " s"},
+        {"program, disappear time", TWizardMode::Exe, 5, &TPlaybackRow::HideTM, &TPlaybackValues::HideTMMs, " s"},
+    };
+    // The milliseconds the package and video writers read from the row.
+    auto readMs = [this](int TPlaybackValues::*ms) {
+        TPlaybackRow row = document.LV1[0];
+        return ReadPlaybackRow(row).*ms;
+    };
+    for (const Case& c : cases) {
+        wizard->ApplyMode(c.Mode);
+        wizard->ShowPage(7);
+        SelectPlayback(1);
+        SelectPlayback(0);
         auto* editor = qobject_cast<QLineEdit*>(Editor(c.Column));
         ASSERT_NE(editor, nullptr) << c.What;
         editor->setFocus();
-        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(editor, Qt::Key_Backspace);
-        EXPECT_EQ(document.LV1[0].*c.Text, "1.5 s") << c.What;
-        EXPECT_EQ(page->LV1->topLevelItem(0)->text(c.Column), "1.5 s") << c.What;
+        EXPECT_EQ(editor->text(), "") << c.What;
+        EXPECT_EQ(document.LV1[0].*c.Text, c.Emptied) << c.What;
+        EXPECT_EQ(page->LV1->topLevelItem(0)->text(c.Column), c.Emptied) << c.What;
+        EXPECT_EQ(readMs(c.Ms), 1500) << c.What;
+        const int emptiedLength = wizard->VideoPage->VideoLength().AlbumLengthMs;
+
+        QTest::keyClicks(editor, "3");
+        EXPECT_EQ(editor->text(), "3") << c.What;
+        EXPECT_EQ(document.LV1[0].*c.Text, "3 s") << c.What;
+        EXPECT_EQ(page->LV1->topLevelItem(0)->text(c.Column), "3 s") << c.What;
+        EXPECT_EQ(readMs(c.Ms), 3000) << c.What;
+        EXPECT_EQ(wizard->VideoPage->VideoLength().AlbumLengthMs, emptiedLength + 1500) << c.What;
+        if (c.Mode == TWizardMode::Video) {
+            EXPECT_EQ(page->StaticText2->text(),
+                      QStringLiteral("Video length: ")
+                          + TWizardPageVideo::FormatPlayTime(wizard->VideoPage->VideoLength().AlbumLengthMs))
+                << c.What;
+        }
+        document.LV1[0].*c.Text = QStringLiteral("1.5 s");
     }
-    EXPECT_EQ(page->StaticText2->text(),
-              QStringLiteral("Video length: ")
-                  + TWizardPageVideo::FormatPlayTime(wizard->VideoPage->VideoLength().AlbumLengthMs));
     wizard->ApplyMode(TWizardMode::Exe);
 }
 
