@@ -221,6 +221,12 @@ bool MoveListRow(QTreeWidget* list, QTreeWidgetItem* item, int step)
     return true;
 }
 
+bool ConfirmReplaceFile(QWidget* owner, const QString& fileName)
+{
+    const QString text = QDir::toNativeSeparators(fileName) + QStringLiteral(" already exists.\nDo you want to replace it?");
+    return ShowMessage(owner, text, MsgIcon::Warning, MsgButtons::YesNo) == MsgResult::Yes;
+}
+
 namespace {
 
 // The folder of the user's last saved work, kept with the program's other
@@ -236,11 +242,6 @@ bool InsideFolder(const QString& path, const QString& folder)
     const QString p = QDir::cleanPath(path);
     const QString f = QDir::cleanPath(folder);
     return !f.isEmpty() && (p == f || p.startsWith(f + QLatin1Char('/')));
-}
-
-QString ReplaceText(const QString& fileName)
-{
-    return fileName + QStringLiteral(" already exists.\nDo you want to replace it?");
 }
 
 // The toolkit's save dialog, with two differences: a typed name that holds
@@ -281,11 +282,7 @@ protected:
     }
 
 private:
-    bool Replace(const QString& name)
-    {
-        return ShowMessage(this, ReplaceText(QDir::toNativeSeparators(name)), MsgIcon::Warning, MsgButtons::YesNo) ==
-               MsgResult::Yes;
-    }
+    bool Replace(const QString& name) { return ConfirmReplaceFile(this, name); }
 };
 
 // The folder of the user's last saved work while it exists, else the

@@ -123,6 +123,10 @@ bool MoveListRow(QTreeWidget* list, QTreeWidgetItem* item, int step);
 QString ChooseSaveFileDialog(QWidget* owner, const QString& filter, const QString& defaultExt,
                              const QString& proposed = QString());
 
+// The question the save dialog asks before an existing file is replaced;
+// true when the user answers Yes.
+bool ConfirmReplaceFile(QWidget* owner, const QString& fileName);
+
 // The open dialog with the same kind of filter, opening on current when
 // given. Empty when cancelled.
 QString ChooseOpenFileDialog(QWidget* owner, const QString& filter, const QString& current = QString());
