@@ -221,6 +221,29 @@ bool MoveListRow(QTreeWidget* list, QTreeWidgetItem* item, int step)
     return true;
 }
 
+void FocusShownPage(QWidget* page)
+{
+    if (!page || !page->isVisible())
+        return;
+    QWidget* window = page->window();
+    QWidget* focus = window->focusWidget();
+    if (focus && focus->isVisible())
+        return;
+    auto takesKeys = [](QWidget* w) {
+        return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+    };
+    // The page's controls in the window's tab order, then any control of the
+    // window in sight (a page of labels only leaves its Next button).
+    for (QWidget* root : {page, window}) {
+        for (QWidget* w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain()) {
+            if (root->isAncestorOf(w) && takesKeys(w)) {
+                w->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+    }
+}
+
 bool ConfirmReplaceFile(QWidget* owner, const QString& fileName)
 {
     const QString text = QDir::toNativeSeparators(fileName) + QStringLiteral(" already exists.\nDo you want to replace it?");

@@ -77,6 +77,13 @@ struct TFontSettings {
 // the press: the page's own background, its panels and its labels.
 void OnBackgroundPress(QWidget* page, std::function<void()> handler);
 
+// A wizard has just shown page in place of another: from now on typed keys
+// land on the page the user sees. When the wizard's keyboard focus is on a
+// control out of sight (on the page just hidden), it moves to the first
+// control of page that takes focus from the keyboard. Every paged wizard
+// calls this from its one page switch.
+void FocusShownPage(QWidget* page);
+
 // The font dialog with a colour choice; false when cancelled (font unchanged).
 bool EditFontSettings(QWidget* owner, TFontSettings& font);
 
