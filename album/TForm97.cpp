@@ -18,7 +18,11 @@ const QString kAppSection = QStringLiteral("Application");
 const QString kShowAtStart = QStringLiteral("ShowQickHelpNew");
 } // namespace
 
-TForm97::TForm97(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
+// A window of its own, not held above the others: every dialog and window
+// opened from the main window comes up above it instead of under it. (Tied
+// to the main window, the window manager would minimise the main window and
+// its wizard with it.)
+TForm97::TForm97(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("Form97"));
     setWindowTitle(QStringLiteral("Tutorial"));

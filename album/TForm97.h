@@ -1,6 +1,6 @@
 #pragma once
 // The tutorial window: the program's quick help in a browser of its own,
-// modeless and above the other windows. Its pages talk back to the program
+// modeless, shown over the main window. Its pages talk back to the program
 // through "qzalbum:" links.
 #include <QUrl>
 #include <QWidget>
@@ -34,7 +34,7 @@ public:
 
     // Minimises the window when it is open, without making it the active
     // window: a wizard that opens over the main window keeps the keys, and
-    // the tutorial, which stays above other windows, does not cover it.
+    // the tutorial does not stand beside it.
     void StepAside();
 
     // A link the user followed: "qzalbum:" commands (any letter case) run

@@ -329,7 +329,7 @@ void TForm1::FormShow()
 
     // The tutorial opens with the program until the user unticks "Show at startup".
     if (ReadRegInt(AppSection, QStringLiteral("ShowQickHelpNew"), 1) != 0)
-        H3Click();
+        ShowTutorialAtStart();
 }
 
 void TForm1::changeEvent(QEvent* event)

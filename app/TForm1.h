@@ -473,6 +473,9 @@ public:
     void N132Click();
     void E3Click();
     void H3Click();
+    // H3Click once the window manager shows the main window: a tutorial
+    // shown before it would open under it.
+    void ShowTutorialAtStart();
     void ToolButton25Click();
     void H2Click();
     void N141Click();

@@ -34,7 +34,9 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <limits>
 
@@ -89,6 +91,10 @@ const QList<TForm1::ToolCommand>& TForm1::ToolCommands()
          {{QStringLiteral("MP31"), QStringLiteral("MP3 文件合并...")},
           {QStringLiteral("MP32"), QStringLiteral("MP3 文件合并..."), false}},
          QStringLiteral("MP3 文件合并")},
+        {"MP3toWAV1Click", &TForm1::MP3toWAV1Click,
+         {{QStringLiteral("MP3toWAV1"), QStringLiteral("MP3 to WAV...")},
+          {QStringLiteral("MP3toWAV2"), QStringLiteral("MP3转Wav...")}},
+         QStringLiteral("MP3转WAV")},
         {"N90Click", &TForm1::N90Click,
          {{QStringLiteral("N90"), QStringLiteral("Convert music file formats ...")},
           {QStringLiteral("N92"), QStringLiteral("Convert music file formats ...")}},
@@ -225,6 +231,47 @@ void TForm1::BuildToolsCommands()
     MainWindowTempFolderCommand() = [this] { N132Click(); };
 }
 
+namespace {
+
+// Runs a command once, when its window is first exposed on the screen.
+class OnFirstExpose : public QObject {
+public:
+    OnFirstExpose(QWindow* window, std::function<void()> run) : QObject(window), run_(std::move(run))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, parent(), run_);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> run_;
+};
+
+} // namespace
+
+void TForm1::ShowTutorialAtStart()
+{
+    QWindow* window = windowHandle();
+    if (!window || window->isExposed()) {
+        H3Click();
+        return;
+    }
+    // Opened meanwhile through Help, it is left as the user has it.
+    new OnFirstExpose(window, [this] {
+        if (!mainWindowClosed && !tutorial)
+            H3Click();
+    });
+}
+
 TForm97* TForm1::Form97() const
 {
     return tutorial.data();
@@ -295,7 +342,7 @@ void TForm1::About1Click()
 void TForm1::H3Click()
 {
     if (!tutorial) {
-        // Its own top-level window, above the others; it frees itself when closed.
+        // A window of its own; it frees itself when closed.
         tutorial = new TForm97(nullptr);
         tutorial->RestoreMainWindow = [this] {
             if (mainWindowClosed)

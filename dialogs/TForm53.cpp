@@ -14,6 +14,7 @@
 #include "gl/SceneGL.h"
 #include "gl/qzSlideClass.h"
 #include "platform/Folders.h"
+#include "platform/WizardControls.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 
@@ -588,6 +589,7 @@ void TForm53::ShowStep(int step)
     HidePanels();
     QWidget* panels[] = {Panel1, Panel3, Panel4, Panel5, Panel6, Panel8};
     panels[std::clamp(step, 1, 6) - 1]->show();
+    FocusShownPage(panels[std::clamp(step, 1, 6) - 1]);
 }
 
 bool TForm53::IsScene() const

@@ -672,6 +672,7 @@ void TForm43::ShowPage(int page)
     if (page == 2 || page == 4 || page == 5)
         StartPreview(page);
     TitleLabel->setText(headings_[static_cast<std::size_t>(page - 1)]);
+    FocusShownPage(Panels[static_cast<std::size_t>(page - 1)]);
 }
 
 void TForm43::BitBtn3Click()

@@ -549,9 +549,14 @@ void TForm43::BitBtn55Click()
     if (file.isEmpty())
         return;
     // The page takes the movie's name with ".html": a movie named so becomes
-    // a ".swf" beside it instead of being overwritten by its page.
-    if (ChangeFileExt(file, QStringLiteral(".html")) == file)
+    // a ".swf" beside it instead of being overwritten by its page. The dialog
+    // asked only about the typed name, so replacing a movie of the new name
+    // is asked here.
+    if (ChangeFileExt(file, QStringLiteral(".html")) == file) {
         file = ChangeFileExt(file, QStringLiteral(".swf"));
+        if (QFileInfo::exists(file) && !ConfirmReplaceFile(this, file))
+            return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool made = MakeFlash(file);
     QApplication::restoreOverrideCursor();

@@ -1,5 +1,6 @@
 #include "flashwizard/TForm56.h"
 
+#include "album/AppState.h"
 #include "album/MainServices.h"
 #include "album/Settings.h"
 #include "flashwizard/TForm58.h"
@@ -215,9 +216,12 @@ void TForm56::BitBtn1Click()
 
 QString TForm56::BrowseFolder() const
 {
-    // The enhanced templates' own folder when a user made one, else the
-    // folder the shipped settings files lie in, else the templates' folder.
-    for (const QString& folder : {templetFolder_ + QStringLiteral("Enhanced/"), templetFolder_ + QStringLiteral("增强型/")})
+    // Where the enhanced wizard saves the user's own templates when it has
+    // made that folder, else the enhanced templates' folder beside the
+    // program, else the folder the shipped settings files lie in, else the
+    // templates' folder.
+    const QString userFolder = SettingsFolder.isEmpty() ? QString() : SettingsFolder + QStringLiteral("templet/");
+    for (const QString& folder : {userFolder, templetFolder_ + QStringLiteral("Enhanced/"), templetFolder_ + QStringLiteral("增强型/")})
         if (QFileInfo(folder).isDir())
             return folder;
     return templetFolder_;

@@ -221,6 +221,35 @@ bool MoveListRow(QTreeWidget* list, QTreeWidgetItem* item, int step)
     return true;
 }
 
+void FocusShownPage(QWidget* page)
+{
+    if (!page || !page->isVisible())
+        return;
+    QWidget* window = page->window();
+    QWidget* focus = window->focusWidget();
+    if (focus && focus->isVisible())
+        return;
+    auto takesKeys = [](QWidget* w) {
+        return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+    };
+    // The page's controls in the window's tab order, then any control of the
+    // window in sight (a page of labels only leaves its Next button).
+    for (QWidget* root : {page, window}) {
+        for (QWidget* w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain()) {
+            if (root->isAncestorOf(w) && takesKeys(w)) {
+                w->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+    }
+}
+
+bool ConfirmReplaceFile(QWidget* owner, const QString& fileName)
+{
+    const QString text = QDir::toNativeSeparators(fileName) + QStringLiteral(" already exists.\nDo you want to replace it?");
+    return ShowMessage(owner, text, MsgIcon::Warning, MsgButtons::YesNo) == MsgResult::Yes;
+}
+
 namespace {
 
 // The folder of the user's last saved work, kept with the program's other
@@ -236,11 +265,6 @@ bool InsideFolder(const QString& path, const QString& folder)
     const QString p = QDir::cleanPath(path);
     const QString f = QDir::cleanPath(folder);
     return !f.isEmpty() && (p == f || p.startsWith(f + QLatin1Char('/')));
-}
-
-QString ReplaceText(const QString& fileName)
-{
-    return fileName + QStringLiteral(" already exists.\nDo you want to replace it?");
 }
 
 // The toolkit's save dialog, with two differences: a typed name that holds
@@ -281,11 +305,7 @@ protected:
     }
 
 private:
-    bool Replace(const QString& name)
-    {
-        return ShowMessage(this, ReplaceText(QDir::toNativeSeparators(name)), MsgIcon::Warning, MsgButtons::YesNo) ==
-               MsgResult::Yes;
-    }
+    bool Replace(const QString& name) { return ConfirmReplaceFile(this, name); }
 };
 
 // The folder of the user's last saved work while it exists, else the

@@ -77,6 +77,13 @@ struct TFontSettings {
 // the press: the page's own background, its panels and its labels.
 void OnBackgroundPress(QWidget* page, std::function<void()> handler);
 
+// A wizard has just shown page in place of another: from now on typed keys
+// land on the page the user sees. When the wizard's keyboard focus is on a
+// control out of sight (on the page just hidden), it moves to the first
+// control of page that takes focus from the keyboard. Every paged wizard
+// calls this from its one page switch.
+void FocusShownPage(QWidget* page);
+
 // The font dialog with a colour choice; false when cancelled (font unchanged).
 bool EditFontSettings(QWidget* owner, TFontSettings& font);
 
@@ -122,6 +129,10 @@ bool MoveListRow(QTreeWidget* list, QTreeWidgetItem* item, int step);
 // next such dialog. Empty when cancelled.
 QString ChooseSaveFileDialog(QWidget* owner, const QString& filter, const QString& defaultExt,
                              const QString& proposed = QString());
+
+// The question the save dialog asks before an existing file is replaced;
+// true when the user answers Yes.
+bool ConfirmReplaceFile(QWidget* owner, const QString& fileName);
 
 // The open dialog with the same kind of filter, opening on current when
 // given. Empty when cancelled.

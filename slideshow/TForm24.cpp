@@ -393,6 +393,7 @@ void TForm24::ShowPanel(int index)
 {
     HidePanels();
     Panels[static_cast<size_t>(index)]->show();
+    FocusShownPage(Panels[static_cast<size_t>(index)]);
 }
 
 QString TForm24::GetStylefile() const

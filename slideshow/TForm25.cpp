@@ -159,6 +159,13 @@ TForm25::TForm25(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
 
     for (QWidget* panel : {Panel1, Panel2, Panel3})
         layout->addWidget(panel);
+    // The wizard opens at the size of its largest page: the first page alone
+    // would give a window too narrow for its title, and every later page
+    // would resize it.
+    QSize pageSize;
+    for (QWidget* panel : {Panel1, Panel2, Panel3})
+        pageSize = pageSize.expandedTo(panel->sizeHint());
+    resize(pageSize.grownBy(layout->contentsMargins()));
     ShowPanel(Panel1);
 
     connect(BitBtn6, &QPushButton::clicked, this, &TForm25::BitBtn6Click);
@@ -237,6 +244,7 @@ void TForm25::ShowPanel(QWidget* panel)
 {
     HidePanels();
     panel->show();
+    FocusShownPage(panel);
 }
 
 void TForm25::BitBtn6Click() { ShowPanel(Panel2); }

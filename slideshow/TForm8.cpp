@@ -890,6 +890,7 @@ void TForm8::ShowStep(int step)
     StaticText1->setVisible(!Panel10->isHidden());
     Cb2->setVisible(false);
     Cb4->setVisible(false);
+    FocusShownPage(pages[step]);
 }
 
 void TForm8::BitBtn4Click()

@@ -16,6 +16,7 @@
 #include "platform/DelphiMath.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/WizardControls.h"
 #include "platform/ScreenSize.h"
 #include "scenes/ParticleBuilder.h"
 #include "scenes/SceneDataFiles.h"
@@ -345,6 +346,7 @@ void TForm21::ShowPage(int panel)
     // The scene builders and templates write the photo rows meanwhile.
     if (PlaybackPage && from != panel && (panel == 7 || panel == 8))
         PlaybackPage->RefreshRows();
+    FocusShownPage(page);
 }
 
 int TForm21::CurrentPage() const

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,43 @@ QString WindowWithTitle(const QString& text)
         if (window.section(QLatin1Char(' '), 1).contains(text))
             return window.section(QLatin1Char(' '), 0, 0);
     return QString();
+}
+
+// The managed windows from the bottom of the stack to its top.
+QList<qulonglong> Stacking()
+{
+    QByteArray out;
+    if (RunProgram(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")}, &out) != 0)
+        return {};
+    // "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x1200003, 0x1400003"
+    QList<qulonglong> ids;
+    const qsizetype hash = out.indexOf('#');
+    if (hash < 0)
+        return ids;
+    for (const QByteArray& id : out.mid(hash + 1).split(',')) {
+        bool ok = false;
+        const qulonglong value = id.trimmed().toULongLong(&ok, 16);
+        if (ok)
+            ids << value;
+    }
+    return ids;
+}
+
+// True when window upper stands above window lower.
+bool Above(const QString& upper, const QString& lower)
+{
+    const QList<qulonglong> stack = Stacking();
+    const qsizetype u = stack.indexOf(upper.toULongLong(nullptr, 16));
+    const qsizetype l = stack.indexOf(lower.toULongLong(nullptr, 16));
+    return u >= 0 && l >= 0 && u > l;
+}
+
+// The window's _NET_WM_STATE atoms, as xprop prints them.
+QString WindowStates(const QString& window)
+{
+    QByteArray out;
+    RunProgram(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_STATE")}, &out);
+    return QString::fromUtf8(out);
 }
 
 bool WaitFor(const std::function<bool()>& done)
@@ -112,6 +150,48 @@ TEST_F(ProgramWindow, ClosingTheMainWindowEndsTheProgramWithItsTutorialOpen)
         EXPECT_EQ(program.exitCode(), 0) << program.readAll().toStdString();
     }
     EXPECT_TRUE(WindowWithTitle(QStringLiteral("Tutorial")).isEmpty());
+}
+
+// On a first start the tutorial opens over the main window, yet what the
+// user opens from the main window comes up above the tutorial; and the
+// tutorial's own link puts it away, leaving the main window in sight.
+TEST_F(ProgramWindow, WhatTheUserOpensComesUpAboveTheTutorialAndItsLinkMinimisesIt)
+{
+    for (const char* tool : {"xdotool", "xprop"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    StartProgram();
+    QString main, tutorial;
+    ASSERT_TRUE(WaitFor([&] {
+        main = WindowWithTitle(QStringLiteral("Quorvel Photo Album"));
+        tutorial = WindowWithTitle(QStringLiteral("Tutorial"));
+        return !main.isEmpty() && !tutorial.isEmpty();
+    })) << ManagedWindows().join(" | ").toStdString();
+    EXPECT_TRUE(WaitFor([&] { return Above(tutorial, main); })) << "the tutorial should open over the main window";
+    EXPECT_FALSE(WindowStates(tutorial).contains(QStringLiteral("_NET_WM_STATE_ABOVE")))
+        << WindowStates(tutorial).toStdString();
+
+    // Edit → Add new photo... from the keyboard, in the main window.
+    ASSERT_EQ(RunProgram(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), main}), 0);
+    ASSERT_EQ(RunProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+e"), QStringLiteral("Return")}), 0);
+    QString add;
+    ASSERT_TRUE(WaitFor([&] {
+        add = WindowWithTitle(QStringLiteral("Hold down the Ctrl or Shift key"));
+        return !add.isEmpty();
+    })) << ManagedWindows().join(" | ").toStdString();
+    EXPECT_TRUE(WaitFor([&] { return Above(add, tutorial); })) << "the photo dialog opened under the tutorial";
+    ASSERT_EQ(RunProgram(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), add}), 0);
+    ASSERT_TRUE(WaitFor([&] { return WindowWithTitle(QStringLiteral("Hold down the Ctrl or Shift key")).isEmpty(); }));
+
+    // "Minimise this window and start working": the page's second link,
+    // reached with Tab as a keyboard user does.
+    ASSERT_EQ(RunProgram(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), tutorial}), 0);
+    ASSERT_EQ(RunProgram(QStringLiteral("xdotool"),
+                         {QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")}),
+              0);
+    EXPECT_TRUE(WaitFor([&] { return WindowStates(tutorial).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")); }))
+        << WindowStates(tutorial).toStdString();
+    EXPECT_FALSE(WindowStates(main).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")));
 }
 
 } // namespace

@@ -319,8 +319,7 @@ TEST_F(EnhancedCommandsTest, CustomScenesOpenTheCombinationDialogOnceTheWizardSh
     }
 }
 
-// Each of the three commands puts the open tutorial, which stays above other
-// windows, out of the wizard's way: minimised before the wizard shows, and
+// Each of the three commands puts the open tutorial out of the wizard's way: minimised before the wizard shows, and
 // not made the active window.
 TEST_F(EnhancedCommandsTest, TheWizardMinimisesTheOpenTutorial)
 {

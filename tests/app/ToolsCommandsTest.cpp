@@ -118,6 +118,8 @@ TEST_F(ToolsCommandsTest, TutorialOpensAtStartupWhileItsBoxIsTicked)
 {
     WriteRegInt(QStringLiteral("Application"), QStringLiteral("ShowQickHelpNew"), 1);
     window->show();
+    // It comes once the main window is on the screen.
+    ASSERT_TRUE(WaitUntil([&] { return window->Form97() != nullptr; }));
     TForm97* tutorial = window->Form97();
     ASSERT_NE(tutorial, nullptr);
     EXPECT_TRUE(tutorial->isVisible());
@@ -133,6 +135,8 @@ TEST_F(ToolsCommandsTest, TutorialOpensAtStartupWhileItsBoxIsTicked)
     EXPECT_EQ(ReadRegInt(QStringLiteral("Application"), QStringLiteral("ShowQickHelpNew"), 1), 0);
     window = std::make_unique<TForm1>(QStringList{QStringLiteral("qzalbum")});
     window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents();
     EXPECT_EQ(window->Form97(), nullptr);
     // The command still opens it, with the box as stored.
     window->H3Click();
@@ -165,6 +169,7 @@ TEST_F(ToolsCommandsTest, QuitClosesTheTutorialAndNothingShowsTheWindowAgain)
 {
     WriteRegInt(QStringLiteral("Application"), QStringLiteral("ShowQickHelpNew"), 1);
     window->show();
+    ASSERT_TRUE(WaitUntil([&] { return window->Form97() != nullptr; }));
     QPointer<TForm97> tutorial = window->Form97();
     ASSERT_NE(tutorial, nullptr);
     ASSERT_TRUE(tutorial->isVisible());

@@ -459,6 +459,53 @@ TEST(FlashWizardMovie, AMovieNamedLikeItsPageIsWrittenBesideIt)
     }
 }
 
+// A movie typed with its page's name goes to the ".swf" beside it; when a
+// file of that name is there, the user is asked before it is replaced, and
+// "No" leaves it as it was and writes nothing.
+TEST(FlashWizardMovie, AMovieRenamedBesideItsPageAsksBeforeReplacingAFile)
+{
+    struct Case {
+        const char* name;
+        MsgResult answer;
+        bool written;
+    };
+    const Case cases[] = {
+        {"yes", MsgResult::Yes, true},
+        {"no", MsgResult::No, false},
+    };
+    MakeAlbum(2);
+    const QByteArray earlier("an earlier movie of the user's");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = MakeTestDir(QStringLiteral("flashreplace"));
+        ASSERT_TRUE(WriteTestFile(dir + "/album.swf", earlier));
+        TForm43 form(nullptr, {QStringLiteral("a"), QStringLiteral("b")});
+        bool opened = false;
+        WriteMovieTo(form, dir + "/album.html", opened);
+        ScriptedMessages messages;
+        messages.Queue(c.answer);
+        form.BitBtn55Click();
+        ASSERT_EQ(messages.Shown.size(), 1);
+        EXPECT_EQ(messages.Shown[0].Text, QDir::toNativeSeparators(dir + "/album.swf") +
+                                              QStringLiteral(" already exists.\nDo you want to replace it?"));
+        EXPECT_EQ(messages.Shown[0].Buttons, MsgButtons::YesNo);
+        QStringList files = QDir(dir).entryList(QDir::Files);
+        files.sort();
+        if (c.written) {
+            EXPECT_EQ(form.result(), QDialog::Accepted);
+            EXPECT_EQ(files, (QStringList{"album.html", "album.swf"}));
+            SwfMovie movie;
+            EXPECT_TRUE(ReadSwf(ReadTestFile(dir + "/album.swf"), movie)) << movie.Problems.join('\n').toStdString();
+            EXPECT_TRUE(opened);
+        } else {
+            EXPECT_NE(form.result(), QDialog::Accepted);
+            EXPECT_EQ(files, QStringList{"album.swf"});
+            EXPECT_EQ(ReadTestFile(dir + "/album.swf"), earlier);
+            EXPECT_FALSE(opened);
+        }
+    }
+}
+
 // A movie that cannot be written is named with the reason, and the status
 // line and the bar no longer show the build.
 TEST(FlashWizardMovie, AMovieThatCannotBeWrittenIsNamedWithTheReason)

@@ -1,4 +1,5 @@
 #include "flash/FlashSettingsFile.h"
+#include "album/AppState.h"
 #include "album/PathMacros.h"
 #include "album/Settings.h"
 #include "flashwizard/TForm56.h"
@@ -345,18 +346,29 @@ TEST(TForm56, BrowsingForATemplateStartsInAFolderThatExists)
     struct Case {
         const char* name;
         QStringList folders;  // made inside the template folder
-        QString start;        // expected, relative to it
+        bool userTemplates;   // the enhanced wizard has saved a template of the user's
+        QString start;        // expected, relative to the template folder; "~" the user's folder
     };
     const Case cases[] = {
-        {"browse-enhanced", {"Enhanced", "增强型"}, "Enhanced/"},
-        {"browse-shipped", {"增强型"}, "增强型/"},
-        {"browse-none", {}, ""},
+        {"browse-user", {"Enhanced", "增强型"}, true, "~"},
+        {"browse-enhanced", {"Enhanced", "增强型"}, false, "Enhanced/"},
+        {"browse-shipped", {"增强型"}, false, "增强型/"},
+        {"browse-none", {}, false, ""},
     };
+    const QString keptSettings = SettingsFolder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString folder = OwnTempletFolder(c.name);
         for (const QString& sub : c.folders)
             ASSERT_TRUE(QDir().mkpath(folder + sub));
+        // The user's settings folder; its "templet" folder is where the
+        // enhanced wizard puts the templates it saves.
+        SettingsFolder = MakeTestDir(QStringLiteral("%1-settings").arg(QLatin1String(c.name))) + QLatin1Char('/');
+        const QString userTemplets = SettingsFolder + QStringLiteral("templet/");
+        if (c.userTemplates) {
+            ASSERT_TRUE(QDir().mkpath(userTemplets));
+            ASSERT_TRUE(WriteTestFile(userTemplets + "mine.albumtemplet", "[RadedoVIV]\r\n"));
+        }
         const QString picked = folder + "picked.albumtemplet";
         ASSERT_TRUE(WriteTestFile(picked, "[RadedoVIV]\r\n"));
         ChooserRun run;
@@ -370,12 +382,13 @@ TEST(TForm56, BrowsingForATemplateStartsInAFolderThatExists)
         dialogs.Queue([](QDialog& d) { Click(static_cast<TForm58&>(d).Panel3); });
         form.Lv1->setCurrentItem(form.Item(100));
         form.BitBtn1Click();
-        EXPECT_EQ(offered, folder + c.start);
+        EXPECT_EQ(offered, c.start == QStringLiteral("~") ? userTemplets : folder + c.start);
         EXPECT_TRUE(QFileInfo(offered).isDir());
         ASSERT_EQ(run.Opened.size(), 1);
         EXPECT_EQ(run.Opened[0].first, TempletFlash);
         EXPECT_EQ(run.Opened[0].second, picked);
     }
+    SettingsFolder = keptSettings;
     // The program's own chooser starts among the settings files it ships.
     ChooserRun run;
     TForm56 shipped(run.Commands());

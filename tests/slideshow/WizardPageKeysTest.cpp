@@ -1,0 +1,292 @@
+// The paged wizards as the user drives them from the keyboard: a wizard opened
+// from the main window's Generate menu, a field typed on its first page, then
+// Next and Previous through the real buttons and their Alt shortcuts, with
+// keys typed after every page change. Keys must land on the page in sight.
+#include "album/AlbumModel.h"
+#include "app/TForm1.h"
+#include "platform/MessageBox.h"
+#include "slideshow/JigsawGame.h"
+#include "slideshow/TForm25.h"
+#include "tests/TestSupport.h"
+#include "tests/slideshow/SlideshowTestAlbum.h"
+#include "platform/Folders.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+// What a field shows: the text of line edits and text boxes.
+QString FieldText(QWidget* w)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(w))
+        return line->text();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
+        return plain->toPlainText();
+    if (auto* rich = qobject_cast<QTextEdit*>(w))
+        return rich->toPlainText();
+    return QString();
+}
+
+bool IsField(QWidget* w)
+{
+    return qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w);
+}
+
+// The text of every field of the wizard that the user cannot see.
+std::map<QWidget*, QString> HiddenFields(QDialog& wizard)
+{
+    std::map<QWidget*, QString> fields;
+    for (QWidget* w : wizard.findChildren<QWidget*>())
+        if (IsField(w) && !w->isVisible())
+            fields[w] = FieldText(w);
+    return fields;
+}
+
+// The wizard's visible button whose caption holds one of the words.
+QPushButton* VisibleButton(QDialog& wizard, const QStringList& words)
+{
+    for (QPushButton* b : wizard.findChildren<QPushButton*>())
+        if (b->isVisible() && b->isEnabled())
+            for (const QString& word : words)
+                if (b->text().contains(word))
+                    return b;
+    return nullptr;
+}
+
+const QStringList NextWords{QStringLiteral("Next"), QStringLiteral("下一步")};
+const QStringList PreviousWords{QStringLiteral("Previous"), QStringLiteral("上一步")};
+
+// The key of a caption's "&" letter.
+Qt::Key MnemonicKey(const QString& caption)
+{
+    const qsizetype at = caption.indexOf(QLatin1Char('&'));
+    if (at < 0 || at + 1 >= caption.size())
+        return Qt::Key_unknown;
+    return static_cast<Qt::Key>(caption.at(at + 1).toUpper().unicode());
+}
+
+// Where the keyboard sends keys: the application's focus widget (shortcuts
+// first), whether or not it is in sight.
+QWidget* KeyTarget(QDialog& wizard)
+{
+    QWidget* focus = QApplication::focusWidget();
+    return focus ? focus : &wizard;
+}
+
+void Type(QDialog& wizard, const QString& text)
+{
+    for (QChar c : text)
+        QTest::keyClick(KeyTarget(wizard), c.toLatin1());
+}
+
+void PressAlt(QDialog& wizard, Qt::Key key)
+{
+    QTest::keyClick(KeyTarget(wizard), key, Qt::AltModifier);
+    // A button's shortcut shows the button pressed for a moment, then clicks.
+    EXPECT_TRUE(WaitUntil([&] {
+        for (QPushButton* b : wizard.findChildren<QPushButton*>())
+            if (b->isDown())
+                return false;
+        return true;
+    }));
+}
+
+// One page change by the user: the button clicked with the mouse, or its Alt
+// shortcut pressed; then keys typed. No field out of sight changes, and the
+// keyboard focus is on a control in sight.
+void ChangePage(QDialog& wizard, const QStringList& words, bool byShortcut)
+{
+    QPushButton* button = VisibleButton(wizard, words);
+    ASSERT_NE(button, nullptr) << words.join('/').toStdString();
+    const QString caption = button->text();
+    if (byShortcut)
+        PressAlt(wizard, MnemonicKey(caption));
+    else
+        QTest::mouseClick(button, Qt::LeftButton);
+    const std::map<QWidget*, QString> hidden = HiddenFields(wizard);
+    Type(wizard, QStringLiteral("zq"));
+    SCOPED_TRACE(caption.toStdString() + (byShortcut ? " by its shortcut" : " by a click"));
+    for (const auto& [field, text] : hidden)
+        EXPECT_EQ(FieldText(field), text) << "a field out of sight took keys: " << field->objectName().toStdString();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->isVisible()) << "focus on " << focus->objectName().toStdString();
+    EXPECT_EQ(focus->window(), &wizard);
+}
+
+// The first field of the page shown first that the user can type in.
+QLineEdit* FirstTypableField(QDialog& wizard)
+{
+    for (QWidget* w = wizard.nextInFocusChain(); w && w != &wizard; w = w->nextInFocusChain())
+        if (auto* line = qobject_cast<QLineEdit*>(w);
+            line && line->isVisible() && line->isEnabled() && !line->isReadOnly() &&
+            !qobject_cast<QAbstractSpinBox*>(line->parentWidget()) && line->parentWidget() &&
+            !line->parentWidget()->inherits("QComboBox"))
+            return line;
+    return nullptr;
+}
+
+// Types a title into the first page's first text field (when it has one),
+// walks forward twice and back twice, and checks the title kept what was
+// typed while its page was out of sight.
+void WalkThePages(QDialog& wizard)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+    QLineEdit* first = FirstTypableField(wizard);
+    if (first) {
+        QTest::mouseClick(first, Qt::LeftButton);
+        first->selectAll();
+        Type(wizard, QStringLiteral("T1"));
+        ASSERT_EQ(first->text(), QStringLiteral("T1"));
+    }
+    ChangePage(wizard, NextWords, true);
+    if (first)
+        EXPECT_FALSE(first->isVisible()) << "Next showed another page";
+    ChangePage(wizard, NextWords, false);
+    ChangePage(wizard, PreviousWords, true);
+    ChangePage(wizard, PreviousWords, false);
+    if (first) {
+        EXPECT_TRUE(first->isVisible());
+        // Keys typed on the first page again may go into it, in sight; before
+        // that it held the title as typed.
+        EXPECT_TRUE(first->text() == QStringLiteral("T1zq") || first->text() == QStringLiteral("zq") ||
+                    first->text() == QStringLiteral("T1"))
+            << first->text().toStdString();
+    }
+}
+
+class WizardPageKeysTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NewAlbumModel();
+        AlbumModified = false;
+        window = std::make_unique<TForm1>(QStringList{QStringLiteral("qzalbum")});
+        window->TempPathFree = [](const QString&) { return std::int64_t(4000000000); };
+        const QStringList names{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")};
+        MakeTestAlbum(QStringLiteral("Album"), names);
+        for (const QString& name : names)
+            window->LV2->addItem(name);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        NewAlbumModel();
+        AlbumModified = false;
+    }
+
+    // Runs the command; the wizard of that class it opens is handed to look,
+    // then closed. False when no such wizard opened.
+    bool Run(QAction* command, const char* wizardClass, const std::function<void(QDialog&)>& look)
+    {
+        bool opened = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* wizard = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!wizard || !wizard->inherits(wizardClass))
+                return;
+            poll.stop();
+            opened = true;
+            look(*wizard);
+            if (wizard->isVisible())
+                wizard->reject();
+        });
+        poll.start();
+        command->trigger();
+        return opened;
+    }
+
+    std::unique_ptr<TForm1> window;
+};
+
+TEST_F(WizardPageKeysTest, KeysTypedAfterNextOrPreviousLandOnThePageInSight)
+{
+    TForm1& w = *window;
+    struct Case {
+        const char* name;
+        QAction* command;
+        const char* wizardClass;
+        QList<MsgResult> answers;  // questions asked before the wizard opens
+    };
+    const Case cases[] = {
+        {"jigsaw", w.N52, "TForm25", {}},
+        {"book", w.EXE8, "TForm17", {}},
+        {"spot the difference", w.N53, "TForm24", {}},
+        {"slideshow EXE", w.EXE7, "TForm8", {}},
+        {"slideshow video", w.N78, "TForm8", {}},
+        {"Flash movie", w.Flash6, "TForm43", {}},
+        {"enhanced album", w.findChild<QAction*>(QStringLiteral("EXE4")), "TForm21", {MsgResult::No}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.command, nullptr);
+        ScriptedMessages messages;
+        for (MsgResult answer : c.answers)
+            messages.Queue(answer);
+        EXPECT_TRUE(Run(c.command, c.wizardClass, WalkThePages));
+    }
+}
+
+// The jigsaw from the keyboard alone: the title typed on the first page is
+// the game's title, whatever was typed on the pages after it; the wizard
+// opens at the size of its largest page; Alt+B, shared by "&Browse..." and
+// "&Build...", reaches the build button, and the game is built from there.
+TEST_F(WizardPageKeysTest, AJigsawBuiltFromTheKeyboardHasTheTitleTyped)
+{
+    const QString target = MakeTestDir(QStringLiteral("jigsawkeys")) + QStringLiteral("/game.exe");
+    ScriptedMessages messages;
+    const bool opened = Run(window->N52, "TForm25", [&](QDialog& dialog) {
+        auto& wizard = static_cast<TForm25&>(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+        // Every page fits the window it opens in.
+        const QSize size = wizard.size();
+        const QSize room = wizard.contentsRect().size();
+        for (QWidget* page : {wizard.Panel1, wizard.Panel2, wizard.Panel3}) {
+            EXPECT_GE(room.width(), page->sizeHint().width()) << page->objectName().toStdString();
+            EXPECT_GE(room.height(), page->sizeHint().height()) << page->objectName().toStdString();
+        }
+        QTest::mouseClick(wizard.Edit1, Qt::LeftButton);
+        wizard.Edit1->selectAll();
+        Type(wizard, QStringLiteral("T1"));
+        PressAlt(wizard, Qt::Key_N);
+        Type(wizard, QStringLiteral("zz"));
+        PressAlt(wizard, Qt::Key_N);
+        ASSERT_TRUE(wizard.Panel3->isVisible());
+        EXPECT_EQ(wizard.size(), size) << "no page needs a larger window";
+        // The last page has no Next: Alt+N and letters reach no hidden field.
+        PressAlt(wizard, Qt::Key_N);
+        Type(wizard, QStringLiteral("zz"));
+        EXPECT_EQ(wizard.Edit1->text(), QStringLiteral("T1"));
+
+        wizard.ChooseSaveFile = [&](const QString&, const QString&) { return target; };
+        for (int press = 0; press < 2 && QApplication::focusWidget() != wizard.BitBtn21; ++press)
+            PressAlt(wizard, Qt::Key_B);
+        ASSERT_EQ(QApplication::focusWidget(), wizard.BitBtn21);
+        QTest::keyClick(KeyTarget(wizard), Qt::Key_Space);
+        EXPECT_EQ(wizard.result(), QDialog::Accepted);
+    });
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(ShownTexts(messages), QStringList{QStringLiteral("Game has been generated.")});
+    QByteArray output;
+    ASSERT_EQ(RunProgram(ProgramFolder() + JigsawStubLayout.StubName, {target}, &output), 0) << output.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(output).split(QLatin1Char('\n')).contains(QStringLiteral("Game: T1")))
+        << output.toStdString();
+}
+
+} // namespace
