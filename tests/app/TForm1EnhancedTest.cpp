@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -555,6 +556,41 @@ TEST_F(EnhancedCommandsTest, AVideoKeepsTheAnaglyphChoicesOnItsVideoPage)
     EXPECT_TRUE(onVideoPage);
     EXPECT_FALSE(onGeneratePage);
     EXPECT_EQ(caption, QStringLiteral("Red-blue 3D video"));
+}
+
+} // namespace
+
+namespace {
+
+// Closing the main window while the video wizard is open ends the program:
+// the temporary files the wizard made go with it.
+TEST_F(EnhancedCommandsTest, ClosingTheMainWindowWithTheVideoWizardOpenRemovesItsTemporaryFiles)
+{
+    AddPhotos(3);
+    ScriptedMessages messages;
+    messages.Queue(MsgResult::No);  // no custom scenes
+    ScriptedDialogs dialogs;
+    QStringList madeWhileOpen;
+    bool wizardClosed = false;
+    dialogs.Queue([](QDialog& dialog) { dialog.accept(); });  // the aspect ratio as proposed
+    dialogs.Queue([&](QDialog& dialog) {
+        auto* wizard = qobject_cast<TForm21*>(&dialog);
+        ASSERT_NE(wizard, nullptr);
+        // The second ready-made layout draws the album's title into a picture of its own.
+        dialogs.Queue([](QDialog& title) { title.accept(); });
+        wizard->CreateTemplet(1);
+        for (const QString& file : TempFileList())
+            if (QFileInfo(file).isFile())
+                madeWhileOpen << file;
+        window->close();
+        wizardClosed = !wizard->isVisible();
+    });
+    window->findChild<QAction*>(QLatin1String(EnhancedVideoItems[0]))->trigger();
+    ASSERT_EQ(dialogs.Shown.size(), 3);
+    ASSERT_FALSE(madeWhileOpen.isEmpty()) << "the title picture should be made";
+    EXPECT_TRUE(wizardClosed);
+    for (const QString& file : madeWhileOpen)
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
 }
 
 } // namespace
