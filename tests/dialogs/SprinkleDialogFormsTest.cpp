@@ -24,6 +24,7 @@
 #include "tests/dialogs/SceneFixtures.h"
 #include "tests/enhanced/AlbumPhotoFixtures.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -941,4 +942,50 @@ TEST(SprinklePageForms, TheShippedTitleSceneChangesItsTextsPickedOrLoaded)
     ASSERT_EQ(document.SprinkleCount(), 1);
     EXPECT_EQ(document.Layer(1).Caption, elsewhere);
     EXPECT_EQ(document.Sprinkles(1).Text[0].Get(), QStringLiteral("Happy Birthday"));
+}
+
+// Next and Previous, clicked or pressed by their Alt letters, leave the keys
+// on the step in sight: a list or box of a step just hidden never takes them.
+TEST_F(SprinkleFormsTest, KeysAfterNextOrPreviousLandOnTheStepInSight)
+{
+    TForm37 dialog(setup);
+    TForm53::MakeTarget = nullptr;
+    TForm53 wizard(&dialog);
+    dialog.Form53 = &wizard;
+    wizard.show();
+    wizard.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+    wizard.ListView1->setCurrentRow(RowOf(wizard.ListView1, QStringLiteral("star_m5.bmp")));
+    wizard.ListView1->setFocus();
+    struct Case {
+        const char* name;
+        QPushButton* button;
+        bool byShortcut;
+        QWidget* shown;
+    };
+    const Case cases[] = {
+        {"Next clicked", wizard.BitBtn1, false, wizard.Panel3},
+        {"Previous by Alt+P", wizard.BitBtn3, true, wizard.Panel1},
+        {"Next by Alt+N", wizard.BitBtn1, true, wizard.Panel3},
+        {"Previous clicked", wizard.BitBtn3, false, wizard.Panel1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int row = wizard.ListView1->currentRow();
+        if (c.byShortcut)
+            QTest::keyClick(QApplication::focusWidget(), c.button->text().at(1).toLatin1(), Qt::AltModifier);
+        else
+            QTest::mouseClick(c.button, Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return c.shown->isVisible(); }));
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(focus->isVisible()) << focus->objectName().toStdString();
+        EXPECT_TRUE(c.shown->isAncestorOf(focus)) << focus->objectName().toStdString();
+        if (c.shown == wizard.Panel3) {
+            QTest::keyClick(focus, Qt::Key_Home);
+            EXPECT_EQ(wizard.ListView1->currentRow(), row) << "the hidden list took the key";
+        }
+    }
+    wizard.reject();
+    dialog.Form53 = nullptr;
 }
