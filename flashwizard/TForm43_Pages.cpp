@@ -20,6 +20,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SoundFileCheck.h"
 #include "platform/ModalDialog.h"
+#include "platform/ListRows.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -216,16 +217,15 @@ void TForm43::AddMusicFiles(const QStringList& chosen)
 
 void TForm43::Button7Click()
 {
-    std::vector<TFlashListRow> kept;
-    for (int i = 0; i < Lv2->topLevelItemCount() && i < static_cast<int>(Model.Lv2.size()); ++i)
-        if (!Lv2->topLevelItem(i)->isSelected())
-            kept.push_back(Model.Lv2[static_cast<std::size_t>(i)]);
-    if (kept.size() == Model.Lv2.size())
+    const QList<int> gone = RemoveSelectedRows(Lv2, [this](int row) {
+        if (row < static_cast<int>(Model.Lv2.size()))
+            Model.Lv2.erase(Model.Lv2.begin() + row);
+    });
+    if (gone.isEmpty())
         return;
-    Model.Lv2 = std::move(kept);
     Model.Lv2Tag = 0;
-    Lv2->clearSelection();
     RefreshLv2();
+    SelectListRowAfterRemoval(Lv2, gone.first());
 }
 
 void TForm43::Button8Click()
@@ -533,9 +533,13 @@ void TForm43::BitBtn60Click()
         ShowMessage(this, QStringLiteral("请首先选中要删除的点缀。"), MsgIcon::Error);
         return;
     }
-    RemoveFlashSprinkle(Model, row);
-    ListView3->clearSelection();
+    const QList<int> gone = RemoveSelectedRows(ListView3, [this](int row) {
+        if (row < Model.FlashSprinkleCount)
+            RemoveFlashSprinkle(Model, row);
+    });
     RefreshListView3();
+    if (!gone.isEmpty())
+        SelectListRowAfterRemoval(ListView3, gone.first());
 }
 
 // ---- Generate -----------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "media/FileListView.h"
 
+#include "platform/ListRows.h"
+
 #include <QBoxLayout>
 #include <QHeaderView>
 
@@ -12,7 +14,17 @@ TFileListView::TFileListView(QWidget* parent, const QStringList& columns, bool m
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    header()->setStretchLastSection(true);
+    // The rows are paths that mostly share their folders: the file's own
+    // column takes the spare width and drops the middle of a path that does
+    // not fit, so the file names at the ends tell the rows apart; the whole
+    // path is the cell's tip.
+    setTextElideMode(Qt::ElideMiddle);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < columnCount(); ++c) {
+        header()->setSectionResizeMode(c, QHeaderView::Interactive);
+        setColumnWidth(c, 180);
+    }
 }
 
 QString TFileListView::Cell(int row, int column) const
@@ -23,16 +35,19 @@ QString TFileListView::Cell(int row, int column) const
 
 void TFileListView::SetCell(int row, int column, const QString& text)
 {
-    if (QTreeWidgetItem* item = topLevelItem(row))
+    if (QTreeWidgetItem* item = topLevelItem(row)) {
         item->setText(column, text);
+        item->setToolTip(column, text);
+    }
 }
 
 int TFileListView::AddRow(const QStringList& cells)
 {
-    auto* item = new QTreeWidgetItem(this);
+    new QTreeWidgetItem(this);
+    const int row = Count() - 1;
     for (int c = 0; c < cells.size() && c < columnCount(); ++c)
-        item->setText(c, cells[c]);
-    return Count() - 1;
+        SetCell(row, c, cells[c]);
+    return row;
 }
 
 int TFileListView::Selected() const
@@ -58,26 +73,17 @@ void TFileListView::MoveSelected(int delta)
     const int other = row + delta;
     if (row < 0 || other < 0 || other >= Count())
         return;
-    QTreeWidgetItem* a = topLevelItem(row);
-    QTreeWidgetItem* b = topLevelItem(other);
     for (int c = 0; c < columnCount(); ++c) {
-        const QString text = a->text(c);
-        a->setText(c, b->text(c));
-        b->setText(c, text);
+        const QString text = Cell(row, c);
+        SetCell(row, c, Cell(other, c));
+        SetCell(other, c, text);
     }
     Select(other);
 }
 
 void TFileListView::RemoveSelected()
 {
-    const int first = Selected();
-    if (first < 0)
-        return;
-    for (int row = Count() - 1; row >= 0; --row)
-        if (topLevelItem(row)->isSelected())
-            delete takeTopLevelItem(row);
-    if (first < Count())
-        Select(first);
+    RemoveSelectedRows(this);
 }
 
 QStringList TFileListView::Column(int column) const

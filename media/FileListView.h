@@ -14,6 +14,7 @@ public:
     int Count() const { return topLevelItemCount(); }
     // Column column of row row ("" outside the list).
     QString Cell(int row, int column = 0) const;
+    // The cell's text, which is also its tip.
     void SetCell(int row, int column, const QString& text);
     // Appends a row; returns its index.
     int AddRow(const QStringList& cells);
@@ -23,7 +24,8 @@ public:
     // Swaps the selected row with the one delta rows away (when there is one);
     // the moved row stays selected.
     void MoveSelected(int delta);
-    // Removes the selected rows; the row now at the first one's index is selected.
+    // Removes the selected rows, those only; the row now at the first one's
+    // index is selected (none when they were the last).
     void RemoveSelected();
     // Column column of every row.
     QStringList Column(int column = 0) const;

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -132,6 +134,112 @@ QByteArray Mp3InfoFrame(std::uint32_t header, int channels, qint64 frames, qint6
     put32(at + 8, static_cast<std::uint32_t>(std::clamp<qint64>(frames, 0, 0xFFFFFFFFLL)));
     put32(at + 12, static_cast<std::uint32_t>(std::clamp<qint64>(audioBytes + size, 0, 0xFFFFFFFFLL)));
     return frame;
+}
+
+// One MPEG audio frame header (version, layer, rate, size), read from four
+// bytes; Valid is false for anything a decoder would not take as a frame.
+struct TMpegFrameHeader {
+    bool Valid = false;
+    std::uint32_t Bits = 0;
+    int Kbps = 0;
+    int Bytes = 0;
+    int Samples = 0;
+    bool Mono = false;
+};
+
+TMpegFrameHeader ReadMpegFrameHeader(const unsigned char* p)
+{
+    TMpegFrameHeader h;
+    h.Bits = (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+    const int version = (h.Bits >> 19) & 3;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+    const int layerBits = (h.Bits >> 17) & 3; // 3 layer I, 2 layer II, 1 layer III
+    const int rateIndex = (h.Bits >> 12) & 15;
+    const int sampleIndex = (h.Bits >> 10) & 3;
+    if ((h.Bits & 0xFFE00000u) != 0xFFE00000u || version == 1 || layerBits == 0 || rateIndex == 0 || rateIndex == 15
+        || sampleIndex == 3)
+        return h;
+    static const int Kbps[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    static const int Rates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+    const bool mpeg1 = version == 3;
+    const int layer = 4 - layerBits;
+    const int rate = Rates[mpeg1 ? 0 : version == 2 ? 1 : 2][sampleIndex];
+    const int padding = (h.Bits >> 9) & 1;
+    h.Kbps = Kbps[mpeg1 ? 0 : 1][layer - 1][rateIndex];
+    if (layer == 1) {
+        h.Bytes = (12 * h.Kbps * 1000 / rate + padding) * 4;
+        h.Samples = 384;
+    } else {
+        const int perKbit = layer == 3 && !mpeg1 ? 72 : 144;
+        h.Bytes = perKbit * h.Kbps * 1000 / rate + padding;
+        h.Samples = layer == 3 && !mpeg1 ? 576 : 1152;
+    }
+    h.Mono = (h.Bits >> 6 & 3) == 3;
+    h.Valid = true;
+    return h;
+}
+
+// The frames of sound of one file as they go into a joined stream: runs of
+// bytes that hold whole frames and nothing else.
+struct TMp3FrameRuns {
+    std::vector<std::pair<qint64, qint64>> Runs;  // offset, length
+    qint64 Frames = 0;
+    qint64 Bytes = 0;
+    int FirstKbps = 0;
+    int OtherKbps = 0;  // a bit rate other than the first one's, 0 when none
+};
+
+// Walks the frames of sound between layout.AudioStart and layout.AudioEnd.
+// A frame counts when its header has the stream's version, layer, rate and
+// channel count and another such header follows it at once (or it ends the
+// sound): bytes of damage that happen to look like a header, and a frame cut
+// short, whose stated length runs into the next one, are left out with the
+// rest of the damage. The joined stream holds exactly the frames counted
+// here, which is what its Xing/Info frame then announces.
+TMp3FrameRuns ListMp3Frames(const QByteArray& bytes, const TMp3Layout& layout)
+{
+    TMp3FrameRuns out;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qint64 end = std::min<qint64>(layout.AudioEnd, bytes.size());
+    if (layout.AudioStart < 0 || layout.AudioStart + 4 > end)
+        return out;
+    const TMpegFrameHeader first = ReadMpegFrameHeader(data + layout.AudioStart);
+    if (!first.Valid)
+        return out;
+    constexpr std::uint32_t SameStream = 0xFFFE0C00u;  // sync, version, layer, sample rate
+    const auto fits = [&](qint64 at) {
+        if (at + 4 > end)
+            return TMpegFrameHeader{};
+        TMpegFrameHeader h = ReadMpegFrameHeader(data + at);
+        if (!h.Valid || (h.Bits & SameStream) != (first.Bits & SameStream) || h.Mono != first.Mono
+            || at + h.Bytes > end)
+            h.Valid = false;
+        return h;
+    };
+    out.FirstKbps = first.Kbps;
+    qint64 at = layout.AudioStart;
+    while (at + 4 <= end) {
+        const TMpegFrameHeader h = fits(at);
+        if (!h.Valid || (at + h.Bytes != end && !fits(at + h.Bytes).Valid)) {
+            ++at;
+            continue;
+        }
+        if (!out.Runs.empty() && out.Runs.back().first + out.Runs.back().second == at)
+            out.Runs.back().second += h.Bytes;
+        else
+            out.Runs.emplace_back(at, h.Bytes);
+        ++out.Frames;
+        out.Bytes += h.Bytes;
+        if (h.Kbps != first.Kbps && out.OtherKbps == 0)
+            out.OtherKbps = h.Kbps;
+        at += h.Bytes;
+    }
+    return out;
 }
 
 std::int32_t ClampToInt32(qint64 value)
@@ -456,6 +564,7 @@ bool JoinMp3Files(const QStringList& files, const QString& output, const TToolPr
         readTotal += std::max<qint64>(0, QFileInfo(name).size());
     qint64 scanned = 0;
     std::vector<TMp3Layout> layouts;
+    std::vector<TMp3FrameRuns> pieces;
     qint64 total = 0;
     qint64 frames = 0;
     bool oneBitRate = true;
@@ -472,7 +581,12 @@ bool JoinMp3Files(const QStringList& files, const QString& output, const TToolPr
             errorText = Stopped(stop) ? QStringLiteral("Stopped.") : QStringLiteral("无法读取MP3文件：") + name;
             return false;
         }
+        TMp3FrameRuns piece = ListMp3Frames(bytes, layout);
         bytes.clear();
+        if (piece.Frames <= 0) {
+            errorText = QStringLiteral("无法读取MP3文件：") + name;
+            return false;
+        }
         // Frames of another layer, rate or channel count laid behind the
         // first file's make a stream that players cut short or mistime.
         if (!layouts.empty()) {
@@ -481,14 +595,22 @@ bool JoinMp3Files(const QStringList& files, const QString& output, const TToolPr
                 errorText = QStringLiteral("MP3文件的格式与第一个文件不同，不能直接合并：") + name + differs;
                 return false;
             }
-            oneBitRate = oneBitRate && layout.OneBitRate
-                         && (layout.AudioHeader & 0xF000) == (layouts.front().AudioHeader & 0xF000);
-        } else {
-            oneBitRate = layout.OneBitRate;
         }
-        total += files.size() == 1 ? file.size() : layout.AudioEnd - layout.AudioStart;
-        frames += layout.FrameCount;
+        const int firstKbps = pieces.empty() ? piece.FirstKbps : pieces.front().FirstKbps;
+        const int otherKbps = piece.FirstKbps != firstKbps ? piece.FirstKbps : piece.OtherKbps;
+        // Only a layer III stream carries the frame count that gives players
+        // its length; one of layer I or II is timed from its first frame's bit
+        // rate, so frames of other rates in it would be mistimed.
+        if (files.size() > 1 && layout.Layer != 3 && otherKbps != 0) {
+            errorText = QStringLiteral("MP3文件的比特率与第一个文件不同，不能直接合并：") + name
+                        + QStringLiteral("（%1 kbps；第一个文件：%2 kbps）").arg(otherKbps).arg(firstKbps);
+            return false;
+        }
+        oneBitRate = oneBitRate && otherKbps == 0;
+        total += files.size() == 1 ? file.size() : piece.Bytes;
+        frames += piece.Frames;
         layouts.push_back(layout);
+        pieces.push_back(std::move(piece));
         scanned += file.size();
         if (progress)
             progress(std::min(scanned, readTotal), 2 * readTotal);
@@ -521,28 +643,32 @@ bool JoinMp3Files(const QStringList& files, const QString& output, const TToolPr
     for (std::size_t k = 0; k < layouts.size(); ++k) {
         const TMp3Layout& layout = layouts[k];
         QFile in(files[int(k)]);
-        const qint64 from = single ? 0 : layout.AudioStart;
-        if (!in.open(QIODevice::ReadOnly) || !in.seek(from))
+        if (!in.open(QIODevice::ReadOnly))
             return fail(QStringLiteral("无法读取MP3文件：") + in.fileName());
-        qint64 left = single ? in.size() : layout.AudioEnd - layout.AudioStart;
-        while (left > 0) {
-            if (Stopped(stop))
-                return fail(QStringLiteral("Stopped."));
-            const QByteArray block = in.read(std::min(left, CopyBlockBytes));
-            if (block.isEmpty())
+        const std::vector<std::pair<qint64, qint64>> whole{{0, in.size()}};
+        for (const auto& [from, length] : single ? whole : pieces[k].Runs) {
+            if (!in.seek(from))
                 return fail(QStringLiteral("无法读取MP3文件：") + in.fileName());
-            if (out.write(block) != block.size())
-                return fail(QStringLiteral("无法写入文件：") + output);
-            left -= block.size();
-            done += block.size();
-            if (progress)
-                progress(readTotal + std::min(done, readTotal), 2 * readTotal);
+            qint64 left = length;
+            while (left > 0) {
+                if (Stopped(stop))
+                    return fail(QStringLiteral("Stopped."));
+                const QByteArray block = in.read(std::min(left, CopyBlockBytes));
+                if (block.isEmpty())
+                    return fail(QStringLiteral("无法读取MP3文件：") + in.fileName());
+                if (out.write(block) != block.size())
+                    return fail(QStringLiteral("无法写入文件：") + output);
+                left -= block.size();
+                done += block.size();
+                if (progress)
+                    progress(readTotal + std::min(done, readTotal), 2 * readTotal);
+            }
         }
         // A decoder gives every frame of the joined stream whole, so each
         // file's sound begins after all the frames before it.
         if (startsMs)
             startsMs->push_back(samplesBefore * 1000 / layout.SampleRate);
-        samplesBefore += layout.FrameCount * layout.SamplesPerFrame;
+        samplesBefore += pieces[k].Frames * layout.SamplesPerFrame;
     }
     if (!out.commit()) {
         errorText = QStringLiteral("无法写入文件：") + output;

@@ -77,11 +77,12 @@ bool WriteJoinedKlok(const std::vector<TLyricPiece>& pieces, const QString& klok
                      QString& errorText);
 
 // Joins MP3 files of one format (layer, sample rate, channel count: a file
-// that differs from the first is refused, naming what differs) into one
-// stream in output: the frames of sound of each file, without its tags and
-// its own Xing/Info frame, behind one Xing/Info frame of ours that gives the
-// frame and byte counts of the whole (layer III). A single file is copied as
-// it stands. Every file is read before output is touched; output may not be
+// that differs from the first is refused, naming what differs; for layers I
+// and II also the bit rate, since nothing in such a stream tells players its
+// length) into one stream in output: the frames of sound of each file,
+// without its tags, its own Xing/Info frame and any damage between frames,
+// behind one Xing/Info frame of ours that gives the frame and byte counts of
+// exactly what follows it (layer III). A single file is copied as it stands. Every file is read before output is touched; output may not be
 // one of them; output is written beside and replaces the old file only when
 // complete, and a stop leaves it as it was. Reports bytes read, the files'
 // bytes counting twice (finding the frames, copying them). startsMs

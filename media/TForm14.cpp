@@ -4,6 +4,7 @@
 #include "media/TextFiles.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
+#include "platform/ListRows.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
@@ -339,13 +340,9 @@ void TForm14::Button5Click()
 
 void TForm14::Button6Click()
 {
-    QTreeWidgetItem* row = LRCLV->currentItem();
-    if (!row || !row->isSelected())
-        return;
-    const int index = LRCLV->indexOfTopLevelItem(row);
-    delete row;
-    if (QTreeWidgetItem* next = LRCLV->topLevelItem(std::min(index, LRCLV->topLevelItemCount() - 1)))
-        LRCLV->setCurrentItem(next);
+    RemoveSelectedRows(LRCLV);
+    // A list left without a selection hides the row's text box.
+    SelectionChanged();
 }
 
 void TForm14::Button7Click()

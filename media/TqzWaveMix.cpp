@@ -15,6 +15,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SoundFileCheck.h"
 #include "platform/ModalDialog.h"
+#include "platform/ListRows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -552,21 +553,12 @@ bool TqzWaveMix::AddFile(const QString& FileName, int MaxLengthMs)
 void TqzWaveMix::Button5Click()
 {
     HideBalloonTip();
-    const int row = SelectedRow();
-    if (row < 0) {
+    if (SelectedRow() < 0) {
         ShowMessage(this, QStringLiteral("Please first select the sound file you want to remove."), MsgIcon::Error);
         return;
     }
-    Session.RemoveSound(row);
-    {
-        // The list's own choice of a new current row is replaced below.
-        const QSignalBlocker quiet(ListView1->selectionModel());
-        delete ListView1->takeTopLevelItem(row);
-        ListView1->clearSelection();
-    }
-    if (row < Session.Count())
-        SelectRow(row);
-    else
+    RemoveSelectedRows(ListView1, [this](int row) { Session.RemoveSound(row); });
+    if (SelectedRow() < 0)
         HideEditors();
     UpdateLengthLabel();
 }

@@ -10,6 +10,7 @@
 #include "platform/ModalDialog.h"
 #include "platform/ScreenSize.h"
 #include "platform/WizardControls.h"
+#include "platform/ListRows.h"
 #include "scenes/SceneIcons.h"
 #include "sceneforms/TForm75.h"
 
@@ -340,10 +341,8 @@ void TForm74::Button1Click()
 
 void TForm74::Button2Click()
 {
-    QTreeWidgetItem* row = SelectedListRow(LV1);
-    if (!row)
+    if (RemoveSelectedRows(LV1).isEmpty())
         return;
-    delete row;
     UpdatePhotoCount();
 }
 

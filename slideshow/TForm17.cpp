@@ -7,6 +7,7 @@
 #include "platform/SoundFileCheck.h"
 #include "platform/ShowInFolder.h"
 #include "platform/WizardControls.h"
+#include "platform/ListRows.h"
 #include "slideshow/MusicPreview.h"
 
 #include <QApplication>
@@ -507,7 +508,7 @@ void TForm17::Button6Click()
 
 void TForm17::Button7Click()
 {
-    qDeleteAll(Lv2->selectedItems());
+    RemoveSelectedRows(Lv2);
 }
 
 void TForm17::Button8Click()

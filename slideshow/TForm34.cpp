@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "slideshow/SlideshowClips.h"
 #include "platform/WizardControls.h"
+#include "platform/ListRows.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -167,11 +168,10 @@ void TForm34::Button6Click()
 
 void TForm34::Button7Click()
 {
-    const QList<QTreeWidgetItem*> selected = LV->selectedItems();
-    if (selected.isEmpty())
+    if (SelectedRows(LV).isEmpty())
         return;
     ClosePlayer();
-    qDeleteAll(selected);
+    RemoveSelectedRows(LV);
     LVSelectItem();
 }
 

@@ -8,6 +8,7 @@
 #include "media/LyricLookup.h"
 #include "platform/MessageBox.h"
 #include "platform/SoundFileCheck.h"
+#include "platform/ListRows.h"
 #include "slideshow/MusicPreview.h"
 
 #include <QCheckBox>
@@ -55,7 +56,7 @@ void TForm8::Button6Click()
 
 void TForm8::Button7Click()
 {
-    qDeleteAll(Lv2->selectedItems());
+    RemoveSelectedRows(Lv2);
 }
 
 void TForm8::MoveMusic(int step)

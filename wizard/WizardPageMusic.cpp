@@ -16,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SoundFileCheck.h"
 #include "platform/WizardControls.h"
+#include "platform/ListRows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -208,10 +209,11 @@ void TWizardPages::Button6Click()
 void TWizardPages::Button7Click()
 {
     std::vector<TMusicRow>& rows = Doc().Lv2;
-    for (int i = Lv2->topLevelItemCount() - 1; i >= 0; --i)
-        if (Lv2->topLevelItem(i)->isSelected() && i < static_cast<int>(rows.size()))
-            rows.erase(rows.begin() + i);
-    ShowMusicList();
+    const QList<int> gone = RemoveSelectedRows(Lv2, [&rows](int row) {
+        if (row < static_cast<int>(rows.size()))
+            rows.erase(rows.begin() + row);
+    });
+    ShowMusicList(gone.isEmpty() ? -1 : gone.first());
 }
 
 void TWizardPages::Button8Click()

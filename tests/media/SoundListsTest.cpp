@@ -1,12 +1,21 @@
 // The sound tools' lists take only files that hold sound: a text file named
-// ".wav" or ".mp3" is named in one message and left out.
+// ".wav" or ".mp3" is named in one message and left out. Their Remove buttons
+// take exactly the rows the user selected, and the join list shows which file
+// each row is.
+#include "media/TForm14.h"
 #include "media/TForm15.h"
 #include "media/TForm16.h"
 #include "media/TForm42.h"
 #include "media/TqzWaveMix.h"
 #include "media/FileListView.h"
 #include "platform/MessageBox.h"
+#include "tests/ListRemovalSupport.h"
 #include "tests/TestSupport.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +60,85 @@ TEST(SoundLists, TextNamedAsSoundIsNotListed)
         EXPECT_EQ(c.add(c.files), c.files.size() - 1) << c.tool;
         EXPECT_EQ(ShownTexts(messages), QStringList{c.message}) << c.tool;
     }
+}
+
+// Every sound tool's list loses the rows selected when its Remove button is
+// pressed, first, middle or last, one or several, and nothing else (the
+// mixer's list, whose rows come through its dialogs, is tried with them).
+TEST(SoundLists, RemoveTakesExactlyTheSelectedRows)
+{
+    const QString dir = MakeTestDir(QStringLiteral("soundlistremove"));
+    QStringList wavs, mp3s;
+    for (const char* name : {"alpha", "bravo", "charlie", "delta"}) {
+        wavs << dir + "/" + name + ".wav";
+        mp3s << dir + "/" + name + ".mp3";
+        ASSERT_TRUE(WriteTestFile(wavs.back(), MakeTestWavBytes()));
+        ASSERT_TRUE(WriteTestFile(mp3s.back(), MakeTestMp3Bytes()));
+    }
+    const QString lyrics = dir + "/lines.lrc";
+    ASSERT_TRUE(WriteTestFile(lyrics, "[00:01.000]one\r\n[00:02.000]two\r\n[00:03.000]three\r\n[00:04.000]four\r\n"));
+    ScriptedMessages messages;
+    CheckRemoveButton("join MP3 files", [&] {
+        auto form = std::make_unique<TForm16>();
+        TForm16* join = form.get();
+        join->AddFiles(mp3s);
+        return Removable(std::move(form), join->ListView1, join->Button4);
+    }, false);
+    CheckRemoveButton("join WAV files", [&] {
+        auto form = std::make_unique<TForm15>();
+        TForm15* join = form.get();
+        join->AddFiles(wavs);
+        return Removable(std::move(form), join->ListView1, join->Button6);
+    }, true);
+    CheckRemoveButton("merge music files", [&] {
+        auto form = std::make_unique<TForm42>();
+        TForm42* merge = form.get();
+        merge->AddFiles({mp3s[0], wavs[1], mp3s[2], wavs[3]});
+        return Removable(std::move(form), merge->ListView1, merge->Button4);
+    }, false);
+    CheckRemoveButton("lyric lines", [&] {
+        auto form = std::make_unique<TForm14>();
+        TForm14* editor = form.get();
+        editor->LoadFromFile(lyrics);
+        return Removable(std::move(form), editor->LRCLV, editor->Button6);
+    }, false);
+    EXPECT_EQ(ShownTexts(messages), QStringList{});
+}
+
+// The join list shows each row's file: the path gives way in its middle, so
+// rows of one folder still differ where their file names stand, the whole
+// path is the row's tip, and the lyrics column leaves the paths the room.
+TEST(SoundLists, JoinListRowsShowTheirFileNames)
+{
+    const QString dir = MakeTestDir(QStringLiteral("soundlistnames/a rather long folder name/and another one"));
+    QStringList mp3s;
+    for (const char* name : {"first song.mp3", "second song.mp3"}) {
+        mp3s << dir + "/" + name;
+        ASSERT_TRUE(WriteTestFile(mp3s.back(), MakeTestMp3Bytes()));
+    }
+    TForm16 form;
+    form.AddFiles(mp3s);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, WaitLimitMs));
+    QTreeWidget* list = form.ListView1;
+    EXPECT_GT(list->columnWidth(0), list->columnWidth(1));
+    EXPECT_EQ(list->textElideMode(), Qt::ElideMiddle);
+    const QFontMetrics metrics(list->font());
+    QStringList shown;
+    for (int row = 0; row < 2; ++row) {
+        const QTreeWidgetItem* item = list->topLevelItem(row);
+        EXPECT_EQ(item->text(0), mp3s[row]) << "the row is still the file's full path";
+        EXPECT_EQ(item->toolTip(0), mp3s[row]);
+        // What the cell has room for, less the view's margins.
+        shown << metrics.elidedText(item->text(0), Qt::ElideMiddle, list->columnWidth(0) - 12);
+        EXPECT_TRUE(shown.back().endsWith(QFileInfo(mp3s[row]).fileName())) << shown.back().toStdString();
+    }
+    EXPECT_NE(shown[0], shown[1]);
+    // Rows moved up keep their tips with their paths.
+    form.ListView1->Select(1);
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    EXPECT_EQ(list->topLevelItem(0)->toolTip(0), mp3s[1]);
+    EXPECT_EQ(list->topLevelItem(1)->toolTip(0), mp3s[0]);
 }
 
 } // namespace

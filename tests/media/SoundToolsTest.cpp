@@ -13,7 +13,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -249,6 +252,172 @@ TEST(SoundTools, Mp3JoinWritesOneStreamWhoseLengthIsTheDecodedLength)
     EXPECT_NEAR(lrc.Items[1].Time, secondStart, 2);
     EXPECT_NEAR(lrc.Items[2].Time, secondStart + 1000, 2);
     EXPECT_TRUE(SideFiles(dir).isEmpty());
+}
+
+namespace {
+
+// Where ffprobe finds each frame of a file: byte offset and size.
+std::vector<std::pair<int, int>> FramePlaces(const QString& file)
+{
+    QByteArray out;
+    if (RunProgram("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries", "packet=pos,size", "-of",
+                               "csv=p=0", file},
+                   &out)
+        != 0)
+        return {};
+    std::vector<std::pair<int, int>> places;
+    for (const QByteArray& line : out.trimmed().split('\n')) {
+        const QList<QByteArray> fields = line.split(',');
+        if (fields.size() >= 2)
+            places.emplace_back(fields[1].toInt(), fields[0].toInt());  // csv order: size, pos
+    }
+    std::sort(places.begin(), places.end());
+    return places;
+}
+
+// The frame count the first frame's Xing/Info header announces, -1 without one.
+qint64 AnnouncedFrames(const QByteArray& mp3)
+{
+    const int at = std::max(mp3.indexOf("Xing"), mp3.indexOf("Info"));
+    if (at < 0 || at > 64 || mp3.size() < at + 12)
+        return -1;
+    const auto* p = reinterpret_cast<const unsigned char*>(mp3.constData()) + at + 8;
+    return (qint64(p[0]) << 24) | (qint64(p[1]) << 16) | (qint64(p[2]) << 8) | p[3];
+}
+
+// The frames ffmpeg decodes from a file, counted by ffprobe.
+int CountedFrames(const QString& file)
+{
+    QByteArray out;
+    if (RunProgram("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "a:0", "-show_entries",
+                               "stream=nb_read_frames", "-of", "csv=p=0", file},
+                   &out)
+        != 0)
+        return -1;
+    return out.trimmed().toInt();
+}
+
+} // namespace
+
+// Pieces with damage between their frames join into a stream that holds only
+// whole frames: the frame count its Xing/Info frame announces is the count
+// ffmpeg decodes from it, and the length ffprobe reads from that header is the
+// decoded length within a frame.
+TEST(SoundTools, Mp3JoinAnnouncesTheFramesItHolds)
+{
+    REQUIRE_FFMPEG();
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir(QStringLiteral("mp3damage"));
+    const QString first = dir + "/first.mp3", second = dir + "/second.mp3";
+    ASSERT_TRUE(MakeTone(first, 2.0, 44100, 2, {"-c:a", "libmp3lame", "-b:a", "128k"}));
+    ASSERT_TRUE(MakeTone(second, 3.0, 44100, 2, {"-c:a", "libmp3lame", "-b:a", "128k"}));
+    const QByteArray clean = ReadTestFile(second);
+    const std::vector<std::pair<int, int>> frames = FramePlaces(second);
+    ASSERT_GT(frames.size(), 100u);
+    const QByteArray header = clean.mid(frames[5].first, 4);
+    // Bytes that no decoder takes for sound, from a fixed seed.
+    const auto noise = [](int bytes, unsigned seed) {
+        QByteArray junk(bytes, '\0');
+        for (char& b : junk) {
+            seed = seed * 1103515245u + 12345u;
+            b = char(seed >> 16);
+        }
+        return junk;
+    };
+    struct Damage {
+        const char* name;
+        std::function<QByteArray()> make;
+    };
+    const auto between = [&](std::initializer_list<std::pair<int, QByteArray>> inserts) {
+        QByteArray bytes = clean;
+        // From the back, so that the earlier places stay where ffprobe found them.
+        std::vector<std::pair<int, QByteArray>> all(inserts);
+        std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [frame, junk] : all)
+            bytes.insert(frames[std::size_t(frame)].first, junk);
+        return bytes;
+    };
+    const Damage damages[] = {
+        {"none", [&] { return clean; }},
+        {"noise between frames", [&] { return between({{10, noise(700, 1)}, {40, noise(33, 2)}, {90, noise(2000, 3)}}); }},
+        {"noise that starts like a frame",
+         [&] {
+             QByteArray fake;
+             for (int i = 0; i < 6; ++i)
+                 fake += header + noise(150 + 37 * i, unsigned(10 + i));
+             return between({{20, fake}, {60, header + header + noise(417, 4)}});
+         }},
+        {"a frame cut short",
+         [&] {
+             QByteArray bytes = clean;
+             const auto [at, size] = frames[50];
+             bytes.remove(at + size / 2, size - size / 2);
+             return bytes;
+         }},
+    };
+    for (const Damage& d : damages) {
+        const QString damaged = dir + "/damaged.mp3", out = dir + "/joined.mp3";
+        ASSERT_TRUE(WriteTestFile(damaged, d.make())) << d.name;
+        messages.Shown.clear();
+        TForm16 form;
+        form.AddFiles({first, damaged});
+        ASSERT_EQ(form.ListView1->Count(), 2) << d.name;
+        ASSERT_TRUE(form.MergeTo(out)) << d.name;
+        ASSERT_TRUE(form.Worker->Wait()) << d.name;
+        ASSERT_EQ(ShownTexts(messages), QStringList{QStringLiteral("文件已合并完成。")}) << d.name;
+        const qint64 announced = AnnouncedFrames(ReadTestFile(out));
+        EXPECT_GT(announced, 190) << d.name;
+        EXPECT_EQ(announced, CountedFrames(out)) << d.name;
+        const double declared = ProbeValue(out, QStringLiteral("format=duration"), QString()).toDouble();
+        EXPECT_NEAR(declared * 1000, DecodedAudioMs(out), 1152 * 1000.0 / 44100) << d.name;
+    }
+}
+
+// Layer II streams carry no frame count, so players time them by their first
+// frame's bit rate: pieces of one bit rate join, and a piece of another is
+// refused, naming the file and both rates, before the output is touched.
+TEST(SoundTools, Mp3JoinOfLayerTwoNeedsOneBitRate)
+{
+    REQUIRE_FFMPEG();
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir(QStringLiteral("mp3layer2"));
+    const auto layer2 = [&](const QString& name, double seconds, const char* kbps) {
+        const QString file = dir + "/" + name;
+        EXPECT_TRUE(MakeTone(file, seconds, 44100, 2, {"-c:a", "mp2", "-b:a", kbps, "-f", "mp2"}));
+        return file;
+    };
+    const QString a = layer2("a.mp3", 4.0, "128k"), b = layer2("b.mp3", 5.0, "128k"), c = layer2("c.mp3", 5.0, "192k");
+    const QString out = dir + "/joined.mp3";
+    struct Case {
+        const char* name;
+        QStringList files;
+        QString message;
+        double seconds;  // the joined length, 0 when refused
+    };
+    const Case cases[] = {
+        {"one bit rate", {a, b}, QStringLiteral("文件已合并完成。"), 9.0},
+        {"another bit rate", {a, b, c},
+         QStringLiteral("MP3文件的比特率与第一个文件不同，不能直接合并：") + c
+             + QStringLiteral("（192 kbps；第一个文件：128 kbps）"),
+         0},
+    };
+    for (const Case& t : cases) {
+        ASSERT_TRUE(WriteTestFile(out, "earlier output"));
+        messages.Shown.clear();
+        TForm16 form;
+        form.AddFiles(t.files);
+        ASSERT_TRUE(form.MergeTo(out)) << t.name;
+        ASSERT_TRUE(form.Worker->Wait()) << t.name;
+        EXPECT_EQ(ShownTexts(messages), QStringList{t.message}) << t.name;
+        if (t.seconds == 0) {
+            EXPECT_EQ(ReadTestFile(out), QByteArray("earlier output")) << t.name;
+            continue;
+        }
+        const double declared = ProbeValue(out, QStringLiteral("format=duration"), QString()).toDouble();
+        const double decoded = DecodedAudioMs(out);
+        EXPECT_NEAR(declared * 1000, decoded, 1152 * 1000.0 / 44100) << t.name;
+        EXPECT_NEAR(decoded, t.seconds * 1000, 100) << t.name;
+    }
 }
 
 // Files of another format are converted to the first file's format; files of

@@ -14,6 +14,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "tests/ListRemovalSupport.h"
 #include "tests/media/AStatsProbe.h"
 #include "tests/media/VideoMusicTestSupport.h"
 
@@ -374,6 +375,34 @@ TEST(WaveMixTool, SixHundredSoundsAtMostOnEveryWayIn)
     EXPECT_EQ(form.Session.Count(), 600);
     EXPECT_EQ(form.Session.Mixer.Count(), 600);
     form.Session.SoundFiles.clear();   // one file stands for all rows
+}
+
+// The mixer's Remove button takes exactly the sound selected, the last one as
+// any other, and the mix forgets it with its row.
+TEST(WaveMixTool, RemoveTakesExactlyTheSelectedSound)
+{
+    const QString dir = MakeTestDir("mixremove");
+    QStringList waves;
+    for (const char* name : {"alpha", "bravo", "charlie", "delta"})
+        waves << MakeWave(dir + "/" + name + ".wav", 300);
+    ScriptedMessages messages;
+    ScriptedDialogs dialogs;
+    CheckRemoveButton("mix sounds", [&] {
+        auto form = std::make_unique<TqzWaveMix>();
+        TqzWaveMix* mixer = form.get();
+        for (const QString& wave : waves) {
+            dialogs.Queue(CutAnswer());
+            dialogs.Queue(AddAnswer(QString(), 0, 0, 100, 100));
+            EXPECT_TRUE(mixer->AddAudioFile(wave));
+        }
+        return Removable(std::move(form), mixer->ListView1, mixer->Button5, [mixer] {
+            QStringList kept;
+            for (int row = 0; row < mixer->Session.Count(); ++row)
+                kept << mixer->Session.Row(row).value(0);
+            return kept;
+        });
+    }, false);
+    EXPECT_EQ(ShownTexts(messages), QStringList{});
 }
 
 // Two sounds through the cut and "Add sound" dialogs: a WAV used whole from
