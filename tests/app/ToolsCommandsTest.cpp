@@ -575,6 +575,9 @@ TEST_F(ToolsCommandsTest, ActivatingTheWindowMaximisesIt)
     window->show();
     window->activateWindow();
     EXPECT_TRUE(waitMaximised());
+    // A new user's tutorial opens once the window is on screen; it is let
+    // open first, so that it does not take the activation from the window below.
+    EXPECT_TRUE(WaitUntil([this] { return window->Form97() && window->Form97()->isVisible(); }));
     // Restored from the taskbar (minimised, then normal) and activated again.
     window->setWindowState(Qt::WindowMinimized);
     window->setWindowState(Qt::WindowNoState);
