@@ -189,6 +189,9 @@ bool TForm14::SetRowTime(QTreeWidgetItem* row, const QString& text)
     Filling = false;
     ShowMessage(this, QStringLiteral("Time value does not conform to [mm:SS.fff] or [mm:SS] format request!"),
                 MsgIcon::Error);
+    // The time's editor is gone with the message: the keys go back to the
+    // list, not on to the first field of the dialog.
+    LRCLV->setFocus();
     return false;
 }
 
@@ -333,9 +336,15 @@ void TForm14::Button5Click()
     AddRow(GetPostionString(), QString());
     QTreeWidgetItem* row = LRCLV->topLevelItem(LRCLV->topLevelItemCount() - 1);
     LRCLV->setCurrentItem(row);
-    LRCLV->setFocus();
-    if (isVisible())
-        LRCLV->editItem(row, 0);
+    LRCLV->scrollToItem(row);
+    PlaceEdit6();
+    // The new line's time is the moment it was added; what the user types
+    // next is its text, so the row's text box takes the keys. Its time stays
+    // editable by a click on the selected row.
+    if (Edit6->isVisible())
+        Edit6->setFocus(Qt::OtherFocusReason);
+    else
+        LRCLV->setFocus();
 }
 
 void TForm14::Button6Click()

@@ -22,10 +22,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -34,6 +36,8 @@
 #include <numeric>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -167,15 +171,17 @@ TEST(LyricsEditor, SavedLinesKeepTheirTimesInFfmpeg)
     EXPECT_TRUE(messages.Shown.isEmpty());
 }
 
-// The user types the lines as they come: a time into the editor "Add line"
-// opens, the text into the box of the row clicked, each ended with Enter.
-// Enter ends the edit and presses no button (before, it pressed "&Browse...",
-// whose dialog took the keys and changed the music), and the box of a
-// clicked row has the keys at once. The saved file holds the lines typed,
-// with the artist and the music as they were.
+// The user types the lines as they come: "Add line" at the moment a line is
+// sung gives a row at that moment whose text box has the keys, so what is
+// typed next and ended with Enter is that row's text (before, it replaced the
+// row's time, Enter refused it as a time and the keys went on to the artist).
+// A click on the selected row's time edits the time. Enter ends each edit and
+// presses no button (once it pressed "&Browse...", whose dialog took the keys
+// and changed the music). The saved file holds the lines typed, with the
+// artist and the music as they were.
 TEST(LyricsEditor, TypedLinesStayInTheirRows)
 {
-    ScriptedMessages messages;
+    std::optional<ScriptedMessages> messages(std::in_place);
     const QString dir = MakeTestDir("lyricstyping");
     const QString music = Tone(dir);
     const QString saved = dir + QStringLiteral("/typed.lrc");
@@ -199,18 +205,73 @@ TEST(LyricsEditor, TypedLinesStayInTheirRows)
     };
     QTest::mouseClick(form.Edit1, Qt::LeftButton);
     ASSERT_NO_FATAL_FAILURE(typeLine(QStringLiteral("Walker")));
-    for (const QString& time : {QStringLiteral("00:03.500"), QStringLiteral("00:07.250")}) {
-        QTest::mouseClick(form.Button5, Qt::LeftButton);  // "Add line" edits the new row's time
-        ASSERT_NO_FATAL_FAILURE(typeLine(time));
+    for (const auto& [ms, text] : {std::pair{3500, QStringLiteral("First line")}, {2250, QStringLiteral("Second & <b>")}}) {
+        form.TB->setValue(ms);  // where the music stands when the line comes
+        QTest::mouseClick(form.Button5, Qt::LeftButton);
+        EXPECT_EQ(QApplication::focusWidget(), form.Edit6);
+        ASSERT_NO_FATAL_FAILURE(typeLine(text));
+        EXPECT_NE(QApplication::focusWidget(), form.Edit1);
     }
     ASSERT_EQ(form.LRCLV->topLevelItemCount(), 2);
-    for (const auto& [row, text] : {std::pair{0, QStringLiteral("First line")}, {1, QStringLiteral("Second & <b>")}}) {
-        const QRect rect = form.LRCLV->visualItemRect(form.LRCLV->topLevelItem(row));
+    const auto rowTexts = [&form](int row) {
+        const QTreeWidgetItem* item = form.LRCLV->topLevelItem(row);
+        return QStringList{item->text(0), item->text(1)};
+    };
+    EXPECT_EQ(rowTexts(0), (QStringList{"00:03.500", "First line"}));
+    EXPECT_EQ(rowTexts(1), (QStringList{"00:02.250", "Second & <b>"}));
+
+    // The second row is still selected: a click on its time opens the time's editor.
+    ASSERT_TRUE(form.LRCLV->topLevelItem(1)->isSelected());
+    const auto clickTime = [&form] {
+        const QRect rect = form.LRCLV->visualItemRect(form.LRCLV->topLevelItem(1));
         QTest::mouseClick(form.LRCLV->viewport(), Qt::LeftButton, {},
                           QPoint(form.LRCLV->columnWidth(0) / 2, rect.center().y()));
-        ASSERT_TRUE(form.Edit6->isVisible());
-        ASSERT_NO_FATAL_FAILURE(typeLine(text));
-    }
+    };
+    clickTime();
+    const auto timeEditor = [&form] {
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return editor && editor != form.Edit6 && form.LRCLV->isAncestorOf(editor) ? editor : nullptr;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return timeEditor() != nullptr; }));
+    QPointer<QLineEdit> editor = timeEditor();
+    editor->selectAll();
+    ASSERT_NO_FATAL_FAILURE(typeLine(QStringLiteral("00:03.750")));
+    // The view commits an item editor's text and closes it once Enter's
+    // event has passed.
+    ASSERT_TRUE(WaitUntil([&] { return editor.isNull(); }));
+    EXPECT_EQ(rowTexts(1), (QStringList{"00:03.750", "Second & <b>"}));
+
+    // A time that is no time is refused; the row keeps its time and the keys
+    // go back to the list, so what is typed next lands in no field. The view
+    // takes a click on a cell within a double-click interval of its editor
+    // closing as part of that edit, so the user's next click comes later.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    clickTime();
+    ASSERT_TRUE(WaitUntil([&] { return timeEditor() != nullptr; }));
+    timeEditor()->selectAll();
+    // The message is a real one here, closed with Enter as the user does:
+    // where the keys go after it is what is tested.
+    messages.reset();
+    QString refusal;
+    OnNextModalWidget([&refusal](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return false;
+        refusal = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+        return true;
+    }, ModalTries);
+    ASSERT_NO_FATAL_FAILURE(typeLine(QStringLiteral("later")));
+    ASSERT_TRUE(WaitUntil([&] { return !refusal.isEmpty() && !QApplication::activeModalWidget(); }));
+    messages.emplace();
+    EXPECT_EQ(refusal, QStringLiteral("Time value does not conform to [mm:SS.fff] or [mm:SS] format request!"));
+    form.activateWindow();  // the window manager's part once the message is gone
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(QApplication::focusWidget(), form.LRCLV);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zz"));
+    EXPECT_EQ(rowTexts(0), (QStringList{"00:03.500", "First line"}));
+    EXPECT_EQ(rowTexts(1), (QStringList{"00:03.750", "Second & <b>"}));
+
     EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(" | ").toStdString();
     EXPECT_EQ(form.Edit1->text().toStdString(), "Walker");
     EXPECT_EQ(form.Edit5->text().toStdString(), music.toStdString());
@@ -218,8 +279,8 @@ TEST(LyricsEditor, TypedLinesStayInTheirRows)
     QTest::mouseClick(form.Button3, Qt::LeftButton);
     ASSERT_EQ(dialogs, QStringList{QStringLiteral("LRC歌词文件|*.lrc")});
     EXPECT_EQ(FileLines(saved),
-              (QStringList{"[ar:Walker]", "[00:03.500]First line", "[00:07.250]Second & <b>"}));
-    EXPECT_TRUE(messages.Shown.isEmpty());
+              (QStringList{"[ar:Walker]", "[00:03.500]First line", "[00:03.750]Second & <b>"}));
+    EXPECT_TRUE(messages->Shown.isEmpty());
 }
 
 TEST(LyricsEditor, PreviewSortsInMemoryAndFollowsTheMusicWithTheOffset)
