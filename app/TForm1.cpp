@@ -9,6 +9,7 @@
 #include "album/MainServices.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
+#include "platform/ListRows.h"
 #include "album/Settings.h"
 #include "album/kdStatusBar.h"
 #include "album/qzPlayer.h"
@@ -450,15 +451,7 @@ void TForm1::RemoveSelectedPhotos()
         ShowMessage(this, QStringLiteral("Please select the photo to be removed."), MsgIcon::Information);
         return;
     }
-    int i = 0;
-    while (i < LV2->count()) {
-        if (LV2->item(i)->isSelected()) {
-            if (!RemoveImage(i, true))
-                ++i;
-        } else {
-            ++i;
-        }
-    }
+    RemoveSelectedRowsThrough(LV2, [this](int row) { return RemoveImage(row, true); });
     LV2SelectItem();
     kdStb->SetPanelText(0, QStringLiteral("Ready"));
     ShowCount();

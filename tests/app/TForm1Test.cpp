@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 #include "album/Settings.h"
 #include "app/TForm1.h"
+#include "tests/ListRemovalSupport.h"
 #include "tests/TestSupport.h"
 #include "album/kdStatusBar.h"
 #include "imaging/kdImageText.h"
@@ -333,22 +334,49 @@ TEST_F(MainWindowTest, MovedRowsAreLaidOutAgainAndKeepTheSelection)
     w.hide();
 }
 
+// The toolbar's Remove, after rows clicked in the photo list, takes exactly
+// those photos from the album, the last one as any other.
+TEST_F(MainWindowTest, RemoveButtonTakesExactlyTheClickedPhotos)
+{
+    ScriptedMessages messages;
+    CheckRemoveButton("album photos", [this] {
+        window.reset();
+        CloseAlbumModel();
+        Make();
+        for (const char* name : {"a", "b", "c", "d"})
+            AddPhoto(QString::fromLatin1(name));
+        TForm1* w = window.get();
+        return Removable(std::unique_ptr<TForm1>(window.release()), w->LV2, w->ToolButton5, [] {
+            EXPECT_TRUE(AlbumModified) << "a removal marks the album";
+            AlbumModified = false;  // the window then closes without asking to save
+            QStringList names;
+            for (int i = 0; i < PhotoCount; ++i)
+                names << Photos[i].Name.Get();
+            return names;
+        });
+    }, true);
+    EXPECT_EQ(ShownTexts(messages), QStringList{});
+}
+
 TEST_F(MainWindowTest, PhotoPanelIsEmptiedWhenItsPhotoGoes)
 {
     TForm1& w = Make();
     EXPECT_FALSE(w.Edit1->isEnabled()) << "no photo, nothing to type into";
     AddPhoto(QStringLiteral("first"), QStringLiteral("by the sea$0000000A"));
     AddPhoto(QStringLiteral("second"));
+    // After Remove the photo that took the removed one's place is selected and
+    // the panel shows its own fields; after New no photo is left to show.
     struct Case {
         const char* name;
         std::function<void()> command;
+        const char* shownAfter;
     };
     const Case cases[] = {
-        {"remove", [&w] { w.RemoveSelectedPhotos(); }},
+        {"remove", [&w] { w.RemoveSelectedPhotos(); }, "second"},
         {"new", [&w] {
              AlbumModified = false;
              w.NewAlbum();
-         }},
+         }, ""},
     };
     for (const Case& c : cases) {
         if (PhotoCount == 0)
@@ -361,11 +389,13 @@ TEST_F(MainWindowTest, PhotoPanelIsEmptiedWhenItsPhotoGoes)
         ASSERT_TRUE(w.Edit1->isEnabled()) << c.name;
         ASSERT_TRUE(w.SpeedButton4->isVisibleTo(&w)) << c.name;
         c.command();
-        EXPECT_EQ(w.Edit1->text(), QString()) << c.name;
+        EXPECT_EQ(w.Edit1->text(), QString::fromLatin1(c.shownAfter)) << c.name;
         EXPECT_EQ(w.Edit2->text(), QString()) << c.name;
         EXPECT_EQ(w.Memo1->toPlainText(), QString()) << c.name;
         EXPECT_EQ(w.SpinEdit1->value(), 0) << c.name;
         EXPECT_FALSE(w.SpeedButton4->isVisibleTo(&w)) << c.name;
+        if (*c.shownAfter)
+            continue;
         for (QWidget* field : {static_cast<QWidget*>(w.Edit1), static_cast<QWidget*>(w.Edit2),
                                static_cast<QWidget*>(w.Edit3), static_cast<QWidget*>(w.Memo1),
                                static_cast<QWidget*>(w.SpinEdit1)})
