@@ -614,7 +614,7 @@ QString TForm37::ItemFile(int index)
         return file;
     const int photo = TEnhancedDocument::CaptionPhotoIndex(caption);
     if (caption.size() > 7 && photo >= 0 && photo < PhotoCount && photo < static_cast<int>(Photos.size())
-        && WriteTempPhoto(Photos[static_cast<std::size_t>(photo)].Photo))
+        && WriteTempPhoto(UprightPhotoBytes(Photos[static_cast<std::size_t>(photo)].Photo)))
         return TempPhotoFile;
     return QString();
 }

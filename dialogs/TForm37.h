@@ -160,7 +160,8 @@ public:
     void AddPicZoom(const QString& fileName);
     bool AddTextSprinkle();
     // The file an item stands for ("" when none): a path, a file of the
-    // embellishment folder, or an album photo written to TempPhotoFile.
+    // embellishment folder, or an album photo written to TempPhotoFile as the
+    // album shows it (upright, whatever its EXIF orientation).
     QString ItemFile(int index);
     // The picture of a file as the previews take it (first frame of an
     // animation or a video; the frame layout its name gives).

@@ -91,7 +91,8 @@ public:
     // Adds a file's item before the last entry and selects it.
     void AddPicZoom(const QString& fileName);
     // The picture file of an item: the file it names, or for an album photo
-    // item ("相册中的相片 N") the photo written to TempPhotoFile; "" for none.
+    // item ("相册中的相片 N") the photo written to TempPhotoFile as the album
+    // shows it (upright, whatever its EXIF orientation); "" for none.
     QString ItemFile(const QListWidgetItem* item) const;
     // Where an album photo chosen as embellishment is written for the
     // preview and the placement picker; deleted with the dialog.

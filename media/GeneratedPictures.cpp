@@ -320,7 +320,7 @@ QString MakeMaskedPicture(const QString& entry, TMaskedLayerFields layer, const 
             return pictureName;
         JpegImage jpeg;
         if (!jpeg.LoadFromBytes((*context.Photos)[static_cast<std::size_t>((n - 1) % photos)].Photo) ||
-            !jpeg.Decode(picture))
+            !jpeg.DecodeUpright(picture))
             return pictureName;
     } else if (ext == QLatin1String("bmp")) {
         if (!LoadBmpFile(pictureName, picture, BmpExMaxSide))

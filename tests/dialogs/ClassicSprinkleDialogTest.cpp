@@ -510,3 +510,46 @@ TEST(ClassicSprinkleDialog, ALargePhotoIsSizedInItsOwnPixels)
     EXPECT_NEAR(w.document.Sprinkles(1).ZoomX, 0.25, 0.001);
     EXPECT_NEAR(w.document.Sprinkles(1).ZoomY, 0.5, 0.001);
 }
+
+TEST(ClassicSprinkleDialog, APhotoStoredSidewaysIsPreviewedUpright)
+{
+    // A portrait photo of 240 x 320 as cameras held each way store it; picked
+    // as the layer, the preview, the picker and the layer's size show it as
+    // the album does.
+    for (const int orientation : {1, 6, 8}) {
+        SCOPED_TRACE(orientation);
+        AlbumPhotos photos;
+        Photos[1].Photo = MakeQuadrantTestJpeg(240, 320, orientation);
+        ASSERT_FALSE(Photos[1].Photo.isEmpty());
+        Photos[1].Width = orientation == 1 ? 240 : 320;
+        Photos[1].Height = orientation == 1 ? 320 : 240;
+        WizardWithLayer w;
+        QString held, previewed, picked;
+        QSize size;
+        ChangeClassically(
+            w,
+            [&](TForm37& dialog) {
+                ScriptedDialogs dialogs;
+                dialog.ListView1->setCurrentRow(RowOf(dialog.ListView1, QStringLiteral("Photo #2")));
+                const QImage picture = dialog.PictureBmp.Image();
+                held = QuadrantColours(picture, picture.rect());
+                const QImage shown = dialog.ScrollBox1->pixmap().toImage();
+                previewed = QuadrantColours(shown, ColourfulBox(shown));
+                size = dialog.Model.PictureSize;
+                dialogs.Queue([&](QDialog& d) {
+                    auto* picker = qobject_cast<TForm22*>(&d);
+                    ASSERT_NE(picker, nullptr);
+                    ASSERT_GE(picker->kdImg1->LayersCount, 2);
+                    const QImage layer = picker->kdImg1->Layers[1].Bitmap->Image();
+                    picked = QuadrantColours(layer, layer.rect());
+                    picker->reject();
+                });
+                dialog.BitBtn3Click();
+            },
+            false);
+        EXPECT_EQ(held.toStdString(), "red, blue, green, yellow");
+        EXPECT_EQ(previewed.toStdString(), "red, blue, green, yellow");
+        EXPECT_EQ(picked.toStdString(), "red, blue, green, yellow");
+        EXPECT_EQ(size, QSize(240, 320));
+    }
+}

@@ -1,5 +1,6 @@
 // The step wizard in a real window (a virtual X server): its preview binds a
 // window target and shows the chosen embellishment over the background.
+#include "album/AlbumModel.h"
 #include "dialogs/TForm37.h"
 #include "dialogs/TForm53.h"
 #include "gl/GlTarget.h"
@@ -15,6 +16,34 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// The dialog's setup over an album window of 400 x 300.
+TSprinkleDialogSetup WindowSetup(const QString& program)
+{
+    TSprinkleDialogSetup setup;
+    setup.ProgramFolder = program;
+    setup.StepByStep = false;
+    setup.WindowWidth = 400;
+    setup.WindowHeight = 300;
+    return setup;
+}
+
+// The step wizard shown with its preview bound, and the row of caption chosen
+// in its list.
+void ShowAndChoose(TForm53& wizard, const QString& caption)
+{
+    wizard.show();
+    ASSERT_NE(wizard.Preview, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return wizard.Preview->IsBound(); })) << wizard.Preview->ErrorText.toStdString();
+    const QList<QListWidgetItem*> found = wizard.ListView1->findItems(caption, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    wizard.ListView1->setCurrentItem(found.first());
+    ASSERT_EQ(wizard.Preview->PreviewState, 1);
+}
+
+}  // namespace
+
 TEST(StepWizardWindow, ThePreviewShowsTheChosenPicture)
 {
     const QString program = MakeTestDir(QStringLiteral("stepwindow")) + QStringLiteral("/");
@@ -22,21 +51,10 @@ TEST(StepWizardWindow, ThePreviewShowsTheChosenPicture)
     QImage white(200, 150, QImage::Format_RGB888);
     white.fill(QColor(255, 255, 255));
     ASSERT_TRUE(white.save(program + QStringLiteral("Embellishment/white.bmp"), "BMP"));
-    TSprinkleDialogSetup setup;
-    setup.ProgramFolder = program;
-    setup.StepByStep = false;
-    setup.WindowWidth = 400;
-    setup.WindowHeight = 300;
-    TForm37 dialog(setup);
+    TForm37 dialog(WindowSetup(program));
     TForm53 wizard(&dialog);
     dialog.Form53 = &wizard;
-    wizard.show();
-    ASSERT_NE(wizard.Preview, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return wizard.Preview->IsBound(); })) << wizard.Preview->ErrorText.toStdString();
-    const QList<QListWidgetItem*> found = wizard.ListView1->findItems(QStringLiteral("white.bmp"), Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1);
-    wizard.ListView1->setCurrentItem(found.first());
-    ASSERT_EQ(wizard.Preview->PreviewState, 1);
+    ASSERT_NO_FATAL_FAILURE(ShowAndChoose(wizard, QStringLiteral("white.bmp")));
 
     // The picture sits in the middle of the view at its zoomed size.
     TqzSlideClass& engine = wizard.Preview->Engine();
@@ -61,6 +79,62 @@ TEST(StepWizardWindow, ThePreviewShowsTheChosenPicture)
     wizard.reject();
     EXPECT_EQ(wizard.Preview, nullptr);
     dialog.Form53 = nullptr;
+}
+
+// A photo a camera stored sideways stands upright in the preview when its row
+// is chosen, and the picture the layer is sized by is the upright one.
+TEST(StepWizardWindow, APhotoStoredSidewaysIsPreviewedUpright)
+{
+    const QString program = MakeTestDir(QStringLiteral("stepturned")) + QStringLiteral("/");
+    QDir().mkpath(program + QStringLiteral("Embellishment"));
+    // The album's photos are put back however the test ends.
+    struct Restore {
+        std::vector<TPhotoHeader1> photos = Photos;
+        int count = PhotoCount;
+        ~Restore()
+        {
+            Photos = photos;
+            PhotoCount = count;
+        }
+    } restore;
+    Photos.assign(1, TPhotoHeader1{});
+    Photos[0].Photo = MakeQuadrantTestJpeg(120, 160, 6);
+    ASSERT_FALSE(Photos[0].Photo.isEmpty());
+    Photos[0].Width = 160;
+    Photos[0].Height = 120;
+    PhotoCount = 1;
+    TSprinkleDialogSetup setup = WindowSetup(program);
+    setup.PhotoCount = 1;
+    {
+        TForm37 dialog(setup);
+        TForm53 wizard(&dialog);
+        dialog.Form53 = &wizard;
+        ASSERT_NO_FATAL_FAILURE(ShowAndChoose(wizard, QStringLiteral("Photo #1")));
+        EXPECT_EQ(QuadrantColours(dialog.PictureBmp.Image(), dialog.PictureBmp.Image().rect()).toStdString(),
+                  "red, blue, green, yellow");
+        EXPECT_EQ(dialog.Model.PictureSize, QSize(120, 160));
+
+        TqzSlideClass& engine = wizard.Preview->Engine();
+        ASSERT_NE(engine.Target, nullptr);
+        const QRect rect = wizard.Preview->PreviewRect;
+        ASSERT_TRUE(rect.isValid());
+        QString shown;
+        // Drawn once the photo's texture is up: every quarter one of its colours.
+        const auto drawn = [&] {
+            Bitmap frame;
+            bool read = false;
+            engine.RenderFrame([&] { read = engine.Target->ReadFrameBGR(frame); });
+            if (!read)
+                return false;
+            shown = QuadrantColours(frame.Image(), rect);
+            return !shown.contains(QStringLiteral("other")) && !shown.contains(QStringLiteral("white"));
+        };
+        EXPECT_TRUE(WaitUntil(drawn)) << shown.toStdString();
+        EXPECT_EQ(shown.toStdString(), "red, blue, green, yellow");
+        EXPECT_GT(rect.height(), rect.width());
+        wizard.reject();
+        dialog.Form53 = nullptr;
+    }
 }
 
 // A file loaded with a click on "Load other pictures and videos..." is the

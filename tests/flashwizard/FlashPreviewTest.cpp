@@ -194,6 +194,18 @@ TEST(FlashPreview, TheEmbellishmentDialogPreviewsTheChosenPicture)
 
 namespace {
 
+// The embellishment dialog previewing offscreen on a frozen clock, opened on
+// the item of album photo 2 as the wizard opens it to change such an item.
+void OpenOnAlbumPhoto2(TForm44& dialog)
+{
+    dialog.Preview->MakeTarget = OffscreenTarget;
+    dialog.Preview->Clock.Freeze(1000);
+    dialog.resize(800, 500);
+    TFlashSprinkleDialogValues values;
+    values.ItemCaption = QStringLiteral("相册中的相片 2");
+    dialog.LoadValues(values);
+}
+
 int ItemRow(const QListWidget* list, const QString& caption)
 {
     for (int i = 0; i < list->count(); ++i)
@@ -217,12 +229,7 @@ TEST(FlashPreview, TheEmbellishmentDialogPreviewsLoadedFilesKeyedItemsAndAlbumPh
     QString tempPhoto;
     {
         TForm44 dialog(nullptr, 2);
-        dialog.Preview->MakeTarget = OffscreenTarget;
-        dialog.Preview->Clock.Freeze(1000);
-        dialog.resize(800, 500);
-        TFlashSprinkleDialogValues values;
-        values.ItemCaption = QStringLiteral("相册中的相片 2");
-        dialog.LoadValues(values);
+        OpenOnAlbumPhoto2(dialog);
         tempPhoto = dialog.TempPhotoFile;
         dialog.show();
         QApplication::processEvents();
@@ -317,5 +324,33 @@ TEST(FlashPreview, AChosenAnimatedGifBringsItsBackgroundColour)
         f.ChooseOpenFiles = [&k](const QString&, const QString&, bool, const QString&) { return QStringList{k.file}; };
         f.BitBtn18->click();
         EXPECT_EQ(f.CorBox4->Selected(), k.after) << k.file.toStdString();
+    }
+}
+
+// An album photo a camera stored sideways is previewed upright when the
+// embellishment dialog opens on its item, as the album shows it.
+TEST(FlashPreview, TheEmbellishmentDialogPreviewsAPhotoStoredSidewaysUpright)
+{
+    for (const int orientation : {6, 8}) {
+        SCOPED_TRACE(orientation);
+        MakeSolidAlbum({RgbColor(30, 60, 90), RgbColor(30, 60, 90)}, 64, 48);
+        Photos[1].Photo = MakeQuadrantTestJpeg(120, 160, orientation);
+        ASSERT_FALSE(Photos[1].Photo.isEmpty());
+        Photos[1].Width = 160;
+        Photos[1].Height = 120;
+        TForm44 dialog(nullptr, 2);
+        OpenOnAlbumPhoto2(dialog);
+        dialog.show();
+        QApplication::processEvents();
+        if (!dialog.Preview->Running())
+            GTEST_SKIP() << "no EGL offscreen context here";
+        dialog.Preview->Timer1Timer();
+        Bitmap frame;
+        ASSERT_TRUE(dialog.Preview->Target() && dialog.Preview->Target()->ReadFrameBGR(frame));
+        const QImage shown = frame.Image();
+        const QRect photo = ColourfulBox(shown);
+        EXPECT_EQ(QuadrantColours(shown, photo).toStdString(), "red, blue, green, yellow");
+        EXPECT_GT(photo.height(), photo.width());
+        dialog.reject();
     }
 }

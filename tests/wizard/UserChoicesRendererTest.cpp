@@ -137,6 +137,24 @@ std::string Describe(const TSceneSeen& s)
            std::to_string(s.GreenCount) + " at " + point(s.Green);
 }
 
+// A 320 x 240 frame on black showing the corners photo upright: red at its
+// top left, blue right of it, green below it.
+void ExpectCornersUpright(const Bitmap& frame)
+{
+    ASSERT_EQ(frame.Width(), 320);
+    ASSERT_EQ(frame.Height(), 240);
+    Bitmap black(320, 240, PixelFormat::pf24bit);
+    black.Fill(RgbColor(0, 0, 0));
+    const TSceneSeen seen = SeeScene(frame, black);
+    ASSERT_GT(seen.RedCount, 10) << Describe(seen);
+    ASSERT_GT(seen.BlueCount, 10) << Describe(seen);
+    ASSERT_GT(seen.GreenCount, 10) << Describe(seen);
+    EXPECT_LT(seen.Red.x() + 5, seen.Blue.x()) << "red stands left of blue: " << Describe(seen);
+    EXPECT_NEAR(seen.Red.y(), seen.Blue.y(), 3) << Describe(seen);
+    EXPECT_LT(seen.Red.y() + 5, seen.Green.y()) << "red stands above green: " << Describe(seen);
+    EXPECT_NEAR(seen.Red.x(), seen.Green.x(), 3) << Describe(seen);
+}
+
 }  // namespace
 
 TEST_F(UserChoicesReachTheOutput, PackagePlaysTheChoices)
@@ -418,18 +436,7 @@ TEST_F(UserChoicesReachTheOutput, ATurnedPhotoStandsUprightInPackageScreensaverA
         Photos[0] = TurnedCornersPhoto(240, 320);
     };
     const auto expectUpright = [](const Bitmap& frame) {
-        ASSERT_EQ(frame.Width(), 320);
-        ASSERT_EQ(frame.Height(), 240);
-        Bitmap black(320, 240, PixelFormat::pf24bit);
-        black.Fill(RgbColor(0, 0, 0));
-        const TSceneSeen seen = SeeScene(frame, black);
-        ASSERT_GT(seen.RedCount, 10) << Describe(seen);
-        ASSERT_GT(seen.BlueCount, 10) << Describe(seen);
-        ASSERT_GT(seen.GreenCount, 10) << Describe(seen);
-        EXPECT_LT(seen.Red.x() + 5, seen.Blue.x()) << "red stands left of blue: " << Describe(seen);
-        EXPECT_NEAR(seen.Red.y(), seen.Blue.y(), 3) << Describe(seen);
-        EXPECT_LT(seen.Red.y() + 5, seen.Green.y()) << "red stands above green: " << Describe(seen);
-        EXPECT_NEAR(seen.Red.x(), seen.Green.x(), 3) << Describe(seen);
+        ASSERT_NO_FATAL_FAILURE(ExpectCornersUpright(frame));
         // Upright, the photo is taller than wide.
         const QRect photo = BoxOfPixels(frame, [](int b, int g, int r) { return b > 120 || g > 120 || r > 120; });
         EXPECT_GT(photo.height(), photo.width()) << photo.width() << " x " << photo.height();
@@ -467,6 +474,50 @@ TEST_F(UserChoicesReachTheOutput, ATurnedPhotoStandsUprightInThePlaybackAndMaskL
         const QRect shown = ColourfulBox(icon);
         EXPECT_GT(shown.height(), shown.width());
         EXPECT_EQ(QuadrantColours(icon, shown).toStdString(), "red, blue, green, yellow");
+    }
+}
+
+// A photo a camera stored sideways, placed by a template as a layer of its
+// own, plain or cut out by a mask, stands upright in the package the player
+// draws.
+TEST_F(UserChoicesReachTheOutput, ATurnedPhotoLayerStandsUprightInThePackage)
+{
+    struct Case {
+        const char* Layer;
+        const char* Kind;   // the keys a saved template gives such a layer
+    };
+    const Case cases[] = {{"Photo #3", "Sprinkle0Ext=.PHO\r\nSprinkle0PhotoID=2\r\n"},
+                          {"Photo #3|addmask:Round", "Sprinkle0Ext=.bmp\r\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Layer);
+        OpenWizard(TWizardMode::Exe, 3, 320, 240, 1);
+        SmallWindowOnBlack(settings);
+        // Black photos vanish into the background; the layer shows the third.
+        Photos[0] = SolidAlbumPhoto(320, 240, Qt::black, QStringLiteral("Photo 1"));
+        Photos[1] = SolidAlbumPhoto(320, 240, Qt::black, QStringLiteral("Photo 2"));
+        Photos[2] = TurnedCornersPhoto(120, 160);
+        const QString templet = dir + QStringLiteral("/layer.albumtemplet");
+        // Shown from the start for a minute, drawn over what lies below.
+        const QString keys = QStringLiteral("[RadedoVIV]\r\nSprinkleCount=1\r\nSprinkle0Filename=%1\r\n%2"
+                                            "Sprinkle0ShowCount=1\r\nSprinkle0SrcMode=%3\r\nSprinkle0DstMode=%4\r\n"
+                                            "Sprinkle0ShowTime=%5\r\nSprinkle0HideTime=%6\r\n"
+                                            "Sprinkle0HideTimeValue=60000\r\n")
+                                 .arg(QLatin1String(c.Layer), QLatin1String(c.Kind))
+                                 .arg(GlSrcAlpha)
+                                 .arg(GlOneMinusSrcAlpha)
+                                 .arg(TimingAtStart)
+                                 .arg(TimingCustom);
+        ASSERT_TRUE(WriteTestFile(templet, keys.toUtf8()));
+        form->ChooseTemplet = [&templet](const QString&, const QString&, const QString&) { return templet; };
+        {
+            ScriptedMessages quiet;
+            form->BitBtn5Click();
+        }
+        ASSERT_EQ(doc.SprinkleCount(), 1);
+        SmallWindowOnBlack(settings);
+        const QString package = GenerateProgram();
+        ASSERT_FALSE(package.isEmpty()) << messages.join(" / ").toStdString();
+        ExpectCornersUpright(RenderPackageFrame(package, 25));
     }
 }
 
