@@ -453,3 +453,74 @@ TEST(Canvas, HatchedBrushesLeaveGapsBetweenTheirLines)
         EXPECT_LT(black, 40 * 40 * 2 / 3) << int(style);
     }
 }
+
+// A bitmap holding only a part of a drawing, drawn on with the drawing's own
+// coordinates through Origin, takes exactly the bytes of that part of the
+// whole drawing: text (large, turned, stroked as a path), shapes, lines and
+// single pixels, on grey and on colour bitmaps.
+TEST(Canvas, APartDrawnThroughItsOriginIsThatPartOfTheWhole)
+{
+    using Draw = void (*)(Canvas&);
+    struct Case {
+        const char* name;
+        Draw draw;
+    };
+    const Case cases[] = {
+        {"large text", [](Canvas& c) { c.TextOut(-30, 5, QStringLiteral("Wg相")); }},
+        {"turned text",
+         [](Canvas& c) {
+             c.FontEscapement = 300;
+             c.TextOut(10, 120, QStringLiteral("WW"));
+         }},
+        {"text outline as a path",
+         [](Canvas& c) {
+             c.Pen.Width = 3;
+             c.Brush.Color = RgbColor(200, 200, 200);
+             c.BeginPath();
+             c.TextOut(4, 0, QStringLiteral("QZ"));
+             c.EndPath();
+             c.StrokeAndFillPath();
+         }},
+        {"shapes, lines and pixels",
+         [](Canvas& c) {
+             c.Ellipse(5, 7, 150, 93);
+             c.Rectangle(40, 20, 170, 60);
+             c.MoveTo(0, 99);
+             c.LineTo(179, 3);
+             c.SetPixel(77, 41, RgbColor(10, 20, 30));
+             c.Polygon({QPoint(20, 90), QPoint(90, 10), QPoint(160, 90)});
+         }},
+    };
+    const QRect part(37, 21, 61, 45);
+    for (const PixelFormat format : {PixelFormat::pf8bit, PixelFormat::pf24bit}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const auto drawn = [&](Bitmap& target, const QPoint& origin) {
+                if (format == PixelFormat::pf8bit)
+                    ApplyGrayPalette(target);
+                target.Fill(Black);
+                Canvas canvas(target);
+                canvas.Font = ChineseFont(70);
+                canvas.FontColor = White;
+                canvas.Brush.Style = BrushStyle::Clear;
+                canvas.Pen.Color = RgbColor(120, 120, 120);
+                canvas.Antialiased = true;
+                canvas.Origin = origin;
+                c.draw(canvas);
+            };
+            Bitmap whole(180, 100, format), piece(part.width(), part.height(), format);
+            drawn(whole, QPoint());
+            drawn(piece, part.topLeft());
+            const int bpp = whole.BytesPerPixel();
+            int differing = 0, inked = 0;
+            for (int y = 0; y < part.height(); ++y) {
+                const std::uint8_t* a = piece.ScanLine(y);
+                differing += std::memcmp(a, whole.ScanLine(part.top() + y) + bpp * part.left(), bpp * part.width()) != 0;
+                for (int x = 0; x < bpp * part.width(); ++x)
+                    inked += a[x] != 0;
+            }
+            EXPECT_EQ(differing, 0) << "rows that differ";
+            EXPECT_GT(inked, 20) << "something was drawn in the part";
+        }
+    }
+}
