@@ -960,14 +960,48 @@ bool TkdImageVcl::RenderTextLayer(int index, const QRect* shown)
             outline.ArcSpacing = ClampInt16(static_cast<std::int64_t>(Low16(outline.ArcSpacing)) * k);
         }
         const bool cropped = CropTextLayers && layout != 5;
+        // Only text filled as runs of glyphs is drawn in part: the thin pens
+        // of an outline, and the glyphs arc and placed text set one by one
+        // about the drawing, may fall on other pixels where a part ends.
+        if (outline.Marker == TextOutlineMarker || layout == 3 || layout == 4 || layout == 5)
+            shown = nullptr;
         // The drawing is made in the document's kept drawing bitmap, whose
         // memory serves again when text of the same size is drawn next.
         Bitmap& drawing = textDrawing_;
         Bitmap alpha;
         // Where the layer's pixels begin in the whole layer.
         QPoint moved;
-        if (shown) {
-            // The whole layer, at the layer's scale: the drawing, or its ink.
+        if (shown && !cropped) {
+            // The layer lies at the drawing's corner: the part of the drawing
+            // under shown is asked for at once (k times its size; the
+            // reduction keeps whole blocks only, as it does of the whole).
+            const auto within = [&](std::int64_t v, std::int32_t origin) {
+                return static_cast<int>(std::clamp<std::int64_t>(v - origin, 0, MaxTextLayerSide)) * k;
+            };
+            const int x0 = within(shown->left(), layer.Left), y0 = within(shown->top(), layer.Top);
+            const int x1 = within(std::int64_t(shown->left()) + shown->width(), layer.Left);
+            const int y1 = within(std::int64_t(shown->top()) + shown->height(), layer.Top);
+            if (drawing.Format() != PixelFormat::pf8bit)
+                drawing = Bitmap::Filled(1, 1, PixelFormat::pf8bit, 0);
+            TTextDrawingPart part;
+            part.Wanted = QRect(x0, y0, x1 - x0, y1 - y0);
+            if (!DrawTextLayer(text, copy, drawing, outline, &part))
+                return CanReDraw = true, false;
+            if (ReducedSize(part.Made.size(), k).isEmpty()) {
+                // Nothing of it shows: one pixel of its corner is kept.
+                if (!DrawReducedPart(text, copy, outline, k, QRect(0, 0, 1, 1), drawing, alpha))
+                    return CanReDraw = true, false;
+            } else {
+                if (k > 1) {
+                    if (!BoxReduce(drawing, alpha, k))
+                        return CanReDraw = true, false;
+                } else {
+                    alpha = drawing;
+                }
+                moved = part.Made.topLeft() / k;
+            }
+        } else if (shown) {
+            // The layer is the drawing's ink, found first.
             TTextDrawingPart measured;
             Bitmap none;
             if (!DrawTextLayer(text, copy, none, outline, &measured))
@@ -975,24 +1009,24 @@ bool TkdImageVcl::RenderTextLayer(int index, const QRect* shown)
             const QSize reduced = ReducedSize(measured.Whole, k);
             if (reduced.isEmpty())
                 return CanReDraw = true, false;
-            QRect whole(QPoint(0, 0), reduced);
-            if (cropped && !InkOfDrawing(text, copy, outline, k, reduced, whole))
+            QRect ink;
+            if (!InkOfDrawing(text, copy, outline, k, reduced, ink))
                 return CanReDraw = true, false;
             // What shows of it, in the same coordinates; a layer that shows
             // nothing keeps one pixel of its corner.
-            const std::int64_t dx = std::int64_t(whole.left()) - layer.Left, dy = std::int64_t(whole.top()) - layer.Top;
-            const std::int64_t x0 = std::max<std::int64_t>(shown->left() + dx, whole.left());
-            const std::int64_t y0 = std::max<std::int64_t>(shown->top() + dy, whole.top());
+            const std::int64_t dx = std::int64_t(ink.left()) - layer.Left, dy = std::int64_t(ink.top()) - layer.Top;
+            const std::int64_t x0 = std::max<std::int64_t>(shown->left() + dx, ink.left());
+            const std::int64_t y0 = std::max<std::int64_t>(shown->top() + dy, ink.top());
             const std::int64_t x1 = std::min<std::int64_t>(std::int64_t(shown->left()) + shown->width() + dx,
-                                                           std::int64_t(whole.left()) + whole.width());
+                                                           std::int64_t(ink.left()) + ink.width());
             const std::int64_t y1 = std::min<std::int64_t>(std::int64_t(shown->top()) + shown->height() + dy,
-                                                           std::int64_t(whole.top()) + whole.height());
+                                                           std::int64_t(ink.top()) + ink.height());
             const QRect part = x0 < x1 && y0 < y1 ? QRect(static_cast<int>(x0), static_cast<int>(y0),
                                                           static_cast<int>(x1 - x0), static_cast<int>(y1 - y0))
-                                                  : QRect(whole.topLeft(), QSize(1, 1));
+                                                  : QRect(ink.topLeft(), QSize(1, 1));
             if (!DrawReducedPart(text, copy, outline, k, part, drawing, alpha))
                 return CanReDraw = true, false;
-            moved = part.topLeft() - whole.topLeft();
+            moved = part.topLeft() - ink.topLeft();
         } else {
             if (drawing.Format() != PixelFormat::pf8bit)
                 drawing = Bitmap::Filled(1, 1, PixelFormat::pf8bit, 0);

@@ -528,7 +528,8 @@ public:
     // it is drawn, for a document that is drawn as it stands: the layer takes
     // that part's size and its Left and Top move to where the part lies, so
     // every pixel inside shown is that of the whole layer. A layer that shows
-    // nothing there keeps one pixel of its corner. 3D text is drawn whole.
+    // nothing there keeps one pixel of its corner. Text with an outline, on
+    // an arc, of placed characters or in 3D is drawn whole.
     bool RenderTextLayer(int index, const QRect* shown = nullptr);
     // Draws text by info's Layout into target, sizing it to the text (layout
     // 5: the document size kept in the record). 8-bit targets receive white
