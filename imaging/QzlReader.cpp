@@ -4,6 +4,7 @@
 #include "imaging/QzlReader.h"
 #include "imaging/QzlRecords.h"
 #include "imaging/Resample.h"
+#include "imaging/SelEclosionVcl.h"
 #include "imaging/kdImageText.h"
 #include "imaging/kdImageVcl.h"
 #include "platform/BmpStream.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -48,12 +50,15 @@ bool FitMask(TkdLayer& layer)
 using Narrowings = std::array<std::int64_t, 16>;
 
 // One effect rebuilt in place; when it cannot be, the stored bitmap stays
-// where it was.
+// where it was. A layer drawn only in part stands moved by `moved` from where
+// the whole drawing would: the stored bitmaps were moved back by as much, and
+// an effect made again from the part stands where the whole one would.
 template <typename Block, typename Refresh>
-void RebuildInPlace(Block& block, std::int64_t narrowed, Refresh refresh)
+void RebuildInPlace(Block& block, std::int64_t narrowed, const QPoint& moved, Refresh refresh)
 {
     const Block stored = block;
     MoveEffectOffsets(block, narrowed);
+    MoveEffectOffsets(block, moved.x(), moved.y());
     if (!refresh())
         block = stored;
 }
@@ -63,21 +68,22 @@ void RebuildInPlace(Block& block, std::int64_t narrowed, Refresh refresh)
 // each effect keeps only what the canvas shows of it: a large effect of text
 // that runs off the canvas costs what shows, and the effects of many layers
 // do not each hold a bitmap their text and margins wide.
-void RefreshTextEffects(TkdImageVcl& img, int i, bool gradients, const Narrowings& narrowed)
+void RefreshTextEffects(TkdImageVcl& img, int i, bool gradients, const Narrowings& narrowed, const QPoint& moved)
 {
     TkdLayer& l = img.Layers[static_cast<std::size_t>(i)];
     if (l.StyleOn[StyleDropShadow])
-        RebuildInPlace(l.DropShadow, narrowed[StyleDropShadow], [&] { return img.RefreshDropShadow(i, true); });
+        RebuildInPlace(l.DropShadow, narrowed[StyleDropShadow], moved, [&] { return img.RefreshDropShadow(i, true); });
     if (l.StyleOn[StyleInnerShadow])
-        RebuildInPlace(l.InnerShadow, narrowed[StyleInnerShadow], [&] { return img.RefreshInnerShadow(i, true); });
+        RebuildInPlace(l.InnerShadow, narrowed[StyleInnerShadow], moved,
+                       [&] { return img.RefreshInnerShadow(i, true); });
     if (l.StyleOn[StyleInnerGlow])
-        RebuildInPlace(l.InnerGlow, narrowed[StyleInnerGlow], [&] { return img.RefreshInnerGlow(i, true); });
+        RebuildInPlace(l.InnerGlow, narrowed[StyleInnerGlow], moved, [&] { return img.RefreshInnerGlow(i, true); });
     if (l.StyleOn[StyleOuterGlow])
-        RebuildInPlace(l.OuterGlow, narrowed[StyleOuterGlow], [&] { return img.RefreshOuterGlow(i, true); });
+        RebuildInPlace(l.OuterGlow, narrowed[StyleOuterGlow], moved, [&] { return img.RefreshOuterGlow(i, true); });
     if (l.StyleOn[StyleBevel])
-        RebuildInPlace(l.Bevel, narrowed[StyleBevel], [&] { return img.RefreshBevel(i, true); });
+        RebuildInPlace(l.Bevel, narrowed[StyleBevel], moved, [&] { return img.RefreshBevel(i, true); });
     if (l.StyleOn[StyleStroke])
-        RebuildInPlace(l.Stroke, narrowed[StyleStroke], [&] { return img.RefreshStroke(i, true); });
+        RebuildInPlace(l.Stroke, narrowed[StyleStroke], moved, [&] { return img.RefreshStroke(i, true); });
     if (gradients && l.StyleOn[StyleGradientOverlay])
         img.RefreshGradientOverlay(i);
     if (gradients && l.StyleOn[StyleStrokeGradient])
@@ -423,9 +429,9 @@ std::int64_t HoldCountAndSizes(Block& b, std::int32_t& first, std::int32_t& seco
     return stored - MarginOf(first, second, summed);
 }
 
-void Move(std::int32_t& offset, std::int64_t narrowed)
+void Move(std::int32_t& offset, std::int64_t by)
 {
-    offset = static_cast<std::int32_t>(std::clamp<std::int64_t>(offset + 2 * narrowed,
+    offset = static_cast<std::int32_t>(std::clamp<std::int64_t>(offset + by,
                                                                 std::numeric_limits<std::int32_t>::min(),
                                                                 std::numeric_limits<std::int32_t>::max()));
 }
@@ -436,35 +442,113 @@ std::int64_t ClampStoredCounts(TGlowStyleRcd& b) { return HoldCountAndSizes(b, b
 std::int64_t ClampStoredCounts(TBevelStyleRcd& b) { return HoldCountAndSizes(b, b.Choke, b.Size); }
 std::int64_t ClampStoredCounts(TStrokeStyleRcd& b) { return HoldCountAndSizes(b, b.Soften, b.Size, true); }
 
-void MoveEffectOffsets(TShadowStyleRcd& b, std::int64_t narrowed)
+void MoveEffectOffsets(TShadowStyleRcd& b, std::int64_t dx, std::int64_t dy)
 {
-    Move(b.OffsetX, narrowed);
-    Move(b.OffsetY, narrowed);
+    Move(b.OffsetX, dx);
+    Move(b.OffsetY, dy);
 }
 
-void MoveEffectOffsets(TGlowStyleRcd& b, std::int64_t narrowed)
+void MoveEffectOffsets(TGlowStyleRcd& b, std::int64_t dx, std::int64_t dy)
 {
-    Move(b.OffsetX, narrowed);
-    Move(b.OffsetY, narrowed);
+    Move(b.OffsetX, dx);
+    Move(b.OffsetY, dy);
 }
 
-void MoveEffectOffsets(TBevelStyleRcd& b, std::int64_t narrowed)
+void MoveEffectOffsets(TBevelStyleRcd& b, std::int64_t dx, std::int64_t dy)
 {
-    Move(b.HighlightOffsetX, narrowed);
-    Move(b.HighlightOffsetY, narrowed);
-    Move(b.ShadowOffsetX, narrowed);
-    Move(b.ShadowOffsetY, narrowed);
+    Move(b.HighlightOffsetX, dx);
+    Move(b.HighlightOffsetY, dy);
+    Move(b.ShadowOffsetX, dx);
+    Move(b.ShadowOffsetY, dy);
 }
 
-void MoveEffectOffsets(TStrokeStyleRcd& b, std::int64_t narrowed)
+void MoveEffectOffsets(TStrokeStyleRcd& b, std::int64_t dx, std::int64_t dy)
 {
-    Move(b.OffsetX, narrowed);
-    Move(b.OffsetY, narrowed);
+    Move(b.OffsetX, dx);
+    Move(b.OffsetY, dy);
 }
+
+void MoveEffectOffsets(TShadowStyleRcd& b, std::int64_t narrowed) { MoveEffectOffsets(b, 2 * narrowed, 2 * narrowed); }
+void MoveEffectOffsets(TGlowStyleRcd& b, std::int64_t narrowed) { MoveEffectOffsets(b, 2 * narrowed, 2 * narrowed); }
+void MoveEffectOffsets(TBevelStyleRcd& b, std::int64_t narrowed) { MoveEffectOffsets(b, 2 * narrowed, 2 * narrowed); }
+void MoveEffectOffsets(TStrokeStyleRcd& b, std::int64_t narrowed) { MoveEffectOffsets(b, 2 * narrowed, 2 * narrowed); }
 
 void ClampStoredCounts(TGradientStyleRcd& b) { b.StopCount = Held(b.StopCount, GradientStopMax); }
 
 namespace {
+
+// A rectangle of the document, end exclusive, in 64 bits.
+struct Box {
+    std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    Box With(const Box& o) const
+    {
+        return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+    }
+};
+
+// Where a text layer's own pixels count when the document is drawn as it
+// stands: on the canvas, and, when its effects are made again from them,
+// wherever those effects take what the canvas shows (two blurs around the
+// pixels the effect bitmap places on the canvas). Nothing when the layer's
+// mask, gradient fill or pattern is laid over the whole layer, or the
+// offsets are out of all proportion: such a layer is drawn whole.
+std::optional<QRect> ShownOfText(const TkdLayer& l, int width, int height, bool remade, const Narrowings& narrowed)
+{
+    if (l.HasMask || l.StyleOn[StyleGradientOverlay] || l.StyleOn[StylePattern] || l.StyleOn[StyleStrokeGradient])
+        return std::nullopt;
+    Box shown{0, 0, width, height};
+    if (remade) {
+        // An effect made again places the alpha's pixel (x, y) at (x, y) + d,
+        // and its bitmap reaches twice its margin beyond the layer.
+        const auto reach = [&](std::int64_t dx, std::int64_t dy, std::int64_t margin) {
+            const std::int64_t by = 2 * FeatherMaxOffset + 2 * margin;
+            shown = shown.With({-dx - by, -dy - by, width - dx + by, height - dy + by});
+        };
+        // d is its offset, moved by what holding its sizes narrowed the
+        // margin, plus twice the margin.
+        const auto offsets = [&](std::int64_t offsetX, std::int64_t offsetY, std::int64_t margin, int flag) {
+            const std::int64_t by = 2 * narrowed[static_cast<std::size_t>(flag)] + 2 * margin;
+            reach(offsetX + by, offsetY + by, margin);
+        };
+        if (l.StyleOn[StyleDropShadow])
+            offsets(l.DropShadow.OffsetX, l.DropShadow.OffsetY, MarginOf(l.DropShadow.Spread, l.DropShadow.Size, false),
+                    StyleDropShadow);
+        if (l.StyleOn[StyleInnerShadow])
+            offsets(l.InnerShadow.OffsetX, l.InnerShadow.OffsetY,
+                    MarginOf(l.InnerShadow.Choke, l.InnerShadow.Size, false), StyleInnerShadow);
+        if (l.StyleOn[StyleOuterGlow])
+            offsets(l.OuterGlow.OffsetX, l.OuterGlow.OffsetY, MarginOf(l.OuterGlow.Spread, l.OuterGlow.Size, false),
+                    StyleOuterGlow);
+        if (l.StyleOn[StyleInnerGlow])
+            offsets(l.InnerGlow.OffsetX, l.InnerGlow.OffsetY, MarginOf(l.InnerGlow.Choke, l.InnerGlow.Size, false),
+                    StyleInnerGlow);
+        if (l.StyleOn[StyleBevel]) {
+            const std::int64_t m = MarginOf(l.Bevel.Choke, l.Bevel.Size, false);
+            offsets(l.Bevel.HighlightOffsetX, l.Bevel.HighlightOffsetY, m, StyleBevel);
+            offsets(l.Bevel.ShadowOffsetX, l.Bevel.ShadowOffsetY, m, StyleBevel);
+        }
+        // The stroke made again stands centred on the layer: d is nought.
+        if (l.StyleOn[StyleStroke])
+            reach(0, 0, MarginOf(l.Stroke.Size, l.Stroke.Soften, true));
+    }
+    constexpr std::int64_t Far = std::int64_t(1) << 29;
+    if (shown.x0 < -Far || shown.y0 < -Far || shown.x1 > Far || shown.y1 > Far)
+        return std::nullopt;
+    return QRect(static_cast<int>(shown.x0), static_cast<int>(shown.y0), static_cast<int>(shown.x1 - shown.x0),
+                 static_cast<int>(shown.y1 - shown.y0));
+}
+
+// The effect bitmaps the file stores stay where they stood when the layer
+// moves by (dx, dy).
+void KeepStoredEffectsInPlace(TkdLayer& l, std::int64_t dx, std::int64_t dy)
+{
+    MoveEffectOffsets(l.DropShadow, -dx, -dy);
+    MoveEffectOffsets(l.InnerShadow, -dx, -dy);
+    MoveEffectOffsets(l.OuterGlow, -dx, -dy);
+    MoveEffectOffsets(l.InnerGlow, -dx, -dy);
+    MoveEffectOffsets(l.Bevel, -dx, -dy);
+    MoveEffectOffsets(l.Stroke, -dx, -dy);
+}
 
 bool ReadQzlHeader(QFile& file, TQzlFileHeader& header)
 {
@@ -527,11 +611,32 @@ bool InstallQzl(TkdImageVcl& img, QFile& file, const TQzlFileHeader& header)
         img.ZoomValue = 1.0;
         img.ApplyZoom();
     }
+    // Text whose font this machine lacks was drawn in another font: its
+    // effects are made again to fit (older files: always, their effects were
+    // made by an older drawing).
+    // Effects of text layers in version 258 and 259 files written before 31
+    // October 2006 were made by an older drawing of text.
+    const bool olderDrawing =
+        (version == 258 || version == 259) && lastWrite < QDateTime(QDate(2006, 10, 31), QTime(0, 0));
+    const auto remakesEffects = [&](const TkdLayer& l) {
+        const QString font = l.TextInfo.FontName.Get();
+        return version >= 257 && l.Kind == 1 && (olderDrawing || SubstituteFontName(font) != font);
+    };
+    // A loaded document is drawn as it stands: of a text layer, only what
+    // the canvas shows is drawn (and what its remade effects take in), so
+    // large text running far off the canvas costs what shows.
+    std::vector<QPoint> moved(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         TkdLayer& l = img.Layers[static_cast<std::size_t>(i)];
         if (l.Kind == 1) {
             // Text is drawn from its record; its mask then takes the drawn size.
-            img.RenderTextLayer(i);
+            const std::optional<QRect> shown = ShownOfText(l, img.ImageWidth, img.ImageHeight, remakesEffects(l),
+                                                           doc.Narrowed[static_cast<std::size_t>(i)]);
+            const QPoint before(l.Left, l.Top);
+            img.RenderTextLayer(i, shown ? &*shown : nullptr);
+            const QPoint by = QPoint(l.Left, l.Top) - before;
+            KeepStoredEffectsInPlace(l, by.x(), by.y());
+            moved[static_cast<std::size_t>(i)] = by;
             FitMask(l);
         }
         // A gradient that cannot be drawn for this layer is switched off.
@@ -544,26 +649,15 @@ bool InstallQzl(TkdImageVcl& img, QFile& file, const TQzlFileHeader& header)
             l.StrokeGradientBmp.reset();
         }
     }
-    // Text whose font this machine lacks was drawn in another font: its
-    // effects are made again to fit (older files: always, their effects were
-    // made by an older drawing).
-    // Effects of text layers in version 258 and 259 files written before 31
-    // October 2006 were made by an older drawing of text.
     // Remaking is bounded by the pixels it shapes: once a document's text
     // effects have taken RebuiltEffectPixels, the layers after keep the
     // effects the file stores, placed where the file put them, so that many
     // layers of large effects cost seconds, not minutes.
-    const bool olderDrawing =
-        (version == 258 || version == 259) && lastWrite < QDateTime(QDate(2006, 10, 31), QTime(0, 0));
     img.ShapedEffectPixels = 0;
-    for (int i = 0; i < count && version >= 257 && img.ShapedEffectPixels <= RebuiltEffectPixels; ++i) {
-        TkdLayer& l = img.Layers[static_cast<std::size_t>(i)];
-        if (l.Kind != 1)
-            continue;
-        const QString font = l.TextInfo.FontName.Get();
-        if (!olderDrawing && SubstituteFontName(font) == font)
-            continue;
-        RefreshTextEffects(img, i, version >= 258, doc.Narrowed[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < count && img.ShapedEffectPixels <= RebuiltEffectPixels; ++i) {
+        if (remakesEffects(img.Layers[static_cast<std::size_t>(i)]))
+            RefreshTextEffects(img, i, version >= 258, doc.Narrowed[static_cast<std::size_t>(i)],
+                               moved[static_cast<std::size_t>(i)]);
     }
     if (doc.HasSelection && img.ReadSelectionBlock(doc.Selection) && img.SelRgn.Active)
         img.BuildAntPoints();

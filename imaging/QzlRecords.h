@@ -252,6 +252,12 @@ void MoveEffectOffsets(TShadowStyleRcd& block, std::int64_t narrowed);
 void MoveEffectOffsets(TGlowStyleRcd& block, std::int64_t narrowed);
 void MoveEffectOffsets(TBevelStyleRcd& block, std::int64_t narrowed);
 void MoveEffectOffsets(TStrokeStyleRcd& block, std::int64_t narrowed);
+// Every placement of the block's effect bitmap moved by (dx, dy), held to 32
+// bits.
+void MoveEffectOffsets(TShadowStyleRcd& block, std::int64_t dx, std::int64_t dy);
+void MoveEffectOffsets(TGlowStyleRcd& block, std::int64_t dx, std::int64_t dy);
+void MoveEffectOffsets(TBevelStyleRcd& block, std::int64_t dx, std::int64_t dy);
+void MoveEffectOffsets(TStrokeStyleRcd& block, std::int64_t dx, std::int64_t dy);
 
 // Layer record of versions 259, 260 and 261.
 struct TQzlLayerRcd {

@@ -183,24 +183,22 @@ std::unique_ptr<Bitmap> BuildEffectBitmap(const TkdLayer& layer, Shaping shaping
                                           std::int64_t second, std::int64_t m, const Part& full, const Part& ink,
                                           const Part& keep, std::int64_t& shapedPixels)
 {
-    auto bmp = std::make_unique<Bitmap>(static_cast<int>(keep.Width()), static_cast<int>(keep.Height()),
-                                        PixelFormat::pf8bit);
+    // Each bitmap is filled once, with the value it starts from.
+    auto bmp = std::make_unique<Bitmap>(Bitmap::Filled(static_cast<int>(keep.Width()),
+                                                       static_cast<int>(keep.Height()), PixelFormat::pf8bit,
+                                                       EmptyValue(shaping)));
     if (bmp->Width() != keep.Width() || bmp->Height() != keep.Height())
         return nullptr;
     bmp->SetPalette(CreateGrayPalette());
-    const std::uint8_t blank = EmptyValue(shaping);
-    for (int y = 0; y < bmp->Height(); ++y)
-        std::memset(bmp->ScanLine(y), blank, static_cast<std::size_t>(bmp->Width()));
     const Part inked{ink.x0 + 2 * m, ink.y0 + 2 * m, ink.x1 + 2 * m, ink.y1 + 2 * m};
     const Part work = inked.Grown(ShapeReach).Within(keep.Grown(ShapeReach)).Within(full);
     if (ink.Empty() || work.Empty())
         return bmp;
-    Bitmap shaped(static_cast<int>(work.Width()), static_cast<int>(work.Height()), PixelFormat::pf8bit);
+    Bitmap shaped = Bitmap::Filled(static_cast<int>(work.Width()), static_cast<int>(work.Height()),
+                                   PixelFormat::pf8bit, 0);
     if (shaped.Width() != work.Width() || shaped.Height() != work.Height())
         return nullptr;
     shaped.SetPalette(CreateGrayPalette());
-    for (int y = 0; y < shaped.Height(); ++y)
-        std::memset(shaped.ScanLine(y), 0, static_cast<std::size_t>(shaped.Width()));
     // The alpha where the part shaped covers it.
     const Bitmap& alpha = *layer.Alpha;
     const Part drawn = inked.Within(work);

@@ -104,6 +104,35 @@ bool ClearTarget(Bitmap& target, std::int64_t w, std::int64_t h)
     return true;
 }
 
+// The bitmap a text is drawn into: the whole drawing, or only the part of it
+// asked for, drawn with the drawing's own coordinates. The limits hold for
+// the whole drawing either way, so a part never makes a drawing possible
+// that the whole would not be.
+class TextFrame {
+public:
+    TextFrame(Bitmap& target, TTextDrawingPart* part) : target_(target), part_(part) {}
+    // The drawing is w × h: false beyond the limits.
+    bool Open(std::int64_t w, std::int64_t h)
+    {
+        w = std::max<std::int64_t>(w, 1);
+        h = std::max<std::int64_t>(h, 1);
+        if (!part_)
+            return ClearTarget(target_, w, h);
+        if (w > MaxTextLayerSide || h > MaxTextLayerSide || w * h > MaxTextLayerPixels)
+            return false;
+        part_->Whole = QSize(static_cast<int>(w), static_cast<int>(h));
+        part_->Made = part_->Wanted & QRect(QPoint(0, 0), part_->Whole);
+        return part_->Made.isEmpty() || ClearTarget(target_, part_->Made.width(), part_->Made.height());
+    }
+    // Nothing of the drawing is asked for.
+    bool Skip() const { return part_ && part_->Made.isEmpty(); }
+    QPoint Origin() const { return part_ ? part_->Made.topLeft() : QPoint(); }
+
+private:
+    Bitmap& target_;
+    TTextDrawingPart* part_;
+};
+
 PenStyle OutlinePenStyle(std::uint8_t style)
 {
     switch (style) {
@@ -473,6 +502,56 @@ bool CallRender3DText(const QString& text, const QString& fontName, TColor color
                 polygonMode, texture, dest);
 }
 
+namespace {
+
+// A text drawing k times the layer's size, reduced to the layer's: the
+// reduction keeps whole k × k blocks only.
+QSize ReducedSize(const QSize& whole, int k) { return QSize(whole.width() / k, whole.height() / k); }
+
+// Part of a drawing, as a grey bitmap of the layer's scale: made k times
+// larger and reduced. False when it cannot be drawn.
+bool DrawReducedPart(const QString& text, const TTextLayerRcd& copy, const TTextOutlineRcd& outline, int k,
+                     const QRect& reduced, Bitmap& drawing, Bitmap& alpha)
+{
+    TTextDrawingPart part;
+    part.Wanted = QRect(reduced.x() * k, reduced.y() * k, reduced.width() * k, reduced.height() * k);
+    if (drawing.Format() != PixelFormat::pf8bit)
+        drawing = Bitmap::Filled(1, 1, PixelFormat::pf8bit, 0);
+    if (!TkdImageVcl::DrawTextLayer(text, copy, drawing, outline, &part) || part.Made != part.Wanted)
+        return false;
+    if (k == 1) {
+        alpha = drawing;
+        return true;
+    }
+    return BoxReduce(drawing, alpha, k);
+}
+
+// The ink of the whole drawing at the layer's scale (a single pixel at the
+// corner when there is none), found band by band so that a large text never
+// stands in memory whole.
+bool InkOfDrawing(const QString& text, const TTextLayerRcd& copy, const TTextOutlineRcd& outline, int k,
+                  const QSize& reduced, QRect& ink)
+{
+    constexpr std::int64_t BandBytes = std::int64_t(16) << 20;
+    const int rows = static_cast<int>(std::clamp<std::int64_t>(
+        BandBytes / (std::int64_t(reduced.width()) * k * k), 1, reduced.height()));
+    Bitmap drawing, band;
+    ink = QRect();
+    for (int y = 0; y < reduced.height(); y += rows) {
+        const QRect part(0, y, reduced.width(), std::min(rows, reduced.height() - y));
+        if (!DrawReducedPart(text, copy, outline, k, part, drawing, band))
+            return false;
+        const QRect found = InkBounds(band);
+        if (!found.isEmpty())
+            ink |= found.translated(0, y);
+    }
+    if (ink.isEmpty())
+        ink = QRect(0, 0, 1, 1);
+    return true;
+}
+
+} // namespace
+
 // ---- The component's text layers -------------------------------------------
 
 int TkdImageVcl::NextLayerNumber(const QString& prefix, int count) const
@@ -531,19 +610,28 @@ bool TkdImageVcl::AddTextLayer(int x, int y, const TTextLayerRcd& info)
 }
 
 bool TkdImageVcl::DrawTextLayer(const QString& text, const TTextLayerRcd& info, Bitmap& target,
-                                const TTextOutlineRcd& outline)
+                                const TTextOutlineRcd& outline, TTextDrawingPart* part)
 {
     TTextLayerRcd copy = info;
     copy.Size = CapTextSize(copy.Size);
     const int layout = copy.Layout;
     if (layout == 6) {
         copy.Layout = 0;
-        return DrawTextLayer(TransposeText(text), copy, target, outline);
+        return DrawTextLayer(TransposeText(text), copy, target, outline, part);
     }
-    if (layout == 7)
-        return Draw3DText(text, copy, target, outline);
+    if (layout == 7) {
+        // The 3D renderer draws its picture whole.
+        if (!Draw3DText(text, copy, target, outline))
+            return false;
+        if (part) {
+            part->Whole = QSize(target.Width(), target.Height());
+            part->Made = QRect(QPoint(0, 0), part->Whole);
+        }
+        return true;
+    }
     if (layout == 8 || layout == 9 || layout > 10)
         return true;
+    TextFrame frame(target, part);
 
     // Measuring happens on a scratch canvas; drawing on the sized target.
     Bitmap scratch(1, 1, PixelFormat::pf8bit);
@@ -554,6 +642,7 @@ bool TkdImageVcl::DrawTextLayer(const QString& text, const TTextLayerRcd& info, 
     const auto makeCanvas = [&](Canvas& c) {
         SetupFont(c, copy);
         c.Antialiased = true;
+        c.Origin = frame.Origin();
     };
 
     switch (layout) {
@@ -582,8 +671,10 @@ bool TkdImageVcl::DrawTextLayer(const QString& text, const TTextLayerRcd& info, 
             height += -ls;
         if (cs < 0)
             width += -cs;
-        if (!ClearTarget(target, width, height))
+        if (!frame.Open(width, height))
             return false;
+        if (frame.Skip())
+            return true;
         Canvas canvas(target);
         makeCanvas(canvas);
         canvas.LetterSpacing = cs;
@@ -607,8 +698,10 @@ bool TkdImageVcl::DrawTextLayer(const QString& text, const TTextLayerRcd& info, 
             h = measure.TextHeight(lines.front());
         }
         const TRotatedTextBox box = RotatedTextBox(w, h, copy.Spacing);
-        if (!ClearTarget(target, box.Width, box.Height))
+        if (!frame.Open(box.Width, box.Height))
             return false;
+        if (frame.Skip())
+            return true;
         Canvas canvas(target);
         makeCanvas(canvas);
         canvas.FontEscapement = EscapementOf(copy.Spacing);
@@ -630,8 +723,10 @@ bool TkdImageVcl::DrawTextLayer(const QString& text, const TTextLayerRcd& info, 
             }
             width += measure.TextWidth(QStringLiteral(" "));
         }
-        if (!ClearTarget(target, width, height))
+        if (!frame.Open(width, height))
             return false;
+        if (frame.Skip())
+            return true;
         Canvas canvas(target);
         makeCanvas(canvas);
         canvas.FontEscapement = EscapementOf(copy.Spacing);
@@ -674,8 +769,10 @@ bool TkdImageVcl::DrawTextLayer(const QString& text, const TTextLayerRcd& info, 
             side = 2 * radius;
             startAngle = start;
         }
-        if (!ClearTarget(target, side, side))
+        if (!frame.Open(side, side))
             return false;
+        if (frame.Skip())
+            return true;
         Canvas canvas(target);
         makeCanvas(canvas);
         OutlineBracket bracket(canvas, outline);
@@ -689,8 +786,10 @@ bool TkdImageVcl::DrawTextLayer(const QString& text, const TTextLayerRcd& info, 
         const int k = SmoothFactor(copy.Smooth);
         const std::int64_t width = static_cast<std::int64_t>(ReadBigEndian32(copy.Text + DocSizeOffset)) * k;
         const std::int64_t height = static_cast<std::int64_t>(ReadBigEndian32(copy.Text + DocSizeOffset + 4)) * k;
-        if (!ClearTarget(target, width, height))
+        if (!frame.Open(width, height))
             return false;
+        if (frame.Skip())
+            return true;
         Canvas canvas(target);
         makeCanvas(canvas);
         OutlineBracket bracket(canvas, outline);
@@ -718,8 +817,10 @@ bool TkdImageVcl::DrawTextLayer(const QString& text, const TTextLayerRcd& info, 
             height += measure.TextHeight(line);
         }
         width += measure.TextWidth(QStringLiteral("A")) / 2;
-        if (!ClearTarget(target, width, height))
+        if (!frame.Open(width, height))
             return false;
+        if (frame.Skip())
+            return true;
         Canvas canvas(target);
         makeCanvas(canvas);
         const int x = copy.Italic ? static_cast<int>(DelphiRound(copy.Size * 10.0L / 50.0L)) : 0;
@@ -787,7 +888,7 @@ bool TkdImageVcl::Draw3DText(const QString& text, const TTextLayerRcd& info, Bit
     return true;
 }
 
-bool TkdImageVcl::RenderTextLayer(int index)
+bool TkdImageVcl::RenderTextLayer(int index, const QRect* shown)
 {
     if (!LayerUsable(index))
         return false;
@@ -858,19 +959,85 @@ bool TkdImageVcl::RenderTextLayer(int index)
                 outline.PenWidth = static_cast<std::uint8_t>(std::min(255, outline.PenWidth * k));
             outline.ArcSpacing = ClampInt16(static_cast<std::int64_t>(Low16(outline.ArcSpacing)) * k);
         }
+        const bool cropped = CropTextLayers && layout != 5;
+        // Only text filled as runs of glyphs is drawn in part: the thin pens
+        // of an outline, and the glyphs arc and placed text set one by one
+        // about the drawing, may fall on other pixels where a part ends.
+        if (outline.Marker == TextOutlineMarker || layout == 3 || layout == 4 || layout == 5)
+            shown = nullptr;
         // The drawing is made in the document's kept drawing bitmap, whose
         // memory serves again when text of the same size is drawn next.
         Bitmap& drawing = textDrawing_;
-        if (drawing.Format() != PixelFormat::pf8bit)
-            drawing = Bitmap::Filled(1, 1, PixelFormat::pf8bit, 0);
-        if (!DrawTextLayer(text, copy, drawing, outline))
-            return CanReDraw = true, false;
         Bitmap alpha;
-        if (k > 1) {
-            if (!BoxReduce(drawing, alpha, k))
+        // Where the layer's pixels begin in the whole layer.
+        QPoint moved;
+        if (shown && !cropped) {
+            // The layer lies at the drawing's corner: the part of the drawing
+            // under shown is asked for at once (k times its size; the
+            // reduction keeps whole blocks only, as it does of the whole).
+            const auto within = [&](std::int64_t v, std::int32_t origin) {
+                return static_cast<int>(std::clamp<std::int64_t>(v - origin, 0, MaxTextLayerSide)) * k;
+            };
+            const int x0 = within(shown->left(), layer.Left), y0 = within(shown->top(), layer.Top);
+            const int x1 = within(std::int64_t(shown->left()) + shown->width(), layer.Left);
+            const int y1 = within(std::int64_t(shown->top()) + shown->height(), layer.Top);
+            if (drawing.Format() != PixelFormat::pf8bit)
+                drawing = Bitmap::Filled(1, 1, PixelFormat::pf8bit, 0);
+            TTextDrawingPart part;
+            part.Wanted = QRect(x0, y0, x1 - x0, y1 - y0);
+            if (!DrawTextLayer(text, copy, drawing, outline, &part))
                 return CanReDraw = true, false;
+            if (ReducedSize(part.Made.size(), k).isEmpty()) {
+                // Nothing of it shows: one pixel of its corner is kept.
+                if (!DrawReducedPart(text, copy, outline, k, QRect(0, 0, 1, 1), drawing, alpha))
+                    return CanReDraw = true, false;
+            } else {
+                if (k > 1) {
+                    if (!BoxReduce(drawing, alpha, k))
+                        return CanReDraw = true, false;
+                } else {
+                    alpha = drawing;
+                }
+                moved = part.Made.topLeft() / k;
+            }
+        } else if (shown) {
+            // The layer is the drawing's ink, found first.
+            TTextDrawingPart measured;
+            Bitmap none;
+            if (!DrawTextLayer(text, copy, none, outline, &measured))
+                return CanReDraw = true, false;
+            const QSize reduced = ReducedSize(measured.Whole, k);
+            if (reduced.isEmpty())
+                return CanReDraw = true, false;
+            QRect ink;
+            if (!InkOfDrawing(text, copy, outline, k, reduced, ink))
+                return CanReDraw = true, false;
+            // What shows of it, in the same coordinates; a layer that shows
+            // nothing keeps one pixel of its corner.
+            const std::int64_t dx = std::int64_t(ink.left()) - layer.Left, dy = std::int64_t(ink.top()) - layer.Top;
+            const std::int64_t x0 = std::max<std::int64_t>(shown->left() + dx, ink.left());
+            const std::int64_t y0 = std::max<std::int64_t>(shown->top() + dy, ink.top());
+            const std::int64_t x1 = std::min<std::int64_t>(std::int64_t(shown->left()) + shown->width() + dx,
+                                                           std::int64_t(ink.left()) + ink.width());
+            const std::int64_t y1 = std::min<std::int64_t>(std::int64_t(shown->top()) + shown->height() + dy,
+                                                           std::int64_t(ink.top()) + ink.height());
+            const QRect part = x0 < x1 && y0 < y1 ? QRect(static_cast<int>(x0), static_cast<int>(y0),
+                                                          static_cast<int>(x1 - x0), static_cast<int>(y1 - y0))
+                                                  : QRect(ink.topLeft(), QSize(1, 1));
+            if (!DrawReducedPart(text, copy, outline, k, part, drawing, alpha))
+                return CanReDraw = true, false;
+            moved = part.topLeft() - ink.topLeft();
         } else {
-            alpha = drawing;
+            if (drawing.Format() != PixelFormat::pf8bit)
+                drawing = Bitmap::Filled(1, 1, PixelFormat::pf8bit, 0);
+            if (!DrawTextLayer(text, copy, drawing, outline))
+                return CanReDraw = true, false;
+            if (k > 1) {
+                if (!BoxReduce(drawing, alpha, k))
+                    return CanReDraw = true, false;
+            } else {
+                alpha = drawing;
+            }
         }
         if (drawing.Image().sizeInBytes() > KeptTextDrawingBytes)
             drawing = Bitmap();
@@ -878,7 +1045,7 @@ bool TkdImageVcl::RenderTextLayer(int index)
             BrightenSmallText(alpha, SizeInPoints(CapTextSize(layer.TextInfo.Size)));
         if (alpha.IsEmpty())
             return CanReDraw = true, false;
-        const QRect kept = CropTextLayers && layout != 5 ? CropRect(alpha) : alpha.Image().rect();
+        const QRect kept = cropped && !shown ? CropRect(alpha) : alpha.Image().rect();
         // The layer's bitmaps of the same size are written where they stand:
         // drawing the same text again takes no fresh memory for them.
         Bitmap& current = *layer.Bitmap;
@@ -904,6 +1071,8 @@ bool TkdImageVcl::RenderTextLayer(int index)
         } else {
             cover = CropBitmap(alpha, kept);
         }
+        layer.Left += moved.x();
+        layer.Top += moved.y();
         CanReDraw = true;
         return true;
     } catch (...) {

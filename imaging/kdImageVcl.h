@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -48,6 +49,16 @@ enum TkdStyle : int {
     StylePattern = 13,
     StyleStroke = 14,
     StyleStrokeGradient = 15,
+};
+
+// A part of a text drawing: Wanted is asked for in the drawing's
+// coordinates; Whole gets the drawing's size and Made the part drawn (Wanted
+// within the drawing), which the target then holds. When Made is empty the
+// target is left as it was: an empty Wanted only measures.
+struct TTextDrawingPart {
+    QRect Wanted;
+    QRect Made;
+    QSize Whole;
 };
 
 struct TkdLayer {
@@ -513,12 +524,20 @@ public:
     // text colour; 3D text (layout 7) as the 3D renderer's picture. The
     // records are not changed. False, the layer as it was, for a bad index or
     // a drawing beyond the size limits. Callers compose afterwards.
-    bool RenderTextLayer(int index);
+    // With shown (document coordinates), only the part of the layer within
+    // it is drawn, for a document that is drawn as it stands: the layer takes
+    // that part's size and its Left and Top move to where the part lies, so
+    // every pixel inside shown is that of the whole layer. A layer that shows
+    // nothing there keeps one pixel of its corner. Text with an outline, on
+    // an arc, of placed characters or in 3D is drawn whole.
+    bool RenderTextLayer(int index, const QRect* shown = nullptr);
     // Draws text by info's Layout into target, sizing it to the text (layout
     // 5: the document size kept in the record). 8-bit targets receive white
     // coverage on black. False, target untouched, beyond the size limits.
+    // With part, only part->Wanted of the drawing is made (see
+    // TTextDrawingPart); the 3D renderer's picture is always made whole.
     static bool DrawTextLayer(const QString& text, const TTextLayerRcd& info, Bitmap& target,
-                              const TTextOutlineRcd& outline);
+                              const TTextOutlineRcd& outline, TTextDrawingPart* part = nullptr);
     // Layout 7: the 3D renderer's 32-bit picture, or flat text in the text
     // colour with its coverage as alpha when the renderer cannot draw.
     static bool Draw3DText(const QString& text, const TTextLayerRcd& info, Bitmap& target,
@@ -540,6 +559,11 @@ public:
     // selection (version 261); composed into ShowBmp. Sizes above the side
     // limit, more entries than the table holds, a current layer that does not
     // exist and masks of another size than their layer are held to what fits.
+    // The document is for drawing as it stands (the photo import flattens
+    // it): a text layer without a mask, gradient fill or pattern holds only
+    // the part of its text the canvas shows (with what its remade effects
+    // take in), moved to where that part lies, and remade effects hold only
+    // what the canvas shows of them.
     bool LoadFromFile(const QString& fileName);
     // The same for version 256 files only.
     bool LoadVersion256(const QString& fileName);

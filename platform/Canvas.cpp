@@ -17,13 +17,15 @@
 // changed takes the nearest palette entry.
 class Canvas::Session {
 public:
-    explicit Session(Bitmap& target) : target_(target)
+    Session(Bitmap& target, const QPoint& origin) : target_(target)
     {
         if (target.IsEmpty())
             return;
         QImage& image = target.Image();
         if (target.Format() != PixelFormat::pf8bit) {
             painter_.begin(&image);
+            if (!origin.isNull())
+                painter_.translate(-origin);
             return;
         }
         if (IsGrayPalette(target.Palette())) {
@@ -37,6 +39,8 @@ public:
         device_.setDotsPerMeterX(image.dotsPerMeterX());
         device_.setDotsPerMeterY(image.dotsPerMeterY());
         painter_.begin(&device_);
+        if (!origin.isNull())
+            painter_.translate(-origin);
     }
 
     ~Session()
@@ -138,7 +142,7 @@ void Canvas::LineTo(int x, int y)
 {
     const QPoint from = penPos_;
     penPos_ = QPoint(x, y);
-    Session session(target_);
+    Session session(target_, Origin);
     QPainter* p = session.Painter();
     if (!p || Pen.Style == PenStyle::Clear)
         return;
@@ -163,7 +167,7 @@ QRect OutlineRect(const QRect& area)
 
 void Canvas::PaintShape(const std::function<void(QPainter&)>& draw)
 {
-    Session session(target_);
+    Session session(target_, Origin);
     QPainter* p = session.Painter();
     if (!p)
         return;
@@ -178,7 +182,7 @@ void Canvas::Rectangle(int x1, int y1, int x2, int y2)
     const QRect area = Normalized(x1, y1, x2, y2);
     if (area.isEmpty())
         return;
-    Session session(target_);
+    Session session(target_, Origin);
     QPainter* p = session.Painter();
     if (!p)
         return;
@@ -214,7 +218,7 @@ void Canvas::FillRect(const QRect& rect)
 {
     if (Brush.Style == BrushStyle::Clear || rect.isEmpty())
         return;
-    Session session(target_);
+    Session session(target_, Origin);
     QPainter* p = session.Painter();
     if (!p)
         return;
@@ -296,7 +300,7 @@ void Canvas::TextOut(int x, int y, const QString& text)
         path_.addPath(TextPath(x, y, text));
         return;
     }
-    Session session(target_);
+    Session session(target_, Origin);
     QPainter* p = session.Painter();
     if (!p)
         return;
@@ -339,7 +343,7 @@ void Canvas::StretchDraw(const QRect& dest, const Bitmap& source, StretchMode mo
     if (scaled && mode == StretchMode::Smooth)
         image = image.scaled(dest.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 
-    Session session(target_);
+    Session session(target_, Origin);
     QPainter* p = session.Painter();
     if (!p)
         return;
@@ -370,7 +374,7 @@ std::uint8_t PaintedGreyLevel(const QColor& color)
 
 void Canvas::SetPixels(const QRect& rect, TColor color)
 {
-    const QRect area = rect.normalized() & QRect(0, 0, target_.Width(), target_.Height());
+    const QRect area = rect.normalized().translated(-Origin) & QRect(0, 0, target_.Width(), target_.Height());
     if (area.isEmpty())
         return;
     const int r = ColorRed(color), g = ColorGreen(color), b = ColorBlue(color);

@@ -65,6 +65,10 @@ public:
     // Smooth edges for lines and shapes (text is always smoothed unless the
     // font asks otherwise).
     bool Antialiased = false;
+    // The point of the drawing that lands on the bitmap's top-left pixel: a
+    // bitmap that holds only a part of a larger drawing is drawn on with the
+    // drawing's own coordinates.
+    QPoint Origin;
 
     void MoveTo(int x, int y);
     // Draws from the pen position to (x, y), leaving out (x, y) itself.

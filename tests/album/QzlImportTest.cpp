@@ -3,6 +3,7 @@
 #include "album/PhotoImport.h"
 #include "imaging/QzlReader.h"
 #include "imaging/kdImageText.h"
+#include "imaging/kdImageVcl.h"
 #include "platform/BmpStream.h"
 #include "platform/JpegImage.h"
 #include "tests/TestSupport.h"
@@ -230,4 +231,52 @@ TEST_F(QzlImportTest, LargeTextKeepsItsSizeAtEverySmoothing)
             EXPECT_NEAR(inkHeight(size, smooth), plain, 3) << size << " smoothing " << smooth;
     }
     EXPECT_NEAR(double(inkHeight(800, 3)) / inkHeight(600, 3), 800.0 / 600.0, 0.02);
+}
+
+// Large text running far off the canvas costs what the canvas shows: eight
+// letters 2,000 pixels high with a large shadow, on a canvas that shows
+// little more than the first letter, are added as a photo in a fraction of
+// the memory the whole drawing takes (about 200 MB with this process), with
+// or without text cropped to its ink, and the photo shows the letter.
+TEST_F(QzlImportTest, TextFarOffTheCanvasCostsWhatTheCanvasShows)
+{
+    const bool savedCrop = CropTextLayers;
+    for (const bool crop : {false, true}) {
+        SCOPED_TRACE(crop ? "cropped to the ink" : "not cropped");
+        CropTextLayers = crop;
+        std::vector<Layer> layers(1);
+        Layer& l = layers[0];
+        l.Kind = 1;
+        l.Left = 20;
+        l.Top = -200;
+        TQzlLayerRcd& r = *l.Blocks;
+        TTextLayerRcd& text = r.Head.TextInfo;
+        SetRecordText(text, QStringLiteral("WWWWWWWW"));
+        text.FontName.Set(QStringLiteral("DejaVu Sans"));
+        text.Size = -MaxTextSize;
+        text.Color = 0x000000;
+        r.DropShadow.Opacity = 75;
+        r.DropShadow.Size = EffectSizeMax;
+        r.DropShadow.OffsetX = r.DropShadow.OffsetY = 10 - 2 * EffectSizeMax;
+        l.Effects[StyleDropShadow] = Stream8(9, 7, [](int x, int y) { return x * y * 4; });
+        TQzlFileHeader h = Header(261, 900, 700, 1);
+        h.OpaqueBackground = 1;
+        const QString path = dir + QStringLiteral("/large text.qzl");
+        ASSERT_TRUE(WriteTestFile(path, Document(h, layers)));
+        NewAlbumModel();
+        const bool measured = ResetPeakMemory();
+        const double cpu = ProcessCpuSeconds();
+        const PhotoImportResult added = AddPicture(path, true);
+        EXPECT_LT(ProcessCpuSeconds() - cpu, 30.0);
+        if (measured) {
+            EXPECT_LT(PeakMemoryMiB(), 120.0);
+        }
+        ASSERT_TRUE(added.Ok) << added.ErrorText.toStdString();
+        const QByteArray grey = Decoded(Photos[added.Index].Photo, QStringLiteral("gray"));
+        int ink = 0;
+        for (const char v : grey)
+            ink += static_cast<std::uint8_t>(v) < 128;
+        EXPECT_GT(ink, 10000) << "the letter shows";
+    }
+    CropTextLayers = savedCrop;
 }

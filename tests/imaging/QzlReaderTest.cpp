@@ -755,3 +755,133 @@ TEST(QzlReader, RemadeTextEffectsAreBoundedAndLaterLayersKeepTheStoredOnes)
     EXPECT_EQ(last.DropShadow.OffsetX, 3) << "where the file put it";
     EXPECT_EQ(last.StrokeBmp->Width(), StoredWidth);
 }
+
+// Text running far off a small canvas is drawn only where the canvas shows
+// it: the picture is byte for byte the one the whole drawing gives (the same
+// layers moved onto a canvas that holds every letter, the part compared),
+// and the text layer holds no more than the canvas, or, where its effects
+// are made again, than the part of the text those effects take in.
+TEST(QzlReader, TextIsDrawnOnlyWhereTheCanvasShowsIt)
+{
+    constexpr int W = 200, H = 120;
+    // The reference canvas holds the layers moved by Shift each way (a
+    // multiple of the checkerboard's squares).
+    constexpr int Shift = 2048, BigW = 4400, BigH = 2600;
+    struct Case {
+        const char* name;
+        QString words;
+        int left, top;
+        int size; // below 0 a pixel height
+        int smooth;
+        std::uint8_t layout;
+        std::int32_t spacing; // layout 1: the angle
+        bool fontMissing;     // the effects are made again
+        bool crop;            // text layers cropped to their ink
+        int shadowX, shadowY;
+    };
+    const Case cases[] = {
+        {"off the right and the bottom", QStringLiteral("WWWW"), 60, 40, -300, 0, 0, 0, false, false, 6, 5},
+        {"smoothed, off the left and the top", QStringLiteral("WWWW"), -500, -150, -300, 2, 0, 0, false, false, 6, 5},
+        {"small text at the finest smoothing", QStringLiteral("Album pages run on"), -40, 100, 12, 3, 0, 0, false,
+         false, 3, 3},
+        {"effects made again, a shadow thrown in from text off the canvas", QStringLiteral("WWWW"), -1300, -60, -300,
+         0, 0, 0, true, false, 900, 40},
+        {"effects made again around smoothed text", QStringLiteral("WWWW"), -450, -100, -300, 1, 0, 0, true, false,
+         -30, 25},
+        {"turned text cropped to its ink", QStringLiteral("WWWW"), -200, -300, -300, 1, 1, 30, false, true, 6, 5},
+        {"cropped text with its effects made again", QStringLiteral("W W"), -350, -200, -400, 0, 0, 0, true, true, 80,
+         60},
+    };
+    const bool savedCrop = CropTextLayers;
+    const QByteArray stored = Stream8(12, 9, [](int x, int y) { return (x * 21 + y * 13) & 0xFF; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CropTextLayers = c.crop;
+        const auto load = [&](TkdImageVcl& img, int shift, int w, int h, const QString& name) {
+            std::vector<Layer> layers(2);
+            layers[0].Left = layers[0].Top = shift;
+            layers[0].Colour = Stream32(W, H, [](int x, int y) {
+                return std::array<std::uint8_t, 4>{std::uint8_t(x), std::uint8_t(y * 2), 90, 255};
+            });
+            Layer& l = layers[1];
+            l.Kind = 1;
+            l.Left = c.left + shift;
+            l.Top = c.top + shift;
+            TQzlLayerRcd& r = *l.Blocks;
+            TTextLayerRcd& t = r.Head.TextInfo;
+            SetRecordText(t, c.words);
+            t.FontName.Set(c.fontMissing ? QStringLiteral("No Such Font Qz55") : QStringLiteral("DejaVu Sans"));
+            t.Size = c.size;
+            t.Smooth = static_cast<std::uint8_t>(c.smooth);
+            t.Layout = c.layout;
+            t.Spacing = c.spacing;
+            t.Color = 0x3050E0;
+            r.DropShadow.Opacity = 80;
+            r.DropShadow.Spread = 5;
+            r.DropShadow.Size = 20;
+            r.DropShadow.OffsetX = c.shadowX - 2 * 20;
+            r.DropShadow.OffsetY = c.shadowY - 2 * 20;
+            r.OuterGlow.Opacity = 60;
+            r.OuterGlow.Color = 0x00FFFF;
+            r.OuterGlow.Size = 10;
+            r.OuterGlow.OffsetX = r.OuterGlow.OffsetY = -20;
+            r.InnerShadow.Opacity = 70;
+            r.InnerShadow.Choke = 2;
+            r.InnerShadow.Size = 6;
+            r.InnerShadow.OffsetX = r.InnerShadow.OffsetY = 3 - 12;
+            r.Bevel.Size = 6;
+            r.Bevel.HighlightOpacity = r.Bevel.ShadowOpacity = 75;
+            r.Bevel.HighlightColor = 0xFFFFFF;
+            r.Bevel.HighlightOffsetX = r.Bevel.HighlightOffsetY = -2 - 12;
+            r.Bevel.ShadowOffsetX = r.Bevel.ShadowOffsetY = 2 - 12;
+            r.Stroke.Opacity = 100;
+            r.Stroke.Size = 3;
+            r.Stroke.Position = 2;
+            r.Stroke.Color = 0x000080;
+            r.Stroke.OffsetX = r.Stroke.OffsetY = -6;
+            for (int flag : {StyleDropShadow, StyleOuterGlow, StyleInnerShadow, StyleBevel, StyleStroke})
+                l.Effects[flag] = stored;
+            TQzlFileHeader header = Header(261, w, h, 2);
+            header.OpaqueBackground = 1;
+            img.AutoSize = false;
+            return img.LoadFromFile(Write(name, Document(header, layers)));
+        };
+        TkdImageVcl small, whole;
+        ASSERT_TRUE(load(small, 0, W, H, QStringLiteral("offcanvas.qzl")));
+        ASSERT_TRUE(load(whole, Shift, BigW, BigH, QStringLiteral("offcanvas-whole.qzl")));
+        const TkdLayer& part = small.Layers[1];
+        const TkdLayer& all = whole.Layers[1];
+        ASSERT_GE(all.Left, 0) << "the reference holds the whole text";
+        ASSERT_GE(all.Top, 0);
+        ASSERT_LE(all.Left + all.Alpha->Width(), BigW);
+        ASSERT_LE(all.Top + all.Alpha->Height(), BigH);
+        const std::int64_t partPixels = std::int64_t(part.Alpha->Width()) * part.Alpha->Height();
+        EXPECT_LT(partPixels, std::int64_t(all.Alpha->Width()) * all.Alpha->Height()) << "the text runs off";
+        if (!c.fontMissing) {
+            EXPECT_LE(part.Alpha->Width(), W);
+            EXPECT_LE(part.Alpha->Height(), H);
+        }
+        EXPECT_EQ(part.Bitmap->Width(), part.Alpha->Width());
+        EXPECT_EQ(part.Bitmap->Height(), part.Alpha->Height());
+
+        Bitmap flatSmall, flatWhole;
+        ASSERT_TRUE(small.FlattenToBitmap(flatSmall, false));
+        ASSERT_TRUE(whole.FlattenToBitmap(flatWhole, false));
+        int differing = 0, text = 0;
+        for (int y = 0; y < H; ++y) {
+            const std::uint8_t* a = flatSmall.ScanLine(y);
+            const std::uint8_t* b = flatWhole.ScanLine(y + Shift) + 4 * Shift;
+            differing += std::memcmp(a, b, 4 * W) != 0;
+            for (int x = 0; x < W; ++x)
+                text += a[4 * x] != x;
+        }
+        EXPECT_EQ(differing, 0) << "rows of the flattened picture that differ";
+        EXPECT_GT(text, 100) << "the text or its effects show";
+        int viewDiffering = 0;
+        for (int y = 0; y < H; ++y)
+            viewDiffering +=
+                std::memcmp(small.ShowBmp->ScanLine(y), whole.ShowBmp->ScanLine(y + Shift) + 3 * Shift, 3 * W) != 0;
+        EXPECT_EQ(viewDiffering, 0) << "rows of the view that differ";
+    }
+    CropTextLayers = savedCrop;
+}

@@ -453,3 +453,56 @@ TEST(Canvas, HatchedBrushesLeaveGapsBetweenTheirLines)
         EXPECT_LT(black, 40 * 40 * 2 / 3) << int(style);
     }
 }
+
+// A bitmap holding only a part of a drawing, drawn on with the drawing's own
+// coordinates through Origin, takes exactly the bytes of that part of the
+// whole drawing where text is filled: large text and turned text, on grey
+// and on colour bitmaps.
+TEST(Canvas, APartDrawnThroughItsOriginIsThatPartOfTheWhole)
+{
+    using Draw = void (*)(Canvas&);
+    struct Case {
+        const char* name;
+        Draw draw;
+    };
+    const Case cases[] = {
+        {"large text", [](Canvas& c) { c.TextOut(10, 5, QStringLiteral("Wg")); }},
+        {"turned text",
+         [](Canvas& c) {
+             c.FontEscapement = 300;
+             c.TextOut(0, 60, QStringLiteral("WW"));
+         }},
+    };
+    const QRect part(37, 21, 61, 45);
+    for (const PixelFormat format : {PixelFormat::pf8bit, PixelFormat::pf24bit}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const auto drawn = [&](Bitmap& target, const QPoint& origin) {
+                if (format == PixelFormat::pf8bit)
+                    ApplyGrayPalette(target);
+                target.Fill(Black);
+                Canvas canvas(target);
+                canvas.Font = ChineseFont(70);
+                canvas.FontColor = White;
+                canvas.Brush.Style = BrushStyle::Clear;
+                canvas.Pen.Color = RgbColor(120, 120, 120);
+                canvas.Antialiased = true;
+                canvas.Origin = origin;
+                c.draw(canvas);
+            };
+            Bitmap whole(180, 100, format), piece(part.width(), part.height(), format);
+            drawn(whole, QPoint());
+            drawn(piece, part.topLeft());
+            const int bpp = whole.BytesPerPixel();
+            int differing = 0, inked = 0;
+            for (int y = 0; y < part.height(); ++y) {
+                const std::uint8_t* a = piece.ScanLine(y);
+                differing += std::memcmp(a, whole.ScanLine(part.top() + y) + bpp * part.left(), bpp * part.width()) != 0;
+                for (int x = 0; x < bpp * part.width(); ++x)
+                    inked += a[x] != 0;
+            }
+            EXPECT_EQ(differing, 0) << "rows that differ";
+            EXPECT_GT(inked, 20) << "something was drawn in the part";
+        }
+    }
+}
