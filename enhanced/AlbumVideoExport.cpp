@@ -70,8 +70,10 @@ namespace {
 struct LoopEnd {
     TAlbumFrameSource& source;
     const QString& dataFile;
+    QStringList& leftOut;
     ~LoopEnd()
     {
+        leftOut = source.LeftOut;
         try {
             source.Close();
         } catch (...) {
@@ -87,7 +89,8 @@ TAlbumExportResult TAlbumVideoExport::Run(TAlbumFrameSource& source)
 {
     FramesDelivered = 0;
     ErrorText.clear();
-    LoopEnd end{source, DataFileName};
+    LeftOut.clear();
+    LoopEnd end{source, DataFileName, LeftOut};
 
     bool loaded = false;
     try {

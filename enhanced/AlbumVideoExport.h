@@ -16,6 +16,7 @@
 #include "platform/Bitmap.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,9 @@ public:
     // Releases the engine and the source's temporary files.
     virtual void Close() {}
     QString ErrorText;
+    // What the frames had to leave out (a scene that could not be loaded),
+    // one text each, naming the file and the reason.
+    QStringList LeftOut;
 };
 
 // Whether the free space is checked after frame i (0-based) of total.
@@ -84,4 +88,6 @@ public:
 
     int FramesDelivered = 0;
     QString ErrorText;
+    // The source's LeftOut when the loop ended.
+    QStringList LeftOut;
 };

@@ -279,6 +279,10 @@ TAlbumExportResult TEnhancedVideoExport::RunRenderer(const QString& datFile, boo
         if (LastResult == TAlbumExportResult::Cancel)
             Message(QString::fromLatin1(AlbumLoadErrorText));
     }
+    // The video is made without a scene that could not be loaded; the user
+    // learns which and why rather than finding it missing.
+    if (!loop.LeftOut.isEmpty())
+        Message(loop.LeftOut.join(QLatin1Char('\n')));
     if (LastResult == TAlbumExportResult::Failed)
         Message(loop.ErrorText);
     return LastResult;

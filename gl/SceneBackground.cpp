@@ -105,7 +105,7 @@ bool LoadSceneMedia(TqzSlideClass& engine, TqzSceneState& state, TSceneFileReade
     if (record.MediaSize > 0) {
         QByteArray bytes;
         if (!reader.ReadBytes(record.MediaSize, bytes)) {
-            error = QStringLiteral("The scene's media is cut short.");
+            error = QStringLiteral("its media is cut short.");
             return false;
         }
         // A picture is decoded no larger than it is drawn: a JPEG reduced by
@@ -188,7 +188,11 @@ bool LoadScene(TqzSlideClass& engine, const QString& fileName, qint64 offset, TS
         state.SceneCycleIndex = 0;
         state.StageFading = false;
         state.StageFadeStartMs = -1;
-        engine.ErrorText = text;
+        // The reason names the file: the user meets it far from where the
+        // scene was chosen (a package's scene lies inside the package).
+        const QString where = offset > 0 ? QStringLiteral("The scene at byte %1 of \"%2\"").arg(offset).arg(fileName)
+                                         : QStringLiteral("The scene \"%1\"").arg(fileName);
+        engine.ErrorText = where + QStringLiteral(" cannot be loaded: ") + text;
         return false;
     };
 
@@ -201,24 +205,24 @@ bool LoadScene(TqzSlideClass& engine, const QString& fileName, qint64 offset, TS
     state.SceneRecord = TSceneBackRecord{};
 
     if (!engine.Target)
-        return fail(QStringLiteral("The presentation engine is not bound to a target."));
+        return fail(QStringLiteral("the presentation engine is not bound to a target."));
     GlCurrentGuard guard(*engine.Target);
     if (!guard.IsCurrent() || !engine.BackgroundLayer)
-        return fail(QStringLiteral("The presentation engine's target cannot be made current."));
+        return fail(QStringLiteral("the presentation engine's target cannot be made current."));
     for (TRestPicture& rest : state.StageRestPictures)
         ReleaseRestPicture(rest);
     state.StageRestPictures.clear();
 
     TSceneFileReader reader;
     if (!reader.Open(fileName, offset))
-        return fail(QStringLiteral("The scene file \"%1\" cannot be read.").arg(fileName));
+        return fail(QStringLiteral("the file cannot be read."));
     TSceneBackRecord record{};
     if (!reader.Read(&record, sizeof record))
-        return fail(QStringLiteral("The scene record is cut short."));
+        return fail(QStringLiteral("its record is cut short."));
     FillSceneColors(record);
     state.SceneRecord = record;
     if (record.ImageCount > MaxStagePictures)
-        return fail(QStringLiteral("The scene announces %1 pictures; at most %2 are allowed.")
+        return fail(QStringLiteral("it announces %1 pictures; at most %2 are allowed.")
                         .arg(record.ImageCount)
                         .arg(MaxStagePictures));
     const int count = static_cast<int>(record.ImageCount);
@@ -248,15 +252,15 @@ bool LoadScene(TqzSlideClass& engine, const QString& fileName, qint64 offset, TS
         std::uint32_t jpegSize = 0;
         if (kind == TSceneKind::Cube) {
             if (!reader.Read(&jpegSize, sizeof jpegSize))
-                return fail(QStringLiteral("Picture %1 of the scene is cut short.").arg(i + 1));
+                return fail(QStringLiteral("picture %1 is cut short.").arg(i + 1));
         } else {
             if (!reader.Read(&state.StageImages[i], sizeof(TStageImageHeader)))
-                return fail(QStringLiteral("Picture %1 of the scene is cut short.").arg(i + 1));
+                return fail(QStringLiteral("picture %1 is cut short.").arg(i + 1));
             jpegSize = state.StageImages[i].JpegSize;
         }
         QByteArray bytes;
         if (!reader.ReadBytes(jpegSize, bytes))
-            return fail(QStringLiteral("Picture %1 of the scene is cut short.").arg(i + 1));
+            return fail(QStringLiteral("picture %1 is cut short.").arg(i + 1));
         // Decoded no larger than it is drawn: a few bytes can announce more
         // pixels than the engine draws, and filling them out would take
         // seconds and gigabytes.
@@ -264,11 +268,11 @@ bool LoadScene(TqzSlideClass& engine, const QString& fileName, qint64 offset, TS
         const int side = SceneSideWithin(stored, maxSide, share);
         Bitmap picture;
         if (!DecodeSceneJpeg(bytes, side, picture))
-            return fail(QStringLiteral("Picture %1 of the scene is not a readable JPEG.").arg(i + 1));
+            return fail(QStringLiteral("picture %1 is not a readable JPEG.").arg(i + 1));
         if (kind == TSceneKind::Stage && state.StageImages[i].HasMask == 1 && state.StageImages[i].MaskSize > 0) {
             QByteArray maskBytes;
             if (!reader.ReadBytes(state.StageImages[i].MaskSize, maskBytes))
-                return fail(QStringLiteral("The mask of picture %1 is cut short.").arg(i + 1));
+                return fail(QStringLiteral("the mask of picture %1 is cut short.").arg(i + 1));
             // The mask lies over the picture as stored, from its top-left
             // corner; it is read over that part only, at the size the
             // picture is drawn.
@@ -276,13 +280,11 @@ bool LoadScene(TqzSlideClass& engine, const QString& fileName, qint64 offset, TS
             Bitmap mask;
             QString why;
             if (!DecodeGrayGifPart(maskBytes, mask, stored.isValid() ? stored : drawn, drawn, MaxMaskDecodedPixels, &why))
-                return fail(QStringLiteral("The mask of picture %1 of the scene \"%2\" cannot be used. %3")
-                                .arg(i + 1)
-                                .arg(fileName, why));
+                return fail(QStringLiteral("the mask of picture %1 cannot be used. %2").arg(i + 1).arg(why));
             CopyMaskToAlpha(picture, mask);
         }
         if (!FitAndUploadSceneImage(engine, picture, state.StageTextureInfo[i], state.StageTextures[i]))
-            return fail(QStringLiteral("Picture %1 of the scene cannot be uploaded.").arg(i + 1));
+            return fail(QStringLiteral("picture %1 cannot be uploaded.").arg(i + 1));
     }
 
     state.SceneCycleIndex = 0;
@@ -550,7 +552,7 @@ bool LoadSceneBackground(TqzSlideClass& engine, const QString& fileName, qint64 
     try {
         return LoadScene(engine, fileName, offset, TSceneKind::Cube);
     } catch (...) {
-        engine.ErrorText = QStringLiteral("The scene could not be loaded.");
+        engine.ErrorText = QStringLiteral("The scene \"%1\" could not be loaded.").arg(fileName);
         return false;
     }
 }
@@ -560,7 +562,7 @@ bool LoadStageBackground(TqzSlideClass& engine, const QString& fileName, qint64 
     try {
         return LoadScene(engine, fileName, offset, TSceneKind::Stage);
     } catch (...) {
-        engine.ErrorText = QStringLiteral("The scene could not be loaded.");
+        engine.ErrorText = QStringLiteral("The scene \"%1\" could not be loaded.").arg(fileName);
         return false;
     }
 }

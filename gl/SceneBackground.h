@@ -261,12 +261,13 @@ constexpr qint64 MaxMaskDecodedPixels = qint64(8192) * 8192;
 // (pictures with their headers and GIF masks) at offset in fileName. A record
 // announcing more than MaxStagePictures pictures, counts or sizes beyond the
 // file's end, or a picture that does not decode end the load: what it had
-// loaded is released and false is returned with the engine's ErrorText set.
+// loaded is released and false is returned with the engine's ErrorText set:
+// it names the file (and the scene's offset in it when not 0) and the reason.
 // Each picture is drawn no larger than ScenePictureSideLimit and its share of
 // SceneTextureBudget; a stage picture's mask is read at the size its picture
 // is drawn (its part over the picture, rows and columns skipped as the picture
 // is drawn smaller), and a mask that would cost more than
-// MaxMaskDecodedPixels to read ends the load, naming the file.
+// MaxMaskDecodedPixels to read ends the load.
 // A media file that is missing or does not open turns HasMedia off (the
 // gradient shows) without failing the load.
 bool LoadSceneBackground(TqzSlideClass& engine, const QString& fileName, qint64 offset);

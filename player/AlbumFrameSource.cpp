@@ -45,7 +45,9 @@ bool TAlbumRendererFrameSource::Load(const QString& dataFile)
 
 bool TAlbumRendererFrameSource::RenderFrame(int frozenMs, Bitmap& frame)
 {
-    if (!renderer_->RenderFrameAt(frozenMs) || !renderer_->ReadFrame(frame)) {
+    const bool made = renderer_->RenderFrameAt(frozenMs) && renderer_->ReadFrame(frame);
+    LeftOut = renderer_->ScenesLeftOut();
+    if (!made) {
         ErrorText = renderer_->ErrorText;
         return false;
     }

@@ -23,6 +23,7 @@
 #include "platform/Bitmap.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -155,6 +156,12 @@ public:
     // Called outside export when a sound layer is due, with its sound file
     // (WAV bytes in a private temporary file); set before SetUp.
     std::function<void(const QString& soundFile)> OnPlaySound;
+    // Called when a scene of the album cannot be loaded and the album plays
+    // on without it, with a text naming the scene, the file and the reason
+    // (once a scene). May be set before or after SetUp.
+    std::function<void(const QString& text)> OnSceneLeftOut;
+    // Those texts since Load, in the order they came.
+    const QStringList& ScenesLeftOut() const { return scenesLeftOut_; }
     const QString& FileName() const { return fileName_; }
 
     // Full-screen close corners and hover icon (64 x 64 each, client
@@ -197,6 +204,7 @@ private:
     TAlbumInfoRcd header_{};
     Bitmap captionBitmap_;
     QString fileName_;
+    QStringList scenesLeftOut_;
     std::unique_ptr<TqzSlideClass> engine_;
     std::unique_ptr<Impl> d_;
     std::vector<TMusicSpan> music_;

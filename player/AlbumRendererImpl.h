@@ -16,6 +16,7 @@
 
 #include <map>
 #include <random>
+#include <set>
 
 // What one layer became at load time.
 struct TqzAniTms {
@@ -69,6 +70,10 @@ struct TAlbumRenderer::Impl {
     std::vector<std::uint8_t> VideoPixels;
     bool OpeningScene = false;      // the start animation has its 3D scene
     std::function<void(const QString&)> PlaySound;   // the renderer's OnPlaySound
+    std::function<void(const QString&)> SceneLeftOut;   // calls the renderer's OnSceneLeftOut
+    // The scene files already reported left out: a round of photos that
+    // meets one again does not say it again.
+    std::set<int> ScenesLeftOut;
 
     GlTarget* Target = nullptr;
     double Scale = 1;               // output pixels per album window pixel

@@ -283,6 +283,11 @@ void FireSceneEvents(Impl& d, TqzSlideClass& e, const TAlbumInfoRcd& h, std::int
                     st.StageStartMs = PlayClock().GetPlayMs();
                     st.StageFading = false;
                     e.SceneType = ev.SceneType;
+                } else if (ev.SceneType >= 1 && ev.SceneType <= 11 && d.ScenesLeftOut.insert(ev.SceneFile).second
+                           && d.SceneLeftOut) {
+                    d.SceneLeftOut(QStringLiteral("Scene %1 of the album is left out. %2")
+                                       .arg(ev.SceneFile + 1)
+                                       .arg(e.ErrorText));
                 }
             } else if (kind == 3 && e.SceneType > 0) {
                 TqzSceneState& st = SceneStateOf(e);

@@ -169,6 +169,7 @@ bool TAlbumRenderer::Load(const QString& fileName, albumdata::WriteMode mode)
     d_ = std::make_unique<Impl>();
     ErrorText.clear();
     Reason.clear();
+    scenesLeftOut_.clear();
     header_ = TAlbumInfoRcd{};
     auto fail = [&](const QString& why) {
         ErrorText = QString::fromLatin1(AlbumLoadErrorText);

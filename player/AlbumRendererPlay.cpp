@@ -244,6 +244,11 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
     };
 
     d.PlaySound = OnPlaySound;
+    d.SceneLeftOut = [this](const QString& text) {
+        scenesLeftOut_ << text;
+        if (OnSceneLeftOut)
+            OnSceneLeftOut(text);
+    };
     // The loading picture stands while the layers are prepared.
     const bool loading = ShowLoading();
     if (loading)

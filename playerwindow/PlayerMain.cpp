@@ -142,6 +142,7 @@ int RenderFrames(const Options& o, albumdata::WriteMode mode)
     TAlbumRenderer renderer;
     // The frames as the player shows them, with the lyrics of its music.
     renderer.Settings.LyricsInEveryMode = true;
+    renderer.OnSceneLeftOut = ReportSceneLeftOut;
     if (!renderer.Load(o.File, mode)) {
         std::fprintf(stderr, "%s %s\n", renderer.ErrorText.toLocal8Bit().constData(),
                      renderer.Reason.toLocal8Bit().constData());

@@ -29,6 +29,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -270,6 +271,12 @@ void Tqz3DAlbumForm1::MakeWindowTarget()
     pbLayout->addWidget(windowTarget_);
 }
 
+void ReportSceneLeftOut(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
 void Tqz3DAlbumForm1::StartPlaying()
 {
     const int w = Renderer.WindowWidth(), h = Renderer.WindowHeight();
@@ -284,6 +291,9 @@ void Tqz3DAlbumForm1::StartPlaying()
     }
     windowTarget_->show();
     Renderer.OnPlaySound = [this](const QString& soundFile) { PlaySound(soundFile); };
+    // The album plays on without a scene it cannot load; the terminal it
+    // was started from learns which and why, as it learns of a damaged file.
+    Renderer.OnSceneLeftOut = ReportSceneLeftOut;
     // The loading picture reaches the screen at once, without running the
     // event loop in the middle of the set-up.
     Renderer.OnLoadingFrame = [this] {

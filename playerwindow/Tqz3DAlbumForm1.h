@@ -185,3 +185,7 @@ private:
     bool askingToStop_ = false;
     int tag_ = 0;   // 1000: the data file could not be loaded
 };
+
+// The player's word on a scene the album plays without: a line on stderr.
+void ReportSceneLeftOut(const QString& text);
+

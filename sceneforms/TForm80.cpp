@@ -8,6 +8,7 @@
 #include "gl/StageStyles.h"
 #include "gl/qzSlideClass.h"
 #include "platform/FormControls.h"
+#include "platform/MessageBox.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -124,6 +125,9 @@ void TForm80::FormShow()
     }
     QApplication::restoreOverrideCursor();
     Engine->RenderFrame();
+    // The panel keeps its background; the user learns why the scene is not on it.
+    if (!ErrorText.isEmpty())
+        ShowMessage(this, QStringLiteral("The scene cannot be previewed.\r\n\r\n") + ErrorText, MsgIcon::Error);
 }
 
 void TForm80::Timer1Timer()

@@ -55,6 +55,11 @@ private:
 // How long a test waits at most for something that must happen: a busy
 // machine fires timers and ends workers and programs late, never early.
 constexpr int WaitLimitMs = 30000;
+// How long a test waits at most for a program it starts as a process (the
+// player, the program itself) to show its first window, to draw or to end:
+// loading its libraries, fonts and GL takes many times longer on a busy
+// machine than on an idle one.
+constexpr int ProgramWaitLimitMs = 10 * WaitLimitMs;
 
 // Runs the events until done holds, for at most limitMs; true when it came.
 // Tests wait for what must happen, never for a fixed time.

@@ -5,11 +5,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -78,16 +76,11 @@ QString WindowStates(const QString& window)
     return QString::fromUtf8(out);
 }
 
+// What the tests wait for happens in programs they start (the window
+// manager, qzalbum): it may take long on a busy machine.
 bool WaitFor(const std::function<bool()>& done)
 {
-    QElapsedTimer wait;
-    wait.start();
-    while (wait.elapsed() < WaitLimitMs) {
-        if (done())
-            return true;
-        QThread::msleep(100);
-    }
-    return done();
+    return WaitUntil(done, ProgramWaitLimitMs);
 }
 
 class ProgramWindow : public ::testing::Test {
@@ -98,7 +91,7 @@ protected:
         // requests of wmctrl as it answers the title bar's close button.
         wm.setProcessChannelMode(QProcess::MergedChannels);
         wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        ASSERT_TRUE(wm.waitForStarted(WaitLimitMs));
+        ASSERT_TRUE(wm.waitForStarted(ProgramWaitLimitMs));
         ASSERT_TRUE(WaitFor([] { return RunProgram(QStringLiteral("wmctrl"), {QStringLiteral("-m")}) == 0; }))
             << "the window manager did not start";
     }
@@ -124,7 +117,7 @@ protected:
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qzalbum"), {});
-        ASSERT_TRUE(program.waitForStarted(WaitLimitMs));
+        ASSERT_TRUE(program.waitForStarted(ProgramWaitLimitMs));
     }
 
     QProcess wm;

@@ -158,9 +158,6 @@ protected:
         return QString::fromUtf8(out);
     }
 
-    // How long the player may take to draw a frame: on a busy machine it
-    // starts and loads the package late, never early.
-    static constexpr int PlayerRunLimitMs = 10 * WaitLimitMs;
 
     // Frame `frame` of a package as `exe5.exe --render-frames` draws it, 24 bits;
     // empty when the player could not draw it.
@@ -170,7 +167,7 @@ protected:
         QByteArray said;
         if (RunProgram(ProgramFolder() + QStringLiteral("exe5.exe"),
                        {QStringLiteral("--render-frames"), QString::number(frame), QStringLiteral("--out"), out, package},
-                       &said, PlayerRunLimitMs)
+                       &said, ProgramWaitLimitMs)
             != 0) {
             ADD_FAILURE() << said.toStdString();
             return Bitmap();

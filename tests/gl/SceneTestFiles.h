@@ -2,9 +2,11 @@
 // Scene files written by the tests: a scene record followed by stage pictures.
 #include "gl/SceneBackground.h"
 #include "tests/gl/GlTestSupport.h"
+#include "tests/media/GrayGifFixture.h"
 
 #include <QByteArray>
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -54,4 +56,22 @@ inline QByteArray SolidCubeSceneFile(const std::vector<Bgr>& colours, int spinSp
         bytes += QByteArray(reinterpret_cast<const char*>(&size), 4) + jpeg;
     }
     return bytes;
+}
+
+// A mask of 16384 x 16383 pixels in a few kilobytes (its data holds the top
+// 32 rows): black left of column 32, white from it on; rows in order or
+// interlaced.
+inline QByteArray HugeSplitMask(bool interlaced)
+{
+    Bitmap top = Bitmap::Filled(16384, 32, PixelFormat::pf8bit, 255);
+    for (int y = 0; y < top.Height(); ++y)
+        std::memset(top.ScanLine(y), 0, 32);
+    return GrayGifAnnouncing(top, 16383, interlaced);
+}
+
+// A stage the loader refuses: one 64 x 32 picture whose interlaced mask
+// spreads the rows it needs over 16384 x 16383 pixels.
+inline QByteArray RefusedMaskStageFile()
+{
+    return StageFile({StagePicture(64, 32, SolidColorJpeg(64, 32, Bgr{10, 240, 250}), HugeSplitMask(true))});
 }

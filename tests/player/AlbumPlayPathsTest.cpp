@@ -425,17 +425,6 @@ QByteArray SplitMask(int w, int h, int split, int left, int right)
     return bytes;
 }
 
-// A mask of 16384 x 16383 pixels in a few kilobytes (its data holds the top
-// 32 rows): black left of column 32, white from it on; rows in order or
-// interlaced.
-QByteArray HugeSplitMask(bool interlaced)
-{
-    Bitmap top = Bitmap::Filled(16384, 32, PixelFormat::pf8bit, 255);
-    for (int y = 0; y < top.Height(); ++y)
-        std::memset(top.ScanLine(y), 0, 32);
-    return GrayGifAnnouncing(top, 16383, interlaced);
-}
-
 }  // namespace
 
 // A stage picture is drawn through its mask as the scene's writer gives it:

@@ -4,6 +4,10 @@
 #include "tests/player/PlayerTestSupport.h"
 
 #include "enhanced/EnhancedPackage.h"
+#include "enhanced/VideoExportDriver.h"
+#include "player/AlbumFrameSource.h"
+#include "tests/gl/SceneTestFiles.h"
+#include "tests/media/VideoMusicTestSupport.h"
 #include "gl/AnimatedPrimitives.h"
 #include "gl/qzSlideClass.h"
 #include "platform/BmpStream.h"
@@ -234,6 +238,85 @@ TEST_F(PlayerProgramTest, HeaderValuesNoWriterStoresAreRefusedWithTheReason)
         EXPECT_FALSE(renderer.Load(damaged, albumdata::WriteMode::Package));
         EXPECT_TRUE(renderer.Reason.startsWith(QString::fromLatin1(d.Reason))) << renderer.Reason.toStdString();
     }
+}
+
+// A scene the player cannot load (its mask would cost more to read than the
+// engine allows) is left out where the album is played: the package's frames
+// and the enhanced video are made without it, and the user is told which
+// scene of which file and why, on stderr by the player and in a message by
+// the video export.
+TEST_F(PlayerProgramTest, ASceneThatCannotBeLoadedIsLeftOutWithTheFileAndTheReason)
+{
+    settings.SpinEdit1 = 320;
+    settings.SpinEdit2 = 240;
+    const QString scene = dir + QStringLiteral("/refused.dat");
+    ASSERT_TRUE(WriteTestFile(scene, RefusedMaskStageFile()));
+    ASSERT_TRUE(doc.AddSceneFile(scene, 0, 2, 7));
+    const QString reason = QStringLiteral("rows of 16384 pixels would have to be decoded");
+    auto photoShown = [](const Bitmap& frame) {
+        return CountNear(frame, QRect(0, 0, frame.Width(), frame.Height()), BgrOf(PhotoColours[0]))
+               > frame.Width() * frame.Height() / 4;
+    };
+
+    // The package, as its player renders it.
+    const QString exe = Package();
+    const QString out = dir + QStringLiteral("/frames");
+    QByteArray said;
+    ASSERT_EQ(RunProgram(exe, {"--render-frames", "25", "--out", out}, &said), 0) << said.toStdString();
+    const QString told = QString::fromLocal8Bit(said);
+    EXPECT_TRUE(told.contains(QStringLiteral("Scene 1 of the album is left out."))) << said.toStdString();
+    EXPECT_TRUE(told.contains(QFileInfo(exe).fileName())) << said.toStdString();
+    EXPECT_TRUE(told.contains(reason)) << said.toStdString();
+    EXPECT_EQ(told.count(QStringLiteral("is left out")), 1) << said.toStdString();
+    Bitmap frame;
+    ASSERT_TRUE(LoadBmpFile(out + QStringLiteral("/frame_00025.bmp"), frame));
+    frame.SetPixelFormat(PixelFormat::pf24bit);
+    EXPECT_TRUE(photoShown(frame)) << "the album plays on without the scene";
+
+    // The enhanced video of the same album.
+    REQUIRE_FFMPEG();
+    TEnhancedVideoExport exporter;
+    exporter.Settings.Edit9 = "25";
+    exporter.Settings.SpinEdit9 = 320;
+    exporter.Settings.SpinEdit10 = 240;
+    exporter.SaveAlbumInfo = [&](const QString& dat, QString& error) {
+        TAlbumDataWriter writer(doc, settings);
+        writer.ProgramFolder = program;
+        writer.Screen = QSize(1920, 1080);
+        const bool ok = writer.SaveAlbumInfo(dat, 1);
+        error = writer.ErrorText;
+        return ok;
+    };
+    exporter.MakeFrameSource = [](const TFrameSourceRequest&) {
+        return std::unique_ptr<TAlbumFrameSource>(std::make_unique<TAlbumRendererFrameSource>(TAlbumRenderSettings{}));
+    };
+    const int lengthMs = 2000;
+    exporter.FrameCount = [&] {
+        TVideoLength length;
+        length.FrameCount = TAlbumRenderer::FrameCountFor(lengthMs, 25);
+        length.AlbumLengthMs = length.VideoLengthMs = lengthMs;
+        return length;
+    };
+    std::vector<std::pair<QString, TExportMessage>> shown;
+    exporter.OnMessage = [&](const QString& text, TExportMessage kind) { shown.emplace_back(text, kind); };
+    const QString video = dir + QStringLiteral("/album.mp4");
+    ASSERT_TRUE(exporter.MakeMPEG(video, QString(), false, VideoKindMp4, 320, 240, 25, 4000000, 128000, 44100));
+    int leftOut = 0;
+    for (const auto& [text, kind] : shown) {
+        if (!text.contains(QStringLiteral("is left out")))
+            continue;
+        ++leftOut;
+        EXPECT_EQ(kind, TExportMessage::Error);
+        EXPECT_TRUE(text.contains(QStringLiteral("Scene 1 of the album"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(reason)) << text.toStdString();
+    }
+    EXPECT_EQ(leftOut, 1);
+    const QString png = dir + QStringLiteral("/frame25.png");
+    ASSERT_TRUE(MakeWithFFmpeg({"-i", video, "-vf", "select=eq(n\\,25)", "-frames:v", "1"}, png));
+    const Bitmap recorded = Bitmap::FromQImage(QImage(png).convertToFormat(QImage::Format_RGB32), PixelFormat::pf24bit);
+    const Bgr middle = PixelAt(recorded, recorded.Width() / 2, recorded.Height() / 2);
+    EXPECT_TRUE(photoShown(recorded)) << "the video shows the album: " << recorded.Width() << "x" << recorded.Height()
+                                      << " " << int(middle.R) << "," << int(middle.G) << "," << int(middle.B);
 }
 
 } // namespace

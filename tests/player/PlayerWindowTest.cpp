@@ -3,15 +3,16 @@
 // full-screen album closes on a click in a corner, a damaged package says why.
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/media/VideoMusicTestSupport.h"
+#include "tests/gl/SceneTestFiles.h"
 
 #include "platform/MessageBox.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
-#include <QThread>
 
 #include <csignal>
 #include <sys/types.h>
@@ -31,22 +32,20 @@ protected:
             return QString();
         return QString::fromUtf8(out.trimmed().split('\n').last());
     }
-    // Starts the package and waits until its window shows; "" when no window came.
+    // Starts the package and waits until its window shows; "" when no window
+    // came or the player ended first.
     QString Start(QProcess& player, const QString& exe)
     {
         player.setProcessChannelMode(QProcess::MergedChannels);
         player.start(exe, {});
-        if (!player.waitForStarted(WaitLimitMs))
+        if (!player.waitForStarted(ProgramWaitLimitMs))
             return QString();
-        QElapsedTimer wait;
-        wait.start();
-        while (wait.elapsed() < WaitLimitMs && player.state() == QProcess::Running) {
-            const QString window = Window(player);
-            if (!window.isEmpty())
-                return window;
-            QThread::msleep(200);
-        }
-        return QString();
+        QString window;
+        WaitUntil([&] {
+            window = Window(player);
+            return !window.isEmpty() || player.state() != QProcess::Running;
+        }, ProgramWaitLimitMs);
+        return window;
     }
     // A key typed into the window (focused first: there is no window manager).
     static int Press(const QString& window, const char* key)
@@ -61,7 +60,7 @@ protected:
     {
         QElapsedTimer wait;
         wait.start();
-        while (wait.elapsed() < WaitLimitMs) {
+        while (wait.elapsed() < ProgramWaitLimitMs) {
             EXPECT_EQ(input(), 0);
             if (player.waitForFinished(1000) || player.state() == QProcess::NotRunning)
                 return true;
@@ -87,13 +86,13 @@ protected:
             const Bitmap shot = Bitmap::FromQImage(screen->grabWindow(0).toImage(), PixelFormat::pf24bit);
             lyric = SpreadOf(shot, QRect(0, 0, shot.Width(), shot.Height()), Bgr{0, 255, 0});
             return wanted(lyric);
-        })) << "the lyric colour on the screen: " << lyric.Pixels << " pixels over " << lyric.Extent;
+        }, ProgramWaitLimitMs)) << "the lyric colour on the screen: " << lyric.Pixels << " pixels over " << lyric.Extent;
         EXPECT_TRUE(EndsOn(player, [&] { return Press(window, "Escape"); }));
         EXPECT_TRUE(EndsWithZero(player));
     }
     static ::testing::AssertionResult EndsWithZero(QProcess& player)
     {
-        if (player.state() != QProcess::NotRunning && !player.waitForFinished(WaitLimitMs)) {
+        if (player.state() != QProcess::NotRunning && !player.waitForFinished(ProgramWaitLimitMs)) {
             player.kill();
             player.waitForFinished();
             return ::testing::AssertionFailure() << "still running";
@@ -139,7 +138,7 @@ TEST_F(PlayerWindowTest, FullScreenAlbumClosesOnACornerClickOnly)
     EXPECT_TRUE(WaitUntil([&] {
         RunProgram("xdotool", {"getwindowgeometry", window}, &geometry);
         return geometry.contains("Geometry: 640x480");
-    })) << geometry.toStdString();
+    }, ProgramWaitLimitMs)) << geometry.toStdString();
     EXPECT_EQ(RunProgram("xdotool", {"mousemove", "--sync", "100", "10", "click", "1"}), 0);
     EXPECT_TRUE(StillPlaying(player)) << "a click outside the corners keeps playing; "
                                       << player.exitCode() << " " << player.readAll().toStdString();
@@ -244,11 +243,36 @@ TEST_F(PlayerWindowTest, APlayerAskedToEndRemovesTheFilesItUnpacked)
         ASSERT_FALSE(window.isEmpty()) << player.readAll().toStdString();
         const QString own = temp + QStringLiteral("/qzalbum-%1").arg(::geteuid());
         auto unpacked = [&] { return QDir(own).entryList(QDir::Files); };
-        ASSERT_TRUE(WaitUntil([&] { return !unpacked().isEmpty(); })) << unpacked().join(' ').toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return !unpacked().isEmpty(); }, ProgramWaitLimitMs)) << unpacked().join(' ').toStdString();
         ASSERT_EQ(::kill(static_cast<pid_t>(player.processId()), c.Signal), 0);
         EXPECT_TRUE(EndsWithZero(player));
         EXPECT_EQ(unpacked(), QStringList()) << unpacked().join(' ').toStdString();
     }
+}
+
+// A scene the player cannot load is left out of the window's album: it
+// plays on, and the terminal it was started from is told which scene of
+// which file and why.
+TEST_F(PlayerWindowTest, AnAlbumPlaysOnWithoutASceneItCannotLoadAndSaysWhy)
+{
+    const QString scene = dir + QStringLiteral("/refused.dat");
+    ASSERT_TRUE(WriteTestFile(scene, RefusedMaskStageFile()));
+    ASSERT_TRUE(doc.AddSceneFile(scene, 0, 2, 7));
+    const QString exe = Package();
+    QProcess player;
+    const QString window = Start(player, exe);
+    ASSERT_FALSE(window.isEmpty()) << player.readAll().toStdString();
+    QString said;
+    EXPECT_TRUE(WaitUntil([&] {
+        said += QString::fromLocal8Bit(player.readAll());
+        return said.contains(QStringLiteral("is left out"));
+    }, ProgramWaitLimitMs)) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Scene 1 of the album is left out."))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QFileInfo(exe).fileName())) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("rows of 16384 pixels would have to be decoded"))) << said.toStdString();
+    EXPECT_TRUE(StillPlaying(player)) << "plays on without the scene";
+    EXPECT_TRUE(EndsOn(player, [&] { return Press(window, "Escape"); }));
+    EXPECT_TRUE(EndsWithZero(player));
 }
 
 // A package cut short, opened from a desktop: a window says why it cannot be

@@ -23,6 +23,7 @@
 #include "sceneforms/TForm80.h"
 #include "tests/TestSupport.h"
 #include "tests/gl/GlTestSupport.h"
+#include "tests/gl/SceneTestFiles.h"
 #include "tests/player/PlayerTestSupport.h"
 
 #include <QCheckBox>
@@ -482,7 +483,23 @@ TEST(AddSceneDialog, AClickOnTheFormOrThePhotoCountRowHidesTheTip)
     }
 }
 
-class AddScenePreviewTest : public PlayerAlbumTest {};
+class AddScenePreviewTest : public PlayerAlbumTest {
+protected:
+    // The preview opened on a frozen clock at 1 s, drawing into a 160 x 120
+    // offscreen target (made); the file it was given in file.
+    static void ShowPreview(TForm80& preview, TqzPlayClock& clock, EglOffscreenTarget*& made, QString& file)
+    {
+        file = preview.Hint;
+        clock.Freeze(1000);
+        preview.Clock = &clock;
+        preview.MakeTarget = [&made](QWidget*) {
+            auto target = std::make_unique<EglOffscreenTarget>(160, 120);
+            made = target.get();
+            return target;
+        };
+        preview.FormShow();
+    }
+};
 
 TEST_F(AddScenePreviewTest, PreviewPlaysTheFreePhotosOfTheAlbum)
 {
@@ -503,17 +520,9 @@ TEST_F(AddScenePreviewTest, PreviewPlaysTheFreePhotosOfTheAlbum)
     dialogs.Queue([&](QDialog& d) {
         auto* preview = qobject_cast<TForm80*>(&d);
         ASSERT_NE(preview, nullptr);
-        file = preview->Hint;
         TqzPlayClock clock;
-        clock.Freeze(1000);
         EglOffscreenTarget* made = nullptr;
-        preview->Clock = &clock;
-        preview->MakeTarget = [&made](QWidget*) {
-            auto target = std::make_unique<EglOffscreenTarget>(160, 120);
-            made = target.get();
-            return target;
-        };
-        preview->FormShow();
+        ShowPreview(*preview, clock, made, file);
         ASSERT_NE(preview->Engine, nullptr);
         EXPECT_TRUE(preview->ErrorText.isEmpty()) << preview->ErrorText.toStdString();
         type = preview->Engine->SceneType;
@@ -535,6 +544,54 @@ TEST_F(AddScenePreviewTest, PreviewPlaysTheFreePhotosOfTheAlbum)
     EXPECT_EQ(images, 2);   // photos 3 and 4: the ones not given to scenes yet
     EXPECT_GT(bluePixels, 0);
     EXPECT_FALSE(file.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+// A scene file the engine refuses (its mask would cost more to read than it
+// allows) opens the preview on its background alone, and a message says why
+// the scene is not on it.
+TEST_F(AddScenePreviewTest, APreviewThatCannotLoadItsSceneSaysWhy)
+{
+    SetPhotos(4);
+    AlbumCount album(4);
+    ScriptedMessages messages;
+    ScriptedDialogs dialogs;
+    TForm75 form;
+    form.PhotosLeft = 2;
+    form.PhotosUsed = 2;
+    form.FormShow();
+    form.LV->setCurrentRow(24);
+    form.CheckBox2->setChecked(false);
+    // The photos become a stage file the engine will not read.
+    form.WriteStageFile = [](const QString& fileName, const TSceneOption&, int& photoIndex) {
+        photoIndex += 1;
+        return WriteTestFile(fileName, RefusedMaskStageFile());
+    };
+    QString file;
+    int type = -1;
+    bool backgroundShown = false;
+    dialogs.Queue([&](QDialog& d) {
+        auto* preview = qobject_cast<TForm80*>(&d);
+        ASSERT_NE(preview, nullptr);
+        TqzPlayClock clock;
+        EglOffscreenTarget* made = nullptr;
+        ShowPreview(*preview, clock, made, file);
+        ASSERT_NE(preview->Engine, nullptr);
+        type = preview->Engine->SceneType;
+        Bitmap frame;
+        ASSERT_TRUE(made->ReadFrameBGR(frame));
+        backgroundShown = PixelNear(frame, 1, 1, Bgr{0, 0, 255}, 40);
+        preview->reject();
+    });
+    form.BitBtn3Click();
+    EXPECT_EQ(type, 0);
+    EXPECT_TRUE(backgroundShown);
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+    const QString text = messages.Shown[0].Text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The scene cannot be previewed."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(file)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("rows of 16384 pixels would have to be decoded"))) << text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(file));
 }
 
