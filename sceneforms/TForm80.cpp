@@ -125,9 +125,14 @@ void TForm80::FormShow()
     }
     QApplication::restoreOverrideCursor();
     Engine->RenderFrame();
-    // The panel keeps its background; the user learns why the scene is not on it.
-    if (!ErrorText.isEmpty())
-        ShowMessage(this, QStringLiteral("The scene cannot be previewed.\r\n\r\n") + ErrorText, MsgIcon::Error);
+    // The panel keeps its background; the user learns why the scene is not on
+    // it. The file loaded is the preview's own, made from the user's choices
+    // and gone when the preview closes, so its name would tell the user nothing.
+    if (!ErrorText.isEmpty()) {
+        QString reason = ErrorText;
+        reason.replace(QStringLiteral("The scene \"%1\"").arg(Hint), QStringLiteral("The scene"));
+        ShowMessage(this, QStringLiteral("The scene cannot be previewed.\r\n\r\n") + reason, MsgIcon::Error);
+    }
 }
 
 void TForm80::Timer1Timer()

@@ -590,7 +590,10 @@ TEST_F(AddScenePreviewTest, APreviewThatCannotLoadItsSceneSaysWhy)
     EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
     const QString text = messages.Shown[0].Text;
     EXPECT_TRUE(text.startsWith(QStringLiteral("The scene cannot be previewed."))) << text.toStdString();
-    EXPECT_TRUE(text.contains(file)) << text.toStdString();
+    // The preview's own file is no name for the user: the scene is the one chosen.
+    EXPECT_FALSE(text.contains(file)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("The scene cannot be loaded: the mask of picture 1")))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("rows of 16384 pixels would have to be decoded"))) << text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(file));
 }
