@@ -468,11 +468,6 @@ void MoveEffectOffsets(TStrokeStyleRcd& b, std::int64_t dx, std::int64_t dy)
     Move(b.OffsetY, dy);
 }
 
-void MoveEffectOffsets(TShadowStyleRcd& b, std::int64_t narrowed) { MoveEffectOffsets(b, 2 * narrowed, 2 * narrowed); }
-void MoveEffectOffsets(TGlowStyleRcd& b, std::int64_t narrowed) { MoveEffectOffsets(b, 2 * narrowed, 2 * narrowed); }
-void MoveEffectOffsets(TBevelStyleRcd& b, std::int64_t narrowed) { MoveEffectOffsets(b, 2 * narrowed, 2 * narrowed); }
-void MoveEffectOffsets(TStrokeStyleRcd& b, std::int64_t narrowed) { MoveEffectOffsets(b, 2 * narrowed, 2 * narrowed); }
-
 void ClampStoredCounts(TGradientStyleRcd& b) { b.StopCount = Held(b.StopCount, GradientStopMax); }
 
 namespace {

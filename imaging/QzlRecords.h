@@ -248,16 +248,17 @@ void ClampStoredCounts(TGradientStyleRcd& block);
 // at held sizes, narrowed by `narrowed`, stands where the stored one stood when
 // its offsets move by twice that (held to 32 bits: a stored offset may be
 // anything).
-void MoveEffectOffsets(TShadowStyleRcd& block, std::int64_t narrowed);
-void MoveEffectOffsets(TGlowStyleRcd& block, std::int64_t narrowed);
-void MoveEffectOffsets(TBevelStyleRcd& block, std::int64_t narrowed);
-void MoveEffectOffsets(TStrokeStyleRcd& block, std::int64_t narrowed);
 // Every placement of the block's effect bitmap moved by (dx, dy), held to 32
 // bits.
 void MoveEffectOffsets(TShadowStyleRcd& block, std::int64_t dx, std::int64_t dy);
 void MoveEffectOffsets(TGlowStyleRcd& block, std::int64_t dx, std::int64_t dy);
 void MoveEffectOffsets(TBevelStyleRcd& block, std::int64_t dx, std::int64_t dy);
 void MoveEffectOffsets(TStrokeStyleRcd& block, std::int64_t dx, std::int64_t dy);
+template <typename Block>
+void MoveEffectOffsets(Block& block, std::int64_t narrowed)
+{
+    MoveEffectOffsets(block, 2 * narrowed, 2 * narrowed);
+}
 
 // Layer record of versions 259, 260 and 261.
 struct TQzlLayerRcd {
