@@ -2,6 +2,7 @@
 
 #include "media/FFmpegRunner.h"
 #include "media/LyricLookup.h"
+#include "media/SoundTools.h"
 #include "media/VideoConversion.h"
 #include "media/VideoConversionDialogs.h"
 #include "platform/FormControls.h"
@@ -115,13 +116,9 @@ TForm81::~TForm81()
 
 QString TForm81::GetPostionString(int ms)
 {
-    if (ms < 0)
-        return QStringLiteral("00:00.0");
-    const int rest = ms % 1000;
-    return QStringLiteral("%1:%2.%3")
-        .arg(ms / 60000, 2, 10, QLatin1Char('0'))
-        .arg((ms % 60000) / 1000, 2, 10, QLatin1Char('0'))
-        .arg(rest == 0 ? QStringLiteral("0") : QStringLiteral("%1").arg(rest, 3, 10, QLatin1Char('0')));
+    QString text;
+    FormatPlayTime(ms, text);
+    return text;
 }
 
 qint64 TForm81::Now() const
