@@ -25,6 +25,7 @@
 
 #include <jpeglib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <time.h>
 
 QString TestRoot()
@@ -62,6 +63,19 @@ QByteArray ReadTestFile(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+unsigned FilePermissions(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 07777;
+}
+
+ScopedUmask::ScopedUmask(unsigned mask) : old_(::umask(mask)) {}
+
+ScopedUmask::~ScopedUmask()
+{
+    ::umask(old_);
 }
 
 int RunProgram(const QString& program, const QStringList& args, QByteArray* output, int timeoutMs)

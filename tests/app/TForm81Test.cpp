@@ -113,6 +113,37 @@ TEST_F(ClipCutterTest, CutsTheAskedSpanIntoMp4AndAvi)
     EXPECT_EQ(QDir(dir_).entryList({"*.part*"}, QDir::Files), QStringList());
 }
 
+// The cut is readable as any file the user writes: what the umask leaves,
+// in both formats (it was written private to its owner).
+TEST_F(ClipCutterTest, TheCutHasThePermissionsOfAPlainWrite)
+{
+    struct Case {
+        const char* action;
+        QString chosen;
+        unsigned mask, mode;
+    };
+    const std::vector<Case> cases{
+        {"MP4Video1", Path("shared.mp4"), 022, 0644},
+        {"AVIVideo1", Path("shared.avi"), 022, 0644},
+        {"MP4Video1", Path("group.mp4"), 027, 0640},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        ScriptedMessages messages;
+        TForm81 form;
+        form.OpenSource(Path("clip.avi"));
+        form.SpinEdit1->setValue(1);
+        form.SpinEdit2->setValue(2);
+        chosen_ = c.chosen;
+        {
+            const ScopedUmask mask(c.mask);
+            Trigger(form, c.action);
+        }
+        EXPECT_EQ(Texts(messages), QStringList{"Complete."});
+        EXPECT_EQ(FilePermissions(c.chosen), c.mode);
+    }
+}
+
 TEST_F(ClipCutterTest, RefusalsWriteNothing)
 {
     ASSERT_TRUE(QFile::link(Path("clip.avi"), Path("alias.avi")));

@@ -788,6 +788,7 @@ TEST_F(VideoWizardTest, ContainerFormatsCarryPicturesAndSound)
         {&TForm8::FLV1, "show.flv", "flv", 160, 120, "mp3", 0.06},
         {&TForm8::MPG1, "show.mpg", "mpeg", 160, 120, "mp2", 0.1},
     };
+    const ScopedUmask mask(022);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TForm8& w = Make();
@@ -795,6 +796,7 @@ TEST_F(VideoWizardTest, ContainerFormatsCarryPicturesAndSound)
         ScriptedMessages messages;
         messages.Queue(MsgResult::Yes);
         Generate(c.format, QString::fromLatin1(c.name));
+        EXPECT_EQ(FilePermissions(target), 0644u);
         for (const ShownMessage& m : messages.Shown)
             EXPECT_EQ(m.Icon, MsgIcon::Question) << m.Text.toStdString();
         // FLV sound is MP3 whatever the coding was.
@@ -1020,7 +1022,10 @@ TEST_F(VideoWizardTest, UnreadableMusicIsReportedAndTheSilentVideoKept)
         TForm8& w = Make();
         w.Ck30->setChecked(false);
         ScriptedMessages messages;
+        const ScopedUmask mask(022);
         Generate(&TForm8::MP41, QStringLiteral("silent.mp4"));
+        // Made as a private temporary file, kept as any file the user writes.
+        EXPECT_EQ(FilePermissions(target), 0644u);
         ASSERT_FALSE(messages.Shown.isEmpty());
         EXPECT_EQ(messages.Shown.last().Text, QStringLiteral("Synthetic audio and video failure!"));
         const QJsonArray streams = ProbeStreams(target);
