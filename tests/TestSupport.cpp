@@ -11,6 +11,8 @@
 #include <QTransform>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -150,6 +152,27 @@ void OnNextModalWidget(std::function<bool(QWidget*)> answer, int tries)
         if (!answer(QApplication::activeModalWidget()) && tries > 1)
             OnNextModalWidget(std::move(answer), tries - 1);
     });
+}
+
+void TypeInNextFileDialog(const QString& folder, const QStringList& names, bool* opened)
+{
+    OnNextModalWidget(
+        [folder, names, opened](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog)
+                return false;
+            dialog->setDirectory(folder);
+            QStringList quoted;
+            for (const QString& name : names)
+                quoted << QLatin1Char('"') + name + QLatin1Char('"');
+            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                edit->setText(quoted.join(QLatin1Char(' ')));
+            if (opened)
+                *opened = true;
+            static_cast<QDialog*>(dialog)->accept();
+            return true;
+        },
+        ModalTries);
 }
 
 QStringList ShownTexts(const ScriptedMessages& messages)

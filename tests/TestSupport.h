@@ -88,6 +88,11 @@ void OnNextModalWidget(std::function<bool(QWidget*)> answer, int tries);
 // Ticks enough for a dialog to come within WaitLimitMs.
 constexpr int ModalTries = WaitLimitMs / 50;
 
+// Answers the next file dialog as the user does: it shows folder, the names
+// are typed into its name box (each in double quotes) and it is accepted.
+// opened, when given, is set once that happened.
+void TypeInNextFileDialog(const QString& folder, const QStringList& names, bool* opened = nullptr);
+
 // Runs action on the next modal dialog of type T once it is open (and, with
 // ready, once ready says its start-up is over), then accepts or rejects it;
 // opened, when given, is set when that happened.
