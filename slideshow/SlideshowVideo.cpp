@@ -397,7 +397,7 @@ bool TSlideshowVideo::Run::OpeningClips()
             StillClip(fileName, seconds);
         else if (ext == QLatin1String("gif"))
             AnimatedClip(fileName, seconds, true);
-        else if (ext == QLatin1String("avi"))
+        else if (IsVideoClip(fileName))
             AnimatedClip(fileName, seconds, false);
     }
     if (Failed)

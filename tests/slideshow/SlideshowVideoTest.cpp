@@ -10,12 +10,14 @@
 #include "album/Settings.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
 #include "slideshow/TForm8.h"
+#include "slideshow/TForm34.h"
 #include "media/TForm46.h"
 #include "media/TForm47.h"
 #include "platform/ModalDialog.h"
 #include "tests/TestSupport.h"
 #include "slideshow/TransitionRenderer.h"
 #include "tests/media/WriterProbe.h"
+#include "tests/media/VideoMusicTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -674,6 +676,39 @@ TEST_F(VideoWizardTest, ATurnedPhotoStandsUprightInTheVideo)
     EXPECT_EQ(QuadrantColours(frame, QRect(35, 0, 90, 120)).toStdString(), "red, blue, green, yellow");
     // Beside the photo the frame shows no part of it.
     EXPECT_EQ(QuadrantColours(frame, QRect(0, 0, 20, 120)).toStdString(), "other, other, other, other");
+}
+
+// An MP4 chosen as the opening clip is drawn before the photos: its frames
+// (the frame reader counts one fewer than the file's 25, as for every video
+// clip), then a second's fade into photo 1, then the 85 frames of the photos.
+TEST_F(VideoWizardTest, AnMp4OpeningClipComesBeforeThePhotos)
+{
+    const QString clip = dir + QStringLiteral("/opening.mp4");
+    ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "color=c=red:s=160x120:r=25:d=1", "-c:v", "libx264", "-pix_fmt",
+                                "yuv420p"},
+                               clip));
+    TForm8& w = Make();
+    w.Ck15->setChecked(false);
+    w.Ck30->setChecked(false);
+    w.ShowClipPicker = [&](TForm34& picker) {
+        picker.AddFiles({clip});
+        return true;
+    };
+    ScriptedMessages messages;
+    w.Button13Click();
+    ASSERT_EQ(w.StartClips.FileNames, QStringList{clip});
+    Generate(&TForm8::AVI1, QStringLiteral("opening.avi"));
+    EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
+    EXPECT_EQ(shown, QStringList{target});
+    const QJsonObject video = FirstStream(ProbeStreams(target), "video");
+    EXPECT_EQ(IntField(video, "nb_read_frames"), 24 + 25 + 85);
+    EXPECT_NEAR(ProbeFormat(target).value("duration").toString().toDouble(), 5.36, 0.05);
+    // Frame 12 is the clip's red.
+    const QByteArray frames = DecodeFramesBgr(target, 13, dir);
+    const qsizetype at = (12 * 160 * 120 + 60 * 160 + 80) * 3;
+    ASSERT_GT(frames.size(), at + 2);
+    EXPECT_GT(static_cast<std::uint8_t>(frames[at + 2]), 200);
+    EXPECT_LT(static_cast<std::uint8_t>(frames[at + 1]), 60);
 }
 
 TEST_F(VideoWizardTest, AviWithSoundtrackAndLyrics)
