@@ -58,7 +58,9 @@ TForm81::TForm81(QWidget* owner)
     }
     Button6 = MakeButton(this, QStringLiteral("Button6"), QStringLiteral("Cut the clips"));
     PB1 = MakeNamed<QProgressBar>(this, QStringLiteral("PB1"));
-    PB1->setRange(0, 0);
+    // At rest until a cut runs: a range of 0 would draw the busy bar.
+    PB1->setRange(0, 1);
+    PB1->setValue(0);
     Timer1 = MakeNamed<QTimer>(this, QStringLiteral("Timer1"));
     Timer1->setInterval(33);
     Timer2 = MakeNamed<QTimer>(this, QStringLiteral("Timer2"));
@@ -143,7 +145,7 @@ void TForm81::OpenSource(const QString& fileName)
     if (Reader.Open(fileName) && Reader.GetFrame(0, PreviewBitmap)) {
         StaticText1->setText(QStringLiteral("00:00.0"));
         TB->setRange(0, std::max(0, Reader.TimeLength));
-        PB1->setRange(0, std::max(0, Reader.TimeLength));
+        PB1->setRange(0, std::max(1, Reader.TimeLength));
         TB->setValue(0);
         PB1->setValue(0);
         Paused = true;
@@ -286,8 +288,18 @@ void TForm81::Cut(bool mp4)
 void TForm81::PaintPreview()
 {
     QPainter painter(Pb);
-    if (Reader.Opened)
-        painter.drawImage(Pb->rect(), PreviewBitmap.ToQImage());
+    if (!Reader.Opened)
+        return;
+    // The frame keeps its proportions, with black bars where the preview's
+    // shape differs from the video's.
+    const QImage frame = PreviewBitmap.ToQImage();
+    painter.fillRect(Pb->rect(), Qt::black);
+    if (frame.isNull())
+        return;
+    const QSize fitted = frame.size().scaled(Pb->size(), Qt::KeepAspectRatio);
+    const QRect place(QPoint((Pb->width() - fitted.width()) / 2, (Pb->height() - fitted.height()) / 2), fitted);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(place, frame);
 }
 
 bool TForm81::eventFilter(QObject* watched, QEvent* event)

@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QColor>
+#include <QImage>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -142,6 +144,31 @@ TEST_F(ClipCutterTest, TheCutHasThePermissionsOfAPlainWrite)
         EXPECT_EQ(Texts(messages), QStringList{"Complete."});
         EXPECT_EQ(FilePermissions(c.chosen), c.mode);
     }
+}
+
+// Before any cut the bar is at rest, not the busy stripes; the preview shows
+// a 16:9 video at its own proportions, black above and below.
+TEST_F(ClipCutterTest, TheBarRestsAndThePreviewKeepsTheVideosShape)
+{
+    ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "color=c=red:s=64x36:r=10:d=1", "-c:v", "mpeg4"}, Path("wide.avi")));
+    ScriptedMessages messages;
+    TForm81 form;
+    EXPECT_GT(form.PB1->maximum(), form.PB1->minimum());
+    EXPECT_EQ(form.PB1->value(), form.PB1->minimum());
+    form.OpenSource(Path("wide.avi"));
+    ASSERT_TRUE(form.Reader.Opened);
+    EXPECT_GT(form.PB1->maximum(), form.PB1->minimum());
+    form.Pb->resize(320, 240);
+    const QImage shown = form.Pb->grab().toImage();
+    ASSERT_EQ(shown.size(), QSize(320, 240));
+    // 320 x 180 in the middle: bars of 30 rows.
+    for (const QPoint p : {QPoint(160, 10), QPoint(160, 229), QPoint(5, 15)})
+        EXPECT_EQ(QColor(shown.pixel(p)), QColor(Qt::black)) << p.x() << "," << p.y();
+    for (const QPoint p : {QPoint(160, 120), QPoint(5, 40), QPoint(315, 200)}) {
+        const QColor c(shown.pixel(p));
+        EXPECT_TRUE(c.red() > 200 && c.green() < 60 && c.blue() < 60) << p.x() << "," << p.y();
+    }
+    EXPECT_TRUE(messages.Shown.isEmpty());
 }
 
 TEST_F(ClipCutterTest, RefusalsWriteNothing)
