@@ -14,6 +14,7 @@
 #include "platform/UsableCores.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -415,6 +416,14 @@ TDateTime ParseShootingTimeEdit(const QString& text, TDateTime def)
     copy.replace(QStringLiteral("月"), QStringLiteral("/"));
     copy.replace(QStringLiteral("日"), QStringLiteral("/"));
     return ParseDateTimeLoose(copy, def);
+}
+
+QString PhotoImportFailureText(const QString& fileName, const QString& reason)
+{
+    if (!reason.isEmpty() && (reason.contains(fileName) || reason.contains(QDir::toNativeSeparators(fileName))))
+        return reason;
+    const QString text = QStringLiteral("Failed to add photo ：") + fileName;
+    return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
 }
 
 PhotoImportResult AddPicture(const QString& fileName, bool allowSmooth)

@@ -36,6 +36,11 @@ struct PhotoImportResult {
     QString ErrorText;
 };
 
+// The one message for a file the import refused: "Failed to add photo ："
+// and the file, with the reason below it when there is one; a reason that
+// names the file already is the whole message.
+QString PhotoImportFailureText(const QString& fileName, const QString& reason);
+
 // Adds one photo from a file (AddPicture of the main window). With allowSmooth
 // the formats Qt reads well are drawn straight to their final size.
 PhotoImportResult AddPicture(const QString& fileName, bool allowSmooth);

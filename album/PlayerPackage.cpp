@@ -4,6 +4,7 @@
 #include "album/AlbumModel.h"
 #include "album/Settings.h"
 #include "platform/Folders.h"
+#include "platform/OutputFileMode.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +14,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -213,19 +213,16 @@ bool TAlbumTempFile::AppendTo(QIODevice& out) const
 namespace {
 
 // A new file beside target, created exclusively so that nothing else is
-// overwritten: with the permissions of target when it exists, else with those
-// any new file gets. Empty (and fd -1) when the folder takes no new file.
+// overwritten, with the permissions a plain write of target leaves. Empty
+// (and fd -1) when the folder takes no new file.
 QString CreateBesideFile(const QString& target, int& fd)
 {
     fd = -1;
-    struct stat old {};
-    const bool replacing = ::stat(QFile::encodeName(target).constData(), &old) == 0;
     for (int n = 1; n <= 1000; ++n) {
         const QString name = target + QStringLiteral(".~qz%1").arg(n);
-        fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            if (replacing)
-                ::fchmod(fd, old.st_mode & 07777);
+            GivePlainWriteMode(name, target);
             return name;
         }
         if (errno != EEXIST)

@@ -425,13 +425,12 @@ bool TForm1::AddFiles(const QStringList& files, bool reportFailures)
     bool any = false;
     kdStb->SetPanelText(0, QStringLiteral("Adding photos..."));
     AddPictures(files, true, [&](int i, const PhotoImportResult& r) {
-        if (r.Ok) {
-            any |= Addbmplst(r.Index);
-        } else if (reportFailures) {
-            if (!r.ErrorText.isEmpty())
-                ShowMessage(this, r.ErrorText, MsgIcon::Error);
-            ShowMessage(this, QStringLiteral("Failed to add photo ：") + files.at(i), MsgIcon::Error);
-        }
+        // A photo whose thumbnail cannot be drawn is taken out again: it is
+        // refused as any other file is.
+        const bool added = r.Ok && Addbmplst(r.Index);
+        any |= added;
+        if (!added && reportFailures)
+            ShowMessage(this, PhotoImportFailureText(files.at(i), r.ErrorText), MsgIcon::Error);
         ShowProgress(i + 1, files.size());
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });

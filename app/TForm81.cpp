@@ -2,6 +2,7 @@
 
 #include "media/FFmpegRunner.h"
 #include "media/LyricLookup.h"
+#include "media/SoundTools.h"
 #include "media/VideoConversion.h"
 #include "media/VideoConversionDialogs.h"
 #include "platform/FormControls.h"
@@ -57,7 +58,9 @@ TForm81::TForm81(QWidget* owner)
     }
     Button6 = MakeButton(this, QStringLiteral("Button6"), QStringLiteral("Cut the clips"));
     PB1 = MakeNamed<QProgressBar>(this, QStringLiteral("PB1"));
-    PB1->setRange(0, 0);
+    // At rest until a cut runs: a range of 0 would draw the busy bar.
+    PB1->setRange(0, 1);
+    PB1->setValue(0);
     Timer1 = MakeNamed<QTimer>(this, QStringLiteral("Timer1"));
     Timer1->setInterval(33);
     Timer2 = MakeNamed<QTimer>(this, QStringLiteral("Timer2"));
@@ -115,13 +118,9 @@ TForm81::~TForm81()
 
 QString TForm81::GetPostionString(int ms)
 {
-    if (ms < 0)
-        return QStringLiteral("00:00.0");
-    const int rest = ms % 1000;
-    return QStringLiteral("%1:%2.%3")
-        .arg(ms / 60000, 2, 10, QLatin1Char('0'))
-        .arg((ms % 60000) / 1000, 2, 10, QLatin1Char('0'))
-        .arg(rest == 0 ? QStringLiteral("0") : QStringLiteral("%1").arg(rest, 3, 10, QLatin1Char('0')));
+    QString text;
+    FormatPlayTime(ms, text);
+    return text;
 }
 
 qint64 TForm81::Now() const
@@ -146,7 +145,7 @@ void TForm81::OpenSource(const QString& fileName)
     if (Reader.Open(fileName) && Reader.GetFrame(0, PreviewBitmap)) {
         StaticText1->setText(QStringLiteral("00:00.0"));
         TB->setRange(0, std::max(0, Reader.TimeLength));
-        PB1->setRange(0, std::max(0, Reader.TimeLength));
+        PB1->setRange(0, std::max(1, Reader.TimeLength));
         TB->setValue(0);
         PB1->setValue(0);
         Paused = true;
@@ -289,8 +288,18 @@ void TForm81::Cut(bool mp4)
 void TForm81::PaintPreview()
 {
     QPainter painter(Pb);
-    if (Reader.Opened)
-        painter.drawImage(Pb->rect(), PreviewBitmap.ToQImage());
+    if (!Reader.Opened)
+        return;
+    // The frame keeps its proportions, with black bars where the preview's
+    // shape differs from the video's.
+    const QImage frame = PreviewBitmap.ToQImage();
+    painter.fillRect(Pb->rect(), Qt::black);
+    if (frame.isNull())
+        return;
+    const QSize fitted = frame.size().scaled(Pb->size(), Qt::KeepAspectRatio);
+    const QRect place(QPoint((Pb->width() - fitted.width()) / 2, (Pb->height() - fitted.height()) / 2), fitted);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(place, frame);
 }
 
 bool TForm81::eventFilter(QObject* watched, QEvent* event)

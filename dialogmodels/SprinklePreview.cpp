@@ -13,6 +13,7 @@
 #include "imaging/Resample.h"
 #include "media/GifFrameSheet.h"
 #include "media/GifFrames.h"
+#include "media/SoundTools.h"
 #include "media/VideoReader.h"
 #include "platform/BmpStream.h"
 #include "platform/DelphiMath.h"
@@ -277,17 +278,8 @@ void RefShowHideEff(TSprinkleRcd& w, const TSprinkleDialogResult& d)
 
 QString VideoLengthText(int ms)
 {
-    QString clock = QStringLiteral("00:00.0");
-    if (ms >= 0) {
-        const int minutes = ms / 60000;
-        const int seconds = (ms % 60000) / 1000;
-        const int millis = ms % 1000;
-        // A lone "0" of milliseconds stays one digit.
-        clock = QStringLiteral("%1:%2.%3")
-                    .arg(minutes, 2, 10, QLatin1Char('0'))
-                    .arg(seconds, 2, 10, QLatin1Char('0'))
-                    .arg(millis == 0 ? QStringLiteral("0") : QStringLiteral("%1").arg(millis, 3, 10, QLatin1Char('0')));
-    }
+    QString clock;
+    FormatPlayTime(ms, clock);
     // FormatFloat("#.###"): up to three decimals, none when they are zero.
     QString secs = QLocale::c().toString(ms / 1000.0, 'f', 3);
     while (secs.contains(QLatin1Char('.')) && (secs.endsWith(QLatin1Char('0')) || secs.endsWith(QLatin1Char('.'))))

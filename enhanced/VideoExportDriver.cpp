@@ -10,6 +10,7 @@
 #include "media/TempFiles.h"
 #include "media/VideoOptions.h"
 #include "platform/DelphiMath.h"
+#include "platform/OutputFileMode.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -49,14 +50,16 @@ QString BesideName(const QString& target, const QString& tag, const QString& ext
     return temp.fileName();
 }
 
-// Moves src over dst (dst replaced); false when it did not arrive.
+// Moves src over dst (dst replaced) with the permissions a plain write of dst
+// leaves, whatever src had; false when it did not arrive.
 bool MoveOver(const QString& src, const QString& dst)
 {
     if (src == dst)
         return QFileInfo::exists(dst);
     RemoveFile(dst);
+    GivePlainWriteMode(src, dst);
     if (!QFile::rename(src, dst)) {
-        if (!QFile::copy(src, dst))
+        if (!CopyAsPlainWrite(src, dst))
             return false;
         QFile::remove(src);
     }

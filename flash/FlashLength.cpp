@@ -2,26 +2,17 @@
 
 #include "flash/FlashBuild.h"
 #include "album/qzPlayer.h"
+#include "media/SoundTools.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
 #include <limits>
 
-namespace {
-
-QString TwoDigits(qint64 v)
-{
-    return v < 10 ? QStringLiteral("0") + QString::number(v) : QString::number(v);
-}
-
-}  // namespace
-
 QString FormatPlayTime(int ms)
 {
-    const qint64 m = std::max(ms, 0);
-    const qint64 fraction = m % 1000;
-    return TwoDigits(m / 60000) + QLatin1Char(':') + TwoDigits((m % 60000) / 1000) + QLatin1Char('.') +
-           (fraction == 0 ? QStringLiteral("0") : QStringLiteral("%1").arg(fraction, 3, 10, QLatin1Char('0')));
+    QString text;
+    FormatPlayTime(std::max(ms, 0), text);
+    return text;
 }
 
 bool MeasureMusicLength(const QString& fileName, int& lengthMs)

@@ -6,6 +6,7 @@
 #include "imaging/RowBands.h"
 #include "platform/AvText.h"
 #include "platform/DelphiMath.h"
+#include "platform/OutputFileMode.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,8 +28,6 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -134,15 +133,6 @@ AVStream* AddCopyStream(AVFormatContext* output, const AVStream* in, AVRational 
     out->time_base = timeBase;
     out->sample_aspect_ratio = in->sample_aspect_ratio;
     return out;
-}
-
-// Gives a finished file the permissions a newly created file gets (the
-// temporary file it was written as is private to us).
-void SetNewFilePermissions(const QString& fileName)
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(QFile::encodeName(fileName).constData(), 0666 & ~mask);
 }
 
 double StreamSeconds(const AVFormatContext* source, const AVStream* st)
@@ -737,7 +727,8 @@ bool TqzAviClass::SaveAs(const QString& fileName)
     ReleaseSources();
 
     if (ok) {
-        SetNewFilePermissions(tempName);
+        // The temporary file it was written as is private to us.
+        GivePlainWriteMode(tempName, target.absoluteFilePath());
         const QByteArray from = QFile::encodeName(tempName);
         const QByteArray to = QFile::encodeName(target.absoluteFilePath());
         if (std::rename(from.constData(), to.constData()) != 0) {

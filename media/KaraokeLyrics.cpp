@@ -98,9 +98,10 @@ void ReadKscTime(const QString& field, std::int32_t& time)
     const qsizetype n = field.size();
     std::int64_t a = 0, b = 0, c = 0;
     auto at = [&](qsizetype i, char ch) { return i < n && field[i] == QLatin1Char(ch); };
-    if (at(2, ':') && at(5, '.')) {  // mm:ss.fff, the digits after the point a count of ms
+    // The digits after the point are a fraction of a second, as in an LRC time.
+    if (at(2, ':') && at(5, '.')) {  // mm:ss.fff
         if (AllDigits(field, 0, 2, a) && AllDigits(field, 3, 2, b) && AllDigits(field, 6, n - 6, c))
-            time = ClampInt32(a * 60000 + b * 1000 + c);
+            time = ClampInt32(a * 60000 + b * 1000 + LrcFractionMs(field, 6));
     } else if (at(2, ':') && n == 8) {  // hh:mm:ss
         if (AllDigits(field, 0, 2, a) && AllDigits(field, 3, 2, b) && AllDigits(field, 6, 2, c))
             time = ClampInt32(a * 3600000 + b * 60000 + c * 1000);
@@ -109,7 +110,7 @@ void ReadKscTime(const QString& field, std::int32_t& time)
             time = ClampInt32(a * 60000 + b * 1000);
     } else if (at(3, ':') && at(6, '.')) {  // mmm:ss.fff
         if (AllDigits(field, 0, 3, a) && AllDigits(field, 4, 2, b) && AllDigits(field, 7, n - 7, c))
-            time = ClampInt32(a * 60000 + b * 1000 + c);
+            time = ClampInt32(a * 60000 + b * 1000 + LrcFractionMs(field, 7));
     }
 }
 

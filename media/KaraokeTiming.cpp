@@ -1,6 +1,7 @@
 #include "media/KaraokeTiming.h"
 
 #include "media/KaraokeDrawing.h"
+#include "media/LrcLyrics.h"
 #include "media/SoundTools.h"
 #include "album/qzPlayer.h"
 
@@ -27,9 +28,13 @@ int LyricTimeToMs(const QString& text)
         return t[i].unicode() - '0';
     };
     const int value = 600000 * digit(0) + 60000 * digit(1) + 10000 * digit(3) + 1000 * digit(4);
-    bool msOk = false;
-    const int ms = t.mid(point + 1).toInt(&msOk);
-    return ok && msOk ? value + ms : 0;
+    // The digits after the point are a fraction of a second, as in every LRC
+    // time: "01:02.5" is 62,500 ms.
+    const qsizetype from = point + 1;
+    const bool fractionOk = from < t.size() && std::all_of(t.begin() + from, t.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    return ok && fractionOk ? value + static_cast<int>(LrcFractionMs(t, from)) : 0;
 }
 
 QString SafeFileName(const QString& name)

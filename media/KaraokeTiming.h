@@ -21,8 +21,9 @@
 QString MsToLyricTime(int ms);
 
 // Text typed as "mm:ss.fff" to milliseconds: blanks count as "0"; characters
-// 1-2 are minutes, 4-5 seconds, the digits after the first "." milliseconds.
-// 0 when any part is not a number.
+// 1-2 are minutes, 4-5 seconds, the digits after the first "." the fraction
+// of a second (LrcFractionMs: "01:02.5" is 62,500 ms). 0 when any part is not
+// a number.
 int LyricTimeToMs(const QString& text);
 
 // Name with every character a file name cannot hold (/ \ : * ? " < > |)

@@ -51,30 +51,27 @@ std::int32_t ReadOffset(const QString& text)
     return ClampInt32(negative ? -value : value);
 }
 
-// The digits after the point of a time tag, as the decimal fraction of a
-// second they are: "5" and "50" are 500 ms (the common two-digit LRC times are
-// hundredths), "005" is 5 ms; digits beyond the third are below a millisecond.
-// Only the leading digits count.
-std::int64_t FractionMs(const QString& tag, qsizetype from)
+} // namespace
+
+std::int64_t LrcFractionMs(const QString& text, qsizetype from)
 {
     std::int64_t ms = 0;
     int digits = 0;
-    for (qsizetype i = from; i < tag.size() && digits < 3 && IsDigit(tag[i]); ++i, ++digits)
-        ms = ms * 10 + (tag[i].unicode() - '0');
+    for (qsizetype i = from; i < text.size() && digits < 3 && IsDigit(text[i]); ++i, ++digits)
+        ms = ms * 10 + (text[i].unicode() - '0');
     for (; digits < 3; ++digits)
         ms *= 10;
     return ms;
 }
 
-// The time of a time tag, or false when the tag is no time the grammar knows.
 // Each whole part is read with SafeStrToInt, so a stray non-digit counts 0.
-bool TagTime(const QString& tag, std::uint32_t& ms)
+bool LrcTimeTextToMs(const QString& tag, std::uint32_t& ms)
 {
     const qsizetype n = tag.size();
     auto part = [&](qsizetype from, qsizetype len) -> std::int64_t { return SafeStrToInt(tag.mid(from, len)); };
     if (n >= 3 && tag[2] == QLatin1Char(':')) {
         if (n >= 6 && tag[5] == QLatin1Char('.')) {  // mm:ss.f, mm:ss.ff or mm:ss.fff
-            ms = ClampTime(part(0, 2) * 60000 + part(3, 2) * 1000 + FractionMs(tag, 6));
+            ms = ClampTime(part(0, 2) * 60000 + part(3, 2) * 1000 + LrcFractionMs(tag, 6));
             return true;
         }
         if (n == 8) {  // hh:mm:ss
@@ -104,11 +101,13 @@ bool TagTime(const QString& tag, std::uint32_t& ms)
         return true;
     }
     if (n > colon + 3 && tag[colon + 3] == QLatin1Char('.')) {
-        ms = ClampTime(minutes * 60000 + part(colon + 1, 2) * 1000 + FractionMs(tag, colon + 4));
+        ms = ClampTime(minutes * 60000 + part(colon + 1, 2) * 1000 + LrcFractionMs(tag, colon + 4));
         return true;
     }
     return false;
 }
+
+namespace {
 
 // One character of a text read without its "[" ... "]" groups.
 void AppendOutsideGroups(QChar c, bool& inGroup, QString& out)
@@ -183,7 +182,7 @@ void ParseLrcLines(const QStringList& lines, TLRCList& list)
                 list.Offset = ReadOffset(tag.mid(7).toString());
             else if (IsDigit(tag[0]) && !tag.contains(QLatin1Char('-'))) {
                 std::uint32_t time = 0;
-                if (TagTime(tag.toString(), time)) {
+                if (LrcTimeTextToMs(tag.toString(), time)) {
                     AddEntry(list, time, QString());
                     textStarts.push_back(pos);
                 }

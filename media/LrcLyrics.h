@@ -53,6 +53,18 @@ bool ReadLrcFile(const QString& fileName, TLRCList& list);
 // list unchanged, when the file cannot be read or holds no subtitle.
 bool ReadSrtFile(const QString& fileName, TLRCList& list);
 
+// The digits of text from `from` on (only the leading ones count) as the
+// decimal fraction of a second they are: "5" and "50" are 500 ms, "05" 50 ms,
+// "005" 5 ms; digits beyond the third are below a millisecond. Every time
+// text the program reads, in a file or typed, takes its fraction by this.
+std::int64_t LrcFractionMs(const QString& text, qsizetype from);
+
+// The time of LRC time text (what stands between "[" and "]"): mm:ss,
+// mm:ss.f to mm:ss.fff (LrcFractionMs), hh:mm:ss, and from 100 minutes on
+// minutes of three or more digits (mmm:ss, mmm:ss.fff). False for text that
+// is no such time.
+bool LrcTimeTextToMs(const QString& text, std::uint32_t& ms);
+
 // "hh:mm:ss,mmm" to LRC time text ("mm:ss.mmm", minutes counting the hours,
 // written with at least two digits); any other text with "," replaced by ".".
 QString SrtTimeToLrc(const QString& text);

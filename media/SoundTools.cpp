@@ -9,6 +9,7 @@
 #include "media/TextFiles.h"
 #include "media/WaveFile.h"
 #include "platform/Folders.h"
+#include "platform/OutputFileMode.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,8 +22,6 @@
 #include <memory>
 #include <utility>
 #include <vector>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -343,22 +342,6 @@ TPcmSink WaveSink(WaveFileWriter& writer)
     };
 }
 
-// The process's file creation mask, read without changing it (umask(2) would,
-// for a moment, for every thread).
-mode_t CurrentUmask()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    return mode_t(mask & 0777);
-            }
-    return 022;
-}
-
 } // namespace
 
 bool ReadLyricsAsKlok(const QString& lyricFile, TqzKLOKRcd& rcd)
@@ -456,12 +439,8 @@ QString NewSideFileName(const QString& target)
 
 bool ReplaceWithSideFile(const QString& side, const QString& target, QString& errorText)
 {
-    // The side file was made private; the result gets the permissions of the
-    // file it replaces, or those any new file of the user gets.
-    struct stat old {};
-    const mode_t mode = ::stat(QFile::encodeName(target).constData(), &old) == 0 ? (old.st_mode & 07777) | S_IWUSR
-                                                                               : 0666 & ~CurrentUmask();
-    ::chmod(QFile::encodeName(side).constData(), mode);
+    // The side file was made private; the result is not.
+    GivePlainWriteMode(side, target);
     // rename(2) replaces the target in one step.
     if (std::rename(QFile::encodeName(side).constData(), QFile::encodeName(target).constData()) != 0) {
         QFile::remove(side);

@@ -149,18 +149,11 @@ bool TForm14::Previewing() const
 
 bool TForm14::RowTimeMs(const QString& text, int& ms)
 {
-    if (text.size() < 5)
+    // A row's time means what it will mean in the saved file.
+    std::uint32_t time = 0;
+    if (!LrcTimeTextToMs(text, time))
         return false;
-    bool okMin = false, okSec = false, okMs = true;
-    const int minutes = text.mid(0, 2).toInt(&okMin);
-    const int seconds = text.mid(3, 2).toInt(&okSec);
-    int millis = 0;
-    const int point = text.indexOf(QLatin1Char('.'));
-    if (point >= 0 && point + 1 < text.size())
-        millis = text.mid(point + 1).toInt(&okMs);
-    if (!okMin || !okSec || !okMs || minutes < 0 || seconds < 0 || millis < 0)
-        return false;
-    ms = minutes * 60000 + seconds * 1000 + millis;
+    ms = static_cast<int>(std::min<std::uint32_t>(time, INT_MAX));
     return true;
 }
 
@@ -168,9 +161,12 @@ bool TForm14::IsValidTimeText(const QString& text)
 {
     if (text.size() < 5 || text.size() > 9 || text[2] != QLatin1Char(':'))
         return false;
-    return std::all_of(text.begin(), text.end(), [](QChar ch) {
+    const bool timeCharacters = std::all_of(text.begin(), text.end(), [](QChar ch) {
         return (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || ch == QLatin1Char(':') || ch == QLatin1Char('.');
     });
+    // A time the LRC reader cannot read would lose its line in the saved file.
+    int ms = 0;
+    return timeCharacters && RowTimeMs(text, ms);
 }
 
 bool TForm14::SetRowTime(QTreeWidgetItem* row, const QString& text)
@@ -221,12 +217,11 @@ void TForm14::FillFromList(const TLRCList& list)
     SpinEdit1->setValue(list.Offset);
     const int count = std::clamp(list.Count, 0, static_cast<int>(list.Items.size()));
     for (int i = 0; i < count; ++i) {
+        // Shown as a row added at that moment shows it: 4,050 ms is
+        // "00:04.050", which the file reads back as the same time.
         const std::uint32_t ms = list.Items[static_cast<size_t>(i)].Time;
-        const QString time = QStringLiteral("%1:%2.%3")
-                                 .arg(ms / 60000, 2, 10, QLatin1Char('0'))
-                                 .arg(ms % 60000 / 1000, 2, 10, QLatin1Char('0'))
-                                 .arg(ms % 1000);
-        AddRow(time, list.Items[static_cast<size_t>(i)].Text);
+        AddRow(MsToLyricTime(static_cast<int>(std::min<std::uint32_t>(ms, INT_MAX))),
+               list.Items[static_cast<size_t>(i)].Text);
     }
 }
 

@@ -66,11 +66,11 @@ public:
     int GetPostion() const;
     // The position bar less the offset as time text.
     QString GetPostionString() const;
-    // A row's time text in ms: characters 1-2 minutes, 4-5 seconds, the digits
-    // after "." milliseconds. False when it cannot be read.
+    // A row's time text in ms, read as the LRC reader reads the saved line
+    // (LrcTimeTextToMs: "00:10.5" is 10,500 ms). False when it cannot be read.
     static bool RowTimeMs(const QString& text, int& ms);
     // Whether an edited time is accepted: 5 to 9 characters, ":" third, only
-    // digits, ":" and ".".
+    // digits, ":" and ".", and a time RowTimeMs reads.
     static bool IsValidTimeText(const QString& text);
     // Sets a row's time from the user's edit; refused (with the message, the
     // old time kept) when it does not conform.

@@ -9,6 +9,7 @@
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/SoundFileCheck.h"
+#include "platform/WizardControls.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -167,50 +168,66 @@ int TForm48::MeasureSoundLength(const QString& fileName)
     return again;
 }
 
+bool TForm48::Refuse(const QString& text)
+{
+    // The bar no longer stands for a finished conversion.
+    PB1->setValue(0);
+    ShowMessage(this, text, MsgIcon::Error);
+    return false;
+}
+
+bool TForm48::RefuseMissingSource()
+{
+    if (QFileInfo(Edit1->text()).isFile())
+        return false;
+    Refuse(QStringLiteral("Please first set the music file location!"));
+    Edit1->setFocus();
+    return true;
+}
+
+bool TForm48::RefuseOwnSource(const QString& target)
+{
+    if (!IsSameFile(Edit1->text(), target))
+        return false;
+    Refuse(QStringLiteral("Location to save the converted file and the original file is not the same!"));
+    return true;
+}
+
 void TForm48::Checkfile(int kind)
 {
-    if (!QFileInfo(Edit1->text()).isFile()) {
-        ShowMessage(this, QStringLiteral("Please first set the music file location!"), MsgIcon::Error);
-        Edit1->setFocus();
+    if (RefuseMissingSource())
         return;
-    }
     const bool wav = kind == 0;
+    // The source is refused as a target before any question about replacing
+    // it; only then is a file that is there asked about.
     const QString target = QFileDialog::getSaveFileName(
-        this, QString(), ProposedTarget(kind), wav ? QStringLiteral("WAV (*.wav)") : QStringLiteral("MP3 (*.mp3)"));
-    if (!target.isEmpty())
-        ConvertTo(kind, target);
+        this, QString(), ProposedTarget(kind), wav ? QStringLiteral("WAV (*.wav)") : QStringLiteral("MP3 (*.mp3)"),
+        nullptr, QFileDialog::DontConfirmOverwrite);
+    if (target.isEmpty() || RefuseOwnSource(target))
+        return;
+    if (QFileInfo::exists(target) && !ConfirmReplaceFile(this, target))
+        return;
+    ConvertTo(kind, target);
 }
 
 bool TForm48::ConvertTo(int kind, const QString& target)
 {
     const QString source = Edit1->text();
-    if (!QFileInfo(source).isFile()) {
-        ShowMessage(this, QStringLiteral("Please first set the music file location!"), MsgIcon::Error);
-        Edit1->setFocus();
+    if (RefuseMissingSource())
         return false;
-    }
     if (!IsSoundFile(source)) {
-        ShowMessage(this,
-                    QStringLiteral("This file is not a sound file and cannot be converted:\n") +
-                        QDir::toNativeSeparators(source),
-                    MsgIcon::Error);
+        Refuse(QStringLiteral("This file is not a sound file and cannot be converted:\n") +
+               QDir::toNativeSeparators(source));
         Edit1->setFocus();
         return false;
     }
-    if (IsSameFile(source, target)) {
-        ShowMessage(this, QStringLiteral("Location to save the converted file and the original file is not the same!"),
-                    MsgIcon::Error);
+    if (RefuseOwnSource(target))
         return false;
-    }
     // A file with no sound in it is refused once, with the reason, before the
     // program runs and reports its own failure as well.
-    if (AudioDecoder probe; !probe.Probe(source)) {
-        ShowMessage(this,
-                    QStringLiteral("Music file format conversion failed!\nThe file holds no sound that can be read: ")
-                        + source,
-                    MsgIcon::Error);
-        return false;
-    }
+    if (AudioDecoder probe; !probe.Probe(source))
+        return Refuse(QStringLiteral("Music file format conversion failed!\nThe file holds no sound that can be read: ")
+                      + source);
     UpdateFFmpegph();
     PB1->setMaximum(MeasureSoundLength(source));
     PB1->setValue(0);

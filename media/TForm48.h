@@ -47,5 +47,10 @@ public slots:
 
 private:
     void Checkfile(int kind);
+    // Shows a refusal with the bar back at rest; false, the conversion's result.
+    bool Refuse(const QString& text);
+    // Refuse a missing source, or a target that is the source; true when they did.
+    bool RefuseMissingSource();
+    bool RefuseOwnSource(const QString& target);
     bool StepOk = false;
 };

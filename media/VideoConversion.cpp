@@ -3,6 +3,7 @@
 #include "media/FFmpegRunner.h"
 #include "media/QzvVideo.h"
 #include "media/VideoReader.h"
+#include "platform/OutputFileMode.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -148,6 +149,8 @@ bool WriteBesideAndRename(const QString& target, const std::function<bool(const 
     const QString partName = part.fileName();
     if (!job(partName) || QFileInfo(partName).size() <= 0)
         return false;
+    // The part was made private; the output is not.
+    GivePlainWriteMode(partName, info.absoluteFilePath());
     // rename() replaces the target in one step.
     if (std::rename(QFile::encodeName(partName).constData(), QFile::encodeName(info.absoluteFilePath()).constData())
         != 0)

@@ -4,6 +4,7 @@
 #include "media/FFmpegRunner.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/OutputFileMode.h"
 #include "media/Mp3ToWav.h"
 #include "album/Settings.h"
 #include "slideshow/SlideshowMusic.h"
@@ -212,9 +213,11 @@ bool TAviSoundtrack::UseSilentVideo(const QString& videoFile, const QString& tar
     if (videoFile.isEmpty() || !QFileInfo::exists(videoFile))
         return false;
     RemoveTempFile(target);
+    // The video was made as a private temporary file; the output is not.
+    GivePlainWriteMode(videoFile, target);
     QFile::rename(videoFile, target);
     if (!QFileInfo::exists(target))
-        QFile::copy(videoFile, target);
+        CopyAsPlainWrite(videoFile, target);
     if (!QFileInfo::exists(target)) {
         Message(QStringLiteral("Copy the video file failed! \r\n\r\n video files are now stored in: \r\n\r\n")
                 + videoFile);

@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -68,6 +69,26 @@ bool ProbeFrameRate(const QString& fileName, AVRational& rate)
 
 // ---- The clip picker's display times ----------------------------------------
 
+const QStringList& VideoClipExtensions()
+{
+    static const QStringList kinds = {QStringLiteral(".avi"), QStringLiteral(".mp4"), QStringLiteral(".mpg"),
+                                      QStringLiteral(".mpeg"), QStringLiteral(".wmv")};
+    return kinds;
+}
+
+bool IsVideoClip(const QString& fileName)
+{
+    return VideoClipExtensions().contains(LowerExt(fileName));
+}
+
+QString VideoClipPatterns()
+{
+    QStringList patterns;
+    for (const QString& ext : VideoClipExtensions())
+        patterns << QStringLiteral("*") + ext;
+    return patterns.join(QLatin1Char(';'));
+}
+
 QString ClipDisplayTimeText(int seconds)
 {
     return seconds == 0 ? QStringLiteral("Auto") : QString::number(seconds) + QStringLiteral(" s");
@@ -94,14 +115,14 @@ bool ClipDefaultDisplayTime(const QString& fileName, QString& text)
         std::int64_t total = 0;
         for (int delay : gif.Delays)
             total += delay;
-        text = QString::number(total / 1000) + QStringLiteral(" s");
+        // A GIF shorter than a second still shows for one: "0 s" would be
+        // stored as 0, which means "Auto".
+        text = ClipDisplayTimeText(static_cast<int>(std::clamp<std::int64_t>(total / 1000, 1, INT_MAX)));
         return true;
     }
-    for (const char* video : {".mpg", ".mpeg", ".avi", ".wmv", ".swf"}) {
-        if (ext == QLatin1String(video)) {
-            text = ClipDisplayTimeText(0);
-            return true;
-        }
+    if (IsVideoClip(fileName) || ext == QLatin1String(".swf")) {
+        text = ClipDisplayTimeText(0);
+        return true;
     }
     return false;
 }

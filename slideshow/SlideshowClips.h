@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -24,13 +25,22 @@ class TqzVideoReader;
 
 // ---- The clip picker's display times ----------------------------------------
 
+// The video files a clip can be (lower case, with the dot): the kinds the
+// program's frame reader plays and the video outputs draw.
+const QStringList& VideoClipExtensions();
+// Whether the file's extension is one of VideoClipExtensions.
+bool IsVideoClip(const QString& fileName);
+// VideoClipExtensions as the patterns of a file filter: "*.avi;*.mp4;...".
+QString VideoClipPatterns();
+
 // "Auto" for 0, else the seconds followed by " s".
 QString ClipDisplayTimeText(int seconds);
 // The number at the start of the text ("5 s" gives 5, "Auto" gives 0).
 int ClipDisplayTimeValue(const QString& text);
 // The display time a file gets when added to the picker: "5 s" for pictures
-// and single-frame GIFs, the whole seconds of an animated GIF's frame delays,
-// "Auto" for videos. False for a file the picker does not take.
+// and single-frame GIFs, the whole seconds of an animated GIF's frame delays
+// (at least 1 s: 0 would read back as "Auto"), "Auto" for videos and Flash
+// movies. False for a file the picker does not take.
 bool ClipDefaultDisplayTime(const QString& fileName, QString& text);
 
 // ---- Video clips ----------------------------------------------------------------

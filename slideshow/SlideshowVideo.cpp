@@ -3,6 +3,7 @@
 
 #include "platform/Folders.h"
 #include "platform/JpegImage.h"
+#include "platform/OutputFileMode.h"
 #include "imaging/Resample.h"
 #include "slideshow/SlideshowClips.h"
 
@@ -17,8 +18,6 @@
 #include <cstring>
 #include <exception>
 #include <new>
-
-#include <sys/stat.h>
 
 // ---- Frame arithmetic ----------------------------------------------------------
 
@@ -398,7 +397,7 @@ bool TSlideshowVideo::Run::OpeningClips()
             StillClip(fileName, seconds);
         else if (ext == QLatin1String("gif"))
             AnimatedClip(fileName, seconds, true);
-        else if (ext == QLatin1String("avi"))
+        else if (IsVideoClip(fileName))
             AnimatedClip(fileName, seconds, false);
     }
     if (Failed)
@@ -515,9 +514,8 @@ bool TBesideFile::Commit()
 {
     if (name_.isEmpty())
         return false;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(QFile::encodeName(name_).constData(), 0666 & ~mask);
+    // Written in private; the video is not.
+    GivePlainWriteMode(name_, target_);
     if (std::rename(QFile::encodeName(name_).constData(), QFile::encodeName(target_).constData()) != 0) {
         ErrorText = QString::fromLocal8Bit(std::strerror(errno));
         Discard();

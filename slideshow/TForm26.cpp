@@ -11,6 +11,7 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/OutputFileMode.h"
 #include "platform/SoundFileCheck.h"
 #include "slideshow/AviSoundtrack.h"
 #include "slideshow/SlideshowVideo.h"
@@ -508,7 +509,9 @@ bool TForm26::UseSilentVideo(const QString& video, const QString& target)
     if (!TqzAviClass::IsRiffFile(video))
         return false;
     // rename() replaces the target in one step; across file systems the
-    // video is copied beside the target first.
+    // video is copied beside the target first. It was made as a private
+    // temporary file; the output is not.
+    GivePlainWriteMode(video, target);
     if (std::rename(QFile::encodeName(video).constData(), QFile::encodeName(target).constData()) == 0)
         return true;
     TBesideFile beside(target);

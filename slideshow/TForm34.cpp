@@ -26,21 +26,23 @@
 
 namespace {
 
-const QStringList PlayableClips = {QStringLiteral(".mpg"), QStringLiteral(".mpeg"), QStringLiteral(".avi"),
-                                   QStringLiteral(".wmv")};
-
 QString LowerExt(const QString& fileName)
 {
     const QString suffix = QFileInfo(fileName).suffix();
     return suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix.toLower();
 }
 
+// The patterns of a filter "Name|*.a;*.b": "*.a", "*.b".
+QStringList FilterPatterns(const QString& filter)
+{
+    return filter.section(QLatin1Char('|'), 1, 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
 // "Name|*.a;*.b" as Qt writes a filter: "Name (*.a *.b)".
 QString QtFilter(const QString& filter)
 {
     const QString name = filter.section(QLatin1Char('|'), 0, 0);
-    QString patterns = filter.section(QLatin1Char('|'), 1, 1);
-    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    const QString patterns = FilterPatterns(filter).join(QLatin1Char(' '));
     return patterns.isEmpty() ? name : name + QStringLiteral(" (") + patterns + QStringLiteral(")");
 }
 
@@ -50,7 +52,7 @@ TForm34::TForm34(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("Form34"));
     setWindowTitle(QStringLiteral("Start animation"));
-    Filter = QStringLiteral("所有支持的格式|*.bmp;*.jpg;*.jpeg;*.gif;*.avi;*.mpg;*.mpeg;*.wmv;*.swf");
+    Filter = QStringLiteral("所有支持的格式|*.bmp;*.jpg;*.jpeg;*.gif;") + VideoClipPatterns() + QStringLiteral(";*.swf");
 
     auto* grid = new QGridLayout(this);
     LV = MakeNamed<QTreeWidget>(this, QStringLiteral("LV"));
@@ -153,12 +155,28 @@ TPTDHRcd TForm34::Clips() const
 
 void TForm34::AddFiles(const QStringList& files)
 {
+    // The list takes the kinds its filter names, whatever name is typed into
+    // the dialog; the others are named in one message, nothing else changes.
+    const QStringList patterns = FilterPatterns(Filter);
+    QStringList refused;
     for (const QString& file : files) {
         QString displayTime;
-        if (ClipDefaultDisplayTime(file, displayTime))
+        const bool named = patterns.contains(QStringLiteral("*") + LowerExt(file), Qt::CaseInsensitive);
+        if (named && ClipDefaultDisplayTime(file, displayTime))
             new QTreeWidgetItem(LV, {ExtractFileName(file), ExtractFilePath(file), displayTime});
+        else
+            refused << file;
     }
     LVSelectItem();
+    if (refused.isEmpty())
+        return;
+    QStringList kinds = patterns;
+    const QString last = kinds.isEmpty() ? QString() : kinds.takeLast();
+    const QString named = kinds.isEmpty() ? last : kinds.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+    ShowMessage(this,
+                QStringLiteral("Not added, as a clip here can only be a %1 file:\n").arg(named)
+                    + refused.join(QLatin1Char('\n')),
+                MsgIcon::Warning);
 }
 
 void TForm34::Button6Click()
@@ -213,7 +231,7 @@ void TForm34::LVSelectItem()
     Button8->setEnabled(index > 0);
     Button9->setEnabled(index < LV->topLevelItemCount() - 1);
     const QString ext = LowerExt(item->text(0));
-    Button10->setEnabled(PlayableClips.contains(ext) || ext == QLatin1String(".swf"));
+    Button10->setEnabled(IsVideoClip(item->text(0)) || ext == QLatin1String(".swf"));
     {
         const QSignalBlocker block(SpinEdit1);
         SpinEdit1->setValue(ClipDisplayTimeValue(item->text(2)));
@@ -264,7 +282,7 @@ void TForm34::ClosePlayer()
 void TForm34::Button10Click()
 {
     QTreeWidgetItem* item = SelectedRow();
-    if (!item || !PlayableClips.contains(LowerExt(item->text(0))))
+    if (!item || !IsVideoClip(item->text(0)))
         return;
     ClosePlayer();
     const QString file = item->text(1) + item->text(0);

@@ -53,8 +53,9 @@ public:
     void SetClips(const TPTDHRcd& clips);
     TPTDHRcd Clips() const;
 
-    // Adds one row per file the picker takes, with its default display time;
-    // other files are skipped. What Add does once its dialog has answered.
+    // Adds one row per file of a kind Filter names, with its default display
+    // time; the other files are named in one message with the kinds taken.
+    // What Add does once its dialog has answered.
     void AddFiles(const QStringList& files);
 
     void Button6Click();

@@ -1,6 +1,7 @@
 // The slideshow wizard: its pages, its steps, and its settings in the album
 // header and the registry.
 #include "slideshow/TForm8.h"
+#include "slideshow/SlideshowClips.h"
 #include "slideshow/TForm34.h"
 #include "slideshow/TransitionRenderer.h"
 
@@ -968,8 +969,9 @@ void TForm8::EditClips(TPTDHRcd& clips, QCheckBox* box, bool closingClips)
     if (closingClips) {
         picker.setWindowTitle(QStringLiteral("End animation"));
     } else if (Tag == 2) {
-        // A video reads fewer kinds of clips than the player.
-        picker.Filter = QStringLiteral("All supported formats|*.bmp;*.jpg;*.jpeg;*.gif;*.avi");
+        // A video draws pictures, GIFs and the videos the frame reader plays;
+        // it cannot draw a Flash movie.
+        picker.Filter = QStringLiteral("All supported formats|*.bmp;*.jpg;*.jpeg;*.gif;") + VideoClipPatterns();
         picker.Label1->setText(QStringLiteral("Avi 视频的片头动画支持 Bmp、jpg 格式静态图，Gif 动画，Avi 视频。"));
     }
     picker.SetClips(clips);

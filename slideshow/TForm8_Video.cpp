@@ -12,6 +12,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "platform/OutputFileMode.h"
 #include "slideshow/PhotoTextOverlay.h"
 #include "album/Settings.h"
 #include "slideshow/SlideshowAvi.h"
@@ -136,9 +137,11 @@ QString FreeTempBeside(const QString& fileName, const QString& ext)
     return QString();
 }
 
+// Moves a video made in private over to, readable as any new file of the user's.
 bool RenameFile(const QString& from, const QString& to)
 {
     QFile::remove(to);
+    GivePlainWriteMode(from, to);
     return QFile::rename(from, to);
 }
 

@@ -11,6 +11,8 @@
 #include <QTransform>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +27,7 @@
 
 #include <jpeglib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <time.h>
 
 QString TestRoot()
@@ -62,6 +65,19 @@ QByteArray ReadTestFile(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+unsigned FilePermissions(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 07777;
+}
+
+ScopedUmask::ScopedUmask(unsigned mask) : old_(::umask(mask)) {}
+
+ScopedUmask::~ScopedUmask()
+{
+    ::umask(old_);
 }
 
 int RunProgram(const QString& program, const QStringList& args, QByteArray* output, int timeoutMs)
@@ -136,6 +152,27 @@ void OnNextModalWidget(std::function<bool(QWidget*)> answer, int tries)
         if (!answer(QApplication::activeModalWidget()) && tries > 1)
             OnNextModalWidget(std::move(answer), tries - 1);
     });
+}
+
+void TypeInNextFileDialog(const QString& folder, const QStringList& names, bool* opened)
+{
+    OnNextModalWidget(
+        [folder, names, opened](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog)
+                return false;
+            dialog->setDirectory(folder);
+            QStringList quoted;
+            for (const QString& name : names)
+                quoted << QLatin1Char('"') + name + QLatin1Char('"');
+            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                edit->setText(quoted.join(QLatin1Char(' ')));
+            if (opened)
+                *opened = true;
+            static_cast<QDialog*>(dialog)->accept();
+            return true;
+        },
+        ModalTries);
 }
 
 QStringList ShownTexts(const ScriptedMessages& messages)

@@ -24,6 +24,21 @@ QString TestDataDir();
 // Writes a file; false on failure.
 bool WriteTestFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadTestFile(const QString& path);
+// The permission bits of a file (07777 when it cannot be read).
+unsigned FilePermissions(const QString& path);
+// The process's file creation mask for the life of the object (the outputs
+// the program makes are compared with what a plain write gives under it).
+class ScopedUmask {
+public:
+    explicit ScopedUmask(unsigned mask);
+    ~ScopedUmask();
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    unsigned old_;
+};
+
 // Runs a program with an argument list; returns its exit code (-1 when it did not run).
 int RunProgram(const QString& program, const QStringList& args, QByteArray* output = nullptr, int timeoutMs = 60000);
 
@@ -72,6 +87,11 @@ bool WaitUntil(const std::function<bool()>& done, int limitMs = WaitLimitMs);
 void OnNextModalWidget(std::function<bool(QWidget*)> answer, int tries);
 // Ticks enough for a dialog to come within WaitLimitMs.
 constexpr int ModalTries = WaitLimitMs / 50;
+
+// Answers the next file dialog as the user does: it shows folder, the names
+// are typed into its name box (each in double quotes) and it is accepted.
+// opened, when given, is set once that happened.
+void TypeInNextFileDialog(const QString& folder, const QStringList& names, bool* opened = nullptr);
 
 // Runs action on the next modal dialog of type T once it is open (and, with
 // ready, once ready says its start-up is over), then accepts or rejects it;

@@ -25,6 +25,7 @@
 #include "enhanced/WizardSettings.h"
 #include "media/LyricLookup.h"
 #include "media/MusicPreparation.h"
+#include "media/SoundTools.h"
 #include "media/TForm98.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
@@ -468,15 +469,9 @@ void TWizardPageVideo::ComboBox24Change()
 
 QString TWizardPageVideo::FormatPlayTime(int ms)
 {
-    if (ms < 0)
-        return QStringLiteral("00:00.0");
-    const int minutes = ms / 60000;
-    const int seconds = (ms % 60000) / 1000;
-    const int rest = ms % 1000;
-    return QStringLiteral("%1:%2.%3")
-        .arg(minutes, 2, 10, QLatin1Char('0'))
-        .arg(seconds, 2, 10, QLatin1Char('0'))
-        .arg(rest == 0 ? QStringLiteral("0") : QStringLiteral("%1").arg(rest, 3, 10, QLatin1Char('0')));
+    QString text;
+    ::FormatPlayTime(ms, text);
+    return text;
 }
 
 TVideoLength TWizardPageVideo::VideoLength() const

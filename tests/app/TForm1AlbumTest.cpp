@@ -301,24 +301,46 @@ TEST_F(MainWindowAlbumTest, PicturesAreTakenByTheirContent)
     EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Failed to add photo ：") + text);
 }
 
-// A layered document whose canvas the program would hold at more than 1 GB,
-// added through the Add command, is refused with a message naming the file
-// and its size, then the usual one; the photos beside it are added.
-TEST_F(MainWindowAlbumTest, ALayeredDocumentTooLargeToHoldIsRefusedNamingItsSize)
+// Each file the Add command refuses gets one message, naming it, with the
+// reason where there is one: a layered document too large to hold (more
+// than 1 GB of canvas) or of a newer version, a JPEG that does not read, a
+// file that is no picture. The photos among them are added.
+TEST_F(MainWindowAlbumTest, EachRefusedFileGivesOneMessageNamingIt)
 {
     std::vector<qzlfixture::Layer> none;
-    const QString huge = dir + QStringLiteral("/poster.qzl");
-    ASSERT_TRUE(WriteTestFile(huge, qzlfixture::Document(qzlfixture::Header(261, 16384, 16384, 0), none)));
-    QStringList files = PhotoFiles(1);
-    files.prepend(huge);
+    struct Refused {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;  // in the message besides the file's name
+    };
+    const Refused refused[] = {
+        {"poster.qzl", qzlfixture::Document(qzlfixture::Header(261, 16384, 16384, 0), none), "16384 x 16384 pixels"},
+        {"newer.qzl", qzlfixture::Document(qzlfixture::Header(300, 64, 64, 0), none), "图像文件版本太高"},
+        {"broken.jpg", QByteArray("\xFF\xD8\xFF\xE0") + QByteArray(800, 'j'), "Failed to load images"},
+        {"text.png", QByteArray(700, 'q'), "Failed to add photo ："},
+    };
+    QStringList names;
+    for (const Refused& r : refused) {
+        ASSERT_TRUE(WriteTestFile(dir + QStringLiteral("/") + r.name, r.bytes));
+        names << QString::fromLatin1(r.name);
+    }
+    for (const QString& photo : PhotoFiles(2))
+        names << QFileInfo(photo).fileName();
     ScriptedMessages messages;
-    window->AddFiles(files, true);
-    EXPECT_EQ(PhotoCount, 1);
-    ASSERT_EQ(messages.Shown.size(), 2);
-    EXPECT_TRUE(messages.Shown[0].Text.contains(QDir::toNativeSeparators(huge))) << messages.Shown[0].Text.toStdString();
-    EXPECT_TRUE(messages.Shown[0].Text.contains(QStringLiteral("16384 x 16384 pixels")))
-        << messages.Shown[0].Text.toStdString();
-    EXPECT_EQ(messages.Shown[1].Text, QStringLiteral("Failed to add photo ：") + huge);
+    // Chosen in the Add command's dialog as the user chooses them.
+    bool chosen = false;
+    TypeInNextFileDialog(dir, names, &chosen);
+    window->AddCommand();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(PhotoCount, 2);
+    ASSERT_EQ(messages.Shown.size(), std::size(refused)) << ShownTexts(messages).join(" | ").toStdString();
+    for (std::size_t i = 0; i < std::size(refused); ++i) {
+        const QString& text = messages.Shown[i].Text;
+        const QString file = dir + QStringLiteral("/") + QString::fromLatin1(refused[i].name);
+        EXPECT_TRUE(text.contains(file) || text.contains(QDir::toNativeSeparators(file))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(refused[i].reason))) << text.toStdString();
+        EXPECT_EQ(messages.Shown[i].Icon, MsgIcon::Error);
+    }
 }
 
 TEST_F(MainWindowAlbumTest, LargePhotosAreStoredAtTheirFittedSizeWithTheirPicture)

@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QColor>
+#include <QImage>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -111,6 +113,62 @@ TEST_F(ClipCutterTest, CutsTheAskedSpanIntoMp4AndAvi)
     }
     EXPECT_EQ(proposed_, (QStringList{Path("clip_1_3.mp4"), Path("clip_1_3.avi")}));
     EXPECT_EQ(QDir(dir_).entryList({"*.part*"}, QDir::Files), QStringList());
+}
+
+// The cut is readable as any file the user writes: what the umask leaves,
+// in both formats (it was written private to its owner).
+TEST_F(ClipCutterTest, TheCutHasThePermissionsOfAPlainWrite)
+{
+    struct Case {
+        const char* action;
+        QString chosen;
+        unsigned mask, mode;
+    };
+    const std::vector<Case> cases{
+        {"MP4Video1", Path("shared.mp4"), 022, 0644},
+        {"AVIVideo1", Path("shared.avi"), 022, 0644},
+        {"MP4Video1", Path("group.mp4"), 027, 0640},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        ScriptedMessages messages;
+        TForm81 form;
+        form.OpenSource(Path("clip.avi"));
+        form.SpinEdit1->setValue(1);
+        form.SpinEdit2->setValue(2);
+        chosen_ = c.chosen;
+        {
+            const ScopedUmask mask(c.mask);
+            Trigger(form, c.action);
+        }
+        EXPECT_EQ(Texts(messages), QStringList{"Complete."});
+        EXPECT_EQ(FilePermissions(c.chosen), c.mode);
+    }
+}
+
+// Before any cut the bar is at rest, not the busy stripes; the preview shows
+// a 16:9 video at its own proportions, black above and below.
+TEST_F(ClipCutterTest, TheBarRestsAndThePreviewKeepsTheVideosShape)
+{
+    ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "color=c=red:s=64x36:r=10:d=1", "-c:v", "mpeg4"}, Path("wide.avi")));
+    ScriptedMessages messages;
+    TForm81 form;
+    EXPECT_GT(form.PB1->maximum(), form.PB1->minimum());
+    EXPECT_EQ(form.PB1->value(), form.PB1->minimum());
+    form.OpenSource(Path("wide.avi"));
+    ASSERT_TRUE(form.Reader.Opened);
+    EXPECT_GT(form.PB1->maximum(), form.PB1->minimum());
+    form.Pb->resize(320, 240);
+    const QImage shown = form.Pb->grab().toImage();
+    ASSERT_EQ(shown.size(), QSize(320, 240));
+    // 320 x 180 in the middle: bars of 30 rows.
+    for (const QPoint p : {QPoint(160, 10), QPoint(160, 229), QPoint(5, 15)})
+        EXPECT_EQ(QColor(shown.pixel(p)), QColor(Qt::black)) << p.x() << "," << p.y();
+    for (const QPoint p : {QPoint(160, 120), QPoint(5, 40), QPoint(315, 200)}) {
+        const QColor c(shown.pixel(p));
+        EXPECT_TRUE(c.red() > 200 && c.green() < 60 && c.blue() < 60) << p.x() << "," << p.y();
+    }
+    EXPECT_TRUE(messages.Shown.isEmpty());
 }
 
 TEST_F(ClipCutterTest, RefusalsWriteNothing)

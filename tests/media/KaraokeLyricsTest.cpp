@@ -313,8 +313,9 @@ TEST(KSC, ParseKscLine)
         int ms;
     };
     const TimeCase times[] = {
-        {"01:02.5", 62005},    {"01:02.500", 62500}, {"01:02", 62000},  {"01:02:03", 3723000},
-        {"100:00.500", 6000500}, {"0x:00.000", 777}, {"01:02.", 777},   {"1:02.5", 777},
+        {"01:02.5", 62500},    {"01:02.05", 62050},  {"01:02.005", 62005}, {"01:02.500", 62500},
+        {"01:02", 62000},      {"01:02:03", 3723000}, {"100:00.500", 6000500}, {"100:00.5", 6000500},
+        {"0x:00.000", 777},    {"01:02.", 777},      {"1:02.5", 777},
         {"01:02.5 ", 777},     {"", 777},
     };
     for (const TimeCase& t : times) {
@@ -389,7 +390,7 @@ TEST(KSC, ImportsAHandWrittenScript)
     ASSERT_EQ(rcd.LineCount, 5);
     ASSERT_EQ(rcd.Lines.size(), 5u);
     ExpectSameLine(rcd.Lines[0], MakeLine(12345, 15000, {{"我", 300}, {"爱", 400}, {"y", 500}, {"o", 600}, {"u", 700}}, 0), 0);
-    ExpectSameLine(rcd.Lines[1], MakeLine(16000, 18005, {{"你", 65000}, {"好", 0}}, 1), 1);
+    ExpectSameLine(rcd.Lines[1], MakeLine(16000, 18500, {{"你", 65000}, {"好", 0}}, 1), 1);
     ExpectSameLine(rcd.Lines[2], MakeLine(19000, 20000, {{"合", 100}, {"唱", 200}}, 2), 2);
     ExpectSameLine(rcd.Lines[3], MakeLine(3723000, 6000500, {{"ab", 10}, {"c", 20}}, 2), 3);
     ExpectSameLine(rcd.Lines[4], MakeLine(0, 1000, {{"d", 5}}, 2), 4);

@@ -57,7 +57,8 @@ TEST(LyricTimeText, FormatsAndReadsTimes)
 
     struct Read { const char* text; int ms; };
     for (const Read r : {Read{"01:02.345", 62345}, {" 1:02.345", 62345}, {"00:00", 0}, {"10:00.000", 600000},
-                         {"01:02.5", 62005}, {"ab:cd.efg", 0}, {"01:0x.100", 0}, {"", 0}})
+                         {"01:02.5", 62500}, {"01:02.05", 62050}, {"01:02.005", 62005}, {"01:02.", 0},
+                         {"01:02.5x", 0}, {"ab:cd.efg", 0}, {"01:0x.100", 0}, {"", 0}})
         EXPECT_EQ(LyricTimeToMs(QString::fromLatin1(r.text)), r.ms) << r.text;
 }
 

@@ -98,7 +98,7 @@ TEST(LyricsEditor, TheTimeEditRule)
     struct Case { const char* text; bool ok; };
     for (const Case c : {Case{"01:23", true}, {"01:23.4", true}, {"01:23.456", true}, {"1:23", false},
                          {"01:23.4567", false}, {"01-23", false}, {"01:2a.0", false}, {"0:123.45", false},
-                         {"100:00.0", false}})
+                         {"100:00.0", false}, {"01:234", false}})
         EXPECT_EQ(TForm14::IsValidTimeText(QString::fromLatin1(c.text)), c.ok) << c.text;
 
     ScriptedMessages messages;
@@ -152,11 +152,11 @@ TEST(LyricsEditor, SavedLinesKeepTheirTimesInFfmpeg)
     const QStringList lines = FileLines(dir + "/a.lrc");
     EXPECT_EQ(lines, (QStringList{"[ti:歌]", "[01:23.005]第一句", "[01:35.0]second", "[02:05.050]third"}));
 
-    // Loaded again, the row shows 01:23.5 (the digits after the point count
-    // milliseconds) and is written back with the same time.
+    // Loaded again, the row shows 01:23.005 and is written back with the
+    // same time.
     TForm14 again;
     again.LoadFromFile(dir + "/a.lrc");
-    EXPECT_EQ(again.LRCLV->topLevelItem(0)->text(0), QStringLiteral("01:23.5"));
+    EXPECT_EQ(again.LRCLV->topLevelItem(0)->text(0), QStringLiteral("01:23.005"));
     again.LRCLV->setCurrentItem(again.LRCLV->topLevelItem(0));
     EXPECT_EQ(again.GetPostion(), 83005);
     ASSERT_TRUE(again.SaveLrcFile(dir + "/b.lrc"));
@@ -281,6 +281,71 @@ TEST(LyricsEditor, TypedLinesStayInTheirRows)
     EXPECT_EQ(FileLines(saved),
               (QStringList{"[ar:Walker]", "[00:03.500]First line", "[00:03.750]Second & <b>"}));
     EXPECT_TRUE(messages->Shown.isEmpty());
+}
+
+// A time loaded from a file or typed into a row means what an LRC file means
+// by it: the digits after the point are a fraction of a second, ".5" half a
+// second, ".05" 50 ms, ".005" 5 ms. Loaded rows show three digits; typed
+// rows are saved with three.
+TEST(LyricsEditor, TimesLoadedOrTypedMeanWhatTheFileMeans)
+{
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir("lyrictimes");
+    const QString loaded = dir + QStringLiteral("/loaded.lrc");
+    const QString saved = dir + QStringLiteral("/saved.lrc");
+    ASSERT_TRUE(WriteTestFile(loaded, "[00:04.05]one\r\n[00:04.5]two\r\n[00:04.005]three\r\n"));
+    TForm14 form;
+    form.ChooseFile = [&](QWidget*, const QString&, const QString&, bool save, const QString&) {
+        return save ? saved : loaded;
+    };
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    // The file's lines in time order.
+    EXPECT_EQ(RowTimes(form.LRCLV), (QStringList{"00:04.005|three", "00:04.050|one", "00:04.500|two"}));
+
+    struct Typed {
+        const char* text;
+        int ms;
+        const char* line;
+    };
+    const Typed typed[] = {{"00:10.5", 10500, "[00:10.500]three"},
+                           {"00:10.05", 10050, "[00:10.050]one"},
+                           {"00:10.005", 10005, "[00:10.005]two"}};
+    const auto timeEditor = [&form] {
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return editor && editor != form.Edit6 && form.LRCLV->isAncestorOf(editor) ? editor : nullptr;
+    };
+    form.LRCLV->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form.LRCLV, Qt::Key_Home);
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(typed[row].text);
+        if (row > 0)
+            QTest::keyClick(form.LRCLV, Qt::Key_Down);
+        ASSERT_EQ(form.LRCLV->currentItem(), form.LRCLV->topLevelItem(row));
+        // F2 edits the time of the current row, as a click on it does.
+        QTest::keyClick(form.LRCLV, Qt::Key_F2);
+        ASSERT_TRUE(WaitUntil([&] { return timeEditor() != nullptr; }));
+        QPointer<QLineEdit> editor = timeEditor();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QString::fromLatin1(typed[row].text));
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(WaitUntil([&] { return editor.isNull(); }));
+        EXPECT_EQ(form.LRCLV->topLevelItem(row)->text(0), QString::fromLatin1(typed[row].text));
+        form.LRCLV->setFocus(Qt::TabFocusReason);
+    }
+    // A row clicked puts the music where its line comes.
+    for (int row = 0; row < 3; ++row) {
+        const QRect rect = form.LRCLV->visualItemRect(form.LRCLV->topLevelItem(row));
+        QTest::mouseClick(form.LRCLV->viewport(), Qt::LeftButton, {},
+                          QPoint(form.LRCLV->columnWidth(0) + 20, rect.center().y()));
+        EXPECT_EQ(form.GetPostion(), typed[row].ms) << typed[row].text;
+    }
+    QTest::mouseClick(form.Button3, Qt::LeftButton);
+    EXPECT_EQ(FileLines(saved), (QStringList{typed[0].line, typed[1].line, typed[2].line}));
+    EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
 }
 
 TEST(LyricsEditor, PreviewSortsInMemoryAndFollowsTheMusicWithTheOffset)
@@ -775,6 +840,40 @@ TEST(KaraokeGridEditor, LoadsSavesAndReopens)
     ASSERT_EQ(messages.Shown.size(), 1);
     EXPECT_EQ(again.Doc.LineCount, 2);
     EXPECT_EQ(again.SG->rowCount(), 3);
+}
+
+// A begin time typed into the grid, as the user types it, means what the same
+// time means in a lyrics file: "00:10.5" is 10.5 s, not 10.005 s.
+TEST(KaraokeGridEditor, ATypedTimeMeansWhatTheFileMeans)
+{
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir("grid57-typed");
+    ASSERT_TRUE(WriteTestFile(dir + "/a.lrc", "[00:01.000]ab\r\n[00:20.000]cd\r\n"));
+    TForm57 form;
+    form.LoadFile(dir + "/a.lrc");
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.SG->setFocus(Qt::TabFocusReason);
+    form.SG->setCurrentCell(1, 0);
+    QTest::keyClick(form.SG, Qt::Key_F2);
+    const auto editor = [&form] {
+        auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return edit && form.SG->isAncestorOf(edit) ? edit : nullptr;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return editor() != nullptr; }));
+    QPointer<QLineEdit> edit = editor();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QStringLiteral("00:10.5"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return edit.isNull(); }));
+    ASSERT_TRUE(form.SaveTo(dir + "/a.qzklok"));
+    TqzKLOKRcd back;
+    ASSERT_TRUE(LoadKLOKFile(back, dir + "/a.qzklok"));
+    ASSERT_EQ(back.LineCount, 2);
+    EXPECT_EQ(back.Lines[0].BeginTime, 10500);
+    EXPECT_EQ(back.Lines[1].BeginTime, 20000);
+    EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
 }
 
 // An LRC loaded with "Load lyrics file ..." gives every character its share of

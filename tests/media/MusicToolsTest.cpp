@@ -9,6 +9,8 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QTest>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -108,6 +110,64 @@ TEST(MusicConversion, RefusalsAndFailuresLeaveFilesWhole)
     EXPECT_EQ(ReadTestFile(song), songBytes);
     EXPECT_EQ(ReadTestFile(dir + "/old.wav"), QByteArray("earlier output"));
     EXPECT_FALSE(QFileInfo::exists(dir + "/x.wav"));
+    EXPECT_TRUE(SideFiles(dir).isEmpty());
+}
+
+// Converting into the source itself is refused before any question about
+// replacing it, and the bar of the last conversion goes back to rest; another
+// file already there is asked about, and No leaves it as it was.
+TEST(MusicConversion, TheSourceIsRefusedBeforeAnyQuestionAboutReplacingIt)
+{
+    REQUIRE_FFMPEG();
+    const QString dir = MakeTestDir(QStringLiteral("convertself"));
+    const QString song = dir + "/song.mp3";
+    ASSERT_TRUE(MakeTone(song, 1.0));
+    ASSERT_TRUE(WriteTestFile(dir + "/old.mp3", "earlier"));
+    const QByteArray songBytes = ReadTestFile(song);
+    ScriptedMessages messages;
+    TForm48 form;
+    form.Edit1->setText(song);
+    // "Convert to MP3 ...", the name typed into its save dialog; false when
+    // the dialog would ask about replacing a file itself (then it is cancelled).
+    const auto convertTo = [&form](const QString& name) {
+        bool ownQuestion = true;
+        OnNextModalWidget(
+            [&ownQuestion, name](QWidget* modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                if (!dialog)
+                    return false;
+                ownQuestion = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+                auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (ownQuestion || !edit) {
+                    dialog->reject();
+                    return true;
+                }
+                edit->setText(name);
+                static_cast<QDialog*>(dialog)->accept();
+                return true;
+            },
+            ModalTries);
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        return !ownQuestion;
+    };
+
+    ASSERT_TRUE(convertTo(dir + "/fresh.mp3"));
+    EXPECT_EQ(ShownTexts(messages), QStringList{"Music file format conversion is complete."});
+    EXPECT_GT(form.PB1->value(), 0);
+
+    messages.Shown.clear();
+    ASSERT_TRUE(convertTo(song));
+    EXPECT_EQ(ShownTexts(messages),
+              QStringList{"Location to save the converted file and the original file is not the same!"});
+    EXPECT_EQ(form.PB1->value(), 0);
+    EXPECT_EQ(ReadTestFile(song), songBytes);
+
+    messages.Shown.clear();
+    messages.Queue(MsgResult::No);
+    ASSERT_TRUE(convertTo(dir + "/old.mp3"));
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text, dir + "/old.mp3 already exists.\nDo you want to replace it?");
+    EXPECT_EQ(ReadTestFile(dir + "/old.mp3"), QByteArray("earlier"));
     EXPECT_TRUE(SideFiles(dir).isEmpty());
 }
 

@@ -171,6 +171,7 @@ TEST_F(VideoConversionDialogsTest, CompressWritesH264BesideAndRenames)
         {Path("clip.avi"), Path("CLIP.avi").toLower(), {"Compressed files cannot be same as the original file!"}},
         {Path("junk.avi"), Path("earlier.mp4"), {"Failed to open the video file!"}},
     };
+    const ScopedUmask mask(022);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target.toStdString());
         ScriptedMessages messages;
@@ -181,6 +182,8 @@ TEST_F(VideoConversionDialogsTest, CompressWritesH264BesideAndRenames)
         EXPECT_EQ(Texts(messages), c.messages);
         EXPECT_TRUE(form.BitBtn1->isEnabled());
     }
+    // Readable as any file the user writes, not private to the owner.
+    EXPECT_EQ(FilePermissions(Path("small.mp4")), 0644u);
     EXPECT_EQ(ProbeValue(Path("small.mp4"), "stream=codec_name", "v:0"), "h264");
     EXPECT_NEAR(ProbeValue(Path("small.mp4"), "format=duration", "").toDouble(), 2.0, 0.2);
     EXPECT_EQ(ReadTestFile(Path("earlier.mp4")), "earlier");

@@ -208,8 +208,13 @@ TEST_F(AviSoundtrackTest, SilentVideoWhenTheMusicCannotBeConverted)
     RenderSeconds(1.0);
     track.Settings.Edit13 = dir + "/music.flac";
     const QString target = dir + "/silent.avi";
-    EXPECT_FALSE(track.MakeAvi(target));
+    {
+        const ScopedUmask mask(022);
+        EXPECT_FALSE(track.MakeAvi(target));
+    }
     EXPECT_EQ(VideoFrames(target), 25);
+    // Made as a private temporary file, kept as any file the user writes.
+    EXPECT_EQ(FilePermissions(target), 0644u);
     EXPECT_TRUE(ProbeValue(target, "stream=codec_name").isEmpty());  // no sound stream
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Failed to add background music: "));

@@ -60,14 +60,15 @@ TEST(SlideshowClips, DefaultDisplayTimes)
     ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(dir + "/still.JPG", "JPG"));
     ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "color=c=red:s=8x8:r=10:d=3"}, dir + "/thirty.gif"));
     ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "color=c=red:s=8x8", "-frames:v", "1"}, dir + "/one.gif"));
+    ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "color=c=red:s=8x8:r=10:d=0.5"}, dir + "/half.gif"));
     struct Case {
         const char* file;
         bool taken;
         const char* text;
     };
     for (const Case& c : {Case{"still.JPG", true, "5 s"}, {"one.gif", true, "5 s"}, {"thirty.gif", true, "3 s"},
-                          {"film.avi", true, "Auto"}, {"film.MPEG", true, "Auto"}, {"movie.swf", true, "Auto"},
-                          {"notes.txt", false, ""}, {"clip.mp4", false, ""}}) {
+                          {"half.gif", true, "1 s"}, {"film.avi", true, "Auto"}, {"film.MPEG", true, "Auto"},
+                          {"movie.swf", true, "Auto"}, {"clip.mp4", true, "Auto"}, {"notes.txt", false, ""}}) {
         QString text;
         EXPECT_EQ(ClipDefaultDisplayTime(dir + "/" + c.file, text), c.taken) << c.file;
         if (c.taken) {

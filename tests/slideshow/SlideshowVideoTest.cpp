@@ -10,12 +10,14 @@
 #include "album/Settings.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
 #include "slideshow/TForm8.h"
+#include "slideshow/TForm34.h"
 #include "media/TForm46.h"
 #include "media/TForm47.h"
 #include "platform/ModalDialog.h"
 #include "tests/TestSupport.h"
 #include "slideshow/TransitionRenderer.h"
 #include "tests/media/WriterProbe.h"
+#include "tests/media/VideoMusicTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -676,6 +678,39 @@ TEST_F(VideoWizardTest, ATurnedPhotoStandsUprightInTheVideo)
     EXPECT_EQ(QuadrantColours(frame, QRect(0, 0, 20, 120)).toStdString(), "other, other, other, other");
 }
 
+// An MP4 chosen as the opening clip is drawn before the photos: its frames
+// (the frame reader counts one fewer than the file's 25, as for every video
+// clip), then a second's fade into photo 1, then the 85 frames of the photos.
+TEST_F(VideoWizardTest, AnMp4OpeningClipComesBeforeThePhotos)
+{
+    const QString clip = dir + QStringLiteral("/opening.mp4");
+    ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "color=c=red:s=160x120:r=25:d=1", "-c:v", "libx264", "-pix_fmt",
+                                "yuv420p"},
+                               clip));
+    TForm8& w = Make();
+    w.Ck15->setChecked(false);
+    w.Ck30->setChecked(false);
+    w.ShowClipPicker = [&](TForm34& picker) {
+        picker.AddFiles({clip});
+        return true;
+    };
+    ScriptedMessages messages;
+    w.Button13Click();
+    ASSERT_EQ(w.StartClips.FileNames, QStringList{clip});
+    Generate(&TForm8::AVI1, QStringLiteral("opening.avi"));
+    EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
+    EXPECT_EQ(shown, QStringList{target});
+    const QJsonObject video = FirstStream(ProbeStreams(target), "video");
+    EXPECT_EQ(IntField(video, "nb_read_frames"), 24 + 25 + 85);
+    EXPECT_NEAR(ProbeFormat(target).value("duration").toString().toDouble(), 5.36, 0.05);
+    // Frame 12 is the clip's red.
+    const QByteArray frames = DecodeFramesBgr(target, 13, dir);
+    const qsizetype at = (12 * 160 * 120 + 60 * 160 + 80) * 3;
+    ASSERT_GT(frames.size(), at + 2);
+    EXPECT_GT(static_cast<std::uint8_t>(frames[at + 2]), 200);
+    EXPECT_LT(static_cast<std::uint8_t>(frames[at + 1]), 60);
+}
+
 TEST_F(VideoWizardTest, AviWithSoundtrackAndLyrics)
 {
     TForm8& w = Make();
@@ -788,6 +823,7 @@ TEST_F(VideoWizardTest, ContainerFormatsCarryPicturesAndSound)
         {&TForm8::FLV1, "show.flv", "flv", 160, 120, "mp3", 0.06},
         {&TForm8::MPG1, "show.mpg", "mpeg", 160, 120, "mp2", 0.1},
     };
+    const ScopedUmask mask(022);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TForm8& w = Make();
@@ -795,6 +831,7 @@ TEST_F(VideoWizardTest, ContainerFormatsCarryPicturesAndSound)
         ScriptedMessages messages;
         messages.Queue(MsgResult::Yes);
         Generate(c.format, QString::fromLatin1(c.name));
+        EXPECT_EQ(FilePermissions(target), 0644u);
         for (const ShownMessage& m : messages.Shown)
             EXPECT_EQ(m.Icon, MsgIcon::Question) << m.Text.toStdString();
         // FLV sound is MP3 whatever the coding was.
@@ -1020,7 +1057,10 @@ TEST_F(VideoWizardTest, UnreadableMusicIsReportedAndTheSilentVideoKept)
         TForm8& w = Make();
         w.Ck30->setChecked(false);
         ScriptedMessages messages;
+        const ScopedUmask mask(022);
         Generate(&TForm8::MP41, QStringLiteral("silent.mp4"));
+        // Made as a private temporary file, kept as any file the user writes.
+        EXPECT_EQ(FilePermissions(target), 0644u);
         ASSERT_FALSE(messages.Shown.isEmpty());
         EXPECT_EQ(messages.Shown.last().Text, QStringLiteral("Synthetic audio and video failure!"));
         const QJsonArray streams = ProbeStreams(target);

@@ -258,9 +258,13 @@ TEST(TForm26, FailedMergeKeepsTheSilentVideo)
     const QString music = dir + "/broken.wav";
     ASSERT_TRUE(WriteTestFile(music, QByteArray("RIFF....WAVEjunk").repeated(4)));
     const QString target = dir + "/video.avi";
+    const ScopedUmask mask(022);
     for (const int failedBefore : {0, 2}) {
         const bool advice = failedBefore >= 2;
-        ASSERT_TRUE(WriteTestFile(target, "old video"));
+        // A new file first, then one the video replaces.
+        if (advice) {
+            ASSERT_TRUE(WriteTestFile(target, "old video"));
+        }
         WriteRegInt(ApplicationTitle(), QStringLiteral("CantAddAviMusic"), failedBefore);
         TForm26 form;
         SmallVideo(form);
@@ -284,6 +288,8 @@ TEST(TForm26, FailedMergeKeepsTheSilentVideo)
         const QJsonObject video = FirstStream(ProbeStreams(target), "video");
         EXPECT_EQ(IntField(video, "nb_read_frames"), 20);
         EXPECT_TRUE(FirstStream(ProbeStreams(target), "audio").isEmpty());
+        // The silent video was a private temporary file; the output is not.
+        EXPECT_EQ(FilePermissions(target), 0644u);
     }
     WriteRegInt(ApplicationTitle(), QStringLiteral("CantAddAviMusic"), 0);
 }

@@ -36,6 +36,16 @@ QStringList RowNames(const QTreeWidget* list)
     return names;
 }
 
+// Chooses files as the user does: Add, then their names typed into the open
+// dialog, shown in folder, and Open.
+void AddThroughTheDialog(TForm34& picker, const QString& folder, const QStringList& names)
+{
+    bool shown = false;
+    TypeInNextFileDialog(folder, names, &shown);
+    QTest::mouseClick(picker.Button6, Qt::LeftButton);
+    EXPECT_TRUE(shown);
+}
+
 void Select(QTreeWidget* list, int index)
 {
     list->clearSelection();
@@ -59,23 +69,39 @@ protected:
 
 } // namespace
 
+// Add, through its dialog, takes each kind the picker names with its display
+// time (a GIF shorter than a second shows for one, never "0 s", which would
+// mean "Auto"), and names the files it leaves out in one message.
 TEST_F(ClipPickerTest, AddTakesEachKnownKindWithItsDisplayTime)
 {
     REQUIRE_FFMPEG();
     ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "color=c=red:s=8x8", "-frames:v", "1"}, dir + "one.gif"));
-    // 30 frames of 1/10 s each.
+    // 30 frames of 1/10 s each, and 5.
     ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "color=c=red:s=8x8:r=10:d=3"}, dir + "thirty.gif"));
-    picker.AddFiles({File("title.BMP"), File("photo.jpeg"), dir + "one.gif", dir + "thirty.gif", File("intro.avi"),
-                     File("movie.swf"), File("clip.wmv"), File("notes.txt"), File("song.mp3")});
-    ASSERT_EQ(picker.LV->topLevelItemCount(), 7);
+    ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "color=c=red:s=8x8:r=10:d=0.5"}, dir + "half.gif"));
+    for (const char* name : {"title.BMP", "photo.jpeg", "intro.avi", "opening.mp4", "movie.swf", "clip.wmv",
+                             "notes.txt", "song.mp3"})
+        File(QString::fromLatin1(name));
+    ScriptedMessages messages;
+    AddThroughTheDialog(picker, dir,
+                        {"title.BMP", "photo.jpeg", "one.gif", "thirty.gif", "half.gif", "intro.avi", "opening.mp4",
+                         "movie.swf", "clip.wmv", "notes.txt", "song.mp3"});
+    ASSERT_EQ(picker.LV->topLevelItemCount(), 9);
     EXPECT_EQ(Row(picker.LV, 0), (QStringList{"title.BMP", dir, "5 s"}));
     EXPECT_EQ(Row(picker.LV, 1), (QStringList{"photo.jpeg", dir, "5 s"}));
     EXPECT_EQ(Row(picker.LV, 2), (QStringList{"one.gif", dir, "5 s"}));
     EXPECT_EQ(Row(picker.LV, 3), (QStringList{"thirty.gif", dir, "3 s"}));
-    EXPECT_EQ(Row(picker.LV, 4), (QStringList{"intro.avi", dir, "Auto"}));
-    EXPECT_EQ(Row(picker.LV, 5), (QStringList{"movie.swf", dir, "Auto"}));
-    EXPECT_EQ(Row(picker.LV, 6), (QStringList{"clip.wmv", dir, "Auto"}));
-    EXPECT_EQ(picker.Filter, QStringLiteral("所有支持的格式|*.bmp;*.jpg;*.jpeg;*.gif;*.avi;*.mpg;*.mpeg;*.wmv;*.swf"));
+    EXPECT_EQ(Row(picker.LV, 4), (QStringList{"half.gif", dir, "1 s"}));
+    EXPECT_EQ(Row(picker.LV, 5), (QStringList{"intro.avi", dir, "Auto"}));
+    EXPECT_EQ(Row(picker.LV, 6), (QStringList{"opening.mp4", dir, "Auto"}));
+    EXPECT_EQ(Row(picker.LV, 7), (QStringList{"movie.swf", dir, "Auto"}));
+    EXPECT_EQ(Row(picker.LV, 8), (QStringList{"clip.wmv", dir, "Auto"}));
+    EXPECT_EQ(picker.Clips().Seconds, (std::vector<int>{5, 5, 5, 3, 1, 0, 0, 0, 0}));
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_EQ(messages.Shown[0].Text,
+              QStringLiteral("Not added, as a clip here can only be a *.bmp, *.jpg, *.jpeg, *.gif, *.avi, *.mp4, "
+                             "*.mpg, *.mpeg, *.wmv or *.swf file:\n")
+                  + dir + "notes.txt\n" + dir + "song.mp3");
     EXPECT_EQ(picker.windowTitle(), QStringLiteral("Start animation"));
     EXPECT_TRUE(picker.Label1->isHidden());
 }

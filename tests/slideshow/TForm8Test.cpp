@@ -766,8 +766,8 @@ TEST_F(WizardTest, StartAnimationButtonEditsTheOpeningList)
     EXPECT_EQ(w.StartClips.FileNames, (QStringList{title, intro}));
     EXPECT_EQ(w.StartClips.Seconds, (std::vector<int>{5, 0}));
     ASSERT_EQ(seen.size(), 1);
-    EXPECT_EQ(seen[0], QStringLiteral("Start animation|所有支持的格式|*.bmp;*.jpg;*.jpeg;*.gif;*.avi;*.mpg;*.mpeg;"
-                                      "*.wmv;*.swf||0"));
+    EXPECT_EQ(seen[0], QStringLiteral("Start animation|所有支持的格式|*.bmp;*.jpg;*.jpeg;*.gif;*.avi;*.mp4;*.mpg;"
+                                      "*.mpeg;*.wmv;*.swf||0"));
 
     // The list comes back as rows; Cancel keeps it.
     answer = false;
@@ -795,39 +795,64 @@ TEST_F(WizardTest, StartAnimationButtonEditsTheOpeningList)
     EXPECT_EQ(w.StartClips.Count, 4);
 }
 
+// A video's opening list takes what a video can draw: pictures, GIFs and
+// the videos the frame reader plays; a Flash movie is named and left out.
 TEST_F(WizardTest, VideoOpeningListOffersTheKindsAVideoReads)
 {
+    const QString movie = File("movie.swf", "FWS");
+    const QString clip = File("clip.mp4", "mp4");
     TForm8& w = Make(2);
     QString filter, hint;
+    bool answer = false;
     w.ShowClipPicker = [&](TForm34& picker) {
         filter = picker.Filter;
         hint = picker.Label1->text();
-        return false;
+        picker.AddFiles({movie, clip});
+        return answer;
     };
+    ScriptedMessages messages;
     w.Button13Click();
-    EXPECT_EQ(filter, QStringLiteral("All supported formats|*.bmp;*.jpg;*.jpeg;*.gif;*.avi"));
+    EXPECT_EQ(filter, QStringLiteral("All supported formats|*.bmp;*.jpg;*.jpeg;*.gif;*.avi;*.mp4;*.mpg;*.mpeg;*.wmv"));
     EXPECT_EQ(hint, QStringLiteral("Avi 视频的片头动画支持 Bmp、jpg 格式静态图，Gif 动画，Avi 视频。"));
     EXPECT_FALSE(w.CheckBox4->isChecked());
+    ASSERT_EQ(messages.Shown.size(), 1);
+    EXPECT_TRUE(messages.Shown[0].Text.endsWith(QStringLiteral(":\n") + movie)) << messages.Shown[0].Text.toStdString();
+
+    answer = true;
+    w.Button13Click();
+    EXPECT_TRUE(w.CheckBox4->isChecked());
+    EXPECT_EQ(w.StartClips.FileNames, QStringList{clip});
 }
 
 TEST_F(WizardTest, ChosenClipsTravelInTheProgram)
 {
     const QString title = File("title.bmp", QByteArray(64, 'b'));
     const QString logo = File("logo.jpg", QByteArray(32, 'j'));
+    const QByteArray movie("\0\0\0\x18" "ftypmp42 some video bytes");
+    const QString opening = File("opening.mp4", movie);
     TForm8& w = Make(0);
+    ScriptedMessages messages;
     w.ShowClipPicker = [&](TForm34& picker) {
-        picker.AddFiles({title, logo});
+        picker.AddFiles({title, logo, opening});
         return true;
     };
     w.Button13Click();
     Target("clips.exe");
-    ScriptedMessages messages;
     w.BitBtn5Click();
     ASSERT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
     QByteArray output;
     ASSERT_EQ(RunProgram(target, {}, &output), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("Opening clips: 2\n")) << output.toStdString();
+    EXPECT_TRUE(output.contains("Opening clips: 3\n")) << output.toStdString();
     EXPECT_TRUE(output.contains("Closing clips: 0\n")) << output.toStdString();
+    // The video travels whole, under its kind, to be played first.
+    const QByteArray package = ReadTestFile(target);
+    TAlbumExeContents contents;
+    QString error;
+    ASSERT_TRUE(ReadAlbumExePackage(package, contents, error)) << error.toStdString();
+    ASSERT_EQ(contents.StartClips.size(), 3u);
+    EXPECT_EQ(contents.StartClips[2].Ext, QStringLiteral(".mp4"));
+    EXPECT_EQ(contents.StartClips[2].Seconds, 0u);
+    EXPECT_EQ(package.mid(contents.StartClips[2].Offset, contents.StartClips[2].Size), movie);
 }
 
 TEST_F(WizardTest, VideoSizeLimitIsRaisedWhileTheWizardIsOpen)
