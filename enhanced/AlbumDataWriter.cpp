@@ -517,12 +517,16 @@ bool TWrite::Run(const QString& fileName)
     if (!AddPhotoSoundLayers() || !AddPhotoTextLayers())
         return false;
     Rcd.LayerCount = doc.SprinkleCount();
-    // 7. Music rows whose file is gone.
-    for (int i = static_cast<int>(doc.Lv2.size()) - 1; i >= 0; --i)
-        if (!QFileInfo(doc.Lv2[static_cast<std::size_t>(i)].MusicFile()).isFile()) {
+    // 7. Music rows whose file is gone: the album is made without them, and
+    // the user is told which.
+    for (int i = static_cast<int>(doc.Lv2.size()) - 1; i >= 0; --i) {
+        const QString music = doc.Lv2[static_cast<std::size_t>(i)].MusicFile();
+        if (!QFileInfo(music).isFile()) {
             doc.Lv2.erase(doc.Lv2.begin() + i);
             MissingMusic.push_back(i);
+            w.Warnings.prepend(MusicLeftOutText(QDir::toNativeSeparators(music)));
         }
+    }
     Rcd.MusicCount = static_cast<std::int32_t>(doc.Lv2.size());
     for (const TMusicRow& row : doc.Lv2)
         if (IsMediaTooLarge(row.MusicFile()) || (!row.Lyrics.isEmpty() && IsMediaTooLarge(row.Lyrics)))
