@@ -260,6 +260,8 @@ void TForm8::CK17Click()
 {
     if (CK17->isChecked())
         CheckBox26->setChecked(false);
+    // The photos added to reach the music's length are part of the video.
+    RefVideoInfo();
 }
 
 void TForm8::CheckBox26Click()
@@ -284,6 +286,7 @@ void TForm8::SetVideoMusic(const QString& musicFile)
         Ck30->setChecked(!lyrics.isEmpty() && QFileInfo(lyrics).isFile());
     }
     Ck15->setChecked(true);
+    RefVideoInfo();
 }
 
 void TForm8::SetVideoLyrics(const QString& lyricFile)
