@@ -147,7 +147,9 @@ void TForm8::GenerateExe(const QString& fileName)
         h.CaptionMode = static_cast<std::uint8_t>(std::max(0, Cb11->currentIndex()));
     }
     QApplication::restoreOverrideCursor();
-    if (written && Tag == 0 && ShowGeneratedFile)
+    // No desktop here installs a screensaver from a file: a screensaver ends
+    // as a program does, shown where it was put.
+    if (written && ShowGeneratedFile)
         ShowGeneratedFile(fileName);
 }
 

@@ -85,7 +85,7 @@ void TForm21::BuildGeneratePage()
     ChooseOpenFile = [this](const QString& filter, const QString& current) {
         return ChooseOpenFileDialog(this, filter, current);
     };
-    ShowGeneratedFile = [](const QString& fileName) { ShowFileInFolder(fileName); };
+    ShowGeneratedFile = [this](const QString& fileName) { ShowFileInFolder(this, fileName); };
     SaveAlbumInfo = [this](const QString& datFile, QString& errorText) { return WriteAlbumData(datFile, errorText); };
     // A video the package starts with or shows behind the album goes into it
     // in the player's own format, once the user converted it.

@@ -7,7 +7,9 @@
 
 #include "album/AlbumModel.h"
 #include "platform/MessageBox.h"
+#include "platform/ShowInFolder.h"
 #include "album/Settings.h"
+#include "tests/slideshow/FakeFolderOpener.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
 #include "slideshow/TForm8.h"
 #include "slideshow/SlideshowMusic.h"
@@ -34,6 +36,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QUrl>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -592,6 +595,7 @@ protected:
         w.LyricsFont.Color = RgbColor(255, 255, 0);
         w.LyricsFont.Size = 20;
         w.SpinEdit7->setValue(6);
+        programShow = w.ShowGeneratedFile;
         w.ShowGeneratedFile = [this](const QString& file) { shown << file; };
         w.ChooseSaveFile = [this](const QString& filter, const QString& ext) {
             filters << filter + QStringLiteral(" ") + ext;
@@ -634,6 +638,8 @@ protected:
     QStringList shown;
     std::vector<TForm8::TVideoOptionsKind> kinds;
     std::unique_ptr<TForm8> form;
+    // What the wizard does with a generated file when no test stands in.
+    std::function<void(const QString&)> programShow;
 };
 
 // Pixels of the lyrics' yellow in the rows [top, bottom) of a decoded frame.
@@ -708,6 +714,25 @@ TEST_F(VideoWizardTest, AviWithSoundtrackAndLyrics)
     ASSERT_EQ(frames.size(), 41 * 160 * 120 * 3);
     EXPECT_GT(YellowPixels(frames, 40, 160, 120, 80, 120), 30);
     EXPECT_EQ(YellowPixels(frames, 40, 160, 120, 0, 60), 0);
+}
+
+// A video written opens its folder in the file manager; where the desktop
+// opens none, a message names the file instead.
+TEST_F(VideoWizardTest, AGeneratedVideoIsShownOrNamed)
+{
+    for (const int openerCode : {0, 3}) {
+        SCOPED_TRACE(openerCode);
+        const FakeFolderOpener opener(dir, openerCode);
+        TForm8& w = Make();
+        w.Ck15->setChecked(false);
+        w.ShowGeneratedFile = programShow;
+        ScriptedMessages messages;
+        Generate(&TForm8::AVI1, QStringLiteral("shown%1.avi").arg(openerCode));
+        ASSERT_TRUE(QFileInfo(target).isFile());
+        EXPECT_EQ(opener.Asked().toStdString(), QUrl::fromLocalFile(dir).toString().toStdString());
+        EXPECT_EQ(ShownTexts(messages).join(" | ").toStdString(),
+                  openerCode == 0 ? std::string() : GeneratedFileText(target).toStdString());
+    }
 }
 
 // With opening clips (a still picture shown 1 s and an AVI) and a song much
