@@ -3,6 +3,7 @@
 #include "album/AppState.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
+#include "platform/OrderedJobs.h"
 #include "album/Settings.h"
 #include "platform/TextCodec.h"
 
@@ -157,7 +158,8 @@ TPhotoFileRecord PhotoFileRecordOf(const TPhotoHeader1& photo, std::int32_t soun
     return rec;
 }
 
-bool SaveAlbumToFile(const QString& fileName, const std::function<void(int, int)>& progress, QString& errorText)
+bool SaveAlbumToFile(const QString& fileName, const std::function<void(int, int)>& progress, QString& errorText,
+                     const TStoredPhoto& stored)
 {
     errorText.clear();
     std::memcpy(AlbumHeader.Magic, kMagic, sizeof(kMagic));
@@ -179,9 +181,45 @@ bool SaveAlbumToFile(const QString& fileName, const std::function<void(int, int)
     };
     std::vector<WrittenSound> written;
     qint64 position = header.size();
+    // The stored form of each photo is made on the workers a few photos ahead
+    // of the one written, and taken in the album's order.
+    struct StoredForm {
+        bool Ok = false;
+        QByteArray Bytes;
+        QSize Size;
+        QString Why;
+    };
+    TOrderedJobs<StoredForm> ahead;
+    int started = 0;
     for (int i = 0; i < PhotoCount; ++i) {
         const TPhotoHeader1& photo = Photos[i];
         QByteArray bytes = photo.Photo;
+        QSize storedSize;
+        if (stored) {
+            for (; started < PhotoCount && ahead.Running() <= ahead.Room(); ++started) {
+                const QByteArray own = Photos[started].Photo;
+                ahead.Start([&stored, own]() noexcept {
+                    StoredForm form;
+                    try {
+                        form.Ok = stored(own, form.Bytes, form.Size, form.Why);
+                    } catch (...) {
+                        form.Ok = false;
+                    }
+                    return form;
+                });
+            }
+            const StoredForm form = ahead.TakeOldest();
+            if (!form.Ok) {
+                file.cancelWriting();
+                errorText = QStringLiteral("Photo %1: %2 cannot be stored. %3")
+                                .arg(i + 1)
+                                .arg(photo.Name.Get(), form.Why)
+                                .trimmed();
+                return false;
+            }
+            bytes = form.Bytes;
+            storedSize = form.Size;
+        }
         QByteArray sound;
         // A sound that cannot be read fails the save rather than being dropped
         // from the album unnoticed.
@@ -199,7 +237,12 @@ bool SaveAlbumToFile(const QString& fileName, const std::function<void(int, int)
             return false;
         }
 
-        const TPhotoFileRecord rec = PhotoFileRecordOf(photo, static_cast<std::int32_t>(soundOffset));
+        TPhotoFileRecord rec = PhotoFileRecordOf(photo, static_cast<std::int32_t>(soundOffset));
+        if (stored) {
+            rec.PhotoSize = static_cast<std::int32_t>(bytes.size());
+            rec.Width = storedSize.width();
+            rec.Height = storedSize.height();
+        }
         if (AlbumHeader.PasswordProtected)
             pwdstream(bytes, AlbumPassword);
 

@@ -6,6 +6,7 @@
 #include "album/AlbumModel.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 #include <cstddef>
@@ -106,12 +107,19 @@ extern const char* const AlbumLaterVersionText;
 // A damaged file that was opened in part: %1 photos read of %2.
 extern const char* const AlbumDamagedText;
 
+// The bytes a photo is written with in place of its own, and their picture's
+// size; false with why when the photo cannot be written. Called on worker
+// threads, a few photos ahead of the one written.
+using TStoredPhoto = std::function<bool(const QByteArray& photo, QByteArray& bytes, QSize& size, QString& why)>;
+
 // Writes AlbumHeader and the first PhotoCount photos of Photos to fileName. The
 // previous file stays complete until the new one is: it is written beside and
 // renamed over it. Photos whose sound lives in the file being replaced get their
-// new offsets. progress(done, total) follows the photos.
+// new offsets. progress(done, total) follows the photos. With stored, each
+// photo is written as stored gives it (its record's size too); a photo it
+// refuses fails the save, errorText naming the photo and why.
 bool SaveAlbumToFile(const QString& fileName, const std::function<void(int, int)>& progress,
-                     QString& errorText);
+                     QString& errorText, const TStoredPhoto& stored = {});
 
 // Asked for the password of a protected album: false when the user cancels.
 using AskPasswordFunc = std::function<bool(QString& password)>;

@@ -487,18 +487,6 @@ int AddBitmapPhoto(const Bitmap& bitmap, const QString& name)
     return index;
 }
 
-QByteArray UprightPhotoBytes(const QByteArray& jpeg)
-{
-    JpegImage source;
-    if (!source.LoadFromBytes(jpeg) || source.ExifTurn() == QImageIOHandler::TransformationNone)
-        return jpeg;
-    Bitmap upright;
-    JpegImage encoded;
-    if (!source.DecodeUpright(upright) || !encoded.Encode(upright, JpegQuality))
-        return jpeg;
-    return encoded.Bytes();
-}
-
 bool UpdatePictureData(int index, const Bitmap& bitmap)
 {
     if (index < 0 || index >= PhotoCount)

@@ -64,12 +64,6 @@ bool LoadBmpRepaired(const QString& fileName, Bitmap& out);
 // Adds a photo drawn from a bitmap: name, shooting time now, JPEG at the
 // default quality. The photo's index, or -1 when the album is full or encoding fails.
 int AddBitmapPhoto(const Bitmap& bitmap, const QString& name);
-// A photo's JPEG as the album shows it, for a preview or an output that draws
-// a JPEG file as it is stored: the bytes themselves when no EXIF orientation
-// turns the picture, otherwise the picture turned upright and encoded at
-// JpegQuality. The bytes themselves too when they cannot be decoded, so that
-// a damaged photo shows what it shows elsewhere.
-QByteArray UprightPhotoBytes(const QByteArray& jpeg);
 // Replaces photo index's JPEG by the bitmap, encoded at JpegQuality; the new
 // bytes are swapped in only once encoded. Marks the album modified.
 bool UpdatePictureData(int index, const Bitmap& bitmap);

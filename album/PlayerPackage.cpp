@@ -2,6 +2,7 @@
 
 #include "album/AlbumFile.h"
 #include "album/AlbumModel.h"
+#include "album/PackagedPhoto.h"
 #include "album/Settings.h"
 #include "platform/Folders.h"
 #include "platform/OutputFileMode.h"
@@ -197,8 +198,13 @@ bool TAlbumTempFile::Save(const QString& nearFile)
     // album keeps its own name and state.
     const QString savedName = AlbumFileName;
     const bool savedModified = AlbumModified;
-    QString saveError;
-    const bool saved = GetTempFileFor(nearFile, fileName) && SaveAlbumToFile(fileName, {}, saveError);
+    ErrorText.clear();
+    // The photos go in as their players draw them.
+    const TStoredPhoto packaged = [](const QByteArray& photo, QByteArray& bytes, QSize& stored, QString& why) {
+        bytes = PackagedPhoto(photo, &stored, &why);
+        return !bytes.isEmpty();
+    };
+    const bool saved = GetTempFileFor(nearFile, fileName) && SaveAlbumToFile(fileName, {}, ErrorText, packaged);
     AlbumFileName = savedName;
     AlbumModified = savedModified;
     size = saved ? QFileInfo(fileName).size() : 0;

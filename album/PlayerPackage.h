@@ -84,7 +84,8 @@ bool MakePlayerHead(const TPlayerStubLayout& layout, const QString& stubFolder, 
 // The album in memory (AlbumHeader, Photos) saved as its project file into a
 // temporary file of ours, which goes when this does; the package copies it
 // from there rather than holding a second copy of every photo in memory.
-// AlbumFileName and AlbumModified are kept.
+// Each photo is stored as PackagedPhoto gives it. AlbumFileName and
+// AlbumModified are kept.
 class TAlbumTempFile {
 public:
     TAlbumTempFile() = default;
@@ -92,10 +93,13 @@ public:
     TAlbumTempFile(const TAlbumTempFile&) = delete;
     TAlbumTempFile& operator=(const TAlbumTempFile&) = delete;
 
+    // False when the album cannot be saved; ErrorText then names a photo that
+    // cannot be stored, or is the album writer's message.
     bool Save(const QString& nearFile);
     // Appends the saved album; false when it cannot be copied whole.
     bool AppendTo(QIODevice& out) const;
     qint64 Size() const { return size; }
+    QString ErrorText;
 
 private:
     QString fileName;

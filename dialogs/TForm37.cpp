@@ -2,6 +2,7 @@
 
 #include "album/AlbumModel.h"
 #include "album/AppState.h"
+#include "album/PackagedPhoto.h"
 #include "album/PhotoImport.h"
 #include "album/qzPlayer.h"
 #include "album/Settings.h"
@@ -614,14 +615,14 @@ QString TForm37::ItemFile(int index)
         return file;
     const int photo = TEnhancedDocument::CaptionPhotoIndex(caption);
     if (caption.size() > 7 && photo >= 0 && photo < PhotoCount && photo < static_cast<int>(Photos.size())
-        && WriteTempPhoto(UprightPhotoBytes(Photos[static_cast<std::size_t>(photo)].Photo)))
+        && WriteTempPhoto(PackagedPhoto(Photos[static_cast<std::size_t>(photo)].Photo)))
         return TempPhotoFile;
     return QString();
 }
 
 bool TForm37::WriteTempPhoto(const QByteArray& bytes)
 {
-    if (TempPhotoFile.isEmpty())
+    if (TempPhotoFile.isEmpty() || bytes.isEmpty())
         return false;
     // Every photo goes into a file created afresh, never into one that is
     // already there: a name held by another instance is left to it and the

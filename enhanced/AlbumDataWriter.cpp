@@ -1,6 +1,7 @@
 #include "enhanced/AlbumDataWriter.h"
 
 #include "album/AlbumModel.h"
+#include "album/PackagedPhoto.h"
 #include "album/AppState.h"
 #include "album/PictureRoutines.h"
 #include "album/Settings.h"
@@ -127,14 +128,6 @@ bool WriteU32(QIODevice& out, std::uint32_t value)
 bool PhotoFits(const TPhotoHeader1& photo, int width, int height)
 {
     return photo.Width > 0 && photo.Height > 0 && photo.Width <= width && photo.Height <= height;
-}
-
-// No EXIF orientation turns the photo: its bytes show it as the players draw
-// them. A turned photo is stored upright instead.
-bool StoredUpright(const TPhotoHeader1& photo)
-{
-    JpegImage jpeg;
-    return jpeg.LoadFromBytes(photo.Photo) && jpeg.ExifTurn() == QImageIOHandler::TransformationNone;
 }
 
 bool IsPhotoCaption(const QString& caption)
@@ -524,12 +517,16 @@ bool TWrite::Run(const QString& fileName)
     if (!AddPhotoSoundLayers() || !AddPhotoTextLayers())
         return false;
     Rcd.LayerCount = doc.SprinkleCount();
-    // 7. Music rows whose file is gone.
-    for (int i = static_cast<int>(doc.Lv2.size()) - 1; i >= 0; --i)
-        if (!QFileInfo(doc.Lv2[static_cast<std::size_t>(i)].MusicFile()).isFile()) {
+    // 7. Music rows whose file is gone: the album is made without them, and
+    // the user is told which.
+    for (int i = static_cast<int>(doc.Lv2.size()) - 1; i >= 0; --i) {
+        const QString music = doc.Lv2[static_cast<std::size_t>(i)].MusicFile();
+        if (!QFileInfo(music).isFile()) {
             doc.Lv2.erase(doc.Lv2.begin() + i);
             MissingMusic.push_back(i);
+            w.Warnings.prepend(MusicLeftOutText(QDir::toNativeSeparators(music)));
         }
+    }
     Rcd.MusicCount = static_cast<std::int32_t>(doc.Lv2.size());
     for (const TMusicRow& row : doc.Lv2)
         if (IsMediaTooLarge(row.MusicFile()) || (!row.Lyrics.isEmpty() && IsMediaTooLarge(row.Lyrics)))
@@ -689,9 +686,7 @@ bool TWrite::WritePhotos(QIODevice& out)
         const TPhotoHeader1& photo = Photos[static_cast<std::size_t>(i)];
         TPhotoScaleResult scaled;
         std::int64_t size = 0;
-        QString damage;
-        const bool whole = IsWholeJpeg(photo.Photo, &damage);
-        if ((best || PhotoFits(photo, tw, th)) && whole && StoredUpright(photo)) {
+        if ((best || PhotoFits(photo, tw, th)) && PhotoPackedAsIs(photo.Photo)) {
             // Stored byte for byte from the album, without a round trip
             // through a temporary file.
             scaledPhotos.append(QString());
@@ -710,7 +705,8 @@ bool TWrite::WritePhotos(QIODevice& out)
                 return Fail(WritePhotoFailedText(photo.Name.Get()));
             // A damaged photo that nothing decodes from would reach the
             // players as it is: the album is not made with it.
-            if (!whole && !scaled.Warning.isEmpty())
+            QString damage;
+            if (!scaled.Warning.isEmpty() && !IsWholeJpeg(photo.Photo, &damage))
                 return Fail(WritePhotoFailedText(photo.Name.Get()) + QLatin1Char(' ') + damage);
             if (!scaled.Warning.isEmpty())
                 w.Warnings.append(scaled.Warning);

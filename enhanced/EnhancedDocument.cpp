@@ -161,6 +161,12 @@ TMusicRow MusicRowForFile(const QString& fileName, const QString& lyricsFile)
     return row;
 }
 
+QString MusicLeftOutText(const QString& musicFile)
+{
+    return QStringLiteral("File: ") + musicFile
+           + QStringLiteral(" not found, the music and its lyrics are left out of the album.");
+}
+
 int PlaybackEffectIndex(const QString& text)
 {
     const QString prefix = QStringLiteral("Effect ");

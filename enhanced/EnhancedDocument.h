@@ -60,6 +60,10 @@ struct TMusicRow {
     QString MusicFile() const { return Path + Caption; }
 };
 TMusicRow MusicRowForFile(const QString& fileName, const QString& lyricsFile = QString());
+// What the user is told of a music that is not there and goes from the album:
+// "File: " + the file + " not found, the music and its lyrics are left out of
+// the album."
+QString MusicLeftOutText(const QString& musicFile);
 
 // The readers' side of the playback list texts.
 inline constexpr int PlaybackEffectCount = 556;       // "Effect 1" .. "Effect 556"

@@ -1,6 +1,7 @@
 #include "enhanced/MediaPreparation.h"
 
 #include "album/AlbumModel.h"
+#include "album/PackagedPhoto.h"
 #include "imaging/Resample.h"
 #include "imaging/TextOutline.h"
 #include "media/QzvVideo.h"
@@ -10,7 +11,6 @@
 #include "platform/DelphiMath.h"
 #include "platform/Folders.h"
 #include "platform/JpegImage.h"
-#include "platform/JpegInspection.h"
 
 #include <QFile>
 #include <QFileDevice>
@@ -161,21 +161,19 @@ bool ReSizePhotoToJpg(const TPhotoHeader1& photo, int index, int maxWidth, int m
     result.Width = photo.Width;
     result.Height = photo.Height;
     auto writeUnchanged = [&] { return WriteWholeFile(fileName, photo.Photo, errorText); };
-    // A photo cut short or otherwise damaged is never passed on as it is: the
-    // players would meet the damage. It is stored as what of it decodes.
-    const bool whole = IsWholeJpeg(photo.Photo);
-    // A photo its EXIF orientation turns is stored upright, so that the
-    // players and the video draw it as they find it.
+    // A photo cut short or otherwise damaged, or one its EXIF orientation
+    // turns, is never passed on as it is (PhotoPackedAsIs): the players would
+    // meet the damage or draw it sideways. It is stored upright, as what of it
+    // decodes.
     JpegImage jpeg;
     const bool loaded = jpeg.LoadFromBytes(photo.Photo);
-    const bool turned = loaded && jpeg.ExifTurn() != QImageIOHandler::TransformationNone;
-    const bool quarter = turned && jpeg.ExifTurn().testFlag(QImageIOHandler::TransformationRotate90);
+    const bool quarter = loaded && jpeg.ExifTurn().testFlag(QImageIOHandler::TransformationRotate90);
     const int shownWidth = quarter ? photo.Height : photo.Width;
     const int shownHeight = quarter ? photo.Width : photo.Height;
     int newWidth = shownWidth, newHeight = shownHeight;
     if (!keepOriginal && (shownWidth > maxWidth || shownHeight > maxHeight))
         FitPhotoSize(shownWidth, shownHeight, maxWidth, maxHeight, newWidth, newHeight);
-    if (whole && !turned && newWidth == photo.Width && newHeight == photo.Height)
+    if (newWidth == photo.Width && newHeight == photo.Height && PhotoPackedAsIs(photo.Photo))
         return writeUnchanged();
     Bitmap decoded, scaled;
     bool ok = newWidth > 0 && newHeight > 0 && loaded;
@@ -227,7 +225,7 @@ bool ReWritePhotoJpeg(const TPhotoHeader1& photo, double zoomX, double zoomY, bo
     }
     const int photoWidth = jpeg.UprightWidth(), photoHeight = jpeg.UprightHeight();
     if (zoomX == 1.0 && zoomY == 1.0 && photoWidth <= PhotoLayerMaxSide && photoHeight <= PhotoLayerMaxSide &&
-        IsWholeJpeg(photo.Photo) && jpeg.ExifTurn() == QImageIOHandler::TransformationNone) {
+        PhotoPackedAsIs(photo.Photo)) {
         if (!WriteWholeFile(fileName, photo.Photo, errorText))
             return false;
         result.Width = photoWidth;

@@ -96,12 +96,13 @@ enum class TPhotoScaling {
 
 // Writes album photo index (its JPEG bytes) as the JPEG file fileName no larger
 // than maxWidth x maxHeight. A photo that fits, or with keepOriginal (video of
-// the best quality), is written byte for byte; a larger one is scaled to
-// FitPhotoSize and encoded at quality. A photo whose JPEG is not whole
-// (IsWholeJpeg) is encoded at quality from what of it decodes, also at
-// its own size. A photo that cannot be decoded or scaled is written unchanged
-// and result.Warning says so. False only when fileName cannot be written
-// (errorText says why).
+// the best quality), is written byte for byte where a package stores it as it
+// is (PhotoPackedAsIs); a larger one is scaled to FitPhotoSize and encoded at
+// quality. A photo a package does not store as it is (turned by its EXIF
+// orientation, or not whole) is encoded at quality upright from what of it
+// decodes, also at its own size. A photo that cannot be decoded or scaled is
+// written unchanged and result.Warning says so. False only when fileName
+// cannot be written (errorText says why).
 bool ReSizePhotoToJpg(const TPhotoHeader1& photo, int index, int maxWidth, int maxHeight, const QString& fileName,
                       bool keepOriginal, TPhotoScaling scaling, int quality, TPhotoScaleResult& result,
                       QString& errorText);

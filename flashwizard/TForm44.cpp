@@ -1,7 +1,7 @@
 #include "flashwizard/TForm44.h"
 
 #include "album/AlbumModel.h"
-#include "album/PhotoImport.h"
+#include "album/PackagedPhoto.h"
 #include "album/PictureRoutines.h"
 #include "album/Settings.h"
 #include "dialogs/TForm22.h"
@@ -346,8 +346,8 @@ QString TForm44::ItemFile(const QListWidgetItem* item) const
         return QString();
     QFile file(TempPhotoFile);
     // The file is drawn as it is stored: the photo goes in as the album shows it.
-    const QByteArray photo = UprightPhotoBytes(Photos[static_cast<std::size_t>(n - 1)].Photo);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(photo) != photo.size())
+    const QByteArray photo = PackagedPhoto(Photos[static_cast<std::size_t>(n - 1)].Photo);
+    if (photo.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(photo) != photo.size())
         return QString();
     return TempPhotoFile;
 }

@@ -12,6 +12,8 @@
 //   block that holds none when another follows;
 // - IFD1 describes the embedded thumbnail and plays no part;
 // - segments after the frame header belong to no header and play no part.
+#include "platform/JpegLayout.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -63,37 +65,24 @@ inline int App1Orientation(const unsigned char* seg, std::size_t len)
     return TiffOrientation(seg + 6, len - 6);
 }
 
-// The orientation of a JPEG's bytes, 1 when they carry none.
+// The orientation of a JPEG's bytes, 1 when they carry none. The header is
+// walked as the players walk it; where that walk stops, the search does.
 inline int JpegOrientation(const unsigned char* j, std::size_t n)
 {
     if (n < 4 || j[0] != 0xFF || j[1] != 0xD8)
         return 1;
     std::size_t pos = 2;
-    while (pos + 4 <= n) {
-        if (j[pos] != 0xFF)
-            return 1;
-        const unsigned marker = j[pos + 1];
-        if (marker == 0xFF) {  // fill byte
-            ++pos;
+    jpeglayout::Marker marker;
+    while (jpeglayout::NextMarker(j, n, pos, marker) == jpeglayout::Step::Found) {
+        if (jpeglayout::IsStandalone(marker.Code))
             continue;
-        }
-        // Markers without a length: TEM and the restart markers.
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            pos += 2;
-            continue;
-        }
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame || marker == 0xDA || marker == 0xD9)
+        if (!jpeglayout::IsHeaderSegment(marker.Code))
             return 1;
-        const std::size_t len = (std::size_t(j[pos + 2]) << 8) | j[pos + 3];
-        if (len < 2 || len > n - pos - 2)
-            return 1;
-        if (marker == 0xE1) {
-            const int orientation = App1Orientation(&j[pos + 4], len - 2);
+        if (marker.Code == 0xE1) {
+            const int orientation = App1Orientation(marker.Content, marker.ContentSize);
             if (orientation != 0)
                 return orientation;
         }
-        pos += 2 + len;
     }
     return 1;
 }

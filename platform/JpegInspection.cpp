@@ -2,6 +2,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/JpegImage.h"
+#include "platform/JpegLayout.h"
 
 #include <algorithm>
 #include <array>
@@ -23,7 +24,22 @@ bool IsWholeJpeg(const QByteArray& bytes, QString* why)
     const qsizetype n = bytes.size();
     if (n < 4 || static_cast<unsigned char>(bytes[n - 2]) != 0xFF || static_cast<unsigned char>(bytes[n - 1]) != 0xD9)
         return fail(QStringLiteral("JPEG error: the data does not end with the end-of-image marker"));
+    // The players walk the header before they decode: what the decoder
+    // forgives on its way (bytes between segments) they do not.
+    QString refused;
+    if (!PlayersTakeJpeg(bytes, &refused))
+        return fail(QStringLiteral("JPEG error: ") + refused);
     return true;
+}
+
+bool PlayersTakeJpeg(const QByteArray& bytes, QString* why)
+{
+    jpeglayout::Frame frame;
+    const char* refused = jpeglayout::CheckWhole(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                                 static_cast<std::size_t>(bytes.size()), frame);
+    if (refused && why)
+        *why = QStringLiteral("the picture ") + QString::fromLatin1(refused);
+    return refused == nullptr;
 }
 
 int JpegQualityOf(const QByteArray& bytes)

@@ -482,7 +482,8 @@ bool TBookExePackage::MakeExe(const QString& fileName, TBookWizardSettings& s)
     TAlbumTempFile album;
     if (!album.Save(fileName))
         return Fail(PackageError::WriteFailed, QStringLiteral("Data written to the album failed: ") +
-                                                   QString::fromUtf8(GeneratedExeErrorText));
+                                                   QString::fromUtf8(GeneratedExeErrorText) +
+                                                   QStringLiteral("\r\n") + album.ErrorText);
 
     QString failText;
     const auto body = [&](QIODevice& out) {

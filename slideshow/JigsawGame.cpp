@@ -1,7 +1,9 @@
 #include "slideshow/JigsawGame.h"
 
 #include "album/AlbumModel.h"
+#include "album/PackagedPhoto.h"
 #include "platform/Folders.h"
+#include "platform/JpegInspection.h"
 #include "platform/TextCodec.h"
 
 #include <QBuffer>
@@ -105,8 +107,8 @@ bool ReadJigsawPackage(QIODevice& device, TJigsawContents& contents, QString& er
         if (size > end - pos)
             return Damaged(errorText, "a photo runs past the trailer");
         const QByteArray photo = device.read(size);
-        // Whole JPEGs: from the start-of-image to the end-of-image marker.
-        if (photo.size() < 4 || !photo.startsWith("\xFF\xD8") || !photo.endsWith("\xFF\xD9"))
+        // Whole JPEGs, as the player walks them.
+        if (!PlayersTakeJpeg(photo))
             return Damaged(errorText, "a photo is not a whole JPEG");
         contents.Photos.push_back(photo);
         pos += size;
@@ -130,6 +132,24 @@ bool TJigsawPackage::MakeExe(const QString& fileName, const TJigsawGame& game)
     if (!MakePlayerHead(JigsawStubLayout, StubFolder, iconFile, head, error))
         return Fail(error, error == PackageError::IconUnusable ? JigsawIconUnusableText : JigsawStubMissingText);
 
+    // Each level's photo as the player draws it; one that cannot be stored
+    // stops the game, named.
+    std::vector<QByteArray> photos;
+    for (const TJigsawLevel& level : game.Levels) {
+        if (!level.Checked)
+            continue;
+        if (level.PhotoIndex < 0 || level.PhotoIndex >= PhotoCount)
+            return Fail(PackageError::WriteFailed, JigsawCheckFailedText);
+        const TPhotoHeader1& photo = Photos[static_cast<size_t>(level.PhotoIndex)];
+        QString why;
+        photos.push_back(PackagedPhoto(photo.Photo, nullptr, &why));
+        if (photos.back().isEmpty())
+            return Fail(PackageError::WriteFailed, QStringLiteral("Photo %1: %2 cannot be stored. %3")
+                                                       .arg(level.PhotoIndex + 1)
+                                                       .arg(photo.Name.Get(), why)
+                                                       .trimmed());
+    }
+
     const TJigsawGameRcd rec = MakeJigsawRecord(game);
     const auto body = [&](QIODevice& out) {
         auto write = [&](const QByteArray& bytes) { return out.write(bytes) == bytes.size(); };
@@ -139,16 +159,10 @@ bool TJigsawPackage::MakeExe(const QString& fileName, const TJigsawGame& game)
         for (const TJigsawLevel& level : game.Levels)
             if (level.Checked && !write(RecordBytes(TJigsawLevelRcd{level.Horizontal, level.Vertical})))
                 return false;
-        for (const TJigsawLevel& level : game.Levels) {
-            if (!level.Checked)
-                continue;
-            if (level.PhotoIndex < 0 || level.PhotoIndex >= PhotoCount)
-                return false;
-            const QByteArray& photo = Photos[static_cast<size_t>(level.PhotoIndex)].Photo;
+        for (const QByteArray& photo : photos)
             if (!write(U32Bytes(static_cast<std::uint32_t>(photo.size()))) || !write(photo) ||
                 out.pos() > MaxPackageSize - 8)
                 return false;
-        }
         const std::uint32_t length = static_cast<std::uint32_t>(out.pos() + 8);
         return write(U32Bytes(recordOffset)) && write(U32Bytes(length));
     };

@@ -248,13 +248,26 @@ int TGifClipClock::Advance(int videoFrame, int framesPerSecond)
     return Index;
 }
 
+std::int64_t GifClipFrameCount(int seconds, int framesPerSecond)
+{
+    return std::int64_t(std::max(framesPerSecond, 0)) * std::max(seconds, 0);
+}
+
+std::int64_t AviClipFrameCount(const QString& fileName, int framesPerSecond)
+{
+    TqzAVIReader reader;
+    if (framesPerSecond <= 0 || !reader.Open(fileName))
+        return 0;
+    return std::int64_t(reader.FrameCount) * ClipRepeatCount(reader.FrameDurationMs, framesPerSecond);
+}
+
 bool RenderGifClip(const QString& fileName, int seconds, const TClipVideoSettings& settings,
                    const TClipFrameSink& sink, const TClipProgress& progress)
 {
     const int W = settings.SpinEdit3, H = settings.SpinEdit4, F = settings.SpinEdit5;
     if (W <= 0 || H <= 0 || F <= 0 || !sink)
         return false;
-    const std::int64_t total = std::int64_t(F) * std::max(seconds, 0);
+    const std::int64_t total = GifClipFrameCount(seconds, F);
     if (progress)
         progress(0, static_cast<int>(std::min<std::int64_t>(total, INT32_MAX)));
     TqzGifFrames gif;

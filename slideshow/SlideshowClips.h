@@ -113,8 +113,15 @@ private:
     std::int64_t BaseMs = 0;
 };
 
-// Writes seconds x F frames of an animated GIF clip through sink. False when
-// the GIF cannot be read or the sink stopped.
+// The frames a GIF clip shown for seconds writes at framesPerSecond, when
+// the GIF can be read.
+std::int64_t GifClipFrameCount(int seconds, int framesPerSecond);
+// The frames a video clip writes at framesPerSecond: each of its frames
+// ClipRepeatCount times; 0 when the clip cannot be opened.
+std::int64_t AviClipFrameCount(const QString& fileName, int framesPerSecond);
+
+// Writes GifClipFrameCount frames of an animated GIF clip through sink. False
+// when the GIF cannot be read or the sink stopped.
 bool RenderGifClip(const QString& fileName, int seconds, const TClipVideoSettings& settings,
                    const TClipFrameSink& sink, const TClipProgress& progress = {});
 

@@ -33,21 +33,34 @@ std::int32_t ClampToInt32(std::int64_t value)
 
 // ---- Extending the show to the music ---------------------------------------
 
-int qzresetpiccnt(int clipFrames, const TMusicExtendSettings& settings)
+int MusicExtensionCount(std::int64_t clipFrames, int photos, int slotCount, int musicMs,
+                        const TMusicExtendSettings& settings)
 {
     const double perPhoto = settings.SpinEdit1 + settings.Cb8;
-    const int photos = AlbumHeader.PhotoCount;
-    const int slotCount = static_cast<int>(std::min<std::size_t>(Photos.size(), MaxPhotos));
     if (photos <= 0 || photos > slotCount || settings.SpinEdit5 <= 0 || !(perPhoto > 0))
         return 0;
     const std::int64_t videoMs = DelphiRound(static_cast<long double>(perPhoto) * photos * 1000);
     const std::int64_t withClips =
         DelphiRound(static_cast<long double>(clipFrames) / settings.SpinEdit5 * 1000 + videoMs);
-    const int musicMs = GetAudioLength(settings.Edit13);
     if (musicMs <= 0 || withClips >= musicMs)
         return 0;
-    std::int64_t extra = DelphiTrunc((musicMs - withClips) / (perPhoto * 1000));
-    extra = std::clamp<std::int64_t>(extra, 0, slotCount - photos);
+    const std::int64_t extra = DelphiTrunc((musicMs - withClips) / (perPhoto * 1000));
+    return static_cast<int>(std::clamp<std::int64_t>(extra, 0, slotCount - photos));
+}
+
+int MusicSlotCount()
+{
+    return static_cast<int>(std::min<std::size_t>(Photos.size(), MaxPhotos));
+}
+
+int qzresetpiccnt(int clipFrames, const TMusicExtendSettings& settings)
+{
+    const int photos = AlbumHeader.PhotoCount;
+    const int slotCount = MusicSlotCount();
+    if (photos <= 0 || photos > slotCount)
+        return 0;
+    const int extra =
+        MusicExtensionCount(clipFrames, photos, slotCount, GetAudioLength(settings.Edit13), settings);
     for (int i = photos; i < photos + extra; ++i)
         Photos[static_cast<std::size_t>(i)] = Photos[static_cast<std::size_t>(i - photos)];
     AlbumHeader.PhotoCount = photos + static_cast<int>(extra);

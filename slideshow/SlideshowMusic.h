@@ -36,6 +36,15 @@ struct TMusicExtendSettings {
     QString Edit13;          // the music file
 };
 
+// The photos the show of photos (with clipFrames before them) needs beyond
+// its own so that it lasts as long as musicMs: whole photos of seconds per
+// photo and transition, at most up to slotCount; 0 when it lasts as long
+// already, the music cannot be measured or nothing can be counted.
+int MusicExtensionCount(std::int64_t clipFrames, int photos, int slotCount, int musicMs,
+                        const TMusicExtendSettings& settings);
+// The photo slots the extension may fill.
+int MusicSlotCount();
+
 // Lengthens the album's photo list (copies of its first photos, sharing their
 // pictures) so that the show lasts as long as the music; clipFrames are the
 // frames before the first photo. Raises AlbumHeader.PhotoCount and returns the

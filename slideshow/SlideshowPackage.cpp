@@ -333,7 +333,8 @@ bool TAlbumExePackage::MakeExe(const QString& fileName, TAlbumExeSource& source)
 
     TAlbumTempFile album;
     if (!album.Save(fileName))
-        return Fail(PackageError::WriteFailed, QString::fromUtf8(GenerateExeErrorText));
+        return Fail(PackageError::WriteFailed,
+                    QString::fromUtf8(GenerateExeErrorText) + QStringLiteral("\r\n") + album.ErrorText);
 
     auto writeBody = [&](QIODevice& out) {
         auto failWrite = [] { return false; };

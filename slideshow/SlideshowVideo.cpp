@@ -70,6 +70,34 @@ bool SlideshowPhotoFit(int pw, int ph, int W, int H, bool enlargeSmall)
 
 namespace {
 
+// How an opening clip is drawn, by its file's extension.
+enum class TOpeningClipKind { None, Still, Gif, Video };
+
+TOpeningClipKind OpeningClipKind(const QString& fileName)
+{
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    if (ext == QLatin1String("bmp") || ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
+        return TOpeningClipKind::Still;
+    if (ext == QLatin1String("gif"))
+        return TOpeningClipKind::Gif;
+    if (IsVideoClip(fileName))
+        return TOpeningClipKind::Video;
+    return TOpeningClipKind::None;
+}
+
+// The clips the video opens with: none unless they are on and listed.
+int OpeningClipCount(const TSlideshowVideoSettings& s)
+{
+    if (!s.StartClipsOn || s.StartClips.Count <= 0 || s.StartClips.FileNames.isEmpty())
+        return 0;
+    return std::min<int>(s.StartClips.Count, s.StartClips.FileNames.size());
+}
+
+int OpeningClipSeconds(const TPTDHRcd& clips, int i)
+{
+    return i < static_cast<int>(clips.Seconds.size()) ? std::max(0, clips.Seconds[static_cast<size_t>(i)]) : 0;
+}
+
 // Restores the album's photo count when the rendering ends.
 class PhotoCountGuard {
 public:
@@ -338,7 +366,7 @@ bool TSlideshowVideo::Run::Execute()
     // Photo 1 on both frames.
     PreparePhoto1();
 
-    if (S.StartClipsOn && S.StartClips.Count > 0 && !S.StartClips.FileNames.isEmpty()) {
+    if (OpeningClipCount(S) > 0) {
         if (!OpeningClips())
             return false;
     }
@@ -379,7 +407,7 @@ bool TSlideshowVideo::Run::OpeningClips()
 {
     Status(S.MpegTexts ? QStringLiteral("Generating video start animation...")
                        : QStringLiteral("Generating video start animation ... "));
-    const int count = std::min<int>(S.StartClips.Count, S.StartClips.FileNames.size());
+    const int count = OpeningClipCount(S);
     SetProgress(0, count);
     // The first clip starts from the background colour.
     Movie.ToFrame.Fill(S.BackgroundColor & 0x00FFFFFFu);
@@ -387,18 +415,22 @@ bool TSlideshowVideo::Run::OpeningClips()
     ClipBase = Movie.ToFrameCopy;
     for (int i = 0; i < count && !Failed; ++i) {
         const QString fileName = S.StartClips.FileNames[i];
-        const int seconds = i < static_cast<int>(S.StartClips.Seconds.size())
-                                ? std::max(0, S.StartClips.Seconds[static_cast<size_t>(i)])
-                                : 0;
-        const QString ext = QFileInfo(fileName).suffix().toLower();
+        const int seconds = OpeningClipSeconds(S.StartClips, i);
         Status(QStringLiteral("Generating video start animation ") + ExtractFileName(fileName)
                + QStringLiteral(" ..."));
-        if (ext == QLatin1String("bmp") || ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
+        switch (OpeningClipKind(fileName)) {
+        case TOpeningClipKind::Still:
             StillClip(fileName, seconds);
-        else if (ext == QLatin1String("gif"))
+            break;
+        case TOpeningClipKind::Gif:
             AnimatedClip(fileName, seconds, true);
-        else if (IsVideoClip(fileName))
+            break;
+        case TOpeningClipKind::Video:
             AnimatedClip(fileName, seconds, false);
+            break;
+        case TOpeningClipKind::None:
+            break;
+        }
     }
     if (Failed)
         return false;
@@ -462,6 +494,42 @@ bool TSlideshowVideo::Run::AnimatedClip(const QString& fileName, int seconds, bo
         && H.ClipError)
         H.ClipError(error);
     return !Failed;
+}
+
+std::int64_t SlideshowOpeningFrames(const TSlideshowVideoSettings& settings)
+{
+    const int count = OpeningClipCount(settings);
+    if (count == 0)
+        return 0;
+    const int fps = std::max(1, settings.Fps);
+    std::int64_t frames = 0;
+    for (int i = 0; i < count; ++i) {
+        const QString& fileName = settings.StartClips.FileNames[i];
+        const int seconds = OpeningClipSeconds(settings.StartClips, i);
+        switch (OpeningClipKind(fileName)) {
+        case TOpeningClipKind::Still:
+            // Its fade in, then its display time.
+            frames += fps + std::int64_t(fps) * seconds;
+            break;
+        case TOpeningClipKind::Gif:
+            if (QFileInfo(fileName).isFile())
+                frames += GifClipFrameCount(seconds, fps);
+            break;
+        case TOpeningClipKind::Video:
+            frames += AviClipFrameCount(fileName, fps);
+            break;
+        case TOpeningClipKind::None:
+            break;
+        }
+    }
+    // The second that fades the last clip into photo 1.
+    return frames + fps;
+}
+
+std::int64_t SlideshowVideoFrameCount(const TSlideshowVideoSettings& settings, int photoCount)
+{
+    return SlideshowOpeningFrames(settings)
+           + SlideshowFrameCount(photoCount, settings.SecondsPerPhoto, settings.Fps, settings.TransitionSeconds);
 }
 
 TSlideshowVideo::TSlideshowVideo(TkdPicMovieunit& renderer) : Renderer(renderer) {}

@@ -137,6 +137,14 @@ struct TSlideshowVideoHooks {
     TVideoClipRenderer RenderVideoClip;
 };
 
+// The frames the opening clips write at the settings' size and rate, the
+// second that fades the last one into photo 1 included; 0 when no clip is on.
+// Counted by the rules the rendering draws them by, without drawing them.
+std::int64_t SlideshowOpeningFrames(const TSlideshowVideoSettings& settings);
+// The frames of the whole video of photoCount photos: the opening clips and
+// the photos' holds and transitions.
+std::int64_t SlideshowVideoFrameCount(const TSlideshowVideoSettings& settings, int photoCount);
+
 class TSlideshowVideo {
 public:
     // The renderer is the wizard's; its PostScale settings are set here.

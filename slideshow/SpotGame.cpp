@@ -1,10 +1,12 @@
 #include "slideshow/SpotGame.h"
 
 #include "album/AlbumModel.h"
+#include "album/PackagedPhoto.h"
 #include "imaging/Blur8.h"
 #include "imaging/Resample.h"
 #include "platform/Folders.h"
 #include "platform/JpegImage.h"
+#include "platform/JpegInspection.h"
 
 #include <QIODevice>
 
@@ -109,11 +111,6 @@ bool IsWholeBmp(const QByteArray& b)
     std::uint32_t size = 0;
     std::memcpy(&size, b.constData() + 2, 4);
     return size == std::uint32_t(b.size());
-}
-
-bool IsWholeJpeg(const QByteArray& j)
-{
-    return j.size() >= 4 && j.startsWith("\xFF\xD8") && j.endsWith("\xFF\xD9");
 }
 
 } // namespace
@@ -316,17 +313,17 @@ bool CreateChabiePic(const QByteArray& photo, QSize box, int differences, TSpotR
     JpegImage jpeg;
     Bitmap decoded;
     // The level shows the photo as it is shown everywhere: turned as its EXIF
-    // orientation asks. A turned photo cannot keep its own bytes, whose
-    // pixels stand otherwise than the altered copy's.
+    // orientation asks. It keeps its own bytes only where a package stores
+    // them (PhotoPackedAsIs): a turned photo's pixels stand otherwise than the
+    // altered copy's, and the player takes only a JPEG it can walk.
     if (!jpeg.LoadFromBytes(photo) || !jpeg.DecodeUpright(decoded)) {
         errorText = jpeg.ErrorText;
         return false;
     }
     decoded.SetPixelFormat(PixelFormat::pf24bit);
-    const QImageIOHandler::Transformations turn = jpeg.ExifTurn();
     const QSize size = SpotFittedSize(decoded.Width(), decoded.Height(), box);
     Bitmap altered;
-    if (size == QSize(decoded.Width(), decoded.Height()) && turn == QImageIOHandler::TransformationNone) {
+    if (size == QSize(decoded.Width(), decoded.Height()) && PhotoPackedAsIs(photo)) {
         pictures.Picture = photo;
         altered = std::move(decoded);
     } else {
@@ -407,7 +404,8 @@ bool ReadSpotPackage(QIODevice& device, TSpotContents& contents, QString& errorT
                 return Damaged(errorText, "a level picture runs past the trailer");
             *bytes = device.read(size);
             pos += size;
-            if (!IsWholeJpeg(*bytes))
+            // Whole JPEGs, as the player walks them.
+            if (!PlayersTakeJpeg(*bytes))
                 return Damaged(errorText, "a level picture is not a whole JPEG");
         }
         contents.LevelPictures.push_back(level);

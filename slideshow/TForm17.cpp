@@ -72,7 +72,7 @@ TForm17::TForm17(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     ChooseOpenFile = [this](const QString& filter, const QString& start) {
         return ChooseOpenFileDialog(this, filter, start);
     };
-    ShowGeneratedFile = [](const QString& fileName) { ShowFileInFolder(fileName); };
+    ShowGeneratedFile = [this](const QString& fileName) { ShowFileInFolder(this, fileName); };
     FDL = [this](TFontSettings& font) { return EditFontSettings(this, font); };
 
     auto* layout = new QVBoxLayout(this);

@@ -2,6 +2,7 @@
 
 #include "album/AlbumFile.h"
 #include "album/AlbumModel.h"
+#include "album/PackagedPhoto.h"
 #include "imaging/CutBitmap.h"
 #include "media/GifFrames.h"
 #include "media/TForm16.h"
@@ -294,9 +295,19 @@ bool TForm31::FormShow()
     PhotoBytes.assign(PhotoView.size(), QByteArray());
     for (size_t i = 0; i < PhotoView.size(); ++i) {
         const TPhotoHeader1& photo = Photos[i];
-        const TPhotoFileRecord rec = PhotoFileRecordOf(photo, 0);
+        TPhotoFileRecord rec = PhotoFileRecordOf(photo, 0);
+        // The plug-in gets each photo as a package stores it, its record
+        // naming the stored size; one nothing decodes goes as it is.
+        QSize stored;
+        PhotoBytes[i] = PackagedPhoto(photo.Photo, &stored);
+        if (PhotoBytes[i].isEmpty()) {
+            PhotoBytes[i] = photo.Photo;
+        } else {
+            rec.PhotoSize = static_cast<std::int32_t>(PhotoBytes[i].size());
+            rec.Width = stored.width();
+            rec.Height = stored.height();
+        }
         std::memcpy(PhotoView[i].Record, &rec, sizeof(rec));
-        PhotoBytes[i] = photo.Photo;
         PhotoView[i].Jpeg = reinterpret_cast<const uint8_t*>(PhotoBytes[i].constData());
         PhotoView[i].JpegSize = PhotoBytes[i].size();
     }

@@ -155,7 +155,7 @@ TForm8::TForm8(QWidget* owner) : QDialog(owner)
     ChooseSaveFile = [this](const QString& filter, const QString& defaultExt) {
         return ChooseSaveFileDialog(this, filter, defaultExt);
     };
-    ShowGeneratedFile = [](const QString& fileName) { ShowFileInFolder(fileName); };
+    ShowGeneratedFile = [this](const QString& fileName) { ShowFileInFolder(this, fileName); };
     ShowClipPicker = [](TForm34& picker) { return picker.exec() == QDialog::Accepted; };
     FormCreate();
 }

@@ -384,8 +384,15 @@ public:
     // dialog (the MP4 one in its MPG mode for a custom MPG).
     bool AskVideoOptions(TVideoOptionsKind kind, TVideoFileOptions& options);
 
-    // The expected frame count; also sets VideoLengthMs.
+    // The expected frame count of the whole video (SlideshowVideoFrameCount:
+    // opening clips and photos, with the photos "Extend video by music"
+    // adds); also sets VideoLengthMs, which the page shows and the music is
+    // fitted to.
     qint64 AcAviFrameCount();
+    // "Extend video by music" is ticked and has a music to extend to.
+    bool ExtendsVideoByMusic() const;
+    // What the extension reads of the wizard, at fps.
+    TMusicExtendSettings MusicExtend(int fps) const;
     void RefVideoInfo();
     void SpinEdit5Change();
     void Cb8Click();

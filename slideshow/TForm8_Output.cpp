@@ -147,7 +147,9 @@ void TForm8::GenerateExe(const QString& fileName)
         h.CaptionMode = static_cast<std::uint8_t>(std::max(0, Cb11->currentIndex()));
     }
     QApplication::restoreOverrideCursor();
-    if (written && Tag == 0 && ShowGeneratedFile)
+    // No desktop here installs a screensaver from a file: a screensaver ends
+    // as a program does, shown where it was put.
+    if (written && ShowGeneratedFile)
         ShowGeneratedFile(fileName);
 }
 
@@ -260,6 +262,8 @@ void TForm8::CK17Click()
 {
     if (CK17->isChecked())
         CheckBox26->setChecked(false);
+    // The photos added to reach the music's length are part of the video.
+    RefVideoInfo();
 }
 
 void TForm8::CheckBox26Click()
@@ -284,6 +288,7 @@ void TForm8::SetVideoMusic(const QString& musicFile)
         Ck30->setChecked(!lyrics.isEmpty() && QFileInfo(lyrics).isFile());
     }
     Ck15->setChecked(true);
+    RefVideoInfo();
 }
 
 void TForm8::SetVideoLyrics(const QString& lyricFile)

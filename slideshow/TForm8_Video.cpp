@@ -245,6 +245,7 @@ void TForm8::BuildVideoOutput()
     connect(SpinEdit1, &QSpinBox::valueChanged, this, &TForm8::SpinEdit1Change);
     connect(Cb8, &QComboBox::activated, this, &TForm8::Cb8Click);
     connect(Edit13, &QLineEdit::editingFinished, this, &TForm8::RefVideoInfo);
+    connect(Ck15, &QCheckBox::toggled, this, &TForm8::RefVideoInfo);
     Panel10->installEventFilter(new ShowWatcher(this, [this] { RefVideoInfo(); }));
 }
 
@@ -252,11 +253,31 @@ void TForm8::BuildVideoOutput()
 
 qint64 TForm8::AcAviFrameCount()
 {
-    const int index = std::clamp(Cb8->currentIndex(), 0, static_cast<int>(std::size(TransitionLengths)) - 1);
-    const qint64 frames =
-        SlideshowFrameCount(AlbumHeader.PhotoCount, SpinEdit1->value(), SpinEdit5->value(), TransitionLengths[index]);
-    VideoLengthMs = SlideshowVideoLengthMs(frames, SpinEdit5->value());
+    // The whole video: the opening clips, the photos, and the photos that
+    // "Extend video by music" adds; the music is fitted to this length.
+    const TSlideshowVideoSettings settings = VideoSettings();
+    int photos = AlbumHeader.PhotoCount;
+    if (ExtendsVideoByMusic())
+        photos += MusicExtensionCount(SlideshowOpeningFrames(settings), photos, MusicSlotCount(),
+                                      GetAudioLength(Edit13->text()), MusicExtend(settings.Fps));
+    const qint64 frames = SlideshowVideoFrameCount(settings, photos);
+    VideoLengthMs = SlideshowVideoLengthMs(frames, settings.Fps);
     return frames;
+}
+
+bool TForm8::ExtendsVideoByMusic() const
+{
+    return CK17->isChecked() && Ck15->isChecked() && QFileInfo(Edit13->text()).isFile();
+}
+
+TMusicExtendSettings TForm8::MusicExtend(int fps) const
+{
+    TMusicExtendSettings music;
+    music.Cb8 = TransitionLengths[std::clamp(Cb8->currentIndex(), 0, static_cast<int>(std::size(TransitionLengths)) - 1)];
+    music.SpinEdit1 = SpinEdit1->value();
+    music.SpinEdit5 = fps;
+    music.Edit13 = Edit13->text();
+    return music;
 }
 
 void TForm8::RefVideoInfo()
@@ -370,15 +391,8 @@ void TForm8::ConnectVideo(TSlideshowVideo& video, bool stoppable)
     };
     const int fps = video.Settings.Fps;
     h.ExtendPhotos = [this, fps](std::int64_t clipFrames) {
-        if (!CK17->isChecked() || !Ck15->isChecked() || !QFileInfo(Edit13->text()).isFile())
-            return;
-        TMusicExtendSettings music;
-        music.Cb8 = TransitionLengths[std::clamp(Cb8->currentIndex(), 0,
-                                                 static_cast<int>(std::size(TransitionLengths)) - 1)];
-        music.SpinEdit1 = SpinEdit1->value();
-        music.SpinEdit5 = fps;
-        music.Edit13 = Edit13->text();
-        qzresetpiccnt(ClampInt(clipFrames), music);
+        if (ExtendsVideoByMusic())
+            qzresetpiccnt(ClampInt(clipFrames), MusicExtend(fps));
     };
     h.RestorePhotos = [](int savedCount) { RestorePhotoCount(savedCount); };
     h.Progress = [this](std::int64_t position, std::int64_t maximum) {

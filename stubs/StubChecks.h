@@ -8,6 +8,7 @@
 // Plain C++ on purpose: a stub travels alone, without the libraries of the
 // program that made it. Album texts are GB18030 and are printed as UTF-8.
 #include "platform/ExifOrientation.h"
+#include "platform/JpegLayout.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -158,39 +159,32 @@ struct JpegInfo {
     bool Turned() const { return exif::TurnsAQuarter(Orientation); }
     int ShownWidth() const { return Turned() ? Height : Width; }
     int ShownHeight() const { return Turned() ? Width : Height; }
+
+    // "600 x 800" as shown, followed by "(stored 800 x 600, EXIF orientation
+    // 6)" when an orientation turns or mirrors the stored picture.
+    std::string SizeText() const
+    {
+        std::string text = std::to_string(ShownWidth()) + " x " + std::to_string(ShownHeight());
+        if (Orientation != 1)
+            text += " (stored " + std::to_string(Width) + " x " + std::to_string(Height) + ", EXIF orientation " +
+                    std::to_string(Orientation) + ")";
+        return text;
+    }
 };
 
-// A whole JPEG: the start-of-image marker, segments up to a frame header that
+// A whole JPEG as the player takes it (jpeglayout::CheckWhole): the
+// start-of-image marker, segments the decoder knows up to a frame header that
 // gives the size, and the end-of-image marker as its last two bytes.
 inline JpegInfo CheckJpeg(const std::vector<unsigned char>& j, const std::string& what)
 {
-    const std::size_t n = j.size();
-    Require(n >= 4 && j[0] == 0xFF && j[1] == 0xD8, what + " does not start as a JPEG");
-    Require(j[n - 2] == 0xFF && j[n - 1] == 0xD9, what + " does not end as a JPEG");
-    std::size_t pos = 2;
-    while (pos + 4 <= n) {
-        Require(j[pos] == 0xFF, what + " has a damaged segment");
-        const unsigned marker = j[pos + 1];
-        if (marker == 0xFF) {
-            ++pos;
-            continue;
-        }
-        const std::size_t len = (std::size_t(j[pos + 2]) << 8) | j[pos + 3];
-        Require(len >= 2 && pos + 2 + len <= n, what + " has a segment past its end");
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            Require(len >= 7, what + " has a short frame header");
-            JpegInfo info;
-            info.Height = (j[pos + 5] << 8) | j[pos + 6];
-            info.Width = (j[pos + 7] << 8) | j[pos + 8];
-            Require(info.Width > 0 && info.Height > 0, what + " has no size");
-            info.Orientation = exif::JpegOrientation(j.data(), n);
-            return info;
-        }
-        Require(marker != 0xDA, what + " has image data before its frame header");
-        pos += 2 + len;
-    }
-    throw Damage{what + " has no frame header"};
+    jpeglayout::Frame frame;
+    if (const char* refused = jpeglayout::CheckWhole(j.data(), j.size(), frame))
+        throw Damage{what + " " + refused};
+    JpegInfo info;
+    info.Width = frame.Width;
+    info.Height = frame.Height;
+    info.Orientation = exif::JpegOrientation(j.data(), j.size());
+    return info;
 }
 
 struct BmpInfo {
@@ -232,6 +226,7 @@ constexpr std::size_t VersionAt = 8;            // u16
 constexpr std::size_t TitleAt = 16;             // short string of 200
 constexpr std::size_t AuthorAt = 268;           // short string of 50
 constexpr std::size_t PhotoCountAt = 532;
+constexpr std::size_t PasswordAt = 540;         // u8: the photos are scrambled by the album's password
 constexpr std::size_t UseBackgroundAt = 548;
 constexpr std::size_t BackgroundSizeAt = 556;
 constexpr std::size_t MusicCountAt = 1072;
@@ -247,6 +242,10 @@ struct Album {
     std::vector<unsigned char> Header;
     std::vector<std::string> Names;
     std::int32_t PhotoCount = 0;
+    // The photos as stored, each a JPEG the player takes; none are read when
+    // the album's password scrambles them.
+    bool Locked = false;
+    std::vector<JpegInfo> Photos;
 };
 
 // The album project file from albumOffset, which must end exactly at albumEnd.
@@ -265,6 +264,7 @@ inline Album WalkAlbum(Package& p, std::uint64_t albumOffset, std::uint64_t albu
     }
     a.PhotoCount = I32(&h[PhotoCountAt]);
     Require(a.PhotoCount >= 0 && a.PhotoCount <= MaxPhotos, "the album's photo count is out of range");
+    a.Locked = h[PasswordAt] != 0;
     std::uint64_t pos = albumOffset + AlbumHeaderSize;
     for (std::int32_t i = 0; i < a.PhotoCount; ++i) {
         Require(pos + PhotoRecordSize <= albumEnd, "photo " + std::to_string(i + 1) + " runs past the album");
@@ -273,6 +273,9 @@ inline Album WalkAlbum(Package& p, std::uint64_t albumOffset, std::uint64_t albu
         const std::int32_t photoSize = I32(&r[RecPhotoSizeAt]);
         Require(photoSize >= 0 && std::uint64_t(photoSize) <= albumEnd - pos,
                 "photo " + std::to_string(i + 1) + " runs past the album");
+        if (!a.Locked)
+            a.Photos.push_back(CheckJpeg(p.Read(pos, std::uint64_t(photoSize), "a photo"),
+                                         "photo " + std::to_string(i + 1)));
         pos += std::uint64_t(photoSize);
         if (r[RecHasSoundAt]) {
             const std::int32_t soundSize = I32(&r[RecSoundSizeAt]);
@@ -286,6 +289,18 @@ inline Album WalkAlbum(Package& p, std::uint64_t albumOffset, std::uint64_t albu
     }
     Require(pos == albumEnd, "the album does not end at the extras offset");
     return a;
+}
+
+// The album's photos: each name, then each photo's size as the player shows
+// it ("Photo 2: 600 x 800"), or that the album's password locks them.
+inline void PrintPhotos(const Album& album)
+{
+    for (const std::string& name : album.Names)
+        std::printf("Photo: %s\n", name.c_str());
+    if (album.Locked && album.PhotoCount > 0)
+        std::printf("Photos locked by the album's password\n");
+    for (std::size_t i = 0; i < album.Photos.size(); ++i)
+        std::printf("Photo %zu: %s\n", i + 1, album.Photos[i].SizeText().c_str());
 }
 
 // The package named as the only argument, or the program's own file.

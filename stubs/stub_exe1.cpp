@@ -55,7 +55,6 @@ int Inspect(Package& p)
     const Album album = WalkAlbum(p, albumOffset, extrasOffset);
     const std::vector<unsigned char>& h = album.Header;
     const std::int32_t photoCount = album.PhotoCount;
-    const std::vector<std::string>& names = album.Names;
     std::uint64_t pos = extrasOffset;
 
     auto picture = [&](bool on, std::int32_t size, const char* what) {
@@ -93,8 +92,7 @@ int Inspect(Package& p)
 
     std::printf("Album: %s\n", ShortString(&h[TitleAt], 200).c_str());
     std::printf("Photos: %d\n", photoCount);
-    for (const std::string& name : names)
-        std::printf("Photo: %s\n", name.c_str());
+    PrintPhotos(album);
     std::printf("Music: %d (with lyrics: %d)\n", musicCount, withLyrics);
     std::printf("Opening clips: %u\n", opening);
     std::printf("Closing clips: %u\n", closing);

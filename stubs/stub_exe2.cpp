@@ -122,8 +122,7 @@ int Inspect(Package& p)
     std::printf("Book: %s\n", ShortString(&rec[196], 50).c_str());
     std::printf("Author: %s\n", ShortString(&h[AuthorAt], 50).c_str());
     std::printf("Photos: %d\n", album.PhotoCount);
-    for (const std::string& name : album.Names)
-        std::printf("Photo: %s\n", name.c_str());
+    PrintPhotos(album);
     std::printf("Photo-text font: %s\n", FontLine(&h[TextFontNameAt], 20, I32(&h[TextFontSizeAt]),
                                                   U32(&h[TextFontColorAt]), &h[TextFontStyleAt]).c_str());
     std::printf("Caption font: %s\n", FontLine(&rec[28], 50, I32(&rec[80]), U32(&rec[84]), &rec[88]).c_str());

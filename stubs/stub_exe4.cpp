@@ -66,10 +66,7 @@ int Inspect(Package& p)
         const JpegInfo jpeg = CheckJpeg(p.Read(pos, size, "a photo"), "the photo of " + level);
         pos += size;
         // The game shows the photo as a viewer does, turned as its EXIF orientation asks.
-        std::printf("Level %d: %d x %d blocks, photo %d x %d", i + 1, across, down, jpeg.ShownWidth(), jpeg.ShownHeight());
-        if (jpeg.Orientation != 1)
-            std::printf(" (stored %d x %d, EXIF orientation %d)", jpeg.Width, jpeg.Height, jpeg.Orientation);
-        std::printf("\n");
+        std::printf("Level %d: %d x %d blocks, photo %s\n", i + 1, across, down, jpeg.SizeText().c_str());
     }
     Require(pos == trailerPos, "the photos do not end at the trailer");
     std::printf("Package: good, %llu bytes\n", static_cast<unsigned long long>(p.Length()));

@@ -113,12 +113,14 @@ void ReadMusic(const TTempletIni& ini, TEnhancedDocument& document, const TTempl
             if (IsFile(found))
                 row = MusicRowForFile(LocalPathText(found), row.Lyrics);
         }
+        // Music the user did not locate cannot go into the album: it leaves
+        // the list with its lyrics, and the user is told rather than finding
+        // the album silent.
+        if (!row.Caption.isEmpty() && !IsFile(row.MusicFile())) {
+            result.Warnings.append(MusicLeftOutText(LocalPathText(row.MusicFile())));
+            continue;
+        }
         row.Lyrics = ResolveTempletPath(row.Lyrics, paths);
-        // Music the user did not locate cannot go into the album; the user
-        // is told rather than finding the album silent.
-        if (!row.Caption.isEmpty() && !IsFile(row.MusicFile()))
-            result.Warnings.append(QStringLiteral("File: ") + LocalPathText(row.MusicFile())
-                                   + QStringLiteral(" not found, the music and its lyrics are left out of the album."));
         document.Lv2.push_back(row);
     }
 }

@@ -85,7 +85,7 @@ void TForm21::BuildGeneratePage()
     ChooseOpenFile = [this](const QString& filter, const QString& current) {
         return ChooseOpenFileDialog(this, filter, current);
     };
-    ShowGeneratedFile = [](const QString& fileName) { ShowFileInFolder(fileName); };
+    ShowGeneratedFile = [this](const QString& fileName) { ShowFileInFolder(this, fileName); };
     SaveAlbumInfo = [this](const QString& datFile, QString& errorText) { return WriteAlbumData(datFile, errorText); };
     // A video the package starts with or shows behind the album goes into it
     // in the player's own format, once the user converted it.
@@ -262,20 +262,33 @@ void TForm21::AskForMissingMusic()
 {
     if (!Document)
         return;
-    for (TMusicRow& row : Document->Lv2) {
-        const QString file = row.MusicFile();
-        if (QFileInfo(file).isFile())
+    std::vector<TMusicRow>& rows = Document->Lv2;
+    bool changed = false;
+    for (auto row = rows.begin(); row != rows.end();) {
+        const QString file = row->MusicFile();
+        if (QFileInfo(file).isFile()) {
+            ++row;
             continue;
+        }
+        changed = true;
+        QString located;
         if (ShowMessage(this, MissingTempletFileQuestion(QDir::toNativeSeparators(file)), MsgIcon::Question,
-                        MsgButtons::YesNo) != MsgResult::Yes)
-            continue;
-        const QString ext = QFileInfo(file).suffix().isEmpty() ? QString() : QLatin1Char('.') + QFileInfo(file).suffix();
-        const QString filter = QLatin1Char('*') + ext + QStringLiteral("|*") + ext;
-        const QString located = LocateFile ? LocateFile(filter, file) : ChooseOpenFileDialog(this, filter, file);
-        if (!located.isEmpty() && QFileInfo(located).isFile())
-            row = MusicRowForFile(located, row.Lyrics);
+                        MsgButtons::YesNo) == MsgResult::Yes) {
+            const QString ext =
+                QFileInfo(file).suffix().isEmpty() ? QString() : QLatin1Char('.') + QFileInfo(file).suffix();
+            const QString filter = QLatin1Char('*') + ext + QStringLiteral("|*") + ext;
+            located = LocateFile ? LocateFile(filter, file) : ChooseOpenFileDialog(this, filter, file);
+        }
+        if (!located.isEmpty() && QFileInfo(located).isFile()) {
+            *row = MusicRowForFile(located, row->Lyrics);
+            ++row;
+        } else {
+            // Not located: the music and its lyrics leave the list, as the
+            // package will be without them.
+            row = rows.erase(row);
+        }
     }
-    if (Pages)
+    if (changed && Pages)
         Pages->ShowMusicList();
 }
 
@@ -318,7 +331,11 @@ bool TForm21::RunAlbumDataWriter(TAlbumDataWriter& writer, const QString& datFil
     writingAlbumData_ = false;
     setEnabled(wasEnabled);
     writer.OnProgress = nullptr;
-    // Photos stored unscaled are worth knowing about, not worth stopping for.
+    // Music left out because its file went, and photos stored unscaled, are
+    // worth knowing about, not worth stopping for; the music page shows the
+    // list the album was made with.
+    if (written && Pages)
+        Pages->ShowMusicList();
     for (const QString& warning : writer.Warnings)
         ShowMessage(this, warning, MsgIcon::Warning);
     return written;

@@ -255,6 +255,8 @@ TEST_F(AlbumDataWriterTest, PackageOfEveryMediaKindIsReadBackSectionBySection)
     ASSERT_TRUE(writer.SaveAlbumInfo(dat, 0)) << writer.ErrorText.toStdString();
     EXPECT_EQ(DocumentState(doc), before) << "the document comes back as the user left it";
     ASSERT_EQ(doc.Lv2.size(), 1u) << "the music row whose file is gone stays removed";
+    EXPECT_TRUE(writer.Warnings.contains(MusicLeftOutText(dir + QStringLiteral("/gone.mp3"))))
+        << "and the user is told: " << writer.Warnings.join(" | ").toStdString();
     EXPECT_EQ(AlbumHeader.Title.Get(), QStringLiteral("Summer 2026"));
 
     // Packaged, and the player reads its own file.

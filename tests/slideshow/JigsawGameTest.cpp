@@ -2,6 +2,7 @@
 
 #include "album/AlbumModel.h"
 #include "platform/Folders.h"
+#include "platform/JpegImage.h"
 #include "platform/MessageBox.h"
 #include "platform/TextCodec.h"
 #include "slideshow/TForm25.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QImage>
 #include <QScrollBar>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -255,38 +257,46 @@ TEST_F(JigsawTest, WizardBuildsTheGameFromItsControls)
     EXPECT_TRUE(output.contains("Level 2: 4 x 3 blocks, photo 40 x 40"));
 }
 
-// The game carries the album's photo as it is; its player shows a photo a
-// camera stored sideways upright, turned as the photo's EXIF orientation asks.
+// A photo a camera stored sideways goes into the game upright, as every
+// viewer shows it: its player draws the stored pixels as they stand.
 TEST_F(JigsawTest, ATurnedPhotoIsPlayedUpright)
 {
     Photos[0].Photo = MakeTurnedTestJpeg(800, 600, 6);
     ASSERT_FALSE(Photos[0].Photo.isEmpty());
     QByteArray output;
     ASSERT_NO_FATAL_FAILURE(PlayTwoPhotoGame(output));
-    EXPECT_TRUE(output.contains("Level 1: 3 x 3 blocks, photo 600 x 800 (stored 800 x 600, EXIF orientation 6)\n"))
-        << output.toStdString();
+    EXPECT_TRUE(output.contains("Level 1: 3 x 3 blocks, photo 600 x 800\n")) << output.toStdString();
     EXPECT_TRUE(output.contains("Level 2: 3 x 3 blocks, photo 48 x 64\n")) << output.toStdString();
 }
 
-// The player reads the orientation as the program does, however the photo's
-// header places it.
-TEST_F(JigsawTest, ThePlayerReadsEveryOrientationLayoutAsTheProgramDoes)
+// However a photo's header places its orientation, the game holds the photo
+// as the program shows it: upright, with no turn left for the player.
+TEST_F(JigsawTest, EveryOrientationLayoutIsStoredAsTheProgramShowsIt)
 {
     for (const OrientationLayout& layout : MakeOrientationLayouts(64, 48)) {
         SCOPED_TRACE(layout.What);
         Photos[0].Photo = layout.Jpeg;
         QByteArray output;
         ASSERT_NO_FATAL_FAILURE(PlayTwoPhotoGame(output));
-        const QByteArray line = layout.Orientation == 1
-                                    ? QByteArray("photo 64 x 48\n")
-                                    : QStringLiteral("photo %1 (stored 64 x 48, EXIF orientation %2)\n")
-                                          .arg(layout.Orientation >= 5 ? "48 x 64" : "64 x 48")
-                                          .arg(layout.Orientation)
-                                          .toUtf8();
+        const QByteArray line = layout.Orientation >= 5 ? QByteArray("photo 48 x 64\n") : QByteArray("photo 64 x 48\n");
         const qsizetype at = output.indexOf("Level 1: ");
         ASSERT_GE(at, 0) << output.toStdString();
         const QByteArray level = output.mid(at, output.indexOf('\n', at) + 1 - at);
         EXPECT_TRUE(level.endsWith(line)) << level.toStdString();
+
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        TJigsawContents contents;
+        QString error;
+        ASSERT_TRUE(ReadJigsawPackage(file, contents, error)) << error.toStdString();
+        JpegImage stored;
+        Bitmap pixels;
+        ASSERT_TRUE(stored.LoadFromBytes(contents.Photos.at(0)) && stored.Decode(pixels));
+        const QImage image = pixels.ToQImage();
+        EXPECT_EQ(QuadrantColours(image, image.rect()).toStdString(),
+                  layout.Orientation == 6   ? "red, red, blue, blue"
+                  : layout.Orientation == 8 ? "blue, blue, red, red"
+                                            : "red, blue, red, blue");
     }
 }
 
@@ -325,9 +335,10 @@ QByteArray OrientationTiff(bool little, int value, int count = 1, std::uint32_t 
 
 } // namespace
 
-// The player reads the orientation from whatever EXIF block a photo carries,
-// and a block that is damaged or out of range leaves the photo as stored.
-TEST_F(JigsawTest, ThePlayerReadsTheOrientationOfAnyExifBlockSafely)
+// The orientation is read from whatever EXIF block a photo carries, and the
+// game holds the photo turned as it asks; a block that is damaged or out of
+// range leaves the photo as stored.
+TEST_F(JigsawTest, TheOrientationOfAnyExifBlockIsReadSafely)
 {
     struct Case {
         const char* what;
@@ -335,9 +346,9 @@ TEST_F(JigsawTest, ThePlayerReadsTheOrientationOfAnyExifBlockSafely)
         const char* line;
     };
     const Case cases[] = {
-        {"little-endian 6", OrientationTiff(true, 6), "photo 48 x 64 (stored 64 x 48, EXIF orientation 6)\n"},
-        {"big-endian 8", OrientationTiff(false, 8), "photo 48 x 64 (stored 64 x 48, EXIF orientation 8)\n"},
-        {"mirrored 2", OrientationTiff(true, 2), "photo 64 x 48 (stored 64 x 48, EXIF orientation 2)\n"},
+        {"little-endian 6", OrientationTiff(true, 6), "photo 48 x 64\n"},
+        {"big-endian 8", OrientationTiff(false, 8), "photo 48 x 64\n"},
+        {"mirrored 2", OrientationTiff(true, 2), "photo 64 x 48\n"},
         {"out of range 9", OrientationTiff(true, 9), "photo 64 x 48\n"},
         {"entries past the block", OrientationTiff(true, 6, 5000).left(20), "photo 64 x 48\n"},
         {"directory past the block", OrientationTiff(true, 6, 1, 0xFFFFFFF0u), "photo 64 x 48\n"},

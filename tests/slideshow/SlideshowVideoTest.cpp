@@ -7,9 +7,13 @@
 
 #include "album/AlbumModel.h"
 #include "platform/MessageBox.h"
+#include "platform/ShowInFolder.h"
 #include "album/Settings.h"
+#include "tests/slideshow/FakeFolderOpener.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
 #include "slideshow/TForm8.h"
+#include "slideshow/SlideshowMusic.h"
+#include "platform/BmpStream.h"
 #include "slideshow/TForm34.h"
 #include "media/TForm46.h"
 #include "media/TForm47.h"
@@ -33,9 +37,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QUrl>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <iostream>
 #include <set>
@@ -589,6 +596,7 @@ protected:
         w.LyricsFont.Color = RgbColor(255, 255, 0);
         w.LyricsFont.Size = 20;
         w.SpinEdit7->setValue(6);
+        programShow = w.ShowGeneratedFile;
         w.ShowGeneratedFile = [this](const QString& file) { shown << file; };
         w.ChooseSaveFile = [this](const QString& filter, const QString& ext) {
             filters << filter + QStringLiteral(" ") + ext;
@@ -631,6 +639,8 @@ protected:
     QStringList shown;
     std::vector<TForm8::TVideoOptionsKind> kinds;
     std::unique_ptr<TForm8> form;
+    // What the wizard does with a generated file when no test stands in.
+    std::function<void(const QString&)> programShow;
 };
 
 // Pixels of the lyrics' yellow in the rows [top, bottom) of a decoded frame.
@@ -738,6 +748,76 @@ TEST_F(VideoWizardTest, AviWithSoundtrackAndLyrics)
     ASSERT_EQ(frames.size(), 41 * 160 * 120 * 3);
     EXPECT_GT(YellowPixels(frames, 40, 160, 120, 80, 120), 30);
     EXPECT_EQ(YellowPixels(frames, 40, 160, 120, 0, 60), 0);
+}
+
+// A video written opens its folder in the file manager; where the desktop
+// opens none, a message names the file instead.
+TEST_F(VideoWizardTest, AGeneratedVideoIsShownOrNamed)
+{
+    for (const int openerCode : {0, 3}) {
+        SCOPED_TRACE(openerCode);
+        const FakeFolderOpener opener(dir, openerCode);
+        TForm8& w = Make();
+        w.Ck15->setChecked(false);
+        w.ShowGeneratedFile = programShow;
+        ScriptedMessages messages;
+        Generate(&TForm8::AVI1, QStringLiteral("shown%1.avi").arg(openerCode));
+        ASSERT_TRUE(QFileInfo(target).isFile());
+        EXPECT_EQ(opener.Asked().toStdString(), QUrl::fromLocalFile(dir).toString().toStdString());
+        EXPECT_EQ(ShownTexts(messages).join(" | ").toStdString(),
+                  openerCode == 0 ? std::string() : GeneratedFileText(target).toStdString());
+    }
+}
+
+// With opening clips (a still picture shown 1 s and an AVI) and a song much
+// shorter than the video, "Extend music by video" repeats the song over the
+// whole video, clips included; the page's "Video length" is the length the
+// video is written with.
+TEST_F(VideoWizardTest, MusicCoversTheOpeningClipsAndThePageCountsThem)
+{
+    const QString still = dir + QStringLiteral("/title.bmp");
+    Bitmap title(80, 60);
+    title.Fill(RgbColor(0, 160, 0));
+    ASSERT_TRUE(SaveBmpFile(title, still));
+    const QString clip = dir + QStringLiteral("/intro.avi");
+    ASSERT_EQ(RunProgram(QStringLiteral("ffmpeg"),
+                         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                          QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=80x60:rate=10"),
+                          QStringLiteral("-t"), QStringLiteral("1"), QStringLiteral("-c:v"), QStringLiteral("mjpeg"),
+                          clip}),
+              0);
+    const QString song = dir + QStringLiteral("/short.mp3");
+    ASSERT_TRUE(MakeToneFile(song, 2.0, {"-c:a", "libmp3lame", "-b:a", "128k"}));
+
+    TForm8& w = Make();
+    w.SetVideoMusic(song);
+    w.Ck30->setChecked(false);
+    ASSERT_TRUE(w.CheckBox6->isChecked()) << "Extend music by video";
+    w.ShowClipPicker = [&](TForm34& picker) {
+        picker.AddFiles({still, clip});
+        picker.LV->setCurrentItem(picker.LV->topLevelItem(0));
+        picker.SpinEdit1->setValue(1);
+        return true;
+    };
+    w.CheckBox4->click();
+    ASSERT_TRUE(w.CheckBox4->isChecked());
+    ASSERT_EQ(w.StartClips.Count, 2);
+    w.RefVideoInfo();
+    const QString page = w.StaticText1->text();
+
+    ScriptedMessages messages;
+    messages.Queue(MsgResult::No);   // no lyric preview
+    Generate(&TForm8::MP41, QStringLiteral("clips.mp4"));
+    ASSERT_EQ(shown, QStringList{target}) << ShownTexts(messages).join("; ").toStdString();
+    const QJsonObject video = FirstStream(ProbeStreams(target), "video");
+    const int frames = IntField(video, "nb_read_frames");
+    // The clips and the fade into photo 1 come before the photos' 85 frames.
+    EXPECT_GT(frames, 85 + 2 * 25);
+    const double seconds = frames / 25.0;
+    EXPECT_NEAR(DecodedAudioSeconds(target, dir), seconds, 2.0 / 25);
+    QString written;
+    FormatPlayTime(static_cast<int>(std::lround(seconds * 1000)), written);
+    EXPECT_TRUE(page.startsWith(QStringLiteral("Video length: ") + written + QLatin1Char(' '))) << page.toStdString();
 }
 
 // The progress bar of an AVI ends full once the file is complete, with its

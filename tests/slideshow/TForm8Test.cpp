@@ -8,13 +8,16 @@
 #include "media/LrcLyrics.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/ShowInFolder.h"
 #include "album/Settings.h"
+#include "tests/slideshow/FakeFolderOpener.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
 #include "tests/TestSupport.h"
 #include "slideshow/TransitionRenderer.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QUrl>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -28,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -53,6 +57,7 @@ protected:
     {
         form = std::make_unique<TForm8>();
         form->Tag = tag;
+        programShow = form->ShowGeneratedFile;
         form->ShowGeneratedFile = [this](const QString& file) { shownFiles << file; };
         return *form;
     }
@@ -90,6 +95,8 @@ protected:
     QString target;
     QStringList filters;
     QStringList shownFiles;
+    // What the wizard does with a generated file when no test stands in.
+    std::function<void(const QString&)> programShow;
 };
 
 TEST_F(WizardTest, CreationListsPhotosAndEffectsWithTheirDefaults)
@@ -631,7 +638,8 @@ TEST_F(WizardTest, ScreensaverCarriesNoPasswordAndItsOwnCaption)
     w.BitBtn5Click();
     EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
     EXPECT_EQ(filters, QStringList{QStringLiteral("Screen Saver (*.scr)|*.scr .scr")});
-    EXPECT_TRUE(shownFiles.isEmpty());
+    // No desktop here installs a screensaver: it is shown where it was put.
+    EXPECT_EQ(shownFiles, QStringList{target});
 
     const QByteArray package = ReadTestFile(target);
     const TAlbumHeader embedded = EmbeddedHeader(package);
@@ -651,6 +659,30 @@ TEST_F(WizardTest, ScreensaverCarriesNoPasswordAndItsOwnCaption)
     QByteArray output;
     ASSERT_EQ(RunProgram(target, {QStringLiteral("/s")}, &output), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("Photos: 3\nPhoto: Beach\nPhoto: Harbour\nPhoto: Sunset\n")) << output.toStdString();
+}
+
+// A slideshow program or screensaver written opens its folder in the file
+// manager; where the desktop opens none, a message names the file instead.
+TEST_F(WizardTest, AGeneratedProgramIsShownOrNamed)
+{
+    struct Case {
+        int Tag;
+        const char* File;
+        int OpenerCode;  // 0: a file manager opened the folder
+    };
+    for (const Case& c : {Case{0, "shown.exe", 0}, Case{0, "named.exe", 3}, Case{1, "named.scr", 4}}) {
+        SCOPED_TRACE(c.File);
+        const FakeFolderOpener opener(dir, c.OpenerCode);
+        TForm8& w = Make(c.Tag);
+        w.ShowGeneratedFile = programShow;
+        Target(QString::fromLatin1(c.File));
+        ScriptedMessages messages;
+        w.BitBtn5Click();
+        ASSERT_TRUE(QFileInfo(target).isFile());
+        EXPECT_EQ(opener.Asked().toStdString(), QUrl::fromLocalFile(dir).toString().toStdString());
+        EXPECT_EQ(ShownTexts(messages).join(" | ").toStdString(),
+                  c.OpenerCode == 0 ? std::string() : GeneratedFileText(target).toStdString());
+    }
 }
 
 TEST_F(WizardTest, DamagedPackageIsReportedByTheWizardsCheck)

@@ -282,8 +282,8 @@ TEST(TempletLoadCommand, AMissingFileIsAskedAboutOnceALoad)
 
 // Music the template names but the computer lacks: answered No, the load
 // says, naming the file, that the album goes without that music and its
-// lyrics; located, the music is the file the user picked and nothing more is
-// said.
+// lyrics, and the music list holds neither; located, the music is the file
+// the user picked and nothing more is said.
 TEST(TempletLoadCommand, MusicNotLocatedIsNamedAsLeftOut)
 {
     const QString dir = MakeTestDir(QStringLiteral("templet-music"));
@@ -298,10 +298,9 @@ TEST(TempletLoadCommand, MusicNotLocatedIsNamedAsLeftOut)
         MsgResult Answer;
         QString Picked;
         bool Told;
-        QString Music;   // the music list's file after the load
+        QString Music;   // the music list's file after the load; none when empty
     };
-    for (const Case& c : {Case{MsgResult::No, QString(), true, QStringLiteral("/nonexistent/walk.mp3")},
-                          Case{MsgResult::Yes, QString(), true, QStringLiteral("/nonexistent/walk.mp3")},
+    for (const Case& c : {Case{MsgResult::No, QString(), true, QString()}, Case{MsgResult::Yes, QString(), true, QString()},
                           Case{MsgResult::Yes, located, false, located}}) {
         ScriptedMessages messages;
         for (int i = 0; i < 5; ++i)
@@ -312,8 +311,10 @@ TEST(TempletLoadCommand, MusicNotLocatedIsNamedAsLeftOut)
         wizard.form.BitBtn5Click();
         const QStringList shown = ShownTexts(messages);
         EXPECT_EQ(shown.count(leftOut), c.Told ? 1 : 0) << shown.join(" | ").toStdString();
-        ASSERT_EQ(wizard.document.Lv2.size(), 1u);
-        EXPECT_EQ(wizard.document.Lv2[0].MusicFile(), c.Music);
+        ASSERT_EQ(wizard.document.Lv2.size(), c.Music.isEmpty() ? 0u : 1u);
+        if (!c.Music.isEmpty()) {
+            EXPECT_EQ(wizard.document.Lv2[0].MusicFile(), c.Music);
+        }
         LastLocatedFile.clear();
     }
 }

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTreeWidget>
 
 namespace {
 
@@ -248,54 +249,94 @@ TEST_F(TempletUserPath, AviValuesOfATemplateReachTheDialogTheFileAndTheNextTempl
     EXPECT_EQ(saved.Text(QStringLiteral("Edit9"), QString()), QStringLiteral("10"));
 }
 
-// A music file moved away after the template was saved is asked about when
-// the template loads; when it is still missing at "Generate", the package is
-// not written without a word: the file is named and may be located there.
-TEST_F(TempletUserPath, MissingMusicIsAskedAboutOnLoadAndBeforeThePackageIsWritten)
+namespace {
+
+// The music page as the user looks at it: the file name and the lyrics'
+// file name of each row, then the generate page again.
+std::string MusicPageRows(TForm21& form)
+{
+    form.ShowPage(6);
+    QStringList rows;
+    for (int i = 0; i < form.Pages->Lv2->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = form.Pages->Lv2->topLevelItem(i);
+        rows << row->text(0) + QLatin1Char(' ') + QFileInfo(row->text(2)).fileName();
+    }
+    form.ShowPage(13);
+    return rows.join(QStringLiteral(", ")).toStdString();
+}
+
+} // namespace
+
+// A song of a template that is not where the template names it is asked
+// about when the template loads, and a song that goes after it was listed is
+// asked about at "Generate", naming it. Located, it is listed and packed; not
+// located, it leaves the music page with its lyrics and the package holds
+// what the page lists.
+TEST_F(TempletUserPath, MusicLeftOutLeavesThePageAndThePackageHoldsWhatThePageLists)
 {
     REQUIRE_FFMPEG();
     OpenWizard(TWizardMode::Exe, 2);
-    const QString music = dir + QStringLiteral("/vanish.wav");
-    ASSERT_TRUE(MakeTone(music, 1));
-    doc.Lv2.push_back(MusicRowForFile(music));
-    const QString templet = SaveTemplet(form->BitBtn53, QStringLiteral("music.albumtemplet"));
+    QStringList songs;
+    for (int i = 1; i <= 3; ++i) {
+        songs << dir + QStringLiteral("/song%1.wav").arg(i);
+        ASSERT_TRUE(MakeTone(songs.back(), 1));
+        const QString lyrics = dir + QStringLiteral("/song%1.lrc").arg(i);
+        ASSERT_TRUE(WriteTestFile(lyrics, QStringLiteral("[00:00.50]S%1 line A\r\n").arg(i).toUtf8()));
+        doc.Lv2.push_back(MusicRowForFile(songs.back(), lyrics));
+    }
+    const QString templet = SaveTemplet(form->BitBtn53, QStringLiteral("songs.albumtemplet"));
     QDir().mkpath(dir + QStringLiteral("/moved"));
-    const QString moved = dir + QStringLiteral("/moved/vanish.wav");
-    ASSERT_TRUE(QFile::rename(music, moved));
-    const QString question = MissingTempletFileQuestion(music);
+    const QString moved = dir + QStringLiteral("/moved/song2.wav");
+    const QString question = MissingTempletFileQuestion(QDir::toNativeSeparators(songs[1]));
+    const std::string all = "song1.wav song1.lrc, song2.wav song2.lrc, song3.wav song3.lrc";
+    const std::string without = "song1.wav song1.lrc, song3.wav song3.lrc";
 
     struct Case {
         const char* What;
-        MsgResult AtLoad;        // the answer to the question on loading
-        MsgResult AtGenerate;    // and at "Generate", when it comes
+        bool GoneAtLoad;         // song2 is away when the template loads, else only at "Generate"
+        MsgResult Answer;        // to the question about song2
         QString Located;         // the file the open dialog gives
-        int AskedAtGenerate;
-        int Music;               // music in the package
+        std::string Page;        // the music page's rows once song2 was asked about
+        int Songs;               // how many
     };
     const Case cases[] = {
-        {"located on loading", MsgResult::Yes, MsgResult::No, moved, 0, 1},
-        {"located at Generate", MsgResult::No, MsgResult::Yes, moved, 1, 1},
-        {"left out at Generate", MsgResult::No, MsgResult::No, QString(), 1, 0},
+        {"left out on loading", true, MsgResult::No, QString(), without, 2},
+        {"located on loading", true, MsgResult::Yes, moved, all, 3},
+        {"left out at Generate", false, MsgResult::No, QString(), without, 2},
+        {"located at Generate", false, MsgResult::Yes, moved, all, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         LastLocatedFile.clear();
+        if (QFileInfo::exists(moved)) {
+            ASSERT_TRUE(QFile::rename(moved, songs[1]));
+        }
         OpenWizard(TWizardMode::Exe, 2);
         form->LocateFile = [&c](const QString&, const QString&) { return c.Located; };
+        if (c.GoneAtLoad) {
+            ASSERT_TRUE(QFile::rename(songs[1], moved));
+        }
         {
             ScriptedMessages loading;
-            loading.Queue(c.AtLoad);
+            loading.Queue(c.Answer);
             LoadTemplet(templet);
-            EXPECT_EQ(ShownTexts(loading).count(question), 1) << ShownTexts(loading).join(" | ").toStdString();
+            EXPECT_EQ(ShownTexts(loading).count(question), c.GoneAtLoad ? 1 : 0)
+                << ShownTexts(loading).join(" | ").toStdString();
         }
-        ASSERT_EQ(doc.Lv2.size(), 1u);
-        const QString package = GenerateProgram({c.AtGenerate});
-        EXPECT_EQ(messages.count(question), c.AskedAtGenerate) << messages.join(" | ").toStdString();
+        EXPECT_EQ(MusicPageRows(*form), c.GoneAtLoad ? c.Page : all);
+        if (!c.GoneAtLoad) {
+            ASSERT_TRUE(QFile::rename(songs[1], moved));
+        }
+
+        const QString package = GenerateProgram({c.Answer});
+        EXPECT_EQ(messages.count(question), c.GoneAtLoad ? 0 : 1) << messages.join(" | ").toStdString();
         ASSERT_FALSE(package.isEmpty()) << messages.join('\n').toStdString();
+        EXPECT_EQ(MusicPageRows(*form), c.Page);
         int code = -1;
         const QString checked = CheckPackage(package, &code);
         EXPECT_EQ(code, 0) << checked.toStdString();
-        EXPECT_TRUE(checked.contains(QStringLiteral("Music: %1\n").arg(c.Music))) << checked.toStdString();
+        EXPECT_TRUE(checked.contains(QStringLiteral("Music: %1\n").arg(c.Songs))) << checked.toStdString();
+        EXPECT_TRUE(checked.contains(QStringLiteral("Lyrics: %1\n").arg(c.Songs))) << checked.toStdString();
     }
     LastLocatedFile.clear();
 }
