@@ -17,6 +17,7 @@
 #include "media/TForm38.h"
 #include "slideshow/MusicPreview.h"
 #include "platform/Folders.h"
+#include "platform/FormControls.h"
 #include "platform/FontSizeText.h"
 #include "platform/JpegImage.h"
 #include "platform/MessageBox.h"
@@ -126,25 +127,6 @@ private:
     std::function<void()> click_;
 };
 
-// Lets through only digits and backspace of the keys that type a character.
-class DigitKeysOnly : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const QString text = key->text();
-            if (!text.isEmpty() && key->key() != Qt::Key_Backspace &&
-                !(text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9')))
-                return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 void FillSizes(QComboBox* box, const char* selected)
 {
     for (int i = 1; i <= 100; ++i)
@@ -154,7 +136,7 @@ void FillSizes(QComboBox* box, const char* selected)
     box->setEditable(true);
     box->setCurrentText(U(selected));
     // Sizes are typed as numbers and chosen from the list as names.
-    box->lineEdit()->installEventFilter(new DigitKeysOnly(box));
+    AcceptTypedCharacters(box, [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
 // A picture stretched to 32 x 32 on white, as the thumbnail lists hold it.
@@ -488,10 +470,10 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
         Cb6->addItems(Model.Cb6);
         Edit5 = Named(new QLineEdit(BkPanel7), "Edit5");
         Edit6 = Named(new QLineEdit(BkPanel7), "Edit6");
-        // Only digits and "." can be typed into the effect times.
-        const QRegularExpression number(QStringLiteral("[0-9.]*"));
-        Edit5->setValidator(new QRegularExpressionValidator(number, Edit5));
-        Edit6->setValidator(new QRegularExpressionValidator(number, Edit6));
+        // Only digits and "." can be typed into the effect times, which
+        // hold their unit besides.
+        AcceptTypedCharacters(Edit5, DecimalNumberCharacter);
+        AcceptTypedCharacters(Edit6, DecimalNumberCharacter);
         for (QWidget* w : std::initializer_list<QWidget*>{SpinEdit4, Cb5, Cb6, Edit5, Edit6})
             w->setVisible(false);
         BitBtn70 = Button(BkPanel7, "BitBtn70", "批量设置(&B)...");

@@ -25,7 +25,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -57,23 +56,6 @@ QString TimeText(int ms)
 {
     return TForm55::GetPostionString(ms);
 }
-
-// The volume editors take digits, "%" and backspace only.
-class TPercentKeys : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return QObject::eventFilter(watched, event);
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Left
-            || key->key() == Qt::Key_Right || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            return false;
-        return !(text.size() == 1 && (text[0].isDigit() || text[0] == QLatin1Char('%')));
-    }
-};
 
 } // namespace
 
@@ -140,9 +122,11 @@ TqzWaveMix::TqzWaveMix(QWidget* owner) : QDialog(owner)
     SpinEdit3 = MakeNamed<QLineEdit>(ListView1->viewport(), QStringLiteral("SpinEdit3"));
     SpinEdit4 = MakeNamed<QLineEdit>(ListView1->viewport(), QStringLiteral("SpinEdit4"));
     SpinEdit5 = MakeNamed<QLineEdit>(ListView1->viewport(), QStringLiteral("SpinEdit5"));
-    auto* percentKeys = new TPercentKeys(this);
-    SpinEdit4->installEventFilter(percentKeys);
-    SpinEdit5->installEventFilter(percentKeys);
+    // The volume editors take digits and "%" as typed characters.
+    for (QLineEdit* edit : {SpinEdit4, SpinEdit5})
+        AcceptTypedCharacters(edit, [](QChar c) {
+            return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('%');
+        });
     HideEditors();
 
     PB = MakeNamed<QProgressBar>(this, QStringLiteral("PB"));

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -141,6 +142,39 @@ TEST(TForm43, EnteringTheOpeningAndBackgroundPagesPutsTheDefaultFileBack)
     EXPECT_EQ(fresh.Edit2->text(), FlashDefaultLoadingFile());
     EXPECT_EQ(fresh.Edit3->text(), FlashDefaultOpeningFile());
     EXPECT_EQ(fresh.Edit4->text(), FlashDefaultBackgroundFile());
+}
+
+// The effect times hold their unit and the size lists their names: the keys
+// that edit a text work there, and only digits (and the point of a time)
+// are typed.
+TEST(TForm43, TimeAndSizeBoxesTakeTheEditingKeysAndTypeOnlyNumbers)
+{
+    MakeAlbum(2);
+    TForm43 form;
+    Select(form.LV1, 1);
+    ASSERT_EQ(form.Edit5->text(), QStringLiteral("1.5 秒"));
+    form.Edit5->setFocus();
+    form.Edit5->end(false);
+    QTest::keyClicks(form.Edit5, "x");  // a letter beside the unit too
+    EXPECT_EQ(form.Edit5->text(), QStringLiteral("1.5 秒"));
+    QTest::keyClick(form.Edit5, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(form.Edit5, "2x.5");
+    EXPECT_EQ(form.Edit5->text(), QStringLiteral("2.5"));
+    EXPECT_EQ(form.Model.LV1[1].SubItem(3), QStringLiteral("2.5 秒"));
+    QTest::keyClick(form.Edit5, Qt::Key_Home);
+    QTest::keyClick(form.Edit5, Qt::Key_Delete);
+    EXPECT_EQ(form.Model.LV1[1].SubItem(3), QStringLiteral(".5 秒"));
+    EXPECT_EQ(form.Model.VideoLengthMs, (5000 + 1500 + 1500) + (5000 + 500 + 1500));
+
+    for (QComboBox* sizes : {form.Cb2, form.Cb11}) {
+        SCOPED_TRACE(sizes->objectName().toStdString());
+        QTest::keyClick(sizes, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(sizes, "1a2.");
+        EXPECT_EQ(sizes->currentText(), QStringLiteral("12"));
+        QTest::keyClick(sizes, Qt::Key_Home);
+        QTest::keyClick(sizes, Qt::Key_Delete);
+        EXPECT_EQ(sizes->currentText(), QStringLiteral("2"));
+    }
 }
 
 TEST(TForm43, PlaybackEditorsWriteTheRowAndTheLength)
