@@ -22,7 +22,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMenuBar>
@@ -165,7 +164,7 @@ bool TForm1::OpenCommand()
         if (answer == MsgResult::Yes && !SaveCommand())
             return false;
     }
-    const QString fileName = QFileDialog::getOpenFileName(this, QString(), QString(), kAlbumFilter);
+    const QString fileName = ChooseOpenFileDialog(this, kAlbumFilter);
     if (fileName.isEmpty())
         return false;
     kdStb->SetPanelText(0, QStringLiteral("Loading..."));

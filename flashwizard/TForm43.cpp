@@ -27,7 +27,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -833,16 +832,15 @@ void TForm43::Connect()
     new PanelClicks(BkPanel13, [this] { BkPanel13Click(); });
     new PanelClicks(BkPanel8, [this] { BkPanel8Click(); });
 
+    // Templates are remembered apart from the movies the wizard makes.
     ChooseSaveFile = [this](const QString& filter, const QString& defaultExt, const QString& folder) {
-        return ChooseSaveFileDialog(this, filter, defaultExt, folder);
+        const TSaveKind kind = defaultExt == FlashSettingsExt ? TSaveKind::Templet : TSaveKind::Work;
+        return ChooseSaveFileDialog(this, filter, defaultExt, folder, kind);
     };
     ChooseOpenFiles = [this](const QString& filter, const QString& folder, bool many, const QString& title) {
-        const QString name = filter.section(QLatin1Char('|'), 0, 0);
-        const QString patterns = filter.section(QLatin1Char('|'), 1).replace(QLatin1Char(';'), QLatin1Char(' '));
-        const QString qtFilter = name.section(QStringLiteral(" ("), 0, 0) + QStringLiteral(" (") + patterns + ')';
         if (many)
-            return QFileDialog::getOpenFileNames(this, title, folder, qtFilter);
-        const QString file = QFileDialog::getOpenFileName(this, title, folder, qtFilter);
+            return ChooseOpenFilesDialog(this, filter, folder, title);
+        const QString file = ChooseOpenFileDialog(this, filter, folder, title);
         return file.isEmpty() ? QStringList() : QStringList{file};
     };
     EditSprinkle = [this](int row, TFlashSprinkleDialogValues& values) { return RunSprinkleDialog(row, values); };
@@ -1111,8 +1109,8 @@ void TForm43::BitBtn5Click()
 void TForm43::BitBtn53Click()
 {
     HideBalloonTip();
-    const QString file = ChooseSaveFile(QStringLiteral("电子相册模板 (*.albumtemplet)|*.albumtemplet"),
-                                        QStringLiteral(".albumtemplet"), ProgramFolder() + QStringLiteral("templet/增强型/"));
+    const QString file = ChooseSaveFile(QStringLiteral("电子相册模板 (*.albumtemplet)|*.albumtemplet"), FlashSettingsExt,
+                                        ProgramFolder() + QStringLiteral("templet/增强型/"));
     if (file.isEmpty())
         return;
     ReadControls();

@@ -9,11 +9,11 @@
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/SoundFileCheck.h"
+#include "platform/WizardControls.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -137,7 +137,7 @@ void TForm48::UpdateFFmpegph()
 void TForm48::BitBtn1Click()
 {
     const QString file =
-        QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("WAV、MP3、WMA (*.wav *.mp3 *.wma)"));
+        ChooseOpenFileDialog(this, QStringLiteral("WAV、MP3、WMA (*.wav *.mp3 *.wma)"));
     if (!file.isEmpty())
         Edit1->setText(file);
 }
@@ -175,8 +175,9 @@ void TForm48::Checkfile(int kind)
         return;
     }
     const bool wav = kind == 0;
-    const QString target = QFileDialog::getSaveFileName(
-        this, QString(), ProposedTarget(kind), wav ? QStringLiteral("WAV (*.wav)") : QStringLiteral("MP3 (*.mp3)"));
+    const QString target =
+        wav ? ChooseSaveFileDialog(this, QStringLiteral("WAV (*.wav)"), QStringLiteral(".wav"), ProposedTarget(kind))
+            : ChooseSaveFileDialog(this, QStringLiteral("MP3 (*.mp3)"), QStringLiteral(".mp3"), ProposedTarget(kind));
     if (!target.isEmpty())
         ConvertTo(kind, target);
 }

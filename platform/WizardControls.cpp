@@ -1,5 +1,6 @@
 #include "platform/WizardControls.h"
 
+#include "platform/DialogFilter.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
@@ -252,13 +253,17 @@ bool ConfirmReplaceFile(QWidget* owner, const QString& fileName)
 
 namespace {
 
-// The folder of the user's last saved work, kept with the program's other
-// settings under its own key (named by the application title).
+// The folder where the user last saved each kind, kept with the program's
+// other settings under its own key (named by the application title).
 QString SaveFolderKey()
 {
     return QStringLiteral("\\Software\\") + ApplicationTitle() + QStringLiteral("\\History");
 }
-const QString LastSaveFolderValue = QStringLiteral("LastSaveFolder");
+
+QString LastSaveFolderValue(TSaveKind kind)
+{
+    return kind == TSaveKind::Templet ? QStringLiteral("LastTempletFolder") : QStringLiteral("LastSaveFolder");
+}
 
 bool InsideFolder(const QString& path, const QString& folder)
 {
@@ -308,46 +313,64 @@ private:
     bool Replace(const QString& name) { return ConfirmReplaceFile(this, name); }
 };
 
-// The folder of the user's last saved work while it exists, else the
-// documents folder (home when there is none), with a trailing "/".
-QString UserSaveFolder()
+// Whether a file of kind may be offered or remembered at path. The
+// program's folder is not the user's to write once the program is installed;
+// its settings, data, cache and temporary folders are hidden from the user,
+// who would not find work saved there again (templates belong there).
+bool SaveFolderOfKind(const QString& path, TSaveKind kind)
+{
+    if (InsideFolder(path, ProgramFolder()))
+        return false;
+    if (kind == TSaveKind::Templet)
+        return true;
+    const QString data = IncludeTrailingSlash(LocalAppDataFolder()) + QStringLiteral("qzalbum");
+    for (const QString& own : {data, SettingsStoreFolder(), UserCacheFolder(), PrivateTempFolder()})
+        if (InsideFolder(path, own))
+            return false;
+    return true;
+}
+
+// The folder where the user last saved a file of kind while it exists, else
+// the documents folder (home when there is none), with a trailing "/".
+QString UserSaveFolder(TSaveKind kind)
 {
     Registry reg;
     if (reg.OpenKeyReadOnly(SaveFolderKey())) {
-        const QString last = reg.ReadString(LastSaveFolderValue);
-        if (!last.isEmpty() && QFileInfo(last).isDir())
+        const QString last = reg.ReadString(LastSaveFolderValue(kind));
+        if (!last.isEmpty() && QFileInfo(last).isDir() && SaveFolderOfKind(last, kind))
             return IncludeTrailingSlash(last);
     }
     const QString documents = DocumentsFolder();
     return IncludeTrailingSlash(QFileInfo(documents).isDir() ? documents : QDir::homePath());
 }
 
-void RememberUserSaveFolder(const QString& fileName)
+void RememberUserSaveFolder(const QString& fileName, TSaveKind kind)
 {
     const QString folder = QFileInfo(fileName).absolutePath();
+    if (folder.isEmpty() || !SaveFolderOfKind(folder, kind))
+        return;
     Registry reg;
-    if (!folder.isEmpty() && reg.OpenKey(SaveFolderKey(), true))
-        reg.WriteString(LastSaveFolderValue, folder);
+    if (reg.OpenKey(SaveFolderKey(), true))
+        reg.WriteString(LastSaveFolderValue(kind), folder);
 }
 
-// Where a save dialog proposing proposed opens.
-QString SaveDialogStart(const QString& proposed)
+// Where a save dialog of kind proposing proposed opens.
+QString SaveDialogStart(const QString& proposed, TSaveKind kind)
 {
-    // The program's folder is not the user's to write when the program is
-    // installed: work proposed there starts where the user saves instead.
-    if (QDir::isAbsolutePath(proposed) && !InsideFolder(proposed, ProgramFolder()))
+    if (QDir::isAbsolutePath(proposed) && SaveFolderOfKind(proposed, kind))
         return proposed;
     const QString name = proposed.endsWith(QLatin1Char('/')) || proposed.endsWith(QLatin1Char('\\'))
                              ? QString()
                              : ExtractFileName(proposed);
-    return UserSaveFolder() + name;
+    return UserSaveFolder(kind) + name;
 }
 
 } // namespace
 
-QString ChooseSaveFileDialog(QWidget* owner, const QString& filter, const QString& defaultExt, const QString& proposed)
+QString ChooseSaveFileDialog(QWidget* owner, const QString& filter, const QString& defaultExt, const QString& proposed,
+                             TSaveKind kind)
 {
-    SaveFileDialog dialog(owner, QString(), SaveDialogStart(proposed), filter.section(QLatin1Char('|'), 0, 0));
+    SaveFileDialog dialog(owner, QString(), SaveDialogStart(proposed, kind), DialogNameFilters(filter));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -360,16 +383,18 @@ QString ChooseSaveFileDialog(QWidget* owner, const QString& filter, const QStrin
         return QString();
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += defaultExt;
-    RememberUserSaveFolder(fileName);
+    RememberUserSaveFolder(fileName, kind);
     return fileName;
 }
 
-QString ChooseOpenFileDialog(QWidget* owner, const QString& filter, const QString& current)
+QString ChooseOpenFileDialog(QWidget* owner, const QString& filter, const QString& current, const QString& title)
 {
-    // A name that shows its patterns already ("Icons (*.ico)") shows them once.
-    const QString name = filter.section(QLatin1Char('|'), 0, 0).section(QStringLiteral(" ("), 0, 0).trimmed();
-    const QString patterns = filter.section(QLatin1Char('|'), 1).replace(QLatin1Char(';'), QLatin1Char(' '));
-    return QFileDialog::getOpenFileName(owner, QString(), current, name + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    return QFileDialog::getOpenFileName(owner, title, current, DialogNameFilters(filter));
+}
+
+QStringList ChooseOpenFilesDialog(QWidget* owner, const QString& filter, const QString& current, const QString& title)
+{
+    return QFileDialog::getOpenFileNames(owner, title, current, DialogNameFilters(filter));
 }
 
 namespace {

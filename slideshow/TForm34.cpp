@@ -11,7 +11,6 @@
 #include "platform/WizardControls.h"
 #include "platform/ListRows.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -33,15 +32,6 @@ QString LowerExt(const QString& fileName)
 {
     const QString suffix = QFileInfo(fileName).suffix();
     return suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix.toLower();
-}
-
-// "Name|*.a;*.b" as Qt writes a filter: "Name (*.a *.b)".
-QString QtFilter(const QString& filter)
-{
-    const QString name = filter.section(QLatin1Char('|'), 0, 0);
-    QString patterns = filter.section(QLatin1Char('|'), 1, 1);
-    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-    return patterns.isEmpty() ? name : name + QStringLiteral(" (") + patterns + QStringLiteral(")");
 }
 
 } // namespace
@@ -163,7 +153,7 @@ void TForm34::AddFiles(const QStringList& files)
 
 void TForm34::Button6Click()
 {
-    AddFiles(QFileDialog::getOpenFileNames(this, QString(), QString(), QtFilter(Filter)));
+    AddFiles(ChooseOpenFilesDialog(this, Filter));
 }
 
 void TForm34::Button7Click()

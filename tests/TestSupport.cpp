@@ -11,6 +11,8 @@
 #include <QTransform>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -136,6 +138,23 @@ void OnNextModalWidget(std::function<bool(QWidget*)> answer, int tries)
         if (!answer(QApplication::activeModalWidget()) && tries > 1)
             OnNextModalWidget(std::move(answer), tries - 1);
     });
+}
+
+QStringList ListedFileNames(const QFileDialog& dialog)
+{
+    QStringList names;
+    const auto* model = dialog.findChild<QFileSystemModel*>();
+    if (!model)
+        return names;
+    const QModelIndex folder = model->index(dialog.directory().absolutePath());
+    for (int row = 0; row < model->rowCount(folder); ++row) {
+        const QModelIndex index = model->index(row, 0, folder);
+        // A file the filter leaves out is hidden, or shown greyed where the
+        // platform's dialogs do so.
+        if (!model->isDir(index) && (model->flags(index) & Qt::ItemIsEnabled))
+            names.append(model->fileName(index));
+    }
+    return names;
 }
 
 QStringList ShownTexts(const ScriptedMessages& messages)

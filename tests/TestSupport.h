@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class QFileDialog;
+
 #include <functional>
 #include <vector>
 
@@ -72,6 +74,10 @@ bool WaitUntil(const std::function<bool()>& done, int limitMs = WaitLimitMs);
 void OnNextModalWidget(std::function<bool(QWidget*)> answer, int tries);
 // Ticks enough for a dialog to come within WaitLimitMs.
 constexpr int ModalTries = WaitLimitMs / 50;
+
+// The files a file dialog lists in the folder it shows, as the user sees them
+// now: its current filter applied, folders left out.
+QStringList ListedFileNames(const QFileDialog& dialog);
 
 // Runs action on the next modal dialog of type T once it is open (and, with
 // ready, once ready says its start-up is over), then accepts or rejects it;
