@@ -14,6 +14,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -175,6 +177,49 @@ TEST(TForm43, TimeAndSizeBoxesTakeTheEditingKeysAndTypeOnlyNumbers)
         QTest::keyClick(sizes, Qt::Key_Delete);
         EXPECT_EQ(sizes->currentText(), QStringLiteral("2"));
     }
+}
+
+// A Flash template saved into the settings folder's templates leaves the
+// movie's save dialog where the user's work went, and the next template's
+// where the last template went.
+TEST(TForm43, TemplatesAndMoviesAreOfferedWhereTheirKindWasLastSaved)
+{
+    MakeAlbum(1);
+    const QString work = MakeTestDir(QStringLiteral("movies"));
+    WriteRegString(QStringLiteral("History"), QStringLiteral("LastSaveFolder"), work);
+    DeleteRegValue(QStringLiteral("History"), QStringLiteral("LastTempletFolder"));
+    const QString templets = IncludeTrailingSlash(LocalAppDataFolder()) + QStringLiteral("qzalbum/templet");
+    ASSERT_TRUE(QDir().mkpath(templets));
+    TForm43 form;
+    // The folder each save dialog opens in; a name typed is saved, none cancels.
+    auto opened = [](const std::function<void()>& command, const QString& typed) {
+        QString folder;
+        OnNextModalWidget(
+            [&](QWidget* widget) {
+                auto* dialog = qobject_cast<QFileDialog*>(widget);
+                if (!dialog)
+                    return false;
+                folder = QDir::cleanPath(dialog->directory().absolutePath());
+                if (typed.isEmpty()) {
+                    dialog->reject();
+                } else {
+                    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+                    static_cast<QDialog*>(dialog)->accept();  // as the Save button does
+                }
+                return true;
+            },
+            ModalTries);
+        command();
+        return folder.toStdString();
+    };
+    auto saveTemplet = [&form] { form.BitBtn53Click(); };
+    auto saveMovie = [&form] { form.BitBtn55Click(); };
+    ScriptedMessages messages;
+    EXPECT_EQ(opened(saveTemplet, templets + QStringLiteral("/flash.albumtemplet")),
+              QDir::cleanPath(DocumentsFolder()).toStdString());
+    EXPECT_TRUE(QFileInfo(templets + QStringLiteral("/flash.albumtemplet")).isFile());
+    EXPECT_EQ(opened(saveMovie, QString()), QDir::cleanPath(work).toStdString());
+    EXPECT_EQ(opened(saveTemplet, QString()), QDir::cleanPath(templets).toStdString());
 }
 
 TEST(TForm43, PlaybackEditorsWriteTheRowAndTheLength)
