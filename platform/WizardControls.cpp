@@ -330,16 +330,24 @@ bool SaveFolderOfKind(const QString& path, TSaveKind kind)
     return true;
 }
 
+// The folder where the user last saved a file of kind while it exists and
+// may be offered; empty when there is none.
+QString RememberedSaveFolder(TSaveKind kind)
+{
+    Registry reg;
+    if (!reg.OpenKeyReadOnly(SaveFolderKey()))
+        return QString();
+    const QString last = reg.ReadString(LastSaveFolderValue(kind));
+    return !last.isEmpty() && QFileInfo(last).isDir() && SaveFolderOfKind(last, kind) ? last : QString();
+}
+
 // The folder where the user last saved a file of kind while it exists, else
 // the documents folder (home when there is none), with a trailing "/".
 QString UserSaveFolder(TSaveKind kind)
 {
-    Registry reg;
-    if (reg.OpenKeyReadOnly(SaveFolderKey())) {
-        const QString last = reg.ReadString(LastSaveFolderValue(kind));
-        if (!last.isEmpty() && QFileInfo(last).isDir() && SaveFolderOfKind(last, kind))
-            return IncludeTrailingSlash(last);
-    }
+    const QString last = RememberedSaveFolder(kind);
+    if (!last.isEmpty())
+        return IncludeTrailingSlash(last);
     const QString documents = DocumentsFolder();
     return IncludeTrailingSlash(QFileInfo(documents).isDir() ? documents : QDir::homePath());
 }
@@ -366,6 +374,12 @@ QString SaveDialogStart(const QString& proposed, TSaveKind kind)
 }
 
 } // namespace
+
+void RememberAlbumFolder(const QString& albumFile)
+{
+    if (RememberedSaveFolder(TSaveKind::Work).isEmpty())
+        RememberUserSaveFolder(albumFile, TSaveKind::Work);
+}
 
 QString ChooseSaveFileDialog(QWidget* owner, const QString& filter, const QString& defaultExt, const QString& proposed,
                              TSaveKind kind)

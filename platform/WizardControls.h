@@ -139,6 +139,10 @@ enum class TSaveKind { Work, Templet };
 QString ChooseSaveFileDialog(QWidget* owner, const QString& filter, const QString& defaultExt,
                              const QString& proposed = QString(), TSaveKind kind = TSaveKind::Work);
 
+// The folder of albumFile, an album the user opened, becomes where the user's
+// work is offered while no folder where the user saved work is remembered.
+void RememberAlbumFolder(const QString& albumFile);
+
 // The question the save dialog asks before an existing file is replaced;
 // true when the user answers Yes.
 bool ConfirmReplaceFile(QWidget* owner, const QString& fileName);
