@@ -11,6 +11,7 @@
 #include "album/BalloonTip.h"
 #include "album/Settings.h"
 #include "flash/FlashSettingsFile.h"
+#include "flash/FlashBuild.h"
 #include "flashwizard/TForm44.h"
 #include "flash/TitleStyles.h"
 #include "media/LyricLookup.h"
@@ -797,6 +798,15 @@ void TForm43::Connect()
     connect(Cb6, &QComboBox::activated, this, &TForm43::Cb6Click);
     connect(Edit5, &QLineEdit::textEdited, this, &TForm43::Edit5Change);
     connect(Edit6, &QLineEdit::textEdited, this, &TForm43::Edit6Change);
+    // A time left unreadable shows the time the movie takes for it.
+    for (QLineEdit* edit : {Edit5, Edit6})
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+            const QString finished = FinishedFlashEffectTime(edit->text());
+            if (finished == edit->text())
+                return;
+            edit->setText(finished);
+            edit == Edit5 ? Edit5Change() : Edit6Change();
+        });
     new TRowFollower(LV1, [this] { LV1CustomDraw(); });
     new TRowFollower(LV3, [this] { LV3CustomDraw(); });
     connect(LV3, &QTreeWidget::itemSelectionChanged, this, [this] {

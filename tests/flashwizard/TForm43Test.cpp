@@ -1,6 +1,8 @@
 #include "platform/WizardControls.h"
 #include "flashwizard/TForm43.h"
 
+#include "flash/FlashBuild.h"
+
 #include "album/AlbumModel.h"
 #include "album/Settings.h"
 #include "flash/SwfFlashWriter.h"
@@ -167,6 +169,26 @@ TEST(TForm43, TimeAndSizeBoxesTakeTheEditingKeysAndTypeOnlyNumbers)
     QTest::keyClick(form.Edit5, Qt::Key_Delete);
     EXPECT_EQ(form.Model.LV1[1].SubItem(3), QStringLiteral(".5 秒"));
     EXPECT_EQ(form.Model.VideoLengthMs, (5000 + 1500 + 1500) + (5000 + 500 + 1500));
+
+    // A time left with a text the movie cannot read shows the 1.5 s it counts;
+    // a readable one stays as typed.
+    const struct {
+        const char* Typed;
+        const char* Box;
+        int Ms;
+    } left[] = {{"1.2.3", "1.5 秒", 1500}, {"", "1.5 秒", 1500}, {".", "1.5 秒", 1500}, {"2.", "2.", 2000}};
+    for (const auto& c : left) {
+        SCOPED_TRACE(c.Typed);
+        for (QLineEdit* edit : {form.Edit5, form.Edit6}) {
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, c.Typed);
+            QTest::keyClick(edit, Qt::Key_Return);
+            EXPECT_EQ(edit->text(), QString::fromUtf8(c.Box));
+            EXPECT_EQ(FlashEffectTimeMs(form.Model.LV1[1].SubItem(edit == form.Edit5 ? 3 : 4)), c.Ms);
+        }
+        EXPECT_EQ(form.Model.VideoLengthMs, (5000 + 1500 + 1500) + (5000 + 2 * c.Ms));
+    }
 
     for (QComboBox* sizes : {form.Cb2, form.Cb11}) {
         SCOPED_TRACE(sizes->objectName().toStdString());
