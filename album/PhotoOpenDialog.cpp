@@ -1,6 +1,7 @@
 #include "album/PhotoOpenDialog.h"
 
 #include "album/PhotoPreview.h"
+#include "platform/DialogFilter.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -16,7 +17,7 @@ bool previewOn = true;
 
 TPhotoOpenDialog::TPhotoOpenDialog(QWidget* owner, const QString& caption, const QString& directory,
                                    const QString& filter)
-    : QFileDialog(owner, caption, directory, filter)
+    : QFileDialog(owner, caption, directory, DialogNameFilters(filter))
 {
     setObjectName(QStringLiteral("OPD"));
     // The pane lives inside the dialog, so the platform's own dialog cannot be used.

@@ -22,7 +22,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMenuBar>
@@ -119,8 +118,12 @@ bool TForm1::LoadAlbumFromfile(const QString& fileName)
     const bool ok = LoadAlbumFromFile(
         fileName, [this](QString& password) { return AskAlbumPassword(this, password); }, error, errorText,
         [&queue](int index) { queue.Add(Photos[index].Photo); });
-    if (ok)
+    if (ok) {
         UpdateZooms();
+        // The programs and videos made of it are offered beside it until the
+        // user saves work elsewhere.
+        RememberAlbumFolder(fileName);
+    }
     if (!errorText.isEmpty())
         ShowMessage(this, errorText, ok ? MsgIcon::Warning : MsgIcon::Error);
     kdStb->SetPanelText(0, QStringLiteral("Ready"));
@@ -165,7 +168,7 @@ bool TForm1::OpenCommand()
         if (answer == MsgResult::Yes && !SaveCommand())
             return false;
     }
-    const QString fileName = QFileDialog::getOpenFileName(this, QString(), QString(), kAlbumFilter);
+    const QString fileName = ChooseOpenFileDialog(this, kAlbumFilter);
     if (fileName.isEmpty())
         return false;
     kdStb->SetPanelText(0, QStringLiteral("Loading..."));

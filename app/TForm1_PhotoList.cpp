@@ -11,6 +11,7 @@
 #include "album/PhotoImport.h"
 #include "album/PhotoListDialogs.h"
 #include "album/Settings.h"
+#include "platform/WizardControls.h"
 
 #include <QAction>
 #include <QApplication>
@@ -587,7 +588,7 @@ void TForm1::N30Click()
     if (SelectedIndex() < 0)
         return;
     const QString fileName =
-        QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("声音文件 (*.wav)"));
+        ChooseOpenFileDialog(this, QStringLiteral("声音文件 (*.wav)"));
     if (!fileName.isEmpty())
         LoadPhotoSound(fileName);
 }
@@ -645,14 +646,10 @@ void TForm1::S4Click()
         ShowMessage(this, QStringLiteral("Please select the photos."), MsgIcon::Error);
         return;
     }
-    QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("jpg"));
-    dialog.setNameFilter(QStringLiteral("JPEG (*.jpg)"));
-    dialog.selectFile(PhotoFileName(Photos[index].Name.Get()));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    WritePhotoFile(index, dialog.selectedFiles().first());
+    const QString file = ChooseSaveFileDialog(this, QStringLiteral("JPEG (*.jpg)"), QStringLiteral(".jpg"),
+                                              PhotoFileName(Photos[index].Name.Get()));
+    if (!file.isEmpty())
+        WritePhotoFile(index, file);
 }
 
 void TForm1::WritePhotosToFolder(const QString& folder, bool selectedOnly)

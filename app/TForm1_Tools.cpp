@@ -24,11 +24,11 @@
 #include "album/MainServices.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "platform/WizardControls.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
@@ -437,8 +437,7 @@ void TForm1::EXE1Click()
         && !SaveCommand())
         return;
     const QString fileName = ChooseExeFile ? ChooseExeFile(this)
-                                           : QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                                          QStringLiteral("EXE电子相册文件 (*.exe)"));
+                                           : ChooseOpenFileDialog(this, QStringLiteral("EXE电子相册文件 (*.exe)"));
     if (fileName.isEmpty())
         return;
     kdStb->SetPanelText(0, QStringLiteral("正在载入相册..."));

@@ -27,13 +27,13 @@
 #include "platform/JpegImage.h"
 #include "platform/ModalDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/WizardControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QImageReader>
@@ -192,7 +192,7 @@ TForm37::TForm37(const TSprinkleDialogSetup& setup, QWidget* owner)
         };
     if (!Hooks.ChooseFile)
         Hooks.ChooseFile = [](QWidget* owner, const QString& title, const QString& filter, const QString& folder) {
-            return QFileDialog::getOpenFileName(owner, title, folder, filter);
+            return ChooseOpenFileDialog(owner, filter, folder, title);
         };
     // The picker, masks and text dialogs of this library serve where the
     // opener set nothing else.

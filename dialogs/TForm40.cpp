@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -17,13 +16,9 @@ TForm40::TForm40(QWidget* owner) : QDialog(owner)
     setObjectName(QStringLiteral("Form40"));
     setWindowTitle(QStringLiteral("Batch settings"));
     SpinEdit1 = MakeSpin(this, QStringLiteral("SpinEdit1"), 1, 10000, 5);
-    Edit1 = MakeNamed<QLineEdit>(this, QStringLiteral("Edit1"));
-    Edit2 = MakeNamed<QLineEdit>(this, QStringLiteral("Edit2"));
-    for (QLineEdit* edit : {Edit1, Edit2}) {
-        edit->setText(QStringLiteral("1.5"));
-        // Edit1KeyPress: digits, "." and backspace.
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), edit));
-    }
+    // Edit1KeyPress: digits, "." and backspace.
+    Edit1 = MakeDecimalEdit(this, QStringLiteral("Edit1"), QStringLiteral("1.5"));
+    Edit2 = MakeDecimalEdit(this, QStringLiteral("Edit2"), QStringLiteral("1.5"));
     Cb1 = MakeNamed<QComboBox>(this, QStringLiteral("Cb1"));
     Cb2 = MakeNamed<QComboBox>(this, QStringLiteral("Cb2"));
     SpinEdit2 = MakeSpin(this, QStringLiteral("SpinEdit2"), 0, 1000, 100);

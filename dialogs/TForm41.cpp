@@ -12,7 +12,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -93,7 +92,7 @@ TForm41::TForm41(QWidget* owner, const QString& programFolder) : QDialog(owner)
     resize(820, 600);
 
     ChooseStyleFile = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("Layer style (*.style)"));
+        return ChooseOpenFileDialog(this, QStringLiteral("Layer style (*.style)"));
     };
     FormCreate();
 

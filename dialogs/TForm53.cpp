@@ -23,7 +23,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -1126,7 +1125,8 @@ void TForm53::Button4Click()
     const QString folder = IncludeTrailingSlash(Form37->ProgramFolder) + QStringLiteral("Embellishment status/");
     const QString file = Hooks.ChooseStateFile
                              ? Hooks.ChooseStateFile(this, true, folder)
-                             : QFileDialog::getSaveFileName(this, QString(), folder, QStringLiteral("点缀状态(*.dzzts)"));
+                             : ChooseSaveFileDialog(this, QStringLiteral("点缀状态(*.dzzts)"), QStringLiteral(".dzzts"),
+                                                    folder);
     if (file.isEmpty())
         return;
     Form37->SaveDZZTs(QFileInfo(file).suffix().isEmpty() ? file + QStringLiteral(".dzzts") : file);
@@ -1137,7 +1137,7 @@ void TForm53::Button5Click()
     const QString folder = IncludeTrailingSlash(Form37->ProgramFolder) + QStringLiteral("Embellishment status/");
     const QString file = Hooks.ChooseStateFile
                              ? Hooks.ChooseStateFile(this, false, folder)
-                             : QFileDialog::getOpenFileName(this, QString(), folder, QStringLiteral("点缀状态(*.dzzts)"));
+                             : ChooseOpenFileDialog(this, QStringLiteral("点缀状态(*.dzzts)"), folder);
     if (!file.isEmpty())
         Form37->LoadDZZTS(file);
 }

@@ -9,10 +9,10 @@
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "platform/WizardControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -118,7 +118,7 @@ TForm76::TForm76(const QStringList& timingList, QWidget* owner) : QDialog(owner)
     ComboBox2Click();
     ComboBox3Click();
     ChoosePicture = [this](const QString& filter, const QString& current) {
-        return QFileDialog::getOpenFileName(this, QString(), current, filter);
+        return ChooseOpenFileDialog(this, filter, current);
     };
     // The sizes are picked on the album window with the particle centred.
     PickSize = [this](const QImage& particle, int windowWidth, int windowHeight, QSize& size) {

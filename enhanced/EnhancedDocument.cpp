@@ -19,6 +19,7 @@
 #include <QImageReader>
 #include <QLocale>
 #include <QPainter>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstring>
@@ -207,6 +208,14 @@ int PlaybackEffectTimeMs(QString& text)
     if (!ok || !(seconds >= 0) || seconds > 2.0e6)
         return DefaultEffectTimeMs;
     return static_cast<int>(DelphiRound(static_cast<long double>(seconds) * 1000));
+}
+
+QString FinishedEffectTimeText(const QString& editorText)
+{
+    static const QRegularExpression seconds(QStringLiteral("^\\s*([0-9]+\\.?[0-9]*|\\.[0-9]+)( s)?\\s*$"));
+    if (seconds.match(editorText).hasMatch())
+        return editorText;
+    return SecondsText(DefaultEffectTimeMs) + QStringLiteral(" s");
 }
 
 int PlaybackScaling(const QString& text)

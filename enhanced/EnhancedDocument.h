@@ -79,6 +79,11 @@ QStringList PlaybackEffectList();
 // then the number before the first " s", in seconds, as ms (rounded); 1500
 // when the text has no " s" or no readable number.
 int PlaybackEffectTimeMs(QString& text);
+// What an effect time's editor holds once the user leaves it: the text typed
+// when it reads as seconds (digits with at most one point, " s" after them or
+// not), else "1.5 s", the time every reader takes for it, so that a row never
+// shows a time other than the one it counts.
+QString FinishedEffectTimeText(const QString& editorText);
 // Leading decimal integer ("100%" -> 100).
 int PlaybackScaling(const QString& text);
 // A playback row as numbers, read by the rules above; an effect duration

@@ -190,18 +190,35 @@ private:
     TOrderedJobs<QByteArray> jobs_;
 };
 
-int FlashEffectTimeMs(const QString& text)
+namespace {
+
+// number ("1.5") as milliseconds; false when it is no number of seconds.
+bool EffectSecondsMs(QString number, int& ms)
 {
-    const int p = text.indexOf(Seconds);
-    if (p < 0)
-        return DefaultEffectMs;
-    QString number = text.left(p).trimmed();
+    number = number.trimmed();
     number.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double seconds = number.toDouble(&ok);
     if (!ok || !std::isfinite(seconds) || std::fabs(seconds) > 1.0e6)
-        return DefaultEffectMs;
-    return static_cast<int>(DelphiRound(static_cast<long double>(seconds) * 1000.0L));
+        return false;
+    ms = static_cast<int>(DelphiRound(static_cast<long double>(seconds) * 1000.0L));
+    return true;
+}
+
+} // namespace
+
+int FlashEffectTimeMs(const QString& text)
+{
+    const int p = text.indexOf(Seconds);
+    int ms = DefaultEffectMs;
+    return p >= 0 && EffectSecondsMs(text.left(p), ms) ? ms : DefaultEffectMs;
+}
+
+QString FinishedFlashEffectTime(const QString& boxText)
+{
+    const int p = boxText.indexOf(Seconds);
+    int ms = 0;
+    return EffectSecondsMs(p < 0 ? boxText : boxText.left(p), ms) ? boxText : DefaultEffectTime;
 }
 
 TFlashPhotoTimes FlashPhotoRowTimes(TFlashListRow& row)

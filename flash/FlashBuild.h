@@ -38,6 +38,10 @@ struct TFlashPhotoTimes {
 TFlashPhotoTimes FlashPhotoRowTimes(TFlashListRow& row);
 // Milliseconds of an effect time text ("1.5 秒"): see above.
 int FlashEffectTimeMs(const QString& text);
+// What an effect time's box holds once the user leaves it: its text when the
+// part before " 秒" reads as seconds, else "1.5 秒", the time the movie takes
+// for it, so that a row never shows a time other than the one it counts.
+QString FinishedFlashEffectTime(const QString& boxText);
 
 // Album photo index fitted to the photo area (enlarged too when CheckBox19 is
 // set), cut out by its mask from the mask list when the mask file exists, as

@@ -13,6 +13,7 @@
 class QWidget;
 
 inline const QString FlashSettingsSection = QStringLiteral("RadedoVIV");
+inline const QString FlashSettingsExt = QStringLiteral(".albumtemplet");
 
 // Writes the settings into fileName: an existing file is updated (keys this
 // save does not write stay), the new text written beside it and renamed

@@ -11,12 +11,14 @@
 #include "album/BalloonTip.h"
 #include "album/Settings.h"
 #include "flash/FlashSettingsFile.h"
+#include "flash/FlashBuild.h"
 #include "flashwizard/TForm44.h"
 #include "flash/TitleStyles.h"
 #include "media/LyricLookup.h"
 #include "media/TForm38.h"
 #include "slideshow/MusicPreview.h"
 #include "platform/Folders.h"
+#include "platform/FormControls.h"
 #include "platform/FontSizeText.h"
 #include "platform/JpegImage.h"
 #include "platform/MessageBox.h"
@@ -26,7 +28,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -126,25 +127,6 @@ private:
     std::function<void()> click_;
 };
 
-// Lets through only digits and backspace of the keys that type a character.
-class DigitKeysOnly : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const QString text = key->text();
-            if (!text.isEmpty() && key->key() != Qt::Key_Backspace &&
-                !(text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9')))
-                return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 void FillSizes(QComboBox* box, const char* selected)
 {
     for (int i = 1; i <= 100; ++i)
@@ -154,7 +136,7 @@ void FillSizes(QComboBox* box, const char* selected)
     box->setEditable(true);
     box->setCurrentText(U(selected));
     // Sizes are typed as numbers and chosen from the list as names.
-    box->lineEdit()->installEventFilter(new DigitKeysOnly(box));
+    AcceptTypedCharacters(box, [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
 // A picture stretched to 32 x 32 on white, as the thumbnail lists hold it.
@@ -488,10 +470,10 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
         Cb6->addItems(Model.Cb6);
         Edit5 = Named(new QLineEdit(BkPanel7), "Edit5");
         Edit6 = Named(new QLineEdit(BkPanel7), "Edit6");
-        // Only digits and "." can be typed into the effect times.
-        const QRegularExpression number(QStringLiteral("[0-9.]*"));
-        Edit5->setValidator(new QRegularExpressionValidator(number, Edit5));
-        Edit6->setValidator(new QRegularExpressionValidator(number, Edit6));
+        // Only digits and "." can be typed into the effect times, which
+        // hold their unit besides.
+        AcceptTypedCharacters(Edit5, DecimalNumberCharacter);
+        AcceptTypedCharacters(Edit6, DecimalNumberCharacter);
         for (QWidget* w : std::initializer_list<QWidget*>{SpinEdit4, Cb5, Cb6, Edit5, Edit6})
             w->setVisible(false);
         BitBtn70 = Button(BkPanel7, "BitBtn70", "批量设置(&B)...");
@@ -816,6 +798,15 @@ void TForm43::Connect()
     connect(Cb6, &QComboBox::activated, this, &TForm43::Cb6Click);
     connect(Edit5, &QLineEdit::textEdited, this, &TForm43::Edit5Change);
     connect(Edit6, &QLineEdit::textEdited, this, &TForm43::Edit6Change);
+    // A time left unreadable shows the time the movie takes for it.
+    for (QLineEdit* edit : {Edit5, Edit6})
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+            const QString finished = FinishedFlashEffectTime(edit->text());
+            if (finished == edit->text())
+                return;
+            edit->setText(finished);
+            edit == Edit5 ? Edit5Change() : Edit6Change();
+        });
     new TRowFollower(LV1, [this] { LV1CustomDraw(); });
     new TRowFollower(LV3, [this] { LV3CustomDraw(); });
     connect(LV3, &QTreeWidget::itemSelectionChanged, this, [this] {
@@ -851,16 +842,15 @@ void TForm43::Connect()
     new PanelClicks(BkPanel13, [this] { BkPanel13Click(); });
     new PanelClicks(BkPanel8, [this] { BkPanel8Click(); });
 
+    // Templates are remembered apart from the movies the wizard makes.
     ChooseSaveFile = [this](const QString& filter, const QString& defaultExt, const QString& folder) {
-        return ChooseSaveFileDialog(this, filter, defaultExt, folder);
+        const TSaveKind kind = defaultExt == FlashSettingsExt ? TSaveKind::Templet : TSaveKind::Work;
+        return ChooseSaveFileDialog(this, filter, defaultExt, folder, kind);
     };
     ChooseOpenFiles = [this](const QString& filter, const QString& folder, bool many, const QString& title) {
-        const QString name = filter.section(QLatin1Char('|'), 0, 0);
-        const QString patterns = filter.section(QLatin1Char('|'), 1).replace(QLatin1Char(';'), QLatin1Char(' '));
-        const QString qtFilter = name.section(QStringLiteral(" ("), 0, 0) + QStringLiteral(" (") + patterns + ')';
         if (many)
-            return QFileDialog::getOpenFileNames(this, title, folder, qtFilter);
-        const QString file = QFileDialog::getOpenFileName(this, title, folder, qtFilter);
+            return ChooseOpenFilesDialog(this, filter, folder, title);
+        const QString file = ChooseOpenFileDialog(this, filter, folder, title);
         return file.isEmpty() ? QStringList() : QStringList{file};
     };
     EditSprinkle = [this](int row, TFlashSprinkleDialogValues& values) { return RunSprinkleDialog(row, values); };
@@ -1129,8 +1119,8 @@ void TForm43::BitBtn5Click()
 void TForm43::BitBtn53Click()
 {
     HideBalloonTip();
-    const QString file = ChooseSaveFile(QStringLiteral("电子相册模板 (*.albumtemplet)|*.albumtemplet"),
-                                        QStringLiteral(".albumtemplet"), ProgramFolder() + QStringLiteral("templet/增强型/"));
+    const QString file = ChooseSaveFile(QStringLiteral("电子相册模板 (*.albumtemplet)|*.albumtemplet"), FlashSettingsExt,
+                                        ProgramFolder() + QStringLiteral("templet/增强型/"));
     if (file.isEmpty())
         return;
     ReadControls();

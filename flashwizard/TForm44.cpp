@@ -15,12 +15,12 @@
 #include "platform/JpegImage.h"
 #include "platform/Folders.h"
 #include "platform/FontSizeText.h"
+#include "platform/WizardControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -305,8 +305,7 @@ TForm44::TForm44(QWidget* owner, int photoCount) : QDialog(owner)
         return TForm22::PickPlacement(this, WindowWidth, WindowHeight, picture, x, y, scaleX, scaleY);
     };
     ChooseFile = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(),
-                                            QStringLiteral("所有支持的格式 (*.bmp *.bmpex *.gif *.jpg *.jpeg)"));
+        return ChooseOpenFileDialog(this, QStringLiteral("所有支持的格式 (*.bmp *.bmpex *.gif *.jpg *.jpeg)"));
     };
 
     connect(ListView1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {

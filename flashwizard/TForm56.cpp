@@ -6,10 +6,10 @@
 #include "flashwizard/TForm58.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/WizardControls.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -113,8 +113,8 @@ TForm56::TForm56(const TTempletCommands& commands, QWidget* owner, const QString
     SortItems();
 
     ChooseSettingsFile = [this](const QString& folder) {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Browse Templates"), folder,
-                                            QStringLiteral("Album templates (*.albumtemplet)"));
+        return ChooseOpenFileDialog(this, QStringLiteral("Album templates (*.albumtemplet)"), folder,
+                                    QStringLiteral("Browse Templates"));
     };
     connect(BitBtn1, &QPushButton::clicked, this, &TForm56::BitBtn1Click);
     connect(Lv1, &QListWidget::itemDoubleClicked, this, &TForm56::BitBtn1Click);

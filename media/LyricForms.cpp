@@ -4,37 +4,17 @@
 #include "media/TForm14.h"
 #include "media/TForm61.h"
 #include "platform/ModalDialog.h"
+#include "platform/WizardControls.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSlider>
 
-QString DialogNameFilters(const QString& filter)
-{
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters.append(parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')'));
-    }
-    return filters.join(QStringLiteral(";;"));
-}
-
 QString ChooseFileWithDialog(QWidget* owner, const QString& filter, const QString& proposed, bool save,
                              const QString& defaultSuffix)
 {
-    QFileDialog dialog(owner, QString(), proposed, DialogNameFilters(filter));
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (!defaultSuffix.isEmpty())
-        dialog.setDefaultSuffix(defaultSuffix.mid(defaultSuffix.startsWith(QLatin1Char('.')) ? 1 : 0));
-    if (!proposed.isEmpty())
-        dialog.selectFile(proposed);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+    return save ? ChooseSaveFileDialog(owner, filter, defaultSuffix, proposed)
+                : ChooseOpenFileDialog(owner, filter, proposed);
 }
 
 TKLOKDrawStyle KaraokeStyle(TColor textColor, TColor textBorder, TColor sungColor, TColor sungBorder)

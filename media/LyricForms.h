@@ -18,8 +18,6 @@ using TFileChooser = std::function<QString(QWidget* owner, const QString& filter
 // replacing a file).
 QString ChooseFileWithDialog(QWidget* owner, const QString& filter, const QString& proposed, bool save,
                              const QString& defaultSuffix);
-// "LRC files|*.lrc;*.srt|All|*.*" as a dialog's name filters.
-QString DialogNameFilters(const QString& filter);
 
 // A karaoke line style: font "Tahoma" of height -21, no font style, both
 // outlines on with width 1.

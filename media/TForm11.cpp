@@ -5,8 +5,8 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/WizardControls.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -64,7 +64,7 @@ void TForm11::SetSource(const QString& file)
 
 void TForm11::Button1Click()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("MP3 (*.mp3)"));
+    const QString file = ChooseOpenFileDialog(this, QStringLiteral("MP3 (*.mp3)"));
     if (!file.isEmpty())
         SetSource(file);
 }
@@ -72,7 +72,7 @@ void TForm11::Button1Click()
 void TForm11::Button2Click()
 {
     const QString file =
-        QFileDialog::getSaveFileName(this, QString(), Edit2->text(), QStringLiteral("WAV声音文件 (*.wav)"));
+        ChooseSaveFileDialog(this, QStringLiteral("WAV声音文件 (*.wav)"), QStringLiteral(".wav"), Edit2->text());
     if (!file.isEmpty())
         Edit2->setText(file);
 }

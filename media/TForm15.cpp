@@ -4,8 +4,8 @@
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/SoundFileCheck.h"
+#include "platform/WizardControls.h"
 
-#include <QFileDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -56,7 +56,7 @@ void TForm15::AddFiles(const QStringList& files)
 
 void TForm15::Button1Click()
 {
-    AddFiles(QFileDialog::getOpenFileNames(this, QString(), QString(), QStringLiteral("Wav 声音文件 (*.wav)")));
+    AddFiles(ChooseOpenFilesDialog(this, QStringLiteral("Wav 声音文件 (*.wav)")));
 }
 
 void TForm15::Button4Click()
@@ -83,11 +83,9 @@ void TForm15::Button2Click()
 {
     if (ListView1->Count() < 2)
         return;
-    QFileDialog dialog(this, QString(), QString(), QStringLiteral("Wav 声音文件 (*.wav)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("wav"));
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        MergeTo(dialog.selectedFiles().constFirst());
+    const QString file = ChooseSaveFileDialog(this, QStringLiteral("Wav 声音文件 (*.wav)"), QStringLiteral(".wav"));
+    if (!file.isEmpty())
+        MergeTo(file);
 }
 
 void TForm15::Enb(bool enabled)

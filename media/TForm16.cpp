@@ -5,8 +5,8 @@
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/SoundFileCheck.h"
+#include "platform/WizardControls.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
@@ -73,7 +73,7 @@ void TForm16::Enb(bool enabled)
 
 void TForm16::Button1Click()
 {
-    AddFiles(QFileDialog::getOpenFileNames(this, QString(), QString(), QStringLiteral("MP3 文件 (*.mp3)")));
+    AddFiles(ChooseOpenFilesDialog(this, QStringLiteral("MP3 文件 (*.mp3)")));
 }
 
 void TForm16::Button2Click()
@@ -98,7 +98,7 @@ void TForm16::Button5Click()
         return;
     }
     const QString file =
-        QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("LRC 同步歌词文件 (*.lrc)"));
+        ChooseOpenFileDialog(this, QStringLiteral("LRC 同步歌词文件 (*.lrc)"));
     if (!file.isEmpty())
         SetLyrics(file);
 }
@@ -109,12 +109,9 @@ void TForm16::Button6Click()
         ShowMessage(this, QStringLiteral("请首先在列表中添加Mp3文件。"), MsgIcon::Error);
         return;
     }
-    QFileDialog dialog(this, QString(), QString(), QStringLiteral("MP3 文件 (*.mp3)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("mp3"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    MergeTo(dialog.selectedFiles().constFirst());
+    const QString file = ChooseSaveFileDialog(this, QStringLiteral("MP3 文件 (*.mp3)"), QStringLiteral(".mp3"));
+    if (!file.isEmpty())
+        MergeTo(file);
 }
 
 bool TForm16::MergeTo(const QString& output)

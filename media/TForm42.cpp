@@ -6,8 +6,8 @@
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/SoundFileCheck.h"
+#include "platform/WizardControls.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -118,7 +118,7 @@ void TForm42::SetLyrics(const QString& lyricFile)
 
 void TForm42::Button1Click()
 {
-    AddFiles(QFileDialog::getOpenFileNames(this, QString(), QString(), QStringLiteral("WAV and MP3 (*.wav *.mp3)")));
+    AddFiles(ChooseOpenFilesDialog(this, QStringLiteral("WAV and MP3 (*.wav *.mp3)")));
 }
 
 void TForm42::Button5Click()
@@ -127,8 +127,7 @@ void TForm42::Button5Click()
         SetLyrics(QString());
         return;
     }
-    const QString file = QFileDialog::getOpenFileName(
-        this, QString(), QString(), QStringLiteral("All supported formats (*.lrc *.qzklok *.ksc)"));
+    const QString file = ChooseOpenFileDialog(this, QStringLiteral("All supported formats (*.lrc *.qzklok *.ksc)"));
     if (!file.isEmpty())
         SetLyrics(file);
 }
@@ -144,8 +143,8 @@ void TForm42::Button6Click()
 
 void TForm42::SaveAs(bool mp3)
 {
-    const QString file = QFileDialog::getSaveFileName(this, QString(), QString(),
-                                                      mp3 ? QStringLiteral("MP3 (*.mp3)") : QStringLiteral("WAV (*.wav)"));
+    const QString file = mp3 ? ChooseSaveFileDialog(this, QStringLiteral("MP3 (*.mp3)"), QStringLiteral(".mp3"))
+                             : ChooseSaveFileDialog(this, QStringLiteral("WAV (*.wav)"), QStringLiteral(".wav"));
     if (!file.isEmpty())
         MergeTo(file, mp3);
 }

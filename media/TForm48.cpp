@@ -14,7 +14,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -138,7 +137,7 @@ void TForm48::UpdateFFmpegph()
 void TForm48::BitBtn1Click()
 {
     const QString file =
-        QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("WAV、MP3、WMA (*.wav *.mp3 *.wma)"));
+        ChooseOpenFileDialog(this, QStringLiteral("WAV、MP3、WMA (*.wav *.mp3 *.wma)"));
     if (!file.isEmpty())
         Edit1->setText(file);
 }
@@ -200,14 +199,12 @@ void TForm48::Checkfile(int kind)
     const bool wav = kind == 0;
     // The source is refused as a target before any question about replacing
     // it; only then is a file that is there asked about.
-    const QString target = QFileDialog::getSaveFileName(
-        this, QString(), ProposedTarget(kind), wav ? QStringLiteral("WAV (*.wav)") : QStringLiteral("MP3 (*.mp3)"),
-        nullptr, QFileDialog::DontConfirmOverwrite);
-    if (target.isEmpty() || RefuseOwnSource(target))
-        return;
-    if (QFileInfo::exists(target) && !ConfirmReplaceFile(this, target))
-        return;
-    ConvertTo(kind, target);
+    const QString target = ChooseSaveFileDialog(
+        this, wav ? QStringLiteral("WAV (*.wav)") : QStringLiteral("MP3 (*.mp3)"),
+        wav ? QStringLiteral(".wav") : QStringLiteral(".mp3"), ProposedTarget(kind), TSaveKind::Work,
+        [this](const QString& name) { return RefuseOwnSource(name); });
+    if (!target.isEmpty())
+        ConvertTo(kind, target);
 }
 
 bool TForm48::ConvertTo(int kind, const QString& target)

@@ -8,9 +8,9 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/WizardControls.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -219,7 +219,7 @@ void TForm55::GetAudioFromVideo(const QString& videoFile)
 void TForm55::Button1Click()
 {
     const QString file =
-        QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("MP3和WAV (*.mp3 *.wav)"));
+        ChooseOpenFileDialog(this, QStringLiteral("MP3和WAV (*.mp3 *.wav)"));
     if (!file.isEmpty())
         OpenSource(file);
 }
@@ -302,8 +302,8 @@ void TForm55::Button6Click()
     const QString ext = QFileInfo(Edit1->text()).suffix();
     // A target equal to the source asks again.
     for (;;) {
-        const QString target = QFileDialog::getSaveFileName(this, QString(), ProposedTarget(),
-                                                            ext + QStringLiteral(" file (*.") + ext + QStringLiteral(")"));
+        const QString target = ChooseSaveFileDialog(this, ext + QStringLiteral(" file|*.") + ext,
+                                                    QStringLiteral(".") + ext, ProposedTarget());
         if (target.isEmpty() || CutTo(target) || !IsSameFile(target, Edit1->text()))
             return;
     }

@@ -16,16 +16,15 @@
 #include "platform/SoundFileCheck.h"
 #include "platform/ModalDialog.h"
 #include "platform/ListRows.h"
+#include "platform/WizardControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -57,23 +56,6 @@ QString TimeText(int ms)
 {
     return TForm55::GetPostionString(ms);
 }
-
-// The volume editors take digits, "%" and backspace only.
-class TPercentKeys : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return QObject::eventFilter(watched, event);
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Left
-            || key->key() == Qt::Key_Right || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            return false;
-        return !(text.size() == 1 && (text[0].isDigit() || text[0] == QLatin1Char('%')));
-    }
-};
 
 } // namespace
 
@@ -140,9 +122,11 @@ TqzWaveMix::TqzWaveMix(QWidget* owner) : QDialog(owner)
     SpinEdit3 = MakeNamed<QLineEdit>(ListView1->viewport(), QStringLiteral("SpinEdit3"));
     SpinEdit4 = MakeNamed<QLineEdit>(ListView1->viewport(), QStringLiteral("SpinEdit4"));
     SpinEdit5 = MakeNamed<QLineEdit>(ListView1->viewport(), QStringLiteral("SpinEdit5"));
-    auto* percentKeys = new TPercentKeys(this);
-    SpinEdit4->installEventFilter(percentKeys);
-    SpinEdit5->installEventFilter(percentKeys);
+    // The volume editors take digits and "%" as typed characters.
+    for (QLineEdit* edit : {SpinEdit4, SpinEdit5})
+        AcceptTypedCharacters(edit, [](QChar c) {
+            return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('%');
+        });
     HideEditors();
 
     PB = MakeNamed<QProgressBar>(this, QStringLiteral("PB"));
@@ -168,15 +152,13 @@ TqzWaveMix::TqzWaveMix(QWidget* owner) : QDialog(owner)
     AddMenu = new QMenu(this);
     AddMenu->setObjectName(QStringLiteral("AddMenu"));
     connect(AddMenu->addAction(QStringLiteral("Add WAV/MP3/WMA audio file...")), &QAction::triggered, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                          QStringLiteral("MP3/WAV/WMA (*.mp3 *.wav *.wma)"));
+        const QString file = ChooseOpenFileDialog(this, QStringLiteral("MP3/WAV/WMA (*.mp3 *.wav *.wma)"));
         if (!file.isEmpty())
             AddAudioFile(file);
     });
     connect(AddMenu->addAction(QStringLiteral("Extract sound from video file...")), &QAction::triggered, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(
-            this, QString(), QString(),
-            QStringLiteral("Videos (*.avi *.mpg *.mpeg *.mp4 *.wmv *.mov *.3gp *.flv *.f4v)"));
+        const QString file = ChooseOpenFileDialog(
+            this, QStringLiteral("Videos (*.avi *.mpg *.mpeg *.mp4 *.wmv *.mov *.3gp *.flv *.f4v)"));
         if (!file.isEmpty())
             AddVideoFile(file);
     });
@@ -190,9 +172,9 @@ TqzWaveMix::TqzWaveMix(QWidget* owner) : QDialog(owner)
                                 MsgIcon::Error);
                     return;
                 }
-                const QString file = QFileDialog::getOpenFileName(
-                    this, QString(), Session.LyricFiles[row],
-                    QStringLiteral("Lyrics files(*.qzklok;*.ksc;*.lrc;*.srt) (*.qzklok *.ksc *.lrc *.srt)"));
+                const QString file = ChooseOpenFileDialog(
+                    this, QStringLiteral("Lyrics files (*.qzklok;*.ksc;*.lrc;*.srt)|*.qzklok;*.ksc;*.lrc;*.srt"),
+                    Session.LyricFiles[row]);
                 if (!file.isEmpty())
                     SetSelectedLyrics(file);
             });
@@ -773,13 +755,9 @@ void TqzWaveMix::BitBtn1Click()
 bool TqzWaveMix::ChooseAndSave(bool mp3)
 {
     AskForOtherVideoSound();
-    QFileDialog dialog(this, QString(), DefaultSaveName(mp3),
-                       mp3 ? QStringLiteral("MP3 (*.mp3)") : QStringLiteral("Wav file(*.wav) (*.wav)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(mp3 ? QStringLiteral("mp3") : QStringLiteral("wav"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    return SaveTo(dialog.selectedFiles().constFirst(), mp3);
+    const QString file = ChooseSaveFileDialog(this, mp3 ? QStringLiteral("MP3 (*.mp3)") : QStringLiteral("Wav file (*.wav)"),
+                                              mp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav"), DefaultSaveName(mp3));
+    return !file.isEmpty() && SaveTo(file, mp3);
 }
 
 bool TqzWaveMix::SaveTo(const QString& fileName, bool mp3)

@@ -9,9 +9,9 @@
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "platform/WizardControls.h"
 
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,13 +27,8 @@
 TChooseFileProc& VideoDialogChooseFile()
 {
     static TChooseFileProc choose = [](bool save, const QString& proposed, const QString& filter) {
-        QFileDialog dialog(nullptr, QString(), proposed, filter);
-        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        if (!proposed.isEmpty())
-            dialog.selectFile(proposed);
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                          : QString();
+        return save ? ChooseSaveFileDialog(nullptr, filter, QString(), proposed)
+                    : ChooseOpenFileDialog(nullptr, filter, proposed);
     };
     return choose;
 }

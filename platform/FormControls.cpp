@@ -8,10 +8,13 @@
 #include <QListWidget>
 #include <QLayout>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
+
+#include <algorithm>
 
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption)
 {
@@ -110,6 +113,51 @@ QLineEdit* MakeDecimalEdit(QWidget* parent, const QString& name, const QString& 
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(keys), edit));
     edit->setText(text);
     return edit;
+}
+
+namespace {
+
+class TypedCharacterFilter : public QObject {
+public:
+    TypedCharacterFilter(QWidget* edit, std::function<bool(QChar)> accepted)
+        : QObject(edit), accepted_(std::move(accepted))
+    {
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        // Ctrl with a letter is a command (select all, copy, paste), whatever
+        // text the key carries; editing keys carry none or a control code.
+        const Qt::KeyboardModifiers held = key->modifiers() & ~Qt::KeypadModifier;
+        if (held == Qt::ControlModifier || held == (Qt::ControlModifier | Qt::ShiftModifier))
+            return false;
+        const QString text = key->text();
+        return std::any_of(text.begin(), text.end(), [this](QChar c) { return c.isPrint() && !accepted_(c); });
+    }
+
+private:
+    std::function<bool(QChar)> accepted_;
+};
+
+} // namespace
+
+void AcceptTypedCharacters(QWidget* edit, std::function<bool(QChar)> accepted)
+{
+    // An editable combo box takes the keys itself and hands them on to its
+    // line edit directly, past the line edit's filters.
+    if (auto* box = qobject_cast<QComboBox*>(edit); box && box->lineEdit())
+        new TypedCharacterFilter(box->lineEdit(), accepted);
+    new TypedCharacterFilter(edit, std::move(accepted));
+}
+
+bool DecimalNumberCharacter(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.');
 }
 
 QHBoxLayout* MakeRow(std::initializer_list<QWidget*> widgets)

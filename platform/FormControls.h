@@ -38,6 +38,14 @@ void SetComboIndex(QComboBox* box, int index);
 // An edit for a decimal number: its keys are digits, "." and backspace only,
 // and "-" too when negative numbers are allowed.
 QLineEdit* MakeDecimalEdit(QWidget* parent, const QString& name, const QString& text, bool negative = false);
+// A box whose text may hold more than it lets the user type (a unit, a
+// name from its list) takes as typed characters only those accepted allows;
+// keys that type none (Backspace, Delete, the arrows, Home and End, Shift
+// selections, Ctrl+A and the clipboard shortcuts) edit as in any box. edit is
+// a line edit or an editable combo box.
+void AcceptTypedCharacters(QWidget* edit, std::function<bool(QChar)> accepted);
+// The characters of a decimal number as typed: the digits "0" to "9" and ".".
+bool DecimalNumberCharacter(QChar c);
 // The widgets side by side, for a form row.
 QHBoxLayout* MakeRow(std::initializer_list<QWidget*> widgets);
 

@@ -1,5 +1,6 @@
 #include "platform/WizardControls.h"
 
+#include "platform/DialogFilter.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
@@ -252,13 +253,17 @@ bool ConfirmReplaceFile(QWidget* owner, const QString& fileName)
 
 namespace {
 
-// The folder of the user's last saved work, kept with the program's other
-// settings under its own key (named by the application title).
+// The folder where the user last saved each kind, kept with the program's
+// other settings under its own key (named by the application title).
 QString SaveFolderKey()
 {
     return QStringLiteral("\\Software\\") + ApplicationTitle() + QStringLiteral("\\History");
 }
-const QString LastSaveFolderValue = QStringLiteral("LastSaveFolder");
+
+QString LastSaveFolderValue(TSaveKind kind)
+{
+    return kind == TSaveKind::Templet ? QStringLiteral("LastTempletFolder") : QStringLiteral("LastSaveFolder");
+}
 
 bool InsideFolder(const QString& path, const QString& folder)
 {
@@ -277,6 +282,8 @@ public:
 
     // The name the user confirmed; empty when the toolkit's own reading stands.
     QString Chosen;
+    // Asked about a chosen name before the replace question; true refuses it.
+    std::function<bool(const QString&)> Refuse;
 
 protected:
     void accept() override
@@ -285,6 +292,8 @@ protected:
         const QString typed = edit ? edit->text().trimmed() : QString();
         if (!typed.contains(QLatin1Char('"'))) {
             const QString name = selectedFiles().value(0);
+            if (!name.isEmpty() && Refused(name))
+                return;
             if (!name.isEmpty() && QFileInfo(name).isFile() && !Replace(name))
                 return;
             QFileDialog::accept();
@@ -298,6 +307,8 @@ protected:
             ShowMessage(this, QStringLiteral("Cannot save as %1: its folder does not exist.").arg(name), MsgIcon::Error);
             return;
         }
+        if (Refused(name))
+            return;
         if (info.exists() && !Replace(name))
             return;
         Chosen = name;
@@ -306,48 +317,88 @@ protected:
 
 private:
     bool Replace(const QString& name) { return ConfirmReplaceFile(this, name); }
+    bool Refused(const QString& name)
+    {
+        if (!Refuse || !Refuse(name))
+            return false;
+        reject();
+        return true;
+    }
 };
 
-// The folder of the user's last saved work while it exists, else the
-// documents folder (home when there is none), with a trailing "/".
-QString UserSaveFolder()
+// Whether a file of kind may be offered or remembered at path. The
+// program's folder is not the user's to write once the program is installed;
+// its settings, data, cache and temporary folders are hidden from the user,
+// who would not find work saved there again (templates belong there).
+bool SaveFolderOfKind(const QString& path, TSaveKind kind)
+{
+    if (InsideFolder(path, ProgramFolder()))
+        return false;
+    if (kind == TSaveKind::Templet)
+        return true;
+    const QString data = IncludeTrailingSlash(LocalAppDataFolder()) + QStringLiteral("qzalbum");
+    for (const QString& own : {data, SettingsStoreFolder(), UserCacheFolder(), PrivateTempFolder()})
+        if (InsideFolder(path, own))
+            return false;
+    return true;
+}
+
+// The folder where the user last saved a file of kind while it exists and
+// may be offered; empty when there is none.
+QString RememberedSaveFolder(TSaveKind kind)
 {
     Registry reg;
-    if (reg.OpenKeyReadOnly(SaveFolderKey())) {
-        const QString last = reg.ReadString(LastSaveFolderValue);
-        if (!last.isEmpty() && QFileInfo(last).isDir())
-            return IncludeTrailingSlash(last);
-    }
+    if (!reg.OpenKeyReadOnly(SaveFolderKey()))
+        return QString();
+    const QString last = reg.ReadString(LastSaveFolderValue(kind));
+    return !last.isEmpty() && QFileInfo(last).isDir() && SaveFolderOfKind(last, kind) ? last : QString();
+}
+
+// The folder where the user last saved a file of kind while it exists, else
+// the documents folder (home when there is none), with a trailing "/".
+QString UserSaveFolder(TSaveKind kind)
+{
+    const QString last = RememberedSaveFolder(kind);
+    if (!last.isEmpty())
+        return IncludeTrailingSlash(last);
     const QString documents = DocumentsFolder();
     return IncludeTrailingSlash(QFileInfo(documents).isDir() ? documents : QDir::homePath());
 }
 
-void RememberUserSaveFolder(const QString& fileName)
+void RememberUserSaveFolder(const QString& fileName, TSaveKind kind)
 {
     const QString folder = QFileInfo(fileName).absolutePath();
+    if (folder.isEmpty() || !SaveFolderOfKind(folder, kind))
+        return;
     Registry reg;
-    if (!folder.isEmpty() && reg.OpenKey(SaveFolderKey(), true))
-        reg.WriteString(LastSaveFolderValue, folder);
+    if (reg.OpenKey(SaveFolderKey(), true))
+        reg.WriteString(LastSaveFolderValue(kind), folder);
 }
 
-// Where a save dialog proposing proposed opens.
-QString SaveDialogStart(const QString& proposed)
+// Where a save dialog of kind proposing proposed opens.
+QString SaveDialogStart(const QString& proposed, TSaveKind kind)
 {
-    // The program's folder is not the user's to write when the program is
-    // installed: work proposed there starts where the user saves instead.
-    if (QDir::isAbsolutePath(proposed) && !InsideFolder(proposed, ProgramFolder()))
+    if (QDir::isAbsolutePath(proposed) && SaveFolderOfKind(proposed, kind))
         return proposed;
     const QString name = proposed.endsWith(QLatin1Char('/')) || proposed.endsWith(QLatin1Char('\\'))
                              ? QString()
                              : ExtractFileName(proposed);
-    return UserSaveFolder() + name;
+    return UserSaveFolder(kind) + name;
 }
 
 } // namespace
 
-QString ChooseSaveFileDialog(QWidget* owner, const QString& filter, const QString& defaultExt, const QString& proposed)
+void RememberAlbumFolder(const QString& albumFile)
 {
-    SaveFileDialog dialog(owner, QString(), SaveDialogStart(proposed), filter.section(QLatin1Char('|'), 0, 0));
+    if (RememberedSaveFolder(TSaveKind::Work).isEmpty())
+        RememberUserSaveFolder(albumFile, TSaveKind::Work);
+}
+
+QString ChooseSaveFileDialog(QWidget* owner, const QString& filter, const QString& defaultExt, const QString& proposed,
+                             TSaveKind kind, const std::function<bool(const QString&)>& refuse)
+{
+    SaveFileDialog dialog(owner, QString(), SaveDialogStart(proposed, kind), DialogNameFilters(filter));
+    dialog.Refuse = refuse;
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -360,16 +411,18 @@ QString ChooseSaveFileDialog(QWidget* owner, const QString& filter, const QStrin
         return QString();
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += defaultExt;
-    RememberUserSaveFolder(fileName);
+    RememberUserSaveFolder(fileName, kind);
     return fileName;
 }
 
-QString ChooseOpenFileDialog(QWidget* owner, const QString& filter, const QString& current)
+QString ChooseOpenFileDialog(QWidget* owner, const QString& filter, const QString& current, const QString& title)
 {
-    // A name that shows its patterns already ("Icons (*.ico)") shows them once.
-    const QString name = filter.section(QLatin1Char('|'), 0, 0).section(QStringLiteral(" ("), 0, 0).trimmed();
-    const QString patterns = filter.section(QLatin1Char('|'), 1).replace(QLatin1Char(';'), QLatin1Char(' '));
-    return QFileDialog::getOpenFileName(owner, QString(), current, name + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    return QFileDialog::getOpenFileName(owner, title, current, DialogNameFilters(filter));
+}
+
+QStringList ChooseOpenFilesDialog(QWidget* owner, const QString& filter, const QString& current, const QString& title)
+{
+    return QFileDialog::getOpenFileNames(owner, title, current, DialogNameFilters(filter));
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -120,23 +121,43 @@ QTreeWidgetItem* SelectedListRow(const QTreeWidget* list);
 // nothing moved) when it would leave the list.
 bool MoveListRow(QTreeWidget* list, QTreeWidgetItem* item, int step);
 
-// The save dialog of the user's own work: filter as "Name (*.ext)|*.ext" (the
-// part before the bar is shown), opening on proposed when it is an absolute
-// path outside the program's folder, else on its file name in the folder of
-// the user's last saved work (at first the documents folder); a name without
-// an extension gets defaultExt. A typed name with double quotes is one name;
-// replacing a file asks first. The chosen file's folder is remembered for the
-// next such dialog. Empty when cancelled.
+// What a save dialog saves. Each kind opens where the user last saved one of
+// its kind: the user's work (albums, programs, screensavers, games, movies,
+// videos, sounds, lyrics, pictures) or templates of the program's settings.
+enum class TSaveKind { Work, Templet };
+
+// The save dialog: filter of either form the program writes
+// (platform/DialogFilter.h), opening on proposed when it is an absolute path
+// in a folder of the user's, else on its file name in the folder where the
+// user last saved one of kind (at first the documents folder). The program's
+// own folders are not the user's: its folder, its settings, data and cache
+// folders and its temporary folder; templates may lie in the settings
+// folders, never in the program's folder. A name without an extension gets
+// defaultExt. A typed name with double quotes is one name; replacing a file
+// asks first. The chosen file's folder is remembered for the next dialog of
+// kind, unless it is one of the program's own. Empty when cancelled.
+// refuse, when given, is asked about the chosen name before any question
+// about replacing it: true when it refused the name (and said why), which
+// closes the dialog as cancelled.
 QString ChooseSaveFileDialog(QWidget* owner, const QString& filter, const QString& defaultExt,
-                             const QString& proposed = QString());
+                             const QString& proposed = QString(), TSaveKind kind = TSaveKind::Work,
+                             const std::function<bool(const QString&)>& refuse = {});
+
+// The folder of albumFile, an album the user opened, becomes where the user's
+// work is offered while no folder where the user saved work is remembered.
+void RememberAlbumFolder(const QString& albumFile);
 
 // The question the save dialog asks before an existing file is replaced;
 // true when the user answers Yes.
 bool ConfirmReplaceFile(QWidget* owner, const QString& fileName);
 
-// The open dialog with the same kind of filter, opening on current when
-// given. Empty when cancelled.
-QString ChooseOpenFileDialog(QWidget* owner, const QString& filter, const QString& current = QString());
+// The open dialog with the same kind of filter, opening on current (a file or
+// a folder) when given, titled title when given. Empty when cancelled.
+QString ChooseOpenFileDialog(QWidget* owner, const QString& filter, const QString& current = QString(),
+                             const QString& title = QString());
+// The same dialog choosing one file or more; empty when cancelled.
+QStringList ChooseOpenFilesDialog(QWidget* owner, const QString& filter, const QString& current = QString(),
+                                  const QString& title = QString());
 
 // The Chinese name of a colour box entry's English name (any case), or the
 // text itself when it is not one of the names.

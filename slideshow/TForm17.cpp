@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -502,8 +501,8 @@ void TForm17::BitBtn8Click()
 
 void TForm17::Button6Click()
 {
-    AddMusicFiles(QFileDialog::getOpenFileNames(
-        this, QString(), QString(), QStringLiteral("All supported formats (*.mp3 *.wav *.mid *.rmi *.wma *.mpg *.mpeg)")));
+    const QString filter = QStringLiteral("All supported formats (*.mp3 *.wav *.mid *.rmi *.wma *.mpg *.mpeg)");
+    AddMusicFiles(ChooseOpenFilesDialog(this, filter));
 }
 
 void TForm17::Button7Click()

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QFormLayout>
@@ -347,7 +346,7 @@ void TForm25::Ck6Click()
 void TForm25::BitBtn19Click()
 {
     const QString start = QFileInfo(Edit8->text()).isFile() ? Edit8->text() : QString();
-    const QString file = QFileDialog::getOpenFileName(this, QString(), start, QStringLiteral("ICON (*.ico)"));
+    const QString file = ChooseOpenFileDialog(this, QStringLiteral("ICON (*.ico)"), start);
     if (!file.isEmpty())
         Edit8->setText(file);
 }

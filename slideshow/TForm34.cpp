@@ -11,7 +11,6 @@
 #include "platform/WizardControls.h"
 #include "platform/ListRows.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -36,14 +35,6 @@ QString LowerExt(const QString& fileName)
 QStringList FilterPatterns(const QString& filter)
 {
     return filter.section(QLatin1Char('|'), 1, 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-}
-
-// "Name|*.a;*.b" as Qt writes a filter: "Name (*.a *.b)".
-QString QtFilter(const QString& filter)
-{
-    const QString name = filter.section(QLatin1Char('|'), 0, 0);
-    const QString patterns = FilterPatterns(filter).join(QLatin1Char(' '));
-    return patterns.isEmpty() ? name : name + QStringLiteral(" (") + patterns + QStringLiteral(")");
 }
 
 } // namespace
@@ -181,7 +172,7 @@ void TForm34::AddFiles(const QStringList& files)
 
 void TForm34::Button6Click()
 {
-    AddFiles(QFileDialog::getOpenFileNames(this, QString(), QString(), QtFilter(Filter)));
+    AddFiles(ChooseOpenFilesDialog(this, Filter));
 }
 
 void TForm34::Button7Click()

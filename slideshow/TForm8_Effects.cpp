@@ -11,12 +11,12 @@
 #include "platform/FormControls.h"
 #include "platform/JpegImage.h"
 #include "album/Settings.h"
+#include "platform/WizardControls.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -256,17 +256,15 @@ void TForm8::LoadEffectSet(const QString& fileName)
 
 void TForm8::Button11Click()
 {
-    QString fileName = QFileDialog::getSaveFileName(this, QString(), QString(), EffectSetFilter);
+    const QString fileName = ChooseSaveFileDialog(this, EffectSetFilter, QStringLiteral(".effset"));
     if (fileName.isEmpty())
         return;
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += QStringLiteral(".effset");
     SaveEffectSet(fileName);
 }
 
 void TForm8::Button12Click()
 {
-    const QString fileName = QFileDialog::getOpenFileName(this, QString(), QString(), EffectSetFilter);
+    const QString fileName = ChooseOpenFileDialog(this, EffectSetFilter);
     if (!fileName.isEmpty())
         LoadEffectSet(fileName);
 }

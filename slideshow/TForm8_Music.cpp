@@ -9,10 +9,10 @@
 #include "platform/MessageBox.h"
 #include "platform/SoundFileCheck.h"
 #include "platform/ListRows.h"
+#include "platform/WizardControls.h"
 #include "slideshow/MusicPreview.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -49,8 +49,8 @@ void TForm8::AddMusicFiles(const QStringList& files)
 
 void TForm8::Button6Click()
 {
-    const QStringList files = QFileDialog::getOpenFileNames(
-        this, QString(), QString(), QStringLiteral("Music (*.mp3 *.wav *.mid *.rmi *.wma *.asf *.mpg *.mpeg)"));
+    const QStringList files =
+        ChooseOpenFilesDialog(this, QStringLiteral("Music (*.mp3 *.wav *.mid *.rmi *.wma *.asf *.mpg *.mpeg)"));
     AddMusicFiles(files);
 }
 
@@ -127,7 +127,7 @@ void TForm8::N2Click()
         ShowMessage(this, QString::fromUtf8(NoMusicSelectedText), MsgIcon::Warning);
         return;
     }
-    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("LRC (*.lrc)"));
+    const QString file = ChooseOpenFileDialog(this, QStringLiteral("LRC (*.lrc)"));
     if (!file.isEmpty())
         SetMusicLyrics(file);
 }

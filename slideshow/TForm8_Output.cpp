@@ -7,10 +7,10 @@
 #include "platform/Folders.h"
 #include "media/LyricLookup.h"
 #include "platform/MessageBox.h"
+#include "platform/WizardControls.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -33,7 +33,7 @@ constexpr QSize VideoSizes[] = {{200, 150}, {320, 240}, {352, 240}, {352, 264}, 
 QString ChooseFile(QWidget* owner, const QString& current, const QString& filter)
 {
     const QString start = QFileInfo(current).isFile() ? current : QString();
-    return QFileDialog::getOpenFileName(owner, QString(), start, filter);
+    return ChooseOpenFileDialog(owner, filter, start);
 }
 
 } // namespace
@@ -299,15 +299,14 @@ void TForm8::SetVideoLyrics(const QString& lyricFile)
 
 void TForm8::BitBtn10Click()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("MP3,Wav (*.mp3 *.wav)"));
+    const QString file = ChooseOpenFileDialog(this, QStringLiteral("MP3,Wav (*.mp3 *.wav)"));
     if (!file.isEmpty())
         SetVideoMusic(file);
 }
 
 void TForm8::BitBtn11Click()
 {
-    const QString file = QFileDialog::getOpenFileName(
-        this, QString(), QString(), QStringLiteral("All supported formats (*.lrc *.qzklok *.ksc)"));
+    const QString file = ChooseOpenFileDialog(this, QStringLiteral("All supported formats (*.lrc *.qzklok *.ksc)"));
     if (!file.isEmpty())
         SetVideoLyrics(file);
 }

@@ -110,8 +110,9 @@ inline void CheckRemoveButton(const char* what, const std::function<TRemovalForm
         EXPECT_EQ(ListCaptions(form.List), expected) << what << ": " << c.name;
         EXPECT_EQ(SelectedListRows(form.List), c.selected < 0 ? QList<int>{} : QList<int>{c.selected})
             << what << ": " << c.name;
-        if (form.Kept)
+        if (form.Kept) {
             EXPECT_EQ(form.Kept(), expected) << what << ": " << c.name << " (what the form keeps)";
+        }
         form.Form->close();
     }
 }

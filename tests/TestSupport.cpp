@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QFileSystemModel>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -173,6 +174,23 @@ void TypeInNextFileDialog(const QString& folder, const QStringList& names, bool*
             return true;
         },
         ModalTries);
+}
+
+QStringList ListedFileNames(const QFileDialog& dialog)
+{
+    QStringList names;
+    const auto* model = dialog.findChild<QFileSystemModel*>();
+    if (!model)
+        return names;
+    const QModelIndex folder = model->index(dialog.directory().absolutePath());
+    for (int row = 0; row < model->rowCount(folder); ++row) {
+        const QModelIndex index = model->index(row, 0, folder);
+        // A file the filter leaves out is hidden, or shown greyed where the
+        // platform's dialogs do so.
+        if (!model->isDir(index) && (model->flags(index) & Qt::ItemIsEnabled))
+            names.append(model->fileName(index));
+    }
+    return names;
 }
 
 QStringList ShownTexts(const ScriptedMessages& messages)

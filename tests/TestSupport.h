@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class QFileDialog;
+
 #include <functional>
 #include <vector>
 
@@ -92,6 +94,10 @@ constexpr int ModalTries = WaitLimitMs / 50;
 // are typed into its name box (each in double quotes) and it is accepted.
 // opened, when given, is set once that happened.
 void TypeInNextFileDialog(const QString& folder, const QStringList& names, bool* opened = nullptr);
+
+// The files a file dialog lists in the folder it shows, as the user sees them
+// now: its current filter applied, folders left out.
+QStringList ListedFileNames(const QFileDialog& dialog);
 
 // Runs action on the next modal dialog of type T once it is open (and, with
 // ready, once ready says its start-up is over), then accepts or rejects it;

@@ -19,6 +19,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ShowInFolder.h"
 #include "platform/WizardControls.h"
+#include "templates/TempletFile.h"
 #include "templates/TempletPaths.h"
 
 #include <QApplication>
@@ -79,8 +80,11 @@ bool IsVideoFile(const QString& fileName)
 void TForm21::BuildGeneratePage()
 {
     StubFolder = ProgramFolder();
+    // Templates are remembered apart from the programs, screensavers and
+    // videos the wizard makes.
     ChooseSaveFile = [this](const QString& filter, const QString& defaultExt, const QString& proposed) {
-        return ChooseSaveFileDialog(this, filter, defaultExt, proposed);
+        const TSaveKind kind = defaultExt == TempletExt ? TSaveKind::Templet : TSaveKind::Work;
+        return ChooseSaveFileDialog(this, filter, defaultExt, proposed, kind);
     };
     ChooseOpenFile = [this](const QString& filter, const QString& current) {
         return ChooseOpenFileDialog(this, filter, current);

@@ -15,6 +15,7 @@
 #include "wizard/WizardPageVideo.h"
 #include "wizard/WizardPages.h"
 #include "enhanced/WizardSettings.h"
+#include "platform/DialogFilter.h"
 #include "platform/FormControls.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
@@ -225,7 +226,7 @@ void TForm21::BitBtn5Click()
     if (ChooseTemplet) {
         file = ChooseTemplet(TempletTitle, folder, TempletFilterText);
     } else {
-        QFileDialog dialog(this, TempletTitle, folder, QStringLiteral("Album templates (*.albumtemplet)"));
+        QFileDialog dialog(this, TempletTitle, folder, DialogNameFilters(TempletFilterText));
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setDefaultSuffix(QStringLiteral("albumtemplet"));
         // Both places templates live: the user's saved ones and the shipped ones.

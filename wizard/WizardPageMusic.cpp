@@ -20,7 +20,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -179,13 +178,8 @@ void TWizardPages::Button6Click()
 {
     const QString remembered = ReadRegString(QStringLiteral("History"), QStringLiteral("AddMusic"), QString());
     const QString folder = QFileInfo(remembered).isFile() ? QFileInfo(remembered).absolutePath() : QString();
-    QStringList files;
-    if (ChooseFiles) {
-        files = ChooseFiles(QString::fromLatin1(MusicFilter), folder);
-    } else {
-        files = QFileDialog::getOpenFileNames(Form, QString(), folder,
-                                              QStringLiteral("Musics (*.mp3 *.wav *.mid *.rmi *.wma *.asf *.mpg *.mpeg)"));
-    }
+    const QString filter = QString::fromLatin1(MusicFilter);
+    QStringList files = ChooseFiles ? ChooseFiles(filter, folder) : ChooseOpenFilesDialog(Form, filter, folder);
     files = KeepSoundFiles(Form, files);
     if (files.isEmpty())
         return;

@@ -25,14 +25,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -72,23 +70,6 @@ QTreeWidget* MakeReportList(QWidget* parent, const QString& name, const QStringL
         list->setColumnWidth(i, std::max(widths[i], list->header()->sectionSizeHint(i)));
     return list;
 }
-
-// Edit5KeyPress: an effect duration takes the digits, the point and backspace.
-class TDurationEdit : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        const QString text = event->text();
-        const bool accepted = event->key() == Qt::Key_Backspace
-            || (text.size() == 1 && (text[0].isDigit() || text[0] == QLatin1Char('.')))
-            || text.isEmpty();  // moving keys carry no text
-        if (accepted)
-            QLineEdit::keyPressEvent(event);
-    }
-};
 
 // Row row of a photo list, made (32 pixels high, "Photo #" + number as its
 // tip) when the list does not have it yet.
@@ -192,11 +173,15 @@ public:
                              [this, column, box](int) { page_->EditorChange(column, box->currentText()); });
             editor = box;
         } else if (column == AppearTimeColumn || column == HideTimeColumn) {
-            auto* edit = new TDurationEdit(parent);
+            auto* edit = new QLineEdit(parent);
             edit->setObjectName(column == AppearTimeColumn ? QStringLiteral("Edit5") : QStringLiteral("Edit6"));
             edit->setReadOnly(locked);
+            // Edit5KeyPress: the digits and the point are the characters typed.
+            AcceptTypedCharacters(edit, DecimalNumberCharacter);
             QObject::connect(edit, &QLineEdit::textEdited, page_,
                              [this, column](const QString& text) { page_->EditorChange(column, text); });
+            QObject::connect(edit, &QLineEdit::editingFinished, page_,
+                             [this, column, edit] { page_->EffectTimeFinished(column, edit); });
             editor = edit;
         }
         return editor;
@@ -513,6 +498,17 @@ void TWizardPagePlayback::EditorChange(int column, const QString& text)
     // The times count in the video's length; the effects and the scaling do not.
     if (!loadingEditors_ && (column == DurationColumn || column == AppearTimeColumn || column == HideTimeColumn))
         RefreshVideoLength();
+}
+
+void TWizardPagePlayback::EffectTimeFinished(int column, QLineEdit* edit)
+{
+    if (edit->isReadOnly())
+        return;
+    const QString finished = FinishedEffectTimeText(edit->text());
+    if (finished == edit->text())
+        return;
+    edit->setText(finished);
+    EditorChange(column, finished);
 }
 
 void TWizardPagePlayback::RefreshVideoLength()

@@ -16,6 +16,7 @@
 class GlTarget;
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
@@ -99,6 +100,10 @@ public:
     void LV1SelectItem();
     // An editor of the selected row changed: column 1..6 with its text.
     void EditorChange(int column, const QString& text);
+    // The user left an effect time's editor (column 4 or 5): a text that
+    // does not read as a time shows the 1.5 s it counts, in the editor and
+    // the row.
+    void EffectTimeFinished(int column, QLineEdit* edit);
     void CheckBox30Click();
     void BitBtn70Click();
     // Refreshes the video length line when it is shown (video mode).

@@ -14,7 +14,6 @@
 #include "platform/MessageBox.h"
 #include "platform/WizardControls.h"
 
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -145,7 +144,7 @@ TWizardPageSprinkles::TWizardPageSprinkles(TForm21* wizard, QWidget* body) : QWi
         return dialog.exec() == QDialog::Accepted ? dialog.Hint : QString();
     };
     ChoosePictureFile = [this](const QString& filter) {
-        return QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+        return ChooseOpenFileDialog(this, filter);
     };
     UpdateCommands();
 }

@@ -27,6 +27,7 @@
 #include "media/MusicPreparation.h"
 #include "media/SoundTools.h"
 #include "media/TForm98.h"
+#include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "gl/EglOffscreenTarget.h"
@@ -38,7 +39,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -218,7 +218,8 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
     for (QSpinBox* side : {SpinEdit9, SpinEdit10})
         side->setSingleStep(VideoFrameSideStep);
     Edit9 = Named<QLineEdit>(HiddenGroup, QStringLiteral("Edit9"));
-    Edit9->installEventFilter(this);
+    // Edit9KeyPress: digits are the only characters typed.
+    AcceptTypedCharacters(Edit9, FrameRateKeyAccepted);
     SpinButton1 = Named<QWidget>(HiddenGroup, QStringLiteral("SpinButton1"));
     auto* up = Named<QToolButton>(SpinButton1, QStringLiteral("SpinButton1Up"));
     up->setArrowType(Qt::UpArrow);
@@ -379,26 +380,6 @@ void TWizardPageVideo::SpinButton1UpClick()
 {
     Settings().SetText(&TWizardSettings::Edit9, FrameRateUp(Settings().Edit9));
     Refresh();
-}
-
-bool TWizardPageVideo::Edit9KeyPress(QChar key) const
-{
-    return FrameRateKeyAccepted(key);
-}
-
-bool TWizardPageVideo::eventFilter(QObject* watched, QEvent* event)
-{
-    // Only digits and backspace reach the frame rate edit; keys without a
-    // character (arrows, delete) are the edit's own.
-    if (watched == Edit9 && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Backspace)
-            return false;
-        const QString text = key->text();
-        if (!text.isEmpty() && key->key() != Qt::Key_Delete && !Edit9KeyPress(text.front()))
-            return true;
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void TWizardPageVideo::ComboBox5Click()

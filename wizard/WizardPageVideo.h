@@ -122,10 +122,9 @@ public:
     void Button17Click();
     void Edit13Change();
     void ComboBox24Change();
-    // The frame rate buttons and the keys the frame rate edit takes.
+    // The frame rate buttons.
     void SpinButton1DownClick();
     void SpinButton1UpClick();
-    bool Edit9KeyPress(QChar key) const;
     // The frame size list; a width or height change switches supersampling
     // by the frame's size against the screen.
     void ComboBox5Click();
@@ -164,9 +163,6 @@ public:
     // The export of the last format command.
     TEnhancedVideoExport Export;
     QString VideoOutFile;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TForm21& wizard_;

@@ -130,9 +130,9 @@ void CompleteSlideshow(QWidget& wizard, const QString& target)
 }
 
 const PackageCase Packages[] = {
-    {"slideshow program", "show.exe", [](TForm1& w) { w.EXE2Click(w.EXE2); }, CompleteSlideshow, "exe1.exe", {}},
+    {"slideshow program", "show.exe", [](TForm1& w) { w.EXE2Click(w.EXE2); }, CompleteSlideshow, "exe1.exe", {}, {}},
     {"slideshow screensaver", "show.scr", [](TForm1& w) { w.ToolButton14Click(w.N73); }, CompleteSlideshow,
-     "exe1.exe", {}},
+     "exe1.exe", {}, {}},
     {"book", "book.exe", [](TForm1& w) { w.EXE3Click(w.EXE3); },
      [](QWidget& wizard, const QString& target) {
          auto& form = dynamic_cast<TForm17&>(wizard);
@@ -140,21 +140,21 @@ const PackageCase Packages[] = {
          form.ShowGeneratedFile = [](const QString&) {};
          form.BitBtn5Click();
      },
-     "exe2.exe", {}},
+     "exe2.exe", {}, {}},
     {"spot the difference", "spot.exe", [](TForm1& w) { w.N43Click(); },
      [](QWidget& wizard, const QString& target) {
          auto& form = dynamic_cast<TForm24&>(wizard);
          form.ChooseSaveFile = [target](const QString&, const QString&) { return target; };
          form.BitBtn21Click();
      },
-     "exe3.exe", {}},
+     "exe3.exe", {}, {}},
     {"jigsaw", "jigsaw.exe", [](TForm1& w) { w.N44Click(w.N44); },
      [](QWidget& wizard, const QString& target) {
          auto& form = dynamic_cast<TForm25&>(wizard);
          form.ChooseSaveFile = [target](const QString&, const QString&) { return target; };
          form.BitBtn21Click();
      },
-     "exe4.exe", {}},
+     "exe4.exe", {}, {}},
     // The enhanced program, whose player decodes every photo it checks.
     {"enhanced program", "enhanced.exe",
      [](TForm1& w) { w.findChild<QAction*>(QStringLiteral("EXE4"))->trigger(); },

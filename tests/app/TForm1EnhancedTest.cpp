@@ -25,10 +25,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -151,6 +154,70 @@ TEST_F(EnhancedCommandsTest, CommandsGivePackagesThePlayerReadsBack)
         EXPECT_EQ(RunProgram(ProgramFolder() + QStringLiteral("exe5.exe"), {QStringLiteral("--check"), target}, &out), 0) << out.constData();
         EXPECT_TRUE(out.contains("Harbour days")) << out.constData();
     }
+}
+
+// Answers the next file dialog as the user does: typed is typed into its
+// name box and accepted, or the dialog is cancelled when typed is empty;
+// opened, when given, gets the folder it opened in.
+void OnFileDialog(const QString& typed, QString* opened)
+{
+    OnNextModalWidget(
+        [opened, typed](QWidget* widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            if (!dialog)
+                return false;
+            if (opened)
+                *opened = QDir::cleanPath(dialog->directory().absolutePath());
+            if (typed.isEmpty()) {
+                dialog->reject();
+            } else {
+                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+                static_cast<QDialog*>(dialog)->accept();  // as the Open or Save button does
+            }
+            return true;
+        },
+        ModalTries);
+}
+
+// An album the user opened is where its program is offered while no work was
+// saved elsewhere, and a template saved on the way does not move it into the
+// hidden templates folder.
+TEST_F(EnhancedCommandsTest, AProgramIsOfferedBesideTheOpenedAlbumNotWhereTheTemplateWent)
+{
+    AddPhotos(3);
+    const QString albums = dir + QStringLiteral("/albums");
+    ASSERT_TRUE(QDir().mkpath(albums));
+    const QString album = albums + QStringLiteral("/harbour.qzalbum");
+    ASSERT_TRUE(window->SaveAlbumTofile(album));
+    ASSERT_TRUE(window->NewAlbum());
+    DeleteRegValue(QStringLiteral("History"), QStringLiteral("LastSaveFolder"));
+    DeleteRegValue(QStringLiteral("History"), QStringLiteral("LastTempletFolder"));
+
+    ScriptedMessages messages;
+    // File, Open: the album's path typed into the open dialog.
+    OnFileDialog(album, nullptr);
+    ASSERT_TRUE(window->OpenCommand()) << ShownTexts(messages).join("; ").toStdString();
+    ASSERT_EQ(PhotoCount, 3);
+
+    QString templetFolder, programFolder;
+    ScriptedDialogs dialogs;
+    dialogs.Queue([&](QDialog& dialog) {
+        auto* wizard = qobject_cast<TForm21*>(&dialog);
+        ASSERT_NE(wizard, nullptr);
+        // Save Template, a name typed; then Generate EXE, cancelled.
+        OnFileDialog(QStringLiteral("harbour"), &templetFolder);
+        wizard->BitBtn53Click();
+        OnFileDialog(QString(), &programFolder);
+        wizard->BitBtn55Click();
+        wizard->reject();
+    });
+    messages.Queue(MsgResult::No);  // no custom scenes
+    window->findChild<QAction*>(QStringLiteral("EXE4"))->trigger();
+
+    const QString templets = QDir::cleanPath(SettingsFolder + QStringLiteral("templet"));
+    EXPECT_EQ(templetFolder.toStdString(), templets.toStdString());
+    EXPECT_TRUE(QFileInfo::exists(templets + QStringLiteral("/harbour.albumtemplet")));
+    EXPECT_EQ(programFolder.toStdString(), QDir::cleanPath(albums).toStdString());
 }
 
 // Depth percentages stored by an earlier album, put back as they were when the test ends.

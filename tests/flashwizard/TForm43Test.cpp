@@ -1,6 +1,8 @@
 #include "platform/WizardControls.h"
 #include "flashwizard/TForm43.h"
 
+#include "flash/FlashBuild.h"
+
 #include "album/AlbumModel.h"
 #include "album/Settings.h"
 #include "flash/SwfFlashWriter.h"
@@ -14,11 +16,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -141,6 +146,102 @@ TEST(TForm43, EnteringTheOpeningAndBackgroundPagesPutsTheDefaultFileBack)
     EXPECT_EQ(fresh.Edit2->text(), FlashDefaultLoadingFile());
     EXPECT_EQ(fresh.Edit3->text(), FlashDefaultOpeningFile());
     EXPECT_EQ(fresh.Edit4->text(), FlashDefaultBackgroundFile());
+}
+
+// The effect times hold their unit and the size lists their names: the keys
+// that edit a text work there, and only digits (and the point of a time)
+// are typed.
+TEST(TForm43, TimeAndSizeBoxesTakeTheEditingKeysAndTypeOnlyNumbers)
+{
+    MakeAlbum(2);
+    TForm43 form;
+    Select(form.LV1, 1);
+    ASSERT_EQ(form.Edit5->text(), QStringLiteral("1.5 秒"));
+    form.Edit5->setFocus();
+    form.Edit5->end(false);
+    QTest::keyClicks(form.Edit5, "x");  // a letter beside the unit too
+    EXPECT_EQ(form.Edit5->text(), QStringLiteral("1.5 秒"));
+    QTest::keyClick(form.Edit5, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(form.Edit5, "2x.5");
+    EXPECT_EQ(form.Edit5->text(), QStringLiteral("2.5"));
+    EXPECT_EQ(form.Model.LV1[1].SubItem(3), QStringLiteral("2.5 秒"));
+    QTest::keyClick(form.Edit5, Qt::Key_Home);
+    QTest::keyClick(form.Edit5, Qt::Key_Delete);
+    EXPECT_EQ(form.Model.LV1[1].SubItem(3), QStringLiteral(".5 秒"));
+    EXPECT_EQ(form.Model.VideoLengthMs, (5000 + 1500 + 1500) + (5000 + 500 + 1500));
+
+    // A time left with a text the movie cannot read shows the 1.5 s it counts;
+    // a readable one stays as typed.
+    const struct {
+        const char* Typed;
+        const char* Box;
+        int Ms;
+    } left[] = {{"1.2.3", "1.5 秒", 1500}, {"", "1.5 秒", 1500}, {".", "1.5 秒", 1500}, {"2.", "2.", 2000}};
+    for (const auto& c : left) {
+        SCOPED_TRACE(c.Typed);
+        for (QLineEdit* edit : {form.Edit5, form.Edit6}) {
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, c.Typed);
+            QTest::keyClick(edit, Qt::Key_Return);
+            EXPECT_EQ(edit->text(), QString::fromUtf8(c.Box));
+            EXPECT_EQ(FlashEffectTimeMs(form.Model.LV1[1].SubItem(edit == form.Edit5 ? 3 : 4)), c.Ms);
+        }
+        EXPECT_EQ(form.Model.VideoLengthMs, (5000 + 1500 + 1500) + (5000 + 2 * c.Ms));
+    }
+
+    for (QComboBox* sizes : {form.Cb2, form.Cb11}) {
+        SCOPED_TRACE(sizes->objectName().toStdString());
+        QTest::keyClick(sizes, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(sizes, "1a2.");
+        EXPECT_EQ(sizes->currentText(), QStringLiteral("12"));
+        QTest::keyClick(sizes, Qt::Key_Home);
+        QTest::keyClick(sizes, Qt::Key_Delete);
+        EXPECT_EQ(sizes->currentText(), QStringLiteral("2"));
+    }
+}
+
+// A Flash template saved into the settings folder's templates leaves the
+// movie's save dialog where the user's work went, and the next template's
+// where the last template went.
+TEST(TForm43, TemplatesAndMoviesAreOfferedWhereTheirKindWasLastSaved)
+{
+    MakeAlbum(1);
+    const QString work = MakeTestDir(QStringLiteral("movies"));
+    WriteRegString(QStringLiteral("History"), QStringLiteral("LastSaveFolder"), work);
+    DeleteRegValue(QStringLiteral("History"), QStringLiteral("LastTempletFolder"));
+    const QString templets = IncludeTrailingSlash(LocalAppDataFolder()) + QStringLiteral("qzalbum/templet");
+    ASSERT_TRUE(QDir().mkpath(templets));
+    TForm43 form;
+    // The folder each save dialog opens in; a name typed is saved, none cancels.
+    auto opened = [](const std::function<void()>& command, const QString& typed) {
+        QString folder;
+        OnNextModalWidget(
+            [&](QWidget* widget) {
+                auto* dialog = qobject_cast<QFileDialog*>(widget);
+                if (!dialog)
+                    return false;
+                folder = QDir::cleanPath(dialog->directory().absolutePath());
+                if (typed.isEmpty()) {
+                    dialog->reject();
+                } else {
+                    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+                    static_cast<QDialog*>(dialog)->accept();  // as the Save button does
+                }
+                return true;
+            },
+            ModalTries);
+        command();
+        return folder.toStdString();
+    };
+    auto saveTemplet = [&form] { form.BitBtn53Click(); };
+    auto saveMovie = [&form] { form.BitBtn55Click(); };
+    ScriptedMessages messages;
+    EXPECT_EQ(opened(saveTemplet, templets + QStringLiteral("/flash.albumtemplet")),
+              QDir::cleanPath(DocumentsFolder()).toStdString());
+    EXPECT_TRUE(QFileInfo(templets + QStringLiteral("/flash.albumtemplet")).isFile());
+    EXPECT_EQ(opened(saveMovie, QString()), QDir::cleanPath(work).toStdString());
+    EXPECT_EQ(opened(saveTemplet, QString()), QDir::cleanPath(templets).toStdString());
 }
 
 TEST(TForm43, PlaybackEditorsWriteTheRowAndTheLength)

@@ -144,6 +144,10 @@ TEST(MusicConversion, TheSourceIsRefusedBeforeAnyQuestionAboutReplacingIt)
                 }
                 edit->setText(name);
                 static_cast<QDialog*>(dialog)->accept();
+                // "No" to replacing a file leaves the dialog open for another
+                // name; the user then cancels it.
+                if (dialog->isVisible())
+                    dialog->reject();
                 return true;
             },
             ModalTries);

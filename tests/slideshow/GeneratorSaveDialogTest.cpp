@@ -1,6 +1,8 @@
 // The save dialog a generator opens for the game, book or movie it writes,
 // driven as the user drives it: where it opens, what a typed name becomes and
 // what replacing a file asks, with the game read back by its player.
+#include "slideshow/TForm17.h"
+#include "slideshow/TForm24.h"
 #include "slideshow/TForm25.h"
 
 #include "album/Settings.h"
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -159,3 +162,57 @@ TEST(GeneratorSaveDialog, WorkProposedInTheProgramsFolderStartsWhereTheUserSaves
     }
 }
 
+// The games and the book save with a filter that lists programs: the save
+// dialog shows the packages already in its folder, and nothing else.
+TEST(GeneratorSaveDialog, ListsThePackagesAlreadyInItsFolder)
+{
+    MakeSizedAlbum({QSize(160, 120)});  // large enough for a spot level
+    const QString folder = MakeTestDir(QStringLiteral("packages"));
+    for (const char* name : {"book.exe", "spot.exe", "notes.txt"})
+        ASSERT_TRUE(WriteTestFile(folder + QLatin1Char('/') + QLatin1String(name), "x"));
+    WriteRegString(QStringLiteral("History"), QStringLiteral("LastSaveFolder"), folder);
+    const QString picture = folder + QStringLiteral("/start.bmp");
+    QImage(40, 30, QImage::Format_RGB32).save(picture);
+
+    struct Case {
+        const char* What;
+        std::function<void()> Build;
+    };
+    const Case cases[] = {
+        {"book", [] {
+             TForm17 form;
+             form.BitBtn5Click();
+         }},
+        {"spot", [&picture] {
+             TForm24 form;
+             form.FillLevels({QStringLiteral("Photo 1")}, {});
+             form.Edit2->setText(picture);
+             form.Edit4->setText(picture);
+             form.BitBtn21Click();
+         }},
+        {"jigsaw", [] {
+             TForm25 form;
+             form.FillLevels({QStringLiteral("Photo 1")}, {});
+             form.BitBtn21Click();
+         }},
+    };
+    for (const Case& c : cases) {
+        QStringList listed;
+        bool shown = false;
+        // The dialog is closed as its Cancel button does.
+        OnNextDialog<QDialog>(
+            [&](QDialog& shownDialog) {
+                auto* dialog = qobject_cast<QFileDialog*>(&shownDialog);
+                ASSERT_NE(dialog, nullptr) << c.What;
+                EXPECT_EQ(Clean(dialog->directory().absolutePath()), Clean(folder)) << c.What;
+                WaitUntil([&] { return ListedFileNames(*dialog).size() >= 2; });
+                listed = ListedFileNames(*dialog);
+            },
+            false, &shown);
+        ScriptedMessages messages;
+        c.Build();
+        EXPECT_TRUE(shown) << c.What << ": " << ShownTexts(messages).join("; ").toStdString();
+        listed.sort();
+        EXPECT_EQ(listed.join(' ').toStdString(), "book.exe spot.exe") << c.What;
+    }
+}

@@ -155,8 +155,9 @@ void WalkThePages(QDialog& wizard)
         ASSERT_EQ(first->text(), QStringLiteral("T1"));
     }
     ChangePage(wizard, NextWords, true);
-    if (first)
+    if (first) {
         EXPECT_FALSE(first->isVisible()) << "Next showed another page";
+    }
     ChangePage(wizard, NextWords, false);
     ChangePage(wizard, PreviousWords, true);
     ChangePage(wizard, PreviousWords, false);

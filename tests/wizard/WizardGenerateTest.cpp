@@ -3,7 +3,9 @@
 #include "wizard/TForm21.h"
 
 #include "album/AlbumModel.h"
+#include "album/AppState.h"
 #include "album/BalloonTip.h"
+#include "album/Settings.h"
 #include "enhanced/AlbumDataReader.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/WizardSettings.h"
@@ -15,6 +17,8 @@
 #include "tests/enhanced/AlbumPhotoFixtures.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -192,6 +196,66 @@ TEST_F(WizardGenerateTest, FailuresBeforeThePackageShowTheirMessage)
     form.CheckBox28->setChecked(true);
     form.BitBtn55Click();
     EXPECT_FALSE(settings.CheckBox28);
+}
+
+// The wizard's own save dialogs: a template saved into the templates folder
+// leaves the program's dialog where the last program went, and a program the
+// user puts into one of the program's own folders is not offered again.
+TEST_F(WizardGenerateTest, ProgramsAreOfferedWhereTheLastProgramWentNeverInTheTemplatesFolder)
+{
+    DeleteRegValue(QStringLiteral("History"), QStringLiteral("LastSaveFolder"));
+    DeleteRegValue(QStringLiteral("History"), QStringLiteral("LastTempletFolder"));
+    const QString programs = dir + QStringLiteral("/programs");
+    ASSERT_TRUE(QDir().mkpath(programs));
+    // The settings folder where the program keeps it, the data folder's.
+    const QString savedSettings = SettingsFolder;
+    SettingsFolder = IncludeTrailingSlash(LocalAppDataFolder()) + QStringLiteral("qzalbum/");
+    const QString templets = QDir::cleanPath(SettingsFolder + QStringLiteral("templet"));
+    settings.ResetForMode(TWizardMode::Exe, ProgramFolder());
+    settings.Edit1 = QStringLiteral("Autumn walk");
+    settings.Ck12 = false;
+    TForm21 form;
+    form.SetModel(&doc, &settings);
+    form.ShowGeneratedFile = [](const QString&) {};
+    // Runs command, answering its save dialog with typed (cancelling when
+    // empty); the folder the dialog opened in.
+    auto save = [](const std::function<void()>& command, const QString& typed) {
+        QString opened;
+        OnNextModalWidget(
+            [&](QWidget* widget) {
+                auto* dialog = qobject_cast<QFileDialog*>(widget);
+                if (!dialog)
+                    return false;
+                opened = QDir::cleanPath(dialog->directory().absolutePath());
+                if (typed.isEmpty()) {
+                    dialog->reject();
+                    return true;
+                }
+                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+                static_cast<QDialog*>(dialog)->accept();  // as the Save button does
+                return true;
+            },
+            ModalTries);
+        ScriptedMessages messages;
+        messages.Queue(MsgResult::No);  // not to the folder of a generated program
+        command();
+        return opened;
+    };
+    auto generate = [&form] { form.BitBtn55Click(); };
+    auto saveTemplet = [&form] { form.BitBtn53Click(); };
+
+    auto text = [](const QString& folder) { return folder.toStdString(); };
+    EXPECT_EQ(text(save(generate, programs + QStringLiteral("/first.exe"))), text(QDir::cleanPath(DocumentsFolder())));
+    EXPECT_TRUE(QFileInfo(programs + QStringLiteral("/first.exe")).isFile());
+    EXPECT_EQ(text(save(saveTemplet, QStringLiteral("mine"))), text(templets));
+    EXPECT_TRUE(QFileInfo(templets + QStringLiteral("/mine.albumtemplet")).isFile());
+    // The program is offered where the last one went; the user puts it among
+    // the templates all the same.
+    EXPECT_EQ(text(save(generate, templets + QStringLiteral("/second.exe"))), text(programs));
+    EXPECT_TRUE(QFileInfo(templets + QStringLiteral("/second.exe")).isFile());
+    EXPECT_EQ(text(save(generate, QString())), text(programs));
+    EXPECT_EQ(text(save(saveTemplet, QString())), text(templets));
+    SettingsFolder = savedSettings;
 }
 
 TEST_F(WizardGenerateTest, APressOnThePageOutsideItsControlsHidesTheTip)

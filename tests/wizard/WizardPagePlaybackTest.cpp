@@ -157,6 +157,16 @@ protected:
     }
 
     void SelectPlayback(int row) { page->LV1->setCurrentItem(page->LV1->topLevelItem(row)); }
+
+    // A click at the end of an editor, as the user clicks into it: the text a
+    // chosen row preselects is selected no more.
+    static void ClickInto(QLineEdit* editor)
+    {
+        editor->setFocus();
+        QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(editor->width() - 2, editor->height() / 2));
+        editor->end(false);
+        ASSERT_FALSE(editor->hasSelectedText());
+    }
     void SelectMask(int row) { page->LV3->setCurrentItem(page->LV3->topLevelItem(row)); }
 
     QTemporaryDir folder;
@@ -444,7 +454,7 @@ TEST_F(PlaybackPageTest, AnEmptiedEffectTimeBecomesOneAndAHalfSecondsUntilANewOn
         SelectPlayback(0);
         auto* editor = qobject_cast<QLineEdit*>(Editor(c.Column));
         ASSERT_NE(editor, nullptr) << c.What;
-        editor->setFocus();
+        ClickInto(editor);
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(editor, Qt::Key_Backspace);
         EXPECT_EQ(editor->text(), "") << c.What;
@@ -466,6 +476,64 @@ TEST_F(PlaybackPageTest, AnEmptiedEffectTimeBecomesOneAndAHalfSecondsUntilANewOn
                 << c.What;
         }
         document.LV1[0].*c.Text = QStringLiteral("1.5 s");
+    }
+    wizard->ApplyMode(TWizardMode::Exe);
+}
+
+// The effect times take the keys that edit a text as any box does, type
+// nothing but digits and the point, and never keep a text that reads as a
+// time other than the one the row shows.
+TEST_F(PlaybackPageTest, EffectTimesTakeTheEditingKeysAndShowTheTimeTheyCount)
+{
+    wizard->ApplyMode(TWizardMode::Video);
+    wizard->ShowPage(7);
+    SelectPlayback(1);
+    SelectPlayback(0);
+    const int oneAndAHalf = wizard->VideoPage->VideoLength().AlbumLengthMs;
+    using Step = std::function<void(QLineEdit*)>;
+    auto type = [](const char* text) { return [text](QLineEdit* e) { QTest::keyClicks(e, text); }; };
+    auto key = [](Qt::Key k, Qt::KeyboardModifiers m = {}) { return [k, m](QLineEdit* e) { QTest::keyClick(e, k, m); }; };
+    struct Case {
+        const char* What;
+        std::vector<Step> Keys;  // after a click at the end of the box
+        const char* Editor;      // once Enter is pressed
+        const char* Row;
+        int Ms;
+    };
+    const Case cases[] = {
+        {"Ctrl+A, 4", {key(Qt::Key_A, Qt::ControlModifier), type("4")}, "4", "4 s", 4000},
+        {"Ctrl+A, 25, Home, Delete", {key(Qt::Key_A, Qt::ControlModifier), type("25"), key(Qt::Key_Home),
+                                      key(Qt::Key_Delete)}, "5", "5 s", 5000},
+        {"Shift+Home, 0.5", {key(Qt::Key_Home, Qt::ShiftModifier), type("0.5")}, "0.5", "0.5 s", 500},
+        {"Left, Left, Backspace, 3", {key(Qt::Key_Left), key(Qt::Key_Left), key(Qt::Key_Backspace), type("3")},
+         "1.3 s", "1.3 s", 1300},
+        {"letters and spaces are refused", {key(Qt::Key_A, Qt::ControlModifier), type("2a b,s")}, "2", "2 s", 2000},
+        {"typed after the unit", {type("4")}, "1.5 s", "1.5 s", 1500},
+        {"two points", {key(Qt::Key_A, Qt::ControlModifier), type("1.2.3")}, "1.5 s", "1.5 s", 1500},
+        {"emptied", {key(Qt::Key_A, Qt::ControlModifier), key(Qt::Key_Delete)}, "1.5 s", "1.5 s", 1500},
+    };
+    for (const int column : {4, 5}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.What) + (column == 4 ? ", appear" : ", disappear"));
+            TPlaybackRow& row = document.LV1[0];
+            (column == 4 ? row.ShowTM : row.HideTM) = QStringLiteral("1.5 s");
+            SelectPlayback(1);
+            SelectPlayback(0);
+            auto* editor = qobject_cast<QLineEdit*>(Editor(column));
+            ASSERT_NE(editor, nullptr);
+            ClickInto(editor);
+            for (const Step& k : c.Keys)
+                k(editor);
+            QTest::keyClick(editor, Qt::Key_Return);
+            EXPECT_EQ(editor->text(), QString::fromLatin1(c.Editor));
+            EXPECT_EQ(page->LV1->topLevelItem(0)->text(column), QString::fromLatin1(c.Row));
+            TPlaybackRow read = document.LV1[0];
+            EXPECT_EQ(column == 4 ? ReadPlaybackRow(read).ShowTMMs : ReadPlaybackRow(read).HideTMMs, c.Ms);
+            EXPECT_EQ(wizard->VideoPage->VideoLength().AlbumLengthMs, oneAndAHalf + c.Ms - 1500);
+            EXPECT_EQ(page->StaticText2->text(),
+                      QStringLiteral("Video length: ")
+                          + TWizardPageVideo::FormatPlayTime(wizard->VideoPage->VideoLength().AlbumLengthMs));
+        }
     }
     wizard->ApplyMode(TWizardMode::Exe);
 }
