@@ -429,25 +429,31 @@ QByteArray SplitMask(int w, int h, int split, int left, int right)
 
 // A stage picture is drawn through its mask as the scene's writer gives it:
 // the mask lies over the picture from the top-left corner, a larger one is
-// cut to the picture and a smaller one leaves the rest transparent. The book
-// (type 11) shows the 64 x 32 picture twice its size on the left page, from
-// x 32 to 160 and y 88 to 152; where the mask hides it, the page shows as it
-// does above the picture.
+// cut to the picture and a smaller one leaves the rest transparent, on every
+// row alike (also a GIF whose picture covers only part of its screen). The
+// book (type 11) shows the 64 x 32 picture twice its size on the left page,
+// from x 32 to 160 and y 88 to 152; where the mask hides it, the page shows
+// as it does above the picture.
 TEST_F(AlbumPlayPathsTest, AStagePictureIsDrawnThroughItsMask)
 {
     const Bgr picture{10, 240, 250};
     struct Case {
         const char* What;
         QByteArray Mask;
-        bool LeftShown;   // the picture's columns 0 to 31
-        bool RightShown;  // its columns 32 to 63
+        std::function<bool(int column, int row)> Shown;   // in the picture's pixels
     };
+    auto all = [](int, int) { return true; };
+    auto fromColumn32 = [](int column, int) { return column >= 32; };
     const Case cases[] = {
-        {"no mask", {}, true, true},
-        {"left half transparent", SplitMask(64, 32, 32, 0, 255), false, true},
-        {"larger, cut to the picture", SplitMask(200, 100, 32, 0, 255), false, true},
-        {"smaller, the rest transparent", SplitMask(32, 32, 32, 255, 255), true, false},
-        {"announcing 16384 x 16383, read over the picture only", HugeSplitMask(false), false, true},
+        {"no mask", {}, all},
+        {"left half transparent", SplitMask(64, 32, 32, 0, 255), fromColumn32},
+        {"larger, cut to the picture", SplitMask(200, 100, 32, 0, 255), fromColumn32},
+        {"smaller, the rest transparent", SplitMask(32, 32, 32, 255, 255), [](int column, int) { return column < 32; }},
+        {"announcing 16384 x 16383, read over the picture only", HugeSplitMask(false), fromColumn32},
+        // White where the screen holds no picture, transparent past the screen.
+        {"a 20 x 10 picture at 5, 7 on a 40 x 30 screen",
+         GrayGifOnScreen(Bitmap::Filled(20, 10, PixelFormat::pf8bit, 255), QSize(40, 30), QPoint(5, 7)),
+         [](int column, int row) { return column < 40 && row < 30; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -462,12 +468,13 @@ TEST_F(AlbumPlayPathsTest, AStagePictureIsDrawnThroughItsMask)
         Bitmap frame;
         ASSERT_TRUE(album.FrameAt(4000, frame));
         ASSERT_EQ(album.Renderer.Engine()->SceneType, 11) << album.Renderer.Engine()->ErrorText.toStdString();
-        for (const auto& [x, shown] : {std::pair{40, c.LeftShown}, {90, c.LeftShown}, {102, c.RightShown},
-                                       {130, c.RightShown}}) {
+        for (int x : {40, 90, 102, 130}) {
             const Bgr page = PixelAt(frame, x, 60);
             EXPECT_FALSE(PixelNear(frame, x, 60, picture, 60)) << x;
-            for (int y : {92, 120, 148})
+            for (int y : {92, 120, 150}) {
+                const bool shown = c.Shown((x - 32) / 2, (y - 88) / 2);
                 EXPECT_TRUE(PixelNear(frame, x, y, shown ? picture : page, shown ? 16 : 8)) << x << "," << y;
+            }
         }
     }
 }
