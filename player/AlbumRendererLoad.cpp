@@ -36,9 +36,7 @@ QString Lower(const QString& s) { return s.toLower(); }
 
 bool IsVideoExt(const QString& ext)
 {
-    static const QStringList videos = {".avi", ".mpg", ".mpeg", ".mp4", ".mov", ".wmv", ".qzv",
-                                       ".3gp", ".flv", ".f4v", ".vob", ".mpe", ".asf"};
-    return videos.contains(Lower(ext));
+    return VideoExtensions().contains(Lower(ext));
 }
 
 } // namespace
@@ -62,6 +60,41 @@ QByteArray TAlbumRenderer::Impl::PhotoBytes(int index)
     const albumdata::Span& s = Sections.Photos[static_cast<std::size_t>(index)];
     ReadAt(s.Offset, s.Size, bytes);
     return bytes;
+}
+
+const QStringList& VideoExtensions()
+{
+    static const QStringList videos = {".avi", ".mpg", ".mpeg", ".mp4", ".mov", ".wmv", ".qzv",
+                                       ".3gp", ".flv", ".f4v", ".vob", ".mpe", ".asf"};
+    return videos;
+}
+
+const QStringList& MusicExtensions()
+{
+    static const QStringList music = {".mp3", ".wav", ".mid", ".rmi", ".wma", ".asf", ".mpg", ".mpeg"};
+    return music;
+}
+
+QString KnownExtension(const QString& stored, const QStringList& known, const QString& fallback)
+{
+    const QString lower = stored.toLower();
+    return known.contains(lower) ? lower : fallback;
+}
+
+QString TAlbumRenderer::Impl::WriteTempCopy(const QString& prefix, const QString& ext, const QByteArray& bytes,
+                                            int limit)
+{
+    const QString name = NewPrivateTempFile(prefix, ext, limit);
+    if (name.isEmpty())
+        return QString();
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        file.close();
+        QFile::remove(name);
+        return QString();
+    }
+    TempFiles << name;
+    return name;
 }
 
 QString NewPrivateTempFile(const QString& prefix, const QString& ext, int limit)
@@ -340,22 +373,13 @@ bool MakeTexData(TAlbumRenderer::Impl& d, TqzSlideClass& engine, int index, cons
     Bitmap picture;
     QByteArray photoKey;   // an album photo layer's: what its file is made from
     if (lower == QLatin1String(".wav")) {
-        ani.TexFile = NewPrivateTempFile(QStringLiteral("~qztmp"), QStringLiteral(".texdat"), 10000);
-        if (ani.TexFile.isEmpty())
-            return false;
-        d.TempFiles << ani.TexFile;
-        QFile f(ani.TexFile);
-        return f.open(QIODevice::WriteOnly) && f.write(media) == media.size();
+        ani.TexFile = d.WriteTempCopy(QStringLiteral("~qztmp"), QStringLiteral(".texdat"), media, 10000);
+        return !ani.TexFile.isEmpty();
     }
     if (lower == QLatin1String(".qz3d")) {
-        ani.TexFile = NewPrivateTempFile(QStringLiteral("~qztmp"), QStringLiteral(".qz3ds"), 10000);
+        ani.TexFile = d.WriteTempCopy(QStringLiteral("~qztmp"), QStringLiteral(".qz3ds"), media, 10000);
         if (ani.TexFile.isEmpty())
             return false;
-        d.TempFiles << ani.TexFile;
-        QFile f(ani.TexFile);
-        if (!f.open(QIODevice::WriteOnly) || f.write(media) != media.size())
-            return false;
-        f.close();
         ani.DurationMs = static_cast<int>(ProbeSceneFile(ani.TexFile));
         r.ImgTM = ani.DurationMs;
         return true;
@@ -423,14 +447,9 @@ bool MakeTexData(TAlbumRenderer::Impl& d, TqzSlideClass& engine, int index, cons
     } else if (r.isVideo || IsVideoExt(lower)) {
         // The video: the package's own copy, or the file the layer names.
         QString video = r.VideoUrl.Get();
-        if (!media.isEmpty()) {
-            video = NewPrivateTempFile(QStringLiteral("~qztmp"), lower.isEmpty() ? QStringLiteral(".qzv") : lower, 10000);
-            QFile f(video);
-            if (video.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(media) != media.size())
-                video.clear();
-            else
-                d.TempFiles << video;
-        }
+        if (!media.isEmpty())
+            video = d.WriteTempCopy(QStringLiteral("~qztmp"), KnownExtension(lower, VideoExtensions(), QStringLiteral(".qzv")),
+                                    media, 10000);
         TqzVideoReader reader;
         if (!video.isEmpty() && reader.Open(video) && reader.GetFrame(0, reader.FrameBitmap)) {
             picture = reader.FrameBitmap;
