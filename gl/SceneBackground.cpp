@@ -102,6 +102,7 @@ bool LoadSceneMedia(TqzSlideClass& engine, TqzSceneState& state, TSceneFileReade
     const QString ext = LowerExtension(mediaName);
     Bitmap bitmap;
     bool isVideo = record.MediaSize == 0;
+    const int maxSide = ScenePictureSideLimit();
     if (record.MediaSize > 0) {
         QByteArray bytes;
         if (!reader.ReadBytes(record.MediaSize, bytes)) {
@@ -111,12 +112,11 @@ bool LoadSceneMedia(TqzSlideClass& engine, TqzSceneState& state, TSceneFileReade
         // A picture is decoded no larger than it is drawn: a JPEG reduced by
         // its decoder; a BMP or GIF, which has no reduced decode, only when
         // its announced size can be drawn and held, then brought down.
-        const int maxSide = ScenePictureSideLimit();
         const bool unreduced = ext == QLatin1String(".bmp") || ext == QLatin1String(".gif");
         if (unreduced && !PictureSizeFault(AnnouncedPictureSize(bytes), DrawablePictureSide()).isEmpty()) {
             // Not decoded: the gradient takes its place.
         } else if (ext == QLatin1String(".jpg")) {
-            DecodeSceneJpeg(bytes, maxSide, bitmap);
+            DecodeJpegDrawn(bytes, maxSide, bitmap);
         } else if (ext == QLatin1String(".bmp")) {
             // Through the same checks as every other BMP the program reads.
             QImage image;
@@ -144,6 +144,9 @@ bool LoadSceneMedia(TqzSlideClass& engine, TqzSceneState& state, TSceneFileReade
         if (QFile::exists(mediaName)) {
             state.SceneVideo = std::make_unique<TqzVideoReader>();
             TqzVideoReader& video = *state.SceneVideo;
+            // Every frame, the first as the ones played after it, at the
+            // size it is drawn.
+            video.MaxFrameSide = maxSide;
             if (video.Open(mediaName) && video.GetFrame(0, video.FrameBitmap) && !video.FrameBitmap.IsEmpty()) {
                 bitmap = video.FrameBitmap;
                 const int bytesPerPixel = bitmap.Format() == PixelFormat::pf32bit ? 4 : 3;
@@ -267,7 +270,7 @@ bool LoadScene(TqzSlideClass& engine, const QString& fileName, qint64 offset, TS
         const QSize stored = AnnouncedPictureSize(bytes);
         const int side = SceneSideWithin(stored, maxSide, share);
         Bitmap picture;
-        if (!DecodeSceneJpeg(bytes, side, picture))
+        if (!DecodeJpegDrawn(bytes, side, picture))
             return fail(QStringLiteral("picture %1 is not a readable JPEG.").arg(i + 1));
         if (kind == TSceneKind::Stage && state.StageImages[i].HasMask == 1 && state.StageImages[i].MaskSize > 0) {
             QByteArray maskBytes;

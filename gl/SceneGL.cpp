@@ -213,7 +213,7 @@ void TqzGL3DObjectList::LoadTexture(Tqz3DObject& obj, Bitmap& work, int& slotCou
         // The pictures of the scene share its texture budget as well.
         const int maxSide = SceneSideWithin(AnnouncedPictureSize(bytes), ScenePictureSideLimit(), share);
         if (kind == SourceJpeg) {
-            decoded = DecodeSceneJpeg(bytes, maxSide, work);
+            decoded = DecodeJpegDrawn(bytes, maxSide, work);
         } else if (PictureSizeFault(AnnouncedPictureSize(bytes), DrawablePictureSide()).isEmpty()) {
             QImage image;
             decoded = DecodeBmpBytes(bytes, image);

@@ -95,6 +95,10 @@ public:
     bool HasAlpha = false;
     // An index past the end gives the last frame instead of wrapping.
     bool Hold = false;
+    // Frames with a side above this (when positive) are read at the size
+    // they are drawn (DrawnPictureSize), decoded reduced: a frame of a few
+    // bytes can announce gigabytes of pixels.
+    int MaxFrameSide = 0;
     QString ErrorText;
 
 private:
