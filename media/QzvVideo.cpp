@@ -360,7 +360,11 @@ bool TqzZipVideo::GetFrame(int index, Bitmap& bmp)
 
 bool TqzZipVideo::GetFrameByTime(std::uint32_t timeMs, int& lastIndex, Bitmap& bmp)
 {
-    const int index = FrameIndexAt(timeMs, Fps);
+    // The frame a time past the end stands for: a video of one frame (or one
+    // held at its end) is decoded once, not again at every frame time.
+    int index = FrameIndexAt(timeMs, Fps);
+    if (FrameCount > 0 && index >= FrameCount)
+        index = Hold ? FrameCount - 1 : index % FrameCount;
     if (index == lastIndex)
         return false;
     lastIndex = index;

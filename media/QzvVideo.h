@@ -78,7 +78,8 @@ public:
     // Frame index into bmp: 24-bit, or 32-bit in a video with alpha. An index
     // past the end wraps, or gives the last frame with Hold set.
     bool GetFrame(int index, Bitmap& bmp);
-    // The frame due at timeMs; false (nothing decoded) when it is lastIndex.
+    // The frame due at timeMs (past the end wrapped, or the last one with
+    // Hold); false (nothing decoded) when it is lastIndex.
     bool GetFrameByTime(std::uint32_t timeMs, int& lastIndex, Bitmap& bmp);
     void CloseVideo();
 

@@ -376,7 +376,21 @@ TEST_F(QzvVideoTest, FramesByTime)
     EXPECT_EQ(last, 1);
     EXPECT_TRUE(Near(frame, 0, 0, FrameColor(1), 4));
     EXPECT_TRUE(reader.GetFrameByTime(480, last, frame)); // index 12 wraps to 2
+    EXPECT_EQ(last, 2);
     EXPECT_TRUE(Near(frame, 0, 0, FrameColor(2), 4));
+    EXPECT_FALSE(reader.GetFrameByTime(880, last, frame)) << "index 22 is frame 2 again: nothing decoded";
+
+    // A video of one frame, as a scene's medium often is: decoded once
+    // whatever the time.
+    const QString one = Path("one.qzv");
+    ASSERT_TRUE(WriteVideo(one, 1, false, 8));
+    TqzZipVideo still;
+    ASSERT_TRUE(still.OpenVideo(one));
+    still.BuildIndex();
+    last = -1;
+    EXPECT_TRUE(still.GetFrameByTime(0, last, frame));
+    for (std::uint32_t ms : {125u, 1000u, 60000u})
+        EXPECT_FALSE(still.GetFrameByTime(ms, last, frame)) << ms;
 }
 
 TEST_F(QzvVideoTest, OldVersionReadsWithoutAlpha)
