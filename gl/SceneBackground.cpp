@@ -3,6 +3,7 @@
 #include "album/PhotoImport.h"
 #include "gl/CoveredPieces.h"
 #include "gl/GlTarget.h"
+#include "gl/PhotoResample.h"
 #include "gl/kdOpenGLPlot.h"
 #include "gl/ScenePictureSize.h"
 #include "gl/qzSlideClass.h"
@@ -94,6 +95,25 @@ void CloseSceneVideo(TqzSceneState& state)
     }
 }
 
+// The longest side a scene's medium is drawn at: it is stretched over the
+// photo area (or laid on a shape that fills it), so it needs no more than a
+// photo drawn there (AreaTextureCap of the area's longer side), or no more
+// than one repeat of its tiles where the record gives their size. A medium
+// tiled at its own size keeps the engine's largest side: its size is the
+// repeat.
+int SceneMediaSideLimit(const TqzSlideClass& engine, const TSceneBackRecord& record)
+{
+    int limit = ScenePictureSideLimit();
+    const int area = std::max(engine.PhotoAreaWidth, engine.PhotoAreaHeight);
+    if (record.Tile == 1) {
+        if (record.MediaWidth > 0 && record.MediaHeight > 0)
+            limit = std::min(limit, AreaTextureCap(std::max(record.MediaWidth, record.MediaHeight)));
+    } else if (area > 0) {
+        limit = std::min(limit, AreaTextureCap(area));
+    }
+    return limit;
+}
+
 // The media step: decodes the embedded medium, or opens a video (an outside
 // file, or our temporary copy of an embedded ".qzv"), and uploads its first
 // picture. A medium that cannot be shown turns HasMedia off.
@@ -104,7 +124,7 @@ bool LoadSceneMedia(TqzSlideClass& engine, TqzSceneState& state, TSceneFileReade
     const QString ext = LowerExtension(mediaName);
     Bitmap bitmap;
     bool isVideo = record.MediaSize == 0;
-    const int maxSide = ScenePictureSideLimit();
+    const int maxSide = SceneMediaSideLimit(engine, record);
     if (record.MediaSize > 0) {
         QByteArray bytes;
         if (!reader.ReadBytes(record.MediaSize, bytes)) {

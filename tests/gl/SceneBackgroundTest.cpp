@@ -310,11 +310,13 @@ TEST_F(SceneBackground, EachEmbeddedMediumIsUploadedAtTheTopLeftOfItsCanvas)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(LoadStageBackground(engine, Write(MediaScene(c.name, c.bytes)), 0))
             << engine.ErrorText.toStdString();
+        // Drawn over the 160 x 120 photo area, the 300 x 200 medium is held
+        // as a photo drawn there is: 256 pixels on its longer side.
         const TSceneMediaInfo& info = State().SceneMediaInfo;
-        EXPECT_EQ(info.CanvasWidth, 512);
+        EXPECT_EQ(info.CanvasWidth, 256);
         EXPECT_EQ(info.CanvasHeight, 256);
-        EXPECT_EQ(info.PictureWidth, 300);
-        EXPECT_EQ(info.PictureHeight, 200);
+        EXPECT_EQ(info.PictureWidth, 256);
+        EXPECT_EQ(info.PictureHeight, 171);
         ASSERT_NE(State().SceneMediaTexture, 0u);
         EXPECT_TRUE(State().StageBackdrop.HasMedia);
         // Stretched over the view, the picture alone shows.
@@ -554,7 +556,8 @@ TEST_F(SceneBackground, PicturesLargerThanTheEngineDrawsAreDecodedAtTheDrawnSize
     EXPECT_LT(alphaAt(limit - 1, 10), 100);
     FreeSceneBackground(engine);
 
-    // A JPEG medium that large is reduced too, and so is the frame of a QZV
+    // A JPEG medium that large is reduced too, to the size the photo area
+    // draws it at (256 a side for 160 x 120), and so is the frame of a QZV
     // video medium (each frame it plays comes at that size); a BMP medium
     // wider than the context draws is not decoded: the gradient takes its
     // place.
@@ -565,8 +568,8 @@ TEST_F(SceneBackground, PicturesLargerThanTheEngineDrawsAreDecodedAtTheDrawnSize
         QSize held;
     };
     const Medium media[] = {
-        {"m.jpg", hostile, true, QSize(limit, 256)},
-        {"m.qzv", OneFrameQzv(16384, 16383, JpegAnnouncing(16384, 16383)), true, QSize(limit, limit)},
+        {"m.jpg", hostile, true, QSize(256, 16)},
+        {"m.qzv", OneFrameQzv(16384, 16383, JpegAnnouncing(16384, 16383)), true, QSize(256, 256)},
         {"m.bmp", BmpBytes(drawable + 1, 1, qRgb(0, 255, 0)), false, QSize()}};
     for (const Medium& m : media) {
         SCOPED_TRACE(m.name);
