@@ -36,6 +36,10 @@ struct TqzAniTms {
     // Moved back behind a flat layer drawn over it.
     bool MovedBack = false;
     QString TexFile;      // "" when the layer has no texture
+    // How much the layer's zoom grew because its picture is held smaller
+    // than stored; a layer sharing the picture grows its own zoom as much.
+    float HeldZoomX = 1;
+    float HeldZoomY = 1;
     QString VideoFile;    // the video a video layer plays
     Bitmap VideoMask;     // 8-bit, the frame's size; empty for none
     int DurationMs = 0;   // a video's or a 3D scene's length

@@ -388,6 +388,14 @@ bool MakeTexData(TAlbumRenderer::Impl& d, TqzSlideClass& engine, int index, cons
         ani.Shown = false;
         r.ImgW = d.Layers[static_cast<std::size_t>(r.PhotoID)].ImgW;
         r.ImgH = d.Layers[static_cast<std::size_t>(r.PhotoID)].ImgH;
+        if (src.HeldZoomX != 1 || src.HeldZoomY != 1) {
+            // The frames are held smaller than stored: this layer stands as
+            // large as its own zoom makes the stored ones.
+            if (!(r.ZoomX > 0 && r.ZoomY > 0))
+                r.ZoomX = r.ZoomY = 1;
+            r.ZoomX *= src.HeldZoomX;
+            r.ZoomY *= src.HeldZoomY;
+        }
         r.tmpfileid = d.Layers[static_cast<std::size_t>(r.PhotoID)].tmpfileid;
         (void)keep;
         return true;
@@ -545,8 +553,10 @@ bool MakeTexData(TAlbumRenderer::Impl& d, TqzSlideClass& engine, int index, cons
             const int frameW = std::max(1, picture.Width() / columns), frameH = std::max(1, picture.Height() / rows);
             if (!(r.ZoomX > 0 && r.ZoomY > 0))
                 r.ZoomX = r.ZoomY = 1;
-            r.ZoomX *= float(r.ImgW) / float(frameW);
-            r.ZoomY *= float(r.ImgH) / float(frameH);
+            ani.HeldZoomX = float(r.ImgW) / float(frameW);
+            ani.HeldZoomY = float(r.ImgH) / float(frameH);
+            r.ZoomX *= ani.HeldZoomX;
+            r.ZoomY *= ani.HeldZoomY;
             r.ImgW = frameW;
             r.ImgH = frameH;
         }
@@ -583,6 +593,8 @@ bool MakeTexData(TAlbumRenderer::Impl& d, TqzSlideClass& engine, int index, cons
         r.ImgH /= 2;
         r.ZoomX = (r.ZoomX == 0 ? 1 : r.ZoomX) * 2;
         r.ZoomY = (r.ZoomY == 0 ? 1 : r.ZoomY) * 2;
+        ani.HeldZoomX *= 2;
+        ani.HeldZoomY *= 2;
     }
     ani.PicWidth = picture.Width();
     ani.PicHeight = picture.Height();

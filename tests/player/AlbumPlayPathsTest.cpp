@@ -470,6 +470,31 @@ TEST_F(AlbumPlayPathsTest, APictureLayerStoredLargerThanItIsDrawnIsHeldAtTheDraw
     }
 }
 
+// Two layers of one large picture (the second sharing the first's copy in
+// the package) each stand as large as their own zoom makes the stored
+// picture, though it is held smaller: the second, 100 pixels wide, over the
+// first, 200 wide, both at the top left.
+TEST_F(AlbumPlayPathsTest, LayersSharingALargePictureEachStandAtTheirOwnZoom)
+{
+    const Bgr magenta{200, 30, 200}, cyan{200, 200, 30};
+    const QString file = dir + QStringLiteral("/shared.jpg");
+    ASSERT_TRUE(WriteTestFile(file, TwoColourJpeg(8192, 6144, magenta, cyan)));
+    doc.ClearLayers();
+    for (const float width : {200.0f, 100.0f}) {
+        TSprinkleEntry layer = FileLayer(file);
+        layer.Rcd.ZoomX = layer.Rcd.ZoomY = width / 8192.0f;
+        ASSERT_TRUE(doc.AddLayer(layer));
+    }
+    RenderedAlbum album;
+    ASSERT_TRUE(album.Open(WriteAlbum([](TAlbumInfoRcd& h) { h.WindowMargin = 0; })));
+    Bitmap frame;
+    ASSERT_TRUE(album.FrameAt(500, frame));
+    EXPECT_TRUE(PixelNear(frame, 25, 30, magenta, 16)) << "the second layer's left half";
+    EXPECT_TRUE(PixelNear(frame, 75, 30, cyan, 16)) << "the second layer's right half";
+    EXPECT_TRUE(PixelNear(frame, 90, 100, magenta, 16)) << "the first layer below the second";
+    EXPECT_TRUE(PixelNear(frame, 150, 100, cyan, 16)) << "the first layer's right half";
+}
+
 namespace {
 
 // A photo-like picture row by row: colour waves a twentieth of the picture

@@ -94,6 +94,21 @@ protected:
         }
         return result;
     }
+
+    // Frames as Frames draws them, the player's temporary folder a fresh
+    // one; left: the files the player left in it after it ended.
+    std::map<int, Bitmap> FramesLeaving(const QString& package, const std::vector<int>& frames, QStringList& left)
+    {
+        const QString temp = MakeTestDir(QStringLiteral("player-temp"));
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        std::map<int, Bitmap> result = Frames(package, frames);
+        qputenv("TMPDIR", savedTemp);
+        left = QDir(temp).entryList(QDir::Files | QDir::Hidden | QDir::System)
+            + QDir(temp + QStringLiteral("/qzalbum-%1").arg(::geteuid()))
+                  .entryList(QDir::Files | QDir::Hidden | QDir::System);
+        return result;
+    }
 };
 
 struct LyricCase {
@@ -200,19 +215,26 @@ TEST_F(PackageLyricsTest, AStoredMusicExtensionWithStrayCharactersNamesNoFile)
         bytes.replace(bytes.indexOf(stored), 7, (char(c.Ext.size()) + c.Ext).leftJustified(7, '\0'));
         ASSERT_TRUE(WriteTestFile(package, bytes));
 
-        const QString temp = MakeTestDir(QStringLiteral("player-temp"));
-        const QByteArray savedTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(temp));
         const int sung = 1000 * Rate / 1000;
-        std::map<int, Bitmap> frames = Frames(package, {sung});
-        qputenv("TMPDIR", savedTemp);
+        QStringList left;
+        std::map<int, Bitmap> frames = FramesLeaving(package, {sung}, left);
         ASSERT_EQ(frames.count(sung), 1u);
         EXPECT_GT(CountNear(frames[sung], LyricBand, Lyric), 100) << "the song plays with its lyrics";
-        const QStringList left = QDir(temp).entryList(QDir::Files | QDir::Hidden | QDir::System) +
-                                 QDir(temp + QStringLiteral("/qzalbum-%1").arg(::geteuid()))
-                                     .entryList(QDir::Files | QDir::Hidden | QDir::System);
         EXPECT_EQ(left, QStringList()) << left.join(' ').toStdString();
     }
+}
+
+// A package met outside whose music extension is ".mp3", a NUL and "x" plays
+// and leaves nothing in the temporary folder.
+TEST_F(PackageLyricsTest, AnOutsidePackageWhoseMusicExtensionHoldsANulLeavesNoFile)
+{
+    const QString package =
+        QDir::cleanPath(TestDataDir() + QStringLiteral("/../player/data/package-music-extension-with-nul.exe"));
+    ASSERT_TRUE(QFile::exists(package)) << package.toStdString();
+    QStringList left;
+    const std::map<int, Bitmap> frames = FramesLeaving(package, {0}, left);
+    EXPECT_EQ(frames.count(0), 1u) << "the package plays";
+    EXPECT_EQ(left, QStringList()) << left.join(' ').toStdString();
 }
 
 // The lyric line a frame shows, told by its width: the short line of one
