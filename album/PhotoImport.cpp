@@ -73,8 +73,7 @@ Bitmap ScaledTo(const Bitmap& source, QSize target)
 bool DecodeJpegTo(JpegImage& jpeg, QSize target, Bitmap& out)
 {
     Bitmap decoded;
-    if (!jpeg.DecodeUpright(decoded, JpegImage::ScaleToCover(jpeg.UprightWidth(), jpeg.UprightHeight(), target.width(),
-                                                              target.height())))
+    if (!jpeg.DecodeCovering(decoded, target.width(), target.height(), JpegImage::Turn::Upright))
         return false;
     out = ScaledTo(decoded, target);
     return !out.IsEmpty();
@@ -278,9 +277,8 @@ void AddPictures(const QStringList& files, bool allowSmooth,
         auto photo = std::make_shared<LargeJpeg>();
         if (large) {
             photo->Fitted = FitToLimit(source.UprightWidth(), source.UprightHeight(), limit);
-            if (!source.DecodeUpright(photo->Decoded,
-                                      JpegImage::ScaleToCover(source.UprightWidth(), source.UprightHeight(),
-                                                              photo->Fitted.width(), photo->Fitted.height())))
+            if (!source.DecodeCovering(photo->Decoded, photo->Fitted.width(), photo->Fitted.height(),
+                                       JpegImage::Turn::Upright))
                 photo.reset();
         }
         if (!large || !photo) {
@@ -556,7 +554,7 @@ bool DrawThumbnail(const QByteArray& bytes, int size, bool optimize, QImage& thu
         target = QRect(QPoint(left, 2), QPoint(left + s - 1, inner - 1));
     }
     Bitmap decoded;
-    if (!jpeg.DecodeUpright(decoded, JpegImage::ScaleToCover(w, h, target.width(), target.height())))
+    if (!jpeg.DecodeCovering(decoded, target.width(), target.height(), JpegImage::Turn::Upright))
         return false;
 
     QImage thumb = ThumbnailFrame(size);

@@ -5,8 +5,9 @@
 // JPEG of the size the loader held it at (with a mask of that size where the
 // file gave one). Every load runs in a child process of its own, so that its
 // peak memory is its own.
-// Targets: each file loads within 5 s and 1 GB, and within 3x the time of its
-// reference.
+// Targets: each file loads within 5 s and 1 GB, its textures within the
+// scene's 512 MB budget, and within 3x the time of its reference. The load
+// average of the machine is printed with each file.
 //
 // Usage: bench_scenecost stage|cube FILE [stage|cube FILE ...]
 #include "bench/BenchFrames.h"
@@ -25,6 +26,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -52,6 +54,7 @@ struct TLoad {
     double Ms = 0;
     double PeakMb = 0;
     double CpuMs = 0;   // processor time of the load (user and system)
+    double TextureMb = 0;   // the textures the scene holds, its medium included
     std::string Error;
     std::vector<THeld> Held;
 };
@@ -78,8 +81,19 @@ TLoad LoadInChild(bool stage, const QString& file)
                 const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
                 rusage usage{};
                 getrusage(RUSAGE_SELF, &usage);
+                double textureMb = 0;
+                if (ok) {
+                    const TqzSceneState& s = SceneStateOf(engine);
+                    std::size_t bytes = s.SceneMediaTexture != 0
+                        ? SceneTextureBytes(s.SceneMediaInfo.PictureWidth, s.SceneMediaInfo.PictureHeight)
+                        : 0;
+                    for (const TSceneMediaInfo& info : s.StageTextureInfo)
+                        bytes += SceneTextureBytes(info.PictureWidth, info.PictureHeight);
+                    textureMb = double(bytes) / (1 << 20);
+                }
                 out = std::to_string(ok ? 1 : 0) + " " + std::to_string(ms) + " " + std::to_string(usage.ru_maxrss / 1024.0)
-                      + " " + std::to_string(CpuMsOf(usage) - CpuMsOf(before)) + "\n" + engine.ErrorText.simplified().toStdString() + "\n";
+                      + " " + std::to_string(CpuMsOf(usage) - CpuMsOf(before)) + " " + std::to_string(textureMb) + "\n"
+                      + engine.ErrorText.simplified().toStdString() + "\n";
                 if (ok) {
                     const TqzSceneState& s = SceneStateOf(engine);
                     for (int i = 0; i < s.StageImageCount; ++i) {
@@ -110,7 +124,7 @@ TLoad LoadInChild(bool stage, const QString& file)
     if (second == std::string::npos)
         return load;
     int ok = 0;
-    if (std::sscanf(in.c_str(), "%d %lf %lf %lf", &ok, &load.Ms, &load.PeakMb, &load.CpuMs) != 4)
+    if (std::sscanf(in.c_str(), "%d %lf %lf %lf %lf", &ok, &load.Ms, &load.PeakMb, &load.CpuMs, &load.TextureMb) != 5)
         return load;
     load.Ok = ok == 1;
     load.Error = in.substr(first + 1, second - first - 1);
@@ -168,12 +182,16 @@ int main(int argc, char** argv)
         const bool stage = std::strcmp(argv[a], "stage") == 0;
         const QString file = QString::fromLocal8Bit(argv[a + 1]);
         const TLoad load = LoadInChild(stage, file);
-        std::printf("%s %s: %s in %.0f ms (processor %.0f ms), peak %.0f MB", argv[a], argv[a + 1],
-                    load.Ok ? "loaded" : "refused", load.Ms, load.CpuMs, load.PeakMb);
+        double average[3] = {0, 0, 0};
+        getloadavg(average, 3);
+        std::printf("%s %s: %s in %.0f ms (processor %.0f ms), peak %.0f MB, textures %.0f MB; load %.1f", argv[a],
+                    argv[a + 1], load.Ok ? "loaded" : "refused", load.Ms, load.CpuMs, load.PeakMb, load.TextureMb,
+                    average[0]);
         if (!load.Ok)
             std::printf(" (%s)", load.Error.c_str());
         std::printf("\n");
-        bool met = load.Ms <= TargetMs && load.PeakMb <= TargetMb;
+        bool met = load.Ms <= TargetMs && load.PeakMb <= TargetMb
+                   && load.TextureMb <= double(SceneTextureBudget) / (1 << 20);
         if (load.Ok && !load.Held.empty()) {
             const THeld& first = load.Held.front();
             const QString reference = dir.filePath(QStringLiteral("reference-%1.dat").arg(a));
@@ -189,7 +207,8 @@ int main(int argc, char** argv)
                         TargetRatio);
             met = met && honest.Ok && ratio <= TargetRatio;
         }
-        std::printf("  targets %.0f ms and %.0f MB: %s\n", TargetMs, TargetMb, met ? "met" : "MISSED");
+        std::printf("  targets %.0f ms, %.0f MB and textures within %zu MB: %s\n", TargetMs, TargetMb,
+                    SceneTextureBudget >> 20, met ? "met" : "MISSED");
         allMet = allMet && met;
     }
     return allMet ? 0 : 1;

@@ -180,8 +180,7 @@ bool ReSizePhotoToJpg(const TPhotoHeader1& photo, int index, int maxWidth, int m
     if (ok) {
         // The decoder reduces by whole factors for free; the rest is scaled
         // smoothly from a picture still at least the target's size.
-        ok = jpeg.DecodeUpright(decoded,
-                                JpegImage::ScaleToCover(jpeg.UprightWidth(), jpeg.UprightHeight(), newWidth, newHeight));
+        ok = jpeg.DecodeCovering(decoded, newWidth, newHeight, JpegImage::Turn::Upright);
     }
     if (ok && decoded.Width() == newWidth && decoded.Height() == newHeight) {
         scaled = decoded;
@@ -278,7 +277,7 @@ bool PhotoThumbnailJpeg(const QByteArray& jpegBytes, QByteArray& thumbnail)
     const int th = h >= w ? PhotoThumbnailSide : other(h);
     Bitmap decoded, small;
     JpegImage encoded;
-    if (!jpeg.DecodeUpright(decoded, JpegImage::ScaleToCover(w, h, tw, th))
+    if (!jpeg.DecodeCovering(decoded, tw, th, JpegImage::Turn::Upright)
         || !Resample24BitBitmap(decoded, small, tw, th)
         || !encoded.Encode(small, PhotoThumbnailQuality))
         return false;

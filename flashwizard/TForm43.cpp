@@ -164,7 +164,7 @@ QIcon PhotoThumbnail(int index)
     JpegImage jpeg;
     Bitmap decoded;
     if (!jpeg.LoadFromBytes(Photos[static_cast<std::size_t>(index)].Photo)
-        || !jpeg.DecodeUpright(decoded, JpegImage::ScaleToCover(jpeg.UprightWidth(), jpeg.UprightHeight(), 64, 64)))
+        || !jpeg.DecodeCovering(decoded, 64, 64, JpegImage::Turn::Upright))
         return BlankThumbnail();
     return Thumbnail(decoded.Image());
 }

@@ -1,4 +1,5 @@
-// QZV videos: header, frame index, JPEG frames and the GIF alpha planes.
+// QZV videos: header, frame index, JPEG frames and the GIF alpha planes, read
+// at the size a scene draws them.
 #include "fuzz/FuzzSupport.h"
 #include "media/QzvVideo.h"
 
@@ -11,6 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!video.OpenVideo(path))
         return 0;
     video.BuildIndex();
+    // Read as a scene's medium is: frames larger than the engine draws come
+    // at the drawn size.
+    video.MaxFrameSide = 4096;
     Bitmap frame;
     for (int i = 0; i < std::min(video.FrameCount, 4); ++i)
         video.GetFrame(i, frame);

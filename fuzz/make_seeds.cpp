@@ -3,6 +3,7 @@
 // <folder>/<target>/. Run by the "fuzz_seeds" target; nothing is kept in the tree.
 #include "album/AlbumFile.h"
 #include "album/AlbumModel.h"
+#include "gl/SceneBackground.h"
 #include "imaging/kdImageText.h"
 #include "media/GifFrames.h"
 #include "media/KaraokeLyrics.h"
@@ -60,6 +61,34 @@ QByteArray Jpeg(int w, int h, int quality)
     JpegImage jpeg;
     jpeg.Encode(Picture(w, h, PixelFormat::pf24bit), quality);
     return jpeg.Bytes();
+}
+
+// A JPEG of a few hundred bytes whose frame header announces 16384 x 16383
+// pixels (its data holds 16 x 16).
+QByteArray JpegAnnouncing16384()
+{
+    JpegImage tiny;
+    if (!tiny.Encode(Picture(16, 16, PixelFormat::pf24bit), 50))
+        return {};
+    QByteArray jpeg = tiny.Bytes();
+    const qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    if (frame <= 0 || frame + 9 > jpeg.size())
+        return {};
+    // The frame header: marker, length, precision, then height and width.
+    jpeg[frame + 5] = static_cast<char>(16383 >> 8);
+    jpeg[frame + 6] = static_cast<char>(16383 & 0xFF);
+    jpeg[frame + 7] = static_cast<char>(16384 >> 8);
+    jpeg[frame + 8] = static_cast<char>(16384 & 0xFF);
+    return jpeg;
+}
+
+// A QZV video of one frame, its header announcing width x height.
+QByteArray OneFrameQzv(int width, int height, const QByteArray& jpeg)
+{
+    TqzZipVideoHeader header{QzvMagic, QzvVersionPlain, width, height, 8, 1};
+    QByteArray bytes(reinterpret_cast<const char*>(&header), sizeof header);
+    Put32(bytes, static_cast<quint32>(jpeg.size()));
+    return bytes + jpeg;
 }
 
 QByteArray Wave(int rate, int channels, int bits, int frames)
@@ -183,6 +212,9 @@ void MediaSeeds()
         }
         QFile::remove(path);
     }
+    // Regression input: one frame announcing 16384 x 16383 pixels in a few
+    // hundred bytes (a scene's medium; decoded whole, it cost 105 s and 5.7 GB).
+    Put("qzv", "regression-frame-16384.qzv", OneFrameQzv(16384, 16383, JpegAnnouncing16384()));
 
     // GIFs: an animation with disposal and transparency, and a grey plane.
     const QString gif = g_root + "tmp.gif";
@@ -205,6 +237,10 @@ void MediaSeeds()
     for (bool interlaced : {false, true})
         Put("gif", interlaced ? "regression-mask-16384-interlaced.gif" : "regression-mask-16384.gif",
             GrayGifAnnouncing(rows, 16383, interlaced));
+    // Regression input: a 20 x 10 picture at 5, 7 on a 40 x 30 screen (a
+    // stage mask once read white past its screen on the rows around it).
+    Put("gif", "regression-mask-20x10-on-40x30.gif",
+        GrayGifOnScreen(Bitmap::Filled(20, 10, PixelFormat::pf8bit, 200), QSize(40, 30), QPoint(5, 7)));
 
     // Karaoke: the program's own format and a KSC script.
     TqzKLOKRcd klok;
@@ -444,27 +480,79 @@ void SceneSeeds()
 
     // Regression input: a square whose JPEG of a few hundred bytes announces
     // 16384 x 16383 pixels (decoded whole, it cost 38 s and 5 GB).
-    JpegImage tiny;
-    if (tiny.Encode(Picture(16, 16, PixelFormat::pf24bit), 50)) {
-        QByteArray jpeg = tiny.Bytes();
-        const qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
-        if (frame > 0 && frame + 9 <= jpeg.size()) {
-            // The frame header: marker, length, precision, then height and width.
-            jpeg[frame + 5] = static_cast<char>(16383 >> 8);
-            jpeg[frame + 6] = static_cast<char>(16383 & 0xFF);
-            jpeg[frame + 7] = static_cast<char>(16384 >> 8);
-            jpeg[frame + 8] = static_cast<char>(16384 & 0xFF);
-            TSceneFileSpec pictured = NewSceneSpec(1000);
-            TSceneObjectSpec textured = NewObjectSpec("huge picture");
-            AddSquare(textured, -1, -1, 1, 1);
-            textured.Record.Textured = 1;
-            textured.Record.SourceInScene = 1;
-            textured.SourceKind = SourceJpeg;
-            textured.ImageBytes = jpeg;
-            pictured.Objects.push_back(textured);
-            Put("scenefile", "regression-picture-16384.qz3ds", WriteSceneFile(pictured));
-        }
+    const QByteArray jpeg = JpegAnnouncing16384();
+    if (!jpeg.isEmpty()) {
+        TSceneFileSpec pictured = NewSceneSpec(1000);
+        TSceneObjectSpec textured = NewObjectSpec("huge picture");
+        AddSquare(textured, -1, -1, 1, 1);
+        textured.Record.Textured = 1;
+        textured.Record.SourceInScene = 1;
+        textured.SourceKind = SourceJpeg;
+        textured.ImageBytes = jpeg;
+        pictured.Objects.push_back(textured);
+        Put("scenefile", "regression-picture-16384.qz3ds", WriteSceneFile(pictured));
     }
+}
+
+// A scene data file: its record (a gradient; with the medium when one is
+// given), then each picture as a cube scene holds it (its size, then the
+// JPEG) or as a stage does (its header, the JPEG and the GIF mask).
+QByteArray SceneData(const QByteArray& medium, const char* mediumName, const std::vector<QByteArray>& pictures,
+                     bool stage, const QByteArray& mask = {})
+{
+    TSceneBackRecord record{};
+    record.ColorTop = 0x0000FF;
+    record.ColorBottom = 0xFF0000;
+    record.SpinSpeed = 30;
+    record.ImageCount = static_cast<std::uint32_t>(pictures.size());
+    if (!medium.isEmpty()) {
+        record.HasMedia = 1;
+        record.MediaSize = static_cast<std::uint32_t>(medium.size());
+        record.MediaName.SetBytes(mediumName);
+    }
+    QByteArray bytes(reinterpret_cast<const char*>(&record), sizeof record);
+    bytes += medium;
+    for (const QByteArray& picture : pictures) {
+        if (!stage) {
+            Put32(bytes, static_cast<quint32>(picture.size()));
+            bytes += picture;
+            continue;
+        }
+        JpegImage jpeg;
+        jpeg.LoadFromBytes(picture);
+        TStageImageHeader header{};
+        header.JpegSize = static_cast<std::uint32_t>(picture.size());
+        header.Width = jpeg.Width();
+        header.Height = jpeg.Height();
+        header.HasMask = mask.isEmpty() ? 0 : 1;
+        header.MaskSize = static_cast<std::uint32_t>(mask.size());
+        bytes += QByteArray(reinterpret_cast<const char*>(&header), sizeof header) + picture + mask;
+    }
+    return bytes;
+}
+
+// Scene data files as the engine loads them for a cube scene or a stage.
+void SceneDataSeeds()
+{
+    const QByteArray small = Jpeg(8, 6, 60);
+    QByteArray rim;
+    EncodeGrayGif(Bitmap::Filled(8, 6, PixelFormat::pf8bit, 255), rim);
+    Put("scenedata", "cube-jpg-medium.dat", SceneData(Jpeg(16, 12, 60), "back.jpg", {small, small}, false));
+    Put("scenedata", "stage-masked.dat", SceneData({}, "", {small, small, small}, true, rim));
+    // Regression inputs of at most 70 kilobytes: a cube scene whose medium is a
+    // one-frame QZV announcing 16384 x 16383 pixels (105 s and 5.7 GB), cube
+    // scenes of 30 and 100 pictures announcing as much (21 s for 100, each a
+    // 1/8 decode one after another), and a 16 x 16 stage picture whose mask
+    // announces it (6 s and 600 MB).
+    const QByteArray huge = JpegAnnouncing16384();
+    Put("scenedata", "regression-cube-qzv-medium-16384.dat",
+        SceneData(OneFrameQzv(16384, 16383, huge), "m.qzv", {}, false));
+    for (int count : {30, 100})
+        Put("scenedata", QStringLiteral("regression-cube-%1x16384.dat").arg(count),
+            SceneData({}, "", std::vector<QByteArray>(static_cast<std::size_t>(count), huge), false));
+    Bitmap rows = Bitmap::Filled(16384, 16, PixelFormat::pf8bit, 255);
+    Put("scenedata", "regression-stage-16x16-mask-16384.dat",
+        SceneData({}, "", {Jpeg(16, 16, 60)}, true, GrayGifAnnouncing(rows, 16383)));
 }
 
 } // namespace
@@ -484,6 +572,7 @@ int main(int argc, char** argv)
     PictureSeeds();
     SettingsSeeds();
     SceneSeeds();
+    SceneDataSeeds();
     LayeredSeeds();
     return 0;
 }

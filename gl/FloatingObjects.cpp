@@ -3,6 +3,7 @@
 #include "gl/AnimatedPrimitives.h"
 #include "gl/GlTarget.h"
 #include "gl/qzSlideClass.h"
+#include "imaging/DrawnPicture.h"
 #include "imaging/Resample.h"
 #include "platform/Bitmap.h"
 #include "platform/DelphiMath.h"
@@ -356,15 +357,16 @@ bool MakeFloatingTextures(TqzSlideClass& engine, const std::vector<QByteArray>& 
     for (size_t i = 0; i < kept.size(); ++i) {
         JpegImage jpeg;
         Bitmap picture;
-        if (!jpeg.LoadFromBytes(pictures[static_cast<size_t>(kept[i])]) || !jpeg.DecodeUpright(picture)
-            || picture.IsEmpty()) {
+        // Each photo is drawn as a thumbnail of a cell: decoded no larger.
+        if (!jpeg.LoadFromBytes(pictures[static_cast<size_t>(kept[i])])
+            || !DecodeJpegDrawn(jpeg, FloatCellSide, picture, JpegImage::Turn::Upright) || picture.IsEmpty()) {
             engine.ErrorText = QStringLiteral("Picture %1 of the floating objects is not a JPEG picture.")
                                    .arg(kept[i] + 1);
             return false;
         }
         if (picture.Format() != PixelFormat::pf24bit)
             picture.SetPixelFormat(PixelFormat::pf24bit);
-        const QSize thumb = FloatThumbnailSize(picture.Width(), picture.Height());
+        const QSize thumb = FloatThumbnailSize(jpeg.UprightWidth(), jpeg.UprightHeight());
         const int cellLeft = static_cast<int>(i) % layout.Across * FloatCellSide;
         const int cellTop = static_cast<int>(i) / layout.Across * FloatCellSide;
         const QRect placed(cellLeft + (FloatCellSide - thumb.width()) / 2,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 
 // The imaging library's box-averaged cubic members are exactly the windowed
@@ -28,6 +29,14 @@ bool ResamplePhoto32(const Bitmap& src, Bitmap& dst, int width, int height)
     return ResampleBicubic32(src, dst, width, height);
 }
 
+int AreaTextureCap(int areaSide)
+{
+    for (int cap = 256; cap <= PhotoTextureLargeSide; cap *= 2)
+        if (areaSide <= cap)
+            return cap;
+    return std::numeric_limits<int>::max();
+}
+
 int PhotoTextureSide(int photoSide, int areaSide, int maxTextureSize)
 {
     int side = std::max(maxTextureSize, PhotoTextureMinSide);
@@ -36,13 +45,7 @@ int PhotoTextureSide(int photoSide, int areaSide, int maxTextureSize)
         while (side < photoSide)
             side *= 2;
     }
-    for (int cap = 256; cap <= PhotoTextureLargeSide; cap *= 2) {
-        if (areaSide <= cap) {
-            side = std::min(side, cap);
-            break;
-        }
-    }
-    return side;
+    return std::min(side, AreaTextureCap(areaSide));
 }
 
 namespace {

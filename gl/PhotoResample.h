@@ -35,6 +35,9 @@ constexpr int PhotoTextureLargeSide = 4096;
 // 512, and so on up to 4096; a wider area sets no cap. A maxTextureSize below
 // 64 counts as 64.
 int PhotoTextureSide(int photoSide, int areaSide, int maxTextureSize);
+// That cap: the smallest of 256, 512, ..., 4096 that holds an area side, and
+// none (the largest int) for a wider area.
+int AreaTextureCap(int areaSide);
 
 // Where a photo landed in its texture bitmap.
 struct TPhotoTextureFit {

@@ -3,12 +3,15 @@
 #include "album/PhotoImport.h"
 #include "gl/CoveredPieces.h"
 #include "gl/GlTarget.h"
+#include "gl/PhotoResample.h"
 #include "gl/kdOpenGLPlot.h"
 #include "gl/ScenePictureSize.h"
 #include "gl/qzSlideClass.h"
 #include "media/GifFrames.h"
 #include "media/VideoReader.h"
 #include "platform/Bitmap.h"
+#include "platform/OrderedJobs.h"
+#include "platform/UsableCores.h"
 
 #include <QFile>
 #include <QImage>
@@ -92,6 +95,25 @@ void CloseSceneVideo(TqzSceneState& state)
     }
 }
 
+// The longest side a scene's medium is drawn at: it is stretched over the
+// photo area (or laid on a shape that fills it), so it needs no more than a
+// photo drawn there (AreaTextureCap of the area's longer side), or no more
+// than one repeat of its tiles where the record gives their size. A medium
+// tiled at its own size keeps the engine's largest side: its size is the
+// repeat.
+int SceneMediaSideLimit(const TqzSlideClass& engine, const TSceneBackRecord& record)
+{
+    int limit = ScenePictureSideLimit();
+    const int area = std::max(engine.PhotoAreaWidth, engine.PhotoAreaHeight);
+    if (record.Tile == 1) {
+        if (record.MediaWidth > 0 && record.MediaHeight > 0)
+            limit = std::min(limit, AreaTextureCap(std::max(record.MediaWidth, record.MediaHeight)));
+    } else if (area > 0) {
+        limit = std::min(limit, AreaTextureCap(area));
+    }
+    return limit;
+}
+
 // The media step: decodes the embedded medium, or opens a video (an outside
 // file, or our temporary copy of an embedded ".qzv"), and uploads its first
 // picture. A medium that cannot be shown turns HasMedia off.
@@ -102,6 +124,7 @@ bool LoadSceneMedia(TqzSlideClass& engine, TqzSceneState& state, TSceneFileReade
     const QString ext = LowerExtension(mediaName);
     Bitmap bitmap;
     bool isVideo = record.MediaSize == 0;
+    const int maxSide = SceneMediaSideLimit(engine, record);
     if (record.MediaSize > 0) {
         QByteArray bytes;
         if (!reader.ReadBytes(record.MediaSize, bytes)) {
@@ -111,12 +134,11 @@ bool LoadSceneMedia(TqzSlideClass& engine, TqzSceneState& state, TSceneFileReade
         // A picture is decoded no larger than it is drawn: a JPEG reduced by
         // its decoder; a BMP or GIF, which has no reduced decode, only when
         // its announced size can be drawn and held, then brought down.
-        const int maxSide = ScenePictureSideLimit();
         const bool unreduced = ext == QLatin1String(".bmp") || ext == QLatin1String(".gif");
         if (unreduced && !PictureSizeFault(AnnouncedPictureSize(bytes), DrawablePictureSide()).isEmpty()) {
             // Not decoded: the gradient takes its place.
         } else if (ext == QLatin1String(".jpg")) {
-            DecodeSceneJpeg(bytes, maxSide, bitmap);
+            DecodeJpegDrawn(bytes, maxSide, bitmap);
         } else if (ext == QLatin1String(".bmp")) {
             // Through the same checks as every other BMP the program reads.
             QImage image;
@@ -144,6 +166,9 @@ bool LoadSceneMedia(TqzSlideClass& engine, TqzSceneState& state, TSceneFileReade
         if (QFile::exists(mediaName)) {
             state.SceneVideo = std::make_unique<TqzVideoReader>();
             TqzVideoReader& video = *state.SceneVideo;
+            // Every frame, the first as the ones played after it, at the
+            // size it is drawn.
+            video.MaxFrameSide = maxSide;
             if (video.Open(mediaName) && video.GetFrame(0, video.FrameBitmap) && !video.FrameBitmap.IsEmpty()) {
                 bitmap = video.FrameBitmap;
                 const int bytesPerPixel = bitmap.Format() == PixelFormat::pf32bit ? 4 : 3;
@@ -164,6 +189,55 @@ bool LoadSceneMedia(TqzSlideClass& engine, TqzSceneState& state, TSceneFileReade
         }
     }
     return true;
+}
+
+// Pictures of a scene decoded at once: one on every processor the process
+// may use (the loading thread only reads the file and uploads); none on
+// workers with a single processor.
+std::size_t SceneDecodeJobLimit()
+{
+    const int cores = UsableCores();
+    return cores <= 1 ? 0 : static_cast<std::size_t>(cores);
+}
+
+// One scene picture decoded on a worker: no GL, nothing shared.
+struct TScenePictureJob {
+    Bitmap Picture;
+    QString Error;   // why the scene cannot be loaded; empty when decoded
+};
+
+// Picture index (0-based) decoded no larger than it is drawn: a few bytes can
+// announce more pixels than the engine draws, and filling them out would take
+// seconds and gigabytes. Its mask (when given) lies over the picture as
+// stored, from its top-left corner; it is read over that part only, at the
+// size the picture is drawn.
+TScenePictureJob DecodeScenePicture(int index, const QByteArray& bytes, const QByteArray& maskBytes, int maxSide,
+                                    std::size_t share)
+{
+    TScenePictureJob job;
+    try {
+        const QSize stored = AnnouncedPictureSize(bytes);
+        const int side = SceneSideWithin(stored, maxSide, share);
+        if (!DecodeJpegDrawn(bytes, side, job.Picture)) {
+            job.Error = QStringLiteral("picture %1 is not a readable JPEG.").arg(index + 1);
+            return job;
+        }
+        if (!maskBytes.isEmpty()) {
+            const QSize drawn(job.Picture.Width(), job.Picture.Height());
+            Bitmap mask;
+            QString why;
+            if (!DecodeGrayGifPart(maskBytes, mask, stored.isValid() ? stored : drawn, drawn, MaxMaskDecodedPixels,
+                                   &why)) {
+                job.Error = QStringLiteral("the mask of picture %1 cannot be used. %2").arg(index + 1).arg(why);
+                return job;
+            }
+            CopyMaskToAlpha(job.Picture, mask);
+        }
+    } catch (...) {
+        job.Picture = Bitmap();
+        job.Error = QStringLiteral("picture %1 cannot be decoded: out of memory.").arg(index + 1);
+    }
+    return job;
 }
 
 enum class TSceneKind { Cube, Stage };
@@ -248,44 +322,55 @@ bool LoadScene(TqzSlideClass& engine, const QString& fileName, qint64 offset, TS
     state.StageTextureInfo.assign(count, TSceneMediaInfo{});
     if (kind == TSceneKind::Stage)
         state.StageImages.assign(count, TStageImageHeader{});
+    // The file is read in order on this thread; each picture is decoded (and
+    // masked) on a worker while the next ones are read and decoded, and
+    // uploaded here in order: GL calls stay on the thread that owns the
+    // target, and no more pictures are in hand than there are workers.
+    TOrderedJobs<TScenePictureJob> jobs(SceneDecodeJobLimit());
+    int uploaded = 0;
+    auto uploadOldest = [&]() -> QString {
+        TScenePictureJob done = jobs.TakeOldest();
+        const int i = uploaded++;
+        if (!done.Error.isEmpty())
+            return done.Error;
+        if (!FitAndUploadSceneImage(engine, done.Picture, state.StageTextureInfo[i], state.StageTextures[i]))
+            return QStringLiteral("picture %1 cannot be uploaded.").arg(i + 1);
+        return QString();
+    };
+    // A fault met while reading comes after those of the pictures before it.
+    auto failInOrder = [&](const QString& text) {
+        while (jobs.Running() > 0)
+            if (const QString earlier = uploadOldest(); !earlier.isEmpty())
+                return fail(earlier);
+        return fail(text);
+    };
     for (int i = 0; i < count; ++i) {
         std::uint32_t jpegSize = 0;
         if (kind == TSceneKind::Cube) {
             if (!reader.Read(&jpegSize, sizeof jpegSize))
-                return fail(QStringLiteral("picture %1 is cut short.").arg(i + 1));
+                return failInOrder(QStringLiteral("picture %1 is cut short.").arg(i + 1));
         } else {
             if (!reader.Read(&state.StageImages[i], sizeof(TStageImageHeader)))
-                return fail(QStringLiteral("picture %1 is cut short.").arg(i + 1));
+                return failInOrder(QStringLiteral("picture %1 is cut short.").arg(i + 1));
             jpegSize = state.StageImages[i].JpegSize;
         }
         QByteArray bytes;
         if (!reader.ReadBytes(jpegSize, bytes))
-            return fail(QStringLiteral("picture %1 is cut short.").arg(i + 1));
-        // Decoded no larger than it is drawn: a few bytes can announce more
-        // pixels than the engine draws, and filling them out would take
-        // seconds and gigabytes.
-        const QSize stored = AnnouncedPictureSize(bytes);
-        const int side = SceneSideWithin(stored, maxSide, share);
-        Bitmap picture;
-        if (!DecodeSceneJpeg(bytes, side, picture))
-            return fail(QStringLiteral("picture %1 is not a readable JPEG.").arg(i + 1));
-        if (kind == TSceneKind::Stage && state.StageImages[i].HasMask == 1 && state.StageImages[i].MaskSize > 0) {
-            QByteArray maskBytes;
-            if (!reader.ReadBytes(state.StageImages[i].MaskSize, maskBytes))
-                return fail(QStringLiteral("the mask of picture %1 is cut short.").arg(i + 1));
-            // The mask lies over the picture as stored, from its top-left
-            // corner; it is read over that part only, at the size the
-            // picture is drawn.
-            const QSize drawn(picture.Width(), picture.Height());
-            Bitmap mask;
-            QString why;
-            if (!DecodeGrayGifPart(maskBytes, mask, stored.isValid() ? stored : drawn, drawn, MaxMaskDecodedPixels, &why))
-                return fail(QStringLiteral("the mask of picture %1 cannot be used. %2").arg(i + 1).arg(why));
-            CopyMaskToAlpha(picture, mask);
-        }
-        if (!FitAndUploadSceneImage(engine, picture, state.StageTextureInfo[i], state.StageTextures[i]))
-            return fail(QStringLiteral("picture %1 cannot be uploaded.").arg(i + 1));
+            return failInOrder(QStringLiteral("picture %1 is cut short.").arg(i + 1));
+        QByteArray maskBytes;
+        if (kind == TSceneKind::Stage && state.StageImages[i].HasMask == 1 && state.StageImages[i].MaskSize > 0
+            && !reader.ReadBytes(state.StageImages[i].MaskSize, maskBytes))
+            return failInOrder(QStringLiteral("the mask of picture %1 is cut short.").arg(i + 1));
+        if (jobs.Running() > jobs.Room())
+            if (const QString why = uploadOldest(); !why.isEmpty())
+                return fail(why);
+        jobs.Start([i, bytes = std::move(bytes), maskBytes = std::move(maskBytes), maxSide, share]() noexcept {
+            return DecodeScenePicture(i, bytes, maskBytes, maxSide, share);
+        });
     }
+    while (jobs.Running() > 0)
+        if (const QString why = uploadOldest(); !why.isEmpty())
+            return fail(why);
 
     state.SceneCycleIndex = 0;
     state.StageFading = false;

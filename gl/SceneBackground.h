@@ -263,8 +263,9 @@ constexpr qint64 MaxMaskDecodedPixels = qint64(8192) * 8192;
 // file's end, or a picture that does not decode end the load: what it had
 // loaded is released and false is returned with the engine's ErrorText set:
 // it names the file (and the scene's offset in it when not 0) and the reason.
-// Each picture is drawn no larger than ScenePictureSideLimit and its share of
-// SceneTextureBudget; a stage picture's mask is read at the size its picture
+// The medium is held no larger than the photo area draws it (a photo's
+// texture cap for the area, or one repeat of its tiles), each picture no
+// larger than ScenePictureSideLimit and its share of SceneTextureBudget; a stage picture's mask is read at the size its picture
 // is drawn (its part over the picture, rows and columns skipped as the picture
 // is drawn smaller), and a mask that would cost more than
 // MaxMaskDecodedPixels to read ends the load.

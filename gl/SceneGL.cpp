@@ -6,6 +6,8 @@
 #include "gl/SceneBackground.h"
 #include "gl/ScenePictureSize.h"
 #include "platform/Bitmap.h"
+#include "platform/OrderedJobs.h"
+#include "platform/UsableCores.h"
 
 #include <QFile>
 #include <QImage>
@@ -175,7 +177,7 @@ void TqzGL3DObjectList::PhotoSlot(Tqz3DObject& obj, Bitmap& work, int& slotCount
     PhotoTextures[photoIndex] = id;
 }
 
-void TqzGL3DObjectList::LoadTexture(Tqz3DObject& obj, Bitmap& work, int& slotCounter, std::size_t share)
+void TqzGL3DObjectList::LoadTexture(Tqz3DObject& obj, Bitmap& work, int& slotCounter)
 {
     const std::int32_t kind = obj.Texture.SourceKind;
     if (kind >= SourcePhotoFirst && kind <= SourcePhotoLast) {
@@ -192,42 +194,64 @@ void TqzGL3DObjectList::LoadTexture(Tqz3DObject& obj, Bitmap& work, int& slotCou
             obj.Texture.TextureId = Objects[static_cast<std::size_t>(index)]->Texture.TextureId;
         return;
     }
-    // Kinds 0 and 1 carry a picture; anything else (or no bytes) has none.
-    if ((kind != SourceBmp && kind != SourceJpeg) || obj.Texture.SourceSize <= 0
-        || obj.Texture.SourceSize > MaxScenePictureBytes) {
-        obj.Textured = false;
-        return;
-    }
-    QFile file(obj.Texture.SourceFile);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(obj.Texture.SourceOffset)) {
-        obj.Textured = false;
-        return;
-    }
-    const QByteArray bytes = file.read(obj.Texture.SourceSize);
-    bool decoded = false;
-    // A picture is decoded no larger than it is drawn: a JPEG reduced by its
-    // decoder, a BMP (which has no reduced decode) only when its announced
-    // size can be drawn and held, then brought down. A few bytes could
-    // otherwise announce gigabytes of pixels.
-    if (bytes.size() == obj.Texture.SourceSize) {
-        // The pictures of the scene share its texture budget as well.
-        const int maxSide = SceneSideWithin(AnnouncedPictureSize(bytes), ScenePictureSideLimit(), share);
-        if (kind == SourceJpeg) {
-            decoded = DecodeSceneJpeg(bytes, maxSide, work);
-        } else if (PictureSizeFault(AnnouncedPictureSize(bytes), DrawablePictureSide()).isEmpty()) {
-            QImage image;
-            decoded = DecodeBmpBytes(bytes, image);
-            if (decoded)
-                work = Bitmap::FromQImage(image, image.hasAlphaChannel() ? PixelFormat::pf32bit : PixelFormat::pf24bit);
-            decoded = decoded && FitDrawnSize(work, maxSide);
-        }
-    }
-    const GLuint id = decoded ? BitmapToTexture(work) : 0;
-    if (id == 0)
-        obj.Textured = false;
-    else
-        obj.Texture.TextureId = static_cast<std::int32_t>(id);
+    // Anything but a picture the file carries (kinds 0 and 1, decoded
+    // ahead) has none.
+    obj.Textured = false;
 }
+
+namespace {
+
+// An object whose texture is a picture the file carries.
+bool CarriesPicture(const Tqz3DObject& obj)
+{
+    return obj.Layer != -1 && obj.Textured
+        && (obj.Texture.SourceKind == SourceBmp || obj.Texture.SourceKind == SourceJpeg);
+}
+
+// The picture of such an object read from its file; empty when it has none
+// or the bytes are not all there.
+QByteArray PictureBytes(const Tqz3DObject& obj)
+{
+    if (obj.Texture.SourceSize <= 0 || obj.Texture.SourceSize > MaxScenePictureBytes)
+        return {};
+    QFile file(obj.Texture.SourceFile);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(obj.Texture.SourceOffset))
+        return {};
+    QByteArray bytes = file.read(obj.Texture.SourceSize);
+    return bytes.size() == obj.Texture.SourceSize ? bytes : QByteArray();
+}
+
+// A picture is decoded no larger than it is drawn: a JPEG reduced by its
+// decoder, a BMP (which has no reduced decode) only when its announced size
+// can be drawn and held, then brought down. A few bytes could otherwise
+// announce gigabytes of pixels. The pictures of the scene share its texture
+// budget as well. Runs on a worker: no GL, nothing shared. Empty when the
+// picture cannot be shown.
+Bitmap DecodeCarriedPicture(std::int32_t kind, const QByteArray& bytes, int maxSide, int drawable, std::size_t share)
+{
+    Bitmap picture;
+    try {
+        if (bytes.isEmpty())
+            return picture;
+        const QSize announced = AnnouncedPictureSize(bytes);
+        const int side = SceneSideWithin(announced, maxSide, share);
+        if (kind == SourceJpeg) {
+            if (!DecodeJpegDrawn(bytes, side, picture))
+                picture = Bitmap();
+        } else if (PictureSizeFault(announced, drawable).isEmpty()) {
+            QImage image;
+            if (DecodeBmpBytes(bytes, image))
+                picture = Bitmap::FromQImage(image, image.hasAlphaChannel() ? PixelFormat::pf32bit : PixelFormat::pf24bit);
+            if (!picture.IsEmpty() && !FitDrawnSize(picture, side))
+                picture = Bitmap();
+        }
+    } catch (...) {
+        picture = Bitmap();
+    }
+    return picture;
+}
+
+} // namespace
 
 bool TqzGL3DObjectList::LoadSceneFile(const QString& fileName)
 {
@@ -239,18 +263,43 @@ bool TqzGL3DObjectList::LoadSceneFile(const QString& fileName)
     int slotCounter = 0;
     int maxPoints = 0;
     // The pictures the file carries share the scene's texture budget equally.
-    std::size_t pictures = 0;
+    std::vector<Tqz3DObject*> pictures;
     for (const auto& obj : Objects)
-        if (obj->Layer != -1 && obj->Textured
-            && (obj->Texture.SourceKind == SourceBmp || obj->Texture.SourceKind == SourceJpeg))
-            ++pictures;
-    const std::size_t share = SceneTextureBudget / std::max<std::size_t>(pictures, 1);
+        if (CarriesPicture(*obj))
+            pictures.push_back(obj.get());
+    const std::size_t share = SceneTextureBudget / std::max<std::size_t>(pictures.size(), 1);
+    const int maxSide = ScenePictureSideLimit();
+    const int drawable = DrawablePictureSide();
+    // They are decoded on workers ahead of the objects, in file order, while
+    // the objects before them are made; each is uploaded here, on the thread
+    // that owns the target, when its object comes.
+    TOrderedJobs<Bitmap> jobs(UsableCores() > 1 ? static_cast<std::size_t>(UsableCores()) : 0);
+    std::size_t started = 0;
+    auto startAhead = [&] {
+        while (started < pictures.size() && jobs.Running() <= jobs.Room()) {
+            const Tqz3DObject& obj = *pictures[started++];
+            jobs.Start([kind = obj.Texture.SourceKind, bytes = PictureBytes(obj), maxSide, drawable, share]() noexcept {
+                return DecodeCarriedPicture(kind, bytes, maxSide, drawable, share);
+            });
+        }
+    };
+    startAhead();
     for (auto& obj : Objects) {
         // The work arrays serve every morph, layer -1 objects included.
         maxPoints = std::max(maxPoints, obj->Vertices.Count());
         if (obj->Layer == -1 || !obj->Textured)
             continue;
-        LoadTexture(*obj, work, slotCounter, share);
+        if (!CarriesPicture(*obj)) {
+            LoadTexture(*obj, work, slotCounter);
+            continue;
+        }
+        Bitmap picture = jobs.TakeOldest();
+        startAhead();
+        const GLuint id = picture.IsEmpty() ? 0 : BitmapToTexture(picture);
+        if (id == 0)
+            obj->Textured = false;
+        else
+            obj->Texture.TextureId = static_cast<std::int32_t>(id);
     }
     StartMs = GetRawMs();
     WorkMaterial = TMaterial();

@@ -95,8 +95,9 @@ public:
 
 private:
     GLuint BuildTexture(int width, int height, const void* pixels, GLenum format);
-    // share: the texture bytes the object's picture may take.
-    void LoadTexture(Tqz3DObject& obj, Bitmap& work, int& slotCounter, std::size_t share);
+    // The texture of an object whose texture is no picture of the file: an
+    // album photo's slot or another object's texture.
+    void LoadTexture(Tqz3DObject& obj, Bitmap& work, int& slotCounter);
     void PhotoSlot(Tqz3DObject& obj, Bitmap& work, int& slotCounter);
     void DeleteObjectLists();
     // Drawing (SceneRender.cpp).

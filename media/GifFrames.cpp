@@ -543,7 +543,7 @@ bool DecodeGrayGif(const QByteArray& bytes, Bitmap& plane, QString* errorText, i
 }
 
 bool DecodeGrayGifPart(const QByteArray& bytes, Bitmap& plane, QSize part, QSize size, qint64 maxDecodedPixels,
-                       QString* errorText)
+                       QString* errorText, std::uint8_t beyond)
 {
     auto fail = [&](const QString& text) {
         if (errorText)
@@ -591,7 +591,7 @@ bool DecodeGrayGifPart(const QByteArray& bytes, Bitmap& plane, QSize part, QSize
         return fail(ScreenTooLargeText(gif.get()));
 
     // Where each row and column of the result comes from: a picture row or
-    // column, or the plane around the picture (255) or beyond it (0).
+    // column, or the plane around the picture (255) or beyond it (`beyond`).
     constexpr int kBeyond = -2, kAround = -1;
     auto source = [](int i, int count, int partSide, int areaSide, int offset, int pictureSide) {
         const int p = static_cast<int>((2 * qint64(i) + 1) * partSide / (2 * qint64(count)));
@@ -643,13 +643,21 @@ bool DecodeGrayGifPart(const QByteArray& bytes, Bitmap& plane, QSize part, QSize
     Bitmap result(size.width(), size.height(), PixelFormat::pf8bit);
     if (result.IsEmpty())
         return fail(QStringLiteral("GIF error: out of memory"));
+    // A row around the picture is white over the plane and black past it,
+    // like every other row: a mask wider than its plane hides what lies right
+    // of the plane on every row alike.
+    std::vector<std::uint8_t> around(static_cast<size_t>(size.width()));
+    for (int x = 0; x < size.width(); ++x)
+        around[static_cast<size_t>(x)] = columns[static_cast<size_t>(x)] == kBeyond ? beyond : 0xFF;
     // The rows of the result that no picture row fills, and the first result
     // row of each picture row (the ones it fills follow it).
     std::vector<int> firstOf(static_cast<size_t>(desc.Height), -1);
     for (int y = 0; y < size.height(); ++y) {
         const int row = rows[static_cast<size_t>(y)];
-        if (row < 0)
-            std::memset(result.ScanLine(y), row == kBeyond ? 0x00 : 0xFF, static_cast<size_t>(size.width()));
+        if (row == kBeyond)
+            std::memset(result.ScanLine(y), beyond, static_cast<size_t>(size.width()));
+        else if (row == kAround)
+            std::memcpy(result.ScanLine(y), around.data(), around.size());
         else if (firstOf[static_cast<size_t>(row)] < 0)
             firstOf[static_cast<size_t>(row)] = y;
     }
@@ -666,7 +674,7 @@ bool DecodeGrayGifPart(const QByteArray& bytes, Bitmap& plane, QSize part, QSize
                 std::uint8_t* out = result.ScanLine(y);
                 for (int x = 0; x < size.width(); ++x) {
                     const int column = columns[static_cast<size_t>(x)];
-                    out[x] = column >= 0 ? levels[line[static_cast<size_t>(column)]] : column == kBeyond ? 0x00 : 0xFF;
+                    out[x] = column >= 0 ? levels[line[static_cast<size_t>(column)]] : column == kBeyond ? beyond : 0xFF;
                 }
             }
         }

@@ -80,14 +80,15 @@ bool EncodeGrayGif(const Bitmap& plane, QByteArray& bytes, QString* errorText = 
 bool DecodeGrayGif(const QByteArray& bytes, Bitmap& plane, QString* errorText = nullptr, int width = 0,
                    int height = 0);
 // The top-left part.width() x part.height() of the plane DecodeGrayGif gives
-// without a size (black where the part reaches past that plane), taken at
+// without a size (level `beyond`, black unless told, where the part reaches
+// past that plane: on every row, those the picture covers or not), taken at
 // size by keeping every n-th row and column (the nearest one): rows are decoded
 // one at a time into one line and only up to the last one the part needs, so
 // a plane far larger than the part costs the part's rows, not the whole
 // plane. Refused (false, with the reason) when the rows that must be decoded
 // to get there hold more than maxDecodedPixels pixels.
 bool DecodeGrayGifPart(const QByteArray& bytes, Bitmap& plane, QSize part, QSize size, qint64 maxDecodedPixels,
-                       QString* errorText = nullptr);
+                       QString* errorText = nullptr, std::uint8_t beyond = 0);
 
 // One frame of a GIF as it is stored: its own rectangle at its own size, not
 // composed with the frames before it.

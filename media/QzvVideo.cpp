@@ -1,5 +1,6 @@
 #include "media/QzvVideo.h"
 
+#include "imaging/DrawnPicture.h"
 #include "media/GifFrames.h"
 
 #include <QFileInfo>
@@ -314,7 +315,7 @@ bool TqzZipVideo::GetFrame(int index, Bitmap& bmp)
     if (!ReadAt(entry.JpegOffset, entry.JpegSize, bytes))
         return Fail(QStringLiteral("Cannot read frame %1 of the QZV file %2").arg(index).arg(FileName));
     Bitmap picture;
-    if (!jpeg_.LoadFromBytes(bytes) || !jpeg_.Decode(picture))
+    if (!jpeg_.LoadFromBytes(bytes) || !DecodeJpegDrawn(jpeg_, MaxFrameSide, picture))
         return Fail(QStringLiteral("Frame %1 of the QZV file is damaged: %2").arg(index).arg(jpeg_.ErrorText));
     if (!HasAlpha) {
         bmp = picture;
@@ -328,8 +329,13 @@ bool TqzZipVideo::GetFrame(int index, Bitmap& bmp)
         if (!ReadAt(entry.AlphaOffset, entry.AlphaSize, bytes))
             return Fail(QStringLiteral("Cannot read the alpha of frame %1 of the QZV file %2").arg(index).arg(FileName));
         // The plane is made at the frame's size whatever screen the GIF
-        // claims; what lies outside its picture is white: opaque.
-        if (!DecodeGrayGif(bytes, plane, &gifError, w, h))
+        // claims; what lies outside its picture is white: opaque. A frame
+        // read smaller takes the plane's rows and columns as it does its own,
+        // one line of the plane in memory at a time.
+        const QSize stored(jpeg_.Width(), jpeg_.Height());
+        const bool whole = stored == QSize(w, h);
+        if (!(whole ? DecodeGrayGif(bytes, plane, &gifError, w, h)
+                    : DecodeGrayGifPart(bytes, plane, stored, QSize(w, h), JpegImage::MaxPixels, &gifError, 0xFF)))
             return Fail(QStringLiteral("The alpha of frame %1 of the QZV file is damaged: %2").arg(index).arg(gifError));
     } else {
         plane = Bitmap(w, h, PixelFormat::pf8bit); // white: opaque
@@ -354,7 +360,11 @@ bool TqzZipVideo::GetFrame(int index, Bitmap& bmp)
 
 bool TqzZipVideo::GetFrameByTime(std::uint32_t timeMs, int& lastIndex, Bitmap& bmp)
 {
-    const int index = FrameIndexAt(timeMs, Fps);
+    // The frame a time past the end stands for: a video of one frame (or one
+    // held at its end) is decoded once, not again at every frame time.
+    int index = FrameIndexAt(timeMs, Fps);
+    if (FrameCount > 0 && index >= FrameCount)
+        index = Hold ? FrameCount - 1 : index % FrameCount;
     if (index == lastIndex)
         return false;
     lastIndex = index;

@@ -78,7 +78,8 @@ public:
     // Frame index into bmp: 24-bit, or 32-bit in a video with alpha. An index
     // past the end wraps, or gives the last frame with Hold set.
     bool GetFrame(int index, Bitmap& bmp);
-    // The frame due at timeMs; false (nothing decoded) when it is lastIndex.
+    // The frame due at timeMs (past the end wrapped, or the last one with
+    // Hold); false (nothing decoded) when it is lastIndex.
     bool GetFrameByTime(std::uint32_t timeMs, int& lastIndex, Bitmap& bmp);
     void CloseVideo();
 
@@ -95,6 +96,10 @@ public:
     bool HasAlpha = false;
     // An index past the end gives the last frame instead of wrapping.
     bool Hold = false;
+    // Frames with a side above this (when positive) are read at the size
+    // they are drawn (DrawnPictureSize), decoded reduced: a frame of a few
+    // bytes can announce gigabytes of pixels.
+    int MaxFrameSide = 0;
     QString ErrorText;
 
 private:

@@ -1,5 +1,6 @@
 #include "media/VideoReader.h"
 
+#include "imaging/DrawnPicture.h"
 #include "platform/DelphiMath.h"
 #include "platform/Folders.h"
 #include "videoreader/qzVRApi.h"
@@ -273,6 +274,11 @@ bool TqzVideoReader::CopyLibraryFrame(const QzVRBitmap* frame, Bitmap& bmp)
     return true;
 }
 
+bool TqzVideoReader::FitFrame(Bitmap& bmp) const
+{
+    return MaxFrameSide <= 0 || FitDrawnSize(bmp, MaxFrameSide);
+}
+
 bool TqzVideoReader::GetFrame(int index, Bitmap& bmp)
 {
     if (!Opened || index < 0)
@@ -280,6 +286,7 @@ bool TqzVideoReader::GetFrame(int index, Bitmap& bmp)
     try {
         bool ok = false;
         if (isQzv_ && zipVideo_) {
+            zipVideo_->MaxFrameSide = MaxFrameSide;
             ok = zipVideo_->GetFrame(index, bmp);
             if (ok)
                 LastFrame = index;
@@ -287,12 +294,12 @@ bool TqzVideoReader::GetFrame(int index, Bitmap& bmp)
             QzVRBitmap* handle = nullptr;
             if (library_->GetFrameID(libraryIndex_, index, &handle)) {
                 LastFrame = index;
-                ok = CopyLibraryFrame(handle, bmp);
+                ok = CopyLibraryFrame(handle, bmp) && FitFrame(bmp);
             }
         } else if (isGif_ && gifFrames_.FrameCount > 0) {
             if (index >= gifFrames_.FrameCount)
                 index %= gifFrames_.FrameCount;
-            ok = gifFrames_.CopyFrame(index, bmp);
+            ok = gifFrames_.CopyFrame(index, bmp) && FitFrame(bmp);
             if (ok)
                 LastFrame = index;
         }
@@ -313,13 +320,14 @@ bool TqzVideoReader::GetFrameByTime(std::uint32_t timeMs, Bitmap& bmp)
     try {
         bool ok = false;
         if (isQzv_ && zipVideo_) {
+            zipVideo_->MaxFrameSide = MaxFrameSide;
             ok = zipVideo_->GetFrameByTime(t, LastFrame, bmp);
         } else if (isLibrary_ && library_) {
             QzVRBitmap* handle = nullptr;
             std::int32_t last = LastFrame;
             const bool due = library_->GetFrameByTime(libraryIndex_, t, &last, &handle);
             LastFrame = last;
-            ok = due && CopyLibraryFrame(handle, bmp);
+            ok = due && CopyLibraryFrame(handle, bmp) && FitFrame(bmp);
         } else if (isGif_ && !gifDelays_.empty()) {
             qint64 rest = t;
             if (gifTotalTime_ > 0 && rest > gifTotalTime_)

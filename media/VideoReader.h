@@ -51,6 +51,10 @@ public:
     std::uint8_t Opacity = 255;
     // Subtracted from every time given to GetFrameByTime (ms).
     std::uint32_t StartTime = 0;
+    // Frames with a side above this (when positive) come out at the size they
+    // are drawn (DrawnPictureSize): a QZV frame decoded reduced, any other
+    // brought down as it is read.
+    int MaxFrameSide = 0;
     // Memory a caller keeps with the reader; freed with it.
     std::vector<std::uint8_t> UserBuffer;
 
@@ -75,6 +79,8 @@ private:
     // Copies the library's frame out at once; the library keeps its picture.
     bool CopyLibraryFrame(const QzVRBitmap* frame, Bitmap& bmp);
     void ApplyAlpha(Bitmap& bmp);
+    // A frame the library or the GIF gave, brought down to MaxFrameSide.
+    bool FitFrame(Bitmap& bmp) const;
     void ApplyMask(Bitmap& bmp);
     void ApplyOpacity(Bitmap& bmp);
 

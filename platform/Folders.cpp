@@ -251,6 +251,12 @@ bool SameFileSystem(const QString& a, const QString& b)
 
 ExclusiveCreate CreateFileExclusive(const QString& fileName, QString* errorText)
 {
+    if (fileName.contains(QChar(0))) {
+        if (errorText)
+            *errorText = QStringLiteral("Cannot create the file \"%1\": the name holds a NUL character")
+                             .arg(QString(fileName).replace(QChar(0), QLatin1Char('?')));
+        return ExclusiveCreate::Failed;
+    }
     const int fd = ::open(QFile::encodeName(fileName).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {

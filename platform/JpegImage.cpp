@@ -402,3 +402,13 @@ JpegScale JpegImage::ScaleToCover(int width, int height, int targetWidth, int ta
     }
     return JpegScale::FullSize;
 }
+
+bool JpegImage::DecodeCovering(Bitmap& dest, int width, int height, Turn turn, PixelFormat format)
+{
+    const bool upright = turn == Turn::Upright;
+    const JpegScale scale = ScaleToCover(upright ? UprightWidth() : width_, upright ? UprightHeight() : height_,
+                                         std::max(width, 1), std::max(height, 1));
+    if (upright)
+        return DecodeUpright(dest, scale, format);
+    return DecodeScaled(dest, 8 / static_cast<int>(scale), format);
+}

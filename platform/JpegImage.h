@@ -58,6 +58,16 @@ public:
     // The largest reduction whose picture of width x height still covers
     // targetWidth x targetHeight (FullSize when none does).
     static JpegScale ScaleToCover(int width, int height, int targetWidth, int targetHeight);
+    // Decodes the picture reduced to the smallest size that still covers
+    // width x height (ScaleToCover: only the halving reductions, whose
+    // transforms the decoder runs fast; the others cost more than a whole
+    // decode); a picture no larger decodes whole. Every picture drawn smaller
+    // than it is stored is decoded through here, so that a few bytes
+    // announcing a huge picture cost what is drawn. Upright measures and
+    // turns the picture as the photo is shown (DecodeUpright), AsStored as
+    // its bytes hold it (Decode). pf32bit gives every alpha 255.
+    enum class Turn { AsStored, Upright };
+    bool DecodeCovering(Bitmap& dest, int width, int height, Turn turn, PixelFormat format = PixelFormat::pf24bit);
 
     // Decodes into a 24-bit bitmap. On failure dest is left as it was.
     bool Decode(Bitmap& dest, JpegScale scale = JpegScale::FullSize);

@@ -12,8 +12,9 @@
 
 // The workers every TOrderedJobs shares. They stay for the next job, so the
 // memory one job frees is what the next one gets, rather than memory a new
-// thread's own allocator holds on to.
-void StartOrderedJob(std::function<void()> job);
+// thread's own allocator holds on to. There are as many as the largest limit
+// asked so far (OrderedJobLimit at first, at most UsableCores).
+void StartOrderedJob(std::function<void()> job, std::size_t limit);
 // Jobs one TOrderedJobs runs at once by default: the usable processors but
 // one, at most 4; 0 on a single processor.
 std::size_t OrderedJobLimit();
@@ -51,7 +52,7 @@ public:
             done->set_value(job());
             return;
         }
-        StartOrderedJob([done, job = std::move(job)] { done->set_value(job()); });
+        StartOrderedJob([done, job = std::move(job)] { done->set_value(job()); }, limit_);
     }
 
     // The oldest job's result, waiting for it. Only while Running() > 0.

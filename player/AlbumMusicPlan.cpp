@@ -70,7 +70,7 @@ std::shared_ptr<PcmAudio> DecodeAlbumSong(const QString& dataFile, const TAlbumM
     // The decoder reads files: the bytes go into a file of ours for as long
     // as it takes.
     const QString file =
-        NewPrivateTempFile(QStringLiteral("~tmp"), song.Ext.isEmpty() ? QStringLiteral(".mp3") : song.Ext, 1000);
+        NewPrivateTempFile(QStringLiteral("~tmp"), KnownExtension(song.Ext, MusicExtensions(), QStringLiteral(".mp3")), 1000);
     if (file.isEmpty())
         return nullptr;
     bool written = false;

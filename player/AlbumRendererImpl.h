@@ -36,6 +36,10 @@ struct TqzAniTms {
     // Moved back behind a flat layer drawn over it.
     bool MovedBack = false;
     QString TexFile;      // "" when the layer has no texture
+    // How much the layer's zoom grew because its picture is held smaller
+    // than stored; a layer sharing the picture grows its own zoom as much.
+    float HeldZoomX = 1;
+    float HeldZoomY = 1;
     QString VideoFile;    // the video a video layer plays
     Bitmap VideoMask;     // 8-bit, the frame's size; empty for none
     int DurationMs = 0;   // a video's or a 3D scene's length
@@ -118,6 +122,9 @@ struct TAlbumRenderer::Impl {
 
     // Reads count bytes at offset of the data file; false when they are not there.
     bool ReadAt(std::uint64_t offset, std::uint64_t count, QByteArray& bytes);
+    // The bytes in a fresh private file "prefix" + n + ext (NewPrivateTempFile),
+    // deleted by Close; "" (and no file left) when it cannot be made or written.
+    QString WriteTempCopy(const QString& prefix, const QString& ext, const QByteArray& bytes, int limit);
     QByteArray PhotoBytes(int index);
 };
 
@@ -130,3 +137,13 @@ inline int UsableStageValue(std::int32_t value, int fallback)
 // A fresh file "prefix" + n + ext in our private temporary folder (n the first
 // free of 0..limit), created exclusively; "" when none can be made.
 QString NewPrivateTempFile(const QString& prefix, const QString& ext, int limit);
+
+// The extension a file of ours copied out of a package is named with: the
+// stored one (in lower case) when it is one of known, else fallback. A
+// package's bytes only pick among names we chose, so no NUL, separator or
+// other stray character reaches a file name.
+QString KnownExtension(const QString& stored, const QStringList& known, const QString& fallback);
+// The extensions of the music the album plays, and of the videos its readers
+// open from a file.
+const QStringList& MusicExtensions();
+const QStringList& VideoExtensions();

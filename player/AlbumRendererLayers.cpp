@@ -467,15 +467,8 @@ QString WriteStoredLyrics(Impl& d, const TAlbumRenderer::TMusicSpan& music)
     // The stored extension only picks the reader: one of no lyric format is
     // read as LRC text, and never names a file of ours.
     static const QStringList known = {QStringLiteral(".qzklok"), QStringLiteral(".ksc"), QStringLiteral(".srt")};
-    const QString ext = known.contains(music.LyricExt) ? music.LyricExt : QStringLiteral(".lrc");
-    const QString file = NewPrivateTempFile(QStringLiteral("~tmp"), ext, 1000);
-    if (file.isEmpty())
-        return QString();
-    d.TempFiles << file;
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-        return QString();
-    return file;
+    return d.WriteTempCopy(QStringLiteral("~tmp"), KnownExtension(music.LyricExt, known, QStringLiteral(".lrc")), bytes,
+                           1000);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "enhanced/EnhancedPackage.h"
 #include "gl/SceneFile.h"
+#include "gl/ScenePictureSize.h"
 #include "gl/qzSlideClass.h"
 #include "imaging/Resample.h"
 #include "media/BmpExReader.h"
@@ -36,9 +37,7 @@ QString Lower(const QString& s) { return s.toLower(); }
 
 bool IsVideoExt(const QString& ext)
 {
-    static const QStringList videos = {".avi", ".mpg", ".mpeg", ".mp4", ".mov", ".wmv", ".qzv",
-                                       ".3gp", ".flv", ".f4v", ".vob", ".mpe", ".asf"};
-    return videos.contains(Lower(ext));
+    return VideoExtensions().contains(Lower(ext));
 }
 
 } // namespace
@@ -62,6 +61,41 @@ QByteArray TAlbumRenderer::Impl::PhotoBytes(int index)
     const albumdata::Span& s = Sections.Photos[static_cast<std::size_t>(index)];
     ReadAt(s.Offset, s.Size, bytes);
     return bytes;
+}
+
+const QStringList& VideoExtensions()
+{
+    static const QStringList videos = {".avi", ".mpg", ".mpeg", ".mp4", ".mov", ".wmv", ".qzv",
+                                       ".3gp", ".flv", ".f4v", ".vob", ".mpe", ".asf"};
+    return videos;
+}
+
+const QStringList& MusicExtensions()
+{
+    static const QStringList music = {".mp3", ".wav", ".mid", ".rmi", ".wma", ".asf", ".mpg", ".mpeg"};
+    return music;
+}
+
+QString KnownExtension(const QString& stored, const QStringList& known, const QString& fallback)
+{
+    const QString lower = stored.toLower();
+    return known.contains(lower) ? lower : fallback;
+}
+
+QString TAlbumRenderer::Impl::WriteTempCopy(const QString& prefix, const QString& ext, const QByteArray& bytes,
+                                            int limit)
+{
+    const QString name = NewPrivateTempFile(prefix, ext, limit);
+    if (name.isEmpty())
+        return QString();
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        file.close();
+        QFile::remove(name);
+        return QString();
+    }
+    TempFiles << name;
+    return name;
 }
 
 QString NewPrivateTempFile(const QString& prefix, const QString& ext, int limit)
@@ -246,21 +280,43 @@ bool TAlbumRenderer::Load(const QString& fileName, albumdata::WriteMode mode)
 
 namespace {
 
-// A picture from media bytes by extension; empty when it does not decode.
-Bitmap DecodePicture(const QByteArray& media, const QString& ext)
+// A picture from media bytes by extension, no larger than it is drawn: a
+// JPEG is decoded reduced so that each of its frames (frame, in stored
+// pixels; the whole picture when not valid) still covers its drawn size
+// (DrawnPictureSize with maxSide); a picture without a reduced decode is
+// decoded only when its announced size can be drawn (drawableSide) and held.
+// stored is the picture's size as stored. Empty when it does not decode.
+Bitmap DecodePicture(const QByteArray& media, const QString& ext, QSize frame, int maxSide, int drawableSide,
+                     QSize& stored)
 {
     Bitmap picture;
-    if (ext == QLatin1String(".bmp") && ReadBmpStream(media, picture))
-        return picture;
     if (ext == QLatin1String(".jpg") || JpegImage::IsJpegData(media.left(4))) {
         JpegImage jpeg;
-        if (jpeg.LoadFromBytes(media) && jpeg.Decode(picture))
-            return picture;
+        if (jpeg.LoadFromBytes(media) && jpeg.Width() > 0 && jpeg.Height() > 0) {
+            stored = QSize(jpeg.Width(), jpeg.Height());
+            if (!frame.isValid() || frame.isEmpty())
+                frame = stored;
+            const QSize drawn = DrawnPictureSize(frame, maxSide);
+            const auto cover = [](int side, int drawnFrame, int storedFrame) {
+                return static_cast<int>((qint64(side) * drawnFrame + storedFrame - 1) / storedFrame);
+            };
+            if (jpeg.DecodeCovering(picture, cover(stored.width(), drawn.width(), frame.width()),
+                                    cover(stored.height(), drawn.height(), frame.height()), JpegImage::Turn::AsStored))
+                return picture;
+            return Bitmap();
+        }
+    }
+    if (!PictureSizeFault(AnnouncedPictureSize(media), drawableSide).isEmpty())
+        return Bitmap();
+    if (ext == QLatin1String(".bmp") && ReadBmpStream(media, picture)) {
+        stored = QSize(picture.Width(), picture.Height());
+        return picture;
     }
     QImage image = QImage::fromData(media);
-    if (!image.isNull())
-        return Bitmap::FromQImage(image, image.hasAlphaChannel() ? PixelFormat::pf32bit : PixelFormat::pf24bit);
-    return Bitmap();
+    if (image.isNull())
+        return Bitmap();
+    stored = image.size();
+    return Bitmap::FromQImage(image, image.hasAlphaChannel() ? PixelFormat::pf32bit : PixelFormat::pf24bit);
 }
 
 // An animated GIF laid out as a sheet, rows by AlbumGifSheetRows.
@@ -332,30 +388,32 @@ bool MakeTexData(TAlbumRenderer::Impl& d, TqzSlideClass& engine, int index, cons
         ani.Shown = false;
         r.ImgW = d.Layers[static_cast<std::size_t>(r.PhotoID)].ImgW;
         r.ImgH = d.Layers[static_cast<std::size_t>(r.PhotoID)].ImgH;
+        if (src.HeldZoomX != 1 || src.HeldZoomY != 1) {
+            // The frames are held smaller than stored: this layer stands as
+            // large as its own zoom makes the stored ones.
+            if (!(r.ZoomX > 0 && r.ZoomY > 0))
+                r.ZoomX = r.ZoomY = 1;
+            r.ZoomX *= src.HeldZoomX;
+            r.ZoomY *= src.HeldZoomY;
+        }
         r.tmpfileid = d.Layers[static_cast<std::size_t>(r.PhotoID)].tmpfileid;
         (void)keep;
         return true;
     }
 
+    // Pictures from the package are held no larger than the engine draws them.
+    const int maxTex = engine.MaxTexSize > 0 ? engine.MaxTexSize : 4096;
+    const int sideLimit = ScenePictureSideLimit(maxTex);
     Bitmap picture;
     QByteArray photoKey;   // an album photo layer's: what its file is made from
     if (lower == QLatin1String(".wav")) {
-        ani.TexFile = NewPrivateTempFile(QStringLiteral("~qztmp"), QStringLiteral(".texdat"), 10000);
-        if (ani.TexFile.isEmpty())
-            return false;
-        d.TempFiles << ani.TexFile;
-        QFile f(ani.TexFile);
-        return f.open(QIODevice::WriteOnly) && f.write(media) == media.size();
+        ani.TexFile = d.WriteTempCopy(QStringLiteral("~qztmp"), QStringLiteral(".texdat"), media, 10000);
+        return !ani.TexFile.isEmpty();
     }
     if (lower == QLatin1String(".qz3d")) {
-        ani.TexFile = NewPrivateTempFile(QStringLiteral("~qztmp"), QStringLiteral(".qz3ds"), 10000);
+        ani.TexFile = d.WriteTempCopy(QStringLiteral("~qztmp"), QStringLiteral(".qz3ds"), media, 10000);
         if (ani.TexFile.isEmpty())
             return false;
-        d.TempFiles << ani.TexFile;
-        QFile f(ani.TexFile);
-        if (!f.open(QIODevice::WriteOnly) || f.write(media) != media.size())
-            return false;
-        f.close();
         ani.DurationMs = static_cast<int>(ProbeSceneFile(ani.TexFile));
         r.ImgTM = ani.DurationMs;
         return true;
@@ -381,9 +439,22 @@ bool MakeTexData(TAlbumRenderer::Impl& d, TqzSlideClass& engine, int index, cons
         inputs.MaxTexSide = engine.MaxTexSize;
         photoKey = PhotoLayerTextureKey(inputs);
         JpegImage jpeg;
-        if (!jpeg.LoadFromBytes(d.PhotoBytes(src)) || !jpeg.Decode(picture))
+        if (!jpeg.LoadFromBytes(d.PhotoBytes(src)) || jpeg.Width() <= 0 || jpeg.Height() <= 0)
             return false;
         float sx = r.ZoomX > 0 ? r.ZoomX : 1, sy = r.ZoomY > 0 ? r.ZoomY : 1;
+        // Decoded no larger than it is drawn: within the side limit, and as
+        // small as a zoom below 1 makes it.
+        const QSize stored(jpeg.Width(), jpeg.Height());
+        QSize cover = DrawnPictureSize(stored, sideLimit);
+        if (sx * sy < 1)
+            cover = cover.boundedTo(QSize(std::max<int>(1, DelphiRound(stored.width() * sx)),
+                                          std::max<int>(1, DelphiRound(stored.height() * sy))));
+        if (!jpeg.DecodeCovering(picture, cover.width(), cover.height(), JpegImage::Turn::AsStored))
+            return false;
+        // The zoom counts stored pixels: a picture decoded smaller is zoomed
+        // that much more.
+        sx *= float(stored.width()) / float(picture.Width());
+        sy *= float(stored.height()) / float(picture.Height());
         if (sx * sy < 1) {
             Bitmap scaled;
             const int w = std::max<int>(1, DelphiRound(picture.Width() * sx));
@@ -423,14 +494,9 @@ bool MakeTexData(TAlbumRenderer::Impl& d, TqzSlideClass& engine, int index, cons
     } else if (r.isVideo || IsVideoExt(lower)) {
         // The video: the package's own copy, or the file the layer names.
         QString video = r.VideoUrl.Get();
-        if (!media.isEmpty()) {
-            video = NewPrivateTempFile(QStringLiteral("~qztmp"), lower.isEmpty() ? QStringLiteral(".qzv") : lower, 10000);
-            QFile f(video);
-            if (video.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(media) != media.size())
-                video.clear();
-            else
-                d.TempFiles << video;
-        }
+        if (!media.isEmpty())
+            video = d.WriteTempCopy(QStringLiteral("~qztmp"), KnownExtension(lower, VideoExtensions(), QStringLiteral(".qzv")),
+                                    media, 10000);
         TqzVideoReader reader;
         if (!video.isEmpty() && reader.Open(video) && reader.GetFrame(0, reader.FrameBitmap)) {
             picture = reader.FrameBitmap;
@@ -471,14 +537,29 @@ bool MakeTexData(TAlbumRenderer::Impl& d, TqzSlideClass& engine, int index, cons
         ani.FrameCount = bx.FrameCount;
         ani.Delays = bx.Delays;
     } else {
-        picture = DecodePicture(media, lower);
+        QSize stored;
+        picture = DecodePicture(media, lower, QSize(r.ImgW, r.ImgH), sideLimit, maxTex, stored);
         if (picture.IsEmpty())
             return false;
-        if (r.ImgW <= 0 || r.ImgW > picture.Width())
-            r.ImgW = picture.Width();
-        if (r.ImgH <= 0 || r.ImgH > picture.Height())
-            r.ImgH = picture.Height();
-        ani.FrameCount = std::max(1, (picture.Width() / r.ImgW) * (picture.Height() / r.ImgH));
+        if (r.ImgW <= 0 || r.ImgW > stored.width())
+            r.ImgW = stored.width();
+        if (r.ImgH <= 0 || r.ImgH > stored.height())
+            r.ImgH = stored.height();
+        const int columns = std::max(1, stored.width() / r.ImgW), rows = std::max(1, stored.height() / r.ImgH);
+        ani.FrameCount = columns * rows;
+        if (picture.Width() != stored.width() || picture.Height() != stored.height()) {
+            // Decoded smaller: its frames shrink with it and are zoomed that
+            // much more, so that the layer stands as large as before.
+            const int frameW = std::max(1, picture.Width() / columns), frameH = std::max(1, picture.Height() / rows);
+            if (!(r.ZoomX > 0 && r.ZoomY > 0))
+                r.ZoomX = r.ZoomY = 1;
+            ani.HeldZoomX = float(r.ImgW) / float(frameW);
+            ani.HeldZoomY = float(r.ImgH) / float(frameH);
+            r.ZoomX *= ani.HeldZoomX;
+            r.ZoomY *= ani.HeldZoomY;
+            r.ImgW = frameW;
+            r.ImgH = frameH;
+        }
         ani.Delays.assign(static_cast<std::size_t>(ani.FrameCount),
                           static_cast<std::uint16_t>(std::clamp(r.ImgTM, 0, 65535)));
     }
@@ -503,7 +584,6 @@ bool MakeTexData(TAlbumRenderer::Impl& d, TqzSlideClass& engine, int index, cons
     ApplyLayerOpacity(picture, r.Alpha, r.SrcMode, r.DstMode);
 
     // Halve once when a side passes the engine's limit.
-    const int maxTex = engine.MaxTexSize > 0 ? engine.MaxTexSize : 4096;
     if (picture.Width() > maxTex || picture.Height() > maxTex) {
         Bitmap half = Bitmap::FromQImage(picture.Image().scaled(picture.Width() / 2, picture.Height() / 2,
                                                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
@@ -513,6 +593,8 @@ bool MakeTexData(TAlbumRenderer::Impl& d, TqzSlideClass& engine, int index, cons
         r.ImgH /= 2;
         r.ZoomX = (r.ZoomX == 0 ? 1 : r.ZoomX) * 2;
         r.ZoomY = (r.ZoomY == 0 ? 1 : r.ZoomY) * 2;
+        ani.HeldZoomX *= 2;
+        ani.HeldZoomY *= 2;
     }
     ani.PicWidth = picture.Width();
     ani.PicHeight = picture.Height();

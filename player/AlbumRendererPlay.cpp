@@ -259,11 +259,11 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
     if (header_.ShowStartAnim && s.StartAnim.Size > 0 && d.ReadAt(s.StartAnim.Offset, s.StartAnim.Size, bytes)) {
         // Pictures play from memory; the bytes are kept in a private file for
         // the scene and video readers.
-        d.StartAnimFile = NewPrivateTempFile(QStringLiteral("~tmp"), header_.StartAnimExt.Get().toLower(), 1000);
-        QFile f(d.StartAnimFile);
-        if (!d.StartAnimFile.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size())
-            d.TempFiles << d.StartAnimFile;
-        else
+        // The readers open a video by its extension; a picture is read from its bytes.
+        d.StartAnimFile = d.WriteTempCopy(
+            QStringLiteral("~tmp"), KnownExtension(header_.StartAnimExt.Get(), VideoExtensions(), QStringLiteral(".dat")),
+            bytes, 1000);
+        if (d.StartAnimFile.isEmpty())
             header_.ShowStartAnim = 0;
     }
     // A package carries its video background (converted to the player's own
@@ -271,21 +271,13 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
     d.BackVideoFile.clear();
     if (header_.ShowBackPicture && header_.BackPictureKind >= 4 && s.Background.Size > 0
         && d.ReadAt(s.Background.Offset, s.Background.Size, bytes)) {
-        d.BackVideoFile = NewPrivateTempFile(QStringLiteral("~tmp"), QStringLiteral(".qzv"), 1000);
-        QFile f(d.BackVideoFile);
-        if (!d.BackVideoFile.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size())
-            d.TempFiles << d.BackVideoFile;
-        else
-            d.BackVideoFile.clear();
+        d.BackVideoFile = d.WriteTempCopy(QStringLiteral("~tmp"), QStringLiteral(".qzv"), bytes, 1000);
     }
     if (header_.ShowStartAnim && header_.StartAnimHasScene && s.StartScene.Size > 0
         && d.ReadAt(s.StartScene.Offset, s.StartScene.Size, bytes)) {
-        d.StartSceneFile = NewPrivateTempFile(QStringLiteral("~tmp"), header_.StartSceneExt.Get().toLower(), 1000);
-        QFile f(d.StartSceneFile);
-        if (!d.StartSceneFile.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size())
-            d.TempFiles << d.StartSceneFile;
-        else
-            d.StartSceneFile.clear();
+        d.StartSceneFile = d.WriteTempCopy(
+            QStringLiteral("~tmp"),
+            KnownExtension(header_.StartSceneExt.Get(), {QStringLiteral(".qz3ds")}, QStringLiteral(".dat")), bytes, 1000);
     }
     if (header_.ShowCaption && s.Caption.Size > 0 && d.ReadAt(s.Caption.Offset, s.Caption.Size, bytes)) {
         Bitmap caption;

@@ -74,25 +74,6 @@ int PowerSide(int side, int smallest, int largest)
     return s;
 }
 
-// Decodes the photo, turned as it is shown, at no less than width x height where the decoder can
-// scale down on the way (far cheaper than resampling the whole picture). Only
-// the halving scales (1/8, 2/8, 4/8) are taken: the others run the decoder's
-// odd-sized transforms without its fast paths, and decoding at 6/8 costs more
-// than twice a whole decode.
-bool DecodeCovering(JpegImage& jpeg, Bitmap& bitmap, int width, int height,
-                    PixelFormat format = PixelFormat::pf24bit)
-{
-    int eighths = 1;
-    auto covers = [&](int e) {
-        const long long w = (static_cast<long long>(jpeg.UprightWidth()) * e + 7) / 8;
-        const long long h = (static_cast<long long>(jpeg.UprightHeight()) * e + 7) / 8;
-        return w >= width && h >= height;
-    };
-    while (eighths < 8 && !covers(eighths))
-        eighths *= 2;
-    return jpeg.DecodeUpright(bitmap, static_cast<JpegScale>(8 / eighths), format) && !bitmap.IsEmpty();
-}
-
 // The picture scaled into a new 24-bit bitmap of width x height: by smooth
 // drawing or by the cubic shrink.
 bool ScaleInto(const Bitmap& source, Bitmap& target, int width, int height, bool smooth)
@@ -484,8 +465,8 @@ void MakeSquareJpeg(const QByteArray& src, QByteArray& dst, bool showAll, TColor
             // 24-bit ones: the photo is decoded and squared in them.
             const PixelFormat format = autoScale ? PixelFormat::pf32bit : PixelFormat::pf24bit;
             Bitmap photo;
-            if (DecodeCovering(jpeg, photo, static_cast<int>(std::min<long long>(needW, w)),
-                               static_cast<int>(std::min<long long>(needH, h)), format)) {
+            if (jpeg.DecodeCovering(photo, static_cast<int>(std::min<long long>(needW, w)),
+                                    static_cast<int>(std::min<long long>(needH, h)), JpegImage::Turn::Upright, format)) {
                 const int pw = photo.Width();
                 const int ph = photo.Height();
                 Bitmap squared;
@@ -523,8 +504,8 @@ void MakeStageJpeg(const QByteArray& src, QByteArray& dst, TScenePhotoEntry& ent
             const int th = StageTextureHeight(jpeg.UprightHeight());
             Bitmap photo;
             // Decoded straight into the pixels the scaling reads, as above.
-            if (DecodeCovering(jpeg, photo, std::min(tw, jpeg.UprightWidth()), std::min(th, jpeg.UprightHeight()),
-                               autoScale ? PixelFormat::pf32bit : PixelFormat::pf24bit)) {
+            if (jpeg.DecodeCovering(photo, std::min(tw, jpeg.UprightWidth()), std::min(th, jpeg.UprightHeight()),
+                                    JpegImage::Turn::Upright, autoScale ? PixelFormat::pf32bit : PixelFormat::pf24bit)) {
                 if (border) {
                     // The band keeps its share of the photo when it was decoded smaller.
                     const int b = WhiteBorderWidth(jpeg.UprightWidth(), jpeg.UprightHeight());

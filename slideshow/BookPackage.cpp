@@ -368,9 +368,7 @@ QByteArray BookThumbnail(const QByteArray& bytes)
         // The photo as it is shown: turned as its EXIF orientation asks.
         const QSize size = BookThumbnailSize(jpeg.UprightWidth(), jpeg.UprightHeight());
         // Decoded as small as the thumbnail allows: libjpeg scales in the DCT.
-        const JpegScale scale =
-            JpegImage::ScaleToCover(jpeg.UprightWidth(), jpeg.UprightHeight(), size.width(), size.height());
-        if (jpeg.DecodeUpright(decoded, scale)) {
+        if (jpeg.DecodeCovering(decoded, size.width(), size.height(), JpegImage::Turn::Upright)) {
             if (ShrinkBicubic24(decoded, thumb, size.width(), size.height()))
                 return BmpFile(thumb);
         }

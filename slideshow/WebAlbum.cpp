@@ -626,9 +626,8 @@ bool TWebAlbumMaker::CreatePhotos(const QString& folder, const TWebTemplateHeade
         // Decoded once, as small as both pictures allow.
         const int needW = std::max(zoomSize.width(), photoSize.width());
         const int needH = std::max(zoomSize.height(), photoSize.height());
-        const JpegScale scale = JpegImage::ScaleToCover(shownW, shownH, needW, needH);
         Bitmap decoded;
-        if (!jpeg.DecodeUpright(decoded, scale)) {
+        if (!jpeg.DecodeCovering(decoded, needW, needH, JpegImage::Turn::Upright)) {
             ErrorText = QStringLiteral("photo %1 cannot be decoded").arg(n + 1);
             return false;
         }

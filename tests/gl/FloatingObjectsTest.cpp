@@ -172,6 +172,20 @@ TEST_F(FloatingObjects, AtlasPlacesThumbnailsInTheirCells)
     EXPECT_FALSE(engine.ErrorText.isEmpty());
 }
 
+// A photo of a few hundred bytes announcing more pixels than a whole decode
+// may fill (65500 x 16384) is drawn as its thumbnail all the same: it is
+// decoded no larger than its cell.
+TEST_F(FloatingObjects, APhotoFarLargerThanItsCellIsDecodedAtItsThumbnailSize)
+{
+    std::vector<QByteArray> pictures(6, SolidColorJpeg(64, 48, Red));
+    pictures[0] = JpegAnnouncing(65500, 16384);
+    ASSERT_TRUE(MakeFloatingTextures(engine, pictures, true, RgbColor(255, 255, 255)))
+        << engine.ErrorText.toStdString();
+    const TqzFloatingState& s = FloatingStateOf(engine);
+    ASSERT_EQ(s.FloatCellCount, 6);
+    EXPECT_EQ(s.PictureCells[0], QRect(0, 48, 128, 32));
+}
+
 TEST_F(FloatingObjects, TwentyPicturesFillThreeRowsOfEight)
 {
     std::vector<QByteArray> pictures(20, SolidColorJpeg(32, 32, Green));

@@ -60,6 +60,15 @@ QByteArray MediaScene(const char* name, const QByteArray& media)
     return RecordBytes(r) + media;
 }
 
+// A QZV video of one frame: the header announcing width x height, then the
+// frame's JPEG.
+QByteArray OneFrameQzv(int width, int height, const QByteArray& jpeg)
+{
+    TqzZipVideoHeader header{QzvMagic, QzvVersionPlain, width, height, 8, 1};
+    return QByteArray(reinterpret_cast<const char*>(&header), sizeof header) + U32(static_cast<std::uint32_t>(jpeg.size()))
+        + jpeg;
+}
+
 QByteArray JpegOf(const Bitmap& b)
 {
     JpegImage jpeg;
@@ -301,11 +310,13 @@ TEST_F(SceneBackground, EachEmbeddedMediumIsUploadedAtTheTopLeftOfItsCanvas)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(LoadStageBackground(engine, Write(MediaScene(c.name, c.bytes)), 0))
             << engine.ErrorText.toStdString();
+        // Drawn over the 160 x 120 photo area, the 300 x 200 medium is held
+        // as a photo drawn there is: 256 pixels on its longer side.
         const TSceneMediaInfo& info = State().SceneMediaInfo;
-        EXPECT_EQ(info.CanvasWidth, 512);
+        EXPECT_EQ(info.CanvasWidth, 256);
         EXPECT_EQ(info.CanvasHeight, 256);
-        EXPECT_EQ(info.PictureWidth, 300);
-        EXPECT_EQ(info.PictureHeight, 200);
+        EXPECT_EQ(info.PictureWidth, 256);
+        EXPECT_EQ(info.PictureHeight, 171);
         ASSERT_NE(State().SceneMediaTexture, 0u);
         EXPECT_TRUE(State().StageBackdrop.HasMedia);
         // Stretched over the view, the picture alone shows.
@@ -545,14 +556,21 @@ TEST_F(SceneBackground, PicturesLargerThanTheEngineDrawsAreDecodedAtTheDrawnSize
     EXPECT_LT(alphaAt(limit - 1, 10), 100);
     FreeSceneBackground(engine);
 
-    // A JPEG medium that large is reduced too; a BMP medium wider than the
-    // context draws is not decoded: the gradient takes its place.
+    // A JPEG medium that large is reduced too, to the size the photo area
+    // draws it at (256 a side for 160 x 120), and so is the frame of a QZV
+    // video medium (each frame it plays comes at that size); a BMP medium
+    // wider than the context draws is not decoded: the gradient takes its
+    // place.
     struct Medium {
         const char* name;
         QByteArray bytes;
         bool shown;
+        QSize held;
     };
-    const Medium media[] = {{"m.jpg", hostile, true}, {"m.bmp", BmpBytes(drawable + 1, 1, qRgb(0, 255, 0)), false}};
+    const Medium media[] = {
+        {"m.jpg", hostile, true, QSize(256, 16)},
+        {"m.qzv", OneFrameQzv(16384, 16383, JpegAnnouncing(16384, 16383)), true, QSize(256, 256)},
+        {"m.bmp", BmpBytes(drawable + 1, 1, qRgb(0, 255, 0)), false, QSize()}};
     for (const Medium& m : media) {
         SCOPED_TRACE(m.name);
         ASSERT_TRUE(LoadStageBackground(engine, Write(MediaScene(m.name, m.bytes)), 0))
@@ -560,7 +578,12 @@ TEST_F(SceneBackground, PicturesLargerThanTheEngineDrawsAreDecodedAtTheDrawnSize
         EXPECT_EQ(State().SceneMediaTexture != 0, m.shown);
         EXPECT_EQ(State().StageBackdrop.HasMedia, m.shown);
         if (m.shown) {
-            EXPECT_EQ(State().SceneMediaInfo.PictureWidth, limit);
+            EXPECT_EQ(QSize(State().SceneMediaInfo.PictureWidth, State().SceneMediaInfo.PictureHeight), m.held);
+            if (State().SceneVideo) {
+                Bitmap next;
+                ASSERT_TRUE(State().SceneVideo->GetFrame(0, next));
+                EXPECT_EQ(QSize(next.Width(), next.Height()), m.held) << "every frame it plays";
+            }
         } else {
             EXPECT_TRUE(PixelNear(RenderBackdrop(), 80, 1, Red, 8)) << "the gradient still draws";
         }

@@ -28,3 +28,27 @@ inline QByteArray GrayGifAnnouncing(const Bitmap& top, int height, bool interlac
         bytes[picture + 9] = static_cast<char>(bytes[picture + 9] | 0x40);
     return bytes;
 }
+
+// A grey GIF whose picture (as EncodeGrayGif writes it) is placed at `at` on a
+// logical screen of `screen` pixels; the screen around the picture holds no
+// data. Empty when picture cannot be encoded.
+inline QByteArray GrayGifOnScreen(const Bitmap& picture, QSize screen, QPoint at)
+{
+    QByteArray bytes;
+    if (!EncodeGrayGif(picture, bytes))
+        return {};
+    // The screen's width and height at 6, the picture descriptor's left and
+    // top right after its separator.
+    constexpr int screenAt = 6, pictureAt = 6 + 7 + 768;
+    if (bytes.size() < pictureAt + 10 || bytes[pictureAt] != ',')
+        return {};
+    auto put16 = [&](int offset, int value) {
+        bytes[offset] = static_cast<char>(value & 0xFF);
+        bytes[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
+    };
+    put16(screenAt, screen.width());
+    put16(screenAt + 2, screen.height());
+    put16(pictureAt + 1, at.x());
+    put16(pictureAt + 3, at.y());
+    return bytes;
+}

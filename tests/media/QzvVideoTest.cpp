@@ -155,6 +155,52 @@ TEST_F(QzvVideoTest, RoundTripWithAlphaFindsEveryFrame)
     }
 }
 
+// Frames larger than MaxFrameSide are read at the size they are drawn: the
+// picture decoded reduced, its alpha plane taken at the same rows and
+// columns; a limit the frames fit leaves them as they are. The frames are
+// blue on the left half, red on the right, the alpha clear on the left.
+TEST_F(QzvVideoTest, FramesLargerThanTheLimitAreReadAtTheDrawnSize)
+{
+    const Bgr blue{200, 40, 30}, red{30, 40, 200};
+    for (const bool hasAlpha : {false, true}) {
+        SCOPED_TRACE(hasAlpha ? "with alpha" : "without alpha");
+        const QString path = Path(hasAlpha ? "large-alpha.qzv" : "large.qzv");
+        {
+            TqzZipVideo writer;
+            ASSERT_TRUE(writer.CreateVideo(path, 256, 128, 25, hasAlpha));
+            Bitmap frame = MakePicture(256, 128, hasAlpha ? PixelFormat::pf32bit : PixelFormat::pf24bit,
+                                       [&](int x, int) { return x < 128 ? blue : red; },
+                                       [](int x, int) { return x < 128 ? 0 : 255; });
+            ASSERT_TRUE(writer.AddFrame(frame, 95));
+            ASSERT_TRUE(writer.FinishVideo());
+        }
+        struct Case {
+            int Limit;
+            QSize Size;
+        };
+        for (const Case& c : {Case{64, QSize(64, 32)}, Case{100, QSize(100, 50)}, Case{0, QSize(256, 128)},
+                              Case{256, QSize(256, 128)}}) {
+            SCOPED_TRACE(c.Limit);
+            TqzZipVideo reader;
+            ASSERT_TRUE(reader.OpenVideo(path));
+            reader.BuildIndex();
+            reader.MaxFrameSide = c.Limit;
+            Bitmap frame;
+            ASSERT_TRUE(reader.GetFrame(0, frame)) << reader.ErrorText.toStdString();
+            ASSERT_EQ(QSize(frame.Width(), frame.Height()), c.Size);
+            const int w = c.Size.width(), h = c.Size.height();
+            EXPECT_TRUE(Near(frame, w / 4, h / 2, blue, 12));
+            EXPECT_TRUE(Near(frame, 3 * w / 4, h / 2, red, 12));
+            if (hasAlpha) {
+                ASSERT_EQ(frame.Format(), PixelFormat::pf32bit);
+                EXPECT_EQ(PixelAt(frame, w / 4, h / 2)[3], 0);
+                EXPECT_EQ(PixelAt(frame, 3 * w / 4, h / 2)[3], 255);
+                EXPECT_EQ(PixelAt(frame, w - 1, h - 1)[3], 255) << "the plane reaches the frame's last corner";
+            }
+        }
+    }
+}
+
 TEST_F(QzvVideoTest, FrameWithoutAlphaInAlphaVideoIsOpaque)
 {
     const QString path = Path("mixed.qzv");
@@ -330,7 +376,21 @@ TEST_F(QzvVideoTest, FramesByTime)
     EXPECT_EQ(last, 1);
     EXPECT_TRUE(Near(frame, 0, 0, FrameColor(1), 4));
     EXPECT_TRUE(reader.GetFrameByTime(480, last, frame)); // index 12 wraps to 2
+    EXPECT_EQ(last, 2);
     EXPECT_TRUE(Near(frame, 0, 0, FrameColor(2), 4));
+    EXPECT_FALSE(reader.GetFrameByTime(880, last, frame)) << "index 22 is frame 2 again: nothing decoded";
+
+    // A video of one frame, as a scene's medium often is: decoded once
+    // whatever the time.
+    const QString one = Path("one.qzv");
+    ASSERT_TRUE(WriteVideo(one, 1, false, 8));
+    TqzZipVideo still;
+    ASSERT_TRUE(still.OpenVideo(one));
+    still.BuildIndex();
+    last = -1;
+    EXPECT_TRUE(still.GetFrameByTime(0, last, frame));
+    for (std::uint32_t ms : {125u, 1000u, 60000u})
+        EXPECT_FALSE(still.GetFrameByTime(ms, last, frame)) << ms;
 }
 
 TEST_F(QzvVideoTest, OldVersionReadsWithoutAlpha)

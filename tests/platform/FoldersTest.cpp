@@ -185,4 +185,11 @@ TEST(Folders, ExclusiveCreationNeverTakesAnExistingName)
     QString error;
     EXPECT_EQ(CreateFileExclusive(dir + "/missing/c.tmp", &error), ExclusiveCreate::Failed);
     EXPECT_FALSE(error.isEmpty());
+
+    // A name the system would cut at its NUL makes no file at all.
+    error.clear();
+    EXPECT_EQ(CreateFileExclusive(dir + QStringLiteral("/d.mp3") + QChar(0) + QStringLiteral("x"), &error),
+              ExclusiveCreate::Failed);
+    EXPECT_TRUE(error.contains(QStringLiteral("NUL"))) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(dir + "/d.mp3"));
 }

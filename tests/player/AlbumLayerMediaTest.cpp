@@ -27,24 +27,6 @@ protected:
         settings.SpinEdit2 = 240;
     }
 
-    // A layer of the file at the top left, shown from the album's start
-    // without an effect and kept for a minute.
-    TSprinkleEntry FileLayer(const QString& file)
-    {
-        TSprinkleEntry layer;
-        layer.Rcd = PlainSprinkleRcd(0);
-        layer.Rcd.Ext.Set(SprinkleExt(file));
-        layer.Rcd.Size = static_cast<std::int32_t>(QFileInfo(file).size());
-        layer.Rcd.PosX = PosTopLeft;
-        layer.Rcd.ShowTime = TimingAtStart;
-        layer.Rcd.HideTime = TimingCustom;
-        layer.Rcd.HideTimeValue = 60000;
-        layer.Rcd.ShowEff = 0;
-        layer.Rcd.HideEff = 0;
-        layer.Caption = file;
-        return layer;
-    }
-
 };
 
 QString Shipped(const char* relative)

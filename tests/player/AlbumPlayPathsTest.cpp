@@ -9,16 +9,21 @@
 #include "gl/SceneBackground.h"
 #include "gl/kdOpenGLPlot.h"
 #include "gl/qzSlideClass.h"
+#include "imaging/Resample.h"
 #include "media/GifFrames.h"
+#include "platform/JpegImage.h"
 #include "tests/gl/SceneTestFiles.h"
 #include "tests/media/GrayGifFixture.h"
 
 #include <QFileInfo>
 
+#include <cmath>
 #include <cstring>
 
 #include <functional>
+#include <memory>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -411,6 +416,213 @@ TEST_F(AlbumPlayPathsTest, ASceneAskingForMorePixelsThanTheEngineDrawsPlaysAtThe
     }
 }
 
+// A picture layer stored far larger than it is drawn (a few hundred bytes can
+// announce 16384 x 16383 pixels) is held at the largest size the engine draws
+// a picture at, 4,096 a side, and stands on screen as large as its zoom
+// makes it, its halves in their colours.
+TEST_F(AlbumPlayPathsTest, APictureLayerStoredLargerThanItIsDrawnIsHeldAtTheDrawnSize)
+{
+    const Bgr magenta{200, 30, 200}, cyan{200, 200, 30};
+    struct Case {
+        const char* What;
+        QByteArray Jpeg;
+        QSize Stored;
+        bool Halves;   // magenta left, cyan right
+    };
+    const Case cases[] = {
+        {"announcing 16384 x 16383", JpegAnnouncing(16384, 16383), QSize(16384, 16383), false},
+        {"8192 x 6144, two halves", TwoColourJpeg(8192, 6144, magenta, cyan), QSize(8192, 6144), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString file = dir + QStringLiteral("/large.jpg");
+        ASSERT_TRUE(WriteTestFile(file, c.Jpeg));
+        doc.ClearLayers();
+        TSprinkleEntry layer = FileLayer(file);
+        // 200 pixels wide on screen.
+        layer.Rcd.ZoomX = layer.Rcd.ZoomY = 200.0f / float(c.Stored.width());
+        ASSERT_TRUE(doc.AddLayer(layer));
+        RenderedAlbum album;
+        ASSERT_TRUE(album.Open(WriteAlbum([](TAlbumInfoRcd& h) { h.WindowMargin = 0; })));
+        Bitmap frame;
+        ASSERT_TRUE(album.FrameAt(500, frame));
+        TqzSlideClass& e = *album.Renderer.Engine();
+        const Tqz3DRect* plane = nullptr;
+        for (const Tqz3DRect* p : e.SprinklePlanes)
+            if (p && p->Key == 0)
+                plane = p;
+        ASSERT_NE(plane, nullptr) << "the layer is shown";
+        GlCurrentGuard current(album.Target);
+        GLint width = 0, height = 0;
+        glBindTexture(GL_TEXTURE_2D, plane->TextureDrawnNext());
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        EXPECT_GT(width, 0);
+        EXPECT_LE(width, 4096);
+        EXPECT_LE(height, 4096);
+        if (c.Halves) {
+            const int drawnHeight = 200 * c.Stored.height() / c.Stored.width();
+            EXPECT_TRUE(PixelNear(frame, 50, drawnHeight / 2, magenta, 16));
+            EXPECT_TRUE(PixelNear(frame, 150, drawnHeight / 2, cyan, 16));
+            EXPECT_FALSE(PixelNear(frame, 150, drawnHeight + 20, cyan, 40)) << "no taller than its zoom";
+            EXPECT_FALSE(PixelNear(frame, 220, drawnHeight / 2, cyan, 40)) << "no wider than its zoom";
+        }
+    }
+}
+
+// Two layers of one large picture (the second sharing the first's copy in
+// the package) each stand as large as their own zoom makes the stored
+// picture, though it is held smaller: the second, 100 pixels wide, over the
+// first, 200 wide, both at the top left.
+TEST_F(AlbumPlayPathsTest, LayersSharingALargePictureEachStandAtTheirOwnZoom)
+{
+    const Bgr magenta{200, 30, 200}, cyan{200, 200, 30};
+    const QString file = dir + QStringLiteral("/shared.jpg");
+    ASSERT_TRUE(WriteTestFile(file, TwoColourJpeg(8192, 6144, magenta, cyan)));
+    doc.ClearLayers();
+    for (const float width : {200.0f, 100.0f}) {
+        TSprinkleEntry layer = FileLayer(file);
+        layer.Rcd.ZoomX = layer.Rcd.ZoomY = width / 8192.0f;
+        ASSERT_TRUE(doc.AddLayer(layer));
+    }
+    RenderedAlbum album;
+    ASSERT_TRUE(album.Open(WriteAlbum([](TAlbumInfoRcd& h) { h.WindowMargin = 0; })));
+    Bitmap frame;
+    ASSERT_TRUE(album.FrameAt(500, frame));
+    EXPECT_TRUE(PixelNear(frame, 25, 30, magenta, 16)) << "the second layer's left half";
+    EXPECT_TRUE(PixelNear(frame, 75, 30, cyan, 16)) << "the second layer's right half";
+    EXPECT_TRUE(PixelNear(frame, 90, 100, magenta, 16)) << "the first layer below the second";
+    EXPECT_TRUE(PixelNear(frame, 150, 100, cyan, 16)) << "the first layer's right half";
+}
+
+namespace {
+
+// A photo-like picture row by row: colour waves a twentieth of the picture
+// long over gradients, detail that a reduced decode keeps as a whole one does.
+std::function<void(int, unsigned char*)> PhotoLikeRows(int w, int h)
+{
+    // The waves of a column, worked out once for every row.
+    constexpr double Turn = 6.283185307179586;
+    auto columns = std::make_shared<std::vector<double>>(static_cast<size_t>(w) * 3);
+    for (int x = 0; x < w; ++x) {
+        const double u = double(x) / w;
+        (*columns)[3 * x] = std::sin(Turn * 20 * u);
+        (*columns)[3 * x + 1] = std::sin(Turn * 9 * u);
+        (*columns)[3 * x + 2] = std::cos(Turn * 9 * u);
+    }
+    return [w, h, columns](int y, unsigned char* row) {
+        const double v = double(y) / h, waveV = std::cos(Turn * 14 * v);
+        const double sinV = std::sin(Turn * 9 * v), cosV = std::cos(Turn * 9 * v);
+        for (int x = 0; x < w; ++x) {
+            const double u = double(x) / w;
+            const double* c = columns->data() + 3 * x;
+            row[3 * x + 0] = static_cast<unsigned char>(120 + 60 * c[0] + 50 * v);
+            row[3 * x + 1] = static_cast<unsigned char>(120 + 60 * waveV + 40 * u);
+            row[3 * x + 2] = static_cast<unsigned char>(110 + 50 * (c[1] * cosV + c[2] * sinV) + 40 * u * v);
+        }
+    };
+}
+
+QByteArray PhotoLikeJpeg(int w, int h)
+{
+    return WriteTestJpeg(w, h, 3, JCS_RGB, JCS_YCbCr, false, false, PhotoLikeRows(w, h));
+}
+
+// The picture decoded whole, brought down to size by the cubic shrink and
+// stored as a JPEG of the best quality: what a reduced decode stands in for.
+QByteArray WholeDecodeReference(const QByteArray& jpeg, QSize size)
+{
+    JpegImage whole;
+    Bitmap decoded, shrunk;
+    EXPECT_TRUE(whole.LoadFromBytes(jpeg) && whole.Decode(decoded));
+    EXPECT_TRUE(ShrinkBicubic24(decoded, shrunk, size.width(), size.height()));
+    JpegImage out;
+    EXPECT_TRUE(out.Encode(shrunk, 100));
+    return out.Bytes();
+}
+
+// Peak signal-to-noise ratio of b against a, in dB (both 24-bit, one size).
+double Psnr(const Bitmap& a, const Bitmap& b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height())
+        return 0;
+    double sum = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width() * 3; ++x) {
+            const double d = double(a.ScanLine(y)[x]) - double(b.ScanLine(y)[x]);
+            sum += d * d;
+        }
+    const double mse = sum / (double(a.Width()) * a.Height() * 3);
+    return mse <= 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+} // namespace
+
+// Pictures decoded reduced look on screen as the same pictures decoded whole
+// and brought down to the size held: a scene of 40 photos of 2400 x 1800
+// (each held at 1200 x 900, its share of the texture budget) and a picture
+// layer of 8192 x 6144 (held at 4096 x 3072) give frames within 40 dB of the
+// same album whose pictures were decoded whole and stored at those sizes.
+TEST_F(AlbumPlayPathsTest, PicturesDecodedReducedLookAsDecodedWhole)
+{
+    struct Case {
+        const char* What;
+        QSize Stored, Held;
+        std::function<void(const QByteArray& jpeg, QSize size)> Use;   // the album shows that picture at that size
+        int Ms;
+        QPoint Inside;   // a point of the frame the picture covers; (-1, -1) none known
+    };
+    const auto stage = [&](const QByteArray& jpeg, QSize size) {
+        const QString scene = dir + QStringLiteral("/photos.dat");
+        ASSERT_TRUE(WriteTestFile(scene, StageFile(std::vector<QByteArray>(
+                                             40, StagePicture(size.width(), size.height(), jpeg)))));
+        doc.SceneFiles.clear();
+        doc.SceneEvents.clear();
+        doc.LV1[0].Duration = QStringLiteral("6 s");
+        ASSERT_TRUE(doc.AddSceneFile(scene, 0, 2, 11));
+    };
+    const auto layer = [&](const QByteArray& jpeg, QSize size) {
+        const QString file = dir + QStringLiteral("/layer.jpg");
+        ASSERT_TRUE(WriteTestFile(file, jpeg));
+        doc.ClearLayers();
+        TSprinkleEntry entry = FileLayer(file);
+        // 300 pixels wide on screen whatever the size stored.
+        entry.Rcd.ZoomX = entry.Rcd.ZoomY = 300.0f / float(size.width());
+        ASSERT_TRUE(doc.AddLayer(entry));
+    };
+    const Case cases[] = {
+        {"a scene", QSize(2400, 1800), QSize(1200, 900), stage, 4000, QPoint(-1, -1)},
+        {"a picture layer", QSize(8192, 6144), QSize(4096, 3072), layer, 1000, QPoint(150, 100)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        doc.SceneFiles.clear();
+        doc.SceneEvents.clear();
+        doc.ClearLayers();
+        const QByteArray stored = PhotoLikeJpeg(c.Stored.width(), c.Stored.height());
+        Bitmap frames[2];
+        for (int reference = 0; reference < 2; ++reference) {
+            if (reference)
+                c.Use(WholeDecodeReference(stored, c.Held), c.Held);
+            else
+                c.Use(stored, c.Stored);
+            RenderedAlbum album;
+            ASSERT_TRUE(album.Open(WriteAlbum([](TAlbumInfoRcd& h) { h.WindowMargin = 0; })));
+            ASSERT_TRUE(album.FrameAt(c.Ms, frames[reference]));
+            if (c.Inside.x() >= 0) {
+                EXPECT_FALSE(PixelNear(frames[reference], c.Inside.x(), c.Inside.y(), BgrOf(PhotoColours[0]), 40))
+                    << "the picture is shown";
+            }
+            const TqzSlideClass& e = *album.Renderer.Engine();
+            if (e.SceneState && !e.SceneState->StageTextureInfo.empty()) {
+                const TSceneMediaInfo& held = e.SceneState->StageTextureInfo[0];
+                EXPECT_EQ(QSize(held.PictureWidth, held.PictureHeight), c.Held);
+            }
+        }
+        EXPECT_GE(Psnr(frames[1], frames[0]), 40.0);
+    }
+}
+
 namespace {
 
 // A grey GIF of w x h: level `left` left of column split, `right` from it on.
@@ -429,25 +641,31 @@ QByteArray SplitMask(int w, int h, int split, int left, int right)
 
 // A stage picture is drawn through its mask as the scene's writer gives it:
 // the mask lies over the picture from the top-left corner, a larger one is
-// cut to the picture and a smaller one leaves the rest transparent. The book
-// (type 11) shows the 64 x 32 picture twice its size on the left page, from
-// x 32 to 160 and y 88 to 152; where the mask hides it, the page shows as it
-// does above the picture.
+// cut to the picture and a smaller one leaves the rest transparent, on every
+// row alike (also a GIF whose picture covers only part of its screen). The
+// book (type 11) shows the 64 x 32 picture twice its size on the left page,
+// from x 32 to 160 and y 88 to 152; where the mask hides it, the page shows
+// as it does above the picture.
 TEST_F(AlbumPlayPathsTest, AStagePictureIsDrawnThroughItsMask)
 {
     const Bgr picture{10, 240, 250};
     struct Case {
         const char* What;
         QByteArray Mask;
-        bool LeftShown;   // the picture's columns 0 to 31
-        bool RightShown;  // its columns 32 to 63
+        std::function<bool(int column, int row)> Shown;   // in the picture's pixels
     };
+    auto all = [](int, int) { return true; };
+    auto fromColumn32 = [](int column, int) { return column >= 32; };
     const Case cases[] = {
-        {"no mask", {}, true, true},
-        {"left half transparent", SplitMask(64, 32, 32, 0, 255), false, true},
-        {"larger, cut to the picture", SplitMask(200, 100, 32, 0, 255), false, true},
-        {"smaller, the rest transparent", SplitMask(32, 32, 32, 255, 255), true, false},
-        {"announcing 16384 x 16383, read over the picture only", HugeSplitMask(false), false, true},
+        {"no mask", {}, all},
+        {"left half transparent", SplitMask(64, 32, 32, 0, 255), fromColumn32},
+        {"larger, cut to the picture", SplitMask(200, 100, 32, 0, 255), fromColumn32},
+        {"smaller, the rest transparent", SplitMask(32, 32, 32, 255, 255), [](int column, int) { return column < 32; }},
+        {"announcing 16384 x 16383, read over the picture only", HugeSplitMask(false), fromColumn32},
+        // White where the screen holds no picture, transparent past the screen.
+        {"a 20 x 10 picture at 5, 7 on a 40 x 30 screen",
+         GrayGifOnScreen(Bitmap::Filled(20, 10, PixelFormat::pf8bit, 255), QSize(40, 30), QPoint(5, 7)),
+         [](int column, int row) { return column < 40 && row < 30; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -462,12 +680,13 @@ TEST_F(AlbumPlayPathsTest, AStagePictureIsDrawnThroughItsMask)
         Bitmap frame;
         ASSERT_TRUE(album.FrameAt(4000, frame));
         ASSERT_EQ(album.Renderer.Engine()->SceneType, 11) << album.Renderer.Engine()->ErrorText.toStdString();
-        for (const auto& [x, shown] : {std::pair{40, c.LeftShown}, {90, c.LeftShown}, {102, c.RightShown},
-                                       {130, c.RightShown}}) {
+        for (int x : {40, 90, 102, 130}) {
             const Bgr page = PixelAt(frame, x, 60);
             EXPECT_FALSE(PixelNear(frame, x, 60, picture, 60)) << x;
-            for (int y : {92, 120, 148})
+            for (int y : {92, 120, 150}) {
+                const bool shown = c.Shown((x - 32) / 2, (y - 88) / 2);
                 EXPECT_TRUE(PixelNear(frame, x, y, shown ? picture : page, shown ? 16 : 8)) << x << "," << y;
+            }
         }
     }
 }

@@ -10,6 +10,8 @@
 
 #include <QtEndian>
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <map>
 #include <set>
@@ -92,6 +94,21 @@ protected:
         }
         return result;
     }
+
+    // Frames as Frames draws them, the player's temporary folder a fresh
+    // one; left: the files the player left in it after it ended.
+    std::map<int, Bitmap> FramesLeaving(const QString& package, const std::vector<int>& frames, QStringList& left)
+    {
+        const QString temp = MakeTestDir(QStringLiteral("player-temp"));
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        std::map<int, Bitmap> result = Frames(package, frames);
+        qputenv("TMPDIR", savedTemp);
+        left = QDir(temp).entryList(QDir::Files | QDir::Hidden | QDir::System)
+            + QDir(temp + QStringLiteral("/qzalbum-%1").arg(::geteuid()))
+                  .entryList(QDir::Files | QDir::Hidden | QDir::System);
+        return result;
+    }
 };
 
 struct LyricCase {
@@ -172,6 +189,52 @@ TEST_F(PackageLyricsTest, DamagedLyricsPlayOnWithoutLyrics)
         for (Bgr colour : {Lyric, Sung})
             EXPECT_EQ(CountNear(frame, QRect(0, 0, Width, Height), colour), 0) << "no lyric";
     }
+}
+
+// A music extension read from a package with a NUL or a path in it (".wav",
+// then a NUL and "x": the system would cut the name at the NUL) names no file
+// of ours: the song plays, its lyrics show while it is sung, and nothing is
+// left in the temporary folder after the player ends.
+TEST_F(PackageLyricsTest, AStoredMusicExtensionWithStrayCharactersNamesNoFile)
+{
+    const struct {
+        const char* Name;
+        QByteArray Ext;   // 6 bytes at most
+    } cases[] = {
+        {"a NUL", QByteArray(".wav\0x", 6)},
+        {"a path", QByteArray("/../a", 5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString package = PackageWithLyrics(QStringLiteral("song.lrc"), "[00:00.50]HHHH\r\n[00:03.00]\r\n");
+        QByteArray bytes = ReadTestFile(package);
+        // The music record's extension, a field of a length byte and six
+        // bytes: ".wav", once.
+        const QByteArray stored("\x04.wav", 5);
+        ASSERT_EQ(bytes.count(stored), 1);
+        bytes.replace(bytes.indexOf(stored), 7, (char(c.Ext.size()) + c.Ext).leftJustified(7, '\0'));
+        ASSERT_TRUE(WriteTestFile(package, bytes));
+
+        const int sung = 1000 * Rate / 1000;
+        QStringList left;
+        std::map<int, Bitmap> frames = FramesLeaving(package, {sung}, left);
+        ASSERT_EQ(frames.count(sung), 1u);
+        EXPECT_GT(CountNear(frames[sung], LyricBand, Lyric), 100) << "the song plays with its lyrics";
+        EXPECT_EQ(left, QStringList()) << left.join(' ').toStdString();
+    }
+}
+
+// A package met outside whose music extension is ".mp3", a NUL and "x" plays
+// and leaves nothing in the temporary folder.
+TEST_F(PackageLyricsTest, AnOutsidePackageWhoseMusicExtensionHoldsANulLeavesNoFile)
+{
+    const QString package =
+        QDir::cleanPath(TestDataDir() + QStringLiteral("/../player/data/package-music-extension-with-nul.exe"));
+    ASSERT_TRUE(QFile::exists(package)) << package.toStdString();
+    QStringList left;
+    const std::map<int, Bitmap> frames = FramesLeaving(package, {0}, left);
+    EXPECT_EQ(frames.count(0), 1u) << "the package plays";
+    EXPECT_EQ(left, QStringList()) << left.join(' ').toStdString();
 }
 
 // The lyric line a frame shows, told by its width: the short line of one

@@ -24,6 +24,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRect>
 
@@ -132,6 +133,24 @@ protected:
         const QString path = dir + '/' + name;
         EXPECT_TRUE(image.save(path, format));
         return path;
+    }
+
+    // A layer of the file at the top left, shown from the album's start
+    // without an effect and kept for a minute.
+    static TSprinkleEntry FileLayer(const QString& file)
+    {
+        TSprinkleEntry layer;
+        layer.Rcd = PlainSprinkleRcd(0);
+        layer.Rcd.Ext.Set(SprinkleExt(file));
+        layer.Rcd.Size = static_cast<std::int32_t>(QFileInfo(file).size());
+        layer.Rcd.PosX = PosTopLeft;
+        layer.Rcd.ShowTime = TimingAtStart;
+        layer.Rcd.HideTime = TimingCustom;
+        layer.Rcd.HideTimeValue = 60000;
+        layer.Rcd.ShowEff = 0;
+        layer.Rcd.HideEff = 0;
+        layer.Caption = file;
+        return layer;
     }
 
     // Writes the album data file for the video export (mode 1) with its

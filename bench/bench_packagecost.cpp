@@ -1,0 +1,220 @@
+// What an enhanced package from outside costs the player: `exe5.exe
+// --render-frames 0,3000` on each package named on the command line (and on a
+// package made around each scene named with --scene, shown with the first
+// photo), its wall time and its peak memory, each run in a process of its
+// own, against a reference measured in the same run: the same package with
+// every picture that announces more than 4,096 pixels a side announcing
+// 32 x 24 instead (its JPEG frame header, and a QZV video's header, rewritten
+// in place: the same bytes around a small picture).
+// Targets: each package plays its frames within 1.5 times its reference's
+// time and within 1 GB.
+//
+// Usage: bench_packagecost [--player EXE5] [--keep DIR] [--scene CUBE-SCENE.dat ...] [PACKAGE.exe ...]
+// (--player: another build's player, exe5.exe beside this program by
+// default; --keep: the packages made around scenes are kept in DIR.)
+#include "album/AlbumModel.h"
+#include "enhanced/AlbumDataWriter.h"
+#include "enhanced/AlbumVideoExport.h"
+#include "enhanced/EnhancedDocument.h"
+#include "enhanced/EnhancedPackage.h"
+#include "enhanced/WizardSettings.h"
+#include "platform/Bitmap.h"
+#include "platform/Folders.h"
+#include "platform/JpegImage.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double TargetRatio = 1.5;
+constexpr double TargetMb = 1024;
+constexpr int LargeSide = 4096;
+
+struct TRun {
+    bool Ok = false;
+    double Ms = 0;
+    double PeakMb = 0;
+};
+
+// exe5.exe --render-frames 0,3000 on the package in a process of its own:
+// its exit, wall time and peak memory.
+QString g_player;
+
+TRun RenderInChild(const QString& package, const QString& outDir)
+{
+    TRun run;
+    const QByteArray player = QFile::encodeName(g_player);
+    const QByteArray file = QFile::encodeName(package);
+    const QByteArray out = QFile::encodeName(outDir);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        execl(player.constData(), player.constData(), "--render-frames", "0,3000", "--out", out.constData(),
+              file.constData(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child)
+        return run;
+    run.Ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    run.PeakMb = usage.ru_maxrss / 1024.0;
+    run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+// The bytes with every JPEG frame header (baseline or progressive) and QZV
+// header announcing more than LargeSide pixels a side set to 32 x 24.
+QByteArray AroundSmallPictures(QByteArray bytes, int& rewritten)
+{
+    auto u16be = [&](qsizetype at) { return (static_cast<unsigned char>(bytes[at]) << 8) | static_cast<unsigned char>(bytes[at + 1]); };
+    auto i32le = [&](qsizetype at) {
+        std::int32_t v = 0;
+        std::memcpy(&v, bytes.constData() + at, 4);
+        return v;
+    };
+    for (qsizetype at = 0; at + 9 <= bytes.size(); ++at) {
+        const auto c = static_cast<unsigned char>(bytes[at]);
+        if (c == 0xFF && (static_cast<unsigned char>(bytes[at + 1]) == 0xC0 || static_cast<unsigned char>(bytes[at + 1]) == 0xC2)
+            && static_cast<unsigned char>(bytes[at + 4]) == 8 && (u16be(at + 5) > LargeSide || u16be(at + 7) > LargeSide)) {
+            const char small[4] = {0, 24, 0, 32};
+            std::memcpy(bytes.data() + at + 5, small, 4);
+            ++rewritten;
+        } else if (c == 'V' && bytes[at + 1] == 'Q' && at + 20 <= bytes.size()
+                   && (i32le(at + 4) > LargeSide || i32le(at + 8) > LargeSide) && i32le(at + 4) > 0 && i32le(at + 8) > 0) {
+            const std::int32_t size[2] = {32, 24};
+            std::memcpy(bytes.data() + at + 4, size, 8);
+            ++rewritten;
+        }
+    }
+    return bytes;
+}
+
+// An enhanced package of two photos whose first shows the cube scene.
+bool PackageAroundScene(const QString& scene, const QString& package, const QString& dir)
+{
+    Photos.resize(2);
+    QStringList names;
+    for (int i = 0; i < 2; ++i) {
+        QImage picture(320, 240, QImage::Format_RGB888);
+        picture.fill(i == 0 ? Qt::darkRed : Qt::darkGreen);
+        JpegImage jpeg;
+        if (!jpeg.Encode(Bitmap::FromQImage(picture, PixelFormat::pf24bit), 90))
+            return false;
+        TPhotoHeader1& photo = Photos[static_cast<std::size_t>(i)];
+        photo.Name.Set(QStringLiteral("Photo %1").arg(i + 1));
+        photo.Photo = jpeg.Bytes();
+        photo.Width = 320;
+        photo.Height = 240;
+        names << photo.Name.Get();
+    }
+    PhotoCount = 2;
+    TEnhancedDocument document;
+    document.SetPhotos(names);
+    for (TPlaybackRow& row : document.LV1)
+        row.Duration = QStringLiteral("5 s");
+    if (!document.AddSceneFile(scene, 0, 1, 1))
+        return false;
+    TWizardSettings settings;
+    settings.SpinEdit1 = 320;
+    settings.SpinEdit2 = 240;
+    settings.SpinEdit3 = 100;
+    settings.Rb6 = false;
+    settings.Ck1 = false;
+    settings.Ck12 = false;
+    TAlbumDataWriter writer(document, settings);
+    writer.ProgramFolder = dir + QLatin1Char('/');
+    const QString data = dir + QStringLiteral("/album.dat");
+    if (!writer.SaveAlbumInfo(data, 0)) {
+        std::fprintf(stderr, "cannot write the album: %s\n", qPrintable(writer.ErrorText));
+        return false;
+    }
+    TEnhancedExePackage exe;
+    if (!exe.MakeExe(package, QString(), data)) {
+        std::fprintf(stderr, "cannot make the package: %s\n", qPrintable(exe.ErrorText));
+        return false;
+    }
+    return true;
+}
+
+bool Measure(const QString& package, const QString& name, const QString& dir, int index)
+{
+    QFile in(package);
+    if (!in.open(QIODevice::ReadOnly)) {
+        std::printf("%s: cannot be read\n", qPrintable(name));
+        return false;
+    }
+    int rewritten = 0;
+    const QByteArray reference = AroundSmallPictures(in.readAll(), rewritten);
+    const QString referenceFile = dir + QStringLiteral("/reference-%1.exe").arg(index);
+    QFile out(referenceFile);
+    if (!out.open(QIODevice::WriteOnly) || out.write(reference) != reference.size())
+        return false;
+    out.close();
+    QFile::setPermissions(referenceFile, QFile::permissions(package));
+
+    const TRun run = RenderInChild(package, dir + QStringLiteral("/frames-%1").arg(index));
+    const TRun small = RenderInChild(referenceFile, dir + QStringLiteral("/reference-frames-%1").arg(index));
+    const double ratio = small.Ms > 0 ? run.Ms / small.Ms : 0;
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("%s: %s in %.0f ms, peak %.0f MB\n", qPrintable(name), run.Ok ? "played" : "FAILED", run.Ms,
+                run.PeakMb);
+    std::printf("  reference (%d pictures announcing 32 x 24): %s in %.0f ms, peak %.0f MB; ratio %.2f "
+                "(target %.1fx), load %.1f\n",
+                rewritten, small.Ok ? "played" : "FAILED", small.Ms, small.PeakMb, ratio, TargetRatio, load[0]);
+    const bool met = run.Ok && small.Ok && ratio <= TargetRatio && run.PeakMb <= TargetMb;
+    std::printf("  targets %.1fx and %.0f MB: %s\n", TargetRatio, TargetMb, met ? "met" : "MISSED");
+    return met;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s [--player EXE5] [--keep DIR] [--scene CUBE-SCENE.dat ...] [PACKAGE.exe ...]\n", argv[0]);
+        return 2;
+    }
+    QTemporaryDir dir;
+    g_player = ProgramFolder() + QStringLiteral("exe5.exe");
+    QString keep = dir.path();
+    bool allMet = true;
+    int index = 0;
+    for (int a = 1; a < argc; ++a) {
+        ++index;
+        if (std::strcmp(argv[a], "--player") == 0 && a + 1 < argc) {
+            g_player = QString::fromLocal8Bit(argv[++a]);
+        } else if (std::strcmp(argv[a], "--keep") == 0 && a + 1 < argc) {
+            keep = QString::fromLocal8Bit(argv[++a]);
+        } else if (std::strcmp(argv[a], "--scene") == 0 && a + 1 < argc) {
+            const QString scene = QString::fromLocal8Bit(argv[++a]);
+            const QString package = keep + QStringLiteral("/scene-%1.exe").arg(index);
+            if (!PackageAroundScene(scene, package, dir.path())) {
+                allMet = false;
+                continue;
+            }
+            allMet = Measure(package, QStringLiteral("package around %1").arg(scene), dir.path(), index) && allMet;
+        } else {
+            const QString package = QString::fromLocal8Bit(argv[a]);
+            allMet = Measure(package, package, dir.path(), index) && allMet;
+        }
+    }
+    return allMet ? 0 : 1;
+}
