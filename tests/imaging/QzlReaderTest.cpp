@@ -666,6 +666,30 @@ QString PixelsHash(const Bitmap& b)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+// The document of the layers on an opaque canvas of w x h, loaded and
+// flattened as the photo import does: the hash of its picture, or "" when
+// it does not load and flatten to the canvas size. A document saved long
+// ago has every effect of its text made again.
+std::string FlattenedHash(const QString& name, int version, int w, int h, std::vector<Layer>& layers,
+                          bool savedLongAgo)
+{
+    TQzlFileHeader header = Header(version, w, h, static_cast<int>(layers.size()));
+    header.OpaqueBackground = 1;
+    const QString path = Write(name, Document(header, layers));
+    if (savedLongAgo) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite) ||
+            !file.setFileTime(QDateTime(QDate(2005, 6, 1), QTime(12, 0)), QFileDevice::FileModificationTime))
+            return {};
+    }
+    TkdImageVcl img;
+    img.AutoSize = false;
+    Bitmap flat;
+    if (!img.LoadFromFile(path) || !img.FlattenToBitmap(flat, false) || flat.Width() != w || flat.Height() != h)
+        return {};
+    return PixelsHash(flat).toStdString();
+}
+
 } // namespace
 
 // The picture of an ordinary document with text layers and effects, loaded
@@ -685,23 +709,137 @@ TEST(QzlReader, TextLayersWithEffectsFlattenToTheSamePicture)
                          Case{259, true, "71ddc88f639bfd0f783ed8feb4ed1e1f080677fb"}}) {
         SCOPED_TRACE(c.version);
         std::vector<Layer> layers = EffectsDocumentLayers();
-        TQzlFileHeader h = Header(c.version, 360, 200, static_cast<int>(layers.size()));
-        h.OpaqueBackground = 1;
-        const QString path = Write(QStringLiteral("effects%1.qzl").arg(c.version), Document(h, layers));
-        if (c.savedLongAgo) {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2005, 6, 1), QTime(12, 0)), QFileDevice::FileModificationTime));
-        }
-        TkdImageVcl img;
-        img.AutoSize = false;
-        ASSERT_TRUE(img.LoadFromFile(path));
-        Bitmap flat;
-        ASSERT_TRUE(img.FlattenToBitmap(flat, false));
-        ASSERT_EQ(flat.Width(), 360);
-        ASSERT_EQ(flat.Height(), 200);
-        EXPECT_EQ(PixelsHash(flat).toStdString(), std::string(c.sha1));
+        EXPECT_EQ(FlattenedHash(QStringLiteral("effects%1.qzl").arg(c.version), c.version, 360, 200, layers,
+                                c.savedLongAgo),
+                  std::string(c.sha1));
     }
+}
+
+namespace {
+
+void PutBigEndian32(char* p, std::int32_t value)
+{
+    const auto v = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+}
+
+// Text layers of every kind a document holds, each running off an edge of
+// a 360 x 240 canvas: an outline with a wide pen, a masked text, a gradient
+// fill with a stroke and its gradient, a pattern, text on an arc, placed
+// characters, turned text outlined with a thin dashed pen, and a fill of
+// ellipses.
+std::vector<Layer> EveryKindDocumentLayers(const QString& font)
+{
+    std::vector<Layer> layers(9);
+    layers[0].Colour = Stream32(360, 240, [](int x, int y) {
+        return std::array<std::uint8_t, 4>{std::uint8_t(x * 2 / 3), std::uint8_t(y + 10), std::uint8_t((x + y) / 3),
+                                           255};
+    });
+    const auto text = [&](Layer& l, const QString& words, int size, int left, int top, TColor colour) -> TQzlLayerRcd& {
+        l.Kind = 1;
+        l.Left = left;
+        l.Top = top;
+        TTextLayerRcd& t = l.Blocks->Head.TextInfo;
+        SetRecordText(t, words);
+        t.FontName.Set(font);
+        t.Size = size;
+        t.Color = colour;
+        return *l.Blocks;
+    };
+    const auto gradient = [](TGradientStyleRcd& g, std::uint8_t kind, TColor from, TColor to) {
+        g.GradientKind = kind;
+        g.Opacity = 90;
+        g.StopCount = 2;
+        g.Stops[0].Color = from;
+        g.Stops[0].Share = 0.4;
+        g.Stops[1].Color = to;
+        g.Stops[1].Share = 0.6;
+    };
+    const QByteArray stored = Stream8(12, 9, [](int x, int y) { return (x * 21 + y * 13) & 0xFF; });
+
+    TQzlLayerRcd& outline = text(layers[1], QStringLiteral("Qz"), -120, 280, 20, 0x2040C0);
+    outline.Head.TextOutline.Marker = TextOutlineMarker;
+    outline.Head.TextOutline.PenWidth = 3;
+    outline.Head.TextOutline.BrushColor = RgbColor(160, 160, 160);
+
+    text(layers[2], QStringLiteral("Mask"), -90, 40, 190, 0x10A030);
+    layers[2].Mask = Stream8(4, 4, [](int x, int y) { return 40 + x * 50 + y * 10; });
+
+    TQzlLayerRcd& filled = text(layers[3], QStringLiteral("Grad"), -100, -60, 60, 0xC02020);
+    gradient(filled.GradientOverlay, 1, RgbColor(255, 230, 120), RgbColor(120, 40, 0));
+    filled.Stroke.Opacity = 100;
+    filled.Stroke.Size = 3;
+    filled.Stroke.Position = 0;
+    filled.Stroke.OffsetX = filled.Stroke.OffsetY = -6;
+    gradient(filled.StrokeGradient, 0, RgbColor(0, 0, 255), RgbColor(0, 255, 0));
+    layers[3].Effects[StyleStroke] = stored;
+    layers[3].Flags = {StyleGradientOverlay, StyleStrokeGradient};
+
+    TQzlLayerRcd& patterned = text(layers[4], QStringLiteral("Pat"), -100, 150, -40, 0x808000);
+    patterned.Pattern.Opacity = 80;
+    layers[4].Effects[StylePattern] = Stream32(5, 3, [](int x, int y) {
+        return std::array<std::uint8_t, 4>{std::uint8_t(x * 60), std::uint8_t(y * 100), 200, 255};
+    });
+
+    TQzlLayerRcd& arc = text(layers[5], QStringLiteral("ARC OF TEXT"), -40, 210, 90, 0x3050E0);
+    arc.Head.TextInfo.Layout = 4;
+    arc.Head.TextInfo.Spacing = (150 << 16) | 300;
+    arc.Head.TextOutline.ArcSpacing = 4;
+
+    TQzlLayerRcd& placed = text(layers[6], QStringLiteral("XYZ"), -60, 0, 0, 0x600060);
+    placed.Head.TextInfo.Layout = 5;
+    const std::int32_t at[3][3] = {{10, 10, 0}, {290, 150, 30}, {330, 200, -20}};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            PutBigEndian32(placed.Head.TextInfo.Text + 600 + 12 * i + 4 * k, at[i][k]);
+
+    TQzlLayerRcd& dashed = text(layers[7], QStringLiteral("Dash"), -80, 250, 150, 0x000000);
+    dashed.Head.TextInfo.Layout = 1;
+    dashed.Head.TextInfo.Spacing = 20;
+    dashed.Head.TextOutline.Marker = TextOutlineMarker;
+    dashed.Head.TextOutline.PenWidth = 1;
+    dashed.Head.TextOutline.PenStyle = 1;
+    dashed.Head.TextOutline.BrushStyle = 1;
+
+    TQzlLayerRcd& rings = text(layers[8], QStringLiteral("Ring"), -90, 300, 120, 0x000000);
+    gradient(rings.GradientOverlay, 3, RgbColor(255, 255, 255), RgbColor(0, 0, 160));
+    rings.Head.TextInfo.Smooth = 2;
+    layers[8].Flags = {StyleGradientOverlay};
+    return layers;
+}
+
+} // namespace
+
+// The picture of a document whose text layers of every kind run off the
+// canvas, loaded and flattened as the photo import does, stays byte for
+// byte what it was: with the effects the file stores and with them made
+// again, with text cropped to its ink as the running program crops it and
+// without.
+TEST(QzlReader, TextLayersOfEveryKindFlattenToTheSamePicture)
+{
+    if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")))
+        GTEST_SKIP() << "the pictures were recorded with DejaVu Sans";
+    struct Case {
+        bool savedLongAgo;
+        bool crop;
+        const char* sha1;
+    };
+    const bool savedCrop = CropTextLayers;
+    for (const Case& c : {Case{false, false, "acf25c3b0ec0f375baefcd95f1e65dd1deabf364"},
+                          Case{false, true, "b594399e24d30799298445b2e3946e758c3679aa"},
+                          Case{true, false, "cbf50e58eacecf9cc2c1b04499763f2e2ffe5fda"},
+                          Case{true, true, "7d0fa18ab698d71bb614a7a895ba535c10a55ecd"}}) {
+        SCOPED_TRACE(testing::Message() << (c.savedLongAgo ? "effects made again" : "stored effects")
+                                        << (c.crop ? ", cropped to the ink" : ""));
+        CropTextLayers = c.crop;
+        std::vector<Layer> layers = EveryKindDocumentLayers(QStringLiteral("DejaVu Sans"));
+        const int version = c.savedLongAgo ? 259 : 261;
+        EXPECT_EQ(FlattenedHash(QStringLiteral("everykind%1.qzl").arg(version), version, 360, 240, layers,
+                                c.savedLongAgo),
+                  std::string(c.sha1));
+    }
+    CropTextLayers = savedCrop;
 }
 
 // Remaking the effects of text whose font is missing is bounded by the
