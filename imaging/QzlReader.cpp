@@ -34,13 +34,22 @@ constexpr std::uint32_t SelectionBytesMax = 36000000;
 constexpr std::int64_t RebuiltEffectPixels = std::int64_t(32) << 20;
 
 // The compositor walks mask and layer together: a mask of another size is
-// fitted to its layer (a layer without pixels keeps it as it is).
+// fitted to its layer (a layer without pixels keeps it as it is). A layer
+// that holds a part of its whole takes that part of the mask fitted to the
+// whole.
 bool FitMask(TkdLayer& layer)
 {
     if (!layer.Mask || !layer.Bitmap || layer.Bitmap->IsEmpty())
         return true;
-    const int w = layer.Bitmap->Width(), h = layer.Bitmap->Height();
-    return (layer.Mask->Width() == w && layer.Mask->Height() == h) || ResizeBitmap(*layer.Mask, w, h);
+    const TLayerPart at = LayerPartOf(layer);
+    const QSize mask(layer.Mask->Width(), layer.Mask->Height());
+    if (mask == at.Whole && at.Part.size() == at.Whole)
+        return true;
+    Bitmap fitted = mask == at.Whole ? layer.Mask->Copy(at.Part) : Bitmap();
+    if (fitted.IsEmpty() && !ResizeBitmapPart(*layer.Mask, fitted, at.Whole.width(), at.Whole.height(), at.Part))
+        return false;
+    *layer.Mask = std::move(fitted);
+    return true;
 }
 
 // What holding each effect's sizes took from its margin, by style flag. The
@@ -484,13 +493,10 @@ struct Box {
 // Where a text layer's own pixels count when the document is drawn as it
 // stands: on the canvas, and, when its effects are made again from them,
 // wherever those effects take what the canvas shows (two blurs around the
-// pixels the effect bitmap places on the canvas). Nothing when the layer's
-// mask, gradient fill or pattern is laid over the whole layer, or the
-// offsets are out of all proportion: such a layer is drawn whole.
+// pixels the effect bitmap places on the canvas). Nothing when the offsets
+// are out of all proportion: such a layer is drawn whole.
 std::optional<QRect> ShownOfText(const TkdLayer& l, int width, int height, bool remade, const Narrowings& narrowed)
 {
-    if (l.HasMask || l.StyleOn[StyleGradientOverlay] || l.StyleOn[StylePattern] || l.StyleOn[StyleStrokeGradient])
-        return std::nullopt;
     Box shown{0, 0, width, height};
     if (remade) {
         // An effect made again places the alpha's pixel (x, y) at (x, y) + d,

@@ -346,6 +346,9 @@ bool Install(TkdImageVcl& img, TkdLayer& layer, Block& slotBlock, Block block, i
                 slotBlock = block;
                 slotBitmap = std::move(bmp);
                 layer.StyleOn[static_cast<std::size_t>(flag)] = true;
+                if (flag == StyleStroke)
+                    layer.StrokeOfLayer = keep.x0 == full.x0 && keep.y0 == full.y0 && keep.x1 == full.x1 &&
+                                          keep.y1 == full.y1;
                 ok = true;
             }
         }
@@ -388,15 +391,17 @@ void StoreStops(Block& block, const TColorlistSrcd& stops)
     std::copy_n(stops.Stops.begin(), n, block.Stops);
 }
 
-// Paints the gradient of the block over the whole bitmap.
-void PaintGradient(Bitmap& bmp, const TGradientStyleRcd& g)
+// Paints the gradient of the block over a whole of the given size; the
+// bitmap holds the part of it that begins at origin.
+void PaintGradient(Bitmap& bmp, const TGradientStyleRcd& g, const QPoint& origin, const QSize& whole)
 {
     const int n = std::clamp(g.StopCount, 0, GradientStopMax);
     std::vector<TGradientStop> stops(g.Stops, g.Stops + n);
     if (g.Reverse)
         std::reverse(stops.begin(), stops.end());
-    const int w = bmp.Width(), h = bmp.Height();
+    const int w = whole.width(), h = whole.height();
     Canvas canvas(bmp);
+    canvas.Origin = origin;
     switch (g.GradientKind) {
     case 0: DrawGradientH(stops, n, canvas, 0, 0, w, h); break;
     case 1: DrawGradientV(stops, n, canvas, 0, 0, w, h); break;
@@ -410,26 +415,31 @@ void PaintGradient(Bitmap& bmp, const TGradientStyleRcd& g)
             DrawGradientEllipses(stops, n, canvas, 0, 0, w, h);
         break;
     case 4: {
+        // Mirrored angles are the rows of the plain gradient reversed: the
+        // part is built where the mirror takes it from, then reversed.
         const double a = g.Angle;
-        if (a <= 90)
-            DrawGradientAngleMirrored(stops, n, canvas, a / 90.0, w, h);
-        else if (a <= 180)
-            DrawGradientAngle(stops, n, canvas, 1.0 - (a - 90.0) / 90.0, w, h);
-        else if (a <= 270)
-            DrawGradientAngleMirrored(stops, n, canvas, (a - 180.0) / 90.0, w, h);
-        else
-            DrawGradientAngle(stops, n, canvas, 1.0 - (a - 270.0) / 90.0, w, h);
+        const bool mirrored = a <= 90 || (a > 180 && a <= 270);
+        const double fraction = a <= 90    ? a / 90.0
+                                : a <= 180 ? 1.0 - (a - 90.0) / 90.0
+                                : a <= 270 ? (a - 180.0) / 90.0
+                                           : 1.0 - (a - 270.0) / 90.0;
+        const QRect part(origin, QSize(bmp.Width(), bmp.Height()));
+        const QRect built = mirrored ? QRect(w - 1 - part.right(), part.top(), part.width(), part.height()) : part;
+        Bitmap gradient;
+        if (BuildAngleGradient(stops, n, gradient, fraction, w, h, &built) && (!mirrored || MirrorBitmap24(gradient)))
+            canvas.Draw(part.left(), part.top(), gradient);
         break;
     }
     default: break; // the bitmap keeps its pixels
     }
 }
 
-// A 24-bit gradient bitmap of w × h: the old one's pixels where it had any,
-// painted over. Null when it cannot be had.
-std::unique_ptr<Bitmap> GradientBitmap(const std::unique_ptr<TqzBitmapEx>& old, int w, int h,
+// A 24-bit gradient bitmap of the part: the old one's pixels where it had
+// any, painted over. Null when it cannot be had.
+std::unique_ptr<Bitmap> GradientBitmap(const std::unique_ptr<TqzBitmapEx>& old, const TLayerPart& at,
                                        const TGradientStyleRcd& block)
 {
+    const int w = at.Part.width(), h = at.Part.height();
     if (w < 1 || h < 1)
         return nullptr;
     auto bmp = std::make_unique<Bitmap>();
@@ -442,17 +452,29 @@ std::unique_ptr<Bitmap> GradientBitmap(const std::unique_ptr<TqzBitmapEx>& old, 
     }
     if (bmp->Width() != w || bmp->Height() != h)
         return nullptr;
-    PaintGradient(*bmp, block);
+    PaintGradient(*bmp, block, at.Part.topLeft(), at.Whole);
     return bmp;
 }
 
+// Where the stroke bitmap lies in the stroke of the whole layer: a stroke
+// made from a layer that holds a part of its whole is that part of the
+// whole's stroke (both placed 2m in from their sides).
+TLayerPart StrokePartOf(const TkdLayer& l)
+{
+    const QSize size(l.StrokeBmp->Width(), l.StrokeBmp->Height());
+    if (!l.StrokeOfLayer)
+        return {QRect(QPoint(), size), size};
+    const TLayerPart layer = LayerPartOf(l);
+    return {QRect(layer.Part.topLeft(), size), size + (layer.Whole - layer.Part.size())};
+}
+
 bool InstallGradient(TkdImageVcl& img, TkdLayer& layer, TGradientStyleRcd& slotBlock, const TGradientStyleRcd& block,
-                     int flag, std::unique_ptr<TqzBitmapEx>& slotBitmap, int w, int h)
+                     int flag, std::unique_ptr<TqzBitmapEx>& slotBitmap, const TLayerPart& at)
 {
     img.CanReDraw = false;
     bool ok = false;
     try {
-        std::unique_ptr<Bitmap> bmp = GradientBitmap(slotBitmap, w, h, block);
+        std::unique_ptr<Bitmap> bmp = GradientBitmap(slotBitmap, at, block);
         if (bmp) {
             slotBlock = block;
             slotBitmap = std::move(bmp);
@@ -688,7 +710,7 @@ bool TkdImageVcl::MakeGradientOverlay(int index, std::uint8_t blendMode, std::ui
     b.Angle = angle;
     StoreStops(b, stops);
     return InstallGradient(*this, l, l.GradientOverlay, b, StyleGradientOverlay, l.GradientOverlayBmp,
-                           l.Alpha->Width(), l.Alpha->Height());
+                           LayerPartOf(l));
 }
 
 bool TkdImageVcl::RefreshGradientOverlay(int index)
@@ -696,7 +718,7 @@ bool TkdImageVcl::RefreshGradientOverlay(int index)
     TkdLayer* l =
         RefreshTarget(Layers, LayerUsable(index), index, StyleGradientOverlay, &TkdLayer::GradientOverlayBmp);
     return l && InstallGradient(*this, *l, l->GradientOverlay, l->GradientOverlay, StyleGradientOverlay,
-                                l->GradientOverlayBmp, l->Alpha->Width(), l->Alpha->Height());
+                                l->GradientOverlayBmp, LayerPartOf(*l));
 }
 
 bool TkdImageVcl::MakeStrokeGradient(int index, std::uint8_t kind, const TColorlistSrcd& stops, bool reverse,
@@ -711,7 +733,7 @@ bool TkdImageVcl::MakeStrokeGradient(int index, std::uint8_t kind, const TColorl
     b.Angle = angle;
     StoreStops(b, stops);
     return InstallGradient(*this, *l, l->StrokeGradient, b, StyleStrokeGradient, l->StrokeGradientBmp,
-                           l->StrokeBmp->Width(), l->StrokeBmp->Height());
+                           StrokePartOf(*l));
 }
 
 bool TkdImageVcl::RefreshStrokeGradient(int index)
@@ -720,7 +742,7 @@ bool TkdImageVcl::RefreshStrokeGradient(int index)
     if (!l || !l->StyleOn[StyleStrokeGradient] || !l->StrokeGradientBmp)
         return false;
     return InstallGradient(*this, *l, l->StrokeGradient, l->StrokeGradient, StyleStrokeGradient,
-                           l->StrokeGradientBmp, l->StrokeBmp->Width(), l->StrokeBmp->Height());
+                           l->StrokeGradientBmp, StrokePartOf(*l));
 }
 
 void TkdImageVcl::RefreshLayerEffects(int index)

@@ -102,7 +102,25 @@ struct TkdLayer {
     // Opacity does not scale the effects, and a layer of opacity 0 still
     // draws them.
     bool KeepStyleOpacity = false;
+    // A text layer of a document read to be drawn as it stands may hold only
+    // the part of its whole layer that shows: the whole layer is WholeSize
+    // large and the part held begins at PartAt in it (an empty WholeSize: the
+    // layer is whole). What lies over the whole layer (its mask, gradient
+    // fill and pattern, and the gradient of a stroke made from it) is laid as
+    // over the whole.
+    QPoint PartAt;
+    QSize WholeSize;
+    // The stroke bitmap was made from the layer's alpha, not read from a file.
+    bool StrokeOfLayer = false;
 };
+
+// Where a layer's pixels lie in its whole layer, and that layer's size: the
+// layer's own bitmaps unless it holds a part of a larger whole.
+struct TLayerPart {
+    QRect Part;
+    QSize Whole;
+};
+TLayerPart LayerPartOf(const TkdLayer& layer);
 
 // The selection: an 8-bit mask placed in the document, the shape it was
 // built from and the outline shown as marching ants.

@@ -894,11 +894,90 @@ TEST(QzlReader, RemadeTextEffectsAreBoundedAndLaterLayersKeepTheStoredOnes)
     EXPECT_EQ(last.StrokeBmp->Width(), StoredWidth);
 }
 
+namespace {
+
+// What a text layer may carry besides its effects, each laid over the whole
+// layer or drawn glyph by glyph.
+void WideOutline(Layer& l)
+{
+    TTextOutlineRcd& o = l.Blocks->Head.TextOutline;
+    o.Marker = TextOutlineMarker;
+    o.PenWidth = 5;
+    o.BrushColor = RgbColor(150, 150, 150);
+}
+void ThinDashedOutline(Layer& l)
+{
+    TTextOutlineRcd& o = l.Blocks->Head.TextOutline;
+    o.Marker = TextOutlineMarker;
+    o.PenWidth = 1;
+    o.PenStyle = 1;
+    o.BrushStyle = 1;
+}
+void HatchedOutline(Layer& l)
+{
+    TTextOutlineRcd& o = l.Blocks->Head.TextOutline;
+    o.Marker = TextOutlineMarker;
+    o.PenWidth = 2;
+    o.BrushStyle = 4;
+    o.BrushColor = RgbColor(255, 255, 255);
+}
+void Masked(Layer& l)
+{
+    l.Mask = Stream8(4, 4, [](int x, int y) { return 30 + x * 60 + y * 5; });
+}
+template <std::uint8_t Kind, std::int32_t Angle = 0>
+void Gradient(Layer& l)
+{
+    TGradientStyleRcd& g = l.Blocks->GradientOverlay;
+    g.GradientKind = Kind;
+    g.Angle = Angle;
+    g.Opacity = 85;
+    g.StopCount = 3;
+    g.Stops[0].Color = RgbColor(255, 230, 120);
+    g.Stops[0].Share = 0.3;
+    g.Stops[1].Color = RgbColor(200, 20, 20);
+    g.Stops[1].Share = 0.5;
+    g.Stops[2].Color = RgbColor(20, 20, 200);
+    g.Stops[2].Share = 0.2;
+    l.Flags.push_back(StyleGradientOverlay);
+}
+void Patterned(Layer& l)
+{
+    l.Blocks->Pattern.Opacity = 90;
+    l.Effects[StylePattern] = Stream32(7, 5, [](int x, int y) {
+        return std::array<std::uint8_t, 4>{std::uint8_t(x * 36), std::uint8_t(y * 60), 220, 255};
+    });
+}
+void StrokeGradient(Layer& l)
+{
+    TGradientStyleRcd& g = l.Blocks->StrokeGradient;
+    g.GradientKind = 0;
+    g.StopCount = 2;
+    g.Stops[0].Color = RgbColor(0, 0, 255);
+    g.Stops[0].Share = 0.5;
+    g.Stops[1].Color = RgbColor(0, 255, 0);
+    g.Stops[1].Share = 0.5;
+    l.Flags.push_back(StyleStrokeGradient);
+    Masked(l);
+}
+void Placed(Layer& l)
+{
+    const std::int32_t at[3][3] = {{-40, 20, 0}, {120, 60, 30}, {170, -30, -20}};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            PutBigEndian32(l.Blocks->Head.TextInfo.Text + 600 + 12 * i + 4 * k, at[i][k]);
+}
+
+} // namespace
+
 // Text running far off a small canvas is drawn only where the canvas shows
 // it: the picture is byte for byte the one the whole drawing gives (the same
 // layers moved onto a canvas that holds every letter, the part compared),
 // and the text layer holds no more than the canvas, or, where its effects
-// are made again, than the part of the text those effects take in.
+// are made again, than the part of the text those effects take in. So it is
+// with every kind of text: outlined, masked, under a gradient fill or a
+// pattern, on an arc or of placed characters, its mask and fills holding
+// the same part.
 TEST(QzlReader, TextIsDrawnOnlyWhereTheCanvasShowsIt)
 {
     constexpr int W = 200, H = 120;
@@ -916,6 +995,7 @@ TEST(QzlReader, TextIsDrawnOnlyWhereTheCanvasShowsIt)
         bool fontMissing;     // the effects are made again
         bool crop;            // text layers cropped to their ink
         int shadowX, shadowY;
+        void (*extra)(Layer&) = nullptr;
     };
     const Case cases[] = {
         {"off the right and the bottom", QStringLiteral("WWWW"), 60, 40, -300, 0, 0, 0, false, false, 6, 5},
@@ -929,6 +1009,34 @@ TEST(QzlReader, TextIsDrawnOnlyWhereTheCanvasShowsIt)
         {"turned text cropped to its ink", QStringLiteral("WWWW"), -200, -300, -300, 1, 1, 30, false, true, 6, 5},
         {"cropped text with its effects made again", QStringLiteral("W W"), -350, -200, -400, 0, 0, 0, true, true, 80,
          60},
+        {"an outline of a wide pen", QStringLiteral("WWWW"), 60, 40, -300, 0, 0, 0, false, false, 6, 5, &WideOutline},
+        {"turned text outlined with a thin dashed pen, cropped", QStringLiteral("WWWW"), -200, -300, -300, 0, 1, 30,
+         false, true, 6, 5, &ThinDashedOutline},
+        {"an outline filled with a hatched brush, smoothed", QStringLiteral("WWW"), -150, -60, -300, 1, 0, 0, false,
+         false, 6, 5, &HatchedOutline},
+        {"masked, smoothed", QStringLiteral("WWWW"), -500, -150, -300, 2, 0, 0, false, false, 6, 5, &Masked},
+        {"masked and cropped, effects made again", QStringLiteral("W W"), -350, -200, -400, 0, 0, 0, true, true, 80,
+         60, &Masked},
+        {"a gradient across", QStringLiteral("WWWW"), -400, -90, -300, 0, 0, 0, false, false, 6, 5, &Gradient<0>},
+        {"a gradient down, cropped", QStringLiteral("WWWW"), -400, -90, -300, 0, 0, 0, false, true, 6, 5,
+         &Gradient<1>},
+        {"a gradient of rectangles", QStringLiteral("WWWW"), -350, -120, -300, 0, 0, 0, false, false, 6, 5,
+         &Gradient<2>},
+        {"a gradient of ellipses, cropped", QStringLiteral("WWWW"), -350, -120, -300, 0, 0, 0, false, true, 6, 5,
+         &Gradient<3>},
+        {"a gradient at an angle", QStringLiteral("WWWW"), -300, -100, -300, 0, 0, 0, false, false, 6, 5,
+         &Gradient<4, 30>},
+        {"a gradient at a mirrored angle, effects made again", QStringLiteral("WWWW"), -300, -100, -300, 0, 0, 0, true,
+         false, 6, 5, &Gradient<4, 200>},
+        {"a pattern", QStringLiteral("WWWW"), -333, -77, -300, 0, 0, 0, false, false, 6, 5, &Patterned},
+        {"a pattern, cropped", QStringLiteral("WWWW"), -333, -77, -300, 0, 0, 0, false, true, 6, 5, &Patterned},
+        {"text on an arc", QStringLiteral("ARC OF TEXT ALL AROUND"), -250, -10, -90, 0, 4, (300 << 16) | 300, false,
+         false, 6, 5},
+        {"text round a circle, cropped", QStringLiteral("CIRCLE OF TEXT"), -60, -40, -120, 0, 3, 0, false, true, 6,
+         5},
+        {"placed characters", QStringLiteral("XYZ"), 0, 0, -120, 0, 5, 0, false, false, 6, 5, &Placed},
+        {"a stroke and its gradient made again over masked text", QStringLiteral("WWWW"), -420, -80, -300, 0, 0, 0,
+         true, false, 6, 5, &StrokeGradient},
     };
     const bool savedCrop = CropTextLayers;
     const QByteArray stored = Stream8(12, 9, [](int x, int y) { return (x * 21 + y * 13) & 0xFF; });
@@ -979,6 +1087,8 @@ TEST(QzlReader, TextIsDrawnOnlyWhereTheCanvasShowsIt)
             r.Stroke.OffsetX = r.Stroke.OffsetY = -6;
             for (int flag : {StyleDropShadow, StyleOuterGlow, StyleInnerShadow, StyleBevel, StyleStroke})
                 l.Effects[flag] = stored;
+            if (c.extra)
+                c.extra(l);
             TQzlFileHeader header = Header(261, w, h, 2);
             header.OpaqueBackground = 1;
             img.AutoSize = false;
@@ -994,13 +1104,22 @@ TEST(QzlReader, TextIsDrawnOnlyWhereTheCanvasShowsIt)
         ASSERT_LE(all.Left + all.Alpha->Width(), BigW);
         ASSERT_LE(all.Top + all.Alpha->Height(), BigH);
         const std::int64_t partPixels = std::int64_t(part.Alpha->Width()) * part.Alpha->Height();
-        EXPECT_LT(partPixels, std::int64_t(all.Alpha->Width()) * all.Alpha->Height()) << "the text runs off";
+        if (c.layout != 5) {
+            EXPECT_LT(partPixels, std::int64_t(all.Alpha->Width()) * all.Alpha->Height()) << "the text runs off";
+        }
         if (!c.fontMissing) {
             EXPECT_LE(part.Alpha->Width(), W);
             EXPECT_LE(part.Alpha->Height(), H);
         }
-        EXPECT_EQ(part.Bitmap->Width(), part.Alpha->Width());
-        EXPECT_EQ(part.Bitmap->Height(), part.Alpha->Height());
+        const QSize held(part.Alpha->Width(), part.Alpha->Height());
+        EXPECT_EQ(QSize(part.Bitmap->Width(), part.Bitmap->Height()), held);
+        if (part.Mask) {
+            EXPECT_EQ(QSize(part.Mask->Width(), part.Mask->Height()), held) << "the mask";
+        }
+        if (part.GradientOverlayBmp) {
+            EXPECT_EQ(QSize(part.GradientOverlayBmp->Width(), part.GradientOverlayBmp->Height()), held)
+                << "the gradient fill";
+        }
 
         Bitmap flatSmall, flatWhole;
         ASSERT_TRUE(small.FlattenToBitmap(flatSmall, false));
