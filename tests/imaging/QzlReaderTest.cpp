@@ -717,6 +717,18 @@ TEST(QzlReader, TextLayersWithEffectsFlattenToTheSamePicture)
 
 namespace {
 
+// A gradient block of the kind with the stops (colour, share) given.
+void SetGradient(TGradientStyleRcd& g, std::uint8_t kind, std::initializer_list<std::pair<TColor, double>> stops)
+{
+    g.GradientKind = kind;
+    g.StopCount = 0;
+    for (const auto& [colour, share] : stops) {
+        g.Stops[g.StopCount].Color = colour;
+        g.Stops[g.StopCount].Share = share;
+        ++g.StopCount;
+    }
+}
+
 void PutBigEndian32(char* p, std::int32_t value)
 {
     const auto v = static_cast<std::uint32_t>(value);
@@ -748,13 +760,8 @@ std::vector<Layer> EveryKindDocumentLayers(const QString& font)
         return *l.Blocks;
     };
     const auto gradient = [](TGradientStyleRcd& g, std::uint8_t kind, TColor from, TColor to) {
-        g.GradientKind = kind;
+        SetGradient(g, kind, {{from, 0.4}, {to, 0.6}});
         g.Opacity = 90;
-        g.StopCount = 2;
-        g.Stops[0].Color = from;
-        g.Stops[0].Share = 0.4;
-        g.Stops[1].Color = to;
-        g.Stops[1].Share = 0.6;
     };
     const QByteArray stored = Stream8(12, 9, [](int x, int y) { return (x * 21 + y * 13) & 0xFF; });
 
@@ -929,16 +936,9 @@ template <std::uint8_t Kind, std::int32_t Angle = 0>
 void Gradient(Layer& l)
 {
     TGradientStyleRcd& g = l.Blocks->GradientOverlay;
-    g.GradientKind = Kind;
+    SetGradient(g, Kind, {{RgbColor(255, 230, 120), 0.3}, {RgbColor(200, 20, 20), 0.5}, {RgbColor(20, 20, 200), 0.2}});
     g.Angle = Angle;
     g.Opacity = 85;
-    g.StopCount = 3;
-    g.Stops[0].Color = RgbColor(255, 230, 120);
-    g.Stops[0].Share = 0.3;
-    g.Stops[1].Color = RgbColor(200, 20, 20);
-    g.Stops[1].Share = 0.5;
-    g.Stops[2].Color = RgbColor(20, 20, 200);
-    g.Stops[2].Share = 0.2;
     l.Flags.push_back(StyleGradientOverlay);
 }
 void Patterned(Layer& l)
@@ -950,13 +950,7 @@ void Patterned(Layer& l)
 }
 void StrokeGradient(Layer& l)
 {
-    TGradientStyleRcd& g = l.Blocks->StrokeGradient;
-    g.GradientKind = 0;
-    g.StopCount = 2;
-    g.Stops[0].Color = RgbColor(0, 0, 255);
-    g.Stops[0].Share = 0.5;
-    g.Stops[1].Color = RgbColor(0, 255, 0);
-    g.Stops[1].Share = 0.5;
+    SetGradient(l.Blocks->StrokeGradient, 0, {{RgbColor(0, 0, 255), 0.5}, {RgbColor(0, 255, 0), 0.5}});
     l.Flags.push_back(StyleStrokeGradient);
     Masked(l);
 }
