@@ -12,6 +12,8 @@
 #include "imaging/kdImageText.h"
 #include "platform/Folders.h"
 
+#include "platform/HeapReuse.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,6 +36,8 @@ constexpr double LimitMiB = 512.0;
 // width height".
 int MeasureOne(const QString& entry)
 {
+    // The allocator as the program sets it when it starts.
+    KeepFreedMemoryForReuse();
     CropTextLayers = true;
     QElapsedTimer t;
     t.start();

@@ -13,6 +13,8 @@
 #include "imaging/kdImageVcl.h"
 #include "tests/imaging/QzlFixture.h"
 
+#include "platform/HeapReuse.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,6 +35,8 @@ constexpr double LimitMiB = 512.0;
 // The child: one file loaded and flattened; prints "seconds peak-MiB outcome".
 int MeasureOne(const QString& path, bool cropped)
 {
+    // The allocator as the program sets it when it starts.
+    KeepFreedMemoryForReuse();
     CropTextLayers = cropped;
     QElapsedTimer t;
     t.start();

@@ -185,6 +185,8 @@ void TkdImageVcl::Clear()
         ShowBmp.reset();
         BackBmp.reset();
     }
+    FlattenedLayers = 0;
+    FlattenedBmp.reset();
     // A selection belongs to the document it was made on.
     SelRgn.Mask.reset();
     SelRgn.Active = false;

@@ -694,6 +694,58 @@ bool TkdImageVcl::RefreshStroke(int index, bool shownOnly)
                    l->Stroke.Soften, OffsetsFrom(0, 0), Ptr(rule));
 }
 
+std::optional<QRect> TextShownOnCanvas(const TkdLayer& l, int width, int height, bool remade,
+                                       const TEffectNarrowings& narrowed)
+{
+    // Each way, the margin of an effect of the two sizes (summed for the
+    // stroke).
+    const auto marginOf = [](std::int64_t first, std::int64_t second, bool summed) {
+        first = std::max<std::int64_t>(first, 0);
+        second = std::max<std::int64_t>(second, 0);
+        return summed ? first + second : std::max(first, second);
+    };
+    Part shown{0, 0, width, height};
+    if (remade) {
+        // An effect made again places the alpha's pixel (x, y) at (x, y) + d,
+        // and its bitmap reaches twice its margin beyond the layer.
+        const auto reach = [&](std::int64_t dx, std::int64_t dy, std::int64_t margin) {
+            const std::int64_t by = 2 * FeatherMaxOffset + 2 * margin;
+            shown = shown.With({-dx - by, -dy - by, width - dx + by, height - dy + by});
+        };
+        // d is its offset, moved by what holding its sizes narrowed the
+        // margin, plus twice the margin.
+        const auto offsets = [&](std::int64_t offsetX, std::int64_t offsetY, std::int64_t margin, int flag) {
+            const std::int64_t by = 2 * narrowed[static_cast<std::size_t>(flag)] + 2 * margin;
+            reach(offsetX + by, offsetY + by, margin);
+        };
+        if (l.StyleOn[StyleDropShadow])
+            offsets(l.DropShadow.OffsetX, l.DropShadow.OffsetY, marginOf(l.DropShadow.Spread, l.DropShadow.Size, false),
+                    StyleDropShadow);
+        if (l.StyleOn[StyleInnerShadow])
+            offsets(l.InnerShadow.OffsetX, l.InnerShadow.OffsetY,
+                    marginOf(l.InnerShadow.Choke, l.InnerShadow.Size, false), StyleInnerShadow);
+        if (l.StyleOn[StyleOuterGlow])
+            offsets(l.OuterGlow.OffsetX, l.OuterGlow.OffsetY, marginOf(l.OuterGlow.Spread, l.OuterGlow.Size, false),
+                    StyleOuterGlow);
+        if (l.StyleOn[StyleInnerGlow])
+            offsets(l.InnerGlow.OffsetX, l.InnerGlow.OffsetY, marginOf(l.InnerGlow.Choke, l.InnerGlow.Size, false),
+                    StyleInnerGlow);
+        if (l.StyleOn[StyleBevel]) {
+            const std::int64_t m = marginOf(l.Bevel.Choke, l.Bevel.Size, false);
+            offsets(l.Bevel.HighlightOffsetX, l.Bevel.HighlightOffsetY, m, StyleBevel);
+            offsets(l.Bevel.ShadowOffsetX, l.Bevel.ShadowOffsetY, m, StyleBevel);
+        }
+        // The stroke made again stands centred on the layer: d is nought.
+        if (l.StyleOn[StyleStroke])
+            reach(0, 0, marginOf(l.Stroke.Size, l.Stroke.Soften, true));
+    }
+    constexpr std::int64_t Far = std::int64_t(1) << 29;
+    if (shown.x0 < -Far || shown.y0 < -Far || shown.x1 > Far || shown.y1 > Far)
+        return std::nullopt;
+    return QRect(static_cast<int>(shown.x0), static_cast<int>(shown.y0), static_cast<int>(shown.x1 - shown.x0),
+                 static_cast<int>(shown.y1 - shown.y0));
+}
+
 // ---- Gradient fills ----------------------------------------------------------
 
 bool TkdImageVcl::MakeGradientOverlay(int index, std::uint8_t blendMode, std::uint8_t opacity, std::uint8_t kind,

@@ -543,27 +543,66 @@ bool DrawReducedPart(const QString& text, const TTextLayerRcd& copy, const TText
 }
 
 // The ink of the whole drawing at the layer's scale (a single pixel at the
-// corner when there is none), found band by band so that a large text never
-// stands in memory whole.
+// corner when there is none), found part by part so that a large text never
+// stands in memory whole, and drawn only where the ink's edges are sought:
+// bands of rows from the top and from the bottom until they meet ink, then
+// the columns left and right of the ink those bands found, over the rows
+// between. A part without ink costs little to draw.
 bool InkOfDrawing(const QString& text, const TTextLayerRcd& copy, const TTextOutlineRcd& outline, int k,
                   const QSize& reduced, QRect& ink)
 {
     constexpr std::int64_t BandBytes = std::int64_t(16) << 20;
-    const int rows = static_cast<int>(std::clamp<std::int64_t>(
-        BandBytes / (std::int64_t(reduced.width()) * k * k), 1, reduced.height()));
+    constexpr int SearchRows = 32;
+    const int w = reduced.width(), h = reduced.height();
     Bitmap drawing, band;
-    ink = QRect();
-    for (int y = 0; y < reduced.height(); y += rows) {
-        const QRect part(0, y, reduced.width(), std::min(rows, reduced.height() - y));
+    // The ink of a part, in the drawing's coordinates; empty when none.
+    const auto inkOf = [&](const QRect& part, QRect& found) {
         if (!DrawReducedPart(text, copy, outline, k, part, drawing, band))
             return false;
-        const QRect found = InkBounds(band);
-        if (!found.isEmpty())
-            ink |= found.translated(0, y);
-    }
-    if (ink.isEmpty())
+        const QRect bounds = InkBounds(band);
+        found = bounds.isEmpty() ? QRect() : bounds.translated(part.topLeft());
+        return true;
+    };
+    // Rows of the given width that fit a band, at most `most`.
+    const auto rowsOf = [&](int width, int most) {
+        return static_cast<int>(std::clamp<std::int64_t>(BandBytes / (std::int64_t(width) * k * k), 1, most));
+    };
+    const int rows = rowsOf(w, std::min(SearchRows, h));
+    ink = QRect();
+    int top = 0;
+    for (; top < h && ink.isEmpty(); top += rows)
+        if (!inkOf(QRect(0, top, w, std::min(rows, h - top)), ink))
+            return false;
+    if (ink.isEmpty()) {
         ink = QRect(0, 0, 1, 1);
-    return true;
+        return true;
+    }
+    // From the bottom up to the rows already read.
+    for (int end = h; end > top; end -= rows) {
+        QRect found;
+        const int from = std::max(top, end - rows);
+        if (!inkOf(QRect(0, from, w, end - from), found))
+            return false;
+        if (!found.isEmpty()) {
+            ink |= found;
+            break;
+        }
+    }
+    // The columns beside the ink found, over every row it spans.
+    const auto columns = [&](int x0, int x1) {
+        if (x0 >= x1)
+            return true;
+        const int step = rowsOf(x1 - x0, ink.height());
+        for (int y = ink.top(); y <= ink.bottom(); y += step) {
+            QRect found;
+            if (!inkOf(QRect(x0, y, x1 - x0, std::min(step, ink.bottom() + 1 - y)), found))
+                return false;
+            ink |= found;
+        }
+        return true;
+    };
+    const int left = ink.left(), right = ink.right();
+    return columns(0, left) && columns(right + 1, w);
 }
 
 } // namespace
@@ -582,7 +621,7 @@ int TkdImageVcl::NextLayerNumber(const QString& prefix, int count) const
     return n;
 }
 
-bool TkdImageVcl::AddTextLayer(int x, int y, const TTextLayerRcd& info)
+bool TkdImageVcl::AddTextLayer(int x, int y, const TTextLayerRcd& info, const QRect* shown)
 {
     if (LayersCount >= MaxLayers || LayersCount < 0)
         return false;
@@ -609,7 +648,7 @@ bool TkdImageVcl::AddTextLayer(int x, int y, const TTextLayerRcd& info)
     LayersCount = index + 1;
     CurrLayerID = index;
     layer.Name = TextLayerNamePrefix + QString::number(index);
-    RenderTextLayer(index);
+    RenderTextLayer(index, shown);
     layer.Name = TextLayerNamePrefix + QString::number(NextLayerNumber(TextLayerNamePrefix, index));
     if (TextByteLength(info) <= 16) {
         // Blanks and control characters off both ends.
@@ -1034,9 +1073,18 @@ bool TkdImageVcl::RenderTextLayer(int index, const QRect* shown)
             const QSize reduced = ReducedSize(measured.Whole, k);
             if (reduced.isEmpty())
                 return CanReDraw = true, false;
-            QRect ink;
-            if (!InkOfDrawing(text, copy, outline, k, reduced, ink))
-                return CanReDraw = true, false;
+            // Layers of one text drawn the same way have the same ink: a
+            // document of many such layers seeks it once.
+            const QByteArray key = QByteArray(reinterpret_cast<const char*>(&copy), sizeof copy) +
+                                   QByteArray(reinterpret_cast<const char*>(&outline), sizeof outline) +
+                                   QByteArray::number(k);
+            QRect ink = textInk_;
+            if (key != textInkKey_) {
+                if (!InkOfDrawing(text, copy, outline, k, reduced, ink))
+                    return CanReDraw = true, false;
+                textInkKey_ = key;
+                textInk_ = ink;
+            }
             // What shows of it, in the same coordinates.
             const QRect part = ShownPartOf(ink, *shown, layer.Left, layer.Top);
             if (!DrawReducedPart(text, copy, outline, k, part, drawing, alpha))
@@ -1072,15 +1120,27 @@ bool TkdImageVcl::RenderTextLayer(int index, const QRect* shown)
         }
         // The layer's bitmaps of the same size are written where they stand:
         // drawing the same text again takes no fresh memory for them.
+        // The colour is a flat fill: text layers of one colour and size share
+        // one bitmap (a write to a layer's colour copies it first), so many
+        // layers of large text take fresh memory for it once.
         Bitmap& current = *layer.Bitmap;
-        if (current.Width() != kept.width() || current.Height() != kept.height()
-            || current.Format() != PixelFormat::pf24bit) {
-            Bitmap colour = Bitmap::Unfilled(kept.width(), kept.height(), PixelFormat::pf24bit);
-            if (colour.IsEmpty())
-                return CanReDraw = true, false;
-            current = std::move(colour);
+        const auto fits = [&](const Bitmap& b) {
+            return b.Width() == kept.width() && b.Height() == kept.height() && b.Format() == PixelFormat::pf24bit;
+        };
+        if (fits(textColour_) && textColourOf_ == layer.TextInfo.Color) {
+            current = textColour_;
+        } else {
+            if (!fits(current) || !current.Image().isDetached()) {
+                Bitmap colour = Bitmap::Unfilled(kept.width(), kept.height(), PixelFormat::pf24bit);
+                if (colour.IsEmpty())
+                    return CanReDraw = true, false;
+                current = std::move(colour);
+            }
+            current.Fill(layer.TextInfo.Color);
+            const bool keep = current.Image().sizeInBytes() <= KeptTextDrawingBytes;
+            textColour_ = keep ? current : Bitmap();
+            textColourOf_ = layer.TextInfo.Color;
         }
-        current.Fill(layer.TextInfo.Color);
         Bitmap& cover = *layer.Alpha;
         if (kept == alpha.Image().rect()) {
             cover = std::move(alpha);

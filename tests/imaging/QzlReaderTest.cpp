@@ -1136,3 +1136,78 @@ TEST(QzlReader, TextIsDrawnOnlyWhereTheCanvasShowsIt)
     }
     CropTextLayers = savedCrop;
 }
+
+// Layers past what a document's layers may hold together are flattened into
+// the picture and the view as they are read: a document of many large text
+// layers (blend modes, opacities, a mask, effects stored and made again,
+// text cropped to its ink or not) gives the same picture and view byte for
+// byte as when every layer is held, and its layers hold nothing afterwards.
+TEST(QzlReader, LayersPastTheirBudgetAreFlattenedAsTheyAreReadToTheSamePicture)
+{
+    constexpr int W = 640, H = 480;
+    const QByteArray stored = Stream8(12, 9, [](int x, int y) { return (x * 21 + y * 13) & 0xFF; });
+    std::vector<Layer> layers(12);
+    layers[0].Colour = Stream32(W, H, [](int x, int y) {
+        return std::array<std::uint8_t, 4>{std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y), std::uint8_t(y / 2)};
+    });
+    for (int i = 1; i < 12; ++i) {
+        Layer& l = layers[static_cast<std::size_t>(i)];
+        l.Kind = 1;
+        l.Left = -300 + 53 * i;
+        l.Top = -150 + 29 * i;
+        l.Opacity = 0.5 + 0.04 * i;
+        l.BlendMode = static_cast<std::uint8_t>(i % 3 == 0 ? 0 : i % 7);
+        TTextLayerRcd& t = l.Blocks->Head.TextInfo;
+        SetRecordText(t, QStringLiteral("WWW"));
+        t.FontName.Set(i % 2 ? QStringLiteral("DejaVu Sans") : QStringLiteral("No Such Font Qz67"));
+        t.Size = -500;
+        t.Smooth = static_cast<std::uint8_t>(i % 3);
+        t.Color = 0x101010 * static_cast<TColor>(i) + 0x0000A0;
+        l.Blocks->DropShadow.Opacity = 70;
+        l.Blocks->DropShadow.Size = 6;
+        l.Blocks->DropShadow.OffsetX = l.Blocks->DropShadow.OffsetY = 4 - 12;
+        l.Effects[StyleDropShadow] = stored;
+    }
+    Masked(layers[5]);
+    const bool savedCrop = CropTextLayers;
+    for (const bool crop : {false, true}) {
+        SCOPED_TRACE(crop ? "cropped to the ink" : "as the file gives them");
+        CropTextLayers = crop;
+        TQzlFileHeader header = Header(259, W, H, static_cast<int>(layers.size()));
+        const QString path = Write(QStringLiteral("budget.qzl"), Document(header, layers));
+        // Saved long ago: the effects of text whose font is missing are made
+        // again.
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2005, 6, 1), QTime(12, 0)), QFileDevice::FileModificationTime));
+        file.close();
+        const auto load = [&](std::int64_t limit, TkdImageVcl& img, Bitmap& flat) {
+            img.AutoSize = false;
+            img.LayerBytesLimit = limit;
+            ASSERT_TRUE(img.LoadFromFile(path));
+            ASSERT_TRUE(img.FlattenToBitmap(flat, false));
+            ASSERT_EQ(flat.Width(), W);
+            ASSERT_EQ(flat.Height(), H);
+        };
+        TkdImageVcl whole, flattened;
+        Bitmap wholeFlat, flattenedFlat;
+        load(std::int64_t(1) << 40, whole, wholeFlat);
+        // Three layers' worth: the rest are flattened as they are read.
+        load(3 * W * H * 4, flattened, flattenedFlat);
+        EXPECT_EQ(whole.FlattenedLayers, 0);
+        EXPECT_GT(flattened.FlattenedLayers, 3);
+        EXPECT_EQ(flattened.FlattenedLayers, flattened.LayersCount);
+        for (const TkdLayer& l : flattened.Layers)
+            EXPECT_FALSE(l.Alpha && !l.Alpha->IsEmpty());
+        EXPECT_EQ(PixelsHash(flattenedFlat), PixelsHash(wholeFlat));
+        ASSERT_TRUE(whole.ShowBmp && flattened.ShowBmp);
+        EXPECT_EQ(PixelsHash(*flattened.ShowBmp), PixelsHash(*whole.ShowBmp));
+        // The picture asked for opaque is not to be had of a flattened
+        // document; the transparent one stays as it was flattened.
+        Bitmap again;
+        EXPECT_FALSE(flattened.FlattenToBitmap(again, true));
+        ASSERT_TRUE(flattened.FlattenToBitmap(again, false));
+        EXPECT_EQ(PixelsHash(again), PixelsHash(wholeFlat));
+    }
+    CropTextLayers = savedCrop;
+}
