@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 QString WriteTemplet(const QString& path, const QString& body)
@@ -198,6 +200,34 @@ TEST(TempletLoadCommand, RecipeLayersBecomeTheWizardsGeneratedPictures)
 
 }  // namespace
 
+namespace {
+
+// The pixels of the picture file that are not wholly transparent.
+int VisiblePixels(const QString& file)
+{
+    const QImage picture(file);
+    int visible = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            visible += qAlpha(picture.pixel(x, y)) > 0;
+    return visible;
+}
+
+// The body run once with text cropped to its ink, as the running program
+// crops it, and once without; the setting is put back afterwards.
+void WithAndWithoutCropping(const std::function<void(bool crop)>& body)
+{
+    const bool saved = CropTextLayers;
+    for (const bool crop : {true, false}) {
+        SCOPED_TRACE(crop ? "cropped to the ink" : "not cropped");
+        CropTextLayers = crop;
+        body(crop);
+    }
+    CropTextLayers = saved;
+}
+
+}  // namespace
+
 // The automatic texts of a template, as the wizard (client area 800 x 600)
 // makes them when it loads the template, keep their pictures byte for byte:
 // plain, with each shipped text effect, on two lines, vertical, and texts
@@ -236,10 +266,7 @@ TEST(TempletLoadCommand, AutomaticTextsKeepTheirPictures)
     for (std::size_t i = 0; i < std::size(cases); ++i)
         body += QStringLiteral("Sprinkle%1Filename=%2\r\n").arg(i).arg(QString::fromUtf8(cases[i].entry));
     const QString templet = WriteTemplet(dir + QStringLiteral("/texts.albumtemplet"), body);
-    const bool savedCrop = CropTextLayers;
-    for (const bool crop : {true, false}) {
-        SCOPED_TRACE(crop ? "cropped to the ink" : "not cropped");
-        CropTextLayers = crop;
+    WithAndWithoutCropping([&](bool crop) {
         TwoPhotoWizard wizard;
         wizard.form.resize(800, 600);
         ASSERT_EQ(wizard.form.size(), QSize(800, 600));
@@ -251,15 +278,36 @@ TEST(TempletLoadCommand, AutomaticTextsKeepTheirPictures)
                 QCryptographicHash::hash(ReadTestFile(file), QCryptographicHash::Sha1).toHex();
             EXPECT_EQ(sha1.toStdString(), std::string(crop ? cases[i].cropped : cases[i].whole))
                 << cases[i].entry << " " << file.toStdString();
-            const QImage picture(file);
-            int visible = 0;
-            for (int y = 0; y < picture.height(); ++y)
-                for (int x = 0; x < picture.width(); ++x)
-                    visible += qAlpha(picture.pixel(x, y)) > 0;
-            EXPECT_GT(visible, 200) << cases[i].entry << " " << picture.width() << " x " << picture.height();
+            EXPECT_GT(VisiblePixels(file), 200) << cases[i].entry;
         }
-    }
-    CropTextLayers = savedCrop;
+    });
+}
+
+// An automatic text far larger than the wizard's client area is drawn only
+// where the area shows it, with its effects as far as they reach: ten
+// letters at text size 2,000 under the gold effect took a gigabyte and
+// seconds for a picture of the area; now a template of such texts loads in
+// the memory of a small one, and what shows of a large text still shows.
+TEST(TempletLoadCommand, AutomaticTextsLargerThanTheAreaCostWhatShows)
+{
+    const QString dir = MakeTestDir(QStringLiteral("templet-autotext-large"));
+    ScriptedMessages messages;
+    const QString templet = WriteTemplet(
+        dir + QStringLiteral("/large.albumtemplet"),
+        QStringLiteral("SprinkleCount=2\r\n"
+                       "Sprinkle0Filename=autotext:WWWWWWWWWW$|size:2000#|style:Gold|\r\n"
+                       "Sprinkle1Filename=autotext:WWW$size:1500#font:DejaVu Sans@style:Shadow|\r\n"));
+    WithAndWithoutCropping([&](bool) {
+        TwoPhotoWizard wizard;
+        wizard.form.resize(800, 600);
+        const bool measured = ResetPeakMemory();
+        wizard.form.LoadSet(templet);
+        if (measured) {
+            EXPECT_LT(PeakMemoryMiB(), 300.0);
+        }
+        ASSERT_EQ(wizard.document.SprinkleCount(), 2);
+        EXPECT_GT(VisiblePixels(wizard.document.Layer(2).Caption), 1000);
+    });
 }
 
 // A file that holds no template settings (random bytes, an empty file, some
