@@ -344,22 +344,18 @@ bool BuildAngleGradient(std::span<const TGradientStop> stopList, int count, Bitm
 }
 
 bool DrawGradientAngle(std::span<const TGradientStop> stops, int count, Canvas& canvas, double fraction, int width,
-                       int height)
+                       int height, bool mirrored, QRect part)
 {
+    if (part.isEmpty())
+        part = QRect(0, 0, width, height);
+    // A mirrored row is the plain one read from its other end: the part is
+    // built where the mirror takes it from, then reversed.
+    const QRect built = mirrored ? QRect(width - 1 - part.right(), part.top(), part.width(), part.height()) : part;
     Bitmap gradient;
-    if (!BuildAngleGradient(stops, count, gradient, fraction, width, height))
+    if (!BuildAngleGradient(stops, count, gradient, fraction, width, height, &built) ||
+        (mirrored && !MirrorBitmap24(gradient)))
         return false;
-    canvas.Draw(0, 0, gradient);
-    return true;
-}
-
-bool DrawGradientAngleMirrored(std::span<const TGradientStop> stops, int count, Canvas& canvas, double fraction,
-                               int width, int height)
-{
-    Bitmap gradient;
-    if (!BuildAngleGradient(stops, count, gradient, fraction, width, height) || !MirrorBitmap24(gradient))
-        return false;
-    canvas.Draw(0, 0, gradient);
+    canvas.Draw(part.left(), part.top(), gradient);
     return true;
 }
 

@@ -71,12 +71,11 @@ void DrawGradientEllipses(std::span<const TGradientStop> stops, int count, Canva
 // or beyond the list, or the fraction is not a usable number.
 bool BuildAngleGradient(std::span<const TGradientStop> stops, int count, Bitmap& bitmap, double fraction, int width,
                         int height, const QRect* part = nullptr);
-// BuildAngleGradient drawn on the canvas at (0, 0); the mirrored form reverses
-// every row first.
+// BuildAngleGradient drawn on the canvas at (0, 0), mirrored (every row of
+// the whole reversed) or not; only its part within part is made and drawn
+// (all of it when part is empty).
 bool DrawGradientAngle(std::span<const TGradientStop> stops, int count, Canvas& canvas, double fraction, int width,
-                       int height);
-bool DrawGradientAngleMirrored(std::span<const TGradientStop> stops, int count, Canvas& canvas, double fraction,
-                               int width, int height);
+                       int height, bool mirrored, QRect part = {});
 
 // Reverses every row of a 24-bit bitmap. False for another format.
 bool MirrorBitmap24(Bitmap& bitmap);

@@ -415,19 +415,13 @@ void PaintGradient(Bitmap& bmp, const TGradientStyleRcd& g, const QPoint& origin
             DrawGradientEllipses(stops, n, canvas, 0, 0, w, h);
         break;
     case 4: {
-        // Mirrored angles are the rows of the plain gradient reversed: the
-        // part is built where the mirror takes it from, then reversed.
         const double a = g.Angle;
         const bool mirrored = a <= 90 || (a > 180 && a <= 270);
         const double fraction = a <= 90    ? a / 90.0
                                 : a <= 180 ? 1.0 - (a - 90.0) / 90.0
                                 : a <= 270 ? (a - 180.0) / 90.0
                                            : 1.0 - (a - 270.0) / 90.0;
-        const QRect part(origin, QSize(bmp.Width(), bmp.Height()));
-        const QRect built = mirrored ? QRect(w - 1 - part.right(), part.top(), part.width(), part.height()) : part;
-        Bitmap gradient;
-        if (BuildAngleGradient(stops, n, gradient, fraction, w, h, &built) && (!mirrored || MirrorBitmap24(gradient)))
-            canvas.Draw(part.left(), part.top(), gradient);
+        DrawGradientAngle(stops, n, canvas, fraction, w, h, mirrored, QRect(origin, QSize(bmp.Width(), bmp.Height())));
         break;
     }
     default: break; // the bitmap keeps its pixels
