@@ -1,14 +1,19 @@
 // Layered documents from outside: each .qzl file of a folder loaded and
 // flattened as the photo import does, in a process of its own, its time and
 // peak memory against the limits a document of a few bytes may cost (5 s,
-// 1 GB) and against the same work on a plain document of the same canvas
-// (one opaque image layer), measured in the same run.
+// 512 MiB) and against the same work on a plain document of the same canvas
+// (one opaque image layer), measured in the same run. Each file is measured
+// twice: with its text layers as the file gives them, and cropped to their
+// ink as the running program crops them.
 //
 //   bench_qzlfiles FOLDER      (or QZ_QZL_FILES=FOLDER bench_qzlfiles)
 //
 // Run by hand on a Release build; a file that is refused counts as loaded.
+#include "imaging/kdImageText.h"
 #include "imaging/kdImageVcl.h"
 #include "tests/imaging/QzlFixture.h"
+
+#include "platform/HeapReuse.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,11 +30,14 @@
 namespace {
 
 constexpr double LimitSeconds = 5.0;
-constexpr double LimitMiB = 1024.0;
+constexpr double LimitMiB = 512.0;
 
 // The child: one file loaded and flattened; prints "seconds peak-MiB outcome".
-int MeasureOne(const QString& path)
+int MeasureOne(const QString& path, bool cropped)
 {
+    // The allocator as the program sets it when it starts.
+    KeepFreedMemoryForReuse();
+    CropTextLayers = cropped;
     QElapsedTimer t;
     t.start();
     TkdImageVcl img;
@@ -55,10 +63,11 @@ struct Figures {
     QString Outcome;
 };
 
-Figures RunChild(const QString& path)
+Figures RunChild(const QString& path, bool cropped = false)
 {
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one"), path});
+    child.start(QCoreApplication::applicationFilePath(),
+                {cropped ? QStringLiteral("--one-cropped") : QStringLiteral("--one"), path});
     Figures f;
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
         return f;
@@ -101,8 +110,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 3 && args[1] == QLatin1String("--one"))
-        return MeasureOne(args[2]);
+    if (args.size() == 3 && (args[1] == QLatin1String("--one") || args[1] == QLatin1String("--one-cropped")))
+        return MeasureOne(args[2], args[1] == QLatin1String("--one-cropped"));
     const QString folder = args.size() > 1 ? args[1] : qEnvironmentVariable("QZ_QZL_FILES");
     if (folder.isEmpty()) {
         std::fprintf(stderr, "usage: bench_qzlfiles FOLDER (or QZ_QZL_FILES=FOLDER)\n");
@@ -111,15 +120,19 @@ int main(int argc, char** argv)
     const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.qzl")}, QDir::Files, QDir::Name);
     QTemporaryDir dir;
     bool within = true;
-    std::printf("%-48s %10s %9s   %-22s %s\n", "file", "seconds", "peak MiB", "outcome",
-                "plain document of that canvas (s, MiB)");
+    std::printf("%-44s %8s %9s %8s %9s   %-22s %s\n", "file", "seconds", "peak MiB", "cropped", "peak MiB",
+                "outcome", "plain document of that canvas (s, MiB)");
+    const auto within1 = [](const Figures& f) {
+        return f.Seconds >= 0 && f.Seconds <= LimitSeconds && f.MiB <= LimitMiB;
+    };
     for (const QFileInfo& info : files) {
         const Figures f = RunChild(info.absoluteFilePath());
+        const Figures c = RunChild(info.absoluteFilePath(), true);
         const Figures ref = RunReference(info.absoluteFilePath(), dir.filePath(QStringLiteral("reference.qzl")));
-        const bool ok = f.Seconds >= 0 && f.Seconds <= LimitSeconds && f.MiB <= LimitMiB;
+        const bool ok = within1(f) && within1(c);
         within = within && ok;
-        std::printf("%-48s %10.2f %9.0f   %-22s ", qPrintable(info.fileName()), f.Seconds, f.MiB,
-                    qPrintable(f.Outcome.isEmpty() ? QStringLiteral("failed") : f.Outcome));
+        std::printf("%-44s %8.2f %9.0f %8.2f %9.0f   %-22s ", qPrintable(info.fileName()), f.Seconds, f.MiB, c.Seconds,
+                    c.MiB, qPrintable(f.Outcome.isEmpty() ? QStringLiteral("failed") : f.Outcome));
         if (ref.Seconds >= 0)
             std::printf("%.2f, %.0f", ref.Seconds, ref.MiB);
         else

@@ -426,6 +426,38 @@ void LayeredSeeds()
         layers.push_back(effectsAt250(QStringLiteral("WWWWWWWW"), -2000, {4}));
         Put("qzl", "regression-text-2000-off-canvas-shadow-250.qzl", Document(Header(261, 4000, 3000, 1), layers));
     }
+    // Letters at text size 2,000 whose font is missing on a 4000 x 3000
+    // canvas, each layer once held whole: ten with an outline, ten under a
+    // 4 x 4 mask, and fifty layers of eight; and a header of 11585 x 11585
+    // pixels and nothing else.
+    const auto largeLetters = [](const QString& words) {
+        Layer l;
+        l.Name = QStringLiteral("text");
+        l.Kind = 1;
+        TTextLayerRcd& text = l.Blocks->Head.TextInfo;
+        SetRecordText(text, words);
+        text.FontName.Set(QStringLiteral("NoSuchFontAnywhere"));
+        text.Size = 2000;
+        text.Color = 0x0000FF;
+        return l;
+    };
+    {
+        std::vector<Layer> layers;
+        layers.push_back(largeLetters(QStringLiteral("WWWWWWWWWW")));
+        TTextOutlineRcd& outline = layers[0].Blocks->Head.TextOutline;
+        outline.Marker = TextOutlineMarker;
+        outline.PenWidth = 3;
+        outline.BrushColor = 0x00FF00;
+        Put("qzl", "regression-text-2000-outline.qzl", Document(Header(261, 4000, 3000, 1), layers));
+        layers[0] = largeLetters(QStringLiteral("WWWWWWWWWW"));
+        layers[0].Mask = Stream8(4, 4, [](int x, int y) { return 30 + x * 60 + y * 5; });
+        Put("qzl", "regression-text-2000-mask.qzl", Document(Header(261, 4000, 3000, 1), layers));
+        layers.clear();
+        for (int i = 0; i < 50; ++i)
+            layers.push_back(largeLetters(QStringLiteral("WWWWWWWW")));
+        Put("qzl", "regression-text-2000-x50.qzl", Document(Header(261, 4000, 3000, 50), layers));
+    }
+    Put("qzl", "regression-canvas-11585.qzl", Document(Header(261, 11585, 11585, 0), none));
 
     QByteArray points;
     for (int v : {0, 0, 5, 0, 5, 5, 0, 5})

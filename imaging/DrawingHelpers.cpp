@@ -281,14 +281,16 @@ void DrawGradientEllipses(std::span<const TGradientStop> stops, int count, Canva
 }
 
 bool BuildAngleGradient(std::span<const TGradientStop> stopList, int count, Bitmap& bitmap, double fraction,
-                        int width, int height)
+                        int width, int height, const QRect* part)
 {
     const std::vector<TGradientStop> stops = UsableStops(stopList, count, 1);
     if (stops.empty() || !(std::fabs(fraction) < 1e12))
         return false;
     const std::int64_t theta = DelphiRound(static_cast<long double>(fraction) * 90.0L);
-    Bitmap built(std::max(width, 0), std::max(height, 0), PixelFormat::pf24bit);
-    if (width > 0 && height > 0 && built.IsEmpty())
+    const QRect made = part ? *part & QRect(0, 0, std::max(width, 0), std::max(height, 0))
+                            : QRect(0, 0, std::max(width, 0), std::max(height, 0));
+    Bitmap built(made.width(), made.height(), PixelFormat::pf24bit);
+    if (!made.isEmpty() && built.IsEmpty())
         return false;
 
     constexpr long double Pi = 3.14159265358979323846264338327950288L;
@@ -328,11 +330,13 @@ bool BuildAngleGradient(std::span<const TGradientStop> stopList, int count, Bitm
         p[2] = static_cast<std::uint8_t>(ColorRed(color));
     }
 
-    for (int y = 0; y < built.Height(); ++y) {
-        std::uint8_t* row = built.ScanLine(built.Height() - 1 - y);
-        for (int x = 0; x < built.Width(); ++x) {
-            const std::int64_t t = std::clamp(DelphiRound(project(x, y)), tFirst, tLast);
-            std::memcpy(row + 3 * x, bgr.data() + (t - tFirst) * 3, 3);
+    // Rows count up from the bottom of the whole picture.
+    for (int r = 0; r < made.height(); ++r) {
+        std::uint8_t* row = built.ScanLine(r);
+        const int y = height - 1 - (made.top() + r);
+        for (int i = 0; i < made.width(); ++i) {
+            const std::int64_t t = std::clamp(DelphiRound(project(made.left() + i, y)), tFirst, tLast);
+            std::memcpy(row + 3 * i, bgr.data() + (t - tFirst) * 3, 3);
         }
     }
     bitmap = std::move(built);
@@ -340,22 +344,18 @@ bool BuildAngleGradient(std::span<const TGradientStop> stopList, int count, Bitm
 }
 
 bool DrawGradientAngle(std::span<const TGradientStop> stops, int count, Canvas& canvas, double fraction, int width,
-                       int height)
+                       int height, bool mirrored, QRect part)
 {
+    if (part.isEmpty())
+        part = QRect(0, 0, width, height);
+    // A mirrored row is the plain one read from its other end: the part is
+    // built where the mirror takes it from, then reversed.
+    const QRect built = mirrored ? QRect(width - 1 - part.right(), part.top(), part.width(), part.height()) : part;
     Bitmap gradient;
-    if (!BuildAngleGradient(stops, count, gradient, fraction, width, height))
+    if (!BuildAngleGradient(stops, count, gradient, fraction, width, height, &built) ||
+        (mirrored && !MirrorBitmap24(gradient)))
         return false;
-    canvas.Draw(0, 0, gradient);
-    return true;
-}
-
-bool DrawGradientAngleMirrored(std::span<const TGradientStop> stops, int count, Canvas& canvas, double fraction,
-                               int width, int height)
-{
-    Bitmap gradient;
-    if (!BuildAngleGradient(stops, count, gradient, fraction, width, height) || !MirrorBitmap24(gradient))
-        return false;
-    canvas.Draw(0, 0, gradient);
+    canvas.Draw(part.left(), part.top(), gradient);
     return true;
 }
 

@@ -65,18 +65,17 @@ void DrawGradientEllipses(std::span<const TGradientStop> stops, int count, Canva
                           int height);
 
 // A linear gradient whose direction is fraction × 90 degrees (0: along x,
-// 1: along y), written into bitmap as a 24-bit picture of width × height.
-// Here one stop is enough: it fills the bitmap. False, with the bitmap
-// unchanged, when count is below 1 or beyond the list, or the fraction is not
-// a usable number.
+// 1: along y), written into bitmap as a 24-bit picture of width × height, or
+// only its part within part (of that part's size). Here one stop is enough:
+// it fills the bitmap. False, with the bitmap unchanged, when count is below 1
+// or beyond the list, or the fraction is not a usable number.
 bool BuildAngleGradient(std::span<const TGradientStop> stops, int count, Bitmap& bitmap, double fraction, int width,
-                        int height);
-// BuildAngleGradient drawn on the canvas at (0, 0); the mirrored form reverses
-// every row first.
+                        int height, const QRect* part = nullptr);
+// BuildAngleGradient drawn on the canvas at (0, 0), mirrored (every row of
+// the whole reversed) or not; only its part within part is made and drawn
+// (all of it when part is empty).
 bool DrawGradientAngle(std::span<const TGradientStop> stops, int count, Canvas& canvas, double fraction, int width,
-                       int height);
-bool DrawGradientAngleMirrored(std::span<const TGradientStop> stops, int count, Canvas& canvas, double fraction,
-                               int width, int height);
+                       int height, bool mirrored, QRect part = {});
 
 // Reverses every row of a 24-bit bitmap. False for another format.
 bool MirrorBitmap24(Bitmap& bitmap);

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -34,20 +35,29 @@ constexpr std::uint32_t SelectionBytesMax = 36000000;
 constexpr std::int64_t RebuiltEffectPixels = std::int64_t(32) << 20;
 
 // The compositor walks mask and layer together: a mask of another size is
-// fitted to its layer (a layer without pixels keeps it as it is).
+// fitted to its layer (a layer without pixels keeps it as it is). A layer
+// that holds a part of its whole takes that part of the mask fitted to the
+// whole.
 bool FitMask(TkdLayer& layer)
 {
     if (!layer.Mask || !layer.Bitmap || layer.Bitmap->IsEmpty())
         return true;
-    const int w = layer.Bitmap->Width(), h = layer.Bitmap->Height();
-    return (layer.Mask->Width() == w && layer.Mask->Height() == h) || ResizeBitmap(*layer.Mask, w, h);
+    const TLayerPart at = LayerPartOf(layer);
+    const QSize mask(layer.Mask->Width(), layer.Mask->Height());
+    if (mask == at.Whole && at.Part.size() == at.Whole)
+        return true;
+    Bitmap fitted = mask == at.Whole ? layer.Mask->Copy(at.Part) : Bitmap();
+    if (fitted.IsEmpty() && !ResizeBitmapPart(*layer.Mask, fitted, at.Whole.width(), at.Whole.height(), at.Part))
+        return false;
+    *layer.Mask = std::move(fitted);
+    return true;
 }
 
 // What holding each effect's sizes took from its margin, by style flag. The
 // stored effect bitmaps keep the offsets the file gives them; an effect
 // rebuilt at its held sizes moves by that much to stand where the stored one
 // stood.
-using Narrowings = std::array<std::int64_t, 16>;
+using Narrowings = TEffectNarrowings;
 
 // One effect rebuilt in place; when it cannot be, the stored bitmap stays
 // where it was. A layer drawn only in part stands moved by `moved` from where
@@ -472,65 +482,21 @@ void ClampStoredCounts(TGradientStyleRcd& b) { b.StopCount = Held(b.StopCount, G
 
 namespace {
 
-// A rectangle of the document, end exclusive, in 64 bits.
-struct Box {
-    std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    Box With(const Box& o) const
-    {
-        return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
-    }
-};
-
-// Where a text layer's own pixels count when the document is drawn as it
-// stands: on the canvas, and, when its effects are made again from them,
-// wherever those effects take what the canvas shows (two blurs around the
-// pixels the effect bitmap places on the canvas). Nothing when the layer's
-// mask, gradient fill or pattern is laid over the whole layer, or the
-// offsets are out of all proportion: such a layer is drawn whole.
-std::optional<QRect> ShownOfText(const TkdLayer& l, int width, int height, bool remade, const Narrowings& narrowed)
+// The bytes the bitmaps of the layers from..to-1 hold, memory they share
+// counted once.
+std::int64_t HeldBytes(const TkdImageVcl& img, int from, int to)
 {
-    if (l.HasMask || l.StyleOn[StyleGradientOverlay] || l.StyleOn[StylePattern] || l.StyleOn[StyleStrokeGradient])
-        return std::nullopt;
-    Box shown{0, 0, width, height};
-    if (remade) {
-        // An effect made again places the alpha's pixel (x, y) at (x, y) + d,
-        // and its bitmap reaches twice its margin beyond the layer.
-        const auto reach = [&](std::int64_t dx, std::int64_t dy, std::int64_t margin) {
-            const std::int64_t by = 2 * FeatherMaxOffset + 2 * margin;
-            shown = shown.With({-dx - by, -dy - by, width - dx + by, height - dy + by});
-        };
-        // d is its offset, moved by what holding its sizes narrowed the
-        // margin, plus twice the margin.
-        const auto offsets = [&](std::int64_t offsetX, std::int64_t offsetY, std::int64_t margin, int flag) {
-            const std::int64_t by = 2 * narrowed[static_cast<std::size_t>(flag)] + 2 * margin;
-            reach(offsetX + by, offsetY + by, margin);
-        };
-        if (l.StyleOn[StyleDropShadow])
-            offsets(l.DropShadow.OffsetX, l.DropShadow.OffsetY, MarginOf(l.DropShadow.Spread, l.DropShadow.Size, false),
-                    StyleDropShadow);
-        if (l.StyleOn[StyleInnerShadow])
-            offsets(l.InnerShadow.OffsetX, l.InnerShadow.OffsetY,
-                    MarginOf(l.InnerShadow.Choke, l.InnerShadow.Size, false), StyleInnerShadow);
-        if (l.StyleOn[StyleOuterGlow])
-            offsets(l.OuterGlow.OffsetX, l.OuterGlow.OffsetY, MarginOf(l.OuterGlow.Spread, l.OuterGlow.Size, false),
-                    StyleOuterGlow);
-        if (l.StyleOn[StyleInnerGlow])
-            offsets(l.InnerGlow.OffsetX, l.InnerGlow.OffsetY, MarginOf(l.InnerGlow.Choke, l.InnerGlow.Size, false),
-                    StyleInnerGlow);
-        if (l.StyleOn[StyleBevel]) {
-            const std::int64_t m = MarginOf(l.Bevel.Choke, l.Bevel.Size, false);
-            offsets(l.Bevel.HighlightOffsetX, l.Bevel.HighlightOffsetY, m, StyleBevel);
-            offsets(l.Bevel.ShadowOffsetX, l.Bevel.ShadowOffsetY, m, StyleBevel);
-        }
-        // The stroke made again stands centred on the layer: d is nought.
-        if (l.StyleOn[StyleStroke])
-            reach(0, 0, MarginOf(l.Stroke.Size, l.Stroke.Soften, true));
+    std::set<qint64> counted;
+    std::int64_t bytes = 0;
+    for (int i = from; i < to; ++i) {
+        const TkdLayer& l = img.Layers[static_cast<std::size_t>(i)];
+        for (const std::unique_ptr<TqzBitmapEx>* b :
+             {&l.Bitmap, &l.Alpha, &l.Mask, &l.DropShadowBmp, &l.OuterGlowBmp, &l.StrokeBmp, &l.InnerGlowBmp,
+              &l.InnerShadowBmp, &l.BevelBmp, &l.GradientOverlayBmp, &l.PatternBmp, &l.StrokeGradientBmp})
+            if (*b && counted.insert((*b)->Image().cacheKey()).second)
+                bytes += (*b)->Image().sizeInBytes();
     }
-    constexpr std::int64_t Far = std::int64_t(1) << 29;
-    if (shown.x0 < -Far || shown.y0 < -Far || shown.x1 > Far || shown.y1 > Far)
-        return std::nullopt;
-    return QRect(static_cast<int>(shown.x0), static_cast<int>(shown.y0), static_cast<int>(shown.x1 - shown.x0),
-                 static_cast<int>(shown.y1 - shown.y0));
+    return bytes;
 }
 
 // The effect bitmaps the file stores stay where they stood when the layer
@@ -617,21 +583,34 @@ bool InstallQzl(TkdImageVcl& img, QFile& file, const TQzlFileHeader& header)
         const QString font = l.TextInfo.FontName.Get();
         return version >= 257 && l.Kind == 1 && (olderDrawing || SubstituteFontName(font) != font);
     };
-    // A loaded document is drawn as it stands: of a text layer, only what
-    // the canvas shows is drawn (and what its remade effects take in), so
-    // large text running far off the canvas costs what shows.
-    std::vector<QPoint> moved(static_cast<std::size_t>(count));
+    if (img.BackMode == 0)
+        FillCheckerboard(*back);
+    img.BackBmp = std::move(back);
+    img.ShowBmp = std::move(show);
+    // The layers hold what the canvas leaves of the document's bytes, up to
+    // LayerBytesLimit; past that, the layers ready so far are flattened into
+    // the view and the picture, and every later one as soon as it is ready.
+    const std::int64_t canvasBytes = std::int64_t(header.ImageWidth) * header.ImageHeight * QzlCanvasBytesPerPixel;
+    const std::int64_t layerBytes = std::clamp<std::int64_t>(QzlDocumentBytes - canvasBytes, 0, img.LayerBytesLimit);
+    // Remaking is bounded by the pixels it shapes: once a document's text
+    // effects have taken RebuiltEffectPixels, the layers after keep the
+    // effects the file stores, placed where the file put them, so that many
+    // layers of large effects cost seconds, not minutes.
+    img.ShapedEffectPixels = 0;
     for (int i = 0; i < count; ++i) {
         TkdLayer& l = img.Layers[static_cast<std::size_t>(i)];
+        // A loaded document is drawn as it stands: of a text layer, only
+        // what the canvas shows is drawn (and what its remade effects take
+        // in), so large text running far off the canvas costs what shows.
+        QPoint moved;
         if (l.Kind == 1) {
             // Text is drawn from its record; its mask then takes the drawn size.
-            const std::optional<QRect> shown = ShownOfText(l, img.ImageWidth, img.ImageHeight, remakesEffects(l),
-                                                           doc.Narrowed[static_cast<std::size_t>(i)]);
+            const std::optional<QRect> shown = TextShownOnCanvas(l, img.ImageWidth, img.ImageHeight, remakesEffects(l),
+                                                                 doc.Narrowed[static_cast<std::size_t>(i)]);
             const QPoint before(l.Left, l.Top);
             img.RenderTextLayer(i, shown ? &*shown : nullptr);
-            const QPoint by = QPoint(l.Left, l.Top) - before;
-            KeepStoredEffectsInPlace(l, by.x(), by.y());
-            moved[static_cast<std::size_t>(i)] = by;
+            moved = QPoint(l.Left, l.Top) - before;
+            KeepStoredEffectsInPlace(l, moved.x(), moved.y());
             FitMask(l);
         }
         // A gradient that cannot be drawn for this layer is switched off.
@@ -643,25 +622,15 @@ bool InstallQzl(TkdImageVcl& img, QFile& file, const TQzlFileHeader& header)
             l.StyleOn[StyleStrokeGradient] = false;
             l.StrokeGradientBmp.reset();
         }
-    }
-    // Remaking is bounded by the pixels it shapes: once a document's text
-    // effects have taken RebuiltEffectPixels, the layers after keep the
-    // effects the file stores, placed where the file put them, so that many
-    // layers of large effects cost seconds, not minutes.
-    img.ShapedEffectPixels = 0;
-    for (int i = 0; i < count && img.ShapedEffectPixels <= RebuiltEffectPixels; ++i) {
-        if (remakesEffects(img.Layers[static_cast<std::size_t>(i)]))
-            RefreshTextEffects(img, i, version >= 258, doc.Narrowed[static_cast<std::size_t>(i)],
-                               moved[static_cast<std::size_t>(i)]);
+        if (img.ShapedEffectPixels <= RebuiltEffectPixels && remakesEffects(l))
+            RefreshTextEffects(img, i, version >= 258, doc.Narrowed[static_cast<std::size_t>(i)], moved);
+        if (img.FlattenedLayers > 0 || HeldBytes(img, 0, count) > layerBytes)
+            img.FlattenLayersUpTo(i + 1);
     }
     if (doc.HasSelection && img.ReadSelectionBlock(doc.Selection) && img.SelRgn.Active)
         img.BuildAntPoints();
-
-    if (img.BackMode == 0)
-        FillCheckerboard(*back);
-    img.BackBmp = std::move(back);
-    img.ShowBmp = std::move(show);
-    img.ReDraw();
+    if (img.FlattenedLayers == 0)
+        img.ReDraw();
     img.CanReDraw = true;
     return true;
 }

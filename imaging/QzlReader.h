@@ -8,13 +8,17 @@
 
 #include <cstdint>
 
-// A layered document's canvas is held three times while it is drawn: the
-// view (three bytes a pixel), its background (one) and the flattened picture
-// (four). A document may take at most 1 GB for them, so its canvas may have
-// at most 134,217,728 pixels; a larger one is refused before anything is
-// made, whatever else the file holds.
+// A layered document may hold 512 MB while it is read and drawn. Its canvas
+// is held three times: the view (three bytes a pixel), its background (one)
+// and the flattened picture (four), so the canvas may have at most
+// 67,108,864 pixels; a larger one is refused before anything is made,
+// whatever else the file holds. Its layers hold what the canvas leaves of
+// that, and at most the document's LayerBytesLimit: past that, they are
+// flattened into the view and the picture as soon as each is ready, so that
+// a document of many large layers takes what one of them does.
+inline constexpr std::int64_t QzlDocumentBytes = std::int64_t(512) << 20;
 inline constexpr std::int64_t QzlCanvasBytesPerPixel = 3 + 1 + 4;
-inline constexpr std::int64_t QzlCanvasMaxPixels = (std::int64_t(1) << 30) / QzlCanvasBytesPerPixel;
+inline constexpr std::int64_t QzlCanvasMaxPixels = QzlDocumentBytes / QzlCanvasBytesPerPixel;
 
 // Reads exactly size bytes from the file position; False when the file holds
 // fewer (nothing larger than the rest of the file is ever allocated).

@@ -481,19 +481,26 @@ std::vector<Real> CubicWeightTable(const std::vector<Real>& fraction)
 
 // Box-averaged cubic for pixels of Bpp bytes, Lane holding one pixel's channels
 // at the member's precision.
+// Only the window of the target (all of it when empty) is made, into a
+// destination of the window's size, with the bytes the whole would have there.
 template <typename Lane, int Bpp>
 bool BoxCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat format,
-              const ResampleProgress& progress = {})
+              const ResampleProgress& progress = {}, QRect window = {})
 {
     using Real = typename LaneTraits<Lane>::Real;
     if (!ValidRequest(src, format, width, height))
+        return false;
+    if (window.isEmpty())
+        window = QRect(0, 0, width, height);
+    if (!QRect(0, 0, width, height).contains(window))
         return false;
     try {
         NearestRounding rounding;
         // A shallow copy: keeps the source intact should dst be the same bitmap.
         const Bitmap source = src;
         const int srcW = source.Width(), srcH = source.Height();
-        if (!PrepareDestination(dst, width, height, format))
+        const int wx0 = window.left(), wy0 = window.top(), ww = window.width();
+        if (!PrepareDestination(dst, ww, window.height(), format))
             return false;
 
         const BoxScale<Real> xs = MakeBoxScale<Real>(srcW, width);
@@ -510,7 +517,7 @@ bool BoxCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat
         // rightmost neighbour any target column reaches.
         const int ixMax = *std::max_element(ix.begin(), ix.end());
         const size_t padLen = static_cast<size_t>(std::max(srcW + 1, ixMax + xs.Steps + 3));
-        const size_t slab = static_cast<size_t>(width);               // one lane per target column
+        const size_t slab = static_cast<size_t>(ww);                  // one lane per target column
         const size_t rowValuesLen = slab * static_cast<size_t>(xs.Steps); // one slab per grid step
 
         const std::vector<const std::uint8_t*> srcRows = SourceRows(source);
@@ -538,10 +545,10 @@ bool BoxCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat
                 const Lane last = pad[static_cast<size_t>(srcW)];
                 for (size_t c = static_cast<size_t>(srcW) + 1; c < padLen; ++c)
                     pad[c] = last;
-                for (int x = 0; x < width; ++x) {
-                    const Real* w = &wx[static_cast<size_t>(x) * 4];
+                for (int x = 0; x < ww; ++x) {
+                    const Real* w = &wx[static_cast<size_t>(wx0 + x) * 4];
                     const Real w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
-                    const Lane* p = pad.data() + ix[static_cast<size_t>(x)];
+                    const Lane* p = pad.data() + ix[static_cast<size_t>(wx0 + x)];
                     Lane* o = out + x;
                     for (int j = 0; j < xs.Steps; ++j) {
                         *o = ((p[j] * w0 + p[j + 1] * w1) + p[j + 2] * w2) + p[j + 3] * w3;
@@ -554,10 +561,10 @@ bool BoxCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat
 
             for (int y = y0; y < y1; ++y) {
                 std::fill(sum.begin(), sum.end(), Lane{});
-                const Real* w = &wy[static_cast<size_t>(y) * 4];
+                const Real* w = &wy[static_cast<size_t>(wy0 + y) * 4];
                 const Real w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
                 for (int i = 0; i < ys.Steps; ++i) {
-                    const int top = iy[static_cast<size_t>(y)] + i - 1;
+                    const int top = iy[static_cast<size_t>(wy0 + y)] + i - 1;
                     const Lane* r0 = rowValues(top);
                     const Lane* r1 = rowValues(top + 1);
                     const Lane* r2 = rowValues(top + 2);
@@ -571,7 +578,7 @@ bool BoxCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat
                         const Lane* h3 = r3 + offset;
                         const bool lastColumn = j == xs.K;
                         auto accumulate = [&](auto weightRow, auto weightColumn) __attribute__((always_inline)) {
-                            for (int x = 0; x < width; ++x) {
+                            for (int x = 0; x < ww; ++x) {
                                 Lane v = ((h0[x] * w0 + h1[x] * w1) + h2[x] * w2) + h3[x] * w3;
                                 v = ClampSample(v);
                                 if constexpr (decltype(weightRow)::value)
@@ -593,25 +600,25 @@ bool BoxCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat
                 }
                 std::uint8_t* d = dstRows[static_cast<size_t>(y)];
                 const double divisor = static_cast<double>(sxy);
-                for (int x = 0; x < width; ++x)
+                for (int x = 0; x < ww; ++x)
                     StorePixel<Bpp>(sum[static_cast<size_t>(x)], divisor, d + x * Bpp);
                 tick();
             }
         };
 
         const double rowsPerTarget = std::max(1.0, static_cast<double>(ys.S));
-        const double workPerRow = static_cast<double>(width) * xs.Steps * (ys.Steps + 4 * rowsPerTarget);
+        const double workPerRow = static_cast<double>(ww) * xs.Steps * (ys.Steps + 4 * rowsPerTarget);
         if constexpr (std::is_same_v<Lane, D4>) {
             // Four doubles fill one 256-bit register: the same arithmetic, in
             // half the instructions. No fused multiply-adds: the bytes stay
             // those of the plain band.
             if (HasAvx2())
                 return RunInBands(
-                    height, workPerRow,
+                    window.height(), workPerRow,
                     [&](int y0, int y1, const RowTicker& tick) __attribute__((target("avx2"))) { band(y0, y1, tick); },
                     progress);
         }
-        return RunInBands(height, workPerRow, band, progress);
+        return RunInBands(window.height(), workPerRow, band, progress);
     } catch (...) {
         return false;
     }
@@ -739,16 +746,19 @@ void EnlargeAxis(int source, int target, float factor, std::vector<int>& index, 
 
 // A destination one pixel wide or high takes the nearest source pixels (the
 // centre of each target pixel mapped onto the source).
+// The destination holds the window of a width x height target.
 template <int Bpp>
-void NearestStretch(const Bitmap& source, Bitmap& dst)
+void NearestStretch(const Bitmap& source, Bitmap& dst, std::int64_t width, std::int64_t height, const QRect& window)
 {
     const std::int64_t srcW = source.Width(), srcH = source.Height();
-    const std::int64_t width = dst.Width(), height = dst.Height();
-    for (std::int64_t y = 0; y < height; ++y) {
+    for (std::int64_t r = 0; r < window.height(); ++r) {
+        const std::int64_t y = window.top() + r;
         const std::uint8_t* s = source.ScanLine(static_cast<int>((2 * y + 1) * srcH / (2 * height)));
-        std::uint8_t* d = dst.ScanLine(static_cast<int>(y));
-        for (std::int64_t x = 0; x < width; ++x)
-            std::memcpy(d + x * Bpp, s + (2 * x + 1) * srcW / (2 * width) * Bpp, Bpp);
+        std::uint8_t* d = dst.ScanLine(static_cast<int>(r));
+        for (std::int64_t i = 0; i < window.width(); ++i) {
+            const std::int64_t x = window.left() + i;
+            std::memcpy(d + i * Bpp, s + (2 * x + 1) * srcW / (2 * width) * Bpp, Bpp);
+        }
     }
 }
 
@@ -781,30 +791,44 @@ inline void StoreHalfUp(const F4& v, std::uint8_t* d)
 
 // Point-sampled cubic for pixels of Bpp bytes (1 or 3), Lane holding one
 // pixel's channels in single precision.
+// Only the window of the target (all of it when empty) is made, as in
+// BoxCubic.
 template <typename Lane, int Bpp>
 bool PointCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelFormat format,
-                const ResampleProgress& progress)
+                const ResampleProgress& progress, QRect window = {})
 {
     if (!ValidRequest(src, format, width, height))
+        return false;
+    if (window.isEmpty())
+        window = QRect(0, 0, width, height);
+    if (!QRect(0, 0, width, height).contains(window))
         return false;
     try {
         NearestRounding rounding;
         const Bitmap source = src;
         const int srcW = source.Width(), srcH = source.Height();
+        const int wx0 = window.left(), wy0 = window.top(), ww = window.width();
         if (width <= 1 || height <= 1) {
-            if (!PrepareDestination(dst, width, height, format))
+            if (!PrepareDestination(dst, ww, window.height(), format))
                 return false;
-            NearestStretch<Bpp>(source, dst);
+            NearestStretch<Bpp>(source, dst, width, height, window);
             return true;
         }
         if (width == srcW && height == srcH) {
             const QVector<QRgb> palette = dst.Palette();
-            dst.Assign(source);
+            if (window == QRect(0, 0, width, height)) {
+                dst.Assign(source);
+            } else {
+                if (!PrepareDestination(dst, ww, window.height(), format))
+                    return false;
+                for (int r = 0; r < window.height(); ++r)
+                    std::memcpy(dst.ScanLine(r), source.ScanLine(wy0 + r) + wx0 * Bpp, static_cast<size_t>(ww) * Bpp);
+            }
             if (Bpp == 1)
                 dst.SetPalette(palette);
             return true;
         }
-        if (!PrepareDestination(dst, width, height, format))
+        if (!PrepareDestination(dst, ww, window.height(), format))
             return false;
 
         const float fx = static_cast<float>(width) / static_cast<float>(srcW);
@@ -816,7 +840,7 @@ bool PointCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelForm
 
         const std::vector<const std::uint8_t*> srcRows = SourceRows(source);
         const std::vector<std::uint8_t*> dstRows = DestinationRows(dst);
-        const size_t slab = static_cast<size_t>(width);
+        const size_t slab = static_cast<size_t>(ww);
 
         auto band = [&](int y0, int y1, const RowTicker& tick) {
             std::vector<Lane> pixels(static_cast<size_t>(srcW));
@@ -830,8 +854,8 @@ bool PointCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelForm
                 if (tags[slot] == row)
                     return out;
                 LoadRow<Bpp>(srcRows[static_cast<size_t>(row)], pixels.data(), srcW);
-                for (int x = 0; x < width; ++x) {
-                    const size_t t = static_cast<size_t>(x) * 4;
+                for (int x = 0; x < ww; ++x) {
+                    const size_t t = static_cast<size_t>(wx0 + x) * 4;
                     out[x] = ((pixels[static_cast<size_t>(cols[t])] * cw[t] +
                                pixels[static_cast<size_t>(cols[t + 1])] * cw[t + 1]) +
                               pixels[static_cast<size_t>(cols[t + 2])] * cw[t + 2]) +
@@ -842,21 +866,21 @@ bool PointCubic(const Bitmap& src, Bitmap& dst, int width, int height, PixelForm
             };
 
             for (int y = y0; y < y1; ++y) {
-                const size_t t = static_cast<size_t>(y) * 4;
+                const size_t t = static_cast<size_t>(wy0 + y) * 4;
                 const Lane* r0 = rowValues(rows[t]);
                 const Lane* r1 = rowValues(rows[t + 1]);
                 const Lane* r2 = rowValues(rows[t + 2]);
                 const Lane* r3 = rowValues(rows[t + 3]);
                 const float w0 = rw[t], w1 = rw[t + 1], w2 = rw[t + 2], w3 = rw[t + 3];
                 std::uint8_t* d = dstRows[static_cast<size_t>(y)];
-                for (int x = 0; x < width; ++x)
+                for (int x = 0; x < ww; ++x)
                     StoreHalfUp(((r0[x] * w0 + r1[x] * w1) + r2[x] * w2) + r3[x] * w3, d + x * Bpp);
                 tick();
             }
         };
 
-        const double workPerRow = static_cast<double>(width) * 8;
-        return RunInBands(height, workPerRow, band, progress);
+        const double workPerRow = static_cast<double>(ww) * 8;
+        return RunInBands(window.height(), workPerRow, band, progress);
     } catch (...) {
         return false;
     }
@@ -940,17 +964,28 @@ bool ResizeBitmap(Bitmap& bitmap, int width, int height)
     // bring to 24 bits first.
     if (bitmap.Width() == width && bitmap.Height() == height)
         return true;
+    const Bitmap source = bitmap;
+    return ResizeBitmapPart(source, bitmap, width, height, QRect(0, 0, width, height));
+}
+
+bool ResizeBitmapPart(const Bitmap& source, Bitmap& part, int width, int height, const QRect& window)
+{
+    if (width < 1 || height < 1 || window.isEmpty() || !QRect(0, 0, width, height).contains(window))
+        return false;
     try {
-        const Bitmap source = bitmap;
         const bool shrinks = width < source.Width() || height < source.Height();
         switch (source.Format()) {
         case PixelFormat::pf8bit:
-            return ResampleBicubic8(source, bitmap, width, height);
+            if (!BoxCubic<float, 1>(source, part, width, height, PixelFormat::pf8bit, {}, window))
+                return false;
+            // The levels keep their meaning.
+            part.SetPalette(source.Palette());
+            return true;
         case PixelFormat::pf24bit:
-            return shrinks ? ShrinkBicubic24(source, bitmap, width, height)
-                           : EnlargeBicubic24(source, bitmap, width, height);
+            return shrinks ? BoxCubic<F4, 3>(source, part, width, height, PixelFormat::pf24bit, {}, window)
+                           : PointCubic<F4, 3>(source, part, width, height, PixelFormat::pf24bit, {}, window);
         case PixelFormat::pf32bit:
-            return ResampleBicubic32(source, bitmap, width, height);
+            return BoxCubic<F4, 4>(source, part, width, height, PixelFormat::pf32bit, {}, window);
         }
     } catch (...) {
     }

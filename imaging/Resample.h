@@ -30,6 +30,8 @@
 // result does not depend on the number of threads.
 #include "platform/Bitmap.h"
 
+#include <QRect>
+
 #include <functional>
 
 // Row progress of a long resampling: called on the calling thread, in order,
@@ -71,3 +73,7 @@ bool RunRowBands(int rows, double workPerRow, const RowBandBody& body, const Res
 // below 1 gives false and leaves the bitmap as it was; its current size gives
 // true at once.
 bool ResizeBitmap(Bitmap& bitmap, int width, int height);
+// The window of source resized as ResizeBitmap resizes it to width x height,
+// into part (the window's size): its bytes are those the whole has there.
+// False for a size below 1 or a window that is empty or not inside the size.
+bool ResizeBitmapPart(const Bitmap& source, Bitmap& part, int width, int height, const QRect& window);

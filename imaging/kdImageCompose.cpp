@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 using namespace kdblend;
 
@@ -366,6 +367,75 @@ void TkdImageVcl::PlaceLayer32(Bitmap& target, const TkdLayer& layer)
     const int sx0 = span.x0 - layer.Left;
     float a[256];
     AlphaTimesOpacity(opacity, a);
+    if (!masked && layer.BlendMode == 0) {
+        // The normal mode: a pixel's weight and its new alpha depend only on
+        // the layer's alpha and the picture's, so both are worked out once
+        // for every pair, as the pixel below would work them out.
+        constexpr std::uint16_t Unchanged = 0xFFFF;
+        std::vector<std::uint16_t> weight(256 * 256, Unchanged);
+        std::vector<std::uint8_t> raised(256 * 256, 0);
+        for (int av = 1; av < 256; ++av) {
+            const double ax = a[av];
+            for (int B = 0; B < 256; ++B) {
+                const double t = (1.0 - B / 255.0) * av / (av + B);
+                const float a2 = static_cast<float>(ax + (1.0 - ax) * t);
+                const std::size_t k = static_cast<std::size_t>(av) * 256 + static_cast<std::size_t>(B);
+                raised[k] = static_cast<std::uint8_t>(std::min(255, RoundEven((1.0 - ax) * B + 255.0 * ax)));
+                if (a2 > 0.0f)
+                    weight[k] = static_cast<std::uint16_t>(RoundEven(static_cast<double>(std::min(a2, 1.0f)) * 255.0));
+            }
+        }
+        // A pixel the layer covers wholly at full opacity takes the layer's
+        // colour and full alpha (what the sums give there); runs of such
+        // pixels, and runs the layer leaves clear, are taken at once.
+        const bool opaqueWhole = weight[255 * 256] == 255 && raised[255 * 256] == 255 &&
+                                 std::all_of(weight.begin() + 255 * 256, weight.end(), [](std::uint16_t w) { return w == 255; }) &&
+                                 std::all_of(raised.begin() + 255 * 256, raised.end(), [](std::uint8_t r) { return r == 255; });
+        ForSpanRows(target, span, layer.BlendMode, [&](int y, std::uint8_t* d) {
+            const int sy = y - layer.Top;
+            const std::uint8_t* srow = bits.ScanLine(sy);
+            const std::uint8_t* arow = alphaBits.ScanLine(sy) + sx0;
+            const auto pixel = [&](int x, std::uint8_t* p) {
+                const int av = arow[x];
+                if (av == 0)
+                    return;
+                const std::size_t k = static_cast<std::size_t>(av) * 256 + p[3];
+                p[3] = raised[k];
+                const int A = weight[k];
+                if (A == Unchanged)
+                    return;
+                const std::uint32_t src = colour.At(srow, sx0 + x);
+                for (int c = 0; c < 3; ++c)
+                    p[c] = AddClampTable[MulHalfUpTable[p[c] * 256 + (255 - A)] * 256 +
+                                         MulHalfUpTable[static_cast<int>((src >> (8 * c)) & 0xFF) * 256 + A]];
+            };
+            constexpr int Chunk = 32;
+            for (int x0 = 0; x0 < n; x0 += Chunk) {
+                const int m = std::min(Chunk, n - x0);
+                std::uint8_t any = 0, all = 0xFF;
+                for (int i = 0; i < m; ++i) {
+                    any |= arow[x0 + i];
+                    all &= arow[x0 + i];
+                }
+                std::uint8_t* dd = d + 4 * x0;
+                if (any == 0)
+                    continue;
+                if (all == 0xFF && opaqueWhole) {
+                    for (int i = 0; i < m; ++i) {
+                        const std::uint32_t src = colour.At(srow, sx0 + x0 + i);
+                        dd[4 * i] = static_cast<std::uint8_t>(src);
+                        dd[4 * i + 1] = static_cast<std::uint8_t>(src >> 8);
+                        dd[4 * i + 2] = static_cast<std::uint8_t>(src >> 16);
+                        dd[4 * i + 3] = 255;
+                    }
+                    continue;
+                }
+                for (int i = 0; i < m; ++i)
+                    pixel(x0 + i, dd + 4 * i);
+            }
+        });
+        return;
+    }
     ForSpanRows(target, span, layer.BlendMode, [&](int y, std::uint8_t* d) {
         const int sy = y - layer.Top;
         const std::uint8_t* srow = bits.ScanLine(sy);
@@ -397,45 +467,78 @@ void TkdImageVcl::PlaceLayer32(Bitmap& target, const TkdLayer& layer)
     });
 }
 
+bool TkdImageVcl::ComposeBackground(Bitmap& target)
+{
+    if (target.Format() != PixelFormat::pf24bit || ImageWidth < 1 || ImageHeight < 1 ||
+        target.Width() < ImageWidth || target.Height() < ImageHeight)
+        return false;
+    if (BackMode != 0) {
+        const std::uint8_t bgr[3] = {static_cast<std::uint8_t>(ColorBlue(BackColor)),
+                                     static_cast<std::uint8_t>(ColorGreen(BackColor)),
+                                     static_cast<std::uint8_t>(ColorRed(BackColor))};
+        // One row filled, then copied down.
+        std::uint8_t* first = target.ScanLine(0);
+        for (int x = 0; x < target.Width(); ++x)
+            std::memcpy(first + 3 * x, bgr, 3);
+        for (int y = 1; y < target.Height(); ++y)
+            std::memcpy(target.ScanLine(y), first, static_cast<std::size_t>(target.Width()) * 3);
+        return true;
+    }
+    if (!BackBmp || BackBmp->Format() != PixelFormat::pf8bit || BackBmp->Width() < ImageWidth ||
+        BackBmp->Height() < ImageHeight)
+        return false;
+    const Bitmap& back = *BackBmp;
+    for (int y = 0; y < ImageHeight; ++y) {
+        const std::uint8_t* s = back.ScanLine(y);
+        std::uint8_t* d = target.ScanLine(y);
+        for (int x = 0; x < ImageWidth; ++x, d += 3)
+            d[0] = d[1] = d[2] = s[x];
+    }
+    return true;
+}
+
+Bitmap TkdImageVcl::FlatBackground(bool opaque) const
+{
+    // Every pixel is written below.
+    Bitmap out = Bitmap::Unfilled(ImageWidth, ImageHeight, PixelFormat::pf32bit);
+    if (out.Width() != ImageWidth || out.Height() != ImageHeight)
+        return Bitmap();
+    const std::uint8_t bgra[4] = {static_cast<std::uint8_t>(ColorBlue(BackColor)),
+                                  static_cast<std::uint8_t>(ColorGreen(BackColor)),
+                                  static_cast<std::uint8_t>(ColorRed(BackColor)),
+                                  static_cast<std::uint8_t>(opaque ? 255 : 0)};
+    for (int y = 0; y < ImageHeight; ++y) {
+        std::uint8_t* d = out.ScanLine(y);
+        for (int x = 0; x < ImageWidth; ++x, d += 4)
+            std::memcpy(d, bgra, 4);
+    }
+    return out;
+}
+
+void TkdImageVcl::ComposeLayer(Bitmap& target, int index, bool bits32)
+{
+    const TkdLayer& l = Layers[static_cast<std::size_t>(index)];
+    const bool seen = l.Opacity > 0.0; // an opacity that is not a number shows nothing
+    if (!l.Visible || (!seen && !l.KeepStyleOpacity))
+        return;
+    DrawEffectsBehind(target, index, bits32);
+    if (seen && LayerUsable(index))
+        bits32 ? PlaceLayer32(target, l) : PlaceLayer24(target, l);
+    DrawEffectsInFront(target, index, bits32);
+}
+
 bool TkdImageVcl::ComposeLayers(Bitmap& target)
 {
+    // The layers of a document flattened as it was read hold no pixels: its
+    // view stands as it was drawn.
+    if (FlattenedLayers > 0)
+        return false;
     try {
-        if (target.Format() != PixelFormat::pf24bit || ImageWidth < 1 || ImageHeight < 1 ||
-            target.Width() < ImageWidth || target.Height() < ImageHeight)
+        if (!ComposeBackground(target))
             return false;
-        if (BackMode != 0) {
-            const std::uint8_t bgr[3] = {static_cast<std::uint8_t>(ColorBlue(BackColor)),
-                                         static_cast<std::uint8_t>(ColorGreen(BackColor)),
-                                         static_cast<std::uint8_t>(ColorRed(BackColor))};
-            // One row filled, then copied down.
-            std::uint8_t* first = target.ScanLine(0);
-            for (int x = 0; x < target.Width(); ++x)
-                std::memcpy(first + 3 * x, bgr, 3);
-            for (int y = 1; y < target.Height(); ++y)
-                std::memcpy(target.ScanLine(y), first, static_cast<std::size_t>(target.Width()) * 3);
-        } else {
-            if (!BackBmp || BackBmp->Format() != PixelFormat::pf8bit || BackBmp->Width() < ImageWidth ||
-                BackBmp->Height() < ImageHeight)
-                return false;
-            const Bitmap& back = *BackBmp;
-            for (int y = 0; y < ImageHeight; ++y) {
-                const std::uint8_t* s = back.ScanLine(y);
-                std::uint8_t* d = target.ScanLine(y);
-                for (int x = 0; x < ImageWidth; ++x, d += 3)
-                    d[0] = d[1] = d[2] = s[x];
-            }
-        }
         const int count = std::min(LayersCount, LayerSlots);
-        for (int i = 0; i < count; ++i) {
-            const TkdLayer& l = Layers[static_cast<std::size_t>(i)];
-            const bool seen = l.Opacity > 0.0; // an opacity that is not a number shows nothing
-            if (!l.Visible || (!seen && !l.KeepStyleOpacity))
-                continue;
-            DrawEffectsBehind(target, i, false);
-            if (seen && LayerUsable(i))
-                PlaceLayer24(target, l);
-            DrawEffectsInFront(target, i, false);
-        }
+        for (int i = 0; i < count; ++i)
+            ComposeLayer(target, i, false);
         return true;
     } catch (...) {
         return false;
@@ -444,33 +547,48 @@ bool TkdImageVcl::ComposeLayers(Bitmap& target)
 
 bool TkdImageVcl::FlattenToBitmap(Bitmap& bitmap, bool opaque)
 {
+    if (FlattenedLayers > 0) {
+        if (opaque || !FlattenedBmp)
+            return false;
+        bitmap = *FlattenedBmp;
+        return true;
+    }
     try {
         if (ImageWidth < 1 || ImageHeight < 1)
             return false;
-        Bitmap out(ImageWidth, ImageHeight, PixelFormat::pf32bit);
-        if (out.Width() != ImageWidth || out.Height() != ImageHeight)
+        Bitmap out = FlatBackground(opaque);
+        if (out.IsEmpty())
             return false;
-        const std::uint8_t bgra[4] = {static_cast<std::uint8_t>(ColorBlue(BackColor)),
-                                      static_cast<std::uint8_t>(ColorGreen(BackColor)),
-                                      static_cast<std::uint8_t>(ColorRed(BackColor)),
-                                      static_cast<std::uint8_t>(opaque ? 255 : 0)};
-        for (int y = 0; y < ImageHeight; ++y) {
-            std::uint8_t* d = out.ScanLine(y);
-            for (int x = 0; x < ImageWidth; ++x, d += 4)
-                std::memcpy(d, bgra, 4);
-        }
         const int count = std::min(LayersCount, LayerSlots);
-        for (int i = 0; i < count; ++i) {
-            const TkdLayer& l = Layers[static_cast<std::size_t>(i)];
-            const bool seen = l.Opacity > 0.0;
-            if (!l.Visible || (!seen && !l.KeepStyleOpacity))
-                continue;
-            DrawEffectsBehind(out, i, true);
-            if (seen && LayerUsable(i))
-                PlaceLayer32(out, l);
-            DrawEffectsInFront(out, i, true);
-        }
+        for (int i = 0; i < count; ++i)
+            ComposeLayer(out, i, true);
         bitmap = std::move(out);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TkdImageVcl::FlattenLayersUpTo(int upTo)
+{
+    try {
+        upTo = std::min({upTo, LayersCount, LayerSlots});
+        if (upTo <= FlattenedLayers)
+            return true;
+        if (FlattenedLayers == 0) {
+            if (!ShowBmp || ImageWidth < 1 || ImageHeight < 1)
+                return false;
+            auto flat = std::make_unique<TqzBitmapEx>(FlatBackground(false));
+            if (flat->IsEmpty() || !ComposeBackground(*ShowBmp))
+                return false;
+            FlattenedBmp = std::move(flat);
+        }
+        for (int i = FlattenedLayers; i < upTo; ++i) {
+            ComposeLayer(*ShowBmp, i, false);
+            ComposeLayer(*FlattenedBmp, i, true);
+            ReleaseLayerSlot(Layers[static_cast<std::size_t>(i)]);
+            FlattenedLayers = i + 1;
+        }
         return true;
     } catch (...) {
         return false;

@@ -161,6 +161,18 @@ void TkdImageVcl::ReleaseLayerSlot(TkdLayer& layer)
     layer.PatternBmp.reset();
     layer.StrokeGradientBmp.reset();
     layer.StyleOn.fill(false);
+    layer.PartAt = QPoint();
+    layer.WholeSize = QSize();
+    layer.StrokeOfLayer = false;
+}
+
+TLayerPart LayerPartOf(const TkdLayer& layer)
+{
+    const QSize size = layer.Alpha ? QSize(layer.Alpha->Width(), layer.Alpha->Height()) : QSize();
+    const QRect part(layer.PartAt, size);
+    if (layer.WholeSize.isEmpty() || !QRect(QPoint(), layer.WholeSize).contains(part))
+        return {QRect(QPoint(), size), size};
+    return {part, layer.WholeSize};
 }
 
 void TkdImageVcl::Clear()
@@ -173,6 +185,8 @@ void TkdImageVcl::Clear()
         ShowBmp.reset();
         BackBmp.reset();
     }
+    FlattenedLayers = 0;
+    FlattenedBmp.reset();
     // A selection belongs to the document it was made on.
     SelRgn.Mask.reset();
     SelRgn.Active = false;
@@ -293,6 +307,8 @@ bool TkdImageVcl::ReplaceLayerPixels(int index, const Bitmap& bitmap)
     layer.Bitmap = std::make_unique<TqzBitmapEx>(std::move(colour));
     layer.Alpha = std::make_unique<TqzBitmapEx>(std::move(alpha));
     layer.Kind = 0;
+    layer.PartAt = QPoint();
+    layer.WholeSize = QSize();
     CanReDraw = true;
     return true;
 }

@@ -346,6 +346,9 @@ bool Install(TkdImageVcl& img, TkdLayer& layer, Block& slotBlock, Block block, i
                 slotBlock = block;
                 slotBitmap = std::move(bmp);
                 layer.StyleOn[static_cast<std::size_t>(flag)] = true;
+                if (flag == StyleStroke)
+                    layer.StrokeOfLayer = keep.x0 == full.x0 && keep.y0 == full.y0 && keep.x1 == full.x1 &&
+                                          keep.y1 == full.y1;
                 ok = true;
             }
         }
@@ -388,15 +391,17 @@ void StoreStops(Block& block, const TColorlistSrcd& stops)
     std::copy_n(stops.Stops.begin(), n, block.Stops);
 }
 
-// Paints the gradient of the block over the whole bitmap.
-void PaintGradient(Bitmap& bmp, const TGradientStyleRcd& g)
+// Paints the gradient of the block over a whole of the given size; the
+// bitmap holds the part of it that begins at origin.
+void PaintGradient(Bitmap& bmp, const TGradientStyleRcd& g, const QPoint& origin, const QSize& whole)
 {
     const int n = std::clamp(g.StopCount, 0, GradientStopMax);
     std::vector<TGradientStop> stops(g.Stops, g.Stops + n);
     if (g.Reverse)
         std::reverse(stops.begin(), stops.end());
-    const int w = bmp.Width(), h = bmp.Height();
+    const int w = whole.width(), h = whole.height();
     Canvas canvas(bmp);
+    canvas.Origin = origin;
     switch (g.GradientKind) {
     case 0: DrawGradientH(stops, n, canvas, 0, 0, w, h); break;
     case 1: DrawGradientV(stops, n, canvas, 0, 0, w, h); break;
@@ -411,25 +416,24 @@ void PaintGradient(Bitmap& bmp, const TGradientStyleRcd& g)
         break;
     case 4: {
         const double a = g.Angle;
-        if (a <= 90)
-            DrawGradientAngleMirrored(stops, n, canvas, a / 90.0, w, h);
-        else if (a <= 180)
-            DrawGradientAngle(stops, n, canvas, 1.0 - (a - 90.0) / 90.0, w, h);
-        else if (a <= 270)
-            DrawGradientAngleMirrored(stops, n, canvas, (a - 180.0) / 90.0, w, h);
-        else
-            DrawGradientAngle(stops, n, canvas, 1.0 - (a - 270.0) / 90.0, w, h);
+        const bool mirrored = a <= 90 || (a > 180 && a <= 270);
+        const double fraction = a <= 90    ? a / 90.0
+                                : a <= 180 ? 1.0 - (a - 90.0) / 90.0
+                                : a <= 270 ? (a - 180.0) / 90.0
+                                           : 1.0 - (a - 270.0) / 90.0;
+        DrawGradientAngle(stops, n, canvas, fraction, w, h, mirrored, QRect(origin, QSize(bmp.Width(), bmp.Height())));
         break;
     }
     default: break; // the bitmap keeps its pixels
     }
 }
 
-// A 24-bit gradient bitmap of w × h: the old one's pixels where it had any,
-// painted over. Null when it cannot be had.
-std::unique_ptr<Bitmap> GradientBitmap(const std::unique_ptr<TqzBitmapEx>& old, int w, int h,
+// A 24-bit gradient bitmap of the part: the old one's pixels where it had
+// any, painted over. Null when it cannot be had.
+std::unique_ptr<Bitmap> GradientBitmap(const std::unique_ptr<TqzBitmapEx>& old, const TLayerPart& at,
                                        const TGradientStyleRcd& block)
 {
+    const int w = at.Part.width(), h = at.Part.height();
     if (w < 1 || h < 1)
         return nullptr;
     auto bmp = std::make_unique<Bitmap>();
@@ -442,17 +446,29 @@ std::unique_ptr<Bitmap> GradientBitmap(const std::unique_ptr<TqzBitmapEx>& old, 
     }
     if (bmp->Width() != w || bmp->Height() != h)
         return nullptr;
-    PaintGradient(*bmp, block);
+    PaintGradient(*bmp, block, at.Part.topLeft(), at.Whole);
     return bmp;
 }
 
+// Where the stroke bitmap lies in the stroke of the whole layer: a stroke
+// made from a layer that holds a part of its whole is that part of the
+// whole's stroke (both placed 2m in from their sides).
+TLayerPart StrokePartOf(const TkdLayer& l)
+{
+    const QSize size(l.StrokeBmp->Width(), l.StrokeBmp->Height());
+    if (!l.StrokeOfLayer)
+        return {QRect(QPoint(), size), size};
+    const TLayerPart layer = LayerPartOf(l);
+    return {QRect(layer.Part.topLeft(), size), size + (layer.Whole - layer.Part.size())};
+}
+
 bool InstallGradient(TkdImageVcl& img, TkdLayer& layer, TGradientStyleRcd& slotBlock, const TGradientStyleRcd& block,
-                     int flag, std::unique_ptr<TqzBitmapEx>& slotBitmap, int w, int h)
+                     int flag, std::unique_ptr<TqzBitmapEx>& slotBitmap, const TLayerPart& at)
 {
     img.CanReDraw = false;
     bool ok = false;
     try {
-        std::unique_ptr<Bitmap> bmp = GradientBitmap(slotBitmap, w, h, block);
+        std::unique_ptr<Bitmap> bmp = GradientBitmap(slotBitmap, at, block);
         if (bmp) {
             slotBlock = block;
             slotBitmap = std::move(bmp);
@@ -672,6 +688,58 @@ bool TkdImageVcl::RefreshStroke(int index, bool shownOnly)
                    l->Stroke.Soften, OffsetsFrom(0, 0), Ptr(rule));
 }
 
+std::optional<QRect> TextShownOnCanvas(const TkdLayer& l, int width, int height, bool remade,
+                                       const TEffectNarrowings& narrowed)
+{
+    // Each way, the margin of an effect of the two sizes (summed for the
+    // stroke).
+    const auto marginOf = [](std::int64_t first, std::int64_t second, bool summed) {
+        first = std::max<std::int64_t>(first, 0);
+        second = std::max<std::int64_t>(second, 0);
+        return summed ? first + second : std::max(first, second);
+    };
+    Part shown{0, 0, width, height};
+    if (remade) {
+        // An effect made again places the alpha's pixel (x, y) at (x, y) + d,
+        // and its bitmap reaches twice its margin beyond the layer.
+        const auto reach = [&](std::int64_t dx, std::int64_t dy, std::int64_t margin) {
+            const std::int64_t by = 2 * FeatherMaxOffset + 2 * margin;
+            shown = shown.With({-dx - by, -dy - by, width - dx + by, height - dy + by});
+        };
+        // d is its offset, moved by what holding its sizes narrowed the
+        // margin, plus twice the margin.
+        const auto offsets = [&](std::int64_t offsetX, std::int64_t offsetY, std::int64_t margin, int flag) {
+            const std::int64_t by = 2 * narrowed[static_cast<std::size_t>(flag)] + 2 * margin;
+            reach(offsetX + by, offsetY + by, margin);
+        };
+        if (l.StyleOn[StyleDropShadow])
+            offsets(l.DropShadow.OffsetX, l.DropShadow.OffsetY, marginOf(l.DropShadow.Spread, l.DropShadow.Size, false),
+                    StyleDropShadow);
+        if (l.StyleOn[StyleInnerShadow])
+            offsets(l.InnerShadow.OffsetX, l.InnerShadow.OffsetY,
+                    marginOf(l.InnerShadow.Choke, l.InnerShadow.Size, false), StyleInnerShadow);
+        if (l.StyleOn[StyleOuterGlow])
+            offsets(l.OuterGlow.OffsetX, l.OuterGlow.OffsetY, marginOf(l.OuterGlow.Spread, l.OuterGlow.Size, false),
+                    StyleOuterGlow);
+        if (l.StyleOn[StyleInnerGlow])
+            offsets(l.InnerGlow.OffsetX, l.InnerGlow.OffsetY, marginOf(l.InnerGlow.Choke, l.InnerGlow.Size, false),
+                    StyleInnerGlow);
+        if (l.StyleOn[StyleBevel]) {
+            const std::int64_t m = marginOf(l.Bevel.Choke, l.Bevel.Size, false);
+            offsets(l.Bevel.HighlightOffsetX, l.Bevel.HighlightOffsetY, m, StyleBevel);
+            offsets(l.Bevel.ShadowOffsetX, l.Bevel.ShadowOffsetY, m, StyleBevel);
+        }
+        // The stroke made again stands centred on the layer: d is nought.
+        if (l.StyleOn[StyleStroke])
+            reach(0, 0, marginOf(l.Stroke.Size, l.Stroke.Soften, true));
+    }
+    constexpr std::int64_t Far = std::int64_t(1) << 29;
+    if (shown.x0 < -Far || shown.y0 < -Far || shown.x1 > Far || shown.y1 > Far)
+        return std::nullopt;
+    return QRect(static_cast<int>(shown.x0), static_cast<int>(shown.y0), static_cast<int>(shown.x1 - shown.x0),
+                 static_cast<int>(shown.y1 - shown.y0));
+}
+
 // ---- Gradient fills ----------------------------------------------------------
 
 bool TkdImageVcl::MakeGradientOverlay(int index, std::uint8_t blendMode, std::uint8_t opacity, std::uint8_t kind,
@@ -688,7 +756,7 @@ bool TkdImageVcl::MakeGradientOverlay(int index, std::uint8_t blendMode, std::ui
     b.Angle = angle;
     StoreStops(b, stops);
     return InstallGradient(*this, l, l.GradientOverlay, b, StyleGradientOverlay, l.GradientOverlayBmp,
-                           l.Alpha->Width(), l.Alpha->Height());
+                           LayerPartOf(l));
 }
 
 bool TkdImageVcl::RefreshGradientOverlay(int index)
@@ -696,7 +764,7 @@ bool TkdImageVcl::RefreshGradientOverlay(int index)
     TkdLayer* l =
         RefreshTarget(Layers, LayerUsable(index), index, StyleGradientOverlay, &TkdLayer::GradientOverlayBmp);
     return l && InstallGradient(*this, *l, l->GradientOverlay, l->GradientOverlay, StyleGradientOverlay,
-                                l->GradientOverlayBmp, l->Alpha->Width(), l->Alpha->Height());
+                                l->GradientOverlayBmp, LayerPartOf(*l));
 }
 
 bool TkdImageVcl::MakeStrokeGradient(int index, std::uint8_t kind, const TColorlistSrcd& stops, bool reverse,
@@ -711,7 +779,7 @@ bool TkdImageVcl::MakeStrokeGradient(int index, std::uint8_t kind, const TColorl
     b.Angle = angle;
     StoreStops(b, stops);
     return InstallGradient(*this, *l, l->StrokeGradient, b, StyleStrokeGradient, l->StrokeGradientBmp,
-                           l->StrokeBmp->Width(), l->StrokeBmp->Height());
+                           StrokePartOf(*l));
 }
 
 bool TkdImageVcl::RefreshStrokeGradient(int index)
@@ -720,7 +788,7 @@ bool TkdImageVcl::RefreshStrokeGradient(int index)
     if (!l || !l->StyleOn[StyleStrokeGradient] || !l->StrokeGradientBmp)
         return false;
     return InstallGradient(*this, *l, l->StrokeGradient, l->StrokeGradient, StyleStrokeGradient,
-                           l->StrokeGradientBmp, l->StrokeBmp->Width(), l->StrokeBmp->Height());
+                           l->StrokeGradientBmp, StrokePartOf(*l));
 }
 
 void TkdImageVcl::RefreshLayerEffects(int index)

@@ -610,8 +610,8 @@ bool DrawGradientOverlayLoop(TkdImageVcl& img, Bitmap& target, const TkdLayer& l
     return true;
 }
 
-// The pattern tile repeats from the layer's top-left corner; a 32-bit tile
-// brings its own alpha.
+// The pattern tile repeats from the whole layer's top-left corner; a 32-bit
+// tile brings its own alpha.
 bool DrawPatternLoop(TkdImageVcl& img, Bitmap& target, const TkdLayer& l, bool bits32)
 {
     const TPatternStyleRcd& p = l.Pattern;
@@ -622,8 +622,9 @@ bool DrawPatternLoop(TkdImageVcl& img, Bitmap& target, const TkdLayer& l, bool b
         return true;
     const Tile tile(*l.PatternBmp);
     const int tw = tile.bmp.Width(), th = tile.bmp.Height();
+    const QPoint at = LayerPartOf(l).Part.topLeft();
     FillOnLayer(img, target, l, p.BlendMode, w, bits32, [&](int lx, int ly, double& e, std::uint32_t& src) {
-        const std::uint8_t* px = tile.bmp.ScanLine(ly % th) + (lx % tw) * tile.bpp;
+        const std::uint8_t* px = tile.bmp.ScanLine((ly + at.y()) % th) + ((lx + at.x()) % tw) * tile.bpp;
         if (tile.bpp == 4)
             e *= px[3] / 255.0;
         src = tile.Colour(px);

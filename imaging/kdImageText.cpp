@@ -251,23 +251,39 @@ QRect InkBounds(const Bitmap& alpha)
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-Bitmap CropBitmap(const Bitmap& src, const QRect& r)
-{
-    // Every byte is copied below: the memory needs no clearing first.
-    Bitmap out = Bitmap::Unfilled(r.width(), r.height(), src.Format());
-    out.SetPalette(src.Palette());
-    const int bpp = src.BytesPerPixel();
-    for (int y = 0; y < r.height(); ++y)
-        std::memcpy(out.ScanLine(y), src.ScanLine(r.top() + y) + r.left() * bpp,
-                    static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(bpp));
-    return out;
-}
-
 // The rectangle of ink, or a single transparent pixel when there is no ink.
 QRect CropRect(const Bitmap& alpha)
 {
     const QRect ink = InkBounds(alpha);
     return ink.isEmpty() ? QRect(0, 0, 1, 1) : ink;
+}
+
+// The layer holds the part of its whole layer (of size whole) that begins
+// at moved in it: its corner moves there.
+void TakePart(TkdLayer& layer, const QPoint& moved, const QSize& whole)
+{
+    layer.Left += moved.x();
+    layer.Top += moved.y();
+    layer.PartAt = moved;
+    layer.WholeSize = whole;
+}
+
+// The part of a whole layer that shown (document coordinates) takes in,
+// when the layer's pixels are whole (a rectangle of the drawing) with its
+// corner at (left, top) of the document: in the drawing's coordinates, or
+// one pixel of the layer's corner when shown takes in nothing of it.
+QRect ShownPartOf(const QRect& whole, const QRect& shown, std::int32_t left, std::int32_t top)
+{
+    const std::int64_t dx = std::int64_t(whole.left()) - left, dy = std::int64_t(whole.top()) - top;
+    const std::int64_t x0 = std::max<std::int64_t>(shown.left() + dx, whole.left());
+    const std::int64_t y0 = std::max<std::int64_t>(shown.top() + dy, whole.top());
+    const std::int64_t x1 =
+        std::min<std::int64_t>(std::int64_t(shown.left()) + shown.width() + dx, std::int64_t(whole.left()) + whole.width());
+    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t(shown.top()) + shown.height() + dy,
+                                                   std::int64_t(whole.top()) + whole.height());
+    return x0 < x1 && y0 < y1 ? QRect(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+                                      static_cast<int>(y1 - y0))
+                              : QRect(whole.topLeft(), QSize(1, 1));
 }
 
 void ZeroBitmap(Bitmap& b)
@@ -527,27 +543,66 @@ bool DrawReducedPart(const QString& text, const TTextLayerRcd& copy, const TText
 }
 
 // The ink of the whole drawing at the layer's scale (a single pixel at the
-// corner when there is none), found band by band so that a large text never
-// stands in memory whole.
+// corner when there is none), found part by part so that a large text never
+// stands in memory whole, and drawn only where the ink's edges are sought:
+// bands of rows from the top and from the bottom until they meet ink, then
+// the columns left and right of the ink those bands found, over the rows
+// between. A part without ink costs little to draw.
 bool InkOfDrawing(const QString& text, const TTextLayerRcd& copy, const TTextOutlineRcd& outline, int k,
                   const QSize& reduced, QRect& ink)
 {
     constexpr std::int64_t BandBytes = std::int64_t(16) << 20;
-    const int rows = static_cast<int>(std::clamp<std::int64_t>(
-        BandBytes / (std::int64_t(reduced.width()) * k * k), 1, reduced.height()));
+    constexpr int SearchRows = 32;
+    const int w = reduced.width(), h = reduced.height();
     Bitmap drawing, band;
-    ink = QRect();
-    for (int y = 0; y < reduced.height(); y += rows) {
-        const QRect part(0, y, reduced.width(), std::min(rows, reduced.height() - y));
+    // The ink of a part, in the drawing's coordinates; empty when none.
+    const auto inkOf = [&](const QRect& part, QRect& found) {
         if (!DrawReducedPart(text, copy, outline, k, part, drawing, band))
             return false;
-        const QRect found = InkBounds(band);
-        if (!found.isEmpty())
-            ink |= found.translated(0, y);
-    }
-    if (ink.isEmpty())
+        const QRect bounds = InkBounds(band);
+        found = bounds.isEmpty() ? QRect() : bounds.translated(part.topLeft());
+        return true;
+    };
+    // Rows of the given width that fit a band, at most `most`.
+    const auto rowsOf = [&](int width, int most) {
+        return static_cast<int>(std::clamp<std::int64_t>(BandBytes / (std::int64_t(width) * k * k), 1, most));
+    };
+    const int rows = rowsOf(w, std::min(SearchRows, h));
+    ink = QRect();
+    int top = 0;
+    for (; top < h && ink.isEmpty(); top += rows)
+        if (!inkOf(QRect(0, top, w, std::min(rows, h - top)), ink))
+            return false;
+    if (ink.isEmpty()) {
         ink = QRect(0, 0, 1, 1);
-    return true;
+        return true;
+    }
+    // From the bottom up to the rows already read.
+    for (int end = h; end > top; end -= rows) {
+        QRect found;
+        const int from = std::max(top, end - rows);
+        if (!inkOf(QRect(0, from, w, end - from), found))
+            return false;
+        if (!found.isEmpty()) {
+            ink |= found;
+            break;
+        }
+    }
+    // The columns beside the ink found, over every row it spans.
+    const auto columns = [&](int x0, int x1) {
+        if (x0 >= x1)
+            return true;
+        const int step = rowsOf(x1 - x0, ink.height());
+        for (int y = ink.top(); y <= ink.bottom(); y += step) {
+            QRect found;
+            if (!inkOf(QRect(x0, y, x1 - x0, std::min(step, ink.bottom() + 1 - y)), found))
+                return false;
+            ink |= found;
+        }
+        return true;
+    };
+    const int left = ink.left(), right = ink.right();
+    return columns(0, left) && columns(right + 1, w);
 }
 
 } // namespace
@@ -566,7 +621,7 @@ int TkdImageVcl::NextLayerNumber(const QString& prefix, int count) const
     return n;
 }
 
-bool TkdImageVcl::AddTextLayer(int x, int y, const TTextLayerRcd& info)
+bool TkdImageVcl::AddTextLayer(int x, int y, const TTextLayerRcd& info, const QRect* shown)
 {
     if (LayersCount >= MaxLayers || LayersCount < 0)
         return false;
@@ -593,7 +648,7 @@ bool TkdImageVcl::AddTextLayer(int x, int y, const TTextLayerRcd& info)
     LayersCount = index + 1;
     CurrLayerID = index;
     layer.Name = TextLayerNamePrefix + QString::number(index);
-    RenderTextLayer(index);
+    RenderTextLayer(index, shown);
     layer.Name = TextLayerNamePrefix + QString::number(NextLayerNumber(TextLayerNamePrefix, index));
     if (TextByteLength(info) <= 16) {
         // Blanks and control characters off both ends.
@@ -945,9 +1000,12 @@ bool TkdImageVcl::RenderTextLayer(int index, const QRect* shown)
             if (drawn.IsEmpty() || !ReplaceLayerPixels(index, drawn))
                 return CanReDraw = true, false;
             layer.Kind = 1;
+            // The picture is cut to its ink, and that to what shows of it.
             const QRect ink = CropRect(*layer.Alpha);
-            *layer.Alpha = CropBitmap(*layer.Alpha, ink);
-            *layer.Bitmap = CropBitmap(*layer.Bitmap, ink);
+            const QRect kept = shown ? ShownPartOf(ink, *shown, layer.Left, layer.Top) : ink;
+            *layer.Alpha = layer.Alpha->Copy(kept);
+            *layer.Bitmap = layer.Bitmap->Copy(kept);
+            TakePart(layer, kept.topLeft() - ink.topLeft(), ink.size());
             CanReDraw = true;
             return true;
         }
@@ -960,18 +1018,23 @@ bool TkdImageVcl::RenderTextLayer(int index, const QRect* shown)
             outline.ArcSpacing = ClampInt16(static_cast<std::int64_t>(Low16(outline.ArcSpacing)) * k);
         }
         const bool cropped = CropTextLayers && layout != 5;
-        // Only text filled as runs of glyphs is drawn in part: the thin pens
-        // of an outline, and the glyphs arc and placed text set one by one
-        // about the drawing, may fall on other pixels where a part ends.
-        if (outline.Marker == TextOutlineMarker || layout == 3 || layout == 4 || layout == 5)
-            shown = nullptr;
+        // Only text filled as runs of glyphs, or outlined with a solid pen
+        // wider than a pixel, is drawn in part: thin and dashed pens, and the
+        // glyphs arc and placed text set one by one about the drawing, may
+        // fall on other pixels where a part ends. Such text is drawn whole and
+        // cut to what shows before it is kept.
+        const PenStyle pen = OutlinePenStyle(outline.PenStyle);
+        const bool partOutline =
+            outline.Marker != TextOutlineMarker || pen == PenStyle::Clear || (pen == PenStyle::Solid && outline.PenWidth > 1);
+        const bool inPart = shown && partOutline && layout != 3 && layout != 4 && layout != 5;
         // The drawing is made in the document's kept drawing bitmap, whose
         // memory serves again when text of the same size is drawn next.
         Bitmap& drawing = textDrawing_;
         Bitmap alpha;
-        // Where the layer's pixels begin in the whole layer.
+        // Where the layer's pixels begin in the whole layer, and its size.
         QPoint moved;
-        if (shown && !cropped) {
+        QSize whole;
+        if (inPart && !cropped) {
             // The layer lies at the drawing's corner: the part of the drawing
             // under shown is asked for at once (k times its size; the
             // reduction keeps whole blocks only, as it does of the whole).
@@ -987,6 +1050,7 @@ bool TkdImageVcl::RenderTextLayer(int index, const QRect* shown)
             part.Wanted = QRect(x0, y0, x1 - x0, y1 - y0);
             if (!DrawTextLayer(text, copy, drawing, outline, &part))
                 return CanReDraw = true, false;
+            whole = ReducedSize(part.Whole, k);
             if (ReducedSize(part.Made.size(), k).isEmpty()) {
                 // Nothing of it shows: one pixel of its corner is kept.
                 if (!DrawReducedPart(text, copy, outline, k, QRect(0, 0, 1, 1), drawing, alpha))
@@ -1000,7 +1064,7 @@ bool TkdImageVcl::RenderTextLayer(int index, const QRect* shown)
                 }
                 moved = part.Made.topLeft() / k;
             }
-        } else if (shown) {
+        } else if (inPart) {
             // The layer is the drawing's ink, found first.
             TTextDrawingPart measured;
             Bitmap none;
@@ -1009,24 +1073,24 @@ bool TkdImageVcl::RenderTextLayer(int index, const QRect* shown)
             const QSize reduced = ReducedSize(measured.Whole, k);
             if (reduced.isEmpty())
                 return CanReDraw = true, false;
-            QRect ink;
-            if (!InkOfDrawing(text, copy, outline, k, reduced, ink))
-                return CanReDraw = true, false;
-            // What shows of it, in the same coordinates; a layer that shows
-            // nothing keeps one pixel of its corner.
-            const std::int64_t dx = std::int64_t(ink.left()) - layer.Left, dy = std::int64_t(ink.top()) - layer.Top;
-            const std::int64_t x0 = std::max<std::int64_t>(shown->left() + dx, ink.left());
-            const std::int64_t y0 = std::max<std::int64_t>(shown->top() + dy, ink.top());
-            const std::int64_t x1 = std::min<std::int64_t>(std::int64_t(shown->left()) + shown->width() + dx,
-                                                           std::int64_t(ink.left()) + ink.width());
-            const std::int64_t y1 = std::min<std::int64_t>(std::int64_t(shown->top()) + shown->height() + dy,
-                                                           std::int64_t(ink.top()) + ink.height());
-            const QRect part = x0 < x1 && y0 < y1 ? QRect(static_cast<int>(x0), static_cast<int>(y0),
-                                                          static_cast<int>(x1 - x0), static_cast<int>(y1 - y0))
-                                                  : QRect(ink.topLeft(), QSize(1, 1));
+            // Layers of one text drawn the same way have the same ink: a
+            // document of many such layers seeks it once.
+            const QByteArray key = QByteArray(reinterpret_cast<const char*>(&copy), sizeof copy) +
+                                   QByteArray(reinterpret_cast<const char*>(&outline), sizeof outline) +
+                                   QByteArray::number(k);
+            QRect ink = textInk_;
+            if (key != textInkKey_) {
+                if (!InkOfDrawing(text, copy, outline, k, reduced, ink))
+                    return CanReDraw = true, false;
+                textInkKey_ = key;
+                textInk_ = ink;
+            }
+            // What shows of it, in the same coordinates.
+            const QRect part = ShownPartOf(ink, *shown, layer.Left, layer.Top);
             if (!DrawReducedPart(text, copy, outline, k, part, drawing, alpha))
                 return CanReDraw = true, false;
             moved = part.topLeft() - ink.topLeft();
+            whole = ink.size();
         } else {
             if (drawing.Format() != PixelFormat::pf8bit)
                 drawing = Bitmap::Filled(1, 1, PixelFormat::pf8bit, 0);
@@ -1045,18 +1109,38 @@ bool TkdImageVcl::RenderTextLayer(int index, const QRect* shown)
             BrightenSmallText(alpha, SizeInPoints(CapTextSize(layer.TextInfo.Size)));
         if (alpha.IsEmpty())
             return CanReDraw = true, false;
-        const QRect kept = cropped && !shown ? CropRect(alpha) : alpha.Image().rect();
+        QRect kept = alpha.Image().rect();
+        if (!inPart) {
+            // The whole layer is the drawing or its ink; only what shows of
+            // it is kept.
+            const QRect base = cropped ? CropRect(alpha) : kept;
+            kept = shown ? ShownPartOf(base, *shown, layer.Left, layer.Top) : base;
+            moved = kept.topLeft() - base.topLeft();
+            whole = base.size();
+        }
         // The layer's bitmaps of the same size are written where they stand:
         // drawing the same text again takes no fresh memory for them.
+        // The colour is a flat fill: text layers of one colour and size share
+        // one bitmap (a write to a layer's colour copies it first), so many
+        // layers of large text take fresh memory for it once.
         Bitmap& current = *layer.Bitmap;
-        if (current.Width() != kept.width() || current.Height() != kept.height()
-            || current.Format() != PixelFormat::pf24bit) {
-            Bitmap colour = Bitmap::Unfilled(kept.width(), kept.height(), PixelFormat::pf24bit);
-            if (colour.IsEmpty())
-                return CanReDraw = true, false;
-            current = std::move(colour);
+        const auto fits = [&](const Bitmap& b) {
+            return b.Width() == kept.width() && b.Height() == kept.height() && b.Format() == PixelFormat::pf24bit;
+        };
+        if (fits(textColour_) && textColourOf_ == layer.TextInfo.Color) {
+            current = textColour_;
+        } else {
+            if (!fits(current) || !current.Image().isDetached()) {
+                Bitmap colour = Bitmap::Unfilled(kept.width(), kept.height(), PixelFormat::pf24bit);
+                if (colour.IsEmpty())
+                    return CanReDraw = true, false;
+                current = std::move(colour);
+            }
+            current.Fill(layer.TextInfo.Color);
+            const bool keep = current.Image().sizeInBytes() <= KeptTextDrawingBytes;
+            textColour_ = keep ? current : Bitmap();
+            textColourOf_ = layer.TextInfo.Color;
         }
-        current.Fill(layer.TextInfo.Color);
         Bitmap& cover = *layer.Alpha;
         if (kept == alpha.Image().rect()) {
             cover = std::move(alpha);
@@ -1069,10 +1153,9 @@ bool TkdImageVcl::RenderTextLayer(int index, const QRect* shown)
                 std::memcpy(cover.ScanLine(y), drawn.ScanLine(kept.top() + y) + kept.left(),
                             static_cast<std::size_t>(kept.width()));
         } else {
-            cover = CropBitmap(alpha, kept);
+            cover = alpha.Copy(kept);
         }
-        layer.Left += moved.x();
-        layer.Top += moved.y();
+        TakePart(layer, moved, whole);
         CanReDraw = true;
         return true;
     } catch (...) {

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -102,7 +103,36 @@ struct TkdLayer {
     // Opacity does not scale the effects, and a layer of opacity 0 still
     // draws them.
     bool KeepStyleOpacity = false;
+    // A text layer of a document read to be drawn as it stands may hold only
+    // the part of its whole layer that shows: the whole layer is WholeSize
+    // large and the part held begins at PartAt in it (an empty WholeSize: the
+    // layer is whole). What lies over the whole layer (its mask, gradient
+    // fill and pattern, and the gradient of a stroke made from it) is laid as
+    // over the whole.
+    QPoint PartAt;
+    QSize WholeSize;
+    // The stroke bitmap was made from the layer's alpha, not read from a file.
+    bool StrokeOfLayer = false;
 };
+
+// Where a layer's pixels lie in its whole layer, and that layer's size: the
+// layer's own bitmaps unless it holds a part of a larger whole.
+struct TLayerPart {
+    QRect Part;
+    QSize Whole;
+};
+TLayerPart LayerPartOf(const TkdLayer& layer);
+
+// What holding each effect's sizes took from its margin, by style flag.
+using TEffectNarrowings = std::array<std::int64_t, 16>;
+// Where a text layer's own pixels count when a canvas of width × height is
+// drawn as it stands: on the canvas, and, when its effects are made again
+// from those pixels, wherever the effects take what the canvas shows (two
+// blurs around the pixels each effect bitmap places on it; narrowed moves an
+// effect whose sizes were held). Nothing when the offsets are out of all
+// proportion: such a layer is drawn whole.
+std::optional<QRect> TextShownOnCanvas(const TkdLayer& layer, int width, int height, bool remade,
+                                       const TEffectNarrowings& narrowed = {});
 
 // The selection: an 8-bit mask placed in the document, the shape it was
 // built from and the outline shown as marching ants.
@@ -271,6 +301,22 @@ public:
     // bitmap := 32 bits, the document with alpha; Opaque starts from an
     // opaque background colour, else from a transparent one.
     bool FlattenToBitmap(Bitmap& bitmap, bool opaque);
+    // A document read to be drawn as it stands whose layers would hold more
+    // than it may is flattened as it is read: its bottom FlattenedLayers
+    // layers are drawn into ShowBmp and into FlattenedBmp (the transparent
+    // picture FlattenToBitmap makes) and hold no pixels any more. Such a
+    // document gives those pictures only: ComposeLayers (and ReDraw) fail
+    // and leave the view as it stands, FlattenToBitmap gives FlattenedBmp,
+    // or fails when asked for an opaque picture.
+    int FlattenedLayers = 0;
+    std::unique_ptr<TqzBitmapEx> FlattenedBmp;
+    // The most the layers of a document read to be drawn may hold together.
+    std::int64_t LayerBytesLimit = std::int64_t(128) << 20;
+    // Draws the layers from FlattenedLayers up to upTo (exclusive) into the
+    // view and the flattened picture (the background first, when none is
+    // flattened yet) and lets their pixels go. False when the pictures
+    // cannot be had.
+    bool FlattenLayersUpTo(int upTo);
 
     // ---- Building the layer style effects (kdImageStyleBuild.cpp) --------
     // A build stores its parameters in the layer's block, computes the effect
@@ -518,7 +564,8 @@ public:
     // Appends a text layer at (x, y) drawn from info and makes it current.
     // Its name is the text itself when that is at most 16 bytes, else
     // "文本层 " and the next free number. False only when the table is full.
-    bool AddTextLayer(int x, int y, const TTextLayerRcd& info);
+    // With shown, only that part is drawn (RenderTextLayer).
+    bool AddTextLayer(int x, int y, const TTextLayerRcd& info, const QRect* shown = nullptr);
     // Draws text layer index again from its TextInfo and TextOutline: the
     // coverage into Alpha (supersampled by Smooth), Bitmap a flat fill of the
     // text colour; 3D text (layout 7) as the 3D renderer's picture. The
@@ -585,6 +632,13 @@ protected:
     // The effect steps of one layer around its own pixels, in drawing order.
     bool DrawEffectsBehind(Bitmap& target, int index, bool bits32);
     bool DrawEffectsInFront(Bitmap& target, int index, bool bits32);
+    // The background of the 24-bit view: the colour or the checkerboard.
+    bool ComposeBackground(Bitmap& target);
+    // The start of the 32-bit picture: the background colour, opaque or
+    // transparent; empty when the memory cannot be had.
+    Bitmap FlatBackground(bool opaque) const;
+    // One visible layer with its effects into the 24- or 32-bit picture.
+    void ComposeLayer(Bitmap& target, int index, bool bits32);
     // Draws one layer's own pixels at its position, clipped to the document
     // (24 bits) or to the target (32 bits, which keeps an alpha).
     void PlaceLayer24(Bitmap& target, const TkdLayer& layer);
@@ -607,6 +661,15 @@ private:
     // a drawing above KeptTextDrawingBytes is let go at once.
     Bitmap textDrawing_;
     static constexpr qsizetype KeptTextDrawingBytes = qsizetype(64) << 20;
+    // The colour bitmap of the text layer drawn last and its colour, which
+    // text layers of that colour and size share; not kept above
+    // KeptTextDrawingBytes either.
+    Bitmap textColour_;
+    TColor textColourOf_ = 0;
+    // The ink of the text drawing sought last, and what was drawn (the text
+    // record and outline as drawn, and the smoothing factor).
+    QByteArray textInkKey_;
+    QRect textInk_;
 };
 
 // The checkerboard of a transparent document: 16-pixel squares, grey 192 at

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -179,17 +180,22 @@ bool RenderTextPicture(const TTextLayerRcd& info, int docWidth, int docHeight, c
     docWidth = std::max(docWidth, 1);
     docHeight = std::max(docHeight, 1);
     TkdImageVcl image;
-    if (!image.NewImage(false, 0, 32, docWidth, docHeight) || !image.AddTextLayer(0, 0, info))
+    // The layer is measured first (nothing of it is drawn yet) and takes its
+    // style; then only what the document shows of it is drawn, and as far
+    // around as its effects reach, so that large text costs what shows.
+    const QRect nothing;
+    if (!image.NewImage(false, 0, 32, docWidth, docHeight) || !image.AddTextLayer(0, 0, info, &nothing))
         return false;
     const int layer = image.LayersCount - 1;
     TkdLayer& l = image.Layers[static_cast<std::size_t>(layer)];
-    if (l.Bitmap) {
-        l.Left = (docWidth - l.Bitmap->Width()) / 2;
-        l.Top = (docHeight - l.Bitmap->Height()) / 2;
-    }
-    if (!image.RenderTextLayer(layer))
+    const QSize whole = LayerPartOf(l).Whole;
+    l.Left = (docWidth - whole.width()) / 2;
+    l.Top = (docHeight - whole.height()) / 2;
+    const bool styled = !styleFile.isEmpty() && QFileInfo(styleFile).isFile() && image.LoadLayerStyle(layer, styleFile);
+    const std::optional<QRect> shown = TextShownOnCanvas(l, docWidth, docHeight, styled);
+    if (!image.RenderTextLayer(layer, shown ? &*shown : nullptr))
         return false;
-    if (!styleFile.isEmpty() && QFileInfo(styleFile).isFile() && image.LoadLayerStyle(layer, styleFile))
+    if (styled)
         image.RefreshLayerEffects(layer);
     image.Layers[0].Visible = false;
     Bitmap flat;

@@ -133,6 +133,20 @@ Bitmap Bitmap::Unfilled(int width, int height, PixelFormat format)
     return b;
 }
 
+Bitmap Bitmap::Copy(const QRect& rect) const
+{
+    const QRect r = rect & QRect(0, 0, Width(), Height());
+    Bitmap out = Unfilled(r.width(), r.height(), format_);
+    if (out.IsEmpty())
+        return out;
+    out.SetPalette(palette_);
+    const int bpp = BytesPerPixel();
+    for (int y = 0; y < r.height(); ++y)
+        std::memcpy(out.ScanLine(y), ScanLine(r.top() + y) + std::size_t(r.left()) * bpp,
+                    std::size_t(r.width()) * bpp);
+    return out;
+}
+
 Bitmap Bitmap::Filled(int width, int height, PixelFormat format, std::uint8_t value)
 {
     Bitmap result;

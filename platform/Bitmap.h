@@ -72,6 +72,10 @@ public:
 
     // Becomes a copy of source (size, format, palette, pixels).
     void Assign(const Bitmap& source) { *this = source; }
+    // The pixels of the rectangle (what of it lies within the bitmap) in a
+    // bitmap of their own, with the format and palette; empty when the
+    // memory cannot be had.
+    Bitmap Copy(const QRect& rect) const;
 
     // Index of the palette entry nearest to the colour.
     int NearestPaletteIndex(QRgb color) const;

@@ -138,18 +138,19 @@ TEST_F(QzlImportTest, BrokenDocumentsAreRefusedNotAddedInPart)
     EXPECT_EQ(PhotoCount, 1);
 }
 
-// A document whose canvas would take more than 1 GB as it is held (view,
+// A document whose canvas would take more than 512 MB as it is held (view,
 // background and flattened picture) is refused before anything is made, with
 // a message naming the file and its size: a header of 1,044 bytes announcing
-// 30000 x 30000 pixels took a minute and gigabytes, and one of exactly
+// 30000 x 30000 pixels took a minute and gigabytes, one of exactly
 // 16384 x 16384 (as many pixels as a photo may have) took 2 GB for a picture
-// with nothing in it. A long narrow canvas within the limit still loads.
+// with nothing in it, and one of 11585 x 11585 a gigabyte. A long narrow
+// canvas within the limit still loads.
 TEST_F(QzlImportTest, ACanvasBeyondWhatADocumentMayHoldIsRefusedWithItsReason)
 {
     struct Case {
         int width, height;
     };
-    for (const Case c : {Case{30000, 30000}, Case{16384, 16384}, Case{11586, 11586}}) {
+    for (const Case c : {Case{30000, 30000}, Case{16384, 16384}, Case{11585, 11585}, Case{8193, 8192}}) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         ASSERT_GT(qint64(c.width) * c.height, QzlCanvasMaxPixels);
         std::vector<Layer> none;

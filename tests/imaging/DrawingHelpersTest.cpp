@@ -465,11 +465,11 @@ TEST(DrawGradientAngle, DrawsAtTheOriginAndMirrorsRows)
     Bitmap plain(14, 6, PixelFormat::pf24bit);
     plain.Fill(Marker);
     Canvas plainCanvas(plain);
-    ASSERT_TRUE(DrawGradientAngle(stops, 2, plainCanvas, 0.0, 12, 4));
+    ASSERT_TRUE(DrawGradientAngle(stops, 2, plainCanvas, 0.0, 12, 4, false));
     Bitmap mirrored(14, 6, PixelFormat::pf24bit);
     mirrored.Fill(Marker);
     Canvas mirroredCanvas(mirrored);
-    ASSERT_TRUE(DrawGradientAngleMirrored(stops, 2, mirroredCanvas, 0.0, 12, 4));
+    ASSERT_TRUE(DrawGradientAngle(stops, 2, mirroredCanvas, 0.0, 12, 4, true));
 
     EXPECT_EQ(ColorAt(plain, 0, 0), Black);
     EXPECT_EQ(ColorAt(plain, 12, 0), Marker);

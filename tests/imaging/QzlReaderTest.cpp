@@ -666,6 +666,30 @@ QString PixelsHash(const Bitmap& b)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+// The document of the layers on an opaque canvas of w x h, loaded and
+// flattened as the photo import does: the hash of its picture, or "" when
+// it does not load and flatten to the canvas size. A document saved long
+// ago has every effect of its text made again.
+std::string FlattenedHash(const QString& name, int version, int w, int h, std::vector<Layer>& layers,
+                          bool savedLongAgo)
+{
+    TQzlFileHeader header = Header(version, w, h, static_cast<int>(layers.size()));
+    header.OpaqueBackground = 1;
+    const QString path = Write(name, Document(header, layers));
+    if (savedLongAgo) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite) ||
+            !file.setFileTime(QDateTime(QDate(2005, 6, 1), QTime(12, 0)), QFileDevice::FileModificationTime))
+            return {};
+    }
+    TkdImageVcl img;
+    img.AutoSize = false;
+    Bitmap flat;
+    if (!img.LoadFromFile(path) || !img.FlattenToBitmap(flat, false) || flat.Width() != w || flat.Height() != h)
+        return {};
+    return PixelsHash(flat).toStdString();
+}
+
 } // namespace
 
 // The picture of an ordinary document with text layers and effects, loaded
@@ -685,23 +709,144 @@ TEST(QzlReader, TextLayersWithEffectsFlattenToTheSamePicture)
                          Case{259, true, "71ddc88f639bfd0f783ed8feb4ed1e1f080677fb"}}) {
         SCOPED_TRACE(c.version);
         std::vector<Layer> layers = EffectsDocumentLayers();
-        TQzlFileHeader h = Header(c.version, 360, 200, static_cast<int>(layers.size()));
-        h.OpaqueBackground = 1;
-        const QString path = Write(QStringLiteral("effects%1.qzl").arg(c.version), Document(h, layers));
-        if (c.savedLongAgo) {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2005, 6, 1), QTime(12, 0)), QFileDevice::FileModificationTime));
-        }
-        TkdImageVcl img;
-        img.AutoSize = false;
-        ASSERT_TRUE(img.LoadFromFile(path));
-        Bitmap flat;
-        ASSERT_TRUE(img.FlattenToBitmap(flat, false));
-        ASSERT_EQ(flat.Width(), 360);
-        ASSERT_EQ(flat.Height(), 200);
-        EXPECT_EQ(PixelsHash(flat).toStdString(), std::string(c.sha1));
+        EXPECT_EQ(FlattenedHash(QStringLiteral("effects%1.qzl").arg(c.version), c.version, 360, 200, layers,
+                                c.savedLongAgo),
+                  std::string(c.sha1));
     }
+}
+
+namespace {
+
+// A gradient block of the kind with the stops (colour, share) given.
+void SetGradient(TGradientStyleRcd& g, std::uint8_t kind, std::initializer_list<std::pair<TColor, double>> stops)
+{
+    g.GradientKind = kind;
+    g.StopCount = 0;
+    for (const auto& [colour, share] : stops) {
+        g.Stops[g.StopCount].Color = colour;
+        g.Stops[g.StopCount].Share = share;
+        ++g.StopCount;
+    }
+}
+
+void PutBigEndian32(char* p, std::int32_t value)
+{
+    const auto v = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+}
+
+// Text layers of every kind a document holds, each running off an edge of
+// a 360 x 240 canvas: an outline with a wide pen, a masked text, a gradient
+// fill with a stroke and its gradient, a pattern, text on an arc, placed
+// characters, turned text outlined with a thin dashed pen, and a fill of
+// ellipses.
+std::vector<Layer> EveryKindDocumentLayers(const QString& font)
+{
+    std::vector<Layer> layers(9);
+    layers[0].Colour = Stream32(360, 240, [](int x, int y) {
+        return std::array<std::uint8_t, 4>{std::uint8_t(x * 2 / 3), std::uint8_t(y + 10), std::uint8_t((x + y) / 3),
+                                           255};
+    });
+    const auto text = [&](Layer& l, const QString& words, int size, int left, int top, TColor colour) -> TQzlLayerRcd& {
+        l.Kind = 1;
+        l.Left = left;
+        l.Top = top;
+        TTextLayerRcd& t = l.Blocks->Head.TextInfo;
+        SetRecordText(t, words);
+        t.FontName.Set(font);
+        t.Size = size;
+        t.Color = colour;
+        return *l.Blocks;
+    };
+    const auto gradient = [](TGradientStyleRcd& g, std::uint8_t kind, TColor from, TColor to) {
+        SetGradient(g, kind, {{from, 0.4}, {to, 0.6}});
+        g.Opacity = 90;
+    };
+    const QByteArray stored = Stream8(12, 9, [](int x, int y) { return (x * 21 + y * 13) & 0xFF; });
+
+    TQzlLayerRcd& outline = text(layers[1], QStringLiteral("Qz"), -120, 280, 20, 0x2040C0);
+    outline.Head.TextOutline.Marker = TextOutlineMarker;
+    outline.Head.TextOutline.PenWidth = 3;
+    outline.Head.TextOutline.BrushColor = RgbColor(160, 160, 160);
+
+    text(layers[2], QStringLiteral("Mask"), -90, 40, 190, 0x10A030);
+    layers[2].Mask = Stream8(4, 4, [](int x, int y) { return 40 + x * 50 + y * 10; });
+
+    TQzlLayerRcd& filled = text(layers[3], QStringLiteral("Grad"), -100, -60, 60, 0xC02020);
+    gradient(filled.GradientOverlay, 1, RgbColor(255, 230, 120), RgbColor(120, 40, 0));
+    filled.Stroke.Opacity = 100;
+    filled.Stroke.Size = 3;
+    filled.Stroke.Position = 0;
+    filled.Stroke.OffsetX = filled.Stroke.OffsetY = -6;
+    gradient(filled.StrokeGradient, 0, RgbColor(0, 0, 255), RgbColor(0, 255, 0));
+    layers[3].Effects[StyleStroke] = stored;
+    layers[3].Flags = {StyleGradientOverlay, StyleStrokeGradient};
+
+    TQzlLayerRcd& patterned = text(layers[4], QStringLiteral("Pat"), -100, 150, -40, 0x808000);
+    patterned.Pattern.Opacity = 80;
+    layers[4].Effects[StylePattern] = Stream32(5, 3, [](int x, int y) {
+        return std::array<std::uint8_t, 4>{std::uint8_t(x * 60), std::uint8_t(y * 100), 200, 255};
+    });
+
+    TQzlLayerRcd& arc = text(layers[5], QStringLiteral("ARC OF TEXT"), -40, 210, 90, 0x3050E0);
+    arc.Head.TextInfo.Layout = 4;
+    arc.Head.TextInfo.Spacing = (150 << 16) | 300;
+    arc.Head.TextOutline.ArcSpacing = 4;
+
+    TQzlLayerRcd& placed = text(layers[6], QStringLiteral("XYZ"), -60, 0, 0, 0x600060);
+    placed.Head.TextInfo.Layout = 5;
+    const std::int32_t at[3][3] = {{10, 10, 0}, {290, 150, 30}, {330, 200, -20}};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            PutBigEndian32(placed.Head.TextInfo.Text + 600 + 12 * i + 4 * k, at[i][k]);
+
+    TQzlLayerRcd& dashed = text(layers[7], QStringLiteral("Dash"), -80, 250, 150, 0x000000);
+    dashed.Head.TextInfo.Layout = 1;
+    dashed.Head.TextInfo.Spacing = 20;
+    dashed.Head.TextOutline.Marker = TextOutlineMarker;
+    dashed.Head.TextOutline.PenWidth = 1;
+    dashed.Head.TextOutline.PenStyle = 1;
+    dashed.Head.TextOutline.BrushStyle = 1;
+
+    TQzlLayerRcd& rings = text(layers[8], QStringLiteral("Ring"), -90, 300, 120, 0x000000);
+    gradient(rings.GradientOverlay, 3, RgbColor(255, 255, 255), RgbColor(0, 0, 160));
+    rings.Head.TextInfo.Smooth = 2;
+    layers[8].Flags = {StyleGradientOverlay};
+    return layers;
+}
+
+} // namespace
+
+// The picture of a document whose text layers of every kind run off the
+// canvas, loaded and flattened as the photo import does, stays byte for
+// byte what it was: with the effects the file stores and with them made
+// again, with text cropped to its ink as the running program crops it and
+// without.
+TEST(QzlReader, TextLayersOfEveryKindFlattenToTheSamePicture)
+{
+    if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")))
+        GTEST_SKIP() << "the pictures were recorded with DejaVu Sans";
+    struct Case {
+        bool savedLongAgo;
+        bool crop;
+        const char* sha1;
+    };
+    const bool savedCrop = CropTextLayers;
+    for (const Case& c : {Case{false, false, "acf25c3b0ec0f375baefcd95f1e65dd1deabf364"},
+                          Case{false, true, "b594399e24d30799298445b2e3946e758c3679aa"},
+                          Case{true, false, "cbf50e58eacecf9cc2c1b04499763f2e2ffe5fda"},
+                          Case{true, true, "7d0fa18ab698d71bb614a7a895ba535c10a55ecd"}}) {
+        SCOPED_TRACE(testing::Message() << (c.savedLongAgo ? "effects made again" : "stored effects")
+                                        << (c.crop ? ", cropped to the ink" : ""));
+        CropTextLayers = c.crop;
+        std::vector<Layer> layers = EveryKindDocumentLayers(QStringLiteral("DejaVu Sans"));
+        const int version = c.savedLongAgo ? 259 : 261;
+        EXPECT_EQ(FlattenedHash(QStringLiteral("everykind%1.qzl").arg(version), version, 360, 240, layers,
+                                c.savedLongAgo),
+                  std::string(c.sha1));
+    }
+    CropTextLayers = savedCrop;
 }
 
 // Remaking the effects of text whose font is missing is bounded by the
@@ -756,11 +901,77 @@ TEST(QzlReader, RemadeTextEffectsAreBoundedAndLaterLayersKeepTheStoredOnes)
     EXPECT_EQ(last.StrokeBmp->Width(), StoredWidth);
 }
 
+namespace {
+
+// What a text layer may carry besides its effects, each laid over the whole
+// layer or drawn glyph by glyph.
+void WideOutline(Layer& l)
+{
+    TTextOutlineRcd& o = l.Blocks->Head.TextOutline;
+    o.Marker = TextOutlineMarker;
+    o.PenWidth = 5;
+    o.BrushColor = RgbColor(150, 150, 150);
+}
+void ThinDashedOutline(Layer& l)
+{
+    TTextOutlineRcd& o = l.Blocks->Head.TextOutline;
+    o.Marker = TextOutlineMarker;
+    o.PenWidth = 1;
+    o.PenStyle = 1;
+    o.BrushStyle = 1;
+}
+void HatchedOutline(Layer& l)
+{
+    TTextOutlineRcd& o = l.Blocks->Head.TextOutline;
+    o.Marker = TextOutlineMarker;
+    o.PenWidth = 2;
+    o.BrushStyle = 4;
+    o.BrushColor = RgbColor(255, 255, 255);
+}
+void Masked(Layer& l)
+{
+    l.Mask = Stream8(4, 4, [](int x, int y) { return 30 + x * 60 + y * 5; });
+}
+template <std::uint8_t Kind, std::int32_t Angle = 0>
+void Gradient(Layer& l)
+{
+    TGradientStyleRcd& g = l.Blocks->GradientOverlay;
+    SetGradient(g, Kind, {{RgbColor(255, 230, 120), 0.3}, {RgbColor(200, 20, 20), 0.5}, {RgbColor(20, 20, 200), 0.2}});
+    g.Angle = Angle;
+    g.Opacity = 85;
+    l.Flags.push_back(StyleGradientOverlay);
+}
+void Patterned(Layer& l)
+{
+    l.Blocks->Pattern.Opacity = 90;
+    l.Effects[StylePattern] = Stream32(7, 5, [](int x, int y) {
+        return std::array<std::uint8_t, 4>{std::uint8_t(x * 36), std::uint8_t(y * 60), 220, 255};
+    });
+}
+void StrokeGradient(Layer& l)
+{
+    SetGradient(l.Blocks->StrokeGradient, 0, {{RgbColor(0, 0, 255), 0.5}, {RgbColor(0, 255, 0), 0.5}});
+    l.Flags.push_back(StyleStrokeGradient);
+    Masked(l);
+}
+void Placed(Layer& l)
+{
+    const std::int32_t at[3][3] = {{-40, 20, 0}, {120, 60, 30}, {170, -30, -20}};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            PutBigEndian32(l.Blocks->Head.TextInfo.Text + 600 + 12 * i + 4 * k, at[i][k]);
+}
+
+} // namespace
+
 // Text running far off a small canvas is drawn only where the canvas shows
 // it: the picture is byte for byte the one the whole drawing gives (the same
 // layers moved onto a canvas that holds every letter, the part compared),
 // and the text layer holds no more than the canvas, or, where its effects
-// are made again, than the part of the text those effects take in.
+// are made again, than the part of the text those effects take in. So it is
+// with every kind of text: outlined, masked, under a gradient fill or a
+// pattern, on an arc or of placed characters, its mask and fills holding
+// the same part.
 TEST(QzlReader, TextIsDrawnOnlyWhereTheCanvasShowsIt)
 {
     constexpr int W = 200, H = 120;
@@ -778,6 +989,7 @@ TEST(QzlReader, TextIsDrawnOnlyWhereTheCanvasShowsIt)
         bool fontMissing;     // the effects are made again
         bool crop;            // text layers cropped to their ink
         int shadowX, shadowY;
+        void (*extra)(Layer&) = nullptr;
     };
     const Case cases[] = {
         {"off the right and the bottom", QStringLiteral("WWWW"), 60, 40, -300, 0, 0, 0, false, false, 6, 5},
@@ -791,6 +1003,34 @@ TEST(QzlReader, TextIsDrawnOnlyWhereTheCanvasShowsIt)
         {"turned text cropped to its ink", QStringLiteral("WWWW"), -200, -300, -300, 1, 1, 30, false, true, 6, 5},
         {"cropped text with its effects made again", QStringLiteral("W W"), -350, -200, -400, 0, 0, 0, true, true, 80,
          60},
+        {"an outline of a wide pen", QStringLiteral("WWWW"), 60, 40, -300, 0, 0, 0, false, false, 6, 5, &WideOutline},
+        {"turned text outlined with a thin dashed pen, cropped", QStringLiteral("WWWW"), -200, -300, -300, 0, 1, 30,
+         false, true, 6, 5, &ThinDashedOutline},
+        {"an outline filled with a hatched brush, smoothed", QStringLiteral("WWW"), -150, -60, -300, 1, 0, 0, false,
+         false, 6, 5, &HatchedOutline},
+        {"masked, smoothed", QStringLiteral("WWWW"), -500, -150, -300, 2, 0, 0, false, false, 6, 5, &Masked},
+        {"masked and cropped, effects made again", QStringLiteral("W W"), -350, -200, -400, 0, 0, 0, true, true, 80,
+         60, &Masked},
+        {"a gradient across", QStringLiteral("WWWW"), -400, -90, -300, 0, 0, 0, false, false, 6, 5, &Gradient<0>},
+        {"a gradient down, cropped", QStringLiteral("WWWW"), -400, -90, -300, 0, 0, 0, false, true, 6, 5,
+         &Gradient<1>},
+        {"a gradient of rectangles", QStringLiteral("WWWW"), -350, -120, -300, 0, 0, 0, false, false, 6, 5,
+         &Gradient<2>},
+        {"a gradient of ellipses, cropped", QStringLiteral("WWWW"), -350, -120, -300, 0, 0, 0, false, true, 6, 5,
+         &Gradient<3>},
+        {"a gradient at an angle", QStringLiteral("WWWW"), -300, -100, -300, 0, 0, 0, false, false, 6, 5,
+         &Gradient<4, 30>},
+        {"a gradient at a mirrored angle, effects made again", QStringLiteral("WWWW"), -300, -100, -300, 0, 0, 0, true,
+         false, 6, 5, &Gradient<4, 200>},
+        {"a pattern", QStringLiteral("WWWW"), -333, -77, -300, 0, 0, 0, false, false, 6, 5, &Patterned},
+        {"a pattern, cropped", QStringLiteral("WWWW"), -333, -77, -300, 0, 0, 0, false, true, 6, 5, &Patterned},
+        {"text on an arc", QStringLiteral("ARC OF TEXT ALL AROUND"), -250, -10, -90, 0, 4, (300 << 16) | 300, false,
+         false, 6, 5},
+        {"text round a circle, cropped", QStringLiteral("CIRCLE OF TEXT"), -60, -40, -120, 0, 3, 0, false, true, 6,
+         5},
+        {"placed characters", QStringLiteral("XYZ"), 0, 0, -120, 0, 5, 0, false, false, 6, 5, &Placed},
+        {"a stroke and its gradient made again over masked text", QStringLiteral("WWWW"), -420, -80, -300, 0, 0, 0,
+         true, false, 6, 5, &StrokeGradient},
     };
     const bool savedCrop = CropTextLayers;
     const QByteArray stored = Stream8(12, 9, [](int x, int y) { return (x * 21 + y * 13) & 0xFF; });
@@ -841,6 +1081,8 @@ TEST(QzlReader, TextIsDrawnOnlyWhereTheCanvasShowsIt)
             r.Stroke.OffsetX = r.Stroke.OffsetY = -6;
             for (int flag : {StyleDropShadow, StyleOuterGlow, StyleInnerShadow, StyleBevel, StyleStroke})
                 l.Effects[flag] = stored;
+            if (c.extra)
+                c.extra(l);
             TQzlFileHeader header = Header(261, w, h, 2);
             header.OpaqueBackground = 1;
             img.AutoSize = false;
@@ -856,13 +1098,22 @@ TEST(QzlReader, TextIsDrawnOnlyWhereTheCanvasShowsIt)
         ASSERT_LE(all.Left + all.Alpha->Width(), BigW);
         ASSERT_LE(all.Top + all.Alpha->Height(), BigH);
         const std::int64_t partPixels = std::int64_t(part.Alpha->Width()) * part.Alpha->Height();
-        EXPECT_LT(partPixels, std::int64_t(all.Alpha->Width()) * all.Alpha->Height()) << "the text runs off";
+        if (c.layout != 5) {
+            EXPECT_LT(partPixels, std::int64_t(all.Alpha->Width()) * all.Alpha->Height()) << "the text runs off";
+        }
         if (!c.fontMissing) {
             EXPECT_LE(part.Alpha->Width(), W);
             EXPECT_LE(part.Alpha->Height(), H);
         }
-        EXPECT_EQ(part.Bitmap->Width(), part.Alpha->Width());
-        EXPECT_EQ(part.Bitmap->Height(), part.Alpha->Height());
+        const QSize held(part.Alpha->Width(), part.Alpha->Height());
+        EXPECT_EQ(QSize(part.Bitmap->Width(), part.Bitmap->Height()), held);
+        if (part.Mask) {
+            EXPECT_EQ(QSize(part.Mask->Width(), part.Mask->Height()), held) << "the mask";
+        }
+        if (part.GradientOverlayBmp) {
+            EXPECT_EQ(QSize(part.GradientOverlayBmp->Width(), part.GradientOverlayBmp->Height()), held)
+                << "the gradient fill";
+        }
 
         Bitmap flatSmall, flatWhole;
         ASSERT_TRUE(small.FlattenToBitmap(flatSmall, false));
@@ -882,6 +1133,81 @@ TEST(QzlReader, TextIsDrawnOnlyWhereTheCanvasShowsIt)
             viewDiffering +=
                 std::memcmp(small.ShowBmp->ScanLine(y), whole.ShowBmp->ScanLine(y + Shift) + 3 * Shift, 3 * W) != 0;
         EXPECT_EQ(viewDiffering, 0) << "rows of the view that differ";
+    }
+    CropTextLayers = savedCrop;
+}
+
+// Layers past what a document's layers may hold together are flattened into
+// the picture and the view as they are read: a document of many large text
+// layers (blend modes, opacities, a mask, effects stored and made again,
+// text cropped to its ink or not) gives the same picture and view byte for
+// byte as when every layer is held, and its layers hold nothing afterwards.
+TEST(QzlReader, LayersPastTheirBudgetAreFlattenedAsTheyAreReadToTheSamePicture)
+{
+    constexpr int W = 640, H = 480;
+    const QByteArray stored = Stream8(12, 9, [](int x, int y) { return (x * 21 + y * 13) & 0xFF; });
+    std::vector<Layer> layers(12);
+    layers[0].Colour = Stream32(W, H, [](int x, int y) {
+        return std::array<std::uint8_t, 4>{std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y), std::uint8_t(y / 2)};
+    });
+    for (int i = 1; i < 12; ++i) {
+        Layer& l = layers[static_cast<std::size_t>(i)];
+        l.Kind = 1;
+        l.Left = -300 + 53 * i;
+        l.Top = -150 + 29 * i;
+        l.Opacity = 0.5 + 0.04 * i;
+        l.BlendMode = static_cast<std::uint8_t>(i % 3 == 0 ? 0 : i % 7);
+        TTextLayerRcd& t = l.Blocks->Head.TextInfo;
+        SetRecordText(t, QStringLiteral("WWW"));
+        t.FontName.Set(i % 2 ? QStringLiteral("DejaVu Sans") : QStringLiteral("No Such Font Qz67"));
+        t.Size = -500;
+        t.Smooth = static_cast<std::uint8_t>(i % 3);
+        t.Color = 0x101010 * static_cast<TColor>(i) + 0x0000A0;
+        l.Blocks->DropShadow.Opacity = 70;
+        l.Blocks->DropShadow.Size = 6;
+        l.Blocks->DropShadow.OffsetX = l.Blocks->DropShadow.OffsetY = 4 - 12;
+        l.Effects[StyleDropShadow] = stored;
+    }
+    Masked(layers[5]);
+    const bool savedCrop = CropTextLayers;
+    for (const bool crop : {false, true}) {
+        SCOPED_TRACE(crop ? "cropped to the ink" : "as the file gives them");
+        CropTextLayers = crop;
+        TQzlFileHeader header = Header(259, W, H, static_cast<int>(layers.size()));
+        const QString path = Write(QStringLiteral("budget.qzl"), Document(header, layers));
+        // Saved long ago: the effects of text whose font is missing are made
+        // again.
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2005, 6, 1), QTime(12, 0)), QFileDevice::FileModificationTime));
+        file.close();
+        const auto load = [&](std::int64_t limit, TkdImageVcl& img, Bitmap& flat) {
+            img.AutoSize = false;
+            img.LayerBytesLimit = limit;
+            ASSERT_TRUE(img.LoadFromFile(path));
+            ASSERT_TRUE(img.FlattenToBitmap(flat, false));
+            ASSERT_EQ(flat.Width(), W);
+            ASSERT_EQ(flat.Height(), H);
+        };
+        TkdImageVcl whole, flattened;
+        Bitmap wholeFlat, flattenedFlat;
+        load(std::int64_t(1) << 40, whole, wholeFlat);
+        // Three layers' worth: the rest are flattened as they are read.
+        load(3 * W * H * 4, flattened, flattenedFlat);
+        EXPECT_EQ(whole.FlattenedLayers, 0);
+        EXPECT_GT(flattened.FlattenedLayers, 3);
+        EXPECT_EQ(flattened.FlattenedLayers, flattened.LayersCount);
+        for (const TkdLayer& l : flattened.Layers)
+            EXPECT_FALSE(l.Alpha && !l.Alpha->IsEmpty());
+        EXPECT_EQ(PixelsHash(flattenedFlat), PixelsHash(wholeFlat));
+        ASSERT_TRUE(whole.ShowBmp && flattened.ShowBmp);
+        EXPECT_EQ(PixelsHash(*flattened.ShowBmp), PixelsHash(*whole.ShowBmp));
+        // The picture asked for opaque is not to be had of a flattened
+        // document; the transparent one stays as it was flattened.
+        Bitmap again;
+        EXPECT_FALSE(flattened.FlattenToBitmap(again, true));
+        ASSERT_TRUE(flattened.FlattenToBitmap(again, false));
+        EXPECT_EQ(PixelsHash(again), PixelsHash(wholeFlat));
     }
     CropTextLayers = savedCrop;
 }

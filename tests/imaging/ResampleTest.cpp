@@ -693,6 +693,39 @@ TEST(ResizeBitmap, SizeBelowOneFailsAndCurrentSizeIsKept)
     EXPECT_FALSE(ResizeBitmap(empty, 10, 10));
 }
 
+// A window of the resized picture is made alone with the bytes the whole has
+// there, in every format, growing, shrinking, to a side of 1 and at the
+// picture's own size; a window outside the size is refused.
+TEST(ResizeBitmap, AWindowHasTheBytesOfTheWholeThere)
+{
+    struct Case {
+        int Bpp;
+        int W, H;
+        QRect Window;
+    };
+    const Case cases[] = {
+        {3, 230, 101, QRect(37, 11, 120, 60)}, {3, 80, 50, QRect(0, 49, 80, 1)},  {3, 100, 50, QRect(3, 4, 5, 6)},
+        {3, 1, 70, QRect(0, 20, 1, 30)},       {1, 400, 90, QRect(399, 0, 1, 90)}, {1, 60, 20, QRect(10, 5, 40, 10)},
+        {1, 100, 50, QRect(50, 25, 50, 25)},   {4, 300, 150, QRect(100, 0, 150, 149)}, {4, 70, 30, QRect(0, 0, 70, 30)},
+    };
+    for (const Case& c : cases) {
+        const Picture picture = RandomPicture(100, 50, c.Bpp, 14);
+        Bitmap whole = ToBitmap(picture);
+        ASSERT_TRUE(ResizeBitmap(whole, c.W, c.H));
+        Bitmap part;
+        ASSERT_TRUE(ResizeBitmapPart(ToBitmap(picture), part, c.W, c.H, c.Window))
+            << c.Bpp << " " << c.W << "x" << c.H;
+        ASSERT_EQ(QSize(part.Width(), part.Height()), c.Window.size());
+        EXPECT_EQ(part.Format(), whole.Format());
+        EXPECT_EQ(FirstDifference(FromBitmap(part), FromBitmap(whole.Copy(c.Window))), -1)
+            << c.Bpp << " " << c.W << "x" << c.H;
+    }
+    Bitmap part;
+    const Bitmap source = ToBitmap(RandomPicture(10, 10, 3, 15));
+    EXPECT_FALSE(ResizeBitmapPart(source, part, 20, 20, QRect(15, 15, 10, 10)));
+    EXPECT_FALSE(ResizeBitmapPart(source, part, 20, 20, QRect()));
+}
+
 TEST(ResizeBitmap, GreyPaletteSurvives)
 {
     Bitmap b = ToBitmap(RandomPicture(40, 30, 1, 13));

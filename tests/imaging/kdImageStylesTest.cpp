@@ -522,10 +522,7 @@ TEST(LayerStyleDraw, FillsOfTheSecondGroup)
         ASSERT_TRUE(img->MakeGradientOverlay(1, 0, 100, 4, two, false, c.angle));
         Bitmap want(25, 3, PixelFormat::pf24bit);
         Canvas canvas(want);
-        if (c.mirrored)
-            DrawGradientAngleMirrored(two.Stops, 2, canvas, c.t, 25, 3);
-        else
-            DrawGradientAngle(two.Stops, 2, canvas, c.t, 25, 3);
+        DrawGradientAngle(two.Stops, 2, canvas, c.t, 25, 3, c.mirrored);
         EXPECT_TRUE(SamePixels(*l.GradientOverlayBmp, want)) << c.angle;
     }
     ASSERT_TRUE(img->MakeGradientOverlay(1, 0, 100, 0, two, true, 0));

@@ -456,8 +456,9 @@ TEST(Canvas, HatchedBrushesLeaveGapsBetweenTheirLines)
 
 // A bitmap holding only a part of a drawing, drawn on with the drawing's own
 // coordinates through Origin, takes exactly the bytes of that part of the
-// whole drawing where text is filled: large text and turned text, on grey
-// and on colour bitmaps.
+// whole drawing where text is filled, or its outline is stroked with a solid
+// pen wider than a pixel: large text, turned text, and text outlines, filled
+// plainly or hatched, on grey and on colour bitmaps.
 TEST(Canvas, APartDrawnThroughItsOriginIsThatPartOfTheWhole)
 {
     using Draw = void (*)(Canvas&);
@@ -471,6 +472,25 @@ TEST(Canvas, APartDrawnThroughItsOriginIsThatPartOfTheWhole)
          [](Canvas& c) {
              c.FontEscapement = 300;
              c.TextOut(0, 60, QStringLiteral("WW"));
+         }},
+        {"text outline of a wide pen, filled",
+         [](Canvas& c) {
+             c.Pen.Width = 3;
+             c.Brush.Color = RgbColor(200, 200, 200);
+             c.BeginPath();
+             c.TextOut(4, 0, QStringLiteral("QZ"));
+             c.EndPath();
+             c.StrokeAndFillPath();
+         }},
+        {"text outline of a wide pen, hatched",
+         [](Canvas& c) {
+             c.Pen.Width = 2;
+             c.Brush.Color = RgbColor(230, 230, 230);
+             c.Brush.Style = BrushStyle::BDiagonal;
+             c.BeginPath();
+             c.TextOut(-3, 10, QStringLiteral("W相"));
+             c.EndPath();
+             c.StrokeAndFillPath();
          }},
     };
     const QRect part(37, 21, 61, 45);

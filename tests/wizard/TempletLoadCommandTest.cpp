@@ -11,19 +11,24 @@
 #include "templates/TempletPaths.h"
 #include "enhanced/WizardFlow.h"
 #include "enhanced/WizardSettings.h"
+#include "imaging/kdImageText.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "tests/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -194,6 +199,116 @@ TEST(TempletLoadCommand, RecipeLayersBecomeTheWizardsGeneratedPictures)
 }
 
 }  // namespace
+
+namespace {
+
+// The pixels of the picture file that are not wholly transparent.
+int VisiblePixels(const QString& file)
+{
+    const QImage picture(file);
+    int visible = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            visible += qAlpha(picture.pixel(x, y)) > 0;
+    return visible;
+}
+
+// The body run once with text cropped to its ink, as the running program
+// crops it, and once without; the setting is put back afterwards.
+void WithAndWithoutCropping(const std::function<void(bool crop)>& body)
+{
+    const bool saved = CropTextLayers;
+    for (const bool crop : {true, false}) {
+        SCOPED_TRACE(crop ? "cropped to the ink" : "not cropped");
+        CropTextLayers = crop;
+        body(crop);
+    }
+    CropTextLayers = saved;
+}
+
+}  // namespace
+
+// The automatic texts of a template, as the wizard (client area 800 x 600)
+// makes them when it loads the template, keep their pictures byte for byte:
+// plain, with each shipped text effect, on two lines, vertical, and texts
+// larger than the area they are laid out in; with text cropped to its ink as
+// the running program crops it, and without.
+TEST(TempletLoadCommand, AutomaticTextsKeepTheirPictures)
+{
+    if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")))
+        GTEST_SKIP() << "the pictures were recorded with DejaVu Sans";
+    struct Case {
+        const char* entry;
+        const char* cropped;   // sha1 of the picture's file, text cropped to its ink
+        const char* whole;     // and not cropped
+    };
+    const Case cases[] = {
+        {"autotext:Album 2008$size:28#font:DejaVu Sans@color:16711680%",
+         "fec36565fa7f4a51958217cea0ed25044c57cc4b", "fec36565fa7f4a51958217cea0ed25044c57cc4b"},
+        {"autotext:Gold letters$size:40#font:DejaVu Sans@style:Gold|",
+         "db352b7efc2d40f365d3ed63b802430ae06573aa", "0b63589574759a9bcef1058adf81917582206bb3"},
+        {"autotext:Shadowed<br>lines$size:24#font:DejaVu Sans@fontitalic style:Shadow|",
+         "719beee49ef2f6f7864faee85ab8b50d1e66a91e", "719beee49ef2f6f7864faee85ab8b50d1e66a91e"},
+        {"autotext:Glow$size:36#font:DejaVu Sans@fontbold style:Glow|",
+         "e0fdbc3ede5e194210f20b202e3c5c3ef4a7b553", "e0fdbc3ede5e194210f20b202e3c5c3ef4a7b553"},
+        {"autotext:Down$size:20#font:DejaVu Sans@vertical style:Gold|",
+         "f2412428eeca4f902475a92011522dd98d529839", "5cc6ce6f3b91f60dc1af60ea81c3a7a24ddb34e4"},
+        {"autotext:WWWWWWWW$size:200#font:DejaVu Sans@style:Gold|",
+         "be512a616252daae27707ab56f81b8f18f66e668", "0d0548edf02d50dc142b0c0e66773b0296078bea"},
+        {"autotext:WWWW$size:400#font:DejaVu Sans@style:Shadow|",
+         "5b8d626913529cd84c04e5dca097b99d1f52428f", "63996bf7dfe142f34cf98c38d2a12702913a04e5"},
+        {"autotext:Wide glow WWWW$size:150#font:DejaVu Sans@style:Glow|",
+         "48ff2e3513d953d692fec18af0a8a5c0c3da12a4", "48ff2e3513d953d692fec18af0a8a5c0c3da12a4"},
+    };
+    const QString dir = MakeTestDir(QStringLiteral("templet-autotext"));
+    ScriptedMessages messages;
+    QString body = QStringLiteral("SprinkleCount=%1\r\n").arg(std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        body += QStringLiteral("Sprinkle%1Filename=%2\r\n").arg(i).arg(QString::fromUtf8(cases[i].entry));
+    const QString templet = WriteTemplet(dir + QStringLiteral("/texts.albumtemplet"), body);
+    WithAndWithoutCropping([&](bool crop) {
+        TwoPhotoWizard wizard;
+        wizard.form.resize(800, 600);
+        ASSERT_EQ(wizard.form.size(), QSize(800, 600));
+        wizard.form.LoadSet(templet);
+        ASSERT_EQ(wizard.document.SprinkleCount(), static_cast<int>(std::size(cases)));
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const QString file = wizard.document.Layer(static_cast<int>(i) + 1).Caption;
+            const QByteArray sha1 =
+                QCryptographicHash::hash(ReadTestFile(file), QCryptographicHash::Sha1).toHex();
+            EXPECT_EQ(sha1.toStdString(), std::string(crop ? cases[i].cropped : cases[i].whole))
+                << cases[i].entry << " " << file.toStdString();
+            EXPECT_GT(VisiblePixels(file), 200) << cases[i].entry;
+        }
+    });
+}
+
+// An automatic text far larger than the wizard's client area is drawn only
+// where the area shows it, with its effects as far as they reach: ten
+// letters at text size 2,000 under the gold effect took a gigabyte and
+// seconds for a picture of the area; now a template of such texts loads in
+// the memory of a small one, and what shows of a large text still shows.
+TEST(TempletLoadCommand, AutomaticTextsLargerThanTheAreaCostWhatShows)
+{
+    const QString dir = MakeTestDir(QStringLiteral("templet-autotext-large"));
+    ScriptedMessages messages;
+    const QString templet = WriteTemplet(
+        dir + QStringLiteral("/large.albumtemplet"),
+        QStringLiteral("SprinkleCount=2\r\n"
+                       "Sprinkle0Filename=autotext:WWWWWWWWWW$|size:2000#|style:Gold|\r\n"
+                       "Sprinkle1Filename=autotext:WWW$size:1500#font:DejaVu Sans@style:Shadow|\r\n"));
+    WithAndWithoutCropping([&](bool) {
+        TwoPhotoWizard wizard;
+        wizard.form.resize(800, 600);
+        const bool measured = ResetPeakMemory();
+        wizard.form.LoadSet(templet);
+        if (measured) {
+            EXPECT_LT(PeakMemoryMiB(), 300.0);
+        }
+        ASSERT_EQ(wizard.document.SprinkleCount(), 2);
+        EXPECT_GT(VisiblePixels(wizard.document.Layer(2).Caption), 1000);
+    });
+}
 
 // A file that holds no template settings (random bytes, an empty file, some
 // other text, a file gone since it was chosen) is refused with a message; the
