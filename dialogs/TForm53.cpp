@@ -588,8 +588,10 @@ void TForm53::ShowStep(int step)
 {
     HidePanels();
     QWidget* panels[] = {Panel1, Panel3, Panel4, Panel5, Panel6, Panel8};
-    panels[std::clamp(step, 1, 6) - 1]->show();
-    FocusShownPage(panels[std::clamp(step, 1, 6) - 1]);
+    QPushButton* goesOn[] = {BitBtn1, BitBtn2, BitBtn5, BitBtn8, BitBtn10, BitBtn12};
+    const int shown = std::clamp(step, 1, 6) - 1;
+    panels[shown]->show();
+    FocusShownPage(panels[shown], goesOn[shown]);
 }
 
 bool TForm53::IsScene() const
