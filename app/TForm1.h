@@ -476,6 +476,10 @@ public:
     // H3Click once the window manager shows the main window: a tutorial
     // shown before it would open under it.
     void ShowTutorialAtStart();
+    // Where a new tutorial opens (its frame's corner and its size): at the
+    // main window's right side, below its menus and tool bar, so it covers
+    // none of the commands its steps name; shorter on a screen too low for it.
+    QRect TutorialPlace(QSize tutorialSize) const;
     void ToolButton25Click();
     void H2Click();
     void N141Click();
