@@ -8,21 +8,22 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 const QString kAppSection = QStringLiteral("Application");
 const QString kShowAtStart = QStringLiteral("ShowQickHelpNew");
 } // namespace
 
-// A window of its own, not held above the others: every dialog and window
-// opened from the main window comes up above it instead of under it. (Tied
-// to the main window, the window manager would minimise the main window and
-// its wizard with it.)
-TForm97::TForm97(QWidget* parent) : QWidget(parent, Qt::Window)
+// A window of its own (tied to the main window, the window manager would
+// minimise the main window and its wizard with it), kept above the others
+// while the user works in the main window; see FollowActiveWindow.
+TForm97::TForm97(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("Form97"));
     setWindowTitle(QStringLiteral("Tutorial"));
@@ -59,6 +60,23 @@ TForm97::TForm97(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(Web, &QTextBrowser::anchorClicked, this, &TForm97::WebBeforeNavigate2);
     connect(Web, &QTextBrowser::sourceChanged, this, &TForm97::WebTitleChange);
     connect(Web, &QTextBrowser::highlighted, this, &TForm97::WebStatusTextChange);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &TForm97::FollowActiveWindow);
+}
+
+void TForm97::FollowActiveWindow(QWindow* active)
+{
+    // Another program's window, or a menu or tip of this one: the tutorial
+    // keeps its place.
+    if (!active || active->type() == Qt::Popup || active->type() == Qt::ToolTip)
+        return;
+    const bool aboveAll = active == windowHandle() || (MainWindow && active == MainWindow->windowHandle());
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == aboveAll)
+        return;
+    // Only the stacking changes: the window is not made again, so it is
+    // neither hidden nor shown nor moved.
+    overrideWindowFlags(windowFlags() ^ Qt::WindowStaysOnTopHint);
+    if (QWindow* own = windowHandle())
+        own->setFlag(Qt::WindowStaysOnTopHint, aboveAll);
 }
 
 QUrl TForm97::BuiltInPage()

@@ -1,7 +1,8 @@
 #pragma once
 // The tutorial window: the program's quick help in a browser of its own,
-// modeless, shown over the main window. Its pages talk back to the program
+// modeless, kept above the main window. Its pages talk back to the program
 // through "qzalbum:" links.
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
@@ -10,6 +11,7 @@
 class QCheckBox;
 class QProgressBar;
 class QTextBrowser;
+class QWindow;
 class TkdStatusBar;
 
 class TForm97 : public QWidget {
@@ -32,6 +34,12 @@ public:
     std::function<void()> RestoreMainWindow;
     std::function<void()> ShowHelpFile;
 
+    // The window the tutorial explains. While it or the tutorial is the
+    // active window, the tutorial stays above every window; while another
+    // window of the program is (a dialog, a wizard, a tool window), the
+    // tutorial stands back so that window comes up above it.
+    QPointer<QWidget> MainWindow;
+
     // Minimises the window when it is open, without making it the active
     // window: a wizard that opens over the main window keeps the keys, and
     // the tutorial does not stand beside it.
@@ -47,6 +55,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void FollowActiveWindow(QWindow* active);
     void WebTitleChange();
     void WebStatusTextChange(const QUrl& url);
     bool shownOnce = false;

@@ -73,6 +73,20 @@ TForm1::~TForm1()
     FormDestroy();
 }
 
+QToolButton* TForm1::InsertToolButton(const QString& name, const QString& caption, QToolButton* before)
+{
+    auto* button = new QToolButton(ToolBar1);
+    button->setObjectName(name);
+    button->setText(caption);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    QAction* at = nullptr;
+    for (QAction* action : ToolBar1->actions())
+        if (ToolBar1->widgetForAction(action) == before)
+            at = action;
+    ToolBar1->insertWidget(at, button);
+    return button;
+}
+
 void TForm1::BuildControls()
 {
     // Tool bar: only the commands that exist so far.

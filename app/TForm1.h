@@ -366,6 +366,7 @@ public:
     QAction* Flash4 = nullptr;            // enhanced Flash, in Generate1
     QAction* Flash6 = nullptr;            // in Generate2
     QAction* N104 = nullptr;              // build with templates, in Generate1
+    QToolButton* ToolButton28 = nullptr;  // "Build" on the tool bar: the same
     QAction* Flash9 = nullptr;            // Flash templates, in Generate1
     // The enhanced Flash movie on the Flash button's menu, and the template
     // chooser on the program, video and screensaver buttons' menus.
@@ -476,6 +477,10 @@ public:
     // H3Click once the window manager shows the main window: a tutorial
     // shown before it would open under it.
     void ShowTutorialAtStart();
+    // Where a new tutorial opens (its frame's corner and its size): at the
+    // main window's right side, below its menus and tool bar, so it covers
+    // none of the commands its steps name; shorter on a screen too low for it.
+    QRect TutorialPlace(QSize tutorialSize) const;
     void ToolButton25Click();
     void H2Click();
     void N141Click();
@@ -522,6 +527,8 @@ private:
     void FormShow();
     bool FormClose();
     void BuildControls();
+    // A captioned button put on the tool bar just before the button before.
+    QToolButton* InsertToolButton(const QString& name, const QString& caption, QToolButton* before);
     void SizeProgressBar();
     void ShowTourTip(const QString& tipName, const QString& buttonName, const QString& title,
                      const QString& text, const QString& sound, int nextInterval);

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -56,6 +57,10 @@ void TForm1::BuildFlashCommands()
     for (QAction* a : {Flash4, Flash6, Flash8})
         connect(a, &QAction::triggered, this, [this, a] { Flash4Click(a); });
     connect(N104, &QAction::triggered, this, [this] { ToolButton28Click(N104); });
+    // The tool bar's way to the same chooser, the button the first-use tips
+    // name: first of the generators, in sight on a small screen too.
+    ToolButton28 = InsertToolButton(QStringLiteral("ToolButton28"), QStringLiteral("Build"), ToolButton16);
+    connect(ToolButton28, &QToolButton::clicked, this, [this] { ToolButton28Click(ToolButton28); });
     connect(Flash9, &QAction::triggered, this, [this] { Flash9Click(Flash9); });
     connect(EXE15, &QAction::triggered, this, [this] { EXE15Click(EXE15); });
     connect(N99, &QAction::triggered, this, [this] { N99Click(N99); });

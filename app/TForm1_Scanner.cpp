@@ -19,15 +19,7 @@
 void TForm1::BuildScannerCommands()
 {
     // Beside the Add command on the tool bar and in the Edit menu.
-    ToolButtonScanner = new QToolButton(ToolBar1);
-    ToolButtonScanner->setObjectName(QStringLiteral("ToolButtonScanner"));
-    ToolButtonScanner->setText(QStringLiteral("输入相片"));
-    ToolButtonScanner->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    QAction* before = nullptr;
-    for (QAction* action : ToolBar1->actions())
-        if (ToolBar1->widgetForAction(action) == ToolButton5)
-            before = action;
-    ToolBar1->insertWidget(before, ToolButtonScanner);
+    ToolButtonScanner = InsertToolButton(QStringLiteral("ToolButtonScanner"), QStringLiteral("输入相片"), ToolButton5);
     connect(ToolButtonScanner, &QToolButton::clicked, this, [this] { ScannerCommand(); });
 
     Scanner1 = new QAction(QStringLiteral("从扫描仪或数码相机中获取相片..."), this);

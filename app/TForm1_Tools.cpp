@@ -32,12 +32,14 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -353,11 +355,39 @@ void TForm1::H3Click()
             activateWindow();
         };
         tutorial->ShowHelpFile = [this] { HelpTopics1Click(); };
+        tutorial->MainWindow = this;
+        const QRect place = TutorialPlace(tutorial->size());
+        tutorial->resize(place.size());
+        tutorial->move(place.topLeft());
     }
     // A tutorial a wizard minimised comes back as it was.
     tutorial->setWindowState(tutorial->windowState() & ~Qt::WindowMinimized);
     tutorial->show();
     tutorial->raise();
+}
+
+QRect TForm1::TutorialPlace(QSize tutorialSize) const
+{
+    // The window manager adds a title bar and borders to the tutorial, not
+    // known before it shows: a margin leaves room for them.
+    constexpr int margin = 16;
+    constexpr int lowest = 200;
+    const QScreen* shown = screen();
+    const QRect available = shown ? shown->availableGeometry() : QRect();
+    // A main window asked to fill the screen may not have been moved yet.
+    const QRect frame = isMaximized() && available.isValid() ? available : frameGeometry();
+    const int titleBar = geometry().top() - frameGeometry().top();
+    const int toolBarBottom = ToolBar1->mapTo(this, QPoint(0, ToolBar1->height())).y();
+    QRect place(QPoint(frame.right() - margin - tutorialSize.width(), frame.top() + titleBar + toolBarBottom + margin),
+                tutorialSize);
+    if (available.isValid()) {
+        place.moveLeft(std::max(available.left(), std::min(place.left(), available.right() - margin - place.width())));
+        const int room = available.bottom() - 2 * margin - place.top();
+        if (room < place.height())
+            place.setHeight(std::max(lowest, room));
+        place.moveTop(std::max(available.top(), std::min(place.top(), available.bottom() - 2 * margin - place.height())));
+    }
+    return place;
 }
 
 void TForm1::ToolButton25Click()

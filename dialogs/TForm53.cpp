@@ -240,12 +240,14 @@ TForm53::TForm53(TForm37* form37, QWidget* owner) : QDialog(owner), Form37(form3
     BitBtn5 = MakeButton(Panel4, QStringLiteral("BitBtn5"), QStringLiteral("&Next"));
     {
         auto* form = new QFormLayout;
-        form->addRow(QStringLiteral("Form:"), MakeRow({Cb5, CheckBox1, CheckBox10}));
+        form->addRow(QStringLiteral("Form:"), Cb5);
+        form->addRow(QString(), MakeRow({CheckBox1, CheckBox10}));
         form->addRow(QStringLiteral("Mixed mode:"), ComboBox3);
         form->addRow(QStringLiteral("Opacity %:"), SpinEdit4);
         form->addRow(QStringLiteral("Angle of rotation:"), MakeRow({SpinEdit5, SpinEdit6, SpinEdit7}));
         form->addRow(QString(), GroupBox2);
-        form->addRow(QString(), MakeRow({Button1, BitBtn6, CheckBox7}));
+        form->addRow(QString(), MakeRow({Button1, BitBtn6}));
+        form->addRow(QString(), CheckBox7);
         form->addRow(QString(), MakeRow({CheckBox8, SpinEdit18, new QLabel(QStringLiteral("%"), Panel4)}));
         static_cast<QVBoxLayout*>(Panel4->layout())->addLayout(form);
         static_cast<QVBoxLayout*>(Panel4->layout())->addLayout(MakeRow({BitBtn4, BitBtn5}));
@@ -281,7 +283,8 @@ TForm53::TForm53(TForm37* form37, QWidget* owner) : QDialog(owner), Form37(form3
         form->addRow(QStringLiteral("Minimum spacing and edge:"),
                      MakeRow({SpinEdit19, new QLabel(QStringLiteral("pixels"), Panel5)}));
         form->addRow(ListBox1);
-        form->addRow(QString(), MakeRow({Button2, Button3, CheckBox6, Button4, Button5}));
+        form->addRow(QString(), MakeRow({Button2, Button3, Button4, Button5}));
+        form->addRow(QString(), CheckBox6);
         static_cast<QVBoxLayout*>(Panel5->layout())->addLayout(form);
         static_cast<QVBoxLayout*>(Panel5->layout())->addLayout(MakeRow({BitBtn7, BitBtn8}));
     }
@@ -308,8 +311,10 @@ TForm53::TForm53(TForm37* form37, QWidget* owner) : QDialog(owner), Form37(form3
     BitBtn10 = MakeButton(Panel6, QStringLiteral("BitBtn10"), QStringLiteral("&Next"));
     {
         auto* form = new QFormLayout;
-        form->addRow(QStringLiteral("Appear effect:"), MakeRow({Cb3, ComboBox1, Edit1, Label15}));
-        form->addRow(QStringLiteral("Disappear effect:"), MakeRow({Cb4, ComboBox2, Edit2, Label16}));
+        form->addRow(QStringLiteral("Appear effect:"), MakeRow({Cb3, ComboBox1}));
+        form->addRow(QString(), MakeRow({Edit1, Label15}));
+        form->addRow(QStringLiteral("Disappear effect:"), MakeRow({Cb4, ComboBox2}));
+        form->addRow(QString(), MakeRow({Edit2, Label16}));
         form->addRow(QStringLiteral("Before appear angle:"), MakeRow({SpinEdit11, SpinEdit12, SpinEdit13}));
         form->addRow(QStringLiteral("Disappears angle:"), MakeRow({SpinEdit14, SpinEdit15, SpinEdit16}));
         static_cast<QVBoxLayout*>(Panel6->layout())->addLayout(form);
@@ -353,6 +358,20 @@ TForm53::TForm53(TForm37* form37, QWidget* owner) : QDialog(owner), Form37(form3
     auto* row = new QHBoxLayout(this);
     row->addLayout(steps, 1);
     row->addLayout(right);
+    // Every step gets the room the largest needs, so the window keeps its
+    // size from step to step. The lists of effects and modes have long
+    // entries: their boxes show a short part, the open list all of it.
+    for (QComboBox* box : findChildren<QComboBox*>()) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(10);
+    }
+    QSize room;
+    for (QWidget* panel : {Panel1, Panel3, Panel4, Panel5, Panel6, Panel8}) {
+        panel->ensurePolished();
+        room = room.expandedTo(panel->minimumSizeHint());
+    }
+    for (QWidget* panel : {Panel1, Panel3, Panel4, Panel5, Panel6, Panel8})
+        panel->setMinimumSize(room);
     ShowStep(1);
 
     FillFromModel();
@@ -587,8 +606,10 @@ void TForm53::ShowStep(int step)
 {
     HidePanels();
     QWidget* panels[] = {Panel1, Panel3, Panel4, Panel5, Panel6, Panel8};
-    panels[std::clamp(step, 1, 6) - 1]->show();
-    FocusShownPage(panels[std::clamp(step, 1, 6) - 1]);
+    QPushButton* goesOn[] = {BitBtn1, BitBtn2, BitBtn5, BitBtn8, BitBtn10, BitBtn12};
+    const int shown = std::clamp(step, 1, 6) - 1;
+    panels[shown]->show();
+    FocusShownPage(panels[shown], goesOn[shown]);
 }
 
 bool TForm53::IsScene() const

@@ -46,6 +46,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace {
 
 
@@ -654,7 +656,10 @@ void TForm43::ShowPage(int page)
     if (page == 2 || page == 4 || page == 5)
         StartPreview(page);
     TitleLabel->setText(headings_[static_cast<std::size_t>(page - 1)]);
-    FocusShownPage(Panels[static_cast<std::size_t>(page - 1)]);
+    // The pages in order, with the button that goes on from each.
+    QPushButton* const goesOn[] = {BitBtn7, BitBtn11, BitBtn3, BitBtn16, BitBtn21, BitBtn25, BitBtn29, BitBtn33, BitBtn63, BitBtn55};
+    FocusShownPage(Panels[static_cast<std::size_t>(page - 1)],
+                   page <= static_cast<int>(std::size(goesOn)) ? goesOn[page - 1] : nullptr);
 }
 
 void TForm43::BitBtn3Click()

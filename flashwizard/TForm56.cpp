@@ -11,11 +11,13 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -111,6 +113,9 @@ TForm56::TForm56(const TTempletCommands& commands, QWidget* owner, const QString
     }
     add(QStringLiteral("Other album templates"), OtherTemplates, ImageList1(1));
     SortItems();
+    // The entry that looks current is the chosen one: OK and Enter take it.
+    Lv1->setCurrentRow(0);
+    FitToEntries();
 
     ChooseSettingsFile = [this](const QString& folder) {
         return ChooseOpenFileDialog(this, QStringLiteral("Album templates (*.albumtemplet)"), folder,
@@ -137,6 +142,33 @@ void TForm56::SortItems()
     });
     for (QListWidgetItem* item : items)
         Lv1->addItem(item);
+}
+
+void TForm56::FitToEntries()
+{
+    // Every entry in a cell of its own, its caption wrapped on up to three
+    // lines under its picture; the rows of cells the entries fill in sight
+    // (up to four cells a row), as far as the screen has room.
+    const QFontMetrics metrics(Lv1->font());
+    const QSize icon = Lv1->iconSize();
+    const QSize cell(icon.width() + 6 * metrics.averageCharWidth(), icon.height() + 3 * metrics.lineSpacing() + 12);
+    Lv1->setWordWrap(true);
+    Lv1->setMovement(QListView::Static);
+    Lv1->setResizeMode(QListView::Adjust);
+    Lv1->setGridSize(cell);
+    const int count = std::max(1, Lv1->count());
+    const int columns = std::min(count, 4);
+    int rows = (count + columns - 1) / columns;
+    if (const QScreen* shown = screen())
+        rows = std::max(1, std::min(rows, (shown->availableGeometry().height() * 3 / 4) / cell.height()));
+    // The frame, and room for a scroll bar when the rows do not all fit.
+    const int frame = 2 * Lv1->frameWidth();
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Lv1);
+    Lv1->setMinimumSize(columns * cell.width() + frame + scrollBar + Lv1->spacing() * (columns + 1),
+                        rows * cell.height() + frame + Lv1->spacing() * (rows + 1));
+    resize(sizeHint());
+    // The user may make the window smaller again; the list then scrolls.
+    Lv1->setMinimumSize(0, 0);
 }
 
 QListWidgetItem* TForm56::Item(int stateIndex) const

@@ -62,6 +62,8 @@ protected:
 
 private:
     void SortItems();
+    // Opens the window at a size that shows the entries.
+    void FitToEntries();
     bool asking_ = false;  // the question's own box activates the chooser again
     TTempletCommands commands_;
     QString templetFolder_;

@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -222,27 +225,65 @@ bool MoveListRow(QTreeWidget* list, QTreeWidgetItem* item, int step)
     return true;
 }
 
-void FocusShownPage(QWidget* page)
+namespace {
+
+// Watches one wizard window for the keys the toolkit hands on by itself: when
+// the control holding them goes out of sight (a page hidden, Next hidden on
+// the last page), they move to the next control in the tab order, wherever
+// that is (Cancel, as often as not). Such a control was not chosen by the user.
+class HandedOnFocus : public QObject {
+public:
+    explicit HandedOnFocus(QWidget* window) : QObject(window)
+    {
+        setObjectName(QStringLiteral("HandedOnFocus"));
+        connect(qApp, &QApplication::focusChanged, this, [this, window](QWidget* old, QWidget* now) {
+            handedTo_ = old && now && !old->isVisible() && now->window() == window ? now : nullptr;
+        });
+    }
+    static HandedOnFocus* Of(QWidget* window)
+    {
+        auto* watch = window->findChild<HandedOnFocus*>(QStringLiteral("HandedOnFocus"), Qt::FindDirectChildrenOnly);
+        return watch ? watch : new HandedOnFocus(window);
+    }
+    bool HandedTo(const QWidget* w) const { return w && w == handedTo_; }
+
+private:
+    QPointer<QWidget> handedTo_;
+};
+
+} // namespace
+
+void FocusShownPage(QWidget* page, QWidget* goesOn)
 {
-    if (!page || !page->isVisible())
+    if (!page)
         return;
     QWidget* window = page->window();
+    const HandedOnFocus* handed = HandedOnFocus::Of(window);
+    if (!page->isVisible())
+        return;
     QWidget* focus = window->focusWidget();
-    if (focus && focus->isVisible())
+    // Keys the user put on a control in sight stay there: a field of the
+    // page, or the Next or Previous button just pressed.
+    if (focus && focus->isVisible() && !handed->HandedTo(focus))
         return;
     auto takesKeys = [](QWidget* w) {
         return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
     };
-    // The page's controls in the window's tab order, then any control of the
-    // window in sight (a page of labels only leaves its Next button).
-    for (QWidget* root : {page, window}) {
-        for (QWidget* w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain()) {
-            if (root->isAncestorOf(w) && takesKeys(w)) {
-                w->setFocus(Qt::TabFocusReason);
-                return;
-            }
+    // The page's first field in the window's tab order: not one of its
+    // buttons, which may go back or cancel (some pages hold their own).
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (page->isAncestorOf(w) && takesKeys(w) && !qobject_cast<QPushButton*>(w)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
         }
     }
+    // A page without fields: the button that goes on (Next, or the one that
+    // finishes). Without one, Enter is better doing nothing than pressing a
+    // button nobody chose.
+    if (goesOn && takesKeys(goesOn))
+        goesOn->setFocus(Qt::TabFocusReason);
+    else if (focus)
+        focus->clearFocus();
 }
 
 bool ConfirmReplaceFile(QWidget* owner, const QString& fileName)

@@ -79,11 +79,17 @@ struct TFontSettings {
 void OnBackgroundPress(QWidget* page, std::function<void()> handler);
 
 // A wizard has just shown page in place of another: from now on typed keys
-// land on the page the user sees. When the wizard's keyboard focus is on a
-// control out of sight (on the page just hidden), it moves to the first
-// control of page that takes focus from the keyboard. Every paged wizard
-// calls this from its one page switch.
-void FocusShownPage(QWidget* page);
+// land on the page the user sees, never on a button the user did not choose.
+// Keys on a control in sight that the user put there stay (the Next button
+// pressed, a field of the page). Keys on a control out of sight (on the page
+// just hidden), or handed on by the toolkit to the next control in the tab
+// order because the one holding them was hidden (Cancel, after Next went on
+// the last page), move to the page's first field, or, on a page without
+// fields, to goesOn: the button that goes on from this page (Next, or the one
+// that finishes on the last). So Enter never cancels a wizard by surprise.
+// Every paged wizard calls this from its one page switch, also when it first
+// shows a page.
+void FocusShownPage(QWidget* page, QWidget* goesOn);
 
 // The font dialog with a colour choice; false when cancelled (font unchanged).
 bool EditFontSettings(QWidget* owner, TFontSettings& font);

@@ -484,7 +484,7 @@ void TForm17::ShowPage(int page)
     BitBtn8->setVisible(page > 0);
     BitBtn6->setVisible(page < 5);
     BitBtn5->setVisible(page == 5);
-    FocusShownPage(const_cast<QWidget*>(panels[page]));
+    FocusShownPage(const_cast<QWidget*>(panels[page]), page < 5 ? BitBtn6 : BitBtn5);
 }
 
 void TForm17::BitBtn6Click()

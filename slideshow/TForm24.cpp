@@ -393,7 +393,8 @@ void TForm24::ShowPanel(int index)
 {
     HidePanels();
     Panels[static_cast<size_t>(index)]->show();
-    FocusShownPage(Panels[static_cast<size_t>(index)]);
+    QPushButton* const goesOn[] = {BitBtn3, BitBtn6, BitBtn10, BitBtn13, BitBtn17, BitBtn21};
+    FocusShownPage(Panels[static_cast<size_t>(index)], goesOn[index]);
 }
 
 QString TForm24::GetStylefile() const

@@ -243,7 +243,7 @@ void TForm25::ShowPanel(QWidget* panel)
 {
     HidePanels();
     panel->show();
-    FocusShownPage(panel);
+    FocusShownPage(panel, panel == Panel1 ? BitBtn6 : panel == Panel2 ? BitBtn2 : BitBtn21);
 }
 
 void TForm25::BitBtn6Click() { ShowPanel(Panel2); }

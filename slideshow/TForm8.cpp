@@ -891,7 +891,7 @@ void TForm8::ShowStep(int step)
     StaticText1->setVisible(!Panel10->isHidden());
     Cb2->setVisible(false);
     Cb4->setVisible(false);
-    FocusShownPage(pages[step]);
+    FocusShownPage(pages[step], step < 4 ? BitBtn4 : Tag == 2 ? BitBtn9 : BitBtn5);
 }
 
 void TForm8::BitBtn4Click()

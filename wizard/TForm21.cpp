@@ -346,7 +346,9 @@ void TForm21::ShowPage(int panel)
     // The scene builders and templates write the photo rows meanwhile.
     if (PlaybackPage && from != panel && (panel == 7 || panel == 8))
         PlaybackPage->RefreshRows();
-    FocusShownPage(page);
+    const auto row = std::find_if(std::begin(PageButtons), std::end(PageButtons),
+                                  [panel](const PageButtonRow& r) { return r.Panel == panel; });
+    FocusShownPage(page, row == std::end(PageButtons) ? nullptr : this->*(row->Next));
 }
 
 int TForm21::CurrentPage() const

@@ -1,13 +1,22 @@
 // The built program on a virtual display under a window manager, as a new user
-// starts it: with a fresh home the tutorial opens beside the main window, and
+// starts it: with a fresh home the tutorial opens over the main window, and
 // closing the main window through the window manager ends the program.
+#include "album/Settings.h"
+#include "album/TForm97.h"
+#include "app/TForm1.h"
 #include "tests/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
+#include <QMenuBar>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -145,12 +154,27 @@ TEST_F(ProgramWindow, ClosingTheMainWindowEndsTheProgramWithItsTutorialOpen)
     EXPECT_TRUE(WindowWithTitle(QStringLiteral("Tutorial")).isEmpty());
 }
 
-// On a first start the tutorial opens over the main window, yet what the
-// user opens from the main window comes up above the tutorial; and the
-// tutorial's own link puts it away, leaving the main window in sight.
-TEST_F(ProgramWindow, WhatTheUserOpensComesUpAboveTheTutorialAndItsLinkMinimisesIt)
+// The window's frame on the screen: x, y, width and height, as the window
+// manager placed it.
+QRect WindowGeometry(const QString& window)
 {
-    for (const char* tool : {"xdotool", "xprop"})
+    QByteArray out;
+    if (RunProgram(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}, &out) != 0)
+        return {};
+    auto field = [&](const char* name) {
+        const qsizetype at = out.indexOf(name);
+        return at < 0 ? -1 : out.mid(at + qstrlen(name)).split('\n').value(0).trimmed().toInt();
+    };
+    return QRect(field("Absolute upper-left X:"), field("Absolute upper-left Y:"), field("Width:"), field("Height:"));
+}
+
+// On a first start the tutorial opens over the main window and stays above
+// it while the user works there, yet what the user opens from the main
+// window comes up above the tutorial; and the tutorial's own link puts it
+// away, leaving the main window in sight.
+TEST_F(ProgramWindow, TheTutorialStaysAboveTheMainWindowAndWhatTheUserOpensComesUpAboveIt)
+{
+    for (const char* tool : {"xdotool", "xprop", "xwininfo"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             GTEST_SKIP() << tool << " is not installed";
     StartProgram();
@@ -161,20 +185,44 @@ TEST_F(ProgramWindow, WhatTheUserOpensComesUpAboveTheTutorialAndItsLinkMinimises
         return !main.isEmpty() && !tutorial.isEmpty();
     })) << ManagedWindows().join(" | ").toStdString();
     EXPECT_TRUE(WaitFor([&] { return Above(tutorial, main); })) << "the tutorial should open over the main window";
-    EXPECT_FALSE(WindowStates(tutorial).contains(QStringLiteral("_NET_WM_STATE_ABOVE")))
-        << WindowStates(tutorial).toStdString();
 
-    // Edit → Add new photo... from the keyboard, in the main window.
-    ASSERT_EQ(RunProgram(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), main}), 0);
-    ASSERT_EQ(RunProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+e"), QStringLiteral("Return")}), 0);
-    QString add;
-    ASSERT_TRUE(WaitFor([&] {
-        add = WindowWithTitle(QStringLiteral("Hold down the Ctrl or Shift key"));
-        return !add.isEmpty();
-    })) << ManagedWindows().join(" | ").toStdString();
-    EXPECT_TRUE(WaitFor([&] { return Above(add, tutorial); })) << "the photo dialog opened under the tutorial";
-    ASSERT_EQ(RunProgram(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), add}), 0);
-    ASSERT_TRUE(WaitFor([&] { return WindowWithTitle(QStringLiteral("Hold down the Ctrl or Shift key")).isEmpty(); }));
+    // A click into the main window, away from the tutorial: the user works
+    // there, the tutorial stays in sight above it.
+    const QRect mainArea = WindowGeometry(main);
+    const QRect help = WindowGeometry(tutorial);
+    ASSERT_FALSE(mainArea.isEmpty());
+    const QPoint away(mainArea.left() + 40, mainArea.bottom() - 40);
+    ASSERT_FALSE(help.contains(away));
+    ASSERT_EQ(RunProgram(QStringLiteral("xdotool"),
+                         {QStringLiteral("mousemove"), QString::number(away.x()), QString::number(away.y()),
+                          QStringLiteral("click"), QStringLiteral("1")}),
+              0);
+    auto mainIsActive = [&] {
+        QByteArray out;
+        RunProgram(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, &out);
+        return out.trimmed().toULongLong() == main.toULongLong(nullptr, 16);
+    };
+    ASSERT_TRUE(WaitFor(mainIsActive)) << "the click did not reach the main window";
+    EXPECT_TRUE(WaitFor([&] { return Above(tutorial, main); })) << "a click into the main window hid the tutorial";
+
+    // Edit -> Add new photo... from the keyboard, in the main window: its
+    // dialog comes up above the tutorial, every time.
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time);
+        ASSERT_EQ(RunProgram(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), main}), 0);
+        ASSERT_EQ(RunProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+e"), QStringLiteral("Return")}), 0);
+        QString add;
+        ASSERT_TRUE(WaitFor([&] {
+            add = WindowWithTitle(QStringLiteral("Hold down the Ctrl or Shift key"));
+            return !add.isEmpty();
+        })) << ManagedWindows().join(" | ").toStdString();
+        EXPECT_TRUE(WaitFor([&] { return Above(add, tutorial); })) << "the photo dialog opened under the tutorial";
+        ASSERT_EQ(RunProgram(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), add}), 0);
+        ASSERT_TRUE(WaitFor([&] { return WindowWithTitle(QStringLiteral("Hold down the Ctrl or Shift key")).isEmpty(); }));
+        // Back in the main window, the tutorial is above it again.
+        ASSERT_TRUE(WaitFor(mainIsActive));
+        EXPECT_TRUE(WaitFor([&] { return Above(tutorial, main); })) << "the tutorial stayed under the main window";
+    }
 
     // "Minimise this window and start working": the page's second link,
     // reached with Tab as a keyboard user does.
@@ -185,6 +233,35 @@ TEST_F(ProgramWindow, WhatTheUserOpensComesUpAboveTheTutorialAndItsLinkMinimises
     EXPECT_TRUE(WaitFor([&] { return WindowStates(tutorial).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")); }))
         << WindowStates(tutorial).toStdString();
     EXPECT_FALSE(WindowStates(main).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")));
+    EXPECT_TRUE(WaitFor(mainIsActive)) << "the link should leave the user in the main window";
+}
+
+// The main window as it opens on a first start, in this process, under the
+// window manager: the tutorial opens where it covers none of the commands
+// its steps name (the menus, the tool bar with its "Add" button), on the
+// screen.
+TEST_F(ProgramWindow, TheTutorialOpensClearOfTheMenusAndToolBarItExplains)
+{
+    WriteRegInt(QStringLiteral("Application"), QStringLiteral("ShowQickHelpNew"), 1);
+    TForm1 window(QStringList{QStringLiteral("qzalbum")});
+    window.show();
+    ASSERT_TRUE(WaitFor([&] { return window.Form97() && window.Form97()->isVisible(); }));
+    TForm97* tutorial = window.Form97();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tutorial, ProgramWaitLimitMs));
+    // Placed by the window manager, in its frame.
+    ASSERT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents();
+        return window.isMaximized() && tutorial->frameGeometry() != tutorial->geometry();
+    }));
+    auto onScreen = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    const QRect help = tutorial->frameGeometry();
+    const QRect screen = tutorial->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(help)) << "the tutorial reaches off the screen";
+    EXPECT_FALSE(help.intersects(onScreen(window.menuBar())))
+        << "the tutorial covers the menus";
+    EXPECT_FALSE(help.intersects(onScreen(window.ToolBar1)))
+        << "the tutorial covers the tool bar";
+    EXPECT_TRUE(window.ToolButton4->isVisible()) << "the \"Add\" button its first step names";
 }
 
 } // namespace

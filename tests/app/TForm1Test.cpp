@@ -471,6 +471,17 @@ TEST_F(MainWindowTest, TourWaitsForTheActiveWindowAndCountsEachTip)
     EXPECT_EQ(w.Timer3->property("Tag").toInt(), 3);
     EXPECT_EQ(ReadRegInt(QStringLiteral("ToolTips"), QStringLiteral("ShowAboutSetPicInfo"), 0), 1);
     EXPECT_EQ(w.Timer3->interval(), 16000);
+    // It names a button the tool bar shows, and stands at it.
+    QToolButton* build = nullptr;
+    for (QToolButton* button : w.ToolBar1->findChildren<QToolButton*>())
+        if (button->isVisible() && CurrentBalloonTipText().contains(QLatin1Char('"') + button->text() + QLatin1Char('"')))
+            build = button;
+    ASSERT_NE(build, nullptr) << "the tip names no button in sight: " << CurrentBalloonTipText().toStdString();
+    EXPECT_EQ(build->text(), QStringLiteral("Build"));
+    ASSERT_NE(CurrentBalloonTip(), nullptr);
+    const int stem = build->mapToGlobal(build->rect().center()).x();
+    const QRect tip = CurrentBalloonTip()->frameGeometry();
+    EXPECT_TRUE(tip.left() <= stem && stem <= tip.right()) << "the tip stands away from its button";
 }
 
 TEST_F(MainWindowTest, TourSkipsTheAddTipWhenPhotosAreThere)

@@ -86,6 +86,16 @@ protected:
         setup.WindowHeight = 480;
     }
 
+    // The step wizard over its dialog, in front with the keys, the star chosen.
+    static void ShowStepWizard(TForm37& dialog, TForm53& wizard)
+    {
+        dialog.Form53 = &wizard;
+        wizard.show();
+        wizard.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+        wizard.ListView1->setCurrentRow(RowOf(wizard.ListView1, QStringLiteral("star_m5.bmp")));
+    }
+
     QString program;
     TSprinkleDialogSetup setup;
 };
@@ -951,11 +961,7 @@ TEST_F(SprinkleFormsTest, KeysAfterNextOrPreviousLandOnTheStepInSight)
     TForm37 dialog(setup);
     TForm53::MakeTarget = nullptr;
     TForm53 wizard(&dialog);
-    dialog.Form53 = &wizard;
-    wizard.show();
-    wizard.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
-    wizard.ListView1->setCurrentRow(RowOf(wizard.ListView1, QStringLiteral("star_m5.bmp")));
+    ShowStepWizard(dialog, wizard);
     wizard.ListView1->setFocus();
     struct Case {
         const char* name;
@@ -986,6 +992,31 @@ TEST_F(SprinkleFormsTest, KeysAfterNextOrPreviousLandOnTheStepInSight)
             EXPECT_EQ(wizard.ListView1->currentRow(), row) << "the hidden list took the key";
         }
     }
+    wizard.reject();
+    dialog.Form53 = nullptr;
+}
+
+// The step wizard keeps its size from step to step: no step's controls push
+// the window wider (or taller) when Next or Previous shows it.
+TEST_F(SprinkleFormsTest, TheStepWizardKeepsItsSizeAcrossTheSteps)
+{
+    TForm37 dialog(setup);
+    TForm53::MakeTarget = nullptr;
+    TForm53 wizard(&dialog);
+    ShowStepWizard(dialog, wizard);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QSize opened = wizard.size();
+    auto walk = [&](std::initializer_list<QPushButton*> buttons, int by) {
+        for (QPushButton* button : buttons) {
+            const int step = wizard.Step();
+            QTest::mouseClick(button, Qt::LeftButton);
+            ASSERT_EQ(wizard.Step(), step + by);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            EXPECT_EQ(wizard.size(), opened) << "step " << wizard.Step();
+        }
+    };
+    walk({wizard.BitBtn1, wizard.BitBtn2, wizard.BitBtn5, wizard.BitBtn8, wizard.BitBtn10}, 1);
+    walk({wizard.BitBtn11, wizard.BitBtn9, wizard.BitBtn7, wizard.BitBtn4, wizard.BitBtn3}, -1);
     wizard.reject();
     dialog.Form53 = nullptr;
 }

@@ -1,6 +1,8 @@
 #include "album/AlbumModel.h"
 #include "album/BalloonTip.h"
+#include "album/Settings.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
 #include "app/TForm1.h"
 #include "slideshow/TForm8.h"
@@ -19,6 +21,8 @@
 #include <QMenu>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -255,6 +259,77 @@ TEST_F(GeneratorCommandsTest, BuildingWithTemplatesMinimisesTheTutorial)
     window->N104->trigger();
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(minimisedWhenOpen);
+}
+
+// The tool bar's "Build" button opens the template chooser at a size that
+// shows every entry, with the entry that looks current chosen: Enter takes
+// it (the custom scenes ask which kind of album) instead of asking for a
+// template.
+TEST_F(GeneratorCommandsTest, TheBuildButtonOpensTheChooserWithEveryEntryInSightAndTheFirstChosen)
+{
+    AddPhotos({QStringLiteral("One"), QStringLiteral("Two")});
+    // As the program shows it: filling the screen (no tutorial beside it,
+    // for this test only).
+    struct NoTutorial {
+        NoTutorial() { WriteRegInt(QStringLiteral("Application"), QStringLiteral("ShowQickHelpNew"), 0); }
+        ~NoTutorial() { WriteRegInt(QStringLiteral("Application"), QStringLiteral("ShowQickHelpNew"), 1); }
+    } noTutorial;
+    window->showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QToolButton* build = nullptr;
+    for (QToolButton* button : window->ToolBar1->findChildren<QToolButton*>())
+        if (button->isVisible() && button->text() == QStringLiteral("Build"))
+            build = button;
+    ASSERT_NE(build, nullptr) << "no \"Build\" button on the tool bar";
+
+    ScriptedMessages messages;
+    bool looked = false;
+    QString asked;  // the title of the dialog Enter opened
+    QTimer albumType;
+    albumType.setInterval(10);
+    QObject::connect(&albumType, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && !qobject_cast<TForm56*>(modal)) {
+            asked = modal->windowTitle();
+            static_cast<QDialog*>(modal)->reject();
+        }
+    });
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* chooser = qobject_cast<TForm56*>(QApplication::activeModalWidget());
+        if (!chooser)
+            return;
+        poll.stop();
+        looked = true;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(chooser));
+        if (!WaitUntil([&] { return QApplication::activeWindow() == chooser; })) {
+            chooser->reject();
+            FAIL() << "the chooser did not get the keys";
+        }
+        QListWidget* list = chooser->Lv1;
+        ASSERT_GE(list->count(), 6);
+        const QRect view = list->viewport()->rect();
+        for (int i = 0; i < list->count(); ++i)
+            EXPECT_TRUE(view.contains(list->visualItemRect(list->item(i))))
+                << list->item(i)->text().toStdString() << " is out of sight";
+        ASSERT_NE(list->currentItem(), nullptr);
+        EXPECT_EQ(list->currentItem(), list->item(0));
+        EXPECT_TRUE(list->currentItem()->isSelected());
+        EXPECT_EQ(list->currentItem()->text(), QStringLiteral("Custom scene combinations (recommended)"));
+        albumType.start();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        albumType.stop();
+        chooser->reject();
+    });
+    poll.start();
+    QTest::mouseClick(build, Qt::LeftButton);
+    EXPECT_TRUE(looked) << "no chooser opened";
+    for (const ShownMessage& shown : messages.Shown)
+        EXPECT_NE(shown.Text, QStringLiteral("Please select a template."));
+    // The custom scenes ask which kind of album to build.
+    EXPECT_EQ(asked, QStringLiteral("Please select the type of album"));
 }
 
 } // namespace

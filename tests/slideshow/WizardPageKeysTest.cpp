@@ -7,6 +7,10 @@
 #include "platform/MessageBox.h"
 #include "slideshow/JigsawGame.h"
 #include "slideshow/TForm25.h"
+#include "dialogs/TForm53.h"
+#include "enhanced/EnhancedDocument.h"
+#include "wizard/TForm21.h"
+#include "wizard/WizardPageSprinkles.h"
 #include "tests/TestSupport.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
 #include "platform/Folders.h"
@@ -213,35 +217,133 @@ protected:
         return opened;
     }
 
+    // Every paged wizard the main window opens: the command, the wizard's
+    // class and the answers to the questions asked before it opens.
+    struct PagedWizard {
+        const char* name;
+        QAction* command;
+        const char* wizardClass;
+        QList<MsgResult> answers;
+    };
+    QList<PagedWizard> PagedWizards() const
+    {
+        TForm1& w = *window;
+        return {
+            {"jigsaw", w.N52, "TForm25", {}},
+            {"book", w.EXE8, "TForm17", {}},
+            {"spot the difference", w.N53, "TForm24", {}},
+            {"slideshow EXE", w.EXE7, "TForm8", {}},
+            {"slideshow video", w.N78, "TForm8", {}},
+            {"Flash movie", w.Flash6, "TForm43", {}},
+            {"enhanced album", w.findChild<QAction*>(QStringLiteral("EXE4")), "TForm21", {MsgResult::No}},
+        };
+    }
+
+    // Runs each wizard's command, answering its questions, and hands the
+    // wizard to look.
+    void RunEach(const QList<PagedWizard>& wizards, const std::function<void(const PagedWizard&, QDialog&)>& look)
+    {
+        for (const PagedWizard& c : wizards) {
+            SCOPED_TRACE(c.name);
+            ASSERT_NE(c.command, nullptr);
+            ScriptedMessages messages;
+            for (MsgResult answer : c.answers)
+                messages.Queue(answer);
+            EXPECT_TRUE(Run(c.command, c.wizardClass, [&](QDialog& wizard) { look(c, wizard); }));
+        }
+    }
+
     std::unique_ptr<TForm1> window;
 };
 
 TEST_F(WizardPageKeysTest, KeysTypedAfterNextOrPreviousLandOnThePageInSight)
 {
-    TForm1& w = *window;
-    struct Case {
-        const char* name;
-        QAction* command;
-        const char* wizardClass;
-        QList<MsgResult> answers;  // questions asked before the wizard opens
+    RunEach(PagedWizards(), [](const PagedWizard&, QDialog& wizard) { WalkThePages(wizard); });
+}
+
+// Every paged wizard walked to its last page with its Next key, then Enter:
+// the wizard finishes (its output written) or stays open with what was set;
+// it never closes as if cancelled. The step wizard of the embellishments is
+// reached as the user reaches it, from the enhanced wizard's embellishment
+// page.
+TEST_F(WizardPageKeysTest, EnterOnTheLastPageNeverThrowsTheSettingsAway)
+{
+    // Alt+N until no Next is in sight, then Enter; what Enter did.
+    auto enterOnTheLastPage = [](QDialog& wizard) {
+        // The step wizard comes forward with the keys once it is on the screen.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+        for (int page = 0; page < 20; ++page) {
+            QPushButton* next = VisibleButton(wizard, NextWords);
+            if (!next)
+                break;
+            PressAlt(wizard, MnemonicKey(next->text()));
+        }
+        ASSERT_EQ(VisibleButton(wizard, NextWords), nullptr) << "the last page was not reached";
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        const std::string on = focus->objectName().toStdString() + " \"" +
+                               (qobject_cast<QPushButton*>(focus) ? qobject_cast<QPushButton*>(focus)->text().toStdString()
+                                                                  : std::string()) +
+                               "\"";
+        // What Enter opens to finish (a save dialog, a question) is closed
+        // again; that it opened is enough.
+        QString finishing;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != &wizard && modal->isVisible()) {
+                finishing = modal->windowTitle();
+                static_cast<QDialog*>(modal)->reject();
+            }
+        });
+        answer.start();
+        QTest::keyClick(KeyTarget(wizard), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        answer.stop();
+        EXPECT_TRUE(wizard.isVisible() || wizard.result() == QDialog::Accepted)
+            << "Enter closed the wizard as if cancelled; the keys were on " << on;
+        if (wizard.isVisible())
+            EXPECT_EQ(VisibleButton(wizard, NextWords), nullptr)
+                << "Enter left the last page; the keys were on " << on << (finishing.isEmpty() ? "" : ", it opened ")
+                << finishing.toStdString();
     };
-    const Case cases[] = {
-        {"jigsaw", w.N52, "TForm25", {}},
-        {"book", w.EXE8, "TForm17", {}},
-        {"spot the difference", w.N53, "TForm24", {}},
-        {"slideshow EXE", w.EXE7, "TForm8", {}},
-        {"slideshow video", w.N78, "TForm8", {}},
-        {"Flash movie", w.Flash6, "TForm43", {}},
-        {"enhanced album", w.findChild<QAction*>(QStringLiteral("EXE4")), "TForm21", {MsgResult::No}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_NE(c.command, nullptr);
-        ScriptedMessages messages;
-        for (MsgResult answer : c.answers)
-            messages.Queue(answer);
-        EXPECT_TRUE(Run(c.command, c.wizardClass, WalkThePages));
-    }
+    // The web album and pan-and-zoom forms are one page each: Enter on it.
+    QList<PagedWizard> wizards = PagedWizards();
+    wizards.push_back({"web album", window->N50, "TForm19", {}});
+    wizards.push_back({"pan-and-zoom video", window->N47, "TForm26", {}});
+    // The enhanced wizard once more, for the embellishments' step wizard it opens.
+    wizards.push_back({"embellishment step wizard", window->findChild<QAction*>(QStringLiteral("EXE4")), "TForm21",
+                       {MsgResult::No}});
+    RunEach(wizards, [&](const PagedWizard& c, QDialog& wizard) {
+        if (std::string(c.name) != "embellishment step wizard") {
+            enterOnTheLastPage(wizard);
+            return;
+        }
+        auto& enhanced = static_cast<TForm21&>(wizard);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&enhanced));
+        // Next, page by page, to the embellishments.
+        for (int page = 0; page < 20 && !enhanced.Panel(11)->isVisible(); ++page) {
+            QPushButton* next = VisibleButton(enhanced, NextWords);
+            ASSERT_NE(next, nullptr);
+            QTest::mouseClick(next, Qt::LeftButton);
+        }
+        ASSERT_TRUE(enhanced.Panel(11)->isVisible());
+        // Its keys are the matter here, not its preview.
+        const auto preview = TForm53::MakeTarget;
+        TForm53::MakeTarget = nullptr;
+        const int layers = enhanced.Document->SprinkleCount();
+        bool finished = false;
+        EXPECT_TRUE(Run(enhanced.SprinklePage->N12, "TForm53", [&](QDialog& steps) {
+            enterOnTheLastPage(steps);
+            finished = !steps.isVisible();
+        })) << "no step wizard opened";
+        TForm53::MakeTarget = preview;
+        // Finished, it added the embellishment as set.
+        if (finished)
+            EXPECT_EQ(enhanced.Document->SprinkleCount(), layers + 1);
+    });
 }
 
 // The jigsaw from the keyboard alone: the title typed on the first page is
