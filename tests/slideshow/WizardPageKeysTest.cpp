@@ -304,10 +304,11 @@ TEST_F(WizardPageKeysTest, EnterOnTheLastPageNeverThrowsTheSettingsAway)
         answer.stop();
         EXPECT_TRUE(wizard.isVisible() || wizard.result() == QDialog::Accepted)
             << "Enter closed the wizard as if cancelled; the keys were on " << on;
-        if (wizard.isVisible())
+        if (wizard.isVisible()) {
             EXPECT_EQ(VisibleButton(wizard, NextWords), nullptr)
                 << "Enter left the last page; the keys were on " << on << (finishing.isEmpty() ? "" : ", it opened ")
                 << finishing.toStdString();
+        }
     };
     // The web album and pan-and-zoom forms are one page each: Enter on it.
     QList<PagedWizard> wizards = PagedWizards();
@@ -341,8 +342,9 @@ TEST_F(WizardPageKeysTest, EnterOnTheLastPageNeverThrowsTheSettingsAway)
         })) << "no step wizard opened";
         TForm53::MakeTarget = preview;
         // Finished, it added the embellishment as set.
-        if (finished)
+        if (finished) {
             EXPECT_EQ(enhanced.Document->SprinkleCount(), layers + 1);
+        }
     });
 }
 
