@@ -24,6 +24,10 @@ void ShowFileInFolder(QWidget* owner, const QString& fileName)
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(fileName).absolutePath());
     const QPointer<QWidget> guard(owner);
     const auto tell = [guard, fileName] {
+        // An opener still running when the program quits is stopped with it;
+        // by then no window may be made to say so.
+        if (QCoreApplication::closingDown())
+            return;
         ShowMessage(guard.data(), GeneratedFileText(fileName), MsgIcon::Information);
     };
     // The desktop's opener says whether anything opened the folder; asked
