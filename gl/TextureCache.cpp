@@ -1,6 +1,7 @@
 #include "gl/TextureCache.h"
 
 #include "gl/GlHelpers.h"
+#include "platform/BitmapMemory.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -46,6 +47,13 @@ bool ReadRawTextureZeroFilled(const QString& fileName, int width, int height, in
         return false;
     const std::int64_t expected = std::int64_t(width) * height * bytesPerPixel;
     try {
+        // A large texture read anew: its fresh memory takes huge pages before
+        // it is first written.
+        if (pixels.capacity() < static_cast<std::size_t>(expected)) {
+            std::vector<std::uint8_t>().swap(pixels);
+            pixels.reserve(static_cast<std::size_t>(expected));
+            AdviseHugePages(pixels.data(), pixels.capacity());
+        }
         pixels.assign(static_cast<std::size_t>(expected), 0);
     } catch (const std::bad_alloc&) {
         pixels.clear();

@@ -77,6 +77,18 @@ std::size_t LargeBitmapBytes()
     return BitmapHugePageBytes() - BitmapHugePageBytes() / 16;
 }
 
+void AdviseHugePages(void* data, std::size_t bytes)
+{
+    if (!data || bytes < LargeBitmapBytes())
+        return;
+    const std::size_t huge = BitmapHugePageBytes();
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + huge - 1) & ~(std::uintptr_t(huge) - 1);
+    const std::uintptr_t end = (start + bytes) & ~(std::uintptr_t(huge) - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 QImage NewBitmapImage(int width, int height, QImage::Format format, bool* zeroed)
 {
     if (zeroed)

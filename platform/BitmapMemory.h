@@ -16,6 +16,13 @@
 // size is not valid or the memory cannot be had.
 QImage NewBitmapImage(int width, int height, QImage::Format format, bool* zeroed = nullptr);
 
+// Marks the whole huge pages inside [data, data + bytes) of memory not yet
+// written for huge pages, so that first writing it faults once per huge page;
+// for any other buffer of at least LargeBitmapBytes() (a vector of pixels)
+// that is about to be filled. Smaller buffers, or a system without huge
+// pages, are left as they are.
+void AdviseHugePages(void* data, std::size_t bytes);
+
 // The huge page size the mappings are aligned to.
 std::size_t BitmapHugePageBytes();
 // The least number of pixel bytes that gets a mapping of its own: a little
