@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -288,6 +289,11 @@ void PictureSeeds()
 {
     Put("jpeg", "small.jpg", Jpeg(8, 8, 50));
     Put("jpeg", "wide.jpg", Jpeg(17, 3, 90));
+    // A marker without a length (TEM, a restart) right after the start of the
+    // picture: libjpeg passes over it, the players' package check did not.
+    for (const auto& [name, marker] : {std::pair{"regression-tem-after-soi.jpg", "\xFF\x01"},
+                                       std::pair{"regression-rst-after-soi.jpg", "\xFF\xD0"}})
+        Put("jpeg", name, Jpeg(8, 8, 50).insert(2, QByteArray(marker, 2)));
     Put("exif", "little-endian", Exif(false));
     Put("exif", "big-endian", Exif(true));
 
