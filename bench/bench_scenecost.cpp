@@ -190,8 +190,9 @@ int main(int argc, char** argv)
         if (!load.Ok)
             std::printf(" (%s)", load.Error.c_str());
         std::printf("\n");
-        bool met = load.Ms <= TargetMs && load.PeakMb <= TargetMb
-                   && load.TextureMb <= double(SceneTextureBudget) / (1 << 20);
+        const bool within = load.Ok && load.Ms <= TargetMs && load.PeakMb <= TargetMb
+                            && load.TextureMb <= double(SceneTextureBudget) / (1 << 20);
+        bool near = true;   // within the ratio of its reference
         if (load.Ok && !load.Held.empty()) {
             const THeld& first = load.Held.front();
             const QString reference = dir.filePath(QStringLiteral("reference-%1.dat").arg(a));
@@ -205,10 +206,14 @@ int main(int argc, char** argv)
                         "%.0f ms), peak %.0f MB; ratio %.2f (target %.1fx)\n",
                         load.Held.size(), first.Width, first.Height, honest.Ms, honest.CpuMs, honest.PeakMb, ratio,
                         TargetRatio);
-            met = met && honest.Ok && ratio <= TargetRatio;
+            near = honest.Ok && ratio <= TargetRatio;
         }
-        std::printf("  targets %.0f ms, %.0f MB and textures within %zu MB: %s\n", TargetMs, TargetMb,
-                    SceneTextureBudget >> 20, met ? "met" : "MISSED");
+        // The two verdicts apart: a load of a few milliseconds may pass 3x
+        // its reference of one or two while well within its time.
+        std::printf("  targets %.0f ms, %.0f MB and textures within %zu MB: %s; %.1fx the reference: %s\n", TargetMs,
+                    TargetMb, SceneTextureBudget >> 20, within ? "met" : "MISSED", TargetRatio,
+                    near ? "met" : "MISSED");
+        const bool met = within && near;
         allMet = allMet && met;
     }
     return allMet ? 0 : 1;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -309,6 +311,170 @@ TEST(JpegImage, TruncatedDataDecodesWhatIsThere)
         Bitmap out(3, 3);
         EXPECT_FALSE(jpeg.Decode(out));
         EXPECT_EQ(out.Width(), 3);  // left as it was
+    }
+}
+
+namespace {
+
+// How a test picture is stored: its components' sampling, restart markers,
+// progressive or not.
+struct StoredLayout {
+    const char* What;
+    int Components;      // 1 grey, 3 colour
+    int LumaH, LumaV;    // the first component's sampling; the others 1 x 1
+    int RestartRows;     // a restart marker every that many rows of MCUs; 0 none
+    bool Progressive;
+};
+
+QByteArray WriteLaidOut(const StoredLayout& layout, int width, int height)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr err{};
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = layout.Components;
+    info.in_color_space = layout.Components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    info.comp_info[0].h_samp_factor = layout.LumaH;
+    info.comp_info[0].v_samp_factor = layout.LumaV;
+    info.restart_in_rows = layout.RestartRows;
+    if (layout.Progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * layout.Components);
+    while (info.next_scanline < info.image_height) {
+        const int y = static_cast<int>(info.next_scanline);
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < layout.Components; ++c)
+                row[static_cast<std::size_t>(x * layout.Components + c)] =
+                    static_cast<unsigned char>((x * (c + 3) + y * (5 - c) + ((x / 7 + y / 5) % 3) * 40) & 0xFF);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
+    std::free(buffer);
+    return bytes;
+}
+
+// The picture as libjpeg itself decodes every row of it, with the settings
+// the program decodes with: B, G, R (and A) rows, eighths / 8 of the size.
+// Empty when libjpeg gives up.
+std::vector<unsigned char> LibjpegRows(const QByteArray& bytes, int eighths, bool fourBytes, int& width, int& height)
+{
+    struct Quiet {
+        jpeg_error_mgr pub;
+        std::jmp_buf jump;
+    } err{};
+    jpeg_decompress_struct info{};
+    info.err = jpeg_std_error(&err.pub);
+    err.pub.output_message = [](j_common_ptr) {};
+    err.pub.error_exit = [](j_common_ptr i) { std::longjmp(reinterpret_cast<Quiet*>(i->err)->jump, 1); };
+    std::vector<unsigned char> pixels;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        return {};
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    info.scale_num = static_cast<unsigned int>(eighths);
+    info.scale_denom = 8;
+    info.dct_method = JDCT_ISLOW;
+    info.out_color_space = fourBytes ? JCS_EXT_BGRA : JCS_EXT_BGR;
+    jpeg_start_decompress(&info);
+    width = static_cast<int>(info.output_width);
+    height = static_cast<int>(info.output_height);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * (fourBytes ? 4 : 3);
+    pixels.resize(rowBytes * static_cast<std::size_t>(height));
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = pixels.data() + rowBytes * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return pixels;
+}
+
+// The bytes with the frame header announcing height rows instead.
+QByteArray AnnouncingRows(QByteArray bytes, int height)
+{
+    for (qsizetype at = 0; at + 9 <= bytes.size(); ++at)
+        if (static_cast<unsigned char>(bytes[at]) == 0xFF
+            && (static_cast<unsigned char>(bytes[at + 1]) == 0xC0 || static_cast<unsigned char>(bytes[at + 1]) == 0xC2)) {
+            bytes[at + 5] = static_cast<char>(height >> 8);
+            bytes[at + 6] = static_cast<char>(height & 0xFF);
+            break;
+        }
+    return bytes;
+}
+
+} // namespace
+
+// A picture whose data ends early (a file cut short, or a few bytes whose
+// header announces far more rows than they hold) decodes to exactly what
+// libjpeg gives decoding every row, the grey it fills in included, for every
+// way a picture may be stored, at every reduction and in both formats; the
+// decoder stops at the first row past the data that it can copy down.
+TEST(JpegImage, DataThatEndsEarlyDecodesAsEveryRowWouldGiveIt)
+{
+    const StoredLayout layouts[] = {
+        {"grey", 1, 1, 1, 0, false},
+        {"colour 4:2:0", 3, 2, 2, 0, false},
+        {"colour 4:2:2", 3, 2, 1, 0, false},
+        {"colour 4:4:4", 3, 1, 1, 0, false},
+        {"colour 4:2:0, restart every row of MCUs", 3, 2, 2, 1, false},
+        {"colour 4:2:0, restart every three rows", 3, 2, 2, 3, false},
+        {"progressive", 3, 2, 2, 0, true},
+    };
+    constexpr int W = 200, H = 120;
+    for (const StoredLayout& layout : layouts) {
+        const QByteArray whole = WriteLaidOut(layout, W, H);
+        ASSERT_GT(whole.size(), 600) << layout.What;
+        struct Input {
+            QString What;
+            QByteArray Bytes;
+        };
+        std::vector<Input> inputs;
+        for (const int percent : {15, 40, 75, 97})
+            inputs.push_back({QStringLiteral("cut at %1%").arg(percent), whole.left(whole.size() * percent / 100)});
+        inputs.push_back({QStringLiteral("announcing 960 rows"), AnnouncingRows(whole, 960)});
+        inputs.push_back({QStringLiteral("whole"), whole});
+        for (const Input& input : inputs) {
+            for (const int eighths : {8, 4, 2, 1}) {
+                for (const bool fourBytes : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << layout.What << ", " << input.What.toStdString() << ", "
+                                                    << eighths << "/8, " << (fourBytes ? 32 : 24) << "-bit");
+                    int width = 0, height = 0;
+                    const std::vector<unsigned char> expected = LibjpegRows(input.Bytes, eighths, fourBytes, width, height);
+                    ASSERT_FALSE(expected.empty());
+                    JpegImage jpeg;
+                    ASSERT_TRUE(jpeg.LoadFromBytes(input.Bytes));
+                    Bitmap out;
+                    ASSERT_TRUE(jpeg.DecodeScaled(out, eighths, fourBytes ? PixelFormat::pf32bit : PixelFormat::pf24bit))
+                        << jpeg.ErrorText.toStdString();
+                    EXPECT_EQ(jpeg.Incomplete(), input.Bytes.size() != whole.size() || input.What.startsWith(QLatin1String("announcing")));
+                    ASSERT_EQ(out.Width(), width);
+                    ASSERT_EQ(out.Height(), height);
+                    const std::size_t rowBytes = static_cast<std::size_t>(width) * (fourBytes ? 4 : 3);
+                    int differentRows = 0, firstDifferent = -1;
+                    for (int y = 0; y < height; ++y)
+                        if (std::memcmp(out.ScanLine(y), expected.data() + rowBytes * static_cast<std::size_t>(y), rowBytes) != 0) {
+                            if (firstDifferent < 0)
+                                firstDifferent = y;
+                            ++differentRows;
+                        }
+                    EXPECT_EQ(differentRows, 0) << "first at row " << firstDifferent;
+                }
+            }
+        }
     }
 }
 
