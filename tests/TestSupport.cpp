@@ -238,7 +238,8 @@ QByteArray MakeTestMp3Bytes(int frames)
 }
 
 QByteArray WriteTestJpeg(int width, int height, int components, int inputColorSpace, int storedColorSpace,
-                         bool adobeMarker, bool progressive, const std::function<void(int, unsigned char*)>& fillRow)
+                         bool adobeMarker, bool progressive, const std::function<void(int, unsigned char*)>& fillRow,
+                         const std::function<void(jpeg_compress_struct&)>& adjust)
 {
     jpeg_compress_struct info{};
     jpeg_error_mgr err{};
@@ -257,6 +258,8 @@ QByteArray WriteTestJpeg(int width, int height, int components, int inputColorSp
     jpeg_set_quality(&info, 95, TRUE);
     if (progressive)
         jpeg_simple_progression(&info);
+    if (adjust)
+        adjust(info);
     jpeg_start_compress(&info, TRUE);
     std::vector<unsigned char> row(static_cast<size_t>(width) * static_cast<size_t>(components));
     while (info.next_scanline < info.image_height) {

@@ -12,6 +12,7 @@ class QFileDialog;
 
 class QImage;
 class QRect;
+struct jpeg_compress_struct;
 
 class ScriptedMessages;
 // The texts of the messages a scripted responder logged, in order.
@@ -130,9 +131,11 @@ QByteArray MakeTestMp3Bytes(int frames = 4);
 // not make (CMYK, YCCK, greyscale, progressive) or that are too large to hold
 // whole: fillRow(y, row) fills row y of width x components samples in the
 // input colour space. The colour spaces are libjpeg's J_COLOR_SPACE values;
-// the quality is 95.
+// the quality is 95. adjust (when given) changes the encoder's settings last,
+// before the picture is written (sampling, restart markers).
 QByteArray WriteTestJpeg(int width, int height, int components, int inputColorSpace, int storedColorSpace,
-                         bool adobeMarker, bool progressive, const std::function<void(int, unsigned char*)>& fillRow);
+                         bool adobeMarker, bool progressive, const std::function<void(int, unsigned char*)>& fillRow,
+                         const std::function<void(jpeg_compress_struct&)>& adjust = {});
 
 // A photo as a camera held sideways stores it: a JPEG of width x height, red
 // on its left half and blue on its right, tagged by exiftool with the EXIF

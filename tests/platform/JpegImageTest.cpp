@@ -328,40 +328,20 @@ struct StoredLayout {
 
 QByteArray WriteLaidOut(const StoredLayout& layout, int width, int height)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr err{};
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = layout.Components;
-    info.in_color_space = layout.Components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    info.comp_info[0].h_samp_factor = layout.LumaH;
-    info.comp_info[0].v_samp_factor = layout.LumaV;
-    info.restart_in_rows = layout.RestartRows;
-    if (layout.Progressive)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(width) * layout.Components);
-    while (info.next_scanline < info.image_height) {
-        const int y = static_cast<int>(info.next_scanline);
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < layout.Components; ++c)
-                row[static_cast<std::size_t>(x * layout.Components + c)] =
-                    static_cast<unsigned char>((x * (c + 3) + y * (5 - c) + ((x / 7 + y / 5) % 3) * 40) & 0xFF);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray bytes(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
-    std::free(buffer);
-    return bytes;
+    const int n = layout.Components;
+    return WriteTestJpeg(
+        width, height, n, n == 1 ? JCS_GRAYSCALE : JCS_RGB, n == 1 ? JCS_GRAYSCALE : JCS_YCbCr, false,
+        layout.Progressive,
+        [&](int y, unsigned char* row) {
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < n; ++c)
+                    row[x * n + c] = static_cast<unsigned char>((x * (c + 3) + y * (5 - c) + ((x / 7 + y / 5) % 3) * 40) & 0xFF);
+        },
+        [&](jpeg_compress_struct& info) {
+            info.comp_info[0].h_samp_factor = layout.LumaH;
+            info.comp_info[0].v_samp_factor = layout.LumaV;
+            info.restart_in_rows = layout.RestartRows;
+        });
 }
 
 // The picture as libjpeg itself decodes every row of it, with the settings
