@@ -191,15 +191,6 @@ bool LoadSceneMedia(TqzSlideClass& engine, TqzSceneState& state, TSceneFileReade
     return true;
 }
 
-// Pictures of a scene decoded at once: one on every processor the process
-// may use (the loading thread only reads the file and uploads); none on
-// workers with a single processor.
-std::size_t SceneDecodeJobLimit()
-{
-    const int cores = UsableCores();
-    return cores <= 1 ? 0 : static_cast<std::size_t>(cores);
-}
-
 // One scene picture decoded on a worker: no GL, nothing shared.
 struct TScenePictureJob {
     Bitmap Picture;
@@ -501,6 +492,12 @@ int SceneSideWithin(QSize stored, int maxSide, std::size_t bytes)
         side /= 2;
     }
     return std::max(side, 1);
+}
+
+std::size_t SceneDecodeJobLimit()
+{
+    const int cores = UsableCores();
+    return cores <= 1 ? 0 : static_cast<std::size_t>(cores);
 }
 
 TTexExtents BackdropTexExtents(const TStageBackdrop& backdrop, const TSceneMediaInfo& info, int areaWidth,

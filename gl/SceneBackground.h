@@ -252,6 +252,11 @@ std::size_t SceneTextureBytes(int width, int height);
 // texture takes at most bytes: maxSide (or its own longest side when shorter),
 // halved until it fits (at least 1).
 int SceneSideWithin(QSize stored, int maxSide, std::size_t bytes);
+
+// Pictures of a scene decoded at once, by every scene loader: one on every
+// processor the process may use (the loading thread only reads the file and
+// uploads); none on workers with a single processor.
+std::size_t SceneDecodeJobLimit();
 // The most pixels decoded to read a stage picture's GIF mask: only the rows
 // up to the last one its picture shows are decoded, and a mask asking for more
 // than this on the way (8192 x 8192) is refused.

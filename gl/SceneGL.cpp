@@ -7,7 +7,6 @@
 #include "gl/ScenePictureSize.h"
 #include "platform/Bitmap.h"
 #include "platform/OrderedJobs.h"
-#include "platform/UsableCores.h"
 
 #include <QFile>
 #include <QImage>
@@ -273,7 +272,7 @@ bool TqzGL3DObjectList::LoadSceneFile(const QString& fileName)
     // They are decoded on workers ahead of the objects, in file order, while
     // the objects before them are made; each is uploaded here, on the thread
     // that owns the target, when its object comes.
-    TOrderedJobs<Bitmap> jobs(UsableCores() > 1 ? static_cast<std::size_t>(UsableCores()) : 0);
+    TOrderedJobs<Bitmap> jobs(SceneDecodeJobLimit());
     std::size_t started = 0;
     auto startAhead = [&] {
         while (started < pictures.size() && jobs.Running() <= jobs.Room()) {

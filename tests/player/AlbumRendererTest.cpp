@@ -14,21 +14,6 @@ namespace {
 
 using AlbumRendererTest = PlayerAlbumTest;
 
-// A layer at the anchor, shown from the album's start without an effect and
-// hidden after 2.5 s.
-TSprinkleEntry AnchoredLayer(int anchor)
-{
-    TSprinkleEntry layer;
-    layer.Rcd = PlainSprinkleRcd(0);
-    layer.Rcd.PosX = anchor;
-    layer.Rcd.ShowTime = TimingAtStart;
-    layer.Rcd.HideTime = TimingCustom;
-    layer.Rcd.HideTimeValue = 2500;
-    layer.Rcd.ShowEff = 0;
-    layer.Rcd.HideEff = 0;
-    return layer;
-}
-
 TEST_F(AlbumRendererTest, FramesAtEachPhotosMiddleShowThatPhoto)
 {
     const QString file = WriteAlbum();

@@ -79,6 +79,21 @@ inline ColourSpread SpreadOf(const Bitmap& frame, QRect area, Bgr colour)
     return spread;
 }
 
+// A layer at the anchor, shown from the album's start without an effect and
+// hidden hideMs after it.
+inline TSprinkleEntry AnchoredLayer(int anchor, int hideMs = 2500)
+{
+    TSprinkleEntry layer;
+    layer.Rcd = PlainSprinkleRcd(0);
+    layer.Rcd.PosX = anchor;
+    layer.Rcd.ShowTime = TimingAtStart;
+    layer.Rcd.HideTime = TimingCustom;
+    layer.Rcd.HideTimeValue = hideMs;
+    layer.Rcd.ShowEff = 0;
+    layer.Rcd.HideEff = 0;
+    return layer;
+}
+
 class PlayerAlbumTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -139,16 +154,9 @@ protected:
     // without an effect and kept for a minute.
     static TSprinkleEntry FileLayer(const QString& file)
     {
-        TSprinkleEntry layer;
-        layer.Rcd = PlainSprinkleRcd(0);
+        TSprinkleEntry layer = AnchoredLayer(PosTopLeft, 60000);
         layer.Rcd.Ext.Set(SprinkleExt(file));
         layer.Rcd.Size = static_cast<std::int32_t>(QFileInfo(file).size());
-        layer.Rcd.PosX = PosTopLeft;
-        layer.Rcd.ShowTime = TimingAtStart;
-        layer.Rcd.HideTime = TimingCustom;
-        layer.Rcd.HideTimeValue = 60000;
-        layer.Rcd.ShowEff = 0;
-        layer.Rcd.HideEff = 0;
         layer.Caption = file;
         return layer;
     }
