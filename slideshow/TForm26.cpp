@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/OutputFileMode.h"
 #include "platform/SoundFileCheck.h"
+#include "platform/WriteFailure.h"
 #include "slideshow/AviSoundtrack.h"
 #include "slideshow/SlideshowVideo.h"
 
@@ -400,10 +401,15 @@ bool TForm26::MakeAviSteps(const QString& fileName)
         // Written beside the target and renamed over it once complete: a
         // failed video leaves an existing file as it was.
         TBesideFile beside(fileName);
-        if (!beside.FileName().isEmpty() && MakeAviVideo(beside.FileName()) && beside.Commit()) {
+        const bool made = !beside.FileName().isEmpty() && MakeAviVideo(beside.FileName());
+        if (made && beside.Commit()) {
             Finish();
             return true;
         }
+        // A video that could not be made beside its target, or put in its
+        // place, is named with the system's reason.
+        if (beside.FileName().isEmpty() || made)
+            ShowMessage(this, PanZoomCreateFailedText(fileName, beside.ErrorText), MsgIcon::Error);
         Label4->clear();
         Enb(true);
         return false;
@@ -515,15 +521,19 @@ bool TForm26::UseSilentVideo(const QString& video, const QString& target)
     if (std::rename(QFile::encodeName(video).constData(), QFile::encodeName(target).constData()) == 0)
         return true;
     TBesideFile beside(target);
+    QString reason = beside.ErrorText;
     if (!beside.FileName().isEmpty()) {
         QFile::remove(beside.FileName());
-        if (QFile::copy(video, beside.FileName()) && beside.Commit()) {
+        QFile source(video);
+        if (source.copy(beside.FileName()) && beside.Commit()) {
             RemoveTempFile(video);
             return true;
         }
+        reason = beside.ErrorText.isEmpty() ? DeviceReason(source) : beside.ErrorText;
     }
     ShowMessage(this,
-                QString::fromUtf8("复制视频文件失败！\r\n\r\n视频文件现在的存放位置在：\r\n\r\n") + video,
+                WriteFailureText(QString::fromUtf8("复制视频文件失败！\r\n\r\n视频文件现在的存放位置在：\r\n\r\n") + video,
+                                 target, reason),
                 MsgIcon::Error);
     return false;
 }
