@@ -100,6 +100,9 @@ public:
         }
     }
 
+    // The part of the reduced picture the file's pixels cover.
+    QSizeF Covered() const { return QSizeF(double(stored_.width()) / k_, double(stored_.height()) / k_); }
+
     QImage Finish()
     {
         if (k_ > 1) {
@@ -193,7 +196,8 @@ void PremultiplyRow(PngState& state, int count)
         state.Pixels[std::size_t(i)] = qPremultiply(qRgba(p[2], p[1], p[0], p[3]));
 }
 
-bool ReadPng(QFile& file, const PictureReduction& reductionFor, QImage& picture, QString& why, QSize* stored)
+bool ReadPng(QFile& file, const PictureReduction& reductionFor, QImage& picture, QString& why, QSize* stored,
+             QSizeF& covered)
 {
     PngState state;
     state.File = &file;
@@ -252,6 +256,7 @@ bool ReadPng(QFile& file, const PictureReduction& reductionFor, QImage& picture,
             }
         }
     }
+    covered = state.Reducer->Covered();
     picture = state.Reducer->Finish();
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
@@ -270,7 +275,8 @@ QString GifReason(int error)
     return text ? QString::fromUtf8(text) + QLatin1Char('.') : QStringLiteral("The GIF data cannot be read.");
 }
 
-bool ReadGif(QFile& file, const PictureReduction& reductionFor, QImage& picture, QString& why, QSize* stored)
+bool ReadGif(QFile& file, const PictureReduction& reductionFor, QImage& picture, QString& why, QSize* stored,
+             QSizeF& covered)
 {
     int error = 0;
     GifFileType* gif = DGifOpen(&file, GifRead, &error);
@@ -365,6 +371,7 @@ bool ReadGif(QFile& file, const PictureReduction& reductionFor, QImage& picture,
             }
             reducer.Add(frame.Top + y, frame.Left, 1, pixels.data(), frame.Width);
         }
+        covered = reducer.Covered();
         picture = reducer.Finish();
         close();
         return true;
@@ -414,7 +421,7 @@ TIFF* OpenTiff(const QString& fileName, TiffMessages& messages)
 }
 
 bool ReadTiff(const QString& fileName, const PictureReduction& reductionFor, QImage& picture, QString& why,
-              QSize* stored)
+              QSize* stored, QSizeF& covered)
 {
     TiffMessages messages;
     TIFF* tiff = OpenTiff(fileName, messages);
@@ -483,6 +490,7 @@ bool ReadTiff(const QString& fileName, const PictureReduction& reductionFor, QIm
     }
     TIFFRGBAImageEnd(&image);
     TIFFClose(tiff);
+    covered = reducer.Covered();
     picture = reducer.Finish();
     return true;
 }
@@ -506,10 +514,10 @@ QString WebpReason(VP8StatusCode status)
 }
 
 bool ReadOther(const QString& fileName, const PictureReduction& reductionFor, QImage& picture, QString& why,
-               QSize* stored);
+               QSize* stored, QSizeF& covered);
 
 bool ReadWebp(QFile& file, const QString& fileName, const PictureReduction& reductionFor, QImage& picture,
-              QString& why, QSize* stored)
+              QString& why, QSize* stored, QSizeF& covered)
 {
     if (file.size() > MaxWebpFileBytes) {
         why = QStringLiteral("The WebP file is larger than 256 MB.");
@@ -525,7 +533,7 @@ bool ReadWebp(QFile& file, const QString& fileName, const PictureReduction& redu
     }
     // An animation's first frame is composed by Qt's reader.
     if (features.has_animation)
-        return ReadOther(fileName, reductionFor, picture, why, stored);
+        return ReadOther(fileName, reductionFor, picture, why, stored, covered);
     const QSize size(features.width, features.height);
     if (stored)
         *stored = size;
@@ -560,6 +568,8 @@ bool ReadWebp(QFile& file, const QString& fileName, const PictureReduction& redu
     }
     if (!features.has_alpha)
         image.reinterpretAsFormat(QImage::Format_RGB32);
+    // libwebp scales the whole picture onto the reduced size.
+    covered = QSizeF(image.size());
     picture = std::move(image);
     return true;
 }
@@ -567,7 +577,7 @@ bool ReadWebp(QFile& file, const QString& fileName, const PictureReduction& redu
 // ---- Anything else through Qt's readers -----------------------------------------
 
 bool ReadOther(const QString& fileName, const PictureReduction& reductionFor, QImage& picture, QString& why,
-               QSize* stored)
+               QSize* stored, QSizeF& covered)
 {
     QImageReader reader(fileName);
     reader.setDecideFormatFromContent(true);
@@ -602,6 +612,7 @@ bool ReadOther(const QString& fileName, const PictureReduction& reductionFor, QI
         return false;
     for (int y = 0; y < image.height(); ++y)
         reducer.Add(y, 0, 1, reinterpret_cast<const QRgb*>(image.constScanLine(y)), image.width());
+    covered = reducer.Covered();
     picture = reducer.Finish();
     return true;
 }
@@ -704,8 +715,9 @@ bool ReadPictureFileSize(const QString& fileName, QSize& size, QString& why)
 }
 
 bool ReadPictureFileReduced(const QString& fileName, const PictureReduction& reductionFor, QImage& picture,
-                            QString& why, QSize* stored)
+                            QString& why, QSize* stored, QSizeF* covered)
 {
+    QSizeF part;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         why = file.errorString() + QLatin1Char('.');
@@ -716,25 +728,27 @@ bool ReadPictureFileReduced(const QString& fileName, const PictureReduction& red
     bool ok = false;
     switch (kind) {
     case PictureFileKind::Png:
-        ok = ReadPng(file, reductionFor, read, why, stored);
+        ok = ReadPng(file, reductionFor, read, why, stored, part);
         break;
     case PictureFileKind::Gif:
-        ok = ReadGif(file, reductionFor, read, why, stored);
+        ok = ReadGif(file, reductionFor, read, why, stored, part);
         break;
     case PictureFileKind::Tiff:
         file.close();
-        ok = ReadTiff(fileName, reductionFor, read, why, stored);
+        ok = ReadTiff(fileName, reductionFor, read, why, stored, part);
         break;
     case PictureFileKind::Webp:
-        ok = ReadWebp(file, fileName, reductionFor, read, why, stored);
+        ok = ReadWebp(file, fileName, reductionFor, read, why, stored, part);
         break;
     default:
         file.close();
-        ok = ReadOther(fileName, reductionFor, read, why, stored);
+        ok = ReadOther(fileName, reductionFor, read, why, stored, part);
         break;
     }
     if (!ok)
         return false;
+    if (covered)
+        *covered = part;
     picture = std::move(read);
     return true;
 }

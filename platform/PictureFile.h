@@ -13,6 +13,7 @@
 // A picture that cannot be read gives false and the reason its library gives.
 #include <QImage>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
@@ -35,6 +36,9 @@ using PictureReduction = std::function<int(QSize stored)>;
 // WebP or other picture reduced by reductionFor's factor. The picture comes
 // out as QImage::Format_RGB32 when every pixel is opaque, else as
 // Format_ARGB32_Premultiplied. stored, when given, gets the size the file
-// announces. False, picture unchanged, and why when it cannot be read.
+// announces; covered, how much of the picture the file's picture covers, in
+// its pixels (stored / k: the last row and column of blocks may be partial;
+// the whole picture where the library scaled it). False, picture unchanged,
+// and why when it cannot be read.
 bool ReadPictureFileReduced(const QString& fileName, const PictureReduction& reductionFor, QImage& picture,
-                            QString& why, QSize* stored = nullptr);
+                            QString& why, QSize* stored = nullptr, QSizeF* covered = nullptr);

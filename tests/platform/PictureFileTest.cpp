@@ -87,62 +87,6 @@ double Psnr(const QImage& a, const QImage& b)
     return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-// libpng's own whole decode (its simplified reader), or a null picture.
-QImage LibpngPicture(const QString& path)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, QFile::encodeName(path).constData()))
-        return {};
-    image.format = PNG_FORMAT_BGRA;
-    QImage out(int(image.width), int(image.height), QImage::Format_ARGB32);
-    if (!png_image_finish_read(&image, nullptr, out.bits(), png_int_32(out.bytesPerLine()), nullptr)) {
-        png_image_free(&image);
-        return {};
-    }
-    return out;
-}
-
-// giflib's own whole decode of the first frame on its screen, or a null picture.
-QImage GiflibPicture(const QString& path)
-{
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName(QFile::encodeName(path).constData(), &error);
-    if (!gif)
-        return {};
-    QImage out;
-    if (DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0) {
-        const SavedImage& frame = gif->SavedImages[0];
-        GraphicsControlBlock control{};
-        control.TransparentColor = NO_TRANSPARENT_COLOR;
-        DGifSavedExtensionToGCB(gif, 0, &control);
-        const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
-        out = QImage(gif->SWidth, gif->SHeight, QImage::Format_ARGB32_Premultiplied);
-        out.fill(0);
-        for (int y = 0; y < frame.ImageDesc.Height; ++y)
-            for (int x = 0; x < frame.ImageDesc.Width; ++x) {
-                const int index = frame.RasterBits[y * frame.ImageDesc.Width + x];
-                if (index == control.TransparentColor)
-                    continue;
-                const GifColorType c = map->Colors[index];
-                out.setPixel(frame.ImageDesc.Left + x, frame.ImageDesc.Top + y, qRgb(c.Red, c.Green, c.Blue));
-            }
-    }
-    DGifCloseFile(gif, &error);
-    return out;
-}
-
-QImage WebpPicture(const QByteArray& bytes)
-{
-    int w = 0, h = 0;
-    uint8_t* pixels = WebPDecodeBGRA(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), &w, &h);
-    if (!pixels)
-        return {};
-    const QImage out = QImage(pixels, w, h, w * 4, QImage::Format_ARGB32).copy();
-    WebPFree(pixels);
-    return out;
-}
-
 PictureReduction By(int k)
 {
     return [k](QSize) { return k; };

@@ -1,6 +1,9 @@
 #pragma once
 // Picture files of set layouts, written by the formats' own libraries (or,
 // where no writer makes the layout, bit by bit here), for the readers' tests.
+#include "platform/Bitmap.h"
+#include "platform/JpegImage.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QFile>
@@ -21,20 +24,41 @@
 
 namespace picturefixture {
 
-// A picture with soft gradients and a few hard edges: what photos and
-// drawings hold. Opaque unless withAlpha (then alpha runs left to right).
-inline QImage Pattern(int w, int h, bool withAlpha = false)
+// A picture with soft gradients and the hard edges of a checker of cell
+// pixels: what photos and drawings hold. Opaque unless withAlpha (then alpha
+// runs left to right).
+inline QImage Pattern(int w, int h, bool withAlpha = false, int cell = 16)
 {
     QImage image(w, h, withAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const int r = (x * 255) / std::max(1, w - 1);
             const int g = (y * 255) / std::max(1, h - 1);
-            const int b = ((x / 16 + y / 16) % 2) ? 200 : 40;
+            const int b = ((x / cell + y / cell) % 2) ? 200 : 40;
             const int a = withAlpha ? (x * 255) / std::max(1, w - 1) : 255;
             image.setPixel(x, y, qRgba(r, g, b, a));
         }
     return image;
+}
+
+// A JPEG of 16 x 16 grey pixels whose frame header announces w x h: a few
+// hundred bytes that a whole decode fills out to the announced picture.
+inline QByteArray AnnouncingJpeg(int w, int h)
+{
+    QImage grey(16, 16, QImage::Format_RGB32);
+    grey.fill(qRgb(90, 140, 60));
+    JpegImage jpeg;
+    if (!jpeg.Encode(Bitmap::FromQImage(grey, PixelFormat::pf24bit), 90))
+        return {};
+    QByteArray bytes = jpeg.Bytes();
+    const qsizetype frame = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    if (frame <= 0 || frame + 9 > bytes.size())
+        return {};
+    bytes[frame + 5] = char(h >> 8);
+    bytes[frame + 6] = char(h & 0xFF);
+    bytes[frame + 7] = char(w >> 8);
+    bytes[frame + 8] = char(w & 0xFF);
+    return bytes;
 }
 
 // ---- PNG ----------------------------------------------------------------------
@@ -230,15 +254,15 @@ inline bool WriteTiff(const QString& path, const QImage& source, const TiffLayou
 }
 
 // A 1-D fax picture (modified Huffman, TIFF compression 2) whose rows
-// follow each other without end-of-line codes, each starting on a byte: 16 x
-// 12, white with a black bar (columns 4-11) over rows 3-8. Its data ends
-// inside its last row, which is white. Written bit by bit, as no writer
-// makes it. Qt's reader refuses it ("Unable to read image data"); libtiff
-// warns and gives the picture.
-inline bool WriteFaxTiffWithoutEol(const QString& path)
+// follow each other without end-of-line codes, each starting on a byte: 16
+// pixels wide, rows high (at least 10), white with a black bar (columns 4-11)
+// over rows 3-8. Its data ends inside its last row, which is white. Written
+// bit by bit, as no writer makes it. Qt's reader refuses it ("Unable to read
+// image data"); libtiff warns and gives the picture.
+inline bool WriteFaxTiffWithoutEol(const QString& path, int rows = 12)
 {
     std::string bits;
-    for (int y = 0; y < 12; ++y) {
+    for (int y = 0; y < rows; ++y) {
         bits += (y >= 3 && y < 9) ? std::string("1011") + "000101" + "1011"  // white 4, black 8, white 4
                                   : std::string("101010");                    // white 16
         while (bits.size() % 8)
@@ -256,12 +280,12 @@ inline bool WriteFaxTiffWithoutEol(const QString& path)
     if (!tiff)
         return false;
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 16);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 12);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, rows);
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTRLE);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 12);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rows);
     const bool ok = TIFFWriteRawStrip(tiff, 0, data.data(), tmsize_t(data.size())) >= 0;
     TIFFClose(tiff);
     return ok;
@@ -363,6 +387,64 @@ inline QByteArray WebpBytes(const QImage& source, bool lossless)
     const QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
     WebPFree(out);
     return bytes;
+}
+
+// ---- The libraries' own whole decodes ---------------------------------------------
+
+// libpng's own whole decode (its simplified reader), or a null picture.
+inline QImage LibpngPicture(const QString& path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, QFile::encodeName(path).constData()))
+        return {};
+    image.format = PNG_FORMAT_BGRA;
+    QImage out(int(image.width), int(image.height), QImage::Format_ARGB32);
+    if (!png_image_finish_read(&image, nullptr, out.bits(), png_int_32(out.bytesPerLine()), nullptr)) {
+        png_image_free(&image);
+        return {};
+    }
+    return out;
+}
+
+// giflib's own whole decode of the first frame on its screen, or a null picture.
+inline QImage GiflibPicture(const QString& path)
+{
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(QFile::encodeName(path).constData(), &error);
+    if (!gif)
+        return {};
+    QImage out;
+    if (DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0) {
+        const SavedImage& frame = gif->SavedImages[0];
+        GraphicsControlBlock control{};
+        control.TransparentColor = NO_TRANSPARENT_COLOR;
+        DGifSavedExtensionToGCB(gif, 0, &control);
+        const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
+        out = QImage(gif->SWidth, gif->SHeight, QImage::Format_ARGB32_Premultiplied);
+        out.fill(0);
+        for (int y = 0; y < frame.ImageDesc.Height; ++y)
+            for (int x = 0; x < frame.ImageDesc.Width; ++x) {
+                const int index = frame.RasterBits[y * frame.ImageDesc.Width + x];
+                if (index == control.TransparentColor)
+                    continue;
+                const GifColorType c = map->Colors[index];
+                out.setPixel(frame.ImageDesc.Left + x, frame.ImageDesc.Top + y, qRgb(c.Red, c.Green, c.Blue));
+            }
+    }
+    DGifCloseFile(gif, &error);
+    return out;
+}
+
+inline QImage WebpPicture(const QByteArray& bytes)
+{
+    int w = 0, h = 0;
+    uint8_t* pixels = WebPDecodeBGRA(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), &w, &h);
+    if (!pixels)
+        return {};
+    const QImage out = QImage(pixels, w, h, w * 4, QImage::Format_ARGB32).copy();
+    WebPFree(pixels);
+    return out;
 }
 
 } // namespace picturefixture
