@@ -22,8 +22,8 @@ DrawnSizeOf DrawnAt(QSize size);
 
 // Reads a picture file of any format the program reads at the size it is
 // drawn (drawnSize asked with the size the file announces; a JPEG as stored,
-// not turned). The picture comes out at exactly that size, with its alpha:
-// Format_RGB32 when opaque, else premultiplied. stored, when given, gets the
+// not turned). The picture comes out at exactly that size, with its alpha
+// (Format_RGB32 when opaque). stored, when given, gets the
 // size the file holds. False, picture unchanged, with why (a sentence: not a
 // picture, or the decoder's own reason) when it cannot be read.
 bool ReadPictureDrawn(const QString& fileName, const DrawnSizeOf& drawnSize, QImage& picture,

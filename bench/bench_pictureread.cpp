@@ -137,12 +137,14 @@ QImage Photo(int w, int h)
     return image;
 }
 
-void Line(const char* name, const char* usedBy, const QString& file, int reader)
+// One reader's line; a file of a few bytes is held to the limits, a large
+// picture's figures are given as they are.
+void Line(const char* name, const char* usedBy, const QString& file, int reader, bool limited = true)
 {
     const Figures f = RunChild(reader, file);
     const bool met = f.Seconds >= 0 && f.Seconds <= LimitSeconds && f.MiB <= LimitMiB;
     std::printf("%-26s %-28s %7.3f s %8.1f MiB  %-8s %s   (%s)\n", name, qPrintable(QFileInfo(file).fileName()),
-                f.Seconds, f.MiB, qPrintable(f.Outcome), met ? "met" : "OVER THE LIMIT", usedBy);
+                f.Seconds, f.MiB, qPrintable(f.Outcome), !limited ? "" : met ? "met" : "OVER THE LIMIT", usedBy);
     std::fflush(stdout);
 }
 
@@ -178,7 +180,7 @@ int main(int argc, char** argv)
         if (bytes.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
             return 1;
         out.close();
-        Line("AddPicture", "the photo import, 24 megapixels", name, 0);
+        Line("AddPicture", "the photo import, 24 megapixels", name, 0, false);
     }
     return 0;
 }

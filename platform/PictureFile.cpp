@@ -37,18 +37,19 @@ QString NoPictureText()
 // Sums each k x k block of a picture's premultiplied pixels into one pixel
 // of the reduced picture. Rows given in order (sequential) need the sums of
 // one reduced row only; rows given in any order (interlaced pictures) keep
-// the sums of every reduced pixel. With k = 1 pixels go straight in.
+// the sums of every reduced pixel. With k = 1 pixels go straight in, as the
+// library gives them: premultiplied or not (straight).
 class BoxReducer {
 public:
-    BoxReducer(QSize stored, int k, bool sequential)
-        : stored_(stored), k_(std::max(1, k)), sequential_(sequential),
+    BoxReducer(QSize stored, int k, bool sequential, bool straight)
+        : stored_(stored), k_(std::max(1, k)), sequential_(sequential), straight_(straight),
           out_(CeilDiv(stored.width(), k_), CeilDiv(stored.height(), k_))
     {
     }
 
     bool Start(QString& why)
     {
-        image_ = QImage(out_, QImage::Format_ARGB32_Premultiplied);
+        image_ = QImage(out_, k_ == 1 && straight_ ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
         if (image_.isNull()) {
             why = QStringLiteral("A picture of %1 x %2 pixels cannot be held.").arg(out_.width()).arg(out_.height());
             return false;
@@ -66,7 +67,7 @@ public:
         return true;
     }
 
-    // count premultiplied pixels of row y, the first at x0, then every dx.
+    // count pixels of row y, the first at x0, then every dx.
     void Add(int y, int x0, int dx, const QRgb* pixels, int count)
     {
         if (y < 0 || y >= stored_.height())
@@ -92,7 +93,7 @@ public:
             if (x < 0)
                 continue;
             std::uint64_t* cell = row + std::size_t(x / k_) * 4;
-            const QRgb p = pixels[i];
+            const QRgb p = straight_ ? qPremultiply(pixels[i]) : pixels[i];
             cell[0] += qBlue(p);
             cell[1] += qGreen(p);
             cell[2] += qRed(p);
@@ -152,6 +153,7 @@ private:
     QSize stored_;
     int k_;
     bool sequential_;
+    bool straight_;
     QSize out_;
     QImage image_;
     std::vector<std::uint64_t> sums_;
@@ -188,12 +190,12 @@ void PngRead(png_structp png, png_bytep data, std::size_t length)
         png_error(png, "The file ends before its picture does.");
 }
 
-// One row of B, G, R, A bytes premultiplied into state.Pixels.
-void PremultiplyRow(PngState& state, int count)
+// One row of B, G, R, A bytes into state.Pixels.
+void PixelsOfRow(PngState& state, int count)
 {
     const png_byte* p = state.Row.data();
     for (int i = 0; i < count; ++i, p += 4)
-        state.Pixels[std::size_t(i)] = qPremultiply(qRgba(p[2], p[1], p[0], p[3]));
+        state.Pixels[std::size_t(i)] = qRgba(p[2], p[1], p[0], p[3]);
 }
 
 bool ReadPng(QFile& file, const PictureReduction& reductionFor, QImage& picture, QString& why, QSize* stored,
@@ -230,13 +232,13 @@ bool ReadPng(QFile& file, const PictureReduction& reductionFor, QImage& picture,
     state.Row.resize(png_get_rowbytes(png, info));
     state.Pixels.resize(std::size_t(width));
     state.Reducer = std::make_unique<BoxReducer>(QSize(width, height),
-                                                 ReductionOf(reductionFor, QSize(width, height)), !interlaced);
+                                                 ReductionOf(reductionFor, QSize(width, height)), !interlaced, true);
     if (state.Row.size() < std::size_t(width) * 4 || !state.Reducer->Start(state.Why))
         png_longjmp(png, 1);
     if (!interlaced) {
         for (int y = 0; y < height; ++y) {
             png_read_row(png, state.Row.data(), nullptr);
-            PremultiplyRow(state, width);
+            PixelsOfRow(state, width);
             state.Reducer->Add(y, 0, 1, state.Pixels.data(), width);
         }
     } else {
@@ -249,7 +251,7 @@ bool ReadPng(QFile& file, const PictureReduction& reductionFor, QImage& picture,
                 continue;
             for (int r = 0; r < rows; ++r) {
                 png_read_row(png, state.Row.data(), nullptr);
-                PremultiplyRow(state, cols);
+                PixelsOfRow(state, cols);
                 state.Reducer->Add(static_cast<int>(PNG_ROW_FROM_PASS_ROW(png_uint_32(r), pass)),
                                    static_cast<int>(PNG_PASS_START_COL(pass)), 1 << PNG_PASS_COL_SHIFT(pass),
                                    state.Pixels.data(), cols);
@@ -336,7 +338,7 @@ bool ReadGif(QFile& file, const PictureReduction& reductionFor, QImage& picture,
             close();
             return false;
         }
-        BoxReducer reducer(screen, ReductionOf(reductionFor, screen), !frame.Interlace);
+        BoxReducer reducer(screen, ReductionOf(reductionFor, screen), !frame.Interlace, true);
         if (!reducer.Start(why)) {
             close();
             return false;
@@ -463,7 +465,7 @@ bool ReadTiff(const QString& fileName, const PictureReduction& reductionFor, QIm
         return fail(NoPictureText());
     if (qint64(width) * bandRows > MaxTiffBandPixels)
         return fail(QStringLiteral("Its strips of %1 x %2 pixels are too large to read.").arg(width).arg(bandRows));
-    BoxReducer reducer(QSize(width, height), ReductionOf(reductionFor, QSize(width, height)), true);
+    BoxReducer reducer(QSize(width, height), ReductionOf(reductionFor, QSize(width, height)), true, false);
     if (!reducer.Start(why))
         return fail(why);
     std::vector<std::uint32_t> raster;
@@ -606,8 +608,8 @@ bool ReadOther(const QString& fileName, const PictureReduction& reductionFor, QI
         *stored = size.isValid() ? size : image.size();
     if (!size.isValid())
         k = ReductionOf(reductionFor, image.size());
-    image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    BoxReducer reducer(image.size(), k, true);
+    image.convertTo(QImage::Format_ARGB32);
+    BoxReducer reducer(image.size(), k, true, true);
     if (!reducer.Start(why))
         return false;
     for (int y = 0; y < image.height(); ++y)

@@ -34,8 +34,8 @@ using PictureReduction = std::function<int(QSize stored)>;
 
 // Decodes a PNG, GIF (its first frame on its screen), TIFF (its first page),
 // WebP or other picture reduced by reductionFor's factor. The picture comes
-// out as QImage::Format_RGB32 when every pixel is opaque, else as
-// Format_ARGB32_Premultiplied. stored, when given, gets the size the file
+// out as QImage::Format_RGB32 when every pixel is opaque, else with its alpha
+// (Format_ARGB32 as the file stores it, or premultiplied). stored, when given, gets the size the file
 // announces; covered, how much of the picture the file's picture covers, in
 // its pixels (stored / k: the last row and column of blocks may be partial;
 // the whole picture where the library scaled it). False, picture unchanged,

@@ -234,7 +234,7 @@ TEST_F(PictureFileTest, EveryLayoutGivesTheFilesPicture)
     QImage read;
     QString why;
     ASSERT_TRUE(ReadPictureFileReduced(png, By(1), read, why)) << why.toStdString();
-    EXPECT_EQ(read.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_TRUE(read.hasAlphaChannel());
     EXPECT_EQ(qAlpha(read.pixel(3, 15)), 0) << "the key colour is transparent";
     for (int x : {8, 20, 39})
         EXPECT_EQ(read.pixel(x, 15), picture.pixel(x, 15)) << "every other colour is opaque, as stored";

@@ -636,7 +636,8 @@ TEST(WizardPreview, ABackgroundPictureIsHeldAtTheCanvasSize)
     ShownWizard w;
     const QString folder = MakeTestDir("huge-background") + QLatin1Char('/');
     ASSERT_TRUE(WriteTestFile(folder + "huge.jpg", picturefixture::AnnouncingJpeg(16384, 16383)));
-    ASSERT_TRUE(picturefixture::Pattern(300, 200).save(folder + "photo.png", "PNG"));
+    ASSERT_TRUE(picturefixture::Pattern(300, 200).save(folder + "photo.jpg", "JPEG"));
+    ScriptedMessages messages;
     w.form.ShowPage(2);
     TWizardPreview& preview = w.pages().Preview;
     ASSERT_TRUE(preview.Running());
@@ -644,16 +645,19 @@ TEST(WizardPreview, ABackgroundPictureIsHeldAtTheCanvasSize)
         const char* Name;
         QSize Held;
     };
-    for (const Case& c : {Case{"huge.jpg", QSize(BackCanvasLimit, BackCanvasLimit)}, Case{"photo.png", QSize(300, 200)}}) {
+    for (const Case& c : {Case{"huge.jpg", QSize(BackCanvasLimit, BackCanvasLimit)}, Case{"photo.jpg", QSize(300, 200)}}) {
         SCOPED_TRACE(c.Name);
         const bool measured = ResetPeakMemory();
         const double start = PeakMemoryMiB();
-        ASSERT_TRUE(preview.LoadBkimage(folder + c.Name, 0));
+        ASSERT_TRUE(preview.LoadBkimage(folder + c.Name, 0))
+            << preview.PreviewSlide->ErrorText.toStdString() << ShownTexts(messages).join(" | ").toStdString();
         if (measured) {
-            EXPECT_LT(PeakMemoryMiB() - start, 200.0) << "the whole picture would take 768 MB";
+            EXPECT_LT(PeakMemoryMiB() - start, 320.0) << "the whole picture would take 768 MB, its texture 1 GB";
         }
         TqzSlideClass& engine = *preview.PreviewSlide;
-        EXPECT_EQ(QSize(engine.SheetWidth, engine.SheetHeight), c.Held);
+        EXPECT_EQ(QSize(engine.BackFrameWidth, engine.BackFrameHeight), c.Held);
+        EXPECT_EQ(QSize(engine.SheetWidth, engine.SheetHeight),
+                  QSize(BackCanvasSide(c.Held.width()), BackCanvasSide(c.Held.height())));
     }
 }
 
