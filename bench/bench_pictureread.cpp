@@ -27,8 +27,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -88,9 +86,15 @@ int MeasureOne(int reader, const QString& path)
     t.start();
     const bool ok = Readers().at(std::size_t(reader)).Read(path);
     const double seconds = t.nsecsElapsed() / 1e9;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.3f %.1f %s\n", seconds, usage.ru_maxrss / 1024.0, ok ? "read" : "refused");
+    // The peak of this program's own memory: the resource usage's maximum
+    // would keep the parent's from before the program started.
+    double peakMiB = -1;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                peakMiB = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    std::printf("%.3f %.1f %s\n", seconds, peakMiB, ok ? "read" : "refused");
     return 0;
 }
 
