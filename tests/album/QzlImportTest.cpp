@@ -122,7 +122,7 @@ TEST_F(QzlImportTest, BrokenDocumentsAreRefusedNotAddedInPart)
     ASSERT_TRUE(WriteTestFile(path, doc.left(doc.size() - 10)));
     PhotoImportResult r = AddPicture(path, true);
     EXPECT_FALSE(r.Ok);
-    EXPECT_TRUE(r.ErrorText.isEmpty());
+    EXPECT_FALSE(r.ErrorText.isEmpty()) << "the refusal says why";
     EXPECT_EQ(PhotoCount, 0);
 
     QByteArray newer = doc;
