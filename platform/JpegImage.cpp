@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include <jpeglib.h>
-#include <jerror.h>
 
 // libjpeg reports a fatal error by calling error_exit, which must not return.
 // Ours jumps back to the setjmp of the function that started the libjpeg call.
@@ -27,12 +26,6 @@ struct ErrorManager {
     char message[JMSG_LENGTH_MAX];
     char firstWarning[JMSG_LENGTH_MAX];
     int warnings;
-    // The compressed data ran out for good: the file ended, or a marker other
-    // than a restart stood where data should be. From then on the Huffman
-    // decoder reads nothing more and leaves every block of a one-scan picture
-    // at zero, a uniform grey. dataEndedRow: the row asked for when it did.
-    bool dataEnded;
-    JDIMENSION dataEndedRow;
 };
 
 [[noreturn]] void ErrorExit(j_common_ptr info)
@@ -52,15 +45,6 @@ void EmitMessage(j_common_ptr info, int level)
     if (err->warnings == 0)
         (*info->err->format_message)(info, err->firstWarning);
     ++err->warnings;
-    if (info->is_decompressor && !err->dataEnded) {
-        const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
-        const int marker = decompress->unread_marker;
-        const bool restart = marker >= 0xD0 && marker <= 0xD7;
-        if (info->err->msg_code == JWRN_JPEG_EOF || (info->err->msg_code == JWRN_HIT_MARKER && !restart)) {
-            err->dataEnded = true;
-            err->dataEndedRow = decompress->output_scanline;
-        }
-    }
     ++info->err->num_warnings;
 }
 
@@ -138,33 +122,17 @@ void ConvertCmykRow(const unsigned char* src, unsigned char* dest, JDIMENSION wi
     }
 }
 
-// True when every pixel of the row is the same as its first.
-bool RowIsUniform(const unsigned char* row, JDIMENSION width, int pixelBytes)
-{
-    for (JDIMENSION x = 1; x < width; ++x)
-        if (std::memcmp(row, row + std::size_t(x) * pixelBytes, std::size_t(pixelBytes)) != 0)
-            return false;
-    return true;
-}
-
 // Decodes the picture into rows of B, G, R bytes starting at pixels, or of
-// B, G, R, 255 with fourBytes.
-//
-// A picture whose data ends early (a few bytes announcing a huge size, a file
-// cut short) is grey from some row on: once the data has run out for good the
-// rest of a one-scan Huffman picture decodes to one uniform row, over and
-// over. Rows are decoded until three rows of MCUs past the one where the data
-// ran out (the upsampler's context reaches one row of MCUs either way) and
-// that row is uniform; it is then copied down, as decoding would have given
-// it, so that such a picture costs what its data holds.
+// B, G, R, 255 with fourBytes: every row, then the decode is finished, so
+// that a picture gives exactly what libjpeg gives it, damaged or cut short
+// ones included (grey where the data ran out, a refusal where the data ends
+// in a way libjpeg does not take). What a cut picture costs is bounded by the
+// size it is decoded at, which every reader keeps to the size it draws.
 bool ReadPixels(DecodeJob* job, unsigned char* pixels, long stride, bool fourBytes)
 {
     if (setjmp(job->err.jump))
         return false;
     j_decompress_ptr info = &job->info;
-    // Asked before decoding starts, while the first scan is the one read:
-    // pictures of several scans keep whatever earlier scans gave.
-    const bool oneScan = !info->progressive_mode && !info->arith_code && info->comps_in_scan == info->num_components;
     jpeg_start_decompress(info);
     const bool cmyk = info->out_color_space == JCS_CMYK;
     const int pixelBytes = fourBytes ? 4 : 3;
@@ -177,10 +145,8 @@ bool ReadPixels(DecodeJob* job, unsigned char* pixels, long stride, bool fourByt
     if (cmyk)
         cmykRow = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
                                             info->output_width * 4, 1);
-    const JDIMENSION band = static_cast<JDIMENSION>(std::max(1, info->max_v_samp_factor * info->min_DCT_scaled_size));
     while (info->output_scanline < info->output_height) {
-        const JDIMENSION y = info->output_scanline;
-        unsigned char* dest = pixels + stride * static_cast<long>(y);
+        unsigned char* dest = pixels + stride * static_cast<long>(info->output_scanline);
         JSAMPROW row = cmyk ? cmykRow[0] : dest;
         if (jpeg_read_scanlines(info, &row, 1) != 1) {
             std::snprintf(job->err.message, sizeof(job->err.message), "Decoder stopped before the last row");
@@ -188,15 +154,6 @@ bool ReadPixels(DecodeJob* job, unsigned char* pixels, long stride, bool fourByt
         }
         if (cmyk)
             ConvertCmykRow(cmykRow[0], dest, info->output_width, inverted, fourBytes);
-        if (oneScan && job->err.dataEnded && y >= (job->err.dataEndedRow / band + 3) * band
-            && RowIsUniform(dest, info->output_width, pixelBytes)) {
-            const std::size_t rowBytes = std::size_t(info->output_width) * pixelBytes;
-            for (JDIMENSION below = y + 1; below < info->output_height; ++below)
-                std::memcpy(pixels + stride * static_cast<long>(below), dest, rowBytes);
-            // The decoder is left where it stopped; its state goes with the job.
-            jpeg_abort_decompress(info);
-            return true;
-        }
     }
     jpeg_finish_decompress(info);
     return true;
