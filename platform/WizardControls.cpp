@@ -463,7 +463,34 @@ QString ChooseOpenFileDialog(QWidget* owner, const QString& filter, const QStrin
 
 QStringList ChooseOpenFilesDialog(QWidget* owner, const QString& filter, const QString& current, const QString& title)
 {
-    return QFileDialog::getOpenFileNames(owner, title, current, DialogNameFilters(filter));
+    QFileDialog dialog(owner, title, current, DialogNameFilters(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    // The toolkit answers with the files its list selected, and its list
+    // shows only the kinds the filter names: a file of another kind typed
+    // among others would vanish without a word. Typed names come back as
+    // typed, in their order, for the caller to take or to refuse by name.
+    const QStringList selected = dialog.selectedFiles();
+    const auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString typed = edit ? edit->text() : QString();
+    if (!typed.contains(QLatin1Char('"')))
+        return selected;
+    QStringList files;
+    const QStringList tokens = typed.split(QLatin1Char('"'));
+    for (qsizetype i = 1; i < tokens.size(); i += 2) {
+        const QString name = tokens[i].trimmed();
+        if (name.isEmpty())
+            continue;
+        const QString file = QDir::cleanPath(dialog.directory().absoluteFilePath(name));
+        if (QFileInfo(file).isFile() && !files.contains(file))
+            files << file;
+    }
+    for (const QString& file : selected)
+        if (!files.contains(QDir::cleanPath(file)))
+            files << file;
+    return files;
 }
 
 namespace {

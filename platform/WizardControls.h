@@ -161,7 +161,9 @@ bool ConfirmReplaceFile(QWidget* owner, const QString& fileName);
 // a folder) when given, titled title when given. Empty when cancelled.
 QString ChooseOpenFileDialog(QWidget* owner, const QString& filter, const QString& current = QString(),
                              const QString& title = QString());
-// The same dialog choosing one file or more; empty when cancelled.
+// The same dialog choosing one file or more; empty when cancelled. Names
+// typed into it (each in double quotes) come back in their order whatever
+// their kind, followed by the other files chosen in its list.
 QStringList ChooseOpenFilesDialog(QWidget* owner, const QString& filter, const QString& current = QString(),
                                   const QString& title = QString());
 

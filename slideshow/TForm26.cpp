@@ -12,6 +12,7 @@
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/OutputFileMode.h"
+#include "platform/ShowInFolder.h"
 #include "platform/SoundFileCheck.h"
 #include "slideshow/AviSoundtrack.h"
 #include "slideshow/SlideshowVideo.h"
@@ -64,6 +65,11 @@ TForm26::TForm26(QWidget* owner) : QDialog(owner)
         return ChooseSaveFileDialog(this, filter, defaultExt);
     };
     ChooseOpenFile = [this](const QString& filter) { return ChooseOpenFileDialog(this, filter); };
+    // The wizard closes as the video is done: what says so belongs to the
+    // window that opened it.
+    ShowGeneratedFile = [this](const QString& fileName) {
+        ShowFileInFolder(parentWidget() ? parentWidget() : this, fileName);
+    };
 
     CheckBox1 = Check(this, "CheckBox1", "显示标题页", true);
     Edit1 = MakeNamed<QLineEdit>(this, QStringLiteral("Edit1"));
@@ -353,6 +359,8 @@ void TForm26::Finish()
 {
     Writer.reset();
     accept();
+    if (ShowGeneratedFile && QFileInfo::exists(TargetFile))
+        ShowGeneratedFile(TargetFile);
 }
 
 bool TForm26::MakeAvi(const QString& fileName)
