@@ -18,7 +18,7 @@
 // One timed lyric line.
 struct TLRCRcd {
     std::uint32_t Time = 0;  // before the list's Offset is applied
-    QString Text;            // without any bracketed group
+    QString Text;            // without any bracketed group or word time
 };
 
 // One LRC document.
@@ -39,7 +39,9 @@ struct TLRCList {
 
 // Fills the list from LRC lines: tags, offset and timed entries, the entries
 // then in ascending Time order. The text of a time tag's entry is the rest of
-// its line, without bracketed groups; time tags with no text between them
+// its line, without bracketed groups and without the word times of enhanced
+// LRC ("<00:02.500>", with the blanks beside them: one blank stays between
+// words), so that only the words are shown; time tags with no text between them
 // share one string, so a line of many tags takes memory linear in its length.
 void ParseLrcLines(const QStringList& lines, TLRCList& list);
 
