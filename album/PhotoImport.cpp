@@ -448,9 +448,9 @@ PhotoImportResult AddPicture(const QString& fileName, bool allowSmooth)
         if (ext == QLatin1String(".qzl")) {
             TkdImageVcl document;
             document.AutoSize = false;
-            if (!document.LoadFromFile(fileName))
+            if (!document.LoadPicture(fileName, bitmap))
                 return Failed(document.ErrorText);
-            if (!document.FlattenToBitmap(bitmap, false) || !Encode(bitmap, JpegQuality, jpeg))
+            if (!Encode(bitmap, JpegQuality, jpeg))
                 return Failed();
         } else {
             const bool loaded = (ext == QLatin1String(".bmp") && LoadBmpRepaired(fileName, bitmap))
