@@ -45,6 +45,19 @@ double CpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// The peak resident memory of this process (its own, from the start of
+// this program: the peak getrusage gives is carried over from the parent).
+double PeakMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
 // The child: one file loaded and flattened as the photo import does;
 // prints "seconds cpu-seconds peak-MiB outcome".
 int MeasureOne(const QString& path, bool cropped)
@@ -62,10 +75,8 @@ int MeasureOne(const QString& path, bool cropped)
     if (!img.LoadPicture(path, flat))
         outcome = !img.ErrorText.isEmpty() ? "refused with a message" : img.ImageWidth > 0 ? "not flattened" : "refused";
     const double seconds = t.nsecsElapsed() / 1e9;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     std::fprintf(stderr, "%s: %lld effect pixels shaped\n", qPrintable(path), static_cast<long long>(img.ShapedEffectPixels));
-    std::printf("%.3f %.3f %.1f %s\n", seconds, CpuSeconds() - cpu, usage.ru_maxrss / 1024.0, outcome);
+    std::printf("%.3f %.3f %.1f %s\n", seconds, CpuSeconds() - cpu, PeakMiB(), outcome);
     return 0;
 }
 
