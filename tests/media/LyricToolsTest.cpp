@@ -172,6 +172,35 @@ TEST(LyricsEditor, SavedLinesKeepTheirTimesInFfmpeg)
     EXPECT_TRUE(messages.Shown.isEmpty());
 }
 
+// The players show only the words of an enhanced line, but the editor edits
+// the file: a line's word times are kept in its row and saved again, so
+// opening and saving a file loses none of them.
+TEST(LyricsEditor, WordTimesOfEnhancedLinesAreKeptThroughOpenAndSave)
+{
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir("lyricswordtimes");
+    const QStringList lines{"[00:02.0]<00:02.000> spark <00:02.500> light", "[00:04.500]plain <b> text"};
+    {
+        QFile file(dir + "/in.lrc");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(lines.join("\r\n").toUtf8() + "\r\n");
+    }
+    TForm14 form;
+    form.LoadFromFile(dir + "/in.lrc");
+    ASSERT_EQ(form.LRCLV->topLevelItemCount(), 2);
+    EXPECT_EQ(form.LRCLV->topLevelItem(0)->text(1), QStringLiteral("<00:02.000> spark <00:02.500> light"));
+    ASSERT_TRUE(form.SaveLrcFile(dir + "/out.lrc"));
+    EXPECT_EQ(FileLines(dir + "/out.lrc"),
+              (QStringList{"[00:02.0]<00:02.000> spark <00:02.500> light", "[00:04.500]plain <b> text"}));
+
+    // What a player reads of the same file is the words alone.
+    TLRCList shown;
+    ASSERT_TRUE(ReadLrcFile(dir + "/out.lrc", shown));
+    ASSERT_EQ(shown.Count, 2);
+    EXPECT_EQ(shown.Items[0].Text, QStringLiteral("spark light"));
+    EXPECT_TRUE(messages.Shown.isEmpty());
+}
+
 // The user types the lines as they come: "Add line" at the moment a line is
 // sung gives a row at that moment whose text box has the keys, so what is
 // typed next and ended with Enter is that row's text (before, it replaced the
