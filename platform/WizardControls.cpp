@@ -179,6 +179,11 @@ bool EditFontSettings(QWidget* owner, TFontSettings& font)
     auto* fonts = new QFontDialog(font.ToQFont(), &dialog);
     fonts->setWindowFlags(Qt::Widget);
     fonts->setOptions(QFontDialog::NoButtons);
+    // The font lists are a dialog of their own inside this one: Escape (or
+    // Enter) there ends it, and with it the whole dialog, rather than hiding
+    // the lists and leaving the rest open.
+    QObject::connect(fonts, &QDialog::rejected, &dialog, &QDialog::reject);
+    QObject::connect(fonts, &QDialog::accepted, &dialog, &QDialog::accept);
     layout->addWidget(fonts);
     auto* colorRow = new QHBoxLayout;
     colorRow->addWidget(new QLabel(QStringLiteral("Color:"), &dialog));
