@@ -346,9 +346,21 @@ void TForm21::ShowPage(int panel)
     // The scene builders and templates write the photo rows meanwhile.
     if (PlaybackPage && from != panel && (panel == 7 || panel == 8))
         PlaybackPage->RefreshRows();
+    FocusShownPage(page, GoesOn(panel));
+}
+
+QPushButton* TForm21::GoesOn(int panel) const
+{
     const auto row = std::find_if(std::begin(PageButtons), std::end(PageButtons),
                                   [panel](const PageButtonRow& r) { return r.Panel == panel; });
-    FocusShownPage(page, row == std::end(PageButtons) ? nullptr : this->*(row->Next));
+    return row == std::end(PageButtons) ? nullptr : this->*(row->Next);
+}
+
+void TForm21::EnableAfterWork(bool enabled)
+{
+    setEnabled(enabled);
+    if (enabled)
+        FocusAfterWork(GoesOn(CurrentPage()), Panel(CurrentPage()));
 }
 
 int TForm21::CurrentPage() const
