@@ -331,6 +331,17 @@ void FocusShownPage(QWidget* page, QWidget* goesOn)
     PutKeysOnPage(page, goesOn);
 }
 
+void GivePagesOneSize(const QList<QWidget*>& pages)
+{
+    QSize room;
+    for (QWidget* page : pages) {
+        page->ensurePolished();
+        room = room.expandedTo(page->minimumSizeHint());
+    }
+    for (QWidget* page : pages)
+        page->setMinimumSize(room);
+}
+
 void FocusAfterWork(QWidget* started, QWidget* page)
 {
     if (!started)

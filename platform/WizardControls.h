@@ -92,6 +92,12 @@ void OnBackgroundPress(QWidget* page, std::function<void()> handler);
 // sight takes does nothing in the wizard (it types no letter into a field).
 void FocusShownPage(QWidget* page, QWidget* goesOn);
 
+// Pages shown one at a time in one place each get the room the largest of
+// them needs, so that the window keeps one size from page to page and the
+// buttons beside the pages stay where they are. Called again when the
+// pages' contents change (a mode shows other controls).
+void GivePagesOneSize(const QList<QWidget*>& pages);
+
 // Work that disables a wizard's buttons while it runs (a build, a save, a
 // video) lets the toolkit hand the keys on to the next control in the tab
 // order, Cancel as often as not. Every such path calls this once its buttons

@@ -323,6 +323,12 @@ void TForm21::ApplyMode(TWizardMode mode)
         PlaybackPage->StaticText2->setVisible(mode == TWizardMode::Video);
     if (Pages)
         Pages->Refresh();
+    // Every page of the mode in the room of the largest: Next and Previous
+    // stay under the pointer from page to page.
+    QList<QWidget*> pages;
+    for (int panel = 1; panel <= WizardPanelCount; ++panel)
+        pages << Panel(panel);
+    GivePagesOneSize(pages);
 }
 
 void TForm21::HidePanels()
