@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRect>
@@ -408,6 +409,33 @@ TEST_F(EnhancedCommandsTest, TheWizardKeepsOneSizeFromPageToPageInEveryMode)
         for (int i = 1; i < goesOn.size(); ++i)
             EXPECT_EQ(goesOn[i], goesOn[0]) << "Next of page " << pages[i];
     }
+}
+
+// The question asked before the wizard shows comes up over the main window,
+// where the user is, not at the corner of the screen.
+TEST_F(EnhancedCommandsTest, TheCustomScenesQuestionComesUpOverTheMainWindow)
+{
+    AddPhotos(3);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QWidget* over = nullptr;
+    QRect place;
+    OnNextModalWidget(
+        [&](QWidget* widget) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || box->text() != QStringLiteral("Do you want to use custom scenes?"))
+                return false;
+            over = box->parentWidget();
+            place = box->frameGeometry();
+            QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+            return true;
+        },
+        ModalTries);
+    ScriptedDialogs dialogs;  // the wizard is closed as it opens
+    window->findChild<QAction*>(QStringLiteral("EXE4"))->trigger();
+    ASSERT_EQ(dialogs.Shown.size(), 1);
+    EXPECT_EQ(over, window.get());
+    EXPECT_TRUE(window->frameGeometry().contains(place.center()));
 }
 
 TEST_F(EnhancedCommandsTest, CustomScenesOpenTheCombinationDialogOnceTheWizardShows)
