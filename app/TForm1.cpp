@@ -302,6 +302,11 @@ void TForm1::showEvent(QShowEvent* event)
 
 void TForm1::FormShow()
 {
+    // Every activation maximises the window; asked for before it first maps,
+    // it comes up maximised, so whatever is placed beside it at the start
+    // (the tutorial) is placed against the window as it will stand, however
+    // early its first frame is drawn.
+    FormActivate();
     // Side panel decoration: a vertical gradient from the button-face colour.
     const QColor face = palette().color(QPalette::Button);
     QLinearGradient gradient(0, 0, 0, 1);
