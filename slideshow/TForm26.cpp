@@ -381,6 +381,7 @@ bool TForm26::MakeAvi(const QString& fileName)
     Work.reset();
     for (const auto& [w, enabled] : settings)
         w->setEnabled(enabled);
+    FocusAfterWork(BitBtn1);
     return made;
 }
 
@@ -412,6 +413,11 @@ bool TForm26::MakeAviSteps(const QString& fileName)
             Finish();
             return true;
         }
+        // A folder that takes no file, or a rename that failed, is named
+        // with its reason; the video's own failures said theirs.
+        if (!beside.ErrorText.isEmpty())
+            ShowMessage(this, QString::fromUtf8("创建视频文件：") + fileName + QString::fromUtf8(" 失败！") + beside.ErrorText,
+                        MsgIcon::Error);
         Label4->clear();
         Enb(true);
         return false;

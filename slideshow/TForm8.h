@@ -238,10 +238,22 @@ public:
     // Every header field the wizard owns and each photo's effect, from the
     // controls (what Complete and Generate video have in common).
     void WriteAlbumSettings();
+    // WriteAlbumSettings and the fields of this mode's output (exit flags,
+    // photo count): what Complete and Generate video store in the album.
+    void StoreAlbumSettings();
     // What the album holds of the wizard's settings, to tell whether storing
-    // them changed it; MarkAlbumIfChanged marks the album modified when it did.
+    // them changed it.
     static QByteArray AlbumSettingsState();
-    static void MarkAlbumIfChanged(const QByteArray& before);
+    // What storing the controls as they are would make of those settings,
+    // the album left as it is.
+    QByteArray StoredSettingsState();
+    // Marks the album modified when storing changed its settings (before is
+    // their state until then) and the user changed them in the wizard: the
+    // settings as the wizard opened them (its start values for a video, what
+    // it takes from its last run rather than the album) are no change of the
+    // user's.
+    void MarkAlbumIfChanged(const QByteArray& before);
+    QByteArray OpenedSettings;  // StoredSettingsState() when the wizard showed
     // The registry values; the lyric files only for Complete.
     void WriteRegistrySettings(bool withLyrics);
 

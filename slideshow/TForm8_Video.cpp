@@ -318,6 +318,8 @@ void TForm8::Enb(bool enabled)
     for (QWidget* w : {static_cast<QWidget*>(BitBtn9), static_cast<QWidget*>(BitBtn3),
                        static_cast<QWidget*>(BitBtn6), static_cast<QWidget*>(Cb9)})
         w->setEnabled(enabled);
+    if (enabled)
+        FocusAfterWork(BitBtn9);
     if (enabled && videoCursor) {
         QApplication::restoreOverrideCursor();
         videoCursor = false;

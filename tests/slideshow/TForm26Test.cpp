@@ -17,6 +17,11 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QListView>
+#include <QTest>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +31,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -352,5 +359,65 @@ TEST(TForm26, ChosenMusicBringsItsLyrics)
         EXPECT_EQ(form.CK16->isChecked(), c.mp3) << c.file;
         EXPECT_EQ(form.Ck30->isChecked(), c.lyrics) << c.file;
         EXPECT_EQ(form.Edit14->text(), c.lyrics ? dir + "/song.lrc" : QString()) << c.file;
+    }
+}
+
+// The title font button's dialog is one dialog to the user: Escape in its
+// font lists, where the keys are, or its Cancel closes all of it at once,
+// and the font stays as it was, whatever was picked before.
+TEST(TForm26, TheFontDialogClosesAtOnceOnEscapeOrCancel)
+{
+    struct StepBack {
+        const char* Name;
+        std::function<void(QDialog& dialog, QFontDialog& lists)> Press;
+    };
+    const StepBack ways[] = {
+        {"Escape in the font lists",
+         [](QDialog&, QFontDialog& lists) {
+             auto* list = lists.findChildren<QListView*>().value(0);
+             ASSERT_NE(list, nullptr);
+             list->setFocus();
+             QTest::keyClick(list, Qt::Key_Escape);
+         }},
+        {"Cancel",
+         [](QDialog& dialog, QFontDialog&) {
+             auto* buttons = dialog.findChild<QDialogButtonBox*>();
+             ASSERT_NE(buttons, nullptr);
+             QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+         }},
+    };
+    for (const StepBack& way : ways) {
+        SCOPED_TRACE(way.Name);
+        TForm26 form;
+        form.show();
+        const TFontSettings before = form.TitleFont;
+        bool opened = false, closedAtOnce = false;
+        OnNextModalWidget(
+            [&](QWidget* modal) {
+                auto* dialog = qobject_cast<QDialog*>(modal);
+                auto* lists = modal->findChild<QFontDialog*>();
+                if (!dialog || !lists)
+                    return false;
+                opened = true;
+                // The user picks another size first.
+                QFont picked = lists->currentFont();
+                picked.setPointSize(before.Size + 11);
+                picked.setBold(!before.Bold);
+                lists->setCurrentFont(picked);
+                way.Press(*dialog, *lists);
+                closedAtOnce = !dialog->isVisible();
+                if (!closedAtOnce)
+                    dialog->reject();  // what a second Cancel would do; the test goes on
+                return true;
+            },
+            ModalTries);
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        ASSERT_TRUE(opened);
+        EXPECT_TRUE(closedAtOnce) << "part of the dialog stayed open";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(form.TitleFont.Name, before.Name);
+        EXPECT_EQ(form.TitleFont.Size, before.Size);
+        EXPECT_EQ(form.TitleFont.Bold, before.Bold);
+        EXPECT_EQ(form.TitleFont.Color, before.Color);
     }
 }
