@@ -85,12 +85,20 @@ QByteArray JpegAnnouncing16384()
 }
 
 // A QZV video of one frame, its header announcing width x height.
+QByteArray FramesQzv(int width, int height, const QByteArray& jpeg, int frames)
+{
+    TqzZipVideoHeader header{QzvMagic, QzvVersionPlain, width, height, 8, frames};
+    QByteArray bytes(reinterpret_cast<const char*>(&header), sizeof header);
+    for (int i = 0; i < frames; ++i) {
+        Put32(bytes, static_cast<quint32>(jpeg.size()));
+        bytes += jpeg;
+    }
+    return bytes;
+}
+
 QByteArray OneFrameQzv(int width, int height, const QByteArray& jpeg)
 {
-    TqzZipVideoHeader header{QzvMagic, QzvVersionPlain, width, height, 8, 1};
-    QByteArray bytes(reinterpret_cast<const char*>(&header), sizeof header);
-    Put32(bytes, static_cast<quint32>(jpeg.size()));
-    return bytes + jpeg;
+    return FramesQzv(width, height, jpeg, 1);
 }
 
 QByteArray Wave(int rate, int channels, int bits, int frames)
@@ -217,6 +225,9 @@ void MediaSeeds()
     // Regression input: one frame announcing 16384 x 16383 pixels in a few
     // hundred bytes (a scene's medium; decoded whole, it cost 105 s and 5.7 GB).
     Put("qzv", "regression-frame-16384.qzv", OneFrameQzv(16384, 16383, JpegAnnouncing16384()));
+    // Regression input: thirty such frames, a package's start animation or
+    // background video (every frame decoded whole, it cost 454 s).
+    Put("qzv", "regression-30-frames-16384.qzv", FramesQzv(16384, 16383, JpegAnnouncing16384(), 30));
 
     // GIFs: an animation with disposal and transparency, and a grey plane.
     const QString gif = g_root + "tmp.gif";
