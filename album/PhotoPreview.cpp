@@ -2,13 +2,13 @@
 
 #include "platform/JpegImage.h"
 #include "album/PhotoImport.h"
+#include "album/PictureRoutines.h"
 #include "imaging/QzlRecords.h"
 #include "imaging/Resample.h"
 #include "platform/BmpStream.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 
 #include <cstddef>
@@ -32,17 +32,17 @@ bool DrawnOnWhite(const QImage& image, Bitmap& bitmap)
     return !bitmap.IsEmpty();
 }
 
-// Through Qt's readers; pictures far larger than the pane are read smaller
-// where the format allows it.
+// Through each format's reader; pictures far larger than the pane are read
+// smaller.
 bool LoadThroughReaders(const QString& fileName, QSize pane, Bitmap& bitmap)
 {
-    QImageReader reader(fileName);
-    reader.setAutoTransform(false);
-    const QSize size = reader.size();
-    if (size.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize) &&
-        (size.width() > 4 * pane.width() || size.height() > 4 * pane.height()))
-        reader.setScaledSize(size.scaled(pane * 2, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    return DrawnOnWhite(reader.read(), bitmap);
+    QImage picture;
+    const DrawnSizeOf drawn = [pane](QSize size) {
+        if (size.width() > 4 * pane.width() || size.height() > 4 * pane.height())
+            return size.scaled(pane * 2, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        return size;
+    };
+    return ReadPictureDrawn(fileName, drawn, picture) && DrawnOnWhite(picture, bitmap);
 }
 
 bool LoadJpegPreview(const QString& fileName, QSize pane, Bitmap& bitmap)
