@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QImage>
 #include <QLabel>
@@ -180,6 +181,9 @@ TEST_F(MainWindowAlbumTest, EveryFileTheWindowWritesNamesItsFailure)
 {
     // A folder that exists and takes no new file, root or not.
     const QString folder = QStringLiteral("/proc");
+    // The file dialogs of later tests must not start there: some of its
+    // files block whoever reads them.
+    const auto leave = qScopeGuard([this] { QFileDialog().setDirectory(dir); });
     const QString reason = QStringLiteral("No such file or directory");
     ScriptedMessages messages;
     window->AddFiles(PhotoFiles(2), true);
