@@ -7,7 +7,8 @@
 // photo (a photo an album file from outside may hold) by what draws album
 // photos: a package, a pan-and-zoom video frame, a spot-the-difference level,
 // an enhanced photo layer; and as material: a frame's icon, a scene's
-// background texture, the Flash wizard's embellishment picker.
+// background texture, a chooser's preview pane, a slideshow video's opening
+// picture, the Flash wizard's embellishment picker.
 //
 //   bench_pictureread [FILE]
 //
@@ -16,6 +17,7 @@
 #include "album/AppState.h"
 #include "album/PackagedPhoto.h"
 #include "album/PhotoImport.h"
+#include "album/PhotoPreview.h"
 #include "album/PictureRoutines.h"
 #include "dialogmodels/FramePictures.h"
 #include "enhanced/MediaPreparation.h"
@@ -28,6 +30,7 @@
 #include "platform/ModalDialog.h"
 #include "scenes/SceneDataFiles.h"
 #include "slideshow/PanZoomVideo.h"
+#include "slideshow/SlideshowClips.h"
 #include "slideshow/SpotGame.h"
 #include "tests/platform/PictureFixtures.h"
 
@@ -145,6 +148,16 @@ const std::vector<Reader>& Readers()
              QString name = folder.filePath(QStringLiteral("texture.jpg"));
              QByteArray stream;
              return QFile::copy(f, name) && MakeTextureFile(name, stream);
+         }},
+        {"MakeFilePreview 200x150", "the preview pane of the picture choosers",
+         [](const QString& f) {
+             Bitmap preview;
+             return MakeFilePreview(f, QSize(200, 150), preview);
+         }},
+        {"LoadClipPicture 720x576", "a slideshow video's opening picture",
+         [](const QString& f) {
+             Bitmap picture;
+             return LoadClipPicture(f, picture, QSize(720, 576));
          }},
         {"Flash picker", "the Flash wizard's embellishment position picker",
          [](const QString& f) {
