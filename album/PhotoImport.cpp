@@ -469,11 +469,9 @@ PhotoImportResult AddPicture(const QString& fileName, bool allowSmooth)
         if (ext == QLatin1String(".qzl")) {
             TkdImageVcl document;
             document.AutoSize = false;
-            if (!document.LoadFromFile(fileName))
+            if (!document.LoadPicture(fileName, bitmap))
                 return Failed(document.ErrorText.isEmpty() ? QStringLiteral("The layered document cannot be read.")
                                                            : document.ErrorText);
-            if (!document.FlattenToBitmap(bitmap, false))
-                return Failed(QStringLiteral("The layered document cannot be flattened."));
             if (!Encode(bitmap, JpegQuality, jpeg))
                 return Failed(notEncoded);
         } else {

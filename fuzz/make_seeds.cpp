@@ -85,12 +85,20 @@ QByteArray JpegAnnouncing16384()
 }
 
 // A QZV video of one frame, its header announcing width x height.
+QByteArray FramesQzv(int width, int height, const QByteArray& jpeg, int frames)
+{
+    TqzZipVideoHeader header{QzvMagic, QzvVersionPlain, width, height, 8, frames};
+    QByteArray bytes(reinterpret_cast<const char*>(&header), sizeof header);
+    for (int i = 0; i < frames; ++i) {
+        Put32(bytes, static_cast<quint32>(jpeg.size()));
+        bytes += jpeg;
+    }
+    return bytes;
+}
+
 QByteArray OneFrameQzv(int width, int height, const QByteArray& jpeg)
 {
-    TqzZipVideoHeader header{QzvMagic, QzvVersionPlain, width, height, 8, 1};
-    QByteArray bytes(reinterpret_cast<const char*>(&header), sizeof header);
-    Put32(bytes, static_cast<quint32>(jpeg.size()));
-    return bytes + jpeg;
+    return FramesQzv(width, height, jpeg, 1);
 }
 
 QByteArray Wave(int rate, int channels, int bits, int frames)
@@ -217,6 +225,9 @@ void MediaSeeds()
     // Regression input: one frame announcing 16384 x 16383 pixels in a few
     // hundred bytes (a scene's medium; decoded whole, it cost 105 s and 5.7 GB).
     Put("qzv", "regression-frame-16384.qzv", OneFrameQzv(16384, 16383, JpegAnnouncing16384()));
+    // Regression input: thirty such frames, a package's start animation or
+    // background video (every frame decoded whole, it cost 454 s).
+    Put("qzv", "regression-30-frames-16384.qzv", FramesQzv(16384, 16383, JpegAnnouncing16384(), 30));
 
     // GIFs: an animation with disposal and transparency, and a grey plane.
     const QString gif = g_root + "tmp.gif";
@@ -444,34 +455,23 @@ void LayeredSeeds()
     }
     // Letters at text size 2,000 whose font is missing on a 4000 x 3000
     // canvas, each layer once held whole: ten with an outline, ten under a
-    // 4 x 4 mask, and fifty layers of eight; and a header of 11585 x 11585
-    // pixels and nothing else.
-    const auto largeLetters = [](const QString& words) {
-        Layer l;
-        l.Name = QStringLiteral("text");
-        l.Kind = 1;
-        TTextLayerRcd& text = l.Blocks->Head.TextInfo;
-        SetRecordText(text, words);
-        text.FontName.Set(QStringLiteral("NoSuchFontAnywhere"));
-        text.Size = 2000;
-        text.Color = 0x0000FF;
-        return l;
-    };
+    // 4 x 4 mask, and fifty layers of eight, also on the largest canvases
+    // (8192 x 8192, and 30000 x 2236 at the side limit), where they once
+    // took 20 s; and a header of 11585 x 11585 pixels and nothing else.
     {
         std::vector<Layer> layers;
-        layers.push_back(largeLetters(QStringLiteral("WWWWWWWWWW")));
+        layers.push_back(LargeLetters(QStringLiteral("WWWWWWWWWW")));
         TTextOutlineRcd& outline = layers[0].Blocks->Head.TextOutline;
         outline.Marker = TextOutlineMarker;
         outline.PenWidth = 3;
         outline.BrushColor = 0x00FF00;
         Put("qzl", "regression-text-2000-outline.qzl", Document(Header(261, 4000, 3000, 1), layers));
-        layers[0] = largeLetters(QStringLiteral("WWWWWWWWWW"));
+        layers[0] = LargeLetters(QStringLiteral("WWWWWWWWWW"));
         layers[0].Mask = Stream8(4, 4, [](int x, int y) { return 30 + x * 60 + y * 5; });
         Put("qzl", "regression-text-2000-mask.qzl", Document(Header(261, 4000, 3000, 1), layers));
-        layers.clear();
-        for (int i = 0; i < 50; ++i)
-            layers.push_back(largeLetters(QStringLiteral("WWWWWWWW")));
-        Put("qzl", "regression-text-2000-x50.qzl", Document(Header(261, 4000, 3000, 50), layers));
+        Put("qzl", "regression-text-2000-x50.qzl", FiftyLayersOfLargeLetters(4000, 3000));
+        Put("qzl", "regression-text-2000-x50-8192x8192.qzl", FiftyLayersOfLargeLetters(8192, 8192));
+        Put("qzl", "regression-text-2000-x50-30000x2236.qzl", FiftyLayersOfLargeLetters(30000, 2236));
     }
     Put("qzl", "regression-canvas-11585.qzl", Document(Header(261, 11585, 11585, 0), none));
 

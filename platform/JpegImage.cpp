@@ -122,6 +122,17 @@ void ConvertCmykRow(const unsigned char* src, unsigned char* dest, JDIMENSION wi
     }
 }
 
+// True when the started decoder gives the components a row is read in: B, G,
+// R (and A with fourBytes), or C, M, Y, K; else the job's message says why.
+bool ComponentsAsAsked(DecodeJob* job, bool fourBytes)
+{
+    const bool cmyk = job->info.out_color_space == JCS_CMYK;
+    if (job->info.output_components == (cmyk ? 4 : fourBytes ? 4 : 3))
+        return true;
+    std::snprintf(job->err.message, sizeof(job->err.message), "Unexpected number of colour components");
+    return false;
+}
+
 // Decodes the picture into rows of B, G, R bytes starting at pixels, or of
 // B, G, R, 255 with fourBytes: every row, then the decode is finished, so
 // that a picture gives exactly what libjpeg gives it, damaged or cut short
@@ -134,12 +145,10 @@ bool ReadPixels(DecodeJob* job, unsigned char* pixels, long stride, bool fourByt
         return false;
     j_decompress_ptr info = &job->info;
     jpeg_start_decompress(info);
+    if (!ComponentsAsAsked(job, fourBytes))
+        return false;
     const bool cmyk = info->out_color_space == JCS_CMYK;
     const int pixelBytes = fourBytes ? 4 : 3;
-    if (info->output_components != (cmyk ? 4 : pixelBytes)) {
-        std::snprintf(job->err.message, sizeof(job->err.message), "Unexpected number of colour components");
-        return false;
-    }
     const bool inverted = info->saw_Adobe_marker;
     JSAMPARRAY cmykRow = nullptr;
     if (cmyk)
@@ -154,6 +163,68 @@ bool ReadPixels(DecodeJob* job, unsigned char* pixels, long stride, bool fourByt
         }
         if (cmyk)
             ConvertCmykRow(cmykRow[0], dest, info->output_width, inverted, fourBytes);
+    }
+    jpeg_finish_decompress(info);
+    return true;
+}
+
+// Decodes the rows top .. top + height - 1 of the columns left .. left +
+// width - 1 into rows of B, G, R bytes (B, G, R, 255 with fourBytes) starting
+// at pixels, and reads the rest of the data through without making its
+// pixels. The columns are cut with jpeg_crop_scanline three iMCUs wider than
+// the region on each side: the upsampler blends a pixel with its neighbours'
+// colour samples, and a progressive picture whose later scans are missing
+// has its blocks smoothed from two blocks around, so the cut keeps every
+// pixel the region draws on as a whole decode has it. The rows above are
+// skipped, those below skipped but for the last, which is read so that the
+// decoder goes on to the end of the data as a whole decode does (a skip to
+// the end would stop reading there).
+bool ReadRegion(DecodeJob* job, unsigned char* pixels, long stride, bool fourBytes, JDIMENSION left, JDIMENSION top,
+                JDIMENSION width, JDIMENSION height)
+{
+    if (setjmp(job->err.jump))
+        return false;
+    j_decompress_ptr info = &job->info;
+    jpeg_start_decompress(info);
+    if (!ComponentsAsAsked(job, fourBytes))
+        return false;
+    const bool cmyk = info->out_color_space == JCS_CMYK;
+    const int pixelBytes = fourBytes ? 4 : 3;
+    const JDIMENSION margin =
+        3 * static_cast<JDIMENSION>(std::max(1, info->max_h_samp_factor * info->min_DCT_scaled_size));
+    JDIMENSION cutLeft = left > margin ? left - margin : 0;
+    JDIMENSION cutWidth = std::min(info->output_width, left + width + margin) - cutLeft;
+    if (cutWidth < info->output_width)
+        jpeg_crop_scanline(info, &cutLeft, &cutWidth);
+    const std::size_t skipBytes = std::size_t(left - cutLeft) * static_cast<std::size_t>(info->output_components);
+    JSAMPARRAY row = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
+                                               info->output_width * static_cast<JDIMENSION>(info->output_components), 1);
+    const bool inverted = info->saw_Adobe_marker;
+    if (top > 0 && jpeg_skip_scanlines(info, top) != top) {
+        std::snprintf(job->err.message, sizeof(job->err.message), "Decoder stopped before the last row");
+        return false;
+    }
+    while (info->output_scanline < top + height) {
+        unsigned char* dest = pixels + stride * static_cast<long>(info->output_scanline - top);
+        if (jpeg_read_scanlines(info, row, 1) != 1) {
+            std::snprintf(job->err.message, sizeof(job->err.message), "Decoder stopped before the last row");
+            return false;
+        }
+        if (cmyk)
+            ConvertCmykRow(row[0] + skipBytes, dest, width, inverted, fourBytes);
+        else
+            std::memcpy(dest, row[0] + skipBytes, std::size_t(width) * pixelBytes);
+    }
+    const JDIMENSION below = info->output_height - info->output_scanline;
+    if (below > 1 && jpeg_skip_scanlines(info, below - 1) != below - 1) {
+        std::snprintf(job->err.message, sizeof(job->err.message), "Decoder stopped before the last row");
+        return false;
+    }
+    while (info->output_scanline < info->output_height) {
+        if (jpeg_read_scanlines(info, row, 1) != 1) {
+            std::snprintf(job->err.message, sizeof(job->err.message), "Decoder stopped before the last row");
+            return false;
+        }
     }
     jpeg_finish_decompress(info);
     return true;
@@ -339,6 +410,11 @@ bool JpegImage::DecodeScaled(Bitmap& dest, int eighths, PixelFormat format)
         ErrorText = QStringLiteral("JPEG error: unsupported pixel format");
         return false;
     }
+    return DecodeRows(dest, eighths, format, nullptr);
+}
+
+bool JpegImage::DecodeRows(Bitmap& dest, int eighths, PixelFormat format, const QRect* region)
+{
     const bool fourBytes = format == PixelFormat::pf32bit;
     DecodeJob job{};
     InitErrorManager(&job.err);
@@ -354,13 +430,27 @@ bool JpegImage::DecodeScaled(Bitmap& dest, int eighths, PixelFormat format)
         ErrorText = QStringLiteral("JPEG error: picture too large (%1 x %2)").arg(outWidth).arg(outHeight);
         return false;
     }
-    Bitmap picture(static_cast<int>(outWidth), static_cast<int>(outHeight), format);
+    QRect part(0, 0, static_cast<int>(outWidth), static_cast<int>(outHeight));
+    if (region) {
+        // The region in the reduced picture: every pixel that a pixel of it
+        // falls in.
+        const auto down = [eighths](qint64 v) { return static_cast<int>(v * eighths / 8); };
+        const auto up = [eighths](qint64 v) { return static_cast<int>((v * eighths + 7) / 8); };
+        part = QRect(QPoint(down(region->left()), down(region->top())),
+                     QPoint(up(qint64(region->right()) + 1) - 1, up(qint64(region->bottom()) + 1) - 1))
+                   .intersected(part);
+    }
+    Bitmap picture(part.width(), part.height(), format);
     if (picture.IsEmpty()) {
         ErrorText = QStringLiteral("JPEG error: out of memory");
         return false;
     }
     std::uint8_t* pixels = picture.ScanLine(0);
-    if (!ReadPixels(&job, pixels, picture.BytesPerLine(), fourBytes)) {
+    const bool read = region ? ReadRegion(&job, pixels, picture.BytesPerLine(), fourBytes,
+                                          static_cast<JDIMENSION>(part.x()), static_cast<JDIMENSION>(part.y()),
+                                          static_cast<JDIMENSION>(part.width()), static_cast<JDIMENSION>(part.height()))
+                             : ReadPixels(&job, pixels, picture.BytesPerLine(), fourBytes);
+    if (!read) {
         ErrorText = JpegMessage(job.err.message);
         return false;
     }
@@ -420,4 +510,29 @@ bool JpegImage::DecodeCovering(Bitmap& dest, int width, int height, Turn turn, P
     if (upright)
         return DecodeUpright(dest, scale, format);
     return DecodeScaled(dest, 8 / static_cast<int>(scale), format);
+}
+
+bool JpegImage::DecodeRegion(Bitmap& dest, const QRect& region, PixelFormat format, JpegScale scale)
+{
+    ErrorText.clear();
+    incomplete_ = false;
+    if (bytes_.isEmpty()) {
+        ErrorText = QStringLiteral("JPEG error: no data");
+        return false;
+    }
+    const int denom = static_cast<int>(scale);
+    if (denom != 1 && denom != 2 && denom != 4 && denom != 8) {
+        ErrorText = QStringLiteral("JPEG error: unsupported scale");
+        return false;
+    }
+    if (format == PixelFormat::pf8bit) {
+        ErrorText = QStringLiteral("JPEG error: unsupported pixel format");
+        return false;
+    }
+    const QRect stored = region.intersected(QRect(0, 0, width_, height_));
+    if (stored.isEmpty()) {
+        ErrorText = QStringLiteral("JPEG error: the region lies outside the picture");
+        return false;
+    }
+    return DecodeRows(dest, 8 / denom, format, &stored);
 }

@@ -21,6 +21,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 #include <QThreadPool>
 #include <QPainter>
@@ -536,6 +539,90 @@ TEST_F(MainWindowAlbumTest, LargePhotosAreScaledWhenTheUserAgrees)
     ScriptedMessages none;
     window->CheckPhotoSize();
     EXPECT_TRUE(none.Shown.isEmpty());
+}
+
+// Every command that puts a modified album away asks first: closing the
+// window, New, Open and the import of an old slideshow program. The box is
+// a real one, answered as a user steps back from it: Escape, or the box's
+// close button. Either keeps the album open as it is, unsaved and unchanged
+// on disk, and nothing else opens.
+TEST_F(MainWindowAlbumTest, EscapeOrClosingTheSaveQuestionKeepsTheAlbumOpen)
+{
+    const QString album = dir + QStringLiteral("/walk.qzalbum");
+    {
+        ScriptedMessages messages;
+        window->AddFiles(PhotoFiles(2), true);
+        ASSERT_TRUE(window->SaveAlbumTofile(album));
+    }
+    const QByteArray onDisk = ReadTestFile(album);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const QString renamed = QStringLiteral("Renamed by the user");
+    // What the list's in-place editor does when a rename is confirmed.
+    window->LV2->item(0)->setText(renamed);
+    ASSERT_TRUE(AlbumModified);
+
+    const QString question = QStringLiteral("Do you want to save the changes to the album?");
+    struct Command {
+        const char* Name;
+        std::function<void()> Run;
+        QString Question;
+    };
+    const Command commands[] = {
+        {"closing the main window", [&] { window->close(); }, question},
+        {"New", [&] { window->ToolButton1->click(); }, question},
+        {"Open", [&] { window->ToolButton2->click(); }, question},
+        {"import of an old slideshow program", [&] { window->EXE1->trigger(); },
+         QStringLiteral("是否保存对相册的修改？")},
+    };
+    struct Way {
+        const char* Name;
+        std::function<void(QMessageBox&)> StepBack;
+    };
+    const Way ways[] = {
+        {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }},
+        // The close request the title bar's button sends.
+        {"the close button", [](QMessageBox& box) { box.close(); }},
+    };
+    for (const Command& command : commands) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(command.Name) + ", answered with " + way.Name);
+            QStringList asked, opened;
+            bool hadCancel = false;
+            QTimer answer;
+            answer.setInterval(20);
+            QObject::connect(&answer, &QTimer::timeout, [&] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (!modal || !modal->isVisible())
+                    return;
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                if (box && box->text() == command.Question) {
+                    asked << box->text();
+                    hadCancel = box->button(QMessageBox::Cancel) != nullptr;
+                    way.StepBack(*box);
+                } else if (box && box->button(QMessageBox::Yes)) {
+                    // The import explains itself first; the user goes on.
+                    box->button(QMessageBox::Yes)->click();
+                } else {
+                    opened << modal->metaObject()->className() + QStringLiteral(" ") + modal->windowTitle();
+                    static_cast<QDialog*>(modal)->reject();
+                }
+            });
+            answer.start();
+            command.Run();
+            ASSERT_TRUE(WaitUntil([&] { return !asked.isEmpty() && !QApplication::activeModalWidget(); }));
+            answer.stop();
+            EXPECT_EQ(asked, QStringList{command.Question});
+            EXPECT_TRUE(hadCancel) << "the question needs a way back";
+            EXPECT_TRUE(opened.isEmpty()) << opened.join(" | ").toStdString();
+            EXPECT_TRUE(window->isVisible());
+            ASSERT_EQ(PhotoCount, 2);
+            EXPECT_EQ(window->LV2->count(), 2);
+            EXPECT_EQ(Photos[0].Name.Get(), renamed);
+            EXPECT_TRUE(AlbumModified);
+            EXPECT_EQ(ReadTestFile(album), onDisk) << "the album file changed";
+        }
+    }
 }
 
 TEST_F(MainWindowAlbumTest, CommandLineAlbumOpensShortlyAfterTheWindowShows)
