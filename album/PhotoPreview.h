@@ -12,8 +12,9 @@ constexpr int QzlFileHeaderSize = 1044; // sizeof(TQzlFileHeader)
 // JPEG, 5 an icon, each made a 24-bit bitmap of the picture's own size. False
 // for a file that is not a layered document, has no preview (kind 0), keeps it
 // as a metafile (kinds 3 and 4, which nothing here reads) or whose preview lies
-// outside the file.
-bool ReadkdlZoom(const QString& fileName, Bitmap& bitmap);
+// outside the file. With a pane, a JPEG preview is decoded no larger than it
+// is drawn fitted into the pane (see DecodeJpegForDrawing).
+bool ReadkdlZoom(const QString& fileName, Bitmap& bitmap, QSize pane = QSize());
 
 // A file drawn into a pane of the given size: chosen by extension (".qzl"
 // through ReadkdlZoom, ".bmp" with the header repair of the import, everything

@@ -6,7 +6,9 @@
 // (platform/PictureFile), reduced on the way: a few bytes announcing a huge
 // picture cost what is drawn of it.
 #include "platform/Bitmap.h"
+#include "platform/JpegImage.h"
 
+#include <QByteArray>
 #include <QSize>
 #include <QString>
 
@@ -28,6 +30,22 @@ DrawnSizeOf DrawnAt(QSize size);
 // picture, or the decoder's own reason) when it cannot be read.
 bool ReadPictureDrawn(const QString& fileName, const DrawnSizeOf& drawnSize, QImage& picture,
                       QString* why = nullptr, QSize* stored = nullptr);
+
+// A JPEG (an album photo's bytes, a preview a file carries) decoded for
+// drawing at the size drawnSize gives for its size (upright, as the photo is
+// shown, or as stored). A picture the decoder cannot reduce on its way there
+// (drawn at more than half its size, or larger) comes out whole, for the
+// caller to scale as it scales any whole picture, so an ordinary photo is
+// drawn as it always was; a larger one is decoded reduced, as ReadPictureDrawn
+// decodes it, and comes out at exactly the drawn size. 24-bit. stored, when
+// given, gets the size drawnSize was asked with. False, picture unchanged,
+// with why (a sentence), when the bytes do not decode.
+bool DecodeJpegForDrawing(JpegImage& jpeg, const DrawnSizeOf& drawnSize, Bitmap& picture,
+                          JpegImage::Turn turn = JpegImage::Turn::Upright, QSize* stored = nullptr,
+                          QString* why = nullptr);
+bool DecodeJpegForDrawing(const QByteArray& bytes, const DrawnSizeOf& drawnSize, Bitmap& picture,
+                          JpegImage::Turn turn = JpegImage::Turn::Upright, QSize* stored = nullptr,
+                          QString* why = nullptr);
 
 // The picture's size from its header. When the header gives no size, the size
 // of the fully loaded picture is returned and the result is true; when the
