@@ -90,10 +90,7 @@ bool LoadThroughQt(const QString& fileName, Bitmap& out)
     if (image.isNull())
         return false;
     // Transparent parts show white, as on a fresh bitmap.
-    QImage flat(image.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    QPainter(&flat).drawImage(0, 0, image);
-    out = Bitmap::FromQImage(flat, PixelFormat::pf24bit);
+    out = PictureOnWhite(image);
     return !out.IsEmpty();
 }
 
@@ -300,31 +297,16 @@ void AddPictures(const QStringList& files, bool allowSmooth,
         takeOldest();
 }
 
-bool BmpRowsPresent(const QByteArray& bytes)
-{
-    BmpInfo info;
-    return ReadBmpHeader(bytes, info);
-}
-
 bool DecodeBmpBytes(const QByteArray& bytes, QImage& image)
 {
-    QImage decoded;
-    if (!BmpRowsPresent(bytes) || !decoded.loadFromData(bytes, "BMP"))
-        return false;
-    image = std::move(decoded);
-    return true;
+    return ReadBmpImage(bytes, image);
 }
 
-bool LoadBmpRepaired(const QString& fileName, Bitmap& out)
+bool LoadBmpRepaired(const QString& fileName, Bitmap& out, QString* whyRefused)
 {
     // The stream reader never trusts the image-size field, so a file whose
     // field disagrees with its dimensions reads as it is.
-    Bitmap bitmap;
-    if (!LoadBmpFile(fileName, bitmap))
-        return false;
-    bitmap.SetPixelFormat(PixelFormat::pf24bit);
-    out = std::move(bitmap);
-    return !out.IsEmpty();
+    return LoadBmpPicture(fileName, out, whyRefused);
 }
 
 QSize PhotoSizeLimit()
@@ -453,10 +435,12 @@ PhotoImportResult AddPicture(const QString& fileName, bool allowSmooth)
             if (!document.FlattenToBitmap(bitmap, false) || !Encode(bitmap, JpegQuality, jpeg))
                 return Failed();
         } else {
-            const bool loaded = (ext == QLatin1String(".bmp") && LoadBmpRepaired(fileName, bitmap))
-                                || LoadThroughQt(fileName, bitmap);
+            // A BMP is read by the stream reader, which says why it refuses one.
+            QString why;
+            const bool loaded = IsBmpFile(fileName) ? LoadBmpRepaired(fileName, bitmap, &why)
+                                                    : LoadThroughQt(fileName, bitmap);
             if (!loaded || !Encode(bitmap, JpegQuality, jpeg))
-                return Failed();
+                return Failed(why);
         }
     }
     // The picture must decode; a small reduction is enough to know.

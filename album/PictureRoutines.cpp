@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QImageReader>
-#include <QPainter>
 
 namespace {
 
@@ -83,8 +82,7 @@ bool LoadImageGdiPlus(const QString& fileName, Bitmap& bitmap, bool keepSize)
     const QSize target(bitmap.Width(), bitmap.Height());
     if (picture.size() != target)
         picture = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QPainter painter(&bitmap.Image());
-    painter.drawImage(0, 0, picture);
+    DrawPictureOver(bitmap, picture);
     return true;
 }
 

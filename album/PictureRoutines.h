@@ -1,7 +1,8 @@
 #pragma once
 // Picture services other parts of the program call to learn a picture's size,
 // to load any picture into a 24-bit bitmap and to tell CMYK JPEG photos apart.
-// JPEG pictures are read with JpegImage, other formats through QImageReader.
+// JPEG pictures are read with JpegImage, other formats through QImageReader
+// (which takes BMP data through our stream reader: platform/BmpImageFormat.cpp).
 #include "platform/Bitmap.h"
 
 #include <QString>
@@ -13,9 +14,9 @@
 bool GetImageSizeGdiPlus(const QString& fileName, int& width, int& height);
 
 // Makes bitmap 24-bit; unless keepSize it takes the picture's size; then draws
-// the picture over the whole bitmap with smooth scaling (transparent parts show
-// what the bitmap held). False, and bitmap unchanged, when the picture cannot
-// be loaded.
+// the picture over the whole bitmap with smooth scaling (DrawPictureOver:
+// transparent parts show what the bitmap held, white in a fresh one). False,
+// and bitmap unchanged, when the picture cannot be loaded.
 bool LoadImageGdiPlus(const QString& fileName, Bitmap& bitmap, bool keepSize);
 
 // The whole picture, decoded as it is (alpha kept); false when it cannot be read.

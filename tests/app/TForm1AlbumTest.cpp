@@ -8,6 +8,7 @@
 #include "album/PhotoImport.h"
 #include "album/TForm6.h"
 #include "app/TForm1.h"
+#include "tests/BmpFixture.h"
 #include "tests/TestSupport.h"
 #include "tests/imaging/QzlFixture.h"
 #include "album/kdStatusBar.h"
@@ -304,10 +305,15 @@ TEST_F(MainWindowAlbumTest, PicturesAreTakenByTheirContent)
 // Each file the Add command refuses gets one message, naming it, with the
 // reason where there is one: a layered document too large to hold (more
 // than 1 GB of canvas) or of a newer version, a JPEG that does not read, a
-// file that is no picture. The photos among them are added.
+// BMP whose header is damaged, a file that is no picture. The photos among
+// them are added.
 TEST_F(MainWindowAlbumTest, EachRefusedFileGivesOneMessageNamingIt)
 {
     std::vector<qzlfixture::Layer> none;
+    bmpfixture::Layout planes;
+    planes.Width = planes.Height = 16;
+    planes.Planes = 4;
+    planes.Data = QByteArray(16 * 16 * 3, '\x30');
     struct Refused {
         const char* name;
         QByteArray bytes;
@@ -317,6 +323,7 @@ TEST_F(MainWindowAlbumTest, EachRefusedFileGivesOneMessageNamingIt)
         {"poster.qzl", qzlfixture::Document(qzlfixture::Header(261, 16384, 16384, 0), none), "16384 x 16384 pixels"},
         {"newer.qzl", qzlfixture::Document(qzlfixture::Header(300, 64, 64, 0), none), "图像文件版本太高"},
         {"broken.jpg", QByteArray("\xFF\xD8\xFF\xE0") + QByteArray(800, 'j'), "Failed to load images"},
+        {"planes.bmp", bmpfixture::Write(planes), "names 4 colour planes"},
         {"text.png", QByteArray(700, 'q'), "Failed to add photo ："},
     };
     QStringList names;
