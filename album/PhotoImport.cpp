@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QLocale>
 #include <QPainter>
 #include <QScreen>
@@ -35,7 +34,7 @@ namespace {
 
 // The quality the JPEG encoder uses when nobody sets one (pasted and scanned pictures).
 constexpr int DefaultEncoderQuality = 90;
-// Files this small hold no picture worth adding.
+// Files this small hold no picture worth adding; they are refused, saying so.
 constexpr qint64 MinPictureFileSize = 500;
 
 bool IsOneOf(const QString& ext, std::initializer_list<const char*> list)
@@ -79,19 +78,32 @@ bool DecodeJpegTo(JpegImage& jpeg, QSize target, Bitmap& out)
     return !out.IsEmpty();
 }
 
-// Picture files other than JPEG, through Qt's readers. The content decides the
-// format: a picture whose name says otherwise is still read.
-bool LoadThroughQt(const QString& fileName, Bitmap& out)
+// Picture files other than JPEG and layered documents, each by its format's
+// reader (ReadPictureDrawn); the content decides the format, so a picture
+// whose name says otherwise is still read. When photos are scaled
+// automatically, a picture larger than the limit is read at its fitted size.
+bool LoadPictureFile(const QString& fileName, Bitmap& out, QString& why)
 {
-    QImageReader reader(fileName);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(false);
-    const QImage image = reader.read();
-    if (image.isNull())
+    const QSize limit = PhotoSizeLimit();
+    const DrawnSizeOf kept = [limit](QSize stored) {
+        if (!AutoScalePhoto || (stored.width() <= limit.width() && stored.height() <= limit.height()))
+            return stored;
+        return FitToLimit(stored.width(), stored.height(), limit);
+    };
+    QImage image;
+    if (!ReadPictureDrawn(fileName, kept, image, &why))
         return false;
     // Transparent parts show white, as on a fresh bitmap.
     out = PictureOnWhite(image);
+    if (out.IsEmpty())
+        why = QStringLiteral("A picture of %1 x %2 pixels cannot be held.").arg(image.width()).arg(image.height());
     return !out.IsEmpty();
+}
+
+// Why a file of that many bytes is refused.
+QString TooSmallText(qint64 size)
+{
+    return QStringLiteral("It has %1 bytes; a photo file must have at least %2 bytes.").arg(size).arg(MinPictureFileSize);
 }
 
 TDateTime FileDate(const QString& fileName)
@@ -147,7 +159,7 @@ void ReSizeJpg(JpegImage& jpeg)
         jpeg = resized;
 }
 
-PhotoImportResult Failed(const QString& text = QString())
+PhotoImportResult Failed(const QString& text)
 {
     PhotoImportResult r;
     r.ErrorText = text;
@@ -167,7 +179,8 @@ PhotoImportResult Added(int index)
 // Whether a file takes the smooth path for the common formats.
 bool TakesSmoothPath(const QString& ext, bool allowSmooth)
 {
-    return AutoScalePhoto && allowSmooth && IsOneOf(ext, {".bmp", ".png", ".jpg", ".jpeg", ".tif", ".tiff"});
+    return AutoScalePhoto && allowSmooth &&
+           IsOneOf(ext, {".bmp", ".png", ".jpg", ".jpeg", ".tif", ".tiff", ".gif", ".webp"});
 }
 
 // The smooth path for the common formats: drawn straight to the size kept.
@@ -400,28 +413,36 @@ TDateTime ParseShootingTimeEdit(const QString& text, TDateTime def)
 
 QString PhotoImportFailureText(const QString& fileName, const QString& reason)
 {
-    if (!reason.isEmpty() && (reason.contains(fileName) || reason.contains(QDir::toNativeSeparators(fileName))))
+    if (reason.contains(fileName) || reason.contains(QDir::toNativeSeparators(fileName)))
         return reason;
-    const QString text = QStringLiteral("Failed to add photo ：") + fileName;
-    return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
+    // Every refusal of the import gives its reason; a photo taken in and then
+    // dropped because its picture would not draw has none of its own.
+    return QStringLiteral("Failed to add photo ：") + fileName + QLatin1Char('\n') +
+           (reason.isEmpty() ? QStringLiteral("Its picture cannot be decoded.") : reason);
 }
 
 PhotoImportResult AddPicture(const QString& fileName, bool allowSmooth)
 {
-    if (!QFileInfo(fileName).isFile() || GetFileSize64(fileName) < MinPictureFileSize)
-        return Failed();
+    if (!QFileInfo(fileName).isFile())
+        return Failed(QStringLiteral("The file cannot be found."));
+    const qint64 size = GetFileSize64(fileName);
+    if (size < MinPictureFileSize)
+        return Failed(TooSmallText(size));
     const QString ext = LowerExt(fileName);
     if (TakesSmoothPath(ext, allowSmooth))
         return AddPictureEx(fileName, ext);
 
     // The content decides which reader takes the file, whatever its name says:
     // JPEG data keeps its bytes, every other picture is decoded and encoded as
-    // JPEG, and a file that no reader takes fails without a message of its own.
+    // JPEG. A refusal says why: the reader's own reason.
+    const QString notEncoded = QStringLiteral("The picture cannot be encoded as a JPEG photo.");
     JpegImage jpeg;
     QByteArray fileBytes;
     if (JpegImage::IsJpegFile(fileName)) {
-        if (!jpeg.LoadFromFile(fileName))
-            return Failed(QStringLiteral("Failed to load images:\"%1\"").arg(fileName));
+        if (!jpeg.LoadFromFile(fileName)) {
+            const QString text = QStringLiteral("Failed to load images:\"%1\"").arg(fileName);
+            return Failed(jpeg.ErrorText.isEmpty() ? text : text + QLatin1Char('\n') + jpeg.ErrorText);
+        }
         fileBytes = jpeg.Bytes();
     } else {
         Bitmap bitmap;
@@ -430,23 +451,23 @@ PhotoImportResult AddPicture(const QString& fileName, bool allowSmooth)
         if (ext == QLatin1String(".qzl")) {
             TkdImageVcl document;
             document.AutoSize = false;
-            if (!document.LoadFromFile(fileName))
-                return Failed(document.ErrorText);
-            if (!document.FlattenToBitmap(bitmap, false) || !Encode(bitmap, JpegQuality, jpeg))
-                return Failed();
+            if (!document.LoadPicture(fileName, bitmap))
+                return Failed(document.ErrorText.isEmpty() ? QStringLiteral("The layered document cannot be read.")
+                                                           : document.ErrorText);
+            if (!Encode(bitmap, JpegQuality, jpeg))
+                return Failed(notEncoded);
         } else {
-            // A BMP is read by the stream reader, which says why it refuses one.
             QString why;
-            const bool loaded = IsBmpFile(fileName) ? LoadBmpRepaired(fileName, bitmap, &why)
-                                                    : LoadThroughQt(fileName, bitmap);
-            if (!loaded || !Encode(bitmap, JpegQuality, jpeg))
+            if (!LoadPictureFile(fileName, bitmap, why))
                 return Failed(why);
+            if (!Encode(bitmap, JpegQuality, jpeg))
+                return Failed(notEncoded);
         }
     }
     // The picture must decode; a small reduction is enough to know.
     Bitmap check;
     if (!jpeg.Decode(check, JpegScale::Eighth) || check.Width() == 0 || check.Height() == 0)
-        return Failed();
+        return Failed(jpeg.ErrorText.isEmpty() ? QStringLiteral("The picture cannot be decoded.") : jpeg.ErrorText);
     if (AutoScalePhoto)
         ReSizeJpg(jpeg);
     return Added(AppendImported(fileName, ext, jpeg, fileBytes));

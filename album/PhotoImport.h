@@ -28,8 +28,9 @@ TDateTime ParseDateTimeLoose(const QString& text, TDateTime def);
 // "月", "日" as separators through ParseDateTimeLoose.
 TDateTime ParseShootingTimeEdit(const QString& text, TDateTime def);
 
-// The outcome of one import; ErrorText is a message to show, or empty when the
-// file fails silently.
+// The outcome of one import; ErrorText says why a file was refused: it is no
+// picture the program reads, it has fewer than 500 bytes, or the reader's own
+// reason.
 struct PhotoImportResult {
     bool Ok = false;
     int Index = -1;
@@ -37,8 +38,8 @@ struct PhotoImportResult {
 };
 
 // The one message for a file the import refused: "Failed to add photo ："
-// and the file, with the reason below it when there is one; a reason that
-// names the file already is the whole message.
+// and the file, with the reason below it (a photo refused without one could
+// not be decoded); a reason that names the file already is the whole message.
 QString PhotoImportFailureText(const QString& fileName, const QString& reason);
 
 // Adds one photo from a file (AddPicture of the main window). With allowSmooth

@@ -2,13 +2,13 @@
 
 #include "platform/JpegImage.h"
 #include "album/PhotoImport.h"
+#include "album/PictureRoutines.h"
 #include "imaging/QzlRecords.h"
 #include "imaging/Resample.h"
 #include "platform/BmpStream.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <cstddef>
 #include <cstdint>
@@ -26,17 +26,17 @@ bool DrawnOnWhite(const QImage& image, Bitmap& bitmap)
     return !bitmap.IsEmpty();
 }
 
-// Through Qt's readers; pictures far larger than the pane are read smaller
-// where the format allows it.
+// Through each format's reader; pictures far larger than the pane are read
+// smaller.
 bool LoadThroughReaders(const QString& fileName, QSize pane, Bitmap& bitmap)
 {
-    QImageReader reader(fileName);
-    reader.setAutoTransform(false);
-    const QSize size = reader.size();
-    if (size.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize) &&
-        (size.width() > 4 * pane.width() || size.height() > 4 * pane.height()))
-        reader.setScaledSize(size.scaled(pane * 2, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    return DrawnOnWhite(reader.read(), bitmap);
+    QImage picture;
+    const DrawnSizeOf drawn = [pane](QSize size) {
+        if (size.width() > 4 * pane.width() || size.height() > 4 * pane.height())
+            return size.scaled(pane * 2, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        return size;
+    };
+    return ReadPictureDrawn(fileName, drawn, picture) && DrawnOnWhite(picture, bitmap);
 }
 
 bool LoadJpegPreview(const QString& fileName, QSize pane, Bitmap& bitmap)
@@ -118,8 +118,6 @@ bool MakeFilePreview(const QString& fileName, QSize pane, Bitmap& preview)
     bool loaded = false;
     if (suffix == QLatin1String("qzl"))
         loaded = ReadkdlZoom(fileName, picture);
-    else if (IsBmpFile(fileName))
-        loaded = LoadBmpRepaired(fileName, picture);
     else if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
         loaded = LoadJpegPreview(fileName, pane, picture);
     else

@@ -1,11 +1,33 @@
 #pragma once
 // Picture services other parts of the program call to learn a picture's size,
-// to load any picture into a 24-bit bitmap and to tell CMYK JPEG photos apart.
-// JPEG pictures are read with JpegImage, other formats through QImageReader
-// (which takes BMP data through our stream reader: platform/BmpImageFormat.cpp).
+// to read any picture file at the size it is drawn and to tell CMYK JPEG
+// photos apart. JPEG pictures are decoded reduced by JpegImage, BMP pictures
+// read by the program's own BMP reader, every other format by its own library
+// (platform/PictureFile), reduced on the way: a few bytes announcing a huge
+// picture cost what is drawn of it.
 #include "platform/Bitmap.h"
 
+#include <QSize>
 #include <QString>
+
+#include <functional>
+
+// The size a picture of the stored size is drawn at.
+using DrawnSizeOf = std::function<QSize(QSize stored)>;
+// Drawn at its own size, or smaller by one factor so that no side passes
+// maxSide (DrawnPictureSize); its own size for maxSide 0.
+DrawnSizeOf DrawnWithin(int maxSide);
+// Drawn into size whatever its own (stretched).
+DrawnSizeOf DrawnAt(QSize size);
+
+// Reads a picture file of any format the program reads at the size it is
+// drawn (drawnSize asked with the size the file announces; a JPEG as stored,
+// not turned). The picture comes out at exactly that size, with its alpha
+// (Format_RGB32 when opaque). stored, when given, gets the
+// size the file holds. False, picture unchanged, with why (a sentence: not a
+// picture, or the decoder's own reason) when it cannot be read.
+bool ReadPictureDrawn(const QString& fileName, const DrawnSizeOf& drawnSize, QImage& picture,
+                      QString* why = nullptr, QSize* stored = nullptr);
 
 // The picture's size from its header. When the header gives no size, the size
 // of the fully loaded picture is returned and the result is true; when the
@@ -13,14 +35,12 @@
 // when that fails too) and the result is false.
 bool GetImageSizeGdiPlus(const QString& fileName, int& width, int& height);
 
-// Makes bitmap 24-bit; unless keepSize it takes the picture's size; then draws
-// the picture over the whole bitmap with smooth scaling (DrawPictureOver:
-// transparent parts show what the bitmap held, white in a fresh one). False,
-// and bitmap unchanged, when the picture cannot be loaded.
-bool LoadImageGdiPlus(const QString& fileName, Bitmap& bitmap, bool keepSize);
-
-// The whole picture, decoded as it is (alpha kept); false when it cannot be read.
-bool LoadPictureImage(const QString& fileName, QImage& image);
+// Makes bitmap 24-bit; unless keepSize it takes the picture's size (within
+// maxSide, DrawnWithin); then draws the picture, read at the bitmap's size,
+// over the whole bitmap (DrawPictureOver: transparent parts show what the
+// bitmap held, white in a fresh one). False, and bitmap unchanged, when the
+// picture cannot be loaded.
+bool LoadImageGdiPlus(const QString& fileName, Bitmap& bitmap, bool keepSize, int maxSide = 0);
 
 // True for a JPEG picture stored as CMYK (or YCCK).
 bool IsCmykImage(const QString& fileName);

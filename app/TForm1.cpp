@@ -302,6 +302,11 @@ void TForm1::showEvent(QShowEvent* event)
 
 void TForm1::FormShow()
 {
+    // Every activation maximises the window; asked for before it first maps,
+    // it comes up maximised, so whatever is placed beside it at the start
+    // (the tutorial) is placed against the window as it will stand, however
+    // early its first frame is drawn.
+    FormActivate();
     // Side panel decoration: a vertical gradient from the button-face colour.
     const QColor face = palette().color(QPalette::Button);
     QLinearGradient gradient(0, 0, 0, 1);
@@ -415,13 +420,8 @@ bool TForm1::FormClose()
 
 bool TForm1::NewAlbum()
 {
-    if (AlbumModified) {
-        const MsgResult answer = ShowMessage(this, QStringLiteral("Do you want to save the changes to the album?"),
-                                             MsgIcon::Question, MsgButtons::YesNo);
-        // A failed or cancelled save keeps the album rather than emptying it unsaved.
-        if (answer == MsgResult::Yes && !SaveCommand())
-            return false;
-    }
+    if (!AlbumMayGo(QStringLiteral("Do you want to save the changes to the album?")))
+        return false;
     CancelThumbnails();
     NewAlbumModel();
     LV2->clear();
@@ -429,6 +429,23 @@ bool TForm1::NewAlbum()
     ShowCount();
     LV2SelectItem();
     return true;
+}
+
+bool TForm1::AlbumMayGo(const QString& question)
+{
+    if (!AlbumModified)
+        return true;
+    // Escape and the box's close button answer Cancel: a user stepping back
+    // from the question never loses the album's changes.
+    switch (ShowMessage(this, question, MsgIcon::Question, MsgButtons::YesNoCancel)) {
+    case MsgResult::Yes:
+        // A failed or cancelled save keeps the album rather than emptying it unsaved.
+        return SaveCommand();
+    case MsgResult::No:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TForm1::CloseAlbum()

@@ -110,6 +110,12 @@ public:
     // The New command: asks to save a modified album; false when the user
     // cancelled or the save failed, so nothing is lost.
     bool NewAlbum();
+    // Before the open album goes (New, Open, an import, closing the window):
+    // a modified album asks question with Yes, No and Cancel. True when the
+    // album may go: saved (Yes) or given up (No). Cancel, Escape and the
+    // box's close button keep it open and unchanged, as does a save that
+    // failed.
+    bool AlbumMayGo(const QString& question);
     bool RemoveImage(int index, bool updateList);
 
     // Photo list commands.

@@ -162,12 +162,8 @@ bool TForm1::SaveAlbumTofile(const QString& fileName)
 bool TForm1::OpenCommand()
 {
     HideBalloonTip();
-    if (AlbumModified) {
-        const MsgResult answer = ShowMessage(this, QStringLiteral("Do you want to save the changes to the album?"),
-                                             MsgIcon::Question, MsgButtons::YesNo);
-        if (answer == MsgResult::Yes && !SaveCommand())
-            return false;
-    }
+    if (!AlbumMayGo(QStringLiteral("Do you want to save the changes to the album?")))
+        return false;
     const QString fileName = ChooseOpenFileDialog(this, kAlbumFilter);
     if (fileName.isEmpty())
         return false;

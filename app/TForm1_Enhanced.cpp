@@ -52,7 +52,8 @@ void RunEnhancedWizard(TForm1* owner, TWizardMode mode, const QString& settingsF
     if (TForm97* help = owner->Form97())
         help->StepAside();
     if (customScenes == TCustomScenes::Ask) {
-        customScenes = ShowMessage(form.get(), QString::fromUtf8(CustomScenesQuestion), MsgIcon::Question,
+        // The wizard is not shown yet: the question comes up over the main window.
+        customScenes = ShowMessage(owner, QString::fromUtf8(CustomScenesQuestion), MsgIcon::Question,
                                    MsgButtons::YesNo)
                 == MsgResult::Yes
             ? TCustomScenes::Yes

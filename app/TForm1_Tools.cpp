@@ -461,10 +461,7 @@ void TForm1::EXE1Click()
                        "您是否要继续载入1.x版生成的EXE？");
     if (ShowMessage(this, question, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
         return;
-    if (AlbumModified
-        && ShowMessage(this, QStringLiteral("是否保存对相册的修改？"), MsgIcon::Question, MsgButtons::YesNo)
-               == MsgResult::Yes
-        && !SaveCommand())
+    if (!AlbumMayGo(QStringLiteral("是否保存对相册的修改？")))
         return;
     const QString fileName = ChooseExeFile ? ChooseExeFile(this)
                                            : ChooseOpenFileDialog(this, QStringLiteral("EXE电子相册文件 (*.exe)"));

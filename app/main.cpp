@@ -1,6 +1,7 @@
 #include "album/Settings.h"
 #include "platform/EndRequests.h"
 #include "platform/HeapReuse.h"
+#include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "album/LayerStyleMessages.h"
 #include "app/TForm1.h"
@@ -36,6 +37,9 @@ int main(int argc, char** argv)
     // The video wizards offer the lyrics preview before they make a video.
     InstallLyricsPreviewDialog();
 
+    // The private temporary folder this copy made goes last, once the window
+    // and its files are gone.
+    const MadeTempFoldersRemoval removeMadeTempFolders;
     TForm1 window(QApplication::arguments());
     Form1 = &window;
     window.show();

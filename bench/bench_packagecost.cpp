@@ -9,20 +9,33 @@
 // Targets: each package plays its frames within 1.5 times its reference's
 // time and within 1 GB.
 //
-// Usage: bench_packagecost [--player EXE5] [--keep DIR] [--scene CUBE-SCENE.dat ...] [PACKAGE.exe ...]
+// Usage: bench_packagecost [--player EXE5] [--keep DIR] [--scene CUBE-SCENE.dat ...]
+//                          [--picture KIND JPEG ...] [PACKAGE.exe ...]
 // (--player: another build's player, exe5.exe beside this program by
-// default; --keep: the packages made around scenes are kept in DIR.)
+// default; --keep: the packages made around scenes and pictures are kept in
+// DIR.) --picture makes the reference package (one 32 x 24 photo) with the
+// JPEG in the place KIND names, as the wizard's writer packs it:
+//   background       the background picture, stretched over the window
+//   loading-1x1      the loading picture, cut into 1 x 1 frames by its name
+//   start-1x1        the start animation, cut into 1 x 1 frames by its name
+//   qzv-layer        a layer playing a QZV video of one such frame
+//   qzv-start        a QZV start animation of 30 such frames
+//   qzv-background   a QZV background video of 30 such frames
+//   photo            the album's photo (its frame header in the package
+//                    announcing the JPEG's size)
 #include "album/AlbumModel.h"
 #include "enhanced/AlbumDataWriter.h"
 #include "enhanced/AlbumVideoExport.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/EnhancedPackage.h"
+#include "enhanced/EnhancedTables.h"
 #include "enhanced/WizardSettings.h"
 #include "platform/Bitmap.h"
 #include "platform/Folders.h"
 #include "platform/JpegImage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
@@ -104,6 +117,39 @@ QByteArray AroundSmallPictures(QByteArray bytes, int& rewritten)
     return bytes;
 }
 
+// The wizard's settings of a package in a window of width x height, the photo
+// area filling it, without caption or background picture.
+TWizardSettings PackageSettings(int width, int height)
+{
+    TWizardSettings settings;
+    settings.SpinEdit1 = width;
+    settings.SpinEdit2 = height;
+    settings.SpinEdit3 = 100;
+    settings.Rb6 = false;
+    settings.Ck1 = false;
+    settings.Ck12 = false;
+    return settings;
+}
+
+// The package the wizard's writer makes of the document, its data written in dir.
+bool WritePackage(TEnhancedDocument& document, TWizardSettings& settings, const QString& package,
+                  const QString& dir)
+{
+    TAlbumDataWriter writer(document, settings);
+    writer.ProgramFolder = dir + QLatin1Char('/');
+    const QString data = dir + QStringLiteral("/album.dat");
+    if (!writer.SaveAlbumInfo(data, 0)) {
+        std::fprintf(stderr, "cannot write the album: %s\n", qPrintable(writer.ErrorText));
+        return false;
+    }
+    TEnhancedExePackage exe;
+    if (!exe.MakeExe(package, QString(), data)) {
+        std::fprintf(stderr, "cannot make the package: %s\n", qPrintable(exe.ErrorText));
+        return false;
+    }
+    return true;
+}
+
 // An enhanced package of two photos whose first shows the cube scene.
 bool PackageAroundScene(const QString& scene, const QString& package, const QString& dir)
 {
@@ -129,26 +175,122 @@ bool PackageAroundScene(const QString& scene, const QString& package, const QStr
         row.Duration = QStringLiteral("5 s");
     if (!document.AddSceneFile(scene, 0, 1, 1))
         return false;
-    TWizardSettings settings;
-    settings.SpinEdit1 = 320;
-    settings.SpinEdit2 = 240;
-    settings.SpinEdit3 = 100;
-    settings.Rb6 = false;
-    settings.Ck1 = false;
-    settings.Ck12 = false;
-    TAlbumDataWriter writer(document, settings);
-    writer.ProgramFolder = dir + QLatin1Char('/');
-    const QString data = dir + QStringLiteral("/album.dat");
-    if (!writer.SaveAlbumInfo(data, 0)) {
-        std::fprintf(stderr, "cannot write the album: %s\n", qPrintable(writer.ErrorText));
+    TWizardSettings settings = PackageSettings(320, 240);
+    return WritePackage(document, settings, package, dir);
+}
+
+// A QZV video of count frames, each the JPEG's bytes, at 25 frames a second.
+bool WriteQzvOf(const QByteArray& jpeg, int count, const QString& file)
+{
+    JpegImage header;
+    if (!header.LoadFromBytes(jpeg))
+        return false;
+    QByteArray bytes;
+    const std::uint16_t head[2] = {0x5156, 0x0200};   // "VQ", a video without alpha
+    const std::int32_t sizes[4] = {header.Width(), header.Height(), 25, count};
+    bytes.append(reinterpret_cast<const char*>(head), sizeof head);
+    bytes.append(reinterpret_cast<const char*>(sizes), sizeof sizes);
+    for (int i = 0; i < count; ++i) {
+        const auto size = static_cast<std::uint32_t>(jpeg.size());
+        bytes.append(reinterpret_cast<const char*>(&size), sizeof size);
+        bytes.append(jpeg);
+    }
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
+
+// The reference package (one 32 x 24 photo in an 800 x 600 window) with the
+// JPEG in the place kind names (see the usage above).
+bool PackageAroundPicture(const QString& kind, const QString& jpegFile, const QString& package, const QString& dir)
+{
+    QFile in(jpegFile);
+    if (!in.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(jpegFile));
         return false;
     }
-    TEnhancedExePackage exe;
-    if (!exe.MakeExe(package, QString(), data)) {
-        std::fprintf(stderr, "cannot make the package: %s\n", qPrintable(exe.ErrorText));
+    const QByteArray jpeg = in.readAll();
+    JpegImage stored;
+    if (!stored.LoadFromBytes(jpeg)) {
+        std::fprintf(stderr, "%s is no JPEG: %s\n", qPrintable(jpegFile), qPrintable(stored.ErrorText));
         return false;
     }
-    return true;
+    Photos.resize(1);
+    TPhotoHeader1& photo = Photos[0];
+    photo.Name.Set(QStringLiteral("Photo 1"));
+    {
+        QImage picture(32, 24, QImage::Format_RGB888);
+        picture.fill(Qt::darkRed);
+        JpegImage small;
+        if (!small.Encode(Bitmap::FromQImage(picture, PixelFormat::pf24bit), 90))
+            return false;
+        photo.Photo = small.Bytes();
+        photo.Width = 32;
+        photo.Height = 24;
+    }
+    PhotoCount = 1;
+    TEnhancedDocument document;
+    document.SetPhotos({photo.Name.Get()});
+    TWizardSettings settings = PackageSettings(800, 600);
+    settings.Ck7 = false;
+    settings.CK8 = false;
+    const auto copy = [&](const QString& name) {
+        const QString file = dir + QLatin1Char('/') + name;
+        QFile::remove(file);
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(jpeg) == jpeg.size() ? file : QString();
+    };
+    const auto video = [&](const QString& name, int frames) {
+        const QString file = dir + QLatin1Char('/') + name;
+        return WriteQzvOf(jpeg, frames, file) ? file : QString();
+    };
+    QString media;
+    if (kind == QLatin1String("background")) {
+        settings.Ck12 = true;
+        media = settings.Edit4 = copy(QStringLiteral("background.jpg"));
+    } else if (kind == QLatin1String("loading-1x1")) {
+        settings.Ck7 = true;
+        media = settings.Edit2 = copy(QStringLiteral("loading_1x1.jpg"));
+    } else if (kind == QLatin1String("start-1x1")) {
+        settings.CK8 = true;
+        media = settings.Edit3 = copy(QStringLiteral("start_1x1.jpg"));
+    } else if (kind == QLatin1String("qzv-layer")) {
+        media = video(QStringLiteral("layer.qzv"), 1);
+        TSprinkleEntry layer;
+        layer.Rcd = PlainSprinkleRcd(0);
+        layer.Rcd.Ext.Set(SprinkleExt(media));
+        layer.Rcd.Size = static_cast<std::int32_t>(QFileInfo(media).size());
+        layer.Caption = media;
+        if (!media.isEmpty() && !document.AddLayer(layer))
+            return false;
+    } else if (kind == QLatin1String("qzv-start")) {
+        settings.CK8 = true;
+        media = settings.Edit3 = video(QStringLiteral("start.qzv"), 30);
+    } else if (kind == QLatin1String("qzv-background")) {
+        settings.Ck12 = true;
+        media = settings.Edit4 = video(QStringLiteral("background.qzv"), 30);
+    } else if (kind == QLatin1String("photo")) {
+        media = jpegFile;
+    } else {
+        std::fprintf(stderr, "unknown kind %s\n", qPrintable(kind));
+        return false;
+    }
+    if (media.isEmpty() || !WritePackage(document, settings, package, dir))
+        return false;
+    if (kind != QLatin1String("photo"))
+        return true;
+    // The writer stores a photo at most at the window's size: the 32 x 24
+    // photo's frame header is made to announce the JPEG's size in the
+    // package, as a package from outside may hold it.
+    QFile file(package);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf(QByteArray("\x08\x00\x18\x00\x20", 5));
+    if (at < 4 || static_cast<unsigned char>(bytes[at - 4]) != 0xFF || static_cast<unsigned char>(bytes[at - 3]) != 0xC0)
+        return false;
+    const char size[4] = {static_cast<char>(stored.Height() >> 8), static_cast<char>(stored.Height() & 0xFF),
+                          static_cast<char>(stored.Width() >> 8), static_cast<char>(stored.Width() & 0xFF)};
+    return file.seek(at + 1) && file.write(size, 4) == 4;
 }
 
 bool Measure(const QString& package, const QString& name, const QString& dir, int index)
@@ -189,7 +331,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s [--player EXE5] [--keep DIR] [--scene CUBE-SCENE.dat ...] [PACKAGE.exe ...]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [--player EXE5] [--keep DIR] [--scene CUBE-SCENE.dat ...] [--picture KIND JPEG ...] "
+                     "[PACKAGE.exe ...]\n",
+                     argv[0]);
         return 2;
     }
     QTemporaryDir dir;
@@ -211,6 +356,15 @@ int main(int argc, char** argv)
                 continue;
             }
             allMet = Measure(package, QStringLiteral("package around %1").arg(scene), dir.path(), index) && allMet;
+        } else if (std::strcmp(argv[a], "--picture") == 0 && a + 2 < argc) {
+            const QString kind = QString::fromLocal8Bit(argv[++a]);
+            const QString jpeg = QString::fromLocal8Bit(argv[++a]);
+            const QString package = keep + QStringLiteral("/%1-%2.exe").arg(kind).arg(index);
+            if (!PackageAroundPicture(kind, jpeg, package, dir.path())) {
+                allMet = false;
+                continue;
+            }
+            allMet = Measure(package, QStringLiteral("%1 around %2").arg(kind, jpeg), dir.path(), index) && allMet;
         } else {
             const QString package = QString::fromLocal8Bit(argv[a]);
             allMet = Measure(package, package, dir.path(), index) && allMet;

@@ -1,12 +1,16 @@
 // Layered documents from outside: each .qzl file of a folder loaded and
-// flattened as the photo import does, in a process of its own, its time and
-// peak memory against the limits a document of a few bytes may cost (5 s,
-// 512 MiB) and against the same work on a plain document of the same canvas
-// (one opaque image layer), measured in the same run. Each file is measured
-// twice: with its text layers as the file gives them, and cropped to their
-// ink as the running program crops them.
+// flattened as the photo import does, in a process of its own, its time
+// (wall and processor) and peak memory against the limits a document of a
+// few bytes may cost (5 s, 512 MiB) and against the same work on a plain
+// document of the same canvas (one opaque image layer), measured in the same
+// run. Each file is measured twice: with its text layers as the file gives
+// them, and cropped to their ink as the running program crops them. Beside
+// the folder's files, the benchmark writes and measures its own: fifty
+// layers of eight letters at text size 2,000 on the largest canvases
+// (8192 x 8192, and 30000 x 2236 at the side limit). The machine's load
+// average is printed with each file.
 //
-//   bench_qzlfiles FOLDER      (or QZ_QZL_FILES=FOLDER bench_qzlfiles)
+//   bench_qzlfiles [FOLDER]      (or QZ_QZL_FILES=FOLDER bench_qzlfiles)
 //
 // Run by hand on a Release build; a file that is refused counts as loaded.
 #include "imaging/kdImageText.h"
@@ -26,13 +30,36 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
 constexpr double LimitSeconds = 5.0;
 constexpr double LimitMiB = 512.0;
 
-// The child: one file loaded and flattened; prints "seconds peak-MiB outcome".
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The peak resident memory of this process (its own, from the start of
+// this program: the peak getrusage gives is carried over from the parent).
+double PeakMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// The child: one file loaded and flattened as the photo import does;
+// prints "seconds cpu-seconds peak-MiB outcome".
 int MeasureOne(const QString& path, bool cropped)
 {
     // The allocator as the program sets it when it starts.
@@ -40,28 +67,31 @@ int MeasureOne(const QString& path, bool cropped)
     CropTextLayers = cropped;
     QElapsedTimer t;
     t.start();
+    const double cpu = CpuSeconds();
     TkdImageVcl img;
     img.AutoSize = false;
+    Bitmap flat;
     const char* outcome = "flattened";
-    if (!img.LoadFromFile(path)) {
-        outcome = img.ErrorText.isEmpty() ? "refused" : "refused with a message";
-    } else {
-        Bitmap flat;
-        if (!img.FlattenToBitmap(flat, false))
-            outcome = "not flattened";
-    }
+    if (!img.LoadPicture(path, flat))
+        outcome = !img.ErrorText.isEmpty() ? "refused with a message" : img.ImageWidth > 0 ? "not flattened" : "refused";
     const double seconds = t.nsecsElapsed() / 1e9;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     std::fprintf(stderr, "%s: %lld effect pixels shaped\n", qPrintable(path), static_cast<long long>(img.ShapedEffectPixels));
-    std::printf("%.3f %.1f %s\n", seconds, usage.ru_maxrss / 1024.0, outcome);
+    std::printf("%.3f %.3f %.1f %s\n", seconds, CpuSeconds() - cpu, PeakMiB(), outcome);
     return 0;
 }
 
 struct Figures {
-    double Seconds = -1, MiB = -1;
+    double Seconds = -1, Cpu = -1, MiB = -1;
     QString Outcome;
 };
+
+QString LoadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readLine()).section(QLatin1Char(' '), 0, 2);
+}
 
 Figures RunChild(const QString& path, bool cropped = false)
 {
@@ -72,10 +102,11 @@ Figures RunChild(const QString& path, bool cropped = false)
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
         return f;
     const QStringList parts = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
-    if (parts.size() >= 3) {
+    if (parts.size() >= 4) {
         f.Seconds = parts[0].toDouble();
-        f.MiB = parts[1].toDouble();
-        f.Outcome = parts.mid(2).join(QLatin1Char(' '));
+        f.Cpu = parts[1].toDouble();
+        f.MiB = parts[2].toDouble();
+        f.Outcome = parts.mid(3).join(QLatin1Char(' '));
     }
     return f;
 }
@@ -113,15 +144,23 @@ int main(int argc, char** argv)
     if (args.size() == 3 && (args[1] == QLatin1String("--one") || args[1] == QLatin1String("--one-cropped")))
         return MeasureOne(args[2], args[1] == QLatin1String("--one-cropped"));
     const QString folder = args.size() > 1 ? args[1] : qEnvironmentVariable("QZ_QZL_FILES");
-    if (folder.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_qzlfiles FOLDER (or QZ_QZL_FILES=FOLDER)\n");
-        return 1;
-    }
-    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.qzl")}, QDir::Files, QDir::Name);
     QTemporaryDir dir;
+    QFileInfoList files;
+    for (const auto& [name, size] : {std::pair{"fifty-layers-8192x8192.qzl", QSize(8192, 8192)},
+                                     std::pair{"fifty-layers-30000x2236.qzl", QSize(30000, 2236)}}) {
+        QFile out(dir.filePath(QString::fromLatin1(name)));
+        const QByteArray bytes = qzlfixture::FiftyLayersOfLargeLetters(size.width(), size.height());
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "cannot write %s\n", name);
+            return 1;
+        }
+        files << QFileInfo(out.fileName());
+    }
+    if (!folder.isEmpty())
+        files += QDir(folder).entryInfoList({QStringLiteral("*.qzl")}, QDir::Files, QDir::Name);
     bool within = true;
-    std::printf("%-44s %8s %9s %8s %9s   %-22s %s\n", "file", "seconds", "peak MiB", "cropped", "peak MiB",
-                "outcome", "plain document of that canvas (s, MiB)");
+    std::printf("%-44s %8s %8s %9s %8s %8s %9s   %-22s %-16s %s\n", "file", "seconds", "cpu s", "peak MiB", "cropped",
+                "cpu s", "peak MiB", "outcome", "load", "plain document of that canvas (s, MiB)");
     const auto within1 = [](const Figures& f) {
         return f.Seconds >= 0 && f.Seconds <= LimitSeconds && f.MiB <= LimitMiB;
     };
@@ -131,8 +170,9 @@ int main(int argc, char** argv)
         const Figures ref = RunReference(info.absoluteFilePath(), dir.filePath(QStringLiteral("reference.qzl")));
         const bool ok = within1(f) && within1(c);
         within = within && ok;
-        std::printf("%-44s %8.2f %9.0f %8.2f %9.0f   %-22s ", qPrintable(info.fileName()), f.Seconds, f.MiB, c.Seconds,
-                    c.MiB, qPrintable(f.Outcome.isEmpty() ? QStringLiteral("failed") : f.Outcome));
+        std::printf("%-44s %8.2f %8.2f %9.0f %8.2f %8.2f %9.0f   %-22s %-16s ", qPrintable(info.fileName()), f.Seconds,
+                    f.Cpu, f.MiB, c.Seconds, c.Cpu, c.MiB,
+                    qPrintable(f.Outcome.isEmpty() ? QStringLiteral("failed") : f.Outcome), qPrintable(LoadAverage()));
         if (ref.Seconds >= 0)
             std::printf("%.2f, %.0f", ref.Seconds, ref.MiB);
         else

@@ -1,5 +1,6 @@
 #include "dialogmodels/SprinklePreview.h"
 
+#include "album/PictureRoutines.h"
 #include "dialogmodels/PreviewTextureFile.h"
 
 #include "enhanced/EnhancedRecords.h"
@@ -417,23 +418,40 @@ bool TSprinklePreview::LoadSheet(const QString& fileName, Bitmap& sheet)
         PictureBmp = FirstFrame(sheet, w.ImgW, w.ImgH);
         return true;
     };
-    if (ext == QLatin1String(".bmp") || ext == QLatin1String(".png")) {
-        Bitmap picture;
-        QByteArray bytes;
-        QFile file(fileName);
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
-        if (!(LowerExt(fileName) == QLatin1String(".bmp") && ReadBmpStream(bytes, picture)))
-            picture = SheetFromImage(QImage::fromData(bytes));
-        return asStill(picture);
-    }
-    if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) {
-        JpegImage jpeg;
-        Bitmap picture;
-        if (!jpeg.LoadFromFile(fileName) || !jpeg.Decode(picture))
+    // A picture is held no larger than the preview draws one: a picture
+    // stored larger has its frames shrink with it and zoomed that much more,
+    // so that it stands as large as before.
+    const auto drawnStill = [&](PixelFormat opaque) {
+        const int side = std::min(4096, engine_->MaxTexSize > 0 ? engine_->MaxTexSize : 4096);
+        QImage image;
+        QSize stored;
+        if (!ReadPictureDrawn(fileName, DrawnWithin(side), image, nullptr, &stored) || stored.isEmpty())
             return false;
-        return asStill(picture);
+        if (image.size() != stored) {
+            const double fx = double(image.width()) / stored.width(), fy = double(image.height()) / stored.height();
+            if (w.ImgW > 0)
+                w.ImgW = std::max(1, Rnd(w.ImgW * fx));
+            if (w.ImgH > 0)
+                w.ImgH = std::max(1, Rnd(w.ImgH * fy));
+            w.ZoomX = static_cast<float>(w.ZoomX / fx);
+            w.ZoomY = static_cast<float>(w.ZoomY / fy);
+        }
+        return asStill(Bitmap::FromQImage(image, image.hasAlphaChannel() ? PixelFormat::pf32bit : opaque));
+    };
+    if (ext == QLatin1String(".bmp") || ext == QLatin1String(".png")) {
+        if (LowerExt(fileName) == QLatin1String(".bmp")) {
+            Bitmap picture;
+            QByteArray bytes;
+            QFile file(fileName);
+            if (file.open(QIODevice::ReadOnly))
+                bytes = file.readAll();
+            if (ReadBmpStream(bytes, picture))
+                return asStill(picture);
+        }
+        return drawnStill(PixelFormat::pf24bit);
     }
+    if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg"))
+        return drawnStill(PixelFormat::pf24bit);
     if (ext == QLatin1String(".gif")) {
         TqzGifFrames gif;
         TGifBmpRcd rcd;

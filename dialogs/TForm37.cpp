@@ -4,6 +4,7 @@
 #include "album/AppState.h"
 #include "album/PackagedPhoto.h"
 #include "album/PhotoImport.h"
+#include "album/PictureRoutines.h"
 #include "album/qzPlayer.h"
 #include "album/Settings.h"
 #include "dialogmodels/SprinkleDialogLists.h"
@@ -36,7 +37,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QImageReader>
 #include <QSaveFile>
 #include <QGridLayout>
 #include <QLabel>
@@ -93,11 +93,7 @@ QImage Thumbnail(const QString& fileName)
         GetSceneThumbnail(fileName, scene);
         image = scene.Image();
     } else {
-        QImageReader reader(fileName);
-        reader.setAutoTransform(false);
-        if (reader.size().isValid())
-            reader.setScaledSize(QSize(LayerIconSize, LayerIconSize));
-        image = reader.read();
+        ReadPictureDrawn(fileName, DrawnAt(QSize(LayerIconSize, LayerIconSize)), image);
     }
     if (image.isNull())
         return QImage();

@@ -365,13 +365,7 @@ TForm53::TForm53(TForm37* form37, QWidget* owner) : QDialog(owner), Form37(form3
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(10);
     }
-    QSize room;
-    for (QWidget* panel : {Panel1, Panel3, Panel4, Panel5, Panel6, Panel8}) {
-        panel->ensurePolished();
-        room = room.expandedTo(panel->minimumSizeHint());
-    }
-    for (QWidget* panel : {Panel1, Panel3, Panel4, Panel5, Panel6, Panel8})
-        panel->setMinimumSize(room);
+    GivePagesOneSize({Panel1, Panel3, Panel4, Panel5, Panel6, Panel8});
     ShowStep(1);
 
     FillFromModel();

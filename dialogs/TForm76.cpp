@@ -2,6 +2,7 @@
 
 #include "album/BalloonTip.h"
 #include "album/MainServices.h"
+#include "album/PictureRoutines.h"
 #include "dialogs/TForm22.h"
 #include "platform/Bitmap.h"
 #include "platform/DelphiMath.h"
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -253,8 +253,8 @@ void TForm76::Button1Click()
     if (file.isEmpty())
         return;
     // A picture is accepted when it decodes to a picture of some area.
-    const QImage picture = QImageReader(file).read();
-    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) {
+    QImage picture;
+    if (!ReadPictureDrawn(file, DrawnWithin(64), picture)) {
         ShowMessage(this, ReadPictureErrorText(), MsgIcon::Error);
         return;
     }

@@ -467,7 +467,8 @@ bool TWrite::FillHeader()
         if ((ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) && IsCmykImage(s.Edit4)) {
             Bitmap picture;
             QString bmp;
-            if (LoadImageGdiPlus(s.Edit4, picture, false) && NewTempFileName(QStringLiteral(".bmp"), bmp) &&
+            if (LoadImageGdiPlus(s.Edit4, picture, false, PackagePictureSide) &&
+                NewTempFileName(QStringLiteral(".bmp"), bmp) &&
                 SaveBmpFile(picture, bmp))
                 s.Edit4 = bmp;
         }
@@ -865,26 +866,46 @@ bool TWrite::PrepareLayerMedia()
             continue;   // the renderer opens the video itself
         QString file = LayerFile(layer.Caption, w.ProgramFolder);
         const QString ext = LowerExtension(file);
+        // The rows showing a converted picture take its BMP; a picture stored
+        // smaller than its file (held, of stored) keeps each row's size on the
+        // screen: its frame shrinks with it and is zoomed that much more.
+        const auto convertedRows = [&](const QString& bmp, QSize stored, QSize held) {
+            for (int k = i; k <= listRows; ++k) {
+                if (LayerFile(doc.Layer(k).Caption, w.ProgramFolder).compare(file, Qt::CaseInsensitive) != 0)
+                    continue;
+                doc.Layer(k).Caption = bmp;
+                TSprinkleRcd& row = doc.Layer(k).Rcd;
+                if (held == stored || stored.isEmpty() || held.isEmpty())
+                    continue;
+                const int frameW = row.ImgW > 0 ? std::min(row.ImgW, stored.width()) : stored.width();
+                const int frameH = row.ImgH > 0 ? std::min(row.ImgH, stored.height()) : stored.height();
+                const int heldW = std::max(1, int(qint64(frameW) * held.width() / stored.width()));
+                const int heldH = std::max(1, int(qint64(frameH) * held.height() / stored.height()));
+                if (!(row.ZoomX > 0 && row.ZoomY > 0))
+                    row.ZoomX = row.ZoomY = 1;
+                row.ZoomX *= float(frameW) / float(heldW);
+                row.ZoomY *= float(frameH) / float(heldH);
+                row.ImgW = heldW;
+                row.ImgH = heldH;
+            }
+            r.Ext.Set(QStringLiteral(".bmp"));
+            file = bmp;
+        };
         if ((ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) && QFileInfo(file).isFile() &&
             IsCmykImage(file)) {
             Bitmap picture;
             QString bmp;
-            if (LoadImageGdiPlus(file, picture, false) && NewTempFileName(QStringLiteral(".bmp"), bmp) &&
-                SaveBmpFile(picture, bmp)) {
-                for (int k = i; k <= listRows; ++k)
-                    if (LayerFile(doc.Layer(k).Caption, w.ProgramFolder).compare(file, Qt::CaseInsensitive) == 0)
-                        doc.Layer(k).Caption = bmp;
-                r.Ext.Set(QStringLiteral(".bmp"));
-                file = bmp;
-            }
+            int storedW = 0, storedH = 0;
+            if (GetImageSizeGdiPlus(file, storedW, storedH) && LoadImageGdiPlus(file, picture, false, PackagePictureSide) &&
+                NewTempFileName(QStringLiteral(".bmp"), bmp) && SaveBmpFile(picture, bmp))
+                convertedRows(bmp, QSize(storedW, storedH), QSize(picture.Width(), picture.Height()));
         } else if (ext == QLatin1String(".png") && QFileInfo(file).isFile()) {
             QString bmp;
-            if (ConvertPngToBmp(file, bmp)) {
-                for (int k = i; k <= listRows; ++k)
-                    if (LayerFile(doc.Layer(k).Caption, w.ProgramFolder).compare(file, Qt::CaseInsensitive) == 0)
-                        doc.Layer(k).Caption = bmp;
-                r.Ext.Set(QStringLiteral(".bmp"));
-                file = bmp;
+            QSize stored;
+            if (ConvertPngToBmp(file, bmp, &stored)) {
+                int heldW = 0, heldH = 0;
+                GetImageSizeGdiPlus(bmp, heldW, heldH);
+                convertedRows(bmp, stored, QSize(heldW, heldH));
             }
         }
         if (r.isVideo) {

@@ -2,10 +2,12 @@
 
 #include "enhanced/PictureLoader.h"
 #include "enhanced/WizardPreviewRules.h"
+#include "gl/BackgroundLayer.h"
 #include "gl/qzSlideClass.h"
 #include "media/GifFrames.h"
 #include "platform/Bitmap.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -34,10 +36,17 @@ TBackgroundLoad LoadBackgroundPicture(TqzSlideClass& engine, const QString& file
         return done(engine.SetBackgroundFrames(sheet, w, h, delays));
     }
     case TPreviewMediaKind::Picture: {
+        // Read no larger than the background canvas holds; a sheet's frames
+        // shrink with the picture, so that it keeps its count of frames.
         Bitmap picture;
-        if (!LoadPicture(fileName, picture))
+        QSize stored;
+        if (!LoadPicture(fileName, picture, DrawnWithin(BackCanvasLimit), nullptr, &stored))
             return TBackgroundLoad::Unreadable;
-        const TSheetLayout layout = SheetLayoutOf(fileName);
+        TSheetLayout layout = SheetLayoutOf(fileName);
+        if (layout.Sheet && picture.Width() < stored.width()) {
+            layout.FrameWidth = std::max(1, int(qint64(layout.FrameWidth) * picture.Width() / stored.width()));
+            layout.FrameHeight = std::max(1, int(qint64(layout.FrameHeight) * picture.Height() / stored.height()));
+        }
         if (layout.Sheet && layout.FrameWidth <= picture.Width() && layout.FrameHeight <= picture.Height()) {
             const int frames = (picture.Width() / layout.FrameWidth) * (picture.Height() / layout.FrameHeight);
             const std::vector<std::uint16_t> delays(static_cast<size_t>(frames),

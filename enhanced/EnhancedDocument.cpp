@@ -6,6 +6,7 @@
 #include "album/Settings.h"
 #include "enhanced/EnhancedTables.h"
 #include "gl/SceneFile.h"
+#include "imaging/DrawnPicture.h"
 #include "media/VideoOptions.h"
 #include "platform/Bitmap.h"
 #include "platform/DelphiMath.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
-#include <QImageReader>
 #include <QLocale>
 #include <QPainter>
 #include <QRegularExpression>
@@ -259,9 +259,10 @@ TMediaLayerContext AlbumMediaLayerContext(int sceneWindowWidth, int sceneWindowH
     context.PhotoThumbnail = [](int photo) {
         if (photo < 0 || photo >= PhotoCount || photo >= static_cast<int>(Photos.size()))
             return QImage();
-        JpegImage jpeg;
+        // Shown as a layer's list picture: decoded no larger.
         Bitmap picture;
-        if (!jpeg.LoadFromBytes(Photos[static_cast<std::size_t>(photo)].Photo) || !jpeg.DecodeUpright(picture))
+        if (!DecodeJpegDrawn(Photos[static_cast<std::size_t>(photo)].Photo, LayerIconSize, picture,
+                             JpegImage::Turn::Upright))
             return QImage();
         return picture.ToQImage();
     };
@@ -290,8 +291,9 @@ QImage LayerFileIcon(const QString& path)
         GetSceneThumbnail(path, scene);
         return scene.Width() > 0 ? FitIcon(scene.ToQImage()) : QImage();
     }
-    const QImage picture = QImageReader(path).read();
-    return picture.isNull() ? QImage() : StretchIcon(picture);
+    QImage picture;
+    return ReadPictureDrawn(path, DrawnAt(QSize(LayerIconSize, LayerIconSize)), picture) ? StretchIcon(picture)
+                                                                                          : QImage();
 }
 
 QByteArray SprinkleClipBytes(const TSprinkleEntry& entry)
@@ -494,12 +496,15 @@ int TEnhancedDocument::AddMediaLayer(const TMediaLayerContext& context, const QS
             if (LoadImageGdiPlus(fileName, thumbnail, true))
                 icon = StretchIcon(thumbnail.ToQImage());
         } else {
-            QImageReader reader(fileName);
-            QImage picture = reader.read();
-            if (picture.isNull())
+            QImage picture;
+            QSize stored;
+            if (!ReadPictureDrawn(fileName, DrawnAt(QSize(LayerIconSize, LayerIconSize)), picture, nullptr,
+                                  &stored)) {
                 picture = ErrorPicture(context.SettingsFolder);
-            r.ImgW = picture.width();
-            r.ImgH = picture.height();
+                stored = picture.size();
+            }
+            r.ImgW = stored.width();
+            r.ImgH = stored.height();
             icon = StretchIcon(picture);
         }
         if (ExtractFileName(fileName).contains(QLatin1Char('_')) && context.ActImageInfo)
@@ -567,8 +572,8 @@ int TEnhancedDocument::PasteLayerBlock(const QByteArray& block, const TMediaLaye
         } else if (QFileInfo(path).isFile()) {
             // A block's caption may name anything, a pipe or a device among
             // them: only a regular file is opened, so a paste never waits.
-            const QImage picture = QImageReader(path).read();
-            if (!picture.isNull())
+            QImage picture;
+            if (ReadPictureDrawn(path, DrawnAt(QSize(LayerIconSize, LayerIconSize)), picture))
                 entry.Icon = StretchIcon(picture);
         }
     }

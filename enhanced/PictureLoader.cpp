@@ -10,10 +10,18 @@
 
 #include <utility>
 
-bool LoadPicture(const QString& fileName, Bitmap& bitmap)
+namespace {
+
+// A picture is known to read once it decodes at this size: every byte of its
+// data is still decoded.
+constexpr int CheckedSide = 64;
+
+} // namespace
+
+bool LoadPicture(const QString& fileName, Bitmap& bitmap, const DrawnSizeOf& drawnSize, QString* why, QSize* stored)
 {
     QImage image;
-    if (!LoadPictureImage(fileName, image))
+    if (!ReadPictureDrawn(fileName, drawnSize, image, why, stored))
         return false;
     Bitmap decoded = Bitmap::FromQImage(image, image.hasAlphaChannel() ? PixelFormat::pf32bit : PixelFormat::pf24bit);
     if (decoded.IsEmpty())
@@ -29,14 +37,14 @@ bool Checkpicfile(const QString& fileName)
         && ext != QLatin1String(".gif"))
         return true;
     Bitmap picture;
-    return LoadPicture(fileName, picture);
+    return LoadPicture(fileName, picture, DrawnWithin(CheckedSide));
 }
 
-bool ConvertPngToBmp(const QString& pngFile, QString& bmpFile)
+bool ConvertPngToBmp(const QString& pngFile, QString& bmpFile, QSize* stored)
 {
     bmpFile.clear();
     Bitmap picture;
-    if (!LoadPicture(pngFile, picture))
+    if (!LoadPicture(pngFile, picture, DrawnWithin(PackagePictureSide), nullptr, stored))
         return false;
     QString name;
     if (!NewTempFileName(QStringLiteral(".bmp"), name))

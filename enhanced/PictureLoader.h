@@ -7,20 +7,30 @@
 // writer encodes scaled photos and photo layers with our own JpegImage at the
 // program's JPEG quality (JpegQuality).
 // There is no sound library to bind either; nothing of the wizard waits for one.
+#include "album/PictureRoutines.h"
+
 #include <QString>
 
 class Bitmap;
 
-// Decodes a picture file (JPEG through JpegImage, the rest through Qt's
-// readers) into a 24-bit bitmap, or a 32-bit one when the picture has an
-// alpha channel. False, and bitmap left as it was, when it cannot be read.
-bool LoadPicture(const QString& fileName, Bitmap& bitmap);
+// Reads a picture file at the size it is drawn (ReadPictureDrawn) into a
+// 24-bit bitmap, or a 32-bit one when the picture has an alpha channel.
+// False, and bitmap left as it was, when it cannot be read; why, when given,
+// gets the reason, and stored the size the file holds.
+bool LoadPicture(const QString& fileName, Bitmap& bitmap, const DrawnSizeOf& drawnSize, QString* why = nullptr,
+                 QSize* stored = nullptr);
+
+// The largest side a picture converted for a package is stored at: the player
+// draws no picture larger (a larger one is decoded reduced to it).
+inline constexpr int PackagePictureSide = 4096;
 
 // Whether a picture the album shows can be read: a ".bmp", ".jpg", ".jpeg"
 // or ".gif" file must decode; files of any other kind are not looked at.
 bool Checkpicfile(const QString& fileName);
 
 // Writes the picture of pngFile as a BMP (with its alpha channel when it has
-// one) into a new temporary file of ours, registered for deletion at exit.
-// False and "" when the picture cannot be read or written.
-bool ConvertPngToBmp(const QString& pngFile, QString& bmpFile);
+// one) into a new temporary file of ours, registered for deletion at exit, no
+// larger than PackagePictureSide a side. stored, when given, gets the size of
+// the PNG's own picture. False and "" when the picture cannot be read or
+// written.
+bool ConvertPngToBmp(const QString& pngFile, QString& bmpFile, QSize* stored = nullptr);

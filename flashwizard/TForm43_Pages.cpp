@@ -601,6 +601,7 @@ bool TForm43::MakeFlash(const QString& fileName)
     building_ = false;
     BitBtn55->setEnabled(true);
     BitBtn54->setEnabled(true);
+    FocusAfterWork(BitBtn55, Panels.back());
     // The status line and the bar are left as the page first shows them.
     Label55->setText(QStringLiteral("状态"));
     Pb1->setValue(0);

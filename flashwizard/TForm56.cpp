@@ -2,6 +2,7 @@
 
 #include "album/AppState.h"
 #include "album/MainServices.h"
+#include "album/PictureRoutines.h"
 #include "album/Settings.h"
 #include "flashwizard/TForm58.h"
 #include "platform/Folders.h"
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
@@ -37,9 +37,8 @@ QIcon Preview(const QString& file)
 {
     QImage preview(128, 128, QImage::Format_RGB32);
     preview.fill(Qt::white);
-    QImageReader reader(file);
-    const QImage picture = reader.read();
-    if (picture.isNull())
+    QImage picture;
+    if (!ReadPictureDrawn(file, DrawnAt(preview.size()), picture))
         return QIcon();
     QPainter painter(&preview);
     painter.drawImage(QRect(0, 0, 128, 128), picture);

@@ -1,4 +1,5 @@
-// Layered documents: the whole reader, from the header to the stored selection.
+// Layered documents: the whole reader, from the header to the stored selection,
+// to be shown and, as the photo import reads them, for their picture only.
 #include "fuzz/FuzzSupport.h"
 #include "imaging/kdImageVcl.h"
 
@@ -16,6 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         i->AutoSize = false;
         return i;
     }();
-    img->LoadFromFile(FuzzFile(data, size, QStringLiteral("input.qzl")));
+    const QString path = FuzzFile(data, size, QStringLiteral("input.qzl"));
+    img->LoadFromFile(path);
+    // As the photo import reads it: for its picture only.
+    Bitmap picture;
+    img->LoadPicture(path, picture);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Writes the starting inputs of the fuzz targets: a few tiny files of each
-// kind, made with the program's own writers (and the tests' GIF writer), into
-// <folder>/<target>/. Run by the "fuzz_seeds" target; nothing is kept in the tree.
+// kind, made with the program's own writers (and the tests' GIF writer; two
+// damaged JPEGs are copied from tests/data), into <folder>/<target>/. Run by
+// the "fuzz_seeds" target; nothing it writes is kept in the tree.
 #include "album/AlbumFile.h"
 #include "album/AlbumModel.h"
 #include "gl/SceneBackground.h"
@@ -85,12 +86,20 @@ QByteArray JpegAnnouncing16384()
 }
 
 // A QZV video of one frame, its header announcing width x height.
+QByteArray FramesQzv(int width, int height, const QByteArray& jpeg, int frames)
+{
+    TqzZipVideoHeader header{QzvMagic, QzvVersionPlain, width, height, 8, frames};
+    QByteArray bytes(reinterpret_cast<const char*>(&header), sizeof header);
+    for (int i = 0; i < frames; ++i) {
+        Put32(bytes, static_cast<quint32>(jpeg.size()));
+        bytes += jpeg;
+    }
+    return bytes;
+}
+
 QByteArray OneFrameQzv(int width, int height, const QByteArray& jpeg)
 {
-    TqzZipVideoHeader header{QzvMagic, QzvVersionPlain, width, height, 8, 1};
-    QByteArray bytes(reinterpret_cast<const char*>(&header), sizeof header);
-    Put32(bytes, static_cast<quint32>(jpeg.size()));
-    return bytes + jpeg;
+    return FramesQzv(width, height, jpeg, 1);
 }
 
 QByteArray Wave(int rate, int channels, int bits, int frames)
@@ -217,6 +226,9 @@ void MediaSeeds()
     // Regression input: one frame announcing 16384 x 16383 pixels in a few
     // hundred bytes (a scene's medium; decoded whole, it cost 105 s and 5.7 GB).
     Put("qzv", "regression-frame-16384.qzv", OneFrameQzv(16384, 16383, JpegAnnouncing16384()));
+    // Regression input: thirty such frames, a package's start animation or
+    // background video (every frame decoded whole, it cost 454 s).
+    Put("qzv", "regression-30-frames-16384.qzv", FramesQzv(16384, 16383, JpegAnnouncing16384(), 30));
 
     // GIFs: an animation with disposal and transparency, and a grey plane.
     const QString gif = g_root + "tmp.gif";
@@ -292,7 +304,7 @@ void MediaSeeds()
 void BmpLayoutSeeds()
 {
     namespace bf = bmpfixture;
-    Put("bmp", "rle4-jump-early-end.bmp",
+    Put("bmp", "regression-rle4-jump-early-end.bmp",
         bf::Write(bf::RleLayout(5, 3, 4, {qRgb(255, 0, 0), qRgb(0, 255, 0)},
                                 bf::Bytes({3, 0x01, 0, 2, 1, 1, 0, 3, 0x10, 0x70, 0, 0, 0, 1}))));
     bf::Layout shortPalette;
@@ -301,7 +313,7 @@ void BmpLayoutSeeds()
     shortPalette.Bits = 8;
     shortPalette.Palette = {qRgb(0, 0, 255)};
     shortPalette.Data = bf::Rows(4, 2, 8, [](int x, int y) { return std::uint32_t(x * 60 + y); });
-    Put("bmp", "short-palette.bmp", bf::Write(shortPalette));
+    Put("bmp", "regression-short-palette.bmp", bf::Write(shortPalette));
     struct Fields {
         const char* name;
         int bits, headerSize;
@@ -309,11 +321,11 @@ void BmpLayoutSeeds()
         std::array<std::uint32_t, 4> masks;
     };
     const Fields fields[] = {
-        {"rgb565.bmp", 16, 40, bf::BitFields, {0xF800, 0x07E0, 0x001F, 0}},
-        {"argb4444-v4.bmp", 16, 108, bf::BitFields, {0x0F00, 0x00F0, 0x000F, 0xF000}},
-        {"rgb101010.bmp", 32, 40, bf::BitFields, {0x3FF00000, 0x000FFC00, 0x000003FF, 0}},
-        {"argb-v5.bmp", 32, 124, bf::BitFields, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
-        {"argb-alpha-bit-fields.bmp", 32, 40, bf::AlphaBitFields, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
+        {"regression-rgb565.bmp", 16, 40, bf::BitFields, {0xF800, 0x07E0, 0x001F, 0}},
+        {"regression-argb4444-v4.bmp", 16, 108, bf::BitFields, {0x0F00, 0x00F0, 0x000F, 0xF000}},
+        {"regression-rgb101010.bmp", 32, 40, bf::BitFields, {0x3FF00000, 0x000FFC00, 0x000003FF, 0}},
+        {"regression-argb-v5.bmp", 32, 124, bf::BitFields, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
+        {"regression-argb-alpha-bit-fields.bmp", 32, 40, bf::AlphaBitFields, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
     };
     for (const Fields& f : fields)
         Put("bmp", f.name,
@@ -322,7 +334,7 @@ void BmpLayoutSeeds()
                 bf::Rows(3, 2, f.bits, [](int x, int y) { return 0x9E3779B9u * std::uint32_t(x + 3 * y + 1); }))));
     bf::Layout planes = shortPalette;
     planes.Planes = 2;
-    Put("bmp", "damaged-planes.bmp", bf::Write(planes));
+    Put("bmp", "regression-damaged-planes.bmp", bf::Write(planes));
 }
 
 void PictureSeeds()
@@ -334,6 +346,15 @@ void PictureSeeds()
     for (const auto& [name, marker] : {std::pair{"regression-tem-after-soi.jpg", "\xFF\x01"},
                                        std::pair{"regression-rst-after-soi.jpg", "\xFF\xD0"}})
         Put("jpeg", name, Jpeg(8, 8, 50).insert(2, QByteArray(marker, 2)));
+    // Damaged pictures the tests keep: two bytes of a restart interval
+    // damaged in a plain area, and a narrow grey picture cut short.
+    for (const char* name : {"jpeg-200x300-restart-rows-two-damaged-bytes.jpg", "jpeg-grey-8x300-cut-short.jpg"}) {
+        const QByteArray bytes = ReadAll(QStringLiteral(QZ_TEST_DATA_DIR "/") + QLatin1String(name));
+        if (bytes.isEmpty())
+            std::fprintf(stderr, "cannot read %s/%s\n", QZ_TEST_DATA_DIR, name);
+        else
+            Put("jpeg", QStringLiteral("regression-") + QLatin1String(name), bytes);
+    }
     Put("exif", "little-endian", Exif(false));
     Put("exif", "big-endian", Exif(true));
 
@@ -474,34 +495,23 @@ void LayeredSeeds()
     }
     // Letters at text size 2,000 whose font is missing on a 4000 x 3000
     // canvas, each layer once held whole: ten with an outline, ten under a
-    // 4 x 4 mask, and fifty layers of eight; and a header of 11585 x 11585
-    // pixels and nothing else.
-    const auto largeLetters = [](const QString& words) {
-        Layer l;
-        l.Name = QStringLiteral("text");
-        l.Kind = 1;
-        TTextLayerRcd& text = l.Blocks->Head.TextInfo;
-        SetRecordText(text, words);
-        text.FontName.Set(QStringLiteral("NoSuchFontAnywhere"));
-        text.Size = 2000;
-        text.Color = 0x0000FF;
-        return l;
-    };
+    // 4 x 4 mask, and fifty layers of eight, also on the largest canvases
+    // (8192 x 8192, and 30000 x 2236 at the side limit), where they once
+    // took 20 s; and a header of 11585 x 11585 pixels and nothing else.
     {
         std::vector<Layer> layers;
-        layers.push_back(largeLetters(QStringLiteral("WWWWWWWWWW")));
+        layers.push_back(LargeLetters(QStringLiteral("WWWWWWWWWW")));
         TTextOutlineRcd& outline = layers[0].Blocks->Head.TextOutline;
         outline.Marker = TextOutlineMarker;
         outline.PenWidth = 3;
         outline.BrushColor = 0x00FF00;
         Put("qzl", "regression-text-2000-outline.qzl", Document(Header(261, 4000, 3000, 1), layers));
-        layers[0] = largeLetters(QStringLiteral("WWWWWWWWWW"));
+        layers[0] = LargeLetters(QStringLiteral("WWWWWWWWWW"));
         layers[0].Mask = Stream8(4, 4, [](int x, int y) { return 30 + x * 60 + y * 5; });
         Put("qzl", "regression-text-2000-mask.qzl", Document(Header(261, 4000, 3000, 1), layers));
-        layers.clear();
-        for (int i = 0; i < 50; ++i)
-            layers.push_back(largeLetters(QStringLiteral("WWWWWWWW")));
-        Put("qzl", "regression-text-2000-x50.qzl", Document(Header(261, 4000, 3000, 50), layers));
+        Put("qzl", "regression-text-2000-x50.qzl", FiftyLayersOfLargeLetters(4000, 3000));
+        Put("qzl", "regression-text-2000-x50-8192x8192.qzl", FiftyLayersOfLargeLetters(8192, 8192));
+        Put("qzl", "regression-text-2000-x50-30000x2236.qzl", FiftyLayersOfLargeLetters(30000, 2236));
     }
     Put("qzl", "regression-canvas-11585.qzl", Document(Header(261, 11585, 11585, 0), none));
 

@@ -105,6 +105,36 @@ int BackCanvasSide(int pictureSide)
     return BackCanvasLimit;
 }
 
+int SheetFrameCount(int sheetWidth, int sheetHeight, int frameWidth, int frameHeight)
+{
+    if (sheetWidth <= 0 || sheetHeight <= 0 || frameWidth <= 0 || frameHeight <= 0)
+        return 0;
+    const qint64 cells = qint64(sheetWidth / frameWidth) * (sheetHeight / frameHeight);
+    return static_cast<int>(std::min<qint64>(cells, MaxSheetFrames));
+}
+
+QSize SheetPartShown(int sheetWidth, int sheetHeight, int frameWidth, int frameHeight)
+{
+    const int w = std::min(sheetWidth, BackCanvasLimit), h = std::min(sheetHeight, BackCanvasLimit);
+    const int count = SheetFrameCount(w, h, frameWidth, frameHeight);
+    if (count < 1)
+        return QSize(std::max(w, 0), std::max(h, 0));
+    const int columns = w / frameWidth;
+    return QSize(std::min(count, columns) * frameWidth, (count + columns - 1) / columns * frameHeight);
+}
+
+bool DecodeBackgroundJpeg(JpegImage& jpeg, Bitmap& picture, int frameWidth, int frameHeight, QSize stretchedOver)
+{
+    const bool still = frameWidth <= 0 || frameHeight <= 0;
+    const QSize part = still ? SheetPartShown(jpeg.Width(), jpeg.Height(), jpeg.Width(), jpeg.Height())
+                             : SheetPartShown(jpeg.Width(), jpeg.Height(), frameWidth, frameHeight);
+    const JpegScale scale = still && !stretchedOver.isEmpty()
+                                ? JpegImage::ScaleToCover(part.width(), part.height(), stretchedOver.width(),
+                                                          stretchedOver.height())
+                                : JpegScale::FullSize;
+    return jpeg.DecodeRegion(picture, QRect(QPoint(0, 0), part), PixelFormat::pf24bit, scale);
+}
+
 TTexRect BackFrameRect(int x, int y, int frameWidth, int frameHeight, int sheetWidth, int sheetHeight)
 {
     TTexRect r;
@@ -270,7 +300,7 @@ bool TqzBackgroundLayer::SetBackgroundFrames(const Bitmap& sheet, int frameWidth
         return false;
     }
     CopyPixels(colour, canvas, 0, 0, w, h);
-    const int count = columns * rows;
+    const int count = SheetFrameCount(w, h, frameWidth, frameHeight);
     std::vector<std::uint16_t> frameDelays(static_cast<std::size_t>(count), DefaultSheetDelayMs);
     std::copy_n(delays.begin(), std::min(delays.size(), frameDelays.size()), frameDelays.begin());
     std::vector<QPoint> positions;
@@ -283,7 +313,7 @@ bool TqzBackgroundLayer::SetBackgroundFrames(const Bitmap& sheet, int frameWidth
 bool TqzBackgroundLayer::SetBackgroundJPEG(JpegImage& jpeg)
 {
     Bitmap picture;
-    if (!jpeg.Decode(picture)) {
+    if (!DecodeBackgroundJpeg(jpeg, picture)) {
         ErrorText = QStringLiteral("The background JPEG cannot be decoded.");
         return false;
     }

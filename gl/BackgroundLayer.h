@@ -21,6 +21,7 @@
 #include "platform/DelphiMath.h"
 
 #include <QPoint>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -43,6 +44,31 @@ constexpr int MaxBackTilePlanes = 4096;
 constexpr int MaxRepeatPicturePixels = 256 * 256;
 // Delay of a sprite-sheet frame the caller gave no delay for.
 constexpr int DefaultSheetDelayMs = 100;
+// A picture cut into frames plays at most this many of them, the first row by
+// row: as many as an animated bmpex picture holds. Frames cost no bytes of
+// the file that cuts them (its header names their size), and each plane keeps
+// a table entry for every frame.
+constexpr int MaxSheetFrames = 1001;
+
+// The frames a sheetWidth x sheetHeight picture cut into frameWidth x
+// frameHeight cells plays: its whole cells, at most MaxSheetFrames; 0 when a
+// size is not positive.
+int SheetFrameCount(int sheetWidth, int sheetHeight, int frameWidth, int frameHeight);
+
+// The top-left part of a sheetWidth x sheetHeight picture that a background
+// draws: what its canvas holds (BackCanvasLimit pixels a side) of the cells
+// of the frames it plays (SheetFrameCount), or all it holds of a picture that
+// no frameWidth x frameHeight cell fits in.
+QSize SheetPartShown(int sheetWidth, int sheetHeight, int frameWidth, int frameHeight);
+
+// Decodes the part of a JPEG that a background draws (SheetPartShown; a still
+// picture is one frame of its own size) alone, with JpegImage::DecodeRegion:
+// the pixels its whole decode gives there, at the cost of that part. A still
+// picture stretched over a view of stretchedOver (when not empty) is drawn
+// smaller than it is stored: it is decoded reduced to the smallest size that
+// still covers the view. False (ErrorText in the JPEG) when it does not decode.
+bool DecodeBackgroundJpeg(JpegImage& jpeg, Bitmap& picture, int frameWidth = 0, int frameHeight = 0,
+                          QSize stretchedOver = QSize());
 
 // The canvas side of a picture side: the smallest of 64, 128, ..., 2048 that
 // holds it, 4096 above 2048.
@@ -96,11 +122,12 @@ public:
     bool SetBackgroundBitmap(const Bitmap& picture);
     // Stores an animation laid out as a sprite sheet: the whole frameWidth x
     // frameHeight cells of the sheet (within BackCanvasLimit), row by row from
-    // the top-left, frame i showing delays[i] ms (DefaultSheetDelayMs when the
-    // list is shorter).
+    // the top-left, at most MaxSheetFrames, frame i showing delays[i] ms
+    // (DefaultSheetDelayMs when the list is shorter).
     bool SetBackgroundFrames(const Bitmap& sheet, int frameWidth, int frameHeight,
                              const std::vector<std::uint16_t>& delays);
-    // Decodes the JPEG and stores it as a still picture.
+    // Decodes the JPEG (the part the canvas holds, DecodeBackgroundJpeg) and
+    // stores it as a still picture.
     bool SetBackgroundJPEG(JpegImage& jpeg);
     // Stores an animated GIF: its composed frames on backColor, laid out by
     // BackGifGrid. A GIF of one frame is stored as a still picture.

@@ -126,6 +126,15 @@ void DrawPhotoText(const TPhotoJobInput& input, int photoWidth, int photoHeight,
     info.TextRect = QRect(at, QSize(text.Width(), text.Height()));
 }
 
+// The photo decoded reduced to the smallest size that still covers its place
+// in the texture: a few bytes announcing a huge photo cost what is shown.
+bool DecodeAtTextureSize(JpegImage& jpeg, const TPhotoJobInput& input, Bitmap& photo)
+{
+    const TPhotoTextureFit place = PhotoTextureFitFor(jpeg.UprightWidth(), jpeg.UprightHeight(), input.AreaWidth,
+                                                      input.AreaHeight, input.MaxTextureSize, input.MemorySaving);
+    return jpeg.DecodeCovering(photo, place.PhotoWidth, place.PhotoHeight, JpegImage::Turn::Upright);
+}
+
 } // namespace
 
 int ResolvePhotoTextAlign(int align, const std::function<int(int)>& random)
@@ -195,13 +204,15 @@ bool DecodePhoto(const TPhotoJobInput& input, Bitmap& decoded, TPreparedPhotoInf
         if (!jpeg.LoadFromBytes(input.Jpeg)) {
             info.ErrorText = jpeg.ErrorText.isEmpty() ? QStringLiteral("The photo is not a JPEG picture.")
                                                       : jpeg.ErrorText;
-        } else if (!jpeg.DecodeUpright(photo)) {
+        } else if (!DecodeAtTextureSize(jpeg, input, photo)) {
             info.ErrorText = jpeg.ErrorText.isEmpty() ? QStringLiteral("The photo cannot be decoded.")
                                                       : jpeg.ErrorText;
-        } else if (photo.Width() < MinPhotoSide || photo.Height() < MinPhotoSide) {
+        } else if (jpeg.UprightWidth() < MinPhotoSide || jpeg.UprightHeight() < MinPhotoSide) {
             info.ErrorText = QStringLiteral("The photo is smaller than 2 x 2 pixels.");
         } else {
             info.Decoded = true;
+            info.StoredWidth = jpeg.UprightWidth();
+            info.StoredHeight = jpeg.UprightHeight();
         }
         if (!info.Decoded && !MakeErrorPicture(photo))
             return false;
@@ -222,12 +233,12 @@ bool PreparePhotoTexture(const Bitmap& decoded, const TPhotoJobInput& input, TPh
     try {
         Bitmap texture;
         TPhotoTextureFit fit;
+        TPreparedPhotoInfo& info = result.Info;
         if (!FitPhotoToTexture(decoded, input.AreaWidth, input.AreaHeight, input.MaxTextureSize, input.MemorySaving,
-                               texture, fit)) {
+                               texture, fit, QSize(info.StoredWidth, info.StoredHeight))) {
             result.ErrorText = QStringLiteral("The photo does not fit into a texture.");
             return false;
         }
-        TPreparedPhotoInfo& info = result.Info;
         info.TexWidth = fit.TexWidth;
         info.TexHeight = fit.TexHeight;
         info.PhotoWidth = fit.PhotoWidth;

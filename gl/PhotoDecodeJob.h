@@ -93,6 +93,8 @@ struct TPreparedPhotoInfo {
     bool Masked = false;         // the mask became the photo's alpha
     int DecodedWidth = 0;        // the decoded photo (or the picture standing in)
     int DecodedHeight = 0;
+    int StoredWidth = 0;         // the photo as stored and shown upright: its texture is laid
+    int StoredHeight = 0;        // out for that size (0: the decoded size)
     int TexWidth = 0;            // the texture bitmap
     int TexHeight = 0;
     int PhotoWidth = 0;          // the photo inside it, at the top-left corner
@@ -116,7 +118,10 @@ struct TPhotoJobResult {
     QString ErrorText;                 // why nothing could be made
 };
 
-// Decodes the photo into decoded (24-bit, or 32-bit with the mask as alpha).
+// Decodes the photo into decoded (24-bit, or 32-bit with the mask as alpha),
+// no larger than its texture shows it: reduced by the JPEG decoder to the
+// smallest size that covers its place in the texture (PhotoTextureFitFor the
+// size it is stored at, which info keeps).
 // A 6 x 6 mask gives a 64 x 64 picture of zero bytes without decoding. A JPEG
 // that does not decode, or decodes to less than 2 x 2 pixels, gives the
 // 256 x 256 error picture (PhotoLoadErrorText in red) and info.Decoded false.

@@ -61,8 +61,46 @@ void CopyIntoCorner(const Bitmap& photo, Bitmap& texture)
 
 } // namespace
 
+TPhotoTextureFit PhotoTextureFitFor(int storedWidth, int storedHeight, int areaWidth, int areaHeight,
+                                    int maxTextureSize, bool memorySaving)
+{
+    TPhotoTextureFit fit;
+    const int w = storedWidth, h = storedHeight;
+    if (w <= 0 || h <= 0)
+        return fit;
+    int texW = PhotoTextureSide(w, areaWidth, maxTextureSize);
+    int texH = PhotoTextureSide(h, areaHeight, maxTextureSize);
+    if (memorySaving && (texW > w || texH > h)) {
+        texW = w;
+        texH = h;
+    }
+    int photoW = w;
+    int photoH = h;
+    if (w > texW || h > texH) {
+        const long double scaleW = static_cast<long double>(w) / texW;
+        const long double scaleH = static_cast<long double>(h) / texH;
+        // A very long, thin photo would round its short side to 0.
+        if (scaleW > scaleH) {
+            photoW = texW;
+            photoH = static_cast<int>(std::max<std::int64_t>(1, DelphiRound(h / scaleW)));
+        } else {
+            photoH = texH;
+            photoW = static_cast<int>(std::max<std::int64_t>(1, DelphiRound(w / scaleH)));
+        }
+    }
+    fit.TexWidth = texW;
+    fit.TexHeight = texH;
+    fit.PhotoWidth = photoW;
+    fit.PhotoHeight = photoH;
+    fit.Left = 1.0f / static_cast<float>(texW);
+    fit.Top = static_cast<float>(photoH - 1) / static_cast<float>(photoH);
+    fit.Right = static_cast<float>(photoW - 1) / static_cast<float>(texW);
+    fit.Bottom = 1.0f - static_cast<float>(photoH - 1) / static_cast<float>(texH);
+    return fit;
+}
+
 bool FitPhotoToTexture(const Bitmap& photo, int areaWidth, int areaHeight, int maxTextureSize, bool memorySaving,
-                       Bitmap& texture, TPhotoTextureFit& fit)
+                       Bitmap& texture, TPhotoTextureFit& fit, QSize stored)
 {
     fit = TPhotoTextureFit{};
     try {
@@ -76,57 +114,33 @@ bool FitPhotoToTexture(const Bitmap& photo, int areaWidth, int areaHeight, int m
         if (source.Format() != format)
             source.SetPixelFormat(format);
 
-        const int w = source.Width();
-        const int h = source.Height();
-        int texW = PhotoTextureSide(w, areaWidth, maxTextureSize);
-        int texH = PhotoTextureSide(h, areaHeight, maxTextureSize);
-        if (memorySaving && (texW > w || texH > h)) {
-            texW = w;
-            texH = h;
-        }
-
-        Bitmap result(texW, texH, format);
+        if (stored.isEmpty())
+            stored = QSize(source.Width(), source.Height());
+        const TPhotoTextureFit place = PhotoTextureFitFor(stored.width(), stored.height(), areaWidth, areaHeight,
+                                                          maxTextureSize, memorySaving);
+        Bitmap result(place.TexWidth, place.TexHeight, format);
         if (result.IsEmpty()) {
             texture = Bitmap();
             return false;
         }
-        for (int y = 0; y < texH; ++y)
+        for (int y = 0; y < place.TexHeight; ++y)
             std::memset(result.ScanLine(y), 0, static_cast<std::size_t>(result.BytesPerLine()));
 
-        int photoW = w;
-        int photoH = h;
-        if (w <= texW && h <= texH) {
+        if (source.Width() == place.PhotoWidth && source.Height() == place.PhotoHeight) {
             CopyIntoCorner(source, result);
         } else {
-            const long double scaleW = static_cast<long double>(w) / texW;
-            const long double scaleH = static_cast<long double>(h) / texH;
-            // A very long, thin photo would round its short side to 0.
-            if (scaleW > scaleH) {
-                photoW = texW;
-                photoH = static_cast<int>(std::max<std::int64_t>(1, DelphiRound(h / scaleW)));
-            } else {
-                photoH = texH;
-                photoW = static_cast<int>(std::max<std::int64_t>(1, DelphiRound(w / scaleH)));
-            }
             Bitmap scaled(0, 0, format);
-            const bool ok = alpha ? ResamplePhoto32(source, scaled, photoW, photoH)
-                                  : ResamplePhoto24(source, scaled, photoW, photoH);
-            if (!ok || scaled.Width() != photoW || scaled.Height() != photoH || scaled.Format() != format) {
+            const bool ok = alpha ? ResamplePhoto32(source, scaled, place.PhotoWidth, place.PhotoHeight)
+                                  : ResamplePhoto24(source, scaled, place.PhotoWidth, place.PhotoHeight);
+            if (!ok || scaled.Width() != place.PhotoWidth || scaled.Height() != place.PhotoHeight
+                || scaled.Format() != format) {
                 texture = Bitmap();
                 return false;
             }
             CopyIntoCorner(scaled, result);
         }
-
         texture = std::move(result);
-        fit.TexWidth = texW;
-        fit.TexHeight = texH;
-        fit.PhotoWidth = photoW;
-        fit.PhotoHeight = photoH;
-        fit.Left = 1.0f / static_cast<float>(texW);
-        fit.Top = static_cast<float>(photoH - 1) / static_cast<float>(photoH);
-        fit.Right = static_cast<float>(photoW - 1) / static_cast<float>(texW);
-        fit.Bottom = 1.0f - static_cast<float>(photoH - 1) / static_cast<float>(texH);
+        fit = place;
         return true;
     } catch (const std::bad_alloc&) {
         texture = Bitmap();

@@ -15,6 +15,8 @@
 // no other thread uses the same bitmaps.
 #include "platform/Bitmap.h"
 
+#include <QSize>
+
 // Scales a 24-bit src to width x height into dst (made 24-bit). When neither
 // side shrinks the point-sampled cubic enlarger does the work (the source's own
 // size then gives an exact copy); otherwise the windowed filter. False for a
@@ -54,12 +56,20 @@ struct TPhotoTextureFit {
     float Bottom = 0;
 };
 
-// Builds the texture bitmap of a photo: 32-bit when the photo is 32-bit,
-// otherwise 24-bit, of PhotoTextureSide for each side (with memorySaving, the
+// Where a photo of storedWidth x storedHeight lands in its texture: the
+// texture's sides are PhotoTextureSide for each side (with memorySaving, the
 // photo's own size whenever a chosen side would be larger than the photo's);
-// bytes outside the photo are 0. A photo that fits is copied unchanged;
-// a larger one is scaled by one factor so that the side that exceeds most
-// becomes the texture's side and the other side is rounded (at least 1).
+// a photo that fits keeps its size, a larger one is scaled by one factor so
+// that the side that exceeds most becomes the texture's side and the other
+// side is rounded (at least 1). All zero for an empty size. The photo can be
+// decoded at that size, no larger, before its pixels are placed.
+TPhotoTextureFit PhotoTextureFitFor(int storedWidth, int storedHeight, int areaWidth, int areaHeight,
+                                    int maxTextureSize, bool memorySaving);
+// Builds the texture bitmap of a photo, laid out by PhotoTextureFitFor for
+// the size it is stored at (stored; the photo's own size when empty, and a
+// photo decoded smaller than stored gives its size here): 32-bit when the
+// photo is 32-bit, otherwise 24-bit; bytes outside the photo are 0. A photo
+// of the size it takes is copied unchanged, another one scaled to it.
 // False, with texture emptied, for an empty photo or when memory runs out.
 bool FitPhotoToTexture(const Bitmap& photo, int areaWidth, int areaHeight, int maxTextureSize, bool memorySaving,
-                       Bitmap& texture, TPhotoTextureFit& fit);
+                       Bitmap& texture, TPhotoTextureFit& fit, QSize stored = QSize());

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace {
 
 // Closes and frees a slot's reader; one that fails to close goes all the same.
@@ -43,6 +45,10 @@ bool TqzVideoSprinkles::AddVideoSprinkle(const QString& videoFile, GLuint texId,
         VideoSettings[static_cast<std::size_t>(i)] = settings;
         try {
             reader = std::make_unique<TqzVideoReader>();
+            // Frames are read no larger than the picture the embellishment
+            // holds (its first frame, as its owner held it), so that each
+            // fits the texture made from that picture.
+            reader->MaxFrameSide = std::max(settings.Width, settings.Height);
             if (!reader->Open(videoFile)) {
                 reader.reset();
                 return false;

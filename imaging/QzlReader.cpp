@@ -297,14 +297,11 @@ struct StagedDocument {
     QByteArray Selection;
 };
 
-bool SideFits(std::int32_t side) { return side >= 1 && side <= BmpMaxSide; }
-
 // Everything after the header, checked and decoded.
 bool ReadDocument(QFile& file, int version, StagedDocument& doc)
 {
     const TQzlFileHeader& h = doc.Header;
-    if (!SideFits(h.ImageWidth) || !SideFits(h.ImageHeight) || h.LayerOffset > file.size() ||
-        !file.seek(h.LayerOffset))
+    if (h.LayerOffset > file.size() || !file.seek(h.LayerOffset))
         return false;
     doc.Layers.resize(h.LayersCount);
     doc.Narrowed.resize(h.LayersCount);
@@ -511,22 +508,41 @@ void KeepStoredEffectsInPlace(TkdLayer& l, std::int64_t dx, std::int64_t dy)
     MoveEffectOffsets(l.Stroke, -dx, -dy);
 }
 
+// Why a canvas of w x h is refused before anything is made; empty when it
+// is not. Every layer's pixels are a BMP stream, so no side may pass what
+// such a stream may have.
+QString CanvasRefusal(std::int32_t w, std::int32_t h)
+{
+    const auto sideFits = [](std::int32_t side) { return side >= 1 && side <= BmpMaxSide; };
+    if (!sideFits(w) || !sideFits(h))
+        return QStringLiteral("each side of a layered document may be 1 to %1 pixels.")
+            .arg(QLocale().toString(BmpMaxSide));
+    if (std::int64_t(w) * h > QzlCanvasMaxPixels)
+        return QStringLiteral("a layered document may have at most %1 pixels.")
+            .arg(QLocale().toString(static_cast<qint64>(QzlCanvasMaxPixels)));
+    return {};
+}
+
 bool ReadQzlHeader(QFile& file, TQzlFileHeader& header)
 {
     return file.seek(0) && ReadRecord(file, header) && std::memcmp(header.Magic, "QZL", 3) == 0;
 }
 
-bool InstallQzl(TkdImageVcl& img, QFile& file, const TQzlFileHeader& header)
+// The document of the file in place of the one held. Read for its picture
+// only, it has no view or background, and its layers are flattened into the
+// picture in batches as they are read: the same picture, holding at most a
+// batch of layers beside it.
+bool InstallQzl(TkdImageVcl& img, QFile& file, const TQzlFileHeader& header, bool pictureOnly)
 {
     const int version = header.Version;
     const QDateTime lastWrite = QFileInfo(file).lastModified();
-    if (static_cast<qint64>(header.ImageWidth) * header.ImageHeight > QzlCanvasMaxPixels) {
-        img.ErrorText =
-            QStringLiteral("The layered document \"%1\" is %2 x %3 pixels; a layered document may have at most %4 pixels.")
-                .arg(QDir::toNativeSeparators(file.fileName()))
-                .arg(header.ImageWidth)
-                .arg(header.ImageHeight)
-                .arg(QLocale().toString(static_cast<qint64>(QzlCanvasMaxPixels)));
+    const QString refused = CanvasRefusal(header.ImageWidth, header.ImageHeight);
+    if (!refused.isEmpty()) {
+        img.ErrorText = QStringLiteral("The layered document \"%1\" is %2 x %3 pixels; %4")
+                            .arg(QDir::toNativeSeparators(file.fileName()))
+                            .arg(header.ImageWidth)
+                            .arg(header.ImageHeight)
+                            .arg(refused);
         return false;
     }
     StagedDocument doc;
@@ -540,13 +556,16 @@ bool InstallQzl(TkdImageVcl& img, QFile& file, const TQzlFileHeader& header)
     file.close();
 
     // The document is whole: it replaces the one held.
-    auto back = std::make_unique<TqzBitmapEx>(header.ImageWidth, header.ImageHeight, PixelFormat::pf8bit);
-    // Composing fills every pixel of the view.
-    auto show = std::make_unique<TqzBitmapEx>(
-        Bitmap::Unfilled(header.ImageWidth, header.ImageHeight, PixelFormat::pf24bit));
-    if (back->IsEmpty() || show->IsEmpty())
-        return false;
-    ApplyGrayPalette(*back);
+    std::unique_ptr<TqzBitmapEx> back, show;
+    if (!pictureOnly) {
+        back = std::make_unique<TqzBitmapEx>(header.ImageWidth, header.ImageHeight, PixelFormat::pf8bit);
+        // Composing fills every pixel of the view.
+        show = std::make_unique<TqzBitmapEx>(
+            Bitmap::Unfilled(header.ImageWidth, header.ImageHeight, PixelFormat::pf24bit));
+        if (back->IsEmpty() || show->IsEmpty())
+            return false;
+        ApplyGrayPalette(*back);
+    }
     img.Clear();
     img.ImageWidth = header.ImageWidth;
     img.ImageHeight = header.ImageHeight;
@@ -583,20 +602,25 @@ bool InstallQzl(TkdImageVcl& img, QFile& file, const TQzlFileHeader& header)
         const QString font = l.TextInfo.FontName.Get();
         return version >= 257 && l.Kind == 1 && (olderDrawing || SubstituteFontName(font) != font);
     };
-    if (img.BackMode == 0)
+    if (back && img.BackMode == 0)
         FillCheckerboard(*back);
     img.BackBmp = std::move(back);
     img.ShowBmp = std::move(show);
     // The layers hold what the canvas leaves of the document's bytes, up to
     // LayerBytesLimit; past that, the layers ready so far are flattened into
     // the view and the picture, and every later one as soon as it is ready.
-    const std::int64_t canvasBytes = std::int64_t(header.ImageWidth) * header.ImageHeight * QzlCanvasBytesPerPixel;
+    // Read for its picture only, the canvas is held once, in four bytes a
+    // pixel, and the layers held are flattened together whenever they
+    // would hold more, and at the end.
+    const std::int64_t canvasBytes =
+        std::int64_t(header.ImageWidth) * header.ImageHeight * (pictureOnly ? 4 : QzlCanvasBytesPerPixel);
     const std::int64_t layerBytes = std::clamp<std::int64_t>(QzlDocumentBytes - canvasBytes, 0, img.LayerBytesLimit);
     // Remaking is bounded by the pixels it shapes: once a document's text
     // effects have taken RebuiltEffectPixels, the layers after keep the
     // effects the file stores, placed where the file put them, so that many
     // layers of large effects cost seconds, not minutes.
     img.ShapedEffectPixels = 0;
+    img.ReadingTextLayers(true, pictureOnly);
     for (int i = 0; i < count; ++i) {
         TkdLayer& l = img.Layers[static_cast<std::size_t>(i)];
         // A loaded document is drawn as it stands: of a text layer, only
@@ -624,12 +648,16 @@ bool InstallQzl(TkdImageVcl& img, QFile& file, const TQzlFileHeader& header)
         }
         if (img.ShapedEffectPixels <= RebuiltEffectPixels && remakesEffects(l))
             RefreshTextEffects(img, i, version >= 258, doc.Narrowed[static_cast<std::size_t>(i)], moved);
-        if (img.FlattenedLayers > 0 || HeldBytes(img, 0, count) > layerBytes)
+        if (pictureOnly ? HeldBytes(img, img.FlattenedLayers, i + 1) > layerBytes
+                        : img.FlattenedLayers > 0 || HeldBytes(img, 0, count) > layerBytes)
             img.FlattenLayersUpTo(i + 1);
     }
+    if (pictureOnly)
+        img.FlattenLayersUpTo(count);
+    img.ReadingTextLayers(false);
     if (doc.HasSelection && img.ReadSelectionBlock(doc.Selection) && img.SelRgn.Active)
         img.BuildAntPoints();
-    if (img.FlattenedLayers == 0)
+    if (img.FlattenedLayers == 0 && !pictureOnly)
         img.ReDraw();
     img.CanReDraw = true;
     return true;
@@ -637,35 +665,40 @@ bool InstallQzl(TkdImageVcl& img, QFile& file, const TQzlFileHeader& header)
 
 } // namespace
 
-bool TkdImageVcl::LoadFromFile(const QString& fileName)
+namespace {
+
+// A document of any version the reader knows, or of the first version only.
+bool LoadQzl(TkdImageVcl& img, const QString& fileName, bool firstVersionOnly, bool pictureOnly)
 {
-    ErrorText.clear();
+    img.ErrorText.clear();
     QFile file(fileName);
     TQzlFileHeader header;
     if (!file.open(QIODevice::ReadOnly) || !ReadQzlHeader(file, header))
         return false;
-    if (header.Version == QzlVersionFirst) {
-        file.close();
-        return LoadVersion256(fileName);
-    }
-    if (header.Version < QzlVersionFirst || header.Version > QzlVersionLast) {
-        ErrorText = QString::fromUtf8(VersionTooHigh);
+    if (firstVersionOnly && header.Version != QzlVersionFirst) {
+        img.ErrorText = QString::fromUtf8(Version256Only);
         return false;
     }
-    return InstallQzl(*this, file, header);
+    if (!firstVersionOnly && (header.Version < QzlVersionFirst || header.Version > QzlVersionLast)) {
+        img.ErrorText = QString::fromUtf8(VersionTooHigh);
+        return false;
+    }
+    return InstallQzl(img, file, header, pictureOnly);
+}
+
+} // namespace
+
+bool TkdImageVcl::LoadFromFile(const QString& fileName)
+{
+    return LoadQzl(*this, fileName, false, false);
 }
 
 bool TkdImageVcl::LoadVersion256(const QString& fileName)
 {
-    ErrorText.clear();
-    QFile file(fileName);
-    TQzlFileHeader header;
-    if (!file.open(QIODevice::ReadOnly) || !ReadQzlHeader(file, header))
-        return false;
-    if (header.Version != QzlVersionFirst) {
-        ErrorText = QString::fromUtf8(Version256Only);
-        return false;
-    }
-    return InstallQzl(*this, file, header);
+    return LoadQzl(*this, fileName, true, false);
 }
 
+bool TkdImageVcl::LoadPicture(const QString& fileName, Bitmap& picture)
+{
+    return LoadQzl(*this, fileName, false, true) && FlattenToBitmap(picture, false);
+}

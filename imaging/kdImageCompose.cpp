@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 using namespace kdblend;
@@ -116,6 +118,49 @@ void OverRow24(std::uint8_t* __restrict d, const std::uint8_t* __restrict src, c
     }
 }
 
+// Whether any of the m alpha bytes is above 0, and whether all are 255;
+// eight at a time.
+struct ChunkAlpha {
+    bool Any, All;
+};
+ChunkAlpha AlphaOfChunk(const std::uint8_t* alpha, int m)
+{
+    std::uint64_t any = 0, all = ~std::uint64_t(0);
+    int i = 0;
+    for (; i + 8 <= m; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, alpha + i, 8);
+        any |= word;
+        all &= word;
+    }
+    for (; i < m; ++i) {
+        any |= alpha[i];
+        all &= alpha[i] | ~std::uint64_t(0xFF);
+    }
+    return {any != 0, all == ~std::uint64_t(0)};
+}
+
+// n pixels of 3 or 4 bytes (blue, green, red first; bpp 3 or 4) into
+// 4-byte ones of the given alpha.
+void CopyColours(std::uint8_t* __restrict d, const std::uint8_t* __restrict s, int n, int bpp, std::uint8_t alpha)
+{
+    if (bpp == 3) {
+        for (int i = 0; i < n; ++i) {
+            d[4 * i] = s[3 * i];
+            d[4 * i + 1] = s[3 * i + 1];
+            d[4 * i + 2] = s[3 * i + 2];
+            d[4 * i + 3] = alpha;
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        d[4 * i] = s[4 * i];
+        d[4 * i + 1] = s[4 * i + 1];
+        d[4 * i + 2] = s[4 * i + 2];
+        d[4 * i + 3] = alpha;
+    }
+}
+
 // Mode 0 of one row in chunks: a chunk whose pixels are all transparent is
 // left alone and one that is all opaque at full opacity takes the layer's
 // colours as they are (the sums give exactly these bytes there); the rest
@@ -128,16 +173,12 @@ void OverRowRuns(std::uint8_t* d, const std::uint8_t* src, const std::uint8_t* a
     for (int x0 = 0; x0 < n; x0 += Chunk) {
         const int m = std::min(Chunk, n - x0);
         const std::uint8_t* al = alpha + x0;
-        std::uint8_t any = 0, all = 0xFF;
-        for (int i = 0; i < m; ++i) {
-            any |= al[i];
-            all &= al[i];
-        }
+        const ChunkAlpha chunk = AlphaOfChunk(al, m);
         std::uint8_t* dd = d + 3 * x0;
         const std::uint8_t* ss = src + bpp * x0;
-        if (any == 0)
+        if (!chunk.Any)
             continue; // A[0] is 0 at every opacity
-        if (all == 0xFF && A[255] == 255) {
+        if (chunk.All && A[255] == 255) {
             if (bpp == 3) {
                 std::memcpy(dd, ss, static_cast<std::size_t>(3 * m));
             } else {
@@ -178,6 +219,56 @@ void ModeRow(std::uint8_t* d, const std::uint8_t* srow, int sx0, const PixelRead
         d[1] = Channel(Mode, static_cast<int>((src >> 8) & 0xFF), d[1], ad, table);
         d[2] = Channel(Mode, static_cast<int>((src >> 16) & 0xFF), d[2], ad, table);
     }
+}
+
+// The normal mode into a 32-bit picture: a pixel's weight and its new alpha
+// depend only on the layer's alpha and the picture's, so both are worked out
+// once for every pair, as the pixel would work them out.
+struct NormalTables {
+    static constexpr std::uint16_t Unchanged = 0xFFFF;
+    std::vector<std::uint16_t> Weight = std::vector<std::uint16_t>(256 * 256, Unchanged);
+    std::vector<std::uint8_t> Raised = std::vector<std::uint8_t>(256 * 256, 0);
+    // A pixel the layer covers wholly at full opacity takes the layer's
+    // colour and full alpha (what the sums give there).
+    bool OpaqueWhole = false;
+};
+
+// The tables of the alpha table a (alpha / 255 x opacity); layers of the
+// same opacity share them, so that layers laid together read one table.
+std::shared_ptr<const NormalTables> NormalTablesOf(const std::array<float, 256>& a)
+{
+    static std::mutex lock;
+    static std::vector<std::pair<std::array<float, 256>, std::shared_ptr<const NormalTables>>> made;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        for (const auto& [key, tables] : made)
+            if (key == a)
+                return tables;
+    }
+    auto tables = std::make_shared<NormalTables>();
+    std::vector<std::uint16_t>& weight = tables->Weight;
+    std::vector<std::uint8_t>& raised = tables->Raised;
+    for (int av = 1; av < 256; ++av) {
+        const double ax = a[static_cast<std::size_t>(av)];
+        for (int B = 0; B < 256; ++B) {
+            const double t = (1.0 - B / 255.0) * av / (av + B);
+            const float a2 = static_cast<float>(ax + (1.0 - ax) * t);
+            const std::size_t k = static_cast<std::size_t>(av) * 256 + static_cast<std::size_t>(B);
+            raised[k] = static_cast<std::uint8_t>(std::min(255, RoundEven((1.0 - ax) * B + 255.0 * ax)));
+            if (a2 > 0.0f)
+                weight[k] = static_cast<std::uint16_t>(RoundEven(static_cast<double>(std::min(a2, 1.0f)) * 255.0));
+        }
+    }
+    tables->OpaqueWhole =
+        weight[255 * 256] == 255 && raised[255 * 256] == 255 &&
+        std::all_of(weight.begin() + 255 * 256, weight.end(), [](std::uint16_t w) { return w == 255; }) &&
+        std::all_of(raised.begin() + 255 * 256, raised.end(), [](std::uint8_t r) { return r == 255; });
+    std::lock_guard<std::mutex> hold(lock);
+    // A few opacities are kept; a document rarely has more.
+    if (made.size() >= 8)
+        made.erase(made.begin());
+    made.emplace_back(a, tables);
+    return tables;
 }
 
 // Runs rows(y, first target byte of the span in row y) over the span's rows:
@@ -349,60 +440,66 @@ void TkdImageVcl::PlaceLayer24(Bitmap& target, const TkdLayer& layer)
     });
 }
 
-void TkdImageVcl::PlaceLayer32(Bitmap& target, const TkdLayer& layer)
+bool TkdImageVcl::LayerRows32(const Bitmap& target, const TkdLayer& layer, TLayerRows& rows)
 {
     if (std::isnan(layer.Opacity) || layer.BlendMode > 32 || !(layer.Opacity > 0.0))
-        return;
+        return false;
     const double opacity = std::clamp(layer.Opacity, 0.0, 1.0);
     const bool masked = MaskUsable(layer);
     const Span span = LayerSpan(layer, masked, target.Width(), target.Height());
     if (span.Empty())
-        return;
+        return false;
+    rows.X0 = span.x0;
+    rows.Y0 = span.y0;
+    rows.Y1 = span.y1;
+    rows.Pixels = static_cast<std::int64_t>(span.x1 - span.x0) * (span.y1 - span.y0);
+    rows.InOrder = layer.BlendMode == 14;
+    // The rows keep what they read: the layer's bitmaps stay as they are
+    // while its rows are placed.
     const Bitmap& bits = *layer.Bitmap;
     const Bitmap& alphaBits = *layer.Alpha;
     const Bitmap& maskBits = masked ? *layer.Mask : bits;
-    const PixelReader colour(bits);
-    const PixelReader mask(maskBits);
+    const auto colourOf = std::make_shared<const PixelReader>(bits);
+    const auto maskOf = std::make_shared<const PixelReader>(maskBits);
     const int n = span.x1 - span.x0;
     const int sx0 = span.x0 - layer.Left;
-    float a[256];
-    AlphaTimesOpacity(opacity, a);
+    const int top = layer.Top;
+    const std::uint8_t mode = layer.BlendMode;
+    std::array<float, 256> a;
+    {
+        float table[256];
+        AlphaTimesOpacity(opacity, table);
+        std::copy(std::begin(table), std::end(table), a.begin());
+    }
     if (!masked && layer.BlendMode == 0) {
-        // The normal mode: a pixel's weight and its new alpha depend only on
-        // the layer's alpha and the picture's, so both are worked out once
-        // for every pair, as the pixel below would work them out.
-        constexpr std::uint16_t Unchanged = 0xFFFF;
-        std::vector<std::uint16_t> weight(256 * 256, Unchanged);
-        std::vector<std::uint8_t> raised(256 * 256, 0);
-        for (int av = 1; av < 256; ++av) {
-            const double ax = a[av];
-            for (int B = 0; B < 256; ++B) {
-                const double t = (1.0 - B / 255.0) * av / (av + B);
-                const float a2 = static_cast<float>(ax + (1.0 - ax) * t);
-                const std::size_t k = static_cast<std::size_t>(av) * 256 + static_cast<std::size_t>(B);
-                raised[k] = static_cast<std::uint8_t>(std::min(255, RoundEven((1.0 - ax) * B + 255.0 * ax)));
-                if (a2 > 0.0f)
-                    weight[k] = static_cast<std::uint16_t>(RoundEven(static_cast<double>(std::min(a2, 1.0f)) * 255.0));
-            }
-        }
-        // A pixel the layer covers wholly at full opacity takes the layer's
-        // colour and full alpha (what the sums give there); runs of such
-        // pixels, and runs the layer leaves clear, are taken at once.
-        const bool opaqueWhole = weight[255 * 256] == 255 && raised[255 * 256] == 255 &&
-                                 std::all_of(weight.begin() + 255 * 256, weight.end(), [](std::uint16_t w) { return w == 255; }) &&
-                                 std::all_of(raised.begin() + 255 * 256, raised.end(), [](std::uint8_t r) { return r == 255; });
-        ForSpanRows(target, span, layer.BlendMode, [&](int y, std::uint8_t* d) {
-            const int sy = y - layer.Top;
+        // The normal mode, through its tables; runs of pixels the layer
+        // covers wholly at full opacity, and runs it leaves clear, are taken
+        // at once, and so is each such pixel among others.
+        const std::shared_ptr<const NormalTables> tables = NormalTablesOf(a);
+        const bool opaqueWhole = tables->OpaqueWhole;
+        rows.Row = [&bits, &alphaBits, colourOf, tables, top, sx0, n, opaqueWhole](int y, std::uint8_t* d) {
+            const PixelReader& colour = *colourOf;
+            const std::vector<std::uint16_t>& weight = tables->Weight;
+            const std::vector<std::uint8_t>& raised = tables->Raised;
+            const int sy = y - top;
             const std::uint8_t* srow = bits.ScanLine(sy);
             const std::uint8_t* arow = alphaBits.ScanLine(sy) + sx0;
             const auto pixel = [&](int x, std::uint8_t* p) {
                 const int av = arow[x];
                 if (av == 0)
                     return;
+                if (av == 255 && opaqueWhole) {
+                    const std::uint32_t src = colour.At(srow, sx0 + x);
+                    p[0] = static_cast<std::uint8_t>(src);
+                    p[1] = static_cast<std::uint8_t>(src >> 8);
+                    p[2] = static_cast<std::uint8_t>(src >> 16);
+                    p[3] = 255;
+                    return;
+                }
                 const std::size_t k = static_cast<std::size_t>(av) * 256 + p[3];
                 p[3] = raised[k];
                 const int A = weight[k];
-                if (A == Unchanged)
+                if (A == NormalTables::Unchanged)
                     return;
                 const std::uint32_t src = colour.At(srow, sx0 + x);
                 for (int c = 0; c < 3; ++c)
@@ -412,32 +509,35 @@ void TkdImageVcl::PlaceLayer32(Bitmap& target, const TkdLayer& layer)
             constexpr int Chunk = 32;
             for (int x0 = 0; x0 < n; x0 += Chunk) {
                 const int m = std::min(Chunk, n - x0);
-                std::uint8_t any = 0, all = 0xFF;
-                for (int i = 0; i < m; ++i) {
-                    any |= arow[x0 + i];
-                    all &= arow[x0 + i];
-                }
+                const ChunkAlpha chunk = AlphaOfChunk(arow + x0, m);
                 std::uint8_t* dd = d + 4 * x0;
-                if (any == 0)
+                if (!chunk.Any)
                     continue;
-                if (all == 0xFF && opaqueWhole) {
-                    for (int i = 0; i < m; ++i) {
-                        const std::uint32_t src = colour.At(srow, sx0 + x0 + i);
-                        dd[4 * i] = static_cast<std::uint8_t>(src);
-                        dd[4 * i + 1] = static_cast<std::uint8_t>(src >> 8);
-                        dd[4 * i + 2] = static_cast<std::uint8_t>(src >> 16);
-                        dd[4 * i + 3] = 255;
+                if (chunk.All && opaqueWhole) {
+                    if (colour.bpp != 3 && colour.bpp != 4) {
+                        for (int i = 0; i < m; ++i) {
+                            const std::uint32_t src = colour.At(srow, sx0 + x0 + i);
+                            dd[4 * i] = static_cast<std::uint8_t>(src);
+                            dd[4 * i + 1] = static_cast<std::uint8_t>(src >> 8);
+                            dd[4 * i + 2] = static_cast<std::uint8_t>(src >> 16);
+                            dd[4 * i + 3] = 255;
+                        }
+                    } else {
+                        CopyColours(dd, srow + (sx0 + x0) * colour.bpp, m, colour.bpp, 255);
                     }
                     continue;
                 }
                 for (int i = 0; i < m; ++i)
                     pixel(x0 + i, dd + 4 * i);
             }
-        });
-        return;
+        };
+        return true;
     }
-    ForSpanRows(target, span, layer.BlendMode, [&](int y, std::uint8_t* d) {
-        const int sy = y - layer.Top;
+    rows.Row = [this, &bits, &alphaBits, &maskBits, colourOf, maskOf, a, top, sx0, n, masked, mode](int y,
+                                                                                                  std::uint8_t* d) {
+        const PixelReader& colour = *colourOf;
+        const PixelReader& mask = *maskOf;
+        const int sy = y - top;
         const std::uint8_t* srow = bits.ScanLine(sy);
         const std::uint8_t* arow = alphaBits.ScanLine(sy) + sx0;
         const std::uint8_t* mrow = masked ? maskBits.ScanLine(sy) : nullptr;
@@ -454,17 +554,28 @@ void TkdImageVcl::PlaceLayer32(Bitmap& target, const TkdLayer& layer)
                 const double t = (1.0 - B / 255.0) * av / (av + B);
                 const float a2 = static_cast<float>(ax + (1.0 - ax) * t);
                 d[3] = static_cast<std::uint8_t>(std::min(255, RoundEven((1.0 - ax) * B + 255.0 * ax)));
-                BlendPixel(d, layer.BlendMode, src, a2);
+                BlendPixel(d, mode, src, a2);
                 continue;
             }
             const std::uint32_t mc = mask.At(mrow, sx0 + x);
-            BlendPixelEx(d, layer.BlendMode, src, static_cast<float>(ax), mc, B);
+            BlendPixelEx(d, mode, src, static_cast<float>(ax), mc, B);
             const double share = static_cast<double>((mc & 0xFF) + ((mc >> 8) & 0xFF) + ((mc >> 16) & 0xFF)) / 765.0;
             const double w = ax * share;
             const int alpha = RoundEven((1.0 - w) * B + 255.0 * w);
             d[3] = static_cast<std::uint8_t>(std::min(255, alpha));
         }
-    });
+    };
+    return true;
+}
+
+void TkdImageVcl::PlaceLayer32(Bitmap& target, const TkdLayer& layer)
+{
+    TLayerRows rows;
+    if (!LayerRows32(target, layer, rows))
+        return;
+    const BandRows targetRows(target, rows.Y0);
+    const std::ptrdiff_t x0 = static_cast<std::ptrdiff_t>(rows.X0) * target.BytesPerPixel();
+    ForEachRow(rows.Y0, rows.Y1, rows.Pixels, !rows.InOrder, [&](int y) { rows.Row(y, targetRows(y) + x0); });
 }
 
 bool TkdImageVcl::ComposeBackground(Bitmap& target)
@@ -569,6 +680,51 @@ bool TkdImageVcl::FlattenToBitmap(Bitmap& bitmap, bool opaque)
     }
 }
 
+bool TkdImageVcl::PlacesOnlyItsRows(int index) const
+{
+    const TkdLayer& l = Layers[static_cast<std::size_t>(index)];
+    for (int flag : {StyleDropShadow, StyleOuterGlow, StyleStroke, StyleBevel, StyleColorOverlay,
+                     StyleGradientOverlay, StylePattern, StyleInnerShadow, StyleInnerGlow})
+        if (l.StyleOn[static_cast<std::size_t>(flag)])
+            return false;
+    return l.BlendMode != 14;
+}
+
+void TkdImageVcl::PlaceLayersTogether32(Bitmap& target, int from, int to)
+{
+    std::vector<TLayerRows> layers;
+    for (int i = from; i < to; ++i) {
+        const TkdLayer& l = Layers[static_cast<std::size_t>(i)];
+        TLayerRows rows;
+        // What ComposeLayer does of a layer without effects.
+        if (l.Visible && l.Opacity > 0.0 && LayerUsable(i) && LayerRows32(target, l, rows))
+            layers.push_back(std::move(rows));
+    }
+    if (layers.empty())
+        return;
+    int y0 = target.Height(), y1 = 0;
+    std::int64_t pixels = 0;
+    for (const TLayerRows& rows : layers) {
+        y0 = std::min(y0, rows.Y0);
+        y1 = std::max(y1, rows.Y1);
+        pixels += rows.Pixels;
+    }
+    const BandRows targetRows(target, y0);
+    const int bpp = target.BytesPerPixel();
+    // About 256 KB of the picture at a time.
+    const int step = static_cast<int>(
+        std::clamp<std::int64_t>((std::int64_t(256) << 10) / (std::int64_t(target.Width()) * bpp + 1), 1, 64));
+    const int bands = BandCount(y1 - y0, pixels, BandedPixels, 8);
+    RunRowBands(y1 - y0, bands, [&](int, int begin, int end) {
+        for (int first = y0 + begin; first < y0 + end; first += step) {
+            const int last = std::min(first + step, y0 + end);
+            for (const TLayerRows& rows : layers)
+                for (int y = std::max(first, rows.Y0); y < std::min(last, rows.Y1); ++y)
+                    rows.Row(y, targetRows(y) + static_cast<std::ptrdiff_t>(rows.X0) * bpp);
+        }
+    });
+}
+
 bool TkdImageVcl::FlattenLayersUpTo(int upTo)
 {
     try {
@@ -576,18 +732,35 @@ bool TkdImageVcl::FlattenLayersUpTo(int upTo)
         if (upTo <= FlattenedLayers)
             return true;
         if (FlattenedLayers == 0) {
-            if (!ShowBmp || ImageWidth < 1 || ImageHeight < 1)
+            if (ImageWidth < 1 || ImageHeight < 1)
                 return false;
             auto flat = std::make_unique<TqzBitmapEx>(FlatBackground(false));
-            if (flat->IsEmpty() || !ComposeBackground(*ShowBmp))
+            if (flat->IsEmpty() || (ShowBmp && !ComposeBackground(*ShowBmp)))
                 return false;
             FlattenedBmp = std::move(flat);
         }
-        for (int i = FlattenedLayers; i < upTo; ++i) {
-            ComposeLayer(*ShowBmp, i, false);
-            ComposeLayer(*FlattenedBmp, i, true);
-            ReleaseLayerSlot(Layers[static_cast<std::size_t>(i)]);
-            FlattenedLayers = i + 1;
+        for (int i = FlattenedLayers; i < upTo;) {
+            // Layers that place their own pixels and nothing else, one row at
+            // a time, are laid on the picture together, a few rows at a
+            // time, so that those rows of the picture are read once for all
+            // of them; each pixel takes them in their order, as it would one
+            // layer after the other.
+            int end = i;
+            while (end < upTo && PlacesOnlyItsRows(end))
+                ++end;
+            if (end - i < 2)
+                end = i + 1;
+            if (ShowBmp)
+                for (int k = i; k < end; ++k)
+                    ComposeLayer(*ShowBmp, k, false);
+            if (end - i == 1)
+                ComposeLayer(*FlattenedBmp, i, true);
+            else
+                PlaceLayersTogether32(*FlattenedBmp, i, end);
+            for (int k = i; k < end; ++k)
+                ReleaseLayerSlot(Layers[static_cast<std::size_t>(k)]);
+            FlattenedLayers = end;
+            i = end;
         }
         return true;
     } catch (...) {

@@ -1017,106 +1017,139 @@ bool TkdImageVcl::RenderTextLayer(int index, const QRect* shown)
                 outline.PenWidth = static_cast<std::uint8_t>(std::min(255, outline.PenWidth * k));
             outline.ArcSpacing = ClampInt16(static_cast<std::int64_t>(Low16(outline.ArcSpacing)) * k);
         }
-        const bool cropped = CropTextLayers && layout != 5;
-        // Only text filled as runs of glyphs, or outlined with a solid pen
-        // wider than a pixel, is drawn in part: thin and dashed pens, and the
-        // glyphs arc and placed text set one by one about the drawing, may
-        // fall on other pixels where a part ends. Such text is drawn whole and
-        // cut to what shows before it is kept.
-        const PenStyle pen = OutlinePenStyle(outline.PenStyle);
-        const bool partOutline =
-            outline.Marker != TextOutlineMarker || pen == PenStyle::Clear || (pen == PenStyle::Solid && outline.PenWidth > 1);
-        const bool inPart = shown && partOutline && layout != 3 && layout != 4 && layout != 5;
-        // The drawing is made in the document's kept drawing bitmap, whose
-        // memory serves again when text of the same size is drawn next.
-        Bitmap& drawing = textDrawing_;
+        // Layers drawn the same way have the same coverage: the record and
+        // outline as drawn (with the smoothing), the part of the layer asked
+        // for (shown, from the layer's corner), the cropping and the size of
+        // the document (on which placed characters stand). Of a document of
+        // many such layers it is drawn once and shared.
+        const std::int64_t facts[] = {k,
+                                      CropTextLayers,
+                                      ImageWidth,
+                                      ImageHeight,
+                                      shown != nullptr,
+                                      shown ? shown->left() - std::int64_t(layer.Left) : 0,
+                                      shown ? shown->top() - std::int64_t(layer.Top) : 0,
+                                      shown ? shown->width() : 0,
+                                      shown ? shown->height() : 0};
+        const QByteArray key = QByteArray(reinterpret_cast<const char*>(&copy), sizeof copy) +
+                               QByteArray(reinterpret_cast<const char*>(&outline), sizeof outline) +
+                               QByteArray(reinterpret_cast<const char*>(facts), sizeof facts);
         Bitmap alpha;
+        QRect kept;
         // Where the layer's pixels begin in the whole layer, and its size.
         QPoint moved;
         QSize whole;
-        if (inPart && !cropped) {
-            // The layer lies at the drawing's corner: the part of the drawing
-            // under shown is asked for at once (k times its size; the
-            // reduction keeps whole blocks only, as it does of the whole).
-            const auto within = [&](std::int64_t v, std::int32_t origin) {
-                return static_cast<int>(std::clamp<std::int64_t>(v - origin, 0, MaxTextLayerSide)) * k;
-            };
-            const int x0 = within(shown->left(), layer.Left), y0 = within(shown->top(), layer.Top);
-            const int x1 = within(std::int64_t(shown->left()) + shown->width(), layer.Left);
-            const int y1 = within(std::int64_t(shown->top()) + shown->height(), layer.Top);
-            if (drawing.Format() != PixelFormat::pf8bit)
-                drawing = Bitmap::Filled(1, 1, PixelFormat::pf8bit, 0);
-            TTextDrawingPart part;
-            part.Wanted = QRect(x0, y0, x1 - x0, y1 - y0);
-            if (!DrawTextLayer(text, copy, drawing, outline, &part))
-                return CanReDraw = true, false;
-            whole = ReducedSize(part.Whole, k);
-            if (ReducedSize(part.Made.size(), k).isEmpty()) {
-                // Nothing of it shows: one pixel of its corner is kept.
-                if (!DrawReducedPart(text, copy, outline, k, QRect(0, 0, 1, 1), drawing, alpha))
-                    return CanReDraw = true, false;
+        const auto drawCoverage = [&]() -> bool {
+            const bool cropped = CropTextLayers && layout != 5;
+            // Only text filled as runs of glyphs, or outlined with a solid pen
+            // wider than a pixel, is drawn in part: thin and dashed pens, and the
+            // glyphs arc and placed text set one by one about the drawing, may
+            // fall on other pixels where a part ends. Such text is drawn whole and
+            // cut to what shows before it is kept.
+            const PenStyle pen = OutlinePenStyle(outline.PenStyle);
+            const bool partOutline =
+                outline.Marker != TextOutlineMarker || pen == PenStyle::Clear || (pen == PenStyle::Solid && outline.PenWidth > 1);
+            const bool inPart = shown && partOutline && layout != 3 && layout != 4 && layout != 5;
+            // The drawing is made in the document's kept drawing bitmap, whose
+            // memory serves again when text of the same size is drawn next.
+            Bitmap& drawing = textDrawing_;
+            if (inPart && !cropped) {
+                // The layer lies at the drawing's corner: the part of the drawing
+                // under shown is asked for at once (k times its size; the
+                // reduction keeps whole blocks only, as it does of the whole).
+                const auto within = [&](std::int64_t v, std::int32_t origin) {
+                    return static_cast<int>(std::clamp<std::int64_t>(v - origin, 0, MaxTextLayerSide)) * k;
+                };
+                const int x0 = within(shown->left(), layer.Left), y0 = within(shown->top(), layer.Top);
+                const int x1 = within(std::int64_t(shown->left()) + shown->width(), layer.Left);
+                const int y1 = within(std::int64_t(shown->top()) + shown->height(), layer.Top);
+                if (drawing.Format() != PixelFormat::pf8bit)
+                    drawing = Bitmap::Filled(1, 1, PixelFormat::pf8bit, 0);
+                TTextDrawingPart part;
+                part.Wanted = QRect(x0, y0, x1 - x0, y1 - y0);
+                if (!DrawTextLayer(text, copy, drawing, outline, &part))
+                    return false;
+                whole = ReducedSize(part.Whole, k);
+                if (ReducedSize(part.Made.size(), k).isEmpty()) {
+                    // Nothing of it shows: one pixel of its corner is kept.
+                    if (!DrawReducedPart(text, copy, outline, k, QRect(0, 0, 1, 1), drawing, alpha))
+                        return false;
+                } else {
+                    if (k > 1) {
+                        if (!BoxReduce(drawing, alpha, k))
+                            return false;
+                    } else {
+                        alpha = drawing;
+                    }
+                    moved = part.Made.topLeft() / k;
+                }
+            } else if (inPart) {
+                // The layer is the drawing's ink, found first.
+                TTextDrawingPart measured;
+                Bitmap none;
+                if (!DrawTextLayer(text, copy, none, outline, &measured))
+                    return false;
+                const QSize reduced = ReducedSize(measured.Whole, k);
+                if (reduced.isEmpty())
+                    return false;
+                // Layers of one text drawn the same way have the same ink: a
+                // document of many such layers seeks it once.
+                const QByteArray inkKey = QByteArray(reinterpret_cast<const char*>(&copy), sizeof copy) +
+                                          QByteArray(reinterpret_cast<const char*>(&outline), sizeof outline) +
+                                          QByteArray::number(k);
+                QRect ink = textInk_;
+                if (inkKey != textInkKey_) {
+                    if (!InkOfDrawing(text, copy, outline, k, reduced, ink))
+                        return false;
+                    textInkKey_ = inkKey;
+                    textInk_ = ink;
+                }
+                // What shows of it, in the same coordinates.
+                const QRect part = ShownPartOf(ink, *shown, layer.Left, layer.Top);
+                if (!DrawReducedPart(text, copy, outline, k, part, drawing, alpha))
+                    return false;
+                moved = part.topLeft() - ink.topLeft();
+                whole = ink.size();
             } else {
+                if (drawing.Format() != PixelFormat::pf8bit)
+                    drawing = Bitmap::Filled(1, 1, PixelFormat::pf8bit, 0);
+                if (!DrawTextLayer(text, copy, drawing, outline))
+                    return false;
                 if (k > 1) {
                     if (!BoxReduce(drawing, alpha, k))
-                        return CanReDraw = true, false;
+                        return false;
                 } else {
                     alpha = drawing;
                 }
-                moved = part.Made.topLeft() / k;
             }
-        } else if (inPart) {
-            // The layer is the drawing's ink, found first.
-            TTextDrawingPart measured;
-            Bitmap none;
-            if (!DrawTextLayer(text, copy, none, outline, &measured))
-                return CanReDraw = true, false;
-            const QSize reduced = ReducedSize(measured.Whole, k);
-            if (reduced.isEmpty())
-                return CanReDraw = true, false;
-            // Layers of one text drawn the same way have the same ink: a
-            // document of many such layers seeks it once.
-            const QByteArray key = QByteArray(reinterpret_cast<const char*>(&copy), sizeof copy) +
-                                   QByteArray(reinterpret_cast<const char*>(&outline), sizeof outline) +
-                                   QByteArray::number(k);
-            QRect ink = textInk_;
-            if (key != textInkKey_) {
-                if (!InkOfDrawing(text, copy, outline, k, reduced, ink))
-                    return CanReDraw = true, false;
-                textInkKey_ = key;
-                textInk_ = ink;
+            if (!KeptDrawing(drawing))
+                drawing = Bitmap();
+            if (k == 4)
+                BrightenSmallText(alpha, SizeInPoints(CapTextSize(layer.TextInfo.Size)));
+            if (alpha.IsEmpty())
+                return false;
+            kept = alpha.Image().rect();
+            if (!inPart) {
+                // The whole layer is the drawing or its ink; only what shows of
+                // it is kept.
+                const QRect base = cropped ? CropRect(alpha) : kept;
+                kept = shown ? ShownPartOf(base, *shown, layer.Left, layer.Top) : base;
+                moved = kept.topLeft() - base.topLeft();
+                whole = base.size();
             }
-            // What shows of it, in the same coordinates.
-            const QRect part = ShownPartOf(ink, *shown, layer.Left, layer.Top);
-            if (!DrawReducedPart(text, copy, outline, k, part, drawing, alpha))
-                return CanReDraw = true, false;
-            moved = part.topLeft() - ink.topLeft();
-            whole = ink.size();
+            return true;
+        };
+        if (key == textCoverage_.Key) {
+            alpha = textCoverage_.Alpha;
+            kept = textCoverage_.Kept;
+            moved = textCoverage_.Moved;
+            whole = textCoverage_.Whole;
         } else {
-            if (drawing.Format() != PixelFormat::pf8bit)
-                drawing = Bitmap::Filled(1, 1, PixelFormat::pf8bit, 0);
-            if (!DrawTextLayer(text, copy, drawing, outline))
+            textCoverage_ = TTextCoverage();
+            if (!drawCoverage())
                 return CanReDraw = true, false;
-            if (k > 1) {
-                if (!BoxReduce(drawing, alpha, k))
-                    return CanReDraw = true, false;
-            } else {
-                alpha = drawing;
-            }
-        }
-        if (drawing.Image().sizeInBytes() > KeptTextDrawingBytes)
-            drawing = Bitmap();
-        if (k == 4)
-            BrightenSmallText(alpha, SizeInPoints(CapTextSize(layer.TextInfo.Size)));
-        if (alpha.IsEmpty())
-            return CanReDraw = true, false;
-        QRect kept = alpha.Image().rect();
-        if (!inPart) {
-            // The whole layer is the drawing or its ink; only what shows of
-            // it is kept.
-            const QRect base = cropped ? CropRect(alpha) : kept;
-            kept = shown ? ShownPartOf(base, *shown, layer.Left, layer.Top) : base;
-            moved = kept.topLeft() - base.topLeft();
-            whole = base.size();
+            if (KeptDrawing(alpha))
+                textCoverage_ = TTextCoverage{key, alpha, kept, moved, whole};
         }
         // The layer's bitmaps of the same size are written where they stand:
         // drawing the same text again takes no fresh memory for them.
@@ -1124,11 +1157,21 @@ bool TkdImageVcl::RenderTextLayer(int index, const QRect* shown)
         // one bitmap (a write to a layer's colour copies it first), so many
         // layers of large text take fresh memory for it once.
         Bitmap& current = *layer.Bitmap;
+        const PixelFormat format = textForPicture_ ? PixelFormat::pf8bit : PixelFormat::pf24bit;
         const auto fits = [&](const Bitmap& b) {
-            return b.Width() == kept.width() && b.Height() == kept.height() && b.Format() == PixelFormat::pf24bit;
+            return b.Width() == kept.width() && b.Height() == kept.height() && b.Format() == format;
         };
         if (fits(textColour_) && textColourOf_ == layer.TextInfo.Color) {
             current = textColour_;
+        } else if (textForPicture_) {
+            Bitmap colour = Bitmap::Filled(kept.width(), kept.height(), PixelFormat::pf8bit, 0);
+            if (colour.IsEmpty())
+                return CanReDraw = true, false;
+            const TColor c = layer.TextInfo.Color;
+            colour.SetPalette({qRgb(ColorRed(c), ColorGreen(c), ColorBlue(c))});
+            current = std::move(colour);
+            textColour_ = KeptDrawing(current) ? current : Bitmap();
+            textColourOf_ = c;
         } else {
             if (!fits(current) || !current.Image().isDetached()) {
                 Bitmap colour = Bitmap::Unfilled(kept.width(), kept.height(), PixelFormat::pf24bit);
@@ -1137,8 +1180,7 @@ bool TkdImageVcl::RenderTextLayer(int index, const QRect* shown)
                 current = std::move(colour);
             }
             current.Fill(layer.TextInfo.Color);
-            const bool keep = current.Image().sizeInBytes() <= KeptTextDrawingBytes;
-            textColour_ = keep ? current : Bitmap();
+            textColour_ = KeptDrawing(current) ? current : Bitmap();
             textColourOf_ = layer.TextInfo.Color;
         }
         Bitmap& cover = *layer.Alpha;
@@ -1162,4 +1204,25 @@ bool TkdImageVcl::RenderTextLayer(int index, const QRect* shown)
         CanReDraw = true;
         return false;
     }
+}
+
+bool TkdImageVcl::KeptDrawing(const Bitmap& drawing) const
+{
+    return keepTextDrawings_ || drawing.Image().sizeInBytes() <= KeptTextDrawingBytes;
+}
+
+void TkdImageVcl::ReadingTextLayers(bool reading, bool picture)
+{
+    keepTextDrawings_ = reading;
+    textForPicture_ = reading && picture;
+    // A colour drawn for the picture is not one for the view.
+    if (textColour_.Format() != PixelFormat::pf24bit)
+        textColour_ = Bitmap();
+    if (reading)
+        return;
+    for (Bitmap* b : {&textDrawing_, &textColour_})
+        if (!KeptDrawing(*b))
+            *b = Bitmap();
+    if (!KeptDrawing(textCoverage_.Alpha))
+        textCoverage_ = TTextCoverage();
 }

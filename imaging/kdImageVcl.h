@@ -313,9 +313,9 @@ public:
     // The most the layers of a document read to be drawn may hold together.
     std::int64_t LayerBytesLimit = std::int64_t(128) << 20;
     // Draws the layers from FlattenedLayers up to upTo (exclusive) into the
-    // view and the flattened picture (the background first, when none is
-    // flattened yet) and lets their pixels go. False when the pictures
-    // cannot be had.
+    // view (when there is one) and the flattened picture (the background
+    // first, when none is flattened yet) and lets their pixels go. False when
+    // the pictures cannot be had.
     bool FlattenLayersUpTo(int upTo);
 
     // ---- Building the layer style effects (kdImageStyleBuild.cpp) --------
@@ -578,6 +578,16 @@ public:
     // nothing there keeps one pixel of its corner. Text with an outline, on
     // an arc, of placed characters or in 3D is drawn whole.
     bool RenderTextLayer(int index, const QRect* shown = nullptr);
+    // While a reader draws the text layers of a document one after another
+    // (reading), they share what they can: the coverage of a layer drawn the
+    // same way as the one before (the same record, outline and part of it),
+    // the colour of the same size and colour, and the memory of the drawing;
+    // drawings above KeptTextDrawingBytes are kept for the next layer only
+    // then. Read for its picture only (picture), a text layer's colour is an
+    // 8-bit bitmap of index 0 whose palette gives the colour: the colour the
+    // picture's compositor reads of a 24-bit fill, in fresh memory that is
+    // never written. Reading off lets the large drawings go.
+    void ReadingTextLayers(bool reading, bool picture = false);
     // Draws text by info's Layout into target, sizing it to the text (layout
     // 5: the document size kept in the record). 8-bit targets receive white
     // coverage on black. False, target untouched, beyond the size limits.
@@ -598,8 +608,9 @@ public:
     // Each reader checks the whole input before it changes anything: a
     // missing, short, foreign, truncated or damaged file gives False with the
     // component as it was. A version the reader does not know also gives
-    // False and leaves its message in ErrorText for the caller to show;
-    // every other failure leaves ErrorText empty.
+    // False and leaves its message in ErrorText for the caller to show, and
+    // so does a layered document whose canvas is refused (naming the file
+    // and its size); every other failure leaves ErrorText empty.
     QString ErrorText;
     // A layered document (".qzl", versions 256 to 261) in place of the one
     // held: layers with their masks and effects, the background, the stored
@@ -614,6 +625,14 @@ public:
     bool LoadFromFile(const QString& fileName);
     // The same for version 256 files only.
     bool LoadVersion256(const QString& fileName);
+    // A layered document read only for its picture, as the photo import adds
+    // it: picture := the document flattened as FlattenToBitmap (…, false)
+    // flattens it after LoadFromFile, byte for byte. No view or background
+    // is made and each layer is flattened as soon as it is drawn, so the
+    // document holds the picture and one layer at a time; afterwards it is
+    // such a flattened document without a view. False, with ErrorText as
+    // LoadFromFile leaves it, when the picture cannot be had.
+    bool LoadPicture(const QString& fileName, Bitmap& picture);
     // A layer style (".style", versions 256 to 259) applied to layer index:
     // opacity, blend mode and every effect switched on, rebuilt or off.
     // A version it does not know puts its message in ErrorText and hands it to
@@ -643,6 +662,24 @@ protected:
     // (24 bits) or to the target (32 bits, which keeps an alpha).
     void PlaceLayer24(Bitmap& target, const TkdLayer& layer);
     void PlaceLayer32(Bitmap& target, const TkdLayer& layer);
+    // What PlaceLayer32 does, row by row: Row(y, the target's row y from
+    // column X0) places the layer's pixels of rows Y0..Y1-1, each row on its
+    // own (in row order when InOrder, as the dissolve mode draws its random
+    // numbers). False when the layer places nothing. The rows read the
+    // layer's bitmaps as they stand; they are used while those stay.
+    struct TLayerRows {
+        int X0 = 0, Y0 = 0, Y1 = 0;
+        std::int64_t Pixels = 0;
+        bool InOrder = false;
+        std::function<void(int y, std::uint8_t* row)> Row;
+    };
+    bool LayerRows32(const Bitmap& target, const TkdLayer& layer, TLayerRows& rows);
+    // Whether composing layer index places its own pixels and nothing else,
+    // each row on its own: no effect, not the dissolve mode.
+    bool PlacesOnlyItsRows(int index) const;
+    // ComposeLayer of the layers from..to-1, each such a layer, into the
+    // 32-bit target: a band of rows at a time, every layer in its order.
+    void PlaceLayersTogether32(Bitmap& target, int from, int to);
 
     // The progress events, each only when assigned.
     void ReportProgressBox(int maxValue, int progressValue);
@@ -658,14 +695,31 @@ private:
     std::uint32_t randSeed_ = 0;
     // The supersampled drawing of the text layer drawn last (RenderTextLayer),
     // kept so that drawing text again reuses memory the process already has;
-    // a drawing above KeptTextDrawingBytes is let go at once.
+    // a drawing above KeptTextDrawingBytes is let go at once, unless drawings
+    // are kept (ReadingTextLayers).
     Bitmap textDrawing_;
     static constexpr qsizetype KeptTextDrawingBytes = qsizetype(64) << 20;
     // The colour bitmap of the text layer drawn last and its colour, which
-    // text layers of that colour and size share; not kept above
-    // KeptTextDrawingBytes either.
+    // text layers of that colour and size share; kept as the drawing is.
     Bitmap textColour_;
     TColor textColourOf_ = 0;
+    // The coverage of the text layer drawn last, what drew it (the record
+    // and outline as drawn and how it was drawn), the part of its drawing
+    // it keeps, and where that lies in the whole layer; kept as the drawing
+    // is.
+    struct TTextCoverage {
+        QByteArray Key;
+        Bitmap Alpha;
+        QRect Kept;
+        QPoint Moved;
+        QSize Whole;
+    };
+    TTextCoverage textCoverage_;
+    // Whether the drawing may be kept for the next layer, and whether text
+    // is drawn for the picture only (ReadingTextLayers).
+    bool keepTextDrawings_ = false;
+    bool textForPicture_ = false;
+    bool KeptDrawing(const Bitmap& drawing) const;
     // The ink of the text drawing sought last, and what was drawn (the text
     // record and outline as drawn, and the smoothing factor).
     QByteArray textInkKey_;

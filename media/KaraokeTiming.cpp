@@ -127,7 +127,8 @@ bool TKaraokeTiming::BuildLines(const QStringList& lyricLines, int musicLengthMs
                         .arg(lines.size()).arg(KLOKMaxLines);
         return false;
     }
-    const std::int64_t slot = static_cast<std::int64_t>(std::max(musicLengthMs, 0) / lines.size()) * 10;
+    const std::int64_t length = std::max(musicLengthMs, 0);
+    const std::int64_t slot = length / lines.size() * 10;
     TqzKLOKRcd doc = Doc;
     doc.Offset = UnsetBase;
     doc.LineCount = static_cast<int>(lines.size());
@@ -135,9 +136,12 @@ bool TKaraokeTiming::BuildLines(const QStringList& lyricLines, int musicLengthMs
     for (int n = 0; n < doc.LineCount; ++n) {
         TqzKLOKLineRcd& line = doc.Lines[static_cast<size_t>(n)];
         line.Text = lines[n];
-        const std::int64_t begin = n == 0 ? 0 : slot * (n + 6);
+        // Every line waits past the music's end until a key times it: the
+        // first begins where the timing starts, the others after the music.
+        const std::int64_t begin = n == 0 ? 0 : length + slot * (n + 6);
+        const std::int64_t end = (n == 0 ? length : begin) + slot;
         line.BeginTime = static_cast<std::int32_t>(std::min<std::int64_t>(begin, INT32_MAX));
-        line.EndTime = static_cast<std::int32_t>(std::min<std::int64_t>(begin + slot, INT32_MAX));
+        line.EndTime = static_cast<std::int32_t>(std::min<std::int64_t>(end, INT32_MAX));
         if (SplitLineEvenly(line) < 0) {
             ErrorText = QStringLiteral("Line %1 has more than %2 characters, more than a karaoke line can hold:\n%3")
                             .arg(n + 1).arg(KLOKMaxWords).arg(lines[n]);
@@ -221,8 +225,7 @@ bool TKaraokeTiming::KeyDown(TKaraokeKey key, std::uint32_t now)
         KeyUpArrow(p);
         return true;
     case TKaraokeKey::Down:
-        KeyDownArrow(p);
-        return true;
+        return KeyDownArrow(p);
     case TKaraokeKey::Male:
     case TKaraokeKey::Female:
     case TKaraokeKey::Chorus:
@@ -331,10 +334,23 @@ void TKaraokeTiming::KeyUpArrow(int p)
     Play();
 }
 
-void TKaraokeTiming::KeyDownArrow(int p)
+bool TKaraokeTiming::KeyDownArrow(int p)
 {
+    // Before any → the lines count from the music's start.
+    if (Doc.Offset == UnsetBase)
+        Doc.Offset = 0;
+    if (p < Base())
+        return false;
     const int t = p - Base();
+    // A line → has already ended leaves this key to the line after it.
+    if (t >= Doc.Lines[static_cast<size_t>(CurLine)].EndTime && CurLine + 1 < Doc.LineCount)
+        NextLine();
     TqzKLOKLineRcd& line = Doc.Lines[static_cast<size_t>(CurLine)];
+    // A line no key has started begins where the line before it ended.
+    if (line.BeginTime > t) {
+        const std::int64_t previousEnd = CurLine > 0 ? Doc.Lines[static_cast<size_t>(CurLine) - 1].EndTime : 0;
+        line.BeginTime = static_cast<std::int32_t>(std::clamp<std::int64_t>(previousEnd, 0, t));
+    }
     line.EndTime = t;
     const int c = std::clamp(CurrentWordIndex, 0, UsedWords(line));
     const std::int64_t start = line.BeginTime + WordsBefore(line, c);
@@ -344,6 +360,34 @@ void TKaraokeTiming::KeyDownArrow(int p)
             line.Words[static_cast<size_t>(w)].Duration = ClampWordDuration((t - start) / k);
     CurrentWordIndex = UsedWords(line) - 1;
     Draw(CurLine, t);
+    // On to the next line: the next → starts it, or the next ↓ ends it.
+    if (CurLine + 1 < Doc.LineCount)
+        NextLine();
+    return true;
+}
+
+void TKaraokeTiming::NextLine()
+{
+    ++CurLine;
+    CurrentWordIndex = 0;
+    PassedWordsMs = 0;
+}
+
+std::vector<int> TKaraokeTiming::UntimedLines(int musicLengthMs) const
+{
+    const std::int64_t base = Doc.Offset == UnsetBase ? 0 : Doc.Offset;
+    std::vector<int> untimed;
+    std::int64_t lastEnd = 0;
+    for (int i = 0; i < Doc.LineCount && ValidLine(i); ++i) {
+        const TqzKLOKLineRcd& line = Doc.Lines[static_cast<size_t>(i)];
+        const std::int64_t begin = line.BeginTime + base;
+        const std::int64_t end = line.EndTime + base;
+        if (begin >= lastEnd && begin <= end && (musicLengthMs <= 0 || end <= musicLengthMs))
+            lastEnd = end;
+        else
+            untimed.push_back(i);
+    }
+    return untimed;
 }
 
 void TKaraokeTiming::MakeTimesAbsolute()

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // Milliseconds as "mm:ss.fff" (minutes with at least two digits), except that
 // 0 milliseconds are written "0": 61,005 gives "01:01.005", 61,000 "01:01.0",
@@ -102,10 +103,11 @@ public:
     void SetTransport(TKaraokeTransport& transport) { Transport = &transport; }
 
     // Builds Doc's lines from the lyric lines: blank lines dropped, each line
-    // timed far beyond the music (the first at 0, line n at slot x (n + 6), slot
-    // = (music length div line count) x 10) and split into even words; the
-    // timing base unset. False with ErrorText (Doc unchanged) when fewer than
-    // two lines remain or a line has more than 255 characters.
+    // waiting past the music's end (length L) until a key times it, so that it
+    // starts unsung: the first from 0 to L + slot, line n from L + slot x (n +
+    // 6) for a slot, with slot = (L div line count) x 10; each split into even
+    // words; the timing base unset. False with ErrorText (Doc unchanged) when
+    // fewer than two lines remain or a line has more than 255 characters.
     bool BuildLines(const QStringList& lyricLines, int musicLengthMs);
 
     // One key went down at tick now (ms). False when it was ignored (guard,
@@ -120,6 +122,13 @@ public:
     // The first line i with BeginTime + Offset <= position <= EndTime + Offset;
     // CurLine when there is none.
     int GetKLOKID(int position);
+
+    // The lines (0-based, in order) whose times, made absolute, do not lie
+    // inside the music of musicLengthMs (no end is checked when it is 0 or
+    // less): a line no key has timed, which still waits past the music's end,
+    // one that ends before it begins, and one that begins before the last
+    // line inside the music ends.
+    std::vector<int> UntimedLines(int musicLengthMs) const;
 
     // Makes the times absolute for saving: every line moves by Offset (by 0
     // while the base is unset), a line shorter than its words has its last
@@ -154,7 +163,10 @@ private:
     void KeyRight(int p);
     void KeyLeft(int p);
     void KeyUpArrow(int p);
-    void KeyDownArrow(int p);
+    // Ends the current line now and goes on to the next one; false (nothing
+    // changed) before the timing base.
+    bool KeyDownArrow(int p);
+    void NextLine();
     void WaitWord(TqzKLOKLineRcd& line, int index);
     bool ValidLine(int index) const { return index >= 0 && index < Doc.LineCount && index < static_cast<int>(Doc.Lines.size()); }
 

@@ -120,6 +120,76 @@ void AppendOutsideGroups(QChar c, bool& inGroup, QString& out)
         out += c;
 }
 
+bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+// A word time of enhanced LRC: "<" time text ">" of digits, ":" and "." only.
+bool IsWordTime(QStringView inner)
+{
+    if (inner.isEmpty() || !IsDigit(inner[0]))
+        return false;
+    for (QChar c : inner)
+        if (!IsDigit(c) && c != QLatin1Char(':') && c != QLatin1Char('.'))
+            return false;
+    std::uint32_t ms = 0;
+    return LrcTimeTextToMs(inner.toString(), ms);
+}
+
+// The text without the word times of enhanced LRC (" <00:02.500> spark
+// <00:03.000> light" is "spark light"). A word time and the blanks beside it
+// become one blank between words that had a blank between them, nothing
+// between parts of one word and nothing at either end; any other "<" is text.
+// Each offset into the text moves with it: one inside a removed stretch to
+// just after what replaced it, so that a suffix of the text from an offset
+// reads as that suffix would alone.
+QString WithoutWordTimes(const QString& text, std::vector<qsizetype>& offsets)
+{
+    struct Stretch {
+        qsizetype From, To; // [From, To)
+        bool Blank;         // a blank was in it
+    };
+    std::vector<Stretch> stretches;
+    const qsizetype n = text.size();
+    for (qsizetype i = text.indexOf(QLatin1Char('<')); i >= 0 && i < n; i = text.indexOf(QLatin1Char('<'), i + 1)) {
+        const qsizetype close = text.indexOf(QLatin1Char('>'), i + 1);
+        if (close < 0)
+            break;
+        if (!IsWordTime(QStringView(text).mid(i + 1, close - i - 1)))
+            continue;
+        Stretch s{i, close + 1, false};
+        while (s.From > 0 && IsBlank(text[s.From - 1]))
+            --s.From, s.Blank = true;
+        while (s.To < n && IsBlank(text[s.To]))
+            ++s.To, s.Blank = true;
+        if (!stretches.empty() && stretches.back().To >= s.From) {
+            stretches.back().To = s.To;
+            stretches.back().Blank = stretches.back().Blank || s.Blank;
+        } else {
+            stretches.push_back(s);
+        }
+        i = close;
+    }
+    if (stretches.empty())
+        return text;
+    QString out;
+    out.reserve(n);
+    std::size_t next = 0; // offsets are in ascending order
+    qsizetype at = 0;
+    for (const Stretch& s : stretches) {
+        while (next < offsets.size() && offsets[next] < s.From)
+            offsets[next++] += out.size() - at;
+        out += QStringView(text).mid(at, s.From - at);
+        if (s.Blank && s.From > 0 && s.To < n)
+            out += QLatin1Char(' ');
+        while (next < offsets.size() && offsets[next] < s.To)
+            offsets[next++] = out.size();
+        at = s.To;
+    }
+    for (; next < offsets.size(); ++next)
+        offsets[next] += out.size() - at;
+    out += QStringView(text).mid(at);
+    return out;
+}
+
 void AddEntry(TLRCList& list, std::uint32_t time, const QString& text)
 {
     if (list.Items.size() != static_cast<size_t>(list.Count))
@@ -130,7 +200,7 @@ void AddEntry(TLRCList& list, std::uint32_t time, const QString& text)
 
 } // namespace
 
-void ParseLrcLines(const QStringList& lines, TLRCList& list)
+void ParseLrcLines(const QStringList& lines, TLRCList& list, LrcWordTimes wordTimes)
 {
     list.ar.clear();
     list.ti.clear();
@@ -206,6 +276,8 @@ void ParseLrcLines(const QStringList& lines, TLRCList& list)
                 break;
             AppendOutsideGroups(line[i], inGroup, text);
         }
+        if (wordTimes == LrcWordTimes::Drop)
+            text = WithoutWordTimes(text, offsets);
         text.squeeze();
         QString rest = text;
         for (size_t k = offsets.size(); k-- > 0;) {
@@ -274,7 +346,7 @@ bool ReadSrtFile(const QString& fileName, TLRCList& list)
     return true;
 }
 
-bool ReadLrcFile(const QString& fileName, TLRCList& list)
+bool ReadLrcFile(const QString& fileName, TLRCList& list, LrcWordTimes wordTimes)
 {
     if (!QFileInfo(fileName).isFile())
         return false;
@@ -283,7 +355,7 @@ bool ReadLrcFile(const QString& fileName, TLRCList& list)
     TqzStringList lines;
     if (!lines.LoadFromFile(fileName))
         return false;
-    ParseLrcLines(lines, list);
+    ParseLrcLines(lines, list, wordTimes);
     if (list.Count == 0)
         ReadSrtFile(fileName, list);
     return true;

@@ -18,7 +18,7 @@
 // One timed lyric line.
 struct TLRCRcd {
     std::uint32_t Time = 0;  // before the list's Offset is applied
-    QString Text;            // without any bracketed group
+    QString Text;            // without any bracketed group or word time
 };
 
 // One LRC document.
@@ -39,14 +39,19 @@ struct TLRCList {
 
 // Fills the list from LRC lines: tags, offset and timed entries, the entries
 // then in ascending Time order. The text of a time tag's entry is the rest of
-// its line, without bracketed groups; time tags with no text between them
+// its line, without bracketed groups and without the word times of enhanced
+// LRC ("<00:02.500>", with the blanks beside them: one blank stays between
+// words), so that only the words are shown; time tags with no text between them
 // share one string, so a line of many tags takes memory linear in its length.
-void ParseLrcLines(const QStringList& lines, TLRCList& list);
+// The lyric editor keeps the word times, so that a file it saves again keeps
+// them too.
+enum class LrcWordTimes { Drop, Keep };
+void ParseLrcLines(const QStringList& lines, TLRCList& list, LrcWordTimes wordTimes = LrcWordTimes::Drop);
 
 // Reads an LRC file (or a SubRip file: by its ".srt" extension, or when the
 // text holds no LRC entry). False when the file is missing or cannot be read;
 // the list is then unchanged.
-bool ReadLrcFile(const QString& fileName, TLRCList& list);
+bool ReadLrcFile(const QString& fileName, TLRCList& list, LrcWordTimes wordTimes = LrcWordTimes::Drop);
 
 // Reads a SubRip file: each subtitle gives an entry at its start with its text
 // (its lines joined by a blank) and an empty entry at its end. False, with the

@@ -311,31 +311,64 @@ bool TqzZipVideo::GetFrame(int index, Bitmap& bmp)
         index = Hold ? FrameCount - 1 : index % FrameCount;
     const TqzZipVideoIndexEntry& entry = index_[static_cast<size_t>(index)];
 
-    QByteArray bytes;
+    QByteArray bytes, alphaBytes;
     if (!ReadAt(entry.JpegOffset, entry.JpegSize, bytes))
         return Fail(QStringLiteral("Cannot read frame %1 of the QZV file %2").arg(index).arg(FileName));
-    Bitmap picture;
-    if (!jpeg_.LoadFromBytes(bytes) || !DecodeJpegDrawn(jpeg_, MaxFrameSide, picture))
-        return Fail(QStringLiteral("Frame %1 of the QZV file is damaged: %2").arg(index).arg(jpeg_.ErrorText));
-    if (!HasAlpha) {
-        bmp = picture;
+    if (HasAlpha && entry.AlphaSize > 0 && !ReadAt(entry.AlphaOffset, entry.AlphaSize, alphaBytes))
+        return Fail(QStringLiteral("Cannot read the alpha of frame %1 of the QZV file %2").arg(index).arg(FileName));
+    if (!lastFrame_.IsEmpty() && bytes == lastJpeg_ && alphaBytes == lastAlpha_ && MaxFrameSide == lastMaxSide_
+        && CutFrameSide == lastCutSide_ && CutFrameCover == lastCutCover_) {
+        bmp = lastFrame_;
         return true;
     }
+    lastFrame_ = Bitmap();
+    Bitmap picture;
+    bool decoded = jpeg_.LoadFromBytes(bytes);
+    // The part of the stored frame that is read: all of it, or its top-left
+    // cut, reduced as far as it still covers what it is stretched over.
+    QSize part(jpeg_.Width(), jpeg_.Height());
+    if (decoded) {
+        StoredFrameSize = part;
+        JpegScale scale = JpegScale::FullSize;
+        if (CutFrameSide > 0) {
+            part = part.boundedTo(QSize(CutFrameSide, CutFrameSide));
+            if (!CutFrameCover.isEmpty())
+                scale = JpegImage::ScaleToCover(part.width(), part.height(), CutFrameCover.width(),
+                                                CutFrameCover.height());
+        }
+        if (part != StoredFrameSize || scale != JpegScale::FullSize)
+            decoded = jpeg_.DecodeRegion(picture, QRect(QPoint(0, 0), part), PixelFormat::pf24bit, scale)
+                      && (MaxFrameSide <= 0 || FitDrawnSize(picture, MaxFrameSide));
+        else
+            decoded = DecodeJpegDrawn(jpeg_, MaxFrameSide, picture);
+    }
+    if (!decoded)
+        return Fail(QStringLiteral("Frame %1 of the QZV file is damaged: %2").arg(index).arg(jpeg_.ErrorText));
+    if (HasAlpha && !MergeAlpha(index, alphaBytes, part, picture))
+        return false;
+    lastJpeg_ = bytes;
+    lastAlpha_ = alphaBytes;
+    lastMaxSide_ = MaxFrameSide;
+    lastCutSide_ = CutFrameSide;
+    lastCutCover_ = CutFrameCover;
+    lastFrame_ = picture;
+    bmp = picture;
+    return true;
+}
 
+bool TqzZipVideo::MergeAlpha(int index, const QByteArray& alphaBytes, QSize part, Bitmap& picture)
+{
     const int w = picture.Width(), h = picture.Height();
     Bitmap plane;
-    if (entry.AlphaSize > 0) {
+    if (!alphaBytes.isEmpty()) {
         QString gifError;
-        if (!ReadAt(entry.AlphaOffset, entry.AlphaSize, bytes))
-            return Fail(QStringLiteral("Cannot read the alpha of frame %1 of the QZV file %2").arg(index).arg(FileName));
         // The plane is made at the frame's size whatever screen the GIF
         // claims; what lies outside its picture is white: opaque. A frame
-        // read smaller takes the plane's rows and columns as it does its own,
-        // one line of the plane in memory at a time.
-        const QSize stored(jpeg_.Width(), jpeg_.Height());
-        const bool whole = stored == QSize(w, h);
-        if (!(whole ? DecodeGrayGif(bytes, plane, &gifError, w, h)
-                    : DecodeGrayGifPart(bytes, plane, stored, QSize(w, h), JpegImage::MaxPixels, &gifError, 0xFF)))
+        // read smaller or cut takes the plane's rows and columns as it does
+        // its own, one line of the plane in memory at a time.
+        const bool whole = part == QSize(jpeg_.Width(), jpeg_.Height()) && part == QSize(w, h);
+        if (!(whole ? DecodeGrayGif(alphaBytes, plane, &gifError, w, h)
+                    : DecodeGrayGifPart(alphaBytes, plane, part, QSize(w, h), JpegImage::MaxPixels, &gifError, 0xFF)))
             return Fail(QStringLiteral("The alpha of frame %1 of the QZV file is damaged: %2").arg(index).arg(gifError));
     } else {
         plane = Bitmap(w, h, PixelFormat::pf8bit); // white: opaque
@@ -354,7 +387,7 @@ bool TqzZipVideo::GetFrame(int index, Bitmap& bmp)
             dst[x * 4 + 3] = alpha[x];
         }
     }
-    bmp = result;
+    picture = result;
     return true;
 }
 
@@ -375,5 +408,8 @@ void TqzZipVideo::CloseVideo()
 {
     reader_.reset();
     index_.clear();
+    lastJpeg_.clear();
+    lastAlpha_.clear();
+    lastFrame_ = Bitmap();
     alphaPlane_ = Bitmap();
 }

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QSaveFile>
+#include <QSize>
 #include <QString>
 
 #include <cstddef>
@@ -100,6 +101,18 @@ public:
     // they are drawn (DrawnPictureSize), decoded reduced: a frame of a few
     // bytes can announce gigabytes of pixels.
     int MaxFrameSide = 0;
+    // Frames with a side above this (when positive) are read as their
+    // top-left part of at most this many pixels a side, decoded only there
+    // (JpegImage::DecodeRegion): all that a canvas of that side keeps of a
+    // frame drawn at its own size. Cut before MaxFrameSide applies.
+    int CutFrameSide = 0;
+    // With CutFrameSide: the size a frame's part is stretched over (when not
+    // empty); the part is decoded reduced to the smallest size that still
+    // covers it.
+    QSize CutFrameCover;
+    // The size the frame read last is stored at, before it was cut or
+    // brought down.
+    QSize StoredFrameSize;
     QString ErrorText;
 
 private:
@@ -108,6 +121,9 @@ private:
     bool IsRepeat(Bitmap& bmp);
     bool EncodeAlphaPlane(const Bitmap& bmp, QByteArray& bytes);
     bool ReadAt(qint64 offset, qint64 size, QByteArray& bytes);
+    // The frame's alpha plane (its GIF bytes; opaque when empty), read over
+    // the part of the stored frame the picture holds, joined to the picture.
+    bool MergeAlpha(int index, const QByteArray& alphaBytes, QSize part, Bitmap& picture);
 
     std::unique_ptr<QSaveFile> writer_; // written beside the target, renamed over it when finished
     std::unique_ptr<QFile> reader_;
@@ -116,4 +132,12 @@ private:
     bool havePrevFrame_ = false;
     Bitmap alphaPlane_;          // 8-bit, grey palette
     std::vector<TqzZipVideoIndexEntry> index_;
+    // The frame read last and the bytes and sides it was made from: a frame
+    // of the same bytes (a repeat, or a copy stored again) is that picture.
+    QByteArray lastJpeg_;
+    QByteArray lastAlpha_;
+    int lastMaxSide_ = 0;
+    int lastCutSide_ = 0;
+    QSize lastCutCover_;
+    Bitmap lastFrame_;
 };

@@ -228,7 +228,7 @@ void TForm14::FillFromList(const TLRCList& list)
 void TForm14::LoadFromFile(const QString& fileName)
 {
     TLRCList list;
-    ReadLrcFile(fileName, list);
+    ReadLrcFile(fileName, list, LrcWordTimes::Keep);
     FillFromList(list);
 }
 
@@ -396,7 +396,7 @@ void TForm14::Button8Click()
     // The rows in time order, sorted in memory.
     const QStringList lines = LrcLines();
     TLRCList sorted;
-    ParseLrcLines(lines, sorted);
+    ParseLrcLines(lines, sorted, LrcWordTimes::Keep);
     FillFromList(sorted);
 
     if (Player.Opened()) {
@@ -414,7 +414,7 @@ void TForm14::Button8Click()
         Player.SetTimeFormatMs();
         TB->setMaximum(Player.GetLength());
     }
-    ParseLrcLines(LrcLines(), PreviewList);
+    ParseLrcLines(LrcLines(), PreviewList, LrcWordTimes::Keep);
     FillFromList(PreviewList);
     if (!Music->Play()) {
         ShowCannotPlay(this, Music->PlayError());

@@ -332,6 +332,16 @@ void TForm64::NextClick()
         return;
     }
     if (Step() == 1) {
+        // Lines still without a time are named while they can still be timed.
+        const QString untimed = UntimedLinesText();
+        if (!untimed.isEmpty()
+            && ShowMessage(this,
+                           untimed
+                               + QStringLiteral("\n\nThey cannot be saved until they are timed. Go on to the "
+                                                "preview anyway?"),
+                           MsgIcon::Question, MsgButtons::YesNo)
+                   != MsgResult::Yes)
+            return;
         Timer1->stop();
         Music->Pause();
         Tb->setValue(0);
@@ -590,8 +600,41 @@ void TForm64::keyReleaseEvent(QKeyEvent* event)
     QDialog::keyReleaseEvent(event);
 }
 
+QString TForm64::UntimedLinesText()
+{
+    const std::vector<int> untimed = Timing.UntimedLines(Music->Length());
+    if (untimed.empty())
+        return QString();
+    // The first few lines by number and text, so that the message stays readable.
+    constexpr std::size_t Shown = 10;
+    QStringList lines;
+    for (std::size_t k = 0; k < std::min(untimed.size(), Shown); ++k) {
+        const int i = untimed[k];
+        lines << QStringLiteral("Line %1: %2").arg(i + 1).arg(Timing.Doc.Lines[static_cast<size_t>(i)].Text);
+    }
+    if (untimed.size() > Shown)
+        lines << QStringLiteral("... and %1 more").arg(untimed.size() - Shown);
+    return QStringLiteral("These lines have no time inside the music (%1) yet:\n").arg(MsToLyricTime(Music->Length()))
+           + lines.join(QLatin1Char('\n'));
+}
+
+bool TForm64::AllLinesTimed()
+{
+    const QString untimed = UntimedLinesText();
+    if (untimed.isEmpty())
+        return true;
+    ShowMessage(this,
+                QStringLiteral("The lyrics were not saved. ") + untimed
+                    + QStringLiteral("\n\nGo back to step 2 and time each of them while the music plays: → at the "
+                                     "end of every character, or ↓ at the end of the line."),
+                MsgIcon::Warning);
+    return false;
+}
+
 bool TForm64::SaveTo(const QString& fileName)
 {
+    if (!AllLinesTimed())
+        return false;
     Timing.Doc.Artist = Edit2->text();
     Timing.Doc.Title = Edit3->text();
     Timing.Doc.Album = Edit4->text();
@@ -606,6 +649,8 @@ bool TForm64::SaveTo(const QString& fileName)
 
 void TForm64::SaveClick()
 {
+    if (!AllLinesTimed())
+        return;
     const QString file = ChooseFile(this, QStringLiteral("卡拉OK歌词文件 (*.qzklok)|*.qzklok"),
                                     SafeFileName(Edit2->text() + QStringLiteral(" - ") + Edit3->text() + QStringLiteral(".qzklok")),
                                     true, QStringLiteral(".qzklok"));

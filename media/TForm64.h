@@ -95,8 +95,16 @@ public:
     void UpdateKLOKBmpEx();
     // One key of the timing step; false when it was ignored.
     bool TimingKey(TKaraokeKey key);
-    // Saves the timed lyrics to fileName with the times made absolute.
+    // Saves the timed lyrics to fileName with the times made absolute; a
+    // line without a time inside the music is named instead, and nothing is
+    // written.
     bool SaveTo(const QString& fileName);
+    // True when every line is timed inside the music; else a message names
+    // the lines that are not.
+    bool AllLinesTimed();
+    // The lines without a time inside the music, named for a message; empty
+    // when every line has one.
+    QString UntimedLinesText();
     const TKLOKDrawStyle& StyleOf(int singer) const;
 
 public slots:

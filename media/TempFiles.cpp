@@ -24,3 +24,19 @@ bool NewTempFileName(const QString& ext, QString& fileName)
     // No file of ours could be made: never hand out a name somebody else owns.
     return false;
 }
+
+QString TTempCopies::New(const QString& ext)
+{
+    QString file;
+    if (!NewTempFileName(ext, file))
+        return QString();
+    files_ << file;
+    return file;
+}
+
+void TTempCopies::Drop()
+{
+    for (const QString& file : std::as_const(files_))
+        DeleteTempFile(file);
+    files_.clear();
+}

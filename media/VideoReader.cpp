@@ -274,8 +274,15 @@ bool TqzVideoReader::CopyLibraryFrame(const QzVRBitmap* frame, Bitmap& bmp)
     return true;
 }
 
-bool TqzVideoReader::FitFrame(Bitmap& bmp) const
+bool TqzVideoReader::FitFrame(Bitmap& bmp)
 {
+    StoredFrameSize = QSize(bmp.Width(), bmp.Height());
+    if (CutFrameSide > 0 && (bmp.Width() > CutFrameSide || bmp.Height() > CutFrameSide)) {
+        Bitmap part = bmp.Copy(QRect(0, 0, CutFrameSide, CutFrameSide));
+        if (part.IsEmpty())
+            return false;
+        bmp = part;
+    }
     return MaxFrameSide <= 0 || FitDrawnSize(bmp, MaxFrameSide);
 }
 
@@ -287,7 +294,10 @@ bool TqzVideoReader::GetFrame(int index, Bitmap& bmp)
         bool ok = false;
         if (isQzv_ && zipVideo_) {
             zipVideo_->MaxFrameSide = MaxFrameSide;
+            zipVideo_->CutFrameSide = CutFrameSide;
+            zipVideo_->CutFrameCover = CutFrameCover;
             ok = zipVideo_->GetFrame(index, bmp);
+            StoredFrameSize = zipVideo_->StoredFrameSize;
             if (ok)
                 LastFrame = index;
         } else if (isLibrary_ && library_) {
@@ -321,7 +331,10 @@ bool TqzVideoReader::GetFrameByTime(std::uint32_t timeMs, Bitmap& bmp)
         bool ok = false;
         if (isQzv_ && zipVideo_) {
             zipVideo_->MaxFrameSide = MaxFrameSide;
+            zipVideo_->CutFrameSide = CutFrameSide;
+            zipVideo_->CutFrameCover = CutFrameCover;
             ok = zipVideo_->GetFrameByTime(t, LastFrame, bmp);
+            StoredFrameSize = zipVideo_->StoredFrameSize;
         } else if (isLibrary_ && library_) {
             QzVRBitmap* handle = nullptr;
             std::int32_t last = LastFrame;

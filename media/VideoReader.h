@@ -10,6 +10,7 @@
 #include "media/GifFrames.h"
 #include "media/QzvVideo.h"
 
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -55,6 +56,18 @@ public:
     // are drawn (DrawnPictureSize): a QZV frame decoded reduced, any other
     // brought down as it is read.
     int MaxFrameSide = 0;
+    // Frames with a side above this (when positive) come out as their
+    // top-left part of at most this many pixels a side (a QZV frame decoded
+    // only there): all that a canvas of that side keeps of a frame drawn at
+    // its own size. Cut before MaxFrameSide applies.
+    int CutFrameSide = 0;
+    // With CutFrameSide: the size a frame's part is stretched over (when not
+    // empty); a QZV frame's part is decoded reduced to the smallest size that
+    // still covers it.
+    QSize CutFrameCover;
+    // The size the frame read last is stored at, before it was cut or
+    // brought down.
+    QSize StoredFrameSize;
     // Memory a caller keeps with the reader; freed with it.
     std::vector<std::uint8_t> UserBuffer;
 
@@ -79,8 +92,9 @@ private:
     // Copies the library's frame out at once; the library keeps its picture.
     bool CopyLibraryFrame(const QzVRBitmap* frame, Bitmap& bmp);
     void ApplyAlpha(Bitmap& bmp);
-    // A frame the library or the GIF gave, brought down to MaxFrameSide.
-    bool FitFrame(Bitmap& bmp) const;
+    // A frame the library or the GIF gave, cut to CutFrameSide and brought
+    // down to MaxFrameSide.
+    bool FitFrame(Bitmap& bmp);
     void ApplyMask(Bitmap& bmp);
     void ApplyOpacity(Bitmap& bmp);
 

@@ -390,13 +390,12 @@ Bitmap Bitmap::FromQImage(const QImage& image, PixelFormat format)
         return result;
     }
 
+    // A 24-bit image in the bitmap's own layout is taken as it is (shared).
     if (format == PixelFormat::pf24bit && image.format() == QImage::Format_BGR888) {
-        // Already the bitmap's own layout: shared, not copied.
         result.image_ = image;
         result.ApplyResolution();
         return result;
     }
-
     // Colours without alpha: a non-premultiplied image has the stored colours
     // whatever its alpha is; the alpha byte is then forced to 255.
     QImage argb = image.convertToFormat(QImage::Format_ARGB32);

@@ -201,20 +201,6 @@ void SplitRow(const std::uint8_t* __restrict src, std::uint8_t* __restrict colou
 
 } // namespace
 
-bool IsBmpStream(std::span<const std::uint8_t> bytes)
-{
-    return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
-}
-
-bool IsBmpFile(const QString& fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray start = file.read(2);
-    return start == "BM";
-}
-
 bool ReadBmpHeader(std::span<const std::uint8_t> b, BmpInfo& info, int maxSide, QString* whyRefused)
 {
     return ReadBmpHeader(b, b.size(), info, maxSide, whyRefused);
@@ -225,7 +211,7 @@ bool ReadBmpHeader(std::span<const std::uint8_t> b, std::uint64_t length, BmpInf
 {
     info = BmpInfo{};
     const QString cutInHeaders = QStringLiteral("The file ends inside its headers.");
-    if (!IsBmpStream(b))
+    if (b.size() < 2 || b[0] != 'B' || b[1] != 'M')
         return Refuse(whyRefused, QStringLiteral("It is not a bitmap: it does not begin with \"BM\"."));
     // Every field read below lies within the first BmpHeaderBytes, or within
     // the stream when it is shorter.

@@ -37,11 +37,6 @@ inline constexpr int BmpMaxSide = 30000;
 // information header and the masks that may follow it.
 inline constexpr int BmpHeaderBytes = 14 + 124 + 16;
 
-// True when the bytes begin as a BMP stream does ("BM"); the content, not a
-// file's name, says what a file is.
-bool IsBmpStream(std::span<const std::uint8_t> bytes);
-bool IsBmpFile(const QString& fileName);
-
 // What the headers of a stream say, once they have been checked.
 struct BmpInfo {
     int Width = 0;

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -89,6 +90,25 @@ QString ProcSelfExe()
 
 std::mutex fallbackMutex;
 QString fallbackTempFolder;  // made by mkdtemp when the usual name is refused
+
+// The private temporary folders this process made, each with the file
+// system's identity of the directory it made there.
+struct MadeFolder {
+    QByteArray Path;
+    dev_t Device;
+    ino_t Inode;
+};
+std::mutex madeMutex;
+std::vector<MadeFolder> madeFolders;
+
+void NoteMadeFolder(const QByteArray& path)
+{
+    struct stat st{};
+    if (::lstat(path.constData(), &st) != 0)
+        return;
+    const std::lock_guard<std::mutex> lock(madeMutex);
+    madeFolders.push_back({path, st.st_dev, st.st_ino});
+}
 
 } // namespace
 
@@ -204,7 +224,10 @@ QString PrivateTempFolder()
         const QByteArray dir = QFile::encodeName(base + own);
         if (IsOwnDirectory(dir))
             return base + own + u'/';
-        if (::mkdir(dir.constData(), 0700) == 0 || errno == EEXIST) {
+        const bool made = ::mkdir(dir.constData(), 0700) == 0;
+        if (made)
+            NoteMadeFolder(dir);
+        if (made || errno == EEXIST) {
             if (IsOwnDirectory(dir))
                 return base + own + u'/';
             break;  // the name is taken by something that is not ours
@@ -221,11 +244,26 @@ QString PrivateTempFolder()
     for (const QString& base : bases) {
         QByteArray pattern = QFile::encodeName(base + own + QStringLiteral(".XXXXXX"));
         if (::mkdtemp(pattern.data())) {
+            NoteMadeFolder(pattern);
             fallbackTempFolder = QFile::decodeName(pattern);
             return fallbackTempFolder + u'/';
         }
     }
     return {};
+}
+
+void RemoveMadeTempFolders()
+{
+    const std::lock_guard<std::mutex> lock(madeMutex);
+    for (const MadeFolder& folder : madeFolders) {
+        // Only the very directory made here, and only when nothing is left
+        // in it: rmdir refuses a folder that holds a file of anybody's.
+        struct stat st{};
+        if (::lstat(folder.Path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == folder.Device
+            && st.st_ino == folder.Inode)
+            ::rmdir(folder.Path.constData());
+    }
+    madeFolders.clear();
 }
 
 qint64 PathFreeSpace(const QString& path)

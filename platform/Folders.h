@@ -42,6 +42,20 @@ QString ThumbnailCacheFolder(const QString& folder);
 // made by mkdtemp is used instead for the rest of the run. "" when no folder can
 // be made at all.
 QString PrivateTempFolder();
+// Removes the private temporary folders this process made, each only while it
+// is the directory made then and nothing is left in it: another running copy
+// of the program or the player may share the folder, and a file of anybody's
+// keeps it. Called as the program or the player ends; a later
+// PrivateTempFolder makes it again.
+void RemoveMadeTempFolders();
+// Calls RemoveMadeTempFolders as it goes: made first in main, it goes last,
+// once every file of the run has gone.
+struct MadeTempFoldersRemoval {
+    MadeTempFoldersRemoval() = default;
+    MadeTempFoldersRemoval(const MadeTempFoldersRemoval&) = delete;
+    MadeTempFoldersRemoval& operator=(const MadeTempFoldersRemoval&) = delete;
+    ~MadeTempFoldersRemoval() { RemoveMadeTempFolders(); }
+};
 
 // Free bytes for us on the file system holding path, measured on the nearest
 // part of the path that exists; -1 when no part of it exists.

@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include <jpeglib.h>
-#include <jerror.h>
 
 // libjpeg reports a fatal error by calling error_exit, which must not return.
 // Ours jumps back to the setjmp of the function that started the libjpeg call.
@@ -27,12 +26,6 @@ struct ErrorManager {
     char message[JMSG_LENGTH_MAX];
     char firstWarning[JMSG_LENGTH_MAX];
     int warnings;
-    // The compressed data ran out for good: the file ended, or a marker other
-    // than a restart stood where data should be. From then on the Huffman
-    // decoder reads nothing more and leaves every block of a one-scan picture
-    // at zero, a uniform grey. dataEndedRow: the row asked for when it did.
-    bool dataEnded;
-    JDIMENSION dataEndedRow;
 };
 
 [[noreturn]] void ErrorExit(j_common_ptr info)
@@ -52,15 +45,6 @@ void EmitMessage(j_common_ptr info, int level)
     if (err->warnings == 0)
         (*info->err->format_message)(info, err->firstWarning);
     ++err->warnings;
-    if (info->is_decompressor && !err->dataEnded) {
-        const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
-        const int marker = decompress->unread_marker;
-        const bool restart = marker >= 0xD0 && marker <= 0xD7;
-        if (info->err->msg_code == JWRN_JPEG_EOF || (info->err->msg_code == JWRN_HIT_MARKER && !restart)) {
-            err->dataEnded = true;
-            err->dataEndedRow = decompress->output_scanline;
-        }
-    }
     ++info->err->num_warnings;
 }
 
@@ -138,49 +122,40 @@ void ConvertCmykRow(const unsigned char* src, unsigned char* dest, JDIMENSION wi
     }
 }
 
-// True when every pixel of the row is the same as its first.
-bool RowIsUniform(const unsigned char* row, JDIMENSION width, int pixelBytes)
+// True when the started decoder gives the components a row is read in: B, G,
+// R (and A with fourBytes), or C, M, Y, K; else the job's message says why.
+bool ComponentsAsAsked(DecodeJob* job, bool fourBytes)
 {
-    for (JDIMENSION x = 1; x < width; ++x)
-        if (std::memcmp(row, row + std::size_t(x) * pixelBytes, std::size_t(pixelBytes)) != 0)
-            return false;
-    return true;
+    const bool cmyk = job->info.out_color_space == JCS_CMYK;
+    if (job->info.output_components == (cmyk ? 4 : fourBytes ? 4 : 3))
+        return true;
+    std::snprintf(job->err.message, sizeof(job->err.message), "Unexpected number of colour components");
+    return false;
 }
 
 // Decodes the picture into rows of B, G, R bytes starting at pixels, or of
-// B, G, R, 255 with fourBytes.
-//
-// A picture whose data ends early (a few bytes announcing a huge size, a file
-// cut short) is grey from some row on: once the data has run out for good the
-// rest of a one-scan Huffman picture decodes to one uniform row, over and
-// over. Rows are decoded until three rows of MCUs past the one where the data
-// ran out (the upsampler's context reaches one row of MCUs either way) and
-// that row is uniform; it is then copied down, as decoding would have given
-// it, so that such a picture costs what its data holds.
+// B, G, R, 255 with fourBytes: every row, then the decode is finished, so
+// that a picture gives exactly what libjpeg gives it, damaged or cut short
+// ones included (grey where the data ran out, a refusal where the data ends
+// in a way libjpeg does not take). What a cut picture costs is bounded by the
+// size it is decoded at, which every reader keeps to the size it draws.
 bool ReadPixels(DecodeJob* job, unsigned char* pixels, long stride, bool fourBytes)
 {
     if (setjmp(job->err.jump))
         return false;
     j_decompress_ptr info = &job->info;
-    // Asked before decoding starts, while the first scan is the one read:
-    // pictures of several scans keep whatever earlier scans gave.
-    const bool oneScan = !info->progressive_mode && !info->arith_code && info->comps_in_scan == info->num_components;
     jpeg_start_decompress(info);
+    if (!ComponentsAsAsked(job, fourBytes))
+        return false;
     const bool cmyk = info->out_color_space == JCS_CMYK;
     const int pixelBytes = fourBytes ? 4 : 3;
-    if (info->output_components != (cmyk ? 4 : pixelBytes)) {
-        std::snprintf(job->err.message, sizeof(job->err.message), "Unexpected number of colour components");
-        return false;
-    }
     const bool inverted = info->saw_Adobe_marker;
     JSAMPARRAY cmykRow = nullptr;
     if (cmyk)
         cmykRow = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
                                             info->output_width * 4, 1);
-    const JDIMENSION band = static_cast<JDIMENSION>(std::max(1, info->max_v_samp_factor * info->min_DCT_scaled_size));
     while (info->output_scanline < info->output_height) {
-        const JDIMENSION y = info->output_scanline;
-        unsigned char* dest = pixels + stride * static_cast<long>(y);
+        unsigned char* dest = pixels + stride * static_cast<long>(info->output_scanline);
         JSAMPROW row = cmyk ? cmykRow[0] : dest;
         if (jpeg_read_scanlines(info, &row, 1) != 1) {
             std::snprintf(job->err.message, sizeof(job->err.message), "Decoder stopped before the last row");
@@ -188,14 +163,67 @@ bool ReadPixels(DecodeJob* job, unsigned char* pixels, long stride, bool fourByt
         }
         if (cmyk)
             ConvertCmykRow(cmykRow[0], dest, info->output_width, inverted, fourBytes);
-        if (oneScan && job->err.dataEnded && y >= (job->err.dataEndedRow / band + 3) * band
-            && RowIsUniform(dest, info->output_width, pixelBytes)) {
-            const std::size_t rowBytes = std::size_t(info->output_width) * pixelBytes;
-            for (JDIMENSION below = y + 1; below < info->output_height; ++below)
-                std::memcpy(pixels + stride * static_cast<long>(below), dest, rowBytes);
-            // The decoder is left where it stopped; its state goes with the job.
-            jpeg_abort_decompress(info);
-            return true;
+    }
+    jpeg_finish_decompress(info);
+    return true;
+}
+
+// Decodes the rows top .. top + height - 1 of the columns left .. left +
+// width - 1 into rows of B, G, R bytes (B, G, R, 255 with fourBytes) starting
+// at pixels, and reads the rest of the data through without making its
+// pixels. The columns are cut with jpeg_crop_scanline three iMCUs wider than
+// the region on each side: the upsampler blends a pixel with its neighbours'
+// colour samples, and a progressive picture whose later scans are missing
+// has its blocks smoothed from two blocks around, so the cut keeps every
+// pixel the region draws on as a whole decode has it. The rows above are
+// skipped, those below skipped but for the last, which is read so that the
+// decoder goes on to the end of the data as a whole decode does (a skip to
+// the end would stop reading there).
+bool ReadRegion(DecodeJob* job, unsigned char* pixels, long stride, bool fourBytes, JDIMENSION left, JDIMENSION top,
+                JDIMENSION width, JDIMENSION height)
+{
+    if (setjmp(job->err.jump))
+        return false;
+    j_decompress_ptr info = &job->info;
+    jpeg_start_decompress(info);
+    if (!ComponentsAsAsked(job, fourBytes))
+        return false;
+    const bool cmyk = info->out_color_space == JCS_CMYK;
+    const int pixelBytes = fourBytes ? 4 : 3;
+    const JDIMENSION margin =
+        3 * static_cast<JDIMENSION>(std::max(1, info->max_h_samp_factor * info->min_DCT_scaled_size));
+    JDIMENSION cutLeft = left > margin ? left - margin : 0;
+    JDIMENSION cutWidth = std::min(info->output_width, left + width + margin) - cutLeft;
+    if (cutWidth < info->output_width)
+        jpeg_crop_scanline(info, &cutLeft, &cutWidth);
+    const std::size_t skipBytes = std::size_t(left - cutLeft) * static_cast<std::size_t>(info->output_components);
+    JSAMPARRAY row = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
+                                               info->output_width * static_cast<JDIMENSION>(info->output_components), 1);
+    const bool inverted = info->saw_Adobe_marker;
+    if (top > 0 && jpeg_skip_scanlines(info, top) != top) {
+        std::snprintf(job->err.message, sizeof(job->err.message), "Decoder stopped before the last row");
+        return false;
+    }
+    while (info->output_scanline < top + height) {
+        unsigned char* dest = pixels + stride * static_cast<long>(info->output_scanline - top);
+        if (jpeg_read_scanlines(info, row, 1) != 1) {
+            std::snprintf(job->err.message, sizeof(job->err.message), "Decoder stopped before the last row");
+            return false;
+        }
+        if (cmyk)
+            ConvertCmykRow(row[0] + skipBytes, dest, width, inverted, fourBytes);
+        else
+            std::memcpy(dest, row[0] + skipBytes, std::size_t(width) * pixelBytes);
+    }
+    const JDIMENSION below = info->output_height - info->output_scanline;
+    if (below > 1 && jpeg_skip_scanlines(info, below - 1) != below - 1) {
+        std::snprintf(job->err.message, sizeof(job->err.message), "Decoder stopped before the last row");
+        return false;
+    }
+    while (info->output_scanline < info->output_height) {
+        if (jpeg_read_scanlines(info, row, 1) != 1) {
+            std::snprintf(job->err.message, sizeof(job->err.message), "Decoder stopped before the last row");
+            return false;
         }
     }
     jpeg_finish_decompress(info);
@@ -382,6 +410,11 @@ bool JpegImage::DecodeScaled(Bitmap& dest, int eighths, PixelFormat format)
         ErrorText = QStringLiteral("JPEG error: unsupported pixel format");
         return false;
     }
+    return DecodeRows(dest, eighths, format, nullptr);
+}
+
+bool JpegImage::DecodeRows(Bitmap& dest, int eighths, PixelFormat format, const QRect* region)
+{
     const bool fourBytes = format == PixelFormat::pf32bit;
     DecodeJob job{};
     InitErrorManager(&job.err);
@@ -397,13 +430,27 @@ bool JpegImage::DecodeScaled(Bitmap& dest, int eighths, PixelFormat format)
         ErrorText = QStringLiteral("JPEG error: picture too large (%1 x %2)").arg(outWidth).arg(outHeight);
         return false;
     }
-    Bitmap picture(static_cast<int>(outWidth), static_cast<int>(outHeight), format);
+    QRect part(0, 0, static_cast<int>(outWidth), static_cast<int>(outHeight));
+    if (region) {
+        // The region in the reduced picture: every pixel that a pixel of it
+        // falls in.
+        const auto down = [eighths](qint64 v) { return static_cast<int>(v * eighths / 8); };
+        const auto up = [eighths](qint64 v) { return static_cast<int>((v * eighths + 7) / 8); };
+        part = QRect(QPoint(down(region->left()), down(region->top())),
+                     QPoint(up(qint64(region->right()) + 1) - 1, up(qint64(region->bottom()) + 1) - 1))
+                   .intersected(part);
+    }
+    Bitmap picture(part.width(), part.height(), format);
     if (picture.IsEmpty()) {
         ErrorText = QStringLiteral("JPEG error: out of memory");
         return false;
     }
     std::uint8_t* pixels = picture.ScanLine(0);
-    if (!ReadPixels(&job, pixels, picture.BytesPerLine(), fourBytes)) {
+    const bool read = region ? ReadRegion(&job, pixels, picture.BytesPerLine(), fourBytes,
+                                          static_cast<JDIMENSION>(part.x()), static_cast<JDIMENSION>(part.y()),
+                                          static_cast<JDIMENSION>(part.width()), static_cast<JDIMENSION>(part.height()))
+                             : ReadPixels(&job, pixels, picture.BytesPerLine(), fourBytes);
+    if (!read) {
         ErrorText = JpegMessage(job.err.message);
         return false;
     }
@@ -463,4 +510,29 @@ bool JpegImage::DecodeCovering(Bitmap& dest, int width, int height, Turn turn, P
     if (upright)
         return DecodeUpright(dest, scale, format);
     return DecodeScaled(dest, 8 / static_cast<int>(scale), format);
+}
+
+bool JpegImage::DecodeRegion(Bitmap& dest, const QRect& region, PixelFormat format, JpegScale scale)
+{
+    ErrorText.clear();
+    incomplete_ = false;
+    if (bytes_.isEmpty()) {
+        ErrorText = QStringLiteral("JPEG error: no data");
+        return false;
+    }
+    const int denom = static_cast<int>(scale);
+    if (denom != 1 && denom != 2 && denom != 4 && denom != 8) {
+        ErrorText = QStringLiteral("JPEG error: unsupported scale");
+        return false;
+    }
+    if (format == PixelFormat::pf8bit) {
+        ErrorText = QStringLiteral("JPEG error: unsupported pixel format");
+        return false;
+    }
+    const QRect stored = region.intersected(QRect(0, 0, width_, height_));
+    if (stored.isEmpty()) {
+        ErrorText = QStringLiteral("JPEG error: the region lies outside the picture");
+        return false;
+    }
+    return DecodeRows(dest, 8 / denom, format, &stored);
 }

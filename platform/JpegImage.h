@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QImageIOHandler>
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -69,6 +70,18 @@ public:
     enum class Turn { AsStored, Upright };
     bool DecodeCovering(Bitmap& dest, int width, int height, Turn turn, PixelFormat format = PixelFormat::pf24bit);
 
+    // Decodes only the pixels of the picture inside region (in stored
+    // pixels, clipped to the picture), reduced by scale as Decode reduces the
+    // whole picture: byte for byte what Decode(scale) gives there (the pixels
+    // any part of the region falls in). Columns beyond the region are not
+    // decoded and rows above and below it only read through, so that a
+    // picture drawn cut costs what is drawn; the data is still read to its
+    // end, so the decode succeeds, fails and is Incomplete() as a whole one
+    // is, the reduced picture within MaxPixels. pf32bit gives every alpha
+    // 255; pf8bit is refused.
+    bool DecodeRegion(Bitmap& dest, const QRect& region, PixelFormat format = PixelFormat::pf24bit,
+                      JpegScale scale = JpegScale::FullSize);
+
     // Decodes into a 24-bit bitmap. On failure dest is left as it was.
     bool Decode(Bitmap& dest, JpegScale scale = JpegScale::FullSize);
     // Decodes at eighths/8 of the size (1 to 8; each side rounded up), which
@@ -90,6 +103,11 @@ public:
     QString ErrorText;
 
 private:
+    // Decodes at eighths/8 of the size into dest, all of the picture or the
+    // pixels region (stored pixels, within the picture) falls in; the checks
+    // of the callers done.
+    bool DecodeRows(Bitmap& dest, int eighths, PixelFormat format, const QRect* region);
+
     QByteArray bytes_;
     int width_ = 0;
     int height_ = 0;

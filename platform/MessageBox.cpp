@@ -12,6 +12,21 @@ constexpr int TitleButtonsRoom = 120;
 QString g_title = QStringLiteral("Quorvel Zeviz Udova Vavud");
 ScriptedMessages* g_script = nullptr;
 
+// The window a box comes up over: its owner's window when that is on the
+// screen, else the nearest one on the screen that holds it, else the window
+// the user is working in. A box over a window not shown yet (a form still
+// being prepared) or over none would open wherever the toolkit puts it, at
+// the screen's corner.
+QWidget* ShownOwner(QWidget* owner)
+{
+    for (QWidget* w = owner; w; w = w->parentWidget())
+        if (w->window()->isVisible())
+            return w->window();
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
 MsgResult DefaultAnswer(MsgButtons buttons)
 {
     switch (buttons) {
@@ -48,7 +63,7 @@ MsgResult ShowMessage(QWidget* owner, const QString& text, MsgIcon icon, MsgButt
             return g_script->Answers.takeFirst();
         return DefaultAnswer(buttons);
     }
-    QMessageBox box(owner);
+    QMessageBox box(ShownOwner(owner));
     box.setWindowTitle(g_title);
     box.setText(text);
     switch (icon) {

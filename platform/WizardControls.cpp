@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QFontDialog>
 #include <QHBoxLayout>
@@ -179,6 +180,11 @@ bool EditFontSettings(QWidget* owner, TFontSettings& font)
     auto* fonts = new QFontDialog(font.ToQFont(), &dialog);
     fonts->setWindowFlags(Qt::Widget);
     fonts->setOptions(QFontDialog::NoButtons);
+    // The font lists are a dialog of their own inside this one: Escape (or
+    // Enter) there ends it, and with it the whole dialog, rather than hiding
+    // the lists and leaving the rest open.
+    QObject::connect(fonts, &QDialog::rejected, &dialog, &QDialog::reject);
+    QObject::connect(fonts, &QDialog::accepted, &dialog, &QDialog::accept);
     layout->addWidget(fonts);
     auto* colorRow = new QHBoxLayout;
     colorRow->addWidget(new QLabel(QStringLiteral("Color:"), &dialog));
@@ -227,29 +233,85 @@ bool MoveListRow(QTreeWidget* list, QTreeWidgetItem* item, int step)
 
 namespace {
 
-// Watches one wizard window for the keys the toolkit hands on by itself: when
-// the control holding them goes out of sight (a page hidden, Next hidden on
-// the last page), they move to the next control in the tab order, wherever
-// that is (Cancel, as often as not). Such a control was not chosen by the user.
-class HandedOnFocus : public QObject {
+// The keys of one wizard window.
+//
+// It watches for the keys the toolkit hands on by itself: when the control
+// holding them goes out of sight (a page hidden, Next hidden on the last
+// page), they move to the next control in the tab order, wherever that is
+// (Cancel, as often as not). Such a control was not chosen by the user.
+//
+// And an Alt+letter that no button in sight takes (its button hidden on this
+// page, or disabled) does nothing: the toolkit would hand it to the control
+// holding the keys as a typed letter, and a text field would take the
+// letter into the user's text.
+class WizardKeys : public QObject {
 public:
-    explicit HandedOnFocus(QWidget* window) : QObject(window)
+    explicit WizardKeys(QWidget* window) : QObject(window), window_(window)
     {
-        setObjectName(QStringLiteral("HandedOnFocus"));
+        setObjectName(QStringLiteral("WizardKeys"));
         connect(qApp, &QApplication::focusChanged, this, [this, window](QWidget* old, QWidget* now) {
             handedTo_ = old && now && !old->isVisible() && now->window() == window ? now : nullptr;
         });
+        // Shortcuts have had their turn when a key press reaches a control.
+        qApp->installEventFilter(this);
     }
-    static HandedOnFocus* Of(QWidget* window)
+    static WizardKeys* Of(QWidget* window)
     {
-        auto* watch = window->findChild<HandedOnFocus*>(QStringLiteral("HandedOnFocus"), Qt::FindDirectChildrenOnly);
-        return watch ? watch : new HandedOnFocus(window);
+        auto* keys = window->findChild<WizardKeys*>(QStringLiteral("WizardKeys"), Qt::FindDirectChildrenOnly);
+        return keys ? keys : new WizardKeys(window);
     }
     bool HandedTo(const QWidget* w) const { return w && w == handedTo_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        // Alt with a printable key is a mnemonic; Ctrl+Alt may be a typed
+        // character on some keyboards and is left alone.
+        if ((key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) != Qt::AltModifier)
+            return false;
+        if (key->text().isEmpty() || !key->text().at(0).isPrint())
+            return false;
+        return static_cast<QWidget*>(watched)->window() == window_;
+    }
+
 private:
+    QWidget* window_;
     QPointer<QWidget> handedTo_;
 };
+
+} // namespace
+
+namespace {
+
+bool TakesKeys(const QWidget* w)
+{
+    return w && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
+
+// The keys onto page: its first field in the window's tab order (not one of
+// its buttons, which may go back or cancel: some pages hold their own), or,
+// on a page without fields, goesOn, the button that goes on from it. Without
+// either, Enter is better doing nothing than pressing a button nobody chose.
+void PutKeysOnPage(QWidget* page, QWidget* goesOn)
+{
+    QWidget* window = page ? page->window() : goesOn ? goesOn->window() : nullptr;
+    if (!window)
+        return;
+    if (page && page->isVisible())
+        for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+            if (page->isAncestorOf(w) && TakesKeys(w) && !qobject_cast<QPushButton*>(w)) {
+                w->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+    if (TakesKeys(goesOn))
+        goesOn->setFocus(Qt::TabFocusReason);
+    else if (QWidget* focus = window->focusWidget())
+        focus->clearFocus();
+}
 
 } // namespace
 
@@ -258,32 +320,36 @@ void FocusShownPage(QWidget* page, QWidget* goesOn)
     if (!page)
         return;
     QWidget* window = page->window();
-    const HandedOnFocus* handed = HandedOnFocus::Of(window);
+    const WizardKeys* keys = WizardKeys::Of(window);
     if (!page->isVisible())
         return;
     QWidget* focus = window->focusWidget();
     // Keys the user put on a control in sight stay there: a field of the
     // page, or the Next or Previous button just pressed.
-    if (focus && focus->isVisible() && !handed->HandedTo(focus))
+    if (focus && focus->isVisible() && !keys->HandedTo(focus))
         return;
-    auto takesKeys = [](QWidget* w) {
-        return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
-    };
-    // The page's first field in the window's tab order: not one of its
-    // buttons, which may go back or cancel (some pages hold their own).
-    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
-        if (page->isAncestorOf(w) && takesKeys(w) && !qobject_cast<QPushButton*>(w)) {
-            w->setFocus(Qt::TabFocusReason);
-            return;
-        }
+    PutKeysOnPage(page, goesOn);
+}
+
+void GivePagesOneSize(const QList<QWidget*>& pages)
+{
+    QSize room;
+    for (QWidget* page : pages) {
+        page->ensurePolished();
+        room = room.expandedTo(page->minimumSizeHint());
     }
-    // A page without fields: the button that goes on (Next, or the one that
-    // finishes). Without one, Enter is better doing nothing than pressing a
-    // button nobody chose.
-    if (goesOn && takesKeys(goesOn))
-        goesOn->setFocus(Qt::TabFocusReason);
-    else if (focus)
-        focus->clearFocus();
+    for (QWidget* page : pages)
+        page->setMinimumSize(room);
+}
+
+void FocusAfterWork(QWidget* started, QWidget* page)
+{
+    if (!started)
+        return;
+    if (TakesKeys(started))
+        started->setFocus(Qt::OtherFocusReason);
+    else
+        PutKeysOnPage(page, nullptr);
 }
 
 bool ConfirmReplaceFile(QWidget* owner, const QString& fileName)
@@ -463,7 +529,34 @@ QString ChooseOpenFileDialog(QWidget* owner, const QString& filter, const QStrin
 
 QStringList ChooseOpenFilesDialog(QWidget* owner, const QString& filter, const QString& current, const QString& title)
 {
-    return QFileDialog::getOpenFileNames(owner, title, current, DialogNameFilters(filter));
+    QFileDialog dialog(owner, title, current, DialogNameFilters(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    // The toolkit answers with the files its list selected, and its list
+    // shows only the kinds the filter names: a file of another kind typed
+    // among others would vanish without a word. Typed names come back as
+    // typed, in their order, for the caller to take or to refuse by name.
+    const QStringList selected = dialog.selectedFiles();
+    const auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString typed = edit ? edit->text() : QString();
+    if (!typed.contains(QLatin1Char('"')))
+        return selected;
+    QStringList files;
+    const QStringList tokens = typed.split(QLatin1Char('"'));
+    for (qsizetype i = 1; i < tokens.size(); i += 2) {
+        const QString name = tokens[i].trimmed();
+        if (name.isEmpty())
+            continue;
+        const QString file = QDir::cleanPath(dialog.directory().absoluteFilePath(name));
+        if (QFileInfo(file).isFile() && !files.contains(file))
+            files << file;
+    }
+    for (const QString& file : selected)
+        if (!files.contains(QDir::cleanPath(file)))
+            files << file;
+    return files;
 }
 
 namespace {

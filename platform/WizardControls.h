@@ -88,8 +88,24 @@ void OnBackgroundPress(QWidget* page, std::function<void()> handler);
 // fields, to goesOn: the button that goes on from this page (Next, or the one
 // that finishes on the last). So Enter never cancels a wizard by surprise.
 // Every paged wizard calls this from its one page switch, also when it first
-// shows a page.
+// shows a page. From that first call on, an Alt+letter that no button in
+// sight takes does nothing in the wizard (it types no letter into a field).
 void FocusShownPage(QWidget* page, QWidget* goesOn);
+
+// Pages shown one at a time in one place each get the room the largest of
+// them needs, so that the window keeps one size from page to page and the
+// buttons beside the pages stay where they are. Called again when the
+// pages' contents change (a mode shows other controls).
+void GivePagesOneSize(const QList<QWidget*>& pages);
+
+// Work that disables a wizard's buttons while it runs (a build, a save, a
+// video) lets the toolkit hand the keys on to the next control in the tab
+// order, Cancel as often as not. Every such path calls this once its buttons
+// are back: the keys go back to started, the button that started the work,
+// or, when that is out of sight or disabled, to page as FocusShownPage puts
+// them. So Enter after the work's message presses that button again or does
+// nothing; it never cancels the wizard.
+void FocusAfterWork(QWidget* started, QWidget* page = nullptr);
 
 // The font dialog with a colour choice; false when cancelled (font unchanged).
 bool EditFontSettings(QWidget* owner, TFontSettings& font);
@@ -161,7 +177,9 @@ bool ConfirmReplaceFile(QWidget* owner, const QString& fileName);
 // a folder) when given, titled title when given. Empty when cancelled.
 QString ChooseOpenFileDialog(QWidget* owner, const QString& filter, const QString& current = QString(),
                              const QString& title = QString());
-// The same dialog choosing one file or more; empty when cancelled.
+// The same dialog choosing one file or more; empty when cancelled. Names
+// typed into it (each in double quotes) come back in their order whatever
+// their kind, followed by the other files chosen in its list.
 QStringList ChooseOpenFilesDialog(QWidget* owner, const QString& filter, const QString& current = QString(),
                                   const QString& title = QString());
 

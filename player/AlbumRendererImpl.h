@@ -72,6 +72,7 @@ struct TAlbumRenderer::Impl {
     std::unique_ptr<TqzVideoReader> StartVideo;
     std::unique_ptr<TqzVideoReader> BackVideo;
     std::vector<std::uint8_t> VideoPixels;
+    qint64 VideoFrameKey = 0;       // the picture of the frame last written to the background
     bool OpeningScene = false;      // the start animation has its 3D scene
     std::function<void(const QString&)> PlaySound;   // the renderer's OnPlaySound
     std::function<void(const QString&)> SceneLeftOut;   // calls the renderer's OnSceneLeftOut

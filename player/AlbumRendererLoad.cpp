@@ -4,6 +4,7 @@
 #include "player/LayerTexture.h"
 
 #include "enhanced/EnhancedPackage.h"
+#include "gl/BackgroundLayer.h"
 #include "gl/SceneFile.h"
 #include "gl/ScenePictureSize.h"
 #include "gl/qzSlideClass.h"
@@ -349,6 +350,20 @@ bool GifSheet(const QByteArray& media, int maxTexture, Bitmap& sheet, TqzAniTms&
     return true;
 }
 
+// A layer whose frames (stored at frame) are held at held, smaller: they are
+// zoomed that much more, so that the layer stands as large as before.
+void HoldSmaller(TSprinkleRcd& r, TqzAniTms& ani, QSize frame, QSize held)
+{
+    if (!(r.ZoomX > 0 && r.ZoomY > 0))
+        r.ZoomX = r.ZoomY = 1;
+    ani.HeldZoomX = float(frame.width()) / float(held.width());
+    ani.HeldZoomY = float(frame.height()) / float(held.height());
+    r.ZoomX *= ani.HeldZoomX;
+    r.ZoomY *= ani.HeldZoomY;
+    r.ImgW = held.width();
+    r.ImgH = held.height();
+}
+
 // The picture of an unreadable video.
 Bitmap VideoErrorPicture()
 {
@@ -497,9 +512,15 @@ bool MakeTexData(TAlbumRenderer::Impl& d, TqzSlideClass& engine, int index, cons
         if (!media.isEmpty())
             video = d.WriteTempCopy(QStringLiteral("~qztmp"), KnownExtension(lower, VideoExtensions(), QStringLiteral(".qzv")),
                                     media, 10000);
+        // Its frames are read no larger than the layer is drawn, as a
+        // picture's are (the engine's reader of the later frames reads them
+        // at the size of this first one).
         TqzVideoReader reader;
+        reader.MaxFrameSide = sideLimit;
+        QSize stored;
         if (!video.isEmpty() && reader.Open(video) && reader.GetFrame(0, reader.FrameBitmap)) {
             picture = reader.FrameBitmap;
+            stored = reader.StoredFrameSize;
             ani.DurationMs = reader.TimeLength;
             ani.VideoFile = video;
             r.isVideo = 1;
@@ -511,6 +532,8 @@ bool MakeTexData(TAlbumRenderer::Impl& d, TqzSlideClass& engine, int index, cons
             picture.SetPixelFormat(PixelFormat::pf24bit);
         r.ImgW = picture.Width();
         r.ImgH = picture.Height();
+        if (stored.isValid() && !stored.isEmpty() && stored != QSize(picture.Width(), picture.Height()))
+            HoldSmaller(r, ani, stored, QSize(picture.Width(), picture.Height()));
         ani.FrameCount = 1;
         ani.Delays = {static_cast<std::uint16_t>(std::clamp(ani.DurationMs, 0, 65535))};
         // Never at the picture's own size: the engine's texture of a video
@@ -546,20 +569,10 @@ bool MakeTexData(TAlbumRenderer::Impl& d, TqzSlideClass& engine, int index, cons
         if (r.ImgH <= 0 || r.ImgH > stored.height())
             r.ImgH = stored.height();
         const int columns = std::max(1, stored.width() / r.ImgW), rows = std::max(1, stored.height() / r.ImgH);
-        ani.FrameCount = columns * rows;
-        if (picture.Width() != stored.width() || picture.Height() != stored.height()) {
-            // Decoded smaller: its frames shrink with it and are zoomed that
-            // much more, so that the layer stands as large as before.
-            const int frameW = std::max(1, picture.Width() / columns), frameH = std::max(1, picture.Height() / rows);
-            if (!(r.ZoomX > 0 && r.ZoomY > 0))
-                r.ZoomX = r.ZoomY = 1;
-            ani.HeldZoomX = float(r.ImgW) / float(frameW);
-            ani.HeldZoomY = float(r.ImgH) / float(frameH);
-            r.ZoomX *= ani.HeldZoomX;
-            r.ZoomY *= ani.HeldZoomY;
-            r.ImgW = frameW;
-            r.ImgH = frameH;
-        }
+        ani.FrameCount = SheetFrameCount(stored.width(), stored.height(), r.ImgW, r.ImgH);
+        if (picture.Width() != stored.width() || picture.Height() != stored.height())
+            HoldSmaller(r, ani, QSize(r.ImgW, r.ImgH),
+                        QSize(std::max(1, picture.Width() / columns), std::max(1, picture.Height() / rows)));
         ani.Delays.assign(static_cast<std::size_t>(ani.FrameCount),
                           static_cast<std::uint16_t>(std::clamp(r.ImgTM, 0, 65535)));
     }

@@ -10,6 +10,7 @@
 #include "gl/SceneBackground.h"
 #include "gl/SceneFile.h"
 #include "gl/SceneGL.h"
+#include "gl/ScenePictureSize.h"
 #include "gl/StereoOutput.h"
 #include "gl/kdOpenGLPlot.h"
 #include "gl/qzSlideClass.h"
@@ -44,10 +45,10 @@ TRgba GlColor(TColor c)
     return TRgba{ColorRed(c) / 255.0f, ColorGreen(c) / 255.0f, ColorBlue(c) / 255.0f, 1.0f};
 }
 
-// A picture of the header's kind from bytes onto the engine's background;
-// false when the bytes do not hold one.
+// A picture of the header's kind from bytes onto the engine's background,
+// stretched over the view or not; false when the bytes do not hold one.
 bool SetBackgroundPicture(TqzSlideClass& engine, const QByteArray& bytes, int kind, int frameW, int frameH,
-                          int delay, TColor backColor)
+                          int delay, TColor backColor, bool stretched)
 {
     if (kind == 2) {
         TqzGifFrames gif;
@@ -61,17 +62,21 @@ bool SetBackgroundPicture(TqzSlideClass& engine, const QByteArray& bytes, int ki
                          bx, why) &&
                engine.SetBackgroundFrames(bx.Sheet, bx.FrameWidth, bx.FrameHeight, bx.Delays);
     }
+    // The frame size cuts the picture as stored; a JPEG is decoded only as
+    // far as the background draws it.
     Bitmap picture;
-    if (kind == 1 || JpegImage::IsJpegData(bytes.left(4))) {
-        JpegImage jpeg;
-        if (!jpeg.LoadFromBytes(bytes) || !jpeg.Decode(picture))
-            return false;
-    } else if (!ReadBmpStream(bytes, picture)) {
+    const bool jpegBytes = kind == 1 || JpegImage::IsJpegData(bytes.left(4));
+    JpegImage jpeg;
+    if (jpegBytes ? !jpeg.LoadFromBytes(bytes) : !ReadBmpStream(bytes, picture))
         return false;
-    }
-    const int fw = frameW > 0 && frameW <= picture.Width() ? frameW : picture.Width();
-    const int fh = frameH > 0 && frameH <= picture.Height() ? frameH : picture.Height();
-    const int frames = (picture.Width() / fw) * (picture.Height() / fh);
+    const QSize stored = jpegBytes ? QSize(jpeg.Width(), jpeg.Height()) : QSize(picture.Width(), picture.Height());
+    const int fw = frameW > 0 && frameW <= stored.width() ? frameW : stored.width();
+    const int fh = frameH > 0 && frameH <= stored.height() ? frameH : stored.height();
+    const int frames = SheetFrameCount(stored.width(), stored.height(), fw, fh);
+    if (jpegBytes
+        && !DecodeBackgroundJpeg(jpeg, picture, frames < 2 ? 0 : fw, frames < 2 ? 0 : fh,
+                                 stretched ? QSize(engine.RenderWidth, engine.RenderHeight) : QSize()))
+        return false;
     if (frames < 2)
         return engine.SetBackgroundBitmap(picture);
     return engine.SetBackgroundFrames(picture, fw, fh,
@@ -90,10 +95,13 @@ bool IsVideoExtension(const QString& ext)
     return false;
 }
 
-// Opens a video whose first frame becomes the background picture; false (and
-// the reader closed) when it cannot be opened or read.
-bool OpenBackgroundVideo(TqzSlideClass& engine, TqzVideoReader& reader, const QString& fileName)
+// Opens a video whose first frame becomes the background picture, stretched
+// over the view or not; false (and the reader closed) when it cannot be opened
+// or read. Its frames are read only as far as the background draws them.
+bool OpenBackgroundVideo(TqzSlideClass& engine, TqzVideoReader& reader, const QString& fileName, bool stretched)
 {
+    reader.CutFrameSide = BackCanvasLimit;
+    reader.CutFrameCover = stretched ? QSize(engine.RenderWidth, engine.RenderHeight) : QSize();
     if (fileName.isEmpty() || !reader.Open(fileName))
         return false;
     if (!reader.GetFrame(0, reader.FrameBitmap) || reader.FrameBitmap.IsEmpty()
@@ -104,17 +112,21 @@ bool OpenBackgroundVideo(TqzSlideClass& engine, TqzVideoReader& reader, const QS
     return true;
 }
 
-// The video's frame due at now, onto the background texture.
+// The video's frame due at now, onto the background texture; a frame whose
+// picture the reader gave again (frames of the same bytes) is already there.
 void StepBackgroundVideo(TqzSlideClass& engine, TqzVideoReader& reader, std::vector<std::uint8_t>& pixels,
-                         std::int32_t now)
+                         qint64& shownKey, std::int32_t now)
 {
     if (engine.BackTextures.empty() || !engine.Target || now < 0)
         return;
     if (!reader.GetFrameByTime(static_cast<std::uint32_t>(now), reader.FrameBitmap) || reader.FrameBitmap.IsEmpty())
         return;
+    const qint64 key = reader.FrameBitmap.Image().cacheKey();
+    if (key == shownKey)
+        return;
     GlCurrentGuard guard(*engine.Target);
-    if (guard)
-        UpdateTexture(pixels, engine.BackTextures[0], engine.SheetWidth, engine.SheetHeight, reader.FrameBitmap);
+    if (guard && UpdateTexture(pixels, engine.BackTextures[0], engine.SheetWidth, engine.SheetHeight, reader.FrameBitmap))
+        shownKey = key;
 }
 
 } // namespace
@@ -233,14 +245,14 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
             ResetSoundLayers(dd);
         dd.PhotoPending = false;
     };
-    e.OnMVGetPhoto = [this](TqzSlideClass*, int& photoIndex, Bitmap& dest, float, bool, bool, bool) {
+    e.OnMVGetPhoto = [this](TqzSlideClass* engine, int& photoIndex, Bitmap& dest, float, bool, bool, bool) {
         const int n = static_cast<int>(d_->Photos.size());
         if (n <= 0)
             return;
         photoIndex = ((photoIndex % n) + n) % n;
-        JpegImage jpeg;
-        if (jpeg.LoadFromBytes(d_->PhotoBytes(photoIndex)))
-            jpeg.DecodeUpright(dest);
+        // A scene's photo slot draws the photo no larger than a scene picture.
+        DecodeJpegDrawn(d_->PhotoBytes(photoIndex), ScenePictureSideLimit(engine ? engine->MaxTexSize : 0), dest,
+                        JpegImage::Turn::Upright);
     };
 
     d.PlaySound = OnPlaySound;
@@ -386,8 +398,10 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
         // the header names), holding its last frame unless a 3D scene plays
         // over it.
         d.StartVideo = std::make_unique<TqzVideoReader>();
+        d.VideoFrameKey = 0;
         if (OpenBackgroundVideo(e, *d.StartVideo,
-                                d.StartAnimFile.isEmpty() ? header_.StartAnimFile.Get() : d.StartAnimFile)) {
+                                d.StartAnimFile.isEmpty() ? header_.StartAnimFile.Get() : d.StartAnimFile,
+                                startBackType == 4)) {
             if (!header_.StartAnimHasScene)
                 d.StartVideo->SetLoop(true);
             d.StartAnimMs = std::max(0, d.StartVideo->TimeLength);
@@ -408,7 +422,7 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
         const int kind = startExt == QLatin1String(".gif") ? 2 : startExt.startsWith(QLatin1String(".bmpe")) ? 3
                          : (startExt == QLatin1String(".jpg") || startExt == QLatin1String(".jpeg")) ? 1 : 0;
         SetBackgroundPicture(e, anim, kind, header_.StartAnimFrameW, header_.StartAnimFrameH,
-                             header_.StartAnimDelay, header_.StartAnimBackColor);
+                             header_.StartAnimDelay, header_.StartAnimBackColor, startBackType == 4);
         e.ClearColor = {ColorRed(header_.StartAnimBackColor) / 255.0f, ColorGreen(header_.StartAnimBackColor) / 255.0f,
                         ColorBlue(header_.StartAnimBackColor) / 255.0f};
         e.BackType = startBackType;
@@ -455,7 +469,7 @@ bool TAlbumRenderer::ShowLoading()
     const TColor back = header_.LoadingBackColor;
     e.ClearColor = {ColorRed(back) / 255.0f, ColorGreen(back) / 255.0f, ColorBlue(back) / 255.0f};
     if (!SetBackgroundPicture(e, bytes, header_.LoadingKind, header_.LoadingFrameW, header_.LoadingFrameH,
-                              header_.LoadingDelay, back))
+                              header_.LoadingDelay, back, false))
         return false;
     e.BackType = 3;
     e.SetupBackground();
@@ -498,18 +512,20 @@ void TAlbumRenderer::StartAlbum()
         for (int i = 0; i < 4; ++i)
             e.BackCorners[static_cast<std::size_t>(i)] = GlColor(h.GradientColor[i]);
     d_->BackVideo.reset();
+    d_->VideoFrameKey = 0;
     if (h.BackgroundType >= 3 && h.ShowBackPicture && h.BackPictureKind >= 4) {
         // A video background plays from its own file (a package's copy of
         // it, or the file the header names), from the album's start.
         d_->BackVideo = std::make_unique<TqzVideoReader>();
         if (!OpenBackgroundVideo(e, *d_->BackVideo,
-                                 d_->BackVideoFile.isEmpty() ? h.BackPictureFile.Get() : d_->BackVideoFile))
+                                 d_->BackVideoFile.isEmpty() ? h.BackPictureFile.Get() : d_->BackVideoFile,
+                                 h.BackgroundType == 4))
             d_->BackVideo.reset();
     } else if (h.BackgroundType >= 3 && h.ShowBackPicture && d_->Sections.Background.Size > 0) {
         QByteArray bytes;
         if (d_->ReadAt(d_->Sections.Background.Offset, d_->Sections.Background.Size, bytes))
             SetBackgroundPicture(e, bytes, h.BackPictureKind, h.BackPictureFrameW, h.BackPictureFrameH,
-                                 h.BackPictureDelay, h.BackColor);
+                                 h.BackPictureDelay, h.BackColor, h.BackgroundType == 4);
     }
     e.BackType = h.BackgroundType;
     e.SetupBackground();
@@ -582,7 +598,7 @@ void TAlbumRenderer::Step(std::int32_t albumMs)
     std::int32_t now = clock.FrozenMs;
     if (d.Phase == 1) {
         if (d.StartVideo)
-            StepBackgroundVideo(e, *d.StartVideo, d.VideoPixels, now);
+            StepBackgroundVideo(e, *d.StartVideo, d.VideoPixels, d.VideoFrameKey, now);
         e.OpeningScenePlaying = d.OpeningScene;
     }
     if (d.Phase == 1 && now - d.PhaseStart >= d.StartAnimMs) {
@@ -593,7 +609,7 @@ void TAlbumRenderer::Step(std::int32_t albumMs)
         return;
     e.BackStyle = d.StageValue;
     if (d.BackVideo)
-        StepBackgroundVideo(e, *d.BackVideo, d.VideoPixels, now);
+        StepBackgroundVideo(e, *d.BackVideo, d.VideoPixels, d.VideoFrameKey, now);
     const int n = static_cast<int>(d.Photos.size());
     if (n > 0) {
         // The photo on screen starts to hide: its layers hear it once. A step

@@ -21,6 +21,7 @@
 #include "platform/AudioDecoder.h"
 #include "platform/BmpStream.h"
 #include "platform/EndRequests.h"
+#include "platform/Folders.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
@@ -187,6 +188,9 @@ int RenderFrames(const Options& o, albumdata::WriteMode mode)
 
 int main(int argc, char** argv)
 {
+    // However the player ends, the private temporary folder it made goes
+    // last, once the album has taken the files it unpacked with it.
+    const MadeTempFoldersRemoval removeMadeTempFolders;
     Options o = ParseArguments(argc, argv);
     if (o.Bad) {
         std::fprintf(stderr, "Usage: exe5.exe [--check] [--render-frames LIST --out DIR [--rate N]] [FILE]\n");

@@ -113,8 +113,9 @@ QString CheckPictureFile(const QString& fileName)
         QString bmp;
         return ConvertPngToBmp(fileName, bmp) ? bmp : QString();
     }
+    // Whether it reads; a small size decodes every byte of it all the same.
     Bitmap picture;
-    if (!LoadPicture(fileName, picture) || picture.Width() <= 0 || picture.Height() <= 0)
+    if (!LoadPicture(fileName, picture, DrawnWithin(64)) || picture.Width() <= 0 || picture.Height() <= 0)
         return QString();
     return fileName;
 }

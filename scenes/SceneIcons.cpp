@@ -1,25 +1,25 @@
 #include "scenes/SceneIcons.h"
 
+#include "album/PictureRoutines.h"
 #include "enhanced/SceneMaterial.h"
 
 #include <QColor>
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPainter>
 #include <QPalette>
 
 namespace {
 
-// The picture of a material file, or a null image.
-QImage ReadMaterialPicture(const QString& programFolder, const QString& relative)
+// The picture of a material file read at the size it is drawn, or a null image.
+QImage ReadMaterialPicture(const QString& programFolder, const QString& relative, QSize drawn)
 {
     const QString file = ResolveMaterialPath(programFolder, relative);
-    if (!QFileInfo(file).isFile())
+    QImage picture;
+    if (!QFileInfo(file).isFile() || !ReadPictureDrawn(file, DrawnAt(drawn), picture))
         return {};
-    QImageReader reader(file);
-    return reader.read();
+    return picture;
 }
 
 bool MaterialExists(const QString& programFolder, const QString& relative)
@@ -38,7 +38,7 @@ QImage DrawSceneIcon(int index, const QString& programFolder)
         : QStringLiteral("scene\\icon\\%1.jpg").arg(index);
     QPainter painter(&icon);
     if (MaterialExists(programFolder, relative)) {
-        const QImage picture = ReadMaterialPicture(programFolder, relative);
+        const QImage picture = ReadMaterialPicture(programFolder, relative, icon.size());
         if (!picture.isNull())
             painter.drawImage(icon.rect(), picture);
         return icon;
@@ -58,7 +58,8 @@ QImage LoadScenePreview(int index, const QString& programFolder, QSize size)
     preview.fill(face);
     if (index < 1 || index > 37)
         return preview;
-    const QImage picture = ReadMaterialPicture(programFolder, QStringLiteral("scene\\preview\\%1.jpg").arg(index));
+    const QImage picture =
+        ReadMaterialPicture(programFolder, QStringLiteral("scene\\preview\\%1.jpg").arg(index), preview.size());
     if (!picture.isNull()) {
         QPainter painter(&preview);
         painter.drawImage(preview.rect(), picture);

@@ -14,7 +14,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-svg-dev qt6-multimedia-dev
   gstreamer1.0-plugins-good
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
-  libjpeg62-turbo-dev libgif-dev libpng-dev zlib1g-dev libdeflate-dev libmad0-dev libmp3lame-dev
+  libjpeg62-turbo-dev libgif-dev libpng-dev libtiff-dev libwebp-dev zlib1g-dev libdeflate-dev libmad0-dev libmp3lame-dev
   libsane-dev sane-utils
   libegl-dev libgl-dev libglu1-mesa-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
   fonts-dejavu-core fonts-wqy-microhei xvfb xauth xdotool openbox wmctrl pulseaudio

@@ -8,6 +8,7 @@
 #include "media/Mp3ToWav.h"
 #include "album/Settings.h"
 #include "slideshow/SlideshowMusic.h"
+#include "media/TempFiles.h"
 #include "media/TextFiles.h"
 #include "media/WaveFile.h"
 
@@ -99,6 +100,13 @@ bool TAviSoundtrack::Abandon(const QString& tempVideo)
 
 bool TAviSoundtrack::MakeAvi(const QString& fileName)
 {
+    const bool written = MakeAviWithMusic(fileName);
+    MusicCopies.Drop();
+    return written;
+}
+
+bool TAviSoundtrack::MakeAviWithMusic(const QString& fileName)
+{
     AviTargetFile = fileName;
     Mp3ToWavOutput.clear();
     WaveOutOutput.clear();
@@ -114,11 +122,11 @@ bool TAviSoundtrack::MakeAvi(const QString& fileName)
     // Music shorter than the video is repeated, and its lyrics with it.
     QString music = userMusic;
     QString frameLyrics = userLyrics;
-    QString lyricsCopy;
     if (Settings.CheckBox6 && musicLength < VideoLengthMs - 2000) {
-        QString musicCopy;
         const QString lyricsExt = IsKaraokeLyricFile(userLyrics) ? QStringLiteral(".qzklok") : LowerFileExt(userLyrics);
-        if (NewTempFileName(QStringLiteral(".mp3"), musicCopy) && NewTempFileName(lyricsExt, lyricsCopy)) {
+        const QString musicCopy = MusicCopies.New(QStringLiteral(".mp3"));
+        const QString lyricsCopy = MusicCopies.New(lyricsExt);
+        if (!musicCopy.isEmpty() && !lyricsCopy.isEmpty()) {
             Status(QStringLiteral("extending the audio ..."));
             if (LoopAudio(userMusic, userLyrics, musicCopy, lyricsCopy, VideoLengthMs, 128000, 44100)) {
                 Progress(0, GetAudioLength(musicCopy));
@@ -132,8 +140,6 @@ bool TAviSoundtrack::MakeAvi(const QString& fileName)
     }
 
     const bool rendered = !IsCancelled() && MakeAviVideo && MakeAviVideo(*AviWriter, tempVideo, frameLyrics);
-    if (!lyricsCopy.isEmpty() && lyricsCopy != userLyrics)
-        RemoveTempFile(lyricsCopy);
     if (!rendered) {
         Status(QString());
         Enable(true);
@@ -232,8 +238,8 @@ bool TAviSoundtrack::MakeAvifileWithWav(const QString& videoFile, const QString&
         return Abandon(videoFile);
     QString audio = audioFile;
     if (Settings.CheckBox26 && VideoLengthMs > 0 && VideoLengthMs < GetAudioLength(audio)) {
-        QString cut;
-        if (NewTempFileName(QStringLiteral(".wav"), cut)) {
+        const QString cut = MusicCopies.New(QStringLiteral(".wav"));
+        if (!cut.isEmpty()) {
             Status(QStringLiteral("Deleting unwanted audio (this may take a few minutes, please be patient)...."));
             // The sound keeps the codec the user chose for it.
             if (CutSoundtrack(audio, cut, VideoLengthMs))

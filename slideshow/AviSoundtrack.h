@@ -15,6 +15,7 @@
 // progress, messages and the enabling of its buttons through the callbacks.
 // Everything runs on the calling thread.
 #include "media/AviWriter.h"
+#include "media/TempFiles.h"
 
 #include <QString>
 
@@ -83,7 +84,8 @@ public:
     std::function<bool()> Cancelled;
 
     // The whole output with music into fileName. True when fileName holds the
-    // video with its sound.
+    // video with its sound. The music's copies made for it are gone when it
+    // returns.
     bool MakeAvi(const QString& fileName);
 
     // Merges videoFile and audioFile into target (cutting the sound to the
@@ -117,4 +119,7 @@ private:
     // The outputs of the fall-backs, deleted after the merge.
     QString Mp3ToWavOutput;
     QString WaveOutOutput;
+    // The music repeated or cut for this output, deleted when it ends.
+    TTempCopies MusicCopies;
+    bool MakeAviWithMusic(const QString& fileName);
 };

@@ -65,6 +65,35 @@ bool ProbeFrameRate(const QString& fileName, AVRational& rate)
     return ok;
 }
 
+// The kind of a file as its extension names it: "MP4" for "a.mp4".
+QString KindName(const QString& fileName)
+{
+    return LowerExt(fileName).mid(1).toUpper();
+}
+
+// Why the frame reader could not open a video file, said the way its
+// container reads it.
+QString VideoOpenProblem(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.isFile())
+        return QStringLiteral("the file does not exist");
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("the file cannot be read (%1)").arg(file.errorString());
+    file.close();
+    const QString kind = KindName(fileName);
+    const QByteArray url = "file:" + QFile::encodeName(info.absoluteFilePath());
+    AVFormatContext* context = nullptr;
+    if (avformat_open_input(&context, url.constData(), nullptr, nullptr) < 0)
+        return QStringLiteral("its content is not %1 video").arg(kind);
+    const bool pictures = avformat_find_stream_info(context, nullptr) >= 0
+                          && av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0) >= 0;
+    avformat_close_input(&context);
+    return pictures ? QStringLiteral("the pictures of this %1 video cannot be decoded").arg(kind)
+                    : QStringLiteral("this %1 file holds no video pictures").arg(kind);
+}
+
 } // namespace
 
 // ---- The clip picker's display times ----------------------------------------
@@ -127,6 +156,38 @@ bool ClipDefaultDisplayTime(const QString& fileName, QString& text)
     return false;
 }
 
+QString ClipFileProblem(const QString& fileName)
+{
+    const QString ext = LowerExt(fileName);
+    if (!QFileInfo(fileName).isFile())
+        return QStringLiteral("the file does not exist");
+    if (ext == QLatin1String(".bmp") || ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) {
+        QImageReader reader(fileName);
+        return reader.canRead() ? QString()
+                                : QStringLiteral("its content is not a %1 picture").arg(KindName(fileName));
+    }
+    if (ext == QLatin1String(".gif")) {
+        TqzGifFrames gif;
+        return gif.LoadFromFile(fileName) && gif.FrameCount > 0 ? QString()
+                                                                 : QStringLiteral("its content is not a GIF picture");
+    }
+    if (IsVideoClip(fileName)) {
+        // Opened as the video is drawn: its first frame read.
+        TqzAVIReader reader;
+        Bitmap frame;
+        if (reader.Open(fileName) && reader.GetFrame(0, frame))
+            return QString();
+        return reader.LastError;
+    }
+    if (ext == QLatin1String(".swf")) {
+        QFile file(fileName);
+        const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(3) : QByteArray();
+        return head == "FWS" || head == "CWS" || head == "ZWS" ? QString()
+                                                                : QStringLiteral("its content is not a Flash movie");
+    }
+    return QString();
+}
+
 // ---- Video clips ----------------------------------------------------------------
 
 TqzAVIReader::TqzAVIReader() = default;
@@ -142,9 +203,10 @@ bool TqzAVIReader::Open(const QString& fileName)
     LastError.clear();
     auto reader = std::make_unique<TqzVideoReader>();
     if (!reader->Open(fileName)) {
-        LastError = QStringLiteral("打开 AVI 文件失败！");
+        LastError = VideoOpenProblem(fileName);
         return false;
     }
+    VideoKind = KindName(fileName);
     reader->SetLoop(true);
     FrameCount = std::max(0, reader->TotalFrames);
     // The duration of one frame, rounded to 10 ms: from the stream's frame
@@ -164,7 +226,7 @@ bool TqzAVIReader::GetFrame(int frameNumber, Bitmap& bitmap)
 {
     if (!Reader || frameNumber < 0 || frameNumber >= FrameCount || !Reader->GetFrame(frameNumber, bitmap)
         || bitmap.IsEmpty()) {
-        LastError = QStringLiteral("解压 AVI 视频帧 ") + QString::number(frameNumber) + QStringLiteral(" 失败！");
+        LastError = QStringLiteral("frame %1 of this %2 video cannot be decoded").arg(frameNumber).arg(VideoKind);
         return false;
     }
     if (bitmap.Format() != PixelFormat::pf24bit)

@@ -42,6 +42,11 @@ int ClipDisplayTimeValue(const QString& text);
 // (at least 1 s: 0 would read back as "Auto"), "Auto" for videos and Flash
 // movies. False for a file the picker does not take.
 bool ClipDefaultDisplayTime(const QString& fileName, QString& text);
+// Why a clip file of a kind the picker takes cannot be shown, for the user:
+// a picture or GIF that does not read as one, a video whose first frame the
+// frame reader cannot give (the reader's reason), a Flash movie without its
+// signature, a file that is not there. Empty when it can be shown.
+QString ClipFileProblem(const QString& fileName);
 
 // ---- Video clips ----------------------------------------------------------------
 
@@ -61,10 +66,13 @@ public:
 
     int FrameDurationMs = 0;  // rounded to 10 ms
     int FrameCount = 0;
+    // Why the last Open or GetFrame failed, for the user, naming the video's
+    // kind as its file does ("its content is not MP4 video").
     QString LastError;
 
 private:
     std::unique_ptr<TqzVideoReader> Reader;
+    QString VideoKind;
 };
 
 // ---- Clip frames of a video ---------------------------------------------------

@@ -12,6 +12,7 @@
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/OutputFileMode.h"
+#include "platform/ShowInFolder.h"
 #include "platform/SoundFileCheck.h"
 #include "slideshow/AviSoundtrack.h"
 #include "slideshow/SlideshowVideo.h"
@@ -64,6 +65,11 @@ TForm26::TForm26(QWidget* owner) : QDialog(owner)
         return ChooseSaveFileDialog(this, filter, defaultExt);
     };
     ChooseOpenFile = [this](const QString& filter) { return ChooseOpenFileDialog(this, filter); };
+    // The wizard closes as the video is done: what says so belongs to the
+    // window that opened it.
+    ShowGeneratedFile = [this](const QString& fileName) {
+        ShowFileInFolder(parentWidget() ? parentWidget() : this, fileName);
+    };
 
     CheckBox1 = Check(this, "CheckBox1", "显示标题页", true);
     Edit1 = MakeNamed<QLineEdit>(this, QStringLiteral("Edit1"));
@@ -353,6 +359,8 @@ void TForm26::Finish()
 {
     Writer.reset();
     accept();
+    if (ShowGeneratedFile && QFileInfo::exists(TargetFile))
+        ShowGeneratedFile(TargetFile);
 }
 
 bool TForm26::MakeAvi(const QString& fileName)
@@ -373,6 +381,7 @@ bool TForm26::MakeAvi(const QString& fileName)
     Work.reset();
     for (const auto& [w, enabled] : settings)
         w->setEnabled(enabled);
+    FocusAfterWork(BitBtn1);
     return made;
 }
 
@@ -404,6 +413,11 @@ bool TForm26::MakeAviSteps(const QString& fileName)
             Finish();
             return true;
         }
+        // A folder that takes no file, or a rename that failed, is named
+        // with its reason; the video's own failures said theirs.
+        if (!beside.ErrorText.isEmpty())
+            ShowMessage(this, QString::fromUtf8("创建视频文件：") + fileName + QString::fromUtf8(" 失败！") + beside.ErrorText,
+                        MsgIcon::Error);
         Label4->clear();
         Enb(true);
         return false;

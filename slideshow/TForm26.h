@@ -63,6 +63,8 @@ public:
     // The file dialogs (tests answer them in advance): a name, or "" when cancelled.
     std::function<QString(const QString& filter, const QString& defaultExt)> ChooseSaveFile;
     std::function<QString(const QString& filter)> ChooseOpenFile;
+    // Shows the finished video to the user (its folder, or a message naming it).
+    std::function<void(const QString& fileName)> ShowGeneratedFile;
     // Fixes the camera path of the next video (tests).
     std::optional<std::uint32_t> RandomSeed;
 

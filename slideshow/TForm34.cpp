@@ -147,27 +147,39 @@ TPTDHRcd TForm34::Clips() const
 void TForm34::AddFiles(const QStringList& files)
 {
     // The list takes the kinds its filter names, whatever name is typed into
-    // the dialog; the others are named in one message, nothing else changes.
+    // the dialog, and of those only files that open as their kind (a video is
+    // opened as the video outputs draw it). Everything left out is named in
+    // one message, with the reason; nothing else changes.
     const QStringList patterns = FilterPatterns(Filter);
-    QStringList refused;
+    QStringList otherKinds;
+    QStringList unreadable;
     for (const QString& file : files) {
         QString displayTime;
-        const bool named = patterns.contains(QStringLiteral("*") + LowerExt(file), Qt::CaseInsensitive);
-        if (named && ClipDefaultDisplayTime(file, displayTime))
-            new QTreeWidgetItem(LV, {ExtractFileName(file), ExtractFilePath(file), displayTime});
-        else
-            refused << file;
+        if (!patterns.contains(QStringLiteral("*") + LowerExt(file), Qt::CaseInsensitive)
+            || !ClipDefaultDisplayTime(file, displayTime)) {
+            otherKinds << file;
+            continue;
+        }
+        const QString problem = ClipFileProblem(file);
+        if (!problem.isEmpty()) {
+            unreadable << file + QStringLiteral(": ") + problem;
+            continue;
+        }
+        new QTreeWidgetItem(LV, {ExtractFileName(file), ExtractFilePath(file), displayTime});
     }
     LVSelectItem();
-    if (refused.isEmpty())
-        return;
-    QStringList kinds = patterns;
-    const QString last = kinds.isEmpty() ? QString() : kinds.takeLast();
-    const QString named = kinds.isEmpty() ? last : kinds.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
-    ShowMessage(this,
-                QStringLiteral("Not added, as a clip here can only be a %1 file:\n").arg(named)
-                    + refused.join(QLatin1Char('\n')),
-                MsgIcon::Warning);
+    QStringList parts;
+    if (!otherKinds.isEmpty()) {
+        QStringList kinds = patterns;
+        const QString last = kinds.isEmpty() ? QString() : kinds.takeLast();
+        const QString named = kinds.isEmpty() ? last : kinds.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+        parts << QStringLiteral("Not added, as a clip here can only be a %1 file:\n").arg(named)
+                     + otherKinds.join(QLatin1Char('\n'));
+    }
+    if (!unreadable.isEmpty())
+        parts << QStringLiteral("Not added, as it cannot be shown as a clip:\n") + unreadable.join(QLatin1Char('\n'));
+    if (!parts.isEmpty())
+        ShowMessage(this, parts.join(QStringLiteral("\n\n")), MsgIcon::Warning);
 }
 
 void TForm34::Button6Click()

@@ -855,10 +855,42 @@ QByteArray TForm8::AlbumSettingsState()
     return state;
 }
 
+void TForm8::StoreAlbumSettings()
+{
+    WriteAlbumSettings();
+    TAlbumHeader& h = AlbumHeader;
+    if (Tag == 2) {
+        h.PhotoCount = PhotoCount;
+    } else if (Tag == 1) {
+        h.SetExitAfterPhotosFlag(0);
+        h.SetExitAfterMusicFlag(0);
+    } else {
+        h.SetClassicExeMarker(0);
+        h.SetExitAfterPhotosFlag(CheckBox1->isChecked() ? '1' : '0');
+        h.SetExitAfterMusicFlag(CheckBox2->isChecked() ? '1' : '0');
+    }
+}
+
+QByteArray TForm8::StoredSettingsState()
+{
+    const TAlbumHeader header = AlbumHeader;
+    std::vector<std::int32_t> effects;
+    for (int i = 0; i < PhotoCount && i < static_cast<int>(Photos.size()); ++i)
+        effects.push_back(Photos[static_cast<size_t>(i)].Effect);
+    StoreAlbumSettings();
+    const QByteArray state = AlbumSettingsState();
+    AlbumHeader = header;
+    for (size_t i = 0; i < effects.size(); ++i)
+        Photos[i].Effect = effects[i];
+    return state;
+}
+
 void TForm8::MarkAlbumIfChanged(const QByteArray& before)
 {
-    // The settings travel with the album file: a change must be saved.
-    if (AlbumSettingsState() != before)
+    // The settings travel with the album file: a change the user made must
+    // be saved; generating with the settings as they opened asks nothing.
+    const QByteArray now = AlbumSettingsState();
+    if (now != before && (OpenedSettings.isEmpty() || now != OpenedSettings))
         AlbumModified = true;
 }
 
@@ -928,8 +960,11 @@ void TForm8::BitBtn3Click()
 void TForm8::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         FormShow();
+        if (OpenedSettings.isEmpty())
+            OpenedSettings = StoredSettingsState();
+    }
 }
 
 void TForm8::FormShow()

@@ -8,6 +8,7 @@
 // into AlbumHeader and writes the player package.
 #include "media/VideoFileOptions.h"
 #include "media/AviWriter.h"
+#include "media/TempFiles.h"
 #include "slideshow/SlideshowMusic.h"
 #include "slideshow/SlideshowPackage.h"
 #include "slideshow/SlideshowVideo.h"
@@ -237,10 +238,22 @@ public:
     // Every header field the wizard owns and each photo's effect, from the
     // controls (what Complete and Generate video have in common).
     void WriteAlbumSettings();
+    // WriteAlbumSettings and the fields of this mode's output (exit flags,
+    // photo count): what Complete and Generate video store in the album.
+    void StoreAlbumSettings();
     // What the album holds of the wizard's settings, to tell whether storing
-    // them changed it; MarkAlbumIfChanged marks the album modified when it did.
+    // them changed it.
     static QByteArray AlbumSettingsState();
-    static void MarkAlbumIfChanged(const QByteArray& before);
+    // What storing the controls as they are would make of those settings,
+    // the album left as it is.
+    QByteArray StoredSettingsState();
+    // Marks the album modified when storing changed its settings (before is
+    // their state until then) and the user changed them in the wizard: the
+    // settings as the wizard opened them (its start values for a video, what
+    // it takes from its last run rather than the album) are no change of the
+    // user's.
+    void MarkAlbumIfChanged(const QByteArray& before);
+    QByteArray OpenedSettings;  // StoredSettingsState() when the wizard showed
     // The registry values; the lyric files only for Complete.
     void WriteRegistrySettings(bool withLyrics);
 
@@ -365,6 +378,14 @@ public:
     QString AviTempFile;
     // The expected length of the photo part of the video.
     qint64 VideoLengthMs = 0;
+    // After a video's rendering: whether Stop ended it early, and the length
+    // of the frames it wrote (ms), which its sound is cut to.
+    bool VideoStopped = false;
+    qint64 WrittenVideoMs = 0;
+    // The lyrics the frames of the running video are drawn with: the lyrics
+    // box's file, or a copy of ours made for this video alone (repeated with
+    // the music, or with a corrected timing that could not be saved).
+    QString VideoLyricsFile() const;
     // Set by the FFmpeg runner's completion, cleared by its failure.
     bool FFmpegDone = false;
     // The wizard has closed (or is being freed): a video at work is abandoned.
@@ -400,6 +421,7 @@ public:
     void Enb(bool enabled);
     // The part of Generate video after the settings are stored.
     void GenerateVideo();
+    // Runs the output of the chosen format; its temporary copies go when it ends.
     void RunVideoFormat(QAction* action);
 
     void AVI1Click();
@@ -476,6 +498,24 @@ private:
     void MakeMuxed(const QString& fileName, int videoType, int width, int height, int fps, int videoBitRate,
                    int audioBitRate, int audioCodecOrRate);
     void MakeCopiedSound(const QString& fileName, int videoType);
+    // Deletes the running video's copies: run when a video ends, whether it
+    // was finished, stopped, failed or abandoned.
+    void DropVideoCopies();
+    // The music of the running video: the user's, or a copy repeated (coded
+    // at bitRate and sampleRate) to the video's length when "Extend music by
+    // video" asks for it, its lyrics repeated with it for the frames.
+    QString RepeatedMusic(int bitRate, int sampleRate, bool chineseTexts);
+    // music as long as the frames the video wrote: cut when excess music is
+    // to go or Stop ended the video early, else music as it is.
+    QString MusicForFrames(const QString& music, bool chineseTexts);
+    // The end of a video written into fileName: a stopped one says so and
+    // names the file; otherwise the file is shown, after question (Yes/No)
+    // when one is given.
+    void VideoWritten(const QString& fileName, const QString& question = QString());
+    void RunFormat(QAction* action);
+    // The files of ours the running video made in the temporary folder.
+    TTempCopies videoCopies;
+    QString frameLyrics;
     QString ChooseVideoFile(const QString& filter, const QString& defaultExt);
     bool videoCursor = false;
 };

@@ -3,6 +3,7 @@
 #include "slideshow/TForm8.h"
 
 #include "album/BalloonTip.h"
+#include "album/Settings.h"
 #include "media/LyricsPreview.h"
 #include "platform/Folders.h"
 #include "media/LyricLookup.h"
@@ -139,5 +140,12 @@ void TForm8::CheckMusic()
         return;
     QString lyricFile = Edit14->text();
     OfferLyricsSync(this, Edit13->text(), lyricFile);
+    // A corrected copy of ours serves this video alone and goes with it; the
+    // lyrics box keeps naming the user's file.
+    if (!OwnTempFiles({lyricFile}).isEmpty() && lyricFile != Edit14->text()) {
+        videoCopies.Add(lyricFile);
+        frameLyrics = lyricFile;
+        return;
+    }
     Edit14->setText(lyricFile);
 }

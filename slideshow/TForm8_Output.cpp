@@ -105,16 +105,7 @@ void TForm8::BitBtn5Click()
         Ck10->setChecked(false);
 
     const QByteArray before = AlbumSettingsState();
-    WriteAlbumSettings();
-    TAlbumHeader& h = AlbumHeader;
-    if (Tag == 1) {
-        h.SetExitAfterPhotosFlag(0);
-        h.SetExitAfterMusicFlag(0);
-    } else {
-        h.SetClassicExeMarker(0);
-        h.SetExitAfterPhotosFlag(CheckBox1->isChecked() ? '1' : '0');
-        h.SetExitAfterMusicFlag(CheckBox2->isChecked() ? '1' : '0');
-    }
+    StoreAlbumSettings();
     MarkAlbumIfChanged(before);
     WriteRegistrySettings(true);
 
@@ -166,8 +157,7 @@ void TForm8::BitBtn9Click()
         return;
     }
     const QByteArray before = AlbumSettingsState();
-    WriteAlbumSettings();
-    AlbumHeader.PhotoCount = PhotoCount;
+    StoreAlbumSettings();
     MarkAlbumIfChanged(before);
     WriteRegistrySettings(false);
     GenerateVideo();

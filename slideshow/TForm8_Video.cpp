@@ -8,6 +8,7 @@
 #include "media/AviCompressorDialog.h"
 #include "slideshow/AviSoundtrack.h"
 #include "media/FFmpegRunner.h"
+#include "media/TempFiles.h"
 #include "platform/DialogWork.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -316,6 +318,8 @@ void TForm8::Enb(bool enabled)
     for (QWidget* w : {static_cast<QWidget*>(BitBtn9), static_cast<QWidget*>(BitBtn3),
                        static_cast<QWidget*>(BitBtn6), static_cast<QWidget*>(Cb9)})
         w->setEnabled(enabled);
+    if (enabled)
+        FocusAfterWork(BitBtn9);
     if (enabled && videoCursor) {
         QApplication::restoreOverrideCursor();
         videoCursor = false;
@@ -486,6 +490,62 @@ void TForm8::RunVideoFormat(QAction* action)
 {
     if (!action)
         return;
+    VideoStopped = false;
+    WrittenVideoMs = 0;
+    RunFormat(action);
+    DropVideoCopies();
+}
+
+QString TForm8::VideoLyricsFile() const
+{
+    return frameLyrics.isEmpty() ? Edit14->text() : frameLyrics;
+}
+
+void TForm8::DropVideoCopies()
+{
+    videoCopies.Drop();
+    frameLyrics.clear();
+}
+
+QString TForm8::MusicForFrames(const QString& music, bool chineseTexts)
+{
+    if ((!CheckBox26->isChecked() && !VideoStopped) || WrittenVideoMs <= 0 || GetAudioLength(music) <= WrittenVideoMs)
+        return music;
+    // The cut is coded as MP3 whatever the music was.
+    const QString cut = videoCopies.New(QStringLiteral(".mp3"));
+    if (cut.isEmpty())
+        return music;
+    Label24->setText(chineseTexts ? QStringLiteral("正在删除多余的音频（这可能需要几分钟的时间，请耐心等待）....")
+                                  : QStringLiteral("Deleting unwanted audio (this may take a few minutes, please be "
+                                                   "patient)...."));
+    QApplication::processEvents();
+    if (SetAudioLength(music, cut, ClampInt(WrittenVideoMs)) || QFileInfo(cut).size() > 1000)
+        return cut;
+    return music;
+}
+
+void TForm8::VideoWritten(const QString& fileName, const QString& question)
+{
+    if (closing)
+        return;
+    if (VideoStopped) {
+        QString length;
+        FormatPlayTime(ClampInt(WrittenVideoMs), length);
+        VideoMessage(QStringLiteral("The video was stopped. What was made before Stop (%1) has been saved as:\r\n")
+                             .arg(length)
+                         + QDir::toNativeSeparators(fileName),
+                     MsgIcon::Information);
+        return;
+    }
+    if (!question.isEmpty()
+        && VideoMessage(question, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
+        return;
+    if (ShowGeneratedFile)
+        ShowGeneratedFile(fileName);
+}
+
+void TForm8::RunFormat(QAction* action)
+{
     if (action == AVI1)
         AVI1Click();
     else if (action == VCD1)
@@ -523,8 +583,7 @@ void TForm8::AVI1Click()
     if (MakeAvi(fileName) && !Ck15->isChecked()) {
         Enb(true);
         Label24->setText(QStringLiteral("Ready"));
-        if (ShowGeneratedFile && !closing)
-            ShowGeneratedFile(fileName);
+        VideoWritten(fileName);
     }
 }
 
@@ -539,8 +598,8 @@ bool TForm8::MakeAviVideo(const QString& fileName)
     TSlideshowVideo video(*PicMovie);
     video.Settings = VideoSettings();
     ConnectVideo(video, false);
-    if (Ck30->isChecked() && QFileInfo(Edit14->text()).isFile())
-        VideoLyrics->LoadLyrics(Edit14->text());
+    if (Ck30->isChecked() && QFileInfo(VideoLyricsFile()).isFile())
+        VideoLyrics->LoadLyrics(VideoLyricsFile());
     QString error;
     const TSlideshowAviResult result = MakeSlideshowAvi(video, *AviWriter, fileName, ChooseAviCompressor, error);
     if (video.BackgroundPictureFailed)
@@ -586,7 +645,7 @@ bool TForm8::MakeAvi(const QString& fileName)
     TAviSoundtrack soundtrack;
     TAviSoundtrackSettings& s = soundtrack.Settings;
     s.Edit13 = Edit13->text();
-    s.Edit14 = Ck30->isChecked() ? Edit14->text() : QString();
+    s.Edit14 = Ck30->isChecked() ? VideoLyricsFile() : QString();
     s.CheckBox6 = CheckBox6->isChecked();
     s.CheckBox26 = CheckBox26->isChecked();
     s.ComboBox1 = ComboBox1->currentText();
@@ -669,13 +728,17 @@ bool TForm8::MakeMpgVideo(const QString& fileName, const QString& audioFile, boo
         video.Settings.Fps = static_cast<int>(std::max<std::int64_t>(1, DelphiRound(fps)));
     }
     ConnectVideo(video, true);
-    if (Ck30->isChecked() && QFileInfo(Edit14->text()).isFile())
-        VideoLyrics->LoadLyrics(Edit14->text());
+    if (Ck30->isChecked() && QFileInfo(VideoLyricsFile()).isFile())
+        VideoLyrics->LoadLyrics(VideoLyricsFile());
     if (SlideshowMpegScales(options))
         VideoLyrics->LyricScale = static_cast<float>(SlideshowMpegFrameSize(options).width())
                                   / static_cast<float>(std::max(1, video.Settings.Width));
     QString error;
+    VideoStopped = false;
+    WrittenVideoMs = 0;
     const TSlideshowMpegResult result = MakeSlideshowMpeg(video, options, fileName, error);
+    VideoStopped = video.Stopped;
+    WrittenVideoMs = SlideshowVideoLengthMs(video.FramesWritten, video.Settings.Fps);
     BitBtn12->hide();
     if (video.BackgroundPictureFailed)
         Ck1->setChecked(false);
@@ -777,15 +840,8 @@ void TForm8::MakeCopiedSound(const QString& fileName, int videoType)
         if (!ok)
             return;
         Label24->setText(flv ? QStringLiteral("就绪") : QStringLiteral("Ready"));
-        if (flv) {
-            if (VideoMessage(QStringLiteral("视频文件已生成，您现在是否要查找已生成的视频文件的存放位置？"),
-                             MsgIcon::Question, MsgButtons::YesNo)
-                    == MsgResult::Yes
-                && ShowGeneratedFile)
-                ShowGeneratedFile(fileName);
-        } else if (ShowGeneratedFile && !closing) {
-            ShowGeneratedFile(fileName);
-        }
+        VideoWritten(fileName, flv ? QStringLiteral("视频文件已生成，您现在是否要查找已生成的视频文件的存放位置？")
+                                   : QString());
     };
 
     if (!Ck15->isChecked()) {
@@ -795,72 +851,69 @@ void TForm8::MakeCopiedSound(const QString& fileName, int videoType)
     }
 
     // The music, repeated to the video's length when asked.
-    QString music = Edit13->text();
-    const QString userLyrics = Edit14->text();
-    QString lyricsCopy;
-    const int musicLength = GetAudioLength(music);
-    Pb->setMaximum(std::max(1, musicLength));
     const int kbps = LeadingNumber(ComboBox2->currentText());
     const int rate = LeadingNumber(ComboBox3->currentText());
     const int channels = std::max(0, ComboBox4->currentIndex()) + 1;
-    if (CheckBox6->isChecked() && musicLength < VideoLengthMs - 2000) {
-        QString musicCopy;
-        NewTempFileName(QStringLiteral(".mp3"), musicCopy);
-        NewTempFileName(IsKaraokeLyricFile(userLyrics) ? QStringLiteral(".qzklok") : QStringLiteral(".lrc"),
-                        lyricsCopy);
-        Label24->setText(flv ? QStringLiteral("正在延长音频...") : QStringLiteral("Extending the audio..."));
-        const int loopRate = flv ? kbps * 1000 : 224000;
-        const int loopSampleRate = flv ? rate : videoType == MpegTypeDvd ? 48000 : 44100;
-        if (LoopAudio(music, userLyrics, musicCopy, lyricsCopy, ClampInt(VideoLengthMs), loopRate, loopSampleRate)) {
-            music = musicCopy;
-            Pb->setMaximum(std::max(1, GetAudioLength(musicCopy)));
-            if (QFileInfo(lyricsCopy).size() > 0)
-                Edit14->setText(lyricsCopy);
-        }
-    }
-    const auto restoreLyrics = [&] {
-        Edit14->setText(userLyrics);
-        if (!lyricsCopy.isEmpty() && lyricsCopy != userLyrics)
-            QFile::remove(lyricsCopy);
-    };
-
+    const QString music = RepeatedMusic(flv ? kbps * 1000 : 224000,
+                                        flv                         ? rate
+                                        : videoType == MpegTypeDvd ? 48000
+                                                                   : 44100,
+                                        flv);
     if (closing) {
         Label24->clear();
         Enb(true);
-        restoreLyrics();
         return;
     }
     // The sound coded for the container.
     const QString ext = videoType == MpegTypeWmv ? QStringLiteral(".wma")
                         : flv                    ? QStringLiteral(".mp3")
                                                  : QStringLiteral(".mp2");
-    QString sound;
-    NewTempFileName(ext, sound);
+    const QString sound = videoCopies.New(ext);
     Label24->setText(flv ? QStringLiteral("正在编码音频...") : QStringLiteral("Encoding audio..."));
     QApplication::processEvents();
     FFmpegDone = false;
-    if (videoType == MpegTypeWmv)
-        ConvertAudioToWma(music, sound, kbps * 1000, rate, channels);
-    else if (flv)
-        ConvertAudioToMp3(music, sound, kbps * 1000, rate, channels);
-    else
-        ConvertAudioToMp2(music, sound, 224000, videoType == MpegTypeDvd ? 48000 : 44100, 2);
+    if (!sound.isEmpty()) {
+        if (videoType == MpegTypeWmv)
+            ConvertAudioToWma(music, sound, kbps * 1000, rate, channels);
+        else if (flv)
+            ConvertAudioToMp3(music, sound, kbps * 1000, rate, channels);
+        else
+            ConvertAudioToMp2(music, sound, 224000, videoType == MpegTypeDvd ? 48000 : 44100, 2);
+    }
 
     if (FFmpegDone) {
-        RegisterTempFile(sound);
+        // The writer copies only as much sound as the frames written last.
         finished(MakeMpgVideo(fileName, sound, true, videoType, size.width(), size.height(), fps, bitRate));
         if (!flv)
             Label24->clear();
         Enb(true);
-        QFile::remove(sound);
-        restoreLyrics();
         return;
     }
-    QFile::remove(sound);
     VideoMessage(flv ? QStringLiteral("编码音频失败！") : QStringLiteral("Audio encoding failed!"), MsgIcon::Error);
     Label24->clear();
     Enb(true);
-    restoreLyrics();
+}
+
+QString TForm8::RepeatedMusic(int bitRate, int sampleRate, bool chineseTexts)
+{
+    const QString music = Edit13->text();
+    const QString lyrics = VideoLyricsFile();
+    const int musicLength = GetAudioLength(music);
+    Pb->setMaximum(std::max(1, musicLength));
+    if (!CheckBox6->isChecked() || musicLength >= VideoLengthMs - 2000)
+        return music;
+    const QString musicCopy = videoCopies.New(QStringLiteral(".mp3"));
+    const QString lyricsCopy =
+        videoCopies.New(IsKaraokeLyricFile(lyrics) ? QStringLiteral(".qzklok") : QStringLiteral(".lrc"));
+    Label24->setText(chineseTexts ? QStringLiteral("正在延长音频...") : QStringLiteral("Extending the audio..."));
+    if (musicCopy.isEmpty()
+        || !LoopAudio(music, lyrics, musicCopy, lyricsCopy, ClampInt(VideoLengthMs), bitRate, sampleRate))
+        return music;
+    Pb->setMaximum(std::max(1, GetAudioLength(musicCopy)));
+    // The frames draw the repeated lyrics; the lyrics box keeps the user's file.
+    if (QFileInfo(lyricsCopy).size() > 0)
+        frameLyrics = lyricsCopy;
+    return musicCopy;
 }
 
 // ---- WMV, FLV ----------------------------------------------------------------------
@@ -980,15 +1033,8 @@ void TForm8::MakeMuxed(const QString& fileName, int videoType, int width, int he
 
     const auto ready = [&] {
         Label24->setText(phone ? QStringLiteral("就绪") : QStringLiteral("Ready"));
-        if (phone) {
-            if (VideoMessage(QStringLiteral("3GP手机视频文件已生成，您现在是否要查找已生成的视频文件的存放位置？"),
-                             MsgIcon::Question, MsgButtons::YesNo)
-                    == MsgResult::Yes
-                && ShowGeneratedFile)
-                ShowGeneratedFile(fileName);
-        } else if (ShowGeneratedFile && !closing) {
-            ShowGeneratedFile(fileName);
-        }
+        VideoWritten(fileName, phone ? QStringLiteral("3GP手机视频文件已生成，您现在是否要查找已生成的视频文件的存放位置？")
+                                     : QString());
     };
 
     if (!Ck15->isChecked()) {
@@ -998,34 +1044,7 @@ void TForm8::MakeMuxed(const QString& fileName, int videoType, int width, int he
         return;
     }
 
-    QString music = Edit13->text();
-    const QString userLyrics = Edit14->text();
-    QString lyricsCopy;
-    const int musicLength = GetAudioLength(music);
-    Pb->setMaximum(std::max(1, musicLength));
-    if (CheckBox6->isChecked() && musicLength < VideoLengthMs - 2000) {
-        QString musicCopy;
-        NewTempFileName(QStringLiteral(".mp3"), musicCopy);
-        NewTempFileName(IsKaraokeLyricFile(userLyrics) ? QStringLiteral(".qzklok") : QStringLiteral(".lrc"),
-                        lyricsCopy);
-        Label24->setText(phone ? QStringLiteral("正在延长音频...") : QStringLiteral("Extending the audio..."));
-        if (LoopAudio(music, userLyrics, musicCopy, lyricsCopy, ClampInt(VideoLengthMs), 128000, 44100)) {
-            music = musicCopy;
-            Pb->setMaximum(std::max(1, GetAudioLength(musicCopy)));
-            if (QFileInfo(lyricsCopy).size() > 0)
-                Edit14->setText(lyricsCopy);
-        }
-    }
-    if (!closing && CheckBox26->isChecked() && GetAudioLength(music) > VideoLengthMs) {
-        QString cut;
-        NewTempFileName(QLatin1Char('.') + QFileInfo(music).suffix(), cut);
-        Label24->setText(phone ? QStringLiteral("正在删除多余的音频（这可能需要几分钟的时间，请耐心等待）....")
-                               : QStringLiteral("Deleting unwanted audio (this may take a few minutes, please be "
-                                                "patient)...."));
-        QApplication::processEvents();
-        if (SetAudioLength(music, cut, ClampInt(VideoLengthMs)) || QFileInfo(cut).size() > 1000)
-            music = cut;
-    }
+    QString music = RepeatedMusic(128000, 44100, phone);
 
     // The silent video is made under a free name beside the chosen one, and
     // the music muxed into a file beside it too, which takes the chosen name
@@ -1045,6 +1064,9 @@ void TForm8::MakeMuxed(const QString& fileName, int videoType, int width, int he
                      MsgIcon::Error);
     } else {
         RegisterTempFile(temp);
+        // The sound ends with the frames written, however many there were.
+        if (!closing)
+            music = MusicForFrames(music, phone);
         Label24->setText(phone ? QStringLiteral("正在合成视频与音频...") : QStringLiteral("Compositing video and audio..."));
         Pb->setMaximum(std::max(1, GetAudioLength(music)));
         QApplication::processEvents();
@@ -1082,7 +1104,4 @@ void TForm8::MakeMuxed(const QString& fileName, int videoType, int width, int he
     }
     Label24->clear();
     Enb(true);
-    Edit14->setText(userLyrics);
-    if (!lyricsCopy.isEmpty() && lyricsCopy != userLyrics)
-        QFile::remove(lyricsCopy);
 }

@@ -19,8 +19,9 @@ constexpr std::uint64_t TrailerSize = 16;
 constexpr std::uint32_t OpeningClips = 256;
 constexpr std::uint32_t ClosingClips = 1;
 
-// One clip list from pos up to end; returns the number of clips.
-std::uint32_t ReadClips(Package& p, std::uint64_t& pos, std::uint64_t end, const char* name)
+// One clip list from pos up to end; returns the number of clips and adds a
+// line for each (its kind, size and display time) to listing.
+std::uint32_t ReadClips(Package& p, std::uint64_t& pos, std::uint64_t end, const char* name, std::string& listing)
 {
     Require(pos + 4 <= end, std::string("the ") + name + " clip list is cut off");
     const std::uint32_t count = p.ReadU32(pos, "a clip count");
@@ -28,10 +29,20 @@ std::uint32_t ReadClips(Package& p, std::uint64_t& pos, std::uint64_t end, const
     Require(count <= (end - pos) / 13, std::string("the ") + name + " clip count does not fit the file");
     for (std::uint32_t i = 0; i < count; ++i) {
         Require(pos + 9 <= end, std::string("a ") + name + " clip entry is cut off");
+        const std::vector<unsigned char> ext = p.Read(pos, 5, "a clip's kind");
         const std::uint32_t size = p.ReadU32(pos + 5, "a clip size");
         pos += 9;
         Require(size <= end - pos && pos + size + 4 <= end, std::string("a ") + name + " clip runs past the clip lists");
+        const std::uint32_t seconds = p.ReadU32(pos + size, "a clip's display time");
         pos += size + 4;
+        std::string kind;
+        for (unsigned char c : ext)
+            if (c != 0)
+                kind += static_cast<char>(c);
+        std::string label = name;
+        label[0] = static_cast<char>(label[0] - 'a' + 'A');
+        listing += label + " clip " + std::to_string(i + 1) + ": " + kind + ", " + std::to_string(size) + " bytes, " +
+                   (seconds == 0 ? std::string("Auto") : std::to_string(seconds) + " s") + "\n";
     }
     return count;
 }
@@ -86,8 +97,9 @@ int Inspect(Package& p)
     const std::uint32_t flags = p.ReadU32(pos, "the clip flags");
     Require((flags & ~(OpeningClips | ClosingClips)) == 0, "the clip flags are damaged");
     pos += 4;
-    const std::uint32_t opening = (flags & OpeningClips) ? ReadClips(p, pos, trailerPos, "opening") : 0;
-    const std::uint32_t closing = (flags & ClosingClips) ? ReadClips(p, pos, trailerPos, "closing") : 0;
+    std::string clips;
+    const std::uint32_t opening = (flags & OpeningClips) ? ReadClips(p, pos, trailerPos, "opening", clips) : 0;
+    const std::uint32_t closing = (flags & ClosingClips) ? ReadClips(p, pos, trailerPos, "closing", clips) : 0;
     Require(pos == trailerPos, "the clip lists do not end at the trailer");
 
     std::printf("Album: %s\n", ShortString(&h[TitleAt], 200).c_str());
@@ -96,6 +108,7 @@ int Inspect(Package& p)
     std::printf("Music: %d (with lyrics: %d)\n", musicCount, withLyrics);
     std::printf("Opening clips: %u\n", opening);
     std::printf("Closing clips: %u\n", closing);
+    std::fputs(clips.c_str(), stdout);
     std::printf("Package: good, %llu bytes\n", static_cast<unsigned long long>(length));
     return 0;
 }

@@ -155,14 +155,17 @@ void OnNextModalWidget(std::function<bool(QWidget*)> answer, int tries)
     });
 }
 
-void TypeInNextFileDialog(const QString& folder, const QStringList& names, bool* opened)
+void TypeInNextFileDialog(const QString& folder, const QStringList& names, bool* opened, int listed)
 {
     OnNextModalWidget(
-        [folder, names, opened](QWidget* modal) {
+        [folder, names, opened, listed](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             if (!dialog)
                 return false;
             dialog->setDirectory(folder);
+            // A list that never comes shows in what the caller receives.
+            if (listed >= 0)
+                WaitUntil([&] { return ListedFileNames(*dialog).size() == listed; });
             QStringList quoted;
             for (const QString& name : names)
                 quoted << QLatin1Char('"') + name + QLatin1Char('"');

@@ -93,8 +93,10 @@ constexpr int ModalTries = WaitLimitMs / 50;
 
 // Answers the next file dialog as the user does: it shows folder, the names
 // are typed into its name box (each in double quotes) and it is accepted.
-// opened, when given, is set once that happened.
-void TypeInNextFileDialog(const QString& folder, const QStringList& names, bool* opened = nullptr);
+// opened, when given, is set once that happened. With listed (0 or more),
+// the names are typed once the dialog's list shows that many files of the
+// folder, so that typing selects those it shows, as it does for a user.
+void TypeInNextFileDialog(const QString& folder, const QStringList& names, bool* opened = nullptr, int listed = -1);
 
 // The files a file dialog lists in the folder it shows, as the user sees them
 // now: its current filter applied, folders left out.

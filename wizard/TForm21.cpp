@@ -323,6 +323,12 @@ void TForm21::ApplyMode(TWizardMode mode)
         PlaybackPage->StaticText2->setVisible(mode == TWizardMode::Video);
     if (Pages)
         Pages->Refresh();
+    // Every page of the mode in the room of the largest: Next and Previous
+    // stay under the pointer from page to page.
+    QList<QWidget*> pages;
+    for (int panel = 1; panel <= WizardPanelCount; ++panel)
+        pages << Panel(panel);
+    GivePagesOneSize(pages);
 }
 
 void TForm21::HidePanels()
@@ -346,9 +352,21 @@ void TForm21::ShowPage(int panel)
     // The scene builders and templates write the photo rows meanwhile.
     if (PlaybackPage && from != panel && (panel == 7 || panel == 8))
         PlaybackPage->RefreshRows();
+    FocusShownPage(page, GoesOn(panel));
+}
+
+QPushButton* TForm21::GoesOn(int panel) const
+{
     const auto row = std::find_if(std::begin(PageButtons), std::end(PageButtons),
                                   [panel](const PageButtonRow& r) { return r.Panel == panel; });
-    FocusShownPage(page, row == std::end(PageButtons) ? nullptr : this->*(row->Next));
+    return row == std::end(PageButtons) ? nullptr : this->*(row->Next);
+}
+
+void TForm21::EnableAfterWork(bool enabled)
+{
+    setEnabled(enabled);
+    if (enabled)
+        FocusAfterWork(GoesOn(CurrentPage()), Panel(CurrentPage()));
 }
 
 int TForm21::CurrentPage() const

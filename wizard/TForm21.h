@@ -252,6 +252,14 @@ public:
     void ShowPage(int panel);
     // The visible page; 0 when none is.
     int CurrentPage() const;
+    // The button that goes on from a page: its Next, or on the last page the
+    // one that generates; null for a page outside every flow.
+    QPushButton* GoesOn(int panel) const;
+    // The wizard is disabled as a whole while it writes (nothing starts a
+    // second write, no close deletes what is being written); enabled again,
+    // the keys go back to the button of the visible page that started the
+    // work.
+    void EnableAfterWork(bool enabled);
     // "&Next" and "&Previous" of the visible page: the next or previous page of
     // the mode's flow; nothing past either end.
     void NextPageClick();

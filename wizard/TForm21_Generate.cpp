@@ -333,7 +333,7 @@ bool TForm21::RunAlbumDataWriter(TAlbumDataWriter& writer, const QString& datFil
     writingAlbumData_ = true;
     const bool written = writer.SaveAlbumInfo(datFile, mode);
     writingAlbumData_ = false;
-    setEnabled(wasEnabled);
+    EnableAfterWork(wasEnabled);
     writer.OnProgress = nullptr;
     // Music left out because its file went, and photos stored unscaled, are
     // worth knowing about, not worth stopping for; the music page shows the

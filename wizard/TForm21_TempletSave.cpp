@@ -72,7 +72,7 @@ bool TForm21::saveset(const QString& fileName)
         }
     };
     hooks.ProcessEvents = [] { QApplication::processEvents(); };
-    hooks.Warning = [](const QString& text) { ShowMessage(nullptr, text, MsgIcon::Warning); };
+    hooks.Warning = [this](const QString& text) { ShowMessage(this, text, MsgIcon::Warning); };
     const int scenes = std::clamp(SceneListCount, 0, SceneListSize);
     QString error;
     const bool saved = SaveTempletFile(fileName, *Document, *Settings,
@@ -88,7 +88,7 @@ bool TForm21::saveset(const QString& fileName)
     if (error == TempletReadOnlyText(fileName))
         ShowMessage(this, error, MsgIcon::Error);
     else if (error == TempletIncompleteText)
-        ShowMessage(nullptr, error, MsgIcon::Error);
+        ShowMessage(this, error, MsgIcon::Error);
     return saved;
 }
 

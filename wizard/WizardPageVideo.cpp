@@ -749,7 +749,7 @@ void TWizardPageVideo::PrepareExport()
     Export.Pump = [] { QApplication::processEvents(); };
     Export.ShowGeneratedFile = wizard_.ShowGeneratedFile;
     Export.AskOtherOutput = [this](const QString& warning, QString& path) { return AskOtherOutput(warning, path); };
-    Export.Enb = [this](bool enabled) { wizard_.setEnabled(enabled); };
+    Export.Enb = [this](bool enabled) { wizard_.EnableAfterWork(enabled); };
 }
 
 void TWizardPageVideo::MakeDisc(int kind)

@@ -233,11 +233,10 @@ TEST_F(PhotoImportTest, TheContentDecidesTheReaderNotTheName)
             ASSERT_TRUE(r.Ok);
             EXPECT_EQ(Photos[r.Index].Width, 320);
 
-            // Not a picture: the import fails without a message of its own, so
-            // that the user sees the one that names the file.
+            // Not a picture: the import says so.
             r = AddPicture(text, smooth);
             EXPECT_FALSE(r.Ok);
-            EXPECT_TRUE(r.ErrorText.isEmpty()) << r.ErrorText.toStdString();
+            EXPECT_EQ(r.ErrorText, QStringLiteral("It is not a picture the program can read."));
         }
     }
 }

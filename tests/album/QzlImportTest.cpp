@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLocale>
 
 #include <cmath>
 
@@ -122,7 +123,7 @@ TEST_F(QzlImportTest, BrokenDocumentsAreRefusedNotAddedInPart)
     ASSERT_TRUE(WriteTestFile(path, doc.left(doc.size() - 10)));
     PhotoImportResult r = AddPicture(path, true);
     EXPECT_FALSE(r.Ok);
-    EXPECT_TRUE(r.ErrorText.isEmpty());
+    EXPECT_FALSE(r.ErrorText.isEmpty()) << "the refusal says why";
     EXPECT_EQ(PhotoCount, 0);
 
     QByteArray newer = doc;
@@ -143,20 +144,33 @@ TEST_F(QzlImportTest, BrokenDocumentsAreRefusedNotAddedInPart)
 // a message naming the file and its size: a header of 1,044 bytes announcing
 // 30000 x 30000 pixels took a minute and gigabytes, one of exactly
 // 16384 x 16384 (as many pixels as a photo may have) took 2 GB for a picture
-// with nothing in it, and one of 11585 x 11585 a gigabyte. A long narrow
-// canvas within the limit still loads.
+// with nothing in it, and one of 11585 x 11585 a gigabyte. So is a canvas
+// within that many pixels with a side no layer's BMP stream may have (or
+// none at all), naming its size and the side limit. A long narrow canvas
+// within the limits still loads.
 TEST_F(QzlImportTest, ACanvasBeyondWhatADocumentMayHoldIsRefusedWithItsReason)
 {
     struct Case {
         int width, height;
+        bool sideTooLong; // else the pixels are too many
     };
-    for (const Case c : {Case{30000, 30000}, Case{16384, 16384}, Case{11585, 11585}, Case{8193, 8192}}) {
+    const Case cases[] = {
+        {30000, 30000, false},   {16384, 16384, false},   {11585, 11585, false}, {8193, 8192, false},
+        {32767, 2048, true},     {32768, 2048, true},     {65535, 1024, true},   {65536, 1024, true},
+        {1024, 65536, true},     {30001, 1, true},        {67108864, 1, true},   {1, 67108864, true},
+        {0, 480, true},          {640, -480, true},       {65536, 65536, true},
+    };
+    const QString pixelLimit = QLocale().toString(static_cast<qint64>(QzlCanvasMaxPixels));
+    const QString sideLimit = QLocale().toString(30000);
+    for (const Case c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-        ASSERT_GT(qint64(c.width) * c.height, QzlCanvasMaxPixels);
+        if (!c.sideTooLong) {
+            ASSERT_GT(qint64(c.width) * c.height, QzlCanvasMaxPixels);
+        }
         std::vector<Layer> none;
         const QByteArray doc = Document(Header(261, c.width, c.height, 0), none);
         ASSERT_EQ(doc.size(), 1044);
-        const QString path = dir + QStringLiteral("/huge canvas %1.qzl").arg(c.width);
+        const QString path = dir + QStringLiteral("/huge canvas %1 x %2.qzl").arg(c.width).arg(c.height);
         ASSERT_TRUE(WriteTestFile(path, doc));
         const bool measured = ResetPeakMemory();
         const double cpu = ProcessCpuSeconds();
@@ -166,9 +180,14 @@ TEST_F(QzlImportTest, ACanvasBeyondWhatADocumentMayHoldIsRefusedWithItsReason)
             EXPECT_LT(PeakMemoryMiB(), 300.0);
         }
         EXPECT_FALSE(r.Ok);
-        EXPECT_TRUE(r.ErrorText.contains(QDir::toNativeSeparators(path))) << r.ErrorText.toStdString();
-        EXPECT_TRUE(r.ErrorText.contains(QStringLiteral("%1 x %2 pixels").arg(c.width).arg(c.height)))
-            << r.ErrorText.toStdString();
+        // The one message the Add command shows for the file.
+        const QString shown = PhotoImportFailureText(path, r.ErrorText);
+        EXPECT_EQ(shown.count(QDir::toNativeSeparators(path)), 1) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral(" is %1 x %2 pixels").arg(c.width).arg(c.height)))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains(c.sideTooLong ? QStringLiteral("1 to %1 pixels").arg(sideLimit)
+                                                 : QStringLiteral("at most %1 pixels").arg(pixelLimit)))
+            << shown.toStdString();
         EXPECT_EQ(PhotoCount, 0);
     }
 

@@ -11,6 +11,7 @@
 #include "slideshow/TForm24.h"
 #include "slideshow/TForm25.h"
 #include "slideshow/TForm8.h"
+#include "tests/JpegReference.h"
 #include "tests/TestSupport.h"
 #include "wizard/TForm21.h"
 
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -116,6 +118,30 @@ protected:
         return QString::fromUtf8(output);
     }
 
+    // The photos stored in the package c wrote, read from the album inside
+    // it; the user's album stays as it was.
+    void Packed(const PackageCase& c, std::vector<TPhotoHeader1>& packed)
+    {
+        const QByteArray package = ReadTestFile(dir + QLatin1Char('/') + QLatin1String(c.File));
+        TAlbumExeContents contents;
+        QString error;
+        ASSERT_TRUE(ReadAlbumExePackage(package, contents, error)) << error.toStdString();
+        const QString inner = dir + QStringLiteral("/inner.qzalbum");
+        ASSERT_TRUE(WriteTestFile(inner, package.mid(contents.Trailer.AlbumOffset,
+                                                       contents.Trailer.ExtrasOffset - contents.Trailer.AlbumOffset)));
+        const std::vector<TPhotoHeader1> added(Photos.begin(), Photos.begin() + PhotoCount);
+        AlbumLoadError loadError = AlbumLoadError::None;
+        QString loadText;
+        const bool loaded = LoadAlbumFromFile(inner, {}, loadError, loadText);
+        packed.assign(Photos.begin(), Photos.begin() + PhotoCount);
+        NewAlbumModel();
+        for (const TPhotoHeader1& photo : added)
+            AppendPhoto(TPhotoHeader1(photo));
+        AlbumHeader.PhotoCount = PhotoCount;
+        ASSERT_TRUE(loaded) << loadText.toStdString();
+        ASSERT_EQ(loadError, AlbumLoadError::None) << loadText.toStdString();
+    }
+
     QString dir;
     std::unique_ptr<TForm1> window;
 };
@@ -202,34 +228,59 @@ TEST_F(PackagedPhotosTest, TurnedPhotosAreStoredUprightInTheSlideshowProgram)
         const QString report = Build(c);
         EXPECT_TRUE(report.contains(QStringLiteral("Photo 1: 600 x 800\nPhoto 2: 600 x 800\n"))) << report.toStdString();
 
-        // The album inside the package, opened as an album: its photos are
-        // the stored JPEGs.
-        const QByteArray package = ReadTestFile(dir + QLatin1Char('/') + QLatin1String(c.File));
-        TAlbumExeContents contents;
-        QString error;
-        ASSERT_TRUE(ReadAlbumExePackage(package, contents, error)) << error.toStdString();
-        const QString inner = dir + QStringLiteral("/inner.qzalbum");
-        ASSERT_TRUE(WriteTestFile(inner, package.mid(contents.Trailer.AlbumOffset,
-                                                       contents.Trailer.ExtrasOffset - contents.Trailer.AlbumOffset)));
-        const std::vector<TPhotoHeader1> added(Photos.begin(), Photos.begin() + PhotoCount);
-        AlbumLoadError loadError = AlbumLoadError::None;
-        QString loadText;
-        ASSERT_TRUE(LoadAlbumFromFile(inner, {}, loadError, loadText)) << loadText.toStdString();
-        ASSERT_EQ(loadError, AlbumLoadError::None) << loadText.toStdString();
-        ASSERT_EQ(PhotoCount, 2);
+        std::vector<TPhotoHeader1> packed;
+        ASSERT_NO_FATAL_FAILURE(Packed(c, packed));
+        ASSERT_EQ(packed.size(), 2u);
         for (int i = 0; i < 2; ++i) {
             JpegImage stored;
             Bitmap pixels;
-            ASSERT_TRUE(stored.LoadFromBytes(Photos[i].Photo) && stored.Decode(pixels));
+            ASSERT_TRUE(stored.LoadFromBytes(packed[i].Photo) && stored.Decode(pixels));
             EXPECT_EQ(stored.ExifTurn(), QImageIOHandler::TransformationNone) << i;
-            EXPECT_EQ(QSize(Photos[i].Width, Photos[i].Height), QSize(600, 800)) << i;
+            EXPECT_EQ(QSize(packed[i].Width, packed[i].Height), QSize(600, 800)) << i;
             const QImage image = pixels.ToQImage();
             EXPECT_EQ(QuadrantColours(image, image.rect()).toStdString(), "red, blue, green, yellow") << i;
         }
-        // The user's album again, as it was before the look inside.
-        NewAlbumModel();
-        for (const TPhotoHeader1& photo : added)
-            AppendPhoto(TPhotoHeader1(photo));
-        AlbumHeader.PhotoCount = PhotoCount;
     }
+}
+
+// A photo with two damaged bytes in the plain upper half of its data, which
+// has a restart marker every row of blocks, is stored in the package as
+// libjpeg decodes it: whole but for the row of blocks the damage takes, its
+// detailed lower half kept.
+TEST_F(PackagedPhotosTest, ADamagedPhotoIsStoredAsTheDecoderLibraryGivesIt)
+{
+    const QByteArray damaged = KeptDamagedJpegs().front().Bytes;
+    ASSERT_FALSE(damaged.isEmpty());
+    // The album needs a second photo to be built.
+    QImage plain(40, 30, QImage::Format_RGB888);
+    plain.fill(QColor(30, 90, 150));
+    JpegImage second;
+    ASSERT_TRUE(second.Encode(Bitmap::FromQImage(plain, PixelFormat::pf24bit), 90));
+    ASSERT_NO_FATAL_FAILURE(Add({{QStringLiteral("damaged.jpg"), damaged}, {QStringLiteral("plain.jpg"), second.Bytes()}}));
+    const QString report = Build(Packages[0]);
+    EXPECT_TRUE(report.contains(QStringLiteral("Photo 1: 200 x 300\n"))) << report.toStdString();
+    std::vector<TPhotoHeader1> packed;
+    ASSERT_NO_FATAL_FAILURE(Packed(Packages[0], packed));
+    ASSERT_EQ(packed.size(), 2u);
+
+    const LibjpegDecode decoded = DecodeWithLibjpeg(damaged, 8, false);
+    ASSERT_TRUE(decoded.Ok);
+    JpegImage expected;
+    ASSERT_TRUE(expected.Encode(ToBitmap(decoded), JpegQuality));
+    EXPECT_TRUE(packed[0].Photo == expected.Bytes())
+        << "stored " << packed[0].Photo.size() << " bytes, libjpeg's decode encoded " << expected.Bytes().size();
+    // The lower half shows its detail: no two of its rows of blocks alike.
+    JpegImage stored;
+    Bitmap pixels;
+    ASSERT_TRUE(stored.LoadFromBytes(packed[0].Photo) && stored.Decode(pixels));
+    ASSERT_EQ(pixels.Height(), 300);
+    int plainRows = 0;
+    for (int y = 150; y < 300; ++y) {
+        const std::uint8_t* row = pixels.ScanLine(y);
+        bool plain = true;
+        for (int x = 1; x < pixels.Width() && plain; ++x)
+            plain = std::memcmp(row, row + x * 3, 3) == 0;
+        plainRows += plain;
+    }
+    EXPECT_EQ(plainRows, 0);
 }

@@ -239,11 +239,15 @@ TEST_F(ProgramWindow, TheTutorialStaysAboveTheMainWindowAndWhatTheUserOpensComes
 // The main window as it opens on a first start, in this process, under the
 // window manager: the tutorial opens where it covers none of the commands
 // its steps name (the menus, the tool bar with its "Add" button), on the
-// screen.
+// screen, at the right of the main window as it stands maximised. That holds
+// however early the main window is first drawn: here it is not even made
+// active (activating it maximises it), so its first frame is all there is to
+// place the tutorial against.
 TEST_F(ProgramWindow, TheTutorialOpensClearOfTheMenusAndToolBarItExplains)
 {
     WriteRegInt(QStringLiteral("Application"), QStringLiteral("ShowQickHelpNew"), 1);
     TForm1 window(QStringList{QStringLiteral("qzalbum")});
+    window.setAttribute(Qt::WA_ShowWithoutActivating);
     window.show();
     ASSERT_TRUE(WaitFor([&] { return window.Form97() && window.Form97()->isVisible(); }));
     TForm97* tutorial = window.Form97();
@@ -262,6 +266,8 @@ TEST_F(ProgramWindow, TheTutorialOpensClearOfTheMenusAndToolBarItExplains)
     EXPECT_FALSE(help.intersects(onScreen(window.ToolBar1)))
         << "the tutorial covers the tool bar";
     EXPECT_TRUE(window.ToolButton4->isVisible()) << "the \"Add\" button its first step names";
+    // At the main window's right, not over the photo list in the middle.
+    EXPECT_GE(help.right(), screen.right() - 64) << "the tutorial opened at " << help.x() << "," << help.y();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "tests/BmpFixture.h"
 #include "tests/TestSupport.h"
 #include "tests/imaging/QzlFixture.h"
+#include "tests/platform/PictureFixtures.h"
 #include "album/kdStatusBar.h"
 #include "imaging/Resample.h"
 
@@ -21,8 +22,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 #include <QThreadPool>
+#include <QPainter>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -30,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <random>
 #include <sys/resource.h>
@@ -274,7 +280,8 @@ TEST_F(MainWindowAlbumTest, FailedFilesAreReportedAndTheRestAdded)
     window->AddFiles(files, true);
     EXPECT_EQ(PhotoCount, 2);
     ASSERT_EQ(messages.Shown.size(), 1);
-    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Failed to add photo ：") + bad);
+    EXPECT_EQ(messages.Shown[0].Text,
+              QStringLiteral("Failed to add photo ：") + bad + QStringLiteral("\nIt is not a picture the program can read."));
 
     // Dropped files fail silently.
     ScriptedMessages quiet;
@@ -297,16 +304,18 @@ TEST_F(MainWindowAlbumTest, PicturesAreTakenByTheirContent)
     ScriptedMessages messages;
     window->AddFiles({pngAsJpg, text}, true);
     EXPECT_EQ(PhotoCount, 1);
-    // The file that is no picture gets one message, naming it.
+    // The file that is no picture gets one message, naming it and saying so.
     ASSERT_EQ(messages.Shown.size(), 1);
-    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Failed to add photo ：") + text);
+    EXPECT_EQ(messages.Shown[0].Text,
+              QStringLiteral("Failed to add photo ：") + text + QStringLiteral("\nIt is not a picture the program can read."));
 }
 
-// Each file the Add command refuses gets one message, naming it, with the
-// reason where there is one: a layered document too large to hold (more
-// than 1 GB of canvas) or of a newer version, a JPEG that does not read, a
-// BMP whose header is damaged, a file that is no picture. The photos among
-// them are added.
+// Each file the Add command refuses gets one message, naming it and saying
+// why: a layered document too large to hold (more than 1 GB of canvas) or of
+// a newer version, a JPEG that does not read (with the decoder's reason), a
+// BMP whose header is damaged (the BMP reader's reason), a file that is no
+// picture, one under 500 bytes, a damaged PNG (libpng's reason). The photos
+// among them are added, a fax TIFF without end-of-line codes among them.
 TEST_F(MainWindowAlbumTest, EachRefusedFileGivesOneMessageNamingIt)
 {
     std::vector<qzlfixture::Layer> none;
@@ -319,13 +328,22 @@ TEST_F(MainWindowAlbumTest, EachRefusedFileGivesOneMessageNamingIt)
         QByteArray bytes;
         const char* reason;  // in the message besides the file's name
     };
+    QByteArray small = picturefixture::PngBytes(picturefixture::Pattern(4, 4), {});
+    small.append(QByteArray(499 - small.size(), '\0'));   // bytes after its end, as some writers leave
+    QByteArray damaged = picturefixture::PngBytes(picturefixture::Pattern(200, 150), {});
+    damaged[29] = char(damaged[29] ^ 0x55);                  // its header's check sum no longer holds
     const Refused refused[] = {
         {"poster.qzl", qzlfixture::Document(qzlfixture::Header(261, 16384, 16384, 0), none), "16384 x 16384 pixels"},
         {"newer.qzl", qzlfixture::Document(qzlfixture::Header(300, 64, 64, 0), none), "图像文件版本太高"},
         {"broken.jpg", QByteArray("\xFF\xD8\xFF\xE0") + QByteArray(800, 'j'), "Failed to load images"},
+        {"cut.jpg", NoisyJpeg(300, 200, 7).left(520), "JPEG error: "},
         {"planes.bmp", bmpfixture::Write(planes), "names 4 colour planes"},
-        {"text.png", QByteArray(700, 'q'), "Failed to add photo ："},
+        {"text.png", QByteArray(700, 'q'), "It is not a picture the program can read."},
+        {"text-named-as.jpg", QByteArray(700, 'q'), "It is not a picture the program can read."},
+        {"tiny.png", small, "It has 499 bytes; a photo file must have at least 500 bytes."},
+        {"damaged.png", damaged, "IHDR: CRC error"},
     };
+    ASSERT_GE(damaged.size(), 500);
     QStringList names;
     for (const Refused& r : refused) {
         ASSERT_TRUE(WriteTestFile(dir + QStringLiteral("/") + r.name, r.bytes));
@@ -333,13 +351,16 @@ TEST_F(MainWindowAlbumTest, EachRefusedFileGivesOneMessageNamingIt)
     }
     for (const QString& photo : PhotoFiles(2))
         names << QFileInfo(photo).fileName();
+    ASSERT_TRUE(picturefixture::WriteFaxTiffWithoutEol(dir + QStringLiteral("/fax.tif"), 600));
+    ASSERT_GE(QFileInfo(dir + QStringLiteral("/fax.tif")).size(), 500);
+    names << QStringLiteral("fax.tif");
     ScriptedMessages messages;
     // Chosen in the Add command's dialog as the user chooses them.
     bool chosen = false;
     TypeInNextFileDialog(dir, names, &chosen);
     window->AddCommand();
     ASSERT_TRUE(chosen);
-    EXPECT_EQ(PhotoCount, 2);
+    EXPECT_EQ(PhotoCount, 3);
     ASSERT_EQ(messages.Shown.size(), std::size(refused)) << ShownTexts(messages).join(" | ").toStdString();
     for (std::size_t i = 0; i < std::size(refused); ++i) {
         const QString& text = messages.Shown[i].Text;
@@ -348,6 +369,93 @@ TEST_F(MainWindowAlbumTest, EachRefusedFileGivesOneMessageNamingIt)
         EXPECT_TRUE(text.contains(QString::fromUtf8(refused[i].reason))) << text.toStdString();
         EXPECT_EQ(messages.Shown[i].Icon, MsgIcon::Error);
     }
+}
+
+// Pictures of every format are added as their files hold them, transparent
+// parts on white: a 16-bit PNG with a colour key, grey and alpha in separate
+// TIFF planes, a fax without end-of-line codes; WebP and GIF pictures larger
+// than the limit are stored at their fitted size. Each stored photo is the
+// library's own whole decode, on white, fitted and encoded as the album
+// encodes.
+TEST_F(MainWindowAlbumTest, EveryPictureFormatIsAddedAsItsFileHoldsIt)
+{
+    using namespace picturefixture;
+    const QSize limit = PhotoSizeLimit();
+    const QImage keyedSource = [] {
+        QImage image = Pattern(200, 150);
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 50; ++x)
+                image.setPixel(x, y, qRgb(10, 20, 30));
+        return image;
+    }();
+    const PngLayout keyed{PNG_COLOR_TYPE_RGB, 16, false, true, qRgb(10, 20, 30)};
+    const QSize large(limit.width() + 700, limit.height() + 300);
+    const QByteArray webp = WebpBytes(Pattern(large.width(), large.height()), false);
+    const QByteArray gif = GifBytes(Pattern(large.width(), large.height() / 2, true), true);
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&)> write;
+        std::function<QImage(const QString&)> whole;   // the library's own decode
+    };
+    const std::vector<Case> cases = {
+        {"keyed16.png", [&](const QString& f) { return WriteTestFile(f, PngBytes(keyedSource, keyed)); },
+         [&](const QString& f) {
+             QImage image = keyedSource.convertToFormat(QImage::Format_ARGB32);
+             for (int y = 0; y < image.height(); ++y)
+                 for (int x = 0; x < 50; ++x)
+                     image.setPixel(x, y, 0);
+             (void)f;
+             return image;
+         }},
+        {"grey-alpha.tif",
+         [](const QString& f) { return WriteTiff(f, Pattern(200, 150, true), {COMPRESSION_LZW, false, 7, true, true, true}); },
+         [](const QString& f) { return LibtiffPicture(f); }},
+        {"fax.tif", [](const QString& f) { return WriteFaxTiffWithoutEol(f, 600); },
+         [](const QString& f) { return LibtiffPicture(f); }},
+        {"large.webp", [&](const QString& f) { return WriteTestFile(f, webp); },
+         [&](const QString&) { return WebpPicture(webp); }},
+        {"large.gif", [&](const QString& f) { return WriteTestFile(f, gif); },
+         [](const QString& f) { return GiflibPicture(f); }},
+    };
+    QStringList files;
+    for (const Case& c : cases) {
+        files << dir + QLatin1Char('/') + QLatin1String(c.name);
+        ASSERT_TRUE(c.write(files.back())) << c.name;
+    }
+    ScriptedMessages messages;
+    window->AddFiles(files, true);
+    EXPECT_TRUE(messages.Shown.isEmpty()) << ShownTexts(messages).join(" | ").toStdString();
+    ASSERT_EQ(PhotoCount, int(cases.size()));
+    for (int i = 0; i < PhotoCount; ++i) {
+        SCOPED_TRACE(cases[std::size_t(i)].name);
+        const QImage whole = cases[std::size_t(i)].whole(files[i]);
+        ASSERT_FALSE(whole.isNull());
+        QImage onWhite(whole.size(), QImage::Format_RGB32);
+        onWhite.fill(Qt::white);
+        QPainter(&onWhite).drawImage(0, 0, whole);
+        QSize fitted = whole.size();
+        if (fitted.width() > limit.width() || fitted.height() > limit.height())
+            fitted = FitToLimit(fitted.width(), fitted.height(), limit);
+        EXPECT_EQ(QSize(Photos[i].Width, Photos[i].Height), fitted);
+        JpegImage expected, stored;
+        Bitmap expectedPicture, storedPicture;
+        const Bitmap scaled = Bitmap::FromQImage(
+            onWhite.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), PixelFormat::pf24bit);
+        ASSERT_TRUE(expected.Encode(scaled, JpegQuality) && expected.Decode(expectedPicture));
+        ASSERT_TRUE(stored.LoadFromBytes(Photos[i].Photo) && stored.Decode(storedPicture));
+        ASSERT_EQ(QSize(storedPicture.Width(), storedPicture.Height()), fitted);
+        EXPECT_GE(Psnr(storedPicture, expectedPicture), 40.0);
+    }
+    // The transparent parts stand on white; the fax keeps its black bar.
+    Bitmap picture;
+    JpegImage jpeg;
+    ASSERT_TRUE(jpeg.LoadFromBytes(Photos[0].Photo) && jpeg.Decode(picture));
+    EXPECT_GE(picture.ScanLine(75)[20 * 3 + 1], 245) << "the colour key is white";
+    ASSERT_TRUE(jpeg.LoadFromBytes(Photos[1].Photo) && jpeg.Decode(picture));
+    EXPECT_GE(picture.ScanLine(75)[0], 245) << "transparent grey is white";
+    ASSERT_TRUE(jpeg.LoadFromBytes(Photos[2].Photo) && jpeg.Decode(picture));
+    EXPECT_LE(picture.ScanLine(5)[8 * 3], 20) << "the fax's bar is black";
+    EXPECT_GE(picture.ScanLine(20)[8 * 3], 235);
 }
 
 TEST_F(MainWindowAlbumTest, LargePhotosAreStoredAtTheirFittedSizeWithTheirPicture)
@@ -437,6 +545,90 @@ TEST_F(MainWindowAlbumTest, LargePhotosAreScaledWhenTheUserAgrees)
     ScriptedMessages none;
     window->CheckPhotoSize();
     EXPECT_TRUE(none.Shown.isEmpty());
+}
+
+// Every command that puts a modified album away asks first: closing the
+// window, New, Open and the import of an old slideshow program. The box is
+// a real one, answered as a user steps back from it: Escape, or the box's
+// close button. Either keeps the album open as it is, unsaved and unchanged
+// on disk, and nothing else opens.
+TEST_F(MainWindowAlbumTest, EscapeOrClosingTheSaveQuestionKeepsTheAlbumOpen)
+{
+    const QString album = dir + QStringLiteral("/walk.qzalbum");
+    {
+        ScriptedMessages messages;
+        window->AddFiles(PhotoFiles(2), true);
+        ASSERT_TRUE(window->SaveAlbumTofile(album));
+    }
+    const QByteArray onDisk = ReadTestFile(album);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const QString renamed = QStringLiteral("Renamed by the user");
+    // What the list's in-place editor does when a rename is confirmed.
+    window->LV2->item(0)->setText(renamed);
+    ASSERT_TRUE(AlbumModified);
+
+    const QString question = QStringLiteral("Do you want to save the changes to the album?");
+    struct Command {
+        const char* Name;
+        std::function<void()> Run;
+        QString Question;
+    };
+    const Command commands[] = {
+        {"closing the main window", [&] { window->close(); }, question},
+        {"New", [&] { window->ToolButton1->click(); }, question},
+        {"Open", [&] { window->ToolButton2->click(); }, question},
+        {"import of an old slideshow program", [&] { window->EXE1->trigger(); },
+         QStringLiteral("是否保存对相册的修改？")},
+    };
+    struct Way {
+        const char* Name;
+        std::function<void(QMessageBox&)> StepBack;
+    };
+    const Way ways[] = {
+        {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }},
+        // The close request the title bar's button sends.
+        {"the close button", [](QMessageBox& box) { box.close(); }},
+    };
+    for (const Command& command : commands) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(command.Name) + ", answered with " + way.Name);
+            QStringList asked, opened;
+            bool hadCancel = false;
+            QTimer answer;
+            answer.setInterval(20);
+            QObject::connect(&answer, &QTimer::timeout, [&] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (!modal || !modal->isVisible())
+                    return;
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                if (box && box->text() == command.Question) {
+                    asked << box->text();
+                    hadCancel = box->button(QMessageBox::Cancel) != nullptr;
+                    way.StepBack(*box);
+                } else if (box && box->button(QMessageBox::Yes)) {
+                    // The import explains itself first; the user goes on.
+                    box->button(QMessageBox::Yes)->click();
+                } else {
+                    opened << modal->metaObject()->className() + QStringLiteral(" ") + modal->windowTitle();
+                    static_cast<QDialog*>(modal)->reject();
+                }
+            });
+            answer.start();
+            command.Run();
+            ASSERT_TRUE(WaitUntil([&] { return !asked.isEmpty() && !QApplication::activeModalWidget(); }));
+            answer.stop();
+            EXPECT_EQ(asked, QStringList{command.Question});
+            EXPECT_TRUE(hadCancel) << "the question needs a way back";
+            EXPECT_TRUE(opened.isEmpty()) << opened.join(" | ").toStdString();
+            EXPECT_TRUE(window->isVisible());
+            ASSERT_EQ(PhotoCount, 2);
+            EXPECT_EQ(window->LV2->count(), 2);
+            EXPECT_EQ(Photos[0].Name.Get(), renamed);
+            EXPECT_TRUE(AlbumModified);
+            EXPECT_EQ(ReadTestFile(album), onDisk) << "the album file changed";
+        }
+    }
 }
 
 TEST_F(MainWindowAlbumTest, CommandLineAlbumOpensShortlyAfterTheWindowShows)

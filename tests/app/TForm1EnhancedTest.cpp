@@ -33,8 +33,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRect>
+#include <QSet>
 #include <QSpinBox>
 #include <QTest>
 
@@ -357,6 +360,82 @@ TEST_F(EnhancedCommandsTest, EnhancedVideoOpensTheWizardInVideoModeWithItsVideoP
         EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Do you want to use custom scenes?"));
         EXPECT_EQ(messages.Shown[0].Buttons, MsgButtons::YesNo);
     }
+}
+
+// In each of its modes the wizard keeps one size, that of its largest page:
+// walked with Next from its first page to its last, it neither grows nor
+// shrinks, and the button that goes on stays where it was, so a second click
+// lands where the first did (never on Previous).
+TEST_F(EnhancedCommandsTest, TheWizardKeepsOneSizeFromPageToPageInEveryMode)
+{
+    AddPhotos(3);
+    for (const char* action : {"EXE4", "N72", "N77"}) {
+        SCOPED_TRACE(action);
+        ScriptedMessages messages;
+        messages.Queue(MsgResult::No);  // no custom scenes
+        ScriptedDialogs dialogs;
+        QList<int> pages;
+        QList<QSize> sizes;
+        QList<QRect> goesOn;
+        const auto walk = [&](QDialog& dialog) {
+            auto* wizard = qobject_cast<TForm21*>(&dialog);
+            if (!wizard) {
+                dialog.accept();  // a video's aspect ratio, as proposed
+                return;
+            }
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+            for (int step = 0; step < 20; ++step) {
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+                const int page = wizard->CurrentPage();
+                QPushButton* next = wizard->GoesOn(page);
+                ASSERT_NE(next, nullptr) << "page " << page;
+                pages << page;
+                sizes << wizard->size();
+                if (!next->text().contains(QStringLiteral("Next")))
+                    break;  // the last page's button generates
+                goesOn << QRect(next->mapTo(wizard, QPoint(0, 0)), next->size());
+                QTest::mouseClick(next, Qt::LeftButton);
+            }
+            wizard->reject();
+        };
+        dialogs.Queue(walk);
+        dialogs.Queue(walk);
+        window->findChild<QAction*>(QLatin1String(action))->trigger();
+        ASSERT_GE(pages.size(), 10) << "the walk stopped early";
+        EXPECT_EQ(pages.size(), QSet<int>(pages.begin(), pages.end()).size()) << "Next went back to a page";
+        for (int i = 1; i < pages.size(); ++i)
+            EXPECT_EQ(sizes[i], sizes[0]) << "page " << pages[i];
+        for (int i = 1; i < goesOn.size(); ++i)
+            EXPECT_EQ(goesOn[i], goesOn[0]) << "Next of page " << pages[i];
+    }
+}
+
+// The question asked before the wizard shows comes up over the main window,
+// where the user is, not at the corner of the screen.
+TEST_F(EnhancedCommandsTest, TheCustomScenesQuestionComesUpOverTheMainWindow)
+{
+    AddPhotos(3);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QWidget* over = nullptr;
+    QRect place;
+    OnNextModalWidget(
+        [&](QWidget* widget) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || box->text() != QStringLiteral("Do you want to use custom scenes?"))
+                return false;
+            over = box->parentWidget();
+            place = box->frameGeometry();
+            QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+            return true;
+        },
+        ModalTries);
+    ScriptedDialogs dialogs;  // the wizard is closed as it opens
+    window->findChild<QAction*>(QStringLiteral("EXE4"))->trigger();
+    ASSERT_EQ(dialogs.Shown.size(), 1);
+    EXPECT_EQ(over, window.get());
+    EXPECT_TRUE(window->frameGeometry().contains(place.center()));
 }
 
 TEST_F(EnhancedCommandsTest, CustomScenesOpenTheCombinationDialogOnceTheWizardShows)

@@ -26,9 +26,13 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <gtest/gtest.h>
 
@@ -383,6 +387,83 @@ TEST_F(AlbumDataWriterTest, ConvertedPhotoLayersAndBackgroundBelongToOneWrite)
     EXPECT_EQ(layer.Ext.Get(), QStringLiteral(".jpg"));
     EXPECT_EQ(ProbedPicture(Put(QStringLiteral("layer.jpg"), Bytes(file, s.Layers[0].Media))),
               QString("mjpeg,%1,%2").arg(layer.ImgW).arg(layer.ImgH));
+}
+
+// The size a BMP's header gives.
+QSize BmpSize(const QByteArray& bmp)
+{
+    if (bmp.size() < 26 || !bmp.startsWith("BM"))
+        return {};
+    std::int32_t w = 0, h = 0;
+    std::memcpy(&w, bmp.constData() + 18, 4);
+    std::memcpy(&h, bmp.constData() + 22, 4);
+    return QSize(w, std::abs(h));
+}
+
+// Pictures the package stores converted (a CMYK JPEG background or layer, a
+// PNG layer) are read at the size the player draws a picture, no side above
+// 4,096: a few hundred bytes announcing 16384 x 16383 pixels are stored so,
+// at the cost of what is stored, and the layer stands as large as its zoom
+// made it. A picture within that size is stored as it is.
+TEST_F(AlbumDataWriterTest, ConvertedPicturesAreStoredAtTheSizeThePlayerDraws)
+{
+    // 16 x 16 CMYK pixels whose frame header announces 16384 x 16383.
+    QByteArray cmyk = WriteTestJpeg(16, 16, 4, JCS_CMYK, JCS_YCCK, true, false, [](int, unsigned char* row) {
+        for (int x = 0; x < 16; ++x) {
+            row[x * 4] = 255;
+            row[x * 4 + 1] = 0;
+            row[x * 4 + 2] = 0;
+            row[x * 4 + 3] = 255;
+        }
+    });
+    const qsizetype frame = cmyk.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(frame, 0);
+    cmyk[frame + 5] = char(16383 >> 8);
+    cmyk[frame + 6] = char(16383 & 0xFF);
+    cmyk[frame + 7] = char(16384 >> 8);
+    cmyk[frame + 8] = char(16384 & 0xFF);
+    const QString huge = Put(QStringLiteral("huge-cmyk.jpg"), cmyk);
+    ASSERT_LT(cmyk.size(), 1000);
+    QImage small(300, 200, QImage::Format_ARGB32);
+    small.fill(QColor(0, 128, 255, 200));
+    const QString png = dir + QStringLiteral("/small.png");
+    ASSERT_TRUE(small.save(png, "PNG"));
+
+    settings.Ck12 = true;
+    settings.Edit4 = huge;
+    TSprinkleEntry hugeLayer = FileLayer(huge);
+    hugeLayer.Rcd.ImgW = 16384;
+    hugeLayer.Rcd.ImgH = 16383;
+    hugeLayer.Rcd.ZoomX = hugeLayer.Rcd.ZoomY = 0.5f;
+    ASSERT_TRUE(doc.AddLayer(hugeLayer));
+    TSprinkleEntry pngLayer = FileLayer(png);
+    pngLayer.Rcd.ImgW = 300;
+    pngLayer.Rcd.ImgH = 200;
+    ASSERT_TRUE(doc.AddLayer(pngLayer));
+
+    const bool measured = ResetPeakMemory();
+    const double before = PeakMemoryMiB();
+    TAlbumDataWriter writer = Writer();
+    const QString dat = dir + QStringLiteral("/~drawn.dat");
+    ASSERT_TRUE(writer.SaveAlbumInfo(dat, 0)) << writer.ErrorText.toStdString();
+    if (measured) {
+        EXPECT_LT(PeakMemoryMiB() - before, 200.0) << "the whole picture would take 768 MB";
+    }
+
+    QByteArray file;
+    albumdata::Sections s;
+    ASSERT_TRUE(WalkDataFile(dat, albumdata::WriteMode::Package, file, s));
+    EXPECT_EQ(BmpSize(Bytes(file, s.Background)), QSize(4096, 4096));
+    const TSprinkleRcd layer = LayerRecord(file, s, 0);
+    EXPECT_EQ(layer.Ext.Get(), QStringLiteral(".bmp"));
+    EXPECT_EQ(BmpSize(Bytes(file, s.Layers[0].Media)), QSize(4096, 4096));
+    EXPECT_EQ(QSize(layer.ImgW, layer.ImgH), QSize(4096, 4096));
+    EXPECT_FLOAT_EQ(layer.ImgW * layer.ZoomX, 16384 * 0.5f) << "as wide on screen as before";
+    EXPECT_NEAR(layer.ImgH * layer.ZoomY, 16383 * 0.5f, 1.0f);
+    const TSprinkleRcd asItIs = LayerRecord(file, s, 1);
+    EXPECT_EQ(asItIs.Ext.Get(), QStringLiteral(".bmp"));
+    EXPECT_EQ(BmpSize(Bytes(file, s.Layers[1].Media)), QSize(300, 200));
+    EXPECT_EQ(QSize(asItIs.ImgW, asItIs.ImgH), QSize(300, 200));
 }
 
 // A template that asks for photo layers to be written as pictures sizes them

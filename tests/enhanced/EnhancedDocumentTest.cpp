@@ -7,6 +7,7 @@
 #include "album/AppState.h"
 #include "album/Settings.h"
 #include "tests/TestSupport.h"
+#include "tests/platform/PictureFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -269,6 +271,48 @@ TEST_F(MediaLayerTest, FileLayersTakeTheSceneDefaults)
     EXPECT_EQ(e.ShowTimeText, QStringLiteral("Specify a custom time"));
     EXPECT_EQ(e.HideTimeText, QStringLiteral("When start playing"));
     EXPECT_EQ(e.Icon, VideoLayerIcon());
+}
+
+// A layer's list picture is read at its size: a few hundred bytes announcing
+// 16384 x 16383 pixels cost what the icon holds, whether photos are scaled
+// automatically or not, and the layer keeps the picture's own size. An
+// ordinary picture gives the icon of its whole decode, smoothly scaled.
+TEST_F(MediaLayerTest, ALayersIconIsReadAtItsSize)
+{
+    const QString huge = dir + QStringLiteral("/huge.jpg");
+    ASSERT_TRUE(WriteTestFile(huge, picturefixture::AnnouncingJpeg(16384, 16383)));
+    const QString photo = dir + QStringLiteral("/photo.jpg");
+    const QImage pattern = picturefixture::Pattern(640, 480);
+    ASSERT_TRUE(pattern.save(photo, "JPEG", 95));
+    const QImage before = QImage(photo)
+                              .scaled(LayerIconSize, LayerIconSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_RGB888);
+    for (bool autoScale : {true, false}) {
+        SCOPED_TRACE(autoScale ? "photos scaled automatically" : "photos kept whole");
+        context.AutoScalePhoto = autoScale;
+        document.ClearLayers();
+        const bool measured = ResetPeakMemory();
+        const double start = PeakMemoryMiB();
+        ASSERT_EQ(document.AddMediaLayer(context, huge, 0, 0, 1, 0, QString()), 1);
+        if (measured) {
+            EXPECT_LT(PeakMemoryMiB() - start, 200.0) << "the whole picture would take 768 MB";
+        }
+        EXPECT_EQ(QSize(document.Sprinkles(1).ImgW, document.Sprinkles(1).ImgH), QSize(16384, 16383));
+        EXPECT_EQ(document.Layer(1).Icon.size(), QSize(LayerIconSize, LayerIconSize));
+
+        ASSERT_EQ(document.AddMediaLayer(context, photo, 0, 0, 1, 0, QString()), 2);
+        EXPECT_EQ(QSize(document.Sprinkles(2).ImgW, document.Sprinkles(2).ImgH), QSize(640, 480));
+        const QImage shown = document.Layer(2).Icon.convertToFormat(QImage::Format_RGB888);
+        double squares = 0;
+        for (int y = 0; y < LayerIconSize; ++y)
+            for (int x = 0; x < LayerIconSize; ++x) {
+                const QColor a = shown.pixelColor(x, y), b = before.pixelColor(x, y);
+                for (int d : {a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue()})
+                    squares += double(d) * d;
+            }
+        const double mse = squares / (3.0 * LayerIconSize * LayerIconSize);
+        EXPECT_GE(mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse), 40.0);
+    }
 }
 
 TEST_F(MediaLayerTest, MediaKindsSetTheirFields)

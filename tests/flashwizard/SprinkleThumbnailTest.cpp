@@ -7,12 +7,15 @@
 #include "platform/JpegImage.h"
 #include "tests/TestSupport.h"
 #include "tests/flash/FlashTestPictures.h"
+#include "tests/platform/PictureFixtures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -113,3 +116,35 @@ TEST(SprinkleThumbnail, AFolderThatTakesNoFilesIsCachedInTheUsersCache)
 }
 
 }  // namespace
+
+// A thumbnail is read at its size: a few hundred bytes announcing 16384 x
+// 16383 pixels cost what the 32 x 32 thumbnail holds; an ordinary picture
+// gives the thumbnail its whole decode, scaled, gave.
+TEST(SprinkleThumbnail, APictureIsReadAtTheThumbnailsSize)
+{
+    const QString dir = MakeTestDir(QStringLiteral("sprinklehuge")) + QStringLiteral("/");
+    ASSERT_TRUE(WriteTestFile(dir + QStringLiteral("huge.jpg"), picturefixture::AnnouncingJpeg(16384, 16383)));
+    const QImage pattern = picturefixture::Pattern(400, 300, false, 100);
+    ASSERT_TRUE(pattern.save(dir + QStringLiteral("photo.png"), "PNG"));
+
+    const bool measured = ResetPeakMemory();
+    const double start = PeakMemoryMiB();
+    const QImage huge = SprinkleFolderThumbnail(dir, QStringLiteral("huge.jpg"));
+    if (measured) {
+        EXPECT_LT(PeakMemoryMiB() - start, 200.0) << "the whole picture would take 768 MB";
+    }
+    EXPECT_EQ(huge.size(), QSize(32, 32));
+
+    const QImage photo = SprinkleFolderThumbnail(dir, QStringLiteral("photo.png")).convertToFormat(QImage::Format_RGB32);
+    const QImage before = pattern.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    ASSERT_EQ(photo.size(), QSize(32, 32));
+    double squares = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const QRgb a = photo.pixel(x, y), b = before.pixel(x, y);
+            for (int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)})
+                squares += double(d) * d;
+        }
+    const double mse = squares / (3.0 * 32 * 32);
+    EXPECT_GE(mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse), 40.0);
+}

@@ -3,6 +3,7 @@
 // the tests, the fuzz seeds and the benchmark. Nothing of the program writes
 // these files; this writer exists only to make inputs.
 #include "imaging/QzlRecords.h"
+#include "imaging/kdImageText.h"
 #include "platform/BmpStream.h"
 
 #include <QByteArray>
@@ -214,6 +215,31 @@ inline QByteArray Document(const TQzlFileHeader& header, std::vector<Layer>& lay
         out += selection;
     }
     return out;
+}
+
+// A text layer of the words at text size 2,000 in a font no machine has, in
+// red: letters far larger than most canvases.
+inline Layer LargeLetters(const QString& words)
+{
+    Layer l;
+    l.Name = QStringLiteral("text");
+    l.Kind = 1;
+    TTextLayerRcd& text = l.Blocks->Head.TextInfo;
+    SetRecordText(text, words);
+    text.FontName.Set(QStringLiteral("NoSuchFontAnywhere"));
+    text.Size = 2000;
+    text.Color = 0x0000FF;
+    return l;
+}
+
+// Fifty layers of eight such letters, one over the other, on a canvas of
+// width x height.
+inline QByteArray FiftyLayersOfLargeLetters(int width, int height)
+{
+    std::vector<Layer> layers;
+    for (int i = 0; i < 50; ++i)
+        layers.push_back(LargeLetters(QStringLiteral("WWWWWWWW")));
+    return Document(Header(261, width, height, 50), layers);
 }
 
 // A 32-bit stream whose pixels are (b, g, r, a) of the function.

@@ -9,8 +9,10 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QLocale>
 #include <QRandomGenerator>
 
 #include <cstring>
@@ -283,7 +285,10 @@ TEST(QzlReader, HeldValuesAndTheLinkTagRule)
     EXPECT_EQ(img.DocItemCount, 0);
 }
 
-TEST(QzlReader, BadFilesChangeNothingAndOnlyVersionsSpeak)
+// A damaged file changes nothing and says nothing; a version the reader does
+// not know and a canvas it refuses say why, the canvas naming the file and
+// its size.
+TEST(QzlReader, BadFilesChangeNothingAndOnlyVersionsAndCanvasesSpeak)
 {
     const QByteArray good = TwoLayerDocument(260);
     auto with = [&](int at, const QByteArray& bytes) {
@@ -295,14 +300,21 @@ TEST(QzlReader, BadFilesChangeNothingAndOnlyVersionsSpeak)
     struct Bad {
         const char* name;
         QByteArray file;
-        QString message;
+        QString message; // "%1": the file's path
+    };
+    const QString side =
+        QStringLiteral("; each side of a layered document may be 1 to %1 pixels.").arg(QLocale().toString(30000));
+    TQzlFileHeader header{};
+    std::memcpy(&header, good.constData(), sizeof header);
+    const auto canvas = [&](int w, int h) {
+        return QStringLiteral("The layered document \"%1\" is ") + QStringLiteral("%1 x %2 pixels").arg(w).arg(h) + side;
     };
     const Bad cases[] = {
         {"short file", good.left(1043), {}},
         {"foreign magic", with(0, "KDL"), {}},
-        {"zero width", with(8, BytesOf(std::int32_t{0})), {}},
-        {"negative height", with(12, BytesOf(std::int32_t{-4})), {}},
-        {"wider than the limit", with(8, BytesOf(std::int32_t{30001})), {}},
+        {"zero width", with(8, BytesOf(std::int32_t{0})), canvas(0, header.ImageHeight)},
+        {"negative height", with(12, BytesOf(std::int32_t{-4})), canvas(header.ImageWidth, -4)},
+        {"wider than the limit", with(8, BytesOf(std::int32_t{30001})), canvas(30001, header.ImageHeight)},
         {"layers beyond the end", with(36, BytesOf(std::uint32_t(good.size() + 1))), {}},
         {"colour stream larger than the file", with(stream0, BytesOf(std::uint32_t{0x7FFFFFF0})), {}},
         {"colour stream that is not a bitmap", with(1044 + 8440, "XM"), {}},
@@ -314,8 +326,10 @@ TEST(QzlReader, BadFilesChangeNothingAndOnlyVersionsSpeak)
         SCOPED_TRACE(c.name);
         auto img = HoldingADocument();
         const Snapshot before(*img);
-        EXPECT_FALSE(img->LoadFromFile(Write(QStringLiteral("bad.qzl"), c.file)));
-        EXPECT_EQ(img->ErrorText, c.message);
+        const QString path = Write(QStringLiteral("bad.qzl"), c.file);
+        EXPECT_FALSE(img->LoadFromFile(path));
+        EXPECT_EQ(img->ErrorText, c.message.contains(QStringLiteral("%1")) ? c.message.arg(QDir::toNativeSeparators(path))
+                                                                            : c.message);
         EXPECT_TRUE(Snapshot(*img) == before);
     }
     TkdImageVcl img;
@@ -565,6 +579,19 @@ TEST(QzlReader, ALargeStoredShadowOfATextLayerIsRebuiltAtTheHeldSizeInPlace)
 
 namespace {
 
+// l made a text layer of the words in DejaVu Sans.
+void MakeText(Layer& l, const QString& words, int size, int left, int top, TColor colour)
+{
+    l.Kind = 1;
+    l.Left = left;
+    l.Top = top;
+    TTextLayerRcd& t = l.Blocks->Head.TextInfo;
+    SetRecordText(t, words);
+    t.FontName.Set(QStringLiteral("DejaVu Sans"));
+    t.Size = size;
+    t.Color = colour;
+}
+
 // An ordinary document of an image layer and text layers with effects, one of
 // them running off the canvas on the right, one off the left and the bottom,
 // and one glow at the largest blur. Every shape effect has a small stored
@@ -577,16 +604,7 @@ std::vector<Layer> EffectsDocumentLayers()
                                            255};
     });
     const QByteArray stored = Stream8(12, 9, [](int x, int y) { return (x * 21 + y * 13) & 0xFF; });
-    const auto text = [&](Layer& l, const QString& words, int size, int left, int top, TColor colour) {
-        l.Kind = 1;
-        l.Left = left;
-        l.Top = top;
-        TTextLayerRcd& t = l.Blocks->Head.TextInfo;
-        SetRecordText(t, words);
-        t.FontName.Set(QStringLiteral("DejaVu Sans"));
-        t.Size = size;
-        t.Color = colour;
-    };
+    const auto text = MakeText;
 
     Layer& title = layers[1];
     text(title, QStringLiteral("Album"), 36, 20, 10, 0x2040C0);
@@ -668,8 +686,9 @@ QString PixelsHash(const Bitmap& b)
 
 // The document of the layers on an opaque canvas of w x h, loaded and
 // flattened as the photo import does: the hash of its picture, or "" when
-// it does not load and flatten to the canvas size. A document saved long
-// ago has every effect of its text made again.
+// it does not load and flatten to the canvas size, or when the picture
+// differs from the one of the document loaded whole and then flattened. A
+// document saved long ago has every effect of its text made again.
 std::string FlattenedHash(const QString& name, int version, int w, int h, std::vector<Layer>& layers,
                           bool savedLongAgo)
 {
@@ -682,10 +701,13 @@ std::string FlattenedHash(const QString& name, int version, int w, int h, std::v
             !file.setFileTime(QDateTime(QDate(2005, 6, 1), QTime(12, 0)), QFileDevice::FileModificationTime))
             return {};
     }
-    TkdImageVcl img;
-    img.AutoSize = false;
-    Bitmap flat;
-    if (!img.LoadFromFile(path) || !img.FlattenToBitmap(flat, false) || flat.Width() != w || flat.Height() != h)
+    TkdImageVcl img, whole;
+    img.AutoSize = whole.AutoSize = false;
+    Bitmap flat, wholeFlat;
+    if (!img.LoadPicture(path, flat) || flat.Width() != w || flat.Height() != h || img.ShowBmp)
+        return {};
+    if (!whole.LoadFromFile(path) || !whole.FlattenToBitmap(wholeFlat, false) ||
+        PixelsHash(wholeFlat) != PixelsHash(flat))
         return {};
     return PixelsHash(flat).toStdString();
 }
@@ -1200,6 +1222,15 @@ TEST(QzlReader, LayersPastTheirBudgetAreFlattenedAsTheyAreReadToTheSamePicture)
         for (const TkdLayer& l : flattened.Layers)
             EXPECT_FALSE(l.Alpha && !l.Alpha->IsEmpty());
         EXPECT_EQ(PixelsHash(flattenedFlat), PixelsHash(wholeFlat));
+        // Read for its picture only, as the photo import reads it: no view,
+        // every layer flattened as it is read, the same picture.
+        TkdImageVcl pictureOnly;
+        Bitmap picture;
+        pictureOnly.AutoSize = false;
+        ASSERT_TRUE(pictureOnly.LoadPicture(path, picture));
+        EXPECT_EQ(pictureOnly.FlattenedLayers, pictureOnly.LayersCount);
+        EXPECT_FALSE(pictureOnly.ShowBmp);
+        EXPECT_EQ(PixelsHash(picture), PixelsHash(wholeFlat));
         ASSERT_TRUE(whole.ShowBmp && flattened.ShowBmp);
         EXPECT_EQ(PixelsHash(*flattened.ShowBmp), PixelsHash(*whole.ShowBmp));
         // The picture asked for opaque is not to be had of a flattened
@@ -1208,6 +1239,191 @@ TEST(QzlReader, LayersPastTheirBudgetAreFlattenedAsTheyAreReadToTheSamePicture)
         EXPECT_FALSE(flattened.FlattenToBitmap(again, true));
         ASSERT_TRUE(flattened.FlattenToBitmap(again, false));
         EXPECT_EQ(PixelsHash(again), PixelsHash(wholeFlat));
+    }
+    CropTextLayers = savedCrop;
+}
+
+namespace {
+
+// A small generator of its own, so that the layers are the same on every
+// machine.
+struct Draws {
+    std::uint32_t State;
+    int Below(int n)
+    {
+        State = State * 1664525u + 1013904223u;
+        return static_cast<int>((static_cast<std::uint64_t>(State >> 8) * static_cast<std::uint64_t>(n)) >> 24);
+    }
+};
+
+// An image layer of w x h whose alpha runs in stretches that are clear,
+// whole or of any value, as text and soft edges have them.
+Layer RunsLayer(Draws& d, int w, int h)
+{
+    std::vector<std::uint8_t> alpha(static_cast<std::size_t>(w) * h);
+    for (std::size_t i = 0; i < alpha.size();) {
+        const int kind = d.Below(3), run = 1 + d.Below(70);
+        for (int k = 0; k < run && i < alpha.size(); ++k, ++i)
+            alpha[i] = kind == 0 ? 0 : kind == 1 ? 255 : static_cast<std::uint8_t>(d.Below(256));
+    }
+    const int r = d.Below(256), g = d.Below(256);
+    Layer l;
+    l.Colour = Stream32(w, h, [&](int x, int y) {
+        return std::array<std::uint8_t, 4>{std::uint8_t(x * 7 + r), std::uint8_t(y * 5 + g), std::uint8_t(x ^ y),
+                                           alpha[static_cast<std::size_t>(y) * w + x]};
+    });
+    return l;
+}
+
+// A text layer without effects.
+Layer PlainText(const QString& words, int size, int left, int top, TColor colour)
+{
+    Layer l;
+    MakeText(l, words, size, left, top, colour);
+    return l;
+}
+
+} // namespace
+
+// Layers that lay only their own pixels are laid on the picture together, a
+// few rows at a time; the picture read for itself alone holds text colours in
+// memory it never writes and flattens its layers in batches. Over many
+// layouts (every blend mode but dissolve, masks, opacities, layers off every
+// edge or hidden, text among pictures, canvases one pixel narrow or wide) the
+// picture is byte for byte the one of the layers laid one after the other,
+// and so is the view of a document flattened as it is read.
+TEST(QzlReader, LayersLaidTogetherGiveThePictureOfLayersLaidOneAfterAnother)
+{
+    struct Case {
+        const char* Name;
+        int Width, Height;
+        bool Opaque;
+        int Layers;
+        bool Modes, Masks, Texts, Edges;
+    };
+    const Case cases[] = {
+        {"many whole and clear stretches on a clear canvas", 300, 40, false, 12, false, false, false, false},
+        {"every blend mode at any opacity", 260, 50, true, 33, true, false, false, false},
+        {"masked layers among plain ones", 200, 60, false, 10, true, true, false, false},
+        {"text among pictures", 420, 120, false, 12, true, false, true, false},
+        {"layers off every edge and hidden ones", 180, 90, true, 16, true, true, true, true},
+        {"a canvas one pixel wide", 1, 300, false, 8, true, false, false, true},
+        {"a canvas one row high", 900, 1, true, 8, true, false, false, true},
+        {"a wide canvas cut into many bands", 3000, 70, false, 6, false, false, true, false},
+    };
+    std::uint32_t seed = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Draws d{seed++};
+        std::vector<Layer> layers;
+        for (int i = 0; i < c.Layers; ++i) {
+            if (c.Texts && i % 3 == 1) {
+                // Above 64 pixels: the toolkit draws smaller text from its
+                // glyph cache, whose first drawing of a glyph may differ by
+                // a shade from the later ones.
+                layers.push_back(PlainText(QStringLiteral("Wave"), -(70 + d.Below(60)), d.Below(c.Width) - 40,
+                                           d.Below(c.Height) - 30, i % 2 ? 0x2040C0 : 0x20C040));
+            } else {
+                const int w = c.Edges ? 1 + d.Below(c.Width + 40) : c.Width;
+                const int h = c.Edges ? 1 + d.Below(c.Height + 40) : c.Height;
+                layers.push_back(RunsLayer(d, w, h));
+                if (c.Edges) {
+                    layers.back().Left = d.Below(c.Width + 40) - 30;
+                    layers.back().Top = d.Below(c.Height + 40) - 30;
+                }
+            }
+            Layer& l = layers.back();
+            if (c.Modes) {
+                l.BlendMode = static_cast<std::uint8_t>(i % 33 == 14 ? 0 : i % 33);
+                const double opacities[] = {1.0, 0.5, 0.004, 0.999, 0.73};
+                l.Opacity = opacities[d.Below(5)];
+            }
+            if (c.Masks && i % 4 == 2)
+                l.Mask = Stream8(5, 3, [](int x, int y) { return 20 + x * 50 + y * 30; });
+            if (c.Edges && i % 5 == 4)
+                l.Visible = false;
+        }
+        TQzlFileHeader header = Header(261, c.Width, c.Height, static_cast<int>(layers.size()));
+        header.OpaqueBackground = c.Opaque ? 1 : 0;
+        const QString path = Write(QStringLiteral("together.qzl"), Document(header, layers));
+
+        TkdImageVcl oneByOne, picture, flattened;
+        oneByOne.AutoSize = picture.AutoSize = flattened.AutoSize = false;
+        oneByOne.LayerBytesLimit = std::int64_t(1) << 40;
+        // About three layers are held, then flattened together, and every
+        // later one as soon as it is drawn.
+        flattened.LayerBytesLimit = std::int64_t(3) * c.Width * c.Height * 5;
+        Bitmap expected, alone, asRead;
+        ASSERT_TRUE(oneByOne.LoadFromFile(path));
+        ASSERT_EQ(oneByOne.FlattenedLayers, 0);
+        ASSERT_TRUE(oneByOne.FlattenToBitmap(expected, false));
+        ASSERT_TRUE(picture.LoadPicture(path, alone));
+        ASSERT_TRUE(flattened.LoadFromFile(path));
+        EXPECT_EQ(flattened.FlattenedLayers, flattened.LayersCount);
+        EXPECT_EQ(picture.FlattenedLayers, picture.LayersCount);
+        EXPECT_FALSE(picture.ShowBmp);
+        ASSERT_TRUE(flattened.FlattenToBitmap(asRead, false));
+        EXPECT_EQ(PixelsHash(alone), PixelsHash(expected));
+        EXPECT_EQ(PixelsHash(asRead), PixelsHash(expected));
+        ASSERT_TRUE(oneByOne.ShowBmp && flattened.ShowBmp);
+        EXPECT_EQ(PixelsHash(*flattened.ShowBmp), PixelsHash(*oneByOne.ShowBmp));
+    }
+}
+
+// Text layers drawn the same way (the same text, look and part of it shown)
+// share one drawing of their coverage: each holds byte for byte what it
+// holds drawn alone, in a document of its own, cropped to its ink or not.
+TEST(QzlReader, TextLayersDrawnTheSameWayShareOneDrawingAndHoldWhatEachWouldAlone)
+{
+    constexpr int W = 400, H = 150;
+    const auto layersOf = [] {
+        std::vector<Layer> l;
+        l.push_back(PlainText(QStringLiteral("Share"), -120, -30, 10, 0x0000FF));
+        l.push_back(PlainText(QStringLiteral("Share"), -120, -30, 10, 0x0000FF));
+        l.push_back(PlainText(QStringLiteral("Share"), -120, -30, 10, 0xFF0000)); // another colour
+        l.push_back(PlainText(QStringLiteral("Share"), -120, 60, 10, 0xFF0000));  // another part shown
+        l.push_back(PlainText(QStringLiteral("Share"), -120, 150, 60, 0xFF0000));
+        l.push_back(PlainText(QStringLiteral("Share"), -120, 150, 60, 0xFF0000));
+        l.push_back(PlainText(QStringLiteral("Share"), -120, -30, 10, 0x0000FF));
+        l.back().Blocks->Head.TextInfo.Smooth = 2;
+        l.push_back(PlainText(QStringLiteral("Share"), -120, -30, 10, 0x0000FF));
+        WideOutline(l.back());
+        l.push_back(PlainText(QStringLiteral("Share"), -120, -30, 10, 0x0000FF));
+        l.push_back(PlainText(QStringLiteral("Shore"), -120, -30, 10, 0x0000FF));
+        return l;
+    };
+    // Layer k shares the drawing of layer `shares[k]`.
+    const int shares[] = {0, 0, 0, 3, 4, 4, 6, 7, 8, 9};
+    const bool savedCrop = CropTextLayers;
+    for (const bool crop : {false, true}) {
+        SCOPED_TRACE(crop ? "cropped to the ink" : "as the file gives them");
+        CropTextLayers = crop;
+        std::vector<Layer> layers = layersOf();
+        const int count = static_cast<int>(layers.size());
+        TkdImageVcl all;
+        all.AutoSize = false;
+        ASSERT_TRUE(all.LoadFromFile(Write(QStringLiteral("shared.qzl"), Document(Header(261, W, H, count), layers))));
+        ASSERT_EQ(all.LayersCount, count);
+        for (int k = 0; k < count; ++k) {
+            SCOPED_TRACE(k);
+            std::vector<Layer> one;
+            one.push_back(std::move(layersOf()[static_cast<std::size_t>(k)]));
+            TkdImageVcl alone;
+            alone.AutoSize = false;
+            ASSERT_TRUE(alone.LoadFromFile(Write(QStringLiteral("alone.qzl"), Document(Header(261, W, H, 1), one))));
+            const TkdLayer& a = all.Layers[static_cast<std::size_t>(k)];
+            const TkdLayer& b = alone.Layers[0];
+            EXPECT_EQ(QPoint(a.Left, a.Top), QPoint(b.Left, b.Top));
+            EXPECT_EQ(a.PartAt, b.PartAt);
+            EXPECT_EQ(a.WholeSize, b.WholeSize);
+            EXPECT_EQ(PixelsHash(*a.Alpha), PixelsHash(*b.Alpha));
+            EXPECT_EQ(PixelsHash(*a.Bitmap), PixelsHash(*b.Bitmap));
+            if (k > 0) {
+                const TkdLayer& before = all.Layers[static_cast<std::size_t>(k - 1)];
+                EXPECT_EQ(a.Alpha->Image().cacheKey() == before.Alpha->Image().cacheKey(), shares[k] == shares[k - 1])
+                    << "the coverage is drawn once for the layers drawn the same way";
+            }
+        }
     }
     CropTextLayers = savedCrop;
 }

@@ -120,11 +120,13 @@ TEST(KaraokeTiming, BuildLinesDropsBlanksAndRefusesWhatCannotBeTimed)
     const TqzKLOKLineRcd& first = timing.Doc.Lines[0];
     const TqzKLOKLineRcd& second = timing.Doc.Lines[1];
     EXPECT_EQ(first.Text, QStringLiteral("first"));
-    // Slot = (100,000 div 2) x 10; line n > 0 starts at slot x (n + 6).
+    // Every line waits past the music's 100,000 ms until a key times it:
+    // slot = (100,000 div 2) x 10, line n > 0 starts at 100,000 + slot x (n + 6).
     EXPECT_EQ(first.BeginTime, 0);
-    EXPECT_EQ(first.EndTime, 500000);
-    EXPECT_EQ(second.BeginTime, 3500000);
-    EXPECT_EQ(second.EndTime, 4000000);
+    EXPECT_EQ(first.EndTime, 100000 + 500000);
+    EXPECT_EQ(second.BeginTime, 100000 + 3500000);
+    EXPECT_EQ(second.EndTime, 100000 + 4000000);
+    EXPECT_EQ(timing.UntimedLines(100000), (std::vector<int>{0, 1}));
     EXPECT_EQ(timing.Doc.Offset, TKaraokeTiming::UnsetBase);
 
     const TqzKLOKRcd before = timing.Doc;
@@ -222,7 +224,53 @@ TEST(KaraokeTiming, DownEndsTheLineAndSharesTheRest)
     run.Press(TKaraokeKey::Down, 2900);
     EXPECT_EQ(run.Line(0).EndTime, 1900);
     EXPECT_EQ(Durations(run.Line(0)), (std::vector<int>{300, 800, 800, 800}));
-    EXPECT_EQ(run.timing.CurrentWordIndex, 3);
+    // On to the next line, which still waits for its start.
+    EXPECT_EQ(run.timing.CurLine, 1);
+    EXPECT_EQ(run.timing.CurrentWordIndex, 0);
+    EXPECT_EQ(run.timing.UntimedLines(run.music.Len), (std::vector<int>{1}));
+    // A → starts it; the next ↓ ends it.
+    run.Press(TKaraokeKey::Right, 3500);
+    EXPECT_EQ(run.Line(1).BeginTime, 2500);
+    run.Press(TKaraokeKey::Down, 4000);
+    EXPECT_EQ(run.Line(1).EndTime, 3000);
+    EXPECT_EQ(run.timing.CurLine, 1);
+    EXPECT_TRUE(run.timing.UntimedLines(run.music.Len).empty());
+}
+
+// ↓ alone times the lines one after the other: pressed before any →, it
+// counts from the music's start; a line no key started begins where the line
+// before it ended; after → has ended a line, ↓ ends the next one. No time
+// lies before the music or past its end, and lines stay in order.
+TEST(KaraokeTiming, DownAloneTimesEachLineInOrderInsideTheMusic)
+{
+    struct Key { TKaraokeKey key; int position; };
+    struct Case {
+        const char* name;
+        std::vector<Key> keys;
+        std::vector<std::pair<int, int>> lines;  // absolute begin and end once saved
+        std::vector<int> untimed;
+    };
+    const TKaraokeKey R = TKaraokeKey::Right, D = TKaraokeKey::Down;
+    const Case cases[] = {
+        {"four downs", {{D, 1500}, {D, 3000}, {D, 4500}, {D, 6000}}, {{0, 1500}, {1500, 3000}, {3000, 4500}, {4500, 6000}}, {}},
+        {"rights then downs",
+         {{R, 1000}, {R, 1500}, {R, 2000}, {D, 3000}, {D, 4000}, {D, 5000}},
+         {{1000, 2000}, {2000, 3000}, {3000, 4000}, {4000, 5000}}, {}},
+        {"two of four", {{D, 1500}, {D, 3000}}, {{0, 1500}, {1500, 3000}}, {2, 3}},
+        {"before the base", {{R, 2000}, {D, 1000}}, {}, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimingRun run({"ab", "cd", "ef", "gh"}, 30000);
+        for (const Key& k : c.keys)
+            run.Press(k.key, k.position);
+        EXPECT_EQ(run.timing.UntimedLines(30000), c.untimed);
+        run.timing.MakeTimesAbsolute();
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            EXPECT_EQ(run.Line(static_cast<int>(i)).BeginTime, c.lines[i].first) << i;
+            EXPECT_EQ(run.Line(static_cast<int>(i)).EndTime, c.lines[i].second) << i;
+        }
+    }
 }
 
 TEST(KaraokeTiming, LeftGoesBackAWordAndUpGoesBackALine)

@@ -145,6 +145,30 @@ TEST(LrcParse, SeveralTimesOnOneLineAndTextAfterEachTag)
     EXPECT_EQ(Entries(mixed), (EntryList{{1000, "abde"}, {2000, "bde"}, {3000, ""}}));
 }
 
+// The word times of enhanced LRC time the words of a line; only the words
+// are text. Any "<" that does not open a word time stays.
+TEST(LrcParse, WordTimesOfEnhancedLyricsAreLeftOutOfTheText)
+{
+    const struct {
+        const char* Line;
+        EntryList Expected;
+    } cases[] = {
+        {"[00:02.000] <00:02.500> spark <00:03.000> light", {{2000, "spark light"}}},
+        {"[00:02.00]<00:02.50>spark <00:03.00>light<00:03.50>", {{2000, "spark light"}}},
+        {"[00:02.00]a  <00:02.50>\t b<00:03>c <100:00.000>", {{2000, "a bc"}}},
+        {"[00:02.00]a <00:02.50> <00:02.70><00:02.90> b", {{2000, "a b"}}},
+        {"[00:01.0] <00:01.5> a [00:02.0] <00:02.5> b [#note]", {{1000, "a b "}, {2000, "b "}}},
+        {"[00:01.0]x<00:01.5>[00:02.0] <00:02.5>y", {{1000, "x y"}, {2000, "y"}}},
+        {"[00:01.0] <00:01.5> ", {{1000, ""}}},
+        {"[00:01.0] plain  words ", {{1000, " plain  words "}}},
+        {"[00:01.0]1 < 2 > 0 <b>bold</b> <1:2> <00:0x.5> <> <-00:01.0> love <3",
+         {{1000, "1 < 2 > 0 <b>bold</b> <1:2> <00:0x.5> <> <-00:01.0> love <3"}}},
+        {"[00:01.0]<<00:01.5>a>", {{1000, "<a>"}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Entries(Parse({QString::fromUtf8(c.Line)})), c.Expected) << c.Line;
+}
+
 // A line of many time tags costs memory and time linear in its length: the
 // tags share their one text instead of each keeping a copy of the rest.
 TEST(LrcParse, ManyTimeTagsOnOneLineShareTheirText)

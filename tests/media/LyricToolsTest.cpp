@@ -31,6 +31,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QtEndian>
 
 #include <functional>
 #include <numeric>
@@ -168,6 +169,35 @@ TEST(LyricsEditor, SavedLinesKeepTheirTimesInFfmpeg)
     EXPECT_EQ(cues[0], (std::pair<std::int64_t, QString>{83005, QStringLiteral("第一句")}));
     EXPECT_EQ(cues[1].first, 95000);
     EXPECT_EQ(cues[2].first, 125050);
+    EXPECT_TRUE(messages.Shown.isEmpty());
+}
+
+// The players show only the words of an enhanced line, but the editor edits
+// the file: a line's word times are kept in its row and saved again, so
+// opening and saving a file loses none of them.
+TEST(LyricsEditor, WordTimesOfEnhancedLinesAreKeptThroughOpenAndSave)
+{
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir("lyricswordtimes");
+    const QStringList lines{"[00:02.0]<00:02.000> spark <00:02.500> light", "[00:04.500]plain <b> text"};
+    {
+        QFile file(dir + "/in.lrc");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(lines.join("\r\n").toUtf8() + "\r\n");
+    }
+    TForm14 form;
+    form.LoadFromFile(dir + "/in.lrc");
+    ASSERT_EQ(form.LRCLV->topLevelItemCount(), 2);
+    EXPECT_EQ(form.LRCLV->topLevelItem(0)->text(1), QStringLiteral("<00:02.000> spark <00:02.500> light"));
+    ASSERT_TRUE(form.SaveLrcFile(dir + "/out.lrc"));
+    EXPECT_EQ(FileLines(dir + "/out.lrc"),
+              (QStringList{"[00:02.0]<00:02.000> spark <00:02.500> light", "[00:04.500]plain <b> text"}));
+
+    // What a player reads of the same file is the words alone.
+    TLRCList shown;
+    ASSERT_TRUE(ReadLrcFile(dir + "/out.lrc", shown));
+    ASSERT_EQ(shown.Count, 2);
+    EXPECT_EQ(shown.Items[0].Text, QStringLiteral("spark light"));
     EXPECT_TRUE(messages.Shown.isEmpty());
 }
 
@@ -706,19 +736,169 @@ TEST(EasyKaraokeWizard, TimesTheLyricsAndSavesAKlokThatConverts)
     form.PreviousClick();
     EXPECT_EQ(form.Step(), 1);
     EXPECT_EQ(form.Timing.Doc.Offset, TKaraokeTiming::UnsetBase);
-    EXPECT_EQ(form.Timing.Doc.Lines[1].BeginTime, 300000 * 7);
+    EXPECT_EQ(form.Timing.Doc.Lines[1].BeginTime, 60000 + 300000 * 7);
     EXPECT_FALSE(form.NextButton->isHidden());
 
-    // Saved with nothing timed, the lines keep their places from the music's
-    // start, with no unset base added to them.
+    // With nothing timed nothing is saved: the lines are named instead.
     form.NextClick();
     ASSERT_EQ(form.Step(), 2);
-    ASSERT_TRUE(form.SaveTo(run.dir + "/untimed.qzklok"));
-    TqzKLOKRcd untimed;
-    ASSERT_TRUE(LoadKLOKFile(untimed, run.dir + "/untimed.qzklok"));
-    ASSERT_EQ(untimed.LineCount, 2);
-    EXPECT_EQ(untimed.Lines[0].BeginTime, 0);
-    EXPECT_EQ(untimed.Lines[1].BeginTime, 300000 * 7);
+    run.messages.Shown.clear();
+    EXPECT_FALSE(form.SaveTo(run.dir + "/untimed.qzklok"));
+    EXPECT_FALSE(QFileInfo::exists(run.dir + "/untimed.qzklok"));
+    ASSERT_EQ(run.messages.Shown.size(), 1);
+    EXPECT_TRUE(run.messages.Shown[0].Text.contains(QStringLiteral("Line 1: 我爱\nLine 2: you\n")))
+        << run.messages.Shown[0].Text.toStdString();
+}
+
+namespace {
+
+// The lines of a ".qzklok" file read by its byte layout: a 20-byte header
+// ("KLOK", version, the three name lengths and the mode, the offset and the
+// line count), the names, then each line's 16-byte header and its words.
+struct SavedLine {
+    std::int32_t Begin = 0;
+    std::int32_t End = 0;
+    int Words = 0;
+};
+
+std::vector<SavedLine> KlokLinesByLayout(const QByteArray& bytes, std::int32_t* offset = nullptr)
+{
+    std::vector<SavedLine> lines;
+    const auto u8 = [&](qsizetype at) { return static_cast<std::uint8_t>(bytes.at(at)); };
+    const auto u16 = [&](qsizetype at) { return qFromLittleEndian<std::uint16_t>(bytes.constData() + at); };
+    const auto i32 = [&](qsizetype at) { return qFromLittleEndian<std::int32_t>(bytes.constData() + at); };
+    EXPECT_TRUE(bytes.size() >= 20 && bytes.startsWith("KLOK"));
+    if (bytes.size() < 20)
+        return lines;
+    if (offset)
+        *offset = i32(12);
+    const int count = u16(16);
+    qsizetype at = 20 + u8(6) + u8(7) + u8(9);
+    for (int i = 0; i < count && at + 16 <= bytes.size(); ++i) {
+        SavedLine line;
+        line.Begin = i32(at + 4);
+        line.End = i32(at + 8);
+        line.Words = u8(at + 12);
+        at += 16 + u16(at + 14);
+        lines.push_back(line);
+    }
+    EXPECT_EQ(static_cast<int>(lines.size()), count);
+    EXPECT_EQ(at, bytes.size());
+    return lines;
+}
+
+// A key as the user presses it on the wizard, at a music position.
+void PressKey(WizardRun& run, Qt::Key key, int position)
+{
+    run.music->Pos = position;
+    run.tick += 200;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(run.form.PB, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(run.form.PB, &release);
+    run.form.Timer1Timer();
+}
+
+} // namespace
+
+// Timed with the keys the step's hints name, the saved lines lie inside the
+// 30 s song, one after the other: ↓ ends a line and goes on to the next,
+// pressed first or after → has ended a line. Lines left untimed are named
+// when the timing step is left (No stays to time them) and again at saving,
+// which then writes nothing.
+TEST(EasyKaraokeWizard, SavedTimesLieInsideTheSongAndUntimedLinesAreNamed)
+{
+    struct Key { Qt::Key key; int position; };
+    struct Case {
+        const char* name;
+        std::vector<Key> keys;
+        std::vector<Key> moreKeys;  // pressed after No to the question on leaving the timing
+        std::vector<std::pair<int, int>> lines;  // saved begin and end; empty: nothing saved
+        const char* named;         // lines the messages name
+    };
+    const Qt::Key R = Qt::Key_Right, D = Qt::Key_Down, Space = Qt::Key_Space;
+    const Case cases[] = {
+        {"a down at each line's end",
+         {{Space, 0}, {D, 1500}, {D, 3000}, {D, 4500}, {D, 6000}, {Space, 6000}},
+         {},
+         {{0, 1500}, {1500, 3000}, {3000, 4500}, {4500, 6000}},
+         nullptr},
+        {"the first line by characters, then downs",
+         {{Space, 0}, {R, 1000}, {R, 1250}, {R, 1500}, {R, 1750}, {R, 2000}, {R, 2250}, {R, 2500}, {R, 2750},
+          {R, 3000}, {D, 4000}, {D, 5000}, {D, 6500}},
+         {},
+         {{1000, 3000}, {3000, 4000}, {4000, 5000}, {5000, 6500}},
+         nullptr},
+        {"two lines left, timed after the question",
+         {{Space, 0}, {D, 1500}, {D, 3000}},
+         {{D, 4500}, {D, 29990}},
+         {{0, 1500}, {1500, 3000}, {3000, 4500}, {4500, 29990}},
+         "Line 3: line three\nLine 4: line four"},
+        {"two lines left, saved anyway",
+         {{Space, 0}, {D, 1500}, {D, 3000}},
+         {},
+         {},
+         "Line 3: line three\nLine 4: line four"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WizardRun run("wizard64inside");
+        run.music->Len = 30000;
+        TForm64& form = run.form;
+        form.Edit1->setText(Tone(run.dir));
+        form.Memo1->setPlainText(QStringLiteral("line one\nline two\nline three\nline four"));
+        form.NextClick();
+        ASSERT_EQ(form.Step(), 1);
+        for (const Key& k : c.keys)
+            PressKey(run, k.key, k.position);
+        run.messages.Shown.clear();
+        if (!c.moreKeys.empty())
+            run.messages.Queue(MsgResult::No);
+        form.NextClick();
+        if (!c.moreKeys.empty()) {
+            ASSERT_EQ(form.Step(), 1) << "No keeps the timing step";
+            for (const Key& k : c.moreKeys)
+                PressKey(run, k.key, k.position);
+            form.NextClick();
+        }
+        ASSERT_EQ(form.Step(), 2);
+        const QString file = run.dir + QStringLiteral("/song.qzklok");
+        bool asked = false;
+        form.ChooseFile = [&](QWidget*, const QString&, const QString&, bool, const QString&) {
+            asked = true;
+            return file;
+        };
+        QTest::mouseClick(form.SaveButton, Qt::LeftButton);
+        if (c.named) {
+            ASSERT_FALSE(run.messages.Shown.isEmpty());
+            EXPECT_EQ(run.messages.Shown[0].Icon, MsgIcon::Question);
+            for (const ShownMessage& m : run.messages.Shown)
+                EXPECT_TRUE(m.Text.contains(QString::fromUtf8(c.named))) << m.Text.toStdString();
+        }
+        if (c.lines.empty()) {
+            EXPECT_FALSE(asked);
+            EXPECT_FALSE(QFileInfo::exists(file));
+            ASSERT_EQ(run.messages.Shown.size(), 2);
+            EXPECT_TRUE(run.messages.Shown[1].Text.startsWith(QStringLiteral("The lyrics were not saved.")));
+            continue;
+        }
+        ASSERT_TRUE(asked) << ShownTexts(run.messages).join("; ").toStdString();
+        std::int32_t offset = -1;
+        const std::vector<SavedLine> saved = KlokLinesByLayout(ReadTestFile(file), &offset);
+        EXPECT_EQ(offset, 0);
+        ASSERT_EQ(saved.size(), c.lines.size());
+        std::int32_t previousEnd = 0;
+        for (std::size_t i = 0; i < saved.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(saved[i].Begin, c.lines[i].first);
+            EXPECT_EQ(saved[i].End, c.lines[i].second);
+            EXPECT_GE(saved[i].Begin, previousEnd);
+            EXPECT_LE(saved[i].Begin, saved[i].End);
+            EXPECT_LE(saved[i].End, 30000);
+            EXPECT_GT(saved[i].Words, 0);
+            previousEnd = saved[i].End;
+        }
+    }
 }
 
 TEST(KaraokeGridEditor, WordsFollowTheLyricsCell)

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSize>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,52 @@ TEST_F(QzvVideoTest, FramesLargerThanTheLimitAreReadAtTheDrawnSize)
                 EXPECT_EQ(PixelAt(frame, 3 * w / 4, h / 2)[3], 255);
                 EXPECT_EQ(PixelAt(frame, w - 1, h - 1)[3], 255) << "the plane reaches the frame's last corner";
             }
+        }
+    }
+}
+
+// A background draws a frame at its own size on a canvas that keeps its
+// top-left part: frames wider or taller than the cut are read as that part,
+// colour and alpha byte for byte as the whole frame has them there, with the
+// size they are stored at; a frame the cut fits is read whole.
+TEST_F(QzvVideoTest, FramesLargerThanTheCutAreReadAsTheirTopLeftPart)
+{
+    for (const bool hasAlpha : {false, true}) {
+        SCOPED_TRACE(hasAlpha ? "with alpha" : "without alpha");
+        const QString path = Path(hasAlpha ? "cut-alpha.qzv" : "cut.qzv");
+        {
+            TqzZipVideo writer;
+            ASSERT_TRUE(writer.CreateVideo(path, 256, 128, 25, hasAlpha));
+            Bitmap frame = MakePicture(256, 128, hasAlpha ? PixelFormat::pf32bit : PixelFormat::pf24bit,
+                                       [](int x, int y) { return Bgr{x, (x * y) % 256, y * 2}; },
+                                       [](int x, int y) { return (x + y * 3) % 256; });
+            ASSERT_TRUE(writer.AddFrame(frame, 95));
+            ASSERT_TRUE(writer.FinishVideo());
+        }
+        Bitmap whole;
+        {
+            TqzZipVideo reader;
+            ASSERT_TRUE(reader.OpenVideo(path));
+            reader.BuildIndex();
+            ASSERT_TRUE(reader.GetFrame(0, whole)) << reader.ErrorText.toStdString();
+        }
+        for (const int cut : {64, 100, 256, 1000}) {
+            SCOPED_TRACE(cut);
+            TqzZipVideo reader;
+            ASSERT_TRUE(reader.OpenVideo(path));
+            reader.BuildIndex();
+            reader.CutFrameSide = cut;
+            Bitmap frame;
+            ASSERT_TRUE(reader.GetFrame(0, frame)) << reader.ErrorText.toStdString();
+            EXPECT_EQ(reader.StoredFrameSize, QSize(256, 128));
+            const QSize part = QSize(256, 128).boundedTo(QSize(cut, cut));
+            ASSERT_EQ(QSize(frame.Width(), frame.Height()), part);
+            ASSERT_EQ(frame.Format(), whole.Format());
+            const std::size_t rowBytes = static_cast<std::size_t>(part.width()) * static_cast<std::size_t>(frame.BytesPerPixel());
+            int differentRows = 0;
+            for (int y = 0; y < part.height(); ++y)
+                differentRows += std::memcmp(frame.ScanLine(y), whole.ScanLine(y), rowBytes) != 0;
+            EXPECT_EQ(differentRows, 0);
         }
     }
 }

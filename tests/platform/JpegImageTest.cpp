@@ -1,14 +1,20 @@
 #include "platform/JpegImage.h"
 
+#include "platform/UsableCores.h"
+#include "tests/JpegReference.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <csetjmp>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -316,146 +322,218 @@ TEST(JpegImage, TruncatedDataDecodesWhatIsThere)
 
 namespace {
 
-// How a test picture is stored: its components' sampling, restart markers,
-// progressive or not.
-struct StoredLayout {
-    const char* What;
-    int Components;      // 1 grey, 3 colour
-    int LumaH, LumaV;    // the first component's sampling; the others 1 x 1
-    int RestartRows;     // a restart marker every that many rows of MCUs; 0 none
-    bool Progressive;
-};
+// The ways the program decodes a JPEG.
+enum class DecodeWay { Scaled, Decode, Upright, CoveringAsStored, CoveringUpright };
+constexpr DecodeWay DecodeWays[] = {DecodeWay::Scaled, DecodeWay::Decode, DecodeWay::Upright,
+                                    DecodeWay::CoveringAsStored, DecodeWay::CoveringUpright};
 
-QByteArray WriteLaidOut(const StoredLayout& layout, int width, int height)
+const char* WayName(DecodeWay way)
 {
-    const int n = layout.Components;
-    return WriteTestJpeg(
-        width, height, n, n == 1 ? JCS_GRAYSCALE : JCS_RGB, n == 1 ? JCS_GRAYSCALE : JCS_YCbCr, false,
-        layout.Progressive,
-        [&](int y, unsigned char* row) {
-            for (int x = 0; x < width; ++x)
-                for (int c = 0; c < n; ++c)
-                    row[x * n + c] = static_cast<unsigned char>((x * (c + 3) + y * (5 - c) + ((x / 7 + y / 5) % 3) * 40) & 0xFF);
-        },
-        [&](jpeg_compress_struct& info) {
-            info.comp_info[0].h_samp_factor = layout.LumaH;
-            info.comp_info[0].v_samp_factor = layout.LumaV;
-            info.restart_in_rows = layout.RestartRows;
-        });
+    switch (way) {
+    case DecodeWay::Scaled: return "DecodeScaled";
+    case DecodeWay::Decode: return "Decode";
+    case DecodeWay::Upright: return "DecodeUpright";
+    case DecodeWay::CoveringAsStored: return "DecodeCovering as stored";
+    case DecodeWay::CoveringUpright: return "DecodeCovering upright";
+    }
+    return "";
 }
 
-// The picture as libjpeg itself decodes every row of it, with the settings
-// the program decodes with: B, G, R (and A) rows, eighths / 8 of the size.
-// Empty when libjpeg gives up.
-std::vector<unsigned char> LibjpegRows(const QByteArray& bytes, int eighths, bool fourBytes, int& width, int& height)
+// Decodes the bytes one way at eighths / 8 of their size and compares the
+// result with libjpeg's decode of every row at that size, turned as the
+// photo is shown where the way turns it. Empty when they are the same.
+std::string CompareWithLibjpeg(const QByteArray& bytes, DecodeWay way, int eighths, bool fourBytes, int orientation)
 {
-    struct Quiet {
-        jpeg_error_mgr pub;
-        std::jmp_buf jump;
-    } err{};
-    jpeg_decompress_struct info{};
-    info.err = jpeg_std_error(&err.pub);
-    err.pub.output_message = [](j_common_ptr) {};
-    err.pub.error_exit = [](j_common_ptr i) { std::longjmp(reinterpret_cast<Quiet*>(i->err)->jump, 1); };
-    std::vector<unsigned char> pixels;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&info);
-        return {};
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
-    info.scale_num = static_cast<unsigned int>(eighths);
-    info.scale_denom = 8;
-    info.dct_method = JDCT_ISLOW;
-    info.out_color_space = fourBytes ? JCS_EXT_BGRA : JCS_EXT_BGR;
-    jpeg_start_decompress(&info);
-    width = static_cast<int>(info.output_width);
-    height = static_cast<int>(info.output_height);
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * (fourBytes ? 4 : 3);
-    pixels.resize(rowBytes * static_cast<std::size_t>(height));
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = pixels.data() + rowBytes * info.output_scanline;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return pixels;
-}
-
-// The bytes with the frame header announcing height rows instead.
-QByteArray AnnouncingRows(QByteArray bytes, int height)
-{
-    for (qsizetype at = 0; at + 9 <= bytes.size(); ++at)
-        if (static_cast<unsigned char>(bytes[at]) == 0xFF
-            && (static_cast<unsigned char>(bytes[at + 1]) == 0xC0 || static_cast<unsigned char>(bytes[at + 1]) == 0xC2)) {
-            bytes[at + 5] = static_cast<char>(height >> 8);
-            bytes[at + 6] = static_cast<char>(height & 0xFF);
+    const PixelFormat format = fourBytes ? PixelFormat::pf32bit : PixelFormat::pf24bit;
+    const bool upright = way == DecodeWay::Upright || way == DecodeWay::CoveringUpright;
+    JpegImage jpeg;
+    Bitmap out;
+    bool decoded = jpeg.LoadFromBytes(bytes);
+    int expectedEighths = eighths;
+    if (decoded) {
+        const int denom = 8 / eighths;
+        switch (way) {
+        case DecodeWay::Scaled:
+            decoded = jpeg.DecodeScaled(out, eighths, format);
+            break;
+        case DecodeWay::Decode:
+            decoded = jpeg.Decode(out, static_cast<JpegScale>(denom));
+            break;
+        case DecodeWay::Upright:
+            decoded = jpeg.DecodeUpright(out, static_cast<JpegScale>(denom), format);
+            break;
+        case DecodeWay::CoveringAsStored:
+        case DecodeWay::CoveringUpright: {
+            // Asked for the size that scale gives; the decoder's reduction covers it.
+            const int w = upright ? jpeg.UprightWidth() : jpeg.Width();
+            const int h = upright ? jpeg.UprightHeight() : jpeg.Height();
+            const int tw = (w * eighths + 7) / 8, th = (h * eighths + 7) / 8;
+            expectedEighths = 8 / static_cast<int>(JpegImage::ScaleToCover(w, h, tw, th));
+            decoded = jpeg.DecodeCovering(out, tw, th, upright ? JpegImage::Turn::Upright : JpegImage::Turn::AsStored,
+                                          format);
             break;
         }
-    return bytes;
+        }
+    }
+    LibjpegDecode expected = DecodeWithLibjpeg(bytes, expectedEighths, fourBytes);
+    if (upright)
+        expected = TurnedAsShown(expected, orientation);
+    return DifferenceFromLibjpeg(decoded, out, jpeg.Incomplete(), expected);
+}
+
+// A picture to compare: what it is, its bytes, the EXIF orientation it
+// carries, and which variant of each kind of damage it takes (every variant
+// when negative).
+struct ComparedPicture {
+    std::string What;
+    QByteArray Bytes;
+    int Orientation;
+    int Turn;
+};
+
+struct Comparison {
+    int Decodes = 0;
+    int Inputs = 0;
+    int InputsDiffering = 0;
+    std::vector<std::string> Differences;
+};
+
+// Every input made of the picture decoded at 8/8, 4/8, 2/8, 1/8 and one other
+// eighth, in 24 and 32 bits, each decode by one of the ways in turn.
+Comparison ComparePicture(const ComparedPicture& picture, int index)
+{
+    static constexpr int Others[] = {3, 5, 6, 7};
+    Comparison result;
+    for (const DamagedJpeg& input : DamagedJpegs(picture.Bytes, picture.Turn)) {
+        const int turn = index + result.Inputs++;
+        const std::size_t before = result.Differences.size();
+        int k = 0;
+        for (const int eighths : {8, 4, 2, 1, Others[turn % 4]})
+            for (const bool fourBytes : {false, true}) {
+                DecodeWay way = DecodeWays[(turn + k++) % std::size(DecodeWays)];
+                if (eighths != 8 && eighths != 4 && eighths != 2 && eighths != 1)
+                    way = DecodeWay::Scaled;  // the only way to other sizes
+                else if (way == DecodeWay::Decode && fourBytes)
+                    way = DecodeWay::Upright;
+                const std::string difference = CompareWithLibjpeg(input.Bytes, way, eighths, fourBytes, picture.Orientation);
+                ++result.Decodes;
+                if (!difference.empty())
+                    result.Differences.push_back(picture.What + ", " + input.What + ", " + WayName(way) + " at "
+                                                 + std::to_string(eighths) + "/8, " + (fourBytes ? "32" : "24")
+                                                 + "-bit: " + difference);
+            }
+        result.InputsDiffering += result.Differences.size() > before;
+    }
+    return result;
 }
 
 } // namespace
 
-// A picture whose data ends early (a file cut short, or a few bytes whose
-// header announces far more rows than they hold) decodes to exactly what
-// libjpeg gives decoding every row, the grey it fills in included, for every
-// way a picture may be stored, at every reduction and in both formats; the
-// decoder stops at the first row past the data that it can copy down.
-TEST(JpegImage, DataThatEndsEarlyDecodesAsEveryRowWouldGiveIt)
+// Every way the program decodes a JPEG gives what libjpeg gives decoding
+// every row of it with the same settings and finishing the decode: the same
+// success, size, pixels and word on damage, for every way a picture may be
+// stored and arrive damaged, at every reduction, in both pixel formats.
+// Every layout (sampling, coding, restart interval) is written at four sizes
+// with three contents, and each of those pictures meets every kind of damage
+// once: the place of a kind (which of eight cuts, which restart marker, where
+// a marker is put) takes turns over the pictures, so that each layout is cut
+// at every place. The two files kept with the tests meet every variant. Each
+// input is decoded at 8/8, 4/8, 2/8, 1/8 and one other eighth, in 24 and 32
+// bits, the ways of decoding taking turns, so that each meets every kind.
+TEST(JpegImage, EveryDecodeGivesWhatLibjpegGivesDecodingEveryRow)
 {
-    const StoredLayout layouts[] = {
-        {"grey", 1, 1, 1, 0, false},
-        {"colour 4:2:0", 3, 2, 2, 0, false},
-        {"colour 4:2:2", 3, 2, 1, 0, false},
-        {"colour 4:4:4", 3, 1, 1, 0, false},
-        {"colour 4:2:0, restart every row of MCUs", 3, 2, 2, 1, false},
-        {"colour 4:2:0, restart every three rows", 3, 2, 2, 3, false},
-        {"progressive", 3, 2, 2, 0, true},
+    using Layout = StoredJpegLayout;
+    struct Sampling {
+        const char* What;
+        int Components, LumaH, LumaV;
     };
-    constexpr int W = 200, H = 120;
-    for (const StoredLayout& layout : layouts) {
-        const QByteArray whole = WriteLaidOut(layout, W, H);
-        ASSERT_GT(whole.size(), 600) << layout.What;
-        struct Input {
-            QString What;
-            QByteArray Bytes;
-        };
-        std::vector<Input> inputs;
-        for (const int percent : {15, 40, 75, 97})
-            inputs.push_back({QStringLiteral("cut at %1%").arg(percent), whole.left(whole.size() * percent / 100)});
-        inputs.push_back({QStringLiteral("announcing 960 rows"), AnnouncingRows(whole, 960)});
-        inputs.push_back({QStringLiteral("whole"), whole});
-        for (const Input& input : inputs) {
-            for (const int eighths : {8, 4, 2, 1}) {
-                for (const bool fourBytes : {false, true}) {
-                    SCOPED_TRACE(testing::Message() << layout.What << ", " << input.What.toStdString() << ", "
-                                                    << eighths << "/8, " << (fourBytes ? 32 : 24) << "-bit");
-                    int width = 0, height = 0;
-                    const std::vector<unsigned char> expected = LibjpegRows(input.Bytes, eighths, fourBytes, width, height);
-                    ASSERT_FALSE(expected.empty());
-                    JpegImage jpeg;
-                    ASSERT_TRUE(jpeg.LoadFromBytes(input.Bytes));
-                    Bitmap out;
-                    ASSERT_TRUE(jpeg.DecodeScaled(out, eighths, fourBytes ? PixelFormat::pf32bit : PixelFormat::pf24bit))
-                        << jpeg.ErrorText.toStdString();
-                    EXPECT_EQ(jpeg.Incomplete(), input.Bytes.size() != whole.size() || input.What.startsWith(QLatin1String("announcing")));
-                    ASSERT_EQ(out.Width(), width);
-                    ASSERT_EQ(out.Height(), height);
-                    const std::size_t rowBytes = static_cast<std::size_t>(width) * (fourBytes ? 4 : 3);
-                    int differentRows = 0, firstDifferent = -1;
-                    for (int y = 0; y < height; ++y)
-                        if (std::memcmp(out.ScanLine(y), expected.data() + rowBytes * static_cast<std::size_t>(y), rowBytes) != 0) {
-                            if (firstDifferent < 0)
-                                firstDifferent = y;
-                            ++differentRows;
-                        }
-                    EXPECT_EQ(differentRows, 0) << "first at row " << firstDifferent;
-                }
-            }
+    const Sampling samplings[] = {{"grey", 1, 1, 1}, {"4:4:4", 3, 1, 1}, {"4:2:0", 3, 2, 2},
+                                  {"4:2:2", 3, 2, 1}, {"4:4:0", 3, 1, 2}};
+    struct Coding {
+        const char* What;
+        Layout::Coding Kind;
+    };
+    const Coding codings[] = {{"baseline", Layout::Baseline}, {"optimised tables", Layout::OptimisedTables},
+                              {"progressive", Layout::Progressive}, {"a scan each component", Layout::ScanPerComponent}};
+    struct Restarts {
+        const char* What;
+        int Rows, Mcus;
+    };
+    const Restarts restarts[] = {{"no restarts", 0, 0}, {"a restart every row of MCUs", 1, 0},
+                                 {"a restart every 3 rows of MCUs", 3, 0}, {"a restart every 3 MCUs", 0, 3}};
+    struct Size {
+        int Width, Height;
+    };
+    const Size sizes[] = {{8, 300}, {40, 300}, {97, 57}, {200, 200}};
+    struct Content {
+        const char* What;
+        JpegContent Kind;
+    };
+    const Content contents[] = {{"plain", JpegContent::Plain}, {"noisy", JpegContent::Noisy},
+                                {"half plain", JpegContent::HalfPlain}};
+    // Stored as a camera turned it, for the ways that turn the picture as shown.
+    const int orientations[] = {1, 6, 3, 8};
+
+    std::vector<ComparedPicture> pictures;
+    int index = 0;
+    for (const Sampling& s : samplings)
+        for (const Coding& c : codings) {
+            if (s.Components == 1 && c.Kind == Layout::ScanPerComponent)
+                continue;  // one component is one scan anyway
+            for (const Restarts& r : restarts)
+                for (const Size& size : sizes)
+                    for (const Content& content : contents) {
+                        const Layout layout{s.Components, s.LumaH, s.LumaV, c.Kind, r.Rows, r.Mcus};
+                        const int orientation = orientations[++index % 4];
+                        QByteArray bytes = WriteStoredJpeg(layout, size.Width, size.Height, content.Kind);
+                        if (orientation != 1)
+                            bytes = WithExifOrientation(bytes, orientation);
+                        std::ostringstream what;
+                        what << s.What << ", " << c.What << ", " << r.What << ", " << size.Width << " x " << size.Height
+                             << ", " << content.What << ", orientation " << orientation;
+                        pictures.push_back({what.str(), bytes, orientation, index});
+                    }
         }
+    // Arithmetic coding, rare in files and slow to decode, on a few pictures
+    // that meet every variant of every damage.
+    struct Arithmetic {
+        const char* What;
+        Layout How;
+        Size Stored;
+        JpegContent Content;
+    };
+    for (const Arithmetic& a : {Arithmetic{"grey, arithmetic coding, 8 x 300, plain", {1, 1, 1, Layout::Arithmetic, 0, 0},
+                                           {8, 300}, JpegContent::Plain},
+                                Arithmetic{"4:2:0, arithmetic coding, a restart every row of MCUs, 200 x 200, half plain",
+                                           {3, 2, 2, Layout::Arithmetic, 1, 0}, {200, 200}, JpegContent::HalfPlain}})
+        pictures.push_back({a.What, WriteStoredJpeg(a.How, a.Stored.Width, a.Stored.Height, a.Content), 1, -1});
+    // The damaged files kept with the tests, further damaged every way.
+    for (const DamagedJpeg& kept : KeptDamagedJpegs()) {
+        ASSERT_FALSE(kept.Bytes.isEmpty()) << kept.What;
+        pictures.push_back({kept.What, kept.Bytes, 1, -1});
     }
+
+    // The pictures are compared on a few threads, each decode on its own.
+    std::vector<Comparison> results(pictures.size());
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < std::clamp(UsableCores(), 1, 4); ++t)
+        workers.emplace_back([&] {
+            for (std::size_t i; (i = next++) < pictures.size();)
+                results[i] = ComparePicture(pictures[i], static_cast<int>(i));
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    std::vector<std::string> differences;
+    int compared = 0, inputCount = 0, inputsDiffering = 0;
+    for (const Comparison& r : results) {
+        compared += r.Decodes;
+        inputCount += r.Inputs;
+        inputsDiffering += r.InputsDiffering;
+        differences.insert(differences.end(), r.Differences.begin(), r.Differences.end());
+    }
+    EXPECT_TRUE(differences.empty()) << ListedDifferences(differences, compared) << "\n(" << inputsDiffering << " of "
+                                     << inputCount << " inputs)";
 }
 
 TEST(JpegImage, CorruptDataFailsCleanly)

@@ -5,12 +5,14 @@
 // play once.
 #include "tests/player/PlayerTestSupport.h"
 
+#include "gl/BackgroundLayer.h"
 #include "gl/FloatingObjects.h"
 #include "gl/SceneBackground.h"
 #include "gl/kdOpenGLPlot.h"
 #include "gl/qzSlideClass.h"
 #include "imaging/Resample.h"
 #include "media/GifFrames.h"
+#include "media/QzvVideo.h"
 #include "platform/JpegImage.h"
 #include "tests/gl/SceneTestFiles.h"
 #include "tests/media/GrayGifFixture.h"
@@ -28,6 +30,21 @@
 namespace {
 
 constexpr Bgr Yellow{10, 240, 250};
+
+// A QZV video without alpha whose frames are the JPEGs as they are, its
+// header announcing size.
+QByteArray QzvOfFrames(const std::vector<QByteArray>& jpegs, QSize size, int fps)
+{
+    TqzZipVideoHeader header{QzvMagic, QzvVersionPlain, size.width(), size.height(), fps,
+                             static_cast<std::int32_t>(jpegs.size())};
+    QByteArray bytes(reinterpret_cast<const char*>(&header), sizeof header);
+    for (const QByteArray& jpeg : jpegs) {
+        const auto length = static_cast<std::uint32_t>(jpeg.size());
+        bytes.append(reinterpret_cast<const char*>(&length), sizeof length);
+        bytes.append(jpeg);
+    }
+    return bytes;
+}
 
 class AlbumPlayPathsTest : public PlayerAlbumTest {
 protected:
@@ -428,15 +445,20 @@ TEST_F(AlbumPlayPathsTest, APictureLayerStoredLargerThanItIsDrawnIsHeldAtTheDraw
         QByteArray Jpeg;
         QSize Stored;
         bool Halves;   // magenta left, cyan right
+        bool Video;    // a QZV video of one frame, the JPEG
     };
     const Case cases[] = {
-        {"announcing 16384 x 16383", JpegAnnouncing(16384, 16383), QSize(16384, 16383), false},
-        {"8192 x 6144, two halves", TwoColourJpeg(8192, 6144, magenta, cyan), QSize(8192, 6144), true},
+        {"announcing 16384 x 16383", JpegAnnouncing(16384, 16383), QSize(16384, 16383), false, false},
+        {"8192 x 6144, two halves", TwoColourJpeg(8192, 6144, magenta, cyan), QSize(8192, 6144), true, false},
+        {"a video of a frame announcing 16384 x 16383", JpegAnnouncing(16384, 16383), QSize(16384, 16383), false,
+         true},
+        {"a video of a frame of 8192 x 6144, two halves", TwoColourJpeg(8192, 6144, magenta, cyan),
+         QSize(8192, 6144), true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        const QString file = dir + QStringLiteral("/large.jpg");
-        ASSERT_TRUE(WriteTestFile(file, c.Jpeg));
+        const QString file = dir + (c.Video ? QStringLiteral("/large.qzv") : QStringLiteral("/large.jpg"));
+        ASSERT_TRUE(WriteTestFile(file, c.Video ? QzvOfFrames({c.Jpeg}, c.Stored, 25) : c.Jpeg));
         doc.ClearLayers();
         TSprinkleEntry layer = FileLayer(file);
         // 200 pixels wide on screen.
@@ -560,9 +582,10 @@ double Psnr(const Bitmap& a, const Bitmap& b)
 
 // Pictures decoded reduced look on screen as the same pictures decoded whole
 // and brought down to the size held: a scene of 40 photos of 2400 x 1800
-// (each held at 1200 x 900, its share of the texture budget) and a picture
-// layer of 8192 x 6144 (held at 4096 x 3072) give frames within 40 dB of the
-// same album whose pictures were decoded whole and stored at those sizes.
+// (each held at 1200 x 900, its share of the texture budget), a picture
+// layer of 8192 x 6144 (held at 4096 x 3072), a stretched background and an
+// album photo give frames within 40 dB of the same album whose pictures were
+// decoded whole and stored at those sizes.
 TEST_F(AlbumPlayPathsTest, PicturesDecodedReducedLookAsDecodedWhole)
 {
     struct Case {
@@ -571,6 +594,7 @@ TEST_F(AlbumPlayPathsTest, PicturesDecodedReducedLookAsDecodedWhole)
         std::function<void(const QByteArray& jpeg, QSize size)> Use;   // the album shows that picture at that size
         int Ms;
         QPoint Inside;   // a point of the frame the picture covers; (-1, -1) none known
+        QSize DecodedPhoto = QSize();   // the album photo as decoded from the picture stored; invalid: none
     };
     const auto stage = [&](const QByteArray& jpeg, QSize size) {
         const QString scene = dir + QStringLiteral("/photos.dat");
@@ -590,15 +614,46 @@ TEST_F(AlbumPlayPathsTest, PicturesDecodedReducedLookAsDecodedWhole)
         entry.Rcd.ZoomX = entry.Rcd.ZoomY = 300.0f / float(size.width());
         ASSERT_TRUE(doc.AddLayer(entry));
     };
+    const auto background = [&](const QByteArray& jpeg, QSize) {
+        const QString file = dir + QStringLiteral("/background.jpg");
+        ASSERT_TRUE(WriteTestFile(file, jpeg));
+        settings.SpinEdit3 = 50;   // the photo leaves the corners to the background
+        settings.Ck12 = true;
+        settings.Edit4 = file;
+    };
+    const auto photo = [&](const QByteArray& jpeg, QSize size) {
+        // A video of the best quality stores the photo as the album holds it;
+        // its frames are as large as the window.
+        settings.Tag = 100;
+        settings.SetComboText(&TWizardSettings::ComboBox29, QStringLiteral("Smooth and clear (best quality)"));
+        settings.SpinEdit9 = settings.SpinEdit1;
+        settings.SpinEdit10 = settings.SpinEdit2;
+        settings.CheckBox23 = false;
+        SetPhotos(1, [&](int) {
+            TPhotoHeader1 p = SolidAlbumPhoto(32, 24, PhotoColours[0], QStringLiteral("Photo 1"));
+            p.Photo = jpeg;
+            p.Width = size.width();
+            p.Height = size.height();
+            return p;
+        });
+    };
+    // A background of 2560 x 1920 stretched over the window of 320 x 240 is
+    // decoded at 1/8, 320 x 240. The album photo of 4096 x 3072 stands
+    // 341 x 256 in its texture: decoded at 1/8, 512 x 384, the smallest size
+    // that covers that.
     const Case cases[] = {
         {"a scene", QSize(2400, 1800), QSize(1200, 900), stage, 4000, QPoint(-1, -1)},
         {"a picture layer", QSize(8192, 6144), QSize(4096, 3072), layer, 1000, QPoint(150, 100)},
+        {"a background stretched over the window", QSize(2560, 1920), QSize(320, 240), background, 1000, QPoint(8, 8)},
+        {"an album photo", QSize(4096, 3072), QSize(341, 256), photo, 1000, QPoint(160, 120), QSize(512, 384)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         doc.SceneFiles.clear();
         doc.SceneEvents.clear();
         doc.ClearLayers();
+        settings.SpinEdit3 = 100;
+        settings.Ck12 = false;
         const QByteArray stored = PhotoLikeJpeg(c.Stored.width(), c.Stored.height());
         Bitmap frames[2];
         for (int reference = 0; reference < 2; ++reference) {
@@ -617,6 +672,11 @@ TEST_F(AlbumPlayPathsTest, PicturesDecodedReducedLookAsDecodedWhole)
             if (e.SceneState && !e.SceneState->StageTextureInfo.empty()) {
                 const TSceneMediaInfo& held = e.SceneState->StageTextureInfo[0];
                 EXPECT_EQ(QSize(held.PictureWidth, held.PictureHeight), c.Held);
+            }
+            if (c.DecodedPhoto.isValid()) {
+                EXPECT_EQ(QSize(e.PreparedPhoto.DecodedWidth, e.PreparedPhoto.DecodedHeight),
+                          reference ? c.Held : c.DecodedPhoto);
+                EXPECT_EQ(QSize(e.PreparedPhoto.PhotoWidth, e.PreparedPhoto.PhotoHeight), c.Held);
             }
         }
         EXPECT_GE(Psnr(frames[1], frames[0]), 40.0);
@@ -738,5 +798,192 @@ TEST_F(AlbumPlayPathsTest, AStageCostingMoreThanItShowsIsDrawnSmallerOrRefused)
             bytes += std::size_t(held.CanvasWidth) * std::size_t(held.CanvasHeight) * 4;
         }
         EXPECT_LE(bytes, SceneTextureBudget);
+    }
+}
+
+namespace {
+
+// The background's canvas as its texture holds it, the top row first (the
+// texture's rows go up from the bottom): B, G, R.
+Bitmap BackgroundCanvas(const TqzSlideClass& e, EglOffscreenTarget& target)
+{
+    GlCurrentGuard current(target);
+    if (!current || e.BackTextures.empty() || e.BackTextures[0] == 0)
+        return Bitmap();
+    glBindTexture(GL_TEXTURE_2D, e.BackTextures[0]);
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    if (w <= 0 || h <= 0)
+        return Bitmap();
+    std::vector<std::uint8_t> texels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGR, GL_UNSIGNED_BYTE, texels.data());
+    Bitmap canvas(w, h, PixelFormat::pf24bit);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(canvas.ScanLine(y), texels.data() + static_cast<std::size_t>(h - 1 - y) * static_cast<std::size_t>(w) * 3,
+                    static_cast<std::size_t>(w) * 3);
+    return canvas;
+}
+
+// Whether the canvas holds, from its top-left corner, the top-left part of
+// the picture, byte for byte.
+::testing::AssertionResult HoldsTheTopLeftOf(const Bitmap& canvas, const Bitmap& picture, QSize part)
+{
+    const int w = std::min(picture.Width(), part.width()), h = std::min(picture.Height(), part.height());
+    if (canvas.Width() < w || canvas.Height() < h)
+        return ::testing::AssertionFailure() << "a canvas of " << canvas.Width() << " x " << canvas.Height()
+                                             << " for " << w << " x " << h;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (std::memcmp(canvas.ScanLine(y) + x * 3, picture.ScanLine(y) + x * 3, 3) != 0)
+                return ::testing::AssertionFailure() << "the pixel at " << x << ", " << y << " differs";
+    return ::testing::AssertionSuccess();
+}
+
+Bitmap WholeDecode(const QByteArray& jpeg)
+{
+    JpegImage whole;
+    Bitmap decoded;
+    EXPECT_TRUE(whole.LoadFromBytes(jpeg) && whole.Decode(decoded)) << whole.ErrorText.toStdString();
+    return decoded;
+}
+
+// A photo-like picture of w x h whose waves stand `shift` pixels further:
+// each frame of a video its own picture.
+QByteArray ShiftedPhotoLikeJpeg(int w, int h, int shift)
+{
+    const auto rows = PhotoLikeRows(w + shift, h);
+    return WriteTestJpeg(w, h, 3, JCS_RGB, JCS_YCbCr, false, false, [&](int y, unsigned char* row) {
+        std::vector<unsigned char> wide(static_cast<std::size_t>(w + shift) * 3);
+        rows(y, wide.data());
+        std::memcpy(row, wide.data() + static_cast<std::size_t>(shift) * 3, static_cast<std::size_t>(w) * 3);
+    });
+}
+
+// Where a picture of the background page, the loading page or the start
+// animation page goes.
+enum class CanvasPlace { Background, Loading, Start };
+
+}  // namespace
+
+// The background, the loading picture and the start animation stand at their
+// own size on a canvas of at most 4,096 pixels a side. A JPEG there is decoded
+// only as far as the background draws it: what the canvas holds of it, of a
+// picture cut into frames the cells of the frames it plays (at most
+// MaxSheetFrames, however small they are), of a picture stretched over the
+// window no more than covers it; pixels drawn at their own size are byte for
+// byte those of the whole decode.
+TEST_F(AlbumPlayPathsTest, PicturesOnTheBackgroundCanvasAreDecodedAsFarAsItDrawsThem)
+{
+    struct Case {
+        const char* What;
+        CanvasPlace Place;
+        const char* File;   // its name may give the frame size and delay
+        QByteArray Jpeg;
+        int Frames;         // frames the canvas plays
+        int DelayMs;        // each
+        QSize Canvas;       // the background's texture
+        QSize Shown;        // the part of the picture it holds at its own size; empty: none to compare
+    };
+    const QByteArray wide = PhotoLikeJpeg(4200, 96), tall = PhotoLikeJpeg(96, 4200);
+    const QByteArray huge = JpegAnnouncing(16384, 16383);
+    // A background is stretched over the 320 x 240 window; the loading
+    // picture and a start animation stand in its middle.
+    const Case cases[] = {
+        {"a background wider than the canvas", CanvasPlace::Background, "back.jpg", wide, 1, 0, QSize(4096, 128),
+         QSize(4096, 96)},
+        {"a background taller than the canvas", CanvasPlace::Background, "back.jpg", tall, 1, 0, QSize(128, 4096),
+         QSize(96, 4096)},
+        {"a background announcing 16384 x 16383, held at 1/8 of the canvas's part", CanvasPlace::Background,
+         "back.jpg", huge, 1, 0, QSize(512, 512), QSize()},
+        {"a loading picture wider than the canvas", CanvasPlace::Loading, "loading.jpg", wide, 1, 0, QSize(4096, 128),
+         QSize(4096, 96)},
+        {"a loading picture announcing 16384 x 16383 in 1 x 1 frames", CanvasPlace::Loading, "loading_1x1.jpg", huge,
+         MaxSheetFrames, 200, QSize(1024, 64), QSize()},
+        {"a start animation of two frames, the canvas holding one", CanvasPlace::Start, "start_2100x96_500.jpg", wide,
+         1, 500, QSize(4096, 128), QSize(2100, 96)},
+        {"a start animation announcing 16384 x 16383 in 1 x 1 frames of 40 ms", CanvasPlace::Start,
+         "start_1x1_40.jpg", huge, MaxSheetFrames, 40, QSize(1024, 64), QSize()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString file = dir + QLatin1Char('/') + QLatin1String(c.File);
+        ASSERT_TRUE(WriteTestFile(file, c.Jpeg));
+        settings.Ck7 = c.Place == CanvasPlace::Loading;
+        settings.Edit2 = file;
+        settings.CK8 = c.Place == CanvasPlace::Start;
+        settings.Edit3 = file;
+        settings.Ck12 = c.Place == CanvasPlace::Background;
+        settings.Edit4 = file;
+        const QString package = WriteAlbum({}, 0);
+        EglOffscreenTarget target;
+        TAlbumRenderer renderer;
+        ASSERT_TRUE(renderer.Load(package, albumdata::WriteMode::Package)) << renderer.Reason.toStdString();
+        ASSERT_TRUE(target.Create(renderer.WindowWidth(), renderer.WindowHeight()));
+        Bitmap canvas;
+        int frames = 0;
+        std::vector<std::uint16_t> delays;
+        const auto look = [&] {
+            TqzSlideClass& e = *renderer.Engine();
+            canvas = BackgroundCanvas(e, target);
+            frames = e.Background().BackFrameCount;
+            delays = e.Background().BackDelays;
+            ASSERT_FALSE(e.BackPlanes.empty());
+            EXPECT_EQ(e.BackPlanes[0]->FrameCount(), c.Frames) << "the plane's frame table";
+        };
+        if (c.Place == CanvasPlace::Loading)
+            renderer.OnLoadingFrame = [&] {
+                if (canvas.IsEmpty())
+                    look();
+            };
+        ASSERT_TRUE(renderer.SetUp(target)) << renderer.ErrorText.toStdString();
+        if (c.Place != CanvasPlace::Loading)
+            look();
+        ASSERT_FALSE(canvas.IsEmpty()) << "the picture is shown";
+        EXPECT_EQ(QSize(canvas.Width(), canvas.Height()), c.Canvas);
+        EXPECT_EQ(frames, c.Frames);
+        if (c.Frames > 1) {
+            EXPECT_EQ(delays, std::vector<std::uint16_t>(static_cast<std::size_t>(c.Frames), c.DelayMs));
+        }
+        if (!c.Shown.isEmpty()) {
+            EXPECT_TRUE(HoldsTheTopLeftOf(canvas, WholeDecode(c.Jpeg), c.Shown));
+        }
+        Bitmap frame;
+        EXPECT_TRUE(renderer.RenderFrameAt(1000) && renderer.ReadFrame(frame)) << renderer.ErrorText.toStdString();
+    }
+}
+
+// A start animation or background video whose frames are wider than the
+// background's canvas is read only as far as the canvas holds each frame, and
+// plays: the canvas holds each frame due, byte for byte as its whole decode
+// (stretched over the window, frames 64 pixels high are drawn larger than
+// stored, so no smaller).
+TEST_F(AlbumPlayPathsTest, VideosOnTheBackgroundCanvasPlayTheirFramesAsFarAsItHoldsThem)
+{
+    std::vector<QByteArray> jpegs;
+    for (int i = 0; i < 3; ++i)
+        jpegs.push_back(ShiftedPhotoLikeJpeg(4160, 64, 37 * i));
+    const QString video = dir + QStringLiteral("/frames.qzv");
+    ASSERT_TRUE(WriteTestFile(video, QzvOfFrames(jpegs, QSize(4160, 64), 5)));
+    for (const CanvasPlace place : {CanvasPlace::Start, CanvasPlace::Background}) {
+        SCOPED_TRACE(place == CanvasPlace::Start ? "a start animation" : "a background video");
+        settings.Ck7 = false;
+        settings.CK8 = place == CanvasPlace::Start;
+        settings.Edit3 = video;
+        settings.Ck12 = place == CanvasPlace::Background;
+        settings.Edit4 = video;
+        EglOffscreenTarget target;
+        TAlbumRenderer renderer;
+        ASSERT_TRUE(renderer.Load(WriteAlbum({}, 0), albumdata::WriteMode::Package)) << renderer.Reason.toStdString();
+        ASSERT_TRUE(target.Create(renderer.WindowWidth(), renderer.WindowHeight()));
+        ASSERT_TRUE(renderer.SetUp(target)) << renderer.ErrorText.toStdString();
+        // Five frames a second: frame i is due from 200 i ms of the part's own time.
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(renderer.RenderFrameAt(200 * i + 20)) << renderer.ErrorText.toStdString();
+            EXPECT_TRUE(HoldsTheTopLeftOf(BackgroundCanvas(*renderer.Engine(), target),
+                                          WholeDecode(jpegs[static_cast<std::size_t>(i)]), QSize(4096, 64)));
+        }
     }
 }

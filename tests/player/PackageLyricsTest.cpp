@@ -153,6 +153,36 @@ TEST_F(PackageLyricsTest, TheMusicsLyricsShowInTheHeadersLookWhileTheyAreSung)
     }
 }
 
+// An enhanced LRC line times its words: the player draws the words as a
+// plain line of them is drawn, never the times; a "<" that opens no time is
+// drawn as the text it is.
+TEST_F(PackageLyricsTest, WordTimesOfEnhancedLyricsAreNotDrawn)
+{
+    const struct {
+        const char* Name;
+        const char* Line;
+        const char* Plain;
+        bool Same;
+    } cases[] = {
+        {"words timed apart", "[00:00.50] <00:00.700> HH <00:01.000> HHH <00:01.500>", "[00:00.50]HH HHH", true},
+        {"parts of one word timed", "[00:00.50]<00:00.70>HH<00:01.00>HHH", "[00:00.50]HHHHH", true},
+        {"no time between the angles", "[00:00.50]HH <0:1> HHH", "[00:00.50]HH HHH", false},
+    };
+    const int sung = 1000 * Rate / 1000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::map<int, Bitmap> shown =
+            Frames(PackageWithLyrics(QStringLiteral("song.lrc"), QByteArray(c.Line) + "\r\n[00:03.00]\r\n"), {sung});
+        std::map<int, Bitmap> plain =
+            Frames(PackageWithLyrics(QStringLiteral("song.lrc"), QByteArray(c.Plain) + "\r\n[00:03.00]\r\n"), {sung});
+        ASSERT_EQ(shown.size(), 1u);
+        ASSERT_EQ(plain.size(), 1u);
+        EXPECT_GT(CountNear(shown[sung], LyricBand, Lyric), 100) << "a line is drawn";
+        const QImage drawn = shown[sung].Image(), words = plain[sung].Image();
+        EXPECT_EQ(drawn == words, c.Same);
+    }
+}
+
 // Lyric bytes that do not read as lyrics: the package plays on, its photos
 // show and no lyric is drawn.
 TEST_F(PackageLyricsTest, DamagedLyricsPlayOnWithoutLyrics)

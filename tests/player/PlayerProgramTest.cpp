@@ -12,7 +12,10 @@
 #include "gl/qzSlideClass.h"
 #include "platform/BmpStream.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 #include <cstring>
 #include <cmath>
@@ -159,6 +162,78 @@ TEST_F(PlayerProgramTest, OverlappingPictureLayersShowTheOneDrawnOnTop)
         if (c.Top >= 0) {
             EXPECT_TRUE(std::isnan(PlaneDepth(engine, c.Top))) << "the top layer is gone";
         }
+    }
+}
+
+namespace {
+
+// Every name under folder, its folders included, relative to it, in order.
+QStringList EverythingUnder(const QString& folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QDir(folder).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+// A package that copies files out (a layer's medium and texture, a start
+// animation, its music) leaves the temporary folder as it was once the player
+// has ended: the private folder it made goes with its files. A private folder
+// that another running copy made stays, with that copy's file.
+TEST_F(PlayerProgramTest, APackageLeavesTheTemporaryFolderAsItWas)
+{
+    const QString gif = OneColourGif(dir + QStringLiteral("/red.gif"), 16, 16, "red");
+    ASSERT_FALSE(gif.isEmpty());
+    struct Case {
+        const char* What;
+        std::function<void()> Use;
+        bool Shared;   // another copy's private folder is there first
+    };
+    const Case cases[] = {
+        {"a picture layer", [&] { ASSERT_TRUE(doc.AddLayer(FileLayer(Picture("layer.bmp", 20, 20, Qt::blue)))); },
+         false},
+        {"a GIF layer", [&] { ASSERT_TRUE(doc.AddLayer(FileLayer(gif))); }, false},
+        {"a start animation",
+         [&] {
+             settings.CK8 = true;
+             settings.Edit3 = Picture("start_20x20_200.jpg", 40, 20, Qt::green, "JPG");
+         },
+         false},
+        {"music", [&] { UseMusicWithLyrics(QStringLiteral("song.lrc"), "[00:00.50]HH\r\n", 2000); }, false},
+        {"a picture layer, another copy's folder there first",
+         [&] { ASSERT_TRUE(doc.AddLayer(FileLayer(Picture("layer.bmp", 20, 20, Qt::blue)))); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        doc.ClearLayers();
+        doc.Lv2.clear();
+        settings.CK8 = false;
+        c.Use();
+        const QString package = Package();
+        const QString temp = MakeTestDir(QStringLiteral("player-temp"));
+        QDir(temp).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(temp));
+        const QString own = temp + QStringLiteral("/qzalbum-%1").arg(::geteuid());
+        if (c.Shared) {
+            ASSERT_TRUE(QDir().mkpath(own));
+            ASSERT_TRUE(QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            ASSERT_TRUE(WriteTestFile(own + QStringLiteral("/~tmp0.dat"), "another copy's"));
+        }
+        const QStringList before = EverythingUnder(temp);
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        QByteArray said;
+        const int code = RunProgram(Player(), {"--render-frames", "0,12", "--out", dir + QStringLiteral("/frames"), package},
+                                    &said);
+        qputenv("TMPDIR", savedTemp);
+        EXPECT_EQ(code, 0) << said.toStdString();
+        EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/frames/frame_00012.bmp")));
+        EXPECT_EQ(EverythingUnder(temp), before);
     }
 }
 

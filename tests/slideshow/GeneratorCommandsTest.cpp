@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -173,6 +174,57 @@ TEST_F(GeneratorCommandsTest, ButtonsDropTheirMenusAndItemsOpenTheWizardInItsMod
 }
 
 } // namespace
+
+// The slideshow wizards keep their settings in the album. Generating with
+// the settings as the wizard opened them (its own start values for a video,
+// what it takes from its last run rather than from the album) is no change
+// of the user's: the album stays unmodified, and closing asks nothing. A
+// setting the user changed marks it modified.
+TEST_F(GeneratorCommandsTest, GeneratingWithTheSettingsAsOpenedLeavesTheAlbumUnmodified)
+{
+    AddPhotos({QStringLiteral("One"), QStringLiteral("Two")});
+    // As a program made earlier left them: 5 s a photo, names shown.
+    AlbumHeader.SecondsPerPhoto = 5;
+    AlbumHeader.ShowPhotoNames = 1;
+    AlbumHeader.ShowDescriptions = 0;
+    const TAlbumHeader saved = AlbumHeader;
+    TForm1& w = *window;
+    struct Case {
+        const char* name;
+        QAction* command;
+        bool userChanges;
+    };
+    const Case cases[] = {
+        {"program", w.EXE7, false},     {"program, seconds changed", w.EXE7, true},
+        {"screensaver", w.N88, false},  {"screensaver, seconds changed", w.N88, true},
+        {"video", w.EXE5, false},       {"video, seconds changed", w.EXE5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AlbumHeader = saved;
+        AlbumModified = false;
+        ScriptedMessages messages;
+        bool generated = false;
+        EXPECT_EQ(Run([&] { c.command->trigger(); },
+                      [&](TForm8& wizard) {
+                          if (c.userChanges)
+                              wizard.SpinEdit1->setValue(wizard.SpinEdit1->value() + 3);
+                          // The user then steps back from the save dialog or the format menu.
+                          wizard.ChooseSaveFile = [](const QString&, const QString&) { return QString(); };
+                          wizard.ChooseVideoFormat = [](QMenu*, const QPoint&) { return nullptr; };
+                          for (int page = 0; page < 10 && wizard.BitBtn4->isVisible(); ++page)
+                              QTest::mouseClick(wizard.BitBtn4, Qt::LeftButton);
+                          QPushButton* generate = wizard.Tag == 2 ? wizard.BitBtn9 : wizard.BitBtn5;
+                          ASSERT_TRUE(generate->isVisible());
+                          QTest::mouseClick(generate, Qt::LeftButton);
+                          generated = true;
+                      }),
+                  1);
+        EXPECT_TRUE(generated);
+        EXPECT_EQ(AlbumModified, c.userChanges);
+        EXPECT_TRUE(messages.Shown.isEmpty()) << ShownTexts(messages).join(" | ").toStdString();
+    }
+}
 
 TEST_F(GeneratorCommandsTest, PanZoomFlashAndSpotCommands)
 {

@@ -236,14 +236,24 @@ TEST(SlideshowClips, VideoClipReader)
     EXPECT_EQ(frame.Width(), 32);
     EXPECT_TRUE(IsNear(frame, 16, 8, 255, 0, 0));
     EXPECT_FALSE(reader.GetFrame(reader.FrameCount, frame));
-    EXPECT_EQ(reader.LastError, QStringLiteral("解压 AVI 视频帧 %1 失败！").arg(reader.FrameCount));
+    EXPECT_EQ(reader.LastError.toStdString(),
+              QStringLiteral("frame %1 of this AVI video cannot be decoded").arg(reader.FrameCount).toStdString());
     EXPECT_FALSE(reader.GetFrame(-1, frame));
     reader.Close();
     EXPECT_FALSE(reader.GetFrame(0, frame));
 
-    EXPECT_FALSE(reader.Open(dir + "/missing.avi"));
-    EXPECT_EQ(reader.LastError, QStringLiteral("打开 AVI 文件失败！"));
-    EXPECT_EQ(reader.FrameCount, 0);
+    // Why a file does not open, said as its kind: in English, naming the
+    // kind its name gives.
+    ASSERT_TRUE(WriteTestFile(dir + "/text.mp4", "This is a text file.\n"));
+    ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "sine=duration=1"}, dir + "/sound.wmv"));
+    struct Case { const char* file; const char* reason; };
+    for (const Case& c : {Case{"missing.avi", "the file does not exist"},
+                          {"text.mp4", "its content is not MP4 video"},
+                          {"sound.wmv", "this WMV file holds no video pictures"}}) {
+        EXPECT_FALSE(reader.Open(dir + "/" + c.file)) << c.file;
+        EXPECT_EQ(reader.LastError.toStdString(), c.reason) << c.file;
+        EXPECT_EQ(reader.FrameCount, 0);
+    }
 }
 
 // Every clip frame is fitted, centred on the background and written as often
@@ -292,7 +302,8 @@ TEST(SlideshowClips, VideoClipFrames)
     }
     QString error;
     EXPECT_FALSE(RenderAviClip(dir + "/missing.avi", settings, [](Bitmap&) { return true; }, {}, error));
-    EXPECT_EQ(error, QStringLiteral("Loading animation titles missing.avi Failed! \r\nError message:打开 AVI 文件失败！"));
+    EXPECT_EQ(error.toStdString(),
+              "Loading animation titles missing.avi Failed! \r\nError message:the file does not exist");
 }
 
 TEST(SlideshowClips, StillPictures)

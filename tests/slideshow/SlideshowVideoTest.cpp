@@ -17,6 +17,7 @@
 #include "slideshow/TForm34.h"
 #include "media/TForm46.h"
 #include "media/TForm47.h"
+#include "media/LyricsPreview.h"
 #include "platform/ModalDialog.h"
 #include "tests/TestSupport.h"
 #include "slideshow/TransitionRenderer.h"
@@ -1068,29 +1069,156 @@ TEST_F(VideoWizardTest, CancelledOptionDialogWritesNothing)
     }
 }
 
-TEST_F(VideoWizardTest, StopLeavesAShorterCompleteVideo)
+// Stop ends every kind the MPEG writer makes with a shorter complete video
+// whose sound ends with its pictures, whether the writer copies the sound or
+// it is muxed in afterwards, even with "Remove excess music by video" off; the
+// closing message says the video was stopped and names the file. The AVI
+// output cannot be stopped: its Stop button never shows.
+TEST_F(VideoWizardTest, StopCutsTheSoundToTheFramesWrittenAndSaysSo)
 {
+    struct Case {
+        const char* name;
+        QAction* TForm8::*format;
+        // One sound packet of the container's coding (3GP: AMR, or AAC at
+        // 8,000 Hz where the ffmpeg program has no AMR encoder).
+        double packetSeconds;
+    };
+    const Case cases[] = {
+        {"stopped.mpg", &TForm8::VCD1, 1152.0 / 44100},    {"stopped-svcd.mpg", &TForm8::SVCDVCD1, 1152.0 / 44100},
+        {"stopped-dvd.mpg", &TForm8::DVD1, 1152.0 / 48000}, {"stopped-custom.mpg", &TForm8::MPG1, 1152.0 / 44100},
+        {"stopped.mp4", &TForm8::MP41, 1024.0 / 44100},     {"stopped.3gp", &TForm8::N3GP1, 1024.0 / 8000},
+        {"stopped.wmv", &TForm8::WMV1, 2048.0 / 44100},     {"stopped.flv", &TForm8::FLV1, 1152.0 / 44100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm8& w = Make();
+        w.ComboBox7->setCurrentIndex(3);  // scan lines: a disc drawn at its own size
+        w.CheckBox26->setChecked(false);  // keep the whole music unless stopped
+        bool pressed = false;
+        QObject::connect(w.Pb, &QProgressBar::valueChanged, &w, [&](int value) {
+            if (!pressed && !w.BitBtn12->isHidden() && value >= 10) {
+                pressed = true;
+                w.BitBtn12->click();
+            }
+        });
+        ScriptedMessages messages;
+        Generate(c.format, QString::fromLatin1(c.name));
+        ASSERT_TRUE(pressed);
+        EXPECT_TRUE(w.BitBtn12->isHidden());
+        EXPECT_TRUE(shown.isEmpty());
+        ASSERT_EQ(messages.Shown.size(), 1) << ShownTexts(messages).join("; ").toStdString();
+        EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Information);
+        EXPECT_EQ(messages.Shown[0].Text,
+                  QStringLiteral("The video was stopped. What was made before Stop (00:01.200) has been saved as:\r\n")
+                      + target);
+        // Photo 1 held, the transition into photo 2, and the end.
+        const QJsonArray streams = ProbeStreams(target);
+        EXPECT_EQ(IntField(FirstStream(streams, "video"), "nb_read_frames"), 30);
+        ASSERT_EQ(CountStreams(streams, "audio"), 1);
+        EXPECT_NEAR(DecodedAudioSeconds(target, dir), 30 / 25.0, std::max(1.0 / 25, c.packetSeconds) + 0.005);
+        EXPECT_TRUE(w.BitBtn9->isEnabled());
+    }
+
     TForm8& w = Make();
-    w.ComboBox7->setCurrentIndex(3);  // scan lines: drawn at the disc's size
-    bool pressed = false;
-    QObject::connect(w.Pb, &QProgressBar::valueChanged, [&](int value) {
-        if (!pressed && !w.BitBtn12->isHidden() && value >= 10) {
-            pressed = true;
-            w.BitBtn12->click();
+    bool stopShown = false;
+    QObject::connect(w.Pb, &QProgressBar::valueChanged, &w, [&] { stopShown |= !w.BitBtn12->isHidden(); });
+    ScriptedMessages messages;
+    Generate(&TForm8::AVI1, QStringLiteral("whole.avi"));
+    EXPECT_FALSE(stopShown);
+    EXPECT_EQ(shown, QStringList{target});
+    EXPECT_EQ(IntField(FirstStream(ProbeStreams(target), "video"), "nb_read_frames"), 85);
+    EXPECT_NEAR(DecodedAudioSeconds(target, dir), 85 / 25.0, 0.1);
+}
+
+// A video repeats short music in copies of ours; while it renders the lyrics
+// box keeps naming the user's file, and whichever way the video ends (written,
+// stopped, failed, abandoned) its copies are gone from the temporary folder.
+TEST_F(VideoWizardTest, AVideoLeavesNoCopiesAndTheLyricsBoxKeepsTheUserFile)
+{
+    music = dir + QStringLiteral("/short.mp3");
+    ASSERT_TRUE(MakeToneFile(music, 1.0, {"-c:a", "libmp3lame", "-b:a", "128k"}));
+    QString temp;
+    ASSERT_TRUE(GetTempFolder(temp));
+    const auto copies = [&] {
+        return QDir(temp).entryList({QStringLiteral("~tmp*"), QStringLiteral("~temp*")}, QDir::Files, QDir::Name);
+    };
+    enum class End { Written, Stopped, Failed, Abandoned };
+    struct Case {
+        const char* name;
+        QAction* TForm8::*format;
+        End end;
+    };
+    const Case cases[] = {
+        {"written.mp4", &TForm8::MP41, End::Written},     {"written.avi", &TForm8::AVI1, End::Written},
+        {"stopped.wmv", &TForm8::WMV1, End::Stopped},     {"stopped.3gp", &TForm8::N3GP1, End::Stopped},
+        {"none/failed.mp4", &TForm8::MP41, End::Failed}, {"abandoned.mpg", &TForm8::VCD1, End::Abandoned},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm8& w = Make();
+        w.show();
+        const QStringList before = copies();
+        QStringList boxWhileRendering;
+        QStringList copiesWhileRendering;
+        QObject::connect(w.Pb, &QProgressBar::valueChanged, &w, [&](int value) {
+            boxWhileRendering << w.Edit14->text();
+            if (copiesWhileRendering.isEmpty())
+                copiesWhileRendering = copies();
+            if (value < 10 || w.BitBtn12->isHidden())
+                return;
+            if (c.end == End::Stopped)
+                w.BitBtn12->click();
+            else if (c.end == End::Abandoned && w.isVisible())
+                w.close();
+        });
+        ScriptedMessages messages;
+        Generate(c.format, QString::fromLatin1(c.name));
+        EXPECT_EQ(QFileInfo::exists(target), c.end == End::Written || c.end == End::Stopped)
+            << ShownTexts(messages).join("; ").toStdString();
+        boxWhileRendering.removeDuplicates();
+        if (c.end != End::Failed) {
+            EXPECT_NE(copiesWhileRendering, before) << "the music was repeated in a copy";
+            EXPECT_EQ(boxWhileRendering, QStringList{lyrics});
         }
+        EXPECT_EQ(w.Edit14->text(), lyrics);
+        EXPECT_EQ(copies(), before);
+    }
+}
+
+// Lyrics the user moved in the preview but that cannot be changed (a
+// read-only file) are drawn from a corrected copy of ours for this video
+// alone: the lyrics box keeps naming the user's file, and the copy goes when
+// the video is done.
+TEST_F(VideoWizardTest, ACorrectedCopyOfReadOnlyLyricsServesOneVideoOnly)
+{
+    QFile::setPermissions(lyrics, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const QByteArray before = ReadTestFile(lyrics);
+    RegisterLyricsPreview([](QWidget*, const QString&, const QString&, TLyricsPreviewAnswer& answer) {
+        answer.StartOffsetMs = 0;
+        answer.OffsetMs = 300;
+        return true;
+    });
+    TForm8& w = Make();
+    QStringList box, drawnFrom;
+    QObject::connect(w.Pb, &QProgressBar::valueChanged, &w, [&] {
+        box << w.Edit14->text();
+        drawnFrom << w.VideoLyricsFile();
     });
     ScriptedMessages messages;
-    Generate(&TForm8::VCD1, QStringLiteral("stopped.mpg"));
-    EXPECT_TRUE(pressed);
-    EXPECT_TRUE(messages.Shown.isEmpty());
-    EXPECT_TRUE(w.BitBtn12->isHidden());
-    EXPECT_EQ(shown, QStringList{target});
-    const QJsonArray streams = ProbeStreams(target);
-    // Photo 1 held, the transition into photo 2, and the end.
-    EXPECT_EQ(IntField(FirstStream(streams, "video"), "nb_read_frames"), 30);
-    const QJsonObject audio = FirstStream(streams, "audio");
-    ASSERT_FALSE(audio.isEmpty());
-    EXPECT_NEAR(IntField(audio, "nb_read_frames") * 1152.0 / IntField(audio, "sample_rate"), 30 / 25.0, 1.0 / 25);
+    Generate(&TForm8::MP41, QStringLiteral("corrected.mp4"));
+    RegisterLyricsPreview({});
+    QFile::setPermissions(lyrics, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_EQ(shown, QStringList{target}) << ShownTexts(messages).join("; ").toStdString();
+    EXPECT_TRUE(ShownTexts(messages).join("; ").contains(QStringLiteral("for this video only")));
+    box.removeDuplicates();
+    drawnFrom.removeDuplicates();
+    EXPECT_EQ(box, QStringList{lyrics});
+    ASSERT_EQ(drawnFrom.size(), 1);
+    EXPECT_NE(drawnFrom[0], lyrics);
+    EXPECT_FALSE(QFileInfo::exists(drawnFrom[0])) << "the copy goes with its video";
+    EXPECT_EQ(w.Edit14->text(), lyrics);
+    EXPECT_EQ(w.VideoLyricsFile(), lyrics);
+    EXPECT_EQ(ReadTestFile(lyrics), before);
 }
 
 TEST_F(VideoWizardTest, CancelledChoicesWriteNothing)

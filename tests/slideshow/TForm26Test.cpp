@@ -9,26 +9,41 @@
 #include "slideshow/AviSoundtrack.h"
 #include "tests/TestSupport.h"
 #include "tests/media/WriterProbe.h"
+#include "tests/slideshow/FakeFolderOpener.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
+#include "platform/ShowInFolder.h"
 
 #include <QCheckBox>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QListView>
+#include <QTest>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
-// A small quick video: 200 x 150, 10 frames a second, a second a photo.
-void SmallVideo(TForm26& form)
+// A small quick video: 200 x 150, 10 frames a second, a second a photo. A
+// finished video is noted in shown (when given) instead of being shown.
+void SmallVideo(TForm26& form, QStringList* shown = nullptr)
 {
+    form.ShowGeneratedFile = [shown](const QString& file) {
+        if (shown)
+            *shown << file;
+    };
     form.Cb7->setCurrentText("200 X 150");
     form.Cb7Click();
     form.SpinEdit5->setValue(10);
@@ -145,18 +160,52 @@ TEST(TForm26, SilentVideoReplacesTheTargetOnlyWhenComplete)
         EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
     TForm26 form;
-    SmallVideo(form);
+    QStringList shown;
+    SmallVideo(form, &shown);
     ScriptedMessages messages;
     QString offered;
     AnswerCompressor(&offered);
     ASSERT_TRUE(form.MakeAvi(target));
     EXPECT_TRUE(offered.contains("XVID")) << offered.toStdString();
     EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(shown, QStringList{target});
     const QJsonObject video = FirstStream(ProbeStreams(target), "video");
     EXPECT_EQ(IntField(video, "nb_read_frames"), 30);
     EXPECT_EQ(IntField(video, "width"), 200);
     EXPECT_EQ(video.value("r_frame_rate").toString(), "10/1");
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// Build ends with a sign that the video is there, as the other slideshow
+// videos do: the file manager opens its folder, or where none does, a
+// message names the file; with music or without.
+TEST(TForm26, AFinishedVideoIsShownOrNamed)
+{
+    MakeTestAlbum("Pan", {"a", "b"});
+    const QString dir = MakeTestDir("form26-shown");
+    const QString music = dir + "/song.wav";
+    ASSERT_TRUE(MakeToneFile(music, 1.0, {"-c:a", "pcm_s16le"}));
+    for (const bool withMusic : {false, true})
+        for (const int openerCode : {0, 3}) {
+            SCOPED_TRACE(QStringLiteral("music %1, opener %2").arg(withMusic).arg(openerCode).toStdString());
+            const FakeFolderOpener opener(dir, openerCode);
+            TForm26 form;
+            const auto programShow = form.ShowGeneratedFile;
+            SmallVideo(form);
+            form.ShowGeneratedFile = programShow;
+            form.Ck15->setChecked(withMusic);
+            form.Edit13->setText(music);
+            const QString target = dir + QStringLiteral("/video%1%2.avi").arg(withMusic).arg(openerCode);
+            form.ChooseSaveFile = [&](const QString&, const QString&) { return target; };
+            ScriptedMessages messages;
+            AnswerCompressor(nullptr);
+            form.BitBtn1->click();
+            EXPECT_EQ(form.result(), QDialog::Accepted);
+            ASSERT_TRUE(QFileInfo(target).isFile());
+            EXPECT_EQ(opener.Asked().toStdString(), QUrl::fromLocalFile(dir).toString().toStdString());
+            EXPECT_EQ(ShownTexts(messages).join(" | ").toStdString(),
+                      openerCode == 0 ? std::string() : GeneratedFileText(target).toStdString());
+        }
 }
 
 // Closing the wizard while it makes the video (Cancel, or the title bar)
@@ -310,5 +359,65 @@ TEST(TForm26, ChosenMusicBringsItsLyrics)
         EXPECT_EQ(form.CK16->isChecked(), c.mp3) << c.file;
         EXPECT_EQ(form.Ck30->isChecked(), c.lyrics) << c.file;
         EXPECT_EQ(form.Edit14->text(), c.lyrics ? dir + "/song.lrc" : QString()) << c.file;
+    }
+}
+
+// The title font button's dialog is one dialog to the user: Escape in its
+// font lists, where the keys are, or its Cancel closes all of it at once,
+// and the font stays as it was, whatever was picked before.
+TEST(TForm26, TheFontDialogClosesAtOnceOnEscapeOrCancel)
+{
+    struct StepBack {
+        const char* Name;
+        std::function<void(QDialog& dialog, QFontDialog& lists)> Press;
+    };
+    const StepBack ways[] = {
+        {"Escape in the font lists",
+         [](QDialog&, QFontDialog& lists) {
+             auto* list = lists.findChildren<QListView*>().value(0);
+             ASSERT_NE(list, nullptr);
+             list->setFocus();
+             QTest::keyClick(list, Qt::Key_Escape);
+         }},
+        {"Cancel",
+         [](QDialog& dialog, QFontDialog&) {
+             auto* buttons = dialog.findChild<QDialogButtonBox*>();
+             ASSERT_NE(buttons, nullptr);
+             QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+         }},
+    };
+    for (const StepBack& way : ways) {
+        SCOPED_TRACE(way.Name);
+        TForm26 form;
+        form.show();
+        const TFontSettings before = form.TitleFont;
+        bool opened = false, closedAtOnce = false;
+        OnNextModalWidget(
+            [&](QWidget* modal) {
+                auto* dialog = qobject_cast<QDialog*>(modal);
+                auto* lists = modal->findChild<QFontDialog*>();
+                if (!dialog || !lists)
+                    return false;
+                opened = true;
+                // The user picks another size first.
+                QFont picked = lists->currentFont();
+                picked.setPointSize(before.Size + 11);
+                picked.setBold(!before.Bold);
+                lists->setCurrentFont(picked);
+                way.Press(*dialog, *lists);
+                closedAtOnce = !dialog->isVisible();
+                if (!closedAtOnce)
+                    dialog->reject();  // what a second Cancel would do; the test goes on
+                return true;
+            },
+            ModalTries);
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        ASSERT_TRUE(opened);
+        EXPECT_TRUE(closedAtOnce) << "part of the dialog stayed open";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(form.TitleFont.Name, before.Name);
+        EXPECT_EQ(form.TitleFont.Size, before.Size);
+        EXPECT_EQ(form.TitleFont.Bold, before.Bold);
+        EXPECT_EQ(form.TitleFont.Color, before.Color);
     }
 }

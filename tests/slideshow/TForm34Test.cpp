@@ -38,10 +38,10 @@ QStringList RowNames(const QTreeWidget* list)
 
 // Chooses files as the user does: Add, then their names typed into the open
 // dialog, shown in folder, and Open.
-void AddThroughTheDialog(TForm34& picker, const QString& folder, const QStringList& names)
+void AddThroughTheDialog(TForm34& picker, const QString& folder, const QStringList& names, int listed = -1)
 {
     bool shown = false;
-    TypeInNextFileDialog(folder, names, &shown);
+    TypeInNextFileDialog(folder, names, &shown, listed);
     QTest::mouseClick(picker.Button6, Qt::LeftButton);
     EXPECT_TRUE(shown);
 }
@@ -62,6 +62,31 @@ protected:
         EXPECT_TRUE(WriteTestFile(dir + name, bytes));
         return dir + name;
     }
+    // A picture of its kind (BMP or JPEG by the name's extension).
+    QString Picture(const QString& name)
+    {
+        QImage image(8, 6, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        EXPECT_TRUE(image.save(dir + name, name.endsWith(QStringLiteral("BMP"), Qt::CaseInsensitive) ? "BMP" : "JPG"));
+        return dir + name;
+    }
+    // A second of video of the name's kind, made by ffmpeg.
+    QString Video(const QString& name)
+    {
+        EXPECT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "testsrc=size=32x24:rate=10:duration=1", "-pix_fmt", "yuv420p"},
+                                   dir + name));
+        return dir + name;
+    }
+    // Pairs of a list of clips: name and display time.
+    TPTDHRcd ListOf(const QStringList& names, const std::vector<int>& seconds)
+    {
+        TPTDHRcd clips;
+        for (const QString& name : names)
+            clips.FileNames << dir + name;
+        clips.Seconds = seconds;
+        clips.Count = static_cast<int>(names.size());
+        return clips;
+    }
 
     QString dir;
     TForm34 picker;
@@ -75,12 +100,18 @@ protected:
 TEST_F(ClipPickerTest, AddTakesEachKnownKindWithItsDisplayTime)
 {
     REQUIRE_FFMPEG();
+    if (!HaveVideoLibraries())
+        GTEST_SKIP() << "the video reader libraries are not beside the test program";
     ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "color=c=red:s=8x8", "-frames:v", "1"}, dir + "one.gif"));
     // 30 frames of 1/10 s each, and 5.
     ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "color=c=red:s=8x8:r=10:d=3"}, dir + "thirty.gif"));
     ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "color=c=red:s=8x8:r=10:d=0.5"}, dir + "half.gif"));
-    for (const char* name : {"title.BMP", "photo.jpeg", "intro.avi", "opening.mp4", "movie.swf", "clip.wmv",
-                             "notes.txt", "song.mp3"})
+    Picture("title.BMP");
+    Picture("photo.jpeg");
+    for (const char* name : {"intro.avi", "opening.mp4", "clip.wmv"})
+        Video(QString::fromLatin1(name));
+    File("movie.swf", "FWS\x08 a Flash movie");
+    for (const char* name : {"notes.txt", "song.mp3"})
         File(QString::fromLatin1(name));
     ScriptedMessages messages;
     AddThroughTheDialog(picker, dir,
@@ -104,6 +135,37 @@ TEST_F(ClipPickerTest, AddTakesEachKnownKindWithItsDisplayTime)
                   + dir + "notes.txt\n" + dir + "song.mp3");
     EXPECT_EQ(picker.windowTitle(), QStringLiteral("Start animation"));
     EXPECT_TRUE(picker.Label1->isHidden());
+}
+
+// Add opens each clip as the video outputs will: a text file named ".mp4"
+// is refused with its reason, and a kind the picker does not take, typed
+// among the others in the dialog, is named in the same one message, while
+// the list the dialog shows holds only the kinds it takes. Only the clips
+// that open become rows.
+TEST_F(ClipPickerTest, AddOpensEachClipAndNamesWhatItRefusesInOneMessage)
+{
+    REQUIRE_FFMPEG();
+    if (!HaveVideoLibraries())
+        GTEST_SKIP() << "the video reader libraries are not beside the test program";
+    File("broken.mp4", "This is a text file, not a video at all.\n");
+    Video("clip.mp4");
+    ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "color=c=red:s=8x8:r=10:d=2"}, dir + "anim.gif"));
+    ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "testsrc=size=32x24:rate=10:duration=1", "-c:v", "libvpx"},
+                               dir + "clip.mkv"));
+    File("broken.gif", "GIF89a and nothing more");
+    ScriptedMessages messages;
+    // The dialog lists the four files of the kinds it takes, not the MKV.
+    AddThroughTheDialog(picker, dir, {"broken.mp4", "clip.mp4", "anim.gif", "clip.mkv", "broken.gif"}, 4);
+    EXPECT_EQ(RowNames(picker.LV), (QStringList{"clip.mp4", "anim.gif"}));
+    EXPECT_EQ(picker.Clips().Seconds, (std::vector<int>{0, 2}));
+    ASSERT_EQ(messages.Shown.size(), 1) << ShownTexts(messages).join("; ").toStdString();
+    EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Warning);
+    EXPECT_EQ(messages.Shown[0].Text.toStdString(),
+              (QStringLiteral("Not added, as a clip here can only be a *.bmp, *.jpg, *.jpeg, *.gif, *.avi, *.mp4, "
+                              "*.mpg, *.mpeg, *.wmv or *.swf file:\n")
+               + dir + "clip.mkv\n\nNot added, as it cannot be shown as a clip:\n" + dir
+               + "broken.mp4: its content is not MP4 video\n" + dir + "broken.gif: its content is not a GIF picture")
+                  .toStdString());
 }
 
 TEST_F(ClipPickerTest, ListsGoInAsRowsAndComeBackInOrder)
@@ -133,7 +195,7 @@ TEST_F(ClipPickerTest, ListsGoInAsRowsAndComeBackInOrder)
 // edited in place and written back as the user changes it.
 TEST_F(ClipPickerTest, SelectionEnablesTheButtonsAndTheDisplayTime)
 {
-    picker.AddFiles({File("a.bmp"), File("b.swf"), File("c.mpg"), File("d.jpg")});
+    picker.SetClips(ListOf({"a.bmp", "b.swf", "c.mpg", "d.jpg"}, {5, 0, 0, 5}));
     picker.LV->clearSelection();
     picker.LV->setCurrentItem(nullptr);
     for (QPushButton* b : {picker.Button7, picker.Button8, picker.Button9, picker.Button10})
@@ -184,7 +246,7 @@ TEST_F(ClipPickerTest, SelectionEnablesTheButtonsAndTheDisplayTime)
 
 TEST_F(ClipPickerTest, DisplayTimeBoxSitsOverTheSelectedCell)
 {
-    picker.AddFiles({File("a.bmp"), File("b.bmp"), File("c.bmp")});
+    picker.SetClips(ListOf({"a.bmp", "b.bmp", "c.bmp"}, {5, 5, 5}));
     picker.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker, WaitLimitMs));
     Select(picker.LV, 1);
@@ -208,7 +270,9 @@ TEST_F(ClipPickerTest, PlayShowsAVideoAndReportsOneItCannotOpen)
     ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "color=c=blue:s=32x24:r=10:d=2", "-f", "lavfi", "-i",
                                 "sine=frequency=440:duration=2", "-c:v", "mpeg4", "-shortest"},
                                dir + "sound.avi"));
-    picker.AddFiles({dir + "silent.avi", File("broken.mpg", "not a video at all"), dir + "sound.avi", File("a.bmp")});
+    // A list kept from before may hold a file that no longer plays.
+    File("broken.mpg", "not a video at all");
+    picker.SetClips(ListOf({"silent.avi", "broken.mpg", "sound.avi", "a.bmp"}, {0, 0, 0, 5}));
 
     ScriptedMessages messages;
     Select(picker.LV, 0);

@@ -13,9 +13,13 @@
 #include "tests/slideshow/FakeFolderOpener.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
 #include "tests/TestSupport.h"
+#include "tests/media/VideoMusicTestSupport.h"
 #include "slideshow/TransitionRenderer.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QTest>
 #include <QElapsedTimer>
 #include <QUrl>
 #include <QFile>
@@ -37,6 +41,11 @@
 namespace {
 
 const QStringList ThreePhotos = {QStringLiteral("Beach"), QStringLiteral("Harbour"), QStringLiteral("Sunset")};
+
+bool HaveVideoLibraries()
+{
+    return QFileInfo::exists(ProgramFolder() + "libqzVR.so");
+}
 
 class WizardTest : public ::testing::Test {
 protected:
@@ -66,6 +75,24 @@ protected:
     {
         const QString path = dir + QStringLiteral("/") + name;
         EXPECT_TRUE(WriteTestFile(path, bytes));
+        return path;
+    }
+    // A small picture of its kind (BMP, or JPEG for any other name).
+    QString Picture(const QString& name)
+    {
+        QImage image(8, 6, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        const QString path = dir + QStringLiteral("/") + name;
+        EXPECT_TRUE(image.save(path, name.endsWith(QStringLiteral(".bmp")) ? "BMP" : "JPG"));
+        return path;
+    }
+    // A second of video of the name's kind, made by ffmpeg.
+    QString Video(const QString& name, const QStringList& codec = {})
+    {
+        const QString path = dir + QStringLiteral("/") + name;
+        EXPECT_TRUE(MakeWithFFmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=size=32x24:rate=10:duration=1"} + codec
+                                       + QStringList{"-pix_fmt", "yuv420p"},
+                                   path));
         return path;
     }
 
@@ -777,8 +804,11 @@ TEST_F(WizardTest, VideoButtonKeepsTheSettingsAndRefusesAMissingMusic)
 
 TEST_F(WizardTest, StartAnimationButtonEditsTheOpeningList)
 {
-    const QString title = File("title.bmp", "BM");
-    const QString intro = File("intro.avi", "RIFF");
+    REQUIRE_FFMPEG();
+    if (!HaveVideoLibraries())
+        GTEST_SKIP() << "the video reader libraries are not beside the test program";
+    const QString title = Picture("title.bmp");
+    const QString intro = Video("intro.avi", {"-c:v", "mpeg4"});
     TForm8& w = Make(0);
     EXPECT_TRUE(w.Button13->isEnabled());
     EXPECT_FALSE(w.Button13->isHidden());
@@ -831,8 +861,11 @@ TEST_F(WizardTest, StartAnimationButtonEditsTheOpeningList)
 // the videos the frame reader plays; a Flash movie is named and left out.
 TEST_F(WizardTest, VideoOpeningListOffersTheKindsAVideoReads)
 {
+    REQUIRE_FFMPEG();
+    if (!HaveVideoLibraries())
+        GTEST_SKIP() << "the video reader libraries are not beside the test program";
     const QString movie = File("movie.swf", "FWS");
-    const QString clip = File("clip.mp4", "mp4");
+    const QString clip = Video("clip.mp4");
     TForm8& w = Make(2);
     QString filter, hint;
     bool answer = false;
@@ -858,10 +891,13 @@ TEST_F(WizardTest, VideoOpeningListOffersTheKindsAVideoReads)
 
 TEST_F(WizardTest, ChosenClipsTravelInTheProgram)
 {
-    const QString title = File("title.bmp", QByteArray(64, 'b'));
-    const QString logo = File("logo.jpg", QByteArray(32, 'j'));
-    const QByteArray movie("\0\0\0\x18" "ftypmp42 some video bytes");
-    const QString opening = File("opening.mp4", movie);
+    REQUIRE_FFMPEG();
+    if (!HaveVideoLibraries())
+        GTEST_SKIP() << "the video reader libraries are not beside the test program";
+    const QString title = Picture("title.bmp");
+    const QString logo = Picture("logo.jpg");
+    const QString opening = Video("opening.mp4");
+    const QByteArray movie = ReadTestFile(opening);
     TForm8& w = Make(0);
     ScriptedMessages messages;
     w.ShowClipPicker = [&](TForm34& picker) {
@@ -885,6 +921,54 @@ TEST_F(WizardTest, ChosenClipsTravelInTheProgram)
     EXPECT_EQ(contents.StartClips[2].Ext, QStringLiteral(".mp4"));
     EXPECT_EQ(contents.StartClips[2].Seconds, 0u);
     EXPECT_EQ(package.mid(contents.StartClips[2].Offset, contents.StartClips[2].Size), movie);
+}
+
+// Clips typed together into the picker's dialog, a text file named ".mp4",
+// a short MP4, a GIF and an MKV: one message names the text file with its
+// reason and the MKV with the kinds taken, and the program holds the two
+// clips that open, as the player stub lists them.
+TEST_F(WizardTest, OnlyClipsThatOpenTravelInTheProgram)
+{
+    REQUIRE_FFMPEG();
+    if (!HaveVideoLibraries())
+        GTEST_SKIP() << "the video reader libraries are not beside the test program";
+    const QString clips = dir + QStringLiteral("/clips");
+    ASSERT_TRUE(QDir().mkpath(clips));
+    ASSERT_TRUE(WriteTestFile(clips + "/broken.mp4", "A text file, not a video.\n"));
+    ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "testsrc=size=32x24:rate=10:duration=1", "-pix_fmt", "yuv420p"},
+                               clips + "/clip.mp4"));
+    ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "color=c=red:s=8x8:r=10:d=2"}, clips + "/anim.gif"));
+    ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "testsrc=size=32x24:rate=10:duration=1", "-c:v", "libvpx"},
+                               clips + "/clip.mkv"));
+    TForm8& w = Make(0);
+    ScriptedMessages messages;
+    w.ShowClipPicker = [&](TForm34& picker) {
+        bool opened = false;
+        TypeInNextFileDialog(clips, {"broken.mp4", "clip.mp4", "anim.gif", "clip.mkv"}, &opened, 3);
+        QTest::mouseClick(picker.Button6, Qt::LeftButton);
+        EXPECT_TRUE(opened);
+        return true;
+    };
+    w.Button13Click();
+    ASSERT_EQ(messages.Shown.size(), 1) << ShownTexts(messages).join("; ").toStdString();
+    const QString said = messages.Shown[0].Text;
+    EXPECT_TRUE(said.contains(QStringLiteral(" or *.swf file:\n") + clips + "/clip.mkv\n")) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(QStringLiteral("cannot be shown as a clip:\n") + clips
+                              + "/broken.mp4: its content is not MP4 video"))
+        << said.toStdString();
+    EXPECT_EQ(w.StartClips.FileNames, (QStringList{clips + "/clip.mp4", clips + "/anim.gif"}));
+
+    Target("clips.exe");
+    w.BitBtn5Click();
+    ASSERT_EQ(messages.Shown.size(), 1) << ShownTexts(messages).join("; ").toStdString();
+    QByteArray output;
+    ASSERT_EQ(RunProgram(target, {}, &output), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("Opening clips: 2\n")) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Opening clip 1: .mp4, %1 bytes, Auto\nOpening clip 2: .gif, %2 bytes, 2 s\n")
+                                    .arg(QFileInfo(clips + "/clip.mp4").size())
+                                    .arg(QFileInfo(clips + "/anim.gif").size())
+                                    .toUtf8()))
+        << output.toStdString();
 }
 
 TEST_F(WizardTest, VideoSizeLimitIsRaisedWhileTheWizardIsOpen)

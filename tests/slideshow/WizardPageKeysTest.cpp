@@ -6,7 +6,13 @@
 #include "app/TForm1.h"
 #include "platform/MessageBox.h"
 #include "slideshow/JigsawGame.h"
+#include "slideshow/TForm17.h"
+#include "slideshow/TForm19.h"
+#include "slideshow/TForm24.h"
 #include "slideshow/TForm25.h"
+#include "slideshow/TForm26.h"
+#include "slideshow/TForm8.h"
+#include "flashwizard/TForm43.h"
 #include "dialogs/TForm53.h"
 #include "enhanced/EnhancedDocument.h"
 #include "wizard/TForm21.h"
@@ -15,9 +21,13 @@
 #include "tests/slideshow/SlideshowTestAlbum.h"
 #include "platform/Folders.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QMenu>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -346,6 +356,205 @@ TEST_F(WizardPageKeysTest, EnterOnTheLastPageNeverThrowsTheSettingsAway)
             EXPECT_EQ(enhanced.Document->SprinkleCount(), layers + 1);
         }
     });
+}
+
+// The visible, enabled text fields of the page in sight a user can type in
+// (not a spin box's or a list box's own line).
+QList<QWidget*> TypableFieldsInSight(QDialog& wizard)
+{
+    QList<QWidget*> fields;
+    for (QWidget* w = wizard.nextInFocusChain(); w && w != &wizard; w = w->nextInFocusChain()) {
+        if (!w->isVisible() || !w->isEnabled() || fields.contains(w))
+            continue;
+        if (auto* line = qobject_cast<QLineEdit*>(w);
+            line && !line->isReadOnly() && !qobject_cast<QAbstractSpinBox*>(line->parentWidget()) &&
+            !(line->parentWidget() && line->parentWidget()->inherits("QComboBox")))
+            fields << w;
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(w); plain && !plain->isReadOnly())
+            fields << w;
+        else if (auto* rich = qobject_cast<QTextEdit*>(w); rich && !rich->isReadOnly())
+            fields << w;
+    }
+    return fields;
+}
+
+// Whether a button in sight and enabled answers Alt with that key.
+bool ButtonInSightTakes(QDialog& wizard, Qt::Key key)
+{
+    for (QAbstractButton* b : wizard.findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->isEnabled() && MnemonicKey(b->text()) == key)
+            return true;
+    return false;
+}
+
+// The key of the first button, in sight or not, whose caption holds one of the words.
+Qt::Key MnemonicOf(QDialog& wizard, const QStringList& words)
+{
+    for (QPushButton* b : wizard.findChildren<QPushButton*>())
+        for (const QString& word : words)
+            if (b->text().contains(word))
+                return MnemonicKey(b->text());
+    return Qt::Key_unknown;
+}
+
+// An Alt+letter whose button is not on the page in sight (Previous on the
+// first page, Next on the last) does nothing: each text field of the page,
+// with the keys in it, keeps its text.
+TEST_F(WizardPageKeysTest, AnAltLetterWithoutItsButtonTypesNothing)
+{
+    RunEach(PagedWizards(), [](const PagedWizard& c, QDialog& wizard) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+        const Qt::Key next = MnemonicOf(wizard, NextWords);
+        const Qt::Key previous = MnemonicOf(wizard, PreviousWords);
+        ASSERT_NE(next, Qt::Key_unknown);
+        ASSERT_NE(previous, Qt::Key_unknown);
+        int fieldsTried = 0;
+        auto pressOnEveryField = [&](Qt::Key key, const char* page) {
+            if (ButtonInSightTakes(wizard, key))
+                return;  // a button of this page answers it: not the case here
+            for (QWidget* field : TypableFieldsInSight(wizard)) {
+                SCOPED_TRACE(std::string(page) + " page, " + field->objectName().toStdString());
+                field->setFocus(Qt::MouseFocusReason);
+                ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == field; }));
+                const QString before = FieldText(field);
+                QTest::keyClick(field, key, Qt::AltModifier);
+                EXPECT_EQ(FieldText(field), before);
+                ++fieldsTried;
+            }
+        };
+        pressOnEveryField(previous, "first");
+        for (int page = 0; page < 20 && VisibleButton(wizard, NextWords); ++page)
+            PressAlt(wizard, next);
+        ASSERT_EQ(VisibleButton(wizard, NextWords), nullptr) << "the last page was not reached";
+        pressOnEveryField(next, "last");
+        // The slideshow program's last page has its caption there.
+        if (std::string(c.name) == "slideshow EXE") {
+            EXPECT_GT(fieldsTried, 0);
+        }
+    });
+}
+
+// Every wizard's build, generate or save path, made to fail: its output is
+// named inside a plain file, which nobody can write into, root included.
+// The failure's message, a real box, is answered with Enter as it comes,
+// then Enter is pressed again. The wizard is still open with what was typed
+// on its first page, and the keys went back to the button that started the
+// work, never to Cancel.
+TEST_F(WizardPageKeysTest, AFailedBuildAnsweredWithEnterLeavesTheWizardOpen)
+{
+    const QString dir = MakeTestDir(QStringLiteral("failedbuild"));
+    const QString plain = dir + QStringLiteral("/plain.txt");
+    ASSERT_TRUE(WriteTestFile(plain, "not a folder"));
+    auto inPlain = [plain](const char* name) { return plain + QLatin1Char('/') + QString::fromLatin1(name); };
+    struct FailedBuild {
+        const char* name;
+        QAction* command;
+        const char* wizardClass;
+        const char* button;                     // starts the work, on the last page
+        std::function<void(QDialog&)> failing;  // points the wizard's output into the plain file
+    };
+    TForm1& w = *window;
+    const FailedBuild builds[] = {
+        {"slideshow EXE", w.EXE7, "TForm8", "BitBtn5",
+         [&](QDialog& d) { static_cast<TForm8&>(d).ChooseSaveFile = [&](auto&&...) { return inPlain("s.exe"); }; }},
+        {"slideshow video", w.N78, "TForm8", "BitBtn9",
+         [&](QDialog& d) {
+             auto& f = static_cast<TForm8&>(d);
+             f.ChooseVideoFormat = [&f](QMenu*, const QPoint&) { return f.AVI1; };
+             f.ChooseSaveFile = [&](auto&&...) { return inPlain("v.avi"); };
+         }},
+        {"book", w.EXE8, "TForm17", "BitBtn5",
+         [&](QDialog& d) { static_cast<TForm17&>(d).ChooseSaveFile = [&](auto&&...) { return inPlain("b.exe"); }; }},
+        {"spot the difference", w.N53, "TForm24", "BitBtn21",
+         [&](QDialog& d) { static_cast<TForm24&>(d).ChooseSaveFile = [&](auto&&...) { return inPlain("p.exe"); }; }},
+        {"jigsaw", w.N52, "TForm25", "BitBtn21",
+         [&](QDialog& d) { static_cast<TForm25&>(d).ChooseSaveFile = [&](auto&&...) { return inPlain("j.exe"); }; }},
+        {"web album", w.N50, "TForm19", "BitBtn1",
+         [&](QDialog& d) { static_cast<TForm19&>(d).ChooseFolder = [&] { return inPlain("web"); }; }},
+        {"pan-and-zoom video", w.N47, "TForm26", "BitBtn1",
+         [&](QDialog& d) { static_cast<TForm26&>(d).ChooseSaveFile = [&](auto&&...) { return inPlain("z.avi"); }; }},
+        {"Flash movie", w.Flash6, "TForm43", "BitBtn55",
+         [&](QDialog& d) { static_cast<TForm43&>(d).ChooseSaveFile = [&](auto&&...) { return inPlain("f.swf"); }; }},
+        {"enhanced album EXE", w.findChild<QAction*>(QStringLiteral("EXE4")), "TForm21", "BitBtn55",
+         [&](QDialog& d) { static_cast<TForm21&>(d).ChooseSaveFile = [&](auto&&...) { return inPlain("e.exe"); }; }},
+        {"enhanced album template", w.findChild<QAction*>(QStringLiteral("EXE4")), "TForm21", "BitBtn53",
+         [&](QDialog& d) {
+             static_cast<TForm21&>(d).ChooseSaveFile = [&](auto&&...) { return inPlain("t.albumtemplet"); };
+         }},
+    };
+    for (const FailedBuild& b : builds) {
+        SCOPED_TRACE(b.name);
+        ASSERT_NE(b.command, nullptr);
+        // Every box is a real one: questions before the wizard opens are
+        // answered No, the failure's message with Enter.
+        // Any other dialog the work offers on its way (a video's conversion)
+        // is declined.
+        QStringList messages;
+        QDialog* shown = nullptr;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!modal || !modal->isVisible() || modal == shown)
+                return;
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) {
+                if (shown)
+                    modal->reject();
+                return;
+            }
+            messages << box->text();
+            if (QAbstractButton* no = box->button(QMessageBox::No))
+                QTest::mouseClick(no, Qt::LeftButton);
+            else
+                QTest::keyClick(box, Qt::Key_Return);
+        });
+        answer.start();
+        const bool opened = Run(b.command, b.wizardClass, [&](QDialog& wizard) {
+            shown = &wizard;
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+            // What the pages say on the way (no GL here, for one) is not the matter.
+            auto walking = std::make_unique<ScriptedMessages>();
+            QLineEdit* first = FirstTypableField(wizard);
+            if (first) {
+                QTest::mouseClick(first, Qt::LeftButton);
+                first->selectAll();
+                Type(wizard, QStringLiteral("Kept"));
+            }
+            for (int page = 0; page < 20; ++page) {
+                QPushButton* next = VisibleButton(wizard, NextWords);
+                if (!next)
+                    break;
+                PressAlt(wizard, MnemonicKey(next->text()));
+            }
+            auto* start = wizard.findChild<QPushButton*>(QString::fromLatin1(b.button));
+            ASSERT_NE(start, nullptr);
+            ASSERT_TRUE(start->isVisible() && start->isEnabled())
+                << start->text().toStdString() << " " << start->isVisible() << start->isEnabled() << " "
+                << messages.join(" | ").toStdString();
+            b.failing(wizard);
+            walking.reset();
+            messages.clear();
+            QTest::mouseClick(start, Qt::LeftButton);
+            ASSERT_TRUE(WaitUntil([&] { return !QApplication::activeModalWidget() || QApplication::activeModalWidget() == &wizard; }));
+            ASSERT_TRUE(wizard.isVisible()) << "the failed build closed the wizard";
+            EXPECT_FALSE(messages.isEmpty()) << "the failure said nothing";
+            wizard.activateWindow();  // the window manager's part once the message is gone
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+            QWidget* keys = QApplication::focusWidget();
+            EXPECT_EQ(keys, start) << "the keys went to " << (keys ? keys->objectName().toStdString() : "nothing");
+            // Enter again: whatever it starts fails the same way and is answered.
+            QTest::keyClick(KeyTarget(wizard), Qt::Key_Return);
+            ASSERT_TRUE(WaitUntil([&] { return !QApplication::activeModalWidget() || QApplication::activeModalWidget() == &wizard; }));
+            EXPECT_TRUE(wizard.isVisible()) << "Enter closed the wizard: " << messages.join(" | ").toStdString();
+            if (first) {
+                EXPECT_EQ(first->text(), QStringLiteral("Kept"));
+            }
+        });
+        answer.stop();
+        EXPECT_TRUE(opened);
+    }
+    EXPECT_EQ(QDir(dir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{QStringLiteral("plain.txt")});
 }
 
 // The jigsaw from the keyboard alone: the title typed on the first page is

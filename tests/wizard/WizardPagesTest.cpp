@@ -35,6 +35,7 @@
 #include "platform/ModalDialog.h"
 #include "platform/WizardControls.h"
 #include "tests/TestSupport.h"
+#include "tests/platform/PictureFixtures.h"
 #include "tests/enhanced/AlbumPhotoFixtures.h"
 
 #include <QAction>
@@ -625,6 +626,39 @@ TEST(WizardPreview, UnreadableMediaKeepThePreviousBackgroundWithTheLoadersMessag
         EXPECT_FALSE(preview.PreviewVideoOpen);
     }
     EXPECT_TRUE(OpenBackgroundFailedText("a").contains("a  failed!"));
+}
+
+// The background preview reads a picture no larger than the background
+// canvas holds (4,096 a side): a few hundred bytes announcing 16384 x 16383
+// pixels cost what that canvas holds. A picture within it is held whole.
+TEST(WizardPreview, ABackgroundPictureIsHeldAtTheCanvasSize)
+{
+    ShownWizard w;
+    const QString folder = MakeTestDir("huge-background") + QLatin1Char('/');
+    ASSERT_TRUE(WriteTestFile(folder + "huge.jpg", picturefixture::AnnouncingJpeg(16384, 16383)));
+    ASSERT_TRUE(picturefixture::Pattern(300, 200).save(folder + "photo.jpg", "JPEG"));
+    ScriptedMessages messages;
+    w.form.ShowPage(2);
+    TWizardPreview& preview = w.pages().Preview;
+    ASSERT_TRUE(preview.Running());
+    struct Case {
+        const char* Name;
+        QSize Held;
+    };
+    for (const Case& c : {Case{"huge.jpg", QSize(BackCanvasLimit, BackCanvasLimit)}, Case{"photo.jpg", QSize(300, 200)}}) {
+        SCOPED_TRACE(c.Name);
+        const bool measured = ResetPeakMemory();
+        const double start = PeakMemoryMiB();
+        ASSERT_TRUE(preview.LoadBkimage(folder + c.Name, 0))
+            << preview.PreviewSlide->ErrorText.toStdString() << ShownTexts(messages).join(" | ").toStdString();
+        if (measured) {
+            EXPECT_LT(PeakMemoryMiB() - start, 320.0) << "the whole picture would take 768 MB, its texture 1 GB";
+        }
+        TqzSlideClass& engine = *preview.PreviewSlide;
+        EXPECT_EQ(QSize(engine.BackFrameWidth, engine.BackFrameHeight), c.Held);
+        EXPECT_EQ(QSize(engine.SheetWidth, engine.SheetHeight),
+                  QSize(BackCanvasSide(c.Held.width()), BackCanvasSide(c.Held.height())));
+    }
 }
 
 TEST(WizardPreview, SheetsAnimateByTheirNamesAndBmpexByItsDelays)

@@ -1,0 +1,190 @@
+// The program's picture readers on a picture from outside, each in a process
+// of its own: its time and peak memory against the limits a few bytes may
+// cost (1 s, 200 MB), beside the photo import of the same file, measured in
+// the same run. Without a file, a JPEG of a few hundred bytes announcing
+// 16384 x 16383 pixels is written and read; a 24-megapixel WebP and GIF are
+// added through the photo import as well.
+//
+//   bench_pictureread [FILE]
+//
+// Run by hand on a RelWithDebInfo or Release build.
+#include "album/AppState.h"
+#include "album/PhotoImport.h"
+#include "album/PictureRoutines.h"
+#include "enhanced/PictureLoader.h"
+#include "gl/BackgroundLayer.h"
+#include "platform/HeapReuse.h"
+#include "platform/JpegImage.h"
+#include "tests/platform/PictureFixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr double LimitSeconds = 1.0;
+constexpr double LimitMiB = 200.0;
+
+struct Reader {
+    const char* Name;
+    const char* UsedBy;
+    std::function<bool(const QString&)> Read;
+};
+
+const std::vector<Reader>& Readers()
+{
+    static const std::vector<Reader> readers = {
+        {"AddPicture", "the photo import (reference)",
+         [](const QString& f) { return AddPicture(f, true).Ok; }},
+        {"LoadImageGdiPlus 32x32", "enhanced layer thumbnails, the Flash wizard's list",
+         [](const QString& f) {
+             Bitmap thumb(32, 32, PixelFormat::pf24bit);
+             return LoadImageGdiPlus(f, thumb, true);
+         }},
+        {"LoadImageGdiPlus package", "the enhanced package writer's converted pictures",
+         [](const QString& f) {
+             Bitmap picture;
+             return LoadImageGdiPlus(f, picture, false, PackagePictureSide);
+         }},
+        {"GetImageSizeGdiPlus", "layer sizes, video lengths",
+         [](const QString& f) {
+             int w = 0, h = 0;
+             return GetImageSizeGdiPlus(f, w, h);
+         }},
+        {"LoadPicture background", "the enhanced wizard's background preview",
+         [](const QString& f) {
+             Bitmap picture;
+             return LoadPicture(f, picture, DrawnWithin(BackCanvasLimit));
+         }},
+        {"Checkpicfile", "the video page's background check", [](const QString& f) { return Checkpicfile(f); }},
+        {"ConvertPngToBmp", "the package writer's PNG layers, scene forms",
+         [](const QString& f) {
+             QString bmp;
+             return ConvertPngToBmp(f, bmp);
+         }},
+    };
+    return readers;
+}
+
+// The child: one reader on one file; prints "seconds peak-MiB outcome".
+int MeasureOne(int reader, const QString& path)
+{
+    KeepFreedMemoryForReuse();
+    AutoScalePhoto = true;
+    QElapsedTimer t;
+    t.start();
+    const bool ok = Readers().at(std::size_t(reader)).Read(path);
+    const double seconds = t.nsecsElapsed() / 1e9;
+    // The peak of this program's own memory: the resource usage's maximum
+    // would keep the parent's from before the program started.
+    double peakMiB = -1;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                peakMiB = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    std::printf("%.3f %.1f %s\n", seconds, peakMiB, ok ? "read" : "refused");
+    return 0;
+}
+
+struct Figures {
+    double Seconds = -1, MiB = -1;
+    QString Outcome = QStringLiteral("failed");
+};
+
+Figures RunChild(int reader, const QString& path)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one"), QString::number(reader), path});
+    Figures f;
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return f;
+    const QStringList parts = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+    if (parts.size() >= 3) {
+        f.Seconds = parts[0].toDouble();
+        f.MiB = parts[1].toDouble();
+        f.Outcome = parts[2];
+    }
+    return f;
+}
+
+// A JPEG of 16 x 16 pixels whose frame header announces w x h, padded past
+// the import's 500-byte floor with a comment.
+QByteArray AnnouncingJpeg(int w, int h)
+{
+    QByteArray bytes = picturefixture::AnnouncingJpeg(w, h);
+    if (bytes.size() < 600)
+        bytes.insert(2, QByteArray("\xFF\xFE\x00\xCA", 4) + QByteArray(0xCA - 2, 'c'));
+    return bytes;
+}
+
+// A photo-like picture of w x h pixels.
+QImage Photo(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = qRgb((x * 255) / w, (y * 255) / h, ((x / 64 + y / 64) % 2) ? 200 : 50);
+    }
+    return image;
+}
+
+// One reader's line; a file of a few bytes is held to the limits, a large
+// picture's figures are given as they are.
+void Line(const char* name, const char* usedBy, const QString& file, int reader, bool limited = true)
+{
+    const Figures f = RunChild(reader, file);
+    const bool met = f.Seconds >= 0 && f.Seconds <= LimitSeconds && f.MiB <= LimitMiB;
+    std::printf("%-26s %-28s %7.3f s %8.1f MiB  %-8s %s   (%s)\n", name, qPrintable(QFileInfo(file).fileName()),
+                f.Seconds, f.MiB, qPrintable(f.Outcome), !limited ? "" : met ? "met" : "OVER THE LIMIT", usedBy);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && QByteArray(argv[1]) == "--one") {
+        QGuiApplication app(argc, argv);
+        return MeasureOne(QByteArray(argv[2]).toInt(), QString::fromLocal8Bit(argv[3]));
+    }
+    QGuiApplication app(argc, argv);
+    QTemporaryDir scratch;
+    QString file = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (file.isEmpty()) {
+        file = scratch.filePath(QStringLiteral("jpeg-announcing-16384x16383.jpg"));
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(AnnouncingJpeg(16384, 16383)) <= 0)
+            return 1;
+    }
+    std::printf("Each reader in a process of its own; limits %.0f s and %.0f MiB.\n", LimitSeconds, LimitMiB);
+    for (int i = 0; i < int(Readers().size()); ++i)
+        Line(Readers()[std::size_t(i)].Name, Readers()[std::size_t(i)].UsedBy, file, i);
+    if (argc > 1)
+        return 0;
+    // Large WebP and GIF pictures through the photo import.
+    const QImage photo = Photo(6000, 4000);
+    for (const char* format : {"webp", "gif"}) {
+        const QString name = scratch.filePath(QStringLiteral("photo-6000x4000.%1").arg(QLatin1String(format)));
+        const QByteArray bytes = QByteArray(format) == "webp" ? picturefixture::WebpBytes(photo, false)
+                                                              : picturefixture::GifBytes(photo, false);
+        QFile out(name);
+        if (bytes.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            return 1;
+        out.close();
+        Line("AddPicture", "the photo import, 24 megapixels", name, 0, false);
+    }
+    return 0;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Picture files from outside in the formats without a reader of our own
+// (PNG, GIF, TIFF, WebP, and whatever else Qt's readers know), each read by
+// its format's own library: libpng, giflib, libtiff, libwebp.
+//
+// A few bytes of a picture can announce gigabytes of pixels, so a picture is
+// read reduced: the caller learns the size its header announces and answers
+// with a whole factor k; the picture comes out ceil(width / k) x ceil(height
+// / k), each pixel the mean of its k x k block of the file's pixels (WebP:
+// libwebp's own scaled decode to that size). Only the reduced picture is held,
+// besides a row of the file's (or a strip of a TIFF).
+//
+// A picture that cannot be read gives false and the reason its library gives.
+#include <QImage>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+
+enum class PictureFileKind { Unreadable, Jpeg, Bmp, Png, Gif, Tiff, Webp, Other };
+
+// The kind the file's first bytes show; Unreadable when it cannot be opened,
+// Other when no signature above matches (Qt's readers may still know it).
+PictureFileKind PictureFileKindOf(const QString& fileName);
+
+// The size the file's header announces, without decoding its pixels. False
+// and why when there is no header to read. A format whose header gives no
+// size gives true and an invalid size.
+bool ReadPictureFileSize(const QString& fileName, QSize& size, QString& why);
+
+// The whole factor the picture is reduced by, asked with its announced size.
+using PictureReduction = std::function<int(QSize stored)>;
+
+// Decodes a PNG, GIF (its first frame on its screen), TIFF (its first page),
+// WebP or other picture reduced by reductionFor's factor. The picture comes
+// out as QImage::Format_RGB32 when every pixel is opaque, else with its alpha
+// (Format_ARGB32 as the file stores it, or premultiplied). stored, when given, gets the size the file
+// announces; covered, how much of the picture the file's picture covers, in
+// its pixels (stored / k: the last row and column of blocks may be partial;
+// the whole picture where the library scaled it). False, picture unchanged,
+// and why when it cannot be read.
+bool ReadPictureFileReduced(const QString& fileName, const PictureReduction& reductionFor, QImage& picture,
+                            QString& why, QSize* stored = nullptr, QSizeF* covered = nullptr);
