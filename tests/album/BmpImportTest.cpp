@@ -5,6 +5,9 @@
 #include "album/AlbumModel.h"
 #include "album/AppState.h"
 #include "album/PhotoImport.h"
+#include "album/PhotoPreview.h"
+#include "album/PictureRoutines.h"
+#include "platform/BmpStream.h"
 #include "platform/JpegImage.h"
 #include "tests/BmpFixture.h"
 #include "tests/TestSupport.h"
@@ -276,5 +279,47 @@ TEST_F(BmpImportTest, ADamagedBmpIsRefusedWithItsReason)
                 << message.toStdString();
         }
         EXPECT_EQ(PhotoCount, 0);
+    }
+}
+
+// Every reader of pictures gives a BMP's picture as the import's reader does,
+// pixel for pixel: the picture routines the wizards use, the drawn-size read,
+// the file dialog's preview and Qt's own image loads.
+TEST_F(BmpImportTest, EveryReaderOfPicturesGivesTheSamePicture)
+{
+    for (const BlockPicture& p : Pictures()) {
+        SCOPED_TRACE(p.name);
+        const QString file = dir + QStringLiteral("/") + QString::fromLatin1(p.fileName);
+        ASSERT_TRUE(WriteTestFile(file, p.file));
+        Bitmap own;
+        QString why;
+        ASSERT_TRUE(LoadBmpRepaired(file, own, &why)) << why.toStdString();
+        const QSize size(own.Width(), own.Height());
+        ASSERT_EQ(size, QSize(p.blockW * p.cols, p.blockH * p.rows));
+        for (int i = 0; i < p.cols * p.rows; ++i) {
+            const int x = (i % p.cols) * p.blockW + p.blockW / 2, y = (i / p.cols) * p.blockH + p.blockH / 2;
+            EXPECT_EQ(own.Image().pixel(x, y), p.blocks[std::size_t(i)]) << "block " << i;
+        }
+        const QImage ownImage = own.Image().convertToFormat(QImage::Format_RGB32);
+
+        Bitmap routines;
+        ASSERT_TRUE(LoadImageGdiPlus(file, routines, false));
+        QImage drawn;
+        ASSERT_TRUE(ReadPictureDrawn(file, DrawnWithin(0), drawn, &why)) << why.toStdString();
+        Bitmap preview;
+        ASSERT_TRUE(MakeFilePreview(file, size, preview));
+        const struct {
+            const char* reader;
+            QImage picture;
+        } reads[] = {
+            {"picture routines", routines.Image()},
+            {"drawn-size read", PictureOnWhite(drawn).Image()},
+            {"preview", preview.Image()},
+            {"Qt's image load", PictureOnWhite(QImage(file)).Image()},
+        };
+        for (const auto& r : reads) {
+            ASSERT_EQ(r.picture.size(), size) << r.reader;
+            EXPECT_TRUE(r.picture.convertToFormat(QImage::Format_RGB32) == ownImage) << r.reader;
+        }
     }
 }
