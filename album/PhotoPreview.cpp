@@ -9,7 +9,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,15 +19,10 @@ namespace {
 // No stored preview is anywhere near this large.
 constexpr std::uint32_t MaxPreviewBytes = 64u << 20;
 
-// A picture with transparent parts drawn over a fresh (white) 24-bit bitmap of its size.
+// A picture with transparent parts on white, as a 24-bit bitmap of its size.
 bool DrawnOnWhite(const QImage& image, Bitmap& bitmap)
 {
-    if (image.isNull())
-        return false;
-    QImage flat(image.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    QPainter(&flat).drawImage(0, 0, image);
-    bitmap = Bitmap::FromQImage(flat, PixelFormat::pf24bit);
+    bitmap = PictureOnWhite(image);
     return !bitmap.IsEmpty();
 }
 
@@ -115,8 +109,6 @@ bool MakeFilePreview(const QString& fileName, QSize pane, Bitmap& preview)
     bool loaded = false;
     if (suffix == QLatin1String("qzl"))
         loaded = ReadkdlZoom(fileName, picture, pane);
-    else if (suffix == QLatin1String("bmp"))
-        loaded = LoadBmpRepaired(fileName, picture);
     else if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
         loaded = LoadJpegPreview(fileName, pane, picture);
     else

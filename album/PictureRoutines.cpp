@@ -6,7 +6,6 @@
 #include "platform/PictureFile.h"
 
 #include <QFileInfo>
-#include <QPainter>
 
 #include <algorithm>
 
@@ -75,11 +74,10 @@ bool ReadDrawn(const QString& fileName, const DrawnSizeOf& drawnSize, QImage& pi
         why = QStringLiteral("The file cannot be opened.");
         return false;
     case PictureFileKind::Bmp: {
+        // The BMP reader's own reason: a damaged header, rows missing, ...
         Bitmap bitmap;
-        if (!LoadBmpRepaired(fileName, bitmap)) {
-            why = QStringLiteral("It is not a BMP picture the program can read.");
+        if (!LoadBmpRepaired(fileName, bitmap, &why))
             return false;
-        }
         stored = QSize(bitmap.Width(), bitmap.Height());
         picture = bitmap.Image();
         covered = QSizeF(stored);
@@ -209,8 +207,7 @@ bool LoadImageGdiPlus(const QString& fileName, Bitmap& bitmap, bool keepSize, in
         return false;
     if (bitmap.IsEmpty())
         return true;
-    QPainter painter(&bitmap.Image());
-    painter.drawImage(0, 0, picture);
+    DrawPictureOver(bitmap, picture);
     return true;
 }
 

@@ -55,8 +55,9 @@ bool GetImageSizeGdiPlus(const QString& fileName, int& width, int& height);
 
 // Makes bitmap 24-bit; unless keepSize it takes the picture's size (within
 // maxSide, DrawnWithin); then draws the picture, read at the bitmap's size,
-// over the whole bitmap (transparent parts show what the bitmap held). False,
-// and bitmap unchanged, when the picture cannot be loaded.
+// over the whole bitmap (DrawPictureOver: transparent parts show what the
+// bitmap held, white in a fresh one). False, and bitmap unchanged, when the
+// picture cannot be loaded.
 bool LoadImageGdiPlus(const QString& fileName, Bitmap& bitmap, bool keepSize, int maxSide = 0);
 
 // True for a JPEG picture stored as CMYK (or YCCK).
