@@ -68,13 +68,6 @@ bool IsVideoExt(const QString& ext)
     return videos.contains(ext);
 }
 
-Bitmap SheetFromImage(const QImage& image)
-{
-    if (image.isNull())
-        return Bitmap();
-    return Bitmap::FromQImage(image, image.hasAlphaChannel() ? PixelFormat::pf32bit : PixelFormat::pf24bit);
-}
-
 // The top-left frame of a sheet.
 Bitmap FirstFrame(const Bitmap& sheet, int w, int h)
 {
