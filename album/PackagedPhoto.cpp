@@ -1,6 +1,7 @@
 #include "album/PackagedPhoto.h"
 
 #include "album/AlbumModel.h"
+#include "imaging/DrawnPicture.h"
 #include "platform/Bitmap.h"
 #include "platform/JpegImage.h"
 #include "platform/JpegInspection.h"
@@ -34,10 +35,12 @@ QByteArray PackagedPhoto(const QByteArray& photo, QSize* size, QString* why)
         return photo;
     }
     // A turned photo stands upright in the stored pixels; one a player would
-    // refuse keeps what of it decodes, in a form every player takes.
+    // refuse keeps what of it decodes, in a form every player takes. No
+    // player draws it larger than PackagedPhotoMaxSide.
     Bitmap upright;
     JpegImage encoded;
-    if (!source.DecodeUpright(upright) || upright.IsEmpty() || !encoded.Encode(upright, JpegQuality)) {
+    if (!DecodeJpegDrawn(source, PackagedPhotoMaxSide, upright, JpegImage::Turn::Upright) || upright.IsEmpty()
+        || !encoded.Encode(upright, JpegQuality)) {
         if (why)
             *why = source.ErrorText.isEmpty() ? encoded.ErrorText : source.ErrorText;
         return QByteArray();

@@ -12,8 +12,13 @@
 // (IsWholeJpeg: it decodes whole and its header walks as the players walk it).
 bool PhotoPackedAsIs(const QByteArray& photo);
 
+// The longest side any player of the program's packages draws a photo at: the
+// largest photo texture of the enhanced player; the others draw within the
+// screen.
+inline constexpr int PackagedPhotoMaxSide = 4096;
+
 // The bytes a package stores for the photo: its own bytes when
 // PhotoPackedAsIs, else the photo decoded upright (as much of it as decodes)
-// and encoded at JpegQuality. size (when given) is the stored picture's size.
+// at most PackagedPhotoMaxSide a side, and encoded at JpegQuality. size (when given) is the stored picture's size.
 // Empty, with why (when given), when nothing of the photo decodes.
 QByteArray PackagedPhoto(const QByteArray& photo, QSize* size = nullptr, QString* why = nullptr);

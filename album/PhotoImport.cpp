@@ -94,12 +94,9 @@ bool LoadPictureFile(const QString& fileName, Bitmap& out, QString& why)
     if (!ReadPictureDrawn(fileName, kept, image, &why))
         return false;
     // Transparent parts show white, as on a fresh bitmap.
-    QImage flat(image.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    QPainter(&flat).drawImage(0, 0, image);
-    out = Bitmap::FromQImage(flat, PixelFormat::pf24bit);
+    out = PictureOnWhite(image);
     if (out.IsEmpty())
-        why = QStringLiteral("A picture of %1 x %2 pixels cannot be held.").arg(flat.width()).arg(flat.height());
+        why = QStringLiteral("A picture of %1 x %2 pixels cannot be held.").arg(image.width()).arg(image.height());
     return !out.IsEmpty();
 }
 
@@ -313,31 +310,16 @@ void AddPictures(const QStringList& files, bool allowSmooth,
         takeOldest();
 }
 
-bool BmpRowsPresent(const QByteArray& bytes)
-{
-    BmpInfo info;
-    return ReadBmpHeader(bytes, info);
-}
-
 bool DecodeBmpBytes(const QByteArray& bytes, QImage& image)
 {
-    QImage decoded;
-    if (!BmpRowsPresent(bytes) || !decoded.loadFromData(bytes, "BMP"))
-        return false;
-    image = std::move(decoded);
-    return true;
+    return ReadBmpImage(bytes, image);
 }
 
-bool LoadBmpRepaired(const QString& fileName, Bitmap& out)
+bool LoadBmpRepaired(const QString& fileName, Bitmap& out, QString* whyRefused)
 {
     // The stream reader never trusts the image-size field, so a file whose
     // field disagrees with its dimensions reads as it is.
-    Bitmap bitmap;
-    if (!LoadBmpFile(fileName, bitmap))
-        return false;
-    bitmap.SetPixelFormat(PixelFormat::pf24bit);
-    out = std::move(bitmap);
-    return !out.IsEmpty();
+    return LoadBmpPicture(fileName, out, whyRefused);
 }
 
 QSize PhotoSizeLimit()

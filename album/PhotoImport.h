@@ -51,17 +51,17 @@ PhotoImportResult AddPicture(const QString& fileName, bool allowSmooth);
 // while the next file is decoded.
 void AddPictures(const QStringList& files, bool allowSmooth,
                  const std::function<void(int, const PhotoImportResult&)>& added);
-// False for a BMP stream whose headers the stream reader refuses
-// (ReadBmpHeader): rows not all in it, a few bytes claiming millions of pixels,
-// a depth or coding no bitmap has; decided before any pixel is made.
-bool BmpRowsPresent(const QByteArray& bytes);
-// Decodes a BMP stream that passes BmpRowsPresent; false (image untouched)
-// for any other.
+// Decodes a BMP stream as ReadBmpImage shows it; false (image untouched) for
+// a stream whose headers the stream reader refuses (ReadBmpHeader: rows not
+// all in it, a few bytes claiming millions of pixels, a damaged header),
+// decided before any pixel is made, or whose data does not decode.
 bool DecodeBmpBytes(const QByteArray& bytes, QImage& image);
-// Reads a BMP file into a 24-bit bitmap. A file whose image-size field
-// disagrees with its dimensions reads as it is (the field is not trusted);
-// the file on disk is left alone.
-bool LoadBmpRepaired(const QString& fileName, Bitmap& out);
+// Reads a BMP file into a 24-bit bitmap, the file's picture as
+// LoadBmpPicture shows it: undefined pixels and transparent parts white. A
+// file whose image-size field disagrees with its dimensions reads as it is
+// (the field is not trusted); the file on disk is left alone. A refused file
+// leaves out alone and, when whyRefused is given, says why there.
+bool LoadBmpRepaired(const QString& fileName, Bitmap& out, QString* whyRefused = nullptr);
 // Adds a photo drawn from a bitmap: name, shooting time now, JPEG at the
 // default quality. The photo's index, or -1 when the album is full or encoding fails.
 int AddBitmapPhoto(const Bitmap& bitmap, const QString& name);

@@ -9,7 +9,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,15 +19,10 @@ namespace {
 // No stored preview is anywhere near this large.
 constexpr std::uint32_t MaxPreviewBytes = 64u << 20;
 
-// A picture with transparent parts drawn over a fresh (white) 24-bit bitmap of its size.
+// A picture with transparent parts on white, as a 24-bit bitmap of its size.
 bool DrawnOnWhite(const QImage& image, Bitmap& bitmap)
 {
-    if (image.isNull())
-        return false;
-    QImage flat(image.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    QPainter(&flat).drawImage(0, 0, image);
-    bitmap = Bitmap::FromQImage(flat, PixelFormat::pf24bit);
+    bitmap = PictureOnWhite(image);
     return !bitmap.IsEmpty();
 }
 
@@ -45,26 +39,22 @@ bool LoadThroughReaders(const QString& fileName, QSize pane, Bitmap& bitmap)
     return ReadPictureDrawn(fileName, drawn, picture) && DrawnOnWhite(picture, bitmap);
 }
 
+// The size a picture is drawn at in the pane: fitted into it.
+DrawnSizeOf FittedInto(QSize pane)
+{
+    return [pane](QSize size) { return FitToLimit(size.width(), size.height(), pane).expandedTo(QSize(1, 1)); };
+}
+
 bool LoadJpegPreview(const QString& fileName, QSize pane, Bitmap& bitmap)
 {
     JpegImage jpeg;
-    if (!jpeg.LoadFromFile(fileName))
-        return false;
-    // The decoder reduces by up to 8 on the way, as long as the pane stays covered.
-    JpegScale scale = JpegScale::FullSize;
-    for (JpegScale s : {JpegScale::Eighth, JpegScale::Quarter, JpegScale::Half}) {
-        const int d = static_cast<int>(s);
-        if ((jpeg.Width() + d - 1) / d >= pane.width() && (jpeg.Height() + d - 1) / d >= pane.height()) {
-            scale = s;
-            break;
-        }
-    }
-    return jpeg.Decode(bitmap, scale);
+    return jpeg.LoadFromFile(fileName)
+           && DecodeJpegForDrawing(jpeg, FittedInto(pane), bitmap, JpegImage::Turn::AsStored);
 }
 
 } // namespace
 
-bool ReadkdlZoom(const QString& fileName, Bitmap& bitmap)
+bool ReadkdlZoom(const QString& fileName, Bitmap& bitmap, QSize pane)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -96,14 +86,9 @@ bool ReadkdlZoom(const QString& fileName, Bitmap& bitmap)
         bitmap = std::move(stored);
         return !bitmap.IsEmpty();
     }
-    case 2: {
-        JpegImage jpeg;
-        Bitmap decoded;
-        if (!jpeg.LoadFromBytes(bytes) || !jpeg.Decode(decoded))
-            return false;
-        bitmap = decoded;
-        return true;
-    }
+    case 2:
+        return DecodeJpegForDrawing(bytes, pane.isEmpty() ? DrawnSizeOf() : FittedInto(pane), bitmap,
+                                    JpegImage::Turn::AsStored);
     case 5: {
         // An icon is drawn over a fresh (white) bitmap of its size.
         QImage image;
@@ -123,9 +108,7 @@ bool MakeFilePreview(const QString& fileName, QSize pane, Bitmap& preview)
     Bitmap picture;
     bool loaded = false;
     if (suffix == QLatin1String("qzl"))
-        loaded = ReadkdlZoom(fileName, picture);
-    else if (suffix == QLatin1String("bmp"))
-        loaded = LoadBmpRepaired(fileName, picture);
+        loaded = ReadkdlZoom(fileName, picture, pane);
     else if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
         loaded = LoadJpegPreview(fileName, pane, picture);
     else

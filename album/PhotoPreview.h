@@ -12,12 +12,13 @@ constexpr int QzlFileHeaderSize = 1044; // sizeof(TQzlFileHeader)
 // JPEG, 5 an icon, each made a 24-bit bitmap of the picture's own size. False
 // for a file that is not a layered document, has no preview (kind 0), keeps it
 // as a metafile (kinds 3 and 4, which nothing here reads) or whose preview lies
-// outside the file.
-bool ReadkdlZoom(const QString& fileName, Bitmap& bitmap);
+// outside the file. With a pane, a JPEG preview is decoded no larger than it
+// is drawn fitted into the pane (see DecodeJpegForDrawing).
+bool ReadkdlZoom(const QString& fileName, Bitmap& bitmap, QSize pane = QSize());
 
-// A file drawn into a pane of the given size: chosen by extension (".qzl"
-// through ReadkdlZoom, ".bmp" with the header repair of the import, everything
-// else through the picture readers), then fitted into the pane keeping its
+// A file drawn into a pane of the given size: a ".qzl" through ReadkdlZoom,
+// every other file through the picture readers (ReadPictureDrawn: the
+// content decides the reader, a BMP's is the import's), then fitted into the pane keeping its
 // aspect ratio, so the pane's width or height is used fully. False when the
 // file is missing or cannot be read.
 bool MakeFilePreview(const QString& fileName, QSize pane, Bitmap& preview);

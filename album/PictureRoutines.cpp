@@ -6,7 +6,6 @@
 #include "platform/PictureFile.h"
 
 #include <QFileInfo>
-#include <QPainter>
 
 #include <algorithm>
 
@@ -29,6 +28,26 @@ QSize DrawnOf(const DrawnSizeOf& drawnSize, QSize stored)
     return drawn.expandedTo(QSize(1, 1));
 }
 
+// The JPEG of the given size (as the turn measures it) decoded by the
+// decoder's largest reduction, by 1, 2, 4 or 8, that still covers the drawn
+// size; covered is how much of the decoded picture the stored one covers (a
+// reduction leaves its last row and column partial).
+bool DecodeJpegCovering(JpegImage& jpeg, QSize size, QSize drawn, JpegImage::Turn turn, Bitmap& decoded,
+                        QSizeF& covered, QString& why)
+{
+    if (!jpeg.DecodeCovering(decoded, drawn.width(), drawn.height(), turn) || decoded.IsEmpty()) {
+        why = Sentence(jpeg.ErrorText, "The JPEG data cannot be decoded");
+        return false;
+    }
+    covered = QSizeF(decoded.Width(), decoded.Height());
+    for (int f : {1, 2, 4, 8})
+        if ((size.width() + f - 1) / f == decoded.Width() && (size.height() + f - 1) / f == decoded.Height()) {
+            covered = QSizeF(double(size.width()) / f, double(size.height()) / f);
+            break;
+        }
+    return true;
+}
+
 bool ReadDrawn(const QString& fileName, const DrawnSizeOf& drawnSize, QImage& picture, QString& why, QSize& stored,
                QSizeF& covered)
 {
@@ -43,24 +62,11 @@ bool ReadDrawn(const QString& fileName, const DrawnSizeOf& drawnSize, QImage& pi
             return false;
         }
         stored = QSize(jpeg.Width(), jpeg.Height());
-        const QSize drawn = DrawnOf(drawnSize, stored);
-        // The decoder reduces by up to eight on the way, as long as what it
-        // gives still covers the drawn size.
         Bitmap decoded;
-        if (!jpeg.DecodeCovering(decoded, drawn.width(), drawn.height(), JpegImage::Turn::AsStored) ||
-            decoded.IsEmpty()) {
-            why = Sentence(jpeg.ErrorText, "The JPEG data cannot be decoded");
+        if (!DecodeJpegCovering(jpeg, stored, DrawnOf(drawnSize, stored), JpegImage::Turn::AsStored, decoded, covered,
+                                why))
             return false;
-        }
         picture = decoded.Image();
-        // The decoder's reduction by 1, 2, 4 or 8 leaves its last row and
-        // column partial.
-        covered = QSizeF(picture.size());
-        for (int f : {1, 2, 4, 8})
-            if ((stored.width() + f - 1) / f == picture.width() && (stored.height() + f - 1) / f == picture.height()) {
-                covered = QSizeF(double(stored.width()) / f, double(stored.height()) / f);
-                break;
-            }
         return true;
     }
     switch (PictureFileKindOf(fileName)) {
@@ -68,11 +74,10 @@ bool ReadDrawn(const QString& fileName, const DrawnSizeOf& drawnSize, QImage& pi
         why = QStringLiteral("The file cannot be opened.");
         return false;
     case PictureFileKind::Bmp: {
+        // The BMP reader's own reason: a damaged header, rows missing, ...
         Bitmap bitmap;
-        if (!LoadBmpRepaired(fileName, bitmap)) {
-            why = QStringLiteral("It is not a BMP picture the program can read.");
+        if (!LoadBmpRepaired(fileName, bitmap, &why))
             return false;
-        }
         stored = QSize(bitmap.Width(), bitmap.Height());
         picture = bitmap.Image();
         covered = QSizeF(stored);
@@ -121,6 +126,47 @@ bool ReadPictureDrawn(const QString& fileName, const DrawnSizeOf& drawnSize, QIm
     return true;
 }
 
+bool DecodeJpegForDrawing(JpegImage& jpeg, const DrawnSizeOf& drawnSize, Bitmap& picture, JpegImage::Turn turn,
+                          QSize* stored, QString* why)
+{
+    const QSize size = turn == JpegImage::Turn::Upright ? QSize(jpeg.UprightWidth(), jpeg.UprightHeight())
+                                                        : QSize(jpeg.Width(), jpeg.Height());
+    const QSize drawn = DrawnOf(drawnSize, size);
+    Bitmap decoded;
+    QSizeF covered;
+    QString reason;
+    if (!DecodeJpegCovering(jpeg, size, drawn, turn, decoded, covered, reason)) {
+        if (why)
+            *why = reason;
+        return false;
+    }
+    if (decoded.Width() != size.width() || decoded.Height() != size.height()) {
+        const QImage scaled = ScaleToDrawn(decoded.Image(), covered, drawn);
+        decoded = scaled.isNull() ? Bitmap() : Bitmap::FromQImage(scaled, PixelFormat::pf24bit);
+        if (decoded.IsEmpty()) {
+            if (why)
+                *why = QStringLiteral("There is not enough memory to hold the picture.");
+            return false;
+        }
+    }
+    picture = std::move(decoded);
+    if (stored)
+        *stored = size;
+    return true;
+}
+
+bool DecodeJpegForDrawing(const QByteArray& bytes, const DrawnSizeOf& drawnSize, Bitmap& picture, JpegImage::Turn turn,
+                          QSize* stored, QString* why)
+{
+    JpegImage jpeg;
+    if (!jpeg.LoadFromBytes(bytes)) {
+        if (why)
+            *why = Sentence(jpeg.ErrorText, "The JPEG header cannot be read");
+        return false;
+    }
+    return DecodeJpegForDrawing(jpeg, drawnSize, picture, turn, stored, why);
+}
+
 bool GetImageSizeGdiPlus(const QString& fileName, int& width, int& height)
 {
     width = 0;
@@ -161,8 +207,7 @@ bool LoadImageGdiPlus(const QString& fileName, Bitmap& bitmap, bool keepSize, in
         return false;
     if (bitmap.IsEmpty())
         return true;
-    QPainter painter(&bitmap.Image());
-    painter.drawImage(0, 0, picture);
+    DrawPictureOver(bitmap, picture);
     return true;
 }
 

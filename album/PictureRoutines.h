@@ -6,7 +6,9 @@
 // (platform/PictureFile), reduced on the way: a few bytes announcing a huge
 // picture cost what is drawn of it.
 #include "platform/Bitmap.h"
+#include "platform/JpegImage.h"
 
+#include <QByteArray>
 #include <QSize>
 #include <QString>
 
@@ -29,6 +31,22 @@ DrawnSizeOf DrawnAt(QSize size);
 bool ReadPictureDrawn(const QString& fileName, const DrawnSizeOf& drawnSize, QImage& picture,
                       QString* why = nullptr, QSize* stored = nullptr);
 
+// A JPEG (an album photo's bytes, a preview a file carries) decoded for
+// drawing at the size drawnSize gives for its size (upright, as the photo is
+// shown, or as stored). A picture the decoder cannot reduce on its way there
+// (drawn at more than half its size, or larger) comes out whole, for the
+// caller to scale as it scales any whole picture, so an ordinary photo is
+// drawn as it always was; a larger one is decoded reduced, as ReadPictureDrawn
+// decodes it, and comes out at exactly the drawn size. 24-bit. stored, when
+// given, gets the size drawnSize was asked with. False, picture unchanged,
+// with why (a sentence), when the bytes do not decode.
+bool DecodeJpegForDrawing(JpegImage& jpeg, const DrawnSizeOf& drawnSize, Bitmap& picture,
+                          JpegImage::Turn turn = JpegImage::Turn::Upright, QSize* stored = nullptr,
+                          QString* why = nullptr);
+bool DecodeJpegForDrawing(const QByteArray& bytes, const DrawnSizeOf& drawnSize, Bitmap& picture,
+                          JpegImage::Turn turn = JpegImage::Turn::Upright, QSize* stored = nullptr,
+                          QString* why = nullptr);
+
 // The picture's size from its header. When the header gives no size, the size
 // of the fully loaded picture is returned and the result is true; when the
 // header cannot be read, the size of the fully loaded picture is returned (0 x 0
@@ -37,8 +55,9 @@ bool GetImageSizeGdiPlus(const QString& fileName, int& width, int& height);
 
 // Makes bitmap 24-bit; unless keepSize it takes the picture's size (within
 // maxSide, DrawnWithin); then draws the picture, read at the bitmap's size,
-// over the whole bitmap (transparent parts show what the bitmap held). False,
-// and bitmap unchanged, when the picture cannot be loaded.
+// over the whole bitmap (DrawPictureOver: transparent parts show what the
+// bitmap held, white in a fresh one). False, and bitmap unchanged, when the
+// picture cannot be loaded.
 bool LoadImageGdiPlus(const QString& fileName, Bitmap& bitmap, bool keepSize, int maxSide = 0);
 
 // True for a JPEG picture stored as CMYK (or YCCK).

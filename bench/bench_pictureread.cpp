@@ -3,26 +3,42 @@
 // cost (1 s, 200 MB), beside the photo import of the same file, measured in
 // the same run. Without a file, a JPEG of a few hundred bytes announcing
 // 16384 x 16383 pixels is written and read; a 24-megapixel WebP and GIF are
-// added through the photo import as well.
+// added through the photo import as well. The file is also taken as an album
+// photo (a photo an album file from outside may hold) by what draws album
+// photos: a package, a pan-and-zoom video frame, a spot-the-difference level,
+// an enhanced photo layer; and as material: a frame's icon, a scene's
+// background texture, a chooser's preview pane, a slideshow video's opening
+// picture, the Flash wizard's embellishment picker.
 //
 //   bench_pictureread [FILE]
 //
 // Run by hand on a RelWithDebInfo or Release build.
+#include "album/AlbumModel.h"
 #include "album/AppState.h"
+#include "album/PackagedPhoto.h"
 #include "album/PhotoImport.h"
+#include "album/PhotoPreview.h"
 #include "album/PictureRoutines.h"
+#include "dialogmodels/FramePictures.h"
+#include "enhanced/MediaPreparation.h"
 #include "enhanced/PictureLoader.h"
+#include "flashwizard/TForm44.h"
 #include "gl/BackgroundLayer.h"
+#include "media/AviWriter.h"
 #include "platform/HeapReuse.h"
 #include "platform/JpegImage.h"
+#include "platform/ModalDialog.h"
+#include "scenes/SceneDataFiles.h"
+#include "slideshow/PanZoomVideo.h"
+#include "slideshow/SlideshowClips.h"
+#include "slideshow/SpotGame.h"
 #include "tests/platform/PictureFixtures.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -41,6 +57,12 @@ struct Reader {
     const char* UsedBy;
     std::function<bool(const QString&)> Read;
 };
+
+QByteArray FileBytes(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 const std::vector<Reader>& Readers()
 {
@@ -72,6 +94,87 @@ const std::vector<Reader>& Readers()
          [](const QString& f) {
              QString bmp;
              return ConvertPngToBmp(f, bmp);
+         }},
+        {"PackagedPhoto", "the photo every package stores", [](const QString& f) {
+             return !PackagedPhoto(FileBytes(f)).isEmpty();
+         }},
+        {"PanZoom 720x576 frame", "a pan-and-zoom video of the photo, 1 s at 1 frame a second",
+         [](const QString& f) {
+             TPanZoomVideo video;
+             video.Settings.Width = 720;
+             video.Settings.Height = 576;
+             video.Settings.FramesPerSecond = 1;
+             video.Settings.SecondsPerPhoto = 1;
+             video.Settings.TitlePage = false;
+             video.RandomSeed = 1;
+             const QByteArray photo = FileBytes(f);
+             video.PhotoCount = 1;
+             video.PhotoJpeg = [&photo](int) { return photo; };
+             QTemporaryDir out;
+             TqzAviClass writer;
+             return video.MakeAviVideo(writer, out.filePath(QStringLiteral("panzoom.avi")), [](TqzAviClass& w) {
+                 w.CompressOptions.Codec = TAviCodec::RawBgr24;
+                 return true;
+             });
+         }},
+        {"CreateChabiePic 400x600", "a spot-the-difference level of the photo",
+         [](const QString& f) {
+             TSpotRandom random(1);
+             TSpotLevelPictures pictures;
+             TSpotLevelRcd level{};
+             QString why;
+             return CreateChabiePic(FileBytes(f), QSize(400, 600), 5, random, pictures, level, why);
+         }},
+        {"ReWritePhotoJpeg 800", "an enhanced album's photo layer, as wide as the window",
+         [](const QString& f) {
+             TPhotoHeader1 photo;
+             photo.Photo = FileBytes(f);
+             QTemporaryDir out;
+             TPhotoLayerRewrite result;
+             QString why;
+             return ReWritePhotoJpeg(photo, 1.0, 1.0, true, 800, 90, out.filePath(QStringLiteral("layer.jpg")),
+                                     result, why);
+         }},
+        {"UpdateFrameList icon", "the frame list of the frames dialog",
+         [](const QString& f) {
+             QTemporaryDir folder;
+             return QDir(folder.path()).mkdir(QStringLiteral("Frames"))
+                    && QFile::copy(f, folder.filePath(QStringLiteral("Frames/frame.jpg")))
+                    && !UpdateFrameList(folder.path()).empty();
+         }},
+        {"MakeTextureFile", "a scene's background texture",
+         [](const QString& f) {
+             QTemporaryDir folder;
+             QString name = folder.filePath(QStringLiteral("texture.jpg"));
+             QByteArray stream;
+             return QFile::copy(f, name) && MakeTextureFile(name, stream);
+         }},
+        {"MakeFilePreview 200x150", "the preview pane of the picture choosers",
+         [](const QString& f) {
+             Bitmap preview;
+             return MakeFilePreview(f, QSize(200, 150), preview);
+         }},
+        {"LoadClipPicture 720x576", "a slideshow video's opening picture",
+         [](const QString& f) {
+             Bitmap picture;
+             return LoadClipPicture(f, picture, QSize(720, 576));
+         }},
+        {"Flash picker", "the Flash wizard's embellishment position picker",
+         [](const QString& f) {
+             QTemporaryDir folder;
+             const QString name = folder.filePath(QStringLiteral("picture.jpg"));
+             if (!QFile::copy(f, name))
+                 return false;
+             TForm44 form(nullptr, 0);
+             form.AddPicZoom(name);
+             bool shown = false;
+             ScriptedDialogs dialogs;
+             dialogs.Queue([&](QDialog& picker) {
+                 shown = true;
+                 picker.accept();
+             });
+             form.BitBtn3Click();
+             return shown;
          }},
     };
     return readers;
@@ -156,11 +259,13 @@ void Line(const char* name, const char* usedBy, const QString& file, int reader,
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc == 4 && QByteArray(argv[1]) == "--one") {
-        QGuiApplication app(argc, argv);
+        QApplication app(argc, argv);
         return MeasureOne(QByteArray(argv[2]).toInt(), QString::fromLocal8Bit(argv[3]));
     }
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QTemporaryDir scratch;
     QString file = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (file.isEmpty()) {

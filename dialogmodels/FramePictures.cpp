@@ -1,5 +1,6 @@
 #include "dialogmodels/FramePictures.h"
 
+#include "album/PictureRoutines.h"
 #include "album/Settings.h"
 #include "imaging/Resample.h"
 #include "imaging/kdImageVcl.h"
@@ -41,8 +42,12 @@ bool RegionInside(std::uint64_t offset, std::uint64_t count, std::uint64_t size)
 
 enum PictureKind : int { KindBmp = 0, KindJpeg = 1, KindGif = 2 };
 
+// The side of a frame's icon in the frame list.
+constexpr int FrameIconSide = 32;
+
 // Decodes picture bytes of a kind; sizes are checked before pixels are made.
-bool DecodePicture(const QByteArray& bytes, int kind, Bitmap& out)
+// A JPEG is decoded no larger than drawn says it is drawn (whole without it).
+bool DecodePicture(const QByteArray& bytes, int kind, Bitmap& out, const DrawnSizeOf& drawn = {})
 {
     switch (kind) {
     case KindBmp:
@@ -51,7 +56,7 @@ bool DecodePicture(const QByteArray& bytes, int kind, Bitmap& out)
         JpegImage jpeg;
         if (!jpeg.LoadFromBytes(bytes) || jpeg.Width() > FrameMaxSide || jpeg.Height() > FrameMaxSide)
             return false;
-        return jpeg.Decode(out);
+        return DecodeJpegForDrawing(jpeg, drawn, out, JpegImage::Turn::AsStored);
     }
     case KindGif: {
         // The first frame; a transparent GIF comes out 32-bit with alpha 0
@@ -88,20 +93,20 @@ bool ReadWholeFile(const QString& fileName, QByteArray& bytes)
     return !bytes.isEmpty();
 }
 
-bool LoadPlainPicture(const QString& fileName, Bitmap& out)
+bool LoadPlainPicture(const QString& fileName, Bitmap& out, const DrawnSizeOf& drawn = {})
 {
     QByteArray bytes;
-    return ReadWholeFile(fileName, bytes) && DecodePicture(bytes, SniffKind(bytes), out);
+    return ReadWholeFile(fileName, bytes) && DecodePicture(bytes, SniffKind(bytes), out, drawn);
 }
 
 QImage IconOf(const Bitmap* picture)
 {
-    QImage icon(32, 32, QImage::Format_RGB32);
+    QImage icon(FrameIconSide, FrameIconSide, QImage::Format_RGB32);
     icon.fill(Qt::white);
     if (picture && !picture->IsEmpty()) {
         QPainter painter(&icon);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(0, 0, 32, 32), picture->ToQImage());
+        painter.drawImage(QRect(0, 0, FrameIconSide, FrameIconSide), picture->ToQImage());
     }
     return icon;
 }
@@ -152,13 +157,13 @@ bool ReadRexHeader(const QByteArray& bytes, TRexHeader& header, QRect& window, Q
     return true;
 }
 
-bool ReadRexThumbnail(const QByteArray& bytes, Bitmap& thumbnail)
+bool ReadRexThumbnail(const QByteArray& bytes, Bitmap& thumbnail, const DrawnSizeOf& drawn)
 {
     TRexHeader h{};
     QRect window;
     if (!ReadRexHeader(bytes, h, window) || !h.HasThumbnail)
         return false;
-    return DecodePicture(bytes.mid(RexShortHeaderSize, h.ThumbnailSize), h.ThumbnailKind, thumbnail);
+    return DecodePicture(bytes.mid(RexShortHeaderSize, h.ThumbnailSize), h.ThumbnailKind, thumbnail, drawn);
 }
 
 bool LoadRexPicFromBytes(const QByteArray& bytes, Bitmap& bitmap, QRect& window, QString* errorText)
@@ -285,7 +290,7 @@ std::vector<TFrameListEntry> UpdateFrameList(const QString& programFolder)
         if (ext == QLatin1String(".bmp") || ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg") ||
             ext == QLatin1String(".gif")) {
             Bitmap picture;
-            if (!LoadPlainPicture(file, picture))
+            if (!LoadPlainPicture(file, picture, DrawnAt(QSize(FrameIconSide, FrameIconSide))))
                 continue;
             entry.Icon = IconOf(&picture);
         } else if (ext == QLatin1String(".rex")) {
@@ -298,8 +303,9 @@ std::vector<TFrameListEntry> UpdateFrameList(const QString& programFolder)
             // window has no room for one) shows its frame picture.
             Bitmap thumbnail;
             QRect photoWindow;
-            const bool drawn = (h.HasThumbnail && ReadRexThumbnail(bytes, thumbnail)) ||
-                               LoadRexPicFromBytes(bytes, thumbnail, photoWindow);
+            const bool drawn =
+                (h.HasThumbnail && ReadRexThumbnail(bytes, thumbnail, DrawnAt(QSize(FrameIconSide, FrameIconSide)))) ||
+                LoadRexPicFromBytes(bytes, thumbnail, photoWindow);
             entry.Icon = IconOf(drawn ? &thumbnail : nullptr);
         } else {
             continue;

@@ -3,6 +3,7 @@
 // white-to-transparent rule of plain frame pictures, the frame list of the
 // program's material folders, and the framed photo stream that keeps the
 // unframed JPEG behind the framed one ("OLDV" trailer). No widgets.
+#include "album/PictureRoutines.h"
 #include "platform/Bitmap.h"
 
 #include <QByteArray>
@@ -74,9 +75,10 @@ inline constexpr qint64 FrameMaxFileSize = qint64(256) << 20;
 // be a non-empty rectangle) or (0, 0, width, height). False, with errorText,
 // for anything else.
 bool ReadRexHeader(const QByteArray& bytes, TRexHeader& header, QRect& window, QString* errorText = nullptr);
-// The thumbnail of a checked file (from offset 40) decoded by its kind; false
-// when the file has none or it cannot be decoded.
-bool ReadRexThumbnail(const QByteArray& bytes, Bitmap& thumbnail);
+// The thumbnail of a checked file (from offset 40) decoded by its kind (a
+// JPEG no larger than drawn says it is drawn, see DecodeJpegForDrawing; whole
+// without it); false when the file has none or it cannot be decoded.
+bool ReadRexThumbnail(const QByteArray& bytes, Bitmap& thumbnail, const DrawnSizeOf& drawn = {});
 // The frame picture of a ".rex" file: the image decoded by its kind and, with
 // an alpha picture, made 32-bit with the alpha picture's grey as opacity (the
 // byte of an 8-bit picture, else its red byte); a transparent GIF image keeps

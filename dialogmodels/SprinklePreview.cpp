@@ -10,6 +10,7 @@
 #include "gl/GlTarget.h"
 #include "gl/kdOpenGLPlot.h"
 #include "gl/SceneGL.h"
+#include "gl/ScenePictureSize.h"
 #include "gl/qzSlideClass.h"
 #include "imaging/Resample.h"
 #include "media/GifFrameSheet.h"
@@ -65,13 +66,6 @@ bool IsVideoExt(const QString& ext)
     static const QStringList videos = {".avi", ".mpg", ".mpeg", ".mov", ".mp4", ".wmv",
                                        ".qzv", ".3gp", ".flv", ".f4v", ".vob"};
     return videos.contains(ext);
-}
-
-Bitmap SheetFromImage(const QImage& image)
-{
-    if (image.isNull())
-        return Bitmap();
-    return Bitmap::FromQImage(image, image.hasAlphaChannel() ? PixelFormat::pf32bit : PixelFormat::pf24bit);
 }
 
 // The top-left frame of a sheet.
@@ -319,9 +313,7 @@ bool TSprinklePreview::Init(GlTarget& target, QSize albumSize, int photoPercent,
         if (PhotoCount <= 0 || !PhotoJpeg || photoIndex < 0)
             return;
         photoIndex %= PhotoCount;
-        JpegImage jpeg;
-        if (jpeg.LoadFromBytes(PhotoJpeg(photoIndex)))
-            jpeg.DecodeUpright(dest);
+        DecodeScenePhoto(PhotoJpeg(photoIndex), dest);
     };
     const int W = engine_->RenderWidth, H = engine_->RenderHeight;
     ViewZoom = albumSize.width() > 0 ? static_cast<float>(W) / albumSize.width() : 1.0f;
@@ -478,35 +470,52 @@ bool TSprinklePreview::LoadSheet(const QString& fileName, Bitmap& sheet)
         return true;
     }
     if (ext == QLatin1String(".pho")) {
-        const QByteArray bytes = PhotoJpeg ? PhotoJpeg(w.PhotoID) : QByteArray();
-        JpegImage jpeg;
-        Bitmap picture;
-        if (!jpeg.LoadFromBytes(bytes) || !jpeg.DecodeUpright(picture))
-            return false;
-        if (w.ZoomX * w.ZoomY < 1 && w.ZoomX > 0 && w.ZoomY > 0) {
-            const int nw = std::max(1, Rnd(static_cast<long double>(picture.Width()) * w.ZoomX));
-            const int nh = std::max(1, Rnd(static_cast<long double>(picture.Height()) * w.ZoomY));
-            picture = Bitmap::FromQImage(picture.Image().scaled(nw, nh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
-                                         PixelFormat::pf24bit);
-            w.ZoomX = w.ZoomY = 1;
-        }
+        // The photo is drawn shrunk by its zoom when that is below 1, then
+        // fitted into the photo area; only that much of it is decoded.
         const int areaW = engine_->PhotoAreaWidth, areaH = engine_->PhotoAreaHeight;
-        const double sw = picture.Width() * double(w.ZoomX), sh = picture.Height() * double(w.ZoomY);
-        if (areaW > 0 && areaH > 0 && (sw > areaW || sh > areaH)) {
-            int nw = 0, nh = 0;
-            if (sh / areaH > sw / areaW) {
-                nh = areaH;
-                nw = std::max(1, Rnd(picture.Width() * double(w.ZoomX) * areaH / sh));
-            } else {
-                nw = areaW;
-                nh = std::max(1, Rnd(picture.Height() * double(w.ZoomY) * areaW / sw));
+        struct Steps {
+            QSize Zoomed, Fitted;  // empty when the step is not taken
+            float ZoomX = 1, ZoomY = 1;
+        };
+        const auto stepsOf = [&](QSize size) {
+            Steps s;
+            s.ZoomX = w.ZoomX;
+            s.ZoomY = w.ZoomY;
+            if (s.ZoomX * s.ZoomY < 1 && s.ZoomX > 0 && s.ZoomY > 0) {
+                size = QSize(std::max(1, Rnd(static_cast<long double>(size.width()) * s.ZoomX)),
+                             std::max(1, Rnd(static_cast<long double>(size.height()) * s.ZoomY)));
+                s.Zoomed = size;
+                s.ZoomX = s.ZoomY = 1;
             }
-            const double oldW = picture.Width() * double(w.ZoomX), oldH = picture.Height() * double(w.ZoomY);
-            picture = Bitmap::FromQImage(picture.Image().scaled(nw, nh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
-                                         PixelFormat::pf24bit);
-            w.ZoomX = static_cast<float>(nw / oldW * w.ZoomX);
-            w.ZoomY = static_cast<float>(nh / oldH * w.ZoomY);
-        }
+            const double sw = size.width() * double(s.ZoomX), sh = size.height() * double(s.ZoomY);
+            if (areaW > 0 && areaH > 0 && (sw > areaW || sh > areaH)) {
+                if (sh / areaH > sw / areaW)
+                    s.Fitted = QSize(std::max(1, Rnd(size.width() * double(s.ZoomX) * areaH / sh)), areaH);
+                else
+                    s.Fitted = QSize(areaW, std::max(1, Rnd(size.height() * double(s.ZoomY) * areaW / sw)));
+                s.ZoomX = static_cast<float>(s.Fitted.width() / sw * s.ZoomX);
+                s.ZoomY = static_cast<float>(s.Fitted.height() / sh * s.ZoomY);
+            }
+            return s;
+        };
+        const DrawnSizeOf drawn = [&](QSize size) {
+            const Steps s = stepsOf(size);
+            return !s.Fitted.isEmpty() ? s.Fitted : !s.Zoomed.isEmpty() ? s.Zoomed : size;
+        };
+        Bitmap picture;
+        QSize stored;
+        if (!DecodeJpegForDrawing(PhotoJpeg ? PhotoJpeg(w.PhotoID) : QByteArray(), drawn, picture,
+                                  JpegImage::Turn::Upright, &stored))
+            return false;
+        const Steps s = stepsOf(stored);
+        // A photo decoded whole is brought there step by step.
+        const bool whole = picture.Width() == stored.width() && picture.Height() == stored.height();
+        for (const QSize step : {s.Zoomed, s.Fitted})
+            if (whole && !step.isEmpty())
+                picture = Bitmap::FromQImage(
+                    picture.Image().scaled(step, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), PixelFormat::pf24bit);
+        w.ZoomX = s.ZoomX;
+        w.ZoomY = s.ZoomY;
         w.ImgW = w.ImgH = 0;
         return asStill(picture);
     }

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -77,15 +78,22 @@ TForm22::TForm22(QWidget* owner) : QDialog(owner)
 
 bool TForm22::Prepare(int canvasWidth, int canvasHeight, const Bitmap& picture, const QRect& place)
 {
-    Bitmap canvas = Bitmap::Filled(canvasWidth, canvasHeight, PixelFormat::pf32bit, 0);
+    const qint64 largest = std::max<qint64>({canvasWidth, canvasHeight, place.width(), place.height(), 1});
+    held_ = largest > HeldSide ? double(HeldSide) / largest : 1.0;
+    const TPickerRect at = ToHeld({place.left(), place.top(), std::max(place.width(), 1), std::max(place.height(), 1)});
+    const TPickerRect canvasHeld = ToHeld({0, 0, canvasWidth, canvasHeight});
+    Bitmap canvas = Bitmap::Filled(canvasHeld.W, canvasHeld.H, PixelFormat::pf32bit, 0);
     if (canvas.IsEmpty() || !kdImg1->LoadFromBitmap(canvas) || !kdImg1->AddLayer(picture))
         return false;
-    if (place.width() != picture.Width() || place.height() != picture.Height())
-        kdImg1->ResizeLayer(1, std::max(place.width(), 1), std::max(place.height(), 1), 3);
-    kdImg1->Layers[1].Left = place.left();
-    kdImg1->Layers[1].Top = place.top();
+    if (at.W != picture.Width() || at.H != picture.Height())
+        kdImg1->ResizeLayer(1, at.W, at.H, 3);
+    kdImg1->Layers[1].Left = at.L;
+    kdImg1->Layers[1].Top = at.T;
     kdImg1->Layers[0].Visible = false;
     kdImg1->CurrLayerID = 1;
+    // A canvas held reduced is shown as large as it stands.
+    if (held_ < 1.0)
+        kdImg1->ZoomValue = 1.0 / held_;
     Refresh();
     return true;
 }
@@ -98,31 +106,61 @@ bool TForm22::PickLayer(QWidget* owner, QSize canvas, const Bitmap& picture, QRe
     if (!form.Prepare(canvas.width(), canvas.height(), picture, layer))
         return false;
     form.SpinEdit1->setValue(opacity);
+    const TPickerRect start = form.HeldRect();
     if (ExecModal(form) != QDialog::Accepted)
         return false;
-    const TPickerRect r = form.LayerRect();
+    // What of a layer held reduced was left alone keeps its exact value.
+    const TPickerRect now = form.HeldRect();
+    TPickerRect r = form.LayerRect();
+    if (form.held_ < 1.0 && now.L == start.L && now.T == start.T) {
+        r.L = layer.left();
+        r.T = layer.top();
+    }
+    if (form.held_ < 1.0 && now.W == start.W && now.H == start.H) {
+        r.W = layer.width();
+        r.H = layer.height();
+    }
     layer = QRect(r.L, r.T, r.W, r.H);
     opacity = form.SpinEdit1->value();
     return true;
 }
 
-bool TForm22::PickPlacement(QWidget* owner, int canvasWidth, int canvasHeight, const Bitmap& picture, double& posX,
-                            double& posY, double& scaleX, double& scaleY)
+bool TForm22::PickPlacement(QWidget* owner, int canvasWidth, int canvasHeight, const Bitmap& picture, QSize own,
+                            double& posX, double& posY, double& scaleX, double& scaleY)
 {
     if (picture.IsEmpty())
         return false;
-    const TPickerRect r = PlacementFromFractions(canvasWidth, canvasHeight, picture.Width(), picture.Height(), posX,
-                                                 posY, scaleX, scaleY);
+    if (own.isEmpty())
+        own = QSize(picture.Width(), picture.Height());
+    const TPickerRect r =
+        PlacementFromFractions(canvasWidth, canvasHeight, own.width(), own.height(), posX, posY, scaleX, scaleY);
     QRect layer(r.L, r.T, r.W, r.H);
     int opacity = 100;
     if (!PickLayer(owner, QSize(canvasWidth, canvasHeight), picture, layer, opacity))
         return false;
     FractionsFromPlacement({layer.left(), layer.top(), layer.width(), layer.height()}, canvasWidth, canvasHeight,
-                           picture.Width(), picture.Height(), posX, posY, scaleX, scaleY);
+                           own.width(), own.height(), posX, posY, scaleX, scaleY);
     return true;
 }
 
-TPickerRect TForm22::LayerRect() const
+TPickerRect TForm22::ToHeld(const TPickerRect& r) const
+{
+    if (held_ == 1.0)
+        return r;
+    const auto side = [this](int v) { return std::max(1, static_cast<int>(std::lround(v * held_))); };
+    return {static_cast<int>(std::lround(r.L * held_)), static_cast<int>(std::lround(r.T * held_)), side(r.W),
+            side(r.H)};
+}
+
+TPickerRect TForm22::ToCanvas(const TPickerRect& r) const
+{
+    if (held_ == 1.0)
+        return r;
+    const auto at = [this](int v) { return static_cast<int>(std::lround(v / held_)); };
+    return {at(r.L), at(r.T), at(r.W), at(r.H)};
+}
+
+TPickerRect TForm22::HeldRect() const
 {
     if (kdImg1->LayersCount < 2 || !kdImg1->Layers[1].Bitmap)
         return {};
@@ -130,7 +168,12 @@ TPickerRect TForm22::LayerRect() const
     return {l.Left, l.Top, l.Bitmap->Width(), l.Bitmap->Height()};
 }
 
-void TForm22::SetLayerRect(const TPickerRect& r, bool resize)
+TPickerRect TForm22::LayerRect() const
+{
+    return ToCanvas(HeldRect());
+}
+
+void TForm22::SetHeldRect(const TPickerRect& r, bool resize)
 {
     if (kdImg1->LayersCount < 2)
         return;
@@ -139,6 +182,11 @@ void TForm22::SetLayerRect(const TPickerRect& r, bool resize)
     kdImg1->Layers[1].Left = r.L;
     kdImg1->Layers[1].Top = r.T;
     Refresh();
+}
+
+void TForm22::SetLayerRect(const TPickerRect& r, bool resize)
+{
+    SetHeldRect(ToHeld(r), resize);
 }
 
 void TForm22::Refresh()
@@ -156,7 +204,7 @@ void TForm22::Refresh()
 
 void TForm22::kdImg1Paint(QPainter& painter)
 {
-    const TPickerRect r = LayerRect();
+    const TPickerRect r = HeldRect();
     const double zoom = kdImg1->ZoomValue;
     painter.setPen(QPen(Qt::black, 2));
     painter.setBrush(Qt::white);
@@ -177,7 +225,7 @@ void TForm22::kdImg1MouseDown(int x, int y)
         Button1->setFocus();
     dragging_ = true;
     last_ = QPoint(kdImg1->ViewToImageX(x), kdImg1->ViewToImageY(y));
-    grabbed_ = GetPosID(LayerRect(), last_.x(), last_.y());
+    grabbed_ = GetPosID(HeldRect(), last_.x(), last_.y());
     kdImg1->setProperty("Tag", grabbed_);
     rubber_ = QRect();
 }
@@ -185,7 +233,7 @@ void TForm22::kdImg1MouseDown(int x, int y)
 void TForm22::kdImg1MouseMove(int x, int y, bool shift)
 {
     const QPoint at(kdImg1->ViewToImageX(x), kdImg1->ViewToImageY(y));
-    const TPickerRect r = LayerRect();
+    const TPickerRect r = HeldRect();
     if (!dragging_) {
         kdImg1->setCursor(HandleCursor(GetPosID(r, at.x(), at.y())));
         return;
@@ -195,8 +243,9 @@ void TForm22::kdImg1MouseMove(int x, int y, bool shift)
         moved.L += at.x() - last_.x();
         moved.T += at.y() - last_.y();
         last_ = at;
-        SetLayerRect(moved, false);
-        setWindowTitle(QStringLiteral("Pos: X: %1 , Y: %2").arg(moved.L).arg(moved.T));
+        SetHeldRect(moved, false);
+        const TPickerRect shown = LayerRect();
+        setWindowTitle(QStringLiteral("Pos: X: %1 , Y: %2").arg(shown.L).arg(shown.T));
         return;
     }
     const TPickerRect n = DragHandle(r, grabbed_, at.x(), at.y(), shift);
@@ -212,9 +261,9 @@ void TForm22::kdImg1MouseUp(int x, int y, bool shift)
     rubber_ = QRect();
     if (grabbed_ >= 0) {
         const QPoint at(kdImg1->ViewToImageX(x), kdImg1->ViewToImageY(y));
-        const TPickerRect r = LayerRect();
+        const TPickerRect r = HeldRect();
         const TPickerRect n = DragHandle(r, grabbed_, at.x(), at.y(), shift);
-        SetLayerRect(n, n.W != r.W || n.H != r.H);
+        SetHeldRect(n, n.W != r.W || n.H != r.H);
     }
     kdImg1->update();
 }

@@ -4,6 +4,7 @@
 #include "dialogmodels/PickerGeometry.h"
 
 #include <QDialog>
+#include <QSize>
 
 class Bitmap;
 class QLabel;
@@ -29,15 +30,23 @@ public:
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
 
+    // The longest side the picker holds its canvas and layer at. A layer
+    // placed larger (a picture of many pixels at its own size) is held
+    // reduced by one factor with its canvas and shown zoomed by as much, its
+    // place still counted in canvas pixels: the picker shows no more of it
+    // on a screen, and a few bytes announcing a huge picture cost little.
+    static constexpr int HeldSide = 4096;
+
     // The callers' set-up: a transparent canvas of canvasWidth x canvasHeight
     // (layer 0, hidden) and the picture as layer 1 at place (size by the
     // halftone resize). False when the picture cannot be laid there.
     bool Prepare(int canvasWidth, int canvasHeight, const Bitmap& picture, const QRect& place);
     // The picker over a canvas of canvasWidth x canvasHeight for a placement
-    // kept as fractions (PlacementFromFractions); on OK the fractions of the
-    // new place and size. False when cancelled or the picture cannot be shown.
-    static bool PickPlacement(QWidget* owner, int canvasWidth, int canvasHeight, const Bitmap& picture, double& posX,
-                              double& posY, double& scaleX, double& scaleY);
+    // kept as fractions (PlacementFromFractions) of the picture's own size
+    // (picture may hold it smaller); on OK the fractions of the new place and
+    // size. False when cancelled or the picture cannot be shown.
+    static bool PickPlacement(QWidget* owner, int canvasWidth, int canvasHeight, const Bitmap& picture, QSize own,
+                              double& posX, double& posY, double& scaleX, double& scaleY);
     // The picker over a canvas of canvas's size with the picture laid at
     // layer and the hidden opacity field at opacity; on OK layer and opacity
     // hold the user's choice. False when cancelled or the picture cannot be
@@ -64,8 +73,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Canvas pixels to the pixels the picker holds, and back.
+    TPickerRect ToHeld(const TPickerRect& r) const;
+    TPickerRect ToCanvas(const TPickerRect& r) const;
+    // Layer 1 in the pixels the picker holds.
+    TPickerRect HeldRect() const;
+    void SetHeldRect(const TPickerRect& r, bool resize);
     void SetLayerRect(const TPickerRect& r, bool resize);
     void Refresh();
+    double held_ = 1.0;        // held pixels a canvas pixel
     bool dragging_ = false;
     QPoint last_;
     int grabbed_ = -1;         // the handle grabbed, -1 the whole picture

@@ -144,12 +144,16 @@ bool ReducedJpeg(const QString& fileName, QSize window, Bitmap& picture, QSize& 
     if ((ext != QLatin1String("jpg") && ext != QLatin1String("jpeg")) || window.width() <= 0 || window.height() <= 0)
         return false;
     JpegImage jpeg;
-    if (!jpeg.LoadFromFile(fileName) || jpeg.Width() <= 0 || jpeg.Height() <= 0)
+    if (!jpeg.LoadFromFile(fileName) || jpeg.Width() <= 0 || jpeg.Height() <= 0
+        || JpegImage::ScaleToCover(jpeg.Width(), jpeg.Height(), window.width(), window.height()) == JpegScale::FullSize)
         return false;
-    const JpegScale scale = JpegImage::ScaleToCover(jpeg.Width(), jpeg.Height(), window.width(), window.height());
-    if (scale == JpegScale::FullSize || !jpeg.Decode(picture, scale) || picture.IsEmpty())
+    const DrawnSizeOf covering = [window](QSize stored) {
+        return stored.scaled(window, Qt::KeepAspectRatioByExpanding).expandedTo(QSize(1, 1));
+    };
+    Bitmap reduced;
+    if (!DecodeJpegForDrawing(jpeg, covering, reduced, JpegImage::Turn::AsStored, &size) || reduced.IsEmpty())
         return false;
-    size = QSize(jpeg.Width(), jpeg.Height());
+    picture = std::move(reduced);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "album/AlbumModel.h"
 #include "album/PackagedPhoto.h"
+#include "album/PictureRoutines.h"
 #include "imaging/Resample.h"
 #include "imaging/TextOutline.h"
 #include "media/QzvVideo.h"
@@ -238,7 +239,8 @@ bool ReWritePhotoJpeg(const TPhotoHeader1& photo, double zoomX, double zoomY, bo
     const int height = static_cast<int>(std::min<long double>(wantedHeight, PhotoLayerMaxSide));
     Bitmap decoded, scaled;
     JpegImage encoded;
-    if (!jpeg.DecodeUpright(decoded) || !ResampleBicubic24(decoded, scaled, width, height)
+    if (!DecodeJpegForDrawing(jpeg, DrawnAt(QSize(width, height)), decoded)
+        || !ResampleBicubic24(decoded, scaled, width, height)
         || !encoded.Encode(scaled, quality)) {
         errorText = QStringLiteral("The photo cannot be scaled.");
         return false;

@@ -298,11 +298,16 @@ TForm44::TForm44(QWidget* owner, int photoCount) : QDialog(owner)
 
     AddTextDialog = [this](QString& file) { return AskTextPicture(this, file); };
     PositionDialog = [this](double& x, double& y, double& scaleX, double& scaleY) {
+        // The picker holds the picture no larger than it can show it; the
+        // placement counts in the picture's own pixels.
         Bitmap picture;
+        int width = 0, height = 0;
         const QString file = ItemFile(ListView1->currentItem());
-        if (file.isEmpty() || !LoadImageGdiPlus(file, picture, false))
+        if (file.isEmpty() || !LoadImageGdiPlus(file, picture, false, TForm22::HeldSide))
             return false;
-        return TForm22::PickPlacement(this, WindowWidth, WindowHeight, picture, x, y, scaleX, scaleY);
+        GetImageSizeGdiPlus(file, width, height);
+        return TForm22::PickPlacement(this, WindowWidth, WindowHeight, picture, QSize(width, height), x, y, scaleX,
+                                      scaleY);
     };
     ChooseFile = [this] {
         return ChooseOpenFileDialog(this, QStringLiteral("所有支持的格式 (*.bmp *.bmpex *.gif *.jpg *.jpeg)"));

@@ -4,12 +4,16 @@
 #include "album/PhotoPreview.h"
 #include "fuzz/FuzzSupport.h"
 
+#include <cstdlib>
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Bitmap bitmap;
     ReadkdlZoom(FuzzFile(data, size, QStringLiteral("input.qzl")), bitmap);
     const QString bmp = FuzzFile(data, size, QStringLiteral("input.bmp"));
-    LoadBmpRepaired(bmp, bitmap);
+    QString why;
+    if (!LoadBmpRepaired(bmp, bitmap, &why) && why.isEmpty())
+        std::abort(); // a refusal always says why
     MakeFilePreview(bmp, QSize(64, 48), bitmap);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "media/QzvVideo.h"
 #include "media/WaveFile.h"
 #include "platform/JpegImage.h"
+#include "tests/BmpFixture.h"
 #include "tests/imaging/QzlFixture.h"
 #include "tests/media/GrayGifFixture.h"
 #include "tests/media/MediaTestPictures.h"
@@ -297,6 +298,45 @@ void MediaSeeds()
     Put("mp3", "silence.mp3", mp3);
 }
 
+// BMP layouts whose pixels the readers define or scale: RLE passing over
+// pixels and ending early, a palette shorter than its indices, bit fields
+// that are not 8 bits a channel, alpha in newer headers, and a damaged header.
+void BmpLayoutSeeds()
+{
+    namespace bf = bmpfixture;
+    Put("bmp", "regression-rle4-jump-early-end.bmp",
+        bf::Write(bf::RleLayout(5, 3, 4, {qRgb(255, 0, 0), qRgb(0, 255, 0)},
+                                bf::Bytes({3, 0x01, 0, 2, 1, 1, 0, 3, 0x10, 0x70, 0, 0, 0, 1}))));
+    bf::Layout shortPalette;
+    shortPalette.Width = 4;
+    shortPalette.Height = 2;
+    shortPalette.Bits = 8;
+    shortPalette.Palette = {qRgb(0, 0, 255)};
+    shortPalette.Data = bf::Rows(4, 2, 8, [](int x, int y) { return std::uint32_t(x * 60 + y); });
+    Put("bmp", "regression-short-palette.bmp", bf::Write(shortPalette));
+    struct Fields {
+        const char* name;
+        int bits, headerSize;
+        std::uint32_t coding;
+        std::array<std::uint32_t, 4> masks;
+    };
+    const Fields fields[] = {
+        {"regression-rgb565.bmp", 16, 40, bf::BitFields, {0xF800, 0x07E0, 0x001F, 0}},
+        {"regression-argb4444-v4.bmp", 16, 108, bf::BitFields, {0x0F00, 0x00F0, 0x000F, 0xF000}},
+        {"regression-rgb101010.bmp", 32, 40, bf::BitFields, {0x3FF00000, 0x000FFC00, 0x000003FF, 0}},
+        {"regression-argb-v5.bmp", 32, 124, bf::BitFields, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
+        {"regression-argb-alpha-bit-fields.bmp", 32, 40, bf::AlphaBitFields, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
+    };
+    for (const Fields& f : fields)
+        Put("bmp", f.name,
+            bf::Write(bf::FieldLayout(
+                3, 2, f.bits, f.coding, f.headerSize, f.masks,
+                bf::Rows(3, 2, f.bits, [](int x, int y) { return 0x9E3779B9u * std::uint32_t(x + 3 * y + 1); }))));
+    bf::Layout planes = shortPalette;
+    planes.Planes = 2;
+    Put("bmp", "regression-damaged-planes.bmp", bf::Write(planes));
+}
+
 void PictureSeeds()
 {
     Put("jpeg", "small.jpg", Jpeg(8, 8, 50));
@@ -504,6 +544,7 @@ void LayeredSeeds()
     Put32(rle, 0xFF0000);
     rle += QByteArray("\x02\x01\x00\x00\x00\x03\x01\x00\x01\x00\x00\x02\x00\x01\x01\x01\x00\x01", 18);
     Put("bmp", "rle8.bmp", rle);
+    BmpLayoutSeeds();
 }
 
 void SettingsSeeds()

@@ -1,5 +1,6 @@
 #include "gl/ScenePictureSize.h"
 
+#include "album/PictureRoutines.h"
 #include "gl/GlApi.h"
 #include "gl/PhotoResample.h"
 #include "gl/kdOpenGLPlot.h"
@@ -40,6 +41,11 @@ int DrawablePictureSide()
 int ScenePictureSideLimit(int drawableSide)
 {
     return std::min(drawableSide > 0 ? drawableSide : DrawablePictureSide(), PhotoTextureLargeSide);
+}
+
+bool DecodeScenePhoto(const QByteArray& jpeg, Bitmap& photo)
+{
+    return DecodeJpegForDrawing(jpeg, DrawnWithin(ScenePictureSideLimit()), photo);
 }
 
 QString PictureSizeFault(QSize size, int maxSide)

@@ -28,6 +28,12 @@ int DrawablePictureSide();
 // cost its memory.
 int ScenePictureSideLimit(int drawableSide = 0);
 
+// An album photo for a scene's photo slot, decoded upright no larger than a
+// scene draws a picture (ScenePictureSideLimit): a photo within it whole, a
+// larger one reduced on its way. False, photo unchanged, when it does not
+// decode.
+bool DecodeScenePhoto(const QByteArray& jpeg, Bitmap& photo);
+
 // Why a picture without a reduced decode (BMP, GIF) of the announced size is
 // not decoded: a side above maxSide, or more pixels than a picture may have
 // (JpegImage::MaxPixels). Empty when it can be decoded (an unreadable header

@@ -1,6 +1,7 @@
 #include "media/GeneratedPictures.h"
 
 #include "album/AlbumModel.h"
+#include "album/PictureRoutines.h"
 #include "imaging/CutBitmap.h"
 #include "imaging/kdImageText.h"
 #include "imaging/Resample.h"
@@ -315,7 +316,25 @@ QString MakeMaskedPicture(const QString& entry, TMaskedLayerFields layer, const 
     if (!maskFile.startsWith(maskFolder + QLatin1Char('/')) || !QFileInfo(maskFile).isFile())
         return pictureName;
 
+    // The picture is drawn shrunk by the layer's zoom when that is below 1,
+    // then within MaxMaskedSide: only that much of a JPEG is decoded.
+    const bool zooms = layer.ZoomX < 1.0f || layer.ZoomY < 1.0f;
+    const auto zoomStep = [zooms, layer](QSize size) {
+        const auto zoomed = [](int side, float zoom) {
+            return std::max(1, static_cast<int>(DelphiRound(std::clamp(side * double(zoom), 0.0, MaxZoomedSide))));
+        };
+        return zooms ? QSize(zoomed(size.width(), layer.ZoomX), zoomed(size.height(), layer.ZoomY)) : size;
+    };
+    const auto fitStep = [](QSize size) {
+        if (size.width() <= MaxMaskedSide && size.height() <= MaxMaskedSide)
+            return size;
+        int w = 0, h = 0;
+        FitInto(size.width(), size.height(), MaxMaskedSide, w, h);
+        return QSize(w, h);
+    };
+    const DrawnSizeOf drawn = [&](QSize size) { return fitStep(zoomStep(size)); };
     Bitmap picture;
+    QSize stored;
     const QString ext = QFileInfo(pictureName).suffix().toLower();
     const int numberAt = static_cast<int>(rules.PhotoPrefix.size()) + rules.PhotoNumberSkip;
     if (!rules.PhotoPrefix.isEmpty() && pictureName.size() > numberAt && pictureName.startsWith(rules.PhotoPrefix)) {
@@ -324,38 +343,40 @@ QString MakeMaskedPicture(const QString& entry, TMaskedLayerFields layer, const 
             context.Photos ? std::min(context.PhotoCount, static_cast<int>(context.Photos->size())) : 0;
         if (photos < 1 || n < 1)
             return pictureName;
-        JpegImage jpeg;
-        if (!jpeg.LoadFromBytes((*context.Photos)[static_cast<std::size_t>((n - 1) % photos)].Photo) ||
-            !jpeg.DecodeUpright(picture))
+        if (!DecodeJpegForDrawing((*context.Photos)[static_cast<std::size_t>((n - 1) % photos)].Photo, drawn, picture,
+                                  JpegImage::Turn::Upright, &stored))
             return pictureName;
     } else if (ext == QLatin1String("bmp")) {
         if (!LoadBmpFile(pictureName, picture, BmpExMaxSide))
             return pictureName;
+        stored = QSize(picture.Width(), picture.Height());
     } else if (ext == QLatin1String("jpg")) {
         JpegImage jpeg;
-        if (!jpeg.LoadFromFile(pictureName) || !jpeg.Decode(picture))
+        if (!jpeg.LoadFromFile(pictureName)
+            || !DecodeJpegForDrawing(jpeg, drawn, picture, JpegImage::Turn::AsStored, &stored))
             return pictureName;
     } else {
         return pictureName;
     }
     if (picture.IsEmpty())
         return pictureName;
-    if (layer.ZoomX < 1.0f || layer.ZoomY < 1.0f) {
-        auto zoomed = [](int side, float zoom) {
-            return std::max(1, static_cast<int>(DelphiRound(std::clamp(side * double(zoom), 0.0, MaxZoomedSide))));
-        };
-        const int w = zoomed(picture.Width(), layer.ZoomX);
-        const int h = zoomed(picture.Height(), layer.ZoomY);
-        if (!ScalePicture(picture, w, h, rules))
-            return pictureName;
+    // A picture decoded reduced is at its drawn size already; one decoded
+    // whole is brought there step by step.
+    if (picture.Width() != stored.width() || picture.Height() != stored.height()) {
         layer.ZoomX = layer.ZoomY = 1.0f;
-    }
-    if (picture.Width() > MaxMaskedSide || picture.Height() > MaxMaskedSide) {
-        int w = 0, h = 0;
-        FitInto(picture.Width(), picture.Height(), MaxMaskedSide, w, h);
-        if (!ScalePicture(picture, w, h, rules))
-            return pictureName;
-        layer.ZoomX = layer.ZoomY = 1.0f;
+    } else {
+        if (zooms) {
+            const QSize size = zoomStep(stored);
+            if (!ScalePicture(picture, size.width(), size.height(), rules))
+                return pictureName;
+            layer.ZoomX = layer.ZoomY = 1.0f;
+        }
+        const QSize fitted = fitStep(QSize(picture.Width(), picture.Height()));
+        if (fitted != QSize(picture.Width(), picture.Height())) {
+            if (!ScalePicture(picture, fitted.width(), fitted.height(), rules))
+                return pictureName;
+            layer.ZoomX = layer.ZoomY = 1.0f;
+        }
     }
     QString file;
     if (!ApplyMaskFile(maskFile, picture) || !SavePicture(picture, rules, file))

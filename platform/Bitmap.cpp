@@ -2,10 +2,16 @@
 
 #include "platform/BitmapMemory.h"
 
+#include <QtPlugin>
+
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <utility>
+
+// Every program that has bitmaps reads BMP data through the stream reader,
+// also where it asks Qt's image readers (BmpImageFormat.cpp).
+Q_IMPORT_PLUGIN(BmpImagePlugin)
 
 namespace {
 
@@ -409,4 +415,46 @@ Bitmap Bitmap::FromQImage(const QImage& image, PixelFormat format)
     result.image_ = argb;
     result.SetPixelFormat(format);
     return result;
+}
+
+void DrawPictureOver(Bitmap& bitmap, const QImage& picture)
+{
+    if (bitmap.IsEmpty() || picture.isNull())
+        return;
+    bitmap.SetPixelFormat(PixelFormat::pf24bit);
+    const int w = std::min(bitmap.Width(), picture.width()), h = std::min(bitmap.Height(), picture.height());
+    if (!picture.hasAlphaChannel()) {
+        const QImage bgr = picture.convertToFormat(QImage::Format_BGR888);
+        for (int y = 0; y < h && !bgr.isNull(); ++y)
+            std::memcpy(bitmap.ScanLine(y), bgr.constScanLine(y), static_cast<std::size_t>(w) * 3);
+        return;
+    }
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    if (argb.isNull())
+        return;
+    auto over = [](int c, int b, int a) { return static_cast<std::uint8_t>((c * a + b * (255 - a) + 127) / 255); };
+    for (int y = 0; y < h; ++y) {
+        const auto* src = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        std::uint8_t* dst = bitmap.ScanLine(y);
+        for (int x = 0; x < w; ++x, dst += 3) {
+            const QRgb p = src[x];
+            const int a = qAlpha(p);
+            dst[0] = over(qBlue(p), dst[0], a);
+            dst[1] = over(qGreen(p), dst[1], a);
+            dst[2] = over(qRed(p), dst[2], a);
+        }
+    }
+}
+
+Bitmap PictureOnWhite(const QImage& image)
+{
+    if (image.isNull())
+        return Bitmap();
+    if (!image.hasAlphaChannel())
+        return Bitmap::FromQImage(image, PixelFormat::pf24bit);
+    Bitmap out(image.width(), image.height(), PixelFormat::pf24bit); // white
+    if (out.IsEmpty())
+        return Bitmap();
+    DrawPictureOver(out, image);
+    return out;
 }

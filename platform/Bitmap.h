@@ -93,6 +93,16 @@ private:
 QVector<QRgb> CreateGrayPalette();
 // True when the palette is exactly the grey palette.
 bool IsGrayPalette(const QVector<QRgb>& palette);
+// Draws a picture over a 24-bit bitmap from its top-left corner (what of it
+// lies within the bitmap): each colour byte c with alpha a over the byte b the
+// bitmap holds becomes (c·a + b·(255 − a)) / 255, rounded; a picture without
+// alpha replaces the pixels. Every reader of outside pictures blends through this.
+void DrawPictureOver(Bitmap& bitmap, const QImage& picture);
+// A picture as it is shown wherever it stands alone (a photo, a preview, a
+// picture read from outside): a 24-bit bitmap of its size, its transparent
+// parts drawn over white (DrawPictureOver). Pictures without alpha keep their
+// colours. Empty when the image is null or the memory cannot be had.
+Bitmap PictureOnWhite(const QImage& image);
 // Makes the bitmap 8-bit with the grey palette, so each byte is a grey level.
 // A bitmap of another format is converted first (nearest grey).
 void ApplyGrayPalette(Bitmap& bitmap);

@@ -77,17 +77,26 @@ struct Channel {
     }
 };
 
-bool DecodeRle(std::span<const std::uint8_t> data, const BmpInfo& info, Bitmap& out)
+bool Refuse(QString* whyRefused, const QString& reason)
 {
-    // Rows are stored from the bottom; pixels never written stay index 0.
-    for (int y = 0; y < info.Height; ++y)
-        std::memset(out.ScanLine(y), 0, static_cast<std::size_t>(out.BytesPerLine()));
+    if (whyRefused)
+        *whyRefused = reason;
+    return false;
+}
+
+// Walks RLE data, calling put(x, y, index) (y = 0 the top row) for each pixel
+// it writes inside the picture; a pixel is written at most once, as the codes
+// only move forward. Runs past a line's end and jumps past the picture draw
+// nothing. False when the data ends before the picture does.
+template <typename Put>
+bool WalkRle(std::span<const std::uint8_t> data, const BmpInfo& info, Put&& put)
+{
     const bool four = info.Compression == CodingRle4;
     std::size_t at = 0;
     int x = 0, row = 0; // row counts from the bottom
-    auto put = [&](std::uint8_t index) {
+    auto pixel = [&](std::uint8_t index) {
         if (x < info.Width && row < info.Height)
-            out.ScanLine(info.Height - 1 - row)[x] = index;
+            put(x, info.Height - 1 - row, index);
         ++x;
     };
     while (row < info.Height) {
@@ -97,37 +106,75 @@ bool DecodeRle(std::span<const std::uint8_t> data, const BmpInfo& info, Bitmap& 
         at += 2;
         if (count > 0) {
             for (int i = 0; i < count; ++i)
-                put(four ? static_cast<std::uint8_t>((i & 1) ? value & 0x0F : value >> 4) : value);
-            continue;
-        }
-        switch (value) {
-        case 0: // end of line
+                pixel(four ? static_cast<std::uint8_t>((i & 1) ? value & 0x0F : value >> 4) : value);
+        } else if (value == 0) { // end of line
             x = 0;
             ++row;
-            break;
-        case 1: // end of picture
+        } else if (value == 1) { // end of picture
             return true;
-        case 2: // jump
+        } else if (value == 2) { // jump
             if (at + 2 > data.size())
                 return false;
             x += data[at];
             row += data[at + 1];
             at += 2;
-            break;
-        default: { // a literal run, padded to whole 16-bit words
+        } else { // a literal run, padded to whole 16-bit words
             const std::size_t bytes = four ? (value + 1u) / 2u : value;
             if (at + bytes > data.size())
                 return false;
             for (int i = 0; i < value; ++i)
-                put(four ? static_cast<std::uint8_t>((i & 1) ? data[at + i / 2] & 0x0F : data[at + i / 2] >> 4)
-                         : data[at + i]);
+                pixel(four ? static_cast<std::uint8_t>((i & 1) ? data[at + i / 2] & 0x0F : data[at + i / 2] >> 4)
+                           : data[at + i]);
             at += (bytes + 1) & ~std::size_t(1);
-            break;
-        }
         }
         if (x > info.Width + 255 * 2)
             x = info.Width + 255 * 2; // runs past the line's end draw nothing; keep the count small
     }
+    return true;
+}
+
+// The first white entry of a 256-entry palette, or -1.
+int WhiteIndex(const QVector<QRgb>& palette)
+{
+    for (int i = 0; i < palette.size(); ++i)
+        if ((palette[i] & 0xFFFFFFu) == 0xFFFFFFu)
+            return i;
+    return -1;
+}
+
+// Decodes RLE data into bmp (8 bits, palette set). The pixels the data does not
+// write are white: a white palette entry, or the whole picture in 24 bits when
+// the palette has none.
+bool DecodeRle(std::span<const std::uint8_t> data, const BmpInfo& info, Bitmap& bmp, QString* whyRefused)
+{
+    const QString cut = QStringLiteral("Its compressed pixel data ends before the picture does.");
+    const QVector<QRgb> palette = bmp.Palette();
+    const int white = WhiteIndex(palette);
+    for (int y = 0; y < info.Height; ++y)
+        std::memset(bmp.ScanLine(y), white < 0 ? 0 : white, static_cast<std::size_t>(bmp.BytesPerLine()));
+    std::int64_t written = 0;
+    if (!WalkRle(data, info, [&](int x, int y, std::uint8_t index) {
+            bmp.ScanLine(y)[x] = index;
+            ++written;
+        }))
+        return Refuse(whyRefused, cut);
+    if (white >= 0 || written == std::int64_t(info.Width) * info.Height)
+        return true;
+    Bitmap colour = Bitmap::Unfilled(info.Width, info.Height, PixelFormat::pf24bit);
+    if (colour.IsEmpty())
+        return Refuse(whyRefused, QStringLiteral("There is not enough memory for its %1 × %2 pixels.")
+                                      .arg(info.Width)
+                                      .arg(info.Height));
+    for (int y = 0; y < info.Height; ++y)
+        std::memset(colour.ScanLine(y), 0xFF, static_cast<std::size_t>(colour.BytesPerLine()));
+    WalkRle(data, info, [&](int x, int y, std::uint8_t index) {
+        const QRgb c = palette[index];
+        std::uint8_t* d = colour.ScanLine(y) + 3 * x;
+        d[0] = static_cast<std::uint8_t>(qBlue(c));
+        d[1] = static_cast<std::uint8_t>(qGreen(c));
+        d[2] = static_cast<std::uint8_t>(qRed(c));
+    });
+    bmp = std::move(colour);
     return true;
 }
 
@@ -154,58 +201,97 @@ void SplitRow(const std::uint8_t* __restrict src, std::uint8_t* __restrict colou
 
 } // namespace
 
-bool ReadBmpHeader(std::span<const std::uint8_t> b, BmpInfo& info, int maxSide)
+bool ReadBmpHeader(std::span<const std::uint8_t> b, BmpInfo& info, int maxSide, QString* whyRefused)
+{
+    return ReadBmpHeader(b, b.size(), info, maxSide, whyRefused);
+}
+
+bool ReadBmpHeader(std::span<const std::uint8_t> b, std::uint64_t length, BmpInfo& info, int maxSide,
+                   QString* whyRefused)
 {
     info = BmpInfo{};
-    if (b.size() < FileHeaderSize + 12 || b[0] != 'B' || b[1] != 'M')
-        return false;
+    const QString cutInHeaders = QStringLiteral("The file ends inside its headers.");
+    if (b.size() < 2 || b[0] != 'B' || b[1] != 'M')
+        return Refuse(whyRefused, QStringLiteral("It is not a bitmap: it does not begin with \"BM\"."));
+    // Every field read below lies within the first BmpHeaderBytes, or within
+    // the stream when it is shorter.
+    if (b.size() > length)
+        b = b.first(static_cast<std::size_t>(length));
+    if (length < FileHeaderSize + 12 || b.size() < std::min<std::uint64_t>(length, BmpHeaderBytes))
+        return Refuse(whyRefused, cutInHeaders);
+    // A file-size field larger than the file: the file was cut short. (Writers
+    // that leave it 0, or files with bytes after the picture, are fine.)
+    const std::uint32_t fileSize = U32(b, 2);
+    if (fileSize > length)
+        return Refuse(whyRefused, QStringLiteral("Its header says the file has %1 bytes, but it has %2: "
+                                                 "it was cut short or its header is damaged.")
+                                      .arg(fileSize)
+                                      .arg(length));
     const std::uint32_t offBits = U32(b, 10);
     const std::uint32_t headerSize = U32(b, 14);
     if (headerSize != 12 && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
         headerSize != 124)
-        return false;
-    if (b.size() < FileHeaderSize + std::size_t(headerSize))
-        return false;
+        return Refuse(
+            whyRefused,
+            QStringLiteral("Its information header has %1 bytes, a size no bitmap header has.").arg(headerSize));
+    if (length < FileHeaderSize + std::uint64_t(headerSize))
+        return Refuse(whyRefused, cutInHeaders);
     std::int64_t width = 0, height = 0;
     std::uint32_t clrUsed = 0;
+    int planes = 0;
     if (headerSize == 12) {
         width = U16(b, 18);
         height = static_cast<std::int16_t>(U16(b, 20));
+        planes = U16(b, 22);
         info.Bits = U16(b, 24);
         info.PaletteEntrySize = 3;
     } else {
         width = static_cast<std::int32_t>(U32(b, 18));
         height = static_cast<std::int32_t>(U32(b, 22));
+        planes = U16(b, 26);
         info.Bits = U16(b, 28);
         info.Compression = U32(b, 30);
         clrUsed = U32(b, 46);
     }
+    if (planes != 1)
+        return Refuse(whyRefused, QStringLiteral("Its header names %1 colour planes; a bitmap has 1.").arg(planes));
     const int bits = info.Bits;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return false;
+        return Refuse(whyRefused, QStringLiteral("Its header names %1 bits per pixel; a bitmap has 1, 4, 8, 16, "
+                                                 "24 or 32.")
+                                      .arg(bits));
     const std::uint32_t coding = info.Compression;
     const bool fields = coding == CodingBitFields || coding == CodingAlphaBitFields;
     if (!(coding == CodingRgb || (coding == CodingRle8 && bits == 8) || (coding == CodingRle4 && bits == 4) ||
           (fields && (bits == 16 || bits == 32))))
-        return false;
+        return Refuse(whyRefused, QStringLiteral("Its pixels are stored with compression %1, which a bitmap of %2 "
+                                                 "bits per pixel cannot have or this reader does not take.")
+                                      .arg(coding)
+                                      .arg(bits));
+    if (width < 1 || height == 0)
+        return Refuse(whyRefused, QStringLiteral("Its header gives a size of %1 × %2 pixels.").arg(width).arg(height));
     info.TopDown = height < 0;
     height = height < 0 ? -height : height;
-    if (width < 1 || height < 1 || width > maxSide || height > maxSide)
-        return false;
+    if (width > maxSide || height > maxSide)
+        return Refuse(whyRefused, QStringLiteral("Its size of %1 × %2 pixels is more than %3 pixels a side.")
+                                      .arg(width)
+                                      .arg(height)
+                                      .arg(maxSide));
     const bool rle = coding == CodingRle8 || coding == CodingRle4;
     if (rle && info.TopDown)
-        return false; // compressed rows are always stored from the bottom
+        return Refuse(whyRefused, QStringLiteral("Its compressed rows are stored from the top, which compressed "
+                                                 "bitmaps never are."));
     info.Width = static_cast<int>(width);
     info.Height = static_cast<int>(height);
 
     // Masks: inside the larger headers, or right after the 40-byte one.
-    std::size_t tableAt = FileHeaderSize + headerSize;
+    std::uint64_t tableAt = FileHeaderSize + headerSize;
     if (fields) {
         const std::size_t masks = coding == CodingAlphaBitFields ? 16 : 12;
         std::size_t at = FileHeaderSize + 40;
         if (headerSize == 40) {
-            if (b.size() < tableAt + masks)
-                return false;
+            if (length < tableAt + masks)
+                return Refuse(whyRefused, QStringLiteral("The file ends inside its colour masks."));
             tableAt += masks;
         }
         info.RedMask = U32(b, at);
@@ -222,39 +308,78 @@ bool ReadBmpHeader(std::span<const std::uint8_t> b, BmpInfo& info, int maxSide)
         info.GreenMask = 0xFF00;
         info.BlueMask = 0xFF;
     }
+    if (!fields && headerSize >= 56 && (bits == 16 || bits == 32)) {
+        // The newer headers name an alpha mask whatever the coding; it counts
+        // where it lies in the pixel beside the colours.
+        const std::uint32_t alpha = U32(b, FileHeaderSize + 52);
+        if ((alpha & (info.RedMask | info.GreenMask | info.BlueMask)) == 0 && (bits == 32 || alpha <= 0xFFFF))
+            info.AlphaMask = alpha;
+    }
     if (bits <= 8) {
         const std::uint32_t most = 1u << bits;
-        info.PaletteCount = static_cast<int>(clrUsed == 0 || clrUsed > most ? most : clrUsed);
+        if (clrUsed > most)
+            return Refuse(whyRefused, QStringLiteral("Its header names %1 palette colours; %2 bits per pixel have "
+                                                     "at most %3.")
+                                          .arg(clrUsed)
+                                          .arg(bits)
+                                          .arg(most));
+        std::uint64_t count = clrUsed == 0 ? most : clrUsed;
+        // The palette is what lies between the headers and the pixel data.
+        if (offBits >= tableAt)
+            count = std::min<std::uint64_t>(count, (offBits - tableAt) / std::uint64_t(info.PaletteEntrySize));
+        info.PaletteCount = static_cast<int>(count);
         info.PaletteOffset = static_cast<std::uint32_t>(tableAt);
-        const std::size_t paletteBytes = std::size_t(info.PaletteCount) * info.PaletteEntrySize;
-        if (b.size() < tableAt + paletteBytes)
-            return false;
-        tableAt += paletteBytes;
+        tableAt += count * std::uint64_t(info.PaletteEntrySize);
+        if (length < tableAt)
+            return Refuse(whyRefused, QStringLiteral("The file ends inside its palette."));
     }
     // The pixel data starts where the file header says, unless that points
     // into the headers (some writers leave it 0): then right after them.
     info.DataOffset = offBits >= FileHeaderSize + headerSize ? offBits : static_cast<std::uint32_t>(tableAt);
-    if (info.DataOffset >= b.size())
-        return false;
-    const std::int64_t left = static_cast<std::int64_t>(b.size()) - info.DataOffset;
-    if (rle)
-        return std::int64_t(info.Width) * info.Height <= RleFreePixels + left * RlePixelsPerByte;
-    return Stride(info.Width, bits) * info.Height <= left;
+    if (info.DataOffset >= length)
+        return Refuse(whyRefused, QStringLiteral("Its pixel data would begin at byte %1, past the end of the file "
+                                                 "(%2 bytes).")
+                                      .arg(info.DataOffset)
+                                      .arg(length));
+    const std::int64_t left = static_cast<std::int64_t>(length - info.DataOffset);
+    if (rle) {
+        if (std::int64_t(info.Width) * info.Height <= RleFreePixels + left * RlePixelsPerByte)
+            return true;
+        return Refuse(whyRefused, QStringLiteral("Its %1 bytes of compressed pixel data cannot describe %2 × %3 "
+                                                 "pixels.")
+                                      .arg(left)
+                                      .arg(info.Width)
+                                      .arg(info.Height));
+    }
+    const std::int64_t rows = Stride(info.Width, bits) * info.Height;
+    if (rows <= left)
+        return true;
+    return Refuse(whyRefused, QStringLiteral("It holds %1 bytes of pixel rows where %2 × %3 pixels of %4 bits "
+                                             "need %5: the file was cut short.")
+                                  .arg(left)
+                                  .arg(info.Width)
+                                  .arg(info.Height)
+                                  .arg(bits)
+                                  .arg(rows));
 }
 
-bool ReadBmpStream(std::span<const std::uint8_t> b, Bitmap& out, int maxSide)
+bool ReadBmpStream(std::span<const std::uint8_t> b, Bitmap& out, int maxSide, QString* whyRefused)
 {
     BmpInfo info;
-    if (!ReadBmpHeader(b, info, maxSide))
+    if (!ReadBmpHeader(b, info, maxSide, whyRefused))
         return false;
     const int bits = info.Bits;
-    const PixelFormat format = bits <= 8 ? PixelFormat::pf8bit : bits == 32 ? PixelFormat::pf32bit
-                                                                              : PixelFormat::pf24bit;
+    const bool alphaChannel = bits == 32 || (bits == 16 && info.AlphaMask != 0);
+    const PixelFormat format = bits <= 8 ? PixelFormat::pf8bit : alphaChannel ? PixelFormat::pf32bit
+                                                                                : PixelFormat::pf24bit;
     Bitmap bmp = Bitmap::Unfilled(info.Width, info.Height, format);
     if (bmp.IsEmpty())
-        return false;
+        return Refuse(whyRefused, QStringLiteral("There is not enough memory for its %1 × %2 pixels.")
+                                      .arg(info.Width)
+                                      .arg(info.Height));
     if (bits <= 8) {
-        QVector<QRgb> palette(256, qRgb(0, 0, 0));
+        // Indices past the stream's palette show white.
+        QVector<QRgb> palette(256, qRgb(255, 255, 255));
         for (int i = 0; i < info.PaletteCount; ++i) {
             const std::size_t at = info.PaletteOffset + std::size_t(i) * info.PaletteEntrySize;
             palette[i] = qRgb(b[at + 2], b[at + 1], b[at]);
@@ -263,7 +388,7 @@ bool ReadBmpStream(std::span<const std::uint8_t> b, Bitmap& out, int maxSide)
     }
     const std::span<const std::uint8_t> data = b.subspan(info.DataOffset);
     if (info.Compression == CodingRle8 || info.Compression == CodingRle4) {
-        if (!DecodeRle(data, info, bmp))
+        if (!DecodeRle(data, info, bmp, whyRefused))
             return false;
         out = std::move(bmp);
         return true;
@@ -309,16 +434,16 @@ bool ReadBmpStream(std::span<const std::uint8_t> b, Bitmap& out, int maxSide)
                 } else {
                     std::memcpy(&p, src + 4 * x, 4);
                 }
-                std::uint8_t* d = dst + (bits == 16 ? 3 : 4) * x;
+                std::uint8_t* d = dst + (alphaChannel ? 4 : 3) * x;
                 d[0] = blue(p);
                 d[1] = green(p);
                 d[2] = red(p);
-                if (bits == 32)
+                if (alphaChannel)
                     d[3] = keepFourth ? static_cast<std::uint8_t>(p >> 24) : alpha(p);
             }
             break;
         default:
-            return false;
+            return Refuse(whyRefused, QStringLiteral("Its header names %1 bits per pixel.").arg(bits));
         }
     }
     out = std::move(bmp);
@@ -368,17 +493,79 @@ bool ReadBmpStreamSplit(std::span<const std::uint8_t> b, Bitmap& colour, Bitmap&
     return true;
 }
 
-bool LoadBmpFile(const QString& fileName, Bitmap& out, int maxSide)
+namespace {
+
+// The whole file, or false (with the reason) when it cannot be read or is
+// larger than the largest stream within the side limit.
+bool ReadBmpFileBytes(const QString& fileName, int maxSide, QByteArray& bytes, QString* whyRefused)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return Refuse(whyRefused, QStringLiteral("The file cannot be read: %1").arg(file.errorString()));
     // Nothing beyond the largest picture the side limit allows is read.
     const qint64 most = 1024 + Stride(maxSide, 32) * maxSide;
     if (file.size() > most)
+        return Refuse(whyRefused, QStringLiteral("The file has %1 bytes, more than a bitmap of at most %2 pixels "
+                                                 "a side holds.")
+                                      .arg(file.size())
+                                      .arg(maxSide));
+    bytes = file.readAll();
+    return true;
+}
+
+} // namespace
+
+bool LoadBmpFile(const QString& fileName, Bitmap& out, int maxSide, QString* whyRefused)
+{
+    QByteArray bytes;
+    return ReadBmpFileBytes(fileName, maxSide, bytes, whyRefused) && ReadBmpStream(bytes, out, maxSide, whyRefused);
+}
+
+bool ReadBmpImage(std::span<const std::uint8_t> bytes, QImage& image, QString* whyRefused)
+{
+    BmpInfo info;
+    Bitmap bitmap;
+    if (!ReadBmpHeader(bytes, info, BmpMaxSide, whyRefused) || !ReadBmpStream(bytes, bitmap, BmpMaxSide, whyRefused))
         return false;
-    const QByteArray bytes = file.readAll();
-    return ReadBmpStream(bytes, out, maxSide);
+    if (bitmap.Format() == PixelFormat::pf32bit) {
+        // The fourth byte is alpha only where the stream names it so, and a
+        // picture whose every pixel would be invisible is taken as opaque.
+        bool alpha = false;
+        if (info.AlphaMask != 0) {
+            for (int y = 0; y < bitmap.Height() && !alpha; ++y) {
+                const std::uint8_t* row = bitmap.ScanLine(y);
+                for (int x = 0; x < bitmap.Width(); ++x)
+                    if (row[4 * x + 3] != 0) {
+                        alpha = true;
+                        break;
+                    }
+            }
+        }
+        if (!alpha)
+            bitmap.SetPixelFormat(PixelFormat::pf24bit);
+    }
+    image = bitmap.Image();
+    return true;
+}
+
+bool ReadBmpPicture(std::span<const std::uint8_t> bytes, Bitmap& out, QString* whyRefused)
+{
+    QImage image;
+    if (!ReadBmpImage(bytes, image, whyRefused))
+        return false;
+    Bitmap picture = PictureOnWhite(image);
+    if (picture.IsEmpty())
+        return Refuse(whyRefused, QStringLiteral("There is not enough memory for its %1 × %2 pixels.")
+                                      .arg(image.width())
+                                      .arg(image.height()));
+    out = std::move(picture);
+    return true;
+}
+
+bool LoadBmpPicture(const QString& fileName, Bitmap& out, QString* whyRefused)
+{
+    QByteArray bytes;
+    return ReadBmpFileBytes(fileName, BmpMaxSide, bytes, whyRefused) && ReadBmpPicture(bytes, out, whyRefused);
 }
 
 QByteArray WriteBmpStream(const Bitmap& bitmap)

@@ -3,17 +3,26 @@
 // every picture that arrives as a BMP is judged by one set of checks.
 //
 // Reading takes 1, 4, 8, 16, 24 and 32 bits per pixel, rows stored bottom-up or
-// top-down, bit-field masks (with or without an alpha mask) and RLE4/RLE8
-// compression. The result keeps the stream's own depth class:
-//   1, 4, 8 bits: pf8bit, each byte the palette index, the stream's palette
-//                 (entries it does not have are black);
-//   16, 24 bits:  pf24bit;
+// top-down, bit-field masks of any width (with or without an alpha mask) and
+// RLE4/RLE8 compression. The result keeps the stream's own depth class:
+//   1, 4, 8 bits: pf8bit, each byte the palette index, the stream's palette;
+//                 entries it does not have are white, so an index past the
+//                 palette shows white. Pixels an RLE stream leaves unwritten
+//                 (passed over by a jump, a line or picture ended early) take
+//                 a white entry of the palette, or, when all 256 entries are
+//                 the stream's and none is white, the picture comes out pf24bit
+//                 with those pixels white;
+//   16, 24 bits:  pf24bit, or pf32bit when the stream names an alpha mask;
 //   32 bits:      pf32bit with the fourth byte as stored (or from the alpha
 //                 mask when the stream names one); it is never premultiplied.
+// Mask channels of any width are widened to 8 bits as value x 255 / largest
+// value, rounded.
 // Every header field is checked against the bytes that follow before a pixel
 // is made: a stream whose rows, palette or masks are not all there, whose size
-// is below 1 or above the side limit, or whose depth or coding no bitmap has,
-// is refused.
+// is below 1 or above the side limit, whose depth or coding no bitmap has,
+// whose plane count is not 1, whose palette count is more than its depth
+// allows or whose file-size field claims more bytes than the stream has, is
+// refused. Every refusal can say why, in a sentence for the user.
 #include "platform/Bitmap.h"
 
 #include <QByteArray>
@@ -24,6 +33,9 @@
 
 // The largest side a stream may claim unless the caller says otherwise.
 inline constexpr int BmpMaxSide = 30000;
+// The bytes ReadBmpHeader looks at, at most: the file header, the largest
+// information header and the masks that may follow it.
+inline constexpr int BmpHeaderBytes = 14 + 124 + 16;
 
 // What the headers of a stream say, once they have been checked.
 struct BmpInfo {
@@ -41,25 +53,59 @@ struct BmpInfo {
 
 // Checks the headers of a stream against its length. True when a reader may
 // go on: plain rows all present, RLE data at least begun and not claiming far
-// more pixels than its bytes can describe.
-bool ReadBmpHeader(std::span<const std::uint8_t> bytes, BmpInfo& info, int maxSide = BmpMaxSide);
-inline bool ReadBmpHeader(const QByteArray& bytes, BmpInfo& info, int maxSide = BmpMaxSide)
+// more pixels than its bytes can describe. whyRefused, when given, gets the
+// reason of a refusal.
+bool ReadBmpHeader(std::span<const std::uint8_t> bytes, BmpInfo& info, int maxSide = BmpMaxSide,
+                   QString* whyRefused = nullptr);
+inline bool ReadBmpHeader(const QByteArray& bytes, BmpInfo& info, int maxSide = BmpMaxSide,
+                          QString* whyRefused = nullptr)
 {
     return ReadBmpHeader({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                           static_cast<std::size_t>(bytes.size())},
-                         info, maxSide);
+                         info, maxSide, whyRefused);
 }
+// The same from the stream's first bytes (BmpHeaderBytes of them, or all when
+// the stream is shorter) and its whole length: the checks need nothing else.
+bool ReadBmpHeader(std::span<const std::uint8_t> head, std::uint64_t length, BmpInfo& info,
+                   int maxSide = BmpMaxSide, QString* whyRefused = nullptr);
 
 // Decodes a stream into out (top row first). False, with out untouched, for a
 // stream the checks above refuse, RLE data that runs out before the picture
-// ends, or a bitmap that cannot be allocated.
-bool ReadBmpStream(std::span<const std::uint8_t> bytes, Bitmap& out, int maxSide = BmpMaxSide);
-inline bool ReadBmpStream(const QByteArray& bytes, Bitmap& out, int maxSide = BmpMaxSide)
+// ends, or a bitmap that cannot be allocated; whyRefused, when given, says which.
+bool ReadBmpStream(std::span<const std::uint8_t> bytes, Bitmap& out, int maxSide = BmpMaxSide,
+                   QString* whyRefused = nullptr);
+inline bool ReadBmpStream(const QByteArray& bytes, Bitmap& out, int maxSide = BmpMaxSide,
+                          QString* whyRefused = nullptr)
 {
     return ReadBmpStream({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                           static_cast<std::size_t>(bytes.size())},
-                         out, maxSide);
+                         out, maxSide, whyRefused);
 }
+
+// The stream's picture as it is shown: an Indexed8 image with the palette for
+// 1 to 8 bits, else 24-bit colour; with an alpha channel (ARGB32, not
+// premultiplied) only where the stream names an alpha mask and not every pixel
+// is fully transparent (writers that name the mask and leave it unset), else
+// opaque. False as ReadBmpStream.
+bool ReadBmpImage(std::span<const std::uint8_t> bytes, QImage& image, QString* whyRefused = nullptr);
+inline bool ReadBmpImage(const QByteArray& bytes, QImage& image, QString* whyRefused = nullptr)
+{
+    return ReadBmpImage({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                         static_cast<std::size_t>(bytes.size())},
+                        image, whyRefused);
+}
+// That picture as a 24-bit bitmap, transparent parts over white
+// (PictureOnWhite), as every picture from outside is shown.
+bool ReadBmpPicture(std::span<const std::uint8_t> bytes, Bitmap& out, QString* whyRefused = nullptr);
+inline bool ReadBmpPicture(const QByteArray& bytes, Bitmap& out, QString* whyRefused = nullptr)
+{
+    return ReadBmpPicture({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                           static_cast<std::size_t>(bytes.size())},
+                          out, whyRefused);
+}
+// The same from a file; nothing beyond the largest stream within the side
+// limit is read.
+bool LoadBmpPicture(const QString& fileName, Bitmap& out, QString* whyRefused = nullptr);
 // The stream as a 24-bit colour bitmap and an 8-bit grey bitmap of its
 // fourth bytes (255 everywhere for streams of fewer bits). Plain 32-bit rows
 // are split on the way, without a whole picture in between.
@@ -72,7 +118,7 @@ inline bool ReadBmpStreamSplit(const QByteArray& bytes, Bitmap& colour, Bitmap& 
                               colour, alpha, maxSide);
 }
 // The whole file through ReadBmpStream.
-bool LoadBmpFile(const QString& fileName, Bitmap& out, int maxSide = BmpMaxSide);
+bool LoadBmpFile(const QString& fileName, Bitmap& out, int maxSide = BmpMaxSide, QString* whyRefused = nullptr);
 
 // The bitmap as a stream: 8 bits with its 256-entry palette, 24 bits, or 32
 // bits with the fourth byte as it is; plain rows, bottom-up, a 40-byte info

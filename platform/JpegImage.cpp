@@ -148,7 +148,6 @@ bool ReadPixels(DecodeJob* job, unsigned char* pixels, long stride, bool fourByt
     if (!ComponentsAsAsked(job, fourBytes))
         return false;
     const bool cmyk = info->out_color_space == JCS_CMYK;
-    const int pixelBytes = fourBytes ? 4 : 3;
     const bool inverted = info->saw_Adobe_marker;
     JSAMPARRAY cmykRow = nullptr;
     if (cmyk)

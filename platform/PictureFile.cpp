@@ -1,5 +1,7 @@
 #include "platform/PictureFile.h"
 
+#include "platform/BmpStream.h"
+
 #include <QFile>
 #include <QImageReader>
 
@@ -688,6 +690,16 @@ bool ReadPictureFileSize(const QString& fileName, QSize& size, QString& why)
         TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
         TIFFClose(tiff);
         size = QSize(int(std::min<std::uint32_t>(w, INT32_MAX)), int(std::min<std::uint32_t>(h, INT32_MAX)));
+        return true;
+    }
+    case PictureFileKind::Bmp: {
+        // The BMP reader's own checks, from the headers and the file's length.
+        const QByteArray start = head + file.read(BmpHeaderBytes);
+        BmpInfo info;
+        if (!ReadBmpHeader({reinterpret_cast<const std::uint8_t*>(start.constData()), std::size_t(start.size())},
+                           std::uint64_t(file.size()), info, BmpMaxSide, &why))
+            return false;
+        size = QSize(info.Width, info.Height);
         return true;
     }
     case PictureFileKind::Webp: {

@@ -2,6 +2,7 @@
 
 #include "album/AlbumModel.h"
 #include "album/AppState.h"
+#include "album/PictureRoutines.h"
 #include "imaging/Resample.h"
 #include "media/GifFrames.h"
 #include "media/VideoReader.h"
@@ -403,6 +404,7 @@ bool MakeTextureFile(QString& fileName, QByteArray& stream)
     try {
         const QString ext = LowerExt(fileName);
         Bitmap picture;
+        QSize stored;  // a JPEG's own size; other pictures are read whole
         if (ext == QLatin1String(".gif")) {
             TqzGifFrames gif;
             if (!gif.LoadFromFile(fileName) || !gif.CopyFrame(0, picture) || picture.IsEmpty())
@@ -422,16 +424,23 @@ bool MakeTextureFile(QString& fileName, QByteArray& stream)
             if (!LoadBmpFile(fileName, picture))
                 return false;
         } else {
+            // A JPEG is decoded no larger than its texture.
             JpegImage jpeg;
-            if (!jpeg.LoadFromFile(fileName) || !jpeg.Decode(picture))
+            const DrawnSizeOf texture = [](QSize size) {
+                return QSize(BackgroundTextureSide(size.width()), BackgroundTextureSide(size.height()));
+            };
+            if (!jpeg.LoadFromFile(fileName)
+                || !DecodeJpegForDrawing(jpeg, texture, picture, JpegImage::Turn::AsStored, &stored))
                 return false;
         }
         if (picture.IsEmpty())
             return false;
         if (picture.Format() != PixelFormat::pf32bit)
             picture.SetPixelFormat(PixelFormat::pf24bit);
-        const int w = BackgroundTextureSide(picture.Width());
-        const int h = BackgroundTextureSide(picture.Height());
+        if (stored.isEmpty())
+            stored = QSize(picture.Width(), picture.Height());
+        const int w = BackgroundTextureSide(stored.width());
+        const int h = BackgroundTextureSide(stored.height());
         Bitmap texture;
         if (picture.Format() == PixelFormat::pf32bit) {
             if (!ResampleBicubic32(picture, texture, w, h))

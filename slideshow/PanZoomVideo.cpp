@@ -1,5 +1,6 @@
 #include "slideshow/PanZoomVideo.h"
 
+#include "album/PictureRoutines.h"
 #include "imaging/ImageRoutines.h"
 #include "imaging/OpacityBlendRow.h"
 #include "imaging/Resample.h"
@@ -251,16 +252,19 @@ bool TPanZoomVideo::AddPhoto(TqzAviClass& writer, int index, Bitmap& frame, int&
     const int frameH = Settings.Height;
     const int n = FramesPerPhoto();
     Bitmap photo;
-    JpegImage jpeg;
     const QByteArray bytes = PhotoJpeg ? PhotoJpeg(index) : QByteArray();
     // The last photo's pixels are reused when this one has the same size.
     Bitmap& scaled = Scaled;
-    if (!jpeg.LoadFromBytes(bytes) || !jpeg.DecodeUpright(photo) || photo.IsEmpty()) {
+    // The camera runs over the photo scaled to cover the frame: only that
+    // much of it is decoded.
+    const DrawnSizeOf cover = [&](QSize size) { return PanZoomCoverSize(size.width(), size.height(), frameW, frameH); };
+    QSize stored;
+    if (!DecodeJpegForDrawing(bytes, cover, photo, JpegImage::Turn::Upright, &stored) || photo.IsEmpty()) {
         // A photo that cannot be read leaves the frame as it stands.
         scaled = Bitmap();
     } else {
-        const QSize cover = PanZoomCoverSize(photo.Width(), photo.Height(), frameW, frameH);
-        if (!ResampleBicubic24(photo, scaled, cover.width(), cover.height()))
+        const QSize covered = cover(stored);
+        if (!ResampleBicubic24(photo, scaled, covered.width(), covered.height()))
             scaled = Bitmap();
     }
     photo = Bitmap();

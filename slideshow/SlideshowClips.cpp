@@ -1,4 +1,6 @@
 #include "slideshow/SlideshowClips.h"
+#include "album/PictureRoutines.h"
+#include "slideshow/TransitionRenderer.h"
 
 #include "platform/Canvas.h"
 #include "platform/Folders.h"
@@ -243,11 +245,22 @@ void TqzAVIReader::Close()
 
 // ---- Clip frames of a video ---------------------------------------------------
 
-bool LoadClipPicture(const QString& fileName, Bitmap& picture)
+bool LoadClipPicture(const QString& fileName, Bitmap& picture, QSize frame)
 {
-    QImageReader reader(fileName);
-    reader.setAutoTransform(false);
-    const QImage image = reader.read();
+    QImage image;
+    if (frame.isEmpty()) {
+        QImageReader reader(fileName);
+        reader.setAutoTransform(false);
+        image = reader.read();
+    } else {
+        // Read no larger than the frame draws it when that is at most half its
+        // size; a picture drawn larger is read whole and fitted as always.
+        const DrawnSizeOf drawn = [frame](QSize stored) {
+            const QSize fitted = FittedPictureSize(stored, frame.width(), frame.height());
+            return fitted.width() * 2 <= stored.width() && fitted.height() * 2 <= stored.height() ? fitted : stored;
+        };
+        ReadPictureDrawn(fileName, drawn, image);
+    }
     if (!image.isNull()) {
         picture = Bitmap::FromQImage(image, PixelFormat::pf24bit);
         if (!picture.IsEmpty())

@@ -93,8 +93,11 @@ using TClipFrameSink = std::function<bool(Bitmap& frame)>;
 using TClipProgress = std::function<void(int position, int maximum)>;
 
 // A still picture of a clip as 24 bits; a picture that cannot be loaded
-// becomes white 400 x 300 and the result is false.
-bool LoadClipPicture(const QString& fileName, Bitmap& picture);
+// becomes white 400 x 300 and the result is false. With a frame, a picture
+// the frame shows fitted at half its size or less is read at that fitted
+// size (ReadPictureDrawn), so a few bytes announcing a huge picture cost what
+// the frame shows.
+bool LoadClipPicture(const QString& fileName, Bitmap& picture, QSize frame = QSize());
 
 // A GIF of gw x gh in a W x H frame: centred at its own size when it fits,
 // else fitted keeping its proportions.

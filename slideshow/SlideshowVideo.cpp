@@ -1,6 +1,7 @@
 // The frame sequence of a slideshow video.
 #include "slideshow/SlideshowVideo.h"
 
+#include "album/PictureRoutines.h"
 #include "platform/Folders.h"
 #include "platform/JpegImage.h"
 #include "platform/OutputFileMode.h"
@@ -237,14 +238,20 @@ private:
         pw = ph = 0;
         if (index < 0 || index >= static_cast<int>(Photos.size()))
             return Bitmap();
-        JpegImage jpeg;
+        // A photo larger than the frame is drawn fitted into it: only that
+        // much of it is decoded.
+        const DrawnSizeOf drawn = [this](QSize size) {
+            return SlideshowPhotoFit(size.width(), size.height(), S.Width, S.Height, S.EnlargeSmallPhotos)
+                       ? FittedPictureSize(size, S.Width, S.Height)
+                       : size;
+        };
         Bitmap picture;
-        if (!jpeg.LoadFromBytes(Photos[static_cast<size_t>(index)].Photo))
+        QSize stored;
+        if (!DecodeJpegForDrawing(Photos[static_cast<size_t>(index)].Photo, drawn, picture, JpegImage::Turn::Upright,
+                                  &stored))
             return Bitmap();
-        pw = jpeg.UprightWidth();
-        ph = jpeg.UprightHeight();
-        if (!jpeg.DecodeUpright(picture))
-            return Bitmap();
+        pw = stored.width();
+        ph = stored.height();
         if (picture.Format() != PixelFormat::pf24bit)
             picture.SetPixelFormat(PixelFormat::pf24bit);
         return picture;
@@ -451,7 +458,7 @@ bool TSlideshowVideo::Run::StillClip(const QString& fileName, int seconds)
 {
     // A picture that cannot be loaded shows as a white one.
     Bitmap picture;
-    LoadClipPicture(fileName, picture);
+    LoadClipPicture(fileName, picture, QSize(S.Width, S.Height));
     const Bitmap from = S.PostScale ? Movie.ToFrameCopy : Movie.ToFrame;
     Movie.PrepareTransitionFrames(from, picture, S.Width, S.Height, true, true, false, false, 1);
     ClipBase = Movie.ToFrameCopy;

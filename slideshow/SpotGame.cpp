@@ -2,6 +2,7 @@
 
 #include "album/AlbumModel.h"
 #include "album/PackagedPhoto.h"
+#include "album/PictureRoutines.h"
 #include "imaging/Blur8.h"
 #include "imaging/Resample.h"
 #include "platform/Folders.h"
@@ -311,20 +312,21 @@ bool CreateChaBieBmp(Bitmap& altered, int count, TSpotRandom& random, TSpotRect*
 bool CreateChabiePic(const QByteArray& photo, QSize box, int differences, TSpotRandom& random,
                      TSpotLevelPictures& pictures, TSpotLevelRcd& level, QString& errorText)
 {
-    JpegImage jpeg;
     Bitmap decoded;
     // The level shows the photo as it is shown everywhere: turned as its EXIF
-    // orientation asks. It keeps its own bytes only where a package stores
-    // them (PhotoPackedAsIs): a turned photo's pixels stand otherwise than the
+    // orientation asks, fitted into the box (only that much of it is
+    // decoded). It keeps its own bytes only where a package stores them
+    // (PhotoPackedAsIs): a turned photo's pixels stand otherwise than the
     // altered copy's, and the player takes only a JPEG it can walk.
-    if (!jpeg.LoadFromBytes(photo) || !jpeg.DecodeUpright(decoded)) {
-        errorText = jpeg.ErrorText;
+    QSize stored;
+    if (!DecodeJpegForDrawing(
+            photo, [box](QSize s) { return SpotFittedSize(s.width(), s.height(), box); }, decoded,
+            JpegImage::Turn::Upright, &stored, &errorText))
         return false;
-    }
     decoded.SetPixelFormat(PixelFormat::pf24bit);
-    const QSize size = SpotFittedSize(decoded.Width(), decoded.Height(), box);
+    const QSize size = SpotFittedSize(stored.width(), stored.height(), box);
     Bitmap altered;
-    if (size == QSize(decoded.Width(), decoded.Height()) && PhotoPackedAsIs(photo)) {
+    if (size == stored && PhotoPackedAsIs(photo)) {
         pictures.Picture = photo;
         altered = std::move(decoded);
     } else {

@@ -1,10 +1,10 @@
 #include "slideshow/TForm19.h"
 
 #include "album/MainServices.h"
+#include "album/PictureRoutines.h"
 #include "platform/DialogWork.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
-#include "platform/JpegImage.h"
 #include "platform/ListRowEditors.h"
 #include "platform/MessageBox.h"
 #include "platform/WizardControls.h"
@@ -41,6 +41,9 @@ namespace {
 
 const char* const FailedText = "生成相册发生意外错误！";
 constexpr int TileSide = 128;
+// The largest side a template's preview is held at (the tile shows 128 x 128
+// of it); one decoded whole is at most twice as large.
+constexpr int PreviewMaxSide = 1024;
 
 QLabel* Caption(QWidget* parent, const QString& name, const QString& text)
 {
@@ -200,9 +203,12 @@ void TForm19::uploadtempletlist()
         if (reader.Open(path) && reader.ReadHeader(header)) {
             caption = header.Name.Get();
             QByteArray preview;
-            JpegImage jpeg;
             Bitmap bitmap;
-            if (reader.ReadPreview(preview) && jpeg.LoadFromBytes(preview) && jpeg.Decode(bitmap)) {
+            // The tile shows the preview at its own size, cut at its edges; a
+            // preview far larger than any is held no larger than
+            // PreviewMaxSide, so a few bytes announcing a huge one cost little.
+            if (reader.ReadPreview(preview)
+                && DecodeJpegForDrawing(preview, DrawnWithin(PreviewMaxSide), bitmap, JpegImage::Turn::AsStored)) {
                 const QImage picture = bitmap.ToQImage();
                 QPainter(&tile).drawImage((TileSide - picture.width()) / 2, (TileSide - picture.height()) / 2, picture);
             }

@@ -6,10 +6,10 @@
 
 #include "album/AlbumModel.h"
 #include "album/BalloonTip.h"
+#include "album/PictureRoutines.h"
 #include "platform/Bitmap.h"
 #include "platform/DelphiStrToInt.h"
 #include "platform/FormControls.h"
-#include "platform/JpegImage.h"
 #include "album/Settings.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
@@ -148,12 +148,13 @@ void TForm8::PlayPreview(TPaintBox* box, int photoIndex, int code, int interval)
     if (photoIndex < 0 || photoIndex >= PhotoCount || closing)
         return;
     const int run = ++previewRun;
-    JpegImage jpeg;
-    Bitmap photo;
-    if (!jpeg.LoadFromBytes(Photos[static_cast<size_t>(photoIndex)].Photo) || !jpeg.DecodeUpright(photo))
-        return;
     const int width = box->width();
     const int height = box->height();
+    // The photo is drawn fitted into the box: only that much of it is decoded.
+    Bitmap photo;
+    if (!DecodeJpegForDrawing(Photos[static_cast<size_t>(photoIndex)].Photo,
+                              [&](QSize size) { return FittedPictureSize(size, width, height); }, photo))
+        return;
     // Centred and fitted, not tiled, smooth scaling; the background picture's
     // place shows when "Use background image:" is checked.
     PicMovie->PrepareTransitionFrames(Bitmap::FromQImage(Image1, PixelFormat::pf24bit), photo, width, height, true,

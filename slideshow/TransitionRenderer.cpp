@@ -117,6 +117,21 @@ void TileInto(Pixels dst, ConstPixels pattern)
     }
 }
 
+}  // namespace
+
+QSize FittedPictureSize(QSize picture, int width, int height)
+{
+    using LD = long double;
+    const int pw = picture.width(), ph = picture.height();
+    if (pw <= 0 || ph <= 0 || width <= 0 || height <= 0)
+        return picture;
+    if (LD(pw) / width > LD(ph) / height)
+        return QSize(width, Rnd(LD(ph) * width / pw));
+    return QSize(Rnd(LD(pw) * height / ph), height);
+}
+
+namespace {
+
 // Lays one picture out on a prepared frame.
 void LayOut(Bitmap& frame, const Bitmap& picture, bool centre, bool fit, bool tile, int quality)
 {
@@ -135,15 +150,8 @@ void LayOut(Bitmap& frame, const Bitmap& picture, bool centre, bool fit, bool ti
     } else if (centre && !fit) {
         Blit(out, W / 2 - pw / 2, H / 2 - ph / 2, in, 0, 0, pw, ph);
     } else if (fit) {
-        using LD = long double;
-        int w, h;
-        if (LD(pw) / W > LD(ph) / H) {
-            w = W;
-            h = Rnd(LD(ph) * W / pw);
-        } else {
-            h = H;
-            w = Rnd(LD(pw) * H / ph);
-        }
+        const QSize fitted = FittedPictureSize(QSize(pw, ph), W, H);
+        const int w = fitted.width(), h = fitted.height();
         const int x = centre ? (W - w) / 2 : 0;
         const int y = centre ? (H - h) / 2 : 0;
         if (quality == 0) {

@@ -23,6 +23,8 @@
 #include "platform/Bitmap.h"
 #include "platform/DelphiMath.h"
 
+#include <QSize>
+
 #include <functional>
 #include <span>
 
@@ -75,6 +77,10 @@ void RandomBlocksTransition(const Bitmap& fromPicture, const Bitmap& toPicture, 
 void RandomLinesTransition(const Bitmap& fromPicture, const Bitmap& toPicture, int start, int variant,
                            Bitmap& target, int frameCount, const TransitionFrameProc& frameProc,
                            TransitionRandom& rng);
+
+// The size a picture is fitted at into a frame of width x height: kept in
+// proportion, as large as the frame holds (PrepareTransitionFrames' fit).
+QSize FittedPictureSize(QSize picture, int width, int height);
 
 // The transition renderer of the slideshow wizard: its two frames, their
 // background and the random generator of its transitions.

@@ -9,10 +9,10 @@
 #include "enhanced/WizardPreviewRules.h"
 #include "gl/GlHelpers.h"
 #include "gl/QtWidgetTarget.h"
+#include "gl/ScenePictureSize.h"
 #include "gl/qzSlideClass.h"
 #include "media/GifFrames.h"
 #include "platform/Bitmap.h"
-#include "platform/JpegImage.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 
@@ -278,10 +278,7 @@ void TWizardPreview::OnMVGetPhoto(int& photoIndex, Bitmap& dest)
         photoIndex %= count;
     if (photoIndex < 0)
         return;
-    JpegImage jpeg;
-    Bitmap decoded;
-    if (jpeg.LoadFromBytes(Photos[static_cast<size_t>(photoIndex)].Photo) && jpeg.DecodeUpright(decoded))
-        dest = std::move(decoded);
+    DecodeScenePhoto(Photos[static_cast<size_t>(photoIndex)].Photo, dest);
 }
 
 bool TWizardPreview::DoCannotInitOpengl()

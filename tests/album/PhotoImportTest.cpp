@@ -1,6 +1,7 @@
 #include "album/AlbumModel.h"
 #include "album/AppState.h"
 #include "platform/Bitmap.h"
+#include "platform/BmpStream.h"
 #include "platform/JpegImage.h"
 #include "album/PhotoImport.h"
 #include "tests/TestSupport.h"
@@ -323,7 +324,8 @@ TEST_F(PhotoImportTest, BitmapWithoutItsRowsIsRefused)
     for (const QByteArray& bad : {tall, cut, noDepth, oddDepth, oddCoding, negativeWidth, vast}) {
         ASSERT_TRUE(WriteTestFile(path, bad));
         EXPECT_FALSE(LoadBmpRepaired(path, bitmap)) << bad.size();
-        EXPECT_FALSE(BmpRowsPresent(bad));
+        BmpInfo info;
+        EXPECT_FALSE(ReadBmpHeader(bad, info));
     }
 }
 

@@ -1,7 +1,10 @@
 #include "album/PictureRoutines.h"
 
 #include "platform/JpegImage.h"
+#include "tests/JpegReference.h"
+#include "tests/PhotoCompare.h"
 #include "tests/TestSupport.h"
+#include "tests/platform/PictureFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -167,4 +170,87 @@ TEST(PictureRoutines, CmykLoadsInItsColoursAndIsRecognised)
     ASSERT_TRUE(LoadImageGdiPlus(cmyk, bmp, false));
     EXPECT_GT(qRed(At(bmp, 8, 8)), 240);
     EXPECT_LT(qGreen(At(bmp, 8, 8)), 15);
+}
+
+// An album photo is decoded for drawing as its decoder library decodes it:
+// whole, byte for byte, where the decoder cannot reduce it on its way to the
+// size it is drawn; else reduced and brought to exactly that size, within
+// 40 dB of the whole photo scaled there; turned as it is shown either way.
+TEST(PictureRoutines, APhotoIsDecodedWholeOrReducedToTheSizeItIsDrawn)
+{
+    struct Case {
+        const char* What;
+        int Width, Height;  // as stored
+        int Orientation;
+        QSize Drawn;        // asked with the upright size
+        bool Whole;
+    };
+    const Case cases[] = {
+        {"drawn at its size", 600, 400, 1, {600, 400}, true},
+        {"drawn a little smaller", 600, 400, 1, {400, 267}, true},
+        {"drawn larger", 300, 200, 1, {900, 600}, true},
+        {"drawn at a third", 1200, 900, 1, {400, 300}, false},
+        {"stretched flat", 1600, 1200, 1, {400, 100}, false},
+        {"turned a quarter, drawn at a quarter", 1200, 800, 6, {200, 300}, false},
+        {"turned a quarter, drawn a little smaller", 1200, 800, 8, {500, 750}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        QByteArray bytes = SmoothPhotoJpeg(c.Width, c.Height);
+        if (c.Orientation != 1)
+            bytes = WithExifOrientation(bytes, c.Orientation);
+        JpegImage reference;
+        Bitmap whole;
+        ASSERT_TRUE(reference.LoadFromBytes(bytes) && reference.DecodeUpright(whole));
+        const QSize upright(whole.Width(), whole.Height());
+        QSize asked;
+        Bitmap picture;
+        QSize stored;
+        ASSERT_TRUE(DecodeJpegForDrawing(
+            bytes, [&](QSize size) { return asked = size, c.Drawn; }, picture, JpegImage::Turn::Upright, &stored));
+        EXPECT_EQ(asked, upright);
+        EXPECT_EQ(stored, upright);
+        EXPECT_EQ(picture.Format(), PixelFormat::pf24bit);
+        if (c.Whole) {
+            EXPECT_TRUE(picture.ToQImage() == whole.ToQImage());
+        } else {
+            ASSERT_EQ(QSize(picture.Width(), picture.Height()), c.Drawn);
+            const QImage scaled = whole.ToQImage().scaled(c.Drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            EXPECT_GE(PsnrDb(scaled, picture.ToQImage()), 40.0);
+        }
+    }
+
+    // As stored, the turn is left alone and the stored size asked.
+    const QByteArray turned = WithExifOrientation(SmoothPhotoJpeg(1200, 800), 6);
+    Bitmap stored;
+    QSize size;
+    ASSERT_TRUE(DecodeJpegForDrawing(turned, DrawnWithin(300), stored, JpegImage::Turn::AsStored, &size));
+    EXPECT_EQ(size, QSize(1200, 800));
+    EXPECT_EQ(QSize(stored.Width(), stored.Height()), QSize(300, 200));
+
+    // Bytes that are no JPEG leave the picture alone and say why.
+    Bitmap kept(5, 4);
+    QString why;
+    EXPECT_FALSE(DecodeJpegForDrawing(QByteArray("\xFF\xD8\xFF junk", 9), DrawnWithin(100), kept,
+                                      JpegImage::Turn::Upright, nullptr, &why));
+    EXPECT_EQ(kept.Width(), 5);
+    EXPECT_FALSE(why.isEmpty());
+}
+
+// A few hundred bytes announcing 16384 x 16383 pixels hold what is drawn of
+// them, not the 768 MiB of their whole decode.
+TEST(PictureRoutines, APhotoAnnouncingAHugeSizeHoldsWhatIsDrawn)
+{
+    const QByteArray bytes = picturefixture::AnnouncingJpeg(16384, 16383);
+    ASSERT_LT(bytes.size(), 1000);
+    const bool measured = ResetPeakMemory();
+    const double before = PeakMemoryMiB();
+    Bitmap picture;
+    QSize stored;
+    ASSERT_TRUE(DecodeJpegForDrawing(bytes, DrawnWithin(1000), picture, JpegImage::Turn::Upright, &stored));
+    EXPECT_EQ(stored, QSize(16384, 16383));
+    EXPECT_EQ(QSize(picture.Width(), picture.Height()), QSize(1000, 1000));
+    if (measured) {
+        EXPECT_LT(PeakMemoryMiB() - before, 200.0);
+    }
 }

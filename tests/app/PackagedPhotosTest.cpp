@@ -12,7 +12,9 @@
 #include "slideshow/TForm25.h"
 #include "slideshow/TForm8.h"
 #include "tests/JpegReference.h"
+#include "tests/PhotoCompare.h"
 #include "tests/TestSupport.h"
+#include "tests/platform/PictureFixtures.h"
 #include "wizard/TForm21.h"
 
 #include <QAction>
@@ -283,4 +285,46 @@ TEST_F(PackagedPhotosTest, ADamagedPhotoIsStoredAsTheDecoderLibraryGivesIt)
         plainRows += plain;
     }
     EXPECT_EQ(plainRows, 0);
+}
+
+// An album from outside may hold a photo of a few hundred bytes announcing
+// 16384 x 16383 pixels whose data ends early, which no player takes as it is:
+// the slideshow program stores it as large as any player draws a photo, 4,096
+// pixels a side, and building costs what is stored; an ordinary photo beside
+// it keeps its own bytes.
+TEST_F(PackagedPhotosTest, APhotoAnnouncingAHugeSizeIsStoredAsLargeAsAPlayerDrawsIt)
+{
+    const QByteArray huge = picturefixture::AnnouncingJpeg(16384, 16383);
+    const QByteArray ordinary = SmoothPhotoJpeg(320, 240);
+    NewAlbumModel();
+    for (const auto& [bytes, size] : {std::pair{huge, QSize(16384, 16383)}, std::pair{ordinary, QSize(320, 240)}}) {
+        TPhotoHeader1 photo;
+        photo.Name.Set(QStringLiteral("photo %1").arg(PhotoCount + 1));
+        photo.Width = size.width();
+        photo.Height = size.height();
+        photo.Photo = bytes;
+        ASSERT_GE(AppendPhoto(std::move(photo)), 0);
+    }
+    const QString album = dir + QStringLiteral("/outside.qzalbum");
+    QString error;
+    ASSERT_TRUE(SaveAlbumToFile(album, nullptr, error)) << error.toStdString();
+    NewAlbumModel();
+    ASSERT_TRUE(window->LoadAlbumFromfile(album));
+    window->WaitForThumbnails();
+    ASSERT_EQ(PhotoCount, 2);
+
+    const bool measured = ResetPeakMemory();
+    const double before = PeakMemoryMiB();
+    const QString report = Build(Packages[0]);
+    if (measured) {
+        EXPECT_LT(PeakMemoryMiB() - before, 300.0);
+    }
+    EXPECT_TRUE(report.contains(QStringLiteral("Photo 1: 4096 x 4096\nPhoto 2: 320 x 240\n"))) << report.toStdString();
+    std::vector<TPhotoHeader1> packed;
+    ASSERT_NO_FATAL_FAILURE(Packed(Packages[0], packed));
+    ASSERT_EQ(packed.size(), 2u);
+    EXPECT_TRUE(packed[1].Photo == ordinary);
+    JpegImage stored;
+    ASSERT_TRUE(stored.LoadFromBytes(packed[0].Photo));
+    EXPECT_EQ(QSize(stored.Width(), stored.Height()), QSize(4096, 4096));
 }

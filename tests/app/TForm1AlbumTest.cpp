@@ -8,6 +8,7 @@
 #include "album/PhotoImport.h"
 #include "album/TForm6.h"
 #include "app/TForm1.h"
+#include "tests/BmpFixture.h"
 #include "tests/TestSupport.h"
 #include "tests/imaging/QzlFixture.h"
 #include "tests/platform/PictureFixtures.h"
@@ -386,12 +387,16 @@ TEST_F(MainWindowAlbumTest, PicturesAreTakenByTheirContent)
 // Each file the Add command refuses gets one message, naming it and saying
 // why: a layered document too large to hold (more than 1 GB of canvas) or of
 // a newer version, a JPEG that does not read (with the decoder's reason), a
-// file that is no picture, one under 500 bytes, a damaged PNG (libpng's
-// reason). The photos among them are added, a fax TIFF without end-of-line
-// codes among them.
+// BMP whose header is damaged (the BMP reader's reason), a file that is no
+// picture, one under 500 bytes, a damaged PNG (libpng's reason). The photos
+// among them are added, a fax TIFF without end-of-line codes among them.
 TEST_F(MainWindowAlbumTest, EachRefusedFileGivesOneMessageNamingIt)
 {
     std::vector<qzlfixture::Layer> none;
+    bmpfixture::Layout planes;
+    planes.Width = planes.Height = 16;
+    planes.Planes = 4;
+    planes.Data = QByteArray(16 * 16 * 3, '\x30');
     struct Refused {
         const char* name;
         QByteArray bytes;
@@ -406,6 +411,7 @@ TEST_F(MainWindowAlbumTest, EachRefusedFileGivesOneMessageNamingIt)
         {"newer.qzl", qzlfixture::Document(qzlfixture::Header(300, 64, 64, 0), none), "图像文件版本太高"},
         {"broken.jpg", QByteArray("\xFF\xD8\xFF\xE0") + QByteArray(800, 'j'), "Failed to load images"},
         {"cut.jpg", NoisyJpeg(300, 200, 7).left(520), "JPEG error: "},
+        {"planes.bmp", bmpfixture::Write(planes), "names 4 colour planes"},
         {"text.png", QByteArray(700, 'q'), "It is not a picture the program can read."},
         {"text-named-as.jpg", QByteArray(700, 'q'), "It is not a picture the program can read."},
         {"tiny.png", small, "It has 499 bytes; a photo file must have at least 500 bytes."},

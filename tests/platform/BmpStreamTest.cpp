@@ -1,12 +1,20 @@
 #include "platform/BmpStream.h"
+#include "tests/BmpFixture.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QRandomGenerator>
 
+#include <malloc.h>
+
+#include <array>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -92,8 +100,8 @@ TEST(BmpStream, DecodesEveryDepthCodingAndRowOrder)
          PixelFormat::pf8bit, {Red, Blue, Red, Blue, Red, Blue}},
         {"4 bits top-down", Stream(3, -2, 4, 0, pal4, Bytes({0x01, 0x20, 0, 0, 0x33, 0x10, 0, 0})), 3, 2,
          PixelFormat::pf8bit, {Red, Green, Blue, White, White, Green}},
-        {"8 bits, short palette", Stream(2, 1, 8, 0, Palette({Red}), Bytes({0, 7, 0, 0})), 2, 1, PixelFormat::pf8bit,
-         {Red, qRgb(0, 0, 0)}},
+        {"8 bits, short palette: the index past it shows white",
+         Stream(2, 1, 8, 0, Palette({Red}), Bytes({0, 7, 0, 0})), 2, 1, PixelFormat::pf8bit, {Red, White}},
         {"24 bits", Stream(1, 2, 24, 0, {}, Bytes({0, 0, 255, 0, 255, 0, 0, 0})), 1, 2, PixelFormat::pf24bit,
          {Blue, Red}},
         {"32 bits keep the fourth byte", Stream(2, 1, 32, 0, {}, Bytes({1, 2, 3, 0, 4, 5, 6, 77})), 2, 1,
@@ -108,11 +116,12 @@ TEST(BmpStream, DecodesEveryDepthCodingAndRowOrder)
                 Bytes({40, 30, 20, 10})),
          1, 1, PixelFormat::pf32bit, {qRgba(10, 20, 30, 40)}},
         // RLE8: a run, a line end, a literal run of 3 (padded), a jump a row up, a run, end.
+        // The pixels the codes pass over are white.
         {"RLE8", Stream(4, 3, 8, 1, pal4, Bytes({2, 1, 0, 0, 0, 3, 2, 3, 0, 0, 0, 2, 0, 1, 1, 3, 0, 1})), 4, 3,
-         PixelFormat::pf8bit, {Red, Red, Red, White, Blue, White, Red, Red, Green, Green, Red, Red}},
+         PixelFormat::pf8bit, {White, White, White, White, Blue, White, Red, White, Green, Green, White, White}},
         // RLE4: a run alternating two indexes, a literal run of 3 nibbles (2 bytes, padded to 2).
         {"RLE4", Stream(4, 2, 4, 2, pal4, Bytes({4, 0x12, 0, 0, 0, 3, 0x31, 0x20, 0, 1})), 4, 2, PixelFormat::pf8bit,
-         {White, Green, Blue, Red, Green, Blue, Green, Blue}},
+         {White, Green, Blue, White, Green, Blue, Green, Blue}},
         // The oldest header: 16-bit sizes and 3-byte palette entries.
         {"core header",
          [] {
@@ -304,4 +313,427 @@ TEST(BmpStream, ReadsWhatImageMagickAndFfmpegWriteAsImageMagickDoes)
             EXPECT_NE(qAlpha(PixelOf(b, 0, 0)), qAlpha(PixelOf(b, b.Width() - 1, b.Height() - 1)));
         }
     }
+}
+
+namespace {
+
+namespace bf = bmpfixture;
+
+// The picture a reader gave, as RGB colours, top row first.
+std::vector<QRgb> ColoursOf(const Bitmap& b)
+{
+    std::vector<QRgb> colours;
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x)
+            colours.push_back(PixelOf(b, x, y) | 0xFF000000u);
+    return colours;
+}
+
+std::vector<QRgb> ColoursOf(const QImage& image)
+{
+    std::vector<QRgb> colours;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x)
+            colours.push_back(argb.pixel(x, y));
+    return colours;
+}
+
+// The file's picture as the photo import reads it (ReadBmpPicture), checked
+// to be what Qt's image readers give for the same bytes, on white.
+std::vector<QRgb> Picture(const QByteArray& file)
+{
+    Bitmap picture;
+    QString why;
+    if (!ReadBmpPicture(file, picture, &why)) {
+        ADD_FAILURE() << "refused: " << why.toStdString();
+        return {};
+    }
+    EXPECT_TRUE(why.isEmpty());
+    EXPECT_EQ(picture.Format(), PixelFormat::pf24bit);
+    const QImage viaQt = QImage::fromData(file);
+    EXPECT_EQ(ColoursOf(PictureOnWhite(viaQt)), ColoursOf(picture)) << "Qt's readers give another picture";
+    return ColoursOf(picture);
+}
+
+// Random channel values with both ends of each channel's range among them.
+std::uint32_t Value(std::mt19937& random, int x, std::uint32_t mask)
+{
+    if (mask == 0)
+        return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1))
+        ++shift;
+    const std::uint32_t largest = mask >> shift;
+    const std::uint32_t v = x == 0 ? 0
+        : x == 1                   ? largest
+                                   : std::uniform_int_distribution<std::uint32_t>(0, largest)(random);
+    return v << shift;
+}
+
+struct FieldCase {
+    const char* name;
+    int bits;
+    int headerSize;
+    std::uint32_t coding;
+    std::array<std::uint32_t, 4> masks; // as stored; for plain coding the masks the depth implies
+    bool alpha;             // the file names alpha, so the picture stands on white
+};
+
+const FieldCase FieldCases[] = {
+    {"16 bits plain 5-5-5", 16, 40, bf::Rgb, {0x7C00, 0x03E0, 0x001F, 0}, false},
+    {"16 bits 5-6-5", 16, 40, bf::BitFields, {0xF800, 0x07E0, 0x001F, 0}, false},
+    {"16 bits 4-4-4", 16, 40, bf::BitFields, {0x0F00, 0x00F0, 0x000F, 0}, false},
+    {"16 bits 3-10-3", 16, 40, bf::BitFields, {0xE000, 0x1FF8, 0x0007, 0}, false},
+    {"16 bits 1-bit channels", 16, 40, bf::BitFields, {0x0004, 0x0002, 0x0001, 0}, false},
+    {"16 bits 8-8-0", 16, 40, bf::BitFields, {0xFF00, 0x00FF, 0, 0}, false},
+    {"16 bits 6-5-5 in a 52-byte header", 16, 52, bf::BitFields, {0xFC00, 0x03E0, 0x001F, 0}, false},
+    {"32 bits 10-10-10", 32, 40, bf::BitFields, {0x3FF00000, 0x000FFC00, 0x000003FF, 0}, false},
+    {"32 bits 11-11-10", 32, 40, bf::BitFields, {0xFFE00000, 0x001FFC00, 0x000003FF, 0}, false},
+    {"32 bits 16-8-8", 32, 108, bf::BitFields, {0xFFFF0000, 0x0000FF00, 0x000000FF, 0}, false},
+    {"32 bits 7-18-7", 32, 124, bf::BitFields, {0xFE000000, 0x01FFFF80, 0x0000007F, 0}, false},
+    {"32 bits blue high, red low", 32, 40, bf::BitFields, {0x000000FF, 0x0000FF00, 0x00FF0000, 0}, false},
+    {"32 bits 8-8-8-8, version 5 header", 32, 124, bf::BitFields, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, true},
+    {"32 bits 8-8-8-8, version 4 header", 32, 108, bf::BitFields, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, true},
+    {"32 bits 8-8-8-8, 56-byte header", 32, 56, bf::BitFields, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, true},
+    {"32 bits alpha bit fields after a 40-byte header", 32, 40, bf::AlphaBitFields,
+     {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, true},
+    {"32 bits 10-10-10-2", 32, 124, bf::BitFields, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, true},
+    {"32 bits 8-12-8-4", 32, 124, bf::BitFields, {0x0FF00000, 0x000FFF00, 0x000000FF, 0xF0000000}, true},
+    {"32 bits plain coding, alpha named by a version 5 header", 32, 124, bf::Rgb,
+     {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, true},
+    {"16 bits 4-4-4-4", 16, 124, bf::BitFields, {0x0F00, 0x00F0, 0x000F, 0xF000}, true},
+    {"16 bits 5-5-5-1", 16, 108, bf::BitFields, {0x7C00, 0x03E0, 0x001F, 0x8000}, true},
+};
+
+} // namespace
+
+// Bit-field masks of any width and place give each channel scaled to 8 bits
+// as value x 255 / largest value, rounded; where the file names an alpha mask
+// the picture stands on white, computed here from the masks alone.
+TEST(BmpStream, BitFieldMasksOfAnyWidthGiveTheirColoursAndAlphaStandsOnWhite)
+{
+    for (const FieldCase& c : FieldCases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(7);
+        const int w = 11, h = 3;
+        std::vector<std::uint32_t> pixels;
+        for (int i = 0; i < w * h; ++i) {
+            std::uint32_t p = 0;
+            for (std::uint32_t mask : c.masks)
+                p |= Value(random, i % w, mask);
+            if (!c.alpha && c.bits == 32 && ((c.masks[0] | c.masks[1] | c.masks[2]) >> 24) == 0)
+                p |= (i * 37u & 0xFFu) << 24; // the unused byte is not alpha
+            pixels.push_back(p);
+        }
+        const QByteArray file = bf::Write(bf::FieldLayout(
+            w, h, c.bits, c.coding, c.headerSize, c.masks,
+            bf::Rows(w, h, c.bits, [&](int x, int y) { return pixels[std::size_t(y * w + x)]; })));
+
+        std::vector<QRgb> expected;
+        for (std::uint32_t p : pixels) {
+            const QRgb colour = qRgba(bf::Scaled(p, c.masks[0]), bf::Scaled(p, c.masks[1]), bf::Scaled(p, c.masks[2]),
+                                      c.alpha ? bf::Scaled(p, c.masks[3]) : 255);
+            expected.push_back(bf::OverWhite(colour) | 0xFF000000u);
+        }
+        EXPECT_EQ(Picture(file), expected);
+        // The stream as it is: the alpha kept where the file names it.
+        Bitmap stream;
+        ASSERT_TRUE(ReadBmpStream(file, stream));
+        EXPECT_EQ(stream.Format(), c.alpha || c.bits == 32 ? PixelFormat::pf32bit : PixelFormat::pf24bit);
+        if (c.alpha) {
+            EXPECT_EQ(qAlpha(PixelOf(stream, 0, 0)), 0);
+            EXPECT_EQ(qAlpha(PixelOf(stream, 1, 0)), 255);
+        }
+    }
+}
+
+// A file that names an alpha mask but leaves every pixel's alpha 0 would be
+// an invisible picture: its colours are shown.
+TEST(BmpStream, AnAlphaMaskLeftUnsetShowsTheColours)
+{
+    bf::Layout layout;
+    layout.Width = 3;
+    layout.Bits = 32;
+    layout.HeaderSize = 124;
+    layout.Compression = bf::BitFields;
+    layout.Masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+    layout.Data = bf::Bytes({10, 20, 30, 0, 40, 50, 60, 0, 70, 80, 90, 0});
+    EXPECT_EQ(Picture(bf::Write(layout)),
+              (std::vector<QRgb>{qRgb(30, 20, 10), qRgb(60, 50, 40), qRgb(90, 80, 70)}));
+}
+
+namespace {
+
+const QRgb Black = qRgb(0, 0, 0);
+
+// A palette of 256 entries: entry i is (i, 255 - i, i / 2), and entry white,
+// when given, white.
+std::vector<QRgb> FullPalette(int white = -1)
+{
+    std::vector<QRgb> p;
+    for (int i = 0; i < 256; ++i)
+        p.push_back(i == white ? White : qRgb(i, 255 - i, i / 2));
+    return p;
+}
+
+struct SparseCase {
+    const char* name;
+    bf::Layout layout;
+    std::vector<QRgb> pixels; // top row first
+    PixelFormat format;       // of the stream as it is
+};
+
+bf::Layout Indexed(int w, int bits, std::vector<QRgb> palette, std::vector<std::uint32_t> indices,
+                   std::optional<std::uint32_t> used = std::nullopt)
+{
+    bf::Layout l;
+    l.Width = w;
+    l.Bits = bits;
+    l.Palette = std::move(palette);
+    l.ColoursUsed = used;
+    l.Data = bf::Rows(w, 1, bits, [&](int x, int) { return indices[std::size_t(x)]; });
+    return l;
+}
+
+std::vector<SparseCase> SparseCases()
+{
+    using bf::Bytes;
+    const QRgb R = Red, G = Green, B = Blue, W = White;
+    std::vector<SparseCase> cases = {
+        // Bottom row: a run of 2 red, a jump one right and one up, one green,
+        // a line end, then the top row 4 blue.
+        {"RLE8 jump",
+         bf::RleLayout(4, 3, 8, {R, G, B}, Bytes({2, 0, 0, 2, 1, 1, 1, 1, 0, 0, 4, 2, 0, 1})),
+         {B, B, B, B, W, W, W, G, R, R, W, W},
+         PixelFormat::pf8bit},
+        {"RLE8 picture ended after one row",
+         bf::RleLayout(3, 3, 8, {R}, Bytes({3, 0, 0, 1})),
+         {W, W, W, W, W, W, R, R, R},
+         PixelFormat::pf8bit},
+        {"RLE8 lines ended early",
+         bf::RleLayout(3, 2, 8, {R, G}, Bytes({1, 0, 0, 0, 2, 1, 0, 0})),
+         {G, G, W, R, W, W},
+         PixelFormat::pf8bit},
+        {"RLE8 jump past the picture",
+         bf::RleLayout(2, 2, 8, {R}, Bytes({1, 0, 0, 2, 0, 9})),
+         {W, W, R, W},
+         PixelFormat::pf8bit},
+        {"RLE8 runs past the line's end are cut there",
+         bf::RleLayout(3, 1, 8, {R, G}, Bytes({5, 1, 0, 3, 0, 0, 0, 0, 0, 1})),
+         {G, G, G},
+         PixelFormat::pf8bit},
+        {"RLE8 index past the palette",
+         bf::RleLayout(3, 1, 8, {R}, Bytes({1, 0, 2, 7, 0, 1})),
+         {R, W, W},
+         PixelFormat::pf8bit},
+        {"RLE4 jump and early end",
+         bf::RleLayout(4, 2, 4, {R, G}, Bytes({2, 0x01, 0, 2, 1, 1, 1, 0x10, 0, 1})),
+         {W, W, W, G, R, G, W, W},
+         PixelFormat::pf8bit},
+        {"RLE4 literal run, then the end",
+         bf::RleLayout(5, 1, 4, {R, G, B}, Bytes({0, 3, 0x21, 0x00, 0, 1})),
+         {B, G, R, W, W},
+         PixelFormat::pf8bit},
+        // A full palette with a white entry lends it to the pixels passed over.
+        {"RLE8 256 colours, one white",
+         bf::RleLayout(2, 2, 8, FullPalette(200), Bytes({1, 9, 0, 1})),
+         {W, W, FullPalette(200)[9], W},
+         PixelFormat::pf8bit},
+        // A full palette without white: the picture comes out in colour.
+        {"RLE8 256 colours, none white",
+         bf::RleLayout(2, 2, 8, FullPalette(), Bytes({1, 9, 0, 0, 0, 2, 1, 0, 1, 3, 0, 1})),
+         {W, FullPalette()[3], FullPalette()[9], W},
+         PixelFormat::pf24bit},
+        {"8 bits index past the palette", Indexed(4, 8, {R, G}, {0, 1, 2, 255}), {R, G, W, W}, PixelFormat::pf8bit},
+        {"4 bits, 3 colours used", Indexed(4, 4, {R, G, B}, {2, 3, 15, 0}, 3), {B, W, W, R}, PixelFormat::pf8bit},
+        // No colour count, 16 implied, but only two entries before the pixels.
+        {"4 bits palette ended by the pixel data", Indexed(3, 4, {R, G}, {1, 0, 2}, 0), {G, R, W}, PixelFormat::pf8bit},
+        {"1 bit, one colour", Indexed(2, 1, {B}, {0, 1}, 1), {B, W}, PixelFormat::pf8bit},
+        {"8 bits full palette",
+         Indexed(2, 8, FullPalette(), {0, 255}, 0),
+         {FullPalette()[0], FullPalette()[255]},
+         PixelFormat::pf8bit},
+    };
+    return cases;
+}
+
+} // namespace
+
+// What a file leaves undefined is white, as transparent parts are: pixels an
+// RLE picture passes over (a jump, a line or the picture ended early) and
+// indices past a palette shorter than them. Runs past a line's end draw
+// nothing.
+TEST(BmpStream, UndefinedPixelsAndIndicesPastThePaletteAreWhite)
+{
+    for (const SparseCase& c : SparseCases()) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = bf::Write(c.layout);
+        EXPECT_EQ(Picture(file), c.pixels);
+        Bitmap stream;
+        ASSERT_TRUE(ReadBmpStream(file, stream));
+        EXPECT_EQ(stream.Format(), c.format);
+        EXPECT_EQ(ColoursOf(stream), c.pixels);
+    }
+}
+
+// Every read of a file gives the same picture: nothing of the memory the
+// reader was given reaches it. Each file is read after memory was filled
+// with two different patterns.
+TEST(BmpStream, EveryReadOfAFileGivesTheSamePicture)
+{
+    std::vector<QByteArray> files;
+    for (const SparseCase& c : SparseCases())
+        files.push_back(bf::Write(c.layout));
+    for (const FieldCase& c : FieldCases)
+        files.push_back(bf::Write(bf::FieldLayout(5, 2, c.bits, c.coding, c.headerSize, c.masks,
+                                                  bf::Rows(5, 2, c.bits, [](int x, int y) {
+                                                      return 0x9E3779B9u * std::uint32_t(x + 7 * y + 1);
+                                                  }))));
+    // A larger sparse picture, so that its rows come from fresh memory.
+    QByteArray sparse;
+    for (int row = 0; row < 300; ++row)
+        sparse += bf::Bytes({3, row & 3, 0, 2, 40, 0, 5, 1, 0, 0});
+    files.push_back(bf::Write(bf::RleLayout(300, 300, 8, {Red, Green, Blue, Black}, sparse)));
+    for (const QByteArray& file : files) {
+        QByteArray reads[2];
+        for (int fill : {0x55, 0xAA}) {
+            mallopt(M_PERTURB, fill);
+            Bitmap picture;
+            ASSERT_TRUE(ReadBmpPicture(file, picture));
+            const QImage viaQt = QImage::fromData(file);
+            mallopt(M_PERTURB, 0);
+            ASSERT_FALSE(viaQt.isNull());
+            QByteArray& bytes = reads[fill == 0xAA];
+            for (int y = 0; y < picture.Height(); ++y)
+                bytes += QByteArray(reinterpret_cast<const char*>(picture.ScanLine(y)), picture.Width() * 3);
+            const QImage rgb = viaQt.convertToFormat(QImage::Format_ARGB32);
+            bytes += QByteArray(reinterpret_cast<const char*>(rgb.constBits()), rgb.sizeInBytes());
+        }
+        EXPECT_EQ(reads[0], reads[1]) << file.toHex().left(120).toStdString();
+    }
+}
+
+// A header that shows damage is refused, by the stream reader and by Qt's
+// readers alike, and the refusal says why. Odd but whole files are read.
+TEST(BmpStream, DamagedHeadersAreRefusedWithTheirReason)
+{
+    bf::Layout good;
+    good.Width = 4;
+    good.Height = 2;
+    good.Bits = 8;
+    good.Palette = {Red, Green};
+    good.Data = bf::Rows(4, 2, 8, [](int x, int) { return std::uint32_t(x & 1); });
+    auto with = [&](auto change) {
+        bf::Layout l = good;
+        change(l);
+        return bf::Write(l);
+    };
+    const QByteArray whole = bf::Write(good);
+    struct Refused {
+        const char* name;
+        QByteArray file;
+        const char* reason;
+    };
+    const Refused refused[] = {
+        {"no plane", with([](bf::Layout& l) { l.Planes = 0; }), "names 0 colour planes"},
+        {"three planes", with([](bf::Layout& l) { l.Planes = 3; }), "names 3 colour planes"},
+        {"300 colours at 8 bits", with([](bf::Layout& l) { l.ColoursUsed = 300; }), "300 palette colours"},
+        {"17 colours at 4 bits",
+         with([](bf::Layout& l) {
+             l.Bits = 4;
+             l.ColoursUsed = 17;
+             l.Data = QByteArray(8, '\0');
+         }),
+         "17 palette colours"},
+        {"a file-size field past the end", with([&](bf::Layout& l) { l.FileSizeField = whole.size() + 1; }),
+         "cut short"},
+        {"the last row cut", whole.left(whole.size() - 2), "cut short"},
+        {"a header of 64 bytes", with([](bf::Layout& l) { l.HeaderSize = 64; }), "64 bytes"},
+        {"3 bits per pixel", with([](bf::Layout& l) { l.Bits = 3; }), "3 bits per pixel"},
+        {"JPEG coding", with([](bf::Layout& l) { l.Compression = 4; }), "compression 4"},
+        {"RLE stored from the top", with([](bf::Layout& l) {
+             l.Compression = bf::Rle8;
+             l.Height = -2;
+             l.Data = bf::Bytes({0, 1});
+         }),
+         "from the top"},
+        {"RLE data cut", with([](bf::Layout& l) {
+             l.Compression = bf::Rle8;
+             l.Data = bf::Bytes({4, 1, 0, 0, 2});
+         }),
+         "ends before the picture"},
+        {"no width", with([](bf::Layout& l) { l.Width = 0; }), "0 × 2"},
+        {"wider than the limit", with([](bf::Layout& l) { l.Width = BmpMaxSide + 1; }), "more than 30000"},
+        {"palette cut", with([](bf::Layout& l) {
+             l.ColoursUsed = 200;
+             l.DataOffset = 0; // the palette is not ended by the pixel data
+             l.FileSizeField = 0;
+         }).left(14 + 40 + 12),
+         "inside its palette"},
+        {"no BM", QByteArray("MB") + whole.mid(2), "\"BM\""},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        Bitmap out(2, 2);
+        QString why, fromPicture;
+        EXPECT_FALSE(ReadBmpStream(r.file, out, BmpMaxSide, &why));
+        EXPECT_TRUE(why.contains(QString::fromUtf8(r.reason))) << why.toStdString();
+        EXPECT_EQ(out.Width(), 2) << "the bitmap is left alone";
+        EXPECT_FALSE(ReadBmpPicture(r.file, out, &fromPicture));
+        EXPECT_EQ(fromPicture, why);
+        EXPECT_TRUE(QImage::fromData(r.file).isNull()) << "Qt's readers take it";
+    }
+    // Whole files with odd fields read as they are.
+    const QByteArray odd[] = {
+        with([](bf::Layout& l) { l.FileSizeField = 0; }),
+        with([](bf::Layout& l) { l.FileSizeField = 20; }),
+        whole + QByteArray(100, '\x11'), // bytes after the picture
+        with([](bf::Layout& l) { l.ColoursUsed = 256; }), // the palette ends where the pixel data begins
+    };
+    for (const QByteArray& file : odd) {
+        QString why;
+        Bitmap out;
+        EXPECT_TRUE(ReadBmpStream(file, out, BmpMaxSide, &why)) << why.toStdString();
+        EXPECT_TRUE(why.isEmpty());
+    }
+}
+
+// Qt's image readers take BMP data through the stream reader wherever the
+// program hands them one: by content whatever the name, by the format asked
+// for, for the size alone. Writing BMP files through Qt still works.
+TEST(BmpStream, QtsImageReadersGiveTheStreamReadersPicture)
+{
+    const QString dir = MakeTestDir(QStringLiteral("bmpqt"));
+    const FieldCase& c = FieldCases[16]; // 10-10-10-2 with alpha
+    const QByteArray file = bf::Write(bf::FieldLayout(6, 4, c.bits, c.coding, c.headerSize, c.masks,
+                                                      bf::Rows(6, 4, 32, [](int x, int y) {
+                                                          return 0x9E3779B9u * std::uint32_t(x + 9 * y + 1);
+                                                      })));
+    QImage own;
+    ASSERT_TRUE(ReadBmpImage(file, own));
+    ASSERT_TRUE(own.hasAlphaChannel());
+    const QString named = dir + QStringLiteral("/picture.png");
+    ASSERT_TRUE(WriteTestFile(named, file));
+
+    QImageReader byContent(named);
+    byContent.setDecideFormatFromContent(true);
+    EXPECT_EQ(byContent.size(), QSize(6, 4));
+    const QImage fromReader = byContent.read();
+    QImage byName(named);
+    QBuffer buffer;
+    buffer.setData(file);
+    const QImage fromBuffer = QImageReader(&buffer, "bmp").read();
+    for (const QImage& read : {fromReader, byName, QImage::fromData(file, "BMP"), fromBuffer}) {
+        ASSERT_FALSE(read.isNull());
+        EXPECT_EQ(ColoursOf(read), ColoursOf(own));
+    }
+
+    const QString saved = dir + QStringLiteral("/saved.bmp");
+    QImage picture(5, 3, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 200, 30));
+    ASSERT_TRUE(QImageWriter(saved, "bmp").write(picture));
+    Bitmap back;
+    ASSERT_TRUE(LoadBmpPicture(saved, back));
+    EXPECT_EQ(PixelOf(back, 4, 2), qRgb(10, 200, 30));
 }

@@ -5,6 +5,7 @@
 #include "imaging/Resample.h"
 #include "platform/JpegImage.h"
 #include "tests/TestSupport.h"
+#include "tests/platform/PictureFixtures.h"
 #include "tests/media/WriterProbe.h"
 
 #include <QFileInfo>
@@ -220,6 +221,35 @@ TEST(PanZoomVideo, PanoramaSlidesAlongTheSeededPath)
     ASSERT_TRUE(Render(again, "again.avi"));
     ASSERT_EQ(again.Engine.Corners.size(), 3u);
     EXPECT_EQ(again.Engine.Corners[0], v.Engine.Corners[0]);
+}
+
+// A photo ten times larger than the picture covering the frame is decoded no
+// larger than that cover and slides as the small one does: the red of a
+// frame column still tells the photo column under it. A few hundred bytes
+// announcing 16384 x 16383 pixels after it cost what the frame shows.
+TEST(PanZoomVideo, ALargePhotoSlidesAsItsCoverDoes)
+{
+    Video v;
+    BasicSettings(v.Engine, 25, 1);
+    v.Photos = {ColumnCodedJpeg(1600, 480), picturefixture::AnnouncingJpeg(16384, 16383)};
+    const bool measured = ResetPeakMemory();
+    const double before = PeakMemoryMiB();
+    ASSERT_TRUE(Render(v, "large.avi"));
+    if (measured) {
+        EXPECT_LT(PeakMemoryMiB() - before, 300.0);
+    }
+    ASSERT_EQ(v.Engine.Corners.size(), 2u);
+    const int n = 25;
+    const Frames frames = Decode(v, n);
+    ASSERT_EQ(frames.Count(), n);
+    const TPanZoomPath path = PanZoomCameraPath(v.Engine.Corners[0], FrameW, FrameH, 160, 48);
+    const double step = static_cast<double>(path.X1 - path.X0) / n;
+    const int left = static_cast<int>(path.X0 + (n - 1) * step);
+    for (const int column : {0, 31, 63}) {
+        const std::uint8_t* px = frames.At(n - 1, column, FrameH / 2);
+        EXPECT_NEAR(px[2] * 159.0 / 255.0, column - left, 2.0) << "column " << column;
+        EXPECT_NEAR(px[0], 60, 4) << "column " << column;
+    }
 }
 
 TEST(PanZoomVideo, EachPhotoFadesInOverThePreviousLastFrame)

@@ -19,7 +19,9 @@
 #include "media/TForm47.h"
 #include "media/LyricsPreview.h"
 #include "platform/ModalDialog.h"
+#include "tests/PhotoCompare.h"
 #include "tests/TestSupport.h"
+#include "tests/platform/PictureFixtures.h"
 #include "slideshow/TransitionRenderer.h"
 #include "tests/media/WriterProbe.h"
 #include "tests/media/VideoMusicTestSupport.h"
@@ -687,6 +689,99 @@ TEST_F(VideoWizardTest, ATurnedPhotoStandsUprightInTheVideo)
     EXPECT_EQ(QuadrantColours(frame, QRect(35, 0, 90, 120)).toStdString(), "red, blue, green, yellow");
     // Beside the photo the frame shows no part of it.
     EXPECT_EQ(QuadrantColours(frame, QRect(0, 0, 20, 120)).toStdString(), "other, other, other, other");
+}
+
+namespace {
+
+// Frame index of a 160 x 120 video's decoded BGR frames.
+QImage FrameOf(const QByteArray& frames, int index)
+{
+    const qsizetype frameBytes = 160 * 120 * 3;
+    return QImage(reinterpret_cast<const uchar*>(frames.constData()) + index * frameBytes, 160, 120, 160 * 3,
+                  QImage::Format_BGR888)
+        .copy();
+}
+
+} // namespace
+
+// Photos larger than the video are decoded no larger than its frames draw
+// them: an ordinary 1280 x 960 photo stands in the frame within 40 dB of its
+// whole decode fitted there, and a few hundred bytes announcing 16384 x 16383
+// pixels cost what a frame shows of them.
+TEST_F(VideoWizardTest, PhotosLargerThanTheVideoAreDecodedAtTheSizeItDrawsThem)
+{
+    const QByteArray ordinary = SmoothPhotoJpeg(1280, 960);
+    Photos[0].Photo = ordinary;
+    Photos[0].Width = 1280;
+    Photos[0].Height = 960;
+    Photos[1].Photo = picturefixture::AnnouncingJpeg(16384, 16383);
+    Photos[1].Width = 16384;
+    Photos[1].Height = 16383;
+    TForm8& w = Make();
+    w.Ck15->setChecked(false);
+    w.Ck30->setChecked(false);
+    w.ChooseAviCompressor = [](TqzAviClass& writer) {
+        writer.CompressOptions.Codec = TAviCodec::RawBgr24;
+        return true;
+    };
+    ScriptedMessages messages;
+    const bool measured = ResetPeakMemory();
+    const double before = PeakMemoryMiB();
+    Generate(&TForm8::AVI1, QStringLiteral("large.avi"));
+    if (measured) {
+        EXPECT_LT(PeakMemoryMiB() - before, 300.0);
+    }
+    ASSERT_EQ(shown, QStringList{target}) << ShownTexts(messages).join("; ").toStdString();
+    EXPECT_EQ(IntField(FirstStream(ProbeStreams(target), "video"), "nb_read_frames"), 85);
+
+    // Frame 10: photo 1 held, filling the frame.
+    const QByteArray frames = DecodeFramesBgr(target, 12, dir);
+    ASSERT_GE(frames.size(), 11 * 160 * 120 * 3);
+    EXPECT_GE(PsnrAgainstWholeDecode(ordinary, FrameOf(frames, 10)), 40.0);
+}
+
+// Opening pictures larger than the video are read no larger than its frame
+// shows them: an ordinary 1280 x 960 picture fills the 160 x 120 frame within
+// 40 dB of its whole decode fitted there, and a few hundred bytes announcing
+// 16384 x 16383 pixels cost what the frame shows of them.
+TEST_F(VideoWizardTest, OpeningPicturesLargerThanTheVideoAreReadAtTheSizeItShowsThem)
+{
+    const QByteArray ordinary = SmoothPhotoJpeg(1280, 960);
+    const QString large = dir + QStringLiteral("/large.jpg"), huge = dir + QStringLiteral("/huge.jpg");
+    ASSERT_TRUE(WriteTestFile(large, ordinary));
+    ASSERT_TRUE(WriteTestFile(huge, picturefixture::AnnouncingJpeg(16384, 16383)));
+    TForm8& w = Make();
+    w.Ck15->setChecked(false);
+    w.Ck30->setChecked(false);
+    w.ShowClipPicker = [&](TForm34& picker) {
+        picker.AddFiles({large, huge});
+        return true;
+    };
+    w.ChooseAviCompressor = [](TqzAviClass& writer) {
+        writer.CompressOptions.Codec = TAviCodec::RawBgr24;
+        return true;
+    };
+    ScriptedMessages messages;
+    w.Button13Click();
+    ASSERT_EQ(w.StartClips.FileNames, (QStringList{large, huge}));
+    const bool measured = ResetPeakMemory();
+    const double before = PeakMemoryMiB();
+    Generate(&TForm8::AVI1, QStringLiteral("opening.avi"));
+    if (measured) {
+        EXPECT_LT(PeakMemoryMiB() - before, 300.0);
+    }
+    ASSERT_EQ(shown, QStringList{target}) << ShownTexts(messages).join("; ").toStdString();
+
+    // Frame 24 ends the fade into the first picture; the second one's fade
+    // ends a second after the first picture's time.
+    const int second = 25 * (2 + w.StartClips.Seconds.at(0)) - 1;
+    const QByteArray frames = DecodeFramesBgr(target, second + 1, dir);
+    ASSERT_GE(frames.size(), (second + 1) * 160 * 120 * 3);
+    EXPECT_GE(PsnrAgainstWholeDecode(ordinary, FrameOf(frames, 24)), 40.0);
+    // The announced picture shows (grey where its data ends), not the white
+    // of a picture that cannot be read.
+    const QRgb centre = FrameOf(frames, second).pixel(80, 60);
+    EXPECT_LT(std::max({qRed(centre), qGreen(centre), qBlue(centre)}), 200) << std::hex << centre;
 }
 
 // An MP4 chosen as the opening clip is drawn before the photos: its frames

@@ -8,7 +8,10 @@
 #include "platform/BmpStream.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "tests/PhotoCompare.h"
 #include "tests/TestSupport.h"
+#include "tests/platform/PictureFixtures.h"
+#include "platform/JpegImage.h"
 #include "tests/imaging/QzlFixture.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
 
@@ -201,6 +204,44 @@ TEST(TForm24, WritesAGameTheStubAccepts)
 // A photo a camera stored sideways, tagged with its EXIF orientation, is the
 // level's picture upright, as every viewer shows it; a photo that needs no
 // turn and fits keeps its own bytes.
+// A photo larger than the level's box is decoded no larger than the level
+// shows it: an ordinary 2400 x 1800 photo's level picture is its whole decode
+// fitted into the box (within 38 dB, the level is stored as a JPEG), and a few
+// hundred bytes announcing 16384 x 16383 pixels cost what its level shows.
+TEST(TForm24, ALargePhotoIsDecodedAtTheSizeItsLevelShowsIt)
+{
+    MakeSizedAlbum({{800, 600}, {400, 300}});
+    const QByteArray ordinary = SmoothPhotoJpeg(2400, 1800);
+    Photos[0].Photo = ordinary;
+    Photos[0].Width = 2400;
+    Photos[0].Height = 1800;
+    Photos[1].Photo = picturefixture::AnnouncingJpeg(16384, 16383);
+    Photos[1].Width = 16384;
+    Photos[1].Height = 16383;
+    const QString dir = MakeTestDir("form24-large");
+    const QString target = dir + "/game.exe";
+    auto form = Wizard(dir, target);
+    ScriptedMessages messages;
+    const bool measured = ResetPeakMemory();
+    const double before = PeakMemoryMiB();
+    form->BitBtn21Click();
+    if (measured) {
+        EXPECT_LT(PeakMemoryMiB() - before, 300.0);
+    }
+    ASSERT_EQ(form->result(), QDialog::Accepted) << ShownTexts(messages).join("; ").toStdString();
+
+    TSpotContents contents;
+    ASSERT_NO_FATAL_FAILURE(ReadAcceptedGame(target, contents));
+    ASSERT_EQ(contents.LevelPictures.size(), 2u);
+    JpegImage level;
+    Bitmap shown;
+    ASSERT_TRUE(level.LoadFromBytes(contents.LevelPictures[0].Picture) && level.Decode(shown));
+    ASSERT_LT(shown.Width() * 2, 2400);
+    EXPECT_GE(PsnrAgainstWholeDecode(ordinary, shown.ToQImage()), 38.0);
+    ASSERT_TRUE(level.LoadFromBytes(contents.LevelPictures[1].Picture));
+    EXPECT_LE(std::max(level.Width(), level.Height()), 1000);
+}
+
 TEST(TForm24, ATurnedPhotoIsPlayedUpright)
 {
     struct Case {

@@ -12,7 +12,9 @@
 #include "album/Settings.h"
 #include "tests/slideshow/FakeFolderOpener.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
+#include "tests/PhotoCompare.h"
 #include "tests/TestSupport.h"
+#include "tests/platform/PictureFixtures.h"
 #include "tests/media/VideoMusicTestSupport.h"
 #include "slideshow/TransitionRenderer.h"
 
@@ -506,6 +508,35 @@ TEST_F(WizardTest, PreviewRunsThroughTheRendererToThePhoto)
     w.Cb2->setCurrentIndex(42);
     w.Cb2Click();
     EXPECT_EQ(w.Lv1->topLevelItem(1)->text(1), QStringLiteral("Effect 42"));
+}
+
+// The effect preview draws a photo fitted into its box, decoded no larger: an
+// ordinary photo far larger than the box stands there within 40 dB of its
+// whole decode fitted, and a few hundred bytes announcing 16384 x 16383
+// pixels cost what the box shows of them.
+TEST_F(WizardTest, PreviewDecodesAPhotoNoLargerThanItsBoxDrawsIt)
+{
+    const QByteArray ordinary = SmoothPhotoJpeg(1600, 1200);
+    Photos[0].Photo = ordinary;
+    Photos[1].Photo = picturefixture::AnnouncingJpeg(16384, 16383);
+    TForm8& w = Make();
+    w.Lv1->setCurrentItem(w.Lv1->topLevelItem(0));
+    ASSERT_EQ(w.Pb1->Tag, 0);
+    const QSize box = w.Pb1->size();
+    const QSize fitted = FittedPictureSize(QSize(1600, 1200), box.width(), box.height());
+    ASSERT_LT(fitted.width() * 2, 1600);
+    const QRect place((box.width() - fitted.width()) / 2, (box.height() - fitted.height()) / 2, fitted.width(),
+                      fitted.height());
+    EXPECT_GE(PsnrAgainstWholeDecode(ordinary, w.Pb1->Frame.copy(place)), 40.0);
+
+    const bool measured = ResetPeakMemory();
+    const double before = PeakMemoryMiB();
+    w.Lv1->setCurrentItem(w.Lv1->topLevelItem(1));
+    EXPECT_EQ(w.Pb1->Tag, 0);
+    EXPECT_EQ(w.Pb1->Frame.size(), box);
+    if (measured) {
+        EXPECT_LT(PeakMemoryMiB() - before, 200.0);
+    }
 }
 
 TEST_F(WizardTest, RandomPreviewWithEveryEffectOffStillEnds)
