@@ -6,6 +6,7 @@
 #include "platform/OrderedJobs.h"
 #include "album/Settings.h"
 #include "platform/TextCodec.h"
+#include "platform/WriteFailure.h"
 
 #include <QDir>
 #include <QFile>
@@ -170,10 +171,13 @@ bool SaveAlbumToFile(const QString& fileName, const std::function<void(int, int)
     // previous album (and the sounds still read from it) stays intact until then.
     QSaveFile file(fileName);
     const QByteArray header = HeaderToBytes(AlbumHeader);
-    if (!file.open(QIODevice::WriteOnly) || file.write(header) != header.size()) {
-        errorText = QString::fromUtf8(AlbumSaveFailedText);
+    // A file that cannot be written is named with the system's reason.
+    const auto writeFailed = [&] {
+        errorText = WriteFailureText(QString::fromUtf8(AlbumSaveFailedText), fileName, DeviceReason(file));
         return false;
-    }
+    };
+    if (!file.open(QIODevice::WriteOnly) || file.write(header) != header.size())
+        return writeFailed();
 
     struct WrittenSound {
         int Index;
@@ -249,8 +253,8 @@ bool SaveAlbumToFile(const QString& fileName, const std::function<void(int, int)
         const QByteArray recBytes = RecordBytes(rec);
         if (file.write(recBytes) != recBytes.size() || file.write(bytes) != bytes.size() ||
             (hasSound && file.write(sound) != sound.size())) {
+            writeFailed();
             file.cancelWriting();
-            errorText = QString::fromUtf8(AlbumSaveFailedText);
             return false;
         }
         position = soundOffset + (hasSound ? sound.size() : 0);
@@ -259,10 +263,8 @@ bool SaveAlbumToFile(const QString& fileName, const std::function<void(int, int)
         if (progress)
             progress(i + 1, PhotoCount);
     }
-    if (!file.commit()) {
-        errorText = QString::fromUtf8(AlbumSaveFailedText);
-        return false;
-    }
+    if (!file.commit())
+        return writeFailed();
 
     // Sounds read from the file just replaced now lie at their new offsets.
     for (const WrittenSound& w : written) {

@@ -6,6 +6,7 @@
 #include "album/Settings.h"
 #include "platform/Folders.h"
 #include "platform/OutputFileMode.h"
+#include "platform/WriteFailure.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -220,8 +221,8 @@ namespace {
 
 // A new file beside target, created exclusively so that nothing else is
 // overwritten, with the permissions a plain write of target leaves. Empty
-// (and fd -1) when the folder takes no new file.
-QString CreateBesideFile(const QString& target, int& fd)
+// (and fd -1) when the folder takes no new file; reason then says why.
+QString CreateBesideFile(const QString& target, int& fd, QString& reason)
 {
     fd = -1;
     for (int n = 1; n <= 1000; ++n) {
@@ -231,7 +232,9 @@ QString CreateBesideFile(const QString& target, int& fd)
             GivePlainWriteMode(name, target);
             return name;
         }
-        if (errno != EEXIST)
+        const int why = errno;
+        reason = SystemReason(why);
+        if (why != EEXIST)
             break;
     }
     return QString();
@@ -240,14 +243,15 @@ QString CreateBesideFile(const QString& target, int& fd)
 } // namespace
 
 bool WritePlayerPackage(const QString& fileName, const std::function<bool(QIODevice&)>& body, PackageError& error,
-                        const std::function<bool(const QString& writtenFile)>& verify)
+                        QString& reason, const std::function<bool(const QString& writtenFile)>& verify)
 {
     error = PackageError::None;
+    reason.clear();
     // A link keeps pointing at the package it named.
     const QFileInfo info(fileName);
     const QString target = info.isSymLink() ? info.symLinkTarget() : fileName;
     int fd = -1;
-    const QString written = CreateBesideFile(target, fd);
+    const QString written = CreateBesideFile(target, fd, reason);
     if (written.isEmpty()) {
         error = PackageError::CannotOpenTarget;
         return false;
@@ -256,9 +260,19 @@ bool WritePlayerPackage(const QString& fileName, const std::function<bool(QIODev
     bool ok = out.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle);
     if (!ok)
         ::close(fd);
-    ok = ok && body(out) && out.flush() && ::fsync(out.handle()) == 0;
+    ok = ok && body(out) && out.flush();
+    if (ok && ::fsync(out.handle()) != 0) {
+        const int why = errno;
+        reason = SystemReason(why);
+        ok = false;
+    }
+    if (!ok && reason.isEmpty())
+        reason = DeviceReason(out);
     out.close();
-    ok = ok && out.error() == QFileDevice::NoError;
+    if (ok && out.error() != QFileDevice::NoError) {
+        reason = DeviceReason(out);
+        ok = false;
+    }
     if (!ok) {
         QFile::remove(written);
         error = PackageError::WriteFailed;
@@ -270,6 +284,8 @@ bool WritePlayerPackage(const QString& fileName, const std::function<bool(QIODev
         return false;
     }
     if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(target).constData()) != 0) {
+        const int why = errno;
+        reason = SystemReason(why);
         QFile::remove(written);
         error = PackageError::WriteFailed;
         return false;

@@ -111,9 +111,11 @@ private:
 // by name with verify when given, renames it over the old one only when body
 // and verify both returned true, and makes it executable for whoever may read
 // it. On failure the new file is gone and the old one untouched.
-// False: error is CannotOpenTarget, WriteFailed or CheckFailed.
+// False: error is CannotOpenTarget, WriteFailed or CheckFailed, and reason the
+// system's reason when the file could not be made, written or put in place
+// ("" when body or verify refused).
 bool WritePlayerPackage(const QString& fileName, const std::function<bool(QIODevice&)>& body, PackageError& error,
-                        const std::function<bool(const QString& writtenFile)>& verify = {});
+                        QString& reason, const std::function<bool(const QString& writtenFile)>& verify = {});
 
 enum class PackageCheck {
     Good,

@@ -195,7 +195,7 @@ public:
     void S4Click();
     void A8Click();
     void S3Click();
-    bool WritePhotoFile(int index, const QString& fileName);
+    bool WritePhotoFile(int index, const QString& fileName, QString* errorText = nullptr);
     void WritePhotosToFolder(const QString& folder, bool selectedOnly);
 
     void ToolButton20Click();

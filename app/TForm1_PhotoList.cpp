@@ -12,12 +12,12 @@
 #include "album/PhotoListDialogs.h"
 #include "album/Settings.h"
 #include "platform/WizardControls.h"
+#include "platform/WriteFailure.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -30,7 +30,6 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QToolBar>
 #include <QToolButton>
@@ -626,17 +625,17 @@ void TForm1::N36Click()
 
 // ---------------------------------------------------------------- output to files
 
-bool TForm1::WritePhotoFile(int index, const QString& fileName)
+bool TForm1::WritePhotoFile(int index, const QString& fileName, QString* errorText)
 {
     if (index < 0 || index >= PhotoCount)
         return false;
     // Written beside the target and renamed over it, so a failed write leaves
     // any earlier file whole.
-    QSaveFile file(fileName);
-    const QByteArray& bytes = Photos[index].Photo;
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    QString error;
+    const bool ok = SaveWholeFile(fileName, Photos[index].Photo, error);
+    if (errorText)
+        *errorText = error;
+    return ok;
 }
 
 void TForm1::S4Click()
@@ -648,8 +647,9 @@ void TForm1::S4Click()
     }
     const QString file = ChooseSaveFileDialog(this, QStringLiteral("JPEG (*.jpg)"), QStringLiteral(".jpg"),
                                               PhotoFileName(Photos[index].Name.Get()));
-    if (!file.isEmpty())
-        WritePhotoFile(index, file);
+    QString error;
+    if (!file.isEmpty() && !WritePhotoFile(index, file, &error))
+        ShowMessage(this, error, MsgIcon::Error);
 }
 
 void TForm1::WritePhotosToFolder(const QString& folder, bool selectedOnly)
@@ -664,6 +664,8 @@ void TForm1::WritePhotosToFolder(const QString& folder, bool selectedOnly)
     if (rows.isEmpty() || folder.isEmpty())
         return;
     const QString target = IncludeTrailingSlash(folder);
+    // A photo that cannot be written is passed over and named at the end.
+    QStringList failed;
     ShowProgress(0, PhotoCount);
     for (int i : std::as_const(rows)) {
         const QString fileName = target + PhotoFileName(Photos[i].Name.Get());
@@ -671,11 +673,16 @@ void TForm1::WritePhotosToFolder(const QString& folder, bool selectedOnly)
             ShowMessage(this, QStringLiteral("Photo file %1 already exists, do you want to overwrite?").arg(fileName),
                         MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
             continue;
-        WritePhotoFile(i, fileName);  // a file that cannot be written is passed over
+        if (QString error; !WritePhotoFile(i, fileName, &error))
+            failed << error;
         ShowProgress(i + 1, PhotoCount);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     HideProgress();
+    if (!failed.isEmpty()) {
+        ShowMessage(this, failed.join(QLatin1Char('\n')), MsgIcon::Error);
+        return;
+    }
     ShowMessage(this, QStringLiteral("Photos has been output to the specified folder."), MsgIcon::Information);
 }
 
@@ -684,7 +691,7 @@ void TForm1::A8Click()
     if (PhotoCount == 0)
         return;
     const QString folder =
-        QFileDialog::getExistingDirectory(this, QStringLiteral("Select the folder to save the photos"));
+        ChooseFolderDialog(this, QStringLiteral("Select the folder to save the photos"));
     WritePhotosToFolder(folder, false);
 }
 
@@ -693,7 +700,7 @@ void TForm1::S3Click()
     if (PhotoCount == 0 || SelectedRows().isEmpty())
         return;
     const QString folder =
-        QFileDialog::getExistingDirectory(this, QStringLiteral("Select the folder to save the photos"));
+        ChooseFolderDialog(this, QStringLiteral("Select the folder to save the photos"));
     WritePhotosToFolder(folder, true);
 }
 

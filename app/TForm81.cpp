@@ -277,6 +277,8 @@ void TForm81::Cut(bool mp4)
     if (work.Closed())
         return;
     if (!ok) {
+        // The bar goes back to rest, not where the run stopped.
+        PB1->setValue(0);
         ShowMessage(this, QStringLiteral("Error: ") + error, MsgIcon::Error);
         return;
     }

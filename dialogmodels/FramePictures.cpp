@@ -299,11 +299,14 @@ std::vector<TFrameListEntry> UpdateFrameList(const QString& programFolder)
             QRect window;
             if (!ReadWholeFile(file, bytes) || !ReadRexHeader(bytes, h, window))
                 continue;
+            // A frame without a thumbnail of its own (a file with a photo
+            // window has no room for one) shows its frame picture.
             Bitmap thumbnail;
-            entry.Icon = IconOf(h.HasThumbnail
-                                        && ReadRexThumbnail(bytes, thumbnail, DrawnAt(QSize(FrameIconSide, FrameIconSide)))
-                                    ? &thumbnail
-                                    : nullptr);
+            QRect photoWindow;
+            const bool drawn =
+                (h.HasThumbnail && ReadRexThumbnail(bytes, thumbnail, DrawnAt(QSize(FrameIconSide, FrameIconSide)))) ||
+                LoadRexPicFromBytes(bytes, thumbnail, photoWindow);
+            entry.Icon = IconOf(drawn ? &thumbnail : nullptr);
         } else {
             continue;
         }

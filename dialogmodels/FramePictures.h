@@ -116,8 +116,9 @@ struct TFrameListEntry {
 };
 // The frame files of the program folder: every file of "Frames/", then the
 // files "Embellishment/Frame*.*"; pictures (".bmp", ".jpg", ".jpeg", ".gif")
-// that load and ".rex" files that pass the checks, with their icons. Other
-// files are left out.
+// that load and ".rex" files that pass the checks, with their icons (a ".rex"
+// file's thumbnail, or its frame picture when it has none). Other files are
+// left out.
 std::vector<TFrameListEntry> UpdateFrameList(const QString& programFolder);
 
 // ---- Applying a frame ---------------------------------------------------------

@@ -3,9 +3,9 @@
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/EnhancedTables.h"
 #include "platform/FileBytes.h"
+#include "platform/WriteFailure.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -203,13 +203,7 @@ QByteArray DzztsBytes(const TSprinkleDialogResult& d)
 
 bool SaveDZZTs(const TSprinkleDialogResult& d, const QString& fileName, QString& errorText)
 {
-    QSaveFile out(fileName);
-    const QByteArray bytes = DzztsBytes(d);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        errorText = QStringLiteral("Cannot write the file ") + fileName + QStringLiteral(": ") + out.errorString();
-        return false;
-    }
-    return true;
+    return SaveWholeFile(fileName, DzztsBytes(d), errorText);
 }
 
 bool LoadDZZTS(TSprinkleDialogResult& d, const QString& fileName, QString& errorText)

@@ -7,6 +7,7 @@
 #include "platform/BmpStream.h"
 #include "platform/Folders.h"
 #include "platform/FontSizeText.h"
+#include "platform/WriteFailure.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -112,7 +113,7 @@ bool SaveTextPicture(const Bitmap& picture, QString& fileName, QString* errorTex
     if (!file.open(QIODevice::WriteOnly | QIODevice::ExistingOnly) || file.write(bytes) != bytes.size() ||
         !file.flush()) {
         if (errorText)
-            *errorText = QStringLiteral("The text picture cannot be written: ") + file.errorString();
+            *errorText = WriteFailureText(QStringLiteral("The text picture cannot be written."), name, DeviceReason(file));
         file.close();
         QFile::remove(name);
         return false;

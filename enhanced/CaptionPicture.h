@@ -13,6 +13,10 @@ class TWizardSettings;
 // The caption preview's size: the picture is drawn in it and cut by it.
 inline constexpr int CaptionViewWidth = 641;
 inline constexpr int CaptionViewHeight = 129;
+// What the caption page says of a caption larger than its view.
+inline constexpr const char* CaptionCutText =
+    "The caption is larger than the caption area and is cut at both ends in the album: "
+    "choose a smaller size or a shorter caption.";
 
 // The caption's text layer record from the caption page's settings.
 TTextLayerRcd CaptionTextRecord(const TWizardSettings& settings);

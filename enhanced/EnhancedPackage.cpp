@@ -2,6 +2,7 @@
 
 #include "album/Settings.h"
 #include "platform/Folders.h"
+#include "platform/WriteFailure.h"
 
 #include <QDate>
 #include <QFileDevice>
@@ -143,11 +144,12 @@ bool TEnhancedExePackage::MakeExe(const QString& fileName, const QString& iconFi
     auto verify = [this](const QString& written) { return CheckExe(written); };
 
     PackageError error = PackageError::None;
-    if (WritePlayerPackage(fileName, body, error, verify))
+    QString systemReason;
+    if (WritePlayerPackage(fileName, body, error, systemReason, verify))
         return true;
     switch (error) {
     case PackageError::CannotOpenTarget:
-        return Fail(error, EnhancedCannotOpenText(fileName));
+        return Fail(error, WriteFailureText(EnhancedCannotOpenText(fileName), fileName, systemReason));
     case PackageError::CheckFailed:
         // CheckExe has set the text; a package that vanished gets the first one.
         if (ErrorText.isEmpty())
@@ -155,7 +157,11 @@ bool TEnhancedExePackage::MakeExe(const QString& fileName, const QString& iconFi
         Error = error;
         return false;
     default:
-        return Fail(error, copyError + (reason.isEmpty() ? QStringLiteral("the package could not be completed") : reason));
+        if (!systemReason.isEmpty())
+            return Fail(error, WriteFailureText(copyError, fileName, systemReason));
+        return Fail(error, WriteFailureText(copyError + (reason.isEmpty() ? QStringLiteral("the package could not be completed")
+                                                                          : reason),
+                                            fileName, QString()));
     }
 }
 

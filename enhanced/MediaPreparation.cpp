@@ -12,32 +12,18 @@
 #include "platform/DelphiMath.h"
 #include "platform/Folders.h"
 #include "platform/JpegImage.h"
+#include "platform/WriteFailure.h"
 
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
-
-namespace {
-
-bool WriteWholeFile(const QString& fileName, const QByteArray& bytes, QString& errorText)
-{
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        errorText = QStringLiteral("Cannot write the file ") + fileName + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 // ---- Media kinds and frame layouts -------------------------------------------
 
@@ -91,6 +77,12 @@ bool CopyFileToFile(QIODevice& target, const QString& sourceFile, QString& error
                     const std::function<void(int percent)>& progress)
 {
     const QString readFailed = QStringLiteral("Read the file: ") + sourceFile + QStringLiteral(" failed!");
+    // Where the copy goes cannot be written: the file and the system's reason.
+    const auto writeFailed = [&target] {
+        const auto* file = qobject_cast<const QFileDevice*>(&target);
+        return file ? WriteFailureText(QStringLiteral("Failed to write file data!"), file->fileName(), DeviceReason(*file))
+                    : QStringLiteral("Failed to write file data!");
+    };
     QFile source(sourceFile);
     if (!source.open(QIODevice::ReadOnly)) {
         errorText = readFailed;
@@ -111,7 +103,7 @@ bool CopyFileToFile(QIODevice& target, const QString& sourceFile, QString& error
             return false;
         }
         if (target.write(buffer.constData(), bytes) != bytes) {
-            errorText = QStringLiteral("Failed to write file data!");
+            errorText = writeFailed();
             return false;
         }
         return true;
@@ -127,7 +119,7 @@ bool CopyFileToFile(QIODevice& target, const QString& sourceFile, QString& error
     // A file keeps what it was given in its own buffer: a full disk shows
     // only when that buffer is written out.
     if (auto* file = qobject_cast<QFileDevice*>(&target); file && !file->flush()) {
-        errorText = QStringLiteral("Failed to write file data!");
+        errorText = writeFailed();
         return false;
     }
     if (progress)
@@ -161,7 +153,7 @@ bool ReSizePhotoToJpg(const TPhotoHeader1& photo, int index, int maxWidth, int m
     result = TPhotoScaleResult{};
     result.Width = photo.Width;
     result.Height = photo.Height;
-    auto writeUnchanged = [&] { return WriteWholeFile(fileName, photo.Photo, errorText); };
+    auto writeUnchanged = [&] { return SaveWholeFile(fileName, photo.Photo, errorText); };
     // A photo cut short or otherwise damaged, or one its EXIF orientation
     // turns, is never passed on as it is (PhotoPackedAsIs): the players would
     // meet the damage or draw it sideways. It is stored upright, as what of it
@@ -201,7 +193,7 @@ bool ReSizePhotoToJpg(const TPhotoHeader1& photo, int index, int maxWidth, int m
                                           "there may encounter some unexpected errors.");
         return writeUnchanged();
     }
-    if (!WriteWholeFile(fileName, encoded.Bytes(), errorText))
+    if (!SaveWholeFile(fileName, encoded.Bytes(), errorText))
         return false;
     result.Width = newWidth;
     result.Height = newHeight;
@@ -226,7 +218,7 @@ bool ReWritePhotoJpeg(const TPhotoHeader1& photo, double zoomX, double zoomY, bo
     const int photoWidth = jpeg.UprightWidth(), photoHeight = jpeg.UprightHeight();
     if (zoomX == 1.0 && zoomY == 1.0 && photoWidth <= PhotoLayerMaxSide && photoHeight <= PhotoLayerMaxSide &&
         PhotoPackedAsIs(photo.Photo)) {
-        if (!WriteWholeFile(fileName, photo.Photo, errorText))
+        if (!SaveWholeFile(fileName, photo.Photo, errorText))
             return false;
         result.Width = photoWidth;
         result.Height = photoHeight;
@@ -253,7 +245,7 @@ bool ReWritePhotoJpeg(const TPhotoHeader1& photo, double zoomX, double zoomY, bo
         errorText = QStringLiteral("The photo cannot be scaled.");
         return false;
     }
-    if (!WriteWholeFile(fileName, encoded.Bytes(), errorText))
+    if (!SaveWholeFile(fileName, encoded.Bytes(), errorText))
         return false;
     result.Width = width;
     result.Height = height;

@@ -11,6 +11,8 @@
 #include "media/VideoOptions.h"
 #include "platform/DelphiMath.h"
 #include "platform/OutputFileMode.h"
+#include "platform/ShowInFolder.h"
+#include "platform/WriteFailure.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -401,7 +403,7 @@ bool TEnhancedVideoExport::MakeMPEG(const QString& outFile, const QString& music
     }
 
     if (!writer.Open(out)) {
-        Message(QStringLiteral("Failed to create a video file: ") + writer.ErrorText);
+        Message(WriteFailureText(QStringLiteral("Failed to create a video file: ") + writer.ErrorText, out, QString()));
         writer.Close();
         RemoveFile(datFile);
         return false;
@@ -447,7 +449,7 @@ bool TEnhancedVideoExport::MakeMPEG(const QString& outFile, const QString& music
     }
     writer.FlushEncoder();
     if (!writer.Close()) {
-        Message(QStringLiteral("Failed to create a video file: ") + writer.ErrorText);
+        Message(WriteFailureText(QStringLiteral("Failed to create a video file: ") + writer.ErrorText, out, QString()));
         RemoveFile(datFile);
         return false;
     }
@@ -513,9 +515,9 @@ bool TEnhancedVideoExport::MakeMPEG(const QString& outFile, const QString& music
     RemoveFile(datFile);
     Progress(0, 100);
     Status(QStringLiteral("Ready"));
-    Message(QStringLiteral("Video file is generated."), TExportMessage::Information);
-    if (ShowGeneratedFile)
-        ShowGeneratedFile(State.OutputFile);
+    Message(GeneratedDoneText(QStringLiteral("Video file is generated."), State.OutputFile), TExportMessage::Information);
+    if (OpenGeneratedFolder)
+        OpenGeneratedFolder(State.OutputFile);
     return true;
 }
 
@@ -556,7 +558,8 @@ bool TEnhancedVideoExport::MakeAVI(const QString& fileName)
     if (!writer.CreateAvi(p, settings.SpinEdit9, settings.SpinEdit10, rate.Scale, PixelFormat::pf24bit, rate.Rate)) {
         writer.CloseAvi();
         RemoveFile(datFile);
-        Message(QStringLiteral("Creating a video file: ") + p + QStringLiteral(" Failed!"));
+        Message(WriteFailureText(QStringLiteral("Creating a video file: ") + p + QStringLiteral(" Failed!"), p,
+                                 writer.ErrorText));
         return false;
     }
     MergeMethod = settings.ComboBox27;
@@ -598,7 +601,8 @@ bool TEnhancedVideoExport::MakeAVI(const QString& fileName)
     if (result != TAlbumExportResult::Ok)
         return false;
     if (!closed) {
-        Message(QStringLiteral("Creating a video file: ") + p + QStringLiteral(" Failed!"));
+        Message(WriteFailureText(QStringLiteral("Creating a video file: ") + p + QStringLiteral(" Failed!"), p,
+                                 writer.ErrorText));
         return false;
     }
     Progress(0, 100);
@@ -765,8 +769,8 @@ bool TEnhancedVideoExport::MakeAvifileWithWav(const QString& aviFile, const QStr
         RemoveFile(avi);
     Status(QStringLiteral("Ready"));
     Progress(0, 0);
-    Message(QStringLiteral("AVI video generated."), TExportMessage::Information);
-    if (ShowGeneratedFile)
-        ShowGeneratedFile(dstFile);
+    Message(GeneratedDoneText(QStringLiteral("AVI video generated."), dstFile), TExportMessage::Information);
+    if (OpenGeneratedFolder)
+        OpenGeneratedFolder(dstFile);
     return true;
 }

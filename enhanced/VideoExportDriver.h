@@ -128,7 +128,11 @@ public:
     std::function<void(const QString& text)> OnStatus;
     std::function<void(int position, int maximum)> OnProgress;
     std::function<void()> Pump;
+    // Shows where the file is after the question about finding it.
     std::function<void(const QString& fileName)> ShowGeneratedFile;
+    // Opens the file's folder after the done message, which names the file,
+    // saying nothing more when it cannot.
+    std::function<void(const QString& fileName)> OpenGeneratedFolder;
     // Offers another output when the drive is short (CheckDiskSizeForfile).
     TAskOtherOutput AskOtherOutput;
     // The free bytes where a path lies (the drive's own when not set).

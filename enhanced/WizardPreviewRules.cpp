@@ -406,6 +406,15 @@ bool RenderCaptionLayer(TkdImageVcl& image, const TTextLayerRcd& info, const QSt
     return image.ReDraw();
 }
 
+bool CaptionFitsView(const TkdImageVcl& image, int viewWidth, int viewHeight)
+{
+    constexpr int layer = 1;
+    if (image.LayersCount <= layer || !image.Layers[layer].Bitmap)
+        return true;
+    const Bitmap& text = *image.Layers[layer].Bitmap;
+    return text.Width() <= viewWidth && text.Height() <= viewHeight;
+}
+
 bool RestyleTextLayer(TkdImageVcl& image, int layer, const TTextLayerRcd& info, const QString& styleFile)
 {
     if (TextOfRecord(info).trimmed().isEmpty() || layer < 1 || layer >= image.LayersCount)

@@ -190,6 +190,10 @@ TTextLayerRcd CaptionTextRecord(const QString& text, const QString& fontName, TC
 // nothing (false).
 bool RenderCaptionLayer(TkdImageVcl& image, const TTextLayerRcd& info, const QString& styleFile, int viewWidth,
                         int viewHeight);
+// Whether the caption drawn by RenderCaptionLayer lies whole in its view of
+// viewWidth x viewHeight: the album takes the caption from that view, so a
+// larger one is cut at both ends everywhere it is shown.
+bool CaptionFitsView(const TkdImageVcl& image, int viewWidth, int viewHeight);
 // Draws text layer `layer` again from info with the style of styleFile (none
 // when "" or unreadable) and every switched-on effect rebuilt; the layer keeps
 // its place and the document is not composed. A blank text changes nothing

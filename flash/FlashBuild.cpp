@@ -13,10 +13,10 @@
 #include "platform/JpegImage.h"
 #include "platform/MessageBox.h"
 #include "platform/ShellOpen.h"
+#include "platform/WriteFailure.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -340,12 +340,12 @@ bool TFlashBuild::MakeFlash(const QString& fileName)
     }
     if (!ok)
         return false;
-    if (!WritePage(fileName)) {
+    if (QString why; !WritePage(fileName, why)) {
         // A movie without its page is not what was asked for: the movie goes
         // too, so nothing half-made is left under the chosen name.
         QFile::remove(fileName);
         Error(QStringLiteral("无法写入网页文件：") + ChangeFileExt(fileName, QStringLiteral(".html")) +
-              QStringLiteral("\r\n影片没有生成。"));
+              QStringLiteral("\r\n影片没有生成。\r\n") + why);
         return false;
     }
     if (!LeftOut.isEmpty())
@@ -505,14 +505,11 @@ bool TFlashBuild::Build(const QString& fileName)
     return true;
 }
 
-bool TFlashBuild::WritePage(const QString& movieFile)
+bool TFlashBuild::WritePage(const QString& movieFile, QString& errorText)
 {
     const QString page = ChangeFileExt(movieFile, QStringLiteral(".html"));
-    QSaveFile file(page);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(FlashWebPage(ExtractFileName(movieFile), model_.SpinEdit1, model_.SpinEdit2, model_.PluginHost));
-    if (!file.commit())
+    if (!SaveWholeFile(page, FlashWebPage(ExtractFileName(movieFile), model_.SpinEdit1, model_.SpinEdit2, model_.PluginHost),
+                       errorText))
         return false;
     WebPageFile = page;
     if (OpenPage)

@@ -83,7 +83,7 @@ private:
     void ProcessMessages();
     // Sends photo row (reporting a failure) and gives its length in ms.
     qint64 SendPhoto(int row);
-    bool WritePage(const QString& movieFile);
+    bool WritePage(const QString& movieFile, QString& errorText);
 
     TFlashWizardModel& model_;
     TFlashWriter& writer_;

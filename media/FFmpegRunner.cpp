@@ -53,17 +53,31 @@ void ReportError(const QString& text)
     }
 }
 
+// The last line of the program's output that was no progress line: where
+// it says why it failed.
+QString LastOutputLine;
+
+// The text a failed run reports: the runner's own, and on a line of its own
+// the program's last word, which names the file and the reason.
+QString FailureText()
+{
+    return LastOutputLine.isEmpty() ? FFmpegFailedText : FFmpegFailedText + QLatin1Char('\n') + LastOutputLine;
+}
+
 // One line of the program's output: a progress line holds "time=" followed
 // later by "bitrate=".
 void ParseProgressLine(const QByteArray& line)
 {
     const QByteArray lower = line.toLower();
     const qsizetype timePos = lower.indexOf("time=");
-    if (timePos < 0)
+    const qsizetype ratePos = timePos < 0 ? -1 : lower.indexOf("bitrate=", timePos + 5);
+    if (ratePos < 0) {
+        // Its closing line says no more than the runner's own text.
+        const QString text = QString::fromUtf8(line).trimmed();
+        if (!text.isEmpty() && text != QLatin1String("Conversion failed!"))
+            LastOutputLine = text.left(500);
         return;
-    const qsizetype ratePos = lower.indexOf("bitrate=", timePos + 5);
-    if (ratePos < 0)
-        return;
+    }
     const QString text = QString::fromLatin1(line.mid(timePos + 5, ratePos - timePos - 5)).trimmed();
     bool ok = false;
     const double seconds = ParseFFmpegTime(text, &ok);
@@ -324,6 +338,7 @@ bool RunFFmpeg()
         return false;
     FFmpegMaxTime = 0;
     FFmpegGotProgress = false;
+    LastOutputLine.clear();
     RunGuard guard;
     const QString outputFile = FFmpegOutputFile;
     RunAborted = false;
@@ -370,7 +385,7 @@ bool RunFFmpeg()
         return false;
     const bool exitedWell = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     if (!FFmpegGotProgress || !exitedWell || !OutputExists(outputFile)) {
-        ReportError(FFmpegFailedText);
+        ReportError(FailureText());
         return false;
     }
     if (FFmpegOnDone)

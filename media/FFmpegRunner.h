@@ -39,7 +39,9 @@ extern QString FFmpegPath;
 // The file the current run must produce; a run that ends without it is a
 // failure. The builders set it; "" checks no file.
 extern QString FFmpegOutputFile;
-// Called once when a run fails, with one of the texts above.
+// Called once when a run fails, with one of the texts above; after a run of
+// the program that failed, FFmpegFailedText is followed on a line of its own
+// by the program's last line of output (its reason) when it printed one.
 extern TFFmpegErrorProc FFmpegOnError;
 // Called once when a run has ended well: progress was seen, the program
 // exited with status 0 and the output file exists.

@@ -3,10 +3,10 @@
 #include "media/LrcLyrics.h"
 #include "platform/TextCodec.h"
 #include "media/TextFiles.h"
+#include "platform/WriteFailure.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <climits>
@@ -292,9 +292,9 @@ bool SaveKLOKFile(const TqzKLOKRcd& rcd, const QString& fileName, QString* error
     QByteArray bytes;
     if (!SaveKLOKToStream(rcd, bytes, errorText, textCut))
         return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        SetError(errorText, QStringLiteral("Cannot write the file \"%1\": %2").arg(fileName, file.errorString()));
+    QString error;
+    if (!SaveWholeFile(fileName, bytes, error)) {
+        SetError(errorText, error);
         return false;
     }
     return true;

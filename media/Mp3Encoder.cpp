@@ -1,6 +1,7 @@
 #include "media/Mp3Encoder.h"
 
 #include "media/WaveFile.h"
+#include "platform/WriteFailure.h"
 
 #include <QSaveFile>
 
@@ -99,7 +100,7 @@ bool TMP3Out::Run()
     }
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly)) {
-        ErrorText = QStringLiteral("Cannot write the file ") + FileName;
+        ErrorText = CannotWriteText(FileName, DeviceReason(file));
         Input->Flush();
         return false;
     }
@@ -119,7 +120,7 @@ bool TMP3Out::Run()
             }
             carry.remove(0, frames * frameBytes);
             if (file.write(out) != out.size()) {
-                errorText = QStringLiteral("Cannot write the file ") + FileName;
+                errorText = CannotWriteText(FileName, DeviceReason(file));
                 return false;
             }
             return true;
@@ -128,7 +129,7 @@ bool TMP3Out::Run()
     out.clear();
     if (!ok || !encoder.Finish(out) || file.write(out) != out.size() || !file.commit()) {
         if (ErrorText.isEmpty())
-            ErrorText = QStringLiteral("Cannot write the file ") + FileName;
+            ErrorText = CannotWriteText(FileName, DeviceReason(file));
         file.cancelWriting();
         return false;
     }
@@ -162,7 +163,7 @@ bool TMp3FileWriter::Open(const QString& fileName, int sampleRate, int channels,
     FrameBytes = 2 * channels;
     File.setFileName(fileName);
     if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        ErrorText = QStringLiteral("Cannot write the file ") + fileName;
+        ErrorText = CannotWriteText(fileName, DeviceReason(File));
         return false;
     }
     Worker = std::thread([this] { Work(); });
@@ -174,7 +175,7 @@ bool TMp3FileWriter::Write(const char* data, int bytes)
     std::unique_lock<std::mutex> guard(Lock);
     Changed.wait(guard, [this] { return Failed || Blocks.size() < WaitingBlocks; });
     if (Failed || !Worker.joinable()) {
-        ErrorText = WorkerError.isEmpty() ? QStringLiteral("Cannot write the file ") + File.fileName() : WorkerError;
+        ErrorText = WorkerError.isEmpty() ? CannotWriteText(File.fileName(), QString()) : WorkerError;
         return false;
     }
     Blocks.emplace_back(data, bytes);
@@ -205,7 +206,7 @@ void TMp3FileWriter::Work()
         if (!Encoder.Encode(reinterpret_cast<const std::int16_t*>(carry.constData()), frames, out))
             error = Encoder.ErrorText;
         else if (File.write(out) != out.size())
-            error = QStringLiteral("Cannot write the file ") + File.fileName();
+            error = CannotWriteText(File.fileName(), DeviceReason(File));
         if (!error.isEmpty()) {
             std::lock_guard<std::mutex> guard(Lock);
             Failed = true;
@@ -233,7 +234,7 @@ bool TMp3FileWriter::Close()
 {
     if (!Worker.joinable()) {
         if (ErrorText.isEmpty())
-            ErrorText = QStringLiteral("Cannot write the file ") + File.fileName();
+            ErrorText = CannotWriteText(File.fileName(), QString());
         return false;
     }
     StopWorker();
@@ -244,9 +245,11 @@ bool TMp3FileWriter::Close()
         const QByteArray info = Encoder.InfoFrame();
         ok = !info.isEmpty() && File.seek(0) && File.write(info) == info.size() && File.flush();
     }
+    const QString reason = DeviceReason(File);
     File.close();
     if (!ok || File.error() != QFileDevice::NoError)
-        ErrorText = WorkerError.isEmpty() ? QStringLiteral("Cannot write the file ") + File.fileName() : WorkerError;
+        ErrorText = WorkerError.isEmpty() ? CannotWriteText(File.fileName(), reason.isEmpty() ? DeviceReason(File) : reason)
+                                          : WorkerError;
     return ErrorText.isEmpty();
 }
 

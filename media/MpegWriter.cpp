@@ -5,6 +5,7 @@
 #include "platform/UsableCores.h"
 #include "media/EncodeQueue.h"
 #include "media/FFmpegRunner.h"
+#include "platform/WriteFailure.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -532,9 +533,9 @@ bool TqzMpegWrite::Open(const QString& fileName)
         return false;
 
     if (!(OutputFormat->flags & AVFMT_NOFILE)) {
-        if (avio_open(&FormatContext->pb, url.constData(), AVIO_FLAG_WRITE) < 0) {
+        if (const int rc = avio_open(&FormatContext->pb, url.constData(), AVIO_FLAG_WRITE); rc < 0) {
             FormatContext->pb = nullptr;
-            ErrorText = QStringLiteral("Url_fopen 失败！");
+            ErrorText = WriteFailureText(QStringLiteral("Url_fopen 失败！"), fileName, AvErrorText(rc));
             return false;
         }
         FileOpened = true;

@@ -5,6 +5,7 @@
 #include "media/TempFiles.h"
 #include "media/WaveFile.h"
 #include "platform/Folders.h"
+#include "platform/WriteFailure.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -55,9 +56,10 @@ bool TMusicMerge::JoinSound()
             return false;
         }
     TTempFiles temps;
-    QString side = NewSideFileName(Output);
+    QString reason;
+    QString side = NewSideFileName(Output, &reason);
     if (side.isEmpty()) {
-        ErrorText = QStringLiteral("Cannot write the file ") + Output;
+        ErrorText = CannotWriteText(Output, reason);
         return false;
     }
     temps.Names << side;

@@ -1,6 +1,7 @@
 #include "media/SoundRecording.h"
 
 #include "platform/Folders.h"
+#include "platform/WriteFailure.h"
 
 #include <QtEndian>
 
@@ -115,7 +116,7 @@ bool TSoundRecording::Create(const QString& folder, int quality)
     const QByteArray header = MakeRecorderHeader(Quality);
     if (!File->open(QIODevice::WriteOnly | QIODevice::Truncate) || File->write(header) != header.size()
         || !File->flush()) {
-        ErrorText = QStringLiteral("Cannot write the file ") + Name;
+        ErrorText = CannotWriteText(Name, DeviceReason(*File));
         File.reset();
         return false;
     }
@@ -133,7 +134,7 @@ bool TSoundRecording::Create(const QString& folder, int quality)
 bool TSoundRecording::WriteData(const QByteArray& bytes)
 {
     if (!File || File->write(bytes) != bytes.size()) {
-        ErrorText = QStringLiteral("Cannot write the file ") + Name;
+        ErrorText = CannotWriteText(Name, File ? DeviceReason(*File) : QString());
         WriteFailed = true;
         return false;
     }
@@ -185,8 +186,9 @@ bool TSoundRecording::Finish()
          && File->write(Le32(std::uint32_t(std::min<std::int64_t>(Frames, 0xFFFFFFFFLL)))) == 4
          && File->seek(at.DataSize) && File->write(Le32(dataSize)) == 4;
     ok = File->flush() && ok && !WriteFailed;
+    const QString reason = DeviceReason(*File);
     File.reset();
     if (!ok && ErrorText.isEmpty())
-        ErrorText = QStringLiteral("Cannot write the file ") + Name;
+        ErrorText = CannotWriteText(Name, reason);
     return ok;
 }

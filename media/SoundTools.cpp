@@ -10,12 +10,14 @@
 #include "media/WaveFile.h"
 #include "platform/Folders.h"
 #include "platform/OutputFileMode.h"
+#include "platform/WriteFailure.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <cstdio>
 #include <limits>
@@ -420,7 +422,7 @@ bool CopyWithoutId3v2(const QString& source, const QString& target)
     return out.commit();
 }
 
-QString NewSideFileName(const QString& target)
+QString NewSideFileName(const QString& target, QString* reason)
 {
     const QFileInfo info(target);
     const QString folder = IncludeTrailingSlash(info.absolutePath());
@@ -428,7 +430,7 @@ QString NewSideFileName(const QString& target)
     for (int n = 0; n < 1000; ++n) {
         const QString name = folder + QStringLiteral(".~") + info.completeBaseName() + QStringLiteral(".part")
                              + QString::number(n) + ext;
-        const ExclusiveCreate made = CreateFileExclusive(name);
+        const ExclusiveCreate made = CreateFileExclusive(name, nullptr, reason);
         if (made == ExclusiveCreate::Created)
             return name;
         if (made == ExclusiveCreate::Failed)
@@ -443,8 +445,9 @@ bool ReplaceWithSideFile(const QString& side, const QString& target, QString& er
     GivePlainWriteMode(side, target);
     // rename(2) replaces the target in one step.
     if (std::rename(QFile::encodeName(side).constData(), QFile::encodeName(target).constData()) != 0) {
+        const int why = errno;
         QFile::remove(side);
-        errorText = QStringLiteral("Cannot write the file ") + target;
+        errorText = CannotWriteText(target, SystemReason(why));
         return false;
     }
     return true;
@@ -453,9 +456,10 @@ bool ReplaceWithSideFile(const QString& side, const QString& target, QString& er
 bool WriteThroughSideFile(const QString& target, const std::function<bool(const QString& side)>& make,
                           QString& errorText)
 {
-    const QString side = NewSideFileName(target);
+    QString reason;
+    const QString side = NewSideFileName(target, &reason);
     if (side.isEmpty()) {
-        errorText = QStringLiteral("Cannot write the file ") + target;
+        errorText = CannotWriteText(target, reason);
         return false;
     }
     if (!make(side)) {
@@ -495,7 +499,7 @@ bool WriteJoinedLrc(const std::vector<TLyricPiece>& pieces, const QString& lrcFi
         }
     }
     if (!lines.SaveToFile(lrcFile)) {
-        errorText = QStringLiteral("Cannot write the file ") + lrcFile;
+        errorText = lines.ErrorText;
         return false;
     }
     return true;
@@ -595,8 +599,11 @@ bool JoinMp3Files(const QStringList& files, const QString& output, const TToolPr
             progress(std::min(scanned, readTotal), 2 * readTotal);
     }
     QSaveFile out(output);
+    const auto cannotWrite = [&] {
+        return WriteFailureText(QStringLiteral("无法写入文件：") + output, output, DeviceReason(out));
+    };
     if (!out.open(QIODevice::WriteOnly)) {
-        errorText = QStringLiteral("无法写入文件：") + output;
+        errorText = cannotWrite();
         return false;
     }
     const auto fail = [&](const QString& text) {
@@ -615,7 +622,7 @@ bool JoinMp3Files(const QStringList& files, const QString& output, const TToolPr
         if (head.isEmpty())
             return fail(QStringLiteral("无法读取MP3文件：") + files.front());
         if (out.write(head) != head.size())
-            return fail(QStringLiteral("无法写入文件：") + output);
+            return fail(cannotWrite());
     }
     qint64 done = 0;
     qint64 samplesBefore = 0;
@@ -636,7 +643,7 @@ bool JoinMp3Files(const QStringList& files, const QString& output, const TToolPr
                 if (block.isEmpty())
                     return fail(QStringLiteral("无法读取MP3文件：") + in.fileName());
                 if (out.write(block) != block.size())
-                    return fail(QStringLiteral("无法写入文件：") + output);
+                    return fail(cannotWrite());
                 left -= block.size();
                 done += block.size();
                 if (progress)
@@ -650,7 +657,7 @@ bool JoinMp3Files(const QStringList& files, const QString& output, const TToolPr
         samplesBefore += pieces[k].Frames * layout.SamplesPerFrame;
     }
     if (!out.commit()) {
-        errorText = QStringLiteral("无法写入文件：") + output;
+        errorText = cannotWrite();
         return false;
     }
     if (progress)

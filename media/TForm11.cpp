@@ -52,7 +52,7 @@ TForm11::TForm11(QWidget* owner) : QDialog(owner)
     connect(Button2, &QPushButton::clicked, this, &TForm11::Button2Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm11::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Worker, &TToolWorker::Progress, PB, &QProgressBar::setValue);
+    FollowWorkerProgress(Worker, PB);
     connect(Worker, &TToolWorker::Finished, this, &TForm11::ConvertDone);
 }
 
@@ -106,8 +106,11 @@ void TForm11::ConvertDone(bool ok, const QString& errorText)
     if (ok)
         ShowMessage(this, QStringLiteral("已转换完成。"), MsgIcon::Information);
     else
+        // A reason about the source is given with the source's name; one about
+        // the output names the output itself.
         ShowMessage(this,
-                    errorText.isEmpty() ? QStringLiteral("转换失败！")
-                                        : QStringLiteral("转换失败！\n") + Edit1->text() + QStringLiteral(": ") + errorText,
+                    errorText.isEmpty()                    ? QStringLiteral("转换失败！")
+                    : errorText.contains(Edit2->text()) ? QStringLiteral("转换失败！\n") + errorText
+                                                        : QStringLiteral("转换失败！\n") + Edit1->text() + QStringLiteral(": ") + errorText,
                     MsgIcon::Error);
 }

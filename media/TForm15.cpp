@@ -44,13 +44,15 @@ TForm15::TForm15(QWidget* owner) : QDialog(owner)
     connect(Button5, &QPushButton::clicked, this, &TForm15::Button5Click);
     connect(Button6, &QPushButton::clicked, this, &TForm15::Button6Click);
     connect(Button7, &QPushButton::clicked, this, &TForm15::Button7Click);
-    connect(Worker, &TToolWorker::Progress, PB, &QProgressBar::setValue);
+    FollowWorkerProgress(Worker, PB);
     connect(Worker, &TToolWorker::Finished, this, &TForm15::MergeDone);
 }
 
 void TForm15::AddFiles(const QStringList& files)
 {
-    for (const QString& file : KeepSoundFiles(this, files, true))
+    // The join reads WAV files alone: another file is named when it is added,
+    // not once the output has been chosen.
+    for (const QString& file : KeepWaveFiles(this, files))
         ListView1->AddRow({file});
 }
 

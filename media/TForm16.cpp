@@ -42,7 +42,7 @@ TForm16::TForm16(QWidget* owner) : QDialog(owner)
     connect(Button5, &QPushButton::clicked, this, &TForm16::Button5Click);
     connect(Button6, &QPushButton::clicked, this, &TForm16::Button6Click);
     connect(Button7, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Worker, &TToolWorker::Progress, Pb1, &QProgressBar::setValue);
+    FollowWorkerProgress(Worker, Pb1);
     connect(Worker, &TToolWorker::Finished, this, &TForm16::MergeDone);
 }
 

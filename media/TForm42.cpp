@@ -80,7 +80,7 @@ TForm42::TForm42(QWidget* owner) : QDialog(owner)
     connect(Button7, &QPushButton::clicked, this, &TForm42::reject);
     Worker = new TToolWorker(this);
     connect(Worker, &TToolWorker::Step, this, &TForm42::ShowPiece);
-    connect(Worker, &TToolWorker::Progress, PB1, &QProgressBar::setValue);
+    FollowWorkerProgress(Worker, PB1);
     connect(Worker, &TToolWorker::Finished, this, &TForm42::MergeDone);
 }
 

@@ -254,7 +254,8 @@ bool TForm48::ConvertTo(int kind, const QString& target)
     if (ok)
         ShowMessage(this, QStringLiteral("Music file format conversion is complete."), MsgIcon::Information);
     else
-        ShowMessage(this, QStringLiteral("Music file format conversion failed!"), MsgIcon::Error);
+        Refuse(errorText.isEmpty() ? QStringLiteral("Music file format conversion failed!")
+                                   : QStringLiteral("Music file format conversion failed!\n") + errorText);
     return ok;
 }
 

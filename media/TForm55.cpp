@@ -340,8 +340,8 @@ bool TForm55::CutTo(const QString& target)
     Button6->setEnabled(true);
     if (work.Closed())
         return false;
-    if (ok)
-        PB->setValue(PB->maximum());
+    // A failed cut leaves the bar at rest, not where the run stopped.
+    PB->setValue(ok ? PB->maximum() : 0);
     if (ok)
         ShowMessage(this, QStringLiteral("Complete."), MsgIcon::Information);
     else if (!errorText.isEmpty())

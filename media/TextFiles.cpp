@@ -1,6 +1,7 @@
 #include "media/TextFiles.h"
 
 #include "platform/TextCodec.h"
+#include "platform/WriteFailure.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -114,7 +115,7 @@ bool TqzStringList::SaveToFile(const QString& fileName)
     const QByteArray bytes = Text().toUtf8();
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        ErrorText = QStringLiteral("Cannot write the file \"%1\": %2").arg(fileName, file.errorString());
+        ErrorText = CannotWriteText(fileName, DeviceReason(file));
         return false;
     }
     return true;

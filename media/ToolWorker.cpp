@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <QProgressBar>
 #include <QThread>
 
 #include <algorithm>
@@ -93,4 +94,13 @@ bool TToolWorker::Wait(int timeoutMs)
             QThread::msleep(2);
     }
     return !IsRunning;
+}
+
+void FollowWorkerProgress(TToolWorker* worker, QProgressBar* bar)
+{
+    QObject::connect(worker, &TToolWorker::Progress, bar, &QProgressBar::setValue);
+    QObject::connect(worker, &TToolWorker::Finished, bar, [bar](bool ok) {
+        if (!ok)
+            bar->setValue(0);
+    });
 }

@@ -65,3 +65,9 @@ private:
     // While a job runs: the wait cursor and the watch on the dialog.
     std::unique_ptr<TDialogWork> Work;
 };
+
+class QProgressBar;
+// Moves bar with the worker's percent. A job that fails puts the bar back at
+// rest, as every tool's bar goes after a failure: it never stands where a
+// failed run stopped.
+void FollowWorkerProgress(TToolWorker* worker, QProgressBar* bar);

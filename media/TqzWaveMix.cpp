@@ -685,8 +685,19 @@ void TqzWaveMix::PrepareMix()
                        CheckBox2->isChecked(), SpinEdit1->value());
 }
 
+bool TqzWaveMix::RefuseEmptyMix()
+{
+    if (Session.Count() > 0)
+        return false;
+    // An empty list has nothing to mix: it says so before any file is named.
+    ShowMessage(this, QString::fromUtf8(EmptyMixText), MsgIcon::Error);
+    return true;
+}
+
 bool TqzWaveMix::PlaySynthesized()
 {
+    if (RefuseEmptyMix())
+        return false;
     PrepareMix();
     if (!NewTempFileName(QStringLiteral(".mp3"), PreviewFile)) {
         ShowMessage(this, QStringLiteral("Cannot write a temporary file."), MsgIcon::Error);
@@ -755,6 +766,8 @@ void TqzWaveMix::BitBtn1Click()
 bool TqzWaveMix::ChooseAndSave(bool mp3)
 {
     AskForOtherVideoSound();
+    if (RefuseEmptyMix())
+        return false;
     const QString file = ChooseSaveFileDialog(this, mp3 ? QStringLiteral("MP3 (*.mp3)") : QStringLiteral("Wav file (*.wav)"),
                                               mp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav"), DefaultSaveName(mp3));
     return !file.isEmpty() && SaveTo(file, mp3);

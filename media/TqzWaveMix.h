@@ -25,6 +25,9 @@ class QTimer;
 class QTreeWidget;
 class TForm55;
 
+// What Save and "Play synthesized sound" say while the list holds no sound.
+inline constexpr const char* EmptyMixText = "There is no sound to mix. Please first add sounds with \"Add sound...\".";
+
 class TqzWaveMix : public QDialog {
     Q_OBJECT
 public:
@@ -100,6 +103,8 @@ public:
     bool RemoveSelectedLyrics();
     // The play menu's commands and the stop.
     bool PlaySelected();
+    // Shows that there is nothing to mix when the list is empty: true then.
+    bool RefuseEmptyMix();
     bool PlaySynthesized();
     void StopPlaying();
     // The save menu's commands once the file is chosen: the mix is written on

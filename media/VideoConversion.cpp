@@ -4,11 +4,13 @@
 #include "media/QzvVideo.h"
 #include "media/VideoReader.h"
 #include "platform/OutputFileMode.h"
+#include "platform/WriteFailure.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
 
 #include <algorithm>
@@ -137,14 +139,18 @@ TVideoConvertResult TQzvConversion::ConvertGif(const QString& source, const QStr
     return TVideoConvertResult::Ok;
 }
 
-bool WriteBesideAndRename(const QString& target, const std::function<bool(const QString& partName)>& job)
+bool WriteBesideAndRename(const QString& target, const std::function<bool(const QString& partName)>& job,
+                          QString* reason)
 {
     const QFileInfo info(target);
     const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
     QTemporaryFile part(info.absolutePath() + QStringLiteral("/~") + info.completeBaseName()
                         + QStringLiteral(".XXXXXX.part") + suffix);
-    if (!part.open())
+    if (!part.open()) {
+        if (reason)
+            *reason = DeviceReason(part);
         return false;
+    }
     part.close();
     const QString partName = part.fileName();
     if (!job(partName) || QFileInfo(partName).size() <= 0)
@@ -153,8 +159,12 @@ bool WriteBesideAndRename(const QString& target, const std::function<bool(const 
     GivePlainWriteMode(partName, info.absoluteFilePath());
     // rename() replaces the target in one step.
     if (std::rename(QFile::encodeName(partName).constData(), QFile::encodeName(info.absoluteFilePath()).constData())
-        != 0)
+        != 0) {
+        const int why = errno;
+        if (reason)
+            *reason = SystemReason(why);
         return false;
+    }
     part.setAutoRemove(false);
     return true;
 }
@@ -166,11 +176,27 @@ bool RunFFmpegJobBeside(const QString& target, const std::function<bool(const QS
     FFmpegOnError = [&errorText](const QString& text) { errorText = text; };
     FFmpegOnDone = [] {};
     FFmpegOnProgress = onProgress;
-    const bool ok = WriteBesideAndRename(target, job);
+    QString reason;
+    QString part;
+    const bool ok = WriteBesideAndRename(
+        target,
+        [&](const QString& partName) {
+            part = partName;
+            return job(partName);
+        },
+        &reason);
     FFmpegOnError = nullptr;
     FFmpegOnDone = nullptr;
     FFmpegOnProgress = nullptr;
-    if (!ok && errorText.isEmpty())
+    if (ok)
+        return true;
+    // A target that could not be written is named with the system's reason; a
+    // run of the program that failed has said why, of the file it wrote beside
+    // the target, for which the user's own name stands.
+    if (errorText.isEmpty() || !reason.isEmpty())
         errorText = FFmpegFailedText;
-    return ok;
+    else if (!part.isEmpty())
+        errorText.replace(QFileInfo(part).absoluteFilePath(), QFileInfo(target).absoluteFilePath());
+    errorText = WriteFailureText(errorText, target, reason);
+    return false;
 }

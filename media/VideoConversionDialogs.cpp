@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "platform/WizardControls.h"
+#include "platform/WriteFailure.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -186,10 +187,10 @@ void TForm63::BitBtn1Click()
         Error(this, QStringLiteral("Target file can not be the same as the source file."));
         break;
     case TVideoConvertResult::CreateFailed:
-        Error(this, QStringLiteral("Failed to create QZV video files!"));
+        Error(this, WriteFailureText(QStringLiteral("Failed to create QZV video files!"), target, conversion.ErrorText));
         break;
     case TVideoConvertResult::WriteFailed:
-        Error(this, QStringLiteral("Write QZV file failed!"));
+        Error(this, WriteFailureText(QStringLiteral("Write QZV file failed!"), target, conversion.ErrorText));
         break;
     case TVideoConvertResult::Cancelled:
         break;
@@ -272,10 +273,12 @@ void TForm87::BitBtn1Click()
         Error(this, QStringLiteral("Target file can not be the same as the source file."));
         break;
     case TVideoConvertResult::CreateFailed:
-        Error(this, QStringLiteral("创建QZV视频文件失败！请检查存放QZV文件的磁盘是否可写，以及磁盘剩余空间是否充足。"));
+        Error(this, WriteFailureText(QStringLiteral("创建QZV视频文件失败！请检查存放QZV文件的磁盘是否可写，以及磁盘剩余空间是否充足。"),
+                                     target, conversion.ErrorText));
         break;
     case TVideoConvertResult::WriteFailed:
-        Error(this, QStringLiteral("写入QZV文件失败！请检查存放QZV文件的磁盘是否可写，以及磁盘剩余空间是否充足。"));
+        Error(this, WriteFailureText(QStringLiteral("写入QZV文件失败！请检查存放QZV文件的磁盘是否可写，以及磁盘剩余空间是否充足。"),
+                                     target, conversion.ErrorText));
         break;
     case TVideoConvertResult::Cancelled:
         break;

@@ -1,5 +1,7 @@
 #include "media/WaveFile.h"
 
+#include "platform/WriteFailure.h"
+
 #include <QFileInfo>
 
 extern "C" {
@@ -376,7 +378,7 @@ bool WaveFileWriter::Open(const QString& fileName, int sampleRate, int channels,
     const int blockAlign = channels * bitsPerSample / 8;
     auto file = std::make_unique<QSaveFile>(fileName);
     if (fileName.isEmpty() || !file->open(QIODevice::WriteOnly)) {
-        ErrorText = QStringLiteral("Cannot create the file %1").arg(fileName);
+        ErrorText = CannotWriteText(fileName, DeviceReason(*file));
         return false;
     }
     // The sizes are filled in by Close.
@@ -392,7 +394,7 @@ bool WaveFileWriter::Open(const QString& fileName, int sampleRate, int channels,
     Put16(header + 34, static_cast<std::uint32_t>(bitsPerSample));
     std::memcpy(header + 36, "data", 4);
     if (file->write(reinterpret_cast<const char*>(header), sizeof header) != sizeof header) {
-        ErrorText = QStringLiteral("Cannot write the file %1").arg(fileName);
+        ErrorText = CannotWriteText(fileName, DeviceReason(*file));
         return false;
     }
     File = std::move(file);
@@ -414,7 +416,7 @@ bool WaveFileWriter::Write(const void* data, std::int64_t bytes)
         return false;
     }
     if (File->write(static_cast<const char*>(data), bytes) != bytes) {
-        ErrorText = QStringLiteral("Cannot write the file %1: %2").arg(File->fileName(), File->errorString());
+        ErrorText = CannotWriteText(File->fileName(), DeviceReason(*File));
         Abandon();
         return false;
     }
@@ -438,9 +440,10 @@ bool WaveFileWriter::Close()
     ok = ok && File->seek(40) && File->write(reinterpret_cast<const char*>(size), 4) == 4;
     const QString name = File->fileName();
     ok = ok && File->commit();
+    const QString reason = ok ? QString() : DeviceReason(*File);
     File.reset();
     if (!ok) {
-        ErrorText = QStringLiteral("Cannot write the file %1").arg(name);
+        ErrorText = CannotWriteText(name, reason);
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "platform/Folders.h"
 
+#include "platform/WriteFailure.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -287,9 +289,11 @@ bool SameFileSystem(const QString& a, const QString& b)
     return stA.st_dev == stB.st_dev;
 }
 
-ExclusiveCreate CreateFileExclusive(const QString& fileName, QString* errorText)
+ExclusiveCreate CreateFileExclusive(const QString& fileName, QString* errorText, QString* reason)
 {
     if (fileName.contains(QChar(0))) {
+        if (reason)
+            *reason = QStringLiteral("the name holds a NUL character");
         if (errorText)
             *errorText = QStringLiteral("Cannot create the file \"%1\": the name holds a NUL character")
                              .arg(QString(fileName).replace(QChar(0), QLatin1Char('?')));
@@ -301,10 +305,12 @@ ExclusiveCreate CreateFileExclusive(const QString& fileName, QString* errorText)
         ::close(fd);
         return ExclusiveCreate::Created;
     }
-    if (errno == EEXIST)
+    const int why = errno;
+    if (why == EEXIST)
         return ExclusiveCreate::Exists;
+    if (reason)
+        *reason = SystemReason(why);
     if (errorText)
-        *errorText = QStringLiteral("Cannot create the file \"%1\": %2")
-                         .arg(fileName, QString::fromLocal8Bit(std::strerror(errno)));
+        *errorText = QStringLiteral("Cannot create the file \"%1\": %2").arg(fileName, SystemReason(why));
     return ExclusiveCreate::Failed;
 }

@@ -66,6 +66,7 @@ bool SameFileSystem(const QString& a, const QString& b);
 enum class ExclusiveCreate { Created, Exists, Failed };
 // Creates an empty file with mode 0600, only when no file (nor symlink) of that
 // name exists: Exists when the name is taken, Failed on any other error
-// (errorText then says why). A name holding a NUL character is refused: the
-// system would cut it there and make a file of another name.
-ExclusiveCreate CreateFileExclusive(const QString& fileName, QString* errorText = nullptr);
+// (errorText then says why, naming the file; reason gets the reason alone). A
+// name holding a NUL character is refused: the system would cut it there and
+// make a file of another name.
+ExclusiveCreate CreateFileExclusive(const QString& fileName, QString* errorText = nullptr, QString* reason = nullptr);

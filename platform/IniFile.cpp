@@ -3,10 +3,10 @@
 #include "platform/DelphiStrToInt.h"
 #include "platform/FileBytes.h"
 #include "platform/TextCodec.h"
+#include "platform/WriteFailure.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -191,12 +191,7 @@ bool IniFile::Save()
     }
     const QByteArray bytes = EncodeText(text, encoding);
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        ErrorText = QStringLiteral("Cannot write the file \"%1\": %2").arg(fileName, file.errorString());
-        return false;
-    }
-    return true;
+    return SaveWholeFile(fileName, bytes, ErrorText);
 }
 
 bool IniFile::Refresh() const

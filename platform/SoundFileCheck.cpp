@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string_view>
 
 namespace {
@@ -146,21 +147,41 @@ SoundContent SoundContentOf(const QString& fileName)
     return SoundContent::None;
 }
 
-QStringList KeepSoundFiles(QWidget* owner, const QStringList& files, bool chinese)
+namespace {
+
+// The files for which keep holds, in their order; the others are named in
+// one warning over owner headed by one (a single file) or many.
+QStringList KeepFiles(QWidget* owner, const QStringList& files, const std::function<bool(const QString&)>& keep,
+                      const QString& one, const QString& many)
 {
     QStringList kept;
     QStringList refused;
     for (const QString& file : files)
-        (IsSoundFile(file) ? kept : refused) << file;
+        (keep(file) ? kept : refused) << file;
     if (!refused.isEmpty()) {
         QStringList names;
         for (const QString& file : refused)
             names << QDir::toNativeSeparators(file);
-        const QString head = chinese ? (refused.size() == 1 ? QString::fromUtf8("这个文件不是声音文件，没有添加：")
-                                                            : QString::fromUtf8("这些文件不是声音文件，没有添加："))
-                                     : (refused.size() == 1 ? QStringLiteral("This file is not a sound file and was not added:")
-                                                            : QStringLiteral("These files are not sound files and were not added:"));
-        ShowMessage(owner, head + QLatin1Char('\n') + names.join(QLatin1Char('\n')), MsgIcon::Warning);
+        ShowMessage(owner, (refused.size() == 1 ? one : many) + QLatin1Char('\n') + names.join(QLatin1Char('\n')),
+                    MsgIcon::Warning);
     }
     return kept;
+}
+
+} // namespace
+
+QStringList KeepSoundFiles(QWidget* owner, const QStringList& files, bool chinese)
+{
+    return KeepFiles(owner, files, IsSoundFile,
+                     chinese ? QString::fromUtf8("这个文件不是声音文件，没有添加：")
+                             : QStringLiteral("This file is not a sound file and was not added:"),
+                     chinese ? QString::fromUtf8("这些文件不是声音文件，没有添加：")
+                             : QStringLiteral("These files are not sound files and were not added:"));
+}
+
+QStringList KeepWaveFiles(QWidget* owner, const QStringList& files)
+{
+    return KeepFiles(owner, files, [](const QString& file) { return SoundContentOf(file) == SoundContent::Wave; },
+                     QString::fromUtf8("这个文件不是Wav声音文件，没有添加："),
+                     QString::fromUtf8("这些文件不是Wav声音文件，没有添加："));
 }

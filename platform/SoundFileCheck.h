@@ -32,3 +32,7 @@ inline bool IsSoundFile(const QString& fileName)
 // in one warning over owner ("… not a sound file …"), in Chinese for the
 // Chinese forms; nothing is shown when every file is sound.
 QStringList KeepSoundFiles(QWidget* owner, const QStringList& files, bool chinese = false);
+// The files of the list that are WAV files by their content (RIFF WAVE), for
+// the tools that join WAV files alone; the others are named the same way, in
+// Chinese.
+QStringList KeepWaveFiles(QWidget* owner, const QStringList& files);

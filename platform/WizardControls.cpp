@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -22,9 +23,12 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -372,6 +376,33 @@ QString LastSaveFolderValue(TSaveKind kind)
     return kind == TSaveKind::Templet ? QStringLiteral("LastTempletFolder") : QStringLiteral("LastSaveFolder");
 }
 
+// A file chosen in a save dialog whose writing has not been seen yet, and
+// what stood under its name when it was chosen.
+QString PendingSaveValue(TSaveKind kind)
+{
+    return kind == TSaveKind::Templet ? QStringLiteral("PendingTempletFile") : QStringLiteral("PendingSaveFile");
+}
+
+QString PendingStampValue(TSaveKind kind)
+{
+    return kind == TSaveKind::Templet ? QStringLiteral("PendingTempletStamp") : QStringLiteral("PendingSaveStamp");
+}
+
+// What stands under a name: its inode, time and size ("" when nothing does).
+// A save writes a new file and renames it over the name, so a written file
+// never keeps the stamp of the one it replaced.
+QString FileStamp(const QString& fileName)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return QString();
+    return QStringLiteral("%1:%2.%3:%4")
+        .arg(st.st_ino)
+        .arg(st.st_mtim.tv_sec)
+        .arg(st.st_mtim.tv_nsec)
+        .arg(st.st_size);
+}
+
 bool InsideFolder(const QString& path, const QString& folder)
 {
     const QString p = QDir::cleanPath(path);
@@ -450,10 +481,43 @@ bool SaveFolderOfKind(const QString& path, TSaveKind kind)
     return true;
 }
 
+void RememberUserSaveFolder(const QString& fileName, TSaveKind kind);
+
+// A save of kind that was chosen is remembered once its file has been
+// written; a save that failed leaves the folder remembered before. The
+// folder of a save just found written is returned (else "").
+QString SettlePendingSave(TSaveKind kind)
+{
+    Registry reg;
+    if (!reg.OpenKey(SaveFolderKey(), false))
+        return QString();
+    const QString file = reg.ReadString(PendingSaveValue(kind));
+    if (file.isEmpty())
+        return QString();
+    const QString now = FileStamp(file);
+    if (now.isEmpty() || now == reg.ReadString(PendingStampValue(kind)))
+        return QString();
+    reg.DeleteValue(PendingSaveValue(kind));
+    reg.DeleteValue(PendingStampValue(kind));
+    RememberUserSaveFolder(file, kind);
+    return QFileInfo(file).absolutePath();
+}
+
+// The file chosen now waits to be written before its folder is remembered.
+void NotePendingSave(const QString& fileName, TSaveKind kind)
+{
+    Registry reg;
+    if (!reg.OpenKey(SaveFolderKey(), true))
+        return;
+    reg.WriteString(PendingSaveValue(kind), QFileInfo(fileName).absoluteFilePath());
+    reg.WriteString(PendingStampValue(kind), FileStamp(fileName));
+}
+
 // The folder where the user last saved a file of kind while it exists and
 // may be offered; empty when there is none.
 QString RememberedSaveFolder(TSaveKind kind)
 {
+    SettlePendingSave(kind);
     Registry reg;
     if (!reg.OpenKeyReadOnly(SaveFolderKey()))
         return QString();
@@ -504,7 +568,14 @@ void RememberAlbumFolder(const QString& albumFile)
 QString ChooseSaveFileDialog(QWidget* owner, const QString& filter, const QString& defaultExt, const QString& proposed,
                              TSaveKind kind, const std::function<bool(const QString&)>& refuse)
 {
-    SaveFileDialog dialog(owner, QString(), SaveDialogStart(proposed, kind), DialogNameFilters(filter));
+    const QString start = SaveDialogStart(proposed, kind);
+    SaveFileDialog dialog(owner, QString(), start, DialogNameFilters(filter));
+    // The toolkit's dialogs that start nowhere in particular open where the
+    // last one was; a save not yet written must not take them there.
+    const auto restoreLastVisited = qScopeGuard([&dialog, &start] {
+        const QFileInfo info(start);
+        dialog.setDirectory(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+    });
     dialog.Refuse = refuse;
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -518,18 +589,32 @@ QString ChooseSaveFileDialog(QWidget* owner, const QString& filter, const QStrin
         return QString();
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += defaultExt;
-    RememberUserSaveFolder(fileName, kind);
+    if (SaveFolderOfKind(QFileInfo(fileName).absolutePath(), kind))
+        NotePendingSave(fileName, kind);
     return fileName;
 }
 
+namespace {
+
+// Where a dialog given no place of its own starts: the folder of a save of
+// the user's work just found written, else where the toolkit's last dialog
+// was ("").
+QString DialogStart(const QString& current)
+{
+    const QString written = SettlePendingSave(TSaveKind::Work);
+    return current.isEmpty() ? written : current;
+}
+
+} // namespace
+
 QString ChooseOpenFileDialog(QWidget* owner, const QString& filter, const QString& current, const QString& title)
 {
-    return QFileDialog::getOpenFileName(owner, title, current, DialogNameFilters(filter));
+    return QFileDialog::getOpenFileName(owner, title, DialogStart(current), DialogNameFilters(filter));
 }
 
 QStringList ChooseOpenFilesDialog(QWidget* owner, const QString& filter, const QString& current, const QString& title)
 {
-    QFileDialog dialog(owner, title, current, DialogNameFilters(filter));
+    QFileDialog dialog(owner, title, DialogStart(current), DialogNameFilters(filter));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     if (dialog.exec() != QDialog::Accepted)
@@ -557,6 +642,11 @@ QStringList ChooseOpenFilesDialog(QWidget* owner, const QString& filter, const Q
         if (!files.contains(QDir::cleanPath(file)))
             files << file;
     return files;
+}
+
+QString ChooseFolderDialog(QWidget* owner, const QString& title, const QString& current)
+{
+    return QFileDialog::getExistingDirectory(owner, title, DialogStart(current));
 }
 
 namespace {

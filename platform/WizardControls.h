@@ -157,7 +157,8 @@ enum class TSaveKind { Work, Templet };
 // folders, never in the program's folder. A name without an extension gets
 // defaultExt. A typed name with double quotes is one name; replacing a file
 // asks first. The chosen file's folder is remembered for the next dialog of
-// kind, unless it is one of the program's own. Empty when cancelled.
+// kind once the file has been written there (a save that failed moves
+// nothing), unless it is one of the program's own. Empty when cancelled.
 // refuse, when given, is asked about the chosen name before any question
 // about replacing it: true when it refused the name (and said why), which
 // closes the dialog as cancelled.
@@ -182,6 +183,11 @@ QString ChooseOpenFileDialog(QWidget* owner, const QString& filter, const QStrin
 // their kind, followed by the other files chosen in its list.
 QStringList ChooseOpenFilesDialog(QWidget* owner, const QString& filter, const QString& current = QString(),
                                   const QString& title = QString());
+// The folder chooser, titled title, opening on current when given. The open
+// dialogs and the folder chooser given no place of their own open where the
+// last file dialog was, or where a save was just written; never in the
+// folder of a save that was not written. Empty when cancelled.
+QString ChooseFolderDialog(QWidget* owner, const QString& title, const QString& current = QString());
 
 // The Chinese name of a colour box entry's English name (any case), or the
 // text itself when it is not one of the names.

@@ -1,8 +1,8 @@
 #include "scenes/SceneCombination.h"
 
 #include "platform/FileBytes.h"
+#include "platform/WriteFailure.h"
 
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -94,10 +94,9 @@ bool LoadSceneCombination(const QString& fileName, std::vector<TSceneItem>& item
 bool SaveSceneCombination(const QString& fileName, const std::vector<TSceneItem>& items, int photosSet,
                           QString& errorText)
 {
-    QSaveFile file(fileName);
-    const QByteArray bytes = SceneCombinationBytes(items, photosSet);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        errorText = QStringLiteral("Saving the scene settings failed: ") + file.errorString();
+    QString error;
+    if (!SaveWholeFile(fileName, SceneCombinationBytes(items, photosSet), error)) {
+        errorText = QStringLiteral("Saving the scene settings failed: ") + error;
         return false;
     }
     return true;

@@ -11,9 +11,13 @@
 #include "media/TempFiles.h"
 #include "media/TextFiles.h"
 #include "media/WaveFile.h"
+#include "platform/WriteFailure.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
 
 QString TempFolderFile(const QString& name)
 {
@@ -221,15 +225,17 @@ bool TAviSoundtrack::UseSilentVideo(const QString& videoFile, const QString& tar
     RemoveTempFile(target);
     // The video was made as a private temporary file; the output is not.
     GivePlainWriteMode(videoFile, target);
-    QFile::rename(videoFile, target);
-    if (!QFileInfo::exists(target))
-        CopyAsPlainWrite(videoFile, target);
-    if (!QFileInfo::exists(target)) {
-        Message(QStringLiteral("Copy the video file failed! \r\n\r\n video files are now stored in: \r\n\r\n")
-                + videoFile);
-        return false;
-    }
-    return true;
+    if (std::rename(QFile::encodeName(videoFile).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    // The system's reason the video could not be put in place; a copy is
+    // tried before it is given.
+    const int why = errno;
+    if (CopyAsPlainWrite(videoFile, target))
+        return true;
+    Message(WriteFailureText(QStringLiteral("Copy the video file failed! \r\n\r\n video files are now stored in: \r\n\r\n")
+                                 + videoFile,
+                             target, SystemReason(why)));
+    return false;
 }
 
 bool TAviSoundtrack::MakeAvifileWithWav(const QString& videoFile, const QString& audioFile, const QString& target)

@@ -8,6 +8,7 @@
 #include "platform/JpegImage.h"
 #include "platform/MessageBox.h"
 #include "platform/OrderedJobs.h"
+#include "platform/WriteFailure.h"
 #include "slideshow/SlideshowPackage.h"
 
 #include <QFile>
@@ -568,11 +569,13 @@ bool TBookExePackage::MakeExe(const QString& fileName, TBookWizardSettings& s)
         const std::uint32_t length = static_cast<std::uint32_t>(out.pos() + 16);
         return write(U32Bytes(r)) && write(U32Bytes(a)) && write(U32Bytes(e)) && write(U32Bytes(length));
     };
-    if (WritePlayerPackage(fileName, body, error))
+    QString reason;
+    if (WritePlayerPackage(fileName, body, error, reason))
         return true;
     if (error == PackageError::CannotOpenTarget)
-        return Fail(error, QStringLiteral("Open the destination file failed!"));
-    return Fail(error, failText.isEmpty() ? QString::fromUtf8(GeneratedExeErrorText) : failText);
+        return Fail(error, WriteFailureText(QStringLiteral("Open the destination file failed!"), fileName, reason));
+    return Fail(error, failText.isEmpty() ? WriteFailureText(QString::fromUtf8(GeneratedExeErrorText), fileName, reason)
+                                          : failText);
 }
 
 bool TBookExePackage::CheckExe(const QString& fileName)

@@ -5,6 +5,7 @@
 #include "platform/Folders.h"
 #include "platform/JpegInspection.h"
 #include "platform/TextCodec.h"
+#include "platform/WriteFailure.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -166,8 +167,9 @@ bool TJigsawPackage::MakeExe(const QString& fileName, const TJigsawGame& game)
         const std::uint32_t length = static_cast<std::uint32_t>(out.pos() + 8);
         return write(U32Bytes(recordOffset)) && write(U32Bytes(length));
     };
-    if (!WritePlayerPackage(fileName, body, error))
-        return Fail(error, JigsawCheckFailedText);
+    QString reason;
+    if (!WritePlayerPackage(fileName, body, error, reason))
+        return Fail(error, WriteFailureText(QString::fromUtf8(JigsawCheckFailedText), fileName, reason));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "imaging/RowBands.h"
 #include "platform/Canvas.h"
 #include "platform/JpegImage.h"
+#include "platform/WriteFailure.h"
 
 #include <QFile>
 #include <QFontMetrics>
@@ -314,6 +315,11 @@ bool TPanZoomVideo::AddPhoto(TqzAviClass& writer, int index, Bitmap& frame, int&
     return true;
 }
 
+QString PanZoomCreateFailedText(const QString& fileName, const QString& reason)
+{
+    return WriteFailureText(QStringLiteral("创建视频文件：") + fileName + QStringLiteral(" 失败！"), fileName, reason);
+}
+
 bool TPanZoomVideo::MakeAviVideo(TqzAviClass& writer, const QString& fileName,
                                  const std::function<bool(TqzAviClass&)>& chooseCompressor)
 {
@@ -328,7 +334,7 @@ bool TPanZoomVideo::MakeAviVideo(TqzAviClass& writer, const QString& fileName,
     const TAviFrameRate rate = AviFrameRate(Settings.FramesPerSecond);
     if (frameW <= 0 || frameH <= 0 || Settings.FramesPerSecond <= 0 || FramesPerPhoto() <= 0
         || !writer.CreateAvi(fileName, frameW, frameH, rate.Scale, PixelFormat::pf24bit, rate.Rate)) {
-        ErrorText = QStringLiteral("创建视频文件：") + fileName + QStringLiteral(" 失败！");
+        ErrorText = PanZoomCreateFailedText(fileName, writer.ErrorText);
         return false;
     }
     if (chooseCompressor && !chooseCompressor(writer)) {

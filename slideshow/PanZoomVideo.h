@@ -24,6 +24,10 @@
 #include <random>
 #include <vector>
 
+// What the wizard says when the video file cannot be made: the file and,
+// on a line of its own, the system's reason.
+QString PanZoomCreateFailedText(const QString& fileName, const QString& reason);
+
 // Text with smooth edges on a 24-bit bitmap, the top-left corner of its cell
 // at (x, y). Fonts of at most 10 points are drawn plainly; larger ones are
 // drawn at four times their size into a grey mask, reduced 4 x 4 and blended

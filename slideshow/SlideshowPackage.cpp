@@ -5,6 +5,7 @@
 #include "platform/Folders.h"
 #include "media/KaraokeLyrics.h"
 #include "album/Settings.h"
+#include "platform/WriteFailure.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -399,10 +400,12 @@ bool TAlbumExePackage::MakeExe(const QString& fileName, TAlbumExeSource& source)
         return write(RecordBytes(trailer));
     };
     PackageError error = PackageError::None;
-    if (WritePlayerPackage(fileName, writeBody, error))
+    QString reason;
+    if (WritePlayerPackage(fileName, writeBody, error, reason))
         return true;
-    return Fail(error, error == PackageError::CannotOpenTarget ? CannotOpenTargetText(fileName)
-                                                               : QString::fromUtf8(GenerateExeErrorText));
+    return Fail(error, WriteFailureText(error == PackageError::CannotOpenTarget ? CannotOpenTargetText(fileName)
+                                                                                : QString::fromUtf8(GenerateExeErrorText),
+                                        fileName, reason));
 }
 
 bool TAlbumExePackage::CheckExe(const QString& fileName)

@@ -8,6 +8,7 @@
 #include "platform/Folders.h"
 #include "platform/JpegImage.h"
 #include "platform/JpegInspection.h"
+#include "platform/WriteFailure.h"
 
 #include <QIODevice>
 
@@ -555,8 +556,10 @@ bool TSpotPackage::MakeExe(const QString& fileName, TSpotGame game, const TSpotP
         const std::uint32_t length = static_cast<std::uint32_t>(out.pos() + 8);
         return write(U32Bytes(recordOffset)) && write(U32Bytes(length));
     };
-    if (!WritePlayerPackage(fileName, body, error))
-        return Fail(error, levelError.isEmpty() ? QString::fromUtf8(SpotCheckFailedText) : levelError);
+    QString reason;
+    if (!WritePlayerPackage(fileName, body, error, reason))
+        return Fail(error, levelError.isEmpty() ? WriteFailureText(QString::fromUtf8(SpotCheckFailedText), fileName, reason)
+                                                : levelError);
     return true;
 }
 

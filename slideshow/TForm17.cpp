@@ -71,7 +71,7 @@ TForm17::TForm17(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     ChooseOpenFile = [this](const QString& filter, const QString& start) {
         return ChooseOpenFileDialog(this, filter, start);
     };
-    ShowGeneratedFile = [this](const QString& fileName) { ShowFileInFolder(this, fileName); };
+    ShowGeneratedFile = [](const QString& fileName) { OpenFileFolder(fileName); };
     FDL = [this](TFontSettings& font) { return EditFontSettings(this, font); };
 
     auto* layout = new QVBoxLayout(this);
@@ -555,6 +555,12 @@ void TForm17::BitBtn5Click()
             ShowMessage(this, package.ErrorText, MsgIcon::Error);
         return false;
     };
+    // One message says the book was made and names it; its folder opens
+    // after it, without a second word.
+    const auto done = [&] {
+        ShowMessage(this, GeneratedDoneText(QString::fromUtf8(BookDoneText), fileName), MsgIcon::Information);
+        ShowGeneratedFile(fileName);
+    };
     // The boxes of missing pictures show unchecked, as they were stored.
     SetSettings(settings);
     bool good = attempt();
@@ -563,16 +569,13 @@ void TForm17::BitBtn5Click()
         good = attempt();
         SetSettings(settings);
         if (good) {
-            ShowMessage(this, QString::fromUtf8(BookDoneText), MsgIcon::Information);
-            ShowGeneratedFile(fileName);
+            done();
             accept();
         }
         return;
     }
     SetSettings(settings);
     // Success only for a package that passed its check.
-    if (good) {
-        ShowMessage(this, QString::fromUtf8(BookDoneText), MsgIcon::Information);
-        ShowGeneratedFile(fileName);
-    }
+    if (good)
+        done();
 }

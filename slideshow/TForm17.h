@@ -111,6 +111,7 @@ public:
 
     QString StubFolder;
     std::function<QString(const QString& filter, const QString& defaultExt)> ChooseSaveFile;
+    // Opens the folder of the book made; the done message has named it.
     std::function<void(const QString& fileName)> ShowGeneratedFile;
     // The open dialog of the browse buttons: filter as "Name|*.a;*.b", the
     // file it starts at (or nothing); empty when cancelled.

@@ -7,12 +7,12 @@
 #include "platform/FormControls.h"
 #include "platform/ListRowEditors.h"
 #include "platform/MessageBox.h"
+#include "platform/WizardControls.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -73,7 +73,7 @@ TForm19::TForm19(QWidget* owner) : QDialog(owner)
     setWindowTitle(QStringLiteral("生成网页相册"));
     TemplateFolder = IncludeTrailingSlash(ProgramFolder()) + QStringLiteral("templet/web/");
     ChooseFolder = [this] {
-        return QFileDialog::getExistingDirectory(this, QStringLiteral("选择网页相册文件保存位置"));
+        return ChooseFolderDialog(this, QStringLiteral("选择网页相册文件保存位置"));
     };
     OpenIndex = [](const QString& fileName) { QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)); };
 

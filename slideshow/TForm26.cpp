@@ -14,6 +14,7 @@
 #include "platform/OutputFileMode.h"
 #include "platform/ShowInFolder.h"
 #include "platform/SoundFileCheck.h"
+#include "platform/WriteFailure.h"
 #include "slideshow/AviSoundtrack.h"
 #include "slideshow/SlideshowVideo.h"
 
@@ -409,15 +410,15 @@ bool TForm26::MakeAviSteps(const QString& fileName)
         // Written beside the target and renamed over it once complete: a
         // failed video leaves an existing file as it was.
         TBesideFile beside(fileName);
-        if (!beside.FileName().isEmpty() && MakeAviVideo(beside.FileName()) && beside.Commit()) {
+        const bool made = !beside.FileName().isEmpty() && MakeAviVideo(beside.FileName());
+        if (made && beside.Commit()) {
             Finish();
             return true;
         }
         // A folder that takes no file, or a rename that failed, is named
         // with its reason; the video's own failures said theirs.
         if (!beside.ErrorText.isEmpty())
-            ShowMessage(this, QString::fromUtf8("创建视频文件：") + fileName + QString::fromUtf8(" 失败！") + beside.ErrorText,
-                        MsgIcon::Error);
+            ShowMessage(this, PanZoomCreateFailedText(fileName, beside.ErrorText), MsgIcon::Error);
         Label4->clear();
         Enb(true);
         return false;
@@ -529,15 +530,19 @@ bool TForm26::UseSilentVideo(const QString& video, const QString& target)
     if (std::rename(QFile::encodeName(video).constData(), QFile::encodeName(target).constData()) == 0)
         return true;
     TBesideFile beside(target);
+    QString reason = beside.ErrorText;
     if (!beside.FileName().isEmpty()) {
         QFile::remove(beside.FileName());
-        if (QFile::copy(video, beside.FileName()) && beside.Commit()) {
+        QFile source(video);
+        if (source.copy(beside.FileName()) && beside.Commit()) {
             RemoveTempFile(video);
             return true;
         }
+        reason = beside.ErrorText.isEmpty() ? DeviceReason(source) : beside.ErrorText;
     }
     ShowMessage(this,
-                QString::fromUtf8("复制视频文件失败！\r\n\r\n视频文件现在的存放位置在：\r\n\r\n") + video,
+                WriteFailureText(QString::fromUtf8("复制视频文件失败！\r\n\r\n视频文件现在的存放位置在：\r\n\r\n") + video,
+                                 target, reason),
                 MsgIcon::Error);
     return false;
 }

@@ -319,7 +319,7 @@ public:
     void SetMusicLyrics(const QString& lyricFile);
     void SetVideoMusic(const QString& musicFile);
     void SetVideoLyrics(const QString& lyricFile);
-    bool SaveEffectSet(const QString& fileName);
+    bool SaveEffectSet(const QString& fileName, QString* errorText = nullptr);
     void LoadEffectSet(const QString& fileName);
     // Complete once the target is known: writes and verifies the package.
     void GenerateExe(const QString& fileName);

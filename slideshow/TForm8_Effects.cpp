@@ -11,7 +11,10 @@
 #include "platform/DelphiStrToInt.h"
 #include "platform/FormControls.h"
 #include "album/Settings.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBox.h"
 #include "platform/WizardControls.h"
+#include "platform/WriteFailure.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -227,16 +230,21 @@ void TForm8::Cb4Click()
     Lv3SelectItem();
 }
 
-bool TForm8::SaveEffectSet(const QString& fileName)
+bool TForm8::SaveEffectSet(const QString& fileName, QString* errorText)
 {
+    // Written once, whole: a file that cannot be written says so once.
+    IniFile ini(fileName, IniDuplicates::FirstWins, IniWriteMode::Buffered);
     bool ok = true;
     for (int k = 1; k < TransitionCount && k <= Lv3->topLevelItemCount(); ++k) {
         const QTreeWidgetItem* item = Lv3->topLevelItem(k - 1);
-        ok = WriteIniString(EffectSetSection, QStringLiteral("Effect%1Space").arg(k), item->text(1), fileName) && ok;
-        ok = WriteIniInt(EffectSetSection, QStringLiteral("Effect%1Use").arg(k),
-                         item->checkState(0) == Qt::Checked ? 1 : 0, fileName) &&
+        ok = ini.WriteString(EffectSetSection, QStringLiteral("Effect%1Space").arg(k), item->text(1)) && ok;
+        ok = ini.WriteInteger(EffectSetSection, QStringLiteral("Effect%1Use").arg(k),
+                              item->checkState(0) == Qt::Checked ? 1 : 0) &&
              ok;
     }
+    ok = ini.UpdateFile() && ok;
+    if (!ok && errorText)
+        *errorText = WriteFailureText(ini.ErrorText, fileName, QString());
     return ok;
 }
 
@@ -257,10 +265,10 @@ void TForm8::LoadEffectSet(const QString& fileName)
 
 void TForm8::Button11Click()
 {
-    const QString fileName = ChooseSaveFileDialog(this, EffectSetFilter, QStringLiteral(".effset"));
-    if (fileName.isEmpty())
-        return;
-    SaveEffectSet(fileName);
+    const QString fileName = ChooseSaveFile(EffectSetFilter, QStringLiteral(".effset"));
+    QString error;
+    if (!fileName.isEmpty() && !SaveEffectSet(fileName, &error))
+        ShowMessage(this, error, MsgIcon::Error);
 }
 
 void TForm8::Button12Click()

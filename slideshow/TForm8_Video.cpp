@@ -16,6 +16,7 @@
 #include "platform/OutputFileMode.h"
 #include "slideshow/PhotoTextOverlay.h"
 #include "album/Settings.h"
+#include "platform/WriteFailure.h"
 #include "slideshow/SlideshowAvi.h"
 #include "slideshow/SlideshowClips.h"
 #include "slideshow/SlideshowMpeg.h"
@@ -609,7 +610,8 @@ bool TForm8::MakeAviVideo(const QString& fileName)
     case TSlideshowAviResult::Written:
         return true;
     case TSlideshowAviResult::CreateFailed:
-        VideoMessage(QStringLiteral("Creating a video file: ") + fileName + QStringLiteral(" Failed! "),
+        VideoMessage(WriteFailureText(QStringLiteral("Creating a video file: ") + fileName + QStringLiteral(" Failed! "),
+                                      fileName, error),
                      MsgIcon::Error);
         break;
     case TSlideshowAviResult::Cancelled:
@@ -671,7 +673,8 @@ bool TForm8::MakeAvi(const QString& fileName)
         switch (result) {
         case TSlideshowAviResult::Written: return true;
         case TSlideshowAviResult::CreateFailed:
-            VideoMessage(QStringLiteral("Creating a video file: ") + videoFile + QStringLiteral(" Failed! "),
+            VideoMessage(WriteFailureText(QStringLiteral("Creating a video file: ") + videoFile + QStringLiteral(" Failed! "),
+                                          videoFile, error),
                          MsgIcon::Error);
             break;
         case TSlideshowAviResult::Cancelled: break;

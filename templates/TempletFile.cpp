@@ -2,6 +2,7 @@
 
 #include "album/Settings.h"
 #include "platform/TextCodec.h"
+#include "platform/WriteFailure.h"
 
 #include <QSaveFile>
 
@@ -126,14 +127,15 @@ bool TqzFastIniWrite::Save()
     if (free >= 0 && free < bytes.size() && Warning)
         Warning(TempletDiskSpaceText(fileName_));
 
+    // A template that cannot be written is named with the system's reason.
     QSaveFile file(fileName_);
     if (!file.open(QIODevice::WriteOnly)) {
-        ErrorText = file.errorString();
+        ErrorText = CannotWriteText(fileName_, DeviceReason(file));
         return false;
     }
     file.write(bytes);
     if (!file.commit()) {
-        ErrorText = TempletIncompleteText;
+        ErrorText = WriteFailureText(TempletIncompleteText, fileName_, DeviceReason(file));
         return false;
     }
     if (GetFileSize64(fileName_) < bytes.size() - 3) {

@@ -2,6 +2,7 @@
 
 #include "platform/JpegImage.h"
 #include "platform/MessageBox.h"
+#include "platform/Registry.h"
 
 #include <QApplication>
 #include <QColor>
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -458,4 +460,38 @@ std::vector<OrientationLayout> MakeOrientationLayouts(int width, int height)
         {"the EXIF block behind the frame header", 1, SplicedAroundFrame(plain, QByteArray(), exif)},
         {"no EXIF block", 1, plain},
     };
+}
+
+namespace {
+
+constexpr char NotAFolderName[] = "not-a-folder";
+constexpr char NotAFolderBytes[] = "a file where a folder is expected";
+
+} // namespace
+
+QString UnwritableTarget(const QString& folder, const QString& name)
+{
+    const QString blocker = folder + QLatin1Char('/') + QLatin1String(NotAFolderName);
+    EXPECT_TRUE(WriteTestFile(blocker, NotAFolderBytes));
+    return blocker + QLatin1Char('/') + name;
+}
+
+void ExpectWriteFailureNamed(const QString& message, const QString& folder, const QString& target)
+{
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(target))) << message.toStdString();
+    EXPECT_TRUE(message.contains(UnwritableReason)) << message.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QLatin1String(NotAFolderName)})
+        << "something was left behind in " << folder.toStdString();
+    EXPECT_EQ(ReadTestFile(folder + QLatin1Char('/') + QLatin1String(NotAFolderName)), QByteArray(NotAFolderBytes));
+}
+
+void ForgetSaveFolders()
+{
+    Registry reg;
+    if (!reg.OpenKey(QStringLiteral("\\Software\\") + ApplicationTitle() + QStringLiteral("\\History"), false))
+        return;
+    for (const char* name : {"LastSaveFolder", "LastTempletFolder", "PendingSaveFile", "PendingSaveStamp",
+                             "PendingTempletFile", "PendingTempletStamp"})
+        reg.DeleteValue(QLatin1String(name));
 }

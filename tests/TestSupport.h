@@ -171,3 +171,16 @@ struct OrientationLayout {
     QByteArray Jpeg;
 };
 std::vector<OrientationLayout> MakeOrientationLayouts(int width, int height);
+
+// A place no output can be written to, root or not: a name in a "folder"
+// that is a regular file of folder (made by this call). A writer aimed there
+// fails with the system's reason UnwritableReason.
+QString UnwritableTarget(const QString& folder, const QString& name);
+inline const QString UnwritableReason = QStringLiteral("Not a directory");
+// Checks that message names target and the system's reason, and that folder
+// holds nothing but the file UnwritableTarget made there, unchanged.
+void ExpectWriteFailureNamed(const QString& message, const QString& folder, const QString& target);
+
+// Forgets where the user saved each kind of file, and any save still waiting
+// to be seen written: the save dialogs start as on a first run.
+void ForgetSaveFolders();

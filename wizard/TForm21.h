@@ -211,6 +211,9 @@ public:
     std::function<QString(const QString& filter, const QString& current)> ChooseOpenFile;
     // Shows the folder of a generated file with the file selected.
     std::function<void(const QString& fileName)> ShowGeneratedFile;
+    // Opens the folder of a generated file after a message that named it,
+    // saying nothing more when it cannot.
+    std::function<void(const QString& fileName)> OpenGeneratedFolder;
     // Offers to convert a video the album starts with or shows behind it to
     // the player's own video format: the source, the dialog's label, the
     // proposed target. The converted file, or "" when the user declined. By

@@ -90,6 +90,7 @@ void TForm21::BuildGeneratePage()
         return ChooseOpenFileDialog(this, filter, current);
     };
     ShowGeneratedFile = [this](const QString& fileName) { ShowFileInFolder(this, fileName); };
+    OpenGeneratedFolder = [](const QString& fileName) { OpenFileFolder(fileName); };
     SaveAlbumInfo = [this](const QString& datFile, QString& errorText) { return WriteAlbumData(datFile, errorText); };
     // A video the package starts with or shows behind the album goes into it
     // in the player's own format, once the user converted it.

@@ -87,7 +87,7 @@ bool TForm21::saveset(const QString& fileName)
         SprinklePage->RefreshRows();
     if (error == TempletReadOnlyText(fileName))
         ShowMessage(this, error, MsgIcon::Error);
-    else if (error == TempletIncompleteText)
+    else if (!error.isEmpty())
         ShowMessage(this, error, MsgIcon::Error);
     return saved;
 }

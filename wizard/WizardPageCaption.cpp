@@ -104,12 +104,18 @@ void TWizardPages::BuildCaptionPage(QWidget* body)
     kdImg->ReDraw();
     kdImg->ApplyZoom();
     grid->addWidget(ScrollBox1, 4, 0, 1, 6);
+    CaptionCut = MakeNamed<QLabel>(body, QStringLiteral("CaptionCut"));
+    CaptionCut->setText(QString::fromUtf8(CaptionCutText));
+    CaptionCut->setWordWrap(true);
+    CaptionCut->setStyleSheet(QStringLiteral("color: red"));
+    CaptionCut->hide();
+    grid->addWidget(CaptionCut, 6, 0, 1, 6);
     auto* tip = new QLabel(QStringLiteral("If you want to display the caption in any position, you can switch to "
                                           "\"embellishment\" feature to add caption."),
                            body);
     tip->setWordWrap(true);
     grid->addWidget(tip, 5, 0, 1, 6);
-    grid->setRowStretch(6, 1);
+    grid->setRowStretch(7, 1);
 }
 
 void TWizardPages::LoadTextEffects(QComboBox* box)
@@ -162,8 +168,10 @@ void TWizardPages::RefTextEff()
         return;
     try {
         if (RenderCaptionLayer(*kdImg, CaptionTextRecord(*s), GetStylefile(), ScrollBox1->width(),
-                               ScrollBox1->height()))
+                               ScrollBox1->height())) {
+            CaptionCut->setVisible(!CaptionFitsView(*kdImg, ScrollBox1->width(), ScrollBox1->height()));
             kdImg->update();
+        }
     } catch (...) {
         // The preview keeps its last picture.
     }

@@ -31,6 +31,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "gl/EglOffscreenTarget.h"
+#include "platform/ShowInFolder.h"
 #include "playerwindow/Tqz3DAlbumForm1.h"
 
 #include <QApplication>
@@ -748,6 +749,7 @@ void TWizardPageVideo::PrepareExport()
     };
     Export.Pump = [] { QApplication::processEvents(); };
     Export.ShowGeneratedFile = wizard_.ShowGeneratedFile;
+    Export.OpenGeneratedFolder = wizard_.OpenGeneratedFolder;
     Export.AskOtherOutput = [this](const QString& warning, QString& path) { return AskOtherOutput(warning, path); };
     Export.Enb = [this](bool enabled) { wizard_.EnableAfterWork(enabled); };
 }

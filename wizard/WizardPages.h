@@ -123,6 +123,8 @@ public:
     QCheckBox *Ck2 = nullptr, *Ck3 = nullptr, *Ck4 = nullptr, *Ck5 = nullptr;
     QFrame* ScrollBox1 = nullptr;
     TkdImageView* kdImg = nullptr;
+    // Says, below the preview, that the caption is cut at both ends.
+    QLabel* CaptionCut = nullptr;
     void Ck1Click();
     void Cb3Click();
     // The style file of the chosen effect, "" for none.

@@ -325,8 +325,11 @@ TEST_F(AlbumFileTest, AFailedSaveKeepsThePreviousFileAndState)
     const QByteArray before = ReadTestFile(path);
     AlbumModified = true;
     QString error;
-    EXPECT_FALSE(SaveAlbumToFile(dir + QStringLiteral("/no/such/folder/x.qzalbum"), nullptr, error));
-    EXPECT_EQ(error, QString::fromUtf8(AlbumSaveFailedText));
+    const QString target = dir + QStringLiteral("/no/such/folder/x.qzalbum");
+    EXPECT_FALSE(SaveAlbumToFile(target, nullptr, error));
+    // The save's own text, then the file and the system's reason.
+    EXPECT_EQ(error, QString::fromUtf8(AlbumSaveFailedText) + QStringLiteral("\nCannot write the file ") + target
+                         + QStringLiteral(": No such file or directory"));
     EXPECT_EQ(AlbumFileName, path);
     EXPECT_TRUE(AlbumModified);
     EXPECT_EQ(ReadTestFile(path), before);

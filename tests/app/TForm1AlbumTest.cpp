@@ -17,6 +17,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QImage>
 #include <QLabel>
@@ -170,6 +172,78 @@ TEST_F(MainWindowAlbumTest, AddSaveCloseAndOpenAgainLosesNothing)
     EXPECT_EQ(Photos[1].Description.Get(), QStringLiteral("middle"));
     EXPECT_EQ(Photos[0].Photo, ReadTestFile(files[0])) << "a small JPEG keeps its bytes through the album";
     EXPECT_TRUE(messages.Shown.isEmpty());
+}
+
+// What the main window writes, aimed through its own dialogs at a folder no
+// file can be made in: the album (Save As), the selected photo (save to file)
+// and every photo (output to a folder). Each failure names the file and the
+// system's reason; no success is claimed.
+TEST_F(MainWindowAlbumTest, EveryFileTheWindowWritesNamesItsFailure)
+{
+    // A folder that exists and takes no new file, root or not.
+    const QString folder = QStringLiteral("/proc");
+    // The file dialogs of later tests must not start there: some of its
+    // files block whoever reads them.
+    const auto leave = qScopeGuard([this] { QFileDialog().setDirectory(dir); });
+    const QString reason = QStringLiteral("No such file or directory");
+    ScriptedMessages messages;
+    window->AddFiles(PhotoFiles(2), true);
+    ASSERT_EQ(PhotoCount, 2);
+    window->LV2->setCurrentRow(1);
+    window->LV2->item(1)->setSelected(true);
+    AlbumModified = true;
+    messages.Shown.clear();
+    // The save dialog gets the file's whole path typed into its name box.
+    const auto typeName = [](const QString& file) {
+        OnNextModalWidget(
+            [file](QWidget* widget) {
+                auto* dialog = qobject_cast<QFileDialog*>(widget);
+                if (!dialog)
+                    return false;
+                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(file);
+                static_cast<QDialog*>(dialog)->accept();  // as its Save button does
+                return true;
+            },
+            ModalTries);
+    };
+    struct Case {
+        const char* What;
+        std::function<void()> Answer;  // answers the dialog the command opens
+        std::function<void()> Command;
+        QStringList Files;             // the files its message names
+    };
+    const Case cases[] = {
+        {"Save As", [&] { typeName(folder + QStringLiteral("/trip.qzalbum")); },
+         [&] { window->SaveAsCommand(); }, {folder + QStringLiteral("/trip.qzalbum")}},
+        {"save the selected photo", [&] { typeName(folder + QStringLiteral("/one.jpg")); },
+         [&] { window->S4Click(); }, {folder + QStringLiteral("/one.jpg")}},
+        {"output every photo",
+         [&] {
+             OnNextModalWidget(
+                 [&folder](QWidget* widget) {
+                     auto* dialog = qobject_cast<QFileDialog*>(widget);
+                     if (!dialog)
+                         return false;
+                     dialog->setDirectory(folder);
+                     static_cast<QDialog*>(dialog)->accept();  // as its Choose button does
+                     return true;
+                 },
+                 ModalTries);
+         },
+         [&] { window->A8Click(); }, {folder + QStringLiteral("/photo0.jpg"), folder + QStringLiteral("/photo1.jpg")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        messages.Shown.clear();
+        c.Answer();
+        c.Command();
+        const QStringList shown = ShownTexts(messages);
+        ASSERT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+        for (const QString& file : c.Files)
+            EXPECT_TRUE(shown[0].contains(file + QStringLiteral(": ") + reason)) << shown[0].toStdString();
+        EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+    }
+    EXPECT_TRUE(AlbumModified) << "an album that was not saved stays unsaved";
 }
 
 TEST_F(MainWindowAlbumTest, ADamagedAlbumOpensInPartAndIsNotSavedOverUnasked)

@@ -193,8 +193,7 @@ TEST_F(EnhancedCommandsTest, AProgramIsOfferedBesideTheOpenedAlbumNotWhereTheTem
     const QString album = albums + QStringLiteral("/harbour.qzalbum");
     ASSERT_TRUE(window->SaveAlbumTofile(album));
     ASSERT_TRUE(window->NewAlbum());
-    DeleteRegValue(QStringLiteral("History"), QStringLiteral("LastSaveFolder"));
-    DeleteRegValue(QStringLiteral("History"), QStringLiteral("LastTempletFolder"));
+    ForgetSaveFolders();
 
     ScriptedMessages messages;
     // File, Open: the album's path typed into the open dialog.

@@ -1,6 +1,7 @@
 #include "album/AlbumModel.h"
 #include "app/TForm1.h"
 #include "dialogs/TForm62.h"
+#include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "tests/TestSupport.h"
@@ -8,8 +9,10 @@
 
 #include <QAction>
 #include <QDir>
+#include <QImage>
 #include <QMenu>
 #include <QListWidget>
+#include <QPixmap>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -136,4 +139,25 @@ TEST_F(FramesCommandTest, DecoratePhotoOpensItsForm)
     ASSERT_NE(command, nullptr);
     command->trigger();
     EXPECT_EQ(dialogs.Shown, QStringList{QStringLiteral("装饰相片")});
+}
+
+// Every frame that ships shows a picture in the chooser: a frame file with
+// a thumbnail shows it, one without (a frame with a photo window has no room
+// for one) shows its frame picture, not a white square.
+TEST(FramesChooser, EveryShippedFrameShowsAPicture)
+{
+    TForm62 form(nullptr, ProgramFolder());
+    QStringList shown;
+    for (int row = 1; row < form.ListView1->count(); ++row) {
+        const QListWidgetItem* item = form.ListView1->item(row);
+        const QImage icon = item->icon().pixmap(32, 32).toImage();
+        int coloured = 0;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x)
+                coloured += icon.pixelColor(x, y) != QColor(Qt::white) ? 1 : 0;
+        EXPECT_GT(coloured, icon.width() * icon.height() / 8) << item->text().toStdString();
+        shown << item->text();
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("Gold.rex"))) << shown.join(' ').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Wood.rex"))) << shown.join(' ').toStdString();
 }

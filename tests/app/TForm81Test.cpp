@@ -243,7 +243,40 @@ TEST_F(ClipCutterTest, CloseWhenDoneAcceptsAfterACutAndStaysOpenAfterAFailure)
         EXPECT_EQ(form.result(), fails ? -1 : int(QDialog::Accepted));
         EXPECT_EQ(form.OutputFile, Path("done.mp4"));
         EXPECT_EQ(QFileInfo::exists(Path("done.mp4")), !fails);
-        EXPECT_EQ(Texts(messages), QStringList{fails ? "Error: " + FFmpegFailedText : QString("Complete.")});
+        const QStringList shown = Texts(messages);
+        ASSERT_EQ(shown.size(), 1);
+        if (fails) {
+            // The runner's text, and the file the program did not make.
+            EXPECT_TRUE(shown[0].startsWith("Error: " + FFmpegFailedText + "\n")) << shown[0].toStdString();
+            EXPECT_TRUE(shown[0].contains(Path("done.mp4"))) << shown[0].toStdString();
+        } else {
+            EXPECT_EQ(shown[0], QString("Complete."));
+        }
+    }
+}
+
+// A cut aimed at a place that cannot be written says so in both formats,
+// naming the file and the system's reason; nothing is left behind and the
+// bar is back at rest.
+TEST_F(ClipCutterTest, AnOutputThatCannotBeWrittenIsNamedWithTheReason)
+{
+    for (const char* action : {"MP4Video1", "AVIVideo1"}) {
+        SCOPED_TRACE(action);
+        const QString out = MakeTestDir("cutunwritable");
+        chosen_ = UnwritableTarget(out, "part");
+        const QString target = chosen_ + (QString::fromLatin1(action) == "MP4Video1" ? ".mp4" : ".avi");
+        ScriptedMessages messages;
+        TForm81 form;
+        form.OpenSource(Path("clip.avi"));
+        form.SpinEdit1->setValue(1);
+        form.SpinEdit2->setValue(3);
+        Trigger(form, action);
+        const QStringList shown = Texts(messages);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith("Error: " + FFmpegFailedText + "\n")) << shown[0].toStdString();
+        ExpectWriteFailureNamed(shown[0], out, target);
+        EXPECT_EQ(form.PB1->value(), 0);
+        EXPECT_TRUE(form.Button6->isEnabled());
     }
 }
 

@@ -409,7 +409,9 @@ TEST_F(EnhancedPackageTest, FailuresKeepTheOlderPackageAndRemoveTheAlbumData)
         EXPECT_EQ(package.Error, c.Error);
         QString expected = c.Text;
         if (c.When == Case::ReadOnly)
-            expected = EnhancedCannotOpenText(target);
+            expected = EnhancedCannotOpenText(target).trimmed() + QStringLiteral("\n")
+                       + (::geteuid() == 0 ? QStringLiteral("Operation not permitted")  // an immutable folder
+                                           : QStringLiteral("Permission denied"));
         if (!expected.isEmpty()) {
             EXPECT_EQ(package.ErrorText, expected);
         } else {

@@ -162,7 +162,7 @@ TEST(MediaPreparation, CopyFileToFileFailures)
     QFile full("/dev/full");
     if (full.open(QIODevice::WriteOnly)) {
         EXPECT_FALSE(CopyFileToFile(full, dir + "/some.bin", error));
-        EXPECT_EQ(error, "Failed to write file data!");
+        EXPECT_EQ(error, "Failed to write file data!\nCannot write the file /dev/full: No space left on device");
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "album/MainServices.h"
 #include "album/Settings.h"
+#include "platform/ShowInFolder.h"
 #include "tests/media/VideoMusicTestSupport.h"
 
 #include <QAction>
@@ -83,7 +84,7 @@ TEST_F(UserChoicesReachTheOutput, TemporarySpaceQuestion)
         }
         EXPECT_EQ(commandRuns, c.Answer == MsgResult::Yes ? 1 : 0);
         ASSERT_FALSE(video.isEmpty()) << messages.join(" | ").toStdString();
-        EXPECT_EQ(messages.back(), QStringLiteral("Video file is generated."));
+        EXPECT_EQ(messages.back(), GeneratedDoneText(QStringLiteral("Video file is generated."), video));
         EXPECT_EQ(ProbeValue(video, QStringLiteral("stream=codec_name"), QStringLiteral("v:0")), "h264");
         EXPECT_EQ(ProbeValue(video, QStringLiteral("stream=width"), QStringLiteral("v:0")), "160");
         QFile::remove(video);

@@ -378,7 +378,7 @@ TEST_F(UserChoicesReachTheOutput, AviOptionsReachTheFileWithVideoAndSoundOfOneLe
         dialogs.Queue([](QDialog& dialog) { dynamic_cast<TAviCompressorDialog&>(dialog).OKBtn->click(); });
         const QString file = ExportVideo([](TWizardPageVideo& p) { return p.AVI1; });
         ASSERT_FALSE(file.isEmpty()) << messages.join(" | ").toStdString();
-        EXPECT_TRUE(messages.contains(QStringLiteral("AVI video generated."))) << messages.join(" | ").toStdString();
+        EXPECT_FALSE(messages.filter(QStringLiteral("AVI video generated.")).isEmpty()) << messages.join(" | ").toStdString();
 
         EXPECT_EQ(ProbeValue(file, "stream=codec_name").toStdString(), c.StreamCodec);
         EXPECT_EQ(ProbeValue(file, "stream=sample_rate").toStdString(), "22050");

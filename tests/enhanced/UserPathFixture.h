@@ -89,6 +89,7 @@ protected:
             return savedTo;
         };
         form->ShowGeneratedFile = [this](const QString& file) { shownFile = file; };
+        form->OpenGeneratedFolder = [this](const QString& file) { shownFile = file; };
     }
 
     // Presses "Generate" on the generate page (EXE or screensaver mode) and

@@ -376,7 +376,7 @@ TEST_P(VideoExportMpegKinds, WithMusicHasItsCodecSizeRateFramesAndAudio)
     ASSERT_TRUE(exporter.MakeMPEG(out, music, true, c.kind, c.width, c.height, fps, 800000, audioBitrate,
                                   sampleRate))
         << messages.join(" | ").toStdString();
-    EXPECT_TRUE(messages.contains("Video file is generated."));
+    EXPECT_FALSE(messages.filter("Video file is generated.").isEmpty());
     EXPECT_EQ(Video(out, "stream=codec_name"), c.codec);
     EXPECT_EQ(Video(out, "stream=width").toInt(), c.width);
     EXPECT_EQ(Video(out, "stream=height").toInt(), c.height);
@@ -413,7 +413,7 @@ TEST_F(VideoExportFormats, StopAfterNFramesGivesNFramesAndMusicCutToThem)
     ASSERT_TRUE(exporter.MakeMPEG(out, music, true, VideoKindMp4, 160, 120, 25, 400000, 128000, 44100));
     EXPECT_EQ(CountedFrames(out), 12);
     EXPECT_NEAR(DecodedAudioMs(out), 480, 40 + 50);
-    EXPECT_TRUE(messages.contains("Video file is generated."));
+    EXPECT_FALSE(messages.filter("Video file is generated.").isEmpty());
 }
 
 TEST_F(VideoExportFormats, AFailedMuxKeepsTheSilentVideoAtTheTargetAndReportsNoSuccess)
@@ -432,7 +432,7 @@ TEST_F(VideoExportFormats, AFailedMuxKeepsTheSilentVideoAtTheTargetAndReportsNoS
         exporter.Settings.ComboBox25 = 3;
         EXPECT_FALSE(exporter.MakeMPEG(out, music, true, kind, w, h, 25, 400000, 12200, 8000));
         EXPECT_TRUE(messages.contains("Mix audio and video failed!"));
-        EXPECT_FALSE(messages.contains("Video file is generated."));
+        EXPECT_TRUE(messages.filter("Video file is generated.").isEmpty());
         EXPECT_EQ(CountedFrames(out), frameCount);
         EXPECT_TRUE(ProbeValue(out, "stream=codec_name").isEmpty()) << "no audio stream";
         const QStringList left = QDir(dir).entryList({QString("silent%1*").arg(kind)}, QDir::Files);
@@ -514,7 +514,7 @@ TEST_F(VideoExportFormats, AviWithMusicMergesAndCutsTheSoundToTheFrames)
         };
         const QString out = dir + QString("/music%1.avi").arg(method);
         ASSERT_TRUE(exporter.MakeAVI(out)) << messages.join(" | ").toStdString();
-        EXPECT_TRUE(messages.contains("AVI video generated."));
+        EXPECT_FALSE(messages.filter("AVI video generated.").isEmpty());
         EXPECT_EQ(CountedFrames(out), frameCount);
         EXPECT_NEAR(DecodedAudioMs(out), frameCount * 40.0, 40);
         EXPECT_EQ(QDir(dir).entryList({QString("music%1_*").arg(method)}, QDir::Files), QStringList{});
@@ -541,7 +541,7 @@ TEST_F(VideoExportFormats, AviWhoseBothMergesFailKeepsTheSilentVideoAndSaysSo)
     EXPECT_FALSE(exporter.MakeAVI(out));
     EXPECT_EQ(advice.size(), 1);
     EXPECT_TRUE(messages.contains("Mix audio and video failed!"));
-    EXPECT_FALSE(messages.contains("AVI video generated."));
+    EXPECT_TRUE(messages.filter("AVI video generated.").isEmpty());
     FFmpegPath.clear();
     EXPECT_EQ(CountedFrames(out), frameCount);
     EXPECT_EQ(QDir(dir).entryList({"nomerge*"}, QDir::Files), QStringList{"nomerge.avi"});
@@ -552,7 +552,10 @@ TEST_F(VideoExportFormats, AviThatCannotBeCreatedSaysWhere)
     exporter.ChooseCompressor = [](TqzAviClass&, int&) { return true; };
     const QString out = dir + "/no/such/folder/x.avi";
     EXPECT_FALSE(exporter.MakeAVI(out));
-    EXPECT_EQ(messages, QStringList{"Creating a video file: " + out + " Failed!"});
+    ASSERT_EQ(messages.size(), 1);
+    // The export's text, then the system's reason.
+    EXPECT_TRUE(messages[0].startsWith("Creating a video file: " + out + " Failed!\n")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("No such file or directory")) << messages[0].toStdString();
 }
 
 } // namespace
@@ -579,7 +582,7 @@ TEST_F(VideoExportFormats, ThreeGpHasItsAmrSoundOrAacAtTheAmrRate)
     const QString out = dir + "/phone.3gp";
     ASSERT_TRUE(exporter.MakeMPEG(out, music, true, VideoKind3gpNb, 176, 144, 25, 200000, 12200, 8000))
         << messages.join(" | ").toStdString();
-    EXPECT_TRUE(messages.contains("Video file is generated."));
+    EXPECT_FALSE(messages.filter("Video file is generated.").isEmpty());
     EXPECT_FALSE(messages.contains("Mix audio and video failed!"));
     EXPECT_EQ(Video(out, "stream=codec_name"), "h263");
     EXPECT_EQ(Video(out, "stream=width").toInt(), 176);

@@ -208,8 +208,8 @@ TEST(TForm43, TemplatesAndMoviesAreOfferedWhereTheirKindWasLastSaved)
 {
     MakeAlbum(1);
     const QString work = MakeTestDir(QStringLiteral("movies"));
+    ForgetSaveFolders();
     WriteRegString(QStringLiteral("History"), QStringLiteral("LastSaveFolder"), work);
-    DeleteRegValue(QStringLiteral("History"), QStringLiteral("LastTempletFolder"));
     const QString templets = IncludeTrailingSlash(LocalAppDataFolder()) + QStringLiteral("qzalbum/templet");
     ASSERT_TRUE(QDir().mkpath(templets));
     TForm43 form;

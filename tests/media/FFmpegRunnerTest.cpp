@@ -347,7 +347,10 @@ TEST_F(FFmpegRunnerTest, RealConversionThenMissingInput)
     EXPECT_NEAR(DoubleField(audio, "duration"), 2.0, 0.1);
 
     EXPECT_FALSE(ConvertAudioToMp3(P("missing.wav"), P("missing.mp3"), 128000, 44100, 2));
-    EXPECT_EQ(Errors, QStringList{FFmpegFailedText});
+    // The runner's text, then the program's own last word: the file and why.
+    ASSERT_EQ(Errors.size(), 1);
+    EXPECT_TRUE(Errors[0].startsWith(FFmpegFailedText + "\n")) << Errors[0].toStdString();
+    EXPECT_TRUE(Errors[0].contains(P("missing.wav") + ": No such file or directory")) << Errors[0].toStdString();
     EXPECT_EQ(Dones, 1);
 }
 
@@ -391,7 +394,11 @@ TEST_F(FFmpegRunnerTest, BadInputFilesFail)
         Errors.clear();
         EXPECT_FALSE(CutVideoToMp4(P(input), P("cut.mp4"), 0, 500)) << input;
         EXPECT_FALSE(ConvertAudioToMp3(P(input), P("sound.mp3"), 128000, 44100, 2)) << input;
-        EXPECT_EQ(Errors, (QStringList{FFmpegFailedText, FFmpegFailedText})) << input;
+        ASSERT_EQ(Errors.size(), 2) << input;
+        for (const QString& error : Errors) {
+            EXPECT_TRUE(error.startsWith(FFmpegFailedText + "\n")) << error.toStdString();
+            EXPECT_TRUE(error.contains(P(input))) << error.toStdString();
+        }
     }
     EXPECT_EQ(Dones, 0);
 }

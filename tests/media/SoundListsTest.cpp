@@ -41,13 +41,17 @@ TEST(SoundLists, TextNamedAsSoundIsNotListed)
     };
     const QString english = QStringLiteral("This file is not a sound file and was not added:\n");
     const QString chinese = QString::fromUtf8("这个文件不是声音文件，没有添加：\n");
+    const QString notWave = QString::fromUtf8("这个文件不是Wav声音文件，没有添加：\n");
     const Case cases[] = {
         {"merge music files", {textWav, mp3, wav},
          [](const QStringList& files) { TForm42 form; form.AddFiles(files); return form.ListView1->Count(); },
          english + textWav},
         {"join WAV files", {wav, textWav, wav},
          [](const QStringList& files) { TForm15 form; form.AddFiles(files); return form.ListView1->Count(); },
-         chinese + textWav},
+         notWave + textWav},
+        {"join WAV files, a sound of another kind among them", {wav, mp3, wav},
+         [](const QStringList& files) { TForm15 form; form.AddFiles(files); return form.ListView1->Count(); },
+         notWave + mp3},
         {"join MP3 files", {textMp3, mp3, mp3},
          [](const QStringList& files) { TForm16 form; form.AddFiles(files); return form.ListView1->Count(); },
          chinese + textMp3},
@@ -60,6 +64,24 @@ TEST(SoundLists, TextNamedAsSoundIsNotListed)
         EXPECT_EQ(c.add(c.files), c.files.size() - 1) << c.tool;
         EXPECT_EQ(ShownTexts(messages), QStringList{c.message}) << c.tool;
     }
+}
+
+// The WAV join reads WAV files alone: an MP3 typed into its add dialog (which
+// lists only ".wav" files) is named as it is added, not once the output name
+// has been chosen; the WAV file typed with it is listed.
+TEST(SoundLists, WavJoinRefusesAnotherKindOfSoundWhenItIsAdded)
+{
+    const QString dir = MakeTestDir(QStringLiteral("wavjoinadd"));
+    ASSERT_TRUE(WriteTestFile(dir + "/tone.wav", MakeTestWavBytes()));
+    ASSERT_TRUE(WriteTestFile(dir + "/song.mp3", MakeTestMp3Bytes()));
+    TForm15 form;
+    ScriptedMessages messages;
+    bool opened = false;
+    TypeInNextFileDialog(dir, {QStringLiteral("tone.wav"), QStringLiteral("song.mp3")}, &opened);
+    form.Button1Click();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(form.ListView1->Column(0), QStringList{dir + "/tone.wav"});
+    EXPECT_EQ(ShownTexts(messages), QStringList{QString::fromUtf8("这个文件不是Wav声音文件，没有添加：\n") + dir + "/song.mp3"});
 }
 
 // Every sound tool's list loses the rows selected when its Remove button is

@@ -79,7 +79,9 @@ TEST_F(VideoConversionDialogsTest, QzvConversionDialogAcceptsOnlyAWrittenVideo)
         {Path("clip.avi"), "", -1, {"Please enter a location after the file is converted to QZV."}},
         {Path("missing.avi"), Path("earlier.qzv"), QDialog::Rejected, {"Open source video file failed!"}},
         {Path("clip.avi"), Path("clip.avi"), -1, {"Target file can not be the same as the source file."}},
-        {Path("clip.avi"), Path("none/clip.qzv"), -1, {"Failed to create QZV video files!"}},
+        {Path("clip.avi"), Path("none/clip.qzv"), -1,
+         {"Failed to create QZV video files!\nCannot create the QZV file " + Path("none/clip.qzv")
+          + ": No such file or directory"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target.toStdString());
@@ -138,7 +140,8 @@ TEST_F(VideoConversionDialogsTest, GifDialogReportsCompletionOnlyAfterSuccess)
         {"", Path("x.qzv"), {"请选择要转换的GIF动画文件。"}},
         {Path("missing.gif"), Path("x.qzv"), {"打开源GIF文件失败！无法转换及使用源GIF文件。"}},
         {Path("anim.gif"), Path("none/anim.qzv"),
-         {"创建QZV视频文件失败！请检查存放QZV文件的磁盘是否可写，以及磁盘剩余空间是否充足。"}},
+         {"创建QZV视频文件失败！请检查存放QZV文件的磁盘是否可写，以及磁盘剩余空间是否充足。\nCannot create the QZV file "
+          + Path("none/anim.qzv") + ": No such file or directory"}},
         // Cancelling the save dialog does nothing.
         {Path("anim.gif"), "", {}},
     };
@@ -216,7 +219,8 @@ TEST_F(VideoConversionDialogsTest, AFailedCompressionLeavesTheEarlierFileWhole)
     chosen_ = Path("earlier.mp4");
     form.BitBtn1->click();
     FFmpegPath = savedPath;
-    EXPECT_EQ(Texts(messages), QStringList{"Error: " + FFmpegFailedText});
+    // The runner's text and the file that was not made.
+    EXPECT_EQ(Texts(messages), QStringList{"Error: " + FFmpegFailedText + "\nCannot write the file " + Path("earlier.mp4")});
     EXPECT_EQ(ReadTestFile(Path("earlier.mp4")), "earlier");
     EXPECT_EQ(QDir(dir_).entryList({"*.part*"}, QDir::Files), QStringList());
 }

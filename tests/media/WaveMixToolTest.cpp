@@ -18,6 +18,7 @@
 #include "tests/media/AStatsProbe.h"
 #include "tests/media/VideoMusicTestSupport.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -636,6 +637,41 @@ TEST(WaveMixTool, PreviewIsEncodedAndPlayedOrRefusedClearly)
     EXPECT_EQ(messages.Shown[0].Text, "The music cannot be played: No audio output device.");
     EXPECT_FALSE(QFileInfo::exists(preview)) << "an unplayable preview is not kept";
     EXPECT_TRUE(form.BitBtn1->isEnabled());
+}
+
+// With no sound in the list, both kinds of Save and "Play synthesized sound"
+// say that there is nothing to mix, before any file is named; nothing is
+// written and the tool stays ready.
+TEST(WaveMixTool, AnEmptyListSaysThereIsNothingToMix)
+{
+    ScriptedMessages messages;
+    TqzWaveMix form;
+    const QList<QAction*> saves = form.SaveMenu->actions();
+    const QList<QAction*> plays = form.PlayMenu->actions();
+    ASSERT_EQ(saves.size(), 2);
+    ASSERT_EQ(plays.size(), 2);
+    for (QAction* action : {saves[0], saves[1], plays[1]}) {
+        SCOPED_TRACE(action->text().toStdString());
+        messages.Shown.clear();
+        bool named = false;
+        // A file dialog here would be the fault: it is noted and closed.
+        OnNextModalWidget(
+            [&named](QWidget* widget) {
+                auto* dialog = qobject_cast<QDialog*>(widget);
+                if (!dialog)
+                    return false;
+                named = true;
+                dialog->reject();
+                return true;
+            },
+            20);
+        action->trigger();
+        EXPECT_FALSE(named);
+        EXPECT_EQ(ShownTexts(messages), QStringList{QString::fromUtf8(EmptyMixText)});
+        EXPECT_FALSE(form.Worker->Running());
+        EXPECT_TRUE(form.BitBtn1->isEnabled());
+        EXPECT_TRUE(form.ResultFile.isEmpty());
+    }
 }
 
 // A failed save shows the failure only: no success, no result file, and an

@@ -1,5 +1,6 @@
 // Video exports started from the video page as a user starts them, drawn by
 // the album renderer in its own form, and read back with ffprobe and ffmpeg.
+#include "platform/ShowInFolder.h"
 #include "tests/enhanced/UserPathFixture.h"
 
 #include "playerwindow/Tqz3DAlbumForm1.h"
@@ -102,7 +103,7 @@ TEST_F(UserChoicesReachTheOutput, VideoExportThroughTheRenderer)
             },
             {MsgResult::Ok});
         ASSERT_FALSE(video.isEmpty()) << messages.join(" | ").toStdString();
-        EXPECT_EQ(messages, QStringList{"Video file is generated."});
+        EXPECT_EQ(messages, QStringList{GeneratedDoneText("Video file is generated.", video)});
         EXPECT_EQ(shownFile, video);
 
         const int total = page.VideoLength().FrameCount;

@@ -7,10 +7,12 @@
 #include "platform/BmpStream.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/ShowInFolder.h"
 #include "platform/WizardControls.h"
 #include "slideshow/MusicPreview.h"
 #include "slideshow/TForm17.h"
 #include "tests/TestSupport.h"
+#include "tests/slideshow/FakeFolderOpener.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
 
 #include <QBuffer>
@@ -23,6 +25,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
@@ -306,7 +309,7 @@ TEST_F(BookTest, WizardReportsSuccessOnlyForACheckedPackage)
         ScriptedMessages messages;
         form.BitBtn5Click();
         ASSERT_EQ(messages.Shown.size(), 1);
-        EXPECT_EQ(messages.Shown[0].Text, QString::fromUtf8(BookDoneText));
+        EXPECT_EQ(messages.Shown[0].Text, GeneratedDoneText(QString::fromUtf8(BookDoneText), target));
         EXPECT_EQ(shown, target);
         EXPECT_TRUE(Run(target).contains(QStringLiteral("Book: From the form")));
     }
@@ -327,6 +330,20 @@ TEST_F(BookTest, WizardReportsSuccessOnlyForACheckedPackage)
     EXPECT_FALSE(QFileInfo::exists(target));
 }
 
+// One message says the book was made and names it; the desktop is then
+// asked to open its folder, and where that opens nothing, nothing more is said.
+TEST_F(BookTest, OneMessageNamesTheBookWhereItsFolderCannotOpen)
+{
+    settings.WriteRegistry();
+    const FakeFolderOpener opener(MakeTestDir(QStringLiteral("opener")), 1);
+    TForm17 form;
+    form.ChooseSaveFile = [this](const QString&, const QString&) { return target; };
+    ScriptedMessages messages;
+    form.BitBtn5Click();
+    EXPECT_EQ(opener.Asked(), QUrl::fromLocalFile(dir).toString());
+    EXPECT_EQ(ShownTexts(messages), QStringList{GeneratedDoneText(QString::fromUtf8(BookDoneText), target)});
+}
+
 // A photo a camera stored sideways, tagged with its EXIF orientation, gets
 // its thumbnail upright, as every viewer shows the photo.
 TEST_F(BookTest, ATurnedPhotoGetsAnUprightThumbnail)
@@ -341,7 +358,7 @@ TEST_F(BookTest, ATurnedPhotoGetsAnUprightThumbnail)
     form.ShowGeneratedFile = [](const QString&) {};
     ScriptedMessages messages;
     form.BitBtn5Click();
-    ASSERT_EQ(ShownTexts(messages), QStringList{QString::fromUtf8(BookDoneText)});
+    ASSERT_EQ(ShownTexts(messages), QStringList{GeneratedDoneText(QString::fromUtf8(BookDoneText), target)});
     const QString out = Run(target);
     EXPECT_TRUE(out.contains(QStringLiteral("Thumbnail 1: 24 x 32"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Thumbnail 2: 24 x 32"))) << out.toStdString();
@@ -412,7 +429,7 @@ TEST_F(BookTest, FontButtonsSetTheFontsThePlayerReads)
         ScriptedMessages messages;
         form.BitBtn5Click();
         ASSERT_EQ(messages.Shown.size(), 1);
-        EXPECT_EQ(messages.Shown[0].Text, QString::fromUtf8(BookDoneText));
+        EXPECT_EQ(messages.Shown[0].Text, GeneratedDoneText(QString::fromUtf8(BookDoneText), target));
     }
     const QString printed = Run(target);
     EXPECT_TRUE(printed.contains(QStringLiteral("Photo-text font: Serif Photo 14, colour 3368601, style I\n")))

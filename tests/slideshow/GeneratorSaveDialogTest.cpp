@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/WizardControls.h"
 #include "slideshow/JigsawGame.h"
+#include "slideshow/TForm19.h"
 #include "tests/TestSupport.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
 
@@ -71,7 +72,7 @@ QString PlayerOutput(const QString& file)
 TEST(GeneratorSaveDialog, OpensWhereTheUserSavesAndTakesAQuotedNameWhole)
 {
     MakeSizedAlbum({QSize(64, 48)});
-    DeleteRegValue(QStringLiteral("History"), QStringLiteral("LastSaveFolder"));
+    ForgetSaveFolders();
     const QString dir = MakeTestDir(QStringLiteral("save dialog"));
     const QString documents = Clean(DocumentsFolder());
     const QString quoted = dir + QStringLiteral("/Tom's \"best\" <x> & y");
@@ -131,6 +132,7 @@ TEST(GeneratorSaveDialog, WorkProposedInTheProgramsFolderStartsWhereTheUserSaves
 {
     const QString last = MakeTestDir(QStringLiteral("last save"));
     const QString other = MakeTestDir(QStringLiteral("other"));
+    ForgetSaveFolders();
     WriteRegString(QStringLiteral("History"), QStringLiteral("LastSaveFolder"), last);
     struct Case {
         QString proposed;
@@ -170,6 +172,7 @@ TEST(GeneratorSaveDialog, ListsThePackagesAlreadyInItsFolder)
     const QString folder = MakeTestDir(QStringLiteral("packages"));
     for (const char* name : {"book.exe", "spot.exe", "notes.txt"})
         ASSERT_TRUE(WriteTestFile(folder + QLatin1Char('/') + QLatin1String(name), "x"));
+    ForgetSaveFolders();
     WriteRegString(QStringLiteral("History"), QStringLiteral("LastSaveFolder"), folder);
     const QString picture = folder + QStringLiteral("/start.bmp");
     QImage(40, 30, QImage::Format_RGB32).save(picture);
@@ -215,4 +218,68 @@ TEST(GeneratorSaveDialog, ListsThePackagesAlreadyInItsFolder)
         listed.sort();
         EXPECT_EQ(listed.join(' ').toStdString(), "book.exe spot.exe") << c.What;
     }
+}
+
+// Only a save that was written moves the folder dialogs open in: after the
+// jigsaw game was refused by a folder that takes no file, the next save
+// dialog, the web album's folder chooser and an open dialog given no place
+// of their own open where the last game was written, never in that folder;
+// a save written elsewhere moves them there.
+TEST(GeneratorSaveDialog, OnlyASaveThatWasWrittenIsRemembered)
+{
+    MakeSizedAlbum({QSize(64, 48)});
+    ForgetSaveFolders();
+    const QString written = Clean(MakeTestDir(QStringLiteral("written")));
+    const QString refused = QStringLiteral("/proc");  // exists, takes no new file
+    const QString later = Clean(MakeTestDir(QStringLiteral("written later")));
+    QString opened;
+    const auto build = [&](const QString& folder, const QString& name) {
+        ScriptedMessages messages;
+        BuildThroughTheDialog([&](QFileDialog& d) { Type(d, folder + QLatin1Char('/') + name); }, opened);
+        return ShownTexts(messages);
+    };
+    EXPECT_EQ(build(written, QStringLiteral("first")), QStringList{QStringLiteral("Game has been generated.")});
+    const QStringList refusal = build(refused, QStringLiteral("refused"));
+    ASSERT_EQ(refusal.size(), 1);
+    EXPECT_TRUE(refusal[0].contains(refused + QStringLiteral("/refused.exe: No such file or directory")))
+        << refusal[0].toStdString();
+
+    // Where each kind of dialog opens now (each is cancelled).
+    const auto folderOf = [](const std::function<void()>& open) {
+        QString folder;
+        OnNextModalWidget(
+            [&folder](QWidget* widget) {
+                auto* dialog = qobject_cast<QFileDialog*>(widget);
+                if (!dialog)
+                    return false;
+                folder = Clean(dialog->directory().absolutePath());
+                dialog->reject();
+                return true;
+            },
+            ModalTries);
+        open();
+        return folder;
+    };
+    const auto saveDialogFolder = [&] {
+        return folderOf([] {
+            TForm25 form;
+            form.FillLevels({QStringLiteral("Photo 1")}, {});
+            form.BitBtn21Click();
+        });
+    };
+    const auto webAlbumChooser = [&] {
+        return folderOf([] {
+            TForm19 form;
+            form.ChooseFolder();
+        });
+    };
+    const auto openDialog = [&] { return folderOf([] { ChooseOpenFileDialog(nullptr, QStringLiteral("Any (*.*)")); }); };
+
+    EXPECT_EQ(saveDialogFolder(), written);
+    EXPECT_EQ(webAlbumChooser(), written);
+    EXPECT_EQ(openDialog(), written);
+
+    EXPECT_EQ(build(later, QStringLiteral("second")), QStringList{QStringLiteral("Game has been generated.")});
+    EXPECT_EQ(saveDialogFolder(), later);
+    EXPECT_EQ(webAlbumChooser(), later);
 }

@@ -428,7 +428,8 @@ TEST_F(PackageTest, FailuresNameTheirCauseAndLeaveTheTargetAlone)
     const QString inMissingFolder = dir + "/no/such/folder/show.exe";
     EXPECT_FALSE(package.MakeExe(inMissingFolder, source));
     EXPECT_EQ(package.Error, PackageError::CannotOpenTarget);
-    EXPECT_EQ(package.ErrorText, CannotOpenTargetText(inMissingFolder));
+    // The text names the file; the system's reason follows on its own line.
+    EXPECT_EQ(package.ErrorText, CannotOpenTargetText(inMissingFolder) + "\nNo such file or directory");
 }
 
 } // namespace

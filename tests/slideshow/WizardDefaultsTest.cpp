@@ -6,6 +6,7 @@
 #include "platform/Folders.h"
 #include "platform/JpegImage.h"
 #include "platform/MessageBox.h"
+#include "platform/ShowInFolder.h"
 #include "slideshow/BookPackage.h"
 #include "slideshow/TForm17.h"
 #include "slideshow/TForm24.h"
@@ -61,7 +62,7 @@ TEST_F(WizardDefaultsTest, TheBookIsMadeWithEveryDefaultPicture)
     ScriptedMessages messages;
     form.BitBtn5Click();
     ASSERT_EQ(messages.Shown.size(), 1) << ShownTexts(messages).join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(messages.Shown[0].Text, QString::fromUtf8(BookDoneText));
+    EXPECT_EQ(messages.Shown[0].Text, GeneratedDoneText(QString::fromUtf8(BookDoneText), target));
     // Nothing was dropped on the way: every default picture is in the book.
     for (QCheckBox* box : {form.Ck1, form.Ck3, form.Ck4, form.CcK3, form.CheckBox4, form.CheckBox7})
         EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();

@@ -117,6 +117,23 @@ TEST_F(TempletSaveCommandTest, AReadOnlyTemplateShowsBothMessagesAndStaysUntouch
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+// A template aimed at a place that cannot be written is named with the
+// system's reason before the wizard's own error; nothing is left there.
+TEST_F(TempletSaveCommandTest, AnUnwritableTemplateIsNamedWithTheReason)
+{
+    const QString folder = MakeTestDir(QStringLiteral("templet-unwritable"));
+    const QString target = UnwritableTarget(folder, QStringLiteral("trip.albumtemplet"));
+    TForm21 form;
+    Prepare(form, target);
+    ScriptedMessages messages;
+    form.BitBtn53Click();
+    const QStringList shown = ShownTexts(messages);
+    ASSERT_EQ(shown.size(), 2) << shown.join(QStringLiteral(" | ")).toStdString();
+    ExpectWriteFailureNamed(shown[0], folder, target);
+    EXPECT_EQ(shown[1], QStringLiteral("Save Template Error!"));
+    EXPECT_TRUE(TempFileList().contains(temp, Qt::CaseInsensitive));
+}
+
 }  // namespace
 
 namespace {

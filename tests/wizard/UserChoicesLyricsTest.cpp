@@ -270,7 +270,7 @@ TEST_F(UserChoicesReachTheOutput, LyricsAndKaraoke)
                                               o.SampleRate = 44100;
                                           });
         ASSERT_FALSE(video.isEmpty()) << messages.join(" | ").toStdString();
-        EXPECT_TRUE(messages.contains(QStringLiteral("Video file is generated."))) << messages.join(" | ").toStdString();
+        EXPECT_FALSE(messages.filter(QStringLiteral("Video file is generated.")).isEmpty()) << messages.join(" | ").toStdString();
         const Bitmap frame = DecodeVideoFrame(video, VideoWidth, VideoHeight, dir, c.FrameIndex);
         ASSERT_FALSE(frame.IsEmpty());
         c.Check(frame);
@@ -338,7 +338,7 @@ TEST_F(UserChoicesReachTheOutput, UnreadableLyricsOfRepeatedMusic)
                                               o.SampleRate = 44100;
                                           });
         ASSERT_FALSE(video.isEmpty()) << messages.join(" | ").toStdString();
-        EXPECT_TRUE(messages.contains(QStringLiteral("Video file is generated."))) << messages.join(" | ").toStdString();
+        EXPECT_FALSE(messages.filter(QStringLiteral("Video file is generated.")).isEmpty()) << messages.join(" | ").toStdString();
         ASSERT_FALSE(lyricsSeen.isEmpty());
         EXPECT_NE(QFileInfo(lyricsSeen).absoluteFilePath(), QFileInfo(lyrics).absoluteFilePath());
         const QString copy = dir + QStringLiteral("/seen") + QFileInfo(lyricsSeen).suffix().prepend('.');

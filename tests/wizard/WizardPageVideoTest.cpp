@@ -10,10 +10,14 @@
 #include "enhanced/WizardSettings.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
+#include "platform/ShowInFolder.h"
 #include "tests/enhanced/AlbumPhotoFixtures.h"
 #include "tests/enhanced/VideoFrameProbe.h"
 #include "tests/media/VideoMusicTestSupport.h"
+#include "tests/slideshow/FakeFolderOpener.h"
 #include "media/KaraokeLyrics.h"
+#include "media/TForm98.h"
 #include "media/LrcLyrics.h"
 #include "media/LyricsPreview.h"
 #include "wizard/WizardPagePlayback.h"
@@ -26,6 +30,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTest>
+#include <QUrl>
 #include <QToolButton>
 
 #include <QCheckBox>
@@ -229,35 +234,45 @@ public:
     }
 };
 
-TEST_F(WizardPageVideoTest, FormatCommandsWriteTheVideoWithThePagesOptions)
+// The page renders plain frames of 160 x 120 and exports them at fps, with
+// the options dialog answered.
+void UseSolidVideo(TWizardPageVideo& page, int fps)
 {
-    REQUIRE_FFMPEG();
-    ScriptedMessages messages;
-    page->MakeFrameSource = [](const TFrameSourceRequest&) {
+    page.MakeFrameSource = [](const TFrameSourceRequest&) {
         return std::unique_ptr<TAlbumFrameSource>(std::make_unique<SolidSource>(160, 120));
     };
-    page->ChooseVideoOptions = [](TVideoOptionsKind, TVideoFileOptions& options, bool) {
+    page.ChooseVideoOptions = [fps](TVideoOptionsKind, TVideoFileOptions& options, bool) {
         options.Width = 160;
         options.Height = 120;
-        options.Fps = 30;
+        options.Fps = fps;
         options.VideoKbps = 500;
         options.AudioKbps = 96;
         options.SampleRate = 44100;
         return true;
     };
+}
+
+TEST_F(WizardPageVideoTest, FormatCommandsWriteTheVideoWithThePagesOptions)
+{
+    REQUIRE_FFMPEG();
+    ScriptedMessages messages;
+    UseSolidVideo(*page, 30);
     page->ChooseVideoFormat = [this](QMenu*, const QPoint&) { return page->MP41; };
+    // A desktop whose file manager opens nothing.
+    const FakeFolderOpener opener(MakeTestDir(QStringLiteral("opener")), 1);
     page->BitBtn67Click();
     const QString out = dir + "/video.mp4";
+    EXPECT_EQ(opener.Asked(), QUrl::fromLocalFile(dir).toString());
     EXPECT_EQ(ProbeValue(out, "stream=codec_name", "v:0"), "h264");
     EXPECT_EQ(ProbeValue(out, "stream=r_frame_rate", "v:0"), "30/1");
     const int frames = page->VideoLength().FrameCount;
     EXPECT_GT(frames, 0);
     EXPECT_EQ(page->Export.State.FramesWritten, frames);
     EXPECT_EQ(settings.Edit9, "30");
-    bool generated = false;
-    for (const ShownMessage& m : messages.Shown)
-        generated = generated || m.Text == "Video file is generated.";
-    EXPECT_TRUE(generated);
+    // One message says the video was made and names it, and nothing more is
+    // said when its folder does not open.
+    EXPECT_EQ(ShownTexts(messages).filter("generated"),
+              QStringList{GeneratedDoneText(QStringLiteral("Video file is generated."), out)});
 
     // VCD: the disc's own frame size, drawn at the 4:3 render size.
     page->ChooseVideoFormat = [this](QMenu*, const QPoint&) { return page->VCD1; };
@@ -274,6 +289,43 @@ TEST_F(WizardPageVideoTest, FormatCommandsWriteTheVideoWithThePagesOptions)
     EXPECT_NEAR(dar[0].toDouble() / dar[1].toDouble(), 4.0 / 3.0, 0.01);
     EXPECT_EQ(settings.SpinEdit9, 400);
     EXPECT_EQ(settings.SpinEdit10, 300);
+}
+
+// A video aimed at a place that cannot be written, as MP4 and as AVI: the
+// message keeps the export's text, names the file and the system's reason,
+// nothing is left behind and nothing is said to have been made.
+TEST_F(WizardPageVideoTest, AnUnwritableVideoIsNamedWithTheReason)
+{
+    REQUIRE_FFMPEG();
+    UseSolidVideo(*page, 10);
+    page->ChooseCompressor = [](TqzAviClass&, int& mergeMethod) {
+        mergeMethod = 0;
+        return true;
+    };
+    struct Case {
+        QAction* TWizardPageVideo::*Format;
+        const char* Ext;
+        const char* PartText;
+    };
+    for (const Case& c : {Case{&TWizardPageVideo::MP41, ".mp4", "Failed to create a video file: "},
+                          Case{&TWizardPageVideo::AVI1, ".avi", "Creating a video file: "}}) {
+        SCOPED_TRACE(c.Ext);
+        const QString folder = MakeTestDir(QStringLiteral("unwritable"));
+        const QString target = UnwritableTarget(folder, QStringLiteral("video") + QLatin1String(c.Ext));
+        form->ChooseSaveFile = [target](const QString&, const QString&, const QString&) { return target; };
+        page->ChooseVideoFormat = [this, &c](QMenu*, const QPoint&) { return (*page).*c.Format; };
+        ScriptedMessages messages;
+        // The AVI's options are taken as the dialog offers them; any other
+        // dialog is cancelled.
+        ScriptedDialogs dialogs;
+        if (c.Format == &TWizardPageVideo::AVI1)
+            dialogs.Queue([](QDialog& dialog) { dynamic_cast<TForm98&>(dialog).BitBtn1->click(); });
+        page->BitBtn67Click();
+        const QStringList shown = ShownTexts(messages);
+        ASSERT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+        EXPECT_TRUE(shown[0].startsWith(QLatin1String(c.PartText))) << shown[0].toStdString();
+        ExpectWriteFailureNamed(shown[0], folder, target);
+    }
 }
 
 // Supersampled, the album data file leaves the caption out (it would be

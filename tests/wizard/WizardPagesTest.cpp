@@ -11,6 +11,7 @@
 #include "album/kdImageView.h"
 #include "dialogs/TForm18.h"
 #include "album/qzPlayer.h"
+#include "enhanced/CaptionPicture.h"
 #include "enhanced/EnhancedDocument.h"
 #include "wizard/TForm21.h"
 #include "wizard/WizardPagePlayback.h"
@@ -504,6 +505,43 @@ TEST(WizardPages, CaptionIsRenderedCentredAndABlankCaptionSwitchesItOff)
     form.NextPageClick();
     EXPECT_FALSE(settings.Ck1);
     EXPECT_FALSE(form.findChild<QCheckBox*>("Ck1")->isChecked());
+}
+
+// A caption larger than the caption area is cut at both ends in the preview
+// and in every output, which take it from there: the page says so under the
+// preview while it does not fit, and says nothing once it does.
+TEST(WizardPages, ACaptionThatDoesNotFitIsSaidToBeCut)
+{
+    TEnhancedDocument document;
+    S settings;
+    TForm21 form;
+    form.SetModel(&document, &settings);
+    form.Pages->ProgramFolder = MakeTestDir("caption-cut") + QLatin1Char('/');
+    form.ShowPage(3);
+    auto* edit = form.findChild<QLineEdit*>("Edit1");
+    auto* size = form.findChild<QComboBox*>("Cb2");
+    const QLabel* cut = form.findChild<QLabel*>("CaptionCut");
+    ASSERT_NE(cut, nullptr);
+    const QString longCaption = QStringLiteral("A long caption that a new user types for the album of the summer walk by the lake, 夏日 湖边");
+    struct Case {
+        QString Text;
+        const char* Size;
+        bool Cut;
+    };
+    for (const Case& c : {Case{longCaption, "36", true}, Case{QStringLiteral("Holiday"), "36", false},
+                          Case{longCaption, "8", false}, Case{QStringLiteral("Holiday"), "60", false}}) {
+        SCOPED_TRACE(c.Text.toStdString() + " at " + c.Size);
+        size->setCurrentText(QLatin1String(c.Size));
+        edit->setText(c.Text);
+        form.Pages->RefTextEff();
+        const TkdLayer& text = form.Pages->kdImg->Layers[1];
+        ASSERT_NE(text.Bitmap, nullptr);
+        const bool wider = text.Bitmap->Width() > 641 || text.Bitmap->Height() > 129;
+        EXPECT_EQ(wider, c.Cut) << text.Bitmap->Width() << " x " << text.Bitmap->Height();
+        EXPECT_EQ(!cut->isHidden(), c.Cut);
+        if (c.Cut)
+            EXPECT_EQ(cut->text(), QString::fromUtf8(CaptionCutText));
+    }
 }
 
 TEST(WizardPreviewRules, StyleFilesComeFromTheProgramBeforeTheImageEditor)

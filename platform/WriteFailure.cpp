@@ -1,0 +1,51 @@
+#include "platform/WriteFailure.h"
+
+#include <QDir>
+#include <QFileDevice>
+#include <QSaveFile>
+
+#include <cstring>
+
+QString SystemReason(int error)
+{
+    return error == 0 ? QString() : QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString DeviceReason(const QFileDevice& device)
+{
+    if (device.error() == QFileDevice::NoError)
+        return QString();
+    const QString text = device.errorString();
+    // Qt's placeholder for a device that never said why.
+    return text == QLatin1String("Unknown error") ? QString() : text;
+}
+
+QString CannotWriteText(const QString& fileName, const QString& reason)
+{
+    const QString line = QStringLiteral("Cannot write the file ") + QDir::toNativeSeparators(fileName);
+    return reason.isEmpty() ? line : line + QStringLiteral(": ") + reason;
+}
+
+QString WriteFailureText(const QString& text, const QString& fileName, const QString& reason)
+{
+    const QString file = QDir::toNativeSeparators(fileName);
+    // An engine's own sentence may name the file already.
+    const bool reasonNamesFile = !file.isEmpty() && reason.contains(file);
+    const QString head = text.trimmed();
+    if (head.isEmpty())
+        return reasonNamesFile ? reason : CannotWriteText(fileName, reason);
+    const bool named = head.contains(file);
+    if (named && (reason.isEmpty() || head.contains(reason)))
+        return head;
+    return head + QLatin1Char('\n') + (named || reasonNamesFile ? reason : CannotWriteText(fileName, reason));
+}
+
+bool SaveWholeFile(const QString& fileName, const QByteArray& bytes, QString& errorText)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        errorText = CannotWriteText(fileName, DeviceReason(file));
+        return false;
+    }
+    return true;
+}
