@@ -192,8 +192,9 @@ TEST(WriteFailure, EverySoundAndLyricToolNamesTheFileAndTheReason)
         ASSERT_EQ(shown.size(), 1) << shown.join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(shown[0].startsWith(QString::fromUtf8(c.PartText))) << shown[0].toStdString();
         ExpectWriteFailureNamed(shown[0], dir, target);
-        if (bar)
+        if (bar) {
             EXPECT_EQ(bar->value(), 0) << "the bar is back at rest";
+        }
     }
 }
 

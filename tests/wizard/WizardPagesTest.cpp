@@ -539,8 +539,9 @@ TEST(WizardPages, ACaptionThatDoesNotFitIsSaidToBeCut)
         const bool wider = text.Bitmap->Width() > 641 || text.Bitmap->Height() > 129;
         EXPECT_EQ(wider, c.Cut) << text.Bitmap->Width() << " x " << text.Bitmap->Height();
         EXPECT_EQ(!cut->isHidden(), c.Cut);
-        if (c.Cut)
+        if (c.Cut) {
             EXPECT_EQ(cut->text(), QString::fromUtf8(CaptionCutText));
+        }
     }
 }
 
