@@ -86,7 +86,12 @@ int Margin(const Impl& d, const TSprinkleRcd& r, const TAlbumInfoRcd& h)
     return int((std::max(0, r.EdgeMargin) + std::max(0, h.WindowMargin)) * d.Scale + 0.5);
 }
 
-void ShowSprinkle(Impl& d, TqzSlideClass& e, const TAlbumInfoRcd& h, int i, std::int32_t elapsed, bool playSounds)
+// unseen: the layer leaves at once in the same step, with no exit motion, so
+// no frame ever draws it; its plane, texture and video are not made (a huge
+// picture or video would cost its whole set-up for nothing), while its timing
+// goes on as if it had been shown.
+void ShowSprinkle(Impl& d, TqzSlideClass& e, const TAlbumInfoRcd& h, int i, std::int32_t elapsed, bool playSounds,
+                  bool unseen)
 {
     TqzAniTms& ani = d.Anis[static_cast<std::size_t>(i)];
     TSprinkleRcd& r = d.Layers[static_cast<std::size_t>(i)];
@@ -109,7 +114,7 @@ void ShowSprinkle(Impl& d, TqzSlideClass& e, const TAlbumInfoRcd& h, int i, std:
         }
     const int subLayer = std::clamp(r.LayerID, 0, MiddleSubLayerCount - 1);
     const std::uint8_t alpha = OpacityAlpha(r.Alpha);
-    if (!e.CreateSprinkle(ani.TexFile, i, 1, ani.TexWidth, ani.TexHeight, ani.PicWidth, ani.PicHeight,
+    if (!(unseen && !scene) && !e.CreateSprinkle(ani.TexFile, i, 1, ani.TexWidth, ani.TexHeight, ani.PicWidth, ani.PicHeight,
                           std::max(1, r.ImgW), std::max(1, r.ImgH), std::max(1, ani.FrameCount), ani.Bpp, r.Type,
                           r.SrcMode, r.DstMode, false, r.XRcSpeed, r.YRcSpeed, r.ZRcSpeed, subLayer, ani.Delays,
                           ani.VideoMask.IsEmpty() ? nullptr : &ani.VideoMask, r.isVideo != 0, ani.VideoFile, alpha) &&
@@ -248,6 +253,30 @@ bool PhotoTrigger(int mode, int photoIndex, bool hiding, bool shown)
     return p == photoIndex && (mode % 2 == 0 ? shown : hiding);
 }
 
+// Whether the layer's disappear trigger is due in this step.
+bool HideDue(const TSprinkleRcd& r, std::int32_t elapsed, int photoIndex, bool photoHiding, bool photoShown)
+{
+    switch (r.HideTime) {
+    case 0:
+        return elapsed == 0;
+    case 1:
+        return r.HideTimeValue < 0 || elapsed >= r.HideTimeValue;
+    default:
+        return PhotoTrigger(r.HideTime, photoIndex, photoHiding, photoShown);
+    }
+}
+
+// Whether a layer that appears in this step disappears in it too, at once:
+// its disappear trigger is due already (showing it moves no trigger: no
+// automatic end, no end counted from its appearance) and it leaves without a
+// motion.
+bool GoneInTheSameStep(const TSprinkleRcd& r, std::int32_t elapsed, int photoIndex, bool photoHiding,
+                       bool photoShown)
+{
+    return r.HideEff == 0 && !r.AutoHide && !(r.HideRelative && r.HideDelay < 0)
+           && HideDue(r, elapsed, photoIndex, photoHiding, photoShown);
+}
+
 void FireSceneEvents(Impl& d, TqzSlideClass& e, const TAlbumInfoRcd& h, std::int32_t elapsed, int photoIndex,
                      bool hiding, bool shown)
 {
@@ -325,14 +354,15 @@ void CheckSprinkles(Impl& d, TqzSlideClass& e, const TAlbumInfoRcd& h, std::int3
     FireSceneEvents(d, e, h, elapsed, photoIndex, photoHiding, photoShown);
     for (int i = 0; i < static_cast<int>(d.Layers.size()); ++i) {
         TSprinkleRcd& r = d.Layers[static_cast<std::size_t>(i)];
+        const bool unseen = GoneInTheSameStep(r, elapsed, photoIndex, photoHiding, photoShown);
         switch (r.ShowTime) {
         case 0:
             if (elapsed == 0)
-                ShowSprinkle(d, e, h, i, elapsed, playSounds);
+                ShowSprinkle(d, e, h, i, elapsed, playSounds, unseen);
             break;
         case 1:
             if (r.ShowTimeValue < 0 || elapsed >= r.ShowTimeValue) {
-                ShowSprinkle(d, e, h, i, elapsed, playSounds);
+                ShowSprinkle(d, e, h, i, elapsed, playSounds, unseen);
                 if (r.ShowRelative && r.ShowDelay < 0)
                     r.ShowTime = r.ShowEvent;
             }
@@ -343,25 +373,13 @@ void CheckSprinkles(Impl& d, TqzSlideClass& e, const TAlbumInfoRcd& h, std::int3
                     r.ShowTime = 1;
                     r.ShowTimeValue = elapsed - r.ShowDelay;
                 } else {
-                    ShowSprinkle(d, e, h, i, elapsed, playSounds);
+                    ShowSprinkle(d, e, h, i, elapsed, playSounds, unseen);
                 }
             }
             break;
         }
-        switch (r.HideTime) {
-        case 0:
-            if (elapsed == 0)
-                HideSprinkle(d, e, i, elapsed);
-            break;
-        case 1:
-            if (r.HideTimeValue < 0 || elapsed >= r.HideTimeValue)
-                HideSprinkle(d, e, i, elapsed);
-            break;
-        default:
-            if (PhotoTrigger(r.HideTime, photoIndex, photoHiding, photoShown))
-                HideSprinkle(d, e, i, elapsed);
-            break;
-        }
+        if (HideDue(r, elapsed, photoIndex, photoHiding, photoShown))
+            HideSprinkle(d, e, i, elapsed);
         if (d.Anis[static_cast<std::size_t>(i)].State == 2)
             FreeSprinkle(d, e, i, elapsed);
     }

@@ -8,6 +8,7 @@
 #include "gl/BackgroundLayer.h"
 #include "gl/FloatingObjects.h"
 #include "gl/SceneBackground.h"
+#include "gl/TextureCache.h"
 #include "gl/kdOpenGLPlot.h"
 #include "gl/qzSlideClass.h"
 #include "imaging/Resample.h"
@@ -394,6 +395,59 @@ TEST_F(AlbumPlayPathsTest, FollowUpAndPlayOnceLayers)
         const std::vector<bool> shown = LayerShownAt(c.Times);
         for (std::size_t i = 0; i < c.Times.size(); ++i)
             EXPECT_EQ(shown[i], c.Shown[i]) << c.Times[i] << " ms";
+    }
+}
+
+// A layer that appears and leaves without an exit motion in the same step is
+// never drawn: no plane, texture or video of it is made, however often its
+// triggers come round, while one leaving with a fade is made and seen.
+TEST_F(AlbumPlayPathsTest, ALayerLeavingAtOnceInTheStepItAppearsMakesNoTexture)
+{
+    const QString video = dir + QStringLiteral("/yellow.qzv");
+    ASSERT_TRUE(WriteTestFile(video, QzvOfFrames({SolidColorJpeg(40, 30, Yellow)}, QSize(40, 30), 25)));
+    const int photo1Appears = 2 + 2 * 1;
+    struct Case {
+        const char* Name;
+        bool Video;
+        int ShowTime;
+        int HideTime;
+        int HideEff;
+        bool Made;
+    };
+    const Case cases[] = {
+        {"a picture shown and hidden at the start", false, TimingAtStart, TimingAtStart, 0, false},
+        {"a video shown and hidden at the start", true, TimingAtStart, TimingAtStart, 0, false},
+        {"a picture shown and hidden as photo 1 appears", false, photo1Appears, photo1Appears, 0, false},
+        {"a video shown at the start, fading out at once", true, TimingAtStart, TimingAtStart, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        doc = TEnhancedDocument();
+        SetPhotos(3);
+        TSprinkleEntry layer = YellowLayer();
+        if (c.Video) {
+            layer.Rcd.Ext.Set(SprinkleExt(video));
+            layer.Rcd.Size = static_cast<std::int32_t>(QFileInfo(video).size());
+            layer.Caption = video;
+        }
+        layer.Rcd.ShowTime = c.ShowTime;
+        layer.Rcd.HideTime = c.HideTime;
+        layer.Rcd.HideEff = c.HideEff;
+        layer.Rcd.HideEffTM = 2000;
+        ASSERT_TRUE(doc.AddLayer(layer));
+        RenderedAlbum album;
+        ASSERT_TRUE(album.Open(WriteAlbum([](TAlbumInfoRcd& h) { h.WindowMargin = 0; })));
+        int most = 0;
+        bool seen = false;
+        for (int ms = 0; ms <= 3000; ms += 100) {
+            Bitmap frame;
+            ASSERT_TRUE(album.FrameAt(ms, frame));
+            const TqzTextureCache* cache = album.Renderer.Engine()->TextureCache();
+            most = std::max(most, cache ? cache->TexCacheCount : 0);
+            seen = seen || PixelNear(frame, 20, 15, Yellow, 40);
+        }
+        EXPECT_EQ(most > 0, c.Made);
+        EXPECT_EQ(seen, c.Made);
     }
 }
 
