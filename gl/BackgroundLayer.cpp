@@ -26,11 +26,17 @@ void CopyPixels(const Bitmap& src, Bitmap& dst, int dx, int dy, int w, int h)
     const int sb = src.BytesPerPixel();
     const int db = dst.BytesPerPixel();
     const bool alpha = sb == 4 && db == 4;
+    // Pixels of the same layout go row by row as they are.
+    const bool same = sb == db && (sb == 3 || sb == 4);
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* s = src.ScanLine(y);
         std::uint8_t* d = dst.ScanLine(dy + y);
         if (!s || !d)
             return;
+        if (same) {
+            std::memcpy(d + static_cast<std::size_t>(dx) * db, s, static_cast<std::size_t>(w) * sb);
+            continue;
+        }
         for (int x = 0; x < w; ++x) {
             const std::uint8_t* sp = s + x * sb;
             std::uint8_t* dp = d + (dx + x) * db;
@@ -60,9 +66,15 @@ bool MakeCanvas(int w, int h, bool alpha, TColor fill, Bitmap& canvas)
     canvas = Bitmap(BackCanvasSide(w), BackCanvasSide(h), alpha ? PixelFormat::pf32bit : PixelFormat::pf24bit);
     if (canvas.IsEmpty())
         return false;
+    // The first row is filled pixel by pixel, the others are copies of it.
+    const std::uint8_t* first = canvas.ScanLine(0);
+    const int bytes = canvas.BytesPerPixel();
     for (int y = 0; y < canvas.Height(); ++y) {
         std::uint8_t* row = canvas.ScanLine(y);
-        const int bytes = canvas.BytesPerPixel();
+        if (y > 0) {
+            std::memcpy(row, first, static_cast<std::size_t>(canvas.Width()) * bytes);
+            continue;
+        }
         for (int x = 0; x < canvas.Width(); ++x) {
             row[x * bytes] = static_cast<std::uint8_t>(ColorBlue(fill));
             row[x * bytes + 1] = static_cast<std::uint8_t>(ColorGreen(fill));
@@ -254,11 +266,17 @@ bool TqzBackgroundLayer::SetBackgroundBitmap(const Bitmap& picture)
     const int w = std::min(colour.Width(), BackCanvasLimit);
     const int h = std::min(colour.Height(), BackCanvasLimit);
     Bitmap canvas;
-    if (!MakeCanvas(w, h, alpha, 0, canvas)) {
-        ErrorText = QStringLiteral("Not enough memory for the background picture.");
-        return false;
+    if (w == colour.Width() && h == colour.Height() && w == BackCanvasSide(w) && h == BackCanvasSide(h)
+        && (colour.Format() == PixelFormat::pf24bit || alpha)) {
+        // A picture that fills its canvas exactly is the canvas.
+        canvas = colour;
+    } else {
+        if (!MakeCanvas(w, h, alpha, 0, canvas)) {
+            ErrorText = QStringLiteral("Not enough memory for the background picture.");
+            return false;
+        }
+        CopyPixels(colour, canvas, 0, 0, w, h);
     }
-    CopyPixels(colour, canvas, 0, 0, w, h);
     if (!StoreBackgroundFrames(canvas, w, h, {0}, {QPoint(0, 0)}, 1))
         return false;
     // A small picture is kept for the repeating plane of a tiled background.
@@ -414,9 +432,18 @@ bool TqzBackgroundLayer::StoreBackgroundFrames(Bitmap& sheet, int frameWidth, in
         if (engine_.BackTextures.empty())
             engine_.BackTextures.push_back(0);
         GLuint texId = 0;
-        const bool staged = layer.LoadTextureBitmap(sheet);
-        const bool made = staged && layer.MakeTexture(texId, false);
-        layer.ReleasePixels();
+        bool made = false;
+        if (IsTextureSide(sheet.Width()) && IsTextureSide(sheet.Height()) && sheet.Width() <= MaxTextureSize
+            && sheet.Height() <= MaxTextureSize
+            && (sheet.Format() == PixelFormat::pf24bit || sheet.Format() == PixelFormat::pf32bit)) {
+            // A sheet the texture takes as it is goes up row by row: no
+            // second copy of a canvas of up to 4,096 pixels a side is staged.
+            made = layer.MakeTextureFromRows(texId, sheet, sheet.Width(), sheet.Height());
+        } else {
+            const bool staged = layer.LoadTextureBitmap(sheet);
+            made = staged && layer.MakeTexture(texId, false);
+            layer.ReleasePixels();
+        }
         engine_.BackTextures[0] = made ? texId : 0;
         engine_.BackType = 5;
         if (!made) {

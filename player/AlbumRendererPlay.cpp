@@ -98,8 +98,12 @@ bool IsVideoExtension(const QString& ext)
 // Opens a video whose first frame becomes the background picture, stretched
 // over the view or not; false (and the reader closed) when it cannot be opened
 // or read. Its frames are read only as far as the background draws them.
-bool OpenBackgroundVideo(TqzSlideClass& engine, TqzVideoReader& reader, const QString& fileName, bool stretched)
+// shownKey names the picture now on the background, so that the same frame
+// given again is not written a second time.
+bool OpenBackgroundVideo(TqzSlideClass& engine, TqzVideoReader& reader, const QString& fileName, bool stretched,
+                         qint64& shownKey)
 {
+    shownKey = 0;
     reader.CutFrameSide = BackCanvasLimit;
     reader.CutFrameCover = stretched ? QSize(engine.RenderWidth, engine.RenderHeight) : QSize();
     if (fileName.isEmpty() || !reader.Open(fileName))
@@ -109,6 +113,7 @@ bool OpenBackgroundVideo(TqzSlideClass& engine, TqzVideoReader& reader, const QS
         reader.Close();
         return false;
     }
+    shownKey = reader.FrameBitmap.Image().cacheKey();
     return true;
 }
 
@@ -398,10 +403,9 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
         // the header names), holding its last frame unless a 3D scene plays
         // over it.
         d.StartVideo = std::make_unique<TqzVideoReader>();
-        d.VideoFrameKey = 0;
         if (OpenBackgroundVideo(e, *d.StartVideo,
                                 d.StartAnimFile.isEmpty() ? header_.StartAnimFile.Get() : d.StartAnimFile,
-                                startBackType == 4)) {
+                                startBackType == 4, d.VideoFrameKey)) {
             if (!header_.StartAnimHasScene)
                 d.StartVideo->SetLoop(true);
             d.StartAnimMs = std::max(0, d.StartVideo->TimeLength);
@@ -519,7 +523,7 @@ void TAlbumRenderer::StartAlbum()
         d_->BackVideo = std::make_unique<TqzVideoReader>();
         if (!OpenBackgroundVideo(e, *d_->BackVideo,
                                  d_->BackVideoFile.isEmpty() ? h.BackPictureFile.Get() : d_->BackVideoFile,
-                                 h.BackgroundType == 4))
+                                 h.BackgroundType == 4, d_->VideoFrameKey))
             d_->BackVideo.reset();
     } else if (h.BackgroundType >= 3 && h.ShowBackPicture && d_->Sections.Background.Size > 0) {
         QByteArray bytes;

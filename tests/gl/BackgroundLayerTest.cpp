@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 constexpr int FrameW = 160;
@@ -314,4 +317,72 @@ TEST_F(BackgroundLayerTest, ReplacedPicturesGiveTheirTexturesBack)
     EXPECT_EQ(engine.BackTextures[0], 0u);
     GlCurrentGuard guard(target);
     EXPECT_FALSE(glIsTexture(second));
+}
+
+// Whatever way a picture or sheet reaches the background texture (shared
+// when it fills its canvas, copied onto a larger canvas, uploaded row by row
+// or staged whole), the texture holds what the plain way gives: a canvas of
+// the layer's sides, zero bytes, the picture's colour bytes (and alpha at 32
+// bits) at its top left, cut at the canvas limit.
+TEST_F(BackgroundLayerTest, TheTextureHoldsThePictureOnItsCanvasWhateverItsLayout)
+{
+    struct Case {
+        const char* Name;
+        int W, H;
+        PixelFormat Format;
+        int FrameW;   // 0: one picture, else a sheet of square frames
+    };
+    const Case cases[] = {
+        {"24-bit filling its canvas", 128, 64, PixelFormat::pf24bit, 0},
+        {"24-bit on a larger canvas", 100, 30, PixelFormat::pf24bit, 0},
+        {"32-bit filling its canvas", 64, 256, PixelFormat::pf32bit, 0},
+        {"32-bit on a larger canvas", 70, 65, PixelFormat::pf32bit, 0},
+        {"8-bit grey filling its canvas", 64, 64, PixelFormat::pf8bit, 0},
+        {"cut at the canvas limit", BackCanvasLimit + 37, 64, PixelFormat::pf24bit, 0},
+        {"sheet filling its canvas", 256, 128, PixelFormat::pf24bit, 64},
+        {"sheet on a larger canvas", 150, 100, PixelFormat::pf32bit, 50},
+    };
+    std::uint32_t seed = 12345;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Bitmap picture(c.W, c.H, c.Format);
+        for (int y = 0; y < c.H; ++y) {
+            std::uint8_t* row = picture.ScanLine(y);
+            for (int x = 0; x < c.W * picture.BytesPerPixel(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                row[x] = static_cast<std::uint8_t>(seed >> 24);
+            }
+        }
+        ASSERT_TRUE(c.FrameW == 0 ? engine.SetBackgroundBitmap(picture)
+                                  : engine.SetBackgroundFrames(picture, c.FrameW, c.FrameW, {100}))
+            << layer.ErrorText.toStdString();
+        const bool alpha = c.Format == PixelFormat::pf32bit;
+        const int bytes = alpha ? 4 : 3;
+        const int shownW = std::min(c.W, BackCanvasLimit);
+        const int canvasW = BackCanvasSide(shownW), canvasH = BackCanvasSide(c.H);
+        ASSERT_EQ(engine.SheetWidth, canvasW);
+        ASSERT_EQ(engine.SheetHeight, canvasH);
+        // The plain way: rows bottom first, as the texture holds them.
+        std::vector<std::uint8_t> expected(static_cast<std::size_t>(canvasW) * canvasH * bytes, 0);
+        for (int y = 0; y < c.H; ++y) {
+            std::uint8_t* out = expected.data() + static_cast<std::size_t>(canvasH - 1 - y) * canvasW * bytes;
+            for (int x = 0; x < shownW; ++x) {
+                if (c.Format == PixelFormat::pf8bit) {
+                    const QRgb grey = picture.Palette()[picture.ScanLine(y)[x]];
+                    out[x * 3] = static_cast<std::uint8_t>(qBlue(grey));
+                    out[x * 3 + 1] = static_cast<std::uint8_t>(qGreen(grey));
+                    out[x * 3 + 2] = static_cast<std::uint8_t>(qRed(grey));
+                } else {
+                    std::memcpy(out + x * bytes, picture.ScanLine(y) + x * bytes, static_cast<std::size_t>(bytes));
+                }
+            }
+        }
+        GlCurrentGuard guard(target);
+        ASSERT_TRUE(guard.IsCurrent());
+        std::vector<std::uint8_t> held(expected.size(), 0xA5);
+        glBindTexture(GL_TEXTURE_2D, engine.BackTextures[0]);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, alpha ? GL_BGRA : GL_BGR, GL_UNSIGNED_BYTE, held.data());
+        EXPECT_TRUE(held == expected);
+    }
 }

@@ -1012,14 +1012,24 @@ TEST_F(AlbumPlayPathsTest, PicturesOnTheBackgroundCanvasAreDecodedAsFarAsItDraws
 // background's canvas is read only as far as the canvas holds each frame, and
 // plays: the canvas holds each frame due, byte for byte as its whole decode
 // (stretched over the window, frames 64 pixels high are drawn larger than
-// stored, so no smaller).
+// stored, so no smaller). A frame of the same bytes as the one before it
+// (the video's second) is not written onto the canvas again.
 TEST_F(AlbumPlayPathsTest, VideosOnTheBackgroundCanvasPlayTheirFramesAsFarAsItHoldsThem)
 {
     std::vector<QByteArray> jpegs;
     for (int i = 0; i < 3; ++i)
         jpegs.push_back(ShiftedPhotoLikeJpeg(4160, 64, 37 * i));
     const QString video = dir + QStringLiteral("/frames.qzv");
-    ASSERT_TRUE(WriteTestFile(video, QzvOfFrames(jpegs, QSize(4160, 64), 5)));
+    ASSERT_TRUE(WriteTestFile(video, QzvOfFrames({jpegs[0], jpegs[0], jpegs[1], jpegs[2]}, QSize(4160, 64), 5)));
+    // Five frames a second: frame k is due from 200 k ms of the part's own
+    // time. The writes are counted from the video's opening, which writes
+    // its first frame.
+    struct Step {
+        int Ms;
+        std::size_t Jpeg;
+        std::uint64_t Writes;
+    };
+    const Step steps[] = {{20, 0, 0}, {220, 0, 0}, {420, 1, 1}, {620, 2, 2}};
     for (const CanvasPlace place : {CanvasPlace::Start, CanvasPlace::Background}) {
         SCOPED_TRACE(place == CanvasPlace::Start ? "a start animation" : "a background video");
         settings.Ck7 = false;
@@ -1032,12 +1042,14 @@ TEST_F(AlbumPlayPathsTest, VideosOnTheBackgroundCanvasPlayTheirFramesAsFarAsItHo
         ASSERT_TRUE(renderer.Load(WriteAlbum({}, 0), albumdata::WriteMode::Package)) << renderer.Reason.toStdString();
         ASSERT_TRUE(target.Create(renderer.WindowWidth(), renderer.WindowHeight()));
         ASSERT_TRUE(renderer.SetUp(target)) << renderer.ErrorText.toStdString();
-        // Five frames a second: frame i is due from 200 i ms of the part's own time.
-        for (int i = 0; i < 3; ++i) {
-            SCOPED_TRACE(i);
-            ASSERT_TRUE(renderer.RenderFrameAt(200 * i + 20)) << renderer.ErrorText.toStdString();
-            EXPECT_TRUE(HoldsTheTopLeftOf(BackgroundCanvas(*renderer.Engine(), target),
-                                          WholeDecode(jpegs[static_cast<std::size_t>(i)]), QSize(4096, 64)));
+        ASSERT_FALSE(renderer.Engine()->BackTextures.empty());
+        const std::uint64_t opened = TextureWrites(renderer.Engine()->BackTextures[0]);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.Ms);
+            ASSERT_TRUE(renderer.RenderFrameAt(step.Ms)) << renderer.ErrorText.toStdString();
+            EXPECT_TRUE(HoldsTheTopLeftOf(BackgroundCanvas(*renderer.Engine(), target), WholeDecode(jpegs[step.Jpeg]),
+                                          QSize(4096, 64)));
+            EXPECT_EQ(TextureWrites(renderer.Engine()->BackTextures[0]), opened + step.Writes);
         }
     }
 }
