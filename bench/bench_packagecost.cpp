@@ -22,7 +22,11 @@
 //   qzv-start        a QZV start animation of 30 such frames
 //   qzv-background   a QZV background video of 30 such frames
 //   photo            the album's photo (its frame header in the package
-//                    announcing the JPEG's size)
+//                    announcing the JPEG's size); measured a second time
+//                    against the same package around an ordinary photo of
+//                    the window's size (the wizard's writer stores every
+//                    photo at most at that size), which the player draws
+//                    over the same area from a texture of the same size
 #include "album/AlbumModel.h"
 #include "enhanced/AlbumDataWriter.h"
 #include "enhanced/AlbumVideoExport.h"
@@ -293,6 +297,51 @@ bool PackageAroundPicture(const QString& kind, const QString& jpegFile, const QS
     return file.seek(at + 1) && file.write(size, 4) == 4;
 }
 
+// The package against another, each played in a process of its own.
+bool MeasureAgainst(const QString& package, const QString& reference, const QString& what, const QString& dir,
+                    int index)
+{
+    const TRun run = RenderInChild(package, dir + QStringLiteral("/frames-%1").arg(index));
+    const TRun other = RenderInChild(reference, dir + QStringLiteral("/other-frames-%1").arg(index));
+    const double ratio = other.Ms > 0 ? run.Ms / other.Ms : 0;
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("  against %s: %s in %.0f ms, peak %.0f MB; ratio %.2f (target %.1fx), load %.1f\n",
+                qPrintable(what), other.Ok ? "played" : "FAILED", other.Ms, other.PeakMb, ratio, TargetRatio,
+                load[0]);
+    const bool met = run.Ok && other.Ok && ratio <= TargetRatio && run.PeakMb <= TargetMb;
+    std::printf("  targets %.1fx and %.0f MB: %s\n", TargetRatio, TargetMb, met ? "met" : "MISSED");
+    return met;
+}
+
+// The package of the photo kind around an ordinary JPEG of the window's size
+// (a smooth gradient, every row of it data), as the wizard's writer stores a
+// photo the user adds.
+bool PackageAroundWindowPhoto(const QString& package, const QString& dir)
+{
+    const int w = 800, h = 600;
+    QImage picture(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            picture.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, (x + y) * 255 / (w + h)));
+    JpegImage jpeg;
+    if (!jpeg.Encode(Bitmap::FromQImage(picture, PixelFormat::pf24bit), 90))
+        return false;
+    Photos.resize(1);
+    TPhotoHeader1& photo = Photos[0];
+    photo.Name.Set(QStringLiteral("Photo 1"));
+    photo.Photo = jpeg.Bytes();
+    photo.Width = w;
+    photo.Height = h;
+    PhotoCount = 1;
+    TEnhancedDocument document;
+    document.SetPhotos({photo.Name.Get()});
+    TWizardSettings settings = PackageSettings(w, h);
+    settings.Ck7 = false;
+    settings.CK8 = false;
+    return WritePackage(document, settings, package, dir);
+}
+
 bool Measure(const QString& package, const QString& name, const QString& dir, int index)
 {
     QFile in(package);
@@ -365,6 +414,13 @@ int main(int argc, char** argv)
                 continue;
             }
             allMet = Measure(package, QStringLiteral("%1 around %2").arg(kind, jpeg), dir.path(), index) && allMet;
+            if (kind == QLatin1String("photo")) {
+                const QString ordinary = keep + QStringLiteral("/photo-window-%1.exe").arg(index);
+                allMet = PackageAroundWindowPhoto(ordinary, dir.path())
+                         && MeasureAgainst(package, ordinary, QStringLiteral("an ordinary 800 x 600 photo"),
+                                           dir.path(), index)
+                         && allMet;
+            }
         } else {
             const QString package = QString::fromLocal8Bit(argv[a]);
             allMet = Measure(package, package, dir.path(), index) && allMet;
