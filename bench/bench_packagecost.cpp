@@ -306,9 +306,10 @@ bool MeasureAgainst(const QString& package, const QString& reference, const QStr
     const double ratio = other.Ms > 0 ? run.Ms / other.Ms : 0;
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
-    std::printf("  against %s: %s in %.0f ms, peak %.0f MB; ratio %.2f (target %.1fx), load %.1f\n",
-                qPrintable(what), other.Ok ? "played" : "FAILED", other.Ms, other.PeakMb, ratio, TargetRatio,
-                load[0]);
+    std::printf("  again: %s in %.0f ms, peak %.0f MB; against %s: %s in %.0f ms, peak %.0f MB; ratio %.2f "
+                "(target %.1fx), load %.1f\n",
+                run.Ok ? "played" : "FAILED", run.Ms, run.PeakMb, qPrintable(what), other.Ok ? "played" : "FAILED",
+                other.Ms, other.PeakMb, ratio, TargetRatio, load[0]);
     const bool met = run.Ok && other.Ok && ratio <= TargetRatio && run.PeakMb <= TargetMb;
     std::printf("  targets %.1fx and %.0f MB: %s\n", TargetRatio, TargetMb, met ? "met" : "MISSED");
     return met;
