@@ -203,6 +203,23 @@ bool WriteQzvOf(const QByteArray& jpeg, int count, const QString& file)
     return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
 }
 
+// The album of one photo, the picture as a JPEG.
+bool OnePhotoAlbum(const QImage& picture, TEnhancedDocument& document)
+{
+    JpegImage jpeg;
+    if (!jpeg.Encode(Bitmap::FromQImage(picture, PixelFormat::pf24bit), 90))
+        return false;
+    Photos.resize(1);
+    TPhotoHeader1& photo = Photos[0];
+    photo.Name.Set(QStringLiteral("Photo 1"));
+    photo.Photo = jpeg.Bytes();
+    photo.Width = picture.width();
+    photo.Height = picture.height();
+    PhotoCount = 1;
+    document.SetPhotos({photo.Name.Get()});
+    return true;
+}
+
 // The reference package (one 32 x 24 photo in an 800 x 600 window) with the
 // JPEG in the place kind names (see the usage above).
 bool PackageAroundPicture(const QString& kind, const QString& jpegFile, const QString& package, const QString& dir)
@@ -218,22 +235,11 @@ bool PackageAroundPicture(const QString& kind, const QString& jpegFile, const QS
         std::fprintf(stderr, "%s is no JPEG: %s\n", qPrintable(jpegFile), qPrintable(stored.ErrorText));
         return false;
     }
-    Photos.resize(1);
-    TPhotoHeader1& photo = Photos[0];
-    photo.Name.Set(QStringLiteral("Photo 1"));
-    {
-        QImage picture(32, 24, QImage::Format_RGB888);
-        picture.fill(Qt::darkRed);
-        JpegImage small;
-        if (!small.Encode(Bitmap::FromQImage(picture, PixelFormat::pf24bit), 90))
-            return false;
-        photo.Photo = small.Bytes();
-        photo.Width = 32;
-        photo.Height = 24;
-    }
-    PhotoCount = 1;
+    QImage small(32, 24, QImage::Format_RGB888);
+    small.fill(Qt::darkRed);
     TEnhancedDocument document;
-    document.SetPhotos({photo.Name.Get()});
+    if (!OnePhotoAlbum(small, document))
+        return false;
     TWizardSettings settings = PackageSettings(800, 600);
     settings.Ck7 = false;
     settings.CK8 = false;
@@ -297,19 +303,21 @@ bool PackageAroundPicture(const QString& kind, const QString& jpegFile, const QS
     return file.seek(at + 1) && file.write(size, 4) == 4;
 }
 
-// The package against another, each played in a process of its own.
-bool MeasureAgainst(const QString& package, const QString& reference, const QString& what, const QString& dir,
-                    int index)
+// The package (its line named name) against the reference (named what), each
+// played in a process of its own: their times and peaks, the ratio and
+// whether the targets are met.
+bool PlayAgainst(const QString& name, const QString& package, const QString& reference, const QString& what,
+                 const QString& dir, const QString& tag)
 {
-    const TRun run = RenderInChild(package, dir + QStringLiteral("/frames-%1").arg(index));
-    const TRun other = RenderInChild(reference, dir + QStringLiteral("/other-frames-%1").arg(index));
+    const TRun run = RenderInChild(package, dir + QStringLiteral("/frames-") + tag);
+    const TRun other = RenderInChild(reference, dir + QStringLiteral("/reference-frames-") + tag);
     const double ratio = other.Ms > 0 ? run.Ms / other.Ms : 0;
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
-    std::printf("  again: %s in %.0f ms, peak %.0f MB; against %s: %s in %.0f ms, peak %.0f MB; ratio %.2f "
-                "(target %.1fx), load %.1f\n",
-                run.Ok ? "played" : "FAILED", run.Ms, run.PeakMb, qPrintable(what), other.Ok ? "played" : "FAILED",
-                other.Ms, other.PeakMb, ratio, TargetRatio, load[0]);
+    std::printf("%s: %s in %.0f ms, peak %.0f MB\n", qPrintable(name), run.Ok ? "played" : "FAILED", run.Ms,
+                run.PeakMb);
+    std::printf("  %s: %s in %.0f ms, peak %.0f MB; ratio %.2f (target %.1fx), load %.1f\n", qPrintable(what),
+                other.Ok ? "played" : "FAILED", other.Ms, other.PeakMb, ratio, TargetRatio, load[0]);
     const bool met = run.Ok && other.Ok && ratio <= TargetRatio && run.PeakMb <= TargetMb;
     std::printf("  targets %.1fx and %.0f MB: %s\n", TargetRatio, TargetMb, met ? "met" : "MISSED");
     return met;
@@ -325,18 +333,9 @@ bool PackageAroundWindowPhoto(const QString& package, const QString& dir)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             picture.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, (x + y) * 255 / (w + h)));
-    JpegImage jpeg;
-    if (!jpeg.Encode(Bitmap::FromQImage(picture, PixelFormat::pf24bit), 90))
-        return false;
-    Photos.resize(1);
-    TPhotoHeader1& photo = Photos[0];
-    photo.Name.Set(QStringLiteral("Photo 1"));
-    photo.Photo = jpeg.Bytes();
-    photo.Width = w;
-    photo.Height = h;
-    PhotoCount = 1;
     TEnhancedDocument document;
-    document.SetPhotos({photo.Name.Get()});
+    if (!OnePhotoAlbum(picture, document))
+        return false;
     TWizardSettings settings = PackageSettings(w, h);
     settings.Ck7 = false;
     settings.CK8 = false;
@@ -359,19 +358,9 @@ bool Measure(const QString& package, const QString& name, const QString& dir, in
     out.close();
     QFile::setPermissions(referenceFile, QFile::permissions(package));
 
-    const TRun run = RenderInChild(package, dir + QStringLiteral("/frames-%1").arg(index));
-    const TRun small = RenderInChild(referenceFile, dir + QStringLiteral("/reference-frames-%1").arg(index));
-    const double ratio = small.Ms > 0 ? run.Ms / small.Ms : 0;
-    double load[3] = {0, 0, 0};
-    getloadavg(load, 3);
-    std::printf("%s: %s in %.0f ms, peak %.0f MB\n", qPrintable(name), run.Ok ? "played" : "FAILED", run.Ms,
-                run.PeakMb);
-    std::printf("  reference (%d pictures announcing 32 x 24): %s in %.0f ms, peak %.0f MB; ratio %.2f "
-                "(target %.1fx), load %.1f\n",
-                rewritten, small.Ok ? "played" : "FAILED", small.Ms, small.PeakMb, ratio, TargetRatio, load[0]);
-    const bool met = run.Ok && small.Ok && ratio <= TargetRatio && run.PeakMb <= TargetMb;
-    std::printf("  targets %.1fx and %.0f MB: %s\n", TargetRatio, TargetMb, met ? "met" : "MISSED");
-    return met;
+    return PlayAgainst(name, package, referenceFile,
+                       QStringLiteral("reference (%1 pictures announcing 32 x 24)").arg(rewritten), dir,
+                       QString::number(index));
 }
 
 } // namespace
@@ -418,8 +407,9 @@ int main(int argc, char** argv)
             if (kind == QLatin1String("photo")) {
                 const QString ordinary = keep + QStringLiteral("/photo-window-%1.exe").arg(index);
                 allMet = PackageAroundWindowPhoto(ordinary, dir.path())
-                         && MeasureAgainst(package, ordinary, QStringLiteral("an ordinary 800 x 600 photo"),
-                                           dir.path(), index)
+                         && PlayAgainst(QStringLiteral("photo around %1, played again").arg(jpeg), package,
+                                        ordinary, QStringLiteral("an ordinary 800 x 600 photo"), dir.path(),
+                                        QStringLiteral("%1-ordinary").arg(index))
                          && allMet;
             }
         } else {

@@ -266,8 +266,7 @@ bool TqzBackgroundLayer::SetBackgroundBitmap(const Bitmap& picture)
     const int w = std::min(colour.Width(), BackCanvasLimit);
     const int h = std::min(colour.Height(), BackCanvasLimit);
     Bitmap canvas;
-    if (w == colour.Width() && h == colour.Height() && w == BackCanvasSide(w) && h == BackCanvasSide(h)
-        && (colour.Format() == PixelFormat::pf24bit || alpha)) {
+    if (colour.Width() == BackCanvasSide(w) && colour.Height() == BackCanvasSide(h)) {
         // A picture that fills its canvas exactly is the canvas.
         canvas = colour;
     } else {

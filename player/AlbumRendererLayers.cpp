@@ -87,9 +87,9 @@ int Margin(const Impl& d, const TSprinkleRcd& r, const TAlbumInfoRcd& h)
 }
 
 // unseen: the layer leaves at once in the same step, with no exit motion, so
-// no frame ever draws it; its plane, texture and video are not made (a huge
-// picture or video would cost its whole set-up for nothing), while its timing
-// goes on as if it had been shown.
+// no frame ever draws it; a flat layer's plane, texture and video are not made
+// (a huge picture or video would cost its whole set-up for nothing), while its
+// timing goes on as if it had been shown.
 void ShowSprinkle(Impl& d, TqzSlideClass& e, const TAlbumInfoRcd& h, int i, std::int32_t elapsed, bool playSounds,
                   bool unseen)
 {
@@ -114,11 +114,13 @@ void ShowSprinkle(Impl& d, TqzSlideClass& e, const TAlbumInfoRcd& h, int i, std:
         }
     const int subLayer = std::clamp(r.LayerID, 0, MiddleSubLayerCount - 1);
     const std::uint8_t alpha = OpacityAlpha(r.Alpha);
-    if (!(unseen && !scene) && !e.CreateSprinkle(ani.TexFile, i, 1, ani.TexWidth, ani.TexHeight, ani.PicWidth, ani.PicHeight,
-                          std::max(1, r.ImgW), std::max(1, r.ImgH), std::max(1, ani.FrameCount), ani.Bpp, r.Type,
-                          r.SrcMode, r.DstMode, false, r.XRcSpeed, r.YRcSpeed, r.ZRcSpeed, subLayer, ani.Delays,
-                          ani.VideoMask.IsEmpty() ? nullptr : &ani.VideoMask, r.isVideo != 0, ani.VideoFile, alpha) &&
-        !scene)
+    const bool make = scene || !unseen;
+    if (make
+        && !e.CreateSprinkle(ani.TexFile, i, 1, ani.TexWidth, ani.TexHeight, ani.PicWidth, ani.PicHeight,
+                             std::max(1, r.ImgW), std::max(1, r.ImgH), std::max(1, ani.FrameCount), ani.Bpp, r.Type,
+                             r.SrcMode, r.DstMode, false, r.XRcSpeed, r.YRcSpeed, r.ZRcSpeed, subLayer, ani.Delays,
+                             ani.VideoMask.IsEmpty() ? nullptr : &ani.VideoMask, r.isVideo != 0, ani.VideoFile, alpha)
+        && !scene)
         return;
     // A new plane, at depth 0, drawn after every plane made before it.
     ani.DrawOrder = ++d.ShowSequence;
