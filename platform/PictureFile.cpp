@@ -3,6 +3,7 @@
 #include "platform/BmpStream.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 #include <gif_lib.h>
@@ -16,13 +17,15 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace {
 
-// The most pixels of a TIFF strip or tile held at once: a picture stored in
-// larger strips is refused (as Qt's readers refuse pictures past 256 MB).
-constexpr qint64 MaxTiffBandPixels = qint64(64) << 20;
+// The most bytes a TIFF read holds at once besides the reduced picture:
+// libtiff's decoded strip or tile and the band of pixels made of it. A
+// picture stored in larger strips is refused.
+constexpr qint64 MaxTiffBandBytes = qint64(384) << 20;
 // The most bytes of a WebP file read (libwebp decodes from memory).
 constexpr qint64 MaxWebpFileBytes = qint64(256) << 20;
 
@@ -279,6 +282,60 @@ QString GifReason(int error)
     return text ? QString::fromUtf8(text) + QLatin1Char('.') : QStringLiteral("The GIF data cannot be read.");
 }
 
+// Walks a GIF to its first frame's descriptor, noting the transparent index
+// of a graphic control block before it. screen is where that frame stands:
+// the file's screen, or where the screen is empty (0 pixels wide or high) the
+// frame's own extent from the origin. False and why when there is no frame to
+// show. The size a GIF announces and the size it reads both come from here.
+bool GifFirstFrame(GifFileType* gif, int& transparent, QSize& screen, QString& why)
+{
+    transparent = -1;
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
+            why = GifReason(gif->Error);
+            return false;
+        }
+        if (type == TERMINATE_RECORD_TYPE) {
+            why = NoPictureText();
+            return false;
+        }
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) {
+                why = GifReason(gif->Error);
+                return false;
+            }
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
+                transparent = (block[1] & 1) ? block[4] : -1;
+            while (block) {
+                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) {
+                    why = GifReason(gif->Error);
+                    return false;
+                }
+            }
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE)
+            continue;
+        if (DGifGetImageDesc(gif) == GIF_ERROR) {
+            why = GifReason(gif->Error);
+            return false;
+        }
+        const GifImageDesc& frame = gif->Image;
+        const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+        screen = QSize(gif->SWidth, gif->SHeight);
+        if (screen.isEmpty())
+            screen = QSize(frame.Left + frame.Width, frame.Top + frame.Height);
+        if (!colours || frame.Width <= 0 || frame.Height <= 0 || screen.isEmpty()) {
+            why = colours ? NoPictureText() : QStringLiteral("The GIF picture has no colour table.");
+            return false;
+        }
+        return true;
+    }
+}
+
 bool ReadGif(QFile& file, const PictureReduction& reductionFor, QImage& picture, QString& why, QSize* stored,
              QSizeF& covered)
 {
@@ -290,102 +347,75 @@ bool ReadGif(QFile& file, const PictureReduction& reductionFor, QImage& picture,
     }
     const auto close = [&] { DGifCloseFile(gif, &error); };
     int transparent = -1;
-    for (;;) {
-        GifRecordType type = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
-            why = GifReason(gif->Error);
-            close();
-            return false;
-        }
-        if (type == TERMINATE_RECORD_TYPE) {
-            why = NoPictureText();
-            close();
-            return false;
-        }
-        if (type == EXTENSION_RECORD_TYPE) {
-            int code = 0;
-            GifByteType* block = nullptr;
-            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) {
-                why = GifReason(gif->Error);
-                close();
-                return false;
-            }
-            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
-                transparent = (block[1] & 1) ? block[4] : -1;
-            while (block) {
-                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) {
-                    why = GifReason(gif->Error);
-                    close();
-                    return false;
-                }
-            }
-            continue;
-        }
-        if (type != IMAGE_DESC_RECORD_TYPE)
-            continue;
-        if (DGifGetImageDesc(gif) == GIF_ERROR) {
-            why = GifReason(gif->Error);
-            close();
-            return false;
-        }
-        const GifImageDesc& frame = gif->Image;
-        const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-        QSize screen(gif->SWidth, gif->SHeight);
-        if (screen.isEmpty())
-            screen = QSize(frame.Left + frame.Width, frame.Top + frame.Height);
-        if (stored)
-            *stored = screen;
-        if (!colours || frame.Width <= 0 || frame.Height <= 0 || screen.isEmpty()) {
-            why = colours ? NoPictureText() : QStringLiteral("The GIF picture has no colour table.");
-            close();
-            return false;
-        }
-        BoxReducer reducer(screen, ReductionOf(reductionFor, screen), !frame.Interlace, true);
-        if (!reducer.Start(why)) {
-            close();
-            return false;
-        }
-        std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
-        std::vector<QRgb> pixels(static_cast<std::size_t>(frame.Width));
-        // The rows of an interlaced frame come in four passes.
-        static constexpr int PassStart[4] = {0, 4, 2, 1};
-        static constexpr int PassStep[4] = {8, 8, 4, 2};
-        int pass = 0, row = 0;
-        for (int i = 0; i < frame.Height; ++i) {
-            if (frame.Interlace) {
-                while (pass < 4 && PassStart[pass] + row * PassStep[pass] >= frame.Height) {
-                    ++pass;
-                    row = 0;
-                }
-            }
-            const int y = frame.Interlace ? PassStart[pass] + row++ * PassStep[pass] : i;
-            if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) {
-                why = GifReason(gif->Error);
-                close();
-                return false;
-            }
-            for (int x = 0; x < frame.Width; ++x) {
-                const int index = line[std::size_t(x)];
-                if (index == transparent || index >= colours->ColorCount) {
-                    pixels[std::size_t(x)] = 0;
-                } else {
-                    const GifColorType& c = colours->Colors[index];
-                    pixels[std::size_t(x)] = qRgb(c.Red, c.Green, c.Blue);
-                }
-            }
-            reducer.Add(frame.Top + y, frame.Left, 1, pixels.data(), frame.Width);
-        }
-        covered = reducer.Covered();
-        picture = reducer.Finish();
+    QSize screen;
+    if (!GifFirstFrame(gif, transparent, screen, why)) {
         close();
-        return true;
+        return false;
     }
+    if (stored)
+        *stored = screen;
+    const GifImageDesc& frame = gif->Image;
+    const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+    BoxReducer reducer(screen, ReductionOf(reductionFor, screen), !frame.Interlace, true);
+    if (!reducer.Start(why)) {
+        close();
+        return false;
+    }
+    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
+    std::vector<QRgb> pixels(static_cast<std::size_t>(frame.Width));
+    // The rows of an interlaced frame come in four passes.
+    static constexpr int PassStart[4] = {0, 4, 2, 1};
+    static constexpr int PassStep[4] = {8, 8, 4, 2};
+    int pass = 0, row = 0;
+    for (int i = 0; i < frame.Height; ++i) {
+        if (frame.Interlace) {
+            while (pass < 4 && PassStart[pass] + row * PassStep[pass] >= frame.Height) {
+                ++pass;
+                row = 0;
+            }
+        }
+        const int y = frame.Interlace ? PassStart[pass] + row++ * PassStep[pass] : i;
+        if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) {
+            why = GifReason(gif->Error);
+            close();
+            return false;
+        }
+        for (int x = 0; x < frame.Width; ++x) {
+            const int index = line[std::size_t(x)];
+            if (index == transparent || index >= colours->ColorCount) {
+                pixels[std::size_t(x)] = 0;
+            } else {
+                const GifColorType& c = colours->Colors[index];
+                pixels[std::size_t(x)] = qRgb(c.Red, c.Green, c.Blue);
+            }
+        }
+        reducer.Add(frame.Top + y, frame.Left, 1, pixels.data(), frame.Width);
+    }
+    covered = reducer.Covered();
+    picture = reducer.Finish();
+    close();
+    return true;
 }
 
 // ---- TIFF through libtiff: the first page ------------------------------------
+//
+// A page libtiff's RGBA reader takes is read by that reader in one pass, the
+// very calls of its whole decode (TIFFReadRGBAImageOriented, stopping at the
+// first strip that does not decode): only the pixels it puts go elsewhere, a
+// strip (or a row of tiles) at a time into the reducer. Where that stops at a
+// strip libtiff only warned about (a fax whose data ends early, which its
+// decoder fills), the page is read again going on past such strips, and is
+// shown so when libtiff reports no error on the way. A page that reader
+// refuses but whose samples are plain numbers (grey, RGB or CMYK of up to 16
+// bits or of 32, or 32-bit floating point) is read strip by strip here and
+// scaled to 8 bits from its full range. Before any pixel is read, each strip
+// the read takes must be able to hold its rows, and the file all of them: a
+// few bytes announcing a huge page cost what they hold.
 
 struct TiffMessages {
-    QString Error;
+    QString Error;   // the first error libtiff reported
+    bool Erred = false;
+    bool Warned = false;
 };
 
 int TiffError(TIFF*, void* user, const char*, const char* format, va_list args)
@@ -396,11 +426,13 @@ int TiffError(TIFF*, void* user, const char*, const char* format, va_list args)
         std::vsnprintf(text, sizeof text, format, args);
         messages->Error = QString::fromUtf8(text);
     }
+    messages->Erred = true;
     return 1;
 }
 
-int TiffWarning(TIFF*, void*, const char*, const char*, va_list)
+int TiffWarning(TIFF*, void* user, const char*, const char*, va_list)
 {
+    static_cast<TiffMessages*>(user)->Warned = true;
     return 1;
 }
 
@@ -424,79 +456,618 @@ TIFF* OpenTiff(const QString& fileName, TiffMessages& messages)
     return tiff;
 }
 
+// How libtiff lays a page stored in an orientation when asked for the top-left
+// origin: it mirrors, it never turns.
+struct TiffFlip {
+    bool Mirrored = false;     // left and right swapped
+    bool UpsideDown = false;   // top and bottom swapped
+};
+
+TiffFlip FlipOf(std::uint16_t orientation)
+{
+    switch (orientation) {
+    case ORIENTATION_TOPRIGHT:
+    case ORIENTATION_RIGHTTOP:
+        return {true, false};
+    case ORIENTATION_BOTRIGHT:
+    case ORIENTATION_RIGHTBOT:
+        return {true, true};
+    case ORIENTATION_BOTLEFT:
+    case ORIENTATION_LEFTBOT:
+        return {false, true};
+    default:
+        return {};
+    }
+}
+
+// The most bytes a codec can make of one byte it stores, with room to spare.
+std::uint64_t MostBytesPerStoredByte(std::uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 64;     // two bytes repeat one 128 times
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        return 1032;   // a match of 258 bytes takes two bits or more
+    case COMPRESSION_LZW:
+        return 5120;   // a code of 9 bits or more gives one string of the code table
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG:
+        return 2048;   // each 8 x 8 block takes a bit or more, its colour shared by at most 16 blocks
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+        return 16384;  // a blank row takes a bit: blank rows of 16,384 pixels, eight a byte
+    default:
+        return 32768;
+    }
+}
+
+// How a TIFF page is read, decided from its tags before any pixel is read.
+struct TiffPage {
+    QSize Size;
+    TiffFlip Flip;
+    bool Rgba = false;             // libtiff's RGBA reader takes it
+    bool Tiled = false;
+    int BandRows = 1;              // the rows of a strip, or of a row of tiles
+    int PieceWidth = 1;            // the pixels across a strip or a tile
+    bool Separate = false;         // each sample in planes of its own
+    std::vector<std::uint16_t> Planes;   // the planes the read takes
+    // The samples read here where the RGBA reader refuses the page:
+    int Colours = 0;               // 1 grey, 3 RGB, 4 CMYK
+    int Bits = 0;
+    bool Float = false;
+    bool MinIsWhite = false;
+    int Alpha = 0;                 // EXTRASAMPLE_ASSOCALPHA, EXTRASAMPLE_UNASSALPHA or 0
+    int PerPixel = 1;              // the samples one pixel stores in a plane
+};
+
+// The page's samples where the RGBA reader refuses it: grey, RGB or CMYK of
+// unsigned integers of 1 to 16 bits or of 32, or 32-bit floating point, with
+// an alpha sample or not. False for any other layout.
+bool PlainSamplesOf(TIFF* tiff, TiffPage& page)
+{
+    std::uint16_t photometric = 0, bits = 0, format = 0, samples = 0, planar = 0, inkset = 0, extras = 0;
+    std::uint16_t* extra = nullptr;
+    if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric))
+        return false;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inkset);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extras, &extra);
+    switch (photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+        page.Colours = 1;
+        break;
+    case PHOTOMETRIC_RGB:
+        page.Colours = 3;
+        break;
+    case PHOTOMETRIC_SEPARATED:
+        if (inkset != INKSET_CMYK)
+            return false;
+        page.Colours = 4;
+        break;
+    default:
+        return false;
+    }
+    page.Float = format == SAMPLEFORMAT_IEEEFP;
+    // 24-bit samples are left out: readers differ on their byte order.
+    if (page.Float ? bits != 32 : (format != SAMPLEFORMAT_UINT || bits < 1 || (bits > 16 && bits != 32)))
+        return false;
+    if (samples < page.Colours)
+        return false;
+    page.Bits = bits;
+    page.MinIsWhite = photometric == PHOTOMETRIC_MINISWHITE;
+    // CMYK shows opaque, as libtiff shows 8-bit CMYK.
+    if (page.Colours < 4 && samples > page.Colours && extras >= 1 && extra &&
+        (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA))
+        page.Alpha = extra[0];
+    page.Separate = planar == PLANARCONFIG_SEPARATE && samples > 1;
+    page.PerPixel = page.Separate ? 1 : samples;
+    const int taken = page.Colours + (page.Alpha ? 1 : 0);
+    for (int plane = 0; plane < (page.Separate ? taken : 1); ++plane)
+        page.Planes.push_back(std::uint16_t(plane));
+    return true;
+}
+
+// Whether the strips (or tiles) the read takes can hold the rows they
+// announce, each by the most its codec makes of its bytes, and the file all
+// of them. A strip lying past the end of the file holds nothing.
+bool TiffDataHoldsThePage(TIFF* tiff, const TiffPage& page, std::uint64_t fileSize, QString& why)
+{
+    std::uint16_t compression = COMPRESSION_NONE, across = 1, down = 1;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
+    const std::uint64_t ratio = MostBytesPerStoredByte(compression);
+    // The strips of an old-style JPEG page may share one stream.
+    const bool eachStrip = compression != COMPRESSION_OJPEG;
+    const std::uint64_t scanline = std::uint64_t(TIFFScanlineSize64(tiff));
+    const std::uint64_t width = std::uint64_t(page.Size.width()), height = std::uint64_t(page.Size.height());
+    const std::uint64_t bandRows = std::uint64_t(page.BandRows), pieceWidth = std::uint64_t(page.PieceWidth);
+    const std::uint64_t bands = (height + bandRows - 1) / bandRows, pieces = (width + pieceWidth - 1) / pieceWidth;
+    const QString kind = page.Tiled ? QStringLiteral("Tile") : QStringLiteral("Strip");
+    std::uint64_t total = 0;
+    for (std::uint16_t plane : page.Planes) {
+        for (std::uint64_t band = 0; band < bands; ++band) {
+            const std::uint32_t y = std::uint32_t(band * bandRows);
+            const std::uint64_t rows = std::min(bandRows, height - y);
+            for (std::uint64_t piece = 0; piece < pieces; ++piece) {
+                std::uint32_t index = 0;
+                std::uint64_t needed = 0;
+                if (page.Tiled) {
+                    index = TIFFComputeTile(tiff, std::uint32_t(piece * pieceWidth), y, 0, plane);
+                    needed = std::uint64_t(TIFFTileSize64(tiff));
+                } else {
+                    index = TIFFComputeStrip(tiff, y, plane);
+                    needed = std::uint64_t(TIFFVStripSize64(tiff, std::uint32_t(rows)));
+                    // The RGBA reader asks a strip of subsampled colour for
+                    // whole rows of its blocks, as scanlines, and no more.
+                    if (page.Rgba && !page.Separate) {
+                        const std::uint64_t sub = std::max<std::uint16_t>(down, 1);
+                        needed = std::min(needed, (rows + sub - 1) / sub * sub * scanline);
+                    }
+                }
+                const std::uint64_t offset = TIFFGetStrileOffset(tiff, index);
+                const std::uint64_t count = TIFFGetStrileByteCount(tiff, index);
+                const std::uint64_t held = offset < fileSize ? std::min(count, fileSize - offset) : 0;
+                const std::uint64_t w = page.Tiled ? pieceWidth : width, h = page.Tiled ? bandRows : rows;
+                if (needed == 0) {
+                    why = QStringLiteral("Its %1 x %2 pixels cannot be read.").arg(width).arg(height);
+                    return false;
+                }
+                if (eachStrip && offset >= fileSize) {
+                    why = QStringLiteral("%1 %2 of its picture starts past the end of the file.").arg(kind).arg(index + 1);
+                    return false;
+                }
+                if (eachStrip && held < (needed + ratio - 1) / ratio) {
+                    why = QStringLiteral("%1 %2 of its picture holds %3 bytes, too few for its %4 x %5 pixels.")
+                              .arg(kind).arg(index + 1).arg(held).arg(w).arg(h);
+                    return false;
+                }
+                total += needed;
+                if ((total + ratio - 1) / ratio > fileSize) {
+                    why = QStringLiteral("Its %1 bytes cannot hold the %2 x %3 pixels it announces.")
+                              .arg(fileSize).arg(width).arg(height);
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// Decides how the first page is read: by libtiff's RGBA reader (begun into
+// image, which the caller ends) or by its plain samples; then that it can be
+// held and that the file's data can hold it. False, with the reason, for a
+// page the read would refuse before reading a pixel: the size announced and
+// the size read come from here.
+bool PlanTiffPage(TIFF* tiff, std::uint64_t fileSize, TIFFRGBAImage& image, TiffPage& page, QString& why)
+{
+    std::uint32_t width = 0, height = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    if (width == 0 || height == 0) {
+        why = NoPictureText();
+        return false;
+    }
+    if (width > std::uint32_t(INT32_MAX) || height > std::uint32_t(INT32_MAX)) {
+        why = QStringLiteral("A picture of %1 x %2 pixels cannot be held.").arg(width).arg(height);
+        return false;
+    }
+    page.Size = QSize(int(width), int(height));
+    char reason[1024] = {};
+    page.Rgba = TIFFRGBAImageOK(tiff, reason) && TIFFRGBAImageBegin(&image, tiff, 1, reason);
+    if (!page.Rgba && !PlainSamplesOf(tiff, page)) {
+        why = QString::fromUtf8(reason);
+        if (why.isEmpty())
+            why = QStringLiteral("The TIFF picture cannot be read");
+        if (!why.endsWith(QLatin1Char('.')))
+            why += QLatin1Char('.');
+        return false;
+    }
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+    page.Flip = FlipOf(orientation);
+    page.Tiled = TIFFIsTiled(tiff);
+    std::uint32_t rows = 0, across = width;
+    if (page.Tiled) {
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &across);
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &rows);
+    } else {
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows);
+    }
+    if (rows == 0 || across == 0) {
+        why = QStringLiteral("Its %1 have no size.").arg(page.Tiled ? QStringLiteral("tiles") : QStringLiteral("strips"));
+        return false;
+    }
+    page.BandRows = int(std::min(rows, height));
+    page.PieceWidth = int(std::min<std::uint32_t>(across, INT32_MAX));
+    if (page.Rgba) {
+        page.Separate = !image.isContig;
+        page.Planes = {0};
+        if (page.Separate) {
+            const bool grey = image.photometric == PHOTOMETRIC_MINISWHITE || image.photometric == PHOTOMETRIC_MINISBLACK ||
+                              image.photometric == PHOTOMETRIC_PALETTE;
+            const std::uint16_t colours = grey ? 1 : 3;
+            page.Planes.clear();
+            for (std::uint16_t plane = 0; plane < colours + (image.alpha ? 1 : 0); ++plane)
+                page.Planes.push_back(plane);
+        }
+    }
+    // What the read holds at once: libtiff's decoded strip or tile (one a
+    // plane it takes, four for separate planes read by the RGBA reader) and
+    // the band of pixels on its way to the reducer.
+    const std::uint64_t piece = std::uint64_t(page.Tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff));
+    const std::uint64_t pieces = page.Rgba && page.Separate ? 4 : page.Planes.size();
+    const std::uint64_t bandPixels = std::uint64_t(width) * std::uint64_t(page.BandRows);
+    if (bandPixels > std::uint64_t(MaxTiffBandBytes) / 4 || piece > std::uint64_t(MaxTiffBandBytes) / pieces ||
+        piece * pieces + bandPixels * 4 > std::uint64_t(MaxTiffBandBytes)) {
+        why = QStringLiteral("Its %1 of %2 x %3 pixels are too large to read.")
+                  .arg(page.Tiled ? QStringLiteral("tiles") : QStringLiteral("strips"))
+                  .arg(page.Tiled ? page.PieceWidth : int(width))
+                  .arg(page.BandRows);
+        return false;
+    }
+    return TiffDataHoldsThePage(tiff, page, fileSize, why);
+}
+
+// The pixels of one strip, or of one row of tiles, gathered in libtiff's
+// packing (TIFFGetR ...), premultiplied, then handed to the reducer as
+// libtiff's whole decode lays them: mirrored as the page's orientation asks.
+class TiffBands {
+public:
+    TiffBands(const TiffPage& page, BoxReducer& reducer) : page_(page), reducer_(reducer) {}
+
+    bool Start(QString& why)
+    {
+        try {
+            band_.assign(std::size_t(page_.Size.width()) * std::size_t(page_.BandRows), 0u);
+            pixels_.resize(std::size_t(page_.Size.width()));
+        } catch (const std::bad_alloc&) {
+            why = QStringLiteral("Its strips of %1 x %2 pixels cannot be held.").arg(page_.Size.width()).arg(page_.BandRows);
+            return false;
+        }
+        return true;
+    }
+
+    // Where the w x h pixels at x, y go, w x h in a row stride of the page's
+    // width; the band before is handed on when y starts another. Null when
+    // they do not lie in one band of the page.
+    std::uint32_t* At(int x, int y, int w, int h)
+    {
+        if (x < 0 || y < 0 || w < 0 || h < 0 || x + w > page_.Size.width() || y + h > page_.Size.height() ||
+            h > page_.BandRows)
+            return nullptr;
+        if (y != y_) {
+            Flush();
+            y_ = y;
+            std::fill(band_.begin(), band_.end(), 0u);
+        }
+        rows_ = std::max(rows_, h);
+        return band_.data() + x;
+    }
+
+    void Finish() { Flush(); }
+
+private:
+    void Flush()
+    {
+        const int width = page_.Size.width();
+        for (int r = 0; r < rows_; ++r) {
+            const std::uint32_t* in = band_.data() + std::size_t(r) * std::size_t(width);
+            for (int x = 0; x < width; ++x)
+                pixels_[std::size_t(x)] =
+                    qRgba(int(TIFFGetR(in[x])), int(TIFFGetG(in[x])), int(TIFFGetB(in[x])), int(TIFFGetA(in[x])));
+            const int row = page_.Flip.UpsideDown ? page_.Size.height() - 1 - (y_ + r) : y_ + r;
+            reducer_.Add(row, page_.Flip.Mirrored ? width - 1 : 0, page_.Flip.Mirrored ? -1 : 1, pixels_.data(), width);
+        }
+        rows_ = 0;
+    }
+
+    const TiffPage& page_;
+    BoxReducer& reducer_;
+    std::vector<std::uint32_t> band_;
+    std::vector<QRgb> pixels_;
+    int y_ = -1;
+    int rows_ = 0;
+};
+
+// libtiff's RGBA reader with its put routine taken over: the routine libtiff
+// chose writes into the band, and the band goes to the reducer.
+struct TiffRgbaRead {
+    TIFFRGBAImage Image{};   // first: the put routine is handed this address
+    tileContigRoutine Contig = nullptr;
+    tileSeparateRoutine Separate = nullptr;
+    TiffBands* Bands = nullptr;
+    bool Stray = false;      // a put outside the page's bands
+};
+static_assert(std::is_standard_layout_v<TiffRgbaRead>);
+
+std::uint32_t* RgbaTarget(TIFFRGBAImage* image, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h,
+                          TiffRgbaRead*& read)
+{
+    read = reinterpret_cast<TiffRgbaRead*>(image);
+    std::uint32_t* target = x > INT32_MAX || y > INT32_MAX || w > INT32_MAX || h > INT32_MAX
+                                ? nullptr
+                                : read->Bands->At(int(x), int(y), int(w), int(h));
+    if (!target)
+        read->Stray = true;
+    return target;
+}
+
+void PutContig(TIFFRGBAImage* image, std::uint32_t*, std::uint32_t x, std::uint32_t y, std::uint32_t w,
+               std::uint32_t h, std::int32_t fromskew, std::int32_t, unsigned char* pp)
+{
+    TiffRgbaRead* read = nullptr;
+    if (std::uint32_t* target = RgbaTarget(image, x, y, w, h, read))
+        read->Contig(image, target, x, y, w, h, fromskew, std::int32_t(image->width - w), pp);
+}
+
+void PutSeparate(TIFFRGBAImage* image, std::uint32_t*, std::uint32_t x, std::uint32_t y, std::uint32_t w,
+                 std::uint32_t h, std::int32_t fromskew, std::int32_t, unsigned char* r, unsigned char* g,
+                 unsigned char* b, unsigned char* a)
+{
+    TiffRgbaRead* read = nullptr;
+    if (std::uint32_t* target = RgbaTarget(image, x, y, w, h, read))
+        read->Separate(image, target, x, y, w, h, fromskew, std::int32_t(image->width - w), r, g, b, a);
+}
+
+// pastFailures: strips that do not decode are shown as their decoder left
+// them (libtiff's whole decode not stopping), else the first ends the read.
+bool ReadTiffRgba(TiffRgbaRead& read, const TiffPage& page, BoxReducer& reducer, bool pastFailures,
+                  const TiffMessages& messages, QString& why)
+{
+    TiffBands bands(page, reducer);
+    if (!bands.Start(why))
+        return false;
+    read.Bands = &bands;
+    if (read.Image.isContig) {
+        read.Contig = read.Image.put.contig;
+        read.Image.put.contig = PutContig;
+    } else {
+        read.Separate = read.Image.put.separate;
+        read.Image.put.separate = PutSeparate;
+    }
+    // libtiff is asked for the page's own orientation, so that it mirrors
+    // nothing; the bands are mirrored on their way to the reducer. The raster
+    // it is given is only offset and handed to the put routine, which does not
+    // use it.
+    read.Image.req_orientation = read.Image.orientation;
+    std::uint32_t unused = 0;
+    read.Image.stoponerr = pastFailures ? 0 : 1;
+    const int got = TIFFRGBAImageGet(&read.Image, &unused, std::uint32_t(page.Size.width()),
+                                     std::uint32_t(page.Size.height()));
+    if (!got || read.Stray) {
+        why = read.Stray && got ? QStringLiteral("Its strips do not match the size of its picture.")
+                                : TiffReason(messages, "A strip of its picture cannot be read");
+        return false;
+    }
+    bands.Finish();
+    return true;
+}
+
+// One sample of a row of samples Bits wide, scaled to 0..255 from its full
+// range (floating point from 0..1, clamped).
+int PlainSample(const unsigned char* row, std::uint64_t index, const TiffPage& page)
+{
+    if (page.Float) {
+        float value = 0;
+        std::memcpy(&value, row + index * 4, 4);
+        if (!(value > 0))
+            return 0;
+        return value >= 1 ? 255 : int(value * 255.0f + 0.5f);
+    }
+    std::uint64_t value = 0;
+    switch (page.Bits) {
+    case 8:
+        value = row[index];
+        break;
+    case 16: {
+        std::uint16_t v = 0;
+        std::memcpy(&v, row + index * 2, 2);
+        value = v;
+        break;
+    }
+    case 32: {
+        std::uint32_t v = 0;
+        std::memcpy(&v, row + index * 4, 4);
+        value = v;
+        break;
+    }
+    default: {
+        // Other widths are packed from the first bit of the row on, the
+        // first bit the highest.
+        const std::uint64_t first = index * std::uint64_t(page.Bits);
+        for (int i = 0; i < page.Bits; ++i) {
+            const std::uint64_t bit = first + std::uint64_t(i);
+            value = (value << 1) | ((row[bit / 8] >> (7 - bit % 8)) & 1u);
+        }
+        break;
+    }
+    }
+    const std::uint64_t most = (std::uint64_t(1) << page.Bits) - 1;
+    return int((value * 255 + most / 2) / most);
+}
+
+// The pixel of a page's plain samples, packed as libtiff packs its pixels.
+std::uint32_t PlainPixel(const int* s, const TiffPage& page)
+{
+    int r = s[0], g = s[0], b = s[0], a = 255;
+    if (page.Colours == 4) {
+        // As libtiff shows 8-bit CMYK.
+        const int k = 255 - s[3];
+        r = k * (255 - s[0]) / 255;
+        g = k * (255 - s[1]) / 255;
+        b = k * (255 - s[2]) / 255;
+    } else {
+        if (page.Colours == 3) {
+            g = s[1];
+            b = s[2];
+        } else if (page.MinIsWhite) {
+            r = g = b = 255 - s[0];
+        }
+        if (page.Alpha) {
+            a = s[page.Colours];
+            const auto times = [a](int c) { return (c * a + 127) / 255; };
+            if (page.Alpha == EXTRASAMPLE_UNASSALPHA) {
+                r = times(r);
+                g = times(g);
+                b = times(b);
+            } else {
+                r = std::min(r, a);
+                g = std::min(g, a);
+                b = std::min(b, a);
+            }
+        }
+    }
+    return std::uint32_t(r) | (std::uint32_t(g) << 8) | (std::uint32_t(b) << 16) | (std::uint32_t(a) << 24);
+}
+
+// A page of plain samples, strip by strip (or tile row by tile row), each
+// plane it takes decoded by libtiff; the first strip that does not decode
+// ends the read unless pastFailures (then it is taken as its decoder left it).
+bool ReadTiffPlain(TIFF* tiff, const TiffPage& page, BoxReducer& reducer, bool pastFailures,
+                   const TiffMessages& messages, QString& why)
+{
+    TiffBands bands(page, reducer);
+    if (!bands.Start(why))
+        return false;
+    const tmsize_t piece = page.Tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
+    const std::uint64_t rowBytes = std::uint64_t(page.Tiled ? TIFFTileRowSize64(tiff) : TIFFScanlineSize64(tiff));
+    std::vector<std::vector<unsigned char>> planes;
+    try {
+        planes.assign(page.Planes.size(), std::vector<unsigned char>(std::size_t(std::max<tmsize_t>(piece, 0))));
+    } catch (const std::bad_alloc&) {
+        why = QStringLiteral("Its strips cannot be held.");
+        return false;
+    }
+    const int width = page.Size.width(), height = page.Size.height();
+    const int taken = page.Colours + (page.Alpha ? 1 : 0);
+    int samples[5] = {};
+    for (int y = 0; y < height; y += page.BandRows) {
+        const int rows = std::min(page.BandRows, height - y);
+        for (int x0 = 0; x0 < width; x0 += page.PieceWidth) {
+            const int across = std::min(page.PieceWidth, width - x0);
+            std::uint32_t* band = bands.At(x0, y, across, rows);
+            for (std::size_t p = 0; p < planes.size(); ++p) {
+                const std::uint16_t plane = page.Planes[p];
+                const tmsize_t got =
+                    page.Tiled ? TIFFReadEncodedTile(tiff, TIFFComputeTile(tiff, std::uint32_t(x0), std::uint32_t(y), 0, plane),
+                                                     planes[p].data(), piece)
+                               : TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, std::uint32_t(y), plane),
+                                                      planes[p].data(), piece);
+                if (!band || (got < 0 && !pastFailures) ||
+                    (got >= 0 && std::uint64_t(got) < std::uint64_t(rows) * rowBytes)) {
+                    why = TiffReason(messages, "A strip of its picture cannot be read");
+                    return false;
+                }
+            }
+            for (int r = 0; r < rows; ++r) {
+                std::uint32_t* out = band + std::size_t(r) * std::size_t(width);
+                for (int x = 0; x < across; ++x) {
+                    for (int c = 0; c < taken; ++c) {
+                        const std::size_t p = page.Separate ? std::size_t(c) : 0;
+                        const std::uint64_t index =
+                            page.Separate ? std::uint64_t(x) : std::uint64_t(x) * std::uint64_t(page.PerPixel) + std::uint64_t(c);
+                        samples[c] = PlainSample(planes[p].data() + std::size_t(r) * rowBytes, index, page);
+                    }
+                    out[x] = PlainPixel(samples, page);
+                }
+            }
+        }
+    }
+    bands.Finish();
+    return true;
+}
+
+// Opens a TIFF and plans its first page's read (PlanTiffPage); the RGBA
+// reader's image is ended and the file closed when this goes.
+class TiffFile {
+public:
+    TiffFile() = default;
+    TiffFile(const TiffFile&) = delete;
+    TiffFile& operator=(const TiffFile&) = delete;
+
+    bool Open(const QString& fileName, QString& why)
+    {
+        const std::uint64_t size = std::uint64_t(std::max<qint64>(QFileInfo(fileName).size(), 0));
+        tiff_ = OpenTiff(fileName, messages_);
+        if (!tiff_) {
+            why = TiffReason(messages_, "The TIFF file cannot be opened");
+            return false;
+        }
+        return PlanTiffPage(tiff_, size, read_.Image, page_, why);
+    }
+
+    ~TiffFile()
+    {
+        TIFFRGBAImageEnd(&read_.Image);
+        if (tiff_)
+            TIFFClose(tiff_);
+    }
+
+    const TiffPage& Page() const { return page_; }
+
+    // Reads the page into the reducer (ReadTiffRgba, ReadTiffPlain). False
+    // with why when it stops, or when read pastFailures libtiff reports an
+    // error or has warned of nothing.
+    bool Read(BoxReducer& reducer, bool pastFailures, QString& why)
+    {
+        messages_ = TiffMessages{};
+        const bool read = page_.Rgba ? ReadTiffRgba(read_, page_, reducer, pastFailures, messages_, why)
+                                     : ReadTiffPlain(tiff_, page_, reducer, pastFailures, messages_, why);
+        if (read && pastFailures && (messages_.Erred || !messages_.Warned)) {
+            why = TiffReason(messages_, "A strip of its picture cannot be read");
+            return false;
+        }
+        return read;
+    }
+
+    // libtiff warned while reading the page.
+    bool Warned() const { return messages_.Warned; }
+
+private:
+    TiffMessages messages_;
+    TIFF* tiff_ = nullptr;
+    TiffRgbaRead read_;
+    TiffPage page_;
+};
+
 bool ReadTiff(const QString& fileName, const PictureReduction& reductionFor, QImage& picture, QString& why,
               QSize* stored, QSizeF& covered)
 {
-    TiffMessages messages;
-    TIFF* tiff = OpenTiff(fileName, messages);
-    if (!tiff) {
-        why = TiffReason(messages, "The TIFF file cannot be opened");
-        return false;
-    }
-    char reason[1024] = {};
-    TIFFRGBAImage image{};
-    // Damaged strips do not stop the picture: what decodes is shown, as
-    // libtiff's own tools do.
-    if (!TIFFRGBAImageOK(tiff, reason) || !TIFFRGBAImageBegin(&image, tiff, 0, reason)) {
-        why = QString::fromUtf8(reason);
-        if (why.isEmpty())
-            why = TiffReason(messages, "The TIFF picture cannot be read");
-        else if (!why.endsWith(QLatin1Char('.')))
-            why += QLatin1Char('.');
-        TIFFClose(tiff);
-        return false;
-    }
-    image.req_orientation = ORIENTATION_TOPLEFT;
-    const int width = static_cast<int>(image.width);
-    const int height = static_cast<int>(image.height);
-    if (stored)
-        *stored = QSize(width, height);
-    std::uint32_t band = 0;
-    if (TIFFIsTiled(tiff))
-        TIFFGetFieldDefaulted(tiff, TIFFTAG_TILELENGTH, &band);
-    else
-        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &band);
-    const int bandRows = static_cast<int>(std::clamp<std::uint32_t>(band, 1, std::uint32_t(std::max(height, 1))));
-    const auto fail = [&](const QString& text) {
-        why = text;
-        TIFFRGBAImageEnd(&image);
-        TIFFClose(tiff);
-        return false;
-    };
-    if (width <= 0 || height <= 0)
-        return fail(NoPictureText());
-    if (qint64(width) * bandRows > MaxTiffBandPixels)
-        return fail(QStringLiteral("Its strips of %1 x %2 pixels are too large to read.").arg(width).arg(bandRows));
-    BoxReducer reducer(QSize(width, height), ReductionOf(reductionFor, QSize(width, height)), true, false);
-    if (!reducer.Start(why))
-        return fail(why);
-    std::vector<std::uint32_t> raster;
-    std::vector<QRgb> pixels(static_cast<std::size_t>(width));
-    try {
-        raster.resize(std::size_t(width) * std::size_t(bandRows));
-    } catch (const std::bad_alloc&) {
-        return fail(QStringLiteral("A picture of %1 x %2 pixels cannot be held.").arg(width).arg(height));
-    }
-    for (int y0 = 0; y0 < height; y0 += bandRows) {
-        const int rows = std::min(bandRows, height - y0);
-        std::fill(raster.begin(), raster.end(), 0u);
-        image.row_offset = y0;
-        image.col_offset = 0;
-        TIFFRGBAImageGet(&image, raster.data(), std::uint32_t(width), std::uint32_t(rows));
-        for (int r = 0; r < rows; ++r) {
-            const std::uint32_t* in = raster.data() + std::size_t(r) * std::size_t(width);
-            // libtiff's pixels are premultiplied already.
-            for (int x = 0; x < width; ++x)
-                pixels[std::size_t(x)] = qRgba(int(TIFFGetR(in[x])), int(TIFFGetG(in[x])), int(TIFFGetB(in[x])),
-                                               int(TIFFGetA(in[x])));
-            reducer.Add(y0 + r, 0, 1, pixels.data(), width);
+    // Read stopping at the first strip that does not decode; where libtiff
+    // warned on the way, read again past such strips (each time as a file
+    // opened anew, as a whole decode opens it).
+    for (bool pastFailures : {false, true}) {
+        TiffFile tiff;
+        QString reason;
+        if (!tiff.Open(fileName, reason)) {
+            if (!pastFailures)
+                why = reason;
+            return false;
         }
+        const QSize size = tiff.Page().Size;
+        if (stored)
+            *stored = size;
+        BoxReducer reducer(size, ReductionOf(reductionFor, size), true, false);
+        if (reducer.Start(reason) && tiff.Read(reducer, pastFailures, reason)) {
+            covered = reducer.Covered();
+            picture = reducer.Finish();
+            return true;
+        }
+        if (!pastFailures)
+            why = reason;
+        if (pastFailures || !tiff.Warned())
+            return false;
     }
-    TIFFRGBAImageEnd(&image);
-    TIFFClose(tiff);
-    covered = reducer.Covered();
-    picture = reducer.Finish();
-    return true;
+    return false;
 }
 
 // ---- WebP through libwebp --------------------------------------------------------
@@ -670,26 +1241,34 @@ bool ReadPictureFileSize(const QString& fileName, QSize& size, QString& why)
         size = QSize(int((b[16] << 24) | (b[17] << 16) | (b[18] << 8) | b[19]) & 0x7FFFFFFF,
                      int((b[20] << 24) | (b[21] << 16) | (b[22] << 8) | b[23]) & 0x7FFFFFFF);
         return true;
-    case PictureFileKind::Gif:
-        if (head.size() < 10) {
-            why = QStringLiteral("The GIF header is damaged.");
+    case PictureFileKind::Gif: {
+        // The first frame's screen, as the read lays the frame on it.
+        if (!file.seek(0)) {
+            why = file.errorString() + QLatin1Char('.');
             return false;
         }
-        size = QSize(b[6] | (b[7] << 8), b[8] | (b[9] << 8));
-        return true;
+        int error = 0;
+        GifFileType* gif = DGifOpen(&file, GifRead, &error);
+        if (!gif) {
+            why = GifReason(error);
+            return false;
+        }
+        int transparent = -1;
+        QSize screen;
+        const bool framed = GifFirstFrame(gif, transparent, screen, why);
+        DGifCloseFile(gif, &error);
+        if (framed)
+            size = screen;
+        return framed;
+    }
     case PictureFileKind::Tiff: {
+        // The read's own plan: a page it would refuse before reading a pixel
+        // announces nothing.
         file.close();
-        TiffMessages messages;
-        TIFF* tiff = OpenTiff(fileName, messages);
-        if (!tiff) {
-            why = TiffReason(messages, "The TIFF file cannot be opened");
+        TiffFile tiff;
+        if (!tiff.Open(fileName, why))
             return false;
-        }
-        std::uint32_t w = 0, h = 0;
-        TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
-        TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
-        TIFFClose(tiff);
-        size = QSize(int(std::min<std::uint32_t>(w, INT32_MAX)), int(std::min<std::uint32_t>(h, INT32_MAX)));
+        size = tiff.Page().Size;
         return true;
     }
     case PictureFileKind::Bmp: {

@@ -1,6 +1,8 @@
 #include "album/PictureRoutines.h"
 
 #include "platform/JpegImage.h"
+#include "platform/PictureFile.h"
+#include "tests/BmpFixture.h"
 #include "tests/JpegReference.h"
 #include "tests/PhotoCompare.h"
 #include "tests/TestSupport.h"
@@ -11,6 +13,7 @@
 #include <QImage>
 
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 #include <jpeglib.h>
@@ -252,5 +255,120 @@ TEST(PictureRoutines, APhotoAnnouncingAHugeSizeHoldsWhatIsDrawn)
     EXPECT_EQ(QSize(picture.Width(), picture.Height()), QSize(1000, 1000));
     if (measured) {
         EXPECT_LT(PeakMemoryMiB() - before, 200.0);
+    }
+}
+
+// The size a picture file announces (to layer sizes and every reader that
+// sizes a canvas first) is the size its read gives, for every reader the
+// program has, odd files among them: a GIF whose screen is 0 wide or high
+// stands on the frame's extent, a frame past its screen is cut to it, a TIFF
+// stored turned keeps its stored size (libtiff mirrors, never turns), a TIFF
+// of 12-bit samples is read by its samples; a file the read refuses before
+// reading (a TIFF of 122 bytes announcing 65536 x 65536) announces nothing.
+TEST(PictureRoutines, TheSizeAPictureAnnouncesIsTheSizeItReads)
+{
+    using namespace picturefixture;
+    const QString dir = MakeTestDir("announced");
+    const QImage picture = Pattern(23, 17), alpha = Pattern(23, 17, true);
+    bmpfixture::Layout topDown;
+    topDown.Width = 5;
+    topDown.Height = -3;
+    topDown.Data = QByteArray(3 * 16, '\x40');
+    TiffLayout turned;
+    turned.Orientation = ORIENTATION_RIGHTTOP;
+    TiffSampleLayout twelveBits{PHOTOMETRIC_MINISBLACK, 12};
+    struct Case {
+        const char* Name;
+        std::function<bool(const QString&)> Write;
+        QSize Size;   // invalid: refused by the announcement and by the read
+    };
+    const auto bytes = [](const QByteArray& b) { return [b](const QString& f) { return WriteTestFile(f, b); }; };
+    const auto qt = [](const QImage& image, const char* format) {
+        return [image, format](const QString& f) { return image.save(f, format); };
+    };
+    const Case cases[] = {
+        {"plain.png", qt(picture, "PNG"), QSize(23, 17)},
+        {"interlaced.png", bytes(PngBytes(alpha, {PNG_COLOR_TYPE_RGB_ALPHA, 8, true})), QSize(23, 17)},
+        {"plain.gif", bytes(GifBytes(alpha, false)), QSize(23, 17)},
+        {"screen-0-wide.gif", bytes(GifBytes(Pattern(3, 3), false, QSize(0, 4))), QSize(3, 3)},
+        {"screen-0x0.gif", bytes(GifBytes(Pattern(3, 3), true, QSize(0, 0), QPoint(2, 1))), QSize(5, 4)},
+        {"frame-past-screen.gif", bytes(GifBytes(Pattern(6, 6), false, QSize(10, 8), QPoint(7, 5))), QSize(10, 8)},
+        {"strips.tif", [&](const QString& f) { return WriteTiff(f, picture, {}); }, QSize(23, 17)},
+        {"turned.tif", [&](const QString& f) { return WriteTiff(f, picture, turned); }, QSize(23, 17)},
+        {"12-bit.tif",
+         [&](const QString& f) { return WriteTiffSamples(f, 23, 17, twelveBits, [](int x, int, int) { return x / 22.0; }); },
+         QSize(23, 17)},
+        {"announcing-65536.tif", bytes(TiffAnnouncing(65536, 65536, 600)), QSize()},
+        {"lossy.webp", bytes(WebpBytes(picture, false)), QSize(23, 17)},
+        {"bottom-up.bmp", qt(picture, "BMP"), QSize(23, 17)},
+        {"top-down.bmp", bytes(bmpfixture::Write(topDown)), QSize(5, 3)},
+        {"photo.jpg", qt(picture, "JPEG"), QSize(23, 17)},
+        {"other.ppm", qt(picture, "PPM"), QSize(23, 17)},
+    };
+    std::set<PictureFileKind> kinds;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = dir + QLatin1Char('/') + QLatin1String(c.Name);
+        ASSERT_TRUE(c.Write(file));
+        kinds.insert(PictureFileKindOf(file));
+        QSize announced;
+        QString why;
+        const bool told = ReadPictureFileSize(file, announced, why);
+        int w = 0, h = 0;
+        const bool sized = GetImageSizeGdiPlus(file, w, h);
+        QImage read;
+        QSize stored;
+        const bool ok = ReadPictureDrawn(file, DrawnWithin(0), read, &why, &stored);
+        EXPECT_EQ(ok, c.Size.isValid()) << why.toStdString();
+        EXPECT_EQ(told, ok);
+        EXPECT_EQ(sized, ok);
+        if (!ok)
+            continue;
+        EXPECT_EQ(stored, c.Size);
+        EXPECT_EQ(read.size(), c.Size);
+        EXPECT_EQ(announced, c.Size);
+        EXPECT_EQ(QSize(w, h), c.Size);
+    }
+    // Every reader is in the list above.
+    EXPECT_EQ(kinds, (std::set<PictureFileKind>{PictureFileKind::Jpeg, PictureFileKind::Bmp, PictureFileKind::Png,
+                                                PictureFileKind::Gif, PictureFileKind::Tiff, PictureFileKind::Webp,
+                                                PictureFileKind::Other}));
+}
+
+// A TIFF of a few bytes announcing gigapixels (uncompressed, a strip a row,
+// its one strip past its end) is refused with the reason before a row is
+// read, by the read every wizard's picture goes through and by the
+// thumbnail, which leaves its bitmap as it was; a sibling whose strip lies in
+// the file is refused for holding too few bytes.
+TEST(PictureRoutines, ATiffOfAFewBytesAnnouncingGigapixelsIsRefusedWithTheReason)
+{
+    const QString dir = MakeTestDir("announcing");
+    struct Case {
+        QSize Announced;
+        bool StripInFile;
+        const char* Reason;
+    };
+    const Case cases[] = {
+        {QSize(65536, 65536), false, "Strip 1 of its picture starts past the end of the file."},
+        {QSize(65537, 23041), false, "Strip 1 of its picture starts past the end of the file."},
+        {QSize(65537, 4097), true, "Strip 1 of its picture holds 4 bytes, too few for its 65537 x 1 pixels."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Reason);
+        const QString file = dir + QStringLiteral("/announcing.tif");
+        ASSERT_TRUE(WriteTestFile(file, picturefixture::TiffAnnouncing(quint32(c.Announced.width()),
+                                                                       quint32(c.Announced.height()), 0, c.StripInFile)));
+        const bool measured = ResetPeakMemory();
+        const double before = PeakMemoryMiB();
+        QImage picture;
+        QString why;
+        EXPECT_FALSE(ReadPictureDrawn(file, DrawnWithin(4096), picture, &why));
+        EXPECT_EQ(why, QString::fromUtf8(c.Reason));
+        Bitmap thumbnail = Bitmap::Filled(96, 96, PixelFormat::pf24bit, 0x5A);
+        EXPECT_FALSE(LoadImageGdiPlus(file, thumbnail, true));
+        EXPECT_EQ(At(thumbnail, 50, 50), qRgb(0x5A, 0x5A, 0x5A)) << "left as it was";
+        if (measured) {
+            EXPECT_LT(PeakMemoryMiB() - before, 64.0);
+        }
     }
 }

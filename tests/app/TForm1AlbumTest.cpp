@@ -388,8 +388,10 @@ TEST_F(MainWindowAlbumTest, PicturesAreTakenByTheirContent)
 // why: a layered document too large to hold (more than 1 GB of canvas) or of
 // a newer version, a JPEG that does not read (with the decoder's reason), a
 // BMP whose header is damaged (the BMP reader's reason), a file that is no
-// picture, one under 500 bytes, a damaged PNG (libpng's reason). The photos
-// among them are added, a fax TIFF without end-of-line codes among them.
+// picture, one under 500 bytes, a damaged PNG (libpng's reason), a TIFF of
+// 600 bytes announcing 65536 x 65536 pixels (its strip lies past its end).
+// The photos among them are added, a fax TIFF without end-of-line codes
+// among them.
 TEST_F(MainWindowAlbumTest, EachRefusedFileGivesOneMessageNamingIt)
 {
     std::vector<qzlfixture::Layer> none;
@@ -416,6 +418,8 @@ TEST_F(MainWindowAlbumTest, EachRefusedFileGivesOneMessageNamingIt)
         {"text-named-as.jpg", QByteArray(700, 'q'), "It is not a picture the program can read."},
         {"tiny.png", small, "It has 499 bytes; a photo file must have at least 500 bytes."},
         {"damaged.png", damaged, "IHDR: CRC error"},
+        {"announcing-65536x65536.tif", picturefixture::TiffAnnouncing(65536, 65536, 600),
+         "Strip 1 of its picture starts past the end of the file."},
     };
     ASSERT_GE(damaged.size(), 500);
     QStringList names;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace picturefixture;
@@ -190,6 +191,422 @@ TEST_F(PictureFileTest, AReducedReadIsTheLibrarysWholeDecodeAveraged)
             EXPECT_EQ(stored, whole.size());
             EXPECT_EQ(MaxDifference(reduced, BoxAverage(whole, k)), 0);
         }
+    }
+}
+
+namespace {
+
+// A TIFF's bytes with one strip (or tile), the middle one, damaged.
+enum class StripDamage { None, BytesChanged, CutShort, PastTheEnd, Empty };
+
+const char* NameOf(StripDamage damage)
+{
+    switch (damage) {
+    case StripDamage::None:
+        return "whole";
+    case StripDamage::BytesChanged:
+        return "bytes of a strip changed";
+    case StripDamage::CutShort:
+        return "a strip cut to half its bytes";
+    case StripDamage::PastTheEnd:
+        return "a strip past the end of the file";
+    case StripDamage::Empty:
+        return "a strip of no bytes";
+    }
+    return "";
+}
+
+QByteArray Damaged(QByteArray file, StripDamage damage)
+{
+    const TiffStripTable table = StripTableOf(file);
+    EXPECT_TRUE(!table.Offsets.empty() && table.Counts.size() == table.Offsets.size()) << "a directory of strips";
+    if (damage == StripDamage::None || table.Offsets.empty() || table.Counts.size() != table.Offsets.size())
+        return file;
+    const std::size_t middle = table.Offsets.size() / 2;
+    const quint32 offset = TiffStripTable::Read(file, table.Offsets[middle]);
+    const quint32 count = TiffStripTable::Read(file, table.Counts[middle]);
+    switch (damage) {
+    case StripDamage::BytesChanged:
+        for (quint32 i = count / 3; i < std::min(count, count / 3 + 6); ++i)
+            file[qsizetype(offset + i)] = char(file[qsizetype(offset + i)] ^ 0x5A);
+        break;
+    case StripDamage::CutShort:
+        TiffStripTable::Write(file, table.Counts[middle], count / 2);
+        break;
+    case StripDamage::PastTheEnd:
+        TiffStripTable::Write(file, table.Offsets[middle], quint32(file.size() + 64));
+        break;
+    case StripDamage::Empty:
+        TiffStripTable::Write(file, table.Counts[middle], 0);
+        break;
+    case StripDamage::None:
+        break;
+    }
+    return file;
+}
+
+struct TiffCase {
+    std::string What;
+    TiffLayout Layout;
+    bool Refused = false;   // libtiff's RGBA reader does not take the layout
+};
+
+// The layouts libtiff's RGBA reader meets: every kind of colour by every
+// codec, in strips of 1, 3 and 8 rows (whole JPEG blocks), in tiles and in
+// separate planes; YCbCr subsampled 1, 2 or 4 across and down in strips of
+// 1, 2, 3 and 7 rows and in tiles, stored plain, by Deflate and by JPEG;
+// associated and unassociated alpha; and every orientation.
+std::vector<TiffCase> TiffCases()
+{
+    std::vector<TiffCase> all;
+    struct Colour {
+        const char* What;
+        int Photometric;
+        bool Grey;
+    };
+    struct Codec {
+        const char* What;
+        int Compression;
+    };
+    const Codec codecs[] = {{"plain", COMPRESSION_NONE},
+                            {"LZW", COMPRESSION_LZW},
+                            {"Deflate", COMPRESSION_ADOBE_DEFLATE},
+                            {"PackBits", COMPRESSION_PACKBITS},
+                            {"JPEG", COMPRESSION_JPEG}};
+    for (const Colour& colour : {Colour{"RGB", -1, false}, Colour{"grey", -1, true},
+                                 Colour{"palette", PHOTOMETRIC_PALETTE, false}, Colour{"CMYK", PHOTOMETRIC_SEPARATED, false}})
+        for (const Codec& codec : codecs) {
+            const bool jpeg = codec.Compression == COMPRESSION_JPEG;
+            if (jpeg && colour.Photometric == PHOTOMETRIC_PALETTE)
+                continue;
+            const bool planes = !colour.Grey && colour.Photometric != PHOTOMETRIC_PALETTE;
+            TiffLayout base;
+            base.Compression = codec.Compression;
+            base.Grey = colour.Grey;
+            base.Photometric = colour.Photometric;
+            const std::string what = std::string(colour.What) + " " + codec.What;
+            for (int rows : jpeg ? std::vector<int>{8, 16} : std::vector<int>{1, 3, 8}) {
+                TiffLayout l = base;
+                l.RowsPerStrip = rows;
+                all.push_back({what + " strips of " + std::to_string(rows), l});
+                if (planes) {
+                    l.SeparatePlanes = true;
+                    all.push_back({what + " planes in strips of " + std::to_string(rows), l});
+                }
+            }
+            TiffLayout tiles = base;
+            tiles.Tiled = true;
+            all.push_back({what + " tiles", tiles});
+            if (planes) {
+                tiles.SeparatePlanes = true;
+                all.push_back({what + " planes in tiles", tiles});
+            }
+        }
+    for (int across : {1, 2, 4})
+        for (int down : {1, 2, 4}) {
+            TiffLayout base;
+            base.Photometric = PHOTOMETRIC_YCBCR;
+            base.SubsampleAcross = across;
+            base.SubsampleDown = down;
+            const std::string what = "YCbCr " + std::to_string(across) + "x" + std::to_string(down);
+            // libtiff's own conversion has no routine for chroma shared by
+            // more rows than columns, but that of 1 x 2.
+            const bool refused = down > across && !(across == 1 && down == 2);
+            for (int compression : {COMPRESSION_NONE, COMPRESSION_ADOBE_DEFLATE}) {
+                base.Compression = compression;
+                const std::string codec = compression == COMPRESSION_NONE ? " plain" : " Deflate";
+                for (int rows : {1, 2, 3, 7}) {
+                    TiffLayout l = base;
+                    l.RowsPerStrip = rows;
+                    all.push_back({what + codec + " strips of " + std::to_string(rows), l, refused});
+                }
+                TiffLayout tiles = base;
+                tiles.Tiled = true;
+                all.push_back({what + codec + " tiles", tiles, refused});
+            }
+            // JPEG's own colour conversion, in strips and tiles of whole blocks.
+            // (libjpeg takes at most 10 blocks in one unit: not 4 x 4.)
+            if (across * down > 8)
+                continue;
+            base.Compression = COMPRESSION_JPEG;
+            base.RowsPerStrip = 8 * down;
+            base.TileSide = across == 4 || down == 4 ? 32 : 16;
+            all.push_back({what + " JPEG strips", base});
+            base.Tiled = true;
+            all.push_back({what + " JPEG tiles", base});
+        }
+    for (bool unassociated : {false, true})
+        for (bool grey : {false, true})
+            for (int compression : {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_JPEG})
+                for (bool planes : {false, true}) {
+                    if (compression == COMPRESSION_JPEG && grey)
+                        continue;
+                    TiffLayout l;
+                    l.Alpha = true;
+                    l.Unassociated = unassociated;
+                    l.Grey = grey;
+                    l.Compression = compression;
+                    l.SeparatePlanes = planes;
+                    l.RowsPerStrip = compression == COMPRESSION_JPEG ? 16 : 5;
+                    all.push_back({std::string(grey ? "grey" : "RGB") + (unassociated ? " + unassociated" : " + associated") +
+                                       " alpha " + std::to_string(compression) + (planes ? " in planes" : ""),
+                                   l});
+                }
+    for (int orientation = ORIENTATION_TOPLEFT; orientation <= ORIENTATION_LEFTBOT; ++orientation) {
+        TiffLayout l;
+        l.Orientation = orientation;
+        l.RowsPerStrip = 7;
+        all.push_back({"RGB oriented " + std::to_string(orientation), l});
+        l.Tiled = true;
+        all.push_back({"RGB tiles oriented " + std::to_string(orientation), l});
+        TiffLayout ycbcr;
+        ycbcr.Orientation = orientation;
+        ycbcr.Photometric = PHOTOMETRIC_YCBCR;
+        ycbcr.SubsampleAcross = ycbcr.SubsampleDown = 2;
+        ycbcr.RowsPerStrip = 3;
+        all.push_back({"YCbCr 2x2 oriented " + std::to_string(orientation), ycbcr});
+    }
+    return all;
+}
+
+} // namespace
+
+// A TIFF page is libtiff's whole decode (stopping at the first strip that
+// does not decode) or libtiff's refusal, on every layout, whole or with a
+// strip damaged: the same success, size and pixels, and reduced, that decode
+// averaged. The size it announces is the size it reads.
+TEST_F(PictureFileTest, ATiffIsLibtiffsWholeDecodeOnEveryLayoutWholeOrDamaged)
+{
+    const QImage opaque = Pattern(83, 61), alpha = Pattern(83, 61, true);
+    const QString path = dir + QStringLiteral("/page.tif");
+    for (const TiffCase& c : TiffCases()) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(WriteTiff(path, c.Layout.Alpha ? alpha : opaque, c.Layout));
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        written.close();
+        for (StripDamage damage : {StripDamage::None, StripDamage::BytesChanged, StripDamage::CutShort,
+                                   StripDamage::PastTheEnd, StripDamage::Empty}) {
+            SCOPED_TRACE(NameOf(damage));
+            ASSERT_TRUE(WriteTestFile(path, Damaged(bytes, damage)));
+            const QImage whole = LibtiffPicture(path);
+            if (damage == StripDamage::None) {
+                ASSERT_EQ(whole.isNull(), c.Refused) << "the layout is written as meant";
+            }
+            QImage read;
+            QString why;
+            const bool ok = ReadPictureFileReduced(path, By(1), read, why);
+            EXPECT_EQ(ok, !whole.isNull()) << why.toStdString();
+            if (!ok || whole.isNull()) {
+                EXPECT_FALSE(ok || why.isEmpty());
+                continue;
+            }
+            EXPECT_EQ(MaxDifference(read, whole), 0);
+            for (int k : {2, 3, 8}) {
+                SCOPED_TRACE(k);
+                QImage reduced;
+                EXPECT_TRUE(ReadPictureFileReduced(path, By(k), reduced, why)) << why.toStdString();
+                EXPECT_EQ(MaxDifference(reduced, BoxAverage(whole, k)), 0);
+            }
+            QSize announced;
+            EXPECT_TRUE(ReadPictureFileSize(path, announced, why)) << why.toStdString();
+            EXPECT_EQ(announced, whole.size());
+        }
+    }
+}
+
+// The picture ImageMagick shows of a file, as 8-bit RGBA premultiplied
+// (libtiff's and the program's way); a null picture when it cannot.
+QImage ImageMagickPicture(const QString& path, QSize size)
+{
+    QByteArray rgba;
+    if (RunProgram(QStringLiteral("convert"), {path, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-")},
+                   &rgba) != 0 ||
+        rgba.size() != qsizetype(size.width()) * size.height() * 4)
+        return {};
+    QImage image(size, QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const auto* p = reinterpret_cast<const uchar*>(rgba.constData()) + (qsizetype(y) * size.width() + x) * 4;
+            image.setPixel(x, y, qRgba(p[0], p[1], p[2], p[3]));
+        }
+    return Premultiplied(image);
+}
+
+// Pages libtiff's RGBA reader does not take (grey of 12 or 32 bits, 32-bit
+// floating point, 16-bit CMYK, RGB of 12 bits with alpha), and those of 16
+// bits it takes, show as ImageMagick shows them: each sample scaled to 8 bits
+// from its full range (floating point from 0..1, clamped), CMYK converted as
+// 8-bit CMYK is, grey whose 0 is white inverted (as ImageMagick shows it at
+// 16 bits; at 12 it leaves it as stored). Reduced, they are that picture
+// averaged; stored upside down or mirrored, they are mirrored as libtiff
+// mirrors a page. 24-bit samples, whose byte order readers differ on, are
+// refused.
+TEST_F(PictureFileTest, PagesOfOtherSampleWidthsShowAsImageMagickShowsThem)
+{
+    const int w = 37, h = 23;
+    // Smooth ramps, each sample its own, past 0..1 for floating point.
+    const auto ramp = [](bool beyond) {
+        return [beyond](int x, int y, int c) {
+            const double v = (x * 0.027 + y * 0.043 + c * 0.21);
+            const double t = v - std::floor(v);
+            return beyond ? t * 1.4 - 0.2 : t;
+        };
+    };
+    struct Case {
+        const char* What;
+        TiffSampleLayout Layout;
+        bool Beyond = false;   // floating point samples below 0 and above 1
+        int ShownBits = 0;     // ImageMagick reads the page stored at these bits
+    };
+    const Case cases[] = {
+        {"grey 12-bit", {PHOTOMETRIC_MINISBLACK, 12}},
+        {"grey 12-bit LZW, white is 0", {PHOTOMETRIC_MINISWHITE, 12, false, 0, COMPRESSION_LZW}, false, 16},
+        {"grey 16-bit (libtiff's RGBA reader)", {PHOTOMETRIC_MINISBLACK, 16, false, 0, COMPRESSION_ADOBE_DEFLATE}},
+        {"grey 32-bit tiles", {PHOTOMETRIC_MINISBLACK, 32, false, 0, COMPRESSION_NONE, 1, false, true}},
+        {"grey float", {PHOTOMETRIC_MINISBLACK, 32, true}, true},
+        {"grey float, floating point predictor", {PHOTOMETRIC_MINISBLACK, 32, true, 0, COMPRESSION_ADOBE_DEFLATE, 3}, true},
+        {"RGB float in planes and tiles", {PHOTOMETRIC_RGB, 32, true, 0, COMPRESSION_LZW, 1, true, true}, true},
+        {"RGB 16-bit (libtiff's RGBA reader)", {PHOTOMETRIC_RGB, 16}},
+        {"RGB 12-bit, unassociated alpha", {PHOTOMETRIC_RGB, 12, false, EXTRASAMPLE_UNASSALPHA}},
+        {"CMYK 16-bit LZW", {PHOTOMETRIC_SEPARATED, 16, false, 0, COMPRESSION_LZW, 2}},
+        {"CMYK 16-bit in planes", {PHOTOMETRIC_SEPARATED, 16, false, 0, COMPRESSION_NONE, 1, true}},
+    };
+    const QString path = dir + QStringLiteral("/samples.tif");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TiffSampleLayout shownLayout = c.Layout;
+        shownLayout.Bits = c.ShownBits ? c.ShownBits : c.Layout.Bits;
+        ASSERT_TRUE(WriteTiffSamples(path, w, h, shownLayout, ramp(c.Beyond)));
+        const QImage shown = ImageMagickPicture(path, QSize(w, h));
+        ASSERT_TRUE(WriteTiffSamples(path, w, h, c.Layout, ramp(c.Beyond)));
+        if (shown.isNull())
+            GTEST_SKIP() << "ImageMagick's convert is needed to read the page";
+        QImage read;
+        QString why;
+        QSize announced;
+        ASSERT_TRUE(ReadPictureFileSize(path, announced, why)) << why.toStdString();
+        EXPECT_EQ(announced, QSize(w, h));
+        ASSERT_TRUE(ReadPictureFileReduced(path, By(1), read, why)) << why.toStdString();
+        EXPECT_LE(MaxDifference(read, shown), 2);
+        EXPECT_EQ(read.hasAlphaChannel(), c.Layout.Alpha != 0);
+        QImage reduced;
+        ASSERT_TRUE(ReadPictureFileReduced(path, By(3), reduced, why)) << why.toStdString();
+        EXPECT_EQ(MaxDifference(reduced, BoxAverage(read, 3)), 0);
+        // A strip libtiff cannot decode ends the read, with its reason.
+        if (c.Layout.Compression == COMPRESSION_LZW) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            file.close();
+            for (StripDamage damage : {StripDamage::CutShort, StripDamage::PastTheEnd, StripDamage::Empty}) {
+                SCOPED_TRACE(NameOf(damage));
+                const QString damaged = Write(QStringLiteral("damaged.tif"), Damaged(bytes, damage));
+                EXPECT_FALSE(ReadPictureFileReduced(damaged, By(1), reduced, why));
+                EXPECT_FALSE(why.isEmpty());
+            }
+        }
+    }
+    QImage straight;
+    QString why;
+    TiffSampleLayout upright{PHOTOMETRIC_MINISBLACK, 24};
+    ASSERT_TRUE(WriteTiffSamples(path, w, h, upright, ramp(false)));
+    EXPECT_FALSE(ReadPictureFileReduced(path, By(1), straight, why));
+    EXPECT_EQ(why, QStringLiteral("Sorry, can not handle images with 24-bit samples."));
+    // Orientation: mirrored left to right, upside down, both.
+    upright.Bits = 12;
+    ASSERT_TRUE(WriteTiffSamples(path, w, h, upright, ramp(false)));
+    ASSERT_TRUE(ReadPictureFileReduced(path, By(1), straight, why)) << why.toStdString();
+    for (int orientation : {ORIENTATION_TOPRIGHT, ORIENTATION_BOTRIGHT, ORIENTATION_BOTLEFT}) {
+        SCOPED_TRACE(orientation);
+        TiffSampleLayout turned = upright;
+        turned.Orientation = orientation;
+        ASSERT_TRUE(WriteTiffSamples(path, w, h, turned, ramp(false)));
+        QImage read;
+        ASSERT_TRUE(ReadPictureFileReduced(path, By(1), read, why)) << why.toStdString();
+        const bool mirrored = orientation != ORIENTATION_BOTLEFT, upsideDown = orientation != ORIENTATION_TOPRIGHT;
+        EXPECT_EQ(MaxDifference(read, straight.mirrored(mirrored, upsideDown)), 0);
+    }
+}
+
+// A blank fax page (0 is white) of w x h pixels in one strip, by libtiff's
+// CCITT group 4 coder: a bit a row.
+QByteArray BlankFaxPage(const QString& path, int w, int h)
+{
+    TIFF* tiff = NewFaxTiff(path, w, h, COMPRESSION_CCITTFAX4);
+    if (!tiff)
+        return {};
+    std::vector<unsigned char> row(std::size_t((w + 7) / 8), 0);
+    for (int y = 0; y < h; ++y)
+        TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0);
+    TIFFClose(tiff);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A TIFF whose strips cannot hold the rows they announce is refused before a
+// row is read, with the reason, by its size as by its read: a few bytes
+// announcing gigapixels cost what they hold. A strip holds at most its bytes
+// (nothing past the end of the file) times the most its codec makes of a
+// byte, and the file at most its length so: strips sharing their bytes do
+// not pass. A blank fax page, a bit a row, is far within.
+TEST_F(PictureFileTest, ATiffIsRefusedBeforeItsRowsWhenItsDataCannotHoldThem)
+{
+    // 64 x 4096 grey, every strip of one row the same 64 bytes.
+    std::vector<quint32> shared(4096, 0u), counts(4096, 64u);
+    QByteArray deflate;
+    {
+        const QString path = dir + QStringLiteral("/deflate.tif");
+        EXPECT_TRUE(WriteTiff(path, Pattern(300, 200), {COMPRESSION_ADOBE_DEFLATE, false, 100}));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        deflate = file.readAll();
+        const TiffStripTable table = StripTableOf(deflate);
+        EXPECT_EQ(table.Counts.size(), 2u);
+        if (!table.Counts.empty())
+            TiffStripTable::Write(deflate, table.Counts[0], 50);   // 90,000 bytes of pixels, at most 51,600 from 50
+    }
+    struct Case {
+        const char* What;
+        QByteArray Bytes;
+        const char* Reason;
+    };
+    const Case cases[] = {
+        {"122 bytes announcing 65536 x 65536", TiffAnnouncing(65536, 65536),
+         "Strip 1 of its picture starts past the end of the file."},
+        {"padded to 600 bytes", TiffAnnouncing(65536, 65536, 600), "Strip 1 of its picture starts past the end of the file."},
+        {"65537 x 23041", TiffAnnouncing(65537, 23041), "Strip 1 of its picture starts past the end of the file."},
+        {"65537 x 4097", TiffAnnouncing(65537, 4097), "Strip 1 of its picture starts past the end of the file."},
+        {"its strip of 4 bytes in the file", TiffAnnouncing(65536, 65536, 0, true),
+         "Strip 1 of its picture holds 4 bytes, too few for its 65536 x 1 pixels."},
+        {"a Deflate strip too short for its rows", deflate,
+         "Strip 1 of its picture holds 50 bytes, too few for its 300 x 100 pixels."},
+        {"strips sharing their bytes", TinyTiff(64, 4096, PHOTOMETRIC_MINISBLACK, 1, 1, shared, counts, QByteArray(64, 'g')),
+         "Its 32942 bytes cannot hold the 64 x 4096 pixels it announces."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString path = Write(QStringLiteral("announcing.tif"), c.Bytes);
+        QImage read;
+        QString why;
+        QSize size;
+        EXPECT_FALSE(ReadPictureFileReduced(path, By(64), read, why));
+        EXPECT_EQ(why, QString::fromUtf8(c.Reason));
+        EXPECT_FALSE(ReadPictureFileSize(path, size, why));
+        EXPECT_EQ(why, QString::fromUtf8(c.Reason));
+    }
+    for (const QSize page : {QSize(1728, 2200), QSize(13000, 600)}) {
+        SCOPED_TRACE(page.width());
+        const QString path = dir + QStringLiteral("/blank.tif");
+        const QByteArray fax = BlankFaxPage(path, page.width(), page.height());
+        ASSERT_FALSE(fax.isEmpty());
+        EXPECT_LT(fax.size(), 1000) << "a bit a row";
+        QImage read;
+        QString why;
+        ASSERT_TRUE(ReadPictureFileReduced(path, By(8), read, why)) << why.toStdString();
+        EXPECT_EQ(read.size(), QSize((page.width() + 7) / 8, (page.height() + 7) / 8));
+        EXPECT_EQ(read.pixel(read.width() / 2, read.height() / 2), qRgb(255, 255, 255));
     }
 }
 

@@ -17,8 +17,11 @@
 #include <webp/encode.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -181,76 +184,378 @@ inline QByteArray PngBytes(const QImage& source, const PngLayout& layout)
 // ---- TIFF ---------------------------------------------------------------------
 
 struct TiffLayout {
-    int Compression = COMPRESSION_NONE;   // NONE, LZW, ADOBE_DEFLATE, PACKBITS
-    bool Tiled = false;                    // 16 x 16 tiles
+    int Compression = COMPRESSION_NONE;   // NONE, LZW, ADOBE_DEFLATE, PACKBITS, JPEG
+    bool Tiled = false;                    // TileSide x TileSide tiles
     int RowsPerStrip = 8;
-    bool Alpha = false;                    // RGB + associated alpha
+    bool Alpha = false;                    // colours + alpha (associated unless Unassociated)
     bool Grey = false;                     // grey (green channel)
     bool SeparatePlanes = false;
+    // PHOTOMETRIC_PALETTE (a 6 x 6 x 6 cube), PHOTOMETRIC_SEPARATED (CMYK),
+    // PHOTOMETRIC_YCBCR; -1: RGB, or grey as Grey says.
+    int Photometric = -1;
+    int SubsampleAcross = 1;               // YCbCr chroma subsampling
+    int SubsampleDown = 1;
+    bool Unassociated = false;
+    int Orientation = ORIENTATION_TOPLEFT;
+    int TileSide = 16;
 };
 
-// Writes the picture (premultiplied when with alpha) in that layout.
+// The 8-bit samples of one pixel in that layout: RGB, grey, a palette index
+// or CMYK (YCbCr: its RGB), then alpha; colours premultiplied when alpha is
+// associated.
+inline std::vector<int> TiffSamplesOf(QRgb straight, const TiffLayout& layout)
+{
+    const QRgb c = layout.Alpha && !layout.Unassociated ? qPremultiply(straight) : straight;
+    std::vector<int> samples;
+    switch (layout.Photometric) {
+    case PHOTOMETRIC_PALETTE:
+        samples = {((qRed(c) + 25) / 51) * 36 + ((qGreen(c) + 25) / 51) * 6 + (qBlue(c) + 25) / 51};
+        break;
+    case PHOTOMETRIC_SEPARATED: {
+        const int k = (255 - std::max({qRed(c), qGreen(c), qBlue(c)})) / 2;
+        samples = {255 - qRed(c) - k, 255 - qGreen(c) - k, 255 - qBlue(c) - k, k};
+        break;
+    }
+    default:
+        samples = layout.Grey ? std::vector<int>{qGreen(c)} : std::vector<int>{qRed(c), qGreen(c), qBlue(c)};
+        break;
+    }
+    if (layout.Alpha)
+        samples.push_back(qAlpha(c));
+    return samples;
+}
+
+// The bytes of one strip or tile (rows y0.., columns x0.., w x h of them)
+// as libtiff takes them for encoding: every sample (or plane's samples) of
+// each row; YCbCr without JPEG in blocks of SubsampleAcross x SubsampleDown
+// lumas and their two chromas. Pixels past the picture repeat its edge.
+inline std::vector<unsigned char> TiffPiece(const QImage& image, const TiffLayout& layout, int x0, int y0, int w,
+                                            int h, int plane)
+{
+    const auto at = [&](int x, int y) {
+        return image.pixel(std::min(x, image.width() - 1), std::min(y, image.height() - 1));
+    };
+    std::vector<unsigned char> out;
+    if (layout.Photometric == PHOTOMETRIC_YCBCR && layout.Compression != COMPRESSION_JPEG) {
+        const int across = layout.SubsampleAcross, down = layout.SubsampleDown;
+        for (int by = 0; by < (h + down - 1) / down; ++by)
+            for (int bx = 0; bx < (w + across - 1) / across; ++bx) {
+                double cb = 0, cr = 0;
+                for (int j = 0; j < down; ++j)
+                    for (int i = 0; i < across; ++i) {
+                        // Rows past the piece repeat its last row.
+                        const QRgb c = at(x0 + bx * across + i, y0 + std::min(by * down + j, h - 1));
+                        const double luma = 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c);
+                        out.push_back(static_cast<unsigned char>(std::lround(luma)));
+                        cb += (qBlue(c) - luma) / 1.772 + 128;
+                        cr += (qRed(c) - luma) / 1.402 + 128;
+                    }
+                out.push_back(static_cast<unsigned char>(std::clamp(std::lround(cb / (across * down)), 0L, 255L)));
+                out.push_back(static_cast<unsigned char>(std::clamp(std::lround(cr / (across * down)), 0L, 255L)));
+            }
+        return out;
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::vector<int> samples = TiffSamplesOf(at(x0 + x, y0 + y), layout);
+            if (layout.SeparatePlanes)
+                out.push_back(static_cast<unsigned char>(samples[std::size_t(plane)]));
+            else
+                for (int v : samples)
+                    out.push_back(static_cast<unsigned char>(v));
+        }
+    return out;
+}
+
+// Writes the picture in that layout, 8 bits a sample, through libtiff's
+// encoders.
 inline bool WriteTiff(const QString& path, const QImage& source, const TiffLayout& layout)
 {
-    const QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
     const int w = image.width(), h = image.height();
     TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
     if (!tiff)
         return false;
-    const int colours = layout.Grey ? 1 : 3;
-    const int samples = colours + (layout.Alpha ? 1 : 0);
+    const int samples = int(TiffSamplesOf(0, layout).size());
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, w);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, h);
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, layout.Grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
+                 layout.Photometric >= 0 ? layout.Photometric : layout.Grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, layout.SeparatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, layout.Orientation);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, layout.Compression);
+    if (layout.Photometric == PHOTOMETRIC_YCBCR)
+        TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, layout.SubsampleAcross, layout.SubsampleDown);
+    if (layout.Compression == COMPRESSION_JPEG) {
+        TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 80);
+        if (layout.Photometric == PHOTOMETRIC_YCBCR)
+            TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    }
     if (layout.Alpha) {
-        const uint16_t extra = EXTRASAMPLE_ASSOCALPHA;
+        const uint16_t extra = layout.Unassociated ? EXTRASAMPLE_UNASSALPHA : EXTRASAMPLE_ASSOCALPHA;
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
-    const auto sample = [&](int x, int y, int s) {
-        const QRgb c = image.pixel(x, y);
-        if (s == colours)
-            return qAlpha(c);
-        if (layout.Grey)
-            return qGreen(c);
-        return s == 0 ? qRed(c) : s == 1 ? qGreen(c) : qBlue(c);
-    };
+    if (layout.Photometric == PHOTOMETRIC_PALETTE) {
+        std::vector<uint16_t> red(256), green(256), blue(256);
+        for (int i = 0; i < 216; ++i) {
+            red[std::size_t(i)] = uint16_t((i / 36) * 51 * 257);
+            green[std::size_t(i)] = uint16_t(((i / 6) % 6) * 51 * 257);
+            blue[std::size_t(i)] = uint16_t((i % 6) * 51 * 257);
+        }
+        TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+    }
     const int planes = layout.SeparatePlanes ? samples : 1;
-    const int perPixel = layout.SeparatePlanes ? 1 : samples;
     bool ok = true;
     if (layout.Tiled) {
-        const int side = 16;
+        const int side = layout.TileSide;
         TIFFSetField(tiff, TIFFTAG_TILEWIDTH, side);
         TIFFSetField(tiff, TIFFTAG_TILELENGTH, side);
-        std::vector<unsigned char> tile(std::size_t(side * side * perPixel));
         for (int plane = 0; plane < planes; ++plane)
             for (int ty = 0; ty < h; ty += side)
                 for (int tx = 0; tx < w; tx += side) {
-                    std::fill(tile.begin(), tile.end(), 0);
-                    for (int y = 0; y < side && ty + y < h; ++y)
-                        for (int x = 0; x < side && tx + x < w; ++x)
-                            for (int s = 0; s < perPixel; ++s)
-                                tile[std::size_t((y * side + x) * perPixel + s)] =
-                                    static_cast<unsigned char>(sample(tx + x, ty + y, layout.SeparatePlanes ? plane : s));
-                    ok &= TIFFWriteTile(tiff, tile.data(), uint32_t(tx), uint32_t(ty), 0, uint16_t(plane)) >= 0;
+                    std::vector<unsigned char> piece = TiffPiece(image, layout, tx, ty, side, side, plane);
+                    ok &= TIFFWriteEncodedTile(tiff, TIFFComputeTile(tiff, uint32_t(tx), uint32_t(ty), 0, uint16_t(plane)),
+                                               piece.data(), tmsize_t(piece.size())) >= 0;
                 }
     } else {
         TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, layout.RowsPerStrip);
-        std::vector<unsigned char> row(std::size_t(w * perPixel));
         for (int plane = 0; plane < planes; ++plane)
-            for (int y = 0; y < h; ++y) {
-                for (int x = 0; x < w; ++x)
-                    for (int s = 0; s < perPixel; ++s)
-                        row[std::size_t(x * perPixel + s)] =
-                            static_cast<unsigned char>(sample(x, y, layout.SeparatePlanes ? plane : s));
-                ok &= TIFFWriteScanline(tiff, row.data(), uint32_t(y), uint16_t(plane)) >= 0;
+            for (int y = 0; y < h; y += layout.RowsPerStrip) {
+                const int rows = std::min(layout.RowsPerStrip, h - y);
+                std::vector<unsigned char> piece = TiffPiece(image, layout, 0, y, w, rows, plane);
+                ok &= TIFFWriteEncodedStrip(tiff, TIFFComputeStrip(tiff, uint32_t(y), uint16_t(plane)), piece.data(),
+                                            tmsize_t(piece.size())) >= 0;
             }
     }
     TIFFClose(tiff);
     return ok;
+}
+
+// A TIFF of plain samples of any width: grey, RGB or CMYK, unsigned
+// integers or 32-bit floating point, optionally with an alpha sample.
+struct TiffSampleLayout {
+    int Photometric = PHOTOMETRIC_MINISBLACK;   // MINISBLACK, MINISWHITE, RGB, SEPARATED
+    int Bits = 16;
+    bool Float = false;
+    int Alpha = 0;                               // 0, EXTRASAMPLE_ASSOCALPHA, EXTRASAMPLE_UNASSALPHA
+    int Compression = COMPRESSION_NONE;
+    int Predictor = 1;
+    bool SeparatePlanes = false;
+    bool Tiled = false;                          // 16 x 16 tiles
+    int RowsPerStrip = 5;
+    int Orientation = ORIENTATION_TOPLEFT;
+};
+
+// Writes a w x h page whose sample c of pixel x, y is value(x, y, c): 0..1
+// spread over the samples' full range (floating point as it is).
+inline bool WriteTiffSamples(const QString& path, int w, int h, const TiffSampleLayout& layout,
+                             const std::function<double(int, int, int)>& value)
+{
+    const int colours = layout.Photometric == PHOTOMETRIC_RGB ? 3 : layout.Photometric == PHOTOMETRIC_SEPARATED ? 4 : 1;
+    const int samples = colours + (layout.Alpha ? 1 : 0);
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tiff)
+        return false;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, layout.Bits);
+    TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, layout.Float ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, layout.Photometric);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, layout.SeparatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, layout.Compression);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, layout.Orientation);
+    if (layout.Predictor != 1)
+        TIFFSetField(tiff, TIFFTAG_PREDICTOR, layout.Predictor);
+    if (layout.Alpha) {
+        const uint16_t extra = uint16_t(layout.Alpha);
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    const int side = 16;
+    const int pieceW = layout.Tiled ? side : w, pieceH = layout.Tiled ? side : layout.RowsPerStrip;
+    if (layout.Tiled) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, side);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, side);
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, layout.RowsPerStrip);
+    }
+    const int planes = layout.SeparatePlanes ? samples : 1, perPixel = layout.SeparatePlanes ? 1 : samples;
+    const std::size_t rowBytes = (std::size_t(pieceW) * std::size_t(perPixel) * std::size_t(layout.Bits) + 7) / 8;
+    const std::uint64_t most = layout.Bits >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << layout.Bits) - 1;
+    bool ok = true;
+    for (int plane = 0; plane < planes; ++plane)
+        for (int y0 = 0; y0 < h; y0 += pieceH)
+            for (int x0 = 0; x0 < w; x0 += pieceW) {
+                const int rows = layout.Tiled ? side : std::min(pieceH, h - y0);
+                std::vector<unsigned char> piece(rowBytes * std::size_t(rows), 0);
+                for (int r = 0; r < rows; ++r)
+                    for (int x = 0; x < pieceW; ++x)
+                        for (int s = 0; s < perPixel; ++s) {
+                            const int channel = layout.SeparatePlanes ? plane : s;
+                            const double v = value(std::min(x0 + x, w - 1), std::min(y0 + r, h - 1), channel);
+                            unsigned char* row = piece.data() + std::size_t(r) * rowBytes;
+                            const std::size_t index = std::size_t(x) * std::size_t(perPixel) + std::size_t(s);
+                            if (layout.Float) {
+                                const float f = float(v);
+                                std::memcpy(row + index * 4, &f, 4);
+                                continue;
+                            }
+                            const std::uint64_t n = std::uint64_t(std::llround(std::clamp(v, 0.0, 1.0) * double(most)));
+                            if (layout.Bits == 16) {
+                                const uint16_t u = uint16_t(n);
+                                std::memcpy(row + index * 2, &u, 2);
+                            } else if (layout.Bits == 32) {
+                                const uint32_t u = uint32_t(n);
+                                std::memcpy(row + index * 4, &u, 4);
+                            } else if (layout.Bits == 24) {
+                                for (int b = 0; b < 3; ++b)
+                                    row[index * 3 + std::size_t(b)] = static_cast<unsigned char>(n >> (8 * b));
+                            } else {
+                                // Packed from the row's first bit on, the highest bit first.
+                                for (int b = 0; b < layout.Bits; ++b)
+                                    if ((n >> (layout.Bits - 1 - b)) & 1) {
+                                        const std::size_t bit = index * std::size_t(layout.Bits) + std::size_t(b);
+                                        row[bit / 8] |= static_cast<unsigned char>(0x80 >> (bit % 8));
+                                    }
+                            }
+                        }
+                ok &= (layout.Tiled ? TIFFWriteEncodedTile(tiff, TIFFComputeTile(tiff, uint32_t(x0), uint32_t(y0), 0, uint16_t(plane)),
+                                                           piece.data(), tmsize_t(piece.size()))
+                                    : TIFFWriteEncodedStrip(tiff, TIFFComputeStrip(tiff, uint32_t(y0), uint16_t(plane)),
+                                                            piece.data(), tmsize_t(piece.size()))) >= 0;
+            }
+    TIFFClose(tiff);
+    return ok;
+}
+
+// Where the strips (or tiles) of a TIFF libtiff wrote here lie in its bytes:
+// the positions of its offset and byte count entries (classic little-endian
+// TIFF, one directory; libtiff writes small counts as SHORT), to damage them.
+struct TiffStripTable {
+    struct Entry {
+        qsizetype At = 0;
+        int Width = 4;   // bytes: 2 for SHORT, 4 for LONG
+    };
+    std::vector<Entry> Offsets, Counts;
+
+    static quint32 Read(const QByteArray& file, Entry e)
+    {
+        quint32 v = 0;
+        for (int i = e.Width - 1; i >= 0; --i)
+            v = (v << 8) | uchar(file[e.At + i]);
+        return v;
+    }
+    // The value, cut to what the entry holds.
+    static void Write(QByteArray& file, Entry e, quint32 v)
+    {
+        for (int i = 0; i < e.Width; ++i)
+            file[e.At + i] = char((v >> (8 * i)) & 0xFF);
+    }
+};
+
+inline TiffStripTable StripTableOf(const QByteArray& file)
+{
+    TiffStripTable table;
+    const auto u16 = [&](qsizetype at) { return quint16(uchar(file[at]) | (uchar(file[at + 1]) << 8)); };
+    const auto u32 = [&](qsizetype at) { return quint32(u16(at)) | (quint32(u16(at + 2)) << 16); };
+    if (file.size() < 8 || !file.startsWith(QByteArray("II*\0", 4)))
+        return table;
+    const qsizetype ifd = u32(4);
+    const int entries = u16(ifd);
+    for (int i = 0; i < entries; ++i) {
+        const qsizetype entry = ifd + 2 + 12 * i;
+        const quint16 tag = u16(entry), type = u16(entry + 2);
+        const quint32 count = u32(entry + 4);
+        const int width = type == TIFF_LONG ? 4 : type == TIFF_SHORT ? 2 : 0;
+        std::vector<TiffStripTable::Entry>* into =
+            tag == TIFFTAG_STRIPOFFSETS || tag == TIFFTAG_TILEOFFSETS        ? &table.Offsets
+            : tag == TIFFTAG_STRIPBYTECOUNTS || tag == TIFFTAG_TILEBYTECOUNTS ? &table.Counts
+                                                                              : nullptr;
+        if (!into || !width)
+            continue;
+        const qsizetype first = qsizetype(count) * width <= 4 ? entry + 8 : qsizetype(u32(entry + 8));
+        for (quint32 k = 0; k < count; ++k)
+            into->push_back({first + width * qsizetype(k), width});
+    }
+    return table;
+}
+
+// A classic little-endian TIFF written entry by entry: uncompressed, 8 bits
+// a sample, in strips of rowsPerStrip rows at the given offsets into data
+// (laid after the directory) with the given byte counts (fewer of them than
+// strips: libtiff takes the others as empty), padded with zeros to at least
+// minimumBytes.
+inline QByteArray TinyTiff(quint32 w, quint32 h, quint16 photometric, quint16 samples, quint32 rowsPerStrip,
+                           const std::vector<quint32>& offsets, const std::vector<quint32>& counts,
+                           const QByteArray& data, int minimumBytes = 0)
+{
+    QByteArray b("II*\0\x08\0\0\0", 8);
+    const auto put16 = [&](quint16 v) { b += char(v & 0xFF); b += char(v >> 8); };
+    const auto put32 = [&](quint32 v) { put16(quint16(v & 0xFFFF)); put16(quint16(v >> 16)); };
+    const int entries = 8;
+    const quint32 after = 8 + 2 + entries * 12 + 4;
+    const quint32 bitsAt = after, offsetsAt = bitsAt + (samples > 2 ? 2 * samples : 0);
+    const quint32 countsAt = offsetsAt + (offsets.size() > 1 ? 4 * quint32(offsets.size()) : 0);
+    const quint32 dataAt = countsAt + (counts.size() > 1 ? 4 * quint32(counts.size()) : 0);
+    const auto entry = [&](quint16 tag, quint16 type, quint32 count, quint32 value) {
+        put16(tag);
+        put16(type);
+        put32(count);
+        put32(value);
+    };
+    put16(entries);
+    entry(TIFFTAG_IMAGEWIDTH, TIFF_LONG, 1, w);
+    entry(TIFFTAG_IMAGELENGTH, TIFF_LONG, 1, h);
+    entry(TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, samples, samples > 2 ? bitsAt : 8 | (samples == 2 ? 8 << 16 : 0));
+    entry(TIFFTAG_PHOTOMETRIC, TIFF_SHORT, 1, photometric);
+    entry(TIFFTAG_STRIPOFFSETS, TIFF_LONG, quint32(offsets.size()),
+          offsets.size() > 1 ? offsetsAt : dataAt + offsets.front());
+    entry(TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 1, samples);
+    entry(TIFFTAG_ROWSPERSTRIP, TIFF_LONG, 1, rowsPerStrip);
+    entry(TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, quint32(counts.size()), counts.size() > 1 ? countsAt : counts.front());
+    put32(0);
+    if (samples > 2)
+        for (int i = 0; i < samples; ++i)
+            put16(8);
+    if (offsets.size() > 1)
+        for (quint32 offset : offsets)
+            put32(dataAt + offset);
+    if (counts.size() > 1)
+        for (quint32 count : counts)
+            put32(count);
+    b += data;
+    if (b.size() < minimumBytes)
+        b += QByteArray(minimumBytes - b.size(), '\0');
+    return b;
+}
+
+// An uncompressed CMYK TIFF of 122 bytes announcing w x h pixels in strips
+// of one row, its one strip of 4 bytes lying past its end (or, stripInFile,
+// after its directory; libtiff takes every other strip as empty), padded
+// with zeros to at least minimumBytes.
+inline QByteArray TiffAnnouncing(quint32 w, quint32 h, int minimumBytes = 0, bool stripInFile = false)
+{
+    return TinyTiff(w, h, PHOTOMETRIC_SEPARATED, 4, 1, {stripInFile ? 0u : 0x00EA0000u}, {4},
+                    QByteArray("\x01\x01\x80\x00", 4), minimumBytes);
+}
+
+// A fax page of w x h pixels (0 is white) in one strip, opened for writing
+// with the given CCITT compression.
+inline TIFF* NewFaxTiff(const QString& path, int w, int h, int compression)
+{
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tiff)
+        return nullptr;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, h);
+    return tiff;
 }
 
 // A 1-D fax picture (modified Huffman, TIFF compression 2) whose rows
@@ -276,16 +581,9 @@ inline bool WriteFaxTiffWithoutEol(const QString& path, int rows = 12)
         data.push_back(b);
     }
     data.pop_back();
-    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    TIFF* tiff = NewFaxTiff(path, 16, rows, COMPRESSION_CCITTRLE);
     if (!tiff)
         return false;
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 16);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, rows);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTRLE);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rows);
     const bool ok = TIFFWriteRawStrip(tiff, 0, data.data(), tmsize_t(data.size())) >= 0;
     TIFFClose(tiff);
     return ok;
@@ -297,27 +595,43 @@ inline bool FaxPixelIsBlack(int x, int y)
     return y >= 3 && y < 9 && x >= 4 && x < 12;
 }
 
-// The whole first page as libtiff's own reader gives it, premultiplied.
+// libtiff's whole decode of the first page, premultiplied, stopping at the
+// first strip that does not decode; a null picture where it refuses the page.
+// A page whose strips fail only where libtiff warns (a fax whose data ends
+// early: its decoder fills the rest) is its decode going on past them, as
+// libtiff's tools show it.
 inline QImage LibtiffPicture(const QString& path)
 {
-    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
-    if (!tiff)
-        return {};
+    // Its complaints about damaged files are not the test's output.
+    static bool errors = false, warnings = false;
+    std::vector<uint32_t> raster;
     uint32_t w = 0, h = 0;
-    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
-    std::vector<uint32_t> raster(std::size_t(w) * h);
-    QImage image;
-    if (TIFFReadRGBAImageOriented(tiff, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) {
-        image = QImage(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
-        for (uint32_t y = 0; y < h; ++y)
-            for (uint32_t x = 0; x < w; ++x) {
-                const uint32_t p = raster[std::size_t(y) * w + x];
-                image.setPixel(int(x), int(y),
-                               qRgba(int(TIFFGetR(p)), int(TIFFGetG(p)), int(TIFFGetB(p)), int(TIFFGetA(p))));
-            }
-    }
-    TIFFClose(tiff);
+    const auto decode = [&](int stop) {
+        TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+        TIFFOpenOptionsSetErrorHandlerExtR(
+            options, [](TIFF*, void*, const char*, const char*, va_list) { return errors = true, 1; }, nullptr);
+        TIFFOpenOptionsSetWarningHandlerExtR(
+            options, [](TIFF*, void*, const char*, const char*, va_list) { return warnings = true, 1; }, nullptr);
+        TIFF* tiff = TIFFOpenExt(QFile::encodeName(path).constData(), "r", options);
+        TIFFOpenOptionsFree(options);
+        if (!tiff)
+            return false;
+        TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
+        TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
+        raster.assign(std::size_t(w) * h, 0u);
+        errors = warnings = false;
+        const bool read = TIFFReadRGBAImageOriented(tiff, w, h, raster.data(), ORIENTATION_TOPLEFT, stop);
+        TIFFClose(tiff);
+        return read;
+    };
+    if (!decode(1) && !(decode(0) && warnings && !errors))
+        return {};
+    QImage image(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t p = raster[std::size_t(y) * w + x];
+            image.setPixel(int(x), int(y), qRgba(int(TIFFGetR(p)), int(TIFFGetG(p)), int(TIFFGetB(p)), int(TIFFGetA(p))));
+        }
     return image;
 }
 
@@ -331,8 +645,9 @@ inline int GifWriteToVector(GifFileType* gif, const GifByteType* data, int lengt
 }
 
 // The picture with its colours reduced to a 6 x 6 x 6 cube (index 216 the
-// transparent colour where alpha is below 128), on a screen its size.
-inline QByteArray GifBytes(const QImage& source, bool interlaced)
+// transparent colour where alpha is below 128), on a screen its size (or
+// the given screen, the picture at the given place; a screen may be 0 wide).
+inline QByteArray GifBytes(const QImage& source, bool interlaced, QSize screen = QSize(), QPoint at = QPoint())
 {
     const QImage image = source.convertToFormat(QImage::Format_ARGB32);
     const int w = image.width(), h = image.height();
@@ -347,10 +662,12 @@ inline QByteArray GifBytes(const QImage& source, bool interlaced)
                                                 GifByteType((i % 6) * 51)}
                                  : GifColorType{0, 0, 0};
     EGifSetGifVersion(gif, true);
-    EGifPutScreenDesc(gif, w, h, 8, 0, map);
+    if (!screen.isValid())
+        screen = QSize(w, h);
+    EGifPutScreenDesc(gif, screen.width(), screen.height(), 8, 0, map);
     const GifByteType control[4] = {1, 0, 0, 216};
     EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
-    EGifPutImageDesc(gif, 0, 0, w, h, interlaced, nullptr);
+    EGifPutImageDesc(gif, at.x(), at.y(), w, h, interlaced, nullptr);
     std::vector<GifPixelType> line(static_cast<std::size_t>(w));
     const auto rowOf = [&](int y) {
         for (int x = 0; x < w; ++x) {
