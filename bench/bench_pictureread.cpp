@@ -8,7 +8,11 @@
 // photos: a package, a pan-and-zoom video frame, a spot-the-difference level,
 // an enhanced photo layer; and as material: a frame's icon, a scene's
 // background texture, a chooser's preview pane, a slideshow video's opening
-// picture, the Flash wizard's embellishment picker.
+// picture, the Flash wizard's embellishment picker. Last, TIFFs of a few
+// bytes announcing 65536 x 65536, 65537 x 23041 and 65537 x 4097 pixels
+// (uncompressed CMYK, a strip a row, no data; padded to 600 bytes for the
+// photo import) go through the photo import, the thumbnail and the wizard's
+// picture read, each against an ordinary photo stored the same way.
 //
 //   bench_pictureread [FILE]
 //
@@ -255,6 +259,27 @@ void Line(const char* name, const char* usedBy, const QString& file, int reader,
     std::fflush(stdout);
 }
 
+// A reader on a TIFF announcing a huge page, beside the same reader on an
+// ordinary photo stored the same way (measured before it).
+void TiffLine(const char* name, const QString& file, int reader, const Figures& ordinary)
+{
+    const Figures f = RunChild(reader, file);
+    const bool met = f.Seconds >= 0 && f.Seconds <= LimitSeconds && f.MiB <= LimitMiB;
+    std::printf("%-26s %-40s %7.3f s %8.1f MiB  %-8s %s   (%.2fx the time, %.2fx the peak of the ordinary photo)\n", name,
+                qPrintable(QFileInfo(file).fileName()), f.Seconds, f.MiB, qPrintable(f.Outcome),
+                met ? "met" : "OVER THE LIMIT", ordinary.Seconds > 0 ? f.Seconds / ordinary.Seconds : 0.0,
+                ordinary.MiB > 0 ? f.MiB / ordinary.MiB : 0.0);
+    std::fflush(stdout);
+}
+
+int ReaderNamed(const char* name)
+{
+    for (int i = 0; i < int(Readers().size()); ++i)
+        if (QByteArray(Readers()[std::size_t(i)].Name) == name)
+            return i;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -290,6 +315,36 @@ int main(int argc, char** argv)
             return 1;
         out.close();
         Line("AddPicture", "the photo import, 24 megapixels", name, 0, false);
+    }
+    // TIFFs announcing huge pages against an ordinary photo stored the same
+    // way: uncompressed CMYK, a strip a row.
+    const QString ordinary = scratch.filePath(QStringLiteral("ordinary-cmyk-3000x2000.tif"));
+    picturefixture::TiffLayout cmyk;
+    cmyk.Photometric = PHOTOMETRIC_SEPARATED;
+    cmyk.RowsPerStrip = 1;
+    if (!picturefixture::WriteTiff(ordinary, Photo(3000, 2000), cmyk))
+        return 1;
+    const QSize announced[] = {QSize(65536, 65536), QSize(65537, 23041), QSize(65537, 4097)};
+    for (const char* name : {"AddPicture", "LoadImageGdiPlus 32x32", "LoadPicture background"}) {
+        const int reader = ReaderNamed(name);
+        const Figures reference = RunChild(reader, ordinary);
+        std::printf("%-26s %-40s %7.3f s %8.1f MiB  %-8s\n", name, qPrintable(QFileInfo(ordinary).fileName()),
+                    reference.Seconds, reference.MiB, qPrintable(reference.Outcome));
+        for (const QSize size : announced) {
+            // The photo import refuses files under 500 bytes before reading them.
+            const int padded = reader == 0 ? 600 : 0;
+            const QString file = scratch.filePath(QStringLiteral("tiff-%1-bytes-announcing-%2x%3.tif")
+                                                      .arg(padded ? 600 : 122)
+                                                      .arg(size.width())
+                                                      .arg(size.height()));
+            QFile out(file);
+            const QByteArray bytes =
+                picturefixture::TiffAnnouncing(quint32(size.width()), quint32(size.height()), padded);
+            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+                return 1;
+            out.close();
+            TiffLine(name, file, reader, reference);
+        }
     }
     return 0;
 }

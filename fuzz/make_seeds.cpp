@@ -16,6 +16,7 @@
 #include "tests/imaging/QzlFixture.h"
 #include "tests/media/GrayGifFixture.h"
 #include "tests/media/MediaTestPictures.h"
+#include "tests/platform/PictureFixtures.h"
 #include "tools/SceneFileWriter.h"
 
 #include <QBuffer>
@@ -378,6 +379,72 @@ void PictureSeeds()
     Put("preview", "preview.qzl", qzl);
 }
 
+// The picture files read by their own libraries (fuzz_picture): PNG, GIF,
+// WebP, and TIFF in the layouts libtiff's RGBA reader meets and those read
+// by their samples.
+void PictureFileSeeds()
+{
+    namespace pf = picturefixture;
+    const QImage opaque = pf::Pattern(12, 9), alpha = pf::Pattern(12, 9, true);
+    Put("picture", "plain.png", pf::PngBytes(opaque, {}));
+    Put("picture", "interlaced-alpha.png", pf::PngBytes(alpha, {PNG_COLOR_TYPE_RGB_ALPHA, 8, true}));
+    Put("picture", "plain.gif", pf::GifBytes(alpha, false));
+    Put("picture", "interlaced.gif", pf::GifBytes(alpha, true));
+    Put("picture", "lossless.webp", pf::WebpBytes(alpha, true));
+    Put("picture", "lossy.webp", pf::WebpBytes(opaque, false));
+    const QString scratch = g_root + "scratch.tif";
+    const auto tiff = [&](const char* name, const QImage& image, const pf::TiffLayout& layout) {
+        if (pf::WriteTiff(scratch, image, layout))
+            Put("picture", name, ReadAll(scratch));
+        QFile::remove(scratch);
+    };
+    const auto ramp = [](int x, int y, int c) { return ((x * 7 + y * 5 + c * 3) % 16) / 15.0; };
+    const auto samples = [&](const char* name, const pf::TiffSampleLayout& layout) {
+        if (pf::WriteTiffSamples(scratch, 12, 9, layout, ramp))
+            Put("picture", name, ReadAll(scratch));
+        QFile::remove(scratch);
+    };
+    tiff("rgb-lzw-strips.tif", opaque, {COMPRESSION_LZW, false, 3});
+    tiff("rgba-deflate-tiles.tif", alpha, {COMPRESSION_ADOBE_DEFLATE, true, 8, true});
+    pf::TiffLayout layout;
+    layout.Photometric = PHOTOMETRIC_PALETTE;
+    layout.Compression = COMPRESSION_PACKBITS;
+    tiff("palette-packbits.tif", opaque, layout);
+    layout = {};
+    layout.Photometric = PHOTOMETRIC_SEPARATED;
+    layout.Compression = COMPRESSION_JPEG;
+    tiff("cmyk-jpeg.tif", opaque, layout);
+    layout = {};
+    layout.Photometric = PHOTOMETRIC_YCBCR;
+    layout.SubsampleAcross = layout.SubsampleDown = 2;
+    layout.RowsPerStrip = 3;
+    layout.Orientation = ORIENTATION_BOTRIGHT;
+    tiff("ycbcr-2x2-upside-down.tif", opaque, layout);
+    samples("grey-12-bit.tif", {PHOTOMETRIC_MINISBLACK, 12});
+    samples("rgb-float-planes.tif", {PHOTOMETRIC_RGB, 32, true, 0, COMPRESSION_NONE, 1, true});
+    samples("cmyk-16-bit-lzw.tif", {PHOTOMETRIC_SEPARATED, 16, false, 0, COMPRESSION_LZW});
+    // Regression inputs: a few bytes announcing 65536 x 65536 pixels (and
+    // 65537 x 23041, 65537 x 4097) in strips of one row with no data, once
+    // read row by row for 40 s; a YCbCr page whose strips are single rows of
+    // 2 x 2 blocks and a grey page with a damaged Deflate strip, once read
+    // band by band unlike libtiff's whole decode; a GIF whose screen is 0
+    // wide, once announcing 0 x 4 and reading 3 x 3.
+    Put("picture", "regression-tiff-122-bytes-announcing-65536x65536.tif", pf::TiffAnnouncing(65536, 65536));
+    Put("picture", "regression-tiff-announcing-65537x23041.tif", pf::TiffAnnouncing(65537, 23041));
+    Put("picture", "regression-tiff-announcing-65537x4097.tif", pf::TiffAnnouncing(65537, 4097));
+    layout = {};
+    layout.Photometric = PHOTOMETRIC_YCBCR;
+    layout.SubsampleAcross = layout.SubsampleDown = 2;
+    layout.RowsPerStrip = 1;
+    layout.Compression = COMPRESSION_ADOBE_DEFLATE;
+    tiff("regression-tiff-ycbcr-rows-per-strip-1.tif", pf::Pattern(20, 64), layout);
+    if (pf::WriteTiff(scratch, pf::Pattern(40, 40), {COMPRESSION_ADOBE_DEFLATE, false, 4, false, true}))
+        Put("picture", "regression-tiff-deflate-damaged-strip.tif",
+            pf::Damaged(ReadAll(scratch), pf::StripDamage::BytesChanged));
+    QFile::remove(scratch);
+    Put("picture", "regression-gif-screen-0x4-frame-3x3.gif", pf::GifBytes(pf::Pattern(3, 3), false, QSize(0, 4)));
+}
+
 // Layered documents of every version, layer styles, stored selections and BMP
 // streams, written from the record layouts by the tests' writer.
 void LayeredSeeds()
@@ -659,6 +726,7 @@ int main(int argc, char** argv)
     AlbumSeeds();
     MediaSeeds();
     PictureSeeds();
+    PictureFileSeeds();
     SettingsSeeds();
     SceneSeeds();
     SceneDataSeeds();

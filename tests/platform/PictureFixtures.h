@@ -482,6 +482,54 @@ inline TiffStripTable StripTableOf(const QByteArray& file)
     return table;
 }
 
+// A TIFF's bytes with one strip (or tile), the middle one, damaged.
+enum class StripDamage { None, BytesChanged, CutShort, PastTheEnd, Empty };
+
+inline const char* NameOf(StripDamage damage)
+{
+    switch (damage) {
+    case StripDamage::None:
+        return "whole";
+    case StripDamage::BytesChanged:
+        return "bytes of a strip changed";
+    case StripDamage::CutShort:
+        return "a strip cut to half its bytes";
+    case StripDamage::PastTheEnd:
+        return "a strip past the end of the file";
+    case StripDamage::Empty:
+        return "a strip of no bytes";
+    }
+    return "";
+}
+
+inline QByteArray Damaged(QByteArray file, StripDamage damage)
+{
+    const TiffStripTable table = StripTableOf(file);
+    if (damage == StripDamage::None || table.Offsets.empty() || table.Counts.size() != table.Offsets.size())
+        return file;
+    const std::size_t middle = table.Offsets.size() / 2;
+    const quint32 offset = TiffStripTable::Read(file, table.Offsets[middle]);
+    const quint32 count = TiffStripTable::Read(file, table.Counts[middle]);
+    switch (damage) {
+    case StripDamage::BytesChanged:
+        for (quint32 i = count / 3; i < std::min(count, count / 3 + 6); ++i)
+            file[qsizetype(offset + i)] = char(file[qsizetype(offset + i)] ^ 0x5A);
+        break;
+    case StripDamage::CutShort:
+        TiffStripTable::Write(file, table.Counts[middle], count / 2);
+        break;
+    case StripDamage::PastTheEnd:
+        TiffStripTable::Write(file, table.Offsets[middle], quint32(file.size() + 64));
+        break;
+    case StripDamage::Empty:
+        TiffStripTable::Write(file, table.Counts[middle], 0);
+        break;
+    case StripDamage::None:
+        break;
+    }
+    return file;
+}
+
 // A classic little-endian TIFF written entry by entry: uncompressed, 8 bits
 // a sample, in strips of rowsPerStrip rows at the given offsets into data
 // (laid after the directory) with the given byte counts (fewer of them than
@@ -704,6 +752,51 @@ inline QByteArray WebpBytes(const QImage& source, bool lossless)
     const QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
     WebPFree(out);
     return bytes;
+}
+
+// ---- Comparing pictures -------------------------------------------------------
+
+inline QImage Premultiplied(const QImage& image)
+{
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The plain way: every k x k block of the whole picture averaged, in
+// premultiplied pixels, rounded to the nearest.
+inline QImage BoxAverage(const QImage& whole, int k)
+{
+    const QImage in = Premultiplied(whole);
+    const int w = (in.width() + k - 1) / k, h = (in.height() + k - 1) / k;
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int oy = 0; oy < h; ++oy)
+        for (int ox = 0; ox < w; ++ox) {
+            quint64 s[4] = {0, 0, 0, 0}, n = 0;
+            for (int y = oy * k; y < std::min(in.height(), oy * k + k); ++y)
+                for (int x = ox * k; x < std::min(in.width(), ox * k + k); ++x) {
+                    const QRgb p = reinterpret_cast<const QRgb*>(in.constScanLine(y))[x];
+                    s[0] += qRed(p), s[1] += qGreen(p), s[2] += qBlue(p), s[3] += qAlpha(p), ++n;
+                }
+            auto mean = [&](quint64 v) { return int((v + n / 2) / n); };
+            reinterpret_cast<QRgb*>(out.scanLine(oy))[ox] = qRgba(mean(s[0]), mean(s[1]), mean(s[2]), mean(s[3]));
+        }
+    return out;
+}
+
+// The largest difference of one channel between two pictures of one size
+// (premultiplied); 256 when the sizes differ.
+inline int MaxDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 256;
+    const QImage pa = Premultiplied(a), pb = Premultiplied(b);
+    int worst = 0;
+    for (int y = 0; y < pa.height(); ++y)
+        for (int x = 0; x < pa.width(); ++x) {
+            const QRgb p = pa.pixel(x, y), q = pb.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return worst;
 }
 
 // ---- The libraries' own whole decodes ---------------------------------------------

@@ -1,0 +1,72 @@
+// The picture files the program reads by their own libraries (PNG, GIF, TIFF,
+// WebP): every refusal says why; the size a file announces is the size it
+// reads; a reduced read is the whole read averaged over its blocks, exactly
+// (WebP, scaled by libwebp, by its size); two whole reads are the same; a
+// TIFF is libtiff's whole decode where it reads.
+#include "fuzz/FuzzSupport.h"
+#include "platform/PictureFile.h"
+#include "tests/platform/PictureFixtures.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+void Check(bool holds)
+{
+    if (!holds)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace picturefixture;
+    const QString path = FuzzFile(data, size, QStringLiteral("input.picture"));
+    const PictureFileKind kind = PictureFileKindOf(path);
+    if (kind != PictureFileKind::Png && kind != PictureFileKind::Gif && kind != PictureFileKind::Tiff &&
+        kind != PictureFileKind::Webp)
+        return 0;
+    QSize announced;
+    QString whyAnnounced;
+    const bool told = ReadPictureFileSize(path, announced, whyAnnounced);
+    Check(told || !whyAnnounced.isEmpty());
+    // A picture too large to hold whole is only read reduced.
+    const qint64 most = qint64(1) << 24;
+    if (told && qint64(announced.width()) * announced.height() > most) {
+        QImage reduced;
+        QString why;
+        QSize stored;
+        const int k = int(std::ceil(std::sqrt(double(announced.width()) * announced.height() / double(most))));
+        const bool read = ReadPictureFileReduced(path, [k](QSize) { return k; }, reduced, why, &stored);
+        Check(read ? stored == announced : !why.isEmpty());
+        return 0;
+    }
+    QImage whole;
+    QString why;
+    QSize stored, asked;
+    const bool read = ReadPictureFileReduced(
+        path, [&](QSize s) { return asked = s, 1; }, whole, why, &stored);
+    Check(read || !why.isEmpty());
+    if (!read)
+        return 0;
+    Check(whole.size() == stored && asked == stored && told && announced == stored);
+    QImage again;
+    Check(ReadPictureFileReduced(path, nullptr, again, why) && MaxDifference(again, whole) == 0);
+    for (int k : {2, 3, 8}) {
+        QImage reduced;
+        Check(ReadPictureFileReduced(path, [k](QSize) { return k; }, reduced, why));
+        Check(reduced.size() == QSize((stored.width() + k - 1) / k, (stored.height() + k - 1) / k));
+        if (kind != PictureFileKind::Webp)
+            Check(MaxDifference(reduced, BoxAverage(whole, k)) == 0);
+    }
+    // libtiff's own whole decode, where its RGBA reader takes the page and
+    // it is small enough to hold whole.
+    if (kind == PictureFileKind::Tiff && qint64(stored.width()) * stored.height() <= (qint64(1) << 24)) {
+        const QImage library = LibtiffPicture(path);
+        if (!library.isNull())
+            Check(MaxDifference(whole, library) == 0);
+    }
+    return 0;
+}
