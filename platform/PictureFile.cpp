@@ -402,10 +402,10 @@ bool ReadGif(QFile& file, const PictureReduction& reductionFor, QImage& picture,
 // A page libtiff's RGBA reader takes is read by that reader in one pass, the
 // very calls of its whole decode (TIFFReadRGBAImageOriented, stopping at the
 // first strip that does not decode): only the pixels it puts go elsewhere, a
-// strip (or a row of tiles) at a time into the reducer. Where that stops at a
-// strip libtiff only warned about (a fax whose data ends early, which its
-// decoder fills), the page is read again going on past such strips, and is
-// shown so when libtiff reports no error on the way. A page that reader
+// strip (or a row of tiles) at a time into the reducer. Where that stops, the
+// page is read again going on past strips that do not decode, and is shown so
+// when libtiff only warned on the way and reported no error (a fax whose data
+// ends early, which its decoder fills). A page that reader
 // refuses but whose samples are plain numbers (grey, RGB or CMYK of up to 16
 // bits or of 32, or 32-bit floating point) is read strip by strip here and
 // scaled to 8 bits from its full range. Before any pixel is read, each strip
@@ -1029,9 +1029,6 @@ public:
         return read;
     }
 
-    // libtiff warned while reading the page.
-    bool Warned() const { return messages_.Warned; }
-
 private:
     TiffMessages messages_;
     TIFF* tiff_ = nullptr;
@@ -1042,9 +1039,9 @@ private:
 bool ReadTiff(const QString& fileName, const PictureReduction& reductionFor, QImage& picture, QString& why,
               QSize* stored, QSizeF& covered)
 {
-    // Read stopping at the first strip that does not decode; where libtiff
-    // warned on the way, read again past such strips (each time as a file
-    // opened anew, as a whole decode opens it).
+    // Read stopping at the first strip that does not decode; where it stops,
+    // read again past such strips (each time as a file opened anew, as a
+    // whole decode opens it), which shows when libtiff only warned.
     for (bool pastFailures : {false, true}) {
         TiffFile tiff;
         QString reason;
@@ -1057,15 +1054,18 @@ bool ReadTiff(const QString& fileName, const PictureReduction& reductionFor, QIm
         if (stored)
             *stored = size;
         BoxReducer reducer(size, ReductionOf(reductionFor, size), true, false);
-        if (reducer.Start(reason) && tiff.Read(reducer, pastFailures, reason)) {
+        if (!reducer.Start(reason)) {
+            if (!pastFailures)
+                why = reason;
+            return false;
+        }
+        if (tiff.Read(reducer, pastFailures, reason)) {
             covered = reducer.Covered();
             picture = reducer.Finish();
             return true;
         }
         if (!pastFailures)
             why = reason;
-        if (pastFailures || !tiff.Warned())
-            return false;
     }
     return false;
 }

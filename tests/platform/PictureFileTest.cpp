@@ -352,7 +352,8 @@ QImage ImageMagickPicture(const QString& path, QSize size)
 // 16 bits; at 12 it leaves it as stored). Reduced, they are that picture
 // averaged; stored upside down or mirrored, they are mirrored as libtiff
 // mirrors a page. 24-bit samples, whose byte order readers differ on, are
-// refused.
+// refused, and so is 16-bit CMYK whose strips hold JPEG data, with libtiff's
+// reason.
 TEST_F(PictureFileTest, PagesOfOtherSampleWidthsShowAsImageMagickShowsThem)
 {
     const int w = 37, h = 23;
@@ -424,6 +425,24 @@ TEST_F(PictureFileTest, PagesOfOtherSampleWidthsShowAsImageMagickShowsThem)
     ASSERT_TRUE(WriteTiffSamples(path, w, h, upright, ramp(false)));
     EXPECT_FALSE(ReadPictureFileReduced(path, By(1), straight, why));
     EXPECT_EQ(why, QStringLiteral("Sorry, can not handle images with 24-bit samples."));
+    // 16-bit CMYK whose strips hold JPEG data: libtiff decodes JPEG only at
+    // the precision its samples have (libjpeg's 8 bits here), and says so.
+    TiffLayout jpeg;
+    jpeg.Photometric = PHOTOMETRIC_SEPARATED;
+    jpeg.Compression = COMPRESSION_JPEG;
+    ASSERT_TRUE(WriteTiff(path, Pattern(w, h), jpeg));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    const qsizetype bits = bytes.indexOf(QByteArray("\x02\x01\x03\x00\x04\x00\x00\x00", 8));
+    ASSERT_GT(bits, 0) << "four SHORTs of BitsPerSample";
+    const quint32 at = TiffStripTable::Read(bytes, {bits + 8, 4});
+    for (int s = 0; s < 4; ++s)
+        TiffStripTable::Write(bytes, {qsizetype(at) + 2 * s, 2}, 16);
+    const QString sixteen = Write(QStringLiteral("cmyk-16-jpeg.tif"), bytes);
+    EXPECT_FALSE(ReadPictureFileReduced(sixteen, By(1), straight, why));
+    EXPECT_EQ(why, QStringLiteral("Improper JPEG data precision."));
     // Orientation: mirrored left to right, upside down, both.
     upright.Bits = 12;
     ASSERT_TRUE(WriteTiffSamples(path, w, h, upright, ramp(false)));
