@@ -32,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QString whyAnnounced;
     const bool told = ReadPictureFileSize(path, announced, whyAnnounced);
     Check(told || !whyAnnounced.isEmpty());
-    // A picture too large to hold whole is only read reduced.
-    const qint64 most = qint64(1) << 24;
+    // A picture of more than a megapixel is only read reduced: the checks
+    // below go over every pixel a few times.
+    const qint64 most = qint64(1) << 20;
     if (told && qint64(announced.width()) * announced.height() > most) {
         QImage reduced;
         QString why;
@@ -61,9 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (kind != PictureFileKind::Webp)
             Check(MaxDifference(reduced, BoxAverage(whole, k)) == 0);
     }
-    // libtiff's own whole decode, where its RGBA reader takes the page and
-    // it is small enough to hold whole.
-    if (kind == PictureFileKind::Tiff && qint64(stored.width()) * stored.height() <= (qint64(1) << 24)) {
+    // libtiff's own whole decode, where its RGBA reader takes the page.
+    if (kind == PictureFileKind::Tiff) {
         const QImage library = LibtiffPicture(path);
         if (!library.isNull())
             Check(MaxDifference(whole, library) == 0);

@@ -245,19 +245,19 @@ std::vector<TiffCase> TiffCases()
         }
     for (bool unassociated : {false, true})
         for (bool grey : {false, true})
-            for (int compression : {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_JPEG})
+            for (const Codec& codec : {codecs[0], codecs[1], codecs[4]})
                 for (bool planes : {false, true}) {
-                    if (compression == COMPRESSION_JPEG && grey)
+                    if (codec.Compression == COMPRESSION_JPEG && grey)
                         continue;
                     TiffLayout l;
                     l.Alpha = true;
                     l.Unassociated = unassociated;
                     l.Grey = grey;
-                    l.Compression = compression;
+                    l.Compression = codec.Compression;
                     l.SeparatePlanes = planes;
-                    l.RowsPerStrip = compression == COMPRESSION_JPEG ? 16 : 5;
+                    l.RowsPerStrip = codec.Compression == COMPRESSION_JPEG ? 16 : 5;
                     all.push_back({std::string(grey ? "grey" : "RGB") + (unassociated ? " + unassociated" : " + associated") +
-                                       " alpha " + std::to_string(compression) + (planes ? " in planes" : ""),
+                                       " alpha " + codec.What + (planes ? " in planes" : ""),
                                    l});
                 }
     for (int orientation = ORIENTATION_TOPLEFT; orientation <= ORIENTATION_LEFTBOT; ++orientation) {
