@@ -88,8 +88,10 @@ public:
     void SetMusic(std::unique_ptr<TKaraokeTransport> music);
     int Step() const { return property("Tag").toInt(); }
 
-    // Reads an LRC (or SubRip) file's names and texts into step 1.
-    void ReadLyricsFrom(const QString& fileName);
+    // Reads an LRC (or SubRip) file's names and texts into step 1: the names
+    // into the fields the user left empty, the texts into the lyrics box
+    // (when replaceLyrics is false, only into an empty box).
+    void ReadLyricsFrom(const QString& fileName, bool replaceLyrics);
     // Builds the lines from the memo and draws them all unsung.
     bool UpdateKLOKBmp();
     void UpdateKLOKBmpEx();
