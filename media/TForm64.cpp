@@ -223,6 +223,7 @@ void TForm64::ReadLyricsFrom(const QString& fileName, bool replaceLyrics)
     TLRCList list;
     if (!ReadLrcFile(fileName, list))
         return;
+    LyricsReadFrom = fileName;
     // What the user typed stays: the file fills the names left empty.
     for (const auto& [edit, value] : {std::pair{Edit2, &list.ar}, {Edit3, &list.ti}, {Edit4, &list.al}})
         if (edit->text().isEmpty())
@@ -636,7 +637,7 @@ bool TForm64::AllLinesTimed()
 
 bool TForm64::SaveTo(const QString& fileName)
 {
-    if (!AllLinesTimed())
+    if (!AllLinesTimed() || RefuseKaraokeOverItsLyrics(this, fileName, LyricsReadFrom))
         return false;
     Timing.Doc.Artist = Edit2->text();
     Timing.Doc.Title = Edit3->text();
