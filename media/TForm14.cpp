@@ -249,10 +249,11 @@ QStringList TForm14::LrcLines() const
         lines.append(QStringLiteral("[offset:%1]").arg(SpinEdit1->value()));
     for (int i = 0; i < LRCLV->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* row = LRCLV->topLevelItem(i);
-        // Times are written with three millisecond digits, which every LRC
-        // reader takes for the same time as the row shows.
+        // Times are written as every LRC writer of the program writes them,
+        // with three millisecond digits, which every LRC reader takes for the
+        // same time as the row shows.
         int ms = 0;
-        const QString time = RowTimeMs(row->text(0), ms) ? MsToLyricTime(ms) : row->text(0);
+        const QString time = RowTimeMs(row->text(0), ms) ? LrcTimeToStr(static_cast<std::uint32_t>(ms)) : row->text(0);
         lines.append(QLatin1Char('[') + time + QLatin1Char(']') + row->text(1));
     }
     return lines;

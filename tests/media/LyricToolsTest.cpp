@@ -151,7 +151,7 @@ TEST(LyricsEditor, SavedLinesKeepTheirTimesInFfmpeg)
     ASSERT_TRUE(form.SaveLrcFile(dir + "/a.lrc"));
     // No artist, album, author or offset lines: only what is set.
     const QStringList lines = FileLines(dir + "/a.lrc");
-    EXPECT_EQ(lines, (QStringList{"[ti:歌]", "[01:23.005]第一句", "[01:35.0]second", "[02:05.050]third"}));
+    EXPECT_EQ(lines, (QStringList{"[ti:歌]", "[01:23.005]第一句", "[01:35.000]second", "[02:05.050]third"}));
 
     // Loaded again, the row shows 01:23.005 and is written back with the
     // same time.
@@ -543,8 +543,8 @@ TEST(KaraokeToLrc, ConvertsWithAndWithoutBlankingLines)
     EXPECT_EQ(proposed, dir + "/song.lrc");
     EXPECT_EQ(messages.Shown.last().Text, QStringLiteral("卡拉OK歌词文件已成功转换为同步歌词文件。"));
     EXPECT_EQ(FileLines(dir + "/blank.lrc"),
-              (QStringList{"[ti:]", "[ar:A]", "[al:]", "[offset:0]", "[01:23.005]我爱你", "[01:25.0] ",
-                           "[01:30.0]ok", "[01:33.500] "}));
+              (QStringList{"[ti:]", "[ar:A]", "[al:]", "[offset:0]", "[01:23.005]我爱你", "[01:25.000] ",
+                           "[01:30.000]ok", "[01:33.500] "}));
     form.Ck1->setChecked(false);
     ASSERT_TRUE(form.ConvertTo(dir + "/plain.lrc"));
     EXPECT_EQ(FileLines(dir + "/plain.lrc").size(), 4 + 2);
