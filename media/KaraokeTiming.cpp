@@ -176,10 +176,10 @@ int TKaraokeTiming::GetKLOKID(int position)
     const std::int64_t p = position;
     for (int i = 0; i < Doc.LineCount && ValidLine(i); ++i) {
         const TqzKLOKLineRcd& line = Doc.Lines[static_cast<size_t>(i)];
-        // A line ends at its end time: at that very moment the line that follows
-    // is current, so that a line ↓ has just ended, while the music stands
-    // still there, does not come back as the current line.
-    if (static_cast<std::int64_t>(line.BeginTime) + Base() <= p && p < static_cast<std::int64_t>(line.EndTime) + Base()) {
+        // A line ends at its end time: at that very moment the line that
+        // follows is current, so that a line ↓ has just ended, while the
+        // music stands still there, does not come back as the current line.
+        if (static_cast<std::int64_t>(line.BeginTime) + Base() <= p && p < static_cast<std::int64_t>(line.EndTime) + Base()) {
             if (i != CurLine)
                 Draw(CurLine, position - Base());
             return i;
