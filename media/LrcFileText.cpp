@@ -166,10 +166,8 @@ std::size_t TLrcFileText::TagLinePlace() const
     return lastTag ? *lastTag + 1 : Lines.size();
 }
 
-void TLrcFileText::SetTag(TLrcTag::Kind kind, const QString& value)
+std::vector<std::pair<std::size_t, TLrcTag>> TLrcFileText::TagsOf(TLrcTag::Kind kind) const
 {
-    if (!IsNamed(kind))
-        return;
     std::vector<std::pair<std::size_t, TLrcTag>> found;
     TLrcLine read;
     for (std::size_t i = 0; i < Lines.size(); ++i) {
@@ -178,18 +176,31 @@ void TLrcFileText::SetTag(TLrcTag::Kind kind, const QString& value)
             if (tag.What == kind)
                 found.emplace_back(i, tag);
     }
+    return found;
+}
+
+void TLrcFileText::PutTag(TLrcTag::Kind kind, const QString& value, const std::vector<std::pair<std::size_t, TLrcTag>>& found)
+{
     if (found.empty()) {
-        if (!value.isEmpty())
-            Insert(TagLinePlace(), QLatin1Char('[') + QLatin1String(TagName(kind)) + value + QLatin1Char(']'));
+        Insert(TagLinePlace(), QLatin1Char('[') + QLatin1String(TagName(kind)) + value + QLatin1Char(']'));
         return;
     }
-    const auto& [lastLine, lastTag] = found.back();
-    if (lastTag.Value(Lines[lastLine].Text) == value)
+    const auto& [line, tag] = found.back();
+    QString text = Lines[line].Text;
+    text.replace(tag.ValueFrom, tag.Close - tag.ValueFrom, value);
+    SetText(line, text);
+}
+
+void TLrcFileText::SetTag(TLrcTag::Kind kind, const QString& value)
+{
+    if (!IsNamed(kind))
+        return;
+    const std::vector<std::pair<std::size_t, TLrcTag>> found = TagsOf(kind);
+    const QString now = found.empty() ? QString() : found.back().second.Value(Lines[found.back().first].Text);
+    if (now == value)
         return;
     if (!value.isEmpty()) {
-        QString text = Lines[lastLine].Text;
-        text.replace(lastTag.ValueFrom, lastTag.Close - lastTag.ValueFrom, value);
-        SetText(lastLine, text);
+        PutTag(kind, value, found);
         return;
     }
     // Every such tag goes, so that no earlier one counts instead; so does a
@@ -208,23 +219,8 @@ void TLrcFileText::SetTag(TLrcTag::Kind kind, const QString& value)
 
 void TLrcFileText::SetOffset(std::int32_t ms)
 {
-    if (List(LrcWordTimes::Keep).Offset == ms)
-        return;
-    std::optional<std::pair<std::size_t, TLrcTag>> last;
-    TLrcLine read;
-    for (std::size_t i = 0; i < Lines.size(); ++i) {
-        ReadLrcLine(Lines[i].Text, LrcWordTimes::Keep, read);
-        for (const TLrcTag& tag : read.Tags)
-            if (tag.What == TLrcTag::Kind::Offset)
-                last.emplace(i, tag);
-    }
-    if (!last) {
-        Insert(TagLinePlace(), QStringLiteral("[offset:%1]").arg(ms));
-        return;
-    }
-    QString text = Lines[last->first].Text;
-    text.replace(last->second.ValueFrom, last->second.Close - last->second.ValueFrom, QString::number(ms));
-    SetText(last->first, text);
+    if (List(LrcWordTimes::Keep).Offset != ms)
+        PutTag(TLrcTag::Kind::Offset, QString::number(ms), TagsOf(TLrcTag::Kind::Offset));
 }
 
 void TLrcFileText::SetEntries(const std::vector<TLRCRcd>& entries)

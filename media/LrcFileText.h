@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class TLrcFileText {
@@ -61,6 +62,11 @@ private:
     QByteArray UsualBreak() const;
     // Where a tag the file lacks goes.
     std::size_t TagLinePlace() const;
+    // Every tag of the kind, with its line, in the file's order.
+    std::vector<std::pair<std::size_t, TLrcTag>> TagsOf(TLrcTag::Kind kind) const;
+    // The value into the last of found (the one that counts), or a new tag
+    // when there is none.
+    void PutTag(TLrcTag::Kind kind, const QString& value, const std::vector<std::pair<std::size_t, TLrcTag>>& found);
 
     bool Loaded_ = false;
     TextFileEncoding Encoding = TextFileEncoding::Utf8;
