@@ -280,6 +280,12 @@ void MediaSeeds()
     Put("lrc", "cues.srt", QByteArray("1\r\n00:00:01,000 --> 00:00:02,500\r\nHello\r\nworld\r\n\r\n2\r\n"
                                       "00:01:03,250 --> 00:01:04,000\r\n[bracket]\r\n"));
     Put("lrc", "utf16.lrc", QByteArray("\xFF\xFE[\0" "0\0" "0\0" ":\0" "0\0" "1\0" "]\0" "x\0", 18));
+    // A word time that another one inside it split, which showed once the
+    // inner one was taken out; a subtitle whose bracketed words were read
+    // as a word time and dropped.
+    Put("lrc", "regression-lrc-nested-word-time.lrc", QByteArray("[00:01.0]x <00:0<100:00.000>1.5> y\n"));
+    Put("lrc", "regression-srt-bracketed-time.srt",
+        QByteArray("1\r\n00:00:01,000 --> 00:00:03,000\r\nla [00:02.50] la\r\n"));
 
     // WAV: 16-bit mono, 24-bit stereo, 8-bit.
     Put("wav", "mono16.wav", Wave(8000, 1, 16, 64));

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <limits>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -50,6 +51,7 @@ public:
     explicit ByteReader(const QByteArray& bytes) : data(bytes) {}
 
     qsizetype Remaining() const { return data.size() - pos; }
+    qsizetype Position() const { return pos; }
 
     template <typename T>
     bool Read(T& record)
@@ -287,11 +289,10 @@ bool SaveKLOKToStream(const TqzKLOKRcd& rcd, QByteArray& stream, QString* errorT
     return true;
 }
 
-bool SaveKLOKFile(const TqzKLOKRcd& rcd, const QString& fileName, QString* errorText, bool* textCut)
+namespace {
+
+bool SaveKLOKBytes(const QByteArray& bytes, const QString& fileName, QString* errorText)
 {
-    QByteArray bytes;
-    if (!SaveKLOKToStream(rcd, bytes, errorText, textCut))
-        return false;
     QString error;
     if (!SaveWholeFile(fileName, bytes, error)) {
         SetError(errorText, error);
@@ -300,7 +301,25 @@ bool SaveKLOKFile(const TqzKLOKRcd& rcd, const QString& fileName, QString* error
     return true;
 }
 
-bool LoadKLOKFromStream(TqzKLOKRcd& rcd, const QByteArray& stream, QString* errorText)
+} // namespace
+
+bool SaveKLOKFile(const TqzKLOKRcd& rcd, const QString& fileName, QString* errorText, bool* textCut)
+{
+    QByteArray bytes;
+    return SaveKLOKToStream(rcd, bytes, errorText, textCut) && SaveKLOKBytes(bytes, fileName, errorText);
+}
+
+namespace {
+
+// Where the numbers of a karaoke file stand: each line record, and the word
+// records after it.
+struct TKLOKPlaces {
+    std::vector<qsizetype> Lines;
+    std::vector<std::vector<qsizetype>> Words;
+};
+
+// Reads a karaoke file, noting where its records stand when places is given.
+bool ReadKLOK(TqzKLOKRcd& rcd, const QByteArray& stream, QString* errorText, TKLOKPlaces* places)
 {
     const QString truncated = QStringLiteral("The karaoke lyrics file is truncated or damaged");
     ByteReader reader(stream);
@@ -326,6 +345,10 @@ bool LoadKLOKFromStream(TqzKLOKRcd& rcd, const QByteArray& stream, QString* erro
     result.LineCount = header.LineCount;
     result.Lines.resize(header.LineCount);
     for (TqzKLOKLineRcd& line : result.Lines) {
+        if (places) {
+            places->Lines.push_back(reader.Position());
+            places->Words.emplace_back();
+        }
         TqzKLOKFileLine record{};
         if (!reader.Read(record) || reader.Remaining() < record.WordBytes ||
             reader.Remaining() / qsizetype(sizeof(TqzKLOKFileWord)) < record.WordCount) {
@@ -338,6 +361,8 @@ bool LoadKLOKFromStream(TqzKLOKRcd& rcd, const QByteArray& stream, QString* erro
         line.WordCount = record.WordCount;
         line.Words.resize(record.WordCount);
         for (TqzKLOKWordRcd& word : line.Words) {
+            if (places)
+                places->Words.back().push_back(reader.Position());
             TqzKLOKFileWord wordRecord{};
             if (!reader.Read(wordRecord) || !reader.ReadText(wordRecord.TextLength, word.Text)) {
                 SetError(errorText, truncated);
@@ -351,7 +376,79 @@ bool LoadKLOKFromStream(TqzKLOKRcd& rcd, const QByteArray& stream, QString* erro
     return true;
 }
 
-bool LoadKLOKFile(TqzKLOKRcd& rcd, const QString& fileName, QString* errorText)
+} // namespace
+
+bool LoadKLOKFromStream(TqzKLOKRcd& rcd, const QByteArray& stream, QString* errorText)
+{
+    return ReadKLOK(rcd, stream, errorText, nullptr);
+}
+
+namespace {
+
+template <typename T>
+void Put(QByteArray& bytes, qsizetype at, T value)
+{
+    std::memcpy(bytes.data() + at, &value, sizeof(T));
+}
+
+// The same texts, lines and words.
+bool SameKLOKShape(const TqzKLOKRcd& a, const TqzKLOKRcd& b)
+{
+    if (a.Title != b.Title || a.Artist != b.Artist || a.Album != b.Album || UsedLines(a) != UsedLines(b))
+        return false;
+    for (int i = 0; i < UsedLines(a); ++i) {
+        const TqzKLOKLineRcd& x = a.Lines[static_cast<size_t>(i)];
+        const TqzKLOKLineRcd& y = b.Lines[static_cast<size_t>(i)];
+        if (UsedWords(x) != UsedWords(y))
+            return false;
+        for (int k = 0; k < UsedWords(x); ++k)
+            if (x.Words[static_cast<size_t>(k)].Text != y.Words[static_cast<size_t>(k)].Text)
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool SaveKLOKToStreamOver(const TqzKLOKRcd& rcd, const QByteArray& original, QByteArray& stream, QString* errorText)
+{
+    TqzKLOKRcd was;
+    TKLOKPlaces places;
+    bool keep = ReadKLOK(was, original, nullptr, &places) && SameKLOKShape(was, rcd);
+    // Lines whose begin times change stay in ascending order, as the writer
+    // puts them.
+    bool moved = false;
+    bool ordered = true;
+    for (int i = 0; keep && i < UsedLines(rcd); ++i) {
+        moved = moved || rcd.Lines[static_cast<size_t>(i)].BeginTime != was.Lines[static_cast<size_t>(i)].BeginTime;
+        ordered = ordered && (i == 0 || rcd.Lines[static_cast<size_t>(i) - 1].BeginTime <= rcd.Lines[static_cast<size_t>(i)].BeginTime);
+    }
+    if (!keep || (moved && !ordered))
+        return SaveKLOKToStream(rcd, stream, errorText);
+    QByteArray bytes = original;
+    Put<std::uint8_t>(bytes, offsetof(TqzKLOKFileHeader, Mode), rcd.Mode);
+    Put<std::int32_t>(bytes, offsetof(TqzKLOKFileHeader, Offset), rcd.Offset);
+    for (int i = 0; i < UsedLines(rcd); ++i) {
+        const TqzKLOKLineRcd& line = rcd.Lines[static_cast<size_t>(i)];
+        const qsizetype at = places.Lines[static_cast<size_t>(i)];
+        Put<std::uint8_t>(bytes, at + offsetof(TqzKLOKFileLine, Singer), line.Singer);
+        Put<std::int32_t>(bytes, at + offsetof(TqzKLOKFileLine, BeginTime), line.BeginTime);
+        Put<std::int32_t>(bytes, at + offsetof(TqzKLOKFileLine, EndTime), line.EndTime);
+        for (int k = 0; k < UsedWords(line); ++k)
+            Put<std::uint16_t>(bytes, places.Words[static_cast<size_t>(i)][static_cast<size_t>(k)] + offsetof(TqzKLOKFileWord, Duration),
+                               line.Words[static_cast<size_t>(k)].Duration);
+    }
+    stream = bytes;
+    return true;
+}
+
+bool SaveKLOKFileOver(const TqzKLOKRcd& rcd, const QByteArray& original, const QString& fileName, QString* errorText)
+{
+    QByteArray bytes;
+    return SaveKLOKToStreamOver(rcd, original, bytes, errorText) && SaveKLOKBytes(bytes, fileName, errorText);
+}
+
+bool LoadKLOKFile(TqzKLOKRcd& rcd, const QString& fileName, QString* errorText, QByteArray* fileBytes)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -363,7 +460,11 @@ bool LoadKLOKFile(TqzKLOKRcd& rcd, const QString& fileName, QString* errorText)
         SetError(errorText, QStringLiteral("Cannot read the file \"%1\": %2").arg(fileName, file.errorString()));
         return false;
     }
-    return LoadKLOKFromStream(rcd, bytes, errorText);
+    if (!LoadKLOKFromStream(rcd, bytes, errorText))
+        return false;
+    if (fileBytes)
+        *fileBytes = bytes;
+    return true;
 }
 
 // ---- KSC import -----------------------------------------------------------------

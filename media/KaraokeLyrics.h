@@ -114,10 +114,24 @@ bool SaveKLOKToStream(const TqzKLOKRcd& rcd, QByteArray& stream, QString* errorT
 bool SaveKLOKFile(const TqzKLOKRcd& rcd, const QString& fileName, QString* errorText = nullptr,
                   bool* textCut = nullptr);
 
+// The same for a karaoke file written again (a user's file a tool read rcd
+// from, which held `original`): when rcd still has the file's texts, lines
+// and words, the file's own bytes with rcd's numbers written into them (mode,
+// offset, singers, times and durations), so that what the document does not
+// hold (reserved bytes, bytes after the last line, the file's order of
+// lines) stays; otherwise, or when changed begin times would leave the lines
+// out of order, rcd written anew.
+bool SaveKLOKToStreamOver(const TqzKLOKRcd& rcd, const QByteArray& original, QByteArray& stream,
+                          QString* errorText = nullptr);
+bool SaveKLOKFileOver(const TqzKLOKRcd& rcd, const QByteArray& original, const QString& fileName,
+                      QString* errorText = nullptr);
+
 // Reads a ".qzklok" file. False with errorText when the magic or version is
 // wrong or the data is truncated or inconsistent; rcd is then unchanged.
 bool LoadKLOKFromStream(TqzKLOKRcd& rcd, const QByteArray& stream, QString* errorText = nullptr);
-bool LoadKLOKFile(TqzKLOKRcd& rcd, const QString& fileName, QString* errorText = nullptr);
+// fileBytes (when given) takes the bytes of a file read.
+bool LoadKLOKFile(TqzKLOKRcd& rcd, const QString& fileName, QString* errorText = nullptr,
+                  QByteArray* fileBytes = nullptr);
 
 // Imports a KSC karaoke script. Malformed ".add" lines are dropped one by one.
 // False with errorText (rcd unchanged) when the file cannot be read or holds

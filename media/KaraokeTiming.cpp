@@ -176,7 +176,10 @@ int TKaraokeTiming::GetKLOKID(int position)
     const std::int64_t p = position;
     for (int i = 0; i < Doc.LineCount && ValidLine(i); ++i) {
         const TqzKLOKLineRcd& line = Doc.Lines[static_cast<size_t>(i)];
-        if (static_cast<std::int64_t>(line.BeginTime) + Base() <= p && p <= static_cast<std::int64_t>(line.EndTime) + Base()) {
+        // A line ends at its end time: at that very moment the line that
+        // follows is current, so that a line ↓ has just ended, while the
+        // music stands still there, does not come back as the current line.
+        if (static_cast<std::int64_t>(line.BeginTime) + Base() <= p && p < static_cast<std::int64_t>(line.EndTime) + Base()) {
             if (i != CurLine)
                 Draw(CurLine, position - Base());
             return i;
@@ -352,12 +355,18 @@ bool TKaraokeTiming::KeyDownArrow(int p)
         line.BeginTime = static_cast<std::int32_t>(std::clamp<std::int64_t>(previousEnd, 0, t));
     }
     line.EndTime = t;
+    // The words from the current one to the last share the time left
+    // equally. Each ends at its share of that time, rounded down to the ms,
+    // so the shares differ by at most 1 ms and end with the line.
     const int c = std::clamp(CurrentWordIndex, 0, UsedWords(line));
     const std::int64_t start = line.BeginTime + WordsBefore(line, c);
-    const int k = UsedWords(line) - c - 1;
-    if (k > 0)
-        for (int w = c; w < UsedWords(line); ++w)
-            line.Words[static_cast<size_t>(w)].Duration = ClampWordDuration((t - start) / k);
+    const std::int64_t left = std::max<std::int64_t>(t - start, 0);
+    const int sharing = UsedWords(line) - c;
+    for (int w = c; w < UsedWords(line); ++w) {
+        const std::int64_t from = left * (w - c) / sharing;
+        const std::int64_t to = left * (w - c + 1) / sharing;
+        line.Words[static_cast<size_t>(w)].Duration = ClampWordDuration(to - from);
+    }
     CurrentWordIndex = UsedWords(line) - 1;
     Draw(CurLine, t);
     // On to the next line: the next → starts it, or the next ↓ ends it.

@@ -119,7 +119,7 @@ public:
     // line that stops being current at its final look first), then draws the
     // current line. Returns the line that was current when the call began.
     int Refresh();
-    // The first line i with BeginTime + Offset <= position <= EndTime + Offset;
+    // The first line i with BeginTime + Offset <= position < EndTime + Offset;
     // CurLine when there is none.
     int GetKLOKID(int position);
 
@@ -163,7 +163,8 @@ private:
     void KeyRight(int p);
     void KeyLeft(int p);
     void KeyUpArrow(int p);
-    // Ends the current line now and goes on to the next one; false (nothing
+    // Ends the current line now, its words from the current one on sharing
+    // the time left equally, and goes on to the next one; false (nothing
     // changed) before the timing base.
     bool KeyDownArrow(int p);
     void NextLine();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -122,7 +123,8 @@ void AppendOutsideGroups(QChar c, bool& inGroup, QString& out)
 
 bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
 
-// A word time of enhanced LRC: "<" time text ">" of digits, ":" and "." only.
+// The time text of a word time of enhanced LRC ("<" time text ">"): digits,
+// ":" and "." only, read as a time.
 bool IsWordTime(QStringView inner)
 {
     if (inner.isEmpty() || !IsDigit(inner[0]))
@@ -132,6 +134,41 @@ bool IsWordTime(QStringView inner)
             return false;
     std::uint32_t ms = 0;
     return LrcTimeTextToMs(inner.toString(), ms);
+}
+
+// The word times of the text, as [From, To) stretches in order: "<" time
+// text ">" (IsWordTime), also one that appears only once word times inside it
+// are taken out ("<00:0<01:00.000>1.5>" is one, holding another), so that
+// none is left however they nest. One pass: each "<" that may still open a
+// word time keeps the characters that would be its time text.
+std::vector<std::pair<qsizetype, qsizetype>> WordTimeSpans(const QString& text)
+{
+    struct Opening {
+        qsizetype At;
+        QString Inner;
+    };
+    std::vector<Opening> open;
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('<')) {
+            open.push_back(Opening{i, QString()});
+        } else if (IsDigit(c) || c == QLatin1Char(':') || c == QLatin1Char('.')) {
+            if (!open.empty())
+                open.back().Inner += c;
+        } else if (c == QLatin1Char('>') && !open.empty() && IsWordTime(open.back().Inner)) {
+            // The word times inside this one go with it.
+            const qsizetype from = open.back().At;
+            while (!spans.empty() && spans.back().first > from)
+                spans.pop_back();
+            spans.emplace_back(from, i + 1);
+            open.pop_back();
+        } else {
+            // No "<" before this character can open a word time any more.
+            open.clear();
+        }
+    }
+    return spans;
 }
 
 // The text without the word times of enhanced LRC (" <00:02.500> spark
@@ -149,13 +186,8 @@ QString WithoutWordTimes(const QString& text, std::vector<qsizetype>& offsets)
     };
     std::vector<Stretch> stretches;
     const qsizetype n = text.size();
-    for (qsizetype i = text.indexOf(QLatin1Char('<')); i >= 0 && i < n; i = text.indexOf(QLatin1Char('<'), i + 1)) {
-        const qsizetype close = text.indexOf(QLatin1Char('>'), i + 1);
-        if (close < 0)
-            break;
-        if (!IsWordTime(QStringView(text).mid(i + 1, close - i - 1)))
-            continue;
-        Stretch s{i, close + 1, false};
+    for (const auto& [from, to] : WordTimeSpans(text)) {
+        Stretch s{from, to, false};
         while (s.From > 0 && IsBlank(text[s.From - 1]))
             --s.From, s.Blank = true;
         while (s.To < n && IsBlank(text[s.To]))
@@ -166,7 +198,6 @@ QString WithoutWordTimes(const QString& text, std::vector<qsizetype>& offsets)
         } else {
             stretches.push_back(s);
         }
-        i = close;
     }
     if (stretches.empty())
         return text;
@@ -200,7 +231,107 @@ void AddEntry(TLRCList& list, std::uint32_t time, const QString& text)
 
 } // namespace
 
-void ParseLrcLines(const QStringList& lines, TLRCList& list, LrcWordTimes wordTimes)
+bool LrcTimeTag(QStringView tag, std::uint32_t& ms)
+{
+    return tag.size() >= 4 && IsDigit(tag[0]) && !tag.contains(QLatin1Char('-')) && LrcTimeTextToMs(tag.toString(), ms);
+}
+
+void ReadLrcLine(const QString& line, LrcWordTimes wordTimes, TLrcLine& read)
+{
+    read.Tags.clear();
+    read.Entries.clear();
+    // The groups are read left to right (a group runs from the first "[" to
+    // the first "]" after the previous group; a "]" before any "[" closes an
+    // empty group). The text of a time tag is the rest of the line after it
+    // without groups: a suffix of the text after the first time tag, so that
+    // text is built once and tags with nothing visible between them share one
+    // string.
+    const qsizetype n = line.size();
+    std::vector<qsizetype> textStarts;  // where each time tag's rest begins
+    qsizetype pos = 0;
+    qsizetype open = line.indexOf(QLatin1Char('['));
+    while (open >= 0 && pos < n) {
+        if (open < pos)
+            open = line.indexOf(QLatin1Char('['), pos);
+        const qsizetype close = line.indexOf(QLatin1Char(']'), pos);
+        if (open < 0 || close < 0)
+            break;
+        const bool bracketed = close > open;
+        const QStringView tag = bracketed ? QStringView(line).mid(open + 1, close - open - 1) : QStringView();
+        pos = close + 1;
+        TLrcTag read1{TLrcTag::Kind::Other, bracketed ? open : -1, close, close, 0};
+        if (tag.size() >= 4) {
+            const QString lower = tag.toString().toLower();
+            static const std::pair<const char*, TLrcTag::Kind> Named[] = {
+                {"ar:", TLrcTag::Kind::Artist}, {"ti:", TLrcTag::Kind::Title},   {"al:", TLrcTag::Kind::Album},
+                {"by:", TLrcTag::Kind::By},     {"la:", TLrcTag::Kind::Language}, {"key:", TLrcTag::Kind::Key},
+                {"offset:", TLrcTag::Kind::Offset}};
+            for (const auto& [name, kind] : Named)
+                if (lower.startsWith(QLatin1String(name))) {
+                    read1.What = kind;
+                    read1.ValueFrom = open + 1 + static_cast<qsizetype>(std::strlen(name));
+                    break;
+                }
+            if (read1.What == TLrcTag::Kind::Other && LrcTimeTag(tag, read1.Time)) {
+                read1.What = TLrcTag::Kind::Time;
+                textStarts.push_back(pos);
+            }
+        }
+        read.Tags.push_back(read1);
+    }
+    if (textStarts.empty())
+        return;
+
+    // The text after the first time tag, and where in it each tag's rest
+    // starts. Each rest begins just after a "]", outside any group, so it is
+    // a suffix of this text.
+    QString text;
+    text.reserve(n - textStarts.front());
+    std::vector<qsizetype> offsets(textStarts.size());
+    size_t next = 0;
+    bool inGroup = false;
+    for (qsizetype i = textStarts.front(); i <= n; ++i) {
+        while (next < textStarts.size() && textStarts[next] == i)
+            offsets[next++] = text.size();
+        if (i == n)
+            break;
+        AppendOutsideGroups(line[i], inGroup, text);
+    }
+    if (wordTimes == LrcWordTimes::Drop)
+        text = WithoutWordTimes(text, offsets);
+    text.squeeze();
+    read.Entries.resize(offsets.size());
+    QString rest = text;
+    size_t entry = offsets.size();
+    for (auto tag = read.Tags.rbegin(); tag != read.Tags.rend(); ++tag) {
+        if (tag->What != TLrcTag::Kind::Time)
+            continue;
+        const size_t k = --entry;
+        if (k + 1 == offsets.size() || offsets[k] != offsets[k + 1])
+            rest = offsets[k] == 0 ? text : text.mid(offsets[k]);
+        read.Entries[k] = TLRCRcd{tag->Time, rest};
+    }
+}
+
+namespace {
+
+// Entries in ascending Time order; an empty entry (the end of a subtitle)
+// goes before a text that starts at the same moment.
+void SortEntries(TLRCList& list)
+{
+    list.Items.resize(static_cast<size_t>(list.Count));
+    std::stable_sort(list.Items.begin(), list.Items.end(),
+                     [](const TLRCRcd& a, const TLRCRcd& b) { return a.Time < b.Time; });
+    for (int i = 0; i + 1 < list.Count; ++i) {
+        TLRCRcd& a = list.Items[static_cast<size_t>(i)];
+        TLRCRcd& b = list.Items[static_cast<size_t>(i) + 1];
+        if (a.Time == b.Time && b.Text.size() < a.Text.size())
+            std::swap(a, b);
+    }
+    list.Cursor = 0;
+}
+
+void ClearTags(TLRCList& list)
 {
     list.ar.clear();
     list.ti.clear();
@@ -210,95 +341,37 @@ void ParseLrcLines(const QStringList& lines, TLRCList& list, LrcWordTimes wordTi
     list.key.clear();
     list.Offset = 0;
     list.Count = 0;
+}
 
-    // Each line in one pass. The groups are read left to right (a group runs
-    // from the first "[" to the first "]" after the previous group; a "]" before
-    // any "[" closes an empty group). The text of a time tag is the rest of the
-    // line after it without groups: a suffix of the text after the first time
-    // tag, so that text is built once and tags with nothing visible between
-    // them share one string.
-    std::vector<qsizetype> textStarts;  // where each time tag's rest begins
+} // namespace
+
+QString TLrcTag::Value(const QString& line) const
+{
+    return What == Kind::Other || What == Kind::Time ? QString() : line.mid(ValueFrom, Close - ValueFrom);
+}
+
+void ParseLrcLines(const QStringList& lines, TLRCList& list, LrcWordTimes wordTimes)
+{
+    ClearTags(list);
+    TLrcLine read;
     for (const QString& line : lines) {
-        const qsizetype n = line.size();
-        const int firstEntry = list.Count;
-        textStarts.clear();
-        qsizetype pos = 0;
-        qsizetype open = line.indexOf(QLatin1Char('['));
-        while (open >= 0 && pos < n) {
-            if (open < pos)
-                open = line.indexOf(QLatin1Char('['), pos);
-            const qsizetype close = line.indexOf(QLatin1Char(']'), pos);
-            if (open < 0 || close < 0)
-                break;
-            const QStringView tag = close > open ? QStringView(line).mid(open + 1, close - open - 1) : QStringView();
-            pos = close + 1;
-            if (tag.size() < 4)
-                continue;
-            const QString lower = tag.toString().toLower();
-            const QStringView head = QStringView(lower).left(3);
-            if (head == QLatin1String("ar:"))
-                list.ar = tag.mid(3).toString();
-            else if (head == QLatin1String("ti:"))
-                list.ti = tag.mid(3).toString();
-            else if (head == QLatin1String("al:"))
-                list.al = tag.mid(3).toString();
-            else if (head == QLatin1String("by:"))
-                list.by = tag.mid(3).toString();
-            else if (head == QLatin1String("la:"))
-                list.la = tag.mid(3).toString();
-            else if (lower.startsWith(QLatin1String("key:")))
-                list.key = tag.mid(4).toString();
-            else if (lower.startsWith(QLatin1String("offset:")))
-                list.Offset = ReadOffset(tag.mid(7).toString());
-            else if (IsDigit(tag[0]) && !tag.contains(QLatin1Char('-'))) {
-                std::uint32_t time = 0;
-                if (LrcTimeTextToMs(tag.toString(), time)) {
-                    AddEntry(list, time, QString());
-                    textStarts.push_back(pos);
-                }
+        ReadLrcLine(line, wordTimes, read);
+        for (const TLrcTag& tag : read.Tags) {
+            switch (tag.What) {
+            case TLrcTag::Kind::Artist: list.ar = tag.Value(line); break;
+            case TLrcTag::Kind::Title: list.ti = tag.Value(line); break;
+            case TLrcTag::Kind::Album: list.al = tag.Value(line); break;
+            case TLrcTag::Kind::By: list.by = tag.Value(line); break;
+            case TLrcTag::Kind::Language: list.la = tag.Value(line); break;
+            case TLrcTag::Kind::Key: list.key = tag.Value(line); break;
+            case TLrcTag::Kind::Offset: list.Offset = ReadOffset(tag.Value(line)); break;
+            default: break;
             }
         }
-        if (textStarts.empty())
-            continue;
-
-        // The text after the first time tag, and where in it each tag's rest
-        // starts. Each rest begins just after a "]", outside any group, so it
-        // is a suffix of this text.
-        QString text;
-        text.reserve(n - textStarts.front());
-        std::vector<qsizetype> offsets(textStarts.size());
-        size_t next = 0;
-        bool inGroup = false;
-        for (qsizetype i = textStarts.front(); i <= n; ++i) {
-            while (next < textStarts.size() && textStarts[next] == i)
-                offsets[next++] = text.size();
-            if (i == n)
-                break;
-            AppendOutsideGroups(line[i], inGroup, text);
-        }
-        if (wordTimes == LrcWordTimes::Drop)
-            text = WithoutWordTimes(text, offsets);
-        text.squeeze();
-        QString rest = text;
-        for (size_t k = offsets.size(); k-- > 0;) {
-            if (k + 1 == offsets.size() || offsets[k] != offsets[k + 1])
-                rest = offsets[k] == 0 ? text : text.mid(offsets[k]);
-            list.Items[static_cast<size_t>(firstEntry) + k].Text = rest;
-        }
+        for (TLRCRcd& entry : read.Entries)
+            AddEntry(list, entry.Time, std::move(entry.Text));
     }
-
-    list.Items.resize(static_cast<size_t>(list.Count));
-    std::stable_sort(list.Items.begin(), list.Items.end(),
-                     [](const TLRCRcd& a, const TLRCRcd& b) { return a.Time < b.Time; });
-    // An empty entry (the end of a subtitle) goes before a text that starts at
-    // the same moment.
-    for (int i = 0; i + 1 < list.Count; ++i) {
-        TLRCRcd& a = list.Items[static_cast<size_t>(i)];
-        TLRCRcd& b = list.Items[static_cast<size_t>(i) + 1];
-        if (a.Time == b.Time && b.Text.size() < a.Text.size())
-            std::swap(a, b);
-    }
-    list.Cursor = 0;
+    SortEntries(list);
 }
 
 QString SrtTimeToLrc(const QString& text)
@@ -319,30 +392,32 @@ bool ReadSrtFile(const QString& fileName, TLRCList& list)
     if (!lines.LoadFromFile(fileName))
         return false;
     const QString arrow = QStringLiteral("-->");
-    QStringList lrc;
+    TLRCList read;
+    bool any = false;
     const qsizetype n = lines.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QString& line = lines[i];
         const qsizetype pos = line.indexOf(arrow);
         if (pos < 0)
             continue;
-        const QString start = SrtTimeToLrc(line.left(pos).trimmed());
-        const QString end = SrtTimeToLrc(line.mid(pos + arrow.size()).trimmed());
-        // Every line of the subtitle, up to the blank line that ends it.
+        any = true;
+        // Every line of the subtitle, up to the blank line that ends it. Its
+        // words are text as they stand: a subtitle has no tags.
         QStringList textLines;
         qsizetype j = i + 1;
         while (j < n && !lines[j].trimmed().isEmpty() && !lines[j].contains(arrow))
             textLines.append(lines[j++]);
         i = j - 1;
-        QString text = textLines.join(QLatin1Char(' '));
-        text.replace(QLatin1Char('['), QLatin1Char('<'));
-        text.replace(QLatin1Char(']'), QLatin1Char('>'));
-        lrc.append(QStringLiteral("[%1]%2").arg(start, text));
-        lrc.append(QStringLiteral("[%1]").arg(end));
+        std::uint32_t ms = 0;
+        if (LrcTimeTag(SrtTimeToLrc(line.left(pos).trimmed()), ms))
+            AddEntry(read, ms, textLines.join(QLatin1Char(' ')));
+        if (LrcTimeTag(SrtTimeToLrc(line.mid(pos + arrow.size()).trimmed()), ms))
+            AddEntry(read, ms, QString());
     }
-    if (lrc.isEmpty())
+    if (!any)
         return false;
-    ParseLrcLines(lrc, list);
+    SortEntries(read);
+    list = std::move(read);
     return true;
 }
 

@@ -41,12 +41,37 @@ struct TLRCList {
 // then in ascending Time order. The text of a time tag's entry is the rest of
 // its line, without bracketed groups and without the word times of enhanced
 // LRC ("<00:02.500>", with the blanks beside them: one blank stays between
-// words), so that only the words are shown; time tags with no text between them
+// words; also a word time that another one inside it split), so that only
+// the words are shown; time tags with no text between them
 // share one string, so a line of many tags takes memory linear in its length.
 // The lyric editor keeps the word times, so that a file it saves again keeps
 // them too.
 enum class LrcWordTimes { Drop, Keep };
 void ParseLrcLines(const QStringList& lines, TLRCList& list, LrcWordTimes wordTimes = LrcWordTimes::Drop);
+
+// One "[...]" group of an LRC line as the reader takes it.
+struct TLrcTag {
+    enum class Kind { Artist, Title, Album, By, Language, Key, Offset, Time, Other };
+    Kind What = Kind::Other;
+    qsizetype Open = -1;      // its "[" (-1 for a "]" that closes a group without one)
+    qsizetype Close = 0;      // its "]"
+    qsizetype ValueFrom = 0;  // a named tag's value runs from here to Close
+    std::uint32_t Time = 0;   // a time tag's time
+    // A named tag's value in its line; empty for a time tag or another group.
+    QString Value(const QString& line) const;
+};
+
+// One line of LRC text as ParseLrcLines reads it: its groups in order, and
+// the entry each time tag gives (Entries[k] from the k-th time tag).
+struct TLrcLine {
+    std::vector<TLrcTag> Tags;
+    std::vector<TLRCRcd> Entries;
+};
+void ReadLrcLine(const QString& line, LrcWordTimes wordTimes, TLrcLine& read);
+
+// The time of a time tag's text (what stands between "[" and "]"): four
+// characters at least, a digit first, no "-", and a time LrcTimeTextToMs reads.
+bool LrcTimeTag(QStringView tag, std::uint32_t& ms);
 
 // Reads an LRC file (or a SubRip file: by its ".srt" extension, or when the
 // text holds no LRC entry). False when the file is missing or cannot be read;
@@ -54,8 +79,9 @@ void ParseLrcLines(const QStringList& lines, TLRCList& list, LrcWordTimes wordTi
 bool ReadLrcFile(const QString& fileName, TLRCList& list, LrcWordTimes wordTimes = LrcWordTimes::Drop);
 
 // Reads a SubRip file: each subtitle gives an entry at its start with its text
-// (its lines joined by a blank) and an empty entry at its end. False, with the
-// list unchanged, when the file cannot be read or holds no subtitle.
+// (its lines joined by a blank, brackets and all, as it stands) and an empty
+// entry at its end. False, with the list unchanged, when the file cannot be
+// read or holds no subtitle.
 bool ReadSrtFile(const QString& fileName, TLRCList& list);
 
 // The digits of text from `from` on (only the leading ones count) as the

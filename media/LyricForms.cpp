@@ -1,11 +1,14 @@
 #include "media/LyricForms.h"
 
+#include "media/FFmpegRunner.h"
 #include "media/LyricsPreview.h"
 #include "media/TForm14.h"
 #include "media/TForm61.h"
+#include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "platform/WizardControls.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSlider>
@@ -15,6 +18,19 @@ QString ChooseFileWithDialog(QWidget* owner, const QString& filter, const QStrin
 {
     return save ? ChooseSaveFileDialog(owner, filter, defaultSuffix, proposed)
                 : ChooseOpenFileDialog(owner, filter, proposed);
+}
+
+bool RefuseKaraokeOverItsLyrics(QWidget* owner, const QString& target, const QString& lyricsText)
+{
+    if (!IsSameFile(target, lyricsText))
+        return false;
+    ShowMessage(owner,
+                QStringLiteral("The karaoke lyrics were not saved: %1 is the lyrics file they were read from, and "
+                               "karaoke lyrics in its place would leave nothing of it. Save them under another "
+                               "name, as a \".qzklok\" file.")
+                    .arg(QDir::toNativeSeparators(target)),
+                MsgIcon::Error);
+    return true;
 }
 
 TKLOKDrawStyle KaraokeStyle(TColor textColor, TColor textBorder, TColor sungColor, TColor sungBorder)

@@ -19,6 +19,11 @@ using TFileChooser = std::function<QString(QWidget* owner, const QString& filter
 QString ChooseFileWithDialog(QWidget* owner, const QString& filter, const QString& proposed, bool save,
                              const QString& defaultSuffix);
 
+// Karaoke lyrics saved over the lyrics text they were read from (an LRC,
+// SubRip or KSC file) would leave nothing of that text. True, after a
+// message naming the file, when target is lyricsText; false otherwise.
+bool RefuseKaraokeOverItsLyrics(QWidget* owner, const QString& target, const QString& lyricsText);
+
 // A karaoke line style: font "Tahoma" of height -21, no font style, both
 // outlines on with width 1.
 TKLOKDrawStyle KaraokeStyle(TColor textColor, TColor textBorder, TColor sungColor, TColor sungBorder);

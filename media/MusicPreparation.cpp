@@ -3,6 +3,7 @@
 #include "album/Settings.h"
 #include "media/FFmpegRunner.h"
 #include "media/KaraokeLyrics.h"
+#include "media/LrcFileText.h"
 #include "media/LrcLyrics.h"
 #include "media/Mp3Files.h"
 #include "media/SoundTools.h"
@@ -233,14 +234,35 @@ TLyricsOffsetSave SaveLyricsOffset(QString& lyricFile, int offsetMs)
     const bool ksc = ext == QLatin1String(".ksc");
     if (!lrc && !ksc && ext != QLatin1String(".qzklok"))
         return result;
-    TLRCList list;
+    // The user's file is read whole and written back with the offset alone
+    // changed: an LRC file line by line, a karaoke file byte by byte. A KSC
+    // script stays as it is; its lyrics go into a karaoke file of our own.
+    TLrcFileText lrcText;
+    TLRCList subtitles;
     TqzKLOKRcd rcd;
-    if (lrc ? !ReadLrcFile(lyricFile, list) : !(ksc ? LoadKscFile(rcd, lyricFile) : LoadKLOKFile(rcd, lyricFile)))
+    QByteArray klok;
+    QString why;
+    if (lrc) {
+        if (!lrcText.Load(lyricFile)) {
+            // Subtitles in an LRC file's name have no place for an offset:
+            // the corrected lyrics are an LRC file of ours.
+            if (!ReadLrcFile(lyricFile, subtitles))
+                return result;
+            why = QStringLiteral("it holds SubRip subtitles, which keep no offset");
+        }
+        lrcText.SetOffset(offsetMs);
+        subtitles.Offset = offsetMs;
+    } else if (ksc) {
+        if (!LoadKscFile(rcd, lyricFile))
+            return result;
+    } else if (!LoadKLOKFile(rcd, lyricFile, nullptr, &klok)) {
         return result;
-    list.Offset = offsetMs;
+    }
     rcd.Offset = offsetMs;
-    auto write = [&](const QString& target, QString& why) {
-        return lrc ? WriteLrcFile(list, target, &why) : SaveKLOKFile(rcd, target, &why);
+    auto write = [&](const QString& target, QString& error) {
+        if (lrc)
+            return lrcText.Loaded() ? lrcText.SaveToFile(target, &error) : WriteLrcFile(subtitles, target, &error);
+        return ksc ? SaveKLOKFile(rcd, target, &error) : SaveKLOKFileOver(rcd, klok, target, &error);
     };
 
     // Beside the user's file, the replaced one kept first. The lyrics are
@@ -248,9 +270,8 @@ TLyricsOffsetSave SaveLyricsOffset(QString& lyricFile, int offsetMs)
     const QFileInfo info(lyricFile);
     const QString target = ksc ? info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".qzklok")
                                : lyricFile;
-    QString why;
     QString backup;
-    if (QFileInfo::exists(target)) {
+    if (why.isEmpty() && QFileInfo::exists(target)) {
         // A file the user marked read-only is not to be changed, whoever runs us.
         QFile old(target);
         if (!(old.permissions() & QFileDevice::WriteOwner)) {

@@ -65,9 +65,11 @@ struct TLyricsOffsetSave {
 
 // Writes lyrics again with a new offset in ms (after the lyrics sync
 // preview), so that this and every later video uses it: an LRC or ".qzklok"
-// file is rewritten where it is; a ".ksc" file stays as it is and the
+// file is rewritten where it is, with everything but its offset as it was
+// (TLrcFileText, SaveKLOKFileOver); a ".ksc" file stays as it is and the
 // corrected lyrics go to a ".qzklok" of the same name beside it, which
-// lyricFile then names. A file so replaced is kept first under the next free
+// lyricFile then names. SubRip subtitles in an ".lrc" file keep no offset:
+// they stay as they are, and an LRC copy of ours takes it (Reason says so). A file so replaced is kept first under the next free
 // name of "NAME.bak", "NAME.2.bak", ... beside it. When the folder or the
 // file cannot be written, the lyrics go to a new file of ours in the
 // temporary folder instead (Reason says why). Lyrics that cannot be read, or

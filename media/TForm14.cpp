@@ -227,6 +227,8 @@ void TForm14::FillFromList(const TLRCList& list)
 
 void TForm14::LoadFromFile(const QString& fileName)
 {
+    if (!Opened.Load(fileName))
+        Opened = TLrcFileText();
     TLRCList list;
     ReadLrcFile(fileName, list, LrcWordTimes::Keep);
     FillFromList(list);
@@ -247,10 +249,11 @@ QStringList TForm14::LrcLines() const
         lines.append(QStringLiteral("[offset:%1]").arg(SpinEdit1->value()));
     for (int i = 0; i < LRCLV->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* row = LRCLV->topLevelItem(i);
-        // Times are written with three millisecond digits, which every LRC
-        // reader takes for the same time as the row shows.
+        // Times are written as every LRC writer of the program writes them,
+        // with three millisecond digits, which every LRC reader takes for the
+        // same time as the row shows.
         int ms = 0;
-        const QString time = RowTimeMs(row->text(0), ms) ? MsToLyricTime(ms) : row->text(0);
+        const QString time = RowTimeMs(row->text(0), ms) ? LrcTimeToStr(static_cast<std::uint32_t>(ms)) : row->text(0);
         lines.append(QLatin1Char('[') + time + QLatin1Char(']') + row->text(1));
     }
     return lines;
@@ -258,11 +261,35 @@ QStringList TForm14::LrcLines() const
 
 bool TForm14::SaveLrcFile(const QString& fileName)
 {
-    TqzStringList lines;
-    lines.append(LrcLines());
-    if (lines.SaveToFile(fileName))
-        return true;
-    ShowMessage(this, lines.ErrorText, MsgIcon::Error);
+    QString errorText;
+    if (Opened.Loaded()) {
+        // What the editor holds, as the lines it would write read; the
+        // entries in the rows' order.
+        const QStringList lines = LrcLines();
+        TLRCList edited;
+        ParseLrcLines(lines, edited, LrcWordTimes::Keep);
+        std::vector<TLRCRcd> entries;
+        TLrcLine read;
+        for (const QString& line : lines) {
+            ReadLrcLine(line, LrcWordTimes::Keep, read);
+            entries.insert(entries.end(), read.Entries.begin(), read.Entries.end());
+        }
+        TLrcFileText file = Opened;
+        for (const auto& [kind, value] : {std::pair{TLrcTag::Kind::Artist, edited.ar}, {TLrcTag::Kind::Title, edited.ti},
+                                          {TLrcTag::Kind::Album, edited.al}, {TLrcTag::Kind::By, edited.by}})
+            file.SetTag(kind, value);
+        file.SetOffset(edited.Offset);
+        file.SetEntries(entries);
+        if (file.SaveToFile(fileName, &errorText))
+            return true;
+    } else {
+        TqzStringList lines;
+        lines.append(LrcLines());
+        if (lines.SaveToFile(fileName))
+            return true;
+        errorText = lines.ErrorText;
+    }
+    ShowMessage(this, errorText, MsgIcon::Error);
     return false;
 }
 

@@ -5,6 +5,7 @@
 // music and follows the current line.
 #include "album/qzPlayer.h"
 #include "media/KaraokeTiming.h"
+#include "media/LrcFileText.h"
 #include "media/LrcLyrics.h"
 #include "media/LyricForms.h"
 
@@ -55,11 +56,17 @@ public:
     TFileChooser ChooseFile = ChooseFileWithDialog;
     // The last file chosen in the open dialog.
     QString LastOpened;
+    // The LRC file the lyrics were loaded from, as it stands.
+    TLrcFileText Opened;
 
     void LoadFromFile(const QString& fileName);
-    // The lines SaveLrcFile writes: the non-empty tags, the offset when not 0,
-    // then every row in list order.
+    // The lines of lyrics with what the editor holds: the non-empty tags, the
+    // offset when not 0, then every row in list order.
     QStringList LrcLines() const;
+    // Saves the lyrics. Lyrics opened from an LRC file are that file with
+    // the edits made (TLrcFileText): what the editor does not show, and
+    // lines no edit touched, are written back as the file held them. Other
+    // lyrics are written as LrcLines.
     bool SaveLrcFile(const QString& fileName);
     // The selected row's time plus the offset; 0 when nothing is selected or
     // its time cannot be read.

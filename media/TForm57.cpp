@@ -454,8 +454,10 @@ void TForm57::LoadFile(const QString& fileName)
     const QString ext = QFileInfo(fileName).suffix().toLower();
     QString errorText;
     bool ok = true;
+    OpenedFile.clear();
+    OpenedKlok.clear();
     if (ext == QLatin1String("qzklok"))
-        ok = LoadKLOKFile(Doc, fileName, &errorText);
+        ok = LoadKLOKFile(Doc, fileName, &errorText, &OpenedKlok);
     else if (ext == QLatin1String("ksc"))
         ok = LoadKscFile(Doc, fileName, &errorText);
     else if (ext == QLatin1String("lrc") || ext == QLatin1String("srt")) {
@@ -466,7 +468,9 @@ void TForm57::LoadFile(const QString& fileName)
             for (TqzKLOKLineRcd& line : Doc.Lines)
                 SpreadLineTimeOverWords(line);
     }
-    if (!ok)
+    if (ok)
+        OpenedFile = fileName;
+    else
         ShowMessage(this, errorText, MsgIcon::Error);
     if (Doc.LineCount <= 0 || Doc.Lines.empty()) {
         Doc.LineCount = 1;
@@ -498,8 +502,11 @@ void TForm57::LoadClick()
 
 bool TForm57::SaveTo(const QString& fileName)
 {
+    if (OpenedKlok.isEmpty() && RefuseKaraokeOverItsLyrics(this, fileName, OpenedFile))
+        return false;
     QString errorText;
-    if (SaveKLOKFile(Doc, fileName, &errorText))
+    if (OpenedKlok.isEmpty() ? SaveKLOKFile(Doc, fileName, &errorText)
+                             : SaveKLOKFileOver(Doc, OpenedKlok, fileName, &errorText))
         return true;
     ShowMessage(this, errorText, MsgIcon::Error);
     return false;

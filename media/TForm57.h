@@ -55,6 +55,9 @@ public:
     QTimer* Timer1;
 
     TqzKLOKRcd Doc;
+    // The file Doc was read from, and its bytes when it is a karaoke file.
+    QString OpenedFile;
+    QByteArray OpenedKlok;
     TqzPlayer Player;
     std::unique_ptr<TKaraokeTransport> Music;
     Bitmap PreviewBmp;
@@ -69,6 +72,9 @@ public:
     void SyncRow();
     // Reads a lyrics file by its extension into Doc and fills the grids.
     void LoadFile(const QString& fileName);
+    // Saves Doc as a karaoke file. Over the karaoke file it was read from,
+    // what Doc does not hold stays as that file held it (SaveKLOKFileOver);
+    // the LRC, SubRip or KSC file it was read from is not written over.
     bool SaveTo(const QString& fileName);
     // The word cell (row k >= 1) edited: text or duration.
     void WordEdited(int row, int column);

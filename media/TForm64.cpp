@@ -218,14 +218,18 @@ const TKLOKDrawStyle& TForm64::StyleOf(int singer) const
     return singer == 1 ? FemaleStyle : singer == 2 ? ChorusStyle : MaleStyle;
 }
 
-void TForm64::ReadLyricsFrom(const QString& fileName)
+void TForm64::ReadLyricsFrom(const QString& fileName, bool replaceLyrics)
 {
     TLRCList list;
     if (!ReadLrcFile(fileName, list))
         return;
-    Edit2->setText(list.ar);
-    Edit3->setText(list.ti);
-    Edit4->setText(list.al);
+    LyricsReadFrom = fileName;
+    // What the user typed stays: the file fills the names left empty.
+    for (const auto& [edit, value] : {std::pair{Edit2, &list.ar}, {Edit3, &list.ti}, {Edit4, &list.al}})
+        if (edit->text().isEmpty())
+            edit->setText(*value);
+    if (!replaceLyrics && !Memo1->toPlainText().trimmed().isEmpty())
+        return;
     QStringList lines;
     for (int i = 0; i < std::min<int>(list.Count, list.Items.size()); ++i)
         lines.append(list.Items[static_cast<size_t>(i)].Text.trimmed());
@@ -241,14 +245,14 @@ void TForm64::BrowseClick()
     const QString lyrics = LocateLyricsFile(file);
     const QString ext = QFileInfo(lyrics).suffix().toLower();
     if (!lyrics.isEmpty() && (ext == QLatin1String("lrc") || ext == QLatin1String("srt")))
-        ReadLyricsFrom(lyrics);
+        ReadLyricsFrom(lyrics, false);
 }
 
 void TForm64::ReadLrcClick()
 {
     const QString file = ChooseFile(this, QStringLiteral("LRC files (*.lrc;*.srt)|*.lrc;*.srt"), QString(), false, QString());
     if (!file.isEmpty())
-        ReadLyricsFrom(file);
+        ReadLyricsFrom(file, true);
 }
 
 void TForm64::PlayClick()
@@ -633,7 +637,7 @@ bool TForm64::AllLinesTimed()
 
 bool TForm64::SaveTo(const QString& fileName)
 {
-    if (!AllLinesTimed())
+    if (!AllLinesTimed() || RefuseKaraokeOverItsLyrics(this, fileName, LyricsReadFrom))
         return false;
     Timing.Doc.Artist = Edit2->text();
     Timing.Doc.Title = Edit3->text();

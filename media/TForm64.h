@@ -88,8 +88,12 @@ public:
     void SetMusic(std::unique_ptr<TKaraokeTransport> music);
     int Step() const { return property("Tag").toInt(); }
 
-    // Reads an LRC (or SubRip) file's names and texts into step 1.
-    void ReadLyricsFrom(const QString& fileName);
+    // The lyrics file step 1 last read.
+    QString LyricsReadFrom;
+    // Reads an LRC (or SubRip) file's names and texts into step 1: the names
+    // into the fields the user left empty, the texts into the lyrics box
+    // (when replaceLyrics is false, only into an empty box).
+    void ReadLyricsFrom(const QString& fileName, bool replaceLyrics);
     // Builds the lines from the memo and draws them all unsung.
     bool UpdateKLOKBmp();
     void UpdateKLOKBmpEx();
@@ -97,7 +101,7 @@ public:
     bool TimingKey(TKaraokeKey key);
     // Saves the timed lyrics to fileName with the times made absolute; a
     // line without a time inside the music is named instead, and nothing is
-    // written.
+    // written, as over the lyrics file the lines were read from.
     bool SaveTo(const QString& fileName);
     // True when every line is timed inside the music; else a message names
     // the lines that are not.

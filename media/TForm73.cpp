@@ -1,7 +1,7 @@
 #include "media/TForm73.h"
 
 #include "media/KaraokeLyrics.h"
-#include "media/KaraokeTiming.h"
+#include "media/LrcLyrics.h"
 #include "media/TextFiles.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 TForm73::TForm73(QWidget* owner) : QDialog(owner)
 {
@@ -65,9 +67,11 @@ QStringList TForm73::LrcLines(const TqzKLOKRcd& rcd, bool blankLines)
                       QStringLiteral("[offset:%1]").arg(rcd.Offset)};
     for (int i = 0; i < rcd.LineCount && i < static_cast<int>(rcd.Lines.size()); ++i) {
         const TqzKLOKLineRcd& line = rcd.Lines[static_cast<size_t>(i)];
-        lines.append(QLatin1Char('[') + MsToLyricTime(line.BeginTime) + QLatin1Char(']') + line.Text);
+        // Times as every LRC writer of the program writes them.
+        auto time = [](std::int32_t ms) { return LrcTimeToStr(static_cast<std::uint32_t>(std::max(ms, 0))); };
+        lines.append(QLatin1Char('[') + time(line.BeginTime) + QLatin1Char(']') + line.Text);
         if (blankLines)
-            lines.append(QLatin1Char('[') + MsToLyricTime(line.EndTime) + QStringLiteral("] "));
+            lines.append(QLatin1Char('[') + time(line.EndTime) + QStringLiteral("] "));
     }
     return lines;
 }

@@ -1,6 +1,5 @@
 #include "media/TextFiles.h"
 
-#include "platform/TextCodec.h"
 #include "platform/WriteFailure.h"
 
 #include <QFile>
@@ -39,11 +38,16 @@ std::int64_t LeadingDigits(const QString& text, qsizetype start, bool* any)
 
 } // namespace
 
-void TqzStringList::LoadFromBytes(const QByteArray& bytes)
+TextFileEncoding TqzStringList::EncodingOf(const QByteArray& bytes)
 {
     // Two bytes or fewer cannot carry a mark and text; they are read as they are.
-    const QString text = bytes.size() < 3 ? DecodeLocal(bytes) : DecodeTextFile(bytes);
-    SetText(CutAtNul(text));
+    return bytes.size() < 3 ? TextFileEncoding::Local : TextFileEncodingOf(bytes);
+}
+
+void TqzStringList::LoadFromBytes(const QByteArray& bytes)
+{
+    const TextFileEncoding encoding = EncodingOf(bytes);
+    SetText(CutAtNul(DecodeTextAs(bytes.mid(TextFileMarkSize(encoding)), encoding)));
 }
 
 bool TqzStringList::LoadFromStream(QIODevice& stream)

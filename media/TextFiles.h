@@ -3,6 +3,8 @@
 // may come as UTF-16 with a byte-order mark, UTF-8 with or without one, or in
 // the album code page (GB18030, which reads GBK files made on Windows); the
 // list holds the lines as QString, decoded exactly once.
+#include "platform/TextFileEncoding.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -17,6 +19,9 @@ public:
     bool LoadFromStream(QIODevice& stream);
     // The same for bytes already in memory.
     void LoadFromBytes(const QByteArray& bytes);
+    // The encoding the bytes of a text file are read in. Text ends at its
+    // first NUL character: what follows it is not read.
+    static TextFileEncoding EncodingOf(const QByteArray& bytes);
 
     // The lines, each followed by CR LF.
     QString Text() const;

@@ -1,4 +1,5 @@
 #include "platform/TextCodec.h"
+#include "platform/TextFileEncoding.h"
 
 #include <iconv.h>
 
@@ -135,22 +136,83 @@ bool IsValidUtf8(const QByteArray& bytes)
     return true;
 }
 
-QString DecodeTextFile(const QByteArray& bytes)
+TextFileEncoding TextFileEncodingOf(const QByteArray& bytes)
 {
-    if (bytes.startsWith("\xFF\xFE")) {
-        const qsizetype units = (bytes.size() - 2) / 2;
-        return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), units);
+    if (bytes.startsWith("\xFF\xFE"))
+        return TextFileEncoding::Utf16LeMark;
+    if (bytes.startsWith("\xFE\xFF"))
+        return TextFileEncoding::Utf16BeMark;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return TextFileEncoding::Utf8Mark;
+    return IsValidUtf8(bytes) ? TextFileEncoding::Utf8 : TextFileEncoding::Local;
+}
+
+qsizetype TextFileMarkSize(TextFileEncoding encoding)
+{
+    switch (encoding) {
+    case TextFileEncoding::Utf16LeMark:
+    case TextFileEncoding::Utf16BeMark:
+        return 2;
+    case TextFileEncoding::Utf8Mark:
+        return 3;
+    default:
+        return 0;
     }
-    if (bytes.startsWith("\xFE\xFF")) {
-        QByteArray swapped = bytes.mid(2);
-        for (qsizetype i = 0; i + 1 < swapped.size(); i += 2)
-            std::swap(swapped[i], swapped[i + 1]);
+}
+
+qsizetype TextFileUnitSize(TextFileEncoding encoding)
+{
+    return encoding == TextFileEncoding::Utf16LeMark || encoding == TextFileEncoding::Utf16BeMark ? 2 : 1;
+}
+
+namespace {
+
+// UTF-16 code units in the other byte order.
+QByteArray SwappedUnits(QByteArray bytes)
+{
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        std::swap(bytes[i], bytes[i + 1]);
+    return bytes;
+}
+
+} // namespace
+
+QString DecodeTextAs(const QByteArray& bytes, TextFileEncoding encoding)
+{
+    switch (encoding) {
+    case TextFileEncoding::Utf16LeMark:
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    case TextFileEncoding::Utf16BeMark: {
+        const QByteArray swapped = SwappedUnits(bytes);
         return QString::fromUtf16(reinterpret_cast<const char16_t*>(swapped.constData()), swapped.size() / 2);
     }
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    if (IsValidUtf8(bytes))
+    case TextFileEncoding::Utf8Mark:
+    case TextFileEncoding::Utf8:
         return QString::fromUtf8(bytes);
-    return DecodeLocal(bytes);
+    default:
+        return DecodeLocal(bytes);
+    }
+}
+
+QByteArray EncodeTextAs(const QString& text, TextFileEncoding encoding)
+{
+    switch (encoding) {
+    case TextFileEncoding::Utf16LeMark:
+    case TextFileEncoding::Utf16BeMark: {
+        const QByteArray little(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        return encoding == TextFileEncoding::Utf16LeMark ? little : SwappedUnits(little);
+    }
+    case TextFileEncoding::Utf8Mark:
+    case TextFileEncoding::Utf8:
+        return text.toUtf8();
+    default:
+        return EncodeLocal(text);
+    }
+}
+
+QString DecodeTextFile(const QByteArray& bytes)
+{
+    const TextFileEncoding encoding = TextFileEncodingOf(bytes);
+    return DecodeTextAs(bytes.mid(TextFileMarkSize(encoding)), encoding);
 }
 

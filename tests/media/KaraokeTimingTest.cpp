@@ -220,10 +220,10 @@ TEST(KaraokeTiming, DownEndsTheLineAndSharesTheRest)
     run.Press(TKaraokeKey::Right, 1300);  // "a" lasted 300
     ASSERT_EQ(run.timing.CurrentWordIndex, 1);
     // The line ends at 1,900 on its clock; the rest, 1,600, is shared by
-    // WordCount - c - 1 = 2 over words 1 to 3.
+    // words 1 to 3, each ending at its third of it.
     run.Press(TKaraokeKey::Down, 2900);
     EXPECT_EQ(run.Line(0).EndTime, 1900);
-    EXPECT_EQ(Durations(run.Line(0)), (std::vector<int>{300, 800, 800, 800}));
+    EXPECT_EQ(Durations(run.Line(0)), (std::vector<int>{300, 533, 533, 534}));
     // On to the next line, which still waits for its start.
     EXPECT_EQ(run.timing.CurLine, 1);
     EXPECT_EQ(run.timing.CurrentWordIndex, 0);

@@ -164,6 +164,17 @@ TEST(LrcParse, WordTimesOfEnhancedLyricsAreLeftOutOfTheText)
         {"[00:01.0]1 < 2 > 0 <b>bold</b> <1:2> <00:0x.5> <> <-00:01.0> love <3",
          {{1000, "1 < 2 > 0 <b>bold</b> <1:2> <00:0x.5> <> <-00:01.0> love <3"}}},
         {"[00:01.0]<<00:01.5>a>", {{1000, "<a>"}}},
+        // Word times inside word times: none is left once the inner ones are
+        // taken out, however deep.
+        {"[00:01.0]x <00:0<100:00.000>1.5> y", {{1000, "x y"}}},
+        {"[00:01.0]a<0<0<00:01.0>0:01.0>0:01.0>b", {{1000, "ab"}}},
+        {"[00:01.0]<00:01<00:02.0>>x", {{1000, "x"}}},
+        {"[00:01.0]x <00:0<01:00.0><02:00.0>1.5> y", {{1000, "x y"}}},
+        // What no removal makes a word time stays as text.
+        {"[00:01.0]<00:0<b>1.5>", {{1000, "<00:0<b>1.5>"}}},
+        {"[00:01.0]a <00:0 <01:00.0>1.5> b", {{1000, "a <00:0 1.5> b"}}},
+        // A time tag inside a word time: gone from both entries' text.
+        {"[00:01.0]<00:0[00:02.0]1.5> z", {{1000, "z"}, {2000, "z"}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Entries(Parse({QString::fromUtf8(c.Line)})), c.Expected) << c.Line;
@@ -272,7 +283,7 @@ TEST(SrtFile, CuesBecomeEntriesWithAnEmptyEntryAtTheirEnd)
 {
     const EntryList expected{{1500, "First line second line of the cue"},
                              {3050, ""},
-                             {3050, "<sound> 歌"},
+                             {3050, "[sound] 歌"},
                              {4000, ""},
                              {6000005, "Late cue"},
                              {6002500, ""},
@@ -290,6 +301,21 @@ TEST(SrtFile, CuesBecomeEntriesWithAnEmptyEntryAtTheirEnd)
     TLRCList direct;
     ASSERT_TRUE(ReadSrtFile(dir + "/movie.srt", direct));
     EXPECT_EQ(Entries(direct), expected);
+}
+
+// A subtitle has no tags and no word times: brackets and what stands in
+// them are its words.
+TEST(SrtFile, BracketsInASubtitleAreText)
+{
+    const QString dir = MakeTestDir("srt-brackets");
+    for (const char* text : {"la [00:02.50] la", "[00:01.00]x", "a <00:01.00> b [c] ]d[", "<00:0<100:00.000>1.5>"}) {
+        SCOPED_TRACE(text);
+        const QString file = dir + "/cue.srt";
+        ASSERT_TRUE(WriteTestFile(file, QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\n") + text + "\r\n"));
+        TLRCList list;
+        ASSERT_TRUE(ReadLrcFile(file, list));
+        EXPECT_EQ(Entries(list), (EntryList{{1000, QString::fromUtf8(text)}, {2000, ""}}));
+    }
 }
 
 TEST(SrtFile, FileWithoutCuesLeavesTheList)

@@ -151,7 +151,7 @@ TEST(LyricsEditor, SavedLinesKeepTheirTimesInFfmpeg)
     ASSERT_TRUE(form.SaveLrcFile(dir + "/a.lrc"));
     // No artist, album, author or offset lines: only what is set.
     const QStringList lines = FileLines(dir + "/a.lrc");
-    EXPECT_EQ(lines, (QStringList{"[ti:歌]", "[01:23.005]第一句", "[01:35.0]second", "[02:05.050]third"}));
+    EXPECT_EQ(lines, (QStringList{"[ti:歌]", "[01:23.005]第一句", "[01:35.000]second", "[02:05.050]third"}));
 
     // Loaded again, the row shows 01:23.005 and is written back with the
     // same time.
@@ -543,8 +543,8 @@ TEST(KaraokeToLrc, ConvertsWithAndWithoutBlankingLines)
     EXPECT_EQ(proposed, dir + "/song.lrc");
     EXPECT_EQ(messages.Shown.last().Text, QStringLiteral("卡拉OK歌词文件已成功转换为同步歌词文件。"));
     EXPECT_EQ(FileLines(dir + "/blank.lrc"),
-              (QStringList{"[ti:]", "[ar:A]", "[al:]", "[offset:0]", "[01:23.005]我爱你", "[01:25.0] ",
-                           "[01:30.0]ok", "[01:33.500] "}));
+              (QStringList{"[ti:]", "[ar:A]", "[al:]", "[offset:0]", "[01:23.005]我爱你", "[01:25.000] ",
+                           "[01:30.000]ok", "[01:33.500] "}));
     form.Ck1->setChecked(false);
     ASSERT_TRUE(form.ConvertTo(dir + "/plain.lrc"));
     EXPECT_EQ(FileLines(dir + "/plain.lrc").size(), 4 + 2);
@@ -898,6 +898,178 @@ TEST(EasyKaraokeWizard, SavedTimesLieInsideTheSongAndUntimedLinesAreNamed)
             EXPECT_GT(saved[i].Words, 0);
             previousEnd = saved[i].End;
         }
+    }
+}
+
+namespace {
+
+// Past step 1 of the wizard with the given lines on the 30 s song; the keys
+// pressed; the lines saved with "&Save lyrics" and read back by the
+// program's reader.
+TqzKLOKRcd TimeOnTheWizard(const char* name, const QString& lyrics, const std::vector<std::pair<Qt::Key, int>>& keys)
+{
+    WizardRun run(name);
+    run.music->Len = 30000;
+    TForm64& form = run.form;
+    form.Edit1->setText(Tone(run.dir));
+    form.Memo1->setPlainText(lyrics);
+    form.NextClick();
+    EXPECT_EQ(form.Step(), 1);
+    for (const auto& [key, position] : keys)
+        PressKey(run, key, position);
+    form.NextClick();
+    EXPECT_EQ(form.Step(), 2) << ShownTexts(run.messages).join("; ").toStdString();
+    const QString file = run.dir + QStringLiteral("/timed.qzklok");
+    form.ChooseFile = [&](QWidget*, const QString&, const QString&, bool, const QString&) { return file; };
+    QTest::mouseClick(form.SaveButton, Qt::LeftButton);
+    TqzKLOKRcd saved;
+    EXPECT_TRUE(LoadKLOKFile(saved, file)) << ShownTexts(run.messages).join("; ").toStdString();
+    return saved;
+}
+
+} // namespace
+
+// ↓ ends a line: its words from the one being sung share what is left of the
+// line equally, to the millisecond, so that no word is cut short to fit and
+// the last character is coloured as long as the others.
+TEST(EasyKaraokeWizard, DownSharesTheLineEquallyAmongItsWords)
+{
+    const Qt::Key R = Qt::Key_Right, D = Qt::Key_Down, Space = Qt::Key_Space;
+    struct Case {
+        const char* name;
+        const char* lyrics;
+        std::vector<std::pair<Qt::Key, int>> keys;
+        // Per line, the words that → timed before ↓ and their durations.
+        std::vector<std::vector<int>> timedFirst;
+    };
+    const Case cases[] = {
+        {"↓ alone at each line's end",
+         "One line at two\nSecond line here\nThird line now\nFourth line last",
+         {{Space, 0}, {D, 2899}, {D, 5502}, {D, 8175}, {D, 10749}},
+         {{}, {}, {}, {}}},
+        {"a line of one character and one of three",
+         "x\nabc", {{Space, 0}, {D, 1000}, {D, 1001}}, {{}, {}}},
+        {"→ for a character, then ↓",
+         "abcd\nef", {{Space, 0}, {R, 1000}, {R, 1300}, {D, 2900}, {D, 4000}}, {{300}, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TqzKLOKRcd saved = TimeOnTheWizard("wizard64shares", QString::fromUtf8(c.lyrics), c.keys);
+        ASSERT_EQ(saved.LineCount, static_cast<int>(c.timedFirst.size()));
+        for (int i = 0; i < saved.LineCount; ++i) {
+            SCOPED_TRACE(i);
+            const TqzKLOKLineRcd& line = saved.Lines[static_cast<size_t>(i)];
+            const std::vector<int> durations = WordDurations(line);
+            const std::vector<int>& timed = c.timedFirst[static_cast<size_t>(i)];
+            ASSERT_EQ(static_cast<int>(durations.size()), line.Text.size());
+            ASSERT_LT(timed.size(), durations.size());
+            EXPECT_EQ(std::vector<int>(durations.begin(), durations.begin() + timed.size()), timed);
+            // The words add up to the line, and each shared word has the
+            // line's time left divided by their number, within 1 ms.
+            EXPECT_EQ(std::accumulate(durations.begin(), durations.end(), 0), line.EndTime - line.BeginTime);
+            const int left = line.EndTime - line.BeginTime - std::accumulate(timed.begin(), timed.end(), 0);
+            const int sharing = static_cast<int>(durations.size() - timed.size());
+            for (std::size_t k = timed.size(); k < durations.size(); ++k) {
+                EXPECT_GE(durations[k], left / sharing) << k;
+                EXPECT_LE(durations[k], (left + sharing - 1) / sharing) << k;
+            }
+        }
+    }
+}
+
+// ↓ pressed while the music stands still ends the line there and goes on:
+// the display showing the same moment does not take the ended line back, so
+// the next → (the music playing again) starts the next line.
+TEST(EasyKaraokeWizard, DownWhilePausedLeavesTheNextLineToTheNextKey)
+{
+    const Qt::Key R = Qt::Key_Right, D = Qt::Key_Down, Space = Qt::Key_Space;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Qt::Key, int>> keys;
+        std::vector<std::pair<int, int>> lines;  // saved begin and end
+    };
+    const Case cases[] = {
+        {"↓ paused, → after playing on",
+         {{Space, 0}, {D, 2500}, {Space, 3000}, {D, 3000}, {Space, 3000}, {R, 4500}, {D, 6000}, {D, 7500}},
+         {{0, 2500}, {2500, 3000}, {4500, 6000}, {6000, 7500}}},
+        {"three ↓ paused at one moment",
+         {{Space, 0}, {D, 3000}, {Space, 5000}, {D, 5000}, {D, 5000}, {D, 5000}},
+         {{0, 3000}, {3000, 5000}, {5000, 5000}, {5000, 5000}}},
+        {"↓ paused, ↓ after playing on",
+         {{Space, 0}, {D, 2000}, {Space, 2500}, {D, 2500}, {Space, 2500}, {D, 4000}, {D, 6000}},
+         {{0, 2000}, {2000, 2500}, {2500, 4000}, {4000, 6000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TqzKLOKRcd saved =
+            TimeOnTheWizard("wizard64paused", QStringLiteral("line one\nline two\nline three\nline four"), c.keys);
+        ASSERT_EQ(saved.LineCount, static_cast<int>(c.lines.size()));
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(saved.Lines[i].BeginTime, c.lines[i].first);
+            EXPECT_EQ(saved.Lines[i].EndTime, c.lines[i].second);
+        }
+    }
+}
+
+// The lyrics found beside the music fill what the user left empty; what the
+// user typed stays, and is saved. "Read lyrics from the LRC file" is asked
+// for the lyrics: they replace the box, the names again only fill gaps.
+TEST(EasyKaraokeWizard, ChoosingTheMusicFillsOnlyTheFieldsLeftEmpty)
+{
+    struct Case {
+        const char* name;
+        bool link;  // the lyrics read by the link rather than found for the music
+        const char* typed[4];     // artist, title, album, lyrics
+        const char* expected[4];
+    };
+    const Case cases[] = {
+        {"all empty", false, {"", "", "", ""}, {"LrcArtist", "LrcTitle", "LrcAlbum", "first line\nsecond line"}},
+        {"the artist typed", false, {"Ann", "", "", ""}, {"Ann", "LrcTitle", "LrcAlbum", "first line\nsecond line"}},
+        {"everything typed", false, {"Ann", "Song", "Disc", "mine\nours"}, {"Ann", "Song", "Disc", "mine\nours"}},
+        {"the link", true, {"", "Song", "", "mine\nours"}, {"LrcArtist", "Song", "LrcAlbum", "first line\nsecond line"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WizardRun run("wizard64names");
+        TForm64& form = run.form;
+        const QString music = Tone(run.dir);
+        const QString lrc = run.dir + QStringLiteral("/song.lrc");
+        ASSERT_TRUE(WriteTestFile(lrc, "[ar:LrcArtist]\r\n[ti:LrcTitle]\r\n[al:LrcAlbum]\r\n"
+                                       "[00:01.00]first line\r\n[00:03.00]second line\r\n"));
+        QLineEdit* const fields[] = {form.Edit2, form.Edit3, form.Edit4};
+        for (int k = 0; k < 3; ++k)
+            QTest::keyClicks(fields[k], QString::fromUtf8(c.typed[k]));
+        form.Memo1->setPlainText(QString::fromUtf8(c.typed[3]));
+        if (c.link) {
+            form.Edit1->setText(music);
+            form.ChooseFile = [&](QWidget*, const QString&, const QString&, bool, const QString&) { return lrc; };
+            QTest::mouseClick(form.ReadLrcLink, Qt::LeftButton);
+        } else {
+            form.ChooseFile = [&](QWidget*, const QString&, const QString&, bool, const QString&) { return music; };
+            QTest::mouseClick(form.BrowseButton, Qt::LeftButton);
+        }
+        EXPECT_EQ(form.Edit1->text(), music);
+        EXPECT_EQ(form.Memo1->toPlainText(), QString::fromUtf8(c.expected[3]));
+
+        // What the fields hold is what the saved lyrics carry.
+        form.NextClick();
+        ASSERT_EQ(form.Step(), 1);
+        PressKey(run, Qt::Key_Space, 0);
+        PressKey(run, Qt::Key_Down, 2000);
+        PressKey(run, Qt::Key_Down, 4000);
+        form.NextClick();
+        ASSERT_EQ(form.Step(), 2);
+        const QString file = run.dir + QStringLiteral("/named.qzklok");
+        form.ChooseFile = [&](QWidget*, const QString&, const QString&, bool, const QString&) { return file; };
+        QTest::mouseClick(form.SaveButton, Qt::LeftButton);
+        TqzKLOKRcd saved;
+        ASSERT_TRUE(LoadKLOKFile(saved, file));
+        EXPECT_EQ(saved.Artist, QString::fromUtf8(c.expected[0]));
+        EXPECT_EQ(saved.Title, QString::fromUtf8(c.expected[1]));
+        EXPECT_EQ(saved.Album, QString::fromUtf8(c.expected[2]));
+        ASSERT_EQ(saved.LineCount, 2);
+        EXPECT_EQ(saved.Lines[0].Text + "\n" + saved.Lines[1].Text, QString::fromUtf8(c.expected[3]));
     }
 }
 

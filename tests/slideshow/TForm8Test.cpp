@@ -1039,7 +1039,8 @@ protected:
         TForm8& w = Make(2);
         w.Edit13->setText(File("song.mp3", "music"));
         w.Ck15->setChecked(true);
-        w.Edit14->setText(File("song.lrc", "[ar:Singer]\r\n[00:01.00]one\r\n[00:02.00]two\r\n"));
+        w.Edit14->setText(File("song.lrc", "[ar:Singer]\r\n[xx:custom]\r\n[00:01.00]<00:01.00> one <00:01.50> un\r\n"
+                                           "[00:02.00]two\r\n"));
         w.Ck30->setChecked(true);
         return w;
     }
@@ -1074,13 +1075,15 @@ TEST_F(LyricsPreviewTest, ACorrectedOffsetIsKeptForTheVideo)
     EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Do you want to lyrics sync preview and correction in advance?"));
     EXPECT_EQ(messages.Shown[0].Buttons, MsgButtons::YesNo);
     EXPECT_EQ(previewed, QStringList{music + "|" + lyrics});
-    // The user's file takes the correction, for this video and later ones;
-    // what it held is kept beside it.
+    // The user's file takes the correction, for this video and later ones,
+    // and keeps all else it held; what it held is kept beside it.
     EXPECT_EQ(w.Edit14->text(), lyrics);
     TLRCList corrected;
     ASSERT_TRUE(ReadLrcFile(lyrics, corrected));
     EXPECT_EQ(corrected.Offset, 1500);
     EXPECT_EQ(corrected.Count, 2);
+    EXPECT_EQ(ReadTestFile(lyrics), QByteArray("[ar:Singer]\r\n[offset:1500]\r\n[xx:custom]\r\n"
+                                               "[00:01.00]<00:01.00> one <00:01.50> un\r\n[00:02.00]two\r\n"));
     EXPECT_EQ(ReadTestFile(lyrics + ".bak"), before);
 }
 

@@ -433,8 +433,10 @@ TEST_F(WizardPageVideoTest, BrowsedMusicTakesItsLyricsAndALongOneSuggestsTheSynt
 
 // Before a video with music and lyrics the user may preview the lyrics sync;
 // the corrected offset is written into the user's lyrics, where it stays
-// after the wizard closes, with the old file kept beside it. A KSC file stays
-// as it is and gets a ".qzklok" of the same name, which the video then reads.
+// after the wizard closes, with the old file kept beside it: everything else
+// the file held stays byte for byte (word times, a tag the program does not
+// know). A KSC file stays as it is and gets a ".qzklok" of the same name,
+// which the video then reads.
 TEST_F(WizardPageVideoTest, TheLyricsSyncPreviewCorrectsTheUsersLyrics)
 {
     REQUIRE_FFMPEG();
@@ -444,7 +446,7 @@ TEST_F(WizardPageVideoTest, TheLyricsSyncPreviewCorrectsTheUsersLyrics)
         const char* corrected;   // the file that takes the offset
     };
     const Case cases[] = {
-        {"tune.lrc", "[00:01.00]la\n", "tune.lrc"},
+        {"tune.lrc", "[ti:Tune]\n[xx:custom]\n[00:01.00]<00:01.00> la <00:01.50> la\n", "tune.lrc"},
         {"song.ksc", "karaoke.add('00:01.000', '00:02.000', 'la', '1000');\r\n", "song.qzklok"},
     };
     const QString music = dir + "/tune.mp3";
@@ -493,6 +495,8 @@ TEST_F(WizardPageVideoTest, TheLyricsSyncPreviewCorrectsTheUsersLyrics)
             EXPECT_EQ(list.Offset, 500);
             ASSERT_EQ(list.Count, 1);
             EXPECT_EQ(list.Items[0].Time, 1000u);
+            EXPECT_EQ(list.Items[0].Text, "la la");
+            EXPECT_EQ(ReadTestFile(corrected), "[ti:Tune]\n[offset:500]\n[xx:custom]\n[00:01.00]<00:01.00> la <00:01.50> la\n");
             EXPECT_EQ(ReadTestFile(corrected + ".bak"), c.text) << "the old file beside it";
         } else {
             TqzKLOKRcd rcd;
