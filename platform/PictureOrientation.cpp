@@ -52,6 +52,31 @@ QByteArray ReadAt(QIODevice& device, qint64 offset, qint64 count)
     return device.read(count);
 }
 
+// The headers of a file's chunks, read a block at a time: a file of many
+// small chunks costs a read a block, not a read (and a seek) a chunk.
+class ChunkHeads {
+public:
+    explicit ChunkHeads(QIODevice& device) : device_(device) {}
+
+    // The 8 bytes at offset; null when the device does not hold them all.
+    const unsigned char* At(qint64 offset)
+    {
+        constexpr qint64 Head = 8, BlockBytes = 64 * 1024;
+        if (blockAt_ < 0 || offset < blockAt_ || offset + Head > blockAt_ + block_.size()) {
+            block_ = ReadAt(device_, offset, BlockBytes);
+            blockAt_ = offset;
+        }
+        if (offset + Head > blockAt_ + block_.size())
+            return nullptr;
+        return Data(block_) + (offset - blockAt_);
+    }
+
+private:
+    QIODevice& device_;
+    QByteArray block_;
+    qint64 blockAt_ = -1;
+};
+
 int BlockOrientation(const QByteArray& block)
 {
     return exif::ExifBlockOrientation(Data(block), std::size_t(block.size()));
@@ -140,26 +165,27 @@ int TextChunkOrientation(QIODevice& device, qint64 offset, qint64 length, bool c
 int PngOrientation(QIODevice& device)
 {
     const qint64 size = device.size();
+    ChunkHeads heads(device);
     qint64 at = 8;
     bool exifChunk = false;
     int fromText = 0;
     while (size - at >= 12) {
-        const QByteArray head = ReadAt(device, at, 8);
-        if (head.size() != 8)
+        const unsigned char* head = heads.At(at);
+        if (!head)
             break;
-        const qint64 length = Big32(Data(head));
+        const qint64 length = Big32(head);
         // The chunk's data and its check value lie within the file.
         if (length > size - at - 12)
             break;
-        const QByteArray type = head.mid(4);
-        if (type == "IEND")
+        const auto type = [head](const char* name) { return std::memcmp(head + 4, name, 4) == 0; };
+        if (type("IEND"))
             break;
-        if (type == "eXIf") {
+        if (type("eXIf")) {
             exifChunk = true;
             if (const int o = BlockOrientation(ReadAt(device, at + 8, std::min(length, MaxBlockBytes))); o != 0)
                 return o;
-        } else if (fromText == 0 && (type == "tEXt" || type == "zTXt")) {
-            fromText = TextChunkOrientation(device, at + 8, length, type == "zTXt");
+        } else if (fromText == 0 && (type("tEXt") || type("zTXt"))) {
+            fromText = TextChunkOrientation(device, at + 8, length, type("zTXt"));
         }
         at += 12 + length;
     }
@@ -176,15 +202,16 @@ int WebpOrientation(QIODevice& device)
         !(static_cast<unsigned char>(head[20]) & ExifFlag))
         return 1;
     const qint64 end = std::min<qint64>(device.size(), 8 + qint64(Little32(Data(head) + 4)));
+    ChunkHeads heads(device);
     qint64 at = 12;
     while (end - at >= 8) {
-        const QByteArray chunk = ReadAt(device, at, 8);
-        if (chunk.size() != 8)
+        const unsigned char* chunk = heads.At(at);
+        if (!chunk)
             break;
-        const qint64 length = Little32(Data(chunk) + 4);
+        const qint64 length = Little32(chunk + 4);
         if (length > end - at - 8)
             break;
-        if (Starts(chunk, "EXIF", 4)) {
+        if (std::memcmp(chunk, "EXIF", 4) == 0) {
             const int o = BlockOrientation(ReadAt(device, at + 8, std::min(length, MaxBlockBytes)));
             return o == 0 ? 1 : o;
         }

@@ -3,6 +3,7 @@
 #include "tests/ExifChunkFixture.h"
 #include "tests/TestSupport.h"
 
+#include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,19 @@ QImage Picture(int width, int height)
             image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, (x + y) % 2 ? 200 : 40));
     return image;
 }
+
+// A picture's bytes that count the reads made of them.
+class CountedReads : public QBuffer {
+public:
+    int Reads = 0;
+
+protected:
+    qint64 readData(char* data, qint64 length) override
+    {
+        ++Reads;
+        return QBuffer::readData(data, length);
+    }
+};
 
 struct Layout {
     std::string What;
@@ -120,4 +134,19 @@ TEST(PictureOrientation, OtherFormatsGiveNone)
     }
     EXPECT_EQ(PictureOrientation(QByteArray("\x89PNG\r\n\x1A\n", 8)), 1);
     EXPECT_EQ(PictureOrientation(QByteArray("RIFF\x04\0\0\0WEBPVP8X", 16)), 1);
+}
+
+// A file may hold any number of small chunks ahead of the one that counts:
+// walking them costs a read for a block of the file, not one for each chunk.
+TEST(PictureOrientation, ManySmallChunksAreReadABlockAtATime)
+{
+    const QByteArray png = ec::Png(Picture(24, 16));
+    QByteArray filler;
+    for (int i = 0; i < 200000; ++i)
+        filler += ec::PngChunk("quIt", {});
+    CountedReads file;
+    file.setData(ec::WithPngChunks(png, filler, ec::PngChunk("eXIf", ec::OrientationBlock(6))));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(PictureOrientation(file), 6);
+    EXPECT_LE(file.Reads, 2 * (file.size() / 65536) + 8) << file.size() << " bytes";
 }
