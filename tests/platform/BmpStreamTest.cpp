@@ -1,4 +1,5 @@
 #include "platform/BmpStream.h"
+#include "platform/PictureFile.h"
 #include "tests/BmpFixture.h"
 #include "tests/TestSupport.h"
 
@@ -555,14 +556,15 @@ TEST(BmpStream, OtherHeaderLayoutsReadAsImageMagickReadsThem)
                 expected.push_back(c.expected(x, y) | 0xFF000000u);
         const std::vector<QRgb> read = Picture(file);
         EXPECT_EQ(read, expected);
-        // What the reader announces is what it reads.
-        BmpInfo info;
-        ASSERT_TRUE(ReadBmpHeader(file, info));
-        EXPECT_EQ(QSize(info.Width, info.Height), QSize(w, h));
-        if (!c.magick)
-            continue;
+        // The size the file's header announces is the size it reads at.
         const QString path = dir + QStringLiteral("/layout.bmp");
         ASSERT_TRUE(WriteTestFile(path, file));
+        QSize announced;
+        QString why;
+        EXPECT_TRUE(ReadPictureFileSize(path, announced, why)) << why.toStdString();
+        EXPECT_EQ(announced, QSize(w, h));
+        if (!c.magick)
+            continue;
         const QByteArray rgba = MagickRgba(path);
         ASSERT_EQ(rgba.size(), qsizetype(w) * h * 4);
         std::vector<QRgb> magick;
