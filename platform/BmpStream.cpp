@@ -544,7 +544,7 @@ bool ReadBmpImage(std::span<const std::uint8_t> bytes, QImage& image, QString* w
     if (!ReadBmpHeader(bytes, info, BmpMaxSide, whyRefused) || !ReadBmpStream(bytes, bitmap, BmpMaxSide, whyRefused))
         return false;
     if (bitmap.Format() == PixelFormat::pf32bit) {
-        // The fourth byte is alpha only where the stream names it so, and a
+        // The fourth byte is alpha only where the bit fields name it so, and a
         // picture whose every pixel would be invisible is taken as opaque.
         bool alpha = false;
         if (info.AlphaMask != 0) {
