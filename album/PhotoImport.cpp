@@ -80,8 +80,10 @@ bool DecodeJpegTo(JpegImage& jpeg, QSize target, Bitmap& out)
 
 // Picture files other than JPEG and layered documents, each by its format's
 // reader (ReadPictureDrawn); the content decides the format, so a picture
-// whose name says otherwise is still read. When photos are scaled
-// automatically, a picture larger than the limit is read at its fitted size.
+// whose name says otherwise is still read. A photo a camera stored sideways
+// is read upright, as a JPEG photo is shown, and measured so. When photos
+// are scaled automatically, a picture larger than the limit is read at its
+// fitted size.
 bool LoadPictureFile(const QString& fileName, Bitmap& out, QString& why)
 {
     const QSize limit = PhotoSizeLimit();
@@ -91,7 +93,7 @@ bool LoadPictureFile(const QString& fileName, Bitmap& out, QString& why)
         return FitToLimit(stored.width(), stored.height(), limit);
     };
     QImage image;
-    if (!ReadPictureDrawn(fileName, kept, image, &why))
+    if (!ReadPictureDrawn(fileName, kept, image, &why, nullptr, JpegImage::Turn::Upright))
         return false;
     // Transparent parts show white, as on a fresh bitmap.
     out = PictureOnWhite(image);
@@ -188,40 +190,32 @@ bool TakesSmoothPath(const QString& ext, bool allowSmooth)
 // twice), else null.
 PhotoImportResult AddPictureEx(const QString& fileName, const QString& ext, const JpegImage* loaded = nullptr)
 {
-    const QSize limit = PhotoSizeLimit();
+    JpegImage jpeg;
     // A JPEG file is read once: its bytes give the size, the picture and the
-    // shooting date.
-    const bool isJpeg = loaded || JpegImage::IsJpegFile(fileName);
+    // shooting date. Every other picture is drawn at the size kept.
     JpegImage source;
-    int w = 0, h = 0;
     if (loaded) {
         source = *loaded;
-        w = source.UprightWidth();
-        h = source.UprightHeight();
-    } else if (isJpeg) {
-        if (!source.LoadFromFile(fileName))
+    } else if (!JpegImage::IsJpegFile(fileName)) {
+        Bitmap bitmap;
+        QString why;
+        if (!LoadPictureFile(fileName, bitmap, why) || !Encode(bitmap, JpegQuality, jpeg))
             return AddPicture(fileName, false);
-        w = source.UprightWidth();
-        h = source.UprightHeight();
-    } else if (!GetImageSizeGdiPlus(fileName, w, h) || w <= 0 || h <= 0) {
+        return Added(AppendImported(fileName, ext, jpeg, QByteArray()));
+    } else if (!source.LoadFromFile(fileName)) {
         return AddPicture(fileName, false);
     }
 
-    JpegImage jpeg;
+    const QSize limit = PhotoSizeLimit();
+    const int w = source.UprightWidth(), h = source.UprightHeight();
     if (w > limit.width() || h > limit.height()) {
-        const QSize fitted = FitToLimit(w, h, limit);
-        // Other pictures are drawn into a bitmap of the fitted size; a JPEG's
-        // comes out of its decode at that size.
+        // The decode comes out at the fitted size.
         Bitmap bitmap;
-        if (!isJpeg)
-            bitmap = Bitmap(fitted.width(), fitted.height(), PixelFormat::pf24bit);
-        const bool drawn = isJpeg ? DecodeJpegTo(source, fitted, bitmap) : LoadImageGdiPlus(fileName, bitmap, true);
-        if (!drawn || !Encode(bitmap, JpegQuality, jpeg))
+        if (!DecodeJpegTo(source, FitToLimit(w, h, limit), bitmap) || !Encode(bitmap, JpegQuality, jpeg))
             return AddPicture(fileName, false);
-    } else if (!isJpeg || source.IsCmyk() || ext != QLatin1String(".jpg")) {
+    } else if (source.IsCmyk() || ext != QLatin1String(".jpg")) {
         Bitmap bitmap;
-        const bool drawn = isJpeg ? source.DecodeUpright(bitmap) : LoadImageGdiPlus(fileName, bitmap, false);
-        if (!drawn || !Encode(bitmap, JpegQuality, jpeg))
+        if (!source.DecodeUpright(bitmap) || !Encode(bitmap, JpegQuality, jpeg))
             return AddPicture(fileName, false);
     } else {
         jpeg = source;  // the file's own bytes, unchanged

@@ -27,7 +27,7 @@ bool DrawnOnWhite(const QImage& image, Bitmap& bitmap)
 }
 
 // Through each format's reader; pictures far larger than the pane are read
-// smaller.
+// smaller. A photo stands as the album will show it: upright.
 bool LoadThroughReaders(const QString& fileName, QSize pane, Bitmap& bitmap)
 {
     QImage picture;
@@ -36,7 +36,8 @@ bool LoadThroughReaders(const QString& fileName, QSize pane, Bitmap& bitmap)
             return size.scaled(pane * 2, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
         return size;
     };
-    return ReadPictureDrawn(fileName, drawn, picture) && DrawnOnWhite(picture, bitmap);
+    return ReadPictureDrawn(fileName, drawn, picture, nullptr, nullptr, JpegImage::Turn::Upright)
+           && DrawnOnWhite(picture, bitmap);
 }
 
 // The size a picture is drawn at in the pane: fitted into it.
@@ -49,7 +50,7 @@ bool LoadJpegPreview(const QString& fileName, QSize pane, Bitmap& bitmap)
 {
     JpegImage jpeg;
     return jpeg.LoadFromFile(fileName)
-           && DecodeJpegForDrawing(jpeg, FittedInto(pane), bitmap, JpegImage::Turn::AsStored);
+           && DecodeJpegForDrawing(jpeg, FittedInto(pane), bitmap, JpegImage::Turn::Upright);
 }
 
 } // namespace

@@ -18,7 +18,8 @@ bool ReadkdlZoom(const QString& fileName, Bitmap& bitmap, QSize pane = QSize());
 
 // A file drawn into a pane of the given size: a ".qzl" through ReadkdlZoom,
 // every other file through the picture readers (ReadPictureDrawn: the
-// content decides the reader, a BMP's is the import's), then fitted into the pane keeping its
-// aspect ratio, so the pane's width or height is used fully. False when the
-// file is missing or cannot be read.
+// content decides the reader, a BMP's is the import's) and upright, as the
+// Add command stores a photo a camera stored sideways, then fitted into the
+// pane keeping its aspect ratio, so the pane's width or height is used fully.
+// False when the file is missing or cannot be read.
 bool MakeFilePreview(const QString& fileName, QSize pane, Bitmap& preview);

@@ -4,6 +4,7 @@
 #include "imaging/DrawnPicture.h"
 #include "platform/JpegImage.h"
 #include "platform/PictureFile.h"
+#include "platform/PictureOrientation.h"
 
 #include <QFileInfo>
 
@@ -48,9 +49,22 @@ bool DecodeJpegCovering(JpegImage& jpeg, QSize size, QSize drawn, JpegImage::Tur
     return true;
 }
 
-bool ReadDrawn(const QString& fileName, const DrawnSizeOf& drawnSize, QImage& picture, QString& why, QSize& stored,
-               QSizeF& covered)
+// The drawn size of a picture as it is stored, when the size is asked for as
+// it is shown under the orientation: a quarter turn swaps both ways.
+DrawnSizeOf DrawnAsStored(const DrawnSizeOf& drawnSize, int orientation)
 {
+    return [drawnSize, orientation](QSize stored) {
+        return UprightSize(DrawnOf(drawnSize, UprightSize(stored, orientation)), orientation);
+    };
+}
+
+// The file's picture as stored, at the size drawnSize gives it (asked with
+// its size as shown under the turn); orientation gets the one it is turned by.
+bool ReadDrawn(const QString& fileName, const DrawnSizeOf& drawnSize, JpegImage::Turn turn, QImage& picture,
+               QString& why, QSize& stored, QSizeF& covered, int& orientation)
+{
+    const bool upright = turn == JpegImage::Turn::Upright;
+    orientation = 1;
     if (!QFileInfo(fileName).isFile()) {
         why = QStringLiteral("The file cannot be found.");
         return false;
@@ -61,10 +75,12 @@ bool ReadDrawn(const QString& fileName, const DrawnSizeOf& drawnSize, QImage& pi
             why = Sentence(jpeg.ErrorText, "The JPEG header cannot be read");
             return false;
         }
+        if (upright)
+            orientation = jpeg.Orientation();
         stored = QSize(jpeg.Width(), jpeg.Height());
         Bitmap decoded;
-        if (!DecodeJpegCovering(jpeg, stored, DrawnOf(drawnSize, stored), JpegImage::Turn::AsStored, decoded, covered,
-                                why))
+        if (!DecodeJpegCovering(jpeg, stored, DrawnOf(DrawnAsStored(drawnSize, orientation), stored),
+                                JpegImage::Turn::AsStored, decoded, covered, why))
             return false;
         picture = decoded.Image();
         return true;
@@ -83,10 +99,14 @@ bool ReadDrawn(const QString& fileName, const DrawnSizeOf& drawnSize, QImage& pi
         covered = QSizeF(stored);
         return true;
     }
-    default:
+    default: {
+        if (upright)
+            orientation = PictureFileOrientation(fileName);
+        const DrawnSizeOf drawn = DrawnAsStored(drawnSize, orientation);
         return ReadPictureFileReduced(
-            fileName, [&](QSize size) { return CoveringReduction(size, DrawnOf(drawnSize, size)); }, picture, why,
+            fileName, [&](QSize size) { return CoveringReduction(size, DrawnOf(drawn, size)); }, picture, why,
             &stored, &covered);
+    }
     }
 }
 
@@ -103,18 +123,21 @@ DrawnSizeOf DrawnAt(QSize size)
 }
 
 bool ReadPictureDrawn(const QString& fileName, const DrawnSizeOf& drawnSize, QImage& picture, QString* why,
-                      QSize* stored)
+                      QSize* stored, JpegImage::Turn turn)
 {
     QImage read;
     QString reason;
     QSize held;
     QSizeF covered;
-    if (!ReadDrawn(fileName, drawnSize, read, reason, held, covered) || read.isNull()) {
+    int orientation = 1;
+    if (!ReadDrawn(fileName, drawnSize, turn, read, reason, held, covered, orientation) || read.isNull()) {
         if (why)
             *why = Sentence(reason, "It is not a picture the program can read");
         return false;
     }
-    read = ScaleToDrawn(read, covered, DrawnOf(drawnSize, held));
+    // Scaled as stored, then turned: the turn moves only the drawn pixels.
+    read = TurnedUpright(ScaleToDrawn(read, covered, DrawnOf(DrawnAsStored(drawnSize, orientation), held)),
+                         OrientationTurn(orientation));
     if (read.isNull()) {
         if (why)
             *why = QStringLiteral("There is not enough memory to hold the picture.");
@@ -122,7 +145,7 @@ bool ReadPictureDrawn(const QString& fileName, const DrawnSizeOf& drawnSize, QIm
     }
     picture = std::move(read);
     if (stored)
-        *stored = held;
+        *stored = UprightSize(held, orientation);
     return true;
 }
 

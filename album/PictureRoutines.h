@@ -23,13 +23,17 @@ DrawnSizeOf DrawnWithin(int maxSide);
 DrawnSizeOf DrawnAt(QSize size);
 
 // Reads a picture file of any format the program reads at the size it is
-// drawn (drawnSize asked with the size the file announces; a JPEG as stored,
-// not turned). The picture comes out at exactly that size, with its alpha
-// (Format_RGB32 when opaque). stored, when given, gets the
-// size the file holds. False, picture unchanged, with why (a sentence: not a
-// picture, or the decoder's own reason) when it cannot be read.
+// drawn (drawnSize asked with the size the file announces). AsStored gives the
+// picture as its file stores it, as the players draw a picture from outside;
+// Upright turns it by its EXIF orientation (PictureOrientation: JPEG, PNG or
+// WebP), as a photo is shown, and measures it so, drawnSize asked with the
+// size as shown. The picture comes out at exactly that size, with its alpha
+// (Format_RGB32 when opaque). stored, when given, gets the size the file holds
+// (as shown, for Upright). False, picture unchanged, with why (a sentence: not
+// a picture, or the decoder's own reason) when it cannot be read.
 bool ReadPictureDrawn(const QString& fileName, const DrawnSizeOf& drawnSize, QImage& picture,
-                      QString* why = nullptr, QSize* stored = nullptr);
+                      QString* why = nullptr, QSize* stored = nullptr,
+                      JpegImage::Turn turn = JpegImage::Turn::AsStored);
 
 // A JPEG (an album photo's bytes, a preview a file carries) decoded for
 // drawing at the size drawnSize gives for its size (upright, as the photo is

@@ -13,6 +13,7 @@
 #include "media/WaveFile.h"
 #include "platform/JpegImage.h"
 #include "tests/BmpFixture.h"
+#include "tests/ExifChunkFixture.h"
 #include "tests/imaging/QzlFixture.h"
 #include "tests/media/GrayGifFixture.h"
 #include "tests/media/MediaTestPictures.h"
@@ -342,6 +343,42 @@ void BmpLayoutSeeds()
     bf::Layout planes = shortPalette;
     planes.Planes = 2;
     Put("bmp", "regression-damaged-planes.bmp", bf::Write(planes));
+    // Plain 32-bit rows whose version 5 header names an alpha mask: the
+    // fourth bytes were once taken as alpha.
+    Put("bmp", "regression-rgb32-plain-v5-alpha-mask.bmp",
+        bf::Write(bf::FieldLayout(3, 2, 32, bf::Rgb, 124, {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+                                  bf::Rows(3, 2, 32, [](int x, int y) { return 0x9E3779B9u * std::uint32_t(x + 3 * y + 1); }))));
+    // OS/2 2.x headers of 16 and 64 bytes, once refused for their size, and a
+    // JPEG in place of the rows, once refused for its bit count.
+    for (const int size : {16, 64}) {
+        bf::Layout os2 = shortPalette;
+        os2.HeaderSize = size;
+        Put("bmp", QStringLiteral("regression-os2v2-%1.bmp").arg(size), bf::Write(os2));
+    }
+    bf::Layout jpeg = shortPalette;
+    jpeg.Bits = 0;
+    jpeg.Compression = 4;
+    jpeg.Palette.clear();
+    jpeg.Data = Jpeg(4, 2, 50);
+    Put("bmp", "regression-jpeg-in-bmp.bmp", bf::Write(jpeg));
+}
+
+// Pictures whose EXIF orientation stands in a chunk of their own, once left
+// unturned: a PNG's eXIf chunk and raw profile text, a WebP's EXIF chunk.
+void OrientationSeeds()
+{
+    namespace ec = exifchunk;
+    const QImage picture = MakePicture(12, 8, PixelFormat::pf24bit, [](int x, int y) { return Bgr{x * 20, y * 30, 90}; },
+                                       [](int, int) { return 255; })
+                               .ToQImage();
+    const QByteArray png = ec::Png(picture);
+    Put("exif", "regression-png-exif-orientation-6.png",
+        ec::WithPngChunks(png, ec::PngChunk("eXIf", ec::OrientationBlock(6)), {}));
+    Put("exif", "regression-png-raw-profile-orientation-8.png",
+        ec::WithPngChunks(png, {}, ec::RawProfileChunk(ec::RawProfileText(ec::OrientationBlock(8, true, true)), true)));
+    Put("exif", "regression-webp-exif-orientation-5.webp",
+        ec::ExtendedWebp(ec::SimpleWebp(picture, true), picture.size(), 0x08,
+                         ec::RiffChunk("EXIF", ec::OrientationBlock(5, true))));
 }
 
 void PictureSeeds()
@@ -364,6 +401,7 @@ void PictureSeeds()
     }
     Put("exif", "little-endian", Exif(false));
     Put("exif", "big-endian", Exif(true));
+    OrientationSeeds();
 
     QByteArray bmp;
     QBuffer buffer(&bmp);

@@ -12,8 +12,10 @@
 namespace {
 
 constexpr int FileHeaderSize = 14;
-constexpr std::uint32_t CodingRgb = 0, CodingRle8 = 1, CodingRle4 = 2, CodingBitFields = 3,
-                        CodingAlphaBitFields = 6;
+constexpr std::uint32_t CodingRgb = 0, CodingRle8 = 1, CodingRle4 = 2, CodingBitFields = 3, CodingJpeg = 4,
+                        CodingPng = 5, CodingAlphaBitFields = 6;
+// In an OS/2 2.x header 3 and 4 name other codings.
+constexpr std::uint32_t CodingOs2Huffman = 3, CodingOs2Rle24 = 4;
 // RLE data says in a few bytes how many pixels it fills (a run of 255 in two
 // bytes, a line end or a jump in two): a picture larger than this many pixels
 // per byte of data, above a floor that any small picture stays under, is not
@@ -229,13 +231,22 @@ bool ReadBmpHeader(std::span<const std::uint8_t> b, std::uint64_t length, BmpInf
                                       .arg(length));
     const std::uint32_t offBits = U32(b, 10);
     const std::uint32_t headerSize = U32(b, 14);
-    if (headerSize != 12 && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
+    // OS/2 2.x headers may end after any of their fields from the bit count
+    // on; 40, 52 and 56 bytes are the Windows headers of those sizes, whose
+    // fields up to there are laid out alike.
+    const bool os2 = headerSize == 16 || headerSize == 20 || headerSize == 24 || headerSize == 28 ||
+                     headerSize == 32 || headerSize == 36 || headerSize == 42 || headerSize == 44 ||
+                     headerSize == 46 || headerSize == 48 || headerSize == 60 || headerSize == 64;
+    if (!os2 && headerSize != 12 && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
         headerSize != 124)
         return Refuse(
             whyRefused,
             QStringLiteral("Its information header has %1 bytes, a size no bitmap header has.").arg(headerSize));
     if (length < FileHeaderSize + std::uint64_t(headerSize))
         return Refuse(whyRefused, cutInHeaders);
+    // A field of the information header (at its offset in it); 0 past the
+    // header's end, as a short OS/2 2.x header leaves it.
+    const auto field32 = [&](std::uint32_t at) { return at + 4 <= headerSize ? U32(b, FileHeaderSize + at) : 0u; };
     std::int64_t width = 0, height = 0;
     std::uint32_t clrUsed = 0;
     int planes = 0;
@@ -250,18 +261,30 @@ bool ReadBmpHeader(std::span<const std::uint8_t> b, std::uint64_t length, BmpInf
         height = static_cast<std::int32_t>(U32(b, 22));
         planes = U16(b, 26);
         info.Bits = U16(b, 28);
-        info.Compression = U32(b, 30);
-        clrUsed = U32(b, 46);
+        info.Compression = field32(16);
+        clrUsed = field32(32);
     }
     if (planes != 1)
         return Refuse(whyRefused, QStringLiteral("Its header names %1 colour planes; a bitmap has 1.").arg(planes));
+    const std::uint32_t coding = info.Compression;
+    // Codings this reader does not take, named before the bit count, which
+    // they leave 0 or use otherwise.
+    if (os2 && (coding == CodingOs2Huffman || coding == CodingOs2Rle24))
+        return Refuse(whyRefused, QStringLiteral("Its pixels are stored with OS/2 %1 coding, which this reader does "
+                                                 "not take.")
+                                      .arg(coding == CodingOs2Huffman ? QStringLiteral("Huffman 1D")
+                                                                      : QStringLiteral("RLE24")));
+    if (!os2 && headerSize != 12 && (coding == CodingJpeg || coding == CodingPng))
+        return Refuse(whyRefused, QStringLiteral("It holds a %1 picture in place of its pixel rows; bitmaps holding "
+                                                 "a JPEG or PNG picture are not read.")
+                                      .arg(coding == CodingJpeg ? QStringLiteral("JPEG") : QStringLiteral("PNG")));
     const int bits = info.Bits;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return Refuse(whyRefused, QStringLiteral("Its header names %1 bits per pixel; a bitmap has 1, 4, 8, 16, "
                                                  "24 or 32.")
                                       .arg(bits));
-    const std::uint32_t coding = info.Compression;
-    const bool fields = coding == CodingBitFields || coding == CodingAlphaBitFields;
+    // OS/2 headers know no bit fields.
+    const bool fields = !os2 && (coding == CodingBitFields || coding == CodingAlphaBitFields);
     if (!(coding == CodingRgb || (coding == CodingRle8 && bits == 8) || (coding == CodingRle4 && bits == 4) ||
           (fields && (bits == 16 || bits == 32))))
         return Refuse(whyRefused, QStringLiteral("Its pixels are stored with compression %1, which a bitmap of %2 "
@@ -307,13 +330,6 @@ bool ReadBmpHeader(std::span<const std::uint8_t> b, std::uint64_t length, BmpInf
         info.RedMask = 0xFF0000;
         info.GreenMask = 0xFF00;
         info.BlueMask = 0xFF;
-    }
-    if (!fields && headerSize >= 56 && (bits == 16 || bits == 32)) {
-        // The newer headers name an alpha mask whatever the coding; it counts
-        // where it lies in the pixel beside the colours.
-        const std::uint32_t alpha = U32(b, FileHeaderSize + 52);
-        if ((alpha & (info.RedMask | info.GreenMask | info.BlueMask)) == 0 && (bits == 32 || alpha <= 0xFFFF))
-            info.AlphaMask = alpha;
     }
     if (bits <= 8) {
         const std::uint32_t most = 1u << bits;
@@ -528,7 +544,7 @@ bool ReadBmpImage(std::span<const std::uint8_t> bytes, QImage& image, QString* w
     if (!ReadBmpHeader(bytes, info, BmpMaxSide, whyRefused) || !ReadBmpStream(bytes, bitmap, BmpMaxSide, whyRefused))
         return false;
     if (bitmap.Format() == PixelFormat::pf32bit) {
-        // The fourth byte is alpha only where the stream names it so, and a
+        // The fourth byte is alpha only where the bit fields name it so, and a
         // picture whose every pixel would be invisible is taken as opaque.
         bool alpha = false;
         if (info.AlphaMask != 0) {

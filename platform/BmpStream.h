@@ -4,7 +4,13 @@
 //
 // Reading takes 1, 4, 8, 16, 24 and 32 bits per pixel, rows stored bottom-up or
 // top-down, bit-field masks of any width (with or without an alpha mask) and
-// RLE4/RLE8 compression. The result keeps the stream's own depth class:
+// RLE4/RLE8 compression, under the Windows headers (12, 40, 52, 56, 108 and 124
+// bytes) and OS/2 2.x headers of 16 to 64 bytes (the fields a short one leaves
+// out count as 0). Masks count only with bit-field coding: plain rows keep the
+// depth's own colours and no alpha, whatever masks a newer header names. A
+// stream holding a JPEG or PNG picture in place of its rows, or pixels in an
+// OS/2 Huffman 1D or RLE24 coding, is refused, saying so. The result keeps the
+// stream's own depth class:
 //   1, 4, 8 bits: pf8bit, each byte the palette index, the stream's palette;
 //                 entries it does not have are white, so an index past the
 //                 palette shows white. Pixels an RLE stream leaves unwritten
@@ -12,9 +18,10 @@
 //                 a white entry of the palette, or, when all 256 entries are
 //                 the stream's and none is white, the picture comes out pf24bit
 //                 with those pixels white;
-//   16, 24 bits:  pf24bit, or pf32bit when the stream names an alpha mask;
+//   16, 24 bits:  pf24bit, or pf32bit when the stream's bit fields hold an
+//                 alpha mask;
 //   32 bits:      pf32bit with the fourth byte as stored (or from the alpha
-//                 mask when the stream names one); it is never premultiplied.
+//                 mask when the bit fields hold one); it is never premultiplied.
 // Mask channels of any width are widened to 8 bits as value x 255 / largest
 // value, rounded.
 // Every header field is checked against the bytes that follow before a pixel
@@ -84,7 +91,7 @@ inline bool ReadBmpStream(const QByteArray& bytes, Bitmap& out, int maxSide = Bm
 
 // The stream's picture as it is shown: an Indexed8 image with the palette for
 // 1 to 8 bits, else 24-bit colour; with an alpha channel (ARGB32, not
-// premultiplied) only where the stream names an alpha mask and not every pixel
+// premultiplied) only where its bit fields hold an alpha mask and not every pixel
 // is fully transparent (writers that name the mask and leave it unset), else
 // opaque. False as ReadBmpStream.
 bool ReadBmpImage(std::span<const std::uint8_t> bytes, QImage& image, QString* whyRefused = nullptr);

@@ -1,5 +1,5 @@
 #pragma once
-// The EXIF orientation of a JPEG: how a viewer turns the stored picture to
+// The EXIF orientation of a photo: how a viewer turns the stored picture to
 // show it, 1 (as stored) to 8. One reading for the program and for the
 // player stubs, which travel without Qt, so plain C++ with every read
 // checked against the bytes given.
@@ -12,6 +12,8 @@
 //   block that holds none when another follows;
 // - IFD1 describes the embedded thumbnail and plays no part;
 // - segments after the frame header belong to no header and play no part.
+// PNG and WebP files hold the same block in a chunk of their own; which
+// chunk counts is platform/PictureOrientation's.
 #include "platform/JpegLayout.h"
 
 #include <cstddef>
@@ -54,6 +56,18 @@ inline int TiffOrientation(const unsigned char* t, std::size_t n)
         }
     }
     return 0;
+}
+
+// The orientation of an EXIF block as a PNG eXIf chunk or a WebP EXIF chunk
+// holds it: the TIFF layout, after "Exif\0\0" where a writer put that ahead
+// of it. 0 when it holds none.
+inline int ExifBlockOrientation(const unsigned char* b, std::size_t n)
+{
+    if (n >= 6 && std::memcmp(b, "Exif\0\0", 6) == 0) {
+        b += 6;
+        n -= 6;
+    }
+    return TiffOrientation(b, n);
 }
 
 // The orientation of an APP1 segment's content (the bytes after its length):

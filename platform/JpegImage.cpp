@@ -1,9 +1,8 @@
 #include "platform/JpegImage.h"
 
-#include "platform/ExifOrientation.h"
+#include "platform/PictureOrientation.h"
 
 #include <QFile>
-#include <QTransform>
 
 #include <algorithm>
 #include <csetjmp>
@@ -297,7 +296,7 @@ bool JpegImage::LoadFromBytes(const QByteArray& bytes)
     ErrorText.clear();
     incomplete_ = false;
     bytes_ = bytes;
-    turn_.reset();
+    orientation_.reset();
     width_ = height_ = 0;
     cmyk_ = gray_ = false;
     if (bytes.isEmpty()) {
@@ -319,21 +318,16 @@ bool JpegImage::LoadFromBytes(const QByteArray& bytes)
     return true;
 }
 
+int JpegImage::Orientation() const
+{
+    if (!orientation_)
+        orientation_ = PictureOrientation(bytes_);
+    return *orientation_;
+}
+
 QImageIOHandler::Transformations JpegImage::ExifTurn() const
 {
-    if (!turn_) {
-        // Orientation n as the turn a viewer applies (mirrored first, then a
-        // quarter turn clockwise).
-        static constexpr QImageIOHandler::Transformations turns[9] = {
-            QImageIOHandler::TransformationNone,         QImageIOHandler::TransformationNone,
-            QImageIOHandler::TransformationMirror,       QImageIOHandler::TransformationRotate180,
-            QImageIOHandler::TransformationFlip,         QImageIOHandler::TransformationFlipAndRotate90,
-            QImageIOHandler::TransformationRotate90,     QImageIOHandler::TransformationMirrorAndRotate90,
-            QImageIOHandler::TransformationRotate270};
-        turn_ = turns[exif::JpegOrientation(reinterpret_cast<const unsigned char*>(bytes_.constData()),
-                                            static_cast<std::size_t>(bytes_.size()))];
-    }
-    return *turn_;
+    return OrientationTurn(Orientation());
 }
 
 int JpegImage::UprightWidth() const
@@ -350,11 +344,7 @@ void JpegImage::TurnUpright(Bitmap& picture, QImageIOHandler::Transformations tu
 {
     if (turn == QImageIOHandler::TransformationNone || picture.IsEmpty())
         return;
-    QImage image = picture.ToQImage().mirrored(turn.testFlag(QImageIOHandler::TransformationMirror),
-                                               turn.testFlag(QImageIOHandler::TransformationFlip));
-    if (turn.testFlag(QImageIOHandler::TransformationRotate90))
-        image = image.transformed(QTransform().rotate(90));
-    picture = Bitmap::FromQImage(image, picture.Format());
+    picture = Bitmap::FromQImage(TurnedUpright(picture.ToQImage(), turn), picture.Format());
 }
 
 bool JpegImage::DecodeUpright(Bitmap& dest, JpegScale scale, PixelFormat format)

@@ -37,9 +37,11 @@ public:
     // The size from the header, without decoding.
     int Width() const { return width_; }
     int Height() const { return height_; }
-    // The turn the EXIF orientation of the bytes asks for (mirrored first,
-    // then a quarter turn clockwise), as a viewer shows the photo; none when
-    // they carry no orientation.
+    // The EXIF orientation of the bytes (PictureOrientation), 1 to 8; 1
+    // when they carry none.
+    int Orientation() const;
+    // The turn that orientation asks for (mirrored first, then a quarter turn
+    // clockwise), as a viewer shows the photo; none when they carry no orientation.
     QImageIOHandler::Transformations ExifTurn() const;
     // The size as the photo is shown: width and height swap under a quarter turn.
     int UprightWidth() const;
@@ -114,5 +116,5 @@ private:
     bool cmyk_ = false;
     bool gray_ = false;
     bool incomplete_ = false;
-    mutable std::optional<QImageIOHandler::Transformations> turn_;
+    mutable std::optional<int> orientation_;
 };

@@ -43,7 +43,7 @@ struct Layout {
     int Height = 1; // negative: rows stored from the top
     int Bits = 24;
     std::uint32_t Compression = Rgb;
-    int HeaderSize = 40; // 12, 40, 52, 56, 108, 124 (or any other, to damage it)
+    int HeaderSize = 40; // 12, 40, 52, 56, 108, 124, an OS/2 2.x size of 16 to 64 (or any other, to damage it)
     std::vector<QRgb> Palette;
     std::optional<std::uint32_t> ColoursUsed; // default: the palette's length (0 when it has none)
     // Red, green, blue, alpha: in the header from 52 bytes on, else after the
@@ -68,15 +68,21 @@ inline QByteArray Write(const Layout& l)
         Put16(head, 20, static_cast<std::uint32_t>(l.Height));
         Put16(head, 22, static_cast<std::uint32_t>(l.Planes));
         Put16(head, 24, static_cast<std::uint32_t>(l.Bits));
-    } else if (l.HeaderSize >= 40) {
+    } else if (l.HeaderSize >= 16) {
+        // The fields the header's size holds (a short OS/2 2.x header ends
+        // after any of them from the bit count on).
+        const auto fits = [&](int at, int bytes) { return at + bytes <= l.HeaderSize; };
         Put32(head, 18, static_cast<std::uint32_t>(l.Width));
         Put32(head, 22, static_cast<std::uint32_t>(l.Height));
         Put16(head, 26, static_cast<std::uint32_t>(l.Planes));
         Put16(head, 28, static_cast<std::uint32_t>(l.Bits));
-        Put32(head, 30, l.Compression);
-        Put32(head, 34, static_cast<std::uint32_t>(l.Data.size()));
-        Put32(head, 46, l.ColoursUsed.value_or(static_cast<std::uint32_t>(l.Palette.size())));
-        for (int i = 0; i < 4 && 40 + 4 * i + 4 <= l.HeaderSize; ++i)
+        if (fits(16, 4))
+            Put32(head, 30, l.Compression);
+        if (fits(20, 4))
+            Put32(head, 34, static_cast<std::uint32_t>(l.Data.size()));
+        if (fits(32, 4))
+            Put32(head, 46, l.ColoursUsed.value_or(static_cast<std::uint32_t>(l.Palette.size())));
+        for (int i = 0; i < 4 && fits(40 + 4 * i, 4); ++i)
             Put32(head, 54 + 4 * i, l.Masks[i]);
         if (l.HeaderSize >= 108)
             Put32(head, 70, 0x73524742u); // sRGB

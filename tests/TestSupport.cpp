@@ -404,22 +404,121 @@ QByteArray MakeQuadrantTestJpeg(int shownWidth, int shownHeight, int orientation
     return TaggedByExiftool(Encoded(Bitmap::FromQImage(stored, PixelFormat::pf24bit)), orientation);
 }
 
+namespace {
+
+// The name of the colour at a point of image, "other" outside it.
+QString ColourNameAt(const QImage& image, QPoint at)
+{
+    const QColor c = image.valid(at) ? image.pixelColor(at) : QColor();
+    const int r = c.red(), g = c.green(), b = c.blue();
+    return QString::fromLatin1(r > 200 && g > 200 && b > 200   ? "white"
+                               : r > 180 && g > 180 && b < 100 ? "yellow"
+                               : r > 150 && g < 100 && b < 100 ? "red"
+                               : b > 150 && r < 100 && g < 100 ? "blue"
+                               : g > 150 && r < 100 && b < 100 ? "green"
+                                                               : "other");
+}
+
+// The marker square of a quadrant photo of that size: from a sixteenth of
+// each side to three sixteenths, off the middles of the quarters.
+QRect QuadrantMarker(QSize shown)
+{
+    return QRect(QPoint(shown.width() / 16, shown.height() / 16),
+                 QPoint(shown.width() * 3 / 16 - 1, shown.height() * 3 / 16 - 1));
+}
+
+// ImageMagick's operation that stores a shown picture as a camera held for
+// the orientation writes it: the inverse of the turn a viewer applies.
+QStringList StoredTurn(int orientation)
+{
+    switch (orientation) {
+    case 2: return {QStringLiteral("-flop")};
+    case 3: return {QStringLiteral("-rotate"), QStringLiteral("180")};
+    case 4: return {QStringLiteral("-flip")};
+    case 5: return {QStringLiteral("-transpose")};
+    case 6: return {QStringLiteral("-rotate"), QStringLiteral("270")};
+    case 7: return {QStringLiteral("-transverse")};
+    case 8: return {QStringLiteral("-rotate"), QStringLiteral("90")};
+    default: return {};
+    }
+}
+
+} // namespace
+
 QString QuadrantColours(const QImage& image, const QRect& area)
 {
     QStringList names;
     for (int row = 0; row < 2; ++row)
-        for (int column = 0; column < 2; ++column) {
-            const QPoint at(area.x() + area.width() * (1 + 2 * column) / 4, area.y() + area.height() * (1 + 2 * row) / 4);
-            const QColor c = image.valid(at) ? image.pixelColor(at) : QColor();
-            const int r = c.red(), g = c.green(), b = c.blue();
-            names << QString::fromLatin1(r > 200 && g > 200 && b > 200   ? "white"
-                                         : r > 180 && g > 180 && b < 100 ? "yellow"
-                                         : r > 150 && g < 100 && b < 100 ? "red"
-                                         : b > 150 && r < 100 && g < 100 ? "blue"
-                                         : g > 150 && r < 100 && b < 100 ? "green"
-                                                                         : "other");
-        }
+        for (int column = 0; column < 2; ++column)
+            names << ColourNameAt(image, QPoint(area.x() + area.width() * (1 + 2 * column) / 4,
+                                                area.y() + area.height() * (1 + 2 * row) / 4));
     return names.join(QStringLiteral(", "));
+}
+
+QString QuadrantMarkerColour(const QImage& image, const QRect& area)
+{
+    return ColourNameAt(image, QPoint(area.x() + area.width() / 8, area.y() + area.height() / 8));
+}
+
+const std::vector<PhotoFileFormat>& PhotoFileFormats()
+{
+    const QStringList lossy{QStringLiteral("-define"), QStringLiteral("webp:lossless=false"), QStringLiteral("-quality"),
+                            QStringLiteral("90")};
+    const QStringList lossless{QStringLiteral("-define"), QStringLiteral("webp:lossless=true")};
+    static const std::vector<PhotoFileFormat> formats{
+        {"JPEG", "jpg", {QStringLiteral("-quality"), QStringLiteral("92")}, "", false},
+        {"PNG", "png", {}, "PNG24:", false},
+        {"PNG with alpha", "png", {}, "PNG32:", true},
+        {"WebP lossy", "webp", lossy, "", false},
+        {"WebP lossy with alpha", "webp", lossy, "", true},
+        {"WebP lossless", "webp", lossless, "", false},
+        {"WebP lossless with alpha", "webp", lossless, "", true},
+    };
+    return formats;
+}
+
+std::vector<QByteArray> MakeQuadrantTestFiles(int shownWidth, int shownHeight, int orientation)
+{
+    const int halfW = shownWidth / 2, halfH = shownHeight / 2;
+    const auto box = [](int x0, int y0, int x1, int y1) {
+        return QStringLiteral("rectangle %1,%2 %3,%4").arg(x0).arg(y0).arg(x1).arg(y1);
+    };
+    QStringList picture{QStringLiteral("-size"), QStringLiteral("%1x%2").arg(shownWidth).arg(shownHeight),
+                        QStringLiteral("xc:rgb(220,20,20)"),
+                        QStringLiteral("-fill"), QStringLiteral("rgb(20,20,220)"),
+                        QStringLiteral("-draw"), box(halfW, 0, shownWidth - 1, halfH - 1),
+                        QStringLiteral("-fill"), QStringLiteral("rgb(20,200,20)"),
+                        QStringLiteral("-draw"), box(0, halfH, halfW - 1, shownHeight - 1),
+                        QStringLiteral("-fill"), QStringLiteral("rgb(230,230,20)"),
+                        QStringLiteral("-draw"), box(halfW, halfH, shownWidth - 1, shownHeight - 1)};
+    if (qint64(shownWidth) * shownHeight < 100000)
+        picture << QStringLiteral("-seed") << QStringLiteral("7") << QStringLiteral("-attenuate")
+                << QStringLiteral("0.4") << QStringLiteral("+noise") << QStringLiteral("Gaussian");
+    const QRect marker = QuadrantMarker(QSize(shownWidth, shownHeight));
+    const QString dir = MakeTestDir(QStringLiteral("turned-files"));
+    QStringList files;
+    for (const PhotoFileFormat& format : PhotoFileFormats()) {
+        QStringList args = picture;
+        if (format.Alpha)
+            args << QStringLiteral("-alpha") << QStringLiteral("set") << QStringLiteral("-region")
+                 << QStringLiteral("%1x%2+%3+%4").arg(marker.width()).arg(marker.height()).arg(marker.x()).arg(marker.y())
+                 << QStringLiteral("-alpha") << QStringLiteral("transparent") << QStringLiteral("+region");
+        else
+            args << QStringLiteral("-fill") << QStringLiteral("white") << QStringLiteral("-draw")
+                 << box(marker.left(), marker.top(), marker.right(), marker.bottom());
+        files << dir + QStringLiteral("/photo%1.").arg(files.size()) + QLatin1String(format.Suffix);
+        args << StoredTurn(orientation) << format.Options << QLatin1String(format.Prefix) + files.back();
+        if (RunProgram(QStringLiteral("convert"), args) != 0)
+            return {};
+    }
+    if (RunProgram(QStringLiteral("exiftool"), QStringList{QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                                           QStringLiteral("-Orientation#=%1").arg(orientation)} +
+                                                   files) != 0)
+        return {};
+    std::vector<QByteArray> made;
+    for (const QString& file : files)
+        made.push_back(ReadTestFile(file));
+    return made;
 }
 
 QRect ColourfulBox(const QImage& image)

@@ -151,6 +151,29 @@ QByteArray MakeTurnedTestJpeg(int width, int height, int orientation);
 // turned the other way, as a camera held so writes it. Empty when it cannot
 // be made.
 QByteArray MakeQuadrantTestJpeg(int shownWidth, int shownHeight, int orientation);
+// A kind of picture file a photo arrives in, as ImageMagick writes it.
+struct PhotoFileFormat {
+    const char* What;
+    const char* Suffix;   // of the file's name
+    QStringList Options;  // ImageMagick's, ahead of the output name
+    const char* Prefix;   // ImageMagick's format prefix of the output name ("PNG32:"), or ""
+    bool Alpha;           // the file keeps an alpha channel
+};
+// JPEG; PNG and WebP (lossy and lossless) with and without alpha.
+const std::vector<PhotoFileFormat>& PhotoFileFormats();
+// Photo files, one of each of PhotoFileFormats (in its order), that, shown
+// as their EXIF orientation (1 to 8) turns them, are shownWidth x shownHeight
+// with the quarters of MakeQuadrantTestJpeg and a marker square at the top
+// left (from a sixteenth of each side to three sixteenths): white, or
+// transparent where the format keeps alpha. ImageMagick draws each (with a
+// little noise where the picture is small, so that no file is tiny) and
+// stores it turned the other way, as a camera held so writes it; exiftool
+// writes the orientation. Empty when they cannot be made.
+std::vector<QByteArray> MakeQuadrantTestFiles(int shownWidth, int shownHeight, int orientation);
+// The colour name (as QuadrantColours names them) at the middle of that
+// marker square of area in image: "white" where the photo above stands upright.
+QString QuadrantMarkerColour(const QImage& image, const QRect& area);
+
 // The colours at the middles of the quarters of area in image, as "top left,
 // top right, bottom left, bottom right", each "red", "blue", "green",
 // "yellow", "white" or "other": "red, blue, green, yellow" where the photo

@@ -4,6 +4,7 @@
 #include "platform/BmpStream.h"
 #include "platform/JpegImage.h"
 #include "album/PhotoImport.h"
+#include "album/PhotoPreview.h"
 #include "tests/TestSupport.h"
 
 #include <QFileInfo>
@@ -386,6 +387,88 @@ TEST_F(PhotoImportTest, PastedBitmapsAndReplacedPictures)
     EXPECT_EQ(Photos[index].Width, 30);
     EXPECT_TRUE(AlbumModified);
     EXPECT_FALSE(UpdatePictureData(index + 1, other));
+}
+
+// A photo a camera stored sideways comes as a JPEG, a PNG or a WebP (lossy or
+// lossless, with alpha or without), tagged by exiftool with any of the eight
+// orientations. The Add command stores it upright and measured upright
+// (fitted into the limit by its upright size when it is larger), whether
+// photos are scaled automatically or not; its thumbnail and the open
+// dialog's preview of the file stand upright too. The turns the fixtures
+// were stored with are checked apart: ImageMagick shows the JPEGs upright.
+TEST_F(PhotoImportTest, EveryFormatsPhotoStandsUprightWhateverItsOrientation)
+{
+    const QSize limit = PhotoSizeLimit();
+    struct Case {
+        std::string What;
+        QString File;
+        QSize Shown;  // as the album keeps it
+    };
+    std::vector<Case> cases;
+    QStringList files;
+    const auto make = [&](int orientation, QSize shown) {
+        const std::vector<QByteArray> made = MakeQuadrantTestFiles(shown.width(), shown.height(), orientation);
+        ASSERT_EQ(made.size(), PhotoFileFormats().size()) << orientation;
+        const bool large = shown.width() > limit.width() || shown.height() > limit.height();
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            const PhotoFileFormat& format = PhotoFileFormats()[i];
+            files << File(QStringLiteral("f%1.%2").arg(files.size()).arg(QLatin1String(format.Suffix)), made[i]);
+            cases.push_back({std::string(format.What) + ", orientation " + std::to_string(orientation) +
+                                 (large ? ", fitted" : ""),
+                             files.back(), large ? FitToLimit(shown.width(), shown.height(), limit) : shown});
+        }
+    };
+    const QSize large(limit.width() + 80, limit.height() + 120);
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        ASSERT_NO_FATAL_FAILURE(make(orientation, QSize(96, 60)));
+    ASSERT_NO_FATAL_FAILURE(make(7, large));
+    const auto expectUpright = [](const QImage& image, const QRect& area) {
+        EXPECT_EQ(QuadrantColours(image, area).toStdString(), "red, blue, green, yellow");
+        EXPECT_EQ(QuadrantMarkerColour(image, area).toStdString(), "white");
+    };
+    for (const Case& c : cases) {
+        if (!c.File.endsWith(QLatin1String(".jpg")))
+            continue;
+        SCOPED_TRACE(c.What + ", as ImageMagick shows it");
+        const QString shown = c.File + QStringLiteral(".png");
+        ASSERT_EQ(RunProgram(QStringLiteral("convert"), {c.File, QStringLiteral("-auto-orient"), shown}), 0);
+        const QImage image(shown);
+        expectUpright(image, image.rect());
+    }
+    for (bool autoScale : {true, false}) {
+        AutoScalePhoto = autoScale;
+        NewAlbumModel();
+        std::vector<PhotoImportResult> added(std::size_t(files.size()));
+        AddPictures(files, true, [&](int i, const PhotoImportResult& r) { added[std::size_t(i)] = r; });
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(c.What + (autoScale ? ", scaled automatically" : ", as it is"));
+            ASSERT_TRUE(added[i].Ok) << added[i].ErrorText.toStdString();
+            const TPhotoHeader1& photo = Photos[added[i].Index];
+            JpegImage stored;
+            Bitmap decoded;
+            ASSERT_TRUE(stored.LoadFromBytes(photo.Photo) && stored.DecodeUpright(decoded));
+            const QSize kept = autoScale || c.Shown.width() <= 96 ? c.Shown : large;
+            EXPECT_EQ(QSize(stored.UprightWidth(), stored.UprightHeight()), kept);
+            EXPECT_EQ(QSize(photo.Width, photo.Height),
+                      c.File.endsWith(QLatin1String(".jpg")) ? QSize(stored.Width(), stored.Height()) : kept);
+            const QImage image = decoded.ToQImage();
+            expectUpright(image, image.rect());
+            QImage thumbnail;
+            ASSERT_TRUE(DrawThumbnail(photo.Photo, 64, true, thumbnail));
+            const QRect box = ColourfulBox(thumbnail);
+            EXPECT_GT(box.width(), box.height());
+            EXPECT_EQ(QuadrantColours(thumbnail, box).toStdString(), "red, blue, green, yellow");
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What + ", previewed");
+        Bitmap preview;
+        ASSERT_TRUE(MakeFilePreview(c.File, QSize(120, 120), preview));
+        const QImage image = preview.ToQImage();
+        EXPECT_GT(image.width(), image.height());
+        expectUpright(image, image.rect());
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
@@ -128,6 +129,49 @@ TEST(PictureRoutines, LoadTakesThePictureSizeOrScalesToTheBitmap)
             const QRgb edge = At(scaled, width / 2, 5);
             EXPECT_GT(qRed(edge), 40) << width;
             EXPECT_GT(qBlue(edge), 40) << width;
+        }
+    }
+}
+
+// A photo a camera stored sideways (EXIF orientation 6: stored 80 x 120,
+// shown 120 x 80), in every format that carries the orientation. Read as
+// stored, as the players draw a picture from outside, it is measured and
+// drawn as its file holds it; read upright, as a photo is shown, its drawn
+// size is asked with the size as shown and comes out exactly, whether the
+// reader reduces the picture on its way there or not.
+TEST(PictureRoutines, APictureReadUprightIsAskedAndMeasuredAsShown)
+{
+    struct Case {
+        const char* What;
+        JpegImage::Turn Turn;
+        QSize Drawn;  // empty: its own size
+        QSize Asked, Out;
+        const char* Quadrants;
+    };
+    const QSize stored(80, 120), shown(120, 80);
+    const Case cases[] = {
+        {"as stored", JpegImage::Turn::AsStored, {}, stored, stored, "blue, yellow, red, green"},
+        {"upright", JpegImage::Turn::Upright, {}, shown, shown, "red, blue, green, yellow"},
+        {"upright, stretched", JpegImage::Turn::Upright, {36, 50}, shown, {36, 50}, "red, blue, green, yellow"},
+        {"upright, reduced on the way", JpegImage::Turn::Upright, {14, 9}, shown, {14, 9}, "red, blue, green, yellow"},
+    };
+    const std::vector<QByteArray> files = MakeQuadrantTestFiles(shown.width(), shown.height(), 6);
+    ASSERT_EQ(files.size(), PhotoFileFormats().size());
+    const QString dir = MakeTestDir("upright");
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const QString file = dir + QStringLiteral("/photo%1.").arg(i) + QLatin1String(PhotoFileFormats()[i].Suffix);
+        ASSERT_TRUE(WriteTestFile(file, files[i]));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(PhotoFileFormats()[i].What) + ", " + c.What);
+            QSize asked, held;
+            QImage picture;
+            ASSERT_TRUE(ReadPictureDrawn(
+                file, [&](QSize size) { return asked = size, c.Drawn.isEmpty() ? size : c.Drawn; }, picture, nullptr,
+                &held, c.Turn));
+            EXPECT_EQ(asked, c.Asked);
+            EXPECT_EQ(held, c.Asked);
+            EXPECT_EQ(picture.size(), c.Out);
+            EXPECT_EQ(QuadrantColours(picture, picture.rect()).toStdString(), c.Quadrants);
         }
     }
 }

@@ -245,6 +245,42 @@ TEST_F(PackagedPhotosTest, TurnedPhotosAreStoredUprightInTheSlideshowProgram)
     }
 }
 
+// Photos a camera turned (EXIF orientations 5 and 6) in every format, added
+// as the user adds them, stand upright in the slideshow program: the player
+// reports them at their upright size and their pixels, marker and all, stand
+// upright with no turn of their own.
+TEST_F(PackagedPhotosTest, TurnedPhotosOfEveryFormatStandUprightInTheSlideshowProgram)
+{
+    QList<std::pair<QString, QByteArray>> photos;
+    for (const int orientation : {5, 6}) {
+        const std::vector<QByteArray> made = MakeQuadrantTestFiles(160, 100, orientation);
+        ASSERT_EQ(made.size(), PhotoFileFormats().size());
+        for (std::size_t i = 0; i < made.size(); ++i)
+            photos.append({QStringLiteral("turned%1-%2.%3")
+                               .arg(orientation)
+                               .arg(i)
+                               .arg(QLatin1String(PhotoFileFormats()[i].Suffix)),
+                           made[i]});
+    }
+    ASSERT_NO_FATAL_FAILURE(Add(photos));
+    const QString report = Build(Packages[0]);
+    std::vector<TPhotoHeader1> packed;
+    ASSERT_NO_FATAL_FAILURE(Packed(Packages[0], packed));
+    ASSERT_EQ(packed.size(), std::size_t(photos.size()));
+    for (std::size_t i = 0; i < packed.size(); ++i) {
+        SCOPED_TRACE(photos[qsizetype(i)].first.toStdString());
+        EXPECT_TRUE(report.contains(QStringLiteral("Photo %1: 160 x 100\n").arg(i + 1))) << report.toStdString();
+        JpegImage stored;
+        Bitmap pixels;
+        ASSERT_TRUE(stored.LoadFromBytes(packed[i].Photo) && stored.Decode(pixels));
+        EXPECT_EQ(stored.ExifTurn(), QImageIOHandler::TransformationNone);
+        const QImage image = pixels.ToQImage();
+        EXPECT_EQ(image.size(), QSize(160, 100));
+        EXPECT_EQ(QuadrantColours(image, image.rect()).toStdString(), "red, blue, green, yellow");
+        EXPECT_EQ(QuadrantMarkerColour(image, image.rect()).toStdString(), "white");
+    }
+}
+
 // A photo with two damaged bytes in the plain upper half of its data, which
 // has a restart marker every row of blocks, is stored in the package as
 // libjpeg decodes it: whole but for the row of blocks the damage takes, its

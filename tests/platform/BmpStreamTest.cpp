@@ -1,4 +1,5 @@
 #include "platform/BmpStream.h"
+#include "platform/PictureFile.h"
 #include "tests/BmpFixture.h"
 #include "tests/TestSupport.h"
 
@@ -13,6 +14,7 @@
 #include <malloc.h>
 
 #include <array>
+#include <functional>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -400,10 +402,14 @@ const FieldCase FieldCases[] = {
      {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, true},
     {"32 bits 10-10-10-2", 32, 124, bf::BitFields, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, true},
     {"32 bits 8-12-8-4", 32, 124, bf::BitFields, {0x0FF00000, 0x000FFF00, 0x000000FF, 0xF0000000}, true},
-    {"32 bits plain coding, alpha named by a version 5 header", 32, 124, bf::Rgb,
-     {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, true},
+    // Masks count only with bit-field coding: the fourth byte of plain rows
+    // is no alpha, whatever mask a newer header names.
+    {"32 bits plain coding, an alpha mask named by a version 5 header", 32, 124, bf::Rgb,
+     {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, false},
     {"16 bits 4-4-4-4", 16, 124, bf::BitFields, {0x0F00, 0x00F0, 0x000F, 0xF000}, true},
     {"16 bits 5-5-5-1", 16, 108, bf::BitFields, {0x7C00, 0x03E0, 0x001F, 0x8000}, true},
+    {"16 bits plain 5-5-5, an alpha mask named by a version 4 header", 16, 108, bf::Rgb,
+     {0x7C00, 0x03E0, 0x001F, 0x8000}, false},
 };
 
 } // namespace
@@ -445,6 +451,127 @@ TEST(BmpStream, BitFieldMasksOfAnyWidthGiveTheirColoursAndAlphaStandsOnWhite)
             EXPECT_EQ(qAlpha(PixelOf(stream, 0, 0)), 0);
             EXPECT_EQ(qAlpha(PixelOf(stream, 1, 0)), 255);
         }
+    }
+}
+
+// Headers beyond the common ones read as ImageMagick reads them: OS/2 2.x
+// headers of 16 to 64 bytes (the fields a short one leaves out count as 0,
+// palette entries have four bytes, 1 and 2 are RLE8 and RLE4) and plain 16-
+// and 32-bit rows under a newer header that names an alpha mask, which stand
+// opaque, as masks count only with bit-field coding. ImageMagick reads the
+// fields a header shorter than 36 bytes leaves out from the bytes after it
+// and takes a 64-byte header's palette entries as three bytes: those files
+// are held to the picture their bytes give alone.
+TEST(BmpStream, OtherHeaderLayoutsReadAsImageMagickReadsThem)
+{
+    const int w = 7, h = 3;
+    const std::vector<QRgb> palette{Red, Green, Blue, qRgb(200, 120, 40)};
+    const auto colour = [](int x, int y) { return qRgb(x * 36, 60 + y * 90, 250 - x * 30); };
+    const auto paletted = [&](int headerSize, int bits) {
+        bf::Layout l;
+        l.Width = w;
+        l.Height = h;
+        l.Bits = bits;
+        l.HeaderSize = headerSize;
+        l.Palette = bits == 1 ? std::vector<QRgb>(palette.begin(), palette.begin() + 2) : palette;
+        const auto n = std::uint32_t(l.Palette.size());
+        l.Data = bf::Rows(w, h, bits, [n](int x, int y) { return std::uint32_t(x + y) % n; });
+        return l;
+    };
+    const auto byIndex = [&](std::size_t n) {
+        return [&palette, n](int x, int y) { return palette[std::size_t(x + y) % n]; };
+    };
+    const auto rgb24 = [&](int headerSize) {
+        bf::Layout l;
+        l.Width = w;
+        l.Height = h;
+        l.HeaderSize = headerSize;
+        l.Data = bf::Rows(w, h, 24, [&](int x, int y) { return colour(x, y) & 0xFFFFFFu; });
+        return l;
+    };
+    // Each stored row: three pixels of one index, four of the next.
+    const auto rle = [&](int headerSize, int bits) {
+        QByteArray codes;
+        for (int row = 0; row < h; ++row) {
+            const int a = row % 4, b = (row + 1) % 4;
+            codes += bf::Bytes({3, bits == 8 ? a : a * 17, 4, bits == 8 ? b : b * 17, 0, 0});
+        }
+        bf::Layout l = bf::RleLayout(w, h, bits, palette, codes + bf::Bytes({0, 1}));
+        l.HeaderSize = headerSize;
+        return l;
+    };
+    const auto byRun = [&](int x, int y) {
+        const int row = h - 1 - y;
+        return palette[std::size_t(x < 3 ? row % 4 : (row + 1) % 4)];
+    };
+    // Plain rows of the colours whose unused bits vary. (Five-bit channels
+    // are widened alike by every reader only at their ends: 0 and 255.)
+    const auto plain = [&](int bits, int headerSize, std::array<std::uint32_t, 4> masks,
+                           const std::function<QRgb(int, int)>& colours) {
+        return bf::FieldLayout(w, h, bits, bf::Rgb, headerSize, masks, bf::Rows(w, h, bits, [&](int x, int y) {
+                                   const QRgb c = colours(x, y);
+                                   const std::uint32_t unused = std::uint32_t(x * 37 + y * 11 + 1);
+                                   if (bits == 32)
+                                       return (c & 0xFFFFFFu) | (unused << 24);
+                                   return std::uint32_t(qRed(c) >> 3 << 10 | qGreen(c) >> 3 << 5 | qBlue(c) >> 3) |
+                                          (unused & 1) << 15;
+                               }));
+    };
+    const auto ends = [](int x, int y) { return qRgb((x & 1) * 255, (y & 1) * 255, (x + y) % 3 ? 255 : 0); };
+    struct Case {
+        const char* name;
+        bf::Layout layout;
+        std::function<QRgb(int, int)> expected;
+        bool magick;  // ImageMagick reads the layout as the format has it
+    };
+    const Case cases[] = {
+        {"OS/2 2.x, 16-byte header, 8 bits", paletted(16, 8), byIndex(4), false},
+        {"OS/2 2.x, 16-byte header, 1 bit", paletted(16, 1), byIndex(2), false},
+        {"OS/2 2.x, 16-byte header, 24 bits", rgb24(16), colour, false},
+        {"OS/2 2.x, 20-byte header, RLE8", rle(20, 8), byRun, false},
+        {"OS/2 2.x, 24-byte header, 4 bits", paletted(24, 4), byIndex(4), false},
+        {"OS/2 2.x, 36-byte header, RLE4", rle(36, 4), byRun, true},
+        {"OS/2 2.x, 44-byte header, 8 bits", paletted(44, 8), byIndex(4), true},
+        {"OS/2 2.x, 48-byte header, 4 bits", paletted(48, 4), byIndex(4), true},
+        {"OS/2 2.x, 60-byte header, RLE8", rle(60, 8), byRun, true},
+        {"OS/2 2.x, 64-byte header, 8 bits", paletted(64, 8), byIndex(4), false},
+        {"OS/2 2.x, 64-byte header, RLE4", rle(64, 4), byRun, false},
+        {"OS/2 2.x, 64-byte header, 24 bits", rgb24(64), colour, true},
+        {"32 bits plain, a version 5 header naming an alpha mask",
+         plain(32, 124, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, colour), colour, true},
+        {"32 bits plain, a version 4 header naming an alpha mask",
+         plain(32, 108, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, colour), colour, true},
+        {"32 bits plain, a 56-byte header naming an alpha mask",
+         plain(32, 56, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, colour), colour, true},
+        {"16 bits plain, a version 5 header naming an alpha mask",
+         plain(16, 124, {0x7C00, 0x03E0, 0x001F, 0x8000}, ends), ends, true},
+    };
+    const QString dir = MakeTestDir(QStringLiteral("bmpheaders"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = bf::Write(c.layout);
+        std::vector<QRgb> expected;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                expected.push_back(c.expected(x, y) | 0xFF000000u);
+        const std::vector<QRgb> read = Picture(file);
+        EXPECT_EQ(read, expected);
+        // The size the file's header announces is the size it reads at.
+        const QString path = dir + QStringLiteral("/layout.bmp");
+        ASSERT_TRUE(WriteTestFile(path, file));
+        QSize announced;
+        QString why;
+        EXPECT_TRUE(ReadPictureFileSize(path, announced, why)) << why.toStdString();
+        EXPECT_EQ(announced, QSize(w, h));
+        if (!c.magick)
+            continue;
+        const QByteArray rgba = MagickRgba(path);
+        ASSERT_EQ(rgba.size(), qsizetype(w) * h * 4);
+        std::vector<QRgb> magick;
+        for (qsizetype i = 0; i < rgba.size(); i += 4)
+            magick.push_back(qRgba(std::uint8_t(rgba[i]), std::uint8_t(rgba[i + 1]), std::uint8_t(rgba[i + 2]),
+                                   std::uint8_t(rgba[i + 3])));
+        EXPECT_EQ(read, magick);
     }
 }
 
@@ -629,6 +756,16 @@ TEST(BmpStream, DamagedHeadersAreRefusedWithTheirReason)
         change(l);
         return bf::Write(l);
     };
+    // Pixels of that many bits stored with that coding under a header of that size.
+    const auto coded = [&](int bits, std::uint32_t coding, int headerSize) {
+        return with([=](bf::Layout& l) {
+            l.Bits = bits;
+            l.Compression = coding;
+            l.HeaderSize = headerSize;
+            if (bits > 8)
+                l.Palette.clear();
+        });
+    };
     const QByteArray whole = bf::Write(good);
     struct Refused {
         const char* name;
@@ -649,9 +786,16 @@ TEST(BmpStream, DamagedHeadersAreRefusedWithTheirReason)
         {"a file-size field past the end", with([&](bf::Layout& l) { l.FileSizeField = whole.size() + 1; }),
          "cut short"},
         {"the last row cut", whole.left(whole.size() - 2), "cut short"},
-        {"a header of 64 bytes", with([](bf::Layout& l) { l.HeaderSize = 64; }), "64 bytes"},
+        {"a header of 65 bytes", with([](bf::Layout& l) { l.HeaderSize = 65; }), "65 bytes"},
+        {"a header of 17 bytes", with([](bf::Layout& l) { l.HeaderSize = 17; }), "17 bytes"},
         {"3 bits per pixel", with([](bf::Layout& l) { l.Bits = 3; }), "3 bits per pixel"},
-        {"JPEG coding", with([](bf::Layout& l) { l.Compression = 4; }), "compression 4"},
+        {"bit fields of 8 bits", with([](bf::Layout& l) { l.Compression = bf::BitFields; }), "compression 3"},
+        // A JPEG or PNG picture in place of the rows: its bit count is 0.
+        {"JPEG coding", coded(0, 4, 40),
+         "holds a JPEG picture in place of its pixel rows; bitmaps holding a JPEG or PNG picture are not read."},
+        {"PNG coding in a version 5 header", coded(0, 5, 124), "holds a PNG picture"},
+        {"OS/2 Huffman 1D coding", coded(1, 3, 64), "OS/2 Huffman 1D coding"},
+        {"OS/2 RLE24 coding", coded(24, 4, 20), "OS/2 RLE24 coding"},
         {"RLE stored from the top", with([](bf::Layout& l) {
              l.Compression = bf::Rle8;
              l.Height = -2;
