@@ -73,12 +73,15 @@ public:
     // Decodes only the pixels of the picture inside region (in stored
     // pixels, clipped to the picture), reduced by scale as Decode reduces the
     // whole picture: byte for byte what Decode(scale) gives there (the pixels
-    // any part of the region falls in). Columns beyond the region are not
-    // decoded and rows above and below it only read through, so that a
-    // picture drawn cut costs what is drawn; the data is still read to its
-    // end, so the decode succeeds, fails and is Incomplete() as a whole one
-    // is, the reduced picture within MaxPixels. pf32bit gives every alpha
-    // 255; pf8bit is refused.
+    // any part of the region falls in). Where libjpeg's own cut and skip give
+    // what a whole decode gives (every sampling factor 1 or 2: grey, 4:4:4,
+    // 4:2:0, 4:2:2, 4:4:0), columns beyond the region are not decoded and rows
+    // above and below it only read through, so that a picture drawn cut
+    // costs what is drawn; other pictures are decoded a row at a time, only
+    // the region's rows kept. The data is still read to its end, so the
+    // decode succeeds, fails and is Incomplete() as a whole one is, the
+    // reduced picture within MaxPixels. pf32bit gives every alpha 255;
+    // pf8bit is refused.
     bool DecodeRegion(Bitmap& dest, const QRect& region, PixelFormat format = PixelFormat::pf24bit,
                       JpegScale scale = JpegScale::FullSize);
 

@@ -1,5 +1,6 @@
 #include "platform/JpegImage.h"
 
+#include "platform/ExifOrientation.h"
 #include "platform/UsableCores.h"
 #include "tests/JpegReference.h"
 #include "tests/TestSupport.h"
@@ -437,7 +438,7 @@ Comparison ComparePicture(const ComparedPicture& picture, int index)
 // with three contents, and each of those pictures meets every kind of damage
 // once: the place of a kind (which of eight cuts, which restart marker, where
 // a marker is put) takes turns over the pictures, so that each layout is cut
-// at every place. The two files kept with the tests meet every variant. Each
+// at every place. The files kept with the tests meet every variant. Each
 // input is decoded at 8/8, 4/8, 2/8, 1/8 and one other eighth, in 24 and 32
 // bits, the ways of decoding taking turns, so that each meets every kind.
 TEST(JpegImage, EveryDecodeGivesWhatLibjpegGivesDecodingEveryRow)
@@ -507,10 +508,12 @@ TEST(JpegImage, EveryDecodeGivesWhatLibjpegGivesDecodingEveryRow)
                                 Arithmetic{"4:2:0, arithmetic coding, a restart every row of MCUs, 200 x 200, half plain",
                                            {3, 2, 2, Layout::Arithmetic, 1, 0}, {200, 200}, JpegContent::HalfPlain}})
         pictures.push_back({a.What, WriteStoredJpeg(a.How, a.Stored.Width, a.Stored.Height, a.Content), 1, -1});
-    // The damaged files kept with the tests, further damaged every way.
-    for (const DamagedJpeg& kept : KeptDamagedJpegs()) {
-        ASSERT_FALSE(kept.Bytes.isEmpty()) << kept.What;
-        pictures.push_back({kept.What, kept.Bytes, 1, -1});
+    // The files kept with the tests, further damaged every way.
+    for (const DamagedJpeg& file : KeptJpegs()) {
+        ASSERT_FALSE(file.Bytes.isEmpty()) << file.What;
+        const int orientation = exif::JpegOrientation(reinterpret_cast<const unsigned char*>(file.Bytes.constData()),
+                                                      static_cast<std::size_t>(file.Bytes.size()));
+        pictures.push_back({file.What, file.Bytes, orientation, -1});
     }
 
     // The pictures are compared on a few threads, each decode on its own.
