@@ -122,6 +122,25 @@ void ConvertCmykRow(const unsigned char* src, unsigned char* dest, JDIMENSION wi
     }
 }
 
+// The bytes libjpeg holds for a picture whose data comes in several scans
+// (progressive, or one component a scan): every coefficient of every block,
+// whatever size it is decoded at, 64 of 2 bytes a block, each component's
+// blocks rounded up to whole MCUs. None for a picture in one scan, which is
+// decoded a row of blocks at a time.
+qint64 ScanBufferBytes(const jpeg_decompress_struct& info)
+{
+    if (!info.progressive_mode && info.comps_in_scan >= info.num_components)
+        return 0;
+    qint64 bytes = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& comp = info.comp_info[c];
+        const auto roundUp = [](qint64 n, int to) { return (n + to - 1) / to * to; };
+        bytes += roundUp(comp.width_in_blocks, comp.h_samp_factor) * roundUp(comp.height_in_blocks, comp.v_samp_factor)
+                 * qint64(DCTSIZE2 * sizeof(JCOEF));
+    }
+    return bytes;
+}
+
 // True when the started decoder gives the components a row is read in: B, G,
 // R (and A with fourBytes), or C, M, Y, K; else the job's message says why.
 bool ComponentsAsAsked(DecodeJob* job, bool fourBytes)
@@ -425,6 +444,18 @@ bool JpegImage::DecodeRows(Bitmap& dest, int eighths, PixelFormat format, const 
     const qint64 outHeight = job.info.output_height;
     if (outWidth <= 0 || outHeight <= 0 || outWidth * outHeight > MaxPixels) {
         ErrorText = QStringLiteral("JPEG error: picture too large (%1 x %2)").arg(outWidth).arg(outHeight);
+        return false;
+    }
+    // libjpeg would hold every coefficient of a picture in several scans,
+    // whatever size it is decoded at.
+    const qint64 held = ScanBufferBytes(job.info);
+    if (held > MaxScanBufferBytes) {
+        ErrorText = QStringLiteral("JPEG error: the picture is stored in several scans, so decoding its %1 x %2 "
+                                   "pixels would hold %3 MB at once, more than the %4 MB allowed")
+                        .arg(job.info.image_width)
+                        .arg(job.info.image_height)
+                        .arg((held + (1 << 20) - 1) >> 20)
+                        .arg(MaxScanBufferBytes >> 20);
         return false;
     }
     QRect part(0, 0, static_cast<int>(outWidth), static_cast<int>(outHeight));

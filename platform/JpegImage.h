@@ -102,6 +102,14 @@ public:
 
     // The decoded picture may hold at most this many pixels.
     static constexpr qint64 MaxPixels = qint64(1) << 28;
+    // A picture whose data comes in several scans (progressive, or one
+    // component a scan) is decoded from all its coefficients held at once, 128
+    // bytes for every 8 x 8 block of every component, whatever size it is
+    // decoded at. Those may take at most this much, so that with the decoded
+    // picture and the program around it reading one picture stays within
+    // 512 MB; a picture needing more is refused, its ErrorText saying how
+    // much it would take.
+    static constexpr qint64 MaxScanBufferBytes = qint64(384) << 20;
 
     QString ErrorText;
 
