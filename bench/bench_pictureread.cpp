@@ -14,6 +14,16 @@
 // photo import) go through the photo import, the thumbnail and the wizard's
 // picture read, each against an ordinary photo stored the same way.
 //
+// Without a file, the JPEGs once found costly are also read, each beside an
+// ordinary picture of the same kind in the same run (the ratio of their
+// times and peaks), held to 5 s and 512 MB: a picture sampled 4 x 2 and a cut
+// one of 809 bytes sampled 2 x 4 (whose parts libjpeg's own cut and skip
+// decode wrong or never finish), a progressive picture of 528 bytes
+// announcing 65500 x 4096 pixels, and a picture sampled 4 x 2 announcing
+// 16384 x 16383 (decoded a row at a time where a background cuts it), through
+// the photo import, PackagedPhoto, LoadPicture, LoadImageGdiPlus within
+// 4,096, the thumbnail and the players' background.
+//
 //   bench_pictureread [FILE]
 //
 // Run by hand on a RelWithDebInfo or Release build.
@@ -36,6 +46,7 @@
 #include "slideshow/PanZoomVideo.h"
 #include "slideshow/SlideshowClips.h"
 #include "slideshow/SpotGame.h"
+#include "tests/LibjpegWriter.h"
 #include "tests/platform/PictureFixtures.h"
 
 #include <QApplication>
@@ -163,6 +174,23 @@ const std::vector<Reader>& Readers()
              Bitmap picture;
              return LoadClipPicture(f, picture, QSize(720, 576));
          }},
+        {"DrawThumbnail 96", "the photo list's thumbnail",
+         [](const QString& f) {
+             QImage thumbnail;
+             return DrawThumbnail(FileBytes(f), 96, true, thumbnail);
+         }},
+        {"DecodeBackgroundJpeg", "the players' background, loading picture and start animation",
+         [](const QString& f) {
+             JpegImage jpeg;
+             Bitmap picture;
+             return jpeg.LoadFromBytes(FileBytes(f)) && DecodeBackgroundJpeg(jpeg, picture);
+         }},
+        {"DecodeBackgroundJpeg 1280x720", "a still background stretched over the players' view",
+         [](const QString& f) {
+             JpegImage jpeg;
+             Bitmap picture;
+             return jpeg.LoadFromBytes(FileBytes(f)) && DecodeBackgroundJpeg(jpeg, picture, 0, 0, QSize(1280, 720));
+         }},
         {"Flash picker", "the Flash wizard's embellishment position picker",
          [](const QString& f) {
              QTemporaryDir folder;
@@ -226,14 +254,38 @@ Figures RunChild(int reader, const QString& path)
     return f;
 }
 
-// A JPEG of 16 x 16 pixels whose frame header announces w x h, padded past
-// the import's 500-byte floor with a comment.
-QByteArray AnnouncingJpeg(int w, int h)
+// The JPEG padded past the import's 500-byte floor with a comment.
+QByteArray PastTheFloor(QByteArray bytes)
 {
-    QByteArray bytes = picturefixture::AnnouncingJpeg(w, h);
     if (bytes.size() < 600)
         bytes.insert(2, QByteArray("\xFF\xFE\x00\xCA", 4) + QByteArray(0xCA - 2, 'c'));
     return bytes;
+}
+
+// A JPEG of 16 x 16 pixels whose frame header announces w x h, past the
+// import's floor.
+QByteArray AnnouncingJpeg(int w, int h)
+{
+    return PastTheFloor(picturefixture::AnnouncingJpeg(w, h));
+}
+
+// A colour JPEG of w x h pixels written by libjpeg, its brightness sampled
+// lumaH x lumaV over the colour's 1 x 1, baseline or progressive.
+QByteArray SampledJpeg(int w, int h, int lumaH, int lumaV, bool progressive)
+{
+    return libjpegwriter::Write(
+        w, h, 3, JCS_RGB, JCS_YCbCr, false, progressive, 90,
+        [w](int y, unsigned char* row) {
+            for (int x = 0; x < w; ++x) {
+                row[3 * x] = static_cast<unsigned char>(x * 7 + y);
+                row[3 * x + 1] = static_cast<unsigned char>(y * 5 + ((x / 16 + y / 16) % 2) * 90);
+                row[3 * x + 2] = static_cast<unsigned char>(x ^ y);
+            }
+        },
+        [lumaH, lumaV](jpeg_compress_struct& info) {
+            info.comp_info[0].h_samp_factor = lumaH;
+            info.comp_info[0].v_samp_factor = lumaV;
+        });
 }
 
 // A photo-like picture of w x h pixels.
@@ -278,6 +330,66 @@ int ReaderNamed(const char* name)
         if (QByteArray(Readers()[std::size_t(i)].Name) == name)
             return i;
     return 0;
+}
+
+// What a JPEG once found costly may cost through each reader: 5 s, 512 MB.
+constexpr double ReproducerSeconds = 5.0;
+constexpr double ReproducerMiB = 512.0;
+
+// The reader's figures for a reproducer beside an ordinary picture of its
+// kind, each in a process of its own, and their ratios.
+void Compared(const char* readerName, const QString& file, const QString& ordinary)
+{
+    const int reader = ReaderNamed(readerName);
+    const Figures f = RunChild(reader, file);
+    const Figures o = RunChild(reader, ordinary);
+    const bool met = f.Seconds >= 0 && f.Seconds <= ReproducerSeconds && f.MiB <= ReproducerMiB;
+    std::printf("%-30s %-52s %7.3f s %7.1f MiB %-8s | ordinary %7.3f s %7.1f MiB %-8s | x%.2f time, x%.2f peak  %s\n",
+                readerName, qPrintable(QFileInfo(file).fileName()), f.Seconds, f.MiB, qPrintable(f.Outcome),
+                o.Seconds, o.MiB, qPrintable(o.Outcome), o.Seconds > 0 ? f.Seconds / o.Seconds : 0.0,
+                o.MiB > 0 ? f.MiB / o.MiB : 0.0, met ? "met" : "OVER THE LIMIT");
+    std::fflush(stdout);
+}
+
+bool WriteFile(const QString& name, const QByteArray& bytes)
+{
+    QFile out(name);
+    return !bytes.isEmpty() && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
+
+// The JPEGs once found costly, each beside an ordinary picture of its kind.
+bool JpegReproducers(const QTemporaryDir& scratch)
+{
+    const QString data = QStringLiteral(QZ_TEST_DATA_DIR "/");
+    struct Pair {
+        QString File, Ordinary;
+        QByteArray Made, OrdinaryBytes;  // File is written from Made when it is not empty
+    };
+    const Pair pairs[] = {
+        {data + QStringLiteral("jpeg-sampling-4x2-region-unlike-whole-decode.jpg"),
+         scratch.filePath(QStringLiteral("ordinary-2x2-200x300.jpg")), {}, SampledJpeg(200, 300, 2, 2, false)},
+        {data + QStringLiteral("jpeg-809-bytes-sampling-2x4-region-never-returns.jpg"),
+         scratch.filePath(QStringLiteral("ordinary-2x2-200x240.jpg")), {}, SampledJpeg(200, 240, 2, 2, false)},
+        {scratch.filePath(QStringLiteral("progressive-65500x4096.jpg")),
+         scratch.filePath(QStringLiteral("ordinary-progressive-4000x3000.jpg")),
+         picturefixture::AnnouncingProgressiveJpeg(65500, 4096), SampledJpeg(4000, 3000, 2, 2, true)},
+        {scratch.filePath(QStringLiteral("4x2-announcing-16384x16383.jpg")),
+         scratch.filePath(QStringLiteral("2x2-announcing-16384x16383.jpg")),
+         PastTheFloor(picturefixture::WithAnnouncedSize(SampledJpeg(16, 16, 4, 2, false), '\xC0', 16384, 16383)),
+         AnnouncingJpeg(16384, 16383)},
+    };
+    std::printf("\nJPEGs once found costly, each reader in a process of its own beside an ordinary picture of the "
+                "same kind; limits %.0f s and %.0f MiB.\n",
+                ReproducerSeconds, ReproducerMiB);
+    for (const Pair& pair : pairs) {
+        if ((!pair.Made.isEmpty() && !WriteFile(pair.File, pair.Made)) || !WriteFile(pair.Ordinary, pair.OrdinaryBytes)
+            || !QFileInfo::exists(pair.File))
+            return false;
+        for (const char* reader : {"AddPicture", "PackagedPhoto", "LoadPicture background", "LoadImageGdiPlus package",
+                                   "DrawThumbnail 96", "DecodeBackgroundJpeg", "DecodeBackgroundJpeg 1280x720"})
+            Compared(reader, pair.File, pair.Ordinary);
+    }
+    return true;
 }
 
 } // namespace
@@ -346,5 +458,5 @@ int main(int argc, char** argv)
             TiffLine(name, file, reader, reference);
         }
     }
-    return 0;
+    return JpegReproducers(scratch) ? 0 : 1;
 }

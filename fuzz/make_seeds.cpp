@@ -1,7 +1,8 @@
 // Writes the starting inputs of the fuzz targets: a few tiny files of each
-// kind, made with the program's own writers (and the tests' GIF writer; two
-// damaged JPEGs are copied from tests/data), into <folder>/<target>/. Run by
-// the "fuzz_seeds" target; nothing it writes is kept in the tree.
+// kind, made with the program's own writers (and the tests' GIF and JPEG
+// writers; the JPEGs the tests keep are copied from tests/data), into
+// <folder>/<target>/. Run by the "fuzz_seeds" target; nothing it writes is
+// kept in the tree.
 #include "album/AlbumFile.h"
 #include "album/AlbumModel.h"
 #include "gl/SceneBackground.h"
@@ -390,15 +391,22 @@ void PictureSeeds()
     for (const auto& [name, marker] : {std::pair{"regression-tem-after-soi.jpg", "\xFF\x01"},
                                        std::pair{"regression-rst-after-soi.jpg", "\xFF\xD0"}})
         Put("jpeg", name, Jpeg(8, 8, 50).insert(2, QByteArray(marker, 2)));
-    // Damaged pictures the tests keep: two bytes of a restart interval
-    // damaged in a plain area, and a narrow grey picture cut short.
-    for (const char* name : {"jpeg-200x300-restart-rows-two-damaged-bytes.jpg", "jpeg-grey-8x300-cut-short.jpg"}) {
+    // Pictures the tests keep: two bytes of a restart interval damaged in a
+    // plain area; a narrow grey picture cut short; a picture sampled 4 x 2
+    // whose parts libjpeg's own cut and skip decode wrong; a cut 809-byte
+    // picture sampled 2 x 4 on which libjpeg's skip never returns.
+    for (const char* name : {"jpeg-200x300-restart-rows-two-damaged-bytes.jpg", "jpeg-grey-8x300-cut-short.jpg",
+                             "jpeg-sampling-4x2-region-unlike-whole-decode.jpg",
+                             "jpeg-809-bytes-sampling-2x4-region-never-returns.jpg"}) {
         const QByteArray bytes = ReadAll(QStringLiteral(QZ_TEST_DATA_DIR "/") + QLatin1String(name));
         if (bytes.isEmpty())
             std::fprintf(stderr, "cannot read %s/%s\n", QZ_TEST_DATA_DIR, name);
         else
             Put("jpeg", QStringLiteral("regression-") + QLatin1String(name), bytes);
     }
+    // A progressive picture of 528 bytes announcing 65500 x 4096 pixels,
+    // whose coefficients would take 768 MB.
+    Put("jpeg", "regression-progressive-65500x4096.jpg", picturefixture::AnnouncingProgressiveJpeg(65500, 4096));
     Put("exif", "little-endian", Exif(false));
     Put("exif", "big-endian", Exif(true));
     OrientationSeeds();

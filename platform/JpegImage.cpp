@@ -121,6 +121,25 @@ void ConvertCmykRow(const unsigned char* src, unsigned char* dest, JDIMENSION wi
     }
 }
 
+// The bytes libjpeg holds for a picture whose data comes in several scans
+// (progressive, or one component a scan): every coefficient of every block,
+// whatever size it is decoded at, 64 of 2 bytes a block, each component's
+// blocks rounded up to whole MCUs. None for a picture in one scan, which is
+// decoded a row of blocks at a time.
+qint64 ScanBufferBytes(const jpeg_decompress_struct& info)
+{
+    if (!info.progressive_mode && info.comps_in_scan >= info.num_components)
+        return 0;
+    qint64 bytes = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& comp = info.comp_info[c];
+        const auto roundUp = [](qint64 n, int to) { return (n + to - 1) / to * to; };
+        bytes += roundUp(comp.width_in_blocks, comp.h_samp_factor) * roundUp(comp.height_in_blocks, comp.v_samp_factor)
+                 * qint64(DCTSIZE2 * sizeof(JCOEF));
+    }
+    return bytes;
+}
+
 // True when the started decoder gives the components a row is read in: B, G,
 // R (and A with fourBytes), or C, M, Y, K; else the job's message says why.
 bool ComponentsAsAsked(DecodeJob* job, bool fourBytes)
@@ -132,53 +151,44 @@ bool ComponentsAsAsked(DecodeJob* job, bool fourBytes)
     return false;
 }
 
-// Decodes the picture into rows of B, G, R bytes starting at pixels, or of
-// B, G, R, 255 with fourBytes: every row, then the decode is finished, so
-// that a picture gives exactly what libjpeg gives it, damaged or cut short
-// ones included (grey where the data ran out, a refusal where the data ends
-// in a way libjpeg does not take). What a cut picture costs is bounded by the
-// size it is decoded at, which every reader keeps to the size it draws.
-bool ReadPixels(DecodeJob* job, unsigned char* pixels, long stride, bool fourBytes)
+// Whether libjpeg's own cut of columns (jpeg_crop_scanline) and skip of rows
+// (jpeg_skip_scanlines) give a started decode's rows exactly as decoding
+// every row does: when every sampling factor is 1 or 2 (grey, 4:4:4, 4:2:0,
+// 4:2:2, 4:4:0 and their likes, in every colour space, coding, restart
+// interval and reduction, whole or damaged), as JpegRegionTest proves. With
+// a factor of 3 or 4 the library's cut blends in colour samples it never
+// decoded, at 1/2 and 1/4, and its skip can go round in a circle for ever on
+// a picture sampled 2 x 4 or 1 x 4; such a picture is decoded a row at a
+// time.
+bool LibraryCutsAsWholeDecode(const jpeg_decompress_struct& info)
 {
-    if (setjmp(job->err.jump))
-        return false;
-    j_decompress_ptr info = &job->info;
-    jpeg_start_decompress(info);
-    if (!ComponentsAsAsked(job, fourBytes))
-        return false;
-    const bool cmyk = info->out_color_space == JCS_CMYK;
-    const bool inverted = info->saw_Adobe_marker;
-    JSAMPARRAY cmykRow = nullptr;
-    if (cmyk)
-        cmykRow = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
-                                            info->output_width * 4, 1);
-    while (info->output_scanline < info->output_height) {
-        unsigned char* dest = pixels + stride * static_cast<long>(info->output_scanline);
-        JSAMPROW row = cmyk ? cmykRow[0] : dest;
-        if (jpeg_read_scanlines(info, &row, 1) != 1) {
-            std::snprintf(job->err.message, sizeof(job->err.message), "Decoder stopped before the last row");
-            return false;
-        }
-        if (cmyk)
-            ConvertCmykRow(cmykRow[0], dest, info->output_width, inverted, fourBytes);
-    }
-    jpeg_finish_decompress(info);
-    return true;
+    return info.max_h_samp_factor <= 2 && info.max_v_samp_factor <= 2;
+}
+
+bool StoppedEarly(DecodeJob* job)
+{
+    std::snprintf(job->err.message, sizeof(job->err.message), "Decoder stopped before the last row");
+    return false;
 }
 
 // Decodes the rows top .. top + height - 1 of the columns left .. left +
-// width - 1 into rows of B, G, R bytes (B, G, R, 255 with fourBytes) starting
-// at pixels, and reads the rest of the data through without making its
-// pixels. The columns are cut with jpeg_crop_scanline three iMCUs wider than
-// the region on each side: the upsampler blends a pixel with its neighbours'
-// colour samples, and a progressive picture whose later scans are missing
-// has its blocks smoothed from two blocks around, so the cut keeps every
-// pixel the region draws on as a whole decode has it. The rows above are
-// skipped, those below skipped but for the last, which is read so that the
-// decoder goes on to the end of the data as a whole decode does (a skip to
-// the end would stop reading there).
-bool ReadRegion(DecodeJob* job, unsigned char* pixels, long stride, bool fourBytes, JDIMENSION left, JDIMENSION top,
-                JDIMENSION width, JDIMENSION height)
+// width - 1 into rows of B, G, R bytes (B, G, R, 255 with fourBytes)
+// starting at pixels, reading the data to its end as a whole decode does, so
+// that the picture gives exactly what libjpeg gives it decoding every row,
+// damaged or cut short ones included (grey where the data ran out, a refusal
+// where the data ends in a way libjpeg does not take). With cuts, libjpeg
+// decodes only what the region needs: the columns are cut with
+// jpeg_crop_scanline three iMCUs wider than the region on each side (the
+// upsampler blends a pixel with its neighbours' colour samples, and a
+// progressive picture whose later scans are missing has its blocks smoothed
+// from two blocks around, so the cut keeps every pixel the region draws on as
+// a whole decode has it); the rows above are skipped, those below skipped but
+// for the last, which is read so that the decoder goes on to the end of the
+// data (a skip to the end would stop reading there). Without, every row is
+// decoded whole and only the region's rows kept. Either way one row is held
+// besides the region.
+bool ReadRows(DecodeJob* job, unsigned char* pixels, long stride, bool fourBytes, JDIMENSION left, JDIMENSION top,
+              JDIMENSION width, JDIMENSION height, bool region)
 {
     if (setjmp(job->err.jump))
         return false;
@@ -186,44 +196,51 @@ bool ReadRegion(DecodeJob* job, unsigned char* pixels, long stride, bool fourByt
     jpeg_start_decompress(info);
     if (!ComponentsAsAsked(job, fourBytes))
         return false;
+    const bool cut = region && LibraryCutsAsWholeDecode(*info);
     const bool cmyk = info->out_color_space == JCS_CMYK;
     const int pixelBytes = fourBytes ? 4 : 3;
-    const JDIMENSION margin =
-        3 * static_cast<JDIMENSION>(std::max(1, info->max_h_samp_factor * info->min_DCT_scaled_size));
-    JDIMENSION cutLeft = left > margin ? left - margin : 0;
-    JDIMENSION cutWidth = std::min(info->output_width, left + width + margin) - cutLeft;
-    if (cutWidth < info->output_width)
-        jpeg_crop_scanline(info, &cutLeft, &cutWidth);
+    JDIMENSION cutLeft = 0;
+    if (cut) {
+        const JDIMENSION margin =
+            3 * static_cast<JDIMENSION>(std::max(1, info->max_h_samp_factor * info->min_DCT_scaled_size));
+        cutLeft = left > margin ? left - margin : 0;
+        JDIMENSION cutWidth = std::min(info->output_width, left + width + margin) - cutLeft;
+        if (cutWidth < info->output_width)
+            jpeg_crop_scanline(info, &cutLeft, &cutWidth);
+    }
     const std::size_t skipBytes = std::size_t(left - cutLeft) * static_cast<std::size_t>(info->output_components);
+    // Rows of the region that are whole rows of the picture as it is
+    // delivered go straight into place.
+    const bool straight = !cmyk && skipBytes == 0 && width == info->output_width;
     JSAMPARRAY row = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
                                                info->output_width * static_cast<JDIMENSION>(info->output_components), 1);
     const bool inverted = info->saw_Adobe_marker;
-    if (top > 0 && jpeg_skip_scanlines(info, top) != top) {
-        std::snprintf(job->err.message, sizeof(job->err.message), "Decoder stopped before the last row");
-        return false;
-    }
+    // Passes over count rows without keeping them.
+    const auto pass = [&](JDIMENSION count) {
+        if (cut)
+            return jpeg_skip_scanlines(info, count) == count;
+        for (JDIMENSION i = 0; i < count; ++i)
+            if (jpeg_read_scanlines(info, row, 1) != 1)
+                return false;
+        return true;
+    };
+    if (top > 0 && !pass(top))
+        return StoppedEarly(job);
     while (info->output_scanline < top + height) {
         unsigned char* dest = pixels + stride * static_cast<long>(info->output_scanline - top);
-        if (jpeg_read_scanlines(info, row, 1) != 1) {
-            std::snprintf(job->err.message, sizeof(job->err.message), "Decoder stopped before the last row");
-            return false;
-        }
+        JSAMPROW target = straight ? dest : row[0];
+        if (jpeg_read_scanlines(info, &target, 1) != 1)
+            return StoppedEarly(job);
         if (cmyk)
             ConvertCmykRow(row[0] + skipBytes, dest, width, inverted, fourBytes);
-        else
+        else if (!straight)
             std::memcpy(dest, row[0] + skipBytes, std::size_t(width) * pixelBytes);
     }
     const JDIMENSION below = info->output_height - info->output_scanline;
-    if (below > 1 && jpeg_skip_scanlines(info, below - 1) != below - 1) {
-        std::snprintf(job->err.message, sizeof(job->err.message), "Decoder stopped before the last row");
-        return false;
-    }
-    while (info->output_scanline < info->output_height) {
-        if (jpeg_read_scanlines(info, row, 1) != 1) {
-            std::snprintf(job->err.message, sizeof(job->err.message), "Decoder stopped before the last row");
-            return false;
-        }
-    }
+    if (below > 1 && !pass(below - 1))
+        return StoppedEarly(job);
+    if (info->output_scanline < info->output_height && jpeg_read_scanlines(info, row, 1) != 1)
+        return StoppedEarly(job);
     jpeg_finish_decompress(info);
     return true;
 }
@@ -419,6 +436,18 @@ bool JpegImage::DecodeRows(Bitmap& dest, int eighths, PixelFormat format, const 
         ErrorText = QStringLiteral("JPEG error: picture too large (%1 x %2)").arg(outWidth).arg(outHeight);
         return false;
     }
+    // libjpeg would hold every coefficient of a picture in several scans,
+    // whatever size it is decoded at.
+    const qint64 held = ScanBufferBytes(job.info);
+    if (held > MaxScanBufferBytes) {
+        ErrorText = QStringLiteral("JPEG error: the picture is stored in several scans, so decoding its %1 x %2 "
+                                   "pixels would hold %3 MB at once, more than the %4 MB allowed")
+                        .arg(job.info.image_width)
+                        .arg(job.info.image_height)
+                        .arg((held + (1 << 20) - 1) >> 20)
+                        .arg(MaxScanBufferBytes >> 20);
+        return false;
+    }
     QRect part(0, 0, static_cast<int>(outWidth), static_cast<int>(outHeight));
     if (region) {
         // The region in the reduced picture: every pixel that a pixel of it
@@ -434,11 +463,10 @@ bool JpegImage::DecodeRows(Bitmap& dest, int eighths, PixelFormat format, const 
         ErrorText = QStringLiteral("JPEG error: out of memory");
         return false;
     }
-    std::uint8_t* pixels = picture.ScanLine(0);
-    const bool read = region ? ReadRegion(&job, pixels, picture.BytesPerLine(), fourBytes,
-                                          static_cast<JDIMENSION>(part.x()), static_cast<JDIMENSION>(part.y()),
-                                          static_cast<JDIMENSION>(part.width()), static_cast<JDIMENSION>(part.height()))
-                             : ReadPixels(&job, pixels, picture.BytesPerLine(), fourBytes);
+    const bool read = ReadRows(&job, picture.ScanLine(0), picture.BytesPerLine(), fourBytes,
+                               static_cast<JDIMENSION>(part.x()), static_cast<JDIMENSION>(part.y()),
+                               static_cast<JDIMENSION>(part.width()), static_cast<JDIMENSION>(part.height()),
+                               region != nullptr);
     if (!read) {
         ErrorText = JpegMessage(job.err.message);
         return false;

@@ -75,12 +75,15 @@ public:
     // Decodes only the pixels of the picture inside region (in stored
     // pixels, clipped to the picture), reduced by scale as Decode reduces the
     // whole picture: byte for byte what Decode(scale) gives there (the pixels
-    // any part of the region falls in). Columns beyond the region are not
-    // decoded and rows above and below it only read through, so that a
-    // picture drawn cut costs what is drawn; the data is still read to its
-    // end, so the decode succeeds, fails and is Incomplete() as a whole one
-    // is, the reduced picture within MaxPixels. pf32bit gives every alpha
-    // 255; pf8bit is refused.
+    // any part of the region falls in). Where libjpeg's own cut and skip give
+    // what a whole decode gives (every sampling factor 1 or 2: grey, 4:4:4,
+    // 4:2:0, 4:2:2, 4:4:0), columns beyond the region are not decoded and rows
+    // above and below it only read through, so that a picture drawn cut
+    // costs what is drawn; other pictures are decoded a row at a time, only
+    // the region's rows kept. The data is still read to its end, so the
+    // decode succeeds, fails and is Incomplete() as a whole one is, the
+    // reduced picture within MaxPixels. pf32bit gives every alpha 255;
+    // pf8bit is refused.
     bool DecodeRegion(Bitmap& dest, const QRect& region, PixelFormat format = PixelFormat::pf24bit,
                       JpegScale scale = JpegScale::FullSize);
 
@@ -101,6 +104,14 @@ public:
 
     // The decoded picture may hold at most this many pixels.
     static constexpr qint64 MaxPixels = qint64(1) << 28;
+    // A picture whose data comes in several scans (progressive, or one
+    // component a scan) is decoded from all its coefficients held at once, 128
+    // bytes for every 8 x 8 block of every component, whatever size it is
+    // decoded at. Those may take at most this much, so that with the decoded
+    // picture and the program around it reading one picture stays within
+    // 512 MB; a picture needing more is refused, its ErrorText saying how
+    // much it would take.
+    static constexpr qint64 MaxScanBufferBytes = qint64(384) << 20;
 
     QString ErrorText;
 

@@ -243,12 +243,28 @@ std::vector<DamagedJpeg> DamagedJpegs(const QByteArray& whole, int turn)
     return out;
 }
 
-std::vector<DamagedJpeg> KeptDamagedJpegs()
+namespace {
+
+std::vector<DamagedJpeg> KeptFiles(std::initializer_list<const char*> files)
 {
     std::vector<DamagedJpeg> kept;
-    for (const char* file : {"jpeg-200x300-restart-rows-two-damaged-bytes.jpg", "jpeg-grey-8x300-cut-short.jpg"})
+    for (const char* file : files)
         kept.push_back({file, ReadTestFile(TestDataDir() + QLatin1Char('/') + QLatin1String(file))});
     return kept;
+}
+
+} // namespace
+
+std::vector<DamagedJpeg> KeptDamagedJpegs()
+{
+    return KeptFiles({"jpeg-200x300-restart-rows-two-damaged-bytes.jpg", "jpeg-grey-8x300-cut-short.jpg"});
+}
+
+std::vector<DamagedJpeg> KeptJpegs()
+{
+    return KeptFiles({"jpeg-200x300-restart-rows-two-damaged-bytes.jpg", "jpeg-grey-8x300-cut-short.jpg",
+                      "jpeg-sampling-4x2-region-unlike-whole-decode.jpg",
+                      "jpeg-809-bytes-sampling-2x4-region-never-returns.jpg"});
 }
 
 LibjpegDecode DecodeWithLibjpeg(const QByteArray& bytes, int eighths, bool fourBytes)
@@ -265,23 +281,41 @@ LibjpegDecode DecodeWithLibjpeg(const QByteArray& bytes, int eighths, bool fourB
 
 LibjpegDecode TurnedAsShown(const LibjpegDecode& decode, int orientation)
 {
-    if (!decode.Ok || orientation == 1)
+    if (!decode.Ok || orientation < 2 || orientation > 8)
         return decode;
     LibjpegDecode turned = decode;
     const int w = decode.Width, h = decode.Height, p = decode.PixelBytes;
-    const bool quarter = orientation == 6 || orientation == 8;
+    // From 5 on, the stored rows stand as the shown columns.
+    const bool quarter = orientation >= 5;
     turned.Width = quarter ? h : w;
     turned.Height = quarter ? w : h;
     for (int y = 0; y < turned.Height; ++y)
         for (int x = 0; x < turned.Width; ++x) {
             // The stored pixel shown at (x, y).
             int sx = x, sy = y;
-            if (orientation == 3)
+            switch (orientation) {
+            case 2:  // mirrored left to right
+                sx = w - 1 - x;
+                break;
+            case 3:  // half a turn
                 sx = w - 1 - x, sy = h - 1 - y;
-            else if (orientation == 6)  // a quarter turn clockwise
+                break;
+            case 4:  // mirrored top to bottom
+                sy = h - 1 - y;
+                break;
+            case 5:  // mirrored along the diagonal from the top left
+                sx = y, sy = x;
+                break;
+            case 6:  // a quarter turn clockwise
                 sx = y, sy = h - 1 - x;
-            else if (orientation == 8)  // a quarter turn anticlockwise
+                break;
+            case 7:  // mirrored along the other diagonal
+                sx = w - 1 - y, sy = h - 1 - x;
+                break;
+            case 8:  // a quarter turn anticlockwise
                 sx = w - 1 - y, sy = x;
+                break;
+            }
             std::memcpy(turned.Pixels.data() + (std::size_t(y) * turned.Width + x) * p,
                         decode.Pixels.data() + (std::size_t(sy) * w + sx) * p, std::size_t(p));
         }

@@ -52,6 +52,12 @@ std::vector<DamagedJpeg> DamagedJpegs(const QByteArray& whole, int turn = -1);
 // grey picture of 8 x 300, one value, optimised tables, cut short in its
 // data. Each named by its file.
 std::vector<DamagedJpeg> KeptDamagedJpegs();
+// Every JPEG file kept with the tests: those two, and two whose parts
+// libjpeg's own cut and skip decode wrong: a 200 x 300 picture sampled 4 x 2,
+// whole; a 200 x 240 one sampled 2 x 4, a scan each component, restart
+// markers, its data cut short (809 bytes), on which libjpeg's skip never
+// returns. Each named by its file.
+std::vector<DamagedJpeg> KeptJpegs();
 
 // What libjpeg gives decoding every row of the bytes from memory with the
 // settings the program decodes with (the accurate integer DCT, B, G, R and
@@ -66,7 +72,7 @@ struct LibjpegDecode {
 };
 LibjpegDecode DecodeWithLibjpeg(const QByteArray& bytes, int eighths, bool fourBytes);
 // The decode turned as a viewer shows a photo with that EXIF orientation
-// (1, 3, 6 or 8).
+// (1 to 8).
 LibjpegDecode TurnedAsShown(const LibjpegDecode& decode, int orientation);
 
 // The decode as a bitmap of its pixel format (empty when libjpeg gave up),

@@ -1,5 +1,7 @@
 #include "tests/TestSupport.h"
 
+#include "tests/LibjpegWriter.h"
+
 #include "platform/JpegImage.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
@@ -246,37 +248,9 @@ QByteArray WriteTestJpeg(int width, int height, int components, int inputColorSp
                          bool adobeMarker, bool progressive, const std::function<void(int, unsigned char*)>& fillRow,
                          const std::function<void(jpeg_compress_struct&)>& adjust)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr err{};
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = components;
-    info.in_color_space = static_cast<J_COLOR_SPACE>(inputColorSpace);
-    jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, static_cast<J_COLOR_SPACE>(storedColorSpace));
-    info.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
-    jpeg_set_quality(&info, 95, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&info);
-    if (adjust)
-        adjust(info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<size_t>(width) * static_cast<size_t>(components));
-    while (info.next_scanline < info.image_height) {
-        fillRow(static_cast<int>(info.next_scanline), row.data());
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray bytes(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
-    std::free(buffer);
-    return bytes;
+    return libjpegwriter::Write(width, height, components, static_cast<J_COLOR_SPACE>(inputColorSpace),
+                                static_cast<J_COLOR_SPACE>(storedColorSpace), adobeMarker, progressive, 95, fillRow,
+                                adjust);
 }
 
 namespace {

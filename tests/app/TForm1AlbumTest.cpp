@@ -387,11 +387,12 @@ TEST_F(MainWindowAlbumTest, PicturesAreTakenByTheirContent)
 // Each file the Add command refuses gets one message, naming it and saying
 // why: a layered document too large to hold (more than 1 GB of canvas) or of
 // a newer version, a JPEG that does not read (with the decoder's reason), a
-// BMP whose header is damaged (the BMP reader's reason), a file that is no
-// picture, one under 500 bytes, a damaged PNG (libpng's reason), a TIFF of
-// 600 bytes announcing 65536 x 65536 pixels (its strip lies past its end).
-// The photos among them are added, a fax TIFF without end-of-line codes
-// among them.
+// progressive JPEG of 528 bytes announcing 65500 x 4096 pixels, whose
+// coefficients would take 768 MB (the decoder's reason), a BMP whose header
+// is damaged (the BMP reader's reason), a file that is no picture, one under
+// 500 bytes, a damaged PNG (libpng's reason), a TIFF of 600 bytes announcing
+// 65536 x 65536 pixels (its strip lies past its end). The photos among them
+// are added, a fax TIFF without end-of-line codes among them.
 TEST_F(MainWindowAlbumTest, EachRefusedFileGivesOneMessageNamingIt)
 {
     std::vector<qzlfixture::Layer> none;
@@ -413,6 +414,8 @@ TEST_F(MainWindowAlbumTest, EachRefusedFileGivesOneMessageNamingIt)
         {"newer.qzl", qzlfixture::Document(qzlfixture::Header(300, 64, 64, 0), none), "图像文件版本太高"},
         {"broken.jpg", QByteArray("\xFF\xD8\xFF\xE0") + QByteArray(800, 'j'), "Failed to load images"},
         {"cut.jpg", NoisyJpeg(300, 200, 7).left(520), "JPEG error: "},
+        {"progressive.jpg", picturefixture::AnnouncingProgressiveJpeg(65500, 4096),
+         "its 65500 x 4096 pixels would hold 768 MB at once"},
         {"planes.bmp", bmpfixture::Write(planes), "names 4 colour planes"},
         {"text.png", QByteArray(700, 'q'), "It is not a picture the program can read."},
         {"text-named-as.jpg", QByteArray(700, 'q'), "It is not a picture the program can read."},

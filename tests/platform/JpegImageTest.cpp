@@ -1,7 +1,9 @@
 #include "platform/JpegImage.h"
 
+#include "platform/ExifOrientation.h"
 #include "platform/UsableCores.h"
 #include "tests/JpegReference.h"
+#include "tests/platform/PictureFixtures.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -437,7 +439,7 @@ Comparison ComparePicture(const ComparedPicture& picture, int index)
 // with three contents, and each of those pictures meets every kind of damage
 // once: the place of a kind (which of eight cuts, which restart marker, where
 // a marker is put) takes turns over the pictures, so that each layout is cut
-// at every place. The two files kept with the tests meet every variant. Each
+// at every place. The files kept with the tests meet every variant. Each
 // input is decoded at 8/8, 4/8, 2/8, 1/8 and one other eighth, in 24 and 32
 // bits, the ways of decoding taking turns, so that each meets every kind.
 TEST(JpegImage, EveryDecodeGivesWhatLibjpegGivesDecodingEveryRow)
@@ -507,10 +509,12 @@ TEST(JpegImage, EveryDecodeGivesWhatLibjpegGivesDecodingEveryRow)
                                 Arithmetic{"4:2:0, arithmetic coding, a restart every row of MCUs, 200 x 200, half plain",
                                            {3, 2, 2, Layout::Arithmetic, 1, 0}, {200, 200}, JpegContent::HalfPlain}})
         pictures.push_back({a.What, WriteStoredJpeg(a.How, a.Stored.Width, a.Stored.Height, a.Content), 1, -1});
-    // The damaged files kept with the tests, further damaged every way.
-    for (const DamagedJpeg& kept : KeptDamagedJpegs()) {
-        ASSERT_FALSE(kept.Bytes.isEmpty()) << kept.What;
-        pictures.push_back({kept.What, kept.Bytes, 1, -1});
+    // The files kept with the tests, further damaged every way.
+    for (const DamagedJpeg& file : KeptJpegs()) {
+        ASSERT_FALSE(file.Bytes.isEmpty()) << file.What;
+        const int orientation = exif::JpegOrientation(reinterpret_cast<const unsigned char*>(file.Bytes.constData()),
+                                                      static_cast<std::size_t>(file.Bytes.size()));
+        pictures.push_back({file.What, file.Bytes, orientation, -1});
     }
 
     // The pictures are compared on a few threads, each decode on its own.
@@ -590,6 +594,84 @@ TEST(JpegImage, CorruptDataFailsCleanly)
     Bitmap out;
     EXPECT_FALSE(huger.Decode(out));
     EXPECT_TRUE(huger.ErrorText.contains("too large"));
+}
+
+// A picture whose data comes in several scans is decoded from all its
+// coefficients held at once, whatever size it is decoded at: a few hundred
+// bytes announcing 65500 x 4096 pixels, progressive or a scan each
+// component, would hold 768 MB, and every way of decoding refuses them before
+// holding anything, saying how much. A picture in one scan announcing as
+// much, and a progressive one whose coefficients fit (4096 x 4096: 48 MB),
+// decode, holding no more than their coefficients and the picture asked.
+TEST(JpegImage, APictureInSeveralScansIsDecodedWithinItsBudgetOrRefusedSayingHowMuch)
+{
+    struct Way {
+        const char* What;
+        std::function<bool(JpegImage&, Bitmap&)> Decode;
+        double PictureMiB;  // what the picture asked holds, at most
+    };
+    const Way ways[] = {
+        {"Decode at 1/8", [](JpegImage& j, Bitmap& b) { return j.Decode(b, JpegScale::Eighth); }, 16},
+        {"DecodeScaled at 1/8, 32-bit", [](JpegImage& j, Bitmap& b) { return j.DecodeScaled(b, 1, PixelFormat::pf32bit); },
+         16},
+        {"DecodeUpright at 1/8", [](JpegImage& j, Bitmap& b) { return j.DecodeUpright(b, JpegScale::Eighth); }, 16},
+        {"DecodeCovering 64 x 64",
+         [](JpegImage& j, Bitmap& b) { return j.DecodeCovering(b, 64, 64, JpegImage::Turn::AsStored); }, 16},
+        {"DecodeRegion of 4096 x 4096", [](JpegImage& j, Bitmap& b) { return j.DecodeRegion(b, QRect(0, 0, 4096, 4096)); },
+         48},
+        {"DecodeRegion of 4096 x 4096 at 1/8",
+         [](JpegImage& j, Bitmap& b) {
+             return j.DecodeRegion(b, QRect(0, 0, 4096, 4096), PixelFormat::pf24bit, JpegScale::Eighth);
+         },
+         16},
+    };
+    const QByteArray scanEach = WriteStoredJpeg({3, 2, 2, StoredJpegLayout::ScanPerComponent, 0, 0}, 16, 16,
+                                                JpegContent::Plain);
+    struct Picture {
+        const char* What;
+        QByteArray Bytes;
+        const char* Refusal;   // in the reason; null when it decodes
+        double CoefficientMiB; // what it holds besides the picture asked
+    };
+    // 4:2:0 at 65500 x 4096: 8188 x 512 blocks of brightness and twice 4094 x
+    // 256 of colour, 128 bytes each.
+    const Picture pictures[] = {
+        {"progressive, announcing 65500 x 4096", picturefixture::AnnouncingProgressiveJpeg(65500, 4096),
+         "its 65500 x 4096 pixels would hold 768 MB", 0},
+        {"a scan each component, announcing 65500 x 4096", picturefixture::WithAnnouncedSize(scanEach, '\xC0', 65500, 4096),
+         "its 65500 x 4096 pixels would hold 768 MB", 0},
+        {"baseline, announcing 65500 x 4096", picturefixture::AnnouncingJpeg(65500, 4096), nullptr, 0},
+        {"progressive, announcing 4096 x 4096", picturefixture::AnnouncingProgressiveJpeg(4096, 4096), nullptr, 48},
+    };
+    for (const Picture& picture : pictures) {
+        ASSERT_FALSE(picture.Bytes.isEmpty()) << picture.What;
+        EXPECT_LT(picture.Bytes.size(), 1000) << picture.What;
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(picture.What) + ", " + way.What);
+            JpegImage jpeg;
+            ASSERT_TRUE(jpeg.LoadFromBytes(picture.Bytes)) << jpeg.ErrorText.toStdString();
+            const bool measured = ResetPeakMemory();
+            const double before = PeakMemoryMiB();
+            Bitmap out(3, 3);
+            const bool decoded = way.Decode(jpeg, out);
+            const double held = PeakMemoryMiB() - before;
+            if (picture.Refusal) {
+                EXPECT_FALSE(decoded);
+                EXPECT_TRUE(jpeg.ErrorText.contains(QLatin1String(picture.Refusal))) << jpeg.ErrorText.toStdString();
+                EXPECT_TRUE(jpeg.ErrorText.contains(QLatin1String("more than the 384 MB allowed"))) << jpeg.ErrorText.toStdString();
+                EXPECT_EQ(out.Width(), 3) << "left as it was";
+                if (measured) {
+                    EXPECT_LT(held, 16.0);
+                }
+                continue;
+            }
+            EXPECT_TRUE(decoded) << jpeg.ErrorText.toStdString();
+            EXPECT_TRUE(jpeg.Incomplete()) << "its data ends early";
+            if (measured) {
+                EXPECT_LT(held, picture.CoefficientMiB + way.PictureMiB + 32.0);
+            }
+        }
+    }
 }
 
 TEST(JpegImage, EncodeRejectsAnEmptyPictureAndClampsQuality)

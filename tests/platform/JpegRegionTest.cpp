@@ -4,12 +4,26 @@
 // data, for every way a picture may be stored and damaged.
 #include "platform/JpegImage.h"
 
+#include "platform/UsableCores.h"
+#include "tests/JpegReference.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include <jpeglib.h>
@@ -26,13 +40,40 @@ struct RegionLayout {
     bool Progressive;
 };
 
-QByteArray WriteLaidOut(const RegionLayout& layout, int width, int height)
+// How the colours of a test picture are stored: every colour space libjpeg
+// writes.
+struct ColourModel {
+    const char* What;
+    int Components;
+    J_COLOR_SPACE Input, Stored;
+    bool Adobe;  // what libjpeg writes for the space
+};
+
+// Each component's sampling factors.
+struct Sampling {
+    int H[4];
+    int V[4];
+};
+
+// How the data is coded.
+struct Storing {
+    enum Coding { Baseline, Progressive, ScanEach, Arithmetic };
+    const char* What;
+    Coding Kind;
+    int RestartRows;  // a restart marker every that many rows of MCUs; 0 none
+    int RestartMcus;  // or every that many MCUs; 0 none
+};
+
+QByteArray WriteStored(const ColourModel& model, const Sampling& sampling, const Storing& storing, int width,
+                       int height)
 {
-    const int n = layout.Components;
-    const int input = n == 1 ? JCS_GRAYSCALE : n == 3 ? JCS_RGB : JCS_CMYK;
-    const int stored = n == 1 ? JCS_GRAYSCALE : n == 3 ? JCS_YCbCr : JCS_CMYK;
+    static const jpeg_scan_info OneScanEach[4] = {{1, {0, 0, 0, 0}, 0, 63, 0, 0},
+                                                  {1, {1, 0, 0, 0}, 0, 63, 0, 0},
+                                                  {1, {2, 0, 0, 0}, 0, 63, 0, 0},
+                                                  {1, {3, 0, 0, 0}, 0, 63, 0, 0}};
+    const int n = model.Components;
     return WriteTestJpeg(
-        width, height, n, input, stored, n == 4, layout.Progressive,
+        width, height, n, model.Input, model.Stored, model.Adobe, storing.Kind == Storing::Progressive,
         [&](int y, unsigned char* row) {
             for (int x = 0; x < width; ++x)
                 for (int c = 0; c < n; ++c)
@@ -40,11 +81,30 @@ QByteArray WriteLaidOut(const RegionLayout& layout, int width, int height)
                         (x * (c + 3) + y * (5 - c) + ((x / 7 + y / 5) % 3) * 40 + (x * y) % 11 * 9) & 0xFF);
         },
         [&](jpeg_compress_struct& info) {
-            info.comp_info[0].h_samp_factor = layout.LumaH;
-            info.comp_info[0].v_samp_factor = layout.LumaV;
-            info.restart_in_rows = layout.RestartRows;
-            info.restart_interval = static_cast<unsigned int>(layout.RestartMcus);
+            for (int c = 0; c < n; ++c) {
+                info.comp_info[c].h_samp_factor = sampling.H[c];
+                info.comp_info[c].v_samp_factor = sampling.V[c];
+            }
+            info.restart_in_rows = storing.RestartRows;
+            info.restart_interval = static_cast<unsigned int>(storing.RestartMcus);
+            info.arith_code = storing.Kind == Storing::Arithmetic ? TRUE : FALSE;
+            if (storing.Kind == Storing::ScanEach) {
+                info.scan_info = OneScanEach;
+                info.num_scans = n;
+            }
         });
+}
+
+QByteArray WriteLaidOut(const RegionLayout& layout, int width, int height)
+{
+    static const ColourModel grey{"grey", 1, JCS_GRAYSCALE, JCS_GRAYSCALE, false};
+    static const ColourModel colour{"YCbCr", 3, JCS_RGB, JCS_YCbCr, false};
+    static const ColourModel cmyk{"CMYK", 4, JCS_CMYK, JCS_CMYK, true};
+    const int n = layout.Components;
+    return WriteStored(n == 1 ? grey : n == 3 ? colour : cmyk, {{layout.LumaH, 1, 1, 1}, {layout.LumaV, 1, 1, 1}},
+                       {"", layout.Progressive ? Storing::Progressive : Storing::Baseline, layout.RestartRows,
+                        layout.RestartMcus},
+                       width, height);
 }
 
 // libjpeg's decode of every row with the program's settings (JDCT_ISLOW;
@@ -116,6 +176,49 @@ void ReferencePixel(const LibjpegPicture& p, int x, int y, unsigned char* out)
     out[0] = product(s[2], s[3]);
     out[1] = product(s[1], s[3]);
     out[2] = product(s[0], s[3]);
+}
+
+// Empty when the part asked of the picture, decoded alone at scale in 24 or
+// 32 bits, is what the whole decode gives there: the same success and word
+// on damage, the size of the reduced picture's pixels any pixel of the part
+// falls in, and those pixels (every alpha 255); else what differs.
+std::string RegionDifference(JpegImage& jpeg, const LibjpegPicture& whole, const QRect& asked, JpegScale scale,
+                             bool fourBytes)
+{
+    std::ostringstream why;
+    Bitmap out;
+    const bool ok = jpeg.DecodeRegion(out, asked, fourBytes ? PixelFormat::pf32bit : PixelFormat::pf24bit, scale);
+    if (ok != whole.Ok) {
+        why << (ok ? "decoded where libjpeg gives up" : "refused where libjpeg decodes: " + jpeg.ErrorText.toStdString());
+        return why.str();
+    }
+    if (!ok)
+        return {};
+    if (jpeg.Incomplete() != whole.Warned)
+        why << (whole.Warned ? "not said incomplete where libjpeg warned; " : "said incomplete where libjpeg did not warn; ");
+    const int denom = static_cast<int>(scale);
+    const QRect within = asked.intersected(QRect(0, 0, jpeg.Width(), jpeg.Height()));
+    const QRect part = QRect(QPoint(within.left() / denom, within.top() / denom),
+                             QPoint((within.right() + denom) / denom - 1, (within.bottom() + denom) / denom - 1))
+                           .intersected(QRect(0, 0, whole.Width, whole.Height));
+    if (QSize(out.Width(), out.Height()) != part.size()) {
+        why << out.Width() << " x " << out.Height() << " where the part is " << part.width() << " x " << part.height();
+        return why.str();
+    }
+    int different = 0;
+    QPoint first(-1, -1);
+    const int bytes = fourBytes ? 4 : 3;
+    for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x) {
+            unsigned char expected[3];
+            ReferencePixel(whole, part.x() + x, part.y() + y, expected);
+            const std::uint8_t* got = out.ScanLine(y) + x * bytes;
+            if ((std::memcmp(got, expected, 3) != 0 || (fourBytes && got[3] != 255)) && different++ == 0)
+                first = QPoint(part.x() + x, part.y() + y);
+        }
+    if (different > 0)
+        why << different << " pixels differ, the first at " << first.x() << ", " << first.y();
+    return why.str();
 }
 
 QByteArray WithFrameRows(QByteArray bytes, int height)
@@ -220,34 +323,10 @@ TEST(JpegRegion, APartDecodesToWhatTheWholeDecodeGivesThere)
                                          << layout.What << ", " << w << " x " << h << ", " << input.What.toStdString()
                                          << ", part " << asked.x() << "," << asked.y() << " " << asked.width() << " x "
                                          << asked.height() << ", 1/" << denom << ", " << (fourBytes ? 32 : 24) << "-bit");
-                            Bitmap out;
-                            const bool ok = jpeg.DecodeRegion(out, asked, fourBytes ? PixelFormat::pf32bit : PixelFormat::pf24bit,
-                                                              scale);
-                            ASSERT_EQ(ok, whole.Ok) << jpeg.ErrorText.toStdString();
-                            if (!ok)
+                            const std::string difference = RegionDifference(jpeg, whole, asked, scale, fourBytes);
+                            EXPECT_TRUE(difference.empty()) << difference;
+                            if (!whole.Ok)
                                 continue;
-                            EXPECT_EQ(jpeg.Incomplete(), whole.Warned);
-                            // The pixels of the reduced picture that any pixel of the part falls in.
-                            const QRect within = asked.intersected(QRect(0, 0, w, h));
-                            const QRect part = QRect(QPoint(within.left() / denom, within.top() / denom),
-                                                     QPoint((within.right() + denom) / denom - 1,
-                                                            (within.bottom() + denom) / denom - 1))
-                                                   .intersected(QRect(0, 0, whole.Width, whole.Height));
-                            ASSERT_EQ(QSize(out.Width(), out.Height()), part.size());
-                            int different = 0;
-                            QPoint first(-1, -1);
-                            const int bytes = fourBytes ? 4 : 3;
-                            for (int y = 0; y < part.height(); ++y)
-                                for (int x = 0; x < part.width(); ++x) {
-                                    unsigned char expected[3];
-                                    ReferencePixel(whole, part.x() + x, part.y() + y, expected);
-                                    const std::uint8_t* got = out.ScanLine(y) + x * bytes;
-                                    if (std::memcmp(got, expected, 3) != 0 || (fourBytes && got[3] != 255)) {
-                                        if (different++ == 0)
-                                            first = QPoint(part.x() + x, part.y() + y);
-                                    }
-                                }
-                            EXPECT_EQ(different, 0) << "first at " << first.x() << ", " << first.y();
                             ++compared;
                         }
                     }
@@ -256,6 +335,280 @@ TEST(JpegRegion, APartDecodesToWhatTheWholeDecodeGivesThere)
         }
     }
     EXPECT_GT(compared, 8000) << "the damaged copies mostly decode";
+}
+
+namespace {
+
+// A test picture: what it is and its bytes.
+struct StoredPicture {
+    std::string What;
+    QByteArray Bytes;
+    int Turn;  // which variant of each kind of damage it meets; every one when negative
+};
+
+std::string SamplingName(const Sampling& s, int components)
+{
+    std::ostringstream name;
+    for (int c = 0; c < components; ++c)
+        name << (c ? " " : "") << s.H[c] << "x" << s.V[c];
+    return name.str();
+}
+
+// The samplings of n components libjpeg writes: the first component at 1 to
+// 4 each way over the others at 1 x 1, and colour given finer than
+// brightness or at two different factors.
+std::vector<Sampling> Samplings(int components)
+{
+    std::vector<Sampling> all;
+    for (int h = 1; h <= 4; ++h)
+        for (int v = 1; v <= 4; ++v)
+            all.push_back({{h, 1, 1, 1}, {v, 1, 1, 1}});
+    if (components >= 3)
+        for (const Sampling& s : {Sampling{{1, 2, 2, 1}, {1, 2, 2, 1}}, Sampling{{4, 2, 1, 1}, {1, 1, 1, 1}},
+                                  Sampling{{1, 1, 1, 1}, {4, 2, 1, 1}}, Sampling{{2, 1, 2, 1}, {2, 2, 1, 1}}})
+            all.push_back(s);
+    return all;
+}
+
+// Whether libjpeg writes the sampling with the coding: a scan holding more
+// than one component holds at most 10 blocks an MCU.
+bool Writable(const Sampling& s, int components, Storing::Coding coding)
+{
+    if (components == 1 || coding == Storing::ScanEach)
+        return true;
+    int blocks = 0;
+    for (int c = 0; c < components; ++c)
+        blocks += s.H[c] * s.V[c];
+    return blocks <= 10;
+}
+
+// The damaged copies of a picture (DamagedJpegs) and copies of it with bytes
+// of its data changed: one, a few together, and a few spread over it.
+std::vector<DamagedJpeg> DamagedAndChanged(const QByteArray& whole, int turn)
+{
+    std::vector<DamagedJpeg> inputs = DamagedJpegs(whole, turn);
+    const qsizetype data = ScanDataStart(whole);
+    const qsizetype span = whole.size() - 2 - data;
+    if (span < 8)
+        return inputs;
+    std::mt19937 random(static_cast<unsigned>(turn < 0 ? 7 : turn));
+    for (const auto& [what, count, spread] : {std::tuple{"a byte of its data changed", 1, false},
+                                             std::tuple{"4 bytes of its data changed together", 4, false},
+                                             std::tuple{"6 bytes of its data changed apart", 6, true}}) {
+        QByteArray bytes = whole;
+        qsizetype at = data + static_cast<qsizetype>(random() % static_cast<unsigned>(span));
+        for (int i = 0; i < count; ++i) {
+            bytes[at] = static_cast<char>(bytes[at] ^ static_cast<char>(1 + random() % 255));
+            at = spread ? data + static_cast<qsizetype>(random() % static_cast<unsigned>(span)) : std::min(at + 1, data + span - 1);
+        }
+        inputs.push_back({what, bytes});
+    }
+    return inputs;
+}
+
+// The parts of a w x h picture a region decode is asked for: all of it, its
+// corners and edges, its first and last pixel, a window in its middle, a part
+// reaching past its bottom-right (clipped), and two at random.
+std::vector<QRect> PartsOf(int w, int h, std::mt19937& random)
+{
+    const int a = std::max(1, w / 3), b = std::max(1, h / 3);
+    const int rows = std::min(h, 5), columns = std::min(w, 3);
+    std::vector<QRect> parts = {{0, 0, w, h},
+                                {0, 0, a, b},
+                                {w - a, 0, a, b},
+                                {0, h - b, a, b},
+                                {w - a, h - b, a, b},
+                                {0, 0, w, rows},
+                                {0, h - rows, w, rows},
+                                {0, 0, columns, h},
+                                {w - columns, 0, columns, h},
+                                {0, 0, 1, 1},
+                                {w - 1, h - 1, 1, 1},
+                                {w / 3, h / 3, a, b},
+                                {w / 2, h / 2, w, h}};
+    for (int i = 0; i < 2; ++i) {
+        const int x = static_cast<int>(random() % static_cast<unsigned>(w));
+        const int y = static_cast<int>(random() % static_cast<unsigned>(h));
+        parts.push_back({x, y, 1 + static_cast<int>(random() % static_cast<unsigned>(w - x)),
+                         1 + static_cast<int>(random() % static_cast<unsigned>(h - y))});
+    }
+    return parts;
+}
+
+// Fails the run, naming the decode, when one decode has not returned within
+// a minute: a decode that never returns fails instead of stopping the tests.
+// A minute is far beyond what a decode of these small pictures takes on any
+// machine, however loaded.
+class HangWatch {
+public:
+    explicit HangWatch(std::size_t workers) : slots_(workers), watcher_([this] { Watch(); }) {}
+    ~HangWatch()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        watcher_.join();
+    }
+    void Begin(std::size_t worker, std::string what)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        slots_[worker].What = std::move(what);
+        slots_[worker].Since = Clock::now();
+        slots_[worker].Busy = true;
+    }
+    void End(std::size_t worker)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        slots_[worker].Busy = false;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::seconds Limit{60};
+    struct Slot {
+        bool Busy = false;
+        Clock::time_point Since;
+        std::string What;
+    };
+    void Watch()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        while (!wake_.wait_for(hold, std::chrono::seconds(1), [this] { return stop_; }))
+            for (const Slot& slot : slots_)
+                if (slot.Busy && Clock::now() - slot.Since > Limit) {
+                    std::fprintf(stderr, "FAILED: a decode did not return within %lld s: %s\n",
+                                 static_cast<long long>(Limit.count()), slot.What.c_str());
+                    std::fflush(stderr);
+                    std::_Exit(1);
+                }
+    }
+    std::vector<Slot> slots_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread watcher_;
+};
+
+// Every input made of the picture (DamagedAndChanged) decoded whole by
+// libjpeg at 1/1, 1/2, 1/4 and 1/8, and parts of it decoded alone there in 24
+// and 32 bits, the parts taking turns so that each input meets a few and
+// each part of the picture is met; the differences found.
+std::vector<std::string> CompareParts(const StoredPicture& picture, HangWatch& watch, std::size_t worker,
+                                      int& decodes)
+{
+    std::vector<std::string> differences;
+    int turn = picture.Turn < 0 ? 0 : picture.Turn;
+    for (const DamagedJpeg& input : DamagedAndChanged(picture.Bytes, picture.Turn)) {
+        JpegImage jpeg;
+        const bool loaded = jpeg.LoadFromBytes(input.Bytes);
+        std::mt19937 random(static_cast<unsigned>(turn));
+        const std::vector<QRect> parts =
+            loaded ? PartsOf(std::max(jpeg.Width(), 1), std::max(jpeg.Height(), 1), random) : std::vector<QRect>{};
+        const std::string what = picture.What + ", " + input.What;
+        for (const JpegScale scale : {JpegScale::FullSize, JpegScale::Half, JpegScale::Quarter, JpegScale::Eighth}) {
+            const int denom = static_cast<int>(scale);
+            watch.Begin(worker, what + ", libjpeg's whole decode at 1/" + std::to_string(denom));
+            const LibjpegPicture whole = DecodeEveryRow(input.Bytes, 8 / denom);
+            watch.End(worker);
+            if (!loaded) {
+                if (whole.Ok)
+                    differences.push_back(what + ": its header is refused where libjpeg decodes it");
+                continue;
+            }
+            for (const bool fourBytes : {false, true})
+                for (int k = 0; k < 2; ++k) {
+                    const QRect asked = parts[static_cast<std::size_t>(turn++) % parts.size()];
+                    std::ostringstream where;
+                    where << what << ", part " << asked.x() << "," << asked.y() << " " << asked.width() << " x "
+                          << asked.height() << " at 1/" << denom << ", " << (fourBytes ? 32 : 24) << "-bit";
+                    watch.Begin(worker, where.str());
+                    const std::string difference = RegionDifference(jpeg, whole, asked, scale, fourBytes);
+                    watch.End(worker);
+                    ++decodes;
+                    if (!difference.empty())
+                        differences.push_back(where.str() + ": " + difference);
+                }
+        }
+    }
+    return differences;
+}
+
+}  // namespace
+
+// A part of a picture decoded alone is what libjpeg's whole decode gives
+// there, and the decode returns, however the picture is stored: every colour
+// space libjpeg writes; its first component sampled 1 to 4 each way over the
+// others' 1 x 1, colour sampled finer than brightness, and two colours at
+// different factors; baseline, progressive, a scan each component and
+// arithmetic coding, with and without restart intervals. The pictures take
+// turns over seven sizes (a row and a column of pixels among them). Each
+// meets every kind of damage (cuts at many places, changed bytes, markers put
+// into its data, more rows announced), the place taking turns over the
+// pictures, and each input is decoded at 1/1, 1/2, 1/4 and 1/8 in 24 and 32
+// bits over parts taking turns: corners, edges, the first and last pixels,
+// the middle, past the edge and at random. The files kept with the tests meet
+// every variant of every damage: among them a 4 x 2 picture whose parts
+// libjpeg's own cut and skip decode wrong, and a cut 2 x 4 picture on which
+// its skip never returns. A decode that does not return fails the run.
+TEST(JpegRegion, EveryLayoutDecodesAPartAsTheWholeDecodeGivesItAndReturns)
+{
+    const ColourModel models[] = {
+        {"grey", 1, JCS_GRAYSCALE, JCS_GRAYSCALE, false}, {"YCbCr", 3, JCS_RGB, JCS_YCbCr, false},
+        {"RGB", 3, JCS_RGB, JCS_RGB, true},               {"CMYK", 4, JCS_CMYK, JCS_CMYK, true},
+        {"YCCK", 4, JCS_CMYK, JCS_YCCK, true},
+    };
+    const Storing storings[] = {
+        {"baseline", Storing::Baseline, 0, 0},
+        {"baseline, a restart every row of MCUs", Storing::Baseline, 1, 0},
+        {"baseline, a restart every 3 MCUs", Storing::Baseline, 0, 3},
+        {"progressive", Storing::Progressive, 0, 0},
+        {"progressive, a restart every 2 rows of MCUs", Storing::Progressive, 2, 0},
+        {"a scan each component", Storing::ScanEach, 0, 0},
+        {"arithmetic coding, a restart every row of MCUs", Storing::Arithmetic, 1, 0},
+    };
+    const QSize sizes[] = {{97, 57}, {40, 300}, {131, 1}, {200, 120}, {1, 77}, {64, 64}, {131, 9}};
+    std::vector<StoredPicture> pictures;
+    int index = 0;
+    for (const ColourModel& model : models)
+        for (const Sampling& sampling : Samplings(model.Components))
+            for (const Storing& storing : storings) {
+                if ((model.Components == 1 && storing.Kind == Storing::ScanEach)
+                    || !Writable(sampling, model.Components, storing.Kind))
+                    continue;
+                const QSize size = sizes[static_cast<std::size_t>(index) % std::size(sizes)];
+                std::ostringstream what;
+                what << model.What << " " << SamplingName(sampling, model.Components) << ", " << storing.What << ", "
+                     << size.width() << " x " << size.height();
+                pictures.push_back(
+                    {what.str(), WriteStored(model, sampling, storing, size.width(), size.height()), index++});
+            }
+    for (const DamagedJpeg& file : KeptJpegs()) {
+        ASSERT_FALSE(file.Bytes.isEmpty()) << file.What;
+        pictures.push_back({file.What, file.Bytes, -1});
+    }
+
+    const std::size_t workers = static_cast<std::size_t>(std::clamp(UsableCores(), 1, 4));
+    HangWatch watch(workers);
+    std::vector<std::vector<std::string>> found(pictures.size());
+    std::vector<int> decodes(workers, 0);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < workers; ++t)
+        threads.emplace_back([&, t] {
+            for (std::size_t i; (i = next++) < pictures.size();)
+                found[i] = CompareParts(pictures[i], watch, t, decodes[t]);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::vector<std::string> differences;
+    for (const std::vector<std::string>& f : found)
+        differences.insert(differences.end(), f.begin(), f.end());
+    int total = 0;
+    for (const int d : decodes)
+        total += d;
+    EXPECT_TRUE(differences.empty()) << ListedDifferences(differences, total);
 }
 
 // Of a few bytes announcing 16384 x 16383 pixels only the part is held; a

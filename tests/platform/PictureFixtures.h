@@ -3,6 +3,7 @@
 // where no writer makes the layout, bit by bit here), for the readers' tests.
 #include "platform/Bitmap.h"
 #include "platform/JpegImage.h"
+#include "tests/LibjpegWriter.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -44,6 +45,20 @@ inline QImage Pattern(int w, int h, bool withAlpha = false, int cell = 16)
     return image;
 }
 
+// The JPEG with the frame header of that marker (C0 baseline, C2
+// progressive) announcing w x h instead; empty when it has none.
+inline QByteArray WithAnnouncedSize(QByteArray bytes, char marker, int w, int h)
+{
+    const qsizetype frame = bytes.indexOf(QByteArray("\xFF", 1) + marker);
+    if (frame <= 0 || frame + 9 > bytes.size())
+        return {};
+    bytes[frame + 5] = char(h >> 8);
+    bytes[frame + 6] = char(h & 0xFF);
+    bytes[frame + 7] = char(w >> 8);
+    bytes[frame + 8] = char(w & 0xFF);
+    return bytes;
+}
+
 // A JPEG of 16 x 16 grey pixels whose frame header announces w x h: a few
 // hundred bytes that a whole decode fills out to the announced picture.
 inline QByteArray AnnouncingJpeg(int w, int h)
@@ -53,15 +68,20 @@ inline QByteArray AnnouncingJpeg(int w, int h)
     JpegImage jpeg;
     if (!jpeg.Encode(Bitmap::FromQImage(grey, PixelFormat::pf24bit), 90))
         return {};
-    QByteArray bytes = jpeg.Bytes();
-    const qsizetype frame = bytes.indexOf(QByteArray("\xFF\xC0", 2));
-    if (frame <= 0 || frame + 9 > bytes.size())
-        return {};
-    bytes[frame + 5] = char(h >> 8);
-    bytes[frame + 6] = char(h & 0xFF);
-    bytes[frame + 7] = char(w >> 8);
-    bytes[frame + 8] = char(w & 0xFF);
-    return bytes;
+    return WithAnnouncedSize(jpeg.Bytes(), '\xC0', w, h);
+}
+
+// A progressive JPEG (4:2:0) of 16 x 16 pixels whose frame header announces
+// w x h: a few hundred bytes whose whole decode would hold every coefficient
+// of the announced picture, about 3 bytes a pixel, whatever size it is
+// decoded at.
+inline QByteArray AnnouncingProgressiveJpeg(int w, int h)
+{
+    const QByteArray small = libjpegwriter::Write(16, 16, 3, JCS_RGB, JCS_YCbCr, false, true, 90, [](int, unsigned char* row) {
+        for (int x = 0; x < 16; ++x)
+            row[3 * x] = 90, row[3 * x + 1] = static_cast<unsigned char>(140 + x), row[3 * x + 2] = 60;
+    });
+    return WithAnnouncedSize(small, '\xC2', w, h);
 }
 
 // ---- PNG ----------------------------------------------------------------------
