@@ -6,6 +6,7 @@
 #include "platform/FormControls.h"
 #include "platform/ListRows.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -262,7 +263,7 @@ bool TForm14::SaveLrcFile(const QString& fileName)
     lines.append(LrcLines());
     if (lines.SaveToFile(fileName))
         return true;
-    ShowMessage(this, lines.ErrorText, MsgIcon::Error);
+    ShowWriteFailure(this, TWriter::LyricFile, lines.ErrorText);
     return false;
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -501,7 +502,7 @@ bool TForm57::SaveTo(const QString& fileName)
     QString errorText;
     if (SaveKLOKFile(Doc, fileName, &errorText))
         return true;
-    ShowMessage(this, errorText, MsgIcon::Error);
+    ShowWriteFailure(this, TWriter::KaraokeFile, errorText);
     return false;
 }
 
