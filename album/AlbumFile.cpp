@@ -18,6 +18,7 @@
 #include <limits>
 
 const char* const AlbumSaveFailedText = "Due to unknown reasons, the album save file failed!";
+const char* const AlbumWriteFailedText = "The album save file failed!";
 const char* const AlbumDamagedText =
     "The album file is damaged: only %1 of its %2 photos could be read, and the album holds those.\n"
     "The damaged file is left as it is; saving over it asks first.";
@@ -171,9 +172,12 @@ bool SaveAlbumToFile(const QString& fileName, const std::function<void(int, int)
     // previous album (and the sounds still read from it) stays intact until then.
     QSaveFile file(fileName);
     const QByteArray header = HeaderToBytes(AlbumHeader);
-    // A file that cannot be written is named with the system's reason.
+    // A file that cannot be written is named with the system's reason; the
+    // reasons are unknown only when the system gives none.
     const auto writeFailed = [&] {
-        errorText = WriteFailureText(QString::fromUtf8(AlbumSaveFailedText), fileName, DeviceReason(file));
+        const QString reason = DeviceReason(file);
+        errorText = WriteFailureText(QString::fromUtf8(reason.isEmpty() ? AlbumSaveFailedText : AlbumWriteFailedText),
+                                     fileName, reason);
         return false;
     };
     if (!file.open(QIODevice::WriteOnly) || file.write(header) != header.size())

@@ -101,8 +101,11 @@ void pwdstream(QByteArray& bytes, const QString& password);
 // inside an album file). False when the file cannot be read or is too short.
 bool LoadWaveFromAlbum(const QString& fileName, qint64 offset, QByteArray& sound, int size);
 
-// The texts the album file reports.
+// The texts the album file reports: a save that failed for a reason no one
+// can name, and a save whose file could not be written, which the system's
+// reason follows.
 extern const char* const AlbumSaveFailedText;
+extern const char* const AlbumWriteFailedText;
 extern const char* const AlbumLaterVersionText;
 // A damaged file that was opened in part: %1 photos read of %2.
 extern const char* const AlbumDamagedText;

@@ -5,6 +5,7 @@
 #include "album/PackagedPhoto.h"
 #include "album/Settings.h"
 #include "platform/Folders.h"
+#include "platform/MessageBox.h"
 #include "platform/OutputFileMode.h"
 #include "platform/WriteFailure.h"
 
@@ -147,6 +148,20 @@ bool IsIcon256Color(const QString& iconFile)
     std::uint32_t size = 0;
     return file.open(QIODevice::ReadOnly) && file.seek(14) &&
            file.read(reinterpret_cast<char*>(&size), 4) == 4 && size == Icon256ImageSize;
+}
+
+void ShowPackageFailure(QWidget* owner, TWriter writer, PackageError error, const QString& text)
+{
+    switch (error) {
+    case PackageError::CannotOpenTarget:
+    case PackageError::WriteFailed:
+    case PackageError::CheckFailed:
+        ShowWriteFailure(owner, writer, text);
+        break;
+    default:
+        ShowMessage(owner, text, MsgIcon::Error);
+        break;
+    }
 }
 
 QString ResolveIconFile(const QString& iconFile, const QString& stubFolder)

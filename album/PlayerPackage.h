@@ -13,6 +13,8 @@
 
 class QIODevice;
 class QImage;
+class QWidget;
+enum class TWriter;
 
 // Why a package could not be written.
 enum class PackageError {
@@ -46,6 +48,11 @@ protected:
     }
     bool Fail(PackageError error, const char* text) { return Fail(error, QString::fromUtf8(text)); }
 };
+
+// Tells the user why a package was not made: a file that could not be written
+// or checked as its writer's failure (the text names the file and the
+// reason), any other failure as an error.
+void ShowPackageFailure(QWidget* owner, TWriter writer, PackageError error, const QString& text);
 
 struct TPlayerStubLayout {
     QString StubName;     // the player copied to the start of the package

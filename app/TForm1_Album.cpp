@@ -10,6 +10,7 @@
 #include "album/BalloonTip.h"
 #include "platform/MessageBox.h"
 #include "platform/WizardControls.h"
+#include "platform/WriteFailure.h"
 #include "album/PhotoImport.h"
 #include "album/PhotoOpenDialog.h"
 #include "album/Settings.h"
@@ -155,7 +156,7 @@ bool TForm1::SaveAlbumTofile(const QString& fileName)
         errorText);
     HideProgress();
     if (!ok)
-        ShowMessage(this, errorText, MsgIcon::Error);
+        ShowWriteFailure(this, TWriter::Album, errorText);
     return ok;
 }
 

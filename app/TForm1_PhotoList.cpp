@@ -649,7 +649,7 @@ void TForm1::S4Click()
                                               PhotoFileName(Photos[index].Name.Get()));
     QString error;
     if (!file.isEmpty() && !WritePhotoFile(index, file, &error))
-        ShowMessage(this, error, MsgIcon::Error);
+        ShowWriteFailure(this, TWriter::PhotoFile, error);
 }
 
 void TForm1::WritePhotosToFolder(const QString& folder, bool selectedOnly)
@@ -680,7 +680,7 @@ void TForm1::WritePhotosToFolder(const QString& folder, bool selectedOnly)
     }
     HideProgress();
     if (!failed.isEmpty()) {
-        ShowMessage(this, failed.join(QLatin1Char('\n')), MsgIcon::Error);
+        ShowWriteFailure(this, TWriter::PhotoFolder, failed.join(QLatin1Char('\n')));
         return;
     }
     ShowMessage(this, QStringLiteral("Photos has been output to the specified folder."), MsgIcon::Information);

@@ -8,6 +8,7 @@
 #include "platform/FormControls.h"
 #include "platform/DialogWork.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -279,7 +280,7 @@ void TForm81::Cut(bool mp4)
     if (!ok) {
         // The bar goes back to rest, not where the run stopped.
         PB1->setValue(0);
-        ShowMessage(this, QStringLiteral("Error: ") + error, MsgIcon::Error);
+        ShowWriteFailure(this, mp4 ? TWriter::ClipCutMp4 : TWriter::ClipCutAvi, QStringLiteral("Error: ") + error);
         return;
     }
     ShowMessage(this, QStringLiteral("Complete."), MsgIcon::Information);

@@ -28,6 +28,7 @@
 #include "platform/JpegImage.h"
 #include "platform/ModalDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 #include "platform/WizardControls.h"
 
 #include <QCheckBox>
@@ -1047,7 +1048,7 @@ bool TForm37::SaveDZZTs(const QString& fileName)
 {
     QString error;
     if (!::SaveDZZTs(Model, fileName, error)) {
-        ShowMessage(this, error, MsgIcon::Error);
+        ShowWriteFailure(this, TWriter::EmbellishmentStates, error);
         return false;
     }
     return true;

@@ -148,6 +148,14 @@ void TEnhancedVideoExport::Message(const QString& text, TExportMessage kind)
         OnMessage(text, kind);
 }
 
+void TEnhancedVideoExport::WriteFailure(const QString& text)
+{
+    if (OnWriteFailure)
+        OnWriteFailure(text);
+    else
+        Message(text);
+}
+
 void TEnhancedVideoExport::Status(const QString& text)
 {
     if (OnStatus)
@@ -403,7 +411,8 @@ bool TEnhancedVideoExport::MakeMPEG(const QString& outFile, const QString& music
     }
 
     if (!writer.Open(out)) {
-        Message(WriteFailureText(QStringLiteral("Failed to create a video file: ") + writer.ErrorText, out, QString()));
+        WriteFailure(
+            WriteFailureText(QStringLiteral("Failed to create a video file: ") + writer.ErrorText, out, QString()));
         writer.Close();
         RemoveFile(datFile);
         return false;
@@ -449,7 +458,8 @@ bool TEnhancedVideoExport::MakeMPEG(const QString& outFile, const QString& music
     }
     writer.FlushEncoder();
     if (!writer.Close()) {
-        Message(WriteFailureText(QStringLiteral("Failed to create a video file: ") + writer.ErrorText, out, QString()));
+        WriteFailure(
+            WriteFailureText(QStringLiteral("Failed to create a video file: ") + writer.ErrorText, out, QString()));
         RemoveFile(datFile);
         return false;
     }
@@ -558,7 +568,7 @@ bool TEnhancedVideoExport::MakeAVI(const QString& fileName)
     if (!writer.CreateAvi(p, settings.SpinEdit9, settings.SpinEdit10, rate.Scale, PixelFormat::pf24bit, rate.Rate)) {
         writer.CloseAvi();
         RemoveFile(datFile);
-        Message(WriteFailureText(QStringLiteral("Creating a video file: ") + p + QStringLiteral(" Failed!"), p,
+        WriteFailure(WriteFailureText(QStringLiteral("Creating a video file: ") + p + QStringLiteral(" Failed!"), p,
                                  writer.ErrorText));
         return false;
     }
@@ -601,7 +611,7 @@ bool TEnhancedVideoExport::MakeAVI(const QString& fileName)
     if (result != TAlbumExportResult::Ok)
         return false;
     if (!closed) {
-        Message(WriteFailureText(QStringLiteral("Creating a video file: ") + p + QStringLiteral(" Failed!"), p,
+        WriteFailure(WriteFailureText(QStringLiteral("Creating a video file: ") + p + QStringLiteral(" Failed!"), p,
                                  writer.ErrorText));
         return false;
     }

@@ -123,6 +123,9 @@ public:
     std::function<bool(TqzAviClass& writer, int& mergeMethod)> ChooseCompressor;
 
     std::function<void(const QString& text, TExportMessage kind)> OnMessage;
+    // The video file could not be written: the text names it with the
+    // reason (OnMessage as an error when unset).
+    std::function<void(const QString& text)> OnWriteFailure;
     std::function<bool(const QString& question)> OnQuestion;   // Yes: true
     std::function<void(const QString& text)> OnAdvice;         // the music-failure advice
     std::function<void(const QString& text)> OnStatus;
@@ -162,6 +165,7 @@ public:
 
 private:
     void Message(const QString& text, TExportMessage kind = TExportMessage::Error);
+    void WriteFailure(const QString& text);
     void Status(const QString& text);
     void Progress(int position, int maximum);
     bool WriteDataFile(const QString& datFile, const QString& errorPrefix, const QString& openFailedText);

@@ -344,8 +344,9 @@ bool TFlashBuild::MakeFlash(const QString& fileName)
         // A movie without its page is not what was asked for: the movie goes
         // too, so nothing half-made is left under the chosen name.
         QFile::remove(fileName);
-        Error(QStringLiteral("无法写入网页文件：") + ChangeFileExt(fileName, QStringLiteral(".html")) +
-              QStringLiteral("\r\n影片没有生成。\r\n") + why);
+        ShowWriteFailure(ui_.Owner, TWriter::FlashMovie,
+                         QStringLiteral("无法写入网页文件：") + ChangeFileExt(fileName, QStringLiteral(".html")) +
+                             QStringLiteral("\r\n影片没有生成。\r\n") + why);
         return false;
     }
     if (!LeftOut.isEmpty())
@@ -498,7 +499,9 @@ bool TFlashBuild::Build(const QString& fileName)
     if (!writer_.FlashToFile(fileName)) {
         // The file and the writer's reason, so that the user can mend it.
         const QString reason = writer_.FailureReason();
-        Error(QStringLiteral("写入Flash到文件失败！ ") + fileName + (reason.isEmpty() ? QString() : QStringLiteral("：") + reason));
+        ShowWriteFailure(ui_.Owner, TWriter::FlashMovie,
+                         QStringLiteral("写入Flash到文件失败！ ") + fileName
+                             + (reason.isEmpty() ? QString() : QStringLiteral("：") + reason));
         return false;
     }
     ProcessMessages();

@@ -22,6 +22,7 @@
 #include "platform/FontSizeText.h"
 #include "platform/JpegImage.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 #include "platform/ModalDialog.h"
 
 #include <QCheckBox>
@@ -1131,7 +1132,7 @@ void TForm43::BitBtn53Click()
     ReadControls();
     QString error;
     if (!SaveFlashSettings(Model, file, error)) {
-        ShowMessage(this, error, MsgIcon::Error);
+        ShowWriteFailure(this, TWriter::FlashTemplate, error);
         return;
     }
     // Text pictures a template names must outlive the program's clean-up.

@@ -563,6 +563,7 @@ bool TqzAviClass::SaveAs(const QString& fileName)
         return false;
     }
     ErrorText.clear();
+    OutputFailed = false;
 
     // The new file is written beside the target and replaces it only when
     // complete, so a failed save leaves the old file (which may be a source)
@@ -574,6 +575,7 @@ bool TqzAviClass::SaveAs(const QString& fileName)
         temp.setAutoRemove(false);
         if (!temp.open()) {
             ErrorText = temp.errorString();
+            OutputFailed = true;
             ReleaseSources();
             return false;
         }
@@ -595,6 +597,11 @@ bool TqzAviClass::SaveAs(const QString& fileName)
         if (ErrorText.isEmpty())
             ErrorText = AvErrorText(err);
     };
+    // A failure of the new file's own writing.
+    auto failOutput = [&](int err) {
+        fail(err);
+        OutputFailed = true;
+    };
 
     do {
         const QByteArray url = AvFileUrl(tempName);
@@ -615,7 +622,7 @@ bool TqzAviClass::SaveAs(const QString& fileName)
         }
         if ((rc = avio_open(&output->pb, url.constData(), AVIO_FLAG_WRITE)) < 0) {
             output->pb = nullptr;
-            fail(rc);
+            failOutput(rc);
             break;
         }
         fileOpened = true;
@@ -674,7 +681,7 @@ bool TqzAviClass::SaveAs(const QString& fileName)
             p->stream_index = t.Out->index;
             p->pos = -1;
             if ((rc = av_interleaved_write_frame(output, p)) < 0) {
-                fail(rc);
+                failOutput(rc);
                 writeFailed = true;
                 break;
             }
@@ -706,12 +713,12 @@ bool TqzAviClass::SaveAs(const QString& fileName)
         if (writeFailed || readFailed)
             break;
         if ((rc = av_write_trailer(output)) < 0) {
-            fail(rc);
+            failOutput(rc);
             break;
         }
         avio_flush(output->pb);
         if (output->pb->error < 0) {
-            fail(output->pb->error);
+            failOutput(output->pb->error);
             break;
         }
         ok = true;
@@ -733,6 +740,7 @@ bool TqzAviClass::SaveAs(const QString& fileName)
         const QByteArray to = QFile::encodeName(target.absoluteFilePath());
         if (std::rename(from.constData(), to.constData()) != 0) {
             ErrorText = AvErrorText(AVERROR(errno));
+            OutputFailed = true;
             ok = false;
         }
     }

@@ -124,6 +124,10 @@ public:
     int Height = 0;
     TSaveProgressEvent OnSaveProgress;
     QString ErrorText;
+    // After a failed SaveAs: the new file could not be made, written or put
+    // in the target's place (ErrorText is the system's reason), as against a
+    // source that could not be read.
+    bool OutputFailed = false;
 
 private:
     // Row y of a frame: either bytes that stay valid during the frame, or

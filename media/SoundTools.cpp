@@ -9,6 +9,7 @@
 #include "media/TextFiles.h"
 #include "media/WaveFile.h"
 #include "platform/Folders.h"
+#include "platform/FreeFile.h"
 #include "platform/OutputFileMode.h"
 #include "platform/WriteFailure.h"
 
@@ -427,16 +428,12 @@ QString NewSideFileName(const QString& target, QString* reason)
     const QFileInfo info(target);
     const QString folder = IncludeTrailingSlash(info.absolutePath());
     const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    for (int n = 0; n < 1000; ++n) {
-        const QString name = folder + QStringLiteral(".~") + info.completeBaseName() + QStringLiteral(".part")
-                             + QString::number(n) + ext;
-        const ExclusiveCreate made = CreateFileExclusive(name, nullptr, reason);
-        if (made == ExclusiveCreate::Created)
-            return name;
-        if (made == ExclusiveCreate::Failed)
-            break;
-    }
-    return QString();
+    return CreateFreeFile(
+        [&](int n) {
+            return folder + QStringLiteral(".~") + info.completeBaseName() + QStringLiteral(".part") + QString::number(n)
+                   + ext;
+        },
+        1000, reason);
 }
 
 bool ReplaceWithSideFile(const QString& side, const QString& target, QString& errorText)

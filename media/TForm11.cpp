@@ -5,6 +5,7 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 #include "platform/WizardControls.h"
 
 #include <QFileInfo>
@@ -108,9 +109,9 @@ void TForm11::ConvertDone(bool ok, const QString& errorText)
     else
         // A reason about the source is given with the source's name; one about
         // the output names the output itself.
-        ShowMessage(this,
-                    errorText.isEmpty()                    ? QStringLiteral("转换失败！")
-                    : errorText.contains(Edit2->text()) ? QStringLiteral("转换失败！\n") + errorText
-                                                        : QStringLiteral("转换失败！\n") + Edit1->text() + QStringLiteral(": ") + errorText,
-                    MsgIcon::Error);
+        ShowWriteFailure(this, TWriter::Mp3ToWav,
+                         errorText.isEmpty()                 ? QStringLiteral("转换失败！")
+                         : errorText.contains(Edit2->text()) ? QStringLiteral("转换失败！\n") + errorText
+                                                             : QStringLiteral("转换失败！\n") + Edit1->text()
+                                                                   + QStringLiteral(": ") + errorText);
 }

@@ -3,6 +3,7 @@
 #include "album/Settings.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -61,7 +62,7 @@ bool TForm12::StartRecording()
     if (!recording->Create(folder, quality)) {
         if (!recording->FileName().isEmpty())
             QFile::remove(recording->FileName());
-        ShowMessage(this, recording->ErrorText, MsgIcon::Error);
+        ShowWriteFailure(this, TWriter::SoundRecording, recording->ErrorText);
         return false;
     }
     Recording = std::move(recording);
@@ -84,7 +85,7 @@ bool TForm12::StopRecording()
     Recorder.Stop();
     const bool ok = Recording->Finish();
     if (!ok)
-        ShowMessage(this, Recording->ErrorText, MsgIcon::Error);
+        ShowWriteFailure(this, TWriter::SoundRecording, Recording->ErrorText);
     Recording.reset();
     Button1Tag = 0;
     Button1->setText(QStringLiteral("开始录制(&R)"));

@@ -6,6 +6,7 @@
 #include "platform/FormControls.h"
 #include "platform/ListRows.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -289,7 +290,7 @@ bool TForm14::SaveLrcFile(const QString& fileName)
             return true;
         errorText = lines.ErrorText;
     }
-    ShowMessage(this, errorText, MsgIcon::Error);
+    ShowWriteFailure(this, TWriter::LyricFile, errorText);
     return false;
 }
 

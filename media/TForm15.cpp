@@ -3,6 +3,7 @@
 #include "media/SoundTools.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 #include "platform/SoundFileCheck.h"
 #include "platform/WizardControls.h"
 
@@ -115,5 +116,5 @@ void TForm15::MergeDone(bool ok, const QString& errorText)
     if (ok)
         ShowMessage(this, QStringLiteral("文件合并完成。"), MsgIcon::Information);
     else
-        ShowMessage(this, errorText, MsgIcon::Error);
+        ShowWriteFailure(this, TWriter::WavJoin, errorText);
 }

@@ -4,6 +4,7 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 #include "platform/SoundFileCheck.h"
 #include "platform/WizardControls.h"
 
@@ -145,9 +146,9 @@ void TForm16::MergeDone(bool ok, const QString& errorText)
         ok = WriteJoinedLrc(pieces, ChangeFileExt(Output, QStringLiteral(".lrc")),
                             QFileInfo(Output).completeBaseName(), QStringLiteral("Quorvel电子相册制作"), lyricError);
         if (!ok)
-            ShowMessage(this, lyricError, MsgIcon::Error);
+            ShowWriteFailure(this, TWriter::Mp3Join, lyricError);
     } else {
-        ShowMessage(this, errorText, MsgIcon::Error);
+        ShowWriteFailure(this, TWriter::Mp3Join, errorText);
     }
     Enb(true);
     if (!ok)

@@ -5,6 +5,7 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 #include "platform/SoundFileCheck.h"
 #include "platform/WizardControls.h"
 
@@ -222,7 +223,7 @@ void TForm42::MergeDone(bool ok, const QString& errorText)
     PB1->setValue(0);
     Label1->setText(QStringLiteral("Ready"));
     if (!ok) {
-        ShowMessage(this, why, MsgIcon::Error);
+        ShowWriteFailure(this, merge && merge->OutputMp3 ? TWriter::MusicMergeMp3 : TWriter::MusicMergeWav, why);
         return;
     }
     if (Tag == 10) {

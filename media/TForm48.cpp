@@ -8,6 +8,7 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 #include "platform/SoundFileCheck.h"
 #include "platform/WizardControls.h"
 
@@ -251,11 +252,14 @@ bool TForm48::ConvertTo(int kind, const QString& target)
     Button2->setEnabled(true);
     if (work.Closed())
         return false;
-    if (ok)
+    if (ok) {
         ShowMessage(this, QStringLiteral("Music file format conversion is complete."), MsgIcon::Information);
-    else
-        Refuse(errorText.isEmpty() ? QStringLiteral("Music file format conversion failed!")
-                                   : QStringLiteral("Music file format conversion failed!\n") + errorText);
+    } else {
+        PB1->setValue(0);
+        ShowWriteFailure(this, TWriter::MusicFormat,
+                         errorText.isEmpty() ? QStringLiteral("Music file format conversion failed!")
+                                             : QStringLiteral("Music file format conversion failed!\n") + errorText);
+    }
     return ok;
 }
 

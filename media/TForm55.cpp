@@ -8,6 +8,7 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 #include "platform/WizardControls.h"
 
 #include <QFile>
@@ -345,7 +346,7 @@ bool TForm55::CutTo(const QString& target)
     if (ok)
         ShowMessage(this, QStringLiteral("Complete."), MsgIcon::Information);
     else if (!errorText.isEmpty())
-        ShowMessage(this, QStringLiteral("Error: ") + errorText, MsgIcon::Error);
+        ShowWriteFailure(this, TWriter::MusicCut, QStringLiteral("Error: ") + errorText);
     return ok;
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -508,7 +509,7 @@ bool TForm57::SaveTo(const QString& fileName)
     if (OpenedKlok.isEmpty() ? SaveKLOKFile(Doc, fileName, &errorText)
                              : SaveKLOKFileOver(Doc, OpenedKlok, fileName, &errorText))
         return true;
-    ShowMessage(this, errorText, MsgIcon::Error);
+    ShowWriteFailure(this, TWriter::KaraokeFile, errorText);
     return false;
 }
 

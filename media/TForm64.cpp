@@ -7,6 +7,7 @@
 #include "platform/DialogWork.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 #include "platform/TickCount.h"
 
 #include <QApplication>
@@ -647,7 +648,7 @@ bool TForm64::SaveTo(const QString& fileName)
     QString errorText;
     if (SaveKLOKFile(Timing.Doc, fileName, &errorText))
         return true;
-    ShowMessage(this, errorText, MsgIcon::Error);
+    ShowWriteFailure(this, TWriter::EasyKaraoke, errorText);
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -91,7 +92,7 @@ bool TForm73::ConvertTo(const QString& target)
     TqzStringList lines;
     lines.append(LrcLines(rcd, Ck1->isChecked()));
     if (!lines.SaveToFile(target)) {
-        ShowMessage(this, lines.ErrorText, MsgIcon::Error);
+        ShowWriteFailure(this, TWriter::KaraokeToLrc, lines.ErrorText);
         return false;
     }
     ShowMessage(this, QStringLiteral("卡拉OK歌词文件已成功转换为同步歌词文件。"), MsgIcon::Information);

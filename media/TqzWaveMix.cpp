@@ -13,6 +13,7 @@
 #include "platform/DialogWork.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 #include "platform/SoundFileCheck.h"
 #include "platform/ModalDialog.h"
 #include "platform/ListRows.h"
@@ -826,7 +827,7 @@ bool TqzWaveMix::FinishMp3(const QString& wave, const QString& fileName)
     // A failed conversion was reported by the runner's callback; a file that
     // could not be written beside or put in place is reported here.
     if (!ok && (!ran || StepOk) && !errorText.isEmpty())
-        ShowMessage(this, QStringLiteral("Error: ") + errorText, MsgIcon::Error);
+        ShowWriteFailure(this, TWriter::SoundMixMp3, QStringLiteral("Error: ") + errorText);
     return ok;
 }
 
@@ -844,7 +845,12 @@ void TqzWaveMix::WorkerDone(bool ok, const QString& errorText)
     }
     Enb(true);
     if (!ok) {
-        ShowMessage(this, QStringLiteral("Error: ") + errorText, MsgIcon::Error);
+        // A failed save is the mix's own output that could not be written.
+        if (job == TJob::SaveWave || job == TJob::SaveMp3)
+            ShowWriteFailure(this, job == TJob::SaveMp3 ? TWriter::SoundMixMp3 : TWriter::SoundMixWav,
+                             QStringLiteral("Error: ") + errorText);
+        else
+            ShowMessage(this, QStringLiteral("Error: ") + errorText, MsgIcon::Error);
         return;
     }
     switch (job) {

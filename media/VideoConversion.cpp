@@ -30,6 +30,14 @@ TVideoConvertResult Fail(QString& errorText, TVideoConvertResult result, const Q
     return result;
 }
 
+// Why a source the reader refused cannot be read: the system's reason when
+// the file does not open at all, else what the reader found.
+QString SourceReason(const QString& source, const QString& found)
+{
+    QFile file(source);
+    return file.open(QIODevice::ReadOnly) ? found : DeviceReason(file);
+}
+
 } // namespace
 
 TVideoConvertResult TQzvConversion::ConvertVideo(const QString& source, const QString& target)
@@ -44,7 +52,8 @@ TVideoConvertResult TQzvConversion::ConvertVideo(const QString& source, const QS
     TqzVideoReader reader;
     Bitmap frame;
     if (!reader.Open(source))
-        return Fail(ErrorText, TVideoConvertResult::OpenFailed, QStringLiteral("the source cannot be read"));
+        return Fail(ErrorText, TVideoConvertResult::OpenFailed,
+                    SourceReason(source, QStringLiteral("the source cannot be read")));
     const qint64 n = reader.TotalFrames;
     const qint64 lengthMs = reader.TimeLength;
     if (n <= 0 || lengthMs <= 0 || !reader.GetFrame(0, frame) || frame.Width() <= 0)
@@ -111,7 +120,8 @@ TVideoConvertResult TQzvConversion::ConvertGif(const QString& source, const QStr
     TqzVideoReader reader;
     Bitmap frame;
     if (!reader.Open(source) || !reader.GetFrame(0, frame) || frame.Width() <= 0)
-        return Fail(ErrorText, TVideoConvertResult::OpenFailed, QStringLiteral("the GIF cannot be read"));
+        return Fail(ErrorText, TVideoConvertResult::OpenFailed,
+                    SourceReason(source, QStringLiteral("the GIF cannot be read")));
 
     TqzZipVideo video;
     if (!video.CreateVideo(target, frame.Width(), frame.Height(), GifFps, frame.Format() == PixelFormat::pf32bit))

@@ -13,6 +13,8 @@
 #include "platform/WriteFailure.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -39,6 +41,28 @@ namespace {
 void Error(QWidget* owner, const QString& text)
 {
     ShowMessage(owner, text, MsgIcon::Error);
+}
+
+const char* const GifOpenFailedText = "打开源GIF文件失败！无法转换及使用源GIF文件。";
+
+// A source a tool refused: its own text, then the file and the reason.
+QString SourceRefusedText(const QString& text, const QString& source, const QString& reason)
+{
+    const QString file = QDir::toNativeSeparators(source);
+    return text + QLatin1Char('\n') + (reason.isEmpty() ? file : file + QStringLiteral(": ") + reason);
+}
+
+// Why a file is no GIF the tool converts; "" when it is one. The content
+// decides, not the name.
+QString GifSourceProblem(const QString& source)
+{
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly))
+        return DeviceReason(file);
+    const QByteArray head = file.read(6);
+    if (head != "GIF87a" && head != "GIF89a")
+        return QStringLiteral("it is not a GIF animation");
+    return QString();
 }
 
 // A chosen name without an extension gets ext.
@@ -180,17 +204,23 @@ void TForm63::BitBtn1Click()
         return;
     }
     case TVideoConvertResult::OpenFailed:
-        Error(this, QStringLiteral("Open source video file failed!"));
+        // The source the caller gave cannot change here: the dialog closes
+        // once it has said which file and why.
+        Error(this, SourceRefusedText(QStringLiteral("Open source video file failed!"), Label3->text(),
+                                      conversion.ErrorText));
         reject();
         return;
     case TVideoConvertResult::SameFile:
         Error(this, QStringLiteral("Target file can not be the same as the source file."));
         break;
     case TVideoConvertResult::CreateFailed:
-        Error(this, WriteFailureText(QStringLiteral("Failed to create QZV video files!"), target, conversion.ErrorText));
+        ShowWriteFailure(
+            this, TWriter::VideoToQzv,
+            WriteFailureText(QStringLiteral("Failed to create QZV video files!"), target, conversion.ErrorText));
         break;
     case TVideoConvertResult::WriteFailed:
-        Error(this, WriteFailureText(QStringLiteral("Write QZV file failed!"), target, conversion.ErrorText));
+        ShowWriteFailure(this, TWriter::VideoToQzv,
+                         WriteFailureText(QStringLiteral("Write QZV file failed!"), target, conversion.ErrorText));
         break;
     case TVideoConvertResult::Cancelled:
         break;
@@ -236,17 +266,24 @@ void TForm87::BitBtn11Click()
 
 void TForm87::BitBtn1Click()
 {
+    // The source is checked before the output is asked for: a refused one
+    // leaves the tool open with the user's choices, to pick another.
+    if (Edit1->text().isEmpty()) {
+        Error(this, QStringLiteral("请选择要转换的GIF动画文件。"));
+        Edit1->setFocus();
+        return;
+    }
+    const QString source = Edit1->text();
+    if (const QString why = GifSourceProblem(source); !why.isEmpty()) {
+        Error(this, SourceRefusedText(QString::fromUtf8(GifOpenFailedText), source, why));
+        BitBtn11->setFocus();
+        return;
+    }
     const QString target = WithDefaultExt(VideoDialogChooseFile()(true, QString(), QStringLiteral("QZV 视频 (*.qzv)")),
                                           QStringLiteral(".qzv"));
     if (target.isEmpty())
         return;
     BitBtn1->setEnabled(false);
-    if (Edit1->text().isEmpty()) {
-        Error(this, QStringLiteral("请选择要转换的GIF动画文件。"));
-        Edit1->setFocus();
-        BitBtn1->setEnabled(true);
-        return;
-    }
     TQzvConversion conversion;
     // Closing the dialog abandons the conversion: nothing is written.
     TDialogWork work(this, [&conversion] { conversion.Cancel = true; });
@@ -257,28 +294,32 @@ void TForm87::BitBtn1Click()
         if (!BitBtn1->isEnabled())
             BitBtn1->setEnabled(true);
     };
-    const TVideoConvertResult result = conversion.ConvertGif(Edit1->text(), target);
+    const TVideoConvertResult result = conversion.ConvertGif(source, target);
     if (work.Closed())
         return;
     BitBtn1->setEnabled(true);
+    if (result != TVideoConvertResult::Ok)
+        PB->setValue(0);
     switch (result) {
     case TVideoConvertResult::Ok:
         ShowMessage(this, QStringLiteral("转换已完成。"), MsgIcon::Information);
         return;
     case TVideoConvertResult::OpenFailed:
-        Error(this, QStringLiteral("打开源GIF文件失败！无法转换及使用源GIF文件。"));
-        reject();
+        Error(this, SourceRefusedText(QString::fromUtf8(GifOpenFailedText), source, conversion.ErrorText));
+        BitBtn11->setFocus();
         return;
     case TVideoConvertResult::SameFile:
         Error(this, QStringLiteral("Target file can not be the same as the source file."));
         break;
     case TVideoConvertResult::CreateFailed:
-        Error(this, WriteFailureText(QStringLiteral("创建QZV视频文件失败！请检查存放QZV文件的磁盘是否可写，以及磁盘剩余空间是否充足。"),
-                                     target, conversion.ErrorText));
+        ShowWriteFailure(this, TWriter::GifToQzv,
+                         WriteFailureText(QStringLiteral("创建QZV视频文件失败！请检查存放QZV文件的磁盘是否可写，以及磁盘剩余空间是否充足。"),
+                                          target, conversion.ErrorText));
         break;
     case TVideoConvertResult::WriteFailed:
-        Error(this, WriteFailureText(QStringLiteral("写入QZV文件失败！请检查存放QZV文件的磁盘是否可写，以及磁盘剩余空间是否充足。"),
-                                     target, conversion.ErrorText));
+        ShowWriteFailure(this, TWriter::GifToQzv,
+                         WriteFailureText(QStringLiteral("写入QZV文件失败！请检查存放QZV文件的磁盘是否可写，以及磁盘剩余空间是否充足。"),
+                                          target, conversion.ErrorText));
         break;
     case TVideoConvertResult::Cancelled:
         break;
@@ -383,10 +424,13 @@ void TForm96::BitBtn1Click()
     if (work.Closed())
         return;
     BitBtn1->setEnabled(true);
-    if (ok)
+    if (ok) {
         ShowMessage(this, QStringLiteral("Completed."), MsgIcon::Information);
-    else
-        Error(this, QStringLiteral("Error: ") + error);
+    } else {
+        // The bar goes back to rest, not where the run stopped.
+        PB->setValue(0);
+        ShowWriteFailure(this, TWriter::VideoCompress, QStringLiteral("Error: ") + error);
+    }
 }
 
 QString AskVideoConversion(QWidget* owner, const QString& label, const QString& source, const QString& target)

@@ -57,8 +57,13 @@ ScriptedMessages::~ScriptedMessages()
 
 MsgResult ShowMessage(QWidget* owner, const QString& text, MsgIcon icon, MsgButtons buttons)
 {
+    return ShowWriterMessage(-1, owner, text, icon, buttons);
+}
+
+MsgResult ShowWriterMessage(int writer, QWidget* owner, const QString& text, MsgIcon icon, MsgButtons buttons)
+{
     if (g_script) {
-        g_script->Shown.push_back({text, icon, buttons});
+        g_script->Shown.push_back({text, icon, buttons, writer});
         if (!g_script->Answers.isEmpty())
             return g_script->Answers.takeFirst();
         return DefaultAnswer(buttons);

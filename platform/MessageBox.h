@@ -15,6 +15,10 @@ enum class MsgResult { Ok, Cancel, Yes, No };
 
 MsgResult ShowMessage(QWidget* owner, const QString& text, MsgIcon icon = MsgIcon::Information,
                       MsgButtons buttons = MsgButtons::Ok);
+// The same, from the writer of an output (a TWriter of WriteFailure.h, as a
+// number): the log of a scripted responder keeps which writer spoke.
+MsgResult ShowWriterMessage(int writer, QWidget* owner, const QString& text, MsgIcon icon,
+                            MsgButtons buttons = MsgButtons::Ok);
 
 // The caption of every box and of the application ("Quorvel Zeviz Udova Vavud").
 void SetApplicationTitle(const QString& title);
@@ -25,6 +29,7 @@ struct ShownMessage {
     QString Text;
     MsgIcon Icon;
     MsgButtons Buttons;
+    int Writer = -1;  // the writer that reported a failure, else -1
 };
 
 // A scripted responder: while one is installed, no box is shown; each message is

@@ -1,5 +1,7 @@
 #include "platform/OutputFileMode.h"
 
+#include "platform/WriteFailure.h"
+
 #include <QFile>
 
 #include <sys/stat.h>
@@ -32,11 +34,36 @@ bool GivePlainWriteMode(const QString& file, const QString& target)
     return ::chmod(QFile::encodeName(file).constData(), PlainWriteMode(target)) == 0;
 }
 
-bool CopyAsPlainWrite(const QString& from, const QString& to)
+bool CopyAsPlainWrite(const QString& from, const QString& to, QString* reason)
 {
     const unsigned mode = PlainWriteMode(to);
-    if (!QFile::copy(from, to))
+    QFile source(from);
+    QFile target(to);
+    // Like the toolkit's copy, a file already there is not replaced; unlike
+    // it, the system's own reason is kept.
+    const auto fail = [&](const QFileDevice& device) {
+        if (reason)
+            *reason = DeviceReason(device);
         return false;
+    };
+    if (!source.open(QIODevice::ReadOnly))
+        return fail(source);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return fail(target);
+    bool ok = true;
+    while (ok && !source.atEnd()) {
+        const QByteArray block = source.read(1 << 20);
+        ok = (!block.isEmpty() || source.atEnd()) && target.write(block) == block.size();
+    }
+    ok = ok && target.flush();
+    if (!ok) {
+        const bool readFailed = source.error() != QFileDevice::NoError;
+        fail(readFailed ? static_cast<const QFileDevice&>(source) : target);
+        target.close();
+        target.remove();
+        return false;
+    }
+    target.close();
     ::chmod(QFile::encodeName(to).constData(), mode);
     return true;
 }

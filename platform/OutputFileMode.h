@@ -21,5 +21,7 @@ unsigned PlainWriteMode(const QString& target);
 bool GivePlainWriteMode(const QString& file, const QString& target);
 
 // Copies from to the new file to, with the permission bits a plain write of
-// to leaves (a copy would take those of from). False when the copy fails.
-bool CopyAsPlainWrite(const QString& from, const QString& to);
+// to leaves (a copy would take those of from). False when the copy fails;
+// reason (when given) then gets the system's reason, and no part of to is
+// left.
+bool CopyAsPlainWrite(const QString& from, const QString& to, QString* reason = nullptr);

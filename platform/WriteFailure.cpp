@@ -1,5 +1,7 @@
 #include "platform/WriteFailure.h"
 
+#include "platform/MessageBox.h"
+
 #include <QDir>
 #include <QFileDevice>
 #include <QSaveFile>
@@ -48,4 +50,9 @@ bool SaveWholeFile(const QString& fileName, const QByteArray& bytes, QString& er
         return false;
     }
     return true;
+}
+
+void ShowWriteFailure(QWidget* owner, TWriter writer, const QString& text)
+{
+    ShowWriterMessage(static_cast<int>(writer), owner, text, MsgIcon::Error);
 }

@@ -4,6 +4,76 @@
 #include <QString>
 
 class QFileDevice;
+class QWidget;
+
+// Every output the user names and the program writes, one entry each. A
+// writer tells the user of a failed write through ShowWriteFailure under its
+// own entry, and the test of write failures drives every entry into a place
+// that cannot be written: an output cannot be added without its entry here
+// and its row there.
+enum class TWriter {
+    Album,                 // Save, Save As
+    PhotoFile,             // the selected photo saved to a file
+    PhotoFolder,           // photos output to a folder
+    SlideshowExe,
+    SlideshowScreensaver,
+    SlideshowAvi,
+    SlideshowVcd,
+    SlideshowSvcd,
+    SlideshowDvd,
+    SlideshowMpg,
+    SlideshowMp4,
+    SlideshowWmv,
+    SlideshowFlv,
+    Slideshow3gp,
+    TransitionSet,         // the slideshow wizard's transitions saved
+    PanZoomAvi,
+    EnhancedExe,
+    EnhancedScreensaver,
+    EnhancedTemplate,
+    EnhancedVcd,
+    EnhancedSvcd,
+    EnhancedDvd,
+    Enhanced3gp,
+    EnhancedMp4,
+    EnhancedWmv,
+    EnhancedMpg,
+    EnhancedMov,
+    EnhancedAvi,
+    SceneCombination,      // the custom scene combination
+    EmbellishmentStates,   // an embellishment's key states saved
+    FlashMovie,
+    FlashTemplate,
+    WebAlbum,
+    Book,
+    Jigsaw,
+    SpotGame,
+    MusicMergeWav,
+    MusicMergeMp3,
+    MusicCut,
+    Mp3Join,
+    WavJoin,
+    SoundMixWav,
+    SoundMixMp3,
+    MusicFormat,           // music file format conversion
+    SoundRecording,        // the recorder's file in the temporary folder
+    Mp3ToWav,
+    LyricFile,             // the LRC lyrics editor
+    KaraokeFile,           // the karaoke lyrics editor
+    KaraokeToLrc,
+    EasyKaraoke,
+    ClipCutMp4,
+    ClipCutAvi,
+    VideoCompress,
+    GifToQzv,
+    VideoToQzv,
+    Count
+};
+
+// The one way a writer's failure reaches the user: an error box over owner
+// with text, from writer. For a file that could not be written the text is a
+// WriteFailureText, naming the file and the system's reason.
+void ShowWriteFailure(QWidget* owner, TWriter writer, const QString& text);
 
 // The system's words for an error number (errno): "Not a directory".
 QString SystemReason(int error);

@@ -7,6 +7,7 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 #include "platform/ModalDialog.h"
 #include "platform/ScreenSize.h"
 #include "platform/WizardControls.h"
@@ -373,7 +374,7 @@ void TForm74::Label1Click()
         return;
     QString error;
     if (!SaveSceneCombination(file, ChosenScenes(), PhotosSet, error))
-        ShowMessage(this, error, MsgIcon::Error);
+        ShowWriteFailure(this, TWriter::SceneCombination, error);
 }
 
 void TForm74::Label2Click()

@@ -7,12 +7,14 @@
 #include "platform/OutputFileMode.h"
 #include "media/Mp3ToWav.h"
 #include "album/Settings.h"
+#include "slideshow/SlideshowAvi.h"
 #include "slideshow/SlideshowMusic.h"
 #include "media/TempFiles.h"
 #include "media/TextFiles.h"
 #include "media/WaveFile.h"
 #include "platform/WriteFailure.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -48,6 +50,26 @@ void RemoveTempFile(const QString& fileName)
     if (file.exists())
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     DeleteTempFile(fileName);
+}
+
+bool PutSilentVideoInPlace(const QString& video, const QString& target, const QString& stayedText,
+                           QString& failureText)
+{
+    // The video was made as a private file; the output is not.
+    GivePlainWriteMode(video, target);
+    if (std::rename(QFile::encodeName(video).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    const int why = errno;
+    QString reason = SystemReason(why);
+    if (why == EXDEV) {
+        QFile::remove(target);
+        if (CopyAsPlainWrite(video, target, &reason)) {
+            RemoveTempFile(video);
+            return true;
+        }
+    }
+    failureText = WriteFailureText(stayedText + QDir::toNativeSeparators(video), target, reason);
+    return false;
 }
 
 TAviSoundtrack::TAviSoundtrack() = default;
@@ -104,18 +126,35 @@ bool TAviSoundtrack::Abandon(const QString& tempVideo)
 
 bool TAviSoundtrack::MakeAvi(const QString& fileName)
 {
+    KeptVideo.clear();
     const bool written = MakeAviWithMusic(fileName);
     MusicCopies.Drop();
+    // Whatever road the output took, nothing made for it stays behind but a
+    // video a message names.
+    RemoveTempFile(Mp3ToWavOutput);
+    RemoveTempFile(WaveOutOutput);
+    if (!AviTempFile.isEmpty() && AviTempFile != KeptVideo)
+        RemoveTempFile(AviTempFile);
     return written;
 }
 
 bool TAviSoundtrack::MakeAviWithMusic(const QString& fileName)
 {
     AviTargetFile = fileName;
+    AviTempFile.clear();
     Mp3ToWavOutput.clear();
     WaveOutOutput.clear();
     EnsureWriter();
-    const QString tempVideo = TempFolderFile(QStringLiteral("~temp.avi"));
+    // The silent video is made beside the chosen file: a folder that takes no
+    // file is known before any frame is drawn, and a video whose music cannot
+    // be added is where the user looks for it.
+    QString reason;
+    const QString tempVideo = FreeFileBeside(fileName, QStringLiteral(".avi"), &reason);
+    if (tempVideo.isEmpty()) {
+        WriteFailure(AviCreateFailedText(fileName, reason));
+        return false;
+    }
+    AviTempFile = tempVideo;
     Enable(false);
 
     const QString userMusic = Settings.Edit13;
@@ -149,7 +188,6 @@ bool TAviSoundtrack::MakeAviWithMusic(const QString& fileName)
         Enable(true);
         return false;
     }
-    AviTempFile = tempVideo;
     Progress(0, GetAudioLength(music));
 
     // The sound as a WAV file of the chosen coding.
@@ -218,23 +256,34 @@ void TAviSoundtrack::ReportMergeFailure(const QString& errorText)
     WriteRegInt(section, QStringLiteral("CantAddAviMusic"), count + 1);
 }
 
-bool TAviSoundtrack::UseSilentVideo(const QString& videoFile, const QString& target)
+void TAviSoundtrack::WriteFailure(const QString& text)
 {
+    if (OnWriteFailure)
+        OnWriteFailure(text);
+    else
+        Message(text);
+}
+
+bool TAviSoundtrack::PlaceSilentVideo(const QString& videoFile, const QString& target, QString& failure)
+{
+    failure.clear();
     if (videoFile.isEmpty() || !QFileInfo::exists(videoFile))
         return false;
-    RemoveTempFile(target);
-    // The video was made as a private temporary file; the output is not.
-    GivePlainWriteMode(videoFile, target);
-    if (std::rename(QFile::encodeName(videoFile).constData(), QFile::encodeName(target).constData()) == 0)
+    if (PutSilentVideoInPlace(videoFile, target,
+                              QStringLiteral("Copy the video file failed! \r\n\r\n video files are now stored in: \r\n\r\n"),
+                              failure))
         return true;
-    // The system's reason the video could not be put in place; a copy is
-    // tried before it is given.
-    const int why = errno;
-    if (CopyAsPlainWrite(videoFile, target))
+    KeptVideo = videoFile;
+    return false;
+}
+
+bool TAviSoundtrack::UseSilentVideo(const QString& videoFile, const QString& target)
+{
+    QString failure;
+    if (PlaceSilentVideo(videoFile, target, failure))
         return true;
-    Message(WriteFailureText(QStringLiteral("Copy the video file failed! \r\n\r\n video files are now stored in: \r\n\r\n")
-                                 + videoFile,
-                             target, SystemReason(why)));
+    if (!failure.isEmpty())
+        WriteFailure(failure);
     return false;
 }
 
@@ -279,17 +328,26 @@ bool TAviSoundtrack::MakeAvifileWithWav(const QString& videoFile, const QString&
         return false;
     }
     const bool saved = AviWriter->SaveAs(target);
+    // A file that could not be written is no fault of the music: it is named
+    // with the system's reason, and no advice about the music is given.
+    const bool outputFailed = !saved && AviWriter->OutputFailed;
+    const QString saveError = AviWriter->ErrorText;
     AviWriter.reset();
     if (!saved && IsCancelled())
         return Abandon(videoFile);
     bool merged = saved && QFileInfo::exists(target);
     if (!merged) {
-        if (OnAdvice)
+        // The silent video is kept as the result rather than deleted; where
+        // it stays when it cannot be, is the one thing the user must hear.
+        QString stayed;
+        if (!PlaceSilentVideo(videoFile, target, stayed) && !stayed.isEmpty())
+            WriteFailure(stayed);
+        else if (outputFailed)
+            WriteFailure(WriteFailureText(QStringLiteral("Failed to add background music: "), target, saveError));
+        else if (OnAdvice)
             OnAdvice(QStringLiteral("Failed to add background music: The target file is not generated."));
         else
             Message(QStringLiteral("Failed to add background music: The target file is not generated."));
-        // The silent video is kept as the result rather than deleted.
-        UseSilentVideo(videoFile, target);
     }
     Enable(true);
     Status(QStringLiteral("Ready"));

@@ -6,9 +6,12 @@
 // chosen file. When the FFmpeg conversion fails, an MP3 is decoded to WAV
 // (libmad) or a WAV re-formatted (libswresample) instead.
 //
-// Whatever fails once the silent video exists, the chosen file ends up
-// holding a video: the merged one, or else the silent one; only a cancelled
-// output leaves the chosen file as it was.
+// The silent video is made beside the chosen file, so a folder that takes no
+// file is named before any frame is drawn. Whatever fails once the silent
+// video exists, the chosen file ends up holding a video: the merged one, or
+// else the silent one; when even that cannot be, the silent video stays
+// beside it and the message names it. Only a cancelled output leaves the
+// chosen file as it was. Nothing else made for the output stays behind.
 //
 // The object knows no widget: the wizard fills Settings from its controls,
 // hands in the frame rendering (MakeAviVideo) and receives the labels,
@@ -30,6 +33,13 @@
 QString TempFolderFile(const QString& name);
 // Removes a file (read-only or not) and takes its name off the clean-up list.
 void RemoveTempFile(const QString& fileName);
+
+// Puts a finished silent video in target's place: renamed (the video was made
+// beside it), or copied from another file system. When it cannot be, the
+// video stays where it is and failureText gets stayedText with its path, then
+// the target and the system's reason (the copy's own when a copy was tried).
+bool PutSilentVideoInPlace(const QString& video, const QString& target, const QString& stayedText,
+                           QString& failureText);
 
 // What the soundtrack reads of the wizard's video page.
 struct TAviSoundtrackSettings {
@@ -72,6 +82,9 @@ public:
     std::function<void(int position, int maximum)> OnProgress;
     // A failure for a message box with the error icon.
     std::function<void(const QString& text)> OnMessage;
+    // The chosen file (or the video beside it) could not be written: the
+    // message names the file and the system's reason (OnMessage when unset).
+    std::function<void(const QString& text)> OnWriteFailure;
     // A failure for the advice dialog of a failed sound merge.
     std::function<void(const QString& text)> OnAdvice;
     // Enables or disables the wizard's buttons while the output runs.
@@ -109,8 +122,12 @@ private:
     void Message(const QString& text);
     void Enable(bool enabled);
     void ReportMergeFailure(const QString& errorText);
-    // The silent video becomes target; false (with a message) when it cannot.
+    void WriteFailure(const QString& text);
+    // The silent video becomes target; false (with a message naming where
+    // the video stays) when it cannot.
     bool UseSilentVideo(const QString& videoFile, const QString& target);
+    // The same without a word: failure gets what to say when it cannot be.
+    bool PlaceSilentVideo(const QString& videoFile, const QString& target, QString& failure);
     void EnsureWriter();
     bool IsCancelled() const { return Cancelled && Cancelled(); }
     // Ends a cancelled output: the silent video and the converted sounds go.
@@ -119,6 +136,8 @@ private:
     // The outputs of the fall-backs, deleted after the merge.
     QString Mp3ToWavOutput;
     QString WaveOutOutput;
+    // A silent video a message named as the place the video stays.
+    QString KeptVideo;
     // The music repeated or cut for this output, deleted when it ends.
     TTempCopies MusicCopies;
     bool MakeAviWithMusic(const QString& fileName);

@@ -324,6 +324,7 @@ bool TPanZoomVideo::MakeAviVideo(TqzAviClass& writer, const QString& fileName,
                                  const std::function<bool(TqzAviClass&)>& chooseCompressor)
 {
     ErrorText.clear();
+    CreateFailed = false;
     Corners.clear();
     Stop = false;
     Random.seed(RandomSeed ? *RandomSeed
@@ -335,6 +336,7 @@ bool TPanZoomVideo::MakeAviVideo(TqzAviClass& writer, const QString& fileName,
     if (frameW <= 0 || frameH <= 0 || Settings.FramesPerSecond <= 0 || FramesPerPhoto() <= 0
         || !writer.CreateAvi(fileName, frameW, frameH, rate.Scale, PixelFormat::pf24bit, rate.Rate)) {
         ErrorText = PanZoomCreateFailedText(fileName, writer.ErrorText);
+        CreateFailed = true;
         return false;
     }
     if (chooseCompressor && !chooseCompressor(writer)) {

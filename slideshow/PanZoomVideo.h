@@ -116,6 +116,9 @@ public:
     // The corner choice (0 to 3) of every photo of the last rendering.
     std::vector<int> Corners;
     QString ErrorText;
+    // The failure was the file's: it could not be created (ErrorText names
+    // it with the system's reason).
+    bool CreateFailed = false;
 
 private:
     bool AddPhoto(TqzAviClass& writer, int index, Bitmap& frame, int& q);

@@ -1,12 +1,20 @@
 // A slideshow video as an AVI file.
 #include "slideshow/SlideshowAvi.h"
 
+#include "platform/WriteFailure.h"
+
 bool TSlideshowAviSink::WriteFrame(const Bitmap& frame)
 {
     if (Writer.AddFrame(frame))
         return true;
     ErrorText = Writer.ErrorText;
     return false;
+}
+
+QString AviCreateFailedText(const QString& fileName, const QString& reason)
+{
+    return WriteFailureText(QStringLiteral("Creating a video file: ") + fileName + QStringLiteral(" Failed! "), fileName,
+                            reason);
 }
 
 TSlideshowAviResult MakeSlideshowAvi(TSlideshowVideo& video, TqzAviClass& writer, const QString& fileName,

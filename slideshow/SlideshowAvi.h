@@ -33,5 +33,8 @@ private:
 // reuse. chooseCompressor sets the writer's CompressOptions (false: the user
 // cancelled); without one the options stand as they are. errorText tells why
 // a result other than Written came about.
+// "Creating a video file: FILE Failed! " with the file and the system's reason.
+QString AviCreateFailedText(const QString& fileName, const QString& reason);
+
 TSlideshowAviResult MakeSlideshowAvi(TSlideshowVideo& video, TqzAviClass& writer, const QString& fileName,
                                      const std::function<bool(TqzAviClass&)>& chooseCompressor, QString& errorText);

@@ -3,11 +3,13 @@
 
 #include "album/PictureRoutines.h"
 #include "platform/Folders.h"
+#include "platform/FreeFile.h"
 #include "platform/JpegImage.h"
 #include "platform/OutputFileMode.h"
 #include "imaging/Resample.h"
 #include "slideshow/SlideshowClips.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -566,6 +568,15 @@ bool TSlideshowVideo::Render(TSlideshowFrameSink& sink)
 }
 
 // ---- Files written beside their target -----------------------------------------
+
+QString FreeFileBeside(const QString& target, const QString& ext, QString* reason)
+{
+    const QFileInfo info(target);
+    const QString base = info.absolutePath() + QStringLiteral("/") + info.completeBaseName()
+                         + QString::number(QDateTime::currentMSecsSinceEpoch());
+    return CreateFreeFile(
+        [&](int n) { return base + (n ? QStringLiteral("_%1").arg(n) : QString()) + ext; }, 1000, reason);
+}
 
 TBesideFile::TBesideFile(const QString& target) : target_(QFileInfo(target).absoluteFilePath())
 {

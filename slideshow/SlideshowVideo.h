@@ -175,6 +175,12 @@ private:
     TkdPicMovieunit& Renderer;
 };
 
+// A new empty file of the caller's beside target, named as target with a
+// number and ext ("show.avi" gives "show1734567890123.avi"): where a part of
+// an output is made that the user can still find if the output fails. ""
+// when none can be made; reason then gets the system's words.
+QString FreeFileBeside(const QString& target, const QString& ext, QString* reason = nullptr);
+
 // A new file written beside its target and renamed over it once complete, so
 // that a failed or cancelled output leaves the previous file as it was. The
 // file keeps the target's extension (writers choose their container by it).

@@ -3,7 +3,9 @@
 #include "album/AlbumModel.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
+#include "album/PlayerPackage.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 #include "platform/SoundFileCheck.h"
 #include "platform/ShowInFolder.h"
 #include "platform/WizardControls.h"
@@ -544,7 +546,7 @@ void TForm17::BitBtn5Click()
         QApplication::restoreOverrideCursor();
         if (!made) {
             // Nothing was written; an older file of that name is not checked.
-            ShowMessage(this, package.ErrorText, MsgIcon::Error);
+            ShowPackageFailure(this, TWriter::Book, package.Error, package.ErrorText);
             if (package.Error == PackageError::IconUnusable)
                 ShowMessage(this, QString::fromUtf8(BookResetIconText), MsgIcon::Error);
             return false;
@@ -552,7 +554,7 @@ void TForm17::BitBtn5Click()
         if (package.CheckExe(fileName))
             return true;
         if (!package.ErrorText.isEmpty())
-            ShowMessage(this, package.ErrorText, MsgIcon::Error);
+            ShowPackageFailure(this, TWriter::Book, package.Error, package.ErrorText);
         return false;
     };
     // One message says the book was made and names it; its folder opens

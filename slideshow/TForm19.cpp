@@ -7,6 +7,7 @@
 #include "platform/FormControls.h"
 #include "platform/ListRowEditors.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 #include "platform/WizardControls.h"
 
 #include <QApplication>
@@ -332,7 +333,8 @@ void TForm19::BitBtn1Click()
     }
     if (!made) {
         // What was written stays; no "generated" question follows a failure.
-        ShowMessage(this, QString::fromUtf8(FailedText) + QStringLiteral("\r\n\r\n") + maker.ErrorText, MsgIcon::Error);
+        ShowWriteFailure(this, TWriter::WebAlbum,
+                         QString::fromUtf8(FailedText) + QStringLiteral("\r\n\r\n") + maker.ErrorText);
     } else if (ShowMessage(this,
                            QStringLiteral("网页相册已生成，网页文件保存在：") + folder + QStringLiteral("/\r\n\r\n") +
                                QStringLiteral("现在是否打开生成的网页相册？"),

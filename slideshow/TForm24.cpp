@@ -10,6 +10,7 @@
 #include "platform/FontSizeText.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 #include "platform/Registry.h"
 #include "platform/TextCodec.h"
 #include "slideshow/TForm26.h"
@@ -654,8 +655,10 @@ void TForm24::BitBtn21Click()
                       && package.CheckExe(fileName);
     QApplication::restoreOverrideCursor();
     if (!made) {
+        // The bar comes back to rest: no level of this game was written.
+        Pb->setValue(0);
         if (!package.ErrorText.isEmpty())
-            ShowMessage(this, package.ErrorText, MsgIcon::Error);
+            ShowPackageFailure(this, TWriter::SpotGame, package.Error, package.ErrorText);
         return;
     }
     ShowMessage(this, QString::fromUtf8(SpotDoneText), MsgIcon::Information);

@@ -3,7 +3,9 @@
 #include "album/AlbumModel.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
+#include "album/PlayerPackage.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 #include "platform/WizardControls.h"
 
 #include <QApplication>
@@ -374,7 +376,7 @@ void TForm25::BitBtn21Click()
     QApplication::restoreOverrideCursor();
     if (!made) {
         if (!package.ErrorText.isEmpty())
-            ShowMessage(this, package.ErrorText, MsgIcon::Error);
+            ShowPackageFailure(this, TWriter::Jigsaw, package.Error, package.ErrorText);
         return;
     }
     ShowMessage(this, QString::fromUtf8(JigsawDoneText), MsgIcon::Information);

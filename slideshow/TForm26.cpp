@@ -350,7 +350,9 @@ bool TForm26::MakeAviVideo(const QString& fileName)
     const bool ok = video.MakeAviVideo(*Writer, fileName, [this](TqzAviClass& w) { return ChooseCompressor(w); });
     if (!ok) {
         Writer.reset();
-        if (!video.ErrorText.isEmpty())
+        if (video.CreateFailed)
+            ShowWriteFailure(this, TWriter::PanZoomAvi, video.ErrorText);
+        else if (!video.ErrorText.isEmpty())
             ShowMessage(this, video.ErrorText, MsgIcon::Error);
     }
     return ok;
@@ -378,7 +380,17 @@ bool TForm26::MakeAvi(const QString& fileName)
         w->setEnabled(false);
     }
     Work = std::make_unique<TDialogWork>(this);
+    KeptVideo.clear();
+    TempVideo.clear();
+    DecodedWav.clear();
+    CovertedWav.clear();
     const bool made = MakeAviSteps(fileName);
+    // Whatever road the video took, nothing made for it stays behind but a
+    // video a message names.
+    if (TempVideo != KeptVideo)
+        RemoveTempFile(TempVideo);
+    RemoveTempFile(DecodedWav);
+    RemoveTempFile(CovertedWav);
     Work.reset();
     for (const auto& [w, enabled] : settings)
         w->setEnabled(enabled);
@@ -418,12 +430,22 @@ bool TForm26::MakeAviSteps(const QString& fileName)
         // A folder that takes no file, or a rename that failed, is named
         // with its reason; the video's own failures said theirs.
         if (!beside.ErrorText.isEmpty())
-            ShowMessage(this, PanZoomCreateFailedText(fileName, beside.ErrorText), MsgIcon::Error);
+            ShowWriteFailure(this, TWriter::PanZoomAvi, PanZoomCreateFailedText(fileName, beside.ErrorText));
         Label4->clear();
         Enb(true);
         return false;
     }
-    TempVideo = TempFolderFile(QStringLiteral("~temp.avi"));
+    // The silent video is made beside the chosen file: a folder that takes no
+    // file is named before any frame is drawn, and a video whose music cannot
+    // be added is where the user looks for it.
+    QString reason;
+    TempVideo = FreeFileBeside(fileName, QStringLiteral(".avi"), &reason);
+    if (TempVideo.isEmpty()) {
+        ShowWriteFailure(this, TWriter::PanZoomAvi, PanZoomCreateFailedText(fileName, reason));
+        Label4->clear();
+        Enb(true);
+        return false;
+    }
     if (!MakeAviVideo(TempVideo)) {
         if (Abandoned())
             return Abandon();
@@ -519,31 +541,25 @@ void TForm26::ReportMergeFailure(const QString& text)
     WriteRegInt(section, QStringLiteral("CantAddAviMusic"), count + 1);
 }
 
-bool TForm26::UseSilentVideo(const QString& video, const QString& target)
+bool TForm26::PlaceSilentVideo(const QString& video, const QString& target, QString& failure)
 {
+    failure.clear();
     if (!TqzAviClass::IsRiffFile(video))
         return false;
-    // rename() replaces the target in one step; across file systems the
-    // video is copied beside the target first. It was made as a private
-    // temporary file; the output is not.
-    GivePlainWriteMode(video, target);
-    if (std::rename(QFile::encodeName(video).constData(), QFile::encodeName(target).constData()) == 0)
+    if (PutSilentVideoInPlace(video, target,
+                              QString::fromUtf8("复制视频文件失败！\r\n\r\n视频文件现在的存放位置在：\r\n\r\n"), failure))
         return true;
-    TBesideFile beside(target);
-    QString reason = beside.ErrorText;
-    if (!beside.FileName().isEmpty()) {
-        QFile::remove(beside.FileName());
-        QFile source(video);
-        if (source.copy(beside.FileName()) && beside.Commit()) {
-            RemoveTempFile(video);
-            return true;
-        }
-        reason = beside.ErrorText.isEmpty() ? DeviceReason(source) : beside.ErrorText;
-    }
-    ShowMessage(this,
-                WriteFailureText(QString::fromUtf8("复制视频文件失败！\r\n\r\n视频文件现在的存放位置在：\r\n\r\n") + video,
-                                 target, reason),
-                MsgIcon::Error);
+    KeptVideo = video;
+    return false;
+}
+
+bool TForm26::UseSilentVideo(const QString& video, const QString& target)
+{
+    QString failure;
+    if (PlaceSilentVideo(video, target, failure))
+        return true;
+    if (!failure.isEmpty())
+        ShowWriteFailure(this, TWriter::PanZoomAvi, failure);
     return false;
 }
 
@@ -580,9 +596,20 @@ bool TForm26::MakeAvifileWithWav(const QString& video, const QString& wav, const
     if (!Writer->SaveAs(target)) {
         if (Abandoned())
             return Abandon();
-        ReportMergeFailure(
-            QString::fromUtf8("添加背景音乐后重新写入AVI数据失败！\r\n\r\n您可以换几种其它视频压缩方法试一下。"));
-        UseSilentVideo(video, target);
+        // The silent video is kept as the result; where it stays when it
+        // cannot be, is the one thing the user must hear. A file that could
+        // not be written is no fault of the compressor: it is named with the
+        // system's reason, without that advice.
+        QString stayed;
+        if (!PlaceSilentVideo(video, target, stayed) && !stayed.isEmpty())
+            ShowWriteFailure(this, TWriter::PanZoomAvi, stayed);
+        else if (Writer->OutputFailed)
+            ShowWriteFailure(this, TWriter::PanZoomAvi,
+                             WriteFailureText(QString::fromUtf8("添加背景音乐后重新写入AVI数据失败！"), target,
+                                              Writer->ErrorText));
+        else
+            ReportMergeFailure(
+                QString::fromUtf8("添加背景音乐后重新写入AVI数据失败！\r\n\r\n您可以换几种其它视频压缩方法试一下。"));
         Enb(true);
         return false;
     }

@@ -103,8 +103,11 @@ private:
     bool Abandon();
     bool ChooseCompressor(TqzAviClass& writer);
     void ReportMergeFailure(const QString& text);
-    // The silent video becomes the target; false (with a message) when it cannot.
+    // The silent video becomes the target; false (with a message naming where
+    // the video stays) when it cannot.
     bool UseSilentVideo(const QString& video, const QString& target);
+    // The same without a word: failure gets what to say when it cannot be.
+    bool PlaceSilentVideo(const QString& video, const QString& target, QString& failure);
     void Finish();
 
     std::unique_ptr<TqzAviClass> Writer;
@@ -113,4 +116,6 @@ private:
     QString TempVideo;
     QString DecodedWav;
     QString CovertedWav;
+    // A silent video a message named as the place the video stays.
+    QString KeptVideo;
 };

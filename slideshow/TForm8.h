@@ -10,10 +10,12 @@
 #include "media/AviWriter.h"
 #include "media/TempFiles.h"
 #include "slideshow/SlideshowMusic.h"
+#include "slideshow/SlideshowAvi.h"
 #include "slideshow/SlideshowPackage.h"
 #include "slideshow/SlideshowVideo.h"
 #include "platform/MessageBox.h"
 #include "platform/WizardControls.h"
+#include "platform/WriteFailure.h"
 
 #include <QDialog>
 #include <QImage>
@@ -382,6 +384,8 @@ public:
     // of the frames it wrote (ms), which its sound is cut to.
     bool VideoStopped = false;
     qint64 WrittenVideoMs = 0;
+    // The last video command made its file.
+    bool VideoMade = false;
     // The lyrics the frames of the running video are drawn with: the lyrics
     // box's file, or a copy of ours made for this video alone (repeated with
     // the music, or with a corrected timing that could not be saved).
@@ -484,6 +488,13 @@ private:
     // A message about a video; none once the wizard has closed, since its
     // video was abandoned and nobody is there to read it (gives Cancel then).
     MsgResult VideoMessage(const QString& text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok);
+    // The package the wizard writes: the program or the screensaver.
+    TWriter PackageWriter() const;
+    // A video file that could not be written, from its writer, on the same terms.
+    void VideoWriteFailure(TWriter writer, const QString& text);
+    // Says why an AVI of fileName was not made (nothing when it was or was
+    // cancelled); true when it was made.
+    bool ReportAviResult(TSlideshowAviResult result, const QString& fileName, const QString& error);
 
     int previewRun = 0;   // raised by every preview, so an older one stops
     bool closing = false;

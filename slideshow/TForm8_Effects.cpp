@@ -268,7 +268,7 @@ void TForm8::Button11Click()
     const QString fileName = ChooseSaveFile(EffectSetFilter, QStringLiteral(".effset"));
     QString error;
     if (!fileName.isEmpty() && !SaveEffectSet(fileName, &error))
-        ShowMessage(this, error, MsgIcon::Error);
+        ShowWriteFailure(this, TWriter::TransitionSet, error);
 }
 
 void TForm8::Button12Click()

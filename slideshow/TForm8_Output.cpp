@@ -6,7 +6,9 @@
 #include "album/BalloonTip.h"
 #include "platform/Folders.h"
 #include "media/LyricLookup.h"
+#include "album/PlayerPackage.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 #include "platform/WizardControls.h"
 
 #include <QApplication>
@@ -75,7 +77,7 @@ bool TForm8::MakeExe(const QString& fileName)
             iconEdit->setFocus();
             break;
         default:
-            ShowMessage(this, package.ErrorText, MsgIcon::Error);
+            ShowPackageFailure(this, PackageWriter(), package.Error, package.ErrorText);
             break;
         }
         return false;
@@ -87,11 +89,16 @@ bool TForm8::MakeExe(const QString& fileName)
     return true;
 }
 
+TWriter TForm8::PackageWriter() const
+{
+    return Tag == 1 ? TWriter::SlideshowScreensaver : TWriter::SlideshowExe;
+}
+
 bool TForm8::checkexe(const QString& fileName)
 {
     if (package.CheckExe(fileName))
         return true;
-    ShowMessage(this, package.ErrorText, MsgIcon::Error);
+    ShowPackageFailure(this, PackageWriter(), package.Error, package.ErrorText);
     return false;
 }
 

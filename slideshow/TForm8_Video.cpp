@@ -126,18 +126,28 @@ private:
     std::function<void()> onShow_;
 };
 
-// The same file name with another extension, beside it, not yet taken.
-QString FreeTempBeside(const QString& fileName, const QString& ext)
+// The writer of a slideshow video of a kind: an MP4 named as an MPEG stream
+// is the custom MPG, as its sound is muxed by that name.
+TWriter SlideshowVideoWriter(int videoType, const QString& fileName)
 {
-    const QFileInfo info(fileName);
-    const QString base = info.absolutePath() + QStringLiteral("/") + info.completeBaseName()
-                         + QString::number(QDateTime::currentMSecsSinceEpoch());
-    for (int n = 0; n < 1000; ++n) {
-        const QString name = base + (n ? QStringLiteral("_%1").arg(n) : QString()) + ext;
-        if (CreateFileExclusive(name) == ExclusiveCreate::Created)
-            return name;
+    switch (videoType) {
+    case MpegTypeVcd: return TWriter::SlideshowVcd;
+    case MpegTypeSvcd: return TWriter::SlideshowSvcd;
+    case MpegTypeDvd: return TWriter::SlideshowDvd;
+    case MpegType3gp: return TWriter::Slideshow3gp;
+    case MpegTypeWmv: return TWriter::SlideshowWmv;
+    case MpegTypeFlv: return TWriter::SlideshowFlv;
+    default: break;
     }
-    return QString();
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    return suffix == QLatin1String("mpg") || suffix == QLatin1String("mpeg") ? TWriter::SlideshowMpg
+                                                                               : TWriter::SlideshowMp4;
+}
+
+// "Creating a video file: FILE failed:" and the writer's reason.
+QString VideoOpenFailedText(const QString& fileName, const QString& reason)
+{
+    return QStringLiteral("Creating a video file: ") + fileName + QStringLiteral(" failed:") + reason;
 }
 
 // Moves a video made in private over to, readable as any new file of the user's.
@@ -487,14 +497,45 @@ MsgResult TForm8::VideoMessage(const QString& text, MsgIcon icon, MsgButtons but
     return ShowMessage(this, text, icon, buttons);
 }
 
+void TForm8::VideoWriteFailure(TWriter writer, const QString& text)
+{
+    if (!closing)
+        ShowWriteFailure(this, writer, text);
+}
+
+bool TForm8::ReportAviResult(TSlideshowAviResult result, const QString& fileName, const QString& error)
+{
+    switch (result) {
+    case TSlideshowAviResult::Written:
+        return true;
+    case TSlideshowAviResult::CreateFailed:
+        VideoWriteFailure(TWriter::SlideshowAvi, AviCreateFailedText(fileName, error));
+        break;
+    case TSlideshowAviResult::Cancelled:
+        break;
+    case TSlideshowAviResult::CompressorFailed:
+        VideoMessage(QStringLiteral("Call the compression process fails! Please re-select other compression programs."),
+                     MsgIcon::Error);
+        break;
+    case TSlideshowAviResult::RenderFailed:
+        VideoMessage(QStringLiteral("Generating video error!"), MsgIcon::Error);
+        break;
+    }
+    return false;
+}
+
 void TForm8::RunVideoFormat(QAction* action)
 {
     if (!action)
         return;
     VideoStopped = false;
     WrittenVideoMs = 0;
+    VideoMade = false;
     RunFormat(action);
     DropVideoCopies();
+    // A video that was not made leaves no bar standing for a step it took.
+    if (!VideoMade)
+        Pb->setValue(0);
 }
 
 QString TForm8::VideoLyricsFile() const
@@ -527,6 +568,7 @@ QString TForm8::MusicForFrames(const QString& music, bool chineseTexts)
 
 void TForm8::VideoWritten(const QString& fileName, const QString& question)
 {
+    VideoMade = true;
     if (closing)
         return;
     if (VideoStopped) {
@@ -581,7 +623,9 @@ void TForm8::AVI1Click()
         return;
     CheckMusic();
     RunnerHooks hooks(this);
-    if (MakeAvi(fileName) && !Ck15->isChecked()) {
+    // With music the soundtrack shows the file itself.
+    VideoMade = MakeAvi(fileName);
+    if (VideoMade && !Ck15->isChecked()) {
         Enb(true);
         Label24->setText(QStringLiteral("Ready"));
         VideoWritten(fileName);
@@ -606,24 +650,8 @@ bool TForm8::MakeAviVideo(const QString& fileName)
     if (video.BackgroundPictureFailed)
         Ck1->setChecked(false);
     VideoLyrics.reset();
-    switch (result) {
-    case TSlideshowAviResult::Written:
+    if (ReportAviResult(result, fileName, error))
         return true;
-    case TSlideshowAviResult::CreateFailed:
-        VideoMessage(WriteFailureText(QStringLiteral("Creating a video file: ") + fileName + QStringLiteral(" Failed! "),
-                                      fileName, error),
-                     MsgIcon::Error);
-        break;
-    case TSlideshowAviResult::Cancelled:
-        break;
-    case TSlideshowAviResult::CompressorFailed:
-        VideoMessage(QStringLiteral("Call the compression process fails! Please re-select other compression programs."),
-                     MsgIcon::Error);
-        break;
-    case TSlideshowAviResult::RenderFailed:
-        VideoMessage(QStringLiteral("Generating video error!"), MsgIcon::Error);
-        break;
-    }
     AviWriter.reset();
     return false;
 }
@@ -670,24 +698,7 @@ bool TForm8::MakeAvi(const QString& fileName)
         if (video.BackgroundPictureFailed)
             Ck1->setChecked(false);
         VideoLyrics.reset();
-        switch (result) {
-        case TSlideshowAviResult::Written: return true;
-        case TSlideshowAviResult::CreateFailed:
-            VideoMessage(WriteFailureText(QStringLiteral("Creating a video file: ") + videoFile + QStringLiteral(" Failed! "),
-                                          videoFile, error),
-                         MsgIcon::Error);
-            break;
-        case TSlideshowAviResult::Cancelled: break;
-        case TSlideshowAviResult::CompressorFailed:
-            VideoMessage(
-                QStringLiteral("Call the compression process fails! Please re-select other compression programs."),
-                MsgIcon::Error);
-            break;
-        case TSlideshowAviResult::RenderFailed:
-            VideoMessage(QStringLiteral("Generating video error!"), MsgIcon::Error);
-            break;
-        }
-        return false;
+        return ReportAviResult(result, videoFile, error);
     };
     soundtrack.OnStatus = [this](const QString& text) { Label24->setText(text); };
     soundtrack.OnProgress = [this](int position, int maximum) {
@@ -696,6 +707,7 @@ bool TForm8::MakeAvi(const QString& fileName)
         QApplication::processEvents();
     };
     soundtrack.OnMessage = [this](const QString& text) { VideoMessage(text, MsgIcon::Error); };
+    soundtrack.OnWriteFailure = [this](const QString& text) { VideoWriteFailure(TWriter::SlideshowAvi, text); };
     soundtrack.Enb = [this](bool enabled) { Enb(enabled); };
     soundtrack.ShowGeneratedFile = [this](const QString& file) {
         if (ShowGeneratedFile && !closing)
@@ -750,8 +762,7 @@ bool TForm8::MakeMpgVideo(const QString& fileName, const QString& audioFile, boo
     case TSlideshowMpegResult::Written:
         return true;
     case TSlideshowMpegResult::OpenFailed:
-        VideoMessage(QStringLiteral("Creating a video file: ") + fileName + QStringLiteral(" failed:") + error,
-                     MsgIcon::Error);
+        VideoWriteFailure(SlideshowVideoWriter(videoType, fileName), VideoOpenFailedText(fileName, error));
         return false;
     case TSlideshowMpegResult::RenderFailed:
         VideoMessage(QStringLiteral("Generating video mistakes!"), MsgIcon::Error);
@@ -1054,13 +1065,17 @@ void TForm8::MakeMuxed(const QString& fileName, int videoType, int width, int he
     // only when complete: a closed wizard leaves the chosen file as it was.
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     const bool mpegStream = suffix == QLatin1String("mpg") || suffix == QLatin1String("mpeg");
+    QString reason;
     const QString temp = closing ? QString()
-                                 : FreeTempBeside(fileName, phone        ? QStringLiteral(".3gp")
-                                                            : mpegStream ? QStringLiteral(".mpg")
-                                                                         : QStringLiteral(".mp4"));
+                                 : FreeFileBeside(fileName,
+                                                  phone        ? QStringLiteral(".3gp")
+                                                  : mpegStream ? QStringLiteral(".mpg")
+                                                               : QStringLiteral(".mp4"),
+                                                  &reason);
     if (temp.isEmpty()) {
-        VideoMessage(phone ? QStringLiteral("合成音频与视频失败！") : QStringLiteral("Synthetic audio and video failure!"),
-                     MsgIcon::Error);
+        // Nothing can be made beside the chosen file: its folder takes no file.
+        VideoWriteFailure(SlideshowVideoWriter(videoType, fileName),
+                          VideoOpenFailedText(fileName, reason));
     } else if (!MakeMpgVideo(temp, music, false, videoType, width, height, fps, videoBitRate)) {
         QFile::remove(temp);
         VideoMessage(phone ? QStringLiteral("生成视频失败！") : QStringLiteral("Generating video failed!"),

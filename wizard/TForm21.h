@@ -12,6 +12,7 @@
 // the mode (ApplyMode), shows it with ExecModal and frees it.
 #include "enhanced/WizardFlow.h"
 #include "media/FFmpegRunner.h"
+#include "platform/WriteFailure.h"
 
 #include <QDialog>
 #include <QString>
@@ -229,6 +230,8 @@ public:
     bool MakeExe(const QString& fileName);
     // Verifies a written package; shows the message of what is wrong.
     bool checkexe(const QString& fileName);
+    // The package the wizard writes: the program or the screensaver.
+    TWriter PackageWriter() const;
     void BitBtn57Click();
     void BkPanel13Click();
     void CheckBox15Click();

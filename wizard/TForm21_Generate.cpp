@@ -16,7 +16,9 @@
 #include "media/VideoConversionDialogs.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
+#include "album/PlayerPackage.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 #include "platform/ShowInFolder.h"
 #include "platform/WizardControls.h"
 #include "templates/TempletFile.h"
@@ -30,6 +32,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -38,6 +41,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -247,13 +252,16 @@ void TForm21::BitBtn55Click()
     }
 
     WaitCursor wait;
-    if (MakeExe(fileName) && checkexe(fileName)) {
+    const bool made = MakeExe(fileName) && checkexe(fileName);
+    // The status and the bar come back to rest whatever came of the build:
+    // a full bar under the last step would say the package was written.
+    Label55->setText(made ? QString::fromUtf8(ReadyText) : QString());
+    Pb1->setValue(0);
+    if (made) {
         wait.Release();
         // No desktop here installs a screensaver from a file, so a screensaver
         // ends like a program: with the offer to show where it was put.
         DelTempfiles();
-        Label55->setText(QString::fromUtf8(ReadyText));
-        Pb1->setValue(0);
         if (ShowMessage(this, QString::fromUtf8(GeneratedText), MsgIcon::Question, MsgButtons::YesNo) ==
                 MsgResult::Yes &&
             ShowGeneratedFile)
@@ -315,6 +323,33 @@ bool TForm21::WriteAlbumData(const QString& datFile, QString& errorText)
 
 bool TForm21::RunAlbumDataWriter(TAlbumDataWriter& writer, const QString& datFile, int mode)
 {
+    // Both pages' status lines and bars follow the writing, and are given
+    // back as they were once it is over: the step that comes next shows its
+    // own, and a build that fails later leaves no bar full of a step that
+    // went well.
+    struct Shown {
+        QLabel* Label;
+        QProgressBar* Bar;
+        QString Text;
+        int Minimum = 0, Maximum = 0, Value = 0;
+    };
+    std::vector<Shown> shown;
+    for (const auto& [label, bar] : {std::pair{Label55, Pb1}, std::pair{Label67, PB2}})
+        shown.push_back({label, bar, label ? label->text() : QString(), bar ? bar->minimum() : 0,
+                         bar ? bar->maximum() : 0, bar ? bar->value() : 0});
+    const auto restore = qScopeGuard([&shown] {
+        for (const Shown& s : shown) {
+            if (s.Label)
+                s.Label->setText(s.Text);
+            if (s.Bar) {
+                s.Bar->setRange(s.Minimum, s.Maximum);
+                if (s.Value < s.Minimum)
+                    s.Bar->reset();
+                else
+                    s.Bar->setValue(s.Value);
+            }
+        }
+    });
     writer.OnProgress = [this](const QString& status, int position, int max) {
         for (QLabel* label : {Label55, Label67})
             if (label)
@@ -394,8 +429,13 @@ bool TForm21::MakeExe(const QString& fileName)
     if (package.Error == PackageError::IconUnusable || package.Error == PackageError::StubMissing)
         return iconFailed();
     if (!package.ErrorText.isEmpty())
-        fail(package.ErrorText);
+        ShowPackageFailure(this, PackageWriter(), package.Error, package.ErrorText);
     return false;
+}
+
+TWriter TForm21::PackageWriter() const
+{
+    return Mode() == TWizardMode::Screensaver ? TWriter::EnhancedScreensaver : TWriter::EnhancedExe;
 }
 
 bool TForm21::checkexe(const QString& fileName)
@@ -405,6 +445,6 @@ bool TForm21::checkexe(const QString& fileName)
     if (package.CheckExe(fileName))
         return true;
     if (!package.ErrorText.isEmpty())
-        ShowMessage(this, package.ErrorText, MsgIcon::Error);
+        ShowPackageFailure(this, PackageWriter(), package.Error, package.ErrorText);
     return false;
 }

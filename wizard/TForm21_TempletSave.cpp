@@ -14,6 +14,7 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -85,10 +86,8 @@ bool TForm21::saveset(const QString& fileName)
     // Captions of copied pictures changed.
     if (SprinklePage)
         SprinklePage->RefreshRows();
-    if (error == TempletReadOnlyText(fileName))
-        ShowMessage(this, error, MsgIcon::Error);
-    else if (!error.isEmpty())
-        ShowMessage(this, error, MsgIcon::Error);
+    if (!error.isEmpty())
+        ShowWriteFailure(this, TWriter::EnhancedTemplate, error);
     return saved;
 }
 

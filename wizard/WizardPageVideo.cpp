@@ -692,7 +692,7 @@ bool TWizardPageVideo::AskOtherOutput(const QString& warning, QString& path)
     return true;
 }
 
-void TWizardPageVideo::PrepareExport()
+void TWizardPageVideo::PrepareExport(TWriter writer)
 {
     TWizardSettings& s = Settings();
     if (!QFileInfo::exists(s.Edit13))
@@ -730,6 +730,7 @@ void TWizardPageVideo::PrepareExport()
     Export.OnMessage = [this](const QString& text, TExportMessage kind) {
         ShowMessage(&wizard_, text, kind == TExportMessage::Error ? MsgIcon::Error : MsgIcon::Information);
     };
+    Export.OnWriteFailure = [this, writer](const QString& text) { ShowWriteFailure(&wizard_, writer, text); };
     Export.OnQuestion = [this](const QString& text) {
         return ShowMessage(&wizard_, text, MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes;
     };
@@ -778,7 +779,8 @@ void TWizardPageVideo::MakeDisc(int kind)
     if (!s.CheckBox23 && s.CheckBox23Tag == 0)
         s.SetChecked(&TWizardSettings::CheckBox23, true);
     VideoOutFile = out;
-    PrepareExport();
+    static constexpr TWriter DiscWriters[3] = {TWriter::EnhancedVcd, TWriter::EnhancedSvcd, TWriter::EnhancedDvd};
+    PrepareExport(DiscWriters[kind]);
     Export.State.PixelAspectX = pixelAspect;
     Export.State.PixelAspectY = 1.0f;
     static constexpr int Video[3] = {1150000, 2516000, 9000000};
@@ -802,7 +804,11 @@ void TWizardPageVideo::MakeMuxed(int kind, TVideoOptionsKind optionsKind, const 
     Refresh();
     CheckMusic();
     VideoOutFile = out;
-    PrepareExport();
+    PrepareExport(kind == VideoKindMp4   ? TWriter::EnhancedMp4
+                  : kind == VideoKindWmv ? TWriter::EnhancedWmv
+                  : kind == VideoKindMpg ? TWriter::EnhancedMpg
+                  : kind == VideoKindMov ? TWriter::EnhancedMov
+                                         : TWriter::Enhanced3gp);
     Export.State.PixelAspectX = Export.State.PixelAspectY = 1.0f;
     int actualKind = kind;
     if (optionsKind == TVideoOptionsKind::Phone3gp)
@@ -869,7 +875,7 @@ void TWizardPageVideo::AVI1Click()
     Refresh();
     CheckMusic();
     VideoOutFile = out;
-    PrepareExport();
+    PrepareExport(TWriter::EnhancedAvi);
     Export.State.PixelAspectX = Export.State.PixelAspectY = 1.0f;
     Export.MakeAVI(out);
 }

@@ -11,6 +11,7 @@
 // options dialog set them. The AVI sound choices live in the settings alone.
 #include "enhanced/VideoExportDriver.h"
 #include "media/VideoFileOptions.h"
+#include "platform/WriteFailure.h"
 
 #include <QObject>
 #include <QPoint>
@@ -178,7 +179,8 @@ private:
     // Shared steps of the format commands; false when cancelled.
     QString ChooseOutput(const QString& filter, const QString& ext);
     bool AskOtherOutput(const QString& warning, QString& path);
-    void PrepareExport();
+    // The export's hooks, its failures to write told as writer's.
+    void PrepareExport(TWriter writer);
     bool CheckPage();
     void MakeDisc(int kind);
     void MakeMuxed(int kind, TVideoOptionsKind optionsKind, const QString& filter, const QString& ext);

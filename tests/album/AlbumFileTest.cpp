@@ -327,8 +327,9 @@ TEST_F(AlbumFileTest, AFailedSaveKeepsThePreviousFileAndState)
     QString error;
     const QString target = dir + QStringLiteral("/no/such/folder/x.qzalbum");
     EXPECT_FALSE(SaveAlbumToFile(target, nullptr, error));
-    // The save's own text, then the file and the system's reason.
-    EXPECT_EQ(error, QString::fromUtf8(AlbumSaveFailedText) + QStringLiteral("\nCannot write the file ") + target
+    // The save's own text, then the file and the system's reason: no longer
+    // an unknown one.
+    EXPECT_EQ(error, QString::fromUtf8(AlbumWriteFailedText) + QStringLiteral("\nCannot write the file ") + target
                          + QStringLiteral(": No such file or directory"));
     EXPECT_EQ(AlbumFileName, path);
     EXPECT_TRUE(AlbumModified);

@@ -255,31 +255,6 @@ TEST_F(ClipCutterTest, CloseWhenDoneAcceptsAfterACutAndStaysOpenAfterAFailure)
     }
 }
 
-// A cut aimed at a place that cannot be written says so in both formats,
-// naming the file and the system's reason; nothing is left behind and the
-// bar is back at rest.
-TEST_F(ClipCutterTest, AnOutputThatCannotBeWrittenIsNamedWithTheReason)
-{
-    for (const char* action : {"MP4Video1", "AVIVideo1"}) {
-        SCOPED_TRACE(action);
-        const QString out = MakeTestDir("cutunwritable");
-        chosen_ = UnwritableTarget(out, "part");
-        const QString target = chosen_ + (QString::fromLatin1(action) == "MP4Video1" ? ".mp4" : ".avi");
-        ScriptedMessages messages;
-        TForm81 form;
-        form.OpenSource(Path("clip.avi"));
-        form.SpinEdit1->setValue(1);
-        form.SpinEdit2->setValue(3);
-        Trigger(form, action);
-        const QStringList shown = Texts(messages);
-        ASSERT_EQ(shown.size(), 1);
-        EXPECT_TRUE(shown[0].startsWith("Error: " + FFmpegFailedText + "\n")) << shown[0].toStdString();
-        ExpectWriteFailureNamed(shown[0], out, target);
-        EXPECT_EQ(form.PB1->value(), 0);
-        EXPECT_TRUE(form.Button6->isEnabled());
-    }
-}
-
 // Closing the cutter while its program runs stops the program, writes
 // nothing and says nothing more.
 TEST_F(ClipCutterTest, ClosingTheCutterStopsTheCut)

@@ -77,7 +77,8 @@ TEST_F(VideoConversionDialogsTest, QzvConversionDialogAcceptsOnlyAWrittenVideo)
     const std::vector<Case> cases{
         {Path("clip.avi"), Path("clip.qzv"), QDialog::Accepted, {}},
         {Path("clip.avi"), "", -1, {"Please enter a location after the file is converted to QZV."}},
-        {Path("missing.avi"), Path("earlier.qzv"), QDialog::Rejected, {"Open source video file failed!"}},
+        {Path("missing.avi"), Path("earlier.qzv"), QDialog::Rejected,
+         {"Open source video file failed!\n" + Path("missing.avi") + ": No such file or directory"}},
         {Path("clip.avi"), Path("clip.avi"), -1, {"Target file can not be the same as the source file."}},
         {Path("clip.avi"), Path("none/clip.qzv"), -1,
          {"Failed to create QZV video files!\nCannot create the QZV file " + Path("none/clip.qzv")
@@ -131,28 +132,40 @@ TEST_F(VideoConversionDialogsTest, StopEndsTheQzvConversionWithAShorterFinishedV
 TEST_F(VideoConversionDialogsTest, GifDialogReportsCompletionOnlyAfterSuccess)
 {
     ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "testsrc=s=32x24:r=10:d=0.5"}, Path("anim.gif")));
+    ASSERT_TRUE(WriteTestFile(Path("text-as.gif"), QByteArray(600, 't')));
+    const QString refused = QStringLiteral("打开源GIF文件失败！无法转换及使用源GIF文件。\n");
     struct Case {
         QString gif, target;
         QStringList messages;
+        bool asksTarget;  // a source refused is refused before the output is asked for
     };
     const std::vector<Case> cases{
-        {Path("anim.gif"), Path("anim.qzv"), {"转换已完成。"}},
-        {"", Path("x.qzv"), {"请选择要转换的GIF动画文件。"}},
-        {Path("missing.gif"), Path("x.qzv"), {"打开源GIF文件失败！无法转换及使用源GIF文件。"}},
+        {Path("anim.gif"), Path("anim.qzv"), {"转换已完成。"}, true},
+        {"", Path("x.qzv"), {"请选择要转换的GIF动画文件。"}, false},
+        {Path("missing.gif"), Path("x.qzv"), {refused + Path("missing.gif") + ": No such file or directory"}, false},
+        {Path("text-as.gif"), Path("x.qzv"), {refused + Path("text-as.gif") + ": it is not a GIF animation"}, false},
         {Path("anim.gif"), Path("none/anim.qzv"),
          {"创建QZV视频文件失败！请检查存放QZV文件的磁盘是否可写，以及磁盘剩余空间是否充足。\nCannot create the QZV file "
-          + Path("none/anim.qzv") + ": No such file or directory"}},
+          + Path("none/anim.qzv") + ": No such file or directory"},
+         true},
         // Cancelling the save dialog does nothing.
-        {Path("anim.gif"), "", {}},
+        {Path("anim.gif"), "", {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target.toStdString());
         ScriptedMessages messages;
         TForm87 form;
+        bool closed = false;
+        QObject::connect(&form, &QDialog::finished, &form, [&closed] { closed = true; });
         form.Edit1->setText(c.gif);
         chosen_ = c.target;
+        proposedSaves_.clear();
         form.BitBtn1->click();
         EXPECT_EQ(Texts(messages), c.messages);
+        EXPECT_EQ(proposedSaves_.size(), c.asksTarget ? 1 : 0);
+        // The tool stays open with the source the user chose.
+        EXPECT_FALSE(closed);
+        EXPECT_EQ(form.Edit1->text(), c.gif);
         EXPECT_TRUE(form.BitBtn1->isEnabled());
     }
     EXPECT_GT(QFileInfo(Path("anim.qzv")).size(), 100);

@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "album/Settings.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -233,6 +234,91 @@ TEST_F(AviSoundtrackTest, SilentVideoWhenTheMusicCannotBeConverted)
     EXPECT_TRUE(advice[0].startsWith("Failed to add background music: "));
     EXPECT_EQ(ReadRegInt(ApplicationTitle(), "CantAddAviMusic", 0), 3);
     EXPECT_TRUE(enabling.back());
+}
+
+// Where the AVI cannot be written, the user hears that and why, and not that
+// the music failed: a folder that takes no file is named before any frame is
+// drawn; a merged file that cannot be written leaves the silent video in its
+// place; a silent video that cannot take the target's place stays beside it,
+// where the message says. Nothing else is left behind, in the folder or in
+// the temporary one.
+TEST_F(AviSoundtrackTest, AFileThatCannotBeWrittenIsNamedWithItsReasonAndNoMusicAdvice)
+{
+    ASSERT_TRUE(MakeTone(dir + "/five.wav", 5.0));
+    track.Settings.Edit13 = dir + "/five.wav";
+    RenderSeconds(2.0);
+    int renders = 0;
+    const auto render = track.MakeAviVideo;
+    track.MakeAviVideo = [&](TqzAviClass& writer, const QString& file, const QString& lyrics) {
+        ++renders;
+        return render(writer, file, lyrics);
+    };
+    QString temp;
+    ASSERT_TRUE(GetTempFolder(temp));
+    const QStringList tempBefore = QDir(temp).entryList(QDir::Files | QDir::Hidden);
+    std::unique_ptr<FileSizeLimit> full;
+    struct Case {
+        const char* What;
+        std::function<QString(const QString& folder)> Target;  // makes the place, gives the target
+        bool Renders;          // the frames are drawn
+        QString Reason;
+        bool SilentInPlace;    // the target holds the silent video
+        bool LimitWrites;      // the merged file meets a full disk
+    };
+    const Case cases[] = {
+        {"a folder that takes no file", [](const QString& f) { return UnwritableTarget(f, "show.avi"); }, false,
+         UnwritableReason, false, false},
+        {"a merged file that meets a full disk", [](const QString& f) { return f + "/show.avi"; }, true,
+         "File too large", true, true},
+        {"a target that is a folder", [](const QString& f) {
+             QDir().mkpath(f + "/show.avi/inside");
+             return f + "/show.avi";
+         },
+         true, "Is a directory", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString folder = MakeTestDir("soundtrack-target");
+        const QString target = c.Target(folder);
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        messages.clear();
+        advice.clear();
+        renders = 0;
+        // Files end at few bytes once the merged file is written, as on a
+        // full disk.
+        track.OnStatus = [&](const QString& text) {
+            if (c.LimitWrites && text.startsWith("Compositing") && !full)
+                full = std::make_unique<FileSizeLimit>(4096);
+        };
+        EXPECT_FALSE(track.MakeAvi(target));
+        full.reset();
+        EXPECT_EQ(renders, c.Renders ? 1 : 0);
+        EXPECT_TRUE(advice.isEmpty()) << advice.join("|").toStdString();
+        EXPECT_EQ(ReadRegInt(ApplicationTitle(), "CantAddAviMusic", 0), 0) << "no merge of the music failed";
+        ASSERT_EQ(messages.size(), 1) << messages.join("|").toStdString();
+        EXPECT_TRUE(messages[0].contains(target) && messages[0].contains(c.Reason)) << messages[0].toStdString();
+        EXPECT_FALSE(messages[0].contains(temp)) << "a message never sends the user to the temporary folder";
+        QStringList after = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (c.SilentInPlace) {
+            EXPECT_TRUE(messages[0].startsWith("Failed to add background music:")) << messages[0].toStdString();
+            EXPECT_EQ(VideoFrames(target), 50);
+            EXPECT_TRUE(ProbeValue(target, "stream=codec_name").isEmpty()) << "no sound stream";
+            after.removeOne("show.avi");
+        } else if (c.Renders) {
+            // The silent video stays beside the target, named in the message.
+            const QStringList kept = QDir(folder).entryList({"show*.avi"}, QDir::Files);
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_TRUE(messages[0].startsWith("Copy the video file failed!")) << messages[0].toStdString();
+            EXPECT_TRUE(messages[0].contains(folder + "/" + kept[0])) << messages[0].toStdString();
+            EXPECT_EQ(VideoFrames(folder + "/" + kept[0]), 50);
+            after.removeOne(kept[0]);
+        } else {
+            EXPECT_EQ(messages[0].split('\n').value(0).trimmed(), ("Creating a video file: " + target + " Failed!"));
+        }
+        EXPECT_EQ(after, before) << "nothing else is left in the folder";
+        EXPECT_EQ(QDir(temp).entryList(QDir::Files | QDir::Hidden), tempBefore) << "nor in the temporary folder";
+        EXPECT_TRUE(enabling.empty() || enabling.back());
+    }
 }
 
 // Frames that cannot be rendered end the output before any sound work.

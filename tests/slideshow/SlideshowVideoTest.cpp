@@ -11,6 +11,7 @@
 #include "album/Settings.h"
 #include "tests/slideshow/FakeFolderOpener.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
+#include "tests/slideshow/SmallVideoOptions.h"
 #include "slideshow/TForm8.h"
 #include "slideshow/SlideshowMusic.h"
 #include "platform/BmpStream.h"
@@ -612,13 +613,7 @@ protected:
         };
         w.ChooseVideoOptions = [this](TForm8::TVideoOptionsKind kind, TForm8::TVideoFileOptions& options) {
             kinds.push_back(kind);
-            options.Width = kind == TForm8::TVideoOptionsKind::Phone3gp ? 176 : 160;
-            options.Height = kind == TForm8::TVideoOptionsKind::Phone3gp ? 144 : 120;
-            options.Fps = 25;
-            options.VideoKbps = 256;
-            options.AudioKbps = kind == TForm8::TVideoOptionsKind::Phone3gp ? 12.2 : 96;
-            options.SampleRate = 44100;
-            return true;
+            return SmallVideoOptions(kind, options);
         };
         return w;
     }

@@ -509,19 +509,6 @@ TEST_F(WebAlbumFormTest, ARelativeFolderIsTakenFromTheWorkingFolderOnce)
     EXPECT_FALSE(QFileInfo::exists(album + QStringLiteral("/out"))) << "the relative part was applied twice";
 }
 
-TEST_F(WebAlbumFormTest, AFolderThatCannotBeMadeIsNamedWithItsReason)
-{
-    UseTemplate({File("\\", "index.htm", "x"), File("\\html\\", "p.html", "y", true)});
-    // The chosen place lies below a file, so no folder can be made there.
-    const QString blocker = dir + QStringLiteral("/blocker");
-    ASSERT_TRUE(WriteTestFile(blocker, "a file, not a folder"));
-    const QStringList shown = Make(blocker + QStringLiteral("/albums"));
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("生成相册发生意外错误！"))) << shown[0].toStdString();
-    EXPECT_TRUE(shown[0].contains(blocker + QStringLiteral("/albums/网页相册"))) << shown[0].toStdString();
-    EXPECT_TRUE(shown[0].contains(QStringLiteral("Not a directory"))) << shown[0].toStdString();
-}
-
 QString ExifOrientation(const QString& file)
 {
     QByteArray out;

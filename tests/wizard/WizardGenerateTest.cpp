@@ -132,27 +132,6 @@ TEST_F(WizardGenerateTest, ProgramAndScreensaverOfThreePhotosPlayInTheStub)
     }
 }
 
-// A package aimed at a place that cannot be written: the message keeps the
-// program's text, names the file and the system's reason, and nothing is
-// left behind.
-TEST_F(WizardGenerateTest, AnUnwritableTargetIsNamedWithTheReason)
-{
-    for (const auto& [mode, name] : {std::pair{TWizardMode::Exe, "album.exe"}, std::pair{TWizardMode::Screensaver, "album.scr"}}) {
-        SCOPED_TRACE(name);
-        const QString folder = MakeTestDir(QStringLiteral("unwritable"));
-        const QString target = UnwritableTarget(folder, QLatin1String(name));
-        TForm21 form;
-        Prepare(form, mode, target);
-        ScriptedMessages messages;
-        form.BitBtn55Click();
-        const QStringList shown = ShownTexts(messages);
-        ASSERT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
-        EXPECT_TRUE(shown[0].startsWith(EnhancedCannotOpenText(target).trimmed())) << shown[0].toStdString();
-        ExpectWriteFailureNamed(shown[0], folder, target);
-        EXPECT_TRUE(shownFile.isEmpty());
-    }
-}
-
 TEST_F(WizardGenerateTest, DamagedPackageIsNotKeptAndTheOlderStays)
 {
     const QString target = dir + QStringLiteral("/album.exe");

@@ -291,43 +291,6 @@ TEST_F(WizardPageVideoTest, FormatCommandsWriteTheVideoWithThePagesOptions)
     EXPECT_EQ(settings.SpinEdit10, 300);
 }
 
-// A video aimed at a place that cannot be written, as MP4 and as AVI: the
-// message keeps the export's text, names the file and the system's reason,
-// nothing is left behind and nothing is said to have been made.
-TEST_F(WizardPageVideoTest, AnUnwritableVideoIsNamedWithTheReason)
-{
-    REQUIRE_FFMPEG();
-    UseSolidVideo(*page, 10);
-    page->ChooseCompressor = [](TqzAviClass&, int& mergeMethod) {
-        mergeMethod = 0;
-        return true;
-    };
-    struct Case {
-        QAction* TWizardPageVideo::*Format;
-        const char* Ext;
-        const char* PartText;
-    };
-    for (const Case& c : {Case{&TWizardPageVideo::MP41, ".mp4", "Failed to create a video file: "},
-                          Case{&TWizardPageVideo::AVI1, ".avi", "Creating a video file: "}}) {
-        SCOPED_TRACE(c.Ext);
-        const QString folder = MakeTestDir(QStringLiteral("unwritable"));
-        const QString target = UnwritableTarget(folder, QStringLiteral("video") + QLatin1String(c.Ext));
-        form->ChooseSaveFile = [target](const QString&, const QString&, const QString&) { return target; };
-        page->ChooseVideoFormat = [this, &c](QMenu*, const QPoint&) { return (*page).*c.Format; };
-        ScriptedMessages messages;
-        // The AVI's options are taken as the dialog offers them; any other
-        // dialog is cancelled.
-        ScriptedDialogs dialogs;
-        if (c.Format == &TWizardPageVideo::AVI1)
-            dialogs.Queue([](QDialog& dialog) { dynamic_cast<TForm98&>(dialog).BitBtn1->click(); });
-        page->BitBtn67Click();
-        const QStringList shown = ShownTexts(messages);
-        ASSERT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
-        EXPECT_TRUE(shown[0].startsWith(QLatin1String(c.PartText))) << shown[0].toStdString();
-        ExpectWriteFailureNamed(shown[0], folder, target);
-    }
-}
-
 // Supersampled, the album data file leaves the caption out (it would be
 // reduced with the frame): the frame sink draws the caption page's picture
 // onto each frame, centred with its top at row 8, and "Show caption" stays

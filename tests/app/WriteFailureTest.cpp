@@ -1,0 +1,945 @@
+// Every output the program writes, in one list, each aimed through its own
+// form (the command the user presses, with the name the user chose) at a place
+// that cannot be written: the message comes from that output's writer and
+// names the file and the system's reason, nothing is said to have been made,
+// nothing is left in that place nor in the temporary folder, and the form
+// stays open with the user's choices and its bar at rest.
+#include "app/TForm1.h"
+#include "album/AlbumModel.h"
+#include "album/Settings.h"
+#include "dialogs/TForm37.h"
+#include "dialogs/TForm53.h"
+#include "enhanced/EnhancedDocument.h"
+#include "enhanced/EnhancedPackage.h"
+#include "enhanced/WizardSettings.h"
+#include "flashwizard/TForm43.h"
+#include "media/KaraokeLyrics.h"
+#include "media/SoundRecording.h"
+#include "media/TForm11.h"
+#include "media/TForm12.h"
+#include "media/TForm14.h"
+#include "media/TForm15.h"
+#include "media/TForm16.h"
+#include "media/TForm42.h"
+#include "media/TForm48.h"
+#include "media/TForm55.h"
+#include "media/TForm57.h"
+#include "media/TForm64.h"
+#include "media/TForm73.h"
+#include "media/TForm98.h"
+#include "media/TqzWaveMix.h"
+#include "media/VideoConversionDialogs.h"
+#include "app/TForm81.h"
+#include "platform/AudioRecorder.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
+#include "platform/WriteFailure.h"
+#include "sceneforms/TForm74.h"
+#include "slideshow/BookPackage.h"
+#include "slideshow/TForm17.h"
+#include "slideshow/TForm19.h"
+#include "slideshow/TForm24.h"
+#include "slideshow/TForm25.h"
+#include "slideshow/TForm26.h"
+#include "slideshow/TForm8.h"
+#include "slideshow/WebAlbum.h"
+#include "tests/TestSupport.h"
+#include "tests/enhanced/AlbumPhotoFixtures.h"
+#include "tests/media/LyricTestSupport.h"
+#include "tests/media/VideoMusicTestSupport.h"
+#include "tests/slideshow/SmallVideoOptions.h"
+#include "wizard/TForm21.h"
+#include "wizard/WizardPageVideo.h"
+
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// One run of a writer: the forms and stand-ins it needs, the form whose
+// choices must stay, and the command the user gives.
+struct TRun {
+    QString Target;    // the place the user names
+    QString Material;  // a folder of the sounds, pictures and clips the run brings
+    QWidget* Form = nullptr;
+    std::function<void()> Command;
+
+    template <typename T, typename... Args>
+    T& Make(Args&&... args)
+    {
+        auto made = std::make_shared<T>(std::forward<Args>(args)...);
+        keep_.push_back(made);
+        return *made;
+    }
+    // What must live as long as the run, gone in the reverse order.
+    void Keep(std::shared_ptr<void> thing) { keep_.push_back(std::move(thing)); }
+    ~TRun()
+    {
+        while (!keep_.empty())
+            keep_.pop_back();
+    }
+
+private:
+    std::vector<std::shared_ptr<void>> keep_;
+};
+
+struct TWriterRow {
+    TWriter Writer;
+    const char* Name;     // the file the user names
+    const char* OwnText;  // the writer's own words at the start of its message ({file}: the target)
+    std::function<void(TRun&)> Prepare;
+    // Controls the command itself sets on its way, as its steps ask; every
+    // other choice of the user's stays as it was.
+    QStringList Sets = {};
+    // Answers to what is asked on the way (the book's "try again?").
+    QList<MsgResult> Answers = {};
+    // The sound recorder writes only with a sound input: it is driven on the
+    // sine source of its own run.
+    bool NeedsSoundInput = false;
+    // What else the writer must have left as it was.
+    std::function<void(TRun&)> After = {};
+};
+
+// ---- material -----------------------------------------------------------------------
+
+QString Wave(const QString& folder, const QString& name, int ms)
+{
+    const QString file = folder + QLatin1Char('/') + name;
+    EXPECT_TRUE(WriteTestFile(file, MakeTestWavBytes(ms)));
+    return file;
+}
+
+QString Mp3(const QString& folder, const QString& name)
+{
+    const QString file = folder + QLatin1Char('/') + name;
+    EXPECT_TRUE(WriteTestFile(file, MakeTestMp3Bytes(40)));
+    return file;
+}
+
+QString Clip(const QString& folder)
+{
+    const QString file = folder + QStringLiteral("/clip.avi");
+    EXPECT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "testsrc=s=64x48:r=10:d=2", "-c:v", "mpeg4"}, file));
+    return file;
+}
+
+TqzKLOKRcd OneKaraokeLine()
+{
+    TqzKLOKRcd rcd;
+    TqzKLOKLineRcd line{};
+    line.BeginTime = 1000;
+    line.EndTime = 2000;
+    line.Text = QStringLiteral("la");
+    rcd.Lines.push_back(line);
+    rcd.LineCount = 1;
+    return rcd;
+}
+
+// An album of small photos of the sizes, named "Photo 1", "Photo 2", ...
+void MakeAlbumOf(const std::vector<QSize>& sizes)
+{
+    NewAlbumModel();
+    SetStartupHeaderDefaults(AlbumHeader);
+    int i = 0;
+    for (const QSize& size : sizes) {
+        ++i;
+        ASSERT_GE(AppendPhoto(SolidAlbumPhoto(size.width(), size.height(), QColor(30 * i, 90, 200 - 30 * i),
+                                              QStringLiteral("Photo %1").arg(i))),
+                  0);
+    }
+    AlbumHeader.PhotoCount = PhotoCount;
+}
+
+std::function<QString(const QString&, const QString&)> Answer2(const QString& target)
+{
+    return [target](const QString&, const QString&) { return target; };
+}
+
+std::function<QString(const QString&, const QString&, const QString&)> Answer3(const QString& target)
+{
+    return [target](const QString&, const QString&, const QString&) { return target; };
+}
+
+// Types the whole path into the next file dialog's name box and accepts it,
+// as its Save button does. A folder dialog takes only a folder that is there:
+// the path typed is taken as it stands, as a folder chosen a moment before
+// it went away.
+void TypeIntoNextFileDialog(const QString& path)
+{
+    OnNextModalWidget(
+        [path](QWidget* widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            if (!dialog)
+                return false;
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+            if (dialog->fileMode() == QFileDialog::Directory)
+                static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+            else
+                static_cast<QDialog*>(dialog)->accept();
+            return true;
+        },
+        ModalTries);
+}
+
+// ---- the writers' forms -------------------------------------------------------------
+
+// The main window over two photos, the first one selected.
+TForm1& MainWindow(TRun& run)
+{
+    auto& window = run.Make<TForm1>(QStringList{QStringLiteral("qzalbum")});
+    QStringList files;
+    for (int i = 0; i < 2; ++i) {
+        files << run.Material + QStringLiteral("/photo%1.jpg").arg(i);
+        EXPECT_TRUE(WriteTestFile(files.back(),
+                                  SolidAlbumPhoto(120 + 10 * i, 90, QColor(200, 40 * i, 60), QString()).Photo));
+    }
+    window.AddFiles(files, true);
+    window.LV2->setCurrentRow(0);
+    window.LV2->item(0)->setSelected(true);
+    run.Form = &window;
+    return window;
+}
+
+// The slideshow wizard over a small album: a video of 160 x 120 at 25
+// frames a second, with music, its formats' dialogs answered.
+TForm8& Slideshow(TRun& run, int tag)
+{
+    MakeAlbumOf({QSize(160, 120), QSize(120, 160)});
+    auto& form = run.Make<TForm8>();
+    form.Tag = tag;
+    form.ReadAlbumSettings(false);
+    form.ShowGeneratedFile = [](const QString& file) { ADD_FAILURE() << "shown as made: " << file.toStdString(); };
+    form.ChooseSaveFile = Answer2(run.Target);
+    run.Form = &form;
+    if (tag != 2)
+        return form;
+    form.ApplyVideoDefaults();
+    form.SpinEdit1->setValue(1);
+    form.Cb7->setCurrentIndex(form.Cb7->count() - 1);
+    form.Cb7Click();
+    form.SpinEdit3->setValue(160);
+    form.SpinEdit4->setValue(120);
+    form.SpinEdit5->setValue(25);
+    form.Ck15->setChecked(true);
+    form.Edit13->setText(Wave(run.Material, QStringLiteral("music.wav"), 1500));
+    form.ChooseAviCompressor = [](TqzAviClass& writer) {
+        writer.CompressOptions.Codec = TAviCodec::Mjpeg;
+        return true;
+    };
+    form.ChooseVideoOptions = SmallVideoOptions;
+    return form;
+}
+
+// A slideshow video of the format the menu offers as action. Its frame size
+// and rate are the format's or its options': the command sets them.
+TWriterRow SlideshowVideoRow(TWriter writer, const char* name, QAction* TForm8::*action)
+{
+    return {writer, name, "Creating a video file: ",
+            [action](TRun& run) {
+                TForm8& form = Slideshow(run, 2);
+                form.ChooseVideoFormat = [&form, action](QMenu*, const QPoint&) { return form.*action; };
+                run.Command = [&form] { form.BitBtn9Click(); };
+            },
+            {QStringLiteral("Cb7"), QStringLiteral("SpinEdit3"), QStringLiteral("SpinEdit4"),
+             QStringLiteral("SpinEdit5")}};
+}
+
+// The enhanced wizard of a mode over a small album, answering its save dialog
+// with the run's target.
+TForm21& Enhanced(TRun& run, TWizardMode mode)
+{
+    MakeAlbumOf({QSize(160, 120), QSize(160, 120)});
+    auto& doc = run.Make<TEnhancedDocument>();
+    doc.SetPhotos({QStringLiteral("Photo 1"), QStringLiteral("Photo 2")});
+    for (TPlaybackRow& row : doc.LV1) {
+        row.Duration = QStringLiteral("1 s");
+        row.ShowTM = QStringLiteral("0.5 s");
+        row.HideTM = QStringLiteral("0.5 s");
+    }
+    auto& settings = run.Make<TWizardSettings>();
+    settings.ResetForMode(mode, ProgramFolder());
+    settings.Edit1 = QStringLiteral("Autumn walk");
+    settings.Ck12 = false;  // no background video to convert
+    auto& form = run.Make<TForm21>();
+    form.SetModel(&doc, &settings);
+    form.ChooseSaveFile = Answer3(run.Target);
+    form.ShowGeneratedFile = [](const QString& file) { ADD_FAILURE() << "shown as made: " << file.toStdString(); };
+    run.Form = &form;
+    return form;
+}
+
+// Frames of one colour at the size asked.
+class SolidSource : public TAlbumFrameSource {
+public:
+    bool Load(const QString&) override { return true; }
+    bool RenderFrame(int, Bitmap& frame) override
+    {
+        frame = Bitmap(160, 120, PixelFormat::pf24bit);
+        frame.Fill(RgbColor(30, 160, 60));
+        return true;
+    }
+};
+
+// An enhanced video of the format the video page's menu offers as action.
+// Its frame size and rate are the format's or its options': the command sets
+// them.
+TWriterRow EnhancedVideoRow(TWriter writer, const char* name, QAction* TWizardPageVideo::*action)
+{
+    // The MPEG writer's words, or the AVI writer's.
+    const char* ownText =
+        action == &TWizardPageVideo::AVI1 ? "Creating a video file: " : "Failed to create a video file: ";
+    const auto prepare = [action](TRun& run) {
+        TForm21& form = Enhanced(run, TWizardMode::Video);
+        TWizardPageVideo& page = *form.VideoPage;
+        page.MakeFrameSource = [](const TFrameSourceRequest&) {
+            return std::unique_ptr<TAlbumFrameSource>(std::make_unique<SolidSource>());
+        };
+        page.ChooseVideoOptions = [](TVideoOptionsKind kind, TVideoFileOptions& options, bool) {
+            // A phone video takes only the sizes its codec knows.
+            const bool phone = kind == TVideoOptionsKind::Phone3gp;
+            options.Width = phone ? 176 : 160;
+            options.Height = phone ? 144 : 120;
+            options.Fps = 10;
+            options.VideoKbps = 500;
+            options.AudioKbps = 96;
+            options.SampleRate = 44100;
+            return true;
+        };
+        page.ChooseCompressor = [](TqzAviClass&, int& mergeMethod) {
+            mergeMethod = 0;
+            return true;
+        };
+        page.ChooseVideoFormat = [&page, action](QMenu*, const QPoint&) { return page.*action; };
+        run.Command = [&page] {
+            // The AVI's options are taken as the dialog offers them.
+            ScriptedDialogs dialogs;
+            dialogs.Queue([](QDialog& dialog) {
+                if (auto* options = dynamic_cast<TForm98*>(&dialog))
+                    options->BitBtn1->click();
+            });
+            page.BitBtn67Click();
+        };
+    };
+    return {writer, name, ownText, prepare,
+            {QStringLiteral("SpinEdit9"), QStringLiteral("SpinEdit10"), QStringLiteral("Edit9")}};
+}
+
+// A video-reading tool's file dialogs answered with chosen, for the run.
+void AnswerVideoDialogs(TRun& run, const QString& chosen)
+{
+    auto saved = std::make_shared<TChooseFileProc>(VideoDialogChooseFile());
+    run.Keep(std::shared_ptr<void>(nullptr, [saved](void*) { VideoDialogChooseFile() = *saved; }));
+    VideoDialogChooseFile() = [chosen](bool, const QString&, const QString&) { return chosen; };
+}
+
+template <typename Form>
+Form& Tool(TRun& run)
+{
+    auto& form = run.Make<Form>();
+    run.Form = &form;
+    return form;
+}
+
+// A mix of one sound saved as WAV or MP3 through the tool's save command.
+std::function<void(TRun&)> SoundMix(bool mp3)
+{
+    return [mp3](TRun& run) {
+        auto& form = Tool<TqzWaveMix>(run);
+        TWaveMixPlacement placement;
+        placement.StartText = QStringLiteral("0");
+        QString error;
+        EXPECT_TRUE(form.Session.AddSound(Wave(run.Material, QStringLiteral("a.wav"), 500),
+                                          Wave(run.Material, QStringLiteral("working.wav"), 500), {}, placement,
+                                          error))
+            << error.toStdString();
+        run.Command = [&form, &run, mp3] {
+            form.SaveTo(run.Target, mp3);
+            EXPECT_TRUE(form.Worker->Wait());
+        };
+    };
+}
+
+// The generate page's status line no longer tells of a step of the build
+// that failed.
+void StatusAtRest(TRun& run)
+{
+    const auto* form = dynamic_cast<TForm21*>(run.Form);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Label55->text(), QString());
+}
+
+// A WAV and an MP3 merged into one WAV or MP3.
+std::function<void(TRun&)> MusicMerge(bool mp3)
+{
+    return [mp3](TRun& run) {
+        auto& form = Tool<TForm42>(run);
+        form.AddFiles({Wave(run.Material, QStringLiteral("a.wav"), 500), Mp3(run.Material, QStringLiteral("b.mp3"))});
+        run.Command = [&form, &run, mp3] {
+            form.MergeTo(run.Target, mp3);
+            EXPECT_TRUE(form.Worker->Wait());
+        };
+    };
+}
+
+// ---- the list -------------------------------------------------------------------------
+
+const std::vector<TWriterRow>& Writers()
+{
+    static const std::vector<TWriterRow> rows = {
+        {TWriter::Album, "trip.qzalbum", "The album save file failed!",
+         [](TRun& run) {
+             TForm1& window = MainWindow(run);
+             AlbumModified = true;
+             run.Command = [&window, &run] {
+                 TypeIntoNextFileDialog(run.Target);
+                 window.SaveAsCommand();
+             };
+         },
+         {},
+         {},
+         false,
+         [](TRun&) { EXPECT_TRUE(AlbumModified) << "an album that was not saved stays unsaved"; }},
+        {TWriter::PhotoFile, "one.jpg", "",
+         [](TRun& run) {
+             TForm1& window = MainWindow(run);
+             run.Command = [&window, &run] {
+                 TypeIntoNextFileDialog(run.Target);
+                 window.S4Click();
+             };
+         }},
+        {TWriter::PhotoFolder, "photos/photo0.jpg", "",
+         [](TRun& run) {
+             TForm1& window = MainWindow(run);
+             run.Command = [&window, &run] {
+                 TypeIntoNextFileDialog(QFileInfo(run.Target).path());
+                 window.A8Click();
+             };
+         }},
+        {TWriter::SlideshowExe, "show.exe", "Open file{file}Failed! Other software may file being in use",
+         [](TRun& run) {
+             TForm8& form = Slideshow(run, 0);
+             run.Command = [&form] { form.BitBtn5Click(); };
+         }},
+        {TWriter::SlideshowScreensaver, "show.scr", "Open file{file}Failed! Other software may file being in use",
+         [](TRun& run) {
+             TForm8& form = Slideshow(run, 1);
+             run.Command = [&form] { form.BitBtn5Click(); };
+         }},
+        SlideshowVideoRow(TWriter::SlideshowAvi, "show.avi", &TForm8::AVI1),
+        SlideshowVideoRow(TWriter::SlideshowVcd, "show-vcd.mpg", &TForm8::VCD1),
+        SlideshowVideoRow(TWriter::SlideshowSvcd, "show-svcd.mpg", &TForm8::SVCDVCD1),
+        SlideshowVideoRow(TWriter::SlideshowDvd, "show-dvd.mpg", &TForm8::DVD1),
+        SlideshowVideoRow(TWriter::SlideshowMpg, "show.mpg", &TForm8::MPG1),
+        SlideshowVideoRow(TWriter::SlideshowMp4, "show.mp4", &TForm8::MP41),
+        SlideshowVideoRow(TWriter::SlideshowWmv, "show.wmv", &TForm8::WMV1),
+        SlideshowVideoRow(TWriter::SlideshowFlv, "show.flv", &TForm8::FLV1),
+        SlideshowVideoRow(TWriter::Slideshow3gp, "show.3gp", &TForm8::N3GP1),
+        {TWriter::TransitionSet, "effects.effset", "",
+         [](TRun& run) {
+             TForm8& form = Slideshow(run, 0);
+             run.Command = [&form] { form.Button11Click(); };
+         }},
+        {TWriter::PanZoomAvi, "panzoom.avi", "创建视频文件：",
+         [](TRun& run) {
+             MakeAlbumOf({QSize(160, 120), QSize(120, 160)});
+             auto& form = Tool<TForm26>(run);
+             form.Cb7->setCurrentText(QStringLiteral("200 X 150"));
+             form.Cb7Click();
+             form.CheckBox1->setChecked(false);
+             form.Ck15->setChecked(true);
+             form.Edit13->setText(Wave(run.Material, QStringLiteral("music.wav"), 1500));
+             form.ChooseSaveFile = Answer2(run.Target);
+             run.Command = [&form] { form.BitBtn1Click(); };
+         }},
+        {TWriter::EnhancedExe, "album.exe", "Open file{file}Failed! Other software may file being in use",
+         [](TRun& run) {
+             TForm21& form = Enhanced(run, TWizardMode::Exe);
+             run.Command = [&form] { form.BitBtn55Click(); };
+         },
+         {},
+         {},
+         false,
+         StatusAtRest},
+        {TWriter::EnhancedScreensaver, "album.scr", "Open file{file}Failed! Other software may file being in use",
+         [](TRun& run) {
+             TForm21& form = Enhanced(run, TWizardMode::Screensaver);
+             run.Command = [&form] { form.BitBtn55Click(); };
+         },
+         {},
+         {},
+         false,
+         StatusAtRest},
+        {TWriter::EnhancedTemplate, "trip.albumtemplet", "",
+         [](TRun& run) {
+             TForm21& form = Enhanced(run, TWizardMode::Exe);
+             run.Command = [&form] { form.BitBtn53Click(); };
+         }},
+        EnhancedVideoRow(TWriter::EnhancedVcd, "album-vcd.mpg", &TWizardPageVideo::VCD1),
+        EnhancedVideoRow(TWriter::EnhancedSvcd, "album-svcd.mpg", &TWizardPageVideo::SVCDVCD1),
+        EnhancedVideoRow(TWriter::EnhancedDvd, "album-dvd.mpg", &TWizardPageVideo::DVD1),
+        EnhancedVideoRow(TWriter::Enhanced3gp, "album.3gp", &TWizardPageVideo::N3GP1),
+        EnhancedVideoRow(TWriter::EnhancedMp4, "album.mp4", &TWizardPageVideo::MP41),
+        EnhancedVideoRow(TWriter::EnhancedWmv, "album.wmv", &TWizardPageVideo::WMV1),
+        EnhancedVideoRow(TWriter::EnhancedMpg, "album.mpg", &TWizardPageVideo::FLV1),
+        EnhancedVideoRow(TWriter::EnhancedMov, "album.mov", &TWizardPageVideo::MOV1),
+        EnhancedVideoRow(TWriter::EnhancedAvi, "album.avi", &TWizardPageVideo::AVI1),
+        {TWriter::SceneCombination, "scenes.qz3dsz", "Saving the scene settings failed: ",
+         [](TRun& run) {
+             auto& form = Tool<TForm74>(run);
+             form.ChooseSaveFile = [&run] { return run.Target; };
+             run.Command = [&form] { form.Label1Click(); };
+         }},
+        {TWriter::EmbellishmentStates, "states.dzzts", "",
+         [](TRun& run) {
+             TSprinkleDialogSetup setup;
+             setup.ProgramFolder = run.Material + QLatin1Char('/');
+             setup.PhotoCount = 2;
+             setup.WindowWidth = 640;
+             setup.WindowHeight = 480;
+             auto& dialog = run.Make<TForm37>(setup);
+             auto& wizard = run.Make<TForm53>(&dialog);
+             dialog.Form53 = &wizard;
+             wizard.Hooks.ChooseStateFile = [&run](QWidget*, bool, const QString&) { return run.Target; };
+             run.Form = &wizard;
+             run.Command = [&wizard] { wizard.Button4Click(); };
+         }},
+        {TWriter::FlashMovie, "album.swf", "写入Flash到文件失败！",
+         [](TRun& run) {
+             MakeAlbumOf({QSize(160, 120), QSize(120, 160)});
+             auto& form = run.Make<TForm43>(nullptr, QStringList{QStringLiteral("a"), QStringLiteral("b")});
+             form.Ck7->setChecked(false);
+             form.CK8->setChecked(false);
+             form.ChooseSaveFile = Answer3(run.Target);
+             form.OpenPage = [](const QString& page) {
+                 ADD_FAILURE() << "opened: " << page.toStdString();
+                 return true;
+             };
+             run.Form = &form;
+             run.Command = [&form] { form.BitBtn55Click(); };
+         }},
+        {TWriter::FlashTemplate, "flash.albumtemplet", "保存模板文件失败：",
+         [](TRun& run) {
+             MakeAlbumOf({QSize(160, 120), QSize(120, 160)});
+             auto& form = run.Make<TForm43>(nullptr, QStringList{QStringLiteral("a"), QStringLiteral("b")});
+             form.ChooseSaveFile = Answer3(run.Target);
+             run.Form = &form;
+             run.Command = [&form] { form.BitBtn53Click(); };
+         }},
+        {TWriter::WebAlbum, "albums", "生成相册发生意外错误！",
+         [](TRun& run) {
+             MakeAlbumOf({QSize(160, 120), QSize(120, 160)});
+             auto& form = Tool<TForm19>(run);
+             form.TemplateFolder = run.Material + QStringLiteral("/templates/");
+             QDir().mkpath(form.TemplateFolder);
+             TWebTemplateFile index;
+             index.SubFolder = QStringLiteral("\\");
+             index.FileName = QStringLiteral("index.htm");
+             index.Contents = "<%title%>";
+             TWebTemplateFile page = index;
+             page.SubFolder = QStringLiteral("\\html\\");
+             page.FileName = QStringLiteral("p.html");
+             page.PerPhoto = true;
+             EXPECT_TRUE(WriteTestFile(form.TemplateFolder + QStringLiteral("t.webtpt"),
+                                       WriteWebTemplate({}, QByteArray(), {index, page})));
+             form.uploadtempletlist();
+             form.LVSelectItem();
+             for (int i = 0; i < PhotoCount; ++i)
+                 form.AddPhotoRow(Photos[static_cast<size_t>(i)].Name.Get(), QImage());
+             form.ChooseFolder = [&run] { return run.Target; };
+             form.OpenIndex = [](const QString& index) { ADD_FAILURE() << "opened: " << index.toStdString(); };
+             run.Command = [&form] { form.BitBtn1Click(); };
+         }},
+        {TWriter::Book, "book.exe", "Open the destination file failed!",
+         [](TRun& run) {
+             MakeAlbumOf({QSize(160, 120), QSize(120, 160)});
+             TBookWizardSettings first;
+             first.SetDefaultFiles(ProgramFolder());
+             first.WriteRegistry();
+             auto& form = Tool<TForm17>(run);
+             form.ChooseSaveFile = Answer2(run.Target);
+             form.ShowGeneratedFile = [](const QString&) { ADD_FAILURE() << "a book that failed was shown"; };
+             run.Command = [&form] { form.BitBtn5Click(); };
+         },
+         // A picture that is not there is not used, and its box shows so.
+         {QStringLiteral("Cck1")},
+         {MsgResult::Ok, MsgResult::No}},
+        {TWriter::Jigsaw, "jigsaw.exe", "Generation game wrong!",
+         [](TRun& run) {
+             MakeAlbumOf({QSize(160, 120), QSize(120, 160)});
+             auto& form = Tool<TForm25>(run);
+             form.FillLevels({QStringLiteral("1"), QStringLiteral("2")}, {});
+             form.ChooseSaveFile = Answer2(run.Target);
+             run.Command = [&form] { form.BitBtn21Click(); };
+         }},
+        {TWriter::SpotGame, "spot.exe", "",
+         [](TRun& run) {
+             MakeAlbumOf({QSize(160, 120), QSize(120, 160)});  // large enough for a level
+             auto& form = Tool<TForm24>(run);
+             form.FillLevels({QStringLiteral("1"), QStringLiteral("2")}, {});
+             form.ChooseSaveFile = Answer2(run.Target);
+             run.Command = [&form] { form.BitBtn21Click(); };
+         }},
+        {TWriter::MusicMergeWav, "merged.wav", "", MusicMerge(false)},
+        {TWriter::MusicMergeMp3, "merged.mp3", "", MusicMerge(true)},
+        {TWriter::MusicCut, "clip.wav", "Error: ",
+         [](TRun& run) {
+             auto& form = Tool<TForm55>(run);
+             EXPECT_TRUE(form.OpenSource(Wave(run.Material, QStringLiteral("a.wav"), 3000)));
+             form.SpinEdit1->setValue(0);
+             form.SpinEdit2->setValue(2);
+             run.Command = [&form, &run] { form.CutTo(run.Target); };
+         }},
+        {TWriter::Mp3Join, "joined.mp3", "无法写入文件：",
+         [](TRun& run) {
+             auto& form = Tool<TForm16>(run);
+             form.AddFiles({Mp3(run.Material, QStringLiteral("a.mp3")), Mp3(run.Material, QStringLiteral("b.mp3"))});
+             run.Command = [&form, &run] {
+                 form.MergeTo(run.Target);
+                 EXPECT_TRUE(form.Worker->Wait());
+             };
+         }},
+        {TWriter::WavJoin, "joined.wav", "",
+         [](TRun& run) {
+             auto& form = Tool<TForm15>(run);
+             form.AddFiles({Wave(run.Material, QStringLiteral("a.wav"), 500),
+                            Wave(run.Material, QStringLiteral("b.wav"), 500)});
+             run.Command = [&form, &run] {
+                 form.MergeTo(run.Target);
+                 EXPECT_TRUE(form.findChild<TToolWorker*>()->Wait());
+             };
+         }},
+        {TWriter::SoundMixWav, "mix.wav", "Error: ", SoundMix(false)},
+        {TWriter::SoundMixMp3, "mix.mp3", "Error: ", SoundMix(true)},
+        {TWriter::MusicFormat, "out.mp3", "Music file format conversion failed!",
+         [](TRun& run) {
+             auto& form = Tool<TForm48>(run);
+             form.Edit1->setText(Wave(run.Material, QStringLiteral("a.wav"), 1000));
+             run.Command = [&form, &run] { form.ConvertTo(1, run.Target); };
+         }},
+        {TWriter::SoundRecording, "", "Cannot write the file ",
+         [](TRun& run) {
+             auto& form = Tool<TForm12>(run);
+             form.Cb->setCurrentIndex(RecordCd);
+             // Files end at no byte, as on a full disk: the recording's
+             // header cannot be written.
+             run.Command = [&form] {
+                 const FileSizeLimit full(0);
+                 form.Button1Click();
+             };
+         },
+         {},
+         {},
+         true},
+        {TWriter::Mp3ToWav, "out.wav", "转换失败！",
+         [](TRun& run) {
+             auto& form = Tool<TForm11>(run);
+             form.SetSource(Mp3(run.Material, QStringLiteral("a.mp3")));
+             form.Edit2->setText(run.Target);
+             run.Command = [&form] {
+                 form.BitBtn1Click();
+                 EXPECT_TRUE(form.findChild<TToolWorker*>()->Wait());
+             };
+         }},
+        {TWriter::LyricFile, "song.lrc", "",
+         [](TRun& run) {
+             auto& form = Tool<TForm14>(run);
+             form.ChooseFile = [&run](QWidget*, const QString&, const QString&, bool, const QString&) {
+                 return run.Target;
+             };
+             run.Command = [&form] { form.Button3Click(); };
+         }},
+        {TWriter::KaraokeFile, "song.qzklok", "",
+         [](TRun& run) {
+             auto& form = Tool<TForm57>(run);
+             form.Doc = OneKaraokeLine();
+             form.ChooseFile = [&run](QWidget*, const QString&, const QString&, bool, const QString&) {
+                 return run.Target;
+             };
+             run.Command = [&form] { form.SaveClick(); };
+         }},
+        {TWriter::KaraokeToLrc, "song.lrc", "",
+         [](TRun& run) {
+             const QString karaoke = run.Material + QStringLiteral("/song.qzklok");
+             EXPECT_TRUE(SaveKLOKFile(OneKaraokeLine(), karaoke));
+             auto& form = Tool<TForm73>(run);
+             form.Edit1->setText(karaoke);
+             form.ChooseFile = [&run](QWidget*, const QString&, const QString&, bool, const QString&) {
+                 return run.Target;
+             };
+             run.Command = [&form] { form.BitBtn2Click(); };
+         }},
+        {TWriter::EasyKaraoke, "song.qzklok", "",
+         [](TRun& run) {
+             auto& form = Tool<TForm64>(run);
+             auto music = std::make_unique<FakeMusic>();
+             FakeMusic* position = music.get();
+             music->Len = 60000;
+             form.SetMusic(std::move(music));
+             auto tick = std::make_shared<std::uint32_t>(10000);
+             run.Keep(tick);
+             form.Ticks = [tick] { return *tick; };
+             form.Edit1->setText(Wave(run.Material, QStringLiteral("song.wav"), 3000));
+             form.Edit2->setText(QStringLiteral("Ann"));
+             form.Memo1->setPlainText(QStringLiteral("la la\nlo lo"));
+             form.NextClick();
+             // Each line timed with ↓ while the music plays, then previewed.
+             for (const auto& [key, ms] : {std::pair{TKaraokeKey::Right, 1000}, std::pair{TKaraokeKey::Down, 2000},
+                                           std::pair{TKaraokeKey::Down, 3000}}) {
+                 position->Pos = ms;
+                 *tick += 200;
+                 form.TimingKey(key);
+                 form.Timing.KeyUp();
+             }
+             form.Timer1Timer();
+             form.NextClick();
+             EXPECT_EQ(form.Step(), 2);
+             form.ChooseFile = [&run](QWidget*, const QString&, const QString&, bool, const QString&) {
+                 return run.Target;
+             };
+             run.Command = [&form] { form.SaveClick(); };
+         }},
+        {TWriter::ClipCutMp4, "part.mp4", "Error: ",
+         [](TRun& run) {
+             AnswerVideoDialogs(run, run.Target);
+             auto& form = Tool<TForm81>(run);
+             form.OpenSource(Clip(run.Material));
+             form.SpinEdit2->setValue(1);
+             run.Command = [&form] { form.PopupMenu1->findChild<QAction*>(QStringLiteral("MP4Video1"))->trigger(); };
+         }},
+        {TWriter::ClipCutAvi, "part.avi", "Error: ",
+         [](TRun& run) {
+             AnswerVideoDialogs(run, run.Target);
+             auto& form = Tool<TForm81>(run);
+             form.OpenSource(Clip(run.Material));
+             form.SpinEdit2->setValue(1);
+             run.Command = [&form] { form.PopupMenu1->findChild<QAction*>(QStringLiteral("AVIVideo1"))->trigger(); };
+         }},
+        {TWriter::VideoCompress, "small.mp4", "Error: ",
+         [](TRun& run) {
+             AnswerVideoDialogs(run, run.Target);
+             auto& form = Tool<TForm96>(run);
+             form.Edit1->setText(Clip(run.Material));
+             run.Command = [&form] { form.BitBtn1Click(); };
+         }},
+        {TWriter::GifToQzv, "anim.qzv", "创建QZV视频文件失败！",
+         [](TRun& run) {
+             AnswerVideoDialogs(run, run.Target);
+             const QString gif = run.Material + QStringLiteral("/anim.gif");
+             EXPECT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "testsrc=s=32x24:r=10:d=0.5"}, gif));
+             auto& form = Tool<TForm87>(run);
+             form.Edit1->setText(gif);
+             run.Command = [&form] { form.BitBtn1Click(); };
+         }},
+        {TWriter::VideoToQzv, "clip.qzv", "Failed to create QZV video files!",
+         [](TRun& run) {
+             auto& form = Tool<TForm63>(run);
+             form.Label3->setText(Clip(run.Material));
+             form.Edit1->setText(run.Target);
+             run.Command = [&form] { form.BitBtn1Click(); };
+         }},
+    };
+    return rows;
+}
+
+// ---- what each run must leave ---------------------------------------------------------
+
+// The choices a form shows: each control the user sets, each bar and each
+// button.
+QStringList Choices(const QWidget* form, const QStringList& sets)
+{
+    QStringList values;
+    if (!form)
+        return values;
+    for (const QWidget* w : form->findChildren<QWidget*>()) {
+        const QString name = w->objectName();
+        if (!name.isEmpty() && sets.contains(name))
+            continue;
+        QString value;
+        if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
+            // The line of a spin box or a combo box is that control's.
+            if (qobject_cast<const QAbstractSpinBox*>(w->parentWidget())
+                || qobject_cast<const QComboBox*>(w->parentWidget()))
+                continue;
+            value = edit->text();
+        } else if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) {
+            value = spin->text();
+        } else if (const auto* box = qobject_cast<const QCheckBox*>(w)) {
+            value = box->isChecked() ? QStringLiteral("on") : QStringLiteral("off");
+        } else if (const auto* radio = qobject_cast<const QRadioButton*>(w)) {
+            value = radio->isChecked() ? QStringLiteral("on") : QStringLiteral("off");
+        } else if (const auto* combo = qobject_cast<const QComboBox*>(w)) {
+            value = combo->currentText();
+        } else if (const auto* text = qobject_cast<const QPlainTextEdit*>(w)) {
+            value = text->toPlainText();
+        } else if (const auto* bar = qobject_cast<const QProgressBar*>(w)) {
+            // A bar never moved and one set back to its start are both at rest.
+            value = bar->value() <= bar->minimum() ? QStringLiteral("at rest") : QString::number(bar->value());
+        } else if (const auto* button = qobject_cast<const QPushButton*>(w)) {
+            // Buttons come back as they were: enabled, with their own caption.
+            value = button->text() + (button->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
+        } else {
+            continue;
+        }
+        values << QStringLiteral("%1 %2 = %3").arg(QLatin1String(w->metaObject()->className()), name, value);
+    }
+    return values;
+}
+
+// Every file below the temporary folders, with its size.
+QStringList TempFiles()
+{
+    QStringList files;
+    QString temp;
+    GetTempFolder(temp);
+    for (const QString& root : {QDir::tempPath(), temp}) {
+        QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString entry = file + QStringLiteral(" ") + QString::number(QFileInfo(file).size());
+            if (!files.contains(entry))
+                files << entry;
+        }
+    }
+    files.sort();
+    return files;
+}
+
+// A writer as a trace names it: its place in the list and the file its row
+// names.
+std::string Named(TWriter writer)
+{
+    std::string name = "writer " + std::to_string(static_cast<int>(writer));
+    for (const TWriterRow& row : Writers())
+        if (row.Writer == writer)
+            return name + " (" + (*row.Name ? row.Name : "the recording") + ")";
+    return name;
+}
+
+// What differs between two lists: what went and what came.
+std::string Difference(const QStringList& before, const QStringList& after)
+{
+    QStringList lines;
+    for (const QString& entry : before)
+        if (!after.contains(entry))
+            lines << QStringLiteral("- ") + entry;
+    for (const QString& entry : after)
+        if (!before.contains(entry))
+            lines << QStringLiteral("+ ") + entry;
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
+
+void RunWriter(const TWriterRow& row)
+{
+    SCOPED_TRACE(Named(row.Writer));
+    const QString dir = MakeTestDir(QStringLiteral("unwritable"));
+    TRun run;
+    run.Material = MakeTestDir(QStringLiteral("material"));
+    run.Target = *row.Name ? UnwritableTarget(dir, QString::fromLatin1(row.Name)) : QString();
+    {
+        ScriptedMessages preparing;
+        row.Prepare(run);
+        EXPECT_TRUE(preparing.Shown.isEmpty()) << ShownTexts(preparing).join(QStringLiteral(" | ")).toStdString();
+    }
+    ASSERT_TRUE(run.Command) << "the row gives the command";
+    const QStringList choices = Choices(run.Form, row.Sets);
+    bool closed = false;
+    if (auto* dialog = qobject_cast<QDialog*>(run.Form))
+        QObject::connect(dialog, &QDialog::finished, dialog, [&closed] { closed = true; });
+    const QStringList tempBefore = TempFiles();
+
+    ScriptedMessages messages;
+    for (const MsgResult answer : row.Answers)
+        messages.Queue(answer);
+    run.Command();
+
+    const QString all = ShownTexts(messages).join(QStringLiteral(" | "));
+    QStringList fromWriter;
+    for (const ShownMessage& m : messages.Shown) {
+        EXPECT_TRUE(m.Writer == -1 || m.Writer == static_cast<int>(row.Writer))
+            << "from another writer: " << Named(static_cast<TWriter>(m.Writer));
+        EXPECT_NE(m.Icon, MsgIcon::Information) << "said to have been made: " << m.Text.toStdString();
+        if (m.Writer == static_cast<int>(row.Writer)) {
+            EXPECT_EQ(m.Icon, MsgIcon::Error);
+            fromWriter << m.Text;
+        }
+    }
+    ASSERT_EQ(fromWriter.size(), 1) << all.toStdString();
+    const QString& message = fromWriter[0];
+    EXPECT_TRUE(message.startsWith(QString::fromUtf8(row.OwnText).replace(QStringLiteral("{file}"), run.Target)))
+        << message.toStdString();
+    if (run.Target.isEmpty()) {
+        // The recorder names the file it could not write in the temporary folder.
+        EXPECT_TRUE(message.contains(QStringLiteral("File too large"))) << message.toStdString();
+    } else {
+        ExpectWriteFailureNamed(message, dir, run.Target);
+    }
+    // The program's temporary files of the run are gone with it.
+    const QStringList tempAfter = TempFiles();
+    EXPECT_TRUE(tempAfter == tempBefore) << Difference(tempBefore, tempAfter);
+    EXPECT_FALSE(closed) << "the form closed after the failure";
+    const QStringList choicesAfter = Choices(run.Form, row.Sets);
+    EXPECT_TRUE(choicesAfter == choices) << "the user's choices and the bars after the failure:\n"
+                                         << Difference(choices, choicesAfter);
+    if (row.After)
+        row.After(run);
+}
+
+} // namespace
+
+// The list holds every writer of the program once: a new output gets its
+// writer in the program's list and its row here, or this fails.
+TEST(WriteFailure, TheListHoldsEveryWriterOnce)
+{
+    std::vector<int> rows(static_cast<std::size_t>(TWriter::Count), 0);
+    for (const TWriterRow& row : Writers())
+        ++rows.at(static_cast<std::size_t>(row.Writer));
+    for (int i = 0; i < static_cast<int>(TWriter::Count); ++i)
+        EXPECT_EQ(rows[static_cast<std::size_t>(i)], 1) << Named(static_cast<TWriter>(i));
+}
+
+TEST(WriteFailure, EveryWriterNamesTheFileAndTheReasonAndLeavesNothing)
+{
+    REQUIRE_FFMPEG();
+    if (!QFileInfo::exists(ProgramFolder() + "libqzVR.so"))
+        GTEST_SKIP() << "the video reader libraries are not beside the test program";
+    for (const TWriterRow& row : Writers())
+        if (!row.NeedsSoundInput)
+            RunWriter(row);
+    NewAlbumModel();
+}
+
+// The writers that need a sound input, on the sine source of their own run
+// (see CMakeLists.txt); without an input device nothing is recorded and the
+// recorder says so instead, which its own test checks.
+TEST(WriteFailureLive, TheRecorderNamesTheFileAndTheReason)
+{
+    if (!qEnvironmentVariableIsSet("QZ_EXPECT_SOUND_INPUT"))
+        GTEST_SKIP() << "runs on the PulseAudio sine source";
+    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
+        GTEST_SKIP() << "the pulseaudio program is needed";
+    ASSERT_TRUE(AudioRecorder::HasInputDevice()) << "the PulseAudio sine source is not seen as an input";
+    for (const TWriterRow& row : Writers())
+        if (row.NeedsSoundInput)
+            RunWriter(row);
+}
