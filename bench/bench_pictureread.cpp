@@ -22,7 +22,8 @@
 // announcing 65500 x 4096 pixels, and a picture sampled 4 x 2 announcing
 // 16384 x 16383 (decoded a row at a time where a background cuts it), through
 // the photo import, PackagedPhoto, LoadPicture, LoadImageGdiPlus within
-// 4,096, the thumbnail and the players' background.
+// 4,096, the thumbnail, the players' background and a picture read through
+// Qt's image readers (the spot-the-difference form's).
 //
 //   bench_pictureread [FILE]
 //
@@ -46,6 +47,7 @@
 #include "slideshow/PanZoomVideo.h"
 #include "slideshow/SlideshowClips.h"
 #include "slideshow/SpotGame.h"
+#include "slideshow/TForm24.h"
 #include "tests/LibjpegWriter.h"
 #include "tests/platform/PictureFixtures.h"
 
@@ -208,6 +210,8 @@ const std::vector<Reader>& Readers()
              form.BitBtn3Click();
              return shown;
          }},
+        {"LoadSpotPicture", "the spot-the-difference form's picture, read through Qt's image readers",
+         [](const QString& f) { return !LoadSpotPicture(f).IsEmpty(); }},
     };
     return readers;
 }
@@ -386,7 +390,8 @@ bool JpegReproducers(const QTemporaryDir& scratch)
             || !QFileInfo::exists(pair.File))
             return false;
         for (const char* reader : {"AddPicture", "PackagedPhoto", "LoadPicture background", "LoadImageGdiPlus package",
-                                   "DrawThumbnail 96", "DecodeBackgroundJpeg", "DecodeBackgroundJpeg 1280x720"})
+                                   "DrawThumbnail 96", "DecodeBackgroundJpeg", "DecodeBackgroundJpeg 1280x720",
+                                   "LoadSpotPicture"})
             Compared(reader, pair.File, pair.Ordinary);
     }
     return true;

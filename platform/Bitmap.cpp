@@ -2,6 +2,8 @@
 
 #include "platform/BitmapMemory.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QtPlugin>
 
 #include <algorithm>
@@ -9,9 +11,32 @@
 #include <unordered_map>
 #include <utility>
 
-// Every program that has bitmaps reads BMP data through the stream reader,
-// also where it asks Qt's image readers (BmpImageFormat.cpp).
+// Every program that has bitmaps reads BMP data through the stream reader
+// and JPEG data through JpegImage, also where it asks Qt's image readers
+// (BmpImageFormat.cpp, JpegImageFormat.cpp).
 Q_IMPORT_PLUGIN(BmpImagePlugin)
+Q_IMPORT_PLUGIN(JpegImagePlugin)
+
+namespace {
+
+// Qt asks the image-format plugins on its plugin path before those built in,
+// so the program's plugins folder (plugins beside the program, else those of
+// the build) goes first on that path as the application starts, before any
+// picture is read: its JPEG plugin then takes the place of Qt's own.
+void PutOwnPluginsFirst()
+{
+    for (const QString& dir : {QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"),
+                               QStringLiteral(QZ_BUILT_PLUGIN_DIR)}) {
+        if (QDir(dir + QStringLiteral("/imageformats")).exists()) {
+            QCoreApplication::addLibraryPath(dir);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(PutOwnPluginsFirst)
 
 namespace {
 

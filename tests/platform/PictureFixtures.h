@@ -84,6 +84,20 @@ inline QByteArray AnnouncingProgressiveJpeg(int w, int h)
     return WithAnnouncedSize(small, '\xC2', w, h);
 }
 
+// A progressive grey JPEG of 16 x 16 pixels whose frame header announces
+// w x h: its coefficients take 2 bytes a pixel, twice what a grey picture of
+// that size holds decoded, so that at 16384 x 16383 the picture fits the
+// limit a picture's pixels are held within while its coefficients do not.
+inline QByteArray AnnouncingProgressiveGreyJpeg(int w, int h)
+{
+    const QByteArray small = libjpegwriter::Write(16, 16, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, false, true, 90,
+                                                  [](int, unsigned char* row) {
+                                                      for (int x = 0; x < 16; ++x)
+                                                          row[x] = static_cast<unsigned char>(90 + x);
+                                                  });
+    return WithAnnouncedSize(small, '\xC2', w, h);
+}
+
 // ---- PNG ----------------------------------------------------------------------
 
 struct PngLayout {

@@ -1,0 +1,233 @@
+// Every place of the program that reads a picture file through Qt's image
+// readers (QImageReader, QImage or QPixmap from a file or from data), on a
+// progressive JPEG of a few hundred bytes announcing 65500 x 4096 pixels,
+// whose coefficients libjpeg would hold at once (768 MB), and a grey one
+// announcing 16384 x 16383 (512 MB of them), whatever limit Qt keeps the
+// pixels of a picture within: each place refuses
+// it (or measures it from its header) quickly, holding next to nothing, and
+// reads an ordinary progressive photo. The list is checked against the
+// sources: a file that reads through Qt and is not on it fails the test.
+#include "album/PlayerPackage.h"
+#include "dialogmodels/ParticlePresets.h"
+#include "dialogs/TForm37.h"
+#include "enhanced/ScrollingLayers.h"
+#include "gl/ScenePictureSize.h"
+#include "platform/MessageBox.h"
+#include "platform/PictureFile.h"
+#include "slideshow/SlideshowClips.h"
+#include "slideshow/TForm24.h"
+#include "tests/JpegReference.h"
+#include "tests/TestSupport.h"
+#include "tests/platform/PictureFixtures.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRegularExpression>
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// What a place does with the picture.
+enum class Does {
+    Reads,     // decodes it: refuses the huge one
+    Measures,  // reads its size from the header: 65500 x 4096, nothing decoded
+    Never,     // reads only what Why says, never a JPEG from outside
+};
+
+struct Place {
+    const char* Source;  // the file of the program that reads through Qt
+    const char* What;
+    Does Kind;
+    // Whether it read the file (its bytes given too); the size it measured.
+    std::function<bool(const QString& file, const QByteArray& bytes, QSize& size)> Read;
+    const char* Why = "";
+};
+
+const Place Places[] = {
+    {"album/PlayerPackage.cpp", "the player package's icon (NormalizeIcon)", Does::Reads,
+     [](const QString& file, const QByteArray&, QSize&) {
+         QByteArray ico;
+         return NormalizeIcon(file, ico);
+     }},
+    {"dialogmodels/ParticlePresets.cpp", "the particle dialog's picture (ReadParticlePictureSize)", Does::Reads,
+     [](const QString& file, const QByteArray&, QSize&) {
+         TParticleDialogResult d;
+         QImage particle;
+         ReadParticlePictureSize(file, 800, 600, d, &particle);
+         return !particle.isNull();
+     }},
+    {"enhanced/ScrollingLayers.cpp", "a scrolling layer's size (GetFileWidthHeight)", Does::Measures,
+     [](const QString& file, const QByteArray&, QSize& size) {
+         int w = 0, h = 0;
+         GetFileWidthHeight(file, w, h);
+         size = QSize(w, h);
+         return w > 0 && h > 0;
+     }},
+    {"gl/ScenePictureSize.cpp", "a scene picture's announced size (AnnouncedPictureSize)", Does::Measures,
+     [](const QString&, const QByteArray& bytes, QSize& size) {
+         size = AnnouncedPictureSize(bytes);
+         return size.isValid();
+     }},
+    {"platform/PictureFile.cpp", "a picture file read reduced (ReadPictureFileReduced)", Does::Reads,
+     [](const QString& file, const QByteArray&, QSize&) {
+         QImage picture;
+         QString why;
+         return ReadPictureFileReduced(file, [](QSize) { return 1; }, picture, why);
+     }},
+    {"platform/PictureFile.cpp", "a picture file's size (ReadPictureFileSize)", Does::Measures,
+     [](const QString& file, const QByteArray&, QSize& size) {
+         QString why;
+         return ReadPictureFileSize(file, size, why);
+     }},
+    {"slideshow/SlideshowClips.cpp", "a slideshow clip's check (ClipFileProblem)", Does::Measures,
+     [](const QString& file, const QByteArray& bytes, QSize& size) {
+         // Only whether the content is a JPEG; the size from the header.
+         size = AnnouncedPictureSize(bytes);
+         return ClipFileProblem(file).isEmpty();
+     }},
+    {"slideshow/SlideshowClips.cpp", "a slideshow clip's picture (LoadClipPicture)", Does::Reads,
+     [](const QString& file, const QByteArray&, QSize&) {
+         Bitmap picture;
+         return LoadClipPicture(file, picture);
+     }},
+    {"slideshow/TForm24.cpp", "the spot-the-difference form's picture (LoadSpotPicture)", Does::Reads,
+     [](const QString& file, const QByteArray&, QSize&) { return !LoadSpotPicture(file).IsEmpty(); }},
+    {"album/PhotoPreview.cpp", "an icon file's preview", Does::Never, {}, "asks Qt for ICO data only"},
+    {"enhanced/WizardPreviewRules.cpp", "a package's preview pictures", Does::Never, {},
+     "asks Qt for BMP data only"},
+    {"imaging/kdImageText.cpp", "the text effects' sphere map", Does::Never, {},
+     "reads the program's own SPHERE_MAP.bmp"},
+    {"enhanced/EnhancedDocument.cpp", "the error picture", Does::Never, {},
+     "reads the program's own errpic picture from the settings folder"},
+    {"enhanced/PresetScenes.cpp", "the preset scenes' frame and particle", Does::Never, {},
+     "reads the program's own material"},
+    {"flashwizard/TForm43.cpp", "the Flash wizard's masks", Does::Never, {}, "reads the program's own mask folder"},
+    {"wizard/WizardPagePlayback.cpp", "the playback page's masks", Does::Never, {},
+     "reads the program's own mask folder"},
+    {"dialogs/TForm37.cpp", "the embellishment dialog's picture (TForm37::LoadBkimage)", Does::Reads,
+     [](const QString& file, const QByteArray&, QSize&) {
+         TSprinkleDialogSetup setup;
+         setup.ProgramFolder = QFileInfo(file).absolutePath() + QStringLiteral("/");
+         setup.StepByStep = false;
+         setup.WindowWidth = 640;
+         setup.WindowHeight = 480;
+         ScriptedMessages messages;
+         TForm37 dialog(setup);
+         return dialog.LoadBkimage(file);
+     }},
+    {"scenes/ParticleBuilder.cpp", "a scene particle's size", Does::Never, {},
+     "measures the preset particle pictures of the program"},
+    {"player/AlbumRendererLoad.cpp", "the players' album pictures", Does::Never, {},
+     "decodes JPEG data through JpegImage before anything reaches Qt"},
+};
+
+// The program's source files that read a picture through Qt: a QImageReader,
+// a QImage or QPixmap made from one name or path, or loaded from data.
+std::set<std::string> SourcesReadingThroughQt()
+{
+    const QRegularExpression reading(QStringLiteral(
+        R"(QImageReader(\s+\w+)?\(|\b(QImage|QPixmap)\s+\w+\(\s*[\w.]*(\(\))?\s*(\+[^,;]*)?\)\s*;|)"
+        R"(\b(QImage|QPixmap)::fromData\(|\.loadFromData\(|\b(QImage|QPixmap)\s+\w+\s*=\s*(QImage|QPixmap)\(\w)"));
+    const QDir root(TestDataDir() + QStringLiteral("/../.."));
+    std::set<std::string> sources;
+    QDirIterator it(root.absolutePath(), {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = root.relativeFilePath(it.next());
+        if (path.startsWith(QLatin1String("tests/")) || path.startsWith(QLatin1String("bench/"))
+            || path.startsWith(QLatin1String("fuzz/")) || path.startsWith(QLatin1String("tools/"))
+            || path.startsWith(QLatin1String("build")) || !path.contains(QLatin1Char('/')))
+            continue;
+        QFile file(it.filePath());
+        if (file.open(QIODevice::ReadOnly)
+            && QString::fromUtf8(file.readAll()).contains(reading))
+            sources.insert(path.toStdString());
+    }
+    return sources;
+}
+
+} // namespace
+
+TEST(QtPictureReaders, EveryPlaceReadingThroughQtIsOnTheList)
+{
+    std::set<std::string> listed;
+    for (const Place& place : Places)
+        listed.insert(place.Source);
+    const std::set<std::string> found = SourcesReadingThroughQt();
+    ASSERT_FALSE(found.empty());
+    for (const std::string& source : found)
+        EXPECT_TRUE(listed.count(source)) << source << " reads pictures through Qt and is not on the list";
+    for (const std::string& source : listed)
+        EXPECT_TRUE(found.count(source)) << source << " is on the list but no longer reads through Qt";
+}
+
+TEST(QtPictureReaders, EveryPlaceRefusesAPictureWhoseCoefficientsPassTheBudget)
+{
+    const QString dir = MakeTestDir(QStringLiteral("qtpicturereaders"));
+    const QString photo = dir + QStringLiteral("/progressive-800x600.jpg");
+    const QByteArray photoBytes =
+        WriteStoredJpeg({3, 2, 2, StoredJpegLayout::Progressive, 0, 0}, 800, 600, JpegContent::Noisy);
+    ASSERT_TRUE(WriteTestFile(photo, photoBytes));
+    // The grey one's pixels fit the limit Qt keeps a picture within (256 MB
+    // at a byte a pixel), its coefficients (512 MB) do not.
+    struct Huge {
+        QString File;
+        QByteArray Bytes;
+        QSize Announced;
+    };
+    const Huge huges[] = {
+        {dir + QStringLiteral("/progressive-65500x4096.jpg"), picturefixture::AnnouncingProgressiveJpeg(65500, 4096),
+         QSize(65500, 4096)},
+        {dir + QStringLiteral("/progressive-grey-16384x16383.jpg"),
+         picturefixture::AnnouncingProgressiveGreyJpeg(16384, 16383), QSize(16384, 16383)},
+    };
+    for (const Huge& huge : huges)
+        ASSERT_TRUE(WriteTestFile(huge.File, huge.Bytes));
+
+    for (const Place& place : Places) {
+        SCOPED_TRACE(std::string(place.Source) + ": " + place.What);
+        if (place.Kind == Does::Never) {
+            EXPECT_STRNE(place.Why, "");
+            continue;
+        }
+        // Qt keeps the pixels of a picture it reads within a limit (128 MB
+        // by default), which a program may lift: the coefficients are held
+        // within their budget either way.
+        const int qtsLimit = QImageReader::allocationLimit();
+        for (const int limit : {qtsLimit, 0})
+        for (const Huge& huge : huges) {
+            SCOPED_TRACE(QFileInfo(huge.File).fileName().toStdString() + ", Qt's allocation limit "
+                         + std::to_string(limit) + " MB");
+            QImageReader::setAllocationLimit(limit);
+            QSize size;
+            const bool measured = ResetPeakMemory();
+            const double before = PeakMemoryMiB();
+            QElapsedTimer time;
+            time.start();
+            const bool read = place.Read(huge.File, huge.Bytes, size);
+            EXPECT_LT(time.elapsed(), 5000);
+            if (measured) {
+                EXPECT_LT(PeakMemoryMiB() - before, 32.0);
+            }
+            QImageReader::setAllocationLimit(qtsLimit);
+            if (place.Kind == Does::Reads) {
+                EXPECT_FALSE(read);
+            } else {
+                EXPECT_EQ(size, huge.Announced);
+            }
+        }
+        QSize size;
+        EXPECT_TRUE(place.Read(photo, photoBytes, size));
+        if (place.Kind == Does::Measures) {
+            EXPECT_EQ(size, QSize(800, 600));
+        }
+    }
+}
