@@ -23,7 +23,8 @@
 // 16384 x 16383 (decoded a row at a time where a background cuts it), through
 // the photo import, PackagedPhoto, LoadPicture, LoadImageGdiPlus within
 // 4,096, the thumbnail, the players' background and a picture read through
-// Qt's image readers (the spot-the-difference form's).
+// Qt's image readers (the spot-the-difference form's), also with Qt's limit
+// on a picture's pixels lifted.
 //
 //   bench_pictureread [FILE]
 //
@@ -57,6 +58,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -212,6 +214,11 @@ const std::vector<Reader>& Readers()
          }},
         {"LoadSpotPicture", "the spot-the-difference form's picture, read through Qt's image readers",
          [](const QString& f) { return !LoadSpotPicture(f).IsEmpty(); }},
+        {"LoadSpotPicture no limit", "the same with Qt's allocation limit lifted",
+         [](const QString& f) {
+             QImageReader::setAllocationLimit(0);
+             return !LoadSpotPicture(f).IsEmpty();
+         }},
     };
     return readers;
 }
@@ -391,7 +398,7 @@ bool JpegReproducers(const QTemporaryDir& scratch)
             return false;
         for (const char* reader : {"AddPicture", "PackagedPhoto", "LoadPicture background", "LoadImageGdiPlus package",
                                    "DrawThumbnail 96", "DecodeBackgroundJpeg", "DecodeBackgroundJpeg 1280x720",
-                                   "LoadSpotPicture"})
+                                   "LoadSpotPicture", "LoadSpotPicture no limit"})
             Compared(reader, pair.File, pair.Ordinary);
     }
     return true;

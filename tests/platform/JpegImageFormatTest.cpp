@@ -182,6 +182,11 @@ TEST(JpegImageFormat, DamagedDataIsReadOrRefusedAsJpegImageDoesAndAsQtsOwnPlugin
           StoredJpegLayout{3, 4, 2, StoredJpegLayout::ScanPerComponent, 0, 0}})
         for (DamagedJpeg& damaged : DamagedJpegs(WriteStoredJpeg(layout, 120, 88, JpegContent::HalfPlain), turn++))
             inputs.push_back(std::move(damaged));
+    // A picture of 12-bit samples, which the 8-bit decoder refuses.
+    QByteArray twelveBits = WriteStoredJpeg({3, 2, 2, StoredJpegLayout::Baseline, 0, 0}, 40, 30, JpegContent::Noisy);
+    twelveBits[twelveBits.indexOf("\xFF\xC0") + 4] = 12;
+    EXPECT_TRUE(ReadThroughQt(twelveBits).isNull());
+    inputs.push_back({"12-bit samples", twelveBits});
     std::vector<std::string> differences;
     int qtsOwnDisagrees = 0;
     for (const DamagedJpeg& input : inputs) {
