@@ -14,6 +14,8 @@
 #include "gl/ScenePictureSize.h"
 #include "platform/MessageBox.h"
 #include "platform/PictureFile.h"
+#include "scenes/ParticleBuilder.h"
+#include "scenes/SceneBuilders.h"
 #include "slideshow/SlideshowClips.h"
 #include "slideshow/TForm24.h"
 #include "tests/JpegReference.h"
@@ -106,8 +108,27 @@ const Place Places[] = {
      "asks Qt for BMP data only"},
     {"imaging/kdImageText.cpp", "the text effects' sphere map", Does::Never, {},
      "reads the program's own SPHERE_MAP.bmp"},
-    {"enhanced/EnhancedDocument.cpp", "the error picture", Does::Never, {},
-     "reads the program's own errpic picture from the settings folder"},
+    {"enhanced/EnhancedDocument.cpp", "the user's error picture (errpic.jpg) a layer shows that cannot be read",
+     Does::Reads,
+     [](const QString& file, const QByteArray& bytes, QSize&) {
+         const QString settings = MakeTestDir(QStringLiteral("qtpicturereaders-errpic")) + QStringLiteral("/");
+         QFile::remove(settings + QStringLiteral("errpic.jpg"));
+         if (!WriteTestFile(settings + QStringLiteral("errpic.jpg"), bytes)
+             || !WriteTestFile(settings + QStringLiteral("broken.jpg"), QByteArray("not a picture")))
+             return false;
+         TEnhancedDocument document;
+         TMediaLayerContext media;
+         media.SceneWindowWidth = 800;
+         media.SceneWindowHeight = 600;
+         media.ProgramFolder = media.SettingsFolder = settings;
+         media.AutoScalePhoto = false;
+         TSceneRandom random{42};
+         TSceneContext context(document, media, random);
+         const int layer = context.AddMediaLayer(settings + QStringLiteral("broken.jpg"), 2, 0, 3, 0, {});
+         // The picture made in its place when the user's cannot be read is 400 x 300.
+         Q_UNUSED(file);
+         return layer > 0 && document.Layer(layer).Rcd.ImgW != 400;
+     }},
     {"enhanced/PresetScenes.cpp", "the preset scenes' frame and particle", Does::Never, {},
      "reads the program's own material"},
     {"flashwizard/TForm43.cpp", "the Flash wizard's masks", Does::Never, {}, "reads the program's own mask folder"},
@@ -124,8 +145,25 @@ const Place Places[] = {
          TForm37 dialog(setup);
          return dialog.LoadBkimage(file);
      }},
-    {"scenes/ParticleBuilder.cpp", "a scene particle's size", Does::Never, {},
-     "measures the preset particle pictures of the program"},
+    {"scenes/ParticleBuilder.cpp", "a scene's particle picture sized from its header (AddPresetParticles)",
+     Does::Measures,
+     [](const QString& file, const QByteArray&, QSize& size) {
+         TEnhancedDocument document;
+         document.SetPhotos(QStringList(2, QStringLiteral("p")));
+         TMediaLayerContext media;
+         media.SceneWindowWidth = 800;
+         media.SceneWindowHeight = 600;
+         media.ProgramFolder = media.SettingsFolder = QFileInfo(file).absolutePath() + QStringLiteral("/");
+         TSceneRandom random{42};
+         TSceneContext context(document, media, random);
+         // Preset 1 sizes each particle by the picture over the window.
+         AddPresetParticles(context, 6, 1, file, 1, false, false, false, 720, false, false, 2, 0, 3, 0, {});
+         if (document.SprinkleCount() < 1)
+             return false;
+         const TSprinkleRcd& r = document.Sprinkles(1);
+         size = QSize(qRound(r.State[1]._ScaleXByWnd * 800), qRound(r.State[1]._ScaleYByWnd * 600));
+         return true;
+     }},
     {"player/AlbumRendererLoad.cpp", "the players' album pictures", Does::Never, {},
      "decodes JPEG data through JpegImage before anything reaches Qt"},
 };
