@@ -46,7 +46,9 @@ public:
         Bitmap picture;
         if (!jpeg.DecodeScaled(picture, 8, PixelFormat::pf32bit))
             return false;
+        // Every alpha is 255: the picture is opaque, as Qt's readers give a JPEG.
         *image = std::move(picture.Image());
+        image->reinterpretAsFormat(QImage::Format_RGB32);
         return true;
     }
 

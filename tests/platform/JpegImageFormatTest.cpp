@@ -158,7 +158,9 @@ TEST(JpegImageFormat, QtsReadersGiveJpegImagesPictureWithinATouchOfQtsOwnPlugin)
         SCOPED_TRACE(stored.What);
         const QImage own = DecodedByJpegImage(stored.Bytes);
         ASSERT_FALSE(own.isNull());
-        EXPECT_TRUE(SamePixels(ReadThroughQt(stored.Bytes), own)) << "QImageReader";
+        const QImage read = ReadThroughQt(stored.Bytes);
+        EXPECT_TRUE(SamePixels(read, own)) << "QImageReader";
+        EXPECT_FALSE(read.hasAlphaChannel());
         // Told from the content, whatever the name says.
         const QString file = dir + QStringLiteral("/picture.png");
         ASSERT_TRUE(WriteTestFile(file, stored.Bytes));
