@@ -56,6 +56,7 @@ public:
         return frame ? frame : new WizardFrame(window);
     }
     bool HandedTo(const QWidget* w) const { return w && w == handedTo_; }
+    void SetGoesOn(QPushButton* goesOn) { goesOn_ = goesOn; }
 
     // The pages shown in the one place; a mode may change which they are.
     void SetPages(const QList<QWidget*>& pages)
@@ -78,6 +79,13 @@ protected:
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
             return false;
         const auto* key = static_cast<const QKeyEvent*>(event);
+        // Enter on a button of the window presses it only when it goes on.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && qobject_cast<QPushButton*>(watched) &&
+            static_cast<QWidget*>(watched)->window() == window_) {
+            if (watched == goesOn_ && goesOn_->isVisible() && goesOn_->isEnabled())
+                goesOn_->click();
+            return true;
+        }
         // Alt with a printable key is a mnemonic; Ctrl+Alt may be a typed
         // character on some keyboards and is left alone.
         if ((key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) != Qt::AltModifier)
@@ -105,6 +113,7 @@ private:
 
     QWidget* window_;
     QPointer<QWidget> handedTo_;
+    QPointer<QPushButton> goesOn_;
     QList<QPointer<QWidget>> pages_;
     QTimer refit_;
 };
@@ -132,19 +141,17 @@ void PutKeysOnPage(QWidget* page, QWidget* goesOn)
         focus->clearFocus();
 }
 
-// Enter presses goesOn alone: no button of the window presses itself on
-// Enter because it holds the keys, and goesOn is the window's default.
-void EnterGoesOn(QWidget* window, QPushButton* goesOn)
+// No button of the window is its default, nor becomes it by holding the
+// keys: Enter typed into a field (a row being edited, a title) never presses
+// a button. The window's frame presses goesOn when it holds the keys.
+void NoDefaultButton(QWidget* window)
 {
     for (QPushButton* button : window->findChildren<QPushButton*>()) {
         if (button->window() != window)
             continue;
         button->setAutoDefault(false);
-        if (button != goesOn)
-            button->setDefault(false);
+        button->setDefault(false);
     }
-    if (goesOn)
-        goesOn->setDefault(true);
 }
 
 } // namespace
@@ -156,7 +163,8 @@ void WizardPageShown(const QList<QWidget*>& pages, QWidget* shown, QPushButton* 
     QWidget* window = shown->window();
     WizardFrame* frame = WizardFrame::Of(window);
     frame->SetPages(pages);
-    EnterGoesOn(window, goesOn);
+    frame->SetGoesOn(goesOn);
+    NoDefaultButton(window);
     if (!InSight(shown))
         return;
     // Before the window is shown the keys go where they belong at once: the

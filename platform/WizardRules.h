@@ -30,10 +30,11 @@ class QWidget;
 // when the window opens, move to the page's first field, or, on a page
 // without fields, to goesOn.
 //
-// Enter. No button presses itself on Enter because it holds the keys (a
-// browse button would open its file dialog); Enter anywhere on the page
-// presses goesOn when it is in sight and enabled, and otherwise does nothing.
-// So Enter goes on or finishes; it never opens a chooser and never cancels.
+// Enter. With the keys on goesOn, Enter presses it; on any other button (a
+// browse button, Previous, Cancel) it does nothing, and no button is the
+// window's default, so Enter typed into a field (a title, a row being
+// edited) presses none. So Enter goes on or finishes, or does nothing; it
+// never opens a chooser and never cancels.
 void WizardPageShown(const QList<QWidget*>& pages, QWidget* shown, QPushButton* goesOn);
 
 // A wizard without a Cancel button: Escape does nothing in it. The toolkit
