@@ -40,6 +40,11 @@ public:
     explicit WizardFrame(QWidget* window) : QObject(window), window_(window)
     {
         setObjectName(QStringLiteral("WizardFrame"));
+        // The button the form itself made its default, before the rules
+        // take every default away.
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            if (button->window() == window && button->isDefault())
+                formDefault_ = button;
         connect(qApp, &QApplication::focusChanged, this, [this, window](QWidget* old, QWidget* now) {
             handedTo_ = old && now && !old->isVisible() && now->window() == window ? now : nullptr;
         });
@@ -56,6 +61,7 @@ public:
         return frame ? frame : new WizardFrame(window);
     }
     bool HandedTo(const QWidget* w) const { return w && w == handedTo_; }
+    bool IsFormDefault(const QPushButton* b) const { return b && b == formDefault_; }
     void SetGoesOn(QPushButton* goesOn) { goesOn_ = goesOn; }
 
     // The pages shown in the one place; a mode may change which they are.
@@ -114,6 +120,7 @@ private:
     QWidget* window_;
     QPointer<QWidget> handedTo_;
     QPointer<QPushButton> goesOn_;
+    QPointer<QPushButton> formDefault_;
     QList<QPointer<QWidget>> pages_;
     QTimer refit_;
 };
@@ -165,6 +172,10 @@ void WizardPageShown(const QList<QWidget*>& pages, QWidget* shown, QPushButton* 
     frame->SetPages(pages);
     frame->SetGoesOn(goesOn);
     NoDefaultButton(window);
+    // A finishing button the form made its default stays so on its page:
+    // Enter typed into that page's field finishes, as it goes on.
+    if (frame->IsFormDefault(goesOn))
+        goesOn->setDefault(true);
     if (!InSight(shown))
         return;
     // Before the window is shown the keys go where they belong at once: the

@@ -33,7 +33,8 @@ class QWidget;
 // Enter. With the keys on goesOn, Enter presses it; on any other button (a
 // browse button, Previous, Cancel) it does nothing, and no button is the
 // window's default, so Enter typed into a field (a title, a row being
-// edited) presses none. So Enter goes on or finishes, or does nothing; it
+// edited) presses none; only a goesOn the form itself made its default stays
+// the default on its page. So Enter goes on or finishes, or does nothing; it
 // never opens a chooser and never cancels.
 void WizardPageShown(const QList<QWidget*>& pages, QWidget* shown, QPushButton* goesOn);
 

@@ -380,7 +380,9 @@ TEST_F(WizardPageKeysTest, EnterOnTheLastPageNeverThrowsTheSettingsAway)
             enterOnTheLastPage(steps);
             finished = !steps.isVisible();
         })) << "no step wizard opened";
-        // Finished, it added the embellishment as set.
+        // Its last page's Ok is the form's default: Enter in the page's
+        // field finishes, and the embellishment is added as set.
+        EXPECT_TRUE(finished) << "Enter on the last page did not press its default Ok";
         if (finished) {
             EXPECT_EQ(enhanced.Document->SprinkleCount(), layers + 1);
         }
