@@ -13,6 +13,7 @@
 #include "gl/QtWidgetTarget.h"
 #include "gl/SceneGL.h"
 #include "gl/qzSlideClass.h"
+#include "platform/WizardRules.h"
 #include "platform/Folders.h"
 #include "platform/WizardControls.h"
 #include "platform/FormControls.h"
@@ -358,14 +359,15 @@ TForm53::TForm53(TForm37* form37, QWidget* owner) : QDialog(owner), Form37(form3
     auto* row = new QHBoxLayout(this);
     row->addLayout(steps, 1);
     row->addLayout(right);
-    // Every step gets the room the largest needs, so the window keeps its
-    // size from step to step. The lists of effects and modes have long
-    // entries: their boxes show a short part, the open list all of it.
+    // The lists of effects and modes have long entries: their boxes show a
+    // short part, the open list all of it, so that the steps' room stays
+    // small.
     for (QComboBox* box : findChildren<QComboBox*>()) {
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(10);
     }
-    GivePagesOneSize({Panel1, Panel3, Panel4, Panel5, Panel6, Panel8});
+    // Closing the window is its cancel; it has no Cancel button.
+    KeepOpenOnEscape(this);
     ShowStep(1);
 
     FillFromModel();
@@ -603,7 +605,7 @@ void TForm53::ShowStep(int step)
     QPushButton* goesOn[] = {BitBtn1, BitBtn2, BitBtn5, BitBtn8, BitBtn10, BitBtn12};
     const int shown = std::clamp(step, 1, 6) - 1;
     panels[shown]->show();
-    FocusShownPage(panels[shown], goesOn[shown]);
+    WizardPageShown({std::begin(panels), std::end(panels)}, panels[shown], goesOn[shown]);
 }
 
 bool TForm53::IsScene() const

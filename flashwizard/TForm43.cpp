@@ -1,5 +1,6 @@
 // The enhanced Flash wizard's form: its pages, navigation, template buttons
 // and closing clean-up.
+#include "platform/WizardRules.h"
 #include "platform/WizardControls.h"
 #include "flashwizard/TForm43.h"
 #include "flashwizard/TForm43_PhotoArea.h"
@@ -659,8 +660,8 @@ void TForm43::ShowPage(int page)
     TitleLabel->setText(headings_[static_cast<std::size_t>(page - 1)]);
     // The pages in order, with the button that goes on from each.
     QPushButton* const goesOn[] = {BitBtn7, BitBtn11, BitBtn3, BitBtn16, BitBtn21, BitBtn25, BitBtn29, BitBtn33, BitBtn63, BitBtn55};
-    FocusShownPage(Panels[static_cast<std::size_t>(page - 1)],
-                   page <= static_cast<int>(std::size(goesOn)) ? goesOn[page - 1] : nullptr);
+    WizardPageShown({Panels.begin(), Panels.end()}, Panels[static_cast<std::size_t>(page - 1)],
+                    page <= static_cast<int>(std::size(goesOn)) ? goesOn[page - 1] : nullptr);
 }
 
 void TForm43::BitBtn3Click()

@@ -1,6 +1,7 @@
 // The enhanced Flash wizard's title, music, playback, mask, embellishment and
 // generate pages.
 #include "flashwizard/TForm43.h"
+#include "platform/WizardRules.h"
 #include "platform/ListRowEditors.h"
 #include "flash/TitleStyles.h"
 

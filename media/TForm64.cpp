@@ -4,6 +4,7 @@
 #include "album/BalloonTip.h"
 #include "media/LrcLyrics.h"
 #include "media/LyricLookup.h"
+#include "platform/WizardRules.h"
 #include "platform/DialogWork.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
@@ -163,6 +164,16 @@ TForm64::TForm64(QWidget* owner)
                              static_cast<QWidget*>(ExitButton), SpeedHints, static_cast<QWidget*>(SingerLine)})
         control->hide();
     resize(760, 560);
+    // The steps show and hide these as they go; their room stays, so the
+    // window keeps one size from step to step.
+    for (QWidget* control : {static_cast<QWidget*>(PreviewButton), static_cast<QWidget*>(SaveAsButton),
+                             static_cast<QWidget*>(ExitButton), SpeedHints, KeyHints, static_cast<QWidget*>(SingerLine)}) {
+        QSizePolicy policy = control->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        control->setSizePolicy(policy);
+    }
+    KeepOpenOnEscape(this);
+    StepShown();
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
@@ -319,10 +330,12 @@ void TForm64::NextClick()
             return;
         }
         SpeedHints->setVisible(Music->StreamMode());
+        // One step in sight at a time: both at once would need the room of
+        // both, and the window would grow to hold them.
+        Panel1->hide();
         Panel2->show();
         PreviousButton->show();
         SingerLine->show();
-        Panel1->hide();
         Music->Pause();
         Music->Seek(0);
         setProperty("Tag", 1);
@@ -334,6 +347,7 @@ void TForm64::NextClick()
         TipShown = true;
         ShowBalloonTip(PB, QStringLiteral("Tips"), QStringLiteral("Press the keyboard's \"space bar\" playing music."));
         Timer1->start();
+        StepShown();
         return;
     }
     if (Step() == 1) {
@@ -360,6 +374,7 @@ void TForm64::NextClick()
             control->hide();
         ScrollY = 0;
         LyricsBmp = LyricsBmpFresh.copy();
+        StepShown();
         QApplication::processEvents();
         PB->update();
         Timer1->start();
@@ -372,12 +387,13 @@ void TForm64::PreviousClick()
     if (Step() == 1) {
         setProperty("Tag", 0);
         Timing.Active = false;
-        Panel1->show();
         Panel2->hide();
+        Panel1->show();
         PreviousButton->hide();
         SingerLine->hide();
         Music->Pause();
         Music->Seek(0);
+        StepShown();
         return;
     }
     if (Step() == 2) {
@@ -399,10 +415,17 @@ void TForm64::PreviousClick()
         SpeedHints->setVisible(Music->StreamMode());
         PB->update();
         Timer1->start();
+        StepShown();
         // All timing is discarded.
         Timing.Restart();
         UpdateKLOKBmp();
     }
+}
+
+void TForm64::StepShown()
+{
+    // Step 3 has no Next: its own Save at the bottom ends the work.
+    WizardPageShown({Panel1, Panel2}, Step() == 0 ? Panel1 : Panel2, Step() == 2 ? SaveButton : NextButton);
 }
 
 void TForm64::PreviewClick()

@@ -138,5 +138,7 @@ private:
     void PBPaint(QPainter& painter);
     void ShowProgress(const QString& text);
     bool HandleKey(QKeyEvent* event);
+    // Called by every change of step, and when the window is built.
+    void StepShown();
     bool OpenForTiming();
 };

@@ -5,7 +5,6 @@
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 
-#include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -14,15 +13,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QPointer>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTreeWidget>
@@ -233,127 +229,6 @@ bool MoveListRow(QTreeWidget* list, QTreeWidgetItem* item, int step)
     list->setCurrentItem(item);
     item->setSelected(true);
     return true;
-}
-
-namespace {
-
-// The keys of one wizard window.
-//
-// It watches for the keys the toolkit hands on by itself: when the control
-// holding them goes out of sight (a page hidden, Next hidden on the last
-// page), they move to the next control in the tab order, wherever that is
-// (Cancel, as often as not). Such a control was not chosen by the user.
-//
-// And an Alt+letter that no button in sight takes (its button hidden on this
-// page, or disabled) does nothing: the toolkit would hand it to the control
-// holding the keys as a typed letter, and a text field would take the
-// letter into the user's text.
-class WizardKeys : public QObject {
-public:
-    explicit WizardKeys(QWidget* window) : QObject(window), window_(window)
-    {
-        setObjectName(QStringLiteral("WizardKeys"));
-        connect(qApp, &QApplication::focusChanged, this, [this, window](QWidget* old, QWidget* now) {
-            handedTo_ = old && now && !old->isVisible() && now->window() == window ? now : nullptr;
-        });
-        // Shortcuts have had their turn when a key press reaches a control.
-        qApp->installEventFilter(this);
-    }
-    static WizardKeys* Of(QWidget* window)
-    {
-        auto* keys = window->findChild<WizardKeys*>(QStringLiteral("WizardKeys"), Qt::FindDirectChildrenOnly);
-        return keys ? keys : new WizardKeys(window);
-    }
-    bool HandedTo(const QWidget* w) const { return w && w == handedTo_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-            return false;
-        const auto* key = static_cast<const QKeyEvent*>(event);
-        // Alt with a printable key is a mnemonic; Ctrl+Alt may be a typed
-        // character on some keyboards and is left alone.
-        if ((key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) != Qt::AltModifier)
-            return false;
-        if (key->text().isEmpty() || !key->text().at(0).isPrint())
-            return false;
-        return static_cast<QWidget*>(watched)->window() == window_;
-    }
-
-private:
-    QWidget* window_;
-    QPointer<QWidget> handedTo_;
-};
-
-} // namespace
-
-namespace {
-
-bool TakesKeys(const QWidget* w)
-{
-    return w && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
-}
-
-// The keys onto page: its first field in the window's tab order (not one of
-// its buttons, which may go back or cancel: some pages hold their own), or,
-// on a page without fields, goesOn, the button that goes on from it. Without
-// either, Enter is better doing nothing than pressing a button nobody chose.
-void PutKeysOnPage(QWidget* page, QWidget* goesOn)
-{
-    QWidget* window = page ? page->window() : goesOn ? goesOn->window() : nullptr;
-    if (!window)
-        return;
-    if (page && page->isVisible())
-        for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
-            if (page->isAncestorOf(w) && TakesKeys(w) && !qobject_cast<QPushButton*>(w)) {
-                w->setFocus(Qt::TabFocusReason);
-                return;
-            }
-        }
-    if (TakesKeys(goesOn))
-        goesOn->setFocus(Qt::TabFocusReason);
-    else if (QWidget* focus = window->focusWidget())
-        focus->clearFocus();
-}
-
-} // namespace
-
-void FocusShownPage(QWidget* page, QWidget* goesOn)
-{
-    if (!page)
-        return;
-    QWidget* window = page->window();
-    const WizardKeys* keys = WizardKeys::Of(window);
-    if (!page->isVisible())
-        return;
-    QWidget* focus = window->focusWidget();
-    // Keys the user put on a control in sight stay there: a field of the
-    // page, or the Next or Previous button just pressed.
-    if (focus && focus->isVisible() && !keys->HandedTo(focus))
-        return;
-    PutKeysOnPage(page, goesOn);
-}
-
-void GivePagesOneSize(const QList<QWidget*>& pages)
-{
-    QSize room;
-    for (QWidget* page : pages) {
-        page->ensurePolished();
-        room = room.expandedTo(page->minimumSizeHint());
-    }
-    for (QWidget* page : pages)
-        page->setMinimumSize(room);
-}
-
-void FocusAfterWork(QWidget* started, QWidget* page)
-{
-    if (!started)
-        return;
-    if (TakesKeys(started))
-        started->setFocus(Qt::OtherFocusReason);
-    else
-        PutKeysOnPage(page, nullptr);
 }
 
 bool ConfirmReplaceFile(QWidget* owner, const QString& fileName)

@@ -78,35 +78,6 @@ struct TFontSettings {
 // the press: the page's own background, its panels and its labels.
 void OnBackgroundPress(QWidget* page, std::function<void()> handler);
 
-// A wizard has just shown page in place of another: from now on typed keys
-// land on the page the user sees, never on a button the user did not choose.
-// Keys on a control in sight that the user put there stay (the Next button
-// pressed, a field of the page). Keys on a control out of sight (on the page
-// just hidden), or handed on by the toolkit to the next control in the tab
-// order because the one holding them was hidden (Cancel, after Next went on
-// the last page), move to the page's first field, or, on a page without
-// fields, to goesOn: the button that goes on from this page (Next, or the one
-// that finishes on the last). So Enter never cancels a wizard by surprise.
-// Every paged wizard calls this from its one page switch, also when it first
-// shows a page. From that first call on, an Alt+letter that no button in
-// sight takes does nothing in the wizard (it types no letter into a field).
-void FocusShownPage(QWidget* page, QWidget* goesOn);
-
-// Pages shown one at a time in one place each get the room the largest of
-// them needs, so that the window keeps one size from page to page and the
-// buttons beside the pages stay where they are. Called again when the
-// pages' contents change (a mode shows other controls).
-void GivePagesOneSize(const QList<QWidget*>& pages);
-
-// Work that disables a wizard's buttons while it runs (a build, a save, a
-// video) lets the toolkit hand the keys on to the next control in the tab
-// order, Cancel as often as not. Every such path calls this once its buttons
-// are back: the keys go back to started, the button that started the work,
-// or, when that is out of sight or disabled, to page as FocusShownPage puts
-// them. So Enter after the work's message presses that button again or does
-// nothing; it never cancels the wizard.
-void FocusAfterWork(QWidget* started, QWidget* page = nullptr);
-
 // The font dialog with a colour choice; false when cancelled (font unchanged).
 bool EditFontSettings(QWidget* owner, TFontSettings& font);
 

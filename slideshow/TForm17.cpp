@@ -1,6 +1,7 @@
 #include "slideshow/TForm17.h"
 
 #include "album/AlbumModel.h"
+#include "platform/WizardRules.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "album/PlayerPackage.h"
@@ -480,13 +481,13 @@ void TForm17::ShowPage(int page)
 {
     HidePanel();
     PageTag = page;
-    const QWidget* panels[] = {Panel2, Panel3, Panel6, Panel7, Panel4, Panel5};
-    const_cast<QWidget*>(panels[page])->show();
+    QWidget* const panels[] = {Panel2, Panel3, Panel6, Panel7, Panel4, Panel5};
+    panels[page]->show();
     Panel1->setText(QString::fromUtf8(PageCaptions[page]));
     BitBtn8->setVisible(page > 0);
     BitBtn6->setVisible(page < 5);
     BitBtn5->setVisible(page == 5);
-    FocusShownPage(const_cast<QWidget*>(panels[page]), page < 5 ? BitBtn6 : BitBtn5);
+    WizardPageShown({std::begin(panels), std::end(panels)}, panels[page], page < 5 ? BitBtn6 : BitBtn5);
 }
 
 void TForm17::BitBtn6Click()

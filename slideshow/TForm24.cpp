@@ -1,3 +1,4 @@
+#include "platform/WizardRules.h"
 #include "platform/WizardControls.h"
 #include "slideshow/TForm24.h"
 
@@ -395,7 +396,7 @@ void TForm24::ShowPanel(int index)
     HidePanels();
     Panels[static_cast<size_t>(index)]->show();
     QPushButton* const goesOn[] = {BitBtn3, BitBtn6, BitBtn10, BitBtn13, BitBtn17, BitBtn21};
-    FocusShownPage(Panels[static_cast<size_t>(index)], goesOn[index]);
+    WizardPageShown({Panels.begin(), Panels.end()}, Panels[static_cast<size_t>(index)], goesOn[index]);
 }
 
 QString TForm24::GetStylefile() const

@@ -1,6 +1,7 @@
 #include "slideshow/TForm25.h"
 
 #include "album/AlbumModel.h"
+#include "platform/WizardRules.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "album/PlayerPackage.h"
@@ -245,7 +246,7 @@ void TForm25::ShowPanel(QWidget* panel)
 {
     HidePanels();
     panel->show();
-    FocusShownPage(panel, panel == Panel1 ? BitBtn6 : panel == Panel2 ? BitBtn2 : BitBtn21);
+    WizardPageShown({Panel1, Panel2, Panel3}, panel, panel == Panel1 ? BitBtn6 : panel == Panel2 ? BitBtn2 : BitBtn21);
 }
 
 void TForm25::BitBtn6Click() { ShowPanel(Panel2); }

@@ -1,3 +1,4 @@
+#include "platform/WizardRules.h"
 #include "platform/WizardControls.h"
 #include "slideshow/TForm26.h"
 

@@ -8,6 +8,7 @@
 #include "album/AlbumModel.h"
 #include "album/AppState.h"
 #include "album/BalloonTip.h"
+#include "platform/WizardRules.h"
 #include "platform/DelphiStrToInt.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
@@ -600,10 +601,8 @@ void TForm8::BuildButtons()
     BitBtn6 = MakeButton(this, QStringLiteral("BitBtn6"), QStringLiteral("&Cancel"));
     BitBtn12 = MakeButton(this, QStringLiteral("BitBtn12"), QStringLiteral("&Stop"));
     row->addWidget(StaticText1, 1);
-    for (QPushButton* b : {BitBtn3, BitBtn4, BitBtn5, BitBtn9, BitBtn12, BitBtn6}) {
-        b->setAutoDefault(false);
+    for (QPushButton* b : {BitBtn3, BitBtn4, BitBtn5, BitBtn9, BitBtn12, BitBtn6})
         row->addWidget(b);
-    }
     BitBtn5->hide();
     BitBtn9->hide();
     BitBtn12->hide();
@@ -914,8 +913,12 @@ void TForm8::ShowStep(int step)
     Panel1->setText(StepCaption(step, Rb3->isChecked(), Tag == 2));
     QWidget* output = Tag == 1 ? Panel9 : Tag == 2 ? Panel10 : Panel8;
     QWidget* const pages[] = {Panel2, Panel3, Panel5, Panel7, output};
+    // The page in sight goes first: two pages in sight at once would need
+    // the room of both, and the window would grow to hold them.
     for (QWidget* page : {Panel2, Panel3, Panel5, Panel7, Panel8, Panel9, Panel10})
-        page->setVisible(page == pages[step]);
+        if (page != pages[step])
+            page->hide();
+    pages[step]->show();
     BitBtn3->setVisible(step > 0);
     BitBtn4->setVisible(step < 4);
     BitBtn5->setVisible(step == 4 && Tag != 2);
@@ -923,7 +926,9 @@ void TForm8::ShowStep(int step)
     StaticText1->setVisible(!Panel10->isHidden());
     Cb2->setVisible(false);
     Cb4->setVisible(false);
-    FocusShownPage(pages[step], step < 4 ? BitBtn4 : Tag == 2 ? BitBtn9 : BitBtn5);
+    // The output page of each kind shows in the same place as the others.
+    WizardPageShown({Panel2, Panel3, Panel5, Panel7, Panel8, Panel9, Panel10}, pages[step],
+                    step < 4 ? BitBtn4 : Tag == 2 ? BitBtn9 : BitBtn5);
 }
 
 void TForm8::BitBtn4Click()

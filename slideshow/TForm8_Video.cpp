@@ -9,6 +9,7 @@
 #include "slideshow/AviSoundtrack.h"
 #include "media/FFmpegRunner.h"
 #include "media/TempFiles.h"
+#include "platform/WizardRules.h"
 #include "platform/DialogWork.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"

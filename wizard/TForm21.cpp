@@ -13,6 +13,7 @@
 #include "wizard/WizardPagePlayback.h"
 #include "enhanced/WizardSettings.h"
 #include "enhanced/WizardWindowSize.h"
+#include "platform/WizardRules.h"
 #include "platform/DelphiMath.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
@@ -226,9 +227,6 @@ void TForm21::BuildPage(int panel)
     this->*(row->Cancel) = parts.Cancel;
     buttons->addWidget(parts.Cancel);
     connect(parts.Cancel, &QPushButton::clicked, this, &QDialog::reject);
-    for (QPushButton* b : {parts.Previous, parts.Next, parts.Cancel})
-        if (b)
-            b->setAutoDefault(false);
     column->addLayout(buttons);
 }
 
@@ -323,12 +321,6 @@ void TForm21::ApplyMode(TWizardMode mode)
         PlaybackPage->StaticText2->setVisible(mode == TWizardMode::Video);
     if (Pages)
         Pages->Refresh();
-    // Every page of the mode in the room of the largest: Next and Previous
-    // stay under the pointer from page to page.
-    QList<QWidget*> pages;
-    for (int panel = 1; panel <= WizardPanelCount; ++panel)
-        pages << Panel(panel);
-    GivePagesOneSize(pages);
 }
 
 void TForm21::HidePanels()
@@ -352,7 +344,10 @@ void TForm21::ShowPage(int panel)
     // The scene builders and templates write the photo rows meanwhile.
     if (PlaybackPage && from != panel && (panel == 7 || panel == 8))
         PlaybackPage->RefreshRows();
-    FocusShownPage(page, GoesOn(panel));
+    QList<QWidget*> pages;
+    for (int p = 1; p <= WizardPanelCount; ++p)
+        pages << Panel(p);
+    WizardPageShown(pages, page, GoesOn(panel));
 }
 
 QPushButton* TForm21::GoesOn(int panel) const

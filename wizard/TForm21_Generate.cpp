@@ -109,7 +109,6 @@ void TForm21::BuildGeneratePage()
     Edit7 = MakeNamed<QLineEdit>(body, QStringLiteral("Edit7"));
     grid->addWidget(Edit7, 0, 1);
     BitBtn57 = MakeButton(body, QStringLiteral("BitBtn57"), QStringLiteral("&Browse..."));
-    BitBtn57->setAutoDefault(false);
     grid->addWidget(BitBtn57, 0, 2);
     CheckBox15 = MakeNamed<QCheckBox>(body, QStringLiteral("CheckBox15"));
     CheckBox15->setText(QStringLiteral("Can output photos from the album"));

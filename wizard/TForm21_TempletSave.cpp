@@ -46,7 +46,6 @@ QPushButton* AddRowButton(QWidget* page, const QString& name, const QString& cap
     QBoxLayout* row = column && column->count() > 0 ? qobject_cast<QBoxLayout*>(column->itemAt(column->count() - 1)->layout())
                                                      : nullptr;
     QPushButton* button = MakeButton(page, name, caption);
-    button->setAutoDefault(false);
     if (row)
         row->insertWidget(position, button);
     return button;

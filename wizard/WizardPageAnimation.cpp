@@ -77,7 +77,6 @@ void TWizardPages::BuildStartPage(QWidget* body)
     });
     grid->addWidget(ComboBox22, 2, 1);
     BitBtn13 = MakeButton(body, QStringLiteral("BitBtn13"), QStringLiteral("&Browse..."));
-    BitBtn13->setAutoDefault(false);
     connect(BitBtn13, &QPushButton::clicked, this, &TWizardPages::BitBtn13Click);
     grid->addWidget(BitBtn13, 2, 2);
     Ck9 = MakeNamed<QCheckBox>(body, QStringLiteral("Ck9"));
@@ -129,7 +128,6 @@ void TWizardPages::BuildEndPage(QWidget* body)
     });
     grid->addWidget(ComboBox28, 1, 1);
     BitBtn77 = MakeButton(body, QStringLiteral("BitBtn77"), QStringLiteral("&Browse..."));
-    BitBtn77->setAutoDefault(false);
     BitBtn77->setEnabled(false);
     connect(BitBtn77, &QPushButton::clicked, this, &TWizardPages::BitBtn77Click);
     grid->addWidget(BitBtn77, 1, 2);

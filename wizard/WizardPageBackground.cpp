@@ -79,7 +79,6 @@ void TWizardPages::BuildBackgroundPage(QWidget* body)
     ComboBox23 = MakeNamed<QComboBox>(body, QStringLiteral("ComboBox23"));
     TieFileHistory(Edit4, ComboBox23, [this] { CorBox4Click(QStringLiteral("ComboBox23")); });
     BitBtn18 = MakeButton(body, QStringLiteral("BitBtn18"), QStringLiteral("&Browse..."));
-    BitBtn18->setAutoDefault(false);
     connect(BitBtn18, &QPushButton::clicked, this, &TWizardPages::BitBtn18Click);
     grid->addWidget(Ck12, 5, 0);
     grid->addWidget(ComboBox23, 5, 1, 1, 2);

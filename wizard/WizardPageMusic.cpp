@@ -66,7 +66,6 @@ void TWizardPages::BuildMusicPage(QWidget* body)
     grid->addWidget(Lv2, 0, 0, 6, 1);
     const auto button = [this, body, grid](const char* name, const char* caption, int row, void (TWizardPages::*click)()) {
         QPushButton* b = MakeButton(body, QString::fromLatin1(name), QString::fromLatin1(caption));
-        b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, click);
         grid->addWidget(b, row, 1);
         return b;
@@ -77,7 +76,6 @@ void TWizardPages::BuildMusicPage(QWidget* body)
     Button9 = button("Button9", "&Down", 3, &TWizardPages::Button9Click);
     Button10 = button("Button10", "&Listen", 4, &TWizardPages::Button10Click);
     Button2 = MakeButton(body, QStringLiteral("Button2"), QStringLiteral("Set lyrics..."));
-    Button2->setAutoDefault(false);
     grid->addWidget(Button2, 5, 1);
     PopupMenu1 = new QMenu(Button2);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

@@ -300,10 +300,8 @@ void TWizardPagePlayback::BuildPlaybackPage(QWidget* body)
     CheckBox40->setText(QStringLiteral("Disable Split effects"));
     BitBtn70 = MakeNamed<QPushButton>(body, QStringLiteral("BitBtn70"));
     BitBtn70->setText(QStringLiteral("&Batch set..."));
-    BitBtn70->setAutoDefault(false);
     Button15 = MakeNamed<QPushButton>(body, QStringLiteral("Button15"));
     Button15->setText(QStringLiteral("Effects &Previewer"));
-    Button15->setAutoDefault(false);
     auto* left = new QVBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{RadioButton1, RadioButton2, CheckBox13})
         left->addWidget(w);
@@ -338,7 +336,6 @@ void TWizardPagePlayback::BuildMaskPage(QWidget* body)
     column->addWidget(LV3, 1);
     BitBtn35 = MakeNamed<QPushButton>(LV3->viewport(), QStringLiteral("BitBtn35"));
     BitBtn35->setText(QStringLiteral("Set mask"));
-    BitBtn35->setAutoDefault(false);
     BitBtn35->hide();
     LV4 = MakeNamed<QListWidget>(body, QStringLiteral("LV4"));
     LV4->setIconSize(QSize(32, 32));
@@ -346,7 +343,6 @@ void TWizardPagePlayback::BuildMaskPage(QWidget* body)
     LV4->hide();
     Button16 = MakeNamed<QPushButton>(body, QStringLiteral("Button16"));
     Button16->setText(QStringLiteral("&Batch set..."));
-    Button16->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(Button16);

@@ -149,7 +149,6 @@ void TWizardPages::BuildLoadingPage(QWidget* body)
     ComboBox21 = MakeNamed<QComboBox>(body, QStringLiteral("ComboBox21"));
     TieFileHistory(Edit2, ComboBox21, [this] { CorBox2Change(); });
     BitBtn6 = MakeButton(body, QStringLiteral("BitBtn6"), QStringLiteral("&Browse..."));
-    BitBtn6->setAutoDefault(false);
     connect(BitBtn6, &QPushButton::clicked, this, &TWizardPages::BitBtn6Click);
     for (QWidget* w : std::initializer_list<QWidget*>{Label29, CorBox2, Label30, ComboBox21, BitBtn6})
         row->addWidget(w);

@@ -17,6 +17,8 @@
 #include "enhanced/EnhancedDocument.h"
 #include "wizard/TForm21.h"
 #include "wizard/WizardPageSprinkles.h"
+#include "wizard/WizardPageVideo.h"
+#include "wizard/WizardPages.h"
 #include "tests/TestSupport.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
 #include "platform/Folders.h"
@@ -26,6 +28,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QSet>
 #include <QMenu>
 #include <QMessageBox>
 #include <QLineEdit>
@@ -206,14 +213,20 @@ protected:
     }
 
     // Runs the command; the wizard of that class it opens is handed to look,
-    // then closed. False when no such wizard opened.
-    bool Run(QAction* command, const char* wizardClass, const std::function<void(QDialog&)>& look)
+    // then closed. False when no such wizard opened. A dialog of the class
+    // askedBefore that comes before the wizard is accepted as proposed.
+    bool Run(QAction* command, const char* wizardClass, const std::function<void(QDialog&)>& look,
+             const char* askedBefore = nullptr)
     {
         bool opened = false;
         QTimer poll;
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* wizard = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (wizard && askedBefore && !opened && wizard->inherits(askedBefore)) {
+                wizard->accept();
+                return;
+            }
             if (!wizard || !wizard->inherits(wizardClass))
                 return;
             poll.stop();
@@ -263,6 +276,29 @@ protected:
         }
     }
 
+    // From the enhanced wizard, Next page by page to its embellishments,
+    // then the step wizard its add command opens, handed to look (without
+    // its preview: its keys are the matter). False when none opened.
+    bool RunStepWizard(QDialog& outer, const std::function<void(QDialog&)>& look)
+    {
+        auto& enhanced = static_cast<TForm21&>(outer);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&enhanced));
+        for (int page = 0; page < 20 && !enhanced.Panel(11)->isVisible(); ++page) {
+            QPushButton* next = VisibleButton(enhanced, NextWords);
+            if (!next)
+                break;
+            QTest::mouseClick(next, Qt::LeftButton);
+        }
+        EXPECT_TRUE(enhanced.Panel(11)->isVisible());
+        if (!enhanced.Panel(11)->isVisible())
+            return false;
+        const auto preview = TForm53::MakeTarget;
+        TForm53::MakeTarget = nullptr;
+        const bool opened = Run(enhanced.SprinklePage->N12, "TForm53", look);
+        TForm53::MakeTarget = preview;
+        return opened;
+    }
+
     std::unique_ptr<TForm1> window;
 };
 
@@ -296,12 +332,17 @@ TEST_F(WizardPageKeysTest, EnterOnTheLastPageNeverThrowsTheSettingsAway)
                                (qobject_cast<QPushButton*>(focus) ? qobject_cast<QPushButton*>(focus)->text().toStdString()
                                                                   : std::string()) +
                                "\"";
-        // What Enter opens to finish (a save dialog, a question) is closed
-        // again; that it opened is enough.
+        // What Enter opens to finish (a save dialog, a question, the menu of
+        // video formats) is closed again; that it opened is enough.
         QString finishing;
         QTimer answer;
         answer.setInterval(10);
         QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                finishing = QStringLiteral("a menu");
+                popup->close();
+                return;
+            }
             QWidget* modal = QApplication::activeModalWidget();
             if (modal && modal != &wizard && modal->isVisible()) {
                 finishing = modal->windowTitle();
@@ -333,25 +374,15 @@ TEST_F(WizardPageKeysTest, EnterOnTheLastPageNeverThrowsTheSettingsAway)
             return;
         }
         auto& enhanced = static_cast<TForm21&>(wizard);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&enhanced));
-        // Next, page by page, to the embellishments.
-        for (int page = 0; page < 20 && !enhanced.Panel(11)->isVisible(); ++page) {
-            QPushButton* next = VisibleButton(enhanced, NextWords);
-            ASSERT_NE(next, nullptr);
-            QTest::mouseClick(next, Qt::LeftButton);
-        }
-        ASSERT_TRUE(enhanced.Panel(11)->isVisible());
-        // Its keys are the matter here, not its preview.
-        const auto preview = TForm53::MakeTarget;
-        TForm53::MakeTarget = nullptr;
         const int layers = enhanced.Document->SprinkleCount();
         bool finished = false;
-        EXPECT_TRUE(Run(enhanced.SprinklePage->N12, "TForm53", [&](QDialog& steps) {
+        EXPECT_TRUE(RunStepWizard(enhanced, [&](QDialog& steps) {
             enterOnTheLastPage(steps);
             finished = !steps.isVisible();
         })) << "no step wizard opened";
-        TForm53::MakeTarget = preview;
-        // Finished, it added the embellishment as set.
+        // Its last page's Ok is the form's default: Enter in the page's
+        // field finishes, and the embellishment is added as set.
+        EXPECT_TRUE(finished) << "Enter on the last page did not press its default Ok";
         if (finished) {
             EXPECT_EQ(enhanced.Document->SprinkleCount(), layers + 1);
         }
@@ -601,6 +632,245 @@ TEST_F(WizardPageKeysTest, AJigsawBuiltFromTheKeyboardHasTheTitleTyped)
     ASSERT_EQ(RunProgram(ProgramFolder() + JigsawStubLayout.StubName, {target}, &output), 0) << output.toStdString();
     EXPECT_TRUE(QString::fromUtf8(output).split(QLatin1Char('\n')).contains(QStringLiteral("Game: T1")))
         << output.toStdString();
+}
+
+// What the user sees of a wizard: the controls in sight. Another set after a
+// key means another page (or other controls) came.
+QSet<QWidget*> InSight(QDialog& wizard)
+{
+    QSet<QWidget*> seen;
+    for (QWidget* w : wizard.findChildren<QWidget*>())
+        if (w->isVisible() && w->window() == &wizard)
+            seen.insert(w);
+    return seen;
+}
+
+// Lets the window settle: layouts asked for and the room they take.
+void Settle()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// What a key opened: every window that came up over the wizard (a file
+// dialog by what it asks for; a menu; any other dialog by its class), each
+// closed again as it came.
+class OpenedOverWizard {
+public:
+    explicit OpenedOverWizard(QDialog& wizard) : wizard_(wizard)
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                opened << QStringLiteral("menu");
+                popup->close();
+                return;
+            }
+            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!modal || modal == &wizard_ || !modal->isVisible())
+                return;
+            if (auto* files = qobject_cast<QFileDialog*>(modal))
+                opened << (files->acceptMode() == QFileDialog::AcceptSave ? QStringLiteral("save dialog")
+                           : files->fileMode() == QFileDialog::Directory ? QStringLiteral("folder chooser")
+                                                                         : QStringLiteral("open dialog"));
+            else
+                opened << QString::fromLatin1(modal->metaObject()->className());
+            modal->reject();
+        });
+        timer_.start();
+    }
+    QStringList opened;
+
+private:
+    QDialog& wizard_;
+    QTimer timer_;
+};
+
+// The classes of the program's wizards that keep the wizard rules: each
+// source file that calls the one function, by the class it is named after
+// (a form split by page or concern is TFormNN_Part.cpp).
+QSet<QString> WizardClassesInTheSources()
+{
+    QSet<QString> classes;
+    const QDir root(QStringLiteral(QZ_SOURCE_DIR));
+    for (const QString& folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (folder == QStringLiteral("tests") || folder == QStringLiteral("platform") || folder.startsWith(QLatin1Char('.')) ||
+            folder.startsWith(QStringLiteral("build")))
+            continue;
+        const QDir dir(root.filePath(folder));
+        for (const QString& name : dir.entryList({QStringLiteral("*.cpp")}, QDir::Files)) {
+            QFile file(dir.filePath(name));
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("WizardPageShown("))
+                classes.insert(QFileInfo(name).completeBaseName().section(QLatin1Char('_'), 0, 0));
+        }
+    }
+    return classes;
+}
+
+// Every wizard of the program, opened the way the user opens it, walked from
+// its first page to its last with the keys: on every page the window has
+// the size, place and native window it opened with; the keys are on a
+// control in sight; an Alt+letter whose button is hidden or disabled types
+// nothing into any field; and Enter goes on (or finishes on the last page)
+// or does nothing: it never opens a chooser and never closes the wizard as
+// cancelled. Next's shortcut goes on where Enter did not.
+TEST_F(WizardPageKeysTest, EveryWizardKeepsTheWizardRulesOnEveryPage)
+{
+    const QString material = MakeTestDir(QStringLiteral("wizardrules"));
+    const QString song = material + QStringLiteral("/song.wav");
+    ASSERT_TRUE(WriteTestFile(song, MakeTestWavBytes(3000)));
+    TForm1& w = *window;
+    auto action = [&w](const char* name) { return w.findChild<QAction*>(QLatin1String(name)); };
+    // Reaches a wizard opened from inside another: the enhanced wizard's
+    // embellishment page opens the step wizard.
+    using Reach = std::function<void(QDialog&, const std::function<void(QDialog&)>&)>;
+    const Reach stepWizard = [this](QDialog& outer, const std::function<void(QDialog&)>& walk) {
+        EXPECT_TRUE(RunStepWizard(outer, walk)) << "no step wizard opened";
+    };
+    // The enhanced wizard's preview notices and the sound synthesis tool its
+    // video page offers are not the matter here.
+    const auto quiet = [](QDialog& d) {
+        auto& enhanced = static_cast<TForm21&>(d);
+        enhanced.Pages->Preview.ShowNotice = [](const QString&) {};
+        enhanced.VideoPage->RunSoundSynthesisTool = nullptr;
+    };
+    struct Wizard {
+        const char* name;
+        QAction* command;
+        const char* wizardClass;
+        QList<MsgResult> answers;
+        std::function<void(QDialog&)> prepare;  // what step 1 needs to go on
+        Reach reach;
+        bool escapeCancels = true;  // whether it has a Cancel button that Escape presses
+        const char* askedBefore = nullptr;  // a dialog before the wizard, accepted as proposed
+    };
+    const QList<Wizard> wizards{
+        {"slideshow EXE", w.EXE7, "TForm8", {}, {}, {}},
+        {"slideshow screensaver", w.N73, "TForm8", {}, {}, {}},
+        {"slideshow video", w.N78, "TForm8", {}, {}, {}},
+        {"book", w.EXE8, "TForm17", {}, {}, {}},
+        {"spot the difference", w.N53, "TForm24", {}, {}, {}},
+        {"jigsaw", w.N52, "TForm25", {}, {}, {}},
+        {"Flash movie", w.Flash6, "TForm43", {}, {}, {}},
+        {"enhanced EXE", action("EXE4"), "TForm21", {MsgResult::No}, quiet, {}},
+        {"enhanced screensaver", action("N72"), "TForm21", {}, quiet, {}},
+        {"enhanced video", action("N77"), "TForm21", {MsgResult::No}, quiet, {}, true, "TForm85"},
+        {"embellishment step wizard", action("EXE4"), "TForm21", {MsgResult::No}, quiet, stepWizard, false},
+        {"easy karaoke", action("OK2"), "TForm64", {},
+         [&song](QDialog& d) {
+             d.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(song);
+             d.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->setPlainText(QStringLiteral("la la\nlo lo"));
+         },
+         {}, false},
+    };
+    QSet<QString> listed;
+    for (const Wizard& c : wizards)
+        listed.insert(QString::fromLatin1(c.reach ? "TForm53" : c.wizardClass));
+    for (const QString& wizardClass : WizardClassesInTheSources())
+        EXPECT_TRUE(listed.contains(wizardClass)) << wizardClass.toStdString() << " keeps the wizard rules but is not walked here";
+
+    auto walk = [](QDialog& wizard, bool escapeCancels) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+        Settle();
+        const QRect geometry = wizard.geometry();
+        const WId native = wizard.effectiveWinId();
+        for (int page = 1; page <= 20; ++page) {
+            Settle();
+            SCOPED_TRACE("page " + std::to_string(page));
+            EXPECT_EQ(wizard.geometry(), geometry) << "the window changed its size or place";
+            EXPECT_EQ(wizard.effectiveWinId(), native) << "the window was made anew";
+            QWidget* keys = QApplication::focusWidget();
+            ASSERT_NE(keys, nullptr) << "no control holds the keys";
+            EXPECT_TRUE(keys->isVisible() && keys->window() == &wizard) << keys->objectName().toStdString();
+            // A wizard without a Cancel button stays open on Escape.
+            if (!escapeCancels) {
+                QTest::keyClick(KeyTarget(wizard), Qt::Key_Escape);
+                Settle();
+                ASSERT_TRUE(wizard.isVisible()) << "Escape closed a wizard that has no Cancel button";
+            }
+            // Every Alt+letter of a button out of sight or disabled, in every field.
+            QSet<int> letters;
+            for (QAbstractButton* b : wizard.findChildren<QAbstractButton*>())
+                if (b->window() == &wizard && MnemonicKey(b->text()) != Qt::Key_unknown)
+                    letters.insert(MnemonicKey(b->text()));
+            for (QWidget* field : TypableFieldsInSight(wizard))
+                for (const int key : letters) {
+                    const auto letter = static_cast<Qt::Key>(key);
+                    if (ButtonInSightTakes(wizard, letter))
+                        continue;
+                    field->setFocus(Qt::MouseFocusReason);
+                    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == field; }));
+                    const QString before = FieldText(field);
+                    QTest::keyClick(field, letter, Qt::AltModifier);
+                    EXPECT_EQ(FieldText(field), before)
+                        << "Alt+" << QKeySequence(letter).toString().toStdString() << " typed into "
+                        << field->objectName().toStdString();
+                }
+            // Enter where the page put the keys.
+            if (keys->isVisible())
+                keys->setFocus(Qt::TabFocusReason);
+            const bool lastPage = VisibleButton(wizard, NextWords) == nullptr;
+            const QSet<QWidget*> before = InSight(wizard);
+            QStringList opened;
+            {
+                OpenedOverWizard over(wizard);
+                QTest::keyClick(KeyTarget(wizard), Qt::Key_Return);
+                Settle();
+                opened = over.opened;
+            }
+            const std::string on = keys->objectName().toStdString();
+            if (!wizard.isVisible()) {
+                EXPECT_TRUE(lastPage && wizard.result() == QDialog::Accepted)
+                    << "Enter closed the wizard as if cancelled; the keys were on " << on;
+                return;
+            }
+            // On the last page Enter starts what finishes (a save dialog, the
+            // menu of video formats); it never opens a chooser of files or
+            // folders to read.
+            for (const QString& what : opened)
+                EXPECT_TRUE(lastPage && what != QStringLiteral("open dialog") && what != QStringLiteral("folder chooser"))
+                    << "Enter opened a " << what.toStdString() << "; the keys were on " << on;
+            if (!opened.isEmpty()) {
+                wizard.activateWindow();  // the window manager's part once what opened is gone
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+            }
+            if (lastPage) {
+                // Escape on the last page: the wizard's Cancel.
+                if (escapeCancels) {
+                    QTest::keyClick(KeyTarget(wizard), Qt::Key_Escape);
+                    Settle();
+                    EXPECT_FALSE(wizard.isVisible()) << "Escape did not cancel; the keys were on " << on;
+                }
+                return;
+            }
+            if (InSight(wizard) != before)
+                continue;  // Enter went on
+            QPushButton* next = VisibleButton(wizard, NextWords);
+            ASSERT_NE(next, nullptr) << "Next is gone, yet Enter did not go on";
+            PressAlt(wizard, MnemonicKey(next->text()));
+            Settle();
+            ASSERT_NE(InSight(wizard), before) << "Next did not go on";
+        }
+        ADD_FAILURE() << "the last page was not reached";
+    };
+    for (const Wizard& c : wizards) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.command, nullptr);
+        ScriptedMessages messages;
+        for (MsgResult answer : c.answers)
+            messages.Queue(answer);
+        EXPECT_TRUE(Run(c.command, c.wizardClass, [&](QDialog& wizard) {
+            if (c.prepare)
+                c.prepare(wizard);
+            if (c.reach)
+                c.reach(wizard, [&](QDialog& inner) { walk(inner, c.escapeCancels); });
+            else
+                walk(wizard, c.escapeCancels);
+        }, c.askedBefore));
+    }
 }
 
 } // namespace
