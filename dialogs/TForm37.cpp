@@ -565,6 +565,19 @@ void TForm37::showEvent(QShowEvent* event)
         Timer2->start();
 }
 
+int TForm37::exec()
+{
+    if (Timer2->property("Tag").toInt() != 1 || Form53)
+        return QDialog::exec();
+    // What the dialog itself asks (messages, its pickers) centres where the
+    // steps are, over the owner, though the dialog is never seen.
+    if (QWidget* owner = parentWidget())
+        setGeometry(QRect(owner->window()->geometry().center() - rect().center(), size()));
+    setResult(QDialog::Rejected);
+    Timer2Timer();
+    return result();
+}
+
 void TForm37::done(int result)
 {
     // Nothing delayed runs once the dialog closes.
@@ -1079,7 +1092,9 @@ void TForm37::Timer2Timer()
     Timer2->stop();
     if (Form53)
         return;
-    auto* wizard = new TForm53(this, this);
+    // The steps stand over the window the user works in while this dialog
+    // is hidden.
+    auto* wizard = new TForm53(this, isVisible() || !parentWidget() ? this : parentWidget());
     Form53 = wizard;
     const int result = wizard->exec();
     Form53 = nullptr;

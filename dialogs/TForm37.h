@@ -79,6 +79,11 @@ TSprinkleDialogHooks& SprinkleDialogHooks();
 class TForm37 : public QDialog {
     Q_OBJECT
 public:
+    // The step-by-step variant runs only the step wizard: this dialog stays
+    // hidden behind it as the model its steps write into, so the user sees
+    // one window and cancelling the steps leaves them where they were.
+    int exec() override;
+
     explicit TForm37(const TSprinkleDialogSetup& setup, QWidget* owner = nullptr);
     ~TForm37() override;
 

@@ -23,6 +23,8 @@
 TForm50::TForm50(QWidget* owner, TqzPlayClock* clock) : QDialog(owner), Previewer(clock)
 {
     setObjectName(QStringLiteral("Form50"));
+    // The preview's target is made when the form shows.
+    QtWidgetTarget::PrepareWindow(this);
     setWindowTitle(QStringLiteral("Effects Previewer - Photo shows the duration are calculated according to 1 seconds"));
     ListBox1 = MakeNamed<QListWidget>(this, QStringLiteral("ListBox1"));
     ComboBoxEx1 = MakeNamed<QComboBox>(this, QStringLiteral("ComboBoxEx1"));

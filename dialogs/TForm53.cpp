@@ -163,6 +163,8 @@ TForm53::TForm53(TForm37* form37, QWidget* owner) : QDialog(owner), Form37(form3
     setObjectName(QStringLiteral("Form53"));
     setWindowTitle(QStringLiteral("Add embellishment"));
     resize(756, 530);
+    // The preview's target is made when the wizard shows.
+    QtWidgetTarget::PrepareWindow(this);
     Timer1 = new QTimer(this);
     Timer1->setInterval(PreviewFrameMs);
     Timer2 = new QTimer(this);

@@ -60,6 +60,17 @@ std::unique_ptr<QtWidgetTarget> QtWidgetTarget::CreateInPanel(QWidget* panel, in
     return widget;
 }
 
+void QtWidgetTarget::PrepareWindow(QWidget* window)
+{
+    static const bool canCreate = CanCreateContext();
+    if (!window || !canCreate || window->findChild<QOpenGLWidget*>(QStringLiteral("GlSurfaceKeeper")))
+        return;
+    // Never shown, so it never makes a context of its own.
+    auto* keeper = new QOpenGLWidget(window);
+    keeper->setObjectName(QStringLiteral("GlSurfaceKeeper"));
+    keeper->hide();
+}
+
 bool QtWidgetTarget::CanCreateContext(QString* errorText)
 {
     QOpenGLContext probe;

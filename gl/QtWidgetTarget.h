@@ -32,6 +32,13 @@ public:
     // timeoutMs) until its context is made; nullptr where the window system
     // cannot make one or it did not come in time.
     static std::unique_ptr<QtWidgetTarget> CreateInPanel(QWidget* panel, int timeoutMs = 2000);
+    // Readies window, before it first shows, for targets made in it later.
+    // Qt gives a window a GL-composed surface only when a GL widget lives in
+    // it as its native window is made; the first GL widget to come later
+    // makes the native window anew, and the window manager places it again.
+    // A hidden GL widget kept in the window avoids that. Does nothing where
+    // no context can be made, as no target will come there.
+    static void PrepareWindow(QWidget* window);
 
     // True once the widget has been shown and its context made; the context of
     // a platform without OpenGL never becomes valid.

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QLayout>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -21,6 +23,12 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& cap
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
     return button;
+}
+
+void SetColumnWidths(QTreeView* list, const QList<int>& widths)
+{
+    for (int column = 0; column < widths.size(); ++column)
+        list->setColumnWidth(column, std::max(widths[column], list->header()->sectionSizeHint(column)));
 }
 
 QHBoxLayout* OkCancelRow(QPushButton* ok, QPushButton* cancel)

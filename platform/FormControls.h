@@ -2,6 +2,7 @@
 // Small helpers every form uses to make its controls: each control carries its
 // name as objectName, as the forms' handlers and tests find them by it.
 #include <QEvent>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,7 @@ class QListWidget;
 class QSize;
 class QPushButton;
 class QSpinBox;
+class QTreeView;
 class QWidget;
 
 template <typename Control>
@@ -48,6 +50,10 @@ void AcceptTypedCharacters(QWidget* edit, std::function<bool(QChar)> accepted);
 bool DecimalNumberCharacter(QChar c);
 // The widgets side by side, for a form row.
 QHBoxLayout* MakeRow(std::initializer_list<QWidget*> widgets);
+
+// Sets the widths of a report list's columns, in order: each at least as wide
+// as its header text reads in full, so a header is never cut.
+void SetColumnWidths(QTreeView* list, const QList<int>& widths);
 
 // The row of a dialog's OK and Cancel buttons, at the right.
 QHBoxLayout* OkCancelRow(QPushButton* ok, QPushButton* cancel);

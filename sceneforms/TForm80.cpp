@@ -31,6 +31,8 @@ const TRgba PreviewCorners[4] = {{0, 0, 1, 1}, {0, 0x80 / 255.0f, 0, 1}, {1, 1, 
 TForm80::TForm80(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("Form80"));
+    // The preview's target is made when the form shows.
+    QtWidgetTarget::PrepareWindow(this);
     setWindowTitle(QStringLiteral("Preview"));
     setFixedSize(627, 523);
     Panel1 = MakeNamed<QFrame>(this, QStringLiteral("Panel1"));

@@ -7,6 +7,7 @@
 #include "enhanced/MediaPreparation.h"
 #include "enhanced/WizardFlow.h"
 #include "enhanced/WizardHelpers.h"
+#include "gl/QtWidgetTarget.h"
 #include "wizard/WizardPageHistory.h"
 #include "wizard/WizardPages.h"
 #include "wizard/WizardPageSprinkles.h"
@@ -92,6 +93,8 @@ const QString GeneratingVideoText = QStringLiteral("Generating video...");
 TForm21::TForm21(QWidget* owner) : QDialog(owner), ownSettings_(std::make_unique<TWizardSettings>())
 {
     Settings = ownSettings_.get();
+    // Its pages show GL previews once the wizard is open.
+    QtWidgetTarget::PrepareWindow(this);
     savedOnError_ = FFmpegOnError;
     savedOnDone_ = FFmpegOnDone;
     savedOnProgress_ = FFmpegOnProgress;

@@ -65,9 +65,7 @@ QTreeWidget* MakeReportList(QWidget* parent, const QString& name, const QStringL
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setIconSize(QSize(32, 32));
     list->setHeaderLabels(headers);
-    // A column is at least as wide as its header reads in full.
-    for (int i = 0; i < widths.size(); ++i)
-        list->setColumnWidth(i, std::max(widths[i], list->header()->sectionSizeHint(i)));
+    SetColumnWidths(list, widths);
     return list;
 }
 

@@ -42,8 +42,7 @@ TWizardPageSprinkles::TWizardPageSprinkles(TForm21* wizard, QWidget* body) : QWi
     ListView3 = MakeNamed<QTreeWidget>(this, QStringLiteral("ListView3"));
     ListView3->setColumnCount(4);
     ListView3->setHeaderLabels({"Embellishment", "Emergence time", "Disappearance time", "Memo"});
-    for (auto [column, width] : {std::pair{0, 280}, {1, 108}, {2, 108}, {3, 118}})
-        ListView3->setColumnWidth(column, width);
+    SetColumnWidths(ListView3, {280, 108, 108, 118});
     ListView3->header()->setSectionsClickable(false);
     ListView3->setRootIsDecorated(false);
     ListView3->setUniformRowHeights(true);

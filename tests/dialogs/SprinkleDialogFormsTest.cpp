@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,6 +65,20 @@ std::unique_ptr<TForm21> WizardOnLayerPage(TEnhancedDocument& document, TWizardS
     wizard->ShowPage(11);
     return wizard;
 }
+
+// The enhanced wizard on its embellishment page over an album of three
+// photos, its step wizard previewing with the default target.
+struct LayerPage {
+    TEnhancedDocument document;
+    TWizardSettings settings;
+    std::unique_ptr<TForm21> wizard;
+    LayerPage()
+    {
+        document.SetPhotos({"a", "b", "c"});
+        wizard = WizardOnLayerPage(document, settings);
+        TForm53::MakeTarget = nullptr;
+    }
+};
 
 class SprinkleFormsTest : public ::testing::Test {
 protected:
@@ -442,13 +457,10 @@ TEST_F(SprinkleFormsTest, ShortcutsEndTheWizardEarly)
 
 TEST(SprinklePageForms, ThePageAddsAndChangesThroughTheStepWizard)
 {
-    TEnhancedDocument document;
-    TWizardSettings settings;
-    document.SetPhotos({"a", "b", "c"});
-    auto wizard = WizardOnLayerPage(document, settings);
-    TWizardPageSprinkles* page = wizard->SprinklePage;
+    LayerPage on;
+    TEnhancedDocument& document = on.document;
+    TWizardPageSprinkles* page = on.wizard->SprinklePage;
     ASSERT_NE(page, nullptr);
-    TForm53::MakeTarget = nullptr;
 
     // The add command opens the dialog, which opens the step wizard at once.
     bool opened = false;
@@ -488,6 +500,57 @@ TEST(SprinklePageForms, ThePageAddsAndChangesThroughTheStepWizard)
     OnNextDialog<TForm53>([](TForm53& steps) { steps.Edit4->setText(QStringLiteral("dropped")); }, false, &opened);
     page->N15Click();
     EXPECT_EQ(document.Layer(1).Memo, QStringLiteral("changed"));
+}
+
+// The menu commands that set an embellishment step by step bring up the step
+// wizard alone, over the enhanced wizard; Escape on it puts the user back on
+// the page as it was, with no dialog left open.
+TEST(SprinklePageForms, TheStepWizardComesUpAloneAndEscapeLeavesThePageAsItWas)
+{
+    LayerPage on;
+    TEnhancedDocument& document = on.document;
+    TWizardPageSprinkles* page = on.wizard->SprinklePage;
+    ASSERT_NE(page, nullptr);
+    auto openDialogs = [&] {
+        QStringList titles;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(window) && window->isVisible() && window != on.wizard.get())
+                titles << window->windowTitle();
+        return titles;
+    };
+    // One layer for the change command.
+    OnNextDialog<TForm53>(
+        [](TForm53& steps) {
+            steps.ListView1->setCurrentRow(RowOf(steps.ListView1, QStringLiteral("Photo #2")));
+            steps.Edit4->setText(QStringLiteral("kept"));
+            steps.BitBtn12Click();
+        },
+        true);
+    page->N12->trigger();
+    ASSERT_EQ(document.SprinkleCount(), 1);
+    page->SelectRow(0);
+
+    for (QAction* command : {page->N12, page->N15}) {
+        SCOPED_TRACE(command->text().toStdString());
+        QStringList shown;
+        OnNextModalWidget(
+            [&](QWidget* widget) {
+                auto* steps = qobject_cast<TForm53*>(widget);
+                if (!steps)
+                    return false;
+                shown = openDialogs();
+                QTest::keyClick(steps, Qt::Key_Escape);
+                return true;
+            },
+            ModalTries);
+        command->trigger();
+        EXPECT_EQ(shown, QStringList{QStringLiteral("Add embellishment")});
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(openDialogs().isEmpty()) << openDialogs().join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(on.wizard->CurrentPage(), 11);
+        ASSERT_EQ(document.SprinkleCount(), 1);
+        EXPECT_EQ(document.Layer(1).Memo, QStringLiteral("kept"));
+    }
 }
 
 TEST_F(SprinkleFormsTest, SceneTextsAndPositionsGoIntoTheDialogsState)

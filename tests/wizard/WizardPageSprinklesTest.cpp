@@ -3,6 +3,7 @@
 #include "wizard/WizardPageSprinkles.h"
 
 #include "album/BalloonTip.h"
+#include "dialogs/TForm53.h"
 #include "enhanced/EnhancedTables.h"
 #include "enhanced/SprinkleClipboard.h"
 #include "wizard/TForm21.h"
@@ -19,12 +20,14 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -193,12 +196,14 @@ TEST_F(SprinklePageTest, TheWizardLaysTheFrameSceneOnItsPage)
 
 TEST_F(SprinklePageTest, ThePlainDialogsAreTheDefaultRoad)
 {
+    // The add command's dialog shows as the step wizard over it.
     bool opened = false;
-    OnNextDialog<TForm37>(
-        [](TForm37& dialog) {
-            dialog.ListView1->setCurrentItem(dialog.ListView1->findItems("Photo #3", Qt::MatchExactly).value(0));
-            dialog.Cb1->setCurrentIndex(0);
-            dialog.Edit4->setText(QStringLiteral("by hand"));
+    OnNextDialog<TForm53>(
+        [](TForm53& steps) {
+            steps.ListView1->setCurrentItem(steps.ListView1->findItems("Photo #3", Qt::MatchExactly).value(0));
+            steps.Cb1->setCurrentIndex(0);
+            steps.Edit4->setText(QStringLiteral("by hand"));
+            steps.BitBtn12Click();
         },
         true, &opened);
     page->N12Click();
@@ -207,11 +212,11 @@ TEST_F(SprinklePageTest, ThePlainDialogsAreTheDefaultRoad)
     EXPECT_EQ(Rows().first(), QStringLiteral("Photo #3|When start playing|Specify a custom time|by hand"));
     EXPECT_EQ(document.Sprinkles(1).PhotoID, 2);
 
-    // The change dialog offers the layer's own media first and keeps it.
+    // The classic change dialog offers the layer's own media first and keeps it.
     page->SelectRow(0);
     opened = false;
     OnNextDialog<TForm37>([](TForm37& dialog) { dialog.SpinEdit2->setText(QStringLiteral("-2")); }, true, &opened);
-    page->N15Click();
+    page->N17Click();
     EXPECT_TRUE(opened);
     EXPECT_EQ(document.Layer(1).Caption, QStringLiteral("Photo #3"));
     EXPECT_EQ(document.Sprinkles(1).HideDelay, -2000);
@@ -405,4 +410,29 @@ TEST_F(SprinklePageTest, APressOnThePageHidesTheTipOfTheAddButton)
         EXPECT_EQ(CurrentBalloonTipText().isEmpty(), c.Hides) << c.What;
     }
     HideBalloonTip();
+}
+
+// Every report list of the wizard (the embellishment list, the playback
+// page's lists) shows each column header in full, and keeps at least the
+// width it was designed with.
+TEST_F(SprinklePageTest, EveryListColumnShowsItsHeaderInFull)
+{
+    const QList<QTreeWidget*> lists = wizard->findChildren<QTreeWidget*>();
+    ASSERT_TRUE(lists.contains(page->ListView3));
+    ASSERT_GE(lists.size(), 2) << "the playback page's lists";
+    for (QTreeWidget* list : lists) {
+        QHeaderView* header = list->header();
+        const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int column = 0; column < list->columnCount(); ++column) {
+            if (column == list->columnCount() - 1 && header->stretchLastSection())
+                continue;   // the last one takes what is left
+            const QString text = list->headerItem()->text(column);
+            EXPECT_GE(header->sectionSize(column), header->fontMetrics().horizontalAdvance(text) + margins)
+                << list->objectName().toStdString() << " \"" << text.toStdString() << "\"";
+        }
+    }
+    // The embellishment list's own widths where the header needs less.
+    EXPECT_GE(page->ListView3->columnWidth(0), 280);
+    EXPECT_GE(page->ListView3->columnWidth(1), 108);
+    EXPECT_GE(page->ListView3->columnWidth(3), 118);
 }

@@ -1,0 +1,162 @@
+// The enhanced wizards in a real window under a window manager, opened from
+// the main window's menu as the user opens them: pressing Next from page to
+// page, through the pages with live GL previews, and opening the step wizard
+// from the embellishment page, never makes a window's native window anew, so
+// the wizard stays where the window manager placed it and its buttons stay
+// under the pointer.
+#include "album/AlbumModel.h"
+#include "app/TForm1.h"
+#include "dialogs/TForm53.h"
+#include "dialogs/TForm85.h"
+#include "gl/QtWidgetTarget.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
+#include "tests/TestSupport.h"
+#include "tests/enhanced/AlbumPhotoFixtures.h"
+#include "wizard/TForm21.h"
+#include "wizard/WizardPageSprinkles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHash>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The native windows each window was given while the log lived, by the
+// window's object name.
+class NativeWindowLog : public QObject {
+public:
+    NativeWindowLog() { qApp->installEventFilter(this); }
+    ~NativeWindowLog() override { qApp->removeEventFilter(this); }
+    QHash<QString, QList<WId>> Made;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::WinIdChange)
+            if (auto* widget = qobject_cast<QWidget*>(object); widget && widget->isWindow() && widget->internalWinId())
+                Made[widget->objectName()] << widget->internalWinId();
+        return false;
+    }
+};
+
+// True once a GL preview of window is on screen with its context made.
+bool PreviewShown(const QWidget& window)
+{
+    for (const QtWidgetTarget* target : window.findChildren<QtWidgetTarget*>())
+        if (target->isVisible() && target->IsValid())
+            return true;
+    return false;
+}
+
+class EnhancedWizardWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wm.setProcessChannelMode(QProcess::MergedChannels);
+        wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        ASSERT_TRUE(wm.waitForStarted(ProgramWaitLimitMs));
+        ASSERT_TRUE(WaitUntil([] { return RunProgram(QStringLiteral("wmctrl"), {QStringLiteral("-m")}) == 0; },
+                              ProgramWaitLimitMs))
+            << "the window manager did not start";
+        NewAlbumModel();
+        window = std::make_unique<TForm1>(QStringList{QStringLiteral("qzalbum")});
+        for (int i = 0; i < 3; ++i)
+            ASSERT_GE(AppendPhoto(SolidAlbumPhoto(160, 120, QColor(40 * i, 100, 180), QStringLiteral("p%1").arg(i))), 0);
+        ASSERT_TRUE(window->UpdateZooms());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), WaitLimitMs));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        NewAlbumModel();
+        wm.kill();
+        wm.waitForFinished();
+    }
+
+    QProcess wm;
+    std::unique_ptr<TForm1> window;
+};
+
+struct WalkCase {
+    const char* Name;
+    const char* Action;   // the main window's menu item
+    bool AsksAspect;      // the video asks for its aspect ratio first
+};
+
+TEST_F(EnhancedWizardWindow, NextAndTheStepWizardKeepTheNativeWindowAndItsPlace)
+{
+    const WalkCase cases[] = {
+        {"enhanced album EXE", "EXE13", false},
+        {"enhanced screensaver", "N74", false},
+        {"enhanced video", "N79", true},
+    };
+    for (const WalkCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        NativeWindowLog log;
+        ScriptedMessages messages;
+        messages.Queue(MsgResult::No);  // no custom scenes
+        ScriptedDialogs dialogs;
+        if (c.AsksAspect)
+            dialogs.Queue([](QDialog& dialog) { dynamic_cast<TForm85&>(dialog).BitBtn1->click(); });
+        bool walked = false, previewSeen = false, stepsSeen = false;
+        QList<int> pages;
+        dialogs.Queue([&](QDialog& dialog) {
+            auto* wizard = qobject_cast<TForm21*>(&dialog);
+            ASSERT_NE(wizard, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(wizard, WaitLimitMs));
+            const WId id = wizard->winId();
+            const QPoint place = wizard->geometry().topLeft();
+            // Next, page by page, up to the embellishment page.
+            while (wizard->CurrentPage() != 11) {
+                const int page = wizard->CurrentPage();
+                pages << page;
+                ASSERT_LT(pages.size(), 12) << "the embellishment page did not come";
+                QPushButton* next = wizard->NextButton(page);
+                ASSERT_NE(next, nullptr) << page;
+                QTest::mouseClick(next, Qt::LeftButton);
+                ASSERT_NE(wizard->CurrentPage(), page);
+                ASSERT_TRUE(QTest::qWaitForWindowActive(wizard, WaitLimitMs));
+                previewSeen = previewSeen || PreviewShown(*wizard);
+                EXPECT_EQ(wizard->winId(), id) << "after Next on page " << page;
+                EXPECT_EQ(wizard->geometry().topLeft(), place) << "after Next on page " << page;
+            }
+            walked = true;
+
+            // The step wizard from the add menu, its preview shown.
+            OnNextModalWidget(
+                [&](QWidget* widget) {
+                    auto* steps = qobject_cast<TForm53*>(widget);
+                    if (!steps)
+                        return false;
+                    stepsSeen = true;
+                    EXPECT_TRUE(QTest::qWaitForWindowActive(steps, WaitLimitMs));
+                    EXPECT_TRUE(WaitUntil([&] { return steps->Preview && steps->Preview->IsBound(); }))
+                        << "the step wizard's preview";
+                    EXPECT_TRUE(PreviewShown(*steps));
+                    steps->reject();
+                    return true;
+                },
+                ModalTries);
+            wizard->SprinklePage->N12->trigger();
+            EXPECT_EQ(wizard->winId(), id);
+            wizard->reject();
+        });
+        window->findChild<QAction*>(QLatin1String(c.Action))->trigger();
+        ASSERT_TRUE(walked) << "pages walked: " << ::testing::PrintToString(std::vector<int>(pages.begin(), pages.end()));
+        EXPECT_TRUE(previewSeen) << "no page on the way showed a GL preview";
+        EXPECT_TRUE(stepsSeen);
+        EXPECT_EQ(log.Made.value(QStringLiteral("Form21")).size(), 1) << "the wizard's native windows";
+        EXPECT_EQ(log.Made.value(QStringLiteral("Form53")).size(), 1) << "the step wizard's native windows";
+    }
+}
+
+}  // namespace
