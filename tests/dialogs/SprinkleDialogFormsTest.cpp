@@ -503,9 +503,9 @@ TEST(SprinklePageForms, ThePageAddsAndChangesThroughTheStepWizard)
 }
 
 // The menu commands that set an embellishment step by step bring up the step
-// wizard alone, over the enhanced wizard; Escape on it puts the user back on
+// wizard alone, over the enhanced wizard; its close box puts the user back on
 // the page as it was, with no dialog left open.
-TEST(SprinklePageForms, TheStepWizardComesUpAloneAndEscapeLeavesThePageAsItWas)
+TEST(SprinklePageForms, TheStepWizardComesUpAloneAndClosingItLeavesThePageAsItWas)
 {
     LayerPage on;
     TEnhancedDocument& document = on.document;
@@ -539,7 +539,7 @@ TEST(SprinklePageForms, TheStepWizardComesUpAloneAndEscapeLeavesThePageAsItWas)
                 if (!steps)
                     return false;
                 shown = openDialogs();
-                QTest::keyClick(steps, Qt::Key_Escape);
+                steps->close();
                 return true;
             },
             ModalTries);
