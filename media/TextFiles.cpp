@@ -3,7 +3,6 @@
 #include "platform/WriteFailure.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <climits>
 #include <cstdint>
@@ -116,13 +115,7 @@ void TqzStringList::SetText(const QString& text)
 bool TqzStringList::SaveToFile(const QString& fileName)
 {
     ErrorText.clear();
-    const QByteArray bytes = Text().toUtf8();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        ErrorText = CannotWriteText(fileName, DeviceReason(file));
-        return false;
-    }
-    return true;
+    return SaveWholeFile(fileName, Text().toUtf8(), ErrorText);
 }
 
 int SafeStrToInt(const QString& text)
