@@ -13,6 +13,10 @@ namespace {
 
 class Animation : public ::testing::Test {
 protected:
+    // Graphics take their first frame's start from the clock when created:
+    // frozen, it is 0 however slowly the machine gets there.
+    Animation() { clock.Freeze(0); }
+
     // Plays one engine frame at ms: the phase, then the end-of-frame time.
     void Frame(Tkd3DGraphic* g, std::int32_t ms)
     {
