@@ -26,8 +26,7 @@ TForm95::TForm95(const QStringList& photoCaptions, const QList<QIcon>& photoIcon
     ListView1 = MakeNamed<QTreeWidget>(this, QStringLiteral("ListView1"));
     ListView1->setColumnCount(2);
     ListView1->setHeaderLabels({QStringLiteral("3D Object"), QStringLiteral("Mapping photos")});
-    ListView1->setColumnWidth(0, 160);
-    ListView1->setColumnWidth(1, 360);
+    SetColumnWidths(ListView1, {160, 360});
     ListView1->setRootIsDecorated(false);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);

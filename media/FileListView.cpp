@@ -1,5 +1,6 @@
 #include "media/FileListView.h"
 
+#include "platform/FormControls.h"
 #include "platform/ListRows.h"
 
 #include <QBoxLayout>
@@ -21,10 +22,13 @@ TFileListView::TFileListView(QWidget* parent, const QStringList& columns, bool m
     setTextElideMode(Qt::ElideMiddle);
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // The file's column stretches; the others start at 180 pixels.
+    QList<int> widths{0};
     for (int c = 1; c < columnCount(); ++c) {
         header()->setSectionResizeMode(c, QHeaderView::Interactive);
-        setColumnWidth(c, 180);
+        widths << 180;
     }
+    SetColumnWidths(this, widths);
 }
 
 QString TFileListView::Cell(int row, int column) const

@@ -44,7 +44,7 @@ TForm14::TForm14(QWidget* owner) : QDialog(owner), Music(std::make_unique<TPlaye
     LRCLV->setSelectionBehavior(QAbstractItemView::SelectRows);
     LRCLV->setSelectionMode(QAbstractItemView::SingleSelection);
     LRCLV->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-    LRCLV->setColumnWidth(0, 90);
+    SetColumnWidths(LRCLV, {90});
     Edit6 = MakeNamed<QLineEdit>(LRCLV->viewport(), QStringLiteral("Edit6"));
     Edit6->hide();
     TB = MakeNamed<QSlider>(this, QStringLiteral("TB"));

@@ -87,9 +87,7 @@ TForm57::TForm57(QWidget* owner)
     SG = MakeNamed<QTableWidget>(this, QStringLiteral("SG"));
     SG->setColumnCount(4);
     SG->setHorizontalHeaderLabels({QStringLiteral("Begin"), QStringLiteral("End"), QStringLiteral("Lyrics"), QStringLiteral("Type")});
-    const int widths[] = {66, 66, 170, 50};
-    for (int c = 0; c < 4; ++c)
-        SG->setColumnWidth(c, widths[c] + 24);
+    SetColumnWidths(SG, {66 + 24, 66 + 24, 170 + 24, 50 + 24});
     Sg1 = MakeNamed<QTableWidget>(this, QStringLiteral("Sg1"));
     Sg1->setColumnCount(2);
     Sg1->setHorizontalHeaderLabels({QStringLiteral("Text"), QStringLiteral("Discoloration length")});
@@ -100,12 +98,7 @@ TForm57::TForm57(QWidget* owner)
             connect(grid->model(), rowsChanged, grid, [grid] { NumberRows(grid); });
     }
     // The word grid is as wide as its headers read in full.
-    QHeaderView* wordHeader = Sg1->horizontalHeader();
-    int wordColumns = 0;
-    for (int c = 0; c < Sg1->columnCount(); ++c) {
-        Sg1->setColumnWidth(c, std::max(Sg1->columnWidth(c), wordHeader->sectionSizeHint(c) + 8));
-        wordColumns += Sg1->columnWidth(c);
-    }
+    const int wordColumns = SetColumnWidths(Sg1, {Sg1->columnWidth(0), Sg1->columnWidth(1)});
     SG->setItemDelegateForColumn(0, new TMaskDelegate(SG, QStringLiteral("00:00.000"), false));
     SG->setItemDelegateForColumn(1, new TMaskDelegate(SG, QStringLiteral("00:00.000"), false));
     Sg1->setItemDelegateForColumn(1, new TMaskDelegate(Sg1, QString(), true));

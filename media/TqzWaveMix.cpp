@@ -99,9 +99,10 @@ TqzWaveMix::TqzWaveMix(QWidget* owner) : QDialog(owner)
                                 QStringLiteral("Start gradient"), QStringLiteral("End gradient"),
                                 QStringLiteral("Volume"), QStringLiteral("BK Volume"), QStringLiteral("Length")});
     ListView1->header()->setStretchLastSection(false);
-    ListView1->setColumnWidth(0, 160);
-    for (int column = 1; column < TWaveMixSession::ColumnCount; ++column)
-        ListView1->setColumnWidth(column, column == 1 ? 110 : 80);
+    QList<int> widths{160, 110};
+    while (widths.size() < TWaveMixSession::ColumnCount)
+        widths << 80;
+    SetColumnWidths(ListView1, widths);
 
     Button1 = MakeButton(this, QStringLiteral("Button1"), QStringLiteral("&Add sound..."));
     Button2 = MakeButton(this, QStringLiteral("Button2"), QStringLiteral("Set &lyrics..."));

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTreeView>
 
 #include <algorithm>
@@ -25,10 +26,19 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& cap
     return button;
 }
 
-void SetColumnWidths(QTreeView* list, const QList<int>& widths)
+int SetColumnWidths(QAbstractItemView* list, const QList<int>& widths)
 {
-    for (int column = 0; column < widths.size(); ++column)
-        list->setColumnWidth(column, std::max(widths[column], list->header()->sectionSizeHint(column)));
+    auto* tree = qobject_cast<QTreeView*>(list);
+    auto* table = qobject_cast<QTableView*>(list);
+    QHeaderView* header = tree ? tree->header() : table ? table->horizontalHeader() : nullptr;
+    if (!header)
+        return 0;
+    int total = 0;
+    for (int column = 0; column < widths.size(); ++column) {
+        header->resizeSection(column, std::max(widths[column], header->sectionSizeHint(column)));
+        total += header->sectionSize(column);
+    }
+    return total;
 }
 
 QHBoxLayout* OkCancelRow(QPushButton* ok, QPushButton* cancel)

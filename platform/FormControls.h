@@ -17,7 +17,7 @@ class QListWidget;
 class QSize;
 class QPushButton;
 class QSpinBox;
-class QTreeView;
+class QAbstractItemView;
 class QWidget;
 
 template <typename Control>
@@ -51,9 +51,10 @@ bool DecimalNumberCharacter(QChar c);
 // The widgets side by side, for a form row.
 QHBoxLayout* MakeRow(std::initializer_list<QWidget*> widgets);
 
-// Sets the widths of a report list's columns, in order: each at least as wide
-// as its header text reads in full, so a header is never cut.
-void SetColumnWidths(QTreeView* list, const QList<int>& widths);
+// Sets the widths of a report list's or grid's columns, in order from the
+// first: each at least as wide as its header text reads in full, so a header
+// is never cut. Returns the widths set, added up.
+int SetColumnWidths(QAbstractItemView* list, const QList<int>& widths);
 
 // The row of a dialog's OK and Cancel buttons, at the right.
 QHBoxLayout* OkCancelRow(QPushButton* ok, QPushButton* cancel);

@@ -79,9 +79,7 @@ void TForm74::FormCreate()
     LV1->setSelectionMode(QAbstractItemView::SingleSelection);
     LV1->setIconSize(QSize(RowIconSize, RowIconSize));
     LV1->setHeaderLabels({QStringLiteral("Scenes"), QStringLiteral("Number of photos"), QStringLiteral("Description")});
-    LV1->setColumnWidth(0, 260);
-    LV1->setColumnWidth(1, 130);
-    LV1->setColumnWidth(2, 190);
+    SetColumnWidths(LV1, {260, 130, 190});
     // Grid lines. Once items are styled the selection must be styled too, or
     // a selected row paints its text in the highlight's text colour over the
     // plain background, and the text vanishes.

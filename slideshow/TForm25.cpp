@@ -100,14 +100,14 @@ TForm25::TForm25(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     const QFontMetrics headingMetrics(LV1->header()->font());
     constexpr int HeadingPadding = 24;
     constexpr int VisibleRows = 6;
-    int listWidth = 0;
+    QList<int> widths;
     for (int column = 0; column < LV1->columnCount(); ++column) {
         int width = headingMetrics.horizontalAdvance(LV1->headerItem()->text(column)) + HeadingPadding;
         if (column != 0)
             width = std::max(width, SpinEdit1->sizeHint().width() + 6);
-        LV1->setColumnWidth(column, width);
-        listWidth += width;
+        widths << width;
     }
+    const int listWidth = SetColumnWidths(LV1, widths);
     const int frame = 2 * LV1->frameWidth();
     LV1->setMinimumSize(listWidth + frame + LV1->verticalScrollBar()->sizeHint().width(),
                         LV1->header()->sizeHint().height() + VisibleRows * (32 + 4) + frame);

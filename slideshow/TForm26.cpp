@@ -144,6 +144,9 @@ TForm26::TForm26(QWidget* owner) : QDialog(owner)
     connect(Label6, &QPushButton::clicked, this, &TForm26::Label6Click);
     connect(Cb7, &QComboBox::activated, this, &TForm26::Cb7Click);
     FormCreate();
+    // One page, yet a wizard's keys: Enter presses the generate button when
+    // it holds the keys and nothing else, never a browse or font button.
+    WizardPageShown({}, this, BitBtn1);
 }
 
 TForm26::~TForm26() = default;

@@ -52,8 +52,7 @@ TForm34::TForm34(QWidget* owner) : QDialog(owner)
     LV->setUniformRowHeights(true);
     LV->setAllColumnsShowFocus(true);
     LV->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    LV->setColumnWidth(0, 160);
-    LV->setColumnWidth(1, 220);
+    SetColumnWidths(LV, {160, 220});
     grid->addWidget(LV, 0, 0, 7, 1);
 
     Button6 = MakeButton(this, QStringLiteral("Button6"), QStringLiteral("&Add..."));

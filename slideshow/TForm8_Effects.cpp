@@ -59,7 +59,7 @@ void TForm8::BuildEffectPages()
     Lv1->setHeaderLabels({QStringLiteral("Photos"), QStringLiteral("Effects")});
     Lv1->setRootIsDecorated(false);
     Lv1->setUniformRowHeights(true);
-    Lv1->setColumnWidth(0, 180);
+    SetColumnWidths(Lv1, {180});
     Pb1 = MakeNamed<TPaintBox>(Panel3, QStringLiteral("Pb1"));
     Pb1->setFixedSize(Image1.size());
     Pb1->Picture = Image1;
@@ -77,7 +77,7 @@ void TForm8::BuildEffectPages()
     Lv3->setHeaderLabels({QStringLiteral("Effects"), QStringLiteral("Interval")});
     Lv3->setRootIsDecorated(false);
     Lv3->setUniformRowHeights(true);
-    Lv3->setColumnWidth(0, 180);
+    SetColumnWidths(Lv3, {180});
     for (int k = 1; k < TransitionCount; ++k) {
         auto* item = new QTreeWidgetItem(Lv3, {QStringLiteral("Effect %1").arg(k), QStringLiteral("1")});
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);

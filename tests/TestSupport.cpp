@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QTransform>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -567,4 +568,21 @@ void ForgetSaveFolders()
     for (const char* name : {"LastSaveFolder", "LastTempletFolder", "PendingSaveFile", "PendingSaveStamp",
                              "PendingTempletFile", "PendingTempletStamp"})
         reg.DeleteValue(QLatin1String(name));
+}
+
+QStringList ProgramSourceFiles(const QString& root)
+{
+    const QDir tree(root);
+    const QStringList besides = {QStringLiteral("tests"), QStringLiteral("bench"), QStringLiteral("fuzz"),
+                                 QStringLiteral("tools"), QStringLiteral("data"), QStringLiteral("scripts")};
+    QStringList files;
+    for (const QString& folder : tree.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (besides.contains(folder) || folder.startsWith(QLatin1Char('.')) || !tree.exists(folder + "/CMakeLists.txt"))
+            continue;
+        QDirIterator it(tree.filePath(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+    }
+    return files;
 }

@@ -24,6 +24,10 @@ QString TestRoot();
 QString MakeTestDir(const QString& name);
 // The folder of small binary fixtures kept with the tests.
 QString TestDataDir();
+// The program's own sources (.cpp and .h) under root, the source tree: every
+// folder built into the program, not the tests, benchmarks, fuzzers, tools,
+// data or scripts.
+QStringList ProgramSourceFiles(const QString& root);
 // Writes a file; false on failure.
 bool WriteTestFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadTestFile(const QString& path);

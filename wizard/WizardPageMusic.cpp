@@ -57,9 +57,7 @@ void TWizardPages::BuildMusicPage(QWidget* body)
     Lv2 = MakeNamed<QTreeWidget>(body, QStringLiteral("Lv2"));
     Lv2->setColumnCount(3);
     Lv2->setHeaderLabels({QStringLiteral("Filename"), QStringLiteral("Path"), QStringLiteral("Lyrics files")});
-    Lv2->setColumnWidth(0, 150);
-    Lv2->setColumnWidth(1, 200);
-    Lv2->setColumnWidth(2, 260);
+    SetColumnWidths(Lv2, {150, 200, 260});
     Lv2->setRootIsDecorated(false);
     Lv2->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Lv2->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -5,7 +5,6 @@
 #include "tests/TestSupport.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -83,22 +82,13 @@ bool IsDialogFilter(const QString& text)
 QStringList ProgramFilters()
 {
     QStringList filters;
-    const QDir root(QStringLiteral(QZ_SOURCE_DIR));
-    const QStringList besides = {QStringLiteral("tests"), QStringLiteral("bench"), QStringLiteral("fuzz"),
-                                 QStringLiteral("tools"), QStringLiteral("data"), QStringLiteral("scripts")};
-    for (const QString& folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (besides.contains(folder) || folder.startsWith(QLatin1Char('.')) || !root.exists(folder + "/CMakeLists.txt"))
+    for (const QString& path : ProgramSourceFiles(QStringLiteral(QZ_SOURCE_DIR))) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
             continue;
-        QDirIterator it(root.filePath(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            for (const QString& literal : StringLiterals(QString::fromUtf8(file.readAll())))
-                if (IsDialogFilter(literal) && !filters.contains(literal))
-                    filters.append(literal);
-        }
+        for (const QString& literal : StringLiterals(QString::fromUtf8(file.readAll())))
+            if (IsDialogFilter(literal) && !filters.contains(literal))
+                filters.append(literal);
     }
     return filters;
 }

@@ -694,17 +694,13 @@ private:
 QSet<QString> WizardClassesInTheSources()
 {
     QSet<QString> classes;
-    const QDir root(QStringLiteral(QZ_SOURCE_DIR));
-    for (const QString& folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (folder == QStringLiteral("tests") || folder == QStringLiteral("platform") || folder.startsWith(QLatin1Char('.')) ||
-            folder.startsWith(QStringLiteral("build")))
+    const QString rules = QStringLiteral("/platform/WizardRules.cpp");
+    for (const QString& path : ProgramSourceFiles(QStringLiteral(QZ_SOURCE_DIR))) {
+        QFile file(path);
+        if (!path.endsWith(QStringLiteral(".cpp")) || path.endsWith(rules) || !file.open(QIODevice::ReadOnly))
             continue;
-        const QDir dir(root.filePath(folder));
-        for (const QString& name : dir.entryList({QStringLiteral("*.cpp")}, QDir::Files)) {
-            QFile file(dir.filePath(name));
-            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("WizardPageShown("))
-                classes.insert(QFileInfo(name).completeBaseName().section(QLatin1Char('_'), 0, 0));
-        }
+        if (file.readAll().contains("WizardPageShown("))
+            classes.insert(QFileInfo(path).completeBaseName().section(QLatin1Char('_'), 0, 0));
     }
     return classes;
 }
@@ -753,6 +749,7 @@ TEST_F(WizardPageKeysTest, EveryWizardKeepsTheWizardRulesOnEveryPage)
         {"book", w.EXE8, "TForm17", {}, {}, {}},
         {"spot the difference", w.N53, "TForm24", {}, {}, {}},
         {"jigsaw", w.N52, "TForm25", {}, {}, {}},
+        {"pan-and-zoom video", w.N47, "TForm26", {}, {}, {}},
         {"Flash movie", w.Flash6, "TForm43", {}, {}, {}},
         {"enhanced EXE", action("EXE4"), "TForm21", {MsgResult::No}, quiet, {}},
         {"enhanced screensaver", action("N72"), "TForm21", {}, quiet, {}},
@@ -809,6 +806,27 @@ TEST_F(WizardPageKeysTest, EveryWizardKeepsTheWizardRulesOnEveryPage)
                         << "Alt+" << QKeySequence(letter).toString().toStdString() << " typed into "
                         << field->objectName().toStdString();
                 }
+            // Enter typed into a field presses no button but a finishing one
+            // the form made its default: it opens nothing over the wizard.
+            const bool onLastPage = VisibleButton(wizard, NextWords) == nullptr;
+            for (QWidget* field : TypableFieldsInSight(wizard)) {
+                field->setFocus(Qt::MouseFocusReason);
+                ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == field; }));
+                OpenedOverWizard over(wizard);
+                QTest::keyClick(field, Qt::Key_Return);
+                Settle();
+                EXPECT_TRUE(over.opened.isEmpty()) << "Enter in " << field->objectName().toStdString() << " opened "
+                                                   << over.opened.join(QStringLiteral(", ")).toStdString();
+                if (!over.opened.isEmpty()) {
+                    wizard.activateWindow();
+                    ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+                }
+                if (!wizard.isVisible()) {
+                    EXPECT_TRUE(onLastPage && wizard.result() == QDialog::Accepted)
+                        << "Enter in " << field->objectName().toStdString() << " closed the wizard";
+                    return;
+                }
+            }
             // Enter where the page put the keys.
             if (keys->isVisible())
                 keys->setFocus(Qt::TabFocusReason);
