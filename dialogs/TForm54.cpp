@@ -34,7 +34,7 @@ TForm54::TForm54(QWidget* owner) : QDialog(owner)
     kdImageVcl1 = new TkdImageView(nullptr, QStringLiteral("kdImageVcl1"));
     scroll->setWidget(kdImageVcl1);
     ListView3 = MakeNamed<QTreeWidget>(this, QStringLiteral("ListView3"));
-    ListView3->setHeaderLabels({QStringLiteral("装饰物")});
+    SetColumns(ListView3, {QStringLiteral("装饰物")});
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->addWidget(left);
     split->addWidget(scroll);

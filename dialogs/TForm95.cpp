@@ -25,8 +25,7 @@ TForm95::TForm95(const QStringList& photoCaptions, const QList<QIcon>& photoIcon
     setWindowTitle(QStringLiteral("Textures"));
     ListView1 = MakeNamed<QTreeWidget>(this, QStringLiteral("ListView1"));
     ListView1->setColumnCount(2);
-    ListView1->setHeaderLabels({QStringLiteral("3D Object"), QStringLiteral("Mapping photos")});
-    SetColumnWidths(ListView1, {160, 360});
+    SetColumns(ListView1, {QStringLiteral("3D Object"), QStringLiteral("Mapping photos")}, {160, 360});
     ListView1->setRootIsDecorated(false);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);

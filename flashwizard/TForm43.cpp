@@ -103,7 +103,7 @@ QWidget* PreviewPanel(QWidget* page, const char* name)
 QTreeWidget* NewList(QWidget* parent, const char* name, const QStringList& columns)
 {
     auto* list = Named(new QTreeWidget(parent), name);
-    list->setHeaderLabels(columns);
+    SetColumns(list, columns);
     list->setRootIsDecorated(false);
     list->setAllColumnsShowFocus(true);
     // Rows as tall as the 32 x 32 thumbnails, which the row editors fit in.

@@ -9,7 +9,6 @@
 TFileListView::TFileListView(QWidget* parent, const QStringList& columns, bool multiSelect) : QTreeWidget(parent)
 {
     setColumnCount(int(columns.size()));
-    setHeaderLabels(columns);
     setRootIsDecorated(false);
     setAllColumnsShowFocus(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -28,7 +27,7 @@ TFileListView::TFileListView(QWidget* parent, const QStringList& columns, bool m
         header()->setSectionResizeMode(c, QHeaderView::Interactive);
         widths << 180;
     }
-    SetColumnWidths(this, widths);
+    SetColumns(this, columns, widths);
 }
 
 QString TFileListView::Cell(int row, int column) const

@@ -39,12 +39,11 @@ TForm14::TForm14(QWidget* owner) : QDialog(owner), Music(std::make_unique<TPlaye
     Edit5 = edit("Edit5");
     Edit5->setReadOnly(true);
     LRCLV = MakeNamed<QTreeWidget>(this, QStringLiteral("LRCLV"));
-    LRCLV->setHeaderLabels({QStringLiteral("Time"), QStringLiteral("Lyrics")});
+    SetColumns(LRCLV, {QStringLiteral("Time"), QStringLiteral("Lyrics")}, {90});
     LRCLV->setRootIsDecorated(false);
     LRCLV->setSelectionBehavior(QAbstractItemView::SelectRows);
     LRCLV->setSelectionMode(QAbstractItemView::SingleSelection);
     LRCLV->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-    SetColumnWidths(LRCLV, {90});
     Edit6 = MakeNamed<QLineEdit>(LRCLV->viewport(), QStringLiteral("Edit6"));
     Edit6->hide();
     TB = MakeNamed<QSlider>(this, QStringLiteral("TB"));

@@ -86,19 +86,18 @@ TForm57::TForm57(QWidget* owner)
     RadioButton2->setText(QStringLiteral("Choral songs"));
     SG = MakeNamed<QTableWidget>(this, QStringLiteral("SG"));
     SG->setColumnCount(4);
-    SG->setHorizontalHeaderLabels({QStringLiteral("Begin"), QStringLiteral("End"), QStringLiteral("Lyrics"), QStringLiteral("Type")});
-    SetColumnWidths(SG, {66 + 24, 66 + 24, 170 + 24, 50 + 24});
+    SetColumns(SG, {QStringLiteral("Begin"), QStringLiteral("End"), QStringLiteral("Lyrics"), QStringLiteral("Type")},
+               {66 + 24, 66 + 24, 170 + 24, 50 + 24});
     Sg1 = MakeNamed<QTableWidget>(this, QStringLiteral("Sg1"));
     Sg1->setColumnCount(2);
-    Sg1->setHorizontalHeaderLabels({QStringLiteral("Text"), QStringLiteral("Discoloration length")});
+    // The word grid is as wide as its headers read in full.
+    const int wordColumns = SetColumns(Sg1, {QStringLiteral("Text"), QStringLiteral("Discoloration length")});
     for (QTableWidget* grid : {SG, Sg1}) {
         grid->verticalHeader()->setDefaultSectionSize(std::max(16, Edit1->sizeHint().height() - 3));
         grid->setSelectionMode(QAbstractItemView::SingleSelection);
         for (auto rowsChanged : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
             connect(grid->model(), rowsChanged, grid, [grid] { NumberRows(grid); });
     }
-    // The word grid is as wide as its headers read in full.
-    const int wordColumns = SetColumnWidths(Sg1, {Sg1->columnWidth(0), Sg1->columnWidth(1)});
     SG->setItemDelegateForColumn(0, new TMaskDelegate(SG, QStringLiteral("00:00.000"), false));
     SG->setItemDelegateForColumn(1, new TMaskDelegate(SG, QStringLiteral("00:00.000"), false));
     Sg1->setItemDelegateForColumn(1, new TMaskDelegate(Sg1, QString(), true));

@@ -95,14 +95,15 @@ TqzWaveMix::TqzWaveMix(QWidget* owner) : QDialog(owner)
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; }"));
-    ListView1->setHeaderLabels({QStringLiteral("Sound Name"), QStringLiteral("Lyrics"), QStringLiteral("Start time"),
-                                QStringLiteral("Start gradient"), QStringLiteral("End gradient"),
-                                QStringLiteral("Volume"), QStringLiteral("BK Volume"), QStringLiteral("Length")});
     ListView1->header()->setStretchLastSection(false);
     QList<int> widths{160, 110};
     while (widths.size() < TWaveMixSession::ColumnCount)
         widths << 80;
-    SetColumnWidths(ListView1, widths);
+    SetColumns(ListView1,
+               {QStringLiteral("Sound Name"), QStringLiteral("Lyrics"), QStringLiteral("Start time"),
+                QStringLiteral("Start gradient"), QStringLiteral("End gradient"), QStringLiteral("Volume"),
+                QStringLiteral("BK Volume"), QStringLiteral("Length")},
+               widths);
 
     Button1 = MakeButton(this, QStringLiteral("Button1"), QStringLiteral("&Add sound..."));
     Button2 = MakeButton(this, QStringLiteral("Button2"), QStringLiteral("Set &lyrics..."));

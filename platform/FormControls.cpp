@@ -14,8 +14,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
-#include <QTableView>
-#include <QTreeView>
+#include <QTableWidget>
+#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -26,16 +26,24 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& cap
     return button;
 }
 
-int SetColumnWidths(QAbstractItemView* list, const QList<int>& widths)
+int SetColumns(QAbstractItemView* list, const QStringList& headers, const QList<int>& widths)
 {
-    auto* tree = qobject_cast<QTreeView*>(list);
-    auto* table = qobject_cast<QTableView*>(list);
-    QHeaderView* header = tree ? tree->header() : table ? table->horizontalHeader() : nullptr;
+    QHeaderView* header = nullptr;
+    if (auto* tree = qobject_cast<QTreeWidget*>(list)) {
+        tree->setHeaderLabels(headers);
+        header = tree->header();
+    } else if (auto* table = qobject_cast<QTableWidget*>(list)) {
+        if (table->columnCount() < headers.size())
+            table->setColumnCount(static_cast<int>(headers.size()));
+        table->setHorizontalHeaderLabels(headers);
+        header = table->horizontalHeader();
+    }
     if (!header)
         return 0;
     int total = 0;
-    for (int column = 0; column < widths.size(); ++column) {
-        header->resizeSection(column, std::max(widths[column], header->sectionSizeHint(column)));
+    for (int column = 0; column < headers.size(); ++column) {
+        const int asked = column < widths.size() ? widths[column] : header->sectionSize(column);
+        header->resizeSection(column, std::max(asked, header->sectionSizeHint(column)));
         total += header->sectionSize(column);
     }
     return total;

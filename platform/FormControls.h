@@ -51,10 +51,11 @@ bool DecimalNumberCharacter(QChar c);
 // The widgets side by side, for a form row.
 QHBoxLayout* MakeRow(std::initializer_list<QWidget*> widgets);
 
-// Sets the widths of a report list's or grid's columns, in order from the
-// first: each at least as wide as its header text reads in full, so a header
-// is never cut. Returns the widths set, added up.
-int SetColumnWidths(QAbstractItemView* list, const QList<int>& widths);
+// Gives a report list (a tree view) or a grid (a table view) its column
+// headers and their widths, in order from the first; a column without a
+// width keeps the one it has. Each column is at least as wide as its header
+// reads in full, so no header is ever cut. Returns the widths, added up.
+int SetColumns(QAbstractItemView* list, const QStringList& headers, const QList<int>& widths = {});
 
 // The row of a dialog's OK and Cancel buttons, at the right.
 QHBoxLayout* OkCancelRow(QPushButton* ok, QPushButton* cancel);

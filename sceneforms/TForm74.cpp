@@ -78,8 +78,8 @@ void TForm74::FormCreate()
     LV1->setSelectionBehavior(QAbstractItemView::SelectRows);
     LV1->setSelectionMode(QAbstractItemView::SingleSelection);
     LV1->setIconSize(QSize(RowIconSize, RowIconSize));
-    LV1->setHeaderLabels({QStringLiteral("Scenes"), QStringLiteral("Number of photos"), QStringLiteral("Description")});
-    SetColumnWidths(LV1, {260, 130, 190});
+    SetColumns(LV1, {QStringLiteral("Scenes"), QStringLiteral("Number of photos"), QStringLiteral("Description")},
+               {260, 130, 190});
     // Grid lines. Once items are styled the selection must be styled too, or
     // a selected row paints its text in the highlight's text colour over the
     // plain background, and the text vanishes.

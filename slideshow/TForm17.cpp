@@ -183,7 +183,7 @@ TForm17::TForm17(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     QFormLayout* p4 = page(QStringLiteral("Panel4"));
     Panel4 = p4->parentWidget();
     Lv2 = MakeNamed<QTreeWidget>(Panel4, QStringLiteral("Lv2"));
-    Lv2->setHeaderLabels({QStringLiteral("Filename"), QStringLiteral("Path")});
+    SetColumns(Lv2, {QStringLiteral("Filename"), QStringLiteral("Path")});
     Lv2->setRootIsDecorated(false);
     Lv2->setSelectionMode(QAbstractItemView::ExtendedSelection);
     p4->addRow(Lv2);

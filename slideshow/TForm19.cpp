@@ -110,7 +110,7 @@ TForm19::TForm19(QWidget* owner) : QDialog(owner)
     GroupBox2->setTitle(QStringLiteral("自定义相片切换效果"));
     auto* effects = new QVBoxLayout(GroupBox2);
     LV2 = MakeNamed<QTreeWidget>(GroupBox2, QStringLiteral("LV2"));
-    LV2->setHeaderLabels({QStringLiteral("相片"), QStringLiteral("切换效果")});
+    SetColumns(LV2, {QStringLiteral("相片"), QStringLiteral("切换效果")});
     LV2->setRootIsDecorated(false);
     LV2->setIconSize(QSize(16, 16));
     effects->addWidget(LV2);

@@ -196,8 +196,8 @@ TForm24::TForm24(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     auto* page4 = new QFormLayout(p);
     page4->addRow(new QLabel(QString::fromUtf8("第四步：设置游戏关卡"), p));
     LV1 = MakeNamed<QTreeWidget>(p, QStringLiteral("LV1"));
-    LV1->setHeaderLabels({QString::fromUtf8("相片（每幅相片为一关）"), QString::fromUtf8("差别总数"),
-                          QString::fromUtf8("错误机会"), QString::fromUtf8("时间限制(秒)")});
+    SetColumns(LV1, {QString::fromUtf8("相片（每幅相片为一关）"), QString::fromUtf8("差别总数"),
+                     QString::fromUtf8("错误机会"), QString::fromUtf8("时间限制(秒)")});
     LV1->setRootIsDecorated(false);
     LV1->setIconSize(QSize(32, 32));
     page4->addRow(LV1);

@@ -82,8 +82,6 @@ TForm25::TForm25(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     Panel2 = MakeNamed<QWidget>(this, QStringLiteral("Panel2"));
     auto* page2 = new QVBoxLayout(Panel2);
     LV1 = MakeNamed<QTreeWidget>(Panel2, QStringLiteral("LV1"));
-    LV1->setHeaderLabels({QStringLiteral("Photos (each photo as a level)"), QStringLiteral("Horizontal split blocks"),
-                          QStringLiteral("Vertical split blocks")});
     LV1->setRootIsDecorated(false);
     LV1->setIconSize(QSize(32, 32));
     page2->addWidget(LV1);
@@ -100,14 +98,16 @@ TForm25::TForm25(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     const QFontMetrics headingMetrics(LV1->header()->font());
     constexpr int HeadingPadding = 24;
     constexpr int VisibleRows = 6;
+    const QStringList headings{QStringLiteral("Photos (each photo as a level)"),
+                               QStringLiteral("Horizontal split blocks"), QStringLiteral("Vertical split blocks")};
     QList<int> widths;
-    for (int column = 0; column < LV1->columnCount(); ++column) {
-        int width = headingMetrics.horizontalAdvance(LV1->headerItem()->text(column)) + HeadingPadding;
+    for (int column = 0; column < headings.size(); ++column) {
+        int width = headingMetrics.horizontalAdvance(headings[column]) + HeadingPadding;
         if (column != 0)
             width = std::max(width, SpinEdit1->sizeHint().width() + 6);
         widths << width;
     }
-    const int listWidth = SetColumnWidths(LV1, widths);
+    const int listWidth = SetColumns(LV1, headings, widths);
     const int frame = 2 * LV1->frameWidth();
     LV1->setMinimumSize(listWidth + frame + LV1->verticalScrollBar()->sizeHint().width(),
                         LV1->header()->sizeHint().height() + VisibleRows * (32 + 4) + frame);

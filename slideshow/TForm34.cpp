@@ -47,12 +47,11 @@ TForm34::TForm34(QWidget* owner) : QDialog(owner)
 
     auto* grid = new QGridLayout(this);
     LV = MakeNamed<QTreeWidget>(this, QStringLiteral("LV"));
-    LV->setHeaderLabels({QStringLiteral("Filename"), QStringLiteral("Path"), QStringLiteral("Display time")});
     LV->setRootIsDecorated(false);
     LV->setUniformRowHeights(true);
     LV->setAllColumnsShowFocus(true);
     LV->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    SetColumnWidths(LV, {160, 220});
+    SetColumns(LV, {QStringLiteral("Filename"), QStringLiteral("Path"), QStringLiteral("Display time")}, {160, 220});
     grid->addWidget(LV, 0, 0, 7, 1);
 
     Button6 = MakeButton(this, QStringLiteral("Button6"), QStringLiteral("&Add..."));

@@ -90,7 +90,7 @@ QLineEdit* MakeEdit(QWidget* parent, const QString& name, int maxLength = 0)
 QTreeWidget* MakeList(QWidget* parent, const QString& name, const QStringList& columns)
 {
     auto* list = Named(new QTreeWidget(parent), name);
-    list->setHeaderLabels(columns);
+    SetColumns(list, columns);
     list->setRootIsDecorated(false);
     list->setUniformRowHeights(true);
     list->setAllColumnsShowFocus(true);

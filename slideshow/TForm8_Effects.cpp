@@ -56,10 +56,9 @@ void TForm8::BuildEffectPages()
 {
     auto* perPhoto = new QGridLayout(Panel3);
     Lv1 = MakeNamed<QTreeWidget>(Panel3, QStringLiteral("Lv1"));
-    Lv1->setHeaderLabels({QStringLiteral("Photos"), QStringLiteral("Effects")});
     Lv1->setRootIsDecorated(false);
     Lv1->setUniformRowHeights(true);
-    SetColumnWidths(Lv1, {180});
+    SetColumns(Lv1, {QStringLiteral("Photos"), QStringLiteral("Effects")}, {180});
     Pb1 = MakeNamed<TPaintBox>(Panel3, QStringLiteral("Pb1"));
     Pb1->setFixedSize(Image1.size());
     Pb1->Picture = Image1;
@@ -74,10 +73,9 @@ void TForm8::BuildEffectPages()
 
     auto* list = new QGridLayout(Panel5);
     Lv3 = MakeNamed<QTreeWidget>(Panel5, QStringLiteral("Lv3"));
-    Lv3->setHeaderLabels({QStringLiteral("Effects"), QStringLiteral("Interval")});
     Lv3->setRootIsDecorated(false);
     Lv3->setUniformRowHeights(true);
-    SetColumnWidths(Lv3, {180});
+    SetColumns(Lv3, {QStringLiteral("Effects"), QStringLiteral("Interval")}, {180});
     for (int k = 1; k < TransitionCount; ++k) {
         auto* item = new QTreeWidgetItem(Lv3, {QStringLiteral("Effect %1").arg(k), QStringLiteral("1")});
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);

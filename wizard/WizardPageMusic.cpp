@@ -56,8 +56,7 @@ void TWizardPages::BuildMusicPage(QWidget* body)
     auto* grid = new QGridLayout(body);
     Lv2 = MakeNamed<QTreeWidget>(body, QStringLiteral("Lv2"));
     Lv2->setColumnCount(3);
-    Lv2->setHeaderLabels({QStringLiteral("Filename"), QStringLiteral("Path"), QStringLiteral("Lyrics files")});
-    SetColumnWidths(Lv2, {150, 200, 260});
+    SetColumns(Lv2, {QStringLiteral("Filename"), QStringLiteral("Path"), QStringLiteral("Lyrics files")}, {150, 200, 260});
     Lv2->setRootIsDecorated(false);
     Lv2->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Lv2->setSelectionBehavior(QAbstractItemView::SelectRows);

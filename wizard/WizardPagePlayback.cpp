@@ -64,8 +64,7 @@ QTreeWidget* MakeReportList(QWidget* parent, const QString& name, const QStringL
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setIconSize(QSize(32, 32));
-    list->setHeaderLabels(headers);
-    SetColumnWidths(list, widths);
+    SetColumns(list, headers, widths);
     return list;
 }
 

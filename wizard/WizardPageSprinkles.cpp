@@ -41,8 +41,7 @@ TWizardPageSprinkles::TWizardPageSprinkles(TForm21* wizard, QWidget* body) : QWi
     setObjectName(QStringLiteral("WizardPageSprinkles"));
     ListView3 = MakeNamed<QTreeWidget>(this, QStringLiteral("ListView3"));
     ListView3->setColumnCount(4);
-    ListView3->setHeaderLabels({"Embellishment", "Emergence time", "Disappearance time", "Memo"});
-    SetColumnWidths(ListView3, {280, 108, 108, 118});
+    SetColumns(ListView3, {"Embellishment", "Emergence time", "Disappearance time", "Memo"}, {280, 108, 108, 118});
     ListView3->header()->setSectionsClickable(false);
     ListView3->setRootIsDecorated(false);
     ListView3->setUniformRowHeights(true);
