@@ -24,7 +24,6 @@ TForm95::TForm95(const QStringList& photoCaptions, const QList<QIcon>& photoIcon
     setObjectName(QStringLiteral("Form95"));
     setWindowTitle(QStringLiteral("Textures"));
     ListView1 = MakeNamed<QTreeWidget>(this, QStringLiteral("ListView1"));
-    ListView1->setColumnCount(2);
     SetColumns(ListView1, {QStringLiteral("3D Object"), QStringLiteral("Mapping photos")}, {160, 360});
     ListView1->setRootIsDecorated(false);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);

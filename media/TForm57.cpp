@@ -85,11 +85,9 @@ TForm57::TForm57(QWidget* owner)
     RadioButton2 = MakeNamed<QRadioButton>(this, QStringLiteral("RadioButton2"));
     RadioButton2->setText(QStringLiteral("Choral songs"));
     SG = MakeNamed<QTableWidget>(this, QStringLiteral("SG"));
-    SG->setColumnCount(4);
     SetColumns(SG, {QStringLiteral("Begin"), QStringLiteral("End"), QStringLiteral("Lyrics"), QStringLiteral("Type")},
                {66 + 24, 66 + 24, 170 + 24, 50 + 24});
     Sg1 = MakeNamed<QTableWidget>(this, QStringLiteral("Sg1"));
-    Sg1->setColumnCount(2);
     // The word grid is as wide as its headers read in full.
     const int wordColumns = SetColumns(Sg1, {QStringLiteral("Text"), QStringLiteral("Discoloration length")});
     for (QTableWidget* grid : {SG, Sg1}) {

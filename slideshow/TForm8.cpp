@@ -913,8 +913,8 @@ void TForm8::ShowStep(int step)
     Panel1->setText(StepCaption(step, Rb3->isChecked(), Tag == 2));
     QWidget* output = Tag == 1 ? Panel9 : Tag == 2 ? Panel10 : Panel8;
     QWidget* const pages[] = {Panel2, Panel3, Panel5, Panel7, output};
-    // The page in sight goes first: two pages in sight at once would need
-    // the room of both, and the window would grow to hold them.
+    // The other pages are hidden before this one shows: two pages in sight
+    // at once would need the room of both, and the window would grow.
     for (QWidget* page : {Panel2, Panel3, Panel5, Panel7, Panel8, Panel9, Panel10})
         if (page != pages[step])
             page->hide();

@@ -55,7 +55,6 @@ void TWizardPages::BuildMusicPage(QWidget* body)
     MusicPlayer = std::make_unique<TqzPlayer>();
     auto* grid = new QGridLayout(body);
     Lv2 = MakeNamed<QTreeWidget>(body, QStringLiteral("Lv2"));
-    Lv2->setColumnCount(3);
     SetColumns(Lv2, {QStringLiteral("Filename"), QStringLiteral("Path"), QStringLiteral("Lyrics files")}, {150, 200, 260});
     Lv2->setRootIsDecorated(false);
     Lv2->setSelectionMode(QAbstractItemView::ExtendedSelection);

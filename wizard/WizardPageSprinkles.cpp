@@ -40,7 +40,6 @@ TWizardPageSprinkles::TWizardPageSprinkles(TForm21* wizard, QWidget* body) : QWi
 {
     setObjectName(QStringLiteral("WizardPageSprinkles"));
     ListView3 = MakeNamed<QTreeWidget>(this, QStringLiteral("ListView3"));
-    ListView3->setColumnCount(4);
     SetColumns(ListView3, {"Embellishment", "Emergence time", "Disappearance time", "Memo"}, {280, 108, 108, 118});
     ListView3->header()->setSectionsClickable(false);
     ListView3->setRootIsDecorated(false);

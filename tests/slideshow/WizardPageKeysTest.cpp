@@ -247,6 +247,7 @@ protected:
         QAction* command;
         const char* wizardClass;
         QList<MsgResult> answers;
+        const char* askedBefore = nullptr;
     };
     QList<PagedWizard> PagedWizards() const
     {
@@ -263,16 +264,18 @@ protected:
     }
 
     // Runs each wizard's command, answering its questions, and hands the
-    // wizard to look.
-    void RunEach(const QList<PagedWizard>& wizards, const std::function<void(const PagedWizard&, QDialog&)>& look)
+    // wizard to look. A wizard's list entry names its command, class and
+    // answers, and may name a dialog asked before it (askedBefore).
+    template <typename Wizard, typename Look>
+    void RunEach(const QList<Wizard>& wizards, const Look& look)
     {
-        for (const PagedWizard& c : wizards) {
+        for (const Wizard& c : wizards) {
             SCOPED_TRACE(c.name);
             ASSERT_NE(c.command, nullptr);
             ScriptedMessages messages;
             for (MsgResult answer : c.answers)
                 messages.Queue(answer);
-            EXPECT_TRUE(Run(c.command, c.wizardClass, [&](QDialog& wizard) { look(c, wizard); }));
+            EXPECT_TRUE(Run(c.command, c.wizardClass, [&](QDialog& wizard) { look(c, wizard); }, c.askedBefore));
         }
     }
 
@@ -874,21 +877,14 @@ TEST_F(WizardPageKeysTest, EveryWizardKeepsTheWizardRulesOnEveryPage)
         }
         ADD_FAILURE() << "the last page was not reached";
     };
-    for (const Wizard& c : wizards) {
-        SCOPED_TRACE(c.name);
-        ASSERT_NE(c.command, nullptr);
-        ScriptedMessages messages;
-        for (MsgResult answer : c.answers)
-            messages.Queue(answer);
-        EXPECT_TRUE(Run(c.command, c.wizardClass, [&](QDialog& wizard) {
-            if (c.prepare)
-                c.prepare(wizard);
-            if (c.reach)
-                c.reach(wizard, [&](QDialog& inner) { walk(inner, c.escapeCancels); });
-            else
-                walk(wizard, c.escapeCancels);
-        }, c.askedBefore));
-    }
+    RunEach(wizards, [&](const Wizard& c, QDialog& wizard) {
+        if (c.prepare)
+            c.prepare(wizard);
+        if (c.reach)
+            c.reach(wizard, [&](QDialog& inner) { walk(inner, c.escapeCancels); });
+        else
+            walk(wizard, c.escapeCancels);
+    });
 }
 
 } // namespace
