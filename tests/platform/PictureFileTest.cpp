@@ -708,6 +708,34 @@ TEST_F(PictureFileTest, DamagedFilesAreRefusedWithTheReasonWhereTheLibraryRefuse
     }
 }
 
+// A GIF of 35 bytes whose pixels pass its colour map of two entries shows
+// them transparent, its one pixel within the map in its colour; one with no
+// colour map at all is refused, saying so. giflib's whole decode, read past
+// the map as the program reads it, agrees.
+TEST_F(PictureFileTest, GifPixelsPastTheColourMapStandTransparent)
+{
+    // A 3 x 1 frame of indices 2, 3 and 1 on a map of red and blue.
+    const QByteArray past("GIF89a\x03\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\xff"
+                          "\x2c\x00\x00\x00\x00\x03\x00\x01\x00\x00\x02\x02\xd4\x52\x00\x3b",
+                          35);
+    const QString path = Write(QStringLiteral("past-the-map.gif"), past);
+    QImage read;
+    QString why;
+    ASSERT_TRUE(ReadPictureFileReduced(path, By(1), read, why)) << why.toStdString();
+    ASSERT_EQ(read.size(), QSize(3, 1));
+    EXPECT_EQ(qAlpha(read.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(read.pixel(1, 0)), 0);
+    EXPECT_EQ(read.pixel(2, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(MaxDifference(read, GiflibPicture(path)), 0);
+
+    // The same frame with neither a global nor a local map.
+    const QByteArray none = past.left(10) + QByteArray(1, '\0') + past.mid(11, 2) + past.mid(19);
+    const QString unmapped = Write(QStringLiteral("no-map.gif"), none);
+    EXPECT_FALSE(ReadPictureFileReduced(unmapped, By(1), read, why));
+    EXPECT_EQ(why, QStringLiteral("The GIF picture has no colour table."));
+    EXPECT_TRUE(GiflibPicture(unmapped).isNull());
+}
+
 // A few kilobytes announcing 16384 x 16383 pixels cost what the reduced
 // picture holds.
 TEST_F(PictureFileTest, APictureAnnouncingHugeSizesHoldsOnlyItsReducedPicture)

@@ -889,7 +889,10 @@ inline QImage LibpngPicture(const QString& path)
     return out;
 }
 
-// giflib's own whole decode of the first frame on its screen, or a null picture.
+// giflib's own whole decode of the first frame on its screen, or a null
+// picture. Pixels whose index lies past the colour map stand transparent, as
+// the program shows them; a frame with no colour map at all is refused, as
+// the program refuses it.
 inline QImage GiflibPicture(const QString& path)
 {
     int error = 0;
@@ -903,12 +906,16 @@ inline QImage GiflibPicture(const QString& path)
         control.TransparentColor = NO_TRANSPARENT_COLOR;
         DGifSavedExtensionToGCB(gif, 0, &control);
         const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
+        if (!map) {
+            DGifCloseFile(gif, &error);
+            return {};
+        }
         out = QImage(gif->SWidth, gif->SHeight, QImage::Format_ARGB32_Premultiplied);
         out.fill(0);
         for (int y = 0; y < frame.ImageDesc.Height; ++y)
             for (int x = 0; x < frame.ImageDesc.Width; ++x) {
                 const int index = frame.RasterBits[y * frame.ImageDesc.Width + x];
-                if (index == control.TransparentColor)
+                if (index == control.TransparentColor || index >= map->ColorCount)
                     continue;
                 const GifColorType c = map->Colors[index];
                 out.setPixel(frame.ImageDesc.Left + x, frame.ImageDesc.Top + y, qRgb(c.Red, c.Green, c.Blue));
