@@ -755,6 +755,24 @@ inline QImage LibtiffPicture(const QString& path)
     return image;
 }
 
+// Whether the first page's samples are unsigned integers (SampleFormat 1, or
+// 4, untyped), as libtiff's RGBA reader takes every sample: where they are
+// not, its whole decode shows another picture than the page holds.
+inline bool TiffSamplesAreUnsigned(const QString& path)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, [](TIFF*, void*, const char*, const char*, va_list) { return 1; }, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, [](TIFF*, void*, const char*, const char*, va_list) { return 1; }, nullptr);
+    TIFF* tiff = TIFFOpenExt(QFile::encodeName(path).constData(), "r", options);
+    TIFFOpenOptionsFree(options);
+    if (!tiff)
+        return false;
+    uint16_t format = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFClose(tiff);
+    return format == SAMPLEFORMAT_UINT || format == SAMPLEFORMAT_VOID;
+}
+
 // ---- GIF ----------------------------------------------------------------------
 
 inline int GifWriteToVector(GifFileType* gif, const GifByteType* data, int length)
