@@ -1,6 +1,7 @@
 #include "album/ExifInfo.h"
 
 #include "platform/DelphiMath.h"
+#include "platform/ExifOrientation.h"
 #include "platform/TextCodec.h"
 
 #include <QBuffer>
@@ -225,28 +226,25 @@ bool TExifInfo::Read(QIODevice& file)
             quint32 a = 0, b = 0;
             switch (v.Type) {
             case 1:
+            case 3:
+            case 4:
             case 6:
-                v.Int = v.Type == 6 ? qint64(static_cast<qint8>(block[dataPos])) : qint64(uchar(block[dataPos]));
+            case 8:
+            case 9: {
+                // Integers as every reader of an EXIF block reads them.
+                std::int64_t value = 0;
+                exif::IntegerValue(reinterpret_cast<const unsigned char*>(block.constData()) + dataPos,
+                                   unsigned(v.Type), !tiff.BigEndian(), value);
+                v.Int = value;
                 v.Number = double(v.Int);
                 break;
+            }
             case 2: {
                 QByteArray text = tiff.Bytes(dataPos, qMin<qint64>(length, qMin<qint64>(255, tiff.Size() - dataPos)));
                 text.replace('\0', QByteArray());
                 v.Text = DecodeLocal(text);
                 break;
             }
-            case 3:
-            case 8:
-                tiff.U16(dataPos, a);
-                v.Int = v.Type == 8 ? qint64(static_cast<qint16>(a)) : qint64(a);
-                v.Number = double(v.Int);
-                break;
-            case 4:
-            case 9:
-                tiff.U32(dataPos, a);
-                v.Int = v.Type == 9 ? qint64(static_cast<qint32>(a)) : qint64(a);
-                v.Number = double(v.Int);
-                break;
             case 5:
             case 10:
                 if (!tiff.U32(dataPos, a) || !tiff.U32(dataPos + 4, b))

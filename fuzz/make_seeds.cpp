@@ -53,6 +53,17 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A file the tests keep in their data folder, as the regression input
+// "regression-<name>" of target.
+void PutKept(const QString& target, const char* name)
+{
+    const QByteArray bytes = ReadAll(QStringLiteral(QZ_TEST_DATA_DIR "/") + QLatin1String(name));
+    if (bytes.isEmpty())
+        std::fprintf(stderr, "cannot read %s/%s\n", QZ_TEST_DATA_DIR, name);
+    else
+        Put(target, QStringLiteral("regression-") + QLatin1String(name), bytes);
+}
+
 void Put16(QByteArray& b, int v) { b += char(v & 0xFF); b += char((v >> 8) & 0xFF); }
 void Put32(QByteArray& b, quint32 v) { for (int i = 0; i < 4; ++i) b += char((v >> (8 * i)) & 0xFF); }
 
@@ -380,6 +391,11 @@ void OrientationSeeds()
     Put("exif", "regression-webp-exif-orientation-5.webp",
         ec::ExtendedWebp(ec::SimpleWebp(picture, true), picture.size(), 0x08,
                          ec::RiffChunk("EXIF", ec::OrientationBlock(5, true))));
+    // Orientations stored as another integer type than a SHORT, once left
+    // unturned: a camera's JPEG of an SLONG, a PNG's eXIf chunk of one.
+    PutKept("exif", "jpeg-exif-orientation-6-as-slong.jpg");
+    Put("exif", "regression-png-exif-orientation-6-as-slong.png",
+        ec::WithPngChunks(png, ec::PngChunk("eXIf", ec::OrientationBlock(6, false, false, 9)), {}));
 }
 
 void PictureSeeds()
@@ -397,13 +413,8 @@ void PictureSeeds()
     // picture sampled 2 x 4 on which libjpeg's skip never returns.
     for (const char* name : {"jpeg-200x300-restart-rows-two-damaged-bytes.jpg", "jpeg-grey-8x300-cut-short.jpg",
                              "jpeg-sampling-4x2-region-unlike-whole-decode.jpg",
-                             "jpeg-809-bytes-sampling-2x4-region-never-returns.jpg"}) {
-        const QByteArray bytes = ReadAll(QStringLiteral(QZ_TEST_DATA_DIR "/") + QLatin1String(name));
-        if (bytes.isEmpty())
-            std::fprintf(stderr, "cannot read %s/%s\n", QZ_TEST_DATA_DIR, name);
-        else
-            Put("jpeg", QStringLiteral("regression-") + QLatin1String(name), bytes);
-    }
+                             "jpeg-809-bytes-sampling-2x4-region-never-returns.jpg"})
+        PutKept("jpeg", name);
     // A progressive picture of 528 bytes announcing 65500 x 4096 pixels,
     // whose coefficients would take 768 MB.
     Put("jpeg", "regression-progressive-65500x4096.jpg", picturefixture::AnnouncingProgressiveJpeg(65500, 4096));
@@ -475,6 +486,12 @@ void PictureFileSeeds()
     samples("grey-12-bit.tif", {PHOTOMETRIC_MINISBLACK, 12});
     samples("rgb-float-planes.tif", {PHOTOMETRIC_RGB, 32, true, 0, COMPRESSION_NONE, 1, true});
     samples("cmyk-16-bit-lzw.tif", {PHOTOMETRIC_SEPARATED, 16, false, 0, COMPRESSION_LZW});
+    samples("grey-float-16-bit-predictor-3.tif", {PHOTOMETRIC_MINISBLACK, 16, true, 0, COMPRESSION_ADOBE_DEFLATE, 3});
+    samples("rgb-float-64-bit-predictor-2.tif", {PHOTOMETRIC_RGB, 64, true, 0, COMPRESSION_LZW, 2});
+    samples("palette-12-bit.tif", {PHOTOMETRIC_PALETTE, 12});
+    pf::TiffSampleLayout signedGrey{PHOTOMETRIC_MINISBLACK, 8};
+    signedGrey.Signed = true;
+    samples("grey-signed-8-bit.tif", signedGrey);
     // Regression inputs: a few bytes announcing 65536 x 65536 pixels (and
     // 65537 x 23041, 65537 x 4097) in strips of one row with no data, once
     // read row by row for 40 s; a YCbCr page whose strips are single rows of
@@ -495,6 +512,9 @@ void PictureFileSeeds()
             pf::Damaged(ReadAll(scratch), pf::StripDamage::BytesChanged));
     QFile::remove(scratch);
     Put("picture", "regression-gif-screen-0x4-frame-3x3.gif", pf::GifBytes(pf::Pattern(3, 3), false, QSize(0, 4)));
+    // Regression input: signed 16-bit grey (-32768, -1, 0, 32767), once read
+    // by libtiff's RGBA reader as unsigned.
+    PutKept("picture", "tiff-signed-16-bit-grey-4x1.tif");
 }
 
 // Layered documents of every version, layer styles, stored selections and BMP

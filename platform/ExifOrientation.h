@@ -7,9 +7,11 @@
 // The orientation is the primary image's, which EXIF keeps in IFD0 of the
 // "Exif\0\0" APP1 segment ahead of the frame header:
 // - other APP1 segments (XMP, a vendor's block) are passed over;
-// - the first orientation entry that is one SHORT of 1..8 counts, entries of
-//   another type or count or out of range are passed over, and so is an EXIF
-//   block that holds none when another follows;
+// - the first orientation entry that is one integer of 1..8 counts, of any
+//   integer type (BYTE, SHORT, LONG and their signed kinds, as cameras and
+//   the image libraries write it), read in the block's byte order; entries
+//   of another type or count or out of range are passed over, and so is an
+//   EXIF block that holds none when another follows;
 // - IFD1 describes the embedded thumbnail and plays no part;
 // - segments after the frame header belong to no header and play no part.
 // PNG and WebP files hold the same block in a chunk of their own; which
@@ -21,6 +23,36 @@
 #include <cstring>
 
 namespace exif {
+
+// The bytes one value of an EXIF entry's integer type takes: BYTE (1),
+// SHORT (3), LONG (4), SBYTE (6), SSHORT (8), SLONG (9). 0 for a type that
+// holds no integer (text, fractions, floating point, undefined bytes).
+inline std::size_t IntegerSize(unsigned type)
+{
+    switch (type) {
+    case 1: case 6: return 1;
+    case 3: case 8: return 2;
+    case 4: case 9: return 4;
+    default: return 0;
+    }
+}
+
+// One value of an integer type at at, in the block's byte order (little:
+// "II"); at must hold IntegerSize(type) bytes. False for a type that holds
+// no integer. Every reader of an EXIF block reads its integers here.
+inline bool IntegerValue(const unsigned char* at, unsigned type, bool little, std::int64_t& value)
+{
+    const std::size_t size = IntegerSize(type);
+    if (size == 0)
+        return false;
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        bits |= std::uint32_t(at[little ? i : size - 1 - i]) << (8 * i);
+    const bool isSigned = type == 6 || type == 8 || type == 9;
+    const std::uint32_t sign = std::uint32_t(1) << (8 * size - 1);
+    value = isSigned && (bits & sign) ? std::int64_t(bits) - 2 * std::int64_t(sign) : std::int64_t(bits);
+    return true;
+}
 
 // The orientation an EXIF block holds: the bytes after "Exif\0\0", from the
 // TIFF header on. 0 when it holds none.
@@ -48,12 +80,11 @@ inline int TiffOrientation(const unsigned char* t, std::size_t n)
         const std::size_t entry = ifd + 2 + 12 * i;
         if (entry > n || n - entry < 12)
             break;
-        // One SHORT, held in the first two bytes of the entry's value.
-        if (u16(entry) == 0x0112 && u16(entry + 2) == 3 && u32(entry + 4) == 1) {
-            const unsigned value = u16(entry + 8);
-            if (value >= 1 && value <= 8)
-                return int(value);
-        }
+        // One integer, held in the entry's four value bytes.
+        std::int64_t value = 0;
+        if (u16(entry) == 0x0112 && u32(entry + 4) == 1 && IntegerValue(t + entry + 8, u16(entry + 2), little, value) &&
+            value >= 1 && value <= 8)
+            return int(value);
     }
     return 0;
 }

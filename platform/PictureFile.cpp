@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QFloat16>
 
 #include <gif_lib.h>
 #include <png.h>
@@ -12,6 +13,7 @@
 #include <webp/decode.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -405,10 +407,13 @@ bool ReadGif(QFile& file, const PictureReduction& reductionFor, QImage& picture,
 // strip (or a row of tiles) at a time into the reducer. Where that stops, the
 // page is read again going on past strips that do not decode, and is shown so
 // when libtiff only warned on the way and reported no error (a fax whose data
-// ends early, which its decoder fills). A page that reader
-// refuses but whose samples are plain numbers (grey, RGB or CMYK of up to 16
-// bits or of 32, or 32-bit floating point) is read strip by strip here and
-// scaled to 8 bits from its full range. Before any pixel is read, each strip
+// ends early, which its decoder fills). That reader takes every sample for
+// an unsigned integer: it is given only pages whose SampleFormat says so. A
+// page it refuses or is not given whose samples are plain numbers (grey, RGB
+// or CMYK of unsigned integers of up to 16 bits or of 32, signed integers of
+// 8, 16 or 32 bits, floating point of 16, 32 or 64 bits; palette indices of
+// up to 16 bits) is read strip by strip here and scaled to 8 bits from its
+// full range. Before any pixel is read, each strip
 // the read takes must be able to hold its rows, and the file all of them: a
 // few bytes announcing a huge page cost what they hold.
 
@@ -516,18 +521,43 @@ struct TiffPage {
     int PieceWidth = 1;            // the pixels across a strip or a tile
     bool Separate = false;         // each sample in planes of its own
     std::vector<std::uint16_t> Planes;   // the planes the read takes
-    // The samples read here where the RGBA reader refuses the page:
-    int Colours = 0;               // 1 grey, 3 RGB, 4 CMYK
+    // The samples read here where the RGBA reader does not read the page:
+    int Colours = 0;               // 1 grey or palette, 3 RGB, 4 CMYK
     int Bits = 0;
     bool Float = false;
+    bool Signed = false;           // two's complement integers
+    std::vector<QRgb> Palette;     // a palette page's colours, one an index
     bool MinIsWhite = false;
     int Alpha = 0;                 // EXTRASAMPLE_ASSOCALPHA, EXTRASAMPLE_UNASSALPHA or 0
     int PerPixel = 1;              // the samples one pixel stores in a plane
 };
 
-// The page's samples where the RGBA reader refuses it: grey, RGB or CMYK of
-// unsigned integers of 1 to 16 bits or of 32, or 32-bit floating point, with
-// an alpha sample or not. False for any other layout.
+// The colours of a palette page's map, each as libtiff shows a palette: a
+// map whose entries all lie below 256 holds 8-bit colours (as old writers
+// stored them), any other 16-bit colours, of which the high byte counts.
+// False when the page has no map.
+bool PaletteOf(TIFF* tiff, int bits, std::vector<QRgb>& palette)
+{
+    std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    if (!TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue)
+        return false;
+    // libtiff holds 1 << bits entries of each.
+    const std::size_t entries = std::size_t(1) << bits;
+    const bool eightBit = std::all_of(red, red + entries, [](std::uint16_t v) { return v < 256; }) &&
+                          std::all_of(green, green + entries, [](std::uint16_t v) { return v < 256; }) &&
+                          std::all_of(blue, blue + entries, [](std::uint16_t v) { return v < 256; });
+    const auto level = [eightBit](std::uint16_t v) { return eightBit ? int(v) : int(v >> 8); };
+    palette.resize(entries);
+    for (std::size_t i = 0; i < entries; ++i)
+        palette[i] = qRgb(level(red[i]), level(green[i]), level(blue[i]));
+    return true;
+}
+
+// The page's samples where the RGBA reader does not read it: grey, RGB or
+// CMYK of unsigned integers of 1 to 16 bits or of 32, of signed integers of
+// 8, 16 or 32 bits, or of floating point of 16, 32 or 64 bits; palette
+// indices of 1 to 16 bits; with an alpha sample or not. False for any other
+// layout.
 bool PlainSamplesOf(TIFF* tiff, TiffPage& page)
 {
     std::uint16_t photometric = 0, bits = 0, format = 0, samples = 0, planar = 0, inkset = 0, extras = 0;
@@ -553,13 +583,33 @@ bool PlainSamplesOf(TIFF* tiff, TiffPage& page)
             return false;
         page.Colours = 4;
         break;
+    case PHOTOMETRIC_PALETTE:
+        if (format != SAMPLEFORMAT_UINT || bits < 1 || bits > 16 || !PaletteOf(tiff, bits, page.Palette))
+            return false;
+        page.Colours = 1;
+        break;
     default:
         return false;
     }
     page.Float = format == SAMPLEFORMAT_IEEEFP;
+    page.Signed = format == SAMPLEFORMAT_INT;
     // 24-bit samples are left out: readers differ on their byte order.
-    if (page.Float ? bits != 32 : (format != SAMPLEFORMAT_UINT || bits < 1 || (bits > 16 && bits != 32)))
+    switch (format) {
+    case SAMPLEFORMAT_UINT:
+        if (bits < 1 || (bits > 16 && bits != 32))
+            return false;
+        break;
+    case SAMPLEFORMAT_INT:
+        if (bits != 8 && bits != 16 && bits != 32)
+            return false;
+        break;
+    case SAMPLEFORMAT_IEEEFP:
+        if (bits != 16 && bits != 32 && bits != 64)
+            return false;
+        break;
+    default:
         return false;
+    }
     if (samples < page.Colours)
         return false;
     page.Bits = bits;
@@ -661,12 +711,23 @@ bool PlanTiffPage(TIFF* tiff, std::uint64_t fileSize, TIFFRGBAImage& image, Tiff
         return false;
     }
     page.Size = QSize(int(width), int(height));
+    // The RGBA reader takes every sample for an unsigned integer, whatever
+    // the page's SampleFormat says: it is given no page of other numbers.
+    std::uint16_t format = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+    const bool unsignedSamples = format == SAMPLEFORMAT_UINT || format == SAMPLEFORMAT_VOID;
     char reason[1024] = {};
-    page.Rgba = TIFFRGBAImageOK(tiff, reason) && TIFFRGBAImageBegin(&image, tiff, 1, reason);
+    page.Rgba = TIFFRGBAImageOK(tiff, reason) && unsignedSamples && TIFFRGBAImageBegin(&image, tiff, 1, reason);
     if (!page.Rgba && !PlainSamplesOf(tiff, page)) {
         why = QString::fromUtf8(reason);
         if (why.isEmpty())
-            why = QStringLiteral("The TIFF picture cannot be read");
+            why = unsignedSamples ? QStringLiteral("The TIFF picture cannot be read")
+                                  : QStringLiteral("Its %1 cannot be read")
+                                        .arg(format == SAMPLEFORMAT_INT      ? QStringLiteral("signed samples")
+                                             : format == SAMPLEFORMAT_IEEEFP ? QStringLiteral("floating-point samples")
+                                             : format == SAMPLEFORMAT_COMPLEXINT || format == SAMPLEFORMAT_COMPLEXIEEEFP
+                                                 ? QStringLiteral("complex samples")
+                                                 : QStringLiteral("samples of an unknown kind"));
         if (!why.endsWith(QLatin1Char('.')))
             why += QLatin1Char('.');
         return false;
@@ -852,45 +913,68 @@ bool ReadTiffRgba(TiffRgbaRead& read, const TiffPage& page, BoxReducer& reducer,
     return true;
 }
 
-// One sample of a row of samples Bits wide, scaled to 0..255 from its full
-// range (floating point from 0..1, clamped).
-int PlainSample(const unsigned char* row, std::uint64_t index, const TiffPage& page)
+// The bits of one sample of a row of samples bits wide, as stored (libtiff
+// gives samples of 16 bits and more in the machine's byte order).
+std::uint64_t RawSample(const unsigned char* row, std::uint64_t index, int bits)
 {
-    if (page.Float) {
-        float value = 0;
-        std::memcpy(&value, row + index * 4, 4);
-        if (!(value > 0))
-            return 0;
-        return value >= 1 ? 255 : int(value * 255.0f + 0.5f);
-    }
-    std::uint64_t value = 0;
-    switch (page.Bits) {
+    switch (bits) {
     case 8:
-        value = row[index];
-        break;
+        return row[index];
     case 16: {
         std::uint16_t v = 0;
         std::memcpy(&v, row + index * 2, 2);
-        value = v;
-        break;
+        return v;
     }
     case 32: {
         std::uint32_t v = 0;
         std::memcpy(&v, row + index * 4, 4);
-        value = v;
-        break;
+        return v;
+    }
+    case 64: {
+        std::uint64_t v = 0;
+        std::memcpy(&v, row + index * 8, 8);
+        return v;
     }
     default: {
         // Other widths are packed from the first bit of the row on, the
         // first bit the highest.
-        const std::uint64_t first = index * std::uint64_t(page.Bits);
-        for (int i = 0; i < page.Bits; ++i) {
+        std::uint64_t value = 0;
+        const std::uint64_t first = index * std::uint64_t(bits);
+        for (int i = 0; i < bits; ++i) {
             const std::uint64_t bit = first + std::uint64_t(i);
             value = (value << 1) | ((row[bit / 8] >> (7 - bit % 8)) & 1u);
         }
-        break;
+        return value;
     }
     }
+}
+
+// One sample of a row of samples Bits wide, scaled to 0..255 from its full
+// range: floating point from 0..1, clamped; signed integers from the most
+// negative (0) to the most positive (255).
+int PlainSample(const unsigned char* row, std::uint64_t index, const TiffPage& page)
+{
+    std::uint64_t value = RawSample(row, index, page.Bits);
+    if (page.Float) {
+        float number = 0;
+        if (page.Bits == 16) {
+            number = float(std::bit_cast<qfloat16>(std::uint16_t(value)));
+        } else if (page.Bits == 32) {
+            const auto bits = std::uint32_t(value);
+            std::memcpy(&number, &bits, 4);
+        } else {
+            double wide = 0;
+            std::memcpy(&wide, &value, 8);
+            number = float(std::clamp(wide, -1.0, 2.0));
+        }
+        if (!(number > 0))
+            return 0;
+        return number >= 1 ? 255 : int(number * 255.0f + 0.5f);
+    }
+    // Two's complement read from the most negative value up: the sign bit
+    // turned over.
+    if (page.Signed)
+        value ^= std::uint64_t(1) << (page.Bits - 1);
     const std::uint64_t most = (std::uint64_t(1) << page.Bits) - 1;
     return int((value * 255 + most / 2) / most);
 }
@@ -899,6 +983,13 @@ int PlainSample(const unsigned char* row, std::uint64_t index, const TiffPage& p
 std::uint32_t PlainPixel(const int* s, const TiffPage& page)
 {
     int r = s[0], g = s[0], b = s[0], a = 255;
+    if (!page.Palette.empty()) {
+        // s[0] is the index, within the map: it has Bits bits.
+        const QRgb colour = page.Palette[std::size_t(s[0])];
+        r = qRed(colour);
+        g = qGreen(colour);
+        b = qBlue(colour);
+    }
     if (page.Colours == 4) {
         // As libtiff shows 8-bit CMYK.
         const int k = 255 - s[3];
@@ -975,7 +1066,9 @@ bool ReadTiffPlain(TIFF* tiff, const TiffPage& page, BoxReducer& reducer, bool p
                         const std::size_t p = page.Separate ? std::size_t(c) : 0;
                         const std::uint64_t index =
                             page.Separate ? std::uint64_t(x) : std::uint64_t(x) * std::uint64_t(page.PerPixel) + std::uint64_t(c);
-                        samples[c] = PlainSample(planes[p].data() + std::size_t(r) * rowBytes, index, page);
+                        const unsigned char* row = planes[p].data() + std::size_t(r) * rowBytes;
+                        samples[c] = c == 0 && !page.Palette.empty() ? int(RawSample(row, index, page.Bits))
+                                                                     : PlainSample(row, index, page);
                     }
                     out[x] = PlainPixel(samples, page);
                 }

@@ -26,9 +26,22 @@ inline void PutLittle32(QByteArray& b, std::uint32_t v)
         b += static_cast<char>((v >> shift) & 0xFF);
 }
 
-// An EXIF block (the TIFF layout) whose IFD0 holds one orientation entry, a
-// SHORT of value; with Exif, "Exif\0\0" ahead of it as some writers put it.
-inline QByteArray OrientationBlock(int value, bool bigEndian = false, bool exifPrefix = false)
+// The four value bytes of an IFD entry holding one value of an integer type
+// (BYTE 1, SHORT 3, LONG 4, SBYTE 6, SSHORT 8, SLONG 9): the value in the
+// block's byte order from the first byte on, the bytes it leaves 0.
+inline QByteArray EntryValueBytes(unsigned type, std::uint32_t value, bool bigEndian)
+{
+    const int size = type == 1 || type == 6 ? 1 : type == 3 || type == 8 ? 2 : 4;
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[bigEndian ? size - 1 - i : i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+// An EXIF block (the TIFF layout) whose IFD0 holds one orientation entry, one
+// value of an integer type (a SHORT unless told); with Exif, "Exif\0\0"
+// ahead of it as some writers put it.
+inline QByteArray OrientationBlock(int value, bool bigEndian = false, bool exifPrefix = false, unsigned type = 3)
 {
     QByteArray t = exifPrefix ? QByteArray("Exif\0\0", 6) : QByteArray();
     const auto u16 = [&](unsigned v) {
@@ -43,10 +56,9 @@ inline QByteArray OrientationBlock(int value, bool bigEndian = false, bool exifP
     u32(8);
     u16(1);       // one entry
     u16(0x0112);  // orientation
-    u16(3);       // SHORT
+    u16(type);
     u32(1);
-    u16(unsigned(value));
-    u16(0);
+    t += EntryValueBytes(type, std::uint32_t(value), bigEndian);
     u32(0);       // no next directory
     return t;
 }
@@ -137,6 +149,44 @@ inline QByteArray ExtendedWebp(const QByteArray& simple, QSize size, unsigned ch
     QByteArray file("RIFF");
     PutLittle32(file, static_cast<std::uint32_t>(4 + chunks.size()));
     return file + "WEBP" + chunks;
+}
+
+// A file exiftool tagged with a SHORT orientation (a JPEG, a PNG or a WebP:
+// exiftool writes no other type) with that entry's type changed to another
+// integer type, its value kept and placed as that type places it; a PNG's
+// chunk gets its check value again. Empty when the file holds no such entry.
+inline QByteArray WithOrientationType(QByteArray file, unsigned type)
+{
+    for (const bool big : {false, true}) {
+        const QByteArray entry = big ? QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01", 8)
+                                     : QByteArray("\x12\x01\x03\x00\x01\x00\x00\x00", 8);
+        const qsizetype at = file.indexOf(entry);
+        if (at < 0 || at + 12 > file.size())
+            continue;
+        const auto byte = [&](qsizetype i) { return std::uint32_t(static_cast<unsigned char>(file[i])); };
+        const std::uint32_t value = big ? (byte(at + 8) << 8) | byte(at + 9) : byte(at + 8) | (byte(at + 9) << 8);
+        file[at + (big ? 3 : 2)] = static_cast<char>(type);
+        file.replace(at + 8, 4, EntryValueBytes(type, value, big));
+        if (file.startsWith("\x89PNG")) {
+            // The chunk holding the entry: its data and type get a new check value.
+            qsizetype chunk = 8;
+            while (chunk + 12 <= file.size()) {
+                const qsizetype length = qsizetype(byte(chunk) << 24 | byte(chunk + 1) << 16 | byte(chunk + 2) << 8 |
+                                                   byte(chunk + 3));
+                if (at < chunk + 8 + length) {
+                    const QByteArray body = file.mid(chunk + 4, 4 + length);
+                    QByteArray check;
+                    PutBig32(check, static_cast<std::uint32_t>(crc32(
+                                        0, reinterpret_cast<const Bytef*>(body.constData()), static_cast<uInt>(body.size()))));
+                    file.replace(chunk + 8 + length, 4, check);
+                    break;
+                }
+                chunk += 12 + length;
+            }
+        }
+        return file;
+    }
+    return {};
 }
 
 } // namespace exifchunk

@@ -1,5 +1,6 @@
 #include "tests/TestSupport.h"
 
+#include "tests/ExifChunkFixture.h"
 #include "tests/LibjpegWriter.h"
 
 #include "platform/JpegImage.h"
@@ -292,7 +293,8 @@ QByteArray Encoded(const Bitmap& bitmap)
 
 struct IfdEntry {
     unsigned Tag;
-    unsigned Type;  // 2 ASCII, 3 SHORT, 4 LONG
+    unsigned Type;  // 2 ASCII (its value 4 bytes), else one of an integer type: 1 BYTE, 3 SHORT, 4 LONG,
+                    // 6 SBYTE, 8 SSHORT, 9 SLONG, or another type given a value as a LONG's
     std::uint32_t Count;
     std::uint32_t Value;  // held in the entry
 };
@@ -312,12 +314,10 @@ QByteArray TestTiff(bool little, const std::vector<IfdEntry>& ifd0, const std::v
             u16(e.Tag);
             u16(e.Type);
             u32(e.Count);
-            if (e.Type == 3) {
-                u16(e.Value);
-                u16(0);
-            } else {
+            if (e.Type != 2)
+                t += exifchunk::EntryValueBytes(e.Type, e.Value, !little);
+            else
                 u32(e.Value);
-            }
         }
         u32(next);
     };
@@ -452,7 +452,7 @@ const std::vector<PhotoFileFormat>& PhotoFileFormats()
     return formats;
 }
 
-std::vector<QByteArray> MakeQuadrantTestFiles(int shownWidth, int shownHeight, int orientation)
+std::vector<QByteArray> MakeQuadrantTestFiles(int shownWidth, int shownHeight, int orientation, unsigned type)
 {
     const int halfW = shownWidth / 2, halfH = shownHeight / 2;
     const auto box = [](int x0, int y0, int x1, int y1) {
@@ -491,8 +491,11 @@ std::vector<QByteArray> MakeQuadrantTestFiles(int shownWidth, int shownHeight, i
                                                    files) != 0)
         return {};
     std::vector<QByteArray> made;
-    for (const QString& file : files)
-        made.push_back(ReadTestFile(file));
+    for (const QString& file : files) {
+        made.push_back(type == 3 ? ReadTestFile(file) : exifchunk::WithOrientationType(ReadTestFile(file), type));
+        if (made.back().isEmpty())
+            return {};
+    }
     return made;
 }
 
@@ -525,7 +528,23 @@ std::vector<OrientationLayout> MakeOrientationLayouts(int width, int height)
         {"another maker's block ahead of the EXIF block", 6, ahead(App1(QByteArray("Maker\0notes", 11)) + exif)},
         {"an EXIF block without orientation ahead of one with it", 6,
          ahead(ExifApp1(TestTiff(true, {maker})) + exif)},
-        {"a LONG orientation ahead of the SHORT one", 6, ahead(ExifApp1(TestTiff(true, {{0x0112, 4, 1, 3}, turn})))},
+        {"a LONG orientation ahead of a SHORT one", 8, ahead(ExifApp1(TestTiff(true, {{0x0112, 4, 1, 8}, turn})))},
+        // Each integer type in both byte orders, as cameras and libraries write it.
+        {"a BYTE orientation", 6, ahead(ExifApp1(TestTiff(true, {{0x0112, 1, 1, 6}})))},
+        {"a big-endian BYTE orientation", 8, ahead(ExifApp1(TestTiff(false, {{0x0112, 1, 1, 8}})))},
+        {"an SBYTE orientation", 8, ahead(ExifApp1(TestTiff(true, {{0x0112, 6, 1, 8}})))},
+        {"a big-endian SSHORT orientation", 6, ahead(ExifApp1(TestTiff(false, {{0x0112, 8, 1, 6}})))},
+        {"a big-endian LONG orientation", 6, ahead(ExifApp1(TestTiff(false, {{0x0112, 4, 1, 6}})))},
+        {"an SLONG orientation", 6, ahead(ExifApp1(TestTiff(true, {{0x0112, 9, 1, 6}})))},
+        {"a big-endian SLONG orientation", 8, ahead(ExifApp1(TestTiff(false, {{0x0112, 9, 1, 8}})))},
+        // Out of range as their types read them (a reader of two bytes would
+        // take the LONG for 8), or of no integer type: passed over.
+        {"a negative SSHORT ahead of a SHORT", 6, ahead(ExifApp1(TestTiff(true, {{0x0112, 8, 1, 0xFFF8}, turn})))},
+        {"a LONG out of range whose first bytes read 8, ahead of a SHORT", 6,
+         ahead(ExifApp1(TestTiff(true, {{0x0112, 4, 1, 0x00010008}, turn})))},
+        {"an SLONG of -8 ahead of a SHORT", 6, ahead(ExifApp1(TestTiff(false, {{0x0112, 9, 1, 0xFFFFFFF8}, turn})))},
+        {"an orientation of one undefined byte ahead of a SHORT", 6,
+         ahead(ExifApp1(TestTiff(true, {{0x0112, 7, 1, 8}, turn})))},
         {"two SHORTs of orientation ahead of one", 6, ahead(ExifApp1(TestTiff(true, {{0x0112, 3, 2, 3}, turn})))},
         {"an orientation out of range ahead of one in range", 6,
          ahead(ExifApp1(TestTiff(true, {{0x0112, 3, 1, 9}, turn})))},

@@ -172,8 +172,10 @@ const std::vector<PhotoFileFormat>& PhotoFileFormats();
 // transparent where the format keeps alpha. ImageMagick draws each (with a
 // little noise where the picture is small, so that no file is tiny) and
 // stores it turned the other way, as a camera held so writes it; exiftool
-// writes the orientation. Empty when they cannot be made.
-std::vector<QByteArray> MakeQuadrantTestFiles(int shownWidth, int shownHeight, int orientation);
+// writes the orientation, a SHORT, which is then given another integer type
+// where type says (1 BYTE, 4 LONG, 6 SBYTE, 8 SSHORT, 9 SLONG: exiftool writes
+// none of them). Empty when they cannot be made.
+std::vector<QByteArray> MakeQuadrantTestFiles(int shownWidth, int shownHeight, int orientation, unsigned type = 3);
 // The colour name (as QuadrantColours names them) at the middle of that
 // marker square of area in image: "white" where the photo above stands upright.
 QString QuadrantMarkerColour(const QImage& image, const QRect& area);
@@ -190,8 +192,8 @@ QRect ColourfulBox(const QImage& image);
 // A small JPEG (width x height, red on its left half and blue on its right)
 // whose header carries an EXIF orientation in one of the ways writers place
 // it, with the orientation a viewer turns it by: the first orientation of the
-// main picture's directory (IFD0) that is one SHORT of 1..8, in the EXIF
-// blocks ahead of the frame header.
+// main picture's directory (IFD0) that is one integer of 1..8 (of any
+// integer type), in the EXIF blocks ahead of the frame header.
 struct OrientationLayout {
     const char* What;
     int Orientation;  // 1 (as stored) to 8

@@ -1,6 +1,8 @@
 #include "platform/Bitmap.h"
 #include "album/ExifInfo.h"
+#include "platform/ExifOrientation.h"
 #include "platform/JpegImage.h"
+#include "tests/ExifChunkFixture.h"
 #include "tests/TestSupport.h"
 
 #include <QJsonArray>
@@ -207,6 +209,39 @@ TEST(ExifInfoHostile, LoopsAndOffsetsOutsideTheBlockAreSafe)
         EXPECT_FALSE(reader.HasExif()) << c.name;
         EXPECT_TRUE(reader.DateTimeOriginal.isEmpty()) << c.name;
     }
+}
+
+// The orientation is a number of any integer type, read in the block's byte
+// order and sign as every reader of the program reads it: where it is 1..8,
+// the album's EXIF information holds the orientation the photo is turned by;
+// out of range, it holds the number as stored while nothing turns.
+TEST(ExifInfoOrientation, EveryIntegerTypeReadsAsThePhotoIsTurned)
+{
+    struct Case {
+        const char* What;
+        unsigned Type;
+        int Value;
+        int Turn;  // the orientation the photo is turned by
+    };
+    const Case cases[] = {
+        {"BYTE", 1, 6, 6},    {"SBYTE", 6, 8, 8},   {"SHORT", 3, 5, 5},        {"SSHORT", 8, 7, 7},
+        {"LONG", 4, 3, 3},    {"SLONG", 9, 6, 6},   {"negative SSHORT", 8, -6, 1}, {"negative SLONG", 9, -8, 1},
+        {"LONG out of range", 4, 65542, 1},
+    };
+    const QString path = MakeTestDir(QStringLiteral("exiftypes")) + QStringLiteral("/typed.jpg");
+    for (const Case& c : cases)
+        for (const bool big : {false, true}) {
+            SCOPED_TRACE(std::string(c.What) + (big ? ", big-endian" : ", little-endian"));
+            const QByteArray jpeg = ExifJpeg(exifchunk::OrientationBlock(c.Value, big, false, c.Type));
+            ASSERT_TRUE(WriteTestFile(path, jpeg));
+            TExifInfo exif;
+            exif.SetImageFileName(path);
+            ASSERT_TRUE(exif.HasExif());
+            EXPECT_EQ(exif.Orientation[0], c.Value);
+            EXPECT_EQ(exif::JpegOrientation(reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                                            std::size_t(jpeg.size())),
+                      c.Turn);
+        }
 }
 
 // Floats and doubles can hold what no integer field can: NaN, infinities,

@@ -391,11 +391,13 @@ TEST_F(PhotoImportTest, PastedBitmapsAndReplacedPictures)
 
 // A photo a camera stored sideways comes as a JPEG, a PNG or a WebP (lossy or
 // lossless, with alpha or without), tagged by exiftool with any of the eight
-// orientations. The Add command stores it upright and measured upright
-// (fitted into the limit by its upright size when it is larger), whether
-// photos are scaled automatically or not; its thumbnail and the open
-// dialog's preview of the file stand upright too. The turns the fixtures
-// were stored with are checked apart: ImageMagick shows the JPEGs upright.
+// orientations, a SHORT, or of another integer type as cameras write it too
+// (BYTE, SBYTE, SSHORT, LONG, SLONG). The Add command stores it upright and
+// measured upright (fitted into the limit by its upright size when it is
+// larger), whether photos are scaled automatically or not; its thumbnail and
+// the open dialog's preview of the file stand upright too. The turns the
+// fixtures were stored with are checked apart: ImageMagick shows the JPEGs
+// upright.
 TEST_F(PhotoImportTest, EveryFormatsPhotoStandsUprightWhateverItsOrientation)
 {
     const QSize limit = PhotoSizeLimit();
@@ -406,15 +408,15 @@ TEST_F(PhotoImportTest, EveryFormatsPhotoStandsUprightWhateverItsOrientation)
     };
     std::vector<Case> cases;
     QStringList files;
-    const auto make = [&](int orientation, QSize shown) {
-        const std::vector<QByteArray> made = MakeQuadrantTestFiles(shown.width(), shown.height(), orientation);
-        ASSERT_EQ(made.size(), PhotoFileFormats().size()) << orientation;
+    const auto make = [&](int orientation, QSize shown, unsigned type = 3) {
+        const std::vector<QByteArray> made = MakeQuadrantTestFiles(shown.width(), shown.height(), orientation, type);
+        ASSERT_EQ(made.size(), PhotoFileFormats().size()) << orientation << " of type " << type;
         const bool large = shown.width() > limit.width() || shown.height() > limit.height();
         for (std::size_t i = 0; i < made.size(); ++i) {
             const PhotoFileFormat& format = PhotoFileFormats()[i];
             files << File(QStringLiteral("f%1.%2").arg(files.size()).arg(QLatin1String(format.Suffix)), made[i]);
             cases.push_back({std::string(format.What) + ", orientation " + std::to_string(orientation) +
-                                 (large ? ", fitted" : ""),
+                                 (type != 3 ? " of EXIF type " + std::to_string(type) : "") + (large ? ", fitted" : ""),
                              files.back(), large ? FitToLimit(shown.width(), shown.height(), limit) : shown});
         }
     };
@@ -422,6 +424,10 @@ TEST_F(PhotoImportTest, EveryFormatsPhotoStandsUprightWhateverItsOrientation)
     for (int orientation = 1; orientation <= 8; ++orientation)
         ASSERT_NO_FATAL_FAILURE(make(orientation, QSize(96, 60)));
     ASSERT_NO_FATAL_FAILURE(make(7, large));
+    // The other integer types: BYTE, SBYTE, SSHORT, LONG, SLONG.
+    const std::pair<unsigned, int> typed[] = {{1, 5}, {6, 2}, {8, 8}, {4, 7}, {9, 6}};
+    for (const auto& [type, orientation] : typed)
+        ASSERT_NO_FATAL_FAILURE(make(orientation, QSize(96, 60), type));
     const auto expectUpright = [](const QImage& image, const QRect& area) {
         EXPECT_EQ(QuadrantColours(image, area).toStdString(), "red, blue, green, yellow");
         EXPECT_EQ(QuadrantMarkerColour(image, area).toStdString(), "white");

@@ -1,5 +1,7 @@
 #include "platform/ExifOrientation.h"
 #include "platform/JpegImage.h"
+#include "platform/PictureOrientation.h"
+#include "tests/PhotoCompare.h"
 #include "tests/TestSupport.h"
 
 #include <QRegularExpression>
@@ -9,9 +11,10 @@
 namespace {
 
 // The orientation exiftool's listing of the file's entries gives the main
-// picture: the first orientation of IFD0 stored as one int16u of 1..8 in a
-// segment ahead of the frame header, 1 when there is none. What exiftool
-// reads from each entry is its own; only the choice among them is ours.
+// picture: the first orientation of IFD0 stored as one integer of 1..8 (any
+// of its integer kinds, int8u to int32s) in a segment ahead of the frame
+// header, 1 when there is none. What exiftool reads from each entry (its
+// type, byte order and sign) is its own; only the choice among them is ours.
 int ExiftoolOrientation(const QString& file, QString& listing)
 {
     QByteArray output;
@@ -21,6 +24,7 @@ int ExiftoolOrientation(const QString& file, QString& listing)
     const QStringList lines = listing.split(QLatin1Char('\n'));
     static const QRegularExpression entry(QStringLiteral(R"(^\s*\| \d+\)\s+Orientation = (\d+)\s*$)"));
     static const QRegularExpression directory(QStringLiteral(R"(\+ \[(\w+) directory)"));
+    static const QRegularExpression integer(QStringLiteral(R"(\(\d bytes, int(8|16|32)[us]\[1\]\))"));
     bool framed = false;
     QString ifd;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -31,7 +35,7 @@ int ExiftoolOrientation(const QString& file, QString& listing)
             ifd = m.captured(1);
         const QRegularExpressionMatch m = entry.match(line);
         if (!framed && ifd == QLatin1String("IFD0") && m.hasMatch() && i + 1 < lines.size()
-            && lines[i + 1].contains(QLatin1String("(2 bytes, int16u[1])"))) {
+            && integer.match(lines[i + 1]).hasMatch()) {
             const int value = m.captured(1).toInt();
             if (value >= 1 && value <= 8)
                 return value;
@@ -113,4 +117,25 @@ TEST(ExifOrientation, ADamagedHeaderTurnsNothing)
     longer[4] = char(0xFF);
     EXPECT_EQ(read(longer), 1);
     EXPECT_EQ(read(good.mid(2)), 1);
+}
+
+// A photo whose orientation 6 is stored as an SLONG, as some cameras write
+// it, stands upright as ImageMagick shows it: the file, its bytes and the
+// decoder all turn it.
+TEST(ExifOrientation, AnSlongOrientationTurnsThePhotoAsImageMagickDoes)
+{
+    const QString file = TestDataDir() + QStringLiteral("/jpeg-exif-orientation-6-as-slong.jpg");
+    const QByteArray bytes = ReadTestFile(file);
+    ASSERT_EQ(bytes.size(), 715);
+    EXPECT_EQ(PictureFileOrientation(file), 6);
+    EXPECT_EQ(PictureOrientation(bytes), 6);
+    JpegImage jpeg;
+    Bitmap shown;
+    ASSERT_TRUE(jpeg.LoadFromBytes(bytes) && jpeg.DecodeUpright(shown)) << jpeg.ErrorText.toStdString();
+    EXPECT_EQ(QSize(shown.Width(), shown.Height()), QSize(32, 64));
+    const QString upright = MakeTestDir(QStringLiteral("exif-slong")) + QStringLiteral("/upright.png");
+    ASSERT_EQ(RunProgram(QStringLiteral("convert"), {file, QStringLiteral("-auto-orient"), upright}), 0);
+    const QImage reference(upright);
+    ASSERT_EQ(reference.size(), QSize(32, 64));
+    EXPECT_GE(PsnrDb(reference, shown.ToQImage()), 30.0);
 }

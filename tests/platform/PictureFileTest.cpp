@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -344,16 +345,22 @@ QImage ImageMagickPicture(const QString& path, QSize size)
     return Premultiplied(image);
 }
 
-// Pages libtiff's RGBA reader does not take (grey of 12 or 32 bits, 32-bit
-// floating point, 16-bit CMYK, RGB of 12 bits with alpha), and those of 16
-// bits it takes, show as ImageMagick shows them: each sample scaled to 8 bits
-// from its full range (floating point from 0..1, clamped), CMYK converted as
-// 8-bit CMYK is, grey whose 0 is white inverted (as ImageMagick shows it at
-// 16 bits; at 12 it leaves it as stored). Reduced, they are that picture
-// averaged; stored upside down or mirrored, they are mirrored as libtiff
-// mirrors a page. 24-bit samples, whose byte order readers differ on, are
-// refused, and so is 16-bit CMYK whose strips hold JPEG data, with libtiff's
-// reason.
+// Pages libtiff's RGBA reader does not take (grey of 12 or 32 bits, floating
+// point of 16, 32 and 64 bits by every predictor, 16-bit CMYK, RGB of 12
+// bits with alpha, 16-bit palette indices), those of signed integers, which
+// it would take for unsigned ones, and those of 16 bits it takes, show as
+// ImageMagick shows them: each sample scaled to 8 bits from its full range
+// (floating point from 0..1, clamped; signed integers from the most negative
+// value up), CMYK converted as 8-bit CMYK is, grey whose 0 is white inverted
+// (as ImageMagick shows it at 16 bits; at 12 it leaves it as stored), a
+// palette's 16-bit colours by their high bytes, as libtiff shows a palette.
+// ImageMagick 6 reads the sign of 16-bit grey only: of the other signed
+// pages its reading of the same picture stored unsigned is taken. Pages the
+// RGBA reader takes are still its whole decode. Reduced, they are that
+// picture averaged; stored upside down or mirrored, they are mirrored as
+// libtiff mirrors a page. 24-bit samples, whose byte order readers differ
+// on, are refused, and so is 16-bit CMYK whose strips hold JPEG data, with
+// libtiff's reason, and a palette of signed indices.
 TEST_F(PictureFileTest, PagesOfOtherSampleWidthsShowAsImageMagickShowsThem)
 {
     const int w = 37, h = 23;
@@ -370,6 +377,11 @@ TEST_F(PictureFileTest, PagesOfOtherSampleWidthsShowAsImageMagickShowsThem)
         TiffSampleLayout Layout;
         bool Beyond = false;   // floating point samples below 0 and above 1
         int ShownBits = 0;     // ImageMagick reads the page stored at these bits
+        bool ShownUnsigned = false;   // ImageMagick reads the page stored unsigned
+    };
+    const auto signedOf = [](TiffSampleLayout layout) {
+        layout.Signed = true;
+        return layout;
     };
     const Case cases[] = {
         {"grey 12-bit", {PHOTOMETRIC_MINISBLACK, 12}},
@@ -383,17 +395,41 @@ TEST_F(PictureFileTest, PagesOfOtherSampleWidthsShowAsImageMagickShowsThem)
         {"RGB 12-bit, unassociated alpha", {PHOTOMETRIC_RGB, 12, false, EXTRASAMPLE_UNASSALPHA}},
         {"CMYK 16-bit LZW", {PHOTOMETRIC_SEPARATED, 16, false, 0, COMPRESSION_LZW, 2}},
         {"CMYK 16-bit in planes", {PHOTOMETRIC_SEPARATED, 16, false, 0, COMPRESSION_NONE, 1, true}},
+        {"grey float 16-bit", {PHOTOMETRIC_MINISBLACK, 16, true}, true},
+        {"grey float 16-bit, horizontal predictor", {PHOTOMETRIC_MINISBLACK, 16, true, 0, COMPRESSION_LZW, 2}, true},
+        {"grey float 16-bit, floating point predictor", {PHOTOMETRIC_MINISBLACK, 16, true, 0, COMPRESSION_ADOBE_DEFLATE, 3},
+         true},
+        {"RGB float 16-bit in planes and tiles", {PHOTOMETRIC_RGB, 16, true, 0, COMPRESSION_NONE, 1, true, true}, true},
+        {"grey float 64-bit", {PHOTOMETRIC_MINISBLACK, 64, true}, true},
+        {"grey float 64-bit, horizontal predictor", {PHOTOMETRIC_MINISBLACK, 64, true, 0, COMPRESSION_ADOBE_DEFLATE, 2}, true},
+        {"RGB float 64-bit, floating point predictor", {PHOTOMETRIC_RGB, 64, true, 0, COMPRESSION_LZW, 3}, true},
+        {"palette 16-bit", {PHOTOMETRIC_PALETTE, 16}},
+        {"palette 16-bit LZW in tiles, unassociated alpha",
+         {PHOTOMETRIC_PALETTE, 16, false, EXTRASAMPLE_UNASSALPHA, COMPRESSION_LZW, 2, false, true}},
+        {"grey signed 16-bit", signedOf({PHOTOMETRIC_MINISBLACK, 16})},
+        {"grey signed 16-bit Deflate, horizontal predictor",
+         signedOf({PHOTOMETRIC_MINISBLACK, 16, false, 0, COMPRESSION_ADOBE_DEFLATE, 2})},
+        {"grey signed 16-bit, white is 0", signedOf({PHOTOMETRIC_MINISWHITE, 16}), false, 0, true},
+        {"grey signed 8-bit LZW", signedOf({PHOTOMETRIC_MINISBLACK, 8, false, 0, COMPRESSION_LZW}), false, 0, true},
+        {"grey signed 32-bit tiles", signedOf({PHOTOMETRIC_MINISBLACK, 32, false, 0, COMPRESSION_NONE, 1, false, true}),
+         false, 0, true},
+        {"RGB signed 8-bit in planes", signedOf({PHOTOMETRIC_RGB, 8, false, 0, COMPRESSION_NONE, 1, true}), false, 0, true},
+        {"RGB signed 16-bit, associated alpha", signedOf({PHOTOMETRIC_RGB, 16, false, EXTRASAMPLE_ASSOCALPHA}), false, 0,
+         true},
+        {"CMYK signed 16-bit LZW", signedOf({PHOTOMETRIC_SEPARATED, 16, false, 0, COMPRESSION_LZW}), false, 0, true},
     };
+    if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty())
+        GTEST_SKIP() << "ImageMagick's convert, the reference, is not installed";
     const QString path = dir + QStringLiteral("/samples.tif");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         TiffSampleLayout shownLayout = c.Layout;
         shownLayout.Bits = c.ShownBits ? c.ShownBits : c.Layout.Bits;
+        shownLayout.Signed = c.Layout.Signed && !c.ShownUnsigned;
         ASSERT_TRUE(WriteTiffSamples(path, w, h, shownLayout, ramp(c.Beyond)));
         const QImage shown = ImageMagickPicture(path, QSize(w, h));
+        ASSERT_FALSE(shown.isNull()) << "ImageMagick reads the page";
         ASSERT_TRUE(WriteTiffSamples(path, w, h, c.Layout, ramp(c.Beyond)));
-        if (shown.isNull())
-            GTEST_SKIP() << "ImageMagick's convert is needed to read the page";
         QImage read;
         QString why;
         QSize announced;
@@ -402,6 +438,11 @@ TEST_F(PictureFileTest, PagesOfOtherSampleWidthsShowAsImageMagickShowsThem)
         ASSERT_TRUE(ReadPictureFileReduced(path, By(1), read, why)) << why.toStdString();
         EXPECT_LE(MaxDifference(read, shown), 2);
         EXPECT_EQ(read.hasAlphaChannel(), c.Layout.Alpha != 0);
+        // A page of unsigned integers libtiff's RGBA reader takes is its whole
+        // decode, as it was before signed pages were kept from it.
+        if (const QImage library = LibtiffPicture(path); !c.Layout.Signed && !c.Layout.Float && !library.isNull()) {
+            EXPECT_EQ(MaxDifference(read, library), 0);
+        }
         QImage reduced;
         ASSERT_TRUE(ReadPictureFileReduced(path, By(3), reduced, why)) << why.toStdString();
         EXPECT_EQ(MaxDifference(reduced, BoxAverage(read, 3)), 0);
@@ -425,6 +466,12 @@ TEST_F(PictureFileTest, PagesOfOtherSampleWidthsShowAsImageMagickShowsThem)
     ASSERT_TRUE(WriteTiffSamples(path, w, h, upright, ramp(false)));
     EXPECT_FALSE(ReadPictureFileReduced(path, By(1), straight, why));
     EXPECT_EQ(why, QStringLiteral("Sorry, can not handle images with 24-bit samples."));
+    // Signed palette indices name no colour: refused, though the RGBA reader
+    // would take the page.
+    ASSERT_TRUE(WriteTiffSamples(path, w, h, signedOf({PHOTOMETRIC_PALETTE, 8}), ramp(false)));
+    ASSERT_FALSE(LibtiffPicture(path).isNull());
+    EXPECT_FALSE(ReadPictureFileReduced(path, By(1), straight, why));
+    EXPECT_EQ(why, QStringLiteral("Its signed samples cannot be read."));
     // 16-bit CMYK whose strips hold JPEG data: libtiff decodes JPEG only at
     // the precision its samples have (libjpeg's 8 bits here), and says so.
     TiffLayout jpeg;
@@ -457,6 +504,26 @@ TEST_F(PictureFileTest, PagesOfOtherSampleWidthsShowAsImageMagickShowsThem)
         const bool mirrored = orientation != ORIENTATION_BOTLEFT, upsideDown = orientation != ORIENTATION_TOPRIGHT;
         EXPECT_EQ(MaxDifference(read, straight.mirrored(mirrored, upsideDown)), 0);
     }
+}
+
+// Signed 16-bit grey holding -32768, -1, 0 and 32767 shows black, mid grey
+// twice and white, as ImageMagick shows it, where libtiff's RGBA reader,
+// taking the samples for unsigned ones, would show 128, 255, 0 and 127.
+TEST_F(PictureFileTest, SignedGreyShowsFromItsMostNegativeValueUp)
+{
+    const QString path = TestDataDir() + QStringLiteral("/tiff-signed-16-bit-grey-4x1.tif");
+    QImage read;
+    QString why;
+    ASSERT_TRUE(ReadPictureFileReduced(path, By(1), read, why)) << why.toStdString();
+    ASSERT_EQ(read.size(), QSize(4, 1));
+    const int expected[4] = {0, 127, 128, 255};
+    for (int x = 0; x < 4; ++x) {
+        EXPECT_EQ(read.pixel(x, 0), qRgb(expected[x], expected[x], expected[x])) << x;
+        EXPECT_EQ(qGray(LibtiffPicture(path).pixel(x, 0)), (expected[x] + 128) % 256) << x;
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty())
+        GTEST_SKIP() << "ImageMagick's convert, the reference, is not installed";
+    EXPECT_LE(MaxDifference(read, ImageMagickPicture(path, QSize(4, 1))), 2);
 }
 
 // A blank fax page (0 is white) of w x h pixels in one strip, by libtiff's
@@ -639,6 +706,34 @@ TEST_F(PictureFileTest, DamagedFilesAreRefusedWithTheReasonWhereTheLibraryRefuse
         else
             EXPECT_FALSE(why.isEmpty());
     }
+}
+
+// A GIF of 35 bytes whose pixels pass its colour map of two entries shows
+// them transparent, its one pixel within the map in its colour; one with no
+// colour map at all is refused, saying so. giflib's whole decode, read past
+// the map as the program reads it, agrees.
+TEST_F(PictureFileTest, GifPixelsPastTheColourMapStandTransparent)
+{
+    // A 3 x 1 frame of indices 2, 3 and 1 on a map of red and blue.
+    const QByteArray past("GIF89a\x03\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\xff"
+                          "\x2c\x00\x00\x00\x00\x03\x00\x01\x00\x00\x02\x02\xd4\x52\x00\x3b",
+                          35);
+    const QString path = Write(QStringLiteral("past-the-map.gif"), past);
+    QImage read;
+    QString why;
+    ASSERT_TRUE(ReadPictureFileReduced(path, By(1), read, why)) << why.toStdString();
+    ASSERT_EQ(read.size(), QSize(3, 1));
+    EXPECT_EQ(qAlpha(read.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(read.pixel(1, 0)), 0);
+    EXPECT_EQ(read.pixel(2, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(MaxDifference(read, GiflibPicture(path)), 0);
+
+    // The same frame with neither a global nor a local map.
+    const QByteArray none = past.left(10) + QByteArray(1, '\0') + past.mid(11, 2) + past.mid(19);
+    const QString unmapped = Write(QStringLiteral("no-map.gif"), none);
+    EXPECT_FALSE(ReadPictureFileReduced(unmapped, By(1), read, why));
+    EXPECT_EQ(why, QStringLiteral("The GIF picture has no colour table."));
+    EXPECT_TRUE(GiflibPicture(unmapped).isNull());
 }
 
 // A few kilobytes announcing 16384 x 16383 pixels cost what the reduced

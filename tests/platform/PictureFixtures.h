@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QFile>
+#include <QFloat16>
 #include <QImage>
 #include <QString>
 
@@ -18,6 +19,7 @@
 #include <webp/encode.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -367,10 +369,11 @@ inline bool WriteTiff(const QString& path, const QImage& source, const TiffLayou
     return ok;
 }
 
-// A TIFF of plain samples of any width: grey, RGB or CMYK, unsigned
-// integers or 32-bit floating point, optionally with an alpha sample.
+// A TIFF of plain samples of any width: grey, RGB, CMYK or palette indices,
+// unsigned or signed integers or floating point (16, 32 or 64 bits),
+// optionally with an alpha sample.
 struct TiffSampleLayout {
-    int Photometric = PHOTOMETRIC_MINISBLACK;   // MINISBLACK, MINISWHITE, RGB, SEPARATED
+    int Photometric = PHOTOMETRIC_MINISBLACK;   // MINISBLACK, MINISWHITE, RGB, SEPARATED, PALETTE
     int Bits = 16;
     bool Float = false;
     int Alpha = 0;                               // 0, EXTRASAMPLE_ASSOCALPHA, EXTRASAMPLE_UNASSALPHA
@@ -380,10 +383,29 @@ struct TiffSampleLayout {
     bool Tiled = false;                          // 16 x 16 tiles
     int RowsPerStrip = 5;
     int Orientation = ORIENTATION_TOPLEFT;
+    bool Signed = false;                         // two's complement integers
 };
 
+// The colour map of a palette page of that many bits: red rising with the
+// index, green falling, blue scattered; all 16-bit colours.
+inline void TiffPaletteMap(int bits, std::vector<uint16_t>& red, std::vector<uint16_t>& green,
+                           std::vector<uint16_t>& blue)
+{
+    const std::size_t entries = std::size_t(1) << bits;
+    red.resize(entries);
+    green.resize(entries);
+    blue.resize(entries);
+    for (std::size_t i = 0; i < entries; ++i) {
+        red[i] = uint16_t(i * 65535 / (entries - 1));
+        green[i] = uint16_t(65535 - red[i]);
+        blue[i] = uint16_t((i * 40503 + 12345) & 0xFFFF);
+    }
+}
+
 // Writes a w x h page whose sample c of pixel x, y is value(x, y, c): 0..1
-// spread over the samples' full range (floating point as it is).
+// spread over the samples' full range (floating point as it is; signed
+// integers from the most negative value up, so that the same values stored
+// unsigned are the same picture).
 inline bool WriteTiffSamples(const QString& path, int w, int h, const TiffSampleLayout& layout,
                              const std::function<double(int, int, int)>& value)
 {
@@ -395,7 +417,8 @@ inline bool WriteTiffSamples(const QString& path, int w, int h, const TiffSample
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, w);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, h);
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, layout.Bits);
-    TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, layout.Float ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT);
+    TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT,
+                 layout.Float ? SAMPLEFORMAT_IEEEFP : layout.Signed ? SAMPLEFORMAT_INT : SAMPLEFORMAT_UINT);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, layout.Photometric);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, layout.SeparatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
@@ -406,6 +429,11 @@ inline bool WriteTiffSamples(const QString& path, int w, int h, const TiffSample
     if (layout.Alpha) {
         const uint16_t extra = uint16_t(layout.Alpha);
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    if (layout.Photometric == PHOTOMETRIC_PALETTE) {
+        std::vector<uint16_t> red, green, blue;
+        TiffPaletteMap(layout.Bits, red, green, blue);
+        TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
     }
     const int side = 16;
     const int pieceW = layout.Tiled ? side : w, pieceH = layout.Tiled ? side : layout.RowsPerStrip;
@@ -432,11 +460,21 @@ inline bool WriteTiffSamples(const QString& path, int w, int h, const TiffSample
                             unsigned char* row = piece.data() + std::size_t(r) * rowBytes;
                             const std::size_t index = std::size_t(x) * std::size_t(perPixel) + std::size_t(s);
                             if (layout.Float) {
-                                const float f = float(v);
-                                std::memcpy(row + index * 4, &f, 4);
+                                if (layout.Bits == 16) {
+                                    const uint16_t half = std::bit_cast<uint16_t>(qfloat16(float(v)));
+                                    std::memcpy(row + index * 2, &half, 2);
+                                } else if (layout.Bits == 64) {
+                                    std::memcpy(row + index * 8, &v, 8);
+                                } else {
+                                    const float f = float(v);
+                                    std::memcpy(row + index * 4, &f, 4);
+                                }
                                 continue;
                             }
-                            const std::uint64_t n = std::uint64_t(std::llround(std::clamp(v, 0.0, 1.0) * double(most)));
+                            std::uint64_t n = std::uint64_t(std::llround(std::clamp(v, 0.0, 1.0) * double(most)));
+                            // Two's complement: the sign bit turned over.
+                            if (layout.Signed)
+                                n ^= std::uint64_t(1) << (layout.Bits - 1);
                             if (layout.Bits == 16) {
                                 const uint16_t u = uint16_t(n);
                                 std::memcpy(row + index * 2, &u, 2);
@@ -717,6 +755,24 @@ inline QImage LibtiffPicture(const QString& path)
     return image;
 }
 
+// Whether the first page's samples are unsigned integers (SampleFormat 1, or
+// 4, untyped), as libtiff's RGBA reader takes every sample: where they are
+// not, its whole decode shows another picture than the page holds.
+inline bool TiffSamplesAreUnsigned(const QString& path)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, [](TIFF*, void*, const char*, const char*, va_list) { return 1; }, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, [](TIFF*, void*, const char*, const char*, va_list) { return 1; }, nullptr);
+    TIFF* tiff = TIFFOpenExt(QFile::encodeName(path).constData(), "r", options);
+    TIFFOpenOptionsFree(options);
+    if (!tiff)
+        return false;
+    uint16_t format = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFClose(tiff);
+    return format == SAMPLEFORMAT_UINT || format == SAMPLEFORMAT_VOID;
+}
+
 // ---- GIF ----------------------------------------------------------------------
 
 inline int GifWriteToVector(GifFileType* gif, const GifByteType* data, int length)
@@ -851,7 +907,10 @@ inline QImage LibpngPicture(const QString& path)
     return out;
 }
 
-// giflib's own whole decode of the first frame on its screen, or a null picture.
+// giflib's own whole decode of the first frame on its screen, or a null
+// picture. Pixels whose index lies past the colour map stand transparent, as
+// the program shows them; a frame with no colour map at all is refused, as
+// the program refuses it.
 inline QImage GiflibPicture(const QString& path)
 {
     int error = 0;
@@ -865,12 +924,16 @@ inline QImage GiflibPicture(const QString& path)
         control.TransparentColor = NO_TRANSPARENT_COLOR;
         DGifSavedExtensionToGCB(gif, 0, &control);
         const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
+        if (!map) {
+            DGifCloseFile(gif, &error);
+            return {};
+        }
         out = QImage(gif->SWidth, gif->SHeight, QImage::Format_ARGB32_Premultiplied);
         out.fill(0);
         for (int y = 0; y < frame.ImageDesc.Height; ++y)
             for (int x = 0; x < frame.ImageDesc.Width; ++x) {
                 const int index = frame.RasterBits[y * frame.ImageDesc.Width + x];
-                if (index == control.TransparentColor)
+                if (index == control.TransparentColor || index >= map->ColorCount)
                     continue;
                 const GifColorType c = map->Colors[index];
                 out.setPixel(frame.ImageDesc.Left + x, frame.ImageDesc.Top + y, qRgb(c.Red, c.Green, c.Blue));

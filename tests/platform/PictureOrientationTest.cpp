@@ -47,7 +47,8 @@ struct Layout {
 } // namespace
 
 // Each place a writer keeps an EXIF block in a PNG or a WebP file, read from
-// the file and from its bytes alike; the picture itself still decodes.
+// the file and from its bytes alike, the orientation of any integer type;
+// the picture itself still decodes.
 // Chunks the formats do not count, or that run past the file's end, give 1.
 TEST(PictureOrientation, EveryChunkLayoutGivesTheOrientationThatCounts)
 {
@@ -79,6 +80,15 @@ TEST(PictureOrientation, EveryChunkLayoutGivesTheOrientationThatCounts)
         {"a PNG, a raw profile of another name",
          ec::WithPngChunks(png, ec::PngChunk("tEXt", "Raw profile type iptc" + QByteArray(1, '\0') + profile), {}),
          1},
+        {"a PNG, eXIf of an SLONG orientation", ec::WithPngChunks(png, eXIf(ec::OrientationBlock(6, false, false, 9)), {}),
+         6},
+        {"a PNG, eXIf of a big-endian BYTE orientation",
+         ec::WithPngChunks(png, {}, eXIf(ec::OrientationBlock(7, true, false, 1))), 7},
+        {"a PNG, eXIf of a negative SSHORT orientation",
+         ec::WithPngChunks(png, eXIf(ec::OrientationBlock(-6, false, false, 8)), {}), 1},
+        {"a PNG, raw profile of a big-endian LONG orientation",
+         ec::WithPngChunks(png, {}, ec::RawProfileChunk(ec::RawProfileText(ec::OrientationBlock(4, true, true, 4)), true)),
+         4},
         {"a PNG, eXIf after the end chunk", png + eXIf(six), 1},
         {"a PNG, eXIf running past the file's end", cut(png.left(png.size() - 12) + eXIf(six), 1), 1},
         {"a WebP without EXIF", lossy, 1},
@@ -87,6 +97,10 @@ TEST(PictureOrientation, EveryChunkLayoutGivesTheOrientationThatCounts)
          ec::ExtendedWebp(lossless, size, 0x08, exifChunk(ec::OrientationBlock(7, true))), 7},
         {"a WebP, EXIF chunk with \"Exif\\0\\0\" ahead of its block",
          ec::ExtendedWebp(lossy, size, 0x08, exifChunk(ec::OrientationBlock(2, false, true))), 2},
+        {"a lossy WebP, EXIF chunk of a big-endian SSHORT orientation",
+         ec::ExtendedWebp(lossy, size, 0x08, exifChunk(ec::OrientationBlock(8, true, false, 8))), 8},
+        {"a lossless WebP, EXIF chunk of an SBYTE orientation",
+         ec::ExtendedWebp(lossless, size, 0x08, exifChunk(ec::OrientationBlock(5, false, false, 6))), 5},
         {"a WebP, EXIF chunk its header does not flag", ec::ExtendedWebp(lossy, size, 0x00, exifChunk(six)), 1},
         {"a WebP, EXIF chunk without orientation", ec::ExtendedWebp(lossy, size, 0x08, exifChunk(none)), 1},
         {"a simple WebP with an EXIF chunk behind its picture", lossy + exifChunk(six), 1},
