@@ -67,7 +67,11 @@ public:
     // the edits made (TLrcFileText): what the editor does not show, and
     // lines no edit touched, are written back as the file held them. Other
     // lyrics are written as LrcLines.
+    // Lyrics are never written as LRC text over SubRip subtitles (a ".srt"
+    // name, or an ".lrc" file holding them): the message says why.
     bool SaveLrcFile(const QString& fileName);
+    // True, after that message, when fileName holds subtitles (IsSubRipFile).
+    bool RefuseSubtitlesTarget(const QString& fileName);
     // The selected row's time plus the offset; 0 when nothing is selected or
     // its time cannot be read.
     int GetPostion() const;

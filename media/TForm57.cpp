@@ -1,6 +1,7 @@
 #include "media/TForm57.h"
 #include "album/PlayFailure.h"
 
+#include "media/LyricLookup.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/WriteFailure.h"
@@ -214,6 +215,7 @@ TForm57::TForm57(QWidget* owner)
     header(Edit1, &TqzKLOKRcd::Artist);
     header(Edit2, &TqzKLOKRcd::Title);
     header(Edit3, &TqzKLOKRcd::Album);
+    connect(Edit3, &QLineEdit::textEdited, this, [this] { AlbumTyped = true; });
     connect(SpinEdit1, &QSpinBox::valueChanged, this, [this](int value) {
         if (!Filling && !SpinEdit1->text().isEmpty())
             Doc.Offset = value;
@@ -441,8 +443,15 @@ void TForm57::DeleteWordClick()
 
 void TForm57::LoadFile(const QString& fileName)
 {
+    // A file the program does not read as lyrics is named; the document stays.
+    if (!TakeLyricFile(fileName, TLyricTaking::Chosen))
+        return;
     CurCell = QPoint(0, 1);
     const QString ext = QFileInfo(fileName).suffix().toLower();
+    // LRC lyrics carry no album: an album the last file put there is that
+    // file's, not theirs; one the user typed stays.
+    if ((ext == QLatin1String("lrc") || ext == QLatin1String("srt")) && !AlbumTyped)
+        Doc.Album.clear();
     QString errorText;
     bool ok = true;
     OpenedFile.clear();
@@ -475,6 +484,8 @@ void TForm57::LoadFile(const QString& fileName)
         FillLineRow(i + 1, Doc.Lines[static_cast<size_t>(i)]);
     Edit1->setText(Doc.Artist);
     Edit2->setText(Doc.Title);
+    if (Edit3->text() != Doc.Album)
+        AlbumTyped = false;
     Edit3->setText(Doc.Album);
     SpinEdit1->setValue(Doc.Offset);
     (Doc.Mode != 0 ? RadioButton2 : RadioButton1)->setChecked(true);
@@ -505,8 +516,11 @@ bool TForm57::SaveTo(const QString& fileName)
 
 void TForm57::SaveClick()
 {
+    // The lyrics file read is refused before any question about replacing it.
     const QString file = ChooseFile(this, QStringLiteral("卡拉OK歌词文件 (*.qzklok)|*.qzklok"), QString(), true,
-                                    QStringLiteral(".qzklok"));
+                                    QStringLiteral(".qzklok"), [this](const QString& name) {
+                                        return OpenedKlok.isEmpty() && RefuseKaraokeOverItsLyrics(this, name, OpenedFile);
+                                    });
     if (!file.isEmpty())
         SaveTo(file);
 }

@@ -105,4 +105,6 @@ private:
     TqzKLOKLineRcd* LineOfRow(int row);
     void LineTextFromWords(TqzKLOKLineRcd& line, int row);
     bool Filling = false;
+    // The album field holds what the user typed, not what a file put there.
+    bool AlbumTyped = false;
 };

@@ -183,7 +183,7 @@ void TWizardPages::Button6Click()
         const QFileInfo info(file);
         // A ".lrc1not" file beside the music is its lyrics before any other.
         QString lyrics = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".lrc1not");
-        if (!QFileInfo(lyrics).isFile()) {
+        if (!TakeLyricFile(lyrics, TLyricTaking::Found)) {
             lyrics = FindLyricsFile(file, QString(), TLyricLookup::Wizard);
             if (!QFileInfo(lyrics).isFile())
                 lyrics.clear();

@@ -680,6 +680,10 @@ TEST(EasyKaraokeWizard, TimesTheLyricsAndSavesAKlokThatConverts)
     EXPECT_GT(form.LyricsBmp.height(), 10);
     EXPECT_EQ(form.LineRects[1].top(), form.LineRects[0].bottom() + 1);
 
+    // Before the music plays → times nothing.
+    run.Press(TKaraokeKey::Right, 0);
+    EXPECT_EQ(form.Timing.Doc.Offset, TKaraokeTiming::UnsetBase);
+    run.Press(TKaraokeKey::Space, 0);
     // A real key event reaches the timing: the first → sets the base.
     run.music->Pos = 1000;
     QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
@@ -1152,12 +1156,13 @@ TEST(KaraokeGridEditor, LinesAreAddedAndDeleted)
 TEST(KaraokeGridEditor, LoadsSavesAndReopens)
 {
     ScriptedMessages messages;
+    LyricRefusalMessages refusals;
     const QString dir = MakeTestDir("grid57");
     ASSERT_TRUE(WriteTestFile(dir + "/a.lrc", "[ti:T]\r\n[ar:R]\r\n[00:01.000]ab\r\n[00:04.500]cd\r\n"));
     TForm57 form;
-    form.Doc.Album = QStringLiteral("kept");
+    QTest::keyClicks(form.Edit3, QStringLiteral("kept"));
     form.LoadFile(dir + "/a.lrc");
-    // An LRC file leaves the album of the document that was open before.
+    // An LRC file carries no album: the one the user typed stays.
     EXPECT_EQ(form.Edit3->text(), QStringLiteral("kept"));
     EXPECT_EQ(form.Edit2->text(), QStringLiteral("T"));
     ASSERT_EQ(form.SG->rowCount(), 3);
