@@ -380,7 +380,10 @@ bool TKaraokeTiming::KeyDownArrow(int p)
         const std::int64_t to = left * (w - c + 1) / sharing;
         line.Words[static_cast<size_t>(w)].Duration = ClampWordDuration(to - from);
     }
+    // The last word is now the current one, the words before it passed: a
+    // → that follows times the last word from where it begins.
     CurrentWordIndex = UsedWords(line) - 1;
+    PassedWordsMs = static_cast<int>(WordsBefore(line, CurrentWordIndex));
     Draw(CurLine, t);
     // On to the next line: the next → starts it, or the next ↓ ends it.
     if (CurLine + 1 < Doc.LineCount)
