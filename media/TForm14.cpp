@@ -227,16 +227,17 @@ void TForm14::FillFromList(const TLRCList& list)
     }
 }
 
-void TForm14::LoadFromFile(const QString& fileName)
+bool TForm14::LoadFromFile(const QString& fileName)
 {
     // A file the program does not read as lyrics is named, and the rows stay.
     if (!TakeLyricFile(fileName, TLyricTaking::Chosen))
-        return;
+        return false;
     if (!Opened.Load(fileName))
         Opened = TLrcFileText();
     TLRCList list;
     ReadLrcFile(fileName, list, LrcWordTimes::Keep);
     FillFromList(list);
+    return true;
 }
 
 QStringList TForm14::LrcLines() const
@@ -354,10 +355,9 @@ void TForm14::Button1Click()
 void TForm14::Button2Click()
 {
     const QString file = ChooseFile(this, QStringLiteral("LRC lyrics file|*.lrc;*.srt"), QString(), false, QString());
-    if (file.isEmpty())
-        return;
-    LastOpened = file;
-    LoadFromFile(file);
+    // A file refused is not the one the lyrics came from: the save does not propose it.
+    if (!file.isEmpty() && LoadFromFile(file))
+        LastOpened = file;
 }
 
 void TForm14::Button3Click()
@@ -371,6 +371,9 @@ void TForm14::Button3Click()
                        : ChangeFileExt(LastOpened, QStringLiteral(".lrc"));
     if (!Edit5->text().isEmpty() && QFileInfo::exists(Edit5->text()))
         proposed = ChangeFileExt(Edit5->text(), QStringLiteral(".lrc"));
+    // Subtitles under that name too: the dialog opens in their folder, without a name.
+    if (!proposed.isEmpty() && IsSubRipFile(proposed))
+        proposed = QFileInfo(proposed).absolutePath() + QLatin1Char('/');
     // Subtitles are refused as the target before any question about replacing them.
     const QString file = ChooseFile(this, QStringLiteral("LRC歌词文件|*.lrc"), proposed, true, QStringLiteral(".lrc"),
                                     [this](const QString& name) { return RefuseSubtitlesTarget(name); });

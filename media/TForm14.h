@@ -59,7 +59,9 @@ public:
     // The LRC file the lyrics were loaded from, as it stands.
     TLrcFileText Opened;
 
-    void LoadFromFile(const QString& fileName);
+    // Shows the lyrics of fileName; false (the rows as they were, the user
+    // told why) when it is no lyrics file the program reads.
+    bool LoadFromFile(const QString& fileName);
     // The lines of lyrics with what the editor holds: the non-empty tags, the
     // offset when not 0, then every row in list order.
     QStringList LrcLines() const;

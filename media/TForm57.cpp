@@ -215,7 +215,8 @@ TForm57::TForm57(QWidget* owner)
     header(Edit1, &TqzKLOKRcd::Artist);
     header(Edit2, &TqzKLOKRcd::Title);
     header(Edit3, &TqzKLOKRcd::Album);
-    connect(Edit3, &QLineEdit::textEdited, this, [this] { AlbumTyped = true; });
+    for (QLineEdit* edit : {Edit1, Edit2, Edit3})
+        connect(edit, &QLineEdit::textEdited, this, [this, edit] { Typed.insert(edit); });
     connect(SpinEdit1, &QSpinBox::valueChanged, this, [this](int value) {
         if (!Filling && !SpinEdit1->text().isEmpty())
             Doc.Offset = value;
@@ -437,6 +438,11 @@ void TForm57::DeleteWordClick()
         Sg1->setRowCount(last);
         line->WordCount = std::max(0, line->WordCount - 1);
         line->Words.resize(static_cast<size_t>(std::min<int>(line->WordCount, line->Words.size())));
+    } else {
+        // The only word's row stays, emptied: so does the line, which would
+        // otherwise keep a word the grid no longer shows, and save it.
+        line->Words.clear();
+        line->WordCount = 0;
     }
     LineTextFromWords(*line, CurCell.y());
 }
@@ -448,10 +454,6 @@ void TForm57::LoadFile(const QString& fileName)
         return;
     CurCell = QPoint(0, 1);
     const QString ext = QFileInfo(fileName).suffix().toLower();
-    // LRC lyrics carry no album: an album the last file put there is that
-    // file's, not theirs; one the user typed stays.
-    if ((ext == QLatin1String("lrc") || ext == QLatin1String("srt")) && !AlbumTyped)
-        Doc.Album.clear();
     QString errorText;
     bool ok = true;
     OpenedFile.clear();
@@ -467,6 +469,14 @@ void TForm57::LoadFile(const QString& fileName)
         if (ok)
             for (TqzKLOKLineRcd& line : Doc.Lines)
                 SpreadLineTimeOverWords(line);
+        // LRC lyrics carry no album, and may carry no artist or title: a name
+        // the last file put there is that file's, not theirs; one the user
+        // typed stays.
+        if (ok)
+            for (const auto& [edit, field] : {std::pair{Edit1, &TqzKLOKRcd::Artist}, {Edit2, &TqzKLOKRcd::Title},
+                                              {Edit3, &TqzKLOKRcd::Album}})
+                if (field == &TqzKLOKRcd::Album || (Doc.*field).isEmpty())
+                    Doc.*field = Typed.count(edit) ? edit->text() : QString();
     }
     if (ok)
         OpenedFile = fileName;
@@ -482,11 +492,12 @@ void TForm57::LoadFile(const QString& fileName)
     SG->setRowHidden(0, true);
     for (int i = 0; i < Doc.LineCount; ++i)
         FillLineRow(i + 1, Doc.Lines[static_cast<size_t>(i)]);
-    Edit1->setText(Doc.Artist);
-    Edit2->setText(Doc.Title);
-    if (Edit3->text() != Doc.Album)
-        AlbumTyped = false;
-    Edit3->setText(Doc.Album);
+    // A name the file replaced is the file's now.
+    for (const auto& [edit, value] : {std::pair{Edit1, &Doc.Artist}, {Edit2, &Doc.Title}, {Edit3, &Doc.Album}}) {
+        if (edit->text() != *value)
+            Typed.erase(edit);
+        edit->setText(*value);
+    }
     SpinEdit1->setValue(Doc.Offset);
     (Doc.Mode != 0 ? RadioButton2 : RadioButton1)->setChecked(true);
     Filling = false;

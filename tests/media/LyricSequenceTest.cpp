@@ -5,11 +5,15 @@
 // tool's promises are checked.
 #include "media/KaraokeLyrics.h"
 #include "media/LrcLyrics.h"
+#include "media/TForm14.h"
+#include "media/TForm57.h"
 #include "media/TForm64.h"
 #include "platform/MessageBox.h"
+#include "platform/TextCodec.h"
 #include "tests/TestSupport.h"
 #include "tests/media/LyricTestSupport.h"
 #include "tests/media/UserSequence.h"
+#include "tests/media/VideoMusicTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,9 +22,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTreeWidget>
 #include <QTest>
 
 #include <iostream>
+#include <algorithm>
 #include <map>
 #include <numeric>
 
@@ -470,6 +478,572 @@ struct EasyKaraokeRun {
     }
 };
 
+
+// ---- The karaoke grid editor ----------------------------------------------------
+
+QString LineText(const TqzKLOKLineRcd& line)
+{
+    QStringList words;
+    for (int k = 0; k < std::min<int>(line.WordCount, static_cast<int>(line.Words.size())); ++k)
+        words << QStringLiteral("%1/%2").arg(line.Words[static_cast<std::size_t>(k)].Text).arg(line.Words[static_cast<std::size_t>(k)].Duration);
+    return QStringLiteral("[%1..%2] %3 singer %4: %5")
+        .arg(line.BeginTime).arg(line.EndTime).arg(line.Text).arg(line.Singer).arg(words.join(QLatin1Char(' ')));
+}
+
+// A document as its lines read, in the order a karaoke file keeps them (by
+// begin time), with its names, offset and mode.
+QStringList DocText(const TqzKLOKRcd& doc)
+{
+    std::vector<const TqzKLOKLineRcd*> lines;
+    for (int i = 0; i < std::min<int>(doc.LineCount, static_cast<int>(doc.Lines.size())); ++i)
+        lines.push_back(&doc.Lines[static_cast<std::size_t>(i)]);
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const TqzKLOKLineRcd* a, const TqzKLOKLineRcd* b) { return a->BeginTime < b->BeginTime; });
+    QStringList text{QStringLiteral("%1 | %2 | %3 offset %4 mode %5")
+                         .arg(doc.Artist, doc.Title, doc.Album).arg(doc.Offset).arg(doc.Mode)};
+    for (const TqzKLOKLineRcd* line : lines)
+        text << LineText(*line);
+    return text;
+}
+
+struct GridRun {
+    TUserSequence& seq;
+    ScriptedMessages messages;
+    LyricRefusalMessages refusals;
+    QString dir, out;
+    std::map<QString, QByteArray> usersFiles;
+    TForm57 form;
+    FakeMusic* music = nullptr;
+    QString chosen;
+    // The model: the header fields, the file open, whether it was edited since.
+    FieldModel artist, title, album;
+    QString opened;
+    bool openedKaraoke = false;
+    bool editedSinceLoad = false;
+    std::vector<QString> saved;
+    int typedCount = 0;
+
+    explicit GridRun(TUserSequence& sequence)
+        : seq(sequence), dir(MakeTestDir(QStringLiteral("gridseq"))), out(MakeTestDir(QStringLiteral("gridseqout")))
+    {
+        TqzKLOKRcd a;
+        a.Artist = QStringLiteral("KA");
+        a.Title = QStringLiteral("KT");
+        a.Album = QStringLiteral("KAlb");
+        a.Mode = 2;
+        a.Offset = 250;
+        for (const auto& [begin, end, text] : {std::tuple{1000, 2500, "one two"}, {3000, 4000, "three"}, {5000, 7000, "四五六"}}) {
+            TqzKLOKLineRcd line = KaraokeLine(begin, end, QString::fromUtf8(text));
+            a.Lines.push_back(line);
+        }
+        a.LineCount = static_cast<int>(a.Lines.size());
+        EXPECT_TRUE(SaveKLOKFile(a, dir + "/a.qzklok"));
+        TqzKLOKRcd b;
+        b.Artist = QStringLiteral("KB");
+        b.Lines = {KaraokeLine(500, 1500, QStringLiteral("bee")), KaraokeLine(2000, 2600, QStringLiteral("sea"))};
+        b.LineCount = 2;
+        EXPECT_TRUE(SaveKLOKFile(b, dir + "/b.qzklok"));
+        EXPECT_TRUE(WriteTestFile(dir + "/c.lrc", "[ar:LA]\r\n[ti:LT]\r\n[00:01.00]lrc one\r\n[00:02.50]lrc two\r\n"
+                                                  "[00:04.00]lrc three\r\n"));
+        EXPECT_TRUE(WriteTestFile(dir + "/d.srt", "1\r\n00:00:01,000 --> 00:00:02,000\r\nHello [there]\r\n\r\n"
+                                                  "2\r\n00:00:03,000 --> 00:00:04,500\r\nla [00:02.50] la\r\n"));
+        EXPECT_TRUE(WriteTestFile(dir + "/e.ksc", "karaoke.add('00:01.000', '00:02.000', 'abc', '300,300,400');\r\n"
+                                                  "karaoke.add('00:03.000', '00:05.000', 'de', '1000,1000');\r\n"));
+        EXPECT_TRUE(WriteTestFile(dir + "/p.lrc", PngBytes()));
+        EXPECT_TRUE(WriteTestFile(dir + "/song.wav", MakeTestWavBytes(300)));
+        usersFiles = FilesOf(dir);
+        auto fake = std::make_unique<FakeMusic>();
+        music = fake.get();
+        music->Len = 10000;
+        form.Music = std::move(fake);
+        form.ChooseFile = [this](QWidget*, const QString&, const QString&, bool, const QString&) { return chosen; };
+    }
+
+    QString Load(const QString& name)
+    {
+        const QString file = dir + QLatin1Char('/') + name;
+        const QStringList before = DocText(form.Doc);
+        const qsizetype shownBefore = messages.Shown.size();
+        chosen = file;
+        QTest::mouseClick(form.LoadButton, Qt::LeftButton);
+        const QString shown = NewMessages(messages, shownBefore);
+        if (name == QLatin1String("p.lrc")) {
+            // Refused by name, with the reason; the document as it was.
+            if (!shown.contains(file) || !shown.contains(QStringLiteral("not text")))
+                seq.Broken(QStringLiteral("a picture loaded as lyrics was not refused by name: ") + shown);
+            if (DocText(form.Doc) != before)
+                seq.Broken(QStringLiteral("a refused file changed the document"));
+            return name + QStringLiteral(": refused");
+        }
+        if (!shown.isEmpty())
+            seq.Broken(QStringLiteral("unexpected message: ") + shown);
+        opened = file;
+        openedKaraoke = name.endsWith(QLatin1String(".qzklok"));
+        editedSinceLoad = false;
+        TqzKLOKRcd read;
+        if (name.endsWith(QLatin1String(".qzklok")) || name.endsWith(QLatin1String(".ksc"))) {
+            name.endsWith(QLatin1String(".ksc")) ? LoadKscFile(read, file) : LoadKLOKFile(read, file);
+            // A karaoke document comes with its names.
+            for (auto [field, value] : {std::pair{&artist, read.Artist}, {&title, read.Title}, {&album, read.Album}})
+                *field = FieldModel{value, field->Typed && field->Text == value};
+        } else {
+            TLRCList lrc;
+            ReadLrcFile(file, lrc);
+            // LRC lyrics: the names they give; the user's own stay where they give none.
+            for (auto [field, value] : {std::pair{&artist, lrc.ar}, {&title, lrc.ti}, {&album, QString()}})
+                if (!value.isEmpty())
+                    *field = FieldModel{value, field->Typed && field->Text == value};
+                else if (!field->Typed)
+                    *field = FieldModel{};
+            // Each line's time shared among its characters: the words add up to the line.
+            for (int i = 0; i < form.Doc.LineCount; ++i) {
+                const TqzKLOKLineRcd& line = form.Doc.Lines[static_cast<std::size_t>(i)];
+                std::int64_t words = 0;
+                for (const TqzKLOKWordRcd& word : line.Words)
+                    words += word.Duration;
+                if (line.WordCount > 0 && line.EndTime > line.BeginTime && words != line.EndTime - line.BeginTime)
+                    seq.Broken(QStringLiteral("loaded line %1 %2: its words add up to %3").arg(i + 1).arg(LineText(line)).arg(words));
+            }
+        }
+        return name;
+    }
+
+    QString TypeHeader(QLineEdit* edit)
+    {
+        const QString words = QStringLiteral(" typed %1").arg(++typedCount);
+        edit->end(false);
+        QTest::keyClicks(edit, words);
+        FieldModel& field = edit == form.Edit1 ? artist : edit == form.Edit2 ? title : album;
+        field = FieldModel{edit->text(), true};
+        editedSinceLoad = true;
+        return edit->objectName() + QStringLiteral(" +=") + words;
+    }
+
+    // A cell of the line grid edited as the user edits it: selected, then typed.
+    QString EditLineCell()
+    {
+        const int row = 1 + seq.Pick(form.SG->rowCount() - 1);
+        const int column = seq.Pick(4);
+        QString text;
+        if (column < 2) {
+            const int ms = seq.Pick(12000);
+            text = QStringLiteral("%1:%2.%3").arg(ms / 60000, 2, 10, QLatin1Char('0')).arg(ms % 60000 / 1000, 2, 10, QLatin1Char('0'))
+                       .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+        } else if (column == 2) {
+            text = seq.PickOf(std::vector<QString>{QStringLiteral("new words"), QStringLiteral("我爱you"), QString(),
+                                                   QStringLiteral("x")});
+        } else {
+            text = seq.PickOf(std::vector<QString>{QStringLiteral("Male"), QStringLiteral("Female"), QStringLiteral("Chorus")});
+        }
+        form.SG->setCurrentCell(row, column);
+        if (!form.SG->item(row, column))
+            form.SG->setItem(row, column, new QTableWidgetItem);
+        form.SG->item(row, column)->setText(text);
+        editedSinceLoad = true;
+        return QStringLiteral("row %1 column %2 = \"%3\"").arg(row).arg(column).arg(text);
+    }
+
+    QString EditDuration()
+    {
+        const int row = 1 + seq.Pick(form.SG->rowCount() - 1);
+        form.SG->setCurrentCell(row, 2);
+        const int word = 1 + seq.Pick(form.Sg1->rowCount() - 1);
+        const QString ms = QString::number(seq.Pick(3000));
+        form.Sg1->setCurrentCell(word, 1);
+        if (!form.Sg1->item(word, 1))
+            form.Sg1->setItem(word, 1, new QTableWidgetItem);
+        form.Sg1->item(word, 1)->setText(ms);
+        editedSinceLoad = true;
+        return QStringLiteral("line row %1, word row %2 = %3").arg(row).arg(word).arg(ms);
+    }
+
+    QString Click(QPushButton* button)
+    {
+        QTest::mouseClick(button, Qt::LeftButton);
+        editedSinceLoad = true;
+        return QString();
+    }
+
+    QString Save()
+    {
+        // A new name, an earlier save, the file open, or the lyrics text read.
+        QString target = out + QStringLiteral("/grid%1.qzklok").arg(saved.size() + 1);
+        switch (seq.Pick(4)) {
+        case 1:
+            if (!saved.empty())
+                target = seq.PickOf(saved);
+            break;
+        case 2:
+        case 3:
+            if (!opened.isEmpty())
+                target = opened;
+            break;
+        }
+        chosen = target;
+        const QByteArray before = ReadTestFile(target);
+        const qsizetype shownBefore = messages.Shown.size();
+        QTest::mouseClick(form.SaveButton, Qt::LeftButton);
+        const QString shown = NewMessages(messages, shownBefore);
+        if (target == opened && !openedKaraoke) {
+            // Karaoke lyrics never go over the LRC, SubRip or KSC text they were read from.
+            if (ReadTestFile(target) != before || !shown.startsWith(QStringLiteral("The karaoke lyrics were not saved"))
+                || !shown.contains(target))
+                seq.Broken(QStringLiteral("karaoke over the lyrics text read: ") + shown);
+            return target + QStringLiteral(": refused");
+        }
+        if (!shown.isEmpty())
+            seq.Broken(QStringLiteral("the save said: ") + shown);
+        TqzKLOKRcd back;
+        QString error;
+        if (!LoadKLOKFile(back, target, &error))
+            seq.Broken(QStringLiteral("the saved file does not read back: ") + error);
+        else if (DocText(back) != DocText(form.Doc))
+            seq.Broken(QStringLiteral("saved:\n%1\nheld:\n%2").arg(DocText(back).join('\n'), DocText(form.Doc).join('\n')));
+        if (target == opened) {
+            // The user's karaoke file, saved over: nothing but the edits changes.
+            if (!editedSinceLoad && ReadTestFile(target) != before)
+                seq.Broken(QStringLiteral("the karaoke file open, saved unchanged, changed its bytes"));
+            usersFiles[QFileInfo(target).fileName()] = ReadTestFile(target);
+        } else if (std::find(saved.begin(), saved.end(), target) == saved.end()) {
+            saved.push_back(target);
+        }
+        return target + QStringLiteral(": saved");
+    }
+
+    QString Check()
+    {
+        if (seq.Ended)
+            return UsersFilesChanged(dir, usersFiles);
+        for (auto [edit, model] : {std::pair{form.Edit1, &artist}, {form.Edit2, &title}, {form.Edit3, &album}})
+            if (edit->text() != model->Text)
+                return QStringLiteral("%1 holds \"%2\", not \"%3\"").arg(edit->objectName(), edit->text(), model->Text);
+        // The grid shows the document the editor saves.
+        const TqzKLOKRcd& doc = form.Doc;
+        if (form.SG->rowCount() != doc.LineCount + 1)
+            return QStringLiteral("%1 line rows for %2 lines").arg(form.SG->rowCount() - 1).arg(doc.LineCount);
+        if (doc.Artist != artist.Text || doc.Title != title.Text || doc.Album != album.Text)
+            return QStringLiteral("the document's names %1 | %2 | %3").arg(doc.Artist, doc.Title, doc.Album);
+        return UsersFilesChanged(dir, usersFiles);
+    }
+
+    std::vector<TUserStep> Steps()
+    {
+        return {
+            {"Load lyrics file ...", 3, {}, [this] {
+                 return Load(seq.PickOf(std::vector<QString>{"a.qzklok", "b.qzklok", "c.lrc", "d.srt", "e.ksc", "p.lrc"}));
+             }},
+            {"type a name", 2, {}, [this] {
+                 return TypeHeader(seq.PickOf(std::vector<QLineEdit*>{form.Edit1, form.Edit2, form.Edit3}));
+             }},
+            {"edit a line's cell", 4, {}, [this] { return EditLineCell(); }},
+            {"edit a word's length", 3, {}, [this] { return EditDuration(); }},
+            {"Add lyrics", 1, {}, [this] { return Click(form.AddLineButton); }},
+            {"Delete lyrics", 1, {}, [this] { return Click(form.DeleteLineButton); }},
+            {"Add text", 1, {}, [this] { return Click(form.AddWordButton); }},
+            {"Delete Text", 1, {}, [this] { return Click(form.DeleteWordButton); }},
+            {"Browse", 1, {}, [this] {
+                 chosen = dir + QStringLiteral("/song.wav");
+                 QTest::mouseClick(form.BrowseButton, Qt::LeftButton);
+                 return QString();
+             }},
+            {"Play", 1, {}, [this] {
+                 QTest::mouseClick(form.PlayButton, Qt::LeftButton);
+                 return QString();
+             }},
+            {"the music plays on", 2, {}, [this] {
+                 if (music->IsPlaying)
+                     music->Pos = std::min(music->Pos + seq.Pick(3000), music->Len);
+                 form.Timer1Timer();
+                 return QString::number(music->Pos);
+             }},
+            {"Save lyrics file...", 3, {}, [this] { return Save(); }},
+            {"close", 1, [this] { return seq.Log.size() > 40; }, [this] {
+                 QTest::mouseClick(form.CloseButton, Qt::LeftButton);
+                 seq.Ended = true;
+                 return QString();
+             }},
+        };
+    }
+};
+
+// ---- The lyric editor ---------------------------------------------------------------
+
+// Entries as text, in time order: "ms text".
+QStringList EntriesText(std::vector<std::pair<std::int64_t, QString>> entries)
+{
+    std::stable_sort(entries.begin(), entries.end());
+    QStringList text;
+    for (const auto& [ms, words] : entries)
+        text << QStringLiteral("%1 %2").arg(ms).arg(words);
+    return text;
+}
+
+struct EditorRun {
+    TUserSequence& seq;
+    ScriptedMessages messages;
+    LyricRefusalMessages refusals;
+    QString dir, out;
+    std::map<QString, QByteArray> usersFiles;
+    TForm14 form;
+    FakeMusic* music = nullptr;
+    QString chosen;
+    QString proposed;  // what the last save dialog proposed
+    QString opened;    // the LRC file open, whose lines are kept
+    bool editedSinceLoad = false;
+    std::vector<QString> saved;
+    int typedCount = 0;
+
+    explicit EditorRun(TUserSequence& sequence)
+        : seq(sequence), dir(MakeTestDir(QStringLiteral("editorseq"))), out(MakeTestDir(QStringLiteral("editorseqout")))
+    {
+        EXPECT_TRUE(WriteTestFile(dir + "/w.lrc", "\xEF\xBB\xBF[ar:Singer]\r\n[ti:Song]\r\n[re:maker]\r\n# a comment\r\n"
+                                                  "[00:01.00]<00:01.00>spark <00:01.50>light\r\n[00:03.00]plain line\r\n"
+                                                  "[00:10.00][00:40.00]Refrain\r\n"));
+        EXPECT_TRUE(WriteTestFile(dir + "/g.lrc", EncodeLocal(QStringLiteral("[ti:歌]\n[offset:120]\n[00:02.5]第一行\n[00:05.25]第二行\n"))));
+        EXPECT_TRUE(WriteTestFile(dir + "/s.srt", "1\r\n00:00:01,000 --> 00:00:02,000\r\nHello [there]\r\nsecond line\r\n\r\n"
+                                                  "2\r\n00:00:03,000 --> 00:00:04,500\r\nla [00:02.50] la\r\n"));
+        EXPECT_TRUE(WriteTestFile(dir + "/n.lrc", "1\r\n00:00:05,000 --> 00:00:06,000\r\nsubtitles [named] as lyrics\r\n"));
+        EXPECT_TRUE(WriteTestFile(dir + "/p.lrc", PngBytes()));
+        EXPECT_TRUE(WriteTestFile(dir + "/song.wav", MakeTestWavBytes(300)));
+        usersFiles = FilesOf(dir);
+        auto fake = std::make_unique<FakeMusic>();
+        music = fake.get();
+        music->Len = 60000;
+        form.Music = std::move(fake);
+        form.ChooseFile = [this](QWidget*, const QString&, const QString& name, bool save, const QString&) {
+            if (!save)
+                return chosen;
+            proposed = name;
+            // A proposal without a name (a folder) gets one typed.
+            return chosen = !takeProposed ? saveTarget
+                            : name.isEmpty() ? out + QStringLiteral("/unnamed.lrc")
+                            : name.endsWith(QLatin1Char('/')) ? name + QStringLiteral("typed.lrc")
+                                                              : name;
+        };
+    }
+    // What the next save dialog answers: its proposal, or saveTarget.
+    bool takeProposed = false;
+    QString saveTarget;
+
+    QStringList Rows() const
+    {
+        std::vector<std::pair<std::int64_t, QString>> rows;
+        for (int i = 0; i < form.LRCLV->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = form.LRCLV->topLevelItem(i);
+            int ms = 0;
+            TForm14::RowTimeMs(row->text(0), ms);
+            rows.emplace_back(ms, row->text(1));
+        }
+        return EntriesText(rows);
+    }
+
+    QTreeWidgetItem* AnyRow()
+    {
+        const int count = form.LRCLV->topLevelItemCount();
+        return count > 0 ? form.LRCLV->topLevelItem(seq.Pick(count)) : nullptr;
+    }
+
+    QString Load(const QString& name)
+    {
+        const QString file = dir + QLatin1Char('/') + name;
+        const QStringList before = Rows();
+        const qsizetype shownBefore = messages.Shown.size();
+        chosen = file;
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        const QString shown = NewMessages(messages, shownBefore);
+        if (name == QLatin1String("p.lrc")) {
+            if (!shown.contains(file) || !shown.contains(QStringLiteral("not text")))
+                seq.Broken(QStringLiteral("a picture opened as lyrics was not refused by name: ") + shown);
+            if (Rows() != before)
+                seq.Broken(QStringLiteral("a refused file changed the rows"));
+            return name + QStringLiteral(": refused");
+        }
+        if (!shown.isEmpty())
+            seq.Broken(QStringLiteral("unexpected message: ") + shown);
+        // The rows are the file's entries, as the program reads them.
+        TLRCList read;
+        ReadLrcFile(file, read, LrcWordTimes::Keep);
+        std::vector<std::pair<std::int64_t, QString>> entries;
+        for (int i = 0; i < read.Count; ++i)
+            entries.emplace_back(read.Items[static_cast<std::size_t>(i)].Time, read.Items[static_cast<std::size_t>(i)].Text);
+        if (Rows() != EntriesText(entries))
+            seq.Broken(QStringLiteral("rows %1 for entries %2").arg(Rows().join(" / "), EntriesText(entries).join(" / ")));
+        opened = name.endsWith(QLatin1String(".srt")) || name == QLatin1String("n.lrc") ? QString() : file;
+        editedSinceLoad = false;
+        return name;
+    }
+
+    QString TypeText()
+    {
+        QTreeWidgetItem* row = AnyRow();
+        if (!row)
+            return QStringLiteral("no row");
+        form.LRCLV->setCurrentItem(row);
+        const QString words = QStringLiteral(" typed %1").arg(++typedCount);
+        form.Edit6->end(false);
+        QTest::keyClicks(form.Edit6, words);
+        editedSinceLoad = true;
+        return row->text(0) + QStringLiteral(" +=") + words;
+    }
+
+    QString TypeTime()
+    {
+        QTreeWidgetItem* row = AnyRow();
+        if (!row)
+            return QStringLiteral("no row");
+        const int ms = seq.Pick(60000);
+        const bool wellFormed = seq.Pick(5) != 0;
+        const QString time = wellFormed ? QStringLiteral("%1:%2.%3")
+                                              .arg(ms / 60000, 2, 10, QLatin1Char('0'))
+                                              .arg(ms % 60000 / 1000, 2, 10, QLatin1Char('0'))
+                                              .arg(ms % 1000, 3, 10, QLatin1Char('0'))
+                                        : QStringLiteral("1:23");
+        const qsizetype shownBefore = messages.Shown.size();
+        const QString old = row->text(0);
+        row->setText(0, time);
+        const QString shown = NewMessages(messages, shownBefore);
+        if (wellFormed && !shown.isEmpty())
+            seq.Broken(QStringLiteral("a time typed as the form asks: ") + shown);
+        if (!wellFormed && (shown.isEmpty() || row->text(0) != old))
+            seq.Broken(QStringLiteral("a time of the wrong form was taken: ") + row->text(0));
+        editedSinceLoad = editedSinceLoad || wellFormed;
+        return old + QStringLiteral(" -> ") + time;
+    }
+
+    QString TypeName()
+    {
+        QLineEdit* edit = seq.PickOf(std::vector<QLineEdit*>{form.Edit1, form.Edit2, form.Edit3, form.Edit4});
+        const QString words = QStringLiteral(" typed %1").arg(++typedCount);
+        edit->end(false);
+        QTest::keyClicks(edit, words);
+        editedSinceLoad = true;
+        return edit->objectName() + QStringLiteral(" +=") + words;
+    }
+
+    QString Save()
+    {
+        // What the dialog proposes, the file open, the subtitles, a new name, an earlier save.
+        chosen = QString();
+        proposed.clear();
+        QString target;
+        switch (seq.Pick(6)) {
+        case 0: target = QStringLiteral("proposed"); break;
+        case 1: target = opened; break;
+        case 2: target = dir + QStringLiteral("/s.srt"); break;
+        case 3: target = dir + QStringLiteral("/n.lrc"); break;
+        case 4: if (!saved.empty()) target = seq.PickOf(saved); break;
+        default: break;
+        }
+        if (target.isEmpty())
+            target = out + QStringLiteral("/edited%1.lrc").arg(saved.size() + 1);
+        takeProposed = target == QLatin1String("proposed");
+        saveTarget = target;
+        const std::map<QString, QByteArray> before = FilesOf(dir);
+        const qsizetype shownBefore = messages.Shown.size();
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        const QString shown = NewMessages(messages, shownBefore);
+        target = chosen;
+        // Never an SRT's name, nor subtitles, proposed for LRC lyrics.
+        if (proposed.endsWith(QLatin1String(".srt"), Qt::CaseInsensitive) || proposed == dir + QStringLiteral("/n.lrc"))
+            seq.Broken(QStringLiteral("the save proposed the subtitles' own name ") + proposed);
+        if (target == dir + QStringLiteral("/s.srt") || target == dir + QStringLiteral("/n.lrc")) {
+            if (!shown.startsWith(QStringLiteral("The lyrics were not saved")) || !shown.contains(target))
+                seq.Broken(QStringLiteral("LRC lyrics over subtitles: ") + shown);
+            return target + QStringLiteral(": refused");
+        }
+        if (!shown.isEmpty())
+            seq.Broken(QStringLiteral("the save said: ") + shown);
+        // Read back, the file holds what the editor shows.
+        TLRCList back;
+        if (!ReadLrcFile(target, back, LrcWordTimes::Keep)) {
+            seq.Broken(QStringLiteral("the saved file does not read back"));
+            return target;
+        }
+        std::vector<std::pair<std::int64_t, QString>> entries;
+        for (int i = 0; i < back.Count; ++i)
+            entries.emplace_back(back.Items[static_cast<std::size_t>(i)].Time, back.Items[static_cast<std::size_t>(i)].Text);
+        if (EntriesText(entries) != Rows())
+            seq.Broken(QStringLiteral("saved %1, shown %2").arg(EntriesText(entries).join(" / "), Rows().join(" / ")));
+        if (back.ar != form.Edit1->text() || back.ti != form.Edit2->text() || back.al != form.Edit3->text()
+            || back.by != form.Edit4->text() || back.Offset != form.SpinEdit1->value())
+            seq.Broken(QStringLiteral("saved names %1 | %2 | %3 | %4 offset %5").arg(back.ar, back.ti, back.al, back.by).arg(back.Offset));
+        if (target == opened) {
+            // The file open, saved over: unchanged when nothing was edited,
+            // and what the editor does not show stays.
+            const QByteArray now = ReadTestFile(target);
+            if (!editedSinceLoad && now != before.at(QFileInfo(target).fileName()))
+                seq.Broken(QStringLiteral("the file open, saved unedited, changed"));
+            if (target.endsWith(QLatin1String("w.lrc")) && (!now.contains("[re:maker]\r\n# a comment\r\n") || !now.startsWith("\xEF\xBB\xBF")))
+                seq.Broken(QStringLiteral("the file open lost what the editor does not show"));
+        }
+        if (QFileInfo(target).absolutePath() == QFileInfo(dir).absoluteFilePath())
+            usersFiles[QFileInfo(target).fileName()] = ReadTestFile(target);
+        else if (std::find(saved.begin(), saved.end(), target) == saved.end())
+            saved.push_back(target);
+        return target + QStringLiteral(": saved");
+    }
+
+    QString Check()
+    {
+        return UsersFilesChanged(dir, usersFiles);
+    }
+
+    std::vector<TUserStep> Steps()
+    {
+        return {
+            {"Load lyrics file ...", 3, {}, [this] {
+                 return Load(seq.PickOf(std::vector<QString>{"w.lrc", "g.lrc", "s.srt", "n.lrc", "p.lrc"}));
+             }},
+            {"Browse...", 1, {}, [this] {
+                 chosen = dir + QStringLiteral("/song.wav");
+                 QTest::mouseClick(form.Button1, Qt::LeftButton);
+                 return QString();
+             }},
+            {"type a row's text", 3, {}, [this] { return TypeText(); }},
+            {"type a row's time", 2, {}, [this] { return TypeTime(); }},
+            {"type a name", 2, {}, [this] { return TypeName(); }},
+            {"type the offset", 1, {}, [this] {
+                 const QString ms = QString::number(seq.Pick(2001) - 1000);
+                 QTest::keyClick(form.SpinEdit1, Qt::Key_A, Qt::ControlModifier);
+                 QTest::keyClicks(form.SpinEdit1, ms);
+                 editedSinceLoad = true;
+                 return ms;
+             }},
+            {"Add line", 2, {}, [this] {
+                 QTest::mouseClick(form.Button5, Qt::LeftButton);
+                 editedSinceLoad = true;
+                 return form.TB->value() ? QString::number(form.TB->value()) : QString();
+             }},
+            {"Del line", 1, {}, [this] {
+                 if (QTreeWidgetItem* row = AnyRow())
+                     form.LRCLV->setCurrentItem(row);
+                 QTest::mouseClick(form.Button6, Qt::LeftButton);
+                 editedSinceLoad = true;
+                 return QString();
+             }},
+            {"Play", 1, {}, [this] {
+                 QTest::mouseClick(form.Button7, Qt::LeftButton);
+                 return QString();
+             }},
+            {"Preview", 1, {}, [this] {
+                 QTest::mouseClick(form.Button8, Qt::LeftButton);
+                 return QString();
+             }},
+            {"the music plays on", 3, {}, [this] {
+                 if (music->IsPlaying)
+                     music->Pos = std::min(music->Pos + seq.Pick(5000), music->Len);
+                 form.Timer1Timer();
+                 return QString::number(music->Pos);
+             }},
+            {"Save lyrics file...", 3, {}, [this] { return Save(); }},
+            {"Close", 1, [this] { return seq.Log.size() > 40; }, [this] {
+                 QTest::mouseClick(form.Button4, Qt::LeftButton);
+                 seq.Ended = true;
+                 return QString();
+             }},
+        };
+    }
+};
 } // namespace
 
 // The easy karaoke wizard, step by step in any order: the fields hold what
@@ -486,6 +1060,43 @@ TEST(EasyKaraokeSequences, KeepTheirPromisesAfterEveryStep)
         TUserSequence seq(seed);
         EasyKaraokeRun run(seq);
         if (!seq.Run(run.Steps(), 90, [&run] { return run.Check(); }))
+            break;
+        if (qEnvironmentVariableIsSet("QZ_SEQ_LOG"))
+            std::cerr << "seed " << seed << "\n" << seq.Log.join("\n").toStdString() << "\n";
+    }
+}
+
+// The karaoke grid editor, step by step in any order: what it saves is what
+// it holds, read back the same; a karaoke file opened and saved over keeps
+// its bytes when nothing was edited; the LRC, SubRip or KSC text read is never
+// written over; a picture under a lyrics name is refused by name and the
+// document stays; an LRC's lines come with their time shared among their
+// characters; the names a file put in give way to the next file's, the
+// user's own stay where the next file has none.
+TEST(KaraokeGridSequences, KeepTheirPromisesAfterEveryStep)
+{
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        TUserSequence seq(seed);
+        GridRun run(seq);
+        if (!seq.Run(run.Steps(), 70, [&run] { return run.Check(); }))
+            break;
+        if (qEnvironmentVariableIsSet("QZ_SEQ_LOG"))
+            std::cerr << "seed " << seed << "\n" << seq.Log.join("\n").toStdString() << "\n";
+    }
+}
+
+// The lyric editor, step by step in any order: what it saves reads back as
+// the rows, names and offset it shows; the LRC file open, saved over, keeps
+// what the editor does not show (unchanged when nothing was edited); it never
+// proposes a subtitles' name for LRC lyrics, nor writes LRC over subtitles; a
+// picture under a lyrics name is refused by name and the rows stay; no other
+// file of the user's changes.
+TEST(LyricEditorSequences, KeepTheirPromisesAfterEveryStep)
+{
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        TUserSequence seq(seed);
+        EditorRun run(seq);
+        if (!seq.Run(run.Steps(), 60, [&run] { return run.Check(); }))
             break;
         if (qEnvironmentVariableIsSet("QZ_SEQ_LOG"))
             std::cerr << "seed " << seed << "\n" << seq.Log.join("\n").toStdString() << "\n";
