@@ -7,7 +7,11 @@
 #include "media/LrcLyrics.h"
 #include "media/TForm14.h"
 #include "media/TForm57.h"
+#include "media/TForm61.h"
 #include "media/TForm64.h"
+#include "media/LyricsPreview.h"
+#include "album/BalloonTip.h"
+#include "album/Settings.h"
 #include "platform/MessageBox.h"
 #include "platform/TextCodec.h"
 #include "tests/TestSupport.h"
@@ -22,6 +26,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -30,6 +35,7 @@
 #include <iostream>
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <numeric>
 
 #include <gtest/gtest.h>
@@ -1044,6 +1050,223 @@ struct EditorRun {
         };
     }
 };
+
+// ---- The lyrics sync before a video -----------------------------------------------------
+
+// An LRC file's bytes without its offset lines, as text lines.
+QByteArray WithoutOffsetLines(const QByteArray& bytes)
+{
+    QByteArray kept;
+    for (const QByteArray& line : bytes.split('\n'))
+        if (!line.contains("[offset:") && !line.contains(QStringLiteral("[offset:").toUtf8()))
+            kept += line + '\n';
+    return kept;
+}
+
+struct SyncRun {
+    TUserSequence& seq;
+    ScriptedMessages messages;
+    LyricRefusalMessages refusals;
+    QString dir;
+    std::map<QString, QByteArray> known;  // the user's files as they should be
+    QString music;
+    QString lyrics;  // what the video page names now
+    bool toldOfPicture = false;
+
+    explicit SyncRun(TUserSequence& sequence) : seq(sequence), dir(MakeTestDir(QStringLiteral("syncseq")))
+    {
+        music = dir + QStringLiteral("/song.wav");
+        EXPECT_TRUE(WriteTestFile(music, MakeTestWavBytes(300)));
+        EXPECT_TRUE(WriteTestFile(dir + "/e.lrc", "\xEF\xBB\xBF[ar:Singer]\r\n[re:maker]\r\n# a comment\r\n"
+                                                  "[00:01.00]<00:01.00>spark <00:01.50>light\r\n[00:10.00][00:40.00]Refrain\r\n"));
+        EXPECT_TRUE(WriteTestFile(dir + "/g.lrc", EncodeLocal(QStringLiteral("[ti:歌]\n[offset:120]\n[00:02.5]第一行\n[00:05.25]第二行"))));
+        TqzKLOKRcd k;
+        k.Title = QStringLiteral("K");
+        k.Lines = {KaraokeLine(1000, 2000, QStringLiteral("kk"))};
+        k.LineCount = 1;
+        EXPECT_TRUE(SaveKLOKFile(k, dir + "/k.qzklok"));
+        EXPECT_TRUE(WriteTestFile(dir + "/s.ksc", "karaoke.add('00:01.000', '00:02.000', 'abc', '300,300,400');\r\n"));
+        EXPECT_TRUE(WriteTestFile(dir + "/n.lrc", "1\r\n00:00:05,000 --> 00:00:06,000\r\nsubtitles [named] as lyrics\r\n"));
+        EXPECT_TRUE(WriteTestFile(dir + "/r.lrc", "[00:01.00]read only\r\n"));
+        QFile(dir + "/r.lrc").setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        EXPECT_TRUE(WriteTestFile(dir + "/p.lrc", PngBytes()));
+        known = FilesOf(dir);
+        InstallLyricsPreviewDialog();
+    }
+    ~SyncRun()
+    {
+        RegisterLyricsPreview({});
+        QFile(dir + "/r.lrc").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    QString Choose(const QString& name)
+    {
+        lyrics = dir + QLatin1Char('/') + name;
+        return name;
+    }
+
+    // The offset the lyrics hold now, as the preview reads it.
+    static int OffsetOf(const QString& file)
+    {
+        if (file.endsWith(QLatin1String(".qzklok"))) {
+            TqzKLOKRcd rcd;
+            LoadKLOKFile(rcd, file);
+            return rcd.Offset;
+        }
+        TLRCList list;
+        ReadLrcFile(file, list);
+        return list.Offset;
+    }
+
+    QString Video()
+    {
+        if (lyrics.isEmpty())
+            return QStringLiteral("no lyrics chosen");
+        const bool yes = seq.Pick(3) != 0;
+        // In the preview: begin and stop it, move the offset, then close it one way or another.
+        const int moves = seq.Pick(3);
+        const int start = QFileInfo::exists(lyrics) ? OffsetOf(lyrics) : 0;
+        const int offset = seq.Pick(4) == 0 ? start : std::clamp(start + (seq.Pick(2001) - 1000), -30000, 30000);
+        const int close = std::max(0, seq.Pick(6) - 2);  // OK (half the time), Cancel, the close box, Escape
+        auto cancelled = std::make_shared<bool>(false);
+        auto shownTip = std::make_shared<bool>(false);
+        auto previewed = std::make_shared<bool>(false);
+        const bool picture = lyrics.endsWith(QLatin1String("/p.lrc"));
+        messages.Answers.clear();
+        messages.Queue(yes ? MsgResult::Yes : MsgResult::No);
+        // A new user's first previews show the tip.
+        WriteRegInt(QStringLiteral("ToolTip"), QStringLiteral("PriviewLrc"), 0);
+        if (yes && !picture) {
+            OnNextModalWidget(
+                [=, this](QWidget* modal) {
+                    if (*cancelled)
+                        return true;
+                    auto* form = qobject_cast<TForm61*>(modal);
+                    if (!form)
+                        return false;
+                    *previewed = true;
+                    *shownTip = !CurrentBalloonTipText().isEmpty();
+                    auto fake = std::make_unique<FakeMusic>();
+                    fake->Len = 10000;
+                    form->Music = std::move(fake);
+                    for (int m = 0; m < moves; ++m) {
+                        QTest::mouseClick(m % 2 ? form->BitBtn2 : form->BitBtn1, Qt::LeftButton);
+                        form->Timer1Timer();
+                    }
+                    form->Tb2->setValue(offset);  // dragged there
+                    switch (close) {
+                    case 0: QTest::mouseClick(form->BitBtn3, Qt::LeftButton); break;
+                    case 1: QTest::mouseClick(form->BitBtn4, Qt::LeftButton); break;
+                    case 2: form->close(); break;
+                    default: QTest::keyClick(form, Qt::Key_Escape); break;
+                    }
+                    return true;
+                },
+                ModalTries);
+        }
+        const QString before = lyrics;
+        const std::map<QString, QByteArray> filesBefore = FilesOf(dir);
+        const qsizetype shownBefore = messages.Shown.size();
+        QString lyricFile = lyrics;
+        OfferLyricsSync(nullptr, music, lyricFile);
+        *cancelled = true;
+        messages.Answers.clear();
+        // What was said besides the question.
+        QStringList said;
+        bool asked = false;
+        for (qsizetype i = shownBefore; i < messages.Shown.size(); ++i) {
+            if (messages.Shown[i].Icon == MsgIcon::Question)
+                asked = true;
+            else
+                said << messages.Shown[i].Text;
+        }
+        const QString shown = said.join(QStringLiteral(" | "));
+        const QString what = QStringLiteral("%1, %2, offset %3 -> %4, closed by %5")
+                                 .arg(QFileInfo(before).fileName(), yes ? "Yes" : "No")
+                                 .arg(start).arg(offset)
+                                 .arg(QStringList{"OK", "Cancel", "the close box", "Escape"}[close]);
+        if (picture) {
+            // Refused by name and reason before anything is asked; nothing written.
+            if (!shown.contains(before) || !shown.contains(QStringLiteral("not text")) || asked)
+                seq.Broken(QStringLiteral("a picture as lyrics before a video: ") + shown);
+            return what;
+        }
+        if (!CurrentBalloonTipText().isEmpty())
+            seq.Broken(QStringLiteral("the preview's tip stays after it closed: ") + CurrentBalloonTipText());
+        if (yes && !*previewed)
+            seq.Broken(QStringLiteral("Yes showed no preview"));
+        if (yes && *previewed && !*shownTip)
+            seq.Broken(QStringLiteral("the preview showed no tip to a new user"));
+        const bool changed = yes && close == 0 && offset != start;
+        const std::map<QString, QByteArray> now = FilesOf(dir);
+        const QString name = QFileInfo(before).fileName();
+        if (!changed) {
+            if (lyricFile != before)
+                seq.Broken(QStringLiteral("the lyrics moved to ") + lyricFile);
+            return what + QStringLiteral(": nothing to write");
+        }
+        if (name == QLatin1String("n.lrc") || name == QLatin1String("r.lrc")) {
+            // The user's file stays; the video uses a corrected copy, and the user is told.
+            if (!shown.contains(before + QStringLiteral(" could not be changed")))
+                seq.Broken(QStringLiteral("no word that the file stays as it is: ") + shown);
+            TLRCList copy, original;
+            ReadLrcFile(lyricFile, copy);
+            ReadLrcFile(before, original);
+            if (lyricFile == before || copy.Offset != offset || copy.Count != original.Count)
+                seq.Broken(QStringLiteral("the video's copy %1 holds offset %2 and %3 entries").arg(lyricFile).arg(copy.Offset).arg(copy.Count));
+            for (int i = 0; i < std::min(copy.Count, original.Count); ++i)
+                if (copy.Items[static_cast<std::size_t>(i)].Text != original.Items[static_cast<std::size_t>(i)].Text)
+                    seq.Broken(QStringLiteral("the copy reads \"%1\" for \"%2\"").arg(copy.Items[static_cast<std::size_t>(i)].Text,
+                                                                                     original.Items[static_cast<std::size_t>(i)].Text));
+            return what + QStringLiteral(": a copy");
+        }
+        if (!shown.isEmpty())
+            seq.Broken(QStringLiteral("the sync said: ") + shown);
+        const QString target = name == QLatin1String("s.ksc") ? dir + QStringLiteral("/s.qzklok") : before;
+        if (lyricFile != target)
+            seq.Broken(QStringLiteral("the video's lyrics are %1, not %2").arg(lyricFile, target));
+        if (OffsetOf(target) != offset)
+            seq.Broken(QStringLiteral("%1 holds offset %2").arg(target).arg(OffsetOf(target)));
+        // The file replaced is kept beside it; nothing but the offset changed.
+        const QString targetName = QFileInfo(target).fileName();
+        const auto old = filesBefore.find(targetName);
+        if (old != filesBefore.end()) {
+            bool backedUp = false;
+            for (const auto& [file, bytes] : now)
+                if (!filesBefore.count(file) && file.startsWith(targetName) && file.endsWith(QLatin1String(".bak")))
+                    backedUp = bytes == old->second;
+            if (!backedUp)
+                seq.Broken(QStringLiteral("no copy of the old %1 kept beside it").arg(targetName));
+            const QByteArray& was = old->second;
+            const QByteArray& is = now.at(targetName);
+            const bool sameBut = targetName.endsWith(QLatin1String(".qzklok"))
+                                     ? was.size() == is.size() && was.left(12) == is.left(12) && was.mid(16) == is.mid(16)
+                                     : WithoutOffsetLines(was) == WithoutOffsetLines(is);
+            if (!sameBut)
+                seq.Broken(targetName + QStringLiteral(" changed beyond its offset"));
+        }
+        known = now;
+        // The video page names the lyrics written (a KSC script's karaoke file).
+        lyrics = lyricFile;
+        return what + QStringLiteral(": written");
+    }
+
+    QString Check()
+    {
+        const QString changed = UsersFilesChanged(dir, known);
+        return changed;
+    }
+
+    std::vector<TUserStep> Steps()
+    {
+        return {
+            {"choose the lyrics", 2, {}, [this] {
+                 return Choose(seq.PickOf(std::vector<QString>{"e.lrc", "g.lrc", "k.qzklok", "s.ksc", "n.lrc", "r.lrc", "p.lrc"}));
+             }},
+            {"make a video", 3, {}, [this] { return Video(); }},
+        };
+    }
+};
 } // namespace
 
 // The easy karaoke wizard, step by step in any order: the fields hold what
@@ -1097,6 +1320,26 @@ TEST(LyricEditorSequences, KeepTheirPromisesAfterEveryStep)
         TUserSequence seq(seed);
         EditorRun run(seq);
         if (!seq.Run(run.Steps(), 60, [&run] { return run.Check(); }))
+            break;
+        if (qEnvironmentVariableIsSet("QZ_SEQ_LOG"))
+            std::cerr << "seed " << seed << "\n" << seq.Log.join("\n").toStdString() << "\n";
+    }
+}
+
+// The lyrics sync before a video, again and again on the user's lyric files:
+// a corrected offset goes into the user's LRC or karaoke file and nowhere
+// else in it (the old file kept beside it), a KSC script's into a karaoke
+// file beside it; subtitles under an LRC name and a read-only file stay as
+// they are and the video uses a corrected copy, with the words intact; No,
+// Cancel, Escape, the close box or an unmoved offset write nothing; the
+// preview's tip goes with it however it closes; a picture under a lyrics
+// name is refused before anything is asked, and never written into.
+TEST(LyricsSyncSequences, KeepTheirPromisesAfterEveryStep)
+{
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        TUserSequence seq(seed);
+        SyncRun run(seq);
+        if (!seq.Run(run.Steps(), 16, [&run] { return run.Check(); }))
             break;
         if (qEnvironmentVariableIsSet("QZ_SEQ_LOG"))
             std::cerr << "seed " << seed << "\n" << seq.Log.join("\n").toStdString() << "\n";
