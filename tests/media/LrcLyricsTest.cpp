@@ -1,4 +1,5 @@
 #include "media/LrcLyrics.h"
+#include "media/MusicPreparation.h"
 #include "tests/media/LyricTestSupport.h"
 #include "tests/media/VideoMusicTestSupport.h"
 #include "tests/TestSupport.h"
@@ -337,6 +338,13 @@ TEST(SrtFile, BracketsInASubtitleAreText)
         const auto cues = FfmpegLrcCues(lrc, &error);
         ASSERT_FALSE(cues.empty()) << error.toStdString();
         EXPECT_EQ(cues.front().second, QString::fromUtf8(c.held));
+        // Repeated with music made longer: each copy the same, moved by the period.
+        const QString repeated = dir + "/repeated.lrc";
+        ASSERT_TRUE(UniteLRCS(file, repeated, 60000, 2));
+        TLRCList twice;
+        ASSERT_TRUE(ReadLrcFile(repeated, twice, LrcWordTimes::Keep));
+        EXPECT_EQ(Entries(twice), (EntryList{{0, " - "}, {1000, QString::fromUtf8(c.held)}, {2000, ""},
+                                             {60000, " - "}, {61000, QString::fromUtf8(c.held)}, {62000, ""}}));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "media/LyricLookup.h"
 
 #include "media/KaraokeLyrics.h"
+#include "tests/media/LyricTestSupport.h"
 
 #include "album/AppState.h"
 #include "tests/TestSupport.h"
@@ -208,4 +209,46 @@ TEST(LyricLookup, TheKaraokeWizardsOrder)
         const QString found = LocateLyricsFile(dir + "/song.mp3");
         EXPECT_EQ(QFileInfo(found).fileName(), c.expected) << c.files.join(',').toStdString();
     }
+}
+
+// A file that is no lyrics the program reads is no music's lyrics: a picture
+// under the music's own ".lrc" name, or a ".qzklok" holding text, is passed
+// over for the next candidate, and the user hears of each once, by name and
+// with the reason, however often the music's lyrics are looked for; again
+// when the file changes, and every time it is chosen.
+TEST(LyricLookup, FilesThatAreNoLyricsArePassedOverAndNamedOnce)
+{
+    std::vector<TLyricRefusal> told;
+    RegisterLyricRefusalReport([&told](const TLyricRefusal& refused) { told.push_back(refused); });
+    const QString dir = MakeTestDir(QStringLiteral("notlyrics"));
+    const QString music = dir + QStringLiteral("/song.mp3");
+    ASSERT_TRUE(WriteTestFile(music, TaggedMp3("Rain", "Sky")));
+    ASSERT_TRUE(WriteTestFile(dir + "/song.qzklok", "[00:01.00]text, not karaoke"));
+    ASSERT_TRUE(WriteTestFile(dir + "/song.lrc", PngBytes()));
+    ASSERT_TRUE(WriteTestFile(dir + "/Rain.lrc", "[00:01.00]the words"));
+    for (TLyricLookup caller : {TLyricLookup::Slideshow, TLyricLookup::Wizard, TLyricLookup::WizardWithSrt,
+                                TLyricLookup::MergeTool, TLyricLookup::KaraokeWizard})
+        EXPECT_EQ(FindLyricsFile(music, QString(), caller), dir + "/Rain.lrc");
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].File, dir + "/song.qzklok");
+    EXPECT_TRUE(told[0].Reason.startsWith(QStringLiteral("it is no karaoke lyrics file"))) << told[0].Reason.toStdString();
+    EXPECT_EQ(told[1].File, dir + "/song.lrc");
+    EXPECT_EQ(told[1].Reason, QStringLiteral("it is not text (it holds the control character 1A at byte 6)"));
+    EXPECT_EQ(LyricRefusalText(told[1]),
+              "The lyrics file " + dir + "/song.lrc is not used: it is not text (it holds the control character 1A at byte 6).");
+    // Chosen, it is named every time.
+    EXPECT_FALSE(TakeLyricFile(dir + "/song.lrc", TLyricTaking::Chosen));
+    EXPECT_FALSE(TakeLyricFile(dir + "/song.lrc", TLyricTaking::Chosen));
+    EXPECT_EQ(told.size(), 4u);
+    EXPECT_TRUE(TakeLyricFile(dir + "/Rain.lrc", TLyricTaking::Chosen));
+    // Changed, it is named again when found.
+    ASSERT_TRUE(WriteTestFile(dir + "/song.lrc", PngBytes() + "more"));
+    EXPECT_EQ(FindLyricsFile(music, QString(), TLyricLookup::Wizard), dir + "/Rain.lrc");
+    EXPECT_EQ(told.size(), 5u);
+    // Once it is lyrics, it is the music's own again.
+    ASSERT_TRUE(WriteTestFile(dir + "/song.lrc", "[00:01.00]own words"));
+    ASSERT_TRUE(SaveKLOKFile(TqzKLOKRcd(), dir + "/song.qzklok"));
+    EXPECT_EQ(FindLyricsFile(music, QString(), TLyricLookup::Wizard), dir + "/song.qzklok");
+    EXPECT_EQ(told.size(), 5u);
+    RegisterLyricRefusalReport({});
 }
