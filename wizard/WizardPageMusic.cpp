@@ -297,6 +297,9 @@ void TWizardPages::N2Click()
     // A name typed without an extension means synced lyrics.
     if (QFileInfo(file).suffix().isEmpty() && !QFileInfo(file).isFile())
         file += QStringLiteral(".lrc");
+    // A file there that is no lyrics is refused by name.
+    if (QFileInfo(file).isFile() && !TakeLyricFile(file, TLyricTaking::Chosen))
+        return;
     Form->LyricsDialogFile = file;
     Doc().Lv2[static_cast<size_t>(row)].Lyrics = file;
     ShowMusicList(row);
