@@ -87,6 +87,28 @@ void ChooseInTheDialog(const QString& file)
     TypeInNextFileDialog(QFileInfo(file).absolutePath(), {QFileInfo(file).fileName()});
 }
 
+// The music-joining tools' lists (MP3 join, music merge): the music added,
+// and the lyrics of what its row then holds.
+template <typename Tool>
+QString MusicAdded(PlaceRun& run)
+{
+    Tool form;
+    form.AddFiles({run.Music});
+    return form.ListView1->Cell(0, 1);
+}
+
+// A sound in the list, the picture chosen as its lyrics.
+template <typename Tool>
+QString LyricsSet(PlaceRun& run)
+{
+    Tool form;
+    form.AddFiles({run.Dir + QStringLiteral("/sound.wav")});
+    form.ListView1->Select(0);
+    ChooseInTheDialog(run.Picture);
+    form.Button5Click();
+    return form.ListView1->Cell(0, 1);
+}
+
 const std::vector<LyricPlace>& LyricPlaces()
 {
     static const std::vector<LyricPlace> places = {
@@ -246,40 +268,10 @@ const std::vector<LyricPlace>& LyricPlaces()
              return form.Model.Lv2[0].SubItem(1);
          },
          {PictureOf}},
-        {"MP3 join: music added", {"media/TForm16.cpp"},
-         [](PlaceRun& run) {
-             TForm16 form;
-             form.AddFiles({run.Music});
-             return form.ListView1->Cell(0, 1);
-         },
-         {PictureOf}},
-        {"MP3 join: lyrics set", {"media/TForm16.cpp"},
-         [](PlaceRun& run) {
-             TForm16 form;
-             form.AddFiles({run.Dir + QStringLiteral("/sound.wav")});
-             form.ListView1->Select(0);
-             ChooseInTheDialog(run.Picture);
-             form.Button5Click();
-             return form.ListView1->Cell(0, 1);
-         },
-         {PictureOf}},
-        {"music merge: music added", {"media/TForm42.cpp"},
-         [](PlaceRun& run) {
-             TForm42 form;
-             form.AddFiles({run.Music});
-             return form.ListView1->Cell(0, 1);
-         },
-         {TextKaraokeOf}},
-        {"music merge: lyrics set", {"media/TForm42.cpp"},
-         [](PlaceRun& run) {
-             TForm42 form;
-             form.AddFiles({run.Dir + QStringLiteral("/sound.wav")});
-             form.ListView1->Select(0);
-             ChooseInTheDialog(run.Picture);
-             form.Button5Click();
-             return form.ListView1->Cell(0, 1);
-         },
-         {PictureOf}},
+        {"MP3 join: music added", {"media/TForm16.cpp"}, MusicAdded<TForm16>, {PictureOf}},
+        {"MP3 join: lyrics set", {"media/TForm16.cpp"}, LyricsSet<TForm16>, {PictureOf}},
+        {"music merge: music added", {"media/TForm42.cpp"}, MusicAdded<TForm42>, {TextKaraokeOf}},
+        {"music merge: lyrics set", {"media/TForm42.cpp"}, LyricsSet<TForm42>, {PictureOf}},
         {"lyrics file dialog", {"media/TForm38.cpp"},
          [](PlaceRun& run) {
              TForm38 form;

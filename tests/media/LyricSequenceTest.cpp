@@ -32,7 +32,6 @@
 #include <QTreeWidget>
 #include <QTest>
 
-#include <iostream>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -1279,14 +1278,7 @@ struct SyncRun {
 // user's.
 TEST(EasyKaraokeSequences, KeepTheirPromisesAfterEveryStep)
 {
-    for (unsigned seed = 1; seed <= 60; ++seed) {
-        TUserSequence seq(seed);
-        EasyKaraokeRun run(seq);
-        if (!seq.Run(run.Steps(), 90, [&run] { return run.Check(); }))
-            break;
-        if (qEnvironmentVariableIsSet("QZ_SEQ_LOG"))
-            std::cerr << "seed " << seed << "\n" << seq.Log.join("\n").toStdString() << "\n";
-    }
+    RunSequences<EasyKaraokeRun>(60, 90);
 }
 
 // The karaoke grid editor, step by step in any order: what it saves is what
@@ -1298,14 +1290,7 @@ TEST(EasyKaraokeSequences, KeepTheirPromisesAfterEveryStep)
 // user's own stay where the next file has none.
 TEST(KaraokeGridSequences, KeepTheirPromisesAfterEveryStep)
 {
-    for (unsigned seed = 1; seed <= 40; ++seed) {
-        TUserSequence seq(seed);
-        GridRun run(seq);
-        if (!seq.Run(run.Steps(), 70, [&run] { return run.Check(); }))
-            break;
-        if (qEnvironmentVariableIsSet("QZ_SEQ_LOG"))
-            std::cerr << "seed " << seed << "\n" << seq.Log.join("\n").toStdString() << "\n";
-    }
+    RunSequences<GridRun>(40, 70);
 }
 
 // The lyric editor, step by step in any order: what it saves reads back as
@@ -1316,14 +1301,7 @@ TEST(KaraokeGridSequences, KeepTheirPromisesAfterEveryStep)
 // file of the user's changes.
 TEST(LyricEditorSequences, KeepTheirPromisesAfterEveryStep)
 {
-    for (unsigned seed = 1; seed <= 40; ++seed) {
-        TUserSequence seq(seed);
-        EditorRun run(seq);
-        if (!seq.Run(run.Steps(), 60, [&run] { return run.Check(); }))
-            break;
-        if (qEnvironmentVariableIsSet("QZ_SEQ_LOG"))
-            std::cerr << "seed " << seed << "\n" << seq.Log.join("\n").toStdString() << "\n";
-    }
+    RunSequences<EditorRun>(40, 60);
 }
 
 // The lyrics sync before a video, again and again on the user's lyric files:
@@ -1336,12 +1314,5 @@ TEST(LyricEditorSequences, KeepTheirPromisesAfterEveryStep)
 // name is refused before anything is asked, and never written into.
 TEST(LyricsSyncSequences, KeepTheirPromisesAfterEveryStep)
 {
-    for (unsigned seed = 1; seed <= 20; ++seed) {
-        TUserSequence seq(seed);
-        SyncRun run(seq);
-        if (!seq.Run(run.Steps(), 16, [&run] { return run.Check(); }))
-            break;
-        if (qEnvironmentVariableIsSet("QZ_SEQ_LOG"))
-            std::cerr << "seed " << seed << "\n" << seq.Log.join("\n").toStdString() << "\n";
-    }
+    RunSequences<SyncRun>(20, 16);
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <iostream>
 #include <random>
 #include <vector>
 
@@ -86,3 +87,20 @@ public:
 private:
     std::mt19937 Random;
 };
+
+// The sequences of seeds 1 to seeds, count steps each, each on a fresh Run
+// made from its sequence (Run has Steps() and Check()); they stop at the
+// first that breaks a promise. With QZ_SEQ_LOG set, every sequence's steps
+// are printed, to see what the seeds reach.
+template <typename Run>
+void RunSequences(unsigned seeds, int count)
+{
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
+        TUserSequence seq(seed);
+        Run run(seq);
+        if (!seq.Run(run.Steps(), count, [&run] { return run.Check(); }))
+            return;
+        if (qEnvironmentVariableIsSet("QZ_SEQ_LOG"))
+            std::cerr << "seed " << seed << "\n" << seq.Log.join(QLatin1Char('\n')).toStdString() << "\n";
+    }
+}
