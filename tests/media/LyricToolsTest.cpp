@@ -40,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -1498,32 +1499,41 @@ namespace {
 // Answers the save dialogs that come, one after another, as the user does:
 // each name typed into its name box and confirmed; a dialog after the last
 // name is cancelled. ownQuestions counts the dialogs that would ask about
-// replacing a file themselves (before the tool could refuse it).
+// replacing a file themselves (before the tool could refuse it). Once the
+// answers go, a dialog that comes later is left alone.
 struct SaveDialogAnswers {
-    QStringList names;
-    int dialogs = 0;
-    int ownQuestions = 0;
-    void Arm()
+    struct State {
+        QStringList names;
+        int dialogs = 0;
+        int ownQuestions = 0;
+        bool gone = false;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+    ~SaveDialogAnswers() { state->gone = true; }
+    void Arm() { Arm(state); }
+    static void Arm(const std::shared_ptr<State>& state)
     {
         OnNextModalWidget(
-            [this](QWidget* modal) {
+            [state](QWidget* modal) {
+                if (state->gone)
+                    return true;
                 auto* dialog = qobject_cast<QFileDialog*>(modal);
                 if (!dialog)
                     return false;
-                ++dialogs;
+                ++state->dialogs;
                 if (!dialog->testOption(QFileDialog::DontConfirmOverwrite))
-                    ++ownQuestions;
+                    ++state->ownQuestions;
                 auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                if (names.isEmpty() || !edit) {
+                if (state->names.isEmpty() || !edit) {
                     dialog->reject();
                     return true;
                 }
-                edit->setText(names.takeFirst());
+                edit->setText(state->names.takeFirst());
                 static_cast<QDialog*>(dialog)->accept();
                 // The next dialog, when one comes (a refused name asks again).
                 if (dialog->isVisible())
                     dialog->reject();
-                Arm();
+                Arm(state);
                 return true;
             },
             ModalTries);
@@ -1607,10 +1617,10 @@ TEST(LyricTools, AnInputIsRefusedAsTheOutputBeforeAnyQuestionAboutReplacingIt)
         ScriptedMessages messages;
         const QByteArray before = ReadTestFile(c.input);
         SaveDialogAnswers answers;
-        answers.names = QStringList{c.input};
+        answers.state->names = QStringList{c.input};
         ASSERT_NO_FATAL_FAILURE(c.run(answers));
-        EXPECT_GE(answers.dialogs, 1);
-        EXPECT_EQ(answers.ownQuestions, 0);
+        EXPECT_GE(answers.state->dialogs, 1);
+        EXPECT_EQ(answers.state->ownQuestions, 0);
         ASSERT_EQ(messages.Shown.size(), 1) << ShownTexts(messages).join(" | ").toStdString();
         EXPECT_TRUE(messages.Shown[0].Text.startsWith(QString::fromUtf8(c.refusal))) << messages.Shown[0].Text.toStdString();
         EXPECT_EQ(ReadTestFile(c.input), before);
