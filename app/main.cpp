@@ -36,6 +36,9 @@ int main(int argc, char** argv)
     InstallLayerStyleMessages();
     // The video wizards offer the lyrics preview before they make a video.
     InstallLyricsPreviewDialog();
+    // A lyric file that is not one the program reads says so wherever it is
+    // found or chosen.
+    InstallLyricRefusalMessages();
 
     // The private temporary folder this copy made goes last, once the window
     // and its files are gone.

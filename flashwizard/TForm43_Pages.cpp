@@ -22,6 +22,7 @@
 #include "platform/SoundFileCheck.h"
 #include "platform/ModalDialog.h"
 #include "platform/ListRows.h"
+#include "media/LyricLookup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -204,7 +205,7 @@ void TForm43::AddMusicFiles(const QStringList& chosen)
     for (const QString& file : files) {
         QString lyrics;
         const QString own = ChangeFileExt(file, QStringLiteral(".lrc"));
-        if (QFileInfo(own).isFile())
+        if (TakeLyricFile(own, TLyricTaking::Found))
             lyrics = own;
         else
             FindLrcFile(file, QString(), lyrics);
@@ -273,7 +274,7 @@ void TForm43::N2Click()
     }
     const QStringList files = ChooseOpenFiles(QStringLiteral("LRC歌词 (*.lrc)|*.lrc"), QString(), false,
                                               QStringLiteral("浏览LRC歌词"));
-    if (files.isEmpty())
+    if (files.isEmpty() || !TakeLyricFile(files.first(), TLyricTaking::Chosen))
         return;
     Model.Lv2[static_cast<std::size_t>(row)].SetSubItem(1, files.first());
     RefreshLv2();

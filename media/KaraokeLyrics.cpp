@@ -529,6 +529,11 @@ bool LoadKscFile(TqzKLOKRcd& rcd, const QString& fileName, QString* errorText)
         SetError(errorText, QStringLiteral("Cannot read the file \"%1\": %2").arg(fileName, file.errorString()));
         return false;
     }
+    const QString notText = NotTextReason(bytes);
+    if (!notText.isEmpty()) {
+        SetError(errorText, QStringLiteral("Cannot read the file \"%1\": %2").arg(fileName, notText));
+        return false;
+    }
     TqzStringList lines;
     lines.SetText(DecodeLocal(bytes));
     const QString whole = lines.Text();

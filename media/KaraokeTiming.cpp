@@ -149,14 +149,19 @@ bool TKaraokeTiming::BuildLines(const QStringList& lyricLines, int musicLengthMs
         }
     }
     Doc = std::move(doc);
-    CurLine = 0;
+    Restart();
     return true;
 }
 
 void TKaraokeTiming::Restart()
 {
+    // A pass starts clean: the word walk of the last pass would otherwise
+    // leave ↓ sharing the first line from its last word on.
     Doc.Offset = UnsetBase;
     CurLine = 0;
+    CurrentWordIndex = 0;
+    PassedWordsMs = 0;
+    Heard = false;
 }
 
 void TKaraokeTiming::Draw(int index, int timeMs)
@@ -210,11 +215,16 @@ bool TKaraokeTiming::KeyDown(TKaraokeKey key, std::uint32_t now)
     if (arrow && (Previewing || !ValidLine(CurLine)))
         return false;
     const int p = Transport->Position();
+    if (Transport->Playing())
+        Heard = true;
     switch (key) {
     case TKaraokeKey::Space:
         Transport->Playing() ? Transport->Pause() : Play();
         return true;
     case TKaraokeKey::Right:
+        // Before the music has played there is no moment to time.
+        if (!Heard)
+            return false;
         KeyRight(p);
         return true;
     case TKaraokeKey::Left:
@@ -339,6 +349,9 @@ void TKaraokeTiming::KeyUpArrow(int p)
 
 bool TKaraokeTiming::KeyDownArrow(int p)
 {
+    // Before the music has played there is no moment to end a line at.
+    if (!Heard)
+        return false;
     // Before any → the lines count from the music's start.
     if (Doc.Offset == UnsetBase)
         Doc.Offset = 0;
@@ -367,7 +380,10 @@ bool TKaraokeTiming::KeyDownArrow(int p)
         const std::int64_t to = left * (w - c + 1) / sharing;
         line.Words[static_cast<size_t>(w)].Duration = ClampWordDuration(to - from);
     }
+    // The last word is now the current one, the words before it passed: a
+    // → that follows times the last word from where it begins.
     CurrentWordIndex = UsedWords(line) - 1;
+    PassedWordsMs = static_cast<int>(WordsBefore(line, CurrentWordIndex));
     Draw(CurLine, t);
     // On to the next line: the next → starts it, or the next ↓ ends it.
     if (CurLine + 1 < Doc.LineCount)
@@ -421,7 +437,9 @@ void TKaraokeTiming::MakeTimesAbsolute()
 
 void TKaraokeTiming::Play()
 {
-    if (!Transport->Play() && CannotPlay)
+    if (Transport->Play())
+        Heard = true;
+    else if (CannotPlay)
         CannotPlay(Transport->PlayError());
 }
 

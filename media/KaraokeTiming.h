@@ -135,7 +135,8 @@ public:
     // word shortened (never below 0), and Offset becomes 0.
     void MakeTimesAbsolute();
 
-    // Drops all timing: the base unset, back to the first line.
+    // Drops all timing: the base unset, back to the first word of the first
+    // line, the music not yet heard in this pass.
     void Restart();
 
     TqzKLOKRcd Doc;
@@ -149,6 +150,9 @@ public:
     bool Previewing = false;
     bool KeyHeld = false;
     std::uint32_t LastKeyTick = 0;
+    // The music has played since this pass began: before that, → and ↓
+    // have no moment of the song to time, and do nothing.
+    bool Heard = false;
     QString ErrorText;
 
     // Called to draw line index at time (the line's own clock) into its place.
@@ -165,7 +169,7 @@ private:
     void KeyUpArrow(int p);
     // Ends the current line now, its words from the current one on sharing
     // the time left equally, and goes on to the next one; false (nothing
-    // changed) before the timing base.
+    // changed) before the timing base, or before the music has played.
     bool KeyDownArrow(int p);
     void NextLine();
     void WaitWord(TqzKLOKLineRcd& line, int index);

@@ -39,6 +39,18 @@ void RemoveTag(QString& line, const TLrcTag& tag)
 
 } // namespace
 
+bool IsSubRipFile(const QString& fileName)
+{
+    if (QFileInfo(fileName).suffix().compare(QLatin1String("srt"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (!QFileInfo(fileName).isFile())
+        return false;
+    TLrcFileText text;
+    QString error;
+    TLRCList subtitles;
+    return !text.Load(fileName, &error) && ReadSrtFile(fileName, subtitles);
+}
+
 bool TLrcFileText::Load(const QString& fileName, QString* errorText)
 {
     Loaded_ = false;
@@ -52,6 +64,13 @@ bool TLrcFileText::Load(const QString& fileName, QString* errorText)
     if (file.error() != QFileDevice::NoError) {
         if (errorText)
             *errorText = QStringLiteral("Cannot read the file \"%1\": %2").arg(fileName, file.errorString());
+        return false;
+    }
+    // A file that is not text is no lyrics: nothing is ever written into it.
+    const QString notText = NotTextReason(bytes);
+    if (!notText.isEmpty()) {
+        if (errorText)
+            *errorText = QStringLiteral("The file \"%1\" cannot be read as lyrics: %2").arg(fileName, notText);
         return false;
     }
     LoadFromBytes(bytes);

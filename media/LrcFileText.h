@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+// True when the program reads fileName as SubRip subtitles: by its ".srt"
+// name, or a text file without LRC lines that holds subtitles.
+bool IsSubRipFile(const QString& fileName);
+
 class TLrcFileText {
 public:
     // Reads the file. False with errorText when it cannot be read, or when

@@ -386,6 +386,21 @@ QString SrtTimeToLrc(const QString& text)
     return QStringLiteral("%1:%2.%3").arg(minutes, 2, 10, QLatin1Char('0')).arg(text.mid(6, 2), text.mid(9, 3));
 }
 
+namespace {
+
+QString SubtitleTextForLrc(QString text)
+{
+    // An LRC line takes "[" ... "]" for a tag and drops it (or reads a time in
+    // it as another line), and no LRC reader knows an escape. The full-width
+    // brackets show the same and are no tag to any reader, so the text reads
+    // back as it is from every LRC file written from it.
+    text.replace(QLatin1Char('['), QChar(0xFF3B));
+    text.replace(QLatin1Char(']'), QChar(0xFF3D));
+    return text;
+}
+
+} // namespace
+
 bool ReadSrtFile(const QString& fileName, TLRCList& list)
 {
     TqzStringList lines;
@@ -410,7 +425,7 @@ bool ReadSrtFile(const QString& fileName, TLRCList& list)
         i = j - 1;
         std::uint32_t ms = 0;
         if (LrcTimeTag(SrtTimeToLrc(line.left(pos).trimmed()), ms))
-            AddEntry(read, ms, textLines.join(QLatin1Char(' ')));
+            AddEntry(read, ms, SubtitleTextForLrc(textLines.join(QLatin1Char(' '))));
         if (LrcTimeTag(SrtTimeToLrc(line.mid(pos + arrow.size()).trimmed()), ms))
             AddEntry(read, ms, QString());
     }

@@ -79,9 +79,12 @@ bool LrcTimeTag(QStringView tag, std::uint32_t& ms);
 bool ReadLrcFile(const QString& fileName, TLRCList& list, LrcWordTimes wordTimes = LrcWordTimes::Drop);
 
 // Reads a SubRip file: each subtitle gives an entry at its start with its text
-// (its lines joined by a blank, brackets and all, as it stands) and an empty
-// entry at its end. False, with the list unchanged, when the file cannot be
-// read or holds no subtitle.
+// (its lines joined by a blank, as it stands, but for its square brackets,
+// which become full-width ones: "Hello [there]" is "Hello ［there］") and an
+// empty entry at its end. No LRC reader takes a full-width bracket for a tag,
+// so the text survives every LRC file the program writes from it and reads
+// back as the same text. False, with the list unchanged, when the file cannot
+// be read or holds no subtitle.
 bool ReadSrtFile(const QString& fileName, TLRCList& list);
 
 // The digits of text from `from` on (only the leading ones count) as the

@@ -1,6 +1,7 @@
 #include "media/LyricForms.h"
 
 #include "media/FFmpegRunner.h"
+#include "media/LyricLookup.h"
 #include "media/LyricsPreview.h"
 #include "media/TForm14.h"
 #include "media/TForm61.h"
@@ -14,10 +15,19 @@
 #include <QSlider>
 
 QString ChooseFileWithDialog(QWidget* owner, const QString& filter, const QString& proposed, bool save,
-                             const QString& defaultSuffix)
+                             const QString& defaultSuffix, const TSaveRefusal& refuse)
 {
-    return save ? ChooseSaveFileDialog(owner, filter, defaultSuffix, proposed)
+    return save ? ChooseSaveFileDialog(owner, filter, defaultSuffix, proposed, TSaveKind::Work, refuse)
                 : ChooseOpenFileDialog(owner, filter, proposed);
+}
+
+TFileChooser::Full TFileChooser::AskingAfter(Plain plain)
+{
+    return [plain = std::move(plain)](QWidget* owner, const QString& filter, const QString& proposed, bool save,
+                                      const QString& defaultSuffix, const TSaveRefusal& refuse) {
+        const QString name = plain(owner, filter, proposed, save, defaultSuffix);
+        return save && !name.isEmpty() && refuse && refuse(name) ? QString() : name;
+    };
 }
 
 bool RefuseKaraokeOverItsLyrics(QWidget* owner, const QString& target, const QString& lyricsText)
@@ -79,4 +89,10 @@ void InstallLyricsPreviewDialog()
                              TLyricsPreviewAnswer& answer) {
         return ShowLyricsPreview(owner, musicFile, lyricFile, answer.StartOffsetMs, answer.OffsetMs);
     });
+}
+
+void InstallLyricRefusalMessages()
+{
+    RegisterLyricRefusalReport(
+        [](const TLyricRefusal& refused) { ShowMessageFromAnyThread(LyricRefusalText(refused), MsgIcon::Warning); });
 }

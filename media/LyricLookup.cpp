@@ -2,10 +2,15 @@
 
 #include "album/AppState.h"
 #include "album/Settings.h"
+#include "media/KaraokeLyrics.h"
 #include "media/Mp3Files.h"
+#include "media/TextFiles.h"
 #include "platform/Folders.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringList>
 
 namespace {
@@ -62,14 +67,14 @@ QStringList Exts(bool srt, bool lrcOnly)
     return exts;
 }
 
-// The first existing folder + name + ext.
+// The first existing folder + name + ext the program reads.
 bool FindNamed(const QString& folder, const QString& name, const QStringList& exts, QString& lyricFile)
 {
     if (!IsPlainName(name))
         return false;
     for (const QString& ext : exts) {
         const QString candidate = folder + name + ext;
-        if (QFileInfo(candidate).isFile()) {
+        if (QFileInfo(candidate).isFile() && TakeLyricFile(candidate, TLyricTaking::Found)) {
             lyricFile = candidate;
             return true;
         }
@@ -98,7 +103,7 @@ bool FindIn(const QString& folder, const QString& baseName, const TMusicTags& ta
         QStringList files;
         ListFileNames(folder + QString::fromLatin1(pattern), FaAnyFile & ~FaDirectory, files);
         for (const QString& file : files) {
-            if (file.toLower().contains(title)) {
+            if (file.toLower().contains(title) && TakeLyricFile(folder + file, TLyricTaking::Found)) {
                 lyricFile = folder + file;
                 return true;
             }
@@ -107,7 +112,62 @@ bool FindIn(const QString& folder, const QString& baseName, const TMusicTags& ta
     return false;
 }
 
+TLyricRefusalReport& RefusalReport()
+{
+    static TLyricRefusalReport report;
+    return report;
+}
+
 } // namespace
+
+QString LyricFileProblem(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.isFile())
+        return QStringLiteral("it does not exist");
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return file.errorString();
+    if (info.suffix().compare(QLatin1String("qzklok"), Qt::CaseInsensitive) == 0) {
+        TqzKLOKRcd rcd;
+        QString error;
+        return LoadKLOKFromStream(rcd, bytes, &error) ? QString() : QStringLiteral("it is no karaoke lyrics file (%1)").arg(error);
+    }
+    return NotTextReason(bytes);
+}
+
+QString LyricRefusalText(const TLyricRefusal& refused)
+{
+    return QStringLiteral("The lyrics file %1 is not used: %2.").arg(refused.File, refused.Reason);
+}
+
+void RegisterLyricRefusalReport(TLyricRefusalReport report)
+{
+    RefusalReport() = std::move(report);
+}
+
+bool TakeLyricFile(const QString& fileName, TLyricTaking taking)
+{
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+        return false;
+    const QString problem = LyricFileProblem(fileName);
+    if (problem.isEmpty())
+        return true;
+    // A lookup runs again and again for the same music (each time a page or
+    // a video looks): the user hears of a file found once, until it changes.
+    static QSet<QString> told;
+    const QFileInfo info(fileName);
+    const QString seen = info.absoluteFilePath() + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|')
+                         + QString::number(info.lastModified().toMSecsSinceEpoch());
+    const bool tell = taking == TLyricTaking::Chosen || !told.contains(seen);
+    told.insert(seen);
+    if (tell && RefusalReport())
+        RefusalReport()(TLyricRefusal{fileName, problem});
+    return false;
+}
 
 void ReadMp3TitleArtist(const QString& musicFile, QString& title, QString& artist)
 {

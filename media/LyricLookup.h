@@ -8,11 +8,43 @@
 
 #include <QString>
 
+#include <functional>
+
 // The title and artist of an MP3's ID3v1 tag (the last 128 bytes, "TAG"), each
 // up to its first zero byte and without trailing blanks. Without a tag, or
 // with a blank title, the title is the file's own name without its extension;
 // without a tag the artist is empty.
 void ReadMp3TitleArtist(const QString& musicFile, QString& title, QString& artist);
+
+// Why fileName is not a lyric file the program reads, "" when it is. A
+// ".qzklok" file must be karaoke lyrics (LoadKLOKFile); every other lyric
+// file (LRC, SubRip, KSC) must be text (NotTextReason). A file that is
+// missing or cannot be read is not one either.
+QString LyricFileProblem(const QString& fileName);
+
+// A lyric file refused, and why.
+struct TLyricRefusal {
+    QString File;
+    QString Reason;
+};
+// The message that names a refused lyric file and the reason.
+QString LyricRefusalText(const TLyricRefusal& refused);
+
+// Where the refusal of a lyric file is told to the user; the program
+// registers one that shows LyricRefusalText (an empty function removes it).
+using TLyricRefusalReport = std::function<void(const TLyricRefusal& refused)>;
+void RegisterLyricRefusalReport(TLyricRefusalReport report);
+
+// How a lyric file reached the program: found for a music file by a lookup,
+// or chosen by the user (or named by a document or a caller).
+enum class TLyricTaking { Found, Chosen };
+// The one rule for every place that finds or takes lyrics: true when
+// fileName is a lyric file the program reads (LyricFileProblem). A file
+// that exists and is not one is refused: the refusal is reported (a file
+// found is reported once for as long as it stays as it is; a file chosen
+// every time) and false returned. A missing or empty name gives false
+// without a report.
+bool TakeLyricFile(const QString& fileName, TLyricTaking taking);
 
 // Who looks: each caller's extension orders and match rules.
 enum class TLyricLookup {
@@ -35,8 +67,9 @@ enum class TLyricLookup {
 //  7. without a folder, and where the row says so, the same again (never with
 //     ".srt") in SettingsFolder + "Lyrics/qzklok/", "Lyrics/lrc/" and "Lyrics/"
 //     (for the Flash wizard "歌词/qzklok/", "歌词/lrc/" and "歌词/").
-// Names taken from a tag never lead out of the folder searched. "" when
-// nothing is found.
+// Names taken from a tag never lead out of the folder searched. A candidate
+// that is no lyric file the program reads is refused (TakeLyricFile) and the
+// search goes on past it. "" when nothing is found.
 QString FindLyricsFile(const QString& musicFile, const QString& folder, TLyricLookup caller);
 
 // FindLyricsFile for the slideshow: lyricFile is left as passed when nothing

@@ -1,5 +1,6 @@
 #include "media/LyricsPreview.h"
 
+#include "media/LyricLookup.h"
 #include "media/MusicPreparation.h"
 #include "platform/MessageBox.h"
 
@@ -34,6 +35,10 @@ void OfferLyricsSync(QWidget* owner, const QString& musicFile, QString& lyricFil
 {
     const TLyricsPreviewProc& preview = LyricsPreview();
     if (!preview)
+        return;
+    // Lyrics the program does not read are named and neither previewed nor
+    // written into.
+    if (!TakeLyricFile(lyricFile, TLyricTaking::Chosen))
         return;
     if (TForm60(owner).ShowModal() != TForm60::mrYes)
         return;

@@ -1,5 +1,7 @@
 #include "media/MusicPreparation.h"
 
+#include "media/LyricLookup.h"
+
 #include "album/Settings.h"
 #include "media/FFmpegRunner.h"
 #include "media/KaraokeLyrics.h"
@@ -143,7 +145,9 @@ bool LoopAudio(const QString& src, const QString& lyricFile, const QString& dstM
             if (!result)
                 break;
         }
-        if (result && !lyricFile.isEmpty() && QFileInfo(lyricFile).isFile() && !dstLyric.isEmpty()) {
+        // Lyrics the program does not read are not repeated: their copies
+        // would be headings over nothing.
+        if (result && !lyricFile.isEmpty() && LyricFileProblem(lyricFile).isEmpty() && !dstLyric.isEmpty()) {
             if (IsKaraokeLyricFile(lyricFile))
                 UniteKLOKS(lyricFile, dstLyric, length, copies + 1);
             else

@@ -1,6 +1,7 @@
 #include "media/TForm14.h"
 #include "album/PlayFailure.h"
 
+#include "media/LyricLookup.h"
 #include "media/TextFiles.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -225,13 +227,17 @@ void TForm14::FillFromList(const TLRCList& list)
     }
 }
 
-void TForm14::LoadFromFile(const QString& fileName)
+bool TForm14::LoadFromFile(const QString& fileName)
 {
+    // A file the program does not read as lyrics is named, and the rows stay.
+    if (!TakeLyricFile(fileName, TLyricTaking::Chosen))
+        return false;
     if (!Opened.Load(fileName))
         Opened = TLrcFileText();
     TLRCList list;
     ReadLrcFile(fileName, list, LrcWordTimes::Keep);
     FillFromList(list);
+    return true;
 }
 
 QStringList TForm14::LrcLines() const
@@ -259,8 +265,22 @@ QStringList TForm14::LrcLines() const
     return lines;
 }
 
+bool TForm14::RefuseSubtitlesTarget(const QString& fileName)
+{
+    if (!IsSubRipFile(fileName))
+        return false;
+    ShowMessage(this,
+                QStringLiteral("The lyrics were not saved: %1 holds SubRip subtitles, and LRC lyrics in its place "
+                               "would leave nothing of them. Save them under another name, as an \".lrc\" file.")
+                    .arg(QDir::toNativeSeparators(fileName)),
+                MsgIcon::Error);
+    return true;
+}
+
 bool TForm14::SaveLrcFile(const QString& fileName)
 {
+    if (RefuseSubtitlesTarget(fileName))
+        return false;
     QString errorText;
     if (Opened.Loaded()) {
         // What the editor holds, as the lines it would write read; the
@@ -335,20 +355,28 @@ void TForm14::Button1Click()
 void TForm14::Button2Click()
 {
     const QString file = ChooseFile(this, QStringLiteral("LRC lyrics file|*.lrc;*.srt"), QString(), false, QString());
-    if (file.isEmpty())
-        return;
-    LastOpened = file;
-    LoadFromFile(file);
+    // A file refused is not the one the lyrics came from: the save does not propose it.
+    if (!file.isEmpty() && LoadFromFile(file))
+        LastOpened = file;
 }
 
 void TForm14::Button3Click()
 {
+    // The lyrics are saved as LRC: a SubRip file opened is proposed under its
+    // name as an ".lrc" file, never its own name.
     QString proposed;
     if (!LastOpened.isEmpty() && QFileInfo::exists(LastOpened))
-        proposed = LastOpened;
+        proposed = LastOpened.endsWith(QLatin1String(".lrc"), Qt::CaseInsensitive)
+                       ? LastOpened
+                       : ChangeFileExt(LastOpened, QStringLiteral(".lrc"));
     if (!Edit5->text().isEmpty() && QFileInfo::exists(Edit5->text()))
         proposed = ChangeFileExt(Edit5->text(), QStringLiteral(".lrc"));
-    const QString file = ChooseFile(this, QStringLiteral("LRC歌词文件|*.lrc"), proposed, true, QStringLiteral(".lrc"));
+    // Subtitles under that name too: the dialog opens in their folder, without a name.
+    if (!proposed.isEmpty() && IsSubRipFile(proposed))
+        proposed = QFileInfo(proposed).absolutePath() + QLatin1Char('/');
+    // Subtitles are refused as the target before any question about replacing them.
+    const QString file = ChooseFile(this, QStringLiteral("LRC歌词文件|*.lrc"), proposed, true, QStringLiteral(".lrc"),
+                                    [this](const QString& name) { return RefuseSubtitlesTarget(name); });
     if (!file.isEmpty())
         SaveLrcFile(file);
 }

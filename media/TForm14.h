@@ -59,7 +59,9 @@ public:
     // The LRC file the lyrics were loaded from, as it stands.
     TLrcFileText Opened;
 
-    void LoadFromFile(const QString& fileName);
+    // Shows the lyrics of fileName; false (the rows as they were, the user
+    // told why) when it is no lyrics file the program reads.
+    bool LoadFromFile(const QString& fileName);
     // The lines of lyrics with what the editor holds: the non-empty tags, the
     // offset when not 0, then every row in list order.
     QStringList LrcLines() const;
@@ -67,7 +69,11 @@ public:
     // the edits made (TLrcFileText): what the editor does not show, and
     // lines no edit touched, are written back as the file held them. Other
     // lyrics are written as LrcLines.
+    // Lyrics are never written as LRC text over SubRip subtitles (a ".srt"
+    // name, or an ".lrc" file holding them): the message says why.
     bool SaveLrcFile(const QString& fileName);
+    // True, after that message, when fileName holds subtitles (IsSubRipFile).
+    bool RefuseSubtitlesTarget(const QString& fileName);
     // The selected row's time plus the offset; 0 when nothing is selected or
     // its time cannot be read.
     int GetPostion() const;

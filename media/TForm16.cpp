@@ -7,6 +7,7 @@
 #include "platform/WriteFailure.h"
 #include "platform/SoundFileCheck.h"
 #include "platform/WizardControls.h"
+#include "media/LyricLookup.h"
 
 #include <QFileInfo>
 #include <QProgressBar>
@@ -51,7 +52,7 @@ void TForm16::AddFiles(const QStringList& files)
 {
     for (const QString& file : KeepSoundFiles(this, files, true)) {
         const QString lrc = ChangeFileExt(file, QStringLiteral(".lrc"));
-        ListView1->AddRow({file, QFileInfo(lrc).isFile() ? lrc : QString()});
+        ListView1->AddRow({file, TakeLyricFile(lrc, TLyricTaking::Found) ? lrc : QString()});
     }
 }
 
@@ -100,7 +101,7 @@ void TForm16::Button5Click()
     }
     const QString file =
         ChooseOpenFileDialog(this, QStringLiteral("LRC 同步歌词文件 (*.lrc)"));
-    if (!file.isEmpty())
+    if (TakeLyricFile(file, TLyricTaking::Chosen))
         SetLyrics(file);
 }
 

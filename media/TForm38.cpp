@@ -2,6 +2,7 @@
 
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "media/LyricLookup.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -68,7 +69,11 @@ void TForm38::BitBtn1Click()
 void TForm38::BitBtn2Click()
 {
     if (!Edit1->text().isEmpty() && QFileInfo(Edit1->text()).isFile()) {
-        accept();
+        // A file the program cannot read as lyrics is named with the reason.
+        if (TakeLyricFile(Edit1->text(), TLyricTaking::Chosen))
+            accept();
+        else
+            Edit1->setFocus();
         return;
     }
     ShowMessage(this, QStringLiteral("Please specify the location of the synchronization LRC lyrics file."),

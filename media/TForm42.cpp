@@ -101,7 +101,7 @@ void TForm42::AddFiles(const QStringList& files)
             return;
         }
         QString lyrics = ChangeFileExt(file, QStringLiteral(".qzklok"));
-        if (!QFileInfo(lyrics).isFile())
+        if (!TakeLyricFile(lyrics, TLyricTaking::Found))
             lyrics = FindLyricsFile(file, QString(), TLyricLookup::MergeTool);
         ListView1->AddRow({file, lyrics});
     }
@@ -129,7 +129,7 @@ void TForm42::Button5Click()
         return;
     }
     const QString file = ChooseOpenFileDialog(this, QStringLiteral("All supported formats (*.lrc *.qzklok *.ksc)"));
-    if (!file.isEmpty())
+    if (TakeLyricFile(file, TLyricTaking::Chosen))
         SetLyrics(file);
 }
 

@@ -301,13 +301,30 @@ void TForm55::Button6Click()
         return;
     }
     const QString ext = QFileInfo(Edit1->text()).suffix();
-    // A target equal to the source asks again.
+    // A target equal to the source is refused before any question about
+    // replacing it, and the dialog asks again.
     for (;;) {
+        bool refused = false;
         const QString target = ChooseSaveFileDialog(this, ext + QStringLiteral(" file|*.") + ext,
-                                                    QStringLiteral(".") + ext, ProposedTarget());
-        if (target.isEmpty() || CutTo(target) || !IsSameFile(target, Edit1->text()))
-            return;
+                                                    QStringLiteral(".") + ext, ProposedTarget(), TSaveKind::Work,
+                                                    [this, &refused](const QString& name) {
+                                                        refused = RefuseSourceAsTarget(name);
+                                                        return refused;
+                                                    });
+        if (refused)
+            continue;
+        if (!target.isEmpty())
+            CutTo(target);
+        return;
     }
+}
+
+bool TForm55::RefuseSourceAsTarget(const QString& target)
+{
+    if (!IsSameFile(Edit1->text(), target))
+        return false;
+    ShowMessage(this, QStringLiteral("Target file can not be the same as the source file."), MsgIcon::Error);
+    return true;
 }
 
 bool TForm55::CutTo(const QString& target)
@@ -315,10 +332,8 @@ bool TForm55::CutTo(const QString& target)
     if (!CheckMarks())
         return false;
     const QString source = Edit1->text();
-    if (IsSameFile(source, target)) {
-        ShowMessage(this, QStringLiteral("Target file can not be the same as the source file."), MsgIcon::Error);
+    if (RefuseSourceAsTarget(target))
         return false;
-    }
     UpdateFFmpegph();
     Button6->setEnabled(false);
     StepOk = false;

@@ -60,6 +60,8 @@ public:
     QString ProposedTarget() const;
     // Checks the marks and cuts into target; false after the message that says why.
     bool CutTo(const QString& target);
+    // True, after the message, when target is the music being cut.
+    bool RefuseSourceAsTarget(const QString& target);
     // Installs this dialog's runner callbacks.
     void UpdateFFmpegph();
     // Extracts the video's sound into VideoSoundFile and loads it; with a

@@ -1,6 +1,7 @@
 #include "media/TForm57.h"
 #include "album/PlayFailure.h"
 
+#include "media/LyricLookup.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/WriteFailure.h"
@@ -214,6 +215,8 @@ TForm57::TForm57(QWidget* owner)
     header(Edit1, &TqzKLOKRcd::Artist);
     header(Edit2, &TqzKLOKRcd::Title);
     header(Edit3, &TqzKLOKRcd::Album);
+    for (QLineEdit* edit : {Edit1, Edit2, Edit3})
+        connect(edit, &QLineEdit::textEdited, this, [this, edit] { Typed.insert(edit); });
     connect(SpinEdit1, &QSpinBox::valueChanged, this, [this](int value) {
         if (!Filling && !SpinEdit1->text().isEmpty())
             Doc.Offset = value;
@@ -435,12 +438,20 @@ void TForm57::DeleteWordClick()
         Sg1->setRowCount(last);
         line->WordCount = std::max(0, line->WordCount - 1);
         line->Words.resize(static_cast<size_t>(std::min<int>(line->WordCount, line->Words.size())));
+    } else {
+        // The only word's row stays, emptied: so does the line, which would
+        // otherwise keep a word the grid no longer shows, and save it.
+        line->Words.clear();
+        line->WordCount = 0;
     }
     LineTextFromWords(*line, CurCell.y());
 }
 
 void TForm57::LoadFile(const QString& fileName)
 {
+    // A file the program does not read as lyrics is named; the document stays.
+    if (!TakeLyricFile(fileName, TLyricTaking::Chosen))
+        return;
     CurCell = QPoint(0, 1);
     const QString ext = QFileInfo(fileName).suffix().toLower();
     QString errorText;
@@ -458,6 +469,14 @@ void TForm57::LoadFile(const QString& fileName)
         if (ok)
             for (TqzKLOKLineRcd& line : Doc.Lines)
                 SpreadLineTimeOverWords(line);
+        // LRC lyrics carry no album, and may carry no artist or title: a name
+        // the last file put there is that file's, not theirs; one the user
+        // typed stays.
+        if (ok)
+            for (const auto& [edit, field] : {std::pair{Edit1, &TqzKLOKRcd::Artist}, {Edit2, &TqzKLOKRcd::Title},
+                                              {Edit3, &TqzKLOKRcd::Album}})
+                if (field == &TqzKLOKRcd::Album || (Doc.*field).isEmpty())
+                    Doc.*field = Typed.count(edit) ? edit->text() : QString();
     }
     if (ok)
         OpenedFile = fileName;
@@ -473,9 +492,12 @@ void TForm57::LoadFile(const QString& fileName)
     SG->setRowHidden(0, true);
     for (int i = 0; i < Doc.LineCount; ++i)
         FillLineRow(i + 1, Doc.Lines[static_cast<size_t>(i)]);
-    Edit1->setText(Doc.Artist);
-    Edit2->setText(Doc.Title);
-    Edit3->setText(Doc.Album);
+    // A name the file replaced is the file's now.
+    for (const auto& [edit, value] : {std::pair{Edit1, &Doc.Artist}, {Edit2, &Doc.Title}, {Edit3, &Doc.Album}}) {
+        if (edit->text() != *value)
+            Typed.erase(edit);
+        edit->setText(*value);
+    }
     SpinEdit1->setValue(Doc.Offset);
     (Doc.Mode != 0 ? RadioButton2 : RadioButton1)->setChecked(true);
     Filling = false;
@@ -505,8 +527,11 @@ bool TForm57::SaveTo(const QString& fileName)
 
 void TForm57::SaveClick()
 {
+    // The lyrics file read is refused before any question about replacing it.
     const QString file = ChooseFile(this, QStringLiteral("卡拉OK歌词文件 (*.qzklok)|*.qzklok"), QString(), true,
-                                    QStringLiteral(".qzklok"));
+                                    QStringLiteral(".qzklok"), [this](const QString& name) {
+                                        return OpenedKlok.isEmpty() && RefuseKaraokeOverItsLyrics(this, name, OpenedFile);
+                                    });
     if (!file.isEmpty())
         SaveTo(file);
 }

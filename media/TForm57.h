@@ -14,6 +14,7 @@
 #include <QPoint>
 
 #include <memory>
+#include <set>
 
 class QLabel;
 class QLineEdit;
@@ -105,4 +106,6 @@ private:
     TqzKLOKLineRcd* LineOfRow(int row);
     void LineTextFromWords(TqzKLOKLineRcd& line, int row);
     bool Filling = false;
+    // The header fields that hold what the user typed, not what a file put there.
+    std::set<QLineEdit*> Typed;
 };

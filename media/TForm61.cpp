@@ -125,7 +125,7 @@ void TForm61::showEvent(QShowEvent* event)
     }
 }
 
-void TForm61::closeEvent(QCloseEvent* event)
+void TForm61::done(int result)
 {
     Timer1->stop();
     if (Player.Opened()) {
@@ -134,7 +134,7 @@ void TForm61::closeEvent(QCloseEvent* event)
         Player.Close();
     }
     HideBalloonTip();
-    QDialog::closeEvent(event);
+    QDialog::done(result);
 }
 
 void TForm61::mousePressEvent(QMouseEvent* event)

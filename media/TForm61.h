@@ -61,7 +61,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    // However the preview closes (OK, Cancel, Escape, the close box), the
+    // music stops and its tip goes with it.
+    void done(int result) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:

@@ -230,22 +230,73 @@ const TKLOKDrawStyle& TForm64::StyleOf(int singer) const
     return singer == 1 ? FemaleStyle : singer == 2 ? ChorusStyle : MaleStyle;
 }
 
+namespace {
+
+// The lyric lines of a text as the timing takes them: trimmed, blank ones
+// left out.
+QStringList LyricLinesOf(const QString& text)
+{
+    QStringList lines;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            lines.append(line.trimmed());
+    return lines;
+}
+
+} // namespace
+
+QString TForm64::FieldText(QWidget* field) const
+{
+    if (field == Memo1)
+        return LyricLinesOf(Memo1->toPlainText()).join(QLatin1Char('\n'));
+    return static_cast<QLineEdit*>(field)->text();
+}
+
+bool TForm64::ProgramsToFill(QWidget* field) const
+{
+    // An empty field is free; one that still holds what the program put in
+    // is the program's; anything else the user typed.
+    const QString text = FieldText(field);
+    const auto filled = Filled.find(field);
+    return text.isEmpty() || (filled != Filled.end() && LyricLinesOf(filled->second).join(QLatin1Char('\n')) == text);
+}
+
+void TForm64::Fill(QWidget* field, const QString& text)
+{
+    if (field == Memo1)
+        Memo1->setPlainText(text);
+    else
+        static_cast<QLineEdit*>(field)->setText(text);
+    Filled[field] = text;
+}
+
 void TForm64::ReadLyricsFrom(const QString& fileName, bool replaceLyrics)
 {
     TLRCList list;
     if (!ReadLrcFile(fileName, list))
         return;
     LyricsReadFrom = fileName;
-    // What the user typed stays: the file fills the names left empty.
+    // What the user typed stays; what the program put in from lyrics read
+    // before (another song's) gives way to this file's.
     for (const auto& [edit, value] : {std::pair{Edit2, &list.ar}, {Edit3, &list.ti}, {Edit4, &list.al}})
-        if (edit->text().isEmpty())
-            edit->setText(*value);
-    if (!replaceLyrics && !Memo1->toPlainText().trimmed().isEmpty())
+        if (ProgramsToFill(edit))
+            Fill(edit, *value);
+    if (!replaceLyrics && !ProgramsToFill(Memo1))
         return;
     QStringList lines;
     for (int i = 0; i < std::min<int>(list.Count, list.Items.size()); ++i)
         lines.append(list.Items[static_cast<size_t>(i)].Text.trimmed());
-    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    Fill(Memo1, lines.join(QLatin1Char('\n')));
+}
+
+void TForm64::ForgetFilledLyrics()
+{
+    for (QWidget* field : {static_cast<QWidget*>(Edit2), static_cast<QWidget*>(Edit3), static_cast<QWidget*>(Edit4),
+                           static_cast<QWidget*>(Memo1)})
+        if (ProgramsToFill(field))
+            Fill(field, QString());
+    if (FieldText(Memo1).isEmpty())
+        LyricsReadFrom.clear();
 }
 
 void TForm64::BrowseClick()
@@ -258,12 +309,15 @@ void TForm64::BrowseClick()
     const QString ext = QFileInfo(lyrics).suffix().toLower();
     if (!lyrics.isEmpty() && (ext == QLatin1String("lrc") || ext == QLatin1String("srt")))
         ReadLyricsFrom(lyrics, false);
+    else
+        // This song has no lyrics to read: the last song's are not its own.
+        ForgetFilledLyrics();
 }
 
 void TForm64::ReadLrcClick()
 {
     const QString file = ChooseFile(this, QStringLiteral("LRC files (*.lrc;*.srt)|*.lrc;*.srt"), QString(), false, QString());
-    if (!file.isEmpty())
+    if (TakeLyricFile(file, TLyricTaking::Chosen))
         ReadLyricsFrom(file, true);
 }
 
@@ -363,7 +417,11 @@ void TForm64::NextClick()
             return;
         Timer1->stop();
         Music->Pause();
+        // The preview starts from the beginning: the clock and the bar show
+        // where the music stands, not where the timing left it.
+        Music->Seek(0);
         Tb->setValue(0);
+        StaticText3->setText(MsToLyricTime(0));
         Timing.CurLine = 0;
         setProperty("Tag", 2);
         Timing.Previewing = true;
@@ -372,6 +430,11 @@ void TForm64::NextClick()
             control->show();
         for (QWidget* control : {static_cast<QWidget*>(NextButton), KeyHints, SpeedHints, static_cast<QWidget*>(SingerLine)})
             control->hide();
+        // "&Preview" and "<- &Previous" share Alt+P on this step: the key
+        // presses the first of them, the preview, as it would in the window's
+        // order, rather than only moving the keys between the two. Going back,
+        // which discards the timing, takes a click.
+        PreviousButton->setShortcut(QKeySequence());
         ScrollY = 0;
         LyricsBmp = LyricsBmpFresh.copy();
         StepShown();
@@ -407,6 +470,7 @@ void TForm64::PreviousClick()
         StaticText2->setText(QStringLiteral("Step 2: Set lyrics display time"));
         for (QPushButton* control : {PreviewButton, SaveAsButton, ExitButton, SaveButton})
             control->hide();
+        PreviousButton->setShortcut(QKeySequence::mnemonic(PreviousButton->text()));
         KeyHints->show();
         SingerLine->show();
         ScrollY = 0;
@@ -679,9 +743,12 @@ void TForm64::SaveClick()
 {
     if (!AllLinesTimed())
         return;
+    // The lyrics file read is refused before any question about replacing it.
     const QString file = ChooseFile(this, QStringLiteral("卡拉OK歌词文件 (*.qzklok)|*.qzklok"),
                                     SafeFileName(Edit2->text() + QStringLiteral(" - ") + Edit3->text() + QStringLiteral(".qzklok")),
-                                    true, QStringLiteral(".qzklok"));
+                                    true, QStringLiteral(".qzklok"), [this](const QString& name) {
+                                        return RefuseKaraokeOverItsLyrics(this, name, LyricsReadFrom);
+                                    });
     if (!file.isEmpty())
         SaveTo(file);
 }

@@ -91,9 +91,14 @@ public:
     // The lyrics file step 1 last read.
     QString LyricsReadFrom;
     // Reads an LRC (or SubRip) file's names and texts into step 1: the names
-    // into the fields the user left empty, the texts into the lyrics box
-    // (when replaceLyrics is false, only into an empty box).
+    // into the fields the user left empty or that hold what the program put
+    // there from lyrics read before, the texts into the lyrics box (when
+    // replaceLyrics is false, only into a box that is empty or holds such
+    // lyrics). What the user typed stays.
     void ReadLyricsFrom(const QString& fileName, bool replaceLyrics);
+    // Empties what the program put into step 1 from lyrics read before and
+    // the user has not changed: chosen music without lyrics of its own.
+    void ForgetFilledLyrics();
     // Builds the lines from the memo and draws them all unsung.
     bool UpdateKLOKBmp();
     void UpdateKLOKBmpEx();
@@ -141,4 +146,10 @@ private:
     // Called by every change of step, and when the window is built.
     void StepShown();
     bool OpenForTiming();
+    // Step 1's fields (Edit2-Edit4, Memo1) and what the program last put in
+    // each from a lyrics file.
+    std::map<QWidget*, QString> Filled;
+    QString FieldText(QWidget* field) const;
+    bool ProgramsToFill(QWidget* field) const;
+    void Fill(QWidget* field, const QString& text);
 };

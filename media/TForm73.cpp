@@ -7,6 +7,7 @@
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/WriteFailure.h"
+#include "media/LyricLookup.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -66,12 +67,17 @@ QStringList TForm73::LrcLines(const TqzKLOKRcd& rcd, bool blankLines)
                       QStringLiteral("[ar:") + rcd.Artist + QLatin1Char(']'),
                       QStringLiteral("[al:") + rcd.Album + QLatin1Char(']'),
                       QStringLiteral("[offset:%1]").arg(rcd.Offset)};
-    for (int i = 0; i < rcd.LineCount && i < static_cast<int>(rcd.Lines.size()); ++i) {
+    const int count = std::min<int>(rcd.LineCount, static_cast<int>(rcd.Lines.size()));
+    for (int i = 0; i < count; ++i) {
         const TqzKLOKLineRcd& line = rcd.Lines[static_cast<size_t>(i)];
         // Times as every LRC writer of the program writes them.
         auto time = [](std::int32_t ms) { return LrcTimeToStr(static_cast<std::uint32_t>(std::max(ms, 0))); };
         lines.append(QLatin1Char('[') + time(line.BeginTime) + QLatin1Char(']') + line.Text);
-        if (blankLines)
+        // The display is blanked between a line and the next: a blank at the
+        // moment the next line begins, or after it, would share its time or
+        // blank it while it is sung.
+        const bool gapAfter = i + 1 == count || line.EndTime < rcd.Lines[static_cast<size_t>(i) + 1].BeginTime;
+        if (blankLines && gapAfter)
             lines.append(QLatin1Char('[') + time(line.EndTime) + QStringLiteral("] "));
     }
     return lines;
@@ -103,6 +109,15 @@ void TForm73::BitBtn2Click()
 {
     if (Edit1->text().isEmpty() || !QFileInfo(Edit1->text()).isFile()) {
         ShowMessage(this, QStringLiteral("请首先设置正确的卡拉OK歌词文件位置！"), MsgIcon::Error);
+        BitBtn1->setFocus();
+        return;
+    }
+    // A file that is no lyrics the program reads is refused before the
+    // question where to save, naming the reason.
+    const QString problem = LyricFileProblem(Edit1->text());
+    if (!problem.isEmpty()) {
+        ShowMessage(this, QStringLiteral("指定的文件内没有找到任何合法的卡拉OK歌词内容！\n") + Edit1->text() + QStringLiteral(": ")
+                              + problem, MsgIcon::Error);
         BitBtn1->setFocus();
         return;
     }

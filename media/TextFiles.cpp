@@ -37,6 +37,35 @@ std::int64_t LeadingDigits(const QString& text, qsizetype start, bool* any)
 
 } // namespace
 
+QString NotTextReason(const QByteArray& bytes)
+{
+    const TextFileEncoding encoding = TqzStringList::EncodingOf(bytes);
+    const qsizetype mark = TextFileMarkSize(encoding);
+    const qsizetype unit = TextFileUnitSize(encoding);
+    const qsizetype units = (bytes.size() - mark) / unit;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData()) + mark;
+    auto at = [&](qsizetype u) -> char16_t {
+        if (unit == 1)
+            return p[u];
+        return encoding == TextFileEncoding::Utf16LeMark ? char16_t(p[2 * u] | p[2 * u + 1] << 8)
+                                                         : char16_t(p[2 * u] << 8 | p[2 * u + 1]);
+    };
+    // Bytes below 20 hex never belong to a character of several bytes in
+    // UTF-8 or GB18030, so each is a character of its own.
+    auto padding = [](char16_t c) { return c == 0 || c == 0x1A; };
+    qsizetype end = units;
+    while (end > 0 && padding(at(end - 1)))
+        --end;
+    for (qsizetype u = 0; u < end; ++u) {
+        const char16_t c = at(u);
+        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f')
+            return QStringLiteral("it is not text (it holds the control character %1 at byte %2)")
+                .arg(QStringLiteral("%1").arg(unsigned(c), 2, 16, QLatin1Char('0')).toUpper())
+                .arg(mark + u * unit);
+    }
+    return QString();
+}
+
 TextFileEncoding TqzStringList::EncodingOf(const QByteArray& bytes)
 {
     // Two bytes or fewer cannot carry a mark and text; they are read as they are.
@@ -60,7 +89,13 @@ bool TqzStringList::LoadFromStream(QIODevice& stream)
         ErrorText = QStringLiteral("The stream cannot be read from its beginning");
         return false;
     }
-    LoadFromBytes(stream.readAll());
+    const QByteArray bytes = stream.readAll();
+    const QString notText = NotTextReason(bytes);
+    if (!notText.isEmpty()) {
+        ErrorText = QStringLiteral("The stream cannot be read: ") + notText;
+        return false;
+    }
+    LoadFromBytes(bytes);
     return true;
 }
 
@@ -75,6 +110,11 @@ bool TqzStringList::LoadFromFile(const QString& fileName)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         ErrorText = QStringLiteral("Cannot read the file \"%1\": %2").arg(fileName, file.errorString());
+        return false;
+    }
+    const QString notText = NotTextReason(bytes);
+    if (!notText.isEmpty()) {
+        ErrorText = QStringLiteral("Cannot read the file \"%1\": %2").arg(fileName, notText);
         return false;
     }
     LoadFromBytes(bytes);

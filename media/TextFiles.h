@@ -10,10 +10,17 @@
 #include <QString>
 #include <QStringList>
 
+// Why the bytes of a file are not text, "" when they are: text holds no
+// control character but tab, the line breaks and form feed. Zero characters
+// (and the end-of-file mark 1A) may only pad its end. A picture or any other
+// binary file named as a text file is not text.
+QString NotTextReason(const QByteArray& bytes);
+
 class TqzStringList : public QStringList {
 public:
     // Replaces the lines with the file's text. False (lines unchanged, ErrorText
-    // set) when the file cannot be opened or read.
+    // set) when the file cannot be opened or read, or is not text
+    // (NotTextReason).
     bool LoadFromFile(const QString& fileName);
     // The same for the whole content of a device, read from its beginning.
     bool LoadFromStream(QIODevice& stream);

@@ -18,6 +18,7 @@
 #include "platform/ModalDialog.h"
 #include "platform/ListRows.h"
 #include "platform/WizardControls.h"
+#include "media/LyricLookup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -178,7 +179,7 @@ TqzWaveMix::TqzWaveMix(QWidget* owner) : QDialog(owner)
                 const QString file = ChooseOpenFileDialog(
                     this, QStringLiteral("Lyrics files (*.qzklok;*.ksc;*.lrc;*.srt)|*.qzklok;*.ksc;*.lrc;*.srt"),
                     Session.LyricFiles[row]);
-                if (!file.isEmpty())
+                if (TakeLyricFile(file, TLyricTaking::Chosen))
                     SetSelectedLyrics(file);
             });
     connect(LyricsMenu->addAction(QStringLiteral("Remove the selected sound lyrics file")), &QAction::triggered, this,

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QSpacerItem>
+#include <QThread>
 
 namespace {
 // What a window frame takes beside its title: the icon and the buttons.
@@ -100,4 +101,15 @@ MsgResult ShowWriterMessage(int writer, QWidget* owner, const QString& text, Msg
     case QMessageBox::Cancel: return MsgResult::Cancel;
     default: return MsgResult::Ok;
     }
+}
+
+void ShowMessageFromAnyThread(const QString& text, MsgIcon icon)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread() == app->thread())
+        ShowMessage(nullptr, text, icon);
+    else
+        QMetaObject::invokeMethod(app, [text, icon] { ShowMessage(nullptr, text, icon); }, Qt::QueuedConnection);
 }

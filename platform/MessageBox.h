@@ -20,6 +20,10 @@ MsgResult ShowMessage(QWidget* owner, const QString& text, MsgIcon icon = MsgIco
 MsgResult ShowWriterMessage(int writer, QWidget* owner, const QString& text, MsgIcon icon,
                             MsgButtons buttons = MsgButtons::Ok);
 
+// A message with no owner window, from any thread: work on another thread
+// hands it to the main thread, which shows it when it next handles events.
+void ShowMessageFromAnyThread(const QString& text, MsgIcon icon);
+
 // The caption of every box and of the application ("Quorvel Zeviz Udova Vavud").
 void SetApplicationTitle(const QString& title);
 QString ApplicationTitle();

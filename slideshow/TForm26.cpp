@@ -18,6 +18,7 @@
 #include "platform/WriteFailure.h"
 #include "slideshow/AviSoundtrack.h"
 #include "slideshow/SlideshowVideo.h"
+#include "media/LyricLookup.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -208,7 +209,7 @@ void TForm26::BitBtn10Click()
     if (LowerFileExt(file) == QLatin1String(".mp3"))
         CK16->setChecked(true);
     const QString lyrics = ChangeFileExt(file, QStringLiteral(".lrc"));
-    if (QFileInfo::exists(lyrics)) {
+    if (TakeLyricFile(lyrics, TLyricTaking::Found)) {
         Edit14->setText(lyrics);
         Ck30->setChecked(true);
     }
@@ -218,7 +219,7 @@ void TForm26::BitBtn10Click()
 void TForm26::BitBtn11Click()
 {
     const QString file = ChooseOpenFile(QString::fromUtf8("LRC歌词文件|*.lrc"));
-    if (!file.isEmpty())
+    if (TakeLyricFile(file, TLyricTaking::Chosen))
         Edit14->setText(file);
 }
 

@@ -38,7 +38,7 @@ void TForm8::AddMusicFiles(const QStringList& files)
 {
     for (const QString& file : KeepSoundFiles(this, files)) {
         QString lyrics = ChangeFileExt(file, QStringLiteral(".lrc"));
-        if (!QFileInfo(lyrics).isFile()) {
+        if (!TakeLyricFile(lyrics, TLyricTaking::Found)) {
             lyrics.clear();
             FindLyricFile(file, QString(), lyrics);
             if (!QFileInfo(lyrics).isFile())
@@ -129,7 +129,7 @@ void TForm8::N2Click()
         return;
     }
     const QString file = ChooseOpenFileDialog(this, QStringLiteral("LRC (*.lrc)"));
-    if (!file.isEmpty())
+    if (TakeLyricFile(file, TLyricTaking::Chosen))
         SetMusicLyrics(file);
 }
 

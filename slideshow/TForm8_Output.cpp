@@ -275,7 +275,7 @@ void TForm8::SetVideoMusic(const QString& musicFile)
     if (QFileInfo(musicFile).suffix().compare(QStringLiteral("mp3"), Qt::CaseInsensitive) == 0)
         CK16->setChecked(true);
     const QString karaoke = ChangeFileExt(musicFile, QStringLiteral(".qzklok"));
-    if (QFileInfo(karaoke).isFile()) {
+    if (TakeLyricFile(karaoke, TLyricTaking::Found)) {
         Edit14->setText(karaoke);
         Ck30->setChecked(true);
     } else {
@@ -304,6 +304,6 @@ void TForm8::BitBtn10Click()
 void TForm8::BitBtn11Click()
 {
     const QString file = ChooseOpenFileDialog(this, QStringLiteral("All supported formats (*.lrc *.qzklok *.ksc)"));
-    if (!file.isEmpty())
+    if (TakeLyricFile(file, TLyricTaking::Chosen))
         SetVideoLyrics(file);
 }

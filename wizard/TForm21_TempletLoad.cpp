@@ -195,7 +195,7 @@ void TForm21::TakeListMusicForVideo()
         const QString music = row.MusicFile();
         if (!QFileInfo(music).isFile())
             continue;
-        const QString lyrics = QFileInfo(row.Lyrics).isFile()
+        const QString lyrics = TakeLyricFile(row.Lyrics, TLyricTaking::Chosen)
                                    ? row.Lyrics
                                    : FindLyricsFile(music, QString(), TLyricLookup::Wizard);
         s.SetText(&TWizardSettings::Edit13, music);

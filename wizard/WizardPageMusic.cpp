@@ -183,7 +183,7 @@ void TWizardPages::Button6Click()
         const QFileInfo info(file);
         // A ".lrc1not" file beside the music is its lyrics before any other.
         QString lyrics = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".lrc1not");
-        if (!QFileInfo(lyrics).isFile()) {
+        if (!TakeLyricFile(lyrics, TLyricTaking::Found)) {
             lyrics = FindLyricsFile(file, QString(), TLyricLookup::Wizard);
             if (!QFileInfo(lyrics).isFile())
                 lyrics.clear();
@@ -297,6 +297,9 @@ void TWizardPages::N2Click()
     // A name typed without an extension means synced lyrics.
     if (QFileInfo(file).suffix().isEmpty() && !QFileInfo(file).isFile())
         file += QStringLiteral(".lrc");
+    // A file there that is no lyrics is refused by name.
+    if (QFileInfo(file).isFile() && !TakeLyricFile(file, TLyricTaking::Chosen))
+        return;
     Form->LyricsDialogFile = file;
     Doc().Lv2[static_cast<size_t>(row)].Lyrics = file;
     ShowMusicList(row);

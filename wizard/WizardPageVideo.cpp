@@ -531,7 +531,7 @@ void TWizardPageVideo::BitBtn65Click()
     Edit13->setText(music);
     const QFileInfo info(music);
     const QString own = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".qzklok");
-    if (QFileInfo(own).isFile()) {
+    if (TakeLyricFile(own, TLyricTaking::Found)) {
         Edit14->setText(own);
         Ck30->setChecked(true);
     } else {
@@ -557,7 +557,7 @@ void TWizardPageVideo::BitBtn69Click()
                                                                  "Kara OK song lyrics (*.qzklok;*.ksc)|*.qzklok;*.ksc"),
                                                   start)
                                : QString();
-    if (lyrics.isEmpty())
+    if (!TakeLyricFile(lyrics, TLyricTaking::Chosen))
         return;
     Edit14->setText(lyrics);
     kept.clear();

@@ -704,8 +704,8 @@ const std::vector<TWriterRow>& Writers()
              form.Memo1->setPlainText(QStringLiteral("la la\nlo lo"));
              form.NextClick();
              // Each line timed with ↓ while the music plays, then previewed.
-             for (const auto& [key, ms] : {std::pair{TKaraokeKey::Right, 1000}, std::pair{TKaraokeKey::Down, 2000},
-                                           std::pair{TKaraokeKey::Down, 3000}}) {
+             for (const auto& [key, ms] : {std::pair{TKaraokeKey::Space, 0}, std::pair{TKaraokeKey::Right, 1000},
+                                           std::pair{TKaraokeKey::Down, 2000}, std::pair{TKaraokeKey::Down, 3000}}) {
                  position->Pos = ms;
                  *tick += 200;
                  form.TimingKey(key);

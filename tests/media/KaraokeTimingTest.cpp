@@ -30,6 +30,8 @@ struct TimingRun {
 
     explicit TimingRun(const QStringList& lines, int length = 100000)
     {
+        // The music plays, as after Space: keys before it time nothing.
+        music.IsPlaying = true;
         music.Len = length;
         EXPECT_TRUE(timing.BuildLines(lines, length)) << timing.ErrorText.toStdString();
         timing.Active = true;
@@ -184,10 +186,10 @@ TEST(KaraokeTiming, TheKeyGuardAndTheKeysThatDependOnTheStep)
     // Released: the next key counts at once.
     run.timing.KeyUp();
     EXPECT_TRUE(run.timing.KeyDown(TKaraokeKey::Space, 5051));
-    EXPECT_TRUE(run.music.IsPlaying);
+    EXPECT_FALSE(run.music.IsPlaying);
     run.timing.KeyUp();
     EXPECT_TRUE(run.Press(TKaraokeKey::Space, 1400));
-    EXPECT_FALSE(run.music.IsPlaying);
+    EXPECT_TRUE(run.music.IsPlaying);
 
     // Speed keys only for a stream.
     EXPECT_FALSE(run.Press(TKaraokeKey::Speed1, 1400));
@@ -240,7 +242,8 @@ TEST(KaraokeTiming, DownEndsTheLineAndSharesTheRest)
 // ↓ alone times the lines one after the other: pressed before any →, it
 // counts from the music's start; a line no key started begins where the line
 // before it ended; after → has ended a line, ↓ ends the next one. No time
-// lies before the music or past its end, and lines stay in order.
+// lies before the music or past its end, and lines stay in order. Before the
+// music has played, ↓ has no moment to end a line at and does nothing.
 TEST(KaraokeTiming, DownAloneTimesEachLineInOrderInsideTheMusic)
 {
     struct Key { TKaraokeKey key; int position; };
@@ -249,6 +252,7 @@ TEST(KaraokeTiming, DownAloneTimesEachLineInOrderInsideTheMusic)
         std::vector<Key> keys;
         std::vector<std::pair<int, int>> lines;  // absolute begin and end once saved
         std::vector<int> untimed;
+        bool playing = true;  // the music plays (Space was pressed)
     };
     const TKaraokeKey R = TKaraokeKey::Right, D = TKaraokeKey::Down;
     const Case cases[] = {
@@ -258,10 +262,12 @@ TEST(KaraokeTiming, DownAloneTimesEachLineInOrderInsideTheMusic)
          {{1000, 2000}, {2000, 3000}, {3000, 4000}, {4000, 5000}}, {}},
         {"two of four", {{D, 1500}, {D, 3000}}, {{0, 1500}, {1500, 3000}}, {2, 3}},
         {"before the base", {{R, 2000}, {D, 1000}}, {}, {0, 1, 2, 3}},
+        {"before the music plays", {{R, 0}, {R, 0}, {D, 0}, {D, 0}, {D, 0}, {D, 0}}, {}, {0, 1, 2, 3}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TimingRun run({"ab", "cd", "ef", "gh"}, 30000);
+        run.music.IsPlaying = c.playing;
         for (const Key& k : c.keys)
             run.Press(k.key, k.position);
         EXPECT_EQ(run.timing.UntimedLines(30000), c.untimed);

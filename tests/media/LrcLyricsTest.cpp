@@ -1,5 +1,7 @@
 #include "media/LrcLyrics.h"
+#include "media/MusicPreparation.h"
 #include "tests/media/LyricTestSupport.h"
+#include "tests/media/VideoMusicTestSupport.h"
 #include "tests/TestSupport.h"
 #include "platform/TextCodec.h"
 
@@ -283,7 +285,7 @@ TEST(SrtFile, CuesBecomeEntriesWithAnEmptyEntryAtTheirEnd)
 {
     const EntryList expected{{1500, "First line second line of the cue"},
                              {3050, ""},
-                             {3050, "[sound] 歌"},
+                             {3050, "［sound］ 歌"},
                              {4000, ""},
                              {6000005, "Late cue"},
                              {6002500, ""},
@@ -304,17 +306,45 @@ TEST(SrtFile, CuesBecomeEntriesWithAnEmptyEntryAtTheirEnd)
 }
 
 // A subtitle has no tags and no word times: brackets and what stands in
-// them are its words.
+// them are its words. Its square brackets are held as full-width ones, which
+// no LRC reader takes for a tag, so an LRC file written from the subtitles
+// reads back with the same text, in the program and in ffmpeg, and with no
+// line a bracketed time would add.
 TEST(SrtFile, BracketsInASubtitleAreText)
 {
+    REQUIRE_FFMPEG();
     const QString dir = MakeTestDir("srt-brackets");
-    for (const char* text : {"la [00:02.50] la", "[00:01.00]x", "a <00:01.00> b [c] ]d[", "<00:0<100:00.000>1.5>"}) {
-        SCOPED_TRACE(text);
+    struct Case {
+        const char* subtitle;
+        const char* held;
+    };
+    for (const Case& c : {Case{"la [00:02.50] la", "la ［00:02.50］ la"}, {"[00:01.00]x", "［00:01.00］x"},
+                          {"Hello [there]", "Hello ［there］"}, {"a <00:01.00> b [c] ]d[", "a <00:01.00> b ［c］ ］d［"},
+                          {"<00:0<100:00.000>1.5>", "<00:0<100:00.000>1.5>"}}) {
+        SCOPED_TRACE(c.subtitle);
         const QString file = dir + "/cue.srt";
-        ASSERT_TRUE(WriteTestFile(file, QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\n") + text + "\r\n"));
+        ASSERT_TRUE(WriteTestFile(file, QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\n") + c.subtitle + "\r\n"));
         TLRCList list;
         ASSERT_TRUE(ReadLrcFile(file, list));
-        EXPECT_EQ(Entries(list), (EntryList{{1000, QString::fromUtf8(text)}, {2000, ""}}));
+        const EntryList expected{{1000, QString::fromUtf8(c.held)}, {2000, ""}};
+        EXPECT_EQ(Entries(list), expected);
+        // Written as LRC and read back: the same entries, word times and all.
+        const QString lrc = dir + "/cue.lrc";
+        ASSERT_TRUE(WriteLrcFile(list, lrc));
+        TLRCList back;
+        ASSERT_TRUE(ReadLrcFile(lrc, back, LrcWordTimes::Keep));
+        EXPECT_EQ(Entries(back), expected);
+        QString error;
+        const auto cues = FfmpegLrcCues(lrc, &error);
+        ASSERT_FALSE(cues.empty()) << error.toStdString();
+        EXPECT_EQ(cues.front().second, QString::fromUtf8(c.held));
+        // Repeated with music made longer: each copy the same, moved by the period.
+        const QString repeated = dir + "/repeated.lrc";
+        ASSERT_TRUE(UniteLRCS(file, repeated, 60000, 2));
+        TLRCList twice;
+        ASSERT_TRUE(ReadLrcFile(repeated, twice, LrcWordTimes::Keep));
+        EXPECT_EQ(Entries(twice), (EntryList{{0, " - "}, {1000, QString::fromUtf8(c.held)}, {2000, ""},
+                                             {60000, " - "}, {61000, QString::fromUtf8(c.held)}, {62000, ""}}));
     }
 }
 

@@ -1,5 +1,8 @@
 #include "media/LyricLookup.h"
 
+#include "media/KaraokeLyrics.h"
+#include "tests/media/LyricTestSupport.h"
+
 #include "album/AppState.h"
 #include "tests/TestSupport.h"
 
@@ -11,6 +14,17 @@
 #include <cstring>
 
 namespace {
+
+// A lyric file of its kind: a karaoke file for a ".qzklok" name (the program
+// reads no other there), else the text.
+bool WriteLyricFixture(const QString& path, const QByteArray& text)
+{
+    if (!path.endsWith(QLatin1String(".qzklok")))
+        return WriteTestFile(path, text);
+    TqzKLOKRcd rcd;
+    rcd.Title = QString::fromUtf8(text);
+    return SaveKLOKFile(rcd, path);
+}
 
 // An MP3 body with an ID3v1 tag naming title and artist.
 QByteArray TaggedMp3(const char* title, const char* artist)
@@ -44,7 +58,7 @@ TEST(LyricLookup, CandidatesAreTriedInOrder)
         const QString music = dir + QStringLiteral("/song.mp3");
         ASSERT_TRUE(WriteTestFile(music, TaggedMp3("Rain", "Sky")));
         for (const QString& file : c.lyricFiles)
-            ASSERT_TRUE(WriteTestFile(dir + QStringLiteral("/") + file, "lyrics"));
+            ASSERT_TRUE(WriteLyricFixture(dir + QStringLiteral("/") + file, "lyrics"));
         QString found = QStringLiteral("as passed");
         FindLyricFile(music, QString(), found);
         EXPECT_EQ(found, c.expected.isEmpty() ? QStringLiteral("as passed") : dir + QStringLiteral("/") + c.expected)
@@ -66,7 +80,7 @@ TEST(LyricLookup, UntaggedMusicUsesItsNameAndTheUsersLyricFolders)
     const QString saved = SettingsFolder;
     SettingsFolder = MakeTestDir(QStringLiteral("settings")) + QStringLiteral("/");
     ASSERT_TRUE(QDir().mkpath(SettingsFolder + QStringLiteral("Lyrics/lrc")));
-    ASSERT_TRUE(WriteTestFile(SettingsFolder + QStringLiteral("Lyrics/lrc/Night.lrc"), "x"));
+    ASSERT_TRUE(WriteLyricFixture(SettingsFolder + QStringLiteral("Lyrics/lrc/Night.lrc"), "x"));
     QString found;
     FindLyricFile(music, QString(), found);
     EXPECT_EQ(found, SettingsFolder + QStringLiteral("Lyrics/lrc/Night.lrc"));
@@ -86,9 +100,9 @@ TEST(LyricLookup, FindLyricFileEdges)
 {
     const QString music = MakeTestDir("music");
     ASSERT_TRUE(WriteTestFile(music + "/tune.mp3", TaggedMp3("../up", "Band")));
-    ASSERT_TRUE(WriteTestFile(music + "/../up.lrc", "x"));
+    ASSERT_TRUE(WriteLyricFixture(music + "/../up.lrc", "x"));
     ASSERT_TRUE(WriteTestFile(music + "/song.mp3", TaggedMp3("Rain", "")));
-    ASSERT_TRUE(WriteTestFile(music + "/the rain.srt", "x"));
+    ASSERT_TRUE(WriteLyricFixture(music + "/the rain.srt", "x"));
     const QString settings = MakeTestDir("settings") + "/";
     ASSERT_TRUE(QDir().mkpath(settings + "Lyrics/lrc"));
     ASSERT_TRUE(QDir().mkpath(settings + "Lyrics/qzklok"));
@@ -100,13 +114,13 @@ TEST(LyricLookup, FindLyricFileEdges)
     FindLyricFile(music + "/song.mp3", QString(), found);
     EXPECT_EQ(found, "unchanged");
 
-    ASSERT_TRUE(WriteTestFile(settings + "Lyrics/lrc/tune.lrc", "x"));
-    ASSERT_TRUE(WriteTestFile(settings + "Lyrics/qzklok/tune.qzklok", "x"));
+    ASSERT_TRUE(WriteLyricFixture(settings + "Lyrics/lrc/tune.lrc", "x"));
+    ASSERT_TRUE(WriteLyricFixture(settings + "Lyrics/qzklok/tune.qzklok", "x"));
     FindLyricFile(music + "/tune.mp3", QString(), found);
     EXPECT_EQ(found, settings + "Lyrics/qzklok/tune.qzklok");
 
     const QString other = MakeTestDir("other");
-    ASSERT_TRUE(WriteTestFile(other + "/tune.ksc", "x"));
+    ASSERT_TRUE(WriteLyricFixture(other + "/tune.ksc", "x"));
     FindLyricFile(music + "/tune.mp3", other, found);
     EXPECT_EQ(found, other + "/tune.ksc");
     SettingsFolder = saved;
@@ -158,11 +172,11 @@ TEST(LyricLookup, EachCallerHasItsRow)
         const QString music = dir + QStringLiteral("/song.mp3");
         ASSERT_TRUE(WriteTestFile(music, TaggedMp3("Rain", "Sky")));
         for (const QString& file : c.besideFiles)
-            ASSERT_TRUE(WriteTestFile(dir + QStringLiteral("/") + file, "x"));
+            ASSERT_TRUE(WriteLyricFixture(dir + QStringLiteral("/") + file, "x"));
         SettingsFolder = MakeTestDir(QStringLiteral("settings")) + QStringLiteral("/");
         for (const QString& file : c.settingsFiles) {
             ASSERT_TRUE(QDir().mkpath(QFileInfo(SettingsFolder + file).path()));
-            ASSERT_TRUE(WriteTestFile(SettingsFolder + file, "x"));
+            ASSERT_TRUE(WriteLyricFixture(SettingsFolder + file, "x"));
         }
         for (int i = 0; i < 6; ++i) {
             const QString want = QString::fromUtf8(c.expected[i]);
@@ -191,8 +205,50 @@ TEST(LyricLookup, TheKaraokeWizardsOrder)
         const QString dir = MakeTestDir(QStringLiteral("karaokelookup"));
         ASSERT_TRUE(WriteTestFile(dir + "/song.mp3", TaggedMp3("Rain", "Sky")));
         for (const QString& file : c.files)
-            ASSERT_TRUE(WriteTestFile(dir + "/" + file, "[00:01.0]x"));
+            ASSERT_TRUE(WriteLyricFixture(dir + "/" + file, "[00:01.0]x"));
         const QString found = LocateLyricsFile(dir + "/song.mp3");
         EXPECT_EQ(QFileInfo(found).fileName(), c.expected) << c.files.join(',').toStdString();
     }
+}
+
+// A file that is no lyrics the program reads is no music's lyrics: a picture
+// under the music's own ".lrc" name, or a ".qzklok" holding text, is passed
+// over for the next candidate, and the user hears of each once, by name and
+// with the reason, however often the music's lyrics are looked for; again
+// when the file changes, and every time it is chosen.
+TEST(LyricLookup, FilesThatAreNoLyricsArePassedOverAndNamedOnce)
+{
+    std::vector<TLyricRefusal> told;
+    RegisterLyricRefusalReport([&told](const TLyricRefusal& refused) { told.push_back(refused); });
+    const QString dir = MakeTestDir(QStringLiteral("notlyrics"));
+    const QString music = dir + QStringLiteral("/song.mp3");
+    ASSERT_TRUE(WriteTestFile(music, TaggedMp3("Rain", "Sky")));
+    ASSERT_TRUE(WriteTestFile(dir + "/song.qzklok", "[00:01.00]text, not karaoke"));
+    ASSERT_TRUE(WriteTestFile(dir + "/song.lrc", PngBytes()));
+    ASSERT_TRUE(WriteTestFile(dir + "/Rain.lrc", "[00:01.00]the words"));
+    for (TLyricLookup caller : {TLyricLookup::Slideshow, TLyricLookup::Wizard, TLyricLookup::WizardWithSrt,
+                                TLyricLookup::MergeTool, TLyricLookup::KaraokeWizard})
+        EXPECT_EQ(FindLyricsFile(music, QString(), caller), dir + "/Rain.lrc");
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].File, dir + "/song.qzklok");
+    EXPECT_TRUE(told[0].Reason.startsWith(QStringLiteral("it is no karaoke lyrics file"))) << told[0].Reason.toStdString();
+    EXPECT_EQ(told[1].File, dir + "/song.lrc");
+    EXPECT_EQ(told[1].Reason, QStringLiteral("it is not text (it holds the control character 1A at byte 6)"));
+    EXPECT_EQ(LyricRefusalText(told[1]),
+              "The lyrics file " + dir + "/song.lrc is not used: it is not text (it holds the control character 1A at byte 6).");
+    // Chosen, it is named every time.
+    EXPECT_FALSE(TakeLyricFile(dir + "/song.lrc", TLyricTaking::Chosen));
+    EXPECT_FALSE(TakeLyricFile(dir + "/song.lrc", TLyricTaking::Chosen));
+    EXPECT_EQ(told.size(), 4u);
+    EXPECT_TRUE(TakeLyricFile(dir + "/Rain.lrc", TLyricTaking::Chosen));
+    // Changed, it is named again when found.
+    ASSERT_TRUE(WriteTestFile(dir + "/song.lrc", PngBytes() + "more"));
+    EXPECT_EQ(FindLyricsFile(music, QString(), TLyricLookup::Wizard), dir + "/Rain.lrc");
+    EXPECT_EQ(told.size(), 5u);
+    // Once it is lyrics, it is the music's own again.
+    ASSERT_TRUE(WriteTestFile(dir + "/song.lrc", "[00:01.00]own words"));
+    ASSERT_TRUE(SaveKLOKFile(TqzKLOKRcd(), dir + "/song.qzklok"));
+    EXPECT_EQ(FindLyricsFile(music, QString(), TLyricLookup::Wizard), dir + "/song.qzklok");
+    EXPECT_EQ(told.size(), 5u);
+    RegisterLyricRefusalReport({});
 }

@@ -2,9 +2,13 @@
 // A music player stand-in for the lyric tools: a position the test moves by
 // hand, and a log of what the tools asked of it.
 #include "media/KaraokeTiming.h"
+#include "media/LyricForms.h"
+#include "media/LyricLookup.h"
 
 #include "tests/TestSupport.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QRegularExpression>
 #include <QString>
 
@@ -39,6 +43,28 @@ public:
     bool StreamMode() override { return Stream; }
     void SetFrequency(int hz) override { Frequencies.push_back(hz); }
 };
+
+// The program's messages for lyric files it does not read, for the life of
+// the object (the program installs them at start).
+class LyricRefusalMessages {
+public:
+    LyricRefusalMessages() { InstallLyricRefusalMessages(); }
+    ~LyricRefusalMessages() { RegisterLyricRefusalReport({}); }
+    LyricRefusalMessages(const LyricRefusalMessages&) = delete;
+    LyricRefusalMessages& operator=(const LyricRefusalMessages&) = delete;
+};
+
+// A small PNG picture, the bytes a picture under a lyrics name holds.
+inline QByteArray PngBytes()
+{
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
 
 // Start times in ms and texts of the cues of a SubRip text, read here without
 // the system's reader.

@@ -2,6 +2,7 @@
 #include "media/LrcLyrics.h"
 #include "media/TForm14.h"
 #include "media/TForm38.h"
+#include "media/TForm55.h"
 #include "media/TForm57.h"
 #include "media/TForm61.h"
 #include "media/TForm64.h"
@@ -19,6 +20,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -563,6 +566,39 @@ TEST(KaraokeToLrc, ConvertsWithAndWithoutBlankingLines)
     EXPECT_TRUE(srt.contains(QStringLiteral("00:01:30,000 --> 00:01:33,500"))) << srt.toStdString();
 }
 
+// "Blank when sung" blanks the display between a line and the next: a line
+// that runs up to the next one (as ↓ times them) or into it gets no blank of
+// its own, which would share the next line's time or blank it while sung.
+TEST(KaraokeToLrc, ABlankOnlyWhereALineEndsBeforeTheNext)
+{
+    REQUIRE_FFMPEG();
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir("convert73gap");
+    TqzKLOKRcd rcd;
+    rcd.Lines = {KaraokeLine(1000, 3000, QStringLiteral("first")), KaraokeLine(3000, 5930, QStringLiteral("second")),
+                 KaraokeLine(5930, 9000, QStringLiteral("third")), KaraokeLine(8500, 10000, QStringLiteral("fourth")),
+                 KaraokeLine(12000, 13000, QStringLiteral("last"))};
+    rcd.LineCount = 5;
+    ASSERT_TRUE(SaveKLOKFile(rcd, dir + "/song.qzklok"));
+    TForm73 form;
+    form.Edit1->setText(dir + "/song.qzklok");
+    form.ChooseFile = [&](QWidget*, const QString&, const QString&, bool, const QString&) { return dir + "/song.lrc"; };
+    QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+    ASSERT_EQ(ShownTexts(messages), QStringList{QStringLiteral("卡拉OK歌词文件已成功转换为同步歌词文件。")});
+    EXPECT_EQ(FileLines(dir + "/song.lrc"),
+              (QStringList{"[ti:]", "[ar:]", "[al:]", "[offset:0]", "[00:01.000]first", "[00:03.000]second",
+                           "[00:05.930]third", "[00:08.500]fourth", "[00:10.000] ", "[00:12.000]last", "[00:13.000] "}));
+    // Every line shows until the next begins, or until it ends before a gap.
+    QString error;
+    const auto cues = FfmpegLrcCues(dir + "/song.lrc", &error);
+    ASSERT_FALSE(cues.empty()) << error.toStdString();
+    QStringList shown;
+    for (const auto& [ms, text] : cues)
+        shown << QStringLiteral("%1 %2").arg(ms).arg(text.trimmed());
+    EXPECT_EQ(shown, (QStringList{"1000 first", "3000 second", "5930 third", "8500 fourth", "10000 ", "12000 last",
+                                  "13000 "}));
+}
+
 TEST(KaraokeToLrc, BadKaraokeFilesGiveTheMessage)
 {
     ScriptedMessages messages;
@@ -680,6 +716,10 @@ TEST(EasyKaraokeWizard, TimesTheLyricsAndSavesAKlokThatConverts)
     EXPECT_GT(form.LyricsBmp.height(), 10);
     EXPECT_EQ(form.LineRects[1].top(), form.LineRects[0].bottom() + 1);
 
+    // Before the music plays → times nothing.
+    run.Press(TKaraokeKey::Right, 0);
+    EXPECT_EQ(form.Timing.Doc.Offset, TKaraokeTiming::UnsetBase);
+    run.Press(TKaraokeKey::Space, 0);
     // A real key event reaches the timing: the first → sets the base.
     run.music->Pos = 1000;
     QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
@@ -1012,6 +1052,46 @@ TEST(EasyKaraokeWizard, DownWhilePausedLeavesTheNextLineToTheNextKey)
     }
 }
 
+// Step 3 starts from the beginning: its clock reads 00:00.0, not where the
+// timing left the music. "&Preview" and "<- &Previous" share Alt+P there: the
+// key presses the first of them, the preview, as often as it is pressed; on
+// the timing step, where the preview is hidden, it goes back.
+TEST(EasyKaraokeWizard, StepThreeStartsAtZeroAndAltPPreviews)
+{
+    WizardRun run("wizard64altp");
+    TForm64& form = run.form;
+    form.Edit1->setText(Tone(run.dir));
+    form.Memo1->setPlainText(QStringLiteral("line one\nline two"));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.NextClick();
+    ASSERT_EQ(form.Step(), 1);
+    PressKey(run, Qt::Key_Space, 0);
+    PressKey(run, Qt::Key_Down, 4000);
+    PressKey(run, Qt::Key_Down, 10975);
+    EXPECT_EQ(form.StaticText3->text(), QStringLiteral("00:10.975"));
+    QTest::mouseClick(form.NextButton, Qt::LeftButton);
+    ASSERT_EQ(form.Step(), 2);
+    form.Timer1Timer();
+    EXPECT_EQ(form.StaticText3->text(), QStringLiteral("00:00.0"));
+    EXPECT_EQ(form.Tb->value(), 0);
+
+    for (int press = 0; press < 2; ++press) {
+        run.music->Pos = 5000;
+        run.music->IsPlaying = false;
+        QTest::keyClick(&form, Qt::Key_P, Qt::AltModifier);
+        // A key that presses a button shows it pressed for a moment first.
+        EXPECT_TRUE(WaitUntil([&] { return run.music->IsPlaying; })) << "Alt+P did not start the preview";
+        EXPECT_EQ(form.Step(), 2) << "Alt+P went back and discarded the timing";
+        EXPECT_EQ(run.music->Seeks.back(), 0);
+    }
+    // Back on the timing step, Alt+P is "<- &Previous"'s alone.
+    QTest::mouseClick(form.PreviousButton, Qt::LeftButton);
+    ASSERT_EQ(form.Step(), 1);
+    QTest::keyClick(&form, Qt::Key_P, Qt::AltModifier);
+    EXPECT_TRUE(WaitUntil([&] { return form.Step() == 0; }));
+}
+
 // The lyrics found beside the music fill what the user left empty; what the
 // user typed stays, and is saved. "Read lyrics from the LRC file" is asked
 // for the lyrics: they replace the box, the names again only fill gaps.
@@ -1152,12 +1232,13 @@ TEST(KaraokeGridEditor, LinesAreAddedAndDeleted)
 TEST(KaraokeGridEditor, LoadsSavesAndReopens)
 {
     ScriptedMessages messages;
+    LyricRefusalMessages refusals;
     const QString dir = MakeTestDir("grid57");
     ASSERT_TRUE(WriteTestFile(dir + "/a.lrc", "[ti:T]\r\n[ar:R]\r\n[00:01.000]ab\r\n[00:04.500]cd\r\n"));
     TForm57 form;
-    form.Doc.Album = QStringLiteral("kept");
+    QTest::keyClicks(form.Edit3, QStringLiteral("kept"));
     form.LoadFile(dir + "/a.lrc");
-    // An LRC file leaves the album of the document that was open before.
+    // An LRC file carries no album: the one the user typed stays.
     EXPECT_EQ(form.Edit3->text(), QStringLiteral("kept"));
     EXPECT_EQ(form.Edit2->text(), QStringLiteral("T"));
     ASSERT_EQ(form.SG->rowCount(), 3);
@@ -1411,4 +1492,137 @@ TEST(LyricTools, PlayWithoutASoundDeviceSaysWhyAndStaysStopped)
     wizard.TimingKey(TKaraokeKey::Space);
     ASSERT_EQ(messages.Shown.size(), 1);
     EXPECT_EQ(messages.Shown[0].Text, noDevice);
+}
+
+namespace {
+
+// Answers the save dialogs that come, one after another, as the user does:
+// each name typed into its name box and confirmed; a dialog after the last
+// name is cancelled. ownQuestions counts the dialogs that would ask about
+// replacing a file themselves (before the tool could refuse it). Once the
+// answers go, a dialog that comes later is left alone.
+struct SaveDialogAnswers {
+    struct State {
+        QStringList names;
+        int dialogs = 0;
+        int ownQuestions = 0;
+        bool gone = false;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+    ~SaveDialogAnswers() { state->gone = true; }
+    void Arm() { Arm(state); }
+    static void Arm(const std::shared_ptr<State>& state)
+    {
+        OnNextModalWidget(
+            [state](QWidget* modal) {
+                if (state->gone)
+                    return true;
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                if (!dialog)
+                    return false;
+                ++state->dialogs;
+                if (!dialog->testOption(QFileDialog::DontConfirmOverwrite))
+                    ++state->ownQuestions;
+                auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (state->names.isEmpty() || !edit) {
+                    dialog->reject();
+                    return true;
+                }
+                edit->setText(state->names.takeFirst());
+                static_cast<QDialog*>(dialog)->accept();
+                // The next dialog, when one comes (a refused name asks again).
+                if (dialog->isVisible())
+                    dialog->reject();
+                Arm(state);
+                return true;
+            },
+            ModalTries);
+    }
+};
+
+} // namespace
+
+// An output that is one of the tool's inputs is refused in the save dialog,
+// before any question about replacing it: the music being cut, the LRC,
+// SubRip or KSC text karaoke lyrics were read from, the subtitles the lyric
+// editor opened. The file stays as it was; the refusal is the only message.
+TEST(LyricTools, AnInputIsRefusedAsTheOutputBeforeAnyQuestionAboutReplacingIt)
+{
+    REQUIRE_FFMPEG();
+    const QString dir = MakeTestDir("inputasoutput");
+    const QString song = dir + "/song.mp3";
+    ASSERT_TRUE(MakeTone(song, 3));
+    const QString lrc = dir + "/song.lrc";
+    ASSERT_TRUE(WriteTestFile(lrc, "[ar:A]\r\n[00:00.50]one line\r\n[00:01.50]two lines\r\n"));
+    const QString srt = dir + "/subs.srt";
+    ASSERT_TRUE(WriteTestFile(srt, "1\r\n00:00:01,000 --> 00:00:02,000\r\nHello [there]\r\n"));
+    struct Case {
+        const char* name;
+        QString input;
+        const char* refusal;
+        // Opens the tool on the input and presses its save; the dialogs are answered.
+        std::function<void(SaveDialogAnswers&)> run;
+    };
+    const Case cases[] = {
+        {"music cutter", song, "Target file can not be the same as the source file.",
+         [&](SaveDialogAnswers& answers) {
+             TForm55 form;
+             ASSERT_TRUE(form.OpenSource(song));
+             form.SpinEdit1->setValue(0);
+             form.SpinEdit2->setValue(2);
+             answers.Arm();
+             QTest::mouseClick(form.Button6, Qt::LeftButton);
+         }},
+        {"karaoke grid editor", lrc, "The karaoke lyrics were not saved",
+         [&](SaveDialogAnswers& answers) {
+             TForm57 form;
+             form.LoadFile(lrc);
+             answers.Arm();
+             QTest::mouseClick(form.SaveButton, Qt::LeftButton);
+         }},
+        {"easy karaoke wizard", lrc, "The karaoke lyrics were not saved",
+         [&](SaveDialogAnswers& answers) {
+             TForm64 form;
+             auto fake = std::make_unique<FakeMusic>();
+             FakeMusic* music = fake.get();
+             music->Len = 3000;
+             form.SetMusic(std::move(fake));
+             std::uint32_t tick = 1000;
+             form.Ticks = [&tick] { return tick; };
+             form.ChooseFile = [&](QWidget*, const QString&, const QString&, bool, const QString&) { return song; };
+             QTest::mouseClick(form.BrowseButton, Qt::LeftButton);
+             form.NextClick();
+             for (const auto& [key, ms] : {std::pair{TKaraokeKey::Space, 0}, {TKaraokeKey::Down, 900}, {TKaraokeKey::Down, 1800}}) {
+                 music->Pos = ms;
+                 tick += 200;
+                 form.TimingKey(key);
+                 form.Timing.KeyUp();
+             }
+             form.NextClick();
+             ASSERT_EQ(form.Step(), 2);
+             form.ChooseFile = ChooseFileWithDialog;
+             answers.Arm();
+             QTest::mouseClick(form.SaveButton, Qt::LeftButton);
+         }},
+        {"lyric editor", srt, "The lyrics were not saved",
+         [&](SaveDialogAnswers& answers) {
+             TForm14 form;
+             ASSERT_TRUE(form.LoadFromFile(srt));
+             answers.Arm();
+             QTest::mouseClick(form.Button3, Qt::LeftButton);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedMessages messages;
+        const QByteArray before = ReadTestFile(c.input);
+        SaveDialogAnswers answers;
+        answers.state->names = QStringList{c.input};
+        ASSERT_NO_FATAL_FAILURE(c.run(answers));
+        EXPECT_GE(answers.state->dialogs, 1);
+        EXPECT_EQ(answers.state->ownQuestions, 0);
+        ASSERT_EQ(messages.Shown.size(), 1) << ShownTexts(messages).join(" | ").toStdString();
+        EXPECT_TRUE(messages.Shown[0].Text.startsWith(QString::fromUtf8(c.refusal))) << messages.Shown[0].Text.toStdString();
+        EXPECT_EQ(ReadTestFile(c.input), before);
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -55,8 +56,8 @@ TEST(TqzStringList, DecodesEachEncodingOnce)
          {DecodeLocal(QByteArray("\xEF\xBB" "A[ti:x]"))}},
         {"two bytes are read as they are", QByteArray("\xFF\xFE", 2), {DecodeLocal(QByteArray("\xFF\xFE", 2))}},
         {"two plain bytes", "AB", {"AB"}},
-        {"text ends at a NUL", QByteArray("abc\r\nde\0fg\r\nhi", 14), {"abc", "de"}},
-        {"UTF-16 text ends at a NUL character", Utf16Le(QStringLiteral("ab") + QChar(0) + "cd"), {"ab"}},
+        {"NUL characters padding the end", QByteArray("abc\r\nde\0\0\0", 10), {"abc", "de"}},
+        {"UTF-16 text padded with NUL characters", Utf16Le(QStringLiteral("ab") + QChar(0) + QChar(0)), {"ab"}},
         {"empty file", QByteArray(), {}},
     };
     for (const Case& c : cases) {
@@ -84,6 +85,51 @@ TEST(TqzStringList, StreamIsReadFromItsBeginning)
     TqzStringList list;
     ASSERT_TRUE(list.LoadFromStream(buffer));
     EXPECT_EQ(QStringList(list), QStringList({QStringLiteral("第一行"), QStringLiteral("第二行")}));
+}
+
+// A picture or another binary file under a lyrics name is no text: it is
+// refused with the reason (the control character and where it is), and the
+// lines stay as they were. Tabs, form feeds and NUL or end-of-file marks
+// padding the end are text.
+TEST(TqzStringList, AFileThatIsNotTextIsRefused)
+{
+    QByteArray png;
+    {
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    }
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;  // nullptr: text
+    };
+    const Case cases[] = {
+        {"a PNG picture", png, "it is not text (it holds the control character 1A at byte 6)"},
+        {"a JPEG header", QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11),
+         "it is not text (it holds the control character 00 at byte 4)"},
+        {"text, a NUL, and more", QByteArray("[00:01.00]a\r\n\0junk\r\n", 19),
+         "it is not text (it holds the control character 00 at byte 13)"},
+        {"UTF-16 with an escape character", Utf16Le(QStringLiteral("[ti:a\x1B]")),
+         "it is not text (it holds the control character 1B at byte 12)"},
+        {"tabs and a form feed", "[ti:a]\t\r\n\f[00:01.00]x", nullptr},
+        {"an end-of-file mark at the end", "[00:01.00]x\r\n\x1A", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NotTextReason(c.bytes), c.reason ? QString::fromLatin1(c.reason) : QString());
+        const QString path = MakeTestDir("nottext") + "/song.lrc";
+        ASSERT_TRUE(WriteTestFile(path, c.bytes));
+        TqzStringList list;
+        list.append("kept");
+        EXPECT_EQ(list.LoadFromFile(path), c.reason == nullptr);
+        if (c.reason) {
+            EXPECT_EQ(QStringList(list), QStringList({"kept"}));
+            EXPECT_EQ(list.ErrorText, "Cannot read the file \"" + path + "\": " + QString::fromLatin1(c.reason));
+        }
+    }
 }
 
 TEST(TqzStringList, MissingFileFailsAndKeepsTheLines)

@@ -416,4 +416,22 @@ TEST(SlideshowLyrics, LoadLyricsByExtension)
     EXPECT_EQ(lyrics.LrcLyrics.Count, 0);
     ASSERT_TRUE(WriteTestFile(dir + "/bad.qzklok", "not karaoke"));
     EXPECT_FALSE(lyrics.LoadLyrics(dir + "/bad.qzklok"));
+    // A picture under a lyrics name gives no lyrics: no frame gets a stray
+    // artist-title dash.
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(dir + "/picture.png", "PNG"));
+    ASSERT_TRUE(QFile::copy(dir + "/picture.png", dir + "/picture.lrc"));
+    EXPECT_FALSE(lyrics.LoadLyrics(dir + "/picture.lrc"));
+    EXPECT_EQ(lyrics.LrcLyrics.Count, 0);
+    lyrics.Settings.SpinEdit5 = 10;
+    lyrics.Settings.HeaderFont.Name = "DejaVu Sans";
+    lyrics.Settings.HeaderFont.Size = 20;
+    lyrics.Settings.HeaderFont.Color = RgbColor(255, 255, 255);
+    for (int frameIndex : {0, 25}) {
+        Bitmap frame = BlackFrame();
+        lyrics.GetLRCPos(frameIndex);
+        lyrics.DrawLRC(frame);
+        EXPECT_EQ(CountDifferent(frame, 0, 0, 320, 240, 0, 0, 0), 0) << frameIndex;
+    }
 }

@@ -5,6 +5,7 @@
 #include "album/AlbumModel.h"
 #include "album/AppState.h"
 #include "media/LyricsPreview.h"
+#include "media/KaraokeLyrics.h"
 #include "media/LrcLyrics.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
@@ -803,7 +804,7 @@ TEST_F(WizardTest, VideoButtonKeepsTheSettingsAndRefusesAMissingMusic)
     EXPECT_NE(AlbumHeader.SecondsPerPhoto, 9);
 
     const QString music = File("song.mp3", "music");
-    File("song.qzklok", "karaoke");
+    ASSERT_TRUE(SaveKLOKFile(TqzKLOKRcd(), dir + "/song.qzklok"));
     w.SetVideoMusic(music);
     EXPECT_TRUE(w.Ck15->isChecked());
     EXPECT_TRUE(w.CK16->isChecked());

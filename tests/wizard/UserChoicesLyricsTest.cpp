@@ -5,6 +5,7 @@
 
 #include "wizard/WizardPages.h"
 #include "media/KaraokeLyrics.h"
+#include "media/LrcLyrics.h"
 #include "platform/ModalDialog.h"
 #include "platform/TextCodec.h"
 #include "platform/WizardControls.h"
@@ -278,9 +279,10 @@ TEST_F(UserChoicesReachTheOutput, LyricsAndKaraoke)
 }
 
 // Music far shorter than the video is repeated with its lyrics. Lyrics that
-// cannot be read still give the repeated music its own lyrics file: karaoke
-// lyrics a file without lines, LRC lyrics the four tags, empty, and a
-// heading per copy. The video is made with the repeated music either way.
+// are no lyrics the program reads are not repeated with it: copies of them
+// would be headings over nothing, drawn as a stray "-" on every frame. The
+// renderer is handed the user's file, which gives it no lyrics, the file
+// stays as it is, and the video is made with the repeated music.
 TEST_F(UserChoicesReachTheOutput, UnreadableLyricsOfRepeatedMusic)
 {
     REQUIRE_FFMPEG();
@@ -294,16 +296,14 @@ TEST_F(UserChoicesReachTheOutput, UnreadableLyricsOfRepeatedMusic)
     };
     const Case cases[] = {
         {"karaoke", QStringLiteral("short.qzklok"), QByteArray("no karaoke here\r\n"),
-         [](const QString& repeated) {
+         [](const QString& seen) {
              TqzKLOKRcd rcd;
-             ASSERT_TRUE(LoadKLOKFile(rcd, repeated));
-             EXPECT_EQ(rcd.LineCount, 0);
+             EXPECT_FALSE(LoadKLOKFile(rcd, seen));
          }},
         {"synced", QStringLiteral("short.lrc"), QByteArray("\x01\x02\xff no lyrics\r\n", 15),
-         [](const QString& repeated) {
-             const QString text = QString::fromUtf8(ReadTestFile(repeated));
-             EXPECT_TRUE(text.startsWith("[ti:]\r\n[ar:]\r\n[al:]\r\n[by:]\r\n[00:00.000] - \r\n[00:02.000] - \r\n"))
-                 << text.toStdString();
+         [](const QString& seen) {
+             TLRCList list;
+             EXPECT_FALSE(ReadLrcFile(seen, list));
          }},
     };
     for (const Case& c : cases) {
@@ -340,7 +340,7 @@ TEST_F(UserChoicesReachTheOutput, UnreadableLyricsOfRepeatedMusic)
         ASSERT_FALSE(video.isEmpty()) << messages.join(" | ").toStdString();
         EXPECT_FALSE(messages.filter(QStringLiteral("Video file is generated.")).isEmpty()) << messages.join(" | ").toStdString();
         ASSERT_FALSE(lyricsSeen.isEmpty());
-        EXPECT_NE(QFileInfo(lyricsSeen).absoluteFilePath(), QFileInfo(lyrics).absoluteFilePath());
+        EXPECT_EQ(QFileInfo(lyricsSeen).absoluteFilePath(), QFileInfo(lyrics).absoluteFilePath());
         const QString copy = dir + QStringLiteral("/seen") + QFileInfo(lyricsSeen).suffix().prepend('.');
         ASSERT_TRUE(WriteTestFile(copy, lyricsBytes));
         c.Check(copy);

@@ -352,7 +352,7 @@ TEST_F(WizardPageVideoTest, BrowsedMusicTakesItsLyricsAndALongOneSuggestsTheSynt
     REQUIRE_FFMPEG();
     const QString music = dir + "/long.mp3";
     ASSERT_TRUE(MakeTone(music, 25.0, 22050, 1));
-    ASSERT_TRUE(WriteTestFile(dir + "/long.qzklok", QByteArray(16, 'k')));
+    ASSERT_TRUE(SaveKLOKFile(TqzKLOKRcd(), dir + "/long.qzklok"));
     const QString mixed = dir + "/mixed.mp3";
     ASSERT_TRUE(MakeTone(mixed, 4.0, 22050, 1));
     ASSERT_TRUE(WriteTestFile(dir + "/mixed.lrc", "[00:01.00]la\n"));

@@ -23,6 +23,7 @@
 #include "gl/SceneFile.h"
 #include "gl/qzSlideClass.h"
 #include "media/FFmpegRunner.h"
+#include "media/KaraokeLyrics.h"
 #include "media/TForm14.h"
 #include "media/VideoOptions.h"
 #include "media/WaveFile.h"
@@ -1624,6 +1625,7 @@ TEST(WizardMusicPage, TheLyricsDialogKeepsItsLastSyncedLyricsForTheVideoPage)
     EXPECT_EQ(musicStarts.last(), folder + "words.lrc");
     video.Edit14->setText(folder + "elsewhere/old.lrc");
     videoAnswer = folder + "chosen.qzklok";
+    ASSERT_TRUE(SaveKLOKFile(TqzKLOKRcd(), videoAnswer));
     video.BitBtn69->click();
     ASSERT_EQ(videoStarts.size(), 1);
     EXPECT_EQ(videoStarts[0], folder + "words.lrc");
