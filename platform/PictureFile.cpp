@@ -1,6 +1,7 @@
 #include "platform/PictureFile.h"
 
 #include "platform/BmpStream.h"
+#include "platform/PixelLimit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <webp/decode.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -84,15 +86,29 @@ public:
                     line[x] = pixels[i];
             return;
         }
-        const int oy = y / k_;
-        std::uint64_t* row = sums_.data();
-        if (sequential_) {
-            if (oy != band_) {
-                Flush();
-                band_ = oy;
+        std::uint64_t* row = SumsOfRow(y);
+        if (dx == 1) {
+            // A block's pixels side by side, summed before its sums are.
+            int x = std::max(x0, 0);
+            const int end = int(std::min<qint64>(qint64(x0) + count, stored_.width()));
+            const QRgb* p = pixels + (x - x0);
+            while (x < end) {
+                const int cellEnd = std::min((x / k_ + 1) * k_, end);
+                std::uint64_t* cell = row + std::size_t(x / k_) * 4;
+                std::uint64_t b = 0, g = 0, r = 0, a = 0;
+                for (; x < cellEnd; ++x, ++p) {
+                    const QRgb q = straight_ ? qPremultiply(*p) : *p;
+                    b += qBlue(q);
+                    g += qGreen(q);
+                    r += qRed(q);
+                    a += qAlpha(q);
+                }
+                cell[0] += b;
+                cell[1] += g;
+                cell[2] += r;
+                cell[3] += a;
             }
-        } else {
-            row += std::size_t(oy) * std::size_t(out_.width()) * 4;
+            return;
         }
         for (int i = 0, x = x0; i < count && x < stored_.width(); ++i, x += dx) {
             if (x < 0)
@@ -103,6 +119,36 @@ public:
             cell[1] += qGreen(p);
             cell[2] += qRed(p);
             cell[3] += qAlpha(p);
+        }
+    }
+
+    // The opaque black and white pixels of row y, given as bits (the first
+    // pixel the highest bit of the first byte; a 1 white when oneIsWhite,
+    // else black), laid right to left when mirrored: what Add takes of
+    // them, counted a byte at a time.
+    void AddBits(int y, const unsigned char* bits, bool oneIsWhite, bool mirrored)
+    {
+        if (y < 0 || y >= stored_.height())
+            return;
+        const int width = stored_.width();
+        if (k_ == 1) {
+            auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+            const QRgb one = oneIsWhite ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+            const QRgb zero = oneIsWhite ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+            for (int x = 0; x < width; ++x)
+                line[mirrored ? width - 1 - x : x] = (bits[x >> 3] >> (7 - (x & 7))) & 1 ? one : zero;
+            return;
+        }
+        std::uint64_t* row = SumsOfRow(y);
+        for (int lo = 0; lo < width; lo += k_) {
+            const int hi = std::min(lo + k_, width);
+            const std::uint64_t ones = mirrored ? OnesIn(bits, width - hi, width - lo) : OnesIn(bits, lo, hi);
+            const std::uint64_t n = std::uint64_t(hi - lo), white = oneIsWhite ? ones : n - ones;
+            std::uint64_t* cell = row + std::size_t(lo / k_) * 4;
+            cell[0] += white * 255;
+            cell[1] += white * 255;
+            cell[2] += white * 255;
+            cell[3] += n * 255;
         }
     }
 
@@ -119,21 +165,65 @@ public:
                     Write(oy, sums_.data() + std::size_t(oy) * std::size_t(out_.width()) * 4);
             }
         }
-        bool opaque = true;
-        for (int y = 0; y < image_.height() && opaque; ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
-            for (int x = 0; x < image_.width(); ++x)
-                if (qAlpha(line[x]) != 255) {
-                    opaque = false;
-                    break;
-                }
-        }
-        if (opaque)
+        if (Opaque())
             image_.reinterpretAsFormat(QImage::Format_RGB32);
         return std::move(image_);
     }
 
 private:
+    // The sums row y adds to (k > 1): one reduced row's at a time for rows in
+    // order, the one handed on when y starts another.
+    std::uint64_t* SumsOfRow(int y)
+    {
+        const int oy = y / k_;
+        if (!sequential_)
+            return sums_.data() + std::size_t(oy) * std::size_t(out_.width()) * 4;
+        if (oy != band_) {
+            Flush();
+            band_ = oy;
+        }
+        return sums_.data();
+    }
+
+    // The set bits of bits from bit from to bit to (the first the highest
+    // bit of the first byte).
+    static std::uint64_t OnesIn(const unsigned char* bits, int from, int to)
+    {
+        std::uint64_t ones = 0;
+        for (; from < to && (from & 7); ++from)
+            ones += (bits[from >> 3] >> (7 - (from & 7))) & 1u;
+        const unsigned char* byte = bits + (from >> 3);
+        const int whole = (to - from) >> 3;
+        int i = 0;
+        for (; i + 8 <= whole; i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, byte + i, 8);
+            ones += std::uint64_t(std::popcount(word));
+        }
+        for (; i < whole; ++i)
+            ones += std::uint64_t(std::popcount(unsigned(byte[i])));
+        for (from += whole * 8; from < to; ++from)
+            ones += (bits[from >> 3] >> (7 - (from & 7))) & 1u;
+        return ones;
+    }
+
+    // Whether every pixel of the picture is opaque, row by row: the pixels of
+    // a row are and-ed together, their alpha 255 only when every one's is.
+    bool Opaque() const
+    {
+        const std::size_t width = std::size_t(image_.width());
+        const int height = image_.height();
+        for (int y = 0; y < height; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+            QRgb all = ~QRgb(0);
+            for (std::size_t x = 0; x < width; ++x)
+                all &= line[x];
+            if (qAlpha(all) != 255)
+                return false;
+        }
+        return true;
+    }
+
     void Flush()
     {
         if (band_ < 0)
@@ -173,12 +263,31 @@ int ReductionOf(const PictureReduction& reductionFor, QSize stored)
 // ---- PNG through libpng --------------------------------------------------------
 
 struct PngState {
-    QFile* File = nullptr;
+    QIODevice* File = nullptr;
     QString Why;
     std::vector<png_byte> Row;
     std::vector<QRgb> Pixels;
     std::unique_ptr<BoxReducer> Reducer;
 };
+
+// The most bytes libpng may allocate for one chunk it keeps (a palette, a
+// colour key), and the most such chunks. Every other ancillary chunk (text,
+// profiles, EXIF) is passed over unread: the picture does not need it.
+constexpr png_alloc_size_t MaxPngChunkBytes = png_alloc_size_t(8) << 20;
+constexpr png_uint_32 MaxPngKeptChunks = 128;
+
+// The size a PNG's header (its first chunk, IHDR) announces; invalid when the
+// bytes do not start as a PNG's header does.
+QSize PngHeaderSize(const QByteArray& head)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(head.constData());
+    if (head.size() < 24 || std::memcmp(b, "\x89PNG\r\n\x1A\n", 8) != 0 || std::memcmp(b + 12, "IHDR", 4) != 0)
+        return QSize();
+    const auto u31 = [b](int at) {
+        return int(((std::uint32_t(b[at]) << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3]) & 0x7FFFFFFFu);
+    };
+    return QSize(u31(16), u31(20));
+}
 
 [[noreturn]] void PngError(png_structp png, png_const_charp message)
 {
@@ -195,17 +304,25 @@ void PngRead(png_structp png, png_bytep data, std::size_t length)
         png_error(png, "The file ends before its picture does.");
 }
 
-// One row of B, G, R, A bytes into state.Pixels.
-void PixelsOfRow(PngState& state, int count)
+// One row of B, G, R, A bytes as pixels: in place where those bytes are a
+// QRgb's, else converted into state.Pixels.
+const QRgb* PixelsOfRow(PngState& state, int count)
 {
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
+        return reinterpret_cast<const QRgb*>(state.Row.data());
     const png_byte* p = state.Row.data();
     for (int i = 0; i < count; ++i, p += 4)
         state.Pixels[std::size_t(i)] = qRgba(p[2], p[1], p[0], p[3]);
+    return state.Pixels.data();
 }
 
-bool ReadPng(QFile& file, const PictureReduction& reductionFor, QImage& picture, QString& why, QSize* stored,
+bool ReadPng(QIODevice& file, const PictureReduction& reductionFor, QImage& picture, QString& why, QSize* stored,
              QSizeF& covered)
 {
+    // The size is judged from the header before libpng reads a chunk.
+    const QSize announced = PngHeaderSize(file.peek(24));
+    if (announced.isValid() && !PictureWithinPixelLimit(announced, why))
+        return false;
     PngState state;
     state.File = &file;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, PngError, PngWarning);
@@ -220,6 +337,11 @@ bool ReadPng(QFile& file, const PictureReduction& reductionFor, QImage& picture,
         return false;
     }
     png_set_read_fn(png, &state, PngRead);
+    png_set_user_limits(png, png_uint_32(MaxPictureSide), png_uint_32(MaxPictureSide));
+    png_set_chunk_malloc_max(png, MaxPngChunkBytes);
+    png_set_chunk_cache_max(png, MaxPngKeptChunks);
+    // All but IHDR, PLTE, tRNS, IDAT and IEND passed over.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
     const int width = static_cast<int>(png_get_image_width(png, info));
     const int height = static_cast<int>(png_get_image_height(png, info));
@@ -243,8 +365,7 @@ bool ReadPng(QFile& file, const PictureReduction& reductionFor, QImage& picture,
     if (!interlaced) {
         for (int y = 0; y < height; ++y) {
             png_read_row(png, state.Row.data(), nullptr);
-            PixelsOfRow(state, width);
-            state.Reducer->Add(y, 0, 1, state.Pixels.data(), width);
+            state.Reducer->Add(y, 0, 1, PixelsOfRow(state, width), width);
         }
     } else {
         // Each pass of the interlaced picture as it comes, its pixels put
@@ -256,10 +377,9 @@ bool ReadPng(QFile& file, const PictureReduction& reductionFor, QImage& picture,
                 continue;
             for (int r = 0; r < rows; ++r) {
                 png_read_row(png, state.Row.data(), nullptr);
-                PixelsOfRow(state, cols);
                 state.Reducer->Add(static_cast<int>(PNG_ROW_FROM_PASS_ROW(png_uint_32(r), pass)),
                                    static_cast<int>(PNG_PASS_START_COL(pass)), 1 << PNG_PASS_COL_SHIFT(pass),
-                                   state.Pixels.data(), cols);
+                                   PixelsOfRow(state, cols), cols);
             }
         }
     }
@@ -273,7 +393,7 @@ bool ReadPng(QFile& file, const PictureReduction& reductionFor, QImage& picture,
 
 int GifRead(GifFileType* gif, GifByteType* data, int length)
 {
-    return static_cast<int>(static_cast<QFile*>(gif->UserData)->read(reinterpret_cast<char*>(data), length));
+    return static_cast<int>(static_cast<QIODevice*>(gif->UserData)->read(reinterpret_cast<char*>(data), length));
 }
 
 QString GifReason(int error)
@@ -336,7 +456,7 @@ bool GifFirstFrame(GifFileType* gif, int& transparent, QSize& screen, QString& w
     }
 }
 
-bool ReadGif(QFile& file, const PictureReduction& reductionFor, QImage& picture, QString& why, QSize* stored,
+bool ReadGif(QIODevice& file, const PictureReduction& reductionFor, QImage& picture, QString& why, QSize* stored,
              QSizeF& covered)
 {
     int error = 0;
@@ -348,7 +468,7 @@ bool ReadGif(QFile& file, const PictureReduction& reductionFor, QImage& picture,
     const auto close = [&] { DGifCloseFile(gif, &error); };
     int transparent = -1;
     QSize screen;
-    if (!GifFirstFrame(gif, transparent, screen, why)) {
+    if (!GifFirstFrame(gif, transparent, screen, why) || !PictureWithinPixelLimit(screen, why)) {
         close();
         return false;
     }
@@ -451,6 +571,8 @@ TIFF* OpenTiff(const QString& fileName, TiffMessages& messages)
         return nullptr;
     TIFFOpenOptionsSetErrorHandlerExtR(options, TiffError, &messages);
     TIFFOpenOptionsSetWarningHandlerExtR(options, TiffWarning, &messages);
+    // No allocation of libtiff's larger than the strip a read may hold.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(MaxTiffBandBytes));
     TIFF* tiff = TIFFOpenExt(QFile::encodeName(fileName).constData(), "r", options);
     TIFFOpenOptionsFree(options);
     return tiff;
@@ -516,6 +638,10 @@ struct TiffPage {
     int PieceWidth = 1;            // the pixels across a strip or a tile
     bool Separate = false;         // each sample in planes of its own
     std::vector<std::uint16_t> Planes;   // the planes the read takes
+    // A bilevel page (a fax) the RGBA reader takes, handed on as the bits
+    // libtiff decodes; a 1 is white where 0 is black.
+    bool Bilevel = false;
+    bool OneIsWhite = false;
     // The samples read here where the RGBA reader refuses the page:
     int Colours = 0;               // 1 grey, 3 RGB, 4 CMYK
     int Bits = 0;
@@ -656,8 +782,9 @@ bool PlanTiffPage(TIFF* tiff, std::uint64_t fileSize, TIFFRGBAImage& image, Tiff
         why = NoPictureText();
         return false;
     }
-    if (width > std::uint32_t(INT32_MAX) || height > std::uint32_t(INT32_MAX)) {
-        why = QStringLiteral("A picture of %1 x %2 pixels cannot be held.").arg(width).arg(height);
+    // Sides within the limit fit an int.
+    if (!WithinPixelLimit(width, height)) {
+        why = QString::fromStdString(PixelLimitFault(width, height));
         return false;
     }
     page.Size = QSize(int(width), int(height));
@@ -699,15 +826,23 @@ bool PlanTiffPage(TIFF* tiff, std::uint64_t fileSize, TIFFRGBAImage& image, Tiff
             for (std::uint16_t plane = 0; plane < colours + (image.alpha ? 1 : 0); ++plane)
                 page.Planes.push_back(plane);
         }
+        // Its put routine would make four bytes of each bit (put1bitbwtile);
+        // its tiles, if any, start on whole bytes.
+        page.Bilevel = image.isContig && image.bitspersample == 1 && image.samplesperpixel == 1 &&
+                       (image.photometric == PHOTOMETRIC_MINISWHITE || image.photometric == PHOTOMETRIC_MINISBLACK) &&
+                       (!page.Tiled || page.PieceWidth % 8 == 0);
+        page.OneIsWhite = image.photometric == PHOTOMETRIC_MINISBLACK;
     }
     // What the read holds at once: libtiff's decoded strip or tile (one a
     // plane it takes, four for separate planes read by the RGBA reader) and
-    // the band of pixels on its way to the reducer.
+    // the band of pixels (of bits for a bilevel page) on its way to the
+    // reducer.
     const std::uint64_t piece = std::uint64_t(page.Tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff));
     const std::uint64_t pieces = page.Rgba && page.Separate ? 4 : page.Planes.size();
-    const std::uint64_t bandPixels = std::uint64_t(width) * std::uint64_t(page.BandRows);
-    if (bandPixels > std::uint64_t(MaxTiffBandBytes) / 4 || piece > std::uint64_t(MaxTiffBandBytes) / pieces ||
-        piece * pieces + bandPixels * 4 > std::uint64_t(MaxTiffBandBytes)) {
+    const std::uint64_t bandRows = std::uint64_t(page.BandRows);
+    const std::uint64_t rowBytes = page.Bilevel ? (std::uint64_t(width) + 7) / 8 : std::uint64_t(width) * 4;
+    if (rowBytes > std::uint64_t(MaxTiffBandBytes) / bandRows || piece > std::uint64_t(MaxTiffBandBytes) / pieces ||
+        piece * pieces + rowBytes * bandRows > std::uint64_t(MaxTiffBandBytes)) {
         why = QStringLiteral("Its %1 of %2 x %3 pixels are too large to read.")
                   .arg(page.Tiled ? QStringLiteral("tiles") : QStringLiteral("strips"))
                   .arg(page.Tiled ? page.PieceWidth : int(width))
@@ -720,6 +855,8 @@ bool PlanTiffPage(TIFF* tiff, std::uint64_t fileSize, TIFFRGBAImage& image, Tiff
 // The pixels of one strip, or of one row of tiles, gathered in libtiff's
 // packing (TIFFGetR ...), premultiplied, then handed to the reducer as
 // libtiff's whole decode lays them: mirrored as the page's orientation asks.
+// Of a bilevel page the band holds the bits libtiff decodes, a byte eight
+// pixels, and hands them on so.
 class TiffBands {
 public:
     TiffBands(const TiffPage& page, BoxReducer& reducer) : page_(page), reducer_(reducer) {}
@@ -727,8 +864,12 @@ public:
     bool Start(QString& why)
     {
         try {
-            band_.assign(std::size_t(page_.Size.width()) * std::size_t(page_.BandRows), 0u);
-            pixels_.resize(std::size_t(page_.Size.width()));
+            if (page_.Bilevel) {
+                bits_.assign(BitStride() * std::size_t(page_.BandRows), 0);
+            } else {
+                band_.assign(std::size_t(page_.Size.width()) * std::size_t(page_.BandRows), 0u);
+                pixels_.resize(std::size_t(page_.Size.width()));
+            }
         } catch (const std::bad_alloc&) {
             why = QStringLiteral("Its strips of %1 x %2 pixels cannot be held.").arg(page_.Size.width()).arg(page_.BandRows);
             return false;
@@ -741,30 +882,52 @@ public:
     // they do not lie in one band of the page.
     std::uint32_t* At(int x, int y, int w, int h)
     {
+        if (page_.Bilevel || !Enter(x, y, w, h))
+            return nullptr;
+        return band_.data() + x;
+    }
+
+    // The same for the bits of a bilevel page, in rows of BitStride() bytes;
+    // x starts a byte.
+    unsigned char* BitsAt(int x, int y, int w, int h)
+    {
+        if (!page_.Bilevel || x % 8 != 0 || !Enter(x, y, w, h))
+            return nullptr;
+        return bits_.data() + x / 8;
+    }
+
+    std::size_t BitStride() const { return (std::size_t(page_.Size.width()) + 7) / 8; }
+
+    void Finish() { Flush(); }
+
+private:
+    bool Enter(int x, int y, int w, int h)
+    {
         if (x < 0 || y < 0 || w < 0 || h < 0 || x + w > page_.Size.width() || y + h > page_.Size.height() ||
             h > page_.BandRows)
-            return nullptr;
+            return false;
         if (y != y_) {
             Flush();
             y_ = y;
             std::fill(band_.begin(), band_.end(), 0u);
         }
         rows_ = std::max(rows_, h);
-        return band_.data() + x;
+        return true;
     }
 
-    void Finish() { Flush(); }
-
-private:
     void Flush()
     {
         const int width = page_.Size.width();
         for (int r = 0; r < rows_; ++r) {
+            const int row = page_.Flip.UpsideDown ? page_.Size.height() - 1 - (y_ + r) : y_ + r;
+            if (page_.Bilevel) {
+                reducer_.AddBits(row, bits_.data() + std::size_t(r) * BitStride(), page_.OneIsWhite, page_.Flip.Mirrored);
+                continue;
+            }
             const std::uint32_t* in = band_.data() + std::size_t(r) * std::size_t(width);
             for (int x = 0; x < width; ++x)
                 pixels_[std::size_t(x)] =
                     qRgba(int(TIFFGetR(in[x])), int(TIFFGetG(in[x])), int(TIFFGetB(in[x])), int(TIFFGetA(in[x])));
-            const int row = page_.Flip.UpsideDown ? page_.Size.height() - 1 - (y_ + r) : y_ + r;
             reducer_.Add(row, page_.Flip.Mirrored ? width - 1 : 0, page_.Flip.Mirrored ? -1 : 1, pixels_.data(), width);
         }
         rows_ = 0;
@@ -773,6 +936,7 @@ private:
     const TiffPage& page_;
     BoxReducer& reducer_;
     std::vector<std::uint32_t> band_;
+    std::vector<unsigned char> bits_;
     std::vector<QRgb> pixels_;
     int y_ = -1;
     int rows_ = 0;
@@ -785,6 +949,7 @@ struct TiffRgbaRead {
     tileContigRoutine Contig = nullptr;
     tileSeparateRoutine Separate = nullptr;
     TiffBands* Bands = nullptr;
+    bool Bilevel = false;    // its bits go to the bands as they are (PutBits)
     bool Stray = false;      // a put outside the page's bands
 };
 static_assert(std::is_standard_layout_v<TiffRgbaRead>);
@@ -801,9 +966,33 @@ std::uint32_t* RgbaTarget(TIFFRGBAImage* image, std::uint32_t x, std::uint32_t y
     return target;
 }
 
+// The rows of bits of a bilevel page, as libtiff's own put routine for them
+// (put1bitbwtile) walks them: w bits a row from pp, each row a whole byte
+// on from the last and fromskew / 8 bytes more, into the band's bits.
+void PutBits(TiffRgbaRead* read, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h,
+             std::int32_t fromskew, const unsigned char* pp)
+{
+    unsigned char* target = x > INT32_MAX || y > INT32_MAX || w > INT32_MAX || h > INT32_MAX || fromskew < 0
+                                ? nullptr
+                                : read->Bands->BitsAt(int(x), int(y), int(w), int(h));
+    if (!target) {
+        read->Stray = true;
+        return;
+    }
+    const std::size_t bytes = (std::size_t(w) + 7) / 8, from = bytes + std::size_t(fromskew) / 8;
+    const std::size_t to = read->Bands->BitStride();
+    for (std::uint32_t r = 0; r < h; ++r)
+        std::memcpy(target + r * to, pp + r * from, bytes);
+}
+
 void PutContig(TIFFRGBAImage* image, std::uint32_t*, std::uint32_t x, std::uint32_t y, std::uint32_t w,
                std::uint32_t h, std::int32_t fromskew, std::int32_t, unsigned char* pp)
 {
+    auto* bilevel = reinterpret_cast<TiffRgbaRead*>(image);
+    if (bilevel->Bilevel) {
+        PutBits(bilevel, x, y, w, h, fromskew, pp);
+        return;
+    }
     TiffRgbaRead* read = nullptr;
     if (std::uint32_t* target = RgbaTarget(image, x, y, w, h, read))
         read->Contig(image, target, x, y, w, h, fromskew, std::int32_t(image->width - w), pp);
@@ -827,6 +1016,7 @@ bool ReadTiffRgba(TiffRgbaRead& read, const TiffPage& page, BoxReducer& reducer,
     if (!bands.Start(why))
         return false;
     read.Bands = &bands;
+    read.Bilevel = page.Bilevel;
     if (read.Image.isContig) {
         read.Contig = read.Image.put.contig;
         read.Image.put.contig = PutContig;
@@ -1110,6 +1300,8 @@ bool ReadWebp(QFile& file, const QString& fileName, const PictureReduction& redu
     if (features.has_animation)
         return ReadOther(fileName, reductionFor, picture, why, stored, covered);
     const QSize size(features.width, features.height);
+    if (!PictureWithinPixelLimit(size, why))
+        return false;
     if (stored)
         *stored = size;
     const int k = ReductionOf(reductionFor, size);
@@ -1162,6 +1354,8 @@ bool ReadOther(const QString& fileName, const PictureReduction& reductionFor, QI
         return false;
     }
     const QSize size = reader.size();
+    if (size.isValid() && !PictureWithinPixelLimit(size, why))
+        return false;
     int k = 1;
     if (size.isValid() && !size.isEmpty()) {
         k = ReductionOf(reductionFor, size);
@@ -1177,6 +1371,8 @@ bool ReadOther(const QString& fileName, const PictureReduction& reductionFor, QI
             why += QLatin1Char('.');
         return false;
     }
+    if (!size.isValid() && !PictureWithinPixelLimit(image.size(), why))
+        return false;
     if (stored)
         *stored = size.isValid() ? size : image.size();
     if (!size.isValid())
@@ -1212,34 +1408,23 @@ PictureFileKind KindOfHead(const QByteArray& head)
     return PictureFileKind::Other;
 }
 
-} // namespace
-
-PictureFileKind PictureFileKindOf(const QString& fileName)
+// The size the file's header announces, as ReadPictureFileSize gives it but
+// before the limit on a picture's pixels is applied.
+bool ReadAnnouncedSize(const QString& fileName, QSize& size, QString& why)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return PictureFileKind::Unreadable;
-    return KindOfHead(file.read(16));
-}
-
-bool ReadPictureFileSize(const QString& fileName, QSize& size, QString& why)
-{
-    size = QSize();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         why = file.errorString() + QLatin1Char('.');
         return false;
     }
     const QByteArray head = file.read(64);
-    const auto* b = reinterpret_cast<const unsigned char*>(head.constData());
     switch (KindOfHead(head)) {
     case PictureFileKind::Png:
-        if (head.size() < 24 || std::memcmp(b + 12, "IHDR", 4) != 0) {
+        size = PngHeaderSize(head);
+        if (!size.isValid()) {
             why = QStringLiteral("The PNG header is damaged.");
             return false;
         }
-        size = QSize(int((b[16] << 24) | (b[17] << 16) | (b[18] << 8) | b[19]) & 0x7FFFFFFF,
-                     int((b[20] << 24) | (b[21] << 16) | (b[22] << 8) | b[23]) & 0x7FFFFFFF);
         return true;
     case PictureFileKind::Gif: {
         // The first frame's screen, as the read lays the frame on it.
@@ -1305,6 +1490,37 @@ bool ReadPictureFileSize(const QString& fileName, QSize& size, QString& why)
         return true;
     }
     }
+}
+
+} // namespace
+
+bool PictureWithinPixelLimit(QSize announced, QString& why)
+{
+    if (WithinPixelLimit(announced.width(), announced.height()))
+        return true;
+    why = QString::fromStdString(PixelLimitFault(announced.width(), announced.height()));
+    return false;
+}
+
+PictureFileKind PictureFileKindOf(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return PictureFileKind::Unreadable;
+    return KindOfHead(file.read(16));
+}
+
+bool ReadPictureFileSize(const QString& fileName, QSize& size, QString& why)
+{
+    size = QSize();
+    QSize announced;
+    if (!ReadAnnouncedSize(fileName, announced, why))
+        return false;
+    // A picture its read refuses for its size announces none.
+    if (announced.isValid() && !PictureWithinPixelLimit(announced, why))
+        return false;
+    size = announced;
+    return true;
 }
 
 bool ReadPictureFileReduced(const QString& fileName, const PictureReduction& reductionFor, QImage& picture,

@@ -10,6 +10,9 @@
 // libwebp's own scaled decode to that size). Only the reduced picture is held,
 // besides a row of the file's (or a strip of a TIFF).
 //
+// Every reader holds a picture to the one limit on its pixels (PixelLimit.h),
+// refusing before any row is read a picture whose header announces more.
+//
 // A picture that cannot be read gives false and the reason its library gives.
 #include <QImage>
 #include <QSize>
@@ -17,6 +20,12 @@
 #include <QString>
 
 #include <functional>
+
+// Whether a picture of the announced size lies within the one limit on a
+// picture's pixels (MaxPicturePixels); false, with why (a sentence naming the
+// size), when it passes it. Every reader of pictures asks this before it
+// reads a row.
+bool PictureWithinPixelLimit(QSize announced, QString& why);
 
 enum class PictureFileKind { Unreadable, Jpeg, Bmp, Png, Gif, Tiff, Webp, Other };
 
